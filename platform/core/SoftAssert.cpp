@@ -1,1 +1,13 @@
-// in progress
+#include "SoftAssert.h"
+
+#include <cstdio>
+
+namespace karst::Internal {
+
+bool softAssertFailed(const char* condition, const char* file, int line)
+{
+    std::fprintf(stderr, "SOFT ASSERT: \"%s\" in %s:%d\n", condition, file, line);
+    return false;
+}
+
+} // namespace karst::Internal

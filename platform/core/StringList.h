@@ -53,7 +53,7 @@ public:
     std::string Values(std::string_view name) const;            // "" when missing
     void SetValue(std::string_view name, std::string_view value); // "" deletes the line
 
-    // Lines joined with "\n" ("\r\n" read too); SetText splits them.
+    // Every line followed by "\n"; SetText splits at "\r\n", "\n" or "\r".
     std::string Text() const;
     void SetText(std::string_view text);
     // Items separated by commas; an item with a blank, comma or quote is

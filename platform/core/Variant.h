@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 enum class VarType : std::uint8_t {
@@ -54,13 +55,13 @@ public:
     static Variant array(int lowBound, int count);
     static Variant array(std::vector<Variant> items, int lowBound = 0);
 
-    VarType type() const { return type_; }
-    bool isEmpty() const { return type_ == VarType::Empty; }
-    bool isNull() const { return type_ == VarType::Null; }
-    bool isEmptyOrNull() const { return type_ <= VarType::Null; }
-    bool isArray() const { return type_ == VarType::Array; }
+    VarType type() const { return static_cast<VarType>(v_.index()); }
+    bool isEmpty() const { return type() == VarType::Empty; }
+    bool isNull() const { return type() == VarType::Null; }
+    bool isEmptyOrNull() const { return type() <= VarType::Null; }
+    bool isArray() const { return type() == VarType::Array; }
     bool isNumeric() const;   // Boolean, integers, double
-    bool isString() const { return type_ == VarType::String; }
+    bool isString() const { return type() == VarType::String; }
 
     // Conversions as the class library does them. Null and Empty become
     // "", 0, 0.0 and false except where noted; a text that does not convert
@@ -95,16 +96,20 @@ public:
     bool operator!=(const Variant& other) const { return !(*this == other); }
 
 private:
-    VarType type_ = VarType::Empty;
-    union {
-        bool b_;
-        std::int64_t i_;
-        double d_;
+    struct NullTag {
+        bool operator==(const NullTag&) const { return true; }
     };
-    std::shared_ptr<std::string> s_;          // String (shared, copied on write)
-    std::shared_ptr<Bytes> bytes_;
-    std::shared_ptr<VariantArray> arr_;
-    void detachArray();
+    struct DateVal {
+        double value;
+        bool operator==(const DateVal& o) const { return value == o.value; }
+    };
+    // The alternatives are in VarType order, so index() is the kind.
+    using Storage = std::variant<std::monostate, NullTag, bool, std::int32_t, std::int64_t, double,
+                                 std::string, DateVal, std::shared_ptr<const Bytes>,
+                                 std::shared_ptr<VariantArray>>;
+    Storage v_;
+    VariantArray& mutableArray();   // copy on write
+    const VariantArray& constArray() const;
 };
 
 // The class library's free functions.
