@@ -350,7 +350,7 @@ std::string FloatToStr(double value)
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     std::string out = neg ? "-" : "";
-    if (exp10 >= 15 || exp10 < -5) {
+    if (exp10 >= 15 || exp10 < -4) {
         out += digits[0];
         if (digits.size() > 1)
             out += "." + digits.substr(1);

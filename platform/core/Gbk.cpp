@@ -354,22 +354,7 @@ std::string sanitizeUtf8(std::string_view bytes)
 {
     if (isUtf8(bytes))
         return std::string(bytes);
-    const Tables& t = tables();
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t k = i;
-        std::int32_t cp = nextCodePoint(bytes, k);
-        if (cp >= 0) {
-            out.append(bytes.substr(i, k - i));
-            i = k;
-            continue;
-        }
-        bool bad;
-        appendUtf8(out, decodeAt(t, bytes, i, bad));
-    }
-    return out;
+    return toUtf8(bytes);
 }
 
 } // namespace gbk

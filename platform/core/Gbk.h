@@ -38,8 +38,8 @@ int collate(std::string_view a, std::string_view b);
 // True when the bytes are well-formed UTF-8.
 bool isUtf8(std::string_view bytes);
 
-// Make the text well-formed UTF-8: malformed bytes are taken as GBK when
-// they decode as such, else replaced with U+FFFD.
+// Make the text well-formed UTF-8: text that is not UTF-8 as a whole is
+// taken as GBK (a byte that does not decode becomes U+FFFD).
 std::string sanitizeUtf8(std::string_view bytes);
 
 } // namespace gbk
