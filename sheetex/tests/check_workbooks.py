@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Reads the workbooks written by sheetex_tests with xlrd, an independent
+reader, and checks their cells, formats and merges.
+
+usage: check_workbooks.py <sheetex_tests> <output folder>
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+try:
+    import xlrd
+except ImportError:
+    # The Debian package lives in the system interpreter; an interpreter of
+    # its own (pyenv, venv) found first on PATH does not see it.
+    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    print("python3-xlrd is not installed (scripts/setup installs it)")
+    sys.exit(1)
+
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def main():
+    tests, out = sys.argv[1], sys.argv[2]
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    env = dict(os.environ, SHEETEX_XLRD_OUT=out)
+    r = subprocess.run([tests, "--gtest_filter=XlrdFixtures.*:ExportFixtures.*"], env=env)
+    if r.returncode != 0:
+        print("fixture tests failed")
+        return 1
+
+    # basic.xls
+    b = xlrd.open_workbook(os.path.join(out, "basic.xls"), formatting_info=True)
+    check(b.user_name == "收支报表", "title in WRITEACCESS: %r" % b.user_name)
+    check(b.sheet_names()[0] == "数据", "sheet name %r" % b.sheet_names())
+    s = b.sheet_by_index(0)
+    check(s.cell_value(0, 0) == "名称", "A1 %r" % s.cell_value(0, 0))
+    check(s.cell_type(0, 1) == xlrd.XL_CELL_NUMBER and s.cell_value(0, 1) == 12.5, "B1")
+    check(s.cell_value(0, 2) == -3, "C1")
+    check(s.cell_value(1, 0) == "a\nb", "A2 %r" % s.cell_value(1, 0))
+    check(s.cell_value(1, 1) == "合并", "B2")
+    check(s.cell_value(3, 0) == "007", "A4 keeps text 007")
+    check(sorted(s.merged_cells) == [(1, 3, 1, 4)], "merges %r" % s.merged_cells)
+    xf_a1 = b.xf_list[s.cell_xf_index(0, 0)]
+    font = b.font_list[xf_a1.font_index]
+    check(font.weight == 1000 and font.colour_index == 10 and font.name == "宋体", "A1 font")
+    xf_b1 = b.xf_list[s.cell_xf_index(0, 1)]
+    check(b.format_map[xf_b1.format_key].format_str == "0.00", "B1 format")
+    xf_c1 = b.xf_list[s.cell_xf_index(0, 2)]
+    br = xf_c1.border
+    check((br.left_line_style, br.right_line_style, br.top_line_style, br.bottom_line_style) == (1, 1, 1, 1),
+          "C1 borders")
+    xf_a2 = b.xf_list[s.cell_xf_index(1, 0)]
+    check(xf_a2.background.fill_pattern == 1 and xf_a2.background.pattern_colour_index == 13, "A2 fill")
+    check(xf_a2.alignment.hor_align == 2 and xf_a2.alignment.text_wrapped == 1, "A2 alignment")
+    check(s.colinfo_map[0].width == 5000, "column width")
+    check(s.rowinfo_map[3].height == 600, "row height")
+    s2 = b.sheet_by_index(1)
+    check([s2.cell_value(i, 0) for i in range(9)] == ["第%d行" % i for i in range(9)], "sheet 2 texts")
+    check(s2.cell_value(0, 1) == "汉" * 5000, "long text over CONTINUE")
+    check(s2.cell_type(0, 2) == xlrd.XL_CELL_NUMBER, "formula cell")
+
+    # tiny.xls: a stream under 4096 bytes lives in the mini stream
+    b = xlrd.open_workbook(os.path.join(out, "tiny.xls"))
+    check(b.sheet_by_index(0).cell_value(0, 0) == "小", "tiny.xls A1")
+    check(b.user_name == "wawReport", "default title %r" % b.user_name)
+
+    # strings.xls
+    b = xlrd.open_workbook(os.path.join(out, "strings.xls"))
+    s = b.sheet_by_index(0)
+    check(s.nrows == 40000 and s.ncols == 3, "strings size")
+    for r in (0, 1, 8191, 12345, 39999):
+        check(s.cell_value(r, 0) == "行%d" % r, "strings row %d" % r)
+        check(s.cell_value(r, 1) == "x" * (r % 50) + "|", "strings col 1 row %d" % r)
+        check(s.cell_value(r, 2) == r * 0.5, "strings col 2 row %d" % r)
+
+    # full.xls
+    b = xlrd.open_workbook(os.path.join(out, "full.xls"))
+    s = b.sheet_by_index(0)
+    check(s.nrows == 65536 and s.ncols == 7, "full size %d x %d" % (s.nrows, s.ncols))
+    for r in (0, 31, 32, 40000, 65535):
+        check(s.row_values(r) == [r * 10 + c for c in range(7)], "full row %d" % r)
+
+    extra = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_exports.py")
+    if os.path.exists(extra):
+        import importlib.util
+        spec = importlib.util.spec_from_file_location("check_exports", extra)
+        mod = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(mod)
+        mod.run(out, check)
+
+    # One more independent reader where it is installed.
+    office = shutil.which("soffice") or shutil.which("libreoffice")
+    if office:
+        conv = os.path.join(out, "lo")
+        subprocess.run([office, "--headless", "--convert-to", "csv", "--outdir", conv,
+                        os.path.join(out, "basic.xls")], capture_output=True, timeout=120)
+        csv = os.path.join(conv, "basic.csv")
+        check(os.path.exists(csv), "LibreOffice converted basic.xls")
+    else:
+        print("LibreOffice not installed: conversion check skipped")
+
+    for f in failures:
+        print("FAIL:", f)
+    print("%d failure(s)" % len(failures))
+    return 1 if failures else 0
+
+
+sys.exit(main())

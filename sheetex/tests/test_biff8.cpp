@@ -1,0 +1,275 @@
+#include "BiffReader.h"
+#include "CompoundFile.h"
+#include "platform/core/Exceptions.h"
+#include "tvk_wawBIFF8.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace wawfmt;
+
+namespace {
+std::vector<BiffRecord> Build(TwawXLSWorkbook& b)
+{
+    TwawExcelWriter w;
+    return SplitRecords(w.BuildStream(b));
+}
+std::vector<std::uint16_t> Ids(const std::vector<BiffRecord>& r, std::size_t from, std::size_t n)
+{
+    std::vector<std::uint16_t> o;
+    for (std::size_t i = from; i < from + n && i < r.size(); ++i) o.push_back(r[i].id);
+    return o;
+}
+} // namespace
+
+TEST(Biff8Writer, GlobalsComeInTheFixedOrder)
+{
+    TwawXLSWorkbook b;
+    b.AddSheet()->GetRange(0, 0, 0, 0)->SetFloat(1);
+    auto r = Build(b);
+    std::vector<std::uint16_t> head = {rec::BOF, rec::INTERFACEHDR, rec::MMS, rec::INTERFACEEND, rec::WRITEACCESS,
+                                       rec::CODEPAGE, rec::DSF, rec::EXCEL9FILE, rec::TABID, rec::FNGROUPCOUNT,
+                                       rec::WINDOWPROTECT, rec::PROTECT, rec::PASSWORD, rec::PROT4REV,
+                                       rec::PROT4REVPASS, rec::WINDOW1, rec::BACKUP, rec::HIDEOBJ, rec::DATEMODE,
+                                       rec::PRECISION, rec::REFRESHALL, rec::BOOKBOOL};
+    EXPECT_EQ(Ids(r, 0, head.size()), head);
+    // 4 default fonts plus the range font, 8 formats, 15 style XFs, 6 preset + 1 cell XF, 6 styles
+    EXPECT_EQ(OfId(r, rec::FONT).size(), 5u);
+    EXPECT_EQ(OfId(r, rec::FORMAT).size(), 8u);
+    EXPECT_EQ(OfId(r, rec::XF).size(), 15u + 6u + 1u);
+    EXPECT_EQ(OfId(r, rec::STYLE).size(), 6u);
+    EXPECT_EQ(r[0].data, std::string("\x00\x06\x05\x00\xBB\x0D\xCD\x07\x00\x00\x00\x00\x00\x06\x00\x00", 16));
+    // Only numbers: no string table.
+    EXPECT_TRUE(OfId(r, rec::SST).empty());
+    EXPECT_TRUE(OfId(r, rec::EXTSST).empty());
+    // The BOUNDSHEET points at the sheet's BOF.
+    auto bs = OfId(r, rec::BOUNDSHEET);
+    ASSERT_EQ(bs.size(), 1u);
+    std::uint32_t pos = U32(bs[0].data, 0);
+    auto bofs = OfId(r, rec::BOF);
+    ASSERT_EQ(bofs.size(), 2u);
+    EXPECT_EQ(pos, bofs[1].pos);
+    EXPECT_EQ(U16(bofs[1].data, 2), 0x0010u);
+    // The range XF: font 5 (the first after the four defaults), general format.
+    auto xfs = OfId(r, rec::XF);
+    EXPECT_EQ(U16(xfs.back().data, 0), 5u);
+    EXPECT_EQ(U16(xfs.back().data, 2), 0u);
+    auto num = OfId(r, rec::NUMBER);
+    ASSERT_EQ(num.size(), 1u);
+    EXPECT_EQ(U16(num[0].data, 4), 15u + 6u);
+    EXPECT_EQ(F64(num[0].data, 6), 1.0);
+}
+
+TEST(Biff8Writer, LongTextIsSplitOverContinueWithOptionByte)
+{
+    TwawXLSWorkbook b;
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "汉";
+    b.AddSheet()->GetRange(0, 0, 0, 0)->SetText(text);
+    auto r = Build(b);
+    std::size_t at = 0;
+    for (; at < r.size(); ++at)
+        if (r[at].id == rec::SST) break;
+    ASSERT_LT(at + 2, r.size());
+    EXPECT_EQ(r[at].data.size(), 8223u);   // 8 + 3 + 8212: characters split at an even count
+    EXPECT_EQ(U32(r[at].data, 0), 1u);
+    EXPECT_EQ(U16(r[at].data, 8), 5000u);
+    EXPECT_EQ(r[at].data[10], 1);
+    ASSERT_EQ(r[at + 1].id, rec::CONTINUE);
+    EXPECT_EQ(r[at + 1].data[0], 1);
+    // 8224 - 8 - 3 = 8213 bytes left: 8212 bytes (even) of characters in the SST
+    EXPECT_EQ(r[at + 1].data.size(), 1u + 10000u - 8212u);
+    EXPECT_EQ(r[at + 2].id, rec::EXTSST);
+}
+
+TEST(Biff8Writer, NineStringsGiveTwoExtsstEntriesAndEmptyTextIsBlank)
+{
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    for (int i = 0; i < 9; ++i) s->GetRange(0, i, 0, i)->SetText("t" + std::to_string(i));
+    s->GetRange(0, 9, 0, 9)->SetText("");
+    auto r = Build(b);
+    auto sst = OfId(r, rec::SST);
+    ASSERT_EQ(sst.size(), 1u);
+    auto ext = OfId(r, rec::EXTSST);
+    ASSERT_EQ(ext.size(), 1u);
+    EXPECT_EQ(U16(ext[0].data, 0), 8u);
+    ASSERT_EQ(ext[0].data.size(), 2u + 2 * 8u);
+    EXPECT_EQ(U32(ext[0].data, 2), sst[0].pos + 4 + 8);     // first string header
+    EXPECT_EQ(U16(ext[0].data, 6), 12u);                    // from the record start, header counted
+    // string 8: 8 strings of 2 chars before it, 3+4 bytes each
+    EXPECT_EQ(U32(ext[0].data, 10), sst[0].pos + 4 + 8 + 8 * 7);
+    EXPECT_EQ(OfId(r, rec::LABELSST).size(), 9u);
+    auto blanks = OfId(r, rec::BLANK);
+    ASSERT_EQ(blanks.size(), 1u);
+    EXPECT_EQ(U16(blanks[0].data, 0), 9u);
+}
+
+TEST(Biff8Writer, MergedRangeWritesMulblankAndMergecells)
+{
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    s->GetRange(1, 2, 3, 3)->SetFloat(5);      // 2 rows x 3 columns
+    auto r = Build(b);
+    auto mul = OfId(r, rec::MULBLANK);
+    ASSERT_EQ(mul.size(), 2u);
+    EXPECT_EQ(U16(mul[0].data, 0), 2u);
+    EXPECT_EQ(U16(mul[0].data, 2), 2u);       // after the value cell
+    EXPECT_EQ(mul[0].data.size(), 6u + 2 * 2u);
+    EXPECT_EQ(U16(mul[1].data, 0), 3u);
+    EXPECT_EQ(U16(mul[1].data, 2), 1u);
+    EXPECT_EQ(mul[1].data.size(), 6u + 2 * 3u);
+    EXPECT_EQ(U16(mul[1].data, mul[1].data.size() - 2), 3u);
+    auto mc = OfId(r, rec::MERGECELLS);
+    ASSERT_EQ(mc.size(), 1u);
+    EXPECT_EQ(mc[0].data, std::string("\x01\x00\x02\x00\x03\x00\x01\x00\x03\x00", 10));
+    // The merged XF carries the merge flag.
+    auto xfs = OfId(r, rec::XF);
+    EXPECT_EQ(U16(xfs.back().data, 8) & 0x0020u, 0x0020u);
+}
+
+TEST(Biff8Writer, FontColoursUseThePaletteOrReplaceAFreeEntry)
+{
+    {
+        TwawXLSWorkbook b;
+        b.AddSheet()->GetRange(0, 0, 0, 0)->Font().Color = 0x0000FF;   // red
+        auto r = Build(b);
+        auto fonts = OfId(r, rec::FONT);
+        EXPECT_EQ(U16(fonts.back().data, 4), 10u);
+        EXPECT_TRUE(OfId(r, rec::PALETTE).empty());
+        EXPECT_EQ(U16(fonts.back().data, 6), 100u);       // weight of a normal font
+    }
+    {
+        TwawXLSWorkbook b;
+        TwawXLSRange* rg = b.AddSheet()->GetRange(0, 0, 0, 0);
+        rg->Font().Color = 0x123456;
+        rg->Font().Bold = true;
+        auto r = Build(b);
+        auto fonts = OfId(r, rec::FONT);
+        EXPECT_EQ(U16(fonts.back().data, 4), 24u);
+        EXPECT_EQ(U16(fonts.back().data, 6), 1000u);
+        auto pal = OfId(r, rec::PALETTE);
+        ASSERT_EQ(pal.size(), 1u);
+        EXPECT_EQ(U16(pal[0].data, 0), 56u);
+        EXPECT_EQ(pal[0].data.substr(2 + 16 * 4, 4), std::string("\x56\x34\x12\x00", 4));
+    }
+}
+
+TEST(Biff8Writer, RowBlocksOf32WithDbcellAndIndex)
+{
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    for (int i = 0; i < 33; ++i) s->GetRange(0, i, 1, i)->SetFloat(i);
+    TwawExcelWriter w;
+    std::string stream = w.BuildStream(b);
+    auto r = SplitRecords(stream);
+    auto db = OfId(r, rec::DBCELL);
+    ASSERT_EQ(db.size(), 2u);
+    auto ix = OfId(r, rec::INDEX);
+    ASSERT_EQ(ix.size(), 1u);
+    EXPECT_EQ(U32(ix[0].data, 4), 0u);
+    EXPECT_EQ(U32(ix[0].data, 8), 33u);
+    EXPECT_EQ(U32(ix[0].data, 16), db[0].pos);
+    EXPECT_EQ(U32(ix[0].data, 20), db[1].pos);
+    // DBCELL: back to the first ROW record of the block
+    auto rows = OfId(r, rec::ROW);
+    ASSERT_EQ(rows.size(), 33u);
+    EXPECT_EQ(db[0].pos - U32(db[0].data, 0), rows[0].pos);
+    EXPECT_EQ(db[1].pos - U32(db[1].data, 0), rows[32].pos);
+    // first offset: from the second ROW record to the first cell of row 0
+    std::size_t firstCell = rows[31].pos + 20;
+    EXPECT_EQ(rows[1].pos + U16(db[0].data, 4), firstCell);
+    // each NUMBER (18 bytes) + BLANK (10 bytes) = 28 per row
+    EXPECT_EQ(U16(db[0].data, 6), 28u);
+    EXPECT_EQ(U16(rows[0].data, 2), 0u);
+    EXPECT_EQ(U16(rows[0].data, 4), 2u);
+}
+
+TEST(Biff8Writer, Window2SelectsTheFirstSheetOnly)
+{
+    TwawXLSWorkbook b;
+    b.AddSheet();
+    b.AddSheet();
+    auto w = OfId(Build(b), rec::WINDOW2);
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(U16(w[0].data, 0), 0x06B6u);
+    EXPECT_EQ(U16(w[1].data, 0), 0x04B6u);
+    EXPECT_EQ(w[0].data.size(), 18u);
+}
+
+TEST(Biff8Writer, PageSetupRecords)
+{
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    s->PageSetup().CenterHeader = "页眉";
+    s->PageSetup().LeftMargin = 0.5;
+    s->PageSetup().Orientation = 1;
+    s->PageSetup().PrintGridLines = true;
+    s->AddPageBreak(10);
+    s->AddPageBreak(10);
+    s->Cols(2)->Width = 0;
+    s->Rows(1)->Height = 400;
+    s->GetRange(0, 1, 0, 1)->SetFloat(1);
+    auto r = Build(b);
+    auto h = OfId(r, rec::HEADER);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(U16(h[0].data, 0), 4u);     // "&C页眉"
+    EXPECT_TRUE(OfId(r, rec::FOOTER)[0].data.empty());
+    EXPECT_EQ(F64(OfId(r, rec::LEFTMARGIN)[0].data, 0), 0.5);
+    EXPECT_EQ(U16(OfId(r, rec::SETUP)[0].data, 10) & 0x02u, 0u);     // landscape
+    EXPECT_EQ(U16(OfId(r, rec::PRINTGRIDLINES)[0].data, 0), 1u);
+    auto pb = OfId(r, rec::HORIZONTALPAGEBREAKS);
+    ASSERT_EQ(pb.size(), 1u);
+    EXPECT_EQ(U16(pb[0].data, 0), 1u);
+    auto ci = OfId(r, rec::COLINFO);
+    ASSERT_EQ(ci.size(), 1u);
+    EXPECT_EQ(U16(ci[0].data, 8), 3u);     // hidden
+    auto rows = OfId(r, rec::ROW);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(U16(rows[0].data, 6), 400u);
+    EXPECT_EQ(U16(rows[0].data, 12), 0x0140u);
+}
+
+TEST(Biff8Writer, RefusesSheetsBeyondTheFormatLimits)
+{
+    for (auto [c, r] : {std::pair{0, 65536}, std::pair{256, 0}}) {
+        TwawXLSWorkbook b;
+        b.AddSheet()->GetRange(c, r, c, r)->SetFloat(1);
+        TwawExcelWriter w;
+        EXPECT_THROW(w.BuildStream(b), Exception);
+    }
+    TwawXLSWorkbook ok;
+    ok.AddSheet()->GetRange(255, 65535, 255, 65535)->SetFloat(1);
+    TwawExcelWriter w;
+    EXPECT_NO_THROW(w.BuildStream(ok));
+}
+
+TEST(Biff8Writer, WriteFailureIsReported)
+{
+    TwawXLSWorkbook b;
+    b.AddSheet();
+    TwawExcelWriter w;
+    EXPECT_THROW(w.Save(b, "/nonexistent-folder/x.xls"), EFileError);
+}
+
+TEST(CompoundFile, SmallStreamGoesToTheMiniStream)
+{
+    std::string data(100, 'x');
+    std::string f = sheetex::Internal::BuildCompoundFile("Workbook", data);
+    // header + container (1 sector) + mini FAT (1) + directory (1) + FAT (1)
+    EXPECT_EQ(f.size(), 512u * 5);
+    EXPECT_EQ(U32(f, 60), 1u);        // first mini FAT sector
+    EXPECT_EQ(f.substr(512, 100), data);
+}
+
+TEST(CompoundFile, LargeFileNeedsDifatSectors)
+{
+    std::string data(8u * 1024 * 1024, 'y');
+    std::string f = sheetex::Internal::BuildCompoundFile("Workbook", data);
+    std::uint32_t fat = U32(f, 44), difat = U32(f, 72);
+    EXPECT_GT(fat, 109u);
+    EXPECT_EQ(difat, 1u);
+    EXPECT_EQ((f.size() - 512) / 512, 16384u + 1 + fat + difat);
+}
