@@ -310,7 +310,7 @@ void TClientDataSet::CreateDataSet()
         cols.push_back(TColumnDesc{d.Name, d.DataType, d.Size, d.Precision, d.ReadOnly});
     }
     store_.Reset(std::move(cols));
-    openCommon(std::nullopt);
+    openCommon(std::nullopt, true);
 }
 
 void TClientDataSet::SetData(const TDataPacket& packet)
@@ -337,7 +337,7 @@ void TClientDataSet::SetDataStore(TRecordStore&& store, std::optional<TParams> p
     openCommon(std::move(providerParams));
 }
 
-void TClientDataSet::openCommon(std::optional<TParams> providerParams)
+void TClientDataSet::openCommon(std::optional<TParams> providerParams, bool keepRequired)
 {
     providerParams_ = std::move(providerParams);
     const std::uint32_t n = store_.RecordCount();
@@ -348,11 +348,16 @@ void TClientDataSet::openCommon(std::optional<TParams> providerParams)
     edit_.reset();
     modified_ = false;
 
+    std::vector<bool> required;
+    for (int i = 0; i < fieldDefs_.Count(); ++i)
+        required.push_back(fieldDefs_[i].Required && keepRequired);
     fieldDefs_.Clear();
     for (const auto& c : store_.Columns()) {
         TFieldDef& d = fieldDefs_.Add(c.Name, c.DataType, c.Size);
         d.Precision = c.Precision;
         d.ReadOnly = c.ReadOnly;
+        if (static_cast<std::size_t>(fieldDefs_.Count()) <= required.size())
+            d.Required = required[static_cast<std::size_t>(fieldDefs_.Count() - 1)];
     }
     dataCols_ = store_.ColumnCount();
     fields_.clear();
@@ -956,12 +961,13 @@ void TClientDataSet::Post()
         throw EDatabaseError("Dataset not in edit or insert mode");
     const RecId rec = edit_->rec;
     const bool wasInsert = edit_->isInsert;
-    std::vector<Variant> saved = std::move(edit_->saved);
     for (const auto& f : fields_) {
-        const TFieldDef* d = f->Calculated() ? nullptr : fieldDefs_.Find(f->FieldName());
-        if (d && d->Required && store_.IsNull(rec, f->col_))
+        if (f->Calculated() || f->col_ >= fieldDefs_.Count())
+            continue;
+        if (fieldDefs_[f->col_].Required && store_.IsNull(rec, f->col_))
             throw EDatabaseError("Field '" + f->FieldName() + "' must have a value");
     }
+    std::vector<Variant> saved = std::move(edit_->saved);
     edit_.reset();
     state_ = TDataSetState::dsBrowse;
     modified_ = false;

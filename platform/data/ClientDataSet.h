@@ -296,7 +296,7 @@ private:
 
     struct EditBuffer;
 
-    void openCommon(std::optional<TParams> providerParams);
+    void openCommon(std::optional<TParams> providerParams, bool keepRequired = false);
     void checkActive() const;
     void checkBrowse(const char* what);
     void rebuildView(std::optional<RecId> keep);
