@@ -145,12 +145,14 @@ constexpr std::uint32_t kNoString = 0xFFFFFFFF;
 // Everything collected before the records are written.
 class Save {
 public:
-    Save(TwawXLSWorkbook& book, TwawExcelFormulaCompiler& compiler) : book_(book), compiler_(compiler)
+    Save(TwawXLSWorkbook& book, TwawExcelFormulaCompiler& compiler, std::string& out)
+        : book_(book), compiler_(compiler), out_(out)
     {
+        out_.clear();
         std::copy(std::begin(kDefaultPalette), std::end(kDefaultPalette), palette_);
     }
 
-    std::string Run()
+    void Run()
     {
         CheckLimits();
         CollectFonts();
@@ -159,11 +161,11 @@ public:
         CollectXfs();
         CollectFormulas();
         CollectStrings();
+        ReserveStream();
         WriteGlobals();
         for (int s = 0; s < book_.SheetCount(); ++s) WriteSheet(s);
         for (int s = 0; s < book_.SheetCount(); ++s)
             Put32(out_, boundsheetPos_[static_cast<std::size_t>(s)], static_cast<std::uint32_t>(bofPos_[static_cast<std::size_t>(s)]));
-        return std::move(out_);
     }
 
 private:
@@ -354,6 +356,19 @@ private:
         }
         // string_views into owned_ only once it stops growing
         for (std::size_t k = 0; k < ownedAt_.size(); ++k) strings_[ownedAt_[k]] = owned_[k];
+    }
+
+    // One allocation for the whole stream instead of a chain of doublings.
+    void ReserveStream()
+    {
+        std::size_t n = 64 * 1024 + xfs_.size() * 24;
+        for (std::string_view t : strings_) n += 3 + 2 * t.size();
+        for (int s = 0; s < book_.SheetCount(); ++s) {
+            const TwawXLSWorksheet* sh = book_.Sheet(s);
+            n += 512 + sh->Ranges().size() * 20;
+            if (sh->LastRow() >= 0) n += static_cast<std::size_t>(sh->LastRow() + 1) * 24;
+        }
+        if (out_.capacity() < n) out_.reserve(n);
     }
 
     void WriteSst()
@@ -679,7 +694,8 @@ private:
                     if (ranges[i]->Bottom() >= r) covering.push_back(i);
                 std::stable_sort(covering.begin(), covering.end(),
                                  [&](std::size_t a, std::size_t c) { return ranges[a]->Left() < ranges[c]->Left(); });
-                Buf row;
+                Small row;
+                row.u16(rec::ROW); row.u16(16);
                 row.u16(static_cast<unsigned>(r));
                 if (covering.empty()) {
                     row.u16(0); row.u16(0);
@@ -693,7 +709,7 @@ private:
                 } else {
                     row.u16(285); row.u16(0); row.u16(0); row.u16(0); row.u16(15);
                 }
-                Record(out_, rec::ROW, row.b);
+                out_.append(row.b, row.n);
                 cellStart.push_back(block.size());
                 for (std::size_t i : covering) WriteCells(block, *ranges[i], cells[i], r);
             }
@@ -732,16 +748,31 @@ private:
         Record(out_, rec::EOF_, {});
     }
 
+    // Fixed-size cell records are put together in a small array and
+    // appended at once: this loop runs once per cell.
+    struct Small {
+        char b[32];
+        std::size_t n = 0;
+        void u16(unsigned v)
+        {
+            b[n++] = static_cast<char>(v & 0xFF);
+            b[n++] = static_cast<char>((v >> 8) & 0xFF);
+        }
+        void u32(std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); }
+        void f64(double d) { std::memcpy(b + n, &d, 8); n += 8; }
+    };
+
     void WriteCells(std::string& blk, const TwawXLSRange& r, const Cell& c, int row)
     {
-        Buf b;
         bool value = false;
         if (row == r.Top()) {
+            Small b;
             switch (r.CellKind()) {
             case 0:
                 b.u16(rec::NUMBER); b.u16(14);
                 b.u16(static_cast<unsigned>(row)); b.u16(static_cast<unsigned>(r.Left())); b.u16(c.xf);
                 b.f64(r.NumberValue());
+                blk.append(b.b, b.n);
                 value = true;
                 break;
             case 1:
@@ -749,6 +780,7 @@ private:
                     b.u16(rec::LABELSST); b.u16(10);
                     b.u16(static_cast<unsigned>(row)); b.u16(static_cast<unsigned>(r.Left())); b.u16(c.xf);
                     b.u32(c.sst);
+                    blk.append(b.b, b.n);
                     value = true;
                 }
                 break;
@@ -759,7 +791,7 @@ private:
                 f.f64(0); f.u16(0x0001); f.u32(0);
                 f.u16(static_cast<unsigned>(tok.size()));
                 f.b += tok;
-                Record(b.b, rec::FORMULA, f.b);
+                Record(blk, rec::FORMULA, f.b);
                 value = true;
                 break;
             }
@@ -768,20 +800,23 @@ private:
         const int from = value ? r.Left() + 1 : r.Left();
         const int n = r.Right() - from + 1;
         if (n >= 2) {
+            Buf b;
             b.u16(rec::MULBLANK); b.u16(static_cast<unsigned>(6 + 2 * n));
             b.u16(static_cast<unsigned>(row)); b.u16(static_cast<unsigned>(from));
             for (int i = 0; i < n; ++i) b.u16(c.xf);
             b.u16(static_cast<unsigned>(r.Right()));
+            blk += b.b;
         } else if (n == 1) {
+            Small b;
             b.u16(rec::BLANK); b.u16(6);
             b.u16(static_cast<unsigned>(row)); b.u16(static_cast<unsigned>(from)); b.u16(c.xf);
+            blk.append(b.b, b.n);
         }
-        blk += b.b;
     }
 
     TwawXLSWorkbook& book_;
     TwawExcelFormulaCompiler& compiler_;
-    std::string out_;
+    std::string& out_;
     TColor palette_[56];
     bool paletteChanged_ = false;
     std::vector<TColor> used_;
@@ -802,17 +837,22 @@ private:
 
 } // namespace
 
-std::string TwawExcelWriter::BuildStream(TwawXLSWorkbook& workbook)
+const std::string& TwawExcelWriter::Build(TwawXLSWorkbook& workbook)
 {
     struct ClearOnExit {
         TwawExcelFormulaCompiler& c;
         ~ClearOnExit() { c.Clear(); }
     } guard{compiler_};
-    return ::Save(workbook, compiler_).Run();
+    ::Save(workbook, compiler_, buffer_).Run();
+    return buffer_;
+}
+
+std::string TwawExcelWriter::BuildStream(TwawXLSWorkbook& workbook)
+{
+    return Build(workbook);
 }
 
 void TwawExcelWriter::Save(TwawXLSWorkbook& workbook, const std::string& fileName)
 {
-    std::string stream = BuildStream(workbook);
-    WriteCompoundFile(fileName, "Workbook", stream);
+    WriteCompoundFile(fileName, "Workbook", Build(workbook));
 }

@@ -17,8 +17,12 @@ public:
     // The "Workbook" record stream alone.
     std::string BuildStream(TwawXLSWorkbook& workbook);
 
+    // Saving again with the same writer reuses its stream buffer.
+
 private:
+    const std::string& Build(TwawXLSWorkbook& workbook);
     TwawExcelFormulaCompiler compiler_;
+    std::string buffer_;
 };
 
 namespace sheetex::Internal {
