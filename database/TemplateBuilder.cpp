@@ -1,0 +1,128 @@
+// Builds an account-set file from the compiled-in schema and seed scripts.
+//
+// The build writes a temporary file beside the target with journaling off
+// (nobody else can see it yet), runs every script inside one transaction,
+// sets the administrator's password hash, stamps the file with the scripts'
+// fingerprint and then renames it into place, so a failed or interrupted
+// build never leaves a half-made template behind.
+#include "database/TemplateBuilder.h"
+#include "database/Passwords.h"
+#include "database/internal/ScriptDb.h"
+
+#include "platform/core/DateTime.h"
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace karst::database {
+namespace {
+
+void replaceAll(std::string& s, std::string_view from, std::string_view to)
+{
+    for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+        s.replace(pos, from.size(), to);
+}
+
+int currentYear()
+{
+    return YearOf(Now());
+}
+
+} // namespace
+
+std::string ExpandSeed(std::string_view sql, int year)
+{
+    std::string s(sql);
+    replaceAll(s, "@YEAR@", std::to_string(year));
+    replaceAll(s, "@FEBEND@", IsLeapYear(year) ? "29" : "28");
+    replaceAll(s, "@CR@", "\r");
+    return s;
+}
+
+std::string ScriptsFingerprint()
+{
+    // FNV-1a over every script, so a template built by an older program is
+    // recognised and rebuilt.
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::string_view t) {
+        for (unsigned char c : t) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const auto* list : {&SchemaScripts(), &SeedScripts(), &DemoScripts()})
+        for (const Script& s : *list) {
+            mix(s.name);
+            mix(s.text);
+        }
+    char buf[17];
+    static const char* hex = "0123456789abcdef";
+    for (int i = 15; i >= 0; --i, h >>= 4)
+        buf[i] = hex[h & 15];
+    buf[16] = 0;
+    return buf;
+}
+
+void BuildTemplate(const std::filesystem::path& file, const TemplateOptions& options)
+{
+    const int year = options.kind == TemplateKind::Demo ? DemoYear
+                     : options.year > 0                 ? options.year
+                                                        : currentYear();
+    std::filesystem::path tmp = file;
+    tmp += ".building";
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    try {
+        Internal::ScriptDb db(tmp);
+        db.exec("PRAGMA journal_mode=OFF");
+        db.exec("PRAGMA synchronous=OFF");
+        db.exec("BEGIN");
+        auto run = [&](const Script& s, bool seed) {
+            try {
+                db.exec(seed ? ExpandSeed(s.text, year) : std::string(s.text));
+            } catch (const std::exception& e) {
+                throw std::runtime_error(s.name + ": " + e.what());
+            }
+        };
+        for (const Script& s : SchemaScripts())
+            run(s, false);
+        for (const Script& s : SeedScripts())
+            run(s, true);
+        if (options.kind == TemplateKind::Demo)
+            for (const Script& s : DemoScripts())
+                run(s, true);
+        db.execBound("UPDATE d_LoginUser SET Password = ? WHERE eid = '00000'",
+                     {HashPassword(options.adminPassword)});
+        db.execBound("INSERT INTO d_SystemData (SName, SValue, Memo) VALUES ('TemplateStamp', ?, '')",
+                     {ScriptsFingerprint()});
+        db.exec("COMMIT");
+        db.exec("PRAGMA journal_mode=DELETE");
+        db.exec("ANALYZE");
+        db.close();
+    } catch (...) {
+        std::filesystem::remove(tmp, ec);
+        throw;
+    }
+    std::filesystem::rename(tmp, file);
+}
+
+std::filesystem::path EnsureTemplate(const std::filesystem::path& file, const TemplateOptions& options)
+{
+    if (std::filesystem::exists(file)) {
+        try {
+            Internal::ScriptDb db(file, /*readOnly=*/true);
+            if (db.scalarText("SELECT SValue FROM d_SystemData WHERE SName = 'TemplateStamp'") == ScriptsFingerprint())
+                return file;
+        } catch (const std::exception&) {
+            // not a template of ours: rebuild it
+        }
+    }
+    BuildTemplate(file, options);
+    return file;
+}
+
+} // namespace karst::database

@@ -1,0 +1,33 @@
+# Writes a C++ source holding the template's SQL scripts as raw strings.
+# Called at build time: cmake -DSRC=<database dir> -DOUT=<file.cpp> -P EmbedScripts.cmake
+file(GLOB schema RELATIVE ${SRC} ${SRC}/schema/*.sql)
+file(GLOB seed RELATIVE ${SRC} ${SRC}/seed/*.sql)
+file(GLOB demo RELATIVE ${SRC} ${SRC}/seed/demo/*.sql)
+list(SORT schema)
+list(SORT seed)
+list(SORT demo)
+
+function(emit_list var files)
+  set(body "")
+  foreach(f IN LISTS files)
+    file(READ ${SRC}/${f} text)
+    string(APPEND body "        {\"${f}\", R\"karstsql(${text})karstsql\"},\n")
+  endforeach()
+  set(${var} "${body}" PARENT_SCOPE)
+endfunction()
+
+emit_list(schema_body "${schema}")
+emit_list(seed_body "${seed}")
+emit_list(demo_body "${demo}")
+file(READ ${SRC}/schema/other/master.sql master_text)
+file(READ ${SRC}/schema/other/printdb.sql printdb_text)
+
+set(out "// Generated from database/schema and database/seed; do not edit.\n")
+string(APPEND out "#include \"database/TemplateBuilder.h\"\n\nnamespace karst::database {\n\n")
+string(APPEND out "const std::vector<Script>& SchemaScripts()\n{\n    static const std::vector<Script> s = {\n${schema_body}    };\n    return s;\n}\n\n")
+string(APPEND out "const std::vector<Script>& SeedScripts()\n{\n    static const std::vector<Script> s = {\n${seed_body}    };\n    return s;\n}\n\n")
+string(APPEND out "const std::vector<Script>& DemoScripts()\n{\n    static const std::vector<Script> s = {\n${demo_body}    };\n    return s;\n}\n\n")
+string(APPEND out "std::string_view MasterSchema()\n{\n    return R\"karstsql(${master_text})karstsql\";\n}\n\n")
+string(APPEND out "std::string_view PrintDbSchema()\n{\n    return R\"karstsql(${printdb_text})karstsql\";\n}\n\n} // namespace karst::database\n")
+file(WRITE ${OUT}.tmp "${out}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

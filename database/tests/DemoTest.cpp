@@ -1,0 +1,3 @@
+#include "TemplateFixture.h"
+#include <gtest/gtest.h>
+TEST(Demo, Placeholder) {}
