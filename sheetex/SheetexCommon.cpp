@@ -1,0 +1,161 @@
+// Shared services of Sheetex: folders, message boxes, shell, number texts.
+#include "SheetexCommon.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace sheetex {
+
+namespace {
+std::mutex g_lock;
+MessageBoxHandler g_msg;
+ShellOpenHandler g_shell;
+std::filesystem::path g_moduleDir;
+
+std::filesystem::path LibraryFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) && info.dli_fname) {
+        std::error_code ec;
+        auto p = std::filesystem::canonical(info.dli_fname, ec);
+        if (!ec) return p.parent_path();
+    }
+    return std::filesystem::current_path();
+}
+} // namespace
+
+void SetMessageBoxHandler(MessageBoxHandler h)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_msg = std::move(h);
+}
+
+void SetShellOpenHandler(ShellOpenHandler h)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_shell = std::move(h);
+}
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    MessageBoxHandler h;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        h = g_msg;
+    }
+    if (h) return h(text, caption, flags);
+    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+    return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
+}
+
+void ShellOpen(const std::string& file)
+{
+    ShellOpenHandler h;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        h = g_shell;
+    }
+    if (h) {
+        h(file);
+        return;
+    }
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
+    // The file name goes to the program as one argument; no shell is involved.
+    pid_t pid;
+    std::string f = file;
+    char prog[] = "xdg-open";
+    char* argv[] = {prog, f.data(), nullptr};
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) {
+        int st;
+        waitpid(pid, &st, WNOHANG);
+    }
+}
+
+void ShowInfoBox(const std::string& text) { MessageBox(text, kInfoCaption, MB_OK | MB_ICONINFORMATION); }
+int ShowMsgBox(const std::string& text, unsigned flags) { return MessageBox(text, kInfoCaption, flags); }
+
+std::filesystem::path ModuleDir()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    if (g_moduleDir.empty()) g_moduleDir = LibraryFolder();
+    return g_moduleDir;
+}
+
+std::filesystem::path ModuleDataDir() { return ModuleDir() / "data"; }
+
+void SetModuleDir(const std::filesystem::path& dir)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_moduleDir = dir;
+}
+
+bool IsNumberText(std::string_view t, bool rejectLeadingZero)
+{
+    std::size_t i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) { ++i; ++digits; }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) { ++i; ++digits; }
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t ed = 0;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) { ++i; ++ed; }
+        if (ed == 0) return false;
+    }
+    if (i != t.size()) return false;
+    if (rejectLeadingZero && t.size() > 1 && t[0] == '0' && t.find('.') == std::string_view::npos) return false;
+    return true;
+}
+
+double AmountTextToFloat(std::string_view text)
+{
+    std::string t(text);
+    if (!IsNumberText(t, false) && t.size() > 3 && t.find(',') != std::string::npos) {
+        std::string r;
+        for (char c : t)
+            if (c != ',') r += c;
+        t = r;
+    }
+    if (!IsNumberText(t, false)) return 0;
+    return std::strtod(t.c_str(), nullptr);
+}
+
+std::string CleanCellText(std::string_view text)
+{
+    std::string r;
+    r.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\t') continue;
+        if (c == '\n' && i + 1 < text.size() && text[i + 1] == '\r') {
+            ++i;
+            continue;
+        }
+        r += c;
+    }
+    return r;
+}
+
+std::string TimeStampText()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return std::to_string(tm.tm_hour) + std::to_string(tm.tm_min) + std::to_string(tm.tm_sec);
+}
+
+} // namespace sheetex
