@@ -1,0 +1,98 @@
+// What the SQL layer shares between its own files and keeps from the rest of
+// the program: the SQLite handles, connection set-up, the collation and SQL
+// functions, the register of open database files, reading typed rows, and
+// the session's private state.
+#pragma once
+#include "platform/sql/Session.h"
+#include <sqlite3.h>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace karst::sql::Internal {
+
+// ASCII-only case helpers (names of tables, columns, procedures, keywords).
+char upper(char c);
+std::string toUpper(std::string_view s);
+bool equalsNoCase(std::string_view a, std::string_view b);
+std::string trimBlanks(std::string_view s);
+std::string LowerCaseAscii(std::string_view s);
+
+// Raises SqlError with the connection's message when rc is an error.
+void check(sqlite3* db, int rc, std::string_view context = {});
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+struct DbDeleter {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbDeleter>;
+
+// Opens a connection with the layer's settings: WAL, busy timeout, foreign
+// keys, defensive mode, no extension loading, the CHS collation and the
+// karst_* functions the translator emits.
+DbPtr openConnection(const std::filesystem::path& file, bool create, int busyTimeoutMs);
+void registerCollationAndFunctions(sqlite3* db);
+// Runs SQL without results (internal statements only).
+void execInternal(sqlite3* db, const char* sql);
+
+// The CHS collation over UTF-8 texts.
+int collateChs(std::string_view a, std::string_view b);
+
+// The session-wide register of database files held open by sessions, so
+// that delete and restore can refuse while another session uses a file.
+class OpenFiles {
+public:
+    static OpenFiles& instance();
+    // Registers one holder; SqlError when the file is being restored or removed.
+    void acquire(const std::filesystem::path& file);
+    void release(const std::filesystem::path& file);
+    int holders(const std::filesystem::path& file);
+    // Marks the file as busy for maintenance when it has at most `allowed`
+    // holders; SqlError otherwise.
+    void beginExclusive(const std::filesystem::path& file, int allowed, std::string_view what);
+    void endExclusive(const std::filesystem::path& file);
+};
+std::string fileKey(const std::filesystem::path& file);
+
+// Copies one database file into another through the online backup API.
+void copyDatabase(sqlite3* from, const std::filesystem::path& toFile);
+void copyDatabase(const std::filesystem::path& fromFile, const std::filesystem::path& toFile);
+
+// The schema of the connection's main database for the translator.
+SchemaInfo readSchema(sqlite3* db);
+
+// Steps a prepared statement to the end; rows collected into `rows` when
+// it returns columns and rows is not null.
+void runStatement(sqlite3* db, sqlite3_stmt* stmt, ResultSet* rows);
+void bindParams(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Variant>& params);
+
+struct SessionState {
+    std::optional<ServerHome> home;
+    SessionOptions options;
+    DbPtr db;
+    std::string database;              // "master" or the account set's name as stored
+    std::filesystem::path file;
+    Translator translator;
+    int schemaVersion = -1;
+    std::int64_t lastRowsAffected = 0;
+    bool inTransaction = false;
+    bool refuseUnsafe = false;          // authorizer active (client texts)
+    int savepointSeq = 0;
+
+    // A small cache of prepared statements keyed by their SQLite text.
+    std::list<std::pair<std::string, StmtPtr>> stmtLru;
+    std::unordered_map<std::string, std::list<std::pair<std::string, StmtPtr>>::iterator> stmtIndex;
+
+    sqlite3* handle() const { return db.get(); }
+};
+
+} // namespace karst::sql::Internal

@@ -1,0 +1,862 @@
+// The session: one connection, the current database, batches through the
+// translator, procedure calls, transactions and savepoints, typed rows, and
+// the maintenance calls on the server home.
+#include "platform/sql/Session.h"
+#include "platform/core/DateTime.h"
+#include "platform/sql/Internal.h"
+
+#include <cmath>
+#include <limits>
+
+namespace fs = std::filesystem;
+
+namespace karst::sql {
+
+using namespace Internal;
+
+// ---------------------------------------------------------------------------
+// Reading rows and binding values
+
+namespace Internal {
+
+namespace {
+
+Variant rawValue(sqlite3_stmt* st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: {
+        sqlite3_int64 v = sqlite3_column_int64(st, c);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return Variant(static_cast<int>(v));
+        return Variant(static_cast<long long>(v));
+    }
+    case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, c));
+    case SQLITE_TEXT:
+        return Variant(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, c));
+        return Variant(Bytes(p, p + sqlite3_column_bytes(st, c)));
+    }
+    default: return Variant::null();
+    }
+}
+
+// A stored value as its column's declared type. Dates that do not parse
+// (an empty text) read as Null.
+Variant typedValue(Variant v, DataType t)
+{
+    if (v.isNull())
+        return v;
+    switch (t) {
+    case DataType::Boolean:
+        if (v.isString()) {
+            try {
+                return CoerceValue(v, DataType::Boolean);
+            } catch (const SqlError&) {
+                return v;
+            }
+        }
+        return Variant(v.toBool());
+    case DataType::Date:
+    case DataType::Time:
+    case DataType::DateTime:
+        if (v.isString()) {
+            try {
+                return CoerceValue(v, t);
+            } catch (const SqlError&) {
+                return Variant::null();
+            }
+        }
+        return Variant::fromDate(v.toDouble());
+    case DataType::Float:
+    case DataType::Currency:
+        if (v.type() == VarType::Int32 || v.type() == VarType::Int64)
+            return Variant(static_cast<double>(v.asInt()));
+        return v;
+    case DataType::Integer:
+    case DataType::LargeInt:
+        if (v.type() == VarType::Double) {
+            double d = v.asDouble();
+            if (d == std::floor(d) && std::fabs(d) < 9e15)
+                return t == DataType::Integer && std::fabs(d) < 2147483648.0 ? Variant(static_cast<int>(d))
+                                                                            : Variant(static_cast<long long>(d));
+        }
+        if (t == DataType::LargeInt && v.type() == VarType::Int32)
+            return Variant(static_cast<long long>(v.asInt()));
+        return v;
+    case DataType::String:
+    case DataType::Memo:
+        if (!v.isString() && v.type() != VarType::Bytes)
+            return CoerceValue(v, DataType::Memo);
+        return v;
+    default:
+        return v;
+    }
+}
+
+} // namespace
+
+void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows)
+{
+    const int n = sqlite3_column_count(st);
+    std::vector<bool> declared;
+    if (rows && n > 0) {
+        rows->columns.clear();
+        rows->rows.clear();
+        declared.assign(static_cast<std::size_t>(n), false);
+        for (int c = 0; c < n; ++c) {
+            Column col;
+            const char* name = sqlite3_column_name(st, c);
+            col.name = name ? name : "";
+            if (const char* decl = sqlite3_column_decltype(st, c)) {
+                col.type = DataTypeFromDecl(decl, &col.size);
+                declared[static_cast<std::size_t>(c)] = true;
+            }
+            rows->columns.push_back(std::move(col));
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!rows || n == 0)
+            continue;
+        std::vector<Variant> row;
+        row.reserve(static_cast<std::size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            Variant v = rawValue(st, c);
+            if (declared[static_cast<std::size_t>(c)])
+                v = typedValue(std::move(v), rows->columns[static_cast<std::size_t>(c)].type);
+            row.push_back(std::move(v));
+        }
+        rows->rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        std::string msg = sqlite3_errmsg(db);
+        int code = sqlite3_extended_errcode(db);
+        sqlite3_reset(st);
+        throw SqlError(msg, code);
+    }
+    if (rows && n > 0) {
+        // Columns of expressions take their type from their values.
+        for (int c = 0; c < n; ++c) {
+            if (declared[static_cast<std::size_t>(c)])
+                continue;
+            Column& col = rows->columns[static_cast<std::size_t>(c)];
+            bool any = false, big = false, text = false, real = false, blob = false;
+            std::size_t width = 0;
+            for (const auto& row : rows->rows) {
+                const Variant& v = row[static_cast<std::size_t>(c)];
+                switch (v.type()) {
+                case VarType::Int32: any = true; break;
+                case VarType::Int64: any = big = true; break;
+                case VarType::Double: any = real = true; break;
+                case VarType::String:
+                    any = text = true;
+                    width = std::max(width, v.asString().size());
+                    break;
+                case VarType::Bytes: any = blob = true; break;
+                default: break;
+                }
+            }
+            if (!any || text) {
+                col.type = DataType::String;
+                col.size = static_cast<int>(width);
+                if (text)
+                    for (auto& row : rows->rows)
+                        if (!row[static_cast<std::size_t>(c)].isNull() && !row[static_cast<std::size_t>(c)].isString())
+                            row[static_cast<std::size_t>(c)] = typedValue(row[static_cast<std::size_t>(c)], DataType::Memo);
+            } else if (blob) {
+                col.type = DataType::Blob;
+            } else if (real) {
+                col.type = DataType::Float;
+                for (auto& row : rows->rows)
+                    row[static_cast<std::size_t>(c)] = typedValue(row[static_cast<std::size_t>(c)], DataType::Float);
+            } else {
+                col.type = big ? DataType::LargeInt : DataType::Integer;
+                if (big)
+                    for (auto& row : rows->rows)
+                        row[static_cast<std::size_t>(c)] = typedValue(row[static_cast<std::size_t>(c)], DataType::LargeInt);
+            }
+        }
+    }
+}
+
+void bindParams(sqlite3* db, sqlite3_stmt* st, const std::vector<Variant>& params)
+{
+    const int expected = sqlite3_bind_parameter_count(st);
+    if (static_cast<int>(params.size()) != expected)
+        throw SqlError("The statement takes " + std::to_string(expected) + " values; " +
+                       std::to_string(params.size()) + " were given.");
+    for (int i = 0; i < expected; ++i) {
+        const Variant& v = params[static_cast<std::size_t>(i)];
+        int rc = SQLITE_OK;
+        switch (v.type()) {
+        case VarType::Empty:
+        case VarType::Null: rc = sqlite3_bind_null(st, i + 1); break;
+        case VarType::Boolean: rc = sqlite3_bind_int(st, i + 1, v.asBool() ? 1 : 0); break;
+        case VarType::Int32:
+        case VarType::Int64: rc = sqlite3_bind_int64(st, i + 1, v.asInt()); break;
+        case VarType::Double: rc = sqlite3_bind_double(st, i + 1, v.asDouble()); break;
+        case VarType::String:
+            rc = sqlite3_bind_text(st, i + 1, v.asString().data(), static_cast<int>(v.asString().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        case VarType::Date: {
+            std::string s = DateTimeToStr(v.toDate());
+            rc = sqlite3_bind_text(st, i + 1, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case VarType::Bytes:
+            rc = sqlite3_bind_blob(st, i + 1, v.asBytes().data(), static_cast<int>(v.asBytes().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        case VarType::Array: throw SqlError("An array cannot be a value of a SQL statement.");
+        }
+        check(db, rc, "bind");
+    }
+}
+
+SchemaInfo readSchema(sqlite3* db)
+{
+    SchemaInfo info;
+    std::vector<std::string> names;
+    {
+        sqlite3_stmt* raw = nullptr;
+        check(db, sqlite3_prepare_v2(db,
+                                     "SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
+                                     "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                                     -1, &raw, nullptr));
+        StmtPtr st(raw);
+        while (sqlite3_step(raw) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+    }
+    sqlite3_stmt* raw = nullptr;
+    check(db, sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?)", -1, &raw, nullptr));
+    StmtPtr st(raw);
+    for (const auto& table : names) {
+        sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+        while (sqlite3_step(raw) == SQLITE_ROW) {
+            const char* col = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+            const char* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+            info.addColumn(table, col ? col : "", SchemaInfo::kindFromDecl(type ? type : ""));
+        }
+        sqlite3_reset(raw);
+    }
+    return info;
+}
+
+} // namespace Internal
+
+// ---------------------------------------------------------------------------
+// Session internals
+
+namespace {
+
+// Refuses, while client texts run, what could reach beyond the database:
+// attaching files, pragmas, extension loading, and transaction control.
+int authorizer(void* user, int action, const char* a, const char*, const char*, const char*)
+{
+    auto* s = static_cast<SessionState*>(user);
+    if (!s->refuseUnsafe)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_PRAGMA:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        if (a && (equalsNoCase(a, "load_extension") || equalsNoCase(a, "readfile") || equalsNoCase(a, "writefile")))
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+struct UnsafeGuard {
+    SessionState& s;
+    bool old;
+    explicit UnsafeGuard(SessionState& st) : s(st), old(st.refuseUnsafe) { s.refuseUnsafe = true; }
+    ~UnsafeGuard() { s.refuseUnsafe = old; }
+};
+
+void clearStatements(SessionState& s)
+{
+    s.stmtIndex.clear();
+    s.stmtLru.clear();
+}
+
+void openDatabase(SessionState& s, const fs::path& file, std::string name, bool create)
+{
+    DbPtr db = openConnection(file, create, s.options.busyTimeoutMs);
+    OpenFiles::instance().acquire(file);
+    sqlite3_set_authorizer(db.get(), authorizer, &s);
+    clearStatements(s);
+    if (s.db)
+        OpenFiles::instance().release(s.file);
+    s.db = std::move(db);
+    s.file = file;
+    s.database = std::move(name);
+    s.schemaVersion = -1;
+    s.translator.setSchema(SchemaInfo{});
+}
+
+void closeDatabase(SessionState& s)
+{
+    if (!s.db)
+        return;
+    clearStatements(s);
+    s.db.reset();
+    OpenFiles::instance().release(s.file);
+}
+
+sqlite3* requireDb(SessionState& s)
+{
+    if (!s.db)
+        throw SqlError("The session has no open database.");
+    return s.db.get();
+}
+
+// Re-reads the schema for the translator when the database's schema changed.
+void refreshSchema(SessionState& s)
+{
+    sqlite3* db = requireDb(s);
+    sqlite3_stmt* raw = nullptr;
+    int version = 0;
+    {
+        check(db, sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &raw, nullptr));
+        StmtPtr st(raw);
+        if (sqlite3_step(raw) == SQLITE_ROW)
+            version = sqlite3_column_int(raw, 0);
+    }
+    if (version != s.schemaVersion) {
+        s.translator.setSchema(readSchema(db));
+        s.schemaVersion = version;
+    }
+}
+
+sqlite3_stmt* cachedStatement(SessionState& s, const std::string& sql)
+{
+    auto it = s.stmtIndex.find(sql);
+    if (it != s.stmtIndex.end()) {
+        s.stmtLru.splice(s.stmtLru.begin(), s.stmtLru, it->second);
+        return it->second->second.get();
+    }
+    sqlite3* db = requireDb(s);
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+    StmtPtr st(raw);
+    check(db, rc);
+    if (!raw)
+        throw SqlError("The statement is empty.");
+    if (tail && *tail)
+        throw SqlError("Only one statement can be prepared at a time.");
+    constexpr std::size_t kLimit = 64;
+    if (s.stmtLru.size() >= kLimit) {
+        s.stmtIndex.erase(s.stmtLru.back().first);
+        s.stmtLru.pop_back();
+    }
+    s.stmtLru.emplace_front(sql, std::move(st));
+    s.stmtIndex[sql] = s.stmtLru.begin();
+    return raw;
+}
+
+StmtPtr prepareOnce(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+    StmtPtr st(raw);
+    check(db, rc);
+    if (tail) {
+        while (*tail == ' ' || *tail == '\t' || *tail == '\r' || *tail == '\n' || *tail == ';')
+            ++tail;
+        if (*tail)
+            throw SqlError("Incorrect syntax near '" + std::string(tail).substr(0, 30) + "'.");
+    }
+    return st;
+}
+
+bool validSavepointName(std::string_view n)
+{
+    if (n.empty() || n.size() > 64)
+        return false;
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        char c = n[i];
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (i > 0 && c >= '0' && c <= '9');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Session
+
+Session::Session() : d_(std::make_unique<SessionState>()) {}
+
+Session::Session(const fs::path& serverHome, SessionOptions options) : Session()
+{
+    d_->options = options;
+    d_->home.emplace(serverHome);
+    openDatabase(*d_, d_->home->masterFile(), std::string(MasterDatabase), true);
+}
+
+std::unique_ptr<Session> Session::openFile(const fs::path& file, SessionOptions options)
+{
+    std::unique_ptr<Session> s(new Session());
+    s->d_->options = options;
+    openDatabase(*s->d_, file, file.stem().string(), true);
+    return s;
+}
+
+Session::~Session()
+{
+    try {
+        if (d_->db && !sqlite3_get_autocommit(d_->db.get()))
+            sqlite3_exec(d_->db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    } catch (...) {
+    }
+    closeDatabase(*d_);
+}
+
+void Session::ChangeDB(std::string_view name)
+{
+    if (inTransaction())
+        throw SqlError("The database cannot be changed while a transaction is open.");
+    ServerHome& h = home();
+    fs::path file = h.findDatabase(name);
+    if (file.empty())
+        throw SqlError(UnknownDatabaseMessage(name));
+    if (file == d_->file && d_->db)
+        return;
+    std::string stored = equalsNoCase(name, MasterDatabase) ? std::string(MasterDatabase) : file.stem().string();
+    openDatabase(*d_, file, stored, false);
+}
+
+const std::string& Session::currentDatabase() const
+{
+    return d_->database;
+}
+
+fs::path Session::currentFile() const
+{
+    return d_->file;
+}
+
+ServerHome& Session::home()
+{
+    if (!d_->home)
+        throw SqlError("This session is opened on a single file and has no server home.");
+    return *d_->home;
+}
+
+Translator& Session::translator()
+{
+    return d_->translator;
+}
+
+const ProcedureRegistry& Session::registry() const
+{
+    return d_->options.registry ? *d_->options.registry : ProcedureRegistry::global();
+}
+
+// --- batches ------------------------------------------------------------------
+
+ExecResult Session::execute(std::string_view tsql)
+{
+    SessionState& s = *d_;
+    sqlite3* db = requireDb(s);
+    refreshSchema(s);
+    auto tr = s.translator.translate(tsql);   // refused statements fail here, before anything runs
+    const auto& stmts = tr->statements;
+    ExecResult result;
+
+    bool writes = false;
+    for (const auto& st : stmts)
+        writes = writes || st.kind != StatementKind::Select;
+    const bool wrap = stmts.size() > 1 && writes;
+    std::string savepoint;
+    bool ownTransaction = false;
+    if (wrap) {
+        if (inTransaction()) {
+            savepoint = "karst_batch_" + std::to_string(++s.savepointSeq);
+            execInternal(db, ("SAVEPOINT " + savepoint).c_str());
+        } else {
+            begin();
+            ownTransaction = true;
+        }
+    }
+    try {
+        for (const auto& st : stmts) {
+            if (st.kind == StatementKind::Exec) {
+                NamedValues args;
+                const ProcedureDef* def = registry().find(st.procedure);
+                for (std::size_t i = 0; i < st.arguments.size(); ++i) {
+                    const auto& a = st.arguments[i];
+                    std::string name = a.name;
+                    if (name.empty()) {
+                        // by position: the i-th declared parameter
+                        if (!def || i >= def->params.size())
+                            throw SqlError("Procedure " + st.procedure + " has too many arguments specified.");
+                        name = def->params[i].name;
+                    }
+                    args.emplace_back(std::move(name), a.value);
+                }
+                ProcResult pr = callProcedure(st.procedure, args);
+                result.rowsAffected += pr.rowsAffected;
+                if (pr.hasResultSet) {
+                    result.hasResultSet = true;
+                    result.resultSet = std::move(pr.resultSet);
+                }
+                continue;
+            }
+            UnsafeGuard guard(s);
+            StmtPtr prepared = prepareOnce(db, st.sql);
+            if (!prepared)
+                continue;
+            if (sqlite3_column_count(prepared.get()) > 0) {
+                ResultSet rows;
+                runStatement(db, prepared.get(), &rows);
+                result.hasResultSet = true;
+                result.resultSet = std::move(rows);
+            } else {
+                runStatement(db, prepared.get(), nullptr);
+            }
+            if (st.kind == StatementKind::Insert || st.kind == StatementKind::Update ||
+                st.kind == StatementKind::Delete)
+                result.rowsAffected += sqlite3_changes64(db);
+        }
+    } catch (...) {
+        if (ownTransaction)
+            rollback();
+        else if (!savepoint.empty() && inTransaction()) {
+            sqlite3_exec(db, ("ROLLBACK TO " + savepoint).c_str(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+    if (ownTransaction)
+        commit();
+    else if (!savepoint.empty())
+        execInternal(db, ("RELEASE " + savepoint).c_str());
+    result.lastIdentity = sqlite3_last_insert_rowid(db);
+    s.lastRowsAffected = result.rowsAffected;
+    return result;
+}
+
+ResultSet Session::open(std::string_view tsql)
+{
+    ExecResult r = execute(tsql);
+    return std::move(r.resultSet);
+}
+
+// --- procedures -----------------------------------------------------------------
+
+ProcResult Session::callProcedure(std::string_view name, const NamedValues& args)
+{
+    SessionState& s = *d_;
+    sqlite3* db = requireDb(s);
+    const ProcedureDef* def = registry().find(name);
+    if (!def)
+        throw SqlError("Could not find stored procedure '" + Internal::trimBlanks(name) + "'.");
+    ProcCall call(*this, *def, BindParameters(*def, args));
+
+    std::string savepoint;
+    bool own = false;
+    if (inTransaction()) {
+        savepoint = "karst_proc_" + std::to_string(++s.savepointSeq);
+        execInternal(db, ("SAVEPOINT " + savepoint).c_str());
+    } else {
+        begin();
+        own = true;
+    }
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+    int rv = 0;
+    auto undo = [&] {
+        if (own)
+            rollback();
+        else if (inTransaction()) {
+            sqlite3_exec(db, ("ROLLBACK TO " + savepoint).c_str(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr);
+        }
+    };
+    try {
+        rv = def->body(call);
+    } catch (const SqlError& e) {
+        undo();
+        throw;
+    } catch (const std::exception& e) {
+        undo();
+        throw SqlError(e.what());
+    } catch (...) {
+        undo();
+        throw SqlError("Procedure " + def->name + " failed.");
+    }
+    const sqlite3_int64 changes = sqlite3_total_changes64(db) - changesBefore;
+    if (own)
+        commit();
+    else
+        execInternal(db, ("RELEASE " + savepoint).c_str());
+
+    ProcResult r;
+    r.returnValue = rv;
+    r.params = std::move(call.params());
+    r.params[0].value = Variant(rv);
+    r.hasResultSet = call.hasResult();
+    r.resultSet = std::move(call.result());
+    r.rowsAffected = changes;
+    return r;
+}
+
+// --- SQL with markers ------------------------------------------------------------
+
+namespace {
+const TranslatedStatement& singleStatement(const Translation& tr)
+{
+    if (tr.statements.size() != 1)
+        throw SqlError("Exactly one statement is expected; the text holds " + std::to_string(tr.statements.size()) +
+                       ".");
+    if (tr.statements[0].kind == StatementKind::Exec)
+        throw SqlError("Call procedures with callProcedure.");
+    return tr.statements[0];
+}
+} // namespace
+
+ResultSet Session::query(std::string_view sql, const std::vector<Variant>& params)
+{
+    SessionState& s = *d_;
+    sqlite3* db = requireDb(s);
+    refreshSchema(s);
+    auto tr = s.translator.translate(sql);
+    const auto& st = singleStatement(*tr);
+    UnsafeGuard guard(s);
+    sqlite3_stmt* prepared = cachedStatement(s, st.sql);
+    ResultSet rows;
+    try {
+        bindParams(db, prepared, params);
+        runStatement(db, prepared, &rows);
+    } catch (...) {
+        sqlite3_reset(prepared);
+        sqlite3_clear_bindings(prepared);
+        throw;
+    }
+    sqlite3_reset(prepared);
+    sqlite3_clear_bindings(prepared);
+    return rows;
+}
+
+std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& params)
+{
+    SessionState& s = *d_;
+    sqlite3* db = requireDb(s);
+    refreshSchema(s);
+    auto tr = s.translator.translate(sql);
+    const auto& st = singleStatement(*tr);
+    UnsafeGuard guard(s);
+    sqlite3_stmt* prepared = cachedStatement(s, st.sql);
+    try {
+        bindParams(db, prepared, params);
+        runStatement(db, prepared, nullptr);
+    } catch (...) {
+        sqlite3_reset(prepared);
+        sqlite3_clear_bindings(prepared);
+        throw;
+    }
+    sqlite3_reset(prepared);
+    sqlite3_clear_bindings(prepared);
+    std::int64_t n = (st.kind == StatementKind::Insert || st.kind == StatementKind::Update ||
+                      st.kind == StatementKind::Delete)
+                         ? sqlite3_changes64(db)
+                         : 0;
+    s.lastRowsAffected = n;
+    return n;
+}
+
+Variant Session::scalar(std::string_view sql, const std::vector<Variant>& params)
+{
+    ResultSet r = query(sql, params);
+    if (r.rows.empty() || r.columns.empty())
+        return Variant::null();
+    return r.rows[0][0];
+}
+
+void Session::executeScript(std::string_view sql)
+{
+    SessionState& s = *d_;
+    sqlite3* db = requireDb(s);
+    std::string text(sql);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &err);
+    s.schemaVersion = -1;
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw SqlError(msg, rc);
+    }
+}
+
+// --- transactions --------------------------------------------------------------
+
+bool Session::inTransaction() const
+{
+    return d_->db && !sqlite3_get_autocommit(d_->db.get());
+}
+
+void Session::begin()
+{
+    sqlite3* db = requireDb(*d_);
+    if (inTransaction())
+        throw SqlError("A transaction is already open.");
+    execInternal(db, "BEGIN IMMEDIATE");
+}
+
+void Session::commit()
+{
+    sqlite3* db = requireDb(*d_);
+    if (!inTransaction())
+        throw SqlError("No transaction is open (it may have been rolled back after an error).");
+    execInternal(db, "COMMIT");
+}
+
+void Session::rollback()
+{
+    if (!inTransaction())
+        return;
+    execInternal(d_->db.get(), "ROLLBACK");
+}
+
+void Session::savepoint(std::string_view name)
+{
+    sqlite3* db = requireDb(*d_);
+    if (!validSavepointName(name))
+        throw SqlError("Invalid savepoint name '" + std::string(name) + "'.");
+    if (!inTransaction())
+        throw SqlError("A savepoint needs an open transaction.");
+    execInternal(db, ("SAVEPOINT " + std::string(name)).c_str());
+}
+
+void Session::releaseSavepoint(std::string_view name)
+{
+    sqlite3* db = requireDb(*d_);
+    if (!validSavepointName(name))
+        throw SqlError("Invalid savepoint name '" + std::string(name) + "'.");
+    execInternal(db, ("RELEASE " + std::string(name)).c_str());
+}
+
+void Session::rollbackToSavepoint(std::string_view name)
+{
+    sqlite3* db = requireDb(*d_);
+    if (!validSavepointName(name))
+        throw SqlError("Invalid savepoint name '" + std::string(name) + "'.");
+    execInternal(db, ("ROLLBACK TO " + std::string(name)).c_str());
+}
+
+std::int64_t Session::lastIdentity() const
+{
+    return d_->db ? sqlite3_last_insert_rowid(d_->db.get()) : 0;
+}
+
+std::int64_t Session::lastRowsAffected() const
+{
+    return d_->lastRowsAffected;
+}
+
+// --- maintenance ----------------------------------------------------------------
+
+void Session::createDatabase(std::string_view name, const fs::path& templateFile)
+{
+    home().createFromTemplate(name, templateFile);
+}
+
+void Session::deleteDatabase(std::string_view name)
+{
+    home().remove(name);
+}
+
+void Session::backupDatabase(const fs::path& toFile)
+{
+    Internal::copyDatabase(requireDb(*d_), toFile);
+}
+
+void Session::restoreDatabase(std::string_view name, const fs::path& fromFile)
+{
+    ServerHome& h = home();
+    CheckDatabaseName(name);
+    if (inTransaction())
+        throw SqlError("A database cannot be restored while a transaction is open.");
+    fs::path target = h.findDatabase(name);
+    const bool current = !target.empty() && target == d_->file;
+    if (current)
+        openDatabase(*d_, h.masterFile(), std::string(MasterDatabase), false);
+    try {
+        h.restore(name, fromFile);
+    } catch (...) {
+        if (current)
+            ChangeDB(name);
+        throw;
+    }
+    if (current)
+        ChangeDB(name);
+}
+
+std::vector<std::string> Session::listDatabases()
+{
+    return home().list();
+}
+
+// ---------------------------------------------------------------------------
+// Transaction
+
+Transaction::Transaction(Session& session) : session_(session)
+{
+    if (session_.inTransaction()) {
+        static thread_local int seq = 0;
+        savepoint_ = "karst_tx_" + std::to_string(++seq);
+        session_.savepoint(savepoint_);
+    } else {
+        session_.begin();
+    }
+    active_ = true;
+}
+
+Transaction::~Transaction()
+{
+    if (!active_)
+        return;
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
+void Transaction::commit()
+{
+    if (!active_)
+        throw SqlError("The transaction has already ended.");
+    active_ = false;
+    if (savepoint_.empty())
+        session_.commit();
+    else
+        session_.releaseSavepoint(savepoint_);
+}
+
+void Transaction::rollback()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    if (savepoint_.empty()) {
+        session_.rollback();
+    } else if (session_.inTransaction()) {
+        session_.rollbackToSavepoint(savepoint_);
+        session_.releaseSavepoint(savepoint_);
+    }
+}
+
+} // namespace karst::sql

@@ -1,0 +1,144 @@
+// A session: one SQLite connection, owned by one server object (one client
+// connection) and used from one thread at a time. It opens the catalog
+// ("master") of a server home, switches to an account set by name, runs
+// T-SQL batches through the translator, calls registered procedures, and
+// owns the transaction. Every connection runs in WAL mode with a busy
+// timeout, foreign keys on, and the text collation "CHS" registered (case
+// ignored for ASCII, trailing blanks ignored, GBK order); LIKE ignores the
+// case of ASCII letters.
+//
+// Errors: a statement that fails raises SqlError with the database's text
+// (for a syntax error it names the token); the session stays usable. A batch
+// of several statements is atomic: outside a transaction it runs in one of
+// its own; inside the owner's transaction a failing batch is undone to where
+// it began and the transaction stays open for its owner to commit or roll
+// back. A refused statement (ATTACH, PRAGMA, ...) fails before anything of
+// its batch runs.
+#pragma once
+#include "platform/sql/Database.h"
+#include "platform/sql/Procedures.h"
+#include "platform/sql/SqlTypes.h"
+#include "platform/sql/Translator.h"
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karst::sql {
+
+struct SessionOptions {
+    int busyTimeoutMs = 10000;
+    // The procedures EXEC and callProcedure find; the global registry when null.
+    const ProcedureRegistry* registry = nullptr;
+};
+
+// What a batch did.
+struct ExecResult {
+    std::int64_t rowsAffected = 0;   // sum over the batch's INSERT/UPDATE/DELETE (and EXECs)
+    std::int64_t lastIdentity = 0;   // the session's last inserted row id after the batch
+    bool hasResultSet = false;
+    ResultSet resultSet;             // rows of the last statement that returned rows
+};
+
+namespace Internal { struct SessionState; }
+
+class Session {
+public:
+    // A session on a server home, with "master" as its current database.
+    explicit Session(const std::filesystem::path& serverHome, SessionOptions options = {});
+    // A session on one database file (created when missing), without a
+    // server home; ChangeDB and the maintenance calls are refused. For the
+    // template builder and for tests.
+    static std::unique_ptr<Session> openFile(const std::filesystem::path& file, SessionOptions options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // --- current database -------------------------------------------------
+    // Switches to "master" or an account set (name case ignored). An unknown
+    // name raises SqlError with UnknownDatabaseMessage; refused while a
+    // transaction is open. The session stays on its database on failure.
+    void ChangeDB(std::string_view name);
+    const std::string& currentDatabase() const;
+    std::filesystem::path currentFile() const;
+    // The server home; SqlError for a session opened on one file.
+    ServerHome& home();
+
+    // --- T-SQL from clients and the server ---------------------------------
+    // Runs a batch; rows affected summed, last identity, last result set.
+    ExecResult execute(std::string_view tsql);
+    // Runs a batch and returns the rows of its last statement that returned
+    // rows (an empty result set with no columns when none did).
+    ResultSet open(std::string_view tsql);
+    // Calls a registered procedure inside the caller's transaction (when none
+    // is open, in one of its own). A procedure that raises is rolled back to
+    // where the call began and the error text reaches the caller.
+    ProcResult callProcedure(std::string_view name, const NamedValues& args = {});
+
+    // --- SQL with '?' markers, for procedures and server code ---------------
+    // The text goes through the translator as well; values are bound, never
+    // pasted into the text.
+    ResultSet query(std::string_view sql, const std::vector<Variant>& params = {});
+    std::int64_t exec(std::string_view sql, const std::vector<Variant>& params = {});  // rows affected
+    Variant scalar(std::string_view sql, const std::vector<Variant>& params = {});    // Null when no row
+    // A trusted script of the program's own (schema and seed files): SQL
+    // statements separated by ';', run as written without translation.
+    void executeScript(std::string_view sql);
+
+    // --- transactions --------------------------------------------------------
+    void begin();                    // BEGIN IMMEDIATE; SqlError when one is open
+    void commit();
+    void rollback();                 // no-op when none is open
+    bool inTransaction() const;
+    void savepoint(std::string_view name);
+    void releaseSavepoint(std::string_view name);
+    void rollbackToSavepoint(std::string_view name);   // the savepoint stays
+
+    std::int64_t lastIdentity() const;
+    std::int64_t lastRowsAffected() const;   // of the last execute/exec
+
+    // --- account-set maintenance (on this session's server home) -------------
+    void createDatabase(std::string_view name, const std::filesystem::path& templateFile);
+    // Refused while any session (this one included) has it open.
+    void deleteDatabase(std::string_view name);
+    // Backs up the current database into the file.
+    void backupDatabase(const std::filesystem::path& toFile);
+    // Replaces a database by a backup. This session lets go of it while it is
+    // restored and opens it again afterwards when it was current; refused
+    // when another session has it open.
+    void restoreDatabase(std::string_view name, const std::filesystem::path& fromFile);
+    std::vector<std::string> listDatabases();
+
+    Translator& translator();
+    const ProcedureRegistry& registry() const;
+
+    // For the layer's own code.
+    Internal::SessionState& state() { return *d_; }
+
+private:
+    Session();
+    std::unique_ptr<Internal::SessionState> d_;
+};
+
+// Wraps a write of several statements: begins a transaction (a savepoint
+// when the session already has one open), and rolls back on scope exit
+// unless committed.
+class Transaction {
+public:
+    explicit Transaction(Session& session);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+    bool active() const { return active_; }
+
+private:
+    Session& session_;
+    std::string savepoint_;   // empty: owns the whole transaction
+    bool active_ = false;
+};
+
+} // namespace karst::sql

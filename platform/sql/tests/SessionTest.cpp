@@ -1,0 +1,4 @@
+#include "platform/sql/Session.h"
+#include <gtest/gtest.h>
+
+TEST(Session, Placeholder) { SUCCEED(); }
