@@ -1,0 +1,97 @@
+// The account-set catalog in "master": one row per account set with its
+// full name and its database name. The login wizard lists it; creating and
+// deleting an account set keep it.
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Database.h"
+#include "platform/sql/Session.h"
+#include "ServerProcedures.h"
+
+using namespace karst::sql;
+
+void EnsureCatalog(Session& s)
+{
+    s.executeScript(
+        "CREATE TABLE IF NOT EXISTS cs (\n"
+        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+        "  fullname VARCHAR(100) COLLATE CHS NOT NULL,\n"
+        "  dbname VARCHAR(100) COLLATE CHS NOT NULL\n"
+        ");\n"
+        "CREATE UNIQUE INDEX IF NOT EXISTS ux_cs_dbname ON cs (dbname);\n");
+}
+
+int SyncCatalog(Session& s)
+{
+    EnsureCatalog(s);
+    int added = 0;
+    for (const std::string& name : s.home().list()) {
+        if (s.scalar("select count(*) from cs where dbname = ?", {Variant(name)}).toInt() > 0)
+            continue;
+        s.exec("insert into cs (fullname, dbname) values (?, ?)", {Variant(name), Variant(name)});
+        ++added;
+    }
+    return added;
+}
+
+namespace {
+
+void requireMaster(ProcCall& c)
+{
+    if (!SameText(c.session().currentDatabase(), MasterDatabase))
+        throw SqlError("The account-set catalog is in the database \"master\".");
+    EnsureCatalog(c.session());
+}
+
+} // namespace
+
+void RegisterCatalogProcedures(ProcedureRegistry& r)
+{
+    r.add({"Karst_GetCS",
+           {},
+           {{"FULLNAME", DataType::String, 100}, {"DBNAME", DataType::String, 100}, {"ID", DataType::Integer}},
+           [](ProcCall& c) {
+               requireMaster(c);
+               c.setResult(c.session().query("select fullname, dbname, id from cs order by id"));
+               return 0;
+           }});
+    r.add({"Karst_Insertzt",
+           {{"@dbName", DataType::String, 100}, {"@szFullname", DataType::String, 100}},
+           {},
+           [](ProcCall& c) {
+               requireMaster(c);
+               const std::string db = Trim(c["@dbName"].toString());
+               std::string full = Trim(c["@szFullname"].toString());
+               CheckDatabaseName(db);
+               if (full.empty())
+                   full = db;
+               if (c.session().scalar("select count(*) from cs where dbname = ?", {Variant(db)}).toInt() > 0)
+                   throw SqlError("The account set \"" + db + "\" is already in the catalog.");
+               c.session().exec("insert into cs (fullname, dbname) values (?, ?)", {Variant(full), Variant(db)});
+               return 0;
+           }});
+    r.add({"Karst_DeleteZt",
+           {{"@ztId", DataType::String, 20}},
+           {},
+           [](ProcCall& c) {
+               requireMaster(c);
+               const std::string text = Trim(c["@ztId"].toString());
+               long long id = 0;
+               try {
+                   std::size_t used = 0;
+                   id = std::stoll(text, &used);
+                   if (used != text.size())
+                       throw SqlError("");
+               } catch (const std::exception&) {
+                   throw SqlError("Invalid account-set id \"" + text + "\".");
+               }
+               Session& s = c.session();
+               const Variant db = s.scalar("select dbname from cs where id = ?", {Variant(id)});
+               if (db.isEmptyOrNull())
+                   throw SqlError("There is no account set with the id " + text + ".");
+               s.exec("delete from cs where id = ?", {Variant(id)});
+               // Refused while any connection has the set open; the catalog
+               // row then comes back with the rollback of this call.
+               if (s.home().exists(db.toString()))
+                   s.deleteDatabase(db.toString());
+               return 0;
+           }});
+}

@@ -1,0 +1,162 @@
+#include "ServerFixture.h"
+#include "platform/core/StrUtils.h"
+#include "uServerConfig.h"
+#include <cstdlib>
+#include <stdexcept>
+
+using namespace karst::sql;
+
+namespace servertest {
+
+TempDir::TempDir()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "hubrex-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void BuildTestTemplate(const std::filesystem::path& file, bool demo)
+{
+    auto s = Session::openFile(file);
+    s->executeScript(
+        "CREATE TABLE d_Bilndx (BilId INTEGER PRIMARY KEY AUTOINCREMENT, BilType INTEGER NOT NULL DEFAULT 0,"
+        " Number VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '', Date DATE NOT NULL DEFAULT '');\n"
+        "CREATE TABLE d_BakDly (Rec INTEGER PRIMARY KEY AUTOINCREMENT, Bilid INTEGER NOT NULL,"
+        " Gid VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '', Num FLOAT NOT NULL DEFAULT 0);\n"
+        "CREATE TABLE d_BilDetail (Rec INTEGER PRIMARY KEY AUTOINCREMENT, Bilid INTEGER NOT NULL,"
+        " Gid VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '', Num FLOAT NOT NULL DEFAULT 0);\n"
+        "CREATE TABLE d_Order (BilId INTEGER PRIMARY KEY AUTOINCREMENT, Number VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "CREATE TABLE d_OrderDetail (Rec INTEGER PRIMARY KEY AUTOINCREMENT, Bilid INTEGER NOT NULL,"
+        " Gid VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '', Num FLOAT NOT NULL DEFAULT 0);\n"
+        "CREATE TABLE d_cw_Accountndx (BilId INTEGER PRIMARY KEY AUTOINCREMENT, Number VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "CREATE TABLE d_cw_AccountDly (Rec INTEGER PRIMARY KEY AUTOINCREMENT, Bilid INTEGER NOT NULL,"
+        " Amount FLOAT NOT NULL DEFAULT 0);\n"
+        "CREATE TABLE d_SystemData (SName VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY,"
+        " SValue VARCHAR(255) COLLATE CHS NOT NULL DEFAULT '', Memo VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "CREATE TABLE d_File (FileId INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '',"
+        " Size INTEGER NOT NULL DEFAULT 0);\n"
+        "CREATE TABLE d_Goods (Gid VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY, Name VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '');\n");
+    s->exec("insert into d_SystemData (SName, SValue) values ('Versionno', 'KTXST100000')");
+    s->exec("insert into d_SystemData (SName, SValue) values ('Company', ?)", {Variant(demo ? "演示公司" : "")});
+    if (demo)
+        s->exec("insert into d_Goods (Gid, Name) values ('0000100001', '演示商品')");
+}
+
+void RegisterTestProcedures(ProcedureRegistry& r)
+{
+    RegisterServerProcedures(r);
+    r.add({"D_createbill",
+           {{"@nBilID", DataType::Integer, 0, ParamDirection::InputOutput},
+            {"@szGIDo", DataType::String, 50, ParamDirection::InputOutput},
+            {"@szUIDo", DataType::String, 50, ParamDirection::InputOutput},
+            {"@szBIDo", DataType::String, 50, ParamDirection::InputOutput},
+            {"@szSIDo", DataType::String, 50, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const Variant id = c["@nBilID"];
+               const Variant bad = s.scalar("select Gid from d_BakDly where Bilid = ? and Gid = 'BAD'", {id});
+               if (!bad.isEmptyOrNull()) {
+                   c.set("@szGIDo", bad);
+                   return -5;
+               }
+               s.exec("insert into d_BilDetail (Bilid, Gid, Num) select Bilid, Gid, Num from d_BakDly where Bilid = ?",
+                      {id});
+               return 0;
+           }});
+    r.add({"D_CW_CreateAccountAgin",
+           {{"@nBilID", DataType::Integer}},
+           {},
+           [](ProcCall& c) {
+               const Variant zero = c.session().scalar(
+                   "select count(*) from d_cw_AccountDly where Bilid = ? and Amount = 0", {c["@nBilID"]});
+               return zero.toInt() > 0 ? -1013 : 0;
+           }});
+    r.add({"D_CW_ModifyAccount",
+           {{"@nBilID", DataType::Integer},
+            {"@nNewBilID", DataType::Integer},
+            {"@ErrorMessage", DataType::String, 255, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               if (s.exec("delete from d_cw_Accountndx where BilId = ?", {c["@nBilID"]}) == 0) {
+                   c.set("@ErrorMessage", Variant("凭证不存在"));
+                   return -1;
+               }
+               s.exec("delete from d_cw_AccountDly where Bilid = ?", {c["@nBilID"]});
+               c.set("@ErrorMessage", Variant("OK"));
+               return 0;
+           }});
+    r.add({"t_Echo",
+           {{"@a", DataType::Integer, 0, ParamDirection::Input, Variant(7)},
+            {"@b", DataType::String, 20},
+            {"@c", DataType::String, 40, ParamDirection::Output}},
+           {{"A", DataType::Integer}, {"B", DataType::String, 20}},
+           [](ProcCall& c) {
+               c.set("@c", Variant(c["@a"].toString() + "/" + c["@b"].toString()));
+               c.addRow({c["@a"], c["@b"]});
+               return 42;
+           }});
+    r.add({"t_NoInput", {}, {{"N", DataType::Integer}}, [](ProcCall& c) {
+               c.addRow({Variant(1)});
+               return 3;
+           }});
+}
+
+ServerFixture::ServerFixture()
+{
+    RegisterTestProcedures(registry);
+    emptyTemplate = home.path() / "tmpl-empty.db";
+    demoTemplate = home.path() / "tmpl-demo.db";
+    BuildTestTemplate(emptyTemplate, false);
+    BuildTestTemplate(demoTemplate, true);
+    context.home = home.path();
+    context.monitor = &monitor;
+    context.registry = &registry;
+    context.buildTemplate = [this](bool demo, bool& remove) {
+        remove = false;
+        return demo ? demoTemplate : emptyTemplate;
+    };
+    setLogin("sa", "Secret1");
+}
+
+void ServerFixture::setLogin(const std::string& login, const std::string& password, const std::string& windows)
+{
+    TConnectionString cs;
+    cs.ServerName = "127.0.0.1";
+    cs.LoginName = login;
+    cs.Password = password;
+    cs.WindowsSecurity = windows;
+    SaveConnectionString(home.path(), cs);
+}
+
+std::unique_ptr<TKarstServer> ServerFixture::serverOn(const std::string& dbName)
+{
+    auto s = newServer();
+    s->ConnectDB("PC-TEST", "10.0.0.9");
+    if (!s->DbSession()->home().exists(dbName)) {
+        const int rc = s->CreateZT(dbName, "0");
+        if (rc != 0)
+            throw std::runtime_error("CreateZT failed: " + std::to_string(rc));
+    }
+    s->ChangeDB(dbName);
+    return s;
+}
+
+Variant ServerFixture::scalar(const std::string& db, const std::string& sql)
+{
+    SessionOptions o;
+    o.registry = &registry;
+    Session s(home.path(), o);
+    s.ChangeDB(db);
+    return s.scalar(sql);
+}
+
+} // namespace servertest

@@ -1,0 +1,332 @@
+// TKarstServer: the account-set maintenance methods. An account set is one
+// database file of the server home; the catalog in "master" lists them.
+// Backups are files under "<home>/backup", listed in its BackUp.INI.
+// Names that come from clients are checked here before they reach a path.
+#include "platform/core/DateTime.h"
+#include "platform/core/Host.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/StrUtils.h"
+#include "platform/core/StringList.h"
+#include "platform/sql/Database.h"
+#include "platform/sql/Session.h"
+#include "procedures/ServerProcedures.h"
+#include "uRDB.h"
+#include <fstream>
+#include <mutex>
+#include <sodium.h>
+
+using karst::sql::Session;
+using karst::sql::SqlError;
+
+namespace {
+
+// BackUp.INI is shared by every server object; its read-modify-write goes
+// under this lock.
+std::mutex backupIniMutex;
+
+std::filesystem::path backupIniFile(const std::filesystem::path& home) { return home / "backup" / "BackUp.INI"; }
+
+bool windowsSecurity(const TConnectionString& cs) { return UpperCase(cs.WindowsSecurity) == "TRUE"; }
+
+// Constant-time comparison of two secrets (letter case counts).
+bool sameSecret(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    return a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool isSystemDatabase(std::string_view name)
+{
+    for (const char* n : {"master", "model", "msdb", "tempdb"})
+        if (SameText(name, n))
+            return true;
+    return false;
+}
+
+bool validBackupName(std::string_view name)
+{
+    try {
+        karst::sql::CheckBackupName(name);
+        return true;
+    } catch (const SqlError&) {
+        return false;
+    }
+}
+
+// The file of an upgrade script "<home>/data/<name>.sql" (the extension's
+// case ignored); empty when there is none or the name is not a plain name.
+std::filesystem::path findScript(const std::filesystem::path& home, const std::string& name)
+{
+    if (!validBackupName(name))
+        return {};
+    const std::filesystem::path dir = home / "data";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec))
+        return {};
+    const std::string wanted = name + ".sql";
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        if (e.is_regular_file(ec) && SameText(e.path().filename().string(), wanted))
+            return e.path();
+    }
+    return {};
+}
+
+std::vector<std::string> readLines(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw EFileError("Cannot open file \"" + file.string() + "\"");
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    // A UTF-8 byte-order mark is not part of the first line.
+    if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0)
+        lines[0].erase(0, 3);
+    return lines;
+}
+
+} // namespace
+
+std::vector<std::string> SplitScriptBatches(std::vector<std::string> lines)
+{
+    if (lines.empty() || UpperCase(Trim(lines.back())) != "GO")
+        lines.emplace_back("GO");
+    std::vector<std::string> batches;
+    std::string batch;
+    for (const auto& line : lines) {
+        if (UpperCase(Trim(line)) == "GO") {
+            batches.push_back(batch);
+            batch.clear();
+        } else if (!line.empty()) {
+            batch += line;
+            batch += "\r\n";
+        }
+    }
+    return batches;
+}
+
+std::vector<TBackupEntry> TKarstServer::ReadBackupList(const std::filesystem::path& home)
+{
+    std::lock_guard lock(backupIniMutex);
+    std::vector<TBackupEntry> list;
+    const auto file = backupIniFile(home);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return list;
+    TIniFile ini(file);
+    TStringList sections;
+    ini.ReadSections(sections);
+    for (int i = 0; i < sections.Count(); ++i) {
+        const std::string s = sections[i];
+        list.push_back({ini.ReadString(s, "ZTNAME", ""), ini.ReadString(s, "DATABASENAME", ""),
+                        ini.ReadString(s, "DATE", ""), ini.ReadString(s, "BACKUPNAME", "")});
+    }
+    return list;
+}
+
+void TKarstServer::GetUserPass(std::string& serverName, std::string& loginName, std::string& password,
+                               std::string& database, std::string& kind)
+{
+    serverName.clear();
+    loginName.clear();
+    password.clear();
+    database.clear();
+    kind.clear();
+    const TConnectionString cs = GetConnectionString(context_.home);
+    serverName = cs.ServerName == "127.0.0.1" ? karst::LocalIPAddress() : cs.ServerName;
+    // The login and the password never leave the server.
+    database = CurrentDatabase();
+    kind = cs.WindowsSecurity;
+}
+
+int TKarstServer::GetZt()
+{
+    // The catalog procedures are part of the server; what is left of the
+    // catalog scripts is making sure the catalog exists.
+    Session& s = session();
+    if (SameText(s.currentDatabase(), karst::sql::MasterDatabase))
+        EnsureCatalog(s);
+    return 0;
+}
+
+int TKarstServer::CreateZT(const std::string& dbName, const std::string& isDemo)
+{
+    if (windowsSecurity(GetConnectionString(context_.home)))
+        return -2;
+    ChangeDB(std::string(karst::sql::MasterDatabase));
+    Session& s = session();
+    if (isSystemDatabase(dbName))
+        return DatabaseErrorCode(ErrDatabaseExists);
+    try {
+        karst::sql::CheckDatabaseName(dbName);
+    } catch (const SqlError&) {
+        return DatabaseErrorCode(ErrSyntax);
+    }
+    if (s.home().exists(dbName))
+        return DatabaseErrorCode(ErrDatabaseExists);
+    if (!context_.buildTemplate)
+        throw Exception("No account-set template is available on this server");
+    bool removeTemplate = false;
+    const std::filesystem::path templateFile = context_.buildTemplate(isDemo != "0", removeTemplate);
+    struct Cleanup {
+        std::filesystem::path file;
+        bool remove;
+        ~Cleanup()
+        {
+            std::error_code ec;
+            if (remove)
+                std::filesystem::remove(file, ec);
+        }
+    } cleanup{templateFile, removeTemplate};
+    try {
+        s.createDatabase(dbName, templateFile);
+    } catch (const SqlError&) {
+        if (s.home().exists(dbName))
+            return DatabaseErrorCode(ErrDatabaseExists);
+        return DatabaseErrorCode(ErrBackupFailed);
+    }
+    // A set that cannot be entered in the catalog is not left behind
+    // unlisted, where it would block its name.
+    try {
+        EnsureCatalog(s);
+        s.callProcedure("Karst_Insertzt;1", {{"@dbName", Variant(dbName)}, {"@szFullname", Variant(dbName)}});
+    } catch (...) {
+        try {
+            s.deleteDatabase(dbName);
+        } catch (...) {
+        }
+        throw;
+    }
+    return 0;
+}
+
+int TKarstServer::DeleteZT(const std::string& id, const std::string& login, const std::string& password)
+{
+    const TConnectionString cs = GetConnectionString(context_.home);
+    if (cs.LoginName.empty())
+        return -2;
+    if (login != cs.LoginName || !sameSecret(password, cs.Password))
+        return -1;
+    ChangeDB(std::string(karst::sql::MasterDatabase));
+    try {
+        session().callProcedure("Karst_DeleteZt;1", {{"@ztId", Variant(id)}});
+        return 0;
+    } catch (const std::exception&) {
+        return -3;
+    }
+}
+
+int TKarstServer::BackUpDataBase(const std::string& ztName, const std::string& backupName)
+{
+    if (!validBackupName(backupName))
+        return DatabaseErrorCode(ErrBackupDevice);
+    Session& s = session();
+    const std::filesystem::path path = s.home().backupFile(backupName);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        return -1;
+    if (windowsSecurity(GetConnectionString(context_.home)))
+        return -2;
+    const std::string database = s.currentDatabase();
+    try {
+        s.backupDatabase(path);
+    } catch (const SqlError&) {
+        std::filesystem::remove(path, ec);
+        return DatabaseErrorCode(ErrBackupFailed);
+    }
+    // The entry is written only for a backup that exists.
+    std::lock_guard lock(backupIniMutex);
+    TIniFile ini(backupIniFile(context_.home));
+    ini.WriteString(backupName, "DATABASENAME", database);
+    ini.WriteString(backupName, "ZTNAME", ztName);
+    ini.WriteString(backupName, "BACKUPNAME", backupName);
+    ini.WriteString(backupName, "DATE", FormatDateTime("yyyy-mm-dd", Date()));
+    return 0;
+}
+
+void TKarstServer::DeleteBackup(const std::string& backupName)
+{
+    std::lock_guard lock(backupIniMutex);
+    const auto file = backupIniFile(context_.home);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return;
+    TIniFile(file).EraseSection(backupName);
+}
+
+int TKarstServer::RestoreDataBase(const std::string& backupName, bool force)
+{
+    if (windowsSecurity(GetConnectionString(context_.home)))
+        return -2;
+    Session& s = session();
+    const std::string database = s.currentDatabase();
+    if (!validBackupName(backupName))
+        return -1;
+    const std::filesystem::path path = s.home().backupFile(backupName);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return -1;
+    if (SameText(database, karst::sql::MasterDatabase))
+        return DatabaseErrorCode(ErrRestoreMaster);
+    if (!force) {
+        // Only a backup of this account set goes back into it; a backup
+        // whose account set is not known is not restored either.
+        std::string backedUp;
+        {
+            std::lock_guard lock(backupIniMutex);
+            const auto file = backupIniFile(context_.home);
+            if (std::filesystem::exists(file, ec))
+                backedUp = TIniFile(file).ReadString(backupName, "DATABASENAME", "");
+        }
+        if (backedUp.empty() || !SameText(backedUp, database))
+            return DatabaseErrorCode(ErrOtherDatabase);
+    }
+    if (HoldersOf(database) > 1)
+        return DatabaseErrorCode(ErrDatabaseInUse);
+    try {
+        s.restoreDatabase(database, path);
+    } catch (const SqlError&) {
+        if (HoldersOf(database) > 1)
+            return DatabaseErrorCode(ErrDatabaseInUse);
+        return DatabaseErrorCode(ErrBackupFailed);
+    }
+    return 0;
+}
+
+int TKarstServer::DisplayBackUp(TDataPacket& packet)
+{
+    packet = TDataPacket{};
+    for (const char* name : {"ZTNAME", "DATABASENAME", "DATE", "BACKUPNAME"})
+        packet.Columns.push_back(TColumnDesc{name, TFieldType::ftString, 100});
+    for (const auto& e : ReadBackupList(context_.home))
+        packet.Rows.push_back({Variant(e.ZtName), Variant(e.DatabaseName), Variant(e.Date), Variant(e.BackupName)});
+    return packet.RowCount();
+}
+
+void TKarstServer::UpdateData(const std::string& scriptName, int& result, std::string& errorMessage)
+{
+    result = -100;
+    const std::filesystem::path script = findScript(context_.home, scriptName);
+    if (script.empty())
+        return;
+    result = -104;
+    try {
+        Session& s = session();
+        const auto batches = SplitScriptBatches(readLines(script));
+        // The whole script or nothing: a failing batch undoes the ones before.
+        karst::sql::Transaction tx(s);
+        for (const auto& b : batches)
+            if (!Trim(b).empty())
+                s.execute(b);
+        tx.commit();
+        result = 0;
+    } catch (const std::exception& e) {
+        errorMessage = e.what();
+        result = -104;
+    }
+}

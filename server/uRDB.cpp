@@ -1,0 +1,630 @@
+// TKarstServer: dispatch, the data calls and providers, the bill and
+// voucher saves, and the connection methods.
+#include "uRDB.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+
+using karst::sql::DataType;
+using karst::sql::ParamDirection;
+using karst::sql::Session;
+using karst::sql::SqlError;
+
+namespace {
+
+// The text ADO gave for a call on a closed connection.
+constexpr const char* NotConnectedMessage = "Operation is not allowed when the object is closed.";
+
+struct MethodName {
+    const char* name;
+    int dispId;
+};
+constexpr MethodName MethodNames[] = {
+    {"OpenSQL", DISPID_OpenSQL},           {"ExecuteSQL", DISPID_ExecuteSQL},
+    {"OpenProc", DISPID_OpenProc},         {"ExecuteProc", DISPID_ExecuteProc},
+    {"SaveBil", DISPID_SaveBil},           {"SaveCount", DISPID_SaveCount},
+    {"ChangeDB", DISPID_ChangeDB},         {"CreateZT", DISPID_CreateZT},
+    {"DeleteZT", DISPID_DeleteZT},         {"ConnectDB", DISPID_ConnectDB},
+    {"GetZt", DISPID_GetZt},               {"GetUserPass", DISPID_GetUserPass},
+    {"BackUpDataBase", DISPID_BackUpDataBase}, {"DeleteBackup", DISPID_DeleteBackup},
+    {"RestoreDataBase", DISPID_RestoreDataBase}, {"DisplayBackUp", DISPID_DisplayBackUp},
+    {"UpdateData", DISPID_UpdateData},     {"Refresh", DISPID_Refresh},
+};
+
+// The server-wide register of which account sets server objects hold, so
+// that a restore can tell "in use" apart from other failures.
+std::mutex holdersMutex;
+std::map<std::string, int> holders;   // upper-cased name -> objects
+
+void checkArgs(const std::vector<Variant>& args, std::size_t n, std::string_view method)
+{
+    if (args.size() != n)
+        throw Exception("Invalid number of parameters for " + std::string(method) + ": " +
+                        std::to_string(args.size()) + " given, " + std::to_string(n) + " expected");
+}
+
+} // namespace
+
+int KarstDispIdOfName(std::string_view name)
+{
+    for (const auto& m : MethodNames)
+        if (SameText(m.name, name))
+            return m.dispId;
+    return 0;
+}
+
+int DatabaseErrorCode(int number)
+{
+    return static_cast<int>(0x800A0000u | (static_cast<unsigned>(number) & 0xFFFFu));
+}
+
+bool FindParamValue(const Variant& packet, std::string_view name, Variant& value)
+{
+    if (!packet.isArray())
+        throw EVariantError("Variant is not an array");
+    const std::string wanted = UpperCase(name);
+    for (const Variant& e : packet.items()) {
+        if (!e.isArray() || e.count() < 2)
+            continue;
+        if (UpperCase(e[e.lowBound()].toString()) == wanted) {
+            value = e[e.lowBound() + 1];
+            return true;
+        }
+    }
+    return false;
+}
+
+TFieldType FieldTypeOf(DataType t)
+{
+    switch (t) {
+    case DataType::String: return TFieldType::ftString;
+    case DataType::Integer: return TFieldType::ftInteger;
+    case DataType::LargeInt: return TFieldType::ftLargeint;
+    case DataType::Float: return TFieldType::ftFloat;
+    case DataType::Currency: return TFieldType::ftCurrency;
+    case DataType::Boolean: return TFieldType::ftBoolean;
+    case DataType::Date: return TFieldType::ftDate;
+    case DataType::Time: return TFieldType::ftTime;
+    case DataType::DateTime: return TFieldType::ftDateTime;
+    case DataType::Blob: return TFieldType::ftBlob;
+    case DataType::Memo: return TFieldType::ftMemo;
+    }
+    return TFieldType::ftString;
+}
+
+TParamType ParamTypeOf(ParamDirection d)
+{
+    switch (d) {
+    case ParamDirection::Input: return TParamType::ptInput;
+    case ParamDirection::Output: return TParamType::ptOutput;
+    case ParamDirection::InputOutput: return TParamType::ptInputOutput;
+    case ParamDirection::ReturnValue: return TParamType::ptResult;
+    }
+    return TParamType::ptUnknown;
+}
+
+TDataPacket ResultSetToPacket(const karst::sql::ResultSet& rows)
+{
+    TDataPacket p;
+    p.Columns.reserve(rows.columns.size());
+    std::vector<bool> dateColumn;
+    for (const auto& c : rows.columns) {
+        TColumnDesc d;
+        d.Name = c.name;
+        d.DataType = FieldTypeOf(c.type);
+        d.Size = c.size;
+        p.Columns.push_back(std::move(d));
+        dateColumn.push_back(c.type == DataType::Date || c.type == DataType::DateTime || c.type == DataType::Time);
+    }
+    p.Rows = rows.rows;
+    // Dates are stored as text; an empty one is no date at all.
+    for (auto& row : p.Rows)
+        for (std::size_t i = 0; i < row.size() && i < dateColumn.size(); ++i)
+            if (dateColumn[i] && row[i].isString() && Trim(row[i].asString()).empty())
+                row[i] = Variant::null();
+    return p;
+}
+
+static TParams toParams(const std::vector<karst::sql::ParamValue>& values)
+{
+    TParams params;
+    for (const auto& v : values) {
+        TParam& p = params.CreateParam(FieldTypeOf(v.type), v.name, ParamTypeOf(v.direction));
+        p.SetValue(v.value);
+    }
+    return params;
+}
+
+Variant OutputPacket(const karst::sql::ProcResult& result)
+{
+    return PackageParams(toParams(result.outputs()));
+}
+
+// --- the object -----------------------------------------------------------------
+
+TKarstServer::TKarstServer(const TServerContext& context) : context_(context)
+{
+    if (context_.monitor)
+        context_.monitor->ChangeConnectionCount(+1);
+}
+
+TKarstServer::~TKarstServer()
+{
+    // A transaction left open by a call that never finished is rolled back
+    // with the session.
+    setCurrent({});
+    session_.reset();
+    if (context_.monitor)
+        context_.monitor->ChangeConnectionCount(-1);
+}
+
+Session& TKarstServer::session()
+{
+    if (!session_)
+        throw Exception(NotConnectedMessage);
+    return *session_;
+}
+
+std::string TKarstServer::CurrentDatabase() const
+{
+    return session_ ? session_->currentDatabase() : std::string();
+}
+
+void TKarstServer::setCurrent(const std::string& dbName)
+{
+    std::lock_guard lock(holdersMutex);
+    if (!heldDatabase_.empty()) {
+        auto it = holders.find(heldDatabase_);
+        if (it != holders.end() && --it->second <= 0)
+            holders.erase(it);
+    }
+    heldDatabase_ = UpperCase(dbName);
+    if (!heldDatabase_.empty())
+        ++holders[heldDatabase_];
+}
+
+int TKarstServer::HoldersOf(std::string_view dbName)
+{
+    std::lock_guard lock(holdersMutex);
+    auto it = holders.find(UpperCase(dbName));
+    return it == holders.end() ? 0 : it->second;
+}
+
+int TKarstServer::GetIDOfName(std::string_view name) const
+{
+    const int id = KarstDispIdOfName(name);
+    return id == 0 ? -1 : id;
+}
+
+Variant TKarstServer::InvokeByName(std::string_view name, std::vector<Variant>& args)
+{
+    const int id = KarstDispIdOfName(name);
+    if (id == 0)
+        throw Exception(UnknownNameText(name));
+    return Invoke(id, args);
+}
+
+Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
+{
+    switch (dispId) {
+    case DISPID_OpenSQL:
+        checkArgs(a, 1, "OpenSQL");
+        return OpenSQL(a[0].toString());
+    case DISPID_ExecuteSQL:
+        checkArgs(a, 1, "ExecuteSQL");
+        return ExecuteSQL(a[0].toString());
+    case DISPID_OpenProc:
+        checkArgs(a, 2, "OpenProc");
+        return OpenProc(a[0].toString(), a[1]);
+    case DISPID_ExecuteProc:
+        checkArgs(a, 3, "ExecuteProc");
+        return ExecuteProc(a[0].toString(), a[1], a[2]);
+    case DISPID_SaveBil:
+        checkArgs(a, 5, "SaveBil");
+        return SaveBil(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toInt(), a[4]);
+    case DISPID_SaveCount:
+        checkArgs(a, 4, "SaveCount");
+        return SaveCount(a[0].toString(), a[1].toString(), a[2].toInt(), a[3]);
+    case DISPID_ChangeDB:
+        checkArgs(a, 1, "ChangeDB");
+        return ChangeDB(a[0].toString());
+    case DISPID_CreateZT:
+        checkArgs(a, 2, "CreateZT");
+        return CreateZT(a[0].toString(), a[1].toString());
+    case DISPID_DeleteZT:
+        checkArgs(a, 3, "DeleteZT");
+        return DeleteZT(a[0].toString(), a[1].toString(), a[2].toString());
+    case DISPID_ConnectDB:
+        checkArgs(a, 2, "ConnectDB");
+        return ConnectDB(a[0].toString(), a[1].toString());
+    case DISPID_GetZt:
+        checkArgs(a, 0, "GetZt");
+        return GetZt();
+    case DISPID_GetUserPass: {
+        checkArgs(a, 5, "GetUserPass");
+        std::string s[5];
+        GetUserPass(s[0], s[1], s[2], s[3], s[4]);
+        for (int i = 0; i < 5; ++i)
+            a[static_cast<std::size_t>(i)] = Variant(s[i]);
+        return Variant();
+    }
+    case DISPID_BackUpDataBase:
+        checkArgs(a, 2, "BackUpDataBase");
+        return BackUpDataBase(a[0].toString(), a[1].toString());
+    case DISPID_DeleteBackup:
+        checkArgs(a, 1, "DeleteBackup");
+        DeleteBackup(a[0].toString());
+        return Variant();
+    case DISPID_RestoreDataBase:
+        // A second argument, when given and true, restores a backup of
+        // another account set as well.
+        if (a.size() == 2)
+            return RestoreDataBase(a[0].toString(), a[1].toBool());
+        checkArgs(a, 1, "RestoreDataBase");
+        return RestoreDataBase(a[0].toString());
+    case DISPID_DisplayBackUp: {
+        checkArgs(a, 1, "DisplayBackUp");
+        TDataPacket p;
+        const int n = DisplayBackUp(p);
+        a[0] = PacketToVariant(p);
+        return n;
+    }
+    case DISPID_UpdateData: {
+        checkArgs(a, 3, "UpdateData");
+        int result = a[1].isEmptyOrNull() ? 0 : a[1].toInt();
+        std::string text = a[2].isEmptyOrNull() ? std::string() : a[2].toString();
+        UpdateData(a[0].toString(), result, text);
+        a[1] = Variant(result);
+        a[2] = Variant(text);
+        return Variant();
+    }
+    case DISPID_Refresh:
+        Refresh();
+        return Variant();
+    default:
+        throw Exception(UnknownDispIdText(dispId));
+    }
+}
+
+// --- data calls -----------------------------------------------------------------
+
+int TKarstServer::OpenSQL(const std::string& sql)
+{
+    qryOpenSql_ = sql;
+    return 0;
+}
+
+int TKarstServer::ExecuteSQL(const std::string& sql)
+{
+    qryExecuteSql_ = sql;
+    return static_cast<int>(session().execute(sql).rowsAffected);
+}
+
+std::vector<std::pair<std::string, Variant>> TKarstServer::bindInputs(const std::string& procedureName,
+                                                                     const Variant& inputParams) const
+{
+    // The declared parameters, as a refresh from the database gives them;
+    // parameter 0 is the return value.
+    const auto& registry = session_->registry();
+    const auto params = registry.parameters(procedureName);
+    std::vector<std::pair<std::string, Variant>> args;
+    for (std::size_t i = 1; i < params.size(); ++i) {
+        const auto& p = params[i];
+        if (p.direction != ParamDirection::Input && p.direction != ParamDirection::InputOutput)
+            continue;
+        // A parameter the packet does not name gets no value, so that its
+        // default applies.
+        Variant v;
+        if (FindParamValue(inputParams, p.name, v))
+            args.emplace_back(p.name, v);
+    }
+    return args;
+}
+
+int TKarstServer::OpenProc(const std::string& procedureName, const Variant& inputParams)
+{
+    session();
+    spOpenPrepared_ = false;
+    spOpenArgs_ = bindInputs(procedureName, inputParams);
+    spOpenName_ = procedureName;
+    spOpenPrepared_ = true;
+    return 0;
+}
+
+int TKarstServer::ExecuteProc(const std::string& procedureName, const Variant& inputParams, Variant& outputParams)
+{
+    Session& s = session();
+    auto args = bindInputs(procedureName, inputParams);
+    karst::sql::ProcResult r = s.callProcedure(procedureName, args);
+    outputParams = OutputPacket(r);
+    return r.returnValue;
+}
+
+TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TParams&)
+{
+    if (SameText(providerName, PV_QryOpenName)) {
+        if (Trim(qryOpenSql_).empty())
+            throw Exception("CommandText does not return a result set");
+        return ResultSetToPacket(session().open(qryOpenSql_));
+    }
+    if (SameText(providerName, PV_SpOpenName)) {
+        if (!spOpenPrepared_)
+            throw Exception("CommandText not specified");
+        karst::sql::ProcResult r = session().callProcedure(spOpenName_, spOpenArgs_);
+        TDataPacket p = r.hasResultSet ? ResultSetToPacket(r.resultSet) : TDataPacket{};
+        p.Params = toParams(r.params);
+        return p;
+    }
+    if (SameText(providerName, PV_QueryName))
+        return ResultSetToPacket(session().open(queryText_));
+    if (SameText(providerName, PV_QryExecuteName) || SameText(providerName, PV_SpExecuteName))
+        // Opening these would run the last executed text or procedure a
+        // second time; they hand out no rows.
+        throw Exception("Provider " + std::string(providerName) + " does not return records");
+    throw Exception(UnknownProviderText(providerName));
+}
+
+namespace {
+
+bool isIdentifier(std::string_view s)
+{
+    if (s.empty())
+        return false;
+    for (unsigned char c : s)
+        if (!(std::isalnum(c) || c == '_' || c >= 0x80))
+            return false;
+    return !std::isdigit(static_cast<unsigned char>(s[0]));
+}
+
+std::string stripBrackets(std::string_view s)
+{
+    std::string t = Trim(s);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']')
+        t = t.substr(1, t.size() - 2);
+    if (t.size() > 4 && SameText(t.substr(0, 4), "dbo."))
+        t = t.substr(4);
+    return t;
+}
+
+// The one table a query reads: the word after its first FROM. Empty when
+// the query is not a plain one-table select.
+std::string tableOfQuery(std::string_view sql)
+{
+    std::string up = UpperCase(sql);
+    std::size_t pos = 0;
+    while ((pos = up.find("FROM", pos)) != std::string::npos) {
+        const bool startOk = pos == 0 || !(std::isalnum(static_cast<unsigned char>(up[pos - 1])) || up[pos - 1] == '_');
+        const std::size_t end = pos + 4;
+        const bool endOk = end >= up.size() || !(std::isalnum(static_cast<unsigned char>(up[end])) || up[end] == '_');
+        if (startOk && endOk)
+            break;
+        pos = end;
+    }
+    if (pos == std::string::npos)
+        return {};
+    std::size_t i = pos + 4;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
+        ++i;
+    std::size_t j = i;
+    while (j < sql.size() && !std::isspace(static_cast<unsigned char>(sql[j])) && sql[j] != ',' && sql[j] != ';' &&
+           sql[j] != '(' && sql[j] != ')')
+        ++j;
+    std::string table = stripBrackets(sql.substr(i, j - i));
+    return isIdentifier(table) ? table : std::string();
+}
+
+} // namespace
+
+int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& delta, int)
+{
+    if (!SameText(providerName, PV_QryOpenName))
+        throw Exception("Provider " + std::string(providerName) + " does not accept updates");
+    delta.Validate();
+    if (delta.ModifyCount() > 0 || delta.DeleteCount() > 0)
+        throw Exception("Only inserted rows can be applied through " + std::string(PV_QryOpenName));
+    if (delta.Empty())
+        return 0;
+    const std::string table = tableOfQuery(qryOpenSql_);
+    if (table.empty())
+        throw Exception("Unable to find table name in the query for the inserted rows");
+    std::string sql = "INSERT INTO " + table + " (";
+    std::string marks;
+    for (std::size_t i = 0; i < delta.Columns.size(); ++i) {
+        const std::string col = stripBrackets(delta.Columns[i].Name);
+        if (!isIdentifier(col))
+            throw Exception("Invalid column name: " + delta.Columns[i].Name);
+        sql += (i ? ", " : "") + col;
+        marks += i ? ", ?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    Session& s = session();
+    karst::sql::Transaction tx(s);
+    for (const auto& row : delta.Rows)
+        s.exec(sql, row.NewValues);
+    tx.commit();
+    return 0;
+}
+
+// --- saves ----------------------------------------------------------------------
+
+// Runs a header text with the identity query; the new id as text ("" when
+// the query gave Null or the header inserted no row).
+std::string TKarstServer::newHeaderId(const std::string& title, bool& gotRow)
+{
+    karst::sql::ExecResult r = session_->execute(title + " Select  @@identity as BilId");
+    gotRow = r.hasResultSet && !r.resultSet.empty();
+    if (!gotRow)
+        return {};
+    const Variant& v = r.resultSet.value(0, "BilId");
+    // Without an inserted header the identity is a stale one of an earlier
+    // insert; never hang lines on it.
+    if (v.isEmptyOrNull() || r.rowsAffected < 1)
+        return {};
+    return Trim(v.toString());
+}
+
+int TKarstServer::SaveBil(const std::string& title, const std::string& detail, const std::string& kind, int bilId,
+                          Variant& outputParams)
+{
+    outputParams = Variant();
+    int result = SaveFailed;
+    if (!session_)
+        return result;
+    Session& s = *session_;
+    s.begin();
+    try {
+        const char k = kind.empty() ? '\0' : kind[0];
+        std::string lines = detail;
+        std::string newId;
+        auto insertHeader = [&]() -> bool {
+            bool gotRow = false;
+            newId = newHeaderId(title, gotRow);
+            if (!gotRow)
+                return true;   // no row: the lines go as they are
+            if (newId.empty())
+                return false;
+            lines = StringReplace(lines, "#Bilid#", newId, true, true);
+            return true;
+        };
+        switch (k) {
+        case 'D':
+            if (bilId == 0) {
+                if (!insertHeader()) {
+                    s.rollback();
+                    return SaveFailed;
+                }
+            } else if (bilId > 0) {
+                result = static_cast<int>(s.execute(title).rowsAffected);
+                if (result < 1) {
+                    s.rollback();
+                    return result;
+                }
+            } else {
+                s.rollback();
+                return SaveFailed;
+            }
+            result = static_cast<int>(s.execute(lines).rowsAffected);
+            if (result > 0)
+                s.commit();
+            else
+                s.rollback();
+            return result;
+        case 'O':
+            if (!insertHeader()) {
+                s.rollback();
+                return SaveFailed;
+            }
+            result = static_cast<int>(s.execute(lines).rowsAffected);
+            if (result > 0)
+                s.commit();
+            else
+                s.rollback();
+            return result;
+        case 'S': {
+            if (!insertHeader()) {
+                s.rollback();
+                return SaveFailed;
+            }
+            const auto rows = s.execute(lines).rowsAffected;
+            if (rows < 1) {
+                // Lines that wrote nothing: nothing is posted, and 0 would
+                // read as "posted".
+                s.rollback();
+                return SaveFailed;
+            }
+            karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},
+                                                                         {"@szGIDo", Variant("")},
+                                                                         {"@szUIDo", Variant("")},
+                                                                         {"@szBIDo", Variant("")},
+                                                                         {"@szSIDo", Variant("")}});
+            result = r.returnValue;
+            outputParams = OutputPacket(r);
+            if (result != 0) {
+                s.rollback();
+                return result;
+            }
+            s.execute("Delete  FROM  d_Bakdly  where BilID=" + newId);
+            s.commit();
+            return result;
+        }
+        default:
+            s.rollback();
+            return SaveFailed;
+        }
+    } catch (const std::exception& e) {
+        s.rollback();
+        throw Exception(std::string("单据处理时发生错误，错误信息如下：") + "\r" + "   " + e.what());
+    }
+}
+
+int TKarstServer::SaveCount(const std::string& title, const std::string& detail, int bilId, Variant& outputParams)
+{
+    if (!session_)
+        return SaveFailed;
+    Session& s = *session_;
+    s.begin();
+    try {
+        bool gotRow = false;
+        const std::string newId = newHeaderId(title, gotRow);
+        std::string lines = detail;
+        if (gotRow) {
+            if (newId.empty()) {
+                s.rollback();
+                return SaveFailed;
+            }
+            lines = StringReplace(lines, "#Bilid#", newId, true, true);
+        }
+        const auto rows = s.execute(lines).rowsAffected;
+        if (rows < 1) {
+            // Nothing written is never "saved" (0).
+            s.rollback();
+            return SaveFailed;
+        }
+        karst::sql::ProcResult r =
+            bilId == 0 ? s.callProcedure("D_CW_CreateAccountAgin;1", {{"@nBilID", Variant(newId)}})
+                       : s.callProcedure("D_CW_ModifyAccount;1", {{"@nBilID", Variant(bilId)},
+                                                                  {"@nNewBilID", Variant(newId)},
+                                                                  {"@ErrorMessage", Variant("")}});
+        const int result = r.returnValue;
+        if (bilId > 0)
+            outputParams = OutputPacket(r);
+        if (result == 0)
+            s.commit();
+        else
+            s.rollback();
+        return result;
+    } catch (...) {
+        s.rollback();
+        throw;
+    }
+}
+
+// --- connection -------------------------------------------------------------------
+
+bool TKarstServer::ChangeDB(const std::string& dbName)
+{
+    Session& s = session();
+    s.ChangeDB(dbName);
+    setCurrent(s.currentDatabase());
+    return true;
+}
+
+bool TKarstServer::ConnectDB(const std::string& computerName, const std::string& address)
+{
+    if (context_.monitor)
+        context_.monitor->AddConnection(computerName, address);
+    // The settings are read anew on every connect; the database engine
+    // needs none of them to open the catalog.
+    (void)GetConnectionString(context_.home);
+    setCurrent({});
+    session_.reset();
+    karst::sql::SessionOptions options;
+    options.registry = context_.registry;
+    session_ = std::make_unique<Session>(context_.home, options);
+    setCurrent(session_->currentDatabase());
+    return true;
+}

@@ -1,0 +1,194 @@
+// TKarstServer: the server object every client talks to, one per client
+// connection. It owns the connection's database session, the prepared query
+// and procedure of the two providers, and answers the methods of
+// IKarstServer by dispatch number (and by name, ignoring case): the data
+// calls, the bill and voucher saves, the choice of the database, and the
+// account-set maintenance (create, delete, list, back up, restore, upgrade).
+//
+// Calls on one object come one at a time (its connection's thread); objects
+// share nothing but the monitor, the server home and the backup list, which
+// is guarded here.
+#pragma once
+#include "platform/core/Variant.h"
+#include "platform/data/DataPacket.h"
+#include "platform/data/Params.h"
+#include "platform/remote/ServerObject.h"
+#include "platform/sql/Procedures.h"
+#include "uServerConfig.h"
+#include "uServerMonitor.h"
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karst::sql { class Session; }
+
+// Dispatch numbers of IKarstServer.
+enum TKarstDispId : int {
+    DISPID_OpenSQL = 1,
+    DISPID_ExecuteSQL = 2,
+    DISPID_OpenProc = 3,
+    DISPID_ExecuteProc = 4,
+    DISPID_SaveBil = 5,
+    DISPID_SaveCount = 6,
+    DISPID_ChangeDB = 7,
+    DISPID_CreateZT = 8,
+    DISPID_DeleteZT = 9,
+    DISPID_ConnectDB = 10,
+    DISPID_GetZt = 11,
+    DISPID_GetUserPass = 12,
+    DISPID_BackUpDataBase = 13,
+    DISPID_DeleteBackup = 14,
+    DISPID_RestoreDataBase = 15,
+    DISPID_DisplayBackUp = 16,
+    DISPID_UpdateData = 19,
+    DISPID_Refresh = 20,
+};
+
+// The dispatch number of a method name (case ignored); 0 when unknown.
+int KarstDispIdOfName(std::string_view name);
+
+// The providers the server object publishes.
+inline constexpr std::string_view PV_QueryName = "pV_Query";
+inline constexpr std::string_view PV_QryOpenName = "pv_qry_Open";
+inline constexpr std::string_view PV_QryExecuteName = "pv_qry_Execute";
+inline constexpr std::string_view PV_SpOpenName = "pv_sp_Open";
+inline constexpr std::string_view PV_SpExecuteName = "pv_sp_Execute";
+
+// Result codes.
+inline constexpr int SaveFailed = -1001;   // nothing saved
+// A failure code whose low 16 bits carry a database error number, as the
+// client decodes them: 0x800A0000 | number (3142 gives -2146825146).
+int DatabaseErrorCode(int number);
+// The error numbers the client compares.
+inline constexpr int ErrSyntax = 170;          // a name that cannot be a database name
+inline constexpr int ErrDatabaseInUse = 3101;  // another connection uses the database
+inline constexpr int ErrRestoreMaster = 3108;  // "master" cannot be restored
+inline constexpr int ErrDatabaseExists = 3142; // a database of that name exists
+inline constexpr int ErrBackupDevice = 3201;   // the backup file cannot be made or opened
+inline constexpr int ErrBackupFailed = 3013;   // backup or restore ended abnormally
+inline constexpr int ErrOtherDatabase = 3154;  // the backup holds another database
+
+// What every server object of one server shares.
+struct TServerContext {
+    std::filesystem::path home;                       // the server home folder
+    IServerMonitor* monitor = nullptr;                // the window or the headless log; may be null
+    const karst::sql::ProcedureRegistry* registry = nullptr;   // null: the global registry
+    // Builds a fresh template file (the demo company when demo is true) and
+    // returns its path; CreateZT copies it. The caller removes it afterwards
+    // when removeAfterUse says so.
+    std::function<std::filesystem::path(bool demo, bool& removeAfterUse)> buildTemplate;
+};
+
+// Matches a parameter by name in a parameter packet (names compared in upper
+// case, first match wins). Returns false and leaves `value` as it was when
+// no element matches; raises EVariantError when the packet is not an array.
+bool FindParamValue(const Variant& packet, std::string_view name, Variant& value);
+
+// Splits a script's lines into batches at lines that, trimmed and in upper
+// case, are "GO"; a last batch without its "GO" still counts. Lines of zero
+// length are dropped, other lines are kept as they are, each followed by
+// CR LF.
+std::vector<std::string> SplitScriptBatches(std::vector<std::string> lines);
+
+// The backup list kept in "<home>/backup/BackUp.INI".
+struct TBackupEntry {
+    std::string ZtName;
+    std::string DatabaseName;
+    std::string Date;
+    std::string BackupName;
+};
+
+class TKarstServer : public IServerObject {
+public:
+    explicit TKarstServer(const TServerContext& context);
+    ~TKarstServer() override;
+    TKarstServer(const TKarstServer&) = delete;
+    TKarstServer& operator=(const TKarstServer&) = delete;
+
+    // Calls a method by dispatch number. In/out and out arguments are
+    // written back into `args`. Raises for an unknown number, a wrong
+    // argument count and every error of the method (the text is what the
+    // client shows).
+    Variant Invoke(int dispId, std::vector<Variant>& args) override;
+    int GetIDOfName(std::string_view name) const override;   // -1 when unknown
+    Variant InvokeByName(std::string_view name, std::vector<Variant>& args);
+
+    // Providers: the data packet of a provider (running the prepared query or
+    // procedure), and the inserted rows a client sends back (all of them in
+    // one transaction, or none).
+    TDataPacket GetRecords(const std::string& providerName, const TParams& params) override;
+    TDataPacket GetRecords(std::string_view providerName) { return GetRecords(std::string(providerName), TParams()); }
+    int ApplyUpdates(const std::string& providerName, const TDelta& delta, int maxErrors) override;
+
+    // --- IKarstServer ---------------------------------------------------------
+    int OpenSQL(const std::string& sql);
+    int ExecuteSQL(const std::string& sql);
+    int OpenProc(const std::string& procedureName, const Variant& inputParams);
+    int ExecuteProc(const std::string& procedureName, const Variant& inputParams, Variant& outputParams);
+    int SaveBil(const std::string& title, const std::string& detail, const std::string& kind, int bilId,
+                Variant& outputParams);
+    int SaveCount(const std::string& title, const std::string& detail, int bilId, Variant& outputParams);
+    bool ChangeDB(const std::string& dbName);
+    int CreateZT(const std::string& dbName, const std::string& isDemo);
+    int DeleteZT(const std::string& id, const std::string& login, const std::string& password);
+    bool ConnectDB(const std::string& computerName, const std::string& address);
+    int GetZt();
+    void GetUserPass(std::string& serverName, std::string& loginName, std::string& password,
+                     std::string& database, std::string& kind);
+    int BackUpDataBase(const std::string& ztName, const std::string& backupName);
+    void DeleteBackup(const std::string& backupName);
+    // With force, a backup of another account set (or of an unknown one) is
+    // restored into the current one as well.
+    int RestoreDataBase(const std::string& backupName, bool force = false);
+    int DisplayBackUp(TDataPacket& packet);
+    void UpdateData(const std::string& scriptName, int& result, std::string& errorMessage);
+    void Refresh() {}
+
+    // For the program and the tests.
+    bool Connected() const { return session_ != nullptr; }
+    std::string CurrentDatabase() const;
+    karst::sql::Session* DbSession() { return session_.get(); }
+    const TServerContext& Context() const { return context_; }
+
+    // The backup list, read from BackUp.INI in the file's order.
+    static std::vector<TBackupEntry> ReadBackupList(const std::filesystem::path& home);
+    // How many server objects of this process have the database open.
+    static int HoldersOf(std::string_view dbName);
+
+private:
+    karst::sql::Session& session();   // raises when not connected
+    void setCurrent(const std::string& dbName);   // keeps the holders count
+    std::vector<std::pair<std::string, Variant>> bindInputs(const std::string& procedureName,
+                                                           const Variant& inputParams) const;
+    std::string newHeaderId(const std::string& title, bool& gotRow);
+
+    TServerContext context_;
+    std::unique_ptr<karst::sql::Session> session_;
+    std::string heldDatabase_;          // the name counted in the holders register
+    // Prepared between calls.
+    std::string qryOpenSql_;
+    std::string qryExecuteSql_;
+    std::string queryText_ = "select * from  d_goods";
+    std::string spOpenName_;
+    std::vector<std::pair<std::string, Variant>> spOpenArgs_;
+    bool spOpenPrepared_ = false;
+};
+
+// Turns a result set of the database layer into a data packet; `params`
+// (with the return value first) is added for procedure providers.
+TDataPacket ResultSetToPacket(const karst::sql::ResultSet& rows);
+TFieldType FieldTypeOf(karst::sql::DataType t);
+TParamType ParamTypeOf(karst::sql::ParamDirection d);
+// The output and input-output parameters of a call as an output packet (Null
+// when there are none).
+Variant OutputPacket(const karst::sql::ProcResult& result);
+
+// A data packet carried in a Variant (the out argument of DisplayBackUp):
+// its wire encoding as a byte array, which the client decodes with the
+// transport's reader.
+Variant PacketToVariant(const TDataPacket& packet);
+TDataPacket VariantToPacket(const Variant& v);
