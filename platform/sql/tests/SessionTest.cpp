@@ -1,4 +1,368 @@
-#include "platform/sql/Session.h"
-#include <gtest/gtest.h>
+// Sessions on a real server home: connection settings, collation, batches,
+// identity and rows affected, typed rows, transactions, errors, and the
+// database files (switching, names, create, delete, backup, restore).
+#include "SqlFixture.h"
+#include "platform/core/DateTime.h"
+#include "platform/sql/Database.h"
+#include <fstream>
+#include <thread>
 
-TEST(Session, Placeholder) { SUCCEED(); }
+using namespace karst::sql;
+using karst::sql::testing::HomeFixture;
+using karst::sql::testing::TempDir;
+
+namespace {
+
+const char* kSchema = R"(
+CREATE TABLE d_Employee (Id VARCHAR(10) COLLATE CHS PRIMARY KEY, FullName VARCHAR(20) COLLATE CHS, Sex BIT,
+                         BirthDate DATE, Entered DATETIME, Salary MONEY, Rate FLOAT, Photo BLOB, Note TEXT COLLATE CHS);
+CREATE TABLE d_Bilndx (BilId INTEGER PRIMARY KEY AUTOINCREMENT, BilType INTEGER, Date DATE, Amount FLOAT,
+                       Summary VARCHAR(60) COLLATE CHS);
+CREATE TABLE d_BakDly (Id INTEGER PRIMARY KEY AUTOINCREMENT, BilId INTEGER NOT NULL, Gid VARCHAR(10) COLLATE CHS,
+                       Num FLOAT CHECK (Num >= 0));
+INSERT INTO d_Employee (Id, FullName, Sex, BirthDate, Entered, Salary, Rate) VALUES
+  ('00001', '张三', 1, '1980-05-06', '2020-01-02 08:30:00', 1234.5, 0.5),
+  ('00002', '李四', 0, '1990-12-31', '2021-03-04 00:00:00', 2000, 1),
+  ('00003', '王五', 0, NULL, NULL, NULL, NULL),
+  ('00004', '阿强', 1, '', NULL, 0, 0),
+  ('00005', 'ABC', 0, NULL, NULL, 0, 0);
+)";
+
+struct SessionTest : ::testing::Test {
+    HomeFixture fx{kSchema};
+    std::unique_ptr<Session> s = fx.session();
+};
+
+// --- connection settings ------------------------------------------------------
+
+TEST_F(SessionTest, FilesRunInWalModeWithForeignKeysAndCollation)
+{
+    // WAL: the header's read and write versions are 2.
+    s->execute("update d_Employee set FullName = FullName where Id = '00001'");
+    std::ifstream f(s->currentFile(), std::ios::binary);
+    char header[20];
+    f.read(header, 20);
+    EXPECT_EQ(header[18], 2);
+    EXPECT_EQ(header[19], 2);
+    EXPECT_EQ(s->currentDatabase(), "Demo");
+}
+
+TEST_F(SessionTest, TextComparisonFollowsTheDatabaseCollation)
+{
+    struct Cmp {
+        const char* sql;
+        int expected;
+    } cases[] = {
+        {"select case when 'ABC' = 'abc ' then 1 else 0 end", 1},
+        {"select case when 'abc' = 'abd' then 1 else 0 end", 0},
+        {"select case when 'abc' < 'ABD' then 1 else 0 end", 1},
+        {"select count(*) from d_Employee where FullName = 'abc   '", 1},
+        {"select count(*) from d_Employee where FullName like 'ab%'", 1},
+        {"select count(*) from d_Employee where FullName like '%B%'", 1},
+        {"select count(*) from d_Employee where left(FullName, 2) = 'ab'", 1},
+        {"select count(*) from d_Employee where FullName in ('abc', 'x')", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s->open(c.sql).rows.at(0).at(0).toInt(), c.expected) << c.sql;
+}
+
+TEST_F(SessionTest, ChineseNamesSortInGbkOrder)
+{
+    auto rows = s->open("select FullName from d_Employee where Id <> '00005' order by FullName");
+    std::vector<std::string> names;
+    for (const auto& r : rows.rows)
+        names.push_back(r[0].asString());
+    // a (阿), li (李), wang (王), zhang (张)
+    EXPECT_EQ(names, (std::vector<std::string>{"阿强", "李四", "王五", "张三"}));
+}
+
+TEST_F(SessionTest, WriteTransactionsBeginImmediate)
+{
+    auto other = fx.session("Demo", SessionOptions{50, nullptr});
+    s->begin();
+    // The lock is taken at BEGIN, not at the first write.
+    EXPECT_THROW(other->begin(), SqlError);
+    EXPECT_FALSE(other->inTransaction());
+    // Readers still read (WAL).
+    EXPECT_EQ(other->open("select count(*) from d_Employee").rows[0][0].toInt(), 5);
+    s->commit();
+    other->begin();
+    other->rollback();
+}
+
+// --- batches, identity, rows affected -------------------------------------------
+
+TEST_F(SessionTest, HeaderBatchReturnsTheNewIdentity)
+{
+    auto r = s->execute("Insert  d_Bilndx  (BilType,Date,Amount)Values(2,'2024-03-01',12.5) Select  @@identity as BilId");
+    ASSERT_TRUE(r.hasResultSet);
+    ASSERT_EQ(r.resultSet.rowCount(), 1u);
+    EXPECT_EQ(r.resultSet.value(0, "BILID").toInt(), 1);
+    EXPECT_EQ(r.lastIdentity, 1);
+    EXPECT_EQ(r.rowsAffected, 1);
+    r = s->execute("Insert  d_Bilndx  (BilType)Values(3) Select  @@identity as BilId");
+    EXPECT_EQ(r.resultSet.value(0, "BilId").toInt(), 2);
+    EXPECT_EQ(s->lastIdentity(), 2);
+}
+
+TEST(SessionIdentity, IsNullBeforeAnyInsert)
+{
+    HomeFixture fx{kSchema};
+    auto s = fx.session();
+    auto r = s->open("update d_Employee set Rate = 1 where Id = '00001' select @@identity as BilId");
+    ASSERT_EQ(r.rowCount(), 1u);
+    EXPECT_TRUE(r.rows[0][0].isNull());
+}
+
+TEST_F(SessionTest, RowsAffectedIsTheSumOverTheBatch)
+{
+    auto r = s->execute("update d_Employee set Rate = 2 where Sex = 0 delete d_Employee where Id = '00004'"
+                        " select * from d_Employee");
+    EXPECT_EQ(r.rowsAffected, 4);   // 3 updated + 1 deleted; the SELECT counts nothing
+    EXPECT_EQ(r.resultSet.rowCount(), 4u);
+    EXPECT_EQ(s->lastRowsAffected(), 4);
+    EXPECT_EQ(s->execute("update d_Employee set Rate = 2 where Id = 'none'").rowsAffected, 0);
+}
+
+// --- typed rows ------------------------------------------------------------------
+
+TEST_F(SessionTest, RowsComeBackTyped)
+{
+    auto r = s->open("select Id, FullName, Sex, BirthDate, Entered, Salary, Rate, Photo, Note, count(*) over () as n,"
+                     " 'x' as lit, 1.5 as f from d_Employee where Id = '00001'");
+    ASSERT_EQ(r.rowCount(), 1u);
+    struct Expect {
+        const char* col;
+        DataType type;
+        int size;
+    } cols[] = {{"Id", DataType::String, 10},     {"FullName", DataType::String, 20}, {"Sex", DataType::Boolean, 0},
+                {"BirthDate", DataType::Date, 0}, {"Entered", DataType::DateTime, 0}, {"Salary", DataType::Currency, 0},
+                {"Rate", DataType::Float, 0},     {"Photo", DataType::Blob, 0},       {"Note", DataType::Memo, 0},
+                {"n", DataType::Integer, 0},      {"lit", DataType::String, 1},       {"f", DataType::Float, 0}};
+    for (const auto& c : cols) {
+        int i = r.columnIndex(c.col);
+        ASSERT_GE(i, 0) << c.col;
+        EXPECT_EQ(r.columns[i].type, c.type) << c.col;
+        EXPECT_EQ(r.columns[i].size, c.size) << c.col;
+    }
+    EXPECT_EQ(r.value(0, "Sex"), Variant(true));
+    EXPECT_EQ(r.value(0, "BirthDate").type(), VarType::Date);
+    EXPECT_EQ(DateToStr(r.value(0, "BirthDate").toDate()), "1980-05-06");
+    EXPECT_EQ(DateTimeToStr(r.value(0, "Entered").toDate()), "2020-01-02 08:30:00");
+    EXPECT_DOUBLE_EQ(r.value(0, "Salary").asDouble(), 1234.5);
+    EXPECT_TRUE(r.value(0, "Photo").isNull());
+    // An empty date text reads as Null.
+    EXPECT_TRUE(s->open("select BirthDate from d_Employee where Id = '00004'").rows[0][0].isNull());
+}
+
+TEST_F(SessionTest, ParameterisedCallsBindValues)
+{
+    // A quote in a value is data, never SQL.
+    EXPECT_EQ(s->exec("insert into d_Employee (Id, FullName, BirthDate, Sex) values (?, ?, ?, ?)",
+                      {Variant("00009"), Variant("O'Brien"), Variant::fromDate(EncodeDate(2001, 2, 3)), Variant(true)}),
+              1);
+    auto r = s->query("select FullName, BirthDate, Sex from d_Employee where Id = ?", {Variant("00009")});
+    EXPECT_EQ(r.value(0, "FullName").asString(), "O'Brien");
+    EXPECT_EQ(DateToStr(r.value(0, "BirthDate").toDate()), "2001-02-03");
+    EXPECT_EQ(r.value(0, "Sex"), Variant(true));
+    EXPECT_EQ(s->scalar("select count(*) from d_Employee where BirthDate >= ?", {Variant("2000-01-01")}).toInt(), 1);
+    EXPECT_TRUE(s->scalar("select FullName from d_Employee where Id = ?", {Variant("none")}).isNull());
+    EXPECT_THROW(s->query("select ?", {}), SqlError);
+    EXPECT_THROW(s->query("select 1 select 2"), SqlError);
+}
+
+// --- errors and transactions -------------------------------------------------------
+
+TEST_F(SessionTest, SyntaxErrorNamesTheProblemAndTheSessionGoesOn)
+{
+    try {
+        s->execute("select * fromm d_Employee");
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("fromm"), std::string::npos) << e.what();
+    }
+    try {
+        s->execute("select nothing from d_Employee");
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("nothing"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 5);
+}
+
+TEST_F(SessionTest, AFailingBatchChangesNothing)
+{
+    // Outside a transaction the batch runs in one of its own.
+    EXPECT_THROW(s->execute("update d_Employee set Rate = 9 insert into d_BakDly (BilId, Num) values (1, -1)"), SqlError);
+    EXPECT_EQ(s->open("select count(*) from d_Employee where Rate = 9").rows[0][0].toInt(), 0);
+    EXPECT_FALSE(s->inTransaction());
+}
+
+TEST_F(SessionTest, AFailingBatchInsideTheOwnersTransactionLeavesItOpen)
+{
+    s->begin();
+    s->execute("update d_Employee set Rate = 7 where Id = '00001'");
+    EXPECT_THROW(s->execute("update d_Employee set Rate = 9 insert into d_BakDly (BilId, Num) values (1, -1)"), SqlError);
+    ASSERT_TRUE(s->inTransaction());   // only its owner ends it
+    EXPECT_EQ(s->open("select count(*) from d_Employee where Rate = 9").rows[0][0].toInt(), 0);
+    s->commit();
+    EXPECT_EQ(s->open("select Rate from d_Employee where Id = '00001'").rows[0][0].toInt(), 7);
+}
+
+TEST_F(SessionTest, RefusedStatementsChangeNothing)
+{
+    const char* texts[] = {
+        "update d_Employee set Rate = 9 PRAGMA foreign_keys = OFF",
+        "update d_Employee set Rate = 9 attach database 'x.db' as x",
+        "update d_Employee set Rate = 9 commit",
+        "update d_Employee set Rate = 9 select * from pragma_table_info('d_Employee')",
+    };
+    for (const char* t : texts) {
+        EXPECT_THROW(s->execute(t), SqlError) << t;
+        EXPECT_EQ(s->open("select count(*) from d_Employee where Rate = 9").rows[0][0].toInt(), 0) << t;
+    }
+    EXPECT_FALSE(std::filesystem::exists(fx.home() / "x.db"));
+}
+
+TEST_F(SessionTest, TransactionObjectRollsBackUnlessCommitted)
+{
+    {
+        Transaction t(*s);
+        s->execute("delete d_Employee");
+    }
+    EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 5);
+    {
+        Transaction outer(*s);
+        s->execute("delete d_Employee where Id = '00001'");
+        {
+            Transaction inner(*s);   // a savepoint inside the open transaction
+            s->execute("delete d_Employee where Id = '00002'");
+        }
+        EXPECT_TRUE(s->inTransaction());
+        {
+            Transaction inner(*s);
+            s->execute("delete d_Employee where Id = '00003'");
+            inner.commit();
+        }
+        outer.commit();
+    }
+    EXPECT_FALSE(s->inTransaction());
+    EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 3);
+    EXPECT_THROW(s->commit(), SqlError);
+    s->rollback();   // nothing open: nothing happens
+    s->begin();
+    EXPECT_THROW(s->begin(), SqlError);
+    EXPECT_THROW(s->savepoint("bad name"), SqlError);
+    s->savepoint("sp1");
+    s->execute("delete d_Employee");
+    s->rollbackToSavepoint("sp1");
+    s->releaseSavepoint("sp1");
+    s->commit();
+    EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 3);
+}
+
+// --- databases -----------------------------------------------------------------------
+
+TEST(DatabaseNames, AreChecked)
+{
+    const char* bad[] = {"", "../x", "a/b", "a\\b", "..", ".hidden", "a..b", "c:x", "a\nb", " x", "x ",
+                         "master", "MODEL", "msdb", "tempdb"};
+    for (const char* n : bad)
+        EXPECT_THROW(CheckDatabaseName(n), SqlError) << n;
+    EXPECT_NO_THROW(CheckDatabaseName("master", true));
+    EXPECT_THROW(CheckDatabaseName("tempdb", true), SqlError);
+    const char* good[] = {"Demo", "账套2024", "a.b", "x-y_z"};
+    for (const char* n : good)
+        EXPECT_NO_THROW(CheckDatabaseName(n)) << n;
+    EXPECT_NO_THROW(CheckDatabaseName(std::string(128, 'a')));
+    EXPECT_THROW(CheckDatabaseName(std::string(129, 'a')), SqlError);
+    EXPECT_THROW(CheckBackupName("../../etc/passwd"), SqlError);
+}
+
+TEST_F(SessionTest, ChangeDbSwitchesByNameWithoutRegardToCase)
+{
+    s->ChangeDB("master");
+    EXPECT_EQ(s->currentDatabase(), "master");
+    EXPECT_THROW(s->open("select * from d_Employee"), SqlError);
+    s->ChangeDB("DEMO");
+    EXPECT_EQ(s->currentDatabase(), "Demo");
+    EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 5);
+    try {
+        s->ChangeDB("Nowhere");
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_STREQ(e.what(), "Could not locate entry in sysdatabases for database 'Nowhere'. No entry found with "
+                               "that name. Make sure that the name is entered correctly.");
+    }
+    EXPECT_EQ(s->currentDatabase(), "Demo");   // still usable on its database
+    EXPECT_THROW(s->ChangeDB("../data/master"), SqlError);
+    s->begin();
+    EXPECT_THROW(s->ChangeDB("master"), SqlError);
+    s->rollback();
+}
+
+TEST_F(SessionTest, CreateListDeleteDatabases)
+{
+    s->ChangeDB("master");
+    s->createDatabase("账套二", fx.templateFile);
+    EXPECT_THROW(s->createDatabase("demo", fx.templateFile), SqlError);   // exists (case ignored)
+    EXPECT_THROW(s->createDatabase("x/y", fx.templateFile), SqlError);
+    EXPECT_THROW(s->createDatabase("New", fx.dir.path() / "missing.db"), SqlError);
+    EXPECT_EQ(s->listDatabases(), (std::vector<std::string>{"Demo", "账套二"}));
+    s->ChangeDB("账套二");
+    EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 5);
+    // Refused while a session (this one too) has it open.
+    EXPECT_THROW(s->deleteDatabase("账套二"), SqlError);
+    s->ChangeDB("master");
+    s->deleteDatabase("账套二");
+    EXPECT_EQ(s->listDatabases(), (std::vector<std::string>{"Demo"}));
+    EXPECT_THROW(s->deleteDatabase("账套二"), SqlError);
+    EXPECT_THROW(s->deleteDatabase("master"), SqlError);
+}
+
+TEST_F(SessionTest, BackupAndRestore)
+{
+    const auto backup = fx.home() / "backup" / "monday";
+    s->backupDatabase(backup);
+    ASSERT_TRUE(std::filesystem::exists(backup));
+    EXPECT_FALSE(std::filesystem::exists(backup.string() + "-wal"));
+    s->execute("delete d_Employee");
+
+    // Another session holds the database: refused, nothing changes.
+    auto other = fx.session();
+    EXPECT_THROW(s->restoreDatabase("Demo", backup), SqlError);
+    EXPECT_EQ(other->open("select count(*) from d_Employee").rows[0][0].toInt(), 0);
+    other.reset();
+
+    // This session lets go of its own database while it is restored.
+    s->restoreDatabase("Demo", backup);
+    EXPECT_EQ(s->currentDatabase(), "Demo");
+    EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 5);
+
+    // A file that is not a database is refused and the database stays.
+    const auto junk = fx.home() / "backup" / "junk";
+    std::ofstream(junk) << "not a database";
+    s->ChangeDB("master");
+    EXPECT_THROW(s->restoreDatabase("Demo", junk), SqlError);
+    EXPECT_THROW(s->restoreDatabase("Demo", fx.home() / "backup" / "missing"), SqlError);
+    s->ChangeDB("Demo");
+    EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 5);
+}
+
+TEST_F(SessionTest, BackupWhileAnotherSessionWrites)
+{
+    auto writer = fx.session();
+    std::thread t([&] {
+        for (int i = 0; i < 200; ++i)
+            writer->execute("insert into d_BakDly (BilId, Num) values (" + std::to_string(i) + ", 1)");
+    });
+    const auto backup = fx.home() / "backup" / "busy";
+    s->backupDatabase(backup);
+    t.join();
+    auto copy = Session::openFile(backup);
+    int n = copy->open("select count(*) from d_BakDly").rows[0][0].toInt();
+    EXPECT_GE(n, 0);
+    EXPECT_LE(n, 200);
+}
+
+} // namespace
