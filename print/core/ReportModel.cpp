@@ -381,9 +381,7 @@ TRect TReportLine::GetLineRect() {
 
 // ---- TReportModel ------------------------------------------------------------
 
-TReportModel::TReportModel()
-    : LeftMarginPx(MMToPixels(20)), TopMarginPx(MMToPixels(20)), RightMarginPx(MMToPixels(20)),
-      BottomMarginPx(MMToPixels(20)), CurrentFont(DefaultLogFont()) {}
+TReportModel::TReportModel() = default;
 
 TReportModel::~TReportModel() = default;
 
@@ -446,21 +444,21 @@ void TReportModel::UpdateLayout() {
 
 void TReportModel::UpdatePageSize() {
     if (FendanAndOnePager || ContinuousPaper || (PrintOptions & 2)) {
-        FPageWidth = TenthMMToPixels(PageWidthMM);
-        FPageheight = TenthMMToPixels(PageHeightMM);
+        PageWidthPx = TenthMMToPixels(PageWidthMM);
+        PageheightPx = TenthMMToPixels(PageHeightMM);
     } else if (const auto& h = PrinterHooks(); h.PaperSize) {
         int w = 0, ht = 0;
         if (h.PaperSize(w, ht)) {
-            FPageWidth = TenthMMToPixels(w);
-            FPageheight = TenthMMToPixels(ht);
+            PageWidthPx = TenthMMToPixels(w);
+            PageheightPx = TenthMMToPixels(ht);
         }
     }
     if (Zoom == 100) {
-        ControlWidth = FPageWidth;
-        ControlHeight = FPageheight;
+        ControlWidth = PageWidthPx;
+        ControlHeight = PageheightPx;
     } else {
-        ControlWidth = TruncHalfUp(FPageWidth * Zoom / 100.0);
-        ControlHeight = TruncHalfUp(FPageheight * Zoom / 100.0);
+        ControlWidth = TruncHalfUp(PageWidthPx * Zoom / 100.0);
+        ControlHeight = TruncHalfUp(PageheightPx * Zoom / 100.0);
     }
 }
 

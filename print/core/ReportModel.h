@@ -6,7 +6,10 @@
 // in pixels of the design grid (A4 portrait is 768 x 1058), paper sizes in
 // 0.1 mm, colours are 0x00BBGGRR values and texts UTF-8.
 #pragma once
+#include "MemoryStream.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +76,13 @@ void SetReportWrapSwitch(bool on);
 
 class TReportLine;
 class TReportModel;
+
+// A template stream or page file that cannot be read: what is wrong, and
+// where.
+class EReportStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
 namespace Print::Internal {
 struct ModelAccess;
 }
@@ -241,13 +251,8 @@ int TenthMMToPixels(int v);
 // Millimetres to grid pixels as the constructor computes margins.
 int MMToPixels(int mm);
 
-class TReportModel {
-public:
-    TReportModel();
-    virtual ~TReportModel();
-    TReportModel(const TReportModel&) = delete;
-    TReportModel& operator=(const TReportModel&) = delete;
-
+// The page and print settings of a report, apart from its grid.
+struct TReportSettings {
     // Published settings.
     int Borientation = 0;
     bool CanSavePrinterName = false;
@@ -269,9 +274,10 @@ public:
     bool Wrap = false;
 
     // Other settings.
-    int LeftMarginPx, TopMarginPx, RightMarginPx, BottomMarginPx;
+    int LeftMarginPx = MMToPixels(20), TopMarginPx = MMToPixels(20), RightMarginPx = MMToPixels(20),
+        BottomMarginPx = MMToPixels(20);
     int LeftMarginMM = 20, TopMarginMM = 20, RightMarginMM = 20, BottomMarginMM = 20;
-    TLogFont CurrentFont;
+    TLogFont CurrentFont = DefaultLogFont();
     int MaxDataLines = 30;
     bool NewPageHeader = true;
     bool ContinuousPaper = false;
@@ -290,13 +296,24 @@ public:
     bool Collate = false;
     // A value only old (legacy) templates carry; written back unchanged.
     int LegacyReserved = 0;
-    std::vector<TReportCell*> SelectedCells;
-    TReportCell* LastSelectedCell = nullptr;
     int ControlWidth = 768, ControlHeight = 1058;   // size of the control at the current zoom
 
-    int PageWidth() const { return FPageWidth; }
-    int Pageheight() const { return FPageheight; }
-    void SetPageSize(int width, int height) { FPageWidth = width; FPageheight = height; }
+    int PageWidthPx = 768, PageheightPx = 1058;     // page size in grid pixels
+};
+
+class TReportModel : public TReportSettings {
+public:
+    TReportModel();
+    virtual ~TReportModel();
+    TReportModel(const TReportModel&) = delete;
+    TReportModel& operator=(const TReportModel&) = delete;
+
+    std::vector<TReportCell*> SelectedCells;
+    TReportCell* LastSelectedCell = nullptr;
+
+    int PageWidth() const { return PageWidthPx; }
+    int Pageheight() const { return PageheightPx; }
+    void SetPageSize(int width, int height) { PageWidthPx = width; PageheightPx = height; }
 
     const TStringList& FieldList() const { return FFieldList; }
     TStringList& FieldListForUpdate() { return FFieldList; }
@@ -338,10 +355,24 @@ public:
     // else what is wrong.
     std::string CheckMerges() const;
 
+    // Template stream: the current layout (version 0xAB65) and the legacy
+    // one. Readers refuse a wrong version with a message box and return
+    // false; damaged data (counts, lengths or merge pairs that do not fit)
+    // raise EReportStreamError. On any refusal the model is unchanged.
+    bool SaveToStream(TMemoryStream& stream, int version = 0xAB65);
+    bool LoadFromStream(TMemoryStream& stream);
+    bool LoadLegacyStream(TMemoryStream& stream);
+    bool SaveToFile(const std::filesystem::path& fileName);
+    bool LoadFromFile(const std::filesystem::path& fileName);
+
+    // Page file (version 0xAA62): one filled page, as the preview, the
+    // printing and the spreadsheet export read it.
+    void SavePageToStream(TMemoryStream& stream);
+    bool LoadTempFile(const std::filesystem::path& fileName);
+
 private:
     void SetOption(int bit, bool on) { PrintOptions = on ? (PrintOptions | bit) : (PrintOptions & ~bit); }
     TStringList FFieldList;
-    int FPageWidth = 768, FPageheight = 1058;
 };
 
 // Widths of the pieces when a cell `width` pixels wide is split into at most
