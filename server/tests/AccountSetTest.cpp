@@ -1,0 +1,296 @@
+// Account-set maintenance on the server: catalog, creation, deletion,
+// backups, restore, upgrade scripts and the login hand-out.
+#include "ServerFixture.h"
+#include "platform/core/Host.h"
+#include "platform/core/IniFile.h"
+#include "uServerConfig.h"
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace servertest;
+
+namespace {
+
+class AccountSetTest : public ::testing::Test {
+protected:
+    ServerFixture fx;
+
+    // The catalog as Karst_GetCS lists it: "FULLNAME/DBNAME" per row.
+    std::vector<std::string> catalog(TKarstServer& s)
+    {
+        s.ChangeDB("master");
+        s.GetZt();
+        s.OpenProc("Karst_GetCS;1", Variant::null());
+        TDataPacket p = s.GetRecords(PV_SpOpenName);
+        std::vector<std::string> out;
+        for (const auto& r : p.Rows)
+            out.push_back(r[p.IndexOfColumn("FULLNAME")].toString() + "/" + r[p.IndexOfColumn("DBNAME")].toString());
+        return out;
+    }
+    int idOf(TKarstServer& s, const std::string& db)
+    {
+        s.ChangeDB("master");
+        s.OpenProc("Karst_GetCS;1", Variant::null());
+        TDataPacket p = s.GetRecords(PV_SpOpenName);
+        for (const auto& r : p.Rows)
+            if (r[p.IndexOfColumn("DBNAME")].toString() == db)
+                return r[p.IndexOfColumn("ID")].toInt();
+        return -1;
+    }
+    void writeScript(const std::string& name, const std::string& text)
+    {
+        std::ofstream(fx.home.path() / "data" / name, std::ios::binary) << text;
+    }
+};
+
+constexpr int ExistsCode = -2146825146;   // 0x800A0C46
+
+} // namespace
+
+TEST(DatabaseErrorCode, LowBitsCarryTheNumber)
+{
+    EXPECT_EQ(DatabaseErrorCode(3142), ExistsCode);
+    for (int n : {170, 3101, 3108, 3142, 3154}) {
+        EXPECT_LT(DatabaseErrorCode(n), 0);
+        EXPECT_EQ(DatabaseErrorCode(n) & 0xFFFF, n);
+    }
+}
+
+TEST_F(AccountSetTest, CreateFromTheEmptyOrDemoTemplateAndList)
+{
+    auto s = fx.newServer();
+    s->ConnectDB("PC", "1.1.1.1");
+    EXPECT_EQ(s->CreateZT("甲公司", "0"), 0);
+    EXPECT_EQ(s->CreateZT("Demo", "1"), 0);
+    EXPECT_EQ(s->CurrentDatabase(), "master");
+    EXPECT_EQ(catalog(*s), (std::vector<std::string>{"甲公司/甲公司", "Demo/Demo"}));
+    EXPECT_EQ(fx.scalar("Demo", "select count(*) from d_Goods").toInt(), 1);
+    EXPECT_EQ(fx.scalar("甲公司", "select count(*) from d_Goods").toInt(), 0);
+    EXPECT_TRUE(std::filesystem::exists(fx.home.path() / "data" / "甲公司.db"));
+
+    // An existing name, in any case, answers "exists" and touches nothing.
+    s->ChangeDB("Demo");
+    s->ExecuteSQL("insert into d_Goods (Gid) values ('keep')");
+    EXPECT_EQ(s->CreateZT("demo", "0"), ExistsCode);
+    EXPECT_EQ(fx.scalar("Demo", "select count(*) from d_Goods").toInt(), 2);
+    EXPECT_EQ(catalog(*s).size(), 2u);
+}
+
+TEST_F(AccountSetTest, CreateRefusesBadNamesWithTheClientsCodes)
+{
+    auto s = fx.newServer();
+    s->ConnectDB("PC", "1.1.1.1");
+    for (const char* sys : {"master", "TEMPDB", "model"})
+        EXPECT_EQ(s->CreateZT(sys, "0"), ExistsCode) << sys;
+    for (const char* bad : {"../evil", "a/b", "x\\y", ""})
+        EXPECT_EQ(s->CreateZT(bad, "0") & 0xFFFF, ErrSyntax) << bad;
+    EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "evil.db"));
+    fx.setLogin("", "", "True");
+    EXPECT_EQ(s->CreateZT("NewOne", "0"), -2);
+    EXPECT_EQ(s->BackUpDataBase("x", "B1"), -2);
+    EXPECT_EQ(s->RestoreDataBase("B1"), -2);
+}
+
+TEST_F(AccountSetTest, DeleteChecksTheStoredLogin)
+{
+    auto s = fx.serverOn("Acme");
+    const int id = idOf(*s, "Acme");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(s->DeleteZT(std::to_string(id), "sa", "secret1"), -1);   // case counts
+    EXPECT_EQ(s->DeleteZT(std::to_string(id), "SA", "Secret1"), -1);
+    EXPECT_EQ(s->DeleteZT("abc", "sa", "Secret1"), -3);
+    EXPECT_EQ(s->DeleteZT("9999", "sa", "Secret1"), -3);   // no such set is no success
+
+    // Refused while another connection has the set open.
+    auto other = fx.serverOn("Acme");
+    EXPECT_EQ(s->DeleteZT(std::to_string(id), "sa", "Secret1"), -3);
+    EXPECT_EQ(catalog(*s).size(), 1u);
+    other.reset();
+    EXPECT_EQ(s->DeleteZT(std::to_string(id), "sa", "Secret1"), 0);
+    EXPECT_TRUE(catalog(*s).empty());
+    EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "data" / "Acme.db"));
+
+    fx.setLogin("", "", "True");
+    EXPECT_EQ(s->DeleteZT("1", "", ""), -2);
+}
+
+TEST_F(AccountSetTest, GetUserPassGivesNoSecrets)
+{
+    auto s = fx.serverOn("Acme");
+    std::string server = "x", login = "x", pass = "x", db = "x", kind = "x";
+    s->GetUserPass(server, login, pass, db, kind);
+    EXPECT_EQ(server, karst::LocalIPAddress());
+    EXPECT_EQ(login, "");
+    EXPECT_EQ(pass, "");
+    EXPECT_EQ(db, "Acme");
+    EXPECT_EQ(kind, "False");
+    std::vector<Variant> args(5);
+    s->Invoke(DISPID_GetUserPass, args);
+    EXPECT_EQ(args[2], Variant(""));
+}
+
+TEST_F(AccountSetTest, BackupListDeleteAndNames)
+{
+    auto s = fx.serverOn("Acme");
+    TDataPacket p;
+    EXPECT_EQ(s->DisplayBackUp(p), 0);
+    ASSERT_EQ(p.ColumnCount(), 4);
+    EXPECT_EQ(p.Columns[0].Name, "ZTNAME");
+    EXPECT_EQ(p.Columns[3].Name, "BACKUPNAME");
+    EXPECT_EQ(p.Columns[2].Size, 100);
+
+    EXPECT_EQ(s->BackUpDataBase("甲公司", "B1"), 0);
+    EXPECT_EQ(s->BackUpDataBase("甲公司", "B1"), -1);
+    EXPECT_EQ(s->BackUpDataBase("甲公司", "B2"), 0);
+    EXPECT_EQ(s->DisplayBackUp(p), 2);
+    EXPECT_EQ(p.Rows[0][0], Variant("甲公司"));
+    EXPECT_EQ(p.Rows[0][1], Variant("Acme"));
+    EXPECT_EQ(p.Rows[0][2].toString().size(), 10u);
+    EXPECT_EQ(p.Rows[1][3], Variant("B2"));
+
+    // The packet travels in a Variant for the dispatch interface.
+    std::vector<Variant> args(1);
+    EXPECT_EQ(s->Invoke(DISPID_DisplayBackUp, args), Variant(2));
+    EXPECT_EQ(VariantToPacket(args[0]).Rows, p.Rows);
+
+    // Deleting a backup removes the entry; the file keeps its name taken.
+    s->DeleteBackup("B1");
+    EXPECT_EQ(s->DisplayBackUp(p), 1);
+    EXPECT_TRUE(std::filesystem::exists(fx.home.path() / "backup" / "B1"));
+    EXPECT_EQ(s->BackUpDataBase("甲公司", "B1"), -1);
+
+    // Names from the client never leave the backup folder.
+    for (const char* bad : {"../data/Acme.db", "a/b", "..", ""})
+        EXPECT_EQ(s->BackUpDataBase("x", bad) & 0xFFFF, ErrBackupDevice) << bad;
+    EXPECT_EQ(s->RestoreDataBase("../data/Acme.db"), -1);
+}
+
+TEST_F(AccountSetTest, FailedBackupWritesNoEntry)
+{
+    auto s = fx.serverOn("Acme");
+    // A folder stands where the copy is written first: the copy fails.
+    std::filesystem::create_directories(fx.home.path() / "backup" / "Broken.part" / "x");
+    const int rc = s->BackUpDataBase("甲", "Broken");
+    EXPECT_EQ(rc & 0xFFFF, ErrBackupFailed);
+    TDataPacket p;
+    EXPECT_EQ(s->DisplayBackUp(p), 0);
+}
+
+TEST_F(AccountSetTest, RestoreOnlyTheSameSetUnlessAsked)
+{
+    auto a = fx.serverOn("Acme");
+    a->ExecuteSQL("insert into d_Goods (Gid) values ('before')");
+    ASSERT_EQ(a->BackUpDataBase("Acme", "A1"), 0);
+    a->ExecuteSQL("insert into d_Goods (Gid) values ('after')");
+
+    EXPECT_EQ(a->RestoreDataBase("Missing"), -1);
+    EXPECT_EQ(a->CurrentDatabase(), "Acme");
+    EXPECT_EQ(a->RestoreDataBase("A1"), 0);
+    EXPECT_EQ(a->CurrentDatabase(), "Acme");
+    EXPECT_EQ(a->ExecuteSQL("update d_Goods set Name = 'x'"), 1);   // usable, data as backed up
+
+    // Another set's backup does not overwrite this one unless asked.
+    auto b = fx.serverOn("Beta");
+    EXPECT_EQ(b->RestoreDataBase("A1") & 0xFFFF, ErrOtherDatabase);
+    EXPECT_EQ(fx.scalar("Beta", "select count(*) from d_Goods").toInt(), 0);
+    std::vector<Variant> args{Variant("A1"), Variant(true)};
+    EXPECT_EQ(b->Invoke(DISPID_RestoreDataBase, args), Variant(0));
+    EXPECT_EQ(fx.scalar("Beta", "select count(*) from d_Goods").toInt(), 1);
+
+    // A backup whose set is unknown (its entry deleted) is not restored blindly.
+    a->DeleteBackup("A1");
+    EXPECT_EQ(a->RestoreDataBase("A1") & 0xFFFF, ErrOtherDatabase);
+    // Nothing is restored into "master".
+    a->ChangeDB("master");
+    EXPECT_EQ(a->RestoreDataBase("A1", true) & 0xFFFF, ErrRestoreMaster);
+}
+
+TEST_F(AccountSetTest, RestoreRefusedWhileAnotherConnectionHoldsTheSet)
+{
+    auto a = fx.serverOn("Acme");
+    ASSERT_EQ(a->BackUpDataBase("Acme", "A1"), 0);
+    a->ExecuteSQL("insert into d_Goods (Gid) values ('new')");
+    auto b = fx.serverOn("Acme");
+    EXPECT_EQ(a->RestoreDataBase("A1") & 0xFFFF, ErrDatabaseInUse);
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods").toInt(), 1);
+    b->ChangeDB("master");
+    EXPECT_EQ(a->RestoreDataBase("A1"), 0);
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods").toInt(), 0);
+}
+
+TEST(ScriptBatches, SplitAtGoLines)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> batches;
+    };
+    const std::vector<Case> cases = {
+        {"last batch without GO", {"a", "GO", "b"}, {"a\r\n", "b\r\n"}},
+        {"go in lower case between blanks", {"a", "  go  ", "b", "GO"}, {"a\r\n", "b\r\n"}},
+        {"empty lines dropped, blanks kept", {"", " x ", "", "GO"}, {" x \r\n"}},
+        {"GO inside a line is text", {"select 'GO'", "GOTO", "GO"}, {"select 'GO'\r\nGOTO\r\n"}},
+        {"nothing", {}, {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitScriptBatches(c.lines), c.batches) << c.what;
+}
+
+TEST_F(AccountSetTest, UpdateDataRunsTheWholeScriptOrNothing)
+{
+    auto s = fx.serverOn("Acme");
+    int rc = 5;
+    std::string err = "keep";
+    s->UpdateData("NoSuchScript", rc, err);
+    EXPECT_EQ(rc, -100);
+    s->UpdateData("../CONFIG", rc, err);
+    EXPECT_EQ(rc, -100);
+
+    writeScript("Fix1.SQL",
+                "insert into d_Goods (Gid) values ('u1')\r\n\r\ngo\r\n"
+                "update d_SystemData set SValue = 'KTXST200000' where SName = 'Versionno'\r\n");
+    s->UpdateData("Fix1", rc, err);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(fx.scalar("Acme", "select SValue from d_SystemData where SName = 'Versionno'"), Variant("KTXST200000"));
+
+    writeScript("Bad.sql", "insert into d_Goods (Gid) values ('u2')\nGO\ninsert into d_Nowhere values (1)\nGO\n");
+    s->UpdateData("Bad", rc, err);
+    EXPECT_EQ(rc, -104);
+    EXPECT_NE(err.find("d_Nowhere"), std::string::npos) << err;
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods where Gid = 'u2'").toInt(), 0);
+
+    writeScript("Fix2.sql", "update d_SystemData set Memo = 'm' where SName = 'Versionno'");
+    std::vector<Variant> args{Variant("Fix2"), Variant(0), Variant("")};
+    s->Invoke(DISPID_UpdateData, args);
+    EXPECT_EQ(args[1], Variant(0));
+}
+
+TEST(ServerConfig, SettingsRoundTripWithoutSecretsInConfigIni)
+{
+    TempDir home;
+    TConnectionString cs{"db-host", "", "sa", "p@ss 密", "False"};
+    SaveConnectionString(home.path(), cs);
+    EXPECT_EQ(GetConnectionString(home.path()), cs);
+    EXPECT_EQ(ReadServerConfig(home.path(), "FirstUser"), "NO");
+    EXPECT_EQ(ReadServerConfig(home.path(), "LoginName"), "sa");
+
+    TRemoteSettings r;
+    r.Address = "reg.example";
+    r.Alias = "公司服务器别名";
+    r.Password = "regsecret";
+    SaveRemoteSettings(home.path(), r);
+    SaveAutoConnect(home.path(), true);
+    TRemoteSettings back = LoadRemoteSettings(home.path());
+    EXPECT_EQ(back.Alias, r.Alias);
+    EXPECT_EQ(back.Password, "regsecret");
+    EXPECT_TRUE(back.AutoConnect);
+
+    std::ifstream in(ServerConfigFile(home.path()), std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all.find("p@ss"), std::string::npos);
+    EXPECT_EQ(all.find("regsecret"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(ServerSettingsFile(home.path()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
