@@ -588,7 +588,7 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
     };
     try {
         rv = def->body(call);
-    } catch (const SqlError& e) {
+    } catch (const SqlError&) {
         undo();
         throw;
     } catch (const std::exception& e) {
