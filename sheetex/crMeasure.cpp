@@ -1,0 +1,72 @@
+// Text measurement for the page layout: Qt's font metrics when a GUI
+// application is running, else an estimate from the font size.
+#include "crModel.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QString>
+
+#include <cmath>
+
+namespace {
+
+int PixelHeight(const TLogFont& f)
+{
+    int h = std::abs(f.lfHeight);
+    return h == 0 ? 12 : h;
+}
+
+class QtMeasurer : public TcrTextMeasurer {
+public:
+    int TextHeight(const TLogFont& lf, const std::string& text, int width, int charSpacing, bool wordWrap,
+                   int horzAlign) override
+    {
+        QFont font(QString::fromStdString(lf.FaceName()));
+        font.setPixelSize(PixelHeight(lf));
+        font.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
+        font.setItalic(lf.lfItalic != 0);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, charSpacing);
+        QFontMetrics fm(font);
+        int flags = wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
+        flags |= horzAlign == 1 ? Qt::AlignHCenter : horzAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
+        QRect r = fm.boundingRect(QRect(0, 0, std::max(width, 1), 65535), flags, QString::fromStdString(text));
+        return r.height();
+    }
+};
+
+class EstimateMeasurer : public TcrTextMeasurer {
+public:
+    int TextHeight(const TLogFont& lf, const std::string& text, int width, int charSpacing, bool wordWrap,
+                   int) override
+    {
+        const int h = PixelHeight(lf);
+        int lines = 1, x = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\n') {
+                ++lines;
+                x = 0;
+                ++i;
+                continue;
+            }
+            int len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            int w = (c < 0x80 ? h / 2 : h) + charSpacing;
+            if (wordWrap && x > 0 && x + w > width) {
+                ++lines;
+                x = 0;
+            }
+            x += w;
+            i += static_cast<std::size_t>(len);
+        }
+        return lines * (h + 2);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TcrTextMeasurer> DefaultTextMeasurer()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::make_unique<QtMeasurer>();
+    return std::make_unique<EstimateMeasurer>();
+}
