@@ -1,0 +1,141 @@
+// Framed socket I/O with time-outs.
+#include "FrameIO.h"
+#include "Wire.h"
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace karst::remote::Internal {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until fd is readable. -1 timeout waits for ever.
+int waitReadable(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+        int r = ::poll(&p, 1, timeoutMs);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r;   // 0 time-out, 1 ready, -1 error
+    }
+}
+
+// Reads exactly n bytes. `started` tells whether part of the frame is in.
+ReadStatus readExact(int fd, std::uint8_t* out, std::size_t n, bool started, int idleTimeoutMs, int frameTimeoutMs,
+                     Clock::time_point& frameStart, std::string& error)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        int timeout;
+        if (!started)
+            timeout = idleTimeoutMs;
+        else if (frameTimeoutMs < 0)
+            timeout = -1;
+        else {
+            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - frameStart).count();
+            timeout = spent >= frameTimeoutMs ? 0 : static_cast<int>(frameTimeoutMs - spent);
+        }
+        int w = waitReadable(fd, timeout);
+        if (w == 0) {
+            error = started ? "frame not completed in time" : "no data in time";
+            return ReadStatus::Timeout;
+        }
+        if (w < 0) {
+            error = std::strerror(errno);
+            return ReadStatus::Failed;
+        }
+        ssize_t r = ::recv(fd, out + got, n - got, 0);
+        if (r == 0) {
+            if (!started)
+                return ReadStatus::Closed;
+            error = "connection closed inside a frame";
+            return ReadStatus::Truncated;
+        }
+        if (r < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            error = std::strerror(errno);
+            return (errno == ECONNRESET || errno == EPIPE) ? (started ? ReadStatus::Truncated : ReadStatus::Closed)
+                                                          : ReadStatus::Failed;
+        }
+        if (!started) {
+            started = true;
+            frameStart = Clock::now();
+        }
+        got += static_cast<std::size_t>(r);
+    }
+    return ReadStatus::Ok;
+}
+
+} // namespace
+
+ReadStatus ReadFrame(int fd, std::vector<std::uint8_t>& body, std::size_t maxFrame, int idleTimeoutMs,
+                     int frameTimeoutMs, std::string& error)
+{
+    std::uint8_t header[kFrameHeaderSize];
+    Clock::time_point frameStart = Clock::now();
+    ReadStatus s = readExact(fd, header, kFrameHeaderSize, false, idleTimeoutMs, frameTimeoutMs, frameStart, error);
+    if (s != ReadStatus::Ok)
+        return s;
+    std::uint32_t len = ReadLength(header);
+    if (len > maxFrame) {
+        error = "frame of " + std::to_string(len) + " bytes over the limit of " + std::to_string(maxFrame);
+        return ReadStatus::TooLong;
+    }
+    // The body grows as its bytes arrive, so that a header announcing a
+    // large frame costs no memory until the data is really there.
+    constexpr std::size_t kFirstChunk = 8u * 1024u * 1024u;
+    std::size_t got = 0;
+    body.clear();
+    while (got < len) {
+        std::size_t want = std::min<std::size_t>(len, std::max(kFirstChunk, got * 2));
+        body.resize(want);
+        s = readExact(fd, body.data() + got, want - got, true, idleTimeoutMs, frameTimeoutMs, frameStart, error);
+        if (s != ReadStatus::Ok)
+            return s;
+        got = want;
+    }
+    return ReadStatus::Ok;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::string& error)
+{
+    std::size_t sent = 0;
+    while (sent < size) {
+        ssize_t r = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 1000);
+                continue;
+            }
+            error = std::strerror(errno);
+            return false;
+        }
+        sent += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+void TuneSocket(int fd)
+{
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    int idle = 60, intvl = 10, cnt = 3;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intvl, sizeof intvl);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &cnt, sizeof cnt);
+}
+
+} // namespace karst::remote::Internal

@@ -1,0 +1,222 @@
+// The socket server: an Asio acceptor polled by one thread, and one thread
+// per connection doing blocking framed reads and writes.
+#include "ServerHost.h"
+#include "FrameIO.h"
+#include <asio.hpp>
+#include <cstdio>
+#include <poll.h>
+#include <sys/socket.h>
+
+using namespace karst::remote;
+
+struct TServerHost::Impl {
+    asio::io_context io;
+    std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+};
+
+struct TServerHost::Conn {
+    asio::ip::tcp::socket socket;
+    TConnectionInfo info;
+    std::thread thread;
+    std::atomic<bool> done{false};
+    explicit Conn(asio::ip::tcp::socket s) : socket(std::move(s)) {}
+};
+
+TServerHost::TServerHost(TServerObjectFactory factory) : factory_(std::move(factory)), impl_(std::make_unique<Impl>()) {}
+
+TServerHost::~TServerHost()
+{
+    Stop();
+}
+
+void TServerHost::SetIdentity(std::string program, std::string version)
+{
+    identity_.Program = std::move(program);
+    identity_.Version = std::move(version);
+}
+
+void TServerHost::log(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(logMutex_);
+    if (OnLog)
+        OnLog(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void TServerHost::Start()
+{
+    if (running_)
+        return;
+    try {
+        asio::ip::tcp::endpoint ep(asio::ip::make_address(address_), static_cast<unsigned short>(port_));
+        auto acc = std::make_unique<asio::ip::tcp::acceptor>(impl_->io);
+        acc->open(ep.protocol());
+        acc->set_option(asio::socket_base::reuse_address(true));
+        acc->bind(ep);
+        acc->listen(asio::socket_base::max_listen_connections);
+        port_ = acc->local_endpoint().port();
+        impl_->acceptor = std::move(acc);
+    } catch (const std::exception& e) {
+        throw Exception("服务器无法在 " + address_ + ":" + std::to_string(port_) + " 上监听：" + e.what());
+    }
+    stopping_ = false;
+    running_ = true;
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+void TServerHost::acceptLoop()
+{
+    const int lfd = impl_->acceptor->native_handle();
+    while (!stopping_) {
+        pollfd p{lfd, POLLIN, 0};
+        int r = ::poll(&p, 1, 100);
+        reap(false);
+        if (r <= 0)
+            continue;
+        asio::error_code ec;
+        asio::ip::tcp::socket s(impl_->io);
+        impl_->acceptor->accept(s, ec);
+        if (ec) {
+            if (!stopping_)
+                log("accept failed: " + ec.message());
+            continue;
+        }
+        auto c = std::make_shared<Conn>(std::move(s));
+        c->info.Id = nextId_++;
+        asio::error_code ec2;
+        auto peer = c->socket.remote_endpoint(ec2);
+        if (!ec2) {
+            c->info.PeerAddress = peer.address().to_string();
+            c->info.PeerPort = peer.port();
+        }
+        Internal::TuneSocket(c->socket.native_handle());
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) {
+            asio::error_code ignore;
+            c->socket.close(ignore);
+            break;
+        }
+        conns_.push_back(c);
+        c->thread = std::thread([this, c] { serve(c); });
+    }
+}
+
+void TServerHost::serve(const std::shared_ptr<Conn>& c)
+{
+    const int fd = c->socket.native_handle();
+    const std::string who = "connection " + std::to_string(c->info.Id) + " (" + c->info.PeerAddress + ":" +
+                            std::to_string(c->info.PeerPort) + ")";
+    ServerSession session(factory_, c->info, identity_);
+    std::vector<std::uint8_t> body;
+    FrameBuffer reply;
+    bool connected = false;
+    for (;;) {
+        std::string error;
+        // The handshake must come soon; later frames may be minutes apart.
+        Internal::ReadStatus st =
+            Internal::ReadFrame(fd, body, maxFrame_, connected ? -1 : frameTimeoutMs_, frameTimeoutMs_, error);
+        if (st == Internal::ReadStatus::Closed)
+            break;
+        if (st != Internal::ReadStatus::Ok) {
+            if (!stopping_)
+                log(who + " ended: " + error);
+            if (st == Internal::ReadStatus::TooLong) {
+                // Say why before closing; the rest of the frame is not read.
+                FrameBuffer tooLong;
+                {
+                    Writer w(tooLong);
+                    w.array(2);
+                    w.integer(static_cast<int>(Msg::Error));
+                    w.str("通讯协议错误：消息长度超过上限");
+                }
+                std::string ignore;
+                Internal::WriteAll(fd, tooLong.finish().data(), tooLong.frameSize(), ignore);
+            }
+            break;
+        }
+        std::string reason;
+        ServerSession::Outcome out = session.Handle(body.data(), body.size(), reply, reason);
+        if (!connected && session.Welcomed()) {
+            connected = true;
+            ++connectionCount_;
+            if (OnConnect) {
+                try {
+                    OnConnect(session.Info());
+                } catch (const std::exception& e) {
+                    log(std::string("connect handler failed: ") + e.what());
+                }
+            }
+        }
+        std::string werr;
+        bool sent = Internal::WriteAll(fd, reply.frame(), reply.frameSize(), werr);
+        if (reply.frameSize() > 4u * 1024u * 1024u)
+            reply.shrink(64 * 1024);
+        if (body.capacity() > 16u * 1024u * 1024u)
+            std::vector<std::uint8_t>().swap(body);
+        if (out == ServerSession::Outcome::Close) {
+            log(who + " ended: " + reason);
+            break;
+        }
+        if (!sent) {
+            if (!stopping_)
+                log(who + " ended: " + werr);
+            break;
+        }
+    }
+    session.End();   // the server object goes with the connection
+    if (connected) {
+        --connectionCount_;
+        if (OnDisconnect) {
+            try {
+                OnDisconnect(session.Info());
+            } catch (const std::exception& e) {
+                log(std::string("disconnect handler failed: ") + e.what());
+            }
+        }
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    c->done = true;
+}
+
+void TServerHost::reap(bool all)
+{
+    std::list<std::shared_ptr<Conn>> finished;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = conns_.begin(); it != conns_.end();) {
+            if (all || (*it)->done) {
+                finished.push_back(*it);
+                it = conns_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& c : finished) {
+        if (c->thread.joinable())
+            c->thread.join();
+        asio::error_code ignore;
+        c->socket.close(ignore);
+    }
+}
+
+void TServerHost::Stop()
+{
+    if (!running_)
+        return;
+    stopping_ = true;
+    if (acceptThread_.joinable())
+        acceptThread_.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& c : conns_)
+            ::shutdown(c->socket.native_handle(), SHUT_RDWR);
+    }
+    reap(true);
+    asio::error_code ignore;
+    if (impl_->acceptor)
+        impl_->acceptor->close(ignore);
+    impl_->acceptor.reset();
+    running_ = false;
+}

@@ -1,0 +1,76 @@
+// TServerHost: accepts client connections on an address and port (default
+// 211), runs each connection on its own thread with its own server object
+// made by the factory after the handshake, and destroys that object when the
+// peer goes. A frame over the size limit, a frame that stops half-way or a
+// malformed body ends that connection only, with a logged reason.
+#pragma once
+#include "Protocol.h"
+#include "ServerObject.h"
+#include "ServerSession.h"
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class TServerHost {
+public:
+    explicit TServerHost(TServerObjectFactory factory);
+    ~TServerHost();
+    TServerHost(const TServerHost&) = delete;
+    TServerHost& operator=(const TServerHost&) = delete;
+
+    // Settings, read by Start.
+    void SetAddress(std::string address) { address_ = std::move(address); }   // default "0.0.0.0"
+    const std::string& Address() const { return address_; }
+    void SetPort(int port) { port_ = port; }        // 0 picks a free port; Port() then tells it
+    int Port() const { return port_; }
+    void SetMaxFrameSize(std::size_t n) { maxFrame_ = n; }
+    std::size_t MaxFrameSize() const { return maxFrame_; }
+    void SetFrameTimeoutMs(int ms) { frameTimeoutMs_ = ms; }
+    void SetIdentity(std::string program, std::string version);
+
+    // Binds and listens; raises Exception when the address cannot be bound.
+    void Start();
+    // Stops accepting, ends every connection (a call in progress finishes
+    // first) and waits for their threads.
+    void Stop();
+    bool Active() const { return running_; }
+    int ConnectionCount() const { return connectionCount_; }
+
+    // Called on the connection's thread after the handshake and after the
+    // server object is gone. Keep them short and thread-safe.
+    std::function<void(const TConnectionInfo&)> OnConnect;
+    std::function<void(const TConnectionInfo&)> OnDisconnect;
+    // One line per event worth keeping (refused handshakes, bad frames).
+    // Without a handler the lines go to standard error.
+    std::function<void(const std::string&)> OnLog;
+
+private:
+    struct Conn;
+    void acceptLoop();
+    void serve(const std::shared_ptr<Conn>& c);
+    void log(const std::string& line);
+    void reap(bool all);
+
+    TServerObjectFactory factory_;
+    std::string address_ = "0.0.0.0";
+    int port_ = karst::remote::kDefaultPort;
+    std::size_t maxFrame_ = karst::remote::kDefaultMaxFrameSize;
+    int frameTimeoutMs_ = karst::remote::kDefaultFrameTimeoutMs;
+    karst::remote::THostIdentity identity_;
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connectionCount_{0};
+    std::atomic<int> nextId_{1};
+    std::thread acceptThread_;
+    std::mutex mutex_;
+    std::list<std::shared_ptr<Conn>> conns_;
+    std::mutex logMutex_;
+};

@@ -1,0 +1,737 @@
+// msgpack encoding and decoding of the transport's values; see Wire.h.
+#include "Wire.h"
+#include <msgpack.hpp>
+#include <cstring>
+#include <limits>
+
+namespace karst::remote {
+
+namespace {
+
+void putLE64(char* out, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::uint64_t getLE64(const std::uint8_t* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+std::uint64_t doubleBits(double d)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &d, 8);
+    return u;
+}
+
+double bitsDouble(std::uint64_t u)
+{
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ FrameBuffer
+
+const std::vector<std::uint8_t>& FrameBuffer::finish()
+{
+    std::size_t n = bodySize();
+    if (n > std::numeric_limits<std::uint32_t>::max())
+        throw EProtocolError("Message too long to send");
+    bytes_[0] = static_cast<std::uint8_t>(n & 0xFF);
+    bytes_[1] = static_cast<std::uint8_t>((n >> 8) & 0xFF);
+    bytes_[2] = static_cast<std::uint8_t>((n >> 16) & 0xFF);
+    bytes_[3] = static_cast<std::uint8_t>((n >> 24) & 0xFF);
+    return bytes_;
+}
+
+void FrameBuffer::shrink(std::size_t keep)
+{
+    if (bytes_.capacity() > keep) {
+        std::vector<std::uint8_t> fresh;
+        fresh.reserve(keep);
+        bytes_.swap(fresh);
+    }
+    clear();
+}
+
+// ------------------------------------------------------------ Writer
+
+struct Writer::Impl {
+    explicit Impl(FrameBuffer& b) : buf(b), pk(b) {}
+    FrameBuffer& buf;
+    msgpack::packer<FrameBuffer> pk;
+};
+
+Writer::Writer(FrameBuffer& buf) : impl_(new Impl(buf)) {}
+Writer::~Writer() { delete impl_; }
+
+void Writer::array(std::uint32_t n) { impl_->pk.pack_array(n); }
+void Writer::nil() { impl_->pk.pack_nil(); }
+void Writer::boolean(bool v) { v ? impl_->pk.pack_true() : impl_->pk.pack_false(); }
+void Writer::integer(std::int64_t v) { impl_->pk.pack_int64(v); }
+// Always float64: the packer would write a whole-numbered double as an
+// integer, and the receiver must get a Double back.
+void Writer::real(double v)
+{
+    std::uint64_t u = doubleBits(v);
+    char b[9];
+    b[0] = static_cast<char>(0xcb);
+    for (int i = 0; i < 8; ++i)
+        b[1 + i] = static_cast<char>((u >> (56 - 8 * i)) & 0xFF);
+    impl_->buf.write(b, 9);
+}
+
+void Writer::str(std::string_view v)
+{
+    if (v.size() > std::numeric_limits<std::uint32_t>::max())
+        throw EProtocolError("Text too long to send");
+    impl_->pk.pack_str(static_cast<std::uint32_t>(v.size()));
+    impl_->pk.pack_str_body(v.data(), static_cast<std::uint32_t>(v.size()));
+}
+
+void Writer::bin(std::string_view v)
+{
+    if (v.size() > std::numeric_limits<std::uint32_t>::max())
+        throw EProtocolError("Bytes too long to send");
+    impl_->pk.pack_bin(static_cast<std::uint32_t>(v.size()));
+    impl_->pk.pack_bin_body(v.data(), static_cast<std::uint32_t>(v.size()));
+}
+
+void Writer::variant(const Variant& v)
+{
+    auto& pk = impl_->pk;
+    switch (v.type()) {
+    case VarType::Empty:
+        pk.pack_ext(0, static_cast<std::int8_t>(ExtType::Empty));
+        return;
+    case VarType::Null: pk.pack_nil(); return;
+    case VarType::Boolean: boolean(v.asBool()); return;
+    case VarType::Int32: pk.pack_int64(v.asInt()); return;
+    case VarType::Int64: {
+        char b[8];
+        putLE64(b, static_cast<std::uint64_t>(v.asInt()));
+        pk.pack_ext(8, static_cast<std::int8_t>(ExtType::Int64));
+        pk.pack_ext_body(b, 8);
+        return;
+    }
+    case VarType::Double: real(v.asDouble()); return;
+    case VarType::String: str(v.asString()); return;
+    case VarType::Date: {
+        char b[8];
+        putLE64(b, doubleBits(v.toDouble()));
+        pk.pack_ext(8, static_cast<std::int8_t>(ExtType::Date));
+        pk.pack_ext_body(b, 8);
+        return;
+    }
+    case VarType::Bytes: {
+        const Bytes& b = v.asBytes();
+        bin(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+        return;
+    }
+    case VarType::Array: {
+        if (v.lowBound() == 0) {
+            array(static_cast<std::uint32_t>(v.count()));
+            for (const Variant& e : v.items())
+                variant(e);
+            return;
+        }
+        FrameBuffer inner;
+        {
+            Writer w(inner);
+            w.array(static_cast<std::uint32_t>(v.count()));
+            for (const Variant& e : v.items())
+                w.variant(e);
+        }
+        std::string payload(4, '\0');
+        std::uint32_t lb = static_cast<std::uint32_t>(v.lowBound());
+        for (int i = 0; i < 4; ++i)
+            payload[static_cast<std::size_t>(i)] = static_cast<char>((lb >> (8 * i)) & 0xFF);
+        payload.append(reinterpret_cast<const char*>(inner.body()), inner.bodySize());
+        pk.pack_ext(payload.size(), static_cast<std::int8_t>(ExtType::BoundedArray));
+        pk.pack_ext_body(payload.data(), payload.size());
+        return;
+    }
+    }
+}
+
+void Writer::params(const TParams& p)
+{
+    if (p.Empty()) {
+        nil();
+        return;
+    }
+    array(static_cast<std::uint32_t>(p.Count()));
+    for (int i = 0; i < p.Count(); ++i) {
+        const TParam& x = p[i];
+        array(4);
+        str(x.Name());
+        variant(x.Value());
+        integer(static_cast<int>(x.DataType()));
+        integer(static_cast<int>(x.ParamType()));
+    }
+}
+
+void Writer::columns(const std::vector<TColumnDesc>& cols)
+{
+    array(static_cast<std::uint32_t>(cols.size()));
+    for (const auto& c : cols) {
+        array(5);
+        str(c.Name);
+        integer(static_cast<int>(c.DataType));
+        integer(c.Size);
+        integer(c.Precision);
+        boolean(c.ReadOnly);
+    }
+}
+
+void Writer::dataPacket(const TDataPacket& p)
+{
+    p.Validate();
+    array(3);
+    columns(p.Columns);
+    array(static_cast<std::uint32_t>(p.Rows.size()));
+    for (const auto& row : p.Rows) {
+        array(static_cast<std::uint32_t>(row.size()));
+        for (const Variant& v : row)
+            variant(v);
+    }
+    if (p.Params)
+        params(*p.Params);
+    else
+        nil();
+}
+
+void Writer::delta(const TDelta& d)
+{
+    d.Validate();
+    array(2);
+    columns(d.Columns);
+    array(static_cast<std::uint32_t>(d.Rows.size()));
+    auto values = [&](const std::vector<Variant>& vs, bool present) {
+        if (!present) {
+            nil();
+            return;
+        }
+        array(static_cast<std::uint32_t>(vs.size()));
+        for (const Variant& v : vs)
+            variant(v);
+    };
+    for (const auto& r : d.Rows) {
+        array(3);
+        integer(static_cast<int>(r.Kind));
+        values(r.OldValues, r.Kind != TUpdateKind::ukInsert);
+        values(r.NewValues, r.Kind != TUpdateKind::ukDelete);
+    }
+}
+
+// ------------------------------------------------------------ Reader
+
+void Reader::expected(const char* what) const
+{
+    peek();   // raises for a tag msgpack does not define
+    static const char* names[] = {"nil", "Boolean", "integer", "float", "text", "bytes", "array", "map", "extension"};
+    fail(std::string(what) + " expected, found " + names[static_cast<int>(peek())]);
+}
+
+void Reader::fail(const std::string& what) const
+{
+    throw EProtocolError("Malformed message: " + what);
+}
+
+std::uint8_t Reader::byte()
+{
+    if (p_ >= end_)
+        fail("unexpected end of data");
+    return *p_++;
+}
+
+const std::uint8_t* Reader::take(std::size_t n)
+{
+    if (n > remaining())
+        fail("length " + std::to_string(n) + " beyond the end of data");
+    const std::uint8_t* at = p_;
+    p_ += n;
+    return at;
+}
+
+std::uint64_t Reader::be(std::size_t n)
+{
+    const std::uint8_t* q = take(n);
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        v = (v << 8) | q[i];
+    return v;
+}
+
+MsgKind Reader::peek() const
+{
+    if (p_ >= end_)
+        fail("unexpected end of data");
+    std::uint8_t c = *p_;
+    if (c <= 0x7f || c >= 0xe0) return MsgKind::Int;
+    if (c >= 0x80 && c <= 0x8f) return MsgKind::Map;
+    if (c >= 0x90 && c <= 0x9f) return MsgKind::Array;
+    if (c >= 0xa0 && c <= 0xbf) return MsgKind::Str;
+    switch (c) {
+    case 0xc0: return MsgKind::Nil;
+    case 0xc2:
+    case 0xc3: return MsgKind::Bool;
+    case 0xc4:
+    case 0xc5:
+    case 0xc6: return MsgKind::Bin;
+    case 0xc7:
+    case 0xc8:
+    case 0xc9:
+    case 0xd4:
+    case 0xd5:
+    case 0xd6:
+    case 0xd7:
+    case 0xd8: return MsgKind::Ext;
+    case 0xca:
+    case 0xcb: return MsgKind::Float;
+    case 0xcc: case 0xcd: case 0xce: case 0xcf:
+    case 0xd0: case 0xd1: case 0xd2: case 0xd3: return MsgKind::Int;
+    case 0xd9: case 0xda: case 0xdb: return MsgKind::Str;
+    case 0xdc: case 0xdd: return MsgKind::Array;
+    case 0xde: case 0xdf: return MsgKind::Map;
+    default: break;
+    }
+    static const char hex[] = "0123456789abcdef";
+    fail(std::string("unknown type tag 0x") + hex[c >> 4] + hex[c & 15]);
+}
+
+bool Reader::tryNil()
+{
+    if (p_ < end_ && *p_ == 0xc0) {
+        ++p_;
+        return true;
+    }
+    return false;
+}
+
+std::uint32_t Reader::array()
+{
+    std::uint8_t c = byte();
+    std::uint64_t n;
+    if (c >= 0x90 && c <= 0x9f)
+        n = c & 0x0f;
+    else if (c == 0xdc)
+        n = be(2);
+    else if (c == 0xdd)
+        n = be(4);
+    else {
+        --p_;
+    expected("array");
+    }
+    if (n > remaining())
+        fail("array of " + std::to_string(n) + " items longer than the data");
+    return static_cast<std::uint32_t>(n);
+}
+
+std::int64_t Reader::integer()
+{
+    std::uint8_t c = byte();
+    if (c <= 0x7f) return c;
+    if (c >= 0xe0) return static_cast<std::int8_t>(c);
+    switch (c) {
+    case 0xcc: return static_cast<std::int64_t>(be(1));
+    case 0xcd: return static_cast<std::int64_t>(be(2));
+    case 0xce: return static_cast<std::int64_t>(be(4));
+    case 0xcf: {
+        std::uint64_t v = be(8);
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            fail("integer out of range");
+        return static_cast<std::int64_t>(v);
+    }
+    case 0xd0: return static_cast<std::int8_t>(be(1));
+    case 0xd1: return static_cast<std::int16_t>(be(2));
+    case 0xd2: return static_cast<std::int32_t>(be(4));
+    case 0xd3: return static_cast<std::int64_t>(be(8));
+    default: break;
+    }
+    --p_;
+    expected("integer");
+}
+
+double Reader::real()
+{
+    if (p_ < end_ && *p_ == 0xcb) {
+        ++p_;
+        return bitsDouble(be(8));
+    }
+    if (p_ < end_ && *p_ == 0xca) {
+        ++p_;
+        std::uint32_t u = static_cast<std::uint32_t>(be(4));
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    }
+    return static_cast<double>(integer());
+}
+
+bool Reader::boolean()
+{
+    std::uint8_t c = byte();
+    if (c == 0xc2) return false;
+    if (c == 0xc3) return true;
+    --p_;
+    expected("Boolean");
+}
+
+std::string_view Reader::str()
+{
+    std::uint8_t c = byte();
+    std::size_t n;
+    if (c >= 0xa0 && c <= 0xbf) n = c & 0x1f;
+    else if (c == 0xd9) n = be(1);
+    else if (c == 0xda) n = be(2);
+    else if (c == 0xdb) n = be(4);
+    else {
+        --p_;
+    expected("text");
+    }
+    const std::uint8_t* q = take(n);
+    return std::string_view(reinterpret_cast<const char*>(q), n);
+}
+
+std::string_view Reader::strOrBin()
+{
+    if (p_ < end_ && (*p_ == 0xc4 || *p_ == 0xc5 || *p_ == 0xc6)) {
+        std::uint8_t c = byte();
+        std::size_t n = be(c == 0xc4 ? 1 : c == 0xc5 ? 2 : 4);
+        const std::uint8_t* q = take(n);
+        return std::string_view(reinterpret_cast<const char*>(q), n);
+    }
+    return str();
+}
+
+std::string_view Reader::ext(std::int8_t& type)
+{
+    std::uint8_t c = byte();
+    std::size_t n;
+    switch (c) {
+    case 0xd4: n = 1; break;
+    case 0xd5: n = 2; break;
+    case 0xd6: n = 4; break;
+    case 0xd7: n = 8; break;
+    case 0xd8: n = 16; break;
+    case 0xc7: n = be(1); break;
+    case 0xc8: n = be(2); break;
+    case 0xc9: n = be(4); break;
+    default: --p_;
+    expected("extension");
+    }
+    type = static_cast<std::int8_t>(byte());
+    const std::uint8_t* q = take(n);
+    return std::string_view(reinterpret_cast<const char*>(q), n);
+}
+
+void Reader::skip() { skipAt(0); }
+
+void Reader::skipAt(int depth)
+{
+    if (depth > kMaxNesting)
+        fail("nesting too deep");
+    switch (peek()) {
+    case MsgKind::Nil: ++p_; return;
+    case MsgKind::Bool: boolean(); return;
+    case MsgKind::Int: integer(); return;
+    case MsgKind::Float: real(); return;
+    case MsgKind::Str:
+    case MsgKind::Bin: strOrBin(); return;
+    case MsgKind::Ext: {
+        std::int8_t t;
+        ext(t);
+        return;
+    }
+    case MsgKind::Array: {
+        std::uint32_t n = array();
+        for (std::uint32_t i = 0; i < n; ++i)
+            skipAt(depth + 1);
+        return;
+    }
+    case MsgKind::Map: {
+        std::uint8_t c = byte();
+        std::uint64_t n = (c >= 0x80 && c <= 0x8f) ? (c & 0x0f) : be(c == 0xde ? 2 : 4);
+        if (n > remaining())
+            fail("map longer than the data");
+        for (std::uint64_t i = 0; i < 2 * n; ++i)
+            skipAt(depth + 1);
+        return;
+    }
+    }
+}
+
+Variant Reader::variant() { return variantAt(0); }
+
+Variant Reader::variantAt(int depth)
+{
+    if (depth > kMaxNesting)
+        fail("nesting too deep");
+    switch (peek()) {
+    case MsgKind::Nil: ++p_; return Variant::null();
+    case MsgKind::Bool: return Variant(boolean());
+    case MsgKind::Int: {
+        std::int64_t v = integer();
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return Variant(static_cast<int>(v));
+        return Variant(static_cast<long long>(v));
+    }
+    case MsgKind::Float: return Variant(real());
+    case MsgKind::Str: return Variant(str());
+    case MsgKind::Bin: {
+        std::string_view b = strOrBin();
+        return Variant(Bytes(b.begin(), b.end()));
+    }
+    case MsgKind::Array: {
+        std::uint32_t n = array();
+        std::vector<Variant> items;
+        items.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            items.push_back(variantAt(depth + 1));
+        return Variant::array(std::move(items), 0);
+    }
+    case MsgKind::Ext: {
+        std::int8_t t;
+        std::string_view payload = ext(t);
+        const auto* q = reinterpret_cast<const std::uint8_t*>(payload.data());
+        switch (static_cast<ExtType>(t)) {
+        case ExtType::Empty:
+            if (!payload.empty())
+                fail("Empty with a payload");
+            return Variant::empty();
+        case ExtType::Int64:
+            if (payload.size() != 8)
+                fail("Int64 of " + std::to_string(payload.size()) + " bytes");
+            return Variant(static_cast<long long>(getLE64(q)));
+        case ExtType::Date:
+            if (payload.size() != 8)
+                fail("Date of " + std::to_string(payload.size()) + " bytes");
+            return Variant::fromDate(bitsDouble(getLE64(q)));
+        case ExtType::BoundedArray: {
+            if (payload.size() < 5)
+                fail("bounded array too short");
+            std::int32_t lb = static_cast<std::int32_t>(static_cast<std::uint32_t>(q[0]) | (static_cast<std::uint32_t>(q[1]) << 8) |
+                                                        (static_cast<std::uint32_t>(q[2]) << 16) |
+                                                        (static_cast<std::uint32_t>(q[3]) << 24));
+            Reader inner(q + 4, payload.size() - 4);
+            std::uint32_t n = inner.array();
+            std::vector<Variant> items;
+            items.reserve(n);
+            for (std::uint32_t i = 0; i < n; ++i)
+                items.push_back(inner.variantAt(depth + 1));
+            if (!inner.atEnd())
+                fail("bytes after a bounded array");
+            if (static_cast<std::int64_t>(lb) + n > std::numeric_limits<int>::max())
+                fail("array bounds out of range");
+            return Variant::array(std::move(items), lb);
+        }
+        }
+        fail("unknown extension type " + std::to_string(t));
+    }
+    case MsgKind::Map: fail("map where a value was expected");
+    }
+    fail("value expected");
+}
+
+std::vector<TColumnDesc> Reader::columns()
+{
+    std::uint32_t n = array();
+    std::vector<TColumnDesc> cols;
+    cols.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint32_t k = array();
+        if (k < 5)
+            fail("column description of " + std::to_string(k) + " items");
+        TColumnDesc c;
+        c.Name = std::string(str());
+        if (c.Name.empty())
+            fail("column without a name");
+        std::int64_t type = integer();
+        if (type < 0 || type > 1000 || !IsKnownFieldType(static_cast<int>(type)))
+            fail("unknown field type " + std::to_string(type));
+        c.DataType = static_cast<TFieldType>(type);
+        std::int64_t size = integer(), prec = integer();
+        if (size < 0 || size > std::numeric_limits<int>::max() || prec < 0 || prec > 1000)
+            fail("column size out of range");
+        c.Size = static_cast<int>(size);
+        c.Precision = static_cast<int>(prec);
+        c.ReadOnly = boolean();
+        for (std::uint32_t j = 5; j < k; ++j)
+            skip();
+        cols.push_back(std::move(c));
+    }
+    return cols;
+}
+
+std::optional<TParams> Reader::params()
+{
+    if (tryNil())
+        return std::nullopt;
+    std::uint32_t n = array();
+    TParams ps;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint32_t k = array();
+        if (k < 4)
+            fail("parameter of " + std::to_string(k) + " items");
+        TParam p;
+        p.SetName(std::string(str()));
+        Variant v = variant();
+        std::int64_t type = integer(), kind = integer();
+        if (type < 0 || type > 1000 || !IsKnownFieldType(static_cast<int>(type)))
+            fail("unknown parameter type " + std::to_string(type));
+        if (kind < 0 || kind > 4)
+            fail("unknown parameter kind " + std::to_string(kind));
+        p.SetDataType(static_cast<TFieldType>(type));
+        p.SetParamType(static_cast<TParamType>(kind));
+        p.SetValue(std::move(v));
+        for (std::uint32_t j = 4; j < k; ++j)
+            skip();
+        ps.AddParam(std::move(p));
+    }
+    return ps;
+}
+
+TDataPacket Reader::dataPacket()
+{
+    if (array() != 3)
+        fail("data packet of the wrong shape");
+    TDataPacket p;
+    p.Columns = columns();
+    std::uint32_t rows = array();
+    p.Rows.reserve(rows);
+    for (std::uint32_t r = 0; r < rows; ++r)
+        p.Rows.push_back(valueList(p.Columns.size()));
+    p.Params = params();
+    return p;
+}
+
+std::vector<Variant> Reader::valueList(std::size_t expect)
+{
+    std::uint32_t n = array();
+    if (n != expect)
+        fail("row of " + std::to_string(n) + " values for " + std::to_string(expect) + " columns");
+    std::vector<Variant> row;
+    row.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        row.push_back(variantAt(1));
+    return row;
+}
+
+void Reader::dataPacket(TRecordStore& store, std::optional<TParams>& outParams)
+{
+    if (array() != 3)
+        fail("data packet of the wrong shape");
+    store.Reset(columns());
+    const int ncols = store.ColumnCount();
+    std::vector<TStorageKind> kinds;
+    for (int c = 0; c < ncols; ++c)
+        kinds.push_back(store.Kind(c));
+    std::uint32_t rows = array();
+    store.Reserve(rows);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        std::uint32_t n = array();
+        if (n != static_cast<std::uint32_t>(ncols))
+            fail("row " + std::to_string(r) + " of " + std::to_string(n) + " values for " + std::to_string(ncols) +
+                 " columns");
+        TRecordStore::RecId rec = store.AddRecord();
+        for (int c = 0; c < ncols; ++c) {
+            if (tryNil())
+                continue;
+            MsgKind k = peek();
+            try {
+                switch (kinds[static_cast<std::size_t>(c)]) {
+                case TStorageKind::Int:
+                    if (k == MsgKind::Int) {
+                        store.SetInt(rec, c, integer());
+                        continue;
+                    }
+                    break;
+                case TStorageKind::Bool:
+                    if (k == MsgKind::Bool) {
+                        store.SetBool(rec, c, boolean());
+                        continue;
+                    }
+                    break;
+                case TStorageKind::Float:
+                    if (k == MsgKind::Float || k == MsgKind::Int) {
+                        store.SetFloat(rec, c, real());
+                        continue;
+                    }
+                    break;
+                case TStorageKind::Text:
+                    if (k == MsgKind::Str || k == MsgKind::Bin) {
+                        store.SetText(rec, c, strOrBin());
+                        continue;
+                    }
+                    break;
+                }
+                store.SetValue(rec, c, variantAt(1));
+            } catch (const EConvertError& e) {
+                fail("value of column '" + store.Column(c).Name + "' does not fit its type: " + e.what());
+            } catch (const EVariantError& e) {
+                fail("value of column '" + store.Column(c).Name + "' does not fit its type: " + e.what());
+            }
+        }
+    }
+    outParams = params();
+}
+
+TDelta Reader::delta()
+{
+    if (array() != 2)
+        fail("delta of the wrong shape");
+    TDelta d;
+    d.Columns = columns();
+    std::uint32_t rows = array();
+    d.Rows.reserve(rows);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        if (array() != 3)
+            fail("delta row of the wrong shape");
+        std::int64_t kind = integer();
+        if (kind < 0 || kind > 2)
+            fail("unknown update kind " + std::to_string(kind));
+        TDeltaRow row;
+        row.Kind = static_cast<TUpdateKind>(kind);
+        if (!tryNil())
+            row.OldValues = valueList(d.Columns.size());
+        if (!tryNil())
+            row.NewValues = valueList(d.Columns.size());
+        d.Rows.push_back(std::move(row));
+    }
+    try {
+        d.Validate();
+    } catch (const EDatabaseError& e) {
+        fail(e.what());
+    }
+    return d;
+}
+
+std::vector<std::uint8_t> EncodeVariant(const Variant& v)
+{
+    FrameBuffer b;
+    {
+        Writer w(b);
+        w.variant(v);
+    }
+    return std::vector<std::uint8_t>(b.body(), b.body() + b.bodySize());
+}
+
+Variant DecodeVariant(const std::vector<std::uint8_t>& bytes)
+{
+    Reader r(bytes.data(), bytes.size());
+    Variant v = r.variant();
+    if (!r.atEnd())
+        r.fail("bytes after the value");
+    return v;
+}
+
+} // namespace karst::remote

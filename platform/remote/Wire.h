@@ -1,0 +1,148 @@
+// The wire encoding (msgpack) of Variants, parameter lists, data packets and
+// deltas, and the framing of messages: a 4-byte little-endian body length
+// followed by the msgpack body.
+//
+// Variant kinds map to msgpack as: Null -> nil, Boolean -> bool, Int32 ->
+// int, Double -> float64, String -> str (UTF-8), Bytes -> bin, Array with
+// low bound 0 -> array; the kinds msgpack lacks are extension types: Empty
+// (1, no payload), Int64 (2, 8 bytes LE), Date (3, 8-byte LE double),
+// Array with another low bound (4, 4-byte LE low bound + the array).
+//
+// A data packet is [columns, rows, params]: columns an array of [name,
+// type code, size, precision, read-only]; rows an array of value arrays;
+// params nil or an array of [name, value, type code, kind code]. A delta is
+// [columns, rows] with rows of [kind, old values or nil, new values or nil].
+//
+// Readers check every tag, count and length against the bytes they have and
+// raise EProtocolError; nesting deeper than 64 levels is refused.
+#pragma once
+#include "platform/core/Exceptions.h"
+#include "platform/core/Variant.h"
+#include "platform/data/DataPacket.h"
+#include "platform/data/Params.h"
+#include "platform/data/RecordStore.h"
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A body or frame that does not follow the protocol.
+class EProtocolError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+namespace karst::remote {
+
+constexpr std::size_t kFrameHeaderSize = 4;
+constexpr int kMaxNesting = 64;
+
+enum class ExtType : std::int8_t { Empty = 1, Int64 = 2, Date = 3, BoundedArray = 4 };
+
+// A growing byte buffer that starts with room for the frame header, so that
+// a message is encoded in place and sent with one write.
+class FrameBuffer {
+public:
+    FrameBuffer() { clear(); }
+    void clear()
+    {
+        bytes_.resize(kFrameHeaderSize);
+    }
+    void write(const char* p, std::size_t n) { bytes_.insert(bytes_.end(), p, p + n); }
+    void reserve(std::size_t n) { bytes_.reserve(n); }
+    // Writes the body length into the header and returns the whole frame.
+    const std::vector<std::uint8_t>& finish();
+    const std::uint8_t* body() const { return bytes_.data() + kFrameHeaderSize; }
+    std::size_t bodySize() const { return bytes_.size() - kFrameHeaderSize; }
+    std::size_t frameSize() const { return bytes_.size(); }
+    const std::uint8_t* frame() const { return bytes_.data(); }
+    // Gives memory back after an unusually large message.
+    void shrink(std::size_t keep);
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Encoder over msgpack-cxx's packer.
+class Writer {
+public:
+    explicit Writer(FrameBuffer& buf);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void array(std::uint32_t n);
+    void nil();
+    void boolean(bool v);
+    void integer(std::int64_t v);
+    void real(double v);
+    void str(std::string_view v);
+    void bin(std::string_view v);
+    void variant(const Variant& v);
+    void params(const TParams& p);              // nil when empty
+    void columns(const std::vector<TColumnDesc>& cols);
+    void dataPacket(const TDataPacket& p);
+    void delta(const TDelta& d);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+enum class MsgKind { Nil, Bool, Int, Float, Str, Bin, Array, Map, Ext };
+
+// Pull decoder over a byte range.
+class Reader {
+public:
+    Reader(const std::uint8_t* p, std::size_t n) : p_(p), end_(p + n) {}
+
+    bool atEnd() const { return p_ == end_; }
+    std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
+    MsgKind peek() const;
+    bool tryNil();                               // consumes a nil
+    std::uint32_t array();                       // header; count checked against the bytes left
+    std::int64_t integer();
+    double real();                               // float or integer
+    bool boolean();
+    std::string_view str();
+    std::string_view strOrBin();
+    std::string_view ext(std::int8_t& type);
+    void skip();
+    Variant variant();
+    std::vector<TColumnDesc> columns();
+    // Parameter list or nil (nullopt).
+    std::optional<TParams> params();
+    TDataPacket dataPacket();
+    // Decodes a data packet straight into a record store.
+    void dataPacket(TRecordStore& store, std::optional<TParams>& params);
+    TDelta delta();
+
+    [[noreturn]] void fail(const std::string& what) const;
+    [[noreturn]] void expected(const char* what) const;
+
+private:
+    std::uint8_t byte();
+    const std::uint8_t* take(std::size_t n);
+    std::uint64_t be(std::size_t n);
+    Variant variantAt(int depth);
+    void skipAt(int depth);
+    std::vector<Variant> valueList(std::size_t expect);
+
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+};
+
+// Little-endian helpers for frame headers.
+inline std::uint32_t ReadLength(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Encodes a value alone (for tests and tools).
+std::vector<std::uint8_t> EncodeVariant(const Variant& v);
+Variant DecodeVariant(const std::vector<std::uint8_t>& bytes);
+
+} // namespace karst::remote
