@@ -1,0 +1,113 @@
+// Hubrex, the application server. With a display it shows its window and
+// tray icon; with --headless, or when there is no display, it runs as a
+// service and logs to "<home>/log/hubrex.log". SIGTERM and SIGINT stop it
+// cleanly: connections finish their call in progress, open transactions of
+// vanished clients are rolled back, and the lock is released.
+//
+//   Hubrex [--headless] [--address ADDR] [--port N]
+//
+// The home folder is $HUBREX_HOME, or ~/.local/share/hubrex.
+#include "platform/core/Host.h"
+#include "uServerApp.h"
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <spdlog/spdlog.h>
+#include <string>
+
+#ifdef HUBREX_WITH_WINDOW
+#include "ui/uMain.h"
+#endif
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    std::string address = "0.0.0.0";
+    int port = 211;
+};
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--address" && i + 1 < argc)
+            o.address = argv[++i];
+        else if (a == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            const long p = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || p < 0 || p > 65535)
+                return false;
+            o.port = static_cast<int>(p);
+        } else if (a.rfind("-platform", 0) == 0 || a.rfind("-display", 0) == 0) {
+            ++i;   // Qt's own options
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool displayAvailable()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && (std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0))
+        return false;
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+int runHeadless(const std::filesystem::path& home, const Options& o, sigset_t& stopSignals)
+{
+    auto log = OpenServerLog(home, true);
+    THeadlessMonitor monitor(log);
+    THubrexServer server(home, &monitor, log);
+    if (!server.Lock()) {
+        log->error("{}", AlreadyRunningText());
+        return 1;
+    }
+    try {
+        server.Prepare();
+        server.Start(o.address, o.port);
+    } catch (const std::exception& e) {
+        log->error("cannot start: {}", e.what());
+        return 2;
+    }
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    log->info("signal {} received, stopping", sig);
+    server.Stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::cerr << "usage: Hubrex [--headless] [--address ADDR] [--port N]\n";
+        return 64;
+    }
+    // The stop signals are taken by one waiting thread, never by the
+    // connection threads: block them before any thread starts.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const std::filesystem::path home = karst::ProgramHome(karst::Program::Hubrex);
+#ifdef HUBREX_WITH_WINDOW
+    if (!o.headless && displayAvailable())
+        return RunServerWindow(argc, argv, home, o.address, o.port, stopSignals);
+#else
+    (void)displayAvailable;
+#endif
+    return runHeadless(home, o, stopSignals);
+}

@@ -1,0 +1,283 @@
+// The server program end to end: THubrexServer listening on loopback, the
+// client's TSocketConnection calling by dispatch number and by name, data
+// packets through the providers, and the in-process mode of the same
+// connection. Hostile input must end only its own connection.
+#include "ServerFixture.h"
+#include "ServerHost.h"
+#include "SocketConnection.h"
+#include "platform/core/StrUtils.h"
+#include "uServerApp.h"
+#include <asio.hpp>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace servertest;
+
+namespace {
+
+class EndToEnd : public ::testing::Test {
+protected:
+    ServerFixture fx;
+    std::unique_ptr<THubrexServer> server;
+
+    void SetUp() override
+    {
+        server = std::make_unique<THubrexServer>(fx.home.path(), &fx.monitor, nullptr);
+        ASSERT_TRUE(server->Lock());
+        server->Prepare();
+        server->Context().registry = &fx.registry;
+        server->Context().buildTemplate = fx.context.buildTemplate;
+        server->Start("127.0.0.1", 0);
+    }
+    void TearDown() override { server->Stop(); }
+
+    // A client logged in the way the login wizard does it.
+    std::unique_ptr<TSocketConnection> client(const std::string& db, const std::string& pc = "PC-1",
+                                             const std::string& address = "192.168.1.10")
+    {
+        auto c = std::make_unique<TSocketConnection>();
+        c->SetAddress("127.0.0.1");
+        c->SetPort(server->Port());
+        c->SetConnectTimeoutMs(3000);
+        c->Open();
+        TDispatch d = c->AppServer();
+        EXPECT_EQ(d.CallByName("ConnectDb", {pc, address}), Variant(true));
+        EXPECT_EQ(d.CallByName("ChangeDb", {"master"}), Variant(true));
+        d.CallByName("Getzt");
+        if (!db.empty())
+            EXPECT_EQ(d.CallByName("ChangeDb", {db}), Variant(true));
+        return c;
+    }
+    TDataPacket openSql(TSocketConnection& c, const std::string& sql)
+    {
+        c.AppServer().Call(DISPID_OpenSQL, {sql});
+        TRecordStore store;
+        std::optional<TParams> params;
+        c.GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+        TDataPacket p;
+        p.Columns = store.Columns();
+        for (TRecordStore::RecId r = 0; r < store.RecordCount(); ++r) {
+            std::vector<Variant> row;
+            for (int col = 0; col < store.ColumnCount(); ++col)
+                row.push_back(store.GetValue(r, col));
+            p.Rows.push_back(std::move(row));
+        }
+        return p;
+    }
+    int count(TSocketConnection& c, const std::string& sql) { return openSql(c, sql).Rows.at(0).at(0).toInt(); }
+    void createSet(const std::string& name)
+    {
+        auto c = client("");
+        ASSERT_EQ(c->AppServer().Call(DISPID_CreateZT, {name, "0"}), Variant(0));
+    }
+};
+
+Variant outParam(const Variant& p, const std::string& name)
+{
+    if (p.isArray())
+        for (const auto& e : p.items())
+            if (SameText(e[0].toString(), name))
+                return e[1];
+    return {};
+}
+
+} // namespace
+
+TEST_F(EndToEnd, TwoClientsAtOnceOnDifferentAccountSets)
+{
+    createSet("Alpha");
+    createSet("Beta");
+    auto a = client("Alpha", "PC-A");
+    auto b = client("Beta", "PC-B", "192.168.1.11");
+    // Interleaved prepares and fetches stay with their own server object.
+    a->AppServer().Call(DISPID_ExecuteSQL, {"insert into d_Goods (Gid, Name) values ('A1', '阿尔法')"});
+    b->AppServer().Call(DISPID_ExecuteSQL, {"insert into d_Goods (Gid, Name) values ('B1', 'x') insert into d_Goods (Gid, Name) values ('B2', 'y')"});
+    a->AppServer().Call(DISPID_OpenSQL, {"select Name from d_Goods"});
+    TDataPacket pb = openSql(*b, "select count(*) from d_Goods");
+    TRecordStore store;
+    std::optional<TParams> params;
+    a->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+    ASSERT_EQ(store.RecordCount(), 1u);
+    EXPECT_EQ(store.GetValue(0, 0), Variant("阿尔法"));
+    EXPECT_EQ(pb.Rows[0][0].toInt(), 2);
+
+    // The catalog through the procedure provider, as the login wizard reads it.
+    auto m = client("");
+    m->AppServer().Call(DISPID_OpenProc, {"Karst_GetCS;1", Variant::null()});
+    TRecordStore cs;
+    m->GetRecords(std::string(PV_SpOpenName), TParams(), cs, params);
+    EXPECT_EQ(cs.RecordCount(), 2u);
+    ASSERT_TRUE(params.has_value());
+    EXPECT_EQ(params->Items(0).ParamType(), TParamType::ptResult);
+
+    EXPECT_EQ(fx.monitor.ConnectionCount(), 3);
+    EXPECT_GE(fx.monitor.Rows().size(), 2u);
+}
+
+TEST_F(EndToEnd, SaveBilDraftThenPostRoundTrip)
+{
+    createSet("Acme");
+    auto c = client("Acme");
+    TDispatch d = c->AppServer();
+    Variant out;
+    const std::string head = "insert into d_Bilndx (BilType, Number) values (12, 'XS-0001')";
+    const std::string lines = "insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G1', 2) "
+                              "insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G2', 3)";
+    EXPECT_EQ(d.Call(DISPID_SaveBil, {head, lines, "D", 0, ByRef(out)}), Variant(2));
+    const int draft = count(*c, "select max(BilId) from d_Bilndx");
+    EXPECT_EQ(count(*c, "select count(*) from d_BakDly where Bilid = " + std::to_string(draft)), 2);
+
+    EXPECT_EQ(d.Call(DISPID_SaveBil, {head, lines, "S", draft, ByRef(out)}), Variant(0));
+    const int posted = outParam(out, "@nBilID").toInt();
+    EXPECT_GT(posted, draft);
+    EXPECT_EQ(count(*c, "select count(*) from d_BilDetail where Bilid = " + std::to_string(posted)), 2);
+    EXPECT_EQ(count(*c, "select count(*) from d_BakDly where Bilid = " + std::to_string(posted)), 0);
+    EXPECT_EQ(count(*c, "select sum(Num) from d_BilDetail"), 5);
+
+    // A failing line text: everything rolled back, the fixed text with the
+    // database's own reaches the client.
+    try {
+        d.Call(DISPID_SaveBil, {head, lines + " insert into d_Missing (x) values (1)", "S", 0, ByRef(out)});
+        FAIL() << "no error";
+    } catch (const ERemoteError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("单据处理时发生错误，错误信息如下：\r   ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(count(*c, "select count(*) from d_Bilndx"), 2);
+    EXPECT_EQ(count(*c, "select count(*) from d_BakDly"), 2);
+    // A line text that writes nothing is not posted.
+    EXPECT_EQ(d.Call(DISPID_SaveBil, {head, "delete from d_BakDly where 1=0", "S", 0, ByRef(out)}), Variant(SaveFailed));
+    EXPECT_EQ(count(*c, "select count(*) from d_Bilndx"), 2);
+}
+
+TEST_F(EndToEnd, SaveCountInProcess)
+{
+    createSet("Acme");
+    TSocketConnection c;
+    TServerContext ctx = server->Context();
+    c.SetInProcessServer([ctx](const TConnectionInfo&) { return std::make_unique<TKarstServer>(ctx); });
+    c.Open();
+    TDispatch d = c.AppServer();
+    d.CallByName("ConnectDb", {"PC", "1.1.1.1"});
+    d.CallByName("ChangeDb", {"Acme"});
+    const std::string head = "insert into d_cw_Accountndx (Number) values ('记-1')";
+    const std::string body = "insert into d_cw_AccountDly (Bilid, Amount) values (#Bilid#, 10)";
+    Variant out;
+    EXPECT_EQ(d.Call(DISPID_SaveCount, {head, body, 0, ByRef(out)}), Variant(0));
+    const int id = count(c, "select max(BilId) from d_cw_Accountndx");
+    EXPECT_EQ(d.Call(DISPID_SaveCount, {head, body, id, ByRef(out)}), Variant(0));
+    EXPECT_EQ(outParam(out, "@ErrorMessage"), Variant("OK"));
+    EXPECT_EQ(count(c, "select count(*) from d_cw_Accountndx"), 1);
+    EXPECT_EQ(d.Call(DISPID_SaveCount, {head, body, 424242, ByRef(out)}), Variant(-1));
+    EXPECT_EQ(outParam(out, "@ErrorMessage"), Variant("凭证不存在"));
+}
+
+TEST_F(EndToEnd, CreateBackUpRestoreAndDeleteAnAccountSet)
+{
+    auto c = client("");
+    TDispatch d = c->AppServer();
+    ASSERT_EQ(d.Call(DISPID_CreateZT, {"Acme", "1"}), Variant(0));
+    EXPECT_EQ(d.Call(DISPID_CreateZT, {"Acme", "0"}).toInt() & 0xFFFF, 3142);
+    d.CallByName("ChangeDb", {"Acme"});
+    EXPECT_EQ(count(*c, "select count(*) from d_Goods"), 1);   // the demo template
+    EXPECT_EQ(d.Call(DISPID_BackUpDataBase, {"演示账套", "Bak1"}), Variant(0));
+    d.Call(DISPID_ExecuteSQL, {"delete from d_Goods"});
+    Variant list;
+    EXPECT_EQ(d.Call(DISPID_DisplayBackUp, {ByRef(list)}), Variant(1));
+    TDataPacket p = VariantToPacket(list);
+    EXPECT_EQ(p.Rows.at(0).at(0), Variant("演示账套"));
+
+    // Refused while another workstation works in the set.
+    auto other = client("Acme", "PC-2");
+    EXPECT_EQ(d.Call(DISPID_RestoreDataBase, {"Bak1"}).toInt() & 0xFFFF, 3101);
+    EXPECT_EQ(count(*c, "select count(*) from d_Goods"), 0);
+    other->Close();
+    // The other connection's object goes with its socket.
+    for (int i = 0; i < 100 && TKarstServer::HoldersOf("Acme") > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(d.Call(DISPID_RestoreDataBase, {"Bak1"}), Variant(0));
+    EXPECT_EQ(count(*c, "select count(*) from d_Goods"), 1);
+
+    d.Call(DISPID_DeleteBackup, {"Bak1"});
+    EXPECT_EQ(d.Call(DISPID_DisplayBackUp, {ByRef(list)}), Variant(0));
+
+    d.CallByName("ChangeDb", {"master"});
+    d.Call(DISPID_OpenProc, {"Karst_GetCS;1", Variant::null()});
+    TRecordStore cs;
+    std::optional<TParams> params;
+    c->GetRecords(std::string(PV_SpOpenName), TParams(), cs, params);
+    ASSERT_EQ(cs.RecordCount(), 1u);
+    const std::string id = cs.GetValue(0, 2).toString();
+    EXPECT_EQ(d.Call(DISPID_DeleteZT, {id, "sa", "wrong"}), Variant(-1));
+    EXPECT_EQ(d.Call(DISPID_DeleteZT, {id, "sa", "Secret1"}), Variant(0));
+    EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "data" / "Acme.db"));
+}
+
+TEST_F(EndToEnd, BadInputNeverStopsTheServer)
+{
+    createSet("Acme");
+    auto good = client("Acme");
+    // Unknown methods and SQL errors come back as errors.
+    EXPECT_THROW(good->AppServer().Call(17), ERemoteError);
+    EXPECT_THROW(good->AppServer().CallByName("DropEverything"), ERemoteError);
+    EXPECT_THROW(good->AppServer().Call(DISPID_ExecuteSQL, {"select * from nowhere"}), ERemoteError);
+    EXPECT_THROW(good->AppServer().Call(DISPID_ExecuteSQL, {"ATTACH DATABASE '/tmp/x.db' AS x"}), ERemoteError);
+
+    {
+        // Garbage after the handshake, and an over-long frame header.
+        asio::io_context io;
+        asio::ip::tcp::socket s(io);
+        s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->Port())});
+        const std::uint8_t junk[] = {5, 0, 0, 0, 0xc1, 0xc1, 0xc1, 0xc1, 0xc1};
+        asio::write(s, asio::buffer(junk));
+        asio::ip::tcp::socket t(io);
+        t.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->Port())});
+        const std::uint8_t huge[] = {0xff, 0xff, 0xff, 0x7f};
+        asio::write(t, asio::buffer(huge));
+    }
+    {
+        // A client that vanishes in the middle of a save.
+        auto gone = client("Acme", "PC-GONE");
+        std::thread([&] {
+            Variant out;
+            try {
+                gone->AppServer().Call(DISPID_SaveBil,
+                                       {"insert into d_Bilndx (Number) values ('gone')",
+                                        "insert into d_BakDly (Bilid, Gid) values (#Bilid#, 'G')", "D", 0, ByRef(out)});
+            } catch (...) {
+            }
+        }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gone->Close();
+    }
+    // The others go on: a write needs the lock no vanished call may hold.
+    auto again = client("Acme", "PC-3");
+    Variant out;
+    EXPECT_EQ(again->AppServer().Call(DISPID_SaveBil, {"insert into d_Bilndx (Number) values ('ok')",
+                                                       "insert into d_BakDly (Bilid, Gid) values (#Bilid#, 'G')", "D",
+                                                       0, ByRef(out)}),
+              Variant(1));
+    EXPECT_EQ(good->AppServer().Call(DISPID_ExecuteSQL, {"update d_Goods set Name = Name"}), Variant(0));
+}
+
+TEST_F(EndToEnd, AServerObjectGoneMidTransactionRollsBack)
+{
+    createSet("Acme");
+    {
+        TKarstServer s(server->Context());
+        s.ConnectDB("PC", "1");
+        s.ChangeDB("Acme");
+        s.DbSession()->begin();
+        s.DbSession()->execute("insert into d_Goods (Gid) values ('half')");
+    }
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods").toInt(), 0);
+}
+
+TEST_F(EndToEnd, SecondInstanceOnTheSameHomeIsRefused)
+{
+    THubrexServer second(fx.home.path(), nullptr, nullptr);
+    EXPECT_FALSE(second.Lock());
+    EXPECT_EQ(AlreadyRunningText(), "云杉云杉服务器服务程序已经启动,\r\n不能在本机器上再次运行。");
+    for (const char* d : {"backup", "data", "remote/mendown", "remote/menup", "remote/men"})
+        EXPECT_TRUE(std::filesystem::is_directory(fx.home.path() / d)) << d;
+    EXPECT_TRUE(std::filesystem::exists(fx.home.path() / "data" / "KarstUpdate.sql"));
+}

@@ -1,0 +1,163 @@
+// The server program's start-up and its transport host.
+#include "uServerApp.h"
+#include "ServerHost.h"
+#include "database/TemplateBuilder.h"
+#include "platform/core/Host.h"
+#include "platform/sql/Session.h"
+#include "procedures/ServerProcedures.h"
+#include "uServerConfig.h"
+#include <atomic>
+#include <fstream>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+const char* const KarstUpdateScript =
+    "-- Repairs an account set: brings its data version up to date.\r\n"
+    "update d_SystemData set SValue = 'KTXST200000' where SName = 'Versionno'\r\n"
+    "GO\r\n"
+    "insert into d_SystemData (SName, SValue, Memo) select 'Versionno', 'KTXST200000', 'data version after upgrades'"
+    " where not exists (select SName from d_SystemData where SName = 'Versionno')\r\n"
+    "GO\r\n";
+
+std::string AlreadyRunningText()
+{
+    return std::string("云杉") + ServerTitle + "服务程序已经启动,\r\n不能在本机器上再次运行。";
+}
+
+void THeadlessMonitor::AddConnection(const std::string& computerName, const std::string& address)
+{
+    TServerMonitorState::AddConnection(computerName, address);
+    if (log_)
+        log_->info("workstation {} ({}) connected", computerName, address);
+}
+
+void THeadlessMonitor::ChangeConnectionCount(int delta)
+{
+    TServerMonitorState::ChangeConnectionCount(delta);
+    if (log_)
+        log_->info("connections: {}", ConnectionCount());
+}
+
+std::shared_ptr<spdlog::logger> OpenServerLog(const fs::path& home, bool alsoToStderr)
+{
+    fs::create_directories(home / "log");
+    std::vector<spdlog::sink_ptr> sinks;
+    sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>((home / "log" / "hubrex.log").string()));
+    if (alsoToStderr)
+        sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    auto log = std::make_shared<spdlog::logger>("hubrex", sinks.begin(), sinks.end());
+    log->flush_on(spdlog::level::info);
+    return log;
+}
+
+fs::path BuildAccountSetTemplate(const fs::path& home, bool demo)
+{
+    static std::atomic<int> seq{0};
+    const fs::path dir = home / "data" / "templates";
+    fs::create_directories(dir);
+    const fs::path file =
+        dir / ("new-" + std::to_string(::getpid()) + "-" + std::to_string(++seq) + (demo ? "-demo.db" : ".db"));
+    karst::database::TemplateOptions o;
+    o.kind = demo ? karst::database::TemplateKind::Demo : karst::database::TemplateKind::Empty;
+    // The built-in administrator's first password, when the operator of the
+    // server has set one; kept with the other secrets.
+    o.adminPassword = karst::TSettingsStore(ServerSettingsFile(home)).ReadString("SERVER", "ADMINPASSWORD", "");
+    karst::database::BuildTemplate(file, o);
+    return file;
+}
+
+THubrexServer::THubrexServer(fs::path home, IServerMonitor* monitor, std::shared_ptr<spdlog::logger> log)
+    : home_(std::move(home)), log_(std::move(log))
+{
+    context_.home = home_;
+    context_.monitor = monitor;
+    context_.registry = nullptr;   // the global registry
+    context_.buildTemplate = [h = home_](bool demo, bool& removeAfterUse) {
+        removeAfterUse = true;
+        return BuildAccountSetTemplate(h, demo);
+    };
+}
+
+THubrexServer::~THubrexServer() { Stop(); }
+
+bool THubrexServer::Lock()
+{
+    fs::create_directories(home_);
+    lock_ = std::make_unique<karst::TInstanceLock>(home_, "Karst_Mutex_Valdore_Karst");
+    return lock_->Acquired();
+}
+
+void THubrexServer::Prepare()
+{
+    for (const char* d : {"backup", "data", "remote/mendown", "remote/menup", "remote/men", "log"})
+        fs::create_directories(home_ / d);
+    // The home must be writable: every account set and backup lives there.
+    const fs::path probe = home_ / "data" / ".write-test";
+    {
+        std::ofstream f(probe);
+        if (!f)
+            throw Exception("The server folder " + home_.string() + " cannot be written.");
+    }
+    fs::remove(probe);
+
+    RegisterServerProcedures(karst::sql::ProcedureRegistry::global());
+
+    karst::sql::Session master(home_);
+    const int added = SyncCatalog(master);
+    if (added > 0 && log_)
+        log_->info("{} account set(s) entered in the catalog", added);
+
+    const fs::path update = home_ / "data" / "KarstUpdate.sql";
+    if (!fs::exists(update))
+        std::ofstream(update, std::ios::binary) << KarstUpdateScript;
+    // Templates left over by an interrupted creation.
+    std::error_code ec;
+    fs::remove_all(home_ / "data" / "templates", ec);
+
+    if (ReadServerConfig(home_, "FirstUser") != "NO" && log_)
+        log_->warn("the database connection settings have not been saved yet (CONFIG.INI [SERVER])");
+}
+
+void THubrexServer::Start(const std::string& address, int port)
+{
+    host_ = std::make_unique<TServerHost>([this](const TConnectionInfo&) -> std::unique_ptr<IServerObject> {
+        return std::make_unique<TKarstServer>(context_);
+    });
+    host_->SetAddress(address);
+    host_->SetPort(port);
+    host_->SetIdentity("Hubrex", ServerVersionText);
+    auto log = log_;
+    host_->OnLog = [log](const std::string& line) {
+        if (log)
+            log->warn("{}", line);
+    };
+    host_->OnConnect = [log](const TConnectionInfo& i) {
+        if (log)
+            log->info("connection {} from {}:{} ({} {})", i.Id, i.PeerAddress, i.PeerPort, i.ClientProgram,
+                      i.ClientVersion);
+    };
+    host_->OnDisconnect = [log](const TConnectionInfo& i) {
+        if (log)
+            log->info("connection {} closed", i.Id);
+    };
+    host_->Start();
+    if (log_)
+        log_->info("{} listening on {}:{}, home {}", ServerTitle, address, host_->Port(), home_.string());
+}
+
+void THubrexServer::Stop()
+{
+    if (host_) {
+        host_->Stop();
+        host_.reset();
+        if (log_)
+            log_->info("stopped");
+    }
+}
+
+int THubrexServer::Port() const { return host_ ? host_->Port() : 0; }
+int THubrexServer::ConnectionCount() const { return host_ ? host_->ConnectionCount() : 0; }
