@@ -1,15 +1,17 @@
 // Builds an account-set file from the compiled-in schema and seed scripts.
 //
-// The build writes a temporary file beside the target with journaling off
-// (nobody else can see it yet), runs every script inside one transaction,
+// The build writes a temporary file beside the target through an engine
+// session (which registers the collation the schema declares), runs every
+// script inside one transaction,
 // sets the administrator's password hash, stamps the file with the scripts'
 // fingerprint and then renames it into place, so a failed or interrupted
 // build never leaves a half-made template behind.
 #include "database/TemplateBuilder.h"
 #include "database/Passwords.h"
-#include "database/internal/ScriptDb.h"
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+#include "platform/sql/Session.h"
 
 #include <cstdint>
 #include <fstream>
@@ -73,17 +75,21 @@ void BuildTemplate(const std::filesystem::path& file, const TemplateOptions& opt
     std::filesystem::path tmp = file;
     tmp += ".building";
     std::error_code ec;
-    std::filesystem::remove(tmp, ec);
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);
+    auto removeTemp = [&tmp] {
+        std::error_code e;
+        std::filesystem::remove(tmp, e);
+        std::filesystem::remove(tmp.string() + "-wal", e);
+        std::filesystem::remove(tmp.string() + "-shm", e);
+    };
+    removeTemp();
     try {
-        Internal::ScriptDb db(tmp);
-        db.exec("PRAGMA journal_mode=OFF");
-        db.exec("PRAGMA synchronous=OFF");
-        db.exec("BEGIN");
+        auto db = sql::Session::openFile(tmp);
+        db->begin();
         auto run = [&](const Script& s, bool seed) {
             try {
-                db.exec(seed ? ExpandSeed(s.text, year) : std::string(s.text));
+                db->executeScript(seed ? ExpandSeed(s.text, year) : std::string(s.text));
             } catch (const std::exception& e) {
                 throw std::runtime_error(s.name + ": " + e.what());
             }
@@ -95,18 +101,19 @@ void BuildTemplate(const std::filesystem::path& file, const TemplateOptions& opt
         if (options.kind == TemplateKind::Demo)
             for (const Script& s : DemoScripts())
                 run(s, true);
-        db.execBound("UPDATE d_LoginUser SET Password = ? WHERE eid = '00000'",
-                     {HashPassword(options.adminPassword)});
-        db.execBound("INSERT INTO d_SystemData (SName, SValue, Memo) VALUES ('TemplateStamp', ?, '')",
-                     {ScriptsFingerprint()});
-        db.exec("COMMIT");
-        db.exec("PRAGMA journal_mode=DELETE");
-        db.exec("ANALYZE");
-        db.close();
+        db->exec("UPDATE d_LoginUser SET Password = ? WHERE eid = '00000'",
+                 {Variant(HashPassword(options.adminPassword))});
+        db->exec("INSERT INTO d_SystemData (SName, SValue, Memo) VALUES ('TemplateStamp', ?, '')",
+                 {Variant(ScriptsFingerprint())});
+        db->commit();
+        db->executeScript("ANALYZE");
+        db.reset();   // the last connection checkpoints the log into the file
     } catch (...) {
-        std::filesystem::remove(tmp, ec);
+        removeTemp();
         throw;
     }
+    std::filesystem::remove(file.string() + "-wal", ec);
+    std::filesystem::remove(file.string() + "-shm", ec);
     std::filesystem::rename(tmp, file);
 }
 
@@ -114,8 +121,9 @@ std::filesystem::path EnsureTemplate(const std::filesystem::path& file, const Te
 {
     if (std::filesystem::exists(file)) {
         try {
-            Internal::ScriptDb db(file, /*readOnly=*/true);
-            if (db.scalarText("SELECT SValue FROM d_SystemData WHERE SName = 'TemplateStamp'") == ScriptsFingerprint())
+            auto db = sql::Session::openFile(file);
+            const Variant stamp = db->scalar("SELECT SValue FROM d_SystemData WHERE SName = 'TemplateStamp'");
+            if (!stamp.isNull() && stamp.toString() == ScriptsFingerprint())
                 return file;
         } catch (const std::exception&) {
             // not a template of ours: rebuild it

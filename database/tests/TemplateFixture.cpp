@@ -1,6 +1,6 @@
 #include "TemplateFixture.h"
 
-#include "database/internal/ScriptDb.h"
+#include "platform/core/Gbk.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +28,14 @@ struct TempFolder {
 };
 
 long long g_demoMillis = 0;
+
+// The engine registers "CHS" on its connections; this plain SQLite handle
+// gets the same order from the core's compare.
+int chsCompare(void*, int la, const void* a, int lb, const void* b)
+{
+    return gbk::collate(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(la)),
+                        std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lb)));
+}
 
 } // namespace
 
@@ -72,7 +80,7 @@ Db::Db(const std::filesystem::path& file)
 {
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open " + file.string());
-    Internal::RegisterCollation(db_);
+    sqlite3_create_collation(db_, "CHS", SQLITE_UTF8, nullptr, chsCompare);
 }
 
 Db::~Db()

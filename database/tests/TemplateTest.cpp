@@ -3,7 +3,7 @@
 #include "TemplateFixture.h"
 
 #include "database/Passwords.h"
-#include "database/internal/ScriptDb.h"
+#include "platform/sql/Session.h"
 
 #include <sqlite3.h>
 
@@ -609,8 +609,9 @@ TEST(Template, OtherSchemasRun)
     EXPECT_NE(MasterSchema().find("CREATE TABLE cs"), std::string_view::npos);
     EXPECT_NE(PrintDbSchema().find("CREATE TABLE printqxv"), std::string_view::npos);
     const auto file = TempDir() / "other.db";
-    Internal::ScriptDb db(file);
-    db.exec(std::string(MasterSchema()));
-    db.exec(std::string(PrintDbSchema()));
-    EXPECT_EQ(db.scalarText("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('cs', 'printqxv', 'printmode')"), "3");
+    auto db = karst::sql::Session::openFile(file);
+    db->executeScript(std::string(MasterSchema()));
+    db->executeScript(std::string(PrintDbSchema()));
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('cs', 'printqxv', 'printmode')").toString(),
+              "3");
 }
