@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QString>
+#include <QThread>
 
 #include <cmath>
 
@@ -64,6 +65,14 @@ public:
 };
 
 } // namespace
+
+namespace sheetex::Internal {
+void ProcessMessages()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread()) QCoreApplication::processEvents();
+}
+} // namespace sheetex::Internal
 
 std::unique_ptr<TcrTextMeasurer> DefaultTextMeasurer()
 {

@@ -256,6 +256,24 @@ std::string DATABASEFILE::FieldNoString(int i)
     return gbk::toUtf8(std::string_view(p, len));
 }
 
+std::string DATABASEFILE::FieldNoText(int i)
+{
+    if (!open_) {
+        SetError(102, "FieldNoText");
+        return {};
+    }
+    if (i < 1 || i > FieldCount()) {
+        error_ = 401;
+        return {};
+    }
+    error_ = 0;
+    const std::size_t off = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(i)]);
+    std::size_t len = static_cast<std::size_t>(FieldLen(i));
+    const char* p = reinterpret_cast<const char*>(record_.data()) + off;
+    while (len > 0 && p[len - 1] == ' ') --len;
+    return gbk::toUtf8(std::string_view(p, len));
+}
+
 bool DATABASEFILE::LoadRecord()
 {
     const int count = I32(head_ + 4);

@@ -30,6 +30,9 @@ public:
     int FieldNoLength(int i);
     int FieldNoOffset(int i);
     std::string FieldNoString(int i);           // GBK field bytes as UTF-8
+    // The text of a field of any type, trailing blanks removed; empty on a
+    // failure. Used where numbers and logicals are wanted as their text.
+    std::string FieldNoText(int i);
 
     bool Go(int number, int origin);
     bool GotoTop();

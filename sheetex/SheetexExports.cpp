@@ -1,0 +1,296 @@
+// Data-set, dBASE and grid exports.
+#include "SheetexExports.h"
+
+#include "SheetexCommon.h"
+#include "dbf_database.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Gbk.h"
+#include "platform/data/ClientDataSet.h"
+#include "tvk_wawBIFF8.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace sheetex {
+
+namespace {
+
+const char* kSaveFailed = "保存文件时失败，可能是数据已导出，请关闭Excel后再执行导出操作";
+const char* kSystemCaption = "系统提示";
+
+std::mutex g_lock;
+std::string g_lastFile;
+std::function<void(int)> g_showProgress;
+std::function<void()> g_closeProgress;
+
+void SetLastFile(const std::string& f)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_lastFile = f;
+}
+
+// Shows the progress window for the length of one export.
+class Progress {
+public:
+    explicit Progress(int max)
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        close_ = g_closeProgress;
+        if (g_showProgress) g_showProgress(max);
+    }
+    ~Progress()
+    {
+        if (close_) close_();
+    }
+
+private:
+    std::function<void()> close_;
+};
+
+// The data set of a packet, or the placeholder of one blank record.
+std::unique_ptr<TClientDataSet> MakeDataSet(const TDataPacket* p, const char* placeholder)
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    if (p && p->ColumnCount() > 0) {
+        ds->SetData(*p);
+    } else {
+        ds->FieldDefs().Add(placeholder, TFieldType::ftString, 5);
+        ds->CreateDataSet();
+        ds->AppendRecord({Variant(" ")});
+    }
+    ds->First();
+    return ds;
+}
+
+std::string FieldText(const TField* f) { return f->IsNull() ? std::string() : f->AsString(); }
+
+bool WriteText(const std::string& file, const std::string& utf8)
+{
+    std::string bytes = gbk::fromUtf8(utf8);
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+void EnsureDataDir()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(ModuleDataDir(), ec);
+}
+
+bool SaveWorkbook(TwawXLSWorkbook& book, const std::string& file)
+{
+    try {
+        TwawExcelWriter w;
+        w.Save(book, file);
+        return true;
+    } catch (const Exception& e) {
+        MessageBox(std::string(kSaveFailed) + "\n" + e.what(), kSystemCaption, MB_OK | MB_ICONERROR);
+        return false;
+    }
+}
+
+TwawXLSWorksheet* ExportSheet(TwawXLSWorkbook& book)
+{
+    TwawXLSWorksheet* s = book.AddSheet();
+    s->SetName("导出数据");
+    TwawXLSPageSetup& ps = s->PageSetup();
+    ps.PaperSize = 9;
+    ps.LeftMargin = ps.RightMargin = ps.TopMargin = ps.BottomMargin = 0.5;
+    ps.PrintGridLines = true;
+    return s;
+}
+
+void PutText(TwawXLSWorksheet* s, int col, int row, std::string_view text)
+{
+    s->GetRange(col, row, col, row)->SetText(text);
+}
+
+// A body value: text, or a number when the whole text reads as one.
+void PutValue(TwawXLSWorksheet* s, int col, int row, std::string text)
+{
+    text = CleanCellText(text);
+    if (text.empty()) text = " ";
+    TwawXLSRange* r = s->GetRange(col, row, col, row);
+    if (text == " " || !IsNumberText(text, false)) r->SetText(text);
+    else r->SetFloat(AmountTextToFloat(text));
+}
+
+// A leading zero marks the value as text for the spreadsheet program.
+std::string ZeroPrefixed(std::string v, char prefix, bool exceptDecimal)
+{
+    if (v.size() > 1 && v[0] == '0' && !(exceptDecimal && v[1] == '.')) v.insert(v.begin(), prefix);
+    return v;
+}
+
+} // namespace
+
+namespace Internal {
+
+std::string TsvField(std::string_view text)
+{
+    std::string r = CleanCellText(text);
+    for (char& c : r)
+        if (c == '\r' || c == '\n') c = ' ';
+    return r;
+}
+
+std::string ReportFileName()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    auto dir = ModuleDataDir();
+    auto path = dir / (std::string("Report") + stamp + ".xls");
+    for (int n = 2; std::filesystem::exists(path); ++n)
+        path = dir / (std::string("Report") + stamp + "_" + std::to_string(n) + ".xls");
+    return path.string();
+}
+
+} // namespace Internal
+
+std::string LastExportFile()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_lastFile;
+}
+
+void SetProgressHandlers(std::function<void(int)> show, std::function<void()> close)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_showProgress = std::move(show);
+    g_closeProgress = std::move(close);
+}
+
+bool ExportExcelText(const TDataPacket* headPacket, const TDataPacket* bodyPacket, bool openFile)
+{
+    auto head = MakeDataSet(headPacket, "无表头数据");
+    auto body = MakeDataSet(bodyPacket, "无表体数据");
+    Progress progress(100);
+    EnsureDataDir();
+    const std::string file = Internal::ReportFileName();
+    std::string text;
+    for (int i = 0; i < head->FieldCount(); ++i) {
+        const TField* f = head->Fields(i);
+        text += Internal::TsvField(f->FieldName()) + ":" + Internal::TsvField(FieldText(f)) + "\r\n";
+    }
+    for (int i = 0; i < body->FieldCount(); ++i) {
+        if (i) text += '\t';
+        text += Internal::TsvField(body->Fields(i)->FieldName());
+    }
+    text += "\r\n";
+    int n = 0;
+    for (body->First(); !body->Eof(); body->Next()) {
+        for (int i = 0; i < body->FieldCount(); ++i) {
+            if (i) text += '\t';
+            text += ZeroPrefixed(Internal::TsvField(FieldText(body->Fields(i))), '\x7F', true);
+        }
+        text += "\r\n";
+        if (++n % 256 == 0) Internal::ProcessMessages();
+    }
+    if (!WriteText(file, text)) {
+        MessageBox(kSaveFailed, kSystemCaption, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    SetLastFile(file);
+    if (openFile) ShellOpen(file);
+    return true;
+}
+
+bool WAWExportExcel(const TDataPacket* headPacket, const TDataPacket* bodyPacket, bool openFile)
+{
+    auto head = MakeDataSet(headPacket, "无表头数据");
+    auto body = MakeDataSet(bodyPacket, "无表体数据");
+    Progress progress(body->RecordCount());
+    TwawXLSWorkbook book;
+    TwawXLSWorksheet* s = ExportSheet(book);
+    const int h = head->FieldCount();
+    for (int i = 0; i < h; ++i) PutText(s, 0, i, head->Fields(i)->FieldName() + ":" + FieldText(head->Fields(i)));
+    for (int c = 0; c < body->FieldCount(); ++c) PutText(s, c, h, body->Fields(c)->FieldName());
+    int n = 0;
+    for (body->First(); !body->Eof(); body->Next(), ++n) {
+        for (int c = 0; c < body->FieldCount(); ++c) PutValue(s, c, h + 1 + n, FieldText(body->Fields(c)));
+        if (n % 256 == 255) Internal::ProcessMessages();
+    }
+    EnsureDataDir();
+    const std::string file = Internal::ReportFileName();
+    if (!SaveWorkbook(book, file)) return false;
+    SetLastFile(file);
+    if (openFile) ShellOpen(file);
+    return true;
+}
+
+bool DBFExportExcel()
+{
+    const std::string dir = ModuleDataDir().string();
+    DATABASEFILE rows, header;
+    if (rows.f_open(dir, "table_m1.dbf", "READONLY") != 0 || header.f_open(dir, "Table_b1.dbf", "READONLY") != 0) {
+        if (rows.IsOpen()) rows.f_Close();
+        if (header.IsOpen()) header.f_Close();
+        return false;
+    }
+    Progress progress(rows.RecCount());
+    TwawXLSWorkbook book;
+    TwawXLSWorksheet* s = ExportSheet(book);
+    const int h = header.FieldCount();
+    for (int c = 1; c <= h; ++c) PutText(s, 0, c - 1, header.FieldNoName(c) + ":" + header.FieldNoText(c));
+    for (int d = 1; d <= rows.FieldCount(); ++d) PutText(s, d - 1, h, rows.FieldNoName(d));
+    rows.GotoTop();
+    for (int e = 1; e <= rows.RecCount(); ++e) {
+        for (int i = 0; i < rows.FieldCount(); ++i) PutValue(s, i, h + e, rows.FieldNoText(i + 1));
+        rows.Next();
+        if (e % 256 == 0) Internal::ProcessMessages();
+    }
+    rows.f_Close();
+    header.f_Close();
+    const std::string file = (ModuleDataDir() / "ExportExcel.xls").string();
+    if (!SaveWorkbook(book, file)) return false;
+    SetLastFile(file);
+    ShellOpen(file);
+    return true;
+}
+
+bool GExportExcel(const TStringGridSource& grid, bool askFile, const std::string& fileName, bool openFile)
+{
+    if (grid.RowBound < 1 || !grid.Cells) return false;
+    std::string file;
+    if (!askFile) {
+        EnsureDataDir();
+        file = (ModuleDataDir() / "ExportExcel.xls").string();
+    } else {
+        if (fileName.empty()) return false;
+        file = fileName;
+        if (std::filesystem::path(file).extension() != ".xls") file += ".xls";
+        if (std::filesystem::exists(file) &&
+            MessageBox("文件已存在是否需要覆盖？", "提示信息！", MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+    }
+    // Titles and data both from column 1: column 0 is the grid's fixed column.
+    std::string text;
+    for (int row = 0; row <= grid.RowBound; ++row) {
+        for (int col = 1; col <= grid.ColBound; ++col) {
+            std::string v = grid.Cells(col, row);
+            if (row > 0) v = ZeroPrefixed(v, '\x1B', false);
+            if (col > 1) text += '\t';
+            text += Internal::TsvField(v);
+        }
+        text += "\r\n";
+        if (row % 256 == 255) Internal::ProcessMessages();
+    }
+    if (!WriteText(file, text)) {
+        MessageBox(kSaveFailed, kSystemCaption, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    SetLastFile(file);
+    if (openFile) ShellOpen(file);
+    return true;
+}
+
+} // namespace sheetex

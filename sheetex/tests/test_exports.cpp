@@ -1,0 +1,138 @@
+#include "MessageCapture.h"
+#include "SheetexExports.h"
+#include "TestDir.h"
+#include "platform/core/Gbk.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+std::string Slurp(const std::string& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TDataPacket Packet(std::vector<std::string> names, std::vector<std::vector<Variant>> rows)
+{
+    TDataPacket p;
+    for (auto& n : names) p.Columns.push_back({n, TFieldType::ftString, 50});
+    p.Rows = std::move(rows);
+    return p;
+}
+
+// Points the library's folder at a fresh temporary folder for one test.
+struct ExportTest : ::testing::Test {
+    std::filesystem::path dir = FreshDir("export");
+    std::vector<std::string> opened;
+    ExportTest()
+    {
+        sheetex::SetModuleDir(dir);
+        sheetex::SetShellOpenHandler([this](const std::string& f) { opened.push_back(f); });
+    }
+    ~ExportTest() override
+    {
+        sheetex::SetModuleDir({});
+        sheetex::SetShellOpenHandler({});
+        std::filesystem::remove_all(dir);
+    }
+};
+
+} // namespace
+
+TEST_F(ExportTest, TabSeparatedTextBytes)
+{
+    MessageCapture msgs;
+    TDataPacket head = Packet({"单位", "备注"}, {{Variant("云杉"), Variant("a\tb")}});
+    TDataPacket body = Packet({"编号", "数量", "说明"},
+                              {{Variant("0123"), Variant("0.5"), Variant("x\t\ty")},
+                               {Variant("0"), Variant("12"), Variant("第一行\r\n第二行")}});
+    ASSERT_TRUE(sheetex::ExportExcelText(&head, &body, true));
+    std::string file = sheetex::LastExportFile();
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), dir / "data");
+    EXPECT_EQ(file.substr(file.size() - 4), ".xls");
+    std::string want = gbk::fromUtf8(
+        "单位:云杉\r\n备注:ab\r\n编号\t数量\t说明\r\n\x7F" "0123\t0.5\txy\r\n0\t12\t第一行  第二行\r\n");
+    EXPECT_EQ(Slurp(file), want);
+    EXPECT_EQ(opened, std::vector<std::string>{file});
+    EXPECT_TRUE(msgs.shown.empty());
+
+    // Empty packets become the placeholder data sets; a second export in the
+    // same second gets a file of its own.
+    ASSERT_TRUE(sheetex::ExportExcelText(nullptr, nullptr, false));
+    EXPECT_NE(sheetex::LastExportFile(), file);
+    EXPECT_EQ(Slurp(sheetex::LastExportFile()), gbk::fromUtf8("无表头数据: \r\n无表体数据\r\n \r\n"));
+}
+
+TEST_F(ExportTest, WriteFailureWhenTheDataFolderIsAFile)
+{
+    MessageCapture msgs;
+    std::ofstream(dir / "data") << "x";
+    TDataPacket body = Packet({"a"}, {{Variant("1")}});
+    EXPECT_FALSE(sheetex::ExportExcelText(nullptr, &body, false));
+    EXPECT_FALSE(sheetex::WAWExportExcel(nullptr, &body, false));
+    ASSERT_EQ(msgs.shown.size(), 2u);
+    EXPECT_EQ(msgs.shown[0].text, "保存文件时失败，可能是数据已导出，请关闭Excel后再执行导出操作");
+    EXPECT_EQ(msgs.shown[1].text.rfind("保存文件时失败", 0), 0u);
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ExportTest, StringGridExport)
+{
+    MessageCapture msgs(sheetex::IDNO);
+    std::vector<std::vector<std::string>> cells = {
+        {"", "编号", "名称"}, {"1", "007", "0.5"}, {"2", "8", "a\tb"}};
+    sheetex::TStringGridSource grid{2, 2, [&](int c, int r) { return cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]; }};
+    ASSERT_TRUE(sheetex::GExportExcel(grid, false, "", true));
+    EXPECT_EQ(sheetex::LastExportFile(), (dir / "data" / "ExportExcel.xls").string());
+    EXPECT_EQ(Slurp(sheetex::LastExportFile()), gbk::fromUtf8("编号\t名称\r\n\x1B" "007\t\x1B" "0.5\r\n8\tab\r\n"));
+
+    auto chosen = (dir / "out.txt").string();
+    ASSERT_TRUE(sheetex::GExportExcel(grid, true, chosen, false));
+    EXPECT_EQ(sheetex::LastExportFile(), chosen + ".xls");
+    EXPECT_FALSE(sheetex::GExportExcel(grid, true, chosen, false));     // exists, answered No
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(msgs.shown[0].text, "文件已存在是否需要覆盖？");
+    EXPECT_FALSE(sheetex::GExportExcel(grid, true, "", false));
+    sheetex::TStringGridSource oneRow{2, 0, grid.Cells};
+    EXPECT_FALSE(sheetex::GExportExcel(oneRow, false, "", false));
+}
+
+// Workbooks for check_workbooks.py (see check_exports.py).
+TEST(ExportFixtures, DataSetAndDbaseWorkbooks)
+{
+    auto dir = FreshDir("exportfix");
+    sheetex::SetModuleDir(dir);
+    sheetex::SetShellOpenHandler([](const std::string&) {});
+    MessageCapture msgs;
+    TDataPacket head = Packet({"标题", "日期", "制表"}, {{Variant("销售明细"), Variant("2024-03-01"), Variant("张三")}});
+    TDataPacket body = Packet({"编号", "金额", "名称"},
+                              {{Variant("007"), Variant("12.5"), Variant("abc")},
+                               {Variant("1,234.5"), Variant(""), Variant("多行\r\n文本")}});
+    ASSERT_TRUE(sheetex::WAWExportExcel(&head, &body, false));
+    std::filesystem::copy_file(sheetex::LastExportFile(), FixtureDir() / "waw.xls",
+                               std::filesystem::copy_options::overwrite_existing);
+
+    std::filesystem::create_directories(dir / "data");
+    for (const char* f : {"table_m1.dbf", "Table_b1.dbf"})
+        std::filesystem::copy_file(std::filesystem::path(SHEETEX_TEST_DATA) / f, dir / "data" / f);
+    ASSERT_TRUE(sheetex::DBFExportExcel());
+    EXPECT_TRUE(msgs.shown.empty());
+    std::filesystem::copy_file(dir / "data" / "ExportExcel.xls", FixtureDir() / "dbf.xls",
+                               std::filesystem::copy_options::overwrite_existing);
+    sheetex::SetModuleDir({});
+    sheetex::SetShellOpenHandler({});
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ExportTest, DbaseExportNeedsBothTables)
+{
+    MessageCapture msgs;
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::copy_file(std::filesystem::path(SHEETEX_TEST_DATA) / "table_m1.dbf", dir / "data" / "table_m1.dbf");
+    EXPECT_FALSE(sheetex::DBFExportExcel());
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_NE(msgs.shown[0].text.find("Table_b1.dbf不存在"), std::string::npos);
+}
