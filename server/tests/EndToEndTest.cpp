@@ -235,19 +235,44 @@ TEST_F(EndToEnd, BadInputNeverStopsTheServer)
         asio::write(t, asio::buffer(huge));
     }
     {
-        // A client that vanishes in the middle of a save.
-        auto gone = client("Acme", "PC-GONE");
-        std::thread([&] {
-            Variant out;
-            try {
-                gone->AppServer().Call(DISPID_SaveBil,
-                                       {"insert into d_Bilndx (Number) values ('gone')",
-                                        "insert into d_BakDly (Bilid, Gid) values (#Bilid#, 'G')", "D", 0, ByRef(out)});
-            } catch (...) {
+        // A client that vanishes in the middle of a save: it sends the call
+        // and goes before the answer.
+        asio::io_context io;
+        asio::ip::tcp::socket s(io);
+        s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->Port())});
+        auto send = [&](const std::function<void(karst::remote::Writer&)>& fill) {
+            karst::remote::FrameBuffer b;
+            {
+                karst::remote::Writer w(b);
+                fill(w);
             }
-        }).detach();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        gone->Close();
+            const auto& frame = b.finish();
+            asio::write(s, asio::buffer(frame));
+        };
+        send([](karst::remote::Writer& w) {
+            w.array(4);
+            w.integer(1);
+            w.integer(karst::remote::kProtocolVersion);
+            w.str("raw");
+            w.str("0");
+        });
+        auto call = [&](int id, std::vector<Variant> args) {
+            send([&](karst::remote::Writer& w) {
+                w.array(4);
+                w.integer(2);
+                w.integer(id);
+                w.array(static_cast<std::uint32_t>(args.size()));
+                for (const auto& a : args)
+                    w.variant(a);
+                w.array(0);
+            });
+        };
+        call(DISPID_ConnectDB, {Variant("PC-GONE"), Variant("10.9.9.9")});
+        call(DISPID_ChangeDB, {Variant("Acme")});
+        call(DISPID_SaveBil, {Variant("insert into d_Bilndx (Number) values ('gone')"),
+                              Variant("insert into d_BakDly (Bilid, Gid) values (#Bilid#, 'G')"), Variant("D"),
+                              Variant(0), Variant()});
+        s.close();
     }
     // The others go on: a write needs the lock no vanished call may hold.
     auto again = client("Acme", "PC-3");
