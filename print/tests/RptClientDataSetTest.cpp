@@ -1,0 +1,109 @@
+#include "print/core/RptClientDataSet.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+TDataPacket Body() {
+    TDataPacket p;
+    p.Columns = {{"A", TFieldType::ftInteger, 0, 0, false},
+                 {"B", TFieldType::ftString, 20, 0, false},
+                 {"品名", TFieldType::ftString, 40, 0, false}};
+    p.Rows.push_back({Variant(3), Variant("2.5"), Variant("螺丝")});
+    p.Rows.push_back({Variant(4), Variant("0.5"), Variant("螺母")});
+    return p;
+}
+
+std::string Message(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST(RptClientDataSet, ExpressionFieldsBesideThePacketColumns) {
+    TRptClientDataSet ds;
+    ds.AddExpressionField("F", "A*B", TFieldType::ftFloat);
+    ds.AddExpressionField("S", "A+B", TFieldType::ftString);
+    ds.AddExpressionField("N", "A*2", TFieldType::ftInteger);
+    // A Boolean field reads every field it names as a Boolean, so A > 3 is
+    // TRUE > 3, an integer comparison of 1 with 3.
+    ds.AddExpressionField("Big", "a > 3", TFieldType::ftBoolean);
+    ds.AddExpressionField("T", "copy(品名, 1, 2)", TFieldType::ftString);
+    ds.SetData(Body());
+    EXPECT_EQ(ds.FieldCount(), 8);
+    EXPECT_EQ(ds.ExpressionFieldCount(), 5);
+    ds.First();
+    EXPECT_DOUBLE_EQ(ds.FieldByName("F")->AsFloat(), 7.5);
+    EXPECT_EQ(ds.FieldByName("S")->AsString(), "32.5");
+    EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 6);
+    EXPECT_FALSE(ds.FieldByName("Big")->AsBoolean());
+    EXPECT_EQ(ds.FieldByName("T")->AsString(), "螺");
+    EXPECT_EQ(ds.FieldByName("品名")->AsString(), "螺丝");
+    ds.Next();
+    EXPECT_DOUBLE_EQ(ds.FieldByName("F")->AsFloat(), 2.0);
+    EXPECT_FALSE(ds.FieldByName("Big")->AsBoolean());
+}
+
+TEST(RptClientDataSet, DeclaringAgainReplacesTheEntry) {
+    TRptClientDataSet ds;
+    ds.AddExpressionField("F", "A", TFieldType::ftFloat);
+    ds.AddExpressionField("F", "A+1", TFieldType::ftFloat);
+    ASSERT_EQ(ds.ExpressionFieldCount(), 1);
+    EXPECT_EQ(ds.ExpressionFields()[0], "F=A+1");
+    ds.SetData(Body());
+    EXPECT_DOUBLE_EQ(ds.FieldByName("F")->AsFloat(), 4);
+    // Declared on an open data set: listed, but without a field.
+    ds.AddExpressionField("G", "A", TFieldType::ftDate);
+    EXPECT_EQ(ds.ExpressionFieldCount(), 2);
+    EXPECT_EQ(ds.FindField("G"), nullptr);
+    ds.ClearExpressionFields();
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(ds.FieldCount(), 3);
+    EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+TEST(RptClientDataSet, Failures) {
+    {
+        TRptClientDataSet ds;
+        EXPECT_EQ(Message([&] { ds.AddExpressionField("D", "A", TFieldType::ftDate); }),
+                  "[AddExpressionField] 中不支持 ftDate 类型表达式字段");
+    }
+    {
+        TRptClientDataSet ds;
+        ds.AddExpressionField("F", "A*Missing", TFieldType::ftFloat);
+        EXPECT_EQ(Message([&] { ds.SetData(Body()); }), "表达式 A*Missing 计算出错，不能使用不存在的字段 MISSING");
+        EXPECT_EQ(ds.ExpressionFieldCount(), 1);
+    }
+    {
+        TRptClientDataSet ds;
+        ds.AddExpressionField("F", "A(1)", TFieldType::ftFloat);
+        EXPECT_EQ(Message([&] { ds.SetData(Body()); }), "Identifier A does not require parameters");
+    }
+    {
+        TRptClientDataSet ds;
+        ds.SetData(Body());
+        EXPECT_EQ(Message([&] { ds.CalculateExpression("A", TFieldType::ftDate); }),
+                  "CalculateExpression 中不支持 ftDate 类型表达式字段");
+        EXPECT_TRUE(ds.CalculateExpression("  ", TFieldType::ftString).isEmpty());
+    }
+}
+
+TEST(RptClientDataSet, GoToRecordStaysInRange) {
+    TRptClientDataSet ds;
+    ds.SetData(Body());
+    ds.GoToRecord(2);
+    EXPECT_EQ(ds.RecNo(), 2);
+    ds.GoToRecord(0);
+    EXPECT_EQ(ds.RecNo(), 2);
+    ds.GoToRecord(3);
+    EXPECT_EQ(ds.RecNo(), 2);
+    ds.GoToRecord(1);
+    EXPECT_EQ(ds.RecNo(), 1);
+    ds.SetIndexFieldNames("B");
+    ds.DropCurrentIndex();
+    EXPECT_EQ(ds.IndexFieldNames(), "");
+}
