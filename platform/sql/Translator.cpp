@@ -429,13 +429,13 @@ std::vector<Range> splitStatements(const std::vector<Tok>& toks)
     std::size_t start = 0;
     int depth = 0, caseDepth = 0, blockDepth = 0;
     Kw first = Kw::None;
-    bool valuesSeen = false, trigger = false, triggerBody = false, withMain = false;
+    bool valuesSeen = false, trigger = false, triggerBody = false, withMain = false, insertSelect = false;
     auto finish = [&](std::size_t at) {
         if (at > start)
             out.push_back({start, at});
         start = at;
         first = Kw::None;
-        valuesSeen = trigger = triggerBody = withMain = false;
+        valuesSeen = trigger = triggerBody = withMain = insertSelect = false;
         caseDepth = blockDepth = 0;
     };
     for (std::size_t i = 0; i < toks.size(); ++i) {
@@ -504,8 +504,12 @@ std::vector<Range> splitStatements(const std::vector<Tok>& toks)
             default: break;
             }
         }
-        if (t.kw == Kw::Select && first == Kw::Insert && !valuesSeen)
+        // INSERT ... SELECT: the first SELECT belongs to the INSERT; a later
+        // one (not after UNION and the like) starts a statement.
+        if (t.kw == Kw::Select && first == Kw::Insert && !valuesSeen && !insertSelect) {
+            insertSelect = true;
             continue;
+        }
         if (first == Kw::Alter && t.kw == Kw::Drop)   // ALTER TABLE t DROP COLUMN c
             continue;
         if (first == Kw::With && !withMain &&

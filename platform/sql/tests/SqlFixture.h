@@ -43,7 +43,7 @@ struct HomeFixture {
         {
             auto s = Session::openFile(templateFile);
             if (!schema.empty())
-                s->executeScript(schema);
+                s->executeScript("BEGIN;" + schema + ";COMMIT;");
         }
         ServerHome home(dir.path() / "home");
         if (!schema.empty())

@@ -66,6 +66,8 @@ const Case kCases[] = {
     {"semicolons", "select 1; select 2;;", "select 1 ;; select 2"},
     {"insert select stays one", "insert into t (a) select b from u union all select c from v",
      "insert into t (a) select b from u union all select c from v"},
+    {"insert select then a select", "insert t select top 1 a from u order by a select 1",
+     "insert INTO t select a from u order by a LIMIT 1 ;; select 1"},
     {"subquery keeps its select", "select * from d_Goods where Id in (select Id from d_Employee)",
      "select * from d_Goods where Id in (select Id from d_Employee)"},
     {"case when exists", "select case when exists (select sid from x where sid=T1.id ) then 1 else 0 end as s from d_stock T1",
