@@ -179,8 +179,10 @@ int TKarstServer::CreateZT(const std::string& dbName, const std::string& isDemo)
         ~Cleanup()
         {
             std::error_code ec;
-            if (remove)
-                std::filesystem::remove(file, ec);
+            if (!remove)
+                return;
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                std::filesystem::remove(file.string() + suffix, ec);
         }
     } cleanup{templateFile, removeTemplate};
     try {

@@ -306,3 +306,32 @@ TEST_F(EndToEnd, SecondInstanceOnTheSameHomeIsRefused)
         EXPECT_TRUE(std::filesystem::is_directory(fx.home.path() / d)) << d;
     EXPECT_TRUE(std::filesystem::exists(fx.home.path() / "data" / "KarstUpdate.sql"));
 }
+
+TEST(RealTemplate, CreateFromTheSchemaAndRepairWithTheShippedScript)
+{
+    TempDir home;
+    THubrexServer server(home.path(), nullptr, nullptr);
+    server.Prepare();
+    TKarstServer s(server.Context());
+    s.ConnectDB("PC", "1.1.1.1");
+    ASSERT_EQ(s.CreateZT("Real", "0"), 0);
+    // No template is left behind.
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "data" / "templates") &&
+                 !std::filesystem::is_empty(home.path() / "data" / "templates"));
+    s.ChangeDB("Real");
+    s.ExecuteSQL("update d_SystemData set SValue = 'OLD' where SName = 'Versionno'");
+    int rc = 1;
+    std::string err;
+    s.UpdateData("KarstUpdate", rc, err);
+    EXPECT_EQ(rc, 0) << err;
+    s.OpenSQL("select SValue from d_SystemData where SName = 'Versionno'");
+    TDataPacket p = s.GetRecords(PV_QryOpenName);
+    ASSERT_EQ(p.RowCount(), 1);
+    EXPECT_EQ(p.Rows[0][0], Variant("KTXST200000"));
+    s.ExecuteSQL("delete from d_SystemData where SName = 'Versionno'");
+    s.UpdateData("KarstUpdate", rc, err);
+    EXPECT_EQ(rc, 0) << err;
+    p = s.GetRecords(PV_QryOpenName);
+    ASSERT_EQ(p.RowCount(), 1);
+    EXPECT_EQ(p.Rows[0][0], Variant("KTXST200000"));
+}
