@@ -435,6 +435,19 @@ TEST(Template, HardCodedAccountIdsAndRelations)
         EXPECT_FALSE(id.empty()) << name;
     }
     EXPECT_EQ(db.text("SELECT sysid FROM d_cw_ralation WHERE namecn = '库存商品'"), "0000100001");
+    // Codes are unique and fit the code lengths of the levels (Length1 for an
+    // account under a class, plus Length2.. for deeper ones).
+    EXPECT_EQ(db.integer("SELECT COUNT(*) - COUNT(DISTINCT PersonCode) FROM d_Bursary"), 0);
+    std::vector<int> lengths;
+    for (int k = 1; k <= 9; ++k)
+        lengths.push_back(int(db.integer("SELECT SValue FROM d_SystemData WHERE SName = 'Length" + std::to_string(k) + "'")));
+    for (const auto& r : db.rows("SELECT Id, PersonCode FROM d_Bursary WHERE length(Id) > 5")) {
+        std::size_t want = 0;
+        for (std::size_t k = 0; k + 1 < r[0].size() / 5; ++k)
+            want += std::size_t(lengths[k]);
+        EXPECT_EQ(r[1].size(), want) << r[0] << " " << r[1];
+    }
+    EXPECT_EQ(db.text("SELECT PersonCode FROM d_Bursary WHERE Id = '0000100003'"), "1001");
     // The tree is consistent: parents exist, SonNum counts the children, ids are 5-character segments.
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_Bursary b WHERE length(Id) % 5 <> 0 OR (ParId <> '00000' AND NOT "
                          "EXISTS (SELECT 1 FROM d_Bursary p WHERE p.Id = b.ParId)) OR SonNum <> (SELECT COUNT(*) "
