@@ -6,13 +6,17 @@
 -- d_cw_Account and updates the balance columns of d_Bursary.
 
 -- Chart of accounts (会计科目), a tree of 5-character segments. DC 'D' debit
--- or 'L' credit nature; CashWater 1 = cash or bank account whose movements
+-- or 'C' credit nature; CashWater 1 = cash or bank account whose movements
 -- are allocated to cash-flow items; SysRow 1 = an account of the template
 -- that may not be deleted; leveal = tree level (1 for "00001").
 -- Balances (kept by voucher posting on every account up the tree):
---   DebitYe0/LendYe0   opening balance of the year (debit or credit side),
---   Debit0/Lend0       debit and credit totals of the year before the
---                      books were started (opening data),
+--   DebitYe0/LendYe0   balance when the books were started (debit or
+--                      credit side),
+--   Debit0/Lend0       debit and credit totals of the year before the books
+--                      were started (so the year's opening balance is
+--                      DebitYe0 - LendYe0 - Debit0 + Lend0),
+--   DebitLend          profit-and-loss amount of the year before the books
+--                      were started (accounts of classes 00003 and 00004),
 --   Debit<n>/Lend<n>   debit and credit totals of period n (13 = adjustment),
 --   DebitYe<n>/LendYe<n> closing balance at the end of period n,
 --   DebitNum<n>/LendNum<n> quantities of period n.
@@ -28,7 +32,7 @@ CREATE TABLE d_Bursary (
   Memo VARCHAR(255) COLLATE CHS NOT NULL DEFAULT '',
   deleted BIT NOT NULL DEFAULT 0,
   DC VARCHAR(1) COLLATE CHS NOT NULL DEFAULT 'D',
-  DebitLend VARCHAR(2) COLLATE CHS NOT NULL DEFAULT '借',
+  DebitLend FLOAT NOT NULL DEFAULT 0,
   CashWater BIT NOT NULL DEFAULT 0,
   SysRow BIT NOT NULL DEFAULT 0,
   leveal INTEGER NOT NULL DEFAULT 1,
