@@ -83,6 +83,7 @@ struct SessionState {
     std::filesystem::path file;
     Translator translator;
     int schemaVersion = -1;
+    StmtPtr schemaVersionStmt;          // PRAGMA schema_version, prepared once per connection
     std::int64_t lastRowsAffected = 0;
     bool inTransaction = false;
     bool refuseUnsafe = false;          // authorizer active (client texts)

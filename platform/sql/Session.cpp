@@ -286,6 +286,7 @@ void clearStatements(SessionState& s)
 {
     s.stmtIndex.clear();
     s.stmtLru.clear();
+    s.schemaVersionStmt.reset();
 }
 
 void openDatabase(SessionState& s, const fs::path& file, std::string name, bool create)
@@ -323,14 +324,19 @@ sqlite3* requireDb(SessionState& s)
 void refreshSchema(SessionState& s)
 {
     sqlite3* db = requireDb(s);
-    sqlite3_stmt* raw = nullptr;
-    int version = 0;
-    {
-        check(db, sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &raw, nullptr));
-        StmtPtr st(raw);
-        if (sqlite3_step(raw) == SQLITE_ROW)
-            version = sqlite3_column_int(raw, 0);
+    if (!s.schemaVersionStmt) {
+        sqlite3_stmt* raw = nullptr;
+        check(db, sqlite3_prepare_v3(db, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr));
+        s.schemaVersionStmt.reset(raw);
     }
+    sqlite3_stmt* st = s.schemaVersionStmt.get();
+    int version = 0;
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW)
+        check(db, rc, "schema");
     if (version != s.schemaVersion) {
         s.translator.setSchema(readSchema(db));
         s.schemaVersion = version;
