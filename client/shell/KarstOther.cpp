@@ -421,9 +421,11 @@ int ValInt(std::string_view text)
             return 0;
         return negative ? static_cast<int>(-static_cast<std::int64_t>(value)) : static_cast<int>(value);
     }
-    // Hexadecimal fills all 32 bits ($FFFFFFFF is -1).
-    const auto bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    return negative ? -bits : bits;
+    // Hexadecimal fills all 32 bits ($FFFFFFFF is -1); the sign wraps too.
+    std::uint32_t bits = static_cast<std::uint32_t>(value);
+    if (negative)
+        bits = 0u - bits;
+    return static_cast<std::int32_t>(bits);
 }
 
 void NormalizeNumberText(std::string_view text, char letter, std::string& out)
@@ -665,8 +667,8 @@ void TwoDigitStr(int n, std::string& out)
 
 void AppendRepeatedChar(char ch, int n, std::string& text)
 {
-    if (n >= -1)
-        text.append(static_cast<size_t>(n + 1), ch);
+    if (n >= 0)
+        text.append(static_cast<size_t>(n) + 1, ch);
 }
 
 void QuotedSQL(std::string_view text, std::string& out) { out = QuotedStr(text); }
