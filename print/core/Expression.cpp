@@ -100,6 +100,46 @@ const char* ExprOperatorName(ExprOperator op) {
     return names[static_cast<int>(op)];
 }
 
+// ---- node pool ------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kPoolClasses = 8, kPoolGrain = 16;   // blocks of 16 .. 128 bytes
+
+struct NodePool {
+    void* free[kPoolClasses] = {};
+    ~NodePool() {
+        for (void*& head : free)
+            while (head) {
+                void* next = *static_cast<void**>(head);
+                ::operator delete(head);
+                head = next;
+            }
+    }
+};
+thread_local NodePool tPool;
+} // namespace
+
+void* TgpExpression::operator new(std::size_t size) {
+    const std::size_t cls = (size + kPoolGrain - 1) / kPoolGrain - 1;
+    if (cls >= kPoolClasses) return ::operator new(size);
+    if (void* head = tPool.free[cls]) {
+        tPool.free[cls] = *static_cast<void**>(head);
+        return head;
+    }
+    return ::operator new((cls + 1) * kPoolGrain);
+}
+
+void TgpExpression::operator delete(void* p, std::size_t size) {
+    if (!p) return;
+    const std::size_t cls = (size + kPoolGrain - 1) / kPoolGrain - 1;
+    if (cls >= kPoolClasses) {
+        ::operator delete(p);
+        return;
+    }
+    *static_cast<void**>(p) = tPool.free[cls];
+    tPool.free[cls] = p;
+}
+
 // ---- literals and the root ------------------------------------------------------
 
 std::string TgpExpression::AsString() { CannotRead(ExprType(), VT::String); }
@@ -477,29 +517,34 @@ private:
     bool AtEnd() const { return p_ >= t_.size() || t_[p_] == ')' || t_[p_] == ','; }
 
     enum class Word { None, Operator, True, False, Name };
-    // Reads the identifier at the position (upper-cased) without consuming it.
+    // Classifies the identifier at the position without consuming it; for
+    // a name, `name` receives it upper-cased (ASCII letters only).
     Word PeekWord(std::string& name, Op& op, std::size_t& end) const {
         if (p_ >= t_.size() || !IsIdentStart(t_[p_])) return Word::None;
         std::size_t e = p_;
-        name.clear();
-        while (e < t_.size() && IsIdentChar(t_[e])) {
-            char c = t_[e++];
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            name += c;
-        }
+        while (e < t_.size() && IsIdentChar(t_[e])) ++e;
         end = e;
-        static const struct { const char* w; Op op; } kWords[] = {
-            {"NOT", Op::opNot}, {"DIV", Op::opDiv}, {"MOD", Op::opMod}, {"AND", Op::opAnd},
-            {"SHL", Op::opShl}, {"SHR", Op::opShr}, {"OR", Op::opOr},   {"XOR", Op::opXor}};
-        for (const auto& w : kWords)
-            if (name == w.w) {
-                op = w.op;
-                return Word::Operator;
-            }
-        if (name == "TRUE") return Word::True;
-        if (name == "FALSE") return Word::False;
+        const std::string_view w = t_.substr(p_, e - p_);
+        if (w.size() >= 2 && w.size() <= 5) {
+            char up[5];
+            for (std::size_t i = 0; i < w.size(); ++i) up[i] = Upper(w[i]);
+            const std::string_view u(up, w.size());
+            static constexpr struct { std::string_view w; Op op; } kWords[] = {
+                {"NOT", Op::opNot}, {"DIV", Op::opDiv}, {"MOD", Op::opMod}, {"AND", Op::opAnd},
+                {"SHL", Op::opShl}, {"SHR", Op::opShr}, {"OR", Op::opOr},   {"XOR", Op::opXor}};
+            for (const auto& k : kWords)
+                if (u[0] == k.w[0] && u == k.w) {
+                    op = k.op;
+                    return Word::Operator;
+                }
+            if (u == "TRUE") return Word::True;
+            if (u == "FALSE") return Word::False;
+        }
+        name.resize(w.size());
+        for (std::size_t i = 0; i < w.size(); ++i) name[i] = Upper(w[i]);
         return Word::Name;
     }
+    static char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
     TgpExpressionPtr SimpleExpression() {
         TgpExpressionPtr left = Term();
@@ -594,9 +639,11 @@ private:
             }
             Fail(Fmt("%s 在此处不被许可", ExprOperatorName(op)));
         case Word::True:
-        case Word::False:
+        case Word::False: {
+            const bool v = PeekWord(name, op, end) == Word::True;
             p_ = end;
-            return std::make_unique<TgpBooleanLiteral>(name == "TRUE");
+            return std::make_unique<TgpBooleanLiteral>(v);
+        }
         case Word::Name:
             p_ = end;
             return Call(name);
@@ -695,21 +742,22 @@ private:
     static TgpExpressionPtr Function(const std::string& name, TgpParameterListPtr& args) {
         using M = TgpMathExpression;
         using S = TgpStringExpression;
+        if (name.size() < 2 || name.size() > 7) return nullptr;
         if (name == "IF") return std::make_unique<TgpConditional>(std::move(args));
         if (name == "STRING") return std::make_unique<TgpTypeCast>(VT::String, std::move(args));
         if (name == "FLOAT") return std::make_unique<TgpTypeCast>(VT::Float, std::move(args));
         if (name == "INTEGER") return std::make_unique<TgpTypeCast>(VT::Integer, std::move(args));
         if (name == "BOOLEAN") return std::make_unique<TgpTypeCast>(VT::Boolean, std::move(args));
-        static const struct { const char* n; M::Code c; } kMath[] = {
+        static constexpr struct { std::string_view n; M::Code c; } kMath[] = {
             {"TRUNC", M::TRUNC}, {"ROUND", M::ROUND}, {"ABS", M::ABS},   {"ARCTAN", M::ARCTAN}, {"COS", M::COS},
             {"SIN", M::SIN},     {"EXP", M::EXP},     {"LN", M::LN},     {"FRAC", M::FRAC},     {"INT", M::INT},
             {"PI", M::PI},       {"SQR", M::SQR},     {"SQRT", M::SQRT}, {"POWER", M::POWER}};
         for (const auto& m : kMath)
-            if (name == m.n) return std::make_unique<M>(m.c, std::move(args));
-        static const struct { const char* n; S::Code c; } kStr[] = {
+            if (name[0] == m.n[0] && name == m.n) return std::make_unique<M>(m.c, std::move(args));
+        static constexpr struct { std::string_view n; S::Code c; } kStr[] = {
             {"UPPER", S::UPPER}, {"LOWER", S::LOWER}, {"COPY", S::COPY}, {"POS", S::POS}, {"LENGTH", S::LENGTH}};
         for (const auto& s : kStr)
-            if (name == s.n) return std::make_unique<S>(s.c, std::move(args));
+            if (name[0] == s.n[0] && name == s.n) return std::make_unique<S>(s.c, std::move(args));
         return nullptr;
     }
 

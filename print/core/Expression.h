@@ -31,6 +31,10 @@ const char* ExprOperatorName(ExprOperator op);  // "opNot" ...
 class TgpExpression {
 public:
     virtual ~TgpExpression() = default;
+    // Trees are built and freed once per calculated record; nodes come from
+    // a per-thread pool of small blocks so that this costs no heap calls.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
     virtual std::string AsString();
     virtual double AsFloat();
     virtual std::int32_t AsInteger();
