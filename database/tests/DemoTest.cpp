@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <string>
+#include <vector>
 
 using namespace karst::database;
 using namespace karst::database::test;
@@ -173,4 +175,127 @@ TEST(Demo, SettlementsOrdersAndLookups)
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_Goods g WHERE ParRec <> 0 AND NOT EXISTS (SELECT 1 FROM d_Goods p "
                          "WHERE p.Rec = g.ParRec AND p.Id = g.ParId)"),
               0);
+}
+
+namespace {
+
+// Evaluates the statement formulas of the template the way the statement
+// window does, on the demo's balances: account terms "(id,word)", cell
+// references C/D/G/H + line, and the operators + and -.
+class StatementCalc {
+public:
+    StatementCalc(const Db& db, int mid, int period, int months) : db_(db), period_(period), months_(months)
+    {
+        for (const auto& r : db.rows("SELECT B, C, D, G, H FROM d_CW_ReportDetail WHERE Mid = " +
+                                     std::to_string(mid) + " ORDER BY RowNo"))
+            lines_.push_back(r);
+        cells_.assign(lines_.size() + 1, {0, 0, 0, 0});
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            for (int c = 0; c < 4; ++c)
+                cells_[i + 1][c] = eval(lines_[i][1 + c]);
+    }
+    // Column 0..3 = C, D, G, H of line n.
+    double cell(int line, int column) const { return cells_[line][column]; }
+
+private:
+    double eval(const std::string& text)
+    {
+        if (text.empty() || text[0] != '=')
+            return 0;
+        double total = 0;
+        int sign = 1;
+        std::string term;
+        auto flush = [&] {
+            if (!term.empty())
+                total += sign * term_(term);
+            term.clear();
+        };
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            const char ch = text[i];
+            if (ch == '+' || ch == '-') {
+                flush();
+                sign = ch == '+' ? 1 : -1;
+            } else {
+                term += ch;
+            }
+        }
+        flush();
+        return total;
+    }
+
+    double term_(const std::string& t)
+    {
+        static const std::string letters = "CDGH";
+        if (letters.find(t[0]) != std::string::npos) {
+            const int line = std::stoi(t.substr(1));
+            return cells_[line][letters.find(t[0])];
+        }
+        const auto comma = t.find(',');
+        const std::string id = t.substr(1, comma - 1);
+        const std::string word = t.substr(comma + 1, t.size() - comma - 2);
+        const std::string n = std::to_string(period_);
+        if (word == "流入" || word == "流出") {
+            const std::string f = (word == "流入" ? "InAmount" : "OutAmount") + (period_ == 13 ? std::string() : n);
+            return db_.real("SELECT " + f + " FROM d_CN_MoneyType WHERE ID = " + id);
+        }
+        const auto r = db_.rows("SELECT DC, DebitYe0, LendYe0, Debit0, Lend0, DebitYe" + n + ", LendYe" + n + ", Debit" +
+                                n + ", Lend" + n + " FROM d_Bursary WHERE Id = '" + id + "'");
+        EXPECT_EQ(r.size(), 1u) << "formula names a missing account " << id;
+        if (r.empty())
+            return 0;
+        const auto v = [&](int i) { return std::atof(r[0][std::size_t(i)].c_str()); };
+        const bool debitSide = r[0][0] == "D";
+        double d0 = v(1), l0 = v(2);
+        if (d0 < 0) { l0 -= d0; d0 = 0; }
+        if (l0 < 0) { d0 -= l0; l0 = 0; }
+        if (word == "期初借方") return debitSide ? (d0 - l0) - v(3) + v(4) : 0;
+        if (word == "期初贷方") return debitSide ? 0 : (l0 - d0) - v(4) + v(3);
+        if (word == "期末借方") return v(5);
+        if (word == "期末贷方") return v(6);
+        if (word == "本期借方累计") return v(7);
+        if (word == "本期贷方累计") return v(8);
+        if (word == "本年借方累计" || word == "本年贷方累计") {
+            double sum = 0;
+            for (int m = 1; m <= months_; ++m)
+                sum += db_.real(std::string("SELECT ") + (word == "本年借方累计" ? "Debit" : "Lend") +
+                                std::to_string(m) + " FROM d_Bursary WHERE Id = '" + id + "'");
+            return sum;
+        }
+        ADD_FAILURE() << "unknown amount word " << word;
+        return 0;
+    }
+
+    const Db& db_;
+    int period_;
+    int months_;
+    std::vector<std::vector<std::string>> lines_;
+    std::vector<std::array<double, 4>> cells_;
+};
+
+} // namespace
+
+TEST(Demo, DefaultStatementsAddUpOnTheDemo)
+{
+    Db db(DemoTemplate());
+    // Balance sheet after the close of February: total assets equal
+    // liabilities plus equity, at the opening and at the period's end.
+    StatementCalc bs(db, 1, 2, 2);
+    EXPECT_GT(bs.cell(19, 1), 0.0);
+    EXPECT_NEAR(bs.cell(19, 0), bs.cell(19, 2), Cent);
+    EXPECT_NEAR(bs.cell(19, 1), bs.cell(19, 3), Cent);
+    // Income statement for January and February: the net profit is what the
+    // carry-forward moved to 本年利润.
+    StatementCalc is(db, 2, 2, 2);
+    EXPECT_NEAR(is.cell(16, 1), db.real("SELECT LendYe2 - DebitYe2 FROM d_Bursary WHERE Id = '0000500004'"), Cent);
+    EXPECT_NE(is.cell(1, 1), 0.0);
+    // Cash-flow statement for the year so far: the net increase is the change
+    // of cash and bank.
+    StatementCalc cf(db, 3, 13, 12);
+    EXPECT_NEAR(cf.cell(33, 0),
+                db.real("SELECT SUM(DebitYe3 - DebitYe0) FROM d_Bursary WHERE Id IN ('0000100003', '0000100004')"),
+                Cent);
+    // The defaults that 取默认公式 restores are the same lines.
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_CW_ReportDetail a JOIN d_CW_ReportDetail b ON b.Mid = -a.Mid AND "
+                         "b.RowNo = a.RowNo AND b.C = a.C AND b.D = a.D AND b.G = a.G AND b.H = a.H WHERE a.Mid > 0"),
+              db.integer("SELECT COUNT(*) FROM d_CW_ReportDetail WHERE Mid > 0"));
 }

@@ -654,3 +654,129 @@ if __name__ == "__main__":
     write("03_bills.sql", gen_bills())
     write("04_accounts.sql", gen_accounts())
     write("05_payroll_assets.sql", gen_payroll_assets())
+
+
+# --------------------------------------------------------------------------
+# Statement formula sets (small-enterprise statements). Account terms are
+# written here with account codes and stored with account ids, as the
+# statement window stores them; cash-flow terms name item ids. Cell
+# references (C5, G11) name statement lines by their line number.
+def _bs_left():
+    return [
+        ("货币资金", ["1001", "1002", "1009"]), ("短期投资", ["1101"]), ("应收票据", ["1111"]),
+        ("应收账款", ["1131"]), ("预付账款", ["1151"]), ("其他应收款", ["1133"]),
+        ("存货", ["1211", "1243", "1261", "4101"]), ("待摊费用", ["1301"]), ("流动资产合计", "SUM1-8"),
+        ("固定资产原价", ["1501"]), ("减：累计折旧", ["-1502"]), ("固定资产净值", "C10-C11"),
+        ("在建工程", ["1603"]), ("固定资产清理", ["1701"]), ("待处理财产损溢", ["1911"]),
+        ("固定资产合计", "C12+C13+C14+C15"), ("无形资产", ["1801"]), ("长期待摊费用", ["1901"]),
+        ("资产总计", "C9+C16+C17+C18"),
+    ]
+
+
+def _bs_right():
+    return [
+        ("短期借款", ["2101"]), ("应付票据", ["2111"]), ("应付账款", ["2121"]), ("预收账款", ["2131"]),
+        ("应付工资", ["2151"]), ("应付福利费", ["2153"]), ("应交税金", ["2171"]), ("其他应交款", ["2176"]),
+        ("其他应付款", ["2181"]), ("预提费用", ["2191"]), ("流动负债合计", "SUM1-10"), ("长期借款", ["2301"]),
+        ("负债合计", "G11+G12"), ("实收资本", ["3101"]), ("资本公积", ["3111"]), ("盈余公积", ["3121"]),
+        ("未分配利润", ["3131", "3141"]), ("所有者权益合计", "G14+G15+G16+G17"),
+        ("负债及所有者权益总计", "G13+G18"),
+    ]
+
+
+def _code_to_id():
+    return {code: i for i, code in CODES.items()}
+
+
+def _terms(codes, words, ids):
+    """'=(id,word)+...' for codes; a code written '-1502' is a credit-side
+    account read with the credit words."""
+    out = []
+    for c in codes:
+        credit = c.startswith("-")
+        c = c.lstrip("-")
+        out.append("(%s,%s)" % (ids[c], words[1] if credit else words[0]))
+    return "=" + "+".join(out)
+
+
+def _ref(spec, col):
+    if spec.startswith("SUM"):
+        a, b = spec[3:].split("-")
+        return "=" + "+".join("%s%d" % (col, n) for n in range(int(a), int(b) + 1))
+    return "=" + spec.replace("C", col) if col != "C" else "=" + spec
+
+
+def statement_rows():
+    ids = _code_to_id()
+    rows = []
+    # balance sheet: A name, B line, C opening, D closing; E..H the right side
+    left, right = _bs_left(), _bs_right()
+    for n in range(max(len(left), len(right))):
+        a, spec = left[n]
+        if isinstance(spec, list):
+            c = _terms(spec, ("期初借方", "期初贷方"), ids)
+            d_ = _terms(spec, ("期末借方", "期末贷方"), ids)
+        else:
+            c, d_ = _ref(spec, "C"), _ref(spec, "D")
+        e, spec2 = right[n]
+        if isinstance(spec2, list):
+            g = _terms(["-" + x for x in spec2], ("期初借方", "期初贷方"), ids)
+            h = _terms(["-" + x for x in spec2], ("期末借方", "期末贷方"), ids)
+        else:
+            g, h = _ref(spec2, "G"), _ref(spec2.replace("G", "C"), "H") if "G" in spec2 else _ref(spec2, "H")
+        rows.append((1, n + 1, a, str(n + 1), c, d_, e, str(n + 1), g, h))
+    # income statement: C this month, D year to date
+    income = [
+        ("一、主营业务收入", ["-5101"]), ("减：主营业务成本", ["5401"]), ("主营业务税金及附加", ["5402"]),
+        ("二、主营业务利润", "C1-C2-C3"), ("加：其他业务利润", None), ("减：营业费用", ["5501"]),
+        ("管理费用", ["5502"]), ("财务费用", ["5503"]), ("三、营业利润", "C4+C5-C6-C7-C8"),
+        ("加：投资收益", ["-5201"]), ("补贴收入", ["-5203"]), ("营业外收入", ["-5301"]),
+        ("减：营业外支出", ["5601"]), ("四、利润总额", "C9+C10+C11+C12-C13"), ("减：所得税", ["5701"]),
+        ("五、净利润", "C14-C15"),
+    ]
+    for n, (a, spec) in enumerate(income, start=1):
+        if spec is None:
+            c = "=(%s,本期贷方累计)-(%s,本期借方累计)" % (ids["5102"], ids["5405"])
+            d_ = "=(%s,本年贷方累计)-(%s,本年借方累计)" % (ids["5102"], ids["5405"])
+        elif isinstance(spec, list):
+            c = _terms(spec, ("本期借方累计", "本期贷方累计"), ids)
+            d_ = _terms(spec, ("本年借方累计", "本年贷方累计"), ids)
+        else:
+            c, d_ = "=" + spec, "=" + spec.replace("C", "D")
+        rows.append((2, n, a, str(n), c, d_, "", "", "", ""))
+    # cash-flow statement: C amount
+    flow = [("一、经营活动产生的现金流量", ""), ("销售商品、提供劳务收到的现金", "=(1,流入)"),
+            ("收到的税费返还", "=(2,流入)"), ("收到的其他与经营活动有关的现金", "=(3,流入)"),
+            ("现金流入小计", "=C2+C3+C4"), ("购买商品、接受劳务支付的现金", "=(4,流出)"),
+            ("支付给职工以及为职工支付的现金", "=(5,流出)"), ("支付的各项税费", "=(6,流出)"),
+            ("支付的其他与经营活动有关的现金", "=(7,流出)"), ("现金流出小计", "=C6+C7+C8+C9"),
+            ("经营活动产生的现金流量净额", "=C5-C10"), ("二、投资活动产生的现金流量", ""),
+            ("收回投资所收到的现金", "=(8,流入)"), ("取得投资收益所收到的现金", "=(9,流入)"),
+            ("处置固定资产、无形资产和其他长期资产所收回的现金净额", "=(10,流入)"),
+            ("收到的其他与投资活动有关的现金", "=(11,流入)"), ("现金流入小计", "=C13+C14+C15+C16"),
+            ("购建固定资产、无形资产和其他长期资产所支付的现金", "=(12,流出)"), ("投资所支付的现金", "=(13,流出)"),
+            ("支付的其他与投资活动有关的现金", "=(14,流出)"), ("现金流出小计", "=C18+C19+C20"),
+            ("投资活动产生的现金流量净额", "=C17-C21"), ("三、筹资活动产生的现金流量", ""),
+            ("吸收投资所收到的现金", "=(15,流入)"), ("借款所收到的现金", "=(16,流入)"),
+            ("收到的其他与筹资活动有关的现金", "=(17,流入)"), ("现金流入小计", "=C24+C25+C26"),
+            ("偿还债务所支付的现金", "=(18,流出)"), ("分配股利、利润或偿付利息所支付的现金", "=(19,流出)"),
+            ("支付的其他与筹资活动有关的现金", "=(20,流出)"), ("现金流出小计", "=C28+C29+C30"),
+            ("筹资活动产生的现金流量净额", "=C27-C31"), ("四、现金及现金等价物净增加额", "=C11+C22+C32")]
+    for n, (a, c) in enumerate(flow, start=1):
+        rows.append((3, n, a, str(n), c, "", "", "", "", ""))
+    return rows
+
+
+def gen_statements():
+    out = header("""Formula sets of the three statements: Mid 1 balance sheet, 2 income
+statement, 3 cash-flow statement; the same lines under Mid -1, -2, -3 are
+the defaults that 取默认公式 restores. Formulas name accounts by id and
+cash-flow items by id; C5, G11 refer to cells of statement lines.""")
+    rows = statement_rows()
+    cols = ["Mid", "RowNo", "A", "B", "C", "D", "E", "F", "G", "H"]
+    out += insert("d_CW_ReportDetail", cols, rows)
+    out += insert("d_CW_ReportDetail", cols, [(-r[0],) + tuple(r[1:]) for r in rows])
+    return out
+
+
+write("06_statements.sql", gen_statements())
