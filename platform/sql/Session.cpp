@@ -254,7 +254,7 @@ namespace {
 
 // Refuses, while client texts run, what could reach beyond the database:
 // attaching files, pragmas, extension loading, and transaction control.
-int authorizer(void* user, int action, const char* a, const char*, const char*, const char*)
+int authorizer(void* user, int action, const char*, const char* b, const char*, const char*)
 {
     auto* s = static_cast<SessionState*>(user);
     if (!s->refuseUnsafe)
@@ -267,7 +267,8 @@ int authorizer(void* user, int action, const char* a, const char*, const char*, 
     case SQLITE_SAVEPOINT:
         return SQLITE_DENY;
     case SQLITE_FUNCTION:
-        if (a && (equalsNoCase(a, "load_extension") || equalsNoCase(a, "readfile") || equalsNoCase(a, "writefile")))
+        // the function's name comes as the second argument
+        if (b && (equalsNoCase(b, "load_extension") || equalsNoCase(b, "readfile") || equalsNoCase(b, "writefile")))
             return SQLITE_DENY;
         return SQLITE_OK;
     default:

@@ -220,6 +220,20 @@ bool isIdentChar(unsigned char c)
     throw SqlError(message);
 }
 
+// Up to `n` bytes of the text for a message, never ending inside a character.
+std::string excerpt(std::string_view s, std::size_t n)
+{
+    if (s.size() <= n)
+        return std::string(s);
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return std::string(s.substr(0, n));
+}
+
+// Parentheses and CASE nest at most this deep; deeper texts are refused
+// before the writer recurses into them.
+constexpr int kMaxNesting = 200;
+
 void tokenize(std::string_view s, std::vector<Tok>& out)
 {
     const std::size_t n = s.size();
@@ -267,7 +281,7 @@ void tokenize(std::string_view s, std::vector<Tok>& out)
             for (;;) {
                 if (k >= n)
                     syntaxError("Unclosed quotation mark before the character string '" +
-                                std::string(s.substr(start + 1, 40)) + "'.");
+                                excerpt(s.substr(start + 1), 40) + "'.");
                 if (s[k] == '\'') {
                     if (k + 1 < n && s[k + 1] == '\'') {
                         k += 2;
@@ -285,7 +299,7 @@ void tokenize(std::string_view s, std::vector<Tok>& out)
             std::size_t k = i + 1;
             for (;;) {
                 if (k >= n)
-                    syntaxError("Unclosed quotation mark before the name '" + std::string(s.substr(i + 1, 40)) + "'.");
+                    syntaxError("Unclosed quotation mark before the name '" + excerpt(s.substr(i + 1), 40) + "'.");
                 if (s[k] == ']') {
                     if (k + 1 < n && s[k + 1] == ']') {
                         k += 2;
@@ -304,7 +318,7 @@ void tokenize(std::string_view s, std::vector<Tok>& out)
             while (k != std::string_view::npos && k + 1 < n && s[k + 1] == static_cast<char>(c))
                 k = s.find(static_cast<char>(c), k + 2);
             if (k == std::string_view::npos)
-                syntaxError("Unclosed quotation mark before the name '" + std::string(s.substr(i + 1, 40)) + "'.");
+                syntaxError("Unclosed quotation mark before the name '" + excerpt(s.substr(i + 1), 40) + "'.");
             push(T::QId, i, k + 1);
             i = k + 1;
             continue;
@@ -575,7 +589,14 @@ public:
     {
         match_.assign(r.end - r.begin, 0);
         std::vector<std::size_t> stack;
+        int cases = 0;
         for (std::size_t i = r.begin; i < r.end; ++i) {
+            if (toks[i].kw == Kw::Case)
+                ++cases;
+            else if (toks[i].kw == Kw::End && cases > 0)
+                --cases;
+            if (static_cast<int>(stack.size()) + cases > kMaxNesting)
+                syntaxError("The statement is nested too deeply.");
             if (toks[i].t == T::LP)
                 stack.push_back(i);
             else if (toks[i].t == T::RP) {

@@ -248,3 +248,54 @@ TEST(SchemaInfo, KindsAndAmbiguity)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Translator, DeepNestingIsRefusedNotRecursedInto)
+{
+    Translator t;
+    std::string deep = "select " + std::string(100000, '(') + "1" + std::string(100000, ')');
+    EXPECT_THROW(t.translateUncached(deep), SqlError);
+    std::string cases = "select ";
+    for (int i = 0; i < 50000; ++i)
+        cases += "case when 1 then ";
+    EXPECT_THROW(t.translateUncached(cases), SqlError);
+    std::string fine = "select " + std::string(150, '(') + "1" + std::string(150, ')');
+    EXPECT_NO_THROW(t.translateUncached(fine));
+}
+
+// Texts made of random pieces never crash the translator: they translate or
+// raise SqlError.
+TEST(Translator, RandomTextsTranslateOrFailCleanly)
+{
+    const char* pieces[] = {"select", "insert", "into", "update", "set", "delete", "from", "where", "exec", "top",
+                            "values", "(", ")", ",", ";", "'a'", "'", "[x]", "[", "]", "@@identity", "@v", "=",
+                            "+", "-", "1", "00001", "case", "when", "then", "end", "left", "(", "convert",
+                            "varchar(10)", "datediff", "day", "isnull", "in", "not", "union", "all", "d_bursary",
+                            "id", "FullName", ".", "*", "--", "/*", "*/", "\n", "中文", "N'x'", "?", "!<", "\"q\""};
+    Translator t;
+    t.setSchema(testSchema());
+    unsigned seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    int translated = 0;
+    for (int i = 0; i < 5000; ++i) {
+        std::string text;
+        int n = 1 + static_cast<int>(next() % 25);
+        for (int k = 0; k < n; ++k) {
+            text += pieces[next() % std::size(pieces)];
+            if (next() % 3)
+                text += ' ';
+        }
+        try {
+            t.translateUncached(text);
+            ++translated;
+        } catch (const SqlError&) {
+        }
+    }
+    EXPECT_GT(translated, 0);
+}
+
+} // namespace
