@@ -9,6 +9,7 @@
 #include "platform/core/StrUtils.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using karst::data::Internal::CompareCells;
@@ -583,19 +584,190 @@ bool TClientDataSet::passesFilter(RecId rec) const
 
 void TClientDataSet::sortView()
 {
-    if (indexFields_.empty())
+    if (indexFields_.empty() || view_.size() < 2)
         return;
-    std::vector<int> cols;
-    for (int fi : indexFields_)
-        cols.push_back(fields_[static_cast<std::size_t>(fi)]->col_);
-    std::stable_sort(view_.begin(), view_.end(), [&](RecId a, RecId b) {
-        for (int c : cols) {
-            int r = CompareCells(store_, c, a, b);
+    // Keys are computed once per record; the comparison then mostly looks
+    // at integers. Ties go to the earlier position, which keeps the sort
+    // stable; texts whose keys tie are settled by the collation itself.
+    struct Key {
+        int col = 0;
+        bool text = false;
+        bool bytes = false;
+        std::vector<std::uint64_t> k1;       // numbers; for texts the key's offset
+        std::vector<std::uint32_t> len;      // texts: the key's length
+        std::string arena;                   // texts: the keys
+        std::vector<std::uint8_t> present;   // 0 Null, 1 value
+        std::vector<std::uint8_t> exact;
+    };
+    const std::size_t n = view_.size();
+    std::vector<Key> keys;
+    for (int fi : indexFields_) {
+        Key k;
+        k.col = fields_[static_cast<std::size_t>(fi)]->col_;
+        const TStorageKind kind = store_.Kind(k.col);
+        const TFieldType type = store_.Column(k.col).DataType;
+        k.text = kind == TStorageKind::Text;
+        k.bytes = k.text && IsBlobFieldType(type) && !IsTextFieldType(type);
+        k.k1.resize(n);
+        k.present.resize(n);
+        if (k.text) {
+            k.len.resize(n);
+            k.exact.resize(n);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const RecId r = view_[i];
+            if (store_.IsNull(r, k.col))
+                continue;
+            k.present[i] = 1;
+            switch (kind) {
+            case TStorageKind::Int:
+            case TStorageKind::Bool:
+                k.k1[i] = static_cast<std::uint64_t>(store_.GetInt(r, k.col)) ^ (std::uint64_t(1) << 63);
+                break;
+            case TStorageKind::Float: {
+                double d = store_.GetFloat(r, k.col);
+                if (d == 0.0)
+                    d = 0.0;   // -0 sorts with 0
+                std::uint64_t u;
+                std::memcpy(&u, &d, 8);
+                k.k1[i] = (u >> 63) ? ~u : (u | (std::uint64_t(1) << 63));
+                break;
+            }
+            case TStorageKind::Text:
+                if (k.bytes) {
+                    k.exact[i] = 0;   // compared byte by byte below
+                } else {
+                    const std::size_t at = k.arena.size();
+                    bool exact = karst::data::Internal::AppendCollationKey(store_.GetText(r, k.col), k.arena);
+                    k.k1[i] = at;
+                    k.len[i] = static_cast<std::uint32_t>(k.arena.size() - at);
+                    k.exact[i] = exact ? 1 : 0;
+                }
+                break;
+            }
+        }
+        keys.push_back(std::move(k));
+    }
+    // The full order of two positions.
+    auto less = [&](std::uint32_t a, std::uint32_t b) {
+        for (const Key& k : keys) {
+            if (k.present[a] != k.present[b])
+                return k.present[a] < k.present[b];
+            if (!k.present[a])
+                continue;
+            if (!k.text) {
+                if (k.k1[a] != k.k1[b])
+                    return k.k1[a] < k.k1[b];
+                continue;
+            }
+            if (!k.bytes) {
+                const std::uint32_t la = k.len[a], lb = k.len[b];
+                int c = std::memcmp(k.arena.data() + k.k1[a], k.arena.data() + k.k1[b], std::min(la, lb));
+                if (c != 0)
+                    return c < 0;
+                if (la != lb)
+                    return la < lb;
+                if (k.exact[a] && k.exact[b])
+                    continue;
+            }
+            int r = CompareCells(store_, k.col, view_[a], view_[b]);
             if (r != 0)
                 return r < 0;
         }
-        return false;
+        return a < b;
+    };
+    // Sorting compact items whose first 8 bytes of the first two keys decide
+    // most comparisons keeps the sort in cache; ties fall back to `less`.
+    struct Item {
+        std::uint64_t p0;
+        std::uint64_t p1;
+        std::uint32_t pos;
+        std::uint8_t exact0;   // p0 holds the whole first key
+        std::uint8_t exact1;
+    };
+    auto prefix = [&](const Key& k, std::size_t i, std::uint8_t& exact) -> std::uint64_t {
+        exact = 0;
+        if (!k.present[i])
+            return 0;   // Null before every value
+        if (!k.text) {
+            exact = k.k1[i] > 1;
+            return std::max<std::uint64_t>(k.k1[i], 1);
+        }
+        if (k.bytes)
+            return 1;
+        std::uint64_t p = 0;
+        const std::uint32_t len = k.len[i];
+        const char* at = k.arena.data() + k.k1[i];
+        for (std::uint32_t j = 0; j < 8; ++j)
+            p = (p << 8) | (j < len ? static_cast<unsigned char>(at[j]) : 0u);
+        // Zero padding is unambiguous unless the text holds a NUL character
+        // (the only character keyed as two zero bytes).
+        bool nul = false;
+        for (std::uint32_t j = 0; j + 1 < len && j < 8; j += 2)
+            nul = nul || (at[j] == 0 && at[j + 1] == 0);
+        exact = k.exact[i] && len <= 8 && len > 0 && p > 1 && !nul;
+        return std::max<std::uint64_t>(p, 1);
+    };
+    std::vector<Item> items(n);
+    // One text key: p0 and p1 hold its first 16 bytes.
+    const bool singleText = keys.size() == 1 && keys[0].text && !keys[0].bytes;
+    for (std::size_t i = 0; i < n; ++i) {
+        Item& it = items[i];
+        it.pos = static_cast<std::uint32_t>(i);
+        if (singleText) {
+            const Key& k = keys[0];
+            it.exact0 = 0;
+            it.exact1 = 0;
+            if (!k.present[i]) {
+                it.p0 = it.p1 = 0;
+                continue;
+            }
+            const std::uint32_t len = k.len[i];
+            const char* at = k.arena.data() + k.k1[i];
+            std::uint64_t a = 0, b = 0;
+            bool nul = false;
+            for (std::uint32_t j = 0; j < 16; ++j) {
+                unsigned v = j < len ? static_cast<unsigned char>(at[j]) : 0u;
+                (j < 8 ? a : b) = ((j < 8 ? a : b) << 8) | v;
+            }
+            for (std::uint32_t j = 0; j + 1 < len && j < 16; j += 2)
+                nul = nul || (at[j] == 0 && at[j + 1] == 0);
+            it.p0 = std::max<std::uint64_t>(a, 1);
+            it.p1 = b;
+            it.exact0 = it.exact1 = (k.exact[i] && len <= 16 && len > 0 && a > 1 && !nul) ? 1 : 0;
+            continue;
+        }
+        it.p0 = prefix(keys[0], i, it.exact0);
+        it.p1 = keys.size() > 1 ? prefix(keys[1], i, it.exact1) : 0;
+        if (keys.size() == 1)
+            it.exact1 = 1;
+    }
+    const bool twoKeys = keys.size() <= 2;
+    std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
+        if (x.p0 != y.p0)
+            return x.p0 < y.p0;
+        if (singleText) {
+            if (x.p1 != y.p1)
+                return x.p1 < y.p1;
+            if (x.exact0 && y.exact0)
+                return x.pos < y.pos;
+            return less(x.pos, y.pos);
+        }
+        if (x.exact0 && y.exact0) {
+            if (x.p1 != y.p1)
+                return x.p1 < y.p1;
+            if (twoKeys && x.exact1 && y.exact1)
+                return x.pos < y.pos;
+        }
+        return less(x.pos, y.pos);
     });
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = items[i].pos;
+    std::vector<RecId> sorted(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = view_[order[i]];
+    view_.swap(sorted);
 }
 
 void TClientDataSet::rebuildView(std::optional<RecId> keep)

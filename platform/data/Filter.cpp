@@ -694,6 +694,61 @@ bool LikeMatch(std::string_view text, std::string_view pattern)
     return pi == p.size();
 }
 
+bool AppendCollationKey(std::string_view text, std::string& out)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    bool ascii = true;
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        // ASCII folds to lower case and keys as (c, 0).
+        for (char ch : text) {
+            unsigned v = static_cast<unsigned char>(ch);
+            if (v - 'A' < 26u)
+                v += 32;
+            out.push_back(static_cast<char>(v));
+            out.push_back('\0');
+        }
+        return true;
+    }
+    const std::string g = gbk::fromUtf8(text);
+    std::size_t i = 0, k = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= text.size();
+        for (std::size_t j = 1; ok && j < len; ++j)
+            ok = (static_cast<unsigned char>(text[i + j]) & 0xC0) == 0x80;
+        if (ok && len == 1 && k < g.size()) {
+            unsigned v = c;
+            if (v - 'A' < 26u)
+                v += 32;
+            out.push_back(static_cast<char>(v));
+            out.push_back('\0');
+            ++k;
+            i += 1;
+            continue;
+        }
+        if (ok && k + 1 < g.size() && static_cast<unsigned char>(g[k]) >= 0x81) {
+            out.push_back(g[k]);
+            out.push_back(g[k + 1]);
+            k += 2;
+            i += len;
+            continue;
+        }
+        // No GBK code (or a malformed byte): it sorts after every GBK
+        // character; the rest is left to collate.
+        out.push_back(static_cast<char>(0xFF));
+        out.push_back(static_cast<char>(0xFF));
+        return false;
+    }
+    return true;
+}
+
 FilterProgram::~FilterProgram() = default;
 
 std::shared_ptr<FilterProgram> FilterProgram::Compile(std::string_view text, const Resolver& resolve)

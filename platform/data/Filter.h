@@ -22,9 +22,11 @@
 #pragma once
 #include "DataTypes.h"
 #include "RecordStore.h"
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace karst::data::Internal {
@@ -53,6 +55,14 @@ private:
 // Orders two cells of the same column: Null first, numbers by value, texts
 // by collation, blobs by bytes. <0, 0, >0.
 int CompareCells(const TRecordStore& store, int col, TRecordStore::RecId a, TRecordStore::RecId b);
+
+// Appends a sort key of the text to `out`: two bytes per character, so
+// that comparing keys byte by byte (a shorter key first when one is the
+// start of the other) orders texts as gbk::collate does. Returns true when
+// the key is exact (equal keys mean collate-equal texts); false when the key
+// stops at a character without a GBK code or a malformed byte, after which
+// collate has to settle equal keys.
+bool AppendCollationKey(std::string_view text, std::string& out);
 
 // LIKE matching on UTF-8 texts, ASCII case ignored.
 bool LikeMatch(std::string_view text, std::string_view pattern);

@@ -131,7 +131,8 @@ void TServerHost::serve(const std::shared_ptr<Conn>& c)
                     w.str("通讯协议错误：消息长度超过上限");
                 }
                 std::string ignore;
-                Internal::WriteAll(fd, tooLong.finish().data(), tooLong.frameSize(), ignore);
+                tooLong.finish();
+                Internal::WriteAll(fd, tooLong.frame(), tooLong.frameSize(), ignore);
             }
             break;
         }
@@ -150,9 +151,11 @@ void TServerHost::serve(const std::shared_ptr<Conn>& c)
         }
         std::string werr;
         bool sent = Internal::WriteAll(fd, reply.frame(), reply.frameSize(), werr);
-        if (reply.frameSize() > 4u * 1024u * 1024u)
+        session.ReleaseSent();
+        // Buffers stay warm for the next answer unless this one was huge.
+        if (reply.capacity() > 32u * 1024u * 1024u)
             reply.shrink(64 * 1024);
-        if (body.capacity() > 16u * 1024u * 1024u)
+        if (body.capacity() > 32u * 1024u * 1024u)
             std::vector<std::uint8_t>().swap(body);
         if (out == ServerSession::Outcome::Close) {
             log(who + " ended: " + reason);

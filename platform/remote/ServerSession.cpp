@@ -38,6 +38,7 @@ ServerSession::Outcome ServerSession::Handle(const std::uint8_t* body, std::size
                                              std::string& reason)
 {
     reply.clear();
+    ReleaseSent();
     try {
         Reader r(body, size);
         std::uint32_t items = r.array();
@@ -102,6 +103,7 @@ ServerSession::Outcome ServerSession::Handle(const std::uint8_t* body, std::size
                 w.integer(static_cast<int>(Msg::Packet));
                 w.dataPacket(packet);
                 reply.finish();
+                sent_ = std::move(packet);
             } catch (const std::exception& e) {
                 errorReply(reply, e.what());
             }

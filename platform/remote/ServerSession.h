@@ -31,7 +31,14 @@ public:
     bool Welcomed() const { return object_ != nullptr; }
     const TConnectionInfo& Info() const { return info_; }
     // Destroys the server object (the connection is going away).
-    void End() { object_.reset(); }
+    void End()
+    {
+        sent_ = TDataPacket();
+        object_.reset();
+    }
+    // Frees the last data packet once its frame is on the way, so that
+    // freeing it does not delay the answer.
+    void ReleaseSent() { sent_ = TDataPacket(); }
 
 private:
     Outcome handleCall(Reader& r, bool byName, FrameBuffer& reply);
@@ -41,6 +48,7 @@ private:
     TConnectionInfo info_;
     THostIdentity identity_;
     std::unique_ptr<IServerObject> object_;
+    TDataPacket sent_;
 };
 
 // Texts of the handshake.

@@ -221,7 +221,7 @@ TSocketConnection::Reply TSocketConnection::exchange(int idleTimeoutMs)
     std::string error;
     if (!Internal::WriteAll(fd, tx_.frame(), tx_.frameSize(), error))
         broken(error);
-    if (tx_.frameSize() > 4u * 1024u * 1024u)
+    if (tx_.capacity() > 32u * 1024u * 1024u)
         tx_.shrink(64 * 1024);
     auto st = Internal::ReadFrame(fd, rx_, maxFrame_, idleTimeoutMs, idleTimeoutMs, error);
     switch (st) {
@@ -338,7 +338,7 @@ void TSocketConnection::GetRecords(const std::string& providerName, const TParam
     } catch (const EProtocolError& e) {
         broken(std::string("通讯协议错误：") + e.what());
     }
-    if (rx_.capacity() > 16u * 1024u * 1024u)
+    if (rx_.capacity() > 32u * 1024u * 1024u)
         std::vector<std::uint8_t>().swap(rx_);
 }
 

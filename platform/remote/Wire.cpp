@@ -40,24 +40,35 @@ double bitsDouble(std::uint64_t u)
 
 // ------------------------------------------------------------ FrameBuffer
 
-const std::vector<std::uint8_t>& FrameBuffer::finish()
+void FrameBuffer::finish()
 {
     std::size_t n = bodySize();
     if (n > std::numeric_limits<std::uint32_t>::max())
         throw EProtocolError("Message too long to send");
-    bytes_[0] = static_cast<std::uint8_t>(n & 0xFF);
-    bytes_[1] = static_cast<std::uint8_t>((n >> 8) & 0xFF);
-    bytes_[2] = static_cast<std::uint8_t>((n >> 16) & 0xFF);
-    bytes_[3] = static_cast<std::uint8_t>((n >> 24) & 0xFF);
-    return bytes_;
+    data_[0] = static_cast<std::uint8_t>(n & 0xFF);
+    data_[1] = static_cast<std::uint8_t>((n >> 8) & 0xFF);
+    data_[2] = static_cast<std::uint8_t>((n >> 16) & 0xFF);
+    data_[3] = static_cast<std::uint8_t>((n >> 24) & 0xFF);
+}
+
+void FrameBuffer::grow(std::size_t need)
+{
+    std::size_t cap = std::max<std::size_t>(cap_ ? cap_ : 256, 256);
+    while (cap < need)
+        cap *= 2;
+    std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[cap]);
+    if (size_)
+        std::memcpy(fresh.get(), data_.get(), size_);
+    data_ = std::move(fresh);
+    cap_ = cap;
 }
 
 void FrameBuffer::shrink(std::size_t keep)
 {
-    if (bytes_.capacity() > keep) {
-        std::vector<std::uint8_t> fresh;
-        fresh.reserve(keep);
-        bytes_.swap(fresh);
+    if (cap_ > keep) {
+        data_.reset();
+        cap_ = 0;
+        size_ = 0;
     }
     clear();
 }

@@ -23,6 +23,8 @@
 #include "platform/data/RecordStore.h"
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,23 +48,40 @@ enum class ExtType : std::int8_t { Empty = 1, Int64 = 2, Date = 3, BoundedArray 
 class FrameBuffer {
 public:
     FrameBuffer() { clear(); }
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
     void clear()
     {
-        bytes_.resize(kFrameHeaderSize);
+        reserve(kFrameHeaderSize);
+        size_ = kFrameHeaderSize;
     }
-    void write(const char* p, std::size_t n) { bytes_.insert(bytes_.end(), p, p + n); }
-    void reserve(std::size_t n) { bytes_.reserve(n); }
-    // Writes the body length into the header and returns the whole frame.
-    const std::vector<std::uint8_t>& finish();
-    const std::uint8_t* body() const { return bytes_.data() + kFrameHeaderSize; }
-    std::size_t bodySize() const { return bytes_.size() - kFrameHeaderSize; }
-    std::size_t frameSize() const { return bytes_.size(); }
-    const std::uint8_t* frame() const { return bytes_.data(); }
+    void write(const char* p, std::size_t n)
+    {
+        if (size_ + n > cap_)
+            grow(size_ + n);
+        std::memcpy(data_.get() + size_, p, n);
+        size_ += n;
+    }
+    void reserve(std::size_t n)
+    {
+        if (n > cap_)
+            grow(n);
+    }
+    // Writes the body length into the header.
+    void finish();
+    const std::uint8_t* body() const { return data_.get() + kFrameHeaderSize; }
+    std::size_t bodySize() const { return size_ - kFrameHeaderSize; }
+    std::size_t frameSize() const { return size_; }
+    const std::uint8_t* frame() const { return data_.get(); }
+    std::size_t capacity() const { return cap_; }
     // Gives memory back after an unusually large message.
     void shrink(std::size_t keep);
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    void grow(std::size_t need);
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
 };
 
 // Encoder over msgpack-cxx's packer.

@@ -194,7 +194,8 @@ TEST(Wire, FrameHeaderIsLittleEndianLength)
         Writer w(b);
         w.str(std::string(300, 'x'));
     }
-    const auto& frame = b.finish();
+    b.finish();
+    std::vector<std::uint8_t> frame(b.frame(), b.frame() + b.frameSize());
     ASSERT_EQ(frame.size(), 4u + 3u + 300u);
     EXPECT_EQ(frame[0], 0x2f);   // 303 = 0x012f
     EXPECT_EQ(frame[1], 0x01);
