@@ -279,8 +279,6 @@ INSERT INTO d_Group (Id, Name, SysId, Memo) VALUES
   (1, '系统组', 1, '拥有全部权限'),
   (2, '会计组', 0, '财务处理'),
   (3, '业务组', 0, '进销存业务');
-INSERT INTO d_Employee (Id, ParId, SonNum, PersonCode, FullName) VALUES
-  ('00000', '', 0, '00000', '系统管理员');
 INSERT INTO d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) VALUES
   ('00000', NULL, 1, '00000', '系统管理员');
 INSERT INTO d_UserGroup (Eid, GroupId) VALUES

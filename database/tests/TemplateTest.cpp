@@ -542,7 +542,8 @@ TEST(Template, GroupsAdministratorPayrollAndAssets)
               (std::vector<std::string>{"1", "系统组", "1"}));
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_Group WHERE Name = '会计组'"), 1);
     EXPECT_EQ(db.rows("SELECT eid, IsManager FROM d_LoginUser"), (std::vector<std::vector<std::string>>{{"00000", "1"}}));
-    EXPECT_EQ(db.text("SELECT FullName FROM d_Employee WHERE Id = '00000'"), "系统管理员");
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_Employee"), 0);
+    EXPECT_EQ(db.text("SELECT GroupId FROM d_UserGroup WHERE Eid = '00000'"), "1");
     EXPECT_EQ(db.text("SELECT name FROM d_GZ_PayItem WHERE ID = '0000'"), "个人所得税");
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_GZ_PayItem WHERE name IN ('基本工资', '计件工资')"), 2);
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_GZ_TaxRate"), 9);

@@ -489,11 +489,9 @@ lists of every new account set. @YEAR@ is the account set's year.""")
     out += insert("d_MonthProc", ["period", "StartDate", "EndDate"], periods)
     out += insert("d_BasicConfig", ["sNo", "Name", "Kind"], [(i, n, 0) for i, n in enumerate(BASIC_RULES)])
     out += insert("d_Group", ["Id", "Name", "SysId", "Memo"], GROUPS)
-    # The built-in system administrator: an employee row outside the tree
-    # (ParId empty, so no tree list shows it) and operator "00000" in the
-    # system group. The builder stores the hash of the configured password.
-    out += insert("d_Employee", ["Id", "ParId", "SonNum", "PersonCode", "FullName"],
-                  [("00000", "", 0, "00000", "系统管理员")])
+    # The built-in system administrator: operator "00000" (no employee row, so
+    # no employee list or payroll shows it) in the system group. The builder
+    # stores the hash of the configured password.
     out += insert("d_LoginUser", ["eid", "Password", "IsManager", "eUserCode", "ECOMMENT"],
                   [("00000", None, 1, "00000", "系统管理员")])
     out += insert("d_UserGroup", ["Eid", "GroupId"], [("00000", 1)])
