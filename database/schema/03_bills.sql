@@ -250,15 +250,19 @@ CREATE INDEX ix_Gathering_Gather ON d_Gathering (GatherBilId);
 
 -- Bills of a partner that carry a receivable or payable, with what is left
 -- to settle: purchases 2/3, sales 12/13, consignment settlements 43/53.
--- Bills cancelled by a red reversal (and the reversals) are left out.
+-- Returns (3, 13) count against the partner's balance, so their Amount is
+-- negative here, and so are the settlements recorded against them. Bills
+-- cancelled by a red reversal (and the reversals) are left out.
 CREATE VIEW d_view_VchBalance AS
-SELECT b.BilId AS BilId, b.BilType AS Biltype, b.Number AS NUMBER, b.Date AS Date,
-       b.Summary AS summary, b.Uid AS Uid, b.Amount AS Amount,
-       b.Amount - COALESCE((SELECT SUM(g.Amount) FROM d_Gathering g WHERE g.GatherBilId = b.BilId), 0) AS BalanceAmount,
-       CASE WHEN ABS(b.Amount - COALESCE((SELECT SUM(g.Amount) FROM d_Gathering g WHERE g.GatherBilId = b.BilId), 0)) < 0.005
-            THEN 1 ELSE 0 END AS IsFinished
-FROM d_Bilndx b
-WHERE b.Draft = 2 AND b.BilType IN (2, 3, 12, 13, 43, 53) AND b.Red = 'F' AND b.RedOld = 'F';
+SELECT BilId, Biltype, NUMBER, Date, summary, Uid, Amount,
+       Amount - Settled AS BalanceAmount,
+       CASE WHEN ABS(Amount - Settled) < 0.005 THEN 1 ELSE 0 END AS IsFinished
+FROM (SELECT b.BilId AS BilId, b.BilType AS Biltype, b.Number AS NUMBER, b.Date AS Date,
+             b.Summary AS summary, b.Uid AS Uid,
+             CASE WHEN b.BilType IN (3, 13) THEN -b.Amount ELSE b.Amount END AS Amount,
+             COALESCE((SELECT SUM(g.Amount) FROM d_Gathering g WHERE g.GatherBilId = b.BilId), 0) AS Settled
+      FROM d_Bilndx b
+      WHERE b.Draft = 2 AND b.BilType IN (2, 3, 12, 13, 43, 53) AND b.Red = 'F' AND b.RedOld = 'F') v;
 
 -- Invoices recorded against posted bills (per bill, or per line when
 -- DlyRec is set).

@@ -153,6 +153,13 @@ TEST(Demo, SettlementsOrdersAndLookups)
     EXPECT_GT(db.integer("SELECT COUNT(*) FROM d_view_VchBalance WHERE IsFinished = 0 AND ABS(BalanceAmount - Amount) "
                          "< 0.005"),
               0);
+    // A return counts against the partner: negative in the list of open bills.
+    EXPECT_LT(db.real("SELECT BalanceAmount FROM d_view_VchBalance WHERE Biltype = 13"), 0.0);
+    // The payment window's query of a partner's open bills runs as written.
+    EXPECT_GT(db.integer("SELECT COUNT(*) FROM (select NUMBER,Date,'    ' as Memo,summary,Amount,BalanceAmount, 0 as "
+                         "GatherAmount,BilId,Biltype  FROM  d_view_VchBalance  Where  Uid='0000200003'and IsFinished=0  "
+                         "order by BilId)"),
+              0);
     // The executed purchase order is complete, the sales order open.
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_OrderDetail WHERE BilId IN (SELECT BilId FROM d_Order WHERE BilType = "
                          "1) AND ToNum < Num"),
