@@ -546,7 +546,23 @@ private:
     }
     static char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+    // Parsing recurses once per nesting level and per operator of a chain;
+    // a text nested deeper than any report needs is refused before the
+    // stack runs out.
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) {
+            if (++depth > kMaxDepth) {
+                --depth;
+                Fail("表达式嵌套太深");
+            }
+        }
+        ~DepthGuard() { --depth; }
+    };
+    static constexpr int kMaxDepth = 3000;
+
     TgpExpressionPtr SimpleExpression() {
+        DepthGuard guard(depth_);
         TgpExpressionPtr left = Term();
         SkipBlanks();
         if (p_ >= t_.size()) return left;
@@ -576,6 +592,7 @@ private:
     }
 
     TgpExpressionPtr Term() {
+        DepthGuard guard(depth_);
         TgpExpressionPtr left = Factor();
         SkipBlanks();
         if (p_ >= t_.size()) return left;
@@ -608,6 +625,7 @@ private:
     }
 
     TgpExpressionPtr Factor() {
+        DepthGuard guard(depth_);
         SkipBlanks();
         if (AtEnd()) Fail("非正常的结束");
         const char c = t_[p_];
@@ -763,6 +781,7 @@ private:
 
     std::string_view t_;
     std::size_t p_ = 0;
+    int depth_ = 0;
     const IdentifierResolver& resolver_;
 };
 

@@ -1,6 +1,7 @@
 #include "print/core/Expression.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -203,4 +204,47 @@ TEST(Expression, ResolverSeesUpperCasedNamesAndOwnsArguments) {
 TEST(Expression, SameTreeEvaluatesRepeatedly) {
     auto e = CreateExpression("IF(3 > 2, 'x' + STRING(4 * 2.5), 'y')");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(e->AsString(), "x10");
+}
+
+TEST(Expression, DeepNestingIsRefusedNotOverflowed) {
+    EXPECT_EQ(Error(std::string(100000, '(') + "1"), "表达式嵌套太深");
+    EXPECT_EQ(Error(std::string(100000, '-') + "1"), "表达式嵌套太深");
+    std::string chain = "1";
+    for (int i = 0; i < 50000; ++i) chain += "+1";
+    EXPECT_EQ(Error(chain), "表达式嵌套太深");
+    // Depths that reports use are fine.
+    std::string nested = std::string(200, '(') + "2" + std::string(200, ')');
+    EXPECT_EQ(Eval(nested), "Integer:2");
+    std::string sum = "1";
+    for (int i = 0; i < 500; ++i) sum += "+1";
+    EXPECT_EQ(Eval(sum), "Integer:501");
+}
+
+TEST(Expression, RandomTextsFailCleanly) {
+    // Every text either evaluates or fails with the system's own exception
+    // classes: no crash, no foreign exception, no endless loop.
+    const std::string alphabet = "0123456789.eE+-*/<>=()',; abcxyzANDORNOTDIVMODIFCOPYPOSTRUE汉\t";
+    std::mt19937 rng(17);
+    auto r = [](const std::string& name, TgpParameterListPtr) -> TgpExpressionPtr {
+        if (name.size() == 1) return std::make_unique<TgpIntegerLiteral>(static_cast<int>(name[0]));
+        return nullptr;
+    };
+    int ok = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int n = static_cast<int>(rng() % 24);
+        for (int i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+        try {
+            auto e = CreateExpression(text, r);
+            if (e) {
+                e->AsString();
+                e->AsBoolean();
+            }
+            ++ok;
+        } catch (const Exception&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "foreign exception " << e.what() << " for " << text;
+        }
+    }
+    EXPECT_GT(ok, 0);
 }
