@@ -8,7 +8,9 @@
 -- Chart of accounts (会计科目), a tree of 5-character segments. DC 'D' debit
 -- or 'C' credit nature; CashWater 1 = cash or bank account whose movements
 -- are allocated to cash-flow items; SysRow 1 = an account of the template
--- that may not be deleted; leveal = tree level (1 for "00001").
+-- that may not be deleted; leveal = tree level (1 for "00001"); AssistKind =
+-- the auxiliary books its voucher lines feed: letters U (partner), E
+-- (employee), D (department).
 -- Balances (kept by voucher posting on every account up the tree):
 --   DebitYe0/LendYe0   balance when the books were started (debit or
 --                      credit side),
@@ -122,8 +124,7 @@ CREATE TABLE d_Bursary (
   Debit13 FLOAT NOT NULL DEFAULT 0,
   Lend13 FLOAT NOT NULL DEFAULT 0,
   DebitNum13 FLOAT NOT NULL DEFAULT 0,
-  LendNum13 FLOAT NOT NULL DEFAULT 0,
-  Kind INTEGER NOT NULL DEFAULT 1
+  LendNum13 FLOAT NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_Bursary_Parent ON d_Bursary (ParId);
 CREATE INDEX ix_Bursary_Code ON d_Bursary (PersonCode);

@@ -616,9 +616,10 @@ statement formula sets.""")
     for i, name, dc, cash in ACCOUNTS:
         par, sons, lvl = tr[i]
         code = CODES[i]
-        rows.append((i, par, sons, code, name, name, dc, cash, 1, lvl))
+        assist = "U" if i in ("0000100005", "0000200001", "0000100007", "0000200004") else ""
+        rows.append((i, par, sons, code, name, name, dc, cash, 1, lvl, assist))
     out += insert("d_Bursary", ["Id", "ParId", "SonNum", "PersonCode", "FullName", "Name", "DC",
-                                "CashWater", "SysRow", "leveal"], rows)
+                                "CashWater", "SysRow", "leveal", "AssistKind"], rows)
     out += insert("d_cw_ralation", ["namecn", "sysid"], RELATIONS)
     out += insert("d_cw_CountType", ["Id", "FullName", "Name", "GroupNo", "MaxNo"],
                   [(a, b, c, d, 0) for a, b, c, d in COUNT_TYPES])
