@@ -1,7 +1,8 @@
 // Workbook writing: 100,000 rows x 10 columns (five texts, five numbers),
 // which takes two sheets since a BIFF8 sheet holds 65,536 rows. Figures:
 // filling the model, saving it (BIFF8 stream plus compound document), and
-// the peak resident memory of the process.
+// the peak resident memory of the process. The warm save reuses one
+// writer (and its stream buffer); the cold one makes a new writer each time.
 #include "tvk_wawBIFF8.h"
 
 #include <benchmark/benchmark.h>
@@ -68,6 +69,19 @@ void BM_SaveWorkbook_100k_x10(benchmark::State& state)
     std::filesystem::remove(file);
 }
 
+// A new writer per save: its stream buffer is touched for the first time.
+void BM_SaveWorkbookColdWriter_100k_x10(benchmark::State& state)
+{
+    auto book = MakeBook();
+    const std::string file = OutFile();
+    for (auto _ : state) {
+        TwawExcelWriter w;
+        w.Save(*book, file);
+    }
+    state.counters["peak_rss_MB"] = PeakRssMb();
+    std::filesystem::remove(file);
+}
+
 void BM_FillAndSave_100k_x10(benchmark::State& state)
 {
     const std::string file = OutFile();
@@ -84,5 +98,6 @@ void BM_FillAndSave_100k_x10(benchmark::State& state)
 
 BENCHMARK(BM_FillModel_100k_x10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWorkbook_100k_x10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWorkbookColdWriter_100k_x10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillAndSave_100k_x10)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -183,12 +183,41 @@ std::string_view TwawXLSRange::TextValue() const
     return sheet_->TextAt(textOff_, textLen_);
 }
 
+// A date serial (days since 1899-12-30) as "yyyy-mm-dd", with
+// " hh:nn:ss" when it has a time of day.
+static std::string DateText(double serial)
+{
+    double whole = std::floor(serial);
+    long long secs = std::llround((serial - whole) * 86400.0);
+    long long days = static_cast<long long>(whole) + secs / 86400;
+    secs %= 86400;
+    // civil date from days since 1970-01-01
+    long long z = days - 25569 + 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long y = yoe + era * 400;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    long long d = doy - (153 * mp + 2) / 5 + 1;
+    long long m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) ++y;
+    char buf[96];
+    if (secs == 0)
+        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", y, m, d);
+    else
+        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, secs / 3600, secs / 60 % 60,
+                      secs % 60);
+    return buf;
+}
+
 std::string TwawXLSRange::ValueAsText() const
 {
     switch (kind_) {
     case TwawValueKind::Empty: return {};
     case TwawValueKind::Text: return std::string(TextValue());
     case TwawValueKind::Boolean: return num_ != 0 ? "True" : "False";
+    case TwawValueKind::Date: return DateText(num_);
     default: return FloatText(num_);
     }
 }

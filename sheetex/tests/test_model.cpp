@@ -96,6 +96,13 @@ TEST(WorkbookModel, ValuesAndCellKind)
     EXPECT_EQ(r->CellKind(), 0);
     r->SetDate(38000);
     EXPECT_EQ(r->CellKind(), 1);
+    EXPECT_EQ(r->ValueAsText(), "2004-01-14");
+    r->SetDate(38000.75);
+    EXPECT_EQ(r->ValueAsText(), "2004-01-14 18:00:00");
+    r->SetFloat(12.5);
+    EXPECT_EQ(r->ValueAsText(), "12.5");
+    r->SetFloat(0.1 + 0.2);
+    EXPECT_EQ(r->ValueAsText(), "0.3");
     r->SetBoolean(true);
     EXPECT_EQ(r->CellKind(), 1);
     r->SetEmpty();
