@@ -613,6 +613,11 @@ the opening stock and balances of the books started on 1 January.""")
     base += insert("d_Price", ["Gid", "Uid", "Price", "disCount"],
                    [(g, u, p, 1.0) for (g, u), p in sorted(b.last_price.items())])
     base += insert("d_stockfenbu", ["sid", "ShowOrder"], [(s[0], i) for i, s in enumerate(STOCKS, start=1)])
+    base += insert("d_StockWarn", ["Gid", "Sid", "UpLimit", "DownLimit"],
+                   [("0000300001", "00001", 30.0, 10.0), ("0000300002", "00002", 150.0, 20.0),
+                    ("0000100001", "00001", 40.0, 5.0)])
+    base += insert("d_ShortMessage", ["PEid", "REid", "SendTime", "Data", "Kind", "Status", "FileId"],
+                   [("00003", "00001", d(3, 25) + " 09:30:00", "请在月底前催收明远贸易的货款。", "", 0, 0)])
     base += "UPDATE d_SystemData SET SValue = '1' WHERE SName = 'Iniover';\n"
     base += "UPDATE d_SystemData SET SValue = '3' WHERE SName = 'Period';\n"
     base += "UPDATE d_SystemData SET SValue = '%d-02-28' WHERE SName = 'CloseDate';\n" % YEAR

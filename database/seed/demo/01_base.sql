@@ -104,6 +104,12 @@ INSERT INTO d_Price (Gid, Uid, Price, disCount) VALUES
 INSERT INTO d_stockfenbu (sid, ShowOrder) VALUES
   ('00001', 1),
   ('00002', 2);
+INSERT INTO d_StockWarn (Gid, Sid, UpLimit, DownLimit) VALUES
+  ('0000300001', '00001', 30.0, 10.0),
+  ('0000300002', '00002', 150.0, 20.0),
+  ('0000100001', '00001', 40.0, 5.0);
+INSERT INTO d_ShortMessage (PEid, REid, SendTime, Data, Kind, Status, FileId) VALUES
+  ('00003', '00001', '2026-03-25 09:30:00', '请在月底前催收明远贸易的货款。', '', 0, 0);
 UPDATE d_SystemData SET SValue = '1' WHERE SName = 'Iniover';
 UPDATE d_SystemData SET SValue = '3' WHERE SName = 'Period';
 UPDATE d_SystemData SET SValue = '2026-02-28' WHERE SName = 'CloseDate';
