@@ -16,6 +16,11 @@ using karst::data::Internal::CompareCells;
 using karst::data::Internal::FieldRef;
 using karst::data::Internal::FilterProgram;
 
+namespace {
+// Record buffers up to this size survive Close for the next Open.
+constexpr std::size_t kKeepBuffersBytes = 64u * 1024u * 1024u;
+}
+
 struct TClientDataSet::EditBuffer {
     RecId rec = 0;
     bool isInsert = false;
@@ -267,10 +272,14 @@ void TClientDataSet::Open()
     DoBeforeOpen();
     if (!remoteServer_ || providerName_.empty())
         throw EDatabaseError("Missing data provider or data packet");
-    TRecordStore st;
     std::optional<TParams> pp;
-    remoteServer_->GetRecords(providerName_, params_, st, pp);
-    store_ = std::move(st);
+    try {
+        // The closed data set's buffers take the new records.
+        remoteServer_->GetRecords(providerName_, params_, store_, pp);
+    } catch (...) {
+        store_.Release();
+        throw;
+    }
     openCommon(std::move(pp));
 }
 
@@ -286,7 +295,11 @@ void TClientDataSet::Close()
     state_ = TDataSetState::dsInactive;
     fields_.clear();
     fieldIndex_.clear();
-    store_ = TRecordStore();
+    // A data set is often closed to be opened again: keep moderate buffers.
+    if (store_.MemoryUsed() <= kKeepBuffersBytes)
+        store_.ClearRecords();
+    else
+        store_.Release();
     deleted_.clear();
     status_.clear();
     original_.clear();
@@ -319,14 +332,18 @@ void TClientDataSet::SetData(const TDataPacket& packet)
     packet.Validate();
     Close();
     DoBeforeOpen();
-    TRecordStore st(packet.Columns);
-    st.Reserve(packet.Rows.size());
-    for (const auto& row : packet.Rows) {
-        RecId r = st.AddRecord();
-        for (int c = 0; c < st.ColumnCount(); ++c)
-            st.SetValue(r, c, row[static_cast<std::size_t>(c)]);
+    try {
+        store_.Reset(packet.Columns);
+        store_.Reserve(packet.Rows.size());
+        for (const auto& row : packet.Rows) {
+            RecId r = store_.AddRecord();
+            for (int c = 0; c < store_.ColumnCount(); ++c)
+                store_.SetValue(r, c, row[static_cast<std::size_t>(c)]);
+        }
+    } catch (...) {
+        store_.Release();
+        throw;
     }
-    store_ = std::move(st);
     openCommon(packet.Params);
 }
 

@@ -45,18 +45,49 @@ void TRecordStore::growColumn(ColumnData& c, std::size_t n)
 
 void TRecordStore::Reset(std::vector<TColumnDesc> columns)
 {
+    // Column buffers of the same kind are reused with their capacity, so
+    // that reopening a data set does not touch fresh memory again.
+    std::vector<ColumnData> old;
+    old.swap(cols_);
     columns_ = std::move(columns);
-    cols_.clear();
     cols_.reserve(columns_.size());
-    for (const auto& d : columns_)
-        cols_.push_back(makeColumn(StorageKindOf(d.DataType)));
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        TStorageKind kind = StorageKindOf(columns_[i].DataType);
+        ColumnData c = makeColumn(kind);
+        for (auto& o : old) {
+            if (o.kind == kind && (o.nulls.capacity() > 0 || o.arena.capacity() > 0)) {
+                c = std::move(o);
+                o = makeColumn(kind);
+                clearColumn(c);
+                break;
+            }
+        }
+        cols_.push_back(std::move(c));
+    }
     count_ = 0;
+}
+
+void TRecordStore::clearColumn(ColumnData& c)
+{
+    c.nulls.clear();
+    c.ints.clear();
+    c.bools.clear();
+    c.floats.clear();
+    c.texts.clear();
+    c.arena.clear();
 }
 
 void TRecordStore::ClearRecords()
 {
     for (auto& c : cols_)
-        c = makeColumn(c.kind);
+        clearColumn(c);
+    count_ = 0;
+}
+
+void TRecordStore::Release()
+{
+    columns_.clear();
+    cols_.clear();
     count_ = 0;
 }
 

@@ -18,10 +18,12 @@ public:
     TRecordStore() = default;
     explicit TRecordStore(std::vector<TColumnDesc> columns) { Reset(std::move(columns)); }
 
-    // Replaces the columns and drops every record.
+    // Replaces the columns and drops every record (buffers are kept for reuse).
     void Reset(std::vector<TColumnDesc> columns);
-    // Drops every record, keeps the columns.
+    // Drops every record, keeps the columns and their buffers.
     void ClearRecords();
+    // Drops everything and gives the memory back.
+    void Release();
     // Adds a column holding Null in every existing record; returns its index.
     int AddColumn(TColumnDesc column);
 
@@ -70,6 +72,7 @@ private:
         std::string arena;                  // Text bytes
     };
     static ColumnData makeColumn(TStorageKind kind);
+    static void clearColumn(ColumnData& c);
     void growColumn(ColumnData& c, std::size_t n);
 
     std::vector<TColumnDesc> columns_;

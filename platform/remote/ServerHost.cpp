@@ -104,6 +104,13 @@ void TServerHost::acceptLoop()
 
 void TServerHost::serve(const std::shared_ptr<Conn>& c)
 {
+    serveFrames(c);
+    ::shutdown(c->socket.native_handle(), SHUT_RDWR);
+    c->done = true;
+}
+
+void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
+{
     const int fd = c->socket.native_handle();
     const std::string who = "connection " + std::to_string(c->info.Id) + " (" + c->info.PeerAddress + ":" +
                             std::to_string(c->info.PeerPort) + ")";
@@ -111,61 +118,67 @@ void TServerHost::serve(const std::shared_ptr<Conn>& c)
     std::vector<std::uint8_t> body;
     FrameBuffer reply;
     bool connected = false;
-    for (;;) {
-        std::string error;
-        // The handshake must come soon; later frames may be minutes apart.
-        Internal::ReadStatus st =
-            Internal::ReadFrame(fd, body, maxFrame_, connected ? -1 : frameTimeoutMs_, frameTimeoutMs_, error);
-        if (st == Internal::ReadStatus::Closed)
-            break;
-        if (st != Internal::ReadStatus::Ok) {
-            if (!stopping_)
-                log(who + " ended: " + error);
-            if (st == Internal::ReadStatus::TooLong) {
-                // Say why before closing; the rest of the frame is not read.
-                FrameBuffer tooLong;
-                {
-                    Writer w(tooLong);
-                    w.array(2);
-                    w.integer(static_cast<int>(Msg::Error));
-                    w.str("通讯协议错误：消息长度超过上限");
+    try {
+        for (;;) {
+            std::string error;
+            // The handshake must come soon; later frames may be minutes apart.
+            Internal::ReadStatus st =
+                Internal::ReadFrame(fd, body, maxFrame_, connected ? -1 : frameTimeoutMs_, frameTimeoutMs_, error);
+            if (st == Internal::ReadStatus::Closed)
+                break;
+            if (st != Internal::ReadStatus::Ok) {
+                if (!stopping_)
+                    log(who + " ended: " + error);
+                if (st == Internal::ReadStatus::TooLong) {
+                    // Say why before closing; the rest of the frame is not read.
+                    FrameBuffer tooLong;
+                    {
+                        Writer w(tooLong);
+                        w.array(2);
+                        w.integer(static_cast<int>(Msg::Error));
+                        w.str("通讯协议错误：消息长度超过上限");
+                    }
+                    std::string ignore;
+                    tooLong.finish();
+                    Internal::WriteAll(fd, tooLong.frame(), tooLong.frameSize(), ignore);
                 }
-                std::string ignore;
-                tooLong.finish();
-                Internal::WriteAll(fd, tooLong.frame(), tooLong.frameSize(), ignore);
+                break;
             }
-            break;
-        }
-        std::string reason;
-        ServerSession::Outcome out = session.Handle(body.data(), body.size(), reply, reason);
-        if (!connected && session.Welcomed()) {
-            connected = true;
-            ++connectionCount_;
-            if (OnConnect) {
-                try {
-                    OnConnect(session.Info());
-                } catch (const std::exception& e) {
-                    log(std::string("connect handler failed: ") + e.what());
+            std::string reason;
+            ServerSession::Outcome out = session.Handle(body.data(), body.size(), reply, reason);
+            if (!connected && session.Welcomed()) {
+                connected = true;
+                ++connectionCount_;
+                if (OnConnect) {
+                    try {
+                        OnConnect(session.Info());
+                    } catch (const std::exception& e) {
+                        log(std::string("connect handler failed: ") + e.what());
+                    }
                 }
             }
+            std::string werr;
+            bool sent = Internal::WriteAll(fd, reply.frame(), reply.frameSize(), werr);
+            session.ReleaseSent();
+            // Buffers stay warm for the next answer unless this one was huge.
+            if (reply.capacity() > 32u * 1024u * 1024u)
+                reply.shrink(64 * 1024);
+            if (body.capacity() > 32u * 1024u * 1024u)
+                std::vector<std::uint8_t>().swap(body);
+            if (out == ServerSession::Outcome::Close) {
+                log(who + " ended: " + reason);
+                break;
+            }
+            if (!sent) {
+                if (!stopping_)
+                    log(who + " ended: " + werr);
+                break;
+            }
         }
-        std::string werr;
-        bool sent = Internal::WriteAll(fd, reply.frame(), reply.frameSize(), werr);
-        session.ReleaseSent();
-        // Buffers stay warm for the next answer unless this one was huge.
-        if (reply.capacity() > 32u * 1024u * 1024u)
-            reply.shrink(64 * 1024);
-        if (body.capacity() > 32u * 1024u * 1024u)
-            std::vector<std::uint8_t>().swap(body);
-        if (out == ServerSession::Outcome::Close) {
-            log(who + " ended: " + reason);
-            break;
-        }
-        if (!sent) {
-            if (!stopping_)
-                log(who + " ended: " + werr);
-            break;
-        }
+    } catch (const std::exception& e) {
+        log(who + " ended by an error: " + e.what());
+    } catch (...) {
+        log(who + " ended by an unknown error");
     }
     session.End();   // the server object goes with the connection
     if (connected) {
@@ -178,8 +191,6 @@ void TServerHost::serve(const std::shared_ptr<Conn>& c)
             }
         }
     }
-    ::shutdown(fd, SHUT_RDWR);
-    c->done = true;
 }
 
 void TServerHost::reap(bool all)

@@ -53,6 +53,7 @@ private:
     struct Conn;
     void acceptLoop();
     void serve(const std::shared_ptr<Conn>& c);
+    void serveFrames(const std::shared_ptr<Conn>& c);
     void log(const std::string& line);
     void reap(bool all);
 

@@ -106,6 +106,8 @@ ServerSession::Outcome ServerSession::Handle(const std::uint8_t* body, std::size
                 sent_ = std::move(packet);
             } catch (const std::exception& e) {
                 errorReply(reply, e.what());
+            } catch (...) {
+                errorReply(reply, "服务器对象发生未知错误");
             }
             return Outcome::Continue;
         }
@@ -127,6 +129,8 @@ ServerSession::Outcome ServerSession::Handle(const std::uint8_t* body, std::size
                 reply.finish();
             } catch (const std::exception& e) {
                 errorReply(reply, e.what());
+            } catch (...) {
+                errorReply(reply, "服务器对象发生未知错误");
             }
             return Outcome::Continue;
         }
