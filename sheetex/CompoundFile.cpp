@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -208,7 +209,8 @@ void WriteCompoundFile(const std::string& path, std::string_view name, std::stri
         err = errno;
     }
     if (!ok) {
-        ::unlink(path.c_str());
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
         throw EFileError("写入文件" + path + "时出错：" + std::strerror(err ? err : EIO));
     }
 }

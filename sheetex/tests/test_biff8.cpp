@@ -252,6 +252,11 @@ TEST(Biff8Writer, WriteFailureIsReported)
     b.AddSheet();
     TwawExcelWriter w;
     EXPECT_THROW(w.Save(b, "/nonexistent-folder/x.xls"), EFileError);
+    // A full disk: the data cannot be written, which is an error too.
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_THROW(w.Save(b, "/dev/full"), EFileError);
+        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    }
 }
 
 TEST(CompoundFile, SmallStreamGoesToTheMiniStream)
