@@ -479,3 +479,56 @@ TEST(PageFile, RandomCorruptionIsRefusedWithAMessage) {
     std::filesystem::remove(path);
     SetReportWrapSwitch(false);
 }
+
+TEST(TemplateStream, HostileFilesBesideTheTestsAreRefused) {
+    Messages msg;
+    const auto dir = DataDir();
+    {
+        TReportModel ok;
+        ASSERT_TRUE(ok.LoadFromFile(dir / "valid.ktx"));
+        ASSERT_TRUE(ok.LoadTempFile(dir / "valid.tmp"));
+    }
+    int seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "hostile")) {
+        const auto path = e.path();
+        const std::string ext = path.extension().string();
+        auto m = Rich();
+        const Bytes before = Save(*m);
+        bool loaded = true;
+        if (ext == ".tmp") {
+            const std::size_t shown = msg.texts.size();
+            loaded = m->LoadTempFile(path);
+            EXPECT_GT(msg.texts.size(), shown) << path;
+        } else {
+            try {
+                loaded = m->LoadFromFile(path);
+            } catch (const EReportStreamError&) {
+                loaded = false;
+            }
+        }
+        EXPECT_FALSE(loaded) << path;
+        EXPECT_EQ(Save(*m), before) << path;
+        ++seen;
+    }
+    EXPECT_GE(seen, 13);
+    SetReportWrapSwitch(false);
+}
+
+TEST(TemplateStream, RandomCorruptionOfLegacyStreams) {
+    Messages msg;
+    const Bytes good = Legacy(0xAA63);
+    std::mt19937 rng(23);
+    for (int round = 0; round < 1000; ++round) {
+        Bytes b = good;
+        for (int f = 0; f < 4; ++f) {
+            // Most flips land in the header and cells, not the 10100-byte skip.
+            const std::size_t at = rng() % 2 ? rng() % 700 : rng() % b.size();
+            b[at] = static_cast<std::uint8_t>(rng());
+        }
+        if (round % 5 == 0) b.resize(rng() % b.size());
+        TReportModel m;
+        TMemoryStream s(b);
+        m.LoadLegacyStream(s);
+        EXPECT_EQ(m.CheckMerges(), "");
+    }
+}
