@@ -109,6 +109,10 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows)
             Column col;
             const char* name = sqlite3_column_name(st, c);
             col.name = name ? name : "";
+            if (const char* table = sqlite3_column_table_name(st, c))
+                col.table = table;
+            if (const char* origin = sqlite3_column_origin_name(st, c))
+                col.baseName = origin;
             if (const char* decl = sqlite3_column_decltype(st, c)) {
                 col.type = DataTypeFromDecl(decl, &col.size);
                 declared[static_cast<std::size_t>(c)] = true;

@@ -45,6 +45,10 @@ struct Column {
     std::string name;
     DataType type = DataType::String;
     int size = 0;   // declared size (characters in GBK bytes); 0 when none
+    // Where the value comes from when it is a table's column (empty for an
+    // expression): the provider writes inserted rows back there.
+    std::string table{};
+    std::string baseName{};
 };
 
 // The rows of one query. Column names are looked up without regard to case.

@@ -145,6 +145,9 @@ TEST_F(SessionTest, RowsComeBackTyped)
         EXPECT_EQ(r.columns[i].type, c.type) << c.col;
         EXPECT_EQ(r.columns[i].size, c.size) << c.col;
     }
+    EXPECT_EQ(r.columns[0].table, "d_Employee");
+    EXPECT_EQ(r.columns[0].baseName, "Id");
+    EXPECT_TRUE(r.columns[r.columnIndex("lit")].table.empty());
     EXPECT_EQ(r.value(0, "Sex"), Variant(true));
     EXPECT_EQ(r.value(0, "BirthDate").type(), VarType::Date);
     EXPECT_EQ(DateToStr(r.value(0, "BirthDate").toDate()), "1980-05-06");
