@@ -417,6 +417,9 @@ bool TReportModel::SetExpressions(int index, const TExpressInfo& entry) {
 }
 
 void TReportModel::UpdateLayout() {
+    // Lines are numbered first, so that a merged block added since the last
+    // pass finds its lowest line.
+    for (std::size_t i = 0; i < Lines.size(); ++i) Lines[i]->LineIndex = static_cast<int>(i);
     for (auto& line : Lines) {
         for (int i = 0; i < line->CellCount(); ++i) {
             TReportCell* c = line->Cell(i);

@@ -220,3 +220,18 @@ TEST(ReportModel, SplitWidthsNeverDivideByZero) {
     EXPECT_EQ(CellSplitWidths(5, 4), (std::vector<int>{5}));
     EXPECT_EQ(CellSplitWidths(0, 4), (std::vector<int>{0}));
 }
+
+TEST(ReportModel, MergeMadeBeforeTheFirstLayoutGrowsTheLowestLine) {
+    TReportModel m;
+    for (int i = 0; i < 3; ++i) m.AddLine()->CreateCells(m.LeftMarginPx, 1, 300);
+    TReportCell* owner = m.Line(0)->Cell(0);
+    owner->AddSlave(m.Line(1)->Cell(0));
+    owner->AddSlave(m.Line(2)->Cell(0));
+    TLogFont huge = owner->LogFont();
+    huge.lfHeight = -100;
+    owner->SetLogFont(huge);
+    m.UpdateLayout();
+    EXPECT_EQ(m.Line(0)->GetLineHeight(), 16);
+    EXPECT_EQ(m.Line(1)->GetLineHeight(), 16);
+    EXPECT_EQ(m.Line(2)->GetLineHeight(), 104 - 32);
+}
