@@ -40,6 +40,21 @@ constexpr MethodName MethodNames[] = {
 std::mutex holdersMutex;
 std::map<std::string, int> holders;   // upper-cased name -> objects
 
+// Saves of one account set queue here, in the process, for its write lock:
+// a waiting save starts the moment the one before commits, where the
+// database's busy handler would poll with growing sleeps.
+std::mutex gatesMutex;
+std::map<std::string, std::shared_ptr<std::mutex>> gates;   // upper-cased name -> gate
+
+std::shared_ptr<std::mutex> writeGate(const std::string& dbName)
+{
+    std::lock_guard lock(gatesMutex);
+    auto& g = gates[UpperCase(dbName)];
+    if (!g)
+        g = std::make_shared<std::mutex>();
+    return g;
+}
+
 void checkArgs(const std::vector<Variant>& args, std::size_t n, std::string_view method)
 {
     if (args.size() != n)
@@ -475,6 +490,8 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
     if (!session_)
         return result;
     Session& s = *session_;
+    const auto gate = writeGate(s.currentDatabase());
+    std::lock_guard gateLock(*gate);
     s.begin();
     try {
         const char k = kind.empty() ? '\0' : kind[0];
@@ -566,6 +583,8 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
     if (!session_)
         return SaveFailed;
     Session& s = *session_;
+    const auto gate = writeGate(s.currentDatabase());
+    std::lock_guard gateLock(*gate);
     s.begin();
     try {
         bool gotRow = false;

@@ -44,8 +44,9 @@ protected:
         EXPECT_EQ(d.CallByName("ConnectDb", {pc, address}), Variant(true));
         EXPECT_EQ(d.CallByName("ChangeDb", {"master"}), Variant(true));
         d.CallByName("Getzt");
-        if (!db.empty())
+        if (!db.empty()) {
             EXPECT_EQ(d.CallByName("ChangeDb", {db}), Variant(true));
+        }
         return c;
     }
     TDataPacket openSql(TSocketConnection& c, const std::string& sql)
@@ -246,8 +247,8 @@ TEST_F(EndToEnd, BadInputNeverStopsTheServer)
                 karst::remote::Writer w(b);
                 fill(w);
             }
-            const auto& frame = b.finish();
-            asio::write(s, asio::buffer(frame));
+            b.finish();
+            asio::write(s, asio::buffer(b.frame(), b.frameSize()));
         };
         send([](karst::remote::Writer& w) {
             w.array(4);

@@ -1,0 +1,227 @@
+// Load on the application server: 20 client connections over loopback, each
+// saving drafts and posting bills in a loop (every tenth post is refused by
+// the posting procedure). At the end every committed bill must be in the
+// database with its lines and every refused one must have left no row; the
+// process's resident memory is sampled after the warm-up and at the end.
+//
+// KARST_BENCH_SECONDS sets the length of the run (default 30).
+#include "SocketConnection.h"
+#include "database/TemplateBuilder.h"
+#include "platform/sql/Session.h"
+#include "procedures/ServerProcedures.h"
+#include "uServerApp.h"
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace karst::sql;
+
+namespace {
+
+double residentMB()
+{
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, rss = 0;
+    f >> pages >> rss;
+    return static_cast<double>(rss) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A fresh server home under $KARST_BENCH_DIR (default: the temporary
+// folder); the disk's fsync time bounds the figures.
+fs::path benchHome()
+{
+    const char* dir = std::getenv("KARST_BENCH_DIR");
+    std::string tmpl = (fs::path(dir && *dir ? dir : fs::temp_directory_path().c_str()) / "bench-server-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+// A posting that moves the staged lines into the posted ones and marks the
+// header posted; a line with a negative quantity is refused (-40).
+void registerBenchPosting(ProcedureRegistry& r)
+{
+    RegisterServerProcedures(r);
+    r.add({"D_createbill",
+           {{"@nBilID", DataType::Integer, 0, ParamDirection::InputOutput},
+            {"@szGIDo", DataType::String, 50, ParamDirection::InputOutput},
+            {"@szUIDo", DataType::String, 50, ParamDirection::InputOutput},
+            {"@szBIDo", DataType::String, 50, ParamDirection::InputOutput},
+            {"@szSIDo", DataType::String, 50, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const Variant id = c["@nBilID"];
+               const Variant bad = s.scalar("select Gid from d_BakDly where Bilid = ? and Num < 0", {id});
+               if (!bad.isEmptyOrNull()) {
+                   c.set("@szGIDo", bad);
+                   return -40;
+               }
+               s.exec("insert into d_BilDetail (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount)"
+                      " select Bilid, BilType, Date, Gid, Sid, Num, Price, Amount from d_BakDly where Bilid = ?",
+                      {id});
+               s.exec("update d_Bilndx set Draft = 2 where BilId = ?", {id});
+               return 0;
+           }});
+}
+
+struct Totals {
+    std::atomic<long> drafts{0}, posted{0}, refused{0}, errors{0};
+    std::mutex m;
+    std::vector<int> postedIds;
+};
+
+void clientLoop(int port, int index, std::chrono::steady_clock::time_point until, Totals& t)
+{
+    TSocketConnection c;
+    c.SetAddress("127.0.0.1");
+    c.SetPort(port);
+    c.Open();
+    TDispatch d = c.AppServer();
+    d.CallByName("ConnectDb", {"BENCH-" + std::to_string(index), "10.0.0." + std::to_string(index + 1)});
+    d.CallByName("ChangeDb", {"Load"});
+    std::vector<int> mine;
+    for (long n = 0; std::chrono::steady_clock::now() < until; ++n) {
+        const bool post = n % 2 == 1;
+        const bool refuse = post && n % 20 == 1;
+        const std::string number = (refuse ? "F-" : "K-") + std::to_string(index) + "-" + std::to_string(n);
+        const std::string head = "insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Draft) values (12, '2026-12-14', '" +
+                                 number + "', '0000100001', '00001', 3)";
+        std::string lines;
+        for (int i = 0; i < 10; ++i)
+            lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values (#Bilid#, 12, "
+                     "'2026-12-14', 'G" + std::to_string(i) + "', '00001', " + (refuse && i == 9 ? "-1" : "2") +
+                     ", 3.5, 7) ";
+        Variant out;
+        try {
+            const int rc = d.Call(5, {head, lines, post ? "S" : "D", 0, ByRef(out)}).toInt();
+            if (!post && rc == 10)
+                ++t.drafts;
+            else if (post && rc == 0) {
+                ++t.posted;
+                for (const auto& e : out.items())
+                    if (e[0].toString() == "@nBilID")
+                        mine.push_back(e[1].toInt());
+            } else if (post && rc == -40)
+                ++t.refused;
+            else
+                ++t.errors;
+        } catch (const std::exception&) {
+            ++t.errors;
+        }
+    }
+    std::lock_guard l(t.m);
+    t.postedIds.insert(t.postedIds.end(), mine.begin(), mine.end());
+}
+
+void BM_TwentyClientsSaveAndPost(benchmark::State& state)
+{
+    const char* env = std::getenv("KARST_BENCH_SECONDS");
+    const int seconds = env ? std::max(1, std::atoi(env)) : 30;
+    const int clients = static_cast<int>(state.range(0));
+
+    const fs::path home = benchHome();
+    ProcedureRegistry registry;
+    registerBenchPosting(registry);
+    THubrexServer server(home, nullptr, nullptr);
+    server.Prepare();
+    server.Context().registry = &registry;
+    server.Start("127.0.0.1", 0);
+    {
+        TKarstServer admin(server.Context());
+        admin.ConnectDB("BENCH", "127.0.0.1");
+        if (admin.CreateZT("Load", "0") != 0) {
+            state.SkipWithError("cannot create the account set");
+            return;
+        }
+    }
+
+    Totals t;
+    double rssWarm = 0, rssEnd = 0, elapsed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + std::chrono::seconds(seconds);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back(clientLoop, server.Port(), i, until, std::ref(t));
+        std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 1000 / 5));
+        rssWarm = residentMB();
+        for (auto& th : threads)
+            th.join();
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rssEnd = residentMB();
+    }
+    server.Stop();
+
+    // Every committed bill is there with its lines; no refused one left a row.
+    SessionOptions o;
+    o.registry = &registry;
+    Session check(home, o);
+    check.ChangeDB("Load");
+    long lost = 0;
+    for (int id : t.postedIds)
+        if (check.scalar("select count(*) from d_BilDetail where Bilid = ?", {Variant(id)}).toInt() != 10)
+            ++lost;
+    const long draftsInDb = check.scalar("select count(*) from d_Bilndx where Draft = 3").toInt();
+    const long postedInDb = check.scalar("select count(*) from d_Bilndx where Draft = 2").toInt();
+    const long refusedLeft = check.scalar("select count(*) from d_Bilndx where Number like 'F-%'").toInt();
+    const long stagedOfPosted =
+        check.scalar("select count(*) from d_BakDly where Bilid in (select BilId from d_Bilndx where Draft = 2)").toInt();
+
+    state.counters["bills_per_s"] = static_cast<double>(t.drafts + t.posted + t.refused) / elapsed;
+    state.counters["posted_per_s"] = static_cast<double>(t.posted) / elapsed;
+    state.counters["drafts"] = static_cast<double>(t.drafts);
+    state.counters["posted"] = static_cast<double>(t.posted);
+    state.counters["refused"] = static_cast<double>(t.refused);
+    state.counters["errors"] = static_cast<double>(t.errors);
+    state.counters["lost"] = static_cast<double>(lost + (postedInDb - t.posted) + (draftsInDb - t.drafts));
+    state.counters["refused_left"] = static_cast<double>(refusedLeft + stagedOfPosted);
+    state.counters["rss_warm_MB"] = rssWarm;
+    state.counters["rss_end_MB"] = rssEnd;
+    state.counters["seconds"] = elapsed;
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+// One server object called directly: the cost of a save on the server
+// alone (a 10-line draft, or a post of it), without the transport.
+void BM_SaveBilDirect(benchmark::State& state)
+{
+    const bool post = state.range(0) == 1;
+    const fs::path home = benchHome();
+    ProcedureRegistry registry;
+    registerBenchPosting(registry);
+    THubrexServer server(home, nullptr, nullptr);
+    server.Prepare();
+    server.Context().registry = &registry;
+    TKarstServer s(server.Context());
+    s.ConnectDB("BENCH", "127.0.0.1");
+    s.CreateZT("Load", "0");
+    s.ChangeDB("Load");
+    long n = 0;
+    for (auto _ : state) {
+        const std::string head = "insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'N-" +
+                                 std::to_string(++n) + "', 3)";
+        std::string lines;
+        for (int i = 0; i < 10; ++i)
+            lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values (#Bilid#, 12, "
+                     "'2026-12-14', 'G" + std::to_string(i) + "', '00001', 2, 3.5, 7) ";
+        Variant out;
+        benchmark::DoNotOptimize(s.SaveBil(head, lines, post ? "S" : "D", 0, out));
+    }
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+} // namespace
+
+BENCHMARK(BM_SaveBilDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwentyClientsSaveAndPost)->Arg(20)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+BENCHMARK_MAIN();
