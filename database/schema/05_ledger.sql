@@ -152,8 +152,9 @@ CREATE TABLE d_cw_CountType (
 -- '2' made by the payroll, '3' made by the fixed-asset register. draft 3 = just
 -- saved by the client, 2 = stored. Checke (auditor), Accounter (poster),
 -- Casher (cashier's signature) and CheckError (error marker) hold
--- operator ids, empty when not done. SourceBilId is the bill a voucher was
--- made from (payroll: -1 allocation, -2 payment).
+-- operator ids, empty when not done; FlowLock 1 while the operator in
+-- MoneyflowId allocates the voucher to cash-flow items. SourceBilId is
+-- the bill a voucher was made from (payroll: -1 allocation, -2 payment).
 CREATE TABLE d_CW_Bilndx (
   BilId INTEGER PRIMARY KEY AUTOINCREMENT,
   Biltype INTEGER NOT NULL DEFAULT 81,
@@ -172,7 +173,7 @@ CREATE TABLE d_CW_Bilndx (
   sheet INTEGER NOT NULL DEFAULT 0,
   Amount FLOAT NOT NULL DEFAULT 0,
   FlowLock BIT NOT NULL DEFAULT 0,
-  MoneyflowId INTEGER NOT NULL DEFAULT 0,
+  MoneyflowId VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
   Checke VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
   Accounter VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
   Casher VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
