@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace sheetex {
+
 namespace {
 
 int PixelHeight(const TLogFont& f)
@@ -66,16 +68,18 @@ public:
 
 } // namespace
 
-namespace sheetex::Internal {
+namespace Internal {
 void ProcessMessages()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app && app->thread() == QThread::currentThread()) QCoreApplication::processEvents();
 }
-} // namespace sheetex::Internal
+} // namespace Internal
 
 std::unique_ptr<TcrTextMeasurer> DefaultTextMeasurer()
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::make_unique<QtMeasurer>();
     return std::make_unique<EstimateMeasurer>();
 }
+
+} // namespace sheetex

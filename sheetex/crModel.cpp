@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace sheetex {
+
 namespace {
 
 constexpr int kScreenDpi = 96;
@@ -426,3 +428,5 @@ void TReportControl::UpdateLines()
         line.Rect = {left, line.Top, right, line.Top + line.Height()};
     }
 }
+
+} // namespace sheetex

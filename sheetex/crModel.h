@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// print has classes of the same names (its own report control and font
+// record); ours live in this namespace so both can be linked together.
+namespace sheetex {
+
 class TReportControl;
 class TcrLine;
 
@@ -146,3 +150,5 @@ private:
     TcrModel model_;
     std::unique_ptr<TcrTextMeasurer> measurer_;
 };
+
+} // namespace sheetex

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <random>
 
+using namespace sheetex;
+
 namespace {
 
 // Every text is one line 14 pixels high per started 50 pixels of width
