@@ -1032,11 +1032,12 @@ private:
                     std::string n;
                     if (i < e && toks_[i].t == T::LP) {
                         std::size_t close = closeOf(i);
-                        if (close != i + 2 || (toks_[i + 1].t != T::Number && toks_[i + 1].t != T::Param))
+                        // a marker would move behind the other markers as LIMIT ?: numbers only
+                        if (close != i + 2 || toks_[i + 1].t != T::Number)
                             syntaxError("Incorrect syntax near 'TOP': a number is expected.");
                         n = std::string(toks_[i + 1].text);
                         i = close + 1;
-                    } else if (i < e && (toks_[i].t == T::Number || toks_[i].t == T::Param)) {
+                    } else if (i < e && toks_[i].t == T::Number) {
                         n = std::string(toks_[i].text);
                         ++i;
                     } else {

@@ -181,6 +181,7 @@ const Refusal kRefusals[] = {
     {"select 1)", "Incorrect syntax near ')'"},
     {"select @x", "Must declare the variable '@x'"},
     {"select top x from t", "TOP"},
+    {"select top ? a from t where b = ?", "TOP"},
     {"select top 5 percent a from t", "PERCENT"},
     {"exec", "procedure name is expected"},
     {"exec p @a = @b", "Must declare the variable '@b'"},
