@@ -1,0 +1,304 @@
+// Menus over QAction, QMenu and QMenuBar, and the short-cut texts.
+#include "Menus.h"
+#include "ComCtrls.h"
+#include "Controls.h"
+#include "Forms.h"
+#include "QtText.h"
+#include "Exceptions.h"
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <cctype>
+
+using karst::ui::Fire;
+using karst::ui::Q;
+using karst::ui::S;
+
+namespace {
+struct KeyName {
+    WORD key;
+    const char* name;
+};
+constexpr KeyName kKeyNames[] = {
+    {VK_BACK, "BkSp"}, {VK_TAB, "Tab"}, {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"}, {VK_SPACE, "Space"},
+    {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"}, {VK_END, "End"}, {VK_HOME, "Home"}, {VK_LEFT, "Left"},
+    {VK_UP, "Up"}, {VK_RIGHT, "Right"}, {VK_DOWN, "Down"}, {VK_INSERT, "Ins"}, {VK_DELETE, "Del"}};
+
+std::string lower(std::string s)
+{
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+QKeySequence keySequence(TShortCut s)
+{
+    if (!s) return QKeySequence();
+    int key = karst::ui::QtKeyOf(WORD(s & 0xFF));
+    if (!key) return QKeySequence();
+    Qt::KeyboardModifiers m;
+    if (s & scShift) m |= Qt::ShiftModifier;
+    if (s & scCtrl) m |= Qt::ControlModifier;
+    if (s & scAlt) m |= Qt::AltModifier;
+    return QKeySequence(QKeyCombination(m, Qt::Key(key)));
+}
+} // namespace
+
+TShortCut TextToShortCut(const std::string& text)
+{
+    TShortCut mods = 0;
+    std::string rest = text;
+    for (;;) {
+        auto plus = rest.find('+');
+        if (plus == std::string::npos || plus + 1 >= rest.size()) break;
+        std::string m = lower(rest.substr(0, plus));
+        if (m == "ctrl") mods |= scCtrl;
+        else if (m == "shift") mods |= scShift;
+        else if (m == "alt") mods |= scAlt;
+        else return 0;
+        rest = rest.substr(plus + 1);
+    }
+    std::string k = lower(rest);
+    if (k.size() == 1 && std::isalnum(static_cast<unsigned char>(k[0])))
+        return TShortCut(mods | WORD(std::toupper(static_cast<unsigned char>(k[0]))));
+    if (k.size() >= 2 && k[0] == 'f' && std::isdigit(static_cast<unsigned char>(k[1]))) {
+        int n = std::atoi(k.c_str() + 1);
+        if (n >= 1 && n <= 12) return TShortCut(mods | WORD(VK_F1 + n - 1));
+        return 0;
+    }
+    for (const auto& kn : kKeyNames)
+        if (lower(kn.name) == k) return TShortCut(mods | kn.key);
+    if (k == "insert") return TShortCut(mods | VK_INSERT);
+    if (k == "delete") return TShortCut(mods | VK_DELETE);
+    return 0;
+}
+
+std::string ShortCutToText(TShortCut s)
+{
+    if (!s) return {};
+    std::string r;
+    if (s & scShift) r += "Shift+";
+    if (s & scCtrl) r += "Ctrl+";
+    if (s & scAlt) r += "Alt+";
+    WORD k = WORD(s & 0xFF);
+    if ((k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9')) return r + char(k);
+    if (k >= VK_F1 && k <= VK_F12) return r + "F" + std::to_string(k - VK_F1 + 1);
+    for (const auto& kn : kKeyNames)
+        if (kn.key == k) return r + kn.name;
+    return {};
+}
+
+namespace karst::ui::Internal {
+QWidget* MenuBarWidget(TMainMenu* m) { return m ? m->MenuBar() : nullptr; }
+void ShowPopup(TPopupMenu* menu, QPoint globalPos)
+{
+    if (menu) menu->Popup(globalPos.x(), globalPos.y());
+}
+} // namespace karst::ui::Internal
+
+// ---- TMenuItem ---------------------------------------------------------------
+TMenuItem::TMenuItem(TComponent* AOwner)
+    : QObject(karst::ui::Internal::ParentWidgetOf(AOwner)), TComponent(AOwner), action_(new QAction(this))
+{
+    QObject::connect(action_, &QAction::triggered, this, [this] { Click(); });
+}
+
+TMenuItem::~TMenuItem()
+{
+    for (TMenuItem* c : items_) {
+        c->parent_ = nullptr;
+        c->setParent(nullptr);
+        delete c;
+    }
+    items_.clear();
+    if (parent_) parent_->Remove(this);
+    delete menu_;
+}
+
+TMenuItem* TMenuItem::Items(int i) const
+{
+    if (i < 0 || i >= Count()) throw EListError("菜单索引越界 (" + std::to_string(i) + ")");
+    return items_[size_t(i)];
+}
+
+int TMenuItem::IndexOf(const TMenuItem* item) const
+{
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] == item) return int(i);
+    return -1;
+}
+
+int TMenuItem::MenuIndex() const { return parent_ ? parent_->IndexOf(this) : -1; }
+
+TMenuItem* TMenuItem::Find(const std::string& caption) const
+{
+    auto strip = [](std::string s) {
+        std::erase(s, '&');
+        return s;
+    };
+    for (TMenuItem* c : items_)
+        if (strip(c->caption_) == strip(caption)) return c;
+    return nullptr;
+}
+
+void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+
+void TMenuItem::Insert(int index, TMenuItem* item)
+{
+    if (!item || item == this) return;
+    if (item->parent_) item->parent_->Remove(item);
+    index = std::clamp(index, 0, Count());
+    items_.insert(items_.begin() + index, item);
+    item->parent_ = this;
+    item->setParent(this);
+    if (!menu_ && !container_) {
+        menu_ = new QMenu;
+        sync();
+        if (parent_) parent_->rebuild();
+    }
+    item->sync();
+    rebuild();
+}
+
+void TMenuItem::Remove(TMenuItem* item)
+{
+    int i = IndexOf(item);
+    if (i < 0) return;
+    items_.erase(items_.begin() + i);
+    item->parent_ = nullptr;
+    if (item->parent() == this) item->setParent(nullptr);
+    rebuild();
+}
+
+void TMenuItem::Delete(int index)
+{
+    TMenuItem* item = Items(index);
+    Remove(item);
+    delete item;
+}
+
+void TMenuItem::Clear()
+{
+    while (Count()) Delete(Count() - 1);
+}
+
+void TMenuItem::Click() { Fire(OnClick, this); }
+
+QWidget* TMenuItem::Container() const { return container_ ? container_ : menu_; }
+
+TImageList* TMenuItem::Images() const
+{
+    const TMenuItem* root = this;
+    while (root->parent_) root = root->parent_;
+    return root->images_;
+}
+
+QAction* TMenuItem::present() const { return menu_ && !container_ ? menu_->menuAction() : action_; }
+
+void TMenuItem::sync()
+{
+    QString text = Q(caption_);
+    for (QAction* a : {action_, menu_ ? menu_->menuAction() : nullptr}) {
+        if (!a) continue;
+        a->setSeparator(IsLine());
+        a->setText(text);
+        a->setEnabled(enabled_);
+        a->setVisible(visible_);
+        a->setToolTip(Q(hint_));
+        a->setStatusTip(Q(hint_));
+        TImageList* il = Images();
+        a->setIcon(il ? il->Icon(imageIndex_) : QIcon());
+    }
+    action_->setCheckable(checked_ || RadioItem);
+    action_->setChecked(checked_);
+    action_->setShortcut(keySequence(shortCut_));
+    action_->setShortcutContext(Qt::WindowShortcut);
+    if (menu_) menu_->setTitle(text);
+}
+
+void TMenuItem::rebuild()
+{
+    QWidget* c = Container();
+    if (!c) return;
+    for (QAction* a : c->actions()) c->removeAction(a);
+    for (TMenuItem* item : items_) {
+        item->sync();
+        c->addAction(item->present());
+        // Short cuts work while the menu is closed too.
+        if (item->present() != item->action_ || !item->shortCut_) continue;
+        if (QWidget* w = c->window(); w && w != c) w->addAction(item->action_);
+    }
+}
+
+void TMenuItem::SetCaption(const std::string& v)
+{
+    caption_ = v;
+    sync();
+    if (parent_) parent_->rebuild();
+}
+
+void TMenuItem::SetShortCut(const TShortCut& v)
+{
+    shortCut_ = v;
+    sync();
+}
+
+void TMenuItem::SetEnabled(const bool& v)
+{
+    enabled_ = v;
+    sync();
+}
+
+void TMenuItem::SetVisible(const bool& v)
+{
+    visible_ = v;
+    sync();
+}
+
+void TMenuItem::SetChecked(const bool& v)
+{
+    checked_ = v;
+    if (v && RadioItem && parent_) {
+        for (TMenuItem* s : parent_->items_)
+            if (s != this && s->RadioItem && s->checked_) {
+                s->checked_ = false;
+                s->sync();
+            }
+    }
+    sync();
+}
+
+// ---- TMainMenu / TPopupMenu -------------------------------------------------------
+TMainMenu::TMainMenu(TComponent* AOwner)
+    : QObject(karst::ui::Internal::ParentWidgetOf(AOwner)), TComponent(AOwner), Items(new TMenuItem(nullptr)), bar_(new QMenuBar)
+{
+    bar_->hide();
+    Items->SetContainer(bar_);
+}
+
+TMainMenu::~TMainMenu()
+{
+    delete Items;
+    if (bar_ && !bar_->parent()) delete bar_.data();
+}
+
+TPopupMenu::TPopupMenu(TComponent* AOwner)
+    : QObject(karst::ui::Internal::ParentWidgetOf(AOwner)), TComponent(AOwner), Items(new TMenuItem(nullptr)), menu_(new QMenu)
+{
+    Items->SetContainer(menu_);
+    QObject::connect(menu_, &QMenu::aboutToShow, this, [this] { Fire(OnPopup, this); });
+}
+
+TPopupMenu::~TPopupMenu()
+{
+    delete Items;
+    delete menu_;
+}
+
+void TPopupMenu::Popup(int x, int y)
+{
+    Fire(OnPopup, this);
+    if (karst::ui::Headless()) return;   // nothing to show on; the items stay callable
+    QSignalBlocker block(menu_);
+    menu_->popup(QPoint(x, y));
+}

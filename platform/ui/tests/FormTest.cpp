@@ -1,0 +1,321 @@
+// Forms: modal runs answered by the responder, modal results, closing,
+// key preview with default and cancel buttons, MDI children, exceptions.
+#include "Exceptions.h"
+#include "UiTesting.h"
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+#include <gtest/gtest-spi.h>
+
+using namespace karst::uitest;
+
+namespace {
+// A small dialog as the forms of the program are written.
+class TfrmAsk : public TForm {
+public:
+    explicit TfrmAsk(TComponent* AOwner) : TForm(AOwner)
+    {
+        Caption = "输入";
+        Position = poScreenCenter;
+        BorderStyle = bsDialog;
+        edtName = new TEdit(this);
+        edtName->Name = "edtName";
+        edtName->SetBounds(10, 10, 150, 21);
+        btnOk = new TButton(this);
+        btnOk->Name = "btnOk";
+        btnOk->Caption = "确定";
+        btnOk->ModalResult = mrOk;
+        btnOk->Default = true;
+        btnOk->SetBounds(10, 40, 75, 25);
+        btnCancel = new TButton(this);
+        btnCancel->Name = "btnCancel";
+        btnCancel->Caption = "取消";
+        btnCancel->ModalResult = mrCancel;
+        btnCancel->Cancel = true;
+        btnCancel->SetBounds(90, 40, 75, 25);
+        btnSave = new TButton(this);
+        btnSave->Name = "btnSave";
+        btnSave->ModalResult = 101;
+        btnOk->OnClick = [this](TObject*) {
+            // Refuse an empty name: keep the dialog open and say why.
+            if (edtName->Text().empty()) {
+                ModalResult = mrNone;
+                Application->MessageBox("请输入名称", "提示", MB_OK | MB_ICONWARNING);
+            }
+        };
+    }
+    TEdit* edtName;
+    TButton* btnOk;
+    TButton* btnCancel;
+    TButton* btnSave;
+};
+} // namespace
+
+class FormTest : public UiTest {};
+
+TEST_F(FormTest, ModalFormIsDrivenByTheResponder)
+{
+    TfrmAsk dlg(nullptr);
+    bool shown = false;
+    dlg.OnShow = [&](TObject*) { shown = true; };
+    Modal.ExpectForm("TfrmAsk", [](TForm& f) {
+        EXPECT_EQ(f.Caption(), "输入");
+        EXPECT_TRUE(f.Modal());
+        TypeText(f.Find<TEdit>("edtName"), "张三");
+        Click(f.Find<TButton>("btnOk"));
+    });
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dlg.edtName->Text(), "张三");
+    EXPECT_FALSE(dlg.Visible);
+    ASSERT_EQ(Modal.Seen().size(), 1u);
+    EXPECT_EQ(Modal.Seen()[0].Answer, mrOk);
+}
+
+TEST_F(FormTest, ModalResultsComeFromButtonsKeysAndTheWindow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TfrmAsk&)> act;
+        int expected;
+    };
+    const Case cases[] = {
+        {"enter presses the default button", [](TfrmAsk& f) { f.edtName->Text = "x"; PressKey(f.edtName, VK_RETURN); }, mrOk},
+        {"escape presses the cancel button", [](TfrmAsk& f) { PressKey(f.edtName, VK_ESCAPE); }, mrCancel},
+        {"a custom result", [](TfrmAsk& f) { Click(f.btnSave); }, 101},
+        {"closing the window", [](TfrmAsk& f) { f.Close(); }, mrCancel},
+        {"the window's close button", [](TfrmAsk& f) { f.close(); }, mrCancel},
+        {"setting the result", [](TfrmAsk& f) { f.ModalResult = mrRetry; }, mrRetry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmAsk dlg(nullptr);
+        Modal.ExpectForm("TfrmAsk", [&](TForm&) { c.act(dlg); });
+        EXPECT_EQ(dlg.ShowModal(), c.expected);
+        Modal.Verify();
+    }
+}
+
+TEST_F(FormTest, ValidationMessageKeepsTheDialogOpenUntilFixed)
+{
+    TfrmAsk dlg(nullptr);
+    Modal.ExpectForm("TfrmAsk", [&](TForm&) {
+        Click(dlg.btnOk);                  // empty name: refused with a message
+        EXPECT_EQ(dlg.ModalResult(), mrNone);
+        TypeText(dlg.edtName, "李四");
+        Click(dlg.btnOk);
+    });
+    Modal.ExpectMessage("请输入名称", IDOK);
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    ASSERT_EQ(Modal.Seen().size(), 2u);
+    EXPECT_EQ(Modal.Seen()[0].Kind, "message");   // the message came while the form was open
+    EXPECT_EQ(Modal.Seen()[0].Flags, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(Modal.Seen()[0].Caption, "提示");
+}
+
+TEST_F(FormTest, HarnessFailsOnWhatWasNotExpected)
+{
+    TfrmAsk dlg(nullptr);
+    int result = -1;
+    EXPECT_NONFATAL_FAILURE(result = dlg.ShowModal(), "unexpected modal form: TfrmAsk");
+    EXPECT_EQ(result, mrCancel);
+
+    int answer = -1;
+    EXPECT_NONFATAL_FAILURE(answer = MessageBox("删除吗？", "确认", MB_YESNO), "unexpected modal message: 删除吗？");
+    EXPECT_EQ(answer, IDNO);
+
+    Modal.ExpectForm("TfrmOther", [](TForm&) {});
+    EXPECT_NONFATAL_FAILURE(result = dlg.ShowModal(), "expected modal form \"TfrmOther\" but got form: TfrmAsk");
+    Modal.Reset();
+
+    Modal.ExpectForm("TfrmAsk", [](TForm&) {});   // does nothing: the dialog would wait forever
+    EXPECT_NONFATAL_FAILURE(result = dlg.ShowModal(), "still open after the responder's action");
+    EXPECT_EQ(result, mrCancel);
+
+    Modal.ExpectMessage("never shown");
+    EXPECT_NONFATAL_FAILURE(Modal.Verify(), "never appeared");
+}
+
+TEST_F(FormTest, CloseQueryAndCloseActions)
+{
+    auto* form = new TForm(nullptr);
+    form->Show();
+    bool canClose = false;
+    TCloseAction action = caHide;
+    int closes = 0;
+    form->OnCloseQuery = [&](TObject*, bool& can) { can = canClose; };
+    form->OnClose = [&](TObject*, TCloseAction& a) { ++closes; a = action; };
+
+    form->Close();
+    EXPECT_TRUE(form->Visible);   // refused
+    EXPECT_EQ(closes, 0);
+
+    canClose = true;
+    action = caNone;
+    form->Close();
+    EXPECT_TRUE(form->Visible);
+    EXPECT_EQ(closes, 1);
+
+    action = caHide;
+    form->Close();
+    EXPECT_FALSE(form->Visible);
+
+    form->Show();
+    action = caFree;
+    QPointer<QWidget> alive(form);
+    form->Close();
+    EXPECT_FALSE(alive.isNull());   // freed once the current event is done
+    ProcessEvents();
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(FormTest, KeyPreviewSeesKeysBeforeTheControl)
+{
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    std::vector<std::string> log;
+    edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { log.push_back("edit " + std::to_string(key)); };
+    form.OnKeyDown = [&](TObject*, WORD& key, TShiftState shift) {
+        log.push_back("form " + std::to_string(key) + (shift.Contains(ssCtrl) ? " ctrl" : ""));
+        if (key == VK_F9) key = 0;   // handled by the form
+    };
+
+    PressKey(edit, VK_F2);
+    EXPECT_EQ(log, std::vector<std::string>{"edit 113"});   // no preview: the form does not see it
+
+    log.clear();
+    form.KeyPreview = true;
+    PressKey(edit, VK_F2);
+    PressKey(edit, VK_F9);
+    PressKey(edit, 'S', TShiftState(ssCtrl));
+    EXPECT_EQ(log, (std::vector<std::string>{"form 113", "edit 113", "form 120", "form 83 ctrl", "edit 83"}));
+}
+
+TEST_F(FormTest, KeyPressCanSwallowOrReplaceCharacters)
+{
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    edit->OnKeyPress = [](TObject*, char32_t& key) {
+        if (key == U'，') key = U',';                    // a full-width comma becomes ','
+        else if (!(key >= '0' && key <= '9') && key != ',') key = 0;
+    };
+    TypeText(edit, "1a2，3b");
+    EXPECT_EQ(edit->Text(), "12,3");
+}
+
+TEST_F(FormTest, ExceptionInAnEventHandlerIsShownInTheMessageBox)
+{
+    TForm form(nullptr);
+    auto* b = new TButton(&form);
+    b->OnClick = [](TObject*) { throw Exception("库存不足"); };
+    Modal.ExpectMessage("库存不足", [](const karst::ui::TMessageBoxRequest& rq) {
+        EXPECT_EQ(rq.Caption, "云杉测试");   // the application's title
+        EXPECT_EQ(rq.Flags & MB_ICONMASK, MB_ICONSTOP);
+        return IDOK;
+    });
+    Click(b);
+    Modal.Verify();
+
+    std::string seen;
+    Application->OnException = [&](TObject*, const std::exception& e) { seen = e.what(); };
+    Click(b);
+    Application->OnException = nullptr;
+    EXPECT_EQ(seen, "库存不足");
+}
+
+TEST_F(FormTest, ScreenCentredDialogAndGeometry)
+{
+    TfrmAsk dlg(nullptr);
+    dlg.SetBounds(0, 0, 300, 120);
+    dlg.Position = poScreenCenter;
+    dlg.Show();
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QPoint centre = dlg.frameGeometry().center();
+    EXPECT_NEAR(centre.x(), screen.center().x(), 2);
+    EXPECT_NEAR(centre.y(), screen.center().y(), 2);
+    dlg.ClientHeightProp = 200;
+    EXPECT_EQ(dlg.ClientHeight(), 200);
+    dlg.Hide();
+}
+
+TEST_F(FormTest, MdiChildrenLiveInTheMainFormsArea)
+{
+    class TfrmMain : public TForm {
+    public:
+        using TForm::TForm;
+    };
+    class TfrmBaseList : public TForm {
+    public:
+        explicit TfrmBaseList(TComponent* o) : TForm(o)
+        {
+            FormStyle = fsMDIChild;
+            OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+        }
+    };
+    class TfrmNavigator : public TForm {
+    public:
+        explicit TfrmNavigator(TComponent* o) : TForm(o) { FormStyle = fsMDIChild; }
+    };
+    auto* main = new TfrmMain(Application);
+    TForm* before = Application->MainForm();
+    Application->SetMainForm(main);
+    main->FormStyle = fsMDIForm;
+    auto* bar = new TStatusBar(main);
+    bar->Panels->Add()->Width = 100;
+    main->SetBounds(0, 0, 800, 600);
+    main->Show();
+
+    auto* nav = new TfrmNavigator(Application);
+    nav->WindowState = wsMaximized;
+    nav->Show();
+    auto* list = new TfrmBaseList(Application);
+    list->Caption = "商品列表";
+    list->Show();
+
+    ASSERT_EQ(main->MDIChildCount(), 2);
+    std::vector<std::string> names;
+    for (int i = 0; i < main->MDIChildCount(); ++i) names.push_back(main->MDIChildren(i)->ClassName());
+    EXPECT_EQ(names, (std::vector<std::string>{"TfrmNavigator", "TfrmBaseList"}));
+    EXPECT_EQ(main->ActiveMDIChild(), list);
+    EXPECT_EQ(list->FrameWidget()->windowTitle(), QString::fromUtf8("商品列表"));
+    // The MDI area fills what the status bar leaves.
+    EXPECT_EQ(main->MdiArea()->geometry().bottom() + 1, bar->Top);
+
+    list->Close();   // caFree
+    ProcessEvents();
+    ASSERT_EQ(main->MDIChildCount(), 1);
+    EXPECT_EQ(main->MDIChildren(0), nav);
+    EXPECT_EQ(main->MdiArea()->subWindowList().size(), 1);   // the frame went with the form
+
+    Application->SetMainForm(before);
+    delete main;
+}
+
+TEST_F(FormTest, TimersFireOnTrigger)
+{
+    TForm form(nullptr);
+    auto* t = new TTimer(&form);
+    int n = 0;
+    t->OnTimer = [&](TObject*) { ++n; };
+    t->Interval = 60000;
+    EXPECT_TRUE(t->isActive());
+    t->Trigger();
+    EXPECT_EQ(n, 1);
+    t->Enabled = false;
+    EXPECT_FALSE(t->isActive());
+    t->Interval = 10;
+    EXPECT_FALSE(t->isActive());   // stays off while disabled
+}
+
+TEST(HeadlessTest, NoResponderMeansCancelNotAHang)
+{
+    TestApplication();
+    karst::ui::SetModalHook(nullptr);
+    TForm form(nullptr);
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(MessageBox("x", "y", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBox("x", "y", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBox("x", "y", MB_OK), IDOK);
+    TOpenDialog dlg(nullptr);
+    EXPECT_FALSE(dlg.Execute());
+}
