@@ -41,6 +41,13 @@ TEST(Biff8Writer, GlobalsComeInTheFixedOrder)
     EXPECT_EQ(OfId(r, rec::XF).size(), 15u + 6u + 1u);
     EXPECT_EQ(OfId(r, rec::STYLE).size(), 6u);
     EXPECT_EQ(r[0].data, std::string("\x00\x06\x05\x00\xBB\x0D\xCD\x07\x00\x00\x00\x00\x00\x06\x00\x00", 16));
+    // WRITEACCESS: the title as a counted string, blanks up to 112 bytes.
+    const std::string& wa = r[4].data;
+    ASSERT_EQ(wa.size(), 112u);
+    EXPECT_EQ(U16(wa, 0), 9u);
+    EXPECT_EQ(wa[2], 1);
+    EXPECT_EQ(wa.substr(3, 4), std::string("w\0a\0", 4));
+    EXPECT_EQ(wa.back(), ' ');
     // Only numbers: no string table.
     EXPECT_TRUE(OfId(r, rec::SST).empty());
     EXPECT_TRUE(OfId(r, rec::EXTSST).empty());
