@@ -369,3 +369,29 @@ TEST_F(SessionTest, BackupWhileAnotherSessionWrites)
 }
 
 } // namespace
+
+#include "platform/sql/Internal.h"
+
+namespace {
+
+TEST(OpenFiles, MaintenanceShutsOutNewSessionsAndWaitsForNone)
+{
+    using karst::sql::Internal::OpenFiles;
+    TempDir dir;
+    const auto file = dir.path() / "x.db";
+    auto& files = OpenFiles::instance();
+    files.acquire(file);
+    EXPECT_EQ(files.holders(file), 1);
+    EXPECT_THROW(files.beginExclusive(file, 0, "restore"), SqlError);   // held by a session
+    files.beginExclusive(file, 1, "restore");
+    EXPECT_THROW(files.acquire(file), SqlError);                      // no new session while it runs
+    files.endExclusive(file);
+    files.release(file);
+    EXPECT_EQ(files.holders(file), 0);
+    files.beginExclusive(file, 0, "removal");
+    files.endExclusive(file);
+    files.acquire(file);
+    files.release(file);
+}
+
+} // namespace
