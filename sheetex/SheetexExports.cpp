@@ -3,6 +3,7 @@
 
 #include "SheetexCommon.h"
 #include "dbf_database.h"
+#include "fuProgressbar.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Gbk.h"
 #include "platform/data/ClientDataSet.h"
@@ -39,7 +40,12 @@ public:
     {
         std::lock_guard<std::mutex> g(g_lock);
         close_ = g_closeProgress;
-        if (g_showProgress) g_showProgress(max);
+        if (g_showProgress) {
+            g_showProgress(max);
+        } else {
+            ShowProgress(max);
+            close_ = [] { CloseProgress(); };
+        }
     }
     ~Progress()
     {

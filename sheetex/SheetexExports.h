@@ -35,8 +35,9 @@ struct TStringGridSource {
 // Yes. Otherwise "ExportExcel.xls" of the data folder.
 bool GExportExcel(const TStringGridSource& grid, bool askFile, const std::string& fileName, bool openFile);
 
-// The progress window of the exports is the hosting program's: these hooks
-// tell it to show (with its maximum) and to close. Empty: nothing shown.
+// The exports show TfmProgressBar while they work; a hosting program may
+// put its own progress display in its place with these hooks (empty: the
+// library's window).
 void SetProgressHandlers(std::function<void(int max)> show, std::function<void()> close);
 
 namespace Internal {
