@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <dlfcn.h>
 #include <mutex>
 #include <spawn.h>
@@ -148,14 +147,6 @@ std::string CleanCellText(std::string_view text)
         r += c;
     }
     return r;
-}
-
-std::string TimeStampText()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return std::to_string(tm.tm_hour) + std::to_string(tm.tm_min) + std::to_string(tm.tm_sec);
 }
 
 } // namespace sheetex

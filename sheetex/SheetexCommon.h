@@ -57,7 +57,5 @@ double AmountTextToFloat(std::string_view text);
 // Removes every tab, and every line feed that is directly followed by a
 // carriage return together with that carriage return.
 std::string CleanCellText(std::string_view text);
-// Hour, minute and second without leading zeros, joined (9:05:07 -> 957).
-std::string TimeStampText();
 
 } // namespace sheetex
