@@ -264,6 +264,7 @@ void TBitmap::SetImage(const QImage& img)
 {
     endPaint();
     img_ = img.isNull() ? QImage() : img.convertToFormat(QImage::Format_RGB32);
+    if (OnChange) OnChange();
 }
 
 void TBitmap::SetSize(int w, int h)
@@ -271,6 +272,7 @@ void TBitmap::SetSize(int w, int h)
     endPaint();
     if (w <= 0 || h <= 0) {
         img_ = QImage();
+        if (OnChange) OnChange();
         return;
     }
     QImage n(w, h, QImage::Format_RGB32);
@@ -280,6 +282,7 @@ void TBitmap::SetSize(int w, int h)
         p.drawImage(0, 0, img_);
     }
     img_ = n;
+    if (OnChange) OnChange();
 }
 
 void TBitmap::LoadFromFile(const std::string& path) { SetImage(LoadPictureFile(path)); }

@@ -150,6 +150,8 @@ public:
     // The format follows the extension (".bmp", ".png", ".jpg").
     void SaveToFile(const std::string& path) const;
     TCanvas* const Canvas;
+    // Called when the picture is replaced or resized.
+    std::function<void()> OnChange;
 
 private:
     void endPaint() const;

@@ -340,8 +340,15 @@ void TButton::Click()
     Fire(OnClick, this);
 }
 
-TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), Glyph(new TBitmap) {}
-TBitBtn::~TBitBtn() { delete Glyph; }
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), Glyph(new TBitmap)
+{
+    Glyph->OnChange = [this] { GlyphChanged(); };
+}
+TBitBtn::~TBitBtn()
+{
+    Glyph->OnChange = nullptr;
+    delete Glyph;
+}
 void TBitBtn::GlyphChanged() { setIcon(iconOf(Glyph)); }
 
 void TBitBtn::SetKind(const TBitBtnKind& k)
@@ -373,8 +380,13 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TControlT<QToolButton>(AOwner),
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QObject::connect(this, &QToolButton::clicked, this, [this] { Click(); });
+    Glyph->OnChange = [this] { GlyphChanged(); };
 }
-TSpeedButton::~TSpeedButton() { delete Glyph; }
+TSpeedButton::~TSpeedButton()
+{
+    Glyph->OnChange = nullptr;
+    delete Glyph;
+}
 std::string TSpeedButton::GetCaption() const { return S(text()); }
 void TSpeedButton::SetCaption(const std::string& v) { setText(Q(v)); }
 void TSpeedButton::GlyphChanged() { setIcon(iconOf(Glyph)); }

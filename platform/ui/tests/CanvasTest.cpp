@@ -4,6 +4,7 @@
 #include "UiTesting.h"
 #include <QFontInfo>
 #include <QPalette>
+#include <filesystem>
 
 using namespace karst::uitest;
 using karst::ui::ColorToQColor;
@@ -179,4 +180,40 @@ TEST_F(CanvasTest, ChineseLabelRendersInTheCjkFontInASnapshot)
     EXPECT_FALSE(path.empty());
     QImage back(QString::fromStdString(path));
     EXPECT_EQ(back.size(), QSize(200, 60));
+}
+
+TEST_F(CanvasTest, ClippingAndStretchedPictures)
+{
+    TBitmap pic;
+    pic.SetSize(2, 2);
+    pic.Canvas->Brush->Color = clBlue;
+    pic.Canvas->FillRect(Rect(0, 0, 2, 2));
+
+    TBitmap bmp;
+    bmp.SetSize(40, 40);
+    TCanvas* c = bmp.Canvas;
+    c->Brush->Color = clWhite;
+    c->FillRect(Rect(0, 0, 40, 40));
+    c->SetClipRect(Rect(0, 0, 20, 40));
+    EXPECT_EQ(c->ClipRect(), Rect(0, 0, 20, 40));
+    c->StretchDraw(Rect(0, 0, 40, 40), pic);   // only the left half lands
+    c->ResetClip();
+    c->Draw(30, 30, pic);
+    const QImage& img = bmp.Image();
+    EXPECT_EQ(img.pixelColor(10, 35), QColor(0, 0, 255));
+    EXPECT_EQ(img.pixelColor(25, 10), QColor(255, 255, 255));
+    EXPECT_EQ(img.pixelColor(31, 31), QColor(0, 0, 255));
+    EXPECT_EQ(img.pixelColor(33, 33), QColor(255, 255, 255));
+
+    // A picture saved and loaded again through each format.
+    std::string dir = testing::TempDir() + "/ui_canvas";
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"p.bmp", "p.png", "p.jpg"}) {
+        bmp.SaveToFile(dir + "/" + name);
+        TBitmap back;
+        back.LoadFromFile(dir + "/" + name);
+        EXPECT_EQ(back.Width(), 40) << name;
+        EXPECT_LT(back.Image().pixelColor(10, 35).red(), 60) << name;
+    }
+    EXPECT_THROW(bmp.SaveToFile("/nonexistent-folder/x.png"), EFileError);
 }

@@ -527,3 +527,34 @@ TEST_F(ControlsTest, ImagesLoadPicturesAndReportBadFiles)
     EXPECT_EQ(jpg.Width(), 40);
     EXPECT_THROW(jpg.LoadFromFile(dir + "/broken.jpg"), EFileError);
 }
+
+TEST_F(ControlsTest, ButtonsWithPicturesAndSpeedButtonGroups)
+{
+    std::string dir = testing::TempDir() + "/ui_glyph";
+    std::filesystem::create_directories(dir);
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(QString::fromStdString(dir + "/ok.bmp")));
+
+    auto* bb = new TBitBtn(&form);
+    bb->Kind = bkOK;
+    EXPECT_EQ(bb->Caption(), "确定");
+    EXPECT_EQ(bb->ModalResult, mrOk);
+    EXPECT_TRUE(bb->Default);
+    EXPECT_TRUE(bb->icon().isNull());
+    bb->Glyph->LoadFromFile(dir + "/ok.bmp");
+    EXPECT_FALSE(bb->icon().isNull());
+    EXPECT_THROW(bb->Glyph->LoadFromFile(dir + "/missing.bmp"), EFileError);
+    EXPECT_FALSE(bb->icon().isNull());   // the old picture stays
+
+    auto* s1 = new TSpeedButton(&form);
+    auto* s2 = new TSpeedButton(&form);
+    s1->GroupIndex = s2->GroupIndex = 1;
+    s1->Down = true;
+    Click(s2);
+    EXPECT_TRUE(s2->Down);
+    EXPECT_FALSE(s1->Down);
+    Click(s2);   // without AllowAllUp one button stays down
+    EXPECT_TRUE(s2->Down);
+    EXPECT_EQ(s1->focusPolicy(), Qt::NoFocus);
+}

@@ -319,3 +319,43 @@ TEST(HeadlessTest, NoResponderMeansCancelNotAHang)
     TOpenDialog dlg(nullptr);
     EXPECT_FALSE(dlg.Execute());
 }
+
+TEST_F(FormTest, FocusMovesFireOnExitAndOnEnter)
+{
+    TForm form(nullptr);
+    auto* a = new TEdit(&form);
+    auto* b = new TEdit(&form);
+    b->Top = 30;
+    std::vector<std::string> log;
+    a->OnEnter = [&](TObject*) { log.push_back("enter a"); };
+    a->OnExit = [&](TObject*) { log.push_back("exit a"); };
+    b->OnEnter = [&](TObject*) { log.push_back("enter b"); };
+    form.Show();
+    Focus(a);
+    Focus(b);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a", "exit a", "enter b"}));
+    EXPECT_EQ(form.ActiveControl(), b);
+    EXPECT_TRUE(b->Focused());
+    form.ActiveControl = a;
+    EXPECT_EQ(form.ActiveControl(), a);
+    form.Hide();
+}
+
+TEST_F(FormTest, MenuBarSitsAboveTheClientArea)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    auto* top = new TPanel(&form);
+    top->Align = alTop;
+    auto* mm = new TMainMenu(&form);
+    auto* item = new TMenuItem(&form);
+    item->Caption = "文件";
+    mm->Items->Add(item);
+    int before = form.ClientHeight();
+    form.Menu = mm;
+    EXPECT_TRUE(mm->MenuBar()->isVisibleTo(&form));
+    EXPECT_GT(mm->MenuBar()->height(), 0);
+    EXPECT_EQ(form.ClientHeight(), before - mm->MenuBar()->height());
+    EXPECT_EQ(top->Top, 0);   // control coordinates start below the menu
+    EXPECT_EQ(top->Widget()->mapTo(&form, QPoint(0, 0)).y(), mm->MenuBar()->height());
+}
