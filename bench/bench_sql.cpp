@@ -37,6 +37,13 @@ const char* kInsert =
     "  Insert  d_BakDly ( Bilid,BilType,Date,Period,Gid,Num,Price,debit,Lend,memo)Values(12,2,'2024-03-01',3,"
     "'0000100001',1,4500,4500,0,'联想电脑')";
 
+// The longest text of the corpus: a bill header with the identity query.
+const char* kHeader =
+    "Insert  d_Bilndx  (BilType,Date,Number,Summary, Uid,Eid,Sid,Sid2,Period,SourceBilid,SourceBilType,Did,"
+    "GatheringDate,Custom1,MEMO,InputId,InputId1, InputId2,InputId3,InputId4,Custom2,Custom3,BillType,InvoceAmount,"
+    "Draft,amount)Values(2,'2024-03-05','JH-3','','00002','00001','001','',3,0,0,'001','','','','00001','','','','',"
+    "'','',0,0,2,1234.5) Select  @@identity as BilId";
+
 struct TempHome {
     std::filesystem::path dir;
     TempHome()
@@ -79,6 +86,7 @@ void BM_TranslateUncached(benchmark::State& state, const char* text)
 }
 BENCHMARK_CAPTURE(BM_TranslateUncached, select, kSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TranslateUncached, insert, kInsert)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TranslateUncached, header, kHeader)->Unit(benchmark::kMicrosecond);
 
 void BM_TranslateCached(benchmark::State& state, const char* text)
 {
@@ -90,6 +98,7 @@ void BM_TranslateCached(benchmark::State& state, const char* text)
 }
 BENCHMARK_CAPTURE(BM_TranslateCached, select, kSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TranslateCached, insert, kInsert)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TranslateCached, header, kHeader)->Unit(benchmark::kMicrosecond);
 
 // The bill save as the server runs it: in one transaction the header text
 // with " Select  @@identity as BilId", then the ten line texts (glued without
