@@ -46,7 +46,7 @@ constexpr int Warehouses = 5;
 
 std::string goodsId(int g) { char b[16]; std::snprintf(b, sizeof b, "%05d%05d", 1 + g / 500, 1 + g % 500); return b; }
 std::string unitId(int u) { char b[16]; std::snprintf(b, sizeof b, "00002%05d", 1 + u); return b; }
-std::string stockId(int s) { char b[8]; std::snprintf(b, sizeof b, "%05d", 1 + s); return b; }
+std::string stockId(int s) { char b[16]; std::snprintf(b, sizeof b, "%05d", 1 + s); return b; }
 std::string dateOf(int day)
 {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -187,6 +187,10 @@ private:
             arap.integer(1, firstId + b).integer(2, type).text(3, date).integer(4, period).text(5, unitId(u))
                 .num(6, purchase ? 0 : total).num(7, purchase ? total : 0).run();
         }
+        Stmt stock(db(), "INSERT OR REPLACE INTO d_stockGoods (Gid, SId, Num, Amount, Price) VALUES (?, ?, ?, ?, ?)");
+        for (const auto& [key, v] : bal)
+            stock.text(1, goodsId(key.first)).text(2, stockId(key.second)).num(3, v.first).num(4, v.second)
+                .num(5, v.first != 0 ? v.second / v.first : 0).run();
         for (const auto& sql : indexes)
             db_->exec(sql);
         db_->exec("COMMIT; ANALYZE; PRAGMA journal_mode=WAL");
@@ -246,6 +250,22 @@ void BM_StockAtDate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StockAtDate)->Unit(benchmark::kMicrosecond);
+
+// The stock status book at a past date: every goods and warehouse's last
+// balance on or before the date.
+void BM_StockStatusAtDate(benchmark::State& state)
+{
+    auto& set = LargeSet::get();
+    Stmt q(set.db(), "SELECT s.Gid, s.SId, (SELECT m.BalNum FROM d_StockMove m WHERE m.Sid = s.SId AND m.Gid = s.Gid "
+                     "AND m.Date <= ? ORDER BY m.Date DESC, m.Rec DESC LIMIT 1) AS Num FROM d_stockGoods s");
+    int i = 0, rows = 0;
+    for (auto _ : state) {
+        q.text(1, dateOf(60 + (i++ * 29) % 300));
+        rows = q.rows();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_StockStatusAtDate)->Unit(benchmark::kMillisecond);
 
 // Sales summary by goods over one month (the summary books).
 void BM_SalesSummaryByGoodsMonth(benchmark::State& state)
