@@ -155,8 +155,11 @@ CREATE TABLE d_Area (
 );
 CREATE INDEX ix_Area_Parent ON d_Area (ParId);
 
--- Warehouses. Two reserved leaf ids outside the tree hold goods lent to
--- ("9999999999") and borrowed from ("9999999998") partners.
+-- Warehouses. Four reserved rows outside the tree (ParId empty and SonNum
+-- -1: neither a class nor a leaf, so no tree list and no "sonnum = 0" list
+-- shows them) name the goods of partners on settlement and loan lines: "9999999996" goods received on consignment (settled by bill type
+-- 43), "9999999997" goods sent on consignment (53), "9999999998" goods
+-- borrowed, "9999999999" goods lent.
 CREATE TABLE d_Stock (
   Id VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY,
   ParId VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '00000',

@@ -283,6 +283,11 @@ INSERT INTO d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) VALUES
   ('00000', NULL, 1, '00000', '系统管理员');
 INSERT INTO d_UserGroup (Eid, GroupId) VALUES
   ('00000', 1);
+INSERT INTO d_Stock (Id, ParId, SonNum, PersonCode, FullName, Name) VALUES
+  ('9999999996', '', -1, '9999999996', '受托代销商品', '受托'),
+  ('9999999997', '', -1, '9999999997', '委托代销商品', '委托'),
+  ('9999999998', '', -1, '9999999998', '借进商品', '借进'),
+  ('9999999999', '', -1, '9999999999', '借出商品', '借出');
 INSERT INTO d_FootKind (Id, ParId, SonNum, PersonCode, FullName) VALUES
   ('00001', '00000', 0, '01', '现金'),
   ('00002', '00000', 0, '02', '现金支票'),

@@ -543,6 +543,11 @@ TEST(Template, GroupsAdministratorPayrollAndAssets)
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_Group WHERE Name = '会计组'"), 1);
     EXPECT_EQ(db.rows("SELECT eid, IsManager FROM d_LoginUser"), (std::vector<std::vector<std::string>>{{"00000", "1"}}));
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_Employee"), 0);
+    // The settlement and loan warehouses exist outside the warehouse tree.
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_Stock WHERE Id IN ('9999999996', '9999999997', '9999999998', "
+                         "'9999999999') AND ParId = ''"),
+              4);
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_Stock WHERE ParId = '00000' OR sonnum = 0"), 0);
     EXPECT_EQ(db.text("SELECT GroupId FROM d_UserGroup WHERE Eid = '00000'"), "1");
     EXPECT_EQ(db.text("SELECT name FROM d_GZ_PayItem WHERE ID = '0000'"), "个人所得税");
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_GZ_PayItem WHERE name IN ('基本工资', '计件工资')"), 2);

@@ -495,6 +495,12 @@ lists of every new account set. @YEAR@ is the account set's year.""")
     out += insert("d_LoginUser", ["eid", "Password", "IsManager", "eUserCode", "ECOMMENT"],
                   [("00000", None, 1, "00000", "系统管理员")])
     out += insert("d_UserGroup", ["Eid", "GroupId"], [("00000", 1)])
+    # Reserved warehouses of the consignment settlement and loan lines.
+    out += insert("d_Stock", ["Id", "ParId", "SonNum", "PersonCode", "FullName", "Name"],
+                  [("9999999996", "", -1, "9999999996", "受托代销商品", "受托"),
+                   ("9999999997", "", -1, "9999999997", "委托代销商品", "委托"),
+                   ("9999999998", "", -1, "9999999998", "借进商品", "借进"),
+                   ("9999999999", "", -1, "9999999999", "借出商品", "借出")])
     out += insert("d_FootKind", ["Id", "ParId", "SonNum", "PersonCode", "FullName"],
                   [("%05d" % (i + 1), "00000", 0, "%02d" % (i + 1), n) for i, n in enumerate(FOOT_KINDS)])
     out += insert("d_Summary", ["Id", "ParId", "SonNum", "PersonCode", "FullName"],
