@@ -653,12 +653,6 @@ def write(name, text):
         f.write(text)
 
 
-if __name__ == "__main__":
-    write("01_system.sql", gen_system())
-    write("02_menu.sql", gen_menu())
-    write("03_bills.sql", gen_bills())
-    write("04_accounts.sql", gen_accounts())
-    write("05_payroll_assets.sql", gen_payroll_assets())
 
 
 # --------------------------------------------------------------------------
@@ -784,4 +778,10 @@ cash-flow items by id; C5, G11 refer to cells of statement lines.""")
     return out
 
 
-write("06_statements.sql", gen_statements())
+if __name__ == "__main__":
+    write("01_system.sql", gen_system())
+    write("02_menu.sql", gen_menu())
+    write("03_bills.sql", gen_bills())
+    write("04_accounts.sql", gen_accounts())
+    write("05_payroll_assets.sql", gen_payroll_assets())
+    write("06_statements.sql", gen_statements())
