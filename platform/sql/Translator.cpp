@@ -376,6 +376,17 @@ void tokenize(std::string_view s, std::vector<Tok>& out)
         case ',': push(T::Comma, i, i + 1); ++i; continue;
         case ';': push(T::Semi, i, i + 1); ++i; continue;
         case '.': push(T::Dot, i, i + 1); ++i; continue;
+        case ':':
+            // ":name", a named marker of the report store's texts
+            if (i + 1 < n && isIdentChar(static_cast<unsigned char>(s[i + 1])) && s[i + 1] != '#') {
+                std::size_t k = i + 1;
+                while (k < n && isIdentChar(static_cast<unsigned char>(s[k])))
+                    ++k;
+                push(T::Param, i, k);
+                i = k;
+                continue;
+            }
+            break;
         case '?': {
             std::size_t k = i + 1;
             while (k < n && s[k] >= '0' && s[k] <= '9')

@@ -106,9 +106,15 @@ CREATE TABLE d_Gz_WorkClass (Id INTEGER PRIMARY KEY, FullName VARCHAR(50) COLLAT
 CREATE TABLE d_Gz_WorkOrder (ID INTEGER PRIMARY KEY, Wid INTEGER, PerSonCode VARCHAR(20) COLLATE CHS, name VARCHAR(50) COLLATE CHS,
   Price FLOAT);
 CREATE TABLE d_Gz_PayModel (id INTEGER PRIMARY KEY, name VARCHAR(50) COLLATE CHS, Deleted BIT);
+CREATE TABLE printqxv (ID INTEGER PRIMARY KEY AUTOINCREMENT, FNames VARCHAR(100) COLLATE CHS, FSetId INTEGER,
+  FMemo VARCHAR(100) COLLATE CHS, FStream BLOB);
+CREATE TABLE printmode (PID INTEGER, Fnames VARCHAR(100) COLLATE CHS, FtypeID INTEGER, FMemo VARCHAR(100) COLLATE CHS,
+  FStream BLOB);
 CREATE VIEW d_view_VchBalance AS SELECT BilId, Number, Date, Summary, amount AS Amount, amount AS BalanceAmount, BilType,
   Uid, 0 AS IsFinished FROM d_Bilndx;
 
+INSERT INTO printqxv (FNames, FSetId, FMemo) VALUES ('采购单.KTX', 2, '');
+INSERT INTO printmode VALUES (1, '采购单', 1, '入库单格式', NULL), (1, '采购单', 2, '出库单格式', NULL);
 INSERT INTO cs VALUES (1, '云杉商贸');
 INSERT INTO d_SystemCon VALUES (5, '允许负库存', 0, 1, 1), (6, '单据审核', 1, 2, 1), (13, '显示成本', 0, 140, 0),
   (48, '总账联用', 1, 140, 1), (90, '出纳联用', 0, 3, 0);
@@ -343,6 +349,27 @@ const CorpusCase kCorpus[] = {
 };
 // clang-format on
 
+// The report store's texts: values go in through markers (":name") or are
+// formatted into the text.
+struct MarkedCase {
+    const char* id;
+    const char* sql;
+    std::vector<Variant> params;
+    int rows;               // -1: a statement without rows
+    long long affected;     // -1: not checked
+};
+
+const MarkedCase kMarked[] = {
+    {"r5 65225", "SELECT * FROM printqxv WHERE FNames= :FNames", {Variant("采购单.ktx")}, 1, -1},
+    {"r5 65226", "SELECT id,Fnames,FSetId FROM printqxv WHERE FNames='采购单.KTX'", {}, 1, -1},
+    {"r5 65227", "Update printqxv set Fsetid=3 where FNames ='采购单.KTX'", {}, -1, 1},
+    {"r5 65228", "SELECT FNames FROM Printmode WHERE PID=1", {}, 2, -1},
+    {"r5 65230", "SELECT * FROM printmode WHERE PID=:ID ", {Variant(1)}, 2, -1},
+    {"r5 code 1", "SELECT * FROM printmode WHERE PID=:ID AND FtypeID=:ModeID", {Variant(1), Variant(2)}, 1, -1},
+    {"r5 code 2", "SELECT * FROM printmode WHERE PID=1 ORDER BY FtypeID", {}, 2, -1},
+    {"r5 code 3", "SELECT * FROM printmode WHERE PID=:ID ORDER BY FtypeID", {Variant(1)}, 2, -1},
+};
+
 std::string text(const Variant& v)
 {
     if (v.isNull())
@@ -400,6 +427,29 @@ TEST(Corpus, EveryTextGivesTheOriginalServersResult)
         s->rollback();
     }
     EXPECT_EQ(ran, static_cast<int>(std::size(kCorpus)));
+}
+
+TEST(Corpus, ReportStoreTextsWithMarkers)
+{
+    HomeFixture fx{kSchema};
+    auto s = fx.session();
+    for (const auto& c : kMarked) {
+        SCOPED_TRACE(std::string(c.id) + ": " + c.sql);
+        s->begin();
+        try {
+            if (c.rows >= 0) {
+                EXPECT_EQ(static_cast<int>(s->query(c.sql, c.params).rowCount()), c.rows);
+            } else {
+                long long n = s->exec(c.sql, c.params);
+                if (c.affected >= 0) {
+                    EXPECT_EQ(n, c.affected);
+                }
+            }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        s->rollback();
+    }
 }
 
 // The same texts once more through the translator's cache: a second run of

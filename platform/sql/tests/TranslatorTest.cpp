@@ -140,6 +140,7 @@ const Case kCases[] = {
     // operators
     {"not less", "select * from t where a !< 3 and b !> 4", "select * from t where a >= 3 and b <= 4"},
     {"collation names map", "select * from t where a = b collate Chinese_PRC_CI_AS", "select * from t where a = b collate CHS"},
+    {"markers", "select * from t where a = :A and b = ? and c = '#x#'", "select * from t where a = :A and b = ? and c = '#x#' COLLATE CHS"},
     // EXEC
     {"exec plain", " EXEC d_ExecSetSystemCon", "EXEC d_ExecSetSystemCon"},
     {"exec group number and arguments", "exec d_AddRight;1 @Eid='00001', @n=-5, @x=NULL, @y=1.5",
