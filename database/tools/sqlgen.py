@@ -10,10 +10,7 @@ def lit(v):
     if isinstance(v, int):
         return str(v)
     if isinstance(v, float):
-        r = round(v, 6)
-        if r == int(r) and abs(r) < 1e15:
-            return "%d.0" % int(r) if False else repr(float(r))
-        return repr(r)
+        return repr(round(v, 6))
     return "'" + str(v).replace("'", "''") + "'"
 
 
