@@ -13,10 +13,11 @@
 #include "platform/core/Variant.h"
 #include "platform/sql/Session.h"
 
+#include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 namespace karst::database {
 namespace {
@@ -72,8 +73,11 @@ void BuildTemplate(const std::filesystem::path& file, const TemplateOptions& opt
     const int year = options.kind == TemplateKind::Demo ? DemoYear
                      : options.year > 0                 ? options.year
                                                         : currentYear();
+    // A name of its own per build, so that two builds of the same target
+    // (two server threads on first use) never write one file.
+    static std::atomic<unsigned> sequence{0};
     std::filesystem::path tmp = file;
-    tmp += ".building";
+    tmp += ".building-" + std::to_string(::getpid()) + "-" + std::to_string(++sequence);
     std::error_code ec;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);

@@ -599,7 +599,9 @@ TEST(Template, FailedBuildLeavesNoFileAndEnsureRebuildsStaleTemplates)
     const auto blocker = TempDir() / "blocker";
     std::ofstream(blocker) << "x";
     EXPECT_THROW(BuildTemplate(blocker / "t.db", {}), std::exception);
-    EXPECT_FALSE(std::filesystem::exists(blocker / "t.db.building"));
+    EXPECT_FALSE(std::filesystem::exists(blocker / "t.db"));
+    for (const auto& entry : std::filesystem::directory_iterator(TempDir()))
+        EXPECT_EQ(entry.path().string().find(".building"), std::string::npos) << entry.path();
 
     const auto file = TempDir() / "ensure.db";
     EnsureTemplate(file, {});
