@@ -586,8 +586,16 @@ std::string bracketToDouble(std::string_view q)
 std::string nameOf(const Tok& t)
 {
     if (t.t == T::QId) {
-        std::string d = bracketToDouble(t.text);
-        return unquoteString(std::string_view(d));   // same rule for the doubled '"'
+        // [a]]b] and "a""b": the name between the quotes, doubled closers made single
+        const char close = t.text.front() == '[' ? ']' : t.text.front();
+        std::string_view body = t.text.substr(1, t.text.size() - 2);
+        std::string name;
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            name += body[i];
+            if (body[i] == close && i + 1 < body.size() && body[i + 1] == close)
+                ++i;
+        }
+        return name;
     }
     return std::string(t.text);
 }

@@ -145,6 +145,7 @@ const Case kCases[] = {
     {"exec plain", " EXEC d_ExecSetSystemCon", "EXEC d_ExecSetSystemCon"},
     {"exec group number and arguments", "exec d_AddRight;1 @Eid='00001', @n=-5, @x=NULL, @y=1.5",
      "EXEC d_AddRight;1 [@Eid=00001] [@n=-5] [@x=NULL] [@y=1.5]"},
+    {"exec bracketed names", "exec [dbo].[d_Add]]Right];1", "EXEC dbo.d_Add]Right;1"},
     {"exec by position", "execute p 'a''b', 3", "EXEC p [=a'b] [=3]"},
     {"exec in a batch", "update t set a = 1 exec p @a = 2 select 1", "update t set a = 1 ;; EXEC p [@a=2] ;; select 1"},
 };
