@@ -127,12 +127,20 @@ std::size_t encodedSize(const TDataPacket& p)
     return b.bodySize();
 }
 
-void packetTransfer(benchmark::State& state, Rig& rig, const TDataPacket& source, std::size_t packetBytes)
+void packetTransfer(benchmark::State& state, Rig& rig, const TDataPacket& source, std::size_t packetBytes, bool warm)
 {
     long long peak = 0;
     TClientDataSet ds;
     ds.SetRemoteServer(&rig.conn);
     ds.SetProviderName("pv_qry_Open");
+    if (warm) {
+        // One untimed transfer first: buffers on both sides are then reused.
+        {
+            std::lock_guard<std::mutex> l(rig.slot.m);
+            rig.slot.next = source;
+        }
+        ds.Open();
+    }
     for (auto _ : state) {
         state.PauseTiming();
         ds.Close();
@@ -153,6 +161,9 @@ void packetTransfer(benchmark::State& state, Rig& rig, const TDataPacket& source
     state.counters["packet_MB"] = static_cast<double>(packetBytes) / 1e6;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_x_packet"] = static_cast<double>(peak) / static_cast<double>(packetBytes);
+    // What the client alone holds: the received frame and the opened records.
+    state.counters["client_x_packet"] =
+        static_cast<double>(packetBytes + ds.Store().MemoryUsed()) / static_cast<double>(packetBytes);
 }
 
 // The first transfer in the process: memory touched for the first time.
@@ -161,7 +172,7 @@ void BM_Packet100kCold(benchmark::State& state)
     static Rig rig;
     static const TDataPacket source = makePacket(100000);
     static const std::size_t bytes = encodedSize(source);
-    packetTransfer(state, rig, source, bytes);
+    packetTransfer(state, rig, source, bytes, false);
 }
 BENCHMARK(BM_Packet100kCold)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
@@ -170,9 +181,54 @@ void BM_Packet100kWarm(benchmark::State& state)
     static Rig rig;
     static const TDataPacket source = makePacket(100000);
     static const std::size_t bytes = encodedSize(source);
-    packetTransfer(state, rig, source, bytes);
+    packetTransfer(state, rig, source, bytes, true);
 }
 BENCHMARK(BM_Packet100kWarm)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The two halves apart, without the socket.
+void BM_PacketEncode100k(benchmark::State& state)
+{
+    static const TDataPacket source = makePacket(100000);
+    karst::remote::FrameBuffer buf;
+    for (auto _ : state) {
+        buf.clear();
+        karst::remote::Writer w(buf);
+        w.dataPacket(source);
+        benchmark::DoNotOptimize(buf.bodySize());
+    }
+}
+BENCHMARK(BM_PacketEncode100k)->Unit(benchmark::kMillisecond);
+
+// Decodes from a frame in memory into a data set opened on a provider.
+class BufferServer : public TCustomRemoteServer {
+public:
+    karst::remote::FrameBuffer buf;
+    void GetRecords(const std::string&, const TParams&, TRecordStore& store, std::optional<TParams>& params) override
+    {
+        karst::remote::Reader r(buf.body(), buf.bodySize());
+        r.dataPacket(store, params);
+    }
+    int ApplyUpdates(const std::string&, const TDelta&, int) override { return 0; }
+};
+
+void BM_PacketDecodeOpen100k(benchmark::State& state)
+{
+    static const TDataPacket source = makePacket(100000);
+    BufferServer server;
+    {
+        karst::remote::Writer w(server.buf);
+        w.dataPacket(source);
+    }
+    TClientDataSet ds;
+    ds.SetRemoteServer(&server);
+    ds.SetProviderName("pv_qry_Open");
+    for (auto _ : state) {
+        ds.Close();
+        ds.Open();
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+}
+BENCHMARK(BM_PacketDecodeOpen100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

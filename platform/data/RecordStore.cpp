@@ -136,6 +136,17 @@ TRecordStore::RecId TRecordStore::AddRecord()
     return count_++;
 }
 
+TRecordStore::RecId TRecordStore::AddRecords(std::uint32_t n)
+{
+    if (n > std::numeric_limits<std::uint32_t>::max() - 1 - count_)
+        throw EListError("Too many records");
+    const RecId first = count_;
+    for (auto& c : cols_)
+        growColumn(c, static_cast<std::size_t>(count_) + n);
+    count_ += n;
+    return first;
+}
+
 std::int64_t TRecordStore::GetInt(RecId rec, int col) const
 {
     const ColumnData& c = cols_[col];

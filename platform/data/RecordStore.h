@@ -36,6 +36,8 @@ public:
     void Reserve(std::size_t records);
     // Adds a record whose cells are all Null and returns its number.
     RecId AddRecord();
+    // Adds n such records at once; returns the number of the first.
+    RecId AddRecords(std::uint32_t n);
 
     // Cell access. rec and col must be in range (checked by the callers).
     bool IsNull(RecId rec, int col) const { return cols_[col].nulls[rec] != 0; }

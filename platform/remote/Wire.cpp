@@ -647,13 +647,13 @@ void Reader::dataPacket(TRecordStore& store, std::optional<TParams>& outParams)
     for (int c = 0; c < ncols; ++c)
         kinds.push_back(store.Kind(c));
     std::uint32_t rows = array();
-    store.Reserve(rows);
+    const TRecordStore::RecId first = store.AddRecords(rows);
     for (std::uint32_t r = 0; r < rows; ++r) {
         std::uint32_t n = array();
         if (n != static_cast<std::uint32_t>(ncols))
             fail("row " + std::to_string(r) + " of " + std::to_string(n) + " values for " + std::to_string(ncols) +
                  " columns");
-        TRecordStore::RecId rec = store.AddRecord();
+        const TRecordStore::RecId rec = first + r;
         for (int c = 0; c < ncols; ++c) {
             if (tryNil())
                 continue;
@@ -675,6 +675,12 @@ void Reader::dataPacket(TRecordStore& store, std::optional<TParams>& outParams)
                 case TStorageKind::Float:
                     if (k == MsgKind::Float || k == MsgKind::Int) {
                         store.SetFloat(rec, c, real());
+                        continue;
+                    }
+                    if (k == MsgKind::Ext && remaining() >= 10 && p_[0] == 0xd7 &&
+                        p_[1] == static_cast<std::uint8_t>(ExtType::Date)) {
+                        store.SetFloat(rec, c, bitsDouble(getLE64(p_ + 2)));
+                        p_ += 10;
                         continue;
                     }
                     break;
