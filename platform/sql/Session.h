@@ -84,7 +84,8 @@ public:
     std::int64_t exec(std::string_view sql, const std::vector<Variant>& params = {});  // rows affected
     Variant scalar(std::string_view sql, const std::vector<Variant>& params = {});    // Null when no row
     // A trusted script of the program's own (schema and seed files): SQL
-    // statements separated by ';', run as written without translation.
+    // statements separated by ';', run as written without translation and
+    // without the refusals above. Never a text that came from a client.
     void executeScript(std::string_view sql);
 
     // --- transactions --------------------------------------------------------
