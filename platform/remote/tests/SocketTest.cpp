@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 using namespace karst::remote;
@@ -367,4 +368,72 @@ TEST(Socket, OversizedAnswerIsRefusedByTheClient)
     EXPECT_THROW(c.AppServer().Call(31, {std::string(4096, 'x')}), ESocketError);
     EXPECT_FALSE(c.Connected());
     host.Stop();
+}
+
+// A peer that is not our server: accepts, then does what the test says.
+TEST(Socket, SilentOrBrokenPeersDoNotHangTheClient)
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor acc(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const int port = acc.local_endpoint().port();
+
+    // 1. Never answers the handshake: Open gives up after the connect time-out.
+    {
+        std::promise<void> done;
+        std::thread peer([&] {
+            asio::ip::tcp::socket s(io);
+            acc.accept(s);
+            done.get_future().wait_for(std::chrono::seconds(10));   // holds the line open
+        });
+        TSocketConnection c;
+        c.SetAddress("127.0.0.1");
+        c.SetPort(port);
+        c.SetConnectTimeoutMs(200);
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_THROW(c.Open(), ESocketError);
+        // Well before the peer would let go: the time-out ended the wait.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+        EXPECT_FALSE(c.Connected());
+        done.set_value();
+        peer.join();
+    }
+    // 2. Answers the handshake, then sends half a frame and goes away.
+    {
+        std::thread peer([&] {
+            asio::ip::tcp::socket s(io);
+            acc.accept(s);
+            std::uint8_t h[4];
+            asio::read(s, asio::buffer(h));
+            std::vector<std::uint8_t> body(ReadLength(h));
+            asio::read(s, asio::buffer(body));
+            FrameBuffer welcome;
+            {
+                Writer w(welcome);
+                w.array(4);
+                w.integer(static_cast<int>(Msg::Welcome));
+                w.integer(kProtocolVersion);
+                w.str("fake");
+                w.str("1");
+            }
+            welcome.finish();
+            asio::write(s, asio::buffer(welcome.frame(), welcome.frameSize()));
+            asio::read(s, asio::buffer(h));
+            body.resize(ReadLength(h));
+            asio::read(s, asio::buffer(body));
+            const std::uint8_t half[] = {50, 0, 0, 0, 0x93, 0x11};
+            asio::write(s, asio::buffer(half));
+            s.close();
+        });
+        TSocketConnection c;
+        int after = 0;
+        c.AfterDisconnect = [&](TSocketConnection*) { ++after; };
+        c.SetAddress("127.0.0.1");
+        c.SetPort(port);
+        c.Open();
+        EXPECT_EQ(c.ServerProgram(), "fake");
+        EXPECT_THROW(c.AppServer().Call(20), ESocketError);
+        EXPECT_FALSE(c.Connected());
+        EXPECT_EQ(after, 1);
+        peer.join();
+    }
 }
