@@ -5,6 +5,7 @@
 #include "QtText.h"
 #include <QApplication>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 #include <set>
 
@@ -336,6 +337,12 @@ TCustomControl::~TCustomControl() { delete Canvas; }
 
 void TCustomControl::Paint() { Fire(OnPaint, this); }
 
+void TCustomControl::ApplyFont()
+{
+    TControl::ApplyFont();
+    Canvas->Font->Assign(*Font);
+}
+
 void TCustomControl::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -353,6 +360,71 @@ QImage TCustomControl::PaintToImage()
 {
     QImage img(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
     img.fill(palette().color(QPalette::Window));
+    QPainter p(&img);
+    Canvas->Font->Assign(*Font);
+    Canvas->Attach(&p);
+    try {
+        Paint();
+    } catch (...) {
+        karst::ui::HandleCurrentException();
+    }
+    Canvas->Detach();
+    return img;
+}
+
+// ---- TCustomScrollControl ---------------------------------------------------
+
+TCustomScrollControl::TCustomScrollControl(TComponent* AOwner) : TControlT<QAbstractScrollArea>(AOwner), Canvas(new TCanvas)
+{
+    mouseClicks_ = true;
+    viewport()->setMouseTracking(false);
+}
+
+TCustomScrollControl::~TCustomScrollControl() { delete Canvas; }
+
+void TCustomScrollControl::ApplyFont()
+{
+    TControl::ApplyFont();
+    Canvas->Font->Assign(*Font);
+}
+
+void TCustomScrollControl::SetScrollRange(int horzMax, int vertMax)
+{
+    horizontalScrollBar()->setRange(0, std::max(0, horzMax));
+    verticalScrollBar()->setRange(0, std::max(0, vertMax));
+}
+
+int TCustomScrollControl::HorzPosition() const { return horizontalScrollBar()->value(); }
+int TCustomScrollControl::VertPosition() const { return verticalScrollBar()->value(); }
+void TCustomScrollControl::SetHorzPosition(int v) { horizontalScrollBar()->setValue(v); }
+void TCustomScrollControl::SetVertPosition(int v) { verticalScrollBar()->setValue(v); }
+
+void TCustomScrollControl::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    Fire(OnScroll, this);
+}
+
+void TCustomScrollControl::Paint() { Fire(OnPaint, this); }
+
+void TCustomScrollControl::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    Canvas->Font->Assign(*Font);
+    Canvas->Attach(&p);
+    try {
+        Paint();
+    } catch (...) {
+        karst::ui::HandleCurrentException();
+    }
+    Canvas->Detach();
+}
+
+QImage TCustomScrollControl::PaintToImage()
+{
+    QSize s = viewport()->size().expandedTo(QSize(1, 1));
+    QImage img(s, QImage::Format_RGB32);
+    img.fill(palette().color(QPalette::Base));
     QPainter p(&img);
     Canvas->Font->Assign(*Font);
     Canvas->Attach(&p);

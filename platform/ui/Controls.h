@@ -15,6 +15,7 @@
 #include "Types.h"
 #include <QRect>
 #include <QWidget>
+#include <QAbstractScrollArea>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QPaintEvent>
@@ -155,7 +156,7 @@ public:
     void DoResized();
 
 protected:
-    void ApplyFont();
+    virtual void ApplyFont();
     void RequestParentRealign();
     bool mouseClicks_ = false;   // a plain mouse click fires OnClick
     TAlign align_ = alNone;
@@ -227,6 +228,32 @@ public:
 protected:
     virtual void Paint();
     void paintEvent(QPaintEvent* e) override;
+    void ApplyFont() override;
+};
+
+// A control that paints itself in a scrolling area (grids): Paint() draws
+// the visible part of the viewport on Canvas; the scroll bars are Qt's.
+class TCustomScrollControl : public TControlT<QAbstractScrollArea> {
+public:
+    explicit TCustomScrollControl(TComponent* AOwner);
+    ~TCustomScrollControl() override;
+    TCanvas* const Canvas;
+    TNotifyEvent OnPaint;
+    // The scroll ranges (0 .. max) and positions in pixels or rows, as the
+    // control counts them.
+    void SetScrollRange(int horzMax, int vertMax);
+    int HorzPosition() const;
+    int VertPosition() const;
+    void SetHorzPosition(int v);
+    void SetVertPosition(int v);
+    TNotifyEvent OnScroll;
+    QImage PaintToImage();
+
+protected:
+    virtual void Paint();
+    void paintEvent(QPaintEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void ApplyFont() override;
 };
 
 // The class library's paint box: a TCustomControl that only has OnPaint.

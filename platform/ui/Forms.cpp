@@ -707,6 +707,12 @@ void TForm::closeEvent(QCloseEvent* e)
 
 void TForm::paintEvent(QPaintEvent* e) { TControlT<QWidget>::paintEvent(e); }
 
+void TForm::ApplyFont()
+{
+    TControl::ApplyFont();
+    Canvas->Font->Assign(*Font);   // the form's canvas measures in the form's font
+}
+
 void TForm::changeEvent(QEvent* e)
 {
     TControlT<QWidget>::changeEvent(e);

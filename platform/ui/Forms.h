@@ -151,6 +151,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void ApplyFont() override;
 
 private:
     bool doClose();

@@ -355,9 +355,13 @@ Qt::BrushStyle qtBrushStyle(TBrushStyle s)
     }
 }
 QRect qrect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+// Raster operations (not-xor drag lines, inverted selections) work where
+// the painter draws pixels: images, pixmaps and widgets, not PDF pages.
 bool isRaster(QPainter* p)
 {
-    return p->device() && p->device()->devType() == QInternal::Image;
+    if (!p->device()) return false;
+    int t = p->device()->devType();
+    return t == QInternal::Image || t == QInternal::Pixmap || t == QInternal::Widget;
 }
 } // namespace
 

@@ -584,8 +584,8 @@ void TComboBox::SetStyle(const TComboBoxStyle& v)
     bool editable = v == csDropDown || v == csSimple;
     if (editable != isEditable()) setEditable(editable);
     if (editable && lineEdit()) {
-        lineEdit()->disconnect(this);
-        QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] { Fire(OnChange, this); });
+        QObject::disconnect(editConn_);
+        editConn_ = QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] { Fire(OnChange, this); });
         SetMaxLength(maxLength_);
     }
     if (v == csOwnerDrawFixed || v == csOwnerDrawVariable) setItemDelegate(new OwnerDrawDelegate(this));

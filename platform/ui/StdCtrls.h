@@ -323,6 +323,7 @@ public:
 private:
     TComboBoxStyle style_ = csDropDown;
     int maxLength_ = 0;
+    QMetaObject::Connection editConn_;
 };
 
 class TListBox : public TControlT<QListWidget> {

@@ -217,3 +217,48 @@ TEST_F(CanvasTest, ClippingAndStretchedPictures)
     }
     EXPECT_THROW(bmp.SaveToFile("/nonexistent-folder/x.png"), EFileError);
 }
+
+TEST_F(CanvasTest, NotXorPenDrawsAndErasesDragLines)
+{
+    TBitmap bmp;
+    bmp.SetSize(20, 20);
+    bmp.Canvas->Brush->Color = clWhite;
+    bmp.Canvas->FillRect(Rect(0, 0, 20, 20));
+    bmp.Canvas->Pen->Mode = pmNotXor;
+    bmp.Canvas->Pen->Color = clBlack;
+    bmp.Canvas->MoveTo(0, 10);
+    bmp.Canvas->LineTo(19, 10);
+    EXPECT_EQ(bmp.Image().pixelColor(5, 10), QColor(0, 0, 0));
+    bmp.Canvas->MoveTo(0, 10);
+    bmp.Canvas->LineTo(19, 10);   // the same line again takes it away
+    EXPECT_EQ(bmp.Image().pixelColor(5, 10), QColor(255, 255, 255));
+}
+
+TEST_F(CanvasTest, ScrollingControlPaintsItsViewport)
+{
+    TForm form(nullptr);
+    auto* grid = new TCustomScrollControl(&form);
+    grid->SetBounds(0, 0, 120, 80);
+    grid->SetScrollRange(0, 100);
+    int scrolls = 0, clicks = 0, downY = -1;
+    grid->OnScroll = [&](TObject*) { ++scrolls; };
+    grid->OnClick = [&](TObject*) { ++clicks; };
+    grid->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int y) { downY = y; };
+    grid->OnPaint = [grid](TObject*) {
+        // Row stripes that move with the vertical position.
+        for (int r = 0; r < 10; ++r) {
+            grid->Canvas->Brush->Color = (r + grid->VertPosition()) % 2 ? clSilver : clWhite;
+            grid->Canvas->FillRect(Rect(0, r * 10, 200, r * 10 + 10));
+        }
+    };
+    QImage a = grid->PaintToImage();
+    grid->SetVertPosition(1);
+    EXPECT_EQ(scrolls, 1);
+    QImage b = grid->PaintToImage();
+    EXPECT_NE(a.pixelColor(5, 5), b.pixelColor(5, 5));
+    ClickAt(grid, 10, 25);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(downY, 25);   // viewport coordinates
+    grid->Font->Height = -20;
+    EXPECT_EQ(grid->Canvas->Font->Height, -20);   // the canvas measures in the control's font
+}
