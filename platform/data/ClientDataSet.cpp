@@ -115,12 +115,7 @@ Variant TField::AsVariant() const
 std::string TField::AsString() const
 {
     TClientDataSet::RecId rec;
-    const TRecordStore* st = nullptr;
-    try {
-        st = &ds_->readStore(rec);
-    } catch (const EDatabaseError&) {
-        throw;
-    }
+    const TRecordStore* st = &ds_->readStore(rec);
     if (rec == std::numeric_limits<TClientDataSet::RecId>::max() || st->IsNull(rec, col_))
         return {};
     switch (st->Kind(col_)) {

@@ -182,8 +182,8 @@ public:
     void EmptyDataSet();
     // Appends a record with the given values for the first fields and posts it.
     void AppendRecord(const std::vector<Variant>& values);
-    // The number of records in the store, deleted ones included (for tests
-    // and measurements).
+    // The records as stored, deleted and calculated ones included (for
+    // tests and measurements).
     const TRecordStore& Store() const { return store_; }
 
     // ---- structure
