@@ -437,3 +437,20 @@ TEST(Socket, SilentOrBrokenPeersDoNotHangTheClient)
         peer.join();
     }
 }
+
+TEST(Socket, StartOnABusyPortRaisesAndStopIsRepeatable)
+{
+    FakeServerStats stats;
+    TServerHost first(FakeFactory(stats));
+    first.SetAddress("127.0.0.1");
+    first.SetPort(0);
+    first.Start();
+    TServerHost second(FakeFactory(stats));
+    second.SetAddress("127.0.0.1");
+    second.SetPort(first.Port());
+    EXPECT_THROW(second.Start(), Exception);
+    EXPECT_FALSE(second.Active());
+    first.Stop();
+    first.Stop();
+    EXPECT_FALSE(first.Active());
+}
