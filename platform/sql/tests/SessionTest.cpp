@@ -5,6 +5,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/sql/Database.h"
 #include <fstream>
+#include <set>
 #include <thread>
 
 using namespace karst::sql;
@@ -262,6 +263,37 @@ TEST_F(SessionTest, TransactionObjectRollsBackUnlessCommitted)
     s->releaseSavepoint("sp1");
     s->commit();
     EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 3);
+}
+
+TEST_F(SessionTest, SessionsOnThreadsWriteOneAfterTheOther)
+{
+    constexpr int kThreads = 4, kBills = 10;
+    std::vector<std::thread> threads;
+    std::vector<std::vector<int>> ids(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            auto own = fx.session();
+            for (int b = 0; b < kBills; ++b) {
+                Transaction tx(*own);
+                auto r = own->open("Insert d_Bilndx (BilType) Values(2) Select @@identity as BilId");
+                const int id = r.rows.at(0).at(0).toInt();
+                own->execute("insert d_BakDly (BilId, Num) values (" + std::to_string(id) + ", 1)"
+                             " insert d_BakDly (BilId, Num) values (" + std::to_string(id) + ", 2)");
+                tx.commit();
+                ids[t].push_back(id);
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    std::set<int> all;
+    for (const auto& v : ids)
+        all.insert(v.begin(), v.end());
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kBills));
+    EXPECT_EQ(s->open("select count(*) from d_BakDly").rows[0][0].toInt(), 2 * kThreads * kBills);
+    EXPECT_EQ(s->open("select count(*) from d_Bilndx b where (select count(*) from d_BakDly d where d.BilId = b.BilId) <> 2")
+                  .rows[0][0].toInt(),
+              0);
 }
 
 // --- databases -----------------------------------------------------------------------
