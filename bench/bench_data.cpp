@@ -50,6 +50,22 @@ void runFilter(benchmark::State& state, const char* filter)
     ds.SetFiltered(false);
 }
 
+// The first filter and the first sort of the process: their memory is
+// touched for the first time (the data set itself is built before).
+void BM_FilterAndSort100kCold(benchmark::State& state)
+{
+    TClientDataSet& ds = dataSet();
+    for (auto _ : state) {
+        ds.SetFilter("BilType = 2 and Num > 50");
+        ds.SetFiltered(true);
+        ds.SetFiltered(false);
+        ds.SetIndexFieldNames("Name");
+        benchmark::DoNotOptimize(ds.RecNo());
+    }
+    ds.SetIndexFieldNames("");
+}
+BENCHMARK(BM_FilterAndSort100kCold)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+
 void BM_Filter100kNumbers(benchmark::State& state)
 {
     runFilter(state, "BilType = 2 and Num > 50");
