@@ -296,8 +296,9 @@ TwawXLSRange* TwawXLSWorksheet::NewRange(int l, int t, int r, int b)
         rg = free_.back();
         free_.pop_back();
     } else {
-        store_.emplace_back();
-        rg = &store_.back();
+        if (used_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<TwawXLSRange[]>(kChunk));
+        rg = &chunks_.back()[used_ % kChunk];
+        ++used_;
     }
     rg->Reset(this, l, t, r, b);
     return rg;

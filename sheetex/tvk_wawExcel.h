@@ -233,7 +233,10 @@ private:
     TwawXLSWorkbook* book_;
     std::string name_;
     TwawXLSPageSetup setup_;
-    std::deque<TwawXLSRange> store_;
+    // Ranges live in large chunks: one allocation per 4096 ranges.
+    static constexpr std::size_t kChunk = 4096;
+    std::vector<std::unique_ptr<TwawXLSRange[]>> chunks_;
+    std::size_t used_ = 0;
     std::vector<TwawXLSRange*> free_;
     std::vector<TwawXLSRange*> ranges_;
     std::deque<TwawXLSCol> cols_;
