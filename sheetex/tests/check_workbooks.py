@@ -89,13 +89,9 @@ def main():
     for r in (0, 31, 32, 40000, 65535):
         check(s.row_values(r) == [r * 10 + c for c in range(7)], "full row %d" % r)
 
-    extra = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_exports.py")
-    if os.path.exists(extra):
-        import importlib.util
-        spec = importlib.util.spec_from_file_location("check_exports", extra)
-        mod = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(mod)
-        mod.run(out, check)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import check_exports
+    check_exports.run(out, check)
 
     # One more independent reader where it is installed.
     office = shutil.which("soffice") or shutil.which("libreoffice")
