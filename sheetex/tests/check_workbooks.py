@@ -89,6 +89,7 @@ def main():
     for r in (0, 31, 32, 40000, 65535):
         check(s.row_values(r) == [r * 10 + c for c in range(7)], "full row %d" % r)
 
+    sys.dont_write_bytecode = True    # keep the source folder clean
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import check_exports
     check_exports.run(out, check)
