@@ -31,13 +31,13 @@ QWidget* HtmlHelpShow(std::string_view path)
     if (EndsText(".chm", container))
         folder.replace_extension();
     // The viewer finds "<topic>.htm" or "<topic>.html" itself.
-    std::string topic = page;
-    for (const char* ext : {".htm", ".html"})
+    std::string_view topic = page;
+    for (std::string_view ext : {std::string_view(".htm"), std::string_view(".html")})
         if (EndsText(ext, topic)) {
-            topic.resize(topic.size() - std::string_view(ext).size());
+            topic.remove_suffix(ext.size());
             break;
         }
-    if (!karst::ui::ShowHelpTopic(folder.string(), topic))
+    if (!karst::ui::ShowHelpTopic(folder.string(), std::string(topic)))
         return nullptr;
     return karst::ui::HelpViewer();
 }
