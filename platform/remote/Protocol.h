@@ -23,8 +23,12 @@ namespace karst::remote {
 
 constexpr int kProtocolVersion = 1;
 constexpr int kDefaultPort = 211;
-// Frames above this size end the connection (both sides; configurable).
+// Frames above this size end the connection (configurable). Answers carry
+// whole data packets, so the client accepts large frames; requests carry
+// texts, parameters and deltas (attachments up to a few MiB), so the server
+// keeps a smaller bound on what a peer can make it decode.
 constexpr std::size_t kDefaultMaxFrameSize = 256u * 1024u * 1024u;
+constexpr std::size_t kDefaultServerMaxFrameSize = 32u * 1024u * 1024u;
 // Once the first byte of a frame has arrived, the rest must follow within
 // this time (server side; configurable).
 constexpr int kDefaultFrameTimeoutMs = 30000;

@@ -60,7 +60,7 @@ private:
     TServerObjectFactory factory_;
     std::string address_ = "0.0.0.0";
     int port_ = karst::remote::kDefaultPort;
-    std::size_t maxFrame_ = karst::remote::kDefaultMaxFrameSize;
+    std::size_t maxFrame_ = karst::remote::kDefaultServerMaxFrameSize;
     int frameTimeoutMs_ = karst::remote::kDefaultFrameTimeoutMs;
     karst::remote::THostIdentity identity_;
 

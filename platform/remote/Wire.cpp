@@ -647,6 +647,10 @@ void Reader::dataPacket(TRecordStore& store, std::optional<TParams>& outParams)
     for (int c = 0; c < ncols; ++c)
         kinds.push_back(store.Kind(c));
     std::uint32_t rows = array();
+    // Every row takes at least one byte per value and its array header:
+    // check before sizing the columns for it.
+    if (static_cast<std::uint64_t>(rows) * (static_cast<std::uint64_t>(ncols) + 1) > remaining())
+        fail(std::to_string(rows) + " rows cannot fit in the data left");
     const TRecordStore::RecId first = store.AddRecords(rows);
     for (std::uint32_t r = 0; r < rows; ++r) {
         std::uint32_t n = array();

@@ -169,6 +169,22 @@ TEST(Wire, BadDataPacketsAreRefused)
     }
     Reader r4(b.body(), b.bodySize());
     EXPECT_THROW(r4.dataPacket(), EProtocolError);
+
+    // A row count the bytes cannot hold is refused before any column is sized.
+    FrameBuffer big;
+    {
+        Writer w(big);
+        w.array(3);
+        w.columns(samplePacket().Columns);
+        w.array(200000);
+        for (int i = 0; i < 100000; ++i)
+            w.nil();
+    }
+    TRecordStore bigStore;
+    std::optional<TParams> bigParams;
+    Reader r5(big.body(), big.bodySize());
+    EXPECT_THROW(r5.dataPacket(bigStore, bigParams), EProtocolError);
+    EXPECT_EQ(bigStore.RecordCount(), 0u);
 }
 
 TEST(Wire, DeltaRoundTrips)
