@@ -13,6 +13,10 @@ extern char** environ;
 
 namespace sheetex {
 
+namespace Internal {
+bool GuiMessageBox(const std::string& text, const std::string& caption, unsigned flags, int& answer);
+}
+
 namespace {
 std::mutex g_lock;
 MessageBoxHandler g_msg;
@@ -51,6 +55,8 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned fla
         h = g_msg;
     }
     if (h) return h(text, caption, flags);
+    int answer = 0;
+    if (Internal::GuiMessageBox(text, caption, flags, answer)) return answer;
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
     return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
 }

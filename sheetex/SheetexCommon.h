@@ -25,9 +25,9 @@ using MessageBoxHandler = std::function<int(const std::string& text, const std::
 // Opens a file with the desktop's program for it; failures are ignored.
 using ShellOpenHandler = std::function<void(const std::string& file)>;
 
-// Installs the handlers; an empty function restores the default (messages
-// to standard error answered with OK/Yes; files opened with xdg-open when a
-// desktop is there).
+// Installs the handlers; an empty function restores the default (a modal
+// message box when a GUI application runs, else the text on standard error
+// answered with OK/Yes; files opened with xdg-open when a desktop is there).
 void SetMessageBoxHandler(MessageBoxHandler h);
 void SetShellOpenHandler(ShellOpenHandler h);
 

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -77,5 +79,30 @@ void CloseProgress()
 }
 
 bool ProgressShown() { return !g_window.isNull(); }
+
+namespace Internal {
+
+// The system message box of the library when a GUI application runs.
+bool GuiMessageBox(const std::string& text, const std::string& caption, unsigned flags, int& answer)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || app->thread() != QThread::currentThread()) return false;
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text));
+    switch (flags & 0xF0) {
+    case 0x10: box.setIcon(QMessageBox::Critical); break;
+    case 0x20: box.setIcon(QMessageBox::Question); break;
+    case 0x30: box.setIcon(QMessageBox::Warning); break;
+    case 0x40: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    const bool yesNo = (flags & 0x0F) == 0x04;
+    box.setStandardButtons(yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const int r = box.exec();
+    answer = !yesNo ? 1 : r == QMessageBox::Yes ? 6 : 7;
+    return true;
+}
+
+} // namespace Internal
 
 } // namespace sheetex
