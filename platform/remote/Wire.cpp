@@ -736,6 +736,29 @@ TDelta Reader::delta()
     return d;
 }
 
+Variant DataPacketToVariant(const TDataPacket& packet)
+{
+    FrameBuffer b;
+    {
+        Writer w(b);
+        w.dataPacket(packet);
+    }
+    return Variant(Bytes(b.body(), b.body() + b.bodySize()));
+}
+
+TDataPacket VariantToDataPacket(const Variant& v)
+{
+    if (v.type() != VarType::Bytes)
+        throw EProtocolError(std::string("Malformed message: a data packet value must be bytes, not ") +
+                             VarTypeName(v.type()));
+    const Bytes& b = v.asBytes();
+    Reader r(b.data(), b.size());
+    TDataPacket p = r.dataPacket();
+    if (!r.atEnd())
+        r.fail("bytes after the data packet");
+    return p;
+}
+
 std::vector<std::uint8_t> EncodeVariant(const Variant& v)
 {
     FrameBuffer b;

@@ -160,6 +160,12 @@ inline std::uint32_t ReadLength(const std::uint8_t* p)
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+// A data packet carried inside a Variant (as Bytes in this encoding), for
+// methods that hand a packet over as a value. VariantToDataPacket raises
+// EProtocolError when the value is not such a packet.
+Variant DataPacketToVariant(const TDataPacket& packet);
+TDataPacket VariantToDataPacket(const Variant& v);
+
 // Encodes a value alone (for tests and tools).
 std::vector<std::uint8_t> EncodeVariant(const Variant& v);
 Variant DecodeVariant(const std::vector<std::uint8_t>& bytes);

@@ -219,3 +219,16 @@ TEST(Wire, FrameHeaderIsLittleEndianLength)
     EXPECT_EQ(frame[3], 0);
     EXPECT_EQ(ReadLength(frame.data()), 303u);
 }
+
+TEST(Wire, DataPacketInsideAVariant)
+{
+    TDataPacket p = samplePacket();
+    Variant v = DataPacketToVariant(p);
+    EXPECT_EQ(v.type(), VarType::Bytes);
+    TDataPacket back = VariantToDataPacket(v);
+    EXPECT_EQ(back.Rows, p.Rows);
+    EXPECT_THROW(VariantToDataPacket(Variant("x")), EProtocolError);
+    Bytes cut = v.asBytes();
+    cut.pop_back();
+    EXPECT_THROW(VariantToDataPacket(Variant(cut)), EProtocolError);
+}
