@@ -50,6 +50,8 @@ public:
     ~TControl() override;
 
     virtual QWidget* Widget() const = 0;
+    // The window handle of the class library: the widget itself.
+    QWidget* Handle() const { return Widget(); }
     // Where child controls go (a scroll box's inner widget, a form's client area).
     virtual QWidget* ClientWidget() const { return Widget(); }
 

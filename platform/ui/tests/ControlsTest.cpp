@@ -395,7 +395,9 @@ TEST(ShortCutTest, TextRoundTrip)
                  {"Enter", VK_RETURN}, {"Ctrl+Right", TShortCut(scCtrl | VK_RIGHT)}, {"F13", 0}, {"Hyper+X", 0}, {"", 0}};
     for (auto& c : cases) {
         EXPECT_EQ(TextToShortCut(c.text), c.value) << c.text;
-        if (c.value) EXPECT_EQ(ShortCutToText(c.value), c.text);
+        if (c.value) {
+            EXPECT_EQ(ShortCutToText(c.value), c.text);
+        }
     }
 }
 
