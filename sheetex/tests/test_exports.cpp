@@ -96,6 +96,10 @@ TEST_F(ExportTest, StringGridExport)
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(msgs.shown[0].text, "文件已存在是否需要覆盖？");
     EXPECT_FALSE(sheetex::GExportExcel(grid, true, "", false));
+    // a file that cannot be written is a failure
+    EXPECT_FALSE(sheetex::GExportExcel(grid, true, (dir / "missing" / "g.xls").string(), false));
+    ASSERT_EQ(msgs.shown.size(), 2u);
+    EXPECT_EQ(msgs.shown[1].text, "保存文件时失败，可能是数据已导出，请关闭Excel后再执行导出操作");
     sheetex::TStringGridSource oneRow{2, 0, grid.Cells};
     EXPECT_FALSE(sheetex::GExportExcel(oneRow, false, "", false));
 }
