@@ -654,44 +654,51 @@ std::uint32_t nextChar(std::string_view s, std::size_t& i)
     return cp;
 }
 
-std::vector<std::uint32_t> chars(std::string_view s)
-{
-    std::vector<std::uint32_t> out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size())
-        out.push_back(nextChar(s, i));
-    return out;
-}
-
 } // namespace
 
 bool LikeMatch(std::string_view text, std::string_view pattern)
 {
-    std::vector<std::uint32_t> t = chars(text), p = chars(pattern);
     // Trailing blanks are ignored on both sides, as in comparisons.
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    while (!p.empty() && p.back() == ' ')
-        p.pop_back();
-    std::size_t ti = 0, pi = 0, starP = std::string::npos, starT = 0;
-    while (ti < t.size()) {
-        if (pi < p.size() && (p[pi] == '_' || p[pi] == t[ti])) {
-            ++ti;
-            ++pi;
-        } else if (pi < p.size() && p[pi] == '%') {
-            starP = pi++;
-            starT = ti;
-        } else if (starP != std::string::npos) {
-            pi = starP + 1;
-            ti = ++starT;
-        } else {
-            return false;
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    while (!pattern.empty() && pattern.back() == ' ')
+        pattern.remove_suffix(1);
+    // Wildcard matching over characters decoded on the fly (no copies):
+    // on a mismatch after a '%', the '%' takes one more character.
+    std::size_t ti = 0, pi = 0, starP = std::string_view::npos, starT = 0;
+    while (ti < text.size()) {
+        if (pi < pattern.size()) {
+            std::size_t pn = pi;
+            std::uint32_t pc = nextChar(pattern, pn);
+            if (pc == '%') {
+                starP = pi;
+                pi = pn;
+                starT = ti;
+                continue;
+            }
+            std::size_t tn = ti;
+            std::uint32_t tc = nextChar(text, tn);
+            if (pc == '_' || pc == tc) {
+                ti = tn;
+                pi = pn;
+                continue;
+            }
         }
+        if (starP == std::string_view::npos)
+            return false;
+        std::size_t sn = starP;
+        nextChar(pattern, sn);
+        pi = sn;
+        nextChar(text, starT);
+        ti = starT;
     }
-    while (pi < p.size() && p[pi] == '%')
-        ++pi;
-    return pi == p.size();
+    while (pi < pattern.size()) {
+        std::size_t pn = pi;
+        if (nextChar(pattern, pn) != '%')
+            return false;
+        pi = pn;
+    }
+    return true;
 }
 
 bool AppendCollationKey(std::string_view text, std::string& out)
