@@ -79,6 +79,20 @@ TEST_F(ExportTest, WriteFailureWhenTheDataFolderIsAFile)
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(ExportTest, WorkbookBeyondOneSheetIsRefusedWithItsReason)
+{
+    // The placeholder header takes row 0 and the titles row 1: 65,534
+    // records still fit, 65,535 do not.
+    MessageCapture msgs;
+    std::vector<std::vector<Variant>> rows(65534, std::vector<Variant>{Variant("1")});
+    TDataPacket body = Packet({"a"}, rows);
+    EXPECT_TRUE(sheetex::WAWExportExcel(nullptr, &body, false));
+    body.Rows.push_back({Variant("2")});
+    EXPECT_FALSE(sheetex::WAWExportExcel(nullptr, &body, false));
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_NE(msgs.shown[0].text.find("65536行"), std::string::npos) << msgs.shown[0].text;
+}
+
 TEST_F(ExportTest, StringGridExport)
 {
     MessageCapture msgs(sheetex::IDNO);
