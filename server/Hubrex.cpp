@@ -17,7 +17,7 @@
 #include <string>
 
 #ifdef HUBREX_WITH_WINDOW
-#include "ui/uMain.h"
+#include "ui/uServerWindow.h"
 #endif
 
 namespace {
