@@ -827,6 +827,62 @@ TSpinEdit::TSpinEdit(TComponent* AOwner) : TControlT<QSpinBox>(AOwner)
     QObject::connect(this, &QSpinBox::valueChanged, this, [this](int) { Fire(OnChange, this); });
 }
 
+// ---- up-down -------------------------------------------------------------------
+TUpDown::TUpDown(TComponent* AOwner) : TControlT<QWidget>(AOwner), up_(new QToolButton(this)), down_(new QToolButton(this))
+{
+    resize(17, 21);
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {up_, down_}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+        b->show();
+    }
+    QObject::connect(up_, &QToolButton::clicked, this, [this] { Step(btNext); });
+    QObject::connect(down_, &QToolButton::clicked, this, [this] { Step(btPrev); });
+    place();
+}
+
+void TUpDown::place()
+{
+    int h = height() / 2;
+    up_->setGeometry(0, 0, width(), h);
+    down_->setGeometry(0, h, width(), height() - h);
+}
+
+void TUpDown::SetPosition(const int& v)
+{
+    position_ = std::clamp(v, std::min(Min, Max), std::max(Min, Max));
+    if (associate_) associate_->Text = std::to_string(position_);
+}
+
+void TUpDown::SetAssociate(TEdit* const& e)
+{
+    associate_ = e;
+    if (e) {
+        // Sits at the right of the edit, as the class library places it.
+        TControl::SetParent(e->GetParent());
+        SetBounds(e->GetLeft() + e->GetWidth(), e->GetTop(), GetWidth(), e->GetHeight());
+        place();
+        SetPosition(position_);
+    }
+}
+
+void TUpDown::Step(TUDBtnType button)
+{
+    if (associate_) {
+        try {
+            position_ = std::stoi(associate_->Text());   // the user may have typed a value
+        } catch (...) {
+        }
+    }
+    int next = position_ + (button == btNext ? Increment : -Increment);
+    if (next > Max) next = Wrap ? Min : Max;
+    if (next < Min) next = Wrap ? Max : Min;
+    SetPosition(next);
+    Fire(OnClick, this, button);
+}
+
 namespace karst::ui {
 double DateTimeFromQt(const QDateTime& dt)
 {

@@ -429,6 +429,37 @@ public:
     TNotifyEvent OnChange;
 };
 
+enum TUDBtnType { btNext, btPrev };
+using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
+
+// Up and down arrows that step Position between Min and Max; with an
+// Associate edit, the edit shows the position.
+class TUpDown : public TControlT<QWidget> {
+public:
+    explicit TUpDown(TComponent* AOwner);
+    int GetPosition() const { return position_; }
+    void SetPosition(const int& v);
+    TEdit* GetAssociate() const { return associate_; }
+    void SetAssociate(TEdit* const& e);
+    TProperty<&TUpDown::GetPosition, &TUpDown::SetPosition> Position{this};
+    TProperty<&TUpDown::GetAssociate, &TUpDown::SetAssociate> Associate{this};
+    int Min = 0;
+    int Max = 100;
+    int Increment = 1;
+    bool Wrap = false;
+    // What a click on an arrow does.
+    void Step(TUDBtnType button);
+    TUDClickEvent OnClick;
+    TNotifyEvent OnChanging;
+
+private:
+    void place();
+    int position_ = 0;
+    TEdit* associate_ = nullptr;
+    QToolButton* up_;
+    QToolButton* down_;
+};
+
 enum TDateTimeKind { dtkDate, dtkTime };
 enum TDTDateFormat { dfShort, dfLong };
 

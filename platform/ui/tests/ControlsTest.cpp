@@ -560,3 +560,29 @@ TEST_F(ControlsTest, ButtonsWithPicturesAndSpeedButtonGroups)
     EXPECT_TRUE(s2->Down);
     EXPECT_EQ(s1->focusPolicy(), Qt::NoFocus);
 }
+
+TEST_F(ControlsTest, UpDownStepsItsAssociatedEdit)
+{
+    auto* e = new TEdit(&form);
+    e->SetBounds(10, 10, 60, 21);
+    auto* ud = new TUpDown(&form);
+    ud->Min = 1;
+    ud->Max = 12;
+    ud->Position = 11;
+    ud->Associate = e;
+    EXPECT_EQ(e->Text(), "11");
+    EXPECT_EQ(ud->Left, 70);
+    std::vector<TUDBtnType> clicks;
+    ud->OnClick = [&](TObject*, TUDBtnType b) { clicks.push_back(b); };
+    ud->Step(btNext);
+    ud->Step(btNext);   // stops at Max
+    EXPECT_EQ(e->Text(), "12");
+    e->Text = "5";      // typed by the user
+    ud->Step(btPrev);
+    EXPECT_EQ(ud->Position, 4);
+    ud->Wrap = true;
+    ud->Position = 1;
+    ud->Step(btPrev);
+    EXPECT_EQ(ud->Position, 12);
+    EXPECT_EQ(clicks.size(), 4u);
+}
