@@ -3,6 +3,7 @@
 // the combo box's hidden values and the label label.
 #include "KarstLabelCtrls.h"
 
+#include "Gbk.h"
 #include "KarstOther.h"
 #include "QtText.h"
 #include "StrUtils.h"

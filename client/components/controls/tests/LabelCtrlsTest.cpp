@@ -1,0 +1,1 @@
+#include "KarstLabelCtrls.h"
