@@ -863,6 +863,12 @@ void TSCustomGrid::UpdateEdit()
         canEditModify_ = true;
         inplaceEdit_->selectAll();
     };
+    if (inUpdateEdit_) return;
+    struct Guard {
+        bool& f;
+        Guard(bool& x) : f(x) { f = true; }
+        ~Guard() { f = false; }
+    } guard(inUpdateEdit_);
     if (!CanEditShow()) return;
     if (!inplaceEdit_) {
         inplaceEdit_ = CreateEditor();
@@ -1588,6 +1594,12 @@ void TSStringGrid::SetEditText(int ACol, int ARow, const std::string& Value)
 
 void TSStringGrid::ColumnMoved(int FromIndex, int ToIndex)
 {
+    MoveColumnTexts(FromIndex, ToIndex);
+    TSDrawGrid::ColumnMoved(FromIndex, ToIndex);
+}
+
+void TSStringGrid::MoveColumnTexts(int FromIndex, int ToIndex)
+{
     if (FromIndex != ToIndex) {
         for (auto& rs : rows_) {
             if (!rs) continue;
@@ -1604,10 +1616,16 @@ void TSStringGrid::ColumnMoved(int FromIndex, int ToIndex)
             }
         }
     }
-    TSDrawGrid::ColumnMoved(FromIndex, ToIndex);
+    Invalidate();
 }
 
 void TSStringGrid::RowMoved(int FromIndex, int ToIndex)
+{
+    MoveRowTexts(FromIndex, ToIndex);
+    TSDrawGrid::RowMoved(FromIndex, ToIndex);
+}
+
+void TSStringGrid::MoveRowTexts(int FromIndex, int ToIndex)
 {
     if (FromIndex != ToIndex) {
         int need = std::max(FromIndex, ToIndex) + 1;
@@ -1616,7 +1634,7 @@ void TSStringGrid::RowMoved(int FromIndex, int ToIndex)
         rows_.erase(rows_.begin() + FromIndex);
         rows_.insert(rows_.begin() + ToIndex, std::move(p));
     }
-    TSDrawGrid::RowMoved(FromIndex, ToIndex);
+    Invalidate();
 }
 
 void TSStringGrid::ExchangeColumnTexts(int A, int B)

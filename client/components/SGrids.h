@@ -332,6 +332,9 @@ protected:
     // Focus left the grid; `to` is the widget that has it now.
     void focusLeft(QWidget* to);
 
+    // Sets the editor-mode flag without showing or hiding anything.
+    void SetEditorModeFlag(bool v) { editorMode_ = v; }
+
     int inplaceCol_ = -1, inplaceRow_ = -1;
     bool canEditModify_ = true;
 
@@ -364,6 +367,7 @@ private:
     QScrollBar* vbar_ = nullptr;
     QScrollBar* hbar_ = nullptr;
     bool updatingBars_ = false;
+    bool inUpdateEdit_ = false;
     QRegion paintRegion_;   // the part being repainted (empty: all)
 };
 
@@ -447,6 +451,11 @@ public:
     void DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) override;
     // Exchanges the texts and objects of two columns in every row.
     void ExchangeColumnTexts(int A, int B);
+
+protected:
+    // Texts and objects only, without the moved notifications.
+    void MoveColumnTexts(int FromIndex, int ToIndex);
+    void MoveRowTexts(int FromIndex, int ToIndex);
 
 private:
     struct RowStore {
