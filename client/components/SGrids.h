@@ -23,9 +23,10 @@
 //
 // Refusals raise EInvalidGridOperation with the class library's texts.
 #pragma once
+#include <QMenuBar>   // Forms.h keeps a QPointer<QMenuBar>
+#include <QPointer>
 #include "Exceptions.h"
 #include "Ui.h"
-#include <QPointer>
 #include <QRegion>
 #include <cstdint>
 #include <initializer_list>
