@@ -190,6 +190,19 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e)
     TEdit::keyPressEvent(&replaced);
 }
 
+void TInplaceEdit::focusInEvent(QFocusEvent* e)
+{
+    TEdit::focusInEvent(e);
+    if (!grid_->focusInside_) {
+        grid_->focusInside_ = true;
+        try {
+            grid_->DoEnter();
+        } catch (...) {
+            karst::ui::HandleCurrentException();
+        }
+    }
+}
+
 void TInplaceEdit::focusOutEvent(QFocusEvent* e)
 {
     TEdit::focusOutEvent(e);
@@ -1330,10 +1343,14 @@ void TSCustomGrid::resizeEvent(QResizeEvent* e)
 void TSCustomGrid::focusInEvent(QFocusEvent* e)
 {
     TCustomControl::focusInEvent(e);
-    try {
-        DoEnter();
-    } catch (...) {
-        karst::ui::HandleCurrentException();
+    // Focus coming back from the grid's own editor is no entry.
+    if (!focusInside_) {
+        focusInside_ = true;
+        try {
+            DoEnter();
+        } catch (...) {
+            karst::ui::HandleCurrentException();
+        }
     }
     InvalidateCell(current_.X, current_.Y);
 }
@@ -1349,6 +1366,7 @@ void TSCustomGrid::focusOutEvent(QFocusEvent* e)
 
 void TSCustomGrid::focusLeft(QWidget*)
 {
+    focusInside_ = false;
     try {
         DoExit();
     } catch (...) {

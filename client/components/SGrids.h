@@ -138,6 +138,7 @@ protected:
     // Character handling: the grid's key press first, then the edit's own.
     virtual void KeyPress(char32_t& Key);
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool event(QEvent* e) override;
 
@@ -369,6 +370,7 @@ private:
     QScrollBar* hbar_ = nullptr;
     bool updatingBars_ = false;
     bool inUpdateEdit_ = false;
+    bool focusInside_ = false;   // the grid or its editor has the focus
     QRegion paintRegion_;   // the part being repainted (empty: all)
 };
 

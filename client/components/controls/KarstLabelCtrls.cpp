@@ -102,8 +102,8 @@ TPoint LabelPlace(TLabelPosition pos, int spacing, int l, int t, int w, int h, i
     }
 }
 
-LabelLink::LabelLink(TControl* control, bool enabledFollows)
-    : control_(control), label_(new TSBoundLabel(control)), enabledFollows_(enabledFollows)
+LabelLink::LabelLink(TControl* control, TSBoundLabel* label, bool enabledFollows)
+    : control_(control), label_(label), enabledFollows_(enabledFollows)
 {
     label_->FocusControl = control;
     label_->OnPlaceRequest = [this] { Place(); };

@@ -61,7 +61,8 @@ TPoint LabelPlace(TLabelPosition pos, int spacing, int l, int t, int w, int h, i
 // enabled state, and keeps its side and spacing when the control moves.
 class LabelLink {
 public:
-    LabelLink(TControl* control, bool enabledFollows);
+    // Takes the label, created with the control as its owner.
+    LabelLink(TControl* control, TSBoundLabel* label, bool enabledFollows);
     ~LabelLink();
     LabelLink(const LabelLink&) = delete;
     LabelLink& operator=(const LabelLink&) = delete;
@@ -91,11 +92,11 @@ private:
 };
 
 // Adds the caption label and its properties to a control class.
-template <class Base>
+template <class Base, class LabelT = TSBoundLabel>
 class TSLabelled : public Base {
 public:
     explicit TSLabelled(TComponent* AOwner, bool enabledFollows = true)
-        : Base(AOwner), link_(this, enabledFollows)
+        : Base(AOwner), link_(this, new LabelT(this), enabledFollows)
     {
         link_.ParentChanged();
     }
@@ -273,7 +274,7 @@ protected:
 };
 
 namespace karst::controls::Internal {
-// Adds the record metadata of a labelled picker edit.
+// The chosen record's metadata of a labelled picker edit.
 class TSBtnEditRecord : public TSLabelled<TSBtnEdit> {
 public:
     explicit TSBtnEditRecord(TComponent* AOwner);
@@ -318,7 +319,7 @@ public:
     std::string GetDateStr() const;
     void SetDateStr(const std::string& v);
     bool GetTabStopAll() const;
-    void SetTabStopAll(const bool& v);
+    virtual void SetTabStopAll(const bool& v);
     TProperty<&TSEmptyDate::GetDateStr, &TSEmptyDate::SetDateStr> DateStr{this};
     TProperty<&TSEmptyDate::GetTabStopAll, &TSEmptyDate::SetTabStopAll> TabStop{this};
     TNotifyEvent OnChange;

@@ -197,6 +197,31 @@ TEST_F(GridEditTest, EndEditWithAndWithoutCancel)
     EXPECT_EQ(log, (std::vector<std::string>{"before 1,2", "cancel 1,2"}));
 }
 
+TEST_F(GridEditTest, LeavingTheGridEndsTheEditAndEnteringRestoresTheEditor)
+{
+    grid->Cells(1, 1) = "123456";
+    editing(true);
+    grid->Loaded();   // as after loading a form: the editor hidden
+    EXPECT_FALSE(editor() && editor()->isVisible());
+    grid->ShowEditor();
+    ProcessEvents();
+    ASSERT_TRUE(editor()->isVisible());
+    editor()->SelStart = 2;
+    editor()->SelLength = 3;
+    log.clear();
+    grid->DoExit();
+    // The edit ended at once and the editor is gone with the editor mode.
+    EXPECT_EQ(log, (std::vector<std::string>{"after 1,1"}));
+    EXPECT_FALSE(editor()->isVisible());
+    EXPECT_FALSE(grid->GetEditorMode());
+    EXPECT_FALSE(grid->Editing());
+    grid->DoEnter();
+    ProcessEvents();
+    ASSERT_TRUE(editor()->isVisible());
+    EXPECT_EQ(editor()->GetSelStart(), 2);
+    EXPECT_EQ(editor()->GetSelLength(), 3);
+}
+
 TEST_F(GridEditTest, NumericColumnFiltersTypedKeys)
 {
     grid->Numeric = true;
