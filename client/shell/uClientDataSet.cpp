@@ -1,0 +1,218 @@
+#include "uClientDataSet.h"
+
+#include "KarstOther.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <cmath>
+
+namespace {
+
+const char* const FourDecimals = "0.0000";
+
+bool isOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
+
+// Splits "name;expression" at the first ';'; both parts trimmed.
+bool splitLine(const std::string& line, std::string& name, std::string& expression)
+{
+    const auto p = line.find(';');
+    if (p == std::string::npos)
+        return false;
+    name = Trim(std::string_view(line).substr(0, p));
+    expression = Trim(std::string_view(line).substr(p + 1));
+    return true;
+}
+
+// The operands (trimmed) and the operators between them.
+void splitExpression(const std::string& expression, std::vector<std::string>& operands, std::string& ops)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < expression.size(); ++i) {
+        if (isOperator(expression[i])) {
+            operands.push_back(Trim(std::string_view(expression).substr(start, i - start)));
+            ops.push_back(expression[i]);
+            start = i + 1;
+        }
+    }
+    operands.push_back(Trim(std::string_view(expression).substr(start)));
+}
+
+double numberOf(std::string_view text) { return StrToFloatLoose(text, FourDecimals); }
+
+bool isNumberOperand(const std::string& operand) { return numberOf(operand) > 0.0001; }
+
+std::string floatText(double x)
+{
+    std::string out;
+    FloatToText(out, x);
+    return out;
+}
+
+} // namespace
+
+TSClientDataSet::TSClientDataSet() = default;
+TSClientDataSet::~TSClientDataSet() = default;
+
+bool TSClientDataSet::validExpression(const std::string& expression) const
+{
+    std::vector<std::string> operands;
+    std::string ops;
+    splitExpression(expression, operands, ops);
+    if (static_cast<int>(operands.size()) > MaxOperands)
+        return false;
+    for (const auto& o : operands)
+        if (!isNumberOperand(o) && FieldDefs().IndexOf(o) < 0 && !FindField(o))
+            return false;
+    return true;
+}
+
+void TSClientDataSet::CreateFields()
+{
+    TClientDataSet::CreateFields();
+    compiled_.clear();
+    compiledFrom_.clear();
+    for (int i = CalcExprList.Count() - 1; i >= 0; --i) {
+        std::string name, expression;
+        if (!splitLine(CalcExprList[i], name, expression)) {
+            CalcExprList.Delete(i);
+            continue;
+        }
+        if (!expression.empty() && expression[0] == '#') {
+            AddCalculatedField(name);
+            continue;
+        }
+        if (!validExpression(expression)) {
+            CalcExprList.Delete(i);
+            continue;
+        }
+        if (TField* f = FindField(name))
+            MakeCalculated(f);
+        else
+            AddCalculatedField(name);
+    }
+    if (SetCalFiled)
+        SetCalFiled(this);
+}
+
+void TSClientDataSet::compileLines()
+{
+    compiled_.clear();
+    for (int i = 0; i < CalcExprList.Count(); ++i) {
+        std::string name, expression;
+        if (!splitLine(CalcExprList[i], name, expression))
+            continue;
+        Line line;
+        line.target = FieldByName(name);
+        if (!expression.empty() && expression[0] == '#') {
+            line.unit = true;
+            const auto parts = SplitString(std::string_view(expression).substr(1), ';');
+            for (int k = 0; k < 4; ++k)
+                line.unitFields[k] = FieldByName(k < static_cast<int>(parts.size()) ? Trim(parts[k]) : std::string());
+        } else {
+            std::vector<std::string> operands;
+            splitExpression(expression, operands, line.ops);
+            if (static_cast<int>(operands.size()) > MaxOperands)
+                continue;
+            for (const auto& o : operands) {
+                Operand op;
+                if (isNumberOperand(o)) {
+                    op.isNumber = true;
+                    op.number = numberOf(o);
+                } else {
+                    op.field = FieldByName(o);
+                }
+                line.operands.push_back(op);
+            }
+        }
+        compiled_.push_back(std::move(line));
+    }
+    compiledFrom_ = CalcExprList.Text();
+}
+
+double TSClientDataSet::evaluate(const std::vector<double>& input, const std::string& input_ops)
+{
+    std::vector<double> values = input;
+    std::string ops = input_ops;
+    auto apply = [&](std::size_t i) {
+        const double a = values[i], b = values[i + 1];
+        double r = 0;
+        switch (ops[i]) {
+        case '*': r = a * b; break;
+        case '/': r = std::fabs(b) <= 0.0001 ? 0 : a / b; break;
+        case '+': r = a + b; break;
+        default: r = a - b; break;
+        }
+        values[i] = r;
+        values.erase(values.begin() + static_cast<long>(i) + 1);
+        ops.erase(i, 1);
+    };
+    for (std::size_t i = 0; i < ops.size();) {
+        if (ops[i] == '*' || ops[i] == '/')
+            apply(i);
+        else
+            ++i;
+    }
+    while (!ops.empty())
+        apply(0);
+    return values.empty() ? 0 : values[0];
+}
+
+std::string TSClientDataSet::EvaluateExpression(const std::string& expression) const
+{
+    std::vector<std::string> operands;
+    std::string ops;
+    splitExpression(expression, operands, ops);
+    std::vector<double> values;
+    values.reserve(operands.size());
+    for (const auto& o : operands)
+        values.push_back(isNumberOperand(o) ? numberOf(o) : numberOf(FieldByName(o)->AsString()));
+    return floatText(evaluate(values, ops));
+}
+
+std::string TSClientDataSet::unitDisplay(const Line& line) const
+{
+    const std::string u = line.unitFields[0]->AsString();
+    const std::string U = line.unitFields[1]->AsString();
+    const double q = numberOf(line.unitFields[2]->AsString());
+    const double r = numberOf(line.unitFields[3]->AsString());
+    if (r == 0 || r == 1)
+        return floatText(q);
+    std::string out = q < 0 ? "-" : "";
+    const double d = std::fabs(q);
+    if (r > 1) {
+        const double n = std::trunc(numberOf(floatText(d / r)));
+        if (n > 0)
+            out += floatText(n) + U;
+        const double rest = d - n * r;
+        if (rest > 0)
+            out += floatText(rest) + u;
+    } else {
+        const double n = std::trunc(d);
+        if (n > 0)
+            out += floatText(n) + u;
+        const double rest = (d - n) / r;
+        if (rest > 0)
+            out += floatText(rest) + U;
+    }
+    return out;
+}
+
+void TSClientDataSet::DoOnCalcFields()
+{
+    TClientDataSet::DoOnCalcFields();
+    if (CalcExprList.Empty())
+        return;
+    if (compiledFrom_ != CalcExprList.Text() || compiled_.empty())
+        compileLines();
+    std::vector<double> values;
+    for (const Line& line : compiled_) {
+        if (line.unit) {
+            line.target->SetAsString(unitDisplay(line));
+            continue;
+        }
+        values.clear();
+        for (const Operand& o : line.operands)
+            values.push_back(o.isNumber ? o.number : numberOf(o.field->AsString()));
+        line.target->SetAsString(floatText(evaluate(values, line.ops)));
+    }
+}
