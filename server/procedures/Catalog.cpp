@@ -5,18 +5,18 @@
 #include "platform/sql/Database.h"
 #include "platform/sql/Session.h"
 #include "ServerProcedures.h"
+#include "database/TemplateBuilder.h"
 
 using namespace karst::sql;
 
 void EnsureCatalog(Session& s)
 {
-    s.executeScript(
-        "CREATE TABLE IF NOT EXISTS cs (\n"
-        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-        "  fullname VARCHAR(100) COLLATE CHS NOT NULL,\n"
-        "  dbname VARCHAR(100) COLLATE CHS NOT NULL\n"
-        ");\n"
-        "CREATE UNIQUE INDEX IF NOT EXISTS ux_cs_dbname ON cs (dbname);\n");
+    // The catalog's table is the one of the database schema's "master".
+    try {
+        s.scalar("select count(*) from cs");
+    } catch (const SqlError&) {
+        s.executeScript(karst::database::MasterSchema());
+    }
 }
 
 int SyncCatalog(Session& s)
