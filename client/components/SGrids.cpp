@@ -239,14 +239,24 @@ TSCustomGrid::TSCustomGrid(TComponent* AOwner) : TCustomControl(AOwner)
     hbar_->setTracking(false);
     QObject::connect(vbar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
         if (updatingBars_) return;
+        // Dragging the thumb scrolls only with goThumbTracking; otherwise
+        // the release does.
+        if (action == QAbstractSlider::SliderMove && !options_.Contains(goThumbTracking)) return;
         int pos = vbar_->sliderPosition();
         // The bar moves itself after the signal; the grid decides instead.
         QTimer::singleShot(0, this, [this, action, pos] { VScrollAction(action, pos); });
     });
     QObject::connect(hbar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
         if (updatingBars_) return;
+        if (action == QAbstractSlider::SliderMove && !options_.Contains(goThumbTracking)) return;
         int pos = hbar_->sliderPosition();
         QTimer::singleShot(0, this, [this, action, pos] { HScrollAction(action, pos); });
+    });
+    QObject::connect(vbar_, &QAbstractSlider::sliderReleased, this, [this] {
+        if (!options_.Contains(goThumbTracking)) VScrollAction(QAbstractSlider::SliderMove, vbar_->sliderPosition());
+    });
+    QObject::connect(hbar_, &QAbstractSlider::sliderReleased, this, [this] {
+        if (!options_.Contains(goThumbTracking)) HScrollAction(QAbstractSlider::SliderMove, hbar_->sliderPosition());
     });
     resize(320, 120);
     tabStops_.assign(colCount_, true);

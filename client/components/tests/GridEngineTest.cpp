@@ -297,6 +297,33 @@ TEST_F(GridEngineTest, ClickOnColumnOneCountsAsDataWithTwoFixedColumns)
     EXPECT_EQ(grid->GetRow(), 2);
 }
 
+TEST_F(GridEngineTest, SelectCellMayRefuseAMove)
+{
+    int clicks = 0;
+    grid->OnClick = [&](TObject*) { ++clicks; };
+    grid->OnSelectCell = [](TObject*, int c, int, bool& can) { can = c != 3; };
+    grid->Col = 3;
+    EXPECT_EQ(grid->GetCol(), 1);
+    grid->Col = 2;
+    PressKey(grid, VK_RIGHT);   // refused
+    EXPECT_EQ(grid->GetCol(), 2);
+    grid->Col = 2;              // already current: nothing, no OnClick
+    EXPECT_EQ(clicks, 3);       // the two setters and the refused key each raise it
+}
+
+TEST_F(GridEngineTest, ScrollBarClickScrollsAPage)
+{
+    QScrollBar* bar = grid->VertScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->minimum(), 1);
+    EXPECT_EQ(bar->maximum(), 50 - grid->VisibleRowCount());
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ProcessEvents();
+    EXPECT_EQ(grid->TopRow(), 1 + grid->VisibleRowCount());
+    EXPECT_EQ(bar->value(), grid->TopRow());
+    EXPECT_EQ(grid->VScrolls, 1);
+}
+
 TEST_F(GridEngineTest, RowSelectKeepsColumnOne)
 {
     grid->FixedCols = 3;

@@ -1,0 +1,207 @@
+#include "uBillCalc.h"
+
+#include "KarstOther.h"
+#include "StrUtils.h"
+
+#include <cmath>
+
+std::string NormalizeByKind(TColKind kind, std::string_view text)
+{
+    char letter = 0;
+    switch (kind) {
+    case colkind::Qty: letter = 'N'; break;
+    case colkind::Amount: letter = 'A'; break;
+    case colkind::Price: letter = 'P'; break;
+    case colkind::Discount: letter = 'D'; break;
+    case colkind::TaxRate: letter = 'T'; break;
+    default: return std::string(text);
+    }
+    std::string out;
+    NormalizeNumberText(text, letter, out);
+    return out;
+}
+
+bool BillCellChanged(TColKind kind, std::string_view text, std::string_view editStartText)
+{
+    switch (kind) {
+    case 1: case 2: case 3: case 5: case 7: case 10: case 11: break;
+    default: return false;
+    }
+    return editStartText.empty() || Trim(text) != editStartText;
+}
+
+namespace {
+
+struct Line {
+    TBillLineCells& c;
+
+    double Qty(const char* f) const { return StrToQty(c.Get(f)); }
+    double Price(const char* f) const { return StrToPrice(c.Get(f)); }
+    double Amount(const char* f) const { return StrToAmount(c.Get(f)); }
+    double Discount() const { return StrToDiscount(c.Get("DISCOUNT")); }
+    double Tax() const { return StrToTaxRate(c.Get("TAX")); }
+    double Loose(const char* f) const { return StrToFloatLoose(c.Get(f), "0.0000"); }
+
+    void SetQty(const char* f, double x) { std::string s; QtyToStr(s, x); c.Set(f, s); }
+    void SetPrice(const char* f, double x) { std::string s; PriceToStr(s, x); c.Set(f, s); }
+    void SetAmount(const char* f, double x) { std::string s; AmountToStr(s, x); c.Set(f, s); }
+    void SetDiscount(double x) { std::string s; DiscountToStr(s, x); c.Set("DISCOUNT", s); }
+    void Zero(const char* f) { c.Set(f, "0"); }
+};
+
+double WithTax(double dp, double t) { return dp * (1 + t / 100); }
+
+}  // namespace
+
+bool CalcBillLine(TBillLineCells& cells, std::string_view n)
+{
+    Line L{cells};
+    const double q0 = L.Loose("NUM");
+    if (q0 == 0 && n == "NUM") {
+        for (const char* f : {"AMOUNT", "TAXAMOUNT", "DISCOUNTAMOUNT", "TAXTOTAL"}) L.Zero(f);
+        return true;
+    }
+    const bool zeroLine = (n == "PRICE" && L.Loose("PRICE") == 0) ||
+                          (n == "AMOUNT" && L.Loose("AMOUNT") == 0) ||
+                          (n == "DISCOUNTPRICE" && L.Loose("DISCOUNTPRICE") == 0) ||
+                          (n == "DISCOUNTAMOUNT" && q0 == 0) ||
+                          (n == "TAXPRICE" && L.Loose("TAXPRICE") == 0) ||
+                          (n == "TAXAMOUNT" && L.Loose("TAXAMOUNT") == 0);
+    if (zeroLine) {
+        for (const char* f : {"AMOUNT", "TAXAMOUNT", "DISCOUNTAMOUNT", "TAXTOTAL", "PRICE",
+                              "DISCOUNTPRICE", "TAXPRICE"})
+            L.Zero(f);
+        return true;
+    }
+
+    if (n == "NUM") {
+        const double q = std::fabs(L.Qty("NUM"));
+        L.SetQty("NUM", q);
+        const double p = L.Price("PRICE");
+        std::string fz;
+        RatioQtyToStr(fz, q, L.Qty("UNITRATE1"));
+        cells.Set("FZNUM", fz);
+        const double d = L.Discount();
+        L.SetAmount("AMOUNT", q * p);
+        const double dp = d * p;
+        const double tp = WithTax(dp, L.Tax());
+        L.SetAmount("DISCOUNTAMOUNT", dp * q);
+        L.SetAmount("TAXAMOUNT", q * tp);
+    } else if (n == "PRICE") {
+        const double p = L.Price("PRICE");
+        L.SetPrice("PRICE", p);
+        const double q = L.Qty("NUM");
+        const double dp = L.Discount() * p;
+        L.SetPrice("DISCOUNTPRICE", dp);
+        L.SetAmount("AMOUNT", q * p);
+        L.SetAmount("DISCOUNTAMOUNT", q * dp);
+        const double tp = WithTax(dp, L.Tax());
+        L.SetPrice("TAXPRICE", tp);
+        L.SetAmount("TAXAMOUNT", q * tp);
+    } else if (n == "AMOUNT") {
+        const double a = L.Amount("AMOUNT");
+        const double q = L.Qty("NUM");
+        const double p = q != 0 ? a / q : 0;
+        L.SetPrice("PRICE", p);
+        const double dp = L.Discount() * p;
+        L.SetPrice("DISCOUNTPRICE", dp);
+        const double tp = WithTax(dp, L.Tax());
+        L.SetPrice("TAXPRICE", tp);
+        L.SetAmount("DISCOUNTAMOUNT", q * dp);
+        L.SetAmount("TAXAMOUNT", q * tp);
+    } else if (n == "DISCOUNT") {
+        const double q = L.Qty("NUM");
+        const double p = L.Price("PRICE");
+        double d = L.Discount();
+        if (d == 0) {
+            d = 1;
+            cells.Set("DISCOUNT", "1");
+        }
+        const double dp = d * p;
+        L.SetPrice("DISCOUNTPRICE", dp);
+        const double tp = WithTax(dp, L.Tax());
+        L.SetPrice("TAXPRICE", tp);
+        L.SetAmount("DISCOUNTAMOUNT", q * dp);
+        L.SetAmount("TAXAMOUNT", q * tp);
+    } else if (n == "DISCOUNTPRICE") {
+        const double dp = L.Price("DISCOUNTPRICE");
+        const double p = L.Price("PRICE");
+        L.SetDiscount(p != 0 ? dp / p : 0);
+        const double tp = WithTax(dp, L.Tax());
+        L.SetPrice("TAXPRICE", tp);
+        const double q = L.Loose("NUM");
+        L.SetAmount("DISCOUNTAMOUNT", q * dp);
+        L.SetAmount("TAXAMOUNT", q * tp);
+    } else if (n == "DISCOUNTAMOUNT") {
+        const double q = L.Qty("NUM");
+        const double da = L.Amount("DISCOUNTAMOUNT");
+        const double t = L.Tax();
+        L.SetAmount("TAXAMOUNT", WithTax(da, t));
+        const double dp = q > 0 ? da / q : 0;
+        L.SetPrice("DISCOUNTPRICE", dp);
+        L.SetPrice("TAXPRICE", WithTax(dp, t));
+        const double d = L.Discount();
+        const double p = L.Price("PRICE");
+        if (d == 0) {
+            L.SetDiscount(p != 0 ? dp / p : 0);
+        } else if (q != 0) {
+            L.SetAmount("AMOUNT", da / d);
+            L.SetPrice("PRICE", L.Amount("AMOUNT") / q);
+        }
+    } else if (n == "TAX") {
+        const double t = L.Tax();
+        const double q = L.Qty("NUM");
+        const double p = L.Price("PRICE");
+        const double dp = L.Discount() * p;
+        const double tp = WithTax(dp, t);
+        L.SetPrice("TAXPRICE", tp);
+        L.SetAmount("DISCOUNTAMOUNT", q * dp);
+        L.SetAmount("TAXAMOUNT", q * tp);
+    } else if (n == "TAXPRICE") {
+        const double tp = L.Price("TAXPRICE");
+        const double t = L.Tax();
+        const double d = L.Discount();
+        const double dp = tp / (1 + t / 100);
+        const double p = d != 0 ? dp / d : 0;
+        const double q = L.Qty("NUM");
+        L.SetPrice("DISCOUNTPRICE", dp);
+        L.SetAmount("DISCOUNTAMOUNT", dp * q);
+        L.SetPrice("PRICE", p);
+        L.SetAmount("AMOUNT", p * q);
+        L.SetAmount("TAXAMOUNT", q * tp);
+    } else if (n == "TAXAMOUNT") {
+        const double ta = L.Amount("TAXAMOUNT");
+        const double q = L.Qty("NUM");
+        const double tp = q > 0 ? ta / q : 0;
+        const double t = L.Tax();
+        const double dp = tp / (1 + t / 100);
+        const double d = L.Discount();
+        const double p = d > 0 ? dp / d : 0;
+        L.SetPrice("TAXPRICE", tp);
+        L.SetPrice("DISCOUNTPRICE", dp);
+        L.SetAmount("DISCOUNTAMOUNT", dp * q);
+        L.SetPrice("PRICE", p);
+        L.SetAmount("AMOUNT", p * q);
+    } else {
+        return false;
+    }
+    L.SetAmount("TAXTOTAL", L.Amount("TAXAMOUNT") - L.Amount("DISCOUNTAMOUNT"));
+    return true;
+}
+
+void TBillLineMap::Declare(const std::string& field, TColKind kind, const std::string& text)
+{
+    Cells[field] = Cell{kind, text};
+}
+
+std::string TBillLineMap::Get(std::string_view field) const
+{
+    auto it = Cells.find(field);
+    return it == Cells.end() ? std::string() : it->second.Text;
+}
+
+void TBillLineMap::Set(std::string_view field, const std::string& text)
+{
+    auto it = Cells.find(field);
+    if (it != Cells.end()) it->second.Text = NormalizeByKind(it->second.Kind, text);
+}
