@@ -60,6 +60,27 @@ public:
     // not convert); Null and Empty set the cell to Null.
     void SetValue(RecId rec, int col, const Variant& v);
 
+    // Decoder fast paths: the column's kind must be the one named (Int,
+    // Bool, Float, Text); no conversion, no check.
+    void PutInt(RecId rec, int col, std::int64_t v)
+    {
+        ColumnData& c = cols_[static_cast<std::size_t>(col)];
+        c.ints[rec] = v;
+        c.nulls[rec] = 0;
+    }
+    void PutBool(RecId rec, int col, bool v)
+    {
+        ColumnData& c = cols_[static_cast<std::size_t>(col)];
+        c.bools[rec] = v ? 1 : 0;
+        c.nulls[rec] = 0;
+    }
+    void PutFloat(RecId rec, int col, double v)
+    {
+        ColumnData& c = cols_[static_cast<std::size_t>(col)];
+        c.floats[rec] = v;
+        c.nulls[rec] = 0;
+    }
+
     // Bytes held by the cells (arenas included); for measurements.
     std::size_t MemoryUsed() const;
 

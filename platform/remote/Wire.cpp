@@ -257,31 +257,6 @@ void Reader::fail(const std::string& what) const
     throw EProtocolError("Malformed message: " + what);
 }
 
-std::uint8_t Reader::byte()
-{
-    if (p_ >= end_)
-        fail("unexpected end of data");
-    return *p_++;
-}
-
-const std::uint8_t* Reader::take(std::size_t n)
-{
-    if (n > remaining())
-        fail("length " + std::to_string(n) + " beyond the end of data");
-    const std::uint8_t* at = p_;
-    p_ += n;
-    return at;
-}
-
-std::uint64_t Reader::be(std::size_t n)
-{
-    const std::uint8_t* q = take(n);
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        v = (v << 8) | q[i];
-    return v;
-}
-
 MsgKind Reader::peek() const
 {
     if (p_ >= end_)
@@ -317,15 +292,6 @@ MsgKind Reader::peek() const
     }
     static const char hex[] = "0123456789abcdef";
     fail(std::string("unknown type tag 0x") + hex[c >> 4] + hex[c & 15]);
-}
-
-bool Reader::tryNil()
-{
-    if (p_ < end_ && *p_ == 0xc0) {
-        ++p_;
-        return true;
-    }
-    return false;
 }
 
 std::uint32_t Reader::array()
@@ -666,24 +632,24 @@ void Reader::dataPacket(TRecordStore& store, std::optional<TParams>& outParams)
                 switch (kinds[static_cast<std::size_t>(c)]) {
                 case TStorageKind::Int:
                     if (k == MsgKind::Int) {
-                        store.SetInt(rec, c, integer());
+                        store.PutInt(rec, c, integer());
                         continue;
                     }
                     break;
                 case TStorageKind::Bool:
                     if (k == MsgKind::Bool) {
-                        store.SetBool(rec, c, boolean());
+                        store.PutBool(rec, c, boolean());
                         continue;
                     }
                     break;
                 case TStorageKind::Float:
                     if (k == MsgKind::Float || k == MsgKind::Int) {
-                        store.SetFloat(rec, c, real());
+                        store.PutFloat(rec, c, real());
                         continue;
                     }
                     if (k == MsgKind::Ext && remaining() >= 10 && p_[0] == 0xd7 &&
                         p_[1] == static_cast<std::uint8_t>(ExtType::Date)) {
-                        store.SetFloat(rec, c, bitsDouble(getLE64(p_ + 2)));
+                        store.PutFloat(rec, c, bitsDouble(getLE64(p_ + 2)));
                         p_ += 10;
                         continue;
                     }

@@ -120,7 +120,14 @@ public:
     bool atEnd() const { return p_ == end_; }
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
     MsgKind peek() const;
-    bool tryNil();                               // consumes a nil
+    bool tryNil()                                // consumes a nil
+    {
+        if (p_ < end_ && *p_ == 0xc0) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
     std::uint32_t array();                       // header; count checked against the bytes left
     std::int64_t integer();
     double real();                               // float or integer
@@ -142,9 +149,28 @@ public:
     [[noreturn]] void expected(const char* what) const;
 
 private:
-    std::uint8_t byte();
-    const std::uint8_t* take(std::size_t n);
-    std::uint64_t be(std::size_t n);
+    std::uint8_t byte()
+    {
+        if (p_ >= end_)
+            fail("unexpected end of data");
+        return *p_++;
+    }
+    const std::uint8_t* take(std::size_t n)
+    {
+        if (n > remaining())
+            fail("length " + std::to_string(n) + " beyond the end of data");
+        const std::uint8_t* at = p_;
+        p_ += n;
+        return at;
+    }
+    std::uint64_t be(std::size_t n)
+    {
+        const std::uint8_t* q = take(n);
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            v = (v << 8) | q[i];
+        return v;
+    }
     Variant variantAt(int depth);
     void skipAt(int depth);
     std::vector<Variant> valueList(std::size_t expect);
