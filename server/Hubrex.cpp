@@ -104,8 +104,13 @@ int main(int argc, char** argv)
 
     const std::filesystem::path home = karst::ProgramHome(karst::Program::Hubrex);
 #ifdef HUBREX_WITH_WINDOW
-    if (!o.headless && displayAvailable())
+    if (!o.headless && displayAvailable()) {
+        // A display that cannot be reached leaves the window offscreen: the
+        // server still serves and a stop signal still ends it.
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen", 0);
         return RunServerWindow(argc, argv, home, o.address, o.port, stopSignals);
+    }
 #else
     (void)displayAvailable;
 #endif
