@@ -43,6 +43,10 @@ bool isNumberOperand(const std::string& operand) { return numberOf(operand) > 0.
 
 std::string floatText(double x)
 {
+    // Whole numbers below 10^15 are their digits; only the others need the
+    // general float formatting.
+    if (x != 0 && std::fabs(x) < 1e15 && x == std::trunc(x))
+        return std::to_string(static_cast<long long>(x));
     std::string out;
     FloatToText(out, x);
     return out;
@@ -126,13 +130,50 @@ void TSClientDataSet::compileLines()
         }
         compiled_.push_back(std::move(line));
     }
-    compiledFrom_ = CalcExprList.Text();
+    compiledFrom_.clear();
+    for (int i = 0; i < CalcExprList.Count(); ++i)
+        compiledFrom_.push_back(CalcExprList[i]);
 }
 
-double TSClientDataSet::evaluate(const std::vector<double>& input, const std::string& input_ops)
+bool TSClientDataSet::listChanged() const
 {
-    std::vector<double> values = input;
-    std::string ops = input_ops;
+    if (static_cast<int>(compiledFrom_.size()) != CalcExprList.Count())
+        return true;
+    for (int i = 0; i < CalcExprList.Count(); ++i)
+        if (compiledFrom_[i] != CalcExprList[i])
+            return true;
+    return false;
+}
+
+// A column's value as its text read with four decimals. A number column
+// whose value already is the nearest double to a four-decimal number reads
+// back as itself, so its text is not made.
+double TSClientDataSet::fieldNumber(const TField* field)
+{
+    switch (field->DataType()) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: {
+        if (field->IsNull())
+            return 0;
+        const double x = field->AsFloat();
+        if (std::fabs(x) < 1e11) {
+            const double r = std::round(x * 10000) / 10000;
+            if (r == x)
+                return x == 0 ? 0.0 : x;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return numberOf(field->AsString());
+}
+
+double TSClientDataSet::evaluate(std::vector<double>& values, std::string ops)
+{
     auto apply = [&](std::size_t i) {
         const double a = values[i], b = values[i + 1];
         double r = 0;
@@ -165,7 +206,7 @@ std::string TSClientDataSet::EvaluateExpression(const std::string& expression) c
     std::vector<double> values;
     values.reserve(operands.size());
     for (const auto& o : operands)
-        values.push_back(isNumberOperand(o) ? numberOf(o) : numberOf(FieldByName(o)->AsString()));
+        values.push_back(isNumberOperand(o) ? numberOf(o) : fieldNumber(FieldByName(o)));
     return floatText(evaluate(values, ops));
 }
 
@@ -173,14 +214,20 @@ std::string TSClientDataSet::unitDisplay(const Line& line) const
 {
     const std::string u = line.unitFields[0]->AsString();
     const std::string U = line.unitFields[1]->AsString();
-    const double q = numberOf(line.unitFields[2]->AsString());
-    const double r = numberOf(line.unitFields[3]->AsString());
+    const double q = fieldNumber(line.unitFields[2]);
+    const double r = fieldNumber(line.unitFields[3]);
     if (r == 0 || r == 1)
         return floatText(q);
     std::string out = q < 0 ? "-" : "";
     const double d = std::fabs(q);
     if (r > 1) {
-        const double n = std::trunc(numberOf(floatText(d / r)));
+        // The whole part of the quotient as its text reads back with four
+        // decimals: only a fraction within 0.0001 of the next whole number
+        // can round up, so only then is the text made.
+        const double quotient = d / r;
+        double n = std::trunc(quotient);
+        if (quotient - n >= 0.9999)
+            n = std::trunc(numberOf(floatText(quotient)));
         if (n > 0)
             out += floatText(n) + U;
         const double rest = d - n * r;
@@ -202,17 +249,16 @@ void TSClientDataSet::DoOnCalcFields()
     TClientDataSet::DoOnCalcFields();
     if (CalcExprList.Empty())
         return;
-    if (compiledFrom_ != CalcExprList.Text() || compiled_.empty())
+    if (compiled_.empty() || listChanged())
         compileLines();
-    std::vector<double> values;
     for (const Line& line : compiled_) {
         if (line.unit) {
             line.target->SetAsString(unitDisplay(line));
             continue;
         }
-        values.clear();
+        values_.clear();
         for (const Operand& o : line.operands)
-            values.push_back(o.isNumber ? o.number : numberOf(o.field->AsString()));
-        line.target->SetAsString(floatText(evaluate(values, line.ops)));
+            values_.push_back(o.isNumber ? o.number : fieldNumber(o.field));
+        line.target->SetAsString(floatText(evaluate(values_, line.ops)));
     }
 }

@@ -57,8 +57,13 @@ private:
     bool validExpression(const std::string& expression) const;
     void compileLines();
     std::string unitDisplay(const Line& line) const;
-    static double evaluate(const std::vector<double>& values, const std::string& ops);
+    // Reduces `values` (used up) with the operators between them.
+    static double evaluate(std::vector<double>& values, std::string ops);
+
+    bool listChanged() const;
+    static double fieldNumber(const TField* field);
 
     std::vector<Line> compiled_;
-    std::string compiledFrom_;               // CalcExprList's text the lines were compiled from
+    std::vector<std::string> compiledFrom_;  // CalcExprList's lines the compiled lines come from
+    std::vector<double> values_;             // operand values of the line being calculated
 };

@@ -71,6 +71,7 @@ TEST(CalcFields, UnitDisplayTable)
     } cases[] = {
         {27, 12, "2箱3个"}, {24, 12, "2箱"}, {5, 12, "5个"}, {-27, 12, "-2箱3个"},
         {27, 1, "27"}, {27, 0, "27"}, {2.5, 0.5, "2个1箱"},
+        {35.9999, 12, "3箱"},   // the quotient 2.99999 reads back as 3 with four decimals
     };
     for (const auto& c : cases) {
         TSClientDataSet ds;
