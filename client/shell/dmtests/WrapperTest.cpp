@@ -367,3 +367,13 @@ TEST(Openers, NotBuiltAnswersWithMessage)
     t.Unregister("OpenGoodsStatus");
     EXPECT_FALSE(t.Built("OpenGoodsStatus"));
 }
+
+TEST(ShellProcedures, InTheGlobalRegistryOfEveryProgram)
+{
+    // Programs that link the account-set library (the server among them)
+    // find the procedures without registering them themselves.
+    const auto& g = karst::sql::ProcedureRegistry::global();
+    for (const char* name : {"d_Get_Systemdata;1", "d_Set_Systemdata", "d_CheckRight", "d_GetRightDetail",
+                             "d_GetEventLog", "d_GetBilNumber", "D_CW_GetBilNumber", "D_CreateRedBil"})
+        EXPECT_NE(g.find(name), nullptr) << name;
+}
