@@ -342,6 +342,7 @@ void TSBtnEdit::resizeEvent(QResizeEvent* e)
 
 void TSBtnEdit::LayoutParts()
 {
+    edit_->Name = Name + "Edit";   // the inner edit is named after its control
     const int w = GetWidth(), h = GetHeight();
     const int bw = scrollBarWidth();
     const int ew = btnVisible_ ? w - bw + 1 : w;

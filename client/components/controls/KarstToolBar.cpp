@@ -326,6 +326,7 @@ void TKarstBtnEdit::resizeEvent(QResizeEvent* e)
 
 void TKarstBtnEdit::LayoutParts()
 {
+    edit_->Name = Name + "Edit";   // the inner edit is named after its control
     const int cw = ClientWidth(), ch = ClientHeight();
     const int ew = std::max(0, cw - 17), eh = std::max(0, ch - 2);
     edit_->SetBounds(0, 0, ew, eh);

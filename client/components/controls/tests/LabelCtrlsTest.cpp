@@ -76,6 +76,9 @@ TEST_F(LabelCtrlsTest, ClassNamesAreTheBindingNames)
 TEST_F(LabelCtrlsTest, ButtonEditDefaults)
 {
     auto* e = new TSLabelBtnEdit(form.get());
+    e->Name = "edtGoods";
+    e->SetBounds(10, 10, 120, 21);
+    EXPECT_EQ(e->InnerEdit()->Name, "edtGoodsEdit");
     EXPECT_EQ(e->ParaType, bNo);
     EXPECT_EQ(e->DataType, dtString);
     EXPECT_EQ(e->MinValue, -100000000.0);
@@ -123,6 +126,11 @@ TEST_F(LabelCtrlsTest, NumbersAreReadAndHeldInRangeOnLeaving)
     const Case cases[] = {
         {dtAmount, -1e8, 100, "250", "100"},
         {dtAmount, -1e8, 1e8, "abc", "0"},          // pasted letters read 0, no message
+        {dtAmount, -1e8, 1e8, "-", "0"},
+        {dtAmount, -1e8, 1e8, ".", "0"},
+        {dtAmount, -1e8, 1e8, "1e400", "0"},        // out of range for a double: unreadable
+        {dtAmount, -1e8, 1e8, "99999999999999999999999", "100000000"},
+        {dtNum, -1e8, 1e8, "1,234", "1"},
         {dtAmount, -1e8, 1e8, "12.34567", "12.3457"},
         {dtDouble, 5, 1e8, "1", "5"},
         {dtAmount, -1e8, 1e8, "-5", "-5"},          // negatives pass without CheckNegative
