@@ -9,6 +9,7 @@
 #include "KarstOther.h"
 
 #include "platform/core/Format.h"
+#include "database/TemplateBuilder.h"
 
 using namespace dmtest;
 
@@ -268,6 +269,12 @@ TEST_F(DmTest, VoucherNumbers)
     }
     GetVoucherNumber(1, "03-9999", "0", number, date2);
     EXPECT_EQ(number, "");
+    // Neighbour dates around a number: none after the last one.
+    if (last > 1) {
+        GetVoucherNumber(3, "03", std::to_string(last), number, date2);
+        EXPECT_EQ(number.substr(0, 7), "2026-03");
+        EXPECT_EQ(date2, "");
+    }
 }
 
 TEST_F(DmTest, SaveBilModesAndCodes)
@@ -328,6 +335,17 @@ TEST_F(DmTest, RedReverseMessages)
     EXPECT_FALSE(RedReverseBill(987654));
     ASSERT_EQ(rec.texts.size(), 1u);
     EXPECT_EQ(rec.texts[0], "单据不存在(错误号：-2)");
+
+    // A posted bill of the demo company passes the checks; the reversal
+    // itself is the bill posting's, so nothing is reported as reversed.
+    const int posted = Scalar("select min(BilId) from d_Bilndx where Draft = 2 and Red = 'F' and RedOld = 'F'").toInt();
+    ASSERT_GT(posted, 0);
+    EXPECT_FALSE(RedReverseBill(posted));
+    EXPECT_EQ(rec.texts.back(), "单据红冲程序尚未安装，单据没有红冲(错误号：-1001)");
+    // A date in a closed period is refused.
+    LoginDate = EncodeDate(karst::database::DemoYear, 1, 15);
+    EXPECT_FALSE(RedReverseBill(posted));
+    EXPECT_EQ(rec.texts.back(), "红冲日期不在未结账的会计期间内(错误号：-12)");
 }
 
 TEST_F(DmTest, LookUps)
