@@ -98,10 +98,11 @@ void TInplaceEdit::KeyDown(WORD& Key, TShiftState Shift)
     bool leftSide = selStart == 0 && (selEnd == 0 || selEnd == len);
     bool ctrl = Shift.Contains(ssCtrl);
     switch (Key) {
-    case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT: case VK_ESCAPE:
-        if (Key == VK_ESCAPE) break;   // Esc is a character for the editor
+    case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT:
         sendToParent();
         break;
+    case VK_ESCAPE:
+        break;   // Esc arrives as a character: the editor puts the old text back
     case VK_INSERT:
         if (Shift.Empty()) sendToParent();
         break;
@@ -599,8 +600,6 @@ void TSCustomGrid::SetSelection(const TGridRect& v)
 TGridCoord TSCustomGrid::CalcMaxTopLeft(TGridCoord c, const TGridDrawInfo& info) const
 {
     auto calc = [&](bool horz, int start, const TGridAxisDrawInfo& a) {
-        int line = a.GridBoundary;   // unused, kept for clarity of the walk below
-        (void)line;
         int i = start;
         int total = 0;
         int room = a.GridExtent - a.FixedBoundary;
@@ -1004,7 +1003,7 @@ void TSCustomGrid::MoveRow(int FromIndex, int ToIndex)
 void TSCustomGrid::DeleteColumn(int ACol)
 {
     checkIndex(ACol, colCount_);
-    if (colCount_ <= 1 || colCount_ - 1 <= fixedCols_ && ACol >= fixedCols_ && colCount_ - 1 < 1)
+    if (colCount_ <= 1)
         InvalidOp(kTooManyDeleted);
     MoveColumn(ACol, colCount_ - 1);
     SetColCount(colCount_ - 1);

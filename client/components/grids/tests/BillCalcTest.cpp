@@ -1,0 +1,149 @@
+#include "uBillCalc.h"
+
+#include "KarstOther.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+struct Cells {
+    const char *num, *price, *amount, *discount, *dprice, *damount, *tax, *tprice, *tamount, *ttotal;
+};
+
+TBillLineMap MakeLine(const Cells& c)
+{
+    TBillLineMap l;
+    l.Declare("GID", colkind::Text, "00001");
+    l.Declare("NUM", colkind::Qty, c.num);
+    l.Declare("PRICE", colkind::Price, c.price);
+    l.Declare("AMOUNT", colkind::Amount, c.amount);
+    l.Declare("DISCOUNT", colkind::Discount, c.discount);
+    l.Declare("DISCOUNTPRICE", colkind::Price, c.dprice);
+    l.Declare("DISCOUNTAMOUNT", colkind::Amount, c.damount);
+    l.Declare("TAX", colkind::TaxRate, c.tax);
+    l.Declare("TAXPRICE", colkind::Price, c.tprice);
+    l.Declare("TAXAMOUNT", colkind::Amount, c.tamount);
+    l.Declare("TAXTOTAL", colkind::Amount, c.ttotal);
+    l.Declare("UNITRATE1", colkind::Text, "");
+    l.Declare("FZNUM", colkind::Text, "");
+    return l;
+}
+
+void ExpectCells(const TBillLineMap& l, const Cells& want, const std::string& why)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"NUM", want.num},           {"PRICE", want.price},         {"AMOUNT", want.amount},
+        {"DISCOUNT", want.discount}, {"DISCOUNTPRICE", want.dprice}, {"DISCOUNTAMOUNT", want.damount},
+        {"TAX", want.tax},           {"TAXPRICE", want.tprice},     {"TAXAMOUNT", want.tamount},
+        {"TAXTOTAL", want.ttotal}};
+    for (const auto& [field, text] : pairs) {
+        if (!text) continue;  // not checked
+        EXPECT_DOUBLE_EQ(std::atof(l.Get(field).c_str()), std::atof(text)) << why << ": " << field << " = " << l.Get(field);
+    }
+}
+
+struct BillCalc : ::testing::Test {
+    void SetUp() override { SetNumberDigits(2, 2, 2, 2, 2); }
+    void TearDown() override { SetNumberDigits(2, 2, 2, 2, 2); }
+};
+
+// One line, one entered cell, the whole line afterwards (nullptr: not checked).
+TEST_F(BillCalc, EachEntryRecomputesTheLine)
+{
+    struct Case {
+        const char* why;
+        Cells before;
+        const char* field;
+        const char* entered;
+        Cells after;
+    };
+    const Cells base{"10", "5", "50", "0.9", "4.5", "45", "17", "5.27", "52.65", "7.65"};
+    const Case cases[] = {
+        {"quantity keeps the prices", {"10", "5", "", "0.9", "9", "", "17", "9", "", ""}, "NUM", "10",
+         {"10", "5", "50", "0.9", "9", "45", "17", "9", "52.65", "7.65"}},
+        {"price uses the unrounded tax price", base, "PRICE", "6",
+         {"10", "6", "60", "0.9", "5.4", "54", "17", "6.32", "63.18", "9.18"}},
+        {"negative quantity is made positive", base, "NUM", "-3",
+         {"3", "5", "15", "0.9", nullptr, "13.5", "17", nullptr, "15.8", "2.3"}},
+        {"amount gives the price", base, "AMOUNT", "80",
+         {"10", "8", "80", "0.9", "7.2", "72", "17", "8.42", "84.24", "12.24"}},
+        {"discount", base, "DISCOUNT", "0.8",
+         {"10", "5", "50", "0.8", "4", "40", "17", "4.68", "46.8", "6.8"}},
+        {"discount 0 means none", base, "DISCOUNT", "0",
+         {"10", "5", "50", "1", "5", "50", "17", "5.85", "58.5", "8.5"}},
+        {"discount price gives the discount", base, "DISCOUNTPRICE", "4",
+         {"10", "5", "50", "0.8", "4", "40", "17", "4.68", "46.8", "6.8"}},
+        {"discount amount gives amount and price", base, "DISCOUNTAMOUNT", "36",
+         {"10", "4", "40", "0.9", "3.6", "36", "17", "4.21", "42.12", "6.12"}},
+        {"tax rate", base, "TAX", "13",
+         {"10", "5", "50", "0.9", "4.5", "45", "13", "5.09", "50.85", "5.85"}},
+        {"tax price", {"10", "5", "50", "1", "5", "50", "17", "5.85", "58.5", "8.5"}, "TAXPRICE", "11.7",
+         {"10", "10", "100", "1", "10", "100", "17", "11.7", "117", "17"}},
+        {"tax amount", {"10", "5", "50", "1", "5", "50", "17", "5.85", "58.5", "8.5"}, "TAXAMOUNT", "117",
+         {"10", "10", "100", "1", "10", "100", "17", "11.7", "117", "17"}},
+        {"zero quantity zeroes the amounts", base, "NUM", "0",
+         {"0", "5", "0", "0.9", "4.5", "0", "17", "5.27", "0", "0"}},
+        {"zero price zeroes every money cell", base, "PRICE", "0",
+         {"10", "0", "0", "0.9", "0", "0", "17", "0", "0", "0"}},
+        {"discount amount without quantity zeroes the line", {"0", "5", "50", "0.9", "4.5", "45", "17", "5.27", "52.65", "7.65"},
+         "DISCOUNTAMOUNT", "36", {"0", "0", "0", "0.9", "0", "0", "17", "0", "0", "0"}},
+        {"red line: a negative amount gives a negative price", base, "AMOUNT", "-50",
+         {"10", "-5", "-50", "0.9", "-4.5", "-45", "17", "-5.27", "-52.65", "-7.65"}},
+    };
+    for (const Case& c : cases) {
+        TBillLineMap l = MakeLine(c.before);
+        l.Set(c.field, c.entered);
+        EXPECT_TRUE(CalcBillLine(l, c.field)) << c.why;
+        ExpectCells(l, c.after, c.why);
+    }
+}
+
+TEST_F(BillCalc, RoundsByTheAccountSetFormats)
+{
+    struct Case { int qty, price, amount, discount; const char* num; const char* price_in; const char* amount_out; const char* price_out; };
+    for (const Case& c : {Case{2, 2, 2, 2, "3", "1.005", "3", "1"},         // 1.005 lies below 1.005
+                          Case{0, 4, 2, 2, "2.6", "1.2345", "3.7", "1.2345"}, // quantity rounds to 3
+                          Case{2, 4, 0, 2, "3", "1.2345", "4", "1.2345"},     // amount in whole units
+                          Case{3, 3, 3, 2, "1.5", "0.3333", "0.5", "0.333"}}) {
+        SetNumberDigits(c.qty, c.price, c.amount, 2, c.discount);
+        TBillLineMap l = MakeLine({c.num, "", "", "1", "", "", "0", "", "", ""});
+        l.Set("PRICE", c.price_in);
+        CalcBillLine(l, "PRICE");
+        EXPECT_EQ(std::atof(l.Get("PRICE").c_str()), std::atof(c.price_out)) << c.price_in;
+        EXPECT_DOUBLE_EQ(std::atof(l.Get("AMOUNT").c_str()), std::atof(c.amount_out)) << c.price_in << " " << l.Get("AMOUNT");
+    }
+}
+
+TEST_F(BillCalc, SecondUnitQuantityAndUnknownFields)
+{
+    TBillLineMap l = MakeLine({"12", "1", "", "1", "", "", "0", "", "", ""});
+    l.Set("UNITRATE1", "4");
+    CalcBillLine(l, "NUM");
+    EXPECT_EQ(std::atof(l.Get("FZNUM").c_str()), 3.0);
+    l.Set("UNITRATE1", "0");
+    CalcBillLine(l, "NUM");
+    EXPECT_EQ(l.Get("FZNUM"), "");
+
+    // Other fields, and names not in upper case, take part in no rule.
+    TBillLineMap m = MakeLine({"10", "5", "50", "1", "5", "50", "0", "5", "50", "0"});
+    EXPECT_FALSE(CalcBillLine(m, "GID"));
+    m.Set("PRICE", "7");
+    EXPECT_FALSE(CalcBillLine(m, "Price"));
+    EXPECT_EQ(std::atof(m.Get("AMOUNT").c_str()), 50.0);
+}
+
+TEST_F(BillCalc, ChangedCellRule)
+{
+    struct Case { TColKind kind; const char* text; const char* start; bool changed; };
+    for (const Case& c : {Case{colkind::Qty, " 10 ", "10", false}, Case{colkind::Qty, "11", "10", true},
+                          Case{colkind::Price, "", "", true}, Case{colkind::Text, "11", "10", false},
+                          Case{colkind::Date, "1", "", false}, Case{colkind::TaxRate, "13", "17", true},
+                          Case{colkind::Integer, "2", "1", true}, Case{colkind::Float8, "2", "1", true}}) {
+        EXPECT_EQ(BillCellChanged(c.kind, c.text, c.start), c.changed) << int(c.kind) << " " << c.text;
+    }
+}
+
+}  // namespace
