@@ -5,6 +5,7 @@
 // vanished clients are rolled back, and the lock is released.
 //
 //   Hubrex [--headless] [--address ADDR] [--port N]
+//   Hubrex --create-demo NAME   (make the demo account set when missing, then end)
 //
 // The home folder is $HUBREX_HOME, or ~/.local/share/hubrex.
 #include "platform/core/Host.h"
@@ -26,6 +27,7 @@ struct Options {
     bool headless = false;
     std::string address = "0.0.0.0";
     int port = 211;
+    std::string createDemo;   // --create-demo NAME: make the demo account set and end
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -34,6 +36,8 @@ bool parse(int argc, char** argv, Options& o)
         const std::string a = argv[i];
         if (a == "--headless")
             o.headless = true;
+        else if (a == "--create-demo" && i + 1 < argc)
+            o.createDemo = argv[++i];
         else if (a == "--address" && i + 1 < argc)
             o.address = argv[++i];
         else if (a == "--port" && i + 1 < argc) {
@@ -84,13 +88,43 @@ int runHeadless(const std::filesystem::path& home, const Options& o, sigset_t& s
     return 0;
 }
 
+// Creates the demo account set `name` when the home has none of that name
+// (scripts/run uses it before it starts the server); 0 when it exists now.
+int createDemo(const std::filesystem::path& home, const std::string& name)
+{
+    auto log = OpenServerLog(home, true);
+    THeadlessMonitor monitor(log);
+    THubrexServer server(home, &monitor, log);
+    if (!server.Lock()) {
+        log->error("{}", AlreadyRunningText());
+        return 1;
+    }
+    try {
+        server.Prepare();
+        TKarstServer s(server.Context());
+        s.ConnectDB(karst::ComputerName(), "127.0.0.1");
+        const int rc = s.CreateZT(name, "1");
+        if (rc == DatabaseErrorCode(ErrDatabaseExists))
+            return 0;
+        if (rc != 0) {
+            log->error("cannot create the demo account set \"{}\": code {}", name, rc);
+            return 2;
+        }
+        log->info("demo account set \"{}\" created", name);
+    } catch (const std::exception& e) {
+        log->error("cannot create the demo account set \"{}\": {}", name, e.what());
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::cerr << "usage: Hubrex [--headless] [--address ADDR] [--port N]\n";
+        std::cerr << "usage: Hubrex [--headless] [--address ADDR] [--port N] | --create-demo NAME\n";
         return 64;
     }
     // The stop signals are taken by one waiting thread, never by the
@@ -103,6 +137,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     const std::filesystem::path home = karst::ProgramHome(karst::Program::Hubrex);
+    if (!o.createDemo.empty())
+        return createDemo(home, o.createDemo);
 #ifdef HUBREX_WITH_WINDOW
     if (!o.headless && displayAvailable()) {
         // A display that cannot be reached leaves the window offscreen: the
