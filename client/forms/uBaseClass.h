@@ -1,0 +1,64 @@
+// The root of the client's business forms and dialogs: the form's kind
+// letter and condition list, the module key with the operator's rights for
+// it, the colour scheme, the event-log lines of list, report and bill
+// windows, and the F1 help entry.
+#pragma once
+#include "Ui.h"
+
+#include <memory>
+#include <string>
+
+class TParamsList;
+
+class TfrmBaseClass : public TForm {
+public:
+    explicit TfrmBaseClass(TComponent* AOwner);
+    // The opener's kind letter and (when given) a deep copy of its
+    // condition list, both in place before any creation handler runs.
+    TfrmBaseClass(TComponent* AOwner, char AKind, const TParamsList* AList);
+    TfrmBaseClass(TComponent* AOwner, const TParamsList* AList);
+    ~TfrmBaseClass() override;
+
+    std::string GridKeySuffix;
+    char Kind = 0;
+    bool ConditionAccepted = false;
+    std::string ModuleCaption;
+    // "0"/"1" per right: right n is character n + 1.
+    std::string RightString;
+    // The condition list; owned, may be absent.
+    std::unique_ptr<TParamsList> Params;
+    TColor FaceColor = clDefault;
+    TColor FixedColor = clDefault;
+    TColor ToolBarColor = clDefault;
+    TColor RowColor1 = clDefault;
+    TColor RowColor2 = clDefault;
+    TColor EditFocusColor = clDefault;
+    bool CanPrint = false;
+
+    // Handlers that descendants extend and call as inherited.
+    virtual void FormCreate(TObject* Sender);
+    virtual void FormShow(TObject* Sender);
+    virtual void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormKeyPress(TObject* Sender, char32_t& Key);
+    void MenuHelpClick(TObject* Sender);
+
+    // Reads the operator's right string for ModuleCaption.
+    void LoadRights();
+    // True for rights outside 1..100, and whenever no module or no right
+    // string is known; else right n is character n + 1 being "1".
+    bool HasRight(int n) const;
+    void ShowModuleHelp();
+    // Enter moves the focus on to the next control.
+    void ControlKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void FocusNextControl();
+
+    // Client size of a form that may not have been shown yet: the client
+    // area is realigned before and after, so the frame is measured right.
+    void SetClientSize(int w, int h);
+
+    TPopupMenu* PopupHelp = nullptr;
+    TMenuItem* MenuHelp = nullptr;
+
+private:
+    void init();
+};

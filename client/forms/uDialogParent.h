@@ -1,0 +1,35 @@
+// The base of the client's modal dialogs: an optional sub tool bar, the
+// title plate (two rounded shapes and the title), the main panel and the
+// bottom panel for the buttons.
+#pragma once
+#include "uBaseClass.h"
+
+#include "KarstPanels.h"
+#include "KarstToolBar.h"
+
+class TfrmDialogParent : public TfrmBaseClass {
+public:
+    explicit TfrmDialogParent(TComponent* AOwner);
+    TfrmDialogParent(TComponent* AOwner, char AKind, const TParamsList* AList);
+
+    TKarstToolBar* SubToolBar = nullptr;
+    TKarstkPanel* TopPanle = nullptr;
+    TShape* Shape2 = nullptr;
+    TShape* Shape1 = nullptr;
+    TLabel* lblTitle = nullptr;
+    TKarstkPanel* MainPanle = nullptr;
+    TKarstkPanel* BottomPanle = nullptr;
+
+    std::string Title;
+    // Set by descendants and openers before the form is shown: no grid
+    // styling, the sub tool bar shown, no binding of the condition list.
+    bool NoGridStyle = false;
+    bool ShowSubToolBar = false;
+    bool NoAutoBind = false;
+
+    void FormShow(TObject* Sender) override;
+    void SetDialogTitle(const std::string& title);
+
+private:
+    void build();
+};

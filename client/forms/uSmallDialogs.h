@@ -1,0 +1,43 @@
+// The two small dialogs every part of the client uses: a choice among a
+// few options shown as radio buttons, and the input of one value.
+#pragma once
+#include "KarstTypes.h"
+#include "uDialogParent.h"
+
+#include <string>
+#include <vector>
+
+#include "KarstLabelCtrls.h"
+
+class TfrmMultiRadioBox : public TfrmDialogParent {
+public:
+    TfrmMultiRadioBox(TComponent* AOwner, const std::string& title, const std::vector<std::string>& options,
+                      int defaultOption);
+    TImage* imgTitle = nullptr;
+    TSBitbtn* btnOk = nullptr;
+    TSBitbtn* btnCancel = nullptr;
+    std::vector<TRadioButton*> Radios;
+    // The Tag of the radio button clicked last; 0 before any.
+    int Chosen = 0;
+};
+
+class TfrmInputBox : public TfrmDialogParent {
+public:
+    TfrmInputBox(TComponent* AOwner, const std::string& title, const std::string& label, const std::string& value,
+                 TDataType dataType);
+    TSEdit* edtInput = nullptr;
+    TSBitbtn* btnOk = nullptr;
+    TSBitbtn* btnCancel = nullptr;
+    // The checks of the OK button: false (after telling the operator)
+    // when the text cannot be taken.
+    bool CheckInput();
+
+private:
+    TDataType dataType_;
+};
+
+// The 1-based number of the option chosen with OK; -1 when cancelled; 0
+// when OK is pressed while no option was ever chosen.
+int ChooseOneOf(const std::string& title, const std::vector<std::string>& options, int defaultOption);
+// True on OK, with `value` holding the edited text; Cancel leaves `value`.
+bool InputOneValue(const std::string& title, const std::string& label, std::string& value, TDataType dataType);
