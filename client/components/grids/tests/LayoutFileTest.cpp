@@ -318,7 +318,7 @@ TEST_F(Layout, TruncatedOrCorruptedFilesNeverCrashNorHurtOtherBlocks)
         if (f.size() == whole.size()) {
             la.SaveColumnLayout(File.string());
             const std::string after = ReadFile(File);
-            EXPECT_EQ(after.substr(10240, 10240), whole.substr(10240, 10240));
+            EXPECT_EQ(after.substr(10240, whole.size() - 10240), whole.substr(10240));
         }
     }
 }
