@@ -6,6 +6,7 @@
 #include "Property.h"
 #include <QObject>
 #include <QPoint>
+#include <QMenuBar>
 #include <QPointer>
 #include <vector>
 
