@@ -2,7 +2,14 @@
 
 #include "KarstHelp.h"
 #include "ParamsList.h"
+#include "KarstCommon.h"
+#include "KarstLabelCtrls.h"
+#include "KarstOther.h"
+#include "KarstToolBar.h"
+#include "Gbk.h"
+#include "StrUtils.h"
 #include "uClientDM.h"
+#include "uSysComn.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -116,5 +123,186 @@ void TfrmBaseClass::FocusNextControl()
             return;
         }
         next = next->nextInFocusChain();
+    }
+}
+
+namespace {
+// A stored system value, trimmed; empty when not set.
+std::string SystemValue(std::string_view name)
+{
+    std::string v;
+    GetSystemData(name, v);
+    return Trim(v);
+}
+
+// The default text of a date condition whose text is empty.
+std::string DefaultDateText(int kind)
+{
+    if (kind == bDateBegin) {
+        std::string v = SystemValue("bDateBegin");
+        if (!v.empty()) return v;
+    }
+    if (kind == bDateEnd) {
+        std::string v = SystemValue("bDateEnd");
+        if (!v.empty()) return v;
+    }
+    if (kind == bPeriodBegin || kind == bDateBegin) return PeriodStartDate;
+    if (kind == bPeriodEnd || kind == bDateEnd || kind == bDate) return PeriodEndDate;
+    return {};
+}
+
+} // namespace
+
+void TfrmBaseClass::BindParamControls(int style)
+{
+    const bool hasConditions = Params && Params->Count() > 0;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        const std::string cls = c->ClassName();
+        if (cls == "TSLabelBtnEdit") {
+            auto* e = static_cast<TSLabelBtnEdit*>(c);
+            e->OnSelectNextC = [this](TObject*) { FocusNextControl(); };
+            if (style == 0) {
+                e->FocusColor = EditFocusColor;
+                e->Color = FaceColor;
+            }
+            const int kind = e->ParaType;
+            if (kind != 0) {
+                if (hasConditions) {
+                    ToneTerm* t = Params->FindTerm(kind);
+                    if (t && !t->Caption.empty()) e->Caption = t->Caption;
+                    e->Text = t ? t->Text : std::string();
+                    e->Typeid = t ? gbk::leftBytes(t->Value, 255) : std::string();
+                }
+            }
+        } else if (cls == "TKarstTButton") {
+            auto* b = static_cast<TKarstTButton*>(c);
+            b->ImageIndex = BtnTypeImageIndex(b->BtnType);
+            if (b->BtnType == tbtPrint) {
+                if (b->Visible) b->Visible = HasRight(10);
+                CanPrint = HasRight(10);
+            } else {
+                if (b->Visible) b->Visible = HasRight(b->Tag);
+                if (b->BtnType == tbtHelp && b->Tag != 24) b->OnClick = [this](TObject*) { ShowModuleHelp(); };
+            }
+        } else if (cls == "TSLabelLabel") {
+            auto* l = static_cast<TSLabelLabel*>(c);
+            OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
+            if (l->Paratype != 0 && hasConditions)
+                if (ToneTerm* t = Params->FindTerm(l->Paratype)) {
+                    l->CaptionValue = t->Text;
+                    l->CaptionName = t->Caption;
+                }
+        } else if (cls == "TSLabelDate") {
+            auto* d = static_cast<TSLabelDate*>(c);
+            OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
+            if (d->Paratype != 0 && hasConditions)
+                if (ToneTerm* t = Params->FindTerm(d->Paratype)) {
+                    if (!t->Caption.empty()) d->Caption = t->Caption;
+                    std::string text = t->Text;
+                    if (text.empty()) text = DefaultDateText(d->Paratype);
+                    d->Date = StrToDateDefault(text, LoginDate);
+                }
+        } else if (cls == "TSLabelComboBox") {
+            auto* b = static_cast<TSLabelComboBox*>(c);
+            if (b->Paratype != 0 && Params)
+                if (ToneTerm* t = Params->FindTerm(b->Paratype)) {
+                    if (!t->Caption.empty()) b->Caption = t->Caption;
+                    int index = StrToIntLoose(t->Value);
+                    if (index >= 0) b->ItemIndex = index;
+                }
+        } else if (cls == "TSRadioButton" || cls == "TSCheckBox") {
+            auto* r = dynamic_cast<TSRadioButton*>(c);
+            auto* x = dynamic_cast<TSCheckBox*>(c);
+            const int kind = r ? r->Paratype : x->Paratype;
+            if (kind == 0 || !Params || (x && x->IsMutBill)) continue;
+            if (ToneTerm* t = Params->FindTerm(kind)) {
+                const bool on = t->Value == "1";
+                if (r) {
+                    if (!t->Caption.empty()) r->Caption = t->Caption;
+                    r->Checked = on;
+                } else {
+                    if (!t->Caption.empty()) x->Caption = t->Caption;
+                    x->Checked = on;
+                }
+            }
+        } else if (cls == "TSBitbtn") {
+            auto* b = static_cast<TSBitbtn*>(c);
+            if (b->Btntype == tbtPrint) {
+                b->Visible = HasRight(10);
+            } else if (b->Btntype == tbtHelp && b->Tag != 24) {
+                b->OnClick = [this](TObject*) { ShowModuleHelp(); };
+            }
+        } else if (cls == "TSLabelEmptyDate") {
+            OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
+        }
+    }
+}
+
+void TfrmBaseClass::ReadParamControls()
+{
+    if (!Params) return;
+    auto put = [this](int kind, const std::string& caption, const std::string& text, const std::string& value) {
+        ToneTerm* t = kind ? Params->FindTerm(kind) : nullptr;
+        if (!t) return;
+        t->Caption = caption;
+        t->Text = text;
+        t->Value = value;
+    };
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        const std::string cls = c->ClassName();
+        if (cls == "TSLabelBtnEdit") {
+            auto* e = static_cast<TSLabelBtnEdit*>(c);
+            put(e->ParaType, e->Caption, e->Text, e->Typeid);
+        } else if (cls == "TSLabelDate") {
+            auto* d = static_cast<TSLabelDate*>(c);
+            std::string date = FormatDateTime("yyyy-mm-dd", d->Date);
+            put(d->Paratype, d->Caption, date, date);
+        } else if (cls == "TSLabelComboBox") {
+            auto* b = static_cast<TSLabelComboBox*>(c);
+            put(b->Paratype, b->Caption, b->Text, std::to_string(int(b->ItemIndex)));
+        } else if (cls == "TSRadioButton") {
+            auto* r = static_cast<TSRadioButton*>(c);
+            put(r->Paratype, r->Caption, r->Checked ? "是" : "否", r->Checked ? "1" : "0");
+        } else if (cls == "TSCheckBox") {
+            auto* x = static_cast<TSCheckBox*>(c);
+            put(x->Paratype, x->Caption, x->Checked ? "是" : "否", x->Checked ? "1" : "0");
+        }
+    }
+}
+
+void TfrmBaseClass::AddParamTerms(const std::vector<int>& kinds)
+{
+    if (!Params) Params = std::make_unique<TParamsList>();
+    const TBaseSelectOptions classOnly{pSelectClass};
+    const TBaseSelectOptions classAll{pSelectClass, pAllSelect};
+    for (int kind : kinds) {
+        if (Params->FindTerm(kind)) continue;
+        auto t = std::make_unique<ToneTerm>();
+        t->SetKind(kind);
+        t->Visible = true;
+        t->CheckSpace = false;
+        switch (kind) {
+        case bBtype: t->Caption = "会计科目"; t->SelectOptions = classOnly; break;
+        case bGtype: t->Caption = "商品"; t->SelectOptions = classAll; break;
+        case bUtype: t->Caption = "往来单位"; t->SelectOptions = classAll; break;
+        case bPtype: t->Caption = "供应商"; t->SelectOptions = classAll; break;
+        case bCType: t->Caption = "客户"; t->SelectOptions = classAll; break;
+        case bEType: t->Caption = "职员"; t->SelectOptions = classAll; break;
+        case bStype: t->Caption = "仓库"; t->EditKind = 2; t->SelectOptions = classAll; break;
+        case bDType: t->Caption = "部门"; t->SelectOptions = classAll; break;
+        case bBilType: t->Caption = "单据类型"; break;
+        case bPeriodBegin:
+        case bDateBegin: t->Caption = "开始时间"; t->EditKind = 6; t->Text = DefaultDateText(kind); break;
+        case bPeriodEnd:
+        case bDateEnd:
+        case bDate: t->Caption = "结束时间"; t->EditKind = 6; t->Text = DefaultDateText(kind); break;
+        case bArea: t->Caption = "地区"; break;
+        case bSType2: t->Caption = "入库仓库"; t->EditKind = 2; t->SelectOptions = classAll; break;
+        case bSummary: t->Caption = "摘要"; break;
+        default: break;
+        }
+        Params->AddItem(t);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TParamsList;
 
@@ -41,6 +42,15 @@ public:
     virtual void FormClose(TObject* Sender, TCloseAction& Action);
     void FormKeyPress(TObject* Sender, char32_t& Key);
     void MenuHelpClick(TObject* Sender);
+
+    // Two-way binding between Params and the labelled controls of the form,
+    // found by their exact class names in component order (style 0: the
+    // edits take the form's colours).
+    void BindParamControls(int style);
+    void ReadParamControls();
+    // Appends one condition per kind (unless the list holds it already),
+    // creating the list when absent.
+    void AddParamTerms(const std::vector<int>& kinds);
 
     // Reads the operator's right string for ModuleCaption.
     void LoadRights();
