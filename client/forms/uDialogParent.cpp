@@ -75,6 +75,7 @@ void TfrmDialogParent::FormShow(TObject* Sender)
 {
     TfrmBaseClass::FormShow(Sender);
     SubToolBar->Visible = ShowSubToolBar;
+    if (!NoAutoBind) BindParamControls(0);
 }
 
 void TfrmDialogParent::SetDialogTitle(const std::string& title)

@@ -1,6 +1,7 @@
 // The message dialog, the dialog base and the small dialogs, each driven
 // through the modal responder.
 #include "KarstToolBar.h"
+#include "ParamsList.h"
 #include "UiTesting.h"
 #include "uMsgDlg.h"
 #include "uSmallDialogs.h"
@@ -185,6 +186,22 @@ TEST_F(MsgDlgTest, SetDialogTitleWidensTheShapesOnceAndShowHonoursTheSubToolBar)
     f.Show();
     EXPECT_TRUE(f.SubToolBar->Visible);
     f.Hide();
+}
+
+TEST_F(MsgDlgTest, ShowingADialogBindsItsConditionsUnlessTold)
+{
+    TParamsList list;
+    list.AddTerm(bGtype, "货品", "钢笔", "00001");
+    for (bool noBind : {false, true}) {
+        TfrmDialogParent f(nullptr, 0, &list);
+        auto* edit = new TSLabelBtnEdit(&f);
+        edit->Parent = f.MainPanle;
+        edit->ParaType = bGtype;
+        f.NoAutoBind = noBind;
+        Modal.AnswerForm("TfrmDialogParent", mrOk);
+        f.ShowModal();
+        EXPECT_EQ(std::string(edit->Text), noBind ? "" : "钢笔");
+    }
 }
 
 // ---- ChooseOneOf and InputOneValue -------------------------------------
