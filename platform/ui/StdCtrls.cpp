@@ -2,6 +2,7 @@
 #include "StdCtrls.h"
 #include "Exceptions.h"
 #include "Forms.h"
+#include "Gbk.h"
 #include "QtText.h"
 #include <QButtonGroup>
 #include <QPainter>
@@ -15,27 +16,11 @@ using karst::ui::Q;
 using karst::ui::S;
 using namespace karst::ui::Internal;
 
-namespace karst::ui::Internal {
-int GbkLength(const QString& s)
-{
-    int n = 0;
-    for (char32_t c : s.toUcs4()) n += c < 0x80 ? 1 : 2;
-    return n;
-}
-
-QString GbkLeft(const QString& s, int maxBytes)
-{
-    QString out;
-    int n = 0;
-    for (char32_t c : s.toUcs4()) {
-        int w = c < 0x80 ? 1 : 2;
-        if (n + w > maxBytes) break;
-        n += w;
-        out += QString::fromUcs4(&c, 1);
-    }
-    return out;
-}
-} // namespace karst::ui::Internal
+namespace {
+// Byte lengths as GBK counts them, on the window layer's QStrings.
+int GbkLength(const QString& s) { return int(gbk::byteLength(S(s))); }
+QString GbkLeft(const QString& s, int maxBytes) { return Q(gbk::leftBytes(S(s), size_t(std::max(0, maxBytes)))); }
+} // namespace
 
 namespace {
 // Rejects input that would make the text longer than a GBK byte count.

@@ -31,12 +31,6 @@
 class TForm;
 class QButtonGroup;
 
-namespace karst::ui::Internal {
-// Byte lengths as GBK counts them: 1 for ASCII, 2 for any other character.
-int GbkLength(const QString& s);
-QString GbkLeft(const QString& s, int maxBytes);
-} // namespace karst::ui::Internal
-
 class TLabel : public TControlT<QLabel> {
 public:
     explicit TLabel(TComponent* AOwner);
