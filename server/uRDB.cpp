@@ -3,6 +3,7 @@
 #include "uRDB.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StrUtils.h"
+#include "platform/remote/Wire.h"
 #include "platform/sql/Session.h"
 #include <algorithm>
 #include <cctype>
@@ -285,7 +286,7 @@ Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
         checkArgs(a, 1, "DisplayBackUp");
         TDataPacket p;
         const int n = DisplayBackUp(p);
-        a[0] = PacketToVariant(p);
+        a[0] = karst::remote::DataPacketToVariant(p);   // the packet as its wire bytes
         return n;
     }
     case DISPID_UpdateData: {

@@ -186,9 +186,3 @@ TParamType ParamTypeOf(karst::sql::ParamDirection d);
 // The output and input-output parameters of a call as an output packet (Null
 // when there are none).
 Variant OutputPacket(const karst::sql::ProcResult& result);
-
-// A data packet carried in a Variant (the out argument of DisplayBackUp):
-// its wire encoding as a byte array, which the client decodes with the
-// transport's reader.
-Variant PacketToVariant(const TDataPacket& packet);
-TDataPacket VariantToPacket(const Variant& v);

@@ -3,6 +3,7 @@
 #include "ServerFixture.h"
 #include "platform/core/Host.h"
 #include "platform/core/IniFile.h"
+#include "platform/remote/Wire.h"
 #include "uServerConfig.h"
 #include <fstream>
 #include <gtest/gtest.h>
@@ -152,7 +153,7 @@ TEST_F(AccountSetTest, BackupListDeleteAndNames)
     // The packet travels in a Variant for the dispatch interface.
     std::vector<Variant> args(1);
     EXPECT_EQ(s->Invoke(DISPID_DisplayBackUp, args), Variant(2));
-    EXPECT_EQ(VariantToPacket(args[0]).Rows, p.Rows);
+    EXPECT_EQ(karst::remote::VariantToDataPacket(args[0]).Rows, p.Rows);
 
     // Deleting a backup removes the entry; the file keeps its name taken.
     s->DeleteBackup("B1");

@@ -6,6 +6,7 @@
 #include "ServerHost.h"
 #include "SocketConnection.h"
 #include "platform/core/StrUtils.h"
+#include "platform/remote/Wire.h"
 #include "uServerApp.h"
 #include <asio.hpp>
 #include <gtest/gtest.h>
@@ -184,7 +185,7 @@ TEST_F(EndToEnd, CreateBackUpRestoreAndDeleteAnAccountSet)
     d.Call(DISPID_ExecuteSQL, {"delete from d_Goods"});
     Variant list;
     EXPECT_EQ(d.Call(DISPID_DisplayBackUp, {ByRef(list)}), Variant(1));
-    TDataPacket p = VariantToPacket(list);
+    TDataPacket p = karst::remote::VariantToDataPacket(list);
     EXPECT_EQ(p.Rows.at(0).at(0), Variant("演示账套"));
 
     // Refused while another workstation works in the set.
