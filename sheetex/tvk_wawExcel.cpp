@@ -1,6 +1,7 @@
 // Workbook model: ranges kept sorted by top row, overlap removal in
 // GetRange, used area, pixel sizes.
 #include "tvk_wawExcel.h"
+#include "platform/core/Format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,40 +88,6 @@ std::size_t Utf16Length(std::string_view s)
         units += cp >= 0x10000 ? 2 : 1;
     }
     return units;
-}
-
-std::string FloatText(double v)
-{
-    if (v == 0) return "0";
-    if (std::isnan(v)) return "NAN";
-    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
-    char buf[40];
-    double a = std::fabs(v);
-    if (a >= 1e15 || a < 1e-5) {
-        std::snprintf(buf, sizeof buf, "%.14E", v);
-        // mantissa without trailing zeros, exponent without leading zeros
-        std::string s(buf);
-        auto e = s.find('E');
-        std::string mant = s.substr(0, e), ex = s.substr(e + 1);
-        if (mant.find('.') != std::string::npos) {
-            while (mant.back() == '0') mant.pop_back();
-            if (mant.back() == '.') mant.pop_back();
-        }
-        int exv = std::atoi(ex.c_str());
-        return mant + "E" + (exv < 0 ? "-" : "") + std::to_string(std::abs(exv));
-    }
-    std::snprintf(buf, sizeof buf, "%.15G", v);
-    std::string s(buf);
-    if (s.find('E') != std::string::npos) {
-        // %G switched to exponent for a value in range: print fixed
-        std::snprintf(buf, sizeof buf, "%.15f", v);
-        s = buf;
-    }
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s;
 }
 
 } // namespace sheetex::Internal
@@ -218,7 +185,7 @@ std::string TwawXLSRange::ValueAsText() const
     case TwawValueKind::Text: return std::string(TextValue());
     case TwawValueKind::Boolean: return num_ != 0 ? "True" : "False";
     case TwawValueKind::Date: return DateText(num_);
-    default: return FloatText(num_);
+    default: return FloatToStr(num_);
     }
 }
 

@@ -278,6 +278,4 @@ std::string CutAndTrim(std::string_view s, int n);
 // UTF-8 -> UTF-16LE code units appended to out; returns the count.
 std::size_t AppendUtf16(std::string& out, std::string_view utf8);
 std::size_t Utf16Length(std::string_view utf8);
-// Number as the class library's FloatToStr shows it (15 digits).
-std::string FloatText(double v);
 } // namespace sheetex::Internal

@@ -103,6 +103,11 @@ TEST(WorkbookModel, ValuesAndCellKind)
     EXPECT_EQ(r->ValueAsText(), "12.5");
     r->SetFloat(0.1 + 0.2);
     EXPECT_EQ(r->ValueAsText(), "0.3");
+    // Numbers below 0.0001 in scientific form, all 15 digits kept.
+    r->SetFloat(0.00005);
+    EXPECT_EQ(r->ValueAsText(), "5E-5");
+    r->SetFloat(1.23456789012345e-5);
+    EXPECT_EQ(r->ValueAsText(), "1.23456789012345E-5");
     r->SetBoolean(true);
     EXPECT_EQ(r->CellKind(), 1);
     r->SetEmpty();
