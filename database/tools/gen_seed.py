@@ -698,11 +698,11 @@ def _terms(codes, words, ids):
     return "=" + "+".join(out)
 
 
-def _ref(spec, col):
-    if spec.startswith("SUM"):
-        a, b = spec[3:].split("-")
+def _ref(fml, col):
+    if fml.startswith("SUM"):
+        a, b = fml[3:].split("-")
         return "=" + "+".join("%s%d" % (col, n) for n in range(int(a), int(b) + 1))
-    return "=" + spec.replace("C", col) if col != "C" else "=" + spec
+    return "=" + fml.replace("C", col) if col != "C" else "=" + fml
 
 
 def statement_rows():
@@ -711,12 +711,12 @@ def statement_rows():
     # balance sheet: A name, B line, C opening, D closing; E..H the right side
     left, right = _bs_left(), _bs_right()
     for n in range(max(len(left), len(right))):
-        a, spec = left[n]
-        if isinstance(spec, list):
-            c = _terms(spec, ("期初借方", "期初贷方"), ids)
-            d_ = _terms(spec, ("期末借方", "期末贷方"), ids)
+        a, fml = left[n]
+        if isinstance(fml, list):
+            c = _terms(fml, ("期初借方", "期初贷方"), ids)
+            d_ = _terms(fml, ("期末借方", "期末贷方"), ids)
         else:
-            c, d_ = _ref(spec, "C"), _ref(spec, "D")
+            c, d_ = _ref(fml, "C"), _ref(fml, "D")
         e, spec2 = right[n]
         if isinstance(spec2, list):
             g = _terms(["-" + x for x in spec2], ("期初借方", "期初贷方"), ids)
@@ -733,15 +733,15 @@ def statement_rows():
         ("减：营业外支出", ["5601"]), ("四、利润总额", "C9+C10+C11+C12-C13"), ("减：所得税", ["5701"]),
         ("五、净利润", "C14-C15"),
     ]
-    for n, (a, spec) in enumerate(income, start=1):
-        if spec is None:
+    for n, (a, fml) in enumerate(income, start=1):
+        if fml is None:
             c = "=(%s,本期贷方累计)-(%s,本期借方累计)" % (ids["5102"], ids["5405"])
             d_ = "=(%s,本年贷方累计)-(%s,本年借方累计)" % (ids["5102"], ids["5405"])
-        elif isinstance(spec, list):
-            c = _terms(spec, ("本期借方累计", "本期贷方累计"), ids)
-            d_ = _terms(spec, ("本年借方累计", "本年贷方累计"), ids)
+        elif isinstance(fml, list):
+            c = _terms(fml, ("本期借方累计", "本期贷方累计"), ids)
+            d_ = _terms(fml, ("本年借方累计", "本年贷方累计"), ids)
         else:
-            c, d_ = "=" + spec, "=" + spec.replace("C", "D")
+            c, d_ = "=" + fml, "=" + fml.replace("C", "D")
         rows.append((2, n, a, str(n), c, d_, "", "", "", ""))
     # cash-flow statement: C amount
     flow = [("一、经营活动产生的现金流量", ""), ("销售商品、提供劳务收到的现金", "=(1,流入)"),

@@ -19,8 +19,8 @@ enum class Program { Tillane, Hubrex, Print };
 // $TILLANE_HOME, $HUBREX_HOME or $PRINT_HOME when set, else
 // ~/.local/share/<tillane|hubrex|print>. Created when missing.
 std::filesystem::path ProgramHome(Program p);
-// A path the specification writes with "\" under the home, made relative
-// ("\temp\1.tmp" -> <home>/temp/1.tmp). ".." parts are refused (empty path).
+// A Windows-style relative path under the home ("\temp\1.tmp" ->
+// <home>/temp/1.tmp). ".." parts and drive letters are refused (empty path).
 std::filesystem::path HomePath(Program p, std::string_view windowsRelative);
 
 // Where key/value settings live that the original kept in the registry:
