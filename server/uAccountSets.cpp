@@ -316,10 +316,32 @@ void TKarstServer::UpdateData(const std::string& scriptName, int& result, std::s
     const std::filesystem::path script = findScript(context_.home, scriptName);
     if (script.empty())
         return;
+    runScriptLines(readLines(script), result, errorMessage);
+}
+
+void TKarstServer::ExecuteScript(const std::string& scriptText, int& result, std::string& errorMessage)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= scriptText.size()) {
+        std::size_t end = scriptText.find('\n', start);
+        if (end == std::string::npos)
+            end = scriptText.size();
+        std::string line = scriptText.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    runScriptLines(std::move(lines), result, errorMessage);
+}
+
+void TKarstServer::runScriptLines(std::vector<std::string> lines, int& result, std::string& errorMessage)
+{
     result = -104;
     try {
         Session& s = session();
-        const auto batches = SplitScriptBatches(readLines(script));
+        const auto batches = SplitScriptBatches(std::move(lines));
         // The whole script or nothing: a failing batch undoes the ones before.
         karst::sql::Transaction tx(s);
         for (const auto& b : batches)

@@ -34,6 +34,7 @@ constexpr MethodName MethodNames[] = {
     {"BackUpDataBase", DISPID_BackUpDataBase}, {"DeleteBackup", DISPID_DeleteBackup},
     {"RestoreDataBase", DISPID_RestoreDataBase}, {"DisplayBackUp", DISPID_DisplayBackUp},
     {"UpdateData", DISPID_UpdateData},     {"Refresh", DISPID_Refresh},
+    {"ExecuteScript", DISPID_ExecuteScript},
 };
 
 // The server-wide register of which account sets server objects hold, so
@@ -294,6 +295,15 @@ Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
         int result = a[1].isEmptyOrNull() ? 0 : a[1].toInt();
         std::string text = a[2].isEmptyOrNull() ? std::string() : a[2].toString();
         UpdateData(a[0].toString(), result, text);
+        a[1] = Variant(result);
+        a[2] = Variant(text);
+        return Variant();
+    }
+    case DISPID_ExecuteScript: {
+        checkArgs(a, 3, "ExecuteScript");
+        int result = 0;
+        std::string text;
+        ExecuteScript(a[0].toString(), result, text);
         a[1] = Variant(result);
         a[2] = Variant(text);
         return Variant();

@@ -46,6 +46,7 @@ enum TKarstDispId : int {
     DISPID_DisplayBackUp = 16,
     DISPID_UpdateData = 19,
     DISPID_Refresh = 20,
+    DISPID_ExecuteScript = 21,
 };
 
 // The dispatch number of a method name (case ignored); 0 when unknown.
@@ -146,6 +147,11 @@ public:
     int RestoreDataBase(const std::string& backupName, bool force = false);
     int DisplayBackUp(TDataPacket& packet);
     void UpdateData(const std::string& scriptName, int& result, std::string& errorMessage);
+    // Runs an upgrade script the operator sent (its text, lines split at CR/LF)
+    // in the current account set with the batch rules of UpdateData, all or
+    // nothing: 0 when every batch ran, -104 with the failing batch's error
+    // text otherwise (nothing of the script stays then).
+    void ExecuteScript(const std::string& scriptText, int& result, std::string& errorMessage);
     void Refresh() {}
 
     // For the program and the tests.
@@ -165,6 +171,7 @@ private:
     std::vector<std::pair<std::string, Variant>> bindInputs(const std::string& procedureName,
                                                            const Variant& inputParams) const;
     std::string newHeaderId(const std::string& title, bool& gotRow);
+    void runScriptLines(std::vector<std::string> lines, int& result, std::string& errorMessage);
 
     TServerContext context_;
     std::unique_ptr<karst::sql::Session> session_;

@@ -267,6 +267,32 @@ TEST_F(AccountSetTest, UpdateDataRunsTheWholeScriptOrNothing)
     EXPECT_EQ(args[1], Variant(0));
 }
 
+TEST_F(AccountSetTest, ExecuteScriptRunsTheOperatorsTextWholeOrNothing)
+{
+    auto s = fx.serverOn("Acme");
+    // Lines end in CR/LF or LF; "go" in any case between blanks ends a batch;
+    // the last batch runs without a closing GO.
+    std::vector<Variant> args{Variant("insert into d_Goods (Gid) values ('x1')\r\n  go \r\n"
+                                      "insert into d_Goods (Gid) values ('x2')\n"),
+                              Variant(), Variant()};
+    s->Invoke(DISPID_ExecuteScript, args);
+    EXPECT_EQ(args[1], Variant(0));
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods where Gid in ('x1', 'x2')").toInt(), 2);
+
+    int rc = 5;
+    std::string err;
+    s->ExecuteScript("insert into d_Goods (Gid) values ('x3')\nGO\nupdate d_Nowhere set a = 1\nGO\n", rc, err);
+    EXPECT_EQ(rc, -104);
+    EXPECT_NE(err.find("d_Nowhere"), std::string::npos) << err;
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods where Gid = 'x3'").toInt(), 0);
+
+    // A script cannot end the server's transaction or leave the account set.
+    s->ExecuteScript("COMMIT\nGO\n", rc, err);
+    EXPECT_EQ(rc, -104);
+    s->ExecuteScript("ATTACH DATABASE 'x.db' AS x\n", rc, err);
+    EXPECT_EQ(rc, -104);
+}
+
 TEST(ServerConfig, SettingsRoundTripWithoutSecretsInConfigIni)
 {
     TempDir home;
