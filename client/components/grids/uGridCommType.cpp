@@ -316,6 +316,28 @@ void TColumns::Exchange(int a, int b)
     if (Grid) Grid->ExchangeCols(a, b);
 }
 
+void TColumns::LocateNext(bool next)
+{
+    const int c = ColumnIndex(LocateField);
+    if (LocateText.empty() || c < 1 || !Grid || c >= Grid->ColCount) return;
+    auto holds = [&](int r) { return Grid->GetCells(c, r).find(LocateText) != std::string::npos; };
+    auto select = [&](int r) {
+        Grid->Col = c;
+        Grid->Row = r;
+    };
+    if (LocateScope == 2) {
+        for (int r = Grid->Row - 1; r >= 1; --r)
+            if (holds(r)) return select(r);
+        MessageBox("没找符合条件的数据", "", MB_OK);
+        return;
+    }
+    const int start = (LocateFirst && LocateScope == 0 && !next) ? 1 : Grid->Row + 1;
+    LocateFirst = false;
+    for (int r = start; r < Grid->RowCount; ++r)
+        if (holds(r)) return select(r);
+    MessageBox("没找到符合条件的数据", "", MB_OK);
+}
+
 // ---------------------------------------------------------------------------
 // Records of the layout file
 // ---------------------------------------------------------------------------

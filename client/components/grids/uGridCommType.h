@@ -124,6 +124,10 @@ public:
     void GetRedColumns(TStringList& list) const;
     void AssignColumns(const TColumns& source);
     void Exchange(int index1, int index2);
+    // Moves the current cell of Grid to the next row whose cell in the
+    // column LocateField contains LocateText (case-sensitive), downwards or,
+    // with LocateScope 2, upwards; tells the operator when none does.
+    void LocateNext(bool next);
 
     // The layout file: the data folder's "Ktxcfg.dat" unless a path is given.
     void LoadColumnLayout();

@@ -1,0 +1,1072 @@
+// TVibGrid: columns, loading, cell formats, sorting, the two-level header,
+// totals, formula and balance columns, red display and the row filters.
+#include "KarstVibGrid.h"
+
+#include "ClientDataSet.h"
+#include "Format.h"
+#include "Gbk.h"
+#include "KarstOther.h"
+#include "StdCtrls.h"
+#include "StrUtils.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using karst::ui::Fire;
+
+namespace karst::grids::Internal {
+
+void TVibShownGrid::Paint()
+{
+    TStringKarstGrid::Paint();
+    if (AfterPaint) AfterPaint();
+}
+
+void LoadSortGlyph(TPicture* picture, bool up)
+{
+    QImage img(9, 5, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(128, 128, 128));
+    const QPointF upPts[] = {{0, 5}, {9, 5}, {4.5, 0}};
+    const QPointF downPts[] = {{0, 0}, {9, 0}, {4.5, 5}};
+    p.drawPolygon(up ? upPts : downPts, 3);
+    p.end();
+    picture->Bitmap()->SetImage(img);
+}
+
+std::string SortTextKey(const std::string& cell)
+{
+    std::string bytes = gbk::fromUtf8(cell);
+    if (bytes.size() > 16) bytes.resize(16);
+    return bytes;
+}
+
+}  // namespace karst::grids::Internal
+
+namespace {
+
+using karst::grids::Internal::TVibShownGrid;
+
+const char* const TotalsCaption = "合计";
+
+// A number read the way the grid reads its cells; a text that starts like a
+// number but is none ("1e-") counts as 0 rather than stopping a load.
+double maskValue(std::string_view text, std::string_view format)
+{
+    try {
+        return StrToFloatMask(text, format);
+    } catch (const EConvertError&) {
+        return 0.0;
+    }
+}
+
+double cellValue(const std::string& text) { return maskValue(text, "0.00000000"); }
+
+bool isBlankText(const std::string& s)
+{
+    for (char ch : s)
+        if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') return false;
+    return true;
+}
+
+// The value of a formula column in one row: operands joined by "#" and one
+// operator character ("A#+B#*C" is ((0 + A) + B) * C).
+double evalFormula(const TColumns& cols, TStringKarstGrid* g, const std::string& formula, int row)
+{
+    auto operand = [&](std::string_view name, double& v) {
+        const int i = cols.ColumnIndex(name);
+        if (i <= 0 || i >= g->ColCount) return false;
+        v = cellValue(g->GetCells(i, row));
+        return true;
+    };
+    double value = 0;
+    std::size_t pos = formula.find('#');
+    double x;
+    if (operand(std::string_view(formula).substr(0, pos), x)) value += x;
+    while (pos != std::string::npos) {
+        const char op = pos + 1 < formula.size() ? formula[pos + 1] : '\0';
+        const std::size_t start = std::min(formula.size(), pos + 2);
+        const std::size_t next = formula.find('#', start);
+        const std::string_view name =
+            std::string_view(formula).substr(start, next == std::string::npos ? std::string::npos : next - start);
+        if (operand(name, x)) {
+            switch (op) {
+            case '+': value += x; break;
+            case '-': value -= x; break;
+            case '*': value *= x; break;
+            case '/': value = (value == 0 || x == 0) ? 0 : value / x; break;
+            default: break;
+            }
+        }
+        pos = next;
+    }
+    return value;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Creation
+// ---------------------------------------------------------------------------
+TVibGrid::TVibGrid(TComponent* AOwner) : TCustomControl(AOwner), Columns(new TColumns)
+{
+    SetBounds(GetLeft(), GetTop(), 320, 120);
+    grid_ = new TVibShownGrid(this);
+    work_ = new TStringKarstGrid(this);
+    allRows_ = new TStringKarstGrid(this);
+    work_->Visible = false;
+    allRows_->Visible = false;
+    work_->RowCount = 2;
+    allRows_->RowCount = 2;
+
+    grid_->SetBounds(0, 0, 320, 120);
+    grid_->Align = alClient;
+    grid_->DefaultRowHeight = 18;
+    grid_->BringToFront();
+    grid_->RowCount = 2;
+    grid_->SetRowHeights(0, headHeight_);
+    grid_->Options = TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect,
+                                  goColSizing, goRowSelect};
+
+    grid_->OnClick = [this](TObject*) { Fire(OnClick, this); };
+    grid_->OnDblClick = [this](TObject*) { GridDblClick(-2, -2); };
+    grid_->OnKeyDown = [this](TObject*, WORD& Key, TShiftState Shift) { GridKeyDown(Key, Shift); };
+    grid_->OnSelectCell = [this](TObject*, int c, int r, bool& can) { Fire(OnSelectCell, this, c, r, can); };
+    grid_->OnTopLeftChanged = [this](TObject*) { Invalidate(); grid_->Invalidate(); };
+    grid_->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) {
+        mouseX_ = x;
+        mouseY_ = y;
+        Fire(OnMouseMove, this, s, x, y);
+    };
+    grid_->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+        mouseX_ = x;
+        mouseY_ = y;
+        Fire(OnMouseDown, this, b, s, x, y);
+    };
+    grid_->OnColWidthsChanged = [this](TObject*) {
+        int c = -1, r = -1;
+        if (!CellAtCursor(c, r)) c = r = -1;
+        GridColWidthsChanged(c, r);
+    };
+    grid_->OnCheckRedDispaly = [this](TObject*, int c, int r, bool& red, int&) { red = IsRedCell(c, r); };
+    grid_->AfterPaint = [this] {
+        if (showTwoHead_) paintTwoHead();
+    };
+
+    Columns->DefaultWidth = 70;
+    Columns->Grid = grid_;
+
+    glyphUp_ = new TImage(grid_);
+    glyphDown_ = new TImage(grid_);
+    for (TImage* g : {glyphUp_, glyphDown_}) {
+        g->AutoSize = true;
+        g->Transparent = true;
+        g->Visible = false;
+    }
+    karst::grids::Internal::LoadSortGlyph(glyphUp_->Picture, true);
+    karst::grids::Internal::LoadSortGlyph(glyphDown_->Picture, false);
+    glyphUp_->SetBounds(0, 0, 9, 5);
+    glyphDown_->SetBounds(0, 0, 9, 5);
+}
+
+TVibGrid::~TVibGrid()
+{
+    grid_->OnColWidthsChanged = nullptr;
+    grid_->OnCheckRedDispaly = nullptr;
+    grid_->AfterPaint = nullptr;
+    delete Columns;
+}
+
+TPicture* TVibGrid::SortGlyphUp() const { return glyphUp_->Picture; }
+TPicture* TVibGrid::SortGlyphDown() const { return glyphDown_->Picture; }
+
+// ---------------------------------------------------------------------------
+// Properties
+// ---------------------------------------------------------------------------
+void TVibGrid::SetHeadHeight(const int& v)
+{
+    headHeight_ = v;
+    if (!showTwoHead_ && v >= 0) grid_->SetRowHeights(0, v);
+}
+
+void TVibGrid::SetShowTwoHead(const bool& v)
+{
+    showTwoHead_ = v;
+    grid_->ShowTwoHead = v;
+    grid_->SetRowHeights(0, v ? 36 : headHeight_);
+    grid_->Invalidate();
+}
+
+int TVibGrid::GetRowCount() const { return grid_->RowCount; }
+
+void TVibGrid::SetRowCount(const int& v)
+{
+    if (v != grid_->RowCount && v > 1) grid_->RowCount = v;
+}
+
+TGridOptions TVibGrid::GetOptions() const { return grid_->Options; }
+void TVibGrid::SetOptions(const TGridOptions& v) { grid_->Options = v; }
+TColor TVibGrid::GetFixColor() const { return grid_->FixedColor; }
+
+void TVibGrid::SetFixColor(const TColor& v)
+{
+    if (v != grid_->GetFixedColor()) grid_->FixedColor = v;
+}
+
+int TVibGrid::GetRow() const { return grid_->Row; }
+
+void TVibGrid::SetRow(const int& v)
+{
+    if (v > 0 && v < grid_->RowCount && v != grid_->GetRow()) grid_->Row = v;
+}
+
+int TVibGrid::GetDefaultRowHeight() const { return grid_->DefaultRowHeight; }
+
+void TVibGrid::SetDefaultRowHeight(const int& v)
+{
+    if (v > 0) grid_->DefaultRowHeight = v;
+}
+
+int TVibGrid::Col() const { return grid_->Col; }
+
+int TVibGrid::SonNum() const
+{
+    const int c = Columns->ColumnIndex("SONNUM");
+    if (c < 0 || c >= grid_->ColCount) return 0;
+    return StrToIntLoose(grid_->GetCells(c, grid_->Row));
+}
+
+std::string TVibGrid::szId() const
+{
+    const int c = Columns->ColumnIndex("ID");
+    if (c < 0 || c >= grid_->ColCount) return {};
+    return grid_->GetCells(c, grid_->Row);
+}
+
+int TVibGrid::BilId() const
+{
+    const int c = Columns->ColumnIndex("BILID");
+    if (c < 0 || c >= grid_->ColCount) return 0;
+    return StrToIntLoose(grid_->GetCells(c, grid_->Row));
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+// ---------------------------------------------------------------------------
+void TVibGrid::ApplyColumns()
+{
+    loading_ = false;
+    if (!inColumnDialog_) Columns->LoadColumnLayout();
+    Columns->GetRedColumns(RedColumnList);
+
+    const int n = Columns->Count();
+    grid_->OnColWidthsChanged = nullptr;
+    grid_->ColCount = std::max(1, n);
+    grid_->FixedCols = std::min(Columns->FixedCount(), grid_->ColCount - 1);
+    grid_->MaskedCols.Clear();
+    for (TStringKarstGrid* g : {work_, allRows_})
+        if (g->ColCount < grid_->ColCount) g->ColCount = grid_->ColCount;
+
+    for (int i = 0; i < n; ++i) {
+        TGridColumn& c = *Columns->GetGridColumn(i);
+        if (!ShowCost && CostColumns.IndexOf(c.FieldName) >= 0) grid_->MaskedCols.Add(std::to_string(i));
+        if (c.Visible && c.Width >= 0) {
+            grid_->SetColWidths(i, (c.Width == 0 && i > 0) ? Columns->DefaultWidth : c.Width);
+            if (UpperCase(c.FieldName) == "FIX") grid_->SetColWidths(0, 30);
+            grid_->SetAlignCol(i, static_cast<TMyAlign>(std::min<int>(c.Alignment, 2)));
+        } else {
+            grid_->SetColWidths(i, -1);
+        }
+        grid_->SetCells(i, 0, c.Title);
+        if (c.GetDecimals() == 0) {
+            switch (c.Kind) {
+            case colkind::Qty: c.Decimals = QtyDecimals; break;
+            case colkind::Amount: c.Decimals = AmountDecimals; break;
+            case colkind::Price: c.Decimals = PriceDecimals; break;
+            case colkind::TaxRate: c.Decimals = TaxDecimals; break;
+            default: break;
+            }
+        }
+    }
+    redCol_ = Columns->ColumnIndex("Red");
+    redOldCol_ = Columns->ColumnIndex("RedOld");
+    selectCol_ = Columns->ColumnIndex("SELECT");
+    grid_->OnColWidthsChanged = [this](TObject*) {
+        int c = -1, r = -1;
+        if (!CellAtCursor(c, r)) c = r = -1;
+        GridColWidthsChanged(c, r);
+    };
+    columnsApplied_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+// ---------------------------------------------------------------------------
+std::string TVibGrid::formatByKind(const TGridColumn& c, const std::string& value) const
+{
+    switch (c.Kind) {
+    case colkind::Qty:
+    case colkind::Amount:
+    case colkind::Price:
+    case colkind::Discount:
+    case colkind::TaxRate: {
+        const int d = std::min(c.GetDecimals(), 8);
+        const double x = cellValue(value);
+        if (d > 0) {
+            // One unit of the last shown digit; with one decimal every value
+            // is shown, zero included.
+            const double t = d == 1 ? 1.0 : std::pow(10.0, -d);
+            if (std::fabs(x) >= t || t >= 1) return FormatFloat(DecimalsFormats[d], x);
+            return {};
+        }
+        if (std::fabs(x) > 0.00000001) return FloatToStr(maskValue(value, "0"));
+        return {};
+    }
+    case colkind::Date:
+        if (value.empty()) return {};
+        return FormatDateTime("yyyy-mm-dd", StrToDateDefault(value, 0));
+    case colkind::YesNo: {
+        if (c.BoolText.empty()) return value;
+        const std::size_t comma = c.BoolText.find(',');
+        const bool yes = UpperCase(value) == "TRUE" || value == "1";
+        if (comma == std::string::npos) return yes ? std::string() : c.BoolText;
+        return yes ? c.BoolText.substr(comma + 1) : c.BoolText.substr(0, comma);
+    }
+    case colkind::Rate: return FormatFloat("0.00", cellValue(value)) + "%";
+    default: return value;
+    }
+}
+
+void TVibGrid::storeCell(int ACol, int ARow, std::string text)
+{
+    if (UserRedFilter || UserZeroFileter) {
+        if (allRows_->ColCount <= ACol) allRows_->ColCount = ACol + 1;
+        if (allRows_->RowCount <= ARow) allRows_->RowCount = ARow + 1;
+        allRows_->SetCells(ACol, ARow, text);
+    }
+    grid_->SetCells(ACol, ARow, text);
+}
+
+void TVibGrid::SetCellAt(int ACol, int ARow, const std::string& Value)
+{
+    const TGridColumn* c = Columns->GetGridColumn(ACol);
+    if (!c || c->FieldName.empty() || ACol >= grid_->ColCount) return;
+    storeCell(ACol, ARow, formatByKind(*c, Value));
+}
+
+std::string TVibGrid::GetCellAt(int ACol, int ARow) const { return grid_->GetCells(ACol, ARow); }
+
+std::string TVibGrid::GetCellByName(std::string_view Name, int ARow) const
+{
+    const int c = Columns->FindColumn(Name);
+    if (c < 0 || c >= grid_->ColCount) return {};
+    return grid_->GetCells(c, ARow);
+}
+
+void TVibGrid::SetCellByName(std::string_view Name, int ARow, const std::string& Value)
+{
+    const int c = Columns->FindColumn(Name);
+    if (c >= 0) SetCellAt(c, ARow, Value);
+}
+
+void TVibGrid::ClearRows()
+{
+    totalsRow_ = -1;
+    for (int r = 1; r < grid_->RowCount; ++r)
+        for (int c = 0; c < grid_->ColCount; ++c)
+            if (!grid_->GetCells(c, r).empty()) grid_->SetCells(c, r, std::string());
+}
+
+int TVibGrid::FindRow(std::string_view Name, std::string_view Value) const
+{
+    const int c = Columns->FindColumn(Name);
+    if (c < 0 || c >= grid_->ColCount) return -1;
+    const std::string want = Trim(Value);
+    for (int r = 1; r < grid_->RowCount; ++r)
+        if (Trim(grid_->GetCells(c, r)) == want) return r;
+    return -1;
+}
+
+void TVibGrid::LocateRow(std::string_view Name, std::string_view Value)
+{
+    if (Trim(Name).empty() || Trim(Value).empty()) return;
+    const int r = FindRow(Name, Value);
+    if (r > 0) SetRow(r);
+}
+
+void TVibGrid::SetRowColor(int ARow, TColor Color) { grid_->SetColorRow(ARow, Color); }
+
+void TVibGrid::FocusGrid()
+{
+    SetFocus();
+    grid_->SetFocus();
+}
+
+TGridRect TVibGrid::GetSelection() const { return grid_->Selection; }
+
+std::string TVibGrid::GetShownCell(int ACol, int ARow) const
+{
+    const std::string text = grid_->GetCells(ACol, ARow);
+    if (ARow >= 1 && !ShowCost) {
+        const TGridColumn* c = Columns->GetGridColumn(ACol);
+        if (c && CostColumns.IndexOf(c->FieldName) >= 0) return "***";
+    }
+    return text;
+}
+
+bool TVibGrid::CellAtCursor(int& ACol, int& ARow) const
+{
+    const QPoint p = grid_->mapFromGlobal(QCursor::pos());
+    grid_->MouseToCell(p.x(), p.y(), ACol, ARow);
+    return ACol >= 0 && ARow >= 0;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------
+void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
+{
+    ClearRedDisplay();
+    // The all-rows copy belongs to this load only.
+    allRows_->RowCount = 2;
+    for (int c = 0; c < allRows_->ColCount; ++c) allRows_->SetCells(c, 1, std::string());
+    if (DataSet->IsEmpty()) {
+        ClearRows();
+        grid_->RowCount = 2;
+        return;
+    }
+    DataSet->First();
+    ClearRows();
+    RedRows.Clear();
+    redSet_.clear();
+    const int records = DataSet->RecordCount();
+    grid_->RowCount = records > 0 ? records + BlankRowCount + 1 : 2;
+    const int lastRow = grid_->RowCount - 1;
+    if (BlankRowCount > 0) SetCellByName("Fix", lastRow, std::to_string(lastRow));
+
+    const int sonnumCol = Columns->ColumnIndex("SONNUM");
+    FieldNames.Clear();
+    for (const std::string& f : DataSet->FieldNames()) FieldNames.Add(f);
+    const int n = std::min<int>(Columns->Count(), grid_->ColCount);
+    std::vector<TField*> fields(static_cast<std::size_t>(n), nullptr);
+    std::vector<char> isFix(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        TGridColumn& c = *Columns->GetGridColumn(i);
+        const std::string name = Trim(c.FieldName);
+        c.InDataSet = FieldNames.IndexOf(name) >= 0;
+        if (c.InDataSet) fields[static_cast<std::size_t>(i)] = DataSet->FindField(name);
+        isFix[static_cast<std::size_t>(i)] = UpperCase(c.FieldName) == "FIX";
+    }
+    TField* sonnumField = sonnumCol >= 0 ? DataSet->FindField("SONNUM") : nullptr;
+    TField* redField = RedDisplay ? DataSet->FieldByName("Red") : nullptr;
+    TField* redOldField = RedDisplay ? DataSet->FieldByName("RedOld") : nullptr;
+
+    int row = 1;
+    for (; !DataSet->Eof() && row < grid_->RowCount; DataSet->Next(), ++row) {
+        grid_->SetColorRow(row, (row % 2 == 1) ? GridRowColor1 : GridRowColor2);
+        if (RedDisplay && redField->AsString() == "T" && redOldField->AsString() == "T") addRedRow(row);
+        for (int i = 0; i < n; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            if (fields[k]) {
+                SetCellAt(i, row, fields[k]->AsString());
+            } else if (isFix[k]) {
+                std::string text = std::to_string(row);
+                if (sonnumField && sonnumField->AsFloat() > 0) text += "..";
+                storeCell(i, row, std::move(text));
+            }
+        }
+    }
+
+    if (redFilter_) {
+        redFilter_ = false;
+        SetRedFilter(true);
+    } else {
+        if (DispTotal) afterRowsChanged();
+        if (RedDisplay) paintRedRows();
+    }
+    if (showTwoHead_) grid_->Invalidate();
+    columnsApplied_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Totals, formula and balance columns
+// ---------------------------------------------------------------------------
+static bool IsTotalsRowOf(TStringKarstGrid* g, int row)
+{
+    return row >= 1 && row < g->RowCount && g->ColCount > 1 && g->GetCells(1, row) == TotalsCaption;
+}
+
+bool TVibGrid::isTotalsRow(int row) const
+{
+    return row >= 1 && row == grid_->RowCount - 1 && (row == totalsRow_ || IsTotalsRowOf(grid_, row));
+}
+
+void TVibGrid::calcFormulasAndSums()
+{
+    Columns->ClearTotals();
+    const int n = std::min<int>(Columns->Count(), grid_->ColCount);
+    std::vector<int> formulas, sums;
+    for (int i = 0; i < n; ++i) {
+        const TGridColumn& c = *Columns->GetGridColumn(i);
+        if (c.FieldName.find('#') != std::string::npos) formulas.push_back(i);
+        if (c.Sum && DispTotal) sums.push_back(i);
+    }
+    if (formulas.empty() && sums.empty()) return;
+    const int last = grid_->RowCount - 1;
+    // A totals row left from an earlier run is neither summed nor computed.
+    const int end = isTotalsRow(last) ? last - 1 : last;
+    for (int r = 1; r <= end; ++r) {
+        for (int i : formulas) {
+            const double v = evalFormula(*Columns, grid_, Columns->GetGridColumn(i)->FieldName, r);
+            SetCellAt(i, r, FormatFloat("0.00000000", v));
+        }
+        for (int i : sums) Columns->GetGridColumn(i)->Total += cellValue(grid_->GetCells(i, r));
+    }
+}
+
+void TVibGrid::totalsRow()
+{
+    if (!DispTotal || grid_->ColCount < 2) return;
+    int last = grid_->RowCount - 1;
+    if (!isTotalsRow(last) && StrToIntLoose(grid_->GetCells(0, last)) > 0) {
+        grid_->RowCount = grid_->RowCount + 1;
+        ++last;
+    }
+    grid_->SetCells(0, last, std::to_string(last));
+    grid_->SetCells(1, last, TotalsCaption);
+    totalsRow_ = last;
+    const int n = std::min<int>(Columns->Count(), grid_->ColCount);
+    for (int i = 0; i < n; ++i) {
+        const TGridColumn& c = *Columns->GetGridColumn(i);
+        if (!c.Sum || c.FieldName.empty()) continue;
+        // The totals row is not a data row: the all-rows copy does not get it.
+        grid_->SetCells(i, last, formatByKind(c, FloatToStr(c.Total)));
+    }
+}
+
+void TVibGrid::balances()
+{
+    const int n = std::min<int>(Columns->Count(), grid_->ColCount);
+    std::vector<int> cols;
+    for (int i = 0; i < n; ++i) {
+        TGridColumn& c = *Columns->GetGridColumn(i);
+        const std::size_t at = c.FieldName.find('@');
+        if (at == std::string::npos) continue;
+        c.LookupState = Columns->ColumnIndex(std::string_view(c.FieldName).substr(0, at));
+        c.Total = cellValue(c.FieldName.substr(at + 1));
+        cols.push_back(i);
+    }
+    if (cols.empty() || ReverseType == dNone) return;
+    // The totals row is no movement: the balances run over the data rows.
+    const int rows = isTotalsRow(grid_->RowCount - 1) ? grid_->RowCount - 1 : grid_->RowCount;
+    auto visit = [&](int r) {
+        for (int i : cols) {
+            TGridColumn& c = *Columns->GetGridColumn(i);
+            if (c.LookupState <= 0 || c.LookupState >= grid_->ColCount) continue;
+            const double x = cellValue(grid_->GetCells(c.LookupState, r));
+            if (x == 0) continue;
+            const char* fmt = DecimalsFormats[std::min(c.GetDecimals(), 8)];
+            if (ReverseType == dUp) {
+                grid_->SetCells(i, r, FormatFloat(fmt, c.Total));
+                c.Total -= x;
+            } else {
+                c.Total += x;
+                grid_->SetCells(i, r, FormatFloat(fmt, c.Total));
+            }
+        }
+    };
+    if (ReverseType == dUp)
+        for (int r = rows - 1; r >= 1; --r) visit(r);
+    else
+        for (int r = 1; r < rows; ++r) visit(r);
+}
+
+void TVibGrid::afterRowsChanged()
+{
+    calcFormulasAndSums();
+    totalsRow();
+    balances();
+}
+
+void TVibGrid::CalcTotals()
+{
+    calcFormulasAndSums();
+    totalsRow();
+}
+
+// ---------------------------------------------------------------------------
+// Red display
+// ---------------------------------------------------------------------------
+bool TVibGrid::IsRedCell(int ACol, int ARow) const
+{
+    if (!RedDisplay || ARow < 0 || ARow >= int(redSet_.size()) || !redSet_[static_cast<std::size_t>(ARow)])
+        return false;
+    return RedColumnList.IndexOf(std::to_string(ACol)) >= 0;
+}
+
+void TVibGrid::addRedRow(int row)
+{
+    RedRows.Add(std::to_string(row));
+    if (int(redSet_.size()) <= row) redSet_.resize(static_cast<std::size_t>(row) + 1, 0);
+    redSet_[static_cast<std::size_t>(row)] = 1;
+}
+
+void TVibGrid::rebuildRedSet()
+{
+    redSet_.clear();
+    for (int i = 0; i < RedRows.Count(); ++i) {
+        const int row = StrToIntLoose(RedRows[i]);
+        if (int(redSet_.size()) <= row) redSet_.resize(static_cast<std::size_t>(row) + 1, 0);
+        redSet_[static_cast<std::size_t>(row)] = 1;
+    }
+}
+
+void TVibGrid::paintRedRows()
+{
+    if (RedRows.Empty() || RedColumnList.Empty()) return;
+    for (int i = 0; i < RedRows.Count(); ++i) {
+        const int r = StrToIntLoose(RedRows[i]);
+        for (int j = 0; j < RedColumnList.Count(); ++j) {
+            const int c = StrToIntLoose(RedColumnList[j]);
+            if (c < grid_->ColCount && r < grid_->RowCount) grid_->GetFontCell(c, r)->Color = clRed;
+        }
+    }
+}
+
+void TVibGrid::clearRedCells()
+{
+    if (!RedRows.Empty() && !RedColumnList.Empty()) {
+        for (int i = 0; i < RedRows.Count(); ++i) {
+            const int r = StrToIntLoose(RedRows[i]);
+            for (int j = 0; j < RedColumnList.Count(); ++j) {
+                const int c = StrToIntLoose(RedColumnList[j]);
+                if (c < grid_->ColCount && r < grid_->RowCount) grid_->ResetFontCell(c, r);
+            }
+        }
+    }
+    RedRows.Clear();
+    redSet_.clear();
+}
+
+void TVibGrid::ClearRedDisplay()
+{
+    if (RedRows.Empty() || RedColumnList.Empty()) return;
+    for (int i = 0; i < RedRows.Count(); ++i) {
+        const int r = StrToIntLoose(RedRows[i]);
+        for (int j = 0; j < RedColumnList.Count(); ++j) {
+            const int c = StrToIntLoose(RedColumnList[j]);
+            if (c < grid_->ColCount && r < grid_->RowCount) grid_->GetFontCell(c, r)->Color = clWindowText;
+        }
+    }
+}
+
+void TVibGrid::RefreshRedRows()
+{
+    RedRows.Clear();
+    redSet_.clear();
+    if (redCol_ >= 0 && redOldCol_ >= 0 && redCol_ < grid_->ColCount && redOldCol_ < grid_->ColCount)
+        for (int r = 1; r < grid_->RowCount; ++r)
+            if (grid_->GetCells(redCol_, r) == "T" && grid_->GetCells(redOldCol_, r) == "T") addRedRow(r);
+    if (RedDisplay) paintRedRows();
+}
+
+// ---------------------------------------------------------------------------
+// Row copies
+// ---------------------------------------------------------------------------
+void TVibGrid::copyRow(TStringKarstGrid* from, int fromRow, TStringKarstGrid* to, int toRow)
+{
+    const int n = std::min<int>(from->ColCount, to->ColCount);
+    for (int c = 0; c < n; ++c) {
+        std::string text = from->GetCells(c, fromRow);
+        if (text != to->GetCells(c, toRow)) to->SetCells(c, toRow, text);
+    }
+}
+
+void TVibGrid::copyRows(TStringKarstGrid* from, TStringKarstGrid* to)
+{
+    to->ColCount = from->ColCount;
+    to->RowCount = from->RowCount;
+    for (int r = 0; r < from->RowCount; ++r) copyRow(from, r, to, r);
+}
+
+// ---------------------------------------------------------------------------
+// Red and zero filters
+// ---------------------------------------------------------------------------
+void TVibGrid::SetRedFilter(const bool& v)
+{
+    if (!UserRedFilter) return;
+    redFilter_ = v;
+    if (v) {
+        clearRedCells();
+        std::vector<int> keep;
+        for (int a = 1; a < allRows_->RowCount; ++a)
+            if (redOldCol_ >= 0 && redOldCol_ < allRows_->ColCount && allRows_->GetCells(redOldCol_, a) == "F")
+                keep.push_back(a);
+        grid_->RowCount = std::max<int>(2, int(keep.size()) + 1);
+        ClearRows();
+        int n = 0;
+        for (int a : keep) {
+            copyRow(allRows_, a, grid_, ++n);
+            grid_->SetCells(0, n, std::to_string(n));
+        }
+        afterRowsChanged();
+    } else {
+        RedRows.Clear();
+        redSet_.clear();
+        grid_->RowCount = std::max(2, allRows_->GetRowCount());
+        ClearRows();
+        for (int a = 1; a < allRows_->RowCount; ++a) {
+            copyRow(allRows_, a, grid_, a);
+            grid_->SetCells(0, a, std::to_string(a));
+        }
+        const bool display = RedDisplay;
+        RedDisplay = false;
+        RefreshRedRows();
+        RedDisplay = display;
+        afterRowsChanged();
+        if (RedDisplay) paintRedRows();
+    }
+}
+
+void TVibGrid::SetZeroFilter(const bool& v)
+{
+    if (loading_) return;
+    zeroFilter_ = v;
+    if (allRows_->RowCount <= 1) return;
+    if (v) {
+        std::vector<int> zeroCols;
+        for (int i = 0; i < ZeroColumns.Count(); ++i) zeroCols.push_back(Columns->ColumnIndex(ZeroColumns[i]));
+        std::vector<int> keep;
+        for (int a = 1; a < allRows_->RowCount; ++a) {
+            bool nonZero = false;
+            for (int c : zeroCols)
+                if (c >= 0 && c < allRows_->ColCount && maskValue(allRows_->GetCells(c, a), "0.0000") != 0)
+                    nonZero = true;
+            if (nonZero) keep.push_back(a);
+        }
+        grid_->RowCount = std::max<int>(2, int(keep.size()) + 1);
+        ClearRows();
+        int n = 0;
+        for (int a : keep) {
+            copyRow(allRows_, a, grid_, ++n);
+            grid_->SetCells(0, n, std::to_string(n));
+        }
+    } else {
+        grid_->RowCount = std::max(2, allRows_->GetRowCount());
+        ClearRows();
+        for (int a = 1; a < allRows_->RowCount; ++a) copyRow(allRows_, a, grid_, a);
+    }
+    afterRowsChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Filter by a column condition
+// ---------------------------------------------------------------------------
+bool TVibGrid::rowMatchesFilter(const TGridColumn& c, const std::string& cell) const
+{
+    switch (c.Kind) {
+    case colkind::Qty:
+    case colkind::Amount:
+    case colkind::Price:
+    case colkind::Integer:
+    case colkind::Float8: {
+        // Numbers keep their sign and fractions: -50 is below 0, 20.9 is
+        // above 20.
+        const double x = StrToFloatLoose(cell, "0.00000000");
+        if (!Columns->FilterFrom.empty() && x < StrToFloatLoose(Columns->FilterFrom, "0.00000000")) return false;
+        if (!Columns->FilterTo.empty() && x > StrToFloatLoose(Columns->FilterTo, "0.00000000")) return false;
+        return true;
+    }
+    case colkind::Date: {
+        const TDateTime d = StrToDateDefault(cell, 0);
+        if (!Columns->FilterFrom.empty() && d < StrToDateDefault(Columns->FilterFrom, 0)) return false;
+        if (!Columns->FilterTo.empty() && d > StrToDateDefault(Columns->FilterTo, 0)) return false;
+        return true;
+    }
+    default:
+        return !Columns->FilterFrom.empty() && cell.find(Columns->FilterFrom) != std::string::npos;
+    }
+}
+
+bool TVibGrid::ApplyFilter()
+{
+    const int fc = Columns->ColumnIndex(Columns->FilterField);
+    if (fc <= 0 || fc >= grid_->ColCount || (Columns->FilterFrom.empty() && Columns->FilterTo.empty()))
+        return false;
+    if (grid_->RowCount >= work_->RowCount || Columns->FilterScope == 1) {
+        copyRows(grid_, work_);
+        workTotalsRow_ = totalsRow_;
+    }
+    ClearRows();
+    Columns->FilterActive = true;
+    const TGridColumn& col = *Columns->GetGridColumn(fc);
+    std::vector<int> keep;
+    for (int b = 1; b < work_->RowCount; ++b) {
+        if (b == workTotalsRow_ || IsTotalsRowOf(work_, b)) continue;
+        if (Columns->FilterRestore || rowMatchesFilter(col, work_->GetCells(fc, b))) keep.push_back(b);
+    }
+    Columns->FilterRestore = false;
+    grid_->RowCount = int(keep.size()) + 2;
+    ClearRows();
+    int n = 0;
+    for (int b : keep) {
+        copyRow(work_, b, grid_, ++n);
+        grid_->SetCells(0, n, std::to_string(n));
+    }
+    grid_->SetCells(0, n + 1, std::string());
+    if (DispTotal) afterRowsChanged();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Column set
+// ---------------------------------------------------------------------------
+void TVibGrid::ApplyColumnSet(const TColumns& old)
+{
+    inColumnDialog_ = true;
+    clearRedCells();
+    ApplyColumns();
+    RedRows.Clear();
+    redSet_.clear();
+    const int n = std::min<int>(Columns->Count(), grid_->ColCount);
+    std::vector<int> from(static_cast<std::size_t>(n), -1);
+    for (int i = 0; i < n; ++i) from[static_cast<std::size_t>(i)] = old.ColumnIndex(Columns->Strings(i));
+    grid_->RowCount = std::max(2, work_->GetRowCount());
+    for (int r = 1; r < work_->RowCount; ++r)
+        for (int i = 0; i < n; ++i) {
+            const int o = from[static_cast<std::size_t>(i)];
+            if (o >= 0 && o < work_->ColCount) grid_->SetCells(i, r, work_->GetCells(o, r));
+        }
+    if (redCol_ >= 0 || redOldCol_ >= 0)
+        for (int r = 1; r < grid_->RowCount; ++r) {
+            const bool red = (redCol_ >= 0 && grid_->GetCells(redCol_, r) == "T") ||
+                             (redOldCol_ >= 0 && grid_->GetCells(redOldCol_, r) == "T");
+            if (red) addRedRow(r);
+        }
+    paintRedRows();
+    Columns->SaveColumnLayout();
+    inColumnDialog_ = false;
+}
+
+void TVibGrid::SetHideMarks()
+{
+    glyphUp_->Visible = false;
+    glyphDown_->Visible = false;
+}
+
+// ---------------------------------------------------------------------------
+// Sorting
+// ---------------------------------------------------------------------------
+int TVibGrid::lastFilledRow() const
+{
+    for (int r = grid_->RowCount - 1; r >= 1; --r)
+        for (int c = 0; c < grid_->ColCount; ++c)
+            if (!isBlankText(grid_->GetCells(c, r))) return r;
+    return 0;
+}
+
+void TVibGrid::Sort(int ACol, int FromRow, int Direction)
+{
+    Columns->FilterActive = false;
+    if (Direction < 0) Direction = (sortState_ < 0 || sortState_ == 1) ? 0 : 1;
+    sortState_ = Direction;
+    if (ACol < 0 || ACol >= grid_->ColCount) return;
+    int last = lastFilledRow();
+    if (last <= 1) return;
+    if (DispTotal) --last;
+    FromRow = std::max(1, FromRow);
+    if (last <= FromRow) {
+        showSortMark(ACol, Direction == 0);
+        return;
+    }
+    const TGridColumn* col = Columns->GetGridColumn(ACol);
+    const bool textKey = !col || col->Kind == colkind::Text || col->Kind == colkind::Date;
+    const int count = last - FromRow + 1;
+    std::vector<int> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), FromRow);
+    if (textKey) {
+        std::vector<std::string> keys(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            keys[static_cast<std::size_t>(i)] = karst::grids::Internal::SortTextKey(grid_->GetCells(ACol, FromRow + i));
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return keys[static_cast<std::size_t>(a - FromRow)] < keys[static_cast<std::size_t>(b - FromRow)];
+        });
+    } else {
+        std::vector<double> keys(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            keys[static_cast<std::size_t>(i)] = StrToFloatLoose(grid_->GetCells(ACol, FromRow + i), "0.0000");
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return keys[static_cast<std::size_t>(a - FromRow)] < keys[static_cast<std::size_t>(b - FromRow)];
+        });
+    }
+    if (Direction == 1) std::reverse(order.begin(), order.end());
+
+    clearRedCells();
+    copyRows(grid_, work_);
+    for (int i = 0; i < count; ++i) {
+        const int to = FromRow + i, from = order[static_cast<std::size_t>(i)];
+        copyRow(work_, from, grid_, to);
+        std::string num = std::to_string(to);
+        if (work_->GetCells(0, from).find("..") != std::string::npos) num += "..";
+        grid_->SetCells(0, to, num);
+        if (redCol_ >= 0 && redOldCol_ >= 0 && grid_->GetCells(redCol_, to) == "T" &&
+            grid_->GetCells(redOldCol_, to) == "T")
+            addRedRow(to);
+    }
+    sortedCol_ = ACol;
+    sortFirst_ = FromRow;
+    sortLast_ = last;
+    paintRedRows();
+    if (showTwoHead_) grid_->Invalidate();
+    showSortMark(ACol, Direction == 0);
+}
+
+void TVibGrid::showSortMark(int ACol, bool ascending)
+{
+    if (ACol == 0) return;
+    if (ACol < 0 || (ACol < grid_->LeftCol && ACol >= grid_->FixedCols)) {
+        SetHideMarks();
+        return;
+    }
+    TImage* show = ascending ? glyphUp_ : glyphDown_;
+    TImage* hide = ascending ? glyphDown_ : glyphUp_;
+    hide->Visible = false;
+    const TRect r = grid_->CellRect(ACol, 0);
+    if (r.Width() <= 0) {
+        show->Visible = false;
+        return;
+    }
+    const int w = std::max(1, show->Picture->Width()), h = std::max(1, show->Picture->Height());
+    show->SetBounds(r.Right - grid_->GridLineWidth - 16, r.Bottom - h, w, h);
+    show->Visible = true;
+    show->BringToFront();
+}
+
+// ---------------------------------------------------------------------------
+// Events of the shown grid
+// ---------------------------------------------------------------------------
+void TVibGrid::GridDblClick(int ACol, int ARow)
+{
+    if (ACol == -2) {
+        // From the mouse: the cell under the last mouse position.
+        ACol = ARow = -1;
+        if (mouseX_ >= 0) grid_->MouseToCell(mouseX_, mouseY_, ACol, ARow);
+    }
+    if (ARow == 0 && ACol > 0 && sort_) {
+        sortedCol_ = ACol;
+        Sort(ACol, 1, -1);
+        return;
+    }
+    if (selectCol_ >= 0 && ACol == selectCol_ && ARow > 0) {
+        const int r = grid_->Row;
+        grid_->SetCells(selectCol_, r, isBlankText(grid_->GetCells(selectCol_, r)) ? "√" : "");
+    }
+    Fire(OnDblClick, this);
+}
+
+void TVibGrid::GridColWidthsChanged(int cursorCol, int cursorRow)
+{
+    if (sortedCol_ > 0 && (glyphUp_->Visible || glyphDown_->Visible)) showSortMark(sortedCol_, sortState_ == 0);
+    Fire(OnColWidthsChanged, this);
+    if (showTwoHead_) grid_->Invalidate();
+    if (!columnsApplied_ || cursorCol < 0 || cursorRow < 0) return;
+    int limit = grid_->ClientWidth() - 65;
+    for (int i = 1; i < grid_->FixedCols; ++i) limit -= std::max(0, grid_->GetColWidths(i));
+    for (int c : {cursorCol, cursorCol - 1})
+        if (c >= 0 && c < grid_->ColCount && grid_->GetColWidths(c) > limit) grid_->SetColWidths(c, limit);
+    for (int c : {cursorCol - 1, cursorCol, cursorCol + 1})
+        if (TGridColumn* col = Columns->GetGridColumn(c); col && c < grid_->ColCount)
+            col->Width = grid_->GetColWidths(c);
+    Columns->SaveColumnLayout();
+}
+
+void TVibGrid::GridKeyDown(WORD& Key, TShiftState Shift)
+{
+    if (Key == VK_F3) Columns->LocateNext(false);
+    Fire(OnKeyDown, this, Key, Shift);
+}
+
+// ---------------------------------------------------------------------------
+// Painting: the two-level header over the shown grid's row 0
+// ---------------------------------------------------------------------------
+void TVibGrid::Paint()
+{
+    // The shown grid covers the control and paints itself and the header.
+}
+
+namespace {
+void frameRaised(TCanvas* c, const TRect& r)
+{
+    c->Pen->Color = clBtnHighlight;
+    c->MoveTo(r.Left, r.Bottom - 1);
+    c->LineTo(r.Left, r.Top);
+    c->LineTo(r.Right - 1, r.Top);
+    c->Pen->Color = clBtnShadow;
+    c->LineTo(r.Right - 1, r.Bottom - 1);
+    c->LineTo(r.Left, r.Bottom - 1);
+}
+
+void centredText(TCanvas* c, const TRect& r, const std::string& text)
+{
+    const int w = c->TextWidth(text), h = c->TextHeight(text);
+    const int x = w <= r.Width() ? r.Left + (r.Width() - w) / 2 : r.Left + 2;
+    const int y = r.Top + (r.Height() - h) / 2;
+    c->TextRect(r, x, y, text);
+}
+}  // namespace
+
+void TVibGrid::paintTwoHead()
+{
+    TCanvas* c = grid_->Canvas;
+    c->Font->Assign(*grid_->Font);
+    c->Font->Color = clWindowText;
+    c->Brush->Style = bsSolid;
+    c->Brush->Color = grid_->FixedColor;
+    const int n = std::min<int>(Columns->Count(), grid_->ColCount);
+    std::vector<char> groupDone;
+    for (int i = 0; i < n; ++i) {
+        const TGridColumn& col = *Columns->GetGridColumn(i);
+        const TRect r = grid_->CellRect(i, 0);
+        if (r.Width() <= 0) continue;
+        c->Brush->Color = grid_->FixedColor;
+        if (col.Group < 0) {
+            c->FillRect(r);
+            frameRaised(c, r);
+            centredText(c, r, col.Title);
+            continue;
+        }
+        const int half = r.Height() / 2;
+        const TRect lower{r.Left, r.Top + half, r.Right, r.Bottom};
+        c->FillRect(lower);
+        frameRaised(c, lower);
+        centredText(c, lower, col.Title);
+        const std::size_t g = static_cast<std::size_t>(col.Group);
+        if (groupDone.size() <= g) groupDone.resize(g + 1, 0);
+        if (groupDone[g]) continue;
+        groupDone[g] = 1;
+        int first = 0, last = 0;
+        if (!Columns->GroupRange(col.Group, first, last)) continue;
+        int left = r.Right, right = r.Left;
+        for (int k = first; k <= last; ++k) {
+            const TRect kr = grid_->CellRect(k, 0);
+            if (kr.Width() <= 0) continue;
+            left = std::min(left, kr.Left);
+            right = std::max(right, kr.Right);
+        }
+        if (right <= left) continue;
+        const TRect upper{left, r.Top, right, r.Top + half};
+        c->Brush->Color = grid_->FixedColor;
+        c->FillRect(upper);
+        frameRaised(c, upper);
+        centredText(c, upper, col.Group < TopHead.Count() ? TopHead[col.Group] : std::string());
+        c->Pen->Color = clWindowText;
+        c->MoveTo(upper.Left, upper.Bottom - 1);
+        c->LineTo(upper.Right, upper.Bottom - 1);
+    }
+}

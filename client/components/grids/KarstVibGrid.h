@@ -1,0 +1,216 @@
+// TVibGrid: the read-only list and report grid of the client.
+//
+// The control owns three aligned string grids and a column model. The shown
+// grid fills the control; the work grid holds a copy of the rows for the
+// sort, the filter and the column dialog; the all-rows grid keeps every cell
+// written while the red or zero filter may be used, so that the filters can
+// be undone. Forms declare the columns by field name, apply them (the saved
+// layout of the workstation is loaded then), load the rows from a data set
+// and read cells by column name and current row.
+//
+// Besides the rows the grid computes formula columns (field names holding
+// "#"), column sums into a totals row "合计", running-balance columns (field
+// names holding "@"), paints red-reversed rows red and filters rows by a
+// column condition, by their red mark or by zero values.
+#pragma once
+
+#include "KarstAligrid.h"
+#include "StringList.h"
+#include "uGridCommType.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TClientDataSet;
+class TImage;
+
+enum TReverseType { dNone, dUp, dDown };
+
+namespace karst::grids::Internal {
+// The shown grid: an aligned string grid that lets its owner paint over it
+// once it has painted itself (the two-level header).
+class TVibShownGrid : public TStringKarstGrid {
+public:
+    using TStringKarstGrid::TStringKarstGrid;
+    std::function<void()> AfterPaint;
+
+protected:
+    void Paint() override;
+};
+
+// The pictures of the two sort direction marks: a triangle pointing up and
+// one pointing down.
+void LoadSortGlyph(TPicture* picture, bool up);
+// Texts of the first 16 GBK bytes, the sort key of text and date columns.
+std::string SortTextKey(const std::string& cell);
+}  // namespace karst::grids::Internal
+
+class TVibGrid : public TCustomControl {
+public:
+    explicit TVibGrid(TComponent* AOwner);
+    ~TVibGrid() override;
+
+    // ---- parts ----
+    TColumns* const Columns;
+    // Field names whose data cells show "***" while ShowCost is off.
+    TStringList CostColumns;
+    // Field names examined by the zero filter.
+    TStringList ZeroColumns;
+    // Column indexes with red display and row numbers of red-reversed rows,
+    // as decimal texts.
+    TStringList RedColumnList;
+    TStringList RedRows;
+    // Field names of the last loaded data set.
+    TStringList FieldNames;
+    TStringKarstGrid* Grid() const { return grid_; }
+    TStringKarstGrid* WorkGrid() const { return work_; }
+    TStringKarstGrid* AllRowsGrid() const { return allRows_; }
+
+    // ---- published properties ----
+    bool UserRedFilter = false;
+    bool RedDisplay = false;
+    bool UserZeroFileter = false;
+    bool DispTotal = true;
+    bool ShowCost = false;
+    TColor SortColor = TColor(0x808000);
+    TColor GridRowColor1 = clWindow;
+    TColor GridRowColor2 = clWindow;
+    int BlankRowCount = 0;
+    TReverseType ReverseType = dNone;
+
+    bool GetRedFilter() const { return redFilter_; }
+    void SetRedFilter(const bool& v);
+    bool GetZeroFilter() const { return zeroFilter_; }
+    void SetZeroFilter(const bool& v);
+    int GetHeadHeight() const { return headHeight_; }
+    void SetHeadHeight(const int& v);
+    bool GetShowTwoHead() const { return showTwoHead_; }
+    void SetShowTwoHead(const bool& v);
+    int GetRowCount() const;
+    void SetRowCount(const int& v);
+    TGridOptions GetOptions() const;
+    void SetOptions(const TGridOptions& v);
+    TColor GetFixColor() const;
+    void SetFixColor(const TColor& v);
+    int GetRow() const;
+    void SetRow(const int& v);
+    int GetDefaultRowHeight() const;
+    void SetDefaultRowHeight(const int& v);
+    // The header sort on a double click.
+    bool GetSort() const { return sort_; }
+    void SetSort(bool v) { sort_ = v; }
+    void SetTopHead(const TStringList& lines) { TopHead = lines; }
+
+    TProperty<&TVibGrid::GetRedFilter, &TVibGrid::SetRedFilter> RedFilter{this};
+    TProperty<&TVibGrid::GetZeroFilter, &TVibGrid::SetZeroFilter> ZeroFilter{this};
+    TProperty<&TVibGrid::GetHeadHeight, &TVibGrid::SetHeadHeight> HeadHeight{this};
+    TProperty<&TVibGrid::GetShowTwoHead, &TVibGrid::SetShowTwoHead> ShowTwoHead{this};
+    TProperty<&TVibGrid::GetRowCount, &TVibGrid::SetRowCount> RowCount{this};
+    TProperty<&TVibGrid::GetOptions, &TVibGrid::SetOptions> Options{this};
+    TProperty<&TVibGrid::GetFixColor, &TVibGrid::SetFixColor> FixColor{this};
+    TProperty<&TVibGrid::GetRow, &TVibGrid::SetRow> Row{this};
+    TProperty<&TVibGrid::GetDefaultRowHeight, &TVibGrid::SetDefaultRowHeight> DefaultRowHeight{this};
+    // Captions of the header groups, by group number.
+    TStringList TopHead;
+    TPicture* SortGlyphUp() const;
+    TPicture* SortGlyphDown() const;
+
+    // Read-only values of the current row and column.
+    int Col() const;
+    int SonNum() const;
+    std::string szId() const;
+    int BilId() const;
+
+    // Events forwarded from the shown grid with this grid as the sender.
+    TSelectCellEvent OnSelectCell;
+    TNotifyEvent OnColWidthsChanged;
+
+    // ---- operations ----
+    void ApplyColumns();
+    void LoadFromDataSet(TClientDataSet* DataSet);
+    std::string GetCellByName(std::string_view Name, int ARow) const;
+    void SetCellByName(std::string_view Name, int ARow, const std::string& Value);
+    std::string GetCellAt(int ACol, int ARow) const;
+    void SetCellAt(int ACol, int ARow, const std::string& Value);
+    void ClearRows();
+    int FindRow(std::string_view Name, std::string_view Value) const;
+    void LocateRow(std::string_view Name, std::string_view Value);
+    void SetRowColor(int ARow, TColor Color);
+    void FocusGrid();
+    TGridRect GetSelection() const;
+    std::string GetShownCell(int ACol, int ARow) const;
+    bool CellAtCursor(int& ACol, int& ARow) const;
+    // Sorts rows FromRow .. the last data row by a column; Direction 0
+    // ascending, 1 descending, -1 toggles the last direction.
+    void Sort(int ACol, int FromRow, int Direction);
+
+    // Formula columns and sums, the totals row and the balance columns.
+    void CalcTotals();
+    void RefreshRedRows();
+    void ClearRedDisplay();
+    // The three operator tools: dialog, then their effect on the rows.
+    void ShowColumnSet();
+    void ShowFilter();
+    void ShowLocate();
+    // The effect of the filter fields of the model on the rows (the filter
+    // dialog's OK); false when the fields name no filter.
+    bool ApplyFilter();
+    // The effect of a rebuilt model on the rows (the column dialog's OK);
+    // `old` is the model as it was before the dialog.
+    void ApplyColumnSet(const TColumns& old);
+
+    // Accessors called by name.
+    void SetHideMarks();
+
+    // The handlers of the shown grid, reachable for tests.
+    void GridDblClick(int ACol, int ARow);
+    void GridColWidthsChanged(int cursorCol, int cursorRow);
+    void GridKeyDown(WORD& Key, TShiftState Shift);
+
+    bool ColumnsApplied() const { return columnsApplied_; }
+    bool Loading() const { return loading_; }
+    int SortDirection() const { return sortState_; }   // -1 none, 0 ascending, 1 descending
+    bool IsRedCell(int ACol, int ARow) const;
+
+protected:
+    void Paint() override;
+
+private:
+    using Cells = std::vector<std::string>;
+    std::string formatByKind(const TGridColumn& c, const std::string& value) const;
+    void storeCell(int ACol, int ARow, std::string text);
+    void calcFormulasAndSums();
+    void totalsRow();
+    void balances();
+    void afterRowsChanged();   // sums, totals row and balances
+    void paintRedRows();
+    void clearRedCells();
+    void addRedRow(int row);
+    void rebuildRedSet();
+    void copyRows(TStringKarstGrid* from, TStringKarstGrid* to);
+    void copyRow(TStringKarstGrid* from, int fromRow, TStringKarstGrid* to, int toRow);
+    void showSortMark(int ACol, bool ascending);
+    void paintTwoHead();
+    bool rowMatchesFilter(const TGridColumn& c, const std::string& cell) const;
+    int lastFilledRow() const;
+    // The last row when a totals run wrote it (or it carries the label).
+    bool isTotalsRow(int row) const;
+
+    karst::grids::Internal::TVibShownGrid* grid_;
+    TStringKarstGrid* work_;
+    TStringKarstGrid* allRows_;
+    TImage* glyphUp_;
+    TImage* glyphDown_;
+
+    bool redFilter_ = false, zeroFilter_ = false;
+    int headHeight_ = 18;
+    bool showTwoHead_ = false;
+    bool sort_ = true;
+    int redCol_ = -1, redOldCol_ = -1, selectCol_ = -1;
+    int sortState_ = -1, sortedCol_ = -1, sortFirst_ = 0, sortLast_ = 0;
+    bool columnsApplied_ = false, inColumnDialog_ = false, loading_ = true;
+    int totalsRow_ = -1, workTotalsRow_ = -1;
+    std::vector<char> redSet_;   // by row: in RedRows
+    int mouseX_ = -1, mouseY_ = -1;
+};

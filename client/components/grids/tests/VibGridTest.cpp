@@ -1,0 +1,630 @@
+#include "KarstVibGrid.h"
+
+#include "ClientDataSet.h"
+#include "Forms.h"
+#include "KarstOther.h"
+#include "UiTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using karst::uitest::UiTest;
+
+namespace {
+
+// A form with a list grid, and a private program home so that layouts are
+// read from and written to a file of this test only.
+struct VibGridTest : UiTest {
+    std::unique_ptr<TForm> Form;
+    TVibGrid* G = nullptr;
+    fs::path Home;
+
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        Home = fs::temp_directory_path() /
+               ("vibgrid_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(Home);
+        fs::create_directories(Home / "data");
+        setenv("TILLANE_HOME", Home.c_str(), 1);
+        SetNumberDigits(2, 2, 2, 2, 2);
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(0, 0, 800, 600);
+        G = new TVibGrid(Form.get());
+        G->SetBounds(0, 0, 780, 560);
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        fs::remove_all(Home);
+        UiTest::TearDown();
+    }
+
+    std::string Cell(const char* name, int row) const { return G->GetCellByName(name, row); }
+    std::string At(int c, int r) const { return G->GetCellAt(c, r); }
+};
+
+// Rows of (name, qty, amount, date) with a FIX column in front.
+void DeclareBook(TVibGrid* g)
+{
+    TColumns& m = *g->Columns;
+    m.AddColumn("FIX", "行号", colkind::Text, -1, 30, true);
+    m.AddColumn("Name", "名称", colkind::Text, -1, 100, true);
+    m.AddColumn("Qty", "数量", colkind::Qty, 2, 60, true);
+    m.AddColumn("Amount", "金额", colkind::Amount, 2, 80, true);
+    m.AddColumn("BillDate", "日期", colkind::Date, -1, 80, true);
+}
+
+struct BookRow {
+    const char* name;
+    double qty;
+    double amount;
+    const char* date;
+};
+
+void FillBook(TClientDataSet& ds, std::initializer_list<BookRow> rows)
+{
+    ds.FieldDefs().Add("Name", TFieldType::ftString, 40);
+    ds.FieldDefs().Add("Qty", TFieldType::ftFloat);
+    ds.FieldDefs().Add("Amount", TFieldType::ftFloat);
+    ds.FieldDefs().Add("BillDate", TFieldType::ftString, 10);
+    ds.CreateDataSet();
+    for (const auto& r : rows) ds.AppendRecord({Variant(r.name), Variant(r.qty), Variant(r.amount), Variant(r.date)});
+}
+
+TEST_F(VibGridTest, CreationDefaultsAndPropertyRules)
+{
+    EXPECT_EQ(G->RowCount, 2);
+    EXPECT_TRUE(G->DispTotal);
+    EXPECT_TRUE(G->GetSort());
+    EXPECT_FALSE(G->RedDisplay);
+    EXPECT_EQ(G->Columns->DefaultWidth, 70);
+    EXPECT_EQ(G->Columns->Grid, G->Grid());
+    EXPECT_EQ(G->HeadHeight, 18);
+    EXPECT_TRUE(G->Options().Contains(goRowSelect));
+    EXPECT_TRUE(G->Options().Contains(goColSizing));
+    EXPECT_TRUE(G->Loading());
+    EXPECT_EQ(std::string(G->ClassName()), "TVibGrid");
+
+    G->RowCount = 1;   // refused: at least a header and one row
+    EXPECT_EQ(G->RowCount, 2);
+    G->RowCount = 5;
+    G->Row = 3;
+    EXPECT_EQ(G->Row, 3);
+    G->Row = 0;
+    EXPECT_EQ(G->Row, 3);
+    G->Row = 5;   // = RowCount
+    EXPECT_EQ(G->Row, 3);
+    G->DefaultRowHeight = 0;
+    EXPECT_EQ(G->DefaultRowHeight, 18);
+
+    G->ShowTwoHead = true;
+    EXPECT_EQ(G->Grid()->GetRowHeights(0), 36);
+    G->ShowTwoHead = false;
+    EXPECT_EQ(G->Grid()->GetRowHeights(0), 18);
+}
+
+TEST_F(VibGridTest, CellsAreFormattedByKindAndDecimals)
+{
+    TColumns& m = *G->Columns;
+    m.AddColumn("FIX", "", colkind::Text, -1, 30, true);
+    m.AddColumn("P2", "", colkind::Price, 2, 60, true);
+    m.AddColumn("Q1", "", colkind::Qty, 1, 60, true);
+    m.AddColumn("I", "", colkind::Integer, -1, 60, true);
+    m.AddColumn("B", "", colkind::YesNo, -1, 60, true);
+    m.AddColumn("R", "", colkind::Rate, -1, 60, true);
+    m.AddColumn("D", "", colkind::Date, -1, 60, true);
+    m.AddColumn("A0", "", colkind::Float8, 0, 60, true);
+    m.AddColumn("DIS", "", colkind::Discount, 0, 60, true);
+    m.SetBoolText("B", "  ,√");
+    G->ApplyColumns();
+    G->RowCount = 3;
+
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"P2", "12.5", "12.50"}, {"P2", "0", ""},        {"P2", "0.004", ""},      {"P2", "-0.01", "-0.01"},
+        {"Q1", "0", "0.0"},      {"Q1", "2.25", "2.3"},  {"I", "12.5", "12.5"},    {"B", "True", "√"},
+        {"B", "true", "√"},      {"B", "1", "√"},        {"B", "False", "  "},     {"B", "0", "  "},
+        {"R", "5", "5.00%"},     {"R", "12.3", "12.30%"}, {"D", "2004-2-1", "2004-02-01"}, {"D", "", ""},
+        {"A0", "1.5", "1.5"},    {"DIS", "0.9", "1"},    {"DIS", "0.000000001", ""},
+    };
+    for (const auto& c : cases) {
+        G->SetCellByName(c.field, 1, c.value);
+        EXPECT_EQ(Cell(c.field, 1), c.shown) << c.field << " " << c.value;
+    }
+    // An unknown name reads empty and writes nothing.
+    EXPECT_EQ(Cell("Nope", 1), "");
+    G->SetCellByName("Nope", 1, "x");
+    EXPECT_EQ(G->FindRow("Nope", "x"), -1);
+}
+
+TEST_F(VibGridTest, ApplyColumnsTakesAccountSetDigitsAndMasksCostColumns)
+{
+    SetNumberDigits(3, 4, 2, 1, 2);
+    DeclareBook(G);
+    G->Columns->AddColumn("Cost", "成本", colkind::Price, -1, 60, true);
+    G->Columns->AddColumn("Hidden", "隐藏", colkind::Text, -1, 60, false);
+    G->CostColumns.Add("Cost");
+    G->ApplyColumns();
+    EXPECT_FALSE(G->Loading());
+    EXPECT_TRUE(G->ColumnsApplied());
+    EXPECT_EQ(G->Columns->GetDecimals("Qty"), 2);   // declared
+    EXPECT_EQ(G->Columns->GetDecimals("Cost"), 4);  // "PriceDigit"
+    EXPECT_EQ(G->Grid()->ColCount, 7);
+    EXPECT_EQ(G->Grid()->GetColWidths(6), -1);
+    EXPECT_EQ(G->Grid()->GetColWidths(0), 30);
+    EXPECT_EQ(At(2, 0), "数量");
+    ASSERT_EQ(G->Grid()->MaskedCols.Count(), 1);
+    EXPECT_EQ(G->Grid()->MaskedCols[0], "5");
+
+    G->RowCount = 3;
+    G->SetCellByName("Cost", 1, "3.5");
+    EXPECT_EQ(G->GetShownCell(5, 1), "***");
+    EXPECT_EQ(Cell("Cost", 1), "3.5000");
+    EXPECT_EQ(G->GetShownCell(5, 0), "成本");
+}
+
+TEST_F(VibGridTest, LoadNumbersRowsKeepsBlankRowsAndMarksClassRows)
+{
+    TColumns& m = *G->Columns;
+    m.AddColumn("Fix", "", colkind::Text, -1, 30, true);
+    m.AddColumn("Name", "", colkind::Text, -1, 60, true);
+    m.AddColumn("SONNUM", "", colkind::Integer, -1, 60, true);
+    m.AddColumn("NotInData", "", colkind::Text, -1, 60, true);
+    G->DispTotal = false;
+    G->BlankRowCount = 2;
+    G->ApplyColumns();
+
+    TClientDataSet ds;
+    ds.FieldDefs().Add("Name", TFieldType::ftString, 20);
+    ds.FieldDefs().Add("SONNUM", TFieldType::ftInteger);
+    ds.CreateDataSet();
+    ds.AppendRecord({Variant("甲"), Variant(0)});
+    ds.AppendRecord({Variant("乙"), Variant(2)});
+    ds.AppendRecord({Variant("丙"), Variant(0)});
+    ds.Last();   // the load starts from the first record whatever the cursor
+    G->LoadFromDataSet(&ds);
+
+    EXPECT_EQ(G->RowCount, 6);
+    EXPECT_EQ(At(0, 1), "1");
+    EXPECT_EQ(At(0, 2), "2..");
+    EXPECT_EQ(At(1, 3), "丙");
+    EXPECT_EQ(At(0, 4), "");
+    EXPECT_EQ(At(0, 5), "5");
+    EXPECT_TRUE(m.GetInDataSet(1));
+    EXPECT_FALSE(m.GetInDataSet(3));
+    EXPECT_EQ(G->FieldNames.Count(), 2);
+    G->Row = 2;
+    EXPECT_EQ(G->SonNum(), 2);
+    EXPECT_EQ(G->szId(), "");
+    EXPECT_EQ(G->FindRow("Name", " 乙 "), 2);
+    G->LocateRow("Name", "丙");
+    EXPECT_EQ(G->Row, 3);
+
+    // Sorting by name descending keeps the class mark with its row.
+    G->Sort(1, 1, 1);
+    EXPECT_EQ(At(1, 1), "乙");   // GBK order: 丙 < 甲 < 乙
+    EXPECT_EQ(At(0, 1), "1..");
+
+    TClientDataSet empty;
+    empty.FieldDefs().Add("Name", TFieldType::ftString, 20);
+    empty.CreateDataSet();
+    G->LoadFromDataSet(&empty);
+    EXPECT_EQ(G->RowCount, 2);
+    EXPECT_EQ(At(1, 1), "");
+}
+
+TEST_F(VibGridTest, TotalsRowWithAndWithoutDispTotal)
+{
+    DeclareBook(G);
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"a", 1, 10, ""}, {"b", 2, 20.5, ""}, {"c", 3, -5, ""}, {"d", 4, 0, ""}, {"e", 5, 100, ""}});
+    G->LoadFromDataSet(&ds);
+    ASSERT_EQ(G->RowCount, 7);
+    EXPECT_EQ(At(0, 6), "6");
+    EXPECT_EQ(At(1, 6), "合计");
+    EXPECT_EQ(Cell("Qty", 6), "15.00");
+    EXPECT_EQ(Cell("Amount", 6), "125.50");   // the last data row is counted
+    EXPECT_EQ(Cell("Amount", 4), "");          // zero shows empty
+    EXPECT_DOUBLE_EQ(G->Columns->ByName("Amount")->Total, 125.5);
+
+    // Running the totals again neither sums the totals row nor appends one.
+    G->CalcTotals();
+    G->CalcTotals();
+    EXPECT_EQ(G->RowCount, 7);
+    EXPECT_EQ(Cell("Amount", 6), "125.50");
+
+    // Rows filled by the form itself, last row left empty for the totals.
+    G->RowCount = 4;
+    G->ClearRows();
+    G->SetCellByName("Amount", 1, "1.25");
+    G->SetCellByName("Amount", 2, "2");
+    G->SetCellAt(0, 1, "1");
+    G->SetCellAt(0, 2, "2");
+    G->CalcTotals();
+    EXPECT_EQ(G->RowCount, 4);
+    EXPECT_EQ(At(1, 3), "合计");
+    EXPECT_EQ(Cell("Amount", 3), "3.25");
+
+    // Without a totals row: every row is a data row and nothing is appended.
+    G->DispTotal = false;
+    G->LoadFromDataSet(&ds);
+    EXPECT_EQ(G->RowCount, 6);
+    EXPECT_EQ(At(1, 5), "e");
+    G->CalcTotals();
+    EXPECT_EQ(G->RowCount, 6);
+}
+
+TEST_F(VibGridTest, FormulaAndBalanceColumns)
+{
+    TColumns& m = *G->Columns;
+    m.AddColumn("FIX", "", colkind::Text, -1, 30, true);
+    m.AddColumn("Num", "", colkind::Qty, 2, 60, true);
+    m.AddColumn("Price", "", colkind::Price, 2, 60, true);
+    m.AddColumn("Amount", "", colkind::Amount, 2, 60, true);
+    m.AddColumn("Num#*Price", "", colkind::Amount, 2, 60, true);
+    m.AddColumn("Amount#/Num", "", colkind::Price, 2, 60, true);
+    m.AddColumn("Num#*Price#+Amount", "", colkind::Amount, 2, 60, true);
+    m.AddColumn("Num#%Price#-Nope", "", colkind::Amount, 2, 60, true);
+    m.AddColumn("Amount@100", "", colkind::Amount, 2, 60, true);
+    G->ReverseType = dDown;
+    G->ApplyColumns();
+
+    TClientDataSet ds;
+    ds.FieldDefs().Add("Num", TFieldType::ftFloat);
+    ds.FieldDefs().Add("Price", TFieldType::ftFloat);
+    ds.FieldDefs().Add("Amount", TFieldType::ftFloat);
+    ds.CreateDataSet();
+    ds.AppendRecord({Variant(2.0), Variant(3.5), Variant(10.0)});
+    ds.AppendRecord({Variant(0.0), Variant(4.0), Variant(0.0)});
+    ds.AppendRecord({Variant(4.0), Variant(1.0), Variant(-30.0)});
+    G->LoadFromDataSet(&ds);
+
+    EXPECT_EQ(Cell("Num#*Price", 1), "7.00");
+    EXPECT_EQ(Cell("Amount#/Num", 1), "5.00");
+    EXPECT_EQ(Cell("Amount#/Num", 2), "");   // division by 0 gives 0
+    EXPECT_EQ(Cell("Num#*Price#+Amount", 1), "17.00");
+    EXPECT_EQ(Cell("Num#%Price#-Nope", 1), "2.00");   // bad operator, unknown operand: no change
+    // The balance runs down from 100; a row without movement keeps its cell.
+    EXPECT_EQ(Cell("Amount@100", 1), "110.00");
+    EXPECT_EQ(Cell("Amount@100", 2), "");
+    EXPECT_EQ(Cell("Amount@100", 3), "80.00");
+    EXPECT_EQ(Cell("Num#*Price", 4), "11.00");   // formula columns of kind 2 are summed
+    EXPECT_EQ(Cell("Amount@100", 4), "");         // the totals row is no movement
+
+    // Upwards the opening value is the closing balance of the last row.
+    G->ReverseType = dUp;
+    G->LoadFromDataSet(&ds);
+    EXPECT_EQ(Cell("Amount@100", 3), "100.00");
+    EXPECT_EQ(Cell("Amount@100", 1), "130.00");
+}
+
+TEST_F(VibGridTest, SortIsStableNumericOrTextAndKeepsTheTotalsRowLast)
+{
+    DeclareBook(G);
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"b", 10, 1, "2004-02-01"}, {"a", 9.5, 2, "2004-01-15"}, {"b", 100, 3, "2004-03-01"},
+                  {"a", 10, 4, "2004-01-01"}});
+    G->LoadFromDataSet(&ds);
+    ASSERT_EQ(G->RowCount, 6);
+
+    auto column = [&](int c) {
+        std::vector<std::string> v;
+        for (int r = 1; r < G->RowCount; ++r) v.push_back(At(c, r));
+        return v;
+    };
+    G->GridDblClick(2, 0);   // header of Qty: ascending, by number
+    EXPECT_EQ(column(2), (std::vector<std::string>{"9.50", "10.00", "10.00", "100.00", "129.50"}));
+    EXPECT_EQ(column(3), (std::vector<std::string>{"2.00", "1.00", "4.00", "3.00", "10.00"}));   // stable
+    EXPECT_EQ(G->SortDirection(), 0);
+    EXPECT_EQ(column(0), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+
+    G->GridDblClick(2, 0);   // again: the exact reverse
+    EXPECT_EQ(column(3), (std::vector<std::string>{"3.00", "4.00", "1.00", "2.00", "10.00"}));
+    EXPECT_EQ(At(1, 5), "合计");
+
+    G->Sort(4, 1, 0);   // dates
+    EXPECT_EQ(column(4)[0], "2004-01-01");
+    EXPECT_EQ(column(4)[3], "2004-03-01");
+    G->Sort(1, 1, 0);   // text, stable on equal names
+    EXPECT_EQ(column(1), (std::vector<std::string>{"a", "a", "b", "b", "合计"}));
+    EXPECT_EQ(column(4)[0], "2004-01-01");
+}
+
+TEST_F(VibGridTest, DoubleClickTogglesSelectAndRaisesTheEvent)
+{
+    TColumns& m = *G->Columns;
+    m.AddColumn("FIX", "", colkind::Text, -1, 30, true);
+    m.AddColumn("Name", "", colkind::Text, -1, 60, true);
+    m.AddColumn("SELECT", "", colkind::Text, -1, 60, true);
+    G->DispTotal = false;
+    G->ApplyColumns();
+    G->RowCount = 4;
+    G->Row = 2;
+    int events = 0;
+    G->OnDblClick = [&](TObject* s) {
+        EXPECT_EQ(s, G);
+        ++events;
+    };
+    G->GridDblClick(2, 2);
+    EXPECT_EQ(Cell("SELECT", 2), "√");
+    G->GridDblClick(2, 2);
+    EXPECT_EQ(Cell("SELECT", 2), "");
+    G->GridDblClick(1, 2);   // another column: only the event
+    EXPECT_EQ(Cell("SELECT", 2), "");
+    EXPECT_EQ(events, 3);
+    G->GridDblClick(1, 0);   // a header sorts without the event
+    EXPECT_EQ(events, 3);
+    G->SetSort(false);
+    G->GridDblClick(1, 0);
+    EXPECT_EQ(events, 4);
+}
+
+TEST_F(VibGridTest, NumericFiltersRespectSignAndFractions)
+{
+    DeclareBook(G);
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"a", 9.99, 1, ""}, {"b", 10, 1, ""}, {"c", 15.5, 1, ""}, {"d", 20, 1, ""},
+                  {"e", 20.9, 1, ""}, {"f", 21, 1, ""}, {"g", -50, 1, ""}, {"h", -0.5, 1, ""}});
+    G->LoadFromDataSet(&ds);
+    auto names = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount; ++r)
+            if (At(1, r) != "合计" && !At(1, r).empty()) s += At(1, r);
+        return s;
+    };
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* kept;
+    } cases[] = {
+        {"10", "20", "bcd"},       // 20.9 is above 20, 9.99 below 10
+        {"", "20", "abcdgh"},      // open lower bound, negatives included
+        {"-60", "-1", "g"},        // -50 is not 0
+        {"-1", "0", "h"},          // -0.5 is not 0 either
+        {"20.5", "", "ef"},
+    };
+    for (const auto& c : cases) {
+        G->Columns->FilterField = "Qty";
+        G->Columns->FilterFrom = c.from;
+        G->Columns->FilterTo = c.to;
+        G->Columns->FilterScope = 0;   // from all rows
+        ASSERT_TRUE(G->ApplyFilter());
+        EXPECT_EQ(names(), c.kept) << c.from << ".." << c.to;
+        EXPECT_TRUE(G->Columns->FilterActive);
+        // Numbered rows, the totals row last.
+        EXPECT_EQ(At(0, 1), "1");
+        EXPECT_EQ(At(1, G->RowCount - 1), "合计");
+    }
+    G->Columns->FilterFrom = "20";
+    G->Columns->FilterTo = "21";
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(Cell("Qty", G->RowCount - 1), "61.90");
+
+    // Restore brings back every row.
+    G->Columns->FilterRestore = true;
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(names(), "abcdefgh");
+    EXPECT_FALSE(G->Columns->FilterRestore);
+
+    // Nothing to filter by: nothing happens.
+    G->Columns->FilterFrom.clear();
+    G->Columns->FilterTo.clear();
+    EXPECT_FALSE(G->ApplyFilter());
+    G->Columns->FilterField = "FIX";
+    G->Columns->FilterFrom = "1";
+    EXPECT_FALSE(G->ApplyFilter());
+}
+
+TEST_F(VibGridTest, TextAndDateFiltersFromAllOrCurrentRows)
+{
+    DeclareBook(G);
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"北京一", 1, 1, "2004-01-05"}, {"上海", 2, 1, "2004-01-31"}, {"北京二", 3, 1, "2004-02-01"},
+                  {"天津", 4, 1, "2003-12-31"}});
+    G->LoadFromDataSet(&ds);
+    auto rows = [&] { return G->RowCount - 2; };   // less header and totals row
+
+    G->Columns->FilterField = "Name";
+    G->Columns->FilterFrom = "北京";
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(rows(), 2);
+    // Again from all rows: the full set saved by the first filter.
+    G->Columns->FilterFrom = "天津";
+    G->Columns->FilterScope = 0;
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(At(1, 1), "天津");
+
+    G->Columns->FilterField = "BillDate";
+    G->Columns->FilterFrom = "2004-01-01";
+    G->Columns->FilterTo = "2004-01-31";
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(At(1, 1), "北京一");
+    EXPECT_EQ(At(1, 2), "上海");
+    // From the current rows only.
+    G->Columns->FilterField = "Name";
+    G->Columns->FilterFrom = "北京";
+    G->Columns->FilterTo.clear();
+    G->Columns->FilterScope = 1;
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(rows(), 1);
+    // An empty text matches nothing.
+    G->Columns->FilterFrom.clear();
+    G->Columns->FilterTo = "x";
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(rows(), 0);
+}
+
+struct RedBook : VibGridTest {
+    TClientDataSet ds;
+    void SetUp() override
+    {
+        VibGridTest::SetUp();
+        TColumns& m = *G->Columns;
+        m.AddColumn("FIX", "", colkind::Text, -1, 30, true);
+        m.AddColumn("Name", "", colkind::Text, -1, 60, true);
+        m.AddColumn("Amount", "", colkind::Amount, 2, 60, true);
+        m.AddColumn("Red", "", colkind::Text, -1, 20, true);
+        m.AddColumn("RedOld", "", colkind::Text, -1, 20, true);
+        m.SetRedColumn("Amount", true);
+        G->RedDisplay = true;
+        G->UserRedFilter = true;
+        G->UserZeroFileter = true;
+        G->ZeroColumns.Add("Amount");
+        G->ApplyColumns();
+        ds.FieldDefs().Add("Name", TFieldType::ftString, 20);
+        ds.FieldDefs().Add("Amount", TFieldType::ftFloat);
+        ds.FieldDefs().Add("Red", TFieldType::ftString, 1);
+        ds.FieldDefs().Add("RedOld", TFieldType::ftString, 1);
+        ds.CreateDataSet();
+        ds.AppendRecord({Variant("a"), Variant(10.0), Variant("F"), Variant("F")});
+        ds.AppendRecord({Variant("b"), Variant(-10.0), Variant("T"), Variant("T")});
+        ds.AppendRecord({Variant("c"), Variant(0.0), Variant("F"), Variant("F")});
+        ds.AppendRecord({Variant("d"), Variant(5.0), Variant("T"), Variant("F")});
+    }
+};
+
+TEST_F(RedBook, RedRowsArePaintedAndFilteredAway)
+{
+    G->LoadFromDataSet(&ds);
+    ASSERT_EQ(G->RedRows.Count(), 1);
+    EXPECT_EQ(G->RedRows[0], "2");
+    EXPECT_TRUE(G->IsRedCell(2, 2));
+    EXPECT_FALSE(G->IsRedCell(1, 2));
+    EXPECT_FALSE(G->IsRedCell(2, 1));
+    EXPECT_EQ(G->Grid()->GetCellFont(2, 2)->Color, clRed);
+    G->ClearRedDisplay();
+    EXPECT_EQ(G->Grid()->GetCellFont(2, 2)->Color, clWindowText);
+    EXPECT_EQ(G->RedRows.Count(), 1);
+
+    G->RedFilter = true;
+    ASSERT_EQ(G->RowCount, 5);   // a, c, d and the totals row
+    EXPECT_EQ(At(1, 3), "d");
+    EXPECT_EQ(At(0, 3), "3");
+    EXPECT_EQ(Cell("Amount", 4), "15.00");
+    EXPECT_TRUE(G->RedRows.Empty());
+
+    G->RedFilter = false;
+    ASSERT_EQ(G->RowCount, 6);
+    EXPECT_EQ(At(1, 2), "b");
+    EXPECT_EQ(Cell("Amount", 5), "5.00");
+    ASSERT_EQ(G->RedRows.Count(), 1);
+    EXPECT_EQ(G->Grid()->GetCellFont(2, 2)->Color, clRed);
+
+    // Without the user switch the setter does nothing.
+    G->UserRedFilter = false;
+    G->RedFilter = true;
+    EXPECT_FALSE(G->RedFilter);
+
+    // A reload starts a new all-rows copy: no rows of the earlier load come back.
+    TClientDataSet one;
+    one.FieldDefs().Add("Name", TFieldType::ftString, 20);
+    one.FieldDefs().Add("Amount", TFieldType::ftFloat);
+    one.FieldDefs().Add("Red", TFieldType::ftString, 1);
+    one.FieldDefs().Add("RedOld", TFieldType::ftString, 1);
+    one.CreateDataSet();
+    one.AppendRecord({Variant("z"), Variant(1.0), Variant("F"), Variant("F")});
+    G->LoadFromDataSet(&one);
+    G->ZeroFilter = true;
+    G->ZeroFilter = false;
+    EXPECT_EQ(G->RowCount, 3);
+    EXPECT_EQ(At(1, 1), "z");
+}
+
+TEST_F(RedBook, ZeroFilterHidesRowsWhoseColumnsAreAllZero)
+{
+    G->LoadFromDataSet(&ds);
+    G->ZeroFilter = true;
+    ASSERT_EQ(G->RowCount, 5);   // a, b, d and the totals row
+    EXPECT_EQ(At(1, 3), "d");
+    EXPECT_EQ(At(0, 3), "3");
+    EXPECT_EQ(Cell("Amount", 4), "5.00");
+    G->ZeroFilter = false;
+    ASSERT_EQ(G->RowCount, 6);
+    EXPECT_EQ(At(1, 3), "c");
+    EXPECT_EQ(Cell("Amount", 5), "5.00");   // the totals row is not a data row of the copy
+}
+
+TEST_F(VibGridTest, ZeroFilterDoesNothingBeforeTheColumnsAreApplied)
+{
+    G->UserZeroFileter = true;
+    G->ZeroFilter = true;
+    EXPECT_FALSE(G->ZeroFilter);
+}
+
+TEST_F(VibGridTest, LocateNextSearchesDownAndUp)
+{
+    TColumns& m = *G->Columns;
+    m.AddColumn("FIX", "", colkind::Text, -1, 30, true);
+    m.AddColumn("Code", "", colkind::Text, -1, 60, true);
+    G->DispTotal = false;
+    G->ApplyColumns();
+    G->RowCount = 9;
+    const char* codes[] = {"", "A1x", "B", "C", "xA1", "E", "A1", "G", "a1"};
+    for (int r = 1; r < 9; ++r) G->SetCellAt(1, r, codes[r]);
+    m.LocateField = "Code";
+    m.LocateText = "A1";
+    m.LocateScope = 1;
+    G->Row = 5;
+    m.LocateNext(false);
+    EXPECT_EQ(G->Row, 6);
+    G->Row = 5;
+    m.LocateScope = 2;
+    m.LocateNext(false);
+    EXPECT_EQ(G->Row, 4);
+    // Whole range from the first row on the first search.
+    m.LocateScope = 0;
+    m.LocateFirst = true;
+    m.LocateNext(false);
+    EXPECT_EQ(G->Row, 1);
+    EXPECT_FALSE(m.LocateFirst);
+    // F3 searches on from the current row.
+    WORD key = VK_F3;
+    G->GridKeyDown(key, {});
+    EXPECT_EQ(G->Row, 4);
+    G->Row = 6;
+    Modal.ExpectMessage("没找到符合条件的数据");
+    m.LocateNext(true);   // "a1" does not match: the search is case-sensitive
+    EXPECT_EQ(G->Row, 6);
+    G->Row = 1;
+    m.LocateScope = 2;
+    Modal.ExpectMessage("没找符合条件的数据");
+    m.LocateNext(false);
+    EXPECT_EQ(G->Row, 1);
+}
+
+TEST_F(VibGridTest, AWidthChangeSavesTheLayoutThatTheNextApplyLoads)
+{
+    DeclareBook(G);
+    G->Columns->LayoutKey = "TVibGrid1列表测试";
+    G->ApplyColumns();
+    G->Grid()->SetColWidths(2, 120);
+    G->GridColWidthsChanged(2, 1);
+    EXPECT_EQ(G->Columns->ByName("Qty")->Width, 120);
+    EXPECT_TRUE(fs::exists(Home / "data" / "Ktxcfg.dat"));
+
+    // Too wide: cut to the grid's width less 65.
+    G->Grid()->SetColWidths(3, 5000);
+    G->GridColWidthsChanged(3, 1);
+    EXPECT_EQ(G->Columns->ByName("Amount")->Width, G->Grid()->ClientWidth() - 65);
+
+    auto* other = new TVibGrid(Form.get());
+    DeclareBook(other);
+    other->Columns->LayoutKey = "TVibGrid1列表测试";
+    other->ApplyColumns();
+    EXPECT_EQ(other->Grid()->GetColWidths(2), 120);
+}
+
+}  // namespace
