@@ -109,6 +109,11 @@ int TColumns::AddGridColumn(std::unique_ptr<TGridColumn> c)
     return order;
 }
 
+void TColumns::AppendColumn(std::unique_ptr<TGridColumn> c)
+{
+    if (c) Cols.push_back(std::move(c));
+}
+
 bool TColumns::GetVisible(std::string_view name) const
 {
     auto* c = ByName(name);

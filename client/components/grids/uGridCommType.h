@@ -86,6 +86,8 @@ public:
     int AddColumn(std::string_view name, std::string_view caption, TColKind kind, int decimals,
                   int width, bool visible);
     int AddGridColumn(std::unique_ptr<TGridColumn> column);
+    // Appends a column as it is (its order and decimals untouched).
+    void AppendColumn(std::unique_ptr<TGridColumn> column);
     int FindColumn(std::string_view name) const;   // reports when ShowNotFound
     int ColumnIndex(std::string_view name) const;  // never reports
     TGridColumn* GetGridColumn(int index) const;
