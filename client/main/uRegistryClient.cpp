@@ -145,7 +145,7 @@ void ResolveHostIP(std::string_view hostName, std::string& out, int timeoutMs)
         out = state->ip;
 }
 
-std::string TRegisterServer::CommandText() const
+std::string TfrmRegisterServer::CommandText() const
 {
     const std::string names = "{#N}" + Alias + "{##N}{#P}" + Password + "{##P}";
     if (Mode == "Reg") return "{#Connect}" + names;
@@ -156,7 +156,7 @@ std::string TRegisterServer::CommandText() const
     return {};
 }
 
-std::string TRegisterServer::ReplyResult(std::string_view reply) const
+std::string TfrmRegisterServer::ReplyResult(std::string_view reply) const
 {
     if (Mode == "Reg") {
         if (reply == "{@OK}") return "连接成功";
@@ -179,12 +179,12 @@ std::string TRegisterServer::ReplyResult(std::string_view reply) const
     return Result;
 }
 
-bool TRegisterServer::TextsAreSafe() const
+bool TfrmRegisterServer::TextsAreSafe() const
 {
     return Alias.find("{#") == std::string::npos && Password.find("{#") == std::string::npos;
 }
 
-void TRegisterServer::Run(std::string_view registryHost)
+void TfrmRegisterServer::Run(std::string_view registryHost)
 {
     const std::string command = CommandText();
     if (command.empty() || !TextsAreSafe()) return;
@@ -252,7 +252,7 @@ void TRegisterServer::Run(std::string_view registryHost)
 void GetServerIPByAlias(std::string_view registryHost, std::string_view alias, std::string_view password,
                         std::string& result, const TRegistryOptions& options)
 {
-    TRegisterServer exchange;
+    TfrmRegisterServer exchange;
     exchange.Mode = "Get";
     exchange.Alias = alias;
     exchange.Password = password;

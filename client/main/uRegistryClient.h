@@ -31,10 +31,10 @@ struct TRegistryOptions {
     std::size_t MaxReplyBytes = 1024;
 };
 
-// One exchange with the registry: the hidden exchange window of the
-// original program without the window. Mode is "Reg", "UnReg", "Get",
+// One exchange with the registry, made for that exchange and dropped after
+// it; nothing is kept between exchanges. Mode is "Reg", "UnReg", "Get",
 // "Kill" or "Rest".
-class TRegisterServer {
+class TfrmRegisterServer {
 public:
     std::string Mode;
     std::string Alias;

@@ -151,7 +151,7 @@ int deadPort()
 
 TEST(RegistryClient, CommandTextsOfEveryMode)
 {
-    TRegisterServer x;
+    TfrmRegisterServer x;
     x.Alias = "总部";
     x.Password = "p1";
     const struct {
@@ -202,7 +202,7 @@ TEST(RegistryClient, ReplyTables)
         {"Get", "", ""},
     };
     for (const auto& c : cases) {
-        TRegisterServer x;
+        TfrmRegisterServer x;
         x.Mode = c.mode;
         EXPECT_EQ(x.ReplyResult(c.reply), c.result) << c.mode << " [" << c.reply << "]";
     }
@@ -246,7 +246,7 @@ TEST(RegistryClient, ReplyInPiecesIsReadWhole)
     EXPECT_EQ(result, "10.0.12.200");
 
     FakeRegistry reg2({{0, "{@RE"}, {40, "PEAT}"}}, false);
-    TRegisterServer x;
+    TfrmRegisterServer x;
     x.Mode = "Reg";
     x.Alias = "a";
     x.Password = "b";
@@ -275,7 +275,7 @@ TEST(RegistryClient, RegistryOutcomesOverTheWire)
     };
     for (const auto& c : cases) {
         FakeRegistry reg(c.script, c.closeAfter);
-        TRegisterServer x;
+        TfrmRegisterServer x;
         x.Mode = c.mode;
         x.Alias = "alias";
         x.Password = "pw";
@@ -290,7 +290,7 @@ TEST(RegistryClient, RegistryOutcomesOverTheWire)
 TEST(RegistryClient, KillSendsAndEndsAtOnce)
 {
     FakeRegistry reg({}, false);
-    TRegisterServer x;
+    TfrmRegisterServer x;
     x.Mode = "Kill";
     x.Options = fastOptions(reg.Port());
     const auto t0 = Clock::now();
