@@ -57,8 +57,6 @@ struct ArrowCell {
 struct SummaryLabel {
     int Tag;
     const char* Caption;
-    int Col;
-    int Row;
 };
 struct PageDesign {
     std::vector<FlowCell> Pictures;
@@ -72,7 +70,7 @@ const std::array<PageDesign, TFrmGraphFace::PageCount>& pageDesigns()
     static const std::array<PageDesign, TFrmGraphFace::PageCount> pages = {{
         {{{11, 0, 0}, {12, 1, 0}, {15, 2, 0}, {13, 1, 1}},
          {{0, 0, true}, {1, 0, true}, {1, 0, false}},
-         {{111, "采购订货", 0, 0}, {112, "验收入库", 1, 0}, {113, "退货出库", 1, 1}, {114, "付款结算", 2, 0}},
+         {{111, "采购订货"}, {112, "验收入库"}, {113, "退货出库"}, {114, "付款结算"}},
          {"进货订单汇总表", "进货订单明细表", "商品进货汇总表", "商品进货明细表", "供应商进货汇总表",
           "供应商进货明细表", "仓库进货汇总表", "仓库进货明细表"}},
         {{{21, 0, 0}, {22, 1, 0}, {24, 2, 0}, {23, 1, 1}},
@@ -82,18 +80,18 @@ const std::array<PageDesign, TFrmGraphFace::PageCount>& pageDesigns()
           "商品销售汇总表", "销售订单明细表", "销售订单汇总表"}},
         {{{31, 0, 0}, {34, 1, 0}, {32, 2, 0}, {35, 0, 1}, {36, 1, 1}, {33, 2, 1}},
          {},
-         {{331, "库内调拨", 0, 0}, {332, "价格调整", 2, 0}, {333, "报溢入库", 1, 1}, {334, "报损出库", 2, 1}},
+         {{331, "库内调拨"}, {332, "价格调整"}, {333, "报溢入库"}, {334, "报损出库"}},
          {"库存状况表", "库存盘点", "全能进销存变动表", "库存上限报警", "库存明细表", "库存下限报警",
           "库存分布表", "库存报警设置"}},
         {{{41, 0, 0}, {42, 1, 0}, {43, 2, 0}, {44, 2, 1}, {45, 2, 2}},
          {{0, 0, true}, {1, 0, true}, {2, 0, false}, {2, 1, false}},
-         {{441, "填制凭证", 0, 0}, {442, "审核凭证", 1, 0}, {443, "登记账簿", 2, 0}, {444, "损益结转", 2, 1},
-          {445, "月末结账", 2, 2}},
+         {{441, "填制凭证"}, {442, "审核凭证"}, {443, "登记账簿"}, {444, "损益结转"},
+          {445, "月末结账"}},
          {"凭证查找", "现金流量表", "明细分类账", "科目日记账", "科目余额表", "总分类账", "利润表",
           "资产负债表"}},
         {{{51, 0, 0}, {52, 0, 1}, {53, 1, 1}, {54, 2, 0}},
          {{0, 1, true}},
-         {{551, "现金日记", 0, 0}, {552, "银行日记", 0, 1}, {553, "银行对账", 1, 1}, {554, "账账核对", 2, 0}},
+         {{551, "现金日记"}, {552, "银行日记"}, {553, "银行对账"}, {554, "账账核对"}},
          {"出纳轧账", "支票管理", "银行票据管理", "银行对账", "余额调节表", "现金期初录入", "银行期初录入",
           "设置启用期间"}},
         {{{61, 0, 0}, {62, 1, 0}, {63, 2, 0}, {64, 3, 0}},
@@ -322,17 +320,21 @@ void TFrmGraphFace::buildPages()
             img->Hint = a.Right ? "ArrowRight" : "ArrowDown";
             img->Widget()->installEventFilter(noToolTips_);
         }
+        // The summary of the page's steps: one line along the top, which
+        // stays where it is when the pictures move with the window.
+        int step = 0;
         for (const SummaryLabel& l : design.Labels) {
             auto* label = new TLabel(this);
             label->Name = "lblSum" + std::to_string(l.Tag);
             label->Parent = flow;
             label->AutoSize = false;
-            label->Alignment = taCenter;
             label->Transparent = true;
-            label->Caption = l.Caption;
-            label->SetBounds(cellCentreX(l.Col) - 50, cellCentreY(l.Row) + PictureHeight / 2 + 4, 100, 18);
+            label->Caption = std::to_string(step + 1) + ". " + l.Caption;
+            label->Font->Color = TColor(0x606060);
+            label->SetBounds(GridLeft + step * 100, 12, 96, 18);
             label->Tag = l.Tag;
             label->OnClick = [this](TObject* s) { FlowPictureClick(s); };
+            ++step;
         }
         int linkNo = 0;
         for (const char* report : design.Reports) {
