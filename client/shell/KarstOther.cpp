@@ -316,11 +316,102 @@ void SetNumberDigits(int qtyDigits, int priceDigits, int amountDigits, int taxDi
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+constexpr unsigned long long pow10u(int n) { return n == 0 ? 1ull : 10ull * pow10u(n - 1); }
+constexpr unsigned long long pow5u(int n) { return n == 0 ? 1ull : 5ull * pow5u(n - 1); }
+constexpr double kPow10d[18] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+
+// RoundWithFormat in integer arithmetic for the values bookkeeping meets
+// (1e-9 <= |x| < 1e15, up to 17 decimals): the 18-digit expansion of x is
+// taken exactly from its binary mantissa (ties to even, as printf rounds),
+// rounded half away from zero at `decimals` places and divided by the power
+// of ten, which gives the same double as reading the digits back. False
+// when the value lies outside that range; the decimal-string path decides
+// then.
+bool roundWithFormatFast(double x, int decimals, double& out)
+{
+    if (x == 0.0) {
+        out = 0.0;
+        return true;
+    }
+    if (decimals < 0 || decimals > 17)
+        return false;
+    const double a = std::fabs(x);
+    if (!(a >= 1e-9 && a < 1e15))
+        return false;
+    int ex = 0;
+    const double f = std::frexp(a, &ex);
+    const auto m = static_cast<unsigned long long>(std::ldexp(f, 53));
+    const int e = ex - 53;
+    int E = static_cast<int>(std::floor(std::log10(a)));
+    for (int tries = 0; tries < 3; ++tries) {
+        const int p = 17 - E;
+        if (p < 0 || p > 27)
+            return false;
+        const int k = -(e + p);   // x * 10^p = m * 5^p / 2^k
+        if (k <= 0 || k >= 127)
+            return false;
+        constexpr unsigned long long pow5[28] = {
+            pow5u(0),  pow5u(1),  pow5u(2),  pow5u(3),  pow5u(4),  pow5u(5),  pow5u(6),
+            pow5u(7),  pow5u(8),  pow5u(9),  pow5u(10), pow5u(11), pow5u(12), pow5u(13),
+            pow5u(14), pow5u(15), pow5u(16), pow5u(17), pow5u(18), pow5u(19), pow5u(20),
+            pow5u(21), pow5u(22), pow5u(23), pow5u(24), pow5u(25), pow5u(26), pow5u(27)};
+        const unsigned __int128 P = static_cast<unsigned __int128>(m) * pow5[p];
+        unsigned __int128 T = P >> k;
+        if (T >= pow10u(18)) {
+            ++E;
+            continue;
+        }
+        if (T < pow10u(17)) {
+            --E;
+            continue;
+        }
+        const unsigned __int128 rem = P - (T << k);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+        if (rem > half || (rem == half && (T & 1)))
+            ++T;
+        // T * 10^(E - 17) holds the 18 digits; keep `decimals` places.
+        const int drop = 17 - E - decimals;
+        if (drop <= 0)
+            return false;
+        unsigned long long q = 0;
+        if (drop <= 19) {
+            constexpr unsigned long long pow10[20] = {
+                pow10u(0),  pow10u(1),  pow10u(2),  pow10u(3),  pow10u(4),  pow10u(5),  pow10u(6),
+                pow10u(7),  pow10u(8),  pow10u(9),  pow10u(10), pow10u(11), pow10u(12), pow10u(13),
+                pow10u(14), pow10u(15), pow10u(16), pow10u(17), pow10u(18), pow10u(19)};
+            const auto t = static_cast<unsigned long long>(T);
+            q = t / pow10[drop];
+            if (t % pow10[drop] >= pow10[drop] / 2)
+                ++q;
+        }
+        if (q >= (1ull << 53))
+            return false;
+        if (q == 0) {
+            out = 0.0;
+            return true;
+        }
+        out = static_cast<double>(q) / kPow10d[decimals];
+        if (x < 0)
+            out = -out;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 double RoundWithFormat(std::string_view format, double x)
 {
     if (!std::isfinite(x))
         return x;
-    return Internal::roundDecimal(Internal::decimalOf(x, 18), 18, Internal::formatDecimals(format));
+    const int decimals = Internal::formatDecimals(format);
+    double out;
+    if (roundWithFormatFast(x, decimals, out))
+        return out;
+    return Internal::roundDecimal(Internal::decimalOf(x, 18), 18, decimals);
 }
 
 double StrToFloatLoose(std::string_view text, std::string_view format)

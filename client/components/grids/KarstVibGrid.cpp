@@ -8,6 +8,7 @@
 #include "KarstOther.h"
 #include "StdCtrls.h"
 #include "StrUtils.h"
+#include "uGridNumbers.h"
 
 #include <QCursor>
 #include <QImage>
@@ -66,7 +67,7 @@ double maskValue(std::string_view text, std::string_view format)
     }
 }
 
-double cellValue(const std::string& text) { return maskValue(text, "0.00000000"); }
+double cellValue(const std::string& text) { return karst::grids::Internal::ReadMask(text, "0.00000000"); }
 
 bool isBlankText(const std::string& s)
 {
@@ -322,10 +323,10 @@ std::string TVibGrid::formatByKind(const TGridColumn& c, const std::string& valu
             // One unit of the last shown digit; with one decimal every value
             // is shown, zero included.
             const double t = d == 1 ? 1.0 : std::pow(10.0, -d);
-            if (std::fabs(x) >= t || t >= 1) return FormatFloat(DecimalsFormats[d], x);
+            if (std::fabs(x) >= t || t >= 1) return karst::grids::Internal::FormatFixed(x, d);
             return {};
         }
-        if (std::fabs(x) > 0.00000001) return FloatToStr(maskValue(value, "0"));
+        if (std::fabs(x) > 0.00000001) return FloatToStr(karst::grids::Internal::ReadMask(value, "0"));
         return {};
     }
     case colkind::Date:

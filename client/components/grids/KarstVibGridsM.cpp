@@ -11,6 +11,7 @@
 #include "StdCtrls.h"
 #include "StrUtils.h"
 #include "uBillCalc.h"
+#include "uGridNumbers.h"
 
 #include <QMouseEvent>
 #include <algorithm>
@@ -192,7 +193,7 @@ void TVibGridsM::CalcTotals()
               tamount = columnOf("TAXAMOUNT"), invoice = columnOf("INVOCEAMOUNT"), num = columnOf("NUM");
     auto read = [&](int c, int r, bool qty) {
         if (c < 0 || c >= GetColCount()) return 0.0;
-        return qty ? StrToQty(GetCells(c, r)) : StrToAmount(GetCells(c, r));
+        return karst::grids::Internal::ReadLoose(GetCells(c, r), qty ? QtyFormat : AmountFormat);
     };
     // Every line is summed; only a totals row stays out.
     const int last = DispTotal ? GetRowCount() - 2 : GetRowCount() - 1;

@@ -2,23 +2,24 @@
 
 #include "KarstOther.h"
 #include "StrUtils.h"
+#include "uGridNumbers.h"
 
 #include <cmath>
 
 std::string NormalizeByKind(TColKind kind, std::string_view text)
 {
-    char letter = 0;
+    const std::string* format = nullptr;
     switch (kind) {
-    case colkind::Qty: letter = 'N'; break;
-    case colkind::Amount: letter = 'A'; break;
-    case colkind::Price: letter = 'P'; break;
-    case colkind::Discount: letter = 'D'; break;
-    case colkind::TaxRate: letter = 'T'; break;
+    case colkind::Qty: format = &QtyFormat; break;
+    case colkind::Amount: format = &AmountFormat; break;
+    case colkind::Price: format = &PriceFormat; break;
+    case colkind::Discount: format = &DiscountFormat; break;
+    case colkind::TaxRate: format = &TaxFormat; break;
     default: return std::string(text);
     }
-    std::string out;
-    NormalizeNumberText(text, letter, out);
-    return out;
+    // NormalizeNumberText with the kind's letter.
+    using namespace karst::grids::Internal;
+    return RoundedText(*format, ReadLoose(text, "0.00000000"));
 }
 
 bool BillCellChanged(TColKind kind, std::string_view text, std::string_view editStartText)
@@ -32,20 +33,23 @@ bool BillCellChanged(TColKind kind, std::string_view text, std::string_view edit
 
 namespace {
 
+using karst::grids::Internal::ReadLoose;
+using karst::grids::Internal::RoundedText;
+
 struct Line {
     TBillLineCells& c;
 
-    double Qty(const char* f) const { return StrToQty(c.Get(f)); }
-    double Price(const char* f) const { return StrToPrice(c.Get(f)); }
-    double Amount(const char* f) const { return StrToAmount(c.Get(f)); }
-    double Discount() const { return StrToDiscount(c.Get("DISCOUNT")); }
-    double Tax() const { return StrToTaxRate(c.Get("TAX")); }
-    double Loose(const char* f) const { return StrToFloatLoose(c.Get(f), "0.0000"); }
+    double Qty(const char* f) const { return ReadLoose(c.Get(f), QtyFormat); }
+    double Price(const char* f) const { return ReadLoose(c.Get(f), PriceFormat); }
+    double Amount(const char* f) const { return ReadLoose(c.Get(f), AmountFormat); }
+    double Discount() const { return ReadLoose(c.Get("DISCOUNT"), DiscountFormat); }
+    double Tax() const { return ReadLoose(c.Get("TAX"), DiscountFormat); }
+    double Loose(const char* f) const { return ReadLoose(c.Get(f), "0.0000"); }
 
-    void SetQty(const char* f, double x) { std::string s; QtyToStr(s, x); c.Set(f, s); }
-    void SetPrice(const char* f, double x) { std::string s; PriceToStr(s, x); c.Set(f, s); }
-    void SetAmount(const char* f, double x) { std::string s; AmountToStr(s, x); c.Set(f, s); }
-    void SetDiscount(double x) { std::string s; DiscountToStr(s, x); c.Set("DISCOUNT", s); }
+    void SetQty(const char* f, double x) { c.Set(f, RoundedText(QtyFormat, x)); }
+    void SetPrice(const char* f, double x) { c.Set(f, RoundedText(PriceFormat, x)); }
+    void SetAmount(const char* f, double x) { c.Set(f, RoundedText(AmountFormat, x)); }
+    void SetDiscount(double x) { c.Set("DISCOUNT", RoundedText(DiscountFormat, x)); }
     void Zero(const char* f) { c.Set(f, "0"); }
 };
 
@@ -78,9 +82,8 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         const double q = std::fabs(L.Qty("NUM"));
         L.SetQty("NUM", q);
         const double p = L.Price("PRICE");
-        std::string fz;
-        RatioQtyToStr(fz, q, L.Qty("UNITRATE1"));
-        cells.Set("FZNUM", fz);
+        const double u = L.Qty("UNITRATE1");
+        cells.Set("FZNUM", u == 0.0 ? std::string() : RoundedText(QtyFormat, q / u));
         const double d = L.Discount();
         L.SetAmount("AMOUNT", q * p);
         const double dp = d * p;
