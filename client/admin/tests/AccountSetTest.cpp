@@ -1,0 +1,224 @@
+// Account sets end to end: creation and deletion through their dialogs,
+// backup, restore and the automatic backup, and the refusals of bad names
+// and bad backup files.
+#include "AdminFixture.h"
+
+#include "uAccountSet.h"
+#include "uAdminRules.h"
+#include "uAdminServer.h"
+#include "uBackUp.h"
+#include "uSysComn.h"
+
+#include "platform/core/IniFile.h"
+#include "platform/sql/Session.h"
+
+#include <fstream>
+
+using namespace admintest;
+using namespace karst::uitest;
+
+namespace {
+
+class AccountSetTest : public AdminTest {
+protected:
+    // The catalog id of an account set, read from "master".
+    std::string CatalogId(const std::string& db)
+    {
+        const Variant v = Scalar("select id from cs where dbname = '" + db + "'", "master");
+        return v.isEmptyOrNull() ? std::string() : v.toString();
+    }
+    std::string Company() { return Scalar("select SValue from d_SystemData where SName = 'companyfullname'").toString(); }
+};
+
+TEST_F(AccountSetTest, CreateListBackUpChangeRestoreTheChangeIsGone)
+{
+    const std::string name = "新公司" + NewDbName();
+    Modal.ExpectForm("TfrmCreateAccount", [&](TForm& f) {
+        auto& dlg = static_cast<TfrmCreateAccount&>(f);
+        dlg.edtName->Text = "  " + name + " ";
+        Click(dlg.btnOk);
+    });
+    ExpectBox("创建账套成功!");
+    EXPECT_TRUE(OpenCreateAccount());
+    // Listed in the catalog under its name.
+    ASSERT_FALSE(CatalogId(name).empty());
+
+    dbName = name;
+    Connect(name);
+    const std::string before = Company();
+    Modal.ExpectForm("TfrmBackUpData", [](TForm& f) {
+        auto& dlg = static_cast<TfrmBackUpData&>(f);
+        dlg.Edit1->Text = "bak1";
+        Click(dlg.btnOk);
+    });
+    ExpectMsgDlg("备份成功，请确定退出！");
+    OpenBackUpData();
+
+    DmExecuteSQL("update d_SystemData set SValue = '改过的名称' where SName = 'companyfullname'");
+    ASSERT_EQ(Company(), "改过的名称");
+
+    bool ended = false;
+    karst::admin::Hooks().EndProgram = [&] { ended = true; };
+    Modal.ExpectForm("TfrmResToreBak", [&](TForm& f) {
+        auto& dlg = static_cast<TfrmResToreBak&>(f);
+        int row = -1;
+        for (int r = 1; r < dlg.GrdMain->RowCount; ++r)
+            if (dlg.GrdMain->Cells(4, r).str() == "bak1")
+                row = r;
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(dlg.GrdMain->Cells(1, row).str(), name);
+        dlg.SelectRow(row);
+        EXPECT_EQ(std::string(dlg.Edit1->Text), "bak1");
+        Click(dlg.btnRestore);
+    });
+    ExpectBox("请确定是否要恢复数据？", IDOK);
+    ExpectBox("数据恢复成功，请确定退出后重新运行程序！");
+    OpenResToreBak();
+    EXPECT_TRUE(ended);
+    karst::admin::Hooks().EndProgram = nullptr;
+    EXPECT_EQ(Company(), before);
+
+    // The same backup name again is refused.
+    Modal.ExpectForm("TfrmBackUpData", [](TForm& f) {
+        auto& dlg = static_cast<TfrmBackUpData&>(f);
+        dlg.Edit1->Text = "bak1";
+        Click(dlg.btnOk);
+        Click(dlg.btnCancel);
+    });
+    ExpectMsgDlg("备份文件名已经存在。");
+    OpenBackUpData();
+}
+
+TEST_F(AccountSetTest, DeleteIsRefusedWithAWrongAdministratorPassword)
+{
+    const std::string victim = NewDbName();
+    Connect(victim);
+    Connect(dbName);
+    const std::string id = CatalogId(victim);
+    ASSERT_FALSE(id.empty());
+
+    Modal.ExpectForm("TfrmDelZt", [](TForm& f) {
+        auto& dlg = static_cast<TfrmDelZt&>(f);
+        EXPECT_EQ(std::string(dlg.UserName_Edit->Text), "sa");
+        EXPECT_NE(std::string(dlg.lblTip->Caption).find("删除账套："), std::string::npos);
+        dlg.Pass_Edit->Text = "secret1";   // letter case counts
+        Click(dlg.btnOk);
+    });
+    ExpectBox("管理员密码不对,删除帐套失败!");
+    OpenDelZt(victim, id);
+    EXPECT_EQ(CatalogId(victim), id);
+
+    Modal.ExpectForm("TfrmDelZt", [](TForm& f) {
+        auto& dlg = static_cast<TfrmDelZt&>(f);
+        dlg.Pass_Edit->Text = "Secret1";
+        Click(dlg.btnOk);
+    });
+    ExpectBox("删除帐套成功!");
+    OpenDelZt(victim, id);
+    EXPECT_TRUE(CatalogId(victim).empty());
+}
+
+TEST_F(AccountSetTest, NamesThatWouldLeaveTheDataFolderAreRefused)
+{
+    // The dialog refuses them before asking the server...
+    for (const char* bad : {"a/b", "..", "../x"}) {
+        Modal.ExpectForm("TfrmCreateAccount", [bad](TForm& f) {
+            auto& dlg = static_cast<TfrmCreateAccount&>(f);
+            dlg.edtName->Text = bad;
+            Click(dlg.btnOk);
+            Click(dlg.btnCancel);
+        });
+        ExpectBox("帐套名不能含有标点及特殊字符，请更改！");
+        EXPECT_FALSE(OpenCreateAccount());
+    }
+    // ...and the server refuses them from a client that does not check.
+    for (const char* bad : {"a/b", "..", "../x", "x\\y"}) {
+        const int r = karst::admin::CallCreateZT(bad, "0");
+        EXPECT_LT(r, 0) << bad;
+        EXPECT_EQ(LowWord(r), 170) << bad;
+    }
+    EXPECT_FALSE(std::filesystem::exists(SharedServer::Get().home / "x.db"));
+    // A backup name with a path in it never reaches the file system.
+    Connect(dbName);
+    EXPECT_LT(karst::admin::CallBackUpDataBase(dbName, "../escape"), 0);
+    EXPECT_FALSE(std::filesystem::exists(SharedServer::Get().home / "escape"));
+}
+
+TEST_F(AccountSetTest, AFileThatIsNoBackupIsRefusedAndTheDataStays)
+{
+    const auto home = SharedServer::Get().home;
+    std::filesystem::create_directories(home / "backup");
+    {
+        std::ofstream junk(home / "backup" / "junk1", std::ios::binary);
+        junk << "this is not a database backup at all";
+    }
+    {
+        TIniFile ini(home / "backup" / "BackUp.INI");
+        ini.WriteString("junk1", "DATABASENAME", dbName);
+        ini.WriteString("junk1", "ZTNAME", dbName);
+        ini.WriteString("junk1", "BACKUPNAME", "junk1");
+        ini.WriteString("junk1", "DATE", "2026-03-05");
+    }
+    const std::string before = Company();
+    Modal.ExpectForm("TfrmResToreBak", [](TForm& f) {
+        auto& dlg = static_cast<TfrmResToreBak&>(f);
+        dlg.Edit1->Text = "junk1";
+        Click(dlg.btnRestore);
+        Click(dlg.btnExit);
+    });
+    ExpectBox("请确定是否要恢复数据？", IDOK);
+    ExpectBox("恢复数据时发生未知错误，错误号：");
+    OpenResToreBak();
+    EXPECT_EQ(Company(), before);
+    // The session still works.
+    EXPECT_GE(DmExecuteSQL("update d_SystemData set SValue = SValue where SName = 'companyfullname'"), 1);
+}
+
+TEST_F(AccountSetTest, ABackupOfAnotherAccountSetIsNotRestoredIntoThisOne)
+{
+    const std::string other = NewDbName();
+    Connect(other);
+    ASSERT_EQ(karst::admin::CallBackUpDataBase(other, "other" + other.substr(9)), 0);
+    Connect(dbName);
+    DmExecuteSQL("update d_SystemData set SValue = '本公司' where SName = 'companyfullname'");
+    Modal.ExpectForm("TfrmResToreBak", [&](TForm& f) {
+        auto& dlg = static_cast<TfrmResToreBak&>(f);
+        dlg.Edit1->Text = "other" + other.substr(9);
+        Click(dlg.btnRestore);
+        Click(dlg.btnExit);
+    });
+    ExpectBox("请确定是否要恢复数据？", IDOK);
+    ExpectBox("是账套[" + other + "]的备份，不能恢复到当前账套[" + dbName + "]！");
+    OpenResToreBak();
+    EXPECT_EQ(Company(), "本公司");
+}
+
+TEST_F(AccountSetTest, AutomaticBackupOnlyWhenDue)
+{
+    SetSystemData("BackDays", "7");
+    SetSystemData("BackDate", "2026-03-02");
+    EXPECT_TRUE(AutoBackupOnExit());   // three days of seven: no window
+
+    SetSystemData("BackDate", "2026-02-26");
+    Modal.ExpectForm("TFrmAutobackup", [](TForm& f) {
+        auto& w = static_cast<TFrmAutobackup&>(f);
+        EXPECT_EQ(FrmAutobackup, &w);
+        w.Timer1->Trigger();
+        w.Timer1->Trigger();   // a later tick starts no second backup
+    });
+    EXPECT_TRUE(AutoBackupOnExit());
+    std::string backDate;
+    GetSystemData("BackDate", backDate);
+    EXPECT_EQ(backDate, LoginDateText);
+    const auto list = TKarstServer::ReadBackupList(SharedServer::Get().home);
+    int mine = 0;
+    for (const auto& e : list)
+        if (e.DatabaseName == dbName) {
+            ++mine;
+            EXPECT_EQ(e.BackupName.find('/'), std::string::npos);
+            EXPECT_EQ(e.BackupName.rfind(CurrentZtName + LoginDateText + "@", 0), 0u) << e.BackupName;
+        }
+    EXPECT_EQ(mine, 1);
+}
+
+} // namespace

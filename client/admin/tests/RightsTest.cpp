@@ -1,0 +1,234 @@
+// Groups, operators and rights end to end, with the two faults that lost
+// rights: ticks of an operator written into the group selected before, and
+// memberships compared with a number where the id is a text.
+#include "AdminFixture.h"
+
+#include "uAdminRules.h"
+#include "uAdminServer.h"
+#include "uRightSet.h"
+#include "uSysComn.h"
+
+using namespace admintest;
+using namespace karst::uitest;
+
+namespace {
+
+class RightsTest : public AdminTest {
+protected:
+    TTreeNode* Child(TTreeNode* root, const std::string& text)
+    {
+        for (int i = 0; i < root->Count(); ++i)
+            if (root->Item(i)->Text == text)
+                return root->Item(i);
+        return nullptr;
+    }
+    int Row(TfrmRightSet& f, const std::string& caption)
+    {
+        for (int r = 1; r < f.GrdTop->RowCount; ++r)
+            if (f.GrdTop->Cells(TfrmRightSet::ColCaption, r).str() == caption)
+                return r;
+        return -1;
+    }
+    int DetailRow(TfrmRightSet& f, int detailNo)
+    {
+        for (int r = 1; r < f.GrdBottom->RowCount; ++r)
+            if (f.GrdBottom->Cells(2, r).str() == std::to_string(detailNo))
+                return r;
+        return -1;
+    }
+    std::string Detail(int group, int module)
+    {
+        const Variant v = Scalar("select Detail from d_Right where GroupId = " + std::to_string(group) +
+                                 " and ModuleNO = " + std::to_string(module));
+        return v.isEmptyOrNull() ? std::string("<none>") : v.toString();
+    }
+    int ModuleOf(const std::string& caption)
+    {
+        return Scalar("select ModuleNo from d_MenuList where Caption = '" + caption + "'").toInt();
+    }
+    void OpenWith(std::function<void(TfrmRightSet&)> action)
+    {
+        Modal.ExpectForm("TfrmRightSet", [action](TForm& f) {
+            auto& dlg = static_cast<TfrmRightSet&>(f);
+            action(dlg);
+            Click(dlg.btnExit);
+        });
+        OpenRightSet();
+    }
+};
+
+TEST_F(RightsTest, GrantAndDetailsLandOnTheGroupShown)
+{
+    const int module = ModuleOf("备份");
+    ASSERT_EQ(Detail(3, module), "<none>");
+    OpenWith([&](TfrmRightSet& f) {
+        f.TrvLeft->Selected = Child(f.GroupRoot, "业务组");
+        f.TrvRight->Selected = Child(f.ModuleRoot, "系统维护");
+        const int row = Row(f, "备份");
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "");
+        f.ToggleFunction(row);
+        EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "√");
+        f.LoadDetails(row);
+        const int print = DetailRow(f, 10);
+        ASSERT_GT(print, 0);
+        EXPECT_EQ(f.GrdBottom->Cells(1, print).str(), "√");
+        f.ToggleDetail(print);
+        f.SaveDetails();
+    });
+    std::string expected = FullDetailText();
+    expected[10] = '0';
+    EXPECT_EQ(Detail(3, module), expected);
+}
+
+TEST_F(RightsTest, TicksWhileAnOperatorIsShownNeverReachTheGroupSelectedBefore)
+{
+    const int module = ModuleOf("销售单");
+    const std::string before = Detail(3, module);
+    ASSERT_EQ(before, FullDetailText());
+    OpenWith([&](TfrmRightSet& f) {
+        // Group first, then an operator: the group is no longer current.
+        f.TrvLeft->Selected = Child(f.GroupRoot, "业务组");
+        f.TrvRight->Selected = Child(f.ModuleRoot, "业务录入");
+        f.TrvLeft->Selected = Child(f.OperatorRoot, "张伟");
+        f.TrvRight->Selected = Child(f.ModuleRoot, "业务录入");
+        EXPECT_EQ(f.CurrentGroupId, 0);
+        EXPECT_FALSE(f.btnAll->Enabled);
+        const int row = Row(f, "销售单");
+        ASSERT_GT(row, 0);
+        // He holds it through 业务组.
+        EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "√");
+        f.LoadDetails(row);
+        const int print = DetailRow(f, 10);
+        ASSERT_GT(print, 0);
+        f.ToggleDetail(print);
+        EXPECT_EQ(f.GrdBottom->Cells(1, print).str(), "√");   // not toggled for an operator
+        f.GrdBottom->Cells(1, print) = "";
+        f.SaveDetails();
+        f.ToggleFunction(row);
+        f.SelectAll(false);
+    });
+    EXPECT_EQ(Detail(3, module), before);
+}
+
+TEST_F(RightsTest, MembershipsOfAnOperatorWithATextIdAreShownAndKept)
+{
+    // 张伟 ("00001") belongs to 业务组 (3); adding 会计组 keeps that.
+    Modal.ExpectForm("TfrmSetGroup", [](TForm& f) {
+        auto& dlg = static_cast<TfrmSetGroup&>(f);
+        int business = -1, accounting = -1;
+        for (int i = 0; i < dlg.lstGroups->Items->Count(); ++i) {
+            if (dlg.lstGroups->Items->Strings(i) == "业务组")
+                business = i;
+            if (dlg.lstGroups->Items->Strings(i) == "会计组")
+                accounting = i;
+        }
+        ASSERT_GE(business, 0);
+        ASSERT_GE(accounting, 0);
+        EXPECT_TRUE(dlg.lstGroups->Checked(business));
+        EXPECT_FALSE(dlg.lstGroups->Checked(accounting));
+        dlg.lstGroups->SetChecked(accounting, true);
+        Click(dlg.btnOk);
+    });
+    EXPECT_TRUE(OpenSetGroup("00001", 0));
+    EXPECT_EQ(Scalar("select count(*) from d_UserGroup where Eid = '00001' and GroupId in (2, 3)").toInt(), 2);
+    // The rights shown for him are now the union of both groups.
+    EXPECT_EQ(DmExecuteProc("d_DispRight;1", {"@IsGroup", "@szId"}, {Variant(false), Variant("00001")}), 0);
+    // The chief accountant's system-group membership cannot be unticked.
+    DmExecuteSQL("insert into d_UserGroup (Eid, GroupId) values ('00003', 1)");
+    Modal.ExpectForm("TfrmSetGroup", [](TForm& f) {
+        auto& dlg = static_cast<TfrmSetGroup&>(f);
+        ASSERT_GE(dlg.LockedItem, 0);
+        dlg.lstGroups->SetChecked(dlg.LockedItem, false);
+        if (dlg.lstGroups->OnClickCheck)
+            dlg.lstGroups->OnClickCheck(dlg.lstGroups);
+        EXPECT_TRUE(dlg.lstGroups->Checked(dlg.LockedItem));
+        Click(dlg.btnCancel);
+    });
+    EXPECT_FALSE(OpenSetGroup("00003", 1));
+}
+
+TEST_F(RightsTest, SystemGroupAndChiefAccountantHoldEverything)
+{
+    OpenWith([&](TfrmRightSet& f) {
+        f.TrvLeft->Selected = Child(f.GroupRoot, "系统组");
+        f.TrvRight->Selected = Child(f.ModuleRoot, "系统维护");
+        EXPECT_FALSE(f.btnAll->Enabled);
+        for (int r = 1; r < f.GrdTop->RowCount; ++r) {
+            EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, r).str(), "√");
+            EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColDetail, r).str(), FullDetailText());
+        }
+        // Chief accountant shown with his mark; the administrator not listed.
+        EXPECT_NE(Child(f.OperatorRoot, "王芳(会计主管)"), nullptr);
+        for (int i = 0; i < f.OperatorRoot->Count(); ++i)
+            EXPECT_NE(static_cast<TPtreeRec*>(f.OperatorRoot->Item(i)->Data)->Id, "00000");
+        f.TrvLeft->Selected = Child(f.OperatorRoot, "王芳(会计主管)");
+        f.TrvRight->Selected = Child(f.ModuleRoot, "系统维护");
+        EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, 1).str(), "√");
+    });
+}
+
+TEST_F(RightsTest, GroupsAreKeptButTheTwoSystemGroupsStay)
+{
+    auto addGroup = [](const std::string& name, int id, const std::string& kind) {
+        return DmExecuteProc("d_AddGroup;1", {"@Name", "@Id", "@Memo", "@Kind"},
+                             {Variant(name), Variant(id), Variant("备注"), Variant(kind)});
+    };
+    EXPECT_EQ(addGroup("仓库组", 0, ""), 0);
+    EXPECT_EQ(addGroup("仓库组", 0, ""), -2);   // the name is taken
+    EXPECT_EQ(addGroup("业务二组", 3, "C"), 0);
+    const int copy = Scalar("select Id from d_Group where Name = '业务二组'").toInt();
+    EXPECT_EQ(Scalar("select count(*) from d_Right where GroupId = " + std::to_string(copy)).toInt(),
+              Scalar("select count(*) from d_Right where GroupId = 3").toInt());
+    EXPECT_EQ(addGroup("改名", 2, "E"), -1);    // 会计组
+    EXPECT_EQ(addGroup("", 1, "D"), -1);        // 系统组
+    EXPECT_EQ(addGroup("", copy, "D"), 0);
+    EXPECT_EQ(Scalar("select count(*) from d_Right where GroupId = " + std::to_string(copy)).toInt(), 0);
+
+    // The dialog refuses to change the two system groups itself.
+    OpenWith([&](TfrmRightSet& f) {
+        f.TrvLeft->Selected = Child(f.GroupRoot, "会计组");
+        EXPECT_FALSE(f.btnClear->Enabled);
+        Modal.ExpectForm("TfrmMessageBox", [](TForm& m) {
+            EXPECT_EQ(std::string(m.Find<TLabel>("Message")->Caption), "系统组和会计组不能被修改！");
+            Click(m.Find<TSBitbtn>("OK"));
+        });
+        Click(f.miEditGroup);
+    });
+}
+
+TEST_F(RightsTest, OperatorsComeFromEmployeesOnce)
+{
+    karst::admin::Hooks().SelectEmployees = [](bool multi, TCArray& chosen) {
+        EXPECT_TRUE(multi);
+        TCRecord a, b, c;
+        a.ID = "00004";
+        a.FullName = "刘洋";
+        b.ID = "00001";
+        b.FullName = "张伟";
+        c.ID = "00005";
+        c.FullName = "陈静";
+        chosen = {a, b, c};
+        return true;
+    };
+    OpenWith([&](TfrmRightSet& f) {
+        Modal.ExpectForm("TfrmMessageBox", [](TForm& m) {
+            EXPECT_EQ(std::string(m.Find<TLabel>("Message")->Caption), "用户[张伟]已经存在。");
+            Click(m.Find<TSBitbtn>("OK"));
+        });
+        Click(f.tbAddOperator);
+        EXPECT_NE(Child(f.OperatorRoot, "刘洋"), nullptr);
+        EXPECT_EQ(Child(f.OperatorRoot, "陈静"), nullptr);   // after the one already there
+        // A chief accountant cannot be deleted.
+        f.TrvLeft->Selected = Child(f.OperatorRoot, "王芳(会计主管)");
+        Modal.ExpectForm("TfrmMessageBox", [](TForm& m) { Click(m.Find<TSBitbtn>("OK")); });
+        Click(f.miDeleteOperator);
+        f.TrvLeft->Selected = Child(f.OperatorRoot, "刘洋");
+        Click(f.miDeleteOperator);
+        EXPECT_EQ(Child(f.OperatorRoot, "刘洋"), nullptr);
+    });
+    karst::admin::Hooks().SelectEmployees = nullptr;
+    EXPECT_EQ(Scalar("select count(*) from d_LoginUser where eid = '00003'").toInt(), 1);
+}
+
+} // namespace

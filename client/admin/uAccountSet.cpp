@@ -1,0 +1,166 @@
+#include "uAccountSet.h"
+
+#include "uAdminRules.h"
+#include "uAdminServer.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <memory>
+
+using namespace karst::admin;
+
+namespace {
+
+TButton* makeButton(TForm* f, const char* name, const char* caption, int left, int top)
+{
+    auto* b = new TButton(f);
+    b->Name = name;
+    b->Caption = caption;
+    b->SetBounds(left, top, 75, 25);
+    return b;
+}
+
+TEdit* makeEdit(TForm* f, const char* name, int left, int top, int width)
+{
+    auto* e = new TEdit(f);
+    e->Name = name;
+    e->SetBounds(left, top, width, 21);
+    return e;
+}
+
+TLabel* makeLabel(TForm* f, const char* name, const std::string& caption, int left, int top)
+{
+    auto* l = new TLabel(f);
+    l->Name = name;
+    l->Caption = caption;
+    l->SetBounds(left, top, 100, 17);
+    return l;
+}
+
+// Message boxes of these dialogs; the cursor goes back to normal first.
+void tell(const TAdminMessage& m, unsigned icon = MB_ICONERROR)
+{
+    Screen->Cursor = crDefault;
+    MessageBox(m.Text, m.Title, MB_OK | icon);
+}
+
+} // namespace
+
+TfrmCreateAccount::TfrmCreateAccount(TComponent* AOwner) : TForm(AOwner)
+{
+    Name = "frmCreateAccount";
+    Caption = "创建账套";
+    BorderStyle = bsDialog;
+    Position = poScreenCenter;
+    SetBounds(0, 0, 330, 140);
+    Label1 = makeLabel(this, "Label1", "账套名称", 20, 30);
+    edtName = makeEdit(this, "edtName", 100, 27, 200);
+    edtName->MaxLength = AccountNameMaxLength;
+    btnOk = makeButton(this, "btnOk", "确定", 60, 75);
+    btnOk->Default = true;
+    btnCancel = makeButton(this, "btnCancel", "取消", 145, 75);
+    btnCancel->ModalResult = mrCancel;
+    btnCancel->Cancel = true;
+    btnHelp = makeButton(this, "btnHelp", "帮助", 230, 75);
+    btnOk->OnClick = [this](TObject* s) { btnOkClick(s); };
+}
+
+void TfrmCreateAccount::btnOkClick(TObject*)
+{
+    const std::string name = Trim(std::string(edtName->Text));
+    const TAdminMessage check = CheckAccountName(name);
+    if (!check.Empty()) {
+        tell(check, check.Title == "警告" ? MB_ICONWARNING : MB_ICONERROR);
+        if (name.empty())
+            edtName->SetFocus();
+        return;
+    }
+    Screen->Cursor = crHourGlass;
+    int result = 0;
+    try {
+        result = CallCreateZT(name, "0");
+    } catch (const std::exception&) {
+        tell({"账套名称可能含有非法字符，系统建议单独使用字母或汉字!", "错误"});
+        return;
+    }
+    const TAdminMessage m = CreateResultMessage(result, std::string(edtName->Text));
+    tell(m, result >= 0 ? MB_ICONINFORMATION : MB_ICONERROR);
+    if (result == -1)
+        btnCancel->SetFocus();
+    if (result >= 0)
+        ModalResult = mrOk;
+}
+
+bool OpenCreateAccount()
+{
+    auto dlg = std::make_unique<TfrmCreateAccount>(nullptr);
+    return dlg->ShowModal() == mrOk;
+}
+
+TfrmDelZt::TfrmDelZt(TComponent* AOwner) : TForm(AOwner)
+{
+    Name = "frmDelZt";
+    Caption = "删除帐套";
+    BorderStyle = bsDialog;
+    Position = poDesktopCenter;
+    SetBounds(0, 0, 360, 300);
+    lblTip = makeLabel(this, "lblTip", "", 20, 15);
+    lblTip->SetBounds(20, 15, 320, 150);
+    lblTip->WordWrap = true;
+    Label1 = makeLabel(this, "Label1", "系统管理员帐号", 20, 180);
+    UserName_Edit = makeEdit(this, "UserName_Edit", 130, 177, 200);
+    UserName_Edit->Text = "sa";
+    Label2 = makeLabel(this, "Label2", "系统管理员密码", 20, 210);
+    Pass_Edit = makeEdit(this, "Pass_Edit", 130, 207, 200);
+    Pass_Edit->PasswordChar = '*';
+    btnOk = makeButton(this, "btnOk", "确定", 170, 245);
+    btnCancel = makeButton(this, "btnCancel", "取消", 255, 245);
+    btnCancel->ModalResult = mrCancel;
+    btnCancel->Cancel = true;
+    for (TEdit* e : {UserName_Edit, Pass_Edit}) {
+        e->OnEnter = [e](TObject*) { e->Color = clAqua; };
+        e->OnExit = [e](TObject*) { e->Color = clWindow; };
+    }
+    UserName_Edit->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key == VK_RETURN) {
+            key = 0;
+            Pass_Edit->SetFocus();
+        }
+    };
+    Pass_Edit->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key == VK_RETURN) {
+            key = 0;
+            btnOk->SetFocus();
+        }
+    };
+    btnOk->OnClick = [this](TObject* s) { btnOkClick(s); };
+}
+
+void TfrmDelZt::btnOkClick(TObject*)
+{
+    const std::string login = UserName_Edit->Text;
+    if (login.empty()) {
+        tell({"管理员帐号不能为空！", "错误"});
+        return;
+    }
+    try {
+        const TAdminMessage m = DeleteResultMessage(CallDeleteZT(ZtId, login, Pass_Edit->Text));
+        if (!m.Empty())
+            tell(m, m.Title == "提示" ? MB_ICONINFORMATION : MB_ICONERROR);
+    } catch (const std::exception&) {
+        // The server could not be asked; the dialog closes as after any answer.
+    }
+    ModalResult = mrOk;
+}
+
+void OpenDelZt(const std::string& ztName, const std::string& ztId)
+{
+    auto dlg = std::make_unique<TfrmDelZt>(nullptr);
+    dlg->ZtName = ztName;
+    dlg->ZtId = ztId;
+    dlg->lblTip->Caption = "删除账套：" + ztName +
+                           "\r\n\r\n账套被删除之后不能再恢复，您确定要删除吗？\r\n\r\n您必须具有 Sql Server "
+                           "管理员的权限才能删除。\r\n请输入账号和密码：";
+    dlg->ActiveControl = dlg->UserName_Edit;
+    dlg->ShowModal();
+}
