@@ -85,6 +85,18 @@ bool isRegMode(std::string_view mode) { return mode == "Reg" || mode == "UnReg";
 
 } // namespace
 
+namespace {
+TRegistryOptions& defaults()
+{
+    static TRegistryOptions options;
+    return options;
+}
+} // namespace
+
+const TRegistryOptions& RegistryDefaults() { return defaults(); }
+
+void SetRegistryDefaults(const TRegistryOptions& options) { defaults() = options; }
+
 bool IsDottedIPv4(std::string_view text)
 {
     int parts = 0;

@@ -31,6 +31,11 @@ struct TRegistryOptions {
     std::size_t MaxReplyBytes = 1024;
 };
 
+// The options an exchange starts with unless its caller gives its own;
+// tests point them at a fake registry and shorten the time limits.
+const TRegistryOptions& RegistryDefaults();
+void SetRegistryDefaults(const TRegistryOptions& options);
+
 // One exchange with the registry, made for that exchange and dropped after
 // it; nothing is kept between exchanges. Mode is "Reg", "UnReg", "Get",
 // "Kill" or "Rest".
@@ -41,7 +46,7 @@ public:
     std::string Password;
     // Handed back to the caller; empty at the start.
     std::string Result;
-    TRegistryOptions Options;
+    TRegistryOptions Options = RegistryDefaults();
 
     // Runs the exchange with the registry host (a name or a dotted
     // address); Result holds the outcome.
@@ -62,7 +67,7 @@ public:
 // The address must be a dotted IPv4 address ("a.b.c.d", each part 0..255);
 // any other reply gives an empty result.
 void GetServerIPByAlias(std::string_view registryHost, std::string_view alias, std::string_view password,
-                        std::string& result, const TRegistryOptions& options = {});
+                        std::string& result, const TRegistryOptions& options = RegistryDefaults());
 
 // The first IPv4 address the name service gives for the name, written
 // "%d.%d.%d.%d"; empty when it resolves to nothing (or not within

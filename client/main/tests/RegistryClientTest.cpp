@@ -354,3 +354,21 @@ TEST(RegistryClient, MarkerTextInAliasOrPasswordIsNotSent)
     GetServerIPByAlias("127.0.0.1", "{公司}", "p{w}", result, fastOptions(reg.Port()));
     EXPECT_EQ(result, "1.2.3.4");
 }
+
+TEST(RegistryClient, ProgramDefaultsReachCallsWithoutOptions)
+{
+    FakeRegistry reg({}, false);   // never answers
+    const TRegistryOptions saved = RegistryDefaults();
+    TRegistryOptions o = fastOptions(reg.Port());
+    o.AnswerTimeoutMs = 400;
+    SetRegistryDefaults(o);
+    std::string result = "stale";
+    const auto t0 = Clock::now();
+    GetServerIPByAlias("127.0.0.1", "a", "b", result);
+    SetRegistryDefaults(saved);
+    EXPECT_EQ(result, "");
+    EXPECT_LT(msSince(t0), 2000);
+    EXPECT_EQ(reg.Connections(), 1);
+    EXPECT_EQ(RegistryDefaults().Port, 2828);
+    EXPECT_EQ(RegistryDefaults().ConnectTimeoutMs, 5000);
+}
