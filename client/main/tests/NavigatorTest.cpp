@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace karst::uitest;
