@@ -9,9 +9,14 @@
 #include "Gbk.h"
 #include "StrUtils.h"
 #include "uClientDM.h"
+#include "uOpeners.h"
+#include "uPrintData.h"
+#include "uSelectBase.h"
 #include "uSysComn.h"
 
 #include <QApplication>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 TfrmBaseClass::TfrmBaseClass(TComponent* AOwner) : TForm(AOwner) { init(); }
@@ -153,8 +158,18 @@ std::string DefaultDateText(int kind)
 
 } // namespace
 
+namespace {
+// Parameter kinds whose bound edits open the base-record picker.
+bool PickerBound(int kind)
+{
+    return (kind >= 1 && kind <= 10) || kind == 13 || kind == 20 || kind == 24 || (kind >= 79 && kind <= 82)
+           || kind == 152;
+}
+} // namespace
+
 void TfrmBaseClass::BindParamControls(int style)
 {
+    ParamsBound = true;
     const bool hasConditions = Params && Params->Count() > 0;
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
@@ -174,6 +189,10 @@ void TfrmBaseClass::BindParamControls(int style)
                     e->Text = t ? t->Text : std::string();
                     e->Typeid = t ? gbk::leftBytes(t->Value, 255) : std::string();
                 }
+                if (e->RunSelectBasic && PickerBound(kind))
+                    e->OnSelectBasic = [this](TObject* s, const std::string& mode, bool& m) {
+                        SelectBaseForEdit(s, mode, m);
+                    };
             }
         } else if (cls == "TKarstTButton") {
             auto* b = static_cast<TKarstTButton*>(c);
@@ -181,6 +200,7 @@ void TfrmBaseClass::BindParamControls(int style)
             if (b->BtnType == tbtPrint) {
                 if (b->Visible) b->Visible = HasRight(10);
                 CanPrint = HasRight(10);
+                if (b->Tag != 14) b->OnClick = [this](TObject* s) { PrintButtonClick(s); };
             } else {
                 if (b->Visible) b->Visible = HasRight(b->Tag);
                 if (b->BtnType == tbtHelp && b->Tag != 24) b->OnClick = [this](TObject*) { ShowModuleHelp(); };
@@ -230,6 +250,7 @@ void TfrmBaseClass::BindParamControls(int style)
             auto* b = static_cast<TSBitbtn*>(c);
             if (b->Btntype == tbtPrint) {
                 b->Visible = HasRight(10);
+                b->OnClick = [this](TObject* s) { PrintButtonClick(s); };
             } else if (b->Btntype == tbtHelp && b->Tag != 24) {
                 b->OnClick = [this](TObject*) { ShowModuleHelp(); };
             }
@@ -305,4 +326,113 @@ void TfrmBaseClass::AddParamTerms(const std::vector<int>& kinds)
         }
         Params->AddItem(t);
     }
+}
+
+void TfrmBaseClass::StyleGrids()
+{
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        const std::string cls = c->ClassName();
+        if (SameText(cls, "TTabControl")) {
+            auto* t = dynamic_cast<TTabControl*>(c);
+            if (!t) continue;
+            t->OwnerDraw = true;
+            t->OnDrawTab = [this](TObject* s, int index, TRect r, bool active) { DrawTabControlTab(s, index, r, active); };
+            t->Invalidate();
+        } else if (SameText(cls, "TPageControl")) {
+            // The page control's tabs are Qt's own: they take the face
+            // colour behind their centred captions.
+            auto* p = dynamic_cast<TPageControl*>(c);
+            if (!p) continue;
+            const unsigned rgb = unsigned(FaceColor);
+            char css[96];
+            std::snprintf(css, sizeof css, "QTabBar::tab { background: #%02x%02x%02x; }", rgb & 0xFF,
+                          (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+            p->tabBar()->setStyleSheet(QString::fromLatin1(css));
+        }
+    }
+}
+
+void TfrmBaseClass::DrawPageTab(TCanvas* canvas, const std::string& caption, TRect r)
+{
+    canvas->Brush->Color = FaceColor;
+    canvas->FillRect(r);
+    const int x = r.Left + (r.Right - r.Left - canvas->TextWidth(caption)) / 2;
+    const int y = r.Top + (r.Bottom - r.Top - canvas->TextHeight("W")) / 2 + 2;
+    canvas->TextOut(x, y, caption);
+}
+
+void TfrmBaseClass::DrawTabControlTab(TObject* Control, int TabIndex, TRect Rect, bool)
+{
+    auto* t = dynamic_cast<TTabControl*>(Control);
+    if (!t || TabIndex < 0 || TabIndex >= t->Tabs->Count()) return;
+    DrawPageTab(t->Canvas, t->Tabs->Strings(TabIndex), Rect);
+}
+
+std::string TfrmBaseClass::PrintTemplateName(int n) const
+{
+    std::string caption = Caption;
+    const auto dash = caption.find('-');
+    std::string name = dash == std::string::npos ? caption : caption.substr(0, dash + 1);
+    if (n >= 1 && n <= 3) name += std::to_string(n);
+    return name;
+}
+
+void TfrmBaseClass::PrintForm(int n)
+{
+    const std::string name = PrintTemplateName(n);
+    if (n == 10)
+        PrintFormData(this, name, 'V', 10);
+    else
+        PrintFormData(this, name, 'P', n);
+}
+
+void TfrmBaseClass::PrintButtonClick(TObject*) { PrintForm(0); }
+
+void TfrmBaseClass::SelectBaseForEdit(TObject* Sender, const std::string& szMode, bool& Modifyed)
+{
+    Modifyed = false;
+    auto* edit = dynamic_cast<karst::controls::Internal::TSBtnEditRecord*>(Sender);
+    if (!edit || !edit->RunSelectBasic) return;
+    const int pickKind = ParamTypeToPickKind(edit->ParaType);
+    const std::string text = edit->Text;
+    const std::string search = szMode == "KEYDOWN" && text != std::string(edit->LastText) ? text : std::string();
+    if (!edit->BtnEnabled) return;
+    TCArray chosen;
+    const bool picked = karst::forms::Internal::PickBaseRecords(pickKind, search, "", edit->SubjectType, edit->SelectOptions, chosen, Kind ? Kind : ' ');
+    Modifyed = true;
+    if (!picked || chosen.empty()) return;
+    const TCRecord& r = chosen.front();
+    const std::string id = Trim(r.ID);
+    const std::string name = Trim(r.FullName);
+    if (id != Trim(std::string(edit->Typeid)) || edit->Rec > 0 || name != Trim(text)) {
+        edit->PerSonCode = r.PersonCode;
+        edit->Typeid = r.ID;
+        edit->Sonnum = r.SonNum;
+        edit->Rec = 0;
+        edit->LastText = r.FullName;
+        edit->Text = r.FullName;
+    }
+}
+
+bool karst::forms::Internal::PickBaseRecords(int pickKind, const std::string& searchText, const std::string& stockId,
+                                             TSubjectType accountFilter, TBaseSelectOptions options, TCArray& result,
+                                             char callerKind)
+{
+    TSelectBaseRequest request;
+    request.PickKind = pickKind;
+    request.SearchText = searchText;
+    request.StockId = stockId;
+    request.AccountFilter = accountFilter;
+    request.Options = options;
+    request.CallerKind = callerKind;
+    std::string search = searchText;
+    TOpenerArgs args;
+    args.BilType = pickKind;
+    args.Kind = callerKind;
+    args.Text1 = &search;
+    args.Params = &request;
+    if (!TOpenerTable::Instance().Open(SelectBaseOpenerName, args) || request.Result.empty()) return false;
+    result = std::move(request.Result);
+    return true;
 }

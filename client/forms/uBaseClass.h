@@ -52,6 +52,25 @@ public:
     // creating the list when absent.
     void AddParamTerms(const std::vector<int>& kinds);
 
+    // Set by BindParamControls: the labelled controls have been bound.
+    bool ParamsBound = false;
+
+    // Tabs of page and tab controls painted in the form's colours.
+    void StyleGrids();
+    // Prints (any n but 10) or previews (n = 10) the form through the
+    // template named after its caption: the caption up to and including its
+    // first "-", followed by n when n is 1, 2 or 3.
+    void PrintForm(int n);
+    void PrintButtonClick(TObject* Sender);
+    // The template name PrintForm uses.
+    std::string PrintTemplateName(int n) const;
+    // The picker event of the bound button edits: opens the base-record
+    // picker for the edit's kind and writes the chosen record into it.
+    void SelectBaseForEdit(TObject* Sender, const std::string& szMode, bool& Modifyed);
+    // Owner-draw of tabs: background FaceColor, the caption centred.
+    void DrawTabControlTab(TObject* Control, int TabIndex, TRect Rect, bool Active);
+    void DrawPageTab(TCanvas* Canvas, const std::string& caption, TRect Rect);
+
     // Reads the operator's right string for ModuleCaption.
     void LoadRights();
     // True for rights outside 1..100, and whenever no module or no right

@@ -9,6 +9,7 @@
 #include "uMsgDlg.h"
 #include "uSysComn.h"
 
+#include <QTabBar>
 #include <fstream>
 #include <memory>
 
@@ -208,4 +209,196 @@ TEST_F(BaseClassTest, ADialogOpenedAndClosedAThousandTimesLeaksNothing)
     const long after = ResidentKb();
     EXPECT_EQ(Screen->FormCount(), formsBefore);
     EXPECT_LT(after - before, 4 * 1024) << "kB grown over 1,000 dialogs";
+}
+
+// ---- printing entry, picker for bound edits, owner-drawn tabs ------------------
+
+#include "SystemMessage.h"
+#include "uOpeners.h"
+#include "uPrintData.h"
+#include "uSelectBase.h"
+#include "KarstCommon.h"
+
+TEST_F(BaseClassTest, PrintTemplateNameKeepsTheCaptionUpToItsFirstDash)
+{
+    struct Case {
+        const char* Caption;
+        int N;
+        const char* Name;
+    };
+    const Case cases[] = {
+        {"销售单-明细", 2, "销售单-2"}, {"销售单-明细", 0, "销售单-"},  {"销售单-明细", 4, "销售单-"},
+        {"库存状况表", 10, "库存状况表"}, {"库存状况表", 1, "库存状况表1"}, {"a-b-c", 3, "a-3"},
+    };
+    TfrmBaseClass f(nullptr);
+    for (const Case& c : cases) {
+        f.Caption = c.Caption;
+        EXPECT_EQ(f.PrintTemplateName(c.N), c.Name) << c.Caption << " " << c.N;
+    }
+}
+
+TEST_F(BaseClassTest, PrintFormPrintsOrPreviewsAndThePrintButtonPrints)
+{
+    TRecordingPrintLibrary printer;
+    TPrintLibrary* old = SetPrintLibrary(&printer);
+    TfrmBaseClass f(nullptr);
+    f.Caption = "销售单-明细";
+    f.PrintForm(2);
+    f.Caption = "库存状况表";
+    f.PrintForm(10);
+    auto* bar = new TToolBar(&f);
+    auto* print = new TKarstTButton(&f);
+    print->Parent = bar;
+    print->BtnType = tbtPrint;
+    auto* other = new TKarstTButton(&f);  // Tag 14: the form prints its own way
+    other->Parent = bar;
+    other->BtnType = tbtPrint;
+    other->Tag = 14;
+    f.BindParamControls(0);
+    Click(print);
+    Click(other);
+    SetPrintLibrary(old);
+    ASSERT_EQ(printer.Calls.size(), 3u);
+    EXPECT_EQ(printer.Calls[0].Entry, "RunPrint");
+    EXPECT_EQ(printer.Calls[0].ReportName, "销售单-2.KTX");
+    EXPECT_EQ(printer.Calls[1].Entry, "Run_PriveFrm");
+    EXPECT_EQ(printer.Calls[1].ReportName, "库存状况表.KTX");
+    EXPECT_EQ(printer.Calls[1].Mode, 0);
+    EXPECT_EQ(printer.Calls[2].Entry, "RunPrint");
+    EXPECT_EQ(printer.Calls[2].ReportName, "库存状况表.KTX");
+}
+
+namespace {
+// A picker standing in for the master-data one: records what it was asked
+// and answers with the given records.
+struct FakePicker {
+    TSelectBaseRequest Last;
+    int Calls = 0;
+    TCArray Answer;
+    FakePicker()
+    {
+        TOpenerTable::Instance().Register(SelectBaseOpenerName, [this](const TOpenerArgs& a) {
+            ++Calls;
+            auto* r = static_cast<TSelectBaseRequest*>(a.Params);
+            Last = *r;
+            r->Result = Answer;
+            return !Answer.empty();
+        });
+    }
+    ~FakePicker() { TOpenerTable::Instance().Unregister(SelectBaseOpenerName); }
+};
+
+TCRecord Record(const std::string& id, const std::string& code, const std::string& name, int sons)
+{
+    TCRecord r;
+    r.ID = id;
+    r.PersonCode = code;
+    r.FullName = name;
+    r.SonNum = sons;
+    return r;
+}
+} // namespace
+
+TEST_F(BaseClassTest, BoundEditsOpenThePickerAndTakeTheChosenRecord)
+{
+    FakePicker picker;
+    TParamsList list;
+    list.AddTerm(bStype, "仓库", "一号仓", "00001");
+    TfrmBaseClass f(nullptr, 'S', &list);
+    auto* edit = new TSLabelBtnEdit(&f);
+    edit->ParaType = bStype;
+    edit->SelectOptions = TBaseSelectOptions{pSelectClass};
+    auto* date = new TSLabelBtnEdit(&f);  // kind 15 opens no picker
+    date->ParaType = bPeriodBegin;
+    f.BindParamControls(0);
+    ASSERT_TRUE(edit->OnSelectBasic);
+    EXPECT_FALSE(date->OnSelectBasic);
+
+    // Typed text that differs from the last chosen text becomes the search text.
+    edit->LastText = "一号仓";
+    edit->Text = "二";
+    picker.Answer = {Record("00002", "S02", "二号仓", 0)};
+    bool modified = false;
+    edit->OnSelectBasic(edit, "KEYDOWN", modified);
+    EXPECT_TRUE(modified);
+    ASSERT_EQ(picker.Calls, 1);
+    EXPECT_EQ(picker.Last.SearchText, "二");
+    EXPECT_EQ(picker.Last.PickKind, ParamTypeToPickKind(bStype));
+    EXPECT_EQ(picker.Last.Options, TBaseSelectOptions{pSelectClass});
+    EXPECT_EQ(picker.Last.CallerKind, 'S');
+    EXPECT_EQ(std::string(edit->Text), "二号仓");
+    EXPECT_EQ(std::string(edit->LastText), "二号仓");
+    EXPECT_EQ(std::string(edit->Typeid), "00002");
+    EXPECT_EQ(edit->PerSonCode, "S02");
+
+    // The same record again (blanks aside): the edit stays as it was.
+    edit->PerSonCode = "kept";
+    picker.Answer = {Record("00002 ", "S02", " 二号仓", 0)};
+    edit->OnSelectBasic(edit, "BTNCLICK", modified);
+    EXPECT_EQ(picker.Last.SearchText, "");  // only a key press searches
+    EXPECT_EQ(edit->PerSonCode, "kept");
+    // ... unless the edit held a record number.
+    edit->Rec = 3;
+    edit->OnSelectBasic(edit, "BTNCLICK", modified);
+    EXPECT_EQ(edit->PerSonCode, "S02");
+    EXPECT_EQ(edit->Rec, 0);
+
+    // Nothing chosen: modified all the same, the edit unchanged.
+    picker.Answer.clear();
+    modified = false;
+    edit->OnSelectBasic(edit, "DBLCLICK", modified);
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(std::string(edit->Typeid), "00002 ");  // the record's ID as it came
+
+    // A disabled button or an edit that does not pick: no picker at all.
+    const int calls = picker.Calls;
+    edit->BtnEnabled = false;
+    edit->OnSelectBasic(edit, "BTNCLICK", modified);
+    EXPECT_FALSE(modified);
+    edit->BtnEnabled = true;
+    edit->RunSelectBasic = false;
+    edit->OnSelectBasic(edit, "BTNCLICK", modified);
+    EXPECT_FALSE(modified);
+    EXPECT_EQ(picker.Calls, calls);
+}
+
+TEST_F(BaseClassTest, WithoutAPickerTheOperatorIsToldItIsNotBuilt)
+{
+    std::vector<std::string> texts;
+    auto old = karst::shell::SetSystemMessageHandler(
+        [&](const karst::shell::SystemMessage& m) { texts.push_back(m.Text); });
+    TfrmBaseClass f(nullptr);
+    auto* edit = new TSLabelBtnEdit(&f);
+    edit->ParaType = bGtype;
+    f.BindParamControls(0);
+    edit->Text = "笔";
+    bool modified = false;
+    edit->OnSelectBasic(edit, "BTNCLICK", modified);
+    karst::shell::SetSystemMessageHandler(old);
+    EXPECT_EQ(texts, std::vector<std::string>{"该功能正在开发中..."});
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(std::string(edit->Text), "笔");
+}
+
+TEST_F(BaseClassTest, TabControlsAreOwnerDrawnInTheFaceColour)
+{
+    TfrmBaseClass f(nullptr);
+    auto* tabs = new TTabControl(&f);
+    tabs->Tabs->Add("第一页");
+    tabs->Tabs->Add("第二页");
+    tabs->SetBounds(0, 0, 200, 60);
+    f.StyleGrids();
+    EXPECT_TRUE(tabs->OwnerDraw);
+    ASSERT_TRUE(tabs->OnDrawTab);
+    f.SetBounds(0, 0, 300, 200);
+    f.Show();
+    ProcessEvents();
+    const QImage shot = Snapshot(tabs);
+    ASSERT_FALSE(shot.isNull());
+    // A pixel in the first tab, away from its caption, has the face colour.
+    const QRect r = tabs->TabBar()->tabRect(0);
+    const QPoint p = tabs->TabBar()->mapTo(tabs, r.topLeft() + QPoint(3, r.height() / 2));
+    const QColor c = shot.pixelColor(p);
+    EXPECT_EQ(RGB(c.red(), c.green(), c.blue()), f.FaceColor);
+    f.Hide();
 }

@@ -1,0 +1,409 @@
+// The list-window base and the condition box, end to end against the demo
+// account set: editors per condition kind, the OK checks, the saved query
+// dates, the condition text, the keys and the event-log lines; and the
+// stored query dates that the form root's date conditions start from.
+#include "FormsServer.h"
+
+#include "KarstLabelCtrls.h"
+#include "KarstToolBar.h"
+#include "ParamsList.h"
+#include "uMDIParent.h"
+#include "uSysComn.h"
+
+#include "platform/core/DateTime.h"
+
+#include <QApplication>
+#include <QPointer>
+
+using namespace karst::uitest;
+using formstest::FormsServerTest;
+
+namespace {
+class MDIParentTest : public FormsServerTest {};
+
+template <class T>
+std::vector<T*> EditorsOf(TfrmCondBox& box)
+{
+    std::vector<T*> out;
+    for (auto& e : box.Editors)
+        if (auto* c = dynamic_cast<T*>(e.Control)) out.push_back(c);
+    return out;
+}
+
+TfrmCondBox& Box(TForm& f) { return dynamic_cast<TfrmCondBox&>(f); }
+
+std::string Ymd(TDateTime d) { return FormatDateTime("yyyy-mm-dd", d); }
+} // namespace
+
+TEST_F(MDIParentTest, OneEditorPerVisibleConditionByItsEditKind)
+{
+    TParamsList list;
+    list.AddTerm(bRedOld, "红字", "", "1");
+    list.SetEditKind(bRedOld, 0);
+    list.AddTerm(bDraft, "草稿", "", "0");
+    list.SetEditKind(bDraft, 1);
+    list.AddTerm(bStype, "仓库", "一号仓", "00001");
+    list.SetEditKind(bStype, 2);
+    list.AddTerm(bSummary, "摘要", "备用", "备用");
+    list.SetEditKind(bSummary, 8);
+    list.AddTerm(bDateBegin, "开始时间", "2004-02-01", "");
+    list.SetEditKind(bDateBegin, 6);
+    list.AddTerm(bGtype, "商品", "", "", false);  // invisible: no editor
+    list.SetEditKind(bGtype, 2);
+    list.AddTerm(bArea, "地区", "", "");
+    list.SetEditKind(bArea, 5);  // no editor of that kind
+
+    Modal.ExpectForm("TfrmCondBox", [&](TForm& f) {
+        TfrmCondBox& box = Box(f);
+        EXPECT_EQ(std::string(f.Caption), "查询条件");
+        ASSERT_EQ(box.Editors.size(), 5u);
+        EXPECT_EQ(box.Editors[0].Control->ClassName(), "TSRadioButton");
+        EXPECT_EQ(box.Editors[1].Control->ClassName(), "TSCheckBox");
+        auto edits = EditorsOf<TSLabelBtnEdit>(box);
+        ASSERT_EQ(edits.size(), 2u);
+        EXPECT_TRUE(edits[0]->BtnVisible);
+        EXPECT_FALSE(edits[1]->BtnVisible);
+        EXPECT_EQ(std::string(edits[0]->Typeid), "00001");
+        EXPECT_EQ(std::string(edits[0]->Caption), "仓库");
+        EXPECT_EQ(edits[0]->Left, 135);
+        EXPECT_EQ(edits[0]->Width, 150);
+        auto* radio = static_cast<TSRadioButton*>(box.Editors[0].Control);
+        EXPECT_TRUE(radio->Checked);  // bound on show
+        EXPECT_EQ(std::string(radio->Caption), "红字");
+        auto dates = EditorsOf<TSLabelDate>(box);
+        ASSERT_EQ(dates.size(), 1u);
+        EXPECT_EQ(Ymd(dates[0]->Date), "2004-02-01");
+        // Editors stand one below the other, 10 pixels apart, from 30.
+        EXPECT_EQ(box.Editors[0].Control->Top, 30);
+        EXPECT_EQ(box.Editors[1].Control->Top, 30 + box.Editors[0].Control->Height + 10);
+        EXPECT_FALSE(box.SCheckBox1->Visible);  // only with both 18 and 19
+        EXPECT_FALSE(box.tbtAdvance->Visible);
+
+        static_cast<TSCheckBox*>(box.Editors[1].Control)->Checked = true;
+        edits[0]->Text = "二号仓";
+        edits[0]->Typeid = "00002";
+        edits[1]->Text = "新摘要";
+        dates[0]->Date = EncodeDate(2004, 2, 5);
+        Click(box.btnOk);
+    });
+    ASSERT_TRUE(ShowConditionBox("不用", list));
+    EXPECT_EQ(list.GetParamValue(bDraft), "1");
+    EXPECT_EQ(list.GetParamText(bDraft), "1");
+    EXPECT_EQ(list.GetParamValue(bRedOld), "1");
+    EXPECT_EQ(list.GetParamText(bStype), "二号仓");
+    EXPECT_EQ(list.GetParamValue(bStype), "00002");
+    EXPECT_EQ(list.GetParamValue(bSummary), "新摘要");
+    EXPECT_EQ(list.GetParamText(bSummary), "新摘要");
+    EXPECT_EQ(list.GetParamText(bDateBegin), "2004-02-05");
+    EXPECT_EQ(list.GetParamValue(bDateBegin), "2004-02-05");
+}
+
+TEST_F(MDIParentTest, CancelLeavesTheListAndAnEmptyBoxStillClosesWithOk)
+{
+    TParamsList list;
+    list.Title = "销售查询";
+    list.AddTerm(bStype, "仓库", "一号仓", "00001", false);
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+        EXPECT_EQ(std::string(f.Caption), "销售查询");
+        EXPECT_TRUE(Box(f).Editors.empty());
+        Click(Box(f).btnOk);
+    });
+    EXPECT_TRUE(ShowConditionBox("", list));
+    EXPECT_EQ(list.GetParamText(bStype), "一号仓");
+
+    list.SetParamVisible(bStype, true);
+    list.SetEditKind(bStype, 2);
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+        EditorsOf<TSLabelBtnEdit>(Box(f))[0]->Text = "改了";
+        Click(Box(f).btCancle);
+    });
+    EXPECT_FALSE(ShowConditionBox("", list));
+    EXPECT_EQ(list.GetParamText(bStype), "一号仓");
+}
+
+TEST_F(MDIParentTest, BillTypeGroupJoinsTheCheckedTypes)
+{
+    const std::string n1 = Scalar("select Name from d_Biltype where Biltype = 1").toString();
+    const std::string n3 = Scalar("select Name from d_Biltype where Biltype = 3").toString();
+    ASSERT_FALSE(n1.empty());
+    TParamsList list;
+    list.AddTerm(bBilType, "单据类型", "", "");
+    list.SetEditKind(bBilType, 9);
+    list.FindTerm(bBilType)->ExtraText = "1,2,3";
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+        TfrmCondBox& box = Box(f);
+        ASSERT_NE(box.BillTypeGroup, nullptr);
+        std::vector<TSCheckBox*> boxes;
+        for (int i = 0; i < f.ComponentCount(); ++i)
+            if (auto* x = dynamic_cast<TSCheckBox*>(f.Components(i)); x && x->Parent == box.BillTypeGroup)
+                boxes.push_back(x);
+        ASSERT_EQ(boxes.size(), 3u);
+        for (auto* x : boxes) EXPECT_TRUE(x->Checked);
+        EXPECT_EQ(std::string(box.BillTypeGroup->Caption), "单据类型");
+        boxes[1]->Checked = false;
+        Click(box.btnOk);
+    });
+    ASSERT_TRUE(ShowConditionBox("", list));
+    EXPECT_EQ(list.GetParamValue(bBilType), "1,3");
+    EXPECT_EQ(list.GetParamText(bBilType), n1 + "," + n3);
+
+    // No bill types: no group at all.
+    list.FindTerm(bBilType)->ExtraText = "999";
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+        EXPECT_EQ(Box(f).BillTypeGroup, nullptr);
+        EXPECT_TRUE(Box(f).Editors.empty());
+        Click(Box(f).btCancle);
+    });
+    EXPECT_FALSE(ShowConditionBox("", list));
+}
+
+TEST_F(MDIParentTest, OkRefusesEmptyRequiredEditsAndAStartAfterTheEnd)
+{
+    struct Case {
+        std::function<void(TParamsList&)> Setup;
+        std::string Refusal;
+    };
+    const Case cases[] = {
+        {[](TParamsList& l) {
+             l.AddTerm(bStype, "仓库", "一号仓", "");
+             l.SetEditKind(bStype, 2);
+             l.SetCheckSpace(bStype, true);
+         },
+         "仓库不能为空，请选择！"},
+        {[](TParamsList& l) {
+             l.AddTerm(bSummary, "摘要", "", "");
+             l.SetEditKind(bSummary, 8);
+             l.SetCheckSpace(bSummary, true);
+         },
+         "摘要不能为空！"},
+        {[](TParamsList& l) {
+             l.AddTerm(bDateBegin, "开始时间", "2004-02-01", "");
+             l.SetEditKind(bDateBegin, 6);
+             l.AddTerm(bDateEnd, "结束时间", "2004-01-31", "");
+             l.SetEditKind(bDateEnd, 6);
+         },
+         "\"开始时间\"不能大于\"结束时间\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Refusal);
+        TParamsList list;
+        c.Setup(list);
+        Modal.ExpectForm("TfrmCondBox", [&](TForm& f) {
+            Modal.ExpectForm("TfrmMessageBox", [&](TForm& m) {
+                EXPECT_EQ(std::string(m.Find<TLabel>("Message")->Caption), c.Refusal);
+                PressKey(&m, VK_RETURN);
+            });
+            Click(Box(f).btnOk);
+            EXPECT_EQ(f.ModalResult, mrNone);  // stays open
+            if (c.Refusal.find("不能大于") != std::string::npos) {
+                auto dates = EditorsOf<TSLabelDate>(Box(f));
+                QWidget* focus = f.Widget()->window()->focusWidget();
+                ASSERT_NE(focus, nullptr);
+                EXPECT_TRUE(focus == dates[1]->Widget() || dates[1]->Widget()->isAncestorOf(focus));
+            }
+            Click(Box(f).btCancle);
+        });
+        EXPECT_FALSE(ShowConditionBox("", list));
+    }
+}
+
+TEST_F(MDIParentTest, SavedQueryDatesBecomeTheNextWindowsDefaults)
+{
+    TParamsList list;
+    list.AddTerm(bDateBegin, "开始时间", "2004-02-01", "");
+    list.SetEditKind(bDateBegin, 6);
+    list.AddTerm(bDateEnd, "结束时间", "2004-02-29", "");
+    list.SetEditKind(bDateEnd, 6);
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+        EXPECT_TRUE(Box(f).SCheckBox1->Visible);
+        Box(f).SCheckBox1->Checked = true;
+        Click(Box(f).btnOk);
+    });
+    ASSERT_TRUE(ShowConditionBox("", list));
+    std::string v;
+    GetSystemData("bDateBegin", v);
+    EXPECT_EQ(v, "2004-02-01");
+    GetSystemData("bDateEnd", v);
+    EXPECT_EQ(v, "2004-02-29");
+
+    // The next window's conditions and date controls start from them.
+    TfrmBaseClass next(nullptr);
+    next.AddParamTerms({bDateBegin, bDateEnd, bPeriodEnd});
+    EXPECT_EQ(next.Params->GetParamText(bDateBegin), "2004-02-01");
+    EXPECT_EQ(next.Params->GetParamText(bDateEnd), "2004-02-29");
+    EXPECT_EQ(next.Params->GetParamText(bPeriodEnd), "2004-03-31");
+}
+
+TEST_F(MDIParentTest, DateOfKind19StartsFromTheStoredEndDateThenThePeriod)
+{
+    struct Case {
+        const char* Stored;
+        const char* Text;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"2004-03-31", "", "2004-03-31"},
+        {"  ", "", "2004-03-31"},          // blank stored value: the period's end
+        {"2004-01-20", "", "2004-01-20"},
+        {"2004-01-20", "2004-02-10", "2004-02-10"},  // the condition's own text wins
+        {"", "不是日期", "2004-03-15"},    // unparsable: the login date
+    };
+    PeriodEndDate = "2004-03-31";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Stored) + "|" + c.Text);
+        SetSystemData("bDateEnd", c.Stored);
+        TParamsList list;
+        list.AddTerm(bDateEnd, "", c.Text, "");
+        TfrmBaseClass f(nullptr, 0, &list);
+        auto* d = new TSLabelDate(&f);
+        d->Paratype = bDateEnd;
+        f.BindParamControls(0);
+        EXPECT_EQ(Ymd(d->Date), c.Expected);
+    }
+    // Kind 18 likewise from "bDateBegin".
+    SetSystemData("bDateBegin", "2003-12-01");
+    TParamsList list;
+    list.AddTerm(bDateBegin, "", "", "");
+    TfrmBaseClass f(nullptr, 0, &list);
+    auto* d = new TSLabelDate(&f);
+    d->Paratype = bDateBegin;
+    f.BindParamControls(0);
+    EXPECT_EQ(Ymd(d->Date), "2003-12-01");
+}
+
+TEST_F(MDIParentTest, AdvancedConditionsShowOnlyInAdvancedMode)
+{
+    TParamsList list;
+    list.AddTerm(bStype, "仓库", "", "");
+    list.SetEditKind(bStype, 2);
+    list.AddTerm(bSummary, "摘要", "", "");
+    list.SetEditKind(bSummary, 8);
+    list.FindTerm(bSummary)->Advanced = 1;
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+        TfrmCondBox& box = Box(f);
+        ASSERT_EQ(box.Editors.size(), 2u);
+        EXPECT_TRUE(box.tbtAdvance->Visible);
+        EXPECT_EQ(std::string(box.tbtAdvance->Caption), "高级");
+        EXPECT_TRUE(box.Editors[0].Control->Visible);
+        EXPECT_FALSE(box.Editors[1].Control->Visible);
+        const int basicHeight = f.ClientHeight();
+        Click(box.tbtAdvance);
+        EXPECT_EQ(std::string(box.tbtAdvance->Caption), "返回");
+        EXPECT_TRUE(box.Editors[1].Control->Visible);
+        EXPECT_GT(f.ClientHeight(), basicHeight);
+        Click(box.tbtAdvance);
+        EXPECT_EQ(std::string(box.tbtAdvance->Caption), "高级");
+        EXPECT_FALSE(box.Editors[1].Control->Visible);
+        Click(box.btCancle);
+    });
+    EXPECT_FALSE(ShowConditionBox("", list));
+}
+
+TEST_F(MDIParentTest, ListWindowTakesTheModuleAndShowsTheConditionText)
+{
+    CurrentModuleCaption = "库存状况表";
+    TParamsList list;
+    list.AddTerm(bPtype, "供应商", "甲", "00001");
+    list.AddTerm(bStype, "仓库", "  ", "");
+    list.AddTerm(bEType, "职员", "乙", "");
+    auto* f = new TfrmMDIParent("库存状况表", nullptr, 'S', &list);
+    EXPECT_EQ(f->ModuleCaption, "库存状况表");
+    EXPECT_EQ(CurrentModuleCaption, "");  // consumed
+    EXPECT_EQ(f->Kind, 'S');
+    EXPECT_EQ(std::string(f->Caption), "库存状况表");
+    EXPECT_EQ(std::string(f->lblTitle->Caption), "库存状况表");
+    EXPECT_EQ(f->ShadowPanel->Width, f->lblTitle->Left + f->lblTitle->Width + 8);
+    EXPECT_FALSE(f->RightString.empty());  // loaded for the module
+    f->ShowConditionText();
+    EXPECT_EQ(std::string(f->edtCondition->Text), "供应商:甲  职员:乙  ");
+    EXPECT_EQ(std::string(f->sbStatus->SimpleText), "供应商:甲  职员:乙  ");
+
+    // Only the first condition: "供应商:甲" and two blanks.
+    list.Remove(bEType);
+    f->Params->Assign(list);
+    f->ShowConditionText();
+    EXPECT_EQ(std::string(f->edtCondition->Text), "供应商:甲  ");
+
+    Modal.ExpectForm("TfrmCondBox", [](TForm& b) { Click(Box(b).btCancle); });
+    EXPECT_FALSE(f->ShowConditionDialog());
+    EXPECT_FALSE(f->ConditionAccepted);
+    Modal.ExpectForm("TfrmCondBox", [](TForm& b) { Click(Box(b).btnOk); });
+    EXPECT_TRUE(f->ShowConditionDialog());
+    EXPECT_TRUE(f->ConditionAccepted);
+    delete f;
+}
+
+TEST_F(MDIParentTest, OpeningAndClosingWriteTheEventLog)
+{
+    CurrentModuleCaption = "库存状况表";
+    QPointer<TfrmMDIParent> f = new TfrmMDIParent("frmStock", nullptr);
+    f->Show();
+    ProcessEvents();
+    EXPECT_EQ(Scalar("select count(*) from d_EventLog where Event = '进入[库存状况表模块]' and Mode = 'I'").toInt(), 1);
+    f->Close();
+    ProcessEvents();
+    EXPECT_EQ(Scalar("select count(*) from d_EventLog where Event = '退出[frmStock模块]' and Mode = 'I'").toInt(), 1);
+    EXPECT_TRUE(f.isNull());  // freed when closed
+
+    // A plain window writes nothing.
+    const int before = Scalar("select count(*) from d_EventLog").toInt();
+    {
+        TfrmBaseClass plain(nullptr);
+        plain.Caption = "普通";
+        plain.Show();
+        plain.Close();
+        ProcessEvents();
+    }
+    EXPECT_EQ(Scalar("select count(*) from d_EventLog").toInt(), before);
+}
+
+TEST_F(MDIParentTest, EscClicksAnEnabledReturnButtonElseClosesTheWindow)
+{
+    struct Case {
+        bool HasReturn;
+        bool Enabled;
+        bool Closes;
+    };
+    for (const Case c : {Case{false, false, true}, Case{true, false, true}, Case{true, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.HasReturn) + std::to_string(c.Enabled));
+        QPointer<TfrmMDIParent> f = new TfrmMDIParent("列表", nullptr);
+        bool clicked = false;
+        if (c.HasReturn) {
+            auto* b = new TKarstTButton(f);
+            b->Parent = f->ToolBar;
+            b->BtnType = tbtReturn;
+            b->Enabled = c.Enabled;
+            b->OnClick = [&](TObject*) { clicked = true; };
+        }
+        f->Show();
+        ProcessEvents();
+        EXPECT_EQ(f->ReturnButton != nullptr, c.HasReturn);
+        char32_t key = 27;
+        f->FormKeyPress(f, key);
+        ProcessEvents();
+        EXPECT_EQ(f.isNull(), c.Closes);
+        EXPECT_EQ(clicked, !c.Closes);
+        delete f.data();
+    }
+}
+
+TEST_F(MDIParentTest, ControlsAddedByTheDescendantAreBoundOnFirstShow)
+{
+    TParamsList list;
+    list.AddTerm(bGtype, "货品", "钢笔", "00001");
+    QPointer<TfrmMDIParent> f = new TfrmMDIParent("列表", nullptr, 0, &list);
+    auto* edit = new TSLabelBtnEdit(f);
+    edit->Parent = f->PanelMain;
+    edit->ParaType = bGtype;
+    EXPECT_EQ(std::string(edit->Text), "");
+    f->Show();
+    ProcessEvents();
+    EXPECT_EQ(std::string(edit->Text), "钢笔");
+    EXPECT_EQ(std::string(edit->Caption), "货品");
+    f->Params->SetParamText(bGtype, "铅笔");
+    f->Hide();
+    f->Show();  // a second show binds nothing again
+    ProcessEvents();
+    EXPECT_EQ(std::string(edit->Text), "钢笔");
+    delete f.data();
+}

@@ -1,0 +1,107 @@
+// The base of the client's list and report windows, which open as MDI
+// children of the main window: a title on a shadow plate, a tool bar, the
+// text of the current query conditions, the grid buttons 筛选, 定位 and
+// 列配置, a main panel for the grid and a status bar. Its condition box
+// builds one input control per query condition of the window's list, lets
+// the operator edit them, and writes them back.
+#pragma once
+#include "uDialogParent.h"
+
+#include "KarstLabelCtrls.h"
+#include "KarstPanels.h"
+#include "KarstToolBar.h"
+
+#include <string>
+#include <vector>
+
+class TSClientDataSet;
+
+class TfrmMDIParent : public TfrmBaseClass {
+public:
+    explicit TfrmMDIParent(TComponent* AOwner);
+    TfrmMDIParent(TComponent* AOwner, char AKind, const TParamsList* AList);
+    // CreateTitled and CreateTitledWithParams: the constructors, then SetTitle.
+    TfrmMDIParent(const std::string& title, TComponent* AOwner);
+    TfrmMDIParent(const std::string& title, TComponent* AOwner, char AKind, const TParamsList* AList);
+    ~TfrmMDIParent() override;
+
+    TKarstToolBar* ToolBar = nullptr;
+    TKarstkPanel* PanleTop = nullptr;
+    TKarstShadowPanel* ShadowPanel = nullptr;
+    TLabel* lblTitle = nullptr;
+    TSLabelBtnEdit* edtCondition = nullptr;
+    TSpeedButton* sbtnFilter = nullptr;
+    TSpeedButton* sbtnLocate = nullptr;
+    TSpeedButton* sbtnColumnSet = nullptr;
+    TKarstkPanel* PanelMain = nullptr;
+    TKarstkPanel* BottomPanle = nullptr;
+    TStatusBar* sbStatus = nullptr;
+    TSClientDataSet* cdsGetRecordSet = nullptr;
+
+    // The tool button of kind tbtReturn and the grid the keys act on (the
+    // last list grid); found when the window is shown, not owned.
+    TKarstTButton* ReturnButton = nullptr;
+    TControl* DefaultGrid = nullptr;
+    std::string Title;
+
+    // The window's labelled controls are bound to its condition list when it
+    // is first shown, unless the descendant bound them itself before
+    // (BindParamControls at the end of its constructor).
+    void FormShow(TObject* Sender) override;
+    void FormClose(TObject* Sender, TCloseAction& Action) override;
+    void FormResize(TObject* Sender);
+    void FormKeyPress(TObject* Sender, char32_t& Key);
+    void SetTitle(const std::string& title);
+    void sbtnFilterClick(TObject* Sender);
+    void sbtnLocateClick(TObject* Sender);
+    void sbtnColumnSetClick(TObject* Sender);
+    // The condition box over Params (created when absent); the result goes
+    // to ConditionAccepted, and when accepted the condition text is shown.
+    // The caption does not reach the box.
+    bool ShowConditionDialog(const std::string& caption = "查询条件");
+    void ShowConditionText();
+    void FindDefaultControls();
+
+private:
+    void build();
+    void placeGridButtons();
+};
+
+class TfrmCondBox : public TfrmDialogParent {
+public:
+    TfrmCondBox(TComponent* AOwner, const TParamsList* AList);
+
+    TSBitbtn* btnOk = nullptr;
+    TSBitbtn* btCancle = nullptr;
+    TSCheckBox* SCheckBox1 = nullptr;
+    TSBitbtn* tbtAdvance = nullptr;
+    TImage* imgTitle = nullptr;
+
+    struct Editor {
+        std::string Flag;  // "1" for an advanced condition, "0" otherwise
+        TControl* Control = nullptr;
+    };
+    // In condition order.
+    std::vector<Editor> Editors;
+    TSGroupBox* BillTypeGroup = nullptr;
+    bool AdvancedMode = false;
+
+    // One editor per visible condition of the box's copy, then the layout
+    // of the basic mode.
+    void BuildEditors();
+    // Basic mode shows the editors with flag "0", advanced mode all.
+    void LayoutEditors();
+    void tbtAdvanceClick(TObject* Sender);
+    // The checks of 确定; false (after telling the operator) keeps the box open.
+    bool CheckEditors();
+    void btnOkClick(TObject* Sender);
+    // The editors' values into the box's copy of the list.
+    void ReadEditors();
+
+private:
+    TControl* building_ = nullptr;
+};
+
+// The condition box over a copy of `list`; on OK the copy, with the edited
+// values, replaces the list's conditions. True on OK.
+bool ShowConditionBox(const std::string& caption, TParamsList& list);
