@@ -117,8 +117,11 @@ void BM_LoadListGrid(benchmark::State& state)
         g->ApplyColumns();
         return g;
     };
-    if (!cold) warm = make();
     form.Show();
+    if (!cold) {
+        warm = make();
+        warm->LoadFromDataSet(&book.ds);   // rows allocated once
+    }
     for (auto _ : state) {
         std::unique_ptr<TVibGrid> g;
         if (cold) {
@@ -138,6 +141,7 @@ void BM_LoadListGrid(benchmark::State& state)
     state.SetLabel(cold ? "cold" : "warm");
 }
 BENCHMARK(BM_LoadListGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadListGrid)->Name("BM_LoadListGridProfile")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // One line of the bill-line grid recomputed after a cell change, totals
 // of 30 lines included.

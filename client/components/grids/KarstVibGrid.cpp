@@ -309,6 +309,16 @@ void TVibGrid::ApplyColumns()
 // ---------------------------------------------------------------------------
 // Cells
 // ---------------------------------------------------------------------------
+std::string TVibGrid::formatDecimals(int d, double x)
+{
+    // One unit of the last shown digit; with one decimal every value is
+    // shown, zero included.
+    static const double units[9] = {1, 1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
+    const double t = units[d];
+    if (std::fabs(x) >= t || t >= 1) return karst::grids::Internal::FormatFixed(x, d);
+    return {};
+}
+
 std::string TVibGrid::formatByKind(const TGridColumn& c, const std::string& value) const
 {
     switch (c.Kind) {
@@ -319,13 +329,7 @@ std::string TVibGrid::formatByKind(const TGridColumn& c, const std::string& valu
     case colkind::TaxRate: {
         const int d = std::min(c.GetDecimals(), 8);
         const double x = cellValue(value);
-        if (d > 0) {
-            // One unit of the last shown digit; with one decimal every value
-            // is shown, zero included.
-            const double t = d == 1 ? 1.0 : std::pow(10.0, -d);
-            if (std::fabs(x) >= t || t >= 1) return karst::grids::Internal::FormatFixed(x, d);
-            return {};
-        }
+        if (d > 0) return formatDecimals(d, x);
         if (std::fabs(x) > 0.00000001) return FloatToStr(karst::grids::Internal::ReadMask(value, "0"));
         return {};
     }
@@ -457,11 +461,26 @@ void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
     const int n = std::min<int>(Columns->Count(), grid_->ColCount);
     std::vector<TField*> fields(static_cast<std::size_t>(n), nullptr);
     std::vector<char> isFix(static_cast<std::size_t>(n), 0);
+    // Number fields give their text without going through printf.
+    std::vector<char> isNumber(static_cast<std::size_t>(n), 0);
+    std::vector<int> numberDecimals(static_cast<std::size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         TGridColumn& c = *Columns->GetGridColumn(i);
         const std::string name = Trim(c.FieldName);
         c.InDataSet = FieldNames.IndexOf(name) >= 0;
         if (c.InDataSet) fields[static_cast<std::size_t>(i)] = DataSet->FindField(name);
+        if (TField* f = fields[static_cast<std::size_t>(i)]) {
+            const TFieldType t = f->DataType();
+            isNumber[static_cast<std::size_t>(i)] = StorageKindOf(t) == TStorageKind::Float &&
+                                                    t != TFieldType::ftDate && t != TFieldType::ftTime &&
+                                                    t != TFieldType::ftDateTime && !f->Calculated();
+            switch (c.Kind) {
+            case colkind::Qty: case colkind::Amount: case colkind::Price: case colkind::Discount: case colkind::TaxRate:
+                numberDecimals[static_cast<std::size_t>(i)] = std::min(c.GetDecimals(), 8);
+                break;
+            default: break;
+            }
+        }
         isFix[static_cast<std::size_t>(i)] = UpperCase(c.FieldName) == "FIX";
     }
     TField* sonnumField = sonnumCol >= 0 ? DataSet->FindField("SONNUM") : nullptr;
@@ -474,7 +493,16 @@ void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
         if (RedDisplay && redField->AsString() == "T" && redOldField->AsString() == "T") addRedRow(row);
         for (int i = 0; i < n; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
-            if (fields[k]) {
+            if (fields[k] && isNumber[k]) {
+                const bool null = fields[k]->IsNull();
+                const double v = null ? 0.0 : fields[k]->AsFloat();
+                if (const int d = numberDecimals[k]; d > 0) {
+                    // The cell as SetCellAt would format the value's text.
+                    storeCell(i, row, formatDecimals(d, null ? 0.0 : karst::grids::Internal::MaskOfFloat(v)));
+                } else {
+                    SetCellAt(i, row, null ? std::string() : karst::grids::Internal::FloatText(v));
+                }
+            } else if (fields[k]) {
                 SetCellAt(i, row, fields[k]->AsString());
             } else if (isFix[k]) {
                 std::string text = std::to_string(row);

@@ -35,6 +35,11 @@ constexpr std::uint64_t kPow10[20] = {1ull,
 constexpr double kPow10d[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t kMaxExact = 1ull << 53;
+constexpr std::uint64_t pow5u(int n) { return n == 0 ? 1ull : 5ull * pow5u(n - 1); }
+constexpr std::uint64_t kPow5[28] = {pow5u(0),  pow5u(1),  pow5u(2),  pow5u(3),  pow5u(4),  pow5u(5),  pow5u(6),
+                                     pow5u(7),  pow5u(8),  pow5u(9),  pow5u(10), pow5u(11), pow5u(12), pow5u(13),
+                                     pow5u(14), pow5u(15), pow5u(16), pow5u(17), pow5u(18), pow5u(19), pow5u(20),
+                                     pow5u(21), pow5u(22), pow5u(23), pow5u(24), pow5u(25), pow5u(26), pow5u(27)};
 
 int formatDecimals(std::string_view format)
 {
@@ -163,7 +168,8 @@ double ReadMask(std::string_view text, std::string_view format)
 {
     double v;
     if (text.empty()) return 0.0;
-    if (readPlain(text, 18, formatDecimals(format), v)) return v;
+    const int decimals = format == "0.00000000" ? 8 : formatDecimals(format);
+    if (readPlain(text, 18, decimals, v)) return v;
     try {
         return StrToFloatMask(text, format);
     } catch (const EConvertError&) {
@@ -203,6 +209,104 @@ std::string RoundedText(std::string_view format, double x)
     } while (intPart > 0);
     if (v < 0) *--p = '-';
     return std::string(p, end);
+}
+
+namespace {
+
+// The 15 significant digits of |x| as FloatToStr prints them (printf rounds
+// the exact binary value, ties to even): |x| ~ t * 10^(exp10 - 14), t of 15
+// digits. False outside 1e-4 <= |x| < 1e15, where FloatToStr decides.
+bool digits15(double x, std::uint64_t& t, int& exp10)
+{
+    const double a = std::fabs(x);
+    if (!(a >= 1e-4 && a < 1e15)) return false;
+    int ex = 0;
+    const double f = std::frexp(a, &ex);
+    const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+    const int e = ex - 53;
+    // log10(a) lies in [(ex - 1) * log10(2), ex * log10(2)): a first guess
+    // of the decimal exponent that the loop corrects by one when needed.
+    int E = static_cast<int>(std::floor((ex - 1) * 0.30102999566398120));
+    for (int tries = 0; tries < 3; ++tries) {
+        const int p = 14 - E;
+        if (p < 0 || p > 27) return false;
+        const int k = -(e + p);   // |x| * 10^p = m * 5^p / 2^k
+        if (k <= 0 || k >= 127) return false;
+        const unsigned __int128 P = static_cast<unsigned __int128>(m) * kPow5[p];
+        unsigned __int128 T = P >> k;
+        if (T >= kPow10[15]) {
+            ++E;
+            continue;
+        }
+        if (T < kPow10[14]) {
+            --E;
+            continue;
+        }
+        const unsigned __int128 rem = P - (T << k);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+        if (rem > half || (rem == half && (T & 1))) ++T;
+        exp10 = E;
+        t = static_cast<std::uint64_t>(T);
+        if (t == kPow10[15]) {
+            t = kPow10[14];
+            ++exp10;
+        }
+        return exp10 < 15 && exp10 >= -4;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string FloatText(double x)
+{
+    if (x == 0.0) return "0";
+    std::uint64_t t = 0;
+    int exp10 = 0;
+    if (!digits15(x, t, exp10)) return FloatToStr(x);
+    char digits[16];
+    for (int i = 14; i >= 0; --i) {
+        digits[i] = char('0' + t % 10);
+        t /= 10;
+    }
+    int n = 15;
+    while (n > 1 && digits[n - 1] == '0') --n;
+    std::string out;
+    out.reserve(24);
+    if (x < 0) out.push_back('-');
+    if (exp10 >= 0) {
+        const int intLen = exp10 + 1;
+        if (n <= intLen) {
+            out.append(digits, digits + n);
+            out.append(std::size_t(intLen - n), '0');
+        } else {
+            out.append(digits, digits + intLen);
+            out.push_back('.');
+            out.append(digits + intLen, digits + n);
+        }
+    } else {
+        out.append("0.");
+        out.append(std::size_t(-exp10 - 1), '0');
+        out.append(digits, digits + n);
+    }
+    return out;
+}
+
+double MaskOfFloat(double x)
+{
+    if (x == 0.0) return 0.0;
+    std::uint64_t t = 0;
+    int exp10 = 0;
+    if (!digits15(x, t, exp10)) return ReadMask(FloatText(x), "0.00000000");
+    int scale = 14 - exp10;   // the value is t * 10^-scale
+    if (scale > 8) {
+        t = dropDigits(t, scale - 8);
+        scale = 8;
+    }
+    if (t == 0) return 0.0;
+    double v;
+    if (!toDouble(t, scale, v)) return ReadMask(FloatText(x), "0.00000000");
+    return x < 0 ? -v : v;
 }
 
 std::string FormatFixed(double x, int d)

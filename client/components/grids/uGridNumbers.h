@@ -19,6 +19,11 @@ double ReadMask(std::string_view text, std::string_view format);
 // FloatToStr(RoundWithFormat(format, x)): the shortest text of x rounded to
 // the format's decimals.
 std::string RoundedText(std::string_view format, double x);
+// FloatToStr(x): the value's 15 significant digits, shortest form.
+std::string FloatText(double x);
+// ReadMask(FloatText(x), "0.00000000") without the text: a number field's
+// value as the grid reads it back from its cell.
+double MaskOfFloat(double x);
 // FormatFloat of a format "0", "0.0", ... "0.00000000" with `decimals`
 // zeros after the point.
 std::string FormatFixed(double x, int decimals);

@@ -121,7 +121,12 @@ TEST(GridNumbers, WritesAreTheClientsRoundedTextsAndFormatFloat)
         const std::string f = si::digitFormat(d, true);
         ASSERT_EQ(gi::RoundedText(f, x), FloatToStr(RoundWithFormat(f, x))) << f << " " << x;
         ASSERT_EQ(gi::FormatFixed(x, d), FormatFloat(si::digitFormat(d, false), x)) << d << " " << x;
+        ASSERT_EQ(gi::FloatText(x), FloatToStr(x)) << x;
+        ASSERT_TRUE(Same(gi::MaskOfFloat(x), MaskOrZero(FloatToStr(x), "0.00000000"))) << x;
     }
+    // Ties at the 16th digit go to even, as printf rounds them.
+    for (double x : {123456789012344.5, 123456789012345.5, 0.5, 1e-4, 9.99999999999999e14, 0.000123456789012345})
+        EXPECT_EQ(gi::FloatText(x), FloatToStr(x)) << x;
     for (double x : {0.0, -0.0, 2.675, 0.005, -0.005, 0.0049999, 99.995, 999999.995, 1e-5, 5e-5, 1e15, 123.0})
         for (int d = 0; d <= 8; ++d) {
             const std::string f = si::digitFormat(d, true);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace fs = std::filesystem;
 using karst::uitest::UiTest;
@@ -625,6 +626,54 @@ TEST_F(VibGridTest, AWidthChangeSavesTheLayoutThatTheNextApplyLoads)
     other->Columns->LayoutKey = "TVibGrid1列表测试";
     other->ApplyColumns();
     EXPECT_EQ(other->Grid()->GetColWidths(2), 120);
+}
+
+}  // namespace
+
+namespace {
+
+// Number fields take a shortcut past their text on load; the cells must be
+// those that the field's text gives through SetCellAt.
+TEST_F(VibGridTest, NumberFieldsLoadAsTheirTextsWouldShow)
+{
+    const TColKind kinds[] = {1, 2, 3, 10, 11, 5, 7, 9, 1, 2};
+    const int decimals[] = {2, 1, 4, 0, 3, 2, 8, 2, 8, 5};
+    TColumns& m = *G->Columns;
+    m.AddColumn("FIX", "", colkind::Text, -1, 30, true);
+    TClientDataSet ds;
+    for (int i = 0; i < 10; ++i) {
+        m.AddColumn("N" + std::to_string(i), "", kinds[i], decimals[i], 40, true);
+        ds.FieldDefs().Add("N" + std::to_string(i), i == 9 ? TFieldType::ftCurrency : TFieldType::ftFloat);
+    }
+    G->DispTotal = false;
+    G->ApplyColumns();
+    ds.CreateDataSet();
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> mag(-10, 16);
+    std::vector<Variant> row(10);
+    for (int r = 0; r < 400; ++r) {
+        for (int i = 0; i < 10; ++i) {
+            double x = unit(rng) * std::pow(10.0, mag(rng));
+            if (r % 4 == 0) x = std::round(x * 100) / 100;
+            if (r % 9 == 0) x = (std::floor(x * 1000) + 0.5) / 1000;
+            row[std::size_t(i)] = r % 17 == 5 ? Variant::null() : Variant(x);
+        }
+        ds.AppendRecord(row);
+    }
+    G->LoadFromDataSet(&ds);
+    auto* ref = new TVibGrid(Form.get());
+    ref->DispTotal = false;
+    ref->Columns->AssignColumns(m);
+    ref->ApplyColumns();
+    ref->RowCount = 401;
+    ds.First();
+    for (int r = 1; !ds.Eof(); ds.Next(), ++r)
+        for (int i = 0; i < 10; ++i) {
+            ref->SetCellAt(i + 1, r, ds.Fields(i)->AsString());
+            ASSERT_EQ(At(i + 1, r), ref->GetCellAt(i + 1, r)) << "row " << r << " field " << i << " value "
+                                                              << ds.Fields(i)->AsString();
+        }
 }
 
 }  // namespace
