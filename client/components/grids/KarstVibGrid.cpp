@@ -447,13 +447,9 @@ void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
         return;
     }
     DataSet->First();
-    ClearRows();
     RedRows.Clear();
     redSet_.clear();
     const int records = DataSet->RecordCount();
-    grid_->RowCount = records > 0 ? records + BlankRowCount + 1 : 2;
-    const int lastRow = grid_->RowCount - 1;
-    if (BlankRowCount > 0) SetCellByName("Fix", lastRow, std::to_string(lastRow));
 
     const int sonnumCol = Columns->ColumnIndex("SONNUM");
     FieldNames.Clear();
@@ -471,9 +467,8 @@ void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
         if (c.InDataSet) fields[static_cast<std::size_t>(i)] = DataSet->FindField(name);
         if (TField* f = fields[static_cast<std::size_t>(i)]) {
             const TFieldType t = f->DataType();
-            isNumber[static_cast<std::size_t>(i)] = StorageKindOf(t) == TStorageKind::Float &&
-                                                    t != TFieldType::ftDate && t != TFieldType::ftTime &&
-                                                    t != TFieldType::ftDateTime && !f->Calculated();
+            isNumber[static_cast<std::size_t>(i)] =
+                StorageKindOf(t) == TStorageKind::Float && !IsDateFieldType(t) && !f->Calculated();
             switch (c.Kind) {
             case colkind::Qty: case colkind::Amount: case colkind::Price: case colkind::Discount: case colkind::TaxRate:
                 numberDecimals[static_cast<std::size_t>(i)] = std::min(c.GetDecimals(), 8);
@@ -483,6 +478,19 @@ void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
         }
         isFix[static_cast<std::size_t>(i)] = UpperCase(c.FieldName) == "FIX";
     }
+
+    // The rows emptied as ClearRows would, less the cells that every record
+    // writes anyway.
+    totalsRow_ = -1;
+    for (int r = 1; r < grid_->RowCount; ++r)
+        for (int c = 0; c < grid_->ColCount; ++c) {
+            const bool written = r <= records && c < n && (fields[std::size_t(c)] || isFix[std::size_t(c)]);
+            if (!written && !grid_->GetCells(c, r).empty()) grid_->SetCells(c, r, std::string());
+        }
+    grid_->RowCount = records > 0 ? records + BlankRowCount + 1 : 2;
+    const int lastRow = grid_->RowCount - 1;
+    if (BlankRowCount > 0) SetCellByName("Fix", lastRow, std::to_string(lastRow));
+
     TField* sonnumField = sonnumCol >= 0 ? DataSet->FindField("SONNUM") : nullptr;
     TField* redField = RedDisplay ? DataSet->FieldByName("Red") : nullptr;
     TField* redOldField = RedDisplay ? DataSet->FieldByName("RedOld") : nullptr;
@@ -882,6 +890,8 @@ void TVibGrid::ApplyColumnSet(const TColumns& old)
     Columns->SaveColumnLayout();
     inColumnDialog_ = false;
 }
+
+bool TVibGrid::MarkShown(bool up) const { return up ? glyphUp_->Visible : glyphDown_->Visible; }
 
 void TVibGrid::SetHideMarks()
 {

@@ -172,6 +172,8 @@ public:
     bool Loading() const { return loading_; }
     int SortDirection() const { return sortState_; }   // -1 none, 0 ascending, 1 descending
     bool IsRedCell(int ACol, int ARow) const;
+    // Whether the up (ascending) or down (descending) mark shows.
+    bool MarkShown(bool up) const;
 
 protected:
     void Paint() override;

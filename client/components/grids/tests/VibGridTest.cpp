@@ -340,6 +340,31 @@ TEST_F(VibGridTest, SortIsStableNumericOrTextAndKeepsTheTotalsRowLast)
     EXPECT_EQ(column(4)[0], "2004-01-01");
 }
 
+TEST_F(VibGridTest, MouseDoubleClickOnAHeaderSortsAndShowsTheMark)
+{
+    DeclareBook(G);
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"b", 2, 1, ""}, {"a", 1, 2, ""}, {"c", 3, 3, ""}});
+    G->LoadFromDataSet(&ds);
+    Form->Show();
+    karst::uitest::ProcessEvents();
+    const TRect r = G->Grid()->CellRect(1, 0);
+    karst::uitest::DoubleClick(G->Grid(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    EXPECT_EQ(G->SortDirection(), 0);
+    EXPECT_EQ(At(1, 1), "a");
+    EXPECT_TRUE(G->MarkShown(true));
+    EXPECT_FALSE(G->MarkShown(false));
+    karst::uitest::DoubleClick(G->Grid(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    EXPECT_EQ(At(1, 1), "c");
+    EXPECT_TRUE(G->MarkShown(false));
+    EXPECT_FALSE(G->MarkShown(true));
+    Modal.AnswerForm("TcolDoFrm", mrCancel);
+    G->ShowColumnSet();   // cancelled: the rows stay, the marks go
+    EXPECT_EQ(At(1, 1), "c");
+    EXPECT_FALSE(G->MarkShown(false));
+}
+
 TEST_F(VibGridTest, DoubleClickTogglesSelectAndRaisesTheEvent)
 {
     TColumns& m = *G->Columns;
