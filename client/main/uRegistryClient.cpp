@@ -231,15 +231,25 @@ void TfrmRegisterServer::Run(std::string_view registryHost)
     }
     if (Mode == "Kill") return;
 
+    // A reply that has begun may finish its quiet time past the answer
+    // limit, but never later than this; a registry that keeps trickling
+    // bytes until then has given no usable reply.
+    const auto quiet = std::chrono::milliseconds(Options.ReplyQuietMs);
+    const auto hardEnd = answerDeadline + quiet;
     std::string reply;
     bool closedByPeer = false;
     char buf[512];
     for (;;) {
-        auto until = answerDeadline;
-        if (!reply.empty()) until = std::min(until, Clock::now() + std::chrono::milliseconds(Options.ReplyQuietMs));
+        const auto now = Clock::now();
+        const bool begun = !reply.empty();
+        if (now >= (begun ? hardEnd : answerDeadline)) return;
+        const auto until = begun ? std::min(now + quiet, hardEnd) : answerDeadline;
         const int ready = waitFor(s.get(), POLLIN, until);
         if (ready < 0) return;
-        if (ready == 0) break;
+        if (ready == 0) {
+            if (begun && until != hardEnd) break;   // quiet after the reply: it is complete
+            return;                                 // no reply, or none that ended in time
+        }
         const ssize_t n = ::recv(s.get(), buf, sizeof buf, 0);
         if (n == 0) {
             closedByPeer = true;

@@ -218,7 +218,9 @@ TEST(RegistryClient, DottedAddressesAndHostNamesResolve)
     ResolveHostIP("localhost", out);
     EXPECT_EQ(out.substr(0, 4), "127.");
     ResolveHostIP("", out);   // this computer (a machine without a name service may have none)
-    if (!out.empty()) EXPECT_TRUE(IsDottedIPv4(out)) << out;
+    if (!out.empty()) {
+        EXPECT_TRUE(IsDottedIPv4(out)) << out;
+    }
     const auto t0 = Clock::now();
     ResolveHostIP("no-such-host.invalid", out, 1000);
     EXPECT_EQ(out, "");
@@ -272,6 +274,9 @@ TEST(RegistryClient, RegistryOutcomesOverTheWire)
         {"reg unknown", "Reg", {{0, "{@BUSY}"}}, true, "服务器地址不正确"},
         {"reg overlong", "Reg", {{0, std::string(3000, 'x')}}, false, "服务器地址不正确"},
         {"unreg ok", "UnReg", {{0, "{@OK}"}}, false, "断开成功"},
+        // A byte every 50 ms, never a pause long enough to end the reply:
+        // the answer time limit ends it without a result.
+        {"reg trickles", "Reg", std::vector<FakeRegistry::Piece>(60, {50, "{"}), false, ""},
     };
     for (const auto& c : cases) {
         FakeRegistry reg(c.script, c.closeAfter);
@@ -283,7 +288,7 @@ TEST(RegistryClient, RegistryOutcomesOverTheWire)
         const auto t0 = Clock::now();
         x.Run("127.0.0.1");
         EXPECT_EQ(x.Result, c.result) << c.name;
-        EXPECT_LT(msSince(t0), 2500) << c.name;
+        EXPECT_LT(msSince(t0), 1800) << c.name;
     }
 }
 
