@@ -225,8 +225,85 @@ Variant TKarstServer::InvokeByName(std::string_view name, std::vector<Variant>& 
     return Invoke(id, args);
 }
 
+// --- login ------------------------------------------------------------------------
+
+namespace {
+
+std::string procedureKey(const Variant& name)
+{
+    if (!name.isString())
+        return {};
+    return karst::sql::ProcedureRegistry::normalizeName(name.toString());
+}
+
+// What the login wizard calls before an operator has logged in: the
+// catalog of account sets, the operator list and the password check.
+bool openBeforeLogin(const std::string& key)
+{
+    return key == "KARST_GETCS" || key == "D_LOADLOGINUSER" || key == "D_CHECKPASSWORD";
+}
+
+// The wizard's check of the data version reads the one system value
+// "DataVerison" and nothing else.
+bool isDataVersionRead(const std::string& key, const Variant& packet)
+{
+    if (key != "D_GET_SYSTEMDATA")
+        return false;
+    Variant v;
+    try {
+        if (!FindParamValue(packet, "@prm_Name", v))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return v.isString() && v.toString() == "DataVerison";
+}
+
+} // namespace
+
+bool TKarstServer::LoggedIn() const
+{
+    if (!context_.requireLogin)
+        return true;
+    if (loginDatabase_.empty() || !session_)
+        return false;
+    // The catalog in "master" is open to a connection whose operator has
+    // logged in (the wizard maintains the account sets from there).
+    const std::string current = UpperCase(session_->currentDatabase());
+    return current == loginDatabase_ || current == "MASTER";
+}
+
+void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) const
+{
+    if (LoggedIn())
+        return;
+    switch (dispId) {
+    case DISPID_ChangeDB:
+    case DISPID_ConnectDB:
+    case DISPID_GetZt:
+    case DISPID_Refresh:
+    case DISPID_DeleteZT:   // checks the database server's own login itself
+        return;
+    case DISPID_OpenProc:
+        if (!a.empty() && openBeforeLogin(procedureKey(a[0])))
+            return;
+        break;
+    case DISPID_ExecuteProc:
+        if (!a.empty()) {
+            const std::string key = procedureKey(a[0]);
+            if (openBeforeLogin(key) || (a.size() > 1 && isDataVersionRead(key, a[1])))
+                return;
+        }
+        break;
+    default:
+        break;
+    }
+    throw Exception(NotLoggedInText);
+}
+
 Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
 {
+    CheckCallAllowed(dispId, a);
     switch (dispId) {
     case DISPID_OpenSQL:
         checkArgs(a, 1, "OpenSQL");
@@ -367,11 +444,24 @@ int TKarstServer::ExecuteProc(const std::string& procedureName, const Variant& i
     auto args = bindInputs(procedureName, inputParams);
     karst::sql::ProcResult r = s.callProcedure(procedureName, args);
     outputParams = OutputPacket(r);
+    // An accepted password logs the operator in to this account set; a
+    // refused one leaves the login as it was (the password dialogs check
+    // the old password the same way).
+    if (procedureKey(Variant(procedureName)) == "D_CHECKPASSWORD" && r.returnValue == 1) {
+        loginDatabase_ = UpperCase(s.currentDatabase());
+        loginOperator_.clear();
+        for (const auto& [name, value] : args)
+            if (SameText(name, "@szOperatorID") && !value.isEmptyOrNull())
+                loginOperator_ = value.toString();
+    }
     return r.returnValue;
 }
 
 TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TParams&)
 {
+    if (!LoggedIn() &&
+        !(SameText(providerName, PV_SpOpenName) && spOpenPrepared_ && openBeforeLogin(procedureKey(Variant(spOpenName_)))))
+        throw Exception(NotLoggedInText);
     if (SameText(providerName, PV_QryOpenName)) {
         if (Trim(qryOpenSql_).empty())
             throw Exception("CommandText does not return a result set");
@@ -447,6 +537,8 @@ std::string tableOfQuery(std::string_view sql)
 
 int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& delta, int)
 {
+    if (!LoggedIn())
+        throw Exception(NotLoggedInText);
     if (!SameText(providerName, PV_QryOpenName))
         throw Exception("Provider " + std::string(providerName) + " does not accept updates");
     delta.Validate();
@@ -652,6 +744,8 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     (void)GetConnectionString(context_.home);
     setCurrent({});
     session_.reset();
+    loginDatabase_.clear();
+    loginOperator_.clear();
     karst::sql::SessionOptions options;
     options.registry = context_.registry;
     session_ = std::make_unique<Session>(context_.home, options);

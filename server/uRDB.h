@@ -82,6 +82,10 @@ struct TServerContext {
     // returns its path; CreateZT copies it. The caller removes it afterwards
     // when removeAfterUse says so.
     std::function<std::filesystem::path(bool demo, bool& removeAfterUse)> buildTemplate;
+    // Refuse the account-set calls of a connection until an operator has
+    // logged in (see TKarstServer::LoggedIn). The server program always
+    // sets it; server objects made in-process for tests may leave it off.
+    bool requireLogin = false;
 };
 
 // Matches a parameter by name in a parameter packet (names compared in upper
@@ -154,6 +158,20 @@ public:
     void ExecuteScript(const std::string& scriptText, int& result, std::string& errorMessage);
     void Refresh() {}
 
+    // The login of this connection. The transport offers no peer
+    // authentication, so the server object itself refuses the calls that
+    // reach an account set's data until an operator's password has been
+    // accepted ("d_CheckPassword" answered 1) in that account set. The login
+    // belongs to that account set: in another one (or in "master") the
+    // session is not logged in, back in it the login holds again. What the
+    // login wizard needs before it (the catalog, ConnectDB, ChangeDB, GetZt,
+    // Refresh, the operator list, the password check and the data version)
+    // stays open.
+    bool LoggedIn() const;
+    const std::string& LoginOperator() const { return loginOperator_; }
+    // Raises the refusal unless the call may run now.
+    void CheckCallAllowed(int dispId, const std::vector<Variant>& args) const;
+
     // For the program and the tests.
     bool Connected() const { return session_ != nullptr; }
     std::string CurrentDatabase() const;
@@ -183,7 +201,13 @@ private:
     std::string spOpenName_;
     std::vector<std::pair<std::string, Variant>> spOpenArgs_;
     bool spOpenPrepared_ = false;
+    // The account set (upper case) and the operator of the accepted password.
+    std::string loginDatabase_;
+    std::string loginOperator_;
 };
+
+// The text of a call refused before the login.
+inline constexpr const char* NotLoggedInText = "没有登录账套，服务器拒绝了这个调用。请先登录。";
 
 // Turns a result set of the database layer into a data packet; `params`
 // (with the return value first) is added for procedure providers.

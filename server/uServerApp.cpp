@@ -76,6 +76,9 @@ THubrexServer::THubrexServer(fs::path home, IServerMonitor* monitor, std::shared
     context_.home = home_;
     context_.monitor = monitor;
     context_.registry = nullptr;   // the global registry
+    // Clients reach the server over the network without any proof of who
+    // they are: nothing but the login opens an account set's data.
+    context_.requireLogin = true;
     context_.buildTemplate = [h = home_](bool demo, bool& removeAfterUse) {
         removeAfterUse = true;
         return BuildAccountSetTemplate(h, demo);

@@ -47,8 +47,22 @@ protected:
         d.CallByName("Getzt");
         if (!db.empty()) {
             EXPECT_EQ(d.CallByName("ChangeDb", {db}), Variant(true));
+            logIn(d);
         }
         return c;
+    }
+    // The administrator's login in the current account set, as the login
+    // wizard's last step makes it.
+    static void logIn(const TDispatch& d)
+    {
+        Variant out;
+        EXPECT_EQ(d.Call(DISPID_ExecuteProc,
+                         {"d_CheckPassword;1",
+                          Variant::array(std::vector<Variant>{
+                              Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
+                              Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
+                          ByRef(out)}),
+                  Variant(1));
     }
     TDataPacket openSql(TSocketConnection& c, const std::string& sql)
     {
@@ -67,10 +81,15 @@ protected:
         return p;
     }
     int count(TSocketConnection& c, const std::string& sql) { return openSql(c, sql).Rows.at(0).at(0).toInt(); }
+    // A new account set, made on the server's side (no client is logged in
+    // anywhere yet).
     void createSet(const std::string& name)
     {
-        auto c = client("");
-        ASSERT_EQ(c->AppServer().Call(DISPID_CreateZT, {name, "0"}), Variant(0));
+        TServerContext quiet = server->Context();
+        quiet.monitor = nullptr;
+        TKarstServer maker(quiet);
+        maker.ConnectDB("PC-0", "127.0.0.1");
+        ASSERT_EQ(maker.CreateZT(name, "0"), 0);
     }
 };
 
@@ -161,6 +180,7 @@ TEST_F(EndToEnd, SaveCountInProcess)
     TDispatch d = c.AppServer();
     d.CallByName("ConnectDb", {"PC", "1.1.1.1"});
     d.CallByName("ChangeDb", {"Acme"});
+    logIn(d);
     const std::string head = "insert into d_cw_Accountndx (Number) values ('记-1')";
     const std::string body = "insert into d_cw_AccountDly (Bilid, Amount) values (#Bilid#, 10)";
     Variant out;
@@ -175,11 +195,15 @@ TEST_F(EndToEnd, SaveCountInProcess)
 
 TEST_F(EndToEnd, CreateBackUpRestoreAndDeleteAnAccountSet)
 {
-    auto c = client("");
+    // The catalog is maintained by an operator who has logged in.
+    createSet("Seed");
+    auto c = client("Seed");
     TDispatch d = c->AppServer();
+    d.CallByName("ChangeDb", {"master"});
     ASSERT_EQ(d.Call(DISPID_CreateZT, {"Acme", "1"}), Variant(0));
     EXPECT_EQ(d.Call(DISPID_CreateZT, {"Acme", "0"}).toInt() & 0xFFFF, 3142);
     d.CallByName("ChangeDb", {"Acme"});
+    logIn(d);
     EXPECT_EQ(count(*c, "select count(*) from d_Goods"), 1);   // the demo template
     EXPECT_EQ(d.Call(DISPID_BackUpDataBase, {"演示账套", "Bak1"}), Variant(0));
     d.Call(DISPID_ExecuteSQL, {"delete from d_Goods"});
@@ -207,8 +231,10 @@ TEST_F(EndToEnd, CreateBackUpRestoreAndDeleteAnAccountSet)
     TRecordStore cs;
     std::optional<TParams> params;
     c->GetRecords(std::string(PV_SpOpenName), TParams(), cs, params);
-    ASSERT_EQ(cs.RecordCount(), 1u);
-    const std::string id = cs.GetValue(0, 2).toString();
+    ASSERT_EQ(cs.RecordCount(), 2u);
+    const TRecordStore::RecId acme = cs.GetValue(0, 1).toString() == "Acme" ? 0 : 1;
+    ASSERT_EQ(cs.GetValue(acme, 1).toString(), "Acme");
+    const std::string id = cs.GetValue(acme, 2).toString();
     EXPECT_EQ(d.Call(DISPID_DeleteZT, {id, "sa", "wrong"}), Variant(-1));
     EXPECT_EQ(d.Call(DISPID_DeleteZT, {id, "sa", "Secret1"}), Variant(0));
     EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "data" / "Acme.db"));
@@ -321,6 +347,7 @@ TEST(RealTemplate, CreateFromTheSchemaAndRepairWithTheShippedScript)
     EXPECT_FALSE(std::filesystem::exists(home.path() / "data" / "templates") &&
                  !std::filesystem::is_empty(home.path() / "data" / "templates"));
     s.ChangeDB("Real");
+    ServerFixture::logIn(s);
     s.ExecuteSQL("update d_SystemData set SValue = 'OLD' where SName = 'Versionno'");
     int rc = 1;
     std::string err;

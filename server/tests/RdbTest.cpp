@@ -1,6 +1,7 @@
 // The server object's data calls, providers, saves and connection methods,
 // called directly.
 #include "ServerFixture.h"
+#include "database/procedures/LoginProcedures.h"
 #include "platform/core/StrUtils.h"
 #include <gtest/gtest.h>
 
@@ -294,6 +295,7 @@ TEST_F(RdbTest, PostingPlaceholderPostsNothing)
     ServerFixture plain;
     plain.registry.clear();
     RegisterServerProcedures(plain.registry);
+    karst::database::RegisterLoginProcedures(plain.registry);
     auto s = plain.serverOn("acme");
     Variant out;
     EXPECT_EQ(s->SaveBil(Header, lines(2), "S", 0, out), NotPosted);

@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 #include "platform/core/StrUtils.h"
 #include "uServerConfig.h"
+#include "database/procedures/LoginProcedures.h"
 #include <cstdlib>
 #include <stdexcept>
 
@@ -42,7 +43,13 @@ void BuildTestTemplate(const std::filesystem::path& file, bool demo)
         " SValue VARCHAR(255) COLLATE CHS NOT NULL DEFAULT '', Memo VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '');\n"
         "CREATE TABLE d_File (FileId INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '',"
         " Size INTEGER NOT NULL DEFAULT 0);\n"
-        "CREATE TABLE d_Goods (Gid VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY, Name VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '');\n");
+        "CREATE TABLE d_Goods (Gid VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY, Name VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "CREATE TABLE d_LoginUser (eid VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY, Password VARCHAR(255) COLLATE CHS,"
+        " IsManager BIT NOT NULL DEFAULT 0, eUserCode VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',"
+        " ECOMMENT VARCHAR(255) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "CREATE TABLE d_Employee (Id VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY,"
+        " FullName VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "INSERT INTO d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) VALUES ('00000', NULL, 1, '00000', '系统管理员');\n");
     s->exec("insert into d_SystemData (SName, SValue) values ('Versionno', 'KTXST100000')");
     s->exec("insert into d_SystemData (SName, SValue) values ('Company', ?)", {Variant(demo ? "演示公司" : "")});
     if (demo)
@@ -113,6 +120,7 @@ void RegisterTestProcedures(ProcedureRegistry& r)
 ServerFixture::ServerFixture()
 {
     RegisterTestProcedures(registry);
+    karst::database::RegisterLoginProcedures(registry);
     emptyTemplate = home.path() / "tmpl-empty.db";
     demoTemplate = home.path() / "tmpl-demo.db";
     BuildTestTemplate(emptyTemplate, false);
@@ -120,6 +128,7 @@ ServerFixture::ServerFixture()
     context.home = home.path();
     context.monitor = &monitor;
     context.registry = &registry;
+    context.requireLogin = true;
     context.buildTemplate = [this](bool demo, bool& remove) {
         remove = false;
         return demo ? demoTemplate : emptyTemplate;
@@ -147,7 +156,20 @@ std::unique_ptr<TKarstServer> ServerFixture::serverOn(const std::string& dbName)
             throw std::runtime_error("CreateZT failed: " + std::to_string(rc));
     }
     s->ChangeDB(dbName);
+    logIn(*s);
     return s;
+}
+
+void ServerFixture::logIn(TKarstServer& s)
+{
+    Variant out;
+    const int rc = s.ExecuteProc("d_CheckPassword;1",
+                                 Variant::array(std::vector<Variant>{
+                                     Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
+                                     Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
+                                 out);
+    if (rc != 1)
+        throw std::runtime_error("the administrator's login was refused");
 }
 
 Variant ServerFixture::scalar(const std::string& db, const std::string& sql)

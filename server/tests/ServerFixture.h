@@ -47,7 +47,10 @@ public:
     std::filesystem::path emptyTemplate, demoTemplate;
 
     std::unique_ptr<TKarstServer> newServer() const { return std::make_unique<TKarstServer>(context); }
-    // A connected server object on a new account set of that name.
+    // Logs the administrator (no password) in to the current account set, as
+    // the login wizard does.
+    static void logIn(TKarstServer& s);
+    // A connected and logged-in server object on a new account set of that name.
     std::unique_ptr<TKarstServer> serverOn(const std::string& dbName);
     void setLogin(const std::string& login, const std::string& password, const std::string& windows = "False");
     // A scalar read through a session of its own.

@@ -2,6 +2,7 @@
 
 #include "database/TemplateBuilder.h"
 #include "procedures/ServerProcedures.h"
+#include "database/procedures/LoginProcedures.h"
 #include "database/procedures/ShellProcedures.h"
 #include "uServerConfig.h"
 #include "uSysComn.h"
@@ -81,11 +82,13 @@ SharedServer::SharedServer()
 
     RegisterServerProcedures(registry);
     karst::database::RegisterShellProcedures(registry);
+    karst::database::RegisterLoginProcedures(registry);
     RegisterTestPosting(registry);
 
     context.home = home;
     context.monitor = &monitor;
     context.registry = &registry;
+    context.requireLogin = true;
     context.buildTemplate = [this](bool, bool& remove) {
         remove = false;
         return demoTemplate;
@@ -128,6 +131,8 @@ void DmTest::SetUp()
     ASSERT_TRUE(dm->AppServerDisp.Assigned());
     dm->AppServerDisp.CallByName("ConnectDb", {"PC-TEST", "127.0.0.1"});
     ASSERT_TRUE(dm->AppServerDisp.CallByName("ChangeDb", {dbName}).toBool());
+    // The server answers data calls only after an operator's login.
+    ASSERT_EQ(DmExecuteProc("d_CheckPassword;1", {"@szOperatorID", "@szPassword"}, {Variant("00000"), Variant("")}), 1);
     OperatorID = "00000";
     OperatorName = "系统管理员";
     LoginDate = EncodeDate(karst::database::DemoYear, 3, 5);

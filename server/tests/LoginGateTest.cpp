@@ -1,0 +1,115 @@
+// The server object's login: what a connection may call before an
+// operator's password has been accepted, and which account set a login
+// opens. Calls go through Invoke, the way the transport delivers them.
+#include "ServerFixture.h"
+#include "database/Passwords.h"
+#include <gtest/gtest.h>
+
+using namespace servertest;
+
+namespace {
+
+Variant packet(std::vector<std::pair<std::string, Variant>> items)
+{
+    std::vector<Variant> out;
+    for (auto& [name, value] : items)
+        out.push_back(Variant::array(std::vector<Variant>{Variant(name), value, Variant(), Variant()}));
+    return Variant::array(std::move(out));
+}
+
+class LoginGate : public ::testing::Test {
+protected:
+    ServerFixture fx;
+    std::unique_ptr<TKarstServer> s;
+
+    void SetUp() override
+    {
+        s = fx.serverOn("Alpha");   // made and logged in by the fixture
+        fx.serverOn("Beta");
+        // A fresh connection, not logged in.
+        s = fx.newServer();
+        call(DISPID_ConnectDB, {Variant("PC"), Variant("10.0.0.1")});
+        call(DISPID_ChangeDB, {Variant("Alpha")});
+        auto setter = fx.serverOn("Alpha");
+        setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
+                           "' where eid = '00000'");
+    }
+    Variant call(int dispId, std::vector<Variant> args) { return s->Invoke(dispId, args); }
+    int checkPassword(const std::string& password)
+    {
+        Variant out;
+        return call(DISPID_ExecuteProc, {Variant("d_CheckPassword;1"),
+                                         packet({{"@szOperatorID", Variant("00000")}, {"@szPassword", Variant(password)}}),
+                                         out})
+            .toInt();
+    }
+    bool refused(int dispId, std::vector<Variant> args)
+    {
+        try {
+            s->Invoke(dispId, args);
+            return false;
+        } catch (const std::exception& e) {
+            return std::string(e.what()) == NotLoggedInText;
+        }
+    }
+};
+
+TEST_F(LoginGate, DataCallsAreRefusedUntilThePasswordIsAccepted)
+{
+    Variant out;
+    EXPECT_TRUE(refused(DISPID_ExecuteSQL, {Variant("delete from d_Goods")}));
+    EXPECT_TRUE(refused(DISPID_OpenSQL, {Variant("select * from d_Goods")}));
+    EXPECT_TRUE(refused(DISPID_OpenProc, {Variant("t_Echo"), Variant::null()}));
+    EXPECT_TRUE(refused(DISPID_ExecuteProc, {Variant("t_Echo"), Variant::null(), out}));
+    EXPECT_TRUE(refused(DISPID_SaveBil, {Variant("x"), Variant("y"), Variant("D"), Variant(0), out}));
+    EXPECT_TRUE(refused(DISPID_BackUpDataBase, {Variant("Alpha"), Variant("b1")}));
+    EXPECT_TRUE(refused(DISPID_CreateZT, {Variant("Gamma"), Variant("0")}));
+    EXPECT_TRUE(refused(DISPID_GetUserPass, {out, out, out, out, out}));
+    EXPECT_THROW(s->GetRecords(PV_QryOpenName), Exception);
+    // Only the one system value of the data version can be read.
+    EXPECT_TRUE(refused(DISPID_ExecuteProc, {Variant("d_Get_Systemdata;1"),
+                                             packet({{"@prm_Name", Variant("Company")}}), out}));
+
+    // A wrong password changes nothing; the right one opens the set.
+    EXPECT_EQ(checkPassword("wrong"), 0);
+    EXPECT_EQ(checkPassword("secret "), 0);   // compared as typed
+    EXPECT_TRUE(refused(DISPID_OpenSQL, {Variant("select * from d_Goods")}));
+    EXPECT_EQ(checkPassword("secret"), 1);
+    EXPECT_TRUE(s->LoggedIn());
+    EXPECT_EQ(s->LoginOperator(), "00000");
+    call(DISPID_OpenSQL, {Variant("select count(*) from d_Goods")});
+    EXPECT_EQ(s->GetRecords(PV_QryOpenName).RowCount(), 1);
+}
+
+TEST_F(LoginGate, WhatTheWizardNeedsStaysOpen)
+{
+    call(DISPID_ChangeDB, {Variant("master")});
+    call(DISPID_GetZt, {});
+    call(DISPID_OpenProc, {Variant("Karst_GetCS;1"), Variant::null()});
+    EXPECT_EQ(s->GetRecords(PV_SpOpenName).RowCount(), 2);
+    call(DISPID_ChangeDB, {Variant("Alpha")});
+    call(DISPID_OpenProc, {Variant("d_LoadLoginUser;1"), Variant::null()});
+    EXPECT_EQ(s->GetRecords(PV_SpOpenName).RowCount(), 1);
+    call(DISPID_Refresh, {});
+    EXPECT_TRUE(refused(DISPID_OpenProc, {Variant("t_NoInput"), Variant::null()}));
+}
+
+TEST_F(LoginGate, ALoginBelongsToItsAccountSet)
+{
+    ASSERT_EQ(checkPassword("secret"), 1);
+    call(DISPID_ChangeDB, {Variant("Beta")});
+    EXPECT_FALSE(s->LoggedIn());
+    EXPECT_TRUE(refused(DISPID_ExecuteSQL, {Variant("delete from d_Goods")}));
+    // The catalog is maintained by an operator who has logged in.
+    call(DISPID_ChangeDB, {Variant("master")});
+    EXPECT_TRUE(s->LoggedIn());
+    // Back in the set of the login (a cancelled re-login) the session holds.
+    call(DISPID_ChangeDB, {Variant("Alpha")});
+    EXPECT_TRUE(s->LoggedIn());
+    // A new ConnectDB starts a new session without a login.
+    call(DISPID_ConnectDB, {Variant("PC"), Variant("10.0.0.1")});
+    call(DISPID_ChangeDB, {Variant("Alpha")});
+    EXPECT_FALSE(s->LoggedIn());
+}
+
+} // namespace
