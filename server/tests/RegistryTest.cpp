@@ -55,16 +55,6 @@ private:
 
 } // namespace
 
-TEST(Registry, ReplyTexts)
-{
-    EXPECT_EQ(RegReplyText("{@OK}"), "连接成功");
-    EXPECT_EQ(RegReplyText("{@ERROR}"), "连接错误");
-    EXPECT_EQ(RegReplyText("{@REPEAT}"), "服务器别名重复");
-    EXPECT_EQ(RegReplyText("{@OK} "), "服务器地址不正确");
-    EXPECT_EQ(ResolveHostIP("127.0.0.1"), "127.0.0.1");
-    EXPECT_EQ(ResolveHostIP(""), "");
-}
-
 TEST(Registry, RegisterSendsTheCommandInGbk)
 {
     FakeRegistry reg("{@OK}");
@@ -74,7 +64,7 @@ TEST(Registry, RegisterSendsTheCommandInGbk)
     EXPECT_EQ(reg.received(), gbk::fromUtf8("{#Connect}{#N}云杉公司总部{##N}{#P}pw{##P}"));
 }
 
-TEST(Registry, NoRegistryGivesNoResult)
+TEST(Registry, SilentCloseIsAnUnknownReplyAndNoRegistryGivesNothing)
 {
     int port = 0;
     {
@@ -82,7 +72,7 @@ TEST(Registry, NoRegistryGivesNoResult)
         port = gone.port();
         std::string r;
         RegisterServerAlias("127.0.0.1", "x", "y", r, port, 3000);   // closes without a reply
-        EXPECT_EQ(r, "");
+        EXPECT_EQ(r, "服务器地址不正确");
     }
     std::string result = "stale";
     RegisterServerAlias("127.0.0.1", "x", "y", result, port, 1000);   // nobody listens

@@ -4,10 +4,10 @@
 // registry closes, until it is one of the complete replies of the mode, or
 // until no byte has come for a short quiet time; a reply split over several
 // TCP segments is therefore read whole.
-#include "uRegistryClient.h"
+#include "RegistryClient.h"
 
-#include "KarstOther.h"
 #include "platform/core/Gbk.h"
+#include "platform/core/Host.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -122,7 +122,7 @@ void ResolveHostIP(std::string_view hostName, std::string& out, int timeoutMs)
 {
     out.clear();
     if (hostName.empty()) {
-        GetLocalIP(out);
+        out = karst::LocalIPAddress();
         return;
     }
     const std::string name(hostName);

@@ -2,7 +2,7 @@
 // command bytes, the reply tables, replies that arrive in pieces, and
 // registries that refuse, close, or never answer (each must end within its
 // time limit).
-#include "uRegistryClient.h"
+#include "RegistryClient.h"
 
 #include "platform/core/Gbk.h"
 
