@@ -6,6 +6,8 @@
 #include "KarstLabelCtrls.h"
 #include "KarstOther.h"
 #include "KarstToolBar.h"
+#include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
 #include "Gbk.h"
 #include "StrUtils.h"
 #include "uClientDM.h"
@@ -328,12 +330,38 @@ void TfrmBaseClass::AddParamTerms(const std::vector<int>& kinds)
     }
 }
 
+namespace {
+// Fixed and data lines both ways, column sizing and row select.
+constexpr unsigned ListGridOptions = 4239;
+} // namespace
+
+void TfrmBaseClass::SetGridKey(const std::string& suffix)
+{
+    GridKeySuffix = suffix;
+    if (ListGrid)
+        ListGrid->Columns->LayoutKey = std::string(ListGrid->Name) + std::string(Caption) + ModuleCaption + GridKeySuffix;
+}
+
 void TfrmBaseClass::StyleGrids()
 {
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         const std::string cls = c->ClassName();
-        if (SameText(cls, "TTabControl")) {
+        if (SameText(cls, "TVibGrid")) {
+            auto* g = dynamic_cast<TVibGrid*>(c);
+            if (!g) continue;
+            ListGrid = g;
+            SetGridKey(GridKeySuffix);
+            g->GridRowColor1 = RowColor1;
+            g->GridRowColor2 = RowColor2;
+            g->FixColor = FixedColor;
+            TGridOptions options;
+            options.Bits = ListGridOptions;
+            g->Options = options;
+            g->ShowCost = CanViewCost;
+        } else if (SameText(cls, "TVibGridsM")) {
+            if (auto* g = dynamic_cast<TVibGridsM*>(c)) g->ShowCost = CanViewCost;
+        } else if (SameText(cls, "TTabControl")) {
             auto* t = dynamic_cast<TTabControl*>(c);
             if (!t) continue;
             t->OwnerDraw = true;

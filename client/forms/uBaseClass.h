@@ -10,6 +10,7 @@
 #include <vector>
 
 class TParamsList;
+class TVibGrid;
 
 class TfrmBaseClass : public TForm {
 public:
@@ -22,6 +23,9 @@ public:
 
     std::string GridKeySuffix;
     char Kind = 0;
+    // The form's list grid (the last one in component order), found by
+    // StyleGrids; not owned.
+    TVibGrid* ListGrid = nullptr;
     bool ConditionAccepted = false;
     std::string ModuleCaption;
     // "0"/"1" per right: right n is character n + 1.
@@ -55,8 +59,12 @@ public:
     // Set by BindParamControls: the labelled controls have been bound.
     bool ParamsBound = false;
 
-    // Tabs of page and tab controls painted in the form's colours.
+    // Styles every grid: list grids take the layout key, the row and fixed
+    // colours, the options and the cost display; bill grids the cost
+    // display; page and tab controls get tabs painted in the face colour.
     void StyleGrids();
+    // Stores the suffix and renews the list grid's layout key.
+    void SetGridKey(const std::string& suffix);
     // Prints (any n but 10) or previews (n = 10) the form through the
     // template named after its caption: the caption up to and including its
     // first "-", followed by n when n is 1, 2 or 3.

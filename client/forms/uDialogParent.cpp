@@ -74,6 +74,11 @@ void TfrmDialogParent::build()
 void TfrmDialogParent::FormShow(TObject* Sender)
 {
     TfrmBaseClass::FormShow(Sender);
+    // The grids are styled once, when the descendant has created them all.
+    if (!NoGridStyle && !gridsStyled_) {
+        gridsStyled_ = true;
+        StyleGrids();
+    }
     SubToolBar->Visible = ShowSubToolBar;
     if (!NoAutoBind) BindParamControls(0);
 }

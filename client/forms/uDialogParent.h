@@ -22,7 +22,8 @@ public:
 
     std::string Title;
     // Set by descendants and openers before the form is shown: no grid
-    // styling, the sub tool bar shown, no binding of the condition list.
+    // styling (the grids are otherwise styled when it is first shown), the
+    // sub tool bar shown, no binding of the condition list.
     bool NoGridStyle = false;
     bool ShowSubToolBar = false;
     bool NoAutoBind = false;
@@ -32,4 +33,5 @@ public:
 
 private:
     void build();
+    bool gridsStyled_ = false;
 };

@@ -1,6 +1,7 @@
 #include "uMDIParent.h"
 
 #include "KarstOther.h"
+#include "KarstVibGrid.h"
 #include "ParamsList.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
@@ -155,6 +156,7 @@ void TfrmMDIParent::FormShow(TObject* Sender)
 {
     if (!ParamsBound) BindParamControls(0);
     TfrmBaseClass::FormShow(Sender);
+    StyleGrids();
     FindDefaultControls();
 }
 
@@ -180,7 +182,7 @@ void TfrmMDIParent::FormKeyPress(TObject*, char32_t& Key)
     } else if (Key == 13) {
         if (DefaultGrid && DefaultGrid->OnDblClick) {
             DefaultGrid->OnDblClick(DefaultGrid);
-            DefaultGrid->SetFocus();
+            DefaultGrid->FocusGrid();
         }
     }
 }
@@ -195,11 +197,20 @@ void TfrmMDIParent::SetTitle(const std::string& title)
     FormResize(this);
 }
 
-void TfrmMDIParent::sbtnFilterClick(TObject*) {}
+void TfrmMDIParent::sbtnFilterClick(TObject*)
+{
+    if (ListGrid) ListGrid->ShowFilter();
+}
 
-void TfrmMDIParent::sbtnLocateClick(TObject*) {}
+void TfrmMDIParent::sbtnLocateClick(TObject*)
+{
+    if (ListGrid) ListGrid->ShowLocate();
+}
 
-void TfrmMDIParent::sbtnColumnSetClick(TObject*) {}
+void TfrmMDIParent::sbtnColumnSetClick(TObject*)
+{
+    if (ListGrid) ListGrid->ShowColumnSet();
+}
 
 bool TfrmMDIParent::ShowConditionDialog(const std::string& caption)
 {
@@ -229,9 +240,9 @@ void TfrmMDIParent::FindDefaultControls()
         if (cls == "TKarstTButton" && static_cast<TKarstTButton*>(c)->BtnType == tbtReturn)
             ReturnButton = static_cast<TKarstTButton*>(c);
         else if (cls == "TVibGrid")
-            DefaultGrid = dynamic_cast<TControl*>(c);
+            DefaultGrid = dynamic_cast<TVibGrid*>(c);
     }
-    if (DefaultGrid && DefaultGrid->Visible && Visible) DefaultGrid->SetFocus();
+    if (DefaultGrid && DefaultGrid->Visible && Visible) DefaultGrid->FocusGrid();
 }
 
 // ---- the condition box -----------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TSClientDataSet;
+class TVibGrid;
 
 class TfrmMDIParent : public TfrmBaseClass {
 public:
@@ -41,7 +42,7 @@ public:
     // The tool button of kind tbtReturn and the grid the keys act on (the
     // last list grid); found when the window is shown, not owned.
     TKarstTButton* ReturnButton = nullptr;
-    TControl* DefaultGrid = nullptr;
+    TVibGrid* DefaultGrid = nullptr;
     std::string Title;
 
     // The window's labelled controls are bound to its condition list when it
@@ -52,6 +53,7 @@ public:
     void FormResize(TObject* Sender);
     void FormKeyPress(TObject* Sender, char32_t& Key);
     void SetTitle(const std::string& title);
+    // The filter, locate and column-set dialogs of ListGrid, when there is one.
     void sbtnFilterClick(TObject* Sender);
     void sbtnLocateClick(TObject* Sender);
     void sbtnColumnSetClick(TObject* Sender);

@@ -2,6 +2,8 @@
 
 #include "KarstAligrid.h"
 #include "KarstLabelCtrls.h"
+#include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
 #include "ParamsList.h"
 #include "SystemMessage.h"
 #include "uBaseClass.h"
@@ -79,11 +81,40 @@ void RegisterPrintGridView(const std::string& className, TPrintGridViewFactory f
     Factories()[className] = std::move(factory);
 }
 
+namespace {
+// The list grid as printed: its shown grid's cells, masked as it paints them.
+class TListGridPrintView : public TKarstGridPrintView {
+public:
+    explicit TListGridPrintView(const TVibGrid* grid) : TKarstGridPrintView(grid->Grid(), grid->Columns, {}), grid_(grid) {}
+    std::string PrintedCell(int col, int row) const override
+    {
+        if (col < 0 || row < 0 || col >= grid_->Grid()->ColCount || row >= grid_->Grid()->RowCount) return {};
+        return grid_->GetShownCell(col, row);
+    }
+
+private:
+    const TVibGrid* grid_;
+};
+
+// The program's own grids, read when no registered view answers.
+std::unique_ptr<TPrintGridView> BuiltInView(TComponent* component)
+{
+    if (auto* list = dynamic_cast<TVibGrid*>(component)) return std::make_unique<TListGridPrintView>(list);
+    if (auto* bill = dynamic_cast<TVibGridsM*>(component))
+        return std::make_unique<TKarstGridPrintView>(bill, bill->Columns, [bill](int col) {
+            const TGridColumn* c = bill->Columns->GetGridColumn(col);
+            return !bill->ShowCost && c && bill->CostColumns.IndexOf(c->FieldName) >= 0;
+        });
+    return nullptr;
+}
+} // namespace
+
 std::unique_ptr<TPrintGridView> karst::forms::Internal::PrintGridViewOf(TComponent* component)
 {
     auto it = Factories().find(component->ClassName());
-    if (it == Factories().end() || !it->second) return nullptr;
-    return it->second(component);
+    if (it != Factories().end() && it->second)
+        if (auto view = it->second(component)) return view;
+    return BuiltInView(component);
 }
 
 TKarstGridPrintView::TKarstGridPrintView(const TStringKarstGrid* grid, const TColumns* columns,

@@ -79,8 +79,10 @@ public:
 // the builder reads.
 using TPrintGridViewFactory = std::function<std::unique_ptr<TPrintGridView>(TComponent*)>;
 // The builder recognises the list grid by the class name "TVibGrid" and the
-// bill-line grid by "TVibGridsM"; the view of each comes from the factory
-// registered under that name (a later registration replaces the earlier).
+// bill-line grid by "TVibGridsM". It reads the program's own grids of those
+// classes itself; a factory registered under the name (a later registration
+// replaces the earlier) is asked first, and when it answers nullptr the
+// builder reads the grid itself.
 void RegisterPrintGridView(const std::string& className, TPrintGridViewFactory factory);
 
 // The view of an aligned string grid with its column model; `masked` says
@@ -94,7 +96,7 @@ public:
     std::string Cell(int col, int row) const override;
     std::string PrintedCell(int col, int row) const override;
 
-private:
+protected:
     const TStringKarstGrid* grid_;
     const TColumns* columns_;
     std::function<bool(int)> masked_;

@@ -6,6 +6,7 @@
 
 #include "KarstLabelCtrls.h"
 #include "KarstToolBar.h"
+#include "KarstVibGrid.h"
 #include "ParamsList.h"
 #include "uMDIParent.h"
 #include "uSysComn.h"
@@ -405,5 +406,27 @@ TEST_F(MDIParentTest, ControlsAddedByTheDescendantAreBoundOnFirstShow)
     f->Show();  // a second show binds nothing again
     ProcessEvents();
     EXPECT_EQ(std::string(edit->Text), "钢笔");
+    delete f.data();
+}
+
+TEST_F(MDIParentTest, EnterRunsTheDefaultGridsDoubleClickAndShowStylesTheGrids)
+{
+    CurrentModuleCaption = "商品库存";
+    QPointer<TfrmMDIParent> f = new TfrmMDIParent("库存状况表", nullptr);
+    auto* first = new TVibGrid(f);
+    first->Parent = f->PanelMain;
+    auto* grid = new TVibGrid(f);
+    grid->Parent = f->PanelMain;
+    grid->Name = "grdList";
+    TObject* sender = nullptr;
+    grid->OnDblClick = [&](TObject* s) { sender = s; };
+    f->Show();
+    ProcessEvents();
+    EXPECT_EQ(f->DefaultGrid, grid);
+    EXPECT_EQ(f->ListGrid, grid);
+    EXPECT_EQ(grid->Columns->LayoutKey, "grdList库存状况表商品库存");
+    char32_t key = 13;
+    f->FormKeyPress(f, key);
+    EXPECT_EQ(sender, grid);
     delete f.data();
 }

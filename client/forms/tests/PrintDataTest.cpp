@@ -46,6 +46,9 @@ public:
             for (size_t c = 0; c < rows[r].size(); ++c) Cells(int(c), int(r) + 1) = rows[r][c];
     }
 };
+} // namespace
+// Named like the program's grids, so that the builder takes them for them.
+namespace fake {
 class TVibGrid : public TestGrid {
 public:
     using TestGrid::TestGrid;
@@ -54,6 +57,8 @@ class TVibGridsM : public TestGrid {
 public:
     using TestGrid::TestGrid;
 };
+} // namespace fake
+namespace {
 
 std::unique_ptr<TPrintGridView> ViewOf(TComponent* c)
 {
@@ -260,7 +265,7 @@ TEST_F(PrintDataTest, BodyFieldNamesAreCutTo28BytesWithoutSplittingACharacter)
 TEST_F(PrintDataTest, ListGridBodyNamesWidthsRowsAndMasking)
 {
     TfrmBaseClass f(nullptr);
-    auto* g = new TVibGrid(&f);
+    auto* g = new fake::TVibGrid(&f);
     g->Define({{"FIX", "行号", true, 30},
                {"Num", "数量", true, 60},
                {"Memo", "备注", false, 60},
@@ -290,7 +295,7 @@ TEST_F(PrintDataTest, ListGridBodyNamesWidthsRowsAndMasking)
 TEST_F(PrintDataTest, LastExportedRowIgnoresTheRowNumberColumn)
 {
     TfrmBaseClass f(nullptr);
-    auto* g = new TVibGrid(&f);
+    auto* g = new fake::TVibGrid(&f);
     g->Define({{"FIX", "行号", true, 30}, {"A", "甲", true, 60}}, {{"1", ""}, {"2", "  "}});
     PrintFormData(&f, "t", 'X', 0);
     EXPECT_EQ(Body().RowCount(), 0);
@@ -300,7 +305,7 @@ TEST_F(PrintDataTest, LastExportedRowIgnoresTheRowNumberColumn)
 TEST_F(PrintDataTest, BillGridSkipsItsLastRowAndExportsTheLastFilledDataRow)
 {
     TfrmBaseClass f(nullptr);
-    auto* g = new TVibGridsM(&f);
+    auto* g = new fake::TVibGridsM(&f);
     // Rows 1..3: row 3 is the spare row, row 2 the last data row.
     g->Define({{"FIX", "", true, 30}, {"GNAME", "商品", true, 60}, {"COST", "成本价", true, 60}},
               {{"1", "", ""}, {"2", "钢笔", "3.5"}, {"3", "合计", "3.5"}});
@@ -316,11 +321,11 @@ TEST_F(PrintDataTest, BillGridSkipsItsLastRowAndExportsTheLastFilledDataRow)
 TEST_F(PrintDataTest, GridModesChooseTheBillGrids)
 {
     TfrmBaseClass f(nullptr);
-    auto* out = new TVibGridsM(&f);
+    auto* out = new fake::TVibGridsM(&f);
     out->Define({{"FIX", "行", true, 30}, {"G", "商品", true, 60}, {"C", "成本", true, 60}},
                 {{"1", "出甲", "1"}, {"2", "出乙", "2"}, {"", "", ""}});
     out->Masked = {2};
-    auto* in = new TVibGridsM(&f);
+    auto* in = new fake::TVibGridsM(&f);
     in->Define({{"FIX", "行", true, 30}, {"G", "商品", true, 60}, {"C", "成本", true, 60}},
                {{"1", "入甲", "9"}, {"", "", ""}});
     in->Masked = {2};
@@ -353,7 +358,7 @@ TEST_F(PrintDataTest, GridModesChooseTheBillGrids)
 TEST_F(PrintDataTest, PrintAndPreviewCallTheLibraryWithTheTemplateName)
 {
     TfrmBaseClass f(nullptr);
-    auto* g = new TVibGrid(&f);
+    auto* g = new fake::TVibGrid(&f);
     g->Define({{"FIX", "行号", true, 30}, {"A", "甲", true, 60}}, {{"1", "x"}});
     PrintFormData(&f, "销售单-2", 'P', 0);
     PrintFormData(&f, "库存状况表", 'V', 10);
@@ -370,7 +375,7 @@ TEST_F(PrintDataTest, PrintAndPreviewCallTheLibraryWithTheTemplateName)
 TEST_F(PrintDataTest, AFormWithoutAGridPrintsNoRowsOfAnEarlierRun)
 {
     TfrmBaseClass withGrid(nullptr);
-    auto* g = new TVibGrid(&withGrid);
+    auto* g = new fake::TVibGrid(&withGrid);
     g->Define({{"FIX", "行号", true, 30}, {"A", "甲", true, 60}}, {{"1", "x"}});
     PrintFormData(&withGrid, "a", 'P', 0);
     TfrmBaseClass without(nullptr);
