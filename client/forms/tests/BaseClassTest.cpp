@@ -402,3 +402,33 @@ TEST_F(BaseClassTest, TabControlsAreOwnerDrawnInTheFaceColour)
     EXPECT_EQ(RGB(c.red(), c.green(), c.blue()), f.FaceColor);
     f.Hide();
 }
+
+#include "uMDIParent.h"
+
+TEST_F(BaseClassTest, AConditionBoxOpenedAndClosedAThousandTimesLeaksNothing)
+{
+    TParamsList list;
+    list.AddTerm(bStype, "仓库", "一号仓", "00001");
+    list.SetEditKind(bStype, 2);
+    list.AddTerm(bSummary, "摘要", "备用", "备用");
+    list.SetEditKind(bSummary, 8);
+    list.AddTerm(bDraft, "草稿", "", "1");
+    list.SetEditKind(bDraft, 1);
+    list.AddTerm(bPeriodBegin, "开始时间", "2004-02-01", "");
+    list.SetEditKind(bPeriodBegin, 6);
+    auto round = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
+            ASSERT_TRUE(ShowConditionBox("", list));
+        }
+        ProcessEvents();
+    };
+    const int formsBefore = Screen->FormCount();
+    round(100);  // warm-up
+    const long before = ResidentKb();
+    round(1000);
+    const long after = ResidentKb();
+    EXPECT_EQ(Screen->FormCount(), formsBefore);
+    EXPECT_EQ(list.GetParamText(bStype), "一号仓");
+    EXPECT_LT(after - before, 4 * 1024) << "kB grown over 1,000 condition boxes";
+}
