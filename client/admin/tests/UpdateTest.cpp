@@ -8,6 +8,8 @@
 #include "uSysComn.h"
 #include "uUpdate.h"
 
+#include "platform/core/Gbk.h"
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -67,6 +69,24 @@ TEST_F(UpdateTest, PatchFilesRunInOrderAndAFailingFileLeavesNothingBehind)
     ExpectMsgDlg("执行成功！");
     OpenUpdateSQL();
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'PatchB'").toString(), "2");
+}
+
+TEST_F(UpdateTest, ScriptFilesInGbkOrUtf8ReachTheServerAsTheSameText)
+{
+    const std::string sql = "insert into d_SystemData (SName, SValue) values ('PatchC', '云杉补丁')";
+    const auto gbkFile = WriteFile(Scratch("gbk.sql"), gbk::fromUtf8(sql));
+    const auto utf8File = WriteFile(Scratch("utf8.sql"), "\xEF\xBB\xBF" + sql);
+    EXPECT_EQ(karst::admin::Internal::ReadScriptFile(gbkFile.string()), sql);
+    EXPECT_EQ(karst::admin::Internal::ReadScriptFile(utf8File.string()), sql);
+    Modal.ExpectForm("TfrmUpdateSQL", [&](TForm& f) {
+        auto& dlg = static_cast<TfrmUpdateSQL&>(f);
+        dlg.edtSQLScript->Text = gbkFile.string();
+        Click(dlg.btnOk);
+    });
+    ExpectMsgDlg("升级帐套是一个重要操作", "OK");
+    ExpectMsgDlg("执行成功！");
+    OpenUpdateSQL();
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'PatchC'").toString(), "云杉补丁");
 }
 
 TEST_F(UpdateTest, PatchRefusalsBeforeAnythingRuns)
