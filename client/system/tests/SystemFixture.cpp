@@ -38,6 +38,8 @@ SharedServer::SharedServer()
     karst::database::RegisterSystemProcedures(registry);
 
     context.home = home;
+    // As the real server: no data calls before an operator has logged in.
+    context.requireLogin = true;
     context.monitor = &monitor;
     context.registry = &registry;
     context.buildTemplate = [this](bool, bool& remove) {
@@ -98,6 +100,8 @@ void SystemTest::TearDown()
 
 void SystemTest::LoginAs(const std::string& eid, const std::string& name)
 {
+    // The demo operators have no passwords.
+    ASSERT_EQ(DmExecuteProc("d_CheckPassword;1", {"@szOperatorID", "@szPassword"}, {Variant(eid), Variant("")}), 1);
     OperatorID = eid;
     OperatorName = name;
 }
