@@ -118,6 +118,21 @@ TEST_F(AccountSetTest, DeleteIsRefusedWithAWrongAdministratorPassword)
     EXPECT_TRUE(CatalogId(victim).empty());
 }
 
+TEST_F(AccountSetTest, CreatingAnExistingSetNamesItAndTouchesNothing)
+{
+    DmExecuteSQL("update d_SystemData set SValue = '原有数据' where SName = 'companyfullname'");
+    Modal.ExpectForm("TfrmCreateAccount", [this](TForm& f) {
+        auto& dlg = static_cast<TfrmCreateAccount&>(f);
+        dlg.edtName->Text = dbName;
+        Click(dlg.btnOk);
+        EXPECT_EQ(dlg.ModalResult, mrNone);
+        Click(dlg.btnCancel);
+    });
+    ExpectBox("创建账套失败，数据库中可能已存在名为\"" + dbName + "\"的账套，请重新命名后再试一次！");
+    EXPECT_FALSE(OpenCreateAccount());
+    EXPECT_EQ(Company(), "原有数据");
+}
+
 TEST_F(AccountSetTest, NamesThatWouldLeaveTheDataFolderAreRefused)
 {
     // The dialog refuses them before asking the server...
