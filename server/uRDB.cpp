@@ -744,8 +744,8 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     (void)GetConnectionString(context_.home);
     setCurrent({});
     session_.reset();
-    loginDatabase_.clear();
-    loginOperator_.clear();
+    // The login stays with the connection: the wizard of a running session
+    // connects again and may be cancelled back into the session's set.
     karst::sql::SessionOptions options;
     options.registry = context_.registry;
     session_ = std::make_unique<Session>(context_.home, options);

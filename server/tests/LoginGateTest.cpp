@@ -106,10 +106,15 @@ TEST_F(LoginGate, ALoginBelongsToItsAccountSet)
     // Back in the set of the login (a cancelled re-login) the session holds.
     call(DISPID_ChangeDB, {Variant("Alpha")});
     EXPECT_TRUE(s->LoggedIn());
-    // A new ConnectDB starts a new session without a login.
+    // ConnectDB again (the wizard of a running session) keeps the login of
+    // the connection; a new connection has none.
     call(DISPID_ConnectDB, {Variant("PC"), Variant("10.0.0.1")});
     call(DISPID_ChangeDB, {Variant("Alpha")});
-    EXPECT_FALSE(s->LoggedIn());
+    EXPECT_TRUE(s->LoggedIn());
+    auto other = fx.newServer();
+    other->ConnectDB("PC", "10.0.0.2");
+    other->ChangeDB("Alpha");
+    EXPECT_FALSE(other->LoggedIn());
 }
 
 } // namespace

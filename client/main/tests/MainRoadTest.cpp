@@ -1,0 +1,476 @@
+// The main road end to end: Hubrex listening on loopback with the demo
+// account set, the real data module connected over a socket, the login
+// wizard driven through its pages, the main window's menu from the
+// database, and the module dispatcher with recording openers.
+#include "uInterface.h"
+#include "uLogin.h"
+#include "uMain.h"
+
+#include "KarstVibGrids.h"
+#include "UiTesting.h"
+#include "uClientDM.h"
+#include "uOpeners.h"
+#include "uServerApp.h"
+#include "uSysComn.h"
+
+#include "platform/core/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+
+using namespace karst::uitest;
+
+namespace {
+
+std::filesystem::path tempHome(const char* what)
+{
+    std::string t = (std::filesystem::temp_directory_path() / (std::string(what) + "-XXXXXX")).string();
+    if (!mkdtemp(t.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return t;
+}
+
+// One server for the whole program: the demo set "demo", and "other" whose
+// data version is not the standard edition's.
+struct LoopbackServer {
+    std::filesystem::path home = tempHome("karst-main-srv");
+    std::filesystem::path clientHome = tempHome("karst-main-cli");
+    std::unique_ptr<THubrexServer> server;
+
+    LoopbackServer()
+    {
+        setenv("TILLANE_HOME", clientHome.c_str(), 1);
+        server = std::make_unique<THubrexServer>(home, nullptr, nullptr);
+        if (!server->Lock())
+            throw std::runtime_error("server lock");
+        server->Prepare();
+        TKarstServer maker(server->Context());
+        maker.ConnectDB("PC-0", "127.0.0.1");
+        if (maker.CreateZT("demo", "1") != 0 || maker.CreateZT("other", "0") != 0)
+            throw std::runtime_error("account sets");
+        server->Start("127.0.0.1", 0);
+    }
+    ~LoopbackServer()
+    {
+        server->Stop();
+        server.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+        std::filesystem::remove_all(clientHome, ec);
+    }
+    static LoopbackServer& Get()
+    {
+        static LoopbackServer s;
+        return s;
+    }
+    // Changes a value straight in an account set (outside any client).
+    void Exec(const std::string& db, const std::string& sql)
+    {
+        TServerContext c = server->Context();
+        c.monitor = nullptr;
+        c.requireLogin = false;
+        TKarstServer s(c);
+        s.ConnectDB("PC-0", "127.0.0.1");
+        s.ChangeDB(db);
+        s.ExecuteSQL(sql);
+    }
+};
+
+// Every opener the dispatcher may call records its calls.
+struct Recorder {
+    struct Call {
+        std::string Opener;
+        TOpenerArgs Args;
+        std::string ModuleCaption;
+    };
+    std::vector<Call> Calls;
+    bool PostResult = true;
+    std::set<std::string> Names;
+
+    void Install()
+    {
+        for (const auto& e : FunctionTable())
+            Names.insert(e.Opener);
+        for (const char* n : {"OpenCountDialog", "AutoPostBilBuySale", "AutoPostBilMoney", "AutoPostBillProducet",
+                              "AutoPostBilCommission", "OpenWarnList"})
+            Names.insert(n);
+        Names.erase("RunLogin");
+        for (const auto& n : Names)
+            TOpenerTable::Instance().Register(n, [this, n](const TOpenerArgs& a) {
+                Calls.push_back({n, a, CurrentModuleCaption});
+                return n.rfind("AutoPost", 0) == 0 ? PostResult : true;
+            });
+    }
+    void Uninstall()
+    {
+        for (const auto& n : Names)
+            TOpenerTable::Instance().Unregister(n);
+    }
+};
+
+class MainRoad : public UiTest {
+protected:
+    std::unique_ptr<TDmClient> dm;
+    TfrmMain* main = nullptr;
+    TForm* previousMain = nullptr;
+    bool terminated = false;
+    Recorder rec;
+
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        LoopbackServer& srv = LoopbackServer::Get();
+        OperatorID.clear();
+        CurrentDBName.clear();
+        CurrentZtName.clear();
+        dm = std::make_unique<TDmClient>();
+        dm->scTillane.SetPort(srv.server->Port());
+        dm->scTillane.SetConnectTimeoutMs(3000);
+        main = new TfrmMain(nullptr);
+        main->OnTerminate = [this] { terminated = true; };
+        // The program's main window (MDI children open in it), on the screen
+        // without the first-show login (the tests log in).
+        previousMain = Application->MainForm();
+        Application->SetMainForm(main);
+        main->OnShow = nullptr;
+        main->Show();
+        rec.Install();
+    }
+    void TearDown() override
+    {
+        rec.Uninstall();
+        Application->SetMainForm(previousMain);
+        delete main;
+        main = nullptr;
+        if (dm)
+            dm->scTillane.Close();
+        dm.reset();
+        UiTest::TearDown();
+    }
+
+    static int rowOf(TVibGrids* g, const std::string& db)
+    {
+        for (int r = 1; r < g->RowCount; ++r)
+            if (g->Cells(2, r).str() == db)
+                return r;
+        return -1;
+    }
+    // Drives the wizard to the password page of the set.
+    void toPasswordPage(TfmLogin& w, const std::string& db)
+    {
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 2);
+        const int r = rowOf(w.MainGrid, db);
+        ASSERT_GT(r, 0);
+        w.MainGrid->Row = r;
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 1);
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 0);
+    }
+    // A full login of the administrator (no password) into the demo set.
+    void logIn()
+    {
+        Modal.ExpectForm("TfmLogin", [this](TForm& f) {
+            auto& w = static_cast<TfmLogin&>(f);
+            toPasswordPage(w, "demo");
+            w.cbUser->Text = "系统管理员";
+            Click(w.btnNext);
+            EXPECT_EQ(f.ModalResult, mrOk);
+        });
+        main->RunLogin();
+        ASSERT_EQ(OperatorID, "00000");
+    }
+    static std::vector<std::string> captions(TMenuItem* m)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < m->Count(); ++i)
+            out.push_back(m->Items(i)->Caption);
+        return out;
+    }
+    void expectMsgDlg(const std::string& text)
+    {
+        Modal.ExpectForm("TfrmMessageBox", [text](TForm& m) {
+            EXPECT_EQ(std::string(m.Find<TLabel>("Message")->Caption), text);
+            PressKey(&m, VK_RETURN);
+        });
+    }
+};
+
+TEST_F(MainRoad, AdministratorLogsInAndTheMenuComesFromTheDatabase)
+{
+    logIn();
+    EXPECT_FALSE(main->LoggingIn);
+    EXPECT_EQ(CurrentDBName, "demo");
+    EXPECT_EQ(OperatorName, "系统管理员");
+    EXPECT_EQ(main->Menu.get(), main->mmMainUserMenu);
+    const auto top = captions(main->mmMainUserMenu->Items);
+    ASSERT_GE(top.size(), 3u);
+    EXPECT_EQ(top.front(), "系统维护");
+    EXPECT_EQ(top[top.size() - 2], "窗口");
+    EXPECT_EQ(top.back(), "帮助");
+    // Every function name of the menu is one the dispatcher knows.
+    std::function<void(TMenuItem*)> walk = [&](TMenuItem* m) {
+        for (int i = 0; i < m->Count(); ++i) {
+            TMenuItem* c = m->Items(i);
+            if (c == main->mmWindowView || c == main->mmHelp)
+                continue;
+            for (const auto& r : main->MenuRows)
+                if (r.FunctionNo == c->Tag && !r.OnClick.empty() && r.OnClick != "业务录入")
+                    EXPECT_NE(FindFunction(r.OnClick), nullptr) << r.OnClick;
+            walk(c);
+        }
+    };
+    walk(main->mmMainUserMenu->Items);
+    TMenuItem* system = main->mmMainUserMenu->Items->Find("系统维护");
+    ASSERT_NE(system, nullptr);
+    EXPECT_NE(system->Find("打开账套"), nullptr);
+    // The demo books are started: the status bar shows the period.
+    EXPECT_TRUE(BooksOpened);
+    EXPECT_EQ(std::string(main->StatusBar1->Panels->Items(0)->Text), "当前账套：" + CurrentZtName);
+    EXPECT_EQ(std::string(main->StatusBar1->Panels->Items(1)->Text), "操作员：系统管理员");
+    EXPECT_EQ(std::string(main->StatusBar1->Panels->Items(2)->Text).rfind("会计期间: ", 0), 0u);
+
+    // A menu click reaches the opener of its function name.
+    TMenuItem* goods = main->mmMainUserMenu->Items->Find("基本资料")->Find("商品");
+    ASSERT_NE(goods, nullptr);
+    goods->Click();
+    ASSERT_EQ(rec.Calls.size(), 1u);
+    EXPECT_EQ(rec.Calls[0].Opener, "OpenBaseList");
+    EXPECT_EQ(rec.Calls[0].Args.Kind, 'G');
+    EXPECT_EQ(rec.Calls[0].ModuleCaption, "商品");
+
+    // A name nobody serves: the program's message, nothing opens.
+    rec.Calls.clear();
+    expectMsgDlg("该功能正在开发中...");
+    EXPECT_FALSE(OpenFunctionByCaption(0, 0, "没有这个功能", nullptr));
+    EXPECT_TRUE(rec.Calls.empty());
+
+    // The heartbeat reaches the server.
+    main->Timer1->Trigger();
+    EXPECT_FALSE(terminated);
+
+    // A server that has gone: the message, and the program ends.
+    dm->scTillane.Close();
+    Modal.ExpectMessage("服务器已经退出，本系统不能再使用，系统将被强制关闭。");
+    main->Timer1->Trigger();
+    EXPECT_TRUE(terminated);
+    EXPECT_FALSE(main->Timer1->Enabled);
+}
+
+TEST_F(MainRoad, ThreeWrongPasswordsCloseTheWizardAndEndTheProgram)
+{
+    Modal.ExpectForm("TfmLogin", [this](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        toPasswordPage(w, "demo");
+        w.cbUser->Text = "系统管理员";
+        w.PSW_Edit->Text = "wrong";
+        for (int i = 0; i < 3; ++i) {
+            Modal.ExpectMessage("用户密码录入错误！");
+            Click(w.btnNext);
+            if (i < 2)
+                EXPECT_EQ(f.ModalResult, mrNone);
+        }
+        EXPECT_EQ(f.ModalResult, mrCancel);
+    });
+    main->RunLogin();
+    EXPECT_TRUE(terminated);
+    EXPECT_TRUE(OperatorID.empty());
+}
+
+TEST_F(MainRoad, WrongDataVersionAndRefusingServerKeepTheWizardOpen)
+{
+    LoopbackServer::Get().Exec("other", "update d_SystemData set SValue = 'st' where SName = 'DataVerison'");
+    Modal.ExpectForm("TfmLogin", [this](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        // A port where nobody listens: the connection is refused at once.
+        const int port = dm->scTillane.Port();
+        dm->scTillane.SetPort(1);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Modal.ExpectMessage("连接失败，请确认输入正确的服务器名！");
+        Click(w.btnNext);
+        EXPECT_EQ(w.Page(), 3);
+        EXPECT_TRUE(w.lblErrMsg->Visible);
+        dm->scTillane.SetPort(port);
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 2);
+        // "st" is not "ST": refused, and the wizard is back in the catalog.
+        w.MainGrid->Row = rowOf(w.MainGrid, "other");
+        expectMsgDlg("你连接的不是标准版账套!");
+        Click(w.btnNext);
+        EXPECT_EQ(w.Page(), 2);
+        EXPECT_TRUE(CurrentDBName.empty());
+        EXPECT_TRUE(CurrentZtName.empty());
+        w.ListAccountSets();   // the catalog still reads from "master"
+        EXPECT_GT(rowOf(w.MainGrid, "demo"), 0);
+        Click(w.btnCancel);
+    });
+    main->RunLogin();
+    EXPECT_TRUE(terminated);
+}
+
+TEST_F(MainRoad, CancelledReloginKeepsTheSession)
+{
+    logIn();
+    const std::string zt = CurrentZtName;
+    Modal.ExpectForm("TfmLogin", [this](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Click(w.btnNext);
+        w.MainGrid->Row = rowOf(w.MainGrid, "other");
+        expectMsgDlg("你连接的不是标准版账套!");
+        Click(w.btnNext);
+        Click(w.btnCancel);
+    });
+    rec.Calls.clear();
+    // The navigator of the started books is the one window allowed.
+    ASSERT_NE(main->Navigator, nullptr);
+    OpenFunctionByCaption(0, 0, "打开账套", nullptr);
+    EXPECT_FALSE(terminated);
+    EXPECT_FALSE(main->LoggingIn);
+    EXPECT_EQ(CurrentDBName, "demo");
+    EXPECT_EQ(CurrentZtName, zt);
+    // The session still reads its account set.
+    std::string version;
+    GetSystemData("DataVerison", version);
+    EXPECT_EQ(version, "ST");
+    EXPECT_TRUE(CheckRight("商品"));
+}
+
+TEST_F(MainRoad, EveryFunctionNameReachesItsOpenerWithItsArgument)
+{
+    logIn();
+    rec.Calls.clear();
+    int n = 0;
+    for (const auto& e : FunctionTable()) {
+        const std::string name = e.Name;
+        if (name == "打开账套" || name == "更换操作员" || name == "系统重建")
+            continue;   // window-count rules, below
+        rec.Calls.clear();
+        SCOPED_TRACE(name);
+        OpenFunctionByCaption(0, 0, name, nullptr);
+        ASSERT_EQ(rec.Calls.size(), 1u);
+        EXPECT_EQ(rec.Calls[0].Opener, e.Opener);
+        EXPECT_EQ(rec.Calls[0].Args.Kind, e.Kind);
+        EXPECT_EQ(rec.Calls[0].Args.BilType, e.BilType);
+        EXPECT_EQ(rec.Calls[0].ModuleCaption, name);
+        ++n;
+    }
+    EXPECT_GE(n, 200);
+    // The voucher dialog variant.
+    rec.Calls.clear();
+    OpenFunctionByCaption(7, 1000, "凭证录入", nullptr);
+    ASSERT_EQ(rec.Calls.size(), 1u);
+    EXPECT_EQ(rec.Calls[0].Opener, "OpenCountDialog");
+    EXPECT_EQ(rec.Calls[0].Args.BilId, 7);
+}
+
+TEST_F(MainRoad, StoredBillsOpenByTheirTypeAndAutoPostsOrOpens)
+{
+    logIn();
+    DmExecuteSQL("insert into d_Bilndx (BilType, Number, Date, Draft) values (26, 'T1', '2026-01-05', 3)");
+    DmExecuteSQL("insert into d_Bilndx (BilType, Number, Date, Draft) values (1, 'T2', '2026-01-05', 3)");
+    TSClientDataSet ds;
+    DmOpenSQL("select BilId, BilType from d_Bilndx where Number in ('T1', 'T2') order by Number", &ds);
+    const int stockBill = ds.FieldByName("BilId")->AsInteger();
+    ds.Next();
+    const int orderBill = ds.FieldByName("BilId")->AsInteger();
+
+    rec.Calls.clear();
+    EXPECT_FALSE(OpenFunctionByCaption(stockBill, 0, "", nullptr));
+    ASSERT_EQ(rec.Calls.size(), 1u);
+    EXPECT_EQ(rec.Calls[0].Opener, "OpenBilStock");
+    EXPECT_EQ(rec.Calls[0].Args.BilType, 26);
+    EXPECT_EQ(rec.Calls[0].Args.BilId, stockBill);
+
+    // Silent post of a stock bill: through the purchase-and-sale post.
+    rec.Calls.clear();
+    rec.PostResult = true;
+    EXPECT_TRUE(OpenFunctionByCaption(stockBill, 0, "Auto", nullptr));
+    ASSERT_EQ(rec.Calls.size(), 1u);
+    EXPECT_EQ(rec.Calls[0].Opener, "AutoPostBilBuySale");
+    EXPECT_NE(rec.Calls[0].ModuleCaption, "Auto");
+
+    // An order is opened, not posted, under its own module key.
+    rec.Calls.clear();
+    EXPECT_FALSE(OpenFunctionByCaption(orderBill, 0, "Auto", nullptr));
+    ASSERT_EQ(rec.Calls.size(), 1u);
+    EXPECT_EQ(rec.Calls[0].Opener, "OpenBilOrder");
+    EXPECT_NE(rec.Calls[0].ModuleCaption, "Auto");
+    EXPECT_FALSE(rec.Calls[0].ModuleCaption.empty());
+
+    // A bill the index does not know opens nothing.
+    rec.Calls.clear();
+    EXPECT_FALSE(OpenFunctionByCaption(987654, 0, "", nullptr));
+    EXPECT_TRUE(rec.Calls.empty());
+}
+
+TEST_F(MainRoad, WindowCountAndRightsRefusals)
+{
+    logIn();
+    // One more window beside the navigator.
+    auto* child = new TForm(main);
+    child->FormStyle = fsMDIChild;
+    child->Show();
+    expectMsgDlg("请关闭功能模块窗口,再更换账套。");
+    EXPECT_FALSE(OpenFunctionByCaption(0, 0, "打开账套", nullptr));
+    expectMsgDlg("请关闭功能模块窗口,再更换操作员。");
+    EXPECT_FALSE(OpenFunctionByCaption(0, 0, "更换操作员", nullptr));
+    expectMsgDlg("请关闭其他功能模块窗口,再系统重建。");
+    EXPECT_FALSE(OpenFunctionByCaption(0, 0, "系统重建", nullptr));
+    delete child;
+    ProcessEvents();
+
+    // An operator of the business group has no right for the ledger.
+    OperatorID = "00001";
+    rec.Calls.clear();
+    expectMsgDlg(NoRightMessage);
+    EXPECT_FALSE(OpenFunctionByCaption(0, 0, "总分类账", nullptr));
+    EXPECT_TRUE(rec.Calls.empty());
+    // The password dialog needs no right.
+    OpenFunctionByCaption(0, 0, "修改口令", nullptr);
+    ASSERT_EQ(rec.Calls.size(), 1u);
+    EXPECT_EQ(rec.Calls[0].Opener, "OpenChangePass");
+    OperatorID = "00000";
+}
+
+// ---- the menu from rows, without a server ------------------------------------
+
+TEST(MainMenu, SeparatorOnlyAndChildlessBranchesAreDropped)
+{
+    TestApplication();
+    TfrmMain m(nullptr);
+    std::vector<TMenuRow> rows = {
+        {1, 1000, "文件", "2", ""},
+        {11, 1, "打开", "0", "商品"},
+        {12, 1, "-", "0", ""},
+        {13, 1, "空分支", "3", ""},          // SONNUM > "0" without rows: left out
+        {2, 1000, "只有分隔", "2", ""},
+        {21, 2, "-", "0", ""},
+        {22, 2, "-", "0", ""},
+        {3, 1000, "没有下级", "0", ""},
+        {4, 1000, "报表", "1", ""},
+        {41, 4, "明细", "1", ""},
+        {411, 41, "库存明细表", "0", "库存明细表"},
+    };
+    m.BuildMenu(rows);
+    TMenuItem* top = m.mmMainUserMenu->Items;
+    ASSERT_EQ(top->Count(), 4);   // 文件, 报表, 窗口, 帮助
+    EXPECT_EQ(std::string(top->Items(0)->Caption), "文件");
+    EXPECT_EQ(std::string(top->Items(1)->Caption), "报表");
+    EXPECT_EQ(top->Items(2), m.mmWindowView);
+    EXPECT_EQ(top->Items(3), m.mmHelp);
+    EXPECT_EQ(top->Items(0)->Count(), 2);   // 打开 and the separator
+    EXPECT_EQ(top->Items(1)->Items(0)->Items(0)->Tag, 411);
+    EXPECT_FALSE(m.mmCurrentFunc->Visible);
+    // A second build starts again from the rows.
+    m.BuildMenu(rows);
+    EXPECT_EQ(top->Count(), 4);
+}
+
+} // namespace
