@@ -178,9 +178,19 @@ TVibGrid::TVibGrid(TComponent* AOwner) : TCustomControl(AOwner), Columns(new TCo
 
 TVibGrid::~TVibGrid()
 {
+    // The inner grids outlive this body (Qt deletes them with the widget):
+    // nothing of theirs may call back into it.
+    grid_->OnClick = nullptr;
+    grid_->OnDblClick = nullptr;
+    grid_->OnKeyDown = nullptr;
+    grid_->OnSelectCell = nullptr;
+    grid_->OnTopLeftChanged = nullptr;
+    grid_->OnMouseMove = nullptr;
+    grid_->OnMouseDown = nullptr;
     grid_->OnColWidthsChanged = nullptr;
     grid_->OnCheckRedDispaly = nullptr;
     grid_->AfterPaint = nullptr;
+    Columns->Grid = nullptr;
     delete Columns;
 }
 

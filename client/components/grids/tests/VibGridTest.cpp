@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <random>
 
+#include <QImage>
+
 namespace fs = std::filesystem;
 using karst::uitest::UiTest;
 
@@ -363,6 +365,31 @@ TEST_F(VibGridTest, MouseDoubleClickOnAHeaderSortsAndShowsTheMark)
     G->ShowColumnSet();   // cancelled: the rows stay, the marks go
     EXPECT_EQ(At(1, 1), "c");
     EXPECT_FALSE(G->MarkShown(false));
+}
+
+TEST_F(VibGridTest, TwoLevelHeaderSpansAGroupWithItsCaption)
+{
+    TColumns& m = *G->Columns;
+    m.AddColumn("FIX", "", colkind::Text, -1, 30, true);
+    m.AddColumn("Name", "名称", colkind::Text, -1, 80, true);
+    m.AddColumn("InQty", "数量", colkind::Qty, 2, 60, true);
+    m.AddColumn("InAmount", "金额", colkind::Amount, 2, 60, true);
+    m.SetGroup("InQty", 0);
+    m.SetGroup("InAmount", 0);
+    TStringList head;
+    head.Add("入库");
+    G->SetTopHead(head);
+    G->ShowTwoHead = true;
+    G->ApplyColumns();
+    G->Grid()->FixedColor = clBtnFace;
+    const QImage img = G->Grid()->PaintToImage();
+    const TRect a = G->Grid()->CellRect(2, 0), b = G->Grid()->CellRect(3, 0);
+    const int lineY = a.Top + a.Height() / 2 - 1;
+    // The line under the group caption runs across both columns of the group.
+    for (int x : {a.Left + 5, b.Right - 5}) EXPECT_EQ(img.pixel(x, lineY) & 0xFFFFFF, 0x000000u) << x;
+    // A column without group has no such line.
+    const TRect n = G->Grid()->CellRect(1, 0);
+    EXPECT_NE(img.pixel(n.Left + 5, n.Top + n.Height() / 2 - 1) & 0xFFFFFF, 0x000000u);
 }
 
 TEST_F(VibGridTest, DoubleClickTogglesSelectAndRaisesTheEvent)
