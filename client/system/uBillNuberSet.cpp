@@ -5,6 +5,8 @@
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
+#include "uOpeners.h"
+#include "uSelectBase.h"
 #include "uSysComn.h"
 #include "uSystemSetSave.h"
 
@@ -41,9 +43,18 @@ TRadioGroup* Group(TForm* f, const char* name, const char* caption, TControl* pa
     return g;
 }
 
-// The bill types below 60 in a list; the chosen one's number.
+// The bill types in the base-record picker (kind 9) where the picker is
+// installed, else in a plain list of the bill types below 60.
 bool PickBillTypeFromList(int& billType)
 {
+    if (TOpenerTable::Instance().Built(SelectBaseOpenerName)) {
+        TCArray chosen;
+        if (!karst::forms::Internal::PickBaseRecords(9, "", "", stAll, TBaseSelectOptions{}, chosen, ' ') ||
+            chosen.empty())
+            return false;
+        billType = StrToIntLoose(chosen.front().ID);
+        return billType > 0;
+    }
     TSClientDataSet ds;
     DmOpenSQL("select * from  D_Biltype   where Biltype<60 and Biltype<>0  order by  Biltype", &ds);
     auto dlg = std::make_unique<TfrmDialogParent>(nullptr);

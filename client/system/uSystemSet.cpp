@@ -7,6 +7,8 @@
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
+#include "uOpeners.h"
+#include "uSelectBase.h"
 #include "uSysComn.h"
 
 #include "platform/core/Format.h"
@@ -104,6 +106,16 @@ TfrmSystemSet::TfrmSystemSet(TComponent* AOwner) : TfrmDialogParent(AOwner)
     edtDefaultAccount = Edit(this, "edtDefaultAccount", "销售单默认收款账户", options, 460, 104, 120);
     edtDefaultAccount->BtnVisible = true;
     edtDefaultAccount->ReadOnly = true;
+    // The picker lists the cash and bank accounts.
+    edtDefaultAccount->OnSelectBasic = [this](TObject*, const std::string&, bool& done) {
+        done = true;
+        TCArray chosen;
+        if (karst::forms::Internal::PickBaseRecords(0, "", "", stBankroll, TBaseSelectOptions{}, chosen, ' ') &&
+            !chosen.empty()) {
+            edtDefaultAccount->Text = chosen.front().FullName;
+            edtDefaultAccount->Typeid = chosen.front().ID;
+        }
+    };
     edtDefaultTax = Edit(this, "edtDefaultTax", "税率统一设置", options, 160, 132, 60, dtInteger);
     cbPayGetKind = new TComboBox(this);
     cbPayGetKind->Name = "cbPayGetKind";

@@ -11,6 +11,7 @@
 #include "uBillNuberSet.h"
 #include "uClientDataSet.h"
 #include "uOpeners.h"
+#include "uSelectBase.h"
 #include "uSysComn.h"
 #include "uSystemSet.h"
 
@@ -316,4 +317,41 @@ TEST(SystemOpeners, EveryWindowIsInTheOpenerTable)
     for (const char* name : {"OpenShortMessages", "OpenGetPostMsg", "OpenSystemSet", "OpenBaseConfigSet",
                              "OpenBilVchConfig", "OpenBillNuberSet"})
         EXPECT_TRUE(TOpenerTable::Instance().Built(name)) << name;
+}
+
+TEST_F(SystemTest, PickersOfTheDefaultAccountAndTheBillType)
+{
+    std::vector<int> kinds;
+    TOpenerTable::Instance().Register(SelectBaseOpenerName, [&kinds](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        kinds.push_back(request->PickKind);
+        TCRecord r;
+        if (request->PickKind == 0) {
+            EXPECT_EQ(request->AccountFilter, stBankroll);
+            r.ID = "0000100004";
+            r.FullName = "银行存款";
+        } else {
+            r.ID = "13";
+            r.FullName = "销售退货单";
+        }
+        request->Result.push_back(r);
+        return true;
+    });
+    TfrmSystemSet d(nullptr);
+    d.LoadData();
+    bool done = false;
+    d.edtDefaultAccount->OnSelectBasic(d.edtDefaultAccount, "BTNCLICK", done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(std::string(d.edtDefaultAccount->Text), "银行存款");
+    EXPECT_EQ(d.CollectSave().Values[13], (std::pair<std::string, std::string>("DefaultAccount", "0000100004")));
+
+    TfrmBillNuberSet b(nullptr);
+    b.LoadRules();
+    b.LoadBillType(2);
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& f) { PressKey(&f, VK_ESCAPE); });   // do not save
+    b.SelectClick();
+    EXPECT_EQ(b.BillType, 13);
+    EXPECT_EQ(b.Title, "单据编号格式设置-[销售退货单]");
+    EXPECT_EQ(kinds, (std::vector<int>{0, 9}));
+    TOpenerTable::Instance().Unregister(SelectBaseOpenerName);
 }
