@@ -202,7 +202,9 @@ void TfrmMain::ReloadMenu()
         }
         Navigator->BringToFront();
     } else if (Navigator) {
-        delete Navigator;
+        // Freed once the current event is done: it is a child window of the
+        // frame, which must let go of it first.
+        Navigator->Release();
         Navigator = nullptr;
     }
 

@@ -1,0 +1,130 @@
+// From login to the menu on the demo account set: Hubrex on loopback, the
+// client's data module over a real socket, the wizard's server calls in
+// their order (connect, catalog, account set, data version, operators,
+// password), the session loads, and the main window's menu and navigator
+// built offscreen. Setup (server, account set, window) is outside the timed
+// part; the first login is reported apart as the cold figure.
+#include "uClientDM.h"
+#include "uClientDataSet.h"
+#include "uLogin.h"
+#include "uMain.h"
+#include "uNavigator.h"
+#include "uServerApp.h"
+#include "uSysComn.h"
+
+#include "platform/ui/Forms.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+struct Env {
+    std::filesystem::path home;
+    std::unique_ptr<THubrexServer> server;
+    std::unique_ptr<TApplication> app;
+    std::unique_ptr<TDmClient> dm;
+    std::unique_ptr<TfrmMain> main;
+
+    Env()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        std::string t = (std::filesystem::temp_directory_path() / "karst-bench-main-XXXXXX").string();
+        if (!mkdtemp(t.data()))
+            std::abort();
+        home = t;
+        setenv("TILLANE_HOME", (home / "client").c_str(), 1);
+        server = std::make_unique<THubrexServer>(home / "server", nullptr, nullptr);
+        if (!server->Lock())
+            std::abort();
+        server->Prepare();
+        {
+            TKarstServer maker(server->Context());
+            maker.ConnectDB("BENCH", "127.0.0.1");
+            if (maker.CreateZT("demo", "1") != 0)
+                std::abort();
+        }
+        server->Start("127.0.0.1", 0);
+        app = std::make_unique<TApplication>();
+        dm = std::make_unique<TDmClient>();
+        dm->scTillane.SetPort(server->Port());
+        main = std::make_unique<TfrmMain>(nullptr);
+    }
+    ~Env()
+    {
+        main.reset();
+        dm->scTillane.Close();
+        dm.reset();
+        server->Stop();
+        server.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    }
+
+    // What the wizard and the main window do between "下一步" on the server
+    // page and the menu on the screen.
+    void login()
+    {
+        TfmLogin wizard(nullptr);
+        if (!wizard.ConnectServer("127.0.0.1") || !wizard.OpenAccountSet("demo"))
+            std::abort();
+        wizard.LoadOperators();
+        wizard.cbUser->Text = "系统管理员";
+        if (!wizard.CheckOperator())
+            std::abort();
+        LoadSessionSwitches();
+        main->ReloadMenu();
+        main->LoadSessionSettings();
+        app->ProcessMessages();
+    }
+    void logout()
+    {
+        dm->scTillane.Close();
+        if (main->Navigator)
+            main->Navigator->Release();
+        main->Navigator = nullptr;
+        app->ProcessMessages();
+        OperatorID.clear();
+        CurrentDBName.clear();
+    }
+};
+
+Env& env()
+{
+    static Env e;
+    return e;
+}
+
+void BM_LoginToMenuCold(benchmark::State& state)
+{
+    Env& e = env();
+    for (auto _ : state) {
+        e.login();
+        state.PauseTiming();
+        e.logout();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoginToMenuCold)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LoginToMenuWarm(benchmark::State& state)
+{
+    Env& e = env();
+    e.login();
+    e.logout();
+    for (auto _ : state) {
+        e.login();
+        state.PauseTiming();
+        e.logout();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoginToMenuWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
