@@ -10,6 +10,7 @@
 #include "UiTesting.h"
 #include "uClientDM.h"
 #include "uOpeners.h"
+#include "uRegistryClient.h"
 #include "uServerApp.h"
 #include "uSysComn.h"
 
@@ -17,7 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <chrono>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -311,6 +317,48 @@ TEST_F(MainRoad, WrongDataVersionAndRefusingServerKeepTheWizardOpen)
         Click(w.btnCancel);
     });
     main->RunLogin();
+    EXPECT_TRUE(terminated);
+}
+
+TEST_F(MainRoad, ARegistryThatNeverAnswersEndsWithTheMessageInTime)
+{
+    // A registry that accepts the connection and then says nothing.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    const TRegistryOptions saved = RegistryDefaults();
+    TRegistryOptions quick = saved;
+    quick.Port = ntohs(a.sin_port);
+    quick.ConnectTimeoutMs = 500;
+    quick.AnswerTimeoutMs = 500;
+    SetRegistryDefaults(quick);
+
+    Modal.ExpectForm("TfmLogin", [this](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        w.cbRemote->Checked = true;
+        EXPECT_TRUE(w.pnlRemote->Visible);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        // Without an alias the wizard does not ask the registry at all.
+        w.Edit1->Text = "";
+        Modal.ExpectMessage("如果使用Internet远程服务器，必须录入远程服务器别名！");
+        Click(w.btnNext);
+        w.Edit1->Text = "总公司";
+        Modal.ExpectMessage("没有找到远程服务器，请让公司服务器先到岚舟服务器上注册！");
+        const auto start = std::chrono::steady_clock::now();
+        Click(w.btnNext);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_EQ(w.Page(), 3);
+        Click(w.btnCancel);
+    });
+    main->RunLogin();
+    SetRegistryDefaults(saved);
+    ::close(fd);
     EXPECT_TRUE(terminated);
 }
 
