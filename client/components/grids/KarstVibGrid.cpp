@@ -507,7 +507,15 @@ void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
 
     int row = 1;
     for (; !DataSet->Eof() && row < grid_->RowCount; DataSet->Next(), ++row) {
-        grid_->SetColorRow(row, (row % 2 == 1) ? GridRowColor1 : GridRowColor2);
+        {
+            // The colour without a repaint per row: the grid repaints once
+            // the rows are in.
+            TMyBrush* brush = grid_->GetBrushRow(row);
+            std::function<void()> notify = std::move(brush->OnChange);
+            brush->OnChange = nullptr;
+            brush->SetColor((row % 2 == 1) ? GridRowColor1 : GridRowColor2);
+            brush->OnChange = std::move(notify);
+        }
         if (RedDisplay && redField->AsString() == "T" && redOldField->AsString() == "T") addRedRow(row);
         for (int i = 0; i < n; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
@@ -530,6 +538,7 @@ void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
         }
     }
 
+    grid_->Invalidate();
     if (redFilter_) {
         redFilter_ = false;
         SetRedFilter(true);

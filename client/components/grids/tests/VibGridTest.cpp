@@ -182,6 +182,8 @@ TEST_F(VibGridTest, LoadNumbersRowsKeepsBlankRowsAndMarksClassRows)
     m.AddColumn("NotInData", "", colkind::Text, -1, 60, true);
     G->DispTotal = false;
     G->BlankRowCount = 2;
+    G->GridRowColor1 = TColor(0xEEEEEE);
+    G->GridRowColor2 = TColor(0xDDFFDD);
     G->ApplyColumns();
 
     TClientDataSet ds;
@@ -200,6 +202,9 @@ TEST_F(VibGridTest, LoadNumbersRowsKeepsBlankRowsAndMarksClassRows)
     EXPECT_EQ(At(1, 3), "丙");
     EXPECT_EQ(At(0, 4), "");
     EXPECT_EQ(At(0, 5), "5");
+    EXPECT_EQ(G->Grid()->GetColorRow(1), TColor(0xEEEEEE));
+    EXPECT_EQ(G->Grid()->GetColorRow(2), TColor(0xDDFFDD));
+    EXPECT_EQ(G->Grid()->GetColorRow(3), TColor(0xEEEEEE));
     EXPECT_TRUE(m.GetInDataSet(1));
     EXPECT_FALSE(m.GetInDataSet(3));
     EXPECT_EQ(G->FieldNames.Count(), 2);
