@@ -4,12 +4,9 @@
 //
 // Options: --port N (the application server's port; else CONFIG.INI
 // [SERVER] PORT, else 211).
-#include "KarstHelp.h"
 #include "KarstOther.h"
-#include "SystemMessage.h"
 #include "uClientDM.h"
 #include "uMain.h"
-#include "uMsgDlg.h"
 
 #include "platform/core/Format.h"
 #include "platform/ui/Forms.h"
@@ -36,22 +33,6 @@ int serverPort(int argc, char** argv)
     return StrToIntDef(port, 211);
 }
 
-// The shell's window-free helpers tell the operator things through the
-// system message box; the ones that speak as the program itself (an
-// information without caption: the red reversal's answer, a function not
-// built yet) use the program's own message dialog.
-void routeShellMessages()
-{
-    InstallShellMessageBox();
-    auto systemBox = karst::shell::SetSystemMessageHandler({});
-    karst::shell::SetSystemMessageHandler([systemBox](const karst::shell::SystemMessage& m) {
-        if (m.Caption.empty() && m.Icon == karst::shell::MessageIcon::Information)
-            ShowMsgDlg(m.Text, "", mkInformation, {mbOK});
-        else if (systemBox)
-            systemBox(m);
-    });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,7 +40,7 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     SetExeDirProgram(karst::Program::Tillane);
     Application->Title = "云杉标准版";
-    routeShellMessages();
+    InstallProgramMessages();
 #ifdef KARST_HAVE_SYSTEM_OPENERS
     RegisterSystemOpeners();
 #endif

@@ -6,6 +6,8 @@
 #include "uClientDM.h"
 #include "uInterface.h"
 #include "uLogin.h"
+#include "uMsgDlg.h"
+#include "SystemMessage.h"
 #include "uNavigator.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
@@ -44,6 +46,18 @@ std::string systemValue(std::string_view name)
 bool booksStarted() { return Trim(systemValue("Iniover")) == "1"; }
 
 } // namespace
+
+void InstallProgramMessages()
+{
+    InstallShellMessageBox();
+    auto systemBox = karst::shell::SetSystemMessageHandler({});
+    karst::shell::SetSystemMessageHandler([systemBox](const karst::shell::SystemMessage& m) {
+        if (m.Caption.empty() && m.Icon == karst::shell::MessageIcon::Information)
+            ShowMsgDlg(m.Text, "", mkInformation, {mbOK});
+        else if (systemBox)
+            systemBox(m);
+    });
+}
 
 TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
 {

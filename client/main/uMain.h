@@ -81,6 +81,12 @@ private:
     bool blinkOn_ = false;
 };
 
+// Routes the shell's window-free messages at start-up: those that speak as
+// the program itself (an information without caption, such as the answer
+// of a red reversal or a function not built yet) go to the program's own
+// message dialog, every other one to the system message box.
+void InstallProgramMessages();
+
 // The program's main window (created second at start-up).
 extern TfrmMain* frmMain;
 

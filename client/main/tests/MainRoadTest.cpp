@@ -10,6 +10,7 @@
 #include "UiTesting.h"
 #include "uClientDM.h"
 #include "uOpeners.h"
+#include "SystemMessage.h"
 #include "uRegistryClient.h"
 #include "uServerApp.h"
 #include "uSysComn.h"
@@ -485,6 +486,37 @@ TEST_F(MainRoad, WindowCountAndRightsRefusals)
     ASSERT_EQ(rec.Calls.size(), 1u);
     EXPECT_EQ(rec.Calls[0].Opener, "OpenChangePass");
     OperatorID = "00000";
+}
+
+// ---- the program's messages ------------------------------------------------------
+
+class ProgramMessages : public UiTest {
+protected:
+    void TearDown() override
+    {
+        karst::shell::SetSystemMessageHandler({});
+        UiTest::TearDown();
+    }
+};
+
+TEST_F(ProgramMessages, InformationWithoutCaptionUsesTheProgramsDialog)
+{
+    InstallProgramMessages();
+    // The red reversal's answer and a function not built yet.
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) {
+        EXPECT_EQ(std::string(m.Find<TLabel>("Message")->Caption), "红冲成功！");
+        EXPECT_EQ(std::string(m.Caption), "");
+        PressKey(&m, VK_RETURN);
+    });
+    karst::shell::ShowSystemMessage("红冲成功！", "", karst::shell::MessageIcon::Information);
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) { PressKey(&m, VK_RETURN); });
+    TOpenerTable::Instance().Open("OpenBankCheck");
+    // A message with its own caption stays with the system message box.
+    Modal.ExpectMessage("日期输入错误", [](const karst::ui::TMessageBoxRequest& r) {
+        EXPECT_EQ(r.Caption, "错误");
+        return IDOK;
+    });
+    karst::shell::ShowSystemMessage("日期输入错误，正确格式应该是：2004-01-01", "错误");
 }
 
 // ---- the menu from rows, without a server ------------------------------------
