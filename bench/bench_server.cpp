@@ -7,6 +7,7 @@
 // KARST_BENCH_SECONDS sets the length of the run (default 30).
 #include "SocketConnection.h"
 #include "database/TemplateBuilder.h"
+#include "database/procedures/LoginProcedures.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "uServerApp.h"
@@ -86,6 +87,14 @@ void clientLoop(int port, int index, std::chrono::steady_clock::time_point until
     TDispatch d = c.AppServer();
     d.CallByName("ConnectDb", {"BENCH-" + std::to_string(index), "10.0.0." + std::to_string(index + 1)});
     d.CallByName("ChangeDb", {"Load"});
+    // The server answers data calls only after an operator's login.
+    Variant loginOut;
+    d.Call(DISPID_ExecuteProc,
+           {"d_CheckPassword;1",
+            Variant::array(std::vector<Variant>{
+                Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
+                Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
+            ByRef(loginOut)});
     std::vector<int> mine;
     for (long n = 0; std::chrono::steady_clock::now() < until; ++n) {
         const bool post = n % 2 == 1;
@@ -129,6 +138,7 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
     const fs::path home = benchHome();
     ProcedureRegistry registry;
     registerBenchPosting(registry);
+    karst::database::RegisterLoginProcedures(registry);
     THubrexServer server(home, nullptr, nullptr);
     server.Prepare();
     server.Context().registry = &registry;
