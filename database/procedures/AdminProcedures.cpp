@@ -3,11 +3,12 @@
 // change nothing. Passwords are stored as Argon2id hashes only.
 #include "AdminProcedures.h"
 
+#include "database/Passwords.h"
+
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
-#include <sodium.h>
 
 #include <functional>
 #include <map>
@@ -30,41 +31,6 @@ std::string UniteDetailRights(std::string_view a, std::string_view b)
     return out;
 }
 
-namespace Internal {
-
-// The same Argon2id text form as the template builder's administrator
-// password (database/Passwords.cpp); kept here because this library is
-// linked ahead of karst_database and cannot rely on its objects.
-void initSodium()
-{
-    static const bool ok = sodium_init() >= 0;
-    if (!ok)
-        throw std::runtime_error("libsodium 初始化失败");
-}
-
-std::string HashPassword(std::string_view password)
-{
-    initSodium();
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
-        throw std::runtime_error("密码散列失败");
-    return std::string(out);
-}
-
-// An empty stored text (NULL) accepts the empty password only.
-bool VerifyPassword(std::string_view storedHash, std::string_view password)
-{
-    if (storedHash.empty())
-        return password.empty();
-    if (storedHash.size() >= crypto_pwhash_STRBYTES)
-        return false;
-    initSodium();
-    const std::string hash(storedHash);
-    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
-}
-
-} // namespace Internal
 
 namespace {
 
@@ -332,10 +298,10 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
                const ResultSet r = s.query("select Password from d_LoginUser where eid = ?", {id});
                if (r.empty())
                    return -1;
-               if (!Internal::VerifyPassword(text(r.rows[0][0]), text(c["@szOldPassword"])))
+               if (!VerifyPassword(text(r.rows[0][0]), text(c["@szOldPassword"])))
                    return -1;
                const std::string newPassword = text(c["@szNewPassword"]);
-               const Variant stored = newPassword.empty() ? Variant::null() : Variant(Internal::HashPassword(newPassword));
+               const Variant stored = newPassword.empty() ? Variant::null() : Variant(HashPassword(newPassword));
                s.exec("update d_LoginUser set Password = ? where eid = ?", {stored, id});
                return 0;
            }});

@@ -10,7 +10,7 @@ INSERT INTO d_SystemData (SName, SValue, Memo) VALUES
   ('Versionno', 'KTXST200000', 'data version after upgrades'),
   ('LoginWarn', '0', '1 = open the alarm book after login'),
   ('BackDate', '', 'date of the last automatic backup'),
-  ('BackDays', '0', 'days between automatic backups (0 = never)'),
+  ('BackDays', '0', 'days between automatic backups (0 = at every close)'),
   ('companyname', '', ''),
   ('companyfullname', '', ''),
   ('address', '', ''),

@@ -30,7 +30,7 @@ SYSTEM_VALUES = [
     ("Versionno", "KTXST200000", "data version after upgrades"),
     ("LoginWarn", "0", "1 = open the alarm book after login"),
     ("BackDate", "", "date of the last automatic backup"),
-    ("BackDays", "0", "days between automatic backups (0 = never)"),
+    ("BackDays", "0", "days between automatic backups (0 = at every close)"),
     ("companyname", "", ""), ("companyfullname", "", ""), ("address", "", ""),
     ("Phone", "", ""), ("taxno", "", ""), ("Account", "", ""), ("FaxNo", "", ""),
     ("costmode", "0", "0 average, 1 FIFO, 2 LIFO, 3 manual, 4 per goods"),

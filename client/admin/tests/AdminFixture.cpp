@@ -1,6 +1,5 @@
 #include "AdminFixture.h"
 
-#include "database/Passwords.h"
 #include "database/TemplateBuilder.h"
 #include "procedures/ServerProcedures.h"
 #include "uMsgDlg.h"
@@ -17,41 +16,6 @@ using namespace karst::sql;
 using namespace karst::uitest;
 
 namespace admintest {
-namespace {
-
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : v.toString(); }
-
-// Stand-ins for the login procedures while a program does not have them.
-void AddLoginStandIns(ProcedureRegistry& r)
-{
-    if (!r.find("d_CheckPassword"))
-        r.add({"d_CheckPassword",
-               {{"@szOperatorID", DataType::String, 50}, {"@szPassword", DataType::String, 0}},
-               {},
-               [](ProcCall& c) {
-                   const ResultSet rows =
-                       c.session().query("select Password from d_LoginUser where eid = ?", {c["@szOperatorID"]});
-                   if (rows.empty())
-                       return 0;
-                   return karst::database::VerifyPassword(text(rows.rows[0][0]), text(c["@szPassword"])) ? 1 : 0;
-               }});
-    if (!r.find("d_LoadLoginUser"))
-        r.add({"d_LoadLoginUser",
-               {},
-               {{"EID", DataType::String, 50},
-                {"EFULLNAME", DataType::String, 50},
-                {"eUserCode", DataType::String, 50},
-                {"IsManager", DataType::Integer},
-                {"ECOMMENT", DataType::String, 255}},
-               [](ProcCall& c) {
-                   c.setResult(c.session().query(
-                       "select l.eid, coalesce(e.FullName, ''), l.eUserCode, l.IsManager, l.ECOMMENT"
-                       " from d_LoginUser l left join d_Employee e on e.Id = l.eid order by l.eid"));
-                   return 0;
-               }});
-}
-
-} // namespace
 
 std::string NewDbName()
 {
@@ -83,7 +47,6 @@ SharedServer::SharedServer()
         if (const ProcedureDef* def = global.find(name))
             registry.add(*def);
     RegisterServerProcedures(registry);
-    AddLoginStandIns(registry);
 
     context.home = home;
     context.monitor = &monitor;
