@@ -109,7 +109,7 @@ void BM_LoginToMenuCold(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoginToMenuCold)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginToMenuCold)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoginToMenuWarm(benchmark::State& state)
 {
@@ -123,7 +123,7 @@ void BM_LoginToMenuWarm(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoginToMenuWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoginToMenuWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
 
