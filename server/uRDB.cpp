@@ -283,6 +283,10 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
     case DISPID_GetZt:
     case DISPID_Refresh:
     case DISPID_DeleteZT:   // checks the database server's own login itself
+    // A new, empty account set from the template: it reads and changes no
+    // existing one, and a server without account sets needs it before
+    // anybody can log in at all.
+    case DISPID_CreateZT:
         return;
     case DISPID_OpenProc:
         if (!a.empty() && openBeforeLogin(procedureKey(a[0])))

@@ -63,7 +63,6 @@ TEST_F(LoginGate, DataCallsAreRefusedUntilThePasswordIsAccepted)
     EXPECT_TRUE(refused(DISPID_ExecuteProc, {Variant("t_Echo"), Variant::null(), out}));
     EXPECT_TRUE(refused(DISPID_SaveBil, {Variant("x"), Variant("y"), Variant("D"), Variant(0), out}));
     EXPECT_TRUE(refused(DISPID_BackUpDataBase, {Variant("Alpha"), Variant("b1")}));
-    EXPECT_TRUE(refused(DISPID_CreateZT, {Variant("Gamma"), Variant("0")}));
     EXPECT_TRUE(refused(DISPID_GetUserPass, {out, out, out, out, out}));
     EXPECT_THROW(s->GetRecords(PV_QryOpenName), Exception);
     // Only the one system value of the data version can be read.
@@ -92,6 +91,11 @@ TEST_F(LoginGate, WhatTheWizardNeedsStaysOpen)
     EXPECT_EQ(s->GetRecords(PV_SpOpenName).RowCount(), 1);
     call(DISPID_Refresh, {});
     EXPECT_TRUE(refused(DISPID_OpenProc, {Variant("t_NoInput"), Variant::null()}));
+    // A new account set can be made before anybody has logged in (a server
+    // without any needs it); it opens nothing of the others.
+    call(DISPID_ChangeDB, {Variant("master")});
+    EXPECT_EQ(call(DISPID_CreateZT, {Variant("Gamma"), Variant("0")}).toInt(), 0);
+    EXPECT_TRUE(refused(DISPID_OpenSQL, {Variant("select * from d_Goods")}));
 }
 
 TEST_F(LoginGate, ALoginBelongsToItsAccountSet)
