@@ -128,6 +128,10 @@ TEST_F(SystemTest, MessagesToSeveralReceiversGoInOneTransaction)
     WriteShortMessages(OperatorID, {"00002", "00003", "00000"}, "开会", id);
     EXPECT_EQ(Scalar("select count(*) from d_ShortMessage where Data='开会' and FileId=" + std::to_string(id)).toInt(),
               3);
+    // line breaks, quotes and batch words in the text stay text
+    const std::string text = "第一行\r\n第二行 'x' exec d_ModifyShortMsg 'D'\nselect 1";
+    WriteShortMessages(OperatorID, {"00002"}, text, 0);
+    EXPECT_EQ(Scalar("select Data from d_ShortMessage where PEid='00001' and Data like '第一行%'").toString(), text);
     // an unknown receiver in the middle: nobody gets the message
     EXPECT_ANY_THROW(WriteShortMessages(OperatorID, {"00002", "99999", "00003"}, "散会", 0));
     EXPECT_EQ(Scalar("select count(*) from d_ShortMessage where Data='散会'").toInt(), 0);
