@@ -4,6 +4,8 @@
 // that size, and only then are the panels aligned and the window maximised.
 #include "uNavigator.h"
 
+#include "NavigatorFlows.h"
+
 #include "KarstHelp.h"
 #include "KarstOther.h"
 #include "KarstPanels.h"
@@ -13,7 +15,6 @@
 #include <QMdiSubWindow>
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <utility>
 
 namespace {
@@ -22,24 +23,6 @@ TOpenFunctionHook& globalOpenFunction()
 {
     static TOpenFunctionHook hook;
     return hook;
-}
-
-// Flow pictures by tag and the function each opens.
-const std::map<int, std::string>& functionsByTag()
-{
-    static const std::map<int, std::string> table = {
-        {11, "进货订单"},     {12, "进货单"},         {13, "进货退货单"},       {15, "付款单"},
-        {21, "销售订单"},     {22, "销售单"},         {23, "销售退货单"},       {24, "收款单"},
-        {31, "同价调拨单"},   {32, "调价单"},         {33, "报损单"},           {34, "变价调拨单"},
-        {35, "生产组装单"},   {36, "报溢单"},         {41, "凭证录入"},         {42, "审核"},
-        {43, "记账"},         {44, "结转损益"},       {45, "期末结账"},         {51, "现金流水账"},
-        {52, "银行流水账"},   {53, "银行对账单"},     {54, "会计对账"},         {61, "工资项目设置"},
-        {62, "工资发放明细表"}, {63, "工资费用分配"}, {64, "支付工资"},         {71, "固定资产增加"},
-        {72, "固定资产减少"}, {73, "固定资产减值准备"}, {74, "固定资产变更"},   {75, "计提折旧"},
-        {81, "备份"},         {82, "恢复"},           {83, "权限管理"},         {84, "用户配置"},
-        {85, "系统日志"},
-    };
-    return table;
 }
 
 // The design of one page: pictures and arrows on a grid of cells, summary
@@ -158,9 +141,10 @@ void SetNavigatorOpenFunction(TOpenFunctionHook hook) { globalOpenFunction() = s
 
 std::string NavigatorFunctionOfTag(int tag)
 {
-    const auto& table = functionsByTag();
-    const auto it = table.find(tag);
-    return it == table.end() ? std::string() : it->second;
+    for (const TNavigatorFlow& f : NavigatorFlows)
+        if (f.Tag == tag)
+            return f.Function;
+    return {};
 }
 
 int CentredPosition(int parentSize, double relative, int size)

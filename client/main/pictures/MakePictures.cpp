@@ -4,6 +4,8 @@
 //
 //   g++ -std=c++20 -fPIC MakePictures.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/makepictures
 //   QT_QPA_PLATFORM=offscreen /tmp/makepictures client/main/pictures
+#include "../NavigatorFlows.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
@@ -78,11 +80,6 @@ struct Page {
     QColor color;
 };
 
-struct Flow {
-    int tag;
-    const char* name;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,28 +96,16 @@ int main(int argc, char** argv)
         {"CNMenu", "出纳", QColor(40, 140, 140)},     {"PayMenu", "工资", QColor(180, 70, 90)},
         {"GDMenu", "固定资产", QColor(100, 100, 60)}, {"SystemMenu", "系统", QColor(80, 90, 110)},
     };
-    const Flow flows[] = {
-        {11, "进货订单"},   {12, "进货单"},       {13, "进货退货单"},     {15, "付款单"},
-        {21, "销售订单"},   {22, "销售单"},       {23, "销售退货单"},     {24, "收款单"},
-        {31, "同价调拨单"}, {32, "调价单"},       {33, "报损单"},         {34, "变价调拨单"},
-        {35, "生产组装单"}, {36, "报溢单"},       {41, "凭证录入"},       {42, "审核"},
-        {43, "记账"},       {44, "结转损益"},     {45, "期末结账"},       {51, "现金流水账"},
-        {52, "银行流水账"}, {53, "银行对账单"},   {54, "会计对账"},       {61, "工资项目设置"},
-        {62, "工资发放明细表"}, {63, "工资费用分配"}, {64, "支付工资"},   {71, "固定资产增加"},
-        {72, "固定资产减少"}, {73, "固定资产减值准备"}, {74, "固定资产变更"}, {75, "计提折旧"},
-        {81, "备份"},       {82, "恢复"},         {83, "权限管理"},       {84, "用户配置"},
-        {85, "系统日志"},
-    };
     bool ok = true;
     for (const Page& p : pages) {
         ok &= save(card(96, 44, p.color, QString::fromUtf8(p.title), false, 16), p.hint);
         ok &= save(card(96, 44, p.color, QString::fromUtf8(p.title), true, 16), QString(p.hint) + "HOT");
     }
-    for (const Flow& f : flows) {
-        const QColor color = pages[f.tag / 10 - 1].color;
-        const QString hint = QString("Flow%1").arg(f.tag);
-        ok &= save(card(88, 64, color, QString::fromUtf8(f.name), false, 13), hint);
-        ok &= save(card(88, 64, color, QString::fromUtf8(f.name), true, 13), hint + "HOT");
+    for (const TNavigatorFlow& f : NavigatorFlows) {
+        const QColor color = pages[f.Tag / 10 - 1].color;
+        const QString hint = QString("Flow%1").arg(f.Tag);
+        ok &= save(card(88, 64, color, QString::fromUtf8(f.Function), false, 13), hint);
+        ok &= save(card(88, 64, color, QString::fromUtf8(f.Function), true, 13), hint + "HOT");
     }
     ok &= save(arrow(true), "ArrowRight");
     ok &= save(arrow(false), "ArrowDown");
