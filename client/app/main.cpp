@@ -17,6 +17,9 @@
 #ifdef KARST_HAVE_ADMIN_OPENERS
 #include "AdminOpeners.h"
 #endif
+#ifdef KARST_HAVE_MASTERDATA_OPENERS
+#include "MasterDataOpeners.h"
+#endif
 
 #include <cstring>
 #include <string>
@@ -46,6 +49,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef KARST_HAVE_ADMIN_OPENERS
     RegisterAdminOpeners();
+#endif
+#ifdef KARST_HAVE_MASTERDATA_OPENERS
+    RegisterMasterDataOpeners();
 #endif
 
     TDmClient dm;

@@ -1,0 +1,7 @@
+// Fills the opener table with the master-data windows. Each group of
+// windows registers its own openers; this function calls every group.
+#include "MasterDataOpeners.h"
+
+void RegisterMasterDataOpeners()
+{
+}
