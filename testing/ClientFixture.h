@@ -57,7 +57,7 @@ std::unique_ptr<TDmClient> ConnectDataModule(const std::string& db, Transport tr
                                              const std::string& workstation = "PC-TEST");
 // The server's login of the operator on that data module; SetupError when
 // refused.
-void LogInDataModule(TDmClient& dm, const std::string& eid, const std::string& password = "");
+void LogInDataModule(TDmClient& dm, const std::string& eid = "00000", const std::string& password = "");
 // The session values of the operator as the login wizard sets them
 // (OperatorID, OperatorName, OperatorCode, OperatorIsManager), read through
 // that data module.

@@ -12,7 +12,6 @@
 #include "uOpeners.h"
 #include "SystemMessage.h"
 #include "uRegistryClient.h"
-#include "uServerApp.h"
 #include "uSysComn.h"
 
 #include "platform/core/Format.h"
