@@ -46,10 +46,23 @@ TForm* formOf(QWidget* w)
     return nullptr;
 }
 
+// The form whose keys these are: the target's own window must be the form
+// (or lie inside it, as an MDI child does). A window of its own that is not
+// a form - a message box, an open drop-down list, a calendar pop-up, a menu -
+// handles Enter and Esc itself; the form behind it never sees them.
+TForm* keyFormOf(QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (auto* f = dynamic_cast<TForm*>(w)) return f;
+        if (w->isWindow()) return nullptr;
+    }
+    return nullptr;
+}
+
 // Returns true when the key event was consumed by an event handler.
 bool routeKey(QWidget* target, QKeyEvent* ke)
 {
-    TForm* form = formOf(target);
+    TForm* form = keyFormOf(target);
     if (!form) return false;
     bool press = ke->type() == QEvent::KeyPress;
     WORD key = VirtualKeyOf(ke->key());

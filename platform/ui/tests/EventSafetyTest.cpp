@@ -1,0 +1,235 @@
+// What a user meets from the keyboard: a menu whose chosen function
+// rebuilds that very menu, Esc on an open drop-down list, Enter on a
+// message box standing over a dialog, and separators drawn as lines.
+#include "UiTesting.h"
+#include <QAction>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace karst::uitest;
+
+namespace {
+
+class EventSafety : public UiTest {};
+
+// A key press (and its release, when the receiver is still there) as the
+// window system delivers it.
+void deliverKey(QWidget* w, int qtKey, const QString& text)
+{
+    QPointer<QWidget> alive(w);
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    if (!alive) return;
+    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+// Opens the item's drop-down from the menu bar and chooses `entry` in it
+// with Enter, as a user does.
+void chooseByKeyboard(TMainMenu* mm, TMenuItem* top, TMenuItem* entry)
+{
+    QMenuBar* bar = mm->MenuBar();
+    ASSERT_NE(top->SubMenu(), nullptr);
+    bar->setActiveAction(top->SubMenu()->menuAction());
+    ProcessEvents();
+    QMenu* menu = top->SubMenu();
+    if (!menu->isVisible()) menu->popup(QPoint(0, 0));
+    ProcessEvents();
+    menu->setActiveAction(entry->Action());
+    deliverKey(menu, Qt::Key_Return, QStringLiteral("\r"));
+}
+
+// What a modal message box does inside a handler: an event loop of its own.
+void nestedLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+TEST_F(EventSafety, AMenuRebuiltByItsOwnChoiceIsFreedAfterTheChoice)
+{
+    TForm form(nullptr);
+    auto* mm = new TMainMenu(&form);
+    int chosen = 0;
+    int quit = 0;
+    std::function<void()> build = [&] {
+        // What the program does after closing a year: the whole menu again.
+        TMenuItem* top = mm->Items;
+        while (top->Count())
+            top->Delete(top->Count() - 1);
+        auto* sys = new TMenuItem(&form);
+        sys->Caption = "系统维护";
+        top->Add(sys);
+        auto* close = new TMenuItem(&form);
+        close->Caption = "年结存";
+        close->OnClick = [&](TObject*) {
+            ++chosen;
+            nestedLoop();
+            build();
+        };
+        sys->Add(close);
+        auto* line = new TMenuItem(&form);
+        line->Caption = "-";
+        sys->Add(line);
+        auto* window = new TMenuItem(&form);
+        window->Caption = "窗口";
+        top->Add(window);
+        auto* exit = new TMenuItem(&form);
+        exit->Caption = "退出系统";
+        exit->ShortCut = ShortCut('Q', TShiftState{ssCtrl});
+        exit->OnClick = [&](TObject*) { ++quit; };
+        window->Add(exit);
+    };
+    build();
+    form.Menu = mm;
+    form.Show();
+    const int components = form.ComponentCount();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TMenuItem* sys = mm->Items->Find("系统维护");
+        ASSERT_NE(sys, nullptr);
+        QPointer<QMenu> oldMenu = sys->SubMenu();
+        chooseByKeyboard(mm, sys, sys->Find("年结存"));
+        EXPECT_EQ(chosen, round + 1);
+        // The new menu is in place at once; the old one lives until the
+        // choice is over (its key handling still runs) and is gone after it.
+        EXPECT_NE(mm->Items->Find("系统维护"), sys);
+        EXPECT_FALSE(oldMenu.isNull());
+        ProcessEvents();
+        EXPECT_TRUE(oldMenu.isNull());
+        EXPECT_EQ(form.ComponentCount(), components);
+    }
+    TMenuItem* window = mm->Items->Find("窗口");
+    ASSERT_NE(window, nullptr);
+    chooseByKeyboard(mm, window, window->Find("退出系统"));
+    EXPECT_EQ(quit, 1);
+    form.Hide();
+}
+
+TEST_F(EventSafety, AnItemFreedOutsideAChoiceGoesAtOnce)
+{
+    TForm form(nullptr);
+    auto* mm = new TMainMenu(&form);
+    auto* a = new TMenuItem(&form);
+    a->Caption = "文件";
+    mm->Items->Add(a);
+    const int before = form.ComponentCount();
+    mm->Items->Delete(0);
+    EXPECT_EQ(form.ComponentCount(), before - 1);
+    EXPECT_EQ(mm->Items->Count(), 0);
+    EXPECT_FALSE(TMenuItem::Choosing());
+
+}
+
+TEST_F(EventSafety, SeparatorsCarryNoText)
+{
+    TForm form(nullptr);
+    auto* mm = new TMainMenu(&form);
+    auto* top = new TMenuItem(&form);
+    top->Caption = "系统";
+    mm->Items->Add(top);
+    auto* line = new TMenuItem(&form);
+    line->Caption = "-";
+    top->Add(line);
+    EXPECT_TRUE(line->IsLine());
+    EXPECT_EQ(std::string(line->Caption), "-");
+    EXPECT_TRUE(line->Action()->isSeparator());
+    EXPECT_TRUE(line->Action()->text().isEmpty());
+    auto* pm = new TPopupMenu(&form);
+    auto* pline = new TMenuItem(&form);
+    pline->Caption = "-";
+    pm->Items->Add(pline);
+    EXPECT_TRUE(pline->Action()->isSeparator());
+    EXPECT_TRUE(pline->Action()->text().isEmpty());
+}
+
+namespace {
+// A dialog with a drop-down list and default and cancel buttons.
+class TfrmPick : public TForm {
+public:
+    explicit TfrmPick(TComponent* AOwner) : TForm(AOwner)
+    {
+        cbUser = new TComboBox(this);
+        cbUser->Name = "cbUser";
+        cbUser->SetBounds(10, 10, 150, 21);
+        cbUser->Items->Add("系统管理员");
+        cbUser->Items->Add("张伟");
+        btnOk = new TButton(this);
+        btnOk->Name = "btnOk";
+        btnOk->Caption = "确定";
+        btnOk->Default = true;
+        btnOk->SetBounds(10, 40, 75, 25);
+        btnOk->OnClick = [this](TObject*) { ++okClicks; };
+        btnCancel = new TButton(this);
+        btnCancel->Name = "btnCancel";
+        btnCancel->Caption = "取消";
+        btnCancel->Cancel = true;
+        btnCancel->SetBounds(90, 40, 75, 25);
+        btnCancel->OnClick = [this](TObject*) { ++cancelClicks; };
+    }
+    TComboBox* cbUser;
+    TButton* btnOk;
+    TButton* btnCancel;
+    int okClicks = 0;
+    int cancelClicks = 0;
+};
+} // namespace
+
+TEST_F(EventSafety, EscOnAnOpenDropDownClosesTheListOnly)
+{
+    TfrmPick f(nullptr);
+    f.Show();
+    Focus(f.cbUser);
+    auto* combo = static_cast<QComboBox*>(f.cbUser->Widget());
+    combo->showPopup();
+    ProcessEvents();
+    QWidget* list = combo->view();
+    ASSERT_TRUE(list->window()->isVisible());
+    deliverKey(list, Qt::Key_Escape, QString(QChar(0x1b)));
+    ProcessEvents();
+    EXPECT_EQ(f.cancelClicks, 0);
+    EXPECT_TRUE(f.Visible);
+    EXPECT_FALSE(list->window()->isVisible());
+    // With the list closed, Esc is the dialog's again.
+    PressKey(f.cbUser, VK_ESCAPE);
+    EXPECT_EQ(f.cancelClicks, 1);
+    f.Hide();
+}
+
+TEST_F(EventSafety, KeysOnAWindowOverADialogStayWithThatWindow)
+{
+    TfrmPick f(nullptr);
+    f.Show();
+    // A message box of the window system standing over the dialog (its
+    // parent), as the wizard's "connection failed" is.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("连接失败"), QMessageBox::Ok, &f);
+    int answered = 0;
+    QObject::connect(&box, &QMessageBox::finished, [&](int) { ++answered; });
+    box.show();
+    ProcessEvents();
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    ok->setFocus();
+    deliverKey(ok, Qt::Key_Return, QStringLiteral("\r"));
+    ProcessEvents();
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(f.okClicks, 0);
+    box.show();
+    deliverKey(box.button(QMessageBox::Ok), Qt::Key_Escape, QString(QChar(0x1b)));
+    EXPECT_EQ(f.cancelClicks, 0);
+    // The dialog's own keys still work.
+    PressKey(f.cbUser, VK_RETURN);
+    EXPECT_EQ(f.okClicks, 1);
+    f.Hide();
+}
