@@ -436,6 +436,7 @@ TWindowState TForm::GetWindowState() const
 
 void TForm::SetWindowState(const TWindowState& v)
 {
+    wantMaximised_ = v == wsMaximized;
     QWidget* fr = FrameWidget();
     Qt::WindowState s = v == wsMinimized ? Qt::WindowMinimized : v == wsMaximized ? Qt::WindowMaximized : Qt::WindowNoState;
     if (fr->isVisible()) {
@@ -581,6 +582,24 @@ void TForm::attachToMdi()
     TWindowState st = GetWindowState();
     subWindow_ = main->mdiArea_->addSubWindow(this);
     subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The MDI area hands the maximised state to whichever child is active,
+    // so a child that asked to fill the frame (the start page) loses it to
+    // a window opened over it. When a child goes, the one that becomes
+    // active fills the frame again if it asked to.
+    QPointer<QMdiArea> area = main->mdiArea_;
+    QObject::connect(subWindow_, &QObject::destroyed, area, [area](QObject* gone) {
+        if (!area) return;
+        const auto order = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            QMdiSubWindow* s = *it;
+            if (static_cast<QObject*>(s) == gone || !s->isVisible()) continue;
+            auto* f = dynamic_cast<TForm*>(s->widget());
+            if (!f || f->releasing_) continue;
+            if (f->wantMaximised_ && !s->isMaximized()) s->showMaximized();
+            area->setActiveSubWindow(s);
+            break;
+        }
+    });
     subWindow_->resize(subWindow_->sizeHint().expandedTo(size()));
     if (st == wsMaximized) subWindow_->setWindowState(Qt::WindowMaximized);
 }

@@ -167,6 +167,9 @@ private:
     bool inModal_ = false;
     bool positioned_ = false;
     bool releasing_ = false;
+    // Set by WindowState: the form asked to be maximised (an MDI child
+    // keeps filling the frame once the windows opened over it are gone).
+    bool wantMaximised_ = false;
     TFormStyle formStyle_ = fsNormal;
     TFormBorderStyle borderStyle_ = bsSizeable;
 };

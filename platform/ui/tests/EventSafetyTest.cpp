@@ -233,3 +233,70 @@ TEST_F(EventSafety, KeysOnAWindowOverADialogStayWithThatWindow)
     EXPECT_EQ(f.okClicks, 1);
     f.Hide();
 }
+
+namespace {
+class TfrmFrame : public TForm {
+public:
+    using TForm::TForm;
+};
+class TfrmStart : public TForm {
+public:
+    explicit TfrmStart(TComponent* o) : TForm(o)
+    {
+        FormStyle = fsMDIChild;
+        BorderStyle = bsNone;
+        WindowState = wsMaximized;
+    }
+};
+class TfrmChild : public TForm {
+public:
+    explicit TfrmChild(TComponent* o) : TForm(o)
+    {
+        FormStyle = fsMDIChild;
+        OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+    }
+};
+} // namespace
+
+TEST_F(EventSafety, TheStartPageFillsTheFrameAgainAfterAMaximisedChildCloses)
+{
+    auto* main = new TfrmFrame(Application);
+    TForm* before = Application->MainForm();
+    Application->SetMainForm(main);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 900, 650);
+    main->Show();
+    auto* start = new TfrmStart(Application);
+    start->Show();
+    ProcessEvents();
+    ASSERT_EQ(start->WindowState, wsMaximized);
+    const QSize full = start->FrameWidget()->size();
+
+    // A list window maximised by the operator, then closed; then one left
+    // at its own size and closed.
+    for (bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised);
+        auto* child = new TfrmChild(Application);
+        child->SetBounds(10, 10, 300, 200);
+        child->Show();
+        if (maximised)
+            child->WindowState = wsMaximized;
+        ProcessEvents();
+        child->Close();
+        ProcessEvents();
+        ASSERT_EQ(main->MDIChildCount(), 1);
+        EXPECT_EQ(start->WindowState, wsMaximized);
+        EXPECT_EQ(start->FrameWidget()->size(), full);
+        EXPECT_EQ(main->ActiveMDIChild(), start);
+    }
+    // A start page the operator restored stays restored.
+    start->WindowState = wsNormal;
+    auto* child = new TfrmChild(Application);
+    child->Show();
+    child->Close();
+    ProcessEvents();
+    EXPECT_EQ(start->WindowState, wsNormal);
+
+    Application->SetMainForm(before);
+    delete main;
+}
