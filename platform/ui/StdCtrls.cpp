@@ -484,7 +484,13 @@ QRadioButton* TRadioGroup::Buttons(int i) const
 void TRadioGroup::Rebuild()
 {
     int keep = GetItemIndex();
-    for (auto* b : buttons_) delete b;
+    // The items may change inside a click of one of these buttons: the old
+    // buttons go once that event is done.
+    for (auto* b : buttons_) {
+        group_->removeButton(b);
+        b->hide();
+        b->deleteLater();
+    }
     buttons_.clear();
     for (int i = 0; i < Items->Count(); ++i) {
         auto* b = new QRadioButton(Q(Items->Get(i)), this);
