@@ -99,7 +99,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
     mniMainVersion = item(this, "版本信息");
     mniMainVersion->OnClick = [](TObject*) { ShowAboutBox(); };
     mniMainNetTarvik = item(this, "网上《云杉》");
-    mniMainNetTarvik->OnClick = [](TObject*) { karst::ui::OpenDocument(ProductWebPage); };
+    mniMainNetTarvik->OnClick = [](TObject*) { OpenWebPage(ProductWebPage); };
     mmHelp->Add(mniMainHelp);
     mmHelp->Add(mniMainVersion);
     mmHelp->Add(mniMainNetTarvik);

@@ -5,6 +5,7 @@
 #include "Menus.h"
 #include "QtText.h"
 #include "StdCtrls.h"
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -284,6 +285,9 @@ TForm::TForm(TComponent* AOwner) : TControlT<QWidget>(AOwner, ownerWindow(AOwner
 TForm::~TForm()
 {
     std::erase(formRegistry(), this);
+    // The children's frames go with the area: nothing is to be re-maximised.
+    if (mdiArea_)
+        for (QMdiSubWindow* s : mdiArea_->subWindowList()) QObject::disconnect(s, &QObject::destroyed, mdiArea_, nullptr);
     if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
     if (subWindow_) subWindow_->deleteLater();
     delete Canvas;
@@ -321,6 +325,7 @@ void TForm::SetVisible(const bool& v)
         FrameWidget()->hide();
         return;
     }
+    if (!FrameWidget()->isVisible()) fitContent();
     if (formStyle_ == fsMDIChild) attachToMdi();
     applyPosition();
     QWidget* fr = FrameWidget();
@@ -572,6 +577,75 @@ void TForm::Release()
     FrameWidget()->hide();
     // The MDI frame goes too, and takes the form with it.
     FrameWidget()->deleteLater();
+}
+
+namespace karst::ui::Internal {
+std::vector<TOutsideControl> ControlsOutsideParents(const TForm* form)
+{
+    std::vector<TOutsideControl> out;
+    constexpr int slack = 1;   // a control flush with the edge is inside
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        auto* c = dynamic_cast<TControl*>(w);
+        if (!c || dynamic_cast<TForm*>(w) || !w->isVisibleTo(const_cast<TForm*>(form))) continue;
+        QWidget* p = w->parentWidget();
+        if (!p) continue;
+        bool skip = false;
+        for (QWidget* a = p; a && a != form; a = a->parentWidget()) {
+            if (dynamic_cast<TForm*>(a) || qobject_cast<QAbstractScrollArea*>(a)) {
+                skip = true;
+                break;
+            }
+        }
+        if (skip) continue;
+        const QRect g = w->geometry();
+        if (g.left() < -slack || g.top() < -slack || g.right() >= p->width() + slack ||
+            g.bottom() >= p->height() + slack)
+            out.push_back({c, g, p->size()});
+    }
+    return out;
+}
+} // namespace karst::ui::Internal
+
+namespace {
+// True when the control's parent area grows by as much as the form does in
+// that direction (the form's client area, or a chain of aligned controls).
+bool growsWithForm(const TForm* form, QWidget* parent, bool horizontal)
+{
+    for (QWidget* p = parent; p;) {
+        if (p == form || p == form->ClientWidget()) return true;
+        TControl* c = ControlOf(p);
+        if (!c || c == form) return c == form;
+        const TAlign a = c->Align;
+        const bool follows = a == alClient || (horizontal ? (a == alTop || a == alBottom) : (a == alLeft || a == alRight));
+        if (!follows) return false;
+        p = c->Widget()->parentWidget();
+    }
+    return false;
+}
+} // namespace
+
+// Forms are drawn with the program's fonts, not the ones they were laid out
+// with: a form whose controls reach past its client area (or past an area
+// that grows with it) is made large enough to show them all before it is
+// first shown.
+void TForm::fitContent()
+{
+    if (formStyle_ == fsMDIForm || wantMaximised_ || GetWindowState() != wsNormal) return;
+    constexpr int margin = 8;
+    for (int pass = 0; pass < 4; ++pass) {
+        Realign();
+        int growW = 0, growH = 0;
+        for (const auto& o : karst::ui::Internal::ControlsOutsideParents(this)) {
+            QWidget* p = o.Control->Widget()->parentWidget();
+            const int dx = o.Geometry.right() + 1 - o.Parent.width();
+            const int dy = o.Geometry.bottom() + 1 - o.Parent.height();
+            if (dx > 0 && growsWithForm(this, p, true)) growW = std::max(growW, dx + margin);
+            if (dy > 0 && growsWithForm(this, p, false)) growH = std::max(growH, dy + margin);
+        }
+        if (!growW && !growH) break;
+        applySize(width() + growW, height() + growH);
+    }
+    Realign();
 }
 
 void TForm::attachToMdi()

@@ -3,6 +3,7 @@
 // message box standing over a dialog, and separators drawn as lines.
 #include "UiTesting.h"
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -299,4 +300,30 @@ TEST_F(EventSafety, TheStartPageFillsTheFrameAgainAfterAMaximisedChildCloses)
 
     Application->SetMainForm(before);
     delete main;
+}
+
+TEST_F(EventSafety, PicturesKeepTheirTransparencyAndTheCalendarSpeaksChinese)
+{
+    // A glyph drawn on a transparent ground (a picker's three dots, an icon).
+    QImage glyph(12, 12, QImage::Format_ARGB32);
+    glyph.fill(Qt::transparent);
+    glyph.setPixel(5, 8, qRgb(0, 0, 0));
+    TBitmap bmp;
+    bmp.SetImage(glyph);
+    EXPECT_EQ(qAlpha(bmp.Image().pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(bmp.Image().pixel(5, 8)), 255);
+    // An opaque picture stays as it was.
+    QImage photo(4, 4, QImage::Format_RGB888);
+    photo.fill(qRgb(10, 20, 30));
+    bmp.SetImage(photo);
+    EXPECT_FALSE(bmp.Image().hasAlphaChannel());
+    EXPECT_EQ(bmp.Image().pixel(1, 1), qRgb(10, 20, 30));
+
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TForm f(nullptr);
+    auto* picker = new TDateTimePicker(&f);
+    ASSERT_NE(picker->calendarWidget(), nullptr);
+    EXPECT_EQ(picker->calendarWidget()->locale().language(), QLocale::Chinese);
+    QLocale::setDefault(before);
 }
