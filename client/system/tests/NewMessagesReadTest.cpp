@@ -60,3 +60,30 @@ TEST_F(SystemTest, TwoNewMessagesAreShownOneByOneAndMarkedReadWhenShown)
     for (const auto& seen : Modal.Seen())
         ADD_FAILURE() << "unexpected " << seen.Kind << ": " << seen.Text;
 }
+
+// The message windows show every control at the program's fonts: the
+// partner's picker button, the time and 取消 at the right were cut before.
+TEST_F(SystemTest, MessageWindowsShowEveryControl)
+{
+    LoginAs("00001", "张伟");
+    WriteShortMessages("00001", {"00002"}, "看得见吗", 0);
+    LoginAs("00002", "李娜");
+    struct Case {
+        char mode;
+        std::string sender, senderName;
+    };
+    for (const Case& c : {Case{'G', "", ""}, Case{'W', "", ""}, Case{'R', "00001", "张伟"}, Case{'O', "00001", "张伟"}}) {
+        SCOPED_TRACE(c.mode);
+        auto d = std::make_unique<TfrmGetPostMsg>(nullptr, c.mode, c.sender, c.senderName, "李娜", "00002", "看得见吗",
+                                                  "", "", "2026-01-05 10:00:00");
+        d->Prepare();
+        d->Show();
+        ProcessEvents();
+        EXPECT_EQ(ControlsOutside(*d), std::vector<std::string>{});
+        // The history pane opened and closed again.
+        d->HistoryClick();
+        EXPECT_EQ(ControlsOutside(*d), std::vector<std::string>{});
+        d->HistoryClick();
+        d->Hide();
+    }
+}

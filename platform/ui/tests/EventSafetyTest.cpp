@@ -327,3 +327,71 @@ TEST_F(EventSafety, PicturesKeepTheirTransparencyAndTheCalendarSpeaksChinese)
     EXPECT_EQ(picker->calendarWidget()->locale().language(), QLocale::Chinese);
     QLocale::setDefault(before);
 }
+
+TEST_F(EventSafety, AFormGrowsToShowControlsPlacedForNarrowerFonts)
+{
+    // A dialog laid out for a narrower face: its last button and a panel's
+    // edit reach past the right edge, a row past the bottom.
+    TForm f(nullptr);
+    f.BorderStyle = bsDialog;
+    f.SetBounds(0, 0, 300, 120);
+    auto* bottom = new TPanel(&f);
+    bottom->Align = alBottom;
+    bottom->Height = 40;
+    auto* main = new TPanel(&f);
+    main->Align = alClient;
+    auto* quit = new TButton(&f);
+    quit->Parent = bottom;
+    quit->Caption = "取消";
+    quit->SetBounds(270, 8, 75, 25);
+    auto* time = new TEdit(&f);
+    time->Parent = main;
+    time->SetBounds(180, 10, 150, 21);
+    auto* third = new TEdit(&f);
+    third->Parent = main;
+    third->SetBounds(10, 70, 100, 21);
+    // A group box keeps its size: what lies outside it is reported.
+    auto* group = new TGroupBox(&f);
+    group->Parent = main;
+    group->SetBounds(10, 36, 120, 30);
+    auto* inGroup = new TEdit(&f);
+    inGroup->Name = "edtCut";
+    inGroup->Parent = group;
+    inGroup->SetBounds(60, 4, 100, 21);
+    ASSERT_FALSE(ControlsOutside(f).empty());
+
+    f.Show();
+    ProcessEvents();
+    EXPECT_GE(f.ClientWidth(), 345);
+    EXPECT_GE(main->Height, 91);
+    const auto faults = ControlsOutside(f);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("edtCut (TEdit)"), std::string::npos) << faults[0];
+    inGroup->Visible = false;
+    EXPECT_TRUE(ControlsOutside(f).empty());
+    f.Hide();
+}
+
+TEST_F(EventSafety, LabelsShowTheirAcceleratorWithoutTheAmpersand)
+{
+    TForm f(nullptr);
+    auto* edit = new TEdit(&f);
+    const struct {
+        std::string caption;
+        bool buddy;
+        QString shown;
+    } cases[] = {
+        {"服务器名称(&S)", false, QStringLiteral("服务器名称(<u>S</u>)")},
+        {"A&&B <c>", false, QStringLiteral("A&amp;B &lt;c&gt;")},
+        {"没有加速键", false, QStringLiteral("没有加速键")},
+        {"用户名(&L)", true, QStringLiteral("用户名(&L)")},   // Qt draws it for the buddy
+    };
+    for (const auto& c : cases) {
+        auto* l = new TLabel(&f);
+        if (c.buddy)
+            l->FocusControl = edit;
+        l->Caption = c.caption;
+        EXPECT_EQ(std::string(l->Caption), c.caption);
+        EXPECT_EQ(l->text(), c.shown) << c.caption;
+    }
+}
