@@ -6,6 +6,7 @@
 //
 //   Hubrex [--headless] [--address ADDR] [--port N]
 //   Hubrex --create-demo NAME   (make the demo account set when missing, then end)
+//   Hubrex --help               (the options, without touching the display)
 //
 // The home folder is $HUBREX_HOME, or ~/.local/share/hubrex.
 #include "platform/core/Host.h"
@@ -118,13 +119,40 @@ int createDemo(const std::filesystem::path& home, const std::string& name)
     return 0;
 }
 
+constexpr const char* Usage =
+    "usage: Hubrex [--headless] [--address ADDR] [--port N]\n"
+    "       Hubrex --create-demo NAME\n"
+    "       Hubrex --help\n"
+    "\n"
+    "  --headless          run without a window (also when there is no display);\n"
+    "                      the log goes to <home>/log/hubrex.log\n"
+    "  --address ADDR      the address to listen on (default 0.0.0.0)\n"
+    "  --port N            the port to listen on (default 211)\n"
+    "  --create-demo NAME  create the demo account set NAME when missing, then end\n"
+    "  --help              print this text and end\n"
+    "\n"
+    "The home folder is $HUBREX_HOME, or ~/.local/share/hubrex.\n";
+
+bool helpAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Answered before anything else: no display, no home, no log.
+    if (helpAsked(argc, argv)) {
+        std::cout << Usage;
+        return 0;
+    }
     Options o;
     if (!parse(argc, argv, o)) {
-        std::cerr << "usage: Hubrex [--headless] [--address ADDR] [--port N] | --create-demo NAME\n";
+        std::cerr << Usage;
         return 64;
     }
     // The stop signals are taken by one waiting thread, never by the

@@ -47,11 +47,9 @@ TfrmChangePass::TfrmChangePass(TComponent* AOwner) : TfrmDialogParent(AOwner)
 
 void TfrmChangePass::btnOkClick(TObject*)
 {
-    const auto ask = [this](const std::string& text) {
-        MessageBox(this, text, "提示", MB_OK | MB_ICONQUESTION);
-    };
+    const auto tell = [this](const std::string& text, unsigned icon) { MessageBox(this, text, "提示", MB_OK | icon); };
     if (std::string(edtNewPassWord->Text) != std::string(edtReply->Text)) {
-        ask("新密码与确认密码不符!");
+        tell("新密码与确认密码不符!", MB_ICONWARNING);
         edtNewPassWord->SetFocus();
         return;
     }
@@ -59,9 +57,13 @@ void TfrmChangePass::btnOkClick(TObject*)
         const int r = DmExecuteProc("d_ChangePassword", {"@szOperatorID", "@szOldPassword", "@szNewPassword"},
                                     {Variant(OperatorID), Variant(std::string(edtOldPassWord->Text)),
                                      Variant(std::string(edtNewPassWord->Text))});
-        ask(r != 0 ? "密码修改失败!" : "密码修改成功!");
+        // The procedure refuses only an old password that does not match.
+        if (r != 0)
+            tell("密码修改失败!原密码不正确。", MB_ICONERROR);
+        else
+            tell("密码修改成功!", MB_ICONINFORMATION);
     } catch (const std::exception& e) {
-        ask(e.what());
+        tell(std::string("密码修改失败!") + e.what(), MB_ICONERROR);
     }
     ModalResult = mrOk;
 }

@@ -21,6 +21,7 @@
 #include "MasterDataOpeners.h"
 #endif
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -36,10 +37,25 @@ int serverPort(int argc, char** argv)
     return StrToIntDef(port, 211);
 }
 
+constexpr const char* Usage =
+    "usage: Tillane [--port N]\n"
+    "       Tillane --help\n"
+    "\n"
+    "  --port N  the port of the application server Hubrex (default: CONFIG.INI\n"
+    "            [SERVER] PORT, else 211); the server itself is chosen in the\n"
+    "            login wizard\n"
+    "  --help    print this text and end\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Answered before the window system is touched.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
     TApplication app(argc, argv);
     SetExeDirProgram(karst::Program::Tillane);
     Application->Title = "云杉标准版";

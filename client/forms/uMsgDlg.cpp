@@ -110,6 +110,12 @@ TfrmMessageBox* CreateMessageDialog(const std::string& text, const std::string& 
     int groupWidth = count > 0 ? count * btnWidth + (count - 1) * btnSpacing : 0;
 
     int clientWidth = std::max(iconTextWidth, groupWidth) + 2 * hMargin;
+    // Wide enough for the window title too (the program's name when the
+    // box has no caption of its own), with room for the title bar's
+    // buttons; the title font of the desktop is taken a third wider.
+    const std::string title = std::string(f->Caption).empty() && Application ? std::string(Application->Title)
+                                                                              : std::string(f->Caption);
+    clientWidth = std::max(clientWidth, f->Canvas->TextWidth(title) * 4 / 3 + 96);
     f->SetClientSize(clientWidth, 2 * vMargin + iconTextHeight + vSpacing + f->BottomPanle->Height);
 
     if (hasIcon) {

@@ -338,7 +338,8 @@ bool OpenFunctionByCaption(int billId, int billType, const std::string& captionI
         } else if (caption == "更换操作员") {
             if (tooManyWindows("请关闭功能模块窗口,再更换操作员。"))
                 return false;
-            open(opener, args);
+            if (open(opener, args) && frmMain)
+                frmMain->RefreshStatusBar();
         } else if (caption == "系统重建") {
             if (tooManyWindows("请关闭其他功能模块窗口,再系统重建。"))
                 return false;

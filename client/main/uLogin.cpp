@@ -57,6 +57,16 @@ std::string rowNumber(TVibGrids* g, int r) { return Trim(g->Cells(0, r).str()); 
 
 } // namespace
 
+std::string ConnectFailedText(const std::string& address, int port, const std::string& why)
+{
+    const std::string where = address + " 端口 " + std::to_string(port);
+    // A refusal means the machine answered but nothing listens on the port:
+    // the server name is right, the server or the port is not.
+    if (why.find("refused") != std::string::npos || why.find("拒绝") != std::string::npos)
+        return "连接失败：" + where + " 拒绝连接。\n请确认服务器已经启动，并且使用这个端口！";
+    return "连接失败：无法连接到 " + where + "。\n请确认输入正确的服务器名，服务器已经启动并且使用这个端口！";
+}
+
 TfmLogin::TfmLogin(TComponent* AOwner) : TForm(AOwner)
 {
     Name = "fmLogin";
@@ -281,15 +291,17 @@ bool TfmLogin::ConnectServer(const std::string& addressIn)
             conn.SetHost(address);
         Screen->Cursor = crHourGlass;
         bool opened = false;
+        std::string why;
         try {
             conn.Open();
             opened = conn.Connected();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             opened = false;
+            why = e.what();
         }
         Screen->Cursor = crDefault;
         if (!opened) {
-            ::MessageBox("连接失败，请确认输入正确的服务器名！", "提示", MB_OK | MB_ICONERROR);
+            ::MessageBox(ConnectFailedText(address, conn.Port(), why), "提示", MB_OK | MB_ICONERROR);
             return false;
         }
         Reconnected = true;

@@ -99,7 +99,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
     mniMainVersion = item(this, "版本信息");
     mniMainVersion->OnClick = [](TObject*) { ShowAboutBox(); };
     mniMainNetTarvik = item(this, "网上《云杉》");
-    mniMainNetTarvik->OnClick = [](TObject*) { karst::ui::OpenDocument(ProductWebPage); };
+    mniMainNetTarvik->OnClick = [](TObject*) { OpenWebPage(ProductWebPage); };
     mmHelp->Add(mniMainHelp);
     mmHelp->Add(mniMainVersion);
     mmHelp->Add(mniMainNetTarvik);
@@ -313,6 +313,18 @@ void TfrmMain::RefreshStatusBar()
     StatusBar1->Panels->Items(1)->Text = "操作员：" + OperatorName;
     StatusBar1->Panels->Items(2)->Text =
         BooksOpened ? "会计期间: " + IntToStr(p) + "月" : std::string("会计期间: 未开账");
+    // The new-message count is the logged-in operator's own: after a change
+    // of operator nothing of the previous one stays on the bar.
+    NewMessageCount = 0;
+    if (!OperatorID.empty()) {
+        try {
+            NewMessageCount = PollNewMessages();
+        } catch (const std::exception&) {
+            NewMessageCount = 0;   // the heartbeat reports a lost server
+        }
+    }
+    blinkOn_ = false;
+    StatusBar1->Panels->Items(3)->Text = "";
 }
 
 void TfrmMain::LoadSessionSettings()

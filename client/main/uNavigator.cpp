@@ -13,7 +13,9 @@
 #include <QEvent>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QStandardPaths>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -451,7 +453,35 @@ void TFrmGraphFace::ReportLinkClick(TObject* Sender)
     if (!name.empty()) openFunction(name);
 }
 
-void TFrmGraphFace::HomeClick(TObject*) { karst::ui::OpenDocument(NavigatorHomePage); }
+void TFrmGraphFace::HomeClick(TObject*) { OpenWebPage(NavigatorHomePage); }
+
+namespace {
+// A browser the desktop can start: $BROWSER, the system's choice, or a
+// common one on the path.
+bool browserAvailable()
+{
+    if (const char* b = std::getenv("BROWSER"); b && *b)
+        return true;
+    for (const char* name : {"x-www-browser", "sensible-browser", "firefox", "firefox-esr", "chromium",
+                             "chromium-browser", "google-chrome", "epiphany", "konqueror", "falkon"})
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
+            return true;
+    return false;
+}
+} // namespace
+
+bool OpenWebPage(const std::string& address)
+{
+    // Under the test harness the document goes to its list.
+    if (!karst::ui::ModalHook() && !karst::ui::Headless() && !browserAvailable()) {
+        ::MessageBox("没有找到网页浏览器，无法打开网页。\n请在浏览器中打开：" + address, "提示", MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (karst::ui::OpenDocument(address))
+        return true;
+    ::MessageBox("无法打开网页。\n请在浏览器中打开：" + address, "提示", MB_OK | MB_ICONINFORMATION);
+    return false;
+}
 
 void TFrmGraphFace::HelpClick(TObject*) { ShowHelpTopic(""); }
 

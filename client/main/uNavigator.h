@@ -48,8 +48,11 @@ std::string NavigatorFunctionOfTag(int tag);
 // to the even neighbour.
 int CentredPosition(int parentSize, double relative, int size);
 
-// The address behind the "Home" picture.
-inline constexpr const char* NavigatorHomePage = "https://www.yunshan-soft.example.com/";
+// The product's web page, behind the "Home" picture and behind "网上《云杉》".
+inline constexpr const char* NavigatorHomePage = "https://www.yunshan-soft.example/";
+// Opens a web address in the desktop's browser. Where no browser is found
+// a message says so and names the address; false then.
+bool OpenWebPage(const std::string& address);
 
 // The notebook: pages stacked on one another, one shown at a time, chosen
 // by name.

@@ -227,26 +227,23 @@ void TfrmGetPostMsg::ShowCurrent()
 
 void TfrmGetPostMsg::NextClick()
 {
+    if (cdsGetRecordSet.RecNo() >= cdsGetRecordSet.RecordCount())
+        return;
     cdsGetRecordSet.Next();
-    if (cdsGetRecordSet.RecNo() == cdsGetRecordSet.RecordCount()) {
-        ShowMsgDlg("eof", "提示", mkInformation, {mbOK});
-        btnNext->Enabled = false;
-        btnPre->Enabled = true;
-    } else {
-        btnPre->Enabled = true;
-    }
+    // The last message is shown like every other; the button simply has
+    // nothing further to go to.
+    btnNext->Enabled = cdsGetRecordSet.RecNo() < cdsGetRecordSet.RecordCount();
+    btnPre->Enabled = true;
     ShowCurrent();
 }
 
 void TfrmGetPostMsg::PreClick()
 {
+    if (cdsGetRecordSet.RecNo() <= 1)
+        return;
     cdsGetRecordSet.Prior();
-    if (cdsGetRecordSet.RecNo() <= 1) {
-        btnNext->Enabled = true;
-        btnPre->Enabled = false;
-    } else {
-        btnNext->Enabled = true;
-    }
+    btnNext->Enabled = true;
+    btnPre->Enabled = cdsGetRecordSet.RecNo() > 1;
     ShowCurrent();
 }
 

@@ -5,6 +5,7 @@
 #include "Menus.h"
 #include "QtText.h"
 #include "StdCtrls.h"
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -46,10 +47,23 @@ TForm* formOf(QWidget* w)
     return nullptr;
 }
 
+// The form whose keys these are: the target's own window must be the form
+// (or lie inside it, as an MDI child does). A window of its own that is not
+// a form - a message box, an open drop-down list, a calendar pop-up, a menu -
+// handles Enter and Esc itself; the form behind it never sees them.
+TForm* keyFormOf(QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (auto* f = dynamic_cast<TForm*>(w)) return f;
+        if (w->isWindow()) return nullptr;
+    }
+    return nullptr;
+}
+
 // Returns true when the key event was consumed by an event handler.
 bool routeKey(QWidget* target, QKeyEvent* ke)
 {
-    TForm* form = formOf(target);
+    TForm* form = keyFormOf(target);
     if (!form) return false;
     bool press = ke->type() == QEvent::KeyPress;
     WORD key = VirtualKeyOf(ke->key());
@@ -271,6 +285,9 @@ TForm::TForm(TComponent* AOwner) : TControlT<QWidget>(AOwner, ownerWindow(AOwner
 TForm::~TForm()
 {
     std::erase(formRegistry(), this);
+    // The children's frames go with the area: nothing is to be re-maximised.
+    if (mdiArea_)
+        for (QMdiSubWindow* s : mdiArea_->subWindowList()) QObject::disconnect(s, &QObject::destroyed, mdiArea_, nullptr);
     if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
     if (subWindow_) subWindow_->deleteLater();
     delete Canvas;
@@ -308,6 +325,7 @@ void TForm::SetVisible(const bool& v)
         FrameWidget()->hide();
         return;
     }
+    if (!FrameWidget()->isVisible()) fitContent();
     if (formStyle_ == fsMDIChild) attachToMdi();
     applyPosition();
     QWidget* fr = FrameWidget();
@@ -423,6 +441,7 @@ TWindowState TForm::GetWindowState() const
 
 void TForm::SetWindowState(const TWindowState& v)
 {
+    wantMaximised_ = v == wsMaximized;
     QWidget* fr = FrameWidget();
     Qt::WindowState s = v == wsMinimized ? Qt::WindowMinimized : v == wsMaximized ? Qt::WindowMaximized : Qt::WindowNoState;
     if (fr->isVisible()) {
@@ -560,6 +579,75 @@ void TForm::Release()
     FrameWidget()->deleteLater();
 }
 
+namespace karst::ui::Internal {
+std::vector<TOutsideControl> ControlsOutsideParents(const TForm* form)
+{
+    std::vector<TOutsideControl> out;
+    constexpr int slack = 1;   // a control flush with the edge is inside
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        auto* c = dynamic_cast<TControl*>(w);
+        if (!c || dynamic_cast<TForm*>(w) || !w->isVisibleTo(const_cast<TForm*>(form))) continue;
+        QWidget* p = w->parentWidget();
+        if (!p) continue;
+        bool skip = false;
+        for (QWidget* a = p; a && a != form; a = a->parentWidget()) {
+            if (dynamic_cast<TForm*>(a) || qobject_cast<QAbstractScrollArea*>(a)) {
+                skip = true;
+                break;
+            }
+        }
+        if (skip) continue;
+        const QRect g = w->geometry();
+        if (g.left() < -slack || g.top() < -slack || g.right() >= p->width() + slack ||
+            g.bottom() >= p->height() + slack)
+            out.push_back({c, g, p->size()});
+    }
+    return out;
+}
+} // namespace karst::ui::Internal
+
+namespace {
+// True when the control's parent area grows by as much as the form does in
+// that direction (the form's client area, or a chain of aligned controls).
+bool growsWithForm(const TForm* form, QWidget* parent, bool horizontal)
+{
+    for (QWidget* p = parent; p;) {
+        if (p == form || p == form->ClientWidget()) return true;
+        TControl* c = ControlOf(p);
+        if (!c || c == form) return c == form;
+        const TAlign a = c->Align;
+        const bool follows = a == alClient || (horizontal ? (a == alTop || a == alBottom) : (a == alLeft || a == alRight));
+        if (!follows) return false;
+        p = c->Widget()->parentWidget();
+    }
+    return false;
+}
+} // namespace
+
+// Forms are drawn with the program's fonts, not the ones they were laid out
+// with: a form whose controls reach past its client area (or past an area
+// that grows with it) is made large enough to show them all before it is
+// first shown.
+void TForm::fitContent()
+{
+    if (formStyle_ == fsMDIForm || wantMaximised_ || GetWindowState() != wsNormal) return;
+    constexpr int margin = 8;
+    for (int pass = 0; pass < 4; ++pass) {
+        Realign();
+        int growW = 0, growH = 0;
+        for (const auto& o : karst::ui::Internal::ControlsOutsideParents(this)) {
+            QWidget* p = o.Control->Widget()->parentWidget();
+            const int dx = o.Geometry.right() + 1 - o.Parent.width();
+            const int dy = o.Geometry.bottom() + 1 - o.Parent.height();
+            if (dx > 0 && growsWithForm(this, p, true)) growW = std::max(growW, dx + margin);
+            if (dy > 0 && growsWithForm(this, p, false)) growH = std::max(growH, dy + margin);
+        }
+        if (!growW && !growH) break;
+        applySize(width() + growW, height() + growH);
+    }
+    Realign();
+}
+
 void TForm::attachToMdi()
 {
     if (subWindow_) return;
@@ -568,6 +656,24 @@ void TForm::attachToMdi()
     TWindowState st = GetWindowState();
     subWindow_ = main->mdiArea_->addSubWindow(this);
     subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The MDI area hands the maximised state to whichever child is active,
+    // so a child that asked to fill the frame (the start page) loses it to
+    // a window opened over it. When a child goes, the one that becomes
+    // active fills the frame again if it asked to.
+    QPointer<QMdiArea> area = main->mdiArea_;
+    QObject::connect(subWindow_, &QObject::destroyed, area, [area](QObject* gone) {
+        if (!area) return;
+        const auto order = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            QMdiSubWindow* s = *it;
+            if (static_cast<QObject*>(s) == gone || !s->isVisible()) continue;
+            auto* f = dynamic_cast<TForm*>(s->widget());
+            if (!f || f->releasing_) continue;
+            if (f->wantMaximised_ && !s->isMaximized()) s->showMaximized();
+            area->setActiveSubWindow(s);
+            break;
+        }
+    });
     subWindow_->resize(subWindow_->sizeHint().expandedTo(size()));
     if (st == wsMaximized) subWindow_->setWindowState(Qt::WindowMaximized);
 }

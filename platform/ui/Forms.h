@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -56,6 +57,19 @@ int QtKeyOf(WORD vk);
 // request that no hook answers is then cancelled instead of waiting forever.
 bool Headless();
 } // namespace karst::ui
+
+namespace karst::ui::Internal {
+// A shown control of a form that reaches outside its parent's client area
+// (its geometry in the parent, and the parent's size).
+struct TOutsideControl {
+    TControl* Control = nullptr;
+    QRect Geometry;
+    QSize Parent;
+};
+// Every such control of the form (at any depth; controls on scrolled
+// areas and on other forms are left out).
+std::vector<TOutsideControl> ControlsOutsideParents(const TForm* form);
+} // namespace karst::ui::Internal
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -156,6 +170,7 @@ protected:
 private:
     bool doClose();
     void applySize(int w, int h);
+    void fitContent();
     void attachToMdi();
     void applyPosition();
     QWidget* client_ = nullptr;
@@ -167,6 +182,9 @@ private:
     bool inModal_ = false;
     bool positioned_ = false;
     bool releasing_ = false;
+    // Set by WindowState: the form asked to be maximised (an MDI child
+    // keeps filling the frame once the windows opened over it are gone).
+    bool wantMaximised_ = false;
     TFormStyle formStyle_ = fsNormal;
     TFormBorderStyle borderStyle_ = bsSizeable;
 };

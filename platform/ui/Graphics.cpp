@@ -263,7 +263,11 @@ const QImage& TBitmap::Image() const
 void TBitmap::SetImage(const QImage& img)
 {
     endPaint();
-    img_ = img.isNull() ? QImage() : img.convertToFormat(QImage::Format_RGB32);
+    // A picture with transparent parts (an icon, a glyph) keeps them: made
+    // opaque they would show black.
+    img_ = img.isNull()               ? QImage()
+           : img.hasAlphaChannel()    ? img.convertToFormat(QImage::Format_ARGB32)
+                                      : img.convertToFormat(QImage::Format_RGB32);
     if (OnChange) OnChange();
 }
 

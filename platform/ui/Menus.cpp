@@ -16,6 +16,12 @@ using karst::ui::Q;
 using karst::ui::S;
 
 namespace {
+// How many menu choices are running (nested when a chosen item's handler
+// runs a modal window from which another item is chosen). While one runs,
+// the QMenu or QMenuBar that delivered it is still inside its own event
+// handling, so no item may be freed at once.
+int g_choosing = 0;
+
 struct KeyName {
     WORD key;
     const char* name;
@@ -174,15 +180,51 @@ void TMenuItem::Delete(int index)
 {
     TMenuItem* item = Items(index);
     Remove(item);
-    delete item;
+    if (g_choosing > 0)
+        item->releaseLater();
+    else
+        delete item;
 }
+
+void TMenuItem::releaseLater()
+{
+    // Out of every menu and short-cut list now; the objects themselves go
+    // once the choice that is running has returned to the event loop.
+    std::vector<TMenuItem*> pending{this};
+    while (!pending.empty()) {
+        TMenuItem* m = pending.back();
+        pending.pop_back();
+        for (QAction* a : {m->action_, m->menu_ ? m->menu_->menuAction() : nullptr}) {
+            if (!a) continue;
+            a->setShortcut(QKeySequence());
+            a->setEnabled(false);
+            for (QObject* o : a->associatedObjects())
+                if (auto* w = qobject_cast<QWidget*>(o)) w->removeAction(a);
+        }
+        m->OnClick = nullptr;
+        pending.insert(pending.end(), m->items_.begin(), m->items_.end());
+    }
+    deleteLater();
+}
+
+bool TMenuItem::Choosing() { return g_choosing > 0; }
 
 void TMenuItem::Clear()
 {
     while (Count()) Delete(Count() - 1);
 }
 
-void TMenuItem::Click() { Fire(OnClick, this); }
+void TMenuItem::Click()
+{
+    ++g_choosing;
+    struct Done {
+        ~Done() { --g_choosing; }
+    } done;
+    // The handler may free this item (a menu rebuilt by its own function):
+    // it runs on a copy.
+    TNotifyEvent handler = OnClick;
+    Fire(handler, this);
+}
 
 QWidget* TMenuItem::Container() const { return container_ ? container_ : menu_; }
 
@@ -201,7 +243,9 @@ void TMenuItem::sync()
     for (QAction* a : {action_, menu_ ? menu_->menuAction() : nullptr}) {
         if (!a) continue;
         a->setSeparator(IsLine());
-        a->setText(text);
+        // A separator draws as a line; a text on it would be drawn as a
+        // section title by some styles.
+        a->setText(IsLine() ? QString() : text);
         a->setEnabled(enabled_);
         a->setVisible(visible_);
         a->setToolTip(Q(hint_));

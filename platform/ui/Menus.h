@@ -60,12 +60,16 @@ public:
     void Insert(int index, TMenuItem* item);
     // Takes the item out without freeing it.
     void Remove(TMenuItem* item);
-    // Takes the item out and frees it.
+    // Takes the item out and frees it. While a menu choice is running (its
+    // QMenu is still inside its key or mouse handling) the item is only
+    // taken out and disabled, and freed once the choice has returned.
     void Delete(int index);
     void Clear();
     bool IsLine() const { return caption_ == "-"; }
     // Fires OnClick (what choosing the item does).
     void Click();
+    // True while some item's OnClick runs.
+    static bool Choosing();
 
     QAction* Action() const { return action_; }
     QMenu* SubMenu() const { return menu_; }
@@ -77,6 +81,7 @@ public:
 
 private:
     void sync();
+    void releaseLater();
     QAction* present() const;
     std::string caption_;
     std::string hint_;

@@ -5,6 +5,7 @@
 #include "Gbk.h"
 #include "QtText.h"
 #include <QButtonGroup>
+#include <QLocale>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -204,10 +205,41 @@ TLabel::TLabel(TComponent* AOwner) : TControlT<QLabel>(AOwner)
     applyAlignment();
 }
 
-std::string TLabel::GetCaption() const { return S(text()); }
+std::string TLabel::GetCaption() const { return caption_; }
 void TLabel::SetCaption(const std::string& v)
 {
-    setText(Q(v));
+    caption_ = v;
+    showCaption();
+}
+
+// A caption's "&" marks the accelerator ("&&" is an ampersand): with a
+// focus control Qt underlines it and moves the focus on Alt+key; without
+// one the letter is underlined here. Either way no "&" shows.
+void TLabel::showCaption()
+{
+    const QString text = Q(caption_);
+    if (focusControl_ || !text.contains(QLatin1Char('&'))) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+    } else {
+        QString html;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('&') && i + 1 < text.size()) {
+                const QChar next = text.at(++i);
+                if (next == QLatin1Char('&'))
+                    html += QStringLiteral("&amp;");
+                else
+                    html += QStringLiteral("<u>") + QString(next).toHtmlEscaped() + QStringLiteral("</u>");
+            } else if (c == QLatin1Char('\n')) {
+                html += QStringLiteral("<br>");
+            } else {
+                html += QString(c).toHtmlEscaped();
+            }
+        }
+        setTextFormat(Qt::RichText);
+        setText(html);
+    }
     if (autoSize_ && !wordWrap()) adjustSize();
 }
 void TLabel::SetAlignment(const TAlignment& v) { alignment_ = v; applyAlignment(); }
@@ -221,6 +253,7 @@ void TLabel::SetFocusControl(TControl* const& c)
 {
     focusControl_ = c;
     setBuddy(c ? c->Widget() : nullptr);
+    showCaption();
 }
 void TLabel::applyAlignment()
 {
@@ -484,7 +517,13 @@ QRadioButton* TRadioGroup::Buttons(int i) const
 void TRadioGroup::Rebuild()
 {
     int keep = GetItemIndex();
-    for (auto* b : buttons_) delete b;
+    // The items may change inside a click of one of these buttons: the old
+    // buttons go once that event is done.
+    for (auto* b : buttons_) {
+        group_->removeButton(b);
+        b->hide();
+        b->deleteLater();
+    }
     buttons_.clear();
     for (int i = 0; i < Items->Count(); ++i) {
         auto* b = new QRadioButton(Q(Items->Get(i)), this);
@@ -890,6 +929,9 @@ QDateTime QtFromDateTime(double v)
 TDateTimePicker::TDateTimePicker(TComponent* AOwner) : TControlT<QDateTimeEdit>(AOwner)
 {
     resize(186, 21);
+    // The calendar speaks the program's language whatever the machine's
+    // locale (its pop-up inherits this).
+    setLocale(QLocale(QLocale::Chinese, QLocale::China));
     SetKind(dtkDate);
     programmatic_ = true;
     setDateTime(QDateTime(QDate::currentDate(), QTime::currentTime()));

@@ -59,10 +59,12 @@ public:
 
 private:
     void applyAlignment();
+    void showCaption();
     TAlignment alignment_ = taLeftJustify;
     TTextLayout layout_ = tlTop;
     bool autoSize_ = true;
     TControl* focusControl_ = nullptr;
+    std::string caption_;
 };
 
 class TEdit : public TControlT<QLineEdit> {

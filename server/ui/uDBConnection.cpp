@@ -38,39 +38,44 @@ TfrmDBConnection::TfrmDBConnection(TComponent* AOwner, std::filesystem::path hom
     BorderStyle = bsDialog;
     Position = poScreenCenter;
     SetBounds(0, 0, 380, 250);
-    label(this, nullptr, "服务器名称(&S)", 16, 18);
+    auto* serverLabel = label(this, nullptr, "账套服务器(&S)", 16, 18);
     edtServer = new TEdit(this);
     edtServer->Name = "edtServer";
     edtServer->SetBounds(120, 14, 200, 21);
+    // Empty: the account sets in this server's own home.
+    edtServer->setPlaceholderText(QString::fromUtf8("本机"));
+    serverLabel->FocusControl = edtServer;
     btnBrowse = new TButton(this);
     btnBrowse->Name = "btnBrowse";
     btnBrowse->Caption = "...";
     btnBrowse->SetBounds(324, 14, 28, 21);
     grpUse = new TGroupBox(this);
     grpUse->Name = "grpUse";
-    grpUse->Caption = "连接使用";
+    grpUse->Caption = "账套文件的使用";
     grpUse->SetBounds(16, 44, 340, 130);
     rbWindows = new TRadioButton(this);
     rbWindows->Name = "rbWindows";
     rbWindows->Parent = grpUse;
-    rbWindows->Caption = "Windows 身分验证(&W)";
-    rbWindows->SetBounds(12, 20, 200, 19);
+    rbWindows->Caption = "本机账套文件，不用登录(&W)";
+    rbWindows->SetBounds(12, 20, 310, 19);
     rbSqlServer = new TRadioButton(this);
     rbSqlServer->Name = "rbSqlServer";
     rbSqlServer->Parent = grpUse;
-    rbSqlServer->Caption = "SQL Server 身分验证(&Q)";
-    rbSqlServer->SetBounds(12, 44, 200, 19);
-    label(this, grpUse, "用户名(&L)", 30, 72);
+    rbSqlServer->Caption = "用户名和密码登录(&Q)";
+    rbSqlServer->SetBounds(12, 44, 310, 19);
+    auto* loginLabel = label(this, grpUse, "用户名(&L)", 30, 72);
     edtLogin = new TEdit(this);
     edtLogin->Name = "edtLogin";
     edtLogin->Parent = grpUse;
     edtLogin->SetBounds(110, 68, 200, 21);
-    label(this, grpUse, "密  码(&P)", 30, 100);
+    loginLabel->FocusControl = edtLogin;
+    auto* passwordLabel = label(this, grpUse, "密  码(&P)", 30, 100);
     edtPassword = new TEdit(this);
     edtPassword->Name = "edtPassword";
     edtPassword->Parent = grpUse;
     edtPassword->PasswordChar = '*';
     edtPassword->SetBounds(110, 96, 200, 21);
+    passwordLabel->FocusControl = edtPassword;
     btnOk = button(this, "btnOk", "确定", 190, 186, mrNone);
     btnOk->Default = true;
     btnCancel = button(this, "btnCancel", "取消", 276, 186, mrCancel);
@@ -168,9 +173,9 @@ TfrmServerList::TfrmServerList(TComponent* AOwner, const std::filesystem::path& 
     BorderStyle = bsDialog;
     Position = poScreenCenter;
     SetBounds(0, 0, 330, 300);
-    auto* text = label(this, nullptr, "下列运行SQL Server的服务器当前在网络上处于活动状态。", 12, 10);
+    auto* text = label(this, nullptr, "下列账套文件在本服务器上。", 12, 10);
     text->SetBounds(12, 10, 300, 34);
-    label(this, nullptr, "活动服务器(&S):", 12, 48);
+    label(this, nullptr, "账套(&S):", 12, 48);
     lstServers = new TListBox(this);
     lstServers->Name = "lstServers";
     lstServers->SetBounds(12, 68, 300, 150);
@@ -190,7 +195,7 @@ TfrmServerList::TfrmServerList(TComponent* AOwner, const std::filesystem::path& 
     btnOk->OnClick = [this](TObject*) {
         const int i = lstServers->ItemIndex;
         if (i < 0) {
-            MessageBox(Widget(), "请选择一个活动的服务器！", "提示", MB_OK | MB_ICONINFORMATION);
+            MessageBox(Widget(), "请选择一个账套！", "提示", MB_OK | MB_ICONINFORMATION);
             return;
         }
         Selected = lstServers->Items->Get(i);

@@ -227,10 +227,9 @@ int RunServerWindow(int argc, char** argv, const std::filesystem::path& home, co
             QMetaObject::invokeMethod(form->Widget(), [form] { form->acExit(); }, Qt::QueuedConnection);
     });
 
-    // The first start asks for the connection settings.
-    if (ReadServerConfig(home, "FirstUser") != "NO")
-        QMetaObject::invokeMethod(
-            form->Widget(), [form, home] { ShowDBConnectionDialog(form, home); }, Qt::QueuedConnection);
+    // The first start asks nothing: the account sets live in files of this
+    // server's home, which needs no settings. The settings dialog stays in
+    // the menu.
     int rc = 0;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         // Starts in the tray.

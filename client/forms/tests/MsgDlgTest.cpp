@@ -197,6 +197,7 @@ TEST_F(MsgDlgTest, ShowingADialogBindsItsConditionsUnlessTold)
         auto* edit = new TSLabelBtnEdit(&f);
         edit->Parent = f.MainPanle;
         edit->ParaType = bGtype;
+        edit->SetBounds(80, 10, 150, 21);   // room for its label at the left
         f.NoAutoBind = noBind;
         Modal.AnswerForm("TfrmDialogParent", mrOk);
         f.ShowModal();

@@ -259,7 +259,7 @@ TEST_F(MainRoad, WrongDataVersionAndRefusingServerKeepTheWizardOpen)
         const int port = dm->scTillane.Port();
         dm->scTillane.SetPort(1);
         w.ServerName_Edit->Text = "127.0.0.1";
-        Modal.ExpectMessage("连接失败，请确认输入正确的服务器名！");
+        Modal.ExpectMessage("连接失败：127.0.0.1 端口 1 拒绝连接");
         Click(w.btnNext);
         EXPECT_EQ(w.Page(), 3);
         EXPECT_TRUE(w.lblErrMsg->Visible);

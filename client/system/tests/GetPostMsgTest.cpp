@@ -144,7 +144,6 @@ TEST_F(SystemTest, ReaderBrowsesNewMessagesAndMarksThemRead)
     d->NextClick();
     EXPECT_EQ(std::string(d->moData->Text), "二");
     EXPECT_TRUE(d->btnNext->Enabled);
-    ExpectMsg("eof");
     d->NextClick();
     EXPECT_EQ(std::string(d->moData->Text), "三");
     EXPECT_FALSE(d->btnNext->Enabled);
@@ -165,7 +164,6 @@ TEST_F(SystemTest, ReaderBrowsesNewMessagesAndMarksThemRead)
     EXPECT_FALSE(d->HistoryOpen);
 
     // the download writes the bytes to the chosen file
-    ExpectMsg("eof");
     d->NextClick();
     const auto target = std::filesystem::temp_directory_path() / "karst-download-b.txt";
     Modal.ExpectFileDialog(target.string());

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -67,9 +68,36 @@ bool TModalResponder::take(const std::string& kind, const std::string& what, Exp
     return true;
 }
 
+std::vector<std::string> ControlsOutside(const TForm& form)
+{
+    std::vector<std::string> out;
+    for (const auto& o : karst::ui::Internal::ControlsOutsideParents(&form)) {
+        const QRect& g = o.Geometry;
+        out.push_back(form.ClassName() + ": " + (o.Control->Name.empty() ? std::string("(unnamed)") : o.Control->Name) +
+                      " (" + o.Control->ClassName() + ") at " + std::to_string(g.x()) + "," + std::to_string(g.y()) +
+                      " " + std::to_string(g.width()) + "x" + std::to_string(g.height()) +
+                      " reaches outside its parent's " + std::to_string(o.Parent.width()) + "x" +
+                      std::to_string(o.Parent.height()));
+    }
+    return out;
+}
+
+namespace {
+// Every form a test opens shows all of its controls.
+void checkLayout(const TForm& form, std::vector<std::string>& reported)
+{
+    for (const std::string& fault : ControlsOutside(form)) {
+        if (std::find(reported.begin(), reported.end(), fault) != reported.end()) continue;
+        reported.push_back(fault);
+        ADD_FAILURE() << fault;
+    }
+}
+} // namespace
+
 void TModalResponder::RunModalForm(TForm& form)
 {
     std::string cls = form.ClassName();
+    checkLayout(form, layoutFaults_);
     TSeenModal seen{"form", cls, form.Caption, {}, 0, 0};
     Expectation e;
     if (!take("form", cls, e)) {
@@ -85,6 +113,7 @@ void TModalResponder::RunModalForm(TForm& form)
         ADD_FAILURE() << "the responder's action on " << cls << " raised: " << ex.what();
         form.ModalResult = mrCancel;
     }
+    if (form.GetVisible()) checkLayout(form, layoutFaults_);
     if (form.ModalResult == mrNone) {
         ADD_FAILURE() << cls << " is still open after the responder's action (no ModalResult)";
         form.ModalResult = mrCancel;
@@ -141,8 +170,17 @@ void TModalResponder::Verify()
     queue_.clear();
 }
 
+void TModalResponder::CheckShownForms()
+{
+    for (int i = 0; Screen && i < Screen->FormCount(); ++i) {
+        TForm* f = Screen->Forms(i);
+        if (f && f->GetVisible()) checkLayout(*f, layoutFaults_);
+    }
+}
+
 void TModalResponder::Reset()
 {
+    layoutFaults_.clear();
     queue_.clear();
     seen_.clear();
     opened_.clear();
@@ -170,6 +208,7 @@ void UiTest::SetUp()
 void UiTest::TearDown()
 {
     ProcessEvents();
+    Modal.CheckShownForms();
     Modal.Verify();
     karst::ui::SetModalHook(nullptr);
     if (Screen) Screen->Cursor = crDefault;

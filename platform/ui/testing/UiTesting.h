@@ -55,6 +55,9 @@ public:
     int Pending() const { return int(queue_.size()); }
     // Fails the test for every expectation not met; empties the queue.
     void Verify();
+    // Fails the test for every control of a shown form that reaches outside
+    // its parent's client area (modal forms are checked as they run).
+    void CheckShownForms();
     void Reset();
 
     void RunModalForm(TForm& form) override;
@@ -75,7 +78,13 @@ private:
     std::vector<TSeenModal> seen_;
     std::vector<std::string> opened_;
     std::vector<std::string> unexpected_;
+    std::vector<std::string> layoutFaults_;
 };
+
+// The controls of the form that reach outside their parent's client area,
+// one line each ("TfrmX: btnOk (TButton) at 400,8 75x25 reaches outside
+// its parent's 394x41").
+std::vector<std::string> ControlsOutside(const TForm& form);
 
 // The offscreen application (created once per test program).
 TApplication* TestApplication();
