@@ -657,7 +657,13 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
     if (SameText(providerName, PV_SpOpenName)) {
         if (!spOpenPrepared_)
             throw Exception("CommandText not specified");
-        karst::sql::ProcResult r = session().callProcedure(spOpenName_, spOpenArgs_);
+        // The password check answers its result here as well: it is
+        // throttled and logged the same way.
+        karst::sql::ProcResult r;
+        if (procedureKey(Variant(spOpenName_)) == "D_CHECKPASSWORD")
+            checkPassword(spOpenName_, spOpenArgs_, r);
+        else
+            r = session().callProcedure(spOpenName_, spOpenArgs_);
         TDataPacket p = r.hasResultSet ? ResultSetToPacket(r.resultSet) : TDataPacket{};
         p.Params = toParams(r.params);
         return p;

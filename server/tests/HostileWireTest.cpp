@@ -506,6 +506,30 @@ TEST_F(HostileWire, WrongPasswordsWaitLongerAndLongerPerConnectionAndPerOperator
     EXPECT_NE(joinedLog().find("wrong server login for deleting an account set from 127.0.0.1"), std::string::npos);
 }
 
+TEST_F(HostileWire, ThePasswordCheckThroughTheProviderWaitsAndIsLoggedAsWell)
+{
+    createSet("Alpha");
+    auto c = connect("Alpha");
+    TDispatch d = c->AppServer();
+    auto viaProvider = [&](const std::string& password) {
+        d.Call(DISPID_OpenProc, {"d_CheckPassword;1",
+                                 packet({{"@szOperatorID", Variant("00000")}, {"@szPassword", Variant(password)}})});
+        TRecordStore store;
+        std::optional<TParams> params;
+        c->GetRecords(std::string(PV_SpOpenName), TParams(), store, params);
+        return params ? params->ParamByName("@RETURN_VALUE").Value().toInt() : -1;
+    };
+    EXPECT_EQ(viaProvider("x"), 0);
+    const auto t = Clock::now();
+    EXPECT_EQ(viaProvider("y"), 0);
+    EXPECT_GE(msSince(t), 500);
+    EXPECT_NE(joinedLog().find("wrong password for operator \"00000\" of account set \"Alpha\" from 127.0.0.1"),
+              std::string::npos);
+    // The right one logs in.
+    EXPECT_EQ(viaProvider(""), 1);
+    d.Call(DISPID_OpenSQL, {"select count(*) from d_Goods"});
+}
+
 // --- connections ------------------------------------------------------------------
 
 // A server object whose peer has or has not logged in.
