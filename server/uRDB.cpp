@@ -1,6 +1,7 @@
 // TKarstServer: dispatch, the data calls and providers, the bill and
 // voucher saves, and the connection methods.
 #include "uRDB.h"
+#include "uLoginThrottle.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StrUtils.h"
 #include "platform/remote/Wire.h"
@@ -163,7 +164,24 @@ Variant OutputPacket(const karst::sql::ProcResult& result)
 
 // --- the object -----------------------------------------------------------------
 
-TKarstServer::TKarstServer(const TServerContext& context) : context_(context)
+std::string CallTimeLimitText(int limitMs)
+{
+    const int seconds = (limitMs + 999) / 1000;
+    return "这次调用运行超过了服务器的时限（" + std::to_string(seconds) + " 秒），已被中止。请缩小查询的范围，"
+           "或请管理员在服务器设置中放宽时限（CALLTIMELIMIT）。";
+}
+
+std::string LogSafe(std::string_view text)
+{
+    std::string out(text.substr(0, 200));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return out;
+}
+
+TKarstServer::TKarstServer(const TServerContext& context, std::string peerAddress)
+    : context_(context), peerAddress_(std::move(peerAddress))
 {
     if (context_.monitor)
         context_.monitor->ChangeConnectionCount(+1);
@@ -265,16 +283,84 @@ bool TKarstServer::LoggedIn() const
 {
     if (!context_.requireLogin)
         return true;
-    if (loginDatabase_.empty() || !session_)
+    if (logins_.empty() || !session_)
         return false;
     // The catalog in "master" is open to a connection whose operator has
-    // logged in (the wizard maintains the account sets from there).
+    // logged in (the wizard maintains the account sets from there); what
+    // may be called there is narrowed by CheckCallAllowed.
     const std::string current = UpperCase(session_->currentDatabase());
-    return current == loginDatabase_ || current == "MASTER";
+    return logins_.count(current) > 0 || current == "MASTER";
+}
+
+bool TKarstServer::inMaster() const
+{
+    return session_ && SameText(session_->currentDatabase(), karst::sql::MasterDatabase);
+}
+
+bool TKarstServer::SystemOperatorIn(const std::string& dbName) const
+{
+    if (!context_.requireLogin)
+        return true;
+    const auto it = logins_.find(UpperCase(dbName));
+    return it != logins_.end() && it->second.systemOperator;
+}
+
+bool TKarstServer::MayUpgrade() const
+{
+    if (!context_.requireLogin)
+        return true;
+    if (!session_)
+        return false;
+    const auto it = logins_.find(UpperCase(session_->currentDatabase()));
+    return it != logins_.end() && it->second.upgradeRight;
+}
+
+void TKarstServer::logLine(const std::string& line) const
+{
+    if (context_.log)
+        context_.log(line);
 }
 
 void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) const
 {
+    if (!context_.requireLogin)
+        return;
+    const bool procedureCall = (dispId == DISPID_OpenProc || dispId == DISPID_ExecuteProc) && !a.empty();
+    const std::string key = procedureCall ? procedureKey(a[0]) : std::string();
+    // The catalog changes only through CreateZT and DeleteZT, which check
+    // their rights; its list is what the wizard reads.
+    if (procedureCall && key.rfind("KARST_", 0) == 0 && key != "KARST_GETCS")
+        throw Exception(CatalogProcedureText);
+    if (dispId == DISPID_CreateZT) {
+        // A new account set: by anybody only while the server has none at
+        // all (nobody could log in otherwise), later by a system-group
+        // operator of one of the sets.
+        bool systemLogin = false;
+        for (const auto& [db, login] : logins_)
+            systemLogin = systemLogin || login.systemOperator;
+        if (!systemLogin && session_ && !session_->home().list().empty())
+            throw Exception(logins_.empty() ? NotLoggedInText : SystemOperatorOnlyText);
+        return;
+    }
+    if (inMaster()) {
+        switch (dispId) {
+        case DISPID_ChangeDB:
+        case DISPID_ConnectDB:
+        case DISPID_GetZt:
+        case DISPID_Refresh:
+        case DISPID_DeleteZT:          // checks the database server's own login itself
+        case DISPID_RestoreDataBase:   // answers that "master" cannot be restored
+            return;
+        case DISPID_OpenProc:
+        case DISPID_ExecuteProc:
+            if (key == "KARST_GETCS")
+                return;
+            break;
+        default:
+            break;
+        }
+        throw Exception(logins_.empty() ? NotLoggedInText : MasterRefusedText);
+    }
     if (LoggedIn())
         return;
     switch (dispId) {
@@ -283,21 +369,14 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
     case DISPID_GetZt:
     case DISPID_Refresh:
     case DISPID_DeleteZT:   // checks the database server's own login itself
-    // A new, empty account set from the template: it reads and changes no
-    // existing one, and a server without account sets needs it before
-    // anybody can log in at all.
-    case DISPID_CreateZT:
         return;
     case DISPID_OpenProc:
-        if (!a.empty() && openBeforeLogin(procedureKey(a[0])))
+        if (openBeforeLogin(key))
             return;
         break;
     case DISPID_ExecuteProc:
-        if (!a.empty()) {
-            const std::string key = procedureKey(a[0]);
-            if (openBeforeLogin(key) || (a.size() > 1 && isDataVersionRead(key, a[1])))
-                return;
-        }
+        if (openBeforeLogin(key) || (a.size() > 1 && isDataVersionRead(key, a[1])))
+            return;
         break;
     default:
         break;
@@ -305,9 +384,48 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
     throw Exception(NotLoggedInText);
 }
 
+void TKarstServer::beginCall()
+{
+    if (session_)
+        session_->setCallTimeLimit(context_.callTimeLimitMs);
+}
+
+namespace {
+// Lifts the time limit when a call ends, so that nothing between calls
+// runs against it.
+struct CallEnd {
+    std::unique_ptr<karst::sql::Session>& session;
+    ~CallEnd()
+    {
+        if (session)
+            session->setCallTimeLimit(0);
+    }
+};
+} // namespace
+
+void TKarstServer::failCall()
+{
+    if (session_ && session_->callTimedOut()) {
+        session_->setCallTimeLimit(0);
+        throw Exception(CallTimeLimitText(context_.callTimeLimitMs));
+    }
+    throw;
+}
+
 Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
 {
     CheckCallAllowed(dispId, a);
+    beginCall();
+    CallEnd end{session_};
+    try {
+        return dispatch(dispId, a);
+    } catch (...) {
+        failCall();
+    }
+}
+
+Variant TKarstServer::dispatch(int dispId, std::vector<Variant>& a)
+{
     switch (dispId) {
     case DISPID_OpenSQL:
         checkArgs(a, 1, "OpenSQL");
@@ -446,26 +564,91 @@ int TKarstServer::ExecuteProc(const std::string& procedureName, const Variant& i
 {
     Session& s = session();
     auto args = bindInputs(procedureName, inputParams);
-    karst::sql::ProcResult r = s.callProcedure(procedureName, args);
+    karst::sql::ProcResult r;
+    if (procedureKey(Variant(procedureName)) == "D_CHECKPASSWORD")
+        checkPassword(procedureName, args, r);
+    else
+        r = s.callProcedure(procedureName, args);
     outputParams = OutputPacket(r);
-    // An accepted password logs the operator in to this account set; a
-    // refused one leaves the login as it was (the password dialogs check
-    // the old password the same way).
-    if (procedureKey(Variant(procedureName)) == "D_CHECKPASSWORD" && r.returnValue == 1) {
-        loginDatabase_ = UpperCase(s.currentDatabase());
-        loginOperator_.clear();
-        for (const auto& [name, value] : args)
-            if (SameText(name, "@szOperatorID") && !value.isEmptyOrNull())
-                loginOperator_ = value.toString();
-    }
     return r.returnValue;
 }
 
-TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TParams&)
+int TKarstServer::checkPassword(const std::string& procedureName,
+                                const std::vector<std::pair<std::string, Variant>>& args, karst::sql::ProcResult& r)
 {
-    if (!LoggedIn() &&
-        !(SameText(providerName, PV_SpOpenName) && spOpenPrepared_ && openBeforeLogin(procedureKey(Variant(spOpenName_)))))
-        throw Exception(NotLoggedInText);
+    Session& s = session();
+    std::string operatorId;
+    for (const auto& [name, value] : args)
+        if (SameText(name, "@szOperatorID") && !value.isEmptyOrNull())
+            operatorId = value.toString();
+    const std::string database = s.currentDatabase();
+    // Guesses at one operator queue behind each other, whichever
+    // connection they come from.
+    const std::string key = context_.home.string() + "|" + UpperCase(database) + "|" + UpperCase(operatorId);
+    TLoginThrottle& throttle = TLoginThrottle::Instance();
+    throttle.BeforeCheck(key);
+    r = s.callProcedure(procedureName, args);
+    // An accepted password logs the operator in to this account set; a
+    // refused one leaves the logins as they were (the password dialogs
+    // check the old password the same way).
+    if (r.returnValue == 1) {
+        throttle.Succeeded(key);
+        failedPasswords_ = 0;
+        recordLogin(operatorId);
+        return 1;
+    }
+    const int operatorFailures = throttle.Failed(key);
+    ++failedPasswords_;
+    logLine("wrong password for operator \"" + LogSafe(operatorId) + "\" of account set \"" + LogSafe(database) +
+            "\" from " + peerAddress_ + " (" + std::to_string(failedPasswords_) + " in a row on this connection)");
+    TLoginThrottle::WaitAfterFailure(std::max(failedPasswords_, operatorFailures));
+    return r.returnValue;
+}
+
+void TKarstServer::recordLogin(const std::string& operatorId)
+{
+    Session& s = session();
+    TLogin login;
+    login.operatorId = operatorId;
+    auto any = [&](const char* sql) {
+        try {
+            return !s.scalar(sql, {Variant(operatorId)}).isEmptyOrNull();
+        } catch (const std::exception&) {
+            return false;   // a set without the rights tables grants nothing
+        }
+    };
+    // "00000" is the built-in system administrator.
+    login.systemOperator = operatorId == "00000" ||
+                           any("select 1 from d_UserGroup u join d_Group g on g.Id = u.GroupId"
+                               " where u.Eid = ? and g.SysId = 1");
+    login.upgradeRight = login.systemOperator || any("select 1 from d_LoginUser where eid = ? and IsManager = 1") ||
+                         any("select 1 from d_Right r join d_UserGroup u on u.GroupId = r.GroupId"
+                             " where u.Eid = ? and r.ModuleNO = 10016");
+    logins_[UpperCase(s.currentDatabase())] = login;
+    loginOperator_ = operatorId;
+}
+
+TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TParams& params)
+{
+    if (context_.requireLogin) {
+        const bool spOpen = SameText(providerName, PV_SpOpenName) && spOpenPrepared_;
+        const std::string key = spOpen ? procedureKey(Variant(spOpenName_)) : std::string();
+        if (inMaster() && key != "KARST_GETCS")
+            throw Exception(logins_.empty() ? NotLoggedInText : MasterRefusedText);
+        if (!LoggedIn() && !openBeforeLogin(key))
+            throw Exception(NotLoggedInText);
+    }
+    beginCall();
+    CallEnd end{session_};
+    try {
+        return records(providerName, params);
+    } catch (...) {
+        failCall();
+    }
+}
+
+TDataPacket TKarstServer::records(const std::string& providerName, const TParams&)
+{
     if (SameText(providerName, PV_QryOpenName)) {
         if (Trim(qryOpenSql_).empty())
             throw Exception("CommandText does not return a result set");
@@ -474,7 +657,13 @@ TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TPar
     if (SameText(providerName, PV_SpOpenName)) {
         if (!spOpenPrepared_)
             throw Exception("CommandText not specified");
-        karst::sql::ProcResult r = session().callProcedure(spOpenName_, spOpenArgs_);
+        // The password check answers its result here as well: it is
+        // throttled and logged the same way.
+        karst::sql::ProcResult r;
+        if (procedureKey(Variant(spOpenName_)) == "D_CHECKPASSWORD")
+            checkPassword(spOpenName_, spOpenArgs_, r);
+        else
+            r = session().callProcedure(spOpenName_, spOpenArgs_);
         TDataPacket p = r.hasResultSet ? ResultSetToPacket(r.resultSet) : TDataPacket{};
         p.Params = toParams(r.params);
         return p;
@@ -539,10 +728,23 @@ std::string tableOfQuery(std::string_view sql)
 
 } // namespace
 
-int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& delta, int)
+int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& delta, int maxErrors)
 {
     if (!LoggedIn())
         throw Exception(NotLoggedInText);
+    if (context_.requireLogin && inMaster())
+        throw Exception(MasterRefusedText);
+    beginCall();
+    CallEnd end{session_};
+    try {
+        return applyUpdates(providerName, delta, maxErrors);
+    } catch (...) {
+        failCall();
+    }
+}
+
+int TKarstServer::applyUpdates(const std::string& providerName, const TDelta& delta, int)
+{
     if (!SameText(providerName, PV_QryOpenName))
         throw Exception("Provider " + std::string(providerName) + " does not accept updates");
     delta.Validate();
@@ -741,8 +943,9 @@ bool TKarstServer::ChangeDB(const std::string& dbName)
 
 bool TKarstServer::ConnectDB(const std::string& computerName, const std::string& address)
 {
+    // Names from the workstation go to the window and the log: one line each.
     if (context_.monitor)
-        context_.monitor->AddConnection(computerName, address);
+        context_.monitor->AddConnection(LogSafe(computerName), LogSafe(address));
     // The settings are read anew on every connect; the database engine
     // needs none of them to open the catalog.
     (void)GetConnectionString(context_.home);
@@ -752,7 +955,11 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     // connects again and may be cancelled back into the session's set.
     karst::sql::SessionOptions options;
     options.registry = context_.registry;
+    options.maxResultBytes = context_.maxResultBytes;
     session_ = std::make_unique<Session>(context_.home, options);
+    // The system's texts never change the schema; only an upgrade script
+    // of an operator with the right may.
+    session_->setSchemaChangesAllowed(false);
     setCurrent(session_->currentDatabase());
     return true;
 }
