@@ -53,6 +53,7 @@ struct Line {
     std::string gid, sid, sid2, bid, block, proDate;
     int blockNo = 0, largess = 0;
     double num = 0, price = 0, amount = 0, discountAmount = 0, costPrice = 0, costAmount = 0;
+    double entryCost = 0;       // the cost price typed on the line
     long long sourceCode = 0;
     bool priceIsCost = false;   // Price/Amount follow the cost
 };
@@ -148,10 +149,10 @@ public:
 
     void loadLines(Bill& b, const char* table)
     {
-        const ResultSet r = s_.query(std::string("select Rec, Kind, Gid, Sid, Sid2, Bid, Block, ProDate, BlockNo, largess,"
-                                                 " Num, Price, Amount, DiscountAmount, CostPrice, CostAmount, SourceBilCode"
-                                                 " from ") +
-                                         table + " where Bilid = ? order by Rec",
+        const std::string entry = std::string(table) == "d_BilDetail" ? "EntryCostPrice" : "CostPrice";
+        const ResultSet r = s_.query("select Rec, Kind, Gid, Sid, Sid2, Bid, Block, ProDate, BlockNo, largess,"
+                                     " Num, Price, Amount, DiscountAmount, CostPrice, CostAmount, SourceBilCode, " +
+                                         entry + " from " + table + " where Bilid = ? order by Rec",
                                      {Variant(b.id)});
         b.lines.clear();
         for (const auto& row : r.rows) {
@@ -173,6 +174,7 @@ public:
             l.costPrice = num(row[14]);
             l.costAmount = num(row[15]);
             l.sourceCode = integer(row[16]);
+            l.entryCost = num(row[17]);
             b.lines.push_back(std::move(l));
         }
     }
@@ -387,7 +389,7 @@ public:
     // line's entered cost price; -5 asks for one.
     int shortfallPrice(const Stream& st, const Line& l, double& p)
     {
-        p = st.p > 0 ? st.p : l.costPrice;
+        p = st.p > 0 ? st.p : l.entryCost;
         if (p <= 0)
             return refuse(-5, l.gid, st.sid);
         return 0;
@@ -682,7 +684,7 @@ public:
                                          {Variant(l.sourceCode)}));
                 if (unit <= 0) {
                     const Stream& st = stream(l.gid, l.sid);
-                    unit = st.p > 0 ? st.p : l.costPrice;
+                    unit = st.p > 0 ? st.p : l.entryCost;
                 }
                 if (unit <= 0)
                     return refuse(-5, l.gid, l.sid);
@@ -1144,11 +1146,11 @@ public:
         s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
                 " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
                 " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
-                " taxtotal, debit, Lend, ToNum)"
+                " taxtotal, debit, Lend, ToNum, EntryCostPrice)"
                 " select Bilid, ?, ?, ?, Bid, Uid, Eid, Sid, Sid2, Gid, 'F', DID, Custom1, Custom2,"
                 " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
                 " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
-                " taxtotal, debit, Lend, 0 from d_BakDly where Bilid = ? order by Rec",
+                " taxtotal, debit, Lend, 0, CostPrice from d_BakDly where Bilid = ? order by Rec",
                 {Variant(b.type), Variant(b.date), Variant(b.period), Variant(id)});
         s_.exec("update d_BilDetail set Sid = ? where Bilid = ? and Sid = '' and Gid <> ''", {Variant(b.sid), Variant(id)});
         s_.exec("update d_BilDetail set Sid2 = ? where Bilid = ? and Sid2 = '' and Gid <> ''", {Variant(b.sid2), Variant(id)});
@@ -1200,11 +1202,11 @@ public:
         s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
                 " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
                 " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
-                " taxtotal, debit, Lend, ToNum)"
+                " taxtotal, debit, Lend, ToNum, EntryCostPrice)"
                 " select ?, BilType, ?, ?, Bid, Uid, Eid, Sid, Sid2, Gid, 'T', DID, Custom1, Custom2,"
                 " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, -Num, Price, -Amount, Discount, DiscountPrice,"
                 " -DiscountAmount, -CostAmount, CostPrice, Tax, TaxPrice, -TaxAmount, -InvoceAmount, Memo, Kind, SourceBilCode, largess,"
-                " -taxtotal, -debit, -Lend, 0 from d_BilDetail where Bilid = ? order by Rec",
+                " -taxtotal, -debit, -Lend, 0, EntryCostPrice from d_BilDetail where Bilid = ? order by Rec",
                 {Variant(redId), Variant(date), Variant(period), Variant(id)});
         s_.exec("update d_Bilndx set RedOld = 'T', RedBilId = ? where BilId = ?", {Variant(redId), Variant(id)});
         Bill r;
