@@ -19,8 +19,12 @@ Books::Books(int costmode, bool negativeStock)
     std::filesystem::copy_file(karst::database::test::EmptyTemplate(), file_,
                                std::filesystem::copy_options::overwrite_existing);
     session_ = Session::openFile(file_);
-    Session& x = *session_;
-    year = static_cast<int>(x.scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toInt64());
+    year = PrepareBooks(*session_, costmode, negativeStock);
+}
+
+int PrepareBooks(Session& x, int costmode, bool negativeStock)
+{
+    const int year = static_cast<int>(x.scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toInt64());
     x.exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
     x.exec("update d_SystemData set SValue = '1' where SName = 'Period'");
     x.exec("update d_SystemData set SValue = ? where SName = 'costmode'", {Variant(std::to_string(costmode))});
@@ -37,6 +41,7 @@ Books::Books(int costmode, bool negativeStock)
     for (const char* w : {"W1", "W2"})
         x.exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName) values (?, '00000', 0, ?, ?)",
                {Variant(w), Variant(w), Variant(w)});
+    return year;
 }
 
 Books::~Books()

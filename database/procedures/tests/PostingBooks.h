@@ -38,6 +38,12 @@ struct BillHead {
     std::string memo;
 };
 
+// Starts the books of an account set (period 1 of its year), sets the cost
+// method and switch 14, and adds goods G1..G5 (G1, G5 average, G2 FIFO, G3
+// LIFO, G4 batch; GX deleted), partners S1, S2, C1, C2 and warehouses W1,
+// W2. Returns the year.
+int PrepareBooks(karst::sql::Session& s, int costmode = 4, bool negativeStock = false);
+
 class Books {
 public:
     // costmode 4: the goods' own kinds (G1 average, G2 FIFO, G3 LIFO, G4
