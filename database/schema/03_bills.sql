@@ -238,7 +238,8 @@ CREATE INDEX ix_OrderDetail_Gid ON d_OrderDetail (Gid);
 
 -- Settlements: a payment or receipt bill (BilId, or a purchase/sale bill
 -- paid on posting) settling an amount of a bill with a balance
--- (GatherBilId). Type 1 receivable, 2 payable.
+-- (GatherBilId). Type 1 payable, 2 receivable; Amount in the settled
+-- bill's own sense (what d_view_VchBalance subtracts).
 CREATE TABLE d_Gathering (
   Rec INTEGER PRIMARY KEY AUTOINCREMENT,
   BilId INTEGER NOT NULL,

@@ -346,3 +346,43 @@ TEST(Posting, RefusalsInTheirOrderWriteNothing)
     b.s().exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
     EXPECT_EQ(b.post(head(12, "02-03", "C1"), {{"G1", 1, 5}}), -11);
 }
+
+TEST(Posting, SourcesAndLatestPrices)
+{
+    Books b;
+    b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (1, ?, 'CG-1', 'S1')", {Variant(b.date("01-01"))});
+    const long long order = b.s().lastIdentity();
+    b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, 1, 'G1', 10)", {Variant(order)});
+    const long long orderLine = b.s().lastIdentity();
+    BillHead fromOrder = head(2, "01-05", "S1");
+    fromOrder.sourceType = 1;
+    BillLine part{"G1", 6, 11};
+    part.source = orderLine;
+    long long first = 0;
+    ASSERT_EQ(b.post(fromOrder, {part}, &first), 0);
+    EXPECT_NEAR(b.real("select toNum from d_OrderDetail where Rec = ?", {Variant(orderLine)}), 6, 1e-9);
+    EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);   // BIT reads as a Boolean
+    part.num = 4;
+    ASSERT_EQ(b.post(fromOrder, {part}), 0);
+    EXPECT_NE(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    // The latest-dated purchase sets the last prices; an earlier-dated one
+    // posted later does not.
+    EXPECT_NEAR(b.real("select recBuyPrice from d_Goods where Id = 'G1'"), 11, 1e-9);
+    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G1", 1, 9}}), 0);
+    EXPECT_NEAR(b.real("select recBuyPrice from d_Goods where Id = 'G1'"), 11, 1e-9);
+    EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = 'S1'"), 11, 1e-9);
+    ASSERT_EQ(b.post(head(2, "01-06", "S1"), {{"G1", 1, 12}}), 0);
+    EXPECT_NEAR(b.real("select recBuyPrice from d_Goods where Id = 'G1'"), 12, 1e-9);
+    EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = 'S1'"), 12, 1e-9);
+    // A return names the purchase line it returns: its ToNum grows, and a
+    // reversal of the return takes it back.
+    const long long line = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(first)});
+    BillLine back{"G1", 2, 11};
+    back.source = line;
+    long long ret = 0;
+    ASSERT_EQ(b.post(head(3, "01-07", "S1"), {back}, &ret), 0);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(line)}), 2, 1e-9);
+    ASSERT_EQ(b.reverse(ret, "01-08"), 0);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(line)}), 0, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
