@@ -3,6 +3,7 @@
 #include "uRDB.h"
 #include "uLoginThrottle.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 #include "platform/remote/Wire.h"
 #include "platform/sql/Session.h"
@@ -791,6 +792,54 @@ std::string TKarstServer::newHeaderId(const std::string& title, bool& gotRow)
     return Trim(v.toString());
 }
 
+// A draft or order save that wrote no row ("生成草稿失败").
+static constexpr int DraftNotSaved = -201;
+
+// The placeholder of the new bill id in a line text, replaced only outside
+// quoted literals (letter case ignored), so an operator's memo that happens
+// to hold the same letters is stored as typed.
+static std::string replaceBillIdOutsideQuotes(const std::string& text, const std::string& id)
+{
+    static const std::string mark = "#bilid#";
+    std::string out;
+    out.reserve(text.size() + 16);
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char ch = text[i];
+        if (ch == '\'') {
+            quoted = !quoted;   // a doubled quote inside a literal toggles twice
+            out += ch;
+            ++i;
+            continue;
+        }
+        if (!quoted && i + mark.size() <= text.size()) {
+            bool match = true;
+            for (std::size_t k = 0; k < mark.size() && match; ++k)
+                match = std::tolower(static_cast<unsigned char>(text[i + k])) == mark[k];
+            if (match) {
+                out += id;
+                i += mark.size();
+                continue;
+            }
+        }
+        out += ch;
+        ++i;
+    }
+    return out;
+}
+
+// The refusal of a save whose number another bill of the type already has
+// (system switch 48): the client's own message, with its code -1.
+static Variant numberTakenPacket(const std::string& number)
+{
+    karst::sql::ProcResult r;
+    r.returnValue = -1;
+    r.params.push_back({"@RETURN_VALUE", DataType::Integer, ParamDirection::ReturnValue, Variant(-1)});
+    r.params.push_back({"@szMsg", DataType::String, ParamDirection::Output,
+                        Variant("单据编号【" + number + "】已经存在，不能过账，请输入新的号码！")});
+    return OutputPacket(r);
+}
+
 int TKarstServer::SaveBil(const std::string& title, const std::string& detail, const std::string& kind, int bilId,
                           Variant& outputParams)
 {
@@ -803,7 +852,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
     std::lock_guard gateLock(*gate);
     s.begin();
     try {
-        const char k = kind.empty() ? '\0' : kind[0];
+        const char k = kind.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
         std::string lines = detail;
         std::string newId;
         auto insertHeader = [&]() -> bool {
@@ -813,43 +862,89 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 return true;   // no row: the lines go as they are
             if (newId.empty())
                 return false;
-            lines = StringReplace(lines, "#Bilid#", newId, true, true);
+            lines = replaceBillIdOutsideQuotes(lines, newId);
             return true;
         };
+        // With unique numbers on (switch 48), a number another bill of the
+        // type already holds refuses the save; the check runs here, inside
+        // the save's transaction, so two workstations cannot both pass it.
+        auto numberTaken = [&](const char* table, const char* posted) -> bool {
+            Variant on;
+            try {
+                on = s.scalar("select Stats from d_SystemCon where ConId = 48");
+            } catch (const SqlError&) {
+                return false;   // a database without switches has no number rule
+            }
+            if (on.isEmptyOrNull() || on.toInt64() == 0 || newId.empty())
+                return false;
+            const karst::sql::ResultSet h = s.query(std::string("select BilType, Number from ") + table + " where BilId = ?",
+                                                    {Variant(StrToInt64Def(newId, 0))});
+            if (h.empty())
+                return false;
+            const std::string number = Trim(h.rows[0][1].toString());
+            if (number.empty())
+                return false;
+            const bool taken = !s.query(std::string("select 1 from ") + table + " where BilType = ? and Number = ? and BilId <> ?" +
+                                            posted,
+                                        {h.rows[0][0], Variant(number), Variant(StrToInt64Def(newId, 0))})
+                                    .empty();
+            if (taken)
+                outputParams = numberTakenPacket(number);
+            return taken;
+        };
+        // A saved draft or order answers how many lines it holds, at most
+        // 1000 (the client reads 1..1000 as "saved"); a save that wrote no
+        // header row or no line answers -201 ("生成草稿失败"), never 0,
+        // which the client reads as "posted".
+        auto savedLines = [&](const char* table, long long id, std::int64_t rows) -> int {
+            if (rows < 1)
+                return DraftNotSaved;
+            const Variant n = s.scalar(std::string("select count(*) from ") + table + " where BilId = ?", {Variant(id)});
+            const long long count = n.isEmptyOrNull() ? 0 : n.toInt64();
+            return static_cast<int>(std::clamp<long long>(count, 1, 1000));
+        };
         switch (k) {
-        case 'D':
+        case 'D': {
+            long long id = bilId;
             if (bilId == 0) {
                 if (!insertHeader()) {
                     s.rollback();
                     return SaveFailed;
                 }
+                id = StrToInt64Def(newId, 0);
             } else if (bilId > 0) {
-                result = static_cast<int>(s.execute(title).rowsAffected);
-                if (result < 1) {
+                if (s.execute(title).rowsAffected < 1) {
+                    // The draft is gone (posted or deleted elsewhere).
                     s.rollback();
-                    return result;
+                    return DraftNotSaved;
                 }
             } else {
                 s.rollback();
                 return SaveFailed;
             }
-            result = static_cast<int>(s.execute(lines).rowsAffected);
+            result = savedLines("d_BakDly", id, s.execute(lines).rowsAffected);
             if (result > 0)
                 s.commit();
             else
                 s.rollback();
             return result;
-        case 'O':
+        }
+        case 'O': {
             if (!insertHeader()) {
                 s.rollback();
                 return SaveFailed;
             }
-            result = static_cast<int>(s.execute(lines).rowsAffected);
+            if (numberTaken("d_Order", "")) {
+                s.rollback();
+                return -1;
+            }
+            result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), s.execute(lines).rowsAffected);
             if (result > 0)
                 s.commit();
             else
                 s.rollback();
             return result;
+        }
         case 'S': {
             if (!insertHeader()) {
                 s.rollback();
@@ -861,6 +956,10 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 // read as "posted".
                 s.rollback();
                 return SaveFailed;
+            }
+            if (numberTaken("d_Bilndx", " and Draft = 2")) {
+                s.rollback();
+                return -1;
             }
             karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},
                                                                          {"@szGIDo", Variant("")},
@@ -874,6 +973,20 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 return result;
             }
             s.execute("Delete  FROM  d_Bakdly  where BilID=" + newId);
+            // The stored draft this post was made from goes with it, in the
+            // same transaction, so it can never be posted a second time.
+            if (bilId > 0 && std::to_string(bilId) != newId) {
+                Variant draft;
+                try {
+                    draft = s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(bilId)});
+                } catch (const SqlError&) {
+                    draft = Variant();   // a database without draft states holds no drafts
+                }
+                if (!draft.isEmptyOrNull() && draft.toInt64() == 3) {
+                    s.exec("delete from d_BakDly where Bilid = ?", {Variant(bilId)});
+                    s.exec("delete from d_Bilndx where BilId = ?", {Variant(bilId)});
+                }
+            }
             s.commit();
             return result;
         }
