@@ -9,20 +9,6 @@ using namespace karst::sql;
 
 namespace servertest {
 
-TempDir::TempDir()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "hubrex-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 void BuildTestTemplate(const std::filesystem::path& file, bool demo)
 {
     auto s = Session::openFile(file);
@@ -138,12 +124,7 @@ ServerFixture::ServerFixture()
 
 void ServerFixture::setLogin(const std::string& login, const std::string& password, const std::string& windows)
 {
-    TConnectionString cs;
-    cs.ServerName = "127.0.0.1";
-    cs.LoginName = login;
-    cs.Password = password;
-    cs.WindowsSecurity = windows;
-    SaveConnectionString(home.path(), cs);
+    karst::testing::SaveTestConnectionString(home.path(), login, password, windows);
 }
 
 std::unique_ptr<TKarstServer> ServerFixture::serverOn(const std::string& dbName)
@@ -162,23 +143,12 @@ std::unique_ptr<TKarstServer> ServerFixture::serverOn(const std::string& dbName)
 
 void ServerFixture::logIn(TKarstServer& s)
 {
-    Variant out;
-    const int rc = s.ExecuteProc("d_CheckPassword;1",
-                                 Variant::array(std::vector<Variant>{
-                                     Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
-                                     Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
-                                 out);
-    if (rc != 1)
-        throw std::runtime_error("the administrator's login was refused");
+    karst::testing::LogInServerObject(s);
 }
 
 Variant ServerFixture::scalar(const std::string& db, const std::string& sql)
 {
-    SessionOptions o;
-    o.registry = &registry;
-    Session s(home.path(), o);
-    s.ChangeDB(db);
-    return s.scalar(sql);
+    return karst::testing::ScalarOn(context, db, sql);
 }
 
 } // namespace servertest
