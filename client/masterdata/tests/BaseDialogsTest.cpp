@@ -342,7 +342,7 @@ TEST_F(BaseDialogTest, SwitchingCashFlowOnAnAccountUsedInVouchersAsksFirst)
         Put(f, "edtMemo", "改过");
         ExpectMsgDlg("该会计科在凭证中已被使用，修改核算现金流量选项后会影响现金流量数据请确定是否修改！", "Cancel");
         ClickButton(f, "btnOk");
-        EXPECT_TRUE(f.Visible);
+        EXPECT_EQ(int(f.ModalResult), mrNone);
         ClickButton(f, "edtCanCle");
     });
     OpenBaseB("0000100004", "00001", 'E');
