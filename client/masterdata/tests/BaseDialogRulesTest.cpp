@@ -568,3 +568,43 @@ TEST_F(BaseDialogTest, FixedAssetWayDialogChecksAndReturnsWhatWasEntered)
     EXPECT_EQ(accountId, "0000500001");
     EXPECT_EQ(way, 0);
 }
+
+// ---- print right, the employee's second group ---------------------------------------------------
+
+TEST_F(BaseDialogTest, PrintIsOfferedUnderThePrintRightOfTheModule)
+{
+    LoginAs("00001");   // a member of group 3 only
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right);
+        std::string detail(51, '1');
+        detail[10] = right ? '1' : '0';
+        Exec("update d_Right set Detail = '" + detail + "' where GroupId = 3 and ModuleNO = 20008");
+        Modal.ExpectForm("TfrmBaseD", [&](TForm& f) {
+            EXPECT_EQ(bool(f.Find<TSBitbtn>("btnPrint")->Visible), right);
+            ClickButton(f, "edtCanCle");
+        });
+        OpenBaseD("00004", "00000", 'E');
+        Modal.Verify();
+    }
+}
+
+TEST_F(BaseDialogTest, EmployeeFoldsItsPersonnelDetailsOutAndBack)
+{
+    Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmBaseE&>(f);
+        EXPECT_EQ(d.ClientHeight(), 338);
+        EXPECT_FALSE(d.gbExtra->Visible);
+        ClickButton(f, "btnAddHeight");
+        EXPECT_EQ(d.ClientHeight(), 537);
+        EXPECT_TRUE(d.ExtraShown);
+        EXPECT_EQ(std::string(d.btnAddHeight->Caption), "返回");
+        ClickButton(f, "btnAddHeight");
+        EXPECT_EQ(d.ClientHeight(), 338);
+        EXPECT_FALSE(d.gbExtra->Visible);
+        EXPECT_FALSE(d.ExtraShown);
+        EXPECT_EQ(std::string(d.btnAddHeight->Caption), "附加信息");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseE("00001", "00000", 'E');
+    Modal.Verify();
+}
