@@ -608,3 +608,19 @@ TEST_F(BaseDialogTest, EmployeeFoldsItsPersonnelDetailsOutAndBack)
     OpenBaseE("00001", "00000", 'E');
     Modal.Verify();
 }
+
+TEST_F(BaseDialogTest, AnEditThatWouldCopyAnotherRecordIsRefusedAloud)
+{
+    const std::string before = Text("select FullName || '/' || PersonCode from d_Goods where Id = '0000200002'");
+    Modal.ExpectForm("TfrmBaseG", [&](TForm& f) {
+        Put(f, "edtFullName", "液晶显示器");
+        Put(f, "edtPersonCode", "0201");
+        ExpectMsg("数据库中已经有相同的记录！");
+        ClickButton(f, "btnOk");
+        EXPECT_EQ(int(f.ModalResult), mrNone);
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseG("0000200002", "00002", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Text("select FullName || '/' || PersonCode from d_Goods where Id = '0000200002'"), before);
+}
