@@ -2,6 +2,9 @@
 // windows registers its own openers; this function calls every group.
 #include "MasterDataOpeners.h"
 
+#include "BaseListOpeners.h"
+
 void RegisterMasterDataOpeners()
 {
+    RegisterBaseListOpeners();
 }
