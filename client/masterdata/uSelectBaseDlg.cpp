@@ -190,6 +190,8 @@ TfrmSelectBase::TfrmSelectBase(TComponent* AOwner, char callerKind) : TfrmDialog
             LastKey = 0;
             return;
         }
+        if (movingRow_)
+            return;
         const int sel = GrdMain->Columns->ColumnIndex("SEL");
         if (sel > 0 && GrdMain->Col() == sel)
             ToggleMark();
@@ -390,15 +392,24 @@ void TfrmSelectBase::SetButtons()
     btnNew->Enabled = Options.Contains(pInsert) && PickKind != 2 && PickKind != 9 && mayAdd(PickKind);
 }
 
+void TfrmSelectBase::SetRow(int row)
+{
+    // The grid reports a change of row as a click; a row made current by
+    // the picker itself marks nothing.
+    movingRow_ = true;
+    GrdMain->Row = row;
+    movingRow_ = false;
+}
+
 void TfrmSelectBase::GoToLastChoice()
 {
-    GrdMain->Row = 1;
+    SetRow(1);
     const std::string& last = PickerLastChoices[static_cast<std::size_t>(PickKind)];
     if (last.empty() || !SystemSwitch(22))
         return;
     for (int r = 1; r < GrdMain->RowCount; ++r)
         if (Trim(GrdMain->GetCellByName("ID", r)) == last)
-            GrdMain->Row = r;
+            SetRow(r);
 }
 
 void TfrmSelectBase::ShowPath()
@@ -556,11 +567,11 @@ void TfrmSelectBase::Choose(const std::string& mode)
         const int current = GrdMain->Row;
         for (int r = 1; r < GrdMain->RowCount; ++r)
             if (GrdMain->GetCellByName("SEL", r) == "√") {
-                GrdMain->Row = r;
+                SetRow(r);
                 Chosen.push_back(rowRecord(r));
             }
         if (Chosen.empty())
-            GrdMain->Row = current;
+            SetRow(current);
     }
     if (Chosen.empty())
         Chosen.push_back(rowRecord(GrdMain->Row));
@@ -582,6 +593,7 @@ void TfrmSelectBase::GridKeyDown(WORD& key)
 {
     LastKey = key;
     if (key == VK_SPACE) {
+        key = 0;
         ToggleMark();
     } else if (key == VK_RETURN) {
         key = 0;
@@ -615,7 +627,7 @@ bool SelectBase(int kind, char, const std::string& searchText, const std::string
     if (f.AutoChoose) {
         if (f.HasMultiSelect())
             f.GrdMain->SetCellByName("SEL", 1, "√");
-        f.GrdMain->Row = 1;
+        f.SetRow(1);
         f.SelectClick();
         // A single hit that is a class has been entered: the operator picks
         // from there.

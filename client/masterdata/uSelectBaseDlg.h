@@ -76,8 +76,11 @@ public:
     // Space or a click on the SEL cell: marks or unmarks the current leaf.
     void ToggleMark();
     void GridKeyDown(WORD& key);
+    // Makes a row current without it counting as a click.
+    void SetRow(int row);
 
 private:
+    bool movingRow_ = false;
     void descend();
     TCRecord rowRecord(int row) const;
     std::string levelOf() const;

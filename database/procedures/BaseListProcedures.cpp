@@ -483,11 +483,25 @@ ResultSet pickerRows(ProcCall& c, const std::string& columns, const std::string&
     return c.session().query(sql + " order by t.Id", args);
 }
 
+// Declares columns as floating point, whatever the first value looked like.
+void floatColumns(ResultSet& rows, const std::vector<const char*>& cols)
+{
+    for (const char* col : cols) {
+        const int i = rows.columnIndex(col);
+        if (i < 0)
+            continue;
+        rows.columns[static_cast<std::size_t>(i)].type = DataType::Float;
+        for (auto& row : rows.rows)
+            row[static_cast<std::size_t>(i)] = Variant(floatOf(row[static_cast<std::size_t>(i)]));
+    }
+}
+
 // Adds up the numeric columns over the subtree for every class row (the
 // leaves carry their own values).
 void sumClasses(Session& s, ResultSet& rows, const std::string& sumSql, const std::vector<const char*>& cols,
                 const std::vector<Variant>& extraArgs)
 {
+    floatColumns(rows, cols);
     const int idCol = rows.columnIndex("ID");
     const int sonCol = rows.columnIndex("SONNUM");
     std::vector<int> targets;
