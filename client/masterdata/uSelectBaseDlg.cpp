@@ -228,6 +228,12 @@ TfrmSelectBase::TfrmSelectBase(TComponent* AOwner, char callerKind) : TfrmDialog
 
 TfrmSelectBase::~TfrmSelectBase() { delete cdsGetRecordSet; }
 
+void TfrmSelectBase::FormShow(TObject* Sender)
+{
+    TfrmDialogParent::FormShow(Sender);
+    GrdMain->FocusGrid();
+}
+
 bool TfrmSelectBase::HasMultiSelect() const
 {
     const PickerKind* k = kindInfo(PickKind);

@@ -50,6 +50,7 @@ public:
     TSBitbtn* btnReturn = nullptr;
     TSBitbtn* btnClose = nullptr;
 
+    void FormShow(TObject* Sender) override;
     // The columns and title of the kind.
     void SetupColumns();
     // A search when `text` is not empty (falling back to the level when it
