@@ -210,7 +210,7 @@ CREATE TABLE d_FootKind (
 );
 
 -- Contact persons of suppliers and clients (column spellings as the
--- client uses them).
+-- client uses them). visitDate is free text: the best time to visit.
 CREATE TABLE d_LinkMan (
   Id INTEGER PRIMARY KEY AUTOINCREMENT,
   Uid VARCHAR(50) COLLATE CHS NOT NULL,
@@ -221,7 +221,7 @@ CREATE TABLE d_LinkMan (
   Call VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
   email VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '',
   Phone VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
-  visitDate DATE NOT NULL DEFAULT '',
+  visitDate VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '',
   HandSet VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
   PostCode VARCHAR(20) COLLATE CHS NOT NULL DEFAULT '',
   Address VARCHAR(255) COLLATE CHS NOT NULL DEFAULT '',
