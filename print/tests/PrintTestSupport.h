@@ -99,11 +99,15 @@ inline std::vector<std::string> PdfPageSizes(const std::filesystem::path& pdf)
     const std::string info = RunText("pdfinfo -f 1 -l 999 '" + pdf.string() + "' 2>/dev/null");
     std::vector<std::string> sizes;
     std::size_t pos = 0;
-    while ((pos = info.find("size:", pos)) != std::string::npos) {
-        pos += 5;
-        while (pos < info.size() && info[pos] == ' ') ++pos;
-        const std::size_t end = info.find(" pts", pos);
-        sizes.push_back(info.substr(pos, end - pos));
+    while ((pos = info.find("Page ", pos)) != std::string::npos) {
+        const std::size_t eol = info.find('\n', pos);
+        const std::string line = info.substr(pos, eol - pos);
+        pos = eol;
+        const auto at = line.find("size:");
+        if (at == std::string::npos) continue;
+        std::size_t b = at + 5;
+        while (b < line.size() && line[b] == ' ') ++b;
+        sizes.push_back(line.substr(b, line.find(" pts") - b));
     }
     return sizes;
 }
