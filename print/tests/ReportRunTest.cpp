@@ -466,3 +466,156 @@ TEST(ReportRun, GroupPrinting) {
         EXPECT_EQ(ReadPage(run.PageFile(1)).PaperName, "自定义纸张");
     }
 }
+
+// ---- cell references and totals ----------------------------------------------
+
+TEST(ReportRun, TotalsAgreeWithAModelOfThePages) {
+    PrintHome home;
+    for (bool everyPage : {false, true}) {
+        SCOPED_TRACE(everyPage ? "grand totals on every page" : "grand totals on the last page");
+        Tpl t;
+        t.Line({"#名称", "#金额"});
+        t.Line({"!金额", "*金额", "^金额", "`本页行数", "`总页码"});
+        t.m.MaxDataLines = 5;
+        t.m.EveryAllTotal = everyPage;
+        TDataPacket body = Packet({Str("名称"), Num("金额")}, {});
+        std::vector<double> amounts;
+        for (int i = 1; i <= 23; ++i) {
+            amounts.push_back(i * 1.25 - (i % 3 == 0 ? 7 : 0));
+            body.Rows.push_back({Variant("R" + std::to_string(i)), Variant(amounts.back())});
+        }
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        ASSERT_EQ(run.PageCount, 5);
+        // The model: rows (p-1)*5 .. p*5-1 on page p.
+        const double grand = std::accumulate(amounts.begin(), amounts.end(), 0.0);
+        double running = 0;
+        for (int p = 1; p <= 5; ++p) {
+            double page = 0;
+            int rows = 0;
+            for (int i = (p - 1) * 5; i < std::min(p * 5, 23); ++i, ++rows) page += amounts[static_cast<std::size_t>(i)];
+            running += page;
+            const Page pg = ReadPage(run.PageFile(p));
+            const auto& totals = pg.Lines.back().Texts;
+            EXPECT_EQ(totals[0], FloatToStr(page)) << p;
+            EXPECT_EQ(totals[1], FloatToStr(running)) << p;
+            EXPECT_EQ(totals[2], everyPage || p == 5 ? FloatToStr(grand) : "") << p;
+            EXPECT_EQ(totals[3], std::to_string(rows)) << p;
+            EXPECT_EQ(totals[4], "第" + std::to_string(p) + "/5页");
+        }
+    }
+}
+
+TEST(ReportRun, CellValues) {
+    PrintHome home;
+    TReportRun run;
+    Tpl t;
+    t.Line({"x"});
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    TDataPacket header = Packet({Str("公司名称"), Str("单据编号")}, {{Variant(std::string("云杉商贸")), Variant(std::string("XS-001"))}});
+    TDataPacket body = Packet({Str("名称"), Str("规格"), Num("金额"), {"已审", TFieldType::ftBoolean, 0}, Str("日期")}, {});
+    const double amounts[] = {1.5, 2, 3, 4, 5};
+    for (int i = 0; i < 5; ++i)
+        body.Rows.push_back({Variant("货" + std::to_string(i + 1)), Variant(std::string("规格") + std::to_string(i + 1)), Variant(amounts[i]),
+                             Variant(i % 2 == 0), Variant(std::string("2024-03-05"))});
+    ASSERT_TRUE(run.SetData(&header, &body));
+    const std::string filler = ReadRegUnicode().empty() ? kDefaultFiller : ReadRegUnicode();
+    const std::string year = FormatDateTime("yyyy", Now());
+    struct Case {
+        const char* text;
+        int displayFormat;
+        bool accountFormat;
+        const char* expression;
+        bool wrap;
+        std::string want;
+    } cases[] = {
+        {"!金额", -1, false, "", false, "15.5"},
+        {"!!金额", -1, false, "", false, "壹拾伍圆伍角"},
+        {"**金额", -1, false, "", false, "壹拾伍圆伍角"},
+        {"~金额", -1, false, "", false, "壹拾伍圆伍角"},
+        {"\\!金额2", 2, false, "", false, "伍"},
+        {"\\!金额1", 2, false, "", false, "伍"},
+        {"\\!金额3", 2, false, "", false, "壹"},
+        {"\\!金额9", 2, false, "", false, filler},
+        {"\\!金额x", -1, false, "", false, "\\!金额x"},
+        {"!金额", 2, true, "", false, "15.50"},
+        {"!金额", -2, false, "", false, "壹拾伍圆伍角"},
+        {"^金额", 0, false, "", false, "16"},
+        {"|金额", -1, false, "", false, "0"},   // no document is being printed
+        {"!没有的字段", -1, false, "", false, "0"},
+        {"#名称", -1, false, "", false, "货1"},
+        {"#已审", -1, false, "", false, "√"},
+        {"#日期", -4, false, "", false, "2024年3月5日"},
+        {"#名称", -4, false, "", false, ""},
+        {"#没有的字段", -1, false, "", false, ""},
+        {"@公司名称", -1, false, "", false, "云杉商贸"},
+        {"#名称+#规格", -1, false, "", true, "货1\r\n规格1"},
+        {"#名称+@公司名称", -1, false, "", false, "货1 云杉商贸"},
+        {"#qxv", -1, false, "", false, "1"},
+        {"!", -1, false, "", false, "!"},
+        {"`年", -1, false, "", false, year},
+        {"`PAGENUM", -1, false, "", false, ""},
+        {"`总页码", -1, false, "", false, "第1/1页"},
+        {"`凭证分号", -1, false, "", false, "XS-001"},
+        {"`总行数", -1, false, "", false, "5"},
+        {"`不认识", -1, false, "", false, ""},
+        {"#金额", 2, false, "*0.5", false, "0.75"},
+        {"#金额", 2, false, "*(", false, "1.5"},   // a formula that fails leaves the text
+    };
+    for (const auto& c : cases) {
+        TReportCell cell;
+        cell.SetCellText(c.text);
+        cell.DisplayFormat = c.displayFormat;
+        cell.AccountFormat = c.accountFormat;
+        cell.CellExpression = c.expression;
+        cell.CellWrap = c.wrap;
+        EXPECT_EQ(run.FillCell(cell), c.want) << c.text << " " << c.displayFormat;
+    }
+    // A total leaves the body on its record.
+    run.BodyDataSet().Next();
+    TReportCell total;
+    total.SetCellText("!金额");
+    run.FillCell(total);
+    EXPECT_EQ(run.BodyDataSet().RecNo(), 2);
+    TReportCell qxv;
+    qxv.SetCellText("#QXV");
+    EXPECT_EQ(run.FillCell(qxv), "2");
+    EXPECT_TRUE(home.messages.empty());
+}
+
+TEST(ReportRun, DisplayFormats) {
+    PrintHome home;
+    TReportRun run;
+    struct Case {
+        const char* text;
+        int displayFormat;
+        bool accountFormat;
+        const char* expression;
+        const char* want;
+    } cases[] = {
+        {"1234.5", 2, true, "", "1,234.50"},
+        {"1234.5", 2, false, "", "1234.50"},
+        {"1234.5", -1, true, "", "1,234.50"},
+        {"1234.5", 0, true, "", "1,235"},
+        {"-0.125", 2, false, "", "-0.13"},
+        {"-0.125", 2, false, "*1", "-0.13"},   // the formula's result rounds away from zero too
+        {"0.125", 2, false, "*1", "0.13"},
+        {"12", 2, false, "*0.5", "6.00"},
+        {"12", -1, false, "*0.5", "12"},
+        {"abc", 2, true, "", "abc"},
+        {"", 2, true, "", ""},
+        {"2", -3, false, "", "贰"},
+        {"2024-3-5", -4, false, "", "2024年3月5日"},
+    };
+    for (const auto& c : cases) {
+        TReportCell cell;
+        cell.DisplayFormat = c.displayFormat;
+        cell.AccountFormat = c.accountFormat;
+        cell.CellExpression = c.expression;
+        EXPECT_EQ(run.FormatCellValue(cell, c.text), c.want) << c.text << " " << c.displayFormat << " " << c.expression;
+    }
+}
