@@ -1,0 +1,299 @@
+#include "print/C_RPTStream.h"
+#include "print/ERScrollBox.h"
+#include "print/PrintEntry.h"
+#include "print/Unit_main.h"
+#include "print/core/PrintUtils.h"
+#include "print/core/TemplateStream.h"
+#include "platform/sql/Session.h"
+#include "platform/ui/testing/UiTesting.h"
+
+#include <QScrollBar>
+#include <dlfcn.h>
+#include <fstream>
+
+using namespace karst::uitest;
+using namespace Print;
+
+namespace {
+
+TDataPacket Header() {
+    TDataPacket p;
+    p.Columns = {{"公司名称", TFieldType::ftString, 40}, {"操作员", TFieldType::ftString, 20}};
+    p.Rows = {{Variant(std::string("云杉商贸")), Variant(std::string("张三"))}};
+    return p;
+}
+
+TDataPacket Goods(int n) {
+    TDataPacket p;
+    p.Columns = {{"商品名称", TFieldType::ftString, 30}, {"数量", TFieldType::ftFloat, 0}, {"单价", TFieldType::ftFloat, 0}};
+    for (int i = 1; i <= n; ++i) p.Rows.push_back({Variant("商品" + std::to_string(i)), Variant(double(i)), Variant(2.5)});
+    return p;
+}
+
+struct PreviewSeen {
+    int Calls = 0;
+    int Pages = 0;
+    std::vector<std::string> FirstPage;   // texts of page 1, read while the preview is open
+};
+
+class PrintEntryTest : public UiTest {
+protected:
+    std::filesystem::path home;
+    PreviewSeen preview, printed;
+    bool printerReady = true;
+
+    void SetUp() override {
+        UiTest::SetUp();
+        home = std::filesystem::temp_directory_path() / ("print_entry_" + std::to_string(::getpid()) + "_" +
+                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        ::setenv("PRINT_HOME", home.c_str(), 1);
+        InstallMessageBoxes();
+        auto seen = [](PreviewSeen& s, const std::filesystem::path& folder, int pages) {
+            ++s.Calls;
+            s.Pages = pages;
+            TReportModel m;
+            if (m.LoadTempFile(folder / "1.tmp"))
+                for (const auto& l : m.Lines)
+                    for (const auto& c : l->CellList) s.FirstPage.push_back(c->CellText());
+        };
+        SetPrintHost({[this, seen](const std::filesystem::path& f, int n, bool) {
+                          seen(printed, f, n);
+                          return true;
+                      },
+                      [this, seen](const std::filesystem::path& f, int n) { seen(preview, f, n); },
+                      [this] { return printerReady; }});
+    }
+    void TearDown() override {
+        SetPrintHost({});
+        SetMessageHandler(nullptr);
+        std::filesystem::remove_all(home);
+        UiTest::TearDown();
+    }
+    void Config(const std::string& text) {
+        std::ofstream f(ModuleDir() / "PrintFIG.CFG", std::ios::binary);
+        f << text << "\r\nEND\r\n";
+    }
+    static bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+    void StoreStyles(const std::string& name, const std::vector<int>& styles) {
+        TDataPacket h = Header(), b = Goods(3);
+        TReportModel m;
+        BuildDefaultTemplate(&h, &b, name, m);
+        TRptModeFile store;
+        TMemoryStream s;
+        m.SaveToStream(s, kTemplateVersion);
+        ASSERT_TRUE(store.WriteRPTMode(0, name, "基本", s));
+        for (int st : styles) {
+            TMemoryStream t;
+            m.SaveToStream(t, kTemplateVersion);
+            ASSERT_TRUE(store.WriteRPTMode(st, name, std::to_string(st + 1) + ":样式" + std::to_string(st), t));
+        }
+    }
+};
+
+} // namespace
+
+TEST(PrintEntryNames, Completion) {
+    const struct {
+        const char* name;
+        const char* launcher;
+        const char* preview;
+    } cases[] = {
+        {"销售单", "销售单.KTX", "销售单.KTX"},
+        {"a.b\\销售单", "a.b\\销售单.KTX", "a.b\\销售单"},
+        {"a.b/销售单", "a.b/销售单.KTX", "a.b/销售单"},
+        {"销售单.KTX", "销售单.KTX", "销售单.KTX"},
+        {"采购单-1", "采购单-1.KTX", "采购单-1.KTX"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompleteLauncherName(c.name), c.launcher) << c.name;
+        EXPECT_EQ(CompletePreviewName(c.name), c.preview) << c.name;
+    }
+}
+
+TEST_F(PrintEntryTest, FirstPreviewStoresADefaultStyleAndShowsTheFilledPages) {
+    TDataPacket h = Header(), b = Goods(75);
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品列表", 0), 1000);
+    ASSERT_EQ(preview.Calls, 1);
+    EXPECT_GE(preview.Pages, 2);
+    EXPECT_TRUE(Has(preview.FirstPage, "商品列表"));
+    EXPECT_TRUE(Has(preview.FirstPage, "云杉商贸"));
+    EXPECT_TRUE(Has(preview.FirstPage, "商品名称"));
+    EXPECT_TRUE(Has(preview.FirstPage, "商品1"));
+    EXPECT_TRUE(Has(preview.FirstPage, "第1/" + std::to_string(preview.Pages) + "页"));
+    auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
+    EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("商品列表.KTX"))}).asString(), "默认样式");
+    // The second run reads the stored style.
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品列表.KTX", 0), 1000);
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM printqxv").asInt(), 1);
+    EXPECT_EQ(preview.Calls, 2);
+    // Printing goes through the print host.
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品列表", 1), 0);
+    EXPECT_EQ(printed.Calls, 1);
+    EXPECT_EQ(printed.Pages, preview.Pages);
+}
+
+TEST_F(PrintEntryTest, WideReportsAreLandscape) {
+    TDataPacket b;
+    for (int i = 0; i < 12; ++i) b.Columns.push_back({"很长的列名称" + std::to_string(i), TFieldType::ftString, 20});
+    b.Rows.push_back(std::vector<Variant>(12, Variant(std::string("x"))));
+    TReportModel m;
+    BuildDefaultTemplate(nullptr, &b, "宽表", m);
+    EXPECT_EQ(m.Borientation, 1);
+    EXPECT_GT(m.PageWidth(), m.Pageheight());
+    int width = 0;
+    for (const auto& c : m.Line(m.LineCount() - 1)->CellList) width += c->CellWidth();
+    EXPECT_EQ(width, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx);
+    TDataPacket narrow = Goods(1);
+    BuildDefaultTemplate(nullptr, &narrow, "窄表", m);
+    EXPECT_EQ(m.Borientation, 0);
+    EXPECT_TRUE(m.NewPageHeader);
+}
+
+TEST_F(PrintEntryTest, BadCallsAndMissingStyles) {
+    TDataPacket h = Header(), b = Goods(3);
+    EXPECT_EQ(RunLauncher(nullptr, nullptr, "x"), -1);
+    TDataPacket empty;
+    EXPECT_EQ(RunLauncher(&empty, nullptr, "x"), -1);
+    EXPECT_EQ(RunLauncher(&h, &b, ""), -2);
+    Modal.ExpectMessage("传入数据不合法");
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "", 0), -2);
+    // No style and nothing to build one from.
+    Modal.ExpectMessage("指定的打印样式不存在，请用自定义编辑进行修改!");
+    EXPECT_EQ(RunPreviewOrPrint(nullptr, nullptr, "没有的报表", 0), 0);
+    // A packet that is no valid packet: said once, no page, no preview.
+    StoreStyles("坏数据.KTX", {});
+    TDataPacket bad = b;
+    bad.Rows[0].pop_back();
+    Modal.ExpectMessage("非法数据，无法执行打印！");
+    EXPECT_EQ(RunPreviewOrPrint(&h, &bad, "坏数据", 0), 0);
+    EXPECT_EQ(preview.Calls, 0);
+    // A damaged stored template: its message, nothing shown, store as it was.
+    {
+        auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
+        db->exec("UPDATE printqxv SET FStream = ?", {Variant(std::vector<std::uint8_t>{9, 9, 9, 9, 9})});
+    }
+    Modal.ExpectMessage("ReadRPTMode 读取数据出错");
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "坏数据", 0), 0);
+    EXPECT_EQ(preview.Calls, 0);
+    EXPECT_EQ(TRptModeFile().ReadPTmodeID("坏数据.KTX"), 0);
+    // An exception of the preview is shown and does not escape.
+    StoreStyles("抛出.KTX", {});
+    SetPrintHost({nullptr, [](const std::filesystem::path&, int) { throw Exception("预览坏了"); }, nullptr});
+    Modal.ExpectMessage("打印预览时出错！预览坏了");
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "抛出", 0), 0);
+}
+
+TEST_F(PrintEntryTest, PreviewNeedsNoReadyPrinter) {
+    TDataPacket h = Header(), b = Goods(3);
+    printerReady = false;
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品", 0), 1000);
+    EXPECT_EQ(preview.Calls, 1);
+    Modal.ExpectMessage("当前打印机没有准备好,如果是网络打印机请检查是否有访问权限!");
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品", 1), 0);
+    EXPECT_EQ(printed.Calls, 0);
+}
+
+TEST_F(PrintEntryTest, LauncherReturnsTheChosenStyleAndRecordsItFromTheListText) {
+    StoreStyles("销售单.KTX", {1, 3});
+    TDataPacket h = Header(), b = Goods(3);
+    Modal.ExpectForm("TfrmMain", [](TForm& f) {
+        auto* combo = f.Find<TComboBox>("Cmb_PrintType");
+        ASSERT_EQ(combo->Items->Count(), 3);
+        EXPECT_EQ(combo->ItemIndex, 2);   // the printing style 3 is the third item
+        SelectItem(combo, 1);
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "销售单"), 1002);
+    EXPECT_EQ(TRptModeFile().ReadPTmodeID("销售单.KTX"), 1);
+    // The third item is style 3, though it is the third in the list.
+    Modal.ExpectForm("TfrmMain", [](TForm& f) {
+        SelectItem(f.Find<TComboBox>("Cmb_PrintType"), 2);
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "销售单"), 1003);
+    EXPECT_EQ(TRptModeFile().ReadPTmodeID("销售单.KTX"), 3);
+    // Preview from the launcher.
+    Modal.ExpectForm("TfrmMain", [](TForm& f) {
+        Click(f.Find<TBitBtn>("BitBtn1"));
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "销售单"), 1003);
+    EXPECT_EQ(preview.Calls, 1);
+}
+
+TEST_F(PrintEntryTest, QuickPrintSkipsTheLauncher) {
+    Config("QUICKPRINTENTER=yes");
+    TDataPacket b = Goods(3);
+    EXPECT_EQ(RunLauncher(nullptr, &b, "快速"), 0);   // the body alone is enough
+    EXPECT_EQ(printed.Calls, 1);
+    EXPECT_TRUE(Modal.Seen().empty());
+}
+
+TEST_F(PrintEntryTest, PrintLimitDisablesCustomEditing) {
+    TDataPacket b = Goods(3);
+    Config("PRINTLIMIT=no");
+    Modal.ExpectForm("TfrmMain", [](TForm& f) {
+        auto* main = dynamic_cast<TfrmMain*>(&f);
+        ASSERT_NE(main, nullptr);
+        EXPECT_FALSE(main->CustomEditEnabled());
+        EXPECT_FALSE(main->BitBtn2->Enabled);
+        PressKey(main->Cmb_PrintType, VK_F9);
+        main->CustomEdit();   // even called directly it does nothing
+        Click(main->BitBtn3);
+    });
+    EXPECT_EQ(RunLauncher(nullptr, &b, "受限"), 1001);
+    Config("PRINTLIMIT=");
+    Modal.ExpectForm("TfrmMain", [this](TForm& f) {
+        auto* main = dynamic_cast<TfrmMain*>(&f);
+        EXPECT_EQ(TfrmMain::Current(), main);
+        Modal.ExpectMessage("该功能正在开发中...");
+        Click(main->BitBtn2);
+        Click(main->BitBtn3);
+    });
+    EXPECT_EQ(RunLauncher(nullptr, &b, "受限"), 1001);
+    EXPECT_EQ(TfrmMain::Current(), nullptr);
+}
+
+TEST_F(PrintEntryTest, ScrollBoxTellsEveryMoveButNotTheRelease) {
+    TForm form(nullptr);
+    auto* box = new TERScrollBox(&form);
+    box->Parent = &form;
+    box->SetBounds(0, 0, 100, 100);
+    auto* inner = new TPanel(&form);
+    inner->Parent = box;
+    inner->SetBounds(0, 0, 400, 400);
+    form.SetBounds(0, 0, 120, 120);
+    form.SetVisible(true);
+    ProcessEvents();
+    box->UpdateScrollRange();
+    ASSERT_GT(box->verticalScrollBar()->maximum(), 30);
+    int v = 0, h = 0;
+    box->OnVScroll = [&](TObject* s) {
+        EXPECT_EQ(s, box);
+        ++v;
+    };
+    box->OnHScroll = [&](TObject*) { ++h; };
+    for (int pos : {10, 20, 30}) box->verticalScrollBar()->setValue(pos);
+    box->horizontalScrollBar()->setValue(15);
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(h, 1);
+    emit box->verticalScrollBar()->sliderReleased();
+    box->verticalScrollBar()->setValue(30);   // no move: nothing
+    EXPECT_EQ(v, 3);
+}
+
+TEST(PrintLibraryExports, OnlyTheEntryPointsAreVisible) {
+    void* lib = ::dlopen(KARST_PRINT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    for (const char* name : {"RunPrint", "Run_PriveFrm", "Run_DesignFrmGrd"}) EXPECT_NE(::dlsym(lib, name), nullptr) << name;
+    for (const char* name : {"_ZN5Print17RunPreviewOrPrintEPK11TDataPacketS2_RKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi",
+                             "_ZN10TReportRun10BuildPagesEv", "_Z20MakeTemplateFileNameRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_i"})
+        EXPECT_EQ(::dlsym(lib, name), nullptr) << name;
+    using RunPrintFn = int (*)(void*, const TDataPacket*, const TDataPacket*, const char*);
+    auto runPrint = reinterpret_cast<RunPrintFn>(::dlsym(lib, "RunPrint"));
+    ASSERT_NE(runPrint, nullptr);
+    EXPECT_EQ(runPrint(nullptr, nullptr, nullptr, "x"), -1);
+    ::dlclose(lib);
+}
