@@ -20,6 +20,9 @@
 #ifdef KARST_HAVE_MASTERDATA_OPENERS
 #include "MasterDataOpeners.h"
 #endif
+#ifdef KARST_HAVE_PRINT_LIBRARY
+#include "print/PrintLibrary.h"
+#endif
 
 #include <cstring>
 #include <string>
@@ -52,6 +55,12 @@ int main(int argc, char** argv)
 #endif
 #ifdef KARST_HAVE_MASTERDATA_OPENERS
     RegisterMasterDataOpeners();
+#endif
+
+#ifdef KARST_HAVE_PRINT_LIBRARY
+    // Lists and bills print and preview through libprint.so.
+    static TPrintApiLibrary printLibrary;
+    SetPrintLibrary(&printLibrary);
 #endif
 
     TDmClient dm;
