@@ -1,6 +1,6 @@
 // The data module's wrappers and session services against the real server
 // on a fresh demo account set.
-#include "DmFixture.h"
+#include "testing/ClientFixture.h"
 
 #include "SystemMessage.h"
 #include "uClientDataSet.h"
@@ -11,7 +11,7 @@
 #include "platform/core/Format.h"
 #include "database/TemplateBuilder.h"
 
-using namespace dmtest;
+using DmTest = karst::testing::ClientTest<>;
 
 namespace {
 
