@@ -28,6 +28,7 @@ template <class F>
 int Guarded(const char* failure, F&& f) {
     try {
         Print::InstallMessageBoxes();
+        Print::InstallPrinting();
         return f();
     } catch (const std::exception& e) {
         try {

@@ -32,6 +32,12 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
 // The folder of libprint.so (where libsheetex.so is looked for).
 std::filesystem::path LibraryFolder();
 
+// The engine's printing and preview through the report control and the
+// preview window.
+void InstallPrintHost();
+// The above, the real-font measurer and the printer hooks; once.
+void InstallPrinting();
+
 // Installs the library's message boxes (captioned "云杉系统提示！") over the
 // window layer.
 void InstallMessageBoxes();

@@ -297,3 +297,61 @@ TEST(PrintLibraryExports, OnlyTheEntryPointsAreVisible) {
     EXPECT_EQ(runPrint(nullptr, nullptr, nullptr, "x"), -1);
     ::dlclose(lib);
 }
+
+// ---- to PDF ---------------------------------------------------------------------
+
+#include "PrintTestSupport.h"
+#include "print/control/ReportControl.h"
+#include "print/measure/FontMeasurer.h"
+
+namespace {
+
+class PrintToPdfTest : public PrintEntryTest {
+protected:
+    void SetUp() override {
+        PrintEntryTest::SetUp();
+        PrintTest::InstallFakePrinters();
+        InstallFontMeasurer();
+        InstallPrinterHooks();
+        InstallPrintHost();
+    }
+    void TearDown() override {
+        SetPrinterHooks({});
+        SetPrinterSource(nullptr);
+        SetTextMeasurer(nullptr);
+        PrintEntryTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(PrintToPdfTest, LauncherStartPrintWritesTheFilledPages) {
+    TDataPacket h = Header(), b = Goods(70);
+    const auto pdf = home / "商品.pdf";
+    Modal.ExpectForm("TfrmMain", [&](TForm& f) {
+        Modal.ExpectFileDialog(pdf.string());
+        Click(f.Find<TBitBtn>("BitBtn6"));
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "商品列表"), 1001);
+    const auto pages = PrintTest::PdfPages(pdf);
+    ASSERT_GE(pages.size(), 2u);
+    const int n = static_cast<int>(pages.size());
+    std::string all;
+    for (int i = 0; i < n; ++i) {
+        const std::string& p = pages[static_cast<std::size_t>(i)];
+        EXPECT_NE(p.find("商品列表"), std::string::npos) << i;
+        EXPECT_NE(p.find("云杉商贸"), std::string::npos) << i;
+        EXPECT_NE(p.find("商品名称"), std::string::npos) << i;
+        EXPECT_NE(p.find("第" + std::to_string(i + 1) + "/" + std::to_string(n) + "页"), std::string::npos) << i;
+        all += p;
+    }
+    // Every goods line once, in order.
+    std::size_t at = 0;
+    for (int i = 1; i <= 70; ++i) {
+        const std::string name = "商品" + std::to_string(i) + " ";
+        const auto found = all.find(name, at);
+        ASSERT_NE(found, std::string::npos) << name;
+        at = found + name.size();
+    }
+}
