@@ -355,3 +355,37 @@ TEST_F(PrintToPdfTest, LauncherStartPrintWritesTheFilledPages) {
         at = found + name.size();
     }
 }
+
+#include "print/preview/Preview.h"
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+TEST_F(PrintToPdfTest, PreviewShowsThePagesAndClosesWith1000) {
+    TDataPacket h = Header(), b = Goods(70);
+    std::vector<std::string> seen;
+    int pages = 0;
+    // The preview is a modal dialog: look at it once it is up, page on,
+    // and close it.
+    std::function<void()> drive = [&] {
+        TPreviewForm* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = dynamic_cast<TPreviewForm*>(w); p && p->isVisible()) form = p;
+        if (!form) {
+            QTimer::singleShot(10, drive);
+            return;
+        }
+        pages = form->PageCount;
+        seen.push_back(form->LbPageCount->text().toStdString());
+        form->Next();
+        seen.push_back(form->LbPageCount->text().toStdString());
+        form->Last();
+        seen.push_back(form->LbPageCount->text().toStdString());
+        form->reject();
+    };
+    QTimer::singleShot(0, drive);
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品列表", 0), 1000);
+    ASSERT_GE(pages, 2);
+    const std::string n = std::to_string(pages);
+    EXPECT_EQ(seen, (std::vector<std::string>{n + "页中的第1页", n + "页中的第2页", n + "页中的第" + n + "页"}));
+}
