@@ -86,6 +86,8 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     const auto sep = reportName.find_last_of("/\\");
     std::string title = sep == std::string::npos ? reportName : reportName.substr(sep + 1);
     if (const auto dot = title.rfind('.'); dot != std::string::npos) title.erase(dot);
+    // Window captions end the name at their "-" (销售单-): the title does not.
+    while (title.size() > 1 && title.back() == '-') title.pop_back();
 
     std::vector<TColumnDesc> cols;
     if (!MissingPacket(body)) cols = body->Columns;
