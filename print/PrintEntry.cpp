@@ -25,15 +25,25 @@ std::string CompletePreviewName(const std::string& name) {
 
 bool MissingPacket(const TDataPacket* p) { return !p || p->Columns.empty(); }
 
-std::filesystem::path LibraryFolder() {
+namespace {
+// The folder of the file that holds this code, found when the library is
+// loaded: the loader may name it relative to the working folder of that
+// moment.
+std::filesystem::path FindLibraryFolder() {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) && info.dli_fname) {
-        std::error_code ec;
-        auto p = std::filesystem::canonical(info.dli_fname, ec);
+    std::error_code ec;
+    if (::dladdr(reinterpret_cast<void*>(&FindLibraryFolder), &info) && info.dli_fname) {
+        std::filesystem::path file(info.dli_fname);
+        if (file.is_relative() && file.string().find('/') == std::string::npos) file = std::filesystem::read_symlink("/proc/self/exe", ec);
+        auto p = std::filesystem::canonical(file, ec);
         if (!ec) return p.parent_path();
     }
-    return ModuleDir();
+    return {};
 }
+const std::filesystem::path gLibraryFolder = FindLibraryFolder();
+} // namespace
+
+std::filesystem::path LibraryFolder() { return gLibraryFolder.empty() ? ModuleDir() : gLibraryFolder; }
 
 void InstallMessageBoxes() {
     SetMessageHandler([](const std::string& text, const std::string& caption, int flags) {

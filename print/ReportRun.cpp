@@ -111,8 +111,13 @@ void TReportRun::ClearPageFiles() { DeleteFolderFiles(pageFolder_); }
 
 bool TReportRun::LoadTemplate(TMemoryStream& stream) {
     auto m = std::make_unique<TReportModel>();
+    int version = 0;
     try {
         stream.SetPosition(0);
+        if (stream.Size() >= 4) {
+            const std::uint8_t* b = stream.Memory();
+            version = b[0] | (b[1] << 8);
+        }
         if (!m->LoadFromStream(stream)) return false;
     } catch (const std::exception& e) {
         ShowMsgBox(std::string("读取打印样式出错：") + e.what(), mbIconError);
@@ -120,6 +125,12 @@ bool TReportRun::LoadTemplate(TMemoryStream& stream) {
     }
     template_ = std::move(m);
     TReportModel& t = *template_;
+    // Templates stored in the page layout kept no paper size: an A4 one
+    // gets the A4 size.
+    if (version == 0xAA62 && t.PaperName.find("A4") != std::string::npos) {
+        t.PageWidthMM = t.Borientation ? 2970 : 2100;
+        t.PageHeightMM = t.Borientation ? 2100 : 2970;
+    }
     DataLine = std::max(t.MaxDataLines, 1);
     FixRow = t.FixRow;
     UsePos = t.UsePos;

@@ -389,3 +389,22 @@ TEST_F(PrintToPdfTest, PreviewShowsThePagesAndClosesWith1000) {
     const std::string n = std::to_string(pages);
     EXPECT_EQ(seen, (std::vector<std::string>{n + "页中的第1页", n + "页中的第2页", n + "页中的第" + n + "页"}));
 }
+
+TEST_F(PrintEntryTest, SpreadsheetExportLoadsOnlyTheLibraryBesideThisOne) {
+    TDataPacket b = Goods(3);
+    const std::string expected = (LibraryFolder() / "libsheetex.so").string();
+    ASSERT_TRUE(std::filesystem::path(expected).is_absolute());
+    Modal.ExpectForm("TfrmMain", [&](TForm& f) {
+        Modal.ExpectMessage("如果您的EXCEL不能正常启动");
+        if (std::filesystem::exists(expected)) Modal.ExpectMessage("", IDOK);
+        else Modal.ExpectMessage("导出Excel时出现错误" + expected);
+        Click(f.Find<TBitBtn>("btnexcel"));
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    // A library of that name in the working folder is never the one loaded.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(home);
+    { std::ofstream(home / "libsheetex.so") << "not a library"; }
+    EXPECT_EQ(RunLauncher(nullptr, &b, "导出"), 1001);
+    std::filesystem::current_path(cwd);
+}

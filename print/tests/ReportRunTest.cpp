@@ -619,3 +619,35 @@ TEST(ReportRun, DisplayFormats) {
         EXPECT_EQ(run.FormatCellValue(cell, c.text), c.want) << c.text << " " << c.displayFormat << " " << c.expression;
     }
 }
+
+TEST(ReportRun, UserFieldsAreComputedOnTheBody) {
+    PrintHome home;
+    Tpl t;
+    t.Line({"#名称", "#双倍", "#说明"});
+    t.Line({"合计", "!双倍"});
+    t.m.SetExpressionCount(2);
+    t.m.Expressions[0] = {"双倍", "金额*2", static_cast<int>(TFieldType::ftFloat)};
+    t.m.Expressions[1] = {"说明", "'第'+名称", static_cast<int>(TFieldType::ftString)};
+    TReportRun run;
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    TDataPacket body = ListReport::Bodies(3);
+    ASSERT_TRUE(run.SetData(nullptr, &body));
+    EXPECT_FALSE(run.DataInvalid);
+    run.BuildPages();
+    const Page p = ReadPage(run.PageFile(1));
+    ASSERT_EQ(p.Lines.size(), 4u);
+    EXPECT_EQ(p.Lines[0].Texts, (std::vector<std::string>{"R1", "2", "第R1"}));
+    EXPECT_EQ(p.Lines[2].Texts, (std::vector<std::string>{"R3", "6", "第R3"}));
+    EXPECT_EQ(p.Lines[3].Texts[1], "12");
+
+    // A field that cannot be declared makes the data invalid: no page.
+    t.m.Expressions[1] = {"坏", "1", static_cast<int>(TFieldType::ftDate)};
+    auto s2 = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s2));
+    EXPECT_TRUE(run.SetData(nullptr, &body));
+    EXPECT_TRUE(run.DataInvalid);
+    EXPECT_TRUE(home.Saw("添加表达式错误!"));
+    run.BuildPages();
+    EXPECT_EQ(PageFilesIn(run.PageFolder()), 0);
+}
