@@ -183,10 +183,10 @@ int RunPreviewOrPrint(const TDataPacket* header, const TDataPacket* body, const 
     }
     const bool preview = (mode & 0xFF) == 0;
     int result = 0;
-    TReportRun run;
     TRptModeFile store;
     TMemoryStream stream;
     try {
+        TReportRun run;
         const std::string name = CompletePreviewName(reportName);
         int style = store.ReadPTmodeID(name);
         if (style == -1) {

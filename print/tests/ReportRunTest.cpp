@@ -321,14 +321,23 @@ TEST(ReportRun, SplitDocuments) {
         for (int i = 1; i <= 12; ++i) rows.push_back({"B", static_cast<double>(i)});
         SplitReport r(rows, 5);
         r.t.m.FixRow = true;
+        for (const char* total : {"*金额", "|金额", "`本页行数"}) {
+            TReportCell* c = r.t.m.Line(2)->AddCell();
+            c->SetCellWidth(100);
+            c->SetCellText(total);
+        }
         r.Build();
         EXPECT_EQ(r.run.PageCount, 4);
         EXPECT_EQ(PageFilesIn(r.run.PageFolder()), 4);
-        EXPECT_EQ(ReadPage(r.run.PageFile(2)).Lines.back().Texts[1], "15");
-        EXPECT_EQ(ReadPage(r.run.PageFile(3)).Lines.back().Texts[1], "40");
-        const Page last = ReadPage(r.run.PageFile(4));
-        EXPECT_EQ(last.Lines.back().Texts[1], "23");
-        EXPECT_EQ(last.Fillers(), 3);
+        // page, running and document totals of each page, and its row count
+        const std::vector<std::vector<std::string>> totals = {
+            {"小计", "1000", "1000", "1000", "1"},
+            {"小计", "15", "15", "78", "12"},
+            {"小计", "40", "55", "78", "12"},
+            {"小计", "23", "78", "78", "12"},
+        };
+        for (int p = 1; p <= 4; ++p) EXPECT_EQ(ReadPage(r.run.PageFile(p)).Lines.back().Texts, totals[static_cast<std::size_t>(p - 1)]) << p;
+        EXPECT_EQ(ReadPage(r.run.PageFile(4)).Fillers(), 3);
     }
     {
         SCOPED_TRACE("totals only: one row per document");
