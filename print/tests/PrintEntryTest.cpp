@@ -408,3 +408,31 @@ TEST_F(PrintEntryTest, SpreadsheetExportLoadsOnlyTheLibraryBesideThisOne) {
     EXPECT_EQ(RunLauncher(nullptr, &b, "导出"), 1001);
     std::filesystem::current_path(cwd);
 }
+
+#include <QDialog>
+
+TEST_F(PrintEntryTest, TheSharedLibraryPreviewsOnItsOwn) {
+    // libprint.so keeps its own copy of the window layer, as in the client:
+    // its preview is a real modal window, closed here when it is up.
+    void* lib = ::dlopen(KARST_PRINT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    using PreviewFn = int (*)(void*, const TDataPacket*, const TDataPacket*, const char*, int);
+    auto preview = reinterpret_cast<PreviewFn>(::dlsym(lib, "Run_PriveFrm"));
+    ASSERT_NE(preview, nullptr);
+    bool closed = false;
+    std::function<void()> closeIt = [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            closed = true;
+            d->reject();
+            return;
+        }
+        QTimer::singleShot(10, closeIt);
+    };
+    QTimer::singleShot(0, closeIt);
+    TDataPacket h = Header(), b = Goods(40);
+    EXPECT_EQ(preview(nullptr, &h, &b, "共享库", 0), 1000);
+    EXPECT_TRUE(closed);
+    auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
+    EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("共享库.KTX"))}).asString(), "默认样式");
+    ::dlclose(lib);
+}
