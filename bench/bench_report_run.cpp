@@ -51,8 +51,9 @@ TMemoryStream TemplateFor(const TDataPacket& body) {
     for (int i = 0; i < m.Line(m.LineCount() - 2)->CellCount(); ++i) {
         TReportCell* c = total->AddCell();
         c->SetCellWidth(m.Line(m.LineCount() - 2)->Cell(i)->CellWidth());
-        c->SetCellText(i == 6 ? "!金额" : "");
+        c->SetCellText(i == 6 ? "!金额" : i == 5 ? "*金额" : i == 4 ? "^金额" : "");
     }
+    m.EveryAllTotal = true;
     m.UpdateLayout();
     TMemoryStream s;
     m.SaveToStream(s);
@@ -115,16 +116,19 @@ long PeakRssKb() {
 
 // Peak memory of a run over its input: the input packet is made first, so
 // that what grows is what the engine holds.
-double RunPeakGrowthMb(int rows) {
+double RunPeakGrowthMb(int rows, double& ms, int& pages) {
     const TDataPacket body = Rows(rows), header = Header();
     TMemoryStream tpl = TemplateFor(body);
     const long before = PeakRssKb();
+    const auto t0 = std::chrono::steady_clock::now();
     {
         TReportRun run;
         run.LoadTemplate(tpl);
         run.SetData(&header, &body);
         run.BuildPages();
+        pages = run.PagesWritten();
     }
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     return static_cast<double>(PeakRssKb() - before) / 1024.0;
 }
 
@@ -141,8 +145,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     // The memory figures: a small run first, then the large one; the growth
     // of the peak over each run's own input.
-    const double small = RunPeakGrowthMb(1000);
-    const double large = RunPeakGrowthMb(100000);
+    double smallMs = 0, largeMs = 0;
+    int smallPages = 0, largePages = 0;
+    const double small = RunPeakGrowthMb(1000, smallMs, smallPages);
+    const double large = RunPeakGrowthMb(100000, largeMs, largePages);
+    std::printf("report_run_build_100000_rows %.0f ms\n", largeMs);
+    std::printf("report_run_pages_100000_rows %d pages\n", largePages);
     std::printf("report_run_peak_growth_1000_rows %.1f MB\n", small);
     std::printf("report_run_peak_growth_100000_rows %.1f MB\n", large);
     std::printf("report_run_peak_growth_difference %.1f MB\n", large - small);

@@ -216,26 +216,33 @@ int TReportRun::EarlierRecords() const {
 }
 
 double TReportRun::SumRecords(const std::string& fieldName, int skip, int count, const std::string& label, bool withMessage) {
+    lastVisited_ = 0;
     TField* f = body_.FindField(fieldName);
     if (!f) return 0;
     if (!SummableType(f->DataType())) {
         ShowInfoBox("对于求总计值 [" + fieldName + "] 字段的值是不支持的数据类型。");
         return 0;
     }
-    double sum = 0;
-    int visited = 0;
-    try {
-        const int records = body_.RecordCount();
-        skip = std::max(skip, 0);
-        if (count > 0 && skip < records) {
-            body_.GoToRecord(skip + 1);
-            for (; visited < count && !body_.Eof(); ++visited, body_.Next()) sum += FieldValue(f);
+    const int records = body_.RecordCount();
+    skip = std::clamp(skip, 0, records);
+    count = std::clamp(count, 0, records - skip);
+    // The body does not change while pages are built: the running sums of
+    // a field are made once, and every total is then a difference of two.
+    auto it = prefixSums_.find(f->FieldName());
+    if (it == prefixSums_.end()) {
+        std::vector<double> sums(1, 0.0);
+        sums.reserve(static_cast<std::size_t>(records) + 1);
+        try {
+            for (body_.First(); !body_.Eof(); body_.Next()) sums.push_back(sums.back() + FieldValue(f));
+        } catch (const std::exception& e) {
+            ShowInfoBox(FillPercent(PrintResourceText(rsPageTotalError), withMessage ? label + e.what() : label));
+            sums.resize(static_cast<std::size_t>(records) + 1, sums.back());
         }
-    } catch (const std::exception& e) {
-        ShowInfoBox(FillPercent(PrintResourceText(rsPageTotalError), withMessage ? label + e.what() : label));
+        sums.resize(static_cast<std::size_t>(records) + 1, sums.back());
+        it = prefixSums_.emplace(f->FieldName(), std::move(sums)).first;
     }
-    lastVisited_ = visited;
-    return sum;
+    lastVisited_ = count;
+    return it->second[static_cast<std::size_t>(skip + count)] - it->second[static_cast<std::size_t>(skip)];
 }
 
 double TReportRun::PageTotal(const std::string& field, const std::string&) {

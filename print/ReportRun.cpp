@@ -160,6 +160,7 @@ bool TReportRun::LoadTemplate(TMemoryStream& stream) {
 
 bool TReportRun::SetData(const TDataPacket* header, const TDataPacket* body) {
     DataInvalid = false;
+    prefixSums_.clear();
     summaryBuilt_ = false;
     try {
         header_.ClearExpressionFields();
@@ -199,6 +200,7 @@ bool TReportRun::SetData(const TDataPacket* header, const TDataPacket* body) {
 }
 
 void TReportRun::PrepareRuns() {
+    prefixSums_.clear();
     if (FenDan == 1) PrepareSplit();
     if (template_->PrintOptions & 2) PrepareGroups();
 }
@@ -399,6 +401,7 @@ void TReportRun::BuildPages() {
         FenDan = 0;
     }
     CountPages();
+    prefixSums_.clear();
     page_ = std::make_unique<TReportModel>();
     static_cast<TReportSettings&>(*page_) = static_cast<const TReportSettings&>(*template_);
     page_->FixRow = FixRow;

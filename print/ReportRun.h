@@ -160,6 +160,7 @@ private:
     int documentPage_ = 1;
     int rowCountVar_ = 0;
     int lastVisited_ = 0;
+    std::map<std::string, std::vector<double>> prefixSums_;   // running sums of body fields, per build
     int pagesWritten_ = 0;
     bool summaryBuilt_ = false;
 };
