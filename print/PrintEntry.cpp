@@ -189,6 +189,10 @@ int RunPreviewOrPrint(const TDataPacket* header, const TDataPacket* body, const 
         TReportRun run;
         const std::string name = CompletePreviewName(reportName);
         int style = store.ReadPTmodeID(name);
+        // A name that ends in two digits is stored under its key without
+        // them: such a report has its style, and a default one must not
+        // replace it.
+        if (style == -1 && TemplateKey(name) != name) style = store.ReadPTmodeID(TemplateKey(name));
         if (style == -1) {
             // A report without a style gets a basic one made from its
             // packets, stored like any other so that it can be designed.

@@ -134,6 +134,17 @@ TEST_F(PrintEntryTest, FirstPreviewStoresADefaultStyleAndShowsTheFilledPages) {
     EXPECT_EQ(printed.Pages, preview.Pages);
 }
 
+TEST_F(PrintEntryTest, ADefaultStyleNeverReplacesAStoredOne) {
+    // "明细账01" is stored under the key 明细账.KTX: the style the operator
+    // designed there is printed, not replaced by a default one.
+    StoreStyles("明细账.KTX", {});
+    TDataPacket h = Header(), b = Goods(3);
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(RunPreviewOrPrint(&h, &b, "明细账01", 0), 1000);
+    auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
+    EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("明细账.KTX"))}).asString(), "基本");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM printqxv").asInt(), 1);
+}
+
 TEST_F(PrintEntryTest, WideReportsAreLandscape) {
     TDataPacket b;
     for (int i = 0; i < 12; ++i) b.Columns.push_back({"很长的列名称" + std::to_string(i), TFieldType::ftString, 20});
