@@ -25,6 +25,9 @@
 #if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
 #include "uAdminServer.h"
 #endif
+#ifdef KARST_HAVE_PRINT_LIBRARY
+#include "print/PrintLibrary.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -81,6 +84,12 @@ int main(int argc, char** argv)
 #endif
 #if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
     karst::admin::Hooks().SelectEmployees = PickEmployees;
+#endif
+
+#ifdef KARST_HAVE_PRINT_LIBRARY
+    // Lists and bills print and preview through libprint.so.
+    static TPrintApiLibrary printLibrary;
+    SetPrintLibrary(&printLibrary);
 #endif
 
     TDmClient dm;
