@@ -1107,7 +1107,8 @@ public:
         Bill b;
         if (!loadHeader(id, b))
             return -1001;
-        if (!isPostable(b.type))
+        // A bill already posted is never posted again.
+        if (!isPostable(b.type) || integer(s_.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(id)})) == 2)
             return -1001;
         loadLines(b, "d_BakDly");
         if (int rc = checkDate(b.date))

@@ -333,6 +333,12 @@ TEST(Posting, RefusalsInTheirOrderWriteNothing)
         EXPECT_EQ(b.post(c.h, c.lines), c.code);
         EXPECT_EQ(b.fingerprint(), before);
     }
+    // A bill already posted is not posted a second time.
+    const long long done = b.count("select min(BilId) from d_Bilndx where Draft = 2");
+    b.s().begin();
+    EXPECT_EQ(b.s().callProcedure("D_createbill;1", {{"@nBilID", Variant(done)}}).returnValue, -1001);
+    b.s().rollback();
+    EXPECT_EQ(b.fingerprint(), before);
     // Text with quotes and the placeholder is stored as typed.
     long long id = 0;
     ASSERT_EQ(b.post(quoted, {{"G1", 1, 5}}, &id), 0);
