@@ -105,15 +105,18 @@ void BM_Post10LinesThroughSaveBil(benchmark::State& state)
     std::string lines;
     for (int g = 0; g < 10; ++g)
         lines += line("#Bilid#", date, "G" + std::to_string(g), 5, 10 + g);
+    const char* mode = state.range(0) ? "S" : "D";
     int n = 0;
     Variant out;
     for (auto _ : state) {
-        const int rc = server.SaveBil(title(date, ++n), lines, "S", 0, out);
-        if (rc != 0)
-            state.SkipWithError("post refused");
+        const int rc = server.SaveBil(title(date, ++n), lines, mode, 0, out);
+        if (rc != (state.range(0) ? 0 : 10))
+            state.SkipWithError("save refused");
     }
 }
-BENCHMARK(BM_Post10LinesThroughSaveBil)->Unit(benchmark::kMicrosecond)->Iterations(300);
+// Argument 1 posts; 0 saves the same texts as a draft (no posting), which
+// shows what the posting itself adds.
+BENCHMARK(BM_Post10LinesThroughSaveBil)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_Raw10LineTransaction(benchmark::State& state)
 {
@@ -218,7 +221,7 @@ public:
     {
         for (const Run& r : runs) {
             const double us = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("SaveBil") != std::string::npos)
+            if (r.benchmark_name().find("SaveBil/1") != std::string::npos)
                 g_saveBilMicros = us;
             if (r.benchmark_name().find("Raw10") != std::string::npos)
                 g_rawMicros = us;

@@ -195,6 +195,15 @@ TEST_F(PostingSave, UniqueNumbersAreCheckedInsideTheSave)
     EXPECT_EQ(server->SaveBil(title(2, d("01-06"), "JH-7", "S1", 100), line("#Bilid#", 2, d("01-06"), "G1", 1, 10), "D", 0, out), 1);
     EXPECT_EQ(server->SaveBil(title(12, d("01-06"), "JH-7", "C1", 100), line("#Bilid#", 12, d("01-06"), "G1", 1, 10), "S", 0, out),
               0);
+    // Orders: a second order of the type with the same number is refused.
+    const std::string order = "Insert InTo  d_Order([BilType], [Date], [Number], [Uid], [Sid], [period], [draft], [orderover],"
+                              " [userover]) Values(1,'" + d("01-06") + "','DD-1','S1','W1',1,'2','0','0')";
+    const std::string orderLine = " INSERT INTO [d_OrderDetail]([toNum],[Gid],[Num],[price],[Amount],[Biltype],[Sid],BilId)"
+                                  "VALUES(0,'G1',5,10,50,1,'W1',#Bilid#)";
+    EXPECT_EQ(server->SaveBil(order, orderLine + orderLine, "O", 0, out), 2);
+    EXPECT_EQ(server->SaveBil(order, orderLine, "O", 0, out), -1);
+    EXPECT_EQ(outParam(out, "@szMsg").toString(), "单据编号【DD-1】已经存在，不能过账，请输入新的号码！");
+    EXPECT_EQ(count("select count(*) from d_Order"), 1);
     db().exec("update d_SystemCon set Stats = 0 where ConId = 48");
     EXPECT_EQ(server->SaveBil(title(2, d("01-06"), "JH-7", "S1", 100), line("#Bilid#", 2, d("01-06"), "G1", 10, 10), "S", 0, out),
               0);
