@@ -97,9 +97,10 @@ void BM_Post10LinesThroughSaveBil(benchmark::State& state)
     };
     TKarstServer server(context);
     server.ConnectDB("BENCH", "127.0.0.1");
-    if (!server.DbSession()->home().exists("posting"))
-        server.CreateZT("posting", "0");
-    server.ChangeDB("posting");
+    const std::string name = "posting" + std::to_string(state.range(0));
+    if (!server.DbSession()->home().exists(name))
+        server.CreateZT(name, "0");
+    server.ChangeDB(name);
     prepare(*server.DbSession(), 10);
     const std::string date = year(*server.DbSession()) + "-01-15";
     std::string lines;

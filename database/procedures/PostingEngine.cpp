@@ -862,8 +862,9 @@ public:
             std::vector<Variant> args{Variant(date), Variant(self)};
             for (const auto& g : goods)
                 args.emplace_back(g);
-            const ResultSet r = s_.query("select distinct d.Bilid from d_BilDetail d join d_Bilndx b on b.BilId = d.Bilid"
-                                         " where d.Date > ? and d.Bilid <> ? and b.Draft = 2 and d.Gid in (" +
+            // Only posted bills have lines in d_BilDetail; the goods and
+            // date index finds them.
+            const ResultSet r = s_.query("select distinct Bilid from d_BilDetail where Date > ? and Bilid <> ? and Gid in (" +
                                              marks(goods.size()) + ")",
                                          args);
             bool grew = false;
@@ -1093,8 +1094,7 @@ public:
                             {Variant(l.price), Variant(roundTo(discount, 4)), Variant(b.date), Variant(l.gid), Variant(b.uid)});
             }
             const std::string latest = text(s_.scalar(
-                "select max(d.Date) from d_BilDetail d join d_Bilndx h on h.BilId = d.Bilid"
-                " where d.Gid = ? and d.BilType = ? and h.Draft = 2 and h.Red = 'F' and d.Bilid <> ?",
+                "select max(Date) from d_BilDetail where Gid = ? and BilType = ? and Red = 'F' and Bilid <> ?",
                 {Variant(l.gid), Variant(b.type), Variant(b.id)}));
             if (b.date >= latest)
                 s_.exec(std::string("update d_Goods set ") + recCol + " = ? where Id = ?", {Variant(l.price), Variant(l.gid)});
