@@ -82,7 +82,7 @@ std::string line(const std::string& bil, const std::string& date, const std::str
            ",0,0,0,0," + amount + ",0,'',1,'','',0,0,0,0,0)";
 }
 
-double g_saveBilMicros = 0, g_rawMicros = 0;
+double g_saveBilMicros = 0, g_rawMicros = 0, g_saveBilCpu = 0, g_rawCpu = 0;
 
 void BM_Post10LinesThroughSaveBil(benchmark::State& state)
 {
@@ -222,10 +222,14 @@ public:
     {
         for (const Run& r : runs) {
             const double us = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("SaveBil/1") != std::string::npos)
+            if (r.benchmark_name().find("SaveBil/1") != std::string::npos) {
                 g_saveBilMicros = us;
-            if (r.benchmark_name().find("Raw10") != std::string::npos)
+                g_saveBilCpu = r.GetAdjustedCPUTime();
+            }
+            if (r.benchmark_name().find("Raw10") != std::string::npos) {
                 g_rawMicros = us;
+                g_rawCpu = r.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -241,10 +245,16 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::printf("\n");
     if (g_saveBilMicros > 0 && g_rawMicros > 0) {
         std::printf("posting_savebil_10_lines  %.1f  us\n", g_saveBilMicros);
         std::printf("posting_raw_10_lines  %.1f  us\n", g_rawMicros);
         std::printf("posting_savebil_over_raw  %.2f  x\n", g_saveBilMicros / g_rawMicros);
+        // The commit's fsync dominates the wall time and varies with the
+        // disk's other load; the processor time shows the posting's own cost.
+        std::printf("posting_savebil_cpu_10_lines  %.1f  us\n", g_saveBilCpu);
+        std::printf("posting_raw_cpu_10_lines  %.1f  us\n", g_rawCpu);
+        std::printf("posting_savebil_cpu_over_raw  %.2f  x\n", g_saveBilCpu / g_rawCpu);
     }
     std::error_code ec;
     fs::remove_all(tempDir(), ec);
