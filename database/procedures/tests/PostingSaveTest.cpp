@@ -310,3 +310,16 @@ TEST_F(PostingSave, ReversalThroughTheClientCall)
     EXPECT_EQ(count("select count(*) from d_Bilndx where Red = 'T' and Number = 'JH-1' and RedBilId = " + std::to_string(bil)), 1);
     EXPECT_EQ(red(o), -4);
 }
+
+TEST_F(PostingSave, BackdatedPurchaseRecostsASale)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    ASSERT_EQ(server->SaveBil(title(12, d("01-10"), "XS-1", "C1", 100), line("#Bilid#", 12, d("01-10"), "G1", 5, 20), "S", 0, out), 0);
+    const std::string sale = std::to_string(outParam(out, "@nBilID").toInt64());
+    EXPECT_NEAR(real("select CostAmount from d_BilDetail where Bilid = " + sale), 50, 1e-9);
+    ASSERT_EQ(server->SaveBil(title(2, d("01-07"), "JH-2", "S1", 130), line("#Bilid#", 2, d("01-07"), "G1", 10, 13), "S", 0, out), 0);
+    EXPECT_NEAR(real("select CostAmount from d_BilDetail where Bilid = " + sale), 57.5, 1e-9);
+    EXPECT_NEAR(real("select Amount from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 172.5, 1e-9);
+    EXPECT_NEAR(real("select BalAmount from d_StockMove where BilId = " + sale), 172.5, 1e-9);
+}
