@@ -91,6 +91,34 @@ void LogInServerObject(TKarstServer& server, const std::string& eid, const std::
                          std::to_string(rc) + ")");
 }
 
+ProcedureDef CreateBillPosting(ProcBody body)
+{
+    return {"D_createbill",
+            {{"@nBilID", DataType::Integer, 0, ParamDirection::InputOutput},
+             {"@szGIDo", DataType::String, 50, ParamDirection::InputOutput},
+             {"@szUIDo", DataType::String, 50, ParamDirection::InputOutput},
+             {"@szBIDo", DataType::String, 50, ParamDirection::InputOutput},
+             {"@szSIDo", DataType::String, 50, ParamDirection::InputOutput}},
+            {},
+            std::move(body)};
+}
+
+TServerContext MakeTestContext(const std::filesystem::path& home, const ProcedureRegistry* registry,
+                               IServerMonitor* monitor, std::filesystem::path demoTemplate,
+                               std::filesystem::path emptyTemplate)
+{
+    TServerContext c;
+    c.home = home;
+    c.monitor = monitor;
+    c.registry = registry;
+    c.requireLogin = true;
+    c.buildTemplate = [demoTemplate, emptyTemplate](bool demo, bool& remove) {
+        remove = false;
+        return demo ? demoTemplate : emptyTemplate;
+    };
+    return c;
+}
+
 std::string NewDbName(const std::string& prefix)
 {
     static std::atomic<int> seq{0};
@@ -168,15 +196,8 @@ SharedServer::SharedServer()
         for (const auto& add : TestProcedureAdders())
             add(registry);
 
-        context.home = home;
-        context.monitor = &monitor;
-        context.registry = &registry;
         // As the real server: no data calls before an operator's login.
-        context.requireLogin = true;
-        context.buildTemplate = [this](bool demo, bool& remove) {
-            remove = false;
-            return demo ? demoTemplate : emptyTemplate;
-        };
+        context = MakeTestContext(home, &registry, &monitor, demoTemplate, emptyTemplate);
         SaveTestConnectionString(home);
     } catch (...) {
         std::error_code ec;

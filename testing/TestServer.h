@@ -81,6 +81,17 @@ void SaveTestConnectionString(const std::filesystem::path& home, const std::stri
 // the login wizard does; SetupError when the server refuses.
 void LogInServerObject(TKarstServer& server, const std::string& eid = "00000", const std::string& password = "");
 
+// The bill save's posting procedure ("D_createbill" with its record id and
+// the four in/out ids of a refused line) with a test's own body.
+karst::sql::ProcedureDef CreateBillPosting(karst::sql::ProcBody body);
+
+// A server context on a test home: the registry and monitor given, logins
+// required as on the real server, CreateZT copying the two templates (kept
+// for the next set).
+TServerContext MakeTestContext(const std::filesystem::path& home, const karst::sql::ProcedureRegistry* registry,
+                               IServerMonitor* monitor, std::filesystem::path demoTemplate,
+                               std::filesystem::path emptyTemplate);
+
 // A fresh account-set name: "<prefix><n>", n counting up in the program.
 std::string NewDbName(const std::string& prefix = "testset");
 

@@ -45,25 +45,18 @@ void BuildTestTemplate(const std::filesystem::path& file, bool demo)
 void RegisterTestProcedures(ProcedureRegistry& r)
 {
     RegisterServerProcedures(r);
-    r.add({"D_createbill",
-           {{"@nBilID", DataType::Integer, 0, ParamDirection::InputOutput},
-            {"@szGIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szUIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szBIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szSIDo", DataType::String, 50, ParamDirection::InputOutput}},
-           {},
-           [](ProcCall& c) {
-               Session& s = c.session();
-               const Variant id = c["@nBilID"];
-               const Variant bad = s.scalar("select Gid from d_BakDly where Bilid = ? and Gid = 'BAD'", {id});
-               if (!bad.isEmptyOrNull()) {
-                   c.set("@szGIDo", bad);
-                   return -5;
-               }
-               s.exec("insert into d_BilDetail (Bilid, Gid, Num) select Bilid, Gid, Num from d_BakDly where Bilid = ?",
-                      {id});
-               return 0;
-           }});
+    r.add(karst::testing::CreateBillPosting([](ProcCall& c) {
+        Session& s = c.session();
+        const Variant id = c["@nBilID"];
+        const Variant bad = s.scalar("select Gid from d_BakDly where Bilid = ? and Gid = 'BAD'", {id});
+        if (!bad.isEmptyOrNull()) {
+            c.set("@szGIDo", bad);
+            return -5;
+        }
+        s.exec("insert into d_BilDetail (Bilid, Gid, Num) select Bilid, Gid, Num from d_BakDly where Bilid = ?",
+               {id});
+        return 0;
+    }));
     r.add({"D_CW_CreateAccountAgin",
            {{"@nBilID", DataType::Integer}},
            {},
@@ -111,14 +104,7 @@ ServerFixture::ServerFixture()
     demoTemplate = home.path() / "tmpl-demo.db";
     BuildTestTemplate(emptyTemplate, false);
     BuildTestTemplate(demoTemplate, true);
-    context.home = home.path();
-    context.monitor = &monitor;
-    context.registry = &registry;
-    context.requireLogin = true;
-    context.buildTemplate = [this](bool demo, bool& remove) {
-        remove = false;
-        return demo ? demoTemplate : emptyTemplate;
-    };
+    context = karst::testing::MakeTestContext(home.path(), &registry, &monitor, demoTemplate, emptyTemplate);
     setLogin("sa", "Secret1");
 }
 

@@ -12,31 +12,24 @@ namespace {
 // record ids set when a staged line's goods id is "BAD13", -1 for "BAD1",
 // and posts (0) otherwise.
 const bool added = karst::testing::AddTestProcedures([](ProcedureRegistry& r) {
-    r.add({"D_createbill",
-           {{"@nBilID", DataType::Integer, 0, ParamDirection::InputOutput},
-            {"@szGIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szUIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szBIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szSIDo", DataType::String, 50, ParamDirection::InputOutput}},
-           {},
-           [](ProcCall& c) {
-               Session& s = c.session();
-               const Variant id = c["@nBilID"];
-               const Variant gid = s.scalar("select min(Gid) from d_BakDly where BilId = ?", {id});
-               if (!gid.isEmptyOrNull() && gid.toString() == "BAD13") {
-                   c.set("@szGIDo", Variant("G13"));
-                   c.set("@szUIDo", Variant("U13"));
-                   c.set("@szBIDo", Variant("B13"));
-                   c.set("@szSIDo", Variant("S13"));
-                   return -13;
-               }
-               if (!gid.isEmptyOrNull() && gid.toString() == "BAD1") {
-                   c.set("@szGIDo", Variant("G1"));
-                   return -1;
-               }
-               s.exec("update d_Bilndx set Draft = 2 where BilId = ?", {id});
-               return 0;
-           }});
+    r.add(karst::testing::CreateBillPosting([](ProcCall& c) {
+        Session& s = c.session();
+        const Variant id = c["@nBilID"];
+        const Variant gid = s.scalar("select min(Gid) from d_BakDly where BilId = ?", {id});
+        if (!gid.isEmptyOrNull() && gid.toString() == "BAD13") {
+            c.set("@szGIDo", Variant("G13"));
+            c.set("@szUIDo", Variant("U13"));
+            c.set("@szBIDo", Variant("B13"));
+            c.set("@szSIDo", Variant("S13"));
+            return -13;
+        }
+        if (!gid.isEmptyOrNull() && gid.toString() == "BAD1") {
+            c.set("@szGIDo", Variant("G1"));
+            return -1;
+        }
+        s.exec("update d_Bilndx set Draft = 2 where BilId = ?", {id});
+        return 0;
+    }));
     r.add({"t_NoInput", {}, {{"N", DataType::Integer}}, [](ProcCall& c) {
                c.addRow({Variant(1)});
                return 3;
