@@ -624,3 +624,50 @@ TEST_F(BaseDialogTest, AnEditThatWouldCopyAnotherRecordIsRefusedAloud)
     Modal.Verify();
     EXPECT_EQ(Text("select FullName || '/' || PersonCode from d_Goods where Id = '0000200002'"), before);
 }
+
+// ---- the messages of the result codes ------------------------------------------------------------
+
+TEST_F(BaseDialogTest, ResultCodesAreToldByModeAndKind)
+{
+    const std::string dup = "此记录的编号和全名与其它记录相同，与你的配置不符！\r请更改记录或在基本信息设置模块更改配置！";
+    struct Case {
+        const char* dialog;
+        Opener open;
+        char mode;
+        int code;
+        const char* message;   // null: no message
+    };
+    const Case cases[] = {
+        {"TfrmBaseG", OpenBaseG, 'A', -9, dup.c_str()},
+        {"TfrmBaseG", OpenBaseG, 'E', -9, dup.c_str()},
+        {"TfrmBaseG", OpenBaseG, 'A', -5, "某类不能被分类！"},
+        {"TfrmBaseG", OpenBaseG, 'E', -5, "该记录已被删除，请检查！"},
+        {"TfrmBaseG", OpenBaseG, 'A', -4, "数据库中已经有相同的记录！"},
+        {"TfrmBaseG", OpenBaseG, 'A', -3, "父亲ID号不存在！"},
+        {"TfrmBaseG", OpenBaseG, 'E', -3, nullptr},
+        {"TfrmBaseG", OpenBaseG, 'A', -7, nullptr},
+        {"TfrmuBaseB", OpenBaseB, 'E', -1003, "会计科目的编码不符合用户配置里科目级长设置不能保存！"},
+        {"TfrmuBaseB", OpenBaseB, 'A', -6, "某类"},
+        {"TfrmuBaseB", OpenBaseB, 'A', -5, "某类不能被分类！"},
+        {"TfrmBaseT", OpenBaseT, 'A', -8, "此记录已经过账，不能再分类！"},
+        {"TfrmBaseT", OpenBaseT, 'E', -2, "此记录还有库存数量！"},
+        {"TfrmBaseT", OpenBaseT, 'A', -5, "该记录已被删除，请检查！"},
+        {"TfrmBaseT", OpenBaseT, 'E', -9, dup.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.mode + " " + std::to_string(c.code));
+        const std::string id = c.open == OpenBaseG ? "0000200001" : c.open == OpenBaseB ? "0000100016" : "00001";
+        const std::string parent = c.open == OpenBaseG ? "00002" : c.open == OpenBaseB ? "0000100016" : "00000";
+        const int calls = SaveCalls();
+        Modal.ExpectForm(c.dialog, [&](TForm& f) {
+            Put(f, "edtFullName", "返回码" + std::to_string(c.code));
+            if (c.message) ExpectMsg(c.message);
+            ClickButton(f, "btnOk");
+            EXPECT_EQ(int(f.ModalResult), mrNone);   // any refusal keeps the dialog open
+            ClickButton(f, "edtCanCle");
+        });
+        c.open(c.mode == 'E' ? id : std::string(), parent, c.mode);
+        Modal.Verify();
+        EXPECT_EQ(SaveCalls(), calls + 1);
+    }
+}
