@@ -4,6 +4,7 @@
 // records nor touch money, and texts kept whole.
 #include "database/TemplateBuilder.h"
 #include "database/procedures/BaseRecordProcedures.h"
+#include "testing/TestServer.h"
 
 #include "platform/sql/Procedures.h"
 #include "platform/sql/Session.h"
@@ -25,17 +26,12 @@ namespace {
 
 const std::filesystem::path& DemoCopySource()
 {
+    static karst::testing::TempHome dir("karst-baseproc");
     static const std::filesystem::path file = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "karst-baseproc-XXXXXX").string();
-        if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-        std::filesystem::path f = std::filesystem::path(dir) / "demo.db";
+        std::filesystem::path f = dir.path() / "demo.db";
         karst::database::TemplateOptions o;
         o.kind = karst::database::TemplateKind::Demo;
         karst::database::BuildTemplate(f, o);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(DemoCopySource().parent_path(), ec);
-        });
         return f;
     }();
     return file;
