@@ -671,3 +671,19 @@ TEST_F(BaseDialogTest, ResultCodesAreToldByModeAndKind)
         EXPECT_EQ(SaveCalls(), calls + 1);
     }
 }
+
+TEST_F(BaseDialogTest, NewUnitUnderAClassTakesItsAccountAreaPriceKindAndLimitOnly)
+{
+    Exec("update d_Utype set BId = '0000100005', AId = '00003', PriceKind = 2, YSlimit = 9000, CheckDay = '15',"
+         " CheckBill = 1, Gather = '周五', Telephone = '0571-9' where Id = '00002'");
+    Modal.ExpectForm("TfrmBaseK", [&](TForm& f) {
+        const std::map<std::string, std::string> expected{
+            {"edtBid", "应收账款|0000100005"}, {"edtAId", "华北|00003"}, {"cobpricekind", "2"},
+            {"edtYSlimit", "9000"},           {"edtTelephone", "0571-9"}, {"cbCheckDay", "0"},
+            {"cbCheckBill", "0"},             {"edtGather", ""},          {"edtYSTotal00", ""}};
+        for (const auto& [control, value] : expected) EXPECT_EQ(Shown(f, control), value) << control;
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseK("", "00002", 'A');
+    Modal.Verify();
+}
