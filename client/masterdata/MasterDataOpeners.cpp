@@ -3,8 +3,10 @@
 #include "MasterDataOpeners.h"
 
 #include "BaseListOpeners.h"
+#include "BaseRecordOpeners.h"
 
 void RegisterMasterDataOpeners()
 {
+    RegisterBaseRecordOpeners();
     RegisterBaseListOpeners();
 }

@@ -4,6 +4,7 @@
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "uClientDM.h"
+#include "uGDAddDec.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
@@ -487,16 +488,8 @@ void TfrmBaseList::BuiltInEntry(char mode)
         return;
     }
     if (Kind == '2') {
-        TGDAddDecRequest request{name, accountName, accountId, kind};
-        TOpenerArgs args;
-        args.Kind = mode;
-        args.Params = &request;
-        if (!TOpenerTable::Instance().Open("OpenGDAddDec", args))
+        if (!OpenGDAddDec(name, accountName, accountId, kind))
             return;
-        name = request.Name;
-        accountId = request.AccountId;
-        accountName = request.AccountName;
-        kind = request.Kind;
     } else if (!InputOneValue("请输入", label, name, dtString)) {
         return;
     }

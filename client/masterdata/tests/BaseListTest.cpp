@@ -6,6 +6,9 @@
 #include "BaseListFixture.h"
 
 #include "uBaseG.h"
+#include "uGDAddDec.h"
+
+#include "KarstLabelCtrls.h"
 #include "uInterface.h"
 #include "uSmallDialogs.h"
 #include "uSysComn.h"
@@ -309,21 +312,20 @@ TEST_F(BaseListTest, WayEditReadsTheSelectedRowAlsoAfterASort)
     ways->GrdMain->Sort(ways->GrdMain->Columns->ColumnIndex("FullName"), 1, 1);
     ways->GrdMain->Row = 1;
     const std::string id = Cell(ways->GrdMain, "ID", 1);
+    EXPECT_NE(id, Scalar("select min(ID) from d_GD_FixKind where Mode = '2'").toString());
     const auto row = Query("select FullName, BId, Kind from d_GD_FixKind where ID = " + id);
     ASSERT_EQ(row.rowCount(), 1u);
-    TGDAddDecRequest seen;
-    TOpenerTable::Instance().Register("OpenGDAddDec", [&seen](const TOpenerArgs& a) {
-        auto* r = static_cast<TGDAddDecRequest*>(a.Params);
-        seen = *r;
-        r->Name += "(改)";
-        return true;
+    Modal.ExpectForm("TfrmGDAddDec", [&row](TForm& f) {
+        auto& d = dynamic_cast<TfrmGDAddDec&>(f);
+        EXPECT_EQ(std::string(d.edtFullName->Text), row.value(0, "FullName").toString());
+        EXPECT_EQ(std::string(d.edtBtype->Typeid), row.value(0, "BId").toString());
+        EXPECT_EQ(d.SRadioGroup1->ItemIndex, row.value(0, "Kind").toInt());
+        d.edtFullName->Text = row.value(0, "FullName").toString() + "(改)";
+        Click(d.BtnOk);
     });
     ExpectMsg("保存成功！");
     ways->EditClick();
-    TOpenerTable::Instance().Unregister("OpenGDAddDec");
-    EXPECT_EQ(seen.Name, row.value(0, "FullName").toString());
-    EXPECT_EQ(seen.AccountId, row.value(0, "BId").toString());
-    EXPECT_EQ(seen.Kind, row.value(0, "Kind").toInt());
+    Modal.Verify();
     EXPECT_EQ(Scalar("select FullName from d_GD_FixKind where ID = " + id).toString(),
               row.value(0, "FullName").toString() + "(改)");
     EXPECT_EQ(Scalar("select BId from d_GD_FixKind where ID = " + id).toString(), row.value(0, "BId").toString());
