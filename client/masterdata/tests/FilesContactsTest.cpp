@@ -5,6 +5,7 @@
 // contact is added, edited (女 kept) and deleted.
 #include "BaseListFixture.h"
 
+#include "uBaseU.h"
 #include "uFile.h"
 #include "uLinkMan.h"
 #include "uClientDM.h"
@@ -322,5 +323,32 @@ TEST_F(FilesContactsTest, ContactIsAddedEditedKeepingFemaleAndDeleted)
         Click(list.btnClose);
     });
     OpenContacts("d_Client", "0000200001", "明远贸易有限公司", 'R');
+    Modal.Verify();
+}
+
+TEST_F(FilesContactsTest, TheSupplierDialogOpensItsContactsAndFiles)
+{
+    Exec("insert into d_LinkMan (Uid, FulllName, sex) values ('0000100001', '周洁', '1')");
+    Modal.ExpectForm("TfrmBaseU", [this](TForm& f) {
+        auto& dlg = dynamic_cast<TfrmBaseU&>(f);
+        Modal.ExpectForm("TfrmLinkMan", [](TForm& l) {
+            auto& list = dynamic_cast<TfrmLinkMan&>(l);
+            EXPECT_EQ(std::string(list.SLabelLabel1->Caption), "供应商 : 华东电子科技有限公司");
+            EXPECT_EQ(Cell(list.GrdMain, "FulllName", 1), "周洁");
+            EXPECT_EQ(Cell(list.GrdMain, "KindName", 1), "女");
+            EXPECT_TRUE(list.btnAdd->Enabled);
+            Click(list.btnClose);
+        });
+        Click(dlg.btnLinkMan);
+        Modal.ExpectForm("Tfrmfile", [](TForm& l) {
+            auto& list = dynamic_cast<Tfrmfile&>(l);
+            EXPECT_EQ(std::string(l.Caption), "供应商附件");
+            EXPECT_EQ(std::string(list.SLabelLabel2->Caption), "供应商 : 华东电子科技有限公司");
+            Click(list.SBitbtn5);
+        });
+        Click(dlg.btnAnnex);
+        Click(dlg.edtCanCle);
+    });
+    OpenBaseU("0000100001", "00001", 'E');
     Modal.Verify();
 }
