@@ -215,9 +215,10 @@ void Tfrmfile::DeleteClick()
         return;
     if (ShowMsgDlg("是否要删除此附件？", "", mkConfirmation, {mbYes, mbNo}) == mrNo)
         return;
-    DmExecuteSQL("delete from d_file where rec=" + std::to_string(rec));
+    // Another workstation may have removed it meanwhile: no success then.
+    const int removed = DmExecuteSQL("delete from d_file where rec=" + std::to_string(rec));
     LoadList();
-    info("删除成功！");
+    info(removed > 0 ? "删除成功！" : "此附件已不存在！");
 }
 
 void Tfrmfile::ExportClick()

@@ -121,9 +121,10 @@ void TfrmLinkMan::DeleteClick()
         return;
     if (ShowMsgDlg("是否要删除此联系人？", "", mkConfirmation, {mbYes, mbNo}) == mrNo)
         return;
-    DmExecuteSQL("delete from d_LinkMan where id=" + sqlText(id));
+    // Another workstation may have removed it meanwhile: no success then.
+    const int removed = DmExecuteSQL("delete from d_LinkMan where id=" + sqlText(id));
     LoadList();
-    info("删除成功！");
+    info(removed > 0 ? "删除成功！" : "此联系人已不存在！");
 }
 
 void OpenContacts(const std::string& ownerTable, const std::string& unitId, const std::string& shownName, char mode)

@@ -352,3 +352,36 @@ TEST_F(FilesContactsTest, TheSupplierDialogOpensItsContactsAndFiles)
     OpenBaseU("0000100001", "00001", 'E');
     Modal.Verify();
 }
+
+TEST_F(FilesContactsTest, DeletingWhatAnotherWorkstationRemovedIsNotReportedAsDone)
+{
+    Exec("insert into d_LinkMan (Uid, FulllName, sex) values ('0000200001', '赵强', '0')");
+    Modal.ExpectForm("TfrmLinkMan", [this](TForm& f) {
+        auto& list = dynamic_cast<TfrmLinkMan&>(f);
+        Exec("delete from d_LinkMan");
+        list.GrdMain->Row = 1;
+        ExpectMsgDlg("是否要删除此联系人？", "Yes");
+        ExpectMsg("此联系人已不存在！");
+        Click(list.btnDel);
+        EXPECT_EQ(RowOf(list.GrdMain, "FulllName", "赵强"), -1);
+        Click(list.btnClose);
+    });
+    OpenContacts("d_Client", "0000200001", "明远贸易有限公司", 'E');
+    Modal.Verify();
+
+    const std::string path = MakeFile("n.txt", 100, 9);
+    Modal.ExpectForm("Tfrmfile", [&](TForm& f) {
+        auto& list = dynamic_cast<Tfrmfile&>(f);
+        AddThrough("说明书", path);
+        ExpectMsg("添加成功！");
+        Click(list.btnAdd);
+        Exec("delete from d_File");
+        list.GrdMain->Row = 1;
+        ExpectMsgDlg("是否要删除此附件？", "Yes");
+        ExpectMsg("此附件已不存在！");
+        Click(list.btnDel);
+        Click(list.SBitbtn5);
+    });
+    OpenAttachments("d_Department", "00002", "财务部", 'E');
+    Modal.Verify();
+}
