@@ -22,7 +22,7 @@ using masterdatatest::BaseListTest;
 
 namespace {
 
-constexpr std::size_t Limit = 2097152;
+constexpr std::size_t AttachmentBytes = 2097152;
 
 class FilesContactsTest : public BaseListTest {
 protected:
@@ -74,7 +74,7 @@ protected:
 TEST_F(FilesContactsTest, AttachExportAfterASortOpenAndDelete)
 {
     const std::string small1 = MakeFile("a.txt", 1000, 1);
-    const std::string big = MakeFile("扫描件.jpg", Limit, 7);
+    const std::string big = MakeFile("扫描件.jpg", AttachmentBytes, 7);
     const std::string small2 = MakeFile("c.doc", 3000, 3);
     const std::string exported = (dir / "out.jpg").string();
     Modal.ExpectForm("Tfrmfile", [&](TForm& f) {
@@ -134,7 +134,7 @@ TEST_F(FilesContactsTest, AttachExportAfterASortOpenAndDelete)
 
 TEST_F(FilesContactsTest, TheAddDialogRefusesAndWritesNothing)
 {
-    const std::string tooBig = MakeFile("big.bin", Limit + 1, 5);
+    const std::string tooBig = MakeFile("big.bin", AttachmentBytes + 1, 5);
     const std::string fine = MakeFile("ok.txt", 10, 5);
     struct Case {
         std::string topic, path, message;
@@ -166,7 +166,7 @@ TEST_F(FilesContactsTest, TheAddDialogRefusesAndWritesNothing)
 
 TEST_F(FilesContactsTest, TheServerRefusesFilesOverTheLimit)
 {
-    for (std::size_t size : {Limit, Limit + 1}) {
+    for (std::size_t size : {AttachmentBytes, AttachmentBytes + 1}) {
         SCOPED_TRACE(size);
         TSClientDataSet ds;
         DmOpenSQL("select Id,Kind,Topic,Memo,[FileName1],[File1] from  d_File  where rec=0 ", &ds);
@@ -178,13 +178,13 @@ TEST_F(FilesContactsTest, TheServerRefusesFilesOverTheLimit)
         ds.FieldByName("FileName1")->SetAsString("a.bin");
         ds.FieldByName("Memo")->SetAsString("");
         ds.Post();
-        if (size <= Limit)
+        if (size <= AttachmentBytes)
             EXPECT_EQ(ds.ApplyUpdates(-1), 0);
         else
             EXPECT_ANY_THROW(ds.ApplyUpdates(-1));
     }
     EXPECT_EQ(Scalar("select count(*) from d_File where Kind = 'd_Department'").toInt(), 1);
-    EXPECT_EQ(Scalar("select max(length(File1)) from d_File").toInt64(), static_cast<long long>(Limit));
+    EXPECT_EQ(Scalar("select max(length(File1)) from d_File").toInt64(), static_cast<long long>(AttachmentBytes));
 }
 
 TEST_F(FilesContactsTest, OpenWritesABareNameAndNeverStartsPrograms)
