@@ -23,6 +23,7 @@ void BaseListTest::SetUp()
     Main = std::make_unique<TForm>(nullptr);
     Main->FormStyle = fsMDIForm;
     Application->SetMainForm(Main.get());
+    Main->Show();
 }
 
 void BaseListTest::TearDown()

@@ -381,3 +381,28 @@ TEST_F(BaseListTest, SuppliersAndClientsListApartAndRefreshAfterARecordSave)
     RefreshBaseLists('C');
     EXPECT_GT(RowOf(clients->GrdMain, "FullName", "客户类"), 0);
 }
+
+TEST_F(BaseListTest, ToolButtonsFollowTheOperatorsRightsAndTheDoubleClickShowsWithoutEditRight)
+{
+    const int module = Scalar("select ModuleNo from d_MenuList where OnClick = '商品'").toInt();
+    ASSERT_GT(module, 0);
+    // Rights 1 增加同级 and 4 增加下级, not 2 修改 and 3 删除.
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO = " + std::to_string(module));
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, " + std::to_string(module) + ", '11001')");
+    LoginAs("00001");
+    Record("OpenBaseG");
+    CurrentModuleCaption = "商品";
+    TfrmBaseList* list = OpenBaseList('G');
+    EXPECT_TRUE(list->tbnAdd->Visible);
+    EXPECT_FALSE(list->tbtEdit->Visible);
+    EXPECT_FALSE(list->tbtDel->Visible);
+    EXPECT_TRUE(list->tbtAddSon->Visible);
+    EXPECT_TRUE(list->tbtLook->Visible);
+    SelectRow(list->GrdMain, "ID", "00001");
+    list->GridDblClick();
+    SelectRow(list->GrdMain, "ID", "0000100002");
+    list->GridDblClick();
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].Args.Kind, 'R');
+    EXPECT_EQ(Calls[0].Text1, "0000100002");
+}
