@@ -468,10 +468,12 @@ void TfrmSelectBase::GridDblClick()
         descend();
         return;
     }
-    if (!HasMultiSelect()) {
+    if (!Options.Contains(pMultiSelect)) {
         Choose("");
         return;
     }
+    // With several rows wanted a double-click chooses only what is marked
+    // (nothing, in the kinds that have no marks).
     for (int r = 1; r < GrdMain->RowCount; ++r)
         if (GrdMain->GetCellByName("SEL", r) == "√") {
             Choose("");
