@@ -50,8 +50,15 @@ TEST_F(BaseListTest, MenuGoodsOpensTheListAndWalksDownAndUp)
     EXPECT_EQ(std::string(list->lblPath->Caption), "\\电脑配件\\");
     EXPECT_TRUE(list->btnReturn->Enabled);
 
-    // Esc climbs, and the class just left is the current row.
+    // Enter on a class enters it too; Esc climbs, and the class just left
+    // is the current row.
+    SelectRow(list->GrdMain, "ID", "0000200003");
     list->ReturnClick();
+    SelectRow(list->GrdMain, "ID", "00002");
+    char32_t enter = 13, esc = 27;
+    list->FormKeyPress(list, enter);
+    EXPECT_EQ(list->CurrentLevel, "00002");
+    list->FormKeyPress(list, esc);
     EXPECT_EQ(list->CurrentLevel, "00000");
     EXPECT_EQ(Cell(list->GrdMain, "ID", list->GrdMain->Row), "00002");
     EXPECT_EQ(std::string(list->lblPath->Caption), "");
