@@ -5,90 +5,49 @@
 // connection) is outside the timed part; the first open is reported apart.
 #include "uClientDM.h"
 #include "uClientDataSet.h"
-#include "uRDB.h"
 
-#include "database/TemplateBuilder.h"
-#include "database/procedures/ShellProcedures.h"
-#include "procedures/ServerProcedures.h"
-#include "uServerConfig.h"
-
-#include "platform/sql/Session.h"
+#include "testing/ClientFixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 using namespace karst::sql;
+using namespace karst::testing;
 
 namespace {
 
 constexpr int Rows = 10000;
 
-struct Env {
-    std::filesystem::path home;
-    ProcedureRegistry registry;
-    TServerMonitorState monitor;
-    TServerContext context;
-    std::unique_ptr<TDmClient> dm;
+const bool added = AddTestProcedures([](ProcedureRegistry& registry) {
+    static ResultSet rows = [] {
+        ResultSet r;
+        r.columns = {{"Gid", DataType::String, 10}, {"Num", DataType::Float}, {"Amount", DataType::Float},
+                     {"UnitRate1", DataType::Float}, {"Unit1", DataType::String, 10},
+                     {"Unit2", DataType::String, 10}};
+        for (int i = 0; i < Rows; ++i)
+            r.rows.push_back({Variant("G" + std::to_string(i)), Variant(double(i % 97)),
+                              Variant(i * 1.25), Variant(12.0), Variant("个"), Variant("箱")});
+        return r;
+    }();
+    registry.add({"b_Rows",
+                  {{"@n", DataType::Integer}},
+                  rows.columns,
+                  [](ProcCall& c) {
+                      c.setResult(rows);
+                      return 0;
+                  }});
+});
 
+// The shared test server with an empty account set, the data module on it
+// logged in.
+struct Env {
+    std::unique_ptr<TDmClient> dm;
     Env()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "karst-bench-dm-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            std::abort();
-        home = tmpl;
-        const auto templ = home / "empty.db";
-        karst::database::BuildTemplate(templ, {});
-        RegisterServerProcedures(registry);
-        karst::database::RegisterShellProcedures(registry);
-        static ResultSet rows = [] {
-            ResultSet r;
-            r.columns = {{"Gid", DataType::String, 10}, {"Num", DataType::Float}, {"Amount", DataType::Float},
-                         {"UnitRate1", DataType::Float}, {"Unit1", DataType::String, 10},
-                         {"Unit2", DataType::String, 10}};
-            for (int i = 0; i < Rows; ++i)
-                r.rows.push_back({Variant("G" + std::to_string(i)), Variant(double(i % 97)),
-                                  Variant(i * 1.25), Variant(12.0), Variant("个"), Variant("箱")});
-            return r;
-        }();
-        registry.add({"b_Rows",
-                      {{"@n", DataType::Integer}},
-                      rows.columns,
-                      [](ProcCall& c) {
-                          c.setResult(rows);
-                          return 0;
-                      }});
-        context.home = home;
-        context.monitor = &monitor;
-        context.registry = &registry;
-        context.buildTemplate = [templ](bool, bool& remove) {
-            remove = false;
-            return templ;
-        };
-        TConnectionString cs;
-        cs.ServerName = "127.0.0.1";
-        cs.LoginName = "sa";
-        cs.Password = "Secret1";
-        SaveConnectionString(home, cs);
-        {
-            TKarstServer maker(context);
-            maker.ConnectDB("PC", "127.0.0.1");
-            maker.CreateZT("bench", "0");
-        }
-        dm = std::make_unique<TDmClient>();
-        const TServerContext ctx = context;
-        dm->scTillane.SetInProcessServer([ctx](const TConnectionInfo&) { return std::make_unique<TKarstServer>(ctx); });
-        dm->scTillane.Open();
-        dm->AppServerDisp.CallByName("ConnectDb", {"PC", "127.0.0.1"});
-        dm->AppServerDisp.CallByName("ChangeDb", {"bench"});
-    }
-    ~Env()
-    {
-        dm.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
+        dm = ConnectDataModule(SharedServer::Get().NewAccountSet(AccountSetKind::Empty), Transport::InProcess);
+        LogInDataModule(*dm);
     }
 };
 

@@ -9,7 +9,7 @@
 #include "uLogin.h"
 #include "uMain.h"
 #include "uNavigator.h"
-#include "uServerApp.h"
+#include "testing/TestServer.h"
 #include "uSysComn.h"
 
 #include "platform/ui/Forms.h"
@@ -24,34 +24,18 @@
 namespace {
 
 struct Env {
-    std::filesystem::path home;
-    std::unique_ptr<THubrexServer> server;
     std::unique_ptr<TApplication> app;
     std::unique_ptr<TDmClient> dm;
     std::unique_ptr<TfrmMain> main;
 
     Env()
     {
+        using namespace karst::testing;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        std::string t = (std::filesystem::temp_directory_path() / "karst-bench-main-XXXXXX").string();
-        if (!mkdtemp(t.data()))
-            std::abort();
-        home = t;
-        setenv("TILLANE_HOME", (home / "client").c_str(), 1);
-        server = std::make_unique<THubrexServer>(home / "server", nullptr, nullptr);
-        if (!server->Lock())
-            std::abort();
-        server->Prepare();
-        {
-            TKarstServer maker(server->Context());
-            maker.ConnectDB("BENCH", "127.0.0.1");
-            if (maker.CreateZT("demo", "1") != 0)
-                std::abort();
-        }
-        server->Start("127.0.0.1", 0);
+        CreateAccountSet(LoopbackHost::Get().Context(), "demo", AccountSetKind::Demo);
         app = std::make_unique<TApplication>();
         dm = std::make_unique<TDmClient>();
-        dm->scTillane.SetPort(server->Port());
+        dm->scTillane.SetPort(LoopbackHost::Get().Port());
         main = std::make_unique<TfrmMain>(nullptr);
     }
     ~Env()
@@ -59,10 +43,6 @@ struct Env {
         main.reset();
         dm->scTillane.Close();
         dm.reset();
-        server->Stop();
-        server.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
     }
 
     // What the wizard and the main window do between "下一步" on the server

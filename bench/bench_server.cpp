@@ -10,6 +10,7 @@
 #include "database/procedures/LoginProcedures.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
+#include "testing/TestServer.h"
 #include "uServerApp.h"
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -49,27 +50,20 @@ fs::path benchHome()
 void registerBenchPosting(ProcedureRegistry& r)
 {
     RegisterServerProcedures(r);
-    r.add({"D_createbill",
-           {{"@nBilID", DataType::Integer, 0, ParamDirection::InputOutput},
-            {"@szGIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szUIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szBIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szSIDo", DataType::String, 50, ParamDirection::InputOutput}},
-           {},
-           [](ProcCall& c) {
-               Session& s = c.session();
-               const Variant id = c["@nBilID"];
-               const Variant bad = s.scalar("select Gid from d_BakDly where Bilid = ? and Num < 0", {id});
-               if (!bad.isEmptyOrNull()) {
-                   c.set("@szGIDo", bad);
-                   return -40;
-               }
-               s.exec("insert into d_BilDetail (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount)"
-                      " select Bilid, BilType, Date, Gid, Sid, Num, Price, Amount from d_BakDly where Bilid = ?",
-                      {id});
-               s.exec("update d_Bilndx set Draft = 2 where BilId = ?", {id});
-               return 0;
-           }});
+    r.add(karst::testing::CreateBillPosting([](ProcCall& c) {
+        Session& s = c.session();
+        const Variant id = c["@nBilID"];
+        const Variant bad = s.scalar("select Gid from d_BakDly where Bilid = ? and Num < 0", {id});
+        if (!bad.isEmptyOrNull()) {
+            c.set("@szGIDo", bad);
+            return -40;
+        }
+        s.exec("insert into d_BilDetail (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount)"
+               " select Bilid, BilType, Date, Gid, Sid, Num, Price, Amount from d_BakDly where Bilid = ?",
+               {id});
+        s.exec("update d_Bilndx set Draft = 2 where BilId = ?", {id});
+        return 0;
+    }));
 }
 
 struct Totals {

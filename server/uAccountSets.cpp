@@ -11,6 +11,7 @@
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "uRDB.h"
+#include "uLoginThrottle.h"
 #include <fstream>
 #include <mutex>
 #include <sodium.h>
@@ -24,7 +25,19 @@ namespace {
 // under this lock.
 std::mutex backupIniMutex;
 
-std::filesystem::path backupIniFile(const std::filesystem::path& home) { return home / "backup" / "BackUp.INI"; }
+std::filesystem::path backupIniFile(const std::filesystem::path& home)
+{
+    return home / "backup" / std::string(karst::sql::BackupListFileName);
+}
+
+// The backup list holds the names of the company's backups: the server's
+// user alone may read it.
+void ownerOnly(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
+}
 
 bool windowsSecurity(const TConnectionString& cs) { return UpperCase(cs.WindowsSecurity) == "TRUE"; }
 
@@ -158,7 +171,11 @@ int TKarstServer::CreateZT(const std::string& dbName, const std::string& isDemo)
 {
     if (windowsSecurity(GetConnectionString(context_.home)))
         return -2;
-    ChangeDB(std::string(karst::sql::MasterDatabase));
+    try {
+        ChangeDB(std::string(karst::sql::MasterDatabase));
+    } catch (const SqlError&) {
+        return DatabaseErrorCode(ErrBackupFailed);   // the catalog cannot be opened (a full disk)
+    }
     Session& s = session();
     if (isSystemDatabase(dbName))
         return DatabaseErrorCode(ErrDatabaseExists);
@@ -197,12 +214,14 @@ int TKarstServer::CreateZT(const std::string& dbName, const std::string& isDemo)
     try {
         EnsureCatalog(s);
         s.callProcedure("Karst_Insertzt;1", {{"@dbName", Variant(dbName)}, {"@szFullname", Variant(dbName)}});
-    } catch (...) {
+    } catch (const std::exception&) {
+        // On a full disk the catalog's write fails: the set goes again and
+        // the client gets the failure code, the catalog stays as it was.
         try {
             s.deleteDatabase(dbName);
         } catch (...) {
         }
-        throw;
+        return DatabaseErrorCode(ErrBackupFailed);
     }
     return 0;
 }
@@ -212,8 +231,20 @@ int TKarstServer::DeleteZT(const std::string& id, const std::string& login, cons
     const TConnectionString cs = GetConnectionString(context_.home);
     if (cs.LoginName.empty())
         return -2;
-    if (login != cs.LoginName || !sameSecret(password, cs.Password))
+    // Wrong guesses at the server login wait like wrong operator passwords.
+    const std::string key = context_.home.string() + "|DeleteZT";
+    TLoginThrottle& throttle = TLoginThrottle::Instance();
+    throttle.BeforeCheck(key);
+    if (login != cs.LoginName || !sameSecret(password, cs.Password)) {
+        const int loginFailures = throttle.Failed(key);
+        ++failedPasswords_;
+        logLine("wrong server login for deleting an account set from " + peerAddress_ + " (" +
+                std::to_string(failedPasswords_) + " in a row on this connection)");
+        TLoginThrottle::WaitAfterFailure(std::max(failedPasswords_, loginFailures));
         return -1;
+    }
+    throttle.Succeeded(key);
+    failedPasswords_ = 0;
     ChangeDB(std::string(karst::sql::MasterDatabase));
     try {
         session().callProcedure("Karst_DeleteZt;1", {{"@ztId", Variant(id)}});
@@ -248,6 +279,7 @@ int TKarstServer::BackUpDataBase(const std::string& ztName, const std::string& b
     ini.WriteString(backupName, "ZTNAME", ztName);
     ini.WriteString(backupName, "BACKUPNAME", backupName);
     ini.WriteString(backupName, "DATE", FormatDateTime("yyyy-mm-dd", Date()));
+    ownerOnly(backupIniFile(context_.home));
     return 0;
 }
 
@@ -258,7 +290,12 @@ void TKarstServer::DeleteBackup(const std::string& backupName)
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return;
-    TIniFile(file).EraseSection(backupName);
+    TIniFile ini(file);
+    // Only a backup of the set the operator has logged in to.
+    if (context_.requireLogin && ini.SectionExists(backupName) &&
+        !(LoggedIn() && !inMaster() && SameText(ini.ReadString(backupName, "DATABASENAME", ""), CurrentDatabase())))
+        throw Exception(OtherSetBackupText);
+    ini.EraseSection(backupName);
 }
 
 int TKarstServer::RestoreDataBase(const std::string& backupName, bool force)
@@ -275,18 +312,22 @@ int TKarstServer::RestoreDataBase(const std::string& backupName, bool force)
         return -1;
     if (SameText(database, karst::sql::MasterDatabase))
         return DatabaseErrorCode(ErrRestoreMaster);
-    if (!force) {
-        // Only a backup of this account set goes back into it; a backup
-        // whose account set is not known is not restored either.
-        std::string backedUp;
-        {
-            std::lock_guard lock(backupIniMutex);
-            const auto file = backupIniFile(context_.home);
-            if (std::filesystem::exists(file, ec))
-                backedUp = TIniFile(file).ReadString(backupName, "DATABASENAME", "");
-        }
-        if (backedUp.empty() || !SameText(backedUp, database))
+    // Only a backup of this account set goes back into it; a backup whose
+    // account set is not known is not restored either. With force, a
+    // system-group operator who has logged in to both sets (to this one
+    // when the other is unknown) restores it all the same.
+    std::string backedUp;
+    {
+        std::lock_guard lock(backupIniMutex);
+        const auto file = backupIniFile(context_.home);
+        if (std::filesystem::exists(file, ec))
+            backedUp = TIniFile(file).ReadString(backupName, "DATABASENAME", "");
+    }
+    if (backedUp.empty() || !SameText(backedUp, database)) {
+        if (!force)
             return DatabaseErrorCode(ErrOtherDatabase);
+        if (!SystemOperatorIn(database) || (!backedUp.empty() && !SystemOperatorIn(backedUp)))
+            throw Exception(OtherSetBackupText);
     }
     if (HoldersOf(database) > 1)
         return DatabaseErrorCode(ErrDatabaseInUse);
@@ -305,14 +346,24 @@ int TKarstServer::DisplayBackUp(TDataPacket& packet)
     packet = TDataPacket{};
     for (const char* name : {"ZTNAME", "DATABASENAME", "DATE", "BACKUPNAME"})
         packet.Columns.push_back(TColumnDesc{name, TFieldType::ftString, 100});
+    // The backups of the set the operator has logged in to, none of others.
+    const bool all = !context_.requireLogin;
+    if (!all && (!LoggedIn() || inMaster()))
+        return 0;
     for (const auto& e : ReadBackupList(context_.home))
-        packet.Rows.push_back({Variant(e.ZtName), Variant(e.DatabaseName), Variant(e.Date), Variant(e.BackupName)});
+        if (all || SameText(e.DatabaseName, CurrentDatabase()))
+            packet.Rows.push_back({Variant(e.ZtName), Variant(e.DatabaseName), Variant(e.Date), Variant(e.BackupName)});
     return packet.RowCount();
 }
 
 void TKarstServer::UpdateData(const std::string& scriptName, int& result, std::string& errorMessage)
 {
     result = -100;
+    if (!MayUpgrade()) {
+        result = -104;
+        errorMessage = UpgradeRightText;
+        return;
+    }
     const std::filesystem::path script = findScript(context_.home, scriptName);
     if (script.empty())
         return;
@@ -321,6 +372,11 @@ void TKarstServer::UpdateData(const std::string& scriptName, int& result, std::s
 
 void TKarstServer::ExecuteScript(const std::string& scriptText, int& result, std::string& errorMessage)
 {
+    if (!MayUpgrade()) {
+        result = -104;
+        errorMessage = UpgradeRightText;
+        return;
+    }
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start <= scriptText.size()) {
@@ -342,6 +398,12 @@ void TKarstServer::runScriptLines(std::vector<std::string> lines, int& result, s
     try {
         Session& s = session();
         const auto batches = SplitScriptBatches(std::move(lines));
+        // Upgrade scripts change the schema; the caller has the right.
+        struct SchemaChanges {
+            Session& s;
+            explicit SchemaChanges(Session& session) : s(session) { s.setSchemaChangesAllowed(true); }
+            ~SchemaChanges() { s.setSchemaChangesAllowed(false); }
+        } allowed(s);
         // The whole script or nothing: a failing batch undoes the ones before.
         karst::sql::Transaction tx(s);
         for (const auto& b : batches)

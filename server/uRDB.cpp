@@ -1,7 +1,9 @@
 // TKarstServer: dispatch, the data calls and providers, the bill and
 // voucher saves, and the connection methods.
 #include "uRDB.h"
+#include "uLoginThrottle.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 #include "platform/remote/Wire.h"
 #include "platform/sql/Session.h"
@@ -163,7 +165,24 @@ Variant OutputPacket(const karst::sql::ProcResult& result)
 
 // --- the object -----------------------------------------------------------------
 
-TKarstServer::TKarstServer(const TServerContext& context) : context_(context)
+std::string CallTimeLimitText(int limitMs)
+{
+    const int seconds = (limitMs + 999) / 1000;
+    return "这次调用运行超过了服务器的时限（" + std::to_string(seconds) + " 秒），已被中止。请缩小查询的范围，"
+           "或请管理员在服务器设置中放宽时限（CALLTIMELIMIT）。";
+}
+
+std::string LogSafe(std::string_view text)
+{
+    std::string out(text.substr(0, 200));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return out;
+}
+
+TKarstServer::TKarstServer(const TServerContext& context, std::string peerAddress)
+    : context_(context), peerAddress_(std::move(peerAddress))
 {
     if (context_.monitor)
         context_.monitor->ChangeConnectionCount(+1);
@@ -265,16 +284,84 @@ bool TKarstServer::LoggedIn() const
 {
     if (!context_.requireLogin)
         return true;
-    if (loginDatabase_.empty() || !session_)
+    if (logins_.empty() || !session_)
         return false;
     // The catalog in "master" is open to a connection whose operator has
-    // logged in (the wizard maintains the account sets from there).
+    // logged in (the wizard maintains the account sets from there); what
+    // may be called there is narrowed by CheckCallAllowed.
     const std::string current = UpperCase(session_->currentDatabase());
-    return current == loginDatabase_ || current == "MASTER";
+    return logins_.count(current) > 0 || current == "MASTER";
+}
+
+bool TKarstServer::inMaster() const
+{
+    return session_ && SameText(session_->currentDatabase(), karst::sql::MasterDatabase);
+}
+
+bool TKarstServer::SystemOperatorIn(const std::string& dbName) const
+{
+    if (!context_.requireLogin)
+        return true;
+    const auto it = logins_.find(UpperCase(dbName));
+    return it != logins_.end() && it->second.systemOperator;
+}
+
+bool TKarstServer::MayUpgrade() const
+{
+    if (!context_.requireLogin)
+        return true;
+    if (!session_)
+        return false;
+    const auto it = logins_.find(UpperCase(session_->currentDatabase()));
+    return it != logins_.end() && it->second.upgradeRight;
+}
+
+void TKarstServer::logLine(const std::string& line) const
+{
+    if (context_.log)
+        context_.log(line);
 }
 
 void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) const
 {
+    if (!context_.requireLogin)
+        return;
+    const bool procedureCall = (dispId == DISPID_OpenProc || dispId == DISPID_ExecuteProc) && !a.empty();
+    const std::string key = procedureCall ? procedureKey(a[0]) : std::string();
+    // The catalog changes only through CreateZT and DeleteZT, which check
+    // their rights; its list is what the wizard reads.
+    if (procedureCall && key.rfind("KARST_", 0) == 0 && key != "KARST_GETCS")
+        throw Exception(CatalogProcedureText);
+    if (dispId == DISPID_CreateZT) {
+        // A new account set: by anybody only while the server has none at
+        // all (nobody could log in otherwise), later by a system-group
+        // operator of one of the sets.
+        bool systemLogin = false;
+        for (const auto& [db, login] : logins_)
+            systemLogin = systemLogin || login.systemOperator;
+        if (!systemLogin && session_ && !session_->home().list().empty())
+            throw Exception(logins_.empty() ? NotLoggedInText : SystemOperatorOnlyText);
+        return;
+    }
+    if (inMaster()) {
+        switch (dispId) {
+        case DISPID_ChangeDB:
+        case DISPID_ConnectDB:
+        case DISPID_GetZt:
+        case DISPID_Refresh:
+        case DISPID_DeleteZT:          // checks the database server's own login itself
+        case DISPID_RestoreDataBase:   // answers that "master" cannot be restored
+            return;
+        case DISPID_OpenProc:
+        case DISPID_ExecuteProc:
+            if (key == "KARST_GETCS")
+                return;
+            break;
+        default:
+            break;
+        }
+        throw Exception(logins_.empty() ? NotLoggedInText : MasterRefusedText);
+    }
     if (LoggedIn())
         return;
     switch (dispId) {
@@ -283,21 +370,14 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
     case DISPID_GetZt:
     case DISPID_Refresh:
     case DISPID_DeleteZT:   // checks the database server's own login itself
-    // A new, empty account set from the template: it reads and changes no
-    // existing one, and a server without account sets needs it before
-    // anybody can log in at all.
-    case DISPID_CreateZT:
         return;
     case DISPID_OpenProc:
-        if (!a.empty() && openBeforeLogin(procedureKey(a[0])))
+        if (openBeforeLogin(key))
             return;
         break;
     case DISPID_ExecuteProc:
-        if (!a.empty()) {
-            const std::string key = procedureKey(a[0]);
-            if (openBeforeLogin(key) || (a.size() > 1 && isDataVersionRead(key, a[1])))
-                return;
-        }
+        if (openBeforeLogin(key) || (a.size() > 1 && isDataVersionRead(key, a[1])))
+            return;
         break;
     default:
         break;
@@ -305,9 +385,48 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
     throw Exception(NotLoggedInText);
 }
 
+void TKarstServer::beginCall()
+{
+    if (session_)
+        session_->setCallTimeLimit(context_.callTimeLimitMs);
+}
+
+namespace {
+// Lifts the time limit when a call ends, so that nothing between calls
+// runs against it.
+struct CallEnd {
+    std::unique_ptr<karst::sql::Session>& session;
+    ~CallEnd()
+    {
+        if (session)
+            session->setCallTimeLimit(0);
+    }
+};
+} // namespace
+
+void TKarstServer::failCall()
+{
+    if (session_ && session_->callTimedOut()) {
+        session_->setCallTimeLimit(0);
+        throw Exception(CallTimeLimitText(context_.callTimeLimitMs));
+    }
+    throw;
+}
+
 Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
 {
     CheckCallAllowed(dispId, a);
+    beginCall();
+    CallEnd end{session_};
+    try {
+        return dispatch(dispId, a);
+    } catch (...) {
+        failCall();
+    }
+}
+
+Variant TKarstServer::dispatch(int dispId, std::vector<Variant>& a)
+{
     switch (dispId) {
     case DISPID_OpenSQL:
         checkArgs(a, 1, "OpenSQL");
@@ -446,26 +565,91 @@ int TKarstServer::ExecuteProc(const std::string& procedureName, const Variant& i
 {
     Session& s = session();
     auto args = bindInputs(procedureName, inputParams);
-    karst::sql::ProcResult r = s.callProcedure(procedureName, args);
+    karst::sql::ProcResult r;
+    if (procedureKey(Variant(procedureName)) == "D_CHECKPASSWORD")
+        checkPassword(procedureName, args, r);
+    else
+        r = s.callProcedure(procedureName, args);
     outputParams = OutputPacket(r);
-    // An accepted password logs the operator in to this account set; a
-    // refused one leaves the login as it was (the password dialogs check
-    // the old password the same way).
-    if (procedureKey(Variant(procedureName)) == "D_CHECKPASSWORD" && r.returnValue == 1) {
-        loginDatabase_ = UpperCase(s.currentDatabase());
-        loginOperator_.clear();
-        for (const auto& [name, value] : args)
-            if (SameText(name, "@szOperatorID") && !value.isEmptyOrNull())
-                loginOperator_ = value.toString();
-    }
     return r.returnValue;
 }
 
-TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TParams&)
+int TKarstServer::checkPassword(const std::string& procedureName,
+                                const std::vector<std::pair<std::string, Variant>>& args, karst::sql::ProcResult& r)
 {
-    if (!LoggedIn() &&
-        !(SameText(providerName, PV_SpOpenName) && spOpenPrepared_ && openBeforeLogin(procedureKey(Variant(spOpenName_)))))
-        throw Exception(NotLoggedInText);
+    Session& s = session();
+    std::string operatorId;
+    for (const auto& [name, value] : args)
+        if (SameText(name, "@szOperatorID") && !value.isEmptyOrNull())
+            operatorId = value.toString();
+    const std::string database = s.currentDatabase();
+    // Guesses at one operator queue behind each other, whichever
+    // connection they come from.
+    const std::string key = context_.home.string() + "|" + UpperCase(database) + "|" + UpperCase(operatorId);
+    TLoginThrottle& throttle = TLoginThrottle::Instance();
+    throttle.BeforeCheck(key);
+    r = s.callProcedure(procedureName, args);
+    // An accepted password logs the operator in to this account set; a
+    // refused one leaves the logins as they were (the password dialogs
+    // check the old password the same way).
+    if (r.returnValue == 1) {
+        throttle.Succeeded(key);
+        failedPasswords_ = 0;
+        recordLogin(operatorId);
+        return 1;
+    }
+    const int operatorFailures = throttle.Failed(key);
+    ++failedPasswords_;
+    logLine("wrong password for operator \"" + LogSafe(operatorId) + "\" of account set \"" + LogSafe(database) +
+            "\" from " + peerAddress_ + " (" + std::to_string(failedPasswords_) + " in a row on this connection)");
+    TLoginThrottle::WaitAfterFailure(std::max(failedPasswords_, operatorFailures));
+    return r.returnValue;
+}
+
+void TKarstServer::recordLogin(const std::string& operatorId)
+{
+    Session& s = session();
+    TLogin login;
+    login.operatorId = operatorId;
+    auto any = [&](const char* sql) {
+        try {
+            return !s.scalar(sql, {Variant(operatorId)}).isEmptyOrNull();
+        } catch (const std::exception&) {
+            return false;   // a set without the rights tables grants nothing
+        }
+    };
+    // "00000" is the built-in system administrator.
+    login.systemOperator = operatorId == "00000" ||
+                           any("select 1 from d_UserGroup u join d_Group g on g.Id = u.GroupId"
+                               " where u.Eid = ? and g.SysId = 1");
+    login.upgradeRight = login.systemOperator || any("select 1 from d_LoginUser where eid = ? and IsManager = 1") ||
+                         any("select 1 from d_Right r join d_UserGroup u on u.GroupId = r.GroupId"
+                             " where u.Eid = ? and r.ModuleNO = 10016");
+    logins_[UpperCase(s.currentDatabase())] = login;
+    loginOperator_ = operatorId;
+}
+
+TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TParams& params)
+{
+    if (context_.requireLogin) {
+        const bool spOpen = SameText(providerName, PV_SpOpenName) && spOpenPrepared_;
+        const std::string key = spOpen ? procedureKey(Variant(spOpenName_)) : std::string();
+        if (inMaster() && key != "KARST_GETCS")
+            throw Exception(logins_.empty() ? NotLoggedInText : MasterRefusedText);
+        if (!LoggedIn() && !openBeforeLogin(key))
+            throw Exception(NotLoggedInText);
+    }
+    beginCall();
+    CallEnd end{session_};
+    try {
+        return records(providerName, params);
+    } catch (...) {
+        failCall();
+    }
+}
+
+TDataPacket TKarstServer::records(const std::string& providerName, const TParams&)
+{
     if (SameText(providerName, PV_QryOpenName)) {
         if (Trim(qryOpenSql_).empty())
             throw Exception("CommandText does not return a result set");
@@ -474,7 +658,13 @@ TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TPar
     if (SameText(providerName, PV_SpOpenName)) {
         if (!spOpenPrepared_)
             throw Exception("CommandText not specified");
-        karst::sql::ProcResult r = session().callProcedure(spOpenName_, spOpenArgs_);
+        // The password check answers its result here as well: it is
+        // throttled and logged the same way.
+        karst::sql::ProcResult r;
+        if (procedureKey(Variant(spOpenName_)) == "D_CHECKPASSWORD")
+            checkPassword(spOpenName_, spOpenArgs_, r);
+        else
+            r = session().callProcedure(spOpenName_, spOpenArgs_);
         TDataPacket p = r.hasResultSet ? ResultSetToPacket(r.resultSet) : TDataPacket{};
         p.Params = toParams(r.params);
         return p;
@@ -539,10 +729,23 @@ std::string tableOfQuery(std::string_view sql)
 
 } // namespace
 
-int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& delta, int)
+int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& delta, int maxErrors)
 {
     if (!LoggedIn())
         throw Exception(NotLoggedInText);
+    if (context_.requireLogin && inMaster())
+        throw Exception(MasterRefusedText);
+    beginCall();
+    CallEnd end{session_};
+    try {
+        return applyUpdates(providerName, delta, maxErrors);
+    } catch (...) {
+        failCall();
+    }
+}
+
+int TKarstServer::applyUpdates(const std::string& providerName, const TDelta& delta, int)
+{
     if (!SameText(providerName, PV_QryOpenName))
         throw Exception("Provider " + std::string(providerName) + " does not accept updates");
     delta.Validate();
@@ -589,6 +792,54 @@ std::string TKarstServer::newHeaderId(const std::string& title, bool& gotRow)
     return Trim(v.toString());
 }
 
+// A draft or order save that wrote no row ("生成草稿失败").
+static constexpr int DraftNotSaved = -201;
+
+// The placeholder of the new bill id in a line text, replaced only outside
+// quoted literals (letter case ignored), so an operator's memo that happens
+// to hold the same letters is stored as typed.
+static std::string replaceBillIdOutsideQuotes(const std::string& text, const std::string& id)
+{
+    static const std::string mark = "#bilid#";
+    std::string out;
+    out.reserve(text.size() + 16);
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char ch = text[i];
+        if (ch == '\'') {
+            quoted = !quoted;   // a doubled quote inside a literal toggles twice
+            out += ch;
+            ++i;
+            continue;
+        }
+        if (!quoted && i + mark.size() <= text.size()) {
+            bool match = true;
+            for (std::size_t k = 0; k < mark.size() && match; ++k)
+                match = std::tolower(static_cast<unsigned char>(text[i + k])) == mark[k];
+            if (match) {
+                out += id;
+                i += mark.size();
+                continue;
+            }
+        }
+        out += ch;
+        ++i;
+    }
+    return out;
+}
+
+// The refusal of a save whose number another bill of the type already has
+// (system switch 48): the client's own message, with its code -1.
+static Variant numberTakenPacket(const std::string& number)
+{
+    karst::sql::ProcResult r;
+    r.returnValue = -1;
+    r.params.push_back({"@RETURN_VALUE", DataType::Integer, ParamDirection::ReturnValue, Variant(-1)});
+    r.params.push_back({"@szMsg", DataType::String, ParamDirection::Output,
+                        Variant("单据编号【" + number + "】已经存在，不能过账，请输入新的号码！")});
+    return OutputPacket(r);
+}
+
 int TKarstServer::SaveBil(const std::string& title, const std::string& detail, const std::string& kind, int bilId,
                           Variant& outputParams)
 {
@@ -601,7 +852,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
     std::lock_guard gateLock(*gate);
     s.begin();
     try {
-        const char k = kind.empty() ? '\0' : kind[0];
+        const char k = kind.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
         std::string lines = detail;
         std::string newId;
         auto insertHeader = [&]() -> bool {
@@ -611,43 +862,89 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 return true;   // no row: the lines go as they are
             if (newId.empty())
                 return false;
-            lines = StringReplace(lines, "#Bilid#", newId, true, true);
+            lines = replaceBillIdOutsideQuotes(lines, newId);
             return true;
         };
+        // With unique numbers on (switch 48), a number another bill of the
+        // type already holds refuses the save; the check runs here, inside
+        // the save's transaction, so two workstations cannot both pass it.
+        auto numberTaken = [&](const char* table, const char* posted) -> bool {
+            Variant on;
+            try {
+                on = s.scalar("select Stats from d_SystemCon where ConId = 48");
+            } catch (const SqlError&) {
+                return false;   // a database without switches has no number rule
+            }
+            if (on.isEmptyOrNull() || on.toInt64() == 0 || newId.empty())
+                return false;
+            const karst::sql::ResultSet h = s.query(std::string("select BilType, Number from ") + table + " where BilId = ?",
+                                                    {Variant(StrToInt64Def(newId, 0))});
+            if (h.empty())
+                return false;
+            const std::string number = Trim(h.rows[0][1].toString());
+            if (number.empty())
+                return false;
+            const bool taken = !s.query(std::string("select 1 from ") + table + " where BilType = ? and Number = ? and BilId <> ?" +
+                                            posted,
+                                        {h.rows[0][0], Variant(number), Variant(StrToInt64Def(newId, 0))})
+                                    .empty();
+            if (taken)
+                outputParams = numberTakenPacket(number);
+            return taken;
+        };
+        // A saved draft or order answers how many lines it holds, at most
+        // 1000 (the client reads 1..1000 as "saved"); a save that wrote no
+        // header row or no line answers -201 ("生成草稿失败"), never 0,
+        // which the client reads as "posted".
+        auto savedLines = [&](const char* table, long long id, std::int64_t rows) -> int {
+            if (rows < 1)
+                return DraftNotSaved;
+            const Variant n = s.scalar(std::string("select count(*) from ") + table + " where BilId = ?", {Variant(id)});
+            const long long count = n.isEmptyOrNull() ? 0 : n.toInt64();
+            return static_cast<int>(std::clamp<long long>(count, 1, 1000));
+        };
         switch (k) {
-        case 'D':
+        case 'D': {
+            long long id = bilId;
             if (bilId == 0) {
                 if (!insertHeader()) {
                     s.rollback();
                     return SaveFailed;
                 }
+                id = StrToInt64Def(newId, 0);
             } else if (bilId > 0) {
-                result = static_cast<int>(s.execute(title).rowsAffected);
-                if (result < 1) {
+                if (s.execute(title).rowsAffected < 1) {
+                    // The draft is gone (posted or deleted elsewhere).
                     s.rollback();
-                    return result;
+                    return DraftNotSaved;
                 }
             } else {
                 s.rollback();
                 return SaveFailed;
             }
-            result = static_cast<int>(s.execute(lines).rowsAffected);
+            result = savedLines("d_BakDly", id, s.execute(lines).rowsAffected);
             if (result > 0)
                 s.commit();
             else
                 s.rollback();
             return result;
-        case 'O':
+        }
+        case 'O': {
             if (!insertHeader()) {
                 s.rollback();
                 return SaveFailed;
             }
-            result = static_cast<int>(s.execute(lines).rowsAffected);
+            if (numberTaken("d_Order", "")) {
+                s.rollback();
+                return -1;
+            }
+            result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), s.execute(lines).rowsAffected);
             if (result > 0)
                 s.commit();
             else
                 s.rollback();
             return result;
+        }
         case 'S': {
             if (!insertHeader()) {
                 s.rollback();
@@ -671,7 +968,26 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 s.rollback();
                 return result;
             }
+            // A bill that would post is still refused when its number is taken.
+            if (numberTaken("d_Bilndx", " and Draft = 2")) {
+                s.rollback();
+                return -1;
+            }
             s.execute("Delete  FROM  d_Bakdly  where BilID=" + newId);
+            // The stored draft this post was made from goes with it, in the
+            // same transaction, so it can never be posted a second time.
+            if (bilId > 0 && std::to_string(bilId) != newId) {
+                Variant draft;
+                try {
+                    draft = s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(bilId)});
+                } catch (const SqlError&) {
+                    draft = Variant();   // a database without draft states holds no drafts
+                }
+                if (!draft.isEmptyOrNull() && draft.toInt64() == 3) {
+                    s.exec("delete from d_BakDly where Bilid = ?", {Variant(bilId)});
+                    s.exec("delete from d_Bilndx where BilId = ?", {Variant(bilId)});
+                }
+            }
             s.commit();
             return result;
         }
@@ -741,8 +1057,9 @@ bool TKarstServer::ChangeDB(const std::string& dbName)
 
 bool TKarstServer::ConnectDB(const std::string& computerName, const std::string& address)
 {
+    // Names from the workstation go to the window and the log: one line each.
     if (context_.monitor)
-        context_.monitor->AddConnection(computerName, address);
+        context_.monitor->AddConnection(LogSafe(computerName), LogSafe(address));
     // The settings are read anew on every connect; the database engine
     // needs none of them to open the catalog.
     (void)GetConnectionString(context_.home);
@@ -752,7 +1069,11 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     // connects again and may be cancelled back into the session's set.
     karst::sql::SessionOptions options;
     options.registry = context_.registry;
+    options.maxResultBytes = context_.maxResultBytes;
     session_ = std::make_unique<Session>(context_.home, options);
+    // The system's texts never change the schema; only an upgrade script
+    // of an operator with the right may.
+    session_->setSchemaChangesAllowed(false);
     setCurrent(session_->currentDatabase());
     return true;
 }

@@ -18,6 +18,7 @@
 #include "uServerMonitor.h"
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,15 @@ struct TServerContext {
     // logged in (see TKarstServer::LoggedIn). The server program always
     // sets it; server objects made in-process for tests may leave it off.
     bool requireLogin = false;
+    // One line for the server's log (wrong passwords and other refusals
+    // worth keeping); may be empty.
+    std::function<void(const std::string&)> log;
+    // The longest one call may run before its statements are stopped;
+    // 0: no limit.
+    int callTimeLimitMs = 3 * 60 * 1000;
+    // The largest result a call builds (about its size on the wire): the
+    // most a client accepts in one answer; 0: no limit.
+    std::size_t maxResultBytes = 256u * 1024u * 1024u;
 };
 
 // Matches a parameter by name in a parameter packet (names compared in upper
@@ -109,7 +119,8 @@ struct TBackupEntry {
 
 class TKarstServer : public IServerObject {
 public:
-    explicit TKarstServer(const TServerContext& context);
+    // `peerAddress` is where the connection comes from, for the log.
+    explicit TKarstServer(const TServerContext& context, std::string peerAddress = "in-process");
     ~TKarstServer() override;
     TKarstServer(const TKarstServer&) = delete;
     TKarstServer& operator=(const TKarstServer&) = delete;
@@ -128,6 +139,9 @@ public:
     TDataPacket GetRecords(const std::string& providerName, const TParams& params) override;
     TDataPacket GetRecords(std::string_view providerName) { return GetRecords(std::string(providerName), TParams()); }
     int ApplyUpdates(const std::string& providerName, const TDelta& delta, int maxErrors) override;
+    // A connection counts as known once an operator has logged in to any
+    // account set (always without requireLogin).
+    bool Authenticated() const override { return !context_.requireLogin || !logins_.empty(); }
 
     // --- IKarstServer ---------------------------------------------------------
     int OpenSQL(const std::string& sql);
@@ -167,8 +181,20 @@ public:
     // login wizard needs before it (the catalog, ConnectDB, ChangeDB, GetZt,
     // Refresh, the operator list, the password check and the data version)
     // stays open.
+    //
+    // A connection may log in to several account sets; a system-group
+    // operator's login opens the account-set maintenance (creating sets,
+    // restoring a backup of one of its sets into another), and the upgrade
+    // scripts run only for an operator holding the upgrade right. A
+    // connection in "master" may only read the catalog and call the
+    // maintenance methods, which check their own rights; the catalog's
+    // procedures are never called directly.
     bool LoggedIn() const;
     const std::string& LoginOperator() const { return loginOperator_; }
+    // Whether the current account set's login is a system-group operator's
+    // or holds the upgrade right (always true without requireLogin).
+    bool SystemOperatorIn(const std::string& dbName) const;
+    bool MayUpgrade() const;
     // Raises the refusal unless the call may run now.
     void CheckCallAllowed(int dispId, const std::vector<Variant>& args) const;
 
@@ -191,7 +217,19 @@ private:
     std::string newHeaderId(const std::string& title, bool& gotRow);
     void runScriptLines(std::vector<std::string> lines, int& result, std::string& errorMessage);
 
+    Variant dispatch(int dispId, std::vector<Variant>& args);
+    TDataPacket records(const std::string& providerName, const TParams& params);
+    int applyUpdates(const std::string& providerName, const TDelta& delta, int maxErrors);
+    void beginCall();
+    [[noreturn]] void failCall();   // inside a catch: rethrows, naming the time limit when it struck
+    bool inMaster() const;
+    void recordLogin(const std::string& operatorId);
+    int checkPassword(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
+                      karst::sql::ProcResult& r);
+    void logLine(const std::string& line) const;
+
     TServerContext context_;
+    std::string peerAddress_;
     std::unique_ptr<karst::sql::Session> session_;
     std::string heldDatabase_;          // the name counted in the holders register
     // Prepared between calls.
@@ -201,13 +239,31 @@ private:
     std::string spOpenName_;
     std::vector<std::pair<std::string, Variant>> spOpenArgs_;
     bool spOpenPrepared_ = false;
-    // The account set (upper case) and the operator of the accepted password.
-    std::string loginDatabase_;
+    // The logins of this connection by account set (upper case), and the
+    // operator of the last accepted password.
+    struct TLogin {
+        std::string operatorId;
+        bool systemOperator = false;
+        bool upgradeRight = false;
+    };
+    std::map<std::string, TLogin> logins_;
     std::string loginOperator_;
+    int failedPasswords_ = 0;   // wrong passwords on this connection in a row
 };
 
 // The text of a call refused before the login.
 inline constexpr const char* NotLoggedInText = "没有登录账套，服务器拒绝了这个调用。请先登录。";
+// The texts of the other refusals of the login gate.
+inline constexpr const char* MasterRefusedText = "在账套目录中只能读取账套列表和维护账套，服务器拒绝了这个调用。";
+inline constexpr const char* CatalogProcedureText = "账套目录的过程只能由服务器自己调用。";
+inline constexpr const char* SystemOperatorOnlyText = "只有系统管理员组的操作员登录后才能新建账套。";
+inline constexpr const char* UpgradeRightText = "当前操作员没有升级补丁的权限，服务器拒绝运行升级脚本。";
+inline constexpr const char* OtherSetBackupText = "只有同时登录了两个账套的系统管理员组操作员才能把一个账套的备份恢复到另一个账套。";
+// The refusal of a call that ran past the time limit.
+std::string CallTimeLimitText(int limitMs);
+// A text from a peer made fit for one log line: control characters
+// (line breaks included) become '?', and it is cut at 200 bytes.
+std::string LogSafe(std::string_view text);
 
 // Turns a result set of the database layer into a data packet; `params`
 // (with the return value first) is added for procedure providers.

@@ -7,6 +7,7 @@
 #include "procedures/ServerProcedures.h"
 #include "uServerConfig.h"
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -47,6 +48,12 @@ std::shared_ptr<spdlog::logger> OpenServerLog(const fs::path& home, bool alsoToS
     fs::create_directories(home / "log");
     std::vector<spdlog::sink_ptr> sinks;
     sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>((home / "log" / "hubrex.log").string()));
+    // The log names workstations, operators and addresses: the server's
+    // user alone reads it.
+    std::error_code ec;
+    fs::permissions(home / "log", fs::perms::owner_all, fs::perm_options::replace, ec);
+    fs::permissions(home / "log" / "hubrex.log", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, ec);
     if (alsoToStderr)
         sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
     auto log = std::make_shared<spdlog::logger>("hubrex", sinks.begin(), sinks.end());
@@ -79,6 +86,8 @@ THubrexServer::THubrexServer(fs::path home, IServerMonitor* monitor, std::shared
     // Clients reach the server over the network without any proof of who
     // they are: nothing but the login opens an account set's data.
     context_.requireLogin = true;
+    if (log_)
+        context_.log = [log = log_](const std::string& line) { log->warn("{}", line); };
     context_.buildTemplate = [h = home_](bool demo, bool& removeAfterUse) {
         removeAfterUse = true;
         return BuildAccountSetTemplate(h, demo);
@@ -127,9 +136,19 @@ void THubrexServer::Prepare()
 
 void THubrexServer::Start(const std::string& address, int port)
 {
-    host_ = std::make_unique<TServerHost>([this](const TConnectionInfo&) -> std::unique_ptr<IServerObject> {
-        return std::make_unique<TKarstServer>(context_);
+    // Limits from CONFIG.INI [SERVER]: CALLTIMELIMIT (seconds one call may
+    // run, 0 for none) and MAXCONNECTIONS.
+    const auto setting = [this](const char* key, long fallback) {
+        const std::string text = ReadServerConfig(home_, key);
+        char* end = nullptr;
+        const long v = std::strtol(text.c_str(), &end, 10);
+        return text.empty() || *end != '\0' || v < 0 ? fallback : v;
+    };
+    context_.callTimeLimitMs = static_cast<int>(setting("CALLTIMELIMIT", context_.callTimeLimitMs / 1000) * 1000);
+    host_ = std::make_unique<TServerHost>([this](const TConnectionInfo& info) -> std::unique_ptr<IServerObject> {
+        return std::make_unique<TKarstServer>(context_, info.PeerAddress);
     });
+    host_->SetMaxConnections(static_cast<int>(setting("MAXCONNECTIONS", host_->MaxConnections())));
     host_->SetAddress(address);
     host_->SetPort(port);
     host_->SetIdentity("Hubrex", ServerVersionText);
@@ -155,7 +174,11 @@ void THubrexServer::Start(const std::string& address, int port)
 void THubrexServer::Stop()
 {
     if (host_) {
+        // Statements still running are stopped, so that their connections
+        // end within moments.
+        karst::sql::InterruptAllSessions(true);
         host_->Stop();
+        karst::sql::InterruptAllSessions(false);
         host_.reset();
         if (log_)
             log_->info("stopped");

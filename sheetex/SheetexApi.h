@@ -31,8 +31,12 @@ bool DBFExportExcel(int appHandle);
  * file is replaced only when the operator answers Yes); otherwise
  * ExportExcel.xls of the data folder. */
 bool G_Export_Excel(const SheetexGrid* grid, bool askFile, bool openFile, const char* fileName);
-/* The page export of print's preview. */
+/* The page export of print's preview over print's page folder: a dialog,
+ * then the chosen pages as a workbook; true when a file was written. */
 bool ExportFormatExcel(int appHandle, int pageCount);
+/* The same over the page files of pageFolder; the file proposed is
+ * "ExcelReport.xls" in dataFolder. */
+bool ExportFormatExcelFrom(int appHandle, int pageCount, const char* pageFolder, const char* dataFolder);
 
 #ifdef __cplusplus
 }

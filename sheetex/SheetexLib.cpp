@@ -3,6 +3,8 @@
 
 #include "SheetexCommon.h"
 #include "SheetexExports.h"
+#include "tvk_ExportXlsfrm.h"
+#include "platform/core/Host.h"
 
 #include <exception>
 #include <string>
@@ -53,10 +55,22 @@ SHEETEX_EXPORT bool G_Export_Excel(const SheetexGrid* grid, bool askFile, bool o
     });
 }
 
-SHEETEX_EXPORT bool ExportFormatExcel(int, int)
+SHEETEX_EXPORT bool ExportFormatExcel(int, int pageCount)
 {
-    // The page export comes with its dialog; until then nothing is written.
-    return false;
+    // The pages of print's own page folder (in print's home, never this
+    // library's install folder).
+    return Guarded([&] {
+        const std::filesystem::path data = karst::ProgramHome(karst::Program::Print) / "data";
+        return sheetex::ExportFormatExcel(pageCount, data / "temp", data);
+    });
+}
+
+SHEETEX_EXPORT bool ExportFormatExcelFrom(int, int pageCount, const char* pageFolder, const char* dataFolder)
+{
+    return Guarded([&] {
+        if (!pageFolder || !dataFolder) return false;
+        return sheetex::ExportFormatExcel(pageCount, pageFolder, dataFolder);
+    });
 }
 
 } // extern "C"

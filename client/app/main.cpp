@@ -18,7 +18,15 @@
 #include "AdminOpeners.h"
 #endif
 #ifdef KARST_HAVE_MASTERDATA_OPENERS
+#include "BaseListOpeners.h"
 #include "MasterDataOpeners.h"
+#include "uInterface.h"
+#endif
+#if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
+#include "uAdminServer.h"
+#endif
+#ifdef KARST_HAVE_PRINT_LIBRARY
+#include "print/PrintLibrary.h"
 #endif
 
 #include <cstdio>
@@ -68,6 +76,20 @@ int main(int argc, char** argv)
 #endif
 #ifdef KARST_HAVE_MASTERDATA_OPENERS
     RegisterMasterDataOpeners();
+    // The business entry and the operator windows pick through the picker.
+    SetBillTypePicker(PickBillType);
+#ifdef KARST_SECOND_BUILD
+    BaseListSecondBuild = true;
+#endif
+#endif
+#if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
+    karst::admin::Hooks().SelectEmployees = PickEmployees;
+#endif
+
+#ifdef KARST_HAVE_PRINT_LIBRARY
+    // Lists and bills print and preview through libprint.so.
+    static TPrintApiLibrary printLibrary;
+    SetPrintLibrary(&printLibrary);
 #endif
 
     TDmClient dm;

@@ -2,6 +2,11 @@
 // windows registers its own openers; this function calls every group.
 #include "MasterDataOpeners.h"
 
+#include "BaseListOpeners.h"
+#include "BaseRecordOpeners.h"
+
 void RegisterMasterDataOpeners()
 {
+    RegisterBaseRecordOpeners();
+    RegisterBaseListOpeners();
 }

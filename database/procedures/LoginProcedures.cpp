@@ -47,10 +47,14 @@ void RegisterLoginProcedures(ProcedureRegistry& r)
                    " from d_LoginUser u left join d_Employee e on e.Id = u.eid"
                    " order by u.eid"));
                return 0;
-           }});
+           },
+           /*readOnly*/ true});
 
     // 1 when the password (as typed, untrimmed) matches the operator's
-    // stored hash; 0 for a wrong password or an unknown operator.
+    // stored hash; 0 for a wrong password or an unknown operator. It only
+    // reads, outside any transaction: the slow hash never holds up a save.
+    // An unknown operator is checked against a hash of nothing anybody can
+    // type, so that it costs as long as a known one and gives no hint.
     r.add({CheckPasswordProcedure,
            {{"@szOperatorID", DataType::String, 50}, {"@szPassword", DataType::String, 0}},
            {},
@@ -58,10 +62,14 @@ void RegisterLoginProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                const ResultSet rows =
                    s.query("select Password from d_LoginUser where eid = ?", {c["@szOperatorID"]});
-               if (rows.empty())
+               if (rows.empty()) {
+                   static const std::string unknownOperatorHash = HashPassword("\x01unknown operator\x02");
+                   (void)VerifyPassword(unknownOperatorHash, text(c["@szPassword"]));
                    return 0;
+               }
                return VerifyPassword(text(rows.rows[0][0]), text(c["@szPassword"])) ? 1 : 0;
-           }});
+           },
+           /*readOnly*/ true});
 
     // The menu rows for the books' state "@isInit" ("1": started): rows of
     // ShowMode 0 always, 1 only once started, 2 only before; rights that are

@@ -203,14 +203,15 @@ CREATE INDEX ix_ShortMessage_R ON d_ShortMessage (REid, Status);
 CREATE INDEX ix_ShortMessage_P ON d_ShortMessage (PEid);
 
 -- Attached files: Kind is the owner ("Message", "d_Employee", "d_Client",
--- ...), Id the owner's id.
+-- ...), Id the owner's id. No file is larger than 2 MB (2,097,152 bytes),
+-- whichever way it is written.
 CREATE TABLE d_File (
   Rec INTEGER PRIMARY KEY AUTOINCREMENT,
   Id VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
   Kind VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
-  Topic VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '',
+  Topic VARCHAR(512) COLLATE CHS NOT NULL DEFAULT '',
   Memo VARCHAR(255) COLLATE CHS NOT NULL DEFAULT '',
   FileName1 VARCHAR(255) COLLATE CHS NOT NULL DEFAULT '',
-  File1 BLOB
+  File1 BLOB CHECK (File1 IS NULL OR length(File1) <= 2097152)
 );
 CREATE INDEX ix_File_Owner ON d_File (Kind, Id);

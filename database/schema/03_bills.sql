@@ -102,7 +102,10 @@ CREATE TABLE d_BakDly (
 CREATE INDEX ix_BakDly_Bilid ON d_BakDly (Bilid);
 
 -- Posted bill lines: the staging columns plus ToNum (quantity returned or
--- executed against this line later). The trade books read these.
+-- executed against this line later) and EntryCostPrice (the cost price
+-- typed on the line, kept because posting overwrites CostPrice with the
+-- cost it works out; a backdated bill that replays this line needs the
+-- typed one). The trade books read these.
 CREATE TABLE d_BilDetail (
   Rec INTEGER PRIMARY KEY AUTOINCREMENT,
   Bilid INTEGER NOT NULL,
@@ -146,7 +149,8 @@ CREATE TABLE d_BilDetail (
   taxtotal FLOAT NOT NULL DEFAULT 0,
   debit FLOAT NOT NULL DEFAULT 0,
   Lend FLOAT NOT NULL DEFAULT 0,
-  ToNum FLOAT NOT NULL DEFAULT 0
+  ToNum FLOAT NOT NULL DEFAULT 0,
+  EntryCostPrice FLOAT NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_BilDetail_Bilid ON d_BilDetail (Bilid);
 CREATE INDEX ix_BilDetail_GidDate ON d_BilDetail (Gid, Date);
@@ -234,7 +238,8 @@ CREATE INDEX ix_OrderDetail_Gid ON d_OrderDetail (Gid);
 
 -- Settlements: a payment or receipt bill (BilId, or a purchase/sale bill
 -- paid on posting) settling an amount of a bill with a balance
--- (GatherBilId). Type 1 receivable, 2 payable.
+-- (GatherBilId). Type 1 payable, 2 receivable; Amount in the settled
+-- bill's own sense (what d_view_VchBalance subtracts).
 CREATE TABLE d_Gathering (
   Rec INTEGER PRIMARY KEY AUTOINCREMENT,
   BilId INTEGER NOT NULL,

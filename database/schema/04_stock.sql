@@ -43,6 +43,7 @@ CREATE INDEX ix_StockMove_GidDate ON d_StockMove (Gid, Date, Rec);
 CREATE INDEX ix_StockMove_SidGidDate ON d_StockMove (Sid, Gid, Date, Rec);
 CREATE INDEX ix_StockMove_DateType ON d_StockMove (Date, BilType);
 CREATE INDEX ix_StockMove_BilId ON d_StockMove (BilId);
+CREATE INDEX ix_StockMove_BatchRec ON d_StockMove (BatchRec);
 
 -- Open cost layers (batches) of goods costed FIFO, LIFO or by specific
 -- batch; Num is what is left of InNum.

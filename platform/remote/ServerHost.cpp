@@ -4,7 +4,9 @@
 #include "FrameIO.h"
 #include <asio.hpp>
 #include <cstdio>
+#include <algorithm>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 using namespace karst::remote;
@@ -65,9 +67,62 @@ void TServerHost::Start()
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
+int TServerHost::MaxConnections() const
+{
+    if (maxConnections_ > 0)
+        return maxConnections_;
+    // A connection holds its socket and, once it has chosen an account
+    // set, that set's files and the catalog's (three each in WAL mode):
+    // leave room for them and for the program's own files.
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY)
+        return 1000;
+    const long n = (static_cast<long>(lim.rlim_cur) - 64) / 8;
+    return static_cast<int>(std::clamp(n, 8L, 10000L));
+}
+
+int TServerHost::OpenConnections()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const auto& c : conns_)
+        n += c->done ? 0 : 1;
+    return n;
+}
+
+void TServerHost::logLimited(std::chrono::steady_clock::time_point& last, int& heldBack, const std::string& line)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::seconds(1)) {
+        ++heldBack;
+        return;
+    }
+    last = now;
+    std::string text = line;
+    if (heldBack > 0)
+        text += " (" + std::to_string(heldBack) + " more like it in the last second not logged)";
+    heldBack = 0;
+    log(text);
+}
+
+void TServerHost::refuse(int fd, int limit)
+{
+    // Said in one frame that fits any socket buffer, then the socket closes.
+    FrameBuffer full;
+    {
+        Writer w(full);
+        w.array(2);
+        w.integer(static_cast<int>(Msg::Error));
+        w.str("服务器的连接数已达到上限（" + std::to_string(limit) + " 个），请稍后再连接，或请管理员放宽上限。");
+    }
+    full.finish();
+    ::send(fd, full.frame(), full.frameSize(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 void TServerHost::acceptLoop()
 {
     const int lfd = impl_->acceptor->native_handle();
+    int backoffMs = 0;
     while (!stopping_) {
         pollfd p{lfd, POLLIN, 0};
         int r = ::poll(&p, 1, 100);
@@ -78,8 +133,27 @@ void TServerHost::acceptLoop()
         asio::ip::tcp::socket s(impl_->io);
         impl_->acceptor->accept(s, ec);
         if (ec) {
-            if (!stopping_)
-                log("accept failed: " + ec.message());
+            if (stopping_)
+                continue;
+            // Out of file handles the listening socket stays readable: wait
+            // (longer each time) instead of spinning, and log once a second.
+            logLimited(lastAcceptLog_, acceptLogsHeld_, "accept failed: " + ec.message());
+            backoffMs = std::min(backoffMs ? backoffMs * 2 : 10, 1000);
+            for (int waited = 0; waited < backoffMs && !stopping_; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        backoffMs = 0;
+        const int limit = MaxConnections();
+        if (OpenConnections() >= limit) {
+            asio::error_code ec2;
+            auto peer = s.remote_endpoint(ec2);
+            logLimited(lastRefusalLog_, refusalLogsHeld_,
+                       "connection from " + (ec2 ? std::string("?") : peer.address().to_string()) +
+                           " refused: the limit of " + std::to_string(limit) + " connections is reached");
+            refuse(s.native_handle(), limit);
+            asio::error_code ignore;
+            s.close(ignore);
             continue;
         }
         auto c = std::make_shared<Conn>(std::move(s));
@@ -121,9 +195,13 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
     try {
         for (;;) {
             std::string error;
-            // The handshake must come soon; later frames may be minutes apart.
-            Internal::ReadStatus st =
-                Internal::ReadFrame(fd, body, maxFrame_, connected ? -1 : frameTimeoutMs_, frameTimeoutMs_, error);
+            // The handshake must come soon; later frames may be minutes apart
+            // once the peer has logged in, a minute before. Until then its
+            // frames are small.
+            const bool known = session.Authenticated();
+            const int idleMs = !connected ? frameTimeoutMs_ : known ? -1 : unauthenticatedIdleMs_;
+            const std::size_t frameLimit = known ? maxFrame_ : std::min(maxFrame_, unauthenticatedMaxFrame_);
+            Internal::ReadStatus st = Internal::ReadFrame(fd, body, frameLimit, idleMs, frameTimeoutMs_, error);
             if (st == Internal::ReadStatus::Closed)
                 break;
             if (st != Internal::ReadStatus::Ok) {

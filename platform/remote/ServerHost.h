@@ -8,6 +8,7 @@
 #include "ServerObject.h"
 #include "ServerSession.h"
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -31,6 +32,18 @@ public:
     void SetMaxFrameSize(std::size_t n) { maxFrame_ = n; }
     std::size_t MaxFrameSize() const { return maxFrame_; }
     void SetFrameTimeoutMs(int ms) { frameTimeoutMs_ = ms; }
+    // Until its server object counts the peer as authenticated, a
+    // connection's frames are at most this large and it is closed after
+    // this long without a frame.
+    void SetUnauthenticatedLimits(std::size_t maxFrame, int idleMs)
+    {
+        unauthenticatedMaxFrame_ = maxFrame;
+        unauthenticatedIdleMs_ = idleMs;
+    }
+    // The most connections served at once; more are refused with a message.
+    // 0 (the default) derives it from the process's limit of open files.
+    void SetMaxConnections(int n) { maxConnections_ = n; }
+    int MaxConnections() const;
     void SetIdentity(std::string program, std::string version);
 
     // Binds and listens; raises Exception when the address cannot be bound.
@@ -40,6 +53,8 @@ public:
     void Stop();
     bool Active() const { return running_; }
     int ConnectionCount() const { return connectionCount_; }
+    // Connections with a thread of their own now (served or in the handshake).
+    int OpenConnections();
 
     // Called on the connection's thread after the handshake and after the
     // server object is gone. Keep them short and thread-safe.
@@ -56,12 +71,20 @@ private:
     void serveFrames(const std::shared_ptr<Conn>& c);
     void log(const std::string& line);
     void reap(bool all);
+    void refuse(int fd, int limit);
+    // Logs at most one line a second per kind; the lines held back are counted.
+    void logLimited(std::chrono::steady_clock::time_point& last, int& heldBack, const std::string& line);
 
     TServerObjectFactory factory_;
     std::string address_ = "0.0.0.0";
     int port_ = karst::remote::kDefaultPort;
     std::size_t maxFrame_ = karst::remote::kDefaultServerMaxFrameSize;
     int frameTimeoutMs_ = karst::remote::kDefaultFrameTimeoutMs;
+    std::size_t unauthenticatedMaxFrame_ = 64u * 1024u;
+    int unauthenticatedIdleMs_ = 60000;
+    int maxConnections_ = 0;
+    std::chrono::steady_clock::time_point lastAcceptLog_{}, lastRefusalLog_{};
+    int acceptLogsHeld_ = 0, refusalLogsHeld_ = 0;
     karst::remote::THostIdentity identity_;
 
     struct Impl;

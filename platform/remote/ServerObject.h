@@ -38,6 +38,9 @@ public:
     virtual TDataPacket GetRecords(const std::string& provider, const TParams& params) = 0;
     // Applies a delta through the provider; returns the rows that failed.
     virtual int ApplyUpdates(const std::string& provider, const TDelta& delta, int maxErrors) = 0;
+    // Whether the peer has proved who it is (a login). Until then the host
+    // keeps its frames small and closes the connection when it idles.
+    virtual bool Authenticated() const { return true; }
 };
 
 using TServerObjectFactory = std::function<std::unique_ptr<IServerObject>(const TConnectionInfo&)>;

@@ -6,6 +6,17 @@
 
 namespace karst::remote {
 
+namespace {
+std::string oneLine(std::string_view text)
+{
+    std::string out(text.substr(0, 200));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return out;
+}
+} // namespace
+
 std::string VersionMismatchText(int clientVersion, int serverVersion)
 {
     return "客户端与服务器的通讯协议版本不一致（客户端 " + std::to_string(clientVersion) + "，服务器 " +
@@ -41,6 +52,8 @@ ServerSession::Outcome ServerSession::Handle(const std::uint8_t* body, std::size
     ReleaseSent();
     try {
         Reader r(body, size);
+        // What a peer's message may cost in memory is bounded by its size.
+        r.limitDecodedSize(Reader::DecodedSizeFor(size));
         std::uint32_t items = r.array();
         if (items < 1)
             r.fail("empty message");
@@ -54,8 +67,9 @@ ServerSession::Outcome ServerSession::Handle(const std::uint8_t* body, std::size
             if (items < 4)
                 r.fail("handshake of " + std::to_string(items) + " items");
             std::int64_t version = r.integer();
-            info_.ClientProgram = std::string(r.str());
-            info_.ClientVersion = std::string(r.str());
+            // They go to the log: one line each, whatever the peer sent.
+            info_.ClientProgram = oneLine(r.str());
+            info_.ClientVersion = oneLine(r.str());
             for (std::uint32_t i = 4; i < items; ++i)
                 r.skip();
             if (!r.atEnd())
@@ -142,6 +156,11 @@ ServerSession::Outcome ServerSession::Handle(const std::uint8_t* body, std::size
         errorReply(reply, std::string("通讯协议错误：") + e.what());
         return Outcome::Close;
     }
+}
+
+bool ServerSession::Authenticated() const
+{
+    return object_ && object_->Authenticated();
 }
 
 ServerSession::Outcome ServerSession::handleCall(Reader& r, bool byName, FrameBuffer& reply)

@@ -29,6 +29,9 @@ public:
     Outcome Handle(const std::uint8_t* body, std::size_t size, FrameBuffer& reply, std::string& reason);
 
     bool Welcomed() const { return object_ != nullptr; }
+    // Whether the server object's peer has proved who it is (see
+    // IServerObject::Authenticated); false before the handshake.
+    bool Authenticated() const;
     const TConnectionInfo& Info() const { return info_; }
     // Destroys the server object (the connection is going away).
     void End()

@@ -294,6 +294,14 @@ MsgKind Reader::peek() const
     fail(std::string("unknown type tag 0x") + hex[c >> 4] + hex[c & 15]);
 }
 
+std::size_t Reader::DecodedSizeFor(std::size_t size)
+{
+    constexpr std::size_t perByte = 64;
+    constexpr std::size_t slack = 1u << 20;
+    constexpr std::size_t ceiling = 512u << 20;
+    return std::min(size * perByte + slack, ceiling);
+}
+
 std::uint32_t Reader::array()
 {
     std::uint8_t c = byte();
@@ -310,6 +318,9 @@ std::uint32_t Reader::array()
     }
     if (n > remaining())
         fail("array of " + std::to_string(n) + " items longer than the data");
+    // The array's own block and a value for each item; the items' texts
+    // are charged as they are read.
+    charge(64 + n * sizeof(Variant));
     return static_cast<std::uint32_t>(n);
 }
 
@@ -376,6 +387,7 @@ std::string_view Reader::str()
     expected("text");
     }
     const std::uint8_t* q = take(n);
+    charge(n);
     return std::string_view(reinterpret_cast<const char*>(q), n);
 }
 
@@ -385,6 +397,7 @@ std::string_view Reader::strOrBin()
         std::uint8_t c = byte();
         std::size_t n = be(c == 0xc4 ? 1 : c == 0xc5 ? 2 : 4);
         const std::uint8_t* q = take(n);
+        charge(n);
         return std::string_view(reinterpret_cast<const char*>(q), n);
     }
     return str();
@@ -500,6 +513,7 @@ Variant Reader::variantAt(int depth)
                                                         (static_cast<std::uint32_t>(q[2]) << 16) |
                                                         (static_cast<std::uint32_t>(q[3]) << 24));
             Reader inner(q + 4, payload.size() - 4);
+            inner.budget_ = budget_;
             std::uint32_t n = inner.array();
             std::vector<Variant> items;
             items.reserve(n);

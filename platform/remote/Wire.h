@@ -116,6 +116,21 @@ enum class MsgKind { Nil, Bool, Int, Float, Str, Bin, Array, Map, Ext };
 class Reader {
 public:
     Reader(const std::uint8_t* p, std::size_t n) : p_(p), end_(p + n) {}
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Bounds what the values decoded from here on may take in memory (an
+    // estimate of their containers and texts); a message that would take
+    // more fails as malformed before it does. Without a bound, a byte of an
+    // empty array becomes a hundred bytes of memory.
+    void limitDecodedSize(std::size_t bytes)
+    {
+        ownBudget_ = bytes;
+        budget_ = &ownBudget_;
+    }
+    // The bound a server puts on a message of `size` bytes: a small
+    // multiple of its size, and never more than a fixed ceiling.
+    static std::size_t DecodedSizeFor(std::size_t size);
 
     bool atEnd() const { return p_ == end_; }
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
@@ -172,6 +187,16 @@ private:
         return v;
     }
     Variant variantAt(int depth);
+    void charge(std::size_t bytes)
+    {
+        if (!budget_)
+            return;
+        if (bytes > *budget_)
+            fail("the message decodes to more memory than its size allows");
+        *budget_ -= bytes;
+    }
+    std::size_t ownBudget_ = 0;
+    std::size_t* budget_ = nullptr;   // shared with the readers of nested values
     void skipAt(int depth);
     std::vector<Variant> valueList(std::size_t expect);
 

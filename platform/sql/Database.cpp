@@ -57,6 +57,10 @@ void CheckDatabaseName(std::string_view name, bool allowMaster)
 void CheckBackupName(std::string_view name)
 {
     checkFileName(name, "backup");
+    // The backup folder's list file is no backup: a backup of that name
+    // would overwrite the list (or the list would be restored as a set).
+    if (equalsNoCase(name, BackupListFileName))
+        throw SqlError("Invalid backup name '" + std::string(name) + "': the name is reserved.");
 }
 
 std::string UnknownDatabaseMessage(std::string_view name)
@@ -212,6 +216,13 @@ void requireDatabase(sqlite3* db, const fs::path& file)
 
 } // namespace
 
+void makeOwnerOnly(const fs::path& path, bool folder)
+{
+    std::error_code ec;
+    fs::permissions(path, folder ? fs::perms::owner_all : (fs::perms::owner_read | fs::perms::owner_write),
+                    fs::perm_options::replace, ec);
+}
+
 void copyDatabase(sqlite3* from, const fs::path& toFile)
 {
     // Written beside the target and renamed, so that a failure leaves the
@@ -226,6 +237,7 @@ void copyDatabase(sqlite3* from, const fs::path& toFile)
             int rc = sqlite3_open_v2(tmp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
             DbPtr to(raw);
             check(raw, rc, "backup");
+            makeOwnerOnly(tmp, false);
             backupInto(from, to.get());
             execInternal(to.get(), "PRAGMA journal_mode=DELETE");
         }
@@ -258,8 +270,14 @@ ServerHome::ServerHome(fs::path home) : home_(std::move(home))
     if (ec)
         throw SqlError("Cannot create the data folder " + dataDir().string() + ": " + ec.message());
     fs::create_directories(backupDir(), ec);
-    if (!fs::exists(masterFile()))
+    // Account sets, backups and their list are the company's books: only
+    // the server's own user may read them.
+    for (const fs::path& dir : {home_, dataDir(), backupDir()})
+        Internal::makeOwnerOnly(dir, true);
+    if (!fs::exists(masterFile())) {
         Internal::openConnection(masterFile(), true, 10000);
+        Internal::makeOwnerOnly(masterFile(), false);
+    }
 }
 
 fs::path ServerHome::findDatabase(std::string_view name) const
@@ -372,6 +390,7 @@ void ServerHome::restore(std::string_view name, const fs::path& fromFile)
     }
     Internal::ExclusiveGuard guard(file, 0, "restore");
     Internal::DbPtr to = Internal::openConnection(file, true, 10000);
+    Internal::makeOwnerOnly(file, false);
     Internal::backupInto(from.get(), to.get());
     Internal::execInternal(to.get(), "PRAGMA journal_mode=WAL");
 }

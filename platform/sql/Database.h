@@ -15,6 +15,9 @@ namespace karst::sql {
 
 // The name of the catalog database.
 inline constexpr std::string_view MasterDatabase = "master";
+// The list of backups kept in the backup folder; no backup may take its name
+// (case ignored).
+inline constexpr std::string_view BackupListFileName = "BackUp.INI";
 
 // Raises SqlError naming the fault when the name cannot be a database name.
 // With allowMaster, "master" passes (ChangeDB); otherwise it is reserved

@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/sql/Session.h"
 #include <sqlite3.h>
+#include <chrono>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -63,6 +64,9 @@ public:
 };
 std::string fileKey(const std::filesystem::path& file);
 
+// Gives a file (0600) or folder (0700) to the server's own user only.
+void makeOwnerOnly(const std::filesystem::path& path, bool folder);
+
 // Copies one database file into another through the online backup API.
 void copyDatabase(sqlite3* from, const std::filesystem::path& toFile);
 void copyDatabase(const std::filesystem::path& fromFile, const std::filesystem::path& toFile);
@@ -72,7 +76,8 @@ SchemaInfo readSchema(sqlite3* db);
 
 // Steps a prepared statement to the end; rows collected into `rows` when
 // it returns columns and rows is not null.
-void runStatement(sqlite3* db, sqlite3_stmt* stmt, ResultSet* rows);
+// A result over maxBytes (0: no limit) raises ResultTooLargeText.
+void runStatement(sqlite3* db, sqlite3_stmt* stmt, ResultSet* rows, std::size_t maxBytes = 0);
 void bindParams(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Variant>& params);
 
 struct SessionState {
@@ -87,6 +92,12 @@ struct SessionState {
     std::int64_t lastRowsAffected = 0;
     bool inTransaction = false;
     bool refuseUnsafe = false;          // authorizer active (client texts)
+    bool clientText = false;            // a statement of execute/open is being prepared
+    bool allowSchemaChanges = true;     // ... and may change the schema
+    // The time limit of the current call (checked by the progress handler).
+    bool hasDeadline = false;
+    std::chrono::steady_clock::time_point deadline;
+    bool timedOut = false;
     int savepointSeq = 0;
 
     // A small cache of prepared statements keyed by their SQLite text.

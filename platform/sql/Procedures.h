@@ -64,6 +64,10 @@ struct ProcedureDef {
     std::vector<ParamDef> params;           // declared parameters, without the return value
     std::vector<Column> resultColumns;      // empty: the procedure returns no rows (or untyped rows)
     ProcBody body;
+    // A procedure that only reads runs outside any transaction when called
+    // on its own, so that it never waits for nor holds the write lock; a
+    // write it tries fails.
+    bool readOnly = false;
 };
 
 // What one call gives back: the return value, every parameter with its

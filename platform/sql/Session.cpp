@@ -5,6 +5,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/sql/Internal.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -97,8 +98,9 @@ Variant typedValue(Variant v, DataType t)
 
 } // namespace
 
-void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows)
+void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t maxBytes)
 {
+    std::size_t bytes = 0;
     const int n = sqlite3_column_count(st);
     std::vector<bool> declared;
     if (rows && n > 0) {
@@ -126,6 +128,20 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows)
             continue;
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(n));
+        if (maxBytes) {
+            // What the rows will take here and in the answer: each value
+            // and its text or bytes.
+            bytes += sizeof(std::vector<Variant>);
+            for (int c = 0; c < n; ++c) {
+                const int t = sqlite3_column_type(st, c);
+                bytes += sizeof(Variant) +
+                         (t == SQLITE_TEXT || t == SQLITE_BLOB ? static_cast<std::size_t>(sqlite3_column_bytes(st, c)) : 0);
+            }
+            if (bytes > maxBytes) {
+                sqlite3_reset(st);
+                throw SqlError(ResultTooLargeText(maxBytes));
+            }
+        }
         for (int c = 0; c < n; ++c) {
             Variant v = rawValue(st, c);
             if (declared[static_cast<std::size_t>(c)])
@@ -256,8 +272,11 @@ SchemaInfo readSchema(sqlite3* db)
 
 namespace {
 
-// Refuses, while client texts run, what could reach beyond the database:
-// attaching files, pragmas, extension loading, and transaction control.
+// Refuses, while texts of clients and procedures run, what could reach
+// beyond the database: attaching files, pragmas, transaction control,
+// virtual tables, and every function outside the allow list. Texts of
+// clients (execute/open) may change the schema only where the owner allows
+// it.
 int authorizer(void* user, int action, const char*, const char* b, const char*, const char*)
 {
     auto* s = static_cast<SessionState*>(user);
@@ -269,16 +288,79 @@ int authorizer(void* user, int action, const char*, const char* b, const char*, 
     case SQLITE_PRAGMA:
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
         return SQLITE_DENY;
     case SQLITE_FUNCTION:
         // the function's name comes as the second argument
-        if (b && (equalsNoCase(b, "load_extension") || equalsNoCase(b, "readfile") || equalsNoCase(b, "writefile")))
-            return SQLITE_DENY;
-        return SQLITE_OK;
+        return b && IsAllowedSqlFunction(b) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+        return s->clientText && !s->allowSchemaChanges ? SQLITE_DENY : SQLITE_OK;
     default:
         return SQLITE_OK;
     }
 }
+
+std::atomic<bool> interruptAll{false};
+
+}  // namespace
+
+bool IsAllowedSqlFunction(std::string_view name)
+{
+    // The functions the system's texts call (its own and the ones the
+    // translator writes), and a few plain text and number functions of the
+    // same dialect. Nothing that loads code, touches files, hands out
+    // pointers or builds large values from small texts.
+    static constexpr std::string_view allowed[] = {
+        // written by the translator
+        "karst_identity", "karst_getdate", "karst_convert", "karst_datediff", "karst_dateadd", "karst_len",
+        "karst_charindex", "karst_left", "karst_right", "karst_tonum", "ifnull", "substr",
+        // aggregates and plain functions of the texts
+        "count", "sum", "max", "min", "avg", "coalesce", "like", "typeof", "abs", "round",
+        "ltrim", "rtrim", "trim", "upper", "lower", "replace", "length",
+    };
+    for (std::string_view f : allowed)
+        if (equalsNoCase(name, f))
+            return true;
+    return false;
+}
+
+namespace {
+
+// Stops a statement on shutdown or past the call's time limit.
+int progressHandler(void* user)
+{
+    auto* s = static_cast<SessionState*>(user);
+    if (interruptAll.load(std::memory_order_relaxed))
+        return 1;
+    if (s->hasDeadline && std::chrono::steady_clock::now() > s->deadline) {
+        s->timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+struct ClientTextGuard {
+    SessionState& s;
+    explicit ClientTextGuard(SessionState& st) : s(st) { s.clientText = true; }
+    ~ClientTextGuard() { s.clientText = false; }
+};
 
 struct UnsafeGuard {
     SessionState& s;
@@ -299,6 +381,7 @@ void openDatabase(SessionState& s, const fs::path& file, std::string name, bool 
     DbPtr db = openConnection(file, create, s.options.busyTimeoutMs);
     OpenFiles::instance().acquire(file);
     sqlite3_set_authorizer(db.get(), authorizer, &s);
+    sqlite3_progress_handler(db.get(), 4000, progressHandler, &s);
     clearStatements(s);
     if (s.db)
         OpenFiles::instance().release(s.file);
@@ -528,12 +611,16 @@ ExecResult Session::execute(std::string_view tsql)
                 continue;
             }
             UnsafeGuard guard(s);
-            StmtPtr prepared = prepareOnce(db, st.sql);
+            StmtPtr prepared;
+            {
+                ClientTextGuard client(s);
+                prepared = prepareOnce(db, st.sql);
+            }
             if (!prepared)
                 continue;
             if (sqlite3_column_count(prepared.get()) > 0) {
                 ResultSet rows;
-                runStatement(db, prepared.get(), &rows);
+                runStatement(db, prepared.get(), &rows, s.options.maxResultBytes);
                 result.hasResultSet = true;
                 result.resultSet = std::move(rows);
             } else {
@@ -580,6 +667,32 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
 
     std::string savepoint;
     bool own = false;
+    if (def->readOnly && !inTransaction()) {
+        // No transaction: its statements read one by one, and the write
+        // lock is neither taken nor waited for.
+        execInternal(db, "PRAGMA query_only=1");
+        int rv = 0;
+        try {
+            rv = def->body(call);
+        } catch (const SqlError&) {
+            execInternal(db, "PRAGMA query_only=0");
+            throw;
+        } catch (const std::exception& e) {
+            execInternal(db, "PRAGMA query_only=0");
+            throw SqlError(e.what());
+        } catch (...) {
+            execInternal(db, "PRAGMA query_only=0");
+            throw SqlError("Procedure " + def->name + " failed.");
+        }
+        execInternal(db, "PRAGMA query_only=0");
+        ProcResult r;
+        r.returnValue = rv;
+        r.params = std::move(call.params());
+        r.params[0].value = Variant(rv);
+        r.hasResultSet = call.hasResult();
+        r.resultSet = std::move(call.result());
+        return r;
+    }
     if (inTransaction()) {
         savepoint = "karst_proc_" + std::to_string(++s.savepointSeq);
         execInternal(db, ("SAVEPOINT " + savepoint).c_str());
@@ -651,7 +764,7 @@ ResultSet Session::query(std::string_view sql, const std::vector<Variant>& param
     ResultSet rows;
     try {
         bindParams(db, prepared, params);
-        runStatement(db, prepared, &rows);
+        runStatement(db, prepared, &rows, s.options.maxResultBytes);
     } catch (...) {
         sqlite3_reset(prepared);
         sqlite3_clear_bindings(prepared);
@@ -710,6 +823,42 @@ void Session::executeScript(std::string_view sql)
         sqlite3_free(err);
         throw SqlError(msg, rc);
     }
+}
+
+// --- limits --------------------------------------------------------------------
+
+void Session::setSchemaChangesAllowed(bool allowed)
+{
+    d_->allowSchemaChanges = allowed;
+}
+
+bool Session::schemaChangesAllowed() const
+{
+    return d_->allowSchemaChanges;
+}
+
+void Session::setCallTimeLimit(int ms)
+{
+    d_->timedOut = false;
+    d_->hasDeadline = ms > 0;
+    if (ms > 0)
+        d_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
+bool Session::callTimedOut() const
+{
+    return d_->timedOut;
+}
+
+void InterruptAllSessions(bool on)
+{
+    interruptAll = on;
+}
+
+std::string ResultTooLargeText(std::size_t maxBytes)
+{
+    return "查询结果超过了客户端能接收的上限（" + std::to_string(maxBytes / (1024 * 1024)) +
+           " MB），服务器没有生成它。请缩小查询的范围。";
 }
 
 // --- transactions --------------------------------------------------------------

@@ -32,6 +32,9 @@ struct SessionOptions {
     int busyTimeoutMs = 10000;
     // The procedures EXEC and callProcedure find; the global registry when null.
     const ProcedureRegistry* registry = nullptr;
+    // A statement whose rows would take more than this many bytes is stopped
+    // with ResultTooLargeText instead of being built; 0: no limit.
+    std::size_t maxResultBytes = 0;
 };
 
 // What a batch did.
@@ -112,6 +115,19 @@ public:
     void restoreDatabase(std::string_view name, const std::filesystem::path& fromFile);
     std::vector<std::string> listDatabases();
 
+    // --- limits for texts from clients ----------------------------------------
+    // Whether texts run through execute/open may create, drop or alter
+    // tables, indexes, triggers and views (texts of procedures and trusted
+    // scripts are not affected). On by default; the server turns it off for
+    // its clients' texts.
+    void setSchemaChangesAllowed(bool allowed);
+    bool schemaChangesAllowed() const;
+    // Gives the calls from now on `ms` milliseconds: a statement still
+    // running then is stopped with an SqlError, and callTimedOut() answers
+    // true until the limit is set again. 0 lifts the limit.
+    void setCallTimeLimit(int ms);
+    bool callTimedOut() const;
+
     Translator& translator();
     const ProcedureRegistry& registry() const;
 
@@ -122,6 +138,18 @@ private:
     Session();
     std::unique_ptr<Internal::SessionState> d_;
 };
+
+// While on, every statement of every session of the process is stopped
+// (with an SqlError) at its next step: the program is shutting down.
+void InterruptAllSessions(bool on);
+
+// Whether texts may call the SQL function (name case ignored): the
+// functions the system's own texts use, and nothing that reaches beyond the
+// database.
+bool IsAllowedSqlFunction(std::string_view name);
+
+// The refusal of a result set over SessionOptions::maxResultBytes.
+std::string ResultTooLargeText(std::size_t maxBytes);
 
 // Wraps a write of several statements: begins a transaction (a savepoint
 // when the session already has one open), and rolls back on scope exit

@@ -1325,12 +1325,15 @@ private:
 // ---------------------------------------------------------------------------
 // Translator
 
-Translator::Translator(std::size_t cacheLimit) : cacheLimit_(cacheLimit) {}
+Translator::Translator(std::size_t cacheLimit, std::size_t cacheByteLimit)
+    : cacheLimit_(cacheLimit), cacheByteLimit_(cacheByteLimit)
+{
+}
 
 void Translator::setSchema(SchemaInfo schema)
 {
     schema_ = std::move(schema);
-    cache_.clear();
+    clearCache();
 }
 
 Translation Translator::translateUncached(std::string_view tsql) const
@@ -1352,11 +1355,19 @@ std::shared_ptr<const Translation> Translator::translate(std::string_view tsql)
     if (it != cache_.end())
         return it->second;
     auto tr = std::make_shared<const Translation>(translateUncached(tsql));
+    // The cache is bounded in texts and in bytes (a text and its
+    // translation); a text too large for an eighth of it is not kept.
+    std::size_t bytes = tsql.size();
+    for (const auto& st : tr->statements)
+        bytes += st.sql.size() + st.procedure.size() + sizeof(TranslatedStatement);
+    if (bytes > cacheByteLimit_ / 8)
+        return tr;
     // A full cache starts again rather than tracking use: the texts of one
     // installation repeat, so it refills with the ones that matter.
-    if (cache_.size() >= cacheLimit_)
-        cache_.clear();
+    if (cache_.size() >= cacheLimit_ || cacheBytes_ + bytes > cacheByteLimit_)
+        clearCache();
     cache_.emplace(std::string(tsql), tr);
+    cacheBytes_ += bytes;
     return tr;
 }
 

@@ -64,7 +64,7 @@ struct Translation {
 
 class Translator {
 public:
-    explicit Translator(std::size_t cacheLimit = 4096);
+    explicit Translator(std::size_t cacheLimit = 4096, std::size_t cacheByteLimit = 8u * 1024u * 1024u);
 
     // The schema used to type '+' and comparisons. Setting it clears the cache.
     void setSchema(SchemaInfo schema);
@@ -79,8 +79,14 @@ public:
     // The same without the cache (for tests and measurements).
     Translation translateUncached(std::string_view tsql) const;
 
-    void clearCache() { cache_.clear(); }
+    void clearCache()
+    {
+        cache_.clear();
+        cacheBytes_ = 0;
+    }
     std::size_t cacheSize() const { return cache_.size(); }
+    // The bytes of the cached texts and their translations.
+    std::size_t cacheBytes() const { return cacheBytes_; }
 
 private:
     struct TextHash {
@@ -89,6 +95,8 @@ private:
     };
     SchemaInfo schema_;
     std::size_t cacheLimit_;
+    std::size_t cacheByteLimit_;
+    std::size_t cacheBytes_ = 0;
     std::unordered_map<std::string, std::shared_ptr<const Translation>, TextHash, std::equal_to<>> cache_;
 };
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 #include <iostream>
 #include <mutex>
 
@@ -447,12 +448,41 @@ bool ReadLines(const std::filesystem::path& p, std::vector<std::string>& lines) 
     return true;
 }
 
+// Written to a temporary file beside it and renamed over it, so that a
+// reader never sees half a file.
 void WriteLines(const std::filesystem::path& p, const std::vector<std::string>& lines) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    if (!f) throw EFileError("无法写入配置文件 " + p.string());
-    for (const auto& l : lines) f << gbk::fromUtf8(l) << "\r\n";
-    f.flush();
-    if (!f) throw EFileError("无法写入配置文件 " + p.string());
+    const auto tmp = p.parent_path() / (p.filename().string() + ".tmp" + std::to_string(::getpid()));
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) throw EFileError("无法写入配置文件 " + p.string());
+        for (const auto& l : lines) f << gbk::fromUtf8(l) << "\r\n";
+        f.flush();
+        if (!f) {
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec);
+            throw EFileError("无法写入配置文件 " + p.string());
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, p, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        throw EFileError("无法写入配置文件 " + p.string());
+    }
+}
+
+// The library's own configuration file, made with its keys on first use so
+// that a missing file is not reported on every print.
+bool MakeDefaultConfig(const std::filesystem::path& p) {
+    if (p != ModuleDir() / "PrintFIG.CFG") return false;
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(p.parent_path(), ec);
+        WriteLines(p, {"PRINTLIMIT=", "QUICKPRINTENTER=", "EnableOldExcel=", "END"});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 } // namespace
 
@@ -460,7 +490,7 @@ void GetConfig(std::string_view key, const std::filesystem::path& fileName, std:
     value.clear();
     const auto file = ConfigFile(fileName);
     std::vector<std::string> lines;
-    if (!ReadLines(file, lines)) {
+    if (!ReadLines(file, lines) && !(MakeDefaultConfig(file) && ReadLines(file, lines))) {
         ShowInfoBox("提示信息（GetConfig）配置文件" + file.string() + "打开错误");
         return;
     }

@@ -9,6 +9,7 @@
 #include "MemoryStream.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
+#include "platform/ui/Types.h"
 #include <filesystem>
 #include <cstdint>
 #include <functional>
@@ -17,20 +18,14 @@
 #include <string_view>
 #include <vector>
 
-using TColor = std::int32_t;
-inline constexpr TColor clWhite = 0x00FFFFFF;
-inline constexpr TColor clBlack = 0x00000000;
+// Colours (TColor, clWhite, clBlack) and rectangles (TRect) are the window
+// layer's plain values, so that the report control can use the model and
+// the window layer in one unit.
 
 // Pixels per inch of the design grid; text is measured at this resolution
 // whatever the screen, so that pagination never depends on the display.
 inline constexpr int kScreenPixelsPerInch = 96;
 
-struct TRect {
-    std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    bool operator==(const TRect&) const = default;
-};
 
 // The Windows LOGFONT of a cell, with the face name as UTF-8 (at most 31
 // bytes once in GBK).

@@ -139,13 +139,37 @@ TEST(PrintUtils, MissingConfigFileShowsMessageAndGivesEmpty) {
         shown.push_back(caption + "|" + text);
         return idOk;
     });
-    EXPECT_EQ(GetConfig("QUICKPRINTENTER"), "");
+    // A file of another folder that is not there is reported.
+    std::string value = "x";
+    GetConfig("QUICKPRINTENTER", home.dir / "elsewhere" / "PrintFIG.CFG", value);
+    EXPECT_EQ(value, "");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("云杉系统提示！|提示信息（GetConfig）配置文件", 0), 0u);
-    EXPECT_THROW(SetConfig("QUICKPRINTENTER", "YES"), EFileError);
     EXPECT_TRUE(AskOkCancel("?"));
     SetMessageHandler(nullptr);
     EXPECT_FALSE(AskOkCancel("?"));
+}
+
+TEST(PrintUtils, LibraryConfigFileIsMadeOnFirstUseWithoutMessage) {
+    TempHome home;
+    std::vector<std::string> shown;
+    SetMessageHandler([&](const std::string& text, const std::string&, int) {
+        shown.push_back(text);
+        return idOk;
+    });
+    const auto cfg = ModuleDir() / "PrintFIG.CFG";
+    ASSERT_FALSE(std::filesystem::exists(cfg));
+    EXPECT_EQ(GetConfig("QUICKPRINTENTER"), "");
+    EXPECT_EQ(GetConfig("UPDATEQXV"), "");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(ReadAll(cfg), "PRINTLIMIT=\r\nQUICKPRINTENTER=\r\nEnableOldExcel=\r\nUPDATEQXV=\r\nEND\r\n");
+    SetConfig("QUICKPRINTENTER", "YES");
+    EXPECT_EQ(GetConfig("QUICKPRINTENTER"), "YES");
+    // Writes go through a temporary file that is renamed: none is left.
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(ModuleDir())) ++files;
+    EXPECT_EQ(files, 1);
+    SetMessageHandler(nullptr);
 }
 
 TEST(PrintUtils, FilesAndMasks) {

@@ -195,6 +195,10 @@ TEST_F(AccountSetTest, RestoreOnlyTheSameSetUnlessAsked)
     auto b = fx.serverOn("Beta");
     EXPECT_EQ(b->RestoreDataBase("A1") & 0xFFFF, ErrOtherDatabase);
     EXPECT_EQ(fx.scalar("Beta", "select count(*) from d_Goods").toInt(), 0);
+    // Asked, by a system-group operator who has logged in to both sets.
+    b->ChangeDB("Acme");
+    ServerFixture::logIn(*b);
+    b->ChangeDB("Beta");
     std::vector<Variant> args{Variant("A1"), Variant(true)};
     EXPECT_EQ(b->Invoke(DISPID_RestoreDataBase, args), Variant(0));
     EXPECT_EQ(fx.scalar("Beta", "select count(*) from d_Goods").toInt(), 1);

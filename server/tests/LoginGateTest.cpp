@@ -91,10 +91,10 @@ TEST_F(LoginGate, WhatTheWizardNeedsStaysOpen)
     EXPECT_EQ(s->GetRecords(PV_SpOpenName).RowCount(), 1);
     call(DISPID_Refresh, {});
     EXPECT_TRUE(refused(DISPID_OpenProc, {Variant("t_NoInput"), Variant::null()}));
-    // A new account set can be made before anybody has logged in (a server
-    // without any needs it); it opens nothing of the others.
+    // Where account sets exist, no new one is made before a login (only a
+    // server without any needs that).
     call(DISPID_ChangeDB, {Variant("master")});
-    EXPECT_EQ(call(DISPID_CreateZT, {Variant("Gamma"), Variant("0")}).toInt(), 0);
+    EXPECT_TRUE(refused(DISPID_CreateZT, {Variant("Gamma"), Variant("0")}));
     EXPECT_TRUE(refused(DISPID_OpenSQL, {Variant("select * from d_Goods")}));
 }
 

@@ -221,9 +221,12 @@ TEST_F(RdbTest, SaveBilDraftOrderAndPost)
     const std::string upd = "update d_Bilndx set Number = 'XS-1b' where BilId = " + std::to_string(draftId);
     const std::string relines = "delete from d_BakDly where Bilid = " + std::to_string(draftId) +
                                 " insert into d_BakDly (Bilid, Gid) values (" + std::to_string(draftId) + ", 'G2')";
-    EXPECT_EQ(s->SaveBil(upd, relines, "D", draftId, out), 4);
-    // An existing id whose header is gone: nothing saved, the row count back.
-    EXPECT_EQ(s->SaveBil("update d_Bilndx set Number = 'x' where BilId = 999", relines, "D", 999, out), 0);
+    // A saved draft answers the lines it holds now (not the rows its texts
+    // touched, which count the old lines deleted too).
+    EXPECT_EQ(s->SaveBil(upd, relines, "D", draftId, out), 1);
+    // An existing id whose header is gone: nothing saved, and -201 (the
+    // draft could not be saved), never 0, which reads as "posted".
+    EXPECT_EQ(s->SaveBil("update d_Bilndx set Number = 'x' where BilId = 999", relines, "D", 999, out), -201);
     EXPECT_EQ(fx.scalar("acme", "select count(*) from d_BakDly").toInt(), 1);
 
     // Order.
@@ -253,7 +256,7 @@ TEST_F(RdbTest, SaveBilNeverReportsAFailureAsSuccess)
     };
     const std::vector<Case> cases = {
         {"post whose lines write nothing", Header, "delete from d_BakDly where 1=0", "S", 0, SaveFailed},
-        {"draft whose lines write nothing", Header, "delete from d_BakDly where 1=0", "D", 0, 0},
+        {"draft whose lines write nothing", Header, "delete from d_BakDly where 1=0", "D", 0, -201},
         {"header that inserts nothing", "update d_Bilndx set Number = Number where 1=0", lines(1), "D", 0, SaveFailed},
         {"unknown kind", Header, lines(1), "X", 0, SaveFailed},
         {"empty kind", Header, lines(1), "", 0, SaveFailed},

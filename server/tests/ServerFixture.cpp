@@ -9,20 +9,6 @@ using namespace karst::sql;
 
 namespace servertest {
 
-TempDir::TempDir()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "hubrex-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 void BuildTestTemplate(const std::filesystem::path& file, bool demo)
 {
     auto s = Session::openFile(file);
@@ -59,25 +45,18 @@ void BuildTestTemplate(const std::filesystem::path& file, bool demo)
 void RegisterTestProcedures(ProcedureRegistry& r)
 {
     RegisterServerProcedures(r);
-    r.add({"D_createbill",
-           {{"@nBilID", DataType::Integer, 0, ParamDirection::InputOutput},
-            {"@szGIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szUIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szBIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szSIDo", DataType::String, 50, ParamDirection::InputOutput}},
-           {},
-           [](ProcCall& c) {
-               Session& s = c.session();
-               const Variant id = c["@nBilID"];
-               const Variant bad = s.scalar("select Gid from d_BakDly where Bilid = ? and Gid = 'BAD'", {id});
-               if (!bad.isEmptyOrNull()) {
-                   c.set("@szGIDo", bad);
-                   return -5;
-               }
-               s.exec("insert into d_BilDetail (Bilid, Gid, Num) select Bilid, Gid, Num from d_BakDly where Bilid = ?",
-                      {id});
-               return 0;
-           }});
+    r.add(karst::testing::CreateBillPosting([](ProcCall& c) {
+        Session& s = c.session();
+        const Variant id = c["@nBilID"];
+        const Variant bad = s.scalar("select Gid from d_BakDly where Bilid = ? and Gid = 'BAD'", {id});
+        if (!bad.isEmptyOrNull()) {
+            c.set("@szGIDo", bad);
+            return -5;
+        }
+        s.exec("insert into d_BilDetail (Bilid, Gid, Num) select Bilid, Gid, Num from d_BakDly where Bilid = ?",
+               {id});
+        return 0;
+    }));
     r.add({"D_CW_CreateAccountAgin",
            {{"@nBilID", DataType::Integer}},
            {},
@@ -125,25 +104,13 @@ ServerFixture::ServerFixture()
     demoTemplate = home.path() / "tmpl-demo.db";
     BuildTestTemplate(emptyTemplate, false);
     BuildTestTemplate(demoTemplate, true);
-    context.home = home.path();
-    context.monitor = &monitor;
-    context.registry = &registry;
-    context.requireLogin = true;
-    context.buildTemplate = [this](bool demo, bool& remove) {
-        remove = false;
-        return demo ? demoTemplate : emptyTemplate;
-    };
+    context = karst::testing::MakeTestContext(home.path(), &registry, &monitor, demoTemplate, emptyTemplate);
     setLogin("sa", "Secret1");
 }
 
 void ServerFixture::setLogin(const std::string& login, const std::string& password, const std::string& windows)
 {
-    TConnectionString cs;
-    cs.ServerName = "127.0.0.1";
-    cs.LoginName = login;
-    cs.Password = password;
-    cs.WindowsSecurity = windows;
-    SaveConnectionString(home.path(), cs);
+    karst::testing::SaveTestConnectionString(home.path(), login, password, windows);
 }
 
 std::unique_ptr<TKarstServer> ServerFixture::serverOn(const std::string& dbName)
@@ -162,23 +129,12 @@ std::unique_ptr<TKarstServer> ServerFixture::serverOn(const std::string& dbName)
 
 void ServerFixture::logIn(TKarstServer& s)
 {
-    Variant out;
-    const int rc = s.ExecuteProc("d_CheckPassword;1",
-                                 Variant::array(std::vector<Variant>{
-                                     Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
-                                     Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
-                                 out);
-    if (rc != 1)
-        throw std::runtime_error("the administrator's login was refused");
+    karst::testing::LogInServerObject(s);
 }
 
 Variant ServerFixture::scalar(const std::string& db, const std::string& sql)
 {
-    SessionOptions o;
-    o.registry = &registry;
-    Session s(home.path(), o);
-    s.ChangeDB(db);
-    return s.scalar(sql);
+    return karst::testing::ScalarOn(context, db, sql);
 }
 
 } // namespace servertest

@@ -7,21 +7,14 @@
 #include "procedures/ServerProcedures.h"
 #include "uRDB.h"
 #include "uServerMonitor.h"
+#include "testing/TestServer.h"
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace servertest {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = karst::testing::TempHome;
 
 // Builds the test template: a bill header and line table, the posted-lines
 // table, a voucher header and line table, system values and an attachment

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/core/Gbk.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -19,6 +20,9 @@ struct PfCell {
     std::pair<int, int> owner{-1, -1};
     std::vector<std::pair<int, int>> slaves;
     bool wrap = false;
+    // Per side, in the file's order top, left, right, bottom.
+    std::array<int, 4> styles{0, 0, 0, 0};
+    std::array<bool, 4> present{true, true, true, true};
 };
 
 struct PfLine {
@@ -52,7 +56,7 @@ public:
                 I(b, 2); I(b, ci++); I(b, c.left); I(b, c.width);
                 Rect(b); Rect(b);
                 I(b, c.lineMinHeight); I(b, c.required); I(b, c.mergedHeight);
-                for (int k = 0; k < 4; ++k) { B(b, 1); I(b, c.lineWidth); I(b, 0); }
+                for (int k = 0; k < 4; ++k) { B(b, c.present[static_cast<std::size_t>(k)] ? 1 : 0); I(b, c.lineWidth); I(b, c.styles[static_cast<std::size_t>(k)]); }
                 S(b, ""); S(b, ""); I(b, 0);
                 I(b, c.textColor); I(b, c.backColor); I(b, c.horz); I(b, c.vert);
                 S(b, c.text);

@@ -1,11 +1,12 @@
 // Bill approval levels end to end: the number and names of the levels and
 // the approvers of one level.
-#include "AdminFixture.h"
+#include "testing/ClientUiFixture.h"
 
 #include "uAdminServer.h"
 #include "uBilCheckSet.h"
 
-using namespace admintest;
+using namespace karst::testing;
+using AdminTest = ClientUiTest;
 using namespace karst::uitest;
 
 namespace {

@@ -1,11 +1,12 @@
 // What the password dialog tells the operator: why a change failed, and a
 // success as information (never as a question).
-#include "AdminFixture.h"
+#include "testing/ClientUiFixture.h"
 
 #include "uChangePass.h"
 #include "uSysComn.h"
 
-using namespace admintest;
+using namespace karst::testing;
+using AdminTest = ClientUiTest;
 using namespace karst::uitest;
 
 TEST_F(AdminTest, PasswordChangeSaysWhyItFailedAndReportsSuccessAsInformation)

@@ -1,6 +1,6 @@
 // Password change and operator switch end to end: the new password works at
 // the next login and the old one no longer does; the stored value is a hash.
-#include "AdminFixture.h"
+#include "testing/ClientUiFixture.h"
 
 #include "uAdminServer.h"
 #include "uChangePass.h"
@@ -8,7 +8,8 @@
 
 #include "KarstOther.h"
 
-using namespace admintest;
+using namespace karst::testing;
+using AdminTest = ClientUiTest;
 using namespace karst::uitest;
 
 namespace {

@@ -1,12 +1,13 @@
 // The administration procedures on the demo account set, called as the
 // client calls them.
-#include "AdminFixture.h"
+#include "testing/ClientUiFixture.h"
 
 #include "uClientDM.h"
 
 #include "platform/data/ClientDataSet.h"
 
-using namespace admintest;
+using namespace karst::testing;
+using AdminTest = ClientUiTest;
 
 namespace {
 

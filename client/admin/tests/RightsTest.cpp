@@ -1,14 +1,15 @@
 // Groups, operators and rights end to end, with the two faults that lost
 // rights: ticks of an operator written into the group selected before, and
 // memberships compared with a number where the id is a text.
-#include "AdminFixture.h"
+#include "testing/ClientUiFixture.h"
 
 #include "uAdminRules.h"
 #include "uAdminServer.h"
 #include "uRightSet.h"
 #include "uSysComn.h"
 
-using namespace admintest;
+using namespace karst::testing;
+using AdminTest = ClientUiTest;
 using namespace karst::uitest;
 
 namespace {

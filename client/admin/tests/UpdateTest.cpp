@@ -1,7 +1,7 @@
 // Repair and upgrade patch end to end: the server's upgrade script with
 // the version check, and the operator's script files run on the server,
 // each one whole or not at all.
-#include "AdminFixture.h"
+#include "testing/ClientUiFixture.h"
 
 #include "uAdminRules.h"
 #include "uMsgDlg.h"
@@ -14,7 +14,8 @@
 #include <fstream>
 #include <thread>
 
-using namespace admintest;
+using namespace karst::testing;
+using AdminTest = ClientUiTest;
 using namespace karst::uitest;
 
 namespace {

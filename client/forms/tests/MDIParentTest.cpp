@@ -2,7 +2,7 @@
 // account set: editors per condition kind, the OK checks, the saved query
 // dates, the condition text, the keys and the event-log lines; and the
 // stored query dates that the form root's date conditions start from.
-#include "FormsServer.h"
+#include "testing/ClientUiFixture.h"
 
 #include "KarstLabelCtrls.h"
 #include "KarstToolBar.h"
@@ -17,10 +17,23 @@
 #include <QPointer>
 
 using namespace karst::uitest;
-using formstest::FormsServerTest;
 
 namespace {
-class MDIParentTest : public FormsServerTest {};
+// The demo account set with the login date and the current period in March
+// 2004, and no function name handed on yet.
+class MDIParentTest : public karst::testing::ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetLoginDate(2004, 3, 15);
+        PeriodStartDate = "2004-03-01";
+        PeriodEndDate = "2004-03-31";
+        CurrentModuleCaption.clear();
+    }
+};
 
 template <class T>
 std::vector<T*> EditorsOf(TfrmCondBox& box)

@@ -12,10 +12,10 @@
 #include "uOpeners.h"
 #include "SystemMessage.h"
 #include "uRegistryClient.h"
-#include "uServerApp.h"
 #include "uSysComn.h"
 
 #include "platform/core/Format.h"
+#include "testing/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,59 +33,19 @@ using namespace karst::uitest;
 
 namespace {
 
-std::filesystem::path tempHome(const char* what)
+// The account sets of the program on the loopback host: the demo set
+// "demo", and "other" whose data version is not the standard edition's.
+karst::testing::LoopbackHost& Host()
 {
-    std::string t = (std::filesystem::temp_directory_path() / (std::string(what) + "-XXXXXX")).string();
-    if (!mkdtemp(t.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return t;
+    using namespace karst::testing;
+    static const bool made = [] {
+        CreateAccountSet(LoopbackHost::Get().Context(), "demo", AccountSetKind::Demo);
+        CreateAccountSet(LoopbackHost::Get().Context(), "other", AccountSetKind::Empty);
+        return true;
+    }();
+    (void)made;
+    return LoopbackHost::Get();
 }
-
-// One server for the whole program: the demo set "demo", and "other" whose
-// data version is not the standard edition's.
-struct LoopbackServer {
-    std::filesystem::path home = tempHome("karst-main-srv");
-    std::filesystem::path clientHome = tempHome("karst-main-cli");
-    std::unique_ptr<THubrexServer> server;
-
-    LoopbackServer()
-    {
-        setenv("TILLANE_HOME", clientHome.c_str(), 1);
-        server = std::make_unique<THubrexServer>(home, nullptr, nullptr);
-        if (!server->Lock())
-            throw std::runtime_error("server lock");
-        server->Prepare();
-        TKarstServer maker(server->Context());
-        maker.ConnectDB("PC-0", "127.0.0.1");
-        if (maker.CreateZT("demo", "1") != 0 || maker.CreateZT("other", "0") != 0)
-            throw std::runtime_error("account sets");
-        server->Start("127.0.0.1", 0);
-    }
-    ~LoopbackServer()
-    {
-        server->Stop();
-        server.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-        std::filesystem::remove_all(clientHome, ec);
-    }
-    static LoopbackServer& Get()
-    {
-        static LoopbackServer s;
-        return s;
-    }
-    // Changes a value straight in an account set (outside any client).
-    void Exec(const std::string& db, const std::string& sql)
-    {
-        TServerContext c = server->Context();
-        c.monitor = nullptr;
-        c.requireLogin = false;
-        TKarstServer s(c);
-        s.ConnectDB("PC-0", "127.0.0.1");
-        s.ChangeDB(db);
-        s.ExecuteSQL(sql);
-    }
-};
 
 // Every opener the dispatcher may call records its calls.
 struct Recorder {
@@ -130,12 +90,12 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        LoopbackServer& srv = LoopbackServer::Get();
+        const int port = Host().Port();
         OperatorID.clear();
         CurrentDBName.clear();
         CurrentZtName.clear();
         dm = std::make_unique<TDmClient>();
-        dm->scTillane.SetPort(srv.server->Port());
+        dm->scTillane.SetPort(port);
         dm->scTillane.SetConnectTimeoutMs(3000);
         main = new TfrmMain(nullptr);
         main->OnTerminate = [this] { terminated = true; };
@@ -292,7 +252,7 @@ TEST_F(MainRoad, ThreeWrongPasswordsCloseTheWizardAndEndTheProgram)
 
 TEST_F(MainRoad, WrongDataVersionAndRefusingServerKeepTheWizardOpen)
 {
-    LoopbackServer::Get().Exec("other", "update d_SystemData set SValue = 'st' where SName = 'DataVerison'");
+    karst::testing::ExecOn(Host().Context(), "other", "update d_SystemData set SValue = 'st' where SName = 'DataVerison'");
     Modal.ExpectForm("TfmLogin", [this](TForm& f) {
         auto& w = static_cast<TfmLogin&>(f);
         // A port where nobody listens: the connection is refused at once.

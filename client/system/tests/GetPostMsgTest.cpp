@@ -4,7 +4,7 @@
 #include "KarstLabelCtrls.h"
 #include "KarstPanels.h"
 #include "KarstToolBar.h"
-#include "SystemFixture.h"
+#include "testing/ClientUiFixture.h"
 #include "uGetPostMsg.h"
 #include "uSelectOperator.h"
 #include "uShortMessageStore.h"
@@ -16,7 +16,7 @@
 
 using namespace karst::system;
 using namespace karst::uitest;
-using namespace systemtest;
+using SystemTest = karst::testing::ClientUiTest;
 
 namespace {
 
@@ -56,7 +56,7 @@ void ChooseOperators(TModalResponder& modal, std::vector<std::string> names)
 
 TEST_F(SystemTest, OperatorChoiceListsTheOthersAndAllTicksEveryone)
 {
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     TfrmSelectOperator dlg(nullptr, "");
     EXPECT_EQ(dlg.Title, "操作员");
     dlg.LoadOperators();
@@ -71,7 +71,7 @@ TEST_F(SystemTest, OperatorChoiceListsTheOthersAndAllTicksEveryone)
 
 TEST_F(SystemTest, WriteToTwoOperatorsWithAnAttachmentOfExactlyTheLimit)
 {
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     const std::string exact = TempFile("karst-msg-exact.bin", AttachmentLimit);
     const std::string over = TempFile("karst-msg-over.bin", AttachmentLimit + 1);
     auto d = Dialog('W');
@@ -125,12 +125,12 @@ TEST_F(SystemTest, WriteToTwoOperatorsWithAnAttachmentOfExactlyTheLimit)
 
 TEST_F(SystemTest, ReaderBrowsesNewMessagesAndMarksThemRead)
 {
-    LoginAs("00002", "李娜");
+    LoginAs("00002");
     WriteShortMessages("00002", {"00001"}, "一", 0);
     WriteShortMessages("00002", {"00001"}, "二", 0);
     const int id = StoreMessageAttachment(Bytes{1, 2}, "b.txt");
     WriteShortMessages("00002", {"00001"}, "三", id);
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     // the demo set's own unread message comes first
     auto d = Dialog('G');
     ASSERT_EQ(d->NewCount, 4);
@@ -176,7 +176,7 @@ TEST_F(SystemTest, ReaderBrowsesNewMessagesAndMarksThemRead)
 
 TEST_F(SystemTest, OneMessageAndRepliesGoToTheOtherSide)
 {
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     // a received message: from 李娜, reply goes to her
     auto received = Dialog('O', "00002", "李娜", "张伟", "00001", "你好", "0", "", "2026-03-05 10:00:00");
     EXPECT_EQ(received->Title, "消息来自-李娜");

@@ -4,7 +4,7 @@
 #include "KarstAligrid.h"
 #include "KarstLabelCtrls.h"
 #include "KarstToolBar.h"
-#include "SystemFixture.h"
+#include "testing/ClientUiFixture.h"
 #include "SystemOpeners.h"
 #include "uBaseConfigSet.h"
 #include "uBilVchConfig.h"
@@ -21,7 +21,7 @@
 
 using namespace karst::system;
 using namespace karst::uitest;
-using namespace systemtest;
+using SystemTest = karst::testing::ClientUiTest;
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(SystemTest, OptionsDialogLoadsAndSavesInItsExactSequence)
     ASSERT_EQ(std::string(d.cbCostMode->Name), "cbCostMode");
     d.LoadData();
     EXPECT_EQ(std::string(d.edtCompanyName->Text), "云杉电脑");
-    EXPECT_EQ(d.cbCostMode->ItemIndex, 0);
+    EXPECT_EQ(d.cbCostMode->ItemIndex, 4);   // the demo costs each goods by its own method
     EXPECT_EQ(d.rgCountType->ItemIndex, 0);
     EXPECT_EQ(std::string(d.edtDefaultAccount->Typeid), "0000100003");
     EXPECT_EQ(d.sgLevels->Cells(4, 1).str(), "4");
@@ -132,13 +132,7 @@ TEST_F(SystemTest, OptionsDialogSwitchesLevelsAndStartedBooks)
     // a failing save writes nothing and tells the operator
     d.edtCompanyName->Text = "不会保存";
     d.SwitchGrids[0]->Cells(TfrmSystemSet::ColConId, 1) = "5";
-    {
-        karst::sql::SessionOptions o;
-        o.registry = &SharedServer::Get().registry;
-        karst::sql::Session s(SharedServer::Get().home, o);
-        s.ChangeDB(dbName);
-        s.exec("drop table d_SystemCon");
-    }
+    Exec("drop table d_SystemCon");
     ExpectMsg("保存失败");
     EXPECT_FALSE(d.SaveAll());
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName='companyname'").toString(), "云杉电脑");

@@ -1,7 +1,7 @@
 // Short messages through the real server: attachments at the size limit,
 // the id of the attachment a connection stored, one message per receiver
 // in one transaction, and the procedures' views of the two sides.
-#include "SystemFixture.h"
+#include "testing/ClientUiFixture.h"
 #include "uClientDataSet.h"
 #include "uShortMessageStore.h"
 #include "uSysComn.h"
@@ -12,7 +12,7 @@
 #include <filesystem>
 
 using namespace karst::system;
-using namespace systemtest;
+using SystemTest = karst::testing::ClientUiTest;
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(SystemTest, AttachmentFilesAreReadUpToTheLimit)
 
 TEST_F(SystemTest, TwoOperatorsExchangeAMessageWithAnAttachment)
 {
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     Bytes data(static_cast<std::size_t>(AttachmentLimit), 7);
     data.front() = 1;
     data.back() = 9;
@@ -61,7 +61,7 @@ TEST_F(SystemTest, TwoOperatorsExchangeAMessageWithAnAttachment)
     EXPECT_EQ(Scalar("select FileName1 from d_File where Rec=" + std::to_string(id)).toString(), "报价单.xls");
     WriteShortMessages(OperatorID, {"00002"}, "请看报价'单'", id);
 
-    LoginAs("00002", "李娜");
+    LoginAs("00002");
     EXPECT_EQ(Scalar("select count(*) from d_ShortMessage where REid='00002'").toInt(), 1);
     EXPECT_EQ(NewCount(), 1);
     TSClientDataSet ds;
@@ -89,13 +89,13 @@ TEST_F(SystemTest, TwoOperatorsExchangeAMessageWithAnAttachment)
     DmOpenProc("d_GetShortMessages;1", {"@Kind", "@Eid", "@PREid", "@DateBegin", "@DateEnd", "@Data"},
                {Variant("H"), Variant(OperatorID), Variant("00001"), Variant(""), Variant(""), Variant("")}, &h);
     EXPECT_EQ(h.RecordCount(), 2);
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     EXPECT_EQ(NewCount(), 2);   // the demo set's unread message and the answer
 }
 
 TEST_F(SystemTest, AnAttachmentOverTheLimitIsNotLinkedToAMessage)
 {
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     Bytes big(static_cast<std::size_t>(AttachmentLimit) + 1, 1);
     // The dialog never gets that far; a client that does is refused by the server.
     const int id = StoreMessageAttachment(big, "big.bin");
@@ -105,16 +105,10 @@ TEST_F(SystemTest, AnAttachmentOverTheLimitIsNotLinkedToAMessage)
 
 TEST_F(SystemTest, AttachmentIdIsTheOneThisConnectionStored)
 {
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     const int mine = StoreMessageAttachment(Bytes{1, 2, 3}, "mine.txt");
     // Another workstation stores a file afterwards (a record attachment).
-    {
-        karst::sql::SessionOptions o;
-        o.registry = &SharedServer::Get().registry;
-        karst::sql::Session s(SharedServer::Get().home, o);
-        s.ChangeDB(dbName);
-        s.exec("insert into d_File (Id, Kind, FileName1) values ('0001', 'd_Employee', 'other.txt')");
-    }
+    Exec("insert into d_File (Id, Kind, FileName1) values ('0001', 'd_Employee', 'other.txt')");
     const int second = StoreMessageAttachment(Bytes{4}, "second.txt");
     EXPECT_GT(second, mine);
     EXPECT_EQ(Scalar("select FileName1 from d_File where Rec=" + std::to_string(second)).toString(), "second.txt");
@@ -123,7 +117,7 @@ TEST_F(SystemTest, AttachmentIdIsTheOneThisConnectionStored)
 
 TEST_F(SystemTest, MessagesToSeveralReceiversGoInOneTransaction)
 {
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     const int id = StoreMessageAttachment(Bytes{1}, "a.txt");
     WriteShortMessages(OperatorID, {"00002", "00003", "00000"}, "开会", id);
     EXPECT_EQ(Scalar("select count(*) from d_ShortMessage where Data='开会' and FileId=" + std::to_string(id)).toInt(),
@@ -139,7 +133,7 @@ TEST_F(SystemTest, MessagesToSeveralReceiversGoInOneTransaction)
 
 TEST_F(SystemTest, DeletingHidesAMessageFromOneSideOnly)
 {
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     const int id = StoreMessageAttachment(Bytes{1}, "a.txt");
     WriteShortMessages(OperatorID, {"00002"}, "删除测试", id);
     const int msg = Scalar("select Id from d_ShortMessage where Data='删除测试'").toInt();

@@ -2,7 +2,7 @@
 #include "KarstAligrid.h"
 #include "KarstToolBar.h"
 #include "ParamsList.h"
-#include "SystemFixture.h"
+#include "testing/ClientUiFixture.h"
 #include "uMDIParent.h"
 #include "uShortMessageStore.h"
 #include "uShortMessages.h"
@@ -12,7 +12,7 @@
 
 using namespace karst::system;
 using namespace karst::uitest;
-using namespace systemtest;
+using SystemTest = karst::testing::ClientUiTest;
 
 TEST_F(SystemTest, MessageListFiltersByDirectionViewsAndDeletes)
 {

@@ -1,10 +1,10 @@
 // The statements of the options dialog's save: the golden list, and the
 // whole batch run against the server as one transaction.
-#include "SystemFixture.h"
+#include "testing/ClientUiFixture.h"
 #include "uSystemSetSave.h"
 
 using namespace karst::system;
-using namespace systemtest;
+using SystemTest = karst::testing::ClientUiTest;
 
 TEST(SystemSetSave, StatementsInTheDialogsOrder)
 {

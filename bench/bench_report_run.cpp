@@ -1,0 +1,158 @@
+// The report engine: filling and paginating a list of 1,000 rows of eight
+// columns (cold and warm), the whole print path from the stored style to a
+// PDF file, and the memory a run of 100,000 rows needs beside one of 1,000
+// rows (the engine holds one page at a time). Figures are printed as
+// "name value unit" lines after the benchmark table.
+#include "print/C_RPTStream.h"
+#include "print/PrintEntry.h"
+#include "print/ReportRun.h"
+#include "print/control/ReportControl.h"
+#include "print/measure/FontMeasurer.h"
+#include "print/printer/crPrinters.h"
+#include "platform/ui/Forms.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+TDataPacket Rows(int n) {
+    TDataPacket p;
+    const char* names[] = {"商品编号", "商品名称", "规格", "单位", "数量", "单价", "金额", "备注"};
+    for (int c = 0; c < 8; ++c)
+        p.Columns.push_back({names[c], c >= 4 && c <= 6 ? TFieldType::ftFloat : TFieldType::ftString, c >= 4 && c <= 6 ? 0 : 30});
+    p.Rows.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        p.Rows.push_back({Variant("G" + std::to_string(i)), Variant("商品名称" + std::to_string(i)), Variant(std::string("规格A")),
+                          Variant(std::string("台")), Variant(double(i % 17)), Variant(12.5), Variant(12.5 * (i % 17)),
+                          Variant(std::string("备注"))});
+    return p;
+}
+
+TDataPacket Header() {
+    TDataPacket p;
+    p.Columns = {{"公司名称", TFieldType::ftString, 40}};
+    p.Rows = {{Variant(std::string("云杉商贸"))}};
+    return p;
+}
+
+TMemoryStream TemplateFor(const TDataPacket& body) {
+    TDataPacket h = Header();
+    TReportModel m;
+    Print::BuildDefaultTemplate(&h, &body, "基准报表", m);
+    // A page total under the rows, as list reports have.
+    TReportLine* total = m.AddLine();
+    for (int i = 0; i < m.Line(m.LineCount() - 2)->CellCount(); ++i) {
+        TReportCell* c = total->AddCell();
+        c->SetCellWidth(m.Line(m.LineCount() - 2)->Cell(i)->CellWidth());
+        c->SetCellText(i == 6 ? "!金额" : i == 5 ? "*金额" : i == 4 ? "^金额" : "");
+    }
+    m.EveryAllTotal = true;
+    m.UpdateLayout();
+    TMemoryStream s;
+    m.SaveToStream(s);
+    return s;
+}
+
+void BM_FillAndPaginate1000x8(benchmark::State& state) {
+    const TDataPacket body = Rows(1000), header = Header();
+    TMemoryStream tpl = TemplateFor(body);
+    TReportRun run;
+    run.LoadTemplate(tpl);
+    for (auto _ : state) {
+        run.SetData(&header, &body);
+        run.BuildPages();
+        benchmark::DoNotOptimize(run.PagesWritten());
+    }
+    state.counters["pages"] = run.PagesWritten();
+    state.SetLabel(state.iterations() == 1 ? "cold" : "warm");
+}
+BENCHMARK(BM_FillAndPaginate1000x8)->Name("BM_FillAndPaginate1000x8_cold")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillAndPaginate1000x8)->Name("BM_FillAndPaginate1000x8_warm")->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Stored style -> engine -> pages -> PDF.
+void BM_PrintToPdf1000x8(benchmark::State& state) {
+    const TDataPacket body = Rows(1000), header = Header();
+    const auto home = std::filesystem::temp_directory_path() / ("bench_report_" + std::to_string(::getpid()));
+    ::setenv("PRINT_HOME", home.c_str(), 1);
+    {
+        TRptModeFile store;
+        TMemoryStream tpl = TemplateFor(body);
+        store.WriteRPTMode(0, "基准报表.KTX", "默认样式", tpl);
+    }
+    const auto pdf = home / "out.pdf";
+    for (auto _ : state) {
+        TRptModeFile store;
+        TMemoryStream stream;
+        int style = store.ReadPTmodeID("基准报表.KTX");
+        store.ReadRPTMode(style, "基准报表.KTX", stream, nullptr);
+        TReportRun run;
+        run.LoadTemplate(stream);
+        run.SetData(&header, &body);
+        run.BuildPages();
+        Print::TReportControl control;
+        control.PageFolder = run.PageFolder();
+        control.Model().PageCount = run.PageCount;
+        control.PrintFileName = pdf.string();
+        control.PrintPageFiles("", 1, false, 0);
+    }
+    std::error_code ec;
+    state.counters["pdf_kb"] = static_cast<double>(std::filesystem::file_size(pdf, ec)) / 1024.0;
+    std::filesystem::remove_all(home, ec);
+}
+BENCHMARK(BM_PrintToPdf1000x8)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+long PeakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Peak memory of a run over its input: the input packet is made first, so
+// that what grows is what the engine holds.
+double RunPeakGrowthMb(int rows, double& ms, int& pages) {
+    const TDataPacket body = Rows(rows), header = Header();
+    TMemoryStream tpl = TemplateFor(body);
+    const long before = PeakRssKb();
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        TReportRun run;
+        run.LoadTemplate(tpl);
+        run.SetData(&header, &body);
+        run.BuildPages();
+        pages = run.PagesWritten();
+    }
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return static_cast<double>(PeakRssKb() - before) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto* app = new TApplication();
+    (void)app;
+    Print::InstallFontMeasurer();
+    Print::InstallPrinterHooks();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The memory figures: a small run first, then the large one; the growth
+    // of the peak over each run's own input.
+    double smallMs = 0, largeMs = 0;
+    int smallPages = 0, largePages = 0;
+    const double small = RunPeakGrowthMb(1000, smallMs, smallPages);
+    const double large = RunPeakGrowthMb(100000, largeMs, largePages);
+    std::printf("report_run_build_100000_rows %.0f ms\n", largeMs);
+    std::printf("report_run_pages_100000_rows %d pages\n", largePages);
+    std::printf("report_run_peak_growth_1000_rows %.1f MB\n", small);
+    std::printf("report_run_peak_growth_100000_rows %.1f MB\n", large);
+    std::printf("report_run_peak_growth_difference %.1f MB\n", large - small);
+    return 0;
+}

@@ -1,0 +1,626 @@
+// The frame's rules seen by the operator: input refused before anything is
+// sent, the keys and modes, what stays in the form after an add, the lists
+// refreshed after a save (the Esc save included), numbers read tolerantly,
+// the collection term kept, records never moved by an edit, the pickers and
+// the attachment and contact windows called with the record, and the
+// fixed-asset way dialog.
+#include "BaseDialogsFixture.h"
+
+#include "MasterDataOpeners.h"
+#include "uBaseA.h"
+#include "uBaseB.h"
+#include "uBaseD.h"
+#include "uBaseE.h"
+#include "uBaseG.h"
+#include "uBaseK.h"
+#include "uBaseP.h"
+#include "uBaseS.h"
+#include "uBaseT.h"
+#include "uBaseU.h"
+#include "uGDAddDec.h"
+
+#include "KarstToolBar.h"
+#include "uClientDM.h"
+
+#include "Gbk.h"
+#include "platform/core/DateTime.h"
+
+using namespace karst::uitest;
+using namespace masterdatatest;
+
+namespace {
+
+using Opener = void (*)(const std::string&, const std::string&, char);
+
+struct DialogCase {
+    const char* dialog;
+    Opener open;
+    const char* table;
+    const char* parent;
+};
+
+const DialogCase AllDialogs[] = {
+    {"TfrmBaseG", OpenBaseG, "d_Goods", "00002"},       {"TfrmBaseE", OpenBaseE, "d_Employee", "00000"},
+    {"TfrmBaseU", OpenBaseU, "d_Utype", "00001"},       {"TfrmBaseK", OpenBaseK, "d_Utype", "00002"},
+    {"TfrmuBaseB", OpenBaseB, "d_Bursary", "0000100016"}, {"TfrmuBaseA", OpenBaseA, "d_Area", "00000"},
+    {"TfrmBaseD", OpenBaseD, "d_Department", "00000"},  {"TfrmBaseS", OpenBaseS, "d_Stock", "00000"},
+    {"TfrmBaseP", OpenBaseP, "d_Brand", "00000"},       {"TfrmBaseT", OpenBaseT, "d_Summary", "00000"},
+};
+
+TSLabelBtnEdit* Edit(TForm& f, const char* name) { return f.Find<TSLabelBtnEdit>(name); }
+
+} // namespace
+
+// ---- input the client refuses -------------------------------------------------------
+
+TEST_F(BaseDialogTest, BlankOrOverlongInputIsRefusedBeforeTheServerIsAsked)
+{
+    for (const DialogCase& d : AllDialogs) {
+        SCOPED_TRACE(d.dialog);
+        const std::string before = Fingerprint(d.table);
+        const int calls = SaveCalls();
+        Modal.ExpectForm(d.dialog, [&](TForm& f) {
+            Put(f, "edtFullName", "   ");
+            ExpectMsg("全名不能为空!");
+            ClickButton(f, "btnOk");
+            // 34 Chinese characters are 68 bytes, over the 66 of the full
+            // name (the employee and unit dialogs set no limit)
+            std::string longName;
+            for (int i = 0; i < 34; ++i) longName += "长";
+            Edit(f, "edtFullName")->Text = longName;
+            const std::string cls = f.ClassName();
+            if (cls != "TfrmBaseE" && cls != "TfrmBaseU" && cls != "TfrmBaseK") {
+                ExpectMsg("不能超过66个字节");
+                ClickButton(f, "btnOk");
+            }
+            ClickButton(f, "edtCanCle");
+        });
+        d.open("", d.parent, 'A');
+        Modal.Verify();
+        EXPECT_EQ(SaveCalls(), calls);
+        EXPECT_EQ(Fingerprint(d.table), before);
+    }
+}
+
+TEST_F(BaseDialogTest, GoodsUnitRelationIsCheckedOnlyWithTwoUnits)
+{
+    struct Case {
+        const char* unit1;
+        const char* unit2;
+        const char* rate;
+        bool refused;
+        const char* savedRate;
+    };
+    const Case cases[] = {
+        {"个", "箱", "0", true, ""},   {"个", "箱", "", true, ""},    {"个", "箱", "abc", true, ""},
+        {"个", "箱", "12", false, "12"}, {"个", "", "0", false, "0"}, {"", "箱", "", false, "0"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.unit1) + "/" + c.unit2 + "/" + c.rate);
+        const std::string before = Fingerprint("d_Goods");
+        const int calls = SaveCalls();
+        const std::string name = "一二三四五六七八九十甲乙丙丁" + std::to_string(++n);
+        Modal.ExpectForm("TfrmBaseG", [&](TForm& f) {
+            Put(f, "edtFullName", "  " + name + "  ");
+            Put(f, "edtUnit1", c.unit1);
+            Put(f, "edtUnit2", c.unit2);
+            Put(f, "edtUnitRate1", c.rate);
+            if (c.refused) ExpectMsg("单位关系不能为0，请输入单位关系!");
+            ClickButton(f, "btnOk");
+            if (c.refused)   // the short name was filled in before the check refused
+                EXPECT_EQ(Shown(f, "edtName"), "一二三四五六七八九十");
+            ClickButton(f, "edtCanCle");
+        });
+        OpenBaseG("", "00000", 'A');
+        Modal.Verify();
+        if (c.refused) {
+            EXPECT_EQ(SaveCalls(), calls);
+            EXPECT_EQ(Fingerprint("d_Goods"), before);
+        } else {
+            // sent untrimmed; the short name is cut from the trimmed name
+            EXPECT_EQ(Text("select UnitRate1 from d_Goods where FullName = '  " + name + "  '"), c.savedRate);
+            EXPECT_EQ(Text("select Name from d_Goods where FullName = '  " + name + "  '"), "一二三四五六七八九十");
+        }
+    }
+}
+
+TEST_F(BaseDialogTest, ReconciliationDayMustBeADayOfTheMonth)
+{
+    EXPECT_TRUE(TfrmBaseUnit::IsValidCheckDay(""));
+    EXPECT_TRUE(TfrmBaseUnit::IsValidCheckDay("0"));
+    EXPECT_TRUE(TfrmBaseUnit::IsValidCheckDay("31"));
+    EXPECT_TRUE(TfrmBaseUnit::IsValidCheckDay("07"));
+    for (const char* bad : {"32", "3a", "-1", " 1", "1 ", "99", "+3"}) EXPECT_FALSE(TfrmBaseUnit::IsValidCheckDay(bad)) << bad;
+
+    struct Case {
+        Opener open;
+        const char* dialog;
+        const char* day;
+        const char* saved;   // null: refused
+    };
+    const Case cases[] = {{OpenBaseK, "TfrmBaseK", "32", nullptr}, {OpenBaseU, "TfrmBaseU", "3a", nullptr},
+                          {OpenBaseK, "TfrmBaseK", "-1", nullptr}, {OpenBaseU, "TfrmBaseU", "31", "31"},
+                          {OpenBaseK, "TfrmBaseK", "", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.day);
+        const int calls = SaveCalls();
+        const std::string id = c.open == OpenBaseU ? "0000100002" : "0000200002";
+        Modal.ExpectForm(c.dialog, [&](TForm& f) {
+            Put(f, "cbCheckDay", c.day);
+            if (!c.saved) ExpectMsg("对帐日期为无效值！");
+            ClickButton(f, "btnOk");
+            if (!c.saved) ClickButton(f, "edtCanCle");
+        });
+        c.open(id, "", 'E');
+        Modal.Verify();
+        if (c.saved)
+            EXPECT_EQ(Text("select CheckDay from d_Utype where Id = '" + id + "'"), c.saved);
+        else
+            EXPECT_EQ(SaveCalls(), calls);
+    }
+}
+
+TEST_F(BaseDialogTest, UnknownParentAndMissingRecordsAreTold)
+{
+    const std::string before = Fingerprint("d_Goods");
+    ExpectMsg("该商品已被删除");   // the template the parent id names is not there
+    Modal.ExpectForm("TfrmBaseG", [&](TForm& f) {
+        EXPECT_EQ(Shown(f, "edtFullName"), "");
+        Put(f, "edtFullName", "孤儿商品");
+        ExpectMsg("父亲ID号不存在！");
+        ClickButton(f, "btnOk");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseG("", "99998", 'A');
+    Modal.Verify();
+    EXPECT_EQ(Fingerprint("d_Goods"), before);
+
+    // An edit of a record that is gone: the load says so, the save too.
+    ExpectMsg("该职员已被删除");
+    Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+        Put(f, "edtFullName", "某人");
+        ExpectMsg("该记录已被删除，请检查！");
+        ClickButton(f, "btnOk");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseE("09999", "00000", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Int("select count(*) from d_Employee where FullName = '某人'"), 0);
+}
+
+// ---- numbers, kept values, moves ---------------------------------------------------------
+
+TEST_F(BaseDialogTest, NumberBoxesReadTheWayTheTolerantScanDoes)
+{
+    struct Case {
+        const char* typed;
+        double pay;
+    };
+    for (const Case c : {Case{".", 0}, Case{"1e-", 0}, Case{"-", 0}, Case{"12.5x", 12.5}, Case{" 7", 7}}) {
+        SCOPED_TRACE(c.typed);
+        Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+            Put(f, "edtPay", c.typed);
+            ClickButton(f, "btnOk");
+        });
+        OpenBaseE("00002", "00000", 'E');
+        Modal.Verify();
+        EXPECT_DOUBLE_EQ(Scalar("select Pay from d_Employee where Id = '00002'").toDouble(), c.pay);
+        Modal.ExpectForm("TfrmBaseG", [&](TForm& f) {
+            Put(f, "edtPrice1", c.typed);
+            ClickButton(f, "btnOk");
+        });
+        OpenBaseG("0000200004", "00002", 'E');
+        Modal.Verify();
+        EXPECT_DOUBLE_EQ(Scalar("select Price1 from d_Goods where Id = '0000200004'").toDouble(), c.pay);
+    }
+}
+
+TEST_F(BaseDialogTest, ClientCollectionTermIsShownAndKeptOnEdit)
+{
+    Exec("update d_Utype set GatheringDate = 45 where Id = '0000200001'");
+    Modal.ExpectForm("TfrmBaseK", [&](TForm& f) {
+        EXPECT_EQ(Shown(f, "edtGatheringDate"), "45");
+        Put(f, "edtTelephone", "0571-1");
+        ClickButton(f, "btnOk");
+    });
+    OpenBaseK("0000200001", "00002", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Text("select Telephone from d_Utype where Id = '0000200001'"), "0571-1");
+    EXPECT_DOUBLE_EQ(Scalar("select GatheringDate from d_Utype where Id = '0000200001'").toDouble(), 45);
+}
+
+TEST_F(BaseDialogTest, NewEmployeeDoesNotTakeThePreviousBankAccountAndPay)
+{
+    Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+        EXPECT_EQ(Shown(f, "edtOnDutyDate"), FormatDateTime("yyyy-mm-dd", LoginDate));
+        Put(f, "edtFullName", "新员工甲");
+        Put(f, "edtBankBill", "6222-0001");
+        Put(f, "edtPay", "6100");
+        Put(f, "edtbirthday", "1991-02-03");
+        Put(f, "edtNation", "回");
+        ClickButton(f, "btnOk");
+        EXPECT_EQ(Shown(f, "edtFullName"), "");
+        EXPECT_EQ(Shown(f, "edtBankBill"), "");
+        EXPECT_EQ(Shown(f, "edtPay"), "");
+        EXPECT_EQ(Shown(f, "edtNation"), "");
+        EXPECT_EQ(Shown(f, "edtbirthday"), "1991-02-03");   // kept, as the form always did
+        Put(f, "edtFullName", "新员工乙");
+        ClickButton(f, "btnOk");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseE("", "00000", 'A');
+    Modal.Verify();
+    EXPECT_EQ(Text("select BankBill from d_Employee where FullName = '新员工甲'"), "6222-0001");
+    EXPECT_EQ(Text("select BankBill from d_Employee where FullName = '新员工乙'"), "");
+    EXPECT_DOUBLE_EQ(Scalar("select Pay from d_Employee where FullName = '新员工乙'").toDouble(), 0);
+    EXPECT_EQ(Text("select Birthday from d_Employee where FullName = '新员工乙'"), "1991-02-03");
+}
+
+TEST_F(BaseDialogTest, EditingAnAreaNeverMovesIt)
+{
+    // a class with one child, made through the dialog
+    Modal.ExpectForm("TfrmuBaseA", [&](TForm& f) {
+        Put(f, "edtFullName", "华中");
+        ClickButton(f, "btnOk");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseA("", "00000", 'A');
+    Modal.ExpectForm("TfrmuBaseA", [&](TForm& f) {
+        EXPECT_EQ(Shown(f, "edtFullName"), "华中");   // the class is the template
+        Put(f, "edtFullName", "武汉");
+        ClickButton(f, "btnOk");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseA("", "00004", 'A');
+    Modal.Verify();
+    ASSERT_EQ(Text("select ParId from d_Area where FullName = '武汉'"), "00004");
+    const long long roots = Int("select count(*) from d_Area where ParId = '00000'");
+    // the edit sends the root as parent; the record stays where it is
+    Modal.ExpectForm("TfrmuBaseA", [&](TForm& f) {
+        Put(f, "edtFullName", "武汉市");
+        ClickButton(f, "btnOk");
+    });
+    OpenBaseA("0000400001", "00004", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Text("select ParId from d_Area where Id = '0000400001'"), "00004");
+    EXPECT_EQ(Text("select FullName from d_Area where Id = '0000400001'"), "武汉市");
+    EXPECT_EQ(Int("select SonNum from d_Area where Id = '00004'"), 1);
+    EXPECT_EQ(Int("select count(*) from d_Area where ParId = '00000'"), roots);
+}
+
+// ---- keys, modes and refreshes ---------------------------------------------------------------
+
+TEST_F(BaseDialogTest, SavesRefreshTheListsOfTheirKindAlsoOnTheWayOutWithEsc)
+{
+    OpenLists("GUCE");
+    // Esc answered with OK saves, refreshes and closes.
+    Modal.ExpectForm("TfrmBaseG", [&](TForm& f) {
+        Put(f, "edtMemo", "Esc保存");
+        ExpectMsgDlg("是否保存才编辑的基本信息？请按[确定]按钮进行保存操作；按[取消]按钮退出本模块！", "OK");
+        PressKey(&f, VK_ESCAPE);
+        EXPECT_NE(int(f.ModalResult), mrNone);
+    });
+    OpenBaseG("0000200001", "00002", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Text("select Memo from d_Goods where Id = '0000200001'"), "Esc保存");
+    EXPECT_EQ(Reloads('G'), 1);
+    EXPECT_EQ(Reloads('U'), 0);
+    // Esc answered with Cancel closes without saving.
+    Modal.ExpectForm("TfrmBaseG", [&](TForm& f) {
+        Put(f, "edtMemo", "不保存");
+        ExpectMsgDlg("是否保存才编辑的基本信息", "Cancel");
+        PressKey(&f, VK_ESCAPE);
+    });
+    OpenBaseG("0000200001", "00002", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Text("select Memo from d_Goods where Id = '0000200001'"), "Esc保存");
+    EXPECT_EQ(Reloads('G'), 1);
+    // Esc with OK on a refused save keeps the dialog open.
+    Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+        Put(f, "edtFullName", "");
+        ExpectMsgDlg("你是否保存才编辑的基本信息", "OK");
+        ExpectMsg("全名不能为空!");
+        PressKey(&f, VK_ESCAPE);
+        EXPECT_EQ(int(f.ModalResult), mrNone);
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseE("00002", "00000", 'E');
+    Modal.Verify();
+    // Each add refreshes at once; clients refresh the client lists.
+    Modal.ExpectForm("TfrmBaseK", [&](TForm& f) {
+        Put(f, "edtFullName", "客户一");
+        Put(f, "edtPersonCode", "");
+        ClickButton(f, "btnOk");
+        Put(f, "edtFullName", "客户二");
+        Put(f, "edtPersonCode", "");
+        PressKey(&f, 'S', TShiftState(ssCtrl));
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseK("", "00002", 'A');
+    Modal.Verify();
+    EXPECT_EQ(Reloads('C'), 2);
+    EXPECT_EQ(Reloads('U'), 0);
+    EXPECT_EQ(Int("select count(*) from d_Utype where FullName in ('客户一', '客户二') and IsClient = 1"), 2);
+}
+
+TEST_F(BaseDialogTest, ViewModeSavesNothing)
+{
+    const int calls = SaveCalls();
+    Modal.ExpectForm("TfrmBaseU", [&](TForm& f) {
+        EXPECT_FALSE(f.Find<TSBitbtn>("btnOk")->Enabled);
+        EXPECT_TRUE(f.Find<TSBitbtn>("btnLinkMan")->Visible);
+        Put(f, "edtFullName", "改了也不存");
+        PressKey(&f, 'S', TShiftState(ssCtrl));   // closes
+        EXPECT_NE(int(f.ModalResult), mrNone);
+    });
+    OpenBaseU("0000100001", "00001", 'R');
+    Modal.ExpectForm("TfrmBaseG", [&](TForm& f) {
+        PressKey(&f, VK_ESCAPE);   // no question in view mode
+        EXPECT_NE(int(f.ModalResult), mrNone);
+    });
+    OpenBaseG("0000100001", "00001", 'R');
+    Modal.Verify();
+    EXPECT_EQ(SaveCalls(), calls);
+    EXPECT_EQ(Text("select FullName from d_Utype where Id = '0000100001'"), "华东电子科技有限公司");
+}
+
+TEST_F(BaseDialogTest, CopyToNextRecordKeepsTheEnteredValues)
+{
+    Modal.ExpectForm("TfrmBaseS", [&](TForm& f) {
+        Put(f, "chkCopyNext", "1");
+        Put(f, "edtFullName", "  一号配送中心仓库北区大仓  ");
+        Put(f, "edtMemo", "同一批");
+        ClickButton(f, "btnOk");
+        EXPECT_EQ(Shown(f, "edtFullName"), "  一号配送中心仓库北区大仓  ");
+        EXPECT_EQ(Shown(f, "edtName"), "一号配送中心仓库北区");
+        EXPECT_EQ(Shown(f, "edtMemo"), "同一批");
+        Put(f, "chkCopyNext", "0");
+        Put(f, "edtFullName", "二号仓");
+        Put(f, "edtName", "");
+        ClickButton(f, "btnOk");
+        EXPECT_EQ(Shown(f, "edtFullName"), "");
+        EXPECT_EQ(Shown(f, "edtMemo"), "");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseS("", "00000", 'A');
+    Modal.Verify();
+    EXPECT_EQ(Text("select Name from d_Stock where FullName = '二号仓'"), "二号仓");
+    EXPECT_EQ(Text("select Memo from d_Stock where FullName = '二号仓'"), "同一批");
+}
+
+TEST_F(BaseDialogTest, AccountCodePatternFollowsTheLevelLengths)
+{
+    EXPECT_EQ(TfrmuBaseB::CodePattern("00000"), "****  ");
+    EXPECT_EQ(TfrmuBaseB::CodePattern("00002"), "****  ");
+    EXPECT_EQ(TfrmuBaseB::CodePattern("000020000700001"), "****-**-**  ");
+    EXPECT_EQ(TfrmuBaseB::CodePattern(std::string(50, '0')), "****-**-**-**-**-**-**-**-**  ");
+    Exec("update d_SystemData set SValue = '' where SName = 'Length3'");
+    Exec("update d_SystemData set SValue = 'x' where SName = 'Length4'");
+    EXPECT_EQ(TfrmuBaseB::CodePattern(std::string(25, '0')), "****-**---**  ");
+}
+
+TEST_F(BaseDialogTest, SystemAccountCodesCannotBeEdited)
+{
+    Modal.ExpectForm("TfrmuBaseB", [&](TForm& f) {
+        EXPECT_TRUE(Edit(f, "edtPersonCode")->ReadOnly);
+        EXPECT_FALSE(f.Find<TSBitbtn>("btnPrint")->Visible);
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseB("0000100004", "00001", 'E');
+    // an account added by the operator keeps an editable code
+    Modal.ExpectForm("TfrmuBaseB", [&](TForm& f) {
+        Put(f, "edtFullName", "商标权");
+        Put(f, "edtPersonCode", "180102");
+        ClickButton(f, "btnOk");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseB("", "0000100016", 'A');
+    Modal.ExpectForm("TfrmuBaseB", [&](TForm& f) {
+        EXPECT_FALSE(Edit(f, "edtPersonCode")->ReadOnly);
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseB("000010001600001", "0000100016", 'E');
+    Modal.Verify();
+}
+
+// ---- pickers, attachments, contacts ---------------------------------------------------------
+
+TEST_F(BaseDialogTest, PickerEditsAskThePickerOfTheirKind)
+{
+    TCRecord supplier;
+    supplier.ID = "0000100003";
+    supplier.FullName = "北方存储器材厂";
+    PickerAnswer = {supplier};
+    Modal.ExpectForm("TfrmBaseG", [&](TForm& f) {
+        Click(Edit(f, "edtUId")->Button());
+        EXPECT_EQ(Shown(f, "edtUId"), "北方存储器材厂|0000100003");
+        ClickButton(f, "btnOk");
+    });
+    OpenBaseG("0000300002", "00003", 'E');
+    Modal.Verify();
+    ASSERT_EQ(PickerKinds.size(), 1u);
+    EXPECT_EQ(PickerKinds[0], 4);
+    EXPECT_EQ(Text("select Uid from d_Goods where Id = '0000300002'"), "0000100003");
+
+    // the payable account of a supplier, the receivable account of a client
+    TCRecord account;
+    account.ID = "0000200001";
+    account.FullName = "应付账款";
+    PickerAnswer = {account};
+    struct PickCase {
+        Opener open;
+        const char* dialog;
+        TSubjectType filter;
+    };
+    for (const PickCase& c : {PickCase{OpenBaseU, "TfrmBaseU", stYf}, PickCase{OpenBaseK, "TfrmBaseK", stYs}}) {
+        const Opener open = c.open;
+        const char* dialog = c.dialog;
+        const TSubjectType filter = c.filter;
+        PickerFilters.clear();
+        Modal.ExpectForm(dialog, [&](TForm& f) {
+            Click(Edit(f, "edtBid")->Button());
+            ClickButton(f, "edtCanCle");
+        });
+        open("", "00000", 'A');
+        Modal.Verify();
+        ASSERT_EQ(PickerFilters.size(), 1u);
+        EXPECT_EQ(PickerFilters[0], filter);
+        EXPECT_EQ(PickerKinds.back(), 0);
+    }
+}
+
+TEST_F(BaseDialogTest, AttachmentsAndContactsOpenForTheLoadedRecord)
+{
+    Modal.ExpectForm("TfrmBaseU", [&](TForm& f) {
+        ClickButton(f, "btnAnnex");
+        ClickButton(f, "btnLinkMan");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseU("0000100001", "00001", 'E');
+    Modal.ExpectForm("TfrmBaseE", [&](TForm& f) { ClickButton(f, "btnannex"); ClickButton(f, "edtCanCle"); });
+    OpenBaseE("00003", "00000", 'R');
+    Modal.ExpectForm("TfrmBaseD", [&](TForm& f) { ClickButton(f, "btnAnnex"); ClickButton(f, "edtCanCle"); });
+    OpenBaseD("00004", "00000", 'E');
+    // not for a record being added
+    Modal.ExpectForm("TfrmBaseK", [&](TForm& f) {
+        EXPECT_FALSE(f.Find<TSBitbtn>("btnAnnex")->Visible);
+        EXPECT_FALSE(f.Find<TSBitbtn>("btnLinkMan")->Visible);
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseK("", "00002", 'A');
+    Modal.Verify();
+    const std::vector<std::vector<std::string>> expected{
+        {"OpenAttachments", "d_Supplier", "0000100001", "华东电子科技有限公司", "E"},
+        {"OpenContacts", "d_Supplier", "0000100001", "华东电子科技有限公司", "E"},
+        {"OpenAttachments", "d_Employee", "00003", "王芳", "R"},
+        {"OpenAttachments", "d_Department", "00004", "销售部", "E"}};
+    EXPECT_EQ(FileCalls, expected);
+}
+
+TEST_F(BaseDialogTest, OpenerTableOpensTheDialogs)
+{
+    RegisterMasterDataOpeners();
+    for (const char* name : {"OpenBaseG", "OpenBaseA", "OpenBaseD", "OpenBaseE", "OpenBaseU", "OpenBaseK", "OpenBaseB",
+                             "OpenBaseS", "OpenBaseP", "OpenBaseT"})
+        EXPECT_TRUE(TOpenerTable::Instance().Built(name)) << name;
+    std::string id = "00003", parent = "00000";
+    TOpenerArgs args;
+    args.Text1 = &id;
+    args.Text2 = &parent;
+    args.Kind = 'R';
+    Modal.ExpectForm("TfrmuBaseA", [&](TForm& f) {
+        EXPECT_EQ(Shown(f, "edtFullName"), "华北");
+        EXPECT_EQ(std::string(f.Find<TLabel>("lblTitle")->Caption), "地区");
+        EXPECT_FALSE(f.Find<TSBitbtn>("btnOk")->Enabled);
+        ClickButton(f, "edtCanCle");
+    });
+    TOpenerTable::Instance().Open("OpenBaseA", args);
+    Modal.Verify();
+}
+
+// ---- the fixed-asset way dialog ---------------------------------------------------------------
+
+TEST_F(BaseDialogTest, FixedAssetWayDialogChecksAndReturnsWhatWasEntered)
+{
+    // Increase without an account: refused; then a decrease needs none, and
+    // the name is returned untrimmed.
+    std::string name = "购入", accountId = "";
+    int way = 0;
+    Modal.ExpectForm("TfrmGDAddDec", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmGDAddDec&>(f);
+        EXPECT_TRUE(d.edtBtype->Visible);
+        ExpectMsg("增减科目不能为空！");
+        ClickButton(f, "BtnOk");
+        d.SRadioGroup1->ItemIndex = 1;
+        d.SRadioGroup1Click(nullptr);
+        EXPECT_FALSE(d.edtBtype->Visible);
+        d.edtFullName->Text = "   ";
+        ExpectMsg("增减方式名称不能为空！");
+        ClickButton(f, "BtnOk");
+        d.edtFullName->Text = " 报废 ";
+        ClickButton(f, "BtnOk");
+    });
+    EXPECT_TRUE(OpenGDAddDec(name, "", accountId, way));
+    Modal.Verify();
+    EXPECT_EQ(name, " 报废 ");
+    EXPECT_EQ(way, 1);
+
+    // Switching back shows the account it held; cancelling changes nothing.
+    name = "投资转入";
+    accountId = "0000500001";
+    way = 0;
+    Modal.ExpectForm("TfrmGDAddDec", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmGDAddDec&>(f);
+        EXPECT_EQ(std::string(d.edtBtype->Text), "实收资本");
+        d.SRadioGroup1->ItemIndex = 1;
+        d.SRadioGroup1Click(nullptr);
+        d.SRadioGroup1->ItemIndex = 0;
+        d.SRadioGroup1Click(nullptr);
+        EXPECT_TRUE(d.edtBtype->Visible);
+        EXPECT_EQ(std::string(d.edtBtype->Typeid), "0000500001");
+        d.edtFullName->Text = "别的";
+        ClickButton(f, "BtnCanCle");
+    });
+    EXPECT_FALSE(OpenGDAddDec(name, "实收资本", accountId, way));
+    Modal.Verify();
+    EXPECT_EQ(name, "投资转入");
+    EXPECT_EQ(accountId, "0000500001");
+    EXPECT_EQ(way, 0);
+}
+
+// ---- print right, the employee's second group ---------------------------------------------------
+
+TEST_F(BaseDialogTest, PrintIsOfferedUnderThePrintRightOfTheModule)
+{
+    LoginAs("00001");   // a member of group 3 only
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right);
+        std::string detail(51, '1');
+        detail[10] = right ? '1' : '0';
+        Exec("update d_Right set Detail = '" + detail + "' where GroupId = 3 and ModuleNO = 20008");
+        Modal.ExpectForm("TfrmBaseD", [&](TForm& f) {
+            EXPECT_EQ(bool(f.Find<TSBitbtn>("btnPrint")->Visible), right);
+            ClickButton(f, "edtCanCle");
+        });
+        OpenBaseD("00004", "00000", 'E');
+        Modal.Verify();
+    }
+}
+
+TEST_F(BaseDialogTest, EmployeeFoldsItsPersonnelDetailsOutAndBack)
+{
+    Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmBaseE&>(f);
+        EXPECT_EQ(d.ClientHeight(), 338);
+        EXPECT_FALSE(d.gbExtra->Visible);
+        ClickButton(f, "btnAddHeight");
+        EXPECT_EQ(d.ClientHeight(), 537);
+        EXPECT_TRUE(d.ExtraShown);
+        EXPECT_EQ(std::string(d.btnAddHeight->Caption), "返回");
+        ClickButton(f, "btnAddHeight");
+        EXPECT_EQ(d.ClientHeight(), 338);
+        EXPECT_FALSE(d.gbExtra->Visible);
+        EXPECT_FALSE(d.ExtraShown);
+        EXPECT_EQ(std::string(d.btnAddHeight->Caption), "附加信息");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseE("00001", "00000", 'E');
+    Modal.Verify();
+}
+
+TEST_F(BaseDialogTest, AnEditThatWouldCopyAnotherRecordIsRefusedAloud)
+{
+    const std::string before = Text("select FullName || '/' || PersonCode from d_Goods where Id = '0000200002'");
+    Modal.ExpectForm("TfrmBaseG", [&](TForm& f) {
+        Put(f, "edtFullName", "液晶显示器");
+        Put(f, "edtPersonCode", "0201");
+        ExpectMsg("数据库中已经有相同的记录！");
+        ClickButton(f, "btnOk");
+        EXPECT_EQ(int(f.ModalResult), mrNone);
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseG("0000200002", "00002", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Text("select FullName || '/' || PersonCode from d_Goods where Id = '0000200002'"), before);
+}

@@ -1,0 +1,86 @@
+#include "BaseListFixture.h"
+
+#include "uBaseG.h"
+#include "uClientDM.h"
+#include "uSysComn.h"
+
+#include "platform/core/StrUtils.h"
+
+namespace masterdatatest {
+
+void BaseListTest::SetUp()
+{
+    ClientUiTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    RegisterBaseListOpeners();
+    // The goods dialog as the record dialogs reach it through the opener table.
+    if (!TOpenerTable::Instance().Built("OpenBaseG")) {
+        TOpenerTable::Instance().Register("OpenBaseG", [](const TOpenerArgs& a) {
+            OpenBaseG(a.Text1 ? *a.Text1 : std::string(), a.Text2 ? *a.Text2 : std::string(), a.Kind);
+            return true;
+        });
+        replaced_.push_back("OpenBaseG");
+    }
+    LoadSystemSwitches();
+    PickerLevels.fill("");
+    PickerLastChoices.fill("");
+    previousMain_ = Application->MainForm();
+    Main = std::make_unique<TForm>(nullptr);
+    Main->FormStyle = fsMDIForm;
+    Application->SetMainForm(Main.get());
+}
+
+void BaseListTest::TearDown()
+{
+    if (Main) {
+        while (Main->MDIChildCount() > 0)
+            delete Main->MDIChildren(0);
+        karst::uitest::ProcessEvents();
+    }
+    Application->SetMainForm(previousMain_);
+    Main.reset();
+    for (const auto& name : replaced_)
+        TOpenerTable::Instance().Unregister(name);
+    ClientUiTest::TearDown();
+}
+
+int BaseListTest::RowOf(TVibGrid* grid, const char* column, const std::string& value)
+{
+    for (int r = 1; r < grid->RowCount; ++r)
+        if (Trim(grid->GetCellByName(column, r)) == value)
+            return r;
+    return -1;
+}
+
+void BaseListTest::SelectRow(TVibGrid* grid, const char* column, const std::string& value)
+{
+    const int r = RowOf(grid, column, value);
+    ASSERT_GT(r, 0) << column << " = " << value;
+    grid->Row = r;
+}
+
+std::string BaseListTest::Cell(TVibGrid* grid, const char* column, int row)
+{
+    return Trim(grid->GetCellByName(column, row));
+}
+
+int BaseListTest::DataRows(TVibGrid* grid)
+{
+    int n = 0;
+    for (int r = 1; r < grid->RowCount; ++r)
+        if (!Trim(grid->GetCellByName("ID", r)).empty())
+            ++n;
+    return n;
+}
+
+void BaseListTest::Record(const std::string& opener, bool answer)
+{
+    TOpenerTable::Instance().Register(opener, [this, opener, answer](const TOpenerArgs& a) {
+        Calls.push_back({opener, a, a.Text1 ? *a.Text1 : std::string(), a.Text2 ? *a.Text2 : std::string()});
+        return answer;
+    });
+    replaced_.push_back(opener);
+}
+
+} // namespace masterdatatest

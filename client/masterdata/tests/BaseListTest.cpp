@@ -1,0 +1,381 @@
+// The base tree list end to end on a fresh demo account set: the menu
+// opens it, classes are entered and left, 增加下级 adds through the goods
+// dialog, deletion asks first and refuses classes and used records, the
+// flat list, the depth limits and the built-in entry of the fixed-asset
+// lists.
+#include "BaseListFixture.h"
+
+#include "uBaseG.h"
+#include "uInterface.h"
+#include "uSmallDialogs.h"
+#include "uSysComn.h"
+
+#include "platform/core/StrUtils.h"
+
+using namespace karst::uitest;
+using masterdatatest::BaseListTest;
+
+namespace {
+
+TfrmBaseList* OnlyList(TForm& main)
+{
+    EXPECT_EQ(main.MDIChildCount(), 1);
+    return main.MDIChildCount() == 1 ? dynamic_cast<TfrmBaseList*>(main.MDIChildren(0)) : nullptr;
+}
+
+} // namespace
+
+TEST_F(BaseListTest, MenuGoodsOpensTheListAndWalksDownAndUp)
+{
+    OpenFunctionByCaption(0, 0, "商品");
+    TfrmBaseList* list = OnlyList(*Main);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::string(list->Caption), "商     品");
+    EXPECT_EQ(list->Kind, 'G');
+    EXPECT_EQ(list->ModuleCaption, "商品");
+    EXPECT_EQ(list->CurrentLevel, "00000");
+    // The three classes and the blank row below them.
+    EXPECT_EQ(DataRows(list->GrdMain), 3);
+    EXPECT_EQ(list->GrdMain->RowCount, 5);
+    EXPECT_FALSE(list->btnReturn->Enabled);
+    EXPECT_EQ(std::string(list->lblPath->Caption), "");
+
+    SelectRow(list->GrdMain, "ID", "00002");
+    list->GridDblClick();
+    EXPECT_EQ(list->CurrentLevel, "00002");
+    EXPECT_EQ(DataRows(list->GrdMain), 4);
+    EXPECT_EQ(std::string(list->lblPath->Caption), "\\电脑配件\\");
+    EXPECT_TRUE(list->btnReturn->Enabled);
+
+    // Esc climbs, and the class just left is the current row.
+    list->ReturnClick();
+    EXPECT_EQ(list->CurrentLevel, "00000");
+    EXPECT_EQ(Cell(list->GrdMain, "ID", list->GrdMain->Row), "00002");
+    EXPECT_EQ(std::string(list->lblPath->Caption), "");
+    EXPECT_FALSE(list->btnReturn->Enabled);
+}
+
+TEST_F(BaseListTest, AddSonAddsThroughTheGoodsDialogAndTheListShowsTheNewGoods)
+{
+    TfrmBaseList* list = OpenBaseList('G');
+    SelectRow(list->GrdMain, "ID", "00003");
+    Modal.ExpectForm("TfrmBaseG", [](TForm& f) {
+        auto& g = dynamic_cast<TfrmBaseG&>(f);
+        EXPECT_EQ(g.ParentID, "00003");
+        g.edtPersonCode->Text = "0309";
+        g.edtFullName->Text = "订书机";
+        g.edtUnit1->Text = "个";
+        Click(g.btnOk);
+        Click(g.edtCanCle);
+    });
+    list->AddSonClick();
+    Modal.Verify();
+    EXPECT_EQ(list->CurrentLevel, "00003");
+    EXPECT_TRUE(list->SavedLevel.empty());
+    EXPECT_EQ(std::string(list->lblPath->Caption), "\\办公用品\\");
+    const int row = RowOf(list->GrdMain, "FullName", "订书机");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Cell(list->GrdMain, "ID", row).substr(0, 5), "00003");
+    EXPECT_EQ(Scalar("select SonNum from d_Goods where Id='00003'").toInt(), 4);
+
+    // A cancelled dialog leaves the list where it was.
+    list->ReturnClick();
+    SelectRow(list->GrdMain, "ID", "00001");
+    Modal.ExpectForm("TfrmBaseG", [](TForm& f) { Click(dynamic_cast<TfrmBaseG&>(f).edtCanCle); });
+    list->AddSonClick();
+    EXPECT_EQ(list->CurrentLevel, "00000");
+    EXPECT_TRUE(list->SavedLevel.empty());
+    EXPECT_EQ(DataRows(list->GrdMain), 3);
+}
+
+TEST_F(BaseListTest, DeleteAsksFirstRemovesAnUnusedLeafAndRefusesClassesAndUsedGoods)
+{
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName) values"
+         " ('0000300009', '00003', 99, 3, 0, '0303', '胶水')");
+    Exec("update d_Goods set SonNum = 4 where Id = '00003'");
+    TfrmBaseList* list = OpenBaseList('G');
+
+    // A class is refused before anything is asked.
+    SelectRow(list->GrdMain, "ID", "00003");
+    ExpectMsg("不能对一类资料进行删除！");
+    list->DeleteClick();
+    Modal.Verify();
+
+    SelectRow(list->GrdMain, "ID", "00003");
+    list->GridDblClick();
+    // 否 keeps the record.
+    SelectRow(list->GrdMain, "ID", "0000300009");
+    ExpectMsgDlg("是否要删除此记录？", "No");
+    list->DeleteClick();
+    EXPECT_EQ(Scalar("select count(*) from d_Goods where Id='0000300009'").toInt(), 1);
+
+    SelectRow(list->GrdMain, "ID", "0000300009");
+    ExpectMsgDlg("是否要删除此记录？", "Yes");
+    ExpectMsg("删除操作成功！");
+    list->DeleteClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Goods where Id='0000300009'").toInt(), 0);
+    EXPECT_EQ(Scalar("select SonNum from d_Goods where Id='00003'").toInt(), 3);
+    EXPECT_EQ(RowOf(list->GrdMain, "ID", "0000300009"), -1);
+
+    // A goods on bills stays, whole.
+    const long long moves = Scalar("select count(*) from d_StockMove where Gid='0000300001'").toInt64();
+    ASSERT_GT(moves, 0);
+    SelectRow(list->GrdMain, "ID", "0000300001");
+    ExpectMsgDlg("是否要删除此记录？", "Yes");
+    ExpectMsg("激光打印机不能被删除！");
+    list->DeleteClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Goods where Id='0000300001'").toInt(), 1);
+    EXPECT_EQ(Scalar("select count(*) from d_StockMove where Gid='0000300001'").toInt64(), moves);
+    EXPECT_EQ(Scalar("select SonNum from d_Goods where Id='00003'").toInt(), 3);
+}
+
+TEST_F(BaseListTest, DeletedRecordsShowOnlyWithTheBoxAndWithoutAskingTheServerAgain)
+{
+    Exec("update d_Goods set deleted = 1 where Id = '0000100002'");
+    TfrmBaseList* list = OpenBaseList('G');
+    SelectRow(list->GrdMain, "ID", "00001");
+    list->GridDblClick();
+    EXPECT_EQ(DataRows(list->GrdMain), 2);
+    EXPECT_EQ(RowOf(list->GrdMain, "ID", "0000100002"), -1);
+    Exec("delete from d_Goods where Id = '0000100003'");   // unseen until the next load
+    list->cbDelete->Checked = true;
+    list->ApplyDeletedFilter();
+    EXPECT_EQ(DataRows(list->GrdMain), 3);
+    const int row = RowOf(list->GrdMain, "ID", "0000100002");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Cell(list->GrdMain, "DeletedCN", row), "是");
+}
+
+TEST_F(BaseListTest, DepthLimitsAndTheTopOfTheAccountTree)
+{
+    struct Case {
+        char kind;
+        std::string table, id;
+        const char* refusal;   // nullptr: the dialog opens
+    };
+    const std::string goods5 = "0000100001000010000100001";
+    const std::string account5 = "0000100001000010000100001";
+    const std::string account10 = account5 + "0000100001000010000100001";
+    Exec("update d_Goods set SonNum = 1 where Id = '0000100001'");
+    Exec("insert into d_Goods (Id, ParId, Rec, SonNum, FullName) values ('000010000100001', '0000100001', 100, 1, 'L3'),"
+         " ('00001000010000100001', '000010000100001', 101, 1, 'L4'), ('" + goods5 +
+         "', '00001000010000100001', 102, 0, 'L5')");
+    Exec("insert into d_Bursary (Id, ParId, SonNum, FullName) values ('" + account5 + "', '00001000010000100001', 0, 'A5'),"
+         " ('" + account10 + "', '" + account10.substr(0, 45) + "', 0, 'A10')");
+    const std::vector<Case> cases{
+        {'G', "d_Goods", goods5, "除会计科目外分类不能超过五级！"},
+        {'B', "d_Bursary", account5, nullptr},
+        {'B', "d_Bursary", account10, "会计科目分类不能超过十级！"},
+    };
+    Record("OpenBaseB", false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        TfrmBaseList* list = OpenBaseList(c.kind);
+        list->CurrentLevel = c.id.substr(0, c.id.size() - 5);
+        list->LoadLevel();
+        SelectRow(list->GrdMain, "ID", c.id);
+        Calls.clear();
+        if (c.refusal) {
+            ExpectMsg(c.refusal);
+            list->AddSonClick();
+            EXPECT_TRUE(Calls.empty());
+        } else {
+            list->AddSonClick();
+            ASSERT_EQ(Calls.size(), 1u);
+            EXPECT_EQ(Calls[0].Text2, c.id);
+            EXPECT_EQ(Calls[0].Args.Kind, 'A');
+        }
+        Modal.Verify();
+        EXPECT_EQ(list->CurrentLevel, c.id.substr(0, c.id.size() - 5));
+        delete list;
+    }
+    // No account is added at the top of the chart.
+    TfrmBaseList* accounts = OpenBaseList('B');
+    Calls.clear();
+    ExpectMsg("不能增加系统会计科目!");
+    accounts->AddClick();
+    EXPECT_TRUE(Calls.empty());
+}
+
+TEST_F(BaseListTest, FlatListOfAClassOrOfTheWholeKindAndBack)
+{
+    TfrmBaseList* list = OpenBaseList('G');
+    const int allLeaves = Scalar("select count(*) from d_Goods where SonNum = 0 and ParId <> ''").toInt();
+    // 部分列表 on a class lists its goods.
+    SelectRow(list->GrdMain, "ID", "00002");
+    Modal.ExpectForm("TfrmMultiRadioBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+        Click(box.Radios[0]);
+        Click(box.btnOk);
+    });
+    list->ListClick();
+    EXPECT_EQ(DataRows(list->GrdMain), 4);
+    EXPECT_EQ(std::string(list->tbtList->Caption), "分组");
+    EXPECT_FALSE(list->tbnAdd->Enabled);
+    EXPECT_FALSE(list->tbtAddSon->Enabled);
+    EXPECT_FALSE(list->btnReturn->Enabled);
+    list->ListClick();
+    EXPECT_EQ(std::string(list->tbtList->Caption), "列表");
+    EXPECT_EQ(DataRows(list->GrdMain), 3);
+    EXPECT_TRUE(list->tbnAdd->Enabled);
+
+    Modal.ExpectForm("TfrmMultiRadioBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+        Click(box.Radios[1]);
+        Click(box.btnOk);
+    });
+    list->ListClick();
+    EXPECT_EQ(DataRows(list->GrdMain), allLeaves);
+    list->ListClick();
+
+    // 部分列表 needs a class.
+    SelectRow(list->GrdMain, "ID", "00002");
+    list->GridDblClick();
+    SelectRow(list->GrdMain, "ID", "0000200001");
+    Modal.ExpectForm("TfrmMultiRadioBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+        Click(box.Radios[0]);
+        Click(box.btnOk);
+    });
+    ExpectMsg("只能对一类进行部分列表！");
+    list->ListClick();
+    EXPECT_EQ(std::string(list->tbtList->Caption), "列表");
+}
+
+TEST_F(BaseListTest, FixedAssetListsAddEditAndViewThroughTheirEntry)
+{
+    const auto count = [this] { return Scalar("select count(*) from d_GD_FixKind").toInt(); };
+    TfrmBaseList* kinds = OpenBaseList('1');
+    EXPECT_FALSE(kinds->tbtAddSon->Visible);
+    EXPECT_FALSE(kinds->tbtList->Visible);
+    EXPECT_FALSE(kinds->cbDelete->Visible);
+    const int before = count();
+
+    Modal.ExpectForm("TfrmInputBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmInputBox&>(f);
+        TypeText(box.edtInput, "办公家具");
+        Click(box.btnOk);
+    });
+    ExpectMsg("保存成功！");
+    kinds->AddClick();
+    EXPECT_EQ(count(), before + 1);
+    ASSERT_GT(RowOf(kinds->GrdMain, "FullName", "办公家具"), 0);
+
+    // A name already there.
+    Modal.ExpectForm("TfrmInputBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmInputBox&>(f);
+        TypeText(box.edtInput, "机器设备");
+        Click(box.btnOk);
+    });
+    ExpectMsg("全名重复，保存失败！");
+    kinds->AddClick();
+    EXPECT_EQ(count(), before + 1);
+
+    // The view shows the entry, read only, and saves nothing; also the
+    // leaf double-click of the second build goes there.
+    BaseListSecondBuild = true;
+    SelectRow(kinds->GrdMain, "FullName", "办公家具");
+    Modal.ExpectForm("TfrmInputBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmInputBox&>(f);
+        EXPECT_EQ(std::string(box.edtInput->Text), "办公家具");
+        EXPECT_TRUE(box.edtInput->ReadOnly);
+        Click(box.btnOk);
+    });
+    kinds->GridDblClick();
+    BaseListSecondBuild = false;
+    Modal.Verify();
+    EXPECT_EQ(count(), before + 1);
+
+    // The first build edits on a double-click.
+    SelectRow(kinds->GrdMain, "FullName", "办公家具");
+    Modal.ExpectForm("TfrmInputBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmInputBox&>(f);
+        box.edtInput->Text = "办公家具类";
+        Click(box.btnOk);
+    });
+    ExpectMsg("保存成功！");
+    kinds->GridDblClick();
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(Scalar("select count(*) from d_GD_FixKind where FullName='办公家具类' and Mode='1'").toInt(), 1);
+}
+
+TEST_F(BaseListTest, WayEditReadsTheSelectedRowAlsoAfterASort)
+{
+    TfrmBaseList* ways = OpenBaseList('2');
+    ASSERT_GE(DataRows(ways->GrdMain), 3);
+    // Reverse the rows by name, then take the one shown first.
+    ways->GrdMain->Sort(ways->GrdMain->Columns->ColumnIndex("FullName"), 1, 1);
+    ways->GrdMain->Row = 1;
+    const std::string id = Cell(ways->GrdMain, "ID", 1);
+    const auto row = Query("select FullName, BId, Kind from d_GD_FixKind where ID = " + id);
+    ASSERT_EQ(row.rowCount(), 1u);
+    TGDAddDecRequest seen;
+    TOpenerTable::Instance().Register("OpenGDAddDec", [&seen](const TOpenerArgs& a) {
+        auto* r = static_cast<TGDAddDecRequest*>(a.Params);
+        seen = *r;
+        r->Name += "(改)";
+        return true;
+    });
+    ExpectMsg("保存成功！");
+    ways->EditClick();
+    TOpenerTable::Instance().Unregister("OpenGDAddDec");
+    EXPECT_EQ(seen.Name, row.value(0, "FullName").toString());
+    EXPECT_EQ(seen.AccountId, row.value(0, "BId").toString());
+    EXPECT_EQ(seen.Kind, row.value(0, "Kind").toInt());
+    EXPECT_EQ(Scalar("select FullName from d_GD_FixKind where ID = " + id).toString(),
+              row.value(0, "FullName").toString() + "(改)");
+    EXPECT_EQ(Scalar("select BId from d_GD_FixKind where ID = " + id).toString(), row.value(0, "BId").toString());
+}
+
+TEST_F(BaseListTest, RecordDialogsOpenWithTheRowAndTheLevel)
+{
+    struct Case {
+        char kind;
+        const char* opener;
+        const char* level;
+        const char* id;
+    };
+    const std::vector<Case> cases{
+        {'A', "OpenBaseA", "00000", "00002"},
+        {'C', "OpenBaseK", "00002", "0000200003"},
+        {'U', "OpenBaseU", "00001", "0000100002"},
+        {'E', "OpenBaseE", "00000", "00004"},
+        {'T', "OpenBaseT", "00000", "00001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        Record(c.opener);
+        TfrmBaseList* list = OpenBaseList(c.kind);
+        list->CurrentLevel = c.level;
+        list->LoadLevel();
+        SelectRow(list->GrdMain, "ID", c.id);
+        Calls.clear();
+        list->EditClick();
+        list->LookClick();
+        list->AddClick();
+        ASSERT_EQ(Calls.size(), 3u);
+        EXPECT_EQ(Calls[0].Args.Kind, 'E');
+        EXPECT_EQ(Calls[1].Args.Kind, 'R');
+        EXPECT_EQ(Calls[2].Args.Kind, 'A');
+        for (const auto& call : Calls) {
+            EXPECT_EQ(call.Text1, c.id);
+            EXPECT_EQ(call.Text2, c.level);
+        }
+        delete list;
+    }
+}
+
+TEST_F(BaseListTest, SuppliersAndClientsListApartAndRefreshAfterARecordSave)
+{
+    TfrmBaseList* suppliers = OpenBaseList('U');
+    TfrmBaseList* clients = OpenBaseList('C');
+    EXPECT_GT(RowOf(suppliers->GrdMain, "ID", "00001"), 0);
+    EXPECT_EQ(RowOf(suppliers->GrdMain, "ID", "00002"), -1);
+    EXPECT_GT(RowOf(clients->GrdMain, "ID", "00002"), 0);
+    EXPECT_EQ(RowOf(clients->GrdMain, "ID", "00001"), -1);
+    Exec("update d_Utype set FullName = '客户类' where Id = '00002'");
+    RefreshBaseLists('C');
+    EXPECT_GT(RowOf(clients->GrdMain, "FullName", "客户类"), 0);
+}

@@ -1,0 +1,366 @@
+// The add/edit procedures of the base records, called straight on a fresh
+// copy of the demo account set: ids, SonNum and Rec, the refusals and that
+// a refusal changes nothing, the duplicate rules, edits that neither move
+// records nor touch money, and texts kept whole.
+#include "database/TemplateBuilder.h"
+#include "database/procedures/BaseRecordProcedures.h"
+
+#include "platform/sql/Procedures.h"
+#include "testing/TestServer.h"
+#include "platform/sql/Session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+using karst::sql::NamedValues;
+using karst::sql::ProcResult;
+using karst::sql::Session;
+
+namespace {
+
+// A demo account set built once per program in a temporary folder that
+// goes with the program.
+const std::filesystem::path& DemoCopySource()
+{
+    static const karst::testing::TempHome home("karst-baseproc");
+    static const std::filesystem::path file = [] {
+        std::filesystem::path f = home.path() / "demo.db";
+        karst::database::TemplateOptions o;
+        o.kind = karst::database::TemplateKind::Demo;
+        karst::database::BuildTemplate(f, o);
+        return f;
+    }();
+    return file;
+}
+
+class BaseRecordProcedures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> seq{0};
+        file = DemoCopySource().parent_path() / ("t" + std::to_string(++seq) + ".db");
+        std::filesystem::copy_file(DemoCopySource(), file, std::filesystem::copy_options::overwrite_existing);
+        karst::database::RegisterBaseRecordProcedures(registry);
+        karst::sql::SessionOptions o;
+        o.registry = &registry;
+        s = Session::openFile(file, o);
+    }
+    void TearDown() override
+    {
+        s.reset();
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+    }
+    ProcResult Call(const std::string& proc, const NamedValues& args) { return s->callProcedure(proc, args); }
+    std::string Text(const std::string& sql, std::vector<Variant> p = {})
+    {
+        Variant v = s->scalar(sql, p);
+        return v.isEmptyOrNull() ? std::string() : v.toString();
+    }
+    long long Int(const std::string& sql, std::vector<Variant> p = {})
+    {
+        Variant v = s->scalar(sql, p);
+        return v.isEmptyOrNull() ? 0 : v.toInt64();
+    }
+    double Real(const std::string& sql, std::vector<Variant> p = {})
+    {
+        Variant v = s->scalar(sql, p);
+        return v.isEmptyOrNull() ? 0 : v.toDouble();
+    }
+    // One row of "d_BaseOne" as column -> text.
+    std::map<std::string, std::string> One(const std::string& mode, const std::string& id)
+    {
+        ProcResult r = Call("d_BaseOne;1", {{"@cMode", Variant(mode)}, {"@szID", Variant(id)}});
+        std::map<std::string, std::string> out;
+        if (r.resultSet.rowCount() == 0) return out;
+        for (std::size_t c = 0; c < r.resultSet.columnCount(); ++c) {
+            const Variant& v = r.resultSet.value(0, c);
+            out[r.resultSet.columns[c].name] = v.isEmptyOrNull() ? std::string() : v.toString();
+        }
+        return out;
+    }
+    // A fingerprint of a tree table: row count, SonNum total and (goods) the greatest Rec.
+    std::string Fingerprint(const std::string& table)
+    {
+        std::string f = Text("select count(*) || '/' || sum(SonNum) from " + table);
+        if (table == "d_Goods") f += "/" + Text("select max(Rec) from d_Goods");
+        return f;
+    }
+
+    karst::sql::ProcedureRegistry registry;
+    std::filesystem::path file;
+    std::unique_ptr<Session> s;
+};
+
+// The short parameter lists of each kind (the rest take their defaults).
+struct KindCase {
+    const char* proc;
+    const char* mode;
+    const char* table;
+    const char* usedLeaf;       // a leaf that the demo uses
+    const char* usedLeafName;
+};
+
+const KindCase Kinds[] = {
+    {"d_BAS_insertG;1", "G", "d_Goods", "0000100001", "云杉商用台式机"},
+    {"d_BAS_InsertE;1", "E", "d_Employee", "00001", "张伟"},
+    {"d_BAS_InsertU;1", "U", "d_Utype", "0000100001", "华东电子科技有限公司"},
+    {"d_BAS_InsertA;1", "A", "d_Area", "00001", "华东"},
+    {"D_BAS_insertD;1", "D", "d_Department", "00004", "销售部"},
+    {"D_BAS_insertS;1", "S", "d_Stock", "00001", "总仓"},
+    {"D_BAS_insertP;1", "P", "d_Brand", "00001", "云杉"},
+};
+
+NamedValues AddArgs(const std::string& parent, const std::string& name, const std::string& code)
+{
+    return {{"@kind", Variant("A")}, {"@ID", Variant("")}, {"@Parid", Variant(parent)},
+            {"@FullName", Variant(name)}, {"@PersonCode", Variant(code)}, {"@Msg", Variant("")}};
+}
+
+TEST_F(BaseRecordProcedures, AddTakesNextSegmentAndRaisesSonNumInEveryKind)
+{
+    for (const KindCase& k : Kinds) {
+        SCOPED_TRACE(k.proc);
+        const std::string t = k.table;
+        // top level: the segment after the greatest top-level id
+        const std::string lastTop = Text("select max(Id) from " + t + " where ParId = '00000'");
+        ProcResult r = Call(k.proc, AddArgs("00000", std::string("新类") + k.mode, "NC"));
+        ASSERT_EQ(r.returnValue, 0);
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%05d", std::stoi(lastTop) + 1);
+        const std::string classId = buf;
+        EXPECT_EQ(Text("select FullName from " + t + " where Id = ?", {Variant(classId)}), std::string("新类") + k.mode);
+        EXPECT_EQ(Int("select SonNum from " + t + " where Id = ?", {Variant(classId)}), 0);
+        // two children: the first and second segment, SonNum 2
+        ASSERT_EQ(Call(k.proc, AddArgs(classId, std::string("子一") + k.mode, "C1")).returnValue, 0);
+        ASSERT_EQ(Call(k.proc, AddArgs(classId, std::string("子二") + k.mode, "C2")).returnValue, 0);
+        EXPECT_EQ(Text("select FullName from " + t + " where Id = ?", {Variant(classId + "00002")}),
+                  std::string("子二") + k.mode);
+        EXPECT_EQ(Text("select ParId from " + t + " where Id = ?", {Variant(classId + "00002")}), classId);
+        EXPECT_EQ(Int("select SonNum from " + t + " where Id = ?", {Variant(classId)}), 2);
+        // a grandchild under the second child continues its own numbering
+        ASSERT_EQ(Call(k.proc, AddArgs(classId + "00002", std::string("孙") + k.mode, "")).returnValue, 0);
+        EXPECT_EQ(Int("select count(*) from " + t + " where Id = ?", {Variant(classId + "0000200001")}), 1);
+        // a third child goes after the second, not after the grandchild's segment
+        ASSERT_EQ(Call(k.proc, AddArgs(classId, std::string("子三") + k.mode, "")).returnValue, 0);
+        EXPECT_EQ(Text("select FullName from " + t + " where Id = ?", {Variant(classId + "00003")}),
+                  std::string("子三") + k.mode);
+    }
+}
+
+TEST_F(BaseRecordProcedures, GoodsKeepDenseRecordNumbers)
+{
+    const long long maxRec = Int("select max(Rec) from d_Goods");
+    const long long classRec = Int("select Rec from d_Goods where Id = '00002'");
+    ASSERT_EQ(Call("d_BAS_insertG;1", AddArgs("00002", "新硬盘", "0299")).returnValue, 0);
+    EXPECT_EQ(Int("select Rec from d_Goods where Id = '0000200005'"), maxRec + 1);
+    EXPECT_EQ(Int("select ParRec from d_Goods where Id = '0000200005'"), classRec);
+    ASSERT_EQ(Call("d_BAS_insertG;1", AddArgs("00000", "新类", "")).returnValue, 0);
+    EXPECT_EQ(Int("select Rec from d_Goods where Id = '00004'"), maxRec + 2);
+    EXPECT_EQ(Int("select ParRec from d_Goods where Id = '00004'"), 0);
+}
+
+TEST_F(BaseRecordProcedures, RefusedAddsChangeNothing)
+{
+    for (const KindCase& k : Kinds) {
+        SCOPED_TRACE(k.proc);
+        const std::string before = Fingerprint(k.table);
+        // an unknown parent
+        EXPECT_EQ(Call(k.proc, AddArgs("99998", "无父", "")).returnValue, -3);
+        // a used leaf cannot become a class; its name comes back
+        ProcResult r = Call(k.proc, AddArgs(k.usedLeaf, "下级", ""));
+        EXPECT_EQ(r.returnValue, -5);
+        EXPECT_EQ(r.param("@Msg").toString(), k.usedLeafName);
+        // the same code and full name as another record
+        const std::string code = Text(std::string("select PersonCode from ") + k.table + " where Id = ?",
+                                      {Variant(k.usedLeaf)});
+        EXPECT_EQ(Call(k.proc, AddArgs("00000", k.usedLeafName, code)).returnValue, -4);
+        EXPECT_EQ(Fingerprint(k.table), before);
+    }
+}
+
+TEST_F(BaseRecordProcedures, DuplicateRulesFollowTheBaseInformationSettings)
+{
+    struct Case {
+        int rule;
+        const char* name;
+        const char* code;
+        int expected;
+    };
+    // goods 0000100001 is 云杉商用台式机 with code 0101
+    const Case cases[] = {
+        {0, "云杉商用台式机", "X1", -9},   // rule 0: the name may not repeat
+        {0, "另一台", "0101", -9},         // nor the code
+        {0, "另一台", "", 0},              // empty codes never repeat
+        {0, "又一台", "", 0},
+        {1, "另一台A", "0101", 0},         // rule 1: codes may repeat
+        {1, "云杉商用台式机", "X2", -9},
+        {2, "云杉商用台式机", "X3", 0},    // rule 2: names may repeat
+        {2, "第三台", "0102", -9},
+        {2, "云杉商用台式机", "0101", -4}, // same code and name: always the same record
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.code + " rule " + std::to_string(c.rule));
+        s->exec("update d_BasicConfig set Kind = ? where sNo = 6", {Variant(c.rule)});
+        const std::string before = Fingerprint("d_Goods");
+        EXPECT_EQ(Call("d_BAS_insertG;1", AddArgs("00001", c.name, c.code)).returnValue, c.expected);
+        if (c.expected != 0) EXPECT_EQ(Fingerprint("d_Goods"), before);
+    }
+    // brands have no setting: names never repeat
+    EXPECT_EQ(Call("D_BAS_insertP;1", AddArgs("00000", "云杉", "")).returnValue, -9);
+}
+
+TEST_F(BaseRecordProcedures, EditsNeitherMoveRecordsNorTouchMoney)
+{
+    // an area under a class, edited the way the area dialog sends it ("00000")
+    ASSERT_EQ(Call("d_BAS_InsertA;1", AddArgs("00001", "上海", "0101")).returnValue, -5);  // 华东 is used
+    ASSERT_EQ(Call("d_BAS_InsertA;1", AddArgs("00000", "华中", "04")).returnValue, 0);
+    ASSERT_EQ(Call("d_BAS_InsertA;1", AddArgs("00004", "武汉", "0401")).returnValue, 0);
+    ASSERT_EQ(Call("d_BAS_InsertA;1", {{"@kind", Variant("E")}, {"@ID", Variant("0000400001")},
+                                      {"@Parid", Variant("00000")}, {"@FullName", Variant("武汉市")},
+                                      {"@PersonCode", Variant("0401")}})
+                  .returnValue,
+              0);
+    EXPECT_EQ(Text("select ParId from d_Area where Id = '0000400001'"), "00004");
+    EXPECT_EQ(Text("select FullName from d_Area where Id = '0000400001'"), "武汉市");
+    EXPECT_EQ(Int("select SonNum from d_Area where Id = '00004'"), 1);
+    EXPECT_EQ(Int("select count(*) from d_Area where ParId = '00000'"), 4);
+
+    // a supplier's opening payable and balance, changed meanwhile, stay
+    s->exec("update d_Utype set YFamount00 = 31000, YFamount = YFamount + 1000 where Id = '0000100001'");
+    const double balance = Real("select YFamount from d_Utype where Id = '0000100001'");
+    ProcResult r = Call("d_BAS_InsertU;1", {{"@kind", Variant("E")}, {"@ID", Variant("0000100001")},
+                                           {"@Parid", Variant("00001")}, {"@FullName", Variant("华东电子科技有限公司")},
+                                           {"@PersonCode", Variant("01001")}, {"@YFamount00", Variant(30000.0)},
+                                           {"@YFlimit", Variant(50000.0)}, {"@isclient", Variant(0)}});
+    ASSERT_EQ(r.returnValue, 0);
+    EXPECT_DOUBLE_EQ(Real("select YFamount00 from d_Utype where Id = '0000100001'"), 31000);
+    EXPECT_DOUBLE_EQ(Real("select YFamount from d_Utype where Id = '0000100001'"), balance);
+    EXPECT_DOUBLE_EQ(Real("select YFlimit from d_Utype where Id = '0000100001'"), 50000);
+
+    // goods prices 4 and 5 and the lowest sale price are not the dialog's
+    s->exec("update d_Goods set Price4 = 3600, Price5 = 3500, LowSalePrice = 3300 where Id = '0000100001'");
+    r = Call("d_BAS_insertG;1", {{"@kind", Variant("E")}, {"@ID", Variant("0000100001")}, {"@Parid", Variant("00001")},
+                                 {"@FullName", Variant("云杉商用台式机")}, {"@PersonCode", Variant("0101")},
+                                 {"@price1", Variant(3950.0)}, {"@price4", Variant(0)}, {"@price5", Variant(0)},
+                                 {"@LowSalePrice", Variant(0)}});
+    ASSERT_EQ(r.returnValue, 0);
+    auto g = One("G", "0000100001");
+    EXPECT_EQ(g["Price1"], "3950");
+    EXPECT_EQ(g["Price4"], "3600");
+    EXPECT_EQ(g["Price5"], "3500");
+    EXPECT_EQ(g["LowSalePrice"], "3300");
+
+    // an edit of a record that is gone
+    const std::string before = Fingerprint("d_Goods");
+    EXPECT_EQ(Call("d_BAS_insertG;1", {{"@kind", Variant("E")}, {"@ID", Variant("0000199999")},
+                                       {"@FullName", Variant("无")}})
+                  .returnValue,
+              -5);
+    EXPECT_EQ(Fingerprint("d_Goods"), before);
+}
+
+TEST_F(BaseRecordProcedures, AccountCodesFollowTheCodeLengths)
+{
+    struct Case {
+        const char* kind;
+        const char* id;
+        const char* parent;
+        const char* code;
+        int expected;
+        const char* msg;
+    };
+    // Length1..: 4, 2, 2, ...; 短期投资 0000100002 has the code 1101,
+    // 无形资产 0000100016 (1801) is a leaf nothing uses, 银行存款 (1002) is
+    // used in vouchers.
+    const Case cases[] = {
+        {"A", "", "0000100004", "10021", -1003, ""},       // bank sub-account: one digit too many
+        {"A", "", "0000100004", "100201", -5, "银行存款"},  // right length, but the bank account is used
+        {"A", "", "0000100002", "110201", -1003, ""},      // lacks the parent's code
+        {"A", "", "0000100002", "1101", -1003, ""},
+        {"A", "", "00000", "9", -6, "不能增加一级会计科目！"},
+        {"A", "", "0000199999", "110101", -3, ""},
+        {"E", "0000100002", "", "1102", -6, "系统会计科目的编号不能修改！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parent) + " " + c.code);
+        const std::string before = Fingerprint("d_Bursary");
+        ProcResult r = Call("d_Bas_InsertB;1", {{"@kind", Variant(c.kind)}, {"@ID", Variant(c.id)},
+                                                {"@Parid", Variant(c.parent)}, {"@FullName", Variant("新科目")},
+                                                {"@PersonCode", Variant(c.code)}, {"@Msg", Variant("")}});
+        EXPECT_EQ(r.returnValue, c.expected);
+        EXPECT_EQ(r.param("@Msg").toString(), c.msg);
+        EXPECT_EQ(Fingerprint("d_Bursary"), before);
+    }
+    // a fitting code: a third-level account that inherits the parent's auxiliary books
+    ProcResult r = Call("d_BAS_InsertB;1", {{"@kind", Variant("A")}, {"@Parid", Variant("0000100016")},
+                                            {"@FullName", Variant("专利权")}, {"@PersonCode", Variant("180101")},
+                                            {"@DC", Variant(1)}, {"@CashWater", Variant(1)}});
+    ASSERT_EQ(r.returnValue, 0);
+    auto b = One("B", "000010001600001");
+    EXPECT_EQ(b["fullName"], "专利权");
+    EXPECT_EQ(b["DC"], "C");
+    EXPECT_EQ(b["CashWater"], "True");
+    EXPECT_EQ(b["SysRow"], "False");
+    EXPECT_EQ(b["leveal"], "3");
+    EXPECT_EQ(Int("select SonNum from d_Bursary where Id = '0000100016'"), 1);
+    // its code may change within the rules, the parent's may not (it has a child now)
+    r = Call("d_BAS_InsertB;1", {{"@kind", Variant("E")}, {"@ID", Variant("000010001600001")},
+                                 {"@FullName", Variant("专利权")}, {"@PersonCode", Variant("180102")}});
+    EXPECT_EQ(r.returnValue, 0);
+    r = Call("d_BAS_InsertB;1", {{"@kind", Variant("E")}, {"@ID", Variant("000010001600001")},
+                                 {"@FullName", Variant("专利权")}, {"@PersonCode", Variant("190102")}});
+    EXPECT_EQ(r.returnValue, -1003);
+}
+
+TEST_F(BaseRecordProcedures, TextsAreKeptWhole)
+{
+    const std::string standard(100, 'S');
+    const std::string py(66, 'p');
+    const std::string longText(300, 'x');
+    ProcResult r = Call("d_BAS_insertG;1", {{"@kind", Variant("A")}, {"@Parid", Variant("00000")},
+                                            {"@FullName", Variant("长规格")}, {"@Standard", Variant(standard)},
+                                            {"@Type", Variant(standard)}, {"@BarCode", Variant(standard)},
+                                            {"@py", Variant(py)}});
+    ASSERT_EQ(r.returnValue, 0);
+    auto g = One("G", "00004");
+    EXPECT_EQ(g["Standard"], standard);
+    EXPECT_EQ(g["Type"], standard);
+    EXPECT_EQ(g["BarCode"], standard);
+    EXPECT_EQ(g["Py"], py);
+    r = Call("d_BAS_InsertE;1", {{"@kind", Variant("A")}, {"@Parid", Variant("00000")},
+                                 {"@FullName", Variant("长地址")}, {"@Address", Variant(longText)},
+                                 {"@QQ", Variant(longText)}});
+    ASSERT_EQ(r.returnValue, 0);
+    auto e = One("E", "00007");
+    EXPECT_EQ(e["Address"], longText);
+    EXPECT_EQ(e["QQ"], longText);
+}
+
+TEST_F(BaseRecordProcedures, BaseOneJoinsNamesAndAnswersNoRowForUnknownIds)
+{
+    auto g = One("G", "0000100001");
+    EXPECT_EQ(g["fullName"], "云杉商用台式机");
+    EXPECT_EQ(g["bFullName"], "云杉");
+    EXPECT_EQ(g["BrandId"], "00001");
+    auto e = One("E", "00001");
+    EXPECT_EQ(e["dfullName"], "销售部");
+    auto u = One("U", "0000100001");
+    EXPECT_EQ(u["AFullName"], "华东");
+    auto t = One("T", "00001");
+    EXPECT_EQ(t["fullName"], "提取现金");
+    EXPECT_TRUE(t.count("NamePy"));
+    for (const char* mode : {"G", "E", "U", "C", "B", "A", "D", "S", "P", "T"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_TRUE(One(mode, "0000999999").empty());
+    }
+    // reserved warehouses are not tree records
+    EXPECT_TRUE(One("S", "9999999999").empty());
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+// Attachments and contact persons end to end: a file of exactly 2 MB is
+// attached, exported after a sort with the right bytes, opened from a
+// private folder under a bare name and deleted; the refusals of the add
+// dialog and of the server; files that run programs are not opened; a
+// contact is added, edited (女 kept) and deleted.
+#include "BaseListFixture.h"
+
+#include "uFile.h"
+#include "uLinkMan.h"
+#include "uClientDM.h"
+#include "uClientDataSet.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace karst::uitest;
+using masterdatatest::BaseListTest;
+
+namespace {
+
+constexpr std::size_t Limit = 2097152;
+
+class FilesContactsTest : public BaseListTest {
+protected:
+    void SetUp() override
+    {
+        BaseListTest::SetUp();
+        std::string t = (std::filesystem::temp_directory_path() / "karst-files-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(t.data()));
+        dir = t;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        BaseListTest::TearDown();
+    }
+    std::string MakeFile(const std::string& name, std::size_t size, unsigned char seed)
+    {
+        const std::string path = (dir / name).string();
+        std::ofstream out(path, std::ios::binary);
+        for (std::size_t i = 0; i < size; ++i)
+            out.put(static_cast<char>((i * 31 + seed) & 0xFF));
+        return path;
+    }
+    static Bytes ReadAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    // The add dialog filled and confirmed (the caller queues its answer).
+    void AddThrough(const std::string& topic, const std::string& path)
+    {
+        Modal.ExpectForm("TfrmAddInfoE", [topic, path](TForm& f) {
+            auto& d = dynamic_cast<TfrmAddInfoE&>(f);
+            EXPECT_EQ(std::string(f.Caption), "附件");
+            d.edtTopic->Text = topic;
+            d.edtAddfile->Text = path;
+            Click(d.SBitbtn1);
+            if (f.ModalResult == mrNone)
+                Click(d.SBitbtn2);
+        });
+    }
+    int Files() { return Scalar("select count(*) from d_File where Kind = 'd_Employee' and Id = '00001'").toInt(); }
+    std::filesystem::path dir;
+};
+
+} // namespace
+
+TEST_F(FilesContactsTest, AttachExportAfterASortOpenAndDelete)
+{
+    const std::string small1 = MakeFile("a.txt", 1000, 1);
+    const std::string big = MakeFile("扫描件.jpg", Limit, 7);
+    const std::string small2 = MakeFile("c.doc", 3000, 3);
+    const std::string exported = (dir / "out.jpg").string();
+    Modal.ExpectForm("Tfrmfile", [&](TForm& f) {
+        auto& list = dynamic_cast<Tfrmfile&>(f);
+        EXPECT_EQ(std::string(f.Caption), "职员附件");
+        EXPECT_EQ(std::string(list.SLabelLabel2->Caption), "职员 : 张伟");
+        AddThrough("合同一", small1);
+        ExpectMsg("添加成功！");
+        Click(list.btnAdd);
+        AddThrough("合同二", big);
+        ExpectMsg("添加成功！");
+        Click(list.btnAdd);
+        AddThrough("合同三", small2);
+        ExpectMsg("添加成功！");
+        Click(list.btnAdd);
+        ASSERT_EQ(DataRows(list.GrdMain), 0);   // the list carries no ID column
+        ASSERT_EQ(list.GrdMain->RowCount, 4);
+        // The list never holds the files' bytes.
+        EXPECT_EQ(list.SClientDataSet1->FindField("File1"), nullptr);
+
+        // Sorted by topic, descending (GBK order): the big one moves from
+        // the second row to the last.
+        EXPECT_EQ(Cell(list.GrdMain, "Topic", 2), "合同二");
+        list.GrdMain->Sort(list.GrdMain->Columns->ColumnIndex("Topic"), 1, 1);
+        EXPECT_EQ(Cell(list.GrdMain, "Topic", 3), "合同二");
+        SelectRow(list.GrdMain, "Topic", "合同二");
+        Modal.ExpectFileDialog(exported);
+        ExpectMsg("导出成功！");
+        Click(list.btnExport);
+        EXPECT_EQ(ReadAll(exported), ReadAll(big));
+
+        SelectRow(list.GrdMain, "Topic", "合同二");
+        Click(list.btnOpen);
+        ASSERT_EQ(Modal.OpenedDocuments().size(), 1u);
+        const std::string opened = Modal.OpenedDocuments()[0];
+        EXPECT_EQ(std::filesystem::path(opened).filename().string(), "扫描件.jpg");
+        EXPECT_EQ(ReadAll(opened), ReadAll(big));
+        struct stat st {};
+        ASSERT_EQ(stat(opened.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(stat(std::filesystem::path(opened).parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+        SelectRow(list.GrdMain, "Topic", "合同二");
+        ExpectMsgDlg("是否要删除此附件？", "Yes");
+        ExpectMsg("删除成功！");
+        Click(list.btnDel);
+        EXPECT_EQ(list.GrdMain->RowCount, 3);
+        EXPECT_EQ(RowOf(list.GrdMain, "Topic", "合同二"), -1);
+        Click(list.SBitbtn5);
+    });
+    OpenAttachments("d_Employee", "00001", "张伟", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Files(), 2);
+    EXPECT_EQ(Scalar("select count(*) from d_File where Topic = '合同二'").toInt(), 0);
+}
+
+TEST_F(FilesContactsTest, TheAddDialogRefusesAndWritesNothing)
+{
+    const std::string tooBig = MakeFile("big.bin", Limit + 1, 5);
+    const std::string fine = MakeFile("ok.txt", 10, 5);
+    struct Case {
+        std::string topic, path, message;
+    };
+    const std::vector<Case> cases{
+        {"", fine, "主题不能为空！"},
+        {"   ", fine, "主题不能为空！"},
+        {"说明", "", "没有添加附件！请添加！"},
+        {"说明", (dir / "missing.txt").string(), "此附件不存在！"},
+        {"说明", dir.string(), "此附件不存在！"},
+        {"说明", tooBig, "附件大小超过限制！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message + " " + c.path);
+        Modal.ExpectForm("TfrmAddInfoE", [&](TForm& f) {
+            auto& d = dynamic_cast<TfrmAddInfoE&>(f);
+            d.edtTopic->Text = c.topic;
+            d.edtAddfile->Text = c.path;
+            ExpectMsg(c.message);
+            Click(d.SBitbtn1);
+            EXPECT_EQ(f.ModalResult, mrNone);   // the dialog stays open
+            Click(d.SBitbtn2);
+        });
+        EXPECT_FALSE(AddAttachment("d_Employee", "00001", ""));
+        Modal.Verify();
+    }
+    EXPECT_EQ(Files(), 0);
+}
+
+TEST_F(FilesContactsTest, TheServerRefusesFilesOverTheLimit)
+{
+    for (std::size_t size : {Limit, Limit + 1}) {
+        SCOPED_TRACE(size);
+        TSClientDataSet ds;
+        DmOpenSQL("select Id,Kind,Topic,Memo,[FileName1],[File1] from  d_File  where rec=0 ", &ds);
+        ds.Append();
+        ds.FieldByName("File1")->SetAsBytes(Bytes(size, 0x41));
+        ds.FieldByName("Topic")->SetAsString("直接写入");
+        ds.FieldByName("ID")->SetAsString("00002");
+        ds.FieldByName("Kind")->SetAsString("d_Department");
+        ds.FieldByName("FileName1")->SetAsString("a.bin");
+        ds.FieldByName("Memo")->SetAsString("");
+        ds.Post();
+        if (size <= Limit)
+            EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+        else
+            EXPECT_ANY_THROW(ds.ApplyUpdates(-1));
+    }
+    EXPECT_EQ(Scalar("select count(*) from d_File where Kind = 'd_Department'").toInt(), 1);
+    EXPECT_EQ(Scalar("select max(length(File1)) from d_File").toInt64(), static_cast<long long>(Limit));
+}
+
+TEST_F(FilesContactsTest, OpenWritesABareNameAndNeverStartsPrograms)
+{
+    struct Case {
+        std::string stored;
+        std::string content;
+        std::string opensAs;   // empty: refused
+    };
+    const std::vector<Case> cases{
+        {"../../x", "plain", "x"},
+        {"..\\..\\evil.txt", "plain", "evil.txt"},
+        {"/etc/passwd", "plain", "passwd"},
+        {"..", "plain", "附件"},
+        {"setup.exe", "MZ..", ""},
+        {"run.sh", "echo", ""},
+        {"photo.jpg", "#!/bin/sh\n", ""},
+        {"report.pdf", std::string("\x7f") + "ELF", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Exec("delete from d_File");
+        {
+            // Written as another program might have written it.
+            TSClientDataSet ds;
+            DmOpenSQL("select Id,Kind,Topic,Memo,[FileName1],[File1] from  d_File  where rec=0 ", &ds);
+            ds.Append();
+            ds.FieldByName("File1")->SetAsBytes(Bytes(c.content.begin(), c.content.end()));
+            ds.FieldByName("Topic")->SetAsString("t");
+            ds.FieldByName("ID")->SetAsString("00001");
+            ds.FieldByName("Kind")->SetAsString("d_Client");
+            ds.FieldByName("Memo")->SetAsString("");
+            ds.FieldByName("FileName1")->SetAsString(c.stored);
+            ds.Post();
+            ASSERT_EQ(ds.ApplyUpdates(-1), 0);
+        }
+        Modal.Reset();
+        Modal.ExpectForm("Tfrmfile", [&](TForm& f) {
+            auto& list = dynamic_cast<Tfrmfile&>(f);
+            // View mode: no adding or deleting, opening still works.
+            EXPECT_FALSE(list.btnAdd->Enabled);
+            EXPECT_FALSE(list.btnDel->Enabled);
+            EXPECT_TRUE(list.btnOpen->Enabled);
+            list.GrdMain->Row = 1;
+            if (c.opensAs.empty())
+                ExpectMsg("此类附件不能直接打开");
+            Click(list.btnOpen);
+            Click(list.SBitbtn5);
+        });
+        OpenAttachments("d_Client", "00001", "客户一", 'R');
+        Modal.Verify();
+        if (c.opensAs.empty()) {
+            EXPECT_TRUE(Modal.OpenedDocuments().empty());
+            continue;
+        }
+        ASSERT_EQ(Modal.OpenedDocuments().size(), 1u);
+        const std::filesystem::path opened = Modal.OpenedDocuments()[0];
+        EXPECT_EQ(opened.filename().string(), c.opensAs);
+        EXPECT_EQ(opened.parent_path().string(), karst::masterdata::Internal::AttachmentTempFolder());
+        std::ifstream in(opened, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content);
+    }
+}
+
+TEST_F(FilesContactsTest, ContactIsAddedEditedKeepingFemaleAndDeleted)
+{
+    Modal.ExpectForm("TfrmLinkMan", [this](TForm& f) {
+        auto& list = dynamic_cast<TfrmLinkMan&>(f);
+        EXPECT_EQ(std::string(f.Caption), "供应商联系人");
+        EXPECT_EQ(std::string(list.SLabelLabel1->Caption), "供应商 : 华东电子科技有限公司");
+
+        // A blank name is refused before the server is asked.
+        Modal.ExpectForm("TfrmAddLinkMan", [this](TForm& d) {
+            auto& dlg = dynamic_cast<TfrmAddLinkMan&>(d);
+            EXPECT_EQ(dlg.CbSex->ItemIndex, 0);
+            ExpectMsg("姓名不能为空！");
+            Click(dlg.btnOk);
+            Click(dlg.btnCancel);
+        });
+        Click(list.btnAdd);
+
+        Modal.ExpectForm("TfrmAddLinkMan", [this](TForm& d) {
+            auto& dlg = dynamic_cast<TfrmAddLinkMan&>(d);
+            EXPECT_EQ(std::string(d.Caption), "联系人");
+            dlg.edtFullName->Text = "王敏";
+            dlg.CbSex->ItemIndex = 1;
+            dlg.edtBirthday->Date = double(EncodeDate(1985, 7, 9));
+            dlg.edtVisitDate->Text = "每周二下午";
+            dlg.edtPhone->Text = "021-5555";
+            ExpectMsg("添加成功！");
+            Click(dlg.btnOk);
+        });
+        Click(list.btnAdd);
+        ASSERT_EQ(RowOf(list.GrdMain, "FulllName", "王敏"), 1);
+        EXPECT_EQ(Cell(list.GrdMain, "KindName", 1), "女");
+
+        list.GrdMain->Row = 1;
+        Modal.ExpectForm("TfrmAddLinkMan", [this](TForm& d) {
+            auto& dlg = dynamic_cast<TfrmAddLinkMan&>(d);
+            EXPECT_EQ(std::string(dlg.edtFullName->Text), "王敏");
+            EXPECT_EQ(dlg.CbSex->ItemIndex, 1);
+            EXPECT_EQ(std::string(dlg.edtVisitDate->Text), "每周二下午");
+            EXPECT_EQ(FormatDateTime("yyyy-mm-dd", TDateTime(dlg.edtBirthday->Date)), "1985-07-09");
+            dlg.edtPhone->Text = "021-6666";
+            ExpectMsg("修改成功！");
+            Click(dlg.btnOk);
+        });
+        Click(list.btnEdit);
+        EXPECT_EQ(Cell(list.GrdMain, "Phone", 1), "021-6666");
+        EXPECT_EQ(Cell(list.GrdMain, "KindName", 1), "女");
+        EXPECT_EQ(Scalar("select sex from d_LinkMan where FulllName = '王敏'").toString(), "1");
+        EXPECT_EQ(Scalar("select brithday from d_LinkMan where FulllName = '王敏'").toString(), "1985-07-09");
+
+        list.GrdMain->Row = 1;
+        ExpectMsgDlg("是否要删除此联系人？", "Yes");
+        ExpectMsg("删除成功！");
+        Click(list.btnDel);
+        EXPECT_EQ(RowOf(list.GrdMain, "FulllName", "王敏"), -1);
+        Click(list.btnClose);
+    });
+    OpenContacts("d_Supplier", "0000100001", "华东电子科技有限公司", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_LinkMan").toInt(), 0);
+
+    // In view mode the list only shows.
+    Exec("insert into d_LinkMan (Uid, FulllName, sex) values ('0000200001', '赵强', '0')");
+    Modal.ExpectForm("TfrmLinkMan", [](TForm& f) {
+        auto& list = dynamic_cast<TfrmLinkMan&>(f);
+        EXPECT_EQ(std::string(f.Caption), "客户联系人");
+        EXPECT_EQ(Cell(list.GrdMain, "KindName", 1), "男");
+        EXPECT_FALSE(list.btnAdd->Enabled);
+        EXPECT_FALSE(list.btnEdit->Enabled);
+        EXPECT_FALSE(list.btnDel->Enabled);
+        list.GrdMain->Row = 1;
+        list.GrdMain->OnDblClick(list.GrdMain);   // nothing opens
+        Click(list.btnClose);
+    });
+    OpenContacts("d_Client", "0000200001", "明远贸易有限公司", 'R');
+    Modal.Verify();
+}

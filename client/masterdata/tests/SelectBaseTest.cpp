@@ -1,0 +1,343 @@
+// The base-record picker end to end: the business entry picks a bill type,
+// a picker edit of the goods dialog finds a supplier by typed text, the
+// operator window adds an employee as an operator, the shared levels, the
+// marks, "all", the opening search that lands on a class, and the right
+// behind 新增.
+#include "BaseListFixture.h"
+
+#include "uAdminServer.h"
+#include "uBaseG.h"
+#include "uInterface.h"
+#include "uRightSet.h"
+#include "uSelectBase.h"
+#include "uSysComn.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+
+using namespace karst::uitest;
+using masterdatatest::BaseListTest;
+
+namespace {
+
+class SelectBaseTest : public BaseListTest {
+protected:
+    TfrmSelectBase& Picker(TForm& f) { return dynamic_cast<TfrmSelectBase&>(f); }
+    // Answers the next picker with an action and, unless the action closed
+    // it, a cancel.
+    void OnPicker(std::function<void(TfrmSelectBase&)> action)
+    {
+        Modal.ExpectForm("TfrmSelectBase", [this, action](TForm& f) {
+            action(Picker(f));
+            if (f.ModalResult == mrNone)
+                f.ModalResult = mrCancel;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(SelectBaseTest, BusinessEntryPicksTheBillTypeAndOpensThePurchaseBill)
+{
+    SetBillTypePicker(PickBillType);
+    Record("OpenBilBuySale");
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_EQ(std::string(p.Caption), "单据类型");
+        SelectRow(p.GrdMain, "fullName", "进货单");
+        Click(p.btnSelect);
+    });
+    OpenFunctionByCaption(0, 0, "业务录入");
+    SetBillTypePicker(nullptr);
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].Opener, "OpenBilBuySale");
+    EXPECT_EQ(Calls[0].Args.BilType, 2);
+    EXPECT_EQ(Calls[0].Args.BilId, 0);
+}
+
+TEST_F(SelectBaseTest, GoodsDialogFindsTheSupplierByTypedTextWithoutShowingThePicker)
+{
+    Modal.ExpectForm("TfrmBaseG", [](TForm& f) {
+        auto& g = dynamic_cast<TfrmBaseG&>(f);
+        Focus(g.edtUId->InnerEdit());
+        TypeText(g.edtUId->InnerEdit(), "华东");
+        PressKey(g.edtUId->InnerEdit(), VK_RETURN);
+        EXPECT_EQ(std::string(g.edtUId->Typeid), "0000100001");
+        EXPECT_EQ(std::string(g.edtUId->Text), "华东电子科技有限公司");
+        Click(g.edtCanCle);
+    });
+    OpenBaseG("", "00001", 'A');
+    Modal.Verify();
+
+    // Several hits: the picker shows them, 上一级 off.
+    TCArray chosen;
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_FALSE(p.TreeMode);
+        EXPECT_FALSE(p.btnReturn->Enabled);
+        EXPECT_EQ(DataRows(p.GrdMain), 2);
+        SelectRow(p.GrdMain, "ID", "0000100003");
+        Click(p.btnSelect);
+    });
+    EXPECT_TRUE(SelectBase(4, ' ', "方", "", "", "", stAll, {}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "0000100003");
+    EXPECT_EQ(chosen[0].FullName, "北方存储器材厂");
+}
+
+TEST_F(SelectBaseTest, NewOperatorAddsThePickedEmployee)
+{
+    karst::admin::Hooks().SelectEmployees = PickEmployees;
+    ASSERT_EQ(Scalar("select count(*) from d_LoginUser where eid='00004'").toInt(), 0);
+    Modal.ExpectForm("TfrmRightSet", [this](TForm& f) {
+        auto& dlg = static_cast<TfrmRightSet&>(f);
+        OnPicker([](TfrmSelectBase& p) {
+            EXPECT_EQ(std::string(p.Caption), "职员");
+            SelectRow(p.GrdMain, "ID", "00004");
+            Click(p.btnSelect);
+        });
+        dlg.AddOperatorClick();
+        Click(dlg.btnExit);
+    });
+    OpenRightSet();
+    karst::admin::Hooks().SelectEmployees = nullptr;
+    EXPECT_EQ(Scalar("select count(*) from d_LoginUser where eid='00004'").toInt(), 1);
+}
+
+TEST_F(SelectBaseTest, ClassesAreEnteredAndTheLevelIsSharedByThePickersOfAKind)
+{
+    TCArray chosen;
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_EQ(std::string(p.Caption), "商品");
+        EXPECT_EQ(DataRows(p.GrdMain), 3);
+        SelectRow(p.GrdMain, "ID", "00002");
+        Click(p.btnSelect);   // a class without pSelectClass: enter it
+        EXPECT_EQ(DataRows(p.GrdMain), 4);
+        EXPECT_TRUE(p.btnReturn->Enabled);
+        EXPECT_EQ(std::string(p.lblPath->Caption), "\\电脑配件\\");
+        Click(p.btnClose);
+    });
+    EXPECT_FALSE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_EQ(PickerLevels[1], "00002");
+
+    // Without switch 22 the next picker opens at the root, and goes back to
+    // the class as soon as it reloads.
+    Exec("update d_SystemCon set Stats = 0 where ConId = 22");
+    LoadSystemSwitches();
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_EQ(DataRows(p.GrdMain), 3);
+        p.Reload("");
+        EXPECT_EQ(DataRows(p.GrdMain), 4);
+        SelectRow(p.GrdMain, "ID", "0000200003");
+        PressKey(p.GrdMain->Grid(), VK_RETURN);
+    });
+    ASSERT_TRUE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "0000200003");
+    EXPECT_EQ(chosen[0].FullName, "内存条");
+    EXPECT_EQ(chosen[0].Unit1, "条");
+    EXPECT_EQ(chosen[0].costKind, 1);
+
+    // With switch 22 it opens at the class with the last choice current.
+    Exec("update d_SystemCon set Stats = 1 where ConId = 22");
+    LoadSystemSwitches();
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_EQ(DataRows(p.GrdMain), 4);
+        EXPECT_EQ(Cell(p.GrdMain, "ID", p.GrdMain->Row), "0000200003");
+        PressKey(&p, VK_ESCAPE);   // 上一级
+        EXPECT_EQ(DataRows(p.GrdMain), 3);
+        EXPECT_EQ(std::string(p.lblPath->Caption), "");
+        PressKey(&p, VK_ESCAPE);   // at the root: closes
+        EXPECT_EQ(p.ModalResult, mrCancel);
+    });
+    EXPECT_FALSE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    EXPECT_EQ(PickerLevels[1], "00000");
+}
+
+TEST_F(SelectBaseTest, MarksAllAndClassChoices)
+{
+    TCArray chosen;
+    // Marked rows come back in grid order, whatever the order of marking.
+    OnPicker([](TfrmSelectBase& p) {
+        SelectRow(p.GrdMain, "ID", "00002");
+        p.GridDblClick();
+        for (const char* id : {"0000200004", "0000200001", "0000200003"}) {
+            p.SetRow(RowOf(p.GrdMain, "ID", id));
+            PressKey(p.GrdMain->Grid(), VK_SPACE);
+        }
+        p.SetRow(RowOf(p.GrdMain, "ID", "0000200003"));
+        PressKey(p.GrdMain->Grid(), VK_SPACE);   // unmarked again
+        // A click on the SEL cell of a row marks it too; one reached with
+        // the arrow keys does not.
+        p.LastKey = VK_DOWN;
+        SelectRow(p.GrdMain, "ID", "0000200002");
+        EXPECT_EQ(Cell(p.GrdMain, "SEL", RowOf(p.GrdMain, "ID", "0000200002")), "");
+        EXPECT_EQ(Cell(p.GrdMain, "SEL", RowOf(p.GrdMain, "ID", "0000200001")), "√");
+        EXPECT_EQ(Cell(p.GrdMain, "SEL", RowOf(p.GrdMain, "ID", "0000200003")), "");
+        Click(p.btnSelect);
+    });
+    ASSERT_TRUE(SelectBase(1, ' ', "", "", "", "", stAll, {pMultiSelect}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].ID, "0000200001");
+    EXPECT_EQ(chosen[1].ID, "0000200004");
+
+    // 全部 gives the one element for everything.
+    PickerLevels.fill("");
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_TRUE(p.btnSelectAll->Enabled);
+        Click(p.btnSelectAll);
+    });
+    ASSERT_TRUE(SelectBase(5, ' ', "", "", "", "", stAll, {pAllSelect}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "00000");
+    EXPECT_EQ(chosen[0].FullName, "全部");
+    EXPECT_EQ(chosen[0].PersonCode, "");
+    EXPECT_EQ(chosen[0].SonNum, 100);
+
+    // A class may be chosen with pSelectClass.
+    OnPicker([](TfrmSelectBase& p) {
+        SelectRow(p.GrdMain, "ID", "00003");
+        EXPECT_TRUE(p.btnSelectClass->Enabled);
+        Click(p.btnSelect);
+    });
+    ASSERT_TRUE(SelectBase(1, ' ', "", "", "", "", stAll, {pSelectClass}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "00003");
+    EXPECT_EQ(chosen[0].SonNum, 3);
+
+    // The cost-account picker starts inside 成本类 wherever the kind was last.
+    PickerLevels[0] = "00001";
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_EQ(Cell(p.GrdMain, "ID", 1).substr(0, 5), "00006");
+        EXPECT_EQ(DataRows(p.GrdMain), 2);
+    });
+    EXPECT_FALSE(SelectBase(0, ' ', "", "", "", "", stCost, {}, chosen, ' '));
+}
+
+TEST_F(SelectBaseTest, AnOpeningSearchThatFindsOneClassShowsThePickerInsideIt)
+{
+    TCArray chosen;
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_TRUE(p.TreeMode);
+        EXPECT_EQ(DataRows(p.GrdMain), 3);
+        EXPECT_EQ(std::string(p.lblPath->Caption), "\\办公用品\\");
+        SelectRow(p.GrdMain, "ID", "0000300002");
+        p.GridDblClick();
+    });
+    ASSERT_TRUE(SelectBase(1, ' ', "办公用品", "", "", "", stAll, {}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "0000300002");
+
+    // One leaf: chosen at once, no window.
+    ASSERT_TRUE(SelectBase(1, ' ', "复印纸", "", "", "", stAll, {}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "0000300002");
+    Modal.Verify();
+}
+
+TEST_F(SelectBaseTest, NewInThePickerNeedsTheRightToAddInTheKindsList)
+{
+    const int module = Scalar("select ModuleNo from d_MenuList where OnClick = '商品'").toInt();
+    ASSERT_GT(module, 0);
+    Record("OpenBaseG");
+    struct Case {
+        const char* detail;   // the business group's rights on 商品
+        bool enabled;
+    };
+    const std::vector<Case> cases{{"1", false}, {"11", true}, {"10111", false}};
+    LoginAs("00001");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        Exec("delete from d_Right where GroupId = 3 and ModuleNO = " + std::to_string(module));
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, " + std::to_string(module) + ", '" +
+             c.detail + "')");
+        Calls.clear();
+        TCArray chosen;
+        OnPicker([&c](TfrmSelectBase& p) {
+            EXPECT_EQ(p.btnNew->Enabled, c.enabled);
+            p.NewClick();
+        });
+        SelectBase(1, ' ', "", "", "", "", stAll, {pInsert}, chosen, ' ');
+        EXPECT_EQ(Calls.size(), c.enabled ? 1u : 0u);
+        if (c.enabled && !Calls.empty()) {
+            EXPECT_EQ(Calls[0].Args.Kind, 'A');
+            EXPECT_EQ(Calls[0].Text1, "");
+            EXPECT_EQ(Calls[0].Text2, "00000");
+        }
+    }
+    // The trading-unit and bill-type pickers never add.
+    LoginAs("00000");
+    for (int kind : {2, 9}) {
+        TCArray chosen;
+        OnPicker([](TfrmSelectBase& p) { EXPECT_FALSE(p.btnNew->Enabled); });
+        SelectBase(kind, ' ', "", "", "", "", stAll, {pInsert}, chosen, ' ');
+    }
+}
+
+TEST_F(SelectBaseTest, NewRecordParentsFollowTheAccountFilter)
+{
+    Record("OpenBaseB");
+    for (auto [filter, parent] : {std::pair{stYf, "0000200001"}, std::pair{stYs, "0000100005"}}) {
+        Calls.clear();
+        TCArray chosen;
+        OnPicker([](TfrmSelectBase& p) { p.NewClick(); });
+        SelectBase(0, ' ', "", "", "", "", filter, {pInsert}, chosen, ' ');
+        ASSERT_EQ(Calls.size(), 1u);
+        EXPECT_EQ(Calls[0].Text2, parent);
+    }
+}
+
+TEST_F(SelectBaseTest, OpenBaseRecordTellsSuppliersFromClients)
+{
+    Record("OpenBaseU");
+    Record("OpenBaseK");
+    OpenBaseRecord(2, "0000100002", "00001", 'E');
+    OpenBaseRecord(2, "0000200002", "00002", 'R');
+    OpenBaseRecord(2, "x' or '1'='1", "00000", 'R');
+    ASSERT_EQ(Calls.size(), 3u);
+    EXPECT_EQ(Calls[0].Opener, "OpenBaseU");
+    EXPECT_EQ(Calls[1].Opener, "OpenBaseK");
+    EXPECT_EQ(Calls[2].Opener, "OpenBaseU");
+    EXPECT_EQ(Calls[1].Args.Kind, 'R');
+}
+
+TEST_F(SelectBaseTest, PickerStockAndBalancesAreTheSumsOfTheMovements)
+{
+    Exec("update d_SystemCon set Stats = 1 where ConId in (9, 26)");
+    LoadSystemSwitches();
+    for (const std::string stock : {"00000", "00001", "00002"}) {
+        SCOPED_TRACE(stock);
+        PickerLevels[1] = "00002";
+        TCArray chosen;
+        OnPicker([&](TfrmSelectBase& p) {
+            EXPECT_TRUE(p.GrdMain->Columns->GetVisible("Num"));
+            for (int r = 1; r < p.GrdMain->RowCount; ++r) {
+                const std::string id = Cell(p.GrdMain, "ID", r);
+                if (id.empty())
+                    continue;
+                const std::string where = "Gid = '" + id + "'" + (stock == "00000" ? "" : " and Sid = '" + stock + "'");
+                EXPECT_NEAR(StrToFloatDef(Cell(p.GrdMain, "Num", r), -1),
+                            Scalar("select coalesce(sum(Num), 0) from d_StockMove where " + where).toDouble(), 1e-6)
+                    << id;
+                EXPECT_NEAR(StrToFloatDef(Cell(p.GrdMain, "Amount", r), -1),
+                            Scalar("select coalesce(sum(Amount), 0) from d_StockMove where " + where).toDouble(), 0.005)
+                    << id;
+            }
+        });
+        SelectBase(1, ' ', "", stock, "", "", stAll, {}, chosen, ' ');
+    }
+    PickerLevels[2] = "00002";
+    TCArray chosen;
+    OnPicker([&](TfrmSelectBase& p) {
+        EXPECT_EQ(DataRows(p.GrdMain), 4);
+        for (int r = 1; r < p.GrdMain->RowCount; ++r) {
+            const std::string id = Cell(p.GrdMain, "ID", r);
+            if (id.empty())
+                continue;
+            EXPECT_NEAR(StrToFloatDef(Cell(p.GrdMain, "YSamount", r), -1),
+                        Scalar("select coalesce(sum(YSAmount), 0) from d_ArapMove where Uid = '" + id + "'").toDouble(),
+                        0.005)
+                << id;
+        }
+    });
+    SelectBase(2, ' ', "", "", "", "", stAll, {}, chosen, ' ');
+}

@@ -1,0 +1,56 @@
+// The employee record dialog (职员): the main fields, a second group of
+// personnel details folded out on demand, the two dates, sex and marriage
+// as fixed lists, and the attachments of the employee.
+#pragma once
+#include "uBaseRecord.h"
+
+class TSLabelDate;
+class TSGroupBox;
+
+class TfrmBaseE : public TfrmBaseRecord {
+public:
+    TfrmBaseE(TComponent* AOwner, char mode);
+
+    TSGroupBox* gbMain = nullptr;
+    TSGroupBox* gbExtra = nullptr;
+    TSLabelBtnEdit* edtDid = nullptr;
+    TSLabelBtnEdit* edtBankBill = nullptr;
+    TSLabelBtnEdit* edtTitle = nullptr;
+    TSLabelBtnEdit* edtJob = nullptr;
+    TSLabelDate* edtbirthday = nullptr;
+    TSLabelBtnEdit* edtEmail = nullptr;
+    TSLabelBtnEdit* edtMobile = nullptr;
+    TSLabelBtnEdit* edtTellphone = nullptr;
+    TSLabelBtnEdit* edtPay = nullptr;
+    TSLabelComboBox* cbSex = nullptr;
+    TSLabelBtnEdit* edtNation = nullptr;
+    TSLabelBtnEdit* edtIDCard = nullptr;
+    TSLabelBtnEdit* edtNativePlace = nullptr;
+    TSLabelBtnEdit* edtHeight = nullptr;
+    TSLabelBtnEdit* edtBloodType = nullptr;
+    TSLabelBtnEdit* edtDegree = nullptr;
+    TSLabelBtnEdit* edtSpecialty = nullptr;
+    TSLabelBtnEdit* edtSchool = nullptr;
+    TSLabelBtnEdit* edtComputerSkill = nullptr;
+    TSLabelBtnEdit* edtHomeTel = nullptr;
+    TSLabelBtnEdit* edtRegisterPlace = nullptr;
+    TSLabelComboBox* cbMarry = nullptr;
+    TSLabelBtnEdit* edtLinkman = nullptr;
+    TSLabelDate* edtOnDutyDate = nullptr;
+    TSLabelBtnEdit* edtHealthState = nullptr;
+    TSLabelBtnEdit* edtLinkTel = nullptr;
+    TSLabelBtnEdit* edtLinkAddress = nullptr;
+    TSLabelBtnEdit* edtAddress = nullptr;
+    TSLabelBtnEdit* edtQQ = nullptr;
+    TSBitbtn* btnAddHeight = nullptr;
+    TSBitbtn* btnannex = nullptr;
+
+    bool ExtraShown = false;
+
+    void LoadRecord() override;
+    bool SaveRecord() override;
+    void btnAddHeightClick(TObject* Sender);
+    void btnannexClick(TObject* Sender);
+};
+
+void OpenBaseE(const std::string& recordId, const std::string& parentId, char mode);

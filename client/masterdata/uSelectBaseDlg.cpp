@@ -1,0 +1,675 @@
+#include "uSelectBaseDlg.h"
+
+#include "BaseListOpeners.h"
+#include "Gbk.h"
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "uClientDM.h"
+#include "uClientDataSet.h"
+#include "uMsgDlg.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <QFontMetrics>
+
+std::array<std::string, PickerKindCount> PickerLevels;
+std::array<std::string, PickerKindCount> PickerLastChoices;
+
+namespace {
+
+struct Col {
+    const char* field;
+    const char* caption;
+};
+
+struct PickerKind {
+    const char* procedure;
+    const char* title;   // nullptr: none
+    bool sel;            // has the SEL column with pMultiSelect
+    std::vector<Col> visible;
+    std::vector<Col> hidden;
+};
+
+const PickerKind* kindInfo(int kind)
+{
+    static const std::vector<Col> unitHidden{{"ID", "Id"}, {"SONNUM", "儿子数"}};
+    static const PickerKind kinds[PickerKindCount] = {
+        {"d_Tc_bursary;1", "科目选择", true,
+         {{"PersonCode", "科目编号"}, {"FullName", "科目全名"}, {"Name", "简名"}, {"PY", "助记码"}, {"Memo", "备注"}},
+         unitHidden},
+        {"d_Tc_Goods;1", "商品", true,
+         {{"PersonCode", "商品编号"}, {"FullName", "商品全名"}, {"Num", "数量"}, {"Amount", "金额"},
+          {"Standard", "规格"}, {"Type", "型号"}, {"Area", "产地"}, {"Unit1", "单位"}, {"Unit2", "辅助单位"},
+          {"UnitRate1", "单位关系"}, {"safeday", "有效期"}, {"BarCode", "条码"}},
+         {{"ID", "Id"}, {"ParId", "ParId"}, {"SONNUM", "儿子数"}, {"costKind", "CostKind"}}},
+        {"d_Tc_Utype;1", "往来单位", true,
+         {{"PersonCode", "单位编号"}, {"FullName", "单位全名"}, {"PY", "助记码"}, {"Address", "地址"},
+          {"Telephone", "联系电话"}, {"fax", "传真"}, {"PostCode", "邮编"}, {"relation", "联系人"},
+          {"TaxCode", "税号"}, {"YSamount", "应收余额"}, {"YFamount", "应付余额"}, {"AId", "地区"}, {"Memo", "备注"}},
+         unitHidden},
+        {"d_Tc_Utype;1", "客户", true,
+         {{"PersonCode", "客户编号"}, {"FullName", "客户全名"}, {"YSamount", "应收余额"}, {"PY", "助记码"},
+          {"Address", "地址"}, {"Telephone", "联系电话"}, {"fax", "传真"}, {"PostCode", "邮编"},
+          {"relation", "联系人"}, {"TaxCode", "税号"}, {"BankAcount", "银行帐号"}, {"Memo", "备注"}},
+         unitHidden},
+        {"d_Tc_Utype;1", "供应商", true,
+         {{"PersonCode", "供应商编号"}, {"FullName", "供应商全名"}, {"YFamount", "应付余额"}, {"PY", "助记码"},
+          {"Address", "地址"}, {"Telephone", "联系电话"}, {"fax", "传真"}, {"PostCode", "邮编"},
+          {"relation", "联系人"}, {"TaxCode", "税号"}, {"BankAcount", "银行帐号"}, {"Memo", "备注"}},
+         unitHidden},
+        {"d_Tc_Stock;1", "仓库", true,
+         {{"PersonCode", "仓库编号"}, {"FullName", "仓库全名"}, {"Name", "简名"}, {"PY", "助记码"}, {"Memo", "备注"}},
+         unitHidden},
+        {"d_Tc_Employee;1", "职员", false,
+         {{"PersonCode", "职员编号"}, {"FullName", "职员全名"}, {"PY", "助记码"}, {"Telephone", "联系电话"},
+          {"Address", "单位地址"}, {"birthday", "出生日期"}, {"OnDutyDate", "就职日期"}, {"dFullName", "所在部门"},
+          {"dPerSonCode", "部门编号"}},
+         {{"ID", "Id"}, {"SONNUM", "儿子数"}, {"DId", "DId"}}},
+        {"d_Tc_department;1", "选择部门", true,
+         {{"PersonCode", "部门编号"}, {"FullName", "部门全名"}, {"PY", "助记码"}}, unitHidden},
+        {nullptr, nullptr, false, {}, {}},
+        {"d_Tc_BilType;1", "单据类型", false, {{"fullName", "单据名称"}, {"numberhead", "单据字头"}},
+         {{"Biltype", "单据类型编码"}, {"DD", "单据类型编码"}, {"Id", "Id"}, {"SONNUM", "儿子数"}}},
+        {"d_Tc_Area;1", "地区", true, {{"PersonCode", "地区编号"}, {"FullName", "地区全名"}}, unitHidden},
+        {"d_Tc_Abstract;1", "摘要选择", false,
+         {{"PersonCode", "摘要编号"}, {"FullName", "摘要内容"}, {"NamePy", "助记码"}}, unitHidden},
+        {"d_Tc_Brand;1", "品牌", false, {{"PersonCode", "品牌编号"}, {"FullName", "全名"}, {"NamePy", "助记码"}},
+         unitHidden},
+        {"d_Tc_FixKind;1", nullptr, false, {{"FullName", "类别名称"}}, {{"ID", "Id"}}},
+        {"d_Tc_FixKind;1", nullptr, false, {{"FullName", "类别名称"}, {"KName", "方式"}, {"BName", "科目"}},
+         {{"ID", "Id"}}},
+        {"d_Tc_FixKind;1", nullptr, false, {{"FullName", "类别名称"}, {"KName", "方式"}, {"BName", "科目"}},
+         {{"ID", "Id"}}},
+        {"d_Tc_FixKind;1", nullptr, false, {{"FullName", "名称"}}, {{"ID", "Id"}}},
+        {"d_Tc_Captial;1", nullptr, false,
+         {{"FullName", "固定资产名称"}, {"PersonCode", "固定资产编号"}, {"OriAmount", "入账原值"},
+          {"AddUpAmount", "累计折旧"}},
+         {{"ID", "Id"}}},
+        {"d_Tc_FootKind;1", "结算方式", false, {{"fullName", "结算方式"}, {"PerSonCode", "结算方式编号"}},
+         {{"Id", "Id"}, {"SONNUM", "儿子数"}}},
+    };
+    if (kind < 0 || kind >= PickerKindCount || !kinds[kind].procedure)
+        return nullptr;
+    return &kinds[kind];
+}
+
+bool flatKind(int kind) { return kind >= 13 && kind <= 17; }
+
+// The function whose list offers 增加 for the records of a picker kind.
+const char* listFunctionOf(int kind)
+{
+    switch (kind) {
+    case 0: return "会计科目";
+    case 1: return "商品";
+    case 3: return "客户";
+    case 4: return "供应商";
+    case 5: return "仓库";
+    case 6: return "职员";
+    case 7: return "部门";
+    case 10: return "地区";
+    case 11: return "常用摘要";
+    case 12: return "品牌";
+    default: return nullptr;
+    }
+}
+
+// Right 1 (增加) of the list that adds records of the kind.
+bool mayAdd(int kind)
+{
+    const char* function = listFunctionOf(kind);
+    if (!function)
+        return false;
+    std::string rights;
+    GetRightString(function, rights);
+    return rights.size() > 1 && rights[1] == '1';
+}
+
+TSBitbtn* button(TfrmSelectBase* f, const char* name, const char* caption, int left)
+{
+    auto* b = new TSBitbtn(f);
+    b->Name = name;
+    b->Parent = f->BottomPanle;
+    b->Caption = caption;
+    b->SetBounds(left, 10, 70, 25);
+    return b;
+}
+
+std::string cut(const std::string& s, int bytes) { return gbk::leftBytes(Trim(s), static_cast<std::size_t>(bytes)); }
+
+bool isTopAccountClass(const std::string& id)
+{
+    return id == "00001" || id == "00002" || id == "00003" || id == "00004" || id == "00005" || id == "00006";
+}
+
+} // namespace
+
+TfrmSelectBase::TfrmSelectBase(TComponent* AOwner, char callerKind) : TfrmDialogParent(AOwner, callerKind, nullptr)
+{
+    Name = "frmSelectBase";
+    NoAutoBind = true;
+    SetClientSize(640, 420);
+    KeyPreview = true;
+
+    auto* top = new TKarstkPanel(this);
+    top->Name = "pnlQuery";
+    top->Parent = MainPanle;
+    top->Align = alTop;
+    top->Height = 28;
+    top->Caption = "";
+    lblQuery = new TLabel(this);
+    lblQuery->Name = "lblQuery";
+    lblQuery->Parent = top;
+    lblQuery->Caption = "查找(&F)";
+    lblQuery->SetBounds(8, 7, 50, 15);
+    edtQueryStr = new TEdit(this);
+    edtQueryStr->Name = "edtQueryStr";
+    edtQueryStr->Parent = top;
+    edtQueryStr->SetBounds(62, 3, 150, 21);
+    btnLooK = new TSBitbtn(this);
+    btnLooK->Name = "btnLooK";
+    btnLooK->Parent = top;
+    btnLooK->Caption = "查找";
+    btnLooK->SetBounds(216, 3, 50, 22);
+    btnLooK->OnClick = [this](TObject*) { SearchClick(); };
+    lblPath = new TLabel(this);
+    lblPath->Name = "lblPath";
+    lblPath->Parent = top;
+    lblPath->Caption = "";
+    lblPath->SetBounds(276, 7, 350, 15);
+
+    GrdMain = new TVibGrid(this);
+    GrdMain->Name = "GrdMain";
+    GrdMain->Parent = MainPanle;
+    GrdMain->Align = alClient;
+    GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
+    GrdMain->OnKeyDown = [this](TObject*, WORD& k, TShiftState) { GridKeyDown(k); };
+    GrdMain->OnClick = [this](TObject*) {
+        // A click on the SEL cell marks the row, unless the row was reached
+        // with the arrow keys.
+        if (LastKey == VK_UP || LastKey == VK_DOWN) {
+            LastKey = 0;
+            return;
+        }
+        if (movingRow_)
+            return;
+        const int sel = GrdMain->Columns->ColumnIndex("SEL");
+        if (sel > 0 && GrdMain->Col() == sel)
+            ToggleMark();
+    };
+    GrdMain->OnSelectCell = [this](TObject*, int, int row, bool&) {
+        if (Options.Contains(pSelectClass) && row > 0)
+            btnSelectClass->Enabled = StrToIntLoose(GrdMain->GetCellByName("SONNUM", row)) > 0;
+    };
+    cdsGetRecordSet = new TSClientDataSet();
+
+    btnSelect = button(this, "btnSelect", "选中", 10);
+    btnSelectClass = button(this, "btnSelectClass", "选中类", 85);
+    btnSelectAll = button(this, "btnSelectAll", "全部", 160);
+    btnNew = button(this, "btnNew", "新增", 235);
+    btnReturn = button(this, "btnReturn", "上一级", 310);
+    btnClose = button(this, "btnClose", "退出", 385);
+    btnSelectClass->Enabled = false;
+    btnSelect->OnClick = [this](TObject*) { SelectClick(); };
+    btnSelectClass->OnClick = [this](TObject*) { Choose("CLASS"); };
+    btnSelectAll->OnClick = [this](TObject*) { Choose("ALL"); };
+    btnNew->OnClick = [this](TObject*) { NewClick(); };
+    btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
+    btnClose->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+    OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key == VK_ESCAPE) {
+            key = 0;
+            if (btnReturn->Enabled)
+                ReturnClick();
+            else
+                ModalResult = mrCancel;
+        }
+    };
+}
+
+TfrmSelectBase::~TfrmSelectBase() { delete cdsGetRecordSet; }
+
+void TfrmSelectBase::FormShow(TObject* Sender)
+{
+    TfrmDialogParent::FormShow(Sender);
+    GrdMain->FocusGrid();
+}
+
+bool TfrmSelectBase::HasMultiSelect() const
+{
+    const PickerKind* k = kindInfo(PickKind);
+    return Options.Contains(pMultiSelect) && k && k->sel;
+}
+
+void TfrmSelectBase::SetupColumns()
+{
+    const PickerKind* k = kindInfo(PickKind);
+    if (!k)
+        return;
+    SetGridKey(std::to_string(PickKind));
+    TColumns& c = *GrdMain->Columns;
+    c.Clear();
+    c.AddColumn("FIX", "行号", colkind::Text, -1, 0, true);
+    if (HasMultiSelect())
+        c.AddColumn("SEL", "选择", colkind::Text, -1, 0, true);
+    for (const Col& v : k->visible) {
+        bool shown = true;
+        const std::string f = v.field;
+        if (PickKind == 1 && (f == "Num" || f == "Amount"))
+            shown = SystemSwitch(9);
+        else if (PickKind == 1 && f != "PersonCode" && f != "FullName")
+            shown = SystemSwitch(17);
+        else if (PickKind >= 2 && PickKind <= 4 && f != "PersonCode" && f != "FullName")
+            shown = SystemSwitch(26);
+        c.AddColumn(v.field, v.caption, colkind::Text, -1, 0, shown);
+    }
+    for (const Col& h : k->hidden)
+        c.AddColumn(h.field, h.caption, colkind::Text, -1, 0, false);
+    c.SetFixed("FIX", true);
+    if (PickKind == 1)
+        GrdMain->CostColumns.Add("Amount");
+    if (k->title)
+        SetDialogTitle(k->title);
+    GrdMain->DispTotal = false;
+    GrdMain->ShowCost = CanViewCost;
+    GrdMain->ApplyColumns();
+}
+
+std::string TfrmSelectBase::levelOf() const
+{
+    std::string level = "00000";
+    const std::string& kept = PickerLevels[static_cast<std::size_t>(PickKind)];
+    if (!kept.empty() && (!Opening || SystemSwitch(22)))
+        level = kept;
+    if (SubjectType == stCost && level.substr(0, 5) != "00006")
+        level = "00006";
+    return level;
+}
+
+void TfrmSelectBase::LoadLevel()
+{
+    TreeMode = true;
+    const std::string level = levelOf();
+    const PickerKind* k = kindInfo(PickKind);
+    if (!k)
+        return;
+    const Variant T("T"), empty("");
+    switch (PickKind) {
+    case 0:
+        DmOpenProc(k->procedure, {"@cKind", "@cMode", "@szParID", "@szStr"},
+                   {T, Variant(int(SubjectType)), Variant(level), empty}, cdsGetRecordSet);
+        break;
+    case 1:
+        DmOpenProc(k->procedure, {"@cMode", "@cKind", "@szParID", "@szStr", "@szStockid"},
+                   {Variant(std::string(1, Kind ? Kind : ' ')), T, Variant(level), empty, Variant(StockId)},
+                   cdsGetRecordSet);
+        break;
+    case 2:
+    case 3:
+    case 4:
+        DmOpenProc(k->procedure, {"@cKind", "@szParID", "@szStr", "@isClient"},
+                   {T, Variant(level), empty, Variant(PickKind == 2 ? 2 : PickKind == 3 ? 1 : 0)}, cdsGetRecordSet);
+        break;
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+        DmOpenProc(k->procedure, {"@cKind", "@szStr"},
+                   {Variant(PickKind == 13 ? "1" : PickKind == 16 ? "3" : "2"), empty}, cdsGetRecordSet);
+        break;
+    case 17:
+        DmOpenProc(k->procedure, {"@szStr"}, {empty}, cdsGetRecordSet);
+        break;
+    default:
+        DmOpenProc(k->procedure, {"@cKind", "@szParID", "@szStr"}, {T, Variant(level), empty}, cdsGetRecordSet);
+        break;
+    }
+    if (PickKind == 14 || PickKind == 15) {
+        cdsGetRecordSet->SetFilter(PickKind == 14 ? "Kind=1" : "Kind=0");
+        cdsGetRecordSet->SetFiltered(true);
+    }
+    btnReturn->Enabled = (level.size() >= 5 && level != "00000") || (PickKind == 9 && level == "411");
+    ShowPath();
+}
+
+bool TfrmSelectBase::Search(const std::string& text)
+{
+    TreeMode = false;
+    const PickerKind* k = kindInfo(PickKind);
+    if (!k)
+        return false;
+    const std::string pattern = PickKind == 0 ? text + "%" : "%" + text + "%";
+    const Variant L("L"), root("00000"), p(pattern);
+    switch (PickKind) {
+    case 0:
+        DmOpenProc(k->procedure, {"@cKind", "@cMode", "@szParID", "@szStr"}, {L, Variant(int(SubjectType)), root, p},
+                   cdsGetRecordSet);
+        break;
+    case 1:
+        DmOpenProc(k->procedure, {"@cMode", "@cKind", "@szParID", "@szStr", "@szStockid"},
+                   {Variant(std::string(1, Kind ? Kind : ' ')), L, root, p, Variant(StockId)}, cdsGetRecordSet);
+        break;
+    case 2:
+    case 3:
+    case 4:
+        DmOpenProc(k->procedure, {"@cKind", "@szParID", "@szStr", "@isClient"},
+                   {L, root, p, Variant(PickKind == 2 ? 2 : PickKind == 3 ? 1 : 0)}, cdsGetRecordSet);
+        break;
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+        DmOpenProc(k->procedure, {"@cKind", "@szStr"}, {Variant(PickKind == 13 ? "1" : PickKind == 16 ? "3" : "2"), p},
+                   cdsGetRecordSet);
+        break;
+    case 17:
+        DmOpenProc(k->procedure, {"@szStr"}, {p}, cdsGetRecordSet);
+        break;
+    case 18:
+        DmOpenProc(k->procedure, {"@cKind", "@szStr"}, {Variant("1"), p}, cdsGetRecordSet);
+        break;
+    default:
+        DmOpenProc(k->procedure, {"@cKind", "@szParID", "@szStr"}, {L, root, p}, cdsGetRecordSet);
+        break;
+    }
+    if (PickKind == 14 || PickKind == 15) {
+        cdsGetRecordSet->SetFilter(PickKind == 14 ? "Kind=1" : "Kind=0");
+        cdsGetRecordSet->SetFiltered(true);
+    }
+    if (Opening && cdsGetRecordSet->Active() && cdsGetRecordSet->RecordCount() == 1)
+        AutoChoose = true;
+    btnReturn->Enabled = false;
+    return cdsGetRecordSet->Active() && !cdsGetRecordSet->IsEmpty();
+}
+
+void TfrmSelectBase::Reload(const std::string& text)
+{
+    if (TreeMode || Trim(text).empty())
+        LoadLevel();
+    else if (!Search(Trim(text)))
+        LoadLevel();
+    GrdMain->LoadFromDataSet(cdsGetRecordSet);
+}
+
+void TfrmSelectBase::SetButtons()
+{
+    btnSelectClass->Enabled = Options.Contains(pSelectClass) && !Options.Contains(pMultiSelect);
+    btnSelectAll->Enabled = Options.Contains(pAllSelect);
+    // Adding a record needs the right to add in the kind's own list.
+    btnNew->Enabled = Options.Contains(pInsert) && PickKind != 2 && PickKind != 9 && mayAdd(PickKind);
+}
+
+void TfrmSelectBase::SetRow(int row)
+{
+    // The grid reports a change of row as a click; a row made current by
+    // the picker itself marks nothing.
+    movingRow_ = true;
+    GrdMain->Row = row;
+    movingRow_ = false;
+}
+
+void TfrmSelectBase::GoToLastChoice()
+{
+    SetRow(1);
+    const std::string& last = PickerLastChoices[static_cast<std::size_t>(PickKind)];
+    if (last.empty() || !SystemSwitch(22))
+        return;
+    for (int r = 1; r < GrdMain->RowCount; ++r)
+        if (Trim(GrdMain->GetCellByName("ID", r)) == last)
+            SetRow(r);
+}
+
+void TfrmSelectBase::ShowPath()
+{
+    const QFontMetrics fm(lblPath->font());
+    const int limit = TopPanle->Width - (lblTitle->Left + lblTitle->Width);
+    std::string path = "\\";
+    for (int i = 1; i <= 9; ++i) {
+        const std::string& name = LevelNames[static_cast<std::size_t>(i)];
+        if (Trim(name).empty())
+            continue;
+        const std::string next = path + name + "\\";
+        if (lblPath->Left + fm.horizontalAdvance(QString::fromStdString(next)) < limit || limit <= 0) {
+            path = next;
+        } else {
+            path += "...";
+            break;
+        }
+    }
+    lblPath->Caption = path == "\\" ? std::string() : path;
+}
+
+std::string TfrmSelectBase::RowCell(const char* field) const
+{
+    const int row = GrdMain->Row;
+    return row < 1 ? std::string() : Trim(GrdMain->GetCellByName(field, row));
+}
+
+bool TfrmSelectBase::RowIsClass() const { return !flatKind(PickKind) && StrToIntLoose(RowCell("SONNUM")) > 0; }
+
+void TfrmSelectBase::descend()
+{
+    const std::string id = RowCell(PickKind == 9 ? "DD" : "ID");
+    if (id.empty())
+        return;
+    PickerLevels[static_cast<std::size_t>(PickKind)] = id;
+    const std::size_t level = (id.size() + 2) / 5;
+    if (level >= 1 && level <= 9)
+        LevelNames[level] = RowCell("FullName");
+    TreeMode = true;
+    Reload("");
+}
+
+void TfrmSelectBase::GridDblClick()
+{
+    const std::string id = RowCell(PickKind == 9 ? "DD" : "ID");
+    if (id.empty())
+        return;
+    if (RowIsClass()) {
+        descend();
+        return;
+    }
+    if (!HasMultiSelect()) {
+        Choose("");
+        return;
+    }
+    for (int r = 1; r < GrdMain->RowCount; ++r)
+        if (GrdMain->GetCellByName("SEL", r) == "√") {
+            Choose("");
+            return;
+        }
+}
+
+void TfrmSelectBase::SelectClick()
+{
+    if (!RowIsClass() || Options.Contains(pSelectClass))
+        Choose("CLASS");
+    else
+        descend();
+}
+
+void TfrmSelectBase::ReturnClick()
+{
+    std::string level = levelOf();
+    const std::size_t n = (level.size() + 2) / 5;
+    if (n >= 1 && n <= 9)
+        LevelNames[n].clear();
+    std::string parent;
+    ParentTreeId(level, parent);
+    PickerLevels[static_cast<std::size_t>(PickKind)] = parent.empty() ? std::string("00000") : parent;
+    TreeMode = true;
+    Reload("");
+}
+
+void TfrmSelectBase::SearchClick()
+{
+    TreeMode = false;
+    Reload(Trim(std::string(edtQueryStr->Text)));
+}
+
+void TfrmSelectBase::NewClick()
+{
+    if (!btnNew->Enabled)
+        return;
+    std::string parent = PickerLevels[static_cast<std::size_t>(PickKind)];
+    if (parent.empty())
+        parent = "00000";
+    if (SubjectType == stYf)
+        parent = "0000200001";
+    else if (SubjectType == stYs)
+        parent = "0000100005";
+    OpenBaseRecord(PickKind, "", parent, 'A');
+    TreeMode = true;
+    Reload("");
+}
+
+TCRecord TfrmSelectBase::rowRecord(int row) const
+{
+    auto cell = [this, row](const char* f) { return GrdMain->GetCellByName(f, row); };
+    TCRecord r;
+    r.ID = cut(cell("ID"), TCRecord::IDBytes);
+    r.FullName = cut(cell("FullName"), TCRecord::FullNameBytes);
+    r.PersonCode = cut(cell("PersonCode"), TCRecord::PersonCodeBytes);
+    r.SonNum = StrToIntLoose(cell("SONNUM"));
+    if (PickKind == 9)
+        r.BilType = StrToIntLoose(cell("BilType"));
+    if (PickKind == 1) {
+        r.Standard = cut(cell("Standard"), TCRecord::StandardBytes);
+        r.Type = cut(cell("Type"), TCRecord::TypeBytes);
+        r.Unit1 = cut(cell("Unit1"), TCRecord::UnitBytes);
+        r.Unit2 = cut(cell("Unit2"), TCRecord::UnitBytes);
+        r.Area = cut(cell("Area"), TCRecord::AreaBytes);
+        r.UnitRate1 = StrToFloatLoose(cell("UnitRate1"), "0.0000");
+        r.BarCode = cut(cell("BarCode"), TCRecord::BarCodeBytes);
+        r.costKind = StrToIntLoose(cell("costKind"));
+    }
+    if (PickKind == 6) {
+        r.dFullName = cut(cell("dFullName"), TCRecord::dFullNameBytes);
+        r.dPerSonCode = cut(cell("dPerSonCode"), TCRecord::dPerSonCodeBytes);
+    }
+    return r;
+}
+
+void TfrmSelectBase::Choose(const std::string& mode)
+{
+    if (PickKind == 0 && mode == "CLASS" && isTopAccountClass(RowCell("ID"))) {
+        descend();
+        return;
+    }
+    if (mode == "ALL") {
+        TCRecord all;
+        all.ID = "00000";
+        all.FullName = "全部";
+        all.SonNum = 100;
+        Chosen = {all};
+        ModalResult = mrOk;
+        return;
+    }
+    const std::string id = RowCell("ID");
+    PickerLastChoices[static_cast<std::size_t>(PickKind)] = id;
+    if (id.empty())
+        return;
+    Chosen.clear();
+    if (HasMultiSelect() && !Options.Contains(pSelectClass)) {
+        const int current = GrdMain->Row;
+        for (int r = 1; r < GrdMain->RowCount; ++r)
+            if (GrdMain->GetCellByName("SEL", r) == "√") {
+                SetRow(r);
+                Chosen.push_back(rowRecord(r));
+            }
+        if (Chosen.empty())
+            SetRow(current);
+    }
+    if (Chosen.empty())
+        Chosen.push_back(rowRecord(GrdMain->Row));
+    ModalResult = mrOk;
+}
+
+void TfrmSelectBase::ToggleMark()
+{
+    if (!HasMultiSelect())
+        return;
+    const int row = GrdMain->Row;
+    if (row < 1 || RowCell("ID").empty() || StrToIntLoose(RowCell("SONNUM")) >= 1)
+        return;
+    const bool marked = GrdMain->GetCellByName("SEL", row) == "√";
+    GrdMain->SetCellByName("SEL", row, marked ? "" : "√");
+}
+
+void TfrmSelectBase::GridKeyDown(WORD& key)
+{
+    LastKey = key;
+    if (key == VK_SPACE) {
+        key = 0;
+        ToggleMark();
+    } else if (key == VK_RETURN) {
+        key = 0;
+        if (RowIsClass())
+            GridDblClick();
+        else if (!RowCell("ID").empty())
+            Choose("");
+    }
+}
+
+bool SelectBase(int kind, char, const std::string& searchText, const std::string& stockId, const std::string&,
+                const std::string&, TSubjectType accountFilter, TBaseSelectOptions options, TCArray& result,
+                char callerKind)
+{
+    if (!kindInfo(kind))
+        return false;
+    TfrmSelectBase f(nullptr, callerKind);
+    f.PickKind = kind;
+    f.SubjectType = accountFilter;
+    f.Options = options;
+    f.StockId = stockId;
+    f.TreeMode = Trim(searchText).empty();
+    f.SetupColumns();
+    f.Opening = true;
+    f.AutoChoose = false;
+    f.Reload(searchText);
+    f.SetButtons();
+    f.GoToLastChoice();
+    f.Opening = false;
+    bool ok = false;
+    if (f.AutoChoose) {
+        if (f.HasMultiSelect())
+            f.GrdMain->SetCellByName("SEL", 1, "√");
+        f.SetRow(1);
+        f.SelectClick();
+        // A single hit that is a class has been entered: the operator picks
+        // from there.
+        ok = !f.Chosen.empty();
+    }
+    if (!ok) {
+        f.ModalResult = mrNone;
+        ok = f.ShowModal() == mrOk && !f.Chosen.empty();
+    }
+    result = ok ? f.Chosen : TCArray{};
+    return ok;
+}
+
+void OpenBaseRecord(int kind, const std::string& id, const std::string& parentId, char mode)
+{
+    const char* opener = nullptr;
+    switch (kind) {
+    case 0: opener = "OpenBaseB"; break;
+    case 1: opener = "OpenBaseG"; break;
+    case 3: opener = "OpenBaseK"; break;
+    case 4: opener = "OpenBaseU"; break;
+    case 5: opener = "OpenBaseS"; break;
+    case 6: opener = "OpenBaseE"; break;
+    case 7: opener = "OpenBaseD"; break;
+    case 10: opener = "OpenBaseA"; break;
+    case 11: opener = "OpenBaseT"; break;
+    case 12: opener = "OpenBaseP"; break;
+    case 2: {
+        std::string quoted;
+        QuotedSQL(id, quoted);
+        TSClientDataSet ds;
+        DmOpenSQL("select IsClient from  d_Utype  where IsClient=1  and Id=" + quoted, &ds);
+        opener = ds.Active() && !ds.IsEmpty() ? "OpenBaseK" : "OpenBaseU";
+        break;
+    }
+    default: return;
+    }
+    OpenBaseDialog(opener, id, parentId, mode);
+}

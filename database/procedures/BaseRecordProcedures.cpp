@@ -1,0 +1,649 @@
+// The record read and the add/edit procedures of the base-record dialogs.
+//
+// Every base kind is a tree of 5-character id segments under the root
+// "00000" (see database/README.md). An add takes the next free segment under
+// its parent and raises the parent's SonNum; a leaf that bills, vouchers,
+// stock, openings or other records already use cannot become a class (-5,
+// with the leaf's full name in @Msg). An edit changes the record's own
+// fields only: it never moves the record (the parent id sent with it is
+// ignored) and never writes what other functions own (opening and current
+// balances of trading units and accounts, the goods prices 4 and 5 and the
+// lowest sale price). Each call checks everything before its first write, so
+// a refusal changes nothing; the writes run in one transaction.
+//
+// Texts are bound as parameters of unlimited width, so nothing typed is cut.
+#include "BaseRecordProcedures.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace karst::sql;
+
+namespace karst::database {
+namespace {
+
+constexpr const char* RootId = "00000";
+constexpr std::size_t SegmentLength = 5;
+
+std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : v.toString(); }
+
+long long intOf(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toInt64();
+    return StrToInt64Def(Trim(v.toString()), 0);
+}
+
+double numOf(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toDouble();
+    double d = 0;
+    return TryStrToFloat(Trim(v.toString()), d) ? d : 0;
+}
+
+int systemDigits(Session& s, const char* name)
+{
+    const Variant v = s.scalar("select SValue from d_SystemData where SName = ?", {Variant(name)});
+    const long long d = v.isEmptyOrNull() ? 2 : StrToInt64Def(Trim(v.toString()), 2);
+    return d < 0 ? 0 : (d > 8 ? 8 : static_cast<int>(d));
+}
+
+// A column that refers to records of a kind: a record named there is in use.
+struct Use {
+    const char* table;
+    const char* column;
+};
+
+struct Kind {
+    const char* table;
+    int rule;                 // row of d_BasicConfig; -1: names and codes never repeat
+    const char* pyColumn;
+    std::vector<Use> uses;
+    const char* ownUseCondition = nullptr;   // a condition on the record's own row that means "in use"
+};
+
+const Kind GoodsKind{"d_Goods", 6, "Py",
+                     {{"d_BakDly", "Gid"}, {"d_BilDetail", "Gid"}, {"d_OrderDetail", "Gid"},
+                      {"d_stockGoods", "Gid"}, {"d_StockMove", "Gid"}, {"d_StockBatch", "Gid"},
+                      {"d_inistockgoods", "Gid"}, {"d_Commission", "Gid"}, {"d_CommissionMove", "Gid"},
+                      {"d_checkCountDetail", "Gid"}, {"d_Price", "Gid"}, {"d_ProductDetail", "GId"},
+                      {"d_StockWarn", "Gid"}}};
+
+const Kind UnitKind{"d_Utype", 1, "Py",
+                    {{"d_Bilndx", "Uid"}, {"d_BakDly", "Uid"}, {"d_BilDetail", "Uid"}, {"d_Order", "Uid"},
+                     {"d_OrderDetail", "Uid"}, {"d_Gathering", "Uid"}, {"d_Invoice", "Uid"},
+                     {"d_StockMove", "Uid"}, {"d_ArapMove", "Uid"}, {"d_Commission", "Uid"},
+                     {"d_CommissionMove", "Uid"}, {"d_cw_BakDly", "Uid"}, {"d_cw_Account", "Uid"},
+                     {"d_cw_AssistIni", "Uid"}, {"d_cn_BankBill", "Uid"}, {"d_Price", "Uid"},
+                     {"d_Goods", "Uid"}, {"d_LinkMan", "Uid"}},
+                    "(YSamount00 <> 0 or YFamount00 <> 0 or YSamount <> 0 or YFamount <> 0)"};
+
+const Kind EmployeeKind{"d_Employee", 2, "Py",
+                        {{"d_Bilndx", "Eid"}, {"d_Bilndx", "InputId"}, {"d_BakDly", "Eid"},
+                         {"d_BilDetail", "Eid"}, {"d_Order", "Eid"}, {"d_Order", "InputId"},
+                         {"d_OrderDetail", "Eid"}, {"d_Invoice", "Eid"}, {"d_CheckCount", "EId"},
+                         {"d_StockMove", "Eid"}, {"d_ArapMove", "Eid"}, {"d_cw_BakDly", "Eid"},
+                         {"d_cw_Account", "Eid"}, {"d_cw_AssistIni", "Eid"}, {"d_CW_Bilndx", "InPutId"},
+                         {"d_cn_BankAccount", "Eid"}, {"d_cn_BankBill", "Eid"}, {"d_cn_Cheque", "Eid"},
+                         {"d_GZ_BaseSalary", "Eid"}, {"d_Gz_PieceRate", "Eid"}, {"d_LoginUser", "eid"}}};
+
+const Kind DepartmentKind{"d_Department", 4, "Py",
+                          {{"d_Bilndx", "Did"}, {"d_BakDly", "DID"}, {"d_BilDetail", "DID"}, {"d_Order", "Did"},
+                           {"d_OrderDetail", "Did"}, {"d_StockMove", "Did"}, {"d_ArapMove", "Did"},
+                           {"d_cw_BakDly", "Did"}, {"d_cw_Account", "Did"}, {"d_cw_AssistIni", "Did"},
+                           {"d_Employee", "Did"}, {"d_GD_Captial", "Did"}, {"d_GZ_FeeSet", "Did"},
+                           {"d_Gz_PieceRate", "Did"}}};
+
+const Kind AreaKind{"d_Area", 5, "Py", {{"d_Utype", "AId"}}};
+
+const Kind StockKind{"d_Stock", 3, "Py",
+                     {{"d_Bilndx", "Sid"}, {"d_Bilndx", "Sid2"}, {"d_BakDly", "Sid"}, {"d_BakDly", "Sid2"},
+                      {"d_BilDetail", "Sid"}, {"d_BilDetail", "Sid2"}, {"d_Order", "Sid"}, {"d_Order", "Sid2"},
+                      {"d_OrderDetail", "Sid"}, {"d_OrderDetail", "Sid2"}, {"d_CheckCount", "Sid"},
+                      {"d_stockGoods", "SId"}, {"d_StockMove", "Sid"}, {"d_StockBatch", "Sid"},
+                      {"d_inistockgoods", "Sid"}, {"d_StockWarn", "Sid"}, {"d_stockfenbu", "sid"}}};
+
+const Kind BrandKind{"d_Brand", -1, "NamePy", {{"d_Goods", "BrandId"}}};
+
+const Kind SummaryKind{"d_Summary", -1, "NamePy", {}};
+
+const Kind AccountKind{"d_Bursary", 0, "Py",
+                       {{"d_BakDly", "Bid"}, {"d_BilDetail", "Bid"}, {"d_OrderDetail", "Bid"},
+                        {"d_cw_BakDly", "Bid"}, {"d_cw_Account", "BId"}, {"d_cw_AssistIni", "BId"},
+                        {"d_cw_MultiBook", "BId"}, {"d_cw_MultiBook", "ColBId"}, {"d_Utype", "BId"},
+                        {"d_cn_CashInit", "Bid"}, {"d_cn_BankAccount", "Bid"}, {"d_cn_BankAccount", "OtherBid"},
+                        {"d_cn_BankBill", "Bid"}, {"d_cn_Cheque", "Bid"}, {"d_GD_FixKind", "BId"},
+                        {"d_GD_Captial", "BId"}, {"d_GZ_PayItem", "bid"}, {"d_GZ_FeeSet", "BId"}},
+                       "(DebitYe0 <> 0 or LendYe0 <> 0 or Debit0 <> 0 or Lend0 <> 0 or DebitLend <> 0)"};
+
+// One column written from one value.
+using Fields = std::vector<std::pair<std::string, Variant>>;
+
+bool inUse(Session& s, const Kind& k, const std::string& id)
+{
+    for (const Use& u : k.uses)
+        if (!s.scalar(std::string("select 1 from ") + u.table + " where " + u.column + " = ?", {Variant(id)})
+                 .isEmptyOrNull())
+            return true;
+    if (k.ownUseCondition &&
+        !s.scalar(std::string("select 1 from ") + k.table + " where Id = ? and " + k.ownUseCondition, {Variant(id)})
+             .isEmptyOrNull())
+        return true;
+    return false;
+}
+
+// 0, or -4 when another record has the same code and full name, or -9 when
+// the kind's duplicate rule refuses the name or the code. An empty code
+// never counts as a repeat.
+int duplicateCheck(Session& s, const Kind& k, const std::string& ownId, const std::string& fullName,
+                   const std::string& code)
+{
+    const std::string table = k.table;
+    const bool hasCode = !Trim(code).empty();
+    const Variant self(ownId), name(fullName), personCode(code);
+    if (hasCode && !s.scalar("select 1 from " + table + " where Id <> ? and FullName = ? and PersonCode = ?",
+                             {self, name, personCode})
+                        .isEmptyOrNull())
+        return BaseSameRecord;
+    int rule = 0;
+    if (k.rule >= 0) {
+        const Variant r = s.scalar("select Kind from d_BasicConfig where sNo = ?", {Variant(k.rule)});
+        rule = r.isEmptyOrNull() ? 0 : static_cast<int>(intOf(r));
+    }
+    const bool namesUnique = rule != 2;
+    const bool codesUnique = rule != 1;
+    if (namesUnique &&
+        !s.scalar("select 1 from " + table + " where Id <> ? and FullName = ?", {self, name}).isEmptyOrNull())
+        return BaseDuplicateByRule;
+    if (codesUnique && hasCode &&
+        !s.scalar("select 1 from " + table + " where Id <> ? and PersonCode = ?", {self, personCode}).isEmptyOrNull())
+        return BaseDuplicateByRule;
+    return BaseSaved;
+}
+
+std::string segmentText(long long n)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%05lld", n);
+    return buf;
+}
+
+// The id of a new child: the segment after the parent's last child, or the
+// lowest free one once the segments run out.
+std::string nextChildId(Session& s, const std::string& table, const std::string& parent)
+{
+    const std::string prefix = parent == RootId ? std::string() : parent;
+    // The greatest id in the parent's subtree starts with the parent's last
+    // child; rows outside the tree (an empty ParId) do not count.
+    const Variant last = s.scalar("select max(Id) from " + table + " where Id > ? and Id < ? and ParId <> ''",
+                                  {Variant(prefix + "00000"), Variant(prefix + "99999~")});
+    long long next = 1;
+    const std::string lastId = text(last);
+    if (lastId.size() >= prefix.size() + SegmentLength)
+        next = StrToInt64Def(lastId.substr(prefix.size(), SegmentLength), 0) + 1;
+    if (next <= 99999)
+        return prefix + segmentText(next);
+    const ResultSet rows = s.query("select Id from " + table + " where ParId = ? order by Id", {Variant(parent)});
+    long long want = 1;
+    for (std::size_t i = 0; i < rows.rowCount(); ++i) {
+        const std::string id = text(rows.value(i, 0));
+        if (id.size() != prefix.size() + SegmentLength)
+            continue;
+        const long long seg = StrToInt64Def(id.substr(prefix.size()), 0);
+        if (seg > want)
+            break;
+        if (seg == want)
+            ++want;
+    }
+    if (want > 99999)
+        throw SqlError("此级记录已满，不能再增加！");
+    return prefix + segmentText(want);
+}
+
+struct ParentRow {
+    bool found = false;
+    long long sonNum = 0;
+    std::string fullName;
+};
+
+ParentRow readParent(Session& s, const Kind& k, const std::string& parent)
+{
+    ParentRow p;
+    if (parent == RootId) {
+        p.found = true;
+        p.sonNum = 1;
+        return p;
+    }
+    const ResultSet r =
+        s.query(std::string("select SonNum, FullName from ") + k.table + " where Id = ?", {Variant(parent)});
+    if (r.rowCount() == 0 || intOf(r.value(0, 0)) < 0)
+        return p;
+    p.found = true;
+    p.sonNum = intOf(r.value(0, 0));
+    p.fullName = text(r.value(0, 1));
+    return p;
+}
+
+std::string normalParent(const Variant& v)
+{
+    const std::string p = Trim(text(v));
+    return p.empty() ? std::string(RootId) : p;
+}
+
+bool addMode(const ProcCall& c) { return UpperCase(Trim(text(c["@kind"]))) != "E"; }
+
+bool recordExists(Session& s, const Kind& k, const std::string& id)
+{
+    return !id.empty() &&
+           !s.scalar(std::string("select 1 from ") + k.table + " where Id = ? and SonNum >= 0", {Variant(id)})
+                .isEmptyOrNull();
+}
+
+void insertRow(Session& s, const std::string& table, const Fields& fields)
+{
+    std::string cols, marks;
+    std::vector<Variant> values;
+    for (const auto& [col, value] : fields) {
+        if (!cols.empty()) {
+            cols += ", ";
+            marks += ", ";
+        }
+        cols += col;
+        marks += "?";
+        values.push_back(value);
+    }
+    s.exec("insert into " + table + " (" + cols + ") values (" + marks + ")", values);
+}
+
+void updateRow(Session& s, const std::string& table, const std::string& id, const Fields& fields)
+{
+    std::string sets;
+    std::vector<Variant> values;
+    for (const auto& [col, value] : fields) {
+        if (!sets.empty())
+            sets += ", ";
+        sets += col + " = ?";
+        values.push_back(value);
+    }
+    values.emplace_back(id);
+    s.exec("update " + table + " set " + sets + " where Id = ?", values);
+}
+
+// Extra columns an add writes besides the fields (the tree columns are
+// written here).
+using AddExtras = std::function<void(Session&, const std::string& newId, const std::string& parent, Fields&)>;
+
+// The shared body of the add/edit procedures. `fields` are the columns of
+// the record's own data (both modes); `addOnly` are written on add only.
+int saveRecord(ProcCall& c, const Kind& k, const std::string& fullName, const std::string& code, Fields fields,
+               const Fields& addOnly = {}, const AddExtras& extras = nullptr)
+{
+    Session& s = c.session();
+    if (Trim(fullName).empty())
+        throw SqlError("全名不能为空!");
+    if (addMode(c)) {
+        const std::string parent = normalParent(c["@Parid"]);
+        const ParentRow p = readParent(s, k, parent);
+        if (!p.found)
+            return BaseParentMissing;
+        if (const int dup = duplicateCheck(s, k, std::string(), fullName, code); dup != BaseSaved)
+            return dup;
+        if (parent != RootId && p.sonNum == 0 && inUse(s, k, parent)) {
+            c.set("@Msg", Variant(p.fullName));
+            return BaseCannotClassify;
+        }
+        Transaction t(s);
+        const std::string id = nextChildId(s, k.table, parent);
+        Fields row{{"Id", Variant(id)}, {"ParId", Variant(parent)}, {"SonNum", Variant(0)}};
+        if (extras)
+            extras(s, id, parent, row);
+        for (auto& f : fields)
+            row.push_back(std::move(f));
+        for (const auto& f : addOnly)
+            row.push_back(f);
+        insertRow(s, k.table, row);
+        if (parent != RootId)
+            s.exec(std::string("update ") + k.table + " set SonNum = SonNum + 1 where Id = ?", {Variant(parent)});
+        t.commit();
+        return BaseSaved;
+    }
+    const std::string id = Trim(text(c["@ID"]));
+    if (!recordExists(s, k, id))
+        return BaseCannotClassify;
+    if (const int dup = duplicateCheck(s, k, id, fullName, code); dup != BaseSaved)
+        return dup;
+    Transaction t(s);
+    updateRow(s, k.table, id, fields);
+    t.commit();
+    return BaseSaved;
+}
+
+// ---- parameter lists ----------------------------------------------------------
+
+ParamDef str(const char* name) { return {name, DataType::String, 0, ParamDirection::Input, Variant("")}; }
+ParamDef flt(const char* name) { return {name, DataType::Float, 0, ParamDirection::Input, Variant(0.0)}; }
+ParamDef num(const char* name) { return {name, DataType::Integer, 0, ParamDirection::Input, Variant(0)}; }
+ParamDef msg() { return {"@Msg", DataType::String, 0, ParamDirection::InputOutput, Variant("")}; }
+
+Variant textOf(const ProcCall& c, const char* name) { return Variant(text(c[name])); }
+Variant trimmedOf(const ProcCall& c, const char* name) { return Variant(Trim(text(c[name]))); }
+Variant flag(const ProcCall& c, const char* name) { return Variant(intOf(c[name]) != 0 ? 1 : 0); }
+
+// ---- the record read ------------------------------------------------------------
+
+std::string baseOneSql(const std::string& mode)
+{
+    if (mode == "G")
+        return "select g.Id, g.ParId, g.Rec, g.ParRec, g.SonNum, g.FullName as fullName, g.PersonCode, g.Name,"
+               " g.Py, g.Standard, g.Type, g.Area, g.Unit1, g.Unit2, g.UnitRate1, g.Uid as UID,"
+               " coalesce(u.FullName, '') as uFullName, g.BrandId, coalesce(b.FullName, '') as bFullName,"
+               " g.CostKind as costKind, g.Price1, g.Price2, g.Price3, g.Price4, g.Price5, g.RetailPrice,"
+               " g.LowSalePrice, g.SafeDay, g.BarCode, g.Memo, g.deleted"
+               " from d_Goods g left join d_Utype u on u.Id = g.Uid left join d_Brand b on b.Id = g.BrandId"
+               " where g.Id = ?";
+    if (mode == "E")
+        return "select e.*, e.FullName as fullName, coalesce(d.FullName, '') as dfullName"
+               " from d_Employee e left join d_Department d on d.Id = e.Did where e.Id = ?";
+    if (mode == "U" || mode == "C")
+        return "select t.*, t.FullName as fullName, coalesce(b.FullName, '') as bFullName,"
+               " coalesce(a.FullName, '') as AFullName"
+               " from d_Utype t left join d_Bursary b on b.Id = t.BId left join d_Area a on a.Id = t.AId"
+               " where t.Id = ?";
+    if (mode == "B")
+        return "select Id, ParId, SonNum, FullName as fullName, PersonCode, Name, Py, Memo, deleted, DC, CashWater,"
+               " SysRow, leveal, AssistKind from d_Bursary where Id = ?";
+    if (mode == "A")
+        return "select t.*, t.FullName as fullName from d_Area t where t.Id = ?";
+    if (mode == "D")
+        return "select t.*, t.FullName as fullName from d_Department t where t.Id = ?";
+    if (mode == "S")
+        return "select t.*, t.FullName as fullName from d_Stock t where t.Id = ? and t.SonNum >= 0";
+    if (mode == "P")
+        return "select Id, ParId, SonNum, FullName as fullName, PersonCode, NamePy as Py, Memo, deleted"
+               " from d_Brand where Id = ?";
+    if (mode == "T")
+        return "select Id, ParId, SonNum, FullName as fullName, PersonCode, NamePy, deleted from d_Summary where Id = ?";
+    throw SqlError("d_BaseOne: unknown kind '" + mode + "'.");
+}
+
+// ---- accounts --------------------------------------------------------------------
+
+// The code length of an account whose parent has `parentLevels` segments:
+// Length1 + ... + Length<parentLevels>.
+long long accountCodeLength(Session& s, std::size_t parentLevels)
+{
+    long long total = 0;
+    for (std::size_t k = 1; k <= parentLevels && k <= 9; ++k) {
+        const Variant v =
+            s.scalar("select SValue from d_SystemData where SName = ?", {Variant("Length" + std::to_string(k))});
+        total += v.isEmptyOrNull() ? 0 : StrToInt64Def(Trim(v.toString()), 0);
+    }
+    return total;
+}
+
+// True when the code fits the code lengths of the level under `parent` and,
+// below the first level, starts with the parent's code.
+bool accountCodeFits(Session& s, const std::string& parent, const std::string& code)
+{
+    const std::string c = Trim(code);
+    const std::size_t parentLevels = parent.size() / SegmentLength;
+    if (static_cast<long long>(c.size()) != accountCodeLength(s, parentLevels))
+        return false;
+    if (parentLevels >= 2) {
+        const std::string parentCode = Trim(text(s.scalar("select PersonCode from d_Bursary where Id = ?", {Variant(parent)})));
+        if (c.compare(0, parentCode.size(), parentCode) != 0)
+            return false;
+    }
+    return true;
+}
+
+int saveAccount(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string fullName = text(c["@FullName"]);
+    const std::string code = text(c["@PersonCode"]);
+    Fields fields{{"FullName", Variant(fullName)},
+                  {"PersonCode", trimmedOf(c, "@PersonCode")},
+                  {"Name", textOf(c, "@Name")},
+                  {"Py", textOf(c, "@Py")},
+                  {"Memo", textOf(c, "@Memo")},
+                  {"deleted", flag(c, "@deleted")},
+                  {"DC", Variant(intOf(c["@DC"]) == 0 ? "D" : "C")},
+                  {"CashWater", flag(c, "@CashWater")}};
+    if (addMode(c)) {
+        const std::string parent = normalParent(c["@Parid"]);
+        if (parent == RootId) {
+            c.set("@Msg", Variant("不能增加一级会计科目！"));
+            return BaseAccountRefused;
+        }
+        if (!readParent(s, AccountKind, parent).found)
+            return BaseParentMissing;
+        if (!accountCodeFits(s, parent, code))
+            return BaseAccountCodeLength;
+        return saveRecord(c, AccountKind, fullName, code, std::move(fields), {},
+                          [](Session& ss, const std::string&, const std::string& par, Fields& row) {
+                              row.emplace_back("SysRow", Variant(0));
+                              row.emplace_back("leveal", Variant(static_cast<int>(par.size() / SegmentLength + 1)));
+                              row.emplace_back("AssistKind", Variant(text(ss.scalar(
+                                                                 "select AssistKind from d_Bursary where Id = ?",
+                                                                 {Variant(par)}))));
+                          });
+    }
+    const std::string id = Trim(text(c["@ID"]));
+    const ResultSet r = s.query("select ParId, PersonCode, SysRow, SonNum from d_Bursary where Id = ?", {Variant(id)});
+    if (id.empty() || r.rowCount() == 0)
+        return BaseCannotClassify;
+    const std::string parent = text(r.value(0, 0));
+    const bool codeChanged = Trim(text(r.value(0, 1))) != Trim(code);
+    if (codeChanged && intOf(r.value(0, 2)) != 0) {
+        c.set("@Msg", Variant("系统会计科目的编号不能修改！"));
+        return BaseAccountRefused;
+    }
+    if (codeChanged && intOf(r.value(0, 3)) > 0) {
+        c.set("@Msg", Variant("该会计科目有下级科目，编号不能修改！"));
+        return BaseAccountRefused;
+    }
+    if (codeChanged && parent != RootId && !accountCodeFits(s, parent, code))
+        return BaseAccountCodeLength;
+    return saveRecord(c, AccountKind, fullName, code, std::move(fields));
+}
+
+} // namespace
+
+void RegisterBaseRecordProcedures(ProcedureRegistry& r)
+{
+    // One base record of kind @cMode with the names of the records it
+    // refers to; no row for an unknown id.
+    r.add({"d_BaseOne",
+           {{"@cMode", DataType::String, 1}, {"@szID", DataType::String, 0}},
+           {},
+           [](ProcCall& c) {
+               const std::string mode = UpperCase(Trim(text(c["@cMode"])));
+               c.setResult(c.session().query(baseOneSql(mode), {Variant(Trim(text(c["@szID"])))}));
+               return 0;
+           }});
+
+    r.add({"d_BAS_insertG",
+           {str("@kind"), str("@ID"), str("@Parid"), str("@FullName"), str("@Uid"), str("@Name"),
+            str("@PersonCode"), str("@Standard"), str("@Type"), str("@Area"), str("@Unit1"), str("@Unit2"),
+            flt("@UnitRate1"), flt("@price1"), flt("@price2"), flt("@price3"), flt("@price4"), num("@CostKind"),
+            str("@Memo"), str("@py"), str("@BarCode"), flt("@RetailPrice"), flt("@price5"), num("@deleted"),
+            flt("@LowSalePrice"), flt("@Safeday"), msg(), str("@BrandId")},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const int digits = systemDigits(s, "PriceDigit");
+               auto price = [&](const char* name) { return Variant(RoundTo(numOf(c[name]), digits)); };
+               const long long costKind = intOf(c["@CostKind"]);
+               const std::string fullName = text(c["@FullName"]);
+               const std::string code = text(c["@PersonCode"]);
+               Fields fields{{"FullName", Variant(fullName)},
+                             {"Uid", trimmedOf(c, "@Uid")},
+                             {"Name", textOf(c, "@Name")},
+                             {"PersonCode", Variant(code)},
+                             {"Standard", textOf(c, "@Standard")},
+                             {"Type", textOf(c, "@Type")},
+                             {"Area", textOf(c, "@Area")},
+                             {"Unit1", textOf(c, "@Unit1")},
+                             {"Unit2", textOf(c, "@Unit2")},
+                             {"UnitRate1", Variant(numOf(c["@UnitRate1"]))},
+                             {"Price1", price("@price1")},
+                             {"Price2", price("@price2")},
+                             {"Price3", price("@price3")},
+                             {"CostKind", Variant(costKind < 0 || costKind > 3 ? 0LL : costKind)},
+                             {"Memo", textOf(c, "@Memo")},
+                             {"Py", textOf(c, "@py")},
+                             {"BarCode", textOf(c, "@BarCode")},
+                             {"RetailPrice", price("@RetailPrice")},
+                             {"deleted", flag(c, "@deleted")},
+                             {"SafeDay", Variant(numOf(c["@Safeday"]))},
+                             {"BrandId", trimmedOf(c, "@BrandId")}};
+               const Fields addOnly{{"Price4", price("@price4")},
+                                    {"Price5", price("@price5")},
+                                    {"LowSalePrice", price("@LowSalePrice")}};
+               return saveRecord(c, GoodsKind, fullName, code, std::move(fields), addOnly,
+                                 [](Session& ss, const std::string&, const std::string& parent, Fields& row) {
+                                     const long long rec = intOf(ss.scalar("select max(Rec) from d_Goods")) + 1;
+                                     const long long parRec =
+                                         parent == RootId
+                                             ? 0
+                                             : intOf(ss.scalar("select Rec from d_Goods where Id = ?", {Variant(parent)}));
+                                     row.emplace_back("Rec", Variant(rec));
+                                     row.emplace_back("ParRec", Variant(parRec));
+                                 });
+           }});
+
+    r.add({"d_BAS_InsertE",
+           {str("@kind"), str("@ID"), str("@Parid"), str("@FullName"), str("@PersonCode"), str("@DId"),
+            str("@Telephone"), str("@Address"), str("@Memo"), str("@Py"), num("@deleted"), str("@birthday"),
+            flt("@yflimit"), str("@OnDutyDate"), msg(), str("@Sex"), str("@NativePlace"), str("@Nation"),
+            str("@IdCard"), str("@Height"), str("@BloodType"), str("@RegisterPlace"), str("@Degree"),
+            str("@Specialty"), str("@School"), str("@ComputerSkill"), str("@Marry"), str("@Job"), str("@Title"),
+            str("@HomeTel"), str("@Mobile"), str("@Email"), str("@Linkman"), str("@LinkTel"), str("@LinkAddress"),
+            str("@HealthState"), str("@QQ"), str("@BankBill"), flt("@Pay")},
+           {},
+           [](ProcCall& c) {
+               const int digits = systemDigits(c.session(), "AmountDigit");
+               const std::string fullName = text(c["@FullName"]);
+               const std::string code = text(c["@PersonCode"]);
+               auto choice = [&](const char* name) { return Variant(Trim(text(c[name])) == "1" ? "1" : "0"); };
+               Fields fields{{"FullName", Variant(fullName)},     {"PersonCode", Variant(code)},
+                             {"Did", trimmedOf(c, "@DId")},        {"Telephone", textOf(c, "@Telephone")},
+                             {"Address", textOf(c, "@Address")},   {"Memo", textOf(c, "@Memo")},
+                             {"Py", textOf(c, "@Py")},             {"deleted", flag(c, "@deleted")},
+                             {"Birthday", trimmedOf(c, "@birthday")}, {"OnDutyDate", trimmedOf(c, "@OnDutyDate")},
+                             {"Sex", choice("@Sex")},              {"NativePlace", textOf(c, "@NativePlace")},
+                             {"Nation", textOf(c, "@Nation")},     {"IDCard", textOf(c, "@IdCard")},
+                             {"Height", textOf(c, "@Height")},     {"BloodType", textOf(c, "@BloodType")},
+                             {"RegisterPlace", textOf(c, "@RegisterPlace")}, {"Degree", textOf(c, "@Degree")},
+                             {"Specialty", textOf(c, "@Specialty")}, {"School", textOf(c, "@School")},
+                             {"ComputerSkill", textOf(c, "@ComputerSkill")}, {"Marry", choice("@Marry")},
+                             {"Job", textOf(c, "@Job")},           {"Title", textOf(c, "@Title")},
+                             {"HomeTel", textOf(c, "@HomeTel")},   {"Mobile", textOf(c, "@Mobile")},
+                             {"Email", textOf(c, "@Email")},       {"Linkman", textOf(c, "@Linkman")},
+                             {"LinkTel", textOf(c, "@LinkTel")},   {"LinkAddress", textOf(c, "@LinkAddress")},
+                             {"HealthState", textOf(c, "@HealthState")}, {"QQ", textOf(c, "@QQ")},
+                             {"BankBill", textOf(c, "@BankBill")},
+                             {"Pay", Variant(RoundTo(numOf(c["@Pay"]), digits))}};
+               const Fields addOnly{{"yflimit", Variant(RoundTo(numOf(c["@yflimit"]), digits))}};
+               return saveRecord(c, EmployeeKind, fullName, code, std::move(fields), addOnly);
+           }});
+
+    // Suppliers (@isclient 0) and clients (1). The caller's twins send some
+    // values as texts and some as numbers; every value is read tolerantly.
+    // The opening and current balances belong to the openings and to
+    // posting: neither add nor edit writes them.
+    r.add({"d_BAS_InsertU",
+           {str("@kind"), str("@ID"), str("@Parid"), str("@FullName"), str("@Name"), str("@PersonCode"),
+            str("@Address"), str("@Telephone"), str("@PostCode"), str("@relation"), str("@TaxCode"),
+            str("@BankAcount"), num("@deleted"), flt("@YSamount00"), flt("@YFamount00"), str("@Memo"), str("@Py"),
+            num("@isclient"), str("@AId"), str("@fax"), str("@pricekind"), str("@YSlimit"), str("@YFlimit"),
+            str("@GatheringDate"), str("@CheckBill"), str("@CheckDay"), str("@Gather"), msg(), str("@Bid")},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const int digits = systemDigits(s, "AmountDigit");
+               const bool client = intOf(c["@isclient"]) != 0;
+               const std::string fullName = text(c["@FullName"]);
+               const std::string code = text(c["@PersonCode"]);
+               const std::string checkBill = UpperCase(Trim(text(c["@CheckBill"])));
+               const bool reconcile = checkBill == "TRUE" || checkBill == "-1" || intOf(c["@CheckBill"]) != 0;
+               std::string checkDay = Trim(text(c["@CheckDay"]));
+               if (checkDay.empty())
+                   checkDay = "0";
+               Fields fields{{"FullName", Variant(fullName)},       {"Name", textOf(c, "@Name")},
+                             {"PersonCode", Variant(code)},         {"Address", textOf(c, "@Address")},
+                             {"Telephone", textOf(c, "@Telephone")}, {"PostCode", textOf(c, "@PostCode")},
+                             {"Relation", textOf(c, "@relation")},  {"TaxCode", textOf(c, "@TaxCode")},
+                             {"BankAcount", textOf(c, "@BankAcount")}, {"deleted", flag(c, "@deleted")},
+                             {"Memo", textOf(c, "@Memo")},          {"Py", textOf(c, "@Py")},
+                             {"AId", trimmedOf(c, "@AId")},         {"Fax", textOf(c, "@fax")},
+                             {"PriceKind", Variant(intOf(c["@pricekind"]))},
+                             {"CheckBill", Variant(reconcile ? 1 : 0)}, {"CheckDay", Variant(checkDay)},
+                             {"Gather", textOf(c, "@Gather")},      {"BId", trimmedOf(c, "@Bid")}};
+               if (client) {
+                   fields.emplace_back("YSlimit", Variant(RoundTo(numOf(c["@YSlimit"]), digits)));
+                   fields.emplace_back("GatheringDate", Variant(numOf(c["@GatheringDate"])));
+               } else {
+                   fields.emplace_back("YFlimit", Variant(RoundTo(numOf(c["@YFlimit"]), digits)));
+               }
+               const Fields addOnly{{"IsClient", Variant(client ? 1 : 0)}};
+               return saveRecord(c, UnitKind, fullName, code, std::move(fields), addOnly);
+           }});
+
+    r.add({"d_BAS_InsertB",
+           {str("@kind"), str("@ID"), str("@Parid"), str("@FullName"), str("@PersonCode"), str("@Memo"), str("@Py"),
+            num("@deleted"), str("@Name"), num("@DC"), num("@CashWater"), msg()},
+           {},
+           [](ProcCall& c) { return saveAccount(c); }});
+
+    // The small kinds: full name, code, quick-search code, memo and 停用.
+    auto small = [](const Kind& k, bool hasMemo, bool hasName) {
+        return [&k, hasMemo, hasName](ProcCall& c) {
+            const std::string fullName = text(c["@FullName"]);
+            const std::string code = text(c["@PersonCode"]);
+            Fields fields{{"FullName", Variant(fullName)},
+                          {"PersonCode", Variant(code)},
+                          {k.pyColumn, textOf(c, "@Py")},
+                          {"deleted", flag(c, "@deleted")}};
+            if (hasMemo)
+                fields.emplace_back("Memo", textOf(c, "@Memo"));
+            if (hasName)
+                fields.emplace_back("Name", textOf(c, "@name"));
+            return saveRecord(c, k, fullName, code, std::move(fields));
+        };
+    };
+    const std::vector<ParamDef> smallParams{str("@kind"), str("@ID"),   str("@Parid"),   str("@FullName"),
+                                            str("@PersonCode"), str("@Memo"), str("@Py"), num("@deleted"), msg()};
+    r.add({"d_BAS_InsertA", smallParams, {}, small(AreaKind, true, false)});
+    r.add({"D_BAS_insertD", smallParams, {}, small(DepartmentKind, true, false)});
+    std::vector<ParamDef> stockParams = smallParams;
+    stockParams.push_back(str("@name"));
+    r.add({"D_BAS_insertS", stockParams, {}, small(StockKind, true, true)});
+    r.add({"D_BAS_insertP", smallParams, {}, small(BrandKind, true, false)});
+    r.add({"D_BAS_insertT",
+           {str("@kind"), str("@ID"), str("@Parid"), str("@FullName"), str("@PersonCode"), str("@Py"), num("@deleted"),
+            msg()},
+           {},
+           small(SummaryKind, false, false)});
+}
+
+namespace {
+const bool registered = [] {
+    RegisterBaseRecordProcedures(ProcedureRegistry::global());
+    return true;
+}();
+} // namespace
+
+} // namespace karst::database

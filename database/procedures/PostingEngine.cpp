@@ -1,0 +1,1367 @@
+// The posting engine: stock streams with their costs, consignment streams,
+// receivables and payables, order execution and settlements, written from a
+// posted bill's lines. See PostingEngine.h for the model and
+// database/README.md for the effects of each bill type.
+#include "PostingEngine.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+using namespace karst::sql;
+
+namespace karst::database::posting {
+namespace {
+
+constexpr double Tol = 1e-7;   // quantities closer than this are equal
+
+std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
+double num(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
+long long integer(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toInt64();
+    return StrToInt64Def(Trim(v.toString()), 0);
+}
+
+double roundTo(double x, int digits)
+{
+    const double f = std::pow(10.0, digits);
+    const double r = std::floor(std::fabs(x) * f + 0.5 + 1e-9) / f;
+    return x < 0 ? -r : r;
+}
+
+std::string marks(std::size_t n)
+{
+    std::string m;
+    for (std::size_t i = 0; i < n; ++i)
+        m += i ? ",?" : "?";
+    return m;
+}
+
+struct Line {
+    long long rec = 0;
+    int kind = 1;
+    std::string gid, sid, sid2, bid, block, proDate;
+    int blockNo = 0, largess = 0;
+    double num = 0, price = 0, amount = 0, discountAmount = 0, costPrice = 0, costAmount = 0;
+    double entryCost = 0;       // the cost price typed on the line
+    long long sourceCode = 0;
+    bool priceIsCost = false;   // Price/Amount follow the cost
+};
+
+struct Bill {
+    long long id = 0;
+    int type = 0;
+    std::string date, number, uid, eid, did, sid, sid2;
+    int period = 0;
+    double amount = 0;
+    long long sourceId = 0, vchId = 0, redOf = 0;
+    int sourceType = 0, draft = 0;
+    bool red = false;
+    std::vector<Line> lines;
+};
+
+struct Layer {
+    long long rec = 0;
+    std::string date;
+    double num = 0, price = 0;
+    std::string block;
+    int blockNo = 0;
+};
+
+struct Stream {
+    std::string gid, sid;
+    double q = 0, v = 0, p = 0;
+    bool dirty = false;
+    bool layersLoaded = false;
+    std::vector<Layer> layers;   // by (date, rec)
+};
+
+struct Holding {
+    int type = 0;
+    std::string uid, gid;
+    double n = 0, a = 0, c = 0;
+    bool exists = false, dirty = false;
+};
+
+bool isStockType(int t)
+{
+    switch (t) {
+    case 2: case 3: case 12: case 13: case 21: case 22: case 23: case 24: case 25: case 27: case 28: case 29:
+    case 41: case 42: case 43: case 44: case 51: case 52: case 53: case 54:
+        return true;
+    default:
+        return false;
+    }
+}
+bool isPostable(int t) { return isStockType(t) || t == 4 || t == 14; }
+
+class Engine {
+public:
+    Engine(Session& s, Named& named) : s_(s), named_(named)
+    {
+        // The account set's options and periods, read once per call.
+        for (const auto& row : s_.query("select SName, SValue from d_SystemData"
+                                        " where SName in ('AmountDigit', 'costmode', 'Iniover', 'CurrentYear', 'Period')")
+                                   .rows)
+            system_[UpperCase(text(row[0]))] = integer(row[1]);
+        digits_ = static_cast<int>(system_["AMOUNTDIGIT"]);
+        if (digits_ <= 0 || digits_ > 6)
+            digits_ = 2;
+        half_ = 0.5 * std::pow(10.0, -digits_);
+        costmode_ = static_cast<int>(system_["COSTMODE"]);
+        negAllowed_ = integer(s_.scalar("select Stats from d_SystemCon where ConId = 14")) != 0;
+        for (const auto& row : s_.query("select period, StartDate, EndDate, Closed from d_MonthProc order by period").rows)
+            periods_.push_back({static_cast<int>(integer(row[0])), text(row[1]), text(row[2]), integer(row[3]) != 0});
+    }
+
+    double rnd(double x) const { return roundTo(x, digits_); }
+
+    // --- loading -----------------------------------------------------------
+    bool loadHeader(long long id, Bill& b)
+    {
+        const ResultSet r = s_.query(
+            "select BilType, Date, Number, Uid, Eid, Did, Sid, Sid2, Amount, SourceBilid, SourceBilType, VchBilId,"
+            " Red, RedBilId, Draft from d_Bilndx where BilId = ?",
+            {Variant(id)});
+        if (r.empty())
+            return false;
+        const auto& row = r.rows[0];
+        b.id = id;
+        b.type = static_cast<int>(integer(row[0]));
+        b.date = text(row[1]);
+        b.number = text(row[2]);
+        b.uid = text(row[3]);
+        b.eid = text(row[4]);
+        b.did = text(row[5]);
+        b.sid = text(row[6]);
+        b.sid2 = text(row[7]);
+        b.amount = num(row[8]);
+        b.sourceId = integer(row[9]);
+        b.sourceType = static_cast<int>(integer(row[10]));
+        b.vchId = integer(row[11]);
+        b.red = text(row[12]) == "T";
+        b.redOf = b.red ? integer(row[13]) : 0;
+        b.draft = static_cast<int>(integer(row[14]));
+        return true;
+    }
+
+    void loadLines(Bill& b, const char* table)
+    {
+        const std::string entry = std::string(table) == "d_BilDetail" ? "EntryCostPrice" : "CostPrice";
+        const ResultSet r = s_.query("select Rec, Kind, Gid, Sid, Sid2, Bid, Block, ProDate, BlockNo, largess,"
+                                     " Num, Price, Amount, DiscountAmount, CostPrice, CostAmount, SourceBilCode, " +
+                                         entry + " from " + table + " where Bilid = ? order by Rec",
+                                     {Variant(b.id)});
+        b.lines.clear();
+        for (const auto& row : r.rows) {
+            Line l;
+            l.rec = integer(row[0]);
+            l.kind = static_cast<int>(integer(row[1]));
+            l.gid = text(row[2]);
+            l.sid = text(row[3]);
+            l.sid2 = text(row[4]);
+            l.bid = text(row[5]);
+            l.block = text(row[6]);
+            l.proDate = text(row[7]);
+            l.blockNo = static_cast<int>(integer(row[8]));
+            l.largess = static_cast<int>(integer(row[9]));
+            l.num = num(row[10]);
+            l.price = num(row[11]);
+            l.amount = num(row[12]);
+            l.discountAmount = num(row[13]);
+            l.costPrice = num(row[14]);
+            l.costAmount = num(row[15]);
+            l.sourceCode = integer(row[16]);
+            l.entryCost = num(row[17]);
+            b.lines.push_back(std::move(l));
+        }
+    }
+
+    // --- checks ------------------------------------------------------------
+    int periodOf(const std::string& date) const
+    {
+        for (const Period& p : periods_)
+            if (p.start <= date && date <= p.end)
+                return p.period;
+        return 0;
+    }
+
+    // The checks of the header dates; 0 when the date may be posted.
+    int checkDate(const std::string& date)
+    {
+        if (system_["INIOVER"] != 1)
+            return -11;
+        if (date.size() < 10 || StrToInt64Def(date.substr(0, 4), -1) != system_["CURRENTYEAR"])
+            return -203;
+        for (const Period& p : periods_)
+            if (p.closed && p.start <= date && date <= p.end)
+                return -12;
+        const Period* cur = nullptr;
+        for (const Period& p : periods_)
+            if (p.period == system_["PERIOD"])
+                cur = &p;
+        if (!cur)
+            return -16;
+        if (date < cur->start)
+            return -202;
+        if (date > cur->end)
+            return -16;
+        return 0;
+    }
+
+    bool usable(const char* table, const std::string& id)
+    {
+        const ResultSet r = s_.query(std::string("select deleted from ") + table + " where Id = ?", {Variant(id)});
+        return !r.empty() && integer(r.rows[0][0]) == 0;
+    }
+
+    int checkRecords(const Bill& b)
+    {
+        std::set<std::string> goods, units, emps, stocks, deps;
+        if (!b.uid.empty())
+            units.insert(b.uid);
+        if (!b.eid.empty())
+            emps.insert(b.eid);
+        if (!b.did.empty())
+            deps.insert(b.did);
+        for (const Line& l : b.lines) {
+            if (l.gid.empty())
+                continue;
+            goods.insert(l.gid);
+            if (!l.sid.empty())
+                stocks.insert(l.sid);
+            if ((b.type == 21 || b.type == 22) && !l.sid2.empty())
+                stocks.insert(l.sid2);
+        }
+        if (!goods.empty()) {
+            std::vector<Variant> args;
+            for (const auto& g : goods)
+                args.emplace_back(g);
+            std::set<std::string> fine;
+            for (const auto& row : s_.query("select Id, deleted, SonNum from d_Goods where Id in (" + marks(goods.size()) + ")", args).rows)
+                if (integer(row[1]) == 0 && integer(row[2]) == 0)
+                    fine.insert(UpperCase(text(row[0])));
+            for (const auto& g : goods)
+                if (!fine.count(UpperCase(g))) {
+                    named_.gid = g;
+                    return -132;
+                }
+        }
+        for (const auto& u : units)
+            if (!usable("d_Utype", u)) {
+                named_.uid = u;
+                return -133;
+            }
+        for (const auto& e : emps)
+            if (!usable("d_Employee", e))
+                return -134;
+        for (const auto& w : stocks)
+            if (!usable("d_Stock", w)) {
+                named_.sid = w;
+                return -135;
+            }
+        for (const auto& d : deps)
+            if (!usable("d_DepartMent", d))
+                return -136;
+        return 0;
+    }
+
+    // --- streams -------------------------------------------------------------
+    int method(const std::string& gid)
+    {
+        if (costmode_ != 4)
+            return costmode_ >= 0 && costmode_ <= 3 ? costmode_ : 0;
+        auto it = kinds_.find(gid);
+        if (it != kinds_.end())
+            return it->second;
+        int k = static_cast<int>(integer(s_.scalar("select CostKind from d_Goods where Id = ?", {Variant(gid)})));
+        if (k < 0 || k > 3)
+            k = 0;
+        kinds_[gid] = k;
+        return k;
+    }
+
+    // Streams are keyed without regard to letter case, as the ids compare.
+    static std::string streamKey(const std::string& gid, const std::string& sid) { return UpperCase(gid + '\x1f' + sid); }
+
+    Stream& stream(const std::string& gid, const std::string& sid)
+    {
+        const std::string key = streamKey(gid, sid);
+        auto it = streams_.find(key);
+        if (it != streams_.end())
+            return it->second;
+        Stream st;
+        st.gid = gid;
+        st.sid = sid;
+        const ResultSet r = s_.query("select Num, Amount, Price from d_stockGoods where Gid = ? and SId = ?",
+                                     {Variant(gid), Variant(sid)});
+        if (!r.empty()) {
+            st.q = num(r.rows[0][0]);
+            st.v = num(r.rows[0][1]);
+            st.p = num(r.rows[0][2]);
+        }
+        return streams_.emplace(key, std::move(st)).first->second;
+    }
+
+    // The balances of every warehouse of the goods in one read; a stream
+    // without a row starts empty.
+    void preloadStreams(const std::set<std::string>& goods)
+    {
+        if (goods.empty())
+            return;
+        std::vector<Variant> args;
+        for (const auto& g : goods)
+            args.emplace_back(g);
+        for (const auto& row : s_.query("select Gid, SId, Num, Amount, Price from d_stockGoods where Gid in (" +
+                                            marks(goods.size()) + ")",
+                                        args)
+                                   .rows) {
+            const std::string gid = text(row[0]), sid = text(row[1]);
+            const std::string key = streamKey(gid, sid);
+            if (streams_.count(key))
+                continue;
+            Stream st;
+            st.gid = gid;
+            st.sid = sid;
+            st.q = num(row[2]);
+            st.v = num(row[3]);
+            st.p = num(row[4]);
+            streams_.emplace(key, std::move(st));
+        }
+    }
+
+    void loadLayers(Stream& st)
+    {
+        if (st.layersLoaded)
+            return;
+        st.layersLoaded = true;
+        const ResultSet r = s_.query("select Rec, Date, Num, Price, Block, BlockNo from d_StockBatch"
+                                     " where Gid = ? and Sid = ? and (Num > 0.0000001 or Num < -0.0000001)"
+                                     " order by Date, Rec",
+                                     {Variant(st.gid), Variant(st.sid)});
+        for (const auto& row : r.rows)
+            st.layers.push_back({integer(row[0]), text(row[1]), num(row[2]), num(row[3]), text(row[4]),
+                                 static_cast<int>(integer(row[5]))});
+    }
+
+    Layer* layerByRec(Stream& st, long long rec)
+    {
+        loadLayers(st);
+        for (Layer& l : st.layers)
+            if (l.rec == rec)
+                return &l;
+        const ResultSet r = s_.query("select Rec, Date, Num, Price, Block, BlockNo from d_StockBatch where Rec = ?",
+                                     {Variant(rec)});
+        if (r.empty())
+            return nullptr;
+        const auto& row = r.rows[0];
+        Layer l{integer(row[0]), text(row[1]), num(row[2]), num(row[3]), text(row[4]), static_cast<int>(integer(row[5]))};
+        auto pos = std::find_if(st.layers.begin(), st.layers.end(), [&](const Layer& x) {
+            return x.date > l.date || (x.date == l.date && x.rec > l.rec);
+        });
+        return &*st.layers.insert(pos, l);
+    }
+
+    void setLayerNum(Layer& l, double n)
+    {
+        l.num = std::fabs(n) < Tol ? 0 : n;
+        s_.exec("update d_StockBatch set Num = ? where Rec = ?", {Variant(l.num), Variant(l.rec)});
+    }
+
+    Layer& newLayer(Stream& st, const Bill& b, const Line& l, const std::string& date, double n, double price,
+                    const std::string& block, int blockNo)
+    {
+        s_.exec("insert into d_StockBatch (Gid, Sid, BilId, DlyRec, Date, InNum, Num, Price, Block, BlockNo, ProDate)"
+                " values (?,?,?,?,?,?,?,?,?,?,?)",
+                {Variant(st.gid), Variant(st.sid), Variant(b.id), Variant(l.rec), Variant(date), Variant(n), Variant(n),
+                 Variant(price), Variant(block), Variant(blockNo), Variant(l.proDate)});
+        Layer x{s_.lastIdentity(), date, n, price, block, blockNo};
+        auto pos = std::find_if(st.layers.begin(), st.layers.end(), [&](const Layer& y) {
+            return y.date > x.date || (y.date == x.date && y.rec > x.rec);
+        });
+        return *st.layers.insert(pos, x);
+    }
+
+    void writeMove(const Bill& b, const Line& l, Stream& st, double n, double a, long long batch)
+    {
+        st.q += n;
+        if (std::fabs(st.q) < Tol)
+            st.q = 0;
+        st.v = rnd(st.v + a);
+        const double unit = std::fabs(n) > Tol ? a / n : 0;
+        if (st.q > Tol)
+            st.p = st.v / st.q;
+        else if (unit > 0)
+            st.p = unit;
+        st.dirty = true;
+        s_.exec("insert into d_StockMove (BilId, BilType, DlyRec, Date, Period, Gid, Sid, Uid, Eid, Did, Num, Price, Amount,"
+                " BatchRec, Red, BalNum, BalAmount) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                {Variant(b.id), Variant(b.type), Variant(l.rec), Variant(b.date), Variant(b.period), Variant(st.gid),
+                 Variant(st.sid), Variant(b.uid), Variant(b.eid), Variant(b.did), Variant(n), Variant(std::fabs(unit)),
+                 Variant(a), Variant(batch), Variant(b.red ? "T" : "F"), Variant(st.q), Variant(st.v)});
+    }
+
+    void flushStreams()
+    {
+        for (auto& [key, st] : streams_) {
+            if (!st.dirty)
+                continue;
+            st.dirty = false;
+            if (s_.exec("update d_stockGoods set Num = ?, Amount = ?, Price = ? where Gid = ? and SId = ?",
+                        {Variant(st.q), Variant(st.v), Variant(st.p), Variant(st.gid), Variant(st.sid)}) == 0)
+                s_.exec("insert into d_stockGoods (Gid, SId, Num, Amount, Price) values (?,?,?,?,?)",
+                        {Variant(st.gid), Variant(st.sid), Variant(st.q), Variant(st.v), Variant(st.p)});
+        }
+    }
+
+    int refuse(int code, const std::string& gid, const std::string& sid)
+    {
+        named_.gid = gid;
+        named_.sid = sid;
+        return code;
+    }
+    int shortCode() const { return replaying_ ? -40 : -1; }
+
+    // The price a shortfall leaves at: the stream's last unit cost, else the
+    // line's entered cost price; -5 asks for one.
+    int shortfallPrice(const Stream& st, const Line& l, double& p)
+    {
+        p = st.p > 0 ? st.p : l.entryCost;
+        if (p <= 0)
+            return refuse(-5, l.gid, st.sid);
+        return 0;
+    }
+
+    // Takes q of the line's goods out of warehouse sid at cost.
+    int issue(const Bill& b, const Line& l, const std::string& sid, double q, double& cost)
+    {
+        Stream& st = stream(l.gid, sid);
+        const int zeroCode = (l.largess || b.type == 25) ? -73 : -74;
+        cost = 0;
+        if ((st.q > Tol && st.v < -half_) || (st.q < -Tol && st.v > half_))
+            return refuse(-110, l.gid, sid);
+        const int m = method(l.gid);
+        if (m == 0) {
+            if (q <= st.q + Tol) {
+                if (st.v < half_)
+                    return refuse(zeroCode, l.gid, sid);
+                cost = std::fabs(q - st.q) <= Tol ? st.v : rnd(q * st.v / st.q);
+            } else {
+                if (!negAllowed_)
+                    return refuse(shortCode(), l.gid, sid);
+                const double have = std::max(st.q, 0.0);
+                if (have > Tol && st.v < half_)
+                    return refuse(zeroCode, l.gid, sid);
+                double p = 0;
+                if (int rc = shortfallPrice(st, l, p))
+                    return rc;
+                cost = (have > Tol ? st.v : 0) + rnd((q - have) * p);
+            }
+            writeMove(b, l, st, -q, -cost, 0);
+            return 0;
+        }
+        loadLayers(st);
+        struct Piece { long long rec; double n, price, amount; };
+        std::vector<Piece> pieces;
+        double rest = q;
+        if (m == 3 && (!l.block.empty() || l.blockNo != 0)) {
+            Layer* named = nullptr;
+            for (Layer& x : st.layers)
+                if (x.num > Tol && x.block == l.block && x.blockNo == l.blockNo) {
+                    named = &x;
+                    break;
+                }
+            if (!named || named->num < q - Tol)
+                return refuse(-1, l.gid, sid);
+            pieces.push_back({named->rec, q, named->price, 0});
+            rest = 0;
+        } else {
+            std::vector<Layer*> order;
+            for (Layer& x : st.layers)
+                if (x.num > Tol)
+                    order.push_back(&x);
+            if (m == 2)
+                std::reverse(order.begin(), order.end());
+            for (Layer* x : order) {
+                if (rest <= Tol)
+                    break;
+                const double n = std::min(rest, x->num);
+                pieces.push_back({x->rec, n, x->price, 0});
+                rest -= n;
+            }
+        }
+        double shortPrice = 0;
+        if (rest > Tol) {
+            if (!negAllowed_)
+                return refuse(shortCode(), l.gid, sid);
+            if (int rc = shortfallPrice(st, l, shortPrice))
+                return rc;
+        } else {
+            rest = 0;
+        }
+        for (const Piece& pc : pieces)
+            if (pc.price <= 0)
+                return refuse(zeroCode, l.gid, sid);
+        const bool whole = rest == 0 && std::fabs(q - st.q) <= Tol;
+        double sum = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            Piece& pc = pieces[i];
+            pc.amount = (whole && i + 1 == pieces.size()) ? rnd(st.v - sum) : rnd(pc.n * pc.price);
+            sum = rnd(sum + pc.amount);
+        }
+        for (const Piece& pc : pieces) {
+            Layer* x = layerByRec(st, pc.rec);
+            setLayerNum(*x, x->num - pc.n);
+            writeMove(b, l, st, -pc.n, -pc.amount, pc.rec);
+        }
+        cost = sum;
+        if (rest > 0) {
+            const double a = rnd(rest * shortPrice);
+            Layer& x = newLayer(st, b, l, b.date, 0, shortPrice, l.block, l.blockNo);
+            setLayerNum(x, -rest);
+            writeMove(b, l, st, -rest, -a, x.rec);
+            cost = rnd(cost + a);
+        }
+        return 0;
+    }
+
+    // Puts q of the line's goods into warehouse sid with the value amount.
+    void receive(const Bill& b, const Line& l, const std::string& sid, double q, double amount)
+    {
+        Stream& st = stream(l.gid, sid);
+        if (method(l.gid) == 0) {
+            writeMove(b, l, st, q, amount, 0);
+            return;
+        }
+        loadLayers(st);
+        // A shortfall left as a negative layer is filled first, at the
+        // price it left at; the rest opens a layer with what remains.
+        struct Piece { long long rec; double n, amount; };
+        std::vector<Piece> fills;
+        double rest = q, sum = 0;
+        for (Layer& x : st.layers) {
+            if (rest <= Tol)
+                break;
+            if (x.num < -Tol) {
+                const double n = std::min(rest, -x.num);
+                const double a = rnd(n * x.price);
+                fills.push_back({x.rec, n, a});
+                sum = rnd(sum + a);
+                rest -= n;
+            }
+        }
+        if (rest <= Tol && !fills.empty()) {
+            sum = rnd(sum - fills.back().amount);
+            fills.back().amount = rnd(amount - sum);
+            sum = amount;
+        }
+        for (const Piece& f : fills) {
+            Layer* x = layerByRec(st, f.rec);
+            setLayerNum(*x, x->num + f.n);
+            writeMove(b, l, st, f.n, f.amount, f.rec);
+        }
+        if (rest > Tol) {
+            const double a = rnd(amount - sum);
+            Layer& x = newLayer(st, b, l, b.date, 0, a / rest, l.block, l.blockNo);
+            setLayerNum(x, rest);
+            writeMove(b, l, st, rest, a, x.rec);
+        }
+    }
+
+    // Sets the value of the whole stock of a stream (price adjustment).
+    int adjust(const Bill& b, Line& l, const std::string& sid)
+    {
+        Stream& st = stream(l.gid, sid);
+        if (std::fabs(l.num - st.q) > Tol || st.q <= Tol)
+            return refuse(-29, l.gid, sid);
+        const double newV = rnd(l.amount);
+        const double delta = rnd(newV - st.v);
+        l.costPrice = newV / st.q;
+        l.costAmount = delta;
+        if (method(l.gid) == 0) {
+            writeMove(b, l, st, 0, delta, 0);
+            return 0;
+        }
+        // Every open layer is replaced by one at the new price, keeping its
+        // date and batch, so layers stay the sums of their movements.
+        loadLayers(st);
+        std::vector<Layer> open;
+        for (const Layer& x : st.layers)
+            if (std::fabs(x.num) > Tol)
+                open.push_back(x);
+        const double oldV = st.v, newPrice = newV / st.q;
+        double outSum = 0, inSum = 0;
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            const Layer& x = open[i];
+            const bool last = i + 1 == open.size();
+            const double out = last ? rnd(oldV - outSum) : rnd(x.num * x.price);
+            outSum = rnd(outSum + out);
+            const double in = last ? rnd(newV - inSum) : rnd(x.num * newPrice);
+            inSum = rnd(inSum + in);
+            Layer* old = layerByRec(st, x.rec);
+            setLayerNum(*old, 0);
+            writeMove(b, l, st, -x.num, -out, x.rec);
+            Layer& y = newLayer(st, b, l, x.date, 0, newPrice, x.block, x.blockNo);
+            setLayerNum(y, x.num);
+            writeMove(b, l, st, x.num, in, y.rec);
+        }
+        return 0;
+    }
+
+    // --- consignment ---------------------------------------------------------
+    Holding& holding(int type, const std::string& uid, const std::string& gid)
+    {
+        const std::string key = std::to_string(type) + '\x1f' + uid + '\x1f' + gid;
+        auto it = holdings_.find(key);
+        if (it != holdings_.end())
+            return it->second;
+        Holding h;
+        h.type = type;
+        h.uid = uid;
+        h.gid = gid;
+        const ResultSet r = s_.query("select Num, Amount, CostAmount from d_Commission where Type = ? and Uid = ? and Gid = ?",
+                                     {Variant(type), Variant(uid), Variant(gid)});
+        if (!r.empty()) {
+            h.exists = true;
+            h.n = num(r.rows[0][0]);
+            h.a = num(r.rows[0][1]);
+            h.c = num(r.rows[0][2]);
+        }
+        return holdings_.emplace(key, std::move(h)).first->second;
+    }
+
+    void holdMove(const Bill& b, Holding& h, double n, double a, double c)
+    {
+        h.n += n;
+        if (std::fabs(h.n) < Tol)
+            h.n = 0;
+        h.a = rnd(h.a + a);
+        h.c = rnd(h.c + c);
+        h.dirty = true;
+        s_.exec("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount, CostAmount)"
+                " values (?,?,?,?,?,?,?,?,?,?)",
+                {Variant(b.id), Variant(b.type), Variant(b.date), Variant(b.period), Variant(h.type), Variant(h.uid),
+                 Variant(h.gid), Variant(n), Variant(a), Variant(c)});
+    }
+
+    int holdOut(const Bill& b, Holding& h, double q, double& a, double& c)
+    {
+        if (q > h.n + Tol)
+            return refuse(-111, h.gid, "");
+        const bool whole = std::fabs(q - h.n) <= Tol;
+        a = whole ? h.a : rnd(q * h.a / h.n);
+        c = whole ? h.c : rnd(q * h.c / h.n);
+        holdMove(b, h, -q, -a, -c);
+        return 0;
+    }
+
+    void flushHoldings()
+    {
+        for (auto& [key, h] : holdings_) {
+            if (!h.dirty)
+                continue;
+            h.dirty = false;
+            if (h.exists)
+                s_.exec("update d_Commission set Num = ?, Amount = ?, CostAmount = ? where Type = ? and Uid = ? and Gid = ?",
+                        {Variant(h.n), Variant(h.a), Variant(h.c), Variant(h.type), Variant(h.uid), Variant(h.gid)});
+            else {
+                s_.exec("insert into d_Commission (Uid, Gid, Type, Num, Amount, CostAmount) values (?,?,?,?,?,?)",
+                        {Variant(h.uid), Variant(h.gid), Variant(h.type), Variant(h.n), Variant(h.a), Variant(h.c)});
+                h.exists = true;
+            }
+        }
+    }
+
+    // --- one bill's stock effects -------------------------------------------
+    void setCost(Line& l, double cost)
+    {
+        l.costAmount = cost;
+        l.costPrice = l.num > Tol ? cost / l.num : 0;
+        if (l.priceIsCost) {
+            l.price = l.costPrice;
+            l.amount = cost;
+        }
+    }
+
+    int applyLines(Bill& b)
+    {
+        if (b.red)
+            return applyRed(b);
+        const std::string& uid = b.uid;
+        double assemblyCost = 0;
+        std::vector<Line*> assemblyIn;
+        for (Line& l : b.lines) {
+            if (l.gid.empty())
+                continue;
+            double cost = 0;
+            int rc = 0;
+            switch (b.type) {
+            case 2:
+                receive(b, l, l.sid, l.num, rnd(l.discountAmount));
+                setCost(l, rnd(l.discountAmount));
+                break;
+            case 24:
+            case 27:
+                receive(b, l, l.sid, l.num, rnd(l.amount));
+                setCost(l, rnd(l.amount));
+                break;
+            case 3:
+            case 12:
+            case 25:
+            case 28:
+                l.priceIsCost = b.type == 25 || b.type == 28;
+                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                    return rc;
+                setCost(l, cost);
+                break;
+            case 13: {
+                double unit = 0;
+                if (l.sourceCode > 0)
+                    unit = num(s_.scalar("select CostPrice from d_BilDetail where Rec = ? and BilType = 12",
+                                         {Variant(l.sourceCode)}));
+                if (unit <= 0) {
+                    const Stream& st = stream(l.gid, l.sid);
+                    unit = st.p > 0 ? st.p : l.entryCost;
+                }
+                if (unit <= 0)
+                    return refuse(-5, l.gid, l.sid);
+                cost = rnd(l.num * unit);
+                receive(b, l, l.sid, l.num, cost);
+                setCost(l, cost);
+                break;
+            }
+            case 21:
+            case 22: {
+                const Stream& src = stream(l.gid, l.sid);
+                if (src.q <= Tol || src.v < half_)
+                    return refuse(-13, l.gid, l.sid);
+                l.priceIsCost = b.type == 21;
+                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                    return rc;
+                const std::string to = l.sid2.empty() ? b.sid2 : l.sid2;
+                receive(b, l, to, l.num, b.type == 21 ? cost : rnd(l.amount));
+                setCost(l, cost);
+                break;
+            }
+            case 23:
+                if (l.kind == 2) {
+                    assemblyIn.push_back(&l);
+                    break;
+                }
+                l.priceIsCost = true;
+                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                    return rc;
+                setCost(l, cost);
+                assemblyCost = rnd(assemblyCost + cost);
+                break;
+            case 29:
+                if ((rc = adjust(b, l, l.sid)))
+                    return rc;
+                break;
+            case 41:
+                holdMove(b, holding(1, uid, l.gid), l.num, rnd(l.amount), rnd(l.amount));
+                setCost(l, rnd(l.amount));
+                break;
+            case 42:
+            case 43:
+            case 53: {
+                double a = 0;
+                if ((rc = holdOut(b, holding(b.type == 53 ? 2 : 1, uid, l.gid), l.num, a, cost)))
+                    return rc;
+                setCost(l, cost);
+                break;
+            }
+            case 44:
+            case 54: {
+                Holding& h = holding(b.type == 44 ? 1 : 2, uid, l.gid);
+                if (std::fabs(l.num - h.n) > Tol || h.n <= Tol)
+                    return refuse(-29, l.gid, "");
+                const double a = rnd(rnd(l.amount) - h.a);
+                const double c = b.type == 44 ? rnd(rnd(l.amount) - h.c) : 0;
+                holdMove(b, h, 0, a, c);
+                l.costAmount = c;
+                l.costPrice = l.num > Tol ? h.c / l.num : 0;
+                break;
+            }
+            case 51:
+                l.priceIsCost = true;
+                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                    return rc;
+                holdMove(b, holding(2, uid, l.gid), l.num, cost, cost);
+                setCost(l, cost);
+                break;
+            case 52: {
+                double a = 0;
+                if ((rc = holdOut(b, holding(2, uid, l.gid), l.num, a, cost)))
+                    return rc;
+                receive(b, l, l.sid, l.num, cost);
+                setCost(l, cost);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        if (!assemblyIn.empty()) {
+            // The in-goods share the out-goods' cost by Num x Price; the last
+            // takes the rounding.
+            double weight = 0;
+            for (const Line* l : assemblyIn)
+                weight += l->num * l->price;
+            const bool byNum = weight <= 0;
+            if (byNum)
+                for (const Line* l : assemblyIn)
+                    weight += l->num;
+            double given = 0;
+            for (std::size_t i = 0; i < assemblyIn.size(); ++i) {
+                Line& l = *assemblyIn[i];
+                const double w = byNum ? l.num : l.num * l.price;
+                const double a = i + 1 == assemblyIn.size() ? rnd(assemblyCost - given) : rnd(assemblyCost * w / weight);
+                given = rnd(given + a);
+                receive(b, l, l.sid, l.num, a);
+                setCost(l, a);
+            }
+        }
+        return 0;
+    }
+
+    // A red bill's stock and consignment movements are its original's,
+    // negated, at their exact costs and layers.
+    int applyRed(Bill& b)
+    {
+        const ResultSet moves = s_.query("select Gid, Sid, Num, Amount, BatchRec, DlyRec from d_StockMove where BilId = ? order by Rec",
+                                         {Variant(b.redOf)});
+        const Line blank;
+        std::map<long long, double> costOfOrigLine;
+        for (const auto& row : moves.rows) {
+            const std::string gid = text(row[0]), sid = text(row[1]);
+            const double n = -num(row[2]), a = -num(row[3]);
+            const long long batch = integer(row[4]);
+            Stream& st = stream(gid, sid);
+            if (batch > 0) {
+                Layer* x = layerByRec(st, batch);
+                if (!x)
+                    return refuse(-1, gid, sid);
+                if (n < 0 && x->num + n < -Tol)
+                    return refuse(shortCode(), gid, sid);
+                setLayerNum(*x, x->num + n);
+            } else if (n < 0 && st.q + n < -Tol && !negAllowed_) {
+                return refuse(shortCode(), gid, sid);
+            }
+            Line ref;
+            ref.gid = gid;
+            writeMove(b, ref, st, n, a, batch);
+        }
+        const ResultSet hold = s_.query("select Type, Uid, Gid, Num, Amount, CostAmount from d_CommissionMove where BilId = ? order by Rec",
+                                        {Variant(b.redOf)});
+        for (const auto& row : hold.rows) {
+            Holding& h = holding(static_cast<int>(integer(row[0])), text(row[1]), text(row[2]));
+            const double n = -num(row[3]);
+            if (n < 0 && h.n + n < -Tol)
+                return refuse(-111, h.gid, "");
+            holdMove(b, h, n, -num(row[4]), -num(row[5]));
+        }
+        // The red lines carry the original's costs, negated.
+        Bill orig;
+        orig.id = b.redOf;
+        loadLines(orig, "d_BilDetail");
+        for (std::size_t i = 0; i < b.lines.size() && i < orig.lines.size(); ++i) {
+            b.lines[i].costAmount = -orig.lines[i].costAmount;
+            b.lines[i].costPrice = orig.lines[i].costPrice;
+        }
+        return 0;
+    }
+
+    void writeLineCosts(const Bill& b)
+    {
+        for (const Line& l : b.lines) {
+            if (l.gid.empty())
+                continue;
+            if (l.priceIsCost)
+                s_.exec("update d_BilDetail set CostPrice = ?, CostAmount = ?, Price = ?, Amount = ? where Rec = ?",
+                        {Variant(l.costPrice), Variant(rnd(l.costAmount)), Variant(l.price), Variant(rnd(l.amount)),
+                         Variant(l.rec)});
+            else
+                s_.exec("update d_BilDetail set CostPrice = ?, CostAmount = ? where Rec = ?",
+                        {Variant(l.costPrice), Variant(rnd(l.costAmount)), Variant(l.rec)});
+        }
+    }
+
+    // --- backdating --------------------------------------------------------
+    // The posted bills after `date` that touch the goods (and, closed over,
+    // the goods those bills touch), in posting order.
+    std::vector<long long> laterBills(std::set<std::string> goods, const std::string& date, long long self)
+    {
+        std::set<long long> found;
+        for (;;) {
+            if (goods.empty())
+                break;
+            std::vector<Variant> args{Variant(date), Variant(self)};
+            for (const auto& g : goods)
+                args.emplace_back(g);
+            // Only posted bills have lines in d_BilDetail; the goods and
+            // date index finds them.
+            const ResultSet r = s_.query("select distinct Bilid from d_BilDetail where Date > ? and Bilid <> ? and Gid in (" +
+                                             marks(goods.size()) + ")",
+                                         args);
+            bool grew = false;
+            for (const auto& row : r.rows) {
+                const long long id = integer(row[0]);
+                if (!found.insert(id).second)
+                    continue;
+                const ResultSet g = s_.query("select distinct Gid from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(id)});
+                for (const auto& gr : g.rows)
+                    if (goods.insert(text(gr[0])).second)
+                        grew = true;
+            }
+            if (!grew)
+                break;
+        }
+        goods_ = goods;
+        std::vector<long long> ids(found.begin(), found.end());
+        if (ids.empty())
+            return ids;
+        std::vector<Variant> args;
+        for (long long id : ids)
+            args.emplace_back(id);
+        const ResultSet r = s_.query("select BilId from d_Bilndx where BilId in (" + marks(ids.size()) + ") order by Date, BilId", args);
+        ids.clear();
+        for (const auto& row : r.rows)
+            ids.push_back(integer(row[0]));
+        return ids;
+    }
+
+    // Removes the stock and consignment effects of `ids` and rebuilds the
+    // balances of the goods from what is left.
+    void undo(const std::vector<long long>& ids)
+    {
+        std::vector<Variant> args;
+        for (long long id : ids)
+            args.emplace_back(id);
+        const std::string in = "(" + marks(ids.size()) + ")";
+        const ResultSet costs = s_.query("select Rec, CostAmount from d_BilDetail where Bilid in " + in, args);
+        for (const auto& row : costs.rows)
+            oldCosts_[integer(row[0])] = num(row[1]);
+        s_.exec("delete from d_StockMove where BilId in " + in, args);
+        s_.exec("delete from d_CommissionMove where BilId in " + in, args);
+        s_.exec("delete from d_StockBatch where BilId in " + in, args);
+        std::vector<Variant> g;
+        for (const auto& x : goods_)
+            g.emplace_back(x);
+        const std::string gin = "(" + marks(goods_.size()) + ")";
+        s_.exec("update d_StockBatch set Num = (select coalesce(sum(m.Num), 0) from d_StockMove m where m.BatchRec = d_StockBatch.Rec)"
+                " where Gid in " + gin,
+                g);
+        // Balances and last unit costs, walked in order.
+        const ResultSet mv = s_.query("select Gid, Sid, Num, Amount from d_StockMove where Gid in " + gin +
+                                          " order by Gid, Sid, Date, BilId, Rec",
+                                      g);
+        std::map<std::pair<std::string, std::string>, Stream> rebuilt;
+        const ResultSet all = s_.query("select Gid, SId from d_stockGoods where Gid in " + gin, g);
+        for (const auto& row : all.rows)
+            rebuilt[{text(row[0]), text(row[1])}];
+        for (const auto& row : mv.rows) {
+            Stream& st = rebuilt[{text(row[0]), text(row[1])}];
+            const double n = num(row[2]), a = num(row[3]);
+            st.q += n;
+            if (std::fabs(st.q) < Tol)
+                st.q = 0;
+            st.v = rnd(st.v + a);
+            const double unit = std::fabs(n) > Tol ? a / n : 0;
+            if (st.q > Tol)
+                st.p = st.v / st.q;
+            else if (unit > 0)
+                st.p = unit;
+        }
+        for (const auto& [key, st] : rebuilt) {
+            if (s_.exec("update d_stockGoods set Num = ?, Amount = ?, Price = ? where Gid = ? and SId = ?",
+                        {Variant(st.q), Variant(st.v), Variant(st.p), Variant(key.first), Variant(key.second)}) == 0)
+                s_.exec("insert into d_stockGoods (Gid, SId, Num, Amount, Price) values (?,?,?,?,?)",
+                        {Variant(key.first), Variant(key.second), Variant(st.q), Variant(st.v), Variant(st.p)});
+        }
+        s_.exec("update d_Commission set"
+                " Num = IniNum + coalesce((select sum(m.Num) from d_CommissionMove m where m.Type = d_Commission.Type"
+                " and m.Uid = d_Commission.Uid and m.Gid = d_Commission.Gid), 0),"
+                " Amount = IniAmount + coalesce((select sum(m.Amount) from d_CommissionMove m where m.Type = d_Commission.Type"
+                " and m.Uid = d_Commission.Uid and m.Gid = d_Commission.Gid), 0),"
+                " CostAmount = IniCostAmount + coalesce((select sum(m.CostAmount) from d_CommissionMove m where m.Type = d_Commission.Type"
+                " and m.Uid = d_Commission.Uid and m.Gid = d_Commission.Gid), 0)"
+                " where Gid in " + gin,
+                g);
+        streams_.clear();
+        holdings_.clear();
+    }
+
+    // Posts the later bills again in order, after the bill that came
+    // before them. A bill already in a voucher may not change its cost.
+    int replay(const std::vector<long long>& ids)
+    {
+        replaying_ = true;
+        for (long long id : ids) {
+            Bill b;
+            loadHeader(id, b);
+            b.period = periodOf(b.date);
+            loadLines(b, "d_BilDetail");
+            if (int rc = applyLines(b))
+                return rc;
+            if (b.vchId > 0)
+                for (const Line& l : b.lines) {
+                    auto it = oldCosts_.find(l.rec);
+                    if (!l.gid.empty() && it != oldCosts_.end() && std::fabs(rnd(l.costAmount) - it->second) >= half_)
+                        return refuse(-17, l.gid, l.sid);
+                }
+            writeLineCosts(b);
+        }
+        replaying_ = false;
+        return 0;
+    }
+
+    // Applies the stock effects of bill b (already holding its lines),
+    // replaying the later bills of its goods when it is backdated.
+    int stockWithReplay(Bill& b)
+    {
+        std::set<std::string> goods;
+        if (b.red) {
+            const ResultSet r = s_.query("select distinct Gid from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(b.redOf)});
+            for (const auto& row : r.rows)
+                goods.insert(text(row[0]));
+        } else {
+            for (const Line& l : b.lines)
+                if (!l.gid.empty())
+                    goods.insert(l.gid);
+        }
+        const std::vector<long long> later = laterBills(goods, b.date, b.id);
+        if (!later.empty())
+            undo(later);
+        preloadStreams(goods);
+        if (int rc = applyLines(b))
+            return rc;
+        writeLineCosts(b);
+        if (int rc = replay(later))
+            return rc;
+        flushStreams();
+        flushHoldings();
+        return 0;
+    }
+
+    // --- partner, settlement, sources, prices ---------------------------------
+    std::string discountAccount()
+    {
+        return text(s_.scalar("select sysid from d_cw_ralation where namecn = '销售优惠'"));
+    }
+
+    void partnerEffects(const Bill& b)
+    {
+        if (b.uid.empty())
+            return;
+        const std::string disc = discountAccount();
+        double paid = 0, discount = 0;
+        for (const Line& l : b.lines) {
+            if (!l.gid.empty() || l.bid.empty())
+                continue;
+            if (!disc.empty() && l.bid == disc)
+                discount += l.amount;
+            else
+                paid += l.amount;
+        }
+        paid = rnd(paid);
+        double ys = 0, yf = 0, settled = 0;
+        switch (b.type) {
+        case 2: case 43: yf = b.amount - paid; settled = paid; break;
+        case 3: yf = -(b.amount - paid); settled = -paid; break;
+        case 12: case 53: ys = b.amount - paid; settled = paid; break;
+        case 13: ys = -(b.amount - paid); settled = -paid; break;
+        case 4: yf = -(b.amount + discount); break;
+        case 14: ys = -(b.amount + discount); break;
+        default: return;
+        }
+        ys = rnd(ys);
+        yf = rnd(yf);
+        if (std::fabs(ys) >= half_ || std::fabs(yf) >= half_) {
+            s_.exec("insert into d_ArapMove (BilId, BilType, Date, Period, Uid, Eid, Did, YSAmount, YFAmount, Red)"
+                    " values (?,?,?,?,?,?,?,?,?,?)",
+                    {Variant(b.id), Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.uid), Variant(b.eid),
+                     Variant(b.did), Variant(ys), Variant(yf), Variant("F")});
+            s_.exec("update d_Utype set YSamount = YSamount + ?, YFamount = YFamount + ? where Id = ?",
+                    {Variant(ys), Variant(yf), Variant(b.uid)});
+        }
+        // What was paid with the bill settles the bill itself.
+        s_.exec("delete from d_Gathering where BilId = ? and GatherBilId = ?", {Variant(b.id), Variant(b.id)});
+        if (std::fabs(settled) >= half_)
+            s_.exec("insert into d_Gathering (BilId, GatherBilId, Uid, Date, Type, Amount, Memo) values (?,?,?,?,?,?,?)",
+                    {Variant(b.id), Variant(b.id), Variant(b.uid), Variant(b.date),
+                     Variant(b.type == 2 || b.type == 3 || b.type == 43 ? 1 : 2), Variant(rnd(settled)), Variant("")});
+    }
+
+    void sourceEffects(const Bill& b, double sign)
+    {
+        const bool fromOrder = b.sourceType == 1 || b.sourceType == 11;
+        std::set<long long> orders;
+        for (const Line& l : b.lines) {
+            if (l.sourceCode <= 0 || l.gid.empty())
+                continue;
+            if (fromOrder) {
+                s_.exec("update d_OrderDetail set toNum = toNum + ? where Rec = ?", {Variant(sign * l.num), Variant(l.sourceCode)});
+                orders.insert(integer(s_.scalar("select BilId from d_OrderDetail where Rec = ?", {Variant(l.sourceCode)})));
+            } else {
+                s_.exec("update d_BilDetail set ToNum = ToNum + ? where Rec = ?", {Variant(sign * l.num), Variant(l.sourceCode)});
+            }
+        }
+        for (long long o : orders) {
+            const bool open = !s_.query("select 1 from d_OrderDetail where BilId = ? and toNum < Num - 0.0000001", {Variant(o)}).empty();
+            s_.exec("update d_Order set orderover = ? where BilId = ? and userover = 0", {Variant(open ? 0 : 1), Variant(o)});
+        }
+    }
+
+    void priceEffects(const Bill& b)
+    {
+        if (b.type != 2 && b.type != 12)
+            return;
+        const char* recCol = b.type == 2 ? "recBuyPrice" : "recSalePrice";
+        for (const Line& l : b.lines) {
+            if (l.gid.empty() || l.largess)
+                continue;
+            const double discount = l.num > Tol && l.price > 0 && l.discountAmount > 0 ? l.discountAmount / (l.num * l.price) : 1;
+            if (!b.uid.empty() &&
+                s_.exec("update d_Price set Price = ?, disCount = ?, PriceDate = ? where Gid = ? and Uid = ? and PriceDate <= ?",
+                        {Variant(l.price), Variant(roundTo(discount, 4)), Variant(b.date), Variant(l.gid), Variant(b.uid),
+                         Variant(b.date)}) == 0 &&
+                s_.query("select 1 from d_Price where Gid = ? and Uid = ?", {Variant(l.gid), Variant(b.uid)}).empty())
+                s_.exec("insert into d_Price (Gid, Uid, Price, disCount, PriceDate) values (?,?,?,?,?)",
+                        {Variant(l.gid), Variant(b.uid), Variant(l.price), Variant(roundTo(discount, 4)), Variant(b.date)});
+            // The goods' last price follows the latest-dated bill.
+            s_.exec(std::string("update d_Goods set ") + recCol +
+                        " = ? where Id = ? and not exists (select 1 from d_BilDetail where Gid = ? and BilType = ? and Red = 'F'"
+                        " and Bilid <> ? and Date > ?)",
+                    {Variant(l.price), Variant(l.gid), Variant(l.gid), Variant(b.type), Variant(b.id), Variant(b.date)});
+        }
+    }
+
+    // --- the two entry points ----------------------------------------------
+    int post(long long id)
+    {
+        Bill b;
+        if (!loadHeader(id, b))
+            return -1001;
+        // A bill already posted is never posted again.
+        if (!isPostable(b.type) || b.draft == 2)
+            return -1001;
+        loadLines(b, "d_BakDly");
+        if (int rc = checkDate(b.date))
+            return rc;
+        if (int rc = checkRecords(b))
+            return rc;
+        if (b.type == 4 || b.type == 14) {
+            const std::string disc = discountAccount();
+            double paid = 0;
+            for (const Line& l : b.lines)
+                if (!l.bid.empty() && (disc.empty() || l.bid != disc))
+                    paid += l.amount;
+            if (std::fabs(rnd(paid) - rnd(b.amount)) >= half_)
+                return -8;
+        }
+        bool anyGoods = false;
+        for (const Line& l : b.lines) {
+            if (l.gid.empty())
+                continue;
+            anyGoods = true;
+            if (!(l.num > Tol) || !std::isfinite(l.num) || !std::isfinite(l.amount))
+                return refuse(-1001, l.gid, l.sid);
+            const bool needsStock = b.type < 41 || b.type > 44;
+            if (needsStock && l.sid.empty() && b.sid.empty())
+                return refuse(-135, l.gid, "");
+            if ((b.type == 21 || b.type == 22) && l.sid2.empty() && b.sid2.empty())
+                return refuse(-135, l.gid, "");
+            if ((b.type >= 41 && b.type <= 44) || (b.type >= 51 && b.type <= 54))
+                if (b.uid.empty())
+                    return refuse(-133, l.gid, "");
+        }
+        if (isStockType(b.type) && !anyGoods)
+            return -1001;
+        b.period = periodOf(b.date);
+        // The posted lines: the staged ones, with the bill's date and period.
+        s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
+                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
+                " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
+                " taxtotal, debit, Lend, ToNum, EntryCostPrice)"
+                " select Bilid, ?, ?, ?, Bid, Uid, Eid, Sid, Sid2, Gid, 'F', DID, Custom1, Custom2,"
+                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
+                " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
+                " taxtotal, debit, Lend, 0, CostPrice from d_BakDly where Bilid = ? order by Rec",
+                {Variant(b.type), Variant(b.date), Variant(b.period), Variant(id)});
+        s_.exec("update d_BilDetail set Sid = ? where Bilid = ? and Sid = '' and Gid <> ''", {Variant(b.sid), Variant(id)});
+        s_.exec("update d_BilDetail set Sid2 = ? where Bilid = ? and Sid2 = '' and Gid <> ''", {Variant(b.sid2), Variant(id)});
+        loadLines(b, "d_BilDetail");
+        if (int rc = stockWithReplay(b))
+            return rc;
+        partnerEffects(b);
+        sourceEffects(b, 1);
+        priceEffects(b);
+        s_.exec("update d_Bilndx set Draft = 2, Period = ?, Red = 'F', RedOld = 'F', PostTime = ? where BilId = ?",
+                {Variant(b.period), Variant(FormatDateTime("yyyy-mm-dd hh:nn:ss", Now())), Variant(id)});
+        s_.exec("delete from d_BakDly where Bilid = ?", {Variant(id)});
+        return 0;
+    }
+
+    int reverse(long long id, const std::string& date, long long& redId, std::string& msg)
+    {
+        Bill o;
+        if (!loadHeader(id, o)) {
+            msg = "单据不存在";
+            return -2;
+        }
+        const ResultSet st = s_.query("select Draft, RedOld from d_Bilndx where BilId = ?", {Variant(id)});
+        if (integer(st.rows[0][0]) != 2) {
+            msg = "只有过账单据才能红冲";
+            return -3;
+        }
+        if (o.red || text(st.rows[0][1]) == "T") {
+            msg = "单据已经红冲";
+            return -4;
+        }
+        if (!isPostable(o.type)) {
+            msg = "这种单据不能红冲";
+            return -1001;
+        }
+        if (int rc = checkDate(date)) {
+            msg = "红冲日期不在未结账的会计期间内";
+            return rc;
+        }
+        const int period = periodOf(date);
+        s_.exec("insert into d_Bilndx (BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Period, SourceBilid, SourceBilType,"
+                " Did, GatheringDate, Custom1, Custom2, Custom3, Custom4, Custom5, MEMO, InputId, InputId1, InputId2, InputId3,"
+                " InputId4, BillType, InvoceAmount, Draft, Amount, BilAmount, Red, RedOld, RedBilId, PostTime, VchBilId)"
+                " select BilType, ?, Number, Summary, Uid, Eid, Sid, Sid2, ?, SourceBilid, SourceBilType,"
+                " Did, GatheringDate, Custom1, Custom2, Custom3, Custom4, Custom5, MEMO, InputId, InputId1, InputId2, InputId3,"
+                " InputId4, BillType, -InvoceAmount, 2, -Amount, -BilAmount, 'T', 'F', BilId, ?, 0 from d_Bilndx where BilId = ?",
+                {Variant(date), Variant(period), Variant(FormatDateTime("yyyy-mm-dd hh:nn:ss", Now())), Variant(id)});
+        redId = s_.lastIdentity();
+        s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
+                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
+                " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
+                " taxtotal, debit, Lend, ToNum, EntryCostPrice)"
+                " select ?, BilType, ?, ?, Bid, Uid, Eid, Sid, Sid2, Gid, 'T', DID, Custom1, Custom2,"
+                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, -Num, Price, -Amount, Discount, DiscountPrice,"
+                " -DiscountAmount, -CostAmount, CostPrice, Tax, TaxPrice, -TaxAmount, -InvoceAmount, Memo, Kind, SourceBilCode, largess,"
+                " -taxtotal, -debit, -Lend, 0, EntryCostPrice from d_BilDetail where Bilid = ? order by Rec",
+                {Variant(redId), Variant(date), Variant(period), Variant(id)});
+        s_.exec("update d_Bilndx set RedOld = 'T', RedBilId = ? where BilId = ?", {Variant(redId), Variant(id)});
+        Bill r;
+        loadHeader(redId, r);
+        r.period = period;
+        loadLines(r, "d_BilDetail");
+        if (int rc = stockWithReplay(r)) {
+            msg = rc == -1 || rc == -40 ? "出现负库存红冲，系统不允许负库存操作，操作失败!" : "红冲失败";
+            return rc;
+        }
+        // Partner balances: the original's movements, negated.
+        const ResultSet ar = s_.query("select Uid, YSAmount, YFAmount from d_ArapMove where BilId = ?", {Variant(id)});
+        for (const auto& row : ar.rows) {
+            s_.exec("insert into d_ArapMove (BilId, BilType, Date, Period, Uid, Eid, Did, YSAmount, YFAmount, Red)"
+                    " values (?,?,?,?,?,?,?,?,?,'T')",
+                    {Variant(redId), Variant(o.type), Variant(date), Variant(period), row[0], Variant(o.eid), Variant(o.did),
+                     Variant(-num(row[1])), Variant(-num(row[2]))});
+            s_.exec("update d_Utype set YSamount = YSamount - ?, YFamount = YFamount - ? where Id = ?", {row[1], row[2], row[0]});
+        }
+        s_.exec("delete from d_Gathering where BilId = ? or GatherBilId = ?", {Variant(id), Variant(id)});
+        loadLines(o, "d_BilDetail");
+        sourceEffects(o, -1);
+        return 0;
+    }
+
+private:
+    Session& s_;
+    Named& named_;
+    int digits_ = 2;
+    double half_ = 0.005;
+    int costmode_ = 0;
+    bool negAllowed_ = false;
+    bool replaying_ = false;
+    std::map<std::string, int> kinds_;
+    std::map<std::string, Stream> streams_;
+    std::map<std::string, Holding> holdings_;
+    std::set<std::string> goods_;
+    std::map<long long, double> oldCosts_;
+    struct Period {
+        int period;
+        std::string start, end;
+        bool closed;
+    };
+    std::vector<Period> periods_;
+    std::map<std::string, long long> system_;
+
+public:
+    // Quote of an issue without writing: walks the same rules on a copy.
+    IssueQuote quote(const std::string& gid, const std::string& sid, double q)
+    {
+        IssueQuote out;
+        Stream& st = stream(gid, sid);
+        out.stockNum = st.q;
+        if (q <= 0)
+            return out;
+        if (q > st.q + Tol)
+            out.beyondStock = true;
+        const int m = method(gid);
+        double cost = 0;
+        if (m == 0) {
+            const double have = std::max(st.q, 0.0);
+            if (q <= st.q + Tol)
+                cost = std::fabs(q - st.q) <= Tol ? st.v : q * st.v / st.q;
+            else
+                cost = (have > Tol ? st.v : 0) + (q - have) * st.p;
+        } else {
+            loadLayers(st);
+            std::vector<const Layer*> order;
+            for (const Layer& x : st.layers)
+                if (x.num > Tol)
+                    order.push_back(&x);
+            if (m == 2)
+                std::reverse(order.begin(), order.end());
+            double rest = q;
+            for (const Layer* x : order) {
+                if (rest <= Tol)
+                    break;
+                const double n = std::min(rest, x->num);
+                cost += n * x->price;
+                rest -= n;
+            }
+            if (rest > Tol)
+                cost += rest * st.p;
+        }
+        out.unitCost = cost / q;
+        return out;
+    }
+};
+
+} // namespace
+
+int PostBill(Session& s, long long bilId, Named& named)
+{
+    Engine e(s, named);
+    return e.post(bilId);
+}
+
+int ReverseBill(Session& s, long long bilId, const std::string& date, long long& redId, std::string& msg, Named& named)
+{
+    Engine e(s, named);
+    return e.reverse(bilId, date, redId, msg);
+}
+
+IssueQuote QuoteIssue(Session& s, const std::string& gid, const std::string& sid, double num)
+{
+    Named n;
+    Engine e(s, n);
+    return e.quote(gid, sid, num);
+}
+
+} // namespace karst::database::posting

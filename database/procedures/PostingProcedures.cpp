@@ -1,0 +1,196 @@
+// Registration of the posting procedures. The rules live in PostingEngine;
+// this file binds parameters, keeps a refusal from leaving anything behind
+// (each body runs under a savepoint that a refusal rolls back) and shapes
+// what the client reads.
+#include "PostingProcedures.h"
+
+#include "PostingEngine.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+
+#include <cmath>
+#include <string>
+
+using namespace karst::sql;
+
+namespace karst::database {
+namespace {
+
+std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
+double num(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
+long long integer(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toInt64();
+    return StrToInt64Def(Trim(v.toString()), 0);
+}
+
+// Runs `work` under a savepoint: a non-zero result undoes what it wrote.
+template <class F>
+int atomically(Session& s, F&& work)
+{
+    s.savepoint("karst_posting");
+    int rc = 0;
+    try {
+        rc = work();
+    } catch (...) {
+        s.rollbackToSavepoint("karst_posting");
+        s.releaseSavepoint("karst_posting");
+        throw;
+    }
+    if (rc != 0)
+        s.rollbackToSavepoint("karst_posting");
+    s.releaseSavepoint("karst_posting");
+    return rc;
+}
+
+} // namespace
+
+void RegisterPostingProcedures(ProcedureRegistry& r)
+{
+    r.add({"D_createbill",
+           {{"@nBilID", DataType::Integer, 0, ParamDirection::InputOutput},
+            {"@szGIDo", DataType::String, 50, ParamDirection::InputOutput},
+            {"@szUIDo", DataType::String, 50, ParamDirection::InputOutput},
+            {"@szBIDo", DataType::String, 50, ParamDirection::InputOutput},
+            {"@szSIDo", DataType::String, 50, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const long long id = integer(c["@nBilID"]);
+               posting::Named named;
+               const int rc = id <= 0 ? -1001 : atomically(s, [&] { return posting::PostBill(s, id, named); });
+               c.set("@szGIDo", Variant(named.gid));
+               c.set("@szUIDo", Variant(named.uid));
+               c.set("@szBIDo", Variant(named.bid));
+               c.set("@szSIDo", Variant(named.sid));
+               return rc;
+           }});
+
+    r.add({"D_CreateRedBil",
+           {{"@date", DataType::String, 30},
+            {"@nBilID", DataType::Integer},
+            {"@OperatorID", DataType::String, 50},
+            {"@Msg", DataType::String, 255, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               long long redId = 0;
+               std::string msg;
+               posting::Named named;
+               std::string date = text(c["@date"]);
+               if (date.size() > 10)
+                   date.resize(10);
+               const int rc = atomically(s, [&] {
+                   return posting::ReverseBill(s, integer(c["@nBilID"]), date, redId, msg, named);
+               });
+               c.set("@Msg", Variant(rc == 0 ? std::string("红冲成功！") : msg));
+               return rc;
+           }});
+
+    r.add({"D_GetOneCostPrice",
+           {{"@ckind", DataType::String, 1},
+            {"@Gid", DataType::String, 50},
+            {"@Sid", DataType::String, 50},
+            {"@Num", DataType::Float},
+            {"@costmode", DataType::Integer},
+            {"@Price", DataType::Float, 0, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string gid = text(c["@Gid"]), sid = text(c["@Sid"]);
+               const posting::IssueQuote q = posting::QuoteIssue(s, gid, sid, num(c["@Num"]));
+               if (!SameText(text(c["@ckind"]), "C")) {
+                   c.set("@Price", Variant(q.unitCost));
+                   return 0;
+               }
+               const bool negAllowed = integer(s.scalar("select Stats from d_SystemCon where ConId = 14")) != 0;
+               if (q.beyondStock && !negAllowed) {
+                   c.set("@Price", Variant(q.stockNum));
+                   return -1;
+               }
+               const double last = num(s.scalar("select recBuyPrice from d_Goods where Id = ?", {Variant(gid)}));
+               const double rate = num(s.scalar("select SValue from d_SystemData where SName = 'BuyPriceRate'")) / 100.0;
+               if (q.unitCost <= 0 || (last > 0 && std::fabs(q.unitCost - last) > last * rate)) {
+                   c.set("@Price", Variant(last));
+                   return -2;
+               }
+               c.set("@Price", Variant(q.unitCost));
+               return 0;
+           }});
+
+    // Settlements. @nType 1 is the payable side, 2 the receivable side; the
+    // client sends payable amounts with the opposite sign, so they are
+    // negated here and every row keeps the settled bill's own sense (what
+    // d_view_VchBalance subtracts). The side recorded is the settled bill's
+    // (consignment settlement 43 is payable whatever the client sends).
+    r.add({"d_SaveGathering",
+           {{"@szUID", DataType::String, 50},
+            {"@nBilid", DataType::Integer},
+            {"@nGatheringBilId", DataType::Integer},
+            {"@dAmount", DataType::Float},
+            {"@nType", DataType::Integer},
+            {"@nMode", DataType::Integer},
+            {"@Memo", DataType::String, 256}},
+           {{"BilId", DataType::Integer},
+            {"Biltype", DataType::Integer},
+            {"NUMBER", DataType::String, 50},
+            {"Date", DataType::String, 10},
+            {"Memo", DataType::String, 256},
+            {"summary", DataType::String, 256},
+            {"Amount", DataType::Float},
+            {"BalanceAmount", DataType::Float},
+            {"GatherAmount", DataType::Float}},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const long long bil = integer(c["@nBilid"]);
+               if (integer(c["@nMode"]) == 1) {
+                   c.setResult(s.query(
+                       "select b.BilId, b.BilType, b.Number, b.Date, g.Memo, b.Summary,"
+                       " case when b.BilType in (3, 13) then -b.Amount else b.Amount end,"
+                       " coalesce(v.BalanceAmount, 0), g.Amount"
+                       " from d_Gathering g join d_Bilndx b on b.BilId = g.GatherBilId"
+                       " left join d_view_VchBalance v on v.BilId = g.GatherBilId"
+                       " where g.BilId = ? order by g.Rec",
+                       {Variant(bil)}));
+                   return 0;
+               }
+               const long long gather = integer(c["@nGatheringBilId"]);
+               if (bil <= 0 || gather < 0)
+                   return -1;
+               const long long nType = integer(c["@nType"]);
+               double amount = num(c["@dAmount"]);
+               if (nType == 1)
+                   amount = -amount;
+               const int settledType = static_cast<int>(integer(s.scalar("select BilType from d_Bilndx where BilId = ?",
+                                                                         {Variant(gather)})));
+               long long side = nType;
+               if (settledType == 2 || settledType == 3 || settledType == 43)
+                   side = 1;
+               else if (settledType == 12 || settledType == 13 || settledType == 53)
+                   side = 2;
+               const std::string date = text(s.scalar("select Date from d_Bilndx where BilId = ?", {Variant(bil)}));
+               return atomically(s, [&] {
+                   if (bil == gather)
+                       s.exec("delete from d_Gathering where BilId = ? and GatherBilId = ?", {Variant(bil), Variant(gather)});
+                   if (std::fabs(amount) >= 0.005)
+                       s.exec("insert into d_Gathering (BilId, GatherBilId, Uid, Date, Type, Amount, Memo) values (?,?,?,?,?,?,?)",
+                              {Variant(bil), Variant(gather), Variant(text(c["@szUID"])), Variant(date), Variant(side),
+                               Variant(std::round(amount * 100) / 100), Variant(text(c["@Memo"]))});
+                   return 0;
+               });
+           }});
+}
+
+namespace {
+const bool registered = [] {
+    RegisterPostingProcedures(ProcedureRegistry::global());
+    return true;
+}();
+} // namespace
+
+} // namespace karst::database

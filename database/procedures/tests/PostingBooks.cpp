@@ -1,0 +1,187 @@
+#include "PostingBooks.h"
+
+#include "database/tests/TemplateFixture.h"
+#include "platform/core/Format.h"
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+using namespace karst::sql;
+
+namespace postingtest {
+
+Books::Books(int costmode, bool negativeStock)
+{
+    static std::atomic<int> seq{0};
+    file_ = (karst::database::test::TempDir() / ("books" + std::to_string(++seq) + ".db")).string();
+    std::filesystem::copy_file(karst::database::test::EmptyTemplate(), file_,
+                               std::filesystem::copy_options::overwrite_existing);
+    session_ = Session::openFile(file_);
+    year = PrepareBooks(*session_, costmode, negativeStock);
+}
+
+int PrepareBooks(Session& x, int costmode, bool negativeStock)
+{
+    const int year = static_cast<int>(x.scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toInt64());
+    x.exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    x.exec("update d_SystemData set SValue = '1' where SName = 'Period'");
+    x.exec("update d_SystemData set SValue = ? where SName = 'costmode'", {Variant(std::to_string(costmode))});
+    x.exec("update d_SystemCon set Stats = ? where ConId = 14", {Variant(negativeStock ? 1 : 0)});
+    const char* goods[][2] = {{"G1", "0"}, {"G2", "1"}, {"G3", "2"}, {"G4", "3"}, {"G5", "0"}};
+    int rec = 9000;
+    for (auto& g : goods)
+        x.exec("insert into d_Goods (Id, ParId, Rec, SonNum, PersonCode, FullName, CostKind) values (?, '00000', ?, 0, ?, ?, ?)",
+               {Variant(g[0]), Variant(++rec), Variant(g[0]), Variant(std::string("goods ") + g[0]), Variant(std::stoi(g[1]))});
+    x.exec("insert into d_Goods (Id, ParId, Rec, SonNum, PersonCode, FullName, deleted) values ('GX', '00000', 9100, 0, 'GX', 'gone', 1)");
+    for (const char* u : {"S1", "S2", "C1", "C2"})
+        x.exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName) values (?, '00000', 0, ?, ?)",
+               {Variant(u), Variant(u), Variant(u)});
+    for (const char* w : {"W1", "W2"})
+        x.exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName) values (?, '00000', 0, ?, ?)",
+               {Variant(w), Variant(w), Variant(w)});
+    return year;
+}
+
+Books::~Books()
+{
+    session_.reset();
+    std::error_code ec;
+    std::filesystem::remove(file_, ec);
+    std::filesystem::remove(file_ + "-wal", ec);
+    std::filesystem::remove(file_ + "-shm", ec);
+}
+
+std::string Books::date(const std::string& mmdd) const
+{
+    return mmdd.size() == 5 ? std::to_string(year) + "-" + mmdd : mmdd;
+}
+
+int Books::post(const BillHead& h, const std::vector<BillLine>& lines, long long* id, std::string* namedGid)
+{
+    Session& x = *session_;
+    const std::string d = date(h.date);
+    x.begin();
+    try {
+        x.exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Sid2, Period, SourceBilType, Draft, Amount, MEMO)"
+               " values (?,?,?,?,?,?,1,?,3,?,?)",
+               {Variant(h.type), Variant(d), Variant(h.number.empty() ? "N" : h.number), Variant(h.uid), Variant(h.sid),
+                Variant(h.sid2), Variant(h.sourceType), Variant(h.amount), Variant(h.memo)});
+        const long long bil = x.lastIdentity();
+        for (const BillLine& l : lines) {
+            const double amount = l.amount != 0 ? l.amount : std::round(l.num * l.price * 100) / 100;
+            x.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Sid, Sid2, Gid, Block, BlockNo, Num, Price,"
+                   " Amount, Discount, DiscountPrice, DiscountAmount, CostPrice, CostAmount, TaxAmount, Kind, SourceBilCode, largess)"
+                   " values (?,?,?,1,?,?,?,?,?,?,?,?,?,?,1,?,?,?,?,?,?,?,?)",
+                   {Variant(bil), Variant(h.type), Variant(d), Variant(l.gid.empty() ? l.bid : std::string("0000100001")),
+                    Variant(h.uid), Variant(l.gid.empty() ? std::string() : (l.sid.empty() ? h.sid : l.sid)),
+                    Variant(l.gid.empty() ? std::string() : h.sid2), Variant(l.gid), Variant(l.block), Variant(l.blockNo),
+                    Variant(l.num), Variant(l.price), Variant(amount), Variant(l.price), Variant(amount),
+                    Variant(l.costPrice), Variant(std::round(l.costPrice * l.num * 100) / 100), Variant(amount),
+                    Variant(l.kind), Variant(l.source), Variant(l.largess)});
+        }
+        ProcResult r = x.callProcedure("D_createbill;1", {{"@nBilID", Variant(bil)}, {"@szGIDo", Variant("")},
+                                                          {"@szUIDo", Variant("")}, {"@szBIDo", Variant("")},
+                                                          {"@szSIDo", Variant("")}});
+        if (namedGid)
+            *namedGid = r.param("@szGIDo").isEmptyOrNull() ? "" : r.param("@szGIDo").toString();
+        if (r.returnValue != 0) {
+            x.rollback();
+            return r.returnValue;
+        }
+        x.commit();
+        if (id)
+            *id = bil;
+        return 0;
+    } catch (...) {
+        x.rollback();
+        throw;
+    }
+}
+
+int Books::reverse(long long id, const std::string& mmdd, long long* redId)
+{
+    Session& x = *session_;
+    x.begin();
+    ProcResult r = x.callProcedure("D_CreateRedBil;1", {{"@date", Variant(date(mmdd))}, {"@nBilID", Variant(id)},
+                                                        {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}});
+    if (r.returnValue != 0) {
+        x.rollback();
+        return r.returnValue;
+    }
+    x.commit();
+    if (redId)
+        *redId = x.scalar("select RedBilId from d_Bilndx where BilId = ?", {Variant(id)}).toInt64();
+    return 0;
+}
+
+double Books::real(const std::string& sql, const std::vector<Variant>& args)
+{
+    const Variant v = session_->scalar(sql, args);
+    return v.isEmptyOrNull() ? 0.0 : v.toDouble();
+}
+
+long long Books::count(const std::string& sql, const std::vector<Variant>& args)
+{
+    const Variant v = session_->scalar(sql, args);
+    return v.isEmptyOrNull() ? 0 : v.toInt64();
+}
+
+std::string Books::fingerprint()
+{
+    std::ostringstream o;
+    for (const char* t : {"d_Bilndx", "d_BakDly", "d_BilDetail", "d_StockMove", "d_StockBatch", "d_stockGoods", "d_ArapMove",
+                          "d_Gathering", "d_Commission", "d_CommissionMove", "d_Price"})
+        o << t << ":" << count(std::string("select count(*) from ") + t) << " ";
+    o << "q:" << real("select coalesce(sum(Num), 0) from d_stockGoods") << " v:"
+      << real("select coalesce(sum(Amount), 0) from d_stockGoods") << " ys:" << real("select sum(YSamount) from d_Utype")
+      << " yf:" << real("select sum(YFamount) from d_Utype") << " b:" << real("select coalesce(sum(Num), 0) from d_StockBatch")
+      << " to:" << real("select coalesce(sum(ToNum), 0) from d_BilDetail");
+    return o.str();
+}
+
+std::string Books::invariants()
+{
+    std::ostringstream o;
+    const ResultSet st = session_->query(
+        "select g.Gid, g.SId, g.Num, g.Amount, coalesce((select sum(m.Num) from d_StockMove m where m.Gid = g.Gid and m.Sid = g.SId), 0),"
+        " coalesce((select sum(m.Amount) from d_StockMove m where m.Gid = g.Gid and m.Sid = g.SId), 0) from d_stockGoods g");
+    for (const auto& r : st.rows)
+        if (std::fabs(r[2].toDouble() - r[4].toDouble()) > 1e-6 || std::fabs(r[3].toDouble() - r[5].toDouble()) > 0.005)
+            o << "stock " << r[0].toString() << "/" << r[1].toString() << " " << r[2].toDouble() << "/" << r[3].toDouble()
+              << " vs moves " << r[4].toDouble() << "/" << r[5].toDouble() << "; ";
+    const ResultSet lay = session_->query(
+        "select b.Rec, b.Num, coalesce((select sum(m.Num) from d_StockMove m where m.BatchRec = b.Rec), 0) from d_StockBatch b");
+    for (const auto& r : lay.rows)
+        if (std::fabs(r[1].toDouble() - r[2].toDouble()) > 1e-6)
+            o << "layer " << r[0].toString() << " " << r[1].toDouble() << " vs " << r[2].toDouble() << "; ";
+    const ResultSet lsum = session_->query(
+        "select g.Gid, g.SId, g.Num, coalesce((select sum(b.Num) from d_StockBatch b where b.Gid = g.Gid and b.Sid = g.SId), 0)"
+        " from d_stockGoods g join d_Goods x on x.Id = g.Gid where x.CostKind in (1, 2, 3)");
+    const long long mode = count("select SValue from d_SystemData where SName = 'costmode'");
+    if (mode == 4)
+        for (const auto& r : lsum.rows)
+            if (std::fabs(r[2].toDouble() - r[3].toDouble()) > 1e-6)
+                o << "layers of " << r[0].toString() << "/" << r[1].toString() << " " << r[3].toDouble() << " vs stock "
+                  << r[2].toDouble() << "; ";
+    const ResultSet ar = session_->query(
+        "select u.Id, u.YSamount, u.YFamount, coalesce((select sum(a.YSAmount) from d_ArapMove a where a.Uid = u.Id), 0),"
+        " coalesce((select sum(a.YFAmount) from d_ArapMove a where a.Uid = u.Id), 0) from d_Utype u");
+    for (const auto& r : ar.rows)
+        if (std::fabs(r[1].toDouble() - r[3].toDouble()) > 0.005 || std::fabs(r[2].toDouble() - r[4].toDouble()) > 0.005)
+            o << "partner " << r[0].toString() << "; ";
+    // Balance columns: each stream's last movement (in date order) carries
+    // the stream's balance.
+    const ResultSet last = session_->query(
+        "select g.Gid, g.SId, g.Num, g.Amount, (select m.BalNum from d_StockMove m where m.Gid = g.Gid and m.Sid = g.SId"
+        " order by m.Date desc, m.BilId desc, m.Rec desc limit 1), (select m.BalAmount from d_StockMove m where m.Gid = g.Gid"
+        " and m.Sid = g.SId order by m.Date desc, m.BilId desc, m.Rec desc limit 1) from d_stockGoods g");
+    for (const auto& r : last.rows)
+        if (!r[4].isEmptyOrNull() &&
+            (std::fabs(r[2].toDouble() - r[4].toDouble()) > 1e-6 || std::fabs(r[3].toDouble() - r[5].toDouble()) > 0.005))
+            o << "balance column " << r[0].toString() << "/" << r[1].toString() << "; ";
+    return o.str();
+}
+
+} // namespace postingtest

@@ -1,0 +1,77 @@
+// A fresh account set from the empty template with the books started, a
+// few goods, partners and two warehouses, and helpers that stage and post
+// bills the way the server's save does (header and staged lines, then
+// "D_createbill" in one transaction that a refusal rolls back).
+#pragma once
+#include "platform/sql/Session.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace postingtest {
+
+struct BillLine {
+    std::string gid;
+    double num = 0;
+    double price = 0;
+    double amount = 0;        // 0: num x price
+    std::string sid;          // empty: the bill's
+    int kind = 1;             // 2: in-goods of an assembly
+    double costPrice = 0;     // entered cost price
+    long long source = 0;     // SourceBilCode
+    std::string block;
+    int blockNo = 0;
+    std::string bid;          // account line when gid is empty
+    int largess = 0;
+};
+
+struct BillHead {
+    int type = 0;
+    std::string date;         // "mm-dd" of the current year, or a full date
+    std::string uid;
+    std::string sid = "W1";
+    std::string sid2;
+    double amount = 0;        // header amount (with tax)
+    int sourceType = 0;
+    std::string number;
+    std::string memo;
+};
+
+// Starts the books of an account set (period 1 of its year), sets the cost
+// method and switch 14, and adds goods G1..G5 (G1, G5 average, G2 FIFO, G3
+// LIFO, G4 batch; GX deleted), partners S1, S2, C1, C2 and warehouses W1,
+// W2. Returns the year.
+int PrepareBooks(karst::sql::Session& s, int costmode = 4, bool negativeStock = false);
+
+class Books {
+public:
+    // costmode 4: the goods' own kinds (G1 average, G2 FIFO, G3 LIFO, G4
+    // specific, G5 average); switch 14 (negative stock) as given.
+    explicit Books(int costmode = 4, bool negativeStock = false);
+    ~Books();
+    karst::sql::Session& s() { return *session_; }
+
+    std::string date(const std::string& mmdd) const;
+    // Posts; returns the code, `id` the new bill's id when posted.
+    int post(const BillHead& h, const std::vector<BillLine>& lines, long long* id = nullptr,
+             std::string* namedGid = nullptr);
+    int reverse(long long id, const std::string& mmdd, long long* redId = nullptr);
+
+    double real(const std::string& sql, const std::vector<Variant>& args = {});
+    long long count(const std::string& sql, const std::vector<Variant>& args = {});
+    // Rows written to the books (movements, lines, balances...): a refusal
+    // must leave this unchanged.
+    std::string fingerprint();
+    // d_stockGoods agrees with the sums of d_StockMove, layers with their
+    // movements, partner balances with d_ArapMove; empty when all hold.
+    std::string invariants();
+
+    int year = 0;
+
+private:
+    std::string file_;
+    std::unique_ptr<karst::sql::Session> session_;
+};
+
+} // namespace postingtest

@@ -1,0 +1,855 @@
+// The posting rules as a small in-memory model that replays every accepted
+// bill from scratch in (date, posting order) after each post, compared with
+// what the server's posting wrote: the result code of every post, and line by
+// line the costs, the stock and layers of every stream, the consignment
+// holdings and the partner balances. Seeded runs of a few hundred bills of
+// all kinds, with sources, reversals and backdated bills, under every cost
+// method and with negative stock refused and allowed.
+#include "PostingBooks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <sstream>
+
+using namespace postingtest;
+
+namespace {
+
+constexpr double Tol = 1e-7;
+double r2(double x)
+{
+    const double r = std::floor(std::fabs(x) * 100 + 0.5 + 1e-9) / 100;
+    return x < 0 ? -r : r;
+}
+
+struct MLayer {
+    long long seq = 0;
+    std::string date;
+    double num = 0, price = 0;
+    std::string block;
+};
+struct MStream {
+    double q = 0, v = 0, p = 0;
+    std::vector<MLayer> layers;   // by (date, seq)
+};
+struct MHold {
+    double n = 0, a = 0, c = 0;
+};
+struct MPiece {
+    std::string gid, sid;
+    double n = 0, a = 0;
+    long long layer = 0;
+};
+struct MHoldMove {
+    int type;
+    std::string uid, gid;
+    double n, a, c;
+};
+struct MLine {
+    std::string gid, sid, sid2, block, bid;
+    int kind = 1;
+    double num = 0, price = 0, amount = 0, costPrice = 0;
+    int srcBill = -1, srcLine = -1;
+    double cost = 0, unit = 0;   // worked out
+};
+struct MBill {
+    int type = 0;
+    std::string date, uid, sid = "W1", sid2;
+    double amount = 0;
+    std::vector<MLine> lines;
+    int redOf = -1;
+    bool reversed = false;
+    long long dbId = 0;
+    int order = 0;
+    std::vector<MPiece> pieces;
+    std::vector<MHoldMove> holds;
+    double ys = 0, yf = 0;
+};
+
+class Model {
+public:
+    Model(int costmode, bool neg) : costmode_(costmode), neg_(neg) {}
+
+    // Replays the bills; 0 when every one posts, else the code the post of
+    // bill `candidate` must give.
+    int run(std::vector<MBill>& bills, int candidate)
+    {
+        streams.clear();
+        holds.clear();
+        ys.clear();
+        yf.clear();
+        seq_ = 0;
+        std::vector<int> order;
+        for (int i = 0; i < static_cast<int>(bills.size()); ++i)
+            order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return bills[a].date != bills[b].date ? bills[a].date < bills[b].date : bills[a].order < bills[b].order;
+        });
+        for (int i : order) {
+            MBill& b = bills[i];
+            candidate_ = i == candidate;
+            b.pieces.clear();
+            b.holds.clear();
+            const int rc = b.redOf >= 0 ? red(b, bills[b.redOf]) : apply(b, bills);
+            if (rc) {
+                failed = i;
+                return rc;
+            }
+            ys[b.uid] += b.ys;
+            yf[b.uid] += b.yf;
+        }
+        return 0;
+    }
+
+    std::map<std::string, MStream> streams;
+    std::map<std::string, MHold> holds;
+    std::map<std::string, double> ys, yf;
+    int failed = -1;   // the bill a refusal came from
+
+private:
+    int method(const std::string& gid) const
+    {
+        if (costmode_ != 4)
+            return costmode_;
+        return gid == "G2" ? 1 : gid == "G3" ? 2 : gid == "G4" ? 3 : 0;
+    }
+    MStream& stream(const std::string& gid, const std::string& sid) { return streams[gid + "/" + sid]; }
+    int shortCode() const { return candidate_ ? -1 : -40; }
+
+    void move(MBill& b, const std::string& gid, const std::string& sid, double n, double a, long long layer)
+    {
+        MStream& s = stream(gid, sid);
+        s.q += n;
+        if (std::fabs(s.q) < Tol)
+            s.q = 0;
+        s.v = r2(s.v + a);
+        const double unit = std::fabs(n) > Tol ? a / n : 0;
+        if (s.q > Tol)
+            s.p = s.v / s.q;
+        else if (unit > 0)
+            s.p = unit;
+        b.pieces.push_back({gid, sid, n, a, layer});
+    }
+    MLayer& addLayer(MStream& s, const std::string& date, double num, double price, const std::string& block)
+    {
+        MLayer l{++seq_, date, num, price, block};
+        auto pos = std::find_if(s.layers.begin(), s.layers.end(), [&](const MLayer& x) { return x.date > date; });
+        return *s.layers.insert(pos, l);
+    }
+    MLayer* layer(MStream& s, long long seq)
+    {
+        for (MLayer& l : s.layers)
+            if (l.seq == seq)
+                return &l;
+        return nullptr;
+    }
+
+    int issue(MBill& b, MLine& l, const std::string& sid, double q, double& cost)
+    {
+        MStream& s = stream(l.gid, sid);
+        const int zero = b.type == 25 ? -73 : -74;
+        if ((s.q > Tol && s.v < -0.005) || (s.q < -Tol && s.v > 0.005))
+            return -110;
+        const int m = method(l.gid);
+        if (m == 0) {
+            if (q <= s.q + Tol) {
+                if (s.v < 0.005)
+                    return zero;
+                cost = std::fabs(q - s.q) <= Tol ? s.v : r2(q * s.v / s.q);
+            } else {
+                if (!neg_)
+                    return shortCode();
+                const double have = std::max(s.q, 0.0);
+                if (have > Tol && s.v < 0.005)
+                    return zero;
+                const double p = s.p > 0 ? s.p : l.costPrice;
+                if (p <= 0)
+                    return -5;
+                cost = (have > Tol ? s.v : 0) + r2((q - have) * p);
+            }
+            move(b, l.gid, sid, -q, -cost, 0);
+            return 0;
+        }
+        struct Take { long long seq; double n, price, a; };
+        std::vector<Take> takes;
+        double rest = q;
+        if (m == 3 && !l.block.empty()) {
+            MLayer* named = nullptr;
+            for (MLayer& x : s.layers)
+                if (x.num > Tol && x.block == l.block) {
+                    named = &x;
+                    break;
+                }
+            if (!named || named->num < q - Tol)
+                return -1;
+            takes.push_back({named->seq, q, named->price, 0});
+            rest = 0;
+        } else {
+            std::vector<MLayer*> open;
+            for (MLayer& x : s.layers)
+                if (x.num > Tol)
+                    open.push_back(&x);
+            if (m == 2)
+                std::reverse(open.begin(), open.end());
+            for (MLayer* x : open) {
+                if (rest <= Tol)
+                    break;
+                const double n = std::min(rest, x->num);
+                takes.push_back({x->seq, n, x->price, 0});
+                rest -= n;
+            }
+        }
+        double shortPrice = 0;
+        if (rest > Tol) {
+            if (!neg_)
+                return shortCode();
+            shortPrice = s.p > 0 ? s.p : l.costPrice;
+            if (shortPrice <= 0)
+                return -5;
+        } else {
+            rest = 0;
+        }
+        for (const Take& t : takes)
+            if (t.price <= 0)
+                return zero;
+        const bool whole = rest == 0 && std::fabs(q - s.q) <= Tol;
+        double sum = 0;
+        for (std::size_t i = 0; i < takes.size(); ++i) {
+            takes[i].a = whole && i + 1 == takes.size() ? r2(s.v - sum) : r2(takes[i].n * takes[i].price);
+            sum = r2(sum + takes[i].a);
+        }
+        for (const Take& t : takes) {
+            MLayer* x = layer(s, t.seq);
+            x->num -= t.n;
+            if (std::fabs(x->num) < Tol)
+                x->num = 0;
+            move(b, l.gid, sid, -t.n, -t.a, t.seq);
+        }
+        cost = sum;
+        if (rest > 0) {
+            const double a = r2(rest * shortPrice);
+            MLayer& x = addLayer(s, b.date, -rest, shortPrice, l.block);
+            move(b, l.gid, sid, -rest, -a, x.seq);
+            cost = r2(cost + a);
+        }
+        return 0;
+    }
+
+    void receive(MBill& b, const MLine& l, const std::string& sid, double q, double amount)
+    {
+        MStream& s = stream(l.gid, sid);
+        if (method(l.gid) == 0) {
+            move(b, l.gid, sid, q, amount, 0);
+            return;
+        }
+        struct Fill { long long seq; double n, a; };
+        std::vector<Fill> fills;
+        double rest = q, sum = 0;
+        for (MLayer& x : s.layers) {
+            if (rest <= Tol)
+                break;
+            if (x.num < -Tol) {
+                const double n = std::min(rest, -x.num);
+                fills.push_back({x.seq, n, r2(n * x.price)});
+                sum = r2(sum + fills.back().a);
+                rest -= n;
+            }
+        }
+        if (rest <= Tol && !fills.empty()) {
+            sum = r2(sum - fills.back().a);
+            fills.back().a = r2(amount - sum);
+            sum = amount;
+        }
+        for (const Fill& f : fills) {
+            MLayer* x = layer(s, f.seq);
+            x->num += f.n;
+            if (std::fabs(x->num) < Tol)
+                x->num = 0;
+            move(b, l.gid, sid, f.n, f.a, f.seq);
+        }
+        if (rest > Tol) {
+            const double a = r2(amount - sum);
+            MLayer& x = addLayer(s, b.date, rest, a / rest, l.block);
+            move(b, l.gid, sid, rest, a, x.seq);
+        }
+    }
+
+    int adjust(MBill& b, MLine& l)
+    {
+        MStream& s = stream(l.gid, l.sid);
+        if (std::fabs(l.num - s.q) > Tol || s.q <= Tol)
+            return -29;
+        const double newV = r2(l.amount), delta = r2(newV - s.v);
+        l.cost = delta;
+        if (method(l.gid) == 0) {
+            move(b, l.gid, l.sid, 0, delta, 0);
+            return 0;
+        }
+        std::vector<MLayer> open;
+        for (const MLayer& x : s.layers)
+            if (std::fabs(x.num) > Tol)
+                open.push_back(x);
+        const double oldV = s.v, price = newV / s.q;
+        double outSum = 0, inSum = 0;
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            const MLayer& x = open[i];
+            const bool last = i + 1 == open.size();
+            const double out = last ? r2(oldV - outSum) : r2(x.num * x.price);
+            outSum = r2(outSum + out);
+            const double in = last ? r2(newV - inSum) : r2(x.num * price);
+            inSum = r2(inSum + in);
+            layer(s, x.seq)->num = 0;
+            move(b, l.gid, l.sid, -x.num, -out, x.seq);
+            MLayer& y = addLayer(s, x.date, x.num, price, x.block);
+            move(b, l.gid, l.sid, x.num, in, y.seq);
+        }
+        return 0;
+    }
+
+    MHold& hold(int type, const std::string& uid, const std::string& gid)
+    {
+        return holds[std::to_string(type) + "/" + uid + "/" + gid];
+    }
+    void holdMove(MBill& b, int type, const std::string& gid, double n, double a, double c)
+    {
+        MHold& h = hold(type, b.uid, gid);
+        h.n += n;
+        if (std::fabs(h.n) < Tol)
+            h.n = 0;
+        h.a = r2(h.a + a);
+        h.c = r2(h.c + c);
+        b.holds.push_back({type, b.uid, gid, n, a, c});
+    }
+    int holdOut(MBill& b, int type, const std::string& gid, double q, double& c)
+    {
+        MHold& h = hold(type, b.uid, gid);
+        if (q > h.n + Tol)
+            return -111;
+        const bool whole = std::fabs(q - h.n) <= Tol;
+        const double a = whole ? h.a : r2(q * h.a / h.n);
+        c = whole ? h.c : r2(q * h.c / h.n);
+        holdMove(b, type, gid, -q, -a, -c);
+        return 0;
+    }
+
+    static void setCost(MLine& l, double cost)
+    {
+        l.cost = cost;
+        l.unit = cost / l.num;
+    }
+
+    int apply(MBill& b, std::vector<MBill>& bills)
+    {
+        double paid = 0;
+        for (const MLine& l : b.lines)
+            if (l.gid.empty())
+                paid += l.amount;
+            else if (!(l.num > Tol))
+                return -1001;
+        paid = r2(paid);
+        double asmCost = 0;
+        std::vector<MLine*> asmIn;
+        for (MLine& l : b.lines) {
+            if (l.gid.empty())
+                continue;
+            double cost = 0;
+            int rc = 0;
+            switch (b.type) {
+            case 2: case 24: case 27:
+                receive(b, l, l.sid, l.num, r2(l.amount));
+                setCost(l, r2(l.amount));
+                break;
+            case 3: case 12: case 25: case 28:
+                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                    return rc;
+                setCost(l, cost);
+                break;
+            case 13: {
+                double unit = l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].unit : 0;
+                if (unit <= 0) {
+                    const MStream& s = stream(l.gid, l.sid);
+                    unit = s.p > 0 ? s.p : l.costPrice;
+                }
+                if (unit <= 0)
+                    return -5;
+                cost = r2(l.num * unit);
+                receive(b, l, l.sid, l.num, cost);
+                setCost(l, cost);
+                break;
+            }
+            case 21: case 22: {
+                const MStream& s = stream(l.gid, l.sid);
+                if (s.q <= Tol || s.v < 0.005)
+                    return -13;
+                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                    return rc;
+                receive(b, l, l.sid2, l.num, b.type == 21 ? cost : r2(l.amount));
+                setCost(l, cost);
+                break;
+            }
+            case 23:
+                if (l.kind == 2) {
+                    asmIn.push_back(&l);
+                    break;
+                }
+                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                    return rc;
+                setCost(l, cost);
+                asmCost = r2(asmCost + cost);
+                break;
+            case 29:
+                if ((rc = adjust(b, l)))
+                    return rc;
+                break;
+            case 41:
+                holdMove(b, 1, l.gid, l.num, r2(l.amount), r2(l.amount));
+                setCost(l, r2(l.amount));
+                break;
+            case 42: case 43: case 53:
+                if ((rc = holdOut(b, b.type == 53 ? 2 : 1, l.gid, l.num, cost)))
+                    return rc;
+                setCost(l, cost);
+                break;
+            case 51:
+                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                    return rc;
+                holdMove(b, 2, l.gid, l.num, cost, cost);
+                setCost(l, cost);
+                break;
+            case 52:
+                if ((rc = holdOut(b, 2, l.gid, l.num, cost)))
+                    return rc;
+                receive(b, l, l.sid, l.num, cost);
+                setCost(l, cost);
+                break;
+            }
+        }
+        if (!asmIn.empty()) {
+            double w = 0;
+            for (const MLine* l : asmIn)
+                w += l->num * l->price;
+            double given = 0;
+            for (std::size_t i = 0; i < asmIn.size(); ++i) {
+                MLine& l = *asmIn[i];
+                const double a = i + 1 == asmIn.size() ? r2(asmCost - given) : r2(asmCost * l.num * l.price / w);
+                given = r2(given + a);
+                receive(b, l, l.sid, l.num, a);
+                setCost(l, a);
+            }
+        }
+        b.ys = b.yf = 0;
+        switch (b.type) {
+        case 2: case 43: b.yf = r2(b.amount - paid); break;
+        case 3: b.yf = -r2(b.amount - paid); break;
+        case 12: case 53: b.ys = r2(b.amount - paid); break;
+        case 13: b.ys = -r2(b.amount - paid); break;
+        case 4: b.yf = -r2(b.amount); break;
+        case 14: b.ys = -r2(b.amount); break;
+        }
+        return 0;
+    }
+
+    int red(MBill& b, const MBill& o)
+    {
+        for (const MPiece& p : o.pieces) {
+            MStream& s = stream(p.gid, p.sid);
+            const double n = -p.n;
+            if (p.layer > 0) {
+                MLayer* x = layer(s, p.layer);
+                if (n < 0 && x->num + n < -Tol)
+                    return shortCode();
+                x->num += n;
+                if (std::fabs(x->num) < Tol)
+                    x->num = 0;
+            } else if (n < 0 && s.q + n < -Tol && !neg_) {
+                return shortCode();
+            }
+            move(b, p.gid, p.sid, n, -p.a, p.layer);
+        }
+        for (const MHoldMove& h : o.holds) {
+            MHold& x = hold(h.type, h.uid, h.gid);
+            if (-h.n < 0 && x.n - h.n < -Tol)
+                return -111;
+            b.uid = h.uid;
+            holdMove(b, h.type, h.gid, -h.n, -h.a, -h.c);
+        }
+        b.uid = o.uid;
+        for (std::size_t i = 0; i < b.lines.size(); ++i)
+            b.lines[i].cost = -o.lines[i].cost;
+        b.ys = -o.ys;
+        b.yf = -o.yf;
+        return 0;
+    }
+
+    int costmode_;
+    bool neg_;
+    bool candidate_ = false;
+    long long seq_ = 0;
+};
+
+// --- the random run -----------------------------------------------------------
+
+struct ModelRun {
+    int costmode;
+    bool neg;
+    unsigned seed;
+};
+
+std::string mmdd(int day) { return std::string("01-") + (day < 10 ? "0" : "") + std::to_string(day); }
+
+class Generator {
+public:
+    Generator(unsigned seed, int costmode) : rng_(seed), costmode_(costmode) {}
+
+    MBill next(const std::vector<MBill>& bills, int& today, const Model& model)
+    {
+        if (pick(100) < 60 && today < 31 && pick(3) == 0)
+            ++today;
+        MBill b;
+        b.date = mmdd(pick(100) < 30 ? 1 + pick(today) : today);
+        const int roll = pick(100);
+        const std::vector<std::string> goods = costmode_ == 4 ? std::vector<std::string>{"G1", "G2", "G3", "G4", "G5"}
+                                                               : std::vector<std::string>{"G1", "G2", "G3", "G5"};
+        auto g = [&] { return goods[pick(static_cast<int>(goods.size()))]; };
+        auto w = [&] { return pick(3) == 0 ? std::string("W2") : std::string("W1"); };
+        auto line = [&](const std::string& gid, const std::string& sid, double n, double price) {
+            MLine l;
+            l.gid = gid;
+            l.sid = sid;
+            l.num = n;
+            l.price = price;
+            l.amount = r2(n * price);
+            if (gid == "G4" && pick(2) == 0)
+                l.block = pick(2) ? "A" : "B";
+            if (pick(4) == 0)
+                l.costPrice = 5 + pick(10);
+            return l;
+        };
+        auto qty = [&] { return static_cast<double>(1 + pick(12)) + (pick(4) == 0 ? 0.5 : 0.0); };
+        auto price = [&] { return 5 + pick(2000) / 100.0; };
+        if (roll < 22) {
+            b.type = 2;
+            b.uid = pick(2) ? "S1" : "S2";
+        } else if (roll < 42) {
+            b.type = 12;
+            b.uid = pick(2) ? "C1" : "C2";
+        } else if (roll < 46) {
+            b.type = 3;
+            b.uid = "S1";
+        } else if (roll < 51) {
+            b.type = 13;
+            b.uid = "C1";
+        } else if (roll < 56) {
+            b.type = pick(2) ? 21 : 22;
+        } else if (roll < 59) {
+            b.type = 23;
+        } else if (roll < 64) {
+            static const int kinds[] = {24, 25, 27, 28};
+            b.type = kinds[pick(4)];
+        } else if (roll < 67) {
+            b.type = 29;
+        } else if (roll < 75) {
+            static const int kinds[] = {51, 52, 53, 41, 42, 43};
+            b.type = kinds[pick(6)];
+            b.uid = b.type < 50 ? "S2" : "C2";
+        } else if (roll < 81) {
+            b.type = pick(2) ? 4 : 14;
+            b.uid = b.type == 4 ? "S1" : "C1";
+        } else if (roll < 88) {
+            // A reversal of an earlier bill, dated on or after it.
+            std::vector<int> open;
+            for (int i = 0; i < static_cast<int>(bills.size()); ++i)
+                if (bills[i].redOf < 0 && !bills[i].reversed && bills[i].type != 4 && bills[i].type != 14)
+                    open.push_back(i);
+            if (!open.empty()) {
+                const int o = open[pick(static_cast<int>(open.size()))];
+                b = bills[o];
+                b.redOf = o;
+                b.date = std::max(bills[o].date, mmdd(pick(100) < 20 ? 1 + pick(today) : today));
+                return b;
+            }
+            b.type = 2;
+            b.uid = "S1";
+        } else {
+            b.type = 12;
+            b.uid = "C2";
+        }
+        const int n = 1 + pick(3);
+        switch (b.type) {
+        case 4: case 14: {
+            MLine cash;
+            cash.bid = "0000100003";
+            cash.amount = 10 + pick(300);
+            b.lines.push_back(cash);
+            b.amount = cash.amount;
+            break;
+        }
+        case 13: {
+            std::vector<std::pair<int, int>> sales;
+            for (int i = 0; i < static_cast<int>(bills.size()); ++i)
+                if (bills[i].type == 12 && bills[i].redOf < 0 && bills[i].date <= b.date)
+                    for (int k = 0; k < static_cast<int>(bills[i].lines.size()); ++k)
+                        if (!bills[i].lines[k].gid.empty())
+                            sales.push_back({i, k});
+            MLine l = line(g(), "W1", qty(), price());
+            if (!sales.empty() && pick(4)) {
+                const auto [bi, li] = sales[pick(static_cast<int>(sales.size()))];
+                l.gid = bills[bi].lines[li].gid;
+                l.sid = bills[bi].lines[li].sid;
+                l.num = std::min(l.num, bills[bi].lines[li].num);
+                l.amount = r2(l.num * l.price);
+                l.srcBill = bi;
+                l.srcLine = li;
+                b.uid = bills[bi].uid;
+            }
+            b.lines.push_back(l);
+            break;
+        }
+        case 23:
+            b.lines.push_back(line("G1", "W1", 1 + pick(3), 0));
+            b.lines.push_back(line("G2", "W1", 1 + pick(3), 0));
+            for (const char* in : {"G5", "G3"}) {
+                MLine l = line(in, "W1", 1 + pick(3), 1 + pick(20));
+                l.kind = 2;
+                l.block.clear();
+                b.lines.push_back(l);
+            }
+            break;
+        case 29: {
+            const std::string gid = g(), sid = w();
+            auto it = model.streams.find(gid + "/" + sid);
+            const double q = it == model.streams.end() ? 1 : it->second.q;
+            b.lines.push_back(line(gid, sid, pick(5) ? q : q + 1, price()));
+            break;
+        }
+        default:
+            for (int i = 0; i < n; ++i) {
+                MLine l = line(g(), w(), qty(), price());
+                if (b.type == 21 || b.type == 22)
+                    l.sid2 = l.sid == "W1" ? "W2" : "W1";
+                b.lines.push_back(l);
+            }
+        }
+        if (b.type == 2 || b.type == 3 || b.type == 12 || b.type == 13 || b.type == 43 || b.type == 53) {
+            for (const MLine& l : b.lines)
+                b.amount += l.amount;
+            b.amount = r2(b.amount);
+            if (pick(3) == 0) {
+                MLine cash;
+                cash.bid = "0000100003";
+                cash.amount = r2(b.amount * pick(100) / 100.0);
+                b.lines.push_back(cash);
+            }
+        }
+        return b;
+    }
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+private:
+    std::mt19937 rng_;
+    int costmode_;
+};
+
+std::string compare(Books& books, const std::vector<MBill>& bills, const Model& m, bool layered)
+{
+    std::ostringstream o;
+    for (const MBill& b : bills) {
+        const karst::sql::ResultSet r = books.s().query(
+            "select Gid, CostAmount from d_BilDetail where Bilid = ? and Gid <> '' order by Rec", {Variant(b.dbId)});
+        std::size_t k = 0;
+        for (const MLine& l : b.lines) {
+            if (l.gid.empty())
+                continue;
+            if (k >= r.rows.size()) {
+                o << "bill " << b.dbId << " lacks a line; ";
+                break;
+            }
+            const double got = r.rows[k++][1].toDouble();
+            if (std::fabs(got - r2(l.cost)) >= 0.005)
+                o << "bill " << b.dbId << " type " << b.type << " line " << k << " cost " << got << " vs " << r2(l.cost) << "; ";
+        }
+    }
+    for (const auto& [key, s] : m.streams) {
+        const auto slash = key.find('/');
+        const std::string gid = key.substr(0, slash), sid = key.substr(slash + 1);
+        const double q = books.real("select Num from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+        const double v = books.real("select Amount from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+        if (std::fabs(q - s.q) > 1e-6 || std::fabs(v - s.v) >= 0.005)
+            o << "stream " << key << " " << q << "/" << v << " vs " << s.q << "/" << s.v << "; ";
+        if (!layered)
+            continue;
+        const karst::sql::ResultSet lay = books.s().query(
+            "select Num, Price from d_StockBatch where Gid = ? and Sid = ? and (Num > 0.0000001 or Num < -0.0000001) order by Date, Rec",
+            {Variant(gid), Variant(sid)});
+        std::vector<const MLayer*> open;
+        for (const MLayer& x : s.layers)
+            if (std::fabs(x.num) > Tol)
+                open.push_back(&x);
+        if (open.size() != lay.rows.size()) {
+            o << "layers of " << key << " " << lay.rows.size() << " vs " << open.size() << "; ";
+            continue;
+        }
+        for (std::size_t i = 0; i < open.size(); ++i)
+            if (std::fabs(lay.rows[i][0].toDouble() - open[i]->num) > 1e-6 ||
+                std::fabs(lay.rows[i][1].toDouble() - open[i]->price) > 1e-6)
+                o << "layer " << i << " of " << key << "; ";
+    }
+    for (const auto& [key, h] : m.holds) {
+        const auto a = key.find('/'), b = key.rfind('/');
+        const karst::sql::ResultSet r = books.s().query(
+            "select Num, Amount, CostAmount from d_Commission where Type = ? and Uid = ? and Gid = ?",
+            {Variant(std::stoi(key.substr(0, a))), Variant(key.substr(a + 1, b - a - 1)), Variant(key.substr(b + 1))});
+        const double n = r.empty() ? 0 : r.rows[0][0].toDouble(), c = r.empty() ? 0 : r.rows[0][2].toDouble();
+        if (std::fabs(n - h.n) > 1e-6 || std::fabs(c - h.c) >= 0.005)
+            o << "holding " << key << "; ";
+    }
+    for (const char* u : {"S1", "S2", "C1", "C2"}) {
+        const double gotYs = books.real("select YSamount from d_Utype where Id = ?", {Variant(u)});
+        const double gotYf = books.real("select YFamount from d_Utype where Id = ?", {Variant(u)});
+        auto ys = m.ys.find(u);
+        auto yf = m.yf.find(u);
+        const double wantYs = ys == m.ys.end() ? 0 : ys->second, wantYf = yf == m.yf.end() ? 0 : yf->second;
+        if (std::fabs(gotYs - wantYs) >= 0.005 || std::fabs(gotYf - wantYf) >= 0.005)
+            o << "partner " << u << " " << gotYs << "/" << gotYf << " vs " << wantYs << "/" << wantYf << "; ";
+    }
+    return o.str();
+}
+
+std::string describe(const std::vector<MBill>& bills, int i)
+{
+    if (i < 0)
+        return "-";
+    std::ostringstream o;
+    const MBill& b = bills[i];
+    o << "#" << i << " type " << b.type << " date " << b.date << " red " << b.redOf;
+    for (const MLine& l : b.lines)
+        o << " [" << l.gid << " " << l.sid << " n" << l.num << " cp" << l.costPrice << " src" << l.srcBill << "]";
+    return o.str();
+}
+
+void play(const ModelRun& run, int count)
+{
+    Books books(run.costmode, run.neg);
+    Model model(run.costmode, run.neg);
+    Generator gen(run.seed, run.costmode);
+    std::vector<MBill> bills;
+    int today = 2, posted = 0, refused = 0, backdated = 0, reversals = 0;
+    // Opening receipts so that issues have something to take.
+    for (const char* gid : {"G1", "G2", "G3", "G4", "G5"}) {
+        MBill b;
+        b.type = 2;
+        b.uid = "S1";
+        b.date = mmdd(1);
+        MLine l;
+        l.gid = gid;
+        l.sid = "W1";
+        l.num = 20;
+        l.price = 10;
+        l.amount = 200;
+        l.block = "A";
+        b.lines.push_back(l);
+        b.amount = 200;
+        b.order = static_cast<int>(bills.size());
+        bills.push_back(b);
+        BillLine bl{gid, 20, 10};
+        bl.block = "A";
+        BillHead h;
+        h.type = 2;
+        h.date = mmdd(1);
+        h.uid = "S1";
+        h.amount = 200;
+        ASSERT_EQ(books.post(h, {bl}, &bills.back().dbId), 0);
+    }
+    for (int step = 0; step < count; ++step) {
+        MBill b = gen.next(bills, today, model);
+        b.order = static_cast<int>(bills.size());
+        const bool late = b.date < bills.back().date;
+        bills.push_back(b);
+        std::vector<MBill> trial = bills;
+        const int want = model.run(trial, static_cast<int>(trial.size()) - 1);
+        int got = 0;
+        long long id = 0;
+        if (b.redOf >= 0) {
+            got = books.reverse(bills[b.redOf].dbId, b.date, &id);
+        } else {
+            BillHead h;
+            h.type = b.type;
+            h.date = b.date;
+            h.uid = b.uid;
+            h.amount = b.amount;
+            std::vector<BillLine> lines;
+            for (const MLine& l : b.lines) {
+                BillLine bl;
+                bl.gid = l.gid;
+                bl.num = l.num;
+                bl.price = l.price;
+                bl.amount = l.amount;
+                bl.sid = l.sid;
+                bl.kind = l.kind;
+                bl.costPrice = l.costPrice;
+                bl.block = l.block;
+                bl.bid = l.bid;
+                if (l.srcBill >= 0) {
+                    const karst::sql::ResultSet r = books.s().query(
+                        "select Rec from d_BilDetail where Bilid = ? order by Rec", {Variant(bills[l.srcBill].dbId)});
+                    bl.source = r.rows.at(static_cast<std::size_t>(l.srcLine))[0].toInt64();
+                }
+                lines.push_back(bl);
+            }
+            if (b.type == 21 || b.type == 22) {
+                h.sid = b.lines[0].sid;
+                h.sid2 = b.lines[0].sid2;
+                for (BillLine& bl : lines)
+                    bl.sid = b.lines[0].sid;
+                for (MLine& l : bills.back().lines) {
+                    l.sid = b.lines[0].sid;
+                    l.sid2 = b.lines[0].sid2;
+                }
+                trial = bills;
+            }
+            got = books.post(h, lines, &id);
+        }
+        // The transfer lines may have been moved to the header's warehouses.
+        const int want2 = model.run(trial, static_cast<int>(trial.size()) - 1);
+        ASSERT_EQ(got, want2) << "step " << step << " type " << b.type << " date " << b.date << " red " << b.redOf
+                              << " (first model answer " << want << "; refused by bill " << describe(trial, model.failed) << ")";
+        if (got != 0) {
+            bills.pop_back();
+            ++refused;
+            continue;
+        }
+        ++posted;
+        backdated += late;
+        if (b.redOf >= 0) {
+            ++reversals;
+            trial[b.redOf].reversed = true;
+        }
+        trial.back().dbId = id;
+        bills = trial;
+        ASSERT_EQ(model.run(bills, -1), 0);
+        const std::string diff = compare(books, bills, model, run.costmode != 0);
+        ASSERT_EQ(diff, "") << "after step " << step << " type " << b.type << " date " << b.date;
+        ASSERT_EQ(books.invariants(), "") << "after step " << step;
+    }
+    std::printf("costmode %d negative %d seed %u: %d posted (%d backdated, %d reversals), %d refused\n", run.costmode,
+                run.neg, run.seed, posted, backdated, reversals, refused);
+    EXPECT_GT(posted, count / 3);
+}
+
+} // namespace
+
+TEST(PostingModel, SeededRunsAgreeWithTheModel)
+{
+    for (const ModelRun& r : {ModelRun{4, false, 1}, ModelRun{4, true, 2}, ModelRun{0, true, 3}, ModelRun{1, false, 4}, ModelRun{2, true, 5},
+                         ModelRun{4, true, 6}}) {
+        SCOPED_TRACE(::testing::Message() << "costmode " << r.costmode << " negative " << r.neg << " seed " << r.seed);
+        play(r, 300);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}

@@ -1,0 +1,420 @@
+// Hand-worked postings: costs by method, whole issues, rounding, negative
+// stock, price adjustment, backdating, reversal, consignment, payments and
+// the refusals, each checked against figures worked out by hand.
+#include "PostingBooks.h"
+
+#include <gtest/gtest.h>
+
+using namespace postingtest;
+
+
+namespace {
+
+double lineCost(Books& b, long long bil, int nth = 0)
+{
+    return b.real("select CostAmount from d_BilDetail where Bilid = ? and Gid <> '' order by Rec limit 1 offset " +
+                      std::to_string(nth),
+                  {Variant(bil)});
+}
+double stockNum(Books& b, const std::string& gid, const std::string& sid = "W1")
+{
+    return b.real("select Num from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+}
+double stockValue(Books& b, const std::string& gid, const std::string& sid = "W1")
+{
+    return b.real("select Amount from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+}
+
+BillHead head(int type, const std::string& mmdd, const std::string& uid = "")
+{
+    BillHead h;
+    h.type = type;
+    h.date = mmdd;
+    h.uid = uid;
+    return h;
+}
+
+} // namespace
+
+TEST(Posting, IssueCostByMethod)
+{
+    // 10 @ 10, then 10 @ 13, then an issue of 15.
+    struct Case { const char* gid; double cost, leftValue; };
+    for (const Case& c : {Case{"G1", 172.50, 57.50}, Case{"G2", 165.00, 65.00}, Case{"G3", 180.00, 50.00}}) {
+        SCOPED_TRACE(c.gid);
+        Books b;
+        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{c.gid, 10, 10}}), 0);
+        ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{c.gid, 10, 13}}), 0);
+        long long sale = 0;
+        ASSERT_EQ(b.post(head(12, "01-04", "C1"), {{c.gid, 15, 20}}, &sale), 0);
+        EXPECT_NEAR(lineCost(b, sale), c.cost, 0.001);
+        EXPECT_NEAR(stockNum(b, c.gid), 5, 1e-9);
+        EXPECT_NEAR(stockValue(b, c.gid), c.leftValue, 0.001);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
+TEST(Posting, WholeIssueTakesTheWholeValueAndThirdsRound)
+{
+    // 3 for 10.00 issued one by one: the moving average re-prices after each
+    // issue (6.67 / 2 = 3.335); layers keep 3.333...; the last issue takes
+    // what is left.
+    struct Case { const char* gid; double first, second, third; };
+    for (const Case& k : {Case{"G1", 3.33, 3.34, 3.33}, Case{"G2", 3.33, 3.33, 3.34}, Case{"G3", 3.33, 3.33, 3.34}}) {
+        SCOPED_TRACE(k.gid);
+        Books b;
+        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{k.gid, 3, 0, 10.00}}), 0);
+        long long a = 0, c = 0, d = 0;
+        ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{k.gid, 1, 5}}, &a), 0);
+        ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{k.gid, 1, 5}}, &c), 0);
+        ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{k.gid, 1, 5}}, &d), 0);
+        EXPECT_NEAR(lineCost(b, a), k.first, 1e-9);
+        EXPECT_NEAR(lineCost(b, c), k.second, 1e-9);
+        EXPECT_NEAR(lineCost(b, d), k.third, 1e-9);
+        EXPECT_NEAR(stockValue(b, k.gid), 0, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+    // An issue of the whole stock in one line takes the whole value.
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 3, 0, 10.00}}), 0);
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 4, 0, 10.01}}), 0);
+    long long all = 0;
+    ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{"G1", 7, 5}}, &all), 0);
+    EXPECT_NEAR(lineCost(b, all), 20.01, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 0, 1e-9);
+}
+
+TEST(Posting, ShortfallRefusedOrLeftAtTheLastCost)
+{
+    {
+        Books b(4, false);
+        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+        const std::string before = b.fingerprint();
+        std::string named;
+        EXPECT_EQ(b.post(head(12, "01-03", "C1"), {{"G1", 15, 20}}, nullptr, &named), -1);
+        EXPECT_EQ(named, "G1");
+        EXPECT_EQ(b.fingerprint(), before);
+    }
+    for (const char* gid : {"G1", "G2"}) {
+        SCOPED_TRACE(gid);
+        Books b(4, true);
+        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{gid, 10, 10}}), 0);
+        long long sale = 0;
+        ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{gid, 15, 20}}, &sale), 0);
+        EXPECT_NEAR(lineCost(b, sale), 150, 1e-9);
+        EXPECT_NEAR(stockNum(b, gid), -5, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), -50, 1e-9);
+        // The next receipt fills the shortfall first.
+        ASSERT_EQ(b.post(head(2, "01-04", "S1"), {{gid, 10, 12}}), 0);
+        EXPECT_NEAR(stockNum(b, gid), 5, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), 70, 1e-9);
+        long long next = 0;
+        ASSERT_EQ(b.post(head(12, "01-05", "C1"), {{gid, 5, 20}}, &next), 0);
+        EXPECT_NEAR(lineCost(b, next), 70, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+    // Nothing in stock and no cost known: the line's cost price, else -5.
+    Books b(4, true);
+    std::string named;
+    EXPECT_EQ(b.post(head(12, "01-03", "C1"), {{"G1", 2, 20}}, nullptr, &named), -5);
+    EXPECT_EQ(named, "G1");
+    BillLine l{"G1", 2, 20};
+    l.costPrice = 7;
+    long long sale = 0;
+    ASSERT_EQ(b.post(head(12, "01-03", "C1"), {l}, &sale), 0);
+    EXPECT_NEAR(lineCost(b, sale), 14, 1e-9);
+}
+
+TEST(Posting, PriceAdjustmentSetsTheValue)
+{
+    for (const char* gid : {"G1", "G2"}) {
+        SCOPED_TRACE(gid);
+        Books b;
+        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{gid, 4, 10}}), 0);
+        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{gid, 6, 12}}), 0);
+        EXPECT_EQ(b.post(head(29, "01-03"), {{gid, 9, 15}}), -29);
+        ASSERT_EQ(b.post(head(29, "01-03"), {{gid, 10, 15}}), 0);
+        EXPECT_NEAR(stockNum(b, gid), 10, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), 150, 1e-9);
+        long long sale = 0;
+        ASSERT_EQ(b.post(head(12, "01-04", "C1"), {{gid, 3, 20}}, &sale), 0);
+        EXPECT_NEAR(lineCost(b, sale), 45, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
+TEST(Posting, BackdatedReceiptRecostsLaterIssues)
+{
+    struct Case { const char* gid; double before, after; };
+    for (const Case& c : {Case{"G1", 50, 57.50}, Case{"G2", 50, 50}, Case{"G3", 50, 65}}) {
+        SCOPED_TRACE(c.gid);
+        Books b;
+        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{c.gid, 10, 10}}), 0);
+        long long sale = 0;
+        ASSERT_EQ(b.post(head(12, "01-10", "C1"), {{c.gid, 5, 20}}, &sale), 0);
+        EXPECT_NEAR(lineCost(b, sale), c.before, 1e-9);
+        ASSERT_EQ(b.post(head(2, "01-07", "S1"), {{c.gid, 10, 13}}), 0);
+        EXPECT_NEAR(lineCost(b, sale), c.after, 1e-9);
+        EXPECT_NEAR(stockValue(b, c.gid), 230 - c.after, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+    // A backdated issue that leaves a later balance below zero: -40.
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(head(12, "01-10", "C1"), {{"G1", 8, 20}}), 0);
+    const std::string before = b.fingerprint();
+    EXPECT_EQ(b.post(head(12, "01-06", "C1"), {{"G1", 5, 20}}), -40);
+    EXPECT_EQ(b.fingerprint(), before);
+    // A later bill already in a voucher may not change its cost: -17.
+    long long sale = b.count("select max(BilId) from d_Bilndx where BilType = 12 and Draft = 2");
+    b.s().exec("update d_Bilndx set VchBilId = 99 where BilId = ?", {Variant(sale)});
+    EXPECT_EQ(b.post(head(2, "01-07", "S1"), {{"G1", 10, 13}}), -17);
+    EXPECT_EQ(b.post(head(2, "01-11", "S1"), {{"G1", 10, 13}}), 0);
+}
+
+TEST(Posting, SpecificBatchTakesTheNamedLayer)
+{
+    Books b;
+    BillLine a{"G4", 5, 10};
+    a.block = "A";
+    BillLine c{"G4", 5, 20};
+    c.block = "B";
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {a, c}), 0);
+    BillLine take{"G4", 3, 30};
+    take.block = "B";
+    long long sale = 0;
+    ASSERT_EQ(b.post(head(12, "01-03", "C1"), {take}, &sale), 0);
+    EXPECT_NEAR(lineCost(b, sale), 60, 1e-9);
+    BillLine tooMany{"G4", 6, 30};
+    tooMany.block = "A";
+    EXPECT_EQ(b.post(head(12, "01-03", "C1"), {tooMany}), -1);
+    ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{"G4", 6, 30}}, &sale), 0);   // none named: oldest first
+    EXPECT_NEAR(lineCost(b, sale), 5 * 10 + 1 * 20, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, TransfersAssemblyAndGifts)
+{
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}, {"G2", 10, 4}}), 0);
+    BillHead t = head(21, "01-03");
+    t.sid2 = "W2";
+    long long tr = 0;
+    ASSERT_EQ(b.post(t, {{"G1", 4, 99}}, &tr), 0);
+    EXPECT_NEAR(stockValue(b, "G1", "W2"), 40, 1e-9);
+    EXPECT_NEAR(b.real("select Amount from d_BilDetail where Bilid = ?", {Variant(tr)}), 40, 1e-9);
+    t.type = 22;
+    ASSERT_EQ(b.post(t, {{"G1", 2, 15}}), 0);
+    EXPECT_NEAR(stockValue(b, "G1", "W2"), 70, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 40, 1e-9);
+    // From an empty warehouse: -13.
+    BillHead back = head(21, "01-03");
+    back.sid = "W2";
+    back.sid2 = "W1";
+    EXPECT_EQ(b.post(back, {{"G2", 1, 4}}), -13);
+    // Assembly: 2 x G2 (8) and 1 x G1 (10) make G5 and G3 shared by Num x Price.
+    BillLine in1{"G5", 1, 30};
+    in1.kind = 2;
+    BillLine in2{"G3", 2, 10};
+    in2.kind = 2;
+    long long asm_ = 0;
+    ASSERT_EQ(b.post(head(23, "01-04"), {{"G2", 2, 0}, {"G1", 1, 0}, in1, in2}, &asm_), 0);
+    EXPECT_NEAR(stockValue(b, "G5"), 10.80, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G3"), 7.20, 1e-9);
+    // Gifts: received at the entered amount, given at cost.
+    ASSERT_EQ(b.post(head(24, "01-05"), {{"G5", 1, 5}}), 0);
+    EXPECT_NEAR(stockValue(b, "G5"), 15.80, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, ReversalNetsToZeroOnce)
+{
+    Books b;
+    long long buy = 0, sale = 0;
+    BillHead p = head(2, "01-02", "S1");
+    p.amount = 113;
+    ASSERT_EQ(b.post(p, {{"G2", 10, 10}, {"", 0, 0, 30, "", 1, 0, 0, "", 0, "0000100003"}}, &buy), 0);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 83, 1e-9);
+    BillHead s = head(12, "01-03", "C1");
+    s.amount = 60;
+    ASSERT_EQ(b.post(s, {{"G2", 3, 20}}, &sale), 0);
+    long long red = 0;
+    ASSERT_EQ(b.reverse(sale, "01-04", &red), 0);
+    EXPECT_NEAR(stockNum(b, "G2"), 10, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G2"), 100, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
+    EXPECT_EQ(b.reverse(sale, "01-04"), -4);
+    EXPECT_EQ(b.reverse(red, "01-04"), -4);
+    ASSERT_EQ(b.reverse(buy, "01-04"), 0);
+    EXPECT_NEAR(stockNum(b, "G2"), 0, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G2"), 0, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 0, 1e-9);
+    EXPECT_EQ(b.count("select count(*) from d_Gathering"), 0);
+    EXPECT_EQ(b.count("select count(*) from d_StockBatch where Num <> 0"), 0);
+    EXPECT_EQ(b.invariants(), "");
+    // A receipt whose layer was partly issued cannot be reversed without
+    // negative stock.
+    long long buy2 = 0;
+    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G2", 4, 10}}, &buy2), 0);
+    ASSERT_EQ(b.post(head(12, "01-06", "C1"), {{"G2", 1, 20}}), 0);
+    const std::string before = b.fingerprint();
+    EXPECT_EQ(b.reverse(buy2, "01-06"), -1);
+    EXPECT_EQ(b.fingerprint(), before);
+}
+
+TEST(Posting, ConsignmentHoldings)
+{
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(head(51, "01-03", "C1"), {{"G1", 6, 15}}), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 4, 1e-9);
+    EXPECT_NEAR(b.real("select CostAmount from d_Commission where Type = 2 and Uid = 'C1' and Gid = 'G1'"), 60, 1e-9);
+    EXPECT_EQ(b.post(head(52, "01-04", "C1"), {{"G1", 7, 10}}), -111);
+    ASSERT_EQ(b.post(head(52, "01-04", "C1"), {{"G1", 2, 10}}), 0);
+    EXPECT_NEAR(stockValue(b, "G1"), 60, 1e-9);
+    BillHead settle = head(53, "01-05", "C1");
+    settle.amount = 90;
+    EXPECT_EQ(b.post(settle, {{"G1", 5, 18}}), -111);
+    long long st = 0;
+    ASSERT_EQ(b.post(settle, {{"G1", 4, 18}}, &st), 0);
+    EXPECT_NEAR(lineCost(b, st), 40, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 90, 1e-9);
+    EXPECT_NEAR(b.real("select Num from d_Commission where Type = 2 and Uid = 'C1'"), 0, 1e-9);
+    // Goods received on consignment never enter own stock.
+    ASSERT_EQ(b.post(head(41, "01-05", "S2"), {{"G3", 5, 8}}), 0);
+    EXPECT_EQ(b.post(head(42, "01-06", "S2"), {{"G3", 6, 8}}), -111);
+    EXPECT_NEAR(stockNum(b, "G3"), 0, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, PaymentsMustAddUp)
+{
+    Books b;
+    BillHead pay = head(4, "01-02", "S1");
+    pay.amount = 100;
+    BillLine cash{"", 0, 0, 60};
+    cash.bid = "0000100003";
+    EXPECT_EQ(b.post(pay, {cash}), -8);
+    BillLine bank{"", 0, 0, 40};
+    bank.bid = "0000100004";
+    BillLine disc{"", 0, 0, 5};
+    disc.bid = "0000400003";
+    ASSERT_EQ(b.post(pay, {cash, bank, disc}), 0);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), -105, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, RefusalsInTheirOrderWriteNothing)
+{
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    const std::string before = b.fingerprint();
+    struct Case { const char* name; BillHead h; std::vector<BillLine> lines; int code; };
+    BillHead farYear = head(12, std::to_string(b.year + 1) + "-01-05", "C1");
+    BillHead later = head(12, "02-05", "C1");
+    BillHead quoted = head(12, "01-05", "C1");
+    quoted.memo = "O'Brien #bilid#";
+    BillHead gone = head(12, "01-05", "C1");
+    gone.uid = "NOBODY";
+    BillHead windowless = head(61, "01-05", "C1");
+    const std::vector<Case> cases = {
+        {"other year", farYear, {{"G1", 1, 5}}, -203},
+        {"after the period", later, {{"G1", 1, 5}}, -16},
+        {"unknown goods", head(12, "01-05", "C1"), {{"NOPE", 1, 5}}, -132},
+        {"deleted goods", head(12, "01-05", "C1"), {{"GX", 1, 5}}, -132},
+        {"unknown partner", gone, {{"G1", 1, 5}}, -133},
+        {"zero quantity", head(12, "01-05", "C1"), {{"G1", 0, 5}}, -1001},
+        {"negative quantity", head(12, "01-05", "C1"), {{"G1", -2, 5}}, -1001},
+        {"windowless type", windowless, {{"G1", 1, 5}}, -1001},
+        {"quoted text, too much", quoted, {{"G1", 11, 5}}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(b.post(c.h, c.lines), c.code);
+        EXPECT_EQ(b.fingerprint(), before);
+    }
+    // A bill already posted is not posted a second time.
+    const long long done = b.count("select min(BilId) from d_Bilndx where Draft = 2");
+    b.s().begin();
+    EXPECT_EQ(b.s().callProcedure("D_createbill;1", {{"@nBilID", Variant(done)}}).returnValue, -1001);
+    b.s().rollback();
+    EXPECT_EQ(b.fingerprint(), before);
+    // Text with quotes and the placeholder is stored as typed.
+    long long id = 0;
+    ASSERT_EQ(b.post(quoted, {{"G1", 1, 5}}, &id), 0);
+    EXPECT_EQ(b.s().scalar("select MEMO from d_Bilndx where BilId = ?", {Variant(id)}).toString(), "O'Brien #bilid#");
+    // Books not started, a closed period, a date before the current one.
+    b.s().exec("update d_MonthProc set Closed = 1 where period = 1");
+    b.s().exec("update d_SystemData set SValue = '2' where SName = 'Period'");
+    EXPECT_EQ(b.post(head(12, "01-20", "C1"), {{"G1", 1, 5}}), -12);
+    b.s().exec("update d_MonthProc set Closed = 0 where period = 1");
+    EXPECT_EQ(b.post(head(12, "01-20", "C1"), {{"G1", 1, 5}}), -202);
+    b.s().exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    EXPECT_EQ(b.post(head(12, "02-03", "C1"), {{"G1", 1, 5}}), -11);
+}
+
+TEST(Posting, SourcesAndLatestPrices)
+{
+    Books b;
+    b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (1, ?, 'CG-1', 'S1')", {Variant(b.date("01-01"))});
+    const long long order = b.s().lastIdentity();
+    b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, 1, 'G1', 10)", {Variant(order)});
+    const long long orderLine = b.s().lastIdentity();
+    BillHead fromOrder = head(2, "01-05", "S1");
+    fromOrder.sourceType = 1;
+    BillLine part{"G1", 6, 11};
+    part.source = orderLine;
+    long long first = 0;
+    ASSERT_EQ(b.post(fromOrder, {part}, &first), 0);
+    EXPECT_NEAR(b.real("select toNum from d_OrderDetail where Rec = ?", {Variant(orderLine)}), 6, 1e-9);
+    EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);   // BIT reads as a Boolean
+    part.num = 4;
+    ASSERT_EQ(b.post(fromOrder, {part}), 0);
+    EXPECT_NE(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    // The latest-dated purchase sets the last prices; an earlier-dated one
+    // posted later does not.
+    EXPECT_NEAR(b.real("select recBuyPrice from d_Goods where Id = 'G1'"), 11, 1e-9);
+    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G1", 1, 9}}), 0);
+    EXPECT_NEAR(b.real("select recBuyPrice from d_Goods where Id = 'G1'"), 11, 1e-9);
+    EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = 'S1'"), 11, 1e-9);
+    ASSERT_EQ(b.post(head(2, "01-06", "S1"), {{"G1", 1, 12}}), 0);
+    EXPECT_NEAR(b.real("select recBuyPrice from d_Goods where Id = 'G1'"), 12, 1e-9);
+    EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = 'S1'"), 12, 1e-9);
+    // A return names the purchase line it returns: its ToNum grows, and a
+    // reversal of the return takes it back.
+    const long long line = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(first)});
+    BillLine back{"G1", 2, 11};
+    back.source = line;
+    long long ret = 0;
+    ASSERT_EQ(b.post(head(3, "01-07", "S1"), {back}, &ret), 0);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(line)}), 2, 1e-9);
+    ASSERT_EQ(b.reverse(ret, "01-08"), 0);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(line)}), 0, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, ZeroCostAndOppositeSignsAreRefused)
+{
+    Books b;
+    // Goods received for nothing have no cost to issue at.
+    ASSERT_EQ(b.post(head(27, "01-02"), {{"G1", 5, 0, 0.001}}), 0);
+    b.s().exec("update d_stockGoods set Amount = 0 where Gid = 'G1'");
+    b.s().exec("update d_StockMove set Amount = 0 where Gid = 'G1'");
+    const std::string before = b.fingerprint();
+    std::string named;
+    EXPECT_EQ(b.post(head(12, "01-03", "C1"), {{"G1", 1, 9}}, nullptr, &named), -74);
+    EXPECT_EQ(named, "G1");
+    EXPECT_EQ(b.post(head(25, "01-03"), {{"G1", 1, 0}}), -73);
+    BillLine gift{"G1", 1, 0};
+    gift.largess = 1;
+    EXPECT_EQ(b.post(head(12, "01-03", "C1"), {gift}), -73);
+    EXPECT_EQ(b.fingerprint(), before);
+    // A value set below zero leaves quantity and value of opposite signs:
+    // nothing may leave until it is repriced.
+    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G5", 4, 10}}), 0);
+    ASSERT_EQ(b.post(head(29, "01-04"), {{"G5", 4, 0, -8}}), 0);
+    EXPECT_EQ(b.post(head(12, "01-05", "C1"), {{"G5", 1, 9}}), -110);
+    ASSERT_EQ(b.post(head(29, "01-05"), {{"G5", 4, 5}}), 0);
+    EXPECT_EQ(b.post(head(12, "01-05", "C1"), {{"G5", 1, 9}}), 0);
+    EXPECT_EQ(b.invariants(), "");
+}

@@ -1,0 +1,449 @@
+#include "print/C_RPTStream.h"
+#include "print/ERScrollBox.h"
+#include "print/PrintEntry.h"
+#include "print/Unit_main.h"
+#include "print/core/PrintUtils.h"
+#include "print/core/TemplateStream.h"
+#include "platform/sql/Session.h"
+#include "platform/ui/testing/UiTesting.h"
+
+#include <QScrollBar>
+#include <dlfcn.h>
+#include <fstream>
+
+using namespace karst::uitest;
+using namespace Print;
+
+namespace {
+
+TDataPacket Header() {
+    TDataPacket p;
+    p.Columns = {{"公司名称", TFieldType::ftString, 40}, {"操作员", TFieldType::ftString, 20}};
+    p.Rows = {{Variant(std::string("云杉商贸")), Variant(std::string("张三"))}};
+    return p;
+}
+
+TDataPacket Goods(int n) {
+    TDataPacket p;
+    p.Columns = {{"商品名称", TFieldType::ftString, 30}, {"数量", TFieldType::ftFloat, 0}, {"单价", TFieldType::ftFloat, 0}};
+    for (int i = 1; i <= n; ++i) p.Rows.push_back({Variant("商品" + std::to_string(i)), Variant(double(i)), Variant(2.5)});
+    return p;
+}
+
+struct PreviewSeen {
+    int Calls = 0;
+    int Pages = 0;
+    std::vector<std::string> FirstPage;   // texts of page 1, read while the preview is open
+};
+
+class PrintEntryTest : public UiTest {
+protected:
+    std::filesystem::path home;
+    PreviewSeen preview, printed;
+    bool printerReady = true;
+
+    void SetUp() override {
+        UiTest::SetUp();
+        home = std::filesystem::temp_directory_path() / ("print_entry_" + std::to_string(::getpid()) + "_" +
+                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        ::setenv("PRINT_HOME", home.c_str(), 1);
+        InstallMessageBoxes();
+        auto seen = [](PreviewSeen& s, const std::filesystem::path& folder, int pages) {
+            ++s.Calls;
+            s.Pages = pages;
+            TReportModel m;
+            if (m.LoadTempFile(folder / "1.tmp"))
+                for (const auto& l : m.Lines)
+                    for (const auto& c : l->CellList) s.FirstPage.push_back(c->CellText());
+        };
+        SetPrintHost({[this, seen](const std::filesystem::path& f, int n, bool) {
+                          seen(printed, f, n);
+                          return true;
+                      },
+                      [this, seen](const std::filesystem::path& f, int n) { seen(preview, f, n); },
+                      [this] { return printerReady; }});
+    }
+    void TearDown() override {
+        SetPrintHost({});
+        SetMessageHandler(nullptr);
+        std::filesystem::remove_all(home);
+        UiTest::TearDown();
+    }
+    void Config(const std::string& text) {
+        std::ofstream f(ModuleDir() / "PrintFIG.CFG", std::ios::binary);
+        f << text << "\r\nEND\r\n";
+    }
+    static bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+    void StoreStyles(const std::string& name, const std::vector<int>& styles) {
+        TDataPacket h = Header(), b = Goods(3);
+        TReportModel m;
+        BuildDefaultTemplate(&h, &b, name, m);
+        TRptModeFile store;
+        TMemoryStream s;
+        m.SaveToStream(s, kTemplateVersion);
+        ASSERT_TRUE(store.WriteRPTMode(0, name, "基本", s));
+        for (int st : styles) {
+            TMemoryStream t;
+            m.SaveToStream(t, kTemplateVersion);
+            ASSERT_TRUE(store.WriteRPTMode(st, name, std::to_string(st + 1) + ":样式" + std::to_string(st), t));
+        }
+    }
+};
+
+} // namespace
+
+TEST(PrintEntryNames, Completion) {
+    const struct {
+        const char* name;
+        const char* launcher;
+        const char* preview;
+    } cases[] = {
+        {"销售单", "销售单.KTX", "销售单.KTX"},
+        {"a.b\\销售单", "a.b\\销售单.KTX", "a.b\\销售单"},
+        {"a.b/销售单", "a.b/销售单.KTX", "a.b/销售单"},
+        {"销售单.KTX", "销售单.KTX", "销售单.KTX"},
+        {"采购单-1", "采购单-1.KTX", "采购单-1.KTX"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompleteLauncherName(c.name), c.launcher) << c.name;
+        EXPECT_EQ(CompletePreviewName(c.name), c.preview) << c.name;
+    }
+}
+
+TEST_F(PrintEntryTest, FirstPreviewStoresADefaultStyleAndShowsTheFilledPages) {
+    TDataPacket h = Header(), b = Goods(75);
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品列表", 0), 1000);
+    ASSERT_EQ(preview.Calls, 1);
+    EXPECT_GE(preview.Pages, 2);
+    EXPECT_TRUE(Has(preview.FirstPage, "商品列表"));
+    EXPECT_TRUE(Has(preview.FirstPage, "云杉商贸"));
+    EXPECT_TRUE(Has(preview.FirstPage, "商品名称"));
+    EXPECT_TRUE(Has(preview.FirstPage, "商品1"));
+    EXPECT_TRUE(Has(preview.FirstPage, "第1/" + std::to_string(preview.Pages) + "页"));
+    auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
+    EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("商品列表.KTX"))}).asString(), "默认样式");
+    // The second run reads the stored style.
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品列表.KTX", 0), 1000);
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM printqxv").asInt(), 1);
+    EXPECT_EQ(preview.Calls, 2);
+    // Printing goes through the print host.
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品列表", 1), 0);
+    EXPECT_EQ(printed.Calls, 1);
+    EXPECT_EQ(printed.Pages, preview.Pages);
+}
+
+TEST_F(PrintEntryTest, ADefaultStyleNeverReplacesAStoredOne) {
+    // "明细账01" is stored under the key 明细账.KTX: the style the operator
+    // designed there is printed, not replaced by a default one.
+    StoreStyles("明细账.KTX", {});
+    TDataPacket h = Header(), b = Goods(3);
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(RunPreviewOrPrint(&h, &b, "明细账01", 0), 1000);
+    auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
+    EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("明细账.KTX"))}).asString(), "基本");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM printqxv").asInt(), 1);
+}
+
+TEST_F(PrintEntryTest, WideReportsAreLandscape) {
+    TDataPacket b;
+    for (int i = 0; i < 12; ++i) b.Columns.push_back({"很长的列名称" + std::to_string(i), TFieldType::ftString, 20});
+    b.Rows.push_back(std::vector<Variant>(12, Variant(std::string("x"))));
+    TReportModel m;
+    BuildDefaultTemplate(nullptr, &b, "宽表", m);
+    EXPECT_EQ(m.Borientation, 1);
+    EXPECT_GT(m.PageWidth(), m.Pageheight());
+    int width = 0;
+    for (const auto& c : m.Line(m.LineCount() - 1)->CellList) width += c->CellWidth();
+    EXPECT_EQ(width, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx);
+    TDataPacket narrow = Goods(1);
+    BuildDefaultTemplate(nullptr, &narrow, "窄表", m);
+    EXPECT_EQ(m.Borientation, 0);
+    EXPECT_TRUE(m.NewPageHeader);
+}
+
+TEST_F(PrintEntryTest, BadCallsAndMissingStyles) {
+    TDataPacket h = Header(), b = Goods(3);
+    EXPECT_EQ(RunLauncher(nullptr, nullptr, "x"), -1);
+    TDataPacket empty;
+    EXPECT_EQ(RunLauncher(&empty, nullptr, "x"), -1);
+    EXPECT_EQ(RunLauncher(&h, &b, ""), -2);
+    Modal.ExpectMessage("传入数据不合法");
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "", 0), -2);
+    // No style and nothing to build one from.
+    Modal.ExpectMessage("指定的打印样式不存在，请用自定义编辑进行修改!");
+    EXPECT_EQ(RunPreviewOrPrint(nullptr, nullptr, "没有的报表", 0), 0);
+    // A packet that is no valid packet: said once, no page, no preview.
+    StoreStyles("坏数据.KTX", {});
+    TDataPacket bad = b;
+    bad.Rows[0].pop_back();
+    Modal.ExpectMessage("非法数据，无法执行打印！");
+    EXPECT_EQ(RunPreviewOrPrint(&h, &bad, "坏数据", 0), 0);
+    EXPECT_EQ(preview.Calls, 0);
+    // A damaged stored template: its message, nothing shown, store as it was.
+    {
+        auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
+        db->exec("UPDATE printqxv SET FStream = ?", {Variant(std::vector<std::uint8_t>{9, 9, 9, 9, 9})});
+    }
+    Modal.ExpectMessage("ReadRPTMode 读取数据出错");
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "坏数据", 0), 0);
+    EXPECT_EQ(preview.Calls, 0);
+    EXPECT_EQ(TRptModeFile().ReadPTmodeID("坏数据.KTX"), 0);
+    // An exception of the preview is shown and does not escape.
+    StoreStyles("抛出.KTX", {});
+    SetPrintHost({nullptr, [](const std::filesystem::path&, int) { throw Exception("预览坏了"); }, nullptr});
+    Modal.ExpectMessage("打印预览时出错！预览坏了");
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "抛出", 0), 0);
+}
+
+TEST_F(PrintEntryTest, PreviewNeedsNoReadyPrinter) {
+    TDataPacket h = Header(), b = Goods(3);
+    printerReady = false;
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品", 0), 1000);
+    EXPECT_EQ(preview.Calls, 1);
+    Modal.ExpectMessage("当前打印机没有准备好,如果是网络打印机请检查是否有访问权限!");
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品", 1), 0);
+    EXPECT_EQ(printed.Calls, 0);
+}
+
+TEST_F(PrintEntryTest, LauncherReturnsTheChosenStyleAndRecordsItFromTheListText) {
+    StoreStyles("销售单.KTX", {1, 3});
+    TDataPacket h = Header(), b = Goods(3);
+    Modal.ExpectForm("TfrmMain", [](TForm& f) {
+        auto* combo = f.Find<TComboBox>("Cmb_PrintType");
+        ASSERT_EQ(combo->Items->Count(), 3);
+        EXPECT_EQ(combo->ItemIndex, 2);   // the printing style 3 is the third item
+        SelectItem(combo, 1);
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "销售单"), 1002);
+    EXPECT_EQ(TRptModeFile().ReadPTmodeID("销售单.KTX"), 1);
+    // The third item is style 3, though it is the third in the list.
+    Modal.ExpectForm("TfrmMain", [](TForm& f) {
+        SelectItem(f.Find<TComboBox>("Cmb_PrintType"), 2);
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "销售单"), 1003);
+    EXPECT_EQ(TRptModeFile().ReadPTmodeID("销售单.KTX"), 3);
+    // Preview from the launcher.
+    Modal.ExpectForm("TfrmMain", [](TForm& f) {
+        Click(f.Find<TBitBtn>("BitBtn1"));
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "销售单"), 1003);
+    EXPECT_EQ(preview.Calls, 1);
+}
+
+TEST_F(PrintEntryTest, QuickPrintSkipsTheLauncher) {
+    Config("QUICKPRINTENTER=yes");
+    TDataPacket b = Goods(3);
+    EXPECT_EQ(RunLauncher(nullptr, &b, "快速"), 0);   // the body alone is enough
+    EXPECT_EQ(printed.Calls, 1);
+    EXPECT_TRUE(Modal.Seen().empty());
+}
+
+TEST_F(PrintEntryTest, PrintLimitDisablesCustomEditing) {
+    TDataPacket b = Goods(3);
+    Config("PRINTLIMIT=no");
+    Modal.ExpectForm("TfrmMain", [](TForm& f) {
+        auto* main = dynamic_cast<TfrmMain*>(&f);
+        ASSERT_NE(main, nullptr);
+        EXPECT_FALSE(main->CustomEditEnabled());
+        EXPECT_FALSE(main->BitBtn2->Enabled);
+        PressKey(main->Cmb_PrintType, VK_F9);
+        main->CustomEdit();   // even called directly it does nothing
+        Click(main->BitBtn3);
+    });
+    EXPECT_EQ(RunLauncher(nullptr, &b, "受限"), 1001);
+    Config("PRINTLIMIT=");
+    Modal.ExpectForm("TfrmMain", [this](TForm& f) {
+        auto* main = dynamic_cast<TfrmMain*>(&f);
+        EXPECT_EQ(TfrmMain::Current(), main);
+        Modal.ExpectMessage("该功能正在开发中...");
+        Click(main->BitBtn2);
+        Click(main->BitBtn3);
+    });
+    EXPECT_EQ(RunLauncher(nullptr, &b, "受限"), 1001);
+    EXPECT_EQ(TfrmMain::Current(), nullptr);
+}
+
+TEST_F(PrintEntryTest, ScrollBoxTellsEveryMoveButNotTheRelease) {
+    TForm form(nullptr);
+    auto* box = new TERScrollBox(&form);
+    box->Parent = &form;
+    box->SetBounds(0, 0, 100, 100);
+    auto* inner = new TPanel(&form);
+    inner->Parent = box;
+    inner->SetBounds(0, 0, 400, 400);
+    form.SetBounds(0, 0, 120, 120);
+    form.SetVisible(true);
+    ProcessEvents();
+    box->UpdateScrollRange();
+    ASSERT_GT(box->verticalScrollBar()->maximum(), 30);
+    int v = 0, h = 0;
+    box->OnVScroll = [&](TObject* s) {
+        EXPECT_EQ(s, box);
+        ++v;
+    };
+    box->OnHScroll = [&](TObject*) { ++h; };
+    for (int pos : {10, 20, 30}) box->verticalScrollBar()->setValue(pos);
+    box->horizontalScrollBar()->setValue(15);
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(h, 1);
+    emit box->verticalScrollBar()->sliderReleased();
+    box->verticalScrollBar()->setValue(30);   // no move: nothing
+    EXPECT_EQ(v, 3);
+}
+
+TEST(PrintLibraryExports, OnlyTheEntryPointsAreVisible) {
+    void* lib = ::dlopen(KARST_PRINT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    for (const char* name : {"RunPrint", "Run_PriveFrm", "Run_DesignFrmGrd"}) EXPECT_NE(::dlsym(lib, name), nullptr) << name;
+    for (const char* name : {"_ZN5Print17RunPreviewOrPrintEPK11TDataPacketS2_RKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi",
+                             "_ZN10TReportRun10BuildPagesEv", "_Z20MakeTemplateFileNameRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_i"})
+        EXPECT_EQ(::dlsym(lib, name), nullptr) << name;
+    using RunPrintFn = int (*)(void*, const TDataPacket*, const TDataPacket*, const char*);
+    auto runPrint = reinterpret_cast<RunPrintFn>(::dlsym(lib, "RunPrint"));
+    ASSERT_NE(runPrint, nullptr);
+    EXPECT_EQ(runPrint(nullptr, nullptr, nullptr, "x"), -1);
+    ::dlclose(lib);
+}
+
+// ---- to PDF ---------------------------------------------------------------------
+
+#include "PrintTestSupport.h"
+#include "print/control/ReportControl.h"
+#include "print/measure/FontMeasurer.h"
+
+namespace {
+
+class PrintToPdfTest : public PrintEntryTest {
+protected:
+    void SetUp() override {
+        PrintEntryTest::SetUp();
+        PrintTest::InstallFakePrinters();
+        InstallFontMeasurer();
+        InstallPrinterHooks();
+        InstallPrintHost();
+    }
+    void TearDown() override {
+        SetPrinterHooks({});
+        SetPrinterSource(nullptr);
+        SetTextMeasurer(nullptr);
+        PrintEntryTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(PrintToPdfTest, LauncherStartPrintWritesTheFilledPages) {
+    TDataPacket h = Header(), b = Goods(70);
+    const auto pdf = home / "商品.pdf";
+    Modal.ExpectForm("TfrmMain", [&](TForm& f) {
+        Modal.ExpectFileDialog(pdf.string());
+        Click(f.Find<TBitBtn>("BitBtn6"));
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "商品列表"), 1001);
+    const auto pages = PrintTest::PdfPages(pdf);
+    ASSERT_GE(pages.size(), 2u);
+    const int n = static_cast<int>(pages.size());
+    std::string all;
+    for (int i = 0; i < n; ++i) {
+        const std::string& p = pages[static_cast<std::size_t>(i)];
+        EXPECT_NE(p.find("商品列表"), std::string::npos) << i;
+        EXPECT_NE(p.find("云杉商贸"), std::string::npos) << i;
+        EXPECT_NE(p.find("商品名称"), std::string::npos) << i;
+        EXPECT_NE(p.find("第" + std::to_string(i + 1) + "/" + std::to_string(n) + "页"), std::string::npos) << i;
+        all += p;
+    }
+    // Every goods line once, in order.
+    std::size_t at = 0;
+    for (int i = 1; i <= 70; ++i) {
+        const std::string name = "商品" + std::to_string(i) + " ";
+        const auto found = all.find(name, at);
+        ASSERT_NE(found, std::string::npos) << name;
+        at = found + name.size();
+    }
+}
+
+#include "print/preview/Preview.h"
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+TEST_F(PrintToPdfTest, PreviewShowsThePagesAndClosesWith1000) {
+    TDataPacket h = Header(), b = Goods(70);
+    std::vector<std::string> seen;
+    int pages = 0;
+    // The preview is a modal dialog: look at it once it is up, page on,
+    // and close it.
+    std::function<void()> drive = [&] {
+        TPreviewForm* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = dynamic_cast<TPreviewForm*>(w); p && p->isVisible()) form = p;
+        if (!form) {
+            QTimer::singleShot(10, drive);
+            return;
+        }
+        pages = form->PageCount;
+        seen.push_back(form->LbPageCount->text().toStdString());
+        form->Next();
+        seen.push_back(form->LbPageCount->text().toStdString());
+        form->Last();
+        seen.push_back(form->LbPageCount->text().toStdString());
+        form->reject();
+    };
+    QTimer::singleShot(0, drive);
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品列表", 0), 1000);
+    ASSERT_GE(pages, 2);
+    const std::string n = std::to_string(pages);
+    EXPECT_EQ(seen, (std::vector<std::string>{n + "页中的第1页", n + "页中的第2页", n + "页中的第" + n + "页"}));
+}
+
+TEST_F(PrintEntryTest, SpreadsheetExportLoadsOnlyTheLibraryBesideThisOne) {
+    TDataPacket b = Goods(3);
+    const std::string expected = (LibraryFolder() / "libsheetex.so").string();
+    ASSERT_TRUE(std::filesystem::path(expected).is_absolute());
+    Modal.ExpectForm("TfrmMain", [&](TForm& f) {
+        Modal.ExpectMessage("如果您的EXCEL不能正常启动");
+        if (std::filesystem::exists(expected)) Modal.ExpectMessage("", IDOK);
+        else Modal.ExpectMessage("导出Excel时出现错误" + expected);
+        Click(f.Find<TBitBtn>("btnexcel"));
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    // A library of that name in the working folder is never the one loaded.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(home);
+    { std::ofstream(home / "libsheetex.so") << "not a library"; }
+    EXPECT_EQ(RunLauncher(nullptr, &b, "导出"), 1001);
+    std::filesystem::current_path(cwd);
+}
+
+#include <QDialog>
+
+TEST_F(PrintEntryTest, TheSharedLibraryPreviewsOnItsOwn) {
+    // libprint.so keeps its own copy of the window layer, as in the client:
+    // its preview is a real modal window, closed here when it is up.
+    void* lib = ::dlopen(KARST_PRINT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    using PreviewFn = int (*)(void*, const TDataPacket*, const TDataPacket*, const char*, int);
+    auto preview = reinterpret_cast<PreviewFn>(::dlsym(lib, "Run_PriveFrm"));
+    ASSERT_NE(preview, nullptr);
+    bool closed = false;
+    std::function<void()> closeIt = [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            closed = true;
+            d->reject();
+            return;
+        }
+        QTimer::singleShot(10, closeIt);
+    };
+    QTimer::singleShot(0, closeIt);
+    TDataPacket h = Header(), b = Goods(40);
+    EXPECT_EQ(preview(nullptr, &h, &b, "共享库", 0), 1000);
+    EXPECT_TRUE(closed);
+    auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
+    EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("共享库.KTX"))}).asString(), "默认样式");
+    ::dlclose(lib);
+}

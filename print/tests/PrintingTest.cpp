@@ -1,0 +1,192 @@
+// Printing page files to PDF: page lists, copies and collation, a page
+// setting that changes between pages, missing pages and unwritable files;
+// the PDF is read back with poppler's pdftotext and pdfinfo.
+#include "PrintTestSupport.h"
+#include "print/control/ReportControl.h"
+#include "print/measure/FontMeasurer.h"
+#include "UiTesting.h"
+#include <gtest/gtest.h>
+
+using namespace Print;
+using PrintTest::PdfPages;
+using PrintTest::PdfPageSizes;
+
+namespace {
+
+class PrintingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        karst::uitest::TestApplication();
+        InstallFontMeasurer();
+        PrintTest::InstallFakePrinters();
+        InstallPrinterHooks();
+    }
+    void TearDown() override
+    {
+        SetPrinterHooks({});
+        SetPrinterSource(nullptr);
+        SetTextMeasurer(nullptr);
+    }
+    // Pages "第1页".."第n页" in the folder.
+    void Pages(const std::filesystem::path& dir, int n)
+    {
+        for (int i = 1; i <= n; ++i) PrintTest::WritePage(dir, i, {"第" + std::to_string(i) + "页"});
+    }
+    // The page numbers the PDF's pages show, in order.
+    static std::vector<int> Shown(const std::filesystem::path& pdf)
+    {
+        std::vector<int> v;
+        for (const std::string& p : PdfPages(pdf)) {
+            const auto a = p.find("第"), b = p.find("页", a);
+            v.push_back(a == std::string::npos || b == std::string::npos ? 0 : std::stoi(p.substr(a + 3, b - a - 3)));
+        }
+        return v;
+    }
+};
+
+} // namespace
+
+TEST_F(PrintingTest, PageListsCopiesAndCollation)
+{
+    PrintTest::TempFolder dir("copies");
+    Pages(dir.Path, 5);
+    TReportControl c;
+    c.PageFolder = dir.Path;
+    c.Model().PageCount = 5;
+    c.PrintFileName = (dir.Path / "out.pdf").string();
+    struct Case {
+        const char* name;
+        std::string range;
+        int copies;
+        bool collate;
+        int filter;
+        std::vector<int> pages;
+    } cases[] = {
+        {"list", "1,3,5-7", 1, true, 0, {1, 3, 5}},
+        {"open end", "3-", 1, true, 0, {3, 4, 5}},
+        {"odd of 2-5", "2-5", 1, true, 1, {3, 5}},
+        {"even", "1-5", 1, true, 2, {2, 4}},
+        {"collated", "1-3", 3, true, 0, {1, 2, 3, 1, 2, 3, 1, 2, 3}},
+        {"uncollated", "1-3", 3, false, 0, {1, 1, 1, 2, 2, 2, 3, 3, 3}},
+        {"no copies counts one", "2", 0, false, 0, {2}},
+    };
+    for (const auto& k : cases) {
+        std::filesystem::remove(c.PrintFileName);
+        ASSERT_TRUE(c.PrintPageFiles(k.range, k.copies, k.collate, k.filter)) << k.name;
+        EXPECT_EQ(Shown(c.PrintFileName), k.pages) << k.name;
+        EXPECT_EQ(crPrinter().DocumentCount(), 1) << k.name;
+    }
+}
+
+TEST_F(PrintingTest, ChineseCellsReadBackInPageOrder)
+{
+    PrintTest::TempFolder dir("chinese");
+    const std::vector<std::vector<std::string>> pages = {
+        {"科目", "借方金额", "应收账款", "1,234.50"}, {"库存商品", "贷方金额", "合计", "壹万元整"}};
+    for (std::size_t i = 0; i < pages.size(); ++i) PrintTest::WritePage(dir.Path, static_cast<int>(i) + 1, pages[i], 2);
+    TReportControl c;
+    c.PageFolder = dir.Path;
+    c.Model().PageCount = 2;
+    c.PrintFileName = (dir.Path / "cn.pdf").string();
+    ASSERT_TRUE(c.PrintPageFiles("1-2", 1, true, 0));
+    const auto text = PdfPages(c.PrintFileName);
+    ASSERT_EQ(text.size(), 2u);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        std::size_t at = 0;
+        for (const std::string& cell : pages[i]) {
+            const auto f = text[i].find(cell, at);
+            ASSERT_NE(f, std::string::npos) << cell << " on page " << i + 1 << ":\n" << text[i];
+            at = f + cell.size();
+        }
+    }
+}
+
+TEST_F(PrintingTest, ChangedPaperStartsANewDocumentInTheSameFile)
+{
+    PrintTest::TempFolder dir("papers");
+    PrintTest::WritePage(dir.Path, 1, {"第1页"});
+    PrintTest::WritePage(dir.Path, 2, {"第2页"});
+    PrintTest::WritePage(dir.Path, 3, {"第3页"}, 1, "自定义纸张", 2400, 933, true);
+    TReportControl c;
+    c.PageFolder = dir.Path;
+    c.Model().PageCount = 3;
+    c.PrintFileName = (dir.Path / "mixed.pdf").string();
+    ASSERT_TRUE(c.PrintPageFiles("1-3", 1, true, 0));
+    EXPECT_EQ(crPrinter().DocumentCount(), 2);
+    EXPECT_EQ(Shown(c.PrintFileName), (std::vector<int>{1, 2, 3}));
+    const auto sizes = PdfPageSizes(c.PrintFileName);
+    ASSERT_EQ(sizes.size(), 3u) << PrintTest::RunText("pdfinfo -f 1 -l 9 " + c.PrintFileName);
+    EXPECT_EQ(sizes[0].substr(0, 3), "595");   // A4: 595.28 x 841.89
+    EXPECT_EQ(sizes[1], sizes[0]);
+    EXPECT_EQ(sizes[2].substr(0, 3), "680");   // 240 x 93.3 mm: 680.3 x 264.5
+    // The control shows its own grid again afterwards.
+    EXPECT_EQ(c.Model().PageCount, 3);
+}
+
+TEST_F(PrintingTest, MissingPageIsReportedAndLaterPagesPrinted)
+{
+    PrintTest::TempFolder dir("missing");
+    Pages(dir.Path, 4);
+    std::filesystem::remove(dir.Path / "2.tmp");
+    PrintTest::MessageLog log;
+    TReportControl c;
+    c.PageFolder = dir.Path;
+    c.Model().PageCount = 4;
+    c.PrintFileName = (dir.Path / "gap.pdf").string();
+    c.PrintPageFiles("1-4", 1, true, 0);
+    EXPECT_TRUE(log.Has("打印页面2出错,指定的文件不存在或者是格式不正确。"));
+    EXPECT_EQ(Shown(c.PrintFileName), (std::vector<int>{1, 3, 4}));
+    // Page 3 began a new document after the aborted one.
+    EXPECT_EQ(crPrinter().DocumentCount(), 2);
+}
+
+TEST_F(PrintingTest, UnwritablePdfIsReportedWithoutAFile)
+{
+    PrintTest::TempFolder dir("unwritable");
+    Pages(dir.Path, 2);
+    PrintTest::MessageLog log;
+    TReportControl c;
+    c.PageFolder = dir.Path;
+    c.Model().PageCount = 2;
+    c.PrintFileName = (dir.Path / "no" / "such" / "folder" / "x.pdf").string();
+    EXPECT_FALSE(c.PrintPageFiles("1-2", 1, true, 0));
+    EXPECT_FALSE(log.Texts.empty());
+    EXPECT_FALSE(std::filesystem::exists(c.PrintFileName));
+    EXPECT_FALSE(crPrinter().Printing());
+    // A bad page list ends the printing with a message and no file.
+    log.Texts.clear();
+    c.PrintFileName = (dir.Path / "y.pdf").string();
+    EXPECT_FALSE(c.PrintPageFiles("1;2", 1, true, 0));
+    EXPECT_FALSE(log.Texts.empty());
+    EXPECT_FALSE(std::filesystem::exists(c.PrintFileName));
+}
+
+TEST_F(PrintingTest, PrintCurrentGridAsOnePage)
+{
+    PrintTest::TempFolder dir("current");
+    TReportControl c;
+    TReportLine* l = c.Model().AddLine();
+    l->CreateCells(c.Model().LeftMarginPx, 1, 200);
+    l->Cell(0)->SetCellText("当前页内容");
+    c.Model().UpdateLayout();
+    c.PrintFileName = (dir.Path / "one.pdf").string();
+    ASSERT_TRUE(c.PrintCurrent());
+    const auto pages = PdfPages(c.PrintFileName);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("当前页内容"), std::string::npos);
+}
+
+TEST_F(PrintingTest, TheDialogIsSkippedWithOnlyTheBuiltInPrinters)
+{
+    PrintTest::InstallFakePrinters(false);
+    int asked = 0;
+    PrintDialogs().Print = [&](TReportControl&, std::string&, int&, bool&, int&) {
+        ++asked;
+        return false;
+    };
+    TReportControl c;
+    EXPECT_FALSE(c.PrintWithDialog());
+    EXPECT_EQ(asked, 0);
+    PrintDialogs().Print = nullptr;
+}

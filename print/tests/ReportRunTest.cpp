@@ -1,0 +1,662 @@
+#include "PrintRunFixture.h"
+#include "print/ReportFill.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
+
+#include <numeric>
+#include <sys/stat.h>
+
+using namespace printtest;
+
+namespace {
+
+// A report of one title line, a data line (#名称, #金额) and a footer with
+// the page total; `rows` body records named R1.. with amounts 1, 2, ...
+struct ListReport {
+    Tpl t;
+    std::unique_ptr<TReportRun> run = std::make_unique<TReportRun>();
+    TDataPacket header = Packet({Str("公司名称"), Str("单据编号")}, {{Variant(std::string("云杉商贸")), Variant(std::string("XS-001"))}});
+    TDataPacket body;
+
+    explicit ListReport(int rows, int dataLine, bool fixRow = false) {
+        t.Line({"标题", "@公司名称"});
+        t.Line({"#名称", "#金额"});
+        t.Line({"本页合计", "!金额"});
+        t.m.MaxDataLines = dataLine;
+        t.m.FixRow = fixRow;
+        body = Bodies(rows);
+    }
+    static TDataPacket Bodies(int rows) {
+        TDataPacket b = Packet({Str("名称"), Num("金额")}, {});
+        for (int i = 1; i <= rows; ++i) b.Rows.push_back({Variant("R" + std::to_string(i)), Variant(static_cast<double>(i))});
+        return b;
+    }
+    void Build() {
+        auto s = t.Stream();
+        ASSERT_TRUE(run->LoadTemplate(s));
+        ASSERT_TRUE(run->SetData(&header, &body));
+        run->BuildPages();
+    }
+    Page P(int n) const { return ReadPage(run->PageFile(n)); }
+    int Files() const { return PageFilesIn(run->PageFolder()); }
+};
+
+std::vector<std::string> Names(int from, int to) {
+    std::vector<std::string> v;
+    for (int i = from; i <= to; ++i) v.push_back("R" + std::to_string(i));
+    return v;
+}
+
+// The data rows' first texts of a page (lines of kind 1 between the title
+// and the footer).
+std::vector<std::string> DataNames(const Page& p) {
+    std::vector<std::string> v;
+    for (const auto& l : p.Lines)
+        if (l.Kind == 1 && !l.Texts.empty() && l.Texts[0].size() > 1 && l.Texts[0][0] == 'R') v.push_back(l.Texts[0]);
+    return v;
+}
+
+} // namespace
+
+TEST(ReportRun, PagesOfANormalReport) {
+    PrintHome home;
+    struct Case {
+        const char* what;
+        int rows, dataLine;
+        bool fixRow;
+        int pages;
+        int lastPageRows, lastPageFillers;
+    } cases[] = {
+        {"25 rows by 10 with fixed rows", 25, 10, true, 3, 5, 5},
+        {"25 rows by 10", 25, 10, false, 3, 5, 0},
+        {"7 rows by 30: the page holds 7", 7, 30, false, 1, 7, 0},
+        {"7 rows by 30 with fixed rows", 7, 30, true, 1, 7, 23},
+        {"exactly two pages", 20, 10, true, 2, 10, 0},
+        {"no rows", 0, 10, false, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListReport r(c.rows, c.dataLine, c.fixRow);
+        r.Build();
+        EXPECT_EQ(r.run->PageCount, c.pages);
+        EXPECT_EQ(r.Files(), c.pages);
+        const Page last = r.P(c.pages);
+        EXPECT_EQ(static_cast<int>(DataNames(last).size()), c.lastPageRows);
+        EXPECT_EQ(last.Fillers(), c.lastPageFillers);
+        if (c.rows == 7 && !c.fixRow) EXPECT_EQ(r.run->DataLine, 7);
+        // Every page starts with the title and ends with its total.
+        for (int p = 1; p <= c.pages; ++p) {
+            const Page pg = r.P(p);
+            ASSERT_FALSE(pg.Lines.empty());
+            EXPECT_EQ(pg.Lines.front().Texts, (std::vector<std::string>{"标题", "云杉商贸"}));
+            EXPECT_EQ(pg.Lines.back().Texts[0], "本页合计");
+        }
+    }
+    // Rows in order over the pages; a filler row is as high as a data row
+    // and empty.
+    ListReport r(25, 10, true);
+    r.Build();
+    EXPECT_EQ(DataNames(r.P(1)), Names(1, 10));
+    EXPECT_EQ(DataNames(r.P(2)), Names(11, 20));
+    EXPECT_EQ(DataNames(r.P(3)), Names(21, 25));
+    const Page p3 = r.P(3);
+    const PageLine& filler = p3.Lines[p3.Lines.size() - 2];
+    EXPECT_EQ(filler.Texts, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(filler.Height, p3.Lines[1].Height);
+    // Lines stack down the page from the top margin.
+    for (std::size_t i = 1; i < p3.Lines.size(); ++i) EXPECT_EQ(p3.Lines[i].Top, p3.Lines[i - 1].Top + p3.Lines[i - 1].Height);
+}
+
+TEST(ReportRun, TablesPerPageHeaderRepeatAndBands) {
+    PrintHome home;
+    {
+        SCOPED_TRACE("two tables per page: 4 tables on 2 pages");
+        ListReport r(40, 10);
+        r.t.m.TablesPerPage = 2;
+        r.Build();
+        EXPECT_EQ(r.run->PageCount, 2);
+        EXPECT_EQ(r.Files(), 2);
+        const Page p1 = r.P(1);
+        EXPECT_EQ(DataNames(p1), Names(1, 20));
+        const auto first = p1.FirstColumn();
+        EXPECT_EQ(std::count(first.begin(), first.end(), "标题"), 2);
+        EXPECT_EQ(std::count(first.begin(), first.end(), "本页合计"), 2);
+        EXPECT_EQ(DataNames(r.P(2)), Names(21, 40));
+    }
+    {
+        SCOPED_TRACE("no header on later pages");
+        ListReport r(15, 10);
+        r.t.m.NewPageHeader = false;
+        r.Build();
+        EXPECT_EQ(r.P(1).Lines.front().Texts[0], "标题");
+        EXPECT_EQ(r.P(2).Lines.front().Texts[0], "R11");
+    }
+    {
+        SCOPED_TRACE("body field on the first line: no header band");
+        Tpl t;
+        t.Line({"#名称"});
+        t.Line({"尾"});
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        auto body = ListReport::Bodies(3);
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        EXPECT_EQ(run.HeaderLineCount, 0);
+        EXPECT_EQ(run.DataLineCount, 1);
+        EXPECT_EQ(run.FooterLineCount, 1);
+        EXPECT_EQ(ReadPage(run.PageFile(1)).FirstColumn(), (std::vector<std::string>{"R1", "R2", "R3", "尾"}));
+    }
+    {
+        SCOPED_TRACE("no body packet: printed once, body references empty");
+        ListReport r(0, 10);
+        auto s = r.t.Stream();
+        ASSERT_TRUE(r.run->LoadTemplate(s));
+        ASSERT_TRUE(r.run->SetData(&r.header, nullptr));
+        r.run->BuildPages();
+        EXPECT_EQ(r.Files(), 1);
+        const Page p = r.P(1);
+        ASSERT_EQ(p.Lines.size(), 3u);
+        EXPECT_EQ(p.Lines[1].Texts, (std::vector<std::string>{"", ""}));
+        EXPECT_EQ(r.run->FieldsOf(true), (std::vector<std::string>{"无表体数据"}));
+    }
+}
+
+TEST(ReportRun, ContinuousPaperIsOnePageOfItsContent) {
+    PrintHome home;
+    ListReport r(50, 10);
+    r.t.m.ContinuousPaper = true;
+    r.Build();
+    EXPECT_EQ(r.run->PageCount, 1);
+    EXPECT_EQ(r.Files(), 1);
+    const Page p = r.P(1);
+    EXPECT_EQ(p.PaperName, "自定义纸张");
+    EXPECT_EQ(static_cast<int>(DataNames(p).size()), 50);
+    const int contentBottom = p.Lines.back().Top + p.Lines.back().Height;
+    const int heightPx = contentBottom + p.BottomMarginPx;
+    EXPECT_NEAR(p.PageHeightMM, heightPx * 10.0 / (0.03937 * 96), 1.0);
+}
+
+TEST(ReportRun, BadInputWritesNoPage) {
+    PrintHome home;
+    {
+        ListReport r(3, 10);
+        TDataPacket bad = r.body;
+        bad.Rows[1].pop_back();   // a row shorter than the columns
+        auto s = r.t.Stream();
+        ASSERT_TRUE(r.run->LoadTemplate(s));
+        EXPECT_TRUE(r.run->SetData(&r.header, &bad));
+        EXPECT_TRUE(r.run->DataInvalid);
+        EXPECT_TRUE(home.Saw("非法数据，无法执行打印！"));
+        r.run->BuildPages();
+        EXPECT_EQ(r.Files(), 0);
+    }
+    {
+        // A template of an unknown version is refused with both versions named.
+        Tpl t;
+        t.Line({"x"});
+        auto s = t.Stream();
+        s.Data()[0] = 0x66;   // 0xAB66
+        TReportRun run;
+        EXPECT_FALSE(run.LoadTemplate(s));
+        EXPECT_TRUE(home.Saw("AB66"));
+        EXPECT_TRUE(home.Saw("AB65"));
+    }
+    {
+        // A damaged template says so and loads nothing.
+        Tpl t;
+        t.Line({"x"});
+        auto s = t.Stream();
+        s.SetSize(s.Size() / 2);
+        TReportRun run;
+        home.messages.clear();
+        EXPECT_FALSE(run.LoadTemplate(s));
+        EXPECT_FALSE(home.messages.empty());
+    }
+}
+
+TEST(ReportRun, PageFolderIsPrivateAndGoesWithTheEngine) {
+    PrintHome home;
+    std::filesystem::path folder;
+    {
+        ListReport r(12, 10);
+        r.Build();
+        folder = r.run->PageFolder();
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(r.Files(), 2);
+        // A second engine has its own folder: building it leaves the first
+        // one's pages alone.
+        ListReport other(1, 10);
+        other.Build();
+        EXPECT_NE(other.run->PageFolder(), folder);
+        EXPECT_EQ(r.Files(), 2);
+        // A new build clears the engine's old pages first.
+        r.body = ListReport::Bodies(3);
+        ASSERT_TRUE(r.run->SetData(&r.header, &r.body));
+        r.run->BuildPages();
+        EXPECT_EQ(r.Files(), 1);
+        EXPECT_FALSE(folder.string().starts_with(ModuleDir().string()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// ---- split documents, start records, groups ----------------------------------
+
+namespace {
+
+struct SplitReport {
+    Tpl t;
+    TReportRun run;
+    TDataPacket body;
+    SplitReport(const std::vector<std::pair<std::string, double>>& rows, int dataLine) {
+        t.Line({"客户:", "`分单字段"});
+        t.Line({"#客户", "#金额"});
+        t.Line({"小计", "!金额"});
+        t.m.MaxDataLines = dataLine;
+        t.m.FenDan = 1;
+        t.m.FenField = "#客户";
+        t.m.FenMode = 1;
+        body = Packet({Str("客户"), Num("金额")}, {});
+        for (const auto& [k, v] : rows) body.Rows.push_back({Variant(k), Variant(v)});
+    }
+    void Build() {
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+    }
+};
+
+std::vector<std::pair<std::string, int>> GroupsOf(const TReportRun& run) {
+    std::vector<std::pair<std::string, int>> v;
+    for (const auto& g : run.Groups) v.emplace_back(g.Name, g.Count);
+    return v;
+}
+
+} // namespace
+
+TEST(ReportRun, SplitDocuments) {
+    PrintHome home;
+    {
+        SCOPED_TRACE("B, A, B, C: three documents in key order, each on its own page");
+        SplitReport r({{"B", 1}, {"A", 2}, {"b", 3}, {"C", 4}}, 5);
+        r.Build();
+        EXPECT_EQ(GroupsOf(r.run), (std::vector<std::pair<std::string, int>>{{"A", 1}, {"B", 1}, {"b", 1}, {"C", 1}}));
+    }
+    {
+        SplitReport r({{"B", 1}, {"A", 2}, {"B", 3}, {"C", 4}}, 5);
+        r.Build();
+        EXPECT_EQ(GroupsOf(r.run), (std::vector<std::pair<std::string, int>>{{"A", 1}, {"B", 2}, {"C", 1}}));
+        EXPECT_EQ(r.run.PageCount, 3);
+        ASSERT_EQ(PageFilesIn(r.run.PageFolder()), 3);
+        const struct {
+            const char* key;
+            std::vector<std::string> rows;
+            const char* total;
+        } pages[] = {{"A", {"A"}, "2"}, {"B", {"B", "B"}, "4"}, {"C", {"C"}, "4"}};
+        for (int i = 0; i < 3; ++i) {
+            const Page p = ReadPage(r.run.PageFile(i + 1));
+            EXPECT_EQ(p.Lines[0].Texts[1], pages[i].key);
+            std::vector<std::string> rows;
+            for (std::size_t l = 1; l + 1 < p.Lines.size(); ++l) rows.push_back(p.Lines[l].Texts[0]);
+            EXPECT_EQ(rows, pages[i].rows);
+            EXPECT_EQ(p.Lines.back().Texts[1], pages[i].total);
+        }
+    }
+    {
+        SCOPED_TRACE("key of the first two characters");
+        SplitReport r({{"0101", 1}, {"0201", 2}, {"0102", 3}}, 5);
+        r.t.m.FenField = "#客户";
+        r.t.m.FenMode = 2;
+        r.t.m.FenBegin = 2;
+        r.Build();
+        EXPECT_EQ(GroupsOf(r.run), (std::vector<std::pair<std::string, int>>{{"01", 2}, {"02", 1}}));
+    }
+    {
+        SCOPED_TRACE("a document of 12 records by 5: its second page totals records 6..10");
+        std::vector<std::pair<std::string, double>> rows;
+        rows.push_back({"A", 1000});
+        for (int i = 1; i <= 12; ++i) rows.push_back({"B", static_cast<double>(i)});
+        SplitReport r(rows, 5);
+        r.t.m.FixRow = true;
+        for (const char* total : {"*金额", "|金额", "`本页行数"}) {
+            TReportCell* c = r.t.m.Line(2)->AddCell();
+            c->SetCellWidth(100);
+            c->SetCellText(total);
+        }
+        r.Build();
+        EXPECT_EQ(r.run.PageCount, 4);
+        EXPECT_EQ(PageFilesIn(r.run.PageFolder()), 4);
+        // page, running and document totals of each page, and its row count
+        const std::vector<std::vector<std::string>> totals = {
+            {"小计", "1000", "1000", "1000", "1"},
+            {"小计", "15", "15", "78", "12"},
+            {"小计", "40", "55", "78", "12"},
+            {"小计", "23", "78", "78", "12"},
+        };
+        for (int p = 1; p <= 4; ++p) EXPECT_EQ(ReadPage(r.run.PageFile(p)).Lines.back().Texts, totals[static_cast<std::size_t>(p - 1)]) << p;
+        EXPECT_EQ(ReadPage(r.run.PageFile(4)).Fillers(), 3);
+    }
+    {
+        SCOPED_TRACE("totals only: one row per document");
+        SplitReport r({{"B", 1.5}, {"A", 2}, {"B", 3}, {"C", 4}}, 5);
+        r.body.Columns.push_back(Str("备注"));
+        const char* notes[] = {"b1", "a1", "b2", "c1"};
+        for (std::size_t i = 0; i < r.body.Rows.size(); ++i) r.body.Rows[i].push_back(Variant(std::string(notes[i])));
+        TReportCell* note = r.t.m.Line(1)->AddCell();
+        note->SetCellWidth(100);
+        note->SetCellText("#备注");
+        r.t.m.PrintOptions = 1;
+        r.Build();
+        EXPECT_EQ(r.run.FenDan, 0);
+        EXPECT_EQ(r.run.PageCount, 1);
+        const Page p = ReadPage(r.run.PageFile(1));
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t l = 1; l + 1 < p.Lines.size(); ++l) rows.push_back(p.Lines[l].Texts);
+        EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"A", "2", "a1"}, {"B", "4.5", "b1"}, {"C", "4", "c1"}}));
+    }
+}
+
+TEST(ReportRun, StartRecordsPrintOneVoucherPerHeaderRecord) {
+    PrintHome home;
+    auto build = [&](std::vector<std::pair<int, int>> ranges, TReportRun& run, Tpl& t) {
+        t.Line({"`分单字段", "@单据编号"});
+        t.Line({"#名称", "#金额"});
+        t.Line({"合计", "|金额"});
+        t.m.MaxDataLines = 5;
+        TDataPacket header = Packet({Str("单据编号"), Int("STARTREC"), Int("ENDREC")}, {});
+        int n = 1;
+        for (auto [s, e] : ranges) header.Rows.push_back({Variant("P" + std::to_string(n++)), Variant(s), Variant(e)});
+        TDataPacket body = ListReport::Bodies(9);
+        auto stream = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(stream));
+        ASSERT_TRUE(run.SetData(&header, &body));
+        run.BuildPages();
+    };
+    {
+        TReportRun run;
+        Tpl t;
+        build({{1, 3}, {4, 9}}, run, t);
+        EXPECT_TRUE(run.StartRecMode);
+        EXPECT_EQ(run.PageCount, 3);
+        ASSERT_EQ(PageFilesIn(run.PageFolder()), 3);
+        const Page p1 = ReadPage(run.PageFile(1)), p2 = ReadPage(run.PageFile(2)), p3 = ReadPage(run.PageFile(3));
+        EXPECT_EQ(p1.Lines[0].Texts, (std::vector<std::string>{"凭证打印", "P1"}));
+        EXPECT_EQ(DataNames(p1), Names(1, 3));
+        EXPECT_EQ(DataNames(p2), Names(4, 8));
+        EXPECT_EQ(DataNames(p3), Names(9, 9));
+        EXPECT_EQ(p3.Lines[0].Texts[1], "P2");
+    }
+    {
+        SCOPED_TRACE("ranges out of order: each starts at its own first record");
+        TReportRun run;
+        Tpl t;
+        build({{4, 6}, {1, 2}}, run, t);
+        ASSERT_EQ(PageFilesIn(run.PageFolder()), 2);
+        const Page p1 = ReadPage(run.PageFile(1)), p2 = ReadPage(run.PageFile(2));
+        EXPECT_EQ(DataNames(p1), Names(4, 6));
+        EXPECT_EQ(p1.Lines.back().Texts[1], "15");   // 4 + 5 + 6: the rows printed
+        EXPECT_EQ(DataNames(p2), Names(1, 2));
+        EXPECT_EQ(p2.Lines.back().Texts[1], "3");
+    }
+}
+
+TEST(ReportRun, GroupPrinting) {
+    PrintHome home;
+    auto make = [](Tpl& t, const std::vector<std::pair<std::string, double>>& rows) {
+        t.Line({"标题"});
+        t.Line({"#地区", "#金额"});
+        t.Line({"组计", "|金额"});
+        t.Line({"报表尾"});
+        t.m.FenField = "#地区";
+        t.m.PrintOptions = 2;
+        TDataPacket body = Packet({Str("地区"), Num("金额")}, {});
+        for (const auto& [k, v] : rows) body.Rows.push_back({Variant(k), Variant(v)});
+        return body;
+    };
+    {
+        SCOPED_TRACE("东, 西, 东: one group-total line after 东, the footer closes");
+        Tpl t;
+        TDataPacket body = make(t, {{"东", 1}, {"西", 2}, {"东", 4}});
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        EXPECT_EQ(GroupsOf(run), (std::vector<std::pair<std::string, int>>{{"东", 2}, {"西", 1}}));
+        ASSERT_EQ(PageFilesIn(run.PageFolder()), 1);
+        const Page p = ReadPage(run.PageFile(1));
+        std::vector<std::vector<std::string>> lines;
+        for (const auto& l : p.Lines) lines.push_back(l.Texts);
+        EXPECT_EQ(lines, (std::vector<std::vector<std::string>>{
+                             {"标题"}, {"东", "1"}, {"东", "4"}, {"组计", "5"}, {"西", "2"}, {"组计", "2"}, {"报表尾"}}));
+    }
+    {
+        SCOPED_TRACE("pages break by height");
+        Tpl t;
+        std::vector<std::pair<std::string, double>> rows;
+        for (int i = 0; i < 120; ++i) rows.push_back({i < 60 ? "东" : "西", 1});
+        TDataPacket body = make(t, rows);
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        const int files = PageFilesIn(run.PageFolder());
+        EXPECT_GE(files, 3);
+        EXPECT_EQ(run.PageCount, files);
+        int dataRows = 0;
+        for (int n = 1; n <= files; ++n) {
+            const Page p = ReadPage(run.PageFile(n));
+            const PageLine& last = p.Lines.back();
+            EXPECT_LE(last.Top + last.Height, run.Fheigth() + 20) << n;   // the line that crossed stays on its page
+            for (const auto& l : p.Lines)
+                if (l.Texts.size() == 2 && l.Texts[0] != "组计") ++dataRows;
+        }
+        EXPECT_EQ(dataRows, 120);
+        // The footer closes the report even when the last rows filled a page.
+        EXPECT_EQ(ReadPage(run.PageFile(files)).Lines.back().Texts[0], "报表尾");
+    }
+    {
+        SCOPED_TRACE("one continuous page");
+        Tpl t;
+        std::vector<std::pair<std::string, double>> rows;
+        for (int i = 0; i < 120; ++i) rows.push_back({"东", 1});
+        TDataPacket body = make(t, rows);
+        t.m.PrintOptions = 2 | 4;
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        ASSERT_EQ(PageFilesIn(run.PageFolder()), 1);
+        EXPECT_EQ(ReadPage(run.PageFile(1)).PaperName, "自定义纸张");
+    }
+}
+
+// ---- cell references and totals ----------------------------------------------
+
+TEST(ReportRun, TotalsAgreeWithAModelOfThePages) {
+    PrintHome home;
+    for (bool everyPage : {false, true}) {
+        SCOPED_TRACE(everyPage ? "grand totals on every page" : "grand totals on the last page");
+        Tpl t;
+        t.Line({"#名称", "#金额"});
+        t.Line({"!金额", "*金额", "^金额", "`本页行数", "`总页码"});
+        t.m.MaxDataLines = 5;
+        t.m.EveryAllTotal = everyPage;
+        TDataPacket body = Packet({Str("名称"), Num("金额")}, {});
+        std::vector<double> amounts;
+        for (int i = 1; i <= 23; ++i) {
+            amounts.push_back(i * 1.25 - (i % 3 == 0 ? 7 : 0));
+            body.Rows.push_back({Variant("R" + std::to_string(i)), Variant(amounts.back())});
+        }
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        ASSERT_EQ(run.PageCount, 5);
+        // The model: rows (p-1)*5 .. p*5-1 on page p.
+        const double grand = std::accumulate(amounts.begin(), amounts.end(), 0.0);
+        double running = 0;
+        for (int p = 1; p <= 5; ++p) {
+            double page = 0;
+            int rows = 0;
+            for (int i = (p - 1) * 5; i < std::min(p * 5, 23); ++i, ++rows) page += amounts[static_cast<std::size_t>(i)];
+            running += page;
+            const Page pg = ReadPage(run.PageFile(p));
+            const auto& totals = pg.Lines.back().Texts;
+            EXPECT_EQ(totals[0], FloatToStr(page)) << p;
+            EXPECT_EQ(totals[1], FloatToStr(running)) << p;
+            EXPECT_EQ(totals[2], everyPage || p == 5 ? FloatToStr(grand) : "") << p;
+            EXPECT_EQ(totals[3], std::to_string(rows)) << p;
+            EXPECT_EQ(totals[4], "第" + std::to_string(p) + "/5页");
+        }
+    }
+}
+
+TEST(ReportRun, CellValues) {
+    PrintHome home;
+    TReportRun run;
+    Tpl t;
+    t.Line({"x"});
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    TDataPacket header = Packet({Str("公司名称"), Str("单据编号")}, {{Variant(std::string("云杉商贸")), Variant(std::string("XS-001"))}});
+    TDataPacket body = Packet({Str("名称"), Str("规格"), Num("金额"), {"已审", TFieldType::ftBoolean, 0}, Str("日期")}, {});
+    const double amounts[] = {1.5, 2, 3, 4, 5};
+    for (int i = 0; i < 5; ++i)
+        body.Rows.push_back({Variant("货" + std::to_string(i + 1)), Variant(std::string("规格") + std::to_string(i + 1)), Variant(amounts[i]),
+                             Variant(i % 2 == 0), Variant(std::string("2024-03-05"))});
+    ASSERT_TRUE(run.SetData(&header, &body));
+    const std::string filler = ReadRegUnicode().empty() ? kDefaultFiller : ReadRegUnicode();
+    const std::string year = FormatDateTime("yyyy", Now());
+    struct Case {
+        const char* text;
+        int displayFormat;
+        bool accountFormat;
+        const char* expression;
+        bool wrap;
+        std::string want;
+    } cases[] = {
+        {"!金额", -1, false, "", false, "15.5"},
+        {"!!金额", -1, false, "", false, "壹拾伍圆伍角"},
+        {"**金额", -1, false, "", false, "壹拾伍圆伍角"},
+        {"~金额", -1, false, "", false, "壹拾伍圆伍角"},
+        {"\\!金额2", 2, false, "", false, "伍"},
+        {"\\!金额1", 2, false, "", false, "伍"},
+        {"\\!金额3", 2, false, "", false, "壹"},
+        {"\\!金额9", 2, false, "", false, filler},
+        {"\\!金额x", -1, false, "", false, "\\!金额x"},
+        {"!金额", 2, true, "", false, "15.50"},
+        {"!金额", -2, false, "", false, "壹拾伍圆伍角"},
+        {"^金额", 0, false, "", false, "16"},
+        {"|金额", -1, false, "", false, "0"},   // no document is being printed
+        {"!没有的字段", -1, false, "", false, "0"},
+        {"#名称", -1, false, "", false, "货1"},
+        {"#已审", -1, false, "", false, "√"},
+        {"#日期", -4, false, "", false, "2024年3月5日"},
+        {"#名称", -4, false, "", false, ""},
+        {"#没有的字段", -1, false, "", false, ""},
+        {"@公司名称", -1, false, "", false, "云杉商贸"},
+        {"#名称+#规格", -1, false, "", true, "货1\r\n规格1"},
+        {"#名称+@公司名称", -1, false, "", false, "货1 云杉商贸"},
+        {"#qxv", -1, false, "", false, "1"},
+        {"!", -1, false, "", false, "!"},
+        {"`年", -1, false, "", false, year},
+        {"`PAGENUM", -1, false, "", false, ""},
+        {"`总页码", -1, false, "", false, "第1/1页"},
+        {"`凭证分号", -1, false, "", false, "XS-001"},
+        {"`总行数", -1, false, "", false, "5"},
+        {"`不认识", -1, false, "", false, ""},
+        {"#金额", 2, false, "*0.5", false, "0.75"},
+        {"#金额", 2, false, "*(", false, "1.5"},   // a formula that fails leaves the text
+    };
+    for (const auto& c : cases) {
+        TReportCell cell;
+        cell.SetCellText(c.text);
+        cell.DisplayFormat = c.displayFormat;
+        cell.AccountFormat = c.accountFormat;
+        cell.CellExpression = c.expression;
+        cell.CellWrap = c.wrap;
+        EXPECT_EQ(run.FillCell(cell), c.want) << c.text << " " << c.displayFormat;
+    }
+    // A total leaves the body on its record.
+    run.BodyDataSet().Next();
+    TReportCell total;
+    total.SetCellText("!金额");
+    run.FillCell(total);
+    EXPECT_EQ(run.BodyDataSet().RecNo(), 2);
+    TReportCell qxv;
+    qxv.SetCellText("#QXV");
+    EXPECT_EQ(run.FillCell(qxv), "2");
+    EXPECT_TRUE(home.messages.empty());
+}
+
+TEST(ReportRun, DisplayFormats) {
+    PrintHome home;
+    TReportRun run;
+    struct Case {
+        const char* text;
+        int displayFormat;
+        bool accountFormat;
+        const char* expression;
+        const char* want;
+    } cases[] = {
+        {"1234.5", 2, true, "", "1,234.50"},
+        {"1234.5", 2, false, "", "1234.50"},
+        {"1234.5", -1, true, "", "1,234.50"},
+        {"1234.5", 0, true, "", "1,235"},
+        {"-0.125", 2, false, "", "-0.13"},
+        {"-0.125", 2, false, "*1", "-0.13"},   // the formula's result rounds away from zero too
+        {"0.125", 2, false, "*1", "0.13"},
+        {"12", 2, false, "*0.5", "6.00"},
+        {"12", -1, false, "*0.5", "12"},
+        {"abc", 2, true, "", "abc"},
+        {"", 2, true, "", ""},
+        {"2", -3, false, "", "贰"},
+        {"2024-3-5", -4, false, "", "2024年3月5日"},
+    };
+    for (const auto& c : cases) {
+        TReportCell cell;
+        cell.DisplayFormat = c.displayFormat;
+        cell.AccountFormat = c.accountFormat;
+        cell.CellExpression = c.expression;
+        EXPECT_EQ(run.FormatCellValue(cell, c.text), c.want) << c.text << " " << c.displayFormat << " " << c.expression;
+    }
+}
+
+TEST(ReportRun, UserFieldsAreComputedOnTheBody) {
+    PrintHome home;
+    Tpl t;
+    t.Line({"#名称", "#双倍", "#说明"});
+    t.Line({"合计", "!双倍"});
+    t.m.SetExpressionCount(2);
+    t.m.Expressions[0] = {"双倍", "金额*2", static_cast<int>(TFieldType::ftFloat)};
+    t.m.Expressions[1] = {"说明", "'第'+名称", static_cast<int>(TFieldType::ftString)};
+    TReportRun run;
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    TDataPacket body = ListReport::Bodies(3);
+    ASSERT_TRUE(run.SetData(nullptr, &body));
+    EXPECT_FALSE(run.DataInvalid);
+    run.BuildPages();
+    const Page p = ReadPage(run.PageFile(1));
+    ASSERT_EQ(p.Lines.size(), 4u);
+    EXPECT_EQ(p.Lines[0].Texts, (std::vector<std::string>{"R1", "2", "第R1"}));
+    EXPECT_EQ(p.Lines[2].Texts, (std::vector<std::string>{"R3", "6", "第R3"}));
+    EXPECT_EQ(p.Lines[3].Texts[1], "12");
+
+    // A field that cannot be declared makes the data invalid: no page.
+    t.m.Expressions[1] = {"坏", "1", static_cast<int>(TFieldType::ftDate)};
+    auto s2 = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s2));
+    EXPECT_TRUE(run.SetData(nullptr, &body));
+    EXPECT_TRUE(run.DataInvalid);
+    EXPECT_TRUE(home.Saw("添加表达式错误!"));
+    run.BuildPages();
+    EXPECT_EQ(PageFilesIn(run.PageFolder()), 0);
+}

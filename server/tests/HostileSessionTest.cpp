@@ -1,0 +1,340 @@
+// What a client's texts and names can reach through the server object and
+// its session: SQL functions and connection settings, schema changes and
+// upgrade scripts, runaway work, and the files and log lines the server
+// writes.
+#include "ServerFixture.h"
+#include "database/Passwords.h"
+#include "platform/sql/Internal.h"
+#include "platform/sql/Session.h"
+#include "uServerApp.h"
+#include <spdlog/spdlog.h>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace servertest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long long msSince(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+Variant packet(std::vector<std::pair<std::string, Variant>> items)
+{
+    std::vector<Variant> out;
+    for (auto& [name, value] : items)
+        out.push_back(Variant::array(std::vector<Variant>{Variant(name), value, Variant(), Variant()}));
+    return Variant::array(std::move(out));
+}
+
+std::string errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+class HostileSession : public ::testing::Test {
+protected:
+    ServerFixture fx;
+
+    // A connection logged in to the set as an operator without any rights.
+    std::unique_ptr<TKarstServer> clerkOn(const std::string& db)
+    {
+        fx.serverOn(db)->ExecuteSQL("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) "
+                                    "values ('00001', NULL, 0, '00001', 'clerk')");
+        auto s = fx.newServer();
+        s->ConnectDB("PC", "10.0.0.1");
+        s->ChangeDB(db);
+        Variant out;
+        EXPECT_EQ(s->ExecuteProc("d_CheckPassword;1",
+                                 packet({{"@szOperatorID", Variant("00001")}, {"@szPassword", Variant("")}}), out),
+                  1);
+        return s;
+    }
+    int tableCount(const std::string& db, const std::string& name)
+    {
+        return fx.scalar(db, "select count(*) from sqlite_schema where name = '" + name + "'").toInt();
+    }
+};
+
+// --- SQL functions and connection settings ------------------------------------------
+
+TEST_F(HostileSession, EveryConnectionRefusesCodeLoadingAndPointerFunctions)
+{
+    auto s = fx.serverOn("Alpha");
+    sqlite3* db = s->DbSession()->state().handle();
+    struct Setting {
+        int op;
+        int expected;
+    };
+    for (const Setting& c : {Setting{SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0}, Setting{SQLITE_DBCONFIG_DEFENSIVE, 1},
+                             Setting{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}, Setting{SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0}}) {
+        int value = -1;
+        ASSERT_EQ(sqlite3_db_config(db, c.op, -1, &value), SQLITE_OK);
+        EXPECT_EQ(value, c.expected) << c.op;
+    }
+    // Outside the allow list: refused before anything runs.
+    for (const char* sql : {"select fts3_tokenizer('simple')",
+                            "select hex(fts3_tokenizer('simple'))",
+                            "select load_extension('/tmp/x.so')",
+                            "select length(zeroblob(1000000000))",
+                            "select length(randomblob(1000000000))",
+                            "select printf('%.*c', 1000000000, 'x')",
+                            "select sqlite_version()",
+                            "select Name from d_Goods where Gid = char(65)",
+                            "update d_Goods set Name = hex(randomblob(8))"}) {
+        const std::string e = errorOf([&] { s->ExecuteSQL(sql); });
+        EXPECT_TRUE(e.find("not authorized") != std::string::npos || e.find("not allowed") != std::string::npos)
+            << sql << ": " << e;
+    }
+    // Virtual tables neither, even where the schema may change.
+    s->DbSession()->setSchemaChangesAllowed(true);
+    EXPECT_THROW(s->ExecuteSQL("create virtual table t using fts3(x)"), std::exception);
+    EXPECT_THROW(s->ExecuteSQL("create virtual table t using fts4(x)"), std::exception);
+    // The texts of the system still run: the functions the translator
+    // writes and the plain ones they use.
+    for (const char* sql : {"select count(*), max(Gid), min(Gid), sum(1), avg(1) from d_Goods",
+                            "select isnull(Name, ''), substring(Gid, 1, 2), len(Gid), left(Gid, 1), right(Gid, 1), "
+                            "charindex('0', Gid), upper(Name), lower(Name), ltrim(rtrim(Name)) from d_Goods",
+                            "select getdate(), datediff(day, '2026-01-01', getdate()), dateadd(day, 1, '2026-01-01'), "
+                            "convert(varchar(10), getdate(), 120), coalesce(null, 1), abs(-1), round(1.25, 1)",
+                            "select Gid from d_Goods where Name like '%a%' and Gid = 00001"}) {
+        EXPECT_EQ(errorOf([&] { s->OpenSQL(sql), s->GetRecords(PV_QryOpenName); }), "") << sql;
+    }
+}
+
+TEST_F(HostileSession, AnUnknownOperatorCostsAsLongAsAKnownOne)
+{
+    auto setter = fx.serverOn("Alpha");
+    setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
+                       "' where eid = '00000'");
+    karst::sql::Session& session = *setter->DbSession();
+    const auto timeOf = [&](const char* eid) {
+        const auto t = Clock::now();
+        const auto r = session.callProcedure("d_CheckPassword", {{"@szOperatorID", Variant(eid)},
+                                                                 {"@szPassword", Variant("wrong")}});
+        EXPECT_EQ(r.returnValue, 0) << eid;
+        return msSince(t);
+    };
+    timeOf("nobody");   // the first one makes the stand-in hash
+    const long long known = timeOf("00000");
+    const long long unknown = timeOf("nobody-else");
+    EXPECT_GT(unknown * 2, known) << unknown << " ms against " << known << " ms";
+    // The check reads only: it holds no transaction, so no write lock.
+    EXPECT_FALSE(session.inTransaction());
+}
+
+// --- schema changes and upgrade scripts ------------------------------------------------
+
+TEST_F(HostileSession, ClientTextsNeverChangeTheSchema)
+{
+    auto clerk = clerkOn("Alpha");
+    const std::vector<std::string> changes = {
+        "drop table d_LoginUser",
+        "create trigger t_plant after insert on d_Goods begin delete from d_LoginUser; end",
+        "create table x (a int)",
+        "create temp table x (a int)",
+        "create index ix_x on d_Goods (Name)",
+        "create view v_x as select * from d_LoginUser",
+        "alter table d_Goods add column Planted int",
+        "alter table d_Goods rename to d_Gone",
+        "update d_Goods set Name = 'x' drop table d_Goods",
+    };
+    for (const auto& sql : changes) {
+        EXPECT_NE(errorOf([&] { clerk->ExecuteSQL(sql); }), "") << sql;
+        EXPECT_NE(errorOf([&] { clerk->OpenSQL(sql), clerk->GetRecords(PV_QryOpenName); }), "") << sql;
+    }
+    Variant out;
+    EXPECT_NE(errorOf([&] { clerk->SaveBil("drop table d_LoginUser", "drop table d_Goods", "D", 1, out); }), "");
+    EXPECT_EQ(tableCount("Alpha", "d_LoginUser"), 1);
+    EXPECT_EQ(tableCount("Alpha", "d_Goods"), 1);
+    EXPECT_EQ(fx.scalar("Alpha", "select count(*) from sqlite_schema where type in ('trigger', 'view')").toInt(), 0);
+    // The operator can still log in.
+    auto again = fx.newServer();
+    again->ConnectDB("PC", "10.0.0.2");
+    again->ChangeDB("Alpha");
+    EXPECT_EQ(again->ExecuteProc("d_CheckPassword;1",
+                                 packet({{"@szOperatorID", Variant("00001")}, {"@szPassword", Variant("")}}), out),
+              1);
+}
+
+TEST_F(HostileSession, UpgradeScriptsRunOnlyForAnOperatorWithTheRight)
+{
+    auto clerk = clerkOn("Alpha");
+    int result = 0;
+    std::string text;
+    clerk->ExecuteScript("create table d_Planted (a int)\r\nGO\r\n", result, text);
+    EXPECT_EQ(result, -104);
+    EXPECT_EQ(text, UpgradeRightText);
+    std::vector<Variant> args{Variant("KarstUpdate"), Variant(), Variant()};
+    clerk->Invoke(DISPID_UpdateData, args);
+    EXPECT_EQ(args[1], Variant(-104));
+    EXPECT_EQ(tableCount("Alpha", "d_Planted"), 0);
+    EXPECT_FALSE(clerk->MayUpgrade());
+
+    // The administrator's script changes the schema; his texts afterwards
+    // do not.
+    auto admin = fx.serverOn("Alpha");
+    EXPECT_TRUE(admin->MayUpgrade());
+    admin->ExecuteScript("create table d_Added (a int)\r\nGO\r\ninsert into d_Added (a) values (1)\r\nGO\r\n", result,
+                         text);
+    EXPECT_EQ(result, 0) << text;
+    EXPECT_EQ(tableCount("Alpha", "d_Added"), 1);
+    EXPECT_THROW(admin->ExecuteSQL("drop table d_Added"), std::exception);
+    EXPECT_EQ(tableCount("Alpha", "d_Added"), 1);
+}
+
+// --- runaway work ------------------------------------------------------------------------
+
+const char* const Endless = "with recursive n(x) as (select 1 union all select x + 1 from n) select count(*) from n";
+
+TEST_F(HostileSession, ACallStopsAtItsTimeLimitAndTheConnectionGoesOn)
+{
+    fx.context.callTimeLimitMs = 300;
+    auto s = fx.serverOn("Alpha");
+    const auto t = Clock::now();
+    std::vector<Variant> args{Variant(Endless)};
+    EXPECT_EQ(errorOf([&] { s->Invoke(DISPID_ExecuteSQL, args); }), CallTimeLimitText(300));
+    EXPECT_LT(msSince(t), 3000);
+    EXPECT_NE(CallTimeLimitText(300).find("1 秒"), std::string::npos);
+    // Through a provider as well.
+    std::vector<Variant> open{Variant(Endless)};
+    s->Invoke(DISPID_OpenSQL, open);
+    EXPECT_EQ(errorOf([&] { s->GetRecords(PV_QryOpenName); }), CallTimeLimitText(300));
+    // The next call has its own time.
+    std::vector<Variant> quick{Variant("insert into d_Goods (Gid) values ('n1')")};
+    EXPECT_EQ(s->Invoke(DISPID_ExecuteSQL, quick), Variant(1));
+}
+
+TEST_F(HostileSession, StoppingTheProgramInterruptsRunningStatements)
+{
+    fx.context.callTimeLimitMs = 0;
+    auto s = fx.serverOn("Alpha");
+    std::atomic<bool> ended{false};
+    std::thread runaway([&] {
+        std::vector<Variant> args{Variant(Endless)};
+        errorOf([&] { s->Invoke(DISPID_ExecuteSQL, args); });
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_FALSE(ended.load());
+    const auto t = Clock::now();
+    karst::sql::InterruptAllSessions(true);
+    runaway.join();
+    karst::sql::InterruptAllSessions(false);
+    EXPECT_LT(msSince(t), 2000);
+    EXPECT_EQ(s->ExecuteSQL("insert into d_Goods (Gid) values ('n1')"), 1);
+}
+
+TEST_F(HostileSession, ResultsLargerThanTheClientTakesAreRefusedOnTheServer)
+{
+    fx.context.maxResultBytes = 1u << 20;
+    auto s = fx.serverOn("Alpha");
+    s->OpenSQL("with recursive n(x) as (select 1 union all select x + 1 from n limit 100000) "
+               "select x, '" + std::string(100, 'w') + "' from n");
+    EXPECT_EQ(errorOf([&] { s->GetRecords(PV_QryOpenName); }), karst::sql::ResultTooLargeText(1u << 20));
+    s->OpenSQL("with recursive n(x) as (select 1 union all select x + 1 from n limit 1000) select x from n");
+    EXPECT_EQ(s->GetRecords(PV_QryOpenName).RowCount(), 1000);
+}
+
+TEST(TranslatorCache, IsBoundedInBytes)
+{
+    karst::sql::Translator t(4096, 1u << 20);
+    for (int i = 0; i < 200; ++i)
+        t.translate("select " + std::to_string(i) + " where 'x' <> '" + std::string(30 * 1024, 'y') + "'");
+    EXPECT_LE(t.cacheBytes(), 1u << 20);
+    EXPECT_GT(t.cacheSize(), 0u);
+    // A text too large for the cache is translated and not kept.
+    const std::size_t before = t.cacheSize();
+    t.translate("select '" + std::string(512 * 1024, 'z') + "'");
+    EXPECT_EQ(t.cacheSize(), before);
+}
+
+// --- names, files and the log ----------------------------------------------------------------
+
+TEST_F(HostileSession, NoBackupTakesTheNameOfTheList)
+{
+    auto s = fx.serverOn("Alpha");
+    ASSERT_EQ(s->BackUpDataBase("Alpha", "Good"), 0);
+    for (const char* name : {"BackUp.INI", "backup.ini", "BACKUP.INI"}) {
+        EXPECT_EQ(s->BackUpDataBase("Alpha", name) & 0xFFFF, ErrBackupDevice) << name;
+        EXPECT_EQ(s->RestoreDataBase(name, true), -1) << name;
+    }
+    const auto list = TKarstServer::ReadBackupList(fx.home.path());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].BackupName, "Good");
+}
+
+TEST_F(HostileSession, NamesFromTheWorkstationAreOneLogLineEach)
+{
+    auto s = fx.newServer();
+    s->ConnectDB("PC-9\n2026-01-01 12:00:00 [info] workstation BOSS (10.0.0.1) connected", "10.0.0.9\r\n");
+    const auto rows = fx.monitor.Rows();
+    ASSERT_FALSE(rows.empty());
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.ComputerName.find_first_of("\r\n"), std::string::npos) << r.ComputerName;
+        EXPECT_EQ(r.Address.find_first_of("\r\n"), std::string::npos) << r.Address;
+    }
+    EXPECT_EQ(LogSafe("a\nb\tc\x7f"), "a?b?c?");
+}
+
+TEST_F(HostileSession, SetsBackupsAndTheLogAreTheServersUsersAlone)
+{
+    auto s = fx.serverOn("Alpha");
+    ASSERT_EQ(s->BackUpDataBase("Alpha", "B1"), 0);
+    auto log = OpenServerLog(fx.home.path(), false);
+    log->info("a line");
+    const auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 0777;
+    };
+    const auto& h = fx.home.path();
+    for (const auto& dir : {h, h / "data", h / "backup", h / "log"})
+        EXPECT_EQ(mode(dir), 0700u) << dir;
+    for (const auto& file : {h / "data" / "Alpha.db", h / "data" / "master.db", h / "backup" / "B1",
+                             h / "backup" / "BackUp.INI", h / "log" / "hubrex.log"})
+        EXPECT_EQ(mode(file), 0600u) << file;
+}
+
+TEST_F(HostileSession, CreateOnAFullDiskAnswersItsCodeAndKeepsTheCatalog)
+{
+    auto s = fx.serverOn("Alpha");
+    const int before = fx.scalar("master", "select count(*) from cs").toInt();
+    // Files of the process may not grow past 16 KiB: the catalog cannot be
+    // opened from a set, or the copy of the template fails, as on a full
+    // disk.
+    for (const std::string from : {"Alpha", "master"}) {
+        s->ChangeDB(from);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit tight = old;
+        tight.rlim_cur = 16 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        int rc = 0;
+        const std::string e = errorOf([&] { rc = s->CreateZT("Full", "0"); });
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(e, "") << from;
+        EXPECT_EQ(rc & 0xFFFF, ErrBackupFailed) << from;
+        EXPECT_EQ(fx.scalar("master", "select count(*) from cs").toInt(), before) << from;
+        EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "data" / "Full.db")) << from;
+        EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "data" / "Full.db.part")) << from;
+    }
+    // With room again the same name is made.
+    EXPECT_EQ(s->CreateZT("Full", "0"), 0);
+    EXPECT_EQ(fx.scalar("master", "select count(*) from cs").toInt(), before + 1);
+}
+
+} // namespace

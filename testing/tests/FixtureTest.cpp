@@ -1,0 +1,135 @@
+// The test support itself: what a fixture hands a test, a second
+// workstation, the loopback host, and set-up failures reported with their
+// reason.
+#include "testing/ClientFixture.h"
+
+#include "database/TemplateBuilder.h"
+#include "uServerApp.h"
+#include "uSysComn.h"
+
+#include "platform/core/DateTime.h"
+
+#include <gtest/gtest.h>
+
+using namespace karst::testing;
+
+namespace {
+
+using FixtureTest = ClientTest<>;
+
+TEST_F(FixtureTest, FreshDemoSetLoggedInAsAdministrator)
+{
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(DmClient, dm.get());
+    EXPECT_EQ(CurrentDBName, dbName);
+    EXPECT_EQ(OperatorID, "00000");
+    EXPECT_EQ(OperatorName, "系统管理员");
+    EXPECT_TRUE(OperatorIsManager);
+    EXPECT_EQ(LoginDateText, std::to_string(karst::database::DemoYear) + "-03-05");
+    // The demo company's data, and calls through the client reach the set.
+    EXPECT_GT(Scalar("select count(*) from d_LoginUser").toInt(), 1);
+    EXPECT_EQ(DmExecuteSQL("update d_SystemData set SValue = 'x' where SName = 'Versionno'"), 1);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Versionno'").toString(), "x");
+    EXPECT_EQ(Exec("update d_SystemData set SValue = 'y' where SName = 'Versionno'"), 1);
+    EXPECT_EQ(Query("select SValue from d_SystemData where SName = 'Versionno'").rows.at(0).at(0).toString(), "y");
+}
+
+TEST_F(FixtureTest, EachTestHasItsOwnAccountSet)
+{
+    static std::string first;
+    // Whichever of the two runs first leaves a mark the other must not see.
+    EXPECT_EQ(Scalar("select count(*) from d_SystemData where SName = 'FixtureMark'").toInt(), 0);
+    Exec("insert into d_SystemData (SName, SValue) values ('FixtureMark', '1')");
+    EXPECT_NE(dbName, first);
+    first = dbName;
+}
+
+TEST_F(FixtureTest, EachTestHasItsOwnAccountSetToo)
+{
+    EXPECT_EQ(Scalar("select count(*) from d_SystemData where SName = 'FixtureMark'").toInt(), 0);
+    Exec("insert into d_SystemData (SName, SValue) values ('FixtureMark', '1')");
+}
+
+TEST_F(FixtureTest, LoginAsAnotherOperatorAndMoveTheDate)
+{
+    LoginAs("00001");
+    EXPECT_EQ(OperatorID, "00001");
+    EXPECT_EQ(OperatorName, "张伟");
+    SetLoginDate(2004, 3, 15);
+    EXPECT_EQ(LoginDate, EncodeDate(2004, 3, 15));
+    EXPECT_EQ(LoginDateText, "2004-03-15");
+}
+
+TEST_F(FixtureTest, RefusedLoginFailsWithTheReason)
+{
+    Exec("update d_LoginUser set Password = 'not a hash' where eid = '00001'");
+    try {
+        LoginAs("00001", "wrong");
+        ADD_FAILURE() << "the login went through";
+    } catch (const SetupError& e) {
+        EXPECT_NE(std::string(e.what()).find("login of operator 00001 was refused"), std::string::npos) << e.what();
+    }
+    // The session is still the administrator's.
+    EXPECT_EQ(OperatorID, "00000");
+    try {
+        LoginAs("99999");
+        ADD_FAILURE() << "an unknown operator logged in";
+    } catch (const SetupError& e) {
+        EXPECT_NE(std::string(e.what()).find("99999"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(FixtureTest, SecondWorkstationActsAsItsOperator)
+{
+    auto other = OpenWorkstation("00002");
+    EXPECT_NE(&other->Dm(), dm.get());
+    {
+        auto use = other->Activate();
+        EXPECT_EQ(DmClient, &other->Dm());
+        EXPECT_EQ(OperatorID, "00002");
+        EXPECT_EQ(OperatorName, "李娜");
+        EXPECT_EQ(DmExecuteSQL("insert into d_SystemData (SName, SValue) values ('FromSecond', '2')"), 1);
+    }
+    EXPECT_EQ(DmClient, dm.get());
+    EXPECT_EQ(OperatorID, "00000");
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'FromSecond'").toString(), "2");
+    EXPECT_EQ(SharedServer::Get().monitor.ConnectionCount(), 2);
+}
+
+class EmptySetTest : public ClientTest<> {
+protected:
+    EmptySetTest() { kind = AccountSetKind::Empty; }
+};
+
+TEST_F(EmptySetTest, EmptyTemplateHasNoDemoGoods)
+{
+    EXPECT_EQ(Scalar("select count(*) from d_Goods").toInt(), 0);
+    EXPECT_EQ(OperatorID, "00000");
+}
+
+class LoopbackTest : public ClientTest<> {
+protected:
+    LoopbackTest() { transport = Transport::Loopback; }
+};
+
+TEST_F(LoopbackTest, DataModuleCrossesSockets)
+{
+    EXPECT_GT(LoopbackHost::Get().Port(), 0);
+    EXPECT_TRUE(AccountSetExists(LoopbackHost::Get().Context(), dbName));
+    EXPECT_FALSE(AccountSetExists(SharedServer::Get().context, dbName));
+    EXPECT_EQ(DmExecuteSQL("update d_SystemData set SValue = 'net' where SName = 'Versionno'"), 1);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Versionno'").toString(), "net");
+    EXPECT_EQ(LoopbackHost::Get().Server().ConnectionCount(), 1);
+}
+
+TEST(FixtureFailures, UnknownAccountSetIsReported)
+{
+    try {
+        ConnectDataModule("no_such_set", Transport::InProcess);
+        ADD_FAILURE() << "connected to a missing account set";
+    } catch (const SetupError& e) {
+        EXPECT_NE(std::string(e.what()).find("no_such_set"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
