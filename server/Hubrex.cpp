@@ -9,6 +9,7 @@
 //
 // The home folder is $HUBREX_HOME, or ~/.local/share/hubrex.
 #include "platform/core/Host.h"
+#include "platform/sql/Session.h"
 #include "uServerApp.h"
 #include <csignal>
 #include <cstdlib>
@@ -127,6 +128,8 @@ int main(int argc, char** argv)
         std::cerr << "usage: Hubrex [--headless] [--address ADDR] [--port N] | --create-demo NAME\n";
         return 64;
     }
+    // One database connection per client: keep each one small.
+    karst::sql::UseLeanPageCache();
     // The stop signals are taken by one waiting thread, never by the
     // connection threads: block them before any thread starts.
     sigset_t stopSignals;

@@ -855,6 +855,11 @@ void InterruptAllSessions(bool on)
     interruptAll = on;
 }
 
+bool UseLeanPageCache()
+{
+    return sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+}
+
 std::string ResultTooLargeText(std::size_t maxBytes)
 {
     return "查询结果超过了客户端能接收的上限（" + std::to_string(maxBytes / (1024 * 1024)) +
