@@ -261,6 +261,13 @@ bool openBeforeLogin(const std::string& key)
     return key == "KARST_GETCS" || key == "D_LOADLOGINUSER" || key == "D_CHECKPASSWORD";
 }
 
+// The procedures that check an operator's password: their guesses are
+// throttled and logged.
+bool isPasswordProcedure(const std::string& key)
+{
+    return key == "D_CHECKPASSWORD" || key == "D_CHANGEPASSWORD";
+}
+
 // The wizard's check of the data version reads the one system value
 // "DataVerison" and nothing else.
 bool isDataVersionRead(const std::string& key, const Variant& packet)
@@ -565,7 +572,7 @@ int TKarstServer::ExecuteProc(const std::string& procedureName, const Variant& i
     Session& s = session();
     auto args = bindInputs(procedureName, inputParams);
     karst::sql::ProcResult r;
-    if (procedureKey(Variant(procedureName)) == "D_CHECKPASSWORD")
+    if (isPasswordProcedure(procedureKey(Variant(procedureName))))
         checkPassword(procedureName, args, r);
     else
         r = s.callProcedure(procedureName, args);
@@ -588,14 +595,16 @@ int TKarstServer::checkPassword(const std::string& procedureName,
     TLoginThrottle& throttle = TLoginThrottle::Instance();
     throttle.BeforeCheck(key);
     r = s.callProcedure(procedureName, args);
-    // An accepted password logs the operator in to this account set; a
-    // refused one leaves the logins as they were (the password dialogs
-    // check the old password the same way).
-    if (r.returnValue == 1) {
+    // An accepted password of the login logs the operator in to this
+    // account set; a refused one leaves the logins as they were. A password
+    // change (0: done) checks the old password the same way.
+    const bool login = procedureKey(Variant(procedureName)) == "D_CHECKPASSWORD";
+    if (login ? r.returnValue == 1 : r.returnValue == 0) {
         throttle.Succeeded(key);
         failedPasswords_ = 0;
-        recordLogin(operatorId);
-        return 1;
+        if (login)
+            recordLogin(operatorId);
+        return r.returnValue;
     }
     const int operatorFailures = throttle.Failed(key);
     ++failedPasswords_;
@@ -660,7 +669,7 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
         // The password check answers its result here as well: it is
         // throttled and logged the same way.
         karst::sql::ProcResult r;
-        if (procedureKey(Variant(spOpenName_)) == "D_CHECKPASSWORD")
+        if (isPasswordProcedure(procedureKey(Variant(spOpenName_))))
             checkPassword(spOpenName_, spOpenArgs_, r);
         else
             r = session().callProcedure(spOpenName_, spOpenArgs_);
