@@ -355,9 +355,12 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
         case DISPID_ConnectDB:
         case DISPID_GetZt:
         case DISPID_Refresh:
-        case DISPID_DeleteZT:          // checks the database server's own login itself
-        case DISPID_RestoreDataBase:   // answers that "master" cannot be restored
+        case DISPID_DeleteZT:   // checks the database server's own login itself
             return;
+        case DISPID_RestoreDataBase:   // answers that "master" cannot be restored
+            if (!logins_.empty())
+                return;
+            break;
         case DISPID_OpenProc:
         case DISPID_ExecuteProc:
             if (key == "KARST_GETCS")
@@ -610,7 +613,7 @@ int TKarstServer::checkPassword(const std::string& procedureName,
     ++failedPasswords_;
     logLine("wrong password for operator \"" + LogSafe(operatorId) + "\" of account set \"" + LogSafe(database) +
             "\" from " + peerAddress_ + " (" + std::to_string(failedPasswords_) + " in a row on this connection)");
-    TLoginThrottle::WaitAfterFailure(std::max(failedPasswords_, operatorFailures));
+    throttle.WaitAfterFailure(std::max(failedPasswords_, operatorFailures));
     return r.returnValue;
 }
 

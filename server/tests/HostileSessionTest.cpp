@@ -182,6 +182,37 @@ TEST_F(HostileSession, PasswordHashesNeverHoldTheWriteLock)
     EXPECT_EQ(fx.scalar("Alpha", "select count(*) from d_Goods").toInt(), 2);
 }
 
+TEST(LoginThrottle, GuessesQueueAtMostHalfAMinuteAndStopWithTheServer)
+{
+    TLoginThrottle& throttle = TLoginThrottle::Instance();
+    throttle.Reset();
+    for (int i = 0; i < 6; ++i)
+        throttle.Failed("k");   // 8 s between guesses from now on
+    std::atomic<int> refusedAtOnce{0}, interrupted{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> guesses;
+    for (int i = 0; i < 6; ++i)
+        guesses.emplace_back([&] {
+            try {
+                throttle.BeforeCheck("k");
+            } catch (const std::exception& e) {
+                EXPECT_EQ(std::string(e.what()), TooManyGuessesText);
+                ++(msSince(start) < 500 ? refusedAtOnce : interrupted);
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Turns at 8, 16, 24 s fit in the half minute; the rest are refused.
+    EXPECT_EQ(refusedAtOnce.load(), 3);
+    const auto stop = Clock::now();
+    throttle.Interrupt(true);
+    for (auto& t : guesses)
+        t.join();
+    throttle.Interrupt(false);
+    EXPECT_LT(msSince(stop), 500);
+    EXPECT_EQ(interrupted.load(), 3);
+    throttle.Reset();
+}
+
 // --- schema changes and upgrade scripts ------------------------------------------------
 
 TEST_F(HostileSession, ClientTextsNeverChangeTheSchema)
