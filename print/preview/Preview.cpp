@@ -206,8 +206,19 @@ bool TPreviewForm::PrintAll()
     return ok;
 }
 
+namespace {
+std::filesystem::path& LibraryOverride()
+{
+    static std::filesystem::path p;
+    return p;
+}
+} // namespace
+
+void SetSheetexLibraryPath(const std::filesystem::path& file) { LibraryOverride() = file; }
+
 std::filesystem::path SheetexLibraryPath()
 {
+    if (!LibraryOverride().empty()) return LibraryOverride();
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&SheetexLibraryPath), &info) && info.dli_fname)
         return std::filesystem::absolute(info.dli_fname).parent_path() / "libsheetex.so";

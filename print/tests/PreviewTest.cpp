@@ -8,6 +8,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QToolButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <fstream>
 
@@ -192,4 +197,54 @@ TEST_F(PreviewTest, ExportWithoutTheLibraryIsReported)
     if (std::filesystem::exists(SheetexLibraryPath())) GTEST_SKIP() << "the library lies beside the test";
     EXPECT_FALSE(f.ExportExcel());
     EXPECT_TRUE(log.Has("出错了\\Sheetex.dll,"));
+}
+
+TEST_F(PreviewTest, PreviewedPagesExportedThroughTheDialog)
+{
+    PrintTest::TempFolder dir("export");
+    for (int n = 1; n <= 3; ++n) {
+        TReportModel m;
+        TReportLine* head = m.AddLine();
+        head->CreateCells(m.LeftMarginPx, 1, 240);
+        head->Cell(0)->SetCellText("第" + std::to_string(n) + "页标题");
+        TReportLine* a = m.AddLine();
+        a->CreateCells(m.LeftMarginPx, 2, 240);
+        a->Cell(0)->SetCellText("12.50");
+        a->Cell(1)->SetCellText("007");
+        TReportLine* b = m.AddLine();
+        b->CreateCells(m.LeftMarginPx, 2, 240);
+        b->Cell(0)->SetCellText("1,234");
+        b->Cell(1)->SetCellText("库存");
+        m.UpdateLayout();
+        ASSERT_TRUE(SaveTempPage(m, n, dir.Path));
+    }
+    SetSheetexLibraryPath(SHEETEX_LIBRARY);
+    const std::string out = (dir.Path / "pages.xls").string();
+    TPreviewForm f;
+    f.Open("库存报表", 3, dir.Path);
+    // The dialog runs modally inside the library; drive it as an operator.
+    bool driven = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QStringLiteral("TDlgExportXls") || !w->isVisible()) continue;
+            EXPECT_NE(w->findChild<QLineEdit*>(QStringLiteral("EdtFile"))->text().toStdString().find("ExcelReport.xls"),
+                      std::string::npos);
+            w->findChild<QLineEdit*>(QStringLiteral("EdtFile"))->setText(QString::fromStdString(out));
+            w->findChild<QCheckBox*>(QStringLiteral("cbOpenExcel"))->setChecked(false);
+            w->findChild<QCheckBox*>(QStringLiteral("CBMultSheet"))->setChecked(true);
+            w->findChild<QPushButton*>(QStringLiteral("btOk"))->click();
+            driven = true;
+            poll.stop();
+        }
+    });
+    poll.start();
+    EXPECT_TRUE(f.ExportExcel());
+    SetSheetexLibraryPath({});
+    ASSERT_TRUE(driven);
+    const std::string facts = PrintTest::RunText("/usr/bin/python3 '" BOOK_READER "' '" + out + "' 2>&1");
+    for (const char* fact : {"sheet 第1页", "sheet 第2页", "sheet 第3页", "cell 1 1 text 第2页标题", "merge 1 1 1 2",
+                             "cell 2 1 number 12.5", "cell 2 2 text 007", "cell 3 1 text 1,234", "cell 3 2 text 库存"})
+        EXPECT_NE(facts.find(fact), std::string::npos) << fact << "\n" << facts;
 }
