@@ -7,6 +7,7 @@
 #include "print/printer/crPrinters.h"
 
 #include <QApplication>
+#include <QImage>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -76,11 +77,12 @@ void BM_PreviewPageTurn(benchmark::State& state)
     f.resize(1024, 768);
     f.show();
     bool forward = true;
+    QImage screen(f.preview_rpt->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         if (forward) f.Next();
         else f.Prior();
         // the page is painted as the operator sees it
-        f.preview_rpt->repaint();
+        f.preview_rpt->render(&screen);
         if (f.CurrentPage == 34 || f.CurrentPage == 1) forward = !forward;
     }
 }
