@@ -2,6 +2,7 @@
 #include "Preview.h"
 #include "print/control/ReportControl.h"
 #include "print/core/PrintUtils.h"
+#include "print/dialogs/DialogRunner.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -269,7 +270,7 @@ bool ShowPreview(const std::string& reportName, int pageCount, const std::filesy
     TPreviewForm form(QApplication::activeWindow());
     form.Open(reportName, pageCount, pageFolder);
     form.setWindowState(Qt::WindowMaximized);
-    return form.exec() == QDialog::Accepted;
+    return RunDialog(form) == QDialog::Accepted;
 }
 
 } // namespace Print

@@ -4,6 +4,9 @@
 #include "print/control/ReportControl.h"
 #include "print/measure/FontMeasurer.h"
 #include "print/preview/Preview.h"
+#include "print/dialogs/DialogRunner.h"
+#include <QMouseEvent>
+#include <QScrollArea>
 #include "UiTesting.h"
 #include <QComboBox>
 #include <QLabel>
@@ -247,4 +250,28 @@ TEST_F(PreviewTest, PreviewedPagesExportedThroughTheDialog)
     for (const char* fact : {"sheet 第1页", "sheet 第2页", "sheet 第3页", "cell 1 1 text 第2页标题", "merge 1 1 1 2",
                              "cell 2 1 number 12.5", "cell 2 2 text 007", "cell 3 1 text 1,234", "cell 3 2 text 库存"})
         EXPECT_NE(facts.find(fact), std::string::npos) << fact << "\n" << facts;
+}
+
+TEST_F(PreviewTest, ShowPreviewRunsModallyAndAClickBesideThePageZooms)
+{
+    PrintTest::TempFolder dir("modal");
+    Pages(dir.Path, 2);
+    std::string caption, pageText;
+    int zoomAfterClick = 0;
+    SetDialogDriver([&](QDialog& d) {
+        auto& f = static_cast<TPreviewForm&>(d);
+        caption = f.windowTitle().toStdString();
+        pageText = f.LbPageCount->text().toStdString();
+        // A press on the scroll box beside the page.
+        QWidget* inner = f.Scrbox->widget();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(inner, &press);
+        zoomAfterClick = f.preview_rpt->Zoom();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    EXPECT_TRUE(ShowPreview("销售单", 2, dir.Path));
+    SetDialogDriver(nullptr);
+    EXPECT_EQ(caption, "打印预览");
+    EXPECT_EQ(pageText, "2页中的第1页");
+    EXPECT_EQ(zoomAfterClick, 50);
 }
