@@ -190,3 +190,44 @@ TEST_F(PrintingTest, TheDialogIsSkippedWithOnlyTheBuiltInPrinters)
     EXPECT_EQ(asked, 0);
     PrintDialogs().Print = nullptr;
 }
+
+namespace {
+class PrintToFileTest : public karst::uitest::UiTest {
+protected:
+    void SetUp() override
+    {
+        karst::uitest::UiTest::SetUp();
+        InstallFontMeasurer();
+        PrintTest::InstallFakePrinters();
+        InstallPrinterHooks();
+    }
+    void TearDown() override
+    {
+        SetPrinterHooks({});
+        SetPrinterSource(nullptr);
+        SetTextMeasurer(nullptr);
+        karst::uitest::UiTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(PrintToFileTest, TheSaveDialogProposesTheReportsName)
+{
+    PrintTest::TempFolder dir("savedialog");
+    PrintTest::WritePage(dir.Path, 1, {"甲"});
+    TReportControl c;
+    c.PageFolder = dir.Path;
+    c.Model().PageCount = 1;
+    c.Model().ReportName = "/reports/销售单";
+    const std::string chosen = (dir.Path / "chosen.pdf").string();
+    Modal.ExpectFileDialog(chosen);
+    ASSERT_TRUE(c.PrintPageFiles("1", 1, true, 0));
+    ASSERT_EQ(Modal.Seen().size(), 1u);
+    EXPECT_EQ(Modal.Seen()[0].Text, "销售单.pdf");
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    // Cancelling the dialog prints nothing.
+    Modal.ExpectFileDialog("");
+    std::filesystem::remove(chosen);
+    EXPECT_FALSE(c.PrintPageFiles("1", 1, true, 0));
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+}
