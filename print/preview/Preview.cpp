@@ -221,8 +221,14 @@ std::filesystem::path SheetexLibraryPath()
 {
     if (!LibraryOverride().empty()) return LibraryOverride();
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&SheetexLibraryPath), &info) && info.dli_fname)
-        return std::filesystem::absolute(info.dli_fname).parent_path() / "libsheetex.so";
+    if (dladdr(reinterpret_cast<void*>(&SheetexLibraryPath), &info) && info.dli_fname) {
+        const std::filesystem::path own = std::filesystem::absolute(info.dli_fname).parent_path();
+        // Installed, both libraries share a folder; in the build tree the
+        // spreadsheet library sits in its own folder beside this one's.
+        const std::filesystem::path beside = own / "libsheetex.so", built = own.parent_path() / "sheetex" / "libsheetex.so";
+        std::error_code ec;
+        return !std::filesystem::exists(beside, ec) && std::filesystem::exists(built, ec) ? built : beside;
+    }
     return ModuleDir() / "libsheetex.so";
 }
 

@@ -196,10 +196,18 @@ TEST_F(PreviewTest, ExportWithoutTheLibraryIsReported)
     PrintTest::MessageLog log;
     TPreviewForm f;
     f.Open("销售单", 1, dir.Path);
-    // The test program has no libsheetex.so beside it.
-    if (std::filesystem::exists(SheetexLibraryPath())) GTEST_SKIP() << "the library lies beside the test";
+    SetSheetexLibraryPath(dir.Path / "libsheetex.so");
     EXPECT_FALSE(f.ExportExcel());
     EXPECT_TRUE(log.Has("出错了\\Sheetex.dll,"));
+    // A library without the page export.
+    for (const char* other : {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1"})
+        if (std::filesystem::exists(other)) {
+            SetSheetexLibraryPath(other);
+            EXPECT_FALSE(f.ExportExcel());
+            EXPECT_TRUE(log.Has("函数装入失败！可能是\\Sheetex.dll版本太低！"));
+            break;
+        }
+    SetSheetexLibraryPath({});
 }
 
 TEST_F(PreviewTest, PreviewedPagesExportedThroughTheDialog)
