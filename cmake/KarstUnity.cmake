@@ -17,7 +17,7 @@ function(karst_unity_exclusions)
     "client/admin|uBilCheckSet.cpp,uChangePass.cpp,uRightSet.cpp,uUpdate.cpp"
     "client/components/grids|KarstVibGridsM.cpp"
     "platform/sql/tests|CorpusTest.cpp,FunctionTest.cpp,ProcedureTest.cpp"
-    "print|core/RptClientDataSet.cpp"
+    "print|core/RptClientDataSet.cpp,control/ReportControl.cpp,dialogs/unPrintDlg.cpp"
     "server|tests/EndToEndTest.cpp,tests/LoginGateTest.cpp,tests/HostileWireTest.cpp,tests/HostileSessionTest.cpp,ui/uDBConnection.cpp"
     "sheetex/tests|print_page_writer.cpp")
   foreach(entry IN LISTS _solo)
