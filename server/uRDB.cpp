@@ -1067,11 +1067,26 @@ bool TKarstServer::ChangeDB(const std::string& dbName)
     return true;
 }
 
+std::string PeerHost(const std::string& peer, const std::string& fallback)
+{
+    if (peer.empty() || peer == "in-process")
+        return fallback;
+    // "host:port" or "[v6 host]:port"
+    if (peer.front() == '[') {
+        const auto close = peer.find(']');
+        return close == std::string::npos ? peer : peer.substr(1, close - 1);
+    }
+    const auto colon = peer.rfind(':');
+    return colon == std::string::npos || peer.find(':') != colon ? peer : peer.substr(0, colon);
+}
+
 bool TKarstServer::ConnectDB(const std::string& computerName, const std::string& address)
 {
     // Names from the workstation go to the window and the log: one line each.
+    // The address shown is the one the connection really comes from; the
+    // workstation's own word is kept only where there is no socket.
     if (context_.monitor)
-        context_.monitor->AddConnection(LogSafe(computerName), LogSafe(address));
+        context_.monitor->AddConnection(LogSafe(computerName), LogSafe(PeerHost(peerAddress_, address)));
     // The settings are read anew on every connect; the database engine
     // needs none of them to open the catalog.
     (void)GetConnectionString(context_.home);
