@@ -472,7 +472,8 @@ int startBooks(Session& s, std::string& msg)
         // Stock: one movement per opening row; goods costed by layers get a
         // layer per batch that the movement names.
         const ResultSet rows = s.query(
-            "select i.ID, i.Gid, i.Sid, i.num, i.price, i.amount, i.block, i.blockno, i.outfactorydate, g.CostKind"
+            "select i.ID, i.Gid, i.Sid, i.num, i.price, i.amount, coalesce(i.block, ''), coalesce(i.blockno, 0),"
+            " coalesce(i.outfactorydate, ''), g.CostKind"
             " from d_inistockgoods i join d_Goods g on g.Id = i.Gid"
             " where abs(i.num) > 0.0000001 or abs(i.amount) > 0.0000001 order by i.Gid, i.Sid, i.ID");
         struct Bal {
@@ -490,8 +491,8 @@ int startBooks(Session& s, std::string& msg)
             if (method != 0) {
                 s.exec("insert into d_StockBatch (Gid, Sid, BilId, DlyRec, Date, InNum, Num, Price, Block, BlockNo, ProDate)"
                        " values (?,?,0,0,?,?,?,?,?,?,?)",
-                       {Variant(gid), Variant(sid), Variant(date), Variant(n), Variant(n), Variant(p), row[6], row[7],
-                        row[8]});
+                       {Variant(gid), Variant(sid), Variant(date), Variant(n), Variant(n), Variant(p),
+                        Variant(text(row[6])), Variant(integer(row[7])), Variant(text(row[8]))});
                 batch = s.lastIdentity();
             }
             Bal& b = streams[{gid, sid}];
