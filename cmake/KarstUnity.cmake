@@ -18,7 +18,7 @@ function(karst_unity_exclusions)
     "client/components/grids|KarstVibGridsM.cpp"
     "platform/sql/tests|CorpusTest.cpp,FunctionTest.cpp,ProcedureTest.cpp"
     "print|core/RptClientDataSet.cpp"
-    "server|tests/EndToEndTest.cpp,tests/LoginGateTest.cpp,ui/uDBConnection.cpp"
+    "server|tests/EndToEndTest.cpp,tests/LoginGateTest.cpp,tests/HostileWireTest.cpp,tests/HostileSessionTest.cpp,ui/uDBConnection.cpp"
     "sheetex/tests|print_page_writer.cpp")
   foreach(entry IN LISTS _solo)
     string(REPLACE "|" ";" parts "${entry}")

@@ -958,10 +958,6 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 s.rollback();
                 return SaveFailed;
             }
-            if (numberTaken("d_Bilndx", " and Draft = 2")) {
-                s.rollback();
-                return -1;
-            }
             karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},
                                                                          {"@szGIDo", Variant("")},
                                                                          {"@szUIDo", Variant("")},
@@ -972,6 +968,11 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
             if (result != 0) {
                 s.rollback();
                 return result;
+            }
+            // A bill that would post is still refused when its number is taken.
+            if (numberTaken("d_Bilndx", " and Draft = 2")) {
+                s.rollback();
+                return -1;
             }
             s.execute("Delete  FROM  d_Bakdly  where BilID=" + newId);
             // The stored draft this post was made from goes with it, in the

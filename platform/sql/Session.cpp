@@ -333,7 +333,7 @@ bool IsAllowedSqlFunction(std::string_view name)
         "karst_charindex", "karst_left", "karst_right", "karst_tonum", "ifnull", "substr",
         // aggregates and plain functions of the texts
         "count", "sum", "max", "min", "avg", "coalesce", "like", "typeof", "abs", "round",
-        "ltrim", "rtrim", "trim", "upper", "lower", "replace",
+        "ltrim", "rtrim", "trim", "upper", "lower", "replace", "length",
     };
     for (std::string_view f : allowed)
         if (equalsNoCase(name, f))

@@ -172,14 +172,16 @@ void LabelLink::SetCaption(const std::string& c)
     if (!label_) return;
     label_->SetCaption(c);
     Place();
+    applyVisible();
 }
 
 void LabelLink::applyVisible()
 {
     if (!label_) return;
     // The label shows with its control while LabelVisible is on and is
-    // hidden with it.
-    label_->setVisible(visible_ && controlVisible_ && label_->parentWidget() != nullptr);
+    // hidden with it; a label without a caption has nothing to show.
+    label_->setVisible(visible_ && controlVisible_ && label_->parentWidget() != nullptr &&
+                       !label_->GetCaption().empty());
 }
 
 // ---- TSBtnEditRecord ------------------------------------------------------------------

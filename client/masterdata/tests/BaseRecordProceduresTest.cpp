@@ -6,12 +6,12 @@
 #include "database/procedures/BaseRecordProcedures.h"
 
 #include "platform/sql/Procedures.h"
+#include "testing/TestServer.h"
 #include "platform/sql/Session.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,19 +23,16 @@ using karst::sql::Session;
 
 namespace {
 
+// A demo account set built once per program in a temporary folder that
+// goes with the program.
 const std::filesystem::path& DemoCopySource()
 {
+    static const karst::testing::TempHome home("karst-baseproc");
     static const std::filesystem::path file = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "karst-baseproc-XXXXXX").string();
-        if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-        std::filesystem::path f = std::filesystem::path(dir) / "demo.db";
+        std::filesystem::path f = home.path() / "demo.db";
         karst::database::TemplateOptions o;
         o.kind = karst::database::TemplateKind::Demo;
         karst::database::BuildTemplate(f, o);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(DemoCopySource().parent_path(), ec);
-        });
         return f;
     }();
     return file;

@@ -293,6 +293,9 @@ TEST_F(DmTest, SaveBilModesAndCodes)
     EXPECT_GT(id, 0);
     EXPECT_EQ(Scalar("select Draft from d_Bilndx where BilId = " + std::to_string(id)).toInt(), 2);
 
+    // The failing posts carry a number of their own: the posted bill holds
+    // the first one, and the server refuses a posted number twice.
+    t.sql = "insert into d_Bilndx (BilType, Date, Number, Draft) values (2, '2026-03-05', 'O''Brien-2', 3)";
     l.sql = "insert into d_BakDly (Bilid, BilType, Gid) values (#Bilid#, 2, 'BAD1')";
     id = -7;
     EXPECT_EQ(DmSaveBil(t, l, g, u, b, s, id, 'S'), -1);
@@ -307,6 +310,7 @@ TEST_F(DmTest, SaveBilModesAndCodes)
     EXPECT_EQ(s, "S13");
 
     // A posted bill saved again as new sends bill id 0: a new row.
+    t.sql = "insert into d_Bilndx (BilType, Date, Number, Draft) values (2, '2026-03-05', 'O''Brien-1', 3)";
     t.BilId = 999999;
     t.CopyFlag = true;
     l.sql = "insert into d_BakDly (Bilid, BilType, Gid) values (#Bilid#, 2, 'G')";
@@ -336,15 +340,20 @@ TEST_F(DmTest, RedReverseMessages)
     ASSERT_EQ(rec.texts.size(), 1u);
     EXPECT_EQ(rec.texts[0], "单据不存在(错误号：-2)");
 
-    // A posted bill of the demo company passes the checks; the reversal
-    // itself is the bill posting's, so nothing is reported as reversed.
-    const int posted = Scalar("select min(BilId) from d_Bilndx where Draft = 2 and Red = 'F' and RedOld = 'F'").toInt();
+    // A posted bill of the demo company is reversed once; a second time it
+    // is refused as already reversed.
+    const std::string open = "select min(BilId) from d_Bilndx where Draft = 2 and Red = 'F' and RedOld = 'F'";
+    const int posted = Scalar(open).toInt();
     ASSERT_GT(posted, 0);
+    EXPECT_TRUE(RedReverseBill(posted));
+    EXPECT_EQ(rec.texts.back(), "红冲成功！");
     EXPECT_FALSE(RedReverseBill(posted));
-    EXPECT_EQ(rec.texts.back(), "单据红冲程序尚未安装，单据没有红冲(错误号：-1001)");
+    EXPECT_EQ(rec.texts.back(), "单据已经红冲(错误号：-4)");
     // A date in a closed period is refused.
+    const int other = Scalar(open).toInt();
+    ASSERT_GT(other, 0);
     LoginDate = EncodeDate(karst::database::DemoYear, 1, 15);
-    EXPECT_FALSE(RedReverseBill(posted));
+    EXPECT_FALSE(RedReverseBill(other));
     EXPECT_EQ(rec.texts.back(), "红冲日期不在未结账的会计期间内(错误号：-12)");
 }
 

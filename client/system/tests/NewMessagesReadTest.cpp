@@ -1,7 +1,7 @@
 // Reading new short messages one by one: each is shown before it counts as
 // read, the last one is shown like the others (no extra box), and nothing
 // counts as read that was not shown.
-#include "SystemFixture.h"
+#include "testing/ClientUiFixture.h"
 #include "uGetPostMsg.h"
 #include "uShortMessageStore.h"
 
@@ -11,12 +11,12 @@
 
 using namespace karst::system;
 using namespace karst::uitest;
-using namespace systemtest;
+using SystemTest = karst::testing::ClientUiTest;
 
 TEST_F(SystemTest, TwoNewMessagesAreShownOneByOneAndMarkedReadWhenShown)
 {
     // The demo set's own unread message to 00001 is read away first.
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     {
         auto d = std::make_unique<TfrmGetPostMsg>(nullptr, 'G', "", "", "", "", "", "", "", "");
         d->Prepare();
@@ -25,10 +25,10 @@ TEST_F(SystemTest, TwoNewMessagesAreShownOneByOneAndMarkedReadWhenShown)
     }
     ASSERT_EQ(Scalar("select count(*) from d_ShortMessage where REid='00001' and Status=0").toInt(), 0);
 
-    LoginAs("00002", "李娜");
+    LoginAs("00002");
     WriteShortMessages("00002", {"00001"}, "第一条", 0);
     WriteShortMessages("00002", {"00001"}, "第二条", 0);
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     const std::string unread = "select count(*) from d_ShortMessage where REid='00001' and Status=0";
 
     auto d = std::make_unique<TfrmGetPostMsg>(nullptr, 'G', "", "", "", "", "", "", "", "");
@@ -65,9 +65,9 @@ TEST_F(SystemTest, TwoNewMessagesAreShownOneByOneAndMarkedReadWhenShown)
 // partner's picker button, the time and 取消 at the right were cut before.
 TEST_F(SystemTest, MessageWindowsShowEveryControl)
 {
-    LoginAs("00001", "张伟");
+    LoginAs("00001");
     WriteShortMessages("00001", {"00002"}, "看得见吗", 0);
-    LoginAs("00002", "李娜");
+    LoginAs("00002");
     struct Case {
         char mode;
         std::string sender, senderName;
