@@ -7,6 +7,7 @@
 #include "OpeningOpeners.h"
 #include "uClientDM.h"
 #include "uIniArap.h"
+#include "uInterface.h"
 #include "uIniGoods.h"
 #include "uIniOver.h"
 #include "uSetGoodsPrice.h"
@@ -644,6 +645,139 @@ TEST_F(RebuildTest, RefusedWhileAnotherWorkstationHoldsTheSet)
     Modal.Verify();
     EXPECT_EQ(Count("d_Bilndx"), bills);
     EXPECT_TRUE(BooksOpened);
+}
+
+TEST_F(OpeningTest, LoginDateMovesOnlyWhenOutsideTheOpeningPeriod)
+{
+    struct Case {
+        const char* openPeriod;
+        int month, day;
+        bool moved;
+        const char* date;   // the login date after the start
+    };
+    const Case cases[] = {
+        {"2", 2, 1, false, "-02-01"},   {"2", 2, 28, false, "-02-28"}, {"2", 2, 15, false, "-02-15"},
+        {"2", 1, 31, true, "-02-01"},   {"2", 3, 1, true, "-02-01"},   {"0", 3, 1, true, "-01-01"},
+        {"", 1, 31, false, "-01-31"},
+    };
+    Exec("update d_MonthProc set EndDate = '" + year + "-02-28' where period = 2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.openPeriod) + " " + std::to_string(c.month) + "-" + std::to_string(c.day));
+        Exec(std::string("update d_SystemData set SValue = '") + c.openPeriod + "' where SName = 'OpenPeriod'");
+        SetLoginDate(std::stoi(year), c.month, c.day);
+        if (c.moved)
+            ExpectMsg("登陆时间不在开账期间");
+        EXPECT_EQ(MoveLoginDateIntoOpeningPeriod(), c.moved);
+        Modal.Verify();
+        EXPECT_EQ(LoginDateText, year + c.date);
+        EXPECT_EQ(static_cast<int>(LoginDate), DateTextToDayNumber(year + c.date));
+    }
+}
+
+TEST_F(OpeningTest, StartRefusalsShowTheProcedureReason)
+{
+    Exec("update d_SystemData set SValue = '20' where SName = 'OpenPeriod'");
+    Modal.ExpectForm("Tfrminiover", [](TForm& f) {
+        auto& d = dynamic_cast<Tfrminiover&>(f);
+        EXPECT_TRUE(d.btnKz->Enabled);
+        EXPECT_FALSE(d.btnFKz->Enabled);
+        Click(d.btnKz);
+        EXPECT_EQ(d.LastResult, -1);
+        Click(d.SBitbtn3);
+    });
+    ExpectMsg("开账期间(20)不存在，不能开账！");
+    EXPECT_FALSE(OpenStartBooks());
+    Modal.Verify();
+    EXPECT_FALSE(BooksOpened);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Iniover'").toString(), "0");
+
+    // Undoing books that are not started is refused with its reason.
+    EXPECT_EQ(DmExecuteProc("D_initover;1", {"@nOver", "@Msg"}, {Variant(0), Variant("a")}), -1);
+}
+
+TEST_F(OpeningTest, AccountWindowRefusesSystemAccountsAndListsByClass)
+{
+    OpenFunctionByCaption(0, 0, "期初会计科目");
+    ASSERT_EQ(Main->MDIChildCount(), 1);
+    auto* a = dynamic_cast<Tfrminiarap*>(Main->MDIChildren(0));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Kind, 'A');
+    EXPECT_EQ(std::string(a->Caption), "期初科目数据");
+    SelectRow(a->GrdMain, "ID", "00001");
+    a->GridDblClick();
+    EXPECT_EQ(a->CurrentLevel, "00001");
+    EXPECT_TRUE(a->btnReturn->Enabled);
+    const std::pair<const char*, const char*> refused[] = {
+        {"0000100001", "库存商品不能在此修改，请在期初库存商品中修改!"},
+        {"0000100005", "应收账款不能在此修改，请在期初应收账款中修改!"},
+    };
+    for (const auto& [id, message] : refused) {
+        SelectRow(a->GrdMain, "ID", id);
+        ExpectMsg(message);
+        a->EditClick();
+        Modal.Verify();
+    }
+    // The procedure refuses them as well, and classes.
+    auto write = [](const char* id) {
+        return DmExecuteProc("d_iniModifyAccount;1",
+                             {"@szid", "@szRW", "@szAccount", "@szRowExpand", "@szDirection", "@szAmount"},
+                             {Variant(id), Variant("W"), Variant("A"), Variant("F"), Variant("D"), Variant(5.0)});
+    };
+    EXPECT_EQ(write("0000200001"), -1);
+    EXPECT_EQ(write("00001"), -5);
+    EXPECT_EQ(write("0000100004"), 0);
+
+    // 部分列表 needs a class; 全部列表 lists every leaf.
+    SelectRow(a->GrdMain, "ID", "0000100004");
+    Modal.ExpectForm("TfrmMultiRadioBox", [](TForm& f) { Click(dynamic_cast<TfrmMultiRadioBox&>(f).btnOk); });
+    ExpectMsg("只能对一类进行部分列表！");
+    a->ListClick();
+    Modal.Verify();
+    EXPECT_FALSE(a->ListMode);
+    Modal.ExpectForm("TfrmMultiRadioBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+        Click(box.Radios[1]);
+        Click(box.btnOk);
+    });
+    a->ListClick();
+    Modal.Verify();
+    EXPECT_TRUE(a->ListMode);
+    EXPECT_EQ(std::string(a->tbList->Caption), "分类");
+    EXPECT_FALSE(a->btnEdit->Enabled);
+    EXPECT_EQ(DataRows(a->GrdMain), static_cast<int>(Scalar("select count(*) from d_Bursary where SonNum = 0").toInt()));
+    EXPECT_EQ(Cell(a->GrdMain, "amount", a->GrdMain->FindRow("ID", "0000100004")), "5");
+    a->ListClick();
+    EXPECT_FALSE(a->ListMode);
+    EXPECT_EQ(std::string(a->tbList->Caption), "列表");
+}
+
+TEST_F(RebuildTest, AFailureInTheMiddleChangesNothing)
+{
+    const long long bills = Count("d_Bilndx"), moves = Count("d_StockMove");
+    Exec("create trigger t_stop before delete on d_Gathering begin select raise(abort, 'stop'); end");
+    EXPECT_EQ(DmExecuteProc("D_initRebuild;1", {"@Delebase", "@DeleGoods", "@DeleDraft", "@DeleOrder", "@DelCn"},
+                            {Variant(1), Variant(1), Variant(1), Variant(1), Variant(2)}),
+              -1);
+    EXPECT_EQ(Count("d_Bilndx"), bills);
+    EXPECT_EQ(Count("d_StockMove"), moves);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Iniover'").toString(), "1");
+    Exec("drop trigger t_stop");
+}
+
+TEST_F(RebuildTest, DeletedRecordsGoOnlyWhenNothingRefersToThem)
+{
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName, deleted) values"
+         " ('0000300091', '00003', 91, 3, 0, 'X1', '旧订书机', 1), ('0000300092', '00003', 92, 3, 0, 'X2', '旧胶水', 1)");
+    Exec("update d_Goods set SonNum = SonNum + 2 where Id = '00003'");
+    Exec("insert into d_inistockgoods (Gid, Sid, num, price, amount) values ('0000300092', '00001', 1, 2, 2)");
+    Exec("update d_Goods set deleted = 1 where Id = '0000100001'");
+    ASSERT_EQ(DmExecuteProc("D_initRebuild;1", {"@Delebase", "@DeleGoods", "@DeleDraft", "@DeleOrder", "@DelCn"},
+                            {Variant(1), Variant(0), Variant(1), Variant(1), Variant(0)}),
+              0);
+    EXPECT_EQ(Count("d_Goods where Id = '0000300091'"), 0);
+    // Kept: an opening refers to it; and a goods item on opening stock.
+    EXPECT_EQ(Count("d_Goods where Id = '0000300092'"), 1);
+    EXPECT_EQ(Count("d_Goods where Id = '0000100001'"), 1);
 }
 
 } // namespace
