@@ -190,6 +190,8 @@ public:
     // False when the server refused the record (the operator has been told).
     bool SaveGathering(const std::string& partnerId, const std::string& memo, int bilId, int gatheringBilId,
                        int billType, double amount);
+    // The record type (1 payable, 2 receivable) and the sign of a settlement.
+    static void GatheringRule(int windowBilType, int billType, int gatheringBilId, double& amount, int& type);
     void InputIdClick(int level);
     // The message of a save result (empty for 0 and 1..1000).
     static std::string ResultMessage(int result, int billType, const std::string& prefix);

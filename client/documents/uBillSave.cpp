@@ -574,17 +574,24 @@ bool TfrmBillParent::ConfirmUnsavedBill()
     return false;
 }
 
+void TfrmBillParent::GatheringRule(int windowBilType, int billType, int gatheringBilId, double& amount, int& type)
+{
+    // The payable side: purchases and their returns, consignment settlement
+    // with a supplier (43) and payments (4); the amount is sent with the
+    // opposite sign for purchases, sales returns and 43.
+    const bool payable = ((billType == 2 || billType == 3 || billType == 43) && gatheringBilId > 0) ||
+                         (gatheringBilId == 0 && windowBilType == 4);
+    type = payable ? 1 : 2;
+    if (((billType == 2 || billType == 13 || billType == 43) && gatheringBilId > 0) ||
+        (gatheringBilId == 0 && windowBilType == 4))
+        amount = -amount;
+}
+
 bool TfrmBillParent::SaveGathering(const std::string& partnerId, const std::string& memo, int bilId, int gatheringBilId,
                                    int billType, double amount)
 {
-    // The payable side: purchases and their returns, consignment settlement
-    // with a supplier (43), and payments (4).
-    const bool payable = ((billType == 2 || billType == 3 || billType == 43) && gatheringBilId > 0) ||
-                         (gatheringBilId == 0 && BilType == 4);
-    const int type = payable ? 1 : 2;
-    if (((billType == 2 || billType == 13 || billType == 43) && gatheringBilId > 0) ||
-        (gatheringBilId == 0 && BilType == 4))
-        amount = -amount;
+    int type = 2;
+    GatheringRule(BilType, billType, gatheringBilId, amount, type);
     const int rc = DmExecuteProc("d_SaveGathering;1",
                                  {"@szUID", "@nBilid", "@nGatheringBilId", "@dAmount", "@nType", "@nMode", "@Memo"},
                                  {Variant(partnerId), Variant(bilId), Variant(gatheringBilId), Variant(amount),

@@ -72,3 +72,152 @@ TEST_F(PurchaseSaleTest, PurchaseFromTheMenuPartPaidAndPosted)
     EXPECT_EQ(f->nDraft, 3);
 }
 }
+
+namespace {
+
+class BillCycleTest : public PurchaseSaleTest {
+protected:
+    template <class T>
+    T* WindowOf(int bilId)
+    {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<T*>(Screen->Forms(i)); f && f->BilId == bilId)
+                return f;
+        return nullptr;
+    }
+    int SaveDraft()
+    {
+        auto* f = EnterPurchase();
+        if (!f)
+            return 0;
+        ExpectMsgDlg("存为草稿成功");
+        f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+        Modal.Verify();
+        return LastBill(2, 3);
+    }
+};
+
+TEST_F(BillCycleTest, DraftSavedReopenedChangedAndPostedLeavesNoDraft)
+{
+    struct Case {
+        const char* what;
+        bool ask;          // switch 85
+        bool deleteDraft;  // the answer
+    };
+    for (const Case& c : {Case{"no question", false, true}, Case{"asked, yes", true, true}, Case{"asked, no", true, false}}) {
+        Switch(85, c.ask);
+        const double tonerBefore = StockNum("0000300003", Store);
+        const int draft = SaveDraft();
+        ASSERT_GT(draft, 0) << c.what;
+        EXPECT_EQ(Scalar("select count(*) from d_BakDly where Bilid = " + std::to_string(draft) + " and Gid <> ''").toInt(), 2);
+        EXPECT_EQ(StockNum("0000300003", Store), tonerBefore) << "a draft moves no stock";
+        OpenFunctionByCaption(draft, 2, "");
+        auto* f = WindowOf<TfrmBilBuySale>(draft);
+        ASSERT_NE(f, nullptr) << c.what;
+        EXPECT_EQ(f->nDraft, 3);
+        EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1), "0000300003");
+        EXPECT_EQ(f->GetTitleValue("UID", false), Supplier);
+        Type(f, "NUM", 1, "12");
+        if (c.ask)
+            ExpectMsgDlg("是否要删除这张草稿", c.deleteDraft ? "Yes" : "No");
+        ExpectMsgDlg("过账成功");
+        f->tbtnSave->OnClick(f->tbtnSave);
+        Modal.Verify();
+        EXPECT_DOUBLE_EQ(StockNum("0000300003", Store), tonerBefore + 12) << c.what;
+        const int left = Scalar("select count(*) from d_Bilndx where BilId = " + std::to_string(draft)).toInt();
+        EXPECT_EQ(left, c.deleteDraft ? 0 : 1) << c.what;
+        EXPECT_EQ(Scalar("select count(*) from d_BakDly where Bilid = " + std::to_string(draft)).toInt(),
+                  c.deleteDraft ? 0 : 2)
+            << c.what;
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+}
+
+TEST_F(BillCycleTest, DraftDeletedElsewhereIsNotReportedAsSaved)
+{
+    const int draft = SaveDraft();
+    ASSERT_GT(draft, 0);
+    OpenFunctionByCaption(draft, 2, "");
+    auto* f = WindowOf<TfrmBilBuySale>(draft);
+    ASSERT_NE(f, nullptr);
+    // Another workstation posts or deletes it meanwhile.
+    Exec("delete from d_BakDly where Bilid = " + std::to_string(draft));
+    Exec("delete from d_Bilndx where BilId = " + std::to_string(draft));
+    ExpectMsgDlg("生成草稿失败，不能过账!");
+    f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+    Modal.Verify();
+    // The operator's bill stays in the window; nothing was written.
+    EXPECT_EQ(f->BilId, draft);
+    EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1), "0000300003");
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = '" + f->GetBillNumber() + "'").toInt(), 0);
+}
+
+TEST_F(BillCycleTest, RedReversalFromTheWindowMarksTheOriginal)
+{
+    const double tonerBefore = StockNum("0000300003", Store);
+    auto* f = EnterPurchase();
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    const int id = LastBill(2);
+    OpenFunctionByCaption(id, 2, "");
+    auto* shown = WindowOf<TfrmBilBuySale>(id);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->nDraft, 2);
+    EXPECT_FALSE(shown->tbtnSave->Enabled);
+    EXPECT_EQ(shown->DispState, dNo);
+    shown->tbtnRed->OnClick(shown->tbtnRed);
+    EXPECT_DOUBLE_EQ(StockNum("0000300003", Store), tonerBefore);
+    OpenFunctionByCaption(id, 2, "");
+    auto* again = OpenedWindow<TfrmBilBuySale>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->DispState, dRed);
+    EXPECT_EQ(std::string(again->lblMark->Caption), " 已红冲");
+    const int red = Scalar("select RedBilId from d_Bilndx where BilId = " + std::to_string(id)).toInt();
+    ASSERT_GT(red, 0);
+    OpenFunctionByCaption(red, 2, "");
+    auto* redWindow = WindowOf<TfrmBilBuySale>(red);
+    ASSERT_NE(redWindow, nullptr);
+    EXPECT_TRUE(redWindow->RedDisp);
+}
+
+TEST_F(BillCycleTest, RefusalsBeforeTheServerWriteNothing)
+{
+    const int bills = Scalar("select count(*) from d_Bilndx").toInt();
+    {
+        auto* f = EnterPurchase();
+        ASSERT_NE(f, nullptr);
+        f->edtYF->Text = "7000";   // above the discounted total 6100
+        ExpectMsgDlg("优惠金额不能大于折后金额！");
+        EXPECT_FALSE(f->PostCurrentBill());
+        Modal.Verify();
+        f->edtYF->Text = "";
+        // Summary and memo: 256 bytes are kept, 257 refused.
+        TSLabelBtnEdit* memo = f->HeaderEdit("MEMO");
+        ASSERT_NE(memo, nullptr);
+        memo->MaxLength = 1000;
+        memo->Text = std::string(257, 'm');
+        ExpectMsgDlg("备注太长,超过256个字符,不能保存！");
+        EXPECT_FALSE(f->GatherTitle());
+        Modal.Verify();
+        memo->Text = std::string(256, 'm');
+        EXPECT_TRUE(f->GatherTitle());
+        EXPECT_EQ(f->Header.MEMO.size(), 256u);
+        TSLabelBtnEdit* summary = f->HeaderEdit("SUMMARY");
+        ASSERT_NE(summary, nullptr);
+        summary->MaxLength = 1000;
+        // 129 Chinese characters are 258 bytes.
+        std::string wide;
+        for (int i = 0; i < 129; ++i)
+            wide += "摘";
+        summary->Text = wide;
+        memo->Text = "";
+        ExpectMsgDlg("摘要太长,超过256个字符,不能保存！");
+        EXPECT_EQ(f->SaveCurrentBill('S'), -1);
+        Modal.Verify();
+    }
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx").toInt(), bills);
+}
+}
