@@ -353,3 +353,46 @@ TEST_F(BillFrameworkTest, NavigationOverPostedBills)
     EXPECT_FALSE(f->NavigateBill(2));
 }
 } // namespace
+
+namespace {
+
+TEST_F(BillFrameworkTest, SaleAtAnOddCostAsksUnderSwitch84)
+{
+    // The toner's latest purchase price far from its stock cost.
+    Exec("update d_Goods set recBuyPrice = 10 where Id = '0000300003'");
+    Exec("update d_SystemData set SValue = '10' where SName = 'BuyPriceRate'");
+    Switch(10, false);
+    Switch(84, true);
+    for (const char* answer : {"No", "Yes"}) {
+        const int sales = Scalar("select count(*) from d_Bilndx where BilType = 12").toInt();
+        auto* f = NewSale("0000300003", "硒鼓", "1", "500");
+        ASSERT_NE(f, nullptr);
+        ExpectMsgDlg("商品成本异常,请确定是否要继续过账?", answer);
+        const bool yes = std::string(answer) == "Yes";
+        if (yes)
+            ExpectMsgDlg("过账成功");
+        EXPECT_EQ(f->PostCurrentBill(), yes);
+        Modal.Verify();
+        EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilType = 12").toInt(), sales + (yes ? 1 : 0));
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+}
+
+TEST_F(BillFrameworkTest, SaleWithTheDefaultAccountTakesTheAmountDue)
+{
+    Switch(71, true);
+    Exec("update d_SystemData set SValue = '0000100003' where SName = 'DefaultAccount'");
+    if (Scalar("select count(*) from d_SystemData where SName = 'DefaultAccount'").toInt() == 0)
+        Exec("insert into d_SystemData (SName, SValue) values ('DefaultAccount', '0000100003')");
+    auto* f = NewSale("0000300003", "硒鼓", "2", "400");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->edtAccount->Typeid), "0000100003");
+    EXPECT_DOUBLE_EQ(StrToAmount(std::string(f->edtAmount->Text)), 800);
+    Type(f, "PRICE", 1, "450");
+    EXPECT_DOUBLE_EQ(StrToAmount(std::string(f->edtAmount->Text)), 900);
+    f->edtYF->Text = "50";
+    EXPECT_DOUBLE_EQ(StrToAmount(std::string(f->edtAmount->Text)), 850);
+    EXPECT_DOUBLE_EQ(f->DiscountedTotal, 850);
+}
+} // namespace
