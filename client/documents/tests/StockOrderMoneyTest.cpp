@@ -258,3 +258,51 @@ TEST_F(StockOrderMoneyTest, PaymentSettlesOpenBillsAndIsResettledWithoutLosingSe
                 open[0].second - 30, 0.005);
 }
 } // namespace
+
+namespace {
+
+TEST_F(StockOrderMoneyTest, ReceiptWithoutMoneyNamesItsAccount)
+{
+    auto* f = OpenFromMenu<TfrmBilMoney>("收款单");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->cmbKind->Caption), "收款类型");
+    ExpectMsgDlg("【收款帐户】金额不能为零！");
+    EXPECT_FALSE(f->CheckSettlement());
+    Modal.Verify();
+    // A settled amount above the open balance is refused, and so is more than the money.
+    f->HeaderEdit("AMOUNT")->Text = "50";
+    f->GrdMain->RowCount = 4;
+    f->GrdMain->ClearRows();
+    f->GrdMain->SetCellByName("BILID", 1, "7");
+    f->GrdMain->SetCellByName("BALANCEAMOUNT", 1, "40");
+    f->GrdMain->SetCellByName("GATHERAMOUNT", 1, "45");
+    ExpectMsgDlg("结算金额不能大于未结算金额！");
+    EXPECT_FALSE(f->CheckSettlement());
+    Modal.Verify();
+    f->GrdMain->SetCellByName("BILID", 2, "8");
+    f->GrdMain->SetCellByName("BALANCEAMOUNT", 2, "40");
+    f->GrdMain->SetCellByName("GATHERAMOUNT", 1, "30");
+    f->GrdMain->SetCellByName("GATHERAMOUNT", 2, "30");
+    ExpectMsgDlg("可分配金额不能小于实际结算金额之和");
+    EXPECT_FALSE(f->CheckSettlement());
+    Modal.Verify();
+    f->GrdMain->SetCellByName("GATHERAMOUNT", 2, "20");
+    EXPECT_TRUE(f->CheckSettlement());
+}
+
+TEST_F(StockOrderMoneyTest, StockAlarmWhenPickingSkipsRefusedGoods)
+{
+    Switch(34, true);
+    const double stock = StockNum("0000300001", Store);
+    Exec("update d_StockWarn set UpLimit = " + std::to_string(stock) + " where Gid = '0000300001' and Sid = '00001'");
+    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", Store, "总仓");
+    ExpectMsgDlg("所选商品的余量超过上限报警,请确定是否要继续?", "No");
+    Pick(f, 1, {Goods("0000300001", "0301", "激光打印机"), Goods("0000300003", "0303", "硒鼓")});
+    Modal.Verify();
+    // The refused goods is skipped; the other is placed.
+    EXPECT_EQ(f->GrdMain->FindRow("GID", "0000300001"), -1);
+    EXPECT_GT(f->GrdMain->FindRow("GID", "0000300003"), 0);
+}
+} // namespace
