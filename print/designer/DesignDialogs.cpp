@@ -166,12 +166,10 @@ void TsaveForm::ChooseItem()
     if (!CanSaveBasic && RadioGroup1->ItemIndex == 0) RadioGroup1->ItemIndex = 1;
     const int index = RadioGroup1->ItemIndex;
     if (index < 0) return;
-    if (index >= cmb_memo->Items->Count()) {
-        ShowInfoBox("Error" + std::string("列表索引越界 (") + std::to_string(index) + ")");
-        return;
-    }
     Lb_caption->Caption = "样式" + std::to_string(index + 1) + "说明";
-    Edt_type->Text = cmb_memo->Items->Strings(index);
+    // A slot not stored yet has no description to show: the operator types
+    // a new one.
+    if (index < cmb_memo->Items->Count()) Edt_type->Text = cmb_memo->Items->Strings(index);
 }
 
 void ShowSaveStyleDialog(std::string& name, int& styleIndex, std::string& memo)
@@ -1003,8 +1001,8 @@ TfmProgressBar::TfmProgressBar(TComponent* AOwner) : TForm(AOwner)
     Label1->Font->Style = TFontStyles(fsBold);
     LbDots = MakeLabel(this, nullptr, "LbDots", "", 270, 12);
     ProgressBar1 = Make<TProgressBar>(this, nullptr, "ProgressBar1", 10, 50, 300, 18);
-    ProgressBar1->Max = Max;
-    ProgressBar1->Position = Position;
+    ProgressBar1->Max = BarMax;
+    ProgressBar1->Position = BarPosition;
     Timer1 = new TTimer(this);
     Timer1->Interval = 100;
     Timer1->OnTimer = [this](TObject*) { Tick(); };
@@ -1012,17 +1010,17 @@ TfmProgressBar::TfmProgressBar(TComponent* AOwner) : TForm(AOwner)
 
 void TfmProgressBar::StepIt()
 {
-    ProgressBar1->Max = Max;
-    if (Position > Max) Position = 1;
-    Position += Step;
-    ProgressBar1->Position = Position;
+    ProgressBar1->Max = BarMax;
+    if (BarPosition > BarMax) BarPosition = 1;
+    BarPosition += BarStep;
+    ProgressBar1->Position = BarPosition;
 }
 
 void TfmProgressBar::Tick()
 {
-    if (Position > 99) Position = 1;
-    Position += Step;
-    ProgressBar1->Position = Position;
+    if (BarPosition > 99) BarPosition = 1;
+    BarPosition += BarStep;
+    ProgressBar1->Position = BarPosition;
     LbDots->Caption = std::string(static_cast<std::size_t>(DotCounter + 1), '.');
     DotCounter = (DotCounter + 1) % 5;
 }

@@ -245,7 +245,7 @@ public:
     TLabel* LbDots;
     TProgressBar* ProgressBar1;
     TTimer* Timer1;
-    int Max = 100, Step = 1, Position = 20;
+    int BarMax = 100, BarStep = 1, BarPosition = 20;
     void StepIt();
     void Tick();
     int DotCounter = 0;
