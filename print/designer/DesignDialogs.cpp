@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -1223,12 +1225,20 @@ bool ShowUserFieldsDialog(std::vector<TExpressInfo>& fields)
 
 // ---- help ------------------------------------------------------------------------------
 
+const std::vector<std::pair<std::string, std::string>>& HelpPages();
+
 void ShowHelp(const std::string& topic)
 {
-    std::filesystem::path folder = ModuleDir() / "help";
-    if (!std::filesystem::exists(folder / (topic + ".htm"))) {
-        // The pages that come with the sources, for a library run in place.
-        if (const char* src = std::getenv("KARST_SOURCE_DIR")) folder = std::filesystem::path(src) / "print" / "help";
+    // The pages travel inside the library and are written into its home
+    // folder when missing or out of date.
+    const std::filesystem::path folder = ModuleDir() / "help";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const auto& [name, text] : HelpPages()) {
+        const auto file = folder / name;
+        std::ifstream in(file, std::ios::binary);
+        const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (have != text) std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     }
     karst::ui::ShowHelpTopic(folder.string(), topic);
 }

@@ -882,3 +882,49 @@ TEST_F(DesignerTest, RulerTicksAt96PixelsPerInch)
     v.MoveMarker(20);
     EXPECT_EQ(v.MarkerY, 100);
 }
+
+TEST_F(DesignerTest, HelpPagesOfTheDesignerAndTheExpressions)
+{
+    ShowHelp("Expressions");
+    EXPECT_NE(karst::ui::HelpViewerSource().find("Expressions.htm"), std::string::npos);
+    const std::string page = FileBytes(ModuleDir() / "help" / "Expressions.htm");
+    for (const char* part : {"&#64;字段", "!!字段", "凭证分号", "ROUND", "(数量 &gt; 1) And (单价 &lt; 3)"})
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+    Modal.ExpectForm("Tfrm_define", [](TForm& f) {
+        PressKey(&f, VK_F1);
+        Click(dynamic_cast<Tfrm_define&>(f).BtnCancel);
+    });
+    std::vector<TExpressInfo> none;
+    ShowUserFieldsDialog(none);
+    Design("进货单", [&](TdesignForm& d) { d.Command("帮助(&H)")->Click(); });
+    EXPECT_NE(karst::ui::HelpViewerSource().find("Designer.htm"), std::string::npos);
+}
+
+TEST_F(DesignerTest, APictureOverAnotherOfTheSameNameIsCopiedOnlyWhenTheOperatorAgrees)
+{
+    const auto mine = home / "pics";
+    std::filesystem::create_directories(mine);
+    std::filesystem::create_directories(ModuleDir());
+    std::ofstream(mine / "logo.png", std::ios::binary) << "new picture";
+    std::ofstream(ModuleDir() / "logo.png", std::ios::binary) << "old picture";
+    struct Case {
+        int answer;
+        std::string wantFile, wantName;
+    } cases[] = {{IDCANCEL, "old picture", ""}, {IDOK, "new picture", "logo.png"}};
+    for (const auto& k : cases) {
+        TPropertyForm p(nullptr);
+        p.bmppath->Text = "";
+        Modal.ExpectFileDialog((mine / "logo.png").string());
+        Modal.ExpectMessage("已存在", k.answer);
+        Click(p.btnPicture);
+        EXPECT_EQ(FileBytes(ModuleDir() / "logo.png"), k.wantFile);
+        EXPECT_EQ(p.bmppath->GetText(), k.wantName);
+    }
+    // A file that is not there yet is copied without a question.
+    std::ofstream(mine / "stamp.png", std::ios::binary) << "stamp";
+    TPropertyForm p(nullptr);
+    Modal.ExpectFileDialog((mine / "stamp.png").string());
+    Click(p.btnPicture);
+    EXPECT_EQ(FileBytes(ModuleDir() / "stamp.png"), "stamp");
+    EXPECT_EQ(p.bmppath->GetText(), "stamp.png");
+}
