@@ -813,6 +813,24 @@ void TdesignForm::AlignFromButtons()
 
 // ---- the exports' work -----------------------------------------------------------------
 
+void ImportWithProgress()
+{
+    // The progress window is shown only when there are old templates to
+    // bring over; the import itself decides whether it runs.
+    const std::string key = PrintResourceText(rsUpdateQxv);
+    std::vector<std::string> files;
+    if (GetConfig(key).empty()) ListFiles(files, ModuleDataDir() / key, "*.QXV");
+    std::unique_ptr<TfmProgressBar> progress;
+    if (!files.empty()) {
+        progress = std::make_unique<TfmProgressBar>(nullptr);
+        progress->BarMax = static_cast<int>(files.size()) + 1;
+        progress->Show();
+        if (Application) Application->ProcessMessages();
+    }
+    ImportOldTemplates();
+    if (progress) progress->Hide();
+}
+
 int RunDesigner(const TDataPacket* header, const TDataPacket* body, const std::string& reportName, int mode)
 {
     if (reportName.empty()) return -2;
@@ -830,7 +848,7 @@ int RunDesigner(const TDataPacket* header, const TDataPacket* body, const std::s
         form->ReportName = reportName.find('.') == std::string::npos ? reportName + ".KTX" : reportName;
         form->Main_RPT->Model().ReportName = form->ReportName;
         if (form->Initialise(header, body)) {
-            ImportOldTemplates();
+            ImportWithProgress();
             form->ShowModal();
             result = form->DesignResult;
             if (result == 0) result = 1001 + std::max(form->SelectedStyle(), 0);

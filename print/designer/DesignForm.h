@@ -110,6 +110,10 @@ private:
     int mode_ = 1;
 };
 
+// Imports the old template files once, with the progress window up while
+// there are files to bring over.
+void ImportWithProgress();
+
 // The designer on a report (Run_DesignFrm).
 int RunDesigner(const TDataPacket* header, const TDataPacket* body, const std::string& reportName, int mode);
 // The designer being shown, or nullptr.

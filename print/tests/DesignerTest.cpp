@@ -928,3 +928,55 @@ TEST_F(DesignerTest, APictureOverAnotherOfTheSameNameIsCopiedOnlyWhenTheOperator
     EXPECT_EQ(FileBytes(ModuleDir() / "stamp.png"), "stamp");
     EXPECT_EQ(p.bmppath->GetText(), "stamp.png");
 }
+
+TEST_F(DesignerTest, OldTemplatesAreImportedOnceWhenTheDesignerOpens)
+{
+    Config("CANSAVETO1=");
+    const std::string key = PrintResourceText(rsUpdateQxv);
+    const auto folder = ModuleDataDir() / key;
+    std::filesystem::create_directories(folder);
+    TReportModel old;
+    TReportLine* l = old.AddLine();
+    l->CreateCells(old.LeftMarginPx, 2, 200);
+    l->Cell(0)->SetCellText("旧样式");
+    old.UpdateLayout();
+    ASSERT_TRUE(old.SaveToFile(folder / "旧单.QXV"));
+    Design("进货单", [](TdesignForm&) {});
+    TRptModeFile store;
+    int style = 0;
+    TMemoryStream s;
+    ASSERT_TRUE(store.ReadRPTMode(style, "旧单.KTX", s, nullptr));
+    TReportModel back;
+    s.SetPosition(0);
+    ASSERT_TRUE(back.LoadFromStream(s));
+    EXPECT_EQ(back.Line(0)->Cell(0)->CellText(), "旧样式");
+    // Done once: a changed file is not imported again.
+    l->Cell(0)->SetCellText("再次导入");
+    ASSERT_TRUE(old.SaveToFile(folder / "旧单.QXV"));
+    Design("进货单", [](TdesignForm&) {});
+    style = 0;
+    TMemoryStream again;
+    ASSERT_TRUE(store.ReadRPTMode(style, "旧单.KTX", again, nullptr));
+    TReportModel second;
+    again.SetPosition(0);
+    ASSERT_TRUE(second.LoadFromStream(again));
+    EXPECT_EQ(second.Line(0)->Cell(0)->CellText(), "旧样式");
+}
+
+#include <dlfcn.h>
+
+TEST(DesignerExports, TheLibraryOffersTheDesignerAndTheDescriptionBuilder)
+{
+    void* lib = ::dlopen(KARST_PRINT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    using DesignFn = int (*)(void*, const TDataPacket*, const TDataPacket*, const char*, int);
+    using StruFn = int (*)(const TReportDescription*);
+    auto design = reinterpret_cast<DesignFn>(::dlsym(lib, "Run_DesignFrm"));
+    auto stru = reinterpret_cast<StruFn>(::dlsym(lib, "DesignFrmStru"));
+    ASSERT_NE(design, nullptr);
+    ASSERT_NE(stru, nullptr);
+    EXPECT_EQ(design(nullptr, nullptr, nullptr, "", 1), -2);
+    EXPECT_EQ(design(nullptr, nullptr, nullptr, nullptr, 1), -2);
+    EXPECT_EQ(stru(nullptr), -1);
+    ::dlclose(lib);
+}
