@@ -448,6 +448,10 @@ bool TdesignForm::Initialise(const TDataPacket* header, const TDataPacket* body)
         StyleIndex = 0;
     }
     m.ReportName = ReportName;
+    // The faces the template names are offered even when not installed.
+    for (const auto& line : m.Lines)
+        for (const auto& c : line->CellList)
+            if (fontbox->Items->IndexOf(c->LogFont().lfFaceName) < 0) fontbox->Items->Add(c->LogFont().lfFaceName);
     ReloadStyleList();
     TemplateBuffer.SetPosition(0);
     Main_run->ReportFile = ReportName;

@@ -980,3 +980,59 @@ TEST(DesignerExports, TheLibraryOffersTheDesignerAndTheDescriptionBuilder)
     EXPECT_EQ(stru(nullptr), -1);
     ::dlclose(lib);
 }
+
+TEST_F(DesignerTest, PageSetupUserFieldsAndAReportWithoutName)
+{
+    Config("CANSAVETO1=YES");
+    auto previous = PrintDialogs().PageSetup;
+    PrintDialogs().PageSetup = [](TReportControl& c) {
+        c.Model().LeftMarginMM = 30;
+        c.Model().PaperName = "B5";
+        return true;
+    };
+    Design("进货单", [&](TdesignForm& d) {
+        EXPECT_EQ(d.fontbox->Items->Strings(0), "宋体");
+        Modal.ExpectMessage("你是否需要根据打印纸张大小对报表单元格大小进行自动调整？", IDCANCEL);
+        d.Command("报表页面设置(&U)")->Click();
+        EXPECT_EQ(d.StatusBar->Panels->Items(0)->GetText(), "纸张名称：B5");
+        EXPECT_NE(d.StatusBar->Panels->Items(3)->GetText().find("左边距：30毫米"), std::string::npos);
+        EXPECT_EQ(d.DesignResult, 0);
+        // A user field goes into the template, the engine and the store.
+        Modal.ExpectForm("Tfrm_define", [](TForm& f) {
+            auto& u = dynamic_cast<Tfrm_define&>(f);
+            u.edt_fieldname->Text = "金额";
+            u.Mm_express->Text = "数量 * 单价";
+            u.cmb_FieldType->ItemIndex = 2;
+            u.Add();
+            Click(u.BtnOk);
+        });
+        d.Command("添加公式")->Click();
+        EXPECT_EQ(d.Main_RPT->Model().ExpressionCount(), 1);
+        EXPECT_NE(d.Main_run->FieldsOf(true).size(), 3u);
+    });
+    PrintDialogs().PageSetup = previous;
+    TRptModeFile store;
+    int style = 0;
+    TMemoryStream s;
+    ASSERT_TRUE(store.ReadRPTMode(style, "进货单.KTX", s, nullptr));
+    TReportModel m;
+    s.SetPosition(0);
+    ASSERT_TRUE(m.LoadFromStream(s));
+    EXPECT_EQ(m.PaperName, "B5");
+    ASSERT_EQ(m.ExpressionCount(), 1);
+    EXPECT_EQ(m.Expressions[0].FieldName, "金额");
+
+    // Without a report name: no preview, and saving writes a file only.
+    const auto file = home / "无名.KTX";
+    Design("进货单", [&](TdesignForm& d) {
+        d.Main_RPT->Model().ReportName.clear();
+        Modal.ExpectMessage("没有指定配置文件*.Qxv,不能预览，请进入自定义编辑进行预览！");
+        d.Preview();
+        Modal.ExpectFileDialog(file.string());
+        d.Save();
+        EXPECT_EQ(d.DesignResult, -1001);
+    });
+    TReportModel back;
+    EXPECT_TRUE(back.LoadFromFile(file));
+    EXPECT_EQ(store.StyleCount("进货单.KTX"), 0);
+}
