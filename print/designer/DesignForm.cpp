@@ -11,7 +11,9 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -27,6 +29,15 @@ public:
     RulerTracker(TdesignForm* f) : QObject(f), form_(f) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
+        if (e->type() == QEvent::ContextMenu) {
+            // The control selects the cell under the mouse first; the menu
+            // follows once it has.
+            const QPoint at = static_cast<QContextMenuEvent*>(e)->globalPos();
+            TdesignForm* f = form_;
+            QTimer::singleShot(0, f, [f, at] {
+                if (f->Main_RPT->isEnabled()) f->PopupMenu1->Popup(at.x(), at.y());
+            });
+        }
         if (e->type() == QEvent::MouseMove && form_->HRuler && form_->VRuler) {
             const auto* m = static_cast<QMouseEvent*>(e);
             form_->HRuler->MoveMarker(static_cast<int>(m->position().x()));
@@ -292,6 +303,24 @@ TdesignForm::TdesignForm(TComponent* AOwner) : TForm(AOwner)
     }, false)->Checked = true;
     AddCommand(view, "注册特殊符号", [] { ShowFillerDialog(); }, false);
     AddCommand(help, "帮助(&H)", [] { ShowHelp("Designer"); }, false, VK_F1);
+
+    PopupMenu1 = new TPopupMenu(this);
+    PopupMenu1->Name = "PopupMenu1";
+    auto* title = new TMenuItem(this);
+    title->Caption = "云杉打印管理器";
+    title->Enabled = false;
+    PopupMenu1->Items->Add(title);
+    for (const char* caption : {"插入单元格", "添加单元格", "删除单元格", "合并单元格(&C)", "纵向拆分单元格", "横向拆分单元格",
+                                "单元格属性", "边框线", "字体...", "颜色...", "对齐...", "选择字段", "设置行高"}) {
+        auto* item = new TMenuItem(this);
+        item->Caption = caption;
+        const std::string name = caption;
+        item->OnClick = [this, name](TObject*) {
+            TMenuItem* c = Command(name);
+            if (c && c->Enabled) c->OnClick(c);
+        };
+        PopupMenu1->Items->Add(item);
+    }
 
     open->OnClick = [this](TObject*) { if (Command("打开文件")->Enabled) OpenFile(); };
     btnSave->OnClick = [this](TObject*) { if (Command("保存")->Enabled) Save(); };

@@ -39,6 +39,8 @@ public:
     TReportControl* Main_RPT;
     TStatusBar* StatusBar;
     TMainMenu* MainMenu1;
+    // The report control's popup: a title item, then the cell commands.
+    TPopupMenu* PopupMenu1;
     TComboBox* Cmb_printMod;
     TComboBox* cmb_scan;
     TComboBox* fontbox;

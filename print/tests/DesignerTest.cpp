@@ -8,6 +8,9 @@
 #include "print/designer/DesignForm.h"
 #include "platform/ui/testing/UiTesting.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTextCursor>
 #include <fstream>
 #include <iterator>
@@ -1035,4 +1038,30 @@ TEST_F(DesignerTest, PageSetupUserFieldsAndAReportWithoutName)
     TReportModel back;
     EXPECT_TRUE(back.LoadFromFile(file));
     EXPECT_EQ(store.StyleCount("进货单.KTX"), 0);
+}
+
+TEST_F(DesignerTest, ThePopupMenuSelectsTheCellAndRunsTheCellCommands)
+{
+    Design("进货单", [&](TdesignForm& d) {
+        TReportCell* cell = d.Main_RPT->Model().Line(3)->Cell(1);
+        cell->DisplayFormat = -4;
+        d.Main_RPT->ClearSelection();
+        int popups = 0;
+        d.PopupMenu1->OnPopup = [&](TObject*) { ++popups; };
+        const QPoint at(cell->CellRect.Left + 3, cell->CellRect.Top + 3);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, d.Main_RPT->mapToGlobal(at));
+        QApplication::sendEvent(d.Main_RPT, &e);
+        ProcessEvents();
+        EXPECT_EQ(d.Main_RPT->Model().SelectedCells, std::vector<TReportCell*>{cell});
+        EXPECT_EQ(popups, 1);
+        EXPECT_FALSE(d.PopupMenu1->Items->Items(0)->Enabled);   // the title
+        TMenuItem* props = d.PopupMenu1->Items->Find("单元格属性");
+        ASSERT_NE(props, nullptr);
+        Modal.ExpectForm("TPropertyForm", [](TForm& f) {
+            EXPECT_TRUE(dynamic_cast<TPropertyForm&>(f).chb_chinaData->Checked);
+            Click(dynamic_cast<TPropertyForm&>(f).BtnOk);
+        });
+        props->Click();
+        EXPECT_EQ(cell->DisplayFormat, -4);
+    });
 }
