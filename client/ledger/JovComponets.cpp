@@ -53,9 +53,7 @@ std::string TJovVoucherDigits::Caption() const
     return (red_ ? "-" : "") + digits_.substr(0, digits_.size() - 2) + "." + digits_.substr(digits_.size() - 2);
 }
 
-namespace {
-// The longest leading number of a text; 0 when there is none.
-double jovParseLoose(const std::string& text)
+double JovParseLoose(const std::string& text)
 {
     std::string s;
     for (char c : text)
@@ -88,9 +86,8 @@ double jovParseLoose(const std::string& text)
     }
     return std::strtod(num.c_str(), nullptr);
 }
-} // namespace
 
-void TJovVoucherDigits::SetCaption(const std::string& text) { SetValue(jovParseLoose(text)); }
+void TJovVoucherDigits::SetCaption(const std::string& text) { SetValue(JovParseLoose(text)); }
 
 bool TJovVoucherDigits::setDigits(const std::string& digits)
 {

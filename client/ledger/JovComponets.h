@@ -15,6 +15,10 @@ namespace karst::ledger {
 // Text of an amount: two decimals, rounded half away from zero.
 std::string JovFixed2(double value);
 
+// The longest leading number of a text (blanks removed): an optional "-",
+// digits with one ".", an optional exponent; 0 when there is none.
+double JovParseLoose(const std::string& text);
+
 // The digit model of an amount field: the digit string D (|value| with two
 // decimals and no point, "000" for 0), the sign (RedWord) and the cursor
 // column counted from the right (1 = 分, 2 = 角, 3 = 元 ...).
