@@ -31,6 +31,9 @@
 #ifdef KARST_HAVE_PRINT_LIBRARY
 #include "print/PrintLibrary.h"
 #endif
+#ifdef KARST_HAVE_LEDGER_OPENERS
+#include "LedgerOpeners.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -90,6 +93,9 @@ int main(int argc, char** argv)
 #endif
 #if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
     karst::admin::Hooks().SelectEmployees = PickEmployees;
+#endif
+#ifdef KARST_HAVE_LEDGER_OPENERS
+    RegisterLedgerOpeners();
 #endif
 
 #ifdef KARST_HAVE_PRINT_LIBRARY
