@@ -1,0 +1,7 @@
+#include "BookOpeners.h"
+
+#include "uOpeners.h"
+
+void RegisterBookOpeners()
+{
+}
