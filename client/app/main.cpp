@@ -28,6 +28,9 @@
 #ifdef KARST_HAVE_PRINT_LIBRARY
 #include "print/PrintLibrary.h"
 #endif
+#ifdef KARST_HAVE_BOOK_OPENERS
+#include "BookOpeners.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -81,6 +84,9 @@ int main(int argc, char** argv)
 #ifdef KARST_SECOND_BUILD
     BaseListSecondBuild = true;
 #endif
+#endif
+#ifdef KARST_HAVE_BOOK_OPENERS
+    RegisterBookOpeners();
 #endif
 #if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
     karst::admin::Hooks().SelectEmployees = PickEmployees;

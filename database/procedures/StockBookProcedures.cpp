@@ -335,6 +335,115 @@ int stockChangeStock(ProcCall& c)
     return 0;
 }
 
+// ---- distribution ---------------------------------------------------------------------------
+
+// One goods-tree level (tree "F") or the goods under a class ("T", empty:
+// every goods) with a quantity and an amount column per chosen warehouse
+// (Num<sid>, Amount<sid>); a class holds the sums of its goods.
+int goodsFenbu(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string parent = sbText(c["@szParID"]);
+    const bool list = SameText(sbText(c["@szIsLiebiao"]), "T");
+    const ResultSet stocks = s.query("select sid from d_stockfenbu order by rowid");
+    std::vector<std::string> sids;
+    for (const auto& r : stocks.rows)
+        sids.push_back(sbText(r[0]));
+    // Stock per goods leaf and chosen warehouse.
+    std::map<std::string, std::vector<SbLeaf>> stock;
+    const ResultSet rs = s.query("select Gid, SId, Num, Amount from d_stockGoods");
+    for (const auto& r : rs.rows) {
+        const std::string sid = sbText(r[1]);
+        for (std::size_t i = 0; i < sids.size(); ++i)
+            if (SameText(sids[i], sid)) {
+                auto& v = stock[sbText(r[0])];
+                v.resize(sids.size());
+                v[i].num += sbFloat(r[2]);
+                v[i].amount += sbFloat(r[3]);
+            }
+    }
+    const char* cols = "select Id, ParId, SonNum, PersonCode, FullName, Standard, Type, Area, Unit1 from d_Goods";
+    ResultSet goods;
+    if (!list) {
+        goods = s.query(std::string(cols) + " where ParId = ? order by Id", {Variant(sbAll(parent) ? "00000" : parent)});
+    } else {
+        std::vector<Variant> args;
+        const std::string where = sbSubtree("Id", parent, args);
+        goods = s.query(std::string(cols) + " where SonNum <= 0" + where + " order by Id", args);
+    }
+    ResultSet out;
+    for (const char* n : {"ID", "ParId", "SONNUM", "PersonCode", "FullName", "Standard", "Type", "Area", "Unit1"})
+        out.columns.push_back(sbCol(n, SameText(n, "SONNUM") ? DataType::Integer : DataType::String));
+    for (const auto& sid : sids) {
+        out.columns.push_back(sbCol(("Num" + sid).c_str(), DataType::Float));
+        out.columns.push_back(sbCol(("Amount" + sid).c_str(), DataType::Float));
+    }
+    for (const auto& g : goods.rows) {
+        const std::string id = sbText(g[0]);
+        std::vector<SbLeaf> sum(sids.size());
+        for (auto it = stock.lower_bound(id); it != stock.end() && it->first.compare(0, id.size(), id) == 0; ++it)
+            for (std::size_t i = 0; i < sids.size(); ++i) {
+                sum[i].num += it->second[i].num;
+                sum[i].amount += it->second[i].amount;
+            }
+        std::vector<Variant> row{Variant(id), g[1], Variant(sbInt(g[2])), g[3], g[4], g[5], g[6], g[7], g[8]};
+        for (const auto& f : sum) {
+            row.emplace_back(f.num);
+            row.emplace_back(f.amount);
+        }
+        out.rows.push_back(std::move(row));
+    }
+    c.setResult(std::move(out));
+    return 0;
+}
+
+// "G": the goods' stock in every leaf warehouse. "W": its sales (sales
+// less sales returns) of the two dates ('W'), of the period ('M') and of
+// the year ('Y'), and ('P') the last discounted purchase price in Num and
+// the last discounted sale price in Amount.
+int goodsFB(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string gid = sbText(c["@szGid"]);
+    ResultSet out;
+    if (SameText(sbText(c["@cKind"]), "G")) {
+        out = s.query("select t.PersonCode as PersonCode, t.FullName as FullName, coalesce(g.Num, 0) as Num,"
+                      " coalesce(g.Amount, 0) as Amount from d_Stock t left join d_stockGoods g on g.SId = t.Id"
+                      " and g.Gid = ? where t.SonNum = 0 and t.deleted = 0 order by t.PersonCode",
+                      {Variant(gid)});
+        out.columns = {sbCol("PersonCode"), sbCol("FullName"), sbCol("Num", DataType::Float),
+                       sbCol("Amount", DataType::Float)};
+        c.setResult(std::move(out));
+        return 0;
+    }
+    out.columns = {sbCol("Kind"), sbCol("Num", DataType::Float), sbCol("Amount", DataType::Float)};
+    auto sales = [&](const std::string& extra, const std::vector<Variant>& args) {
+        std::vector<Variant> a{Variant(gid)};
+        a.insert(a.end(), args.begin(), args.end());
+        const ResultSet r = s.query("select coalesce(sum(case BilType when 12 then Num else -Num end), 0),"
+                                    " coalesce(sum(case BilType when 12 then DiscountAmount else -DiscountAmount end), 0)"
+                                    " from d_BilDetail where Gid = ? and BilType in (12, 13)" +
+                                        extra,
+                                    a);
+        return std::make_pair(sbFloat(r.rows[0][0]), sbFloat(r.rows[0][1]));
+    };
+    const auto w = sales(" and Date >= ? and Date <= ?", {Variant(sbText(c["@StartDate"])), Variant(sbText(c["@EndDate"]))});
+    out.rows.push_back({Variant("W"), Variant(w.first), Variant(w.second)});
+    const auto m = sales(" and Period = ?", {Variant(sbInt(c["@period"]))});
+    out.rows.push_back({Variant("M"), Variant(m.first), Variant(m.second)});
+    const auto y = sales("", {});
+    out.rows.push_back({Variant("Y"), Variant(y.first), Variant(y.second)});
+    auto last = [&](int type) {
+        const Variant v = s.scalar("select DiscountPrice from d_BilDetail where Gid = ? and BilType = ? and Red <> 'T'"
+                                   " and Num > 0 order by Date desc, Bilid desc, Rec desc limit 1",
+                                   {Variant(gid), Variant(type)});
+        return sbFloat(v);
+    };
+    out.rows.push_back({Variant("P"), Variant(last(2)), Variant(last(12))});
+    c.setResult(std::move(out));
+    return 0;
+}
+
 } // namespace
 
 void RegisterStockBookProcedures(ProcedureRegistry& r)
@@ -370,6 +479,12 @@ void RegisterStockBookProcedures(ProcedureRegistry& r)
            {sbStr("@szSId")},
            {sbCol("REC", DataType::Integer), sbCol("Num", DataType::Float), sbCol("Amount", DataType::Float)},
            stockChangeStock, true});
+    r.add({"D_GoodsFenbu", {sbStr("@szParID"), sbStr("@szIsLiebiao", 1)}, {}, goodsFenbu, true});
+    r.add({"d_Jxc_GoodsFB",
+           {sbStr("@cKind", 1), sbStr("@szGid"), ParamDef{"@period", DataType::Integer, 0, ParamDirection::Input, Variant(0)},
+            sbStr("@StartDate", 10), sbStr("@EndDate", 10)},
+           {},
+           goodsFB, true});
 }
 
 namespace {

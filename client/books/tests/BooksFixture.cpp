@@ -150,9 +150,11 @@ double BooksTest::Number(TVibGrid* grid, const char* column, int row)
     return t.empty() ? 0.0 : StrToFloatLoose(t, "0.########");
 }
 
-void BooksTest::Record(const std::string& opener, bool answer)
+void BooksTest::Record(const std::string& opener, bool answer, std::function<void(const TOpenerArgs&)> inspect)
 {
-    TOpenerTable::Instance().Register(opener, [this, opener, answer](const TOpenerArgs& a) {
+    TOpenerTable::Instance().Register(opener, [this, opener, answer, inspect](const TOpenerArgs& a) {
+        if (inspect)
+            inspect(a);
         Calls.push_back({opener, a});
         return answer;
     });

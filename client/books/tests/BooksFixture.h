@@ -9,6 +9,7 @@
 #include "uOpeners.h"
 #include "uClientDataSet.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,10 @@ protected:
         TOpenerArgs Args;
     };
     // An opener that records its calls in place of the program's.
-    void Record(const std::string& opener, bool answer = true);
+    // `inspect` sees the arguments while they live (a caller's condition
+    // list is freed after the call).
+    void Record(const std::string& opener, bool answer = true,
+                std::function<void(const TOpenerArgs&)> inspect = {});
     std::vector<Call> Calls;
     std::unique_ptr<TForm> Main;
 
