@@ -34,6 +34,9 @@
 #ifdef KARST_HAVE_LEDGER_OPENERS
 #include "LedgerOpeners.h"
 #endif
+#ifdef KARST_HAVE_BOOK_OPENERS
+#include "BookOpeners.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -90,6 +93,9 @@ int main(int argc, char** argv)
 #ifdef KARST_SECOND_BUILD
     BaseListSecondBuild = true;
 #endif
+#endif
+#ifdef KARST_HAVE_BOOK_OPENERS
+    RegisterBookOpeners();
 #endif
 #if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
     karst::admin::Hooks().SelectEmployees = PickEmployees;
