@@ -17,6 +17,9 @@
 #ifdef KARST_HAVE_ADMIN_OPENERS
 #include "AdminOpeners.h"
 #endif
+#ifdef KARST_HAVE_DOCUMENT_OPENERS
+#include "DocumentOpeners.h"
+#endif
 #ifdef KARST_HAVE_MASTERDATA_OPENERS
 #include "BaseListOpeners.h"
 #include "MasterDataOpeners.h"
@@ -73,6 +76,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef KARST_HAVE_ADMIN_OPENERS
     RegisterAdminOpeners();
+#endif
+#ifdef KARST_HAVE_DOCUMENT_OPENERS
+    RegisterDocumentOpeners();
 #endif
 #ifdef KARST_HAVE_MASTERDATA_OPENERS
     RegisterMasterDataOpeners();
