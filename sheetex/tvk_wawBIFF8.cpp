@@ -101,20 +101,22 @@ void Record16(std::string& out, std::uint16_t id, unsigned v)
     Record(out, id, b.b);
 }
 
-// Built-in number formats written with every workbook: index and GBK text.
+// Built-in number formats written with every workbook: index and text
+// (UTF-8). The currency formats carry the yen sign itself, so that every
+// reader shows it.
 struct BuiltinFormat {
     int index;
-    const char* gbk;
+    const char* text;
 };
 const BuiltinFormat kBuiltinFormats[8] = {
-    {5, "#,##0\"\xF0.\";\\-#,##0\"\xF0.\""},
-    {6, "#,##0\"\xF0.\";[Red]\\-#,##0\"\xF0.\""},
-    {7, "#,##0.00\"\xF0.\";\\-#,##0.00\"\xF0.\""},
-    {8, "#,##0.00\"\xF0.\";[Red]\\-#,##0.00\"\xF0.\""},
-    {42, "_-* #,##0\"\xF0.\"_-;\\-* #,##0\"\xF0.\"_-;_-* \"-\"\"\xF0.\"_-;_-@_-"},
-    {41, "_-* #,##0_\xF0_._-;\\-* #,##0_\xF0_._-;_-* \"-\"_\xF0_._-;_-@_-"},
-    {44, "_-* #,##0.00\"\xF0.\"_-;\\-* #,##0.00\"\xF0.\"_-;_-* \"-\"??\"\xF0.\"_-;_-@_-"},
-    {43, "_-* #,##0.00_\xF0_._-;\\-* #,##0.00_\xF0_._-;_-* \"-\"??_\xF0_._-;_-@_-"},
+    {5, "#,##0\"¥\";\\-#,##0\"¥\""},
+    {6, "#,##0\"¥\";[Red]\\-#,##0\"¥\""},
+    {7, "#,##0.00\"¥\";\\-#,##0.00\"¥\""},
+    {8, "#,##0.00\"¥\";[Red]\\-#,##0.00\"¥\""},
+    {42, "_-* #,##0\"¥\"_-;\\-* #,##0\"¥\"_-;_-* \"-\"\"¥\"_-;_-@_-"},
+    {41, "_-* #,##0_¥_-;\\-* #,##0_¥_-;_-* \"-\"_¥_-;_-@_-"},
+    {44, "_-* #,##0.00\"¥\"_-;\\-* #,##0.00\"¥\"_-;_-* \"-\"??\"¥\"_-;_-@_-"},
+    {43, "_-* #,##0.00_¥_-;\\-* #,##0.00_¥_-;_-* \"-\"??_¥_-;_-@_-"},
 };
 
 const char* kStyleXf0 = "e0 00 14 00 00 00 00 00 f5 ff 20 00 00 00 00 00 00 00 00 00 00 00 c0 20";
@@ -222,7 +224,7 @@ private:
     void CollectFormats()
     {
         for (const BuiltinFormat& bf : kBuiltinFormats) {
-            std::string t = gbk::toUtf8(bf.gbk);
+            std::string t = bf.text;
             formats_.push_back({bf.index, t});
             formatByText_.emplace(AsciiLower(t), bf.index);
         }

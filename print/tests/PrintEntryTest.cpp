@@ -58,11 +58,11 @@ protected:
                 for (const auto& l : m.Lines)
                     for (const auto& c : l->CellList) s.FirstPage.push_back(c->CellText());
         };
-        SetPrintHost({[this, seen](const std::filesystem::path& f, int n, bool) {
+        SetPrintHost({[this, seen](const std::string&, const std::filesystem::path& f, int n, bool) {
                           seen(printed, f, n);
                           return true;
                       },
-                      [this, seen](const std::filesystem::path& f, int n) { seen(preview, f, n); },
+                      [this, seen](const std::string&, const std::filesystem::path& f, int n) { seen(preview, f, n); },
                       [this] { return printerReady; }});
     }
     void TearDown() override {
@@ -191,7 +191,7 @@ TEST_F(PrintEntryTest, BadCallsAndMissingStyles) {
     EXPECT_EQ(TRptModeFile().ReadPTmodeID("坏数据.KTX"), 0);
     // An exception of the preview is shown and does not escape.
     StoreStyles("抛出.KTX", {});
-    SetPrintHost({nullptr, [](const std::filesystem::path&, int) { throw Exception("预览坏了"); }, nullptr});
+    SetPrintHost({nullptr, [](const std::string&, const std::filesystem::path&, int) { throw Exception("预览坏了"); }, nullptr});
     Modal.ExpectMessage("打印预览时出错！预览坏了");
     EXPECT_EQ(RunPreviewOrPrint(&h, &b, "抛出", 0), 0);
 }
@@ -345,6 +345,11 @@ TEST_F(PrintToPdfTest, LauncherStartPrintWritesTheFilledPages) {
         Click(f.Find<TBitBtn>("BitBtn3"));
     });
     EXPECT_EQ(RunLauncher(&h, &b, "商品列表"), 1001);
+    // The save dialog proposes a file named after the report.
+    bool proposed = false;
+    for (const auto& m : Modal.Seen())
+        if (m.Kind == "file") proposed = m.Text.find("商品列表") != std::string::npos;
+    EXPECT_TRUE(proposed);
     const auto pages = PrintTest::PdfPages(pdf);
     ASSERT_GE(pages.size(), 2u);
     const int n = static_cast<int>(pages.size());
