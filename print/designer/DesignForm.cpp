@@ -709,7 +709,7 @@ void TdesignForm::Preview()
         Main_run->SetData(Header ? &*Header : nullptr, Body ? &*Body : nullptr);
         if (!Main_run->DataInvalid) {
             Main_run->BuildPages();
-            if (Main_run->PagesWritten() > 0 && PrintHost().ShowPreview) PrintHost().ShowPreview(Main_run->PageFolder(), Main_run->PageCount);
+            if (Main_run->PagesWritten() > 0 && PrintHost().ShowPreview) PrintHost().ShowPreview(ReportName, Main_run->PageFolder(), Main_run->PageCount);
         }
     }
     btnPreview->Down = false;

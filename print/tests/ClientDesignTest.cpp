@@ -70,7 +70,7 @@ protected:
         Print::InstallPrintHost();
         // The preview is looked at through its page files.
         TPrintHost host = PrintHost();
-        host.ShowPreview = [this](const std::filesystem::path& folder, int pages) {
+        host.ShowPreview = [this](const std::string&, const std::filesystem::path& folder, int pages) {
             previewPages.clear();
             for (int p = 1; p <= pages; ++p) {
                 TReportModel m;

@@ -63,8 +63,8 @@ protected:
         std::filesystem::create_directories(home);
         ::setenv("PRINT_HOME", home.c_str(), 1);
         InstallMessageBoxes();
-        SetPrintHost({[](const std::filesystem::path&, int, bool) { return true; },
-                      [this](const std::filesystem::path& folder, int pages) {
+        SetPrintHost({[](const std::string&, const std::filesystem::path&, int, bool) { return true; },
+                      [this](const std::string&, const std::filesystem::path& folder, int pages) {
                           ++previews;
                           for (int p = 1; p <= pages; ++p) {
                               TReportModel m;
