@@ -9,6 +9,8 @@
 #include "platform/sql/Session.h"
 #include "uLoginThrottle.h"
 #include "uServerApp.h"
+#include <algorithm>
+#include <climits>
 #include <spdlog/spdlog.h>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -129,8 +131,12 @@ TEST_F(HostileSession, AnUnknownOperatorCostsAsLongAsAKnownOne)
         return msSince(t);
     };
     timeOf("nobody");   // the first one makes the stand-in hash
-    const long long known = timeOf("00000");
-    const long long unknown = timeOf("nobody-else");
+    // The fastest of a few tries of each: a busy machine only adds time.
+    long long known = LLONG_MAX, unknown = LLONG_MAX;
+    for (int i = 0; i < 3; ++i) {
+        known = std::min(known, timeOf("00000"));
+        unknown = std::min(unknown, timeOf("nobody-else"));
+    }
     EXPECT_GT(unknown * 2, known) << unknown << " ms against " << known << " ms";
     // The check reads only: it holds no transaction, so no write lock.
     EXPECT_FALSE(session.inTransaction());
