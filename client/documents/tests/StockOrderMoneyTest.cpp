@@ -374,3 +374,23 @@ TEST_F(StockOrderMoneyTest, NextBillKeepsWarehouseAndHandlerUnderSwitch18)
     }
 }
 } // namespace
+
+namespace {
+
+TEST_F(StockOrderMoneyTest, BillFoundByTheFinderIsShown)
+{
+    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(f, nullptr);
+    SourceBill = [](TSourceBillRequest& r) {
+        EXPECT_EQ(r.Mode, 'L');
+        EXPECT_EQ(r.Conditions->GetParamValue(bBilType), "2");
+        return DmOpenSQL("select BilId, BilType from d_Bilndx where BilId = 17", r.Header);
+    };
+    f->MLookBil->OnClick(f->MLookBil);
+    EXPECT_EQ(f->BilId, 17);
+    EXPECT_EQ(f->nDraft, 2);
+    EXPECT_FALSE(f->FromSourceBill);
+    EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1),
+              Trim(Scalar("select Gid from d_BilDetail where Bilid = 17 and Gid <> '' order by Rec limit 1").toString()));
+}
+} // namespace
