@@ -17,8 +17,8 @@ function(karst_unity_exclusions)
     "client/admin|uBilCheckSet.cpp,uChangePass.cpp,uRightSet.cpp,uUpdate.cpp"
     "client/components/grids|KarstVibGridsM.cpp"
     "platform/sql/tests|CorpusTest.cpp,FunctionTest.cpp,ProcedureTest.cpp"
-    "print|core/RptClientDataSet.cpp"
-    "server|tests/EndToEndTest.cpp,tests/LoginGateTest.cpp,ui/uDBConnection.cpp"
+    "print|core/RptClientDataSet.cpp,control/ReportControl.cpp,dialogs/unPrintDlg.cpp"
+    "server|tests/EndToEndTest.cpp,tests/LoginGateTest.cpp,tests/HostileWireTest.cpp,tests/HostileSessionTest.cpp,ui/uDBConnection.cpp"
     "sheetex/tests|print_page_writer.cpp")
   foreach(entry IN LISTS _solo)
     string(REPLACE "|" ";" parts "${entry}")

@@ -65,7 +65,7 @@ struct Bill {
     int period = 0;
     double amount = 0;
     long long sourceId = 0, vchId = 0, redOf = 0;
-    int sourceType = 0;
+    int sourceType = 0, draft = 0;
     bool red = false;
     std::vector<Line> lines;
 };
@@ -109,12 +109,19 @@ class Engine {
 public:
     Engine(Session& s, Named& named) : s_(s), named_(named)
     {
-        digits_ = static_cast<int>(integer(s_.scalar("select SValue from d_SystemData where SName = 'AmountDigit'")));
+        // The account set's options and periods, read once per call.
+        for (const auto& row : s_.query("select SName, SValue from d_SystemData"
+                                        " where SName in ('AmountDigit', 'costmode', 'Iniover', 'CurrentYear', 'Period')")
+                                   .rows)
+            system_[UpperCase(text(row[0]))] = integer(row[1]);
+        digits_ = static_cast<int>(system_["AMOUNTDIGIT"]);
         if (digits_ <= 0 || digits_ > 6)
             digits_ = 2;
         half_ = 0.5 * std::pow(10.0, -digits_);
-        costmode_ = static_cast<int>(integer(s_.scalar("select SValue from d_SystemData where SName = 'costmode'")));
+        costmode_ = static_cast<int>(system_["COSTMODE"]);
         negAllowed_ = integer(s_.scalar("select Stats from d_SystemCon where ConId = 14")) != 0;
+        for (const auto& row : s_.query("select period, StartDate, EndDate, Closed from d_MonthProc order by period").rows)
+            periods_.push_back({static_cast<int>(integer(row[0])), text(row[1]), text(row[2]), integer(row[3]) != 0});
     }
 
     double rnd(double x) const { return roundTo(x, digits_); }
@@ -124,7 +131,7 @@ public:
     {
         const ResultSet r = s_.query(
             "select BilType, Date, Number, Uid, Eid, Did, Sid, Sid2, Amount, SourceBilid, SourceBilType, VchBilId,"
-            " Red, RedBilId from d_Bilndx where BilId = ?",
+            " Red, RedBilId, Draft from d_Bilndx where BilId = ?",
             {Variant(id)});
         if (r.empty())
             return false;
@@ -144,6 +151,7 @@ public:
         b.vchId = integer(row[11]);
         b.red = text(row[12]) == "T";
         b.redOf = b.red ? integer(row[13]) : 0;
+        b.draft = static_cast<int>(integer(row[14]));
         return true;
     }
 
@@ -180,31 +188,33 @@ public:
     }
 
     // --- checks ------------------------------------------------------------
-    int periodOf(const std::string& date)
+    int periodOf(const std::string& date) const
     {
-        return static_cast<int>(integer(
-            s_.scalar("select min(period) from d_MonthProc where StartDate <= ? and EndDate >= ?", {Variant(date), Variant(date)})));
+        for (const Period& p : periods_)
+            if (p.start <= date && date <= p.end)
+                return p.period;
+        return 0;
     }
 
     // The checks of the header dates; 0 when the date may be posted.
     int checkDate(const std::string& date)
     {
-        if (integer(s_.scalar("select SValue from d_SystemData where SName = 'Iniover'")) != 1)
+        if (system_["INIOVER"] != 1)
             return -11;
-        const long long year = integer(s_.scalar("select SValue from d_SystemData where SName = 'CurrentYear'"));
-        if (date.size() < 10 || StrToInt64Def(date.substr(0, 4), -1) != year)
+        if (date.size() < 10 || StrToInt64Def(date.substr(0, 4), -1) != system_["CURRENTYEAR"])
             return -203;
-        const ResultSet inClosed = s_.query("select 1 from d_MonthProc where StartDate <= ? and EndDate >= ? and Closed <> 0",
-                                            {Variant(date), Variant(date)});
-        if (!inClosed.empty())
-            return -12;
-        const Variant cur = s_.scalar("select SValue from d_SystemData where SName = 'Period'");
-        const ResultSet per = s_.query("select StartDate, EndDate from d_MonthProc where period = ?", {Variant(integer(cur))});
-        if (per.empty())
+        for (const Period& p : periods_)
+            if (p.closed && p.start <= date && date <= p.end)
+                return -12;
+        const Period* cur = nullptr;
+        for (const Period& p : periods_)
+            if (p.period == system_["PERIOD"])
+                cur = &p;
+        if (!cur)
             return -16;
-        if (date < text(per.rows[0][0]))
+        if (date < cur->start)
             return -202;
-        if (date > text(per.rows[0][1]))
+        if (date > cur->end)
             return -16;
         return 0;
     }
@@ -233,12 +243,19 @@ public:
             if ((b.type == 21 || b.type == 22) && !l.sid2.empty())
                 stocks.insert(l.sid2);
         }
-        for (const auto& g : goods) {
-            const ResultSet r = s_.query("select deleted, SonNum from d_Goods where Id = ?", {Variant(g)});
-            if (r.empty() || integer(r.rows[0][0]) != 0 || integer(r.rows[0][1]) != 0) {
-                named_.gid = g;
-                return -132;
-            }
+        if (!goods.empty()) {
+            std::vector<Variant> args;
+            for (const auto& g : goods)
+                args.emplace_back(g);
+            std::set<std::string> fine;
+            for (const auto& row : s_.query("select Id, deleted, SonNum from d_Goods where Id in (" + marks(goods.size()) + ")", args).rows)
+                if (integer(row[1]) == 0 && integer(row[2]) == 0)
+                    fine.insert(UpperCase(text(row[0])));
+            for (const auto& g : goods)
+                if (!fine.count(UpperCase(g))) {
+                    named_.gid = g;
+                    return -132;
+                }
         }
         for (const auto& u : units)
             if (!usable("d_Utype", u)) {
@@ -274,9 +291,12 @@ public:
         return k;
     }
 
+    // Streams are keyed without regard to letter case, as the ids compare.
+    static std::string streamKey(const std::string& gid, const std::string& sid) { return UpperCase(gid + '\x1f' + sid); }
+
     Stream& stream(const std::string& gid, const std::string& sid)
     {
-        const std::string key = gid + '\x1f' + sid;
+        const std::string key = streamKey(gid, sid);
         auto it = streams_.find(key);
         if (it != streams_.end())
             return it->second;
@@ -291,6 +311,33 @@ public:
             st.p = num(r.rows[0][2]);
         }
         return streams_.emplace(key, std::move(st)).first->second;
+    }
+
+    // The balances of every warehouse of the goods in one read; a stream
+    // without a row starts empty.
+    void preloadStreams(const std::set<std::string>& goods)
+    {
+        if (goods.empty())
+            return;
+        std::vector<Variant> args;
+        for (const auto& g : goods)
+            args.emplace_back(g);
+        for (const auto& row : s_.query("select Gid, SId, Num, Amount, Price from d_stockGoods where Gid in (" +
+                                            marks(goods.size()) + ")",
+                                        args)
+                                   .rows) {
+            const std::string gid = text(row[0]), sid = text(row[1]);
+            const std::string key = streamKey(gid, sid);
+            if (streams_.count(key))
+                continue;
+            Stream st;
+            st.gid = gid;
+            st.sid = sid;
+            st.q = num(row[2]);
+            st.v = num(row[3]);
+            st.p = num(row[4]);
+            streams_.emplace(key, std::move(st));
+        }
     }
 
     void loadLayers(Stream& st)
@@ -862,8 +909,9 @@ public:
             std::vector<Variant> args{Variant(date), Variant(self)};
             for (const auto& g : goods)
                 args.emplace_back(g);
-            const ResultSet r = s_.query("select distinct d.Bilid from d_BilDetail d join d_Bilndx b on b.BilId = d.Bilid"
-                                         " where d.Date > ? and d.Bilid <> ? and b.Draft = 2 and d.Gid in (" +
+            // Only posted bills have lines in d_BilDetail; the goods and
+            // date index finds them.
+            const ResultSet r = s_.query("select distinct Bilid from d_BilDetail where Date > ? and Bilid <> ? and Gid in (" +
                                              marks(goods.size()) + ")",
                                          args);
             bool grew = false;
@@ -995,6 +1043,7 @@ public:
         const std::vector<long long> later = laterBills(goods, b.date, b.id);
         if (!later.empty())
             undo(later);
+        preloadStreams(goods);
         if (int rc = applyLines(b))
             return rc;
         writeLineCosts(b);
@@ -1083,21 +1132,18 @@ public:
             if (l.gid.empty() || l.largess)
                 continue;
             const double discount = l.num > Tol && l.price > 0 && l.discountAmount > 0 ? l.discountAmount / (l.num * l.price) : 1;
-            if (!b.uid.empty()) {
-                const ResultSet p = s_.query("select PriceDate from d_Price where Gid = ? and Uid = ?", {Variant(l.gid), Variant(b.uid)});
-                if (p.empty())
-                    s_.exec("insert into d_Price (Gid, Uid, Price, disCount, PriceDate) values (?,?,?,?,?)",
-                            {Variant(l.gid), Variant(b.uid), Variant(l.price), Variant(roundTo(discount, 4)), Variant(b.date)});
-                else if (b.date >= text(p.rows[0][0]))
-                    s_.exec("update d_Price set Price = ?, disCount = ?, PriceDate = ? where Gid = ? and Uid = ?",
-                            {Variant(l.price), Variant(roundTo(discount, 4)), Variant(b.date), Variant(l.gid), Variant(b.uid)});
-            }
-            const std::string latest = text(s_.scalar(
-                "select max(d.Date) from d_BilDetail d join d_Bilndx h on h.BilId = d.Bilid"
-                " where d.Gid = ? and d.BilType = ? and h.Draft = 2 and h.Red = 'F' and d.Bilid <> ?",
-                {Variant(l.gid), Variant(b.type), Variant(b.id)}));
-            if (b.date >= latest)
-                s_.exec(std::string("update d_Goods set ") + recCol + " = ? where Id = ?", {Variant(l.price), Variant(l.gid)});
+            if (!b.uid.empty() &&
+                s_.exec("update d_Price set Price = ?, disCount = ?, PriceDate = ? where Gid = ? and Uid = ? and PriceDate <= ?",
+                        {Variant(l.price), Variant(roundTo(discount, 4)), Variant(b.date), Variant(l.gid), Variant(b.uid),
+                         Variant(b.date)}) == 0 &&
+                s_.query("select 1 from d_Price where Gid = ? and Uid = ?", {Variant(l.gid), Variant(b.uid)}).empty())
+                s_.exec("insert into d_Price (Gid, Uid, Price, disCount, PriceDate) values (?,?,?,?,?)",
+                        {Variant(l.gid), Variant(b.uid), Variant(l.price), Variant(roundTo(discount, 4)), Variant(b.date)});
+            // The goods' last price follows the latest-dated bill.
+            s_.exec(std::string("update d_Goods set ") + recCol +
+                        " = ? where Id = ? and not exists (select 1 from d_BilDetail where Gid = ? and BilType = ? and Red = 'F'"
+                        " and Bilid <> ? and Date > ?)",
+                    {Variant(l.price), Variant(l.gid), Variant(l.gid), Variant(b.type), Variant(b.id), Variant(b.date)});
         }
     }
 
@@ -1107,7 +1153,8 @@ public:
         Bill b;
         if (!loadHeader(id, b))
             return -1001;
-        if (!isPostable(b.type))
+        // A bill already posted is never posted again.
+        if (!isPostable(b.type) || b.draft == 2)
             return -1001;
         loadLines(b, "d_BakDly");
         if (int rc = checkDate(b.date))
@@ -1245,6 +1292,13 @@ private:
     std::map<std::string, Holding> holdings_;
     std::set<std::string> goods_;
     std::map<long long, double> oldCosts_;
+    struct Period {
+        int period;
+        std::string start, end;
+        bool closed;
+    };
+    std::vector<Period> periods_;
+    std::map<std::string, long long> system_;
 
 public:
     // Quote of an issue without writing: walks the same rules on a copy.

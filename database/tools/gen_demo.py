@@ -196,13 +196,22 @@ class Book:
         self.lines.append(row)
         return row
 
+    def source_line(self, bill, gid, num):
+        """The line of the source bill that a return line names (SourceBilCode); its ToNum grows."""
+        if not bill["SourceBilid"]:
+            return 0
+        src = [x for x in self.lines if x["Bilid"] == bill["SourceBilid"] and x.get("Gid") == gid][0]
+        src["ToNum"] = src.get("ToNum", 0.0) + num
+        return src["Rec"]
+
     def trade_line(self, bill, gid, sid, num, price, tax=TAX):
         amount = r2(num * price)
         taxtotal = r2(amount * tax / 100)
         return self.add_line(bill, Gid=gid, Sid=sid, Num=num, Price=price, Amount=amount, Discount=1.0,
                              DiscountPrice=price, DiscountAmount=amount, Tax=tax,
                              TaxPrice=r2(price * (1 + tax / 100)), TaxAmount=r2(amount + taxtotal),
-                             taxtotal=taxtotal, CostKind=GOODS_BY_ID[gid][5])
+                             taxtotal=taxtotal, CostKind=GOODS_BY_ID[gid][5],
+                             SourceBilCode=self.source_line(bill, gid, num) if bill["BilType"] in (3, 13) else 0)
 
     def purchase(self, date, uid, eid, items, sign=1, source=0):
         """Purchase (2) or purchase return (3): items = [(gid, sid, num, price)]."""
@@ -275,7 +284,7 @@ class Book:
         self.add_line(bill, Kind=2, Bid=BANK, Amount=amount)
         for sb, amt in settles:
             self.gathering.append(dict(BilId=bill["BilId"], GatherBilId=sb["BilId"], Uid=uid, Date=date,
-                                       Type=1 if receipt else 2, Amount=amt))
+                                       Type=2 if receipt else 1, Amount=amt))
         if receipt:
             self.ys[uid] = r2(self.ys[uid] - amount)
             self.arap.append(dict(BilId=bill["BilId"], BilType=14, Date=date, Period=bill["Period"], Uid=uid,
@@ -619,6 +628,7 @@ the opening stock and balances of the books started on 1 January.""")
     base += insert("d_ShortMessage", ["PEid", "REid", "SendTime", "Data", "Kind", "Status", "FileId"],
                    [("00003", "00001", d(3, 25) + " 09:30:00", "请在月底前催收明远贸易的货款。", "", 0, 0)])
     base += "UPDATE d_SystemData SET SValue = '1' WHERE SName = 'Iniover';\n"
+    base += "UPDATE d_SystemData SET SValue = '4' WHERE SName = 'costmode';\n"   # each goods' own method
     base += "UPDATE d_SystemData SET SValue = '3' WHERE SName = 'Period';\n"
     base += "UPDATE d_SystemData SET SValue = '%d-02-28' WHERE SName = 'CloseDate';\n" % YEAR
     for k, v in [("companyname", "云杉电脑"), ("companyfullname", "云杉电脑销售有限公司"),
@@ -637,7 +647,7 @@ settlements; then the resulting stock, balances and counters.""")
                                                             Amount=0.0, Discount=1.0, DiscountPrice=0.0,
                                                             DiscountAmount=0.0, Tax=0.0, TaxPrice=0.0,
                                                             TaxAmount=0.0, taxtotal=0.0, CostPrice=0.0,
-                                                            CostAmount=0.0, CostKind=0)))
+                                                            CostAmount=0.0, CostKind=0, SourceBilCode=0, ToNum=0.0)))
     bills += dict_insert("d_StockMove", b.moves)
     bills += dict_insert("d_StockBatch", b.batches)
     bills += dict_insert("d_ArapMove", b.arap)

@@ -52,7 +52,7 @@ TEST_F(SystemTest, OptionsDialogLoadsAndSavesInItsExactSequence)
     ASSERT_EQ(std::string(d.cbCostMode->Name), "cbCostMode");
     d.LoadData();
     EXPECT_EQ(std::string(d.edtCompanyName->Text), "云杉电脑");
-    EXPECT_EQ(d.cbCostMode->ItemIndex, 0);
+    EXPECT_EQ(d.cbCostMode->ItemIndex, 4);   // the demo costs each goods by its own method
     EXPECT_EQ(d.rgCountType->ItemIndex, 0);
     EXPECT_EQ(std::string(d.edtDefaultAccount->Typeid), "0000100003");
     EXPECT_EQ(d.sgLevels->Cells(4, 1).str(), "4");

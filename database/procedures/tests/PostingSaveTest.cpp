@@ -195,6 +195,15 @@ TEST_F(PostingSave, UniqueNumbersAreCheckedInsideTheSave)
     EXPECT_EQ(server->SaveBil(title(2, d("01-06"), "JH-7", "S1", 100), line("#Bilid#", 2, d("01-06"), "G1", 1, 10), "D", 0, out), 1);
     EXPECT_EQ(server->SaveBil(title(12, d("01-06"), "JH-7", "C1", 100), line("#Bilid#", 12, d("01-06"), "G1", 1, 10), "S", 0, out),
               0);
+    // Orders: a second order of the type with the same number is refused.
+    const std::string order = "Insert InTo  d_Order([BilType], [Date], [Number], [Uid], [Sid], [period], [draft], [orderover],"
+                              " [userover]) Values(1,'" + d("01-06") + "','DD-1','S1','W1',1,'2','0','0')";
+    const std::string orderLine = " INSERT INTO [d_OrderDetail]([toNum],[Gid],[Num],[price],[Amount],[Biltype],[Sid],BilId)"
+                                  "VALUES(0,'G1',5,10,50,1,'W1',#Bilid#)";
+    EXPECT_EQ(server->SaveBil(order, orderLine + orderLine, "O", 0, out), 2);
+    EXPECT_EQ(server->SaveBil(order, orderLine, "O", 0, out), -1);
+    EXPECT_EQ(outParam(out, "@szMsg").toString(), "单据编号【DD-1】已经存在，不能过账，请输入新的号码！");
+    EXPECT_EQ(count("select count(*) from d_Order"), 1);
     db().exec("update d_SystemCon set Stats = 0 where ConId = 48");
     EXPECT_EQ(server->SaveBil(title(2, d("01-06"), "JH-7", "S1", 100), line("#Bilid#", 2, d("01-06"), "G1", 10, 10), "S", 0, out),
               0);
@@ -300,4 +309,17 @@ TEST_F(PostingSave, ReversalThroughTheClientCall)
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 0, 1e-9);
     EXPECT_EQ(count("select count(*) from d_Bilndx where Red = 'T' and Number = 'JH-1' and RedBilId = " + std::to_string(bil)), 1);
     EXPECT_EQ(red(o), -4);
+}
+
+TEST_F(PostingSave, BackdatedPurchaseRecostsASale)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    ASSERT_EQ(server->SaveBil(title(12, d("01-10"), "XS-1", "C1", 100), line("#Bilid#", 12, d("01-10"), "G1", 5, 20), "S", 0, out), 0);
+    const std::string sale = std::to_string(outParam(out, "@nBilID").toInt64());
+    EXPECT_NEAR(real("select CostAmount from d_BilDetail where Bilid = " + sale), 50, 1e-9);
+    ASSERT_EQ(server->SaveBil(title(2, d("01-07"), "JH-2", "S1", 130), line("#Bilid#", 2, d("01-07"), "G1", 10, 13), "S", 0, out), 0);
+    EXPECT_NEAR(real("select CostAmount from d_BilDetail where Bilid = " + sale), 57.5, 1e-9);
+    EXPECT_NEAR(real("select Amount from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 172.5, 1e-9);
+    EXPECT_NEAR(real("select BalAmount from d_StockMove where BilId = " + sale), 172.5, 1e-9);
 }

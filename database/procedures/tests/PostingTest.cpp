@@ -333,6 +333,12 @@ TEST(Posting, RefusalsInTheirOrderWriteNothing)
         EXPECT_EQ(b.post(c.h, c.lines), c.code);
         EXPECT_EQ(b.fingerprint(), before);
     }
+    // A bill already posted is not posted a second time.
+    const long long done = b.count("select min(BilId) from d_Bilndx where Draft = 2");
+    b.s().begin();
+    EXPECT_EQ(b.s().callProcedure("D_createbill;1", {{"@nBilID", Variant(done)}}).returnValue, -1001);
+    b.s().rollback();
+    EXPECT_EQ(b.fingerprint(), before);
     // Text with quotes and the placeholder is stored as typed.
     long long id = 0;
     ASSERT_EQ(b.post(quoted, {{"G1", 1, 5}}, &id), 0);
@@ -384,5 +390,31 @@ TEST(Posting, SourcesAndLatestPrices)
     EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(line)}), 2, 1e-9);
     ASSERT_EQ(b.reverse(ret, "01-08"), 0);
     EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(line)}), 0, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, ZeroCostAndOppositeSignsAreRefused)
+{
+    Books b;
+    // Goods received for nothing have no cost to issue at.
+    ASSERT_EQ(b.post(head(27, "01-02"), {{"G1", 5, 0, 0.001}}), 0);
+    b.s().exec("update d_stockGoods set Amount = 0 where Gid = 'G1'");
+    b.s().exec("update d_StockMove set Amount = 0 where Gid = 'G1'");
+    const std::string before = b.fingerprint();
+    std::string named;
+    EXPECT_EQ(b.post(head(12, "01-03", "C1"), {{"G1", 1, 9}}, nullptr, &named), -74);
+    EXPECT_EQ(named, "G1");
+    EXPECT_EQ(b.post(head(25, "01-03"), {{"G1", 1, 0}}), -73);
+    BillLine gift{"G1", 1, 0};
+    gift.largess = 1;
+    EXPECT_EQ(b.post(head(12, "01-03", "C1"), {gift}), -73);
+    EXPECT_EQ(b.fingerprint(), before);
+    // A value set below zero leaves quantity and value of opposite signs:
+    // nothing may leave until it is repriced.
+    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G5", 4, 10}}), 0);
+    ASSERT_EQ(b.post(head(29, "01-04"), {{"G5", 4, 0, -8}}), 0);
+    EXPECT_EQ(b.post(head(12, "01-05", "C1"), {{"G5", 1, 9}}), -110);
+    ASSERT_EQ(b.post(head(29, "01-05"), {{"G5", 4, 5}}), 0);
+    EXPECT_EQ(b.post(head(12, "01-05", "C1"), {{"G5", 1, 9}}), 0);
     EXPECT_EQ(b.invariants(), "");
 }

@@ -111,6 +111,7 @@ INSERT INTO d_StockWarn (Gid, Sid, UpLimit, DownLimit) VALUES
 INSERT INTO d_ShortMessage (PEid, REid, SendTime, Data, Kind, Status, FileId) VALUES
   ('00003', '00001', '2026-03-25 09:30:00', '请在月底前催收明远贸易的货款。', '', 0, 0);
 UPDATE d_SystemData SET SValue = '1' WHERE SName = 'Iniover';
+UPDATE d_SystemData SET SValue = '4' WHERE SName = 'costmode';
 UPDATE d_SystemData SET SValue = '3' WHERE SName = 'Period';
 UPDATE d_SystemData SET SValue = '2026-02-28' WHERE SName = 'CloseDate';
 UPDATE d_SystemData SET SValue = '云杉电脑' WHERE SName = 'companyname';

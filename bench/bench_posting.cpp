@@ -1,0 +1,262 @@
+// Posting figures: a 10-line purchase posted through the server's SaveBil
+// (texts as the client renders them, D_createbill writing stock, cost,
+// partner and price effects) against a raw SQLite transaction inserting the
+// same header and line rows with the same journal settings, measured in the
+// same run, with their ratio; and 10-line purchases dated before ~100 later
+// movements of each of their goods, which replay and re-cost those
+// movements.
+#include "database/TemplateBuilder.h"
+#include "platform/core/Format.h"
+#include "platform/core/Gbk.h"
+#include "platform/sql/Session.h"
+#include "procedures/ServerProcedures.h"
+#include "uRDB.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace karst::sql;
+
+namespace {
+
+fs::path tempDir()
+{
+    static const fs::path dir = [] {
+        std::string t = (fs::temp_directory_path() / "bench-posting-XXXXXX").string();
+        if (!mkdtemp(t.data()))
+            throw std::runtime_error("mkdtemp failed");
+        return fs::path(t);
+    }();
+    return dir;
+}
+
+const fs::path& templateFile()
+{
+    static const fs::path f = [] {
+        auto p = tempDir() / "empty.db";
+        karst::database::BuildTemplate(p, {});
+        return p;
+    }();
+    return f;
+}
+
+void prepare(Session& s, int goods)
+{
+    s.exec("update d_SystemData set SValue = '1' where SName in ('Iniover', 'Period')");
+    s.exec("update d_SystemData set SValue = '0' where SName = 'costmode'");
+    s.exec("update d_SystemCon set Stats = 0 where ConId = 48");
+    for (int g = 0; g < goods; ++g)
+        s.exec("insert into d_Goods (Id, ParId, Rec, SonNum, PersonCode, FullName) values (?, '00000', ?, 0, ?, ?)",
+               {Variant("G" + std::to_string(g)), Variant(9000 + g), Variant("G" + std::to_string(g)), Variant("goods")});
+    s.exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName) values ('S1', '00000', 0, 'S1', 'S1')");
+    s.exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName) values ('W1', '00000', 0, 'W1', 'W1')");
+}
+
+std::string year(Session& s) { return s.scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString(); }
+
+std::string title(const std::string& date, int n)
+{
+    return "Insert  d_Bilndx  (BilType,Date,Number,Summary, Uid,Eid,Sid,Sid2,Period,SourceBilid,SourceBilType,"
+           "Did,GatheringDate,Custom1,MEMO,InputId,InputId1, InputId2,InputId3,InputId4,Custom2,Custom3,BillType,"
+           "InvoceAmount,Draft,amount)Values(2,'" +
+           date + "','JH-" + std::to_string(n) + "','进货','S1','','W1','',1,0,0,'','','','','00000','','','','','','',0,0,3,1000)";
+}
+
+std::string line(const std::string& bil, const std::string& date, const std::string& gid, double num, double price)
+{
+    const std::string amount = FloatToStr(num * price);
+    return "  Insert  d_BakDly ( Bilid,BilType,Date,Period,Bid,Uid,Eid,Sid,Sid2,Gid,Red,DID,Custom1,Custom2,Custom3,Block,"
+           "BlockNo ,ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice, DiscountAmount, CostAmount, "
+           "CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,Custom4,Custom5, SourceBilCode,largess,taxtotal,"
+           "debit,Lend)Values(" +
+           bil + ",2,'" + date + "',1,'0000100001','S1','','W1','','" + gid + "','','','','','','',0,'',0,0," +
+           FloatToStr(num) + "," + FloatToStr(price) + "," + amount + ",1," + FloatToStr(price) + "," + amount +
+           ",0,0,0,0," + amount + ",0,'',1,'','',0,0,0,0,0)";
+}
+
+double g_saveBilMicros = 0, g_rawMicros = 0, g_saveBilCpu = 0, g_rawCpu = 0;
+
+void BM_Post10LinesThroughSaveBil(benchmark::State& state)
+{
+    const fs::path home = tempDir() / "home";
+    fs::create_directories(home);
+    RegisterServerProcedures(ProcedureRegistry::global());
+    TServerContext context;
+    context.home = home;
+    context.buildTemplate = [](bool, bool& remove) {
+        remove = false;
+        return templateFile();
+    };
+    TKarstServer server(context);
+    server.ConnectDB("BENCH", "127.0.0.1");
+    const std::string name = "posting" + std::to_string(state.range(0));
+    if (!server.DbSession()->home().exists(name))
+        server.CreateZT(name, "0");
+    server.ChangeDB(name);
+    prepare(*server.DbSession(), 10);
+    const std::string date = year(*server.DbSession()) + "-01-15";
+    std::string lines;
+    for (int g = 0; g < 10; ++g)
+        lines += line("#Bilid#", date, "G" + std::to_string(g), 5, 10 + g);
+    const char* mode = state.range(0) ? "S" : "D";
+    int n = 0;
+    Variant out;
+    for (auto _ : state) {
+        const int rc = server.SaveBil(title(date, ++n), lines, mode, 0, out);
+        if (rc != (state.range(0) ? 0 : 10))
+            state.SkipWithError("save refused");
+    }
+}
+// Argument 1 posts; 0 saves the same texts as a draft (no posting), which
+// shows what the posting itself adds.
+BENCHMARK(BM_Post10LinesThroughSaveBil)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_Raw10LineTransaction(benchmark::State& state)
+{
+    const fs::path file = tempDir() / "raw.db";
+    fs::copy_file(templateFile(), file, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    // The text order the engine registers on its connections.
+    sqlite3_create_collation(db, "CHS", SQLITE_UTF8, nullptr, [](void*, int la, const void* a, int lb, const void* b) {
+        return gbk::collate(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(la)),
+                            std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lb)));
+    });
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* head = nullptr;
+    sqlite3_stmt* ln = nullptr;
+    sqlite3_prepare_v2(db, "insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Period, Draft, Amount) values (2, ?, ?, 'S1', 'W1', 1, 2, 1000)",
+                       -1, &head, nullptr);
+    sqlite3_prepare_v2(db, "insert into d_BilDetail (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values (?, 2, ?, ?, 'W1', 5, ?, ?)",
+                       -1, &ln, nullptr);
+    if (!head || !ln) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const std::string number = "JH-" + std::to_string(++n);
+        sqlite3_bind_text(head, 1, "2026-01-15", -1, SQLITE_STATIC);
+        sqlite3_bind_text(head, 2, number.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(head) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_reset(head);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+        for (int g = 0; g < 10; ++g) {
+            const std::string gid = "G" + std::to_string(g);
+            sqlite3_bind_int64(ln, 1, id);
+            sqlite3_bind_text(ln, 2, "2026-01-15", -1, SQLITE_STATIC);
+            sqlite3_bind_text(ln, 3, gid.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(ln, 4, 10 + g);
+            sqlite3_bind_double(ln, 5, 5.0 * (10 + g));
+            if (sqlite3_step(ln) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_reset(ln);
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(head);
+    sqlite3_finalize(ln);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_Raw10LineTransaction)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// Ten goods with ~100 later movements each (receipts and issues over the
+// month); every timed post is a 10-line purchase dated on the 1st, so it
+// replays all of them.
+void BM_BackdatedPostRecosting100MovementsAGoods(benchmark::State& state)
+{
+    const fs::path file = tempDir() / "backdated.db";
+    fs::copy_file(templateFile(), file, fs::copy_options::overwrite_existing);
+    auto session = Session::openFile(file);
+    Session& s = *session;
+    prepare(s, 10);
+    const std::string y = year(s);
+    auto post = [&](int type, const std::string& date, int firstGoods, int goodsCount, double num, double price) {
+        s.begin();
+        s.exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Period, Draft, Amount) values (?, ?, 'N', 'S1', 'W1', 1, 3, 0)",
+               {Variant(type), Variant(date)});
+        const long long id = s.lastIdentity();
+        for (int g = firstGoods; g < firstGoods + goodsCount; ++g)
+            s.exec("insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount, DiscountAmount) values (?,?,?,?,'W1',?,?,?,?)",
+                   {Variant(id), Variant(type), Variant(date), Variant("G" + std::to_string(g)), Variant(num), Variant(price),
+                    Variant(num * price), Variant(num * price)});
+        const int rc = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(id)}}).returnValue;
+        if (rc == 0)
+            s.commit();
+        else
+            s.rollback();
+        return rc;
+    };
+    // 100 movements a goods: 50 receipts and 50 sales, one goods a bill.
+    for (int k = 0; k < 50; ++k) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%s-01-%02d", y.c_str(), 2 + k % 27);
+        for (int g = 0; g < 10; ++g) {
+            post(2, date, g, 1, 10, 10 + k % 7);
+            post(12, date, g, 1, 6, 30);
+        }
+    }
+    const auto moves = s.scalar("select count(*) from d_StockMove").toInt64();
+    for (auto _ : state) {
+        if (post(2, y + "-01-01", 0, 10, 1, 9) != 0)
+            state.SkipWithError("backdated post refused");
+    }
+    state.counters["movements"] = static_cast<double>(moves);
+}
+BENCHMARK(BM_BackdatedPostRecosting100MovementsAGoods)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            const double us = r.GetAdjustedRealTime();
+            if (r.benchmark_name().find("SaveBil/1") != std::string::npos) {
+                g_saveBilMicros = us;
+                g_saveBilCpu = r.GetAdjustedCPUTime();
+            }
+            if (r.benchmark_name().find("Raw10") != std::string::npos) {
+                g_rawMicros = us;
+                g_rawCpu = r.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\n");
+    if (g_saveBilMicros > 0 && g_rawMicros > 0) {
+        std::printf("posting_savebil_10_lines  %.1f  us\n", g_saveBilMicros);
+        std::printf("posting_raw_10_lines  %.1f  us\n", g_rawMicros);
+        std::printf("posting_savebil_over_raw  %.2f  x\n", g_saveBilMicros / g_rawMicros);
+        // The commit's fsync dominates the wall time and varies with the
+        // disk's other load; the processor time shows the posting's own cost.
+        std::printf("posting_savebil_cpu_10_lines  %.1f  us\n", g_saveBilCpu);
+        std::printf("posting_raw_cpu_10_lines  %.1f  us\n", g_rawCpu);
+        std::printf("posting_savebil_cpu_over_raw  %.2f  x\n", g_saveBilCpu / g_rawCpu);
+    }
+    std::error_code ec;
+    fs::remove_all(tempDir(), ec);
+    return 0;
+}
