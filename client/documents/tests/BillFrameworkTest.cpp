@@ -396,3 +396,44 @@ TEST_F(BillFrameworkTest, SaleWithTheDefaultAccountTakesTheAmountDue)
     EXPECT_DOUBLE_EQ(f->DiscountedTotal, 850);
 }
 } // namespace
+
+namespace {
+
+TEST_F(BillFrameworkTest, EveryBillFunctionOfTheMenuOpensItsWindow)
+{
+    struct Case {
+        const char* function;
+        const char* window;
+        int type;
+    };
+    const std::vector<Case> cases = {
+        {"进货单", "frmBilBuySale", 2},   {"进货退货单", "frmBilBuySale", 3}, {"销售单", "frmBilBuySale", 12},
+        {"销售退货单", "frmBilBuySale", 13}, {"进货订单", "frmbilOrder", 1}, {"销售订单", "frmbilOrder", 11},
+        {"同价调拨单", "frmBilStock", 21}, {"变价调拨单", "frmBilStock", 22}, {"获赠单", "frmBilStock", 24},
+        {"赠送单", "frmBilStock", 25},     {"报溢单", "frmBilStock", 27},     {"报损单", "frmBilStock", 28},
+        {"调价单", "frmBilStock", 29},     {"付款单", "frmBilMoney", 4},      {"收款单", "frmBilMoney", 14},
+    };
+    for (const Case& c : cases) {
+        const int before = Screen->FormCount();
+        OpenFunctionByCaption(0, 0, c.function);
+        ASSERT_EQ(Screen->FormCount(), before + 1) << c.function;
+        auto* f = OpenedWindow<TfrmBillParent>();
+        ASSERT_NE(f, nullptr) << c.function;
+        EXPECT_EQ(std::string(f->Name), c.window) << c.function;
+        EXPECT_EQ(f->BilType, c.type) << c.function;
+        EXPECT_EQ(f->GetTitle(), c.function);
+        EXPECT_EQ(f->WindowMode, 'A');
+        EXPECT_EQ(f->GrdMain->Columns->Strings(0), "FIX");
+        EXPECT_FALSE(f->HeaderEdits.empty()) << c.function;
+    }
+    // A sale's price cell asks the price chooser.
+    auto* s = OpenFromMenu<TfrmBilBuySale>("销售单");
+    ASSERT_NE(s, nullptr);
+    Switch(15, false);
+    Pick(s, 1, {Goods("0000300003", "0303", "硒鼓")});
+    s->GrdMain->Row = 1;
+    s->GrdMain->Col = s->GrdMain->Columns->ColumnIndex("PRICE");
+    s->GridDblClick();
+    EXPECT_EQ(Calls["SelectGoodsPrice"], 1);
+}
+} // namespace

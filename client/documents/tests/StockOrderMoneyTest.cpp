@@ -306,3 +306,91 @@ TEST_F(StockOrderMoneyTest, StockAlarmWhenPickingSkipsRefusedGoods)
     EXPECT_GT(f->GrdMain->FindRow("GID", "0000300003"), 0);
 }
 } // namespace
+
+namespace {
+
+TEST_F(StockOrderMoneyTest, PriceAdjustmentTakesEachGoodsOnceAndOnlyInStock)
+{
+    auto* f = OpenFromMenu<TfrmBilStock>("调价单");
+    ASSERT_NE(f, nullptr);
+    // No warehouse: no picking.
+    f->GrdMain->Row = 1;
+    f->GrdMain->Col = f->GrdMain->Columns->ColumnIndex("GFULLNAME");
+    ExpectMsgDlg("调价单要选仓库再选商品!");
+    f->PickGoods('D');
+    Modal.Verify();
+    EXPECT_EQ(Calls[SelectBaseOpenerName], 0);
+    SetHeader(f, "SID", Store, "总仓");
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName, Unit1, CostKind) values "
+         "('0000300009', '00003', 99, 3, 0, '0309', '新到样品', '个', 0)");
+    ExpectMsgDlg("商品:\"新到样品\"数量小于等于零，不能调价!");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓"), Goods("0000300009", "0309", "新到样品")});
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(StrToQty(f->GrdMain->GetCellByName("NUM", 1)), StockNum("0000300003", Store));
+    EXPECT_EQ(f->GrdMain->FindRow("GID", "0000300009"), -1);
+    ExpectMsgDlg("商品:\"硒鼓\"已经录入不能重复录入!");
+    Pick(f, 2, {Goods("0000300003", "0303", "硒鼓")});
+    Modal.Verify();
+    int count = 0;
+    for (int r = 1; r <= f->LastDataRow(); ++r)
+        count += f->GrdMain->GetCellByName("GID", r) == "0000300003" ? 1 : 0;
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(StockOrderMoneyTest, HeaderWarehouseFillsTheLines)
+{
+    for (bool ownWarehouses : {false, true}) {
+        Switch(5, ownWarehouses);
+        auto* f = OpenFromMenu<TfrmBilBuySale>("销售单");
+        ASSERT_NE(f, nullptr);
+        SetHeader(f, "SID", Store, "总仓");
+        Pick(f, 1, {Goods("0000300003", "0303", "硒鼓"), Goods("0000200001", "0201", "液晶显示器")});
+        f->GrdMain->SetCellByName("SID", 2, "");
+        SetHeader(f, "SID", Shop, "门市部仓库");
+        // Line 2 had none and takes the header's; line 1 keeps its own only with switch 5.
+        EXPECT_EQ(f->GrdMain->GetCellByName("SID", 2), Shop);
+        EXPECT_EQ(f->GrdMain->GetCellByName("SID", 1), ownWarehouses ? Store : Shop) << ownWarehouses;
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+}
+
+TEST_F(StockOrderMoneyTest, NextBillKeepsWarehouseAndHandlerUnderSwitch18)
+{
+    for (bool keep : {false, true}) {
+        Switch(18, keep);
+        Switch(41, false);
+        auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+        ASSERT_NE(f, nullptr);
+        SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
+        SetHeader(f, "SID", Store, "总仓");
+        SetHeader(f, "EID", "00002", "采购员");
+        f->ClearForNewBill();
+        EXPECT_EQ(f->GetTitleValue("SID", false), keep ? Store : "") << keep;
+        EXPECT_EQ(f->GetTitleValue("EID", false), keep ? "00002" : "") << keep;
+        EXPECT_EQ(f->GetTitleValue("UID", false), "");
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+}
+} // namespace
+
+namespace {
+
+TEST_F(StockOrderMoneyTest, BillFoundByTheFinderIsShown)
+{
+    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(f, nullptr);
+    SourceBill = [](TSourceBillRequest& r) {
+        EXPECT_EQ(r.Mode, 'L');
+        EXPECT_EQ(r.Conditions->GetParamValue(bBilType), "2");
+        return DmOpenSQL("select BilId, BilType from d_Bilndx where BilId = 17", r.Header);
+    };
+    f->MLookBil->OnClick(f->MLookBil);
+    EXPECT_EQ(f->BilId, 17);
+    EXPECT_EQ(f->nDraft, 2);
+    EXPECT_FALSE(f->FromSourceBill);
+    EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1),
+              Trim(Scalar("select Gid from d_BilDetail where Bilid = 17 and Gid <> '' order by Rec limit 1").toString()));
+}
+} // namespace
