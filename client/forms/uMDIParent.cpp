@@ -35,7 +35,12 @@ TfrmMDIParent::TfrmMDIParent(const std::string& title, TComponent* AOwner, char 
     SetTitle(title);
 }
 
-TfrmMDIParent::~TfrmMDIParent() = default;
+TfrmMDIParent::~TfrmMDIParent()
+{
+    // The data set has no owner among the window's components: it goes with
+    // the window (list windows are opened and closed all day).
+    delete cdsGetRecordSet;
+}
 
 void TfrmMDIParent::build()
 {

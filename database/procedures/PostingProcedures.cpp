@@ -108,8 +108,9 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
                    c.set("@Price", Variant(q.unitCost));
                    return 0;
                }
-               const bool negAllowed = integer(s.scalar("select Stats from d_SystemCon where ConId = 14")) != 0;
-               if (q.beyondStock && !negAllowed) {
+               // Beyond stock is told whatever the negative-stock switch
+               // says: the client refuses it or asks, by its switches.
+               if (q.beyondStock) {
                    c.set("@Price", Variant(q.stockNum));
                    return -1;
                }

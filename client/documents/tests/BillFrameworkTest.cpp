@@ -295,8 +295,11 @@ TEST_F(BillFrameworkTest, SaleBeyondStockFollowsTheNegativeStockSwitch)
     ExpectMsgDlg("出现负库存，系统配置不允许负库存，过账失败!");
     EXPECT_FALSE(f->PostCurrentBill());
     Modal.Verify();
-    // Allowed: posted, the stock going below zero.
+    // Allowed: with switch 83 the operator is asked first; posted, the
+    // stock going below zero.
     Switch(14, true);
+    Switch(83, true);
+    ExpectMsgDlg("商品出现负库存，请确定是否要继续过账?", "Yes");
     ExpectMsgDlg("过账成功");
     EXPECT_TRUE(f->PostCurrentBill());
     Modal.Verify();
