@@ -1,0 +1,346 @@
+// The voucher entry window on the demo books, offscreen: a voucher typed key
+// by key and saved, reloaded, changed, audited, reversed; the save checks
+// and the type rules refusing with their texts and writing nothing; the
+// state display's bits; a demo voucher made from a bill opening read-only.
+// The books' check runs after every test.
+#include "LedgerChecker.h"
+#include "LedgerOpeners.h"
+#include "MasterDataOpeners.h"
+#include "uBilCount.h"
+#include "uLedgerDialogs.h"
+
+#include "testing/ClientUiFixture.h"
+#include "uClientDM.h"
+#include "uOpeners.h"
+#include "uSysComn.h"
+
+#include "database/TemplateBuilder.h"
+
+namespace ledgertest {
+namespace {
+
+using karst::ledger::TfrmBilCount;
+using namespace karst::uitest;
+
+class VoucherWindow : public karst::testing::ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterMasterDataOpeners();
+        RegisterLedgerOpeners();
+        LoadSystemSwitches();
+        previousMain_ = Application->MainForm();
+        Main = std::make_unique<TForm>(nullptr);
+        Main->FormStyle = fsMDIForm;
+        Application->SetMainForm(Main.get());
+        Main->Show();
+    }
+    void TearDown() override
+    {
+        if (Main) {
+            while (Main->MDIChildCount() > 0)
+                delete Main->MDIChildren(0);
+            ProcessEvents();
+        }
+        Application->SetMainForm(previousMain_);
+        Main.reset();
+        if (!HasFatalFailure() && dm) {
+            const int period = static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt64());
+            for (const auto& f : CheckLedger([this](const std::string& sql) { return Query(sql); }, period))
+                ADD_FAILURE() << f;
+        }
+        ClientUiTest::TearDown();
+    }
+    TfrmBilCount* Open(int voucherId = 0, int source = 0)
+    {
+        TOpenerArgs a;
+        a.BilId = voucherId;
+        a.BilType = source;
+        EXPECT_TRUE(TOpenerTable::Instance().Open("OpenBilCount", a));
+        return dynamic_cast<TfrmBilCount*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    }
+    long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
+    void Key(TControl* c, WORD key)
+    {
+        auto* money = dynamic_cast<karst::ledger::TJovVoucherEdit*>(c);
+        if (money) {
+            money->KeyDown(key, {});
+            return;
+        }
+        PressKey(c, key);
+    }
+    void Type(karst::ledger::TJovVoucherEdit* e, const std::string& digits)
+    {
+        for (char ch : digits) {
+            char32_t k = static_cast<unsigned char>(ch);
+            e->KeyPress(k);
+        }
+    }
+    // Types one line: summary (or keeps the carried one), account code,
+    // then debit or credit; "=" balances the credit.
+    void TypeLine(TfrmBilCount* f, const std::string& summary, const std::string& code, const std::string& debit,
+                  const std::string& credit)
+    {
+        auto* g = f->Grid;
+        const int slot = g->FocusedSlot();
+        if (g->Col() == 1) {
+            g->Editor()->SetText(summary);
+            Key(g->Editor()->Edit, VK_RETURN);
+        }
+        ASSERT_EQ(g->Col(), 2);
+        g->Editor()->SetText(code);
+        Key(g->Editor()->Edit, VK_RETURN);
+        ASSERT_EQ(g->Col(), 3) << code;
+        Type(g->DebitCell(slot), debit);
+        Key(g->DebitCell(slot), VK_RETURN);
+        ASSERT_EQ(g->Col(), 4);
+        Type(g->LendCell(slot), credit);
+        Key(g->LendCell(slot), VK_RETURN);
+    }
+    std::unique_ptr<TForm> Main;
+    TForm* previousMain_ = nullptr;
+};
+
+TEST_F(VoucherWindow, ThreeLinesTypedKeyByKeySaveAndReload)
+{
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->Caption), "记账凭证");
+    EXPECT_EQ(std::string(f->lblType->Caption), "记");
+    EXPECT_EQ(f->StateBits, 64041);
+    f->edtSummary->Text = "O'Brien 收款";
+    f->Grid->SelectCell(1, 1);
+    TypeLine(f, "收到货款", "1001", "100", "");
+    ASSERT_EQ(f->Grid->Row(), 2);
+    EXPECT_EQ(f->Grid->Cells_Abstract(2), "收到货款");   // carried down
+    TypeLine(f, "", "5101", "", "60");
+    ASSERT_EQ(f->Grid->Row(), 3);
+    // Enter in an empty credit cell of a later row balances it.
+    TypeLine(f, "", "5102", "", "");
+    EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
+    // Space swaps: the credit goes to the debit side and back.
+    WORD space = VK_SPACE;
+    f->Grid->LendCell(3)->KeyDown(space, {});
+    EXPECT_EQ(f->Grid->Cells_Debit(3), 40);
+    space = VK_SPACE;
+    f->Grid->DebitCell(3)->KeyDown(space, {});
+    EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
+
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    ExpectMsgDlg("过账成功!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
+    const long long id = Count("select max(BilId) from d_CW_Bilndx");
+    EXPECT_EQ(Scalar("select summary from d_CW_Bilndx where BilId = " + std::to_string(id)).toString(), "O'Brien 收款");
+    EXPECT_EQ(Count("select count(*) from d_cw_Account where BilId = " + std::to_string(id)), 3);
+    // A new voucher was started.
+    EXPECT_EQ(f->VoucherId, 0);
+    EXPECT_EQ(f->Grid->RowCount(), 1);
+
+    // 末张 loads it back.
+    Click(f->tbtLast);
+    EXPECT_EQ(f->VoucherId, id);
+    EXPECT_EQ(f->Grid->RowCount(), 3);
+    EXPECT_EQ(f->Grid->Cells_SubjectCode(1), "1001");
+    EXPECT_EQ(f->Grid->Cells_Debit(1), 100);
+    EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
+    EXPECT_EQ(std::string(f->edtSummary->Text), "O'Brien 收款");
+    EXPECT_TRUE(f->CashBank);
+    EXPECT_EQ(f->StateBits, 130991);
+
+    // Changed: "保存成功!" and a new id.
+    f->Grid->SetCells_Debit(1, 120);
+    f->Grid->SetCells_Lend(3, 60);
+    ExpectMsgDlg("保存成功!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(id)), 0);
+    const long long changed = Count("select max(BilId) from d_CW_Bilndx");
+    EXPECT_GT(changed, id);
+
+    // Audited: read-only; the server refuses change and delete.
+    Click(f->tbtLast);
+    ASSERT_EQ(f->VoucherId, changed);
+    Click(f->tbtAudit);
+    EXPECT_EQ(f->AuditorId, "00000");
+    EXPECT_TRUE(f->IsReadOnly);
+    EXPECT_EQ(f->StateBits, 40847);
+    f->IsReadOnly = false;
+    f->AuditorId.clear();
+    ExpectMsgDlg("凭证已经审核");
+    Click(f->tbtSave);
+    Modal.Verify();
+    ExpectMsgDlg("是否确认删除当前凭证", "Yes");
+    ExpectMsgDlg("凭证已经审核");
+    f->DeleteVoucherClick();
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(changed)), 1);
+}
+
+TEST_F(VoucherWindow, SaveChecksRefuseWithTheirTextsAndWriteNothing)
+{
+    TfrmBilCount* f = Open();
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    auto setLines = [&](std::vector<std::tuple<const char*, double, double>> lines) {
+        f->Grid->SetRowCount(static_cast<int>(lines.size()));
+        int r = 0;
+        for (const auto& [bid, d, l] : lines) {
+            ++r;
+            f->Grid->SetRowData(r, bid);
+            f->Grid->SetCells_Abstract(r, "");
+            f->Grid->SetCells_Subject(r, bid);
+            f->Grid->SetCells_Debit(r, d);
+            f->Grid->SetCells_Lend(r, l);
+        }
+    };
+    const std::string day = std::to_string(karst::database::DemoYear) + "-03-06";
+    const std::string sum161(161, 'x');
+    struct Case {
+        const char* what;
+        std::string date, typeId, summary, memo;
+        std::vector<std::tuple<const char*, double, double>> lines;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a date", "2026-13-01", "1", "", "", {{"0000100003", 10, 0}, {"0000300001", 0, 10}}, "输入日期错误！"},
+        {"no period", std::to_string(karst::database::DemoYear + 3) + "-03-06", "1", "", "", {{"0000100003", 10, 0}, {"0000300001", 0, 10}}, "请输入正确的会计日期！"},
+        {"summary 257 bytes", day, "1", std::string(257, 'a'), "", {{"0000100003", 10, 0}, {"0000300001", 0, 10}}, "摘要太长,超过256个字符,不能保存！"},
+        {"no amounts", day, "1", "", "", {{"0000100003", 0, 0}, {"0000300001", 0, 10}}, "第1行借贷方均无数据，凭证不能保存。"},
+        {"memo 161 bytes", day, "1", "", sum161, {{"0000100003", 10, 0}, {"0000300001", 0, 10}}, "第1行摘要太长超过160个字符,凭证不能保存。"},
+        {"no lines", day, "1", "", "", {{"", 10, 0}}, "表格无有效数据,不能保存。"},
+        {"one side", day, "1", "", "", {{"0000100003", 100, 0}}, "借贷方必须都要有金额才能保存。"},
+        {"unbalanced", day, "1", "", "", {{"0000100003", 100, 0}, {"0000300001", 0, 90}}, "借贷方不等，不能保存。"},
+        {"type 2 debit", day, "2", "", "", {{"0000400007", 100, 0}, {"0000300001", 0, 100}}, "借方必须含现金银行科目！"},
+        {"type 2 credit", day, "2", "", "", {{"0000100003", 100, 0}, {"0000100004", 0, 100}}, "贷方不能有现金银行科目！"},
+        {"type 3", day, "3", "", "", {{"0000400007", 100, 0}, {"0000300001", 0, 100}}, " 贷方必须含现金银行科目！"},
+        {"type 4 credit", day, "4", "", "", {{"0000400007", 100, 0}, {"0000100003", 0, 100}}, "贷方不能有现金银行科目！"},
+        {"type 4 debit", day, "4", "", "", {{"0000100004", 100, 0}, {"0000300001", 0, 100}}, "借方不能有现金银行科目！"},
+        {"type 5", day, "5", "", "", {{"0000100004", 100, 0}, {"0000300001", 0, 100}}, "借方必须含现金科目！"},
+        {"type 6", day, "6", "", "", {{"0000400007", 100, 0}, {"0000300001", 0, 100}}, "贷方含现金科目！"},
+        {"type 7 bank", day, "7", "", "", {{"0000400007", 100, 0}, {"0000300001", 0, 100}}, "借方必须含银行科目！"},
+        {"type 7 cash", day, "7", "", "", {{"0000100004", 50, 0}, {"0000100003", 50, 0}, {"0000300001", 0, 100}}, "借方不含现金科目！"},
+        {"type 8 bank", day, "8", "", "", {{"0000400007", 100, 0}, {"0000300001", 0, 100}}, "贷方必须含银行科目！"},
+        {"type 8 cash", day, "8", "", "", {{"0000400007", 100, 0}, {"0000100004", 0, 50}, {"0000100003", 0, 50}}, "贷方不含现金科目！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f->edtDate->Text = c.date;
+        f->TypeId = c.typeId;
+        f->edtSummary->Text = c.summary;
+        setLines(c.lines);
+        if (!c.memo.empty())
+            f->Grid->SetCells_Abstract(1, c.memo);
+        ExpectMsgDlg(c.message);
+        EXPECT_FALSE(f->SaveVoucher());
+        Modal.Verify();
+        EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before);
+        EXPECT_EQ(f->Grid->RowCount(), static_cast<int>(c.lines.size()));   // contents kept
+    }
+    // 160 bytes of line summary and 256 of voucher summary pass; so do GBK
+    // characters counted two bytes each (80 and 128 of them).
+    std::string cjk80, cjk128;
+    for (int i = 0; i < 80; ++i)
+        cjk80 += "汉";
+    for (int i = 0; i < 128; ++i)
+        cjk128 += "汉";
+    f->edtDate->Text = day;
+    f->TypeId = "1";
+    f->edtSummary->Text = cjk128;
+    setLines({{"0000100003", 10, 0}, {"0000300001", 0, 10}});
+    f->Grid->SetCells_Abstract(1, cjk80);
+    f->Grid->SetCells_Abstract(2, std::string(160, 'y'));
+    ExpectMsgDlg("过账成功!");
+    EXPECT_TRUE(f->SaveVoucher());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
+    // A server refusal: the number already taken.
+    const long long no = Count("select No from d_CW_Bilndx where BilId = (select max(BilId) from d_CW_Bilndx)");
+    f->edtNo->Text = std::to_string(no);
+    setLines({{"0000100003", 10, 0}, {"0000300001", 0, 10}});
+    ExpectMsgDlg("在已过账的凭证中已经有此凭证编号！");
+    EXPECT_FALSE(f->SaveVoucher());
+    Modal.Verify();
+    // Period 13: refused before the lines are looked at.
+    Exec("update d_SystemData set SValue = '13' where SName = 'Period'");
+    setLines({});
+    ExpectMsgDlg("请年结存后再做凭证！");
+    EXPECT_FALSE(f->SaveVoucher());
+    Modal.Verify();
+    Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
+}
+
+TEST_F(VoucherWindow, StateDisplayBits)
+{
+    using karst::ledger::TVoucherState;
+    using karst::ledger::VoucherStateBits;
+    const struct {
+        const char* what;
+        TVoucherState s;
+        int bits;
+        bool readOnly;
+    } cases[] = {
+        {"new", {}, 64041, false},
+        {"stored", {true}, 130991, false},
+        {"stored from a bill", {true, false, false, false, false, true}, 106415, false},
+        {"marked", {true, true}, 130575, false},
+        {"marked from a bill", {true, true, false, false, false, true}, 105999, false},
+        {"audited, cash", {true, false, true, false, false, false, true}, 40847, true},
+        {"audited", {true, false, true}, 40591, true},
+        {"signed, from a bill", {true, false, false, true, false, true, true}, 40847, true},
+        {"posted", {true, false, false, false, true}, 40527, false},
+        {"posted and audited", {true, false, true, false, true}, 40527, true},
+    };
+    for (const auto& c : cases) {
+        bool ro = false;
+        EXPECT_EQ(VoucherStateBits(c.s, &ro), c.bits) << c.what;
+        EXPECT_EQ(ro, c.readOnly) << c.what;
+    }
+    // A new voucher: 上张 and 下张 off, 首张 and 末张 on.
+    TfrmBilCount* f = Open();
+    EXPECT_FALSE(f->tbtPrev->Enabled);
+    EXPECT_FALSE(f->tbtNext->Enabled);
+    EXPECT_TRUE(f->tbtFirst->Enabled);
+    EXPECT_TRUE(f->tbtLast->Enabled);
+}
+
+TEST_F(VoucherWindow, VoucherFromABillOpensReadOnlyAndShowsItsBill)
+{
+    const long long vch = Count("select min(VchBilId) from d_Bilndx where VchBilId > 0");
+    const long long bill = Count("select min(BilId) from d_Bilndx where VchBilId = " + std::to_string(vch));
+    ASSERT_GT(vch, 0);
+    Exec("update d_SystemCon set Stats = 1 where ConId = 103");
+    LoadSystemSwitches();
+    // Opened from the bill (source bill id only).
+    TfrmBilCount* f = Open(0, static_cast<int>(bill));
+    EXPECT_EQ(f->VoucherId, vch);
+    EXPECT_EQ(f->Origin, "0");
+    EXPECT_TRUE(f->IsReadOnly);
+    EXPECT_FALSE(f->Grid->RowEditable(1));
+    EXPECT_TRUE(f->tbtBill->Enabled);
+    EXPECT_GT(f->Grid->RowCount(), 1);
+    // 调阅单据 opens the bill through the dispatcher.
+    std::vector<int> opened;
+    TOpenerTable::Instance().Register("OpenBilBuySale", [&](const TOpenerArgs& a) {
+        opened.push_back(a.BilId);
+        return true;
+    });
+    const long long bills = Count("select count(*) from d_Bilndx where Draft = 2 and VchBilId = " + std::to_string(vch));
+    if (bills == 1) {
+        const int rc = karst::ledger::CheckLoadBil(static_cast<int>(vch));
+        EXPECT_EQ(rc, 1);
+    } else {
+        EXPECT_EQ(karst::ledger::CheckLoadBil(static_cast<int>(vch)), 2);
+    }
+    TOpenerTable::Instance().Unregister("OpenBilBuySale");
+    // A hand voucher has no bill behind it; an unknown one is gone.
+    ExpectMsgDlg("该凭证已被删除，不能调阅单据！");
+    EXPECT_EQ(karst::ledger::CheckLoadBil(999999), -1);
+    Modal.Verify();
+}
+
+} // namespace
+} // namespace ledgertest
