@@ -1192,7 +1192,18 @@ void TfrmBilCount::FlowClick()
         info("该凭证用于核算现金科目借贷平衡，不用再进行分配!");
         return;
     }
-    std::string id = std::to_string(VoucherId), date = edtDate->Text, amount = FloatToStr(d);
+    // Another operator allocating this voucher holds it.
+    TClientDataSet lock;
+    if (DmOpenSQL("select FlowLock, MoneyflowId from d_CW_Bilndx where BilId=" + std::to_string(VoucherId), &lock) &&
+        lock.RecordCount() > 0) {
+        lock.First();
+        const std::string holder = Trim(fieldText(lock, "MoneyflowId"));
+        if (lock.FieldByName("FlowLock")->AsInteger() != 0 && !holder.empty() && holder != OperatorID) {
+            info("该凭证正在被其他操作员进行现金流量分配，不能同时分配!");
+            return;
+        }
+    }
+    std::string date = edtDate->Text, amount = FloatToStr(d);
     TOpenerArgs args;
     args.BilId = VoucherId;
     args.Text1 = &date;

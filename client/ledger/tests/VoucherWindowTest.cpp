@@ -7,10 +7,12 @@
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
 #include "uBilCount.h"
+#include "database/procedures/LedgerProcedures.h"
 #include "uLedgerDialogs.h"
 
 #include "testing/ClientUiFixture.h"
 #include "uClientDM.h"
+#include "uInterface.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
 
@@ -340,6 +342,67 @@ TEST_F(VoucherWindow, VoucherFromABillOpensReadOnlyAndShowsItsBill)
     ExpectMsgDlg("该凭证已被删除，不能调阅单据！");
     EXPECT_EQ(karst::ledger::CheckLoadBil(999999), -1);
     Modal.Verify();
+}
+
+TEST_F(VoucherWindow, MenuEntryOpensTheWindowAndCashFlowGoesToItsOpener)
+{
+    OpenFunctionByCaption(0, 0, "凭证录入");
+    ASSERT_EQ(Main->MDIChildCount(), 1);
+    auto* f = dynamic_cast<TfrmBilCount*>(Main->MDIChildren(0));
+    ASSERT_NE(f, nullptr);
+    f->Close();
+    ProcessEvents();
+
+    // A stored cash voucher whose cash lines do not balance goes to the
+    // allocation with its id, date and the cash difference.
+    Exec("insert into d_CW_Bilndx (Biltype, Type, Date, summary, counttype, No, period, InPutId, draft, Amount)"
+         " values (81, '1', '" + std::to_string(karst::database::DemoYear) + "-03-07', 'x', 1, 901, 3, '00000', 3, 0)");
+    const long long id = Count("select max(BilId) from d_CW_Bilndx");
+    Exec("insert into d_cw_BakDly (BilId, Bid, debit, lend) values (" + std::to_string(id) + ", '0000100003', 75, 0)");
+    Exec("insert into d_cw_BakDly (BilId, Bid, debit, lend) values (" + std::to_string(id) + ", '0000300001', 0, 75)");
+    TParams out;
+    ASSERT_EQ(DmExecuteProc("D_CW_CreateAccountAgin;1", {"@nBilID"}, {Variant(id)}, &out), 0);
+    std::vector<std::string> calls;
+    TOpenerTable::Instance().Register("ShowCashAllot", [&](const TOpenerArgs& a) {
+        calls.push_back(std::to_string(a.BilId) + " " + *a.Text1 + " " + *a.Text2);
+        return true;
+    });
+    f = Open(static_cast<int>(id));
+    f->FlowClick();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::to_string(id) + " " + std::to_string(karst::database::DemoYear) + "-03-07 75");
+    // Held by another operator: refused.
+    Exec("update d_CW_Bilndx set FlowLock = 1, MoneyflowId = '00002' where BilId = " + std::to_string(id));
+    ExpectMsgDlg("其他操作员");
+    f->FlowClick();
+    Modal.Verify();
+    EXPECT_EQ(calls.size(), 1u);
+    TOpenerTable::Instance().Unregister("ShowCashAllot");
+}
+
+TEST_F(VoucherWindow, ManyVoucherTypesAndFailedBillLookups)
+{
+    // Every type of the group is offered, however many there are.
+    for (int i = 0; i < 205; ++i)
+        Exec("insert into d_cw_CountType (Id, FullName, Name, GroupNo) values (" + std::to_string(100 + i) + ", 'T" +
+             std::to_string(i) + "', 'T', 1)");
+    TfrmBilCount* f = Open();
+    const long long inGroup = Count("select count(*) from d_cw_CountType where GroupNo = 1");
+    EXPECT_EQ(static_cast<long long>(f->Types.size()), inGroup);
+    EXPECT_GT(inGroup, 200);
+
+    // A look-up that fails with another code is reported, never taken for
+    // a voucher made from several bills.
+    // The in-process server's registry, changed for this test only.
+    auto& registry = const_cast<karst::sql::ProcedureRegistry&>(*karst::testing::ContextOf(transport).registry);
+    registry.add({"d_CheckLoadBil",
+                  {{"@szMode", karst::sql::DataType::String, 1}, {"@nBilID", karst::sql::DataType::Integer}},
+                  {},
+                  [](karst::sql::ProcCall&) { return -7; }});
+    ExpectMsgDlg("数据操作失败!(错误编码：-7)");
+    EXPECT_EQ(karst::ledger::CheckLoadBil(1), -1);
+    Modal.Verify();
+    karst::database::RegisterLedgerProcedures(registry);
 }
 
 } // namespace
