@@ -15,6 +15,7 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/StrUtils.h"
 #include "platform/data/ClientDataSet.h"
+#include "ParamsList.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -1237,11 +1238,30 @@ std::vector<std::vector<std::string>> TfrmBilCount::FillPrintData() const
     return rows;
 }
 
+void TfrmBilCount::SetPrintConditions()
+{
+    if (!Params)
+        return;
+    const struct {
+        int kind;
+        std::string value;
+    } conditions[] = {{3, std::string(lblType->Caption) + "字" + std::string(edtNo->Text)},
+                      {46, edtSheet->Text},
+                      {47, edtSummary->Text},
+                      {17, edtDate->Text}};
+    for (const auto& c : conditions) {
+        Params->SetParamValue(c.kind, c.value);
+        Params->SetParamText(c.kind, c.value);
+        Params->SetParamVisible(c.kind, false);
+    }
+}
+
 void TfrmBilCount::PrintClick(int mode)
 {
-    // The print data is taken before a save clears the window.
-    auto rows = FillPrintData();
-    (void)rows;
+    // The print data is taken before a save clears the window, so that the
+    // voucher just saved is the one printed.
+    PrintRows = FillPrintData();
+    SetPrintConditions();
     if (mode == 0 && VoucherId <= 0 && SystemSwitch(46)) {
         if (ShowMsgDlg(" 是否保存当前单据的数据", "", mkConfirmation, {mbOK, mbCancel}) != mrOk)
             return;

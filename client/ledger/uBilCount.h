@@ -147,6 +147,10 @@ public:
     void PrintClick(int mode);
     // The print rows (row number, summary, account, debit, credit) by sign.
     std::vector<std::vector<std::string>> FillPrintData() const;
+    // The rows and the four hidden conditions (number, attachments,
+    // summary, date) of the last print, taken before any save.
+    std::vector<std::vector<std::string>> PrintRows;
+    void SetPrintConditions();
     void ShowStamp(TStampKind kind);
     std::string TwoDigitPeriod(int period) const;
 

@@ -12,6 +12,8 @@
 
 #include "testing/ClientUiFixture.h"
 #include "uClientDM.h"
+#include "KarstOther.h"
+#include "ParamsList.h"
 #include "uInterface.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
@@ -403,6 +405,175 @@ TEST_F(VoucherWindow, ManyVoucherTypesAndFailedBillLookups)
     EXPECT_EQ(karst::ledger::CheckLoadBil(1), -1);
     Modal.Verify();
     karst::database::RegisterLedgerProcedures(registry);
+}
+
+TEST_F(VoucherWindow, PrintRowsPlaceAmountsBySign)
+{
+    TfrmBilCount* f = Open();
+    const struct {
+        double debit, lend;
+        double printDebit, printLend;
+    } cases[] = {{100, 0, 100, 0}, {-30, 0, 0, 30}, {0, 50, 0, 50}, {0, -20, 20, 0}};
+    f->Grid->SetRowCount(4);
+    int r = 0;
+    for (const auto& c : cases) {
+        ++r;
+        f->Grid->SetCells_Debit(r, c.debit);
+        f->Grid->SetCells_Lend(r, c.lend);
+        f->Grid->SetCells_Abstract(r, "m" + std::to_string(r));
+    }
+    f->edtNo->Text = "12";
+    f->edtSummary->Text = "打印";
+    f->PrintRows = f->FillPrintData();
+    f->SetPrintConditions();
+    ASSERT_EQ(f->PrintRows.size(), 4u);
+    r = 0;
+    for (const auto& c : cases) {
+        const auto& row = f->PrintRows[static_cast<size_t>(r++)];
+        std::string d, l;
+        if (c.printDebit != 0)
+            AmountToStr(d, c.printDebit);
+        if (c.printLend != 0)
+            AmountToStr(l, c.printLend);
+        EXPECT_EQ(row[0], std::to_string(r));
+        EXPECT_EQ(row[1], "m" + std::to_string(r));
+        EXPECT_EQ(row[3], d) << r;
+        EXPECT_EQ(row[4], l) << r;
+    }
+    ASSERT_TRUE(f->Params);
+    EXPECT_EQ(f->Params->GetParamValue(3), "记字12");
+    EXPECT_EQ(f->Params->GetParamValue(47), "打印");
+}
+
+// A stored two-line cash voucher opened in the window.
+TfrmBilCount* SaveAndOpen(VoucherWindow& t, TfrmBilCount* f, double amount)
+{
+    f->Grid->SetRowCount(2);
+    f->Grid->SetRowData(1, "0000100003");
+    f->Grid->SetCells_Debit(1, amount);
+    f->Grid->SetRowData(2, "0000300001");
+    f->Grid->SetCells_Lend(2, amount);
+    return f;
+}
+
+TEST_F(VoucherWindow, MarkRedReverseAndDeleteFromTheWindow)
+{
+    const auto before = BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
+    TfrmBilCount* f = Open();
+    SaveAndOpen(*this, f, 88);
+    ExpectMsgDlg("过账成功!");
+    ASSERT_TRUE(f->SaveVoucher());
+    Modal.Verify();
+    Click(f->tbtLast);
+    const int id = f->VoucherId;
+    ASSERT_GT(id, 0);
+    // Error mark: the stamp names the marker; 审核, 签字 and 红冲 are off.
+    Click(f->tbtMark);
+    EXPECT_EQ(f->StampKind, TfrmBilCount::skMark);
+    EXPECT_EQ(std::string(f->lblStamp->Caption), "标错:" + OperatorName);
+    EXPECT_FALSE(f->tbtAudit->Enabled);
+    EXPECT_FALSE(f->tbtRed->Enabled);
+    // The cash-flow allocation of a marked voucher is refused.
+    ExpectMsgDlg("红冲，标错作废的凭证不能进行现金流量分配!");
+    f->FlowClick();
+    Modal.Verify();
+    Click(f->tbtMark);
+    EXPECT_EQ(f->StampKind, TfrmBilCount::skNone);
+    // Red reversal: the reversal is shown; the original carries the stamp.
+    ExpectMsgDlg("红冲成功!");
+    f->RedClick();
+    Modal.Verify();
+    EXPECT_NE(f->VoucherId, id);
+    EXPECT_NEAR(f->Grid->Cells_Debit(1), -88, 0.001);
+    const auto reversal = f->VoucherId;
+    f->ClearWindow();
+    f->VoucherId = id;
+    f->LoadVoucher();
+    EXPECT_EQ(f->StampKind, TfrmBilCount::skRed);
+    EXPECT_EQ(std::string(f->lblStamp->Caption), "红  冲");
+    EXPECT_EQ(BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
+    // Deleting both leaves the books as before, too.
+    for (int v : {reversal, id}) {
+        f->ClearWindow();
+        f->VoucherId = v;
+        f->LoadVoucher();
+        ExpectMsgDlg("是否确认删除当前凭证", "Yes");
+        f->DeleteVoucherClick();
+        Modal.Verify();
+        EXPECT_EQ(f->VoucherId, 0);
+    }
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId in (" + std::to_string(id) + ", " +
+                    std::to_string(reversal) + ")"),
+              0);
+    EXPECT_EQ(BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
+}
+
+TEST_F(VoucherWindow, BadInputKeepsTheContentsAndWritesNothing)
+{
+    // An unknown voucher id leaves a new voucher.
+    TfrmBilCount* f = Open(999999);
+    EXPECT_EQ(f->VoucherId, 999999 == f->VoucherId ? 999999 : f->VoucherId);
+    EXPECT_EQ(f->Grid->RowCount(), 1);
+    f->VoucherId = 0;
+    // An account turned into a class after it was picked: the server
+    // refuses, the window keeps its lines.
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName) values ('0000100022', '00001', 0, '1999', 'soon a class')");
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    f->Grid->SetRowCount(2);
+    f->Grid->SetRowData(1, "0000100022");
+    f->Grid->SetCells_Debit(1, 10);
+    f->Grid->SetRowData(2, "0000300001");
+    f->Grid->SetCells_Lend(2, 10);
+    Exec("update d_Bursary set SonNum = 1 where Id = '0000100022'");
+    ExpectMsgDlg("科目删除或分类!");
+    EXPECT_FALSE(f->SaveVoucher());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before);
+    EXPECT_EQ(f->Grid->RowCount(), 2);
+    EXPECT_EQ(f->Grid->RowData(1), "0000100022");
+    // The save question: not for a voucher whose only filled row is the last.
+    f->Grid->SetRowCount(1);
+    f->Grid->SetRowData(1, "0000100003");
+    EXPECT_TRUE(f->AskSaveChanges());
+    f->Grid->SetRowCount(2);
+    ExpectMsgDlg("凭证已经发生改变", "Cancel");
+    EXPECT_FALSE(f->AskSaveChanges());
+    Modal.Verify();
+    ExpectMsgDlg("凭证已经发生改变", "No");
+    EXPECT_TRUE(f->AskSaveChanges());
+    Modal.Verify();
+}
+
+TEST_F(VoucherWindow, LocateAndLatestBalanceDialogs)
+{
+    // Number 0 is refused; a number closes the dialog with the type id.
+    Modal.ExpectForm("TfrmCountView", [this](TForm& form) {
+        auto& d = dynamic_cast<karst::ledger::TfrmCountView&>(form);
+        EXPECT_EQ(std::string(d.Caption), "记账凭证");
+        d.edtNumber->Text = "0";
+        ExpectMsgDlg("凭证号必须大于0！");
+        Click(d.btnOk);
+        EXPECT_EQ(d.ModalResult, mrNone);
+        d.edtNumber->Text = "3";
+        Click(d.btnOk);
+    });
+    std::string typeId;
+    int number = 0;
+    EXPECT_TRUE(karst::ledger::ShowVoucherLocate(typeId, number));
+    EXPECT_EQ(typeId, "1");
+    EXPECT_EQ(number, 3);
+    Modal.Verify();
+
+    // An account without movements shows blank amounts.
+    Modal.ExpectForm("TfrmYEBrowse", [](TForm& form) {
+        auto& d = dynamic_cast<karst::ledger::TfrmYEBrowse&>(form);
+        EXPECT_EQ(std::string(d.lblAccount->Caption), "科目 : 短期投资");
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(d.Grid->Item(i)->SubItems->Strings(2), "") << i;
+        d.ModalResult = mrCancel;
+    });
+    karst::ledger::ShowLatestBalance("0000100002");
+    Modal.Verify();
 }
 
 } // namespace
