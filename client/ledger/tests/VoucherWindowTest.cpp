@@ -7,6 +7,9 @@
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
 #include "uBilCount.h"
+#include "uSelectBaseDlg.h"
+#include "KarstVibGrid.h"
+#include "platform/core/StrUtils.h"
 #include "database/procedures/LedgerProcedures.h"
 #include "uLedgerDialogs.h"
 
@@ -122,8 +125,30 @@ TEST_F(VoucherWindow, ThreeLinesTypedKeyByKeySaveAndReload)
     EXPECT_EQ(f->Grid->Cells_Abstract(2), "收到货款");   // carried down
     TypeLine(f, "", "5101", "", "60");
     ASSERT_EQ(f->Grid->Row(), 3);
+    // The third account through the picker (the editor's button).
+    Modal.ExpectForm("TfrmSelectBase", [](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectBase&>(form);
+        EXPECT_EQ(p.PickKind, 0);
+        // The operator searches for the code and picks the hit.
+        p.edtQueryStr->Text = "5102";
+        Click(p.btnLooK);
+        int row = -1;
+        for (int r = 1; r < p.GrdMain->RowCount; ++r)
+            if (Trim(p.GrdMain->GetCellByName("ID", r)) == "0000300002")
+                row = r;
+        ASSERT_GT(row, 0);
+        p.SetRow(row);
+        Click(p.btnSelect);
+    });
+    ASSERT_EQ(f->Grid->Col(), 2);
+    Click(f->Grid->Editor()->Button);
+    Modal.Verify();
+    ASSERT_EQ(f->Grid->Col(), 3);
+    EXPECT_EQ(f->Grid->Cells_SubjectCode(3), "5102");
+    EXPECT_EQ(f->Grid->RowData(3), "0000300002");
     // Enter in an empty credit cell of a later row balances it.
-    TypeLine(f, "", "5102", "", "");
+    Key(f->Grid->DebitCell(3), VK_RETURN);
+    Key(f->Grid->LendCell(3), VK_RETURN);
     EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
     // Space swaps: the credit goes to the debit side and back.
     WORD space = VK_SPACE;
@@ -332,14 +357,25 @@ TEST_F(VoucherWindow, VoucherFromABillOpensReadOnlyAndShowsItsBill)
         opened.push_back(a.BilId);
         return true;
     });
+    // Every opener records what it was asked to open.
+    const auto names = TOpenerTable::Instance().Names();
+    for (const auto& name : names)
+        TOpenerTable::Instance().Register(name, [&opened](const TOpenerArgs& a) {
+            opened.push_back(a.BilId);
+            return true;
+        });
     const long long bills = Count("select count(*) from d_Bilndx where Draft = 2 and VchBilId = " + std::to_string(vch));
+    Click(f->tbtBill);
     if (bills == 1) {
-        const int rc = karst::ledger::CheckLoadBil(static_cast<int>(vch));
-        EXPECT_EQ(rc, 1);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], bill);
     } else {
-        EXPECT_EQ(karst::ledger::CheckLoadBil(static_cast<int>(vch)), 2);
+        EXPECT_EQ(Main->MDIChildCount(), 2);   // the list of bills
     }
-    TOpenerTable::Instance().Unregister("OpenBilBuySale");
+    for (const auto& name : names)
+        TOpenerTable::Instance().Unregister(name);
+    RegisterMasterDataOpeners();
+    RegisterLedgerOpeners();
     // A hand voucher has no bill behind it; an unknown one is gone.
     ExpectMsgDlg("该凭证已被删除，不能调阅单据！");
     EXPECT_EQ(karst::ledger::CheckLoadBil(999999), -1);
