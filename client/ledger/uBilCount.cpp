@@ -225,16 +225,7 @@ void TfrmBilCount::build()
     menuItem(LineMenu->Items, "删除分录(&D)", [this] { DeleteLineClick(); });
     menuItem(LineMenu->Items, "流量(&L)", [this] { FlowClick(); });
     menuItem(LineMenu->Items, "当前余额(&B)", [this] { BalanceInfoClick(); });
-    menuItem(LineMenu->Items, "联查明细账(&T)", [this] {
-        const std::string id = Grid->RowData(Grid->Row());
-        if (id.empty())
-            return;
-        std::string start, end;
-        GetPeriodDates(currentPeriod(), start, end);
-        (void)start;
-        (void)end;
-        OpenFunctionByCaption(0, 0, "明细分类账");
-    });
+    menuItem(LineMenu->Items, "联查明细账(&T)", [this] { DetailLedgerClick(); });
 
     const int top = 40;
     lblTitle = new TLabel(this);
@@ -1210,6 +1201,25 @@ void TfrmBilCount::FlowClick()
     args.Text1 = &date;
     args.Text2 = &amount;
     TOpenerTable::Instance().Open("ShowCashAllot", args);
+}
+
+void TfrmBilCount::DetailLedgerClick()
+{
+    const int r = Grid->Row();
+    if (r < 1 || r > Grid->RowCount())
+        return;
+    const std::string id = Grid->RowData(r);
+    if (id.empty())
+        return;
+    std::string start, end;
+    GetPeriodDates(currentPeriod(), start, end);
+    TParamsList list;
+    list.AddTerm(15, "开始时间", start, start);
+    list.AddTerm(16, "结束时间", end, end);
+    list.AddTerm(85, "会计科目", Grid->Cells_Subject(r), id);
+    list.AddTerm(42, "包括未记账凭证", "1", "1");
+    list.AddTerm(45, "bCustom04", "1", "1", false);
+    OpenFunctionByCaption(0, 0, "明细分类账", &list);
 }
 
 void TfrmBilCount::BalanceInfoClick()

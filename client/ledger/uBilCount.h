@@ -144,6 +144,8 @@ public:
     void DeleteLineClick();
     void FlowClick();
     void BalanceInfoClick();
+    // The detail ledger of the current line's account in the current period.
+    void DetailLedgerClick();
     void PrintClick(int mode);
     // The print rows (row number, summary, account, debit, credit) by sign.
     std::vector<std::vector<std::string>> FillPrintData() const;

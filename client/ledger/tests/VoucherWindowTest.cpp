@@ -612,5 +612,41 @@ TEST_F(VoucherWindow, LocateAndLatestBalanceDialogs)
     Modal.Verify();
 }
 
+TEST_F(VoucherWindow, DialogVariantAndDetailLedgerDrillDown)
+{
+    const long long vch = Count("select max(BilId) from d_CW_Bilndx where draft = 2 and Type = '1'");
+    TOpenerArgs a;
+    a.BilId = static_cast<int>(vch > 0 ? vch : Count("select max(BilId) from d_CW_Bilndx where draft = 2"));
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenCountDialog", a));
+    TfrmBilCount* d = nullptr;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* f = dynamic_cast<karst::ledger::TfrmCountDialog*>(Screen->Forms(i)))
+            d = f;
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d->FormStyle, fsMDIChild);
+    EXPECT_EQ(d->VoucherId, a.BilId);
+    EXPECT_GT(d->Grid->RowCount(), 0);
+
+    // 联查明细账 hands the dispatcher the account and the period.
+    std::vector<std::string> seen;
+    const auto names = TOpenerTable::Instance().Names();
+    for (const auto& name : names)
+        TOpenerTable::Instance().Register(name, [&seen](const TOpenerArgs& args) {
+            auto* list = static_cast<TParamsList*>(args.Params);
+            if (list)
+                seen.push_back(list->GetParamValue(85) + " " + list->GetParamValue(15) + " " + list->GetParamValue(42));
+            return true;
+        });
+    d->Grid->SetRow(1);
+    d->DetailLedgerClick();
+    for (const auto& name : names)
+        TOpenerTable::Instance().Unregister(name);
+    RegisterMasterDataOpeners();
+    RegisterLedgerOpeners();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], d->Grid->RowData(1) + " " + std::to_string(karst::database::DemoYear) + "-03-01 1");
+    delete d;
+}
+
 } // namespace
 } // namespace ledgertest
