@@ -70,21 +70,16 @@ protected:
         return dynamic_cast<TfrmBilCount*>(Main->MDIChildren(Main->MDIChildCount() - 1));
     }
     long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
+    // Keys go through the window system to the focused control.
     void Key(TControl* c, WORD key)
     {
-        auto* money = dynamic_cast<karst::ledger::TJovVoucherEdit*>(c);
-        if (money) {
-            money->KeyDown(key, {});
-            return;
-        }
+        Focus(c);
         PressKey(c, key);
     }
     void Type(karst::ledger::TJovVoucherEdit* e, const std::string& digits)
     {
-        for (char ch : digits) {
-            char32_t k = static_cast<unsigned char>(ch);
-            e->KeyPress(k);
-        }
+        Focus(e);
+        TypeText(e, digits);
     }
     // Types one line: summary (or keeps the carried one), account code,
     // then debit or credit; "=" balances the credit.
@@ -151,11 +146,14 @@ TEST_F(VoucherWindow, ThreeLinesTypedKeyByKeySaveAndReload)
     Key(f->Grid->LendCell(3), VK_RETURN);
     EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
     // Space swaps: the credit goes to the debit side and back.
-    WORD space = VK_SPACE;
-    f->Grid->LendCell(3)->KeyDown(space, {});
+    Key(f->Grid->LendCell(3), VK_SPACE);
     EXPECT_EQ(f->Grid->Cells_Debit(3), 40);
-    space = VK_SPACE;
-    f->Grid->DebitCell(3)->KeyDown(space, {});
+    EXPECT_EQ(f->Grid->Col(), 3);
+    Key(f->Grid->DebitCell(3), VK_SPACE);
+    EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
+    EXPECT_EQ(f->Grid->Col(), 4);
+    // "=" typed in the credit cell balances again.
+    Type(f->Grid->LendCell(3), "=");
     EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
 
     const long long before = Count("select count(*) from d_CW_Bilndx");
