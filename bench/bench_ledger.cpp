@@ -196,13 +196,14 @@ void BM_Raw10LineVoucherTransaction(benchmark::State& state)
 }
 BENCHMARK(BM_Raw10LineVoucherTransaction)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-// The storing procedure alone: the header and lines staged with bound
-// statements, then "D_CW_CreateAccountAgin;1" in the same transaction.
+// The storing procedure alone (timed with its commit): the header and lines
+// are staged with bound statements outside the timing.
 void BM_StoreProcedureAlone(benchmark::State& state)
 {
     ServerOn on(1, "proc");
     Session& s = *on.server->DbSession();
     for (auto _ : state) {
+        state.PauseTiming();
         s.begin();
         s.exec("insert into d_CW_Bilndx (Biltype, Type, Date, summary, counttype, No, period, InPutId, draft)"
                " values (81, '1', ?, 'bench', 1, 0, 1, '00000', 3)",
@@ -212,6 +213,7 @@ void BM_StoreProcedureAlone(benchmark::State& state)
             s.exec("insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo) values (?, ?, 81, ?, 1, ?, ?, 'line')",
                    {Variant(id), Variant(account(i)), Variant(on.date), Variant(i % 2 == 0 ? 10.5 : 0.0),
                     Variant(i % 2 == 0 ? 0.0 : 10.5)});
+        state.ResumeTiming();
         const int rc = s.callProcedure("D_CW_CreateAccountAgin;1", {{"@nBilID", Variant(id)}}).returnValue;
         s.commit();
         if (rc != 0)
@@ -284,7 +286,7 @@ int main(int argc, char** argv)
             std::printf("ledger_savecount_over_raw_%s  %.2f  x\n", where[w], g_save[w] / g_raw[w]);
         }
     if (g_proc > 0)
-        std::printf("ledger_store_procedure_with_bound_staging_tmpfs  %.1f  us\n", g_proc);
+        std::printf("ledger_store_procedure_and_commit_tmpfs  %.1f  us\n", g_proc);
     for (const auto& [n, ms] : g_load)
         std::printf("ledger_load_%d_lines  %.2f  ms\n", n, ms);
     for (int w = 0; w < 2; ++w) {

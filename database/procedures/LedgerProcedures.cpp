@@ -172,38 +172,35 @@ void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
     }
     if (touched.empty())
         return;
-    std::string in;
-    std::vector<Variant> ids;
-    for (const std::string& a : touched) {
-        in += in.empty() ? "?" : ", ?";
-        ids.push_back(Variant(a));
-    }
-    std::map<std::string, bool> debitSide;
-    for (const auto& row : s.query("select Id, DC from d_Bursary where Id in (" + in + ")", ids).rows)
-        debitSide[ledgerText(row[0])] = UpperCase(ledgerText(row[1])) != "C";
-    for (const auto& [key, m] : moves) {
-        const auto side = debitSide.find(key.first);
-        if (side == debitSide.end())
-            continue;
-        const int n = key.second;
-        const double d = ledgerRound(m.first), l = ledgerRound(m.second);
-        const double net = side->second ? ledgerRound(d - l) : ledgerRound(l - d);
-        const char* ye = side->second ? "DebitYe" : "LendYe";
+    // One update per period: the amounts of every touched account joined in
+    // as a list of values; the closings move on the account's side.
+    std::map<int, std::vector<std::pair<std::string, std::pair<double, double>>>> byPeriod;
+    for (const auto& [key, m] : moves)
+        byPeriod[key.second].push_back({key.first, {ledgerRound(m.first), ledgerRound(m.second)}});
+    for (const auto& [n, accounts] : byPeriod) {
         const std::string p = std::to_string(n);
-        std::string sql = "update d_Bursary set Debit" + p + " = round(Debit" + p + " + ?, 2), Lend" + p + " = round(Lend" +
-                          p + " + ?, 2)";
-        std::vector<Variant> values{Variant(d), Variant(l)};
-        for (int k = std::max(n, 1); k <= 13; ++k) {
-            const std::string col = ye + std::to_string(k);
-            sql += ", " + col + " = round(" + col + " + ?, 2)";
-            values.push_back(Variant(net));
+        std::string values;
+        std::vector<Variant> params;
+        for (const auto& [id, dl] : accounts) {
+            values += values.empty() ? "(?, ?, ?)" : ", (?, ?, ?)";
+            params.push_back(Variant(id));
+            params.push_back(Variant(dl.first));
+            params.push_back(Variant(dl.second));
         }
-        if (n <= currentPeriod) {
-            sql += std::string(", ") + ye + " = round(" + ye + " + ?, 2)";
-            values.push_back(Variant(net));
-        }
-        values.push_back(Variant(key.first));
-        s.exec(sql + " where Id = ?", values);
+        std::string sql = "update d_Bursary set Debit" + p + " = round(Debit" + p + " + v.d, 2), Lend" + p +
+                          " = round(Lend" + p + " + v.l, 2)";
+        auto side = [&](const std::string& col) {
+            sql += ", DebitYe" + col + " = case when DC = 'C' then DebitYe" + col + " else round(DebitYe" + col +
+                   " + v.d - v.l, 2) end, LendYe" + col + " = case when DC = 'C' then round(LendYe" + col +
+                   " + v.l - v.d, 2) else LendYe" + col + " end";
+        };
+        for (int k = std::max(n, 1); k <= 13; ++k)
+            side(std::to_string(k));
+        if (n <= currentPeriod)
+            side("");
+        sql += " from (select column1 as id, column2 as d, column3 as l from (values " + values +
+               ")) as v where d_Bursary.Id = v.id";
+        s.exec(sql, params);
     }
 }
 
