@@ -646,5 +646,63 @@ TEST_F(VoucherWindow, DialogVariantAndDetailLedgerDrillDown)
     delete d;
 }
 
+TEST_F(VoucherWindow, EnterInTheCreditColumnAndTheSummaryPicker)
+{
+    TfrmBilCount* f = Open();
+    auto* g = f->Grid;
+    // Row 1 with both amounts zero: Enter moves on (no balancing on row 1).
+    g->SetRowCount(4);
+    for (int r = 1; r <= 4; ++r) {
+        g->SetCells_Subject(r, "现金");
+        g->SetCells_SubjectCode(r, "1001");
+        g->SetRowData(r, "0000100003");
+        g->SetCells_Abstract(r, "s" + std::to_string(r));
+    }
+    g->SetCells_Debit(1, 0);
+    g->SetRow(1);
+    g->SetCol(4);
+    f->LineEntry('E');
+    EXPECT_EQ(g->Row(), 2);
+    EXPECT_EQ(g->Col(), 2);
+    // Row 2 of 4: Enter moves to row 3 and gives it row 2's summary.
+    g->SetCells_Lend(2, 5);
+    g->SetRow(2);
+    g->SetCol(4);
+    f->LineEntry('E');
+    EXPECT_EQ(g->Row(), 3);
+    EXPECT_EQ(g->Cells_Abstract(3), g->Cells_Abstract(2));
+    EXPECT_EQ(g->Cells_Abstract(3), "s1");   // row 2 took row 1's before
+    // Row 3 with both zero: the credit is balanced and the cell stays.
+    g->SetCells_Debit(1, 12);
+    g->SetRow(3);
+    g->SetCol(4);
+    f->LineEntry('E');
+    EXPECT_EQ(g->Row(), 3);
+    EXPECT_EQ(g->Col(), 4);
+    EXPECT_EQ(g->Cells_Lend(3), 7);
+
+    // The summary picker (the editor's button in column 1).
+    Modal.ExpectForm("TfrmSelectBase", [](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectBase&>(form);
+        EXPECT_EQ(p.PickKind, 11);
+        ASSERT_GT(p.GrdMain->RowCount, 1);
+        int leaf = -1;
+        for (int r = 1; r < p.GrdMain->RowCount && leaf < 0; ++r) {
+            p.SetRow(r);
+            if (!p.RowIsClass())
+                leaf = r;
+        }
+        ASSERT_GT(leaf, 0);
+        Click(p.btnSelect);
+    });
+    g->SetRow(4);
+    g->SetCol(1);
+    const std::string before = g->Cells_Abstract(4);
+    Click(g->Editor()->Button);
+    Modal.Verify();
+    EXPECT_NE(g->Cells_Abstract(4), before);
+    EXPECT_EQ(g->Col(), 2);
+}
+
 } // namespace
 } // namespace ledgertest
