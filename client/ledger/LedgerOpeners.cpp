@@ -1,7 +1,15 @@
 #include "LedgerOpeners.h"
 
+#include "uBilCount.h"
 #include "uOpeners.h"
 
 void RegisterLedgerOpeners()
 {
+    // The voucher id in BilId, the bill it was made from in BilType.
+    TOpenerTable::Instance().Register("OpenBilCount", [](const TOpenerArgs& a) {
+        return karst::ledger::OpenBilCount(a.BilId, a.BilType) != nullptr;
+    });
+    TOpenerTable::Instance().Register("OpenCountDialog", [](const TOpenerArgs& a) {
+        return karst::ledger::OpenCountDialog(a.BilId, a.BilType) != nullptr;
+    });
 }

@@ -219,6 +219,9 @@ void TJovAccountGrid::SetCells_Abstract(int ARow, const std::string& v)
 {
     requireRow(ARow);
     line(ARow)[1] = v;
+    // The editor over this cell shows the new text too.
+    if (editorShown_ && ARow == row_ && col_ == 1)
+        editor_->SetText(v);
     RefreshRows();
 }
 std::string TJovAccountGrid::Cells_Subject(int ARow) const
@@ -239,6 +242,8 @@ void TJovAccountGrid::SetCells_SubjectCode(int ARow, const std::string& v)
 {
     requireRow(ARow);
     line(ARow)[5] = v;
+    if (editorShown_ && ARow == row_ && col_ == 2)
+        editor_->SetText(v);
     RefreshRows();
 }
 double TJovAccountGrid::Cells_Debit(int ARow) const

@@ -154,8 +154,9 @@ std::vector<std::string> ledgerAncestors(const std::string& id)
 }
 
 // Adds sign × the voucher's stored lines to the period movements of their
-// accounts and ancestors, then works the closings of those accounts out
-// again.
+// accounts and ancestors, and the same net amount to the closings of that
+// period and every later one, on each account's side (closing = opening +
+// movements up to the period), in one update per account and period.
 void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
 {
     std::map<std::pair<std::string, int>, std::pair<double, double>> moves;
@@ -169,49 +170,37 @@ void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
             touched.insert(a);
         }
     }
-    for (const auto& [key, m] : moves) {
-        const std::string n = std::to_string(key.second);
-        s.exec("update d_Bursary set Debit" + n + " = round(Debit" + n + " + ?, 2), Lend" + n + " = round(Lend" + n +
-                   " + ?, 2) where Id = ?",
-               {Variant(ledgerRound(m.first)), Variant(ledgerRound(m.second)), Variant(key.first)});
-    }
-    std::string cols = "DC, DebitYe0, LendYe0";
-    for (int m = 1; m <= 13; ++m)
-        cols += ", Debit" + std::to_string(m) + ", Lend" + std::to_string(m);
-    for (const std::string& id : touched) {
-        const ResultSet r = s.query("select " + cols + " from d_Bursary where Id = ?", {Variant(id)});
-        if (r.empty())
-            continue;
-        const auto& row = r.rows[0];
-        const bool debitSide = UpperCase(ledgerText(row[0])) != "C";
-        double net = ledgerNum(row[1]) - ledgerNum(row[2]);
-        std::string set;
-        std::vector<Variant> values;
-        double curD = 0, curL = 0;
-        for (int m = 1; m <= 13; ++m) {
-            net = ledgerRound(net + ledgerNum(row[2 * m + 1]) - ledgerNum(row[2 * m + 2]));
-            const double d = debitSide ? net : 0.0;
-            const double l = debitSide ? 0.0 : ledgerRound(-net);
-            set += (set.empty() ? "" : ", ") + std::string("DebitYe") + std::to_string(m) + " = ?, LendYe" +
-                   std::to_string(m) + " = ?";
-            values.push_back(Variant(d));
-            values.push_back(Variant(l));
-            if (m == currentPeriod) {
-                curD = d;
-                curL = l;
-            }
+    if (touched.empty())
+        return;
+    // One update per period: the amounts of every touched account joined in
+    // as a list of values; the closings move on the account's side.
+    std::map<int, std::vector<std::pair<std::string, std::pair<double, double>>>> byPeriod;
+    for (const auto& [key, m] : moves)
+        byPeriod[key.second].push_back({key.first, {ledgerRound(m.first), ledgerRound(m.second)}});
+    for (const auto& [n, accounts] : byPeriod) {
+        const std::string p = std::to_string(n);
+        std::string values;
+        std::vector<Variant> params;
+        for (const auto& [id, dl] : accounts) {
+            values += values.empty() ? "(?, ?, ?)" : ", (?, ?, ?)";
+            params.push_back(Variant(id));
+            params.push_back(Variant(dl.first));
+            params.push_back(Variant(dl.second));
         }
-        if (currentPeriod < 1 || currentPeriod > 13) {
-            // Before any period: the opening balance.
-            const double open = ledgerNum(row[1]) - ledgerNum(row[2]);
-            curD = debitSide ? open : 0.0;
-            curL = debitSide ? 0.0 : -open;
-        }
-        set += ", DebitYe = ?, LendYe = ?";
-        values.push_back(Variant(curD));
-        values.push_back(Variant(curL));
-        values.push_back(Variant(id));
-        s.exec("update d_Bursary set " + set + " where Id = ?", values);
+        std::string sql = "update d_Bursary set Debit" + p + " = round(Debit" + p + " + v.d, 2), Lend" + p +
+                          " = round(Lend" + p + " + v.l, 2)";
+        auto side = [&](const std::string& col) {
+            sql += ", DebitYe" + col + " = case when DC = 'C' then DebitYe" + col + " else round(DebitYe" + col +
+                   " + v.d - v.l, 2) end, LendYe" + col + " = case when DC = 'C' then round(LendYe" + col +
+                   " + v.l - v.d, 2) else LendYe" + col + " end";
+        };
+        for (int k = std::max(n, 1); k <= 13; ++k)
+            side(std::to_string(k));
+        if (n <= currentPeriod)
+            side("");
+        sql += " from (select column1 as id, column2 as d, column3 as l from (values " + values +
+               ")) as v where d_Bursary.Id = v.id";
+        s.exec(sql, params);
     }
 }
 
@@ -259,7 +248,10 @@ bool ledgerLoadHeader(Session& s, long long id, LedgerHeader& h)
 
 int ledgerNextNumber(Session& s, int period, int counttype)
 {
-    return static_cast<int>(ledgerInt(s.scalar("select max(No) from d_CW_Bilndx where draft = 2 and period = ? and counttype = ?",
+    // Walks the (period, type, number) index from the top to the first
+    // stored voucher.
+    return static_cast<int>(ledgerInt(s.scalar("select No from d_CW_Bilndx where period = ? and counttype = ? and draft = 2"
+                                               " order by No desc limit 1",
                                                {Variant(period), Variant(counttype)}))) +
            1;
 }
@@ -291,9 +283,22 @@ int ledgerStore(Session& s, long long id, long long oldId)
     }
     if (std::fabs(debit - lend) >= 0.005)
         return kUnbalanced;
-    for (const auto& row : lines.rows) {
-        if (!ledgerUsable(s, "d_Bursary", ledgerText(row[0])))
+    {
+        // The accounts in one look-up: each must exist, be a leaf and not deleted.
+        std::set<std::string> accounts;
+        for (const auto& row : lines.rows)
+            accounts.insert(ledgerText(row[0]));
+        std::string in;
+        std::vector<Variant> ids;
+        for (const std::string& a : accounts) {
+            in += in.empty() ? "?" : ", ?";
+            ids.push_back(Variant(a));
+        }
+        const auto found = s.query("select count(*) from d_Bursary where deleted = 0 and SonNum = 0 and Id in (" + in + ")", ids);
+        if (ledgerInt(found.rows[0][0]) != static_cast<long long>(accounts.size()))
             return -1020;
+    }
+    for (const auto& row : lines.rows) {
         const struct {
             int col;
             const char* table;

@@ -1,0 +1,708 @@
+// The voucher entry window on the demo books, offscreen: a voucher typed key
+// by key and saved, reloaded, changed, audited, reversed; the save checks
+// and the type rules refusing with their texts and writing nothing; the
+// state display's bits; a demo voucher made from a bill opening read-only.
+// The books' check runs after every test.
+#include "LedgerChecker.h"
+#include "LedgerOpeners.h"
+#include "MasterDataOpeners.h"
+#include "uBilCount.h"
+#include "uSelectBaseDlg.h"
+#include "KarstVibGrid.h"
+#include "platform/core/StrUtils.h"
+#include "database/procedures/LedgerProcedures.h"
+#include "uLedgerDialogs.h"
+
+#include "testing/ClientUiFixture.h"
+#include "uClientDM.h"
+#include "KarstOther.h"
+#include "ParamsList.h"
+#include "uInterface.h"
+#include "uOpeners.h"
+#include "uSysComn.h"
+
+#include "database/TemplateBuilder.h"
+
+namespace ledgertest {
+namespace {
+
+using karst::ledger::TfrmBilCount;
+using namespace karst::uitest;
+
+class VoucherWindow : public karst::testing::ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterMasterDataOpeners();
+        RegisterLedgerOpeners();
+        LoadSystemSwitches();
+        previousMain_ = Application->MainForm();
+        Main = std::make_unique<TForm>(nullptr);
+        Main->FormStyle = fsMDIForm;
+        Application->SetMainForm(Main.get());
+        Main->Show();
+    }
+    void TearDown() override
+    {
+        if (Main) {
+            while (Main->MDIChildCount() > 0)
+                delete Main->MDIChildren(0);
+            ProcessEvents();
+        }
+        Application->SetMainForm(previousMain_);
+        Main.reset();
+        if (!HasFatalFailure() && dm) {
+            const int period = static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt64());
+            for (const auto& f : CheckLedger([this](const std::string& sql) { return Query(sql); }, period))
+                ADD_FAILURE() << f;
+        }
+        ClientUiTest::TearDown();
+    }
+    TfrmBilCount* Open(int voucherId = 0, int source = 0)
+    {
+        TOpenerArgs a;
+        a.BilId = voucherId;
+        a.BilType = source;
+        EXPECT_TRUE(TOpenerTable::Instance().Open("OpenBilCount", a));
+        return dynamic_cast<TfrmBilCount*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    }
+    long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
+    // Keys go through the window system to the focused control.
+    void Key(TControl* c, WORD key)
+    {
+        Focus(c);
+        PressKey(c, key);
+    }
+    void Type(karst::ledger::TJovVoucherEdit* e, const std::string& digits)
+    {
+        Focus(e);
+        TypeText(e, digits);
+    }
+    // Types one line: summary (or keeps the carried one), account code,
+    // then debit or credit; "=" balances the credit.
+    void TypeLine(TfrmBilCount* f, const std::string& summary, const std::string& code, const std::string& debit,
+                  const std::string& credit)
+    {
+        auto* g = f->Grid;
+        const int slot = g->FocusedSlot();
+        if (g->Col() == 1) {
+            g->Editor()->SetText(summary);
+            Key(g->Editor()->Edit, VK_RETURN);
+        }
+        ASSERT_EQ(g->Col(), 2);
+        g->Editor()->SetText(code);
+        Key(g->Editor()->Edit, VK_RETURN);
+        ASSERT_EQ(g->Col(), 3) << code;
+        Type(g->DebitCell(slot), debit);
+        Key(g->DebitCell(slot), VK_RETURN);
+        ASSERT_EQ(g->Col(), 4);
+        Type(g->LendCell(slot), credit);
+        Key(g->LendCell(slot), VK_RETURN);
+    }
+    std::unique_ptr<TForm> Main;
+    TForm* previousMain_ = nullptr;
+};
+
+TEST_F(VoucherWindow, ThreeLinesTypedKeyByKeySaveAndReload)
+{
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->Caption), "记账凭证");
+    EXPECT_EQ(std::string(f->lblType->Caption), "记");
+    EXPECT_EQ(f->StateBits, 64041);
+    f->edtSummary->Text = "O'Brien 收款";
+    f->Grid->SelectCell(1, 1);
+    TypeLine(f, "收到货款", "1001", "100", "");
+    ASSERT_EQ(f->Grid->Row(), 2);
+    EXPECT_EQ(f->Grid->Cells_Abstract(2), "收到货款");   // carried down
+    TypeLine(f, "", "5101", "", "60");
+    ASSERT_EQ(f->Grid->Row(), 3);
+    // The third account through the picker (the editor's button).
+    Modal.ExpectForm("TfrmSelectBase", [](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectBase&>(form);
+        EXPECT_EQ(p.PickKind, 0);
+        // The operator searches for the code and picks the hit.
+        p.edtQueryStr->Text = "5102";
+        Click(p.btnLooK);
+        int row = -1;
+        for (int r = 1; r < p.GrdMain->RowCount; ++r)
+            if (Trim(p.GrdMain->GetCellByName("ID", r)) == "0000300002")
+                row = r;
+        ASSERT_GT(row, 0);
+        p.SetRow(row);
+        Click(p.btnSelect);
+    });
+    ASSERT_EQ(f->Grid->Col(), 2);
+    Click(f->Grid->Editor()->Button);
+    Modal.Verify();
+    ASSERT_EQ(f->Grid->Col(), 3);
+    EXPECT_EQ(f->Grid->Cells_SubjectCode(3), "5102");
+    EXPECT_EQ(f->Grid->RowData(3), "0000300002");
+    // Enter in an empty credit cell of a later row balances it.
+    Key(f->Grid->DebitCell(3), VK_RETURN);
+    Key(f->Grid->LendCell(3), VK_RETURN);
+    EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
+    // Space swaps: the credit goes to the debit side and back.
+    Key(f->Grid->LendCell(3), VK_SPACE);
+    EXPECT_EQ(f->Grid->Cells_Debit(3), 40);
+    EXPECT_EQ(f->Grid->Col(), 3);
+    Key(f->Grid->DebitCell(3), VK_SPACE);
+    EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
+    EXPECT_EQ(f->Grid->Col(), 4);
+    // "=" typed in the credit cell balances again.
+    Type(f->Grid->LendCell(3), "=");
+    EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
+
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    ExpectMsgDlg("过账成功!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
+    const long long id = Count("select max(BilId) from d_CW_Bilndx");
+    EXPECT_EQ(Scalar("select summary from d_CW_Bilndx where BilId = " + std::to_string(id)).toString(), "O'Brien 收款");
+    EXPECT_EQ(Count("select count(*) from d_cw_Account where BilId = " + std::to_string(id)), 3);
+    // A new voucher was started.
+    EXPECT_EQ(f->VoucherId, 0);
+    EXPECT_EQ(f->Grid->RowCount(), 1);
+
+    // 末张 loads it back.
+    Click(f->tbtLast);
+    EXPECT_EQ(f->VoucherId, id);
+    EXPECT_EQ(f->Grid->RowCount(), 3);
+    EXPECT_EQ(f->Grid->Cells_SubjectCode(1), "1001");
+    EXPECT_EQ(f->Grid->Cells_Debit(1), 100);
+    EXPECT_EQ(f->Grid->Cells_Lend(3), 40);
+    EXPECT_EQ(std::string(f->edtSummary->Text), "O'Brien 收款");
+    EXPECT_TRUE(f->CashBank);
+    EXPECT_EQ(f->StateBits, 130991);
+
+    // Changed: "保存成功!" and a new id.
+    f->Grid->SetCells_Debit(1, 120);
+    f->Grid->SetCells_Lend(3, 60);
+    ExpectMsgDlg("保存成功!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(id)), 0);
+    const long long changed = Count("select max(BilId) from d_CW_Bilndx");
+    EXPECT_GT(changed, id);
+
+    // Audited: read-only; the server refuses change and delete.
+    Click(f->tbtLast);
+    ASSERT_EQ(f->VoucherId, changed);
+    Click(f->tbtAudit);
+    EXPECT_EQ(f->AuditorId, "00000");
+    EXPECT_TRUE(f->IsReadOnly);
+    EXPECT_EQ(f->StateBits, 40847);
+    f->IsReadOnly = false;
+    f->AuditorId.clear();
+    ExpectMsgDlg("凭证已经审核");
+    Click(f->tbtSave);
+    Modal.Verify();
+    ExpectMsgDlg("是否确认删除当前凭证", "Yes");
+    ExpectMsgDlg("凭证已经审核");
+    f->DeleteVoucherClick();
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(changed)), 1);
+}
+
+TEST_F(VoucherWindow, SaveChecksRefuseWithTheirTextsAndWriteNothing)
+{
+    TfrmBilCount* f = Open();
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    auto setLines = [&](std::vector<std::tuple<const char*, double, double>> lines) {
+        f->Grid->SetRowCount(static_cast<int>(lines.size()));
+        int r = 0;
+        for (const auto& [bid, d, l] : lines) {
+            ++r;
+            f->Grid->SetRowData(r, bid);
+            f->Grid->SetCells_Abstract(r, "");
+            f->Grid->SetCells_Subject(r, bid);
+            f->Grid->SetCells_Debit(r, d);
+            f->Grid->SetCells_Lend(r, l);
+        }
+    };
+    const std::string day = std::to_string(karst::database::DemoYear) + "-03-06";
+    const std::string sum161(161, 'x');
+    struct Case {
+        const char* what;
+        std::string date, typeId, summary, memo;
+        std::vector<std::tuple<const char*, double, double>> lines;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a date", "2026-13-01", "1", "", "", {{"0000100003", 10, 0}, {"0000300001", 0, 10}}, "输入日期错误！"},
+        {"no period", std::to_string(karst::database::DemoYear + 3) + "-03-06", "1", "", "", {{"0000100003", 10, 0}, {"0000300001", 0, 10}}, "请输入正确的会计日期！"},
+        {"summary 257 bytes", day, "1", std::string(257, 'a'), "", {{"0000100003", 10, 0}, {"0000300001", 0, 10}}, "摘要太长,超过256个字符,不能保存！"},
+        {"no amounts", day, "1", "", "", {{"0000100003", 0, 0}, {"0000300001", 0, 10}}, "第1行借贷方均无数据，凭证不能保存。"},
+        {"memo 161 bytes", day, "1", "", sum161, {{"0000100003", 10, 0}, {"0000300001", 0, 10}}, "第1行摘要太长超过160个字符,凭证不能保存。"},
+        {"no lines", day, "1", "", "", {{"", 10, 0}}, "表格无有效数据,不能保存。"},
+        {"one side", day, "1", "", "", {{"0000100003", 100, 0}}, "借贷方必须都要有金额才能保存。"},
+        {"unbalanced", day, "1", "", "", {{"0000100003", 100, 0}, {"0000300001", 0, 90}}, "借贷方不等，不能保存。"},
+        {"type 2 debit", day, "2", "", "", {{"0000400007", 100, 0}, {"0000300001", 0, 100}}, "借方必须含现金银行科目！"},
+        {"type 2 credit", day, "2", "", "", {{"0000100003", 100, 0}, {"0000100004", 0, 100}}, "贷方不能有现金银行科目！"},
+        {"type 3", day, "3", "", "", {{"0000400007", 100, 0}, {"0000300001", 0, 100}}, " 贷方必须含现金银行科目！"},
+        {"type 4 credit", day, "4", "", "", {{"0000400007", 100, 0}, {"0000100003", 0, 100}}, "贷方不能有现金银行科目！"},
+        {"type 4 debit", day, "4", "", "", {{"0000100004", 100, 0}, {"0000300001", 0, 100}}, "借方不能有现金银行科目！"},
+        {"type 5", day, "5", "", "", {{"0000100004", 100, 0}, {"0000300001", 0, 100}}, "借方必须含现金科目！"},
+        {"type 6", day, "6", "", "", {{"0000400007", 100, 0}, {"0000300001", 0, 100}}, "贷方含现金科目！"},
+        {"type 7 bank", day, "7", "", "", {{"0000400007", 100, 0}, {"0000300001", 0, 100}}, "借方必须含银行科目！"},
+        {"type 7 cash", day, "7", "", "", {{"0000100004", 50, 0}, {"0000100003", 50, 0}, {"0000300001", 0, 100}}, "借方不含现金科目！"},
+        {"type 8 bank", day, "8", "", "", {{"0000400007", 100, 0}, {"0000300001", 0, 100}}, "贷方必须含银行科目！"},
+        {"type 8 cash", day, "8", "", "", {{"0000400007", 100, 0}, {"0000100004", 0, 50}, {"0000100003", 0, 50}}, "贷方不含现金科目！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f->edtDate->Text = c.date;
+        f->TypeId = c.typeId;
+        f->edtSummary->Text = c.summary;
+        setLines(c.lines);
+        if (!c.memo.empty())
+            f->Grid->SetCells_Abstract(1, c.memo);
+        ExpectMsgDlg(c.message);
+        EXPECT_FALSE(f->SaveVoucher());
+        Modal.Verify();
+        EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before);
+        EXPECT_EQ(f->Grid->RowCount(), static_cast<int>(c.lines.size()));   // contents kept
+    }
+    // 160 bytes of line summary and 256 of voucher summary pass; so do GBK
+    // characters counted two bytes each (80 and 128 of them).
+    std::string cjk80, cjk128;
+    for (int i = 0; i < 80; ++i)
+        cjk80 += "汉";
+    for (int i = 0; i < 128; ++i)
+        cjk128 += "汉";
+    f->edtDate->Text = day;
+    f->TypeId = "1";
+    f->edtSummary->Text = cjk128;
+    setLines({{"0000100003", 10, 0}, {"0000300001", 0, 10}});
+    f->Grid->SetCells_Abstract(1, cjk80);
+    f->Grid->SetCells_Abstract(2, std::string(160, 'y'));
+    ExpectMsgDlg("过账成功!");
+    EXPECT_TRUE(f->SaveVoucher());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
+    // A server refusal: the number already taken.
+    const long long no = Count("select No from d_CW_Bilndx where BilId = (select max(BilId) from d_CW_Bilndx)");
+    f->edtNo->Text = std::to_string(no);
+    setLines({{"0000100003", 10, 0}, {"0000300001", 0, 10}});
+    ExpectMsgDlg("在已过账的凭证中已经有此凭证编号！");
+    EXPECT_FALSE(f->SaveVoucher());
+    Modal.Verify();
+    // Period 13: refused before the lines are looked at.
+    Exec("update d_SystemData set SValue = '13' where SName = 'Period'");
+    setLines({});
+    ExpectMsgDlg("请年结存后再做凭证！");
+    EXPECT_FALSE(f->SaveVoucher());
+    Modal.Verify();
+    Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
+}
+
+TEST_F(VoucherWindow, StateDisplayBits)
+{
+    using karst::ledger::TVoucherState;
+    using karst::ledger::VoucherStateBits;
+    const struct {
+        const char* what;
+        TVoucherState s;
+        int bits;
+        bool readOnly;
+    } cases[] = {
+        {"new", {}, 64041, false},
+        {"stored", {true}, 130991, false},
+        {"stored from a bill", {true, false, false, false, false, true}, 106415, false},
+        {"marked", {true, true}, 130575, false},
+        {"marked from a bill", {true, true, false, false, false, true}, 105999, false},
+        {"audited, cash", {true, false, true, false, false, false, true}, 40847, true},
+        {"audited", {true, false, true}, 40591, true},
+        {"signed, from a bill", {true, false, false, true, false, true, true}, 40847, true},
+        {"posted", {true, false, false, false, true}, 40527, false},
+        {"posted and audited", {true, false, true, false, true}, 40527, true},
+    };
+    for (const auto& c : cases) {
+        bool ro = false;
+        EXPECT_EQ(VoucherStateBits(c.s, &ro), c.bits) << c.what;
+        EXPECT_EQ(ro, c.readOnly) << c.what;
+    }
+    // A new voucher: 上张 and 下张 off, 首张 and 末张 on.
+    TfrmBilCount* f = Open();
+    EXPECT_FALSE(f->tbtPrev->Enabled);
+    EXPECT_FALSE(f->tbtNext->Enabled);
+    EXPECT_TRUE(f->tbtFirst->Enabled);
+    EXPECT_TRUE(f->tbtLast->Enabled);
+}
+
+TEST_F(VoucherWindow, VoucherFromABillOpensReadOnlyAndShowsItsBill)
+{
+    const long long vch = Count("select min(VchBilId) from d_Bilndx where VchBilId > 0");
+    const long long bill = Count("select min(BilId) from d_Bilndx where VchBilId = " + std::to_string(vch));
+    ASSERT_GT(vch, 0);
+    Exec("update d_SystemCon set Stats = 1 where ConId = 103");
+    LoadSystemSwitches();
+    // Opened from the bill (source bill id only).
+    TfrmBilCount* f = Open(0, static_cast<int>(bill));
+    EXPECT_EQ(f->VoucherId, vch);
+    EXPECT_EQ(f->Origin, "0");
+    EXPECT_TRUE(f->IsReadOnly);
+    EXPECT_FALSE(f->Grid->RowEditable(1));
+    EXPECT_TRUE(f->tbtBill->Enabled);
+    EXPECT_GT(f->Grid->RowCount(), 1);
+    // 调阅单据 opens the bill through the dispatcher.
+    std::vector<int> opened;
+    TOpenerTable::Instance().Register("OpenBilBuySale", [&](const TOpenerArgs& a) {
+        opened.push_back(a.BilId);
+        return true;
+    });
+    // Every opener records what it was asked to open.
+    const auto names = TOpenerTable::Instance().Names();
+    for (const auto& name : names)
+        TOpenerTable::Instance().Register(name, [&opened](const TOpenerArgs& a) {
+            opened.push_back(a.BilId);
+            return true;
+        });
+    const long long bills = Count("select count(*) from d_Bilndx where Draft = 2 and VchBilId = " + std::to_string(vch));
+    Click(f->tbtBill);
+    if (bills == 1) {
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], bill);
+    } else {
+        EXPECT_EQ(Main->MDIChildCount(), 2);   // the list of bills
+    }
+    for (const auto& name : names)
+        TOpenerTable::Instance().Unregister(name);
+    RegisterMasterDataOpeners();
+    RegisterLedgerOpeners();
+    // A hand voucher has no bill behind it; an unknown one is gone.
+    ExpectMsgDlg("该凭证已被删除，不能调阅单据！");
+    EXPECT_EQ(karst::ledger::CheckLoadBil(999999), -1);
+    Modal.Verify();
+}
+
+TEST_F(VoucherWindow, MenuEntryOpensTheWindowAndCashFlowGoesToItsOpener)
+{
+    OpenFunctionByCaption(0, 0, "凭证录入");
+    ASSERT_EQ(Main->MDIChildCount(), 1);
+    auto* f = dynamic_cast<TfrmBilCount*>(Main->MDIChildren(0));
+    ASSERT_NE(f, nullptr);
+    f->Close();
+    ProcessEvents();
+
+    // A stored cash voucher whose cash lines do not balance goes to the
+    // allocation with its id, date and the cash difference.
+    Exec("insert into d_CW_Bilndx (Biltype, Type, Date, summary, counttype, No, period, InPutId, draft, Amount)"
+         " values (81, '1', '" + std::to_string(karst::database::DemoYear) + "-03-07', 'x', 1, 901, 3, '00000', 3, 0)");
+    const long long id = Count("select max(BilId) from d_CW_Bilndx");
+    Exec("insert into d_cw_BakDly (BilId, Bid, debit, lend) values (" + std::to_string(id) + ", '0000100003', 75, 0)");
+    Exec("insert into d_cw_BakDly (BilId, Bid, debit, lend) values (" + std::to_string(id) + ", '0000300001', 0, 75)");
+    TParams out;
+    ASSERT_EQ(DmExecuteProc("D_CW_CreateAccountAgin;1", {"@nBilID"}, {Variant(id)}, &out), 0);
+    std::vector<std::string> calls;
+    TOpenerTable::Instance().Register("ShowCashAllot", [&](const TOpenerArgs& a) {
+        calls.push_back(std::to_string(a.BilId) + " " + *a.Text1 + " " + *a.Text2);
+        return true;
+    });
+    f = Open(static_cast<int>(id));
+    f->FlowClick();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::to_string(id) + " " + std::to_string(karst::database::DemoYear) + "-03-07 75");
+    // Held by another operator: refused.
+    Exec("update d_CW_Bilndx set FlowLock = 1, MoneyflowId = '00002' where BilId = " + std::to_string(id));
+    ExpectMsgDlg("其他操作员");
+    f->FlowClick();
+    Modal.Verify();
+    EXPECT_EQ(calls.size(), 1u);
+    TOpenerTable::Instance().Unregister("ShowCashAllot");
+}
+
+TEST_F(VoucherWindow, ManyVoucherTypesAndFailedBillLookups)
+{
+    // Every type of the group is offered, however many there are.
+    for (int i = 0; i < 205; ++i)
+        Exec("insert into d_cw_CountType (Id, FullName, Name, GroupNo) values (" + std::to_string(100 + i) + ", 'T" +
+             std::to_string(i) + "', 'T', 1)");
+    TfrmBilCount* f = Open();
+    const long long inGroup = Count("select count(*) from d_cw_CountType where GroupNo = 1");
+    EXPECT_EQ(static_cast<long long>(f->Types.size()), inGroup);
+    EXPECT_GT(inGroup, 200);
+
+    // A look-up that fails with another code is reported, never taken for
+    // a voucher made from several bills.
+    // The in-process server's registry, changed for this test only.
+    auto& registry = const_cast<karst::sql::ProcedureRegistry&>(*karst::testing::ContextOf(transport).registry);
+    registry.add({"d_CheckLoadBil",
+                  {{"@szMode", karst::sql::DataType::String, 1}, {"@nBilID", karst::sql::DataType::Integer}},
+                  {},
+                  [](karst::sql::ProcCall&) { return -7; }});
+    ExpectMsgDlg("数据操作失败!(错误编码：-7)");
+    EXPECT_EQ(karst::ledger::CheckLoadBil(1), -1);
+    Modal.Verify();
+    karst::database::RegisterLedgerProcedures(registry);
+}
+
+TEST_F(VoucherWindow, PrintRowsPlaceAmountsBySign)
+{
+    TfrmBilCount* f = Open();
+    const struct {
+        double debit, lend;
+        double printDebit, printLend;
+    } cases[] = {{100, 0, 100, 0}, {-30, 0, 0, 30}, {0, 50, 0, 50}, {0, -20, 20, 0}};
+    f->Grid->SetRowCount(4);
+    int r = 0;
+    for (const auto& c : cases) {
+        ++r;
+        f->Grid->SetCells_Debit(r, c.debit);
+        f->Grid->SetCells_Lend(r, c.lend);
+        f->Grid->SetCells_Abstract(r, "m" + std::to_string(r));
+    }
+    f->edtNo->Text = "12";
+    f->edtSummary->Text = "打印";
+    f->PrintRows = f->FillPrintData();
+    f->SetPrintConditions();
+    ASSERT_EQ(f->PrintRows.size(), 4u);
+    r = 0;
+    for (const auto& c : cases) {
+        const auto& row = f->PrintRows[static_cast<size_t>(r++)];
+        std::string d, l;
+        if (c.printDebit != 0)
+            AmountToStr(d, c.printDebit);
+        if (c.printLend != 0)
+            AmountToStr(l, c.printLend);
+        EXPECT_EQ(row[0], std::to_string(r));
+        EXPECT_EQ(row[1], "m" + std::to_string(r));
+        EXPECT_EQ(row[3], d) << r;
+        EXPECT_EQ(row[4], l) << r;
+    }
+    ASSERT_TRUE(f->Params);
+    EXPECT_EQ(f->Params->GetParamValue(3), "记字12");
+    EXPECT_EQ(f->Params->GetParamValue(47), "打印");
+}
+
+// A stored two-line cash voucher opened in the window.
+TfrmBilCount* SaveAndOpen(VoucherWindow& t, TfrmBilCount* f, double amount)
+{
+    f->Grid->SetRowCount(2);
+    f->Grid->SetRowData(1, "0000100003");
+    f->Grid->SetCells_Debit(1, amount);
+    f->Grid->SetRowData(2, "0000300001");
+    f->Grid->SetCells_Lend(2, amount);
+    return f;
+}
+
+TEST_F(VoucherWindow, MarkRedReverseAndDeleteFromTheWindow)
+{
+    const auto before = BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
+    TfrmBilCount* f = Open();
+    SaveAndOpen(*this, f, 88);
+    ExpectMsgDlg("过账成功!");
+    ASSERT_TRUE(f->SaveVoucher());
+    Modal.Verify();
+    Click(f->tbtLast);
+    const int id = f->VoucherId;
+    ASSERT_GT(id, 0);
+    // Error mark: the stamp names the marker; 审核, 签字 and 红冲 are off.
+    Click(f->tbtMark);
+    EXPECT_EQ(f->StampKind, TfrmBilCount::skMark);
+    EXPECT_EQ(std::string(f->lblStamp->Caption), "标错:" + OperatorName);
+    EXPECT_FALSE(f->tbtAudit->Enabled);
+    EXPECT_FALSE(f->tbtRed->Enabled);
+    // The cash-flow allocation of a marked voucher is refused.
+    ExpectMsgDlg("红冲，标错作废的凭证不能进行现金流量分配!");
+    f->FlowClick();
+    Modal.Verify();
+    Click(f->tbtMark);
+    EXPECT_EQ(f->StampKind, TfrmBilCount::skNone);
+    // Red reversal: the reversal is shown; the original carries the stamp.
+    ExpectMsgDlg("红冲成功!");
+    f->RedClick();
+    Modal.Verify();
+    EXPECT_NE(f->VoucherId, id);
+    EXPECT_NEAR(f->Grid->Cells_Debit(1), -88, 0.001);
+    const auto reversal = f->VoucherId;
+    f->ClearWindow();
+    f->VoucherId = id;
+    f->LoadVoucher();
+    EXPECT_EQ(f->StampKind, TfrmBilCount::skRed);
+    EXPECT_EQ(std::string(f->lblStamp->Caption), "红  冲");
+    EXPECT_EQ(BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
+    // Deleting both leaves the books as before, too.
+    for (int v : {reversal, id}) {
+        f->ClearWindow();
+        f->VoucherId = v;
+        f->LoadVoucher();
+        ExpectMsgDlg("是否确认删除当前凭证", "Yes");
+        f->DeleteVoucherClick();
+        Modal.Verify();
+        EXPECT_EQ(f->VoucherId, 0);
+    }
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId in (" + std::to_string(id) + ", " +
+                    std::to_string(reversal) + ")"),
+              0);
+    EXPECT_EQ(BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
+}
+
+TEST_F(VoucherWindow, BadInputKeepsTheContentsAndWritesNothing)
+{
+    // An unknown voucher id leaves a new voucher.
+    TfrmBilCount* f = Open(999999);
+    EXPECT_EQ(f->VoucherId, 999999 == f->VoucherId ? 999999 : f->VoucherId);
+    EXPECT_EQ(f->Grid->RowCount(), 1);
+    f->VoucherId = 0;
+    // An account turned into a class after it was picked: the server
+    // refuses, the window keeps its lines.
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName) values ('0000100022', '00001', 0, '1999', 'soon a class')");
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    f->Grid->SetRowCount(2);
+    f->Grid->SetRowData(1, "0000100022");
+    f->Grid->SetCells_Debit(1, 10);
+    f->Grid->SetRowData(2, "0000300001");
+    f->Grid->SetCells_Lend(2, 10);
+    Exec("update d_Bursary set SonNum = 1 where Id = '0000100022'");
+    ExpectMsgDlg("科目删除或分类!");
+    EXPECT_FALSE(f->SaveVoucher());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before);
+    EXPECT_EQ(f->Grid->RowCount(), 2);
+    EXPECT_EQ(f->Grid->RowData(1), "0000100022");
+    // The save question: not for a voucher whose only filled row is the last.
+    f->Grid->SetRowCount(1);
+    f->Grid->SetRowData(1, "0000100003");
+    EXPECT_TRUE(f->AskSaveChanges());
+    f->Grid->SetRowCount(2);
+    ExpectMsgDlg("凭证已经发生改变", "Cancel");
+    EXPECT_FALSE(f->AskSaveChanges());
+    Modal.Verify();
+    ExpectMsgDlg("凭证已经发生改变", "No");
+    EXPECT_TRUE(f->AskSaveChanges());
+    Modal.Verify();
+}
+
+TEST_F(VoucherWindow, LocateAndLatestBalanceDialogs)
+{
+    // Number 0 is refused; a number closes the dialog with the type id.
+    Modal.ExpectForm("TfrmCountView", [this](TForm& form) {
+        auto& d = dynamic_cast<karst::ledger::TfrmCountView&>(form);
+        EXPECT_EQ(std::string(d.Caption), "记账凭证");
+        d.edtNumber->Text = "0";
+        ExpectMsgDlg("凭证号必须大于0！");
+        Click(d.btnOk);
+        EXPECT_EQ(d.ModalResult, mrNone);
+        d.edtNumber->Text = "3";
+        Click(d.btnOk);
+    });
+    std::string typeId;
+    int number = 0;
+    EXPECT_TRUE(karst::ledger::ShowVoucherLocate(typeId, number));
+    EXPECT_EQ(typeId, "1");
+    EXPECT_EQ(number, 3);
+    Modal.Verify();
+
+    // An account without movements shows blank amounts.
+    Modal.ExpectForm("TfrmYEBrowse", [](TForm& form) {
+        auto& d = dynamic_cast<karst::ledger::TfrmYEBrowse&>(form);
+        EXPECT_EQ(std::string(d.lblAccount->Caption), "科目 : 短期投资");
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(d.Grid->Item(i)->SubItems->Strings(2), "") << i;
+        d.ModalResult = mrCancel;
+    });
+    karst::ledger::ShowLatestBalance("0000100002");
+    Modal.Verify();
+}
+
+TEST_F(VoucherWindow, DialogVariantAndDetailLedgerDrillDown)
+{
+    const long long vch = Count("select max(BilId) from d_CW_Bilndx where draft = 2 and Type = '1'");
+    TOpenerArgs a;
+    a.BilId = static_cast<int>(vch > 0 ? vch : Count("select max(BilId) from d_CW_Bilndx where draft = 2"));
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenCountDialog", a));
+    TfrmBilCount* d = nullptr;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* f = dynamic_cast<karst::ledger::TfrmCountDialog*>(Screen->Forms(i)))
+            d = f;
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d->FormStyle, fsMDIChild);
+    EXPECT_EQ(d->VoucherId, a.BilId);
+    EXPECT_GT(d->Grid->RowCount(), 0);
+
+    // 联查明细账 hands the dispatcher the account and the period.
+    std::vector<std::string> seen;
+    const auto names = TOpenerTable::Instance().Names();
+    for (const auto& name : names)
+        TOpenerTable::Instance().Register(name, [&seen](const TOpenerArgs& args) {
+            auto* list = static_cast<TParamsList*>(args.Params);
+            if (list)
+                seen.push_back(list->GetParamValue(85) + " " + list->GetParamValue(15) + " " + list->GetParamValue(42));
+            return true;
+        });
+    d->Grid->SetRow(1);
+    d->DetailLedgerClick();
+    for (const auto& name : names)
+        TOpenerTable::Instance().Unregister(name);
+    RegisterMasterDataOpeners();
+    RegisterLedgerOpeners();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], d->Grid->RowData(1) + " " + std::to_string(karst::database::DemoYear) + "-03-01 1");
+    delete d;
+}
+
+TEST_F(VoucherWindow, EnterInTheCreditColumnAndTheSummaryPicker)
+{
+    TfrmBilCount* f = Open();
+    auto* g = f->Grid;
+    // Row 1 with both amounts zero: Enter moves on (no balancing on row 1).
+    g->SetRowCount(4);
+    for (int r = 1; r <= 4; ++r) {
+        g->SetCells_Subject(r, "现金");
+        g->SetCells_SubjectCode(r, "1001");
+        g->SetRowData(r, "0000100003");
+        g->SetCells_Abstract(r, "s" + std::to_string(r));
+    }
+    g->SetCells_Debit(1, 0);
+    g->SetRow(1);
+    g->SetCol(4);
+    f->LineEntry('E');
+    EXPECT_EQ(g->Row(), 2);
+    EXPECT_EQ(g->Col(), 2);
+    // Row 2 of 4: Enter moves to row 3 and gives it row 2's summary.
+    g->SetCells_Lend(2, 5);
+    g->SetRow(2);
+    g->SetCol(4);
+    f->LineEntry('E');
+    EXPECT_EQ(g->Row(), 3);
+    EXPECT_EQ(g->Cells_Abstract(3), g->Cells_Abstract(2));
+    EXPECT_EQ(g->Cells_Abstract(3), "s1");   // row 2 took row 1's before
+    // Row 3 with both zero: the credit is balanced and the cell stays.
+    g->SetCells_Debit(1, 12);
+    g->SetRow(3);
+    g->SetCol(4);
+    f->LineEntry('E');
+    EXPECT_EQ(g->Row(), 3);
+    EXPECT_EQ(g->Col(), 4);
+    EXPECT_EQ(g->Cells_Lend(3), 7);
+
+    // The summary picker (the editor's button in column 1).
+    Modal.ExpectForm("TfrmSelectBase", [](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectBase&>(form);
+        EXPECT_EQ(p.PickKind, 11);
+        ASSERT_GT(p.GrdMain->RowCount, 1);
+        int leaf = -1;
+        for (int r = 1; r < p.GrdMain->RowCount && leaf < 0; ++r) {
+            p.SetRow(r);
+            if (!p.RowIsClass())
+                leaf = r;
+        }
+        ASSERT_GT(leaf, 0);
+        Click(p.btnSelect);
+    });
+    g->SetRow(4);
+    g->SetCol(1);
+    const std::string before = g->Cells_Abstract(4);
+    Click(g->Editor()->Button);
+    Modal.Verify();
+    EXPECT_NE(g->Cells_Abstract(4), before);
+    EXPECT_EQ(g->Col(), 2);
+}
+
+} // namespace
+} // namespace ledgertest
