@@ -448,7 +448,7 @@ sqlite3_stmt* cachedStatement(SessionState& s, const std::string& sql)
         throw SqlError("The statement is empty.");
     if (tail && *tail)
         throw SqlError("Only one statement can be prepared at a time.");
-    constexpr std::size_t kLimit = 64;
+    constexpr std::size_t kLimit = 256;
     if (s.stmtLru.size() >= kLimit) {
         s.stmtIndex.erase(s.stmtLru.back().first);
         s.stmtLru.pop_back();
