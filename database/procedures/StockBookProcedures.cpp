@@ -292,13 +292,18 @@ int stockChangeBil(ProcCall& c)
             c.setResult(std::move(rs));
             return 0;
         }
-        where += " and m.Date > ?";
-        args.emplace_back(end);
-        where += sbSubtree("m.Sid", sbText(c["@szSId"]), args);
-        rs = s.query("select g.Rec as REC, sum(m.Num) as Num, sum(m.Amount) as AMount from d_StockMove m"
-                     " join d_Goods g on g.Id = m.Gid" +
-                         where + " group by g.Rec order by g.Rec",
-                     args);
+        // What moved after the end date is the current stock less the
+        // balance at the end date, stream by stream (goods and warehouse):
+        // one indexed look-up per stream instead of reading every later line.
+        std::vector<Variant> a{Variant(end), Variant(end)};
+        const std::string w = sbSubtree("k.SId", sbText(c["@szSId"]), a);
+        const char* last = " from d_StockMove m where m.Sid = k.SId and m.Gid = k.Gid and m.Date <= ?"
+                           " order by m.Date desc, m.BilId desc, m.Rec desc limit 1)";
+        rs = s.query(std::string("select g.Rec as REC, sum(k.Num - coalesce((select m.BalNum") + last +
+                         ", 0)) as Num, sum(k.Amount - coalesce((select m.BalAmount" + last +
+                         ", 0)) as AMount from d_stockGoods k join d_Goods g on g.Id = k.Gid where 1 = 1" + w +
+                         " group by g.Rec order by g.Rec",
+                     a);
         rs.columns = {sbCol("REC", DataType::Integer), sbCol("Num", DataType::Float), sbCol("AMount", DataType::Float)};
     } else {
         where += " and m.BilType <> 0";

@@ -118,6 +118,17 @@ TEST_F(StockFigures, EveryBookAgreesPerGoodsAndWarehouseAndInAll)
             all.num += st.num;
             all.amount += st.amount;
         }
+        // A range that ends before later movements: its closing is the stock
+        // moved up to its end, its opening what moved before its start.
+        TStockChangeTable early;
+        CalcStockMovements(early, sid, Date("02-10"), Date("03-05"));
+        for (const auto& [gid, st] : status) {
+            const TStockChangeRow* row =
+                early.ByRec(Scalar("select Rec from d_Goods where Id = '" + gid + "'").toInt64());
+            EXPECT_TRUE(near((*row)[SlotField::Num], Moves(gid, sid, Date("03-05")).num)) << gid;
+            EXPECT_TRUE(near((*row)[SlotField::Amount], Moves(gid, sid, Date("03-05")).amount)) << gid;
+            EXPECT_TRUE(near((*row)[SlotField::InitAmount], Moves(gid, sid, Date("02-09")).amount)) << gid;
+        }
         // Classes hold the sums of their goods, the top level the total.
         const auto top = Status(sid, "", 0);
         Figure topSum;
