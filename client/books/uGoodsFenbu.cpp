@@ -86,6 +86,7 @@ void TfrmGoodsFenbu::DeclareColumns()
     GrdMain->ClearRows();
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     GrdMain->CostColumns.Clear();
     TStringList head;
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
@@ -323,6 +324,7 @@ void TfrmGoodSDistributing::DeclareColumns()
 {
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     c.AddColumn("PersonCode", "仓库编号", colkind::Text, 0, 0, true);
     c.AddColumn("FullName", "仓库全名", colkind::Text, 0, 0, true);

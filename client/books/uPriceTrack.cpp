@@ -91,6 +91,7 @@ void TfrmPriceTrack::DeclareColumns(bool client)
     SetGridKey(client ? "c" : "g");
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     auto text = [&c](const char* f, const char* cap, bool visible = true) {
         c.AddColumn(f, cap, colkind::Text, 0, 0, visible);
     };

@@ -50,6 +50,7 @@ void Tfrmsalable::DeclareColumns()
 {
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     c.AddColumn("PersonCode", "商品编号", colkind::Text, 0, 0, true);
     c.AddColumn("FullName", "商品全名", colkind::Text, 0, 0, true);

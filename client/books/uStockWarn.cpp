@@ -105,6 +105,7 @@ void TfrmStockWarnSet::DeclareColumns()
 {
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     declareGoodsColumns(c);
     c.AddColumn("up", "库存上限", colkind::Qty, 0, 0, true);
     c.AddColumn("down", "库存下限", colkind::Qty, 0, 0, true);
@@ -287,6 +288,7 @@ void TfrmStockWarn::DeclareColumns()
 {
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     declareGoodsColumns(c);
     c.AddColumn("Num", "库存数量", colkind::Qty, 0, 0, true);
     if (Kind == 'U')

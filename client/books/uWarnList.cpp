@@ -63,6 +63,7 @@ void TfrmWarnList::LoadList(int list)
     CurrentList = list;
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     SetGridKey(std::to_string(list));
     cdsGetRecordSet->CalcExprList.Clear();
     auto text = [&c](const char* f, const char* cap, bool visible = true) {

@@ -27,17 +27,19 @@ using karst::uitest::Click;
 namespace bookstest {
 namespace {
 
-// The overdue list as this program answers it: every call is counted.
+// The overdue list counts its calls and answers as the program does.
 int overdueAsked = 0;
 const bool overdueCounted = karst::testing::AddTestProcedures([](karst::sql::ProcedureRegistry& r) {
     using namespace karst::sql;
-    r.add({"D_ARAPCaoQi",
-           {{"@nMode", DataType::Integer}, {"@szUid", DataType::String, 50}, {"@Date", DataType::String, 10}},
-           {{"Number", DataType::String}, {"BilID", DataType::Integer}},
-           [](ProcCall&) {
-               ++overdueAsked;
-               return 0;
-           }});
+    const ProcedureDef* real = r.find("D_ARAPCaoQi");
+    if (!real)
+        return;
+    ProcedureDef counted = *real;
+    counted.body = [body = real->body](ProcCall& c) {
+        ++overdueAsked;
+        return body(c);
+    };
+    r.add(std::move(counted));
 });
 
 inline constexpr const char* Monitor = "0000200001";   // 液晶显示器: 36 in 总仓
@@ -226,10 +228,21 @@ TEST_F(StockTools, TheAlarmBookListsAndItsRights)
 {
     SetLoginDate(karst::database::DemoYear, 3, 31);
     ASSERT_EQ(SetLimits(Monitor, MainStock, 16, 0), 0);
+    // Two sales on credit fall due by the login date, a third after it.
+    Exec("update d_Bilndx set GatheringDate = '2026-03-10' where BilId = 16");
+    Exec("update d_Bilndx set GatheringDate = '2026-03-31' where BilId = 24");
+    Exec("update d_Bilndx set GatheringDate = '2026-04-30' where BilId = 19");
     overdueAsked = 0;
     TfrmWarnList* book = OpenWarnList();
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(overdueAsked, 2);   // at opening and on the first node
+    ASSERT_GT(RowOf(book->GrdMain, "BilID", "16"), 0);
+    ASSERT_GT(RowOf(book->GrdMain, "BilID", "24"), 0);
+    EXPECT_EQ(RowOf(book->GrdMain, "BilID", "19"), -1);
+    const int due = RowOf(book->GrdMain, "BilID", "16");
+    EXPECT_NEAR(Number(book->GrdMain, "BalanceAmount", due), 12486.5, 0.005) << Cell(book->GrdMain, "BalanceAmount", due);
+    EXPECT_NEAR(Number(book->GrdMain, "JsAmount", due), 0, 0.005);
+    EXPECT_NE(std::string(book->edtCondition->Text).find("共有[2]条"), std::string::npos);
     book->trvListChange(1);
     EXPECT_GT(RowOf(book->GrdMain, "ID", Monitor), 0);
     EXPECT_NE(std::string(book->edtCondition->Text).find("库存商品上限"), std::string::npos);
