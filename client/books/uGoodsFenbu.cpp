@@ -218,9 +218,9 @@ TfrmGoodsFenbu* OpenGoodsFenbu()
     return f;
 }
 
-TfrmGoodsFenbu* OpenGoodsFenbuList(const std::string& classId, bool canPrint)
+TfrmGoodsFenbulie* OpenGoodsFenbuList(const std::string& classId, bool canPrint)
 {
-    auto* f = new TfrmGoodsFenbu(Application, "T");
+    auto* f = new TfrmGoodsFenbulie(Application);
     f->ParentId = classId;
     if (f->WithinOpeningLimit()) {
         f->DeclareColumns();
