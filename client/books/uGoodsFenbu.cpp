@@ -289,7 +289,20 @@ bool OpenGoodsFenbuSelect()
 TfrmGoodSDistributing::TfrmGoodSDistributing(TComponent* AOwner) : TfrmDialogParent(AOwner)
 {
     Name = "frmGoodSDistributing";
+    ShowSubToolBar = true;
     SetDialogTitle("商品分布表");
+    auto button = [this](const char* name, const char* caption, TBtnType type) {
+        auto* b = new TKarstTButton(this);
+        b->Name = name;
+        b->Parent = SubToolBar;
+        b->BtnType = type;
+        b->DefaultCaption = false;
+        b->Caption = caption;
+        return b;
+    };
+    button("btnHelp", "帮助", TBtnType::tbtHelp);
+    button("btnPrint", "打印", TBtnType::tbtPrint);
+    button("tbtClose", "关闭", TBtnType::tbtClose)->OnClick = [this](TObject*) { ModalResult = mrCancel; };
     edtGoods = new TSLabelBtnEdit(this);
     edtGoods->Name = "edtGoods";
     edtGoods->Parent = MainPanle;

@@ -191,8 +191,10 @@ TEST_F(StockTools, ADraftSaveThatIsRefusedSaysSo)
         int rc;
         const char* text;
     };
-    for (const Case& c : {Case{1, "草稿生成成功!"}, Case{1000, "草稿生成成功!"}, Case{-201, "生成草稿失败！"},
-                          Case{0, "生成草稿失败！(0)"}, Case{-1, "单据编号已经存在，生成草稿失败！"}})
+    for (const Case& c : {Case{1, "草稿生成成功!"}, Case{1000, "草稿生成成功!"}, Case{-201, "生成草稿失败，不能过账!"},
+                          Case{-1001, " 未知错误，请与开发商联系"}, Case{-132, "商品已被删除或停用!"},
+                          Case{-11, "没有开帐!"}, Case{0, "生成草稿失败！(0)"}, Case{1001, "生成草稿失败！(1001)"},
+                          Case{-1, "生成草稿失败！(-1)"}})
         EXPECT_EQ(karst::books::DraftResultText(c.rc), c.text) << c.rc;
     // A name with a quote stands in the draft as it was typed.
     karst::books::TBookTitle t;
