@@ -64,8 +64,19 @@ std::string DraftResultText(int result)
     if (result >= 1 && result <= 1000)
         return DraftMadeMessage;
     switch (result) {
-    case -201: return "生成草稿失败！";
-    case -1: return "单据编号已经存在，生成草稿失败！";
+    case -1001: return " 未知错误，请与开发商联系";
+    case -202: return "制单日期不在当前会计期间，不能过账!";
+    case -201: return "生成草稿失败，不能过账!";
+    case -136: return "部门已被删除或停用!";
+    case -135: return "仓库已被删除或停用!";
+    case -134: return "职员已被删除或停用!";
+    case -133: return "单位已被删除或停用!";
+    case -132: return "商品已被删除或停用!";
+    case -16: return "日期没在当前会计期间内，不能过账!";
+    case -12: return "日期不能在月结存日期之前!";
+    case -11: return "没有开帐!";
+    case -8: return "收付款金额不等!";
+    // Any other answer is a refusal too, and says so with its code.
     default: return "生成草稿失败！(" + std::to_string(result) + ")";
     }
 }

@@ -44,7 +44,8 @@ public:
 
 // The text for the result of a draft save (`DmSaveBil` in mode 'D'): the
 // line count 1..1000 is success, every other answer is a refusal with its
-// reason.
+// reason (the codes the bill save answers), or with its code when it has
+// no text of its own.
 std::string DraftResultText(int result);
 inline constexpr const char* DraftMadeMessage = "草稿生成成功!";
 

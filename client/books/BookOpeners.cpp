@@ -5,7 +5,11 @@
 #include "uGoodsStatus.h"
 #include "uOneGoodDetail.h"
 #include "uOpeners.h"
+#include "uPriceTrack.h"
+#include "uSalable.h"
 #include "uStockChange.h"
+#include "uStockWarn.h"
+#include "uWarnList.h"
 
 void RegisterBookOpeners()
 {
@@ -16,4 +20,17 @@ void RegisterBookOpeners()
     });
     t.Register("OpenStockChange", [](const TOpenerArgs&) { return OpenStockChange() != nullptr; });
     t.Register("OpenGoodsFenbu", [](const TOpenerArgs&) { return OpenGoodsFenbu() != nullptr; });
+    t.Register("OpenStockWarnSet", [](const TOpenerArgs& a) {
+        std::string id = a.Text1 ? *a.Text1 : std::string(), name = a.Text2 ? *a.Text2 : std::string();
+        const bool ok = OpenStockWarnSet(id, name);
+        if (ok && a.Text1)
+            *a.Text1 = id;
+        if (ok && a.Text2)
+            *a.Text2 = name;
+        return ok;
+    });
+    t.Register("OpenStockWarn", [](const TOpenerArgs& a) { return OpenStockWarn(a.Kind) != nullptr; });
+    t.Register("OpenWarnList", [](const TOpenerArgs&) { return OpenWarnList() != nullptr; });
+    t.Register("OpenPriceTrack", [](const TOpenerArgs&) { return OpenPriceTrack() != nullptr; });
+    t.Register("OpenSalable", [](const TOpenerArgs& a) { return OpenSalable(a.Kind) != nullptr; });
 }

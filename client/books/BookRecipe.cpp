@@ -1,5 +1,6 @@
 #include "BookRecipe.h"
 
+#include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "uInterface.h"
 #include "uMDIParent.h"
@@ -59,6 +60,13 @@ ListScope ChooseListScope(const std::string& title, const std::string& partText,
     if (choice == 2)
         return ListScope::All;
     return ListScope::Cancelled;
+}
+
+void SessionDigits(TColumns& columns)
+{
+    columns.QtyDigits = QtyDecimals;
+    columns.PriceDigits = PriceDecimals;
+    columns.AmountDigits = AmountDecimals;
 }
 
 void BookInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }

@@ -11,6 +11,7 @@
 #include <string>
 
 class TfrmMDIParent;
+class TColumns;
 class TVibGrid;
 
 namespace karst::books {
@@ -44,6 +45,10 @@ enum class ListScope { Cancelled, Part, All };
 ListScope ChooseListScope(const std::string& title, const std::string& partText, const std::string& allText);
 // The refusal of a partial list on a goods row.
 inline constexpr const char* OnlyClassListMessage = "只能对一类进行部分列表！";
+
+// The column model's default decimals: the session's digit counts of
+// quantities, prices and amounts.
+void SessionDigits(TColumns& columns);
 
 // Information box with OK, the books' way of telling the operator.
 void BookInfo(const std::string& text);

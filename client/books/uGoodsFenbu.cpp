@@ -86,6 +86,7 @@ void TfrmGoodsFenbu::DeclareColumns()
     GrdMain->ClearRows();
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     GrdMain->CostColumns.Clear();
     TStringList head;
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
@@ -217,9 +218,9 @@ TfrmGoodsFenbu* OpenGoodsFenbu()
     return f;
 }
 
-TfrmGoodsFenbu* OpenGoodsFenbuList(const std::string& classId, bool canPrint)
+TfrmGoodsFenbulie* OpenGoodsFenbuList(const std::string& classId, bool canPrint)
 {
-    auto* f = new TfrmGoodsFenbu(Application, "T");
+    auto* f = new TfrmGoodsFenbulie(Application);
     f->ParentId = classId;
     if (f->WithinOpeningLimit()) {
         f->DeclareColumns();
@@ -288,7 +289,20 @@ bool OpenGoodsFenbuSelect()
 TfrmGoodSDistributing::TfrmGoodSDistributing(TComponent* AOwner) : TfrmDialogParent(AOwner)
 {
     Name = "frmGoodSDistributing";
+    ShowSubToolBar = true;
     SetDialogTitle("商品分布表");
+    auto button = [this](const char* name, const char* caption, TBtnType type) {
+        auto* b = new TKarstTButton(this);
+        b->Name = name;
+        b->Parent = SubToolBar;
+        b->BtnType = type;
+        b->DefaultCaption = false;
+        b->Caption = caption;
+        return b;
+    };
+    button("btnHelp", "帮助", TBtnType::tbtHelp);
+    button("btnPrint", "打印", TBtnType::tbtPrint);
+    button("tbtClose", "关闭", TBtnType::tbtClose)->OnClick = [this](TObject*) { ModalResult = mrCancel; };
     edtGoods = new TSLabelBtnEdit(this);
     edtGoods->Name = "edtGoods";
     edtGoods->Parent = MainPanle;
@@ -323,6 +337,7 @@ void TfrmGoodSDistributing::DeclareColumns()
 {
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     c.AddColumn("PersonCode", "仓库编号", colkind::Text, 0, 0, true);
     c.AddColumn("FullName", "仓库全名", colkind::Text, 0, 0, true);

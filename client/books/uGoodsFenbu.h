@@ -47,8 +47,11 @@ public:
     void ListClick();
 };
 
-// The list window: the same class with the list flag.
-using TfrmGoodsFenbulie = TfrmGoodsFenbu;
+// The list window: the goods under one class flat (list flag "T").
+class TfrmGoodsFenbulie : public TfrmGoodsFenbu {
+public:
+    explicit TfrmGoodsFenbulie(TComponent* AOwner) : TfrmGoodsFenbu(AOwner, "T") {}
+};
 
 class TfrmuGoodsFenbSelect : public TfrmDialogParent {
 public:
@@ -74,7 +77,7 @@ public:
 };
 
 TfrmGoodsFenbu* OpenGoodsFenbu();
-TfrmGoodsFenbu* OpenGoodsFenbuList(const std::string& classId, bool canPrint);
+TfrmGoodsFenbulie* OpenGoodsFenbuList(const std::string& classId, bool canPrint);
 bool OpenGoodsFenbuSelect();
 void OpenGoodsDistributing(const std::string& goodsId, const std::string& goodsName);
 // The dialog without showing it (tests read its rows).

@@ -28,6 +28,7 @@ void declareStatusColumns(TVibGrid* grid, TSClientDataSet* ds, int mode)
 {
     TColumns& c = *grid->Columns;
     c.Clear();
+    SessionDigits(c);
     grid->CostColumns.Clear();
     const std::string price = "Price" + std::to_string(mode);
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);

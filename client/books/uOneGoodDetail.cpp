@@ -49,6 +49,7 @@ void TfrmOneGoodDetail::DeclareColumns()
 {
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     GrdMain->CostColumns.Clear();
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     c.AddColumn("Date", "日期", colkind::Text, 0, 0, true);

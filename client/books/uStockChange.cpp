@@ -100,6 +100,7 @@ void TfrmStockChange::DeclareColumns()
 {
     TColumns& c = *GrdMain->Columns;
     c.Clear();
+    SessionDigits(c);
     GrdMain->CostColumns.Clear();
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     c.AddColumn("PersonCode", "商品编号", colkind::Text, 0, 0, true);

@@ -15,6 +15,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
@@ -291,13 +292,18 @@ int stockChangeBil(ProcCall& c)
             c.setResult(std::move(rs));
             return 0;
         }
-        where += " and m.Date > ?";
-        args.emplace_back(end);
-        where += sbSubtree("m.Sid", sbText(c["@szSId"]), args);
-        rs = s.query("select g.Rec as REC, sum(m.Num) as Num, sum(m.Amount) as AMount from d_StockMove m"
-                     " join d_Goods g on g.Id = m.Gid" +
-                         where + " group by g.Rec order by g.Rec",
-                     args);
+        // What moved after the end date is the current stock less the
+        // balance at the end date, stream by stream (goods and warehouse):
+        // one indexed look-up per stream instead of reading every later line.
+        std::vector<Variant> a{Variant(end), Variant(end)};
+        const std::string w = sbSubtree("k.SId", sbText(c["@szSId"]), a);
+        const char* last = " from d_StockMove m where m.Sid = k.SId and m.Gid = k.Gid and m.Date <= ?"
+                           " order by m.Date desc, m.BilId desc, m.Rec desc limit 1)";
+        rs = s.query(std::string("select g.Rec as REC, sum(k.Num - coalesce((select m.BalNum") + last +
+                         ", 0)) as Num, sum(k.Amount - coalesce((select m.BalAmount" + last +
+                         ", 0)) as AMount from d_stockGoods k join d_Goods g on g.Id = k.Gid where 1 = 1" + w +
+                         " group by g.Rec order by g.Rec",
+                     a);
         rs.columns = {sbCol("REC", DataType::Integer), sbCol("Num", DataType::Float), sbCol("AMount", DataType::Float)};
     } else {
         where += " and m.BilType <> 0";
@@ -444,6 +450,265 @@ int goodsFB(ProcCall& c)
     return 0;
 }
 
+// ---- limits and alarms ----------------------------------------------------------------------
+
+// One goods-tree level with the limits of the warehouse (all warehouses:
+// the limits summed).
+int stockWarnSet(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string parent = sbText(c["@szParID"]);
+    std::vector<Variant> args;
+    const std::string where = sbSubtree("w.Sid", sbText(c["@szSid"]), args);
+    args.emplace_back(sbAll(parent) ? "00000" : parent);
+    ResultSet rs = s.query("select g.Id as ID, g.ParId as ParId, g.SonNum as SONNUM, g.PersonCode as PersonCode,"
+                           " g.FullName as FullName, g.Standard as Standard, g.Type as Type, g.Area as Area,"
+                           " coalesce((select sum(w.UpLimit) from d_StockWarn w where w.Gid = g.Id" + where + "), 0) as up,"
+                           " coalesce((select sum(w.DownLimit) from d_StockWarn w where w.Gid = g.Id" + where + "), 0) as down"
+                           " from d_Goods g where g.ParId = ? order by g.Id",
+                           [&] {
+                               // The subtree arguments appear twice.
+                               std::vector<Variant> a(args.begin(), args.end() - 1);
+                               std::vector<Variant> all = a;
+                               all.insert(all.end(), a.begin(), a.end());
+                               all.push_back(args.back());
+                               return all;
+                           }());
+    rs.columns = {sbCol("ID"), sbCol("ParId"), sbCol("SONNUM", DataType::Integer), sbCol("PersonCode"), sbCol("FullName"),
+                  sbCol("Standard"), sbCol("Type"), sbCol("Area"), sbCol("up", DataType::Float),
+                  sbCol("down", DataType::Float)};
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+// Sets the limits of a goods, or of every goods under a class, in one
+// warehouse. -1: no single warehouse (empty or "00000") or a lower limit
+// above the upper one; -2: no such goods. Nothing is written then.
+int stockWarnSetAdd(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string gid = sbText(c["@szGID"]);
+    const std::string sid = sbText(c["@szSid"]);
+    const double up = sbFloat(c["@dup"]), down = sbFloat(c["@dDown"]);
+    if (sbAll(sid) || down > up)
+        return -1;
+    const ResultSet goods = s.query("select Id from d_Goods where (Id = ? or (Id > ? and Id < ?)) and SonNum <= 0",
+                                    {Variant(gid), Variant(gid), Variant(gid + "~")});
+    if (gid.empty() || goods.empty())
+        return -2;
+    for (const auto& g : goods.rows) {
+        if (s.exec("update d_StockWarn set UpLimit = ?, DownLimit = ? where Gid = ? and Sid = ?",
+                   {Variant(up), Variant(down), g[0], Variant(sid)}) == 0)
+            s.exec("insert into d_StockWarn (Gid, Sid, UpLimit, DownLimit) values (?, ?, ?, ?)",
+                   {g[0], Variant(sid), Variant(up), Variant(down)});
+    }
+    return 0;
+}
+
+// Goods above their upper limit ('U': the limit above 0 and the stock over
+// it) or below their lower limit ('D': the limit above 0 and the stock under
+// it), in the warehouse or, for all warehouses, stock and limits summed.
+int stockWarn(ProcCall& c)
+{
+    Session& s = c.session();
+    const bool upper = !SameText(sbText(c["@cKind"]), "D");
+    std::vector<Variant> a1, a2;
+    const std::string sid = sbText(c["@szSid"]);
+    const std::string wWhere = sbSubtree("w.Sid", sid, a1);
+    const std::string sWhere = sbSubtree("k.SId", sid, a2);
+    std::vector<Variant> args = a1;
+    args.insert(args.end(), a2.begin(), a2.end());
+    const char* limit = upper ? "UpLimit" : "DownLimit";
+    const ResultSet rs = s.query(
+        std::string("select g.Id, g.ParId, g.SonNum, g.PersonCode, g.FullName, g.Standard, g.Type, g.Area,"
+                    " (select sum(w.") + limit + ") from d_StockWarn w where w.Gid = g.Id" + wWhere + ") as lim,"
+                    " coalesce((select sum(k.Num) from d_stockGoods k where k.Gid = g.Id" + sWhere + "), 0) as num"
+                    " from d_Goods g where g.SonNum <= 0 and exists (select 1 from d_StockWarn x where x.Gid = g.Id)"
+                    " order by g.Id",
+        args);
+    ResultSet out;
+    out.columns = {sbCol("ID"), sbCol("ParId"), sbCol("SONNUM", DataType::Integer), sbCol("PersonCode"),
+                   sbCol("FullName"), sbCol("Standard"), sbCol("Type"), sbCol("Area"), sbCol("Num", DataType::Float),
+                   sbCol(upper ? "up" : "down", DataType::Float)};
+    for (const auto& r : rs.rows) {
+        const double lim = sbFloat(r[8]), num = sbFloat(r[9]);
+        if (lim <= 0 || (upper ? !(num > lim) : !(num < lim)))
+            continue;
+        out.rows.push_back({r[0], r[1], Variant(sbInt(r[2])), r[3], r[4], r[5], r[6], r[7], Variant(num), Variant(lim)});
+    }
+    c.setResult(std::move(out));
+    return 0;
+}
+
+// Open purchase ('B', bill type 1) or sales ('S', 11) orders due for
+// delivery by the date.
+int orderDateWarn(ProcCall& c)
+{
+    const int type = SameText(sbText(c["@cKind"]), "S") ? 11 : 1;
+    ResultSet rs = c.session().query(
+        "select o.Date as Date, o.Number as NUMBER, coalesce(u.FullName, '') as uFullName,"
+        " coalesce(u.PersonCode, '') as uPerSonCode, coalesce(e.FullName, '') as eFullName, o.todate as ToDate,"
+        " o.summary as summary, o.BilId as BilID from d_Order o left join d_Utype u on u.Id = o.Uid"
+        " left join d_Employee e on e.Id = o.Eid where o.BilType = ? and o.orderover = 0 and o.todate <> ''"
+        " and o.todate <= ? order by o.todate, o.BilId",
+        {Variant(type), Variant(sbText(c["@szDate"]))});
+    rs.columns = {sbCol("Date"), sbCol("NUMBER"), sbCol("uFullName"), sbCol("uPerSonCode"), sbCol("eFullName"),
+                  sbCol("ToDate"), sbCol("summary"), sbCol("BilID", DataType::Integer)};
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+// ---- best and slow sellers -----------------------------------------------------------------
+
+// Over the goods with stock in the warehouse or a movement in the range:
+// the sold quantity (sales less sales returns) and the base of the mode:
+// B purchases less purchase returns; N the stock before the range plus B;
+// E the stock at the end; O other receipts (gifts, overage, transfers and
+// assembly in) plus B. C and Z keep the goods that sold at least / at most
+// the given quantity.
+int salable(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string sid = sbText(c["@szSid"]);
+    const std::string mode = sbText(c["@cMode"]);
+    const char m = mode.empty() ? 'B' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
+    const double limit = sbFloat(c["@dNum"]);
+    const std::string begin = sbText(c["@szBeginDate"]), end = sbText(c["@szEndDate"]);
+    auto range = [&](const char* col, std::vector<Variant>& a) {
+        std::string w;
+        if (!begin.empty()) {
+            w += std::string(" and ") + col + " >= ?";
+            a.emplace_back(begin);
+        }
+        if (!end.empty()) {
+            w += std::string(" and ") + col + " <= ?";
+            a.emplace_back(end);
+        }
+        return w;
+    };
+    struct Fig {
+        double out = 0, in = 0, open = 0, close = 0, other = 0;
+        bool seen = false;
+    };
+    std::map<std::string, Fig> figs;
+    {
+        std::vector<Variant> a;
+        std::string w = range("Date", a);
+        w += sbSubtree("Sid", sid, a);
+        const ResultSet r = s.query("select Gid, sum(case BilType when 12 then Num when 13 then -Num else 0 end),"
+                                    " sum(case BilType when 2 then Num when 3 then -Num else 0 end)"
+                                    " from d_BilDetail where BilType in (2, 3, 12, 13) and Gid <> ''" +
+                                        w + " group by Gid",
+                                    a);
+        for (const auto& x : r.rows) {
+            auto& f = figs[sbText(x[0])];
+            f.out = sbFloat(x[1]);
+            f.in = sbFloat(x[2]);
+            f.seen = true;
+        }
+    }
+    {
+        std::vector<Variant> a;
+        std::string w = range("Date", a);
+        w += sbSubtree("Sid", sid, a);
+        const ResultSet r = s.query("select Gid, sum(case when Num > 0 and BilType in (21, 22, 23, 24, 27) then Num else 0 end),"
+                                    " count(*) from d_StockMove where BilType <> 0" +
+                                        w + " group by Gid",
+                                    a);
+        for (const auto& x : r.rows) {
+            auto& f = figs[sbText(x[0])];
+            f.other = sbFloat(x[1]);
+            f.seen = true;
+        }
+    }
+    auto stockBy = [&](const char* cmp, const std::string& date, double Fig::*field) {
+        std::vector<Variant> a;
+        std::string w;
+        if (!date.empty()) {
+            w = std::string(" and Date ") + cmp + " ?";
+            a.emplace_back(date);
+        }
+        w += sbSubtree("Sid", sid, a);
+        const ResultSet r = s.query("select Gid, sum(Num) from d_StockMove where 1 = 1" + w + " group by Gid", a);
+        for (const auto& x : r.rows) {
+            auto& f = figs[sbText(x[0])];
+            f.*field = sbFloat(x[1]);
+            if (std::abs(f.*field) > 1e-9)
+                f.seen = true;
+        }
+    };
+    stockBy("<", begin, &Fig::open);
+    stockBy("<=", end, &Fig::close);
+
+    const char* baseCol = m == 'N' || m == 'E' ? "NowStockNum" : m == 'O' ? "OtherStockNum" : "InNum";
+    ResultSet out;
+    const bool byQty = m == 'C' || m == 'Z';
+    out.columns = {sbCol("PersonCode"), sbCol("FullName")};
+    if (!byQty)
+        out.columns.push_back(sbCol(baseCol, DataType::Float));
+    out.columns.push_back(sbCol("BaseSaleNum", DataType::Float));
+    out.columns.push_back(sbCol("OutNum", DataType::Float));
+    const ResultSet goods = s.query("select Id, PersonCode, FullName from d_Goods where SonNum <= 0 order by PersonCode, Id");
+    for (const auto& g : goods.rows) {
+        auto it = figs.find(sbText(g[0]));
+        if (it == figs.end() || !it->second.seen)
+            continue;
+        const Fig& f = it->second;
+        if (byQty) {
+            if (m == 'C' ? f.out < limit : f.out > limit)
+                continue;
+            out.rows.push_back({g[1], g[2], Variant(0.0), Variant(f.out)});
+            continue;
+        }
+        double base = f.in;
+        if (m == 'N')
+            base = f.open + f.in;
+        else if (m == 'E')
+            base = f.close;
+        else if (m == 'O')
+            base = f.other + f.in;
+        out.rows.push_back({g[1], g[2], Variant(base), Variant(base), Variant(f.out)});
+    }
+    c.setResult(std::move(out));
+    return 0;
+}
+
+// ---- overdue receivables ---------------------------------------------------------------------
+
+// Sale bills whose payment date has passed at @Date and that still carry a
+// balance; mode 1 sums them per customer. @szUid narrows to a customer (or
+// a class of them).
+int arapCaoQi(ProcCall& c)
+{
+    std::vector<Variant> args{Variant(sbText(c["@Date"]))};
+    const std::string where = sbSubtree("b.Uid", sbText(c["@szUid"]), args);
+    const bool grouped = sbInt(c["@nMode"]) == 1;
+    const std::string base =
+        "from d_view_VchBalance v join d_Bilndx b on b.BilId = v.BilId left join d_Utype u on u.Id = b.Uid"
+        " left join d_Employee e on e.Id = b.Eid left join d_Department d on d.Id = b.Did"
+        " where v.Biltype in (12, 53) and b.GatheringDate <> '' and b.GatheringDate <= ? and v.BalanceAmount > 0.005" +
+        where;
+    ResultSet rs;
+    if (!grouped)
+        rs = c.session().query("select b.Number as Number, coalesce(u.FullName, '') as UFullName,"
+                               " coalesce(e.FullName, '') as eFullName, coalesce(d.FullName, '') as dFullName,"
+                               " b.Date as date, b.GatheringDate as gatheringdate, v.Amount as Amount,"
+                               " v.BalanceAmount as BalanceAmount, b.BilId as BilID " +
+                                   base + " order by b.GatheringDate, b.BilId",
+                               args);
+    else
+        rs = c.session().query("select '' as Number, coalesce(u.FullName, '') as UFullName, '' as eFullName,"
+                               " '' as dFullName, '' as date, '' as gatheringdate, sum(v.Amount) as Amount,"
+                               " sum(v.BalanceAmount) as BalanceAmount, 0 as BilID " +
+                                   base + " group by b.Uid, u.FullName order by b.Uid",
+                               args);
+    rs.columns = {sbCol("Number"), sbCol("UFullName"), sbCol("eFullName"), sbCol("dFullName"), sbCol("date"),
+                  sbCol("gatheringdate"), sbCol("Amount", DataType::Float), sbCol("BalanceAmount", DataType::Float),
+                  sbCol("BilID", DataType::Integer)};
+    c.setResult(std::move(rs));
+    return 0;
+}
+
 } // namespace
 
 void RegisterStockBookProcedures(ProcedureRegistry& r)
@@ -485,6 +750,24 @@ void RegisterStockBookProcedures(ProcedureRegistry& r)
             sbStr("@StartDate", 10), sbStr("@EndDate", 10)},
            {},
            goodsFB, true});
+    r.add({"d_jxc_StockWarnSet", {sbStr("@szParID"), sbStr("@szSid")}, {}, stockWarnSet, true});
+    r.add({"d_jxc_StockWarnSetAdd",
+           {sbStr("@szGID"), sbStr("@szSid"), ParamDef{"@dup", DataType::Float, 0, ParamDirection::Input, Variant(0.0)},
+            ParamDef{"@dDown", DataType::Float, 0, ParamDirection::Input, Variant(0.0)}},
+           {},
+           stockWarnSetAdd});
+    r.add({"d_jxc_StockWarn", {sbStr("@szSid"), sbStr("@cKind", 1)}, {}, stockWarn, true});
+    r.add({"d_OrderDateWarn", {sbStr("@szDate", 10), sbStr("@cKind", 1)}, {}, orderDateWarn, true});
+    r.add({"d_jxc_salable",
+           {sbStr("@szSid"), sbStr("@cMode", 1), ParamDef{"@dNum", DataType::Float, 0, ParamDirection::Input, Variant(0.0)},
+            sbStr("@szBeginDate", 10), sbStr("@szEndDate", 10)},
+           {},
+           salable, true});
+    r.add({"D_ARAPCaoQi",
+           {ParamDef{"@nMode", DataType::Integer, 0, ParamDirection::Input, Variant(0)}, sbStr("@szUid"),
+            sbStr("@Date", 10)},
+           {},
+           arapCaoQi, true});
 }
 
 namespace {

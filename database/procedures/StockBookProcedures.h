@@ -15,8 +15,8 @@ namespace karst::database {
 // Adds "D_GoodsStatus", "d_getOneGoodDetal", "d_GetGoodBeginData",
 // "d_GetOneGoodCurrent", "d_jxc_StockChangeBil", "d_jxc_StockChangeStock",
 // "D_GoodsFenbu", "d_Jxc_GoodsFB", "d_jxc_StockWarnSet",
-// "d_jxc_StockWarnSetAdd", "d_jxc_StockWarn", "d_OrderDateWarn" and
-// "d_jxc_salable" (replacing procedures of those names).
+// "d_jxc_StockWarnSetAdd", "d_jxc_StockWarn", "d_OrderDateWarn",
+// "d_jxc_salable" and "D_ARAPCaoQi" (replacing procedures of those names).
 void RegisterStockBookProcedures(karst::sql::ProcedureRegistry& registry);
 
 } // namespace karst::database

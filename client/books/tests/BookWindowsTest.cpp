@@ -12,6 +12,8 @@
 #include "uStockChange.h"
 #include "uSysComn.h"
 
+#include "database/TemplateBuilder.h"
+
 #include "platform/core/StrUtils.h"
 
 using karst::uitest::Click;
@@ -54,6 +56,7 @@ protected:
 TEST_F(BookWindows, StatusBookOpensFromTheMenuAndWalksDownToTheLedger)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
     OpenFunctionByCaption(0, 0, "库存状况表");
     auto* book = Child<TfrmGoodsStatus>();
     ASSERT_NE(book, nullptr);
@@ -91,6 +94,30 @@ TEST_F(BookWindows, StatusBookOpensFromTheMenuAndWalksDownToTheLedger)
     EXPECT_EQ(ledger->Params->GetParamValue(3), Ram);
     EXPECT_EQ(ledger->Params->GetParamValue(9), ShopStock);
     EXPECT_EQ(ledger->Title, "商品明细账");
+    // Its last row ends at the stock of the book, its first at the stock
+    // before the range, and between them one row per bill line.
+    int last = 0;
+    for (int r = 1; r < ledger->GrdMain->RowCount; ++r)
+        if (!Cell(ledger->GrdMain, "summary", r).empty() || !Cell(ledger->GrdMain, "NUMBER", r).empty())
+            last = r;
+    ASSERT_GT(last, 0);
+    EXPECT_EQ(Cell(ledger->GrdMain, "summary", last), "本年累计");
+    EXPECT_NEAR(Number(ledger->GrdMain, "JNum", last), 3, 1e-9);
+    EXPECT_NEAR(Number(ledger->GrdMain, "JAmount", last), 840, 0.005);
+    EXPECT_EQ(Cell(ledger->GrdMain, "summary", 1), "上期结存");
+    int moves = 0;
+    for (int r = 2; r < last; ++r)
+        if (!Cell(ledger->GrdMain, "NUMBER", r).empty())
+            ++moves;
+    const std::string begin = ledger->Params->GetParamValue(18);
+    const std::string end = ledger->Params->GetParamValue(19);
+    EXPECT_EQ(moves, static_cast<int>(Real(std::string("select count(distinct BilId) from d_StockMove where Gid = '") + Ram +
+                                           "' and Sid = '00002' and BilType <> 0 and Date >= '" + begin +
+                                           "' and Date <= '" + end + "'")));
+    EXPECT_NEAR(Number(ledger->GrdMain, "JNum", 1),
+                Real(std::string("select coalesce(sum(Num), 0) from d_StockMove where Gid = '") + Ram +
+                     "' and Sid = '00002' and Date < '" + begin + "'"),
+                1e-9);
 
     // 上一级 from a first-level class goes to the top and is then disabled.
     book->ReturnClick();

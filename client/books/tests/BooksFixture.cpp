@@ -146,8 +146,9 @@ std::string BooksTest::Cell(TVibGrid* grid, const char* column, int row)
 
 double BooksTest::Number(TVibGrid* grid, const char* column, int row)
 {
-    const std::string t = Cell(grid, column, row);
-    return t.empty() ? 0.0 : StrToFloatLoose(t, "0.########");
+    std::string t = Cell(grid, column, row);
+    std::erase(t, ',');
+    return t.empty() ? 0.0 : StrToFloatDef(t, 0.0);
 }
 
 void BooksTest::Record(const std::string& opener, bool answer, std::function<void(const TOpenerArgs&)> inspect)

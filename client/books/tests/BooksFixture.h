@@ -30,6 +30,10 @@ protected:
     // Posts a bill of one or more goods lines through the server's bill
     // save; returns the save's answer, `id` the new bill id.
     struct Line {
+        Line(std::string g, double n, double p, double d = 1, std::string s = {})
+            : gid(std::move(g)), num(n), price(p), discount(d), sid(std::move(s))
+        {
+        }
         std::string gid;
         double num = 0, price = 0, discount = 1;
         std::string sid;   // empty: the bill's

@@ -118,6 +118,17 @@ TEST_F(StockFigures, EveryBookAgreesPerGoodsAndWarehouseAndInAll)
             all.num += st.num;
             all.amount += st.amount;
         }
+        // A range that ends before later movements: its closing is the stock
+        // moved up to its end, its opening what moved before its start.
+        TStockChangeTable early;
+        CalcStockMovements(early, sid, Date("02-10"), Date("03-05"));
+        for (const auto& [gid, st] : status) {
+            const TStockChangeRow* row =
+                early.ByRec(Scalar("select Rec from d_Goods where Id = '" + gid + "'").toInt64());
+            EXPECT_TRUE(near((*row)[SlotField::Num], Moves(gid, sid, Date("03-05")).num)) << gid;
+            EXPECT_TRUE(near((*row)[SlotField::Amount], Moves(gid, sid, Date("03-05")).amount)) << gid;
+            EXPECT_TRUE(near((*row)[SlotField::InitAmount], Moves(gid, sid, Date("02-09")).amount)) << gid;
+        }
         // Classes hold the sums of their goods, the top level the total.
         const auto top = Status(sid, "", 0);
         Figure topSum;
@@ -193,6 +204,39 @@ TEST_F(StockFigures, TheScriptedBillsGiveTheFiguresWorkedOutByHand)
     }
     EXPECT_EQ(rows[6].RedOld, "T");
     EXPECT_EQ(rows[7].Red, "T");
+}
+
+TEST_F(StockFigures, PriceModesValueTheQuantityAtTheGoodsPrices)
+{
+    // 液晶显示器 (0000200001): 39 in stock; its prices by mode.
+    const std::string gid = "0000200001";
+    const double qty = Moves(gid, "").num;
+    ASSERT_GT(qty, 0);
+    const char* columns[] = {nullptr, "Price1", "Price2", "Price3", "Price4", "Price5", "recSalePrice", "recBuyPrice"};
+    for (int mode = 0; mode <= 7; ++mode) {
+        SCOPED_TRACE(mode);
+        // The book sends the mode as a number, the list as a one-character text.
+        for (const Variant& sent : {Variant(mode), Variant(std::string(1, static_cast<char>('0' + mode)))}) {
+            int rc = 0;
+            auto ds = Proc("D_GoodsStatus;1", {"@szSid", "@szGid", "@lPriceMode", "@isliebiao"},
+                           {Variant(""), Variant("00002"), sent, Variant(1)}, &rc);
+            ASSERT_EQ(rc, 0);
+            ASSERT_TRUE(ds->Locate("ID", Variant(gid)));
+            const double expected = mode == 0 ? Moves(gid, "").amount
+                                              : qty * Real(std::string("select ") + columns[mode] +
+                                                           " from d_Goods where Id = '" + gid + "'");
+            EXPECT_NEAR(ds->FieldByName("Amount")->AsFloat(), expected, 0.005);
+            EXPECT_NEAR(ds->FieldByName("Num")->AsFloat(), qty, 1e-9);
+        }
+    }
+    // An unknown mode is refused; the list of a class holds its goods only.
+    int rc = 0;
+    Proc("D_GoodsStatus;1", {"@szSid", "@szGid", "@lPriceMode", "@isliebiao"},
+         {Variant(""), Variant("00002"), Variant(8), Variant(1)}, &rc);
+    EXPECT_LT(rc, 0);
+    auto list = Proc("D_GoodsStatus;1", {"@szSid", "@szGid", "@lPriceMode", "@isliebiao"},
+                     {Variant(""), Variant("00002"), Variant(0), Variant(1)});
+    EXPECT_EQ(list->RecordCount(), 4);
 }
 
 } // namespace

@@ -1,0 +1,473 @@
+// Limits and alarms with their drafts, the alarm book, price tracking, the
+// distribution and best and slow sellers, on the demo set: what they show,
+// what they write, and what they refuse.
+#include "BooksFixture.h"
+
+#include "BookDrafts.h"
+#include "database/TemplateBuilder.h"
+#include "ParamsList.h"
+#include "uClientDM.h"
+#include "uGoodsFenbu.h"
+#include "uGoodsStatus.h"
+#include "uMsgDlg.h"
+#include "uPriceTrack.h"
+#include "uSalable.h"
+#include "uSelectBase.h"
+#include "uSmallDialogs.h"
+#include "uStockWarn.h"
+#include "uSysComn.h"
+#include "uWarnList.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <cmath>
+
+using karst::uitest::Click;
+
+namespace bookstest {
+namespace {
+
+// The overdue list counts its calls and answers as the program does.
+int overdueAsked = 0;
+const bool overdueCounted = karst::testing::AddTestProcedures([](karst::sql::ProcedureRegistry& r) {
+    using namespace karst::sql;
+    const ProcedureDef* real = r.find("D_ARAPCaoQi");
+    if (!real)
+        return;
+    ProcedureDef counted = *real;
+    counted.body = [body = real->body](ProcCall& c) {
+        ++overdueAsked;
+        return body(c);
+    };
+    r.add(std::move(counted));
+});
+
+inline constexpr const char* Monitor = "0000200001";   // 液晶显示器: 36 in 总仓
+inline constexpr const char* AllInOne = "0000100003";  // 启明一体机: 5 in 总仓
+
+class StockTools : public BooksTest {
+protected:
+    template <class F> F* Child()
+    {
+        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
+                return f;
+        return nullptr;
+    }
+    void Choose(int option)
+    {
+        Modal.ExpectForm("TfrmMultiRadioBox", [option](TForm& f) {
+            auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+            Click(box.Radios[static_cast<std::size_t>(option)]);
+            Click(box.btnOk);
+        });
+    }
+    // The warehouse picker answers with one warehouse.
+    void PickStock(const std::string& id, const std::string& name)
+    {
+        Record(SelectBaseOpenerName, true, [id, name](const TOpenerArgs& a) {
+            auto* r = static_cast<TSelectBaseRequest*>(a.Params);
+            TCRecord rec;
+            rec.ID = id;
+            rec.FullName = name;
+            r->Result = {rec};
+        });
+    }
+    int SetLimits(const std::string& gid, const std::string& sid, double up, double down)
+    {
+        return DmExecuteProc("d_jxc_StockWarnSetAdd;1", {"@szGID", "@szSid", "@dup", "@dDown"},
+                             {Variant(gid), Variant(sid), Variant(up), Variant(down)});
+    }
+    long long Count(const std::string& sql) { return Scalar(sql).toInt64(); }
+    void RemoveRight(const char* function)
+    {
+        Exec(std::string("delete from d_Right where GroupId = 3 and ModuleNO = (select ModuleNo from d_MenuList"
+                         " where OnClick = '") +
+             function + "')");
+    }
+};
+
+TEST_F(StockTools, LimitsAreRefusedForAllWarehousesOrLowerAboveUpperAndNothingIsWritten)
+{
+    struct Case {
+        const char* gid;
+        const char* sid;
+        double up, down;
+        int rc;
+    };
+    const Case cases[] = {
+        {Monitor, "", 10, 5, -1},       {Monitor, "00000", 10, 5, -1}, {Monitor, MainStock, 5, 10, -1},
+        {"", MainStock, 10, 5, -2},     {"99999", MainStock, 10, 5, -2},
+    };
+    const long long limits = Count("select count(*) from d_StockWarn");
+    const double total = Real("select coalesce(sum(UpLimit + DownLimit), 0) from d_StockWarn");
+    for (const Case& c : cases)
+        EXPECT_EQ(SetLimits(c.gid, c.sid, c.up, c.down), c.rc) << c.gid << " " << c.sid;
+    EXPECT_EQ(Count("select count(*) from d_StockWarn"), limits);
+    EXPECT_DOUBLE_EQ(Real("select coalesce(sum(UpLimit + DownLimit), 0) from d_StockWarn"), total);
+    // Equal limits are taken; a class sets every goods under it.
+    EXPECT_EQ(SetLimits(Monitor, MainStock, 7, 7), 0);
+    EXPECT_EQ(SetLimits("00003", ShopStock, 50, 2), 0);
+    EXPECT_EQ(Count("select count(*) from d_StockWarn where Sid = '00002' and Gid like '00003%' and UpLimit = 50"), 3);
+}
+
+TEST_F(StockTools, TheLimitDialogRefusesAllWarehousesAndALowerLimitAboveTheUpper)
+{
+    TfrmStockWarnSet dlg(Application);
+    dlg.DeclareColumns();
+    dlg.SetStock("", "");
+    SelectRow(dlg.GrdMain, "ID", "00002");
+    ExpectMsg("不能对全部仓库设置上、下限！");
+    dlg.ModifyClick();
+    EXPECT_EQ(Modal.Pending(), 0);
+
+    dlg.SetStock(MainStock, "总仓");
+    SelectRow(dlg.GrdMain, "ID", "00002");
+    dlg.GridDblClick();
+    EXPECT_TRUE(dlg.btnReturn->Enabled);
+    SelectRow(dlg.GrdMain, "ID", Monitor);
+    // 下限 above 上限: told, the entry stays open, then cancelled.
+    Modal.ExpectForm("TfrmModifyGoodsWarn", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmModifyGoodsWarn&>(f);
+        d.edtUp->Text = "5";
+        d.edtDown->Text = "9";
+        ExpectMsg("库存上限不能低于库存下限!");
+        Click(d.btnOk);
+        EXPECT_EQ(d.ModalResult, 0);
+        d.edtUp->Text = "16";
+        d.edtDown->Text = "2";
+        Click(d.btnOk);
+    });
+    dlg.ModifyClick();
+    EXPECT_DOUBLE_EQ(Real("select UpLimit from d_StockWarn where Gid = '0000200001' and Sid = '00001'"), 16);
+    EXPECT_NEAR(Number(dlg.GrdMain, "up", RowOf(dlg.GrdMain, "ID", Monitor)), 16, 1e-9);
+}
+
+TEST_F(StockTools, AlarmsShowTheAdjustmentAndMakeADraftOfIt)
+{
+    ASSERT_EQ(SetLimits(Monitor, MainStock, 16, 0), 0);     // 36 in stock: 20 too many
+    ASSERT_EQ(SetLimits(AllInOne, MainStock, 100, 12), 0);  // 5 in stock: 7 too few
+    PickStock(MainStock, "总仓");
+    TfrmStockWarn* up = OpenStockWarn('U');
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->Title, "库存上限报警");
+    ASSERT_GT(RowOf(up->GrdMain, "ID", Monitor), 0);
+    EXPECT_NEAR(Number(up->GrdMain, "ANum", RowOf(up->GrdMain, "ID", Monitor)), 20, 1e-9);
+    EXPECT_EQ(RowOf(up->GrdMain, "ID", AllInOne), -1);
+
+    TfrmStockWarn* down = OpenStockWarn('D');
+    ASSERT_NE(down, nullptr);
+    const int row = RowOf(down->GrdMain, "ID", AllInOne);
+    ASSERT_GT(row, 0);
+    EXPECT_NEAR(Number(down->GrdMain, "ANum", row), 7, 1e-9);
+    // The adjustment may be changed before the draft.
+    down->GrdMain->Row = row;
+    Modal.ExpectForm("TfrmInputBox", [](TForm& f) {
+        auto& b = dynamic_cast<TfrmInputBox&>(f);
+        b.edtInput->Text = "9";
+        Click(b.btnOk);
+    });
+    down->ModifyClick();
+    const long long drafts = Count("select count(*) from d_Bilndx where Draft = 3");
+    Choose(2);   // 进货单
+    ExpectMsg(karst::books::DraftMadeMessage);
+    down->DraftClick();
+    EXPECT_EQ(Count("select count(*) from d_Bilndx where Draft = 3"), drafts + 1);
+    const std::string bil = Scalar("select max(BilId) from d_Bilndx where Draft = 3 and BilType = 2").toString();
+    EXPECT_DOUBLE_EQ(Real("select Num from d_BakDly where Bilid = " + bil + " and Gid = '0000100003'"), 9);
+    EXPECT_EQ(Scalar("select Sid from d_Bilndx where BilId = " + bil).toString(), MainStock);
+
+    // All warehouses: no transfer draft, a purchase draft still.
+    down->SetStock("", "");
+    Choose(0);
+    ExpectMsg("选择全部仓库，不能生成”同价调拨单”!");
+    down->DraftClick();
+    EXPECT_EQ(Count("select count(*) from d_Bilndx where Draft = 3"), drafts + 1);
+}
+
+TEST_F(StockTools, ADraftSaveThatIsRefusedSaysSo)
+{
+    struct Case {
+        int rc;
+        const char* text;
+    };
+    for (const Case& c : {Case{1, "草稿生成成功!"}, Case{1000, "草稿生成成功!"}, Case{-201, "生成草稿失败，不能过账!"},
+                          Case{-1001, " 未知错误，请与开发商联系"}, Case{-132, "商品已被删除或停用!"},
+                          Case{-11, "没有开帐!"}, Case{0, "生成草稿失败！(0)"}, Case{1001, "生成草稿失败！(1001)"},
+                          Case{-1, "生成草稿失败！(-1)"}})
+        EXPECT_EQ(karst::books::DraftResultText(c.rc), c.text) << c.rc;
+    // A name with a quote stands in the draft as it was typed.
+    karst::books::TBookTitle t;
+    t.BilType = 2;
+    t.Date = Date("03-10");
+    t.Summary = "O'Brien'); delete from d_Goods; --";
+    t.Sid = MainStock;
+    karst::books::TBookLines l;
+    auto& line = l.AddRow();
+    line.BilType = 2;
+    line.Gid = Monitor;
+    line.Num = 1;
+    line.Memo = "it's";
+    EXPECT_EQ(DmSaveBilSimple(t, l, 'D'), 1);
+    EXPECT_EQ(Scalar("select Summary from d_Bilndx where Summary like 'O''Brien%'").toString(), t.Summary);
+    EXPECT_EQ(Count("select count(*) from d_Goods"), 13);
+}
+
+TEST_F(StockTools, TheLimitSettingsFromAnAlarmNeedTheirOwnRight)
+{
+    RemoveRight("库存报警设置");
+    LoginAs("00001");
+    ASSERT_FALSE(CheckRight("库存报警设置"));
+    PickStock(MainStock, "总仓");
+    TfrmStockWarn* w = OpenStockWarn('U');
+    ASSERT_NE(w, nullptr);
+    ExpectMsg("库存报警设置");
+    w->SetClick();
+    EXPECT_EQ(Modal.Pending(), 0);   // no limit dialog
+}
+
+TEST_F(StockTools, TheAlarmBookListsAndItsRights)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    ASSERT_EQ(SetLimits(Monitor, MainStock, 16, 0), 0);
+    // Two sales on credit fall due by the login date, a third after it.
+    Exec("update d_Bilndx set GatheringDate = '2026-03-10' where BilId = 16");
+    Exec("update d_Bilndx set GatheringDate = '2026-03-31' where BilId = 24");
+    Exec("update d_Bilndx set GatheringDate = '2026-04-30' where BilId = 19");
+    overdueAsked = 0;
+    TfrmWarnList* book = OpenWarnList();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(overdueAsked, 2);   // at opening and on the first node
+    ASSERT_GT(RowOf(book->GrdMain, "BilID", "16"), 0);
+    ASSERT_GT(RowOf(book->GrdMain, "BilID", "24"), 0);
+    EXPECT_EQ(RowOf(book->GrdMain, "BilID", "19"), -1);
+    const int due = RowOf(book->GrdMain, "BilID", "16");
+    EXPECT_NEAR(Number(book->GrdMain, "BalanceAmount", due), 12486.5, 0.005) << Cell(book->GrdMain, "BalanceAmount", due);
+    EXPECT_NEAR(Number(book->GrdMain, "JsAmount", due), 0, 0.005);
+    EXPECT_NE(std::string(book->edtCondition->Text).find("共有[2]条"), std::string::npos);
+    book->trvListChange(1);
+    EXPECT_GT(RowOf(book->GrdMain, "ID", Monitor), 0);
+    EXPECT_NE(std::string(book->edtCondition->Text).find("库存商品上限"), std::string::npos);
+    book->trvListChange(4);
+    // The open sales order due on 03-26.
+    EXPECT_GT(RowOf(book->GrdMain, "NUMBER", "XD-2026-00001"), 0);
+    book->trvListChange(3);
+    EXPECT_EQ(RowOf(book->GrdMain, "NUMBER", "XD-2026-00001"), -1);
+    // The login setting is written on a click.
+    book->SCheckBox1->Checked = true;
+    Click(book->SCheckBox1);
+    std::string warn;
+    GetSystemData("LoginWarn", warn);
+    EXPECT_EQ(warn, book->SCheckBox1->Checked ? "1" : "0");
+}
+
+TEST_F(StockTools, WithoutTheOverdueRightTheAlarmBookAsksNothingForIt)
+{
+    RemoveRight("超期应收款");
+    LoginAs("00001");
+    ASSERT_FALSE(CheckRight("超期应收款"));
+    // The only message is the refusal on selecting the first list; the
+    // list itself is never read.
+    overdueAsked = 0;
+    ExpectMsg("你没有超期应收款这个功能的权限,不能打开！");
+    TfrmWarnList* book = OpenWarnList();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(Modal.Pending(), 0);
+    int rows = 0;
+    for (int r = 1; r < book->GrdMain->RowCount; ++r)
+        if (!Cell(book->GrdMain, "Number", r).empty())
+            ++rows;
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(overdueAsked, 0);
+    ExpectMsg("你没有超期应收款这个功能的权限,不能打开！");
+    book->trvListChange(0);   // refused again, still not read
+    EXPECT_EQ(overdueAsked, 0);
+    // Orders need no right.
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    book->trvListChange(4);
+    EXPECT_GT(RowOf(book->GrdMain, "NUMBER", "XD-2026-00001"), 0);
+}
+
+TEST_F(StockTools, APriceIsAddedChangedAndDeletedAndDuplicatesAreRefused)
+{
+    CanViewCost = false;
+    ExpectMsg("没成本权限，不能使用价格跟踪！");
+    EXPECT_EQ(OpenPriceTrack(), nullptr);
+    CanViewCost = true;
+    TfrmPriceTrack* p = OpenPriceTrack();
+    ASSERT_NE(p, nullptr);
+    p->SelectUnit("", 1);
+    EXPECT_TRUE(p->ShownIsClient());
+    ExpectMsg("请选择具体客户或供应商然后再增加！");
+    p->AddClick();
+
+    p->SelectUnit(Supplier);
+    EXPECT_FALSE(p->ShownIsClient());
+    const long long before = Count("select count(*) from d_Price where Uid = '0000100003'");
+    auto add = [this](const char* gid, const char* price) {
+        Modal.ExpectForm("TfrmModifyPrice", [gid, price](TForm& f) {
+            auto& d = dynamic_cast<TfrmModifyPrice&>(f);
+            d.edtGId->Typeid = gid;
+            d.edtGId->Text = gid;
+            d.edtPrice->Text = price;
+            d.edtDiscount->Text = "0.9";
+            Click(d.btnOk);
+        });
+    };
+    add(Monitor, "12.5");
+    p->AddClick();
+    EXPECT_EQ(Count("select count(*) from d_Price where Uid = '0000100003'"), before + 1);
+    EXPECT_DOUBLE_EQ(Real("select Price from d_Price where Uid = '0000100003' and Gid = '0000200001'"), 12.5);
+    // The same goods again is refused.
+    add(Monitor, "13");
+    ExpectMsg("已经存在相同的记录！");
+    p->AddClick();
+    EXPECT_DOUBLE_EQ(Real("select Price from d_Price where Uid = '0000100003' and Gid = '0000200001'"), 12.5);
+
+    // Change keeps the goods and replaces price and discount.
+    SelectRow(p->GrdMain, "GId", Monitor);
+    Modal.ExpectForm("TfrmModifyPrice", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmModifyPrice&>(f);
+        EXPECT_FALSE(d.edtGId->BtnEnabled);
+        d.edtPrice->Text = "14";
+        Click(d.btnOk);
+    });
+    p->ModifyClick();
+    EXPECT_DOUBLE_EQ(Real("select Price from d_Price where Uid = '0000100003' and Gid = '0000200001'"), 14);
+    EXPECT_EQ(Count("select count(*) from d_Price where Uid = '0000100003'"), before + 1);
+
+    // Without right 2 a double click changes nothing.
+    p->ModuleCaption = "价格跟踪";
+    p->RightString = std::string(101, '1');
+    p->RightString[2] = '0';
+    SelectRow(p->GrdMain, "GId", Monitor);
+    p->GridDblClick();
+    EXPECT_EQ(Modal.Pending(), 0);
+
+    // Delete after the confirmation.
+    ExpectMsgDlg("请确认删除选中的记录！");
+    p->DeleteClick();
+    EXPECT_EQ(Count("select count(*) from d_Price where Uid = '0000100003'"), before);
+    // 删除全部 acts only from the tree.
+    p->DeleteAllClick(false);
+    EXPECT_EQ(Count("select count(*) from d_Price where Uid = '0000100003'"), before);
+}
+
+TEST_F(StockTools, DistributionColumnsPerChosenWarehouseAndTheirTotals)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    Exec("delete from d_stockfenbu");
+    TfrmGoodsFenbu* book = OpenGoodsFenbu();
+    // The first opening chose the two leaf warehouses.
+    EXPECT_EQ(book->StockCount, 2);
+    EXPECT_EQ(Count("select count(*) from d_stockfenbu"), 2);
+    ASSERT_NE(book->GrdMain->Columns->ByName("Num00001"), nullptr);
+    ASSERT_NE(book->GrdMain->Columns->ByName("Amount00002"), nullptr);
+    EXPECT_EQ(book->GrdMain->TopHead.Count(), 3);
+    // SumT is the status book's quantity, per class.
+    auto* status = OpenGoodsStatus();
+    for (const char* cls : {"00001", "00002", "00003"}) {
+        const int r = RowOf(book->GrdMain, "ID", cls), s = RowOf(status->GrdMain, "ID", cls);
+        ASSERT_GT(r, 0);
+        EXPECT_NEAR(Number(book->GrdMain, "SumT", r), Number(status->GrdMain, "Num", s), 0.001) << cls;
+        EXPECT_NEAR(Number(book->GrdMain, "AmountT", r), Number(status->GrdMain, "Amount", s), 0.01) << cls;
+    }
+    // 选择仓库 replaces the setting in one batch.
+    Modal.ExpectForm("TfrmuGoodsFenbSelect", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmuGoodsFenbSelect&>(f);
+        for (int i = 0; i < d.lstStock->Items->Count(); ++i)
+            d.lstStock->SetChecked(i, d.lstStock->GetValue(i) == "00002");
+        Click(d.btnOk);
+    });
+    book->SelectClick();
+    EXPECT_EQ(Count("select count(*) from d_stockfenbu"), 1);
+    EXPECT_EQ(book->GrdMain->Columns->ByName("Num00001"), nullptr);
+    EXPECT_NEAR(Number(book->GrdMain, "SumT", RowOf(book->GrdMain, "ID", "00002")),
+                Real("select sum(Num) from d_stockGoods where SId = '00002' and Gid like '00002%'"), 0.001);
+
+    // The goods distribution dialog.
+    std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing(Ram, "内存条"));
+    EXPECT_NEAR(Number(d->GrdMain, "Num", RowOf(d->GrdMain, "PersonCode", "02")), 3, 0.001);
+    ASSERT_EQ(d->lstSale->Items->Count(), 8);
+    EXPECT_EQ(d->lstSale->Items->Get(0).rfind("本周销售数量：", 0), 0u);
+}
+
+TEST_F(StockTools, TwentyChosenWarehousesStillOpenTheBook)
+{
+    Exec("delete from d_stockfenbu");
+    for (int i = 3; i <= 21; ++i) {
+        char id[8];
+        std::snprintf(id, sizeof id, "%05d", i);
+        Exec(std::string("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName) values ('") + id +
+             "', '00000', 0, 'W" + id + "', '仓" + id + "')");
+    }
+    TfrmGoodsFenbu* book = OpenGoodsFenbu();
+    EXPECT_EQ(book->StockCount, 20);
+    EXPECT_TRUE(book->WithinOpeningLimit());
+    EXPECT_NE(book->GrdMain->Columns->ByName("Num00020"), nullptr);
+}
+
+TEST(SalableRule, PercentThresholdsByMagnitude)
+{
+    struct Case {
+        char kind;
+        double base, out, number;
+        bool kept;
+    };
+    const Case cases[] = {
+        {'C', 20, 15, 0, true},   {'Z', 20, 15, 0, false},  {'Z', 20, 0, 0, true},
+        {'C', 20, 10, 50, true},  {'C', 20, 9.99, 50, false}, {'Z', 20, 10, 50, true},
+        {'Z', 20, 11, 50, false}, {'C', 0, 0, 50, true},    {'C', 0, 5, 50, true},
+        {'Z', 0, 0, 50, true},    {'Z', 0, 3, 50, false},   {'C', -20, -12, 50, true},
+        {'Z', 20, -11, 50, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SalableKeeps(c.kind, c.base, c.out, c.number), c.kept)
+            << c.kind << " base " << c.base << " out " << c.out << " at " << c.number;
+}
+
+TEST_F(StockTools, BestAndSlowSellersOfTheScriptedBills)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto open = [this](char kind) {
+        Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
+        Tfrmsalable* w = OpenSalable(kind);
+        EXPECT_NE(w, nullptr);
+        w->Params->SetParamValue(9, ShopStock);
+        w->Params->SetParamValue(18, Date("03-01"));
+        w->Params->SetParamValue(19, Date("03-31"));
+        return w;
+    };
+    Tfrmsalable* best = open('C');
+    best->StatNumber = 50;
+    best->LoadData();
+    // 门市部仓库: 内存条 bought 20 and sold 15 (the reversed sale nets out).
+    const int r = RowOf(best->GrdMain, "PersonCode", "0203");
+    ASSERT_GT(r, 0);
+    EXPECT_NEAR(Number(best->GrdMain, "InNum", r), 20, 1e-9);
+    EXPECT_NEAR(Number(best->GrdMain, "OutNum", r), 13, 1e-9);   // 15 sold, 2 returned
+    best->StatNumber = 70;
+    best->LoadData();
+    EXPECT_EQ(RowOf(best->GrdMain, "PersonCode", "0203"), -1);   // 13 of 20 is 65 %
+
+    // By quantity: the columns shrink to four.
+    Modal.ExpectForm("TfrmSalableSet", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmSalableSet&>(f);
+        d.cbQuantity->Checked = true;
+        d.QuantityClick();
+        d.seNumber->Value = 10;
+        Click(d.btnOk);
+    });
+    best->SetClick();
+    EXPECT_EQ(best->StatMode, 'C');
+    EXPECT_EQ(best->GrdMain->Columns->Count(), 4);
+    EXPECT_GT(RowOf(best->GrdMain, "PersonCode", "0203"), 0);
+
+    Tfrmsalable* slow = open('Z');
+    slow->LoadData();
+    // Mode B at 0: only goods that sold nothing.
+    EXPECT_EQ(RowOf(slow->GrdMain, "PersonCode", "0203"), -1);
+}
+
+} // namespace
+} // namespace bookstest
