@@ -42,6 +42,10 @@ bool bhParseNumber(const std::string& raw, double& out)
     return TryStrToFloat(t, out) && std::isfinite(out);
 }
 
+// A condition naming no record: empty, "0" (nothing chosen) or "00000"
+// (everything).
+bool bhAll(const std::string& id) { return id.empty() || id == "0" || id == "00000"; }
+
 // Conditions on a header: a base record (its class included, "00000" all),
 // a date range, texts that contain a given text literally.
 struct BhWhere {
@@ -50,7 +54,7 @@ struct BhWhere {
 
     void record(const std::string& column, const std::string& id)
     {
-        if (id.empty() || id == "00000")
+        if (bhAll(id))
             return;
         sql += " and left(" + column + ", len(?)) = ?";
         args.push_back(Variant(id));
@@ -275,7 +279,7 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                w.record("b.Did", bhText(c["@szDID"]));
                w.record("b.Sid", bhText(c["@szSID"]));
                const std::string gid = bhText(c["@szGID"]);
-               if (!gid.empty() && gid != "00000") {
+               if (!bhAll(gid)) {
                    w.sql += " and exists (select 1 from d_BakDly l where l.Bilid = b.BilId and left(l.Gid, len(?)) = ?)";
                    w.args.push_back(Variant(gid));
                    w.args.push_back(Variant(gid));
