@@ -99,9 +99,8 @@ const char* const bhJoins =
 const char* const bhPickColumns =
     " b.Date as Date, b.Number as NUMBER, b.BilId as BILID, b.BilType as BilType, b.Amount as Amount,"
     " b.Uid as UID, coalesce(u.PersonCode, '') as UPersonCode, b.Sid as SID,"
-    " coalesce(st.PersonCode, '') as SPersonCode, coalesce(st.FullName, '') as SFullName, b.Did as DID,"
-    " coalesce(d.PersonCode, '') as DPersonCode, coalesce(d.FullName, '') as DFullName, b.Eid as EID,"
-    " coalesce(e.PersonCode, '') as EPersonCode, coalesce(e.FullName, '') as EFullName,"
+    " coalesce(st.PersonCode, '') as SPersonCode, b.Did as DID, coalesce(d.PersonCode, '') as DPersonCode,"
+    " b.Eid as EID, coalesce(e.PersonCode, '') as EPersonCode,"
     " b.MEMO as MEMO, b.Custom1 as CUSTOM1, b.Custom2 as CUSTOM2,";
 
 ResultSet bhSourceHeaders(Session& s, long long type, ProcCall& c, bool pick, bool all)
@@ -118,7 +117,7 @@ ResultSet bhSourceHeaders(Session& s, long long type, ProcCall& c, bool pick, bo
         std::string open;
         if (pick)
             open = all ? " and b.userover = 0" : " and b.userover = 0 and b.orderover = 0";
-        return s.query(std::string("select") + bhPickColumns + " b.summary as summary, b.summary as SUMMARY," +
+        return s.query(std::string("select") + bhPickColumns + " b.summary as summary," +
                            bhNames + " from d_Order b" + bhJoins + " where b.BilType = ?" + open + w.sql +
                            " order by b.Date, b.BilId",
                        args);
@@ -130,7 +129,7 @@ ResultSet bhSourceHeaders(Session& s, long long type, ProcCall& c, bool pick, bo
             which += " and exists (select 1 from d_BilDetail l where l.Bilid = b.BilId and l.Gid <> ''"
                      " and l.Num - l.ToNum > 0.0000001)";
     }
-    return s.query(std::string("select") + bhPickColumns + " b.Summary as summary, b.Summary as SUMMARY," + bhNames +
+    return s.query(std::string("select") + bhPickColumns + " b.Summary as summary," + bhNames +
                        ", b.Draft as draft from d_Bilndx b" + bhJoins + " where b.BilType = ?" + which + w.sql +
                        " order by b.Date, b.BilId",
                    args);

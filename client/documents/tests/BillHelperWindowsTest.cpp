@@ -153,6 +153,45 @@ TEST_F(BillHelperWindowsTest, PurchaseTakesTwoOfThreeOrderLinesAndPostingExecute
     EXPECT_GT(RowOf(s.GrdTop, "NUMBER", "CG-W-1"), 0);
 }
 
+TEST_F(BillHelperWindowsTest, SalesReturnTakesTheLinesOfASaleAndPostingMarksThemReturned)
+{
+    const int sale = SaveBill('S', 12, "XS-R-1", Client, {{Desktop, 3, 4200}, {Monitor, 2, 990}}, {}, 0, 0, "", "", -1,
+                              "2026-03-31");
+    ASSERT_GT(sale, 0);
+    auto* f = OpenFromMenu<TfrmBilBuySale>("销售退货单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "UID", Client, "明远贸易有限公司");
+    AcceptConditions();
+    Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+        auto& s = dynamic_cast<TfrmSelectBill&>(form);
+        EXPECT_EQ(std::string(s.SCheckBox1->Caption), "显示已退货完成的单据");
+        const int row = RowOf(s.GrdTop, "NUMBER", "XS-R-1");
+        ASSERT_GT(row, 0);
+        s.GrdTop->Row = row;
+        s.GrdTopSelect(row);
+        s.LoadLines(s.CurrentBilId);
+        EXPECT_EQ(s.GrdBottom->Columns->GetGridColumn(s.GrdBottom->Columns->ColumnIndex("ToNum"))->Caption, "退货数量");
+        s.GrdBottom->SetCellByName("SELECT", RowOf(s.GrdBottom, "Gfullname", "液晶显示器"), "");
+        Click(s.tbSelect);
+    });
+    f->SelectSource('S');
+    Modal.Verify();
+    ASSERT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Desktop);
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 2)).empty());
+    Type(f, "NUM", 1, "1");
+    const double stock = StockNum(Desktop, "00001");
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(StockNum(Desktop, "00001"), stock + 1, 1e-9);
+    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" +
+                         Desktop + "'"),
+                     1);
+    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" +
+                         Monitor + "'"),
+                     0);
+}
+
 TEST_F(BillHelperWindowsTest, FinderHidesTheLinesAndReturnsTheHeaderUnderTheCursor)
 {
     const int a = SaveBill('S', 12, "XS-L-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
