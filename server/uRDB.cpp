@@ -2,6 +2,7 @@
 // voucher saves, and the connection methods.
 #include "uRDB.h"
 #include "uLoginThrottle.h"
+#include "database/procedures/OpeningProcedures.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -1104,3 +1105,11 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     setCurrent(session_->currentDatabase());
     return true;
 }
+
+namespace {
+// The rebuild of an account set refuses while another connection holds it.
+const bool holderCountInstalled = [] {
+    karst::database::SetAccountSetHolderCount([](const std::string& db) { return TKarstServer::HoldersOf(db); });
+    return true;
+}();
+} // namespace

@@ -31,6 +31,12 @@
 #ifdef KARST_HAVE_PRINT_LIBRARY
 #include "print/PrintLibrary.h"
 #endif
+#ifdef KARST_HAVE_LEDGER_OPENERS
+#include "LedgerOpeners.h"
+#endif
+#ifdef KARST_HAVE_BOOK_OPENERS
+#include "BookOpeners.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -88,8 +94,14 @@ int main(int argc, char** argv)
     BaseListSecondBuild = true;
 #endif
 #endif
+#ifdef KARST_HAVE_BOOK_OPENERS
+    RegisterBookOpeners();
+#endif
 #if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
     karst::admin::Hooks().SelectEmployees = PickEmployees;
+#endif
+#ifdef KARST_HAVE_LEDGER_OPENERS
+    RegisterLedgerOpeners();
 #endif
 
 #ifdef KARST_HAVE_PRINT_LIBRARY

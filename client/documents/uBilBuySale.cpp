@@ -333,6 +333,46 @@ void TfrmBilBuySale::GridAfterEdit(int col, int row)
     AutoAmount();
 }
 
+void TfrmBilBuySale::GridKeyEnter()
+{
+    TGridColumn* c = GrdMain->Columns->GetGridColumn(GrdMain->Col);
+    const std::string name = c ? c->FieldName : std::string();
+    if (name == "SPERSONCODE" || name == "SFULLNAME")
+        PickLineWarehouse(GrdMain->GetCells(GrdMain->Col, GrdMain->Row));
+    TfrmBillParent::GridKeyEnter();
+}
+
+void TfrmBilBuySale::GridDblClick()
+{
+    TfrmBillParent::GridDblClick();
+    const int row = GrdMain->Row;
+    if (row < 1 || row >= GrdMain->RowCount - 1)
+        return;
+    TGridColumn* c = GrdMain->Columns->GetGridColumn(GrdMain->Col);
+    const std::string name = c ? c->FieldName : std::string();
+    if (name == "PRICE" && nDraft != 2 && !Trim(GrdMain->GetCellByName("GID", row)).empty() && !SystemSwitch(15)) {
+        // The price chooser writes the chosen price into Text1.
+        std::string price, gid = GrdMain->GetCellByName("GID", row);
+        TOpenerArgs a;
+        a.BilType = BilType;
+        a.Text1 = &price;
+        a.Text2 = &gid;
+        if (TOpenerTable::Instance().Open("SelectGoodsPrice", a) && !price.empty()) {
+            GrdMain->SetCellByName("PRICE", row, price);
+            GrdMain->CalcRow(GrdMain->Col, row);
+            GrdMain->CalcTotals();
+            ShowBillTotals();
+            AutoAmount();
+        }
+    } else if (name == "SPERSONCODE" || name == "SFULLNAME") {
+        PickLineWarehouse("");
+    } else if (name == "LARGESS" && nDraft != 2) {
+        ToggleLargess(GrdMain);
+        ShowBillTotals();
+        AutoAmount();
+    }
+}
+
 void TfrmBilBuySale::ChooseBillKind(int kind)
 {
     static const char* const names[3] = {"自定义", "税票", "收据"};

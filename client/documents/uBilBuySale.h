@@ -40,6 +40,8 @@ public:
     void SetupForBillType() override;
     bool PostCurrentBill() override;
     void GridAfterEdit(int col, int row) override;
+    void GridKeyEnter() override;
+    void GridDblClick() override;
 
     // The discount value of the bill (lblYF): 折后金额合计 less the discount.
     double DiscountedTotal = 0;

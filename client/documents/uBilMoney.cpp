@@ -49,6 +49,16 @@ TfrmBilMoney::TfrmBilMoney(TComponent* AOwner, int ABilType, int ABilId) : TfrmB
     cmbKind->Caption = "伏款类型";
     cmbKind->SetBounds(372, 56, 100, 20);
     cmbKind->Visible = false;
+    cmbKind->OnChange = [this](TObject*) {
+        if (Loading)
+            return;
+        if (cmbKind->ItemIndex == 0) {
+            if (SettleByBill)
+                LoadOpenBills();
+        } else {
+            GrdMain->ClearRows();
+        }
+    };
     btnAuto = new TSBitbtn(this);
     btnAuto->Name = "btnAuto";
     btnAuto->Parent = PnlTotal;

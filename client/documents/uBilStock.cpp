@@ -91,6 +91,14 @@ bool TfrmbilOrder::PostCurrentBill()
     return ok;
 }
 
+void TfrmbilOrder::GridDblClick()
+{
+    TfrmBillParent::GridDblClick();
+    TGridColumn* c = GrdMain->Columns->GetGridColumn(GrdMain->Col);
+    if (c && c->FieldName == "LARGESS" && nDraft != 2)
+        ToggleLargess(GrdMain);
+}
+
 // ---- stock bills --------------------------------------------------------------------------------
 
 TfrmBilStock::TfrmBilStock(TComponent* AOwner, int ABilType, int ABilId) : TfrmBillParent(AOwner, ABilType, ABilId)

@@ -17,6 +17,7 @@ public:
     void ClearForNewBill() override;
     bool ShowBillTitle() override;
     bool PostCurrentBill() override;
+    void GridDblClick() override;
 };
 
 class TfrmBilStock : public TfrmBillParent {

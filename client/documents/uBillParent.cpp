@@ -96,7 +96,13 @@ TfrmBillParent::TfrmBillParent(TComponent* AOwner, int ABilType, int) : TfrmMDIP
     buildComponents();
 }
 
-TfrmBillParent::~TfrmBillParent() = default;
+TfrmBillParent::~TfrmBillParent()
+{
+    // The list-window base makes this data set without an owner; a bill
+    // window is opened and closed all day, so it goes with the window.
+    delete cdsGetRecordSet;
+    cdsGetRecordSet = nullptr;
+}
 
 void TfrmBillParent::buildComponents()
 {

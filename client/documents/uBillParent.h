@@ -210,8 +210,8 @@ public:
     // The last data row (the one before the totals row).
     int LastDataRow() const;
     bool RowHasKey(int row) const;
-    void GridKeyEnter();
-    void GridDblClick();
+    virtual void GridKeyEnter();
+    virtual void GridDblClick();
     void GridBeforeEdit(int col, int row);
     virtual void GridAfterEdit(int col, int row);
     void HeaderEditChange(TSLabelBtnEdit* edit);

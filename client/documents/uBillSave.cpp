@@ -256,7 +256,8 @@ bool TfrmBillParent::CheckCostChange(int row)
     const double cost = std::fabs(GetCostPrice(GrdMain->GetCellByName("GID", row), GetTitleValue("SID", false), 0,
                                                StrToQty(GrdMain->GetCellByName("NUM", row))));
     const double price = StrToPrice(GrdMain->GetCellByName("PRICE", row));
-    if (std::fabs(cost - price) > 1e-9) {
+    // Compared as shown: a cost that rounds to the typed price is no change.
+    if (priceText(cost) != priceText(price)) {
         ShowMsgDlg("商品库存成本发生了变化,系统将把商品单价更新为最新的成本?\r商品编号：" +
                        GrdMain->GetCellByName("GPERSONCODE", row) + "\r商品全名：" +
                        GrdMain->GetCellByName("GFULLNAME", row) + "\r当前库存成本：" + costShown(cost) +

@@ -4,9 +4,11 @@
 
 #include "BaseListOpeners.h"
 #include "BaseRecordOpeners.h"
+#include "OpeningOpeners.h"
 
 void RegisterMasterDataOpeners()
 {
     RegisterBaseRecordOpeners();
     RegisterBaseListOpeners();
+    RegisterOpeningOpeners();
 }

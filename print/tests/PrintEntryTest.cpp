@@ -259,7 +259,7 @@ TEST_F(PrintEntryTest, PrintLimitDisablesCustomEditing) {
     Modal.ExpectForm("TfrmMain", [this](TForm& f) {
         auto* main = dynamic_cast<TfrmMain*>(&f);
         EXPECT_EQ(TfrmMain::Current(), main);
-        Modal.ExpectMessage("该功能正在开发中...");
+        Modal.ExpectForm("TdesignForm", [](TForm& d) { d.ModalResult = mrCancel; });
         Click(main->BitBtn2);
         Click(main->BitBtn3);
     });
@@ -298,7 +298,7 @@ TEST_F(PrintEntryTest, ScrollBoxTellsEveryMoveButNotTheRelease) {
 TEST(PrintLibraryExports, OnlyTheEntryPointsAreVisible) {
     void* lib = ::dlopen(KARST_PRINT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
-    for (const char* name : {"RunPrint", "Run_PriveFrm", "Run_DesignFrmGrd"}) EXPECT_NE(::dlsym(lib, name), nullptr) << name;
+    for (const char* name : {"RunPrint", "Run_PriveFrm", "Run_DesignFrmGrd", "Run_DesignFrm", "DesignFrmStru"}) EXPECT_NE(::dlsym(lib, name), nullptr) << name;
     for (const char* name : {"_ZN5Print17RunPreviewOrPrintEPK11TDataPacketS2_RKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi",
                              "_ZN10TReportRun10BuildPagesEv", "_Z20MakeTemplateFileNameRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_i"})
         EXPECT_EQ(::dlsym(lib, name), nullptr) << name;

@@ -221,3 +221,92 @@ TEST_F(BillCycleTest, RefusalsBeforeTheServerWriteNothing)
     EXPECT_EQ(Scalar("select count(*) from d_Bilndx").toInt(), bills);
 }
 }
+
+namespace {
+
+TEST_F(BillCycleTest, PostedBillCopiedAsADraftLeavesItUntouched)
+{
+    OpenFunctionByCaption(17, 2, "");
+    auto* f = WindowOf<TfrmBilBuySale>(17);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->nDraft, 2);
+    const int lines = Scalar("select count(*) from d_BilDetail where Bilid = 17").toInt();
+    const int drafts = Scalar("select count(*) from d_Bilndx where BilType = 2 and Draft = 3").toInt();
+    ExpectMsgDlg("存为草稿成功");
+    f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilType = 2 and Draft = 3").toInt(), drafts + 1);
+    const int copy = LastBill(2, 3);
+    EXPECT_EQ(Scalar("select count(*) from d_BakDly where Bilid = " + std::to_string(copy) + " and Gid <> ''").toInt(),
+              Scalar("select count(*) from d_BilDetail where Bilid = 17 and Gid <> ''").toInt());
+    EXPECT_EQ(Scalar("select Draft from d_Bilndx where BilId = 17").toInt(), 2);
+    EXPECT_EQ(Scalar("select count(*) from d_BilDetail where Bilid = 17").toInt(), lines);
+    EXPECT_EQ(Trim(Scalar("select InputId from d_Bilndx where BilId = " + std::to_string(copy)).toString()), OperatorID);
+}
+
+TEST_F(BillCycleTest, LeavingAnUnsavedBillAsksFirst)
+{
+    struct Case {
+        const char* function;
+        const char* answer;
+        bool closes;
+        bool draftSaved;
+    };
+    const std::vector<Case> cases = {
+        {"进货单", "Cancel", false, false},
+        {"进货单", "No", true, false},
+        {"进货单", "SaveToDraft", true, true},
+    };
+    for (const Case& c : cases) {
+        auto* f = EnterPurchase();
+        ASSERT_NE(f, nullptr);
+        const int drafts = Scalar("select count(*) from d_Bilndx where Draft = 3").toInt();
+        Modal.ExpectForm("TfrmMessageBox", [&c](TForm& m) {
+            EXPECT_NE(std::string(m.Find<TLabel>("Message")->Caption).find("[进货单]数据已经发生改变，是否保存？"),
+                      std::string::npos);
+            EXPECT_NE(m.Find<TSBitbtn>("SaveToDraft"), nullptr);
+            karst::uitest::Click(m.Find<TSBitbtn>(c.answer));
+        });
+        if (c.draftSaved)
+            ExpectMsgDlg("存为草稿成功");
+        bool canClose = true;
+        f->OnCloseQuery(f, canClose);
+        Modal.Verify();
+        EXPECT_EQ(canClose, c.closes) << c.answer;
+        EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 3").toInt(), drafts + (c.draftSaved ? 1 : 0));
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+    // An order offers no draft.
+    auto* o = OpenFromMenu<TfrmbilOrder>("进货订单");
+    ASSERT_NE(o, nullptr);
+    Pick(o, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) {
+        EXPECT_EQ(m.Find<TSBitbtn>("SaveToDraft"), nullptr);
+        karst::uitest::Click(m.Find<TSBitbtn>("No"));
+    });
+    bool canClose = false;
+    o->OnCloseQuery(o, canClose);
+    Modal.Verify();
+    EXPECT_TRUE(canClose);
+}
+
+TEST_F(BillCycleTest, VoucherAndPaymentHistoryOpenOnlyForPostedBills)
+{
+    auto* f = EnterPurchase();
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg("请保存后再调阅凭证");
+    f->tbtnCountClick();
+    Modal.Verify();
+    EXPECT_EQ(Calls["OpenBilCount"], 0);
+    OpenFunctionByCaption(17, 2, "");
+    auto* shown = WindowOf<TfrmBilBuySale>(17);
+    ASSERT_NE(shown, nullptr);
+    shown->tbtnCountClick();
+    shown->tbtnProcessClick();
+    EXPECT_EQ(Calls["OpenBilCount"], 1);
+    EXPECT_EQ(Calls["OpenMoneyProcess"], 1);
+    EXPECT_TRUE(shown->tbtnProcess->Enabled);
+    f->OnCloseQuery = nullptr;
+}
+} // namespace

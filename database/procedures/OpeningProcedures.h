@@ -1,0 +1,48 @@
+// The stored procedures of the opening state of an account set:
+// "d_iniModifyAccount" (opening receivables, payables and account balances),
+// "d_GetIniGoodsStock" and "d_inisavegoods" (opening stock and its batches),
+// "D_initover" (starting the books and undoing it), "D_initRebuild" (back to
+// the opening state) and "D_SetGoodsPrice" (the goods price list).
+//
+// Every program that links karst_database has them in the global registry
+// from start-up; a session with a registry of its own (tests) adds them with
+// RegisterOpeningProcedures.
+#pragma once
+#include "platform/sql/Procedures.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace karst::database {
+
+void RegisterOpeningProcedures(karst::sql::ProcedureRegistry& registry);
+
+// How many connections hold an account set (by database name). The server
+// installs its count; without one the rebuild treats the set as held by its
+// caller alone.
+using AccountSetHolderCount = std::function<int(const std::string& database)>;
+void SetAccountSetHolderCount(AccountSetHolderCount count);
+
+// What the rebuild does to each table of an account set.
+enum class RebuildTreatment {
+    Kept,        // configuration, base records, entered data that the books do not write
+    Cleared,     // bills, movements and books: emptied
+    Reset,       // kept rows whose posted or period columns go back to the opening state
+    Optional,    // cleared or kept by one of the options
+};
+struct RebuildTable {
+    const char* name;
+    RebuildTreatment treatment;
+    const char* note;
+};
+// Every table of the account set with its treatment.
+const std::vector<RebuildTable>& RebuildTables();
+
+// The system accounts whose openings follow the opening stock, receivables
+// and payables.
+inline constexpr const char* StockAccount = "0000100001";
+inline constexpr const char* ReceivableAccount = "0000100005";
+inline constexpr const char* PayableAccount = "0000200001";
+
+} // namespace karst::database
