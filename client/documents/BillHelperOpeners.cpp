@@ -19,12 +19,12 @@ void RegisterBillHelperOpeners()
         auto* r = static_cast<TSourceBillRequest*>(a.Params);
         return r && SelectSourceBill(*r);
     });
-    // Text1: the goods id in, the chosen price out.
+    // Text2: the goods id; Text1: the chosen price out.
     t.Register("SelectGoodsPrice", [](const TOpenerArgs& a) {
-        if (!a.Text1)
+        if (!a.Text1 || !a.Text2)
             return false;
         std::string price;
-        if (!SelectGoodsPrice(*a.Text1, price))
+        if (!SelectGoodsPrice(*a.Text2, price))
             return false;
         *a.Text1 = price;
         return true;

@@ -354,6 +354,18 @@ TEST_F(BillHelperWindowsTest, PriceChooserRowsAndAnEmptyChooserForUnknownGoods)
     std::string price = "x";
     EXPECT_TRUE(SelectGoodsPrice("no such goods", price));
     EXPECT_EQ(price, "");
+    // Through the opener the bill window calls: the goods in Text2, the price out in Text1.
+    Modal.ExpectForm("TfrmSelectPrice", [](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectPrice&>(form);
+        p.GrdMain->Row = 2;
+        Click(p.btnOk);
+    });
+    std::string gid = Desktop;
+    TOpenerArgs a;
+    a.Text1 = &price;
+    a.Text2 = &gid;
+    EXPECT_TRUE(TOpenerTable::Instance().Open("SelectGoodsPrice", a));
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(price, "0"), 3705);
 }
 
 TEST_F(BillHelperWindowsTest, SeveralAccountsRefuseANegativeAmountAndCancelChangesNothing)
