@@ -97,10 +97,14 @@ void TfrmImportBil::fillCheckGrid()
     for (std::size_t i = 0; i < Checks.size(); ++i) {
         const int r = static_cast<int>(i) + 1;
         GrdDetail->SetCellByName("FIX", r, std::to_string(r));
-        for (int n = 1; n <= 8; ++n)
-            GrdDetail->SetCellByName("byte" + std::to_string(n), r, Checks[i].Cells[n]);
+        for (int n = 1; n <= 8; ++n) {
+            const std::string field = "byte" + std::to_string(n);
+            GrdDetail->SetCellByName(field, r, Checks[i].Cells[n]);
+            // A record missing from this account set shows on an aqua cell.
+            GrdDetail->Grid()->SetColorCell(GrdDetail->Columns->ColumnIndex(field), r,
+                                            Checks[i].Missing[n] ? clAqua : clWindow);
+        }
         GrdDetail->SetCellByName("byte9", r, Checks[i].Verdict());
-        GrdDetail->SetRowColor(r, Checks[i].Passed ? clWindow : clAqua);
     }
 }
 

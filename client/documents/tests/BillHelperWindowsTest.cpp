@@ -479,9 +479,14 @@ TEST_F(BillHelperWindowsTest, ImportWindowMarksMissingGoodsAndRepairsThemWithThe
     EXPECT_TRUE(f->GrdDetail->Visible);
     EXPECT_EQ(f->GrdDetail->GetCellByName("byte7", 2), "不存在的纸:不存在");
     EXPECT_EQ(f->GrdDetail->GetCellByName("byte9", 2), "存在非法数据");
+    const int goodsCol = f->GrdDetail->Columns->ColumnIndex("byte7");
+    EXPECT_EQ(f->GrdDetail->Grid()->GetColorCell(goodsCol, 2), clAqua);
+    EXPECT_NE(f->GrdDetail->Grid()->GetColorCell(goodsCol - 3, 1), clAqua);
     Chosen = {Goods(Paper, "0302", "复印纸")};
     f->RepairCell(7, 2);
     Chosen.clear();
+    EXPECT_EQ(f->GrdDetail->GetCellByName("byte7", 2), "复印纸:存在");
+    EXPECT_NE(f->GrdDetail->Grid()->GetColorCell(goodsCol, 2), clAqua);
     EXPECT_EQ(f->GrdMain->GetCellByName("byte2", 2), "0302");
     EXPECT_EQ(f->GrdMain->GetCellByName("byte3", 2), "复印纸");
     const int drafts = Scalar("select count(*) from d_Bilndx where Draft = 3").toInt();
