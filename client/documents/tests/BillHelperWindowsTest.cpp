@@ -448,9 +448,14 @@ TEST_F(BillHelperWindowsTest, ExportFiltersAndTheFileOfThreeMarkedBills)
     // The type box and the red check box filter the list.
     w->cbBilType->ItemIndex = 4;   // 销售单
     w->ApplyFilter();
-    for (int r = 1; r < w->GrdMain->RowCount; ++r)
-        if (!Trim(w->GrdMain->GetCellByName("BilId", r)).empty())
-            EXPECT_EQ(Trim(w->GrdMain->GetCellByName("BilType", r)), "12");
+    int sales = 0;
+    for (int r = 1; r < w->GrdMain->RowCount; ++r) {
+        if (Trim(w->GrdMain->GetCellByName("BilId", r)).empty())
+            continue;
+        EXPECT_EQ(Trim(w->GrdMain->GetCellByName("BilType", r)), "12");
+        ++sales;
+    }
+    EXPECT_GT(sales, 0);
 }
 
 TEST_F(BillHelperWindowsTest, ImportWindowMarksMissingGoodsAndRepairsThemWithThePicker)
