@@ -1,5 +1,6 @@
 #include "DocumentOpeners.h"
 
+#include "BillHelperOpeners.h"
 #include "uBilBuySale.h"
 #include "uBilMoney.h"
 #include "uBilStock.h"
@@ -14,4 +15,5 @@ void RegisterDocumentOpeners()
     t.Register("OpenBilStock", [](const TOpenerArgs& a) { return OpenBilStock(a.BilType, a.BilId) != nullptr; });
     t.Register("OpenBilMoney", [](const TOpenerArgs& a) { return OpenBilMoney(a.BilType, a.BilId) != nullptr; });
     t.Register("AutoPostBilMoney", [](const TOpenerArgs& a) { return AutoPostBilMoney(a.BilType, a.BilId); });
+    RegisterBillHelperOpeners();
 }

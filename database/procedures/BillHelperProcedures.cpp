@@ -42,6 +42,10 @@ bool bhParseNumber(const std::string& raw, double& out)
     return TryStrToFloat(t, out) && std::isfinite(out);
 }
 
+// A condition naming no record: empty, "0" (nothing chosen) or "00000"
+// (everything).
+bool bhAll(const std::string& id) { return id.empty() || id == "0" || id == "00000"; }
+
 // Conditions on a header: a base record (its class included, "00000" all),
 // a date range, texts that contain a given text literally.
 struct BhWhere {
@@ -50,7 +54,7 @@ struct BhWhere {
 
     void record(const std::string& column, const std::string& id)
     {
-        if (id.empty() || id == "00000")
+        if (bhAll(id))
             return;
         sql += " and left(" + column + ", len(?)) = ?";
         args.push_back(Variant(id));
@@ -95,9 +99,8 @@ const char* const bhJoins =
 const char* const bhPickColumns =
     " b.Date as Date, b.Number as NUMBER, b.BilId as BILID, b.BilType as BilType, b.Amount as Amount,"
     " b.Uid as UID, coalesce(u.PersonCode, '') as UPersonCode, b.Sid as SID,"
-    " coalesce(st.PersonCode, '') as SPersonCode, coalesce(st.FullName, '') as SFullName, b.Did as DID,"
-    " coalesce(d.PersonCode, '') as DPersonCode, coalesce(d.FullName, '') as DFullName, b.Eid as EID,"
-    " coalesce(e.PersonCode, '') as EPersonCode, coalesce(e.FullName, '') as EFullName,"
+    " coalesce(st.PersonCode, '') as SPersonCode, b.Did as DID, coalesce(d.PersonCode, '') as DPersonCode,"
+    " b.Eid as EID, coalesce(e.PersonCode, '') as EPersonCode,"
     " b.MEMO as MEMO, b.Custom1 as CUSTOM1, b.Custom2 as CUSTOM2,";
 
 ResultSet bhSourceHeaders(Session& s, long long type, ProcCall& c, bool pick, bool all)
@@ -114,7 +117,7 @@ ResultSet bhSourceHeaders(Session& s, long long type, ProcCall& c, bool pick, bo
         std::string open;
         if (pick)
             open = all ? " and b.userover = 0" : " and b.userover = 0 and b.orderover = 0";
-        return s.query(std::string("select") + bhPickColumns + " b.summary as summary, b.summary as SUMMARY," +
+        return s.query(std::string("select") + bhPickColumns + " b.summary as summary," +
                            bhNames + " from d_Order b" + bhJoins + " where b.BilType = ?" + open + w.sql +
                            " order by b.Date, b.BilId",
                        args);
@@ -126,7 +129,7 @@ ResultSet bhSourceHeaders(Session& s, long long type, ProcCall& c, bool pick, bo
             which += " and exists (select 1 from d_BilDetail l where l.Bilid = b.BilId and l.Gid <> ''"
                      " and l.Num - l.ToNum > 0.0000001)";
     }
-    return s.query(std::string("select") + bhPickColumns + " b.Summary as summary, b.Summary as SUMMARY," + bhNames +
+    return s.query(std::string("select") + bhPickColumns + " b.Summary as summary," + bhNames +
                        ", b.Draft as draft from d_Bilndx b" + bhJoins + " where b.BilType = ?" + which + w.sql +
                        " order by b.Date, b.BilId",
                    args);
@@ -275,7 +278,7 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                w.record("b.Did", bhText(c["@szDID"]));
                w.record("b.Sid", bhText(c["@szSID"]));
                const std::string gid = bhText(c["@szGID"]);
-               if (!gid.empty() && gid != "00000") {
+               if (!bhAll(gid)) {
                    w.sql += " and exists (select 1 from d_BakDly l where l.Bilid = b.BilId and left(l.Gid, len(?)) = ?)";
                    w.args.push_back(Variant(gid));
                    w.args.push_back(Variant(gid));

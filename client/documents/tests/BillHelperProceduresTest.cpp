@@ -152,6 +152,7 @@ TEST_F(BillHelperProceduresTest, DraftQueryFiltersTakeTextsLiterally)
     };
     const std::vector<Case> cases = {
         {"no condition: every draft, no posted bill", {}, {a, b, c}},
+        {"untouched pickers (\"0\") mean all", {{"@szUID", "0"}, {"@szGID", "0"}, {"@BilType", "0"}}, {a, b, c}},
         {"a bill type", {{"@BilType", "12"}}, {b, c}},
         {"a partner", {{"@szUID", Client2}}, {c}},
         {"a class of partners", {{"@szUID", "00002"}}, {b, c}},

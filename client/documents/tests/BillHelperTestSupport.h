@@ -11,11 +11,16 @@
 #include "platform/core/StrUtils.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace billhelpertest {
 
 struct Line {
+    Line(std::string g, double n, double p, int s = 0, std::string w = {})
+        : gid(std::move(g)), num(n), price(p), source(s), sid(std::move(w))
+    {
+    }
     std::string gid;
     double num = 0;
     double price = 0;

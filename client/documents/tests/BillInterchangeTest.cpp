@@ -149,8 +149,9 @@ TEST(BillInterchangeFile, BillsWithoutTheirLinesOrWithWrongFiguresAreRefusedBefo
         std::string message;
         int row = 0;
         EXPECT_EQ(!CheckInterchangeValues(file(c.type, c.goods, c.accounts), message, row), c.refused) << c.type << c.goods;
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(message, "某单:【N-1】不是合法单据！") << c.type;
+        }
     }
     // Figures: a malformed number names its row and field; a negative account amount is refused.
     struct Bad {

@@ -1,0 +1,524 @@
+// The bill helpers' windows end to end on a fresh demo set, offscreen: the
+// lines of an order taken into a purchase by 选单 and executed by posting,
+// a sales return from a sale, batch posting, deleting and copying drafts,
+// the payment history of a purchase, the price chooser, the several
+// accounts dialog, and the export and import windows.
+#include "DocumentsFixture.h"
+
+#include "BillHelperOpeners.h"
+#include "BillHelperTestSupport.h"
+#include "uBillInterchange.h"
+#include "uDraft.h"
+#include "uExportBil.h"
+#include "uImportBil.h"
+#include "uMoneyProcess.h"
+#include "uMoreAccountIO.h"
+#include "uSelectBill.h"
+#include "uSelectPrice.h"
+
+#include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
+
+#include "platform/core/FileIO.h"
+#include "platform/core/Gbk.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace documentstest;
+using billhelpertest::Line;
+using karst::uitest::Click;
+
+namespace {
+
+class BillHelperWindowsTest : public billhelpertest::HelperTest<DocumentsTest> {
+protected:
+    void SetUp() override
+    {
+        HelperTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The real helpers in place of the fixture's stand-ins.
+        RegisterBillHelperOpeners();
+    }
+    void TearDown() override
+    {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (dynamic_cast<TfrmDraft*>(Screen->Forms(i)) || dynamic_cast<TfrmMoneyProcess*>(Screen->Forms(i)) ||
+                dynamic_cast<TfrmExportBil*>(Screen->Forms(i)) || dynamic_cast<TfrmImportBil*>(Screen->Forms(i)))
+                delete Screen->Forms(i);
+        HelperTest::TearDown();
+    }
+    void AcceptConditions()
+    {
+        Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
+    }
+    static int Rows(TVibGrid* g, const char* key)
+    {
+        int n = 0;
+        for (int r = 1; r < g->RowCount; ++r)
+            if (!Trim(g->GetCellByName(key, r)).empty())
+                ++n;
+        return n;
+    }
+    static int RowOf(TVibGrid* g, const char* key, const std::string& value)
+    {
+        for (int r = 1; r < g->RowCount; ++r)
+            if (Trim(g->GetCellByName(key, r)) == value)
+                return r;
+        return 0;
+    }
+    double OrderDone(int order, const std::string& gid)
+    {
+        return Num("select toNum from d_OrderDetail where BilId = " + std::to_string(order) + " and Gid = '" + gid + "'");
+    }
+};
+
+TEST_F(BillHelperWindowsTest, PurchaseTakesTwoOfThreeOrderLinesAndPostingExecutesThem)
+{
+    const int order = SaveBill('O', 1, "CG-W-1", Supplier, {{Desktop, 10, 3000}, {Monitor, 5, 700}, {Paper, 20, 100}});
+    ASSERT_GT(order, 0);
+    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
+    AcceptConditions();
+    Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+        auto& s = dynamic_cast<TfrmSelectBill&>(form);
+        EXPECT_EQ(std::string(s.Caption), std::string("单据选择：") + f->GetTitle());
+        EXPECT_EQ(std::string(s.SCheckBox1->Caption), "显示已完成单据");
+        const int row = RowOf(s.GrdTop, "NUMBER", "CG-W-1");
+        ASSERT_GT(row, 0);
+        s.GrdTop->Row = row;
+        s.GrdTopSelect(row);
+        s.LoadLines(s.CurrentBilId);
+        ASSERT_EQ(Rows(s.GrdBottom, "BilCode"), 3);
+        EXPECT_EQ(s.GrdBottom->Columns->GetGridColumn(s.GrdBottom->Columns->ColumnIndex("ToNum"))->Caption, "完成数量");
+        // The paper is not taken.
+        s.GrdBottom->SetCellByName("SELECT", RowOf(s.GrdBottom, "Gfullname", "复印纸"), "");
+        Click(s.tbSelect);
+    });
+    f->SelectSource('S');
+    Modal.Verify();
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Desktop);
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 2)), Monitor);
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 3)).empty());
+    EXPECT_EQ(f->GrdMain->GetCellByName("SOURCEBILCODE", 1),
+              std::to_string(Scalar("select Rec from d_OrderDetail where BilId = " + std::to_string(order) +
+                                    " and Gid = '" + Desktop + "'")
+                                 .toInt()));
+    Type(f, "NUM", 2, "2");   // two of the five monitors come now
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(OrderDone(order, Desktop), 10);
+    EXPECT_DOUBLE_EQ(OrderDone(order, Monitor), 2);
+    EXPECT_DOUBLE_EQ(OrderDone(order, Paper), 0);
+
+    // The picker now offers what is left; a completed order only on request.
+    TParamsList list;
+    list.AddTerm(bUtype, "往来单位", "", "", true);
+    list.AddTerm(bStype, "仓库", "全部仓库", "00000", true);
+    list.AddTerm(bBilType, "进货单", "1", "1", true);
+    TfrmSelectBill s(nullptr, 'S', &list);
+    AcceptConditions();
+    ASSERT_TRUE(s.Setup());
+    const int row = RowOf(s.GrdTop, "NUMBER", "CG-W-1");
+    ASSERT_GT(row, 0);
+    s.GrdTopSelect(row);
+    s.LoadLines(s.CurrentBilId);
+    EXPECT_EQ(Rows(s.GrdBottom, "BilCode"), 2);
+    const int monitors = RowOf(s.GrdBottom, "Gfullname", "液晶显示器");
+    ASSERT_GT(monitors, 0);
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(s.GrdBottom->GetCellByName("ToNum", monitors), "0"), 2);
+    // Every line unticked: the header, no line.
+    for (int r = 1; r < s.GrdBottom->RowCount; ++r)
+        s.GrdBottom->SetCellByName("SELECT", r, "");
+    s.GrdTop->Row = row;
+    s.tbSelectClick();
+    EXPECT_EQ(s.CdsDetial->Filter(), "BilCode=-1");
+    EXPECT_EQ(s.CdsDetial->RecordCount(), 0);
+    EXPECT_EQ(s.cdsGetRecordSet->RecordCount(), 1);
+    // The rest delivered: the order leaves the list but for 显示已完成单据.
+    ASSERT_GT(SaveBill('S', 2, "JH-W-2", Supplier,
+                       {{Monitor, 3, 700, static_cast<int>(Num("select Rec from d_OrderDetail where BilId = " +
+                                                               std::to_string(order) + " and Gid = '" + Monitor + "'"))},
+                        {Paper, 20, 100, static_cast<int>(Num("select Rec from d_OrderDetail where BilId = " +
+                                                             std::to_string(order) + " and Gid = '" + Paper + "'"))}},
+                       {}, order, 1),
+              0);
+    s.cdsGetRecordSet->SetFiltered(false);
+    s.LoadHeaders();
+    EXPECT_EQ(RowOf(s.GrdTop, "NUMBER", "CG-W-1"), 0);
+    s.SCheckBox1->Checked = true;
+    EXPECT_GT(RowOf(s.GrdTop, "NUMBER", "CG-W-1"), 0);
+}
+
+TEST_F(BillHelperWindowsTest, SalesReturnTakesTheLinesOfASaleAndPostingMarksThemReturned)
+{
+    const int sale = SaveBill('S', 12, "XS-R-1", Client, {{Desktop, 3, 4200}, {Monitor, 2, 990}}, {}, 0, 0, "", "", -1,
+                              "2026-03-31");
+    ASSERT_GT(sale, 0);
+    auto* f = OpenFromMenu<TfrmBilBuySale>("销售退货单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "UID", Client, "明远贸易有限公司");
+    AcceptConditions();
+    Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+        auto& s = dynamic_cast<TfrmSelectBill&>(form);
+        EXPECT_EQ(std::string(s.SCheckBox1->Caption), "显示已退货完成的单据");
+        const int row = RowOf(s.GrdTop, "NUMBER", "XS-R-1");
+        ASSERT_GT(row, 0);
+        s.GrdTop->Row = row;
+        s.GrdTopSelect(row);
+        s.LoadLines(s.CurrentBilId);
+        EXPECT_EQ(s.GrdBottom->Columns->GetGridColumn(s.GrdBottom->Columns->ColumnIndex("ToNum"))->Caption, "退货数量");
+        s.GrdBottom->SetCellByName("SELECT", RowOf(s.GrdBottom, "Gfullname", "液晶显示器"), "");
+        Click(s.tbSelect);
+    });
+    f->SelectSource('S');
+    Modal.Verify();
+    ASSERT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Desktop);
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 2)).empty());
+    Type(f, "NUM", 1, "1");
+    const double stock = StockNum(Desktop, "00001");
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(StockNum(Desktop, "00001"), stock + 1, 1e-9);
+    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" +
+                         Desktop + "'"),
+                     1);
+    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" +
+                         Monitor + "'"),
+                     0);
+}
+
+TEST_F(BillHelperWindowsTest, FinderHidesTheLinesAndReturnsTheHeaderUnderTheCursor)
+{
+    const int a = SaveBill('S', 12, "XS-L-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    ASSERT_GT(a, 0);
+    TParamsList list;
+    list.AddTerm(bUtype, "往来单位", "", "", true);
+    list.AddTerm(bStype, "仓库", "", "00000", true);
+    list.AddTerm(bBilType, "销售单", "12", "12", true);
+    TfrmSelectBill s(nullptr, 'L', &list);
+    AcceptConditions();
+    ASSERT_TRUE(s.Setup());
+    EXPECT_EQ(std::string(s.Caption), "单据查找：销售单");
+    EXPECT_FALSE(s.GrdBottom->Visible);
+    EXPECT_FALSE(s.SCheckBox1->Visible);
+    const int row = RowOf(s.GrdTop, "NUMBER", "XS-L-1");
+    ASSERT_GT(row, 0);
+    s.GrdTop->Row = row;
+    s.tbSelectClick();
+    EXPECT_EQ(s.ModalResult, mrOk);
+    EXPECT_EQ(s.cdsGetRecordSet->RecordCount(), 1);
+    EXPECT_EQ(s.cdsGetRecordSet->FieldByName("BILID")->AsInteger(), a);
+}
+
+TEST_F(BillHelperWindowsTest, DraftsBatchPostedWithOneRefusedThenDeletedAndCopied)
+{
+    Switch(14, false);
+    const double have = StockNum(Paper, "00001");
+    const int ok1 = SaveBill('D', 12, "XS-B-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "batch", "", -1, "2026-03-31");
+    const int refused = SaveBill('D', 12, "XS-B-2", Client, {{Paper, have + 1000, 160}}, {}, 0, 0, "batch", "", -1,
+                                 "2026-03-31");
+    const int ok2 = SaveBill('D', 12, "XS-B-3", Client, {{Monitor, 1, 990}}, {}, 0, 0, "batch", "", -1, "2026-03-31");
+    ASSERT_TRUE(ok1 > 0 && refused > 0 && ok2 > 0);
+    AcceptConditions();
+    ASSERT_TRUE(OpenDraft('G'));
+    Modal.Verify();
+    auto* w = OpenedWindow<TfrmDraft>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Title, "草稿查询");
+    const int r1 = RowOf(w->GrdMain, "BILID", std::to_string(ok1));
+    const int r3 = RowOf(w->GrdMain, "BILID", std::to_string(ok2));
+    ASSERT_TRUE(r1 > 0 && r3 == r1 + 2);
+    // The rows of the three drafts and the empty row after the list.
+    w->GrdMain->Grid()->Selection = TGridRect{0, r1, 3, r3 + 1};
+    // The sale window asks before removing each posted draft, and tells why
+    // the second one is refused.
+    ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+    ExpectMsgDlg("出现负库存，系统配置不允许负库存，过账失败!");
+    ExpectMsgDlg("销售单：XS-B-2没有过账成功，按确认将继续,按取消退出！");
+    ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+    ExpectMsgDlg("共选中3张草稿，成功过账2张。");
+    w->tbtSaveClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 2 and Number in ('XS-B-1', 'XS-B-3')").toInt(), 2);
+    EXPECT_GT(RowOf(w->GrdMain, "BILID", std::to_string(refused)), 0) << "the refused draft is still listed";
+    EXPECT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(ok1)), 0);
+
+    // Two drafts deleted.
+    const int d1 = SaveBill('D', 2, "JH-B-1", Supplier, {{Paper, 1, 100}});
+    const int d2 = SaveBill('D', 2, "JH-B-2", Supplier, {{Paper, 1, 100}});
+    w->LoadList();
+    const int a = RowOf(w->GrdMain, "BILID", std::to_string(d1));
+    ASSERT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(d2)), a + 1);
+    w->GrdMain->Grid()->Selection = TGridRect{0, a, 3, a + 1};
+    ExpectMsgDlg("是否确认删除选中的草稿。");
+    ExpectMsgDlg("共有2张草稿删除成功。");
+    w->tbtDelClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId in (" + std::to_string(d1) + ", " + std::to_string(d2) +
+                     ")")
+                  .toInt(),
+              0);
+
+    // A draft copied; a receipt refused before the server is asked.
+    w->GrdMain->Row = RowOf(w->GrdMain, "BILID", std::to_string(refused));
+    const int before = Scalar("select count(*) from d_Bilndx where Draft = 3").toInt();
+    ExpectMsgDlg("复制成草稿成功！");
+    w->tbtCopyClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 3").toInt(), before + 1);
+    const int receipt = SaveBill('D', 14, "SK-B-1", Client, {}, {{Cash, 50}}, 0, 0, "", "", 50);
+    ASSERT_GT(receipt, 0);
+    w->LoadList();
+    ASSERT_GT(RowOf(w->GrdMain, "BILID", std::to_string(receipt)), 0);
+    w->GrdMain->Row = RowOf(w->GrdMain, "BILID", std::to_string(receipt));
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Biltype", w->GrdMain->Row)), "14");
+    ExpectMsgDlg("钱流单不能复制成草稿！");
+    w->tbtCopyClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 3").toInt(), before + 2);
+}
+
+TEST_F(BillHelperWindowsTest, ReviewListOffersNoBatchActions)
+{
+    Switch(40, true);
+    Exec("update d_Biltype set Inputn = 1 where Biltype = 2");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (2, 1, '00000')");
+    const int d = SaveBill('D', 2, "JH-C-1", Supplier, {{Paper, 1, 100}});
+    ASSERT_TRUE(OpenDraft('C'));
+    auto* w = OpenedWindow<TfrmDraft>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Title, "需要审核的单据");
+    EXPECT_FALSE(w->btnGetCond->Visible);
+    EXPECT_FALSE(w->tbtDel->Visible);
+    EXPECT_FALSE(w->tbtCopy->Visible);
+    EXPECT_FALSE(w->tbtSave->Visible);
+    const int r = RowOf(w->GrdMain, "BILID", std::to_string(d));
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Level", r)), "1");
+}
+
+TEST_F(BillHelperWindowsTest, PaymentHistoryOfAPurchasePaidAtPostingAndByAPaymentBill)
+{
+    const int p = SaveBill('S', 2, "JH-P-1", Supplier, {{Paper, 10, 100}}, {{Cash, 300}});
+    ASSERT_EQ(DmExecuteProc("d_SaveGathering;1", {"@szUID", "@nBilid", "@nGatheringBilId", "@dAmount", "@nType", "@nMode"},
+                            {Variant(Supplier), Variant(p), Variant(p), Variant(-300.0), Variant(1), Variant(0)}),
+              0);
+    const int pay = SaveBill('S', 4, "FK-P-1", Supplier, {}, {{Cash, 200}}, 0, 0, "", "", 200);
+    ASSERT_EQ(DmExecuteProc("d_SaveGathering;1", {"@szUID", "@nBilid", "@nGatheringBilId", "@dAmount", "@nType", "@nMode"},
+                            {Variant(Supplier), Variant(pay), Variant(p), Variant(-200.0), Variant(1), Variant(0)}),
+              0);
+    TOpenerArgs a;
+    a.BilId = p;
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenMoneyProcess", a));
+    auto* w = OpenedWindow<TfrmMoneyProcess>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Title, "付款过程");
+    EXPECT_EQ(std::string(w->lblUtype->CaptionName), "供应商");
+    EXPECT_EQ(std::string(w->lblUtype->CaptionValue), "华东电子科技有限公司");
+    EXPECT_EQ(std::string(w->lblNumber->CaptionValue), "JH-P-1");
+    EXPECT_EQ(Rows(w->GrdMain, "BILID"), 2);
+    EXPECT_EQ(w->GrdMain->Columns->GetGridColumn(w->GrdMain->Columns->ColumnIndex("GatherAmount"))->Caption, "本次付款额");
+    EXPECT_NEAR(StrToFloatLoose(std::string(w->lblGatherAmount->CaptionValue), "0"), 500, 0.005);
+
+    const int sale = SaveBill('S', 12, "XS-P-1", Client, {{Paper, 1, 160}});
+    TfrmMoneyProcess s(nullptr, sale);
+    s.LoadHistory();
+    EXPECT_EQ(s.Title, "收款过程");
+    EXPECT_EQ(std::string(s.lblUtype->CaptionName), "客户");
+    EXPECT_EQ(std::string(s.lblGatherAmount->CaptionName), "已收金额");
+    EXPECT_EQ(Rows(s.GrdMain, "BILID"), 0);
+    EXPECT_EQ(std::string(s.lblNumber->CaptionValue), "XS-P-1");
+}
+
+TEST_F(BillHelperWindowsTest, PriceChooserRowsAndAnEmptyChooserForUnknownGoods)
+{
+    TfrmSelectPrice f(nullptr);
+    f.LoadPrices(Desktop);
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"一级批发价", "3900"}, {"二级批发价", "3705"}, {"三级批发价", "0"}, {"四级批发价", "0"},
+        {"五级批发价", "0"},    {"零售价", "4200"},    {"最低售价", "0"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(f.GrdMain->GetCellByName("Kind", static_cast<int>(i) + 1), rows[i].first);
+        EXPECT_DOUBLE_EQ(StrToFloatLoose(f.GrdMain->GetCellByName("Price", static_cast<int>(i) + 1), "0"),
+                         std::stod(rows[i].second))
+            << rows[i].first;
+    }
+    f.GrdMain->Row = 6;
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(f.CurrentPrice(), "0"), 4200);
+    Modal.ExpectForm("TfrmSelectPrice", [](TForm& form) { Click(dynamic_cast<TfrmSelectPrice&>(form).btnOk); });
+    std::string price = "x";
+    EXPECT_TRUE(SelectGoodsPrice("no such goods", price));
+    EXPECT_EQ(price, "");
+    // Through the opener the bill window calls: the goods in Text2, the price out in Text1.
+    Modal.ExpectForm("TfrmSelectPrice", [](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectPrice&>(form);
+        p.GrdMain->Row = 2;
+        Click(p.btnOk);
+    });
+    std::string gid = Desktop;
+    TOpenerArgs a;
+    a.Text1 = &price;
+    a.Text2 = &gid;
+    EXPECT_TRUE(TOpenerTable::Instance().Open("SelectGoodsPrice", a));
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(price, "0"), 3705);
+}
+
+TEST_F(BillHelperWindowsTest, SeveralAccountsRefuseANegativeAmountAndCancelChangesNothing)
+{
+    TColumns accounts;
+    accounts.AddColumn("0000100003", "现金", colkind::Text, -1, 0, true);
+    accounts.AddColumn("0000100004", "银行存款", colkind::Text, -1, 0, true);
+    accounts.GetGridColumn(0)->ColValue = "100";
+    Modal.ExpectForm("TfrmMoreAccountIO", [](TForm& form) {
+        auto& f = dynamic_cast<TfrmMoreAccountIO&>(form);
+        f.GrdMain->SetCellByName("AMOUNT", 2, "-5");
+        Click(f.btnReturn);   // refused, the dialog stays
+        f.GrdMain->SetCellByName("AMOUNT", 2, "50.125");
+        Click(f.btnClose);
+    });
+    ExpectMsgDlg("现金银行科目不能小于0！");
+    EXPECT_FALSE(OpenMoreAccountIO(accounts, true));
+    EXPECT_EQ(accounts.GetGridColumn(1)->ColValue, "");
+    Modal.ExpectForm("TfrmMoreAccountIO", [](TForm& form) {
+        auto& f = dynamic_cast<TfrmMoreAccountIO&>(form);
+        EXPECT_EQ(f.GrdMain->GetCellByName("FULLNAME", 1), "现金");
+        f.GrdMain->SetCellByName("AMOUNT", 1, "20");
+        f.GrdMain->SetCellByName("AMOUNT", 2, "50.12");
+        Click(f.btnReturn);
+    });
+    EXPECT_TRUE(OpenMoreAccountIO(accounts, true));
+    EXPECT_EQ(accounts.GetGridColumn(0)->ColValue, "20");
+    EXPECT_EQ(accounts.GetGridColumn(1)->ColValue, "50.12");
+}
+
+TEST_F(BillHelperWindowsTest, ExportFiltersAndTheFileOfThreeMarkedBills)
+{
+    struct Case {
+        bool red;
+        int type;
+        const char* filter;
+    };
+    for (const Case& c : std::vector<Case>{{false, 0, ""},
+                                           {false, 12, "BilType = 12"},
+                                           {true, 0, "Red <>'T'and RedOld <>'T'"},
+                                           {true, 4, "Red <>'T'and RedOld <>'T'and BilType = 4"}})
+        EXPECT_EQ(TfrmExportBil::FilterOf(c.red, c.type), c.filter);
+
+    const int a = SaveBill('S', 2, "JH-E-1", Supplier, {{Paper, 2, 100}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    const int b = SaveBill('S', 12, "XS-E-1", Client, {{Paper, 1, 160}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    const int c = SaveBill('S', 14, "SK-E-1", Client, {}, {{Cash, 60}}, 0, 0, "", "", 60, "2026-03-31");
+    ASSERT_TRUE(a > 0 && b > 0 && c > 0);
+    AcceptConditions();
+    ASSERT_TRUE(OpenFunctionByCaption(0, 0, "业务单据导出") || OpenedWindow<TfrmExportBil>());
+    Modal.Verify();
+    auto* w = OpenedWindow<TfrmExportBil>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Title, "导出业务单据");
+    ExpectMsgDlg("没有选中要导出的单据！");
+    w->ExportClick();
+    Modal.Verify();
+    for (int id : {a, b, c}) {
+        const int r = RowOf(w->GrdMain, "BilId", std::to_string(id));
+        ASSERT_GT(r, 0) << id;
+        w->ToggleMark(r);
+    }
+    const auto file = std::filesystem::temp_directory_path() / ("ExportBil" + std::to_string(getpid()) + ".txt");
+    Modal.ExpectFileDialog(file.string());
+    ExpectMsgDlg("单据导出完成，共导出3张单据！");
+    w->ExportClick();
+    Modal.Verify();
+    std::string bytes;
+    ASSERT_TRUE(karst::ReadWholeFile(file, bytes));
+    std::filesystem::remove(file);
+    EXPECT_EQ(bytes.substr(0, 10), "\xD2\xB5\xCE\xF1\xB5\xA5\xBE\xDD\r\n");
+    std::vector<karst::documents::TInterchangeRow> rows;
+    std::string message;
+    ASSERT_TRUE(karst::documents::ReadBillInterchange(bytes, rows, message)) << message;
+    std::vector<std::string> seq;
+    for (const auto& r : rows)
+        if (r.Kind() == "B")
+            seq.push_back(r.Byte(0) + r.Byte(2));
+    EXPECT_EQ(seq, (std::vector<std::string>{"1进货单", "2销售单", "3收款单"}));
+
+    // The type box and the red check box filter the list.
+    w->cbBilType->ItemIndex = 4;   // 销售单
+    w->ApplyFilter();
+    int sales = 0;
+    for (int r = 1; r < w->GrdMain->RowCount; ++r) {
+        if (Trim(w->GrdMain->GetCellByName("BilId", r)).empty())
+            continue;
+        EXPECT_EQ(Trim(w->GrdMain->GetCellByName("BilType", r)), "12");
+        ++sales;
+    }
+    EXPECT_GT(sales, 0);
+}
+
+TEST_F(BillHelperWindowsTest, ImportWindowMarksMissingGoodsAndRepairsThemWithThePicker)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("ImportBil" + std::to_string(getpid()) + ".txt");
+    karst::documents::BillInterchangeWriter w;
+    w.AddRecord({"1", "B", "进货单", "01001", "华东电子科技有限公司", "002", "李娜", "01", "总仓", "", "", "", "", "IM-W-1",
+                 "2026-03-31", "200", "", "", ""});
+    w.AddRecord({"1", "B1", "0999", "不存在的纸", "2", "100", "200", "1", "100", "200", "0", "100", "200", "1", "", "",
+                 "", "0", "0", "0", "", ""});
+    std::string message;
+    ASSERT_TRUE(w.Save(file, message)) << message;
+    ASSERT_TRUE(OpenImportBil());
+    auto* f = OpenedWindow<TfrmImportBil>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Title, "导入业务单据");
+    ExpectMsgDlg("文件不存在!");
+    EXPECT_FALSE(f->LoadFile("/nonexistent/file.txt"));
+    Modal.Verify();
+    ASSERT_TRUE(f->LoadFile(file.string()));
+    std::filesystem::remove(file);
+    EXPECT_EQ(f->GrdMain->GetCellByName("byte1", 2), "B1");
+    ExpectMsgDlg("存在非法数据不能导入。");
+    f->ImportClick();
+    Modal.Verify();
+    EXPECT_TRUE(f->GrdDetail->Visible);
+    EXPECT_EQ(f->GrdDetail->GetCellByName("byte7", 2), "不存在的纸:不存在");
+    EXPECT_EQ(f->GrdDetail->GetCellByName("byte9", 2), "存在非法数据");
+    const int goodsCol = f->GrdDetail->Columns->ColumnIndex("byte7");
+    EXPECT_EQ(f->GrdDetail->Grid()->GetColorCell(goodsCol, 2), clAqua);
+    EXPECT_NE(f->GrdDetail->Grid()->GetColorCell(goodsCol - 3, 1), clAqua);
+    Chosen = {Goods(Paper, "0302", "复印纸")};
+    f->RepairCell(7, 2);
+    Chosen.clear();
+    EXPECT_EQ(f->GrdDetail->GetCellByName("byte7", 2), "复印纸:存在");
+    EXPECT_NE(f->GrdDetail->Grid()->GetColorCell(goodsCol, 2), clAqua);
+    EXPECT_EQ(f->GrdMain->GetCellByName("byte2", 2), "0302");
+    EXPECT_EQ(f->GrdMain->GetCellByName("byte3", 2), "复印纸");
+    const int drafts = Scalar("select count(*) from d_Bilndx where Draft = 3").toInt();
+    ExpectMsgDlg("数据写入成功，共引入1张单据！");
+    f->ImportClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 3").toInt(), drafts + 1);
+    const int id = Scalar("select max(BilId) from d_Bilndx where Number = 'IM-W-1'").toInt();
+    EXPECT_EQ(Trim(Scalar("select Gid from d_BakDly where Gid <> '' and Bilid = " + std::to_string(id)).toString()), Paper);
+}
+
+TEST_F(BillHelperWindowsTest, MenuOpensTheDraftAndImportWindows)
+{
+    AcceptConditions();
+    OpenFunctionByCaption(0, 0, "草稿查询");
+    Modal.Verify();
+    EXPECT_NE(OpenedWindow<TfrmDraft>(), nullptr);
+    OpenFunctionByCaption(0, 0, "业务单据导入");
+    EXPECT_NE(OpenedWindow<TfrmImportBil>(), nullptr);
+    // A cancelled condition box opens nothing.
+    for (int i = Screen->FormCount() - 1; i >= 0; --i)
+        if (dynamic_cast<TfrmDraft*>(Screen->Forms(i)))
+            delete Screen->Forms(i);
+    Modal.AnswerForm("TfrmCondBox", mrCancel);
+    OpenFunctionByCaption(0, 0, "草稿查询");
+    Modal.Verify();
+    EXPECT_EQ(OpenedWindow<TfrmDraft>(), nullptr);
+}
+
+} // namespace
