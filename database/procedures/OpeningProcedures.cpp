@@ -557,10 +557,11 @@ int undoStart(Session& s, std::string& msg)
     return atomically(s, [&] {
         // What the start wrote, and nothing else: the opening movements,
         // their layers, and the balances made from them.
-        s.exec("update d_stockGoods set Num = Num - coalesce((select sum(m.Num) from d_StockMove m where m.BilId = 0"
-               " and m.BilType = 0 and m.Gid = d_stockGoods.Gid and m.Sid = d_stockGoods.SId), 0),"
-               " Amount = Amount - coalesce((select sum(m.Amount) from d_StockMove m where m.BilId = 0"
-               " and m.BilType = 0 and m.Gid = d_stockGoods.Gid and m.Sid = d_stockGoods.SId), 0)");
+        const ResultSet opened = s.query("select Gid, Sid, sum(Num), sum(Amount) from d_StockMove"
+                                         " where BilId = 0 and BilType = 0 group by Gid, Sid");
+        for (const auto& row : opened.rows)
+            s.exec("update d_stockGoods set Num = Num - ?, Amount = Amount - ? where Gid = ? and SId = ?",
+                   {row[2], row[3], row[0], row[1]});
         s.exec("delete from d_stockGoods where abs(Num) < 0.0000001 and abs(Amount) < 0.0000001");
         s.exec("delete from d_StockMove where BilId = 0 and BilType = 0");
         s.exec("delete from d_StockBatch where BilId = 0");
