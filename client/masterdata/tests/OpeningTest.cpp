@@ -485,6 +485,50 @@ TEST_F(OpeningTest, PricesAreParsedRoundedAndWrittenAllOrNothing)
     CanViewCost = false;
 }
 
+TEST_F(OpeningTest, BatchListEditsAndDeletesTheChosenRow)
+{
+    Exec("insert into d_inistockgoods (Gid, Sid, num, price, amount, block) values"
+         " ('00002', '00001', 5, 100, 500, 'B1'), ('00002', '00001', 3, 110, 330, 'B2')");
+    const long long second = Scalar("select max(ID) from d_inistockgoods").toInt64();
+    Modal.ExpectForm("Tfrminigoodspici", [&](TForm& f) {
+        auto& l = dynamic_cast<Tfrminigoodspici&>(f);
+        EXPECT_EQ(DataRows(l.GrdMain), 2);
+        // 修改 the first batch: the dialog starts with its values.
+        SelectRow(l.GrdMain, "block", "B1");
+        Click(l.btnEdit);
+        // 删除 the second right after: its id, price and batch number go.
+        SelectRow(l.GrdMain, "block", "B2");
+        Click(l.btnDelete);
+        EXPECT_EQ(DataRows(l.GrdMain), 1);
+        Click(l.btnClose);
+    });
+    Modal.ExpectForm("Tfrminigoodsinsert", [](TForm& f) {
+        auto& d = dynamic_cast<Tfrminigoodsinsert&>(f);
+        EXPECT_EQ(std::string(d.edtNum->Text), "5");
+        EXPECT_EQ(std::string(d.SLabelBtnEdit4->Text), "B1");
+        d.edtNum->Text = "6";
+        EXPECT_EQ(std::string(d.edtAmount->Text), "600");
+        Click(d.btnOk);
+    });
+    ExpectMsgDlg("是否删除数据？", "OK");
+    OpenIniGoodsBatches("总仓", "内存条", "00001", "00002");
+    Modal.Verify();
+    EXPECT_EQ(Query("select 1 from d_inistockgoods where ID = " + std::to_string(second)).rowCount(), 0u);
+    EXPECT_DOUBLE_EQ(Num("select num from d_inistockgoods where block = 'B1'"), 6);
+    EXPECT_DOUBLE_EQ(Num("select DebitYe0 from d_Bursary where Id = '0000100001'"), 600);
+}
+
+TEST_F(OpeningTest, WithoutTheCostRightTheGeneratorIsHiddenAndCostsMasked)
+{
+    Exec("update d_Goods set recBuyPrice = 9");
+    CanViewCost = false;
+    TfrmSetGoodsPrice* list = OpenSetGoodsPrice();
+    EXPECT_FALSE(list->btnPriceGenerate->Visible);
+    const int row = list->GrdMain->FindRow("ID", "00001");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(list->GrdMain->GetShownCell(list->GrdMain->Columns->ColumnIndex("recBuyPrice"), row), "***");
+}
+
 TEST(OpeningPrices, GeneratorArithmetic)
 {
     struct Case {
