@@ -394,6 +394,9 @@ int saveIniGoods(ProcCall& c)
     const std::string date = text(c["@OutFactoryDate"]);
     if (!date.empty() && !validDateText(date))
         return -3;
+    // Negative opening stock only where switch 83 allows it.
+    if (n < 0 && !switchOn(s, 83))
+        return -3;
 
     return atomically(s, [&] {
         if (mode == "M") {
@@ -428,15 +431,6 @@ int saveIniGoods(ProcCall& c)
 }
 
 // ---- starting the books ----------------------------------------------------------------------
-
-// The columns of the account balances of every period and the current one.
-std::vector<std::string> periodColumns(const char* prefix)
-{
-    std::vector<std::string> cols;
-    for (int m = 1; m <= 13; ++m)
-        cols.push_back(prefix + std::to_string(m));
-    return cols;
-}
 
 int startBooks(Session& s, std::string& msg)
 {
