@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -104,7 +105,7 @@ GoodsSet& setOf(int n)
 void BM_GoodsAdd(benchmark::State& state)
 {
     GoodsSet& g = setOf(int(state.range(0)));
-    long long i = 0;
+    static long long i = 0;   // names and codes never repeat across runs
     for (auto _ : state) {
         ProcResult r = g.session->callProcedure(
             "d_BAS_insertG;1", {{"@kind", Variant("A")}, {"@Parid", Variant("00004")},
@@ -116,17 +117,27 @@ void BM_GoodsAdd(benchmark::State& state)
 }
 BENCHMARK(BM_GoodsAdd)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_RawGoodsAdd(benchmark::State& state)
-{
-    GoodsSet& g = setOf(int(state.range(0)));
+// The same rows written raw: one transaction with the insert and the
+// parent's SonNum, statements prepared once.
+struct RawAdd {
+    GoodsSet& g;
     sqlite3_stmt* ins = nullptr;
     sqlite3_stmt* upd = nullptr;
-    sqlite3_prepare_v2(g.raw,
-                       "insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, FullName, PersonCode, Unit1, Price1)"
-                       " values (?, '00004', ?, 1000, 0, ?, ?, '个', 10)",
-                       -1, &ins, nullptr);
-    sqlite3_prepare_v2(g.raw, "update d_Goods set SonNum = SonNum + 1 where Id = '00004'", -1, &upd, nullptr);
-    for (auto _ : state) {
+    explicit RawAdd(GoodsSet& set) : g(set)
+    {
+        sqlite3_prepare_v2(g.raw,
+                           "insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, FullName, PersonCode, Unit1, Price1)"
+                           " values (?, '00004', ?, 1000, 0, ?, ?, '个', 10)",
+                           -1, &ins, nullptr);
+        sqlite3_prepare_v2(g.raw, "update d_Goods set SonNum = SonNum + 1 where Id = '00004'", -1, &upd, nullptr);
+    }
+    ~RawAdd()
+    {
+        sqlite3_finalize(ins);
+        sqlite3_finalize(upd);
+    }
+    bool run()
+    {
         const long long n = ++g.nextRaw;
         const std::string id = "00004" + seg(n), name = "原始" + std::to_string(n), code = "R" + std::to_string(n);
         sqlite3_exec(g.raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -134,16 +145,53 @@ void BM_RawGoodsAdd(benchmark::State& state)
         sqlite3_bind_int64(ins, 2, 500000 + n);
         sqlite3_bind_text(ins, 3, name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 4, code.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(g.raw));
+        const bool ok = sqlite3_step(ins) == SQLITE_DONE;
         sqlite3_reset(ins);
         sqlite3_step(upd);
         sqlite3_reset(upd);
         sqlite3_exec(g.raw, "COMMIT", nullptr, nullptr, nullptr);
+        return ok;
     }
-    sqlite3_finalize(ins);
-    sqlite3_finalize(upd);
+};
+
+void BM_RawGoodsAdd(benchmark::State& state)
+{
+    RawAdd raw(setOf(int(state.range(0))));
+    for (auto _ : state)
+        if (!raw.run()) state.SkipWithError("raw insert failed");
 }
 BENCHMARK(BM_RawGoodsAdd)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Both in turn within each iteration, so that they meet the same disk: the
+// time is the procedure's, the counters give the raw time and the ratio.
+void BM_GoodsAddVsRaw(benchmark::State& state)
+{
+    GoodsSet& g = setOf(int(state.range(0)));
+    RawAdd raw(g);
+    static long long i = 500000;
+    double procTotal = 0, rawTotal = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        raw.run();
+        const auto t1 = std::chrono::steady_clock::now();
+        ++i;
+        ProcResult r = g.session->callProcedure(
+            "d_BAS_insertG;1", {{"@kind", Variant("A")}, {"@Parid", Variant("00004")},
+                                {"@FullName", Variant("对照" + std::to_string(i))},
+                                {"@PersonCode", Variant("P" + std::to_string(i))}, {"@Unit1", Variant("个")},
+                                {"@price1", Variant(10.0)}});
+        const auto t2 = std::chrono::steady_clock::now();
+        if (r.returnValue != 0) state.SkipWithError("refused");
+        const double rawS = std::chrono::duration<double>(t1 - t0).count();
+        const double procS = std::chrono::duration<double>(t2 - t1).count();
+        rawTotal += rawS;
+        procTotal += procS;
+        state.SetIterationTime(procS);
+    }
+    state.counters["raw_ms"] = benchmark::Counter(rawTotal * 1000 / double(state.iterations()));
+    state.counters["ratio"] = benchmark::Counter(rawTotal > 0 ? procTotal / rawTotal : 0);
+}
+BENCHMARK(BM_GoodsAddVsRaw)->Arg(10)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct DialogEnv {
     std::unique_ptr<TDmClient> dm;

@@ -1,6 +1,7 @@
 // The grid engine's hot paths: one frame of scrolling and repainting a
 // 100,000 x 20 grid (only the visible cells are painted), writing a million
 // cell texts, and the memory that 100,000 x 20 short texts take.
+#include "BenchTeardown.h"
 #include "KarstAligrid.h"
 #include <benchmark/benchmark.h>
 #include <QImage>
@@ -35,7 +36,7 @@ std::unique_ptr<TStringKarstGrid> filledGrid(int rows, int cols)
 // One frame: a page down on the scroll bar, then the visible cells painted.
 void BM_ScrollAndRepaintFrame(benchmark::State& state)
 {
-    static auto grid = filledGrid(100'000, 20);
+    TStringKarstGrid* grid = &karst::bench::Kept<TStringKarstGrid>([] { return filledGrid(100'000, 20).release(); });
     grid->SetAlignCol(3, TMyAlign::alRight);
     grid->MaskedCols.Add("5");
     grid->Show();
@@ -84,14 +85,3 @@ void BM_MemoryOfShortTexts(benchmark::State& state)
 BENCHMARK(BM_MemoryOfShortTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* app = new TApplication();
-    (void)app;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -59,14 +59,3 @@ BENCHMARK(BM_PrintFormData10k)->Name("BM_PrintFormData10k_cold")->Iterations(1)-
 BENCHMARK(BM_PrintFormData10k)->Name("BM_PrintFormData10k_warm")->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* app = new TApplication();
-    (void)app;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,7 @@
 // password), the session loads, and the main window's menu and navigator
 // built offscreen. Setup (server, account set, window) is outside the timed
 // part; the first login is reported apart as the cold figure.
+#include "BenchTeardown.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uLogin.h"
@@ -75,8 +76,7 @@ struct Env {
 
 Env& env()
 {
-    static Env e;
-    return e;
+    return karst::bench::Kept<Env>();
 }
 
 void BM_LoginToMenuCold(benchmark::State& state)
@@ -107,4 +107,7 @@ BENCHMARK(BM_LoginToMenuWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return karst::bench::RunBenchmarks(argc, argv);
+}

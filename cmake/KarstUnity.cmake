@@ -9,15 +9,20 @@ function(karst_unity_exclusions)
   if(NOT CMAKE_UNITY_BUILD)
     return()
   endif()
-  if(TARGET karst_db_procedures)
-    set_target_properties(karst_db_procedures PROPERTIES UNITY_BUILD OFF)
-  endif()
+  # Per file as a whole: the procedures (each file keeps its own small
+  # helpers) and the bill windows, whose units share many helper names.
+  foreach(t karst_db_procedures karst_documents documents_tests)
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
+    endif()
+  endforeach()
   # "folder|file,file": files (relative to the folder) compiled on their own
   set(_solo
     "client/admin|uBilCheckSet.cpp,uChangePass.cpp,uRightSet.cpp,uUpdate.cpp"
     "client/components/grids|KarstVibGridsM.cpp"
+    "client/masterdata|uIniGoods.cpp,uIniOver.cpp,uSetGoodsPrice.cpp"
     "platform/sql/tests|CorpusTest.cpp,FunctionTest.cpp,ProcedureTest.cpp"
-    "print|core/RptClientDataSet.cpp"
+    "print|core/RptClientDataSet.cpp,control/ReportControl.cpp,dialogs/unPrintDlg.cpp"
     "server|tests/EndToEndTest.cpp,tests/LoginGateTest.cpp,tests/HostileWireTest.cpp,tests/HostileSessionTest.cpp,ui/uDBConnection.cpp"
     "sheetex/tests|print_page_writer.cpp")
   foreach(entry IN LISTS _solo)

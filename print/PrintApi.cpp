@@ -4,6 +4,7 @@
 #include "PrintApi.h"
 #include "PrintEntry.h"
 #include "print/core/PrintUtils.h"
+#include "print/designer/DesignForm.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -63,5 +64,17 @@ PRINT_EXPORT int Run_PriveFrm(void* appHandle, const TDataPacket* header, const 
 }
 
 PRINT_EXPORT int Run_DesignFrmGrd(void*, const TDataPacket*, const TDataPacket*, const char*) { return 0; }
+
+PRINT_EXPORT int Run_DesignFrm(void* appHandle, const TDataPacket* header, const TDataPacket* body, const char* reportName,
+                               int mode) {
+    return Guarded("打印失败原因：", [&] {
+        TakeOwner(appHandle);
+        return Print::RunDesigner(header, body, NameOf(reportName), mode);
+    });
+}
+
+PRINT_EXPORT int DesignFrmStru(const TReportDescription* description) {
+    return Guarded("打印失败原因：", [&] { return Print::DesignFromDescription(description); });
+}
 
 } // extern "C"

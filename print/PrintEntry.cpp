@@ -232,7 +232,7 @@ int RunPreviewOrPrint(const TDataPacket* header, const TDataPacket* body, const 
         if (!preview) {
             run.PrintAllPages();
         } else {
-            if (PrintHost().ShowPreview) PrintHost().ShowPreview(run.PageFolder(), run.PageCount);
+            if (PrintHost().ShowPreview) PrintHost().ShowPreview(name, run.PageFolder(), run.PageCount);
             else ShowInfoBox("打印预览尚未安装。");
             result = 1000 + store.CurrentStyle;
         }

@@ -12,10 +12,11 @@ namespace Print {
 
 void InstallPrintHost() {
     TPrintHost host;
-    host.PrintPages = [](const std::filesystem::path& folder, int pageCount, bool quickPrint) {
+    host.PrintPages = [](const std::string& reportName, const std::filesystem::path& folder, int pageCount, bool quickPrint) {
         TReportControl control;
         control.PageFolder = folder;
         control.LoadTempFile(folder / "1.tmp");
+        control.Model().ReportName = reportName;
         control.Model().PageCount = pageCount;
         control.Model().QuickPrint = quickPrint;
         // The print dialog chooses the pages; without one (or quick
@@ -23,8 +24,8 @@ void InstallPrintHost() {
         if (PrintDialogs().Print && !quickPrint) return control.PrintWithDialog();
         return control.PrintPageFiles("", 1, control.Model().Collate, 0);
     };
-    host.ShowPreview = [](const std::filesystem::path& folder, int pageCount) {
-        ShowPreview(std::string(), pageCount, folder);
+    host.ShowPreview = [](const std::string& reportName, const std::filesystem::path& folder, int pageCount) {
+        ShowPreview(reportName, pageCount, folder);
     };
     host.PrinterReady = [] { return crPrinter().Ready(); };
     SetPrintHost(std::move(host));

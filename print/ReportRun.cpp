@@ -426,7 +426,7 @@ void TReportRun::BuildPages() {
 }
 
 bool TReportRun::PrintAllPages() {
-    if (const auto& host = PrintHost(); host.PrintPages) host.PrintPages(pageFolder_, PageCount, QuickPrint);
+    if (const auto& host = PrintHost(); host.PrintPages) host.PrintPages(ReportFile, pageFolder_, PageCount, QuickPrint);
     else ShowInfoBox("打印功能尚未安装。");
     return true;
 }

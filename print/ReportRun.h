@@ -35,11 +35,12 @@ struct TFenDanType {
 // What the engine asks of the window layer (installed by the preview and
 // printing side). Without it printing reports that it is not available.
 struct TPrintHost {
-    // Print dialog, then the pages 1..pageCount of the folder. True when
-    // something was printed.
-    std::function<bool(const std::filesystem::path& folder, int pageCount, bool quickPrint)> PrintPages;
+    // Print dialog, then the pages 1..pageCount of the folder (the report
+    // name titles the print job). True when something was printed.
+    std::function<bool(const std::string& reportName, const std::filesystem::path& folder, int pageCount, bool quickPrint)>
+        PrintPages;
     // The preview window on the pages, modal.
-    std::function<void(const std::filesystem::path& folder, int pageCount)> ShowPreview;
+    std::function<void(const std::string& reportName, const std::filesystem::path& folder, int pageCount)> ShowPreview;
     // Whether the current printer can print now.
     std::function<bool()> PrinterReady;
 };

@@ -1,6 +1,7 @@
 // The print launcher window and its actions.
 #include "Unit_main.h"
 #include "PrintEntry.h"
+#include "print/designer/DesignForm.h"
 #include "print/core/PrintUtils.h"
 #include "platform/core/StrUtils.h"
 
@@ -147,8 +148,20 @@ void TfrmMain::Preview() {
 }
 
 void TfrmMain::CustomEdit() {
-    if (!customEnabled_) return;
-    ShowInfoBox("该功能正在开发中...");
+    if (!customEnabled_ || running_) return;
+    running_ = true;
+    // The designer tells the launcher of every saved or chosen style, so
+    // that its list shows it at once.
+    auto& refresh = TdesignForm::OnStylesChanged();
+    refresh = [this](int style) {
+        RefreshStyles();
+        for (int i = 0; i < Cmb_PrintType->Items->Count(); ++i)
+            if (StyleOfListText(Cmb_PrintType->Items->Strings(i)) == style) Cmb_PrintType->ItemIndex = i;
+    };
+    RunDesigner(Header(), Body(), ReportName, 1);
+    refresh = nullptr;
+    running_ = false;
+    RefreshStyles();
 }
 
 void TfrmMain::ExportExcel() {

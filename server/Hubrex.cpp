@@ -10,8 +10,11 @@
 //
 // The home folder is $HUBREX_HOME, or ~/.local/share/hubrex.
 #include "platform/core/Host.h"
+#include "platform/sql/Session.h"
 #include "uServerApp.h"
+#include <algorithm>
 #include <csignal>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -154,6 +157,18 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o)) {
         std::cerr << Usage;
         return 64;
+    }
+    // One database connection per client: keep each one small, and let the
+    // process hold as many files as the system allows it (the connection
+    // cap follows from that number).
+    karst::sql::UseLeanPageCache();
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        const rlim_t wanted = files.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(files.rlim_max, 65536);
+        if (files.rlim_cur != RLIM_INFINITY && wanted > files.rlim_cur) {
+            files.rlim_cur = wanted;
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
     }
     // The stop signals are taken by one waiting thread, never by the
     // connection threads: block them before any thread starts.

@@ -240,7 +240,7 @@ int TKarstServer::DeleteZT(const std::string& id, const std::string& login, cons
         ++failedPasswords_;
         logLine("wrong server login for deleting an account set from " + peerAddress_ + " (" +
                 std::to_string(failedPasswords_) + " in a row on this connection)");
-        TLoginThrottle::WaitAfterFailure(std::max(failedPasswords_, loginFailures));
+        throttle.WaitAfterFailure(std::max(failedPasswords_, loginFailures));
         return -1;
     }
     throttle.Succeeded(key);

@@ -1,8 +1,13 @@
 #include "uLoginThrottle.h"
+#include "platform/core/Exceptions.h"
 #include <algorithm>
-#include <thread>
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+// The longest a guess waits for its turn.
+constexpr auto LongestWait = std::chrono::seconds(30);
+} // namespace
 
 TLoginThrottle& TLoginThrottle::Instance()
 {
@@ -18,23 +23,34 @@ std::chrono::milliseconds TLoginThrottle::DelayAfter(int failures)
     return std::chrono::milliseconds(250LL << doublings);
 }
 
+bool TLoginThrottle::sleepUntil(std::unique_lock<std::mutex>& lock, Clock::time_point until)
+{
+    return !wake_.wait_until(lock, until, [this] { return interrupted_; });
+}
+
 void TLoginThrottle::BeforeCheck(const std::string& key)
 {
-    Clock::time_point turn;
-    {
-        std::lock_guard lock(mutex_);
-        const Clock::time_point now = Clock::now();
-        // Keys of operators that nobody guesses any more are forgotten, so
-        // that made-up operator names cannot grow the table without end.
-        if (entries_.size() > 10000)
-            std::erase_if(entries_, [&](const auto& e) { return e.second.nextTurn + std::chrono::minutes(1) < now; });
-        Entry& e = entries_[key];
-        turn = std::max(now, e.nextTurn);
-        // The next guess of this key comes one back-off after this one.
-        if (e.failures > 0)
-            e.nextTurn = turn + DelayAfter(e.failures);
-    }
-    std::this_thread::sleep_until(turn);
+    std::unique_lock lock(mutex_);
+    const Clock::time_point now = Clock::now();
+    // Keys of operators that nobody guesses any more are forgotten, so
+    // that made-up operator names cannot grow the table without end.
+    if (entries_.size() > 10000)
+        std::erase_if(entries_, [&](const auto& e) { return e.second.nextTurn + std::chrono::minutes(1) < now; });
+    Entry& e = entries_[key];
+    const Clock::time_point turn = std::max(now, e.nextTurn);
+    if (turn - now > LongestWait)
+        throw Exception(TooManyGuessesText);
+    // The next guess of this key comes one back-off after this one.
+    if (e.failures > 0)
+        e.nextTurn = turn + DelayAfter(e.failures);
+    if (!sleepUntil(lock, turn))
+        throw Exception(TooManyGuessesText);
+}
+
+void TLoginThrottle::WaitAfterFailure(int failures)
+{
+    std::unique_lock lock(mutex_);
+    sleepUntil(lock, Clock::now() + DelayAfter(failures));
 }
 
 int TLoginThrottle::Failed(const std::string& key)
@@ -46,15 +62,19 @@ int TLoginThrottle::Failed(const std::string& key)
     return e.failures;
 }
 
-void TLoginThrottle::WaitAfterFailure(int failures)
-{
-    std::this_thread::sleep_for(DelayAfter(failures));
-}
-
 void TLoginThrottle::Succeeded(const std::string& key)
 {
     std::lock_guard lock(mutex_);
     entries_.erase(key);
+}
+
+void TLoginThrottle::Interrupt(bool on)
+{
+    {
+        std::lock_guard lock(mutex_);
+        interrupted_ = on;
+    }
+    wake_.notify_all();
 }
 
 void TLoginThrottle::Reset()

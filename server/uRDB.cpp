@@ -263,6 +263,13 @@ bool openBeforeLogin(const std::string& key)
     return key == "KARST_GETCS" || key == "D_LOADLOGINUSER" || key == "D_CHECKPASSWORD";
 }
 
+// The procedures that check an operator's password: their guesses are
+// throttled and logged.
+bool isPasswordProcedure(const std::string& key)
+{
+    return key == "D_CHECKPASSWORD" || key == "D_CHANGEPASSWORD";
+}
+
 // The wizard's check of the data version reads the one system value
 // "DataVerison" and nothing else.
 bool isDataVersionRead(const std::string& key, const Variant& packet)
@@ -350,9 +357,12 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
         case DISPID_ConnectDB:
         case DISPID_GetZt:
         case DISPID_Refresh:
-        case DISPID_DeleteZT:          // checks the database server's own login itself
-        case DISPID_RestoreDataBase:   // answers that "master" cannot be restored
+        case DISPID_DeleteZT:   // checks the database server's own login itself
             return;
+        case DISPID_RestoreDataBase:   // answers that "master" cannot be restored
+            if (!logins_.empty())
+                return;
+            break;
         case DISPID_OpenProc:
         case DISPID_ExecuteProc:
             if (key == "KARST_GETCS")
@@ -567,7 +577,7 @@ int TKarstServer::ExecuteProc(const std::string& procedureName, const Variant& i
     Session& s = session();
     auto args = bindInputs(procedureName, inputParams);
     karst::sql::ProcResult r;
-    if (procedureKey(Variant(procedureName)) == "D_CHECKPASSWORD")
+    if (isPasswordProcedure(procedureKey(Variant(procedureName))))
         checkPassword(procedureName, args, r);
     else
         r = s.callProcedure(procedureName, args);
@@ -590,20 +600,22 @@ int TKarstServer::checkPassword(const std::string& procedureName,
     TLoginThrottle& throttle = TLoginThrottle::Instance();
     throttle.BeforeCheck(key);
     r = s.callProcedure(procedureName, args);
-    // An accepted password logs the operator in to this account set; a
-    // refused one leaves the logins as they were (the password dialogs
-    // check the old password the same way).
-    if (r.returnValue == 1) {
+    // An accepted password of the login logs the operator in to this
+    // account set; a refused one leaves the logins as they were. A password
+    // change (0: done) checks the old password the same way.
+    const bool login = procedureKey(Variant(procedureName)) == "D_CHECKPASSWORD";
+    if (login ? r.returnValue == 1 : r.returnValue == 0) {
         throttle.Succeeded(key);
         failedPasswords_ = 0;
-        recordLogin(operatorId);
-        return 1;
+        if (login)
+            recordLogin(operatorId);
+        return r.returnValue;
     }
     const int operatorFailures = throttle.Failed(key);
     ++failedPasswords_;
     logLine("wrong password for operator \"" + LogSafe(operatorId) + "\" of account set \"" + LogSafe(database) +
             "\" from " + peerAddress_ + " (" + std::to_string(failedPasswords_) + " in a row on this connection)");
-    TLoginThrottle::WaitAfterFailure(std::max(failedPasswords_, operatorFailures));
+    throttle.WaitAfterFailure(std::max(failedPasswords_, operatorFailures));
     return r.returnValue;
 }
 
@@ -662,7 +674,7 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
         // The password check answers its result here as well: it is
         // throttled and logged the same way.
         karst::sql::ProcResult r;
-        if (procedureKey(Variant(spOpenName_)) == "D_CHECKPASSWORD")
+        if (isPasswordProcedure(procedureKey(Variant(spOpenName_))))
             checkPassword(spOpenName_, spOpenArgs_, r);
         else
             r = session().callProcedure(spOpenName_, spOpenArgs_);
@@ -1056,11 +1068,26 @@ bool TKarstServer::ChangeDB(const std::string& dbName)
     return true;
 }
 
+std::string PeerHost(const std::string& peer, const std::string& fallback)
+{
+    if (peer.empty() || peer == "in-process")
+        return fallback;
+    // "host:port" or "[v6 host]:port"
+    if (peer.front() == '[') {
+        const auto close = peer.find(']');
+        return close == std::string::npos ? peer : peer.substr(1, close - 1);
+    }
+    const auto colon = peer.rfind(':');
+    return colon == std::string::npos || peer.find(':') != colon ? peer : peer.substr(0, colon);
+}
+
 bool TKarstServer::ConnectDB(const std::string& computerName, const std::string& address)
 {
     // Names from the workstation go to the window and the log: one line each.
+    // The address shown is the one the connection really comes from; the
+    // workstation's own word is kept only where there is no socket.
     if (context_.monitor)
-        context_.monitor->AddConnection(LogSafe(computerName), LogSafe(address));
+        context_.monitor->AddConnection(LogSafe(computerName), LogSafe(PeerHost(peerAddress_, address)));
     // The settings are read anew on every connect; the database engine
     // needs none of them to open the catalog.
     (void)GetConnectionString(context_.home);

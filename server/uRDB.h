@@ -261,6 +261,11 @@ inline constexpr const char* UpgradeRightText = "当前操作员没有升级补�
 inline constexpr const char* OtherSetBackupText = "只有同时登录了两个账套的系统管理员组操作员才能把一个账套的备份恢复到另一个账套。";
 // The refusal of a call that ran past the time limit.
 std::string CallTimeLimitText(int limitMs);
+// The host part of a connection's peer address ("127.0.0.1:5000" gives
+// "127.0.0.1", "[::1]:5000" gives "::1"); `fallback` for an in-process
+// connection.
+std::string PeerHost(const std::string& peer, const std::string& fallback);
+
 // A text from a peer made fit for one log line: control characters
 // (line breaks included) become '?', and it is cut at 200 bytes.
 std::string LogSafe(std::string_view text);

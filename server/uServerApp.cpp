@@ -5,6 +5,7 @@
 #include "platform/core/Host.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
+#include "uLoginThrottle.h"
 #include "uServerConfig.h"
 #include <atomic>
 #include <cstdlib>
@@ -174,10 +175,12 @@ void THubrexServer::Start(const std::string& address, int port)
 void THubrexServer::Stop()
 {
     if (host_) {
-        // Statements still running are stopped, so that their connections
-        // end within moments.
+        // Statements still running and password back-offs are stopped, so
+        // that their connections end within moments.
         karst::sql::InterruptAllSessions(true);
+        TLoginThrottle::Instance().Interrupt(true);
         host_->Stop();
+        TLoginThrottle::Instance().Interrupt(false);
         karst::sql::InterruptAllSessions(false);
         host_.reset();
         if (log_)

@@ -1,6 +1,7 @@
 // Text measurement for the page layout: Qt's font metrics when a GUI
 // application is running, else an estimate from the font size.
 #include "crModel.h"
+#include "print/measure/MeasureText.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -20,21 +21,21 @@ int PixelHeight(const TLogFont& f)
     return h == 0 ? 12 : h;
 }
 
+// Real fonts with the report library's line breaking, so that a page is
+// laid out here as print laid it out and drew it.
 class QtMeasurer : public TcrTextMeasurer {
 public:
     int TextHeight(const TLogFont& lf, const std::string& text, int width, int charSpacing, bool wordWrap,
-                   int horzAlign) override
+                   int) override
     {
-        QFont font(QString::fromStdString(lf.FaceName()));
-        font.setPixelSize(PixelHeight(lf));
-        font.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
-        font.setItalic(lf.lfItalic != 0);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, charSpacing);
-        QFontMetrics fm(font);
-        int flags = wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
-        flags |= horzAlign == 1 ? Qt::AlignHCenter : horzAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
-        QRect r = fm.boundingRect(QRect(0, 0, std::max(width, 1), 65535), flags, QString::fromStdString(text));
-        return r.height();
+        Print::TFontSpec spec;
+        spec.Face = lf.FaceName();
+        spec.Height = lf.lfHeight == 0 ? -PixelHeight(lf) : lf.lfHeight;
+        spec.Weight = lf.lfWeight;
+        spec.Italic = lf.lfItalic != 0;
+        spec.Underline = lf.lfUnderline != 0;
+        spec.StrikeOut = lf.lfStrikeOut != 0;
+        return Print::MeasureTextHeight(spec, text, std::max(width, 1), wordWrap, charSpacing);
     }
 };
 

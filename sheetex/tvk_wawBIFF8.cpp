@@ -9,7 +9,10 @@
 #include "platform/core/Gbk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <unordered_map>
 
 using namespace wawfmt;
@@ -101,20 +104,22 @@ void Record16(std::string& out, std::uint16_t id, unsigned v)
     Record(out, id, b.b);
 }
 
-// Built-in number formats written with every workbook: index and GBK text.
+// Built-in number formats written with every workbook: index and text
+// (UTF-8). The currency formats carry the yen sign itself, so that every
+// reader shows it.
 struct BuiltinFormat {
     int index;
-    const char* gbk;
+    const char* text;
 };
 const BuiltinFormat kBuiltinFormats[8] = {
-    {5, "#,##0\"\xF0.\";\\-#,##0\"\xF0.\""},
-    {6, "#,##0\"\xF0.\";[Red]\\-#,##0\"\xF0.\""},
-    {7, "#,##0.00\"\xF0.\";\\-#,##0.00\"\xF0.\""},
-    {8, "#,##0.00\"\xF0.\";[Red]\\-#,##0.00\"\xF0.\""},
-    {42, "_-* #,##0\"\xF0.\"_-;\\-* #,##0\"\xF0.\"_-;_-* \"-\"\"\xF0.\"_-;_-@_-"},
-    {41, "_-* #,##0_\xF0_._-;\\-* #,##0_\xF0_._-;_-* \"-\"_\xF0_._-;_-@_-"},
-    {44, "_-* #,##0.00\"\xF0.\"_-;\\-* #,##0.00\"\xF0.\"_-;_-* \"-\"??\"\xF0.\"_-;_-@_-"},
-    {43, "_-* #,##0.00_\xF0_._-;\\-* #,##0.00_\xF0_._-;_-* \"-\"??_\xF0_._-;_-@_-"},
+    {5, "#,##0\"¥\";\\-#,##0\"¥\""},
+    {6, "#,##0\"¥\";[Red]\\-#,##0\"¥\""},
+    {7, "#,##0.00\"¥\";\\-#,##0.00\"¥\""},
+    {8, "#,##0.00\"¥\";[Red]\\-#,##0.00\"¥\""},
+    {42, "_-* #,##0\"¥\"_-;\\-* #,##0\"¥\"_-;_-* \"-\"\"¥\"_-;_-@_-"},
+    {41, "_-* #,##0_¥_-;\\-* #,##0_¥_-;_-* \"-\"_¥_-;_-@_-"},
+    {44, "_-* #,##0.00\"¥\"_-;\\-* #,##0.00\"¥\"_-;_-* \"-\"??\"¥\"_-;_-@_-"},
+    {43, "_-* #,##0.00_¥_-;\\-* #,##0.00_¥_-;_-* \"-\"??_¥_-;_-@_-"},
 };
 
 const char* kStyleXf0 = "e0 00 14 00 00 00 00 00 f5 ff 20 00 00 00 00 00 00 00 00 00 00 00 c0 20";
@@ -141,6 +146,38 @@ std::string AsciiLower(std::string_view s)
 }
 
 constexpr std::uint32_t kNoString = 0xFFFFFFFF;
+
+// The RK form of a number when it gives back exactly the same double: the
+// upper 30 bits of the double, or a 30-bit integer, each optionally
+// divided by 100 on reading. Otherwise nothing (a NUMBER record then).
+std::optional<std::uint32_t> RkValue(double v)
+{
+    if (v == 0 && std::signbit(v)) return std::nullopt;
+    auto fromDouble = [](double d) -> std::optional<std::uint32_t> {
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        if ((bits & 0x3FFFFFFFFull) != 0) return std::nullopt;
+        return static_cast<std::uint32_t>(bits >> 32);
+    };
+    auto fromInt = [](double d) -> std::optional<std::uint32_t> {
+        if (!(d >= -536870912.0 && d < 536870912.0)) return std::nullopt;
+        const auto n = static_cast<std::int32_t>(d);
+        if (static_cast<double>(n) != d) return std::nullopt;
+        return (static_cast<std::uint32_t>(n) << 2) | 2u;
+    };
+    if (auto r = fromInt(v)) return r;
+    if (auto r = fromDouble(v)) return r;
+    const double h = v * 100.0;
+    if (auto r = fromInt(std::nearbyint(h)); r && static_cast<double>(static_cast<std::int32_t>(*r) >> 2) / 100.0 == v)
+        return *r | 1u;
+    if (auto r = fromDouble(h)) {
+        std::uint64_t bits = std::uint64_t(*r) << 32;
+        double back;
+        std::memcpy(&back, &bits, 8);
+        if (back / 100.0 == v) return *r | 1u;
+    }
+    return std::nullopt;
+}
 
 // Everything collected before the records are written.
 class Save {
@@ -222,7 +259,7 @@ private:
     void CollectFormats()
     {
         for (const BuiltinFormat& bf : kBuiltinFormats) {
-            std::string t = gbk::toUtf8(bf.gbk);
+            std::string t = bf.text;
             formats_.push_back({bf.index, t});
             formatByText_.emplace(AsciiLower(t), bf.index);
         }
@@ -333,29 +370,30 @@ private:
 
     void CollectStrings()
     {
+        std::size_t cellCount = 0;
+        for (int s = 0; s < book_.SheetCount(); ++s) cellCount += book_.Sheet(s)->Ranges().size();
+        stringIndex_.reserve(cellCount);
         for (int s = 0; s < book_.SheetCount(); ++s) {
             TwawXLSWorksheet* sh = book_.Sheet(s);
             auto& cells = cells_[static_cast<std::size_t>(s)];
             for (std::size_t i = 0; i < sh->Ranges().size(); ++i) {
                 const TwawXLSRange* r = sh->Ranges()[i];
                 if (r->CellKind() != 1) continue;
+                std::string_view t;
                 if (r->ValueKind() == TwawValueKind::Text) {
-                    std::string_view t = r->TextValue();
-                    if (t.empty()) continue;
-                    cells[i].sst = static_cast<std::uint32_t>(strings_.size());
-                    strings_.push_back(t);
+                    t = r->TextValue();
                 } else {
-                    std::string t = r->ValueAsText();
-                    if (t.empty()) continue;
-                    cells[i].sst = static_cast<std::uint32_t>(strings_.size());
-                    owned_.push_back(std::move(t));
-                    strings_.push_back(std::string_view());
-                    ownedAt_.push_back(strings_.size() - 1);
+                    owned_.push_back(r->ValueAsText());
+                    t = owned_.back();
                 }
+                if (t.empty()) continue;
+                ++stringRefs_;
+                // each text once in the table, however many cells show it
+                auto [at, added] = stringIndex_.try_emplace(t, static_cast<std::uint32_t>(strings_.size()));
+                if (added) strings_.push_back(t);
+                cells[i].sst = at->second;
             }
         }
-        // string_views into owned_ only once it stops growing
-        for (std::size_t k = 0; k < ownedAt_.size(); ++k) strings_[ownedAt_[k]] = owned_[k];
     }
 
     // One allocation for the whole stream instead of a chain of doublings.
@@ -383,7 +421,7 @@ private:
         auto finish = [&] { Put16(out_, recStart + 2, static_cast<unsigned>(out_.size() - recStart - 4)); };
         begin(rec::SST);
         Buf counts;
-        counts.u32(static_cast<std::uint32_t>(strings_.size()));
+        counts.u32(static_cast<std::uint32_t>(stringRefs_));
         counts.u32(static_cast<std::uint32_t>(strings_.size()));
         out_ += counts.b;
         std::size_t left = kMaxRecordData - 8;
@@ -392,6 +430,8 @@ private:
             std::uint16_t off;
         };
         std::vector<Ext> ext;
+        // Larger buckets for many strings: the table stays one short record.
+        const std::size_t bucket = std::max<std::size_t>(kSstBucketSize, (strings_.size() + kSstMaxBuckets - 1) / kSstMaxBuckets);
         std::string chars;
         for (std::size_t i = 0; i < strings_.size(); ++i) {
             if (left <= 4) {
@@ -399,7 +439,7 @@ private:
                 begin(rec::CONTINUE);
                 left = kMaxRecordData;
             }
-            if (i % kSstBucketSize == 0)
+            if (i % bucket == 0)
                 ext.push_back({static_cast<std::uint32_t>(out_.size()), static_cast<std::uint16_t>(out_.size() - recStart)});
             chars.clear();
             std::size_t n = AppendUtf16(chars, strings_[i]);
@@ -424,7 +464,7 @@ private:
         }
         finish();
         Buf e;
-        e.u16(kSstBucketSize);
+        e.u16(static_cast<unsigned>(bucket));
         for (const Ext& x : ext) {
             e.u32(x.pos);
             e.u16(x.off);
@@ -711,7 +751,7 @@ private:
                 }
                 out_.append(row.b, row.n);
                 cellStart.push_back(block.size());
-                for (std::size_t i : covering) WriteCells(block, *ranges[i], cells[i], r);
+                WriteRowCells(block, ranges, cells, covering, r);
             }
             const std::size_t cellsAt = out_.size();
             out_ += block;
@@ -762,6 +802,59 @@ private:
         void f64(double d) { std::memcpy(b + n, &d, 8); n += 8; }
     };
 
+    // A number cell of one column whose value fits an RK value: the
+    // encoded value, else nothing.
+    static std::optional<std::uint32_t> RkCell(const TwawXLSRange& r, int row)
+    {
+        if (row != r.Top() || r.Left() != r.Right() || r.CellKind() != 0) return std::nullopt;
+        return RkValue(r.NumberValue());
+    }
+
+    // The cells of one row, left to right. Runs of two or more adjacent
+    // RK numbers share one MULRK record; a lone one is an RK record.
+    void WriteRowCells(std::string& blk, const std::vector<TwawXLSRange*>& ranges, const std::vector<Cell>& cells,
+                       const std::vector<std::size_t>& covering, int row)
+    {
+        std::size_t k = 0;
+        while (k < covering.size()) {
+            const TwawXLSRange& first = *ranges[covering[k]];
+            std::optional<std::uint32_t> rk = RkCell(first, row);
+            if (!rk) {
+                WriteCells(blk, first, cells[covering[k]], row);
+                ++k;
+                continue;
+            }
+            rk_.clear();
+            rk_.push_back({cells[covering[k]].xf, *rk});
+            std::size_t end = k + 1;
+            while (end < covering.size() && ranges[covering[end]]->Left() == first.Left() + static_cast<int>(end - k)) {
+                std::optional<std::uint32_t> next = RkCell(*ranges[covering[end]], row);
+                if (!next) break;
+                rk_.push_back({cells[covering[end]].xf, *next});
+                ++end;
+            }
+            if (rk_.size() == 1) {
+                WriteCells(blk, first, cells[covering[k]], row);
+            } else {
+                // at most 256 columns: 6 + 6 * 256 bytes stays inside one record
+                const std::size_t len = 6 + 6 * rk_.size();
+                Small h;
+                h.u16(rec::MULRK); h.u16(static_cast<unsigned>(len));
+                h.u16(static_cast<unsigned>(row)); h.u16(static_cast<unsigned>(first.Left()));
+                blk.append(h.b, h.n);
+                for (const auto& [xf, v] : rk_) {
+                    Small c;
+                    c.u16(xf); c.u32(v);
+                    blk.append(c.b, c.n);
+                }
+                Small t;
+                t.u16(static_cast<unsigned>(first.Left() + static_cast<int>(rk_.size()) - 1));
+                blk.append(t.b, t.n);
+            }
+            k = end;
+        }
+    }
+
     void WriteCells(std::string& blk, const TwawXLSRange& r, const Cell& c, int row)
     {
         bool value = false;
@@ -769,9 +862,15 @@ private:
             Small b;
             switch (r.CellKind()) {
             case 0:
-                b.u16(rec::NUMBER); b.u16(14);
-                b.u16(static_cast<unsigned>(row)); b.u16(static_cast<unsigned>(r.Left())); b.u16(c.xf);
-                b.f64(r.NumberValue());
+                if (std::optional<std::uint32_t> rk = RkValue(r.NumberValue())) {
+                    b.u16(rec::RK); b.u16(10);
+                    b.u16(static_cast<unsigned>(row)); b.u16(static_cast<unsigned>(r.Left())); b.u16(c.xf);
+                    b.u32(*rk);
+                } else {
+                    b.u16(rec::NUMBER); b.u16(14);
+                    b.u16(static_cast<unsigned>(row)); b.u16(static_cast<unsigned>(r.Left())); b.u16(c.xf);
+                    b.f64(r.NumberValue());
+                }
                 blk.append(b.b, b.n);
                 value = true;
                 break;
@@ -830,9 +929,11 @@ private:
     std::vector<std::vector<Cell>> cells_;
     std::unordered_map<const TwawXLSRange*, std::string> formulas_;
     std::vector<std::string_view> strings_;
-    std::vector<std::string> owned_;
-    std::vector<std::size_t> ownedAt_;
+    std::deque<std::string> owned_;     // stable: strings_ and stringIndex_ look into it
+    std::unordered_map<std::string_view, std::uint32_t> stringIndex_;
+    std::size_t stringRefs_ = 0;
     std::vector<std::size_t> boundsheetPos_, bofPos_;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> rk_;
 };
 
 } // namespace

@@ -109,7 +109,7 @@ public:
     double NumberValue() const { return num_; }
     std::string_view TextValue() const;      // the text of a Text value, else ""
     // The value as text: numbers as the class library shows them, a
-    // Boolean as True/False, a date as a serial number.
+    // Boolean as True/False, a date as "yyyy-mm-dd".
     std::string ValueAsText() const;
 
     const std::string& Formula() const;

@@ -11,7 +11,8 @@ inline constexpr int kMaxRows = 65536;            // rows 0 .. 65535
 inline constexpr int kMaxCols = 256;              // columns 0 .. 255
 inline constexpr int kMaxRecordData = 8224;       // data bytes of one record
 inline constexpr int kRowBlockSize = 32;          // rows per DBCELL block
-inline constexpr int kSstBucketSize = 8;          // strings per EXTSST entry
+inline constexpr int kSstBucketSize = 8;          // least strings per EXTSST entry
+inline constexpr int kSstMaxBuckets = 128;        // most EXTSST entries
 
 // Model limits (characters).
 inline constexpr int kMaxTitleChars = 66;
@@ -80,6 +81,7 @@ inline constexpr std::uint16_t HIDEOBJ = 0x008D;
 inline constexpr std::uint16_t PALETTE = 0x0092;
 inline constexpr std::uint16_t FNGROUPCOUNT = 0x009C;
 inline constexpr std::uint16_t SETUP = 0x00A1;
+inline constexpr std::uint16_t MULRK = 0x00BD;
 inline constexpr std::uint16_t MULBLANK = 0x00BE;
 inline constexpr std::uint16_t MMS = 0x00C1;
 inline constexpr std::uint16_t DBCELL = 0x00D7;
@@ -103,6 +105,7 @@ inline constexpr std::uint16_t DIMENSIONS = 0x0200;
 inline constexpr std::uint16_t BLANK = 0x0201;
 inline constexpr std::uint16_t NUMBER = 0x0203;
 inline constexpr std::uint16_t ROW = 0x0208;
+inline constexpr std::uint16_t RK = 0x027E;
 inline constexpr std::uint16_t INDEX = 0x020B;
 inline constexpr std::uint16_t DEFAULTROWHEIGHT = 0x0225;
 inline constexpr std::uint16_t WINDOW2 = 0x023E;

@@ -189,7 +189,7 @@ std::string TwawHTMLWriter::HeaderText(const TwawXLSWorkbook& book, const std::s
     L.Line(1, "<TR>");
     for (int i = 0; i < book.SheetCount(); ++i)
         L.Raw("<td bgcolor=\"#FFFFFF\" nowrap><b><small><small>&nbsp;<A href=\"Sheet" + std::to_string(i) +
-              ".htm\" target=sheet><font face=\"Arial\">" + book.Sheet(i)->Name() +
+              ".htm\" target=sheet><font face=\"Arial\">" + Escape(book.Sheet(i)->Name()) +
               "</FONT></A>&nbsp;</small></small></b></td>\r\n");
     L.Close(0, "TR");
     L.Close(0, "TABLE");

@@ -17,6 +17,9 @@
 #ifdef KARST_HAVE_ADMIN_OPENERS
 #include "AdminOpeners.h"
 #endif
+#ifdef KARST_HAVE_DOCUMENT_OPENERS
+#include "DocumentOpeners.h"
+#endif
 #ifdef KARST_HAVE_MASTERDATA_OPENERS
 #include "BaseListOpeners.h"
 #include "MasterDataOpeners.h"
@@ -27,6 +30,12 @@
 #endif
 #ifdef KARST_HAVE_PRINT_LIBRARY
 #include "print/PrintLibrary.h"
+#endif
+#ifdef KARST_HAVE_LEDGER_OPENERS
+#include "LedgerOpeners.h"
+#endif
+#ifdef KARST_HAVE_BOOK_OPENERS
+#include "BookOpeners.h"
 #endif
 
 #include <cstdio>
@@ -74,6 +83,9 @@ int main(int argc, char** argv)
 #ifdef KARST_HAVE_ADMIN_OPENERS
     RegisterAdminOpeners();
 #endif
+#ifdef KARST_HAVE_DOCUMENT_OPENERS
+    RegisterDocumentOpeners();
+#endif
 #ifdef KARST_HAVE_MASTERDATA_OPENERS
     RegisterMasterDataOpeners();
     // The business entry and the operator windows pick through the picker.
@@ -82,8 +94,14 @@ int main(int argc, char** argv)
     BaseListSecondBuild = true;
 #endif
 #endif
+#ifdef KARST_HAVE_BOOK_OPENERS
+    RegisterBookOpeners();
+#endif
 #if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
     karst::admin::Hooks().SelectEmployees = PickEmployees;
+#endif
+#ifdef KARST_HAVE_LEDGER_OPENERS
+    RegisterLedgerOpeners();
 #endif
 
 #ifdef KARST_HAVE_PRINT_LIBRARY

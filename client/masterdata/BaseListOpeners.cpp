@@ -11,7 +11,7 @@ bool BaseListSecondBuild = false;
 
 namespace {
 
-std::string textOf(const std::string* s) { return s ? *s : std::string(); }
+std::string openerText(const std::string* s) { return s ? *s : std::string(); }
 
 } // namespace
 
@@ -71,11 +71,11 @@ void RegisterBaseListOpeners()
                           r->CallerKind);
     });
     t.Register("OpenAttachments", [](const TOpenerArgs& a) {
-        OpenAttachments(textOf(static_cast<const std::string*>(a.Params)), textOf(a.Text1), textOf(a.Text2), a.Kind);
+        OpenAttachments(openerText(static_cast<const std::string*>(a.Params)), openerText(a.Text1), openerText(a.Text2), a.Kind);
         return true;
     });
     t.Register("OpenContacts", [](const TOpenerArgs& a) {
-        OpenContacts(textOf(static_cast<const std::string*>(a.Params)), textOf(a.Text1), textOf(a.Text2), a.Kind);
+        OpenContacts(openerText(static_cast<const std::string*>(a.Params)), openerText(a.Text1), openerText(a.Text2), a.Kind);
         return true;
     });
 }

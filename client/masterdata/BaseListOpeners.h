@@ -14,8 +14,6 @@
 //                      the owner's name as shown, Params = const std::string*
 //                      owner table ("d_Employee", "d_Department", "d_Supplier",
 //                      "d_Client").
-//   "OpenGDAddDec"     the fixed-asset way dialog: Params = TGDAddDecRequest*;
-//                      true when confirmed, the request then holds the values.
 #pragma once
 
 #include "uSysComn.h"
@@ -34,13 +32,6 @@ bool PickEmployees(bool multiSelect, TCArray& chosen);
 bool OpenBaseDialog(const char* opener, const std::string& id, const std::string& parentId, char mode);
 // The record dialog's opener of a base-list kind letter; nullptr for none.
 const char* BaseDialogOpener(char kind);
-
-struct TGDAddDecRequest {
-    std::string Name;          // 类别名称
-    std::string AccountName;   // 科目
-    std::string AccountId;
-    int Kind = 0;              // 0 increase, 1 decrease
-};
 
 // The second build of the client: the leaf double-click of the tree list
 // edits only the tree kinds and shows the fixed-asset kinds.

@@ -16,6 +16,7 @@
 namespace {
 constexpr int FoldedHeight = 338;
 constexpr int UnfoldedHeight = 537;
+constexpr int MemoTopFolded = 180;
 
 std::string DateText(const TSLabelDate* d) { return FormatDateTime("yyyy-mm-dd", d->Date); }
 
@@ -39,57 +40,60 @@ TfrmBaseE::TfrmBaseE(TComponent* AOwner, char mode) : TfrmBaseRecord(AOwner, mod
     gbMain->Name = "gbMain";
     gbMain->Parent = MainPanle;
     gbMain->Caption = "主要信息";
-    gbMain->SetBounds(8, 2, 544, 188);
+    gbMain->SetBounds(8, 2, 544, 172);
     const int l1 = 70, l2 = 340, w = 190;
-    edtFullName = MakeEdit(gbMain, "edtFullName", "职员全名", l1, 18, w);
-    edtPy = MakeEdit(gbMain, "edtPy", "助 记 码", l2, 18, w);
-    edtPersonCode = MakeEdit(gbMain, "edtPersonCode", "职员编号", l1, 44, w);
-    edtDid = MakePicker(gbMain, "edtDid", "所在部门", l2, 44, w, bDType);
-    edtBankBill = MakeEdit(gbMain, "edtBankBill", "银行账号", l1, 70, w);
-    edtTitle = MakeEdit(gbMain, "edtTitle", "职   称", l2, 70, w);
-    edtJob = MakeEdit(gbMain, "edtJob", "职   位", l1, 96, w);
+    auto row = [](int i) { return 16 + 26 * i; };
+    edtFullName = MakeEdit(gbMain, "edtFullName", "职员全名", l1, row(0), w);
+    edtPy = MakeEdit(gbMain, "edtPy", "助 记 码", l2, row(0), w);
+    edtPersonCode = MakeEdit(gbMain, "edtPersonCode", "职员编号", l1, row(1), w);
+    edtDid = MakePicker(gbMain, "edtDid", "所在部门", l2, row(1), w, bDType);
+    edtBankBill = MakeEdit(gbMain, "edtBankBill", "银行账号", l1, row(2), w);
+    edtTitle = MakeEdit(gbMain, "edtTitle", "职   称", l2, row(2), w);
+    edtJob = MakeEdit(gbMain, "edtJob", "职   位", l1, row(3), w);
     edtbirthday = new TSLabelDate(this);
     edtbirthday->Name = "edtbirthday";
     edtbirthday->Parent = gbMain;
     edtbirthday->Caption = "出生日期";
-    edtbirthday->SetBounds(l2, 96, w, 21);
-    edtEmail = MakeEdit(gbMain, "edtEmail", "电子邮件", l1, 122, w);
-    edtMobile = MakeEdit(gbMain, "edtMobile", "移动电话", l2, 122, w);
-    edtTellphone = MakeEdit(gbMain, "edtTellphone", "办公电话", l1, 148, w);
-    edtPay = MakeEdit(gbMain, "edtPay", "基本工资", l2, 148, w);
+    edtbirthday->SetBounds(l2, row(3), w, 21);
+    edtEmail = MakeEdit(gbMain, "edtEmail", "电子邮件", l1, row(4), w);
+    edtMobile = MakeEdit(gbMain, "edtMobile", "移动电话", l2, row(4), w);
+    edtTellphone = MakeEdit(gbMain, "edtTellphone", "办公电话", l1, row(5), w);
+    edtPay = MakeEdit(gbMain, "edtPay", "基本工资", l2, row(5), w);
 
+    // The personnel details: three columns of seven rows.
     gbExtra = new TSGroupBox(this);
     gbExtra->Name = "gbExtra";
     gbExtra->Parent = MainPanle;
     gbExtra->Caption = "附加信息";
-    gbExtra->SetBounds(8, 192, 544, 196);
-    cbSex = MakeCombo(gbExtra, "cbSex", "性   别", l1, 18, w, {"男", "女"});
-    edtNation = MakeEdit(gbExtra, "edtNation", "民   族", l2, 18, w);
-    edtIDCard = MakeEdit(gbExtra, "edtIDCard", "身份证号", l1, 44, w);
-    edtNativePlace = MakeEdit(gbExtra, "edtNativePlace", "籍   贯", l2, 44, w);
-    edtHeight = MakeEdit(gbExtra, "edtHeight", "身   高", l1, 70, w, 0, dtNum);
-    edtBloodType = MakeEdit(gbExtra, "edtBloodType", "血   型", l2, 70, w);
-    edtDegree = MakeEdit(gbExtra, "edtDegree", "学   历", l1, 96, w);
-    edtSpecialty = MakeEdit(gbExtra, "edtSpecialty", "专   业", l2, 96, w);
-    edtSchool = MakeEdit(gbExtra, "edtSchool", "毕业院校", l1, 122, w);
-    edtComputerSkill = MakeEdit(gbExtra, "edtComputerSkill", "电脑能力", l2, 122, w);
-    edtHomeTel = MakeEdit(gbExtra, "edtHomeTel", "住宅电话", l1, 148, w);
-    edtRegisterPlace = MakeEdit(gbExtra, "edtRegisterPlace", "户口所在地", l2, 148, w);
-    cbMarry = MakeCombo(gbExtra, "cbMarry", "婚姻状况", l1, 174, w, {"未婚", "已婚"});
-    edtLinkman = MakeEdit(gbExtra, "edtLinkman", "紧急联系人", l2, 174, w);
+    gbExtra->SetBounds(8, 176, 544, 190);
+    const int c1 = 68, c2 = 248, c3 = 428, cw = 110;
+    auto xrow = [](int i) { return 16 + 24 * i; };
+    cbSex = MakeCombo(gbExtra, "cbSex", "性   别", c1, xrow(0), cw, {"男", "女"});
+    edtNation = MakeEdit(gbExtra, "edtNation", "民   族", c2, xrow(0), cw);
+    edtIDCard = MakeEdit(gbExtra, "edtIDCard", "身份证号", c3, xrow(0), cw);
+    edtNativePlace = MakeEdit(gbExtra, "edtNativePlace", "籍   贯", c1, xrow(1), cw);
+    edtHeight = MakeEdit(gbExtra, "edtHeight", "身   高", c2, xrow(1), cw, 0, dtNum);
+    edtBloodType = MakeEdit(gbExtra, "edtBloodType", "血   型", c3, xrow(1), cw);
+    edtDegree = MakeEdit(gbExtra, "edtDegree", "学   历", c1, xrow(2), cw);
+    edtSpecialty = MakeEdit(gbExtra, "edtSpecialty", "专   业", c2, xrow(2), cw);
+    edtSchool = MakeEdit(gbExtra, "edtSchool", "毕业院校", c3, xrow(2), cw);
+    edtComputerSkill = MakeEdit(gbExtra, "edtComputerSkill", "电脑能力", c1, xrow(3), cw);
+    edtHomeTel = MakeEdit(gbExtra, "edtHomeTel", "住宅电话", c2, xrow(3), cw);
+    edtRegisterPlace = MakeEdit(gbExtra, "edtRegisterPlace", "户口所在地", c3, xrow(3), cw);
+    cbMarry = MakeCombo(gbExtra, "cbMarry", "婚姻状况", c1, xrow(4), cw, {"未婚", "已婚"});
+    edtLinkman = MakeEdit(gbExtra, "edtLinkman", "紧急联系人", c2, xrow(4), cw);
     edtOnDutyDate = new TSLabelDate(this);
     edtOnDutyDate->Name = "edtOnDutyDate";
     edtOnDutyDate->Parent = gbExtra;
     edtOnDutyDate->Caption = "就职日期";
-    edtOnDutyDate->SetBounds(l1, 200, w, 21);
-    edtHealthState = MakeEdit(gbExtra, "edtHealthState", "健康状况", l2, 200, w);
-    edtLinkTel = MakeEdit(gbExtra, "edtLinkTel", "联系人电话", l1, 226, w);
-    edtLinkAddress = MakeEdit(gbExtra, "edtLinkAddress", "联系人地址", l2, 226, w);
-    edtAddress = MakeEdit(gbExtra, "edtAddress", "住   址", l1, 252, w);
-    edtQQ = MakeEdit(gbExtra, "edtQQ", "QQ号", l2, 252, w);
-    gbExtra->Height = 282;
+    edtOnDutyDate->SetBounds(c3, xrow(4), cw, 21);
+    edtHealthState = MakeEdit(gbExtra, "edtHealthState", "健康状况", c1, xrow(5), cw);
+    edtLinkTel = MakeEdit(gbExtra, "edtLinkTel", "联系人电话", c2, xrow(5), cw);
+    edtLinkAddress = MakeEdit(gbExtra, "edtLinkAddress", "联系人地址", c3, xrow(5), cw);
+    edtAddress = MakeEdit(gbExtra, "edtAddress", "住   址", c1, xrow(6), cw);
+    edtQQ = MakeEdit(gbExtra, "edtQQ", "QQ号", c2, xrow(6), cw);
     gbExtra->Visible = false;
-    edtMemo = MakeMemo(MainPanle, "edtMemo", "备注", l1 + 8, 194, 464, 36);
+    edtMemo = MakeMemo(MainPanle, "edtMemo", "备注", l1 + 8, MemoTopFolded, 464, 36);
 
     btnAddHeight = new TSBitbtn(this);
     btnAddHeight->Name = "btnAddHeight";
@@ -123,7 +127,7 @@ void TfrmBaseE::btnAddHeightClick(TObject*)
         btnAddHeight->Caption = "返回";
     } else {
         gbExtra->Visible = false;
-        edtMemo->Top = 194;
+        edtMemo->Top = MemoTopFolded;
         SetClientSize(ClientWidth(), FoldedHeight);
         btnAddHeight->Caption = "附加信息";
     }

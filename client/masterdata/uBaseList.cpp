@@ -4,6 +4,7 @@
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "uClientDM.h"
+#include "uGDAddDec.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
@@ -16,27 +17,27 @@
 
 namespace {
 
-struct KindInfo {
+struct ListTitle {
     char kind;
     const char* title;
 };
 
-const KindInfo Titles[] = {
+const ListTitle ListTitles[] = {
     {'G', "商     品"},   {'A', "地     区"},       {'D', "部     门"},         {'E', "职     员"},
     {'U', "供 应 商"},     {'C', "客    户"},        {'S', "仓    库"},         {'T', "常用摘要"},
     {'B', "会计科目"},     {'P', "品    牌"},        {'1', "固定资产类别"},     {'2', "固定资产增减方式"},
     {'3', "固定资产使用状况"},
 };
 
-const char* titleOf(char kind)
+const char* listTitleOf(char kind)
 {
-    for (const auto& t : Titles)
+    for (const auto& t : ListTitles)
         if (t.kind == kind)
             return t.title;
     return nullptr;
 }
 
-TKarstTButton* toolButton(TfrmMDIParent* f, const char* name, const char* caption, int tag,
+TKarstTButton* listToolButton(TfrmMDIParent* f, const char* name, const char* caption, int tag,
                           TBtnType type = tbtNone)
 {
     auto* b = new TKarstTButton(f);
@@ -50,9 +51,9 @@ TKarstTButton* toolButton(TfrmMDIParent* f, const char* name, const char* captio
     return b;
 }
 
-void info(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
+void listInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
-bool oneOf(char c, const char* set)
+bool listKindIn(char c, const char* set)
 {
     for (; *set; ++set)
         if (*set == c)
@@ -65,20 +66,20 @@ bool oneOf(char c, const char* set)
 TfrmBaseList::TfrmBaseList(TComponent* AOwner, char AKind) : TfrmMDIParent(AOwner, AKind, nullptr)
 {
     Name = "frmBaseList";
-    if (const char* t = titleOf(Kind))
+    if (const char* t = listTitleOf(Kind))
         SetTitle(t);
     edtCondition->Visible = false;
 
-    tbtLook = toolButton(this, "tbtLook", "查看", 0, TBtnType::tbtView);
-    tbnAdd = toolButton(this, "tbnAdd", "增加同级", 1, TBtnType::tbtNew);
-    tbtEdit = toolButton(this, "tbtEdit", "修改", 2, TBtnType::tbtEdit);
-    tbtDel = toolButton(this, "tbtDel", "删除", 3, TBtnType::tbtDelete);
-    tbtAddSon = toolButton(this, "tbtAddSon", "增加下级", 4, TBtnType::tbtClass);
-    tbtList = toolButton(this, "tbtList", "列表", 0, TBtnType::tbtList);
-    btnHelp = toolButton(this, "btnHelp", "帮助", 0, TBtnType::tbtHelp);
-    btnPrint = toolButton(this, "btnPrint", "打印", 0, TBtnType::tbtPrint);
-    btnReturn = toolButton(this, "btnReturn", "上一级", 0, TBtnType::tbtReturn);
-    tbtClose = toolButton(this, "tbtClose", "关闭", 0, TBtnType::tbtClose);
+    tbtLook = listToolButton(this, "tbtLook", "查看", 0, TBtnType::tbtView);
+    tbnAdd = listToolButton(this, "tbnAdd", "增加同级", 1, TBtnType::tbtNew);
+    tbtEdit = listToolButton(this, "tbtEdit", "修改", 2, TBtnType::tbtEdit);
+    tbtDel = listToolButton(this, "tbtDel", "删除", 3, TBtnType::tbtDelete);
+    tbtAddSon = listToolButton(this, "tbtAddSon", "增加下级", 4, TBtnType::tbtClass);
+    tbtList = listToolButton(this, "tbtList", "列表", 0, TBtnType::tbtList);
+    btnHelp = listToolButton(this, "btnHelp", "帮助", 0, TBtnType::tbtHelp);
+    btnPrint = listToolButton(this, "btnPrint", "打印", 0, TBtnType::tbtPrint);
+    btnReturn = listToolButton(this, "btnReturn", "上一级", 0, TBtnType::tbtReturn);
+    tbtClose = listToolButton(this, "tbtClose", "关闭", 0, TBtnType::tbtClose);
     tbtLook->OnClick = [this](TObject*) { LookClick(); };
     tbnAdd->OnClick = [this](TObject*) { AddClick(); };
     tbtEdit->OnClick = [this](TObject*) { EditClick(); };
@@ -244,7 +245,7 @@ void TfrmBaseList::LoadLevel()
     SavedLevel.clear();
     DmOpenProc("d_BaseGroup;1", {"@cMode", "@szParID"}, {Variant(std::string(1, Kind)), Variant(CurrentLevel)},
                cdsGetRecordSet);
-    if (oneOf(Kind, "GADEUCSP")) {
+    if (listKindIn(Kind, "GADEUCSP")) {
         ApplyDeletedFilter();
     } else {
         cbDelete->Visible = false;
@@ -297,7 +298,7 @@ void TfrmBaseList::GridDblClick()
     }
     const bool editable = tbtEdit->Enabled && tbtEdit->Visible;
     const char* editKinds = BaseListSecondBuild ? "ABCDEGPSU" : "123ABCDEGPSU";
-    if (editable && oneOf(Kind, editKinds))
+    if (editable && listKindIn(Kind, editKinds))
         EditClick();
     else
         LookClick();
@@ -328,7 +329,7 @@ void TfrmBaseList::AddClick()
         if (!CurrentLevel.empty() && CurrentLevel != "00000")
             OpenBaseDialog("OpenBaseB", CurrentLevel, CurrentLevel, 'A');
         else
-            info("不能增加系统会计科目!");
+            listInfo("不能增加系统会计科目!");
         return;
     }
     if (const char* opener = BaseDialogOpener(Kind))
@@ -344,8 +345,8 @@ void TfrmBaseList::AddSonClick()
         CurrentLevel = SavedLevel;
         return;
     }
-    if ((id.size() >= 25 && oneOf(Kind, "ACDEGPSTU")) || (id.size() >= 50 && Kind == 'B')) {
-        info(Kind == 'B' ? "会计科目分类不能超过十级！" : "除会计科目外分类不能超过五级！");
+    if ((id.size() >= 25 && listKindIn(Kind, "ACDEGPSTU")) || (id.size() >= 50 && Kind == 'B')) {
+        listInfo(Kind == 'B' ? "会计科目分类不能超过十级！" : "除会计科目外分类不能超过五级！");
         CurrentLevel = SavedLevel;
         return;
     }
@@ -404,7 +405,7 @@ void TfrmBaseList::DeleteClick()
     if (id.empty())
         return;
     if (GrdMain->SonNum() > 0) {
-        info("不能对一类资料进行删除！");
+        listInfo("不能对一类资料进行删除！");
         return;
     }
     // One click must not remove a record: the operator confirms first.
@@ -415,9 +416,9 @@ void TfrmBaseList::DeleteClick()
                                  {Variant(std::string(1, Kind)), Variant(id), Variant("")}, &out);
     if (rc == -5 || rc == -2) {
         const TParam* msg = out.FindParam("@Msg");
-        info((msg ? msg->AsString() : std::string()) + "不能被删除！");
+        listInfo((msg ? msg->AsString() : std::string()) + "不能被删除！");
     } else if (rc == 0) {
-        info("删除操作成功！");
+        listInfo("删除操作成功！");
     }
     LoadLevel();
 }
@@ -431,7 +432,7 @@ void TfrmBaseList::ListClick()
         std::string under = "00000";
         if (choice != 2) {
             if (GrdMain->SonNum() <= 0 || RowCell("ID").empty()) {
-                info("只能对一类进行部分列表！");
+                listInfo("只能对一类进行部分列表！");
                 return;
             }
             under = RowCell("ID");
@@ -439,7 +440,7 @@ void TfrmBaseList::ListClick()
         const int rc = DmOpenProc("d_BaseList;1", {"@cMode", "@szParID"},
                                   {Variant(std::string(1, Kind)), Variant(under)}, cdsGetRecordSet);
         if (rc >= 0) {
-            if (oneOf(Kind, "GADEUCSP"))
+            if (listKindIn(Kind, "GADEUCSP"))
                 ApplyDeletedFilter();
             else
                 fillGrid();
@@ -487,16 +488,8 @@ void TfrmBaseList::BuiltInEntry(char mode)
         return;
     }
     if (Kind == '2') {
-        TGDAddDecRequest request{name, accountName, accountId, kind};
-        TOpenerArgs args;
-        args.Kind = mode;
-        args.Params = &request;
-        if (!TOpenerTable::Instance().Open("OpenGDAddDec", args))
+        if (!OpenGDAddDec(name, accountName, accountId, kind))
             return;
-        name = request.Name;
-        accountId = request.AccountId;
-        accountName = request.AccountName;
-        kind = request.Kind;
     } else if (!InputOneValue("请输入", label, name, dtString)) {
         return;
     }
@@ -507,11 +500,11 @@ void TfrmBaseList::BuiltInEntry(char mode)
         {Variant(mode == 'A' ? 0 : id), Variant(std::string(1, Kind)), Variant(Trim(name)), Variant(""),
          Variant(kind), Variant(accountId)});
     if (rc == -3 || rc == -2) {
-        info("全名重复，保存失败！");
+        listInfo("全名重复，保存失败！");
     } else if (rc == -1) {
-        info("\"" + accountName + "\"该会计科目已被删除，保存失败！");
+        listInfo("\"" + accountName + "\"该会计科目已被删除，保存失败！");
     } else if (rc == 0) {
-        info("保存成功！");
+        listInfo("保存成功！");
         LoadLevel();
     }
 }

@@ -105,7 +105,6 @@ TSLabelBtnEdit* TfrmBaseRecord::MakePicker(TControl* parent, const char* name, c
     e->Parent = parent;
     e->Caption = caption;
     e->ParaType = kind;
-    e->SelectOptions = TBaseSelectOptions{};
     e->SetBounds(left, top, width, 21);
     return e;
 }

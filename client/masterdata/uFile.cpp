@@ -20,44 +20,44 @@
 namespace {
 
 // Largest attachment in bytes (the server refuses larger ones as well).
-constexpr std::uintmax_t AttachmentLimit = 2097152;
+constexpr std::uintmax_t FileAttachmentLimit = 2097152;
 
-void info(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
+void fileInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
-std::string documentsFolder()
+std::string fileDocumentsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
 }
 
-std::string sqlText(const std::string& s)
+std::string fileSqlText(const std::string& s)
 {
     std::string q;
     QuotedSQL(s, q);
     return q;
 }
 
-struct OwnerText {
+struct FileOwnerText {
     const char* table;
     const char* title;
     const char* label;
 };
 
-const OwnerText OwnerTexts[] = {
+const FileOwnerText FileOwnerTexts[] = {
     {"d_Employee", "职员附件", "职员"},
     {"d_Supplier", "供应商附件", "供应商"},
     {"d_Client", "客户附件", "客户"},
     {"d_Department", "部门附件", "部门"},
 };
 
-const OwnerText* ownerOf(const std::string& table)
+const FileOwnerText* fileOwnerOf(const std::string& table)
 {
-    for (const auto& o : OwnerTexts)
+    for (const auto& o : FileOwnerTexts)
         if (table == o.table)
             return &o;
     return nullptr;
 }
 
-TSBitbtn* button(TfrmDialogParent* f, const char* name, const char* caption, int left)
+TSBitbtn* fileButton(TfrmDialogParent* f, const char* name, const char* caption, int left)
 {
     auto* b = new TSBitbtn(f);
     b->Name = name;
@@ -67,7 +67,7 @@ TSBitbtn* button(TfrmDialogParent* f, const char* name, const char* caption, int
     return b;
 }
 
-std::string extensionOf(const std::string& name)
+std::string fileExtensionOf(const std::string& name)
 {
     const auto dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
@@ -101,7 +101,7 @@ bool RunsProgram(const std::string& fileName, const Bytes& data)
         ".zsh", ".csh", ".ksh", ".run", ".bin", ".out", ".elf", ".so", ".py", ".pl", ".rb", ".php",
         ".desktop", ".appimage", ".command", ".app", ".deb", ".rpm", ".url", ".scf", ".inf", ".gadget",
     };
-    const std::string ext = LowerCase(extensionOf(fileName));
+    const std::string ext = LowerCase(fileExtensionOf(fileName));
     for (const char* p : programs)
         if (ext == p)
             return true;
@@ -147,11 +147,11 @@ Tfrmfile::Tfrmfile(TComponent* AOwner, const std::string& ownerTable, const std:
     GrdMain->Align = alClient;
     SClientDataSet1 = new TSClientDataSet();
     dlgSave = new TSaveDialog(this);
-    btnAdd = button(this, "btnAdd", "添加", 10);
-    btnDel = button(this, "btnDel", "删除", 85);
-    btnExport = button(this, "btnExport", "导出...", 160);
-    btnOpen = button(this, "btnOpen", "打开", 235);
-    SBitbtn5 = button(this, "SBitbtn5", "退出", 310);
+    btnAdd = fileButton(this, "btnAdd", "添加", 10);
+    btnDel = fileButton(this, "btnDel", "删除", 85);
+    btnExport = fileButton(this, "btnExport", "导出...", 160);
+    btnOpen = fileButton(this, "btnOpen", "打开", 235);
+    SBitbtn5 = fileButton(this, "SBitbtn5", "退出", 310);
     btnAdd->OnClick = [this](TObject*) { AddClick(); };
     btnDel->OnClick = [this](TObject*) { DeleteClick(); };
     btnExport->OnClick = [this](TObject*) { ExportClick(); };
@@ -167,7 +167,7 @@ Tfrmfile::Tfrmfile(TComponent* AOwner, const std::string& ownerTable, const std:
     c.SetFixed("FIX", true);
     GrdMain->DispTotal = false;
     GrdMain->ApplyColumns();
-    if (const OwnerText* o = ownerOf(OwnerTable)) {
+    if (const FileOwnerText* o = fileOwnerOf(OwnerTable)) {
         SetDialogTitle(o->title);
         SLabelLabel2->Caption = std::string(o->label) + " : " + ShownName;
     }
@@ -178,8 +178,8 @@ Tfrmfile::~Tfrmfile() { delete SClientDataSet1; }
 void Tfrmfile::LoadList()
 {
     // The list shows names only; the bytes stay on the server.
-    DmOpenSQL("select Rec, Id, Kind, Topic, Memo, FileName1 from  d_File  where  Id=" + sqlText(OwnerId) +
-                  "  and Kind=" + sqlText(OwnerTable),
+    DmOpenSQL("select Rec, Id, Kind, Topic, Memo, FileName1 from  d_File  where  Id=" + fileSqlText(OwnerId) +
+                  "  and Kind=" + fileSqlText(OwnerTable),
               SClientDataSet1);
     GrdMain->LoadFromDataSet(SClientDataSet1);
 }
@@ -215,9 +215,10 @@ void Tfrmfile::DeleteClick()
         return;
     if (ShowMsgDlg("是否要删除此附件？", "", mkConfirmation, {mbYes, mbNo}) == mrNo)
         return;
-    DmExecuteSQL("delete from d_file where rec=" + std::to_string(rec));
+    // Another workstation may have removed it meanwhile: no success then.
+    const int removed = DmExecuteSQL("delete from d_file where rec=" + std::to_string(rec));
     LoadList();
-    info("删除成功！");
+    fileInfo(removed > 0 ? "删除成功！" : "此附件已不存在！");
 }
 
 void Tfrmfile::ExportClick()
@@ -226,10 +227,10 @@ void Tfrmfile::ExportClick()
     if (rec == 0)
         return;
     const std::string name = BareFileName(GrdMain->GetCellByName("FileName1", GrdMain->Row));
-    const std::string ext = extensionOf(name);
+    const std::string ext = fileExtensionOf(name);
     dlgSave->FileName = name;
     dlgSave->Filter = "*" + ext + "|*" + ext;
-    dlgSave->InitialDir = documentsFolder();
+    dlgSave->InitialDir = fileDocumentsFolder();
     if (!dlgSave->Execute())
         return;
     Bytes data;
@@ -240,10 +241,10 @@ void Tfrmfile::ExportClick()
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) {
-        info("导出失败！");
+        fileInfo("导出失败！");
         return;
     }
-    info("导出成功！");
+    fileInfo("导出成功！");
 }
 
 void Tfrmfile::OpenClick()
@@ -258,7 +259,7 @@ void Tfrmfile::OpenClick()
     const std::string name = BareFileName(stored);
     // Files that would run a program are never started from here.
     if (RunsProgram(name, data)) {
-        info("此类附件不能直接打开，请导出后查看！");
+        fileInfo("此类附件不能直接打开，请导出后查看！");
         return;
     }
     const std::string folder = AttachmentTempFolder();
@@ -324,8 +325,8 @@ TfrmAddInfoE::TfrmAddInfoE(TComponent* AOwner, const std::string& ownerTable, co
     imgPreShow->SetBounds(290, 10, 130, 130);
     dlgOpen1 = new TOpenDialog(this);
     dlgOpen1->Options = ofReadOnly | ofPathMustExist | ofFileMustExist;
-    SBitbtn1 = button(this, "SBitbtn1", "确定", 200);
-    SBitbtn2 = button(this, "SBitbtn2", "取消", 280);
+    SBitbtn1 = fileButton(this, "SBitbtn1", "确定", 200);
+    SBitbtn2 = fileButton(this, "SBitbtn2", "取消", 280);
     SBitbtn1->OnClick = [this](TObject*) {
         if (SaveFile())
             ModalResult = mrOk;
@@ -337,7 +338,7 @@ void TfrmAddInfoE::FileButtonClick()
 {
     dlgOpen1->Filter = "所有支持类型(*.txt,*.doc,*.xls,*.bmp,*.jpg,*.jpeg)|*.txt;*.doc;*.xls;*.jpg;*.jpeg;*.bmp|"
                        "图片(*.bmp,*.jpg,*.jpeg)|*.bmp;*.jpg;*.jpeg|word文档(*.doc)|*.doc|Excel文档(*.xls)|*.xls";
-    dlgOpen1->InitialDir = documentsFolder();
+    dlgOpen1->InitialDir = fileDocumentsFolder();
     if (!dlgOpen1->Execute())
         return;
     edtAddfile->Text = dlgOpen1->FileName;
@@ -346,7 +347,7 @@ void TfrmAddInfoE::FileButtonClick()
 
 void TfrmAddInfoE::ShowPreview(const std::string& path)
 {
-    const std::string ext = extensionOf(path);
+    const std::string ext = fileExtensionOf(path);
     if (ext == ".bmp" || ext == ".jpg" || ext == ".jpeg") {
         try {
             imgPreShow->Picture->LoadFromFile(path);
@@ -363,30 +364,30 @@ bool TfrmAddInfoE::SaveFile()
     const std::string topic = Trim(std::string(edtTopic->Text));
     const std::string path = Trim(std::string(edtAddfile->Text));
     if (topic.empty()) {
-        info("主题不能为空！");
+        fileInfo("主题不能为空！");
         edtTopic->SetFocus();
         return false;
     }
     if (path.empty()) {
-        info("没有添加附件！请添加！");
+        fileInfo("没有添加附件！请添加！");
         edtAddfile->SetFocus();
         return false;
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        info("此附件不存在！");
+        fileInfo("此附件不存在！");
         return false;
     }
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > AttachmentLimit) {
-        info(ec ? "此附件不存在！" : "附件大小超过限制！");
+    if (ec || size > FileAttachmentLimit) {
+        fileInfo(ec ? "此附件不存在！" : "附件大小超过限制！");
         return false;
     }
     Bytes data(static_cast<std::size_t>(size));
     std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (!in || in.gcount() != static_cast<std::streamsize>(size)) {
-        info("此附件不存在！");
+        fileInfo("此附件不存在！");
         return false;
     }
     TSClientDataSet ds;
@@ -403,10 +404,10 @@ bool TfrmAddInfoE::SaveFile()
     ds.FieldByName("FileName1")->SetAsString(BareFileName(path));
     ds.Post();
     if (ds.ApplyUpdates(-1) != 0) {
-        info("附件保存失败！");
+        fileInfo("附件保存失败！");
         return false;
     }
-    info("添加成功！");
+    fileInfo("添加成功！");
     return true;
 }
 

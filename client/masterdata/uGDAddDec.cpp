@@ -33,7 +33,6 @@ TfrmGDAddDec::TfrmGDAddDec(TComponent* AOwner) : TfrmDialogParent(AOwner)
     edtBtype->Parent = MainPanle;
     edtBtype->Caption = "增减科目";
     edtBtype->ParaType = bBtype;
-    edtBtype->SelectOptions = TBaseSelectOptions{};
     edtBtype->SetBounds(100, 96, 240, 21);
     BtnOk = new TSBitbtn(this);
     BtnOk->Name = "BtnOk";

@@ -12,16 +12,16 @@
 
 namespace {
 
-void info(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
+void contactInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
-std::string sqlText(const std::string& s)
+std::string contactSqlText(const std::string& s)
 {
     std::string q;
     QuotedSQL(s, q);
     return q;
 }
 
-TSBitbtn* button(TfrmDialogParent* f, const char* name, const char* caption, int left)
+TSBitbtn* contactButton(TfrmDialogParent* f, const char* name, const char* caption, int left)
 {
     auto* b = new TSBitbtn(f);
     b->Name = name;
@@ -52,10 +52,10 @@ TfrmLinkMan::TfrmLinkMan(TComponent* AOwner, const std::string& ownerTable, cons
             EditClick();
     };
     SClientDataSet1 = new TSClientDataSet();
-    btnAdd = button(this, "btnAdd", "新增", 10);
-    btnEdit = button(this, "btnEdit", "修改", 85);
-    btnDel = button(this, "btnDel", "删除", 160);
-    btnClose = button(this, "btnClose", "退出", 235);
+    btnAdd = contactButton(this, "btnAdd", "新增", 10);
+    btnEdit = contactButton(this, "btnEdit", "修改", 85);
+    btnDel = contactButton(this, "btnDel", "删除", 160);
+    btnClose = contactButton(this, "btnClose", "退出", 235);
     btnAdd->OnClick = [this](TObject*) { AddClick(); };
     btnEdit->OnClick = [this](TObject*) { EditClick(); };
     btnDel->OnClick = [this](TObject*) { DeleteClick(); };
@@ -91,8 +91,8 @@ TfrmLinkMan::~TfrmLinkMan() { delete SClientDataSet1; }
 
 void TfrmLinkMan::LoadList()
 {
-    DmOpenSQL("select *, case sex  when 0 then " + sqlText("男") + " when 1 then " + sqlText("女") +
-                  " end as KindName  FROM    d_linkMan  where  Uid=" + sqlText(UnitId),
+    DmOpenSQL("select *, case sex  when 0 then " + contactSqlText("男") + " when 1 then " + contactSqlText("女") +
+                  " end as KindName  FROM    d_linkMan  where  Uid=" + contactSqlText(UnitId),
               SClientDataSet1);
     GrdMain->LoadFromDataSet(SClientDataSet1);
 }
@@ -121,9 +121,10 @@ void TfrmLinkMan::DeleteClick()
         return;
     if (ShowMsgDlg("是否要删除此联系人？", "", mkConfirmation, {mbYes, mbNo}) == mrNo)
         return;
-    DmExecuteSQL("delete from d_LinkMan where id=" + sqlText(id));
+    // Another workstation may have removed it meanwhile: no success then.
+    const int removed = DmExecuteSQL("delete from d_LinkMan where id=" + contactSqlText(id));
     LoadList();
-    info("删除成功！");
+    contactInfo(removed > 0 ? "删除成功！" : "此联系人已不存在！");
 }
 
 void OpenContacts(const std::string& ownerTable, const std::string& unitId, const std::string& shownName, char mode)
@@ -199,9 +200,9 @@ TfrmAddLinkMan::TfrmAddLinkMan(TComponent* AOwner, char mode, const std::string&
     edtPostCode = edit("edtPostCode", "邮编");
     edtAddress = edit("edtAddress", "地址");
     edtMemo = edit("edtMemo", "备注");
-    btnOk = button(this, "btnOk", "确定", 340);
-    btnCancel = button(this, "btnCancel", "取消", 420);
-    btnPrint = button(this, "btnPrint", "打印", 10);
+    btnOk = contactButton(this, "btnOk", "确定", 340);
+    btnCancel = contactButton(this, "btnCancel", "取消", 420);
+    btnPrint = contactButton(this, "btnPrint", "打印", 10);
     btnPrint->Visible = false;
     btnOk->OnClick = [this](TObject*) {
         if (Save())
@@ -215,7 +216,7 @@ TfrmAddLinkMan::TfrmAddLinkMan(TComponent* AOwner, char mode, const std::string&
 void TfrmAddLinkMan::LoadContact()
 {
     TSClientDataSet ds;
-    if (!DmOpenSQL("select * from  d_LinkMan  where  Id=" + sqlText(ContactId) + " ", &ds) || ds.IsEmpty())
+    if (!DmOpenSQL("select * from  d_LinkMan  where  Id=" + contactSqlText(ContactId) + " ", &ds) || ds.IsEmpty())
         return;
     auto s = [&ds](const char* f) { return ds.FieldByName(f)->AsString(); };
     edtFullName->Text = s("FulllName");
@@ -238,7 +239,7 @@ void TfrmAddLinkMan::LoadContact()
 bool TfrmAddLinkMan::Save()
 {
     if (Trim(std::string(edtFullName->Text)).empty()) {
-        info("姓名不能为空！");
+        contactInfo("姓名不能为空！");
         edtFullName->SetFocus();
         return false;
     }
@@ -263,21 +264,21 @@ bool TfrmAddLinkMan::Save()
     const int rc = DmExecuteProc(Mode == 'A' ? "d_LinkManInsert;1" : "d_LinkManEdit;1", names, values, &out);
     switch (rc) {
     case 0:
-        info(Mode == 'A' ? "添加成功！" : "修改成功！");
+        contactInfo(Mode == 'A' ? "添加成功！" : "修改成功！");
         return true;
     case -9:
-        info("此记录的编号和全名与其它记录相同，与你的配置不符！\r请更改记录或在基本信息设置模块更改配置！");
+        contactInfo("此记录的编号和全名与其它记录相同，与你的配置不符！\r请更改记录或在基本信息设置模块更改配置！");
         break;
     case -5: {
         const TParam* msg = out.FindParam("@Msg");
-        info((msg ? msg->AsString() : std::string()) + "不能被分类！");
+        contactInfo((msg ? msg->AsString() : std::string()) + "不能被分类！");
         break;
     }
     case -4:
-        info("数据库中已经有相同的记录！");
+        contactInfo("数据库中已经有相同的记录！");
         break;
     case -3:
-        info("父亲ID号不存在！");
+        contactInfo("父亲ID号不存在！");
         break;
     default:
         break;

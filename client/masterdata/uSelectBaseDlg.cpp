@@ -17,23 +17,23 @@ std::array<std::string, PickerKindCount> PickerLastChoices;
 
 namespace {
 
-struct Col {
+struct PickerColumn {
     const char* field;
     const char* caption;
 };
 
-struct PickerKind {
+struct PickerKindInfo {
     const char* procedure;
     const char* title;   // nullptr: none
     bool sel;            // has the SEL column with pMultiSelect
-    std::vector<Col> visible;
-    std::vector<Col> hidden;
+    std::vector<PickerColumn> visible;
+    std::vector<PickerColumn> hidden;
 };
 
-const PickerKind* kindInfo(int kind)
+const PickerKindInfo* pickerKindInfo(int kind)
 {
-    static const std::vector<Col> unitHidden{{"ID", "Id"}, {"SONNUM", "儿子数"}};
-    static const PickerKind kinds[PickerKindCount] = {
+    static const std::vector<PickerColumn> unitHidden{{"ID", "Id"}, {"SONNUM", "儿子数"}};
+    static const PickerKindInfo kinds[PickerKindCount] = {
         {"d_Tc_bursary;1", "科目选择", true,
          {{"PersonCode", "科目编号"}, {"FullName", "科目全名"}, {"Name", "简名"}, {"PY", "助记码"}, {"Memo", "备注"}},
          unitHidden},
@@ -93,10 +93,10 @@ const PickerKind* kindInfo(int kind)
     return &kinds[kind];
 }
 
-bool flatKind(int kind) { return kind >= 13 && kind <= 17; }
+bool pickerFlatKind(int kind) { return kind >= 13 && kind <= 17; }
 
 // The function whose list offers 增加 for the records of a picker kind.
-const char* listFunctionOf(int kind)
+const char* pickerListFunction(int kind)
 {
     switch (kind) {
     case 0: return "会计科目";
@@ -114,9 +114,9 @@ const char* listFunctionOf(int kind)
 }
 
 // Right 1 (增加) of the list that adds records of the kind.
-bool mayAdd(int kind)
+bool pickerMayAdd(int kind)
 {
-    const char* function = listFunctionOf(kind);
+    const char* function = pickerListFunction(kind);
     if (!function)
         return false;
     std::string rights;
@@ -124,7 +124,7 @@ bool mayAdd(int kind)
     return rights.size() > 1 && rights[1] == '1';
 }
 
-TSBitbtn* button(TfrmSelectBase* f, const char* name, const char* caption, int left)
+TSBitbtn* pickerButton(TfrmSelectBase* f, const char* name, const char* caption, int left)
 {
     auto* b = new TSBitbtn(f);
     b->Name = name;
@@ -134,9 +134,9 @@ TSBitbtn* button(TfrmSelectBase* f, const char* name, const char* caption, int l
     return b;
 }
 
-std::string cut(const std::string& s, int bytes) { return gbk::leftBytes(Trim(s), static_cast<std::size_t>(bytes)); }
+std::string pickerCut(const std::string& s, int bytes) { return gbk::leftBytes(Trim(s), static_cast<std::size_t>(bytes)); }
 
-bool isTopAccountClass(const std::string& id)
+bool pickerTopAccountClass(const std::string& id)
 {
     return id == "00001" || id == "00002" || id == "00003" || id == "00004" || id == "00005" || id == "00006";
 }
@@ -202,12 +202,12 @@ TfrmSelectBase::TfrmSelectBase(TComponent* AOwner, char callerKind) : TfrmDialog
     };
     cdsGetRecordSet = new TSClientDataSet();
 
-    btnSelect = button(this, "btnSelect", "选中", 10);
-    btnSelectClass = button(this, "btnSelectClass", "选中类", 85);
-    btnSelectAll = button(this, "btnSelectAll", "全部", 160);
-    btnNew = button(this, "btnNew", "新增", 235);
-    btnReturn = button(this, "btnReturn", "上一级", 310);
-    btnClose = button(this, "btnClose", "退出", 385);
+    btnSelect = pickerButton(this, "btnSelect", "选中", 10);
+    btnSelectClass = pickerButton(this, "btnSelectClass", "选中类", 85);
+    btnSelectAll = pickerButton(this, "btnSelectAll", "全部", 160);
+    btnNew = pickerButton(this, "btnNew", "新增", 235);
+    btnReturn = pickerButton(this, "btnReturn", "上一级", 310);
+    btnClose = pickerButton(this, "btnClose", "退出", 385);
     btnSelectClass->Enabled = false;
     btnSelect->OnClick = [this](TObject*) { SelectClick(); };
     btnSelectClass->OnClick = [this](TObject*) { Choose("CLASS"); };
@@ -236,13 +236,13 @@ void TfrmSelectBase::FormShow(TObject* Sender)
 
 bool TfrmSelectBase::HasMultiSelect() const
 {
-    const PickerKind* k = kindInfo(PickKind);
+    const PickerKindInfo* k = pickerKindInfo(PickKind);
     return Options.Contains(pMultiSelect) && k && k->sel;
 }
 
 void TfrmSelectBase::SetupColumns()
 {
-    const PickerKind* k = kindInfo(PickKind);
+    const PickerKindInfo* k = pickerKindInfo(PickKind);
     if (!k)
         return;
     SetGridKey(std::to_string(PickKind));
@@ -251,7 +251,7 @@ void TfrmSelectBase::SetupColumns()
     c.AddColumn("FIX", "行号", colkind::Text, -1, 0, true);
     if (HasMultiSelect())
         c.AddColumn("SEL", "选择", colkind::Text, -1, 0, true);
-    for (const Col& v : k->visible) {
+    for (const PickerColumn& v : k->visible) {
         bool shown = true;
         const std::string f = v.field;
         if (PickKind == 1 && (f == "Num" || f == "Amount"))
@@ -262,7 +262,7 @@ void TfrmSelectBase::SetupColumns()
             shown = SystemSwitch(26);
         c.AddColumn(v.field, v.caption, colkind::Text, -1, 0, shown);
     }
-    for (const Col& h : k->hidden)
+    for (const PickerColumn& h : k->hidden)
         c.AddColumn(h.field, h.caption, colkind::Text, -1, 0, false);
     c.SetFixed("FIX", true);
     if (PickKind == 1)
@@ -289,7 +289,7 @@ void TfrmSelectBase::LoadLevel()
 {
     TreeMode = true;
     const std::string level = levelOf();
-    const PickerKind* k = kindInfo(PickKind);
+    const PickerKindInfo* k = pickerKindInfo(PickKind);
     if (!k)
         return;
     const Variant T("T"), empty("");
@@ -334,7 +334,7 @@ void TfrmSelectBase::LoadLevel()
 bool TfrmSelectBase::Search(const std::string& text)
 {
     TreeMode = false;
-    const PickerKind* k = kindInfo(PickKind);
+    const PickerKindInfo* k = pickerKindInfo(PickKind);
     if (!k)
         return false;
     const std::string pattern = PickKind == 0 ? text + "%" : "%" + text + "%";
@@ -395,7 +395,7 @@ void TfrmSelectBase::SetButtons()
     btnSelectClass->Enabled = Options.Contains(pSelectClass) && !Options.Contains(pMultiSelect);
     btnSelectAll->Enabled = Options.Contains(pAllSelect);
     // Adding a record needs the right to add in the kind's own list.
-    btnNew->Enabled = Options.Contains(pInsert) && PickKind != 2 && PickKind != 9 && mayAdd(PickKind);
+    btnNew->Enabled = Options.Contains(pInsert) && PickKind != 2 && PickKind != 9 && pickerMayAdd(PickKind);
 }
 
 void TfrmSelectBase::SetRow(int row)
@@ -444,7 +444,7 @@ std::string TfrmSelectBase::RowCell(const char* field) const
     return row < 1 ? std::string() : Trim(GrdMain->GetCellByName(field, row));
 }
 
-bool TfrmSelectBase::RowIsClass() const { return !flatKind(PickKind) && StrToIntLoose(RowCell("SONNUM")) > 0; }
+bool TfrmSelectBase::RowIsClass() const { return !pickerFlatKind(PickKind) && StrToIntLoose(RowCell("SONNUM")) > 0; }
 
 void TfrmSelectBase::descend()
 {
@@ -468,10 +468,12 @@ void TfrmSelectBase::GridDblClick()
         descend();
         return;
     }
-    if (!HasMultiSelect()) {
+    if (!Options.Contains(pMultiSelect)) {
         Choose("");
         return;
     }
+    // With several rows wanted a double-click chooses only what is marked
+    // (nothing, in the kinds that have no marks).
     for (int r = 1; r < GrdMain->RowCount; ++r)
         if (GrdMain->GetCellByName("SEL", r) == "√") {
             Choose("");
@@ -526,32 +528,32 @@ TCRecord TfrmSelectBase::rowRecord(int row) const
 {
     auto cell = [this, row](const char* f) { return GrdMain->GetCellByName(f, row); };
     TCRecord r;
-    r.ID = cut(cell("ID"), TCRecord::IDBytes);
-    r.FullName = cut(cell("FullName"), TCRecord::FullNameBytes);
-    r.PersonCode = cut(cell("PersonCode"), TCRecord::PersonCodeBytes);
+    r.ID = pickerCut(cell("ID"), TCRecord::IDBytes);
+    r.FullName = pickerCut(cell("FullName"), TCRecord::FullNameBytes);
+    r.PersonCode = pickerCut(cell("PersonCode"), TCRecord::PersonCodeBytes);
     r.SonNum = StrToIntLoose(cell("SONNUM"));
     if (PickKind == 9)
         r.BilType = StrToIntLoose(cell("BilType"));
     if (PickKind == 1) {
-        r.Standard = cut(cell("Standard"), TCRecord::StandardBytes);
-        r.Type = cut(cell("Type"), TCRecord::TypeBytes);
-        r.Unit1 = cut(cell("Unit1"), TCRecord::UnitBytes);
-        r.Unit2 = cut(cell("Unit2"), TCRecord::UnitBytes);
-        r.Area = cut(cell("Area"), TCRecord::AreaBytes);
+        r.Standard = pickerCut(cell("Standard"), TCRecord::StandardBytes);
+        r.Type = pickerCut(cell("Type"), TCRecord::TypeBytes);
+        r.Unit1 = pickerCut(cell("Unit1"), TCRecord::UnitBytes);
+        r.Unit2 = pickerCut(cell("Unit2"), TCRecord::UnitBytes);
+        r.Area = pickerCut(cell("Area"), TCRecord::AreaBytes);
         r.UnitRate1 = StrToFloatLoose(cell("UnitRate1"), "0.0000");
-        r.BarCode = cut(cell("BarCode"), TCRecord::BarCodeBytes);
+        r.BarCode = pickerCut(cell("BarCode"), TCRecord::BarCodeBytes);
         r.costKind = StrToIntLoose(cell("costKind"));
     }
     if (PickKind == 6) {
-        r.dFullName = cut(cell("dFullName"), TCRecord::dFullNameBytes);
-        r.dPerSonCode = cut(cell("dPerSonCode"), TCRecord::dPerSonCodeBytes);
+        r.dFullName = pickerCut(cell("dFullName"), TCRecord::dFullNameBytes);
+        r.dPerSonCode = pickerCut(cell("dPerSonCode"), TCRecord::dPerSonCodeBytes);
     }
     return r;
 }
 
 void TfrmSelectBase::Choose(const std::string& mode)
 {
-    if (PickKind == 0 && mode == "CLASS" && isTopAccountClass(RowCell("ID"))) {
+    if (PickKind == 0 && mode == "CLASS" && pickerTopAccountClass(RowCell("ID"))) {
         descend();
         return;
     }
@@ -614,7 +616,7 @@ bool SelectBase(int kind, char, const std::string& searchText, const std::string
                 const std::string&, TSubjectType accountFilter, TBaseSelectOptions options, TCArray& result,
                 char callerKind)
 {
-    if (!kindInfo(kind))
+    if (!pickerKindInfo(kind))
         return false;
     TfrmSelectBase f(nullptr, callerKind);
     f.PickKind = kind;

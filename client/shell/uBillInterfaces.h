@@ -51,6 +51,11 @@ struct TBills {
     int BilType = 0;
     std::string numberhead;   // the bill prefix
     std::string FormatStr;    // the number pattern: tokens separated by carriage returns
+    // The rest of the bill type's row, read by the bill windows.
+    std::string Name;         // the bill type's name (the window title)
+    std::string Summary;      // the summary template
+    int Inputn = 0;           // review levels
+    std::string InputName1, InputName2, InputName3, InputName4, InputName5;
 };
 
 // The two exports of the report library that the print-data builder calls

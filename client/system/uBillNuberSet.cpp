@@ -224,9 +224,7 @@ void TfrmBillNuberSet::LoadBillType(int billType)
     } else {
         BillTypeName.clear();
     }
-    Title = "单据编号格式设置-[" + BillTypeName + "]";
-    SetDialogTitle(Title);
-    Caption = Title;
+    SetDialogTitle("单据编号格式设置-[" + BillTypeName + "]");
     for (int i = 0; i < BillNumberTokenCount; ++i)
         Boxes[static_cast<std::size_t>(i)]->Text = tokens[static_cast<std::size_t>(i)];
     Prefix.clear();

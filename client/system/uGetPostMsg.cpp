@@ -172,16 +172,17 @@ void TfrmGetPostMsg::arrange()
     btnPre->Visible = browse;
     btnPre->Enabled = false;
     btnNext->Enabled = true;
+    std::string title = Title;
     switch (Mode) {
     case 'G':
         edtPREid->Caption = "发送人";
-        Title = "新消息来自-" + std::string(edtPREid->Text);
+        title = "新消息来自-" + std::string(edtPREid->Text);
         break;
     case 'O':
         if (partnerIsSender()) {
-            Title = "消息来自-" + SenderName;
+            title = "消息来自-" + SenderName;
         } else {
-            Title = "消息发送给-" + ReceiverName;
+            title = "消息发送给-" + ReceiverName;
             btnSend->Visible = false;
         }
         break;
@@ -190,13 +191,14 @@ void TfrmGetPostMsg::arrange()
         edtPREid->Caption = "接收人";
         edtPREid->SetBounds(edtPREid->Left, edtPREid->Top, 330, edtPREid->Height);
         edtTime->Visible = false;
-        Title = Mode == 'R' ? "回复消息给-" + std::string(edtPREid->Text) : std::string("写新消息");
+        title = Mode == 'R' ? "回复消息给-" + std::string(edtPREid->Text) : std::string("写新消息");
         break;
     default:
         break;
     }
-    SetDialogTitle(Title);
-    Caption = Title;
+    // Through SetDialogTitle, which writes the title box only for a new title.
+    SetDialogTitle(title);
+    Caption = title;
     collapseHistory();
 }
 
@@ -216,9 +218,7 @@ void TfrmGetPostMsg::ShowCurrent()
     moData->Text = cdsGetRecordSet.FieldByName("Data")->AsString();
     btnDownLoad->Enabled = Trim(std::string(edtFJ->Typeid)) != "0";
     if (Mode == 'G') {
-        Title = "新消息来自-" + SenderName;
-        SetDialogTitle(Title);
-        Caption = Title;
+        SetDialogTitle("新消息来自-" + SenderName);
     }
     DmExecuteProc("d_ModifyShortMsg;1", {"@cKind", "@Eid", "@Id"},
                   {Variant("R"), Variant(OperatorID), cdsGetRecordSet.FieldByName("Id")->AsVariant()});

@@ -286,7 +286,9 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
 
     // The operator's own password change: the old password must match (a
     // cleared password matches the empty text); the new one is stored as
-    // its hash. 0 changed, -1 refused.
+    // its hash. 0 changed, -1 refused. The hashes are made outside any
+    // transaction (the one update needs none), and an unknown operator
+    // costs as long as a known one.
     r.add({"d_ChangePassword",
            {{"@szOperatorID", DataType::String, 50},
             {"@szOldPassword", DataType::String, 0},
@@ -296,15 +298,20 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                const Variant id(Trim(text(c["@szOperatorID"])));
                const ResultSet r = s.query("select Password from d_LoginUser where eid = ?", {id});
-               if (r.empty())
+               if (r.empty()) {
+                   static const std::string unknownOperatorHash = HashPassword("\x01unknown operator\x02");
+                   (void)VerifyPassword(unknownOperatorHash, text(c["@szOldPassword"]));
                    return -1;
+               }
                if (!VerifyPassword(text(r.rows[0][0]), text(c["@szOldPassword"])))
                    return -1;
                const std::string newPassword = text(c["@szNewPassword"]);
                const Variant stored = newPassword.empty() ? Variant::null() : Variant(HashPassword(newPassword));
                s.exec("update d_LoginUser set Password = ? where eid = ?", {stored, id});
                return 0;
-           }});
+           },
+           /*readOnly*/ false,
+           /*outsideTransaction*/ true});
 }
 
 namespace {

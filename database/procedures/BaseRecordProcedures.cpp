@@ -9,7 +9,8 @@
 // ignored) and never writes what other functions own (opening and current
 // balances of trading units and accounts, the goods prices 4 and 5 and the
 // lowest sale price). Each call checks everything before its first write, so
-// a refusal changes nothing; the writes run in one transaction.
+// a refusal changes nothing; the writes run in the call's one transaction
+// (the server runs every procedure call in a transaction of its own).
 //
 // Texts are bound as parameters of unlimited width, so nothing typed is cut.
 #include "BaseRecordProcedures.h"
@@ -19,6 +20,7 @@
 #include "platform/sql/Session.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,25 +151,27 @@ bool inUse(Session& s, const Kind& k, const std::string& id)
 int duplicateCheck(Session& s, const Kind& k, const std::string& ownId, const std::string& fullName,
                    const std::string& code)
 {
+    // One statement: the same record, a taken name, a taken code (each an
+    // index look-up) and the kind's rule.
     const std::string table = k.table;
     const bool hasCode = !Trim(code).empty();
-    const Variant self(ownId), name(fullName), personCode(code);
-    if (hasCode && !s.scalar("select 1 from " + table + " where Id <> ? and FullName = ? and PersonCode = ?",
-                             {self, name, personCode})
-                        .isEmptyOrNull())
+    const Variant self(ownId), name(fullName), personCode(hasCode ? code : std::string("\x01"));
+    const ResultSet r = s.query(
+        "select case when exists (select 1 from " + table +
+            " where Id <> ? and FullName = ? and PersonCode = ?) then 1 else 0 end,"
+            " case when exists (select 1 from " + table + " where Id <> ? and FullName = ?) then 1 else 0 end,"
+            " case when exists (select 1 from " + table + " where Id <> ? and PersonCode = ?) then 1 else 0 end,"
+            " (select Kind from d_BasicConfig where sNo = ?)",
+        {self, name, personCode, self, name, self, personCode, Variant(k.rule)});
+    const bool same = hasCode && intOf(r.value(0, 0)) != 0;
+    const bool nameTaken = intOf(r.value(0, 1)) != 0;
+    const bool codeTaken = hasCode && intOf(r.value(0, 2)) != 0;
+    const int rule = k.rule >= 0 ? static_cast<int>(intOf(r.value(0, 3))) : 0;
+    if (same)
         return BaseSameRecord;
-    int rule = 0;
-    if (k.rule >= 0) {
-        const Variant r = s.scalar("select Kind from d_BasicConfig where sNo = ?", {Variant(k.rule)});
-        rule = r.isEmptyOrNull() ? 0 : static_cast<int>(intOf(r));
-    }
-    const bool namesUnique = rule != 2;
-    const bool codesUnique = rule != 1;
-    if (namesUnique &&
-        !s.scalar("select 1 from " + table + " where Id <> ? and FullName = ?", {self, name}).isEmptyOrNull())
+    if (rule != 2 && nameTaken)
         return BaseDuplicateByRule;
-    if (codesUnique && hasCode &&
-        !s.scalar("select 1 from " + table + " where Id <> ? and PersonCode = ?", {self, personCode}).isEmptyOrNull())
+    if (rule != 1 && codeTaken)
         return BaseDuplicateByRule;
     return BaseSaved;
 }
@@ -215,6 +219,7 @@ struct ParentRow {
     bool found = false;
     long long sonNum = 0;
     std::string fullName;
+    long long rec = 0;   // goods: the parent's record number (0 at the root)
 };
 
 ParentRow readParent(Session& s, const Kind& k, const std::string& parent)
@@ -225,13 +230,17 @@ ParentRow readParent(Session& s, const Kind& k, const std::string& parent)
         p.sonNum = 1;
         return p;
     }
-    const ResultSet r =
-        s.query(std::string("select SonNum, FullName from ") + k.table + " where Id = ?", {Variant(parent)});
+    const bool goods = std::string_view(k.table) == "d_Goods";
+    const ResultSet r = s.query(std::string("select SonNum, FullName") + (goods ? ", Rec" : "") + " from " + k.table +
+                                    " where Id = ?",
+                                {Variant(parent)});
     if (r.rowCount() == 0 || intOf(r.value(0, 0)) < 0)
         return p;
     p.found = true;
     p.sonNum = intOf(r.value(0, 0));
     p.fullName = text(r.value(0, 1));
+    if (goods)
+        p.rec = intOf(r.value(0, 2));
     return p;
 }
 
@@ -282,7 +291,7 @@ void updateRow(Session& s, const std::string& table, const std::string& id, cons
 
 // Extra columns an add writes besides the fields (the tree columns are
 // written here).
-using AddExtras = std::function<void(Session&, const std::string& newId, const std::string& parent, Fields&)>;
+using AddExtras = std::function<void(Session&, const std::string& parent, const ParentRow& parentRow, Fields&)>;
 
 // The shared body of the add/edit procedures. `fields` are the columns of
 // the record's own data (both modes); `addOnly` are written on add only.
@@ -303,11 +312,11 @@ int saveRecord(ProcCall& c, const Kind& k, const std::string& fullName, const st
             c.set("@Msg", Variant(p.fullName));
             return BaseCannotClassify;
         }
-        Transaction t(s);
+        // The call runs in one transaction: a failing write undoes the call.
         const std::string id = nextChildId(s, k.table, parent);
         Fields row{{"Id", Variant(id)}, {"ParId", Variant(parent)}, {"SonNum", Variant(0)}};
         if (extras)
-            extras(s, id, parent, row);
+            extras(s, parent, p, row);
         for (auto& f : fields)
             row.push_back(std::move(f));
         for (const auto& f : addOnly)
@@ -315,7 +324,6 @@ int saveRecord(ProcCall& c, const Kind& k, const std::string& fullName, const st
         insertRow(s, k.table, row);
         if (parent != RootId)
             s.exec(std::string("update ") + k.table + " set SonNum = SonNum + 1 where Id = ?", {Variant(parent)});
-        t.commit();
         return BaseSaved;
     }
     const std::string id = Trim(text(c["@ID"]));
@@ -323,9 +331,7 @@ int saveRecord(ProcCall& c, const Kind& k, const std::string& fullName, const st
         return BaseCannotClassify;
     if (const int dup = duplicateCheck(s, k, id, fullName, code); dup != BaseSaved)
         return dup;
-    Transaction t(s);
     updateRow(s, k.table, id, fields);
-    t.commit();
     return BaseSaved;
 }
 
@@ -432,7 +438,7 @@ int saveAccount(ProcCall& c)
         if (!accountCodeFits(s, parent, code))
             return BaseAccountCodeLength;
         return saveRecord(c, AccountKind, fullName, code, std::move(fields), {},
-                          [](Session& ss, const std::string&, const std::string& par, Fields& row) {
+                          [](Session& ss, const std::string& par, const ParentRow&, Fields& row) {
                               row.emplace_back("SysRow", Variant(0));
                               row.emplace_back("leveal", Variant(static_cast<int>(par.size() / SegmentLength + 1)));
                               row.emplace_back("AssistKind", Variant(text(ss.scalar(
@@ -513,14 +519,10 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                                     {"Price5", price("@price5")},
                                     {"LowSalePrice", price("@LowSalePrice")}};
                return saveRecord(c, GoodsKind, fullName, code, std::move(fields), addOnly,
-                                 [](Session& ss, const std::string&, const std::string& parent, Fields& row) {
+                                 [](Session& ss, const std::string&, const ParentRow& p, Fields& row) {
                                      const long long rec = intOf(ss.scalar("select max(Rec) from d_Goods")) + 1;
-                                     const long long parRec =
-                                         parent == RootId
-                                             ? 0
-                                             : intOf(ss.scalar("select Rec from d_Goods where Id = ?", {Variant(parent)}));
                                      row.emplace_back("Rec", Variant(rec));
-                                     row.emplace_back("ParRec", Variant(parRec));
+                                     row.emplace_back("ParRec", Variant(p.rec));
                                  });
            }});
 

@@ -273,7 +273,7 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                return -1;
            }});
 
-    // Voucher numbers of voucher type @vtid. Work 2: the next number in the
+    // Voucher numbers of voucher type @vtid, among the stored vouchers. Work 2: the next number in the
     // period of @szDate; work 1: "yes" when the number in @szDate ("pp-n") is
     // taken by another voucher than @szNumberin; work 3: the dates of the
     // vouchers before and after number @szNumberin of period @szDate.
@@ -297,7 +297,7 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                        c.set("@szNumber", Variant(""));
                        return -1;
                    }
-                   const int last = intOf(s.scalar("select max(No) from d_CW_Bilndx where period = ? and counttype = ?",
+                   const int last = intOf(s.scalar("select max(No) from d_CW_Bilndx where draft = 2 and period = ? and counttype = ?",
                                                    {period, vtid}));
                    c.set("@szNumber", Variant(IntToStr(last + 1)));
                    return 0;
@@ -307,7 +307,7 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    const int period = intOf(Variant(date.substr(0, dash)));
                    const int no = dash == std::string::npos ? 0 : intOf(Variant(date.substr(dash + 1)));
                    const Variant used = s.scalar(
-                       "select 1 from d_CW_Bilndx where period = ? and counttype = ? and No = ? and BilId <> ?",
+                       "select 1 from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No = ? and BilId <> ?",
                        {Variant(period), vtid, Variant(no), Variant(intOf(c["@szNumberin"]))});
                    c.set("@szNumber", Variant(used.isEmptyOrNull() ? "" : "yes"));
                    return 0;
@@ -316,11 +316,11 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    const Variant period(intOf(Variant(date)));
                    const Variant no(intOf(c["@szNumberin"]));
                    c.set("@szNumber",
-                         Variant(text(s.scalar("select Date from d_CW_Bilndx where period = ? and counttype = ? and No < ?"
+                         Variant(text(s.scalar("select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ?"
                                                " order by No desc, BilId desc limit 1",
                                                {period, vtid, no}))));
                    c.set("@szDate2",
-                         Variant(text(s.scalar("select Date from d_CW_Bilndx where period = ? and counttype = ? and No > ?"
+                         Variant(text(s.scalar("select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No > ?"
                                                " order by No, BilId limit 1",
                                                {period, vtid, no}))));
                    return 0;

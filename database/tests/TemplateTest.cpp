@@ -389,7 +389,7 @@ TEST(Template, EveryFunctionNameHasOneMenuRowWithAHelpTopic)
     // Every menu row with a function name is one the dispatcher knows, or a
     // right checked by name.
     std::set<std::string> known(std::begin(FunctionNames), std::end(FunctionNames));
-    known.insert({"成本查看", "允许修改草稿中价格"});
+    known.insert({"成本查看", "允许修改草稿中价格", "允许修改他人草稿"});
     for (const auto& r : db.rows("SELECT OnClick FROM d_MenuList WHERE OnClick <> ''"))
         EXPECT_TRUE(known.count(r[0])) << r[0];
     // Help topics are looked up by function name.

@@ -68,6 +68,10 @@ struct ProcedureDef {
     // on its own, so that it never waits for nor holds the write lock; a
     // write it tries fails.
     bool readOnly = false;
+    // A procedure that makes one write at most (atomic by itself) runs
+    // outside any transaction as well, so that slow work before its write
+    // (a password hash) does not hold the write lock.
+    bool outsideTransaction = false;
 };
 
 // What one call gives back: the return value, every parameter with its

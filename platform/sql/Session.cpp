@@ -667,30 +667,40 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
 
     std::string savepoint;
     bool own = false;
-    if (def->readOnly && !inTransaction()) {
-        // No transaction: its statements read one by one, and the write
-        // lock is neither taken nor waited for.
-        execInternal(db, "PRAGMA query_only=1");
+    if ((def->readOnly || def->outsideTransaction) && !inTransaction()) {
+        // No transaction: its statements run one by one, and the write
+        // lock is not held while the body works. A read-only one may not
+        // write at all.
+        const bool readOnly = def->readOnly;
+        if (readOnly)
+            execInternal(db, "PRAGMA query_only=1");
+        struct Writable {
+            sqlite3* db;
+            bool on;
+            ~Writable()
+            {
+                if (on)
+                    sqlite3_exec(db, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+            }
+        } writable{db, readOnly};
+        const sqlite3_int64 before = sqlite3_total_changes64(db);
         int rv = 0;
         try {
             rv = def->body(call);
         } catch (const SqlError&) {
-            execInternal(db, "PRAGMA query_only=0");
             throw;
         } catch (const std::exception& e) {
-            execInternal(db, "PRAGMA query_only=0");
             throw SqlError(e.what());
         } catch (...) {
-            execInternal(db, "PRAGMA query_only=0");
             throw SqlError("Procedure " + def->name + " failed.");
         }
-        execInternal(db, "PRAGMA query_only=0");
         ProcResult r;
         r.returnValue = rv;
         r.params = std::move(call.params());
         r.params[0].value = Variant(rv);
         r.hasResultSet = call.hasResult();
         r.resultSet = std::move(call.result());
+        r.rowsAffected = sqlite3_total_changes64(db) - before;
         return r;
     }
     if (inTransaction()) {
@@ -853,6 +863,11 @@ bool Session::callTimedOut() const
 void InterruptAllSessions(bool on)
 {
     interruptAll = on;
+}
+
+bool UseLeanPageCache()
+{
+    return sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
 }
 
 std::string ResultTooLargeText(std::size_t maxBytes)

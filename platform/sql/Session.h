@@ -143,6 +143,12 @@ private:
 // (with an SqlError) at its next step: the program is shutting down.
 void InterruptAllSessions(bool on);
 
+// Lets every connection of the process start with an empty page cache
+// (by default SQLite sets aside about 90 KiB for each, and a server keeps a
+// connection per client). Call before the first connection opens; false
+// when it is too late.
+bool UseLeanPageCache();
+
 // Whether texts may call the SQL function (name case ignored): the
 // functions the system's own texts use, and nothing that reaches beyond the
 // database.

@@ -64,7 +64,7 @@ struct Translation {
 
 class Translator {
 public:
-    explicit Translator(std::size_t cacheLimit = 4096, std::size_t cacheByteLimit = 8u * 1024u * 1024u);
+    explicit Translator(std::size_t cacheLimit = 4096, std::size_t cacheByteLimit = 2u * 1024u * 1024u);
 
     // The schema used to type '+' and comparisons. Setting it clears the cache.
     void setSchema(SchemaInfo schema);

@@ -481,11 +481,17 @@ void TForm::applySize(int w, int h)
         setFixedSize(w, h);
     else
         resize(w, h);
+    // A hidden form gets no resize event until shown: lay out now, so that
+    // the client size reads back at once.
+    if (!isVisible()) Realign();
 }
 
 void TForm::SetClientWidth(const int& v) { applySize(v, height()); }
 void TForm::SetClientHeight(const int& v)
 {
+    // The client area's place under the menu bar is current only once laid
+    // out (a form not shown yet has not been).
+    Realign();
     int menuH = height() - client_->height();
     applySize(width(), v + std::max(0, menuH));
 }

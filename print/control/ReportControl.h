@@ -8,6 +8,7 @@
 // events; the dragged line and the frames are drawn as overlays by the
 // paint event, so no drawing happens outside it.
 #pragma once
+#include "print/PrintApi.h"
 #include "print/core/ReportModel.h"
 #include <QWidget>
 #include <filesystem>
@@ -92,6 +93,48 @@ public:
     int DragPosition() const { return dragPos_; }
     bool DraggingLineBorder() const { return drag_ == Drag::LineBorder; }
 
+    // ---- editing the grid (ReportControlEdit.cpp) ---------------------------
+    // Every operation that needs a selection (one cell, two or more) does
+    // nothing without it; the designer checks first and says why.
+    void NewTable(int colCount, int rowCount);
+    void ClearTable();
+    void ClearAll();
+    void AddLine();
+    void InsertLine();
+    void AddCell();
+    void InsertCell();
+    void DeleteCells();
+    void DeleteLines();
+    void CombineCells();
+    void SplitCellRows(int count);
+    void SplitCellColumns(int count);
+    void SetCellsWidthEqual();
+    void SetLinesHeightEqual();
+    void SetLineHeight(int height);
+    void ChangeLineHeight(int delta);
+    void FitToPaper(bool ask);
+    void SetCellAlign(int horz, int vert);
+    void SetCellColor(TColor text, TColor back);
+    void SetCellDiagonal(int diagonals);
+    void SetCellFont(const TLogFont& font);
+    struct TSide { bool Shown = true; int Style = 0; int Width = 1; };
+    // Left, top, right, bottom.
+    void SetCellLines(const TSide& left, const TSide& top, const TSide& right, const TSide& bottom);
+    void SetCellText(const std::string& text);
+    void SetCellFormat(int displayFormat, bool accountFormat);
+    void SetCellsWrap(bool on);
+    // A font of `faceName` at `size` points, character set GB2312.
+    static void SetCellFontSize(TReportCell& cell, int size, const std::string& faceName);
+    // A grid from a report description (margins, orientation, lines);
+    // false for an empty list of lines.
+    bool BuildFromDescription(const TReportDescription& description);
+    bool AddLineFromDescription(const TLineDescription& line);
+    int SelectedCount() const { return static_cast<int>(model_.SelectedCells.size()); }
+    // The slave count of the one selected cell; -1 unless exactly one is.
+    int SelectedSlaveCount() const;
+    // The height of the first selected cell's line; 0 without selection.
+    int FirstSelectedLineHeight() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
@@ -126,6 +169,10 @@ private:
 // Installs the printer layer as the report model's printer hooks (page size
 // of the current printer, the template's printer, its page setting).
 void InstallPrinterHooks();
+
+// Record `index` of a line description; raises an Exception "超出系统范围！"
+// for an index outside the line.
+Tcell GetCellRecord(const TLineDescription& line, int index);
 
 // The dialogs the control shows; the dialog units install them. Each
 // returns true when the operator accepted.

@@ -2,6 +2,7 @@
 // font so that laying out a long report measures each character once.
 #include "FontMeasurer.h"
 #include "TextLayout.h"
+#include "MeasureText.h"
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QString>
@@ -94,6 +95,18 @@ TFontTextMeasurer& FontMeasurer()
 {
     static TFontTextMeasurer m;
     return m;
+}
+
+int MeasureTextHeight(const TFontSpec& spec, std::string_view text, int width, bool multiLine, int charExtra)
+{
+    TLogFont f;
+    f.lfFaceName = spec.Face;
+    f.lfHeight = spec.Height;
+    f.lfWeight = spec.Weight;
+    f.lfItalic = spec.Italic;
+    f.lfUnderline = spec.Underline;
+    f.lfStrikeOut = spec.StrikeOut;
+    return FontMeasurer().TextHeight(f, text, width, multiLine, charExtra);
 }
 
 void InstallFontMeasurer()

@@ -2,6 +2,7 @@
 #include "Preview.h"
 #include "print/control/ReportControl.h"
 #include "print/core/PrintUtils.h"
+#include "print/dialogs/DialogRunner.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -206,11 +207,28 @@ bool TPreviewForm::PrintAll()
     return ok;
 }
 
+namespace {
+std::filesystem::path& LibraryOverride()
+{
+    static std::filesystem::path p;
+    return p;
+}
+} // namespace
+
+void SetSheetexLibraryPath(const std::filesystem::path& file) { LibraryOverride() = file; }
+
 std::filesystem::path SheetexLibraryPath()
 {
+    if (!LibraryOverride().empty()) return LibraryOverride();
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&SheetexLibraryPath), &info) && info.dli_fname)
-        return std::filesystem::absolute(info.dli_fname).parent_path() / "libsheetex.so";
+    if (dladdr(reinterpret_cast<void*>(&SheetexLibraryPath), &info) && info.dli_fname) {
+        const std::filesystem::path own = std::filesystem::absolute(info.dli_fname).parent_path();
+        // Installed, both libraries share a folder; in the build tree the
+        // spreadsheet library sits in its own folder beside this one's.
+        const std::filesystem::path beside = own / "libsheetex.so", built = own.parent_path() / "sheetex" / "libsheetex.so";
+        std::error_code ec;
+        return !std::filesystem::exists(beside, ec) && std::filesystem::exists(built, ec) ? built : beside;
+    }
     return ModuleDir() / "libsheetex.so";
 }
 
@@ -258,7 +276,7 @@ bool ShowPreview(const std::string& reportName, int pageCount, const std::filesy
     TPreviewForm form(QApplication::activeWindow());
     form.Open(reportName, pageCount, pageFolder);
     form.setWindowState(Qt::WindowMaximized);
-    return form.exec() == QDialog::Accepted;
+    return RunDialog(form) == QDialog::Accepted;
 }
 
 } // namespace Print

@@ -69,5 +69,8 @@ bool ShowPreview(const std::string& reportName, int pageCount, const std::filesy
 
 // The library file that holds the page export, next to this library.
 std::filesystem::path SheetexLibraryPath();
+// Points the export at another library file (tests); empty: next to this
+// library.
+void SetSheetexLibraryPath(const std::filesystem::path& file);
 
 } // namespace Print

@@ -318,6 +318,7 @@ void TcrPrinterInfo::LoadLists(bool isVirtual)
             for (int h : caps.PaperHeights) Heights.push_back(std::to_string(h));
             BinNameList = caps.BinNames;
             for (int c : caps.BinCodes) BinCodes.push_back(std::to_string(c));
+            for (int k = 0; k < 4; ++k) UnprintableMM[k] = caps.UnprintableMM[k];
         }
     }
     NormalisePapers();
@@ -616,6 +617,12 @@ int TcrPrinter::GetPaperHeight() const
     int v = Landscape ? info_->PaperWidth(i) : info_->PaperHeight(i);
     if (v == 0) v = lastHeight_ > 0 ? lastHeight_ : static_cast<int>(std::lround(dev_->printer.PaperHeightMM() * 10));
     return v;
+}
+
+void TcrPrinter::UnprintableMargins(double mm[4]) const
+{
+    std::lock_guard l(lock_);
+    for (int k = 0; k < 4; ++k) mm[k] = info_ ? info_->UnprintableMM[k] : 0;
 }
 
 TPageMetrics TcrPrinter::GetPageMetrics()

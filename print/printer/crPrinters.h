@@ -53,6 +53,8 @@ struct TPrinterCapabilities {
     std::vector<int> PaperWidths, PaperHeights;   // 0.1 mm
     std::vector<std::string> BinNames;
     std::vector<int> BinCodes;
+    // The unprintable border of the device, left, top, right, bottom, in mm.
+    double UnprintableMM[4] = {0, 0, 0, 0};
 };
 
 // Windows printer status bits, which the print dialog names.
@@ -103,6 +105,7 @@ public:
     bool Valid = true;
     bool Loaded = false;
     int FirstOwnPaper = 0;
+    double UnprintableMM[4] = {0, 0, 0, 0};
 
     int PaperCount() const;
     int PaperWidth(int i) const;
@@ -205,6 +208,8 @@ public:
     std::string Title;
     int PaperCodeAtStart = 9, PaperWidthAtStart = 2100, PaperHeightAtStart = 2970;
     int PixelsPerInch() const { return kDeviceDpi; }
+    // The unprintable border (left, top, right, bottom) in millimetres.
+    void UnprintableMargins(double mm[4]) const;
 
     int GetPaperWidth() const;
     int GetPaperHeight() const;

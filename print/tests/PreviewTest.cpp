@@ -4,10 +4,18 @@
 #include "print/control/ReportControl.h"
 #include "print/measure/FontMeasurer.h"
 #include "print/preview/Preview.h"
+#include "print/dialogs/DialogRunner.h"
+#include <QMouseEvent>
+#include <QScrollArea>
 #include "UiTesting.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QToolButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <fstream>
 
@@ -188,8 +196,90 @@ TEST_F(PreviewTest, ExportWithoutTheLibraryIsReported)
     PrintTest::MessageLog log;
     TPreviewForm f;
     f.Open("销售单", 1, dir.Path);
-    // The test program has no libsheetex.so beside it.
-    if (std::filesystem::exists(SheetexLibraryPath())) GTEST_SKIP() << "the library lies beside the test";
+    SetSheetexLibraryPath(dir.Path / "libsheetex.so");
     EXPECT_FALSE(f.ExportExcel());
     EXPECT_TRUE(log.Has("出错了\\Sheetex.dll,"));
+    // A library without the page export.
+    for (const char* other : {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1"})
+        if (std::filesystem::exists(other)) {
+            SetSheetexLibraryPath(other);
+            EXPECT_FALSE(f.ExportExcel());
+            EXPECT_TRUE(log.Has("函数装入失败！可能是\\Sheetex.dll版本太低！"));
+            break;
+        }
+    SetSheetexLibraryPath({});
+}
+
+TEST_F(PreviewTest, PreviewedPagesExportedThroughTheDialog)
+{
+    PrintTest::TempFolder dir("export");
+    for (int n = 1; n <= 3; ++n) {
+        TReportModel m;
+        TReportLine* head = m.AddLine();
+        head->CreateCells(m.LeftMarginPx, 1, 240);
+        head->Cell(0)->SetCellText("第" + std::to_string(n) + "页标题");
+        TReportLine* a = m.AddLine();
+        a->CreateCells(m.LeftMarginPx, 2, 240);
+        a->Cell(0)->SetCellText("12.50");
+        a->Cell(1)->SetCellText("007");
+        TReportLine* b = m.AddLine();
+        b->CreateCells(m.LeftMarginPx, 2, 240);
+        b->Cell(0)->SetCellText("1,234");
+        b->Cell(1)->SetCellText("库存");
+        m.UpdateLayout();
+        ASSERT_TRUE(SaveTempPage(m, n, dir.Path));
+    }
+    SetSheetexLibraryPath(SHEETEX_LIBRARY);
+    const std::string out = (dir.Path / "pages.xls").string();
+    TPreviewForm f;
+    f.Open("库存报表", 3, dir.Path);
+    // The dialog runs modally inside the library; drive it as an operator.
+    bool driven = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QStringLiteral("TDlgExportXls") || !w->isVisible()) continue;
+            EXPECT_NE(w->findChild<QLineEdit*>(QStringLiteral("EdtFile"))->text().toStdString().find("ExcelReport.xls"),
+                      std::string::npos);
+            w->findChild<QLineEdit*>(QStringLiteral("EdtFile"))->setText(QString::fromStdString(out));
+            w->findChild<QCheckBox*>(QStringLiteral("cbOpenExcel"))->setChecked(false);
+            w->findChild<QCheckBox*>(QStringLiteral("CBMultSheet"))->setChecked(true);
+            w->findChild<QPushButton*>(QStringLiteral("btOk"))->click();
+            driven = true;
+            poll.stop();
+        }
+    });
+    poll.start();
+    EXPECT_TRUE(f.ExportExcel());
+    SetSheetexLibraryPath({});
+    ASSERT_TRUE(driven);
+    const std::string facts = PrintTest::RunText("/usr/bin/python3 '" BOOK_READER "' '" + out + "' 2>&1");
+    for (const char* fact : {"sheet 第1页", "sheet 第2页", "sheet 第3页", "cell 1 1 text 第2页标题", "merge 1 1 1 2",
+                             "cell 2 1 number 12.5", "cell 2 2 text 007", "cell 3 1 text 1,234", "cell 3 2 text 库存"})
+        EXPECT_NE(facts.find(fact), std::string::npos) << fact << "\n" << facts;
+}
+
+TEST_F(PreviewTest, ShowPreviewRunsModallyAndAClickBesideThePageZooms)
+{
+    PrintTest::TempFolder dir("modal");
+    Pages(dir.Path, 2);
+    std::string caption, pageText;
+    int zoomAfterClick = 0;
+    SetDialogDriver([&](QDialog& d) {
+        auto& f = static_cast<TPreviewForm&>(d);
+        caption = f.windowTitle().toStdString();
+        pageText = f.LbPageCount->text().toStdString();
+        // A press on the scroll box beside the page.
+        QWidget* inner = f.Scrbox->widget();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(inner, &press);
+        zoomAfterClick = f.preview_rpt->Zoom();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    EXPECT_TRUE(ShowPreview("销售单", 2, dir.Path));
+    SetDialogDriver(nullptr);
+    EXPECT_EQ(caption, "打印预览");
+    EXPECT_EQ(pageText, "2页中的第1页");
+    EXPECT_EQ(zoomAfterClick, 50);
 }

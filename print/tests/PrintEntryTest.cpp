@@ -58,11 +58,11 @@ protected:
                 for (const auto& l : m.Lines)
                     for (const auto& c : l->CellList) s.FirstPage.push_back(c->CellText());
         };
-        SetPrintHost({[this, seen](const std::filesystem::path& f, int n, bool) {
+        SetPrintHost({[this, seen](const std::string&, const std::filesystem::path& f, int n, bool) {
                           seen(printed, f, n);
                           return true;
                       },
-                      [this, seen](const std::filesystem::path& f, int n) { seen(preview, f, n); },
+                      [this, seen](const std::string&, const std::filesystem::path& f, int n) { seen(preview, f, n); },
                       [this] { return printerReady; }});
     }
     void TearDown() override {
@@ -191,7 +191,7 @@ TEST_F(PrintEntryTest, BadCallsAndMissingStyles) {
     EXPECT_EQ(TRptModeFile().ReadPTmodeID("坏数据.KTX"), 0);
     // An exception of the preview is shown and does not escape.
     StoreStyles("抛出.KTX", {});
-    SetPrintHost({nullptr, [](const std::filesystem::path&, int) { throw Exception("预览坏了"); }, nullptr});
+    SetPrintHost({nullptr, [](const std::string&, const std::filesystem::path&, int) { throw Exception("预览坏了"); }, nullptr});
     Modal.ExpectMessage("打印预览时出错！预览坏了");
     EXPECT_EQ(RunPreviewOrPrint(&h, &b, "抛出", 0), 0);
 }
@@ -259,7 +259,7 @@ TEST_F(PrintEntryTest, PrintLimitDisablesCustomEditing) {
     Modal.ExpectForm("TfrmMain", [this](TForm& f) {
         auto* main = dynamic_cast<TfrmMain*>(&f);
         EXPECT_EQ(TfrmMain::Current(), main);
-        Modal.ExpectMessage("该功能正在开发中...");
+        Modal.ExpectForm("TdesignForm", [](TForm& d) { d.ModalResult = mrCancel; });
         Click(main->BitBtn2);
         Click(main->BitBtn3);
     });
@@ -298,7 +298,7 @@ TEST_F(PrintEntryTest, ScrollBoxTellsEveryMoveButNotTheRelease) {
 TEST(PrintLibraryExports, OnlyTheEntryPointsAreVisible) {
     void* lib = ::dlopen(KARST_PRINT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
-    for (const char* name : {"RunPrint", "Run_PriveFrm", "Run_DesignFrmGrd"}) EXPECT_NE(::dlsym(lib, name), nullptr) << name;
+    for (const char* name : {"RunPrint", "Run_PriveFrm", "Run_DesignFrmGrd", "Run_DesignFrm", "DesignFrmStru"}) EXPECT_NE(::dlsym(lib, name), nullptr) << name;
     for (const char* name : {"_ZN5Print17RunPreviewOrPrintEPK11TDataPacketS2_RKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi",
                              "_ZN10TReportRun10BuildPagesEv", "_Z20MakeTemplateFileNameRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_i"})
         EXPECT_EQ(::dlsym(lib, name), nullptr) << name;
@@ -345,6 +345,11 @@ TEST_F(PrintToPdfTest, LauncherStartPrintWritesTheFilledPages) {
         Click(f.Find<TBitBtn>("BitBtn3"));
     });
     EXPECT_EQ(RunLauncher(&h, &b, "商品列表"), 1001);
+    // The save dialog proposes a file named after the report.
+    bool proposed = false;
+    for (const auto& m : Modal.Seen())
+        if (m.Kind == "file") proposed = m.Text.find("商品列表") != std::string::npos;
+    EXPECT_TRUE(proposed);
     const auto pages = PrintTest::PdfPages(pdf);
     ASSERT_GE(pages.size(), 2u);
     const int n = static_cast<int>(pages.size());

@@ -5,7 +5,9 @@
 #include "print/control/ReportControl.h"
 #include "print/measure/FontMeasurer.h"
 #include "UiTesting.h"
+#include <QImage>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace Print;
 using PrintTest::PdfPages;
@@ -189,4 +191,99 @@ TEST_F(PrintingTest, TheDialogIsSkippedWithOnlyTheBuiltInPrinters)
     EXPECT_FALSE(c.PrintWithDialog());
     EXPECT_EQ(asked, 0);
     PrintDialogs().Print = nullptr;
+}
+
+namespace {
+class PrintToFileTest : public karst::uitest::UiTest {
+protected:
+    void SetUp() override
+    {
+        karst::uitest::UiTest::SetUp();
+        InstallFontMeasurer();
+        PrintTest::InstallFakePrinters();
+        InstallPrinterHooks();
+    }
+    void TearDown() override
+    {
+        SetPrinterHooks({});
+        SetPrinterSource(nullptr);
+        SetTextMeasurer(nullptr);
+        karst::uitest::UiTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(PrintToFileTest, TheSaveDialogProposesTheReportsName)
+{
+    PrintTest::TempFolder dir("savedialog");
+    PrintTest::WritePage(dir.Path, 1, {"甲"});
+    TReportControl c;
+    c.PageFolder = dir.Path;
+    c.Model().PageCount = 1;
+    c.Model().ReportName = "/reports/销售单";
+    const std::string chosen = (dir.Path / "chosen.pdf").string();
+    Modal.ExpectFileDialog(chosen);
+    ASSERT_TRUE(c.PrintPageFiles("1", 1, true, 0));
+    ASSERT_EQ(Modal.Seen().size(), 1u);
+    EXPECT_EQ(Modal.Seen()[0].Text, "销售单.pdf");
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    // Cancelling the dialog prints nothing.
+    Modal.ExpectFileDialog("");
+    std::filesystem::remove(chosen);
+    EXPECT_FALSE(c.PrintPageFiles("1", 1, true, 0));
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+}
+
+TEST_F(PrintingTest, WrappedChineseBreaksInThePdfAsMeasured)
+{
+    PrintTest::TempFolder dir("wrap");
+    TReportModel m;
+    m.Wrap = true;
+    SetReportWrapSwitch(true);
+    TReportLine* l = m.AddLine();
+    l->CreateCells(m.LeftMarginPx, 1, 70);
+    const std::string text = "应收账款明细余额调节表本月合计";
+    l->Cell(0)->CellWrap = true;
+    l->Cell(0)->SetCellText(text);
+    m.UpdateLayout();
+    const auto lines = FontMeasurer().BreakLines(l->Cell(0)->LogFont(), text, l->Cell(0)->TextRect.Width(), true, 0);
+    ASSERT_GE(lines.size(), 3u);
+    ASSERT_TRUE(SaveTempPage(m, 1, dir.Path));
+    TReportControl c;
+    c.PageFolder = dir.Path;
+    c.Model().PageCount = 1;
+    c.PrintFileName = (dir.Path / "wrap.pdf").string();
+    ASSERT_TRUE(c.PrintPageFiles("1", 1, true, 0));
+    SetReportWrapSwitch(false);
+    const auto pages = PdfPages(c.PrintFileName);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> got;
+    std::istringstream in(pages[0]);
+    for (std::string s; std::getline(in, s);) {
+        const auto a = s.find_first_not_of(' ');
+        if (a != std::string::npos) got.push_back(s.substr(a, s.find_last_not_of(' ') - a + 1));
+    }
+    EXPECT_EQ(got, lines);
+}
+
+TEST_F(PrintingTest, PaintingAtZoom)
+{
+    TReportControl c;
+    TReportLine* l = c.Model().AddLine();
+    l->CreateCells(c.Model().LeftMarginPx, 1, 200);
+    c.Model().UpdateLayout();
+    c.UpdatePageSize();
+    const TRect r = l->Cell(0)->CellRect;
+    for (int zoom : {100, 50, 200}) {
+        c.SetZoom(zoom);
+        EXPECT_EQ(c.width(), (c.Model().PageWidth() * zoom + 50) / 100) << zoom;
+        QImage img(c.size(), QImage::Format_RGB32);
+        c.render(&img);
+        // The cell's left border at the zoomed place, white beside it.
+        const int x = r.Left * zoom / 100, y = (r.Top + r.Bottom) / 2 * zoom / 100;
+        int darkest = 255;
+        for (int dx = -1; dx <= 1; ++dx) darkest = std::min(darkest, qGray(img.pixel(x + dx, y)));
+        EXPECT_LE(darkest, 160) << zoom;
+        EXPECT_GT(qGray(img.pixel(x + 6, y)), 200) << zoom;
+    }
 }

@@ -377,3 +377,37 @@ TEST_F(ControlTest, PaperCodeByNameBySizeOrCustom)
     EXPECT_EQ(c.GetPaperCode(), 256);
     EXPECT_EQ(m.PaperName, "自定义纸张");
 }
+
+TEST_F(ControlTest, LockedGridFramesAndCursors)
+{
+    TReportControl c;
+    Grid(c, 2, 2, false);
+    TReportModel& m = c.Model();
+    c.SelectCell(m.Line(0)->Cell(0));
+    c.SetLockGrid(true);
+    EXPECT_TRUE(m.SelectedCells.empty());   // locking clears the selection
+    const TRect r = m.Line(1)->Cell(1)->CellRect;
+    auto move = [&](int x, int y) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&c, &e);
+    };
+    move(r.Left + 20, r.Top + 5);
+    EXPECT_EQ(c.cursor().shape(), Qt::ArrowCursor);
+    c.SetLockGrid(false);
+    struct Case {
+        int x, y;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {r.Right - 2, r.Top + 5, Qt::SizeHorCursor},
+        {r.Left + 20, r.Bottom - 2, Qt::SizeVerCursor},
+        {r.Left + 20, r.Top + 8, Qt::IBeamCursor},
+        {5, 5, Qt::ArrowCursor},
+    };
+    for (const auto& k : cases) {
+        move(k.x, k.y);
+        EXPECT_EQ(c.cursor().shape(), k.shape) << k.x << "," << k.y;
+    }
+    c.SetReadOnly(true);
+    move(r.Left + 20, r.Top + 5);
+    EXPECT_EQ(c.cursor().shape(), Qt::SizeAllCursor);
+}

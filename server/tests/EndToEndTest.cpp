@@ -132,7 +132,11 @@ TEST_F(EndToEnd, TwoClientsAtOnceOnDifferentAccountSets)
     EXPECT_EQ(params->Items(0).ParamType(), TParamType::ptResult);
 
     EXPECT_EQ(fx.monitor.ConnectionCount(), 3);
-    EXPECT_GE(fx.monitor.Rows().size(), 2u);
+    // The list shows where the connections really come from (all from this
+    // machine here), not the address a workstation claims.
+    ASSERT_GE(fx.monitor.Rows().size(), 1u);
+    for (const auto& row : fx.monitor.Rows())
+        EXPECT_EQ(row.Address, "127.0.0.1") << row.ComputerName;
 }
 
 TEST_F(EndToEnd, SaveBilDraftThenPostRoundTrip)

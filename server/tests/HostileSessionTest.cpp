@@ -4,9 +4,13 @@
 // writes.
 #include "ServerFixture.h"
 #include "database/Passwords.h"
+#include "database/procedures/AdminProcedures.h"
 #include "platform/sql/Internal.h"
 #include "platform/sql/Session.h"
+#include "uLoginThrottle.h"
 #include "uServerApp.h"
+#include <algorithm>
+#include <climits>
 #include <spdlog/spdlog.h>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -127,11 +131,92 @@ TEST_F(HostileSession, AnUnknownOperatorCostsAsLongAsAKnownOne)
         return msSince(t);
     };
     timeOf("nobody");   // the first one makes the stand-in hash
-    const long long known = timeOf("00000");
-    const long long unknown = timeOf("nobody-else");
+    // The fastest of a few tries of each: a busy machine only adds time.
+    long long known = LLONG_MAX, unknown = LLONG_MAX;
+    for (int i = 0; i < 3; ++i) {
+        known = std::min(known, timeOf("00000"));
+        unknown = std::min(unknown, timeOf("nobody-else"));
+    }
     EXPECT_GT(unknown * 2, known) << unknown << " ms against " << known << " ms";
     // The check reads only: it holds no transaction, so no write lock.
     EXPECT_FALSE(session.inTransaction());
+}
+
+TEST_F(HostileSession, PasswordHashesNeverHoldTheWriteLock)
+{
+    karst::database::RegisterAdminProcedures(fx.registry);
+    auto writer = fx.serverOn("Alpha");
+    writer->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
+                       "' where eid = '00000'");
+    struct Case {
+        const char* procedure;
+        karst::sql::NamedValues args;
+        int refused;
+    };
+    const Case cases[] = {
+        {"d_CheckPassword", {{"@szOperatorID", Variant("00000")}, {"@szPassword", Variant("wrong")}}, 0},
+        {"d_ChangePassword",
+         {{"@szOperatorID", Variant("00000")}, {"@szOldPassword", Variant("wrong")}, {"@szNewPassword", Variant("x")}},
+         -1},
+    };
+    for (const Case& c : cases) {
+        auto guesser = fx.newServer();
+        guesser->ConnectDB("PC", "10.0.0.3");
+        guesser->ChangeDB("Alpha");
+        std::atomic<int> answer{99};
+        Clock::time_point checked;
+        std::thread t([&] {
+            try {
+                answer = guesser->DbSession()->callProcedure(c.procedure, c.args).returnValue;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+            checked = Clock::now();
+        });
+        // While the hash is being worked out another connection writes,
+        // and is done long before the check.
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        const std::string e = errorOf([&] {
+            writer->ExecuteSQL("insert into d_Goods (Gid) values ('" + std::string(c.procedure) + "')");
+        });
+        const auto written = Clock::now();
+        t.join();
+        EXPECT_EQ(e, "");
+        EXPECT_EQ(answer.load(), c.refused) << c.procedure;
+        EXPECT_LT(written + std::chrono::milliseconds(20), checked) << c.procedure;
+    }
+    EXPECT_EQ(fx.scalar("Alpha", "select count(*) from d_Goods").toInt(), 2);
+}
+
+TEST(LoginThrottle, GuessesQueueAtMostHalfAMinuteAndStopWithTheServer)
+{
+    TLoginThrottle& throttle = TLoginThrottle::Instance();
+    throttle.Reset();
+    for (int i = 0; i < 6; ++i)
+        throttle.Failed("k");   // 8 s between guesses from now on
+    std::atomic<int> refusedAtOnce{0}, interrupted{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> guesses;
+    for (int i = 0; i < 6; ++i)
+        guesses.emplace_back([&] {
+            try {
+                throttle.BeforeCheck("k");
+            } catch (const std::exception& e) {
+                EXPECT_EQ(std::string(e.what()), TooManyGuessesText);
+                ++(msSince(start) < 500 ? refusedAtOnce : interrupted);
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Turns at 8, 16, 24 s fit in the half minute; the rest are refused.
+    EXPECT_EQ(refusedAtOnce.load(), 3);
+    const auto stop = Clock::now();
+    throttle.Interrupt(true);
+    for (auto& t : guesses)
+        t.join();
+    throttle.Interrupt(false);
+    EXPECT_LT(msSince(stop), 500);
+    EXPECT_EQ(interrupted.load(), 3);
+    throttle.Reset();
 }
 
 // --- schema changes and upgrade scripts ------------------------------------------------

@@ -360,3 +360,20 @@ TEST_F(RdbTest, SaveCountRollsBackOnError)
     auto other = fx.serverOn("acme");
     EXPECT_EQ(other->ExecuteSQL("insert into d_Goods (Gid) values ('x')"), 1);
 }
+
+TEST(PeerHost, TheConnectionListShowsWhereAConnectionComesFrom)
+{
+    const struct {
+        const char* peer;
+        const char* fallback;
+        const char* shown;
+    } cases[] = {
+        {"127.0.0.1:39272", "192.0.2.2", "127.0.0.1"},
+        {"[::1]:5000", "192.0.2.2", "::1"},
+        {"in-process", "10.0.0.5", "10.0.0.5"},
+        {"", "10.0.0.5", "10.0.0.5"},
+        {"host-without-port", "x", "host-without-port"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PeerHost(c.peer, c.fallback), c.shown) << c.peer;
+}

@@ -130,6 +130,11 @@ void TfrmDBConnection::load()
 
 void TfrmDBConnection::save()
 {
+    // Nothing typed on a server that has no settings yet: it keeps running
+    // on its own account-set files, and no empty settings are written.
+    if (ReadServerConfig(home_, "FirstUser") != "NO" && Trim(edtServer->Text()).empty() &&
+        Trim(edtLogin->Text()).empty() && Trim(edtPassword->Text()).empty())
+        return;
     TConnectionString cs;
     cs.ServerName = Trim(edtServer->Text());
     cs.DatabaseName = "";

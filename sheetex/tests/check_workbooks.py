@@ -87,7 +87,7 @@ def main():
     s = b.sheet_by_index(0)
     check(s.nrows == 65536 and s.ncols == 7, "full size %d x %d" % (s.nrows, s.ncols))
     for r in (0, 31, 32, 40000, 65535):
-        check(s.row_values(r) == [r * 10 + c for c in range(7)], "full row %d" % r)
+        check(s.row_values(r) == [r * 10 + c + 0.001 for c in range(7)], "full row %d" % r)
 
     sys.dont_write_bytecode = True    # keep the source folder clean
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))

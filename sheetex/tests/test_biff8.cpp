@@ -63,10 +63,10 @@ TEST(Biff8Writer, GlobalsComeInTheFixedOrder)
     auto xfs = OfId(r, rec::XF);
     EXPECT_EQ(U16(xfs.back().data, 0), 5u);
     EXPECT_EQ(U16(xfs.back().data, 2), 0u);
-    auto num = OfId(r, rec::NUMBER);
+    auto num = OfId(r, rec::RK);
     ASSERT_EQ(num.size(), 1u);
     EXPECT_EQ(U16(num[0].data, 4), 15u + 6u);
-    EXPECT_EQ(F64(num[0].data, 6), 1.0);
+    EXPECT_EQ(U32(num[0].data, 6), (1u << 2) | 2u);     // the integer 1
 }
 
 TEST(Biff8Writer, LongTextIsSplitOverContinueWithOptionByte)
@@ -188,10 +188,145 @@ TEST(Biff8Writer, RowBlocksOf32WithDbcellAndIndex)
     // first offset: from the second ROW record to the first cell of row 0
     std::size_t firstCell = rows[31].pos + 20;
     EXPECT_EQ(rows[1].pos + U16(db[0].data, 4), firstCell);
-    // each NUMBER (18 bytes) + BLANK (10 bytes) = 28 per row
-    EXPECT_EQ(U16(db[0].data, 6), 28u);
+    // each RK (14 bytes) + BLANK (10 bytes) = 24 per row
+    EXPECT_EQ(U16(db[0].data, 6), 24u);
     EXPECT_EQ(U16(rows[0].data, 2), 0u);
     EXPECT_EQ(U16(rows[0].data, 4), 2u);
+}
+
+namespace {
+// The double an RK value stands for, decoded as a reader does.
+double DecodeRk(std::uint32_t rk)
+{
+    double v;
+    if (rk & 2) {
+        v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+        std::uint64_t bits = std::uint64_t(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return (rk & 1) ? v / 100 : v;
+}
+} // namespace
+
+// A number is written as RK only where the reader gets exactly the same
+// double back; anything else stays an 8-byte NUMBER.
+TEST(Biff8Writer, NumbersUseRkOnlyWhenTheValueComesBackExactly)
+{
+    struct Case {
+        double value;
+        bool rk;
+    };
+    const Case cases[] = {
+        {0, true}, {1, true}, {-7, true}, {536870911, true}, {-536870912, true},
+        {536870912, true},          // too big for 30 bits, but a round double
+        {12.5, true}, {0.01, true}, {-123.45, true}, {1234567.89, true},
+        {0.1 + 0.2, false},         // 0.30000000000000004
+        {1.0 / 3, false}, {3.14159265358979, false}, {1e300, false}, {1e-300, false},
+        {1099511627776.0, true},    // 2^40: only the upper bits of the double are set
+        {-0.0, false},              // keeps its sign
+        {5368709.12, true},         // the largest hundredths that fit
+        {5368709.13, false},
+    };
+    for (const Case& c : cases) {
+        TwawXLSWorkbook b;
+        b.AddSheet()->GetRange(0, 0, 0, 0)->SetFloat(c.value);
+        auto r = Build(b);
+        auto rk = OfId(r, rec::RK);
+        auto num = OfId(r, rec::NUMBER);
+        ASSERT_EQ(rk.size() + num.size(), 1u) << c.value;
+        EXPECT_EQ(rk.size(), c.rk ? 1u : 0u) << c.value;
+        if (c.rk) {
+            const double back = DecodeRk(U32(rk[0].data, 6));
+            EXPECT_EQ(std::memcmp(&back, &c.value, 8), 0) << c.value << " came back as " << back;
+        } else {
+            EXPECT_EQ(std::memcmp(num[0].data.data() + 6, &c.value, 8), 0) << c.value;
+        }
+    }
+}
+
+// Adjacent RK numbers of a row share one MULRK (each with its own XF); a
+// text, a NUMBER, a gap or a merged range ends the run.
+TEST(Biff8Writer, AdjacentRkNumbersShareOneMulrk)
+{
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    for (int c = 0; c < 4; ++c) s->GetRange(c, 0, c, 0)->SetFloat(c + 0.25);   // A..D: run of 4
+    s->GetRange(4, 0, 4, 0)->SetText("x");
+    s->GetRange(5, 0, 5, 0)->SetFloat(7);                                     // alone: NUMBER follows
+    s->GetRange(6, 0, 6, 0)->SetFloat(1.0 / 3);
+    s->GetRange(8, 0, 8, 0)->SetFloat(1);                                     // gap before, merged after
+    s->GetRange(9, 0, 10, 0)->SetFloat(3);                                    // merged: RK + BLANK
+    s->GetRange(12, 0, 12, 0)->Font().Bold = true;
+    s->GetRange(12, 0, 12, 0)->SetFloat(4);
+    s->GetRange(13, 0, 13, 0)->SetFloat(5);
+    auto r = Build(b);
+    auto mul = OfId(r, rec::MULRK);
+    ASSERT_EQ(mul.size(), 2u);
+    const std::string& m = mul[0].data;
+    ASSERT_EQ(m.size(), 6u + 6u * 4u);
+    EXPECT_EQ(U16(m, 0), 0u);
+    EXPECT_EQ(U16(m, 2), 0u);
+    EXPECT_EQ(U16(m, m.size() - 2), 3u);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(DecodeRk(U32(m, 4 + 6 * c + 2)), c + 0.25);
+    const std::string& m2 = mul[1].data;
+    ASSERT_EQ(m2.size(), 6u + 6u * 2u);
+    EXPECT_EQ(U16(m2, 2), 12u);
+    EXPECT_EQ(U16(m2, m2.size() - 2), 13u);
+    EXPECT_EQ(DecodeRk(U32(m2, 6)), 4.0);
+    EXPECT_EQ(DecodeRk(U32(m2, 12)), 5.0);
+    EXPECT_NE(U16(m2, 4), U16(m2, 10));        // the bold number keeps its own XF
+    auto rk = OfId(r, rec::RK);
+    ASSERT_EQ(rk.size(), 3u);
+    const unsigned cols[] = {5, 8, 9};
+    const double vals[] = {7, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(U16(rk[i].data, 2), cols[i]);
+        EXPECT_EQ(DecodeRk(U32(rk[i].data, 6)), vals[i]);
+    }
+    EXPECT_EQ(OfId(r, rec::NUMBER).size(), 1u);
+    auto blank = OfId(r, rec::BLANK);
+    ASSERT_EQ(blank.size(), 1u);
+    EXPECT_EQ(U16(blank[0].data, 2), 10u);
+}
+
+// A text shown in several cells is stored once; the counts say how many
+// cells refer to the table and how many texts it holds. Many strings make
+// larger EXTSST buckets, never more than 128 entries.
+TEST(Biff8Writer, SharedStringsAreStoredOnceAndTheIndexStaysSmall)
+{
+    {
+        TwawXLSWorkbook b;
+        TwawXLSWorksheet* s = b.AddSheet();
+        const char* texts[] = {"甲", "乙", "甲", "甲", "丙", "乙"};
+        for (int i = 0; i < 6; ++i) s->GetRange(0, i, 0, i)->SetText(texts[i]);
+        auto r = Build(b);
+        auto sst = OfId(r, rec::SST);
+        ASSERT_EQ(sst.size(), 1u);
+        EXPECT_EQ(U32(sst[0].data, 0), 6u);
+        EXPECT_EQ(U32(sst[0].data, 4), 3u);
+        auto labels = OfId(r, rec::LABELSST);
+        ASSERT_EQ(labels.size(), 6u);
+        const std::uint32_t want[] = {0, 1, 0, 0, 2, 1};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(U32(labels[i].data, 6), want[i]) << i;
+    }
+    {
+        TwawXLSWorkbook b;
+        TwawXLSWorksheet* s = b.AddSheet();
+        const int n = 5000;
+        for (int i = 0; i < n; ++i) s->GetRange(0, i, 0, i)->SetText("s" + std::to_string(i));
+        auto r = Build(b);
+        auto ext = OfId(r, rec::EXTSST);
+        ASSERT_EQ(ext.size(), 1u);
+        const unsigned bucket = U16(ext[0].data, 0);
+        EXPECT_EQ(bucket, (n + 127u) / 128u);
+        const std::size_t entries = (ext[0].data.size() - 2) / 8;
+        EXPECT_EQ(entries, (n + bucket - 1) / bucket);
+        EXPECT_LE(entries, 128u);
+        // the first entry points at the first string's header
+        auto sst = OfId(r, rec::SST);
+        EXPECT_EQ(U32(ext[0].data, 2), sst[0].pos + 4 + 8);
+    }
 }
 
 TEST(Biff8Writer, Window2SelectsTheFirstSheetOnly)

@@ -129,7 +129,7 @@ TEST(HtmlWriter, SavesFramesetFolderAndPagesInGbk)
     EXPECT_NE(frames.find("<FRAME name=\"header\" src=\"rep_files/header.htm\" marginwidth=0 marginheight=0>"), std::string::npos);
     EXPECT_NE(frames.find("src=\"rep_files/Sheet0.htm\""), std::string::npos);
     std::string header = gbk::toUtf8(Slurp(dir / "rep_files" / "header.htm"));
-    EXPECT_NE(header.find("<font face=\"Arial\">第1页<</FONT>"), std::string::npos);   // tab strip: not escaped
+    EXPECT_NE(header.find("<font face=\"Arial\">第1页&lt;</FONT>"), std::string::npos);   // tab strip: escaped too
     std::string sheet0 = Slurp(dir / "rep_files" / "Sheet0.htm");
     EXPECT_NE(sheet0.find(gbk::fromUtf8("第1页&lt;")), std::string::npos);
     EXPECT_NE(sheet0.find(gbk::fromUtf8("汉字")), std::string::npos);

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -23,15 +25,22 @@ using namespace sheetex;
 
 namespace {
 
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "sheetex_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)app;
-    return qobject_cast<QApplication*>(QApplication::instance());
-}
+// A window system for the dialog while one test runs; none is left behind,
+// so tests that need the library without one keep working in any order.
+class AppScope {
+public:
+    AppScope()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+
+private:
+    int argc_ = 1;
+    char name_[14] = "sheetex_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
 
 std::string Run(const std::string& cmd)
 {
@@ -100,7 +109,7 @@ struct Options {
 // Runs the export dialog as an operator would: file, options, OK.
 bool Export(int pageCount, const std::filesystem::path& pages, const Options& o, TwawXLSWorkbook** keep = nullptr)
 {
-    App();
+    AppScope app;
     SetDialogDriver([&](QDialog& d) {
         auto& dlg = static_cast<TDlgExportXls&>(d);
         dlg.EdtFile->setText(QString::fromStdString(o.file));
@@ -251,7 +260,7 @@ TEST(PageExport, PagesOfDifferentLayoutsKeepTheirCellsInPlace)
 
 TEST(PageExport, MarginsInInches)
 {
-    App();
+    AppScope app;
     MessageCapture msgs;
     auto dir = FreshDir("export-margins");
     PageFileBuilder b;
@@ -289,8 +298,8 @@ TEST(PageExport, FileKindsAndBadInput)
     EXPECT_TRUE(std::filesystem::exists(dir / "report_files"));
 
     // Blank name and reversed range: a message and the dialog stays.
-    App();
     {
+        AppScope app;
         TDlgExportXls dlg(3, dir, dir);
         dlg.EdtFile->setText(QStringLiteral("  "));
         EXPECT_FALSE(dlg.btOkClick());

@@ -3,7 +3,9 @@
 #include "TestDir.h"
 #include "crModel.h"
 
+#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <memory>
 
 bool WritePageWithPrint(const std::filesystem::path& folder, int pageNumber);
 
@@ -33,5 +35,28 @@ TEST(PageRoundTrip, PrintsPageWriterAndThisReaderAgree)
     EXPECT_EQ(m.PaperName, "A4");
     EXPECT_EQ(m.Lines[1]->Top, m.Lines[0]->Top + m.Lines[0]->Height());
     EXPECT_TRUE(msgs.shown.empty());
+    std::filesystem::remove_all(dir);
+}
+
+std::vector<int> WriteWrappedPageWithPrint(const std::filesystem::path& folder, int pageNumber);
+
+TEST(PageRoundTrip, WrappedChineseTextMeasuresAlikeInBothLibraries)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "sheetex_tests";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QGuiApplication> app;
+    if (!QGuiApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+    MessageCapture msgs;
+    auto dir = FreshDir("wrapped");
+    const std::vector<int> printed = WriteWrappedPageWithPrint(dir, 1);
+    sheetex::TReportControl control;
+    control.LoadFile((dir / "1.tmp").string());
+    auto& m = control.Model();
+    ASSERT_EQ(m.Lines.size(), 3u);
+    EXPECT_GT(printed[0], printed[2]);   // the long text really wraps
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(m.Lines[i]->Cells[0]->RequiredHeight, printed[i]) << m.Lines[i]->Cells[0]->Text;
     std::filesystem::remove_all(dir);
 }

@@ -75,12 +75,13 @@ TEST(XlrdFixtures, ManyStrings)
 
 TEST(XlrdFixtures, FullSheetOverSevenMegabytes)
 {
-    // 65,536 rows x 7 numbers: a stream of about 8.6 MB, so the container
-    // needs more allocation-table sectors than its header holds.
+    // 65,536 rows x 7 numbers that need all 8 bytes (no RK form): a stream
+    // of about 9.5 MB, so the container needs more allocation-table sectors
+    // than its header holds.
     TwawXLSWorkbook b;
     TwawXLSWorksheet* s = b.AddSheet();
     for (int r = 0; r < 65536; ++r)
-        for (int c = 0; c < 7; ++c) s->GetRange(c, r, c, r)->SetFloat(r * 10 + c);
+        for (int c = 0; c < 7; ++c) s->GetRange(c, r, c, r)->SetFloat(r * 10 + c + 0.001);
     SaveTo(b, "full.xls");
     EXPECT_GT(std::filesystem::file_size(FixtureDir() / "full.xls"), 7u * 1024 * 1024);
 }

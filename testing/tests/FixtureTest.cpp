@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace karst::testing;
 
 namespace {
@@ -130,6 +133,33 @@ TEST(FixtureFailures, UnknownAccountSetIsReported)
     } catch (const SetupError& e) {
         EXPECT_NE(std::string(e.what()).find("no_such_set"), std::string::npos) << e.what();
     }
+}
+
+// Asks twice for a server that cannot be made (no temporary folder) and
+// exits with 3 when both asks raise the same reason, printed.
+[[noreturn]] void AskForServerWithoutTemporaryFolder()
+{
+    setenv("TMPDIR", "/nonexistent/karst-no-such-folder", 1);
+    std::string reasons[2];
+    for (auto& reason : reasons) {
+        try {
+            SharedServer::Get();
+        } catch (const SetupError& e) {
+            reason = e.what();
+        }
+    }
+    std::fprintf(stderr, "[%s]", reasons[0].c_str());
+    std::exit(!reasons[0].empty() && reasons[0] == reasons[1] ? 3 : 4);
+}
+
+// A server that cannot be made fails the test that asks for it with the
+// reason, and every later one at once with the same reason. Run in a fresh
+// process, before that program made its server.
+TEST(FixtureFailuresDeathTest, ServerThatCannotBeMadeGivesTheReasonEveryTime)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(AskForServerWithoutTemporaryFolder(), ::testing::ExitedWithCode(3),
+                "the test server cannot be made: .*temp");
 }
 
 } // namespace

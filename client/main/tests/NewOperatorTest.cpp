@@ -5,6 +5,7 @@
 #include "uInterface.h"
 #include "uLogin.h"
 #include "uMain.h"
+#include "uNavigator.h"
 
 #include "KarstVibGrids.h"
 #include "UiTesting.h"
@@ -233,6 +234,16 @@ TEST_F(NewOperator, AChangeOfOperatorShowsTheNewOperatorAndTheirMessages)
     registerOpener("OpenChangOperator", [](const TOpenerArgs&) { return false; });
     OpenFunctionByCaption(0, 0, "更换操作员", nullptr);
     EXPECT_EQ(std::string(main->StatusBar1->Panels->Items(1)->Text), "操作员：系统管理员");
+}
+
+TEST_F(NewOperator, HomeAndTheProductPageOpenOneAddress)
+{
+    EXPECT_EQ(std::string(ProductWebPage), std::string(NavigatorHomePage));
+    Click(main->mniMainNetTarvik);
+    ASSERT_EQ(Modal.OpenedDocuments().size(), 1u);
+    EXPECT_EQ(Modal.OpenedDocuments().back(), NavigatorHomePage);
+    EXPECT_TRUE(OpenWebPage(NavigatorHomePage));
+    EXPECT_EQ(Modal.OpenedDocuments().size(), 2u);
 }
 
 TEST(ConnectFailed, TheMessageNamesTheAddressAndPortTried)

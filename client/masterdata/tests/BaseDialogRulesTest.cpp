@@ -624,3 +624,66 @@ TEST_F(BaseDialogTest, AnEditThatWouldCopyAnotherRecordIsRefusedAloud)
     Modal.Verify();
     EXPECT_EQ(Text("select FullName || '/' || PersonCode from d_Goods where Id = '0000200002'"), before);
 }
+
+// ---- the messages of the result codes ------------------------------------------------------------
+
+TEST_F(BaseDialogTest, ResultCodesAreToldByModeAndKind)
+{
+    const std::string dup = "此记录的编号和全名与其它记录相同，与你的配置不符！\r请更改记录或在基本信息设置模块更改配置！";
+    struct Case {
+        const char* dialog;
+        Opener open;
+        char mode;
+        int code;
+        const char* message;   // null: no message
+    };
+    const Case cases[] = {
+        {"TfrmBaseG", OpenBaseG, 'A', -9, dup.c_str()},
+        {"TfrmBaseG", OpenBaseG, 'E', -9, dup.c_str()},
+        {"TfrmBaseG", OpenBaseG, 'A', -5, "某类不能被分类！"},
+        {"TfrmBaseG", OpenBaseG, 'E', -5, "该记录已被删除，请检查！"},
+        {"TfrmBaseG", OpenBaseG, 'A', -4, "数据库中已经有相同的记录！"},
+        {"TfrmBaseG", OpenBaseG, 'A', -3, "父亲ID号不存在！"},
+        {"TfrmBaseG", OpenBaseG, 'E', -3, nullptr},
+        {"TfrmBaseG", OpenBaseG, 'A', -7, nullptr},
+        {"TfrmuBaseB", OpenBaseB, 'E', -1003, "会计科目的编码不符合用户配置里科目级长设置不能保存！"},
+        {"TfrmuBaseB", OpenBaseB, 'A', -6, "某类"},
+        {"TfrmuBaseB", OpenBaseB, 'A', -5, "某类不能被分类！"},
+        {"TfrmBaseT", OpenBaseT, 'A', -8, "此记录已经过账，不能再分类！"},
+        {"TfrmBaseT", OpenBaseT, 'E', -2, "此记录还有库存数量！"},
+        {"TfrmBaseT", OpenBaseT, 'A', -5, "该记录已被删除，请检查！"},
+        {"TfrmBaseT", OpenBaseT, 'E', -9, dup.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.mode + " " + std::to_string(c.code));
+        const std::string id = c.open == OpenBaseG ? "0000200001" : c.open == OpenBaseB ? "0000100016" : "00001";
+        const std::string parent = c.open == OpenBaseG ? "00002" : c.open == OpenBaseB ? "0000100016" : "00000";
+        const int calls = SaveCalls();
+        Modal.ExpectForm(c.dialog, [&](TForm& f) {
+            Put(f, "edtFullName", "返回码" + std::to_string(c.code));
+            if (c.message) ExpectMsg(c.message);
+            ClickButton(f, "btnOk");
+            EXPECT_EQ(int(f.ModalResult), mrNone);   // any refusal keeps the dialog open
+            ClickButton(f, "edtCanCle");
+        });
+        c.open(c.mode == 'E' ? id : std::string(), parent, c.mode);
+        Modal.Verify();
+        EXPECT_EQ(SaveCalls(), calls + 1);
+    }
+}
+
+TEST_F(BaseDialogTest, NewUnitUnderAClassTakesItsAccountAreaPriceKindAndLimitOnly)
+{
+    Exec("update d_Utype set BId = '0000100005', AId = '00003', PriceKind = 2, YSlimit = 9000, CheckDay = '15',"
+         " CheckBill = 1, Gather = '周五', Telephone = '0571-9' where Id = '00002'");
+    Modal.ExpectForm("TfrmBaseK", [&](TForm& f) {
+        const std::map<std::string, std::string> expected{
+            {"edtBid", "应收账款|0000100005"}, {"edtAId", "华北|00003"}, {"cobpricekind", "2"},
+            {"edtYSlimit", "9000"},           {"edtTelephone", "0571-9"}, {"cbCheckDay", "0"},
+            {"cbCheckBill", "0"},             {"edtGather", ""},          {"edtYSTotal00", ""}};
+        for (const auto& [control, value] : expected) EXPECT_EQ(Shown(f, control), value) << control;
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseK("", "00002", 'A');
+    Modal.Verify();
+}

@@ -16,7 +16,9 @@ namespace {
 
 std::atomic<int> saveCalls{0};
 
-// Every save procedure of the dialogs counts its calls and then runs as it is.
+// Every save procedure of the dialogs counts its calls and then runs as it
+// is; a full name "返回码<n>" makes it answer n without writing anything, with
+// "某类" in @Msg, so that the dialogs' messages for every code can be seen.
 const bool counted = karst::testing::AddTestProcedures([](karst::sql::ProcedureRegistry& r) {
     for (const char* name : {"d_BAS_insertG", "d_BAS_InsertE", "d_BAS_InsertU", "d_BAS_InsertB", "d_BAS_InsertA",
                              "D_BAS_insertD", "D_BAS_insertS", "D_BAS_insertP", "D_BAS_insertT"}) {
@@ -25,6 +27,13 @@ const bool counted = karst::testing::AddTestProcedures([](karst::sql::ProcedureR
         karst::sql::ProcedureDef copy = *def;
         copy.body = [body = def->body](karst::sql::ProcCall& c) {
             ++saveCalls;
+            const Variant& full = c["@FullName"];
+            const std::string text = full.isEmptyOrNull() ? std::string() : full.toString();
+            const std::string prefix = "返回码";
+            if (text.rfind(prefix, 0) == 0) {
+                c.set("@Msg", Variant("某类"));
+                return std::stoi(text.substr(prefix.size()));
+            }
             return body(c);
         };
         r.add(std::move(copy));

@@ -1,6 +1,6 @@
 #include "BaseListFixture.h"
 
-#include "uBaseG.h"
+#include "MasterDataOpeners.h"
 #include "uClientDM.h"
 #include "uSysComn.h"
 
@@ -13,15 +13,9 @@ void BaseListTest::SetUp()
     ClientUiTest::SetUp();
     if (HasFatalFailure())
         return;
-    RegisterBaseListOpeners();
-    // The goods dialog as the record dialogs reach it through the opener table.
-    if (!TOpenerTable::Instance().Built("OpenBaseG")) {
-        TOpenerTable::Instance().Register("OpenBaseG", [](const TOpenerArgs& a) {
-            OpenBaseG(a.Text1 ? *a.Text1 : std::string(), a.Text2 ? *a.Text2 : std::string(), a.Kind);
-            return true;
-        });
-        replaced_.push_back("OpenBaseG");
-    }
+    // The openers as the program registers them (tests replace some with
+    // recording ones; the next test starts from the program's again).
+    RegisterMasterDataOpeners();
     LoadSystemSwitches();
     PickerLevels.fill("");
     PickerLastChoices.fill("");
@@ -29,6 +23,7 @@ void BaseListTest::SetUp()
     Main = std::make_unique<TForm>(nullptr);
     Main->FormStyle = fsMDIForm;
     Application->SetMainForm(Main.get());
+    Main->Show();
 }
 
 void BaseListTest::TearDown()

@@ -6,6 +6,9 @@
 #include "BaseListFixture.h"
 
 #include "uBaseG.h"
+#include "uGDAddDec.h"
+
+#include "KarstLabelCtrls.h"
 #include "uInterface.h"
 #include "uSmallDialogs.h"
 #include "uSysComn.h"
@@ -47,8 +50,15 @@ TEST_F(BaseListTest, MenuGoodsOpensTheListAndWalksDownAndUp)
     EXPECT_EQ(std::string(list->lblPath->Caption), "\\电脑配件\\");
     EXPECT_TRUE(list->btnReturn->Enabled);
 
-    // Esc climbs, and the class just left is the current row.
+    // Enter on a class enters it too; Esc climbs, and the class just left
+    // is the current row.
+    SelectRow(list->GrdMain, "ID", "0000200003");
     list->ReturnClick();
+    SelectRow(list->GrdMain, "ID", "00002");
+    char32_t enter = 13, esc = 27;
+    list->FormKeyPress(list, enter);
+    EXPECT_EQ(list->CurrentLevel, "00002");
+    list->FormKeyPress(list, esc);
     EXPECT_EQ(list->CurrentLevel, "00000");
     EXPECT_EQ(Cell(list->GrdMain, "ID", list->GrdMain->Row), "00002");
     EXPECT_EQ(std::string(list->lblPath->Caption), "");
@@ -309,21 +319,20 @@ TEST_F(BaseListTest, WayEditReadsTheSelectedRowAlsoAfterASort)
     ways->GrdMain->Sort(ways->GrdMain->Columns->ColumnIndex("FullName"), 1, 1);
     ways->GrdMain->Row = 1;
     const std::string id = Cell(ways->GrdMain, "ID", 1);
+    EXPECT_NE(id, Scalar("select min(ID) from d_GD_FixKind where Mode = '2'").toString());
     const auto row = Query("select FullName, BId, Kind from d_GD_FixKind where ID = " + id);
     ASSERT_EQ(row.rowCount(), 1u);
-    TGDAddDecRequest seen;
-    TOpenerTable::Instance().Register("OpenGDAddDec", [&seen](const TOpenerArgs& a) {
-        auto* r = static_cast<TGDAddDecRequest*>(a.Params);
-        seen = *r;
-        r->Name += "(改)";
-        return true;
+    Modal.ExpectForm("TfrmGDAddDec", [&row](TForm& f) {
+        auto& d = dynamic_cast<TfrmGDAddDec&>(f);
+        EXPECT_EQ(std::string(d.edtFullName->Text), row.value(0, "FullName").toString());
+        EXPECT_EQ(std::string(d.edtBtype->Typeid), row.value(0, "BId").toString());
+        EXPECT_EQ(d.SRadioGroup1->ItemIndex, row.value(0, "Kind").toInt());
+        d.edtFullName->Text = row.value(0, "FullName").toString() + "(改)";
+        Click(d.BtnOk);
     });
     ExpectMsg("保存成功！");
     ways->EditClick();
-    TOpenerTable::Instance().Unregister("OpenGDAddDec");
-    EXPECT_EQ(seen.Name, row.value(0, "FullName").toString());
-    EXPECT_EQ(seen.AccountId, row.value(0, "BId").toString());
-    EXPECT_EQ(seen.Kind, row.value(0, "Kind").toInt());
+    Modal.Verify();
     EXPECT_EQ(Scalar("select FullName from d_GD_FixKind where ID = " + id).toString(),
               row.value(0, "FullName").toString() + "(改)");
     EXPECT_EQ(Scalar("select BId from d_GD_FixKind where ID = " + id).toString(), row.value(0, "BId").toString());
@@ -378,4 +387,29 @@ TEST_F(BaseListTest, SuppliersAndClientsListApartAndRefreshAfterARecordSave)
     Exec("update d_Utype set FullName = '客户类' where Id = '00002'");
     RefreshBaseLists('C');
     EXPECT_GT(RowOf(clients->GrdMain, "FullName", "客户类"), 0);
+}
+
+TEST_F(BaseListTest, ToolButtonsFollowTheOperatorsRightsAndTheDoubleClickShowsWithoutEditRight)
+{
+    const int module = Scalar("select ModuleNo from d_MenuList where OnClick = '商品'").toInt();
+    ASSERT_GT(module, 0);
+    // Rights 1 增加同级 and 4 增加下级, not 2 修改 and 3 删除.
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO = " + std::to_string(module));
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, " + std::to_string(module) + ", '11001')");
+    LoginAs("00001");
+    Record("OpenBaseG");
+    CurrentModuleCaption = "商品";
+    TfrmBaseList* list = OpenBaseList('G');
+    EXPECT_TRUE(list->tbnAdd->Visible);
+    EXPECT_FALSE(list->tbtEdit->Visible);
+    EXPECT_FALSE(list->tbtDel->Visible);
+    EXPECT_TRUE(list->tbtAddSon->Visible);
+    EXPECT_TRUE(list->tbtLook->Visible);
+    SelectRow(list->GrdMain, "ID", "00001");
+    list->GridDblClick();
+    SelectRow(list->GrdMain, "ID", "0000100002");
+    list->GridDblClick();
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].Args.Kind, 'R');
+    EXPECT_EQ(Calls[0].Text1, "0000100002");
 }

@@ -4,14 +4,15 @@
 // records nor touch money, and texts kept whole.
 #include "database/TemplateBuilder.h"
 #include "database/procedures/BaseRecordProcedures.h"
+#include "testing/TestServer.h"
 
 #include "platform/sql/Procedures.h"
-#include "testing/TestServer.h"
 #include "platform/sql/Session.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,13 +24,11 @@ using karst::sql::Session;
 
 namespace {
 
-// A demo account set built once per program in a temporary folder that
-// goes with the program.
 const std::filesystem::path& DemoCopySource()
 {
-    static const karst::testing::TempHome home("karst-baseproc");
+    static karst::testing::TempHome dir("karst-baseproc");
     static const std::filesystem::path file = [] {
-        std::filesystem::path f = home.path() / "demo.db";
+        std::filesystem::path f = dir.path() / "demo.db";
         karst::database::TemplateOptions o;
         o.kind = karst::database::TemplateKind::Demo;
         karst::database::BuildTemplate(f, o);

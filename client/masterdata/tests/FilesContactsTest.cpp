@@ -5,6 +5,7 @@
 // contact is added, edited (女 kept) and deleted.
 #include "BaseListFixture.h"
 
+#include "uBaseU.h"
 #include "uFile.h"
 #include "uLinkMan.h"
 #include "uClientDM.h"
@@ -21,7 +22,7 @@ using masterdatatest::BaseListTest;
 
 namespace {
 
-constexpr std::size_t Limit = 2097152;
+constexpr std::size_t AttachmentBytes = 2097152;
 
 class FilesContactsTest : public BaseListTest {
 protected:
@@ -73,7 +74,7 @@ protected:
 TEST_F(FilesContactsTest, AttachExportAfterASortOpenAndDelete)
 {
     const std::string small1 = MakeFile("a.txt", 1000, 1);
-    const std::string big = MakeFile("扫描件.jpg", Limit, 7);
+    const std::string big = MakeFile("扫描件.jpg", AttachmentBytes, 7);
     const std::string small2 = MakeFile("c.doc", 3000, 3);
     const std::string exported = (dir / "out.jpg").string();
     Modal.ExpectForm("Tfrmfile", [&](TForm& f) {
@@ -133,7 +134,7 @@ TEST_F(FilesContactsTest, AttachExportAfterASortOpenAndDelete)
 
 TEST_F(FilesContactsTest, TheAddDialogRefusesAndWritesNothing)
 {
-    const std::string tooBig = MakeFile("big.bin", Limit + 1, 5);
+    const std::string tooBig = MakeFile("big.bin", AttachmentBytes + 1, 5);
     const std::string fine = MakeFile("ok.txt", 10, 5);
     struct Case {
         std::string topic, path, message;
@@ -165,7 +166,7 @@ TEST_F(FilesContactsTest, TheAddDialogRefusesAndWritesNothing)
 
 TEST_F(FilesContactsTest, TheServerRefusesFilesOverTheLimit)
 {
-    for (std::size_t size : {Limit, Limit + 1}) {
+    for (std::size_t size : {AttachmentBytes, AttachmentBytes + 1}) {
         SCOPED_TRACE(size);
         TSClientDataSet ds;
         DmOpenSQL("select Id,Kind,Topic,Memo,[FileName1],[File1] from  d_File  where rec=0 ", &ds);
@@ -177,13 +178,13 @@ TEST_F(FilesContactsTest, TheServerRefusesFilesOverTheLimit)
         ds.FieldByName("FileName1")->SetAsString("a.bin");
         ds.FieldByName("Memo")->SetAsString("");
         ds.Post();
-        if (size <= Limit)
+        if (size <= AttachmentBytes)
             EXPECT_EQ(ds.ApplyUpdates(-1), 0);
         else
             EXPECT_ANY_THROW(ds.ApplyUpdates(-1));
     }
     EXPECT_EQ(Scalar("select count(*) from d_File where Kind = 'd_Department'").toInt(), 1);
-    EXPECT_EQ(Scalar("select max(length(File1)) from d_File").toInt64(), static_cast<long long>(Limit));
+    EXPECT_EQ(Scalar("select max(length(File1)) from d_File").toInt64(), static_cast<long long>(AttachmentBytes));
 }
 
 TEST_F(FilesContactsTest, OpenWritesABareNameAndNeverStartsPrograms)
@@ -322,5 +323,65 @@ TEST_F(FilesContactsTest, ContactIsAddedEditedKeepingFemaleAndDeleted)
         Click(list.btnClose);
     });
     OpenContacts("d_Client", "0000200001", "明远贸易有限公司", 'R');
+    Modal.Verify();
+}
+
+TEST_F(FilesContactsTest, TheSupplierDialogOpensItsContactsAndFiles)
+{
+    Exec("insert into d_LinkMan (Uid, FulllName, sex) values ('0000100001', '周洁', '1')");
+    Modal.ExpectForm("TfrmBaseU", [this](TForm& f) {
+        auto& dlg = dynamic_cast<TfrmBaseU&>(f);
+        Modal.ExpectForm("TfrmLinkMan", [](TForm& l) {
+            auto& list = dynamic_cast<TfrmLinkMan&>(l);
+            EXPECT_EQ(std::string(list.SLabelLabel1->Caption), "供应商 : 华东电子科技有限公司");
+            EXPECT_EQ(Cell(list.GrdMain, "FulllName", 1), "周洁");
+            EXPECT_EQ(Cell(list.GrdMain, "KindName", 1), "女");
+            EXPECT_TRUE(list.btnAdd->Enabled);
+            Click(list.btnClose);
+        });
+        Click(dlg.btnLinkMan);
+        Modal.ExpectForm("Tfrmfile", [](TForm& l) {
+            auto& list = dynamic_cast<Tfrmfile&>(l);
+            EXPECT_EQ(std::string(l.Caption), "供应商附件");
+            EXPECT_EQ(std::string(list.SLabelLabel2->Caption), "供应商 : 华东电子科技有限公司");
+            Click(list.SBitbtn5);
+        });
+        Click(dlg.btnAnnex);
+        Click(dlg.edtCanCle);
+    });
+    OpenBaseU("0000100001", "00001", 'E');
+    Modal.Verify();
+}
+
+TEST_F(FilesContactsTest, DeletingWhatAnotherWorkstationRemovedIsNotReportedAsDone)
+{
+    Exec("insert into d_LinkMan (Uid, FulllName, sex) values ('0000200001', '赵强', '0')");
+    Modal.ExpectForm("TfrmLinkMan", [this](TForm& f) {
+        auto& list = dynamic_cast<TfrmLinkMan&>(f);
+        Exec("delete from d_LinkMan");
+        list.GrdMain->Row = 1;
+        ExpectMsgDlg("是否要删除此联系人？", "Yes");
+        ExpectMsg("此联系人已不存在！");
+        Click(list.btnDel);
+        EXPECT_EQ(RowOf(list.GrdMain, "FulllName", "赵强"), -1);
+        Click(list.btnClose);
+    });
+    OpenContacts("d_Client", "0000200001", "明远贸易有限公司", 'E');
+    Modal.Verify();
+
+    const std::string path = MakeFile("n.txt", 100, 9);
+    Modal.ExpectForm("Tfrmfile", [&](TForm& f) {
+        auto& list = dynamic_cast<Tfrmfile&>(f);
+        AddThrough("说明书", path);
+        ExpectMsg("添加成功！");
+        Click(list.btnAdd);
+        Exec("delete from d_File");
+        list.GrdMain->Row = 1;
+        ExpectMsgDlg("是否要删除此附件？", "Yes");
+        ExpectMsg("此附件已不存在！");
+        Click(list.btnDel);
+        Click(list.SBitbtn5);
+    });
+    OpenAttachments("d_Department", "00002", "财务部", 'E');
     Modal.Verify();
 }

@@ -180,6 +180,22 @@ TEST_F(SelectBaseTest, MarksAllAndClassChoices)
     EXPECT_EQ(chosen[0].ID, "0000200001");
     EXPECT_EQ(chosen[1].ID, "0000200004");
 
+    // A kind without the SEL column marks nothing: a double-click on a leaf
+    // chooses nothing, Enter chooses the row.
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_EQ(p.GrdMain->Columns->ColumnIndex("SEL"), -1);
+        SelectRow(p.GrdMain, "ID", "00005");
+        PressKey(p.GrdMain->Grid(), VK_SPACE);
+        p.GridDblClick();
+        EXPECT_EQ(p.ModalResult, mrNone);
+        PressKey(p.GrdMain->Grid(), VK_RETURN);
+    });
+    ASSERT_TRUE(SelectBase(6, ' ', "", "", "", "", stAll, {pMultiSelect}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "00005");
+    EXPECT_EQ(chosen[0].dFullName, "销售部");
+    EXPECT_EQ(chosen[0].dPerSonCode, "04");
+
     // 全部 gives the one element for everything.
     PickerLevels.fill("");
     OnPicker([](TfrmSelectBase& p) {

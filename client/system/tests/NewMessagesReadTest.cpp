@@ -80,6 +80,10 @@ TEST_F(SystemTest, MessageWindowsShowEveryControl)
         d->Show();
         ProcessEvents();
         EXPECT_EQ(ControlsOutside(*d), std::vector<std::string>{});
+        // The title box says whose message it is.
+        EXPECT_FALSE(d->Title.empty());
+        EXPECT_EQ(std::string(d->lblTitle->Caption), d->Title);
+        EXPECT_EQ(std::string(d->Caption), d->Title);
         // The history pane opened and closed again.
         d->HistoryClick();
         EXPECT_EQ(ControlsOutside(*d), std::vector<std::string>{});

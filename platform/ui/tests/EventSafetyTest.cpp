@@ -395,3 +395,31 @@ TEST_F(EventSafety, LabelsShowTheirAcceleratorWithoutTheAmpersand)
         EXPECT_EQ(l->text(), c.shown) << c.caption;
     }
 }
+
+TEST_F(EventSafety, ClientSizeSetBeforeTheFormIsShownIsTheSizeShown)
+{
+    // The about box: a fixed dialog sized by its client area, with and
+    // without a menu bar.
+    for (bool withMenu : {false, true}) {
+        SCOPED_TRACE(withMenu);
+        TForm f(nullptr);
+        f.BorderStyle = bsDialog;
+        if (withMenu) {
+            auto* mm = new TMainMenu(&f);
+            auto* m = new TMenuItem(&f);
+            m->Caption = "设置(&S)";
+            mm->Items->Add(m);
+            f.Menu = mm;
+        }
+        f.ClientWidthProp = 380;
+        f.ClientHeightProp = 190;
+        EXPECT_EQ(f.ClientWidth(), 380);
+        EXPECT_EQ(f.ClientHeight(), 190);
+        f.Show();
+        ProcessEvents();
+        EXPECT_EQ(f.ClientHeight(), 190);
+        if (!withMenu)
+            EXPECT_EQ(f.FrameWidget()->height(), 190);
+        f.Hide();
+    }
+}

@@ -1,0 +1,84 @@
+#include "BookRecipe.h"
+
+#include "KarstVibGrid.h"
+#include "uInterface.h"
+#include "uMDIParent.h"
+#include "uMsgDlg.h"
+#include "uSmallDialogs.h"
+
+#include "platform/core/StrUtils.h"
+
+namespace karst::books {
+
+TKarstTButton* ToolButton(TfrmMDIParent* f, const char* name, const char* caption, int tag, TBtnType type)
+{
+    auto* b = new TKarstTButton(f);
+    b->Name = name;
+    b->Parent = f->ToolBar;
+    if (type != tbtNone)
+        b->BtnType = type;
+    b->DefaultCaption = false;
+    b->Caption = caption;
+    b->Tag = tag;
+    return b;
+}
+
+void AddHiddenTerm(TParamsList& list, int kind, const std::string& caption, const std::string& text,
+                   const std::string& value)
+{
+    list.AddTerm(kind, caption, text, value, false);
+    list.SetParamCaption(kind, caption);
+    list.SetParamText(kind, text);
+    list.SetParamValue(kind, value);
+    list.SetParamVisible(kind, false);
+}
+
+std::unique_ptr<TParamsList> GoodsStockTerms(const std::string& goodsName, const std::string& goodsId,
+                                             const std::string& stockName, const std::string& stockId)
+{
+    auto list = std::make_unique<TParamsList>();
+    AddHiddenTerm(*list, TermGoods, "商品全名", goodsName, goodsId);
+    AddHiddenTerm(*list, TermStock, "仓库全名", stockName, stockId);
+    return list;
+}
+
+std::string ParentOf(const std::string& id)
+{
+    if (id.size() <= 5)
+        return "00000";
+    return id.substr(0, id.size() - 5);
+}
+
+bool CanGoUp(const std::string& id) { return id.size() > 4 && id != "00000"; }
+
+ListScope ChooseListScope(const std::string& title, const std::string& partText, const std::string& allText)
+{
+    const int choice = ChooseOneOf(title, {partText, allText}, 0);
+    if (choice == 1)
+        return ListScope::Part;
+    if (choice == 2)
+        return ListScope::All;
+    return ListScope::Cancelled;
+}
+
+void BookInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
+
+std::string RowCell(const TVibGrid* grid, const char* field)
+{
+    const int row = grid->Row;
+    if (row < 1)
+        return {};
+    return Trim(grid->GetCellByName(field, row));
+}
+
+bool OpenBillOfRow(int bilId)
+{
+    if (bilId <= 0)
+        return false;
+    OpenFunctionByCaption(bilId, 0, "");
+    return true;
+}
+
+void OpenDetailLedgerByCaption(TParamsList* list) { OpenFunctionByCaption(0, 0, "库存明细表", list); }
+
+} // namespace karst::books

@@ -1,0 +1,231 @@
+// The book windows on the demo set after the scripted bills: opened from
+// the menu through the dispatcher, walked down the goods tree and back,
+// their drill-downs to the detail ledger and their lists.
+#include "BooksFixture.h"
+
+#include "ParamsList.h"
+#include "uGoodsStatus.h"
+#include "uInterface.h"
+#include "uMDIParent.h"
+#include "uOneGoodDetail.h"
+#include "uSmallDialogs.h"
+#include "uStockChange.h"
+#include "uSysComn.h"
+
+#include "platform/core/StrUtils.h"
+
+using karst::uitest::Click;
+
+namespace bookstest {
+namespace {
+
+class BookWindows : public BooksTest {
+protected:
+    template <class F> F* Child()
+    {
+        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
+                return f;
+        return nullptr;
+    }
+    void Choose(int option)
+    {
+        Modal.ExpectForm("TfrmMultiRadioBox", [option](TForm& f) {
+            auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+            Click(box.Radios[static_cast<std::size_t>(option)]);
+            Click(box.btnOk);
+        });
+    }
+    void AcceptConditions()
+    {
+        Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
+    }
+    void CancelConditions()
+    {
+        Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btCancle); });
+    }
+    double Moved(const std::string& idPrefix, const std::string& sid = "")
+    {
+        return Real("select coalesce(sum(Num), 0) from d_StockMove where Gid like '" + idPrefix + "%'" +
+                    (sid.empty() ? "" : " and Sid = '" + sid + "'"));
+    }
+};
+
+TEST_F(BookWindows, StatusBookOpensFromTheMenuAndWalksDownToTheLedger)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    OpenFunctionByCaption(0, 0, "库存状况表");
+    auto* book = Child<TfrmGoodsStatus>();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->ModuleCaption, "库存状况表");
+    EXPECT_FALSE(book->btnReturn->Enabled);
+    const int cls = RowOf(book->GrdMain, "ID", "00002");
+    ASSERT_GT(cls, 0);
+    EXPECT_NEAR(Number(book->GrdMain, "Num", cls), Moved("00002"), 0.001);
+
+    // Class, then goods.
+    book->GrdMain->Row = cls;
+    book->GridDblClick();
+    EXPECT_EQ(book->ParentId, "00002");
+    EXPECT_TRUE(book->btnReturn->Enabled);
+    const int ram = RowOf(book->GrdMain, "ID", Ram);
+    ASSERT_GT(ram, 0);
+    EXPECT_NEAR(Number(book->GrdMain, "Num", ram), 76, 0.001);
+
+    // The warehouse box narrows it.
+    book->SetStock(ShopStock, "门市部仓库");
+    EXPECT_NEAR(Number(book->GrdMain, "Num", RowOf(book->GrdMain, "ID", Ram)), 3, 0.001);
+    EXPECT_NEAR(Number(book->GrdMain, "Amount", RowOf(book->GrdMain, "ID", Ram)), 840, 0.001);
+
+    // 明细账 on the goods: the ledger asks only for the dates.
+    SelectRow(book->GrdMain, "ID", Ram);
+    Modal.ExpectForm("TfrmCondBox", [this](TForm& f) {
+        auto& box = dynamic_cast<TfrmCondBox&>(f);
+        // Goods and warehouse are handed over hidden: two date editors.
+        EXPECT_EQ(box.Editors.size(), 2u);
+        Click(box.btnOk);
+    });
+    book->GridDblClick();
+    auto* ledger = Child<TfrmOneGoodDetail>();
+    ASSERT_NE(ledger, nullptr);
+    EXPECT_EQ(ledger->Params->GetParamValue(3), Ram);
+    EXPECT_EQ(ledger->Params->GetParamValue(9), ShopStock);
+    EXPECT_EQ(ledger->Title, "商品明细账");
+
+    // 上一级 from a first-level class goes to the top and is then disabled.
+    book->ReturnClick();
+    EXPECT_EQ(book->ParentId, "00000");
+    EXPECT_FALSE(book->btnReturn->Enabled);
+}
+
+TEST_F(BookWindows, PriceModesMaskOnlyTheCostModesAndEachKeepsItsLayout)
+{
+    CanViewCost = false;
+    auto* book = OpenGoodsStatus();
+    EXPECT_EQ(book->GrdMain->Columns->ByName("Price0")->Caption, "单价");
+    EXPECT_TRUE(book->GrdMain->CostColumns.IndexOf("Amount") >= 0);
+    EXPECT_FALSE(book->GrdMain->ShowCost);
+    const std::string key0 = book->GrdMain->Columns->LayoutKey;
+    struct Case {
+        int option;
+        const char* column;
+        const char* caption;
+        bool cost;
+    };
+    for (const Case& c : {Case{3, "Price3", "三级批发价", false}, Case{7, "Price7", "最近进价", true},
+                          Case{6, "Price6", "最近售价", false}}) {
+        Choose(c.option);
+        book->PriceModeClick();
+        EXPECT_EQ(book->PriceMode, c.option);
+        ASSERT_NE(book->GrdMain->Columns->ByName(c.column), nullptr) << c.column;
+        EXPECT_EQ(book->GrdMain->Columns->ByName(c.column)->Caption, c.caption);
+        EXPECT_EQ(book->GrdMain->CostColumns.IndexOf(c.column) >= 0, c.cost) << c.column;
+        EXPECT_EQ(book->GrdMain->CostColumns.IndexOf("Amount") >= 0, c.cost) << c.column;
+        EXPECT_NE(book->GrdMain->Columns->LayoutKey, key0);
+    }
+    // Mode 1: the quantity at the first wholesale price.
+    Choose(1);
+    book->PriceModeClick();
+    book->GridDblClick();   // the first row is a class
+    const int row = RowOf(book->GrdMain, "ID", "0000100001");
+    if (row > 0) {
+        const double qty = Number(book->GrdMain, "Num", row);
+        EXPECT_NEAR(Number(book->GrdMain, "Amount", row), qty * 3900, 0.01);
+    }
+    CanViewCost = true;
+}
+
+TEST_F(BookWindows, TheListsOfTheStatusBook)
+{
+    auto* book = OpenGoodsStatus();
+    // 部分列表 on a goods refuses; on a class it lists its goods.
+    SelectRow(book->GrdMain, "ID", "00002");
+    book->GridDblClick();
+    SelectRow(book->GrdMain, "ID", Ram);
+    Choose(0);
+    ExpectMsg("只能对一类进行部分列表！");
+    book->ListClick();
+    EXPECT_EQ(Child<TfrmGoodsStatuslie>(), nullptr);
+    book->ReturnClick();
+    SelectRow(book->GrdMain, "ID", "00002");
+    Choose(1);
+    book->ListClick();
+    auto* list = Child<TfrmGoodsStatuslie>();
+    ASSERT_NE(list, nullptr);
+    // 全部列表 lists every goods while its condition still names the row.
+    int goods = 0;
+    for (int r = 1; r < list->GrdMain->RowCount; ++r)
+        if (!Cell(list->GrdMain, "ID", r).empty())
+            ++goods;
+    EXPECT_EQ(goods, 10);
+    EXPECT_EQ(list->Params->GetParamText(3), "电脑配件");
+    EXPECT_EQ(list->Params->GetParamValue(3), "00000");
+    EXPECT_FALSE(list->Params->FindTerm(3)->Visible);
+}
+
+TEST_F(BookWindows, DetailLedgerFromTheMenuClosesWhenItsBoxIsCancelled)
+{
+    CancelConditions();
+    OpenFunctionByCaption(0, 0, "库存明细表");
+    EXPECT_EQ(Child<TfrmOneGoodDetail>(), nullptr);
+    EXPECT_EQ(Modal.Pending(), 0);
+}
+
+TEST_F(BookWindows, MovementTableFromTheMenuWalksItsTreeAndDrillsToTheLedgerByTheDispatcher)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    AcceptConditions();
+    OpenFunctionByCaption(0, 0, "全能进销存变动表");
+    auto* t = Child<TfrmStockChange>();
+    ASSERT_NE(t, nullptr);
+    const std::string end = t->Params->GetParamValue(19);
+    const int cls = RowOf(t->GrdMain, "ID", "00002");
+    ASSERT_GT(cls, 0);
+    EXPECT_NEAR(Number(t->GrdMain, "Num", cls),
+                Real("select coalesce(sum(Num), 0) from d_StockMove where Gid like '00002%' and Date <= '" + end + "'"),
+                0.001);
+    EXPECT_EQ(Cell(t->GrdMain, "FIX", cls).substr(Cell(t->GrdMain, "FIX", cls).size() - 2), "..");
+    t->GrdMain->Row = cls;
+    t->GridDblClick();
+    EXPECT_EQ(t->ParentId, "00002");
+    EXPECT_TRUE(t->btnReturn->Enabled);
+
+    // 明细账 goes through the dispatcher with the goods hidden and the
+    // dates of this table.
+    const std::string begin = t->Params->GetParamValue(18);
+    Record("OpenOneGoodDetail", true, [&](const TOpenerArgs& a) {
+        auto* list = static_cast<const TParamsList*>(a.Params);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetParamValue(3), Ram);
+        EXPECT_FALSE(list->FindTerm(3)->Visible);
+        EXPECT_FALSE(list->FindTerm(9)->Visible);
+        EXPECT_TRUE(list->FindTerm(18)->Visible);
+        EXPECT_EQ(list->GetParamValue(18), begin);
+        EXPECT_EQ(list->GetParamValue(19), end);
+    });
+    SelectRow(t->GrdMain, "ID", Ram);
+    t->DetailClick();
+    ASSERT_EQ(Calls.size(), 1u);
+
+    // Lists: 部份列表 on a goods refuses; 全部列表 lists every goods.
+    Choose(0);
+    ExpectMsg("只能对一类进行部分列表！");
+    t->ListClick();
+    Choose(1);
+    t->ListClick();
+    TfrmStockChange* l = nullptr;
+    for (int i = 0; i < Main->MDIChildCount(); ++i)
+        if (auto* f = dynamic_cast<TfrmStockChange*>(Main->MDIChildren(i)); f && f->Kind == 'L')
+            l = f;
+    ASSERT_NE(l, nullptr);
+    int goods = 0;
+    for (int r = 1; r < l->GrdMain->RowCount; ++r)
+        if (!Cell(l->GrdMain, "ID", r).empty())
+            ++goods;
+    EXPECT_EQ(goods, 10);
+    EXPECT_FALSE(l->cbUnchanged->Enabled);
+    EXPECT_FALSE(l->tbtList->Visible);
+}
+
+} // namespace
+} // namespace bookstest

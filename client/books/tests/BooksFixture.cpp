@@ -1,0 +1,164 @@
+#include "BooksFixture.h"
+
+#include "BookDrafts.h"
+#include "BookOpeners.h"
+#include "KarstOther.h"
+#include "uClientDM.h"
+#include "uSysComn.h"
+
+#include "database/TemplateBuilder.h"
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+
+namespace bookstest {
+
+void BooksTest::SetUp()
+{
+    ClientUiTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    RegisterBookOpeners();
+    LoadSystemSwitches();
+    LoadNumberDigits();
+    CanViewCost = true;
+    previousMain_ = Application->MainForm();
+    Main = std::make_unique<TForm>(nullptr);
+    Main->FormStyle = fsMDIForm;
+    Application->SetMainForm(Main.get());
+    Main->Show();
+}
+
+void BooksTest::TearDown()
+{
+    if (Main) {
+        while (Main->MDIChildCount() > 0)
+            delete Main->MDIChildren(0);
+        karst::uitest::ProcessEvents();
+    }
+    Application->SetMainForm(previousMain_);
+    Main.reset();
+    for (const auto& name : replaced_)
+        TOpenerTable::Instance().Unregister(name);
+    ClientUiTest::TearDown();
+}
+
+std::string BooksTest::Date(const std::string& mmdd) const
+{
+    return std::to_string(karst::database::DemoYear) + "-" + mmdd;
+}
+
+int BooksTest::Post(int type, const std::string& mmdd, const std::string& sid, const std::string& sid2,
+                    const std::string& uid, const std::vector<Line>& lines, int* id)
+{
+    karst::books::TBookTitle t;
+    t.BilType = type;
+    t.Date = Date(mmdd);
+    static int serial = 0;
+    t.Number = "T-" + std::to_string(type) + "-" + std::to_string(++serial);
+    t.Uid = uid;
+    t.Sid = sid;
+    t.Sid2 = sid2;
+    t.Period = 3;
+    t.InputId = "00000";
+    karst::books::TBookLines l;
+    double total = 0;
+    for (const Line& x : lines) {
+        auto& r = l.AddRow();
+        r.BilType = type;
+        r.Date = t.Date;
+        r.Period = 3;
+        r.Bid = "0000100001";
+        r.Uid = uid;
+        r.Sid = x.sid.empty() ? sid : x.sid;
+        r.Sid2 = sid2;
+        r.Gid = x.gid;
+        r.Num = x.num;
+        r.Price = x.price;
+        r.Amount = x.num * x.price;
+        r.Discount = x.discount;
+        r.DiscountPrice = x.price * x.discount;
+        r.DiscountAmount = x.num * x.price * x.discount;
+        r.TaxPrice = r.DiscountPrice;
+        r.TaxAmount = r.DiscountAmount;
+        total += r.DiscountAmount;
+    }
+    t.Amount = total;
+    std::string g, u, b, s;
+    int newId = 0;
+    const int rc = DmSaveBil(t, l, g, u, b, s, newId, 'S');
+    if (id)
+        *id = newId;
+    return rc;
+}
+
+void BooksTest::PostScriptedBills()
+{
+    ASSERT_EQ(Post(2, "03-27", ShopStock, "", Supplier, {{Ram, 10, 260}}), 0);
+    ASSERT_EQ(Post(2, "03-27", ShopStock, "", Supplier, {{Ram, 10, 280}}), 0);
+    ASSERT_EQ(Post(12, "03-28", ShopStock, "", Client, {{Ram, 15, 340, 0.9}}), 0);
+    ASSERT_EQ(Post(13, "03-29", ShopStock, "", Client, {{Ram, 2, 306}}), 0);
+    ASSERT_EQ(Post(21, "03-29", ShopStock, MainStock, "", {{Ram, 3, 0}}), 0);
+    ASSERT_EQ(Post(28, "03-30", ShopStock, "", "", {{Ram, 1, 0}}), 0);
+    int sale = 0;
+    ASSERT_EQ(Post(12, "03-30", ShopStock, "", Client, {{Ram, 2, 340}}, &sale), 0);
+    ASSERT_GT(sale, 0);
+    TParams outs;
+    const int rc = DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                                 {Variant(Date("03-31")), Variant(sale), Variant("00000"), Variant("")}, &outs);
+    ASSERT_EQ(rc, 0);
+}
+
+std::unique_ptr<TSClientDataSet> BooksTest::Proc(const std::string& name, const std::vector<std::string>& names,
+                                                 const std::vector<Variant>& values, int* rc)
+{
+    auto ds = std::make_unique<TSClientDataSet>();
+    const int r = DmOpenProc(name, names, values, ds.get());
+    if (rc)
+        *rc = r;
+    return ds;
+}
+
+double BooksTest::Real(const std::string& sql)
+{
+    const Variant v = Scalar(sql);
+    return v.isEmptyOrNull() ? 0.0 : v.toDouble();
+}
+
+int BooksTest::RowOf(TVibGrid* grid, const char* column, const std::string& value)
+{
+    for (int r = 1; r < grid->RowCount; ++r)
+        if (Trim(grid->GetCellByName(column, r)) == value)
+            return r;
+    return -1;
+}
+
+void BooksTest::SelectRow(TVibGrid* grid, const char* column, const std::string& value)
+{
+    const int r = RowOf(grid, column, value);
+    ASSERT_GT(r, 0) << column << " = " << value;
+    grid->Row = r;
+}
+
+std::string BooksTest::Cell(TVibGrid* grid, const char* column, int row)
+{
+    return Trim(grid->GetCellByName(column, row));
+}
+
+double BooksTest::Number(TVibGrid* grid, const char* column, int row)
+{
+    const std::string t = Cell(grid, column, row);
+    return t.empty() ? 0.0 : StrToFloatLoose(t, "0.########");
+}
+
+void BooksTest::Record(const std::string& opener, bool answer, std::function<void(const TOpenerArgs&)> inspect)
+{
+    TOpenerTable::Instance().Register(opener, [this, opener, answer, inspect](const TOpenerArgs& a) {
+        if (inspect)
+            inspect(a);
+        Calls.push_back({opener, a});
+        return answer;
+    });
+    replaced_.push_back(opener);
+}
+
+} // namespace bookstest

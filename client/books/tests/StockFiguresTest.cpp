@@ -1,0 +1,199 @@
+// The stock figures of the books against each other and against figures
+// worked out by hand, after the scripted bills: the status book, the sums of
+// the stock movements, the detail ledger (opening + rows), the stock at a
+// date and the movement table's opening and closing, per goods and
+// warehouse, per class and in all.
+#include "BooksFixture.h"
+
+#include "GoodDetailRows.h"
+#include "StockChangeTable.h"
+#include "uClientDM.h"
+
+#include <cmath>
+#include <map>
+
+using namespace karst::books;
+
+namespace bookstest {
+namespace {
+
+struct Figure {
+    double num = 0, amount = 0;
+};
+
+class StockFigures : public BooksTest {
+protected:
+    // The status book's rows (mode 0) for a warehouse: every goods (list) or
+    // one level.
+    std::map<std::string, Figure> Status(const std::string& sid, const std::string& parent, int list)
+    {
+        std::map<std::string, Figure> out;
+        int rc = 0;
+        auto ds = Proc("D_GoodsStatus;1", {"@szSid", "@szGid", "@lPriceMode", "@isliebiao"},
+                       {Variant(sid), Variant(parent), Variant(0), Variant(list)}, &rc);
+        EXPECT_GE(rc, 0);
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out[ds->FieldByName("ID")->AsString()] = {ds->FieldByName("Num")->AsFloat(),
+                                                      ds->FieldByName("Amount")->AsFloat()};
+        return out;
+    }
+    Figure Moves(const std::string& gid, const std::string& sid, const std::string& upTo = "9999-12-31")
+    {
+        std::string where = " where Gid = '" + gid + "' and Date <= '" + upTo + "'";
+        if (!sid.empty())
+            where += " and Sid = '" + sid + "'";
+        return {Real("select coalesce(sum(Num), 0) from d_StockMove" + where),
+                Real("select coalesce(sum(Amount), 0) from d_StockMove" + where)};
+    }
+    Figure Current(const std::string& gid, const std::string& sid, const std::string& date)
+    {
+        TParams outs;
+        DmExecuteProc("d_GetOneGoodCurrent;1", {"@szGId", "@szSId", "@szEndDate", "@dNum", "@dAmount"},
+                      {Variant(gid), Variant(sid), Variant(date), Variant(0), Variant(0)}, &outs);
+        return {outs.ParamByName("@dNum").AsFloat(), outs.ParamByName("@dAmount").AsFloat()};
+    }
+    TBeginData Begin(const std::string& gid, const std::string& sid, const std::string& date)
+    {
+        TParams outs;
+        DmExecuteProc("d_GetGoodBeginData;1",
+                      {"@szGId", "@szSId", "@szbeginDate", "@inNum", "@inAmount", "@outNum", "@outAmount"},
+                      {Variant(gid), Variant(sid), Variant(date), Variant(0), Variant(0), Variant(0), Variant(0)}, &outs);
+        return {outs.ParamByName("@inNum").AsFloat(), outs.ParamByName("@inAmount").AsFloat(),
+                outs.ParamByName("@outNum").AsFloat(), outs.ParamByName("@outAmount").AsFloat()};
+    }
+    std::vector<TDetailRecord> Detail(const std::string& gid, const std::string& sid, const std::string& b,
+                                      const std::string& e)
+    {
+        auto ds = Proc("d_getOneGoodDetal;1", {"@szGId", "@szSId", "@szbeginDate", "@szendDate"},
+                       {Variant(gid), Variant(sid), Variant(b), Variant(e)});
+        return ReadDetailRecords(ds.get());
+    }
+};
+
+bool near(double a, double b) { return std::abs(a - b) < 0.005; }
+
+TEST_F(StockFigures, EveryBookAgreesPerGoodsAndWarehouseAndInAll)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    const std::string begin = Date("03-01"), end = Date("03-31"), dayBefore = Date("02-28");
+    for (const std::string sid : {"", MainStock, ShopStock}) {
+        SCOPED_TRACE("warehouse '" + sid + "'");
+        const auto status = Status(sid, "00000", 1);
+        ASSERT_EQ(status.size(), 10u);   // every goods of the demo set
+        TStockChangeTable table;
+        CalcStockMovements(table, sid, begin, end);
+        Figure all;
+        for (const auto& [gid, st] : status) {
+            SCOPED_TRACE(gid);
+            const Figure m = Moves(gid, sid);
+            EXPECT_TRUE(near(st.num, m.num)) << st.num << " " << m.num;
+            EXPECT_TRUE(near(st.amount, m.amount)) << st.amount << " " << m.amount;
+            // The ledger: opening (receipts − issues before the range) plus
+            // the rows of the range.
+            const TBeginData b = Begin(gid, sid, begin);
+            Figure ledger{b.InNum - b.OutNum, b.InAmount - b.OutAmount};
+            for (const auto& r : Detail(gid, sid, begin, end)) {
+                ledger.num += r.Num;
+                ledger.amount += r.Amount;
+            }
+            EXPECT_TRUE(near(ledger.num, st.num)) << ledger.num;
+            EXPECT_TRUE(near(ledger.amount, st.amount)) << ledger.amount;
+            const Figure cur = Current(gid, sid, end);
+            EXPECT_TRUE(near(cur.num, st.num));
+            EXPECT_TRUE(near(cur.amount, st.amount));
+            // The movement table's closing and opening.
+            const long long rec = Scalar("select Rec from d_Goods where Id = '" + gid + "'").toInt64();
+            const TStockChangeRow* row = table.ByRec(rec);
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(near((*row)[SlotField::Num], st.num));
+            EXPECT_TRUE(near((*row)[SlotField::Amount], st.amount));
+            const Figure before = Current(gid, sid, dayBefore);
+            const Figure movedBefore = Moves(gid, sid, dayBefore);
+            EXPECT_TRUE(near(before.num, movedBefore.num));
+            EXPECT_TRUE(near((*row)[SlotField::InitNum], before.num)) << (*row)[SlotField::InitNum] << " " << before.num;
+            EXPECT_TRUE(near((*row)[SlotField::InitAmount], before.amount));
+            // Opening + receipts − issues = closing.
+            EXPECT_TRUE(near((*row)[SlotField::InitNum] + (*row)[SlotField::InNum] - (*row)[SlotField::OutNum],
+                             (*row)[SlotField::Num]));
+            all.num += st.num;
+            all.amount += st.amount;
+        }
+        // Classes hold the sums of their goods, the top level the total.
+        const auto top = Status(sid, "", 0);
+        Figure topSum;
+        for (const auto& [cls, f] : top) {
+            Figure under;
+            for (const auto& [gid, g] : status)
+                if (gid.compare(0, cls.size(), cls) == 0) {
+                    under.num += g.num;
+                    under.amount += g.amount;
+                }
+            EXPECT_TRUE(near(f.num, under.num)) << cls;
+            EXPECT_TRUE(near(f.amount, under.amount)) << cls;
+            topSum.num += f.num;
+            topSum.amount += f.amount;
+            const TStockChangeRow* row = table.ByRec(Scalar("select Rec from d_Goods where Id = '" + cls + "'").toInt64());
+            EXPECT_TRUE(near((*row)[SlotField::Num], f.num)) << cls;
+        }
+        EXPECT_TRUE(near(topSum.num, all.num));
+        EXPECT_TRUE(near(topSum.amount, all.amount));
+        EXPECT_TRUE(near(all.amount, Real("select coalesce(sum(Amount), 0) from d_StockMove" +
+                                          std::string(sid.empty() ? "" : " where Sid = '" + sid + "'"))));
+    }
+}
+
+TEST_F(StockFigures, TheScriptedBillsGiveTheFiguresWorkedOutByHand)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    // 门市部仓库: 10 at 260 and 10 at 280 in; the sale of 15 takes 10 at 260
+    // and 5 at 280 (4000); the return comes back at 280; the transfer of 3
+    // and the loss of 1 leave at 280; the reversed sale nets to nothing.
+    const auto shop = Status(ShopStock, "00000", 1);
+    EXPECT_TRUE(near(shop.at(Ram).num, 3));
+    EXPECT_TRUE(near(shop.at(Ram).amount, 840));
+    const auto main = Status(MainStock, "00000", 1);
+    EXPECT_TRUE(near(main.at(Ram).num, 73));
+    EXPECT_TRUE(near(main.at(Ram).amount, 19440));
+
+    TStockChangeTable table;
+    CalcStockMovements(table, ShopStock, Date("03-01"), Date("03-31"));
+    const TStockChangeRow& r = *table.ByRec(Scalar(std::string("select Rec from d_Goods where Id = '") + Ram + "'").toInt64());
+    struct Expect {
+        SlotField f;
+        double v;
+    };
+    const Expect expected[] = {
+        {SlotField::InitNum, 0},      {SlotField::InitAmount, 0},      {SlotField::BuyNum, 20},
+        {SlotField::BuyAmount, 5400}, {SlotField::SaleNum, 15},        {SlotField::SaleAmount, 4000},
+        {SlotField::SaleBackNum, 2},  {SlotField::SaleBackAmount, 560}, {SlotField::MoveOutNum, 3},
+        {SlotField::MoveOutAmount, 840}, {SlotField::LostNum, 1},      {SlotField::LostAmount, 280},
+        {SlotField::InNum, 22},       {SlotField::InAmount, 5960},     {SlotField::OutNum, 19},
+        {SlotField::OutAmount, 5120}, {SlotField::Num, 3},             {SlotField::Amount, 840},
+        {SlotField::MoveNum, 0},
+    };
+    for (const auto& e : expected)
+        EXPECT_TRUE(near(r[e.f], e.v)) << SlotFieldName(e.f) << " = " << r[e.f] << ", expected " << e.v;
+
+    // The transfer is a receipt in 总仓.
+    TStockChangeTable mainTable;
+    CalcStockMovements(mainTable, MainStock, Date("03-01"), Date("03-31"));
+    const TStockChangeRow& m = *mainTable.ByRec(Scalar(std::string("select Rec from d_Goods where Id = '") + Ram + "'").toInt64());
+    EXPECT_TRUE(near(m[SlotField::MoveNum], 3));
+    EXPECT_TRUE(near(m[SlotField::MoveAmount], 840));
+
+    // The ledger of 门市部仓库 lists one row per bill line, the red pair
+    // marked, and 41/42-free.
+    const auto rows = Detail(Ram, ShopStock, Date("03-01"), Date("03-31"));
+    const double nums[] = {10, 10, -15, 2, -3, -1, -2, 2};
+    const double amounts[] = {2600, 2800, -4000, 560, -840, -280, -560, 560};
+    ASSERT_EQ(rows.size(), 8u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_TRUE(near(rows[i].Num, nums[i])) << i;
+        EXPECT_TRUE(near(rows[i].Amount, amounts[i])) << i;
+    }
+    EXPECT_EQ(rows[6].RedOld, "T");
+    EXPECT_EQ(rows[7].Red, "T");
+}
+
+} // namespace
+} // namespace bookstest

@@ -1,0 +1,4 @@
+// Fills the opener table with the bill windows.
+#pragma once
+
+void RegisterDocumentOpeners();

@@ -1,0 +1,377 @@
+// The bill interchange file: the exact bytes written, the reader's refusals
+// of malformed files, the checks and refusals before anything is written,
+// and bills carried from one demo set into another that lacks one goods
+// record, whose posting there gives the same stock and balances.
+#include "BillHelperTestSupport.h"
+#include "uBillInterchange.h"
+
+#include "platform/core/Gbk.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace karst::documents {
+namespace {
+
+using billhelpertest::Account;
+using billhelpertest::Line;
+
+std::string Record(const std::vector<std::string>& fields)
+{
+    std::string s;
+    for (const auto& f : fields)
+        s += f + "\t";
+    return s + "\r\n";
+}
+
+std::vector<std::string> HeaderFields(const std::string& seq, const std::string& type, const std::string& number)
+{
+    return {seq, "B", type, "01001", "华东电子科技有限公司", "002", "李娜", "01", "总仓", "", "", "", "", number,
+            "2026-03-31", "1500", "summary", "memo", ""};
+}
+std::vector<std::string> GoodsFields(const std::string& seq, const std::string& num = "10")
+{
+    return {seq, "B1", "0302", "复印纸", num, "150", "1500", "1", "150", "1500", "0", "150", "1500", "1", "", "", "",
+            "0", "0", "0", "02", "门市部仓库"};
+}
+std::vector<std::string> AccountFields(const std::string& seq, const std::string& amount)
+{
+    return {seq, "B2", "", "现金", amount, "0"};
+}
+
+std::string FileOf(const std::vector<std::vector<std::string>>& records)
+{
+    std::string text = "业务单据\r\n";
+    for (const auto& r : records)
+        text += Record(r);
+    return gbk::fromUtf8(text);
+}
+
+TEST(BillInterchangeFile, WriterGivesGbkLinesWithATabAfterEveryFieldAndBlanksForBreaks)
+{
+    BillInterchangeWriter w;
+    w.AddRecord({"1", "B2", "101", "现金", "12.5", "0"});
+    w.AddRecord({"1", "B", "进货单", "a\tb", "c\r\nd", "e\nf"});
+    const std::string bytes = w.Bytes();
+    const std::string expected = std::string("\xD2\xB5\xCE\xF1\xB5\xA5\xBE\xDD\r\n") + "1\tB2\t101\t\xCF\xD6\xBD\xF0\t12.5\t0\t\r\n" +
+                                 "1\tB\t\xBD\xF8\xBB\xF5\xB5\xA5\ta b\tc  d\te f\t\r\n";
+    EXPECT_EQ(bytes, expected);
+    // The blanks keep a record in one piece: it reads back whole.
+    BillInterchangeWriter bill;
+    auto header = HeaderFields("1", "进货单", "JH-1");
+    header[15] = "tab\there";
+    header[16] = "two\r\nlines";
+    bill.AddRecord(header);
+    std::vector<TInterchangeRow> rows;
+    std::string message;
+    ASSERT_TRUE(ReadBillInterchange(bill.Bytes(), rows, message)) << message;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Byte(15), "tab here");
+    EXPECT_EQ(rows[0].Byte(16), "two  lines");
+    EXPECT_EQ(rows[0].Byte(17), "memo");
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"a\tb", "a b"}, {"line\r\nbreak", "line  break"}, {"lf\nonly", "lf only"}, {"plain", "plain"}, {"", ""}};
+    for (const auto& [in, out] : values)
+        EXPECT_EQ(InterchangeValue(in), out);
+}
+
+TEST(BillInterchangeFile, ReaderPlacesFieldsInFixAndBytesTrimmed)
+{
+    std::vector<TInterchangeRow> rows;
+    std::string message;
+    auto header = HeaderFields("1", "进货单", " JH-1 ");
+    ASSERT_TRUE(ReadBillInterchange("xx" + FileOf({header, GoodsFields("1"), AccountFields("1", "100")}), rows, message))
+        << message;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Byte(0), "1");
+    EXPECT_EQ(rows[0].Kind(), "B");
+    EXPECT_EQ(rows[0].Byte(2), "进货单");
+    EXPECT_EQ(rows[0].Byte(13), "JH-1");
+    EXPECT_EQ(rows[1].Byte(21), "门市部仓库");
+    EXPECT_EQ(rows[2].Byte(4), "100");
+    EXPECT_EQ(rows[2].Byte(40), "");
+}
+
+TEST(BillInterchangeFile, MalformedFilesAreRefusedWithAClearMessageAndNoRows)
+{
+    const std::string good = FileOf({HeaderFields("1", "进货单", "JH-1"), GoodsFields("1")});
+    const std::string goodsLine = gbk::fromUtf8(Record(GoodsFields("1")));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"no heading", gbk::fromUtf8("单据\r\n") + goodsLine, "该文件不是软件使用的业务单据文件!"},
+        {"an empty file", "", "该文件不是软件使用的业务单据文件!"},
+        {"a truncated line", good.substr(0, good.size() - 30) + "\t\r\n", "第2行应有22个字段"},
+        {"bad GBK bytes", good + "1\tB2\t\x81\x20\t\xFF\t5\t0\t\r\n", "第3行含有不是GBK编码的字符"},
+        {"a missing last TAB", good.substr(0, good.size() - 3) + "\r\n", "第2行的最后一个字段后没有TAB"},
+        {"a goods line of another bill", good + gbk::fromUtf8(Record(GoodsFields("2"))), "第3行不属于它前面的单据"},
+        {"a goods line before any bill", gbk::fromUtf8("业务单据\r\n") + goodsLine, "第1行不属于它前面的单据"},
+    };
+    for (const Case& c : cases) {
+        std::vector<TInterchangeRow> rows;
+        std::string message;
+        EXPECT_FALSE(ReadBillInterchange(c.bytes, rows, message)) << c.what;
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+        EXPECT_TRUE(rows.empty()) << c.what;
+    }
+    std::vector<TInterchangeRow> rows;
+    std::string message;
+    EXPECT_FALSE(ReadBillInterchangeFile("/nonexistent/ExportBil.txt", rows, message));
+    EXPECT_EQ(message, "文件不存在!");
+}
+
+TEST(BillInterchangeFile, BillsWithoutTheirLinesOrWithWrongFiguresAreRefusedBeforeWriting)
+{
+    auto file = [](int type, bool goods, bool accounts) {
+        std::vector<TInterchangeRow> rows(1);
+        rows[0].Fields = HeaderFields("1", "某单", "N-1");
+        rows[0].BilType = type;
+        if (goods)
+            rows.push_back({GoodsFields("1"), 0});
+        if (accounts)
+            rows.push_back({AccountFields("1", "10"), 0});
+        return rows;
+    };
+    struct Case {
+        int type;
+        bool goods, accounts, refused;
+    };
+    const std::vector<Case> cases = {
+        {2, false, true, true},  {3, false, false, true}, {12, false, true, true}, {13, false, false, true},
+        {4, true, true, true},   {14, true, false, true}, {2, true, true, false},  {13, true, false, false},
+        {4, false, true, false}, {14, false, true, false},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        int row = 0;
+        EXPECT_EQ(!CheckInterchangeValues(file(c.type, c.goods, c.accounts), message, row), c.refused) << c.type << c.goods;
+        if (c.refused)
+            EXPECT_EQ(message, "某单:【N-1】不是合法单据！") << c.type;
+    }
+    // Figures: a malformed number names its row and field; a negative account amount is refused.
+    struct Bad {
+        int row, byte;
+        std::string value;
+        const char* message;
+    };
+    const std::vector<Bad> bad = {
+        {2, 4, "1O", "第2行的“数量”（字段5）不是数字：1O"},
+        {2, 9, "12,5", "第2行的“折后金额”（字段10）不是数字：12,5"},
+        {1, 15, "abc", "第1行的“总金额”（字段16）不是数字：abc"},
+        {3, 4, "-5", "第3行的账户金额不能小于0！"},
+        {1, 14, "2026/03/31", "第1行的单据日期不是“yyyy-mm-dd”形式的日期：2026/03/31"},
+        {3, 1, "B9", "当前数据中存在不合法数据！"},
+    };
+    for (const Bad& b : bad) {
+        auto rows = file(2, true, true);
+        rows[static_cast<std::size_t>(b.row - 1)].SetByte(b.byte, b.value);
+        std::string message;
+        int row = 0;
+        EXPECT_FALSE(CheckInterchangeValues(rows, message, row)) << b.message;
+        EXPECT_EQ(message, b.message);
+        EXPECT_EQ(row, b.row);
+    }
+}
+
+TEST(BillInterchangeFile, ImportParametersComeFromTheirBytes)
+{
+    auto byteOf = [](const std::vector<TImportParam>& params, const char* name) {
+        for (const auto& p : params)
+            if (std::string(p.Name) == name)
+                return p.Byte;
+        return -1;
+    };
+    const std::vector<std::pair<const char*, int>> header = {
+        {"@szBilName", 2},       {"@szUPersonCode", 3}, {"@szUFullName", 4},  {"@szEPersonCode", 5},
+        {"@szEFullName", 6},     {"@szSOPersonCode", 7}, {"@szSOFullName", 8}, {"@szSIPersonCode", 9},
+        {"@szSIFullName", 10},   {"@szDPersonCode", 11}, {"@szDFullName", 12}, {"@szNumber", 13},
+        {"@szDate", 14},         {"@szAmount", 15},      {"@szSummary", 16},   {"@szmemo", 17},
+        {"@GatheringDate", 18}};
+    for (const auto& [n, b] : header)
+        EXPECT_EQ(byteOf(ImportBilParams(), n), b) << n;
+    const std::vector<std::pair<const char*, int>> detail = {
+        {"@szGPersonCode", 2}, {"@szGFullName", 3},      {"@szsum", 4},          {"@szPrice", 5},
+        {"@szAmount", 6},      {"@szDiscount", 7},       {"@szDiscountPrice", 8}, {"@szDiscountAmount", 9},
+        {"@szTax", 10},        {"@szTaxPrice", 11},      {"@szTaxAmount", 12},   {"@szkind", 13},
+        {"@szmemo", 14},       {"@szProDate", 15},       {"@szBlock", 16},       {"@sztaxtotal", 17},
+        {"@szInvoceAmount", 18}, {"@szlargess", 19},     {"@szgSPersonCode", 20}, {"@szgSFullname", 21}};
+    for (const auto& [n, b] : detail)
+        EXPECT_EQ(byteOf(ImportDetailParams(), n), b) << n;
+    EXPECT_EQ(byteOf(ImportAccountParams(), "@szBPersonCode"), 2);
+    EXPECT_EQ(byteOf(ImportAccountParams(), "@szBFullName"), 3);
+    EXPECT_EQ(byteOf(ImportAccountParams(), "@szAmount"), 4);
+}
+
+class BillInterchangeImportTest : public billhelpertest::HelperTest<karst::testing::ClientTest<>> {
+protected:
+    std::string CashCode() { return Trim(Scalar("select PersonCode from d_Bursary where Id = '0000100003'").toString()); }
+    std::vector<TInterchangeRow> Rows(const std::vector<std::vector<std::string>>& records)
+    {
+        std::vector<TInterchangeRow> rows;
+        std::string message;
+        EXPECT_TRUE(ReadBillInterchange(FileOf(records), rows, message)) << message;
+        return rows;
+    }
+    int Drafts() { return Scalar("select count(*) from d_Bilndx where Draft = 3").toInt(); }
+};
+
+TEST_F(BillInterchangeImportTest, BillTypeNamesAreBoundAndUnknownRecordsMarked)
+{
+    auto rows = Rows({HeaderFields("1", "x' or '1'='1", "N-1"), GoodsFields("1")});
+    rows[0].SetByte(4, "无此单位");
+    const auto checks = CheckInterchangeRows(rows);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0].Cells[1], "x' or '1'='1:不合法");
+    EXPECT_TRUE(checks[0].Missing[1]);
+    EXPECT_EQ(rows[0].BilType, 0);
+    EXPECT_EQ(checks[0].Cells[2], "无此单位:不存在");
+    EXPECT_EQ(checks[0].Cells[3], "李娜:存在");
+    EXPECT_FALSE(checks[0].Missing[3]);
+    EXPECT_EQ(checks[0].Verdict(), "存在非法数据");
+    EXPECT_EQ(checks[1].Cells[7], "复印纸:存在");
+    EXPECT_EQ(checks[1].Cells[4], "门市部仓库:存在");
+    EXPECT_EQ(checks[1].Verdict(), "通过检查");
+    EXPECT_GT(Scalar("select count(*) from d_Biltype").toInt(), 1) << "the name reached no SQL text";
+}
+
+TEST_F(BillInterchangeImportTest, AFailingRowRemovesItsBillAndCountsWholeBills)
+{
+    const std::string cash = CashCode();
+    auto account = AccountFields("1", "300");
+    account[2] = cash;
+    auto account2 = AccountFields("2", "300");
+    account2[2] = cash;
+    auto rows = Rows({HeaderFields("1", "进货单", "IM-A"), GoodsFields("1"), account, HeaderFields("2", "进货单", "IM-B"),
+                      GoodsFields("2"), account2});
+    const auto checks = CheckInterchangeRows(rows);
+    for (const auto& c : checks)
+        ASSERT_TRUE(c.Passed);
+    // Between the check and the import, another workstation takes the
+    // cash account out of use: the second bill's account line fails.
+    const int drafts = Drafts();
+    std::vector<TInterchangeRow> failing = rows;
+    failing[5].SetByte(3, "不存在的科目");
+    const TInterchangeImport r = ImportInterchangeRows(failing, "00002");
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Bills, 1);
+    EXPECT_EQ(r.BadRow, 6);
+    EXPECT_EQ(r.Message, "数据写入失败,已引入1张单据！");
+    EXPECT_EQ(Drafts(), drafts + 1);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'IM-B'").toInt(), 0) << "no half-written bill";
+    EXPECT_EQ(Scalar("select count(*) from d_BakDly l join d_Bilndx b on b.BilId = l.Bilid where b.Number = 'IM-A'").toInt(),
+              2);
+    // A malformed figure writes nothing at all.
+    std::vector<TInterchangeRow> malformed = rows;
+    malformed[4].SetByte(4, "1O");
+    const TInterchangeImport m = ImportInterchangeRows(malformed, "00002");
+    EXPECT_FALSE(m.Ok);
+    EXPECT_EQ(m.Bills, 0);
+    EXPECT_EQ(m.Message, "第5行的“数量”（字段5）不是数字：1O");
+    EXPECT_EQ(Drafts(), drafts + 1);
+}
+
+TEST_F(BillInterchangeImportTest, BillsCarriedToAnotherSetPostToTheSameStockAndBalances)
+{
+    const std::string source = dbName;
+    const char* date = "2026-03-31";
+    const int purchase = SaveBill('S', 2, "JH-X-1", Supplier, {{Paper, 10, 110, 0, "00002"}, {Desktop, 2, 3000}},
+                                  {{Cash, 300}}, 0, 0, "carried\tover", "two\r\nlines", -1, date);
+    const int sale = SaveBill('S', 12, "XS-X-1", Client, {{Monitor, 3, 990}}, {}, 0, 0, "", "", -1, date);
+    const int receipt = SaveBill('S', 14, "SK-X-1", Client, {}, {{Cash, 500}}, 0, 0, "", "", 500, date);
+    ASSERT_TRUE(purchase > 0 && sale > 0 && receipt > 0);
+
+    TSClientDataSet list;
+    ASSERT_EQ(DmOpenProc("d_DispExport;1", {"@szBEGINDate", "@szENDDate", "@szBiltype", "@szDraft"},
+                         {Variant(date), Variant(date), Variant(""), Variant("0")}, &list),
+              0);
+    std::vector<TExportBill> bills;
+    for (list.First(); !list.Eof(); list.Next()) {
+        const int id = list.FieldByName("BilId")->AsInteger();
+        if (id == purchase || id == sale || id == receipt)
+            bills.push_back(ExportBillOf([&](const char* f) { return InterchangeFieldText(list.FindField(f)); }));
+    }
+    ASSERT_EQ(bills.size(), 3u);
+    BillInterchangeWriter w;
+    AddInterchangeBills(w, bills);
+    const std::string bytes = w.Bytes();
+    EXPECT_EQ(bytes.substr(0, 10), "\xD2\xB5\xCE\xF1\xB5\xA5\xBE\xDD\r\n");
+    const std::string text = gbk::toUtf8(bytes);
+    int lines = 0, seq[4] = {};
+    for (std::size_t at = text.find("\r\n") + 2; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = text.substr(at, end - at);
+        EXPECT_EQ(line.back(), '\t') << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        ++lines;
+        ++seq[std::stoi(line.substr(0, line.find('\t')))];
+        at = end + 2;
+    }
+    EXPECT_EQ(lines, 1 + 2 + 1 + 1 + 1 + 1 + 1);
+    EXPECT_EQ(seq[1], 4);
+    EXPECT_EQ(seq[2], 2);
+    EXPECT_EQ(seq[3], 2);
+    EXPECT_NE(text.find("1\tB\t进货单\t01001\t华东电子科技有限公司\t002\t李娜\t01\t总仓\t\t\t"), std::string::npos);
+    EXPECT_NE(text.find("\tcarried over\ttwo  lines\t"), std::string::npos);
+    EXPECT_NE(text.find("1\tB1\t0302\t复印纸\t10\t110\t1100\t1\t110\t1100\t0\t110\t1100\t1\t\t\t\t0\t0\t0\t02\t门市部仓库\t\r\n"),
+              std::string::npos);
+
+    auto figures = [&](const std::string& db) {
+        std::map<std::string, double> f;
+        for (const char* g : {Paper, Desktop, Monitor})
+            for (const char* s : {"00001", "00002"})
+                f[std::string(g) + "@" + s] =
+                    Scalar("select coalesce(sum(Num), 0) from d_stockGoods where Gid = '" + std::string(g) + "' and SId = '" +
+                               s + "'",
+                           db)
+                        .toDouble();
+        for (const char* u : {Supplier, Client})
+            f[u] = Scalar("select coalesce(sum(YSAmount - YFAmount), 0) from d_ArapMove where Uid = '" + std::string(u) + "'",
+                          db)
+                       .toDouble();
+        return f;
+    };
+    const auto expected = figures(source);
+
+    // A second demo set where the paper has another code and name.
+    const std::string target = source + "_b";
+    Connect(target);
+    dbName = target;
+    Exec("update d_Goods set PersonCode = '0399', FullName = '打印纸' where Id = '" + std::string(Paper) + "'");
+    std::vector<TInterchangeRow> rows;
+    std::string message;
+    ASSERT_TRUE(ReadBillInterchange(bytes, rows, message)) << message;
+    auto checks = CheckInterchangeRows(rows);
+    ASSERT_EQ(checks.size(), 8u);
+    EXPECT_TRUE(checks[1].Missing[7]);
+    EXPECT_EQ(checks[1].Cells[7], "复印纸:不存在");
+    EXPECT_EQ(checks[1].Verdict(), "存在非法数据");
+    const TInterchangeImport refused = ImportInterchangeRows(rows, "00000");
+    EXPECT_FALSE(refused.Ok);
+    // Repaired as the goods picker does: code and name of the chosen record.
+    rows[1].SetByte(2, "0399");
+    rows[1].SetByte(3, "打印纸");
+    checks = CheckInterchangeRows(rows);
+    for (const auto& c : checks)
+        EXPECT_TRUE(c.Passed);
+    const int drafts = Drafts();
+    const TInterchangeImport done = ImportInterchangeRows(rows, "00000");
+    ASSERT_TRUE(done.Ok) << done.Message;
+    EXPECT_EQ(done.Message, "数据写入成功，共引入3张单据！");
+    ASSERT_EQ(Drafts(), drafts + 3);
+    const auto imported = Query("select BilId from d_Bilndx where Draft = 3 and Number in ('JH-X-1', 'XS-X-1', 'SK-X-1')"
+                                " order by BilId");
+    ASSERT_EQ(imported.rows.size(), 3u);
+    for (const auto& r : imported.rows)
+        EXPECT_EQ(PostDraftAsIs(r[0].toInt()), 0) << r[0].toInt();
+    const auto got = figures(target);
+    for (const auto& [k, v] : expected)
+        EXPECT_NEAR(got.at(k), v, 0.005) << k;
+}
+
+} // namespace
+} // namespace karst::documents

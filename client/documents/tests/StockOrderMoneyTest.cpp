@@ -1,0 +1,396 @@
+// Stock bills, orders and payments end to end on a fresh demo set.
+#include "DocumentsFixture.h"
+
+#include "uClientDataSet.h"
+
+using namespace documentstest;
+
+namespace {
+
+const char* const Supplier = "0000100001";
+const char* const Cash = "0000100003";
+const char* const Store = "00001";
+const char* const Shop = "00002";
+
+class StockOrderMoneyTest : public DocumentsTest {
+protected:
+    template <class T>
+    T* WindowOf(int bilId)
+    {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<T*>(Screen->Forms(i)); f && f->BilId == bilId)
+                return f;
+        return nullptr;
+    }
+    std::vector<std::pair<int, double>> OpenBalances(const std::string& uid)
+    {
+        std::vector<std::pair<int, double>> out;
+        for (const auto& r : Query("select BilId, BalanceAmount from d_view_VchBalance where Uid = '" + uid +
+                                   "' and IsFinished = 0 order by BilId")
+                                 .rows)
+            out.emplace_back(r[0].toInt(), r[1].toDouble());
+        return out;
+    }
+    // The allocation worked out from its rule: credits (balances <= 0) add
+    // to the money and are taken whole; then the debts in order.
+    static std::vector<double> Allocate(double money, const std::vector<double>& balances)
+    {
+        std::vector<double> out(balances.size(), 0);
+        for (std::size_t i = 0; i < balances.size(); ++i) {
+            if (balances[i] > 0)
+                continue;
+            money += -balances[i];
+            if (std::fabs(money) < 1e-9)
+                break;
+            out[i] = balances[i];
+        }
+        for (std::size_t i = 0; i < balances.size(); ++i) {
+            if (balances[i] < 0)
+                continue;
+            out[i] = std::min(balances[i], money);
+            money -= out[i];
+        }
+        return out;
+    }
+};
+
+TEST_F(StockOrderMoneyTest, TransferIntoItsOwnWarehouseIsRefused)
+{
+    const int bills = Scalar("select count(*) from d_Bilndx").toInt();
+    auto* f = OpenFromMenu<TfrmBilStock>("同价调拨单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", Store, "总仓");
+    SetHeader(f, "SID2", Store, "总仓");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "1");
+    ExpectMsgDlg("\"同价调拨单\"发货仓库和收货仓库不能相同！");
+    EXPECT_FALSE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx").toInt(), bills);
+}
+
+TEST_F(StockOrderMoneyTest, TransferQuantityEditTakesTheCurrentStockCost)
+{
+    auto* f = OpenFromMenu<TfrmBilStock>("同价调拨单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", Store, "总仓");
+    SetHeader(f, "SID2", Shop, "门市部仓库");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "3");
+    // The goods is costed by moving average: its stock value over its quantity.
+    const double cost = StockAmount("0000300003", Store) / StockNum("0000300003", Store);
+    EXPECT_NEAR(StrToPrice(f->GrdMain->GetCellByName("PRICE", 1)), cost, 0.01);
+    EXPECT_NEAR(StrToAmount(f->GrdMain->GetCellByName("AMOUNT", 1)), 3 * StrToPrice(f->GrdMain->GetCellByName("PRICE", 1)),
+                0.01);
+    const double storeBefore = StockNum("0000300003", Store), shopBefore = StockNum("0000300003", Shop);
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(StockNum("0000300003", Store), storeBefore - 3);
+    EXPECT_DOUBLE_EQ(StockNum("0000300003", Shop), shopBefore + 3);
+}
+
+TEST_F(StockOrderMoneyTest, StockDraftPostedThroughAutoStoresItsOwnWindowsLines)
+{
+    auto* f = OpenFromMenu<TfrmBilStock>("报损单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", Store, "总仓");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "2");
+    ExpectMsgDlg("存为草稿成功");
+    f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+    Modal.Verify();
+    const int draft = LastBill(28, 3);
+    ASSERT_GT(draft, 0);
+    // Staged lines as another window would gather them: a discount and tax.
+    Exec("update d_BakDly set Discount = 0.5, Tax = 17, TaxPrice = Price * 2, largess = 1 where Bilid = " +
+         std::to_string(draft));
+    const double before = StockNum("0000300003", Store);
+    Switch(85, false);   // no question about the draft: it goes with the post
+    EXPECT_TRUE(OpenFunctionByCaption(draft, 0, "Auto"));
+    Modal.Verify();
+    const int posted = LastBill(28);
+    ASSERT_GT(posted, 21);
+    const auto rows = Query("select Discount, Tax, taxtotal, 0, TaxPrice - DiscountPrice, largess from d_BilDetail"
+                            " where Bilid = " + std::to_string(posted) + " and Gid <> ''");
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows.rows[0][0].toDouble(), 1);
+    EXPECT_DOUBLE_EQ(rows.rows[0][1].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rows.rows[0][2].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rows.rows[0][3].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rows.rows[0][4].toDouble(), 0);
+    EXPECT_EQ(rows.rows[0][5].toInt(), 0);
+    EXPECT_DOUBLE_EQ(StockNum("0000300003", Store), before - 2);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId = " + std::to_string(draft)).toInt(), 0);
+}
+
+TEST_F(StockOrderMoneyTest, OrderSavedThenExecutedByAPurchase)
+{
+    auto* o = OpenFromMenu<TfrmbilOrder>("进货订单");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(std::string(o->edtGatheringDate->Caption), "到货日期");
+    SetHeader(o, "UID", Supplier, "华东电子科技有限公司");
+    SetHeader(o, "SID", Store, "总仓");
+    Pick(o, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(o, "NUM", 1, "5");
+    o->edtGatheringDate->DateStr = "2026-03-20";
+    ExpectMsgDlg("保存成功");
+    EXPECT_TRUE(o->PostCurrentBill());
+    Modal.Verify();
+    const int order = Scalar("select max(BilId) from d_Order where BilType = 1").toInt();
+    EXPECT_EQ(Trim(Scalar("select todate from d_Order where BilId = " + std::to_string(order)).toString()), "2026-03-20");
+    EXPECT_DOUBLE_EQ(Num("select sum(Num) from d_OrderDetail where BilId = " + std::to_string(order)), 5);
+
+    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
+    SetHeader(f, "SID", Store, "总仓");
+    SourceBill = [order](TSourceBillRequest& r) {
+        EXPECT_EQ(r.Mode, 'S');
+        EXPECT_EQ(r.Conditions->GetParamValue(bBilType), "1");   // purchases are made from purchase orders
+        r.Lines->CalcExprList.Clear();
+        DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
+                   {Variant(order), Variant("T"), Variant(1), Variant(OperatorID)}, r.Header);
+        DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
+                   {Variant(order), Variant("D"), Variant(1), Variant(OperatorID)}, r.Lines);
+        return true;
+    };
+    f->MselectBil->OnClick(f->MselectBil);
+    EXPECT_EQ(Calls["SelectSourceBill"], 1);
+    EXPECT_TRUE(f->FromSourceBill);
+    EXPECT_EQ(f->SourceBilid, order);
+    EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1), "0000300003");
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(Num("select sum(toNum) from d_OrderDetail where BilId = " + std::to_string(order)), 5);
+    OpenFunctionByCaption(order, 1, "");
+    auto* shown = WindowOf<TfrmbilOrder>(order);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->DispState, dOver);
+}
+
+TEST_F(StockOrderMoneyTest, AutomaticAllocationTakesCreditsFirst)
+{
+    auto* f = OpenFromMenu<TfrmBilMoney>("付款单");
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        std::vector<double> balances;
+        std::vector<double> expected;
+    };
+    for (const Case& c : {Case{{60, 70}, {60, 40}}, Case{{-20, 60, 70}, {-20, 60, 60}}, Case{{30, 40}, {30, 40}}}) {
+        f->GrdMain->RowCount = static_cast<int>(c.balances.size()) + 2;
+        f->GrdMain->ClearRows();
+        for (std::size_t i = 0; i < c.balances.size(); ++i) {
+            const int r = static_cast<int>(i) + 1;
+            f->GrdMain->SetCellByName("BILID", r, std::to_string(100 + r));
+            f->GrdMain->SetCellByName("BALANCEAMOUNT", r, std::to_string(c.balances[i]));
+        }
+        f->HeaderEdit("AMOUNT")->Text = "100";
+        f->btnAutoClick();
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_DOUBLE_EQ(StrToAmount(f->GrdMain->GetCellByName("GATHERAMOUNT", static_cast<int>(i) + 1)),
+                             c.expected[i])
+                << i;
+        EXPECT_EQ(Allocate(100, c.balances), c.expected);
+    }
+}
+
+TEST_F(StockOrderMoneyTest, PaymentSettlesOpenBillsAndIsResettledWithoutLosingSettlements)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'PayGetKind'");
+    if (Scalar("select count(*) from d_SystemData where SName = 'PayGetKind'").toInt() == 0)
+        Exec("insert into d_SystemData (SName, SValue) values ('PayGetKind', '0')");
+    const auto open = OpenBalances(Supplier);
+    ASSERT_FALSE(open.empty());
+    auto* f = OpenFromMenu<TfrmBilMoney>("付款单");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->SettleByBill);
+    SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
+    ASSERT_EQ(f->GrdMain->GetCellByName("BILID", 1), std::to_string(open[0].first));
+    SetHeader(f, "BID", Cash, "现金");
+    f->HeaderEdit("AMOUNT")->Text = "100";
+    f->btnAutoClick();
+    std::vector<double> balances;
+    for (const auto& b : open)
+        balances.push_back(b.second);
+    const std::vector<double> allocation = Allocate(100, balances);
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const int pay = LastBill(4);
+    for (std::size_t i = 0; i < open.size(); ++i)
+        EXPECT_NEAR(Num("select coalesce(max(BalanceAmount), 0) from d_view_VchBalance where BilId = " +
+                        std::to_string(open[i].first)),
+                    open[i].second - allocation[i], 0.005)
+            << open[i].first;
+    const int stored = Scalar("select count(*) from d_Gathering where BilId = " + std::to_string(pay)).toInt();
+    ASSERT_GT(stored, 0);
+
+    // Re-settling deletes nothing until it is saved.
+    OpenFunctionByCaption(pay, 4, "");
+    auto* p = WindowOf<TfrmBilMoney>(pay);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->btnRGathering->Visible);
+    p->btnRGatheringClick();
+    EXPECT_EQ(std::string(p->btnRGathering->Caption), "保存结算");
+    EXPECT_EQ(Scalar("select count(*) from d_Gathering where BilId = " + std::to_string(pay)).toInt(), stored);
+    // The first bill shows its balance as before this payment.
+    const int r1 = p->GrdMain->FindRow("BILID", std::to_string(open[0].first));
+    ASSERT_GT(r1, 0);
+    EXPECT_NEAR(StrToAmount(p->GrdMain->GetCellByName("BALANCEAMOUNT", r1)), open[0].second, 0.005);
+    // Closing without saving keeps the stored settlements.
+    ExpectMsgDlg("数据已经发生改变，是否存盘", "No");
+    bool canClose = true;
+    p->OnCloseQuery(p, canClose);
+    Modal.Verify();
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(Scalar("select count(*) from d_Gathering where BilId = " + std::to_string(pay)).toInt(), stored);
+    // Now 30 to the first bill only, saved in one batch.
+    for (int r = 1; r <= p->LastDataRow(); ++r)
+        p->GrdMain->SetCellByName("GATHERAMOUNT", r, r == r1 ? "30" : "0");
+    ExpectMsgDlg("重新结算成功！");
+    p->btnRGatheringClick();
+    Modal.Verify();
+    EXPECT_EQ(std::string(p->btnRGathering->Caption), "重新结算");
+    EXPECT_NEAR(Num("select sum(Amount) from d_Gathering where BilId = " + std::to_string(pay)), 30, 0.005);
+    EXPECT_NEAR(Num("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(open[0].first)),
+                open[0].second - 30, 0.005);
+}
+} // namespace
+
+namespace {
+
+TEST_F(StockOrderMoneyTest, ReceiptWithoutMoneyNamesItsAccount)
+{
+    auto* f = OpenFromMenu<TfrmBilMoney>("收款单");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->cmbKind->Caption), "收款类型");
+    ExpectMsgDlg("【收款帐户】金额不能为零！");
+    EXPECT_FALSE(f->CheckSettlement());
+    Modal.Verify();
+    // A settled amount above the open balance is refused, and so is more than the money.
+    f->HeaderEdit("AMOUNT")->Text = "50";
+    f->GrdMain->RowCount = 4;
+    f->GrdMain->ClearRows();
+    f->GrdMain->SetCellByName("BILID", 1, "7");
+    f->GrdMain->SetCellByName("BALANCEAMOUNT", 1, "40");
+    f->GrdMain->SetCellByName("GATHERAMOUNT", 1, "45");
+    ExpectMsgDlg("结算金额不能大于未结算金额！");
+    EXPECT_FALSE(f->CheckSettlement());
+    Modal.Verify();
+    f->GrdMain->SetCellByName("BILID", 2, "8");
+    f->GrdMain->SetCellByName("BALANCEAMOUNT", 2, "40");
+    f->GrdMain->SetCellByName("GATHERAMOUNT", 1, "30");
+    f->GrdMain->SetCellByName("GATHERAMOUNT", 2, "30");
+    ExpectMsgDlg("可分配金额不能小于实际结算金额之和");
+    EXPECT_FALSE(f->CheckSettlement());
+    Modal.Verify();
+    f->GrdMain->SetCellByName("GATHERAMOUNT", 2, "20");
+    EXPECT_TRUE(f->CheckSettlement());
+}
+
+TEST_F(StockOrderMoneyTest, StockAlarmWhenPickingSkipsRefusedGoods)
+{
+    Switch(34, true);
+    const double stock = StockNum("0000300001", Store);
+    Exec("update d_StockWarn set UpLimit = " + std::to_string(stock) + " where Gid = '0000300001' and Sid = '00001'");
+    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", Store, "总仓");
+    ExpectMsgDlg("所选商品的余量超过上限报警,请确定是否要继续?", "No");
+    Pick(f, 1, {Goods("0000300001", "0301", "激光打印机"), Goods("0000300003", "0303", "硒鼓")});
+    Modal.Verify();
+    // The refused goods is skipped; the other is placed.
+    EXPECT_EQ(f->GrdMain->FindRow("GID", "0000300001"), -1);
+    EXPECT_GT(f->GrdMain->FindRow("GID", "0000300003"), 0);
+}
+} // namespace
+
+namespace {
+
+TEST_F(StockOrderMoneyTest, PriceAdjustmentTakesEachGoodsOnceAndOnlyInStock)
+{
+    auto* f = OpenFromMenu<TfrmBilStock>("调价单");
+    ASSERT_NE(f, nullptr);
+    // No warehouse: no picking.
+    f->GrdMain->Row = 1;
+    f->GrdMain->Col = f->GrdMain->Columns->ColumnIndex("GFULLNAME");
+    ExpectMsgDlg("调价单要选仓库再选商品!");
+    f->PickGoods('D');
+    Modal.Verify();
+    EXPECT_EQ(Calls[SelectBaseOpenerName], 0);
+    SetHeader(f, "SID", Store, "总仓");
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName, Unit1, CostKind) values "
+         "('0000300009', '00003', 99, 3, 0, '0309', '新到样品', '个', 0)");
+    ExpectMsgDlg("商品:\"新到样品\"数量小于等于零，不能调价!");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓"), Goods("0000300009", "0309", "新到样品")});
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(StrToQty(f->GrdMain->GetCellByName("NUM", 1)), StockNum("0000300003", Store));
+    EXPECT_EQ(f->GrdMain->FindRow("GID", "0000300009"), -1);
+    ExpectMsgDlg("商品:\"硒鼓\"已经录入不能重复录入!");
+    Pick(f, 2, {Goods("0000300003", "0303", "硒鼓")});
+    Modal.Verify();
+    int count = 0;
+    for (int r = 1; r <= f->LastDataRow(); ++r)
+        count += f->GrdMain->GetCellByName("GID", r) == "0000300003" ? 1 : 0;
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(StockOrderMoneyTest, HeaderWarehouseFillsTheLines)
+{
+    for (bool ownWarehouses : {false, true}) {
+        Switch(5, ownWarehouses);
+        auto* f = OpenFromMenu<TfrmBilBuySale>("销售单");
+        ASSERT_NE(f, nullptr);
+        SetHeader(f, "SID", Store, "总仓");
+        Pick(f, 1, {Goods("0000300003", "0303", "硒鼓"), Goods("0000200001", "0201", "液晶显示器")});
+        f->GrdMain->SetCellByName("SID", 2, "");
+        SetHeader(f, "SID", Shop, "门市部仓库");
+        // Line 2 had none and takes the header's; line 1 keeps its own only with switch 5.
+        EXPECT_EQ(f->GrdMain->GetCellByName("SID", 2), Shop);
+        EXPECT_EQ(f->GrdMain->GetCellByName("SID", 1), ownWarehouses ? Store : Shop) << ownWarehouses;
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+}
+
+TEST_F(StockOrderMoneyTest, NextBillKeepsWarehouseAndHandlerUnderSwitch18)
+{
+    for (bool keep : {false, true}) {
+        Switch(18, keep);
+        Switch(41, false);
+        auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+        ASSERT_NE(f, nullptr);
+        SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
+        SetHeader(f, "SID", Store, "总仓");
+        SetHeader(f, "EID", "00002", "采购员");
+        f->ClearForNewBill();
+        EXPECT_EQ(f->GetTitleValue("SID", false), keep ? Store : "") << keep;
+        EXPECT_EQ(f->GetTitleValue("EID", false), keep ? "00002" : "") << keep;
+        EXPECT_EQ(f->GetTitleValue("UID", false), "");
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+}
+} // namespace
+
+namespace {
+
+TEST_F(StockOrderMoneyTest, BillFoundByTheFinderIsShown)
+{
+    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(f, nullptr);
+    SourceBill = [](TSourceBillRequest& r) {
+        EXPECT_EQ(r.Mode, 'L');
+        EXPECT_EQ(r.Conditions->GetParamValue(bBilType), "2");
+        return DmOpenSQL("select BilId, BilType from d_Bilndx where BilId = 17", r.Header);
+    };
+    f->MLookBil->OnClick(f->MLookBil);
+    EXPECT_EQ(f->BilId, 17);
+    EXPECT_EQ(f->nDraft, 2);
+    EXPECT_FALSE(f->FromSourceBill);
+    EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1),
+              Trim(Scalar("select Gid from d_BilDetail where Bilid = 17 and Gid <> '' order by Rec limit 1").toString()));
+}
+} // namespace

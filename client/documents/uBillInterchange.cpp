@@ -1,0 +1,495 @@
+#include "uBillInterchange.h"
+
+#include "uClientDM.h"
+#include "uClientDataSet.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileIO.h"
+#include "platform/core/Format.h"
+#include "platform/core/Gbk.h"
+#include "platform/core/StrUtils.h"
+
+#include <cmath>
+
+namespace karst::documents {
+namespace {
+
+const std::string icEmpty;
+
+std::string icRowText(int row) { return "第" + std::to_string(row) + "行"; }
+
+bool icIsNumber(const std::string& text, double& out)
+{
+    const std::string t = Trim(text);
+    if (t.empty()) {
+        out = 0;
+        return true;
+    }
+    return TryStrToFloat(t, out) && std::isfinite(out);
+}
+
+bool icIsDate(const std::string& t)
+{
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    return true;
+}
+
+int icDataCheck(const std::string& code, const std::string& name, int mode, TSClientDataSet* ds = nullptr)
+{
+    const TProcNames names = {"@szPersonCode", "@szFullName", "@szMode"};
+    const TProcValues values = {Variant(code), Variant(name), Variant(mode)};
+    if (ds)
+        return DmOpenProc("d_ImportDataCheck;1", names, values, ds);
+    return DmExecuteProc("d_ImportDataCheck;1", names, values);
+}
+
+// The captions of the figures of each record kind, for the messages.
+struct IcNumberField {
+    int byte;
+    const char* caption;
+};
+const std::vector<IcNumberField>& icNumbersOf(const std::string& kind)
+{
+    static const std::vector<IcNumberField> header = {{15, "总金额"}};
+    static const std::vector<IcNumberField> goods = {
+        {4, "数量"},       {5, "单价"},     {6, "金额"},         {7, "折扣"},     {8, "折后单价"},   {9, "折后金额"},
+        {10, "税率"},      {11, "含税单价"}, {12, "价税合计"},    {17, "税额"},    {18, "开票金额"}};
+    static const std::vector<IcNumberField> account = {{4, "金额"}};
+    static const std::vector<IcNumberField> none;
+    if (kind == "B")
+        return header;
+    if (kind == "B1")
+        return goods;
+    if (kind == "B2")
+        return account;
+    return none;
+}
+
+TProcValues icValues(const TInterchangeRow& row, const std::vector<TImportParam>& params, TProcNames& names)
+{
+    TProcValues values;
+    for (const TImportParam& p : params) {
+        names.push_back(p.Name);
+        const std::string& v = row.Byte(p.Byte);
+        if (p.Kind == TImportValue::Text) {
+            values.push_back(Variant(v));
+        } else {
+            double d = 0;
+            icIsNumber(v, d);
+            values.push_back(Variant(FloatToStr(p.Kind == TImportValue::Amount ? std::round(d * 100) / 100 : d)));
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+int InterchangeFieldCount(std::string_view kind)
+{
+    if (kind == "B")
+        return 19;
+    if (kind == "B1")
+        return 22;
+    if (kind == "B2")
+        return 6;
+    return 0;
+}
+
+std::string InterchangeValue(std::string_view value)
+{
+    std::string s(value);
+    for (char& c : s)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return s;
+}
+
+std::string InterchangeFieldText(const TField* field)
+{
+    if (!field || field->IsNull())
+        return {};
+    switch (field->DataType()) {
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+        return FloatToStr(field->AsFloat());
+    case TFieldType::ftBoolean:
+        return field->AsBoolean() ? "1" : "0";
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+        return FormatDateTime("yyyy-mm-dd", field->AsDateTime());
+    default: {
+        const std::string t = field->AsString();
+        // A date-time text keeps its day only.
+        if (t.size() == 19 && icIsDate(t.substr(0, 10)) && t[10] == ' ')
+            return t.substr(0, 10);
+        return t;
+    }
+    }
+}
+
+BillInterchangeWriter::BillInterchangeWriter() : text_(std::string(InterchangeHeading) + "\r\n") {}
+
+void BillInterchangeWriter::AddRecord(const std::vector<std::string>& fields)
+{
+    for (const std::string& f : fields) {
+        text_ += InterchangeValue(f);
+        text_ += '\t';
+    }
+    text_ += "\r\n";
+}
+
+std::string BillInterchangeWriter::Bytes() const { return gbk::fromUtf8(text_); }
+
+bool BillInterchangeWriter::Save(const std::filesystem::path& file, std::string& message) const
+{
+    try {
+        WriteWholeFile(file, Bytes());
+        return true;
+    } catch (const std::exception& e) {
+        message = std::string("文件写入失败：") + e.what();
+        return false;
+    }
+}
+
+TExportBill ExportBillOf(const std::function<std::string(const char*)>& cell)
+{
+    TExportBill b;
+    b.BilId = StrToIntDef(Trim(cell("BilId")), 0);
+    b.BilType = StrToIntDef(Trim(cell("BilType")), 0);
+    b.Draft = StrToIntDef(Trim(cell("draft")), 2);
+    b.BilName = cell("BilName");
+    b.UPersonCode = cell("UPersonCode");
+    b.UFullName = cell("UFullName");
+    b.EPersonCode = cell("ePersonCode");
+    b.EFullName = cell("eFullName");
+    b.SPersonCode = cell("sPersonCode");
+    b.SFullName = cell("sFullName");
+    b.SPersonCode2 = cell("sPersonCode2");
+    b.SFullName2 = cell("sFullName2");
+    b.DPersonCode = cell("dPersonCode");
+    b.DFullName = cell("dFullName");
+    b.Number = cell("NUMBER");
+    b.Date = cell("DATE");
+    b.Amount = cell("Amount");
+    b.Summary = cell("summary");
+    b.Memo = cell("memo");
+    b.GatheringDate = cell("GatheringDate");
+    return b;
+}
+
+void AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExportBill>& bills)
+{
+    int seq = 0;
+    for (const TExportBill& b : bills) {
+        const std::string n = std::to_string(++seq);
+        auto day = [](const std::string& t) { return t.size() > 10 && icIsDate(t.substr(0, 10)) ? t.substr(0, 10) : t; };
+        double amount = 0;
+        const std::string total = icIsNumber(b.Amount, amount) ? FloatToStr(amount) : Trim(b.Amount);
+        writer.AddRecord({n, "B", Trim(b.BilName), Trim(b.UPersonCode), Trim(b.UFullName), Trim(b.EPersonCode),
+                          Trim(b.EFullName), Trim(b.SPersonCode), Trim(b.SFullName), Trim(b.SPersonCode2),
+                          Trim(b.SFullName2), Trim(b.DPersonCode), Trim(b.DFullName), Trim(b.Number), day(Trim(b.Date)),
+                          total, b.Summary, b.Memo, day(Trim(b.GatheringDate))});
+        TSClientDataSet lines;
+        DmOpenProc("d_GetDispExport;1", {"@szBiltype", "@szBilid", "@szdraft"},
+                   {Variant(std::to_string(b.BilType)), Variant(std::to_string(b.BilId)), Variant(std::to_string(b.Draft))},
+                   &lines);
+        if (lines.Active())
+            for (lines.First(); !lines.Eof(); lines.Next()) {
+                auto f = [&](const char* name) { return InterchangeFieldText(lines.FindField(name)); };
+                const std::string largess = Trim(f("largess"));
+                writer.AddRecord({n, "B1", Trim(f("PersonCode")), Trim(f("FullName")), f("NUM"), f("price"), f("Amount"),
+                                  f("discount"), f("DiscountPrice"), f("discountAmount"), f("tax"), f("TaxPrice"),
+                                  f("TaxAmount"), b.BilType == 23 ? f("Kind") : std::string("1"), f("Memo"),
+                                  f("ProDate"), f("Block"), f("taxtotal"), f("InvoceAmount"),
+                                  largess == "1" || largess == "是" || largess == "True" ? "1" : "0", Trim(f("InputCode")),
+                                  Trim(f("InputName"))});
+            }
+        TSClientDataSet accounts;
+        DmOpenProc("d_GetExportAccount;1", {"@szBilid", "@szdraft"},
+                   {Variant(std::to_string(b.BilId)), Variant(std::to_string(b.Draft))}, &accounts);
+        if (accounts.Active())
+            for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+                auto f = [&](const char* name) { return InterchangeFieldText(accounts.FindField(name)); };
+                writer.AddRecord({n, "B2", Trim(f("PersonCode")), Trim(f("FullName")), f("Amount"), Trim(f("Type"))});
+            }
+    }
+}
+
+const std::string& TInterchangeRow::Byte(int n) const
+{
+    return n >= 0 && static_cast<std::size_t>(n) < Fields.size() ? Fields[static_cast<std::size_t>(n)] : icEmpty;
+}
+
+void TInterchangeRow::SetByte(int n, const std::string& value)
+{
+    if (n < 0)
+        return;
+    if (Fields.size() <= static_cast<std::size_t>(n))
+        Fields.resize(static_cast<std::size_t>(n) + 1);
+    Fields[static_cast<std::size_t>(n)] = value;
+}
+
+bool ReadBillInterchange(std::string_view bytes, std::vector<TInterchangeRow>& rows, std::string& message)
+{
+    rows.clear();
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        std::string_view line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    if (lines.empty() || gbk::toUtf8(lines[0]).find(InterchangeHeading) == std::string::npos) {
+        message = "该文件不是软件使用的业务单据文件!";
+        return false;
+    }
+    std::vector<TInterchangeRow> out;
+    std::string bill;   // sequence number of the current header
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const int rowNo = static_cast<int>(out.size()) + 1;
+        if (lines[i].empty())
+            continue;
+        const std::string text = gbk::toUtf8(lines[i]);
+        if (text.find("\xEF\xBF\xBD") != std::string::npos) {
+            message = icRowText(rowNo) + "含有不是GBK编码的字符，文件不能读入！";
+            return false;
+        }
+        TInterchangeRow row;
+        std::size_t from = 0;
+        for (std::size_t tab = text.find('\t'); tab != std::string::npos; tab = text.find('\t', from)) {
+            row.Fields.push_back(Trim(text.substr(from, tab - from)));
+            from = tab + 1;
+        }
+        if (!Trim(text.substr(from)).empty()) {
+            message = icRowText(rowNo) + "的最后一个字段后没有TAB，该行不完整，文件不能读入！";
+            return false;
+        }
+        const std::string& kind = row.Kind();
+        const int expected = InterchangeFieldCount(kind);
+        if (expected > 0 && static_cast<int>(row.Fields.size()) != expected) {
+            message = icRowText(rowNo) + "应有" + std::to_string(expected) + "个字段，实有" +
+                      std::to_string(row.Fields.size()) + "个，文件不能读入！";
+            return false;
+        }
+        if (kind == "B") {
+            bill = row.Byte(0);
+        } else if ((kind == "B1" || kind == "B2") && (bill.empty() || row.Byte(0) != bill)) {
+            message = icRowText(rowNo) + "不属于它前面的单据，文件不能读入！";
+            return false;
+        }
+        out.push_back(std::move(row));
+    }
+    rows = std::move(out);
+    return true;
+}
+
+bool ReadBillInterchangeFile(const std::filesystem::path& file, std::vector<TInterchangeRow>& rows, std::string& message)
+{
+    rows.clear();
+    std::error_code ec;
+    std::string bytes;
+    if (!std::filesystem::is_regular_file(file, ec) || !ReadWholeFile(file, bytes)) {
+        message = "文件不存在!";
+        return false;
+    }
+    return ReadBillInterchange(bytes, rows, message);
+}
+
+const std::vector<TImportParam>& ImportBilParams()
+{
+    static const std::vector<TImportParam> p = {
+        {"@szBilName", 2, TImportValue::Text},        {"@szUPersonCode", 3, TImportValue::Text},
+        {"@szUFullName", 4, TImportValue::Text},      {"@szEPersonCode", 5, TImportValue::Text},
+        {"@szEFullName", 6, TImportValue::Text},      {"@szSOPersonCode", 7, TImportValue::Text},
+        {"@szSOFullName", 8, TImportValue::Text},     {"@szSIPersonCode", 9, TImportValue::Text},
+        {"@szSIFullName", 10, TImportValue::Text},    {"@szDPersonCode", 11, TImportValue::Text},
+        {"@szDFullName", 12, TImportValue::Text},     {"@szNumber", 13, TImportValue::Text},
+        {"@szDate", 14, TImportValue::Text},          {"@szSummary", 16, TImportValue::Text},
+        {"@szmemo", 17, TImportValue::Text},          {"@GatheringDate", 18, TImportValue::Text},
+        {"@szAmount", 15, TImportValue::Amount},
+    };
+    return p;
+}
+
+const std::vector<TImportParam>& ImportDetailParams()
+{
+    static const std::vector<TImportParam> p = {
+        {"@szGPersonCode", 2, TImportValue::Text},    {"@szGFullName", 3, TImportValue::Text},
+        {"@szsum", 4, TImportValue::Number},          {"@szPrice", 5, TImportValue::Number},
+        {"@szAmount", 6, TImportValue::Number},       {"@szDiscount", 7, TImportValue::Number},
+        {"@szDiscountPrice", 8, TImportValue::Number}, {"@szDiscountAmount", 9, TImportValue::Number},
+        {"@szTax", 10, TImportValue::Number},         {"@szTaxPrice", 11, TImportValue::Number},
+        {"@szTaxAmount", 12, TImportValue::Number},   {"@szkind", 13, TImportValue::Text},
+        {"@szmemo", 14, TImportValue::Text},          {"@szProDate", 15, TImportValue::Text},
+        {"@szBlock", 16, TImportValue::Text},         {"@sztaxtotal", 17, TImportValue::Number},
+        {"@szInvoceAmount", 18, TImportValue::Number}, {"@szlargess", 19, TImportValue::Text},
+        {"@szgSPersonCode", 20, TImportValue::Text},  {"@szgSFullname", 21, TImportValue::Text},
+    };
+    return p;
+}
+
+const std::vector<TImportParam>& ImportAccountParams()
+{
+    static const std::vector<TImportParam> p = {
+        {"@szBPersonCode", 2, TImportValue::Text},
+        {"@szBFullName", 3, TImportValue::Text},
+        {"@szAmount", 4, TImportValue::Amount},
+    };
+    return p;
+}
+
+std::vector<TInterchangeCheck> CheckInterchangeRows(std::vector<TInterchangeRow>& rows)
+{
+    std::vector<TInterchangeCheck> out(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TInterchangeRow& row = rows[i];
+        TInterchangeCheck& c = out[i];
+        auto check = [&](int mode, int codeByte, int nameByte) {
+            const std::string& name = row.Byte(nameByte);
+            if (name.empty())
+                return;
+            const bool missing = icDataCheck(row.Byte(codeByte), name, mode) == 1;
+            c.Cells[mode] = name + (missing ? ":不存在" : ":存在");
+            c.Missing[mode] = missing;
+            if (missing)
+                c.Passed = false;
+        };
+        const std::string& kind = row.Kind();
+        if (kind == "B") {
+            TSClientDataSet ds;
+            const std::string& name = row.Byte(2);
+            const int rc = icDataCheck("0", name, 1, &ds);
+            row.BilType = rc == 0 && ds.Active() && !ds.IsEmpty() ? ds.FieldByName("Biltype")->AsInteger() : 0;
+            if (row.BilType > 0) {
+                c.Cells[1] = name + ":存在";
+            } else {
+                c.Cells[1] = name + ":不合法";
+                c.Missing[1] = true;
+                c.Passed = false;
+            }
+            check(2, 3, 4);
+            check(3, 5, 6);
+            check(4, 7, 8);
+            check(5, 9, 10);
+            check(6, 11, 12);
+        } else if (kind == "B1") {
+            check(7, 2, 3);
+            check(4, 20, 21);
+        } else if (kind == "B2") {
+            check(8, 2, 3);
+        }
+    }
+    return out;
+}
+
+bool CheckInterchangeValues(const std::vector<TInterchangeRow>& rows, std::string& message, int& badRow)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TInterchangeRow& row = rows[i];
+        badRow = static_cast<int>(i) + 1;
+        const std::string& kind = row.Kind();
+        if (InterchangeFieldCount(kind) == 0) {
+            message = "当前数据中存在不合法数据！";
+            return false;
+        }
+        for (const IcNumberField& f : icNumbersOf(kind)) {
+            double v = 0;
+            if (!icIsNumber(row.Byte(f.byte), v)) {
+                message = icRowText(badRow) + "的“" + f.caption + "”（字段" + std::to_string(f.byte + 1) + "）不是数字：" +
+                          row.Byte(f.byte);
+                return false;
+            }
+            if (kind == "B2" && v < 0) {
+                message = icRowText(badRow) + "的账户金额不能小于0！";
+                return false;
+            }
+        }
+        if (kind == "B") {
+            if (!icIsDate(row.Byte(14))) {
+                message = icRowText(badRow) + "的单据日期不是“yyyy-mm-dd”形式的日期：" + row.Byte(14);
+                return false;
+            }
+            bool goods = false;
+            for (std::size_t j = i + 1; j < rows.size() && rows[j].Kind() != "B"; ++j)
+                goods = goods || rows[j].Kind() == "B1";
+            const int t = row.BilType;
+            const bool needsGoods = t == 2 || t == 3 || t == 12 || t == 13;
+            if (needsGoods != goods) {
+                message = row.Byte(2) + ":【" + row.Byte(13) + "】不是合法单据！";
+                return false;
+            }
+        }
+    }
+    badRow = 0;
+    return true;
+}
+
+TInterchangeImport ImportInterchangeRows(const std::vector<TInterchangeRow>& rows, const std::string& operatorId)
+{
+    TInterchangeImport r;
+    if (!CheckInterchangeValues(rows, r.Message, r.BadRow))
+        return r;
+    int bilId = 0;
+    std::string number;
+    std::string period;
+    auto fail = [&](std::size_t i) {
+        // The bill being written goes as a whole: its draft so far is removed.
+        if (bilId > 0)
+            DmExecuteProc("d_Jxc_DelDraft;1", {"@BilID"}, {Variant(bilId)});
+        r.BadRow = static_cast<int>(i) + 1;
+        r.Message = "数据写入失败,已引入" + std::to_string(r.Bills) + "张单据！";
+        return r;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TInterchangeRow& row = rows[i];
+        const std::string& kind = row.Kind();
+        TProcNames names;
+        if (kind == "B") {
+            if (bilId > 0)
+                ++r.Bills;
+            bilId = 0;
+            period.clear();
+            PeriodOfDate(row.Byte(14), period);
+            number = row.Byte(13);
+            TProcValues values = icValues(row, ImportBilParams(), names);
+            names.push_back("@szperiod");
+            values.push_back(Variant(StrToIntDef(period, 0)));
+            names.push_back("@szInputID");
+            values.push_back(Variant(operatorId));
+            const int id = DmExecuteProc("d_ImportBil;1", names, values);
+            if (id < 1)
+                return fail(i);
+            bilId = id;
+        } else if (kind == "B1") {
+            TProcValues values = icValues(row, ImportDetailParams(), names);
+            names.insert(names.begin(), {"@BilId", "@szBilNumber", "@szperiod"});
+            values.insert(values.begin(), {Variant(bilId), Variant(number), Variant(StrToIntDef(period, 0))});
+            if (DmExecuteProc("d_Importdetail;1", names, values) < 1)
+                return fail(i);
+        } else {
+            TProcValues values = icValues(row, ImportAccountParams(), names);
+            names.insert(names.begin(), "@BilId");
+            values.insert(values.begin(), Variant(bilId));
+            if (DmExecuteProc("d_ImportBilAccount;1", names, values) < 1)
+                return fail(i);
+        }
+    }
+    if (bilId > 0)
+        ++r.Bills;
+    r.Ok = true;
+    r.Message = "数据写入成功，共引入" + std::to_string(r.Bills) + "张单据！";
+    return r;
+}
+
+} // namespace karst::documents

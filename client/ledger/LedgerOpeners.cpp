@@ -1,0 +1,7 @@
+#include "LedgerOpeners.h"
+
+#include "uOpeners.h"
+
+void RegisterLedgerOpeners()
+{
+}

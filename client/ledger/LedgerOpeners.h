@@ -1,0 +1,4 @@
+// Fills the opener table with the general ledger's windows.
+#pragma once
+
+void RegisterLedgerOpeners();

@@ -1,0 +1,249 @@
+// The voucher grid: the store behind the five visible rows, amounts kept as
+// text, the one-amount rule of a line, balancing and swapping, inserting and
+// deleting rows, the row check before leaving a line, and the range errors.
+#include "uJovAccountGrid.h"
+
+#include "UiTesting.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+namespace karst::ledger {
+namespace {
+
+class JovGrid : public karst::uitest::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        form = new TForm(nullptr);
+        grid = new TJovAccountGrid(form);
+        grid->Parent = form;
+    }
+    void TearDown() override
+    {
+        delete form;
+        UiTest::TearDown();
+    }
+    void Fill(const std::vector<std::tuple<const char*, const char*, double, double>>& rows)
+    {
+        grid->SetRowCount(static_cast<int>(rows.size()));
+        int r = 0;
+        for (const auto& [memo, name, d, l] : rows) {
+            ++r;
+            grid->SetCells_Abstract(r, memo);
+            grid->SetCells_Subject(r, name);
+            grid->SetCells_Debit(r, d);
+            grid->SetCells_Lend(r, l);
+        }
+    }
+    TForm* form = nullptr;
+    TJovAccountGrid* grid = nullptr;
+};
+
+TEST_F(JovGrid, RowCountAndTheVisibleWindow)
+{
+    grid->SetRowCount(0);
+    EXPECT_EQ(grid->RowCount(), 1);
+    EXPECT_TRUE(grid->RowEditable(1));
+    EXPECT_TRUE(grid->SlotEnabled(1));
+    for (int k = 2; k <= 5; ++k)
+        EXPECT_FALSE(grid->SlotEnabled(k)) << k;
+
+    Fill({{"r1", "", 0, 0}, {"r2", "", 0, 0}, {"r3", "", 0, 0}, {"r4", "", 0, 0}, {"r5", "", 0, 0}, {"r6", "", 0, 0},
+          {"r7", "", 0, 0}});
+    grid->SetTopRow(3);
+    EXPECT_EQ(std::string(grid->AbstractCell(1)->Caption), "r3");
+    EXPECT_EQ(std::string(grid->AbstractCell(5)->Caption), "r7");
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_TRUE(grid->SlotEnabled(k));
+}
+
+TEST_F(JovGrid, AmountsAreKeptAsText)
+{
+    const struct {
+        double in;
+        const char* stored;
+        double out;
+    } cases[] = {{12.346, "12.35", 12.35}, {12.5, "12.5", 12.5}, {100, "100", 100}, {-3.004, "-3", -3}, {0, "0", 0}};
+    for (const auto& c : cases) {
+        grid->SetCells_Debit(1, c.in);
+        EXPECT_EQ(grid->Cells(3, 1), c.stored) << c.in;
+        EXPECT_DOUBLE_EQ(grid->Cells_Debit(1), c.out) << c.in;
+    }
+    const struct {
+        const char* text;
+        double v;
+    } parse[] = {{"", 0}, {" 1 2.5 ", 12.5}, {"abc", 0}, {"-7.25x", -7.25}, {"1e3", 1000}, {"2E-1z", 0.2}, {"1.2.3", 1.2}};
+    for (const auto& p : parse)
+        EXPECT_DOUBLE_EQ(TJovAccountGrid::ParseAmount(p.text), p.v) << p.text;
+}
+
+TEST_F(JovGrid, RangeErrorsAndQuietReads)
+{
+    grid->SetRowCount(2);
+    EXPECT_EQ(grid->Cells_Abstract(3), "");
+    EXPECT_EQ(grid->Cells_Debit(0), 0);
+    try {
+        grid->SetCells_Abstract(3, "x");
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "行数=3 不在有效范围。");
+    }
+    try {
+        (void)grid->Cells(23, 1);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "列数=23,行数=1 不在有效范围。");
+    }
+    try {
+        (void)grid->RowData(5);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "列数=22,行数=5 不在有效范围。");
+    }
+    grid->SetRowData(5, "ignored");   // no error
+    EXPECT_THROW(grid->prcInsertRow(3), Exception);
+}
+
+TEST_F(JovGrid, OneAmountPerLine)
+{
+    Fill({{"a", "现金", 0, 50}});
+    Modal.ExpectMessage("贷方栏已经录有金额数据", IDOK);
+    char32_t k = U'7';
+    grid->DebitCell(1)->KeyPress(k);
+    EXPECT_EQ(grid->Cells_Debit(1), 0);
+    EXPECT_EQ(grid->DebitCell(1)->GetValue(), 0);
+    Fill({{"a", "现金", 20, 0}});
+    Modal.ExpectMessage("借方栏已经录有金额数据", IDOK);
+    k = U'1';
+    grid->LendCell(1)->KeyPress(k);
+    EXPECT_EQ(grid->Cells_Lend(1), 0);
+    // Typing is stored and totals follow.
+    grid->DebitCell(1)->Model.SetCursor(3);
+    k = U'3';
+    grid->DebitCell(1)->KeyPress(k);
+    EXPECT_EQ(grid->Cells_Debit(1), 203);
+    EXPECT_EQ(grid->DebitTotal(), 203);
+    EXPECT_EQ(grid->TotalDebitCell()->GetValue(), 203);
+}
+
+TEST_F(JovGrid, BalanceAndSwap)
+{
+    Fill({{"a", "x", 300, 0}, {"b", "y", 0, 100}, {"c", "", 0, 0}, {"d", "", 0, 0}});
+    char32_t eq = U'=';
+    grid->LendCell(3)->KeyPress(eq);
+    EXPECT_EQ(grid->Cells_Lend(3), 200);
+    grid->SetCells_Lend(3, 0);
+    EXPECT_EQ(grid->LendTotal(), 100);
+    EXPECT_FALSE(grid->DebitCell(4)->ReadOnly);
+    eq = U'=';   // a handled key comes back as 0
+    grid->DebitCell(4)->KeyPress(eq);
+    EXPECT_EQ(grid->Cells_Debit(4), -200);
+    EXPECT_TRUE(grid->DebitCell(4)->GetRedWord());
+    EXPECT_EQ(grid->DebitTotal(), 100);
+
+    // Space: the amount moves to the other side, which becomes current.
+    WORD space = VK_SPACE;
+    grid->DebitCell(1)->KeyDown(space, {});
+    EXPECT_EQ(grid->Cells_Debit(1), 0);
+    EXPECT_EQ(grid->Cells_Lend(1), 300);
+    EXPECT_EQ(grid->Col(), 4);
+    EXPECT_EQ(grid->Row(), 1);
+
+    // "-" turns an amount red.
+    char32_t minus = U'-';
+    grid->LendCell(2)->KeyPress(minus);
+    EXPECT_EQ(grid->Cells_Lend(2), -100);
+
+    // Read-only: nothing changes.
+    grid->SetReadOnly(true);
+    eq = U'=';
+    grid->LendCell(3)->KeyPress(eq);
+    EXPECT_EQ(grid->Cells_Lend(3), 0);
+}
+
+TEST_F(JovGrid, InsertDeleteAndDisplay)
+{
+    grid->SetRowCount(1);
+    grid->prcDeleteRow(1);
+    EXPECT_EQ(grid->RowCount(), 1);
+
+    Fill({{"A", "", 0, 0}, {"B", "", 0, 0}, {"C", "", 0, 0}});
+    grid->SetRowEditable(2, false);
+    grid->prcInsertRow(2);
+    ASSERT_EQ(grid->RowCount(), 4);
+    EXPECT_EQ(grid->Cells_Abstract(1), "A");
+    EXPECT_EQ(grid->Cells_Abstract(2), "");
+    EXPECT_TRUE(grid->RowEditable(2));
+    EXPECT_EQ(grid->Cells_Abstract(3), "B");
+    EXPECT_FALSE(grid->RowEditable(3));
+    EXPECT_EQ(grid->Cells_Abstract(4), "C");
+    grid->prcDeleteRow(3);
+    EXPECT_EQ(grid->Cells_Abstract(3), "C");
+
+    grid->SetCells_SubjectCode(1, "1001");
+    grid->SetCells_Subject(1, "现金");
+    EXPECT_EQ(std::string(grid->SubjectCell(1)->Caption), "1001 现金");
+    grid->SetCells_Dept(1, "华东公司");
+    EXPECT_EQ(std::string(grid->SubjectCell(1)->Caption), "1001 现金→华东公司");
+}
+
+TEST_F(JovGrid, AnInvalidLineIsNotLeftByAppending)
+{
+    for (int rows : {1, 3, 5, 6}) {
+        SCOPED_TRACE(rows);
+        grid->SetRowCount(rows);
+        for (int r = 1; r < rows; ++r) {
+            grid->SetCells_Subject(r, "x");
+            grid->SetCells_Debit(r, 1);
+        }
+        grid->SetRow(rows);
+        grid->SetCells_Subject(rows, "现金");   // account, no amount
+        Modal.ExpectMessage("本行的数据无效", IDOK);
+        grid->AppendRow();
+        EXPECT_EQ(grid->RowCount(), rows);
+        grid->SetCells_Subject(rows, "");
+        grid->SetCells_Debit(rows, 5);          // amount, no account
+        Modal.ExpectMessage("本行的数据无效", IDOK);
+        grid->MoveDown();
+        EXPECT_EQ(grid->RowCount(), rows);
+        grid->SetCells_Subject(rows, "现金");
+        grid->AppendRow();
+        EXPECT_EQ(grid->RowCount(), rows + 1);
+        EXPECT_EQ(grid->Row(), rows + 1);
+        EXPECT_EQ(grid->Col(), 1);
+        EXPECT_GE(grid->FocusedSlot(), 1);
+        EXPECT_LE(grid->FocusedSlot(), 5);
+        grid->SetRowCount(1);
+        grid->SetCells_Subject(1, "");
+        grid->SetCells_Debit(1, 0);
+        grid->SetTopRow(1);
+    }
+}
+
+TEST_F(JovGrid, MovesKeepTheCurrentRowVisible)
+{
+    Fill({{"1", "a", 1, 0}, {"2", "a", 1, 0}, {"3", "a", 1, 0}, {"4", "a", 1, 0}, {"5", "a", 1, 0}, {"6", "a", 0, 5}});
+    grid->SetRow(1);
+    grid->SetCol(4);
+    for (int i = 0; i < 4; ++i)
+        grid->MoveNext();   // col 4 → next row, col 1, then across
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->Col(), 4);
+    for (int i = 0; i < 4; ++i)
+        grid->MoveDown();
+    EXPECT_EQ(grid->Row(), 6);
+    EXPECT_EQ(grid->TopRow(), 2);
+    EXPECT_EQ(grid->FocusedSlot(), 5);
+    for (int i = 0; i < 5; ++i)
+        grid->MoveUp();
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_EQ(grid->TopRow(), 1);
+    grid->MoveUp();
+    EXPECT_EQ(grid->Row(), 1);
+}
+
+} // namespace
+} // namespace karst::ledger

@@ -1,0 +1,758 @@
+#include "LedgerProcedures.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace karst::sql;
+
+namespace karst::database {
+namespace {
+
+std::string ledgerText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
+double ledgerNum(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
+long long ledgerInt(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toInt64();
+    return StrToInt64Def(Trim(v.toString()), 0);
+}
+double ledgerRound(double x) { return std::round(x * 100.0) / 100.0; }
+
+// Result codes of our own beside the documented ones.
+constexpr int kNoVoucher = -1;
+constexpr int kNoLines = -1030;
+constexpr int kBadLine = -1031;
+constexpr int kUnbalanced = -1032;
+constexpr int kAudited = -1050;
+constexpr int kSigned = -1051;
+constexpr int kPosted = -1052;
+
+// Runs `work` under a savepoint: a non-zero result undoes what it wrote.
+template <class F>
+int ledgerAtomically(Session& s, F&& work)
+{
+    s.savepoint("karst_ledger");
+    int rc = 0;
+    try {
+        rc = work();
+    } catch (...) {
+        s.rollbackToSavepoint("karst_ledger");
+        s.releaseSavepoint("karst_ledger");
+        throw;
+    }
+    if (rc != 0)
+        s.rollbackToSavepoint("karst_ledger");
+    s.releaseSavepoint("karst_ledger");
+    return rc;
+}
+
+// A "yyyy-mm-dd" text naming a day of the calendar.
+bool ledgerValidDate(const std::string& d)
+{
+    if (d.size() != 10 || d[4] != '-' || d[7] != '-')
+        return false;
+    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (d[i] < '0' || d[i] > '9')
+            return false;
+    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || day < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return day <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+struct LedgerPeriod {
+    int period;
+    std::string start, end;
+    bool closed;
+};
+
+struct LedgerBooks {
+    explicit LedgerBooks(Session& s) : s(s)
+    {
+        for (const auto& row : s.query("select SName, SValue from d_SystemData"
+                                       " where SName in ('Iniover', 'CurrentYear', 'Period')")
+                                   .rows)
+            system[UpperCase(ledgerText(row[0]))] = ledgerInt(row[1]);
+        for (const auto& row : s.query("select period, StartDate, EndDate, Closed from d_MonthProc order by period").rows)
+            periods.push_back({static_cast<int>(ledgerInt(row[0])), ledgerText(row[1]), ledgerText(row[2]),
+                               ledgerInt(row[3]) != 0});
+    }
+    Session& s;
+    std::map<std::string, long long> system;
+    std::vector<LedgerPeriod> periods;
+
+    int current() const
+    {
+        auto it = system.find("PERIOD");
+        return it == system.end() ? 0 : static_cast<int>(it->second);
+    }
+    const LedgerPeriod* find(int period) const
+    {
+        for (const auto& p : periods)
+            if (p.period == period)
+                return &p;
+        return nullptr;
+    }
+    int periodOf(const std::string& date) const
+    {
+        for (const auto& p : periods)
+            if (p.start <= date && date <= p.end)
+                return p.period;
+        return 0;
+    }
+    // 0 when a voucher may be stored with this date.
+    int checkDate(const std::string& date) const
+    {
+        auto get = [&](const char* k) {
+            auto it = system.find(k);
+            return it == system.end() ? 0LL : it->second;
+        };
+        if (get("INIOVER") != 1)
+            return -201;
+        const long long year = date.size() >= 10 ? StrToInt64Def(date.substr(0, 4), -1) : -1;
+        if (!ledgerValidDate(date))
+            return -203;
+        if (year < get("CURRENTYEAR"))
+            return -1012;
+        if (year != get("CURRENTYEAR"))
+            return -203;
+        const int p = periodOf(date);
+        if (p == 13 || current() > 12)
+            return -1011;
+        if (p == 0)
+            return -203;
+        const LedgerPeriod* cur = find(current());
+        if (!cur)
+            return -203;
+        if (date < cur->start)
+            return -202;
+        if (date > cur->end)
+            return -1013;
+        return 0;
+    }
+};
+
+std::vector<std::string> ledgerAncestors(const std::string& id)
+{
+    std::vector<std::string> out;
+    for (size_t n = 5; n <= id.size(); n += 5)
+        out.push_back(id.substr(0, n));
+    if (out.empty() || out.back() != id)
+        out.push_back(id);
+    return out;
+}
+
+// Adds sign × the voucher's stored lines to the period movements of their
+// accounts and ancestors, then works the closings of those accounts out
+// again.
+void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
+{
+    std::map<std::pair<std::string, int>, std::pair<double, double>> moves;
+    std::set<std::string> touched;
+    for (const auto& row : s.query("select BId, period, debit, lend from d_cw_Account where BilId = ?", {Variant(bilId)}).rows) {
+        const int period = static_cast<int>(ledgerInt(row[1]));
+        for (const std::string& a : ledgerAncestors(ledgerText(row[0]))) {
+            auto& m = moves[{a, period}];
+            m.first += sign * ledgerNum(row[2]);
+            m.second += sign * ledgerNum(row[3]);
+            touched.insert(a);
+        }
+    }
+    for (const auto& [key, m] : moves) {
+        const std::string n = std::to_string(key.second);
+        s.exec("update d_Bursary set Debit" + n + " = round(Debit" + n + " + ?, 2), Lend" + n + " = round(Lend" + n +
+                   " + ?, 2) where Id = ?",
+               {Variant(ledgerRound(m.first)), Variant(ledgerRound(m.second)), Variant(key.first)});
+    }
+    std::string cols = "DC, DebitYe0, LendYe0";
+    for (int m = 1; m <= 13; ++m)
+        cols += ", Debit" + std::to_string(m) + ", Lend" + std::to_string(m);
+    for (const std::string& id : touched) {
+        const ResultSet r = s.query("select " + cols + " from d_Bursary where Id = ?", {Variant(id)});
+        if (r.empty())
+            continue;
+        const auto& row = r.rows[0];
+        const bool debitSide = UpperCase(ledgerText(row[0])) != "C";
+        double net = ledgerNum(row[1]) - ledgerNum(row[2]);
+        std::string set;
+        std::vector<Variant> values;
+        double curD = 0, curL = 0;
+        for (int m = 1; m <= 13; ++m) {
+            net = ledgerRound(net + ledgerNum(row[2 * m + 1]) - ledgerNum(row[2 * m + 2]));
+            const double d = debitSide ? net : 0.0;
+            const double l = debitSide ? 0.0 : ledgerRound(-net);
+            set += (set.empty() ? "" : ", ") + std::string("DebitYe") + std::to_string(m) + " = ?, LendYe" +
+                   std::to_string(m) + " = ?";
+            values.push_back(Variant(d));
+            values.push_back(Variant(l));
+            if (m == currentPeriod) {
+                curD = d;
+                curL = l;
+            }
+        }
+        if (currentPeriod < 1 || currentPeriod > 13) {
+            // Before any period: the opening balance.
+            const double open = ledgerNum(row[1]) - ledgerNum(row[2]);
+            curD = debitSide ? open : 0.0;
+            curL = debitSide ? 0.0 : -open;
+        }
+        set += ", DebitYe = ?, LendYe = ?";
+        values.push_back(Variant(curD));
+        values.push_back(Variant(curL));
+        values.push_back(Variant(id));
+        s.exec("update d_Bursary set " + set + " where Id = ?", values);
+    }
+}
+
+bool ledgerUsable(Session& s, const char* table, const std::string& id)
+{
+    const ResultSet r = s.query(std::string("select deleted, SonNum from ") + table + " where Id = ?", {Variant(id)});
+    return !r.empty() && ledgerInt(r.rows[0][0]) == 0 && ledgerInt(r.rows[0][1]) == 0;
+}
+
+bool ledgerSwitch(Session& s, int conId)
+{
+    return ledgerInt(s.scalar("select Stats from d_SystemCon where ConId = ?", {Variant(conId)})) != 0;
+}
+
+struct LedgerHeader {
+    long long id = 0;
+    std::string date, checke, accounter, casher, checkError, red, redOld;
+    int counttype = 0, no = 0, period = 0, draft = 0;
+    long long redBilId = 0;
+};
+
+bool ledgerLoadHeader(Session& s, long long id, LedgerHeader& h)
+{
+    const ResultSet r = s.query("select Date, Checke, Accounter, Casher, CheckError, Red, RedOld, counttype, No, period,"
+                                " draft, RedBilId from d_CW_Bilndx where BilId = ?",
+                                {Variant(id)});
+    if (r.empty())
+        return false;
+    const auto& row = r.rows[0];
+    h.id = id;
+    h.date = ledgerText(row[0]);
+    h.checke = ledgerText(row[1]);
+    h.accounter = ledgerText(row[2]);
+    h.casher = ledgerText(row[3]);
+    h.checkError = ledgerText(row[4]);
+    h.red = ledgerText(row[5]);
+    h.redOld = ledgerText(row[6]);
+    h.counttype = static_cast<int>(ledgerInt(row[7]));
+    h.no = static_cast<int>(ledgerInt(row[8]));
+    h.period = static_cast<int>(ledgerInt(row[9]));
+    h.draft = static_cast<int>(ledgerInt(row[10]));
+    h.redBilId = ledgerInt(row[11]);
+    return true;
+}
+
+int ledgerNextNumber(Session& s, int period, int counttype)
+{
+    return static_cast<int>(ledgerInt(s.scalar("select max(No) from d_CW_Bilndx where draft = 2 and period = ? and counttype = ?",
+                                               {Variant(period), Variant(counttype)}))) +
+           1;
+}
+
+// Checks the staged voucher `id` and stores it: lines into d_cw_Account,
+// draft 2, balances. `oldId` is the voucher a changed one replaces (its
+// number stays its own).
+int ledgerStore(Session& s, long long id, long long oldId)
+{
+    LedgerBooks books(s);
+    LedgerHeader h;
+    if (!ledgerLoadHeader(s, id, h) || h.draft != 3)
+        return kNoVoucher;
+    if (const int rc = books.checkDate(h.date))
+        return rc;
+    const int period = books.periodOf(h.date);
+
+    const ResultSet lines =
+        s.query("select Bid, Uid, Eid, Did, debit, lend from d_cw_BakDly where BilId = ? order by Rec", {Variant(id)});
+    if (lines.empty())
+        return kNoLines;
+    double debit = 0, lend = 0;
+    for (const auto& row : lines.rows) {
+        const double d = ledgerNum(row[4]), l = ledgerNum(row[5]);
+        if ((std::fabs(d) < 0.005) == (std::fabs(l) < 0.005))
+            return kBadLine;
+        debit += d;
+        lend += l;
+    }
+    if (std::fabs(debit - lend) >= 0.005)
+        return kUnbalanced;
+    for (const auto& row : lines.rows) {
+        if (!ledgerUsable(s, "d_Bursary", ledgerText(row[0])))
+            return -1020;
+        const struct {
+            int col;
+            const char* table;
+            int code;
+        } refs[] = {{3, "d_Department", -1021}, {1, "d_Utype", -1022}, {2, "d_Employee", -1023}};
+        for (const auto& ref : refs) {
+            const std::string v = ledgerText(row[static_cast<size_t>(ref.col)]);
+            if (!v.empty() && !ledgerUsable(s, ref.table, v))
+                return ref.code;
+        }
+    }
+
+    int no = h.no;
+    if (no <= 0) {
+        no = ledgerNextNumber(s, period, h.counttype);
+    } else {
+        const Variant taken = s.scalar("select 1 from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No = ?"
+                                       " and BilId <> ? and BilId <> ?",
+                                       {Variant(period), Variant(h.counttype), Variant(no), Variant(id), Variant(oldId)});
+        if (!taken.isEmptyOrNull())
+            return -1040;
+    }
+    if (ledgerSwitch(s, 102)) {
+        const std::string before = ledgerText(s.scalar(
+            "select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ? and BilId <> ?"
+            " order by No desc limit 1",
+            {Variant(period), Variant(h.counttype), Variant(no), Variant(oldId)}));
+        if (!before.empty() && before > h.date)
+            return -1041;
+        const std::string after = ledgerText(s.scalar(
+            "select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No > ? and BilId <> ?"
+            " order by No limit 1",
+            {Variant(period), Variant(h.counttype), Variant(no), Variant(oldId)}));
+        if (!after.empty() && after < h.date)
+            return -1042;
+    }
+
+    s.exec("insert into d_cw_Account (BilId, LineNo, BId, Uid, Eid, Did, Biltype, Date, period, readonly, debit, lend,"
+           " memo, Amount, DebitNum, LendNum, Kindtype)"
+           " select BilId, Rec, Bid, Uid, Eid, Did, Biltype, ?, ?, readonly, round(debit, 2), round(lend, 2), memo,"
+           " Amount, DebitNum, LendNum, Kindtype from d_cw_BakDly where BilId = ? order by Rec",
+           {Variant(h.date), Variant(period), Variant(id)});
+    s.exec("delete from d_cw_BakDly where BilId = ?", {Variant(id)});
+    s.exec("update d_CW_Bilndx set draft = 2, period = ?, No = ?, Amount = ? where BilId = ?",
+           {Variant(period), Variant(no), Variant(ledgerRound(debit)), Variant(id)});
+    ledgerApply(s, id, 1, books.current());
+    return 0;
+}
+
+// Takes a stored voucher out of the books: balances undone, lines and
+// header deleted.
+void ledgerRemove(Session& s, long long id)
+{
+    LedgerBooks books(s);
+    ledgerApply(s, id, -1, books.current());
+    s.exec("delete from d_cw_Account where BilId = ?", {Variant(id)});
+    s.exec("delete from d_CW_Bilndx where BilId = ?", {Variant(id)});
+}
+
+int ledgerRefuseLocked(const LedgerHeader& h)
+{
+    if (!h.accounter.empty())
+        return kPosted;
+    if (!h.checke.empty())
+        return kAudited;
+    if (!h.casher.empty())
+        return kSigned;
+    return 0;
+}
+
+bool ledgerHasCashLine(Session& s, long long id)
+{
+    return !s.scalar("select 1 from d_cw_Account where BilId = ? and (substr(BId, 1, 10) = '0000100003'"
+                     " or substr(BId, 1, 10) = '0000100004')",
+                     {Variant(id)})
+                .isEmptyOrNull();
+}
+
+std::string ledgerDirection(double net)
+{
+    if (std::fabs(net) < 0.005)
+        return "平";
+    return net > 0 ? "借" : "贷";
+}
+
+} // namespace
+
+const char* LedgerCodeMessage(int code)
+{
+    switch (code) {
+    case 0: return "";
+    case kNoVoucher: return "凭证不存在或已被删除!";
+    case -201: return "还未开账,保存失败!";
+    case -202: return "不能录入当前期间之前的凭证,保存失败!";
+    case -203: return "不在当前会计年内,保存失败!";
+    case -1011: return "请年结存后再做凭证！";
+    case -1012: return "已经年结存,请开账后再做凭证!";
+    case -1013: return "日期不在当前期间内!";
+    case -1020: return "科目删除或分类!";
+    case -1021: return "部门删除或分类!";
+    case -1022: return "往来单位删除或分类!";
+    case -1023: return "职员删除或分类!";
+    case -1040: return "凭证遍号重复，保存失败!";
+    case -1041: return "凭证日期不能小于上张凭证的日期！";
+    case -1042: return "凭证日期不能大于下张凭证的日期！";
+    case kNoLines: return "凭证没有分录,保存失败!";
+    case kBadLine: return "凭证分录必须且只能有借方或贷方金额,保存失败!";
+    case kUnbalanced: return "借贷方不等，不能保存。";
+    case kAudited: return "凭证已经审核,不能修改或删除!";
+    case kSigned: return "凭证已经出纳签字,不能修改或删除!";
+    case kPosted: return "凭证已经记账,不能修改或删除!";
+    default: return "数据操作失败!";
+    }
+}
+
+void RegisterLedgerProcedures(ProcedureRegistry& r)
+{
+    r.add({"D_CW_CreateAccountAgin",
+           {{"@nBilID", DataType::Integer}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const long long id = ledgerInt(c["@nBilID"]);
+               return ledgerAtomically(s, [&] { return ledgerStore(s, id, 0); });
+           }});
+
+    r.add({"D_CW_ModifyAccount",
+           {{"@nBilID", DataType::Integer},
+            {"@nNewBilID", DataType::Integer},
+            {"@ErrorMessage", DataType::String, 255, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const long long oldId = ledgerInt(c["@nBilID"]);
+               const long long newId = ledgerInt(c["@nNewBilID"]);
+               const int rc = ledgerAtomically(s, [&]() -> int {
+                   LedgerHeader old;
+                   if (!ledgerLoadHeader(s, oldId, old) || old.draft != 2 || oldId == newId)
+                       return kNoVoucher;
+                   if (const int locked = ledgerRefuseLocked(old))
+                       return locked;
+                   // The new header takes over what the old one carried.
+                   s.exec("update d_CW_Bilndx set Red = ?, RedOld = ?, RedBilId = ?, CheckError = ?,"
+                          " FlowLock = (select FlowLock from d_CW_Bilndx where BilId = ?),"
+                          " MoneyflowId = (select MoneyflowId from d_CW_Bilndx where BilId = ?),"
+                          " ErrorText = (select ErrorText from d_CW_Bilndx where BilId = ?) where BilId = ?",
+                          {Variant(old.red.empty() ? "F" : old.red), Variant(old.redOld.empty() ? "F" : old.redOld),
+                           Variant(old.redBilId), Variant(old.checkError), Variant(oldId), Variant(oldId),
+                           Variant(oldId), Variant(newId)});
+                   ledgerRemove(s, oldId);
+                   if (const int stored = ledgerStore(s, newId, oldId))
+                       return stored;
+                   // Whatever named the old voucher names the new one.
+                   const std::vector<Variant> ids{Variant(newId), Variant(oldId)};
+                   s.exec("update D_cn_MoneyData set BilId = ? where BilId = ?", ids);
+                   s.exec("update d_Bilndx set VchBilId = ? where VchBilId = ?", ids);
+                   s.exec("update d_cn_BankAccount set BilId = ? where BilId = ?", ids);
+                   s.exec("update d_GD_CapitalDisCount set BilId = ? where BilId = ?", ids);
+                   s.exec("update d_CW_Bilndx set RedBilId = ? where RedBilId = ? and BilId <> ?",
+                          {Variant(newId), Variant(oldId), Variant(newId)});
+                   s.exec("update d_GZ_BaseSalary set PayItemId = ? where Eid = '-4' and PayItemId = ?",
+                          {Variant(std::to_string(-newId)), Variant(std::to_string(-oldId))});
+                   return 0;
+               });
+               c.set("@ErrorMessage", Variant(LedgerCodeMessage(rc)));
+               return rc;
+           }});
+
+    r.add({"D_CW_Check",
+           {{"@nMode", DataType::Integer},
+            {"@nBilID", DataType::Integer},
+            {"@InPutID", DataType::String, 50},
+            {"@szBegindate", DataType::String, 30},
+            {"@szEnddate", DataType::String, 30},
+            {"@ErrorMessage", DataType::String, 255, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const int mode = static_cast<int>(ledgerInt(c["@nMode"]));
+               const long long id = ledgerInt(c["@nBilID"]);
+               const std::string who = ledgerText(c["@InPutID"]);
+               LedgerHeader h;
+               auto refuse = [&](const char* text) {
+                   c.set("@ErrorMessage", Variant(text));
+                   return -1;
+               };
+               if (mode != 1 && mode != 2 && mode != 7 && mode != 8 && mode != 11 && mode != 12)
+                   return refuse("不支持的操作!");
+               if (!ledgerLoadHeader(s, id, h) || h.draft != 2)
+                   return refuse("凭证不存在或已被删除!");
+               const char* column = nullptr;
+               std::string value;
+               switch (mode) {
+               case 1:
+                   if (!h.accounter.empty())
+                       return refuse("凭证已经记账,不能出纳签字!");
+                   if (!h.checkError.empty())
+                       return refuse("标错的凭证不能出纳签字!");
+                   if (!h.casher.empty())
+                       return refuse("凭证已经出纳签字!");
+                   if (!ledgerHasCashLine(s, id))
+                       return refuse("凭证没有现金或银行科目,不需出纳签字!");
+                   if (who.empty())
+                       return refuse("没有签字人!");
+                   column = "Casher";
+                   value = who;
+                   break;
+               case 2:
+                   if (!h.accounter.empty())
+                       return refuse("凭证已经记账,不能取消出纳签字!");
+                   if (h.casher.empty())
+                       return refuse("凭证还没有出纳签字!");
+                   column = "Casher";
+                   break;
+               case 7:
+                   if (!h.accounter.empty() || !h.checke.empty() || !h.casher.empty())
+                       return refuse("已审核、签字或记账的凭证不能标错!");
+                   if (!h.checkError.empty())
+                       return refuse("凭证已经标错!");
+                   if (who.empty())
+                       return refuse("没有标错人!");
+                   column = "CheckError";
+                   value = who;
+                   break;
+               case 8:
+                   if (h.checkError.empty())
+                       return refuse("凭证没有标错!");
+                   column = "CheckError";
+                   break;
+               case 11:
+                   if (!h.accounter.empty())
+                       return refuse("凭证已经记账,不能审核!");
+                   if (!h.checkError.empty())
+                       return refuse("标错的凭证不能审核!");
+                   if (!h.checke.empty())
+                       return refuse("凭证已经审核!");
+                   if (who.empty())
+                       return refuse("没有审核人!");
+                   column = "Checke";
+                   value = who;
+                   break;
+               case 12:
+                   if (!h.accounter.empty())
+                       return refuse("凭证已经记账,不能取消审核!");
+                   if (h.checke.empty())
+                       return refuse("凭证还没有审核!");
+                   column = "Checke";
+                   break;
+               }
+               s.exec(std::string("update d_CW_Bilndx set ") + column + " = ? where BilId = ?", {Variant(value), Variant(id)});
+               c.set("@ErrorMessage", Variant(""));
+               return 0;
+           }});
+
+    r.add({"D_CW_CreateAccountAginRed",
+           {{"@nBilID", DataType::Integer},
+            {"@NewDate", DataType::String, 30},
+            {"@InPutID", DataType::String, 50},
+            {"@ErrorMessage", DataType::String, 255, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const long long id = ledgerInt(c["@nBilID"]);
+               const std::string date = StringReplace(ledgerText(c["@NewDate"]), "/", "-", true, false);
+               std::string message;
+               const int rc = ledgerAtomically(s, [&]() -> int {
+                   LedgerHeader h;
+                   if (!ledgerLoadHeader(s, id, h) || h.draft != 2) {
+                       message = "凭证不存在或已被删除!";
+                       return -1;
+                   }
+                   if (h.red == "T") {
+                       message = "红字凭证不能再红冲!";
+                       return -2;
+                   }
+                   if (h.redOld == "T") {
+                       message = "该凭证已经红冲过了!";
+                       return -3;
+                   }
+                   if (!h.checkError.empty()) {
+                       message = "标错的凭证不能红冲!";
+                       return -4;
+                   }
+                   LedgerBooks books(s);
+                   if (books.checkDate(date) != 0) {
+                       message = "红冲日期不在当前期间内!";
+                       return -5;
+                   }
+                   const int period = books.periodOf(date);
+                   const int no = ledgerNextNumber(s, period, h.counttype);
+                   s.exec("insert into d_CW_Bilndx (Biltype, Type, SourceBilId, Date, summary, counttype, No, period, Red,"
+                          " RedOld, RedBilId, InPutId, draft, sheet, Amount)"
+                          " select Biltype, '1', 0, ?, summary, counttype, ?, ?, 'T', 'F', BilId, ?, 2, sheet, -Amount"
+                          " from d_CW_Bilndx where BilId = ?",
+                          {Variant(date), Variant(no), Variant(period), Variant(ledgerText(c["@InPutID"])), Variant(id)});
+                   const long long redId = ledgerInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
+                   s.exec("insert into d_cw_Account (BilId, LineNo, BId, Uid, Eid, Did, Biltype, Date, period, readonly,"
+                          " debit, lend, memo, Amount, DebitNum, LendNum, Kindtype)"
+                          " select ?, LineNo, BId, Uid, Eid, Did, Biltype, ?, ?, readonly, -debit, -lend, memo, -Amount,"
+                          " -DebitNum, -LendNum, Kindtype from d_cw_Account where BilId = ? order by LineNo, Rec",
+                          {Variant(redId), Variant(date), Variant(period), Variant(id)});
+                   s.exec("update d_CW_Bilndx set RedOld = 'T', RedBilId = ? where BilId = ?", {Variant(redId), Variant(id)});
+                   ledgerApply(s, redId, 1, books.current());
+                   return 0;
+               });
+               c.set("@ErrorMessage", Variant(message));
+               return rc;
+           }});
+
+    r.add({"D_Cw_DelAccount",
+           {{"@nBilID", DataType::Integer}, {"@Msg", DataType::String, 255, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const long long id = ledgerInt(c["@nBilID"]);
+               const int rc = ledgerAtomically(s, [&]() -> int {
+                   LedgerHeader h;
+                   if (!ledgerLoadHeader(s, id, h) || h.draft != 2)
+                       return kNoVoucher;
+                   if (const int locked = ledgerRefuseLocked(h))
+                       return locked;
+                   ledgerRemove(s, id);
+                   s.exec("delete from D_cn_MoneyData where BilId = ?", {Variant(id)});
+                   s.exec("update d_Bilndx set VchBilId = 0 where VchBilId = ?", {Variant(id)});
+                   // A deleted reversal leaves its original reversible again.
+                   s.exec("update d_CW_Bilndx set RedOld = 'F', RedBilId = 0 where RedBilId = ? and RedOld = 'T'",
+                          {Variant(id)});
+                   s.exec("update d_CW_Bilndx set RedBilId = 0 where RedBilId = ?", {Variant(id)});
+                   return 0;
+               });
+               c.set("@Msg", Variant(LedgerCodeMessage(rc)));
+               return rc;
+           }});
+
+    r.add({"d_cw_LoadCount",
+           {{"@BilId", DataType::Integer}, {"@SourceBiLid", DataType::Integer}, {"@cKind", DataType::String, 1}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               long long id = ledgerInt(c["@BilId"]);
+               const long long source = ledgerInt(c["@SourceBiLid"]);
+               if (id <= 0 && source > 0) {
+                   id = ledgerInt(s.scalar("select VchBilId from d_Bilndx where BilId = ?", {Variant(source)}));
+                   if (id <= 0)
+                       id = ledgerInt(s.scalar("select max(BilId) from d_CW_Bilndx where draft = 2 and SourceBilId = ?"
+                                               " and Type = '0'",
+                                               {Variant(source)}));
+               }
+               const std::string kind = UpperCase(ledgerText(c["@cKind"]));
+               if (kind == "D") {
+                   c.setResult(s.query(
+                       "select a.Bid as Bid, b.FullName as BFullName, b.PersonCode as bPersoncode, a.debit as debit,"
+                       " a.lend as lend, a.memo as Memo, case when b.CashWater = 1 then 'True' else 'False' end as CashWater,"
+                       " a.Did as Did, ifnull(d.FullName, '') as dFullName, a.Uid as Uid, ifnull(u.FullName, '') as UFullName,"
+                       " a.Eid as Eid, ifnull(e.FullName, '') as eFullName"
+                       " from d_cw_Account a left join d_Bursary b on b.Id = a.BId"
+                       " left join d_Department d on d.Id = a.Did left join d_Utype u on u.Id = a.Uid"
+                       " left join d_Employee e on e.Id = a.Eid where a.BilId = ? and ? > 0 order by a.LineNo, a.Rec",
+                       {Variant(id), Variant(id)}));
+                   return 0;
+               }
+               c.setResult(s.query(
+                   "select h.BilId as BilId, h.No as No, h.Date as Date, h.summary as summary, h.sheet as sheet,"
+                   " h.counttype as countType, h.InPutId as InPutId, h.Checke as checke, h.Accounter as accounter,"
+                   " h.CheckError as CheckError, h.Casher as casher,"
+                   " ifnull(e1.FullName, '') as InPutIdName, ifnull(e2.FullName, '') as checkeName,"
+                   " ifnull(e3.FullName, '') as AccounterName, ifnull(e4.FullName, '') as casherName,"
+                   " ifnull(e5.FullName, '') as CheckErrowName, h.SourceBilId as SourceBilId, h.Type as Type,"
+                   " h.Biltype as Biltype, h.Red as Red, h.RedOld as RedOld, h.period as period"
+                   " from d_CW_Bilndx h left join d_Employee e1 on e1.Id = h.InPutId"
+                   " left join d_Employee e2 on e2.Id = h.Checke left join d_Employee e3 on e3.Id = h.Accounter"
+                   " left join d_Employee e4 on e4.Id = h.Casher left join d_Employee e5 on e5.Id = h.CheckError"
+                   " where h.BilId = ? and h.draft = 2",
+                   {Variant(id)}));
+               return 0;
+           },
+           true});
+
+    r.add({"d_cw_YEBrowse",
+           {{"@Bid", DataType::String, 50}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string bid = ledgerText(c["@Bid"]);
+               LedgerBooks books(s);
+               int cur = books.current();
+               if (cur < 1)
+                   cur = 1;
+               if (cur > 13)
+                   cur = 13;
+               std::string cols = "FullName, DebitYe0, LendYe0, Debit0, Lend0";
+               for (int m = 1; m <= 13; ++m)
+                   cols += ", Debit" + std::to_string(m) + ", Lend" + std::to_string(m);
+               const ResultSet r = s.query("select " + cols + " from d_Bursary where Id = ?", {Variant(bid)});
+               ResultSet out;
+               for (const char* name : {"IniDirection", "IniYE", "CurrDebit", "CurrLend", "TotalDebit", "TotalLend",
+                                        "CurrDirection", "CurrYE", "BFullName"})
+                   out.columns.push_back(Column{name, std::string(name).find("Direction") != std::string::npos ||
+                                                              std::string(name) == "BFullName"
+                                                          ? DataType::String
+                                                          : DataType::Float});
+               if (!r.empty()) {
+                   const auto& row = r.rows[0];
+                   double open = ledgerNum(row[1]) - ledgerNum(row[2]);
+                   double totalD = ledgerNum(row[3]), totalL = ledgerNum(row[4]);
+                   for (int m = 1; m < cur; ++m) {
+                       open += ledgerNum(row[2 * m + 3]) - ledgerNum(row[2 * m + 4]);
+                       totalD += ledgerNum(row[2 * m + 3]);
+                       totalL += ledgerNum(row[2 * m + 4]);
+                   }
+                   const double d = ledgerNum(row[2 * cur + 3]), l = ledgerNum(row[2 * cur + 4]);
+                   totalD += d;
+                   totalL += l;
+                   const double now = ledgerRound(open + d - l);
+                   open = ledgerRound(open);
+                   out.rows.push_back({Variant(ledgerDirection(open)), Variant(std::fabs(open)), Variant(ledgerRound(d)),
+                                       Variant(ledgerRound(l)), Variant(ledgerRound(totalD)), Variant(ledgerRound(totalL)),
+                                       Variant(ledgerDirection(now)), Variant(std::fabs(now)),
+                                       Variant(ledgerText(row[0]))});
+               }
+               c.setResult(std::move(out));
+               return 0;
+           },
+           true});
+
+    r.add({"d_CheckLoadBil",
+           {{"@szMode", DataType::String, 1}, {"@nBilID", DataType::Integer}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const long long id = ledgerInt(c["@nBilID"]);
+               const std::string mode = UpperCase(ledgerText(c["@szMode"]));
+               LedgerHeader h;
+               if (!ledgerLoadHeader(s, id, h) || h.draft != 2)
+                   return -1;
+               const long long source = ledgerInt(s.scalar("select SourceBilId from d_CW_Bilndx where BilId = ?", {Variant(id)}));
+               ResultSet rows = s.query(
+                   "select b.Date as DATE, b.Number as Number, ifnull(t.Name, '') as BilName, b.Amount as Amount,"
+                   " b.Summary as Summary, ifnull(e.FullName, '') as EFullName, ifnull(i.FullName, '') as InputName1,"
+                   " ifnull(d.FullName, '') as DFullName, ifnull(u.FullName, '') as UFullName, b.BilId as BilID"
+                   " from d_Bilndx b left join d_Biltype t on t.Biltype = b.BilType"
+                   " left join d_Employee e on e.Id = b.Eid left join d_Employee i on i.Id = b.InputId"
+                   " left join d_Department d on d.Id = b.Did left join d_Utype u on u.Id = b.Uid"
+                   " where b.Draft = 2 and (b.VchBilId = ? or (b.BilId = ? and ? > 0)) order by b.Date, b.BilId",
+                   {Variant(id), Variant(source), Variant(source)});
+               const size_t n = rows.rowCount();
+               c.setResult(std::move(rows));
+               if (mode == "S")
+                   return static_cast<int>(n);
+               return n == 0 ? 0 : n == 1 ? 1 : 2;
+           },
+           true});
+}
+
+namespace {
+const bool ledgerRegistered = [] {
+    RegisterLedgerProcedures(ProcedureRegistry::global());
+    return true;
+}();
+} // namespace
+
+} // namespace karst::database

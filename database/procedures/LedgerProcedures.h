@@ -1,0 +1,24 @@
+// The stored procedures of vouchers: storing a saved voucher and a changed
+// one ("D_CW_CreateAccountAgin", "D_CW_ModifyAccount"), the state changes
+// ("D_CW_Check": cashier signature, error mark, audit and their cancelling),
+// red reversal ("D_CW_CreateAccountAginRed"), deleting ("D_Cw_DelAccount"),
+// loading ("d_cw_LoadCount"), the latest balance of an account
+// ("d_cw_YEBrowse") and the bills behind a voucher ("d_CheckLoadBil").
+//
+// Balances: a stored voucher's lines add to Debit<n>/Lend<n> of their
+// account and every ancestor (n = the voucher's period); the closings
+// DebitYe<m>/LendYe<m> of those accounts are then worked out again from the
+// opening (DebitYe0 - LendYe0) and the movements, on the account's side.
+#pragma once
+#include "platform/sql/Procedures.h"
+
+namespace karst::database {
+
+// Adds the procedures, replacing any of the same names.
+void RegisterLedgerProcedures(karst::sql::ProcedureRegistry& registry);
+
+// The message of a voucher result code, as a changed voucher's save returns
+// it in @ErrorMessage.
+const char* LedgerCodeMessage(int code);
+
+} // namespace karst::database
