@@ -394,6 +394,9 @@ int saveIniGoods(ProcCall& c)
     const std::string date = text(c["@OutFactoryDate"]);
     if (!date.empty() && !validDateText(date))
         return -3;
+    // Negative opening stock only where switch 83 allows it.
+    if (n < 0 && !switchOn(s, 83))
+        return -3;
 
     return atomically(s, [&] {
         if (mode == "M") {
@@ -428,15 +431,6 @@ int saveIniGoods(ProcCall& c)
 }
 
 // ---- starting the books ----------------------------------------------------------------------
-
-// The columns of the account balances of every period and the current one.
-std::vector<std::string> periodColumns(const char* prefix)
-{
-    std::vector<std::string> cols;
-    for (int m = 1; m <= 13; ++m)
-        cols.push_back(prefix + std::to_string(m));
-    return cols;
-}
 
 int startBooks(Session& s, std::string& msg)
 {
@@ -557,10 +551,11 @@ int undoStart(Session& s, std::string& msg)
     return atomically(s, [&] {
         // What the start wrote, and nothing else: the opening movements,
         // their layers, and the balances made from them.
-        s.exec("update d_stockGoods set Num = Num - coalesce((select sum(m.Num) from d_StockMove m where m.BilId = 0"
-               " and m.BilType = 0 and m.Gid = d_stockGoods.Gid and m.Sid = d_stockGoods.SId), 0),"
-               " Amount = Amount - coalesce((select sum(m.Amount) from d_StockMove m where m.BilId = 0"
-               " and m.BilType = 0 and m.Gid = d_stockGoods.Gid and m.Sid = d_stockGoods.SId), 0)");
+        const ResultSet opened = s.query("select Gid, Sid, sum(Num), sum(Amount) from d_StockMove"
+                                         " where BilId = 0 and BilType = 0 group by Gid, Sid");
+        for (const auto& row : opened.rows)
+            s.exec("update d_stockGoods set Num = Num - ?, Amount = Amount - ? where Gid = ? and SId = ?",
+                   {row[2], row[3], row[0], row[1]});
         s.exec("delete from d_stockGoods where abs(Num) < 0.0000001 and abs(Amount) < 0.0000001");
         s.exec("delete from d_StockMove where BilId = 0 and BilType = 0");
         s.exec("delete from d_StockBatch where BilId = 0");

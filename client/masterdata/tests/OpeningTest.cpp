@@ -27,8 +27,6 @@ using namespace karst::uitest;
 
 namespace {
 
-double Round2(double x) { return std::floor(std::fabs(x) * 100 + 0.5 + 1e-9) / 100 * (x < 0 ? -1 : 1); }
-
 class OpeningTest : public masterdatatest::BaseListTest {
 protected:
     OpeningTest() { kind = karst::testing::AccountSetKind::Empty; }
@@ -301,8 +299,9 @@ TEST_F(OpeningTest, EntryChecksRefuseBadInputAndWriteNothing)
         Click(d.btnOK);
         Modal.Verify();
         EXPECT_EQ(d.ModalResult == mrOk, c.message == nullptr);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(Query("select 1 from d_inistockgoods").rowCount(), 0u);
+        }
     }
     SystemSwitches[83] = false;
     EXPECT_DOUBLE_EQ(Num("select count(*) from d_inistockgoods"), 0);
@@ -367,6 +366,17 @@ TEST_F(OpeningTest, BatchesGoByIdSpecificCostEntersBatchesAndDuplicatesAreRefuse
     EXPECT_EQ(save(1, "M", "00002", 4, 11, ""), -4);
     EXPECT_EQ(save(0, "N", "00001", 4, 11, ""), -4);
     EXPECT_EQ(save(0, "N", "00000", 4, 11, ""), -1);
+    // Negative opening stock needs switch 83; a bad production date is refused.
+    Exec("update d_SystemCon set Stats = 0 where ConId = 83");
+    EXPECT_EQ(save(1, "M", "00001", -2, 5, ""), -3);
+    Exec("update d_SystemCon set Stats = 1 where ConId = 83");
+    EXPECT_EQ(save(1, "M", "00001", -2, 5, ""), 0);
+    EXPECT_EQ(save(1, "M", "00001", 0, 0, ""), 0);
+    EXPECT_EQ(DmExecuteProc("d_inisavegoods;1", {"@Fid", "@costmode", "@stockid", "@goodsid", "@number", "@price",
+                                                 "@amount", "@block", "@OutFactoryDate"},
+                            {Variant(0), Variant("N"), Variant("00001"), Variant("00002"), Variant(1.0), Variant(7.0),
+                             Variant(7.0), Variant("Q"), Variant(year + "-02-30")}),
+              -3);
     const long long first = Scalar("select min(ID) from d_inistockgoods").toInt64();
     // Stale values with the id: only the id counts.
     EXPECT_EQ(DmExecuteProc("d_inisavegoods;1", {"@Fid", "@costmode", "@stockid", "@goodsid"},
@@ -485,6 +495,50 @@ TEST_F(OpeningTest, PricesAreParsedRoundedAndWrittenAllOrNothing)
     CanViewCost = false;
 }
 
+TEST_F(OpeningTest, BatchListEditsAndDeletesTheChosenRow)
+{
+    Exec("insert into d_inistockgoods (Gid, Sid, num, price, amount, block) values"
+         " ('00002', '00001', 5, 100, 500, 'B1'), ('00002', '00001', 3, 110, 330, 'B2')");
+    const long long second = Scalar("select max(ID) from d_inistockgoods").toInt64();
+    Modal.ExpectForm("Tfrminigoodspici", [&](TForm& f) {
+        auto& l = dynamic_cast<Tfrminigoodspici&>(f);
+        EXPECT_EQ(DataRows(l.GrdMain), 2);
+        // 修改 the first batch: the dialog starts with its values.
+        SelectRow(l.GrdMain, "block", "B1");
+        Click(l.btnEdit);
+        // 删除 the second right after: its id, price and batch number go.
+        SelectRow(l.GrdMain, "block", "B2");
+        Click(l.btnDelete);
+        EXPECT_EQ(DataRows(l.GrdMain), 1);
+        Click(l.btnClose);
+    });
+    Modal.ExpectForm("Tfrminigoodsinsert", [](TForm& f) {
+        auto& d = dynamic_cast<Tfrminigoodsinsert&>(f);
+        EXPECT_EQ(std::string(d.edtNum->Text), "5");
+        EXPECT_EQ(std::string(d.SLabelBtnEdit4->Text), "B1");
+        d.edtNum->Text = "6";
+        EXPECT_EQ(std::string(d.edtAmount->Text), "600");
+        Click(d.btnOk);
+    });
+    ExpectMsgDlg("是否删除数据？", "OK");
+    OpenIniGoodsBatches("总仓", "内存条", "00001", "00002");
+    Modal.Verify();
+    EXPECT_EQ(Query("select 1 from d_inistockgoods where ID = " + std::to_string(second)).rowCount(), 0u);
+    EXPECT_DOUBLE_EQ(Num("select num from d_inistockgoods where block = 'B1'"), 6);
+    EXPECT_DOUBLE_EQ(Num("select DebitYe0 from d_Bursary where Id = '0000100001'"), 600);
+}
+
+TEST_F(OpeningTest, WithoutTheCostRightTheGeneratorIsHiddenAndCostsMasked)
+{
+    Exec("update d_Goods set recBuyPrice = 9");
+    CanViewCost = false;
+    TfrmSetGoodsPrice* list = OpenSetGoodsPrice();
+    EXPECT_FALSE(list->btnPriceGenerate->Visible);
+    const int row = list->GrdMain->FindRow("ID", "00001");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(list->GrdMain->GetShownCell(list->GrdMain->Columns->ColumnIndex("recBuyPrice"), row), "***");
+}
+
 TEST(OpeningPrices, GeneratorArithmetic)
 {
     struct Case {
@@ -502,8 +556,9 @@ TEST(OpeningPrices, GeneratorArithmetic)
     for (const Case& c : cases) {
         double r = -99;
         EXPECT_EQ(GeneratedPrice(c.source, c.op, c.operand, r), c.applied);
-        if (c.applied)
+        if (c.applied) {
             EXPECT_DOUBLE_EQ(r, c.result);
+        }
     }
     double v = 0;
     EXPECT_FALSE(ParsePriceText("5-3", v));
@@ -593,9 +648,11 @@ TEST_F(RebuildTest, OptionsDecideWhatStaysAndANewStartGivesTheOpenings)
                                      Variant(c.orders ? 1 : 0), Variant(c.cashier)}),
                       0);
         }
-        for (const auto& t : karst::database::RebuildTables())
-            if (t.treatment == karst::database::RebuildTreatment::Cleared)
+        for (const auto& t : karst::database::RebuildTables()) {
+            if (t.treatment == karst::database::RebuildTreatment::Cleared) {
                 EXPECT_EQ(Count(t.name), 0) << t.name;
+            }
+        }
         EXPECT_EQ(Count("d_Bilndx where Draft <> 3"), 0);
         EXPECT_EQ(Count("d_CW_Bilndx where draft = 2"), 0);
         EXPECT_EQ(Count("d_cw_Account"), 0);
@@ -605,8 +662,9 @@ TEST_F(RebuildTest, OptionsDecideWhatStaysAndANewStartGivesTheOpenings)
         EXPECT_EQ(Count("d_Bilndx where Draft = 3") > 0, !c.drafts);
         EXPECT_EQ(Count("d_BakDly") > 0, !c.drafts);
         EXPECT_EQ(Count("d_Order"), c.orders ? 0 : orders);
-        if (!c.orders)
+        if (!c.orders) {
             EXPECT_EQ(Count("d_OrderDetail where toNum <> 0") + Count("d_Order where orderover <> 0"), 0);
+        }
         EXPECT_EQ(Count("d_cn_BankAccount") > 0, c.cashier == 0);
         EXPECT_EQ(Count("d_cn_CashInit") > 0, c.cashier < 2);
         EXPECT_EQ(Count("d_inistockgoods") > 0, !c.openings);
