@@ -55,6 +55,15 @@ TPanel* page(TComponent* owner, TControl* parent, const std::string& name)
 // row, blank when the row holds none.
 std::string rowNumber(TVibGrids* g, int r) { return Trim(g->Cells(0, r).str()); }
 
+// Tells the server which workstation the connection serves.
+void ConnectWorkstation()
+{
+    std::string computer, ip;
+    GetComputerNameText(computer);
+    GetLocalIP(ip);
+    DmClient->AppServerDisp.CallByName("ConnectDb", {computer, ip});
+}
+
 } // namespace
 
 std::string ConnectFailedText(const std::string& address, int port, const std::string& why)
@@ -240,11 +249,50 @@ void TfmLogin::showPage(int tag)
 void TfmLogin::btnNextClick(TObject*)
 {
     switch (btnNext->Tag) {
-    case 3: serverStep(); break;
-    case 2: accountStep(); break;
-    case 1: dateStep(); break;
-    default: finishStep(); break;
+    case 3: serverStep(); break;   // opens the connection itself
+    case 2: runStep(&TfmLogin::accountStep); break;
+    case 1: runStep(&TfmLogin::dateStep); break;
+    default: runStep(&TfmLogin::finishStep); break;
     }
+}
+
+void TfmLogin::runStep(void (TfmLogin::*step)())
+{
+    // What a step changes before its server calls, put back before it runs
+    // again: a password try lost to the connection is not counted.
+    const int triesLeft = TriesLeft;
+    const std::string ztName = CurrentZtName;
+    try {
+        (this->*step)();
+    } catch (const ESocketError&) {
+        // Only a connection that broke under the step (it is closed now) is
+        // opened again; errors of the server's own are the step's answer.
+        if (DmClient->scTillane.Connected() || !reopenConnection())
+            throw;
+        TriesLeft = triesLeft;
+        CurrentZtName = ztName;
+        (this->*step)();
+    }
+}
+
+bool TfmLogin::reopenConnection()
+{
+    TSocketConnection& conn = DmClient->scTillane;
+    Screen->Cursor = crHourGlass;
+    try {
+        conn.Open();
+        if (conn.Connected()) {
+            Reconnected = true;
+            ConnectWorkstation();
+            DmClient->AppServerDisp.CallByName("ChangeDb", {wizardDb_});
+        }
+    } catch (const std::exception&) {
+        // The server is not there (or refuses again): the step's own error
+        // is reported.
+        conn.Close();
+    }
+    Screen->Cursor = crDefault;
+    return conn.Connected();
 }
 
 void TfmLogin::serverStep()
@@ -308,15 +356,13 @@ bool TfmLogin::ConnectServer(const std::string& addressIn)
     }
     WriteServerConfig("REMOTESERVER", address);
     try {
-        std::string computer, ip;
-        GetComputerNameText(computer);
-        GetLocalIP(ip);
-        DmClient->AppServerDisp.CallByName("ConnectDb", {computer, ip});
+        ConnectWorkstation();
     } catch (const std::exception& e) {
         ::MessageBox(std::string("连接数据库失败！\n错误信息： ") + e.what() + " ", "提示", MB_OK | MB_ICONWARNING);
         return false;
     }
     DmClient->AppServerDisp.CallByName("ChangeDb", {std::string("master")});
+    wizardDb_ = "master";
     ListAccountSets();
     return true;
 }
@@ -369,6 +415,7 @@ void TfmLogin::accountStep()
 bool TfmLogin::OpenAccountSet(const std::string& dbName)
 {
     DmClient->AppServerDisp.CallByName("ChangeDb", {dbName});
+    wizardDb_ = dbName;
     std::string version;
     GetSystemData("DataVerison", version);
     if (version != "ST") {
@@ -376,6 +423,7 @@ bool TfmLogin::OpenAccountSet(const std::string& dbName)
         // The wizard stays on the catalog page, which lives in "master": the
         // catalog reload and the rename must run there, not in the refused set.
         DmClient->AppServerDisp.CallByName("ChangeDb", {std::string("master")});
+        wizardDb_ = "master";
         return false;
     }
     CurrentDBName = dbName;

@@ -77,12 +77,24 @@ public:
     bool Reconnected = false;
 
 private:
+    // Runs one step of the Next button. The server closes a connection on
+    // which nobody has logged in yet when it idles, so an operator who waits
+    // on a page finds it gone at the next step: then the connection is opened
+    // again to the same server, set up as the wizard left it (workstation,
+    // database) and the step runs once more. A second failure, or a server
+    // that cannot be reached again, is raised as the first.
+    void runStep(void (TfmLogin::*step)());
+    // Opens the connection again and sets it up; false when that fails.
+    bool reopenConnection();
     void showPage(int tag);
     void serverStep();
     void accountStep();
     void dateStep();
     void finishStep();
     std::string pendingZtName_;
+    // The database the wizard's connection is on ("master" on the catalog
+    // page, the chosen set after it).
+    std::string wizardDb_ = "master";
 };
 
 // Runs the whole wizard; True when an operator logged in.

@@ -40,6 +40,7 @@ public:
         unauthenticatedMaxFrame_ = maxFrame;
         unauthenticatedIdleMs_ = idleMs;
     }
+    void SetUnauthenticatedIdleMs(int idleMs) { unauthenticatedIdleMs_ = idleMs; }
     // The most connections served at once; more are refused with a message.
     // 0 (the default) derives it from the process's limit of open files.
     void SetMaxConnections(int n) { maxConnections_ = n; }
