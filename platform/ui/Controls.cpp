@@ -378,6 +378,12 @@ TCustomScrollControl::TCustomScrollControl(TComponent* AOwner) : TControlT<QAbst
 {
     mouseClicks_ = true;
     viewport()->setMouseTracking(false);
+    // The square where the two scroll bars meet is painted like the bars;
+    // left to itself it shows whatever the window system had there.
+    auto* corner = new QWidget(this);
+    corner->setAutoFillBackground(true);
+    corner->setBackgroundRole(QPalette::Button);
+    setCornerWidget(corner);
 }
 
 TCustomScrollControl::~TCustomScrollControl() { delete Canvas; }
