@@ -5,6 +5,7 @@
 // symbol coder is an adaptive Huffman tree kept in sibling order and
 // rebuilt with halved frequencies when the root reaches 0x8000.
 #include "LZH.h"
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,68 +42,224 @@ constexpr PositionTables kTables;
 static_assert(kTables.p_code[0] == 0x00 && kTables.p_code[1] == 0x20 && kTables.p_code[4] == 0x50 &&
               kTables.p_code[5] == 0x58 && kTables.p_code[62] == 0xFE && kTables.p_code[63] == 0xFF);
 
-// Working memory of one coding run.
+// Working memory of one coding run. Each ring position is a node of the
+// tree of its first byte; `child[p][0]` and `child[p][1]` are its left and
+// right subtrees (a flat pair so that the search picks a side without a
+// branch), nodes N + 1 + c are the roots' anchors.
 struct Matcher {
     std::uint8_t text_buf[N + F - 1];
-    int lson[N + 1], rson[N + 257], dad[N + 1];
+    // 16-bit links keep the whole matcher within the first-level cache.
+    using Link = std::uint16_t;
+    static_assert(N + 257 <= 0xFFFF);
+    Link child[N + 257][2];
+    Link dad[N + 1];
     int match_position = 0, match_length = 0;
+    // Distance of the last full-length match. Repetitive text repeats at a
+    // steady distance, so the string there is tried first (see Insert).
+    int hint = 0;
+    // In-order neighbours (the next smaller and next larger string) of the
+    // string last placed by a search, and its position; -1 when unknown.
+    int pred = NIL, succ = NIL, neighbours_of = -1;
+
+    Link& lson(int p) { return child[p][0]; }
+    Link& rson(int p) { return child[p][1]; }
 
     void Init() {
-        for (int i = N + 1; i <= N + 256; ++i) rson[i] = NIL;
+        for (int i = N + 1; i <= N + 256; ++i) rson(i) = NIL;
         for (int i = 0; i < N; ++i) dad[i] = NIL;
+        hint = 0;
+        neighbours_of = -1;
     }
 
-    void Insert(int r) {
-        int cmp = 1;
-        const std::uint8_t* key = &text_buf[r];
-        int p = N + 1 + key[0];
-        rson[r] = lson[r] = NIL;
-        match_length = 0;
+    // Length of the common prefix of `a` and `b` (at most F), given that
+    // their first `from` bytes agree, and in `order` the sign of the first
+    // difference (0 when none). Eight bytes at a time, the last word moved
+    // back to end at F: both strings lie within text_buf, which holds F - 1
+    // bytes past the ring for that.
+    static int Compare(const std::uint8_t* a, const std::uint8_t* b, int from, int& order) {
+        static_assert(F >= 8);
+        int i = from;
         for (;;) {
-            if (cmp >= 0) {
-                if (rson[p] != NIL) p = rson[p];
-                else { rson[p] = r; dad[r] = p; return; }
-            } else {
-                if (lson[p] != NIL) p = lson[p];
-                else { lson[p] = r; dad[r] = p; return; }
-            }
-            const std::uint8_t* other = &text_buf[p];
-            int i = 1;
-            for (; i < F; ++i)
-                if ((cmp = key[i] - other[i]) != 0) break;
-            if (i > THRESHOLD) {
-                const int dist = ((r - p) & (N - 1)) - 1;
-                if (i > match_length) {
-                    match_position = dist;
-                    if ((match_length = i) >= F) break;
-                } else if (i == match_length && dist < match_position) {
-                    match_position = dist;
+            if (i > F - 8) i = F - 8;
+            std::uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    i += std::countr_zero(x ^ y) / 8;
+                    x = __builtin_bswap64(x);
+                    y = __builtin_bswap64(y);
+                } else {
+                    i += std::countl_zero(x ^ y) / 8;
                 }
+                order = x > y ? 1 : -1;
+                return i;
+            }
+            if ((i += 8) >= F) {
+                order = 0;
+                return F;
             }
         }
+    }
+
+    // Follows the in-order successor of `a` (when `a` has no right subtree)
+    // or the predecessor of `b` (when `b` has no left subtree) up the tree
+    // for a few steps; true with the free slot between them when they are
+    // adjacent in order.
+    bool SlotBetween(int a, int b, int& parent, int& side) const {
+        constexpr int kSteps = 24;
+        if (child[a][1] == NIL) {
+            int x = a;
+            for (int k = 0; k < kSteps; ++k) {
+                const int y = dad[x];
+                if (y > N) return false;
+                if (child[y][0] == x) {
+                    if (y != b) return false;
+                    parent = a;
+                    side = 1;
+                    return true;
+                }
+                x = y;
+            }
+        } else if (child[b][0] == NIL) {
+            int x = b;
+            for (int k = 0; k < kSteps; ++k) {
+                const int y = dad[x];
+                if (y > N) return false;
+                if (child[y][1] == x) {
+                    if (y != a) return false;
+                    parent = b;
+                    side = 0;
+                    return true;
+                }
+                x = y;
+            }
+        }
+        return false;
+    }
+
+    // Places the string at `r` when the neighbours of the string at r - 1,
+    // each moved on by one, are still neighbours and enclose it: then a
+    // search would end in the free slot between them, and place it there.
+    // (Dropping the common first byte keeps the order of two strings that
+    // differ within F bytes.) Nothing else about that search is wanted when
+    // its match is not: no string equals this one, so none is replaced.
+    bool PlaceBesideNeighbours(int r) {
+        if (neighbours_of != ((r - 1) & (N - 1)) || pred == NIL || succ == NIL) return false;
+        const int a = (pred + 1) & (N - 1), b = (succ + 1) & (N - 1);
+        const std::uint8_t* key = &text_buf[r];
+        if (dad[a] == NIL || dad[b] == NIL || text_buf[a] != key[0] || text_buf[b] != key[0]) return false;
+        int order;
+        Compare(key, &text_buf[a], 1, order);
+        if (order <= 0) return false;
+        Compare(key, &text_buf[b], 1, order);
+        if (order >= 0) return false;
+        int parent, side;
+        if (!SlotBetween(a, b, parent, side)) return false;
+        child[parent][side] = static_cast<Link>(r);
+        dad[r] = static_cast<Link>(parent);
+        pred = a;
+        succ = b;
+        neighbours_of = r;
+        return true;
+    }
+
+    // Inserts the string at `r`; when `wantMatch`, leaves in match_length
+    // and match_position the longest match met on the search path (the
+    // nearest among equals).
+    void Insert(int r, bool wantMatch = true) {
+        const std::uint8_t* key = &text_buf[r];
+        lson(r) = rson(r) = NIL;
+        match_length = 0;
+        int p;
+        // Strings are unique in the tree: an equal one is replaced by the
+        // newer. So when the string at the hinted distance is in the tree and
+        // equal over all F bytes, the search would end on exactly that node
+        // with a full-length match; the search is skipped and the node
+        // replaced, with the same tree and result.
+        const int q = (r - hint) & (N - 1);
+        int order;
+        if (hint != 0 && dad[q] != NIL && Compare(key, &text_buf[q], 0, order) == F) {
+            p = q;
+            match_position = hint - 1;
+            match_length = F;
+            neighbours_of = -1;
+        } else if (!wantMatch && PlaceBesideNeighbours(r)) {
+            return;
+        } else {
+            // Every node below the current one sorts between the nearest
+            // ancestor the search passed on the left (`below`) and the one it
+            // passed on the right (`above`), so it shares with the key at
+            // least the shorter of their common prefixes with it: the
+            // comparison starts there. The first byte is common to the tree.
+            int below = 1, above = 1;
+            // The best match so far as one number: its length, then the
+            // nearness (N - 1 - distance), so that the greatest is the
+            // longest and, among equals, the nearest. Kept without branches:
+            // the search is bound by the latency of one node to the next.
+            unsigned best = 0;
+            int lower = NIL, upper = NIL;  // the nodes `below` and `above` belong to
+            int parent = N + 1 + key[0];
+            int kids[2] = {NIL, child[parent][1]};
+            int side = 1;
+            for (;;) {
+                p = kids[side];
+                if (p == NIL) {
+                    child[parent][side] = static_cast<Link>(r);
+                    dad[r] = static_cast<Link>(parent);
+                    break;
+                }
+                kids[0] = child[p][0];
+                kids[1] = child[p][1];
+                int order;
+                const int i = Compare(key, &text_buf[p], below < above ? below : above, order);
+                const unsigned near = static_cast<unsigned>(N - ((r - p) & (N - 1)));
+                const unsigned candidate = static_cast<unsigned>(i) << 12 | near;
+                best = candidate > best ? candidate : best;
+                if (order == 0) break;
+                side = order > 0;
+                below = side ? i : below;
+                above = side ? above : i;
+                lower = side ? p : lower;
+                upper = side ? upper : p;
+                parent = p;
+            }
+            if (static_cast<int>(best >> 12) > THRESHOLD) {
+                match_length = static_cast<int>(best >> 12);
+                match_position = N - 1 - static_cast<int>(best & (N - 1));
+            }
+            if (p == NIL) {
+                pred = lower;
+                succ = upper;
+                neighbours_of = r;
+                return;
+            }
+            hint = match_position + 1;
+            neighbours_of = -1;
+        }
         // A full-length match: the new string takes the old one's place.
-        dad[r] = dad[p]; lson[r] = lson[p]; rson[r] = rson[p];
-        dad[lson[p]] = r; dad[rson[p]] = r;
-        if (rson[dad[p]] == p) rson[dad[p]] = r; else lson[dad[p]] = r;
+        dad[r] = dad[p]; lson(r) = lson(p); rson(r) = rson(p);
+        dad[lson(p)] = r; dad[rson(p)] = r;
+        if (rson(dad[p]) == p) rson(dad[p]) = r; else lson(dad[p]) = r;
         dad[p] = NIL;
     }
 
     void Delete(int p) {
         if (dad[p] == NIL) return;
         int q;
-        if (rson[p] == NIL) q = lson[p];
-        else if (lson[p] == NIL) q = rson[p];
+        if (rson(p) == NIL) q = lson(p);
+        else if (lson(p) == NIL) q = rson(p);
         else {
-            q = lson[p];
-            if (rson[q] != NIL) {
-                do { q = rson[q]; } while (rson[q] != NIL);
-                rson[dad[q]] = lson[q]; dad[lson[q]] = dad[q];
-                lson[q] = lson[p]; dad[lson[p]] = q;
+            q = lson(p);
+            if (rson(q) != NIL) {
+                do { q = rson(q); } while (rson(q) != NIL);
+                rson(dad[q]) = lson(q); dad[lson(q)] = dad[q];
+                lson(q) = lson(p); dad[lson(p)] = q;
             }
-            rson[q] = rson[p]; dad[rson[p]] = q;
+            rson(q) = rson(p); dad[rson(p)] = q;
         }
         dad[q] = dad[p];
-        if (rson[dad[p]] == p) rson[dad[p]] = q; else lson[dad[p]] = q;
+        if (rson(dad[p]) == p) rson(dad[p]) = q; else lson(dad[p]) = q;
         dad[p] = NIL;
     }
 };
@@ -179,13 +336,14 @@ template <class In, class Out> void EncodeImpl(In& in, Out& out) {
             if (s < F - 1) m.text_buf[s + N] = static_cast<std::uint8_t>(c);
             s = (s + 1) & (N - 1);
             r = (r + 1) & (N - 1);
-            m.Insert(r);
+            // Only the last string of the step needs its match found.
+            m.Insert(r, i + 1 == last);
         }
         while (i++ < last) {
             m.Delete(s);
             s = (s + 1) & (N - 1);
             r = (r + 1) & (N - 1);
-            if (--len) m.Insert(r);
+            if (--len) m.Insert(r, i == last);
         }
     } while (len > 0);
     bits.Flush();
