@@ -57,6 +57,7 @@ struct Matcher {
     // Distance of the last full-length match. Repetitive text repeats at a
     // steady distance, so the string there is tried first (see Insert).
     int hint = 0;
+    int full_at = -1;  // position of the last full match at distance `hint`
     // In-order neighbours (the next smaller and next larger string) of the
     // string last placed by a search, and its position; -1 when unknown.
     int pred = NIL, succ = NIL, neighbours_of = -1;
@@ -68,6 +69,7 @@ struct Matcher {
         for (int i = N + 1; i <= N + 256; ++i) rson(i) = NIL;
         for (int i = 0; i < N; ++i) dad[i] = NIL;
         hint = 0;
+        full_at = -1;
         neighbours_of = -1;
     }
 
@@ -102,66 +104,81 @@ struct Matcher {
         }
     }
 
-    // Follows the in-order successor of `a` (when `a` has no right subtree)
-    // or the predecessor of `b` (when `b` has no left subtree) up the tree
-    // for a few steps; true with the free slot between them when they are
-    // adjacent in order.
-    bool SlotBetween(int a, int b, int& parent, int& side) const {
+    // The in-order neighbour of node `x` on `side` (1: the next larger
+    // string, 0: the next smaller), NIL when `x` is the outermost string of
+    // its tree, -1 when not reached within a few steps.
+    int Step(int x, int side) const {
         constexpr int kSteps = 24;
-        if (child[a][1] == NIL) {
-            int x = a;
-            for (int k = 0; k < kSteps; ++k) {
-                const int y = dad[x];
-                if (y > N) return false;
-                if (child[y][0] == x) {
-                    if (y != b) return false;
-                    parent = a;
-                    side = 1;
-                    return true;
-                }
-                x = y;
+        int y = child[x][side];
+        if (y != NIL) {
+            for (int k = 0; child[y][1 - side] != NIL; ++k) {
+                if (k == kSteps) return -1;
+                y = child[y][1 - side];
             }
-        } else if (child[b][0] == NIL) {
-            int x = b;
-            for (int k = 0; k < kSteps; ++k) {
-                const int y = dad[x];
-                if (y > N) return false;
-                if (child[y][1] == x) {
-                    if (y != a) return false;
-                    parent = b;
-                    side = 0;
-                    return true;
-                }
-                x = y;
+            return y;
+        }
+        for (int k = 0; k < kSteps; ++k) {
+            const int up = dad[x];
+            if (up > N) return NIL;
+            if (child[up][1 - side] == x) return up;
+            x = up;
+        }
+        return -1;
+    }
+
+    // Places the string at `r` by stepping in order from `f`, a string of
+    // the same tree lying on side 1 - `dir` of it (dir 1: f is smaller),
+    // until the next string lies beyond it: a search from the root would
+    // end in the free slot between those two and put it there. Gives up
+    // (false) after a few steps or on meeting an equal string.
+    bool PlaceFrom(int r, int f, int dir) {
+        const std::uint8_t* key = &text_buf[r];
+        for (int k = 0; k < 8; ++k) {
+            const int n = Step(f, dir);
+            if (n < 0) return false;
+            int order = dir ? -1 : 1;  // past the last string
+            if (n != NIL) {
+                Compare(key, &text_buf[n], 1, order);
+                if (order == 0) return false;
             }
+            if ((order > 0) != (dir == 1)) {
+                int parent = f, side = dir;
+                if (child[f][dir] != NIL) {
+                    parent = n;
+                    side = 1 - dir;
+                }
+                child[parent][side] = static_cast<Link>(r);
+                dad[r] = static_cast<Link>(parent);
+                pred = dir ? f : n;
+                succ = dir ? n : f;
+                neighbours_of = r;
+                return true;
+            }
+            f = n;
         }
         return false;
     }
 
-    // Places the string at `r` when the neighbours of the string at r - 1,
-    // each moved on by one, are still neighbours and enclose it: then a
-    // search would end in the free slot between them, and place it there.
-    // (Dropping the common first byte keeps the order of two strings that
-    // differ within F bytes.) Nothing else about that search is wanted when
-    // its match is not: no string equals this one, so none is replaced.
-    bool PlaceBesideNeighbours(int r) {
-        if (neighbours_of != ((r - 1) & (N - 1)) || pred == NIL || succ == NIL) return false;
-        const int a = (pred + 1) & (N - 1), b = (succ + 1) & (N - 1);
-        const std::uint8_t* key = &text_buf[r];
-        if (dad[a] == NIL || dad[b] == NIL || text_buf[a] != key[0] || text_buf[b] != key[0]) return false;
-        int order;
-        Compare(key, &text_buf[a], 1, order);
-        if (order <= 0) return false;
-        Compare(key, &text_buf[b], 1, order);
-        if (order >= 0) return false;
-        int parent, side;
-        if (!SlotBetween(a, b, parent, side)) return false;
-        child[parent][side] = static_cast<Link>(r);
-        dad[r] = static_cast<Link>(parent);
-        pred = a;
-        succ = b;
-        neighbours_of = r;
-        return true;
+    // Places the string at `r` without a search from the root, when a string
+    // near it in order is known: the string at the hinted distance (`hinted`
+    // tells how it compared), or a neighbour of the string at r - 1 moved on
+    // by one. (Dropping a common first byte keeps the order of two strings
+    // that differ within F bytes, so those tend to stay next to it.) Only
+    // for strings whose match is not wanted.
+    bool PlaceNear(int r, int q, int hinted) {
+        if (neighbours_of == ((r - 1) & (N - 1))) {
+            const std::uint8_t* key = &text_buf[r];
+            for (const int n : {pred, succ}) {
+                if (n == NIL) continue;
+                const int f = (n + 1) & (N - 1);
+                if (dad[f] == NIL || text_buf[f] != key[0]) continue;
+                int order;
+                Compare(key, &text_buf[f], 1, order);
+                if (order == 0) return false;
+                return PlaceFrom(r, f, order > 0);
+            }
+        }
+        return hinted != 0 && PlaceFrom(r, q, hinted > 0);
     }
 
     // Inserts the string at `r`; when `wantMatch`, leaves in match_length
@@ -178,13 +195,28 @@ struct Matcher {
         // with a full-length match; the search is skipped and the node
         // replaced, with the same tree and result.
         const int q = (r - hint) & (N - 1);
-        int order;
-        if (hint != 0 && dad[q] != NIL && Compare(key, &text_buf[q], 0, order) == F) {
+        // How the hinted string compares, when it is of the same tree.
+        int hinted = 0;
+        int common = 0;
+        if (hint != 0 && dad[q] != NIL) {
+            if (full_at == ((r - 1) & (N - 1))) {
+                // After a full match at r - 1 at this distance only the last
+                // byte is unknown. (It was just stored: a wider load of it
+                // would wait for the store.)
+                const int d = key[F - 1] - text_buf[q + F - 1];
+                common = d ? F - 1 : F;
+                hinted = (d > 0) - (d < 0);
+            } else {
+                common = Compare(key, &text_buf[q], 0, hinted);
+            }
+        }
+        full_at = -1;
+        if (common == F) {
             p = q;
             match_position = hint - 1;
             match_length = F;
             neighbours_of = -1;
-        } else if (!wantMatch && PlaceBesideNeighbours(r)) {
+        } else if (!wantMatch && PlaceNear(r, q, text_buf[q] == key[0] ? hinted : 0)) {
             return;
         } else {
             // Every node below the current one sorts between the nearest
@@ -238,6 +270,7 @@ struct Matcher {
             neighbours_of = -1;
         }
         // A full-length match: the new string takes the old one's place.
+        full_at = r;
         dad[r] = dad[p]; lson(r) = lson(p); rson(r) = rson(p);
         dad[lson(p)] = r; dad[rson(p)] = r;
         if (rson(dad[p]) == p) rson(dad[p]) = r; else lson(dad[p]) = r;

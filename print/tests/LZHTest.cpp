@@ -34,7 +34,7 @@ Bytes TemplateLike(std::size_t n) {
 // Records of a fixed size whose leading fields change from record to record
 // (a counter, a column position) while the rest repeats: the texture of a
 // long template, where most strings recur at a steady distance.
-Bytes Records(std::size_t n) {
+Bytes LzhRecords(std::size_t n) {
     Bytes b;
     for (std::uint32_t k = 0; b.size() < n; ++k) {
         const std::uint32_t fields[] = {k, (k % 8) * 77 + 12, k / 8 * 21, 0x1C07, 5};
@@ -51,7 +51,7 @@ Bytes Records(std::size_t n) {
 // The coder written the plain way, as a model: every string is placed by a
 // search of the whole tree from its root, comparing byte by byte, and the
 // code goes out one bit at a time.
-Bytes PlainCompress(const Bytes& src) {
+Bytes LzhPlainCompress(const Bytes& src) {
     constexpr int N = TLZH::N, F = TLZH::F, THRESHOLD = TLZH::THRESHOLD, NIL = N;
     std::vector<std::uint8_t> text(N + F - 1, 0);
     std::vector<int> lson(N + 1), rson(N + 257), dad(N + 1, NIL);
@@ -173,7 +173,7 @@ Bytes PlainCompress(const Bytes& src) {
 }
 
 // The input of the stored blob below.
-Bytes GoldenInput() {
+Bytes LzhGoldenInput() {
     Bytes in;
     for (int i = 0; i < 48; ++i) {
         const std::string cell = "cell" + std::to_string(i % 9) + "=#qxv.数量;";
@@ -217,14 +217,14 @@ TEST(LZH, MatchesThePlainCoderAroundTheRingSize) {
              for (auto& x : b) x = static_cast<std::uint8_t>('a' + x % 2);
              return b;
          }},
-        {"records", Records},
+        {"records", LzhRecords},
         {"template-like", TemplateLike},
     };
     for (const std::size_t n : {0u, 1u, 4095u, 4096u, 4097u, 100000u})
         for (const auto& k : kinds) {
             const Bytes in = k.make(n);
             const Bytes packed = CompressBytes(in);
-            EXPECT_EQ(packed, PlainCompress(in)) << k.name << " " << n;
+            EXPECT_EQ(packed, LzhPlainCompress(in)) << k.name << " " << n;
             EXPECT_EQ(DecompressBytes(packed), in) << k.name << " " << n;
         }
 }
@@ -248,7 +248,7 @@ TEST(LZH, BlobOfTheEarlierCoderDecodesAndIsReproduced) {
         0xE2, 0x67, 0xD7, 0xA1, 0x88, 0xBC, 0x57, 0x72, 0x1A, 0xBB, 0xB6, 0x22, 0x58, 0xFC, 0x8B, 0xD4,
         0x28
     };
-    const Bytes in = GoldenInput();
+    const Bytes in = LzhGoldenInput();
     EXPECT_EQ(DecompressBytes(blob), in);
     EXPECT_EQ(CompressBytes(in), blob);
 }
