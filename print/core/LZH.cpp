@@ -53,6 +53,10 @@ struct Matcher {
     static_assert(N + 257 <= 0xFFFF);
     Link child[N + 257][2];
     Link dad[N + 1];
+    // The same trees threaded in order: `order_link[p][1]` is the next larger
+    // string of p's tree and `order_link[p][0]` the next smaller, NIL at the
+    // ends. Slot NIL takes the writes meant for a missing neighbour.
+    Link order_link[N + 1][2];
     int match_position = 0, match_length = 0;
     // Distance of the last full-length match. Repetitive text repeats at a
     // steady distance, so the string there is tried first (see Insert).
@@ -104,26 +108,12 @@ struct Matcher {
         }
     }
 
-    // The in-order neighbour of node `x` on `side` (1: the next larger
-    // string, 0: the next smaller), NIL when `x` is the outermost string of
-    // its tree, -1 when not reached within a few steps.
-    int Step(int x, int side) const {
-        constexpr int kSteps = 24;
-        int y = child[x][side];
-        if (y != NIL) {
-            for (int k = 0; child[y][1 - side] != NIL; ++k) {
-                if (k == kSteps) return -1;
-                y = child[y][1 - side];
-            }
-            return y;
-        }
-        for (int k = 0; k < kSteps; ++k) {
-            const int up = dad[x];
-            if (up > N) return NIL;
-            if (child[up][1 - side] == x) return up;
-            x = up;
-        }
-        return -1;
+    // Threads `r` between `lo` and `hi` (either may be NIL).
+    void Link3(int lo, int r, int hi) {
+        order_link[r][0] = static_cast<Link>(lo);
+        order_link[r][1] = static_cast<Link>(hi);
+        order_link[lo][1] = static_cast<Link>(r);
+        order_link[hi][0] = static_cast<Link>(r);
     }
 
     // Places the string at `r` by stepping in order from `f`, a string of
@@ -134,8 +124,7 @@ struct Matcher {
     bool PlaceFrom(int r, int f, int dir) {
         const std::uint8_t* key = &text_buf[r];
         for (int k = 0; k < 8; ++k) {
-            const int n = Step(f, dir);
-            if (n < 0) return false;
+            const int n = order_link[f][dir];
             int order = dir ? -1 : 1;  // past the last string
             if (n != NIL) {
                 Compare(key, &text_buf[n], 1, order);
@@ -151,6 +140,7 @@ struct Matcher {
                 dad[r] = static_cast<Link>(parent);
                 pred = dir ? f : n;
                 succ = dir ? n : f;
+                Link3(pred, r, succ);
                 neighbours_of = r;
                 return true;
             }
@@ -263,6 +253,7 @@ struct Matcher {
             if (p == NIL) {
                 pred = lower;
                 succ = upper;
+                Link3(lower, r, upper);
                 neighbours_of = r;
                 return;
             }
@@ -270,6 +261,7 @@ struct Matcher {
             neighbours_of = -1;
         }
         // A full-length match: the new string takes the old one's place.
+        Link3(order_link[p][0], r, order_link[p][1]);
         full_at = r;
         dad[r] = dad[p]; lson(r) = lson(p); rson(r) = rson(p);
         dad[lson(p)] = r; dad[rson(p)] = r;
@@ -279,6 +271,8 @@ struct Matcher {
 
     void Delete(int p) {
         if (dad[p] == NIL) return;
+        order_link[order_link[p][0]][1] = order_link[p][1];
+        order_link[order_link[p][1]][0] = order_link[p][0];
         int q;
         if (rson(p) == NIL) q = lson(p);
         else if (lson(p) == NIL) q = rson(p);
