@@ -48,7 +48,7 @@ static_assert(kTables.p_code[0] == 0x00 && kTables.p_code[1] == 0x20 && kTables.
 // branch), nodes N + 1 + c are the roots' anchors.
 struct Matcher {
     std::uint8_t text_buf[N + F - 1];
-    // 16-bit links keep the whole matcher within the first-level cache.
+    // 16-bit links keep the matcher small enough for the nearest caches.
     using Link = std::uint16_t;
     static_assert(N + 257 <= 0xFFFF);
     Link child[N + 257][2];
