@@ -90,6 +90,20 @@ void BM_CompressRandom(benchmark::State& state) {
 }
 BENCHMARK(BM_CompressRandom)->Unit(benchmark::kMillisecond);
 
+// Compressing the stream of a 500-line template, as saving a style does.
+void BM_Compress500LineTemplate(benchmark::State& state) {
+    const Bytes in = TemplateBytes(500);
+    std::size_t packed = 0;
+    for (auto _ : state) {
+        const Bytes out = CompressBytes(in);
+        packed = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(in.size());
+    state.counters["packed"] = static_cast<double>(packed);
+}
+BENCHMARK(BM_Compress500LineTemplate)->Unit(benchmark::kMillisecond);
+
 void BM_ReadTemplate500Lines(benchmark::State& state) {
     const Bytes stream = TemplateBytes(500);
     TReportModel m;

@@ -5,6 +5,7 @@
 // symbol coder is an adaptive Huffman tree kept in sibling order and
 // rebuilt with halved frequencies when the root reaches 0x8000.
 #include "LZH.h"
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,68 +42,251 @@ constexpr PositionTables kTables;
 static_assert(kTables.p_code[0] == 0x00 && kTables.p_code[1] == 0x20 && kTables.p_code[4] == 0x50 &&
               kTables.p_code[5] == 0x58 && kTables.p_code[62] == 0xFE && kTables.p_code[63] == 0xFF);
 
-// Working memory of one coding run.
+// Working memory of one coding run. Each ring position is a node of the
+// tree of its first byte; `child[p][0]` and `child[p][1]` are its left and
+// right subtrees (a flat pair so that the search picks a side without a
+// branch), nodes N + 1 + c are the roots' anchors.
 struct Matcher {
     std::uint8_t text_buf[N + F - 1];
-    int lson[N + 1], rson[N + 257], dad[N + 1];
+    // 16-bit links keep the matcher small enough for the nearest caches.
+    using Link = std::uint16_t;
+    static_assert(N + 257 <= 0xFFFF);
+    Link child[N + 257][2];
+    Link dad[N + 1];
+    // The same trees threaded in order: `order_link[p][1]` is the next larger
+    // string of p's tree and `order_link[p][0]` the next smaller, NIL at the
+    // ends. Slot NIL takes the writes meant for a missing neighbour.
+    Link order_link[N + 1][2];
     int match_position = 0, match_length = 0;
+    // Distance of the last full-length match. Repetitive text repeats at a
+    // steady distance, so the string there is tried first (see Insert).
+    int hint = 0;
+    int full_at = -1;  // position of the last full match at distance `hint`
+    // In-order neighbours (the next smaller and next larger string) of the
+    // string last placed by a search, and its position; -1 when unknown.
+    int pred = NIL, succ = NIL, neighbours_of = -1;
+
+    Link& lson(int p) { return child[p][0]; }
+    Link& rson(int p) { return child[p][1]; }
 
     void Init() {
-        for (int i = N + 1; i <= N + 256; ++i) rson[i] = NIL;
+        for (int i = N + 1; i <= N + 256; ++i) rson(i) = NIL;
         for (int i = 0; i < N; ++i) dad[i] = NIL;
+        hint = 0;
+        full_at = -1;
+        neighbours_of = -1;
     }
 
-    void Insert(int r) {
-        int cmp = 1;
-        const std::uint8_t* key = &text_buf[r];
-        int p = N + 1 + key[0];
-        rson[r] = lson[r] = NIL;
-        match_length = 0;
+    // Length of the common prefix of `a` and `b` (at most F), given that
+    // their first `from` bytes agree, and in `order` the sign of the first
+    // difference (0 when none). Eight bytes at a time, the last word moved
+    // back to end at F: both strings lie within text_buf, which holds F - 1
+    // bytes past the ring for that.
+    static int Compare(const std::uint8_t* a, const std::uint8_t* b, int from, int& order) {
+        static_assert(F >= 8);
+        int i = from;
         for (;;) {
-            if (cmp >= 0) {
-                if (rson[p] != NIL) p = rson[p];
-                else { rson[p] = r; dad[r] = p; return; }
-            } else {
-                if (lson[p] != NIL) p = lson[p];
-                else { lson[p] = r; dad[r] = p; return; }
-            }
-            const std::uint8_t* other = &text_buf[p];
-            int i = 1;
-            for (; i < F; ++i)
-                if ((cmp = key[i] - other[i]) != 0) break;
-            if (i > THRESHOLD) {
-                const int dist = ((r - p) & (N - 1)) - 1;
-                if (i > match_length) {
-                    match_position = dist;
-                    if ((match_length = i) >= F) break;
-                } else if (i == match_length && dist < match_position) {
-                    match_position = dist;
+            if (i > F - 8) i = F - 8;
+            std::uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    i += std::countr_zero(x ^ y) / 8;
+                    x = __builtin_bswap64(x);
+                    y = __builtin_bswap64(y);
+                } else {
+                    i += std::countl_zero(x ^ y) / 8;
                 }
+                order = x > y ? 1 : -1;
+                return i;
+            }
+            if ((i += 8) >= F) {
+                order = 0;
+                return F;
             }
         }
+    }
+
+    // Threads `r` between `lo` and `hi` (either may be NIL).
+    void Link3(int lo, int r, int hi) {
+        order_link[r][0] = static_cast<Link>(lo);
+        order_link[r][1] = static_cast<Link>(hi);
+        order_link[lo][1] = static_cast<Link>(r);
+        order_link[hi][0] = static_cast<Link>(r);
+    }
+
+    // Places the string at `r` by stepping in order from `f`, a string of
+    // the same tree lying on side 1 - `dir` of it (dir 1: f is smaller),
+    // until the next string lies beyond it: a search from the root would
+    // end in the free slot between those two and put it there. Gives up
+    // (false) after a few steps or on meeting an equal string.
+    bool PlaceFrom(int r, int f, int dir) {
+        const std::uint8_t* key = &text_buf[r];
+        for (int k = 0; k < 8; ++k) {
+            const int n = order_link[f][dir];
+            int order = dir ? -1 : 1;  // past the last string
+            if (n != NIL) {
+                Compare(key, &text_buf[n], 1, order);
+                if (order == 0) return false;
+            }
+            if ((order > 0) != (dir == 1)) {
+                int parent = f, side = dir;
+                if (child[f][dir] != NIL) {
+                    parent = n;
+                    side = 1 - dir;
+                }
+                child[parent][side] = static_cast<Link>(r);
+                dad[r] = static_cast<Link>(parent);
+                pred = dir ? f : n;
+                succ = dir ? n : f;
+                Link3(pred, r, succ);
+                neighbours_of = r;
+                return true;
+            }
+            f = n;
+        }
+        return false;
+    }
+
+    // Places the string at `r` without a search from the root, when a string
+    // near it in order is known: the string at the hinted distance (`hinted`
+    // tells how it compared), or a neighbour of the string at r - 1 moved on
+    // by one. (Dropping a common first byte keeps the order of two strings
+    // that differ within F bytes, so those tend to stay next to it.) Only
+    // for strings whose match is not wanted.
+    bool PlaceNear(int r, int q, int hinted) {
+        if (neighbours_of == ((r - 1) & (N - 1))) {
+            const std::uint8_t* key = &text_buf[r];
+            for (const int n : {pred, succ}) {
+                if (n == NIL) continue;
+                const int f = (n + 1) & (N - 1);
+                if (dad[f] == NIL || text_buf[f] != key[0]) continue;
+                int order;
+                Compare(key, &text_buf[f], 1, order);
+                if (order == 0) return false;
+                return PlaceFrom(r, f, order > 0);
+            }
+        }
+        return hinted != 0 && PlaceFrom(r, q, hinted > 0);
+    }
+
+    // Inserts the string at `r`; when `wantMatch`, leaves in match_length
+    // and match_position the longest match met on the search path (the
+    // nearest among equals).
+    void Insert(int r, bool wantMatch = true) {
+        const std::uint8_t* key = &text_buf[r];
+        lson(r) = rson(r) = NIL;
+        match_length = 0;
+        int p;
+        // Strings are unique in the tree: an equal one is replaced by the
+        // newer. So when the string at the hinted distance is in the tree and
+        // equal over all F bytes, the search would end on exactly that node
+        // with a full-length match; the search is skipped and the node
+        // replaced, with the same tree and result.
+        const int q = (r - hint) & (N - 1);
+        // How the hinted string compares, when it is of the same tree.
+        int hinted = 0;
+        int common = 0;
+        if (hint != 0 && dad[q] != NIL) {
+            if (full_at == ((r - 1) & (N - 1))) {
+                // After a full match at r - 1 at this distance only the last
+                // byte is unknown. (It was just stored: a wider load of it
+                // would wait for the store.)
+                const int d = key[F - 1] - text_buf[q + F - 1];
+                common = d ? F - 1 : F;
+                hinted = (d > 0) - (d < 0);
+            } else {
+                common = Compare(key, &text_buf[q], 0, hinted);
+            }
+        }
+        full_at = -1;
+        if (common == F) {
+            p = q;
+            match_position = hint - 1;
+            match_length = F;
+            neighbours_of = -1;
+        } else if (!wantMatch && PlaceNear(r, q, text_buf[q] == key[0] ? hinted : 0)) {
+            return;
+        } else {
+            // Every node below the current one sorts between the nearest
+            // ancestor the search passed on the left (`below`) and the one it
+            // passed on the right (`above`), so it shares with the key at
+            // least the shorter of their common prefixes with it: the
+            // comparison starts there. The first byte is common to the tree.
+            int below = 1, above = 1;
+            // The best match so far as one number: its length, then the
+            // nearness (N - 1 - distance), so that the greatest is the
+            // longest and, among equals, the nearest. Kept without branches:
+            // the search is bound by the latency of one node to the next.
+            unsigned best = 0;
+            int lower = NIL, upper = NIL;  // the nodes `below` and `above` belong to
+            int parent = N + 1 + key[0];
+            int kids[2] = {NIL, child[parent][1]};
+            int side = 1;
+            for (;;) {
+                p = kids[side];
+                if (p == NIL) {
+                    child[parent][side] = static_cast<Link>(r);
+                    dad[r] = static_cast<Link>(parent);
+                    break;
+                }
+                kids[0] = child[p][0];
+                kids[1] = child[p][1];
+                int order;
+                const int i = Compare(key, &text_buf[p], below < above ? below : above, order);
+                const unsigned near = static_cast<unsigned>(N - ((r - p) & (N - 1)));
+                const unsigned candidate = static_cast<unsigned>(i) << 12 | near;
+                best = candidate > best ? candidate : best;
+                if (order == 0) break;
+                side = order > 0;
+                below = side ? i : below;
+                above = side ? above : i;
+                lower = side ? p : lower;
+                upper = side ? upper : p;
+                parent = p;
+            }
+            if (static_cast<int>(best >> 12) > THRESHOLD) {
+                match_length = static_cast<int>(best >> 12);
+                match_position = N - 1 - static_cast<int>(best & (N - 1));
+            }
+            if (p == NIL) {
+                pred = lower;
+                succ = upper;
+                Link3(lower, r, upper);
+                neighbours_of = r;
+                return;
+            }
+            hint = match_position + 1;
+            neighbours_of = -1;
+        }
         // A full-length match: the new string takes the old one's place.
-        dad[r] = dad[p]; lson[r] = lson[p]; rson[r] = rson[p];
-        dad[lson[p]] = r; dad[rson[p]] = r;
-        if (rson[dad[p]] == p) rson[dad[p]] = r; else lson[dad[p]] = r;
+        Link3(order_link[p][0], r, order_link[p][1]);
+        full_at = r;
+        dad[r] = dad[p]; lson(r) = lson(p); rson(r) = rson(p);
+        dad[lson(p)] = r; dad[rson(p)] = r;
+        if (rson(dad[p]) == p) rson(dad[p]) = r; else lson(dad[p]) = r;
         dad[p] = NIL;
     }
 
     void Delete(int p) {
         if (dad[p] == NIL) return;
+        order_link[order_link[p][0]][1] = order_link[p][1];
+        order_link[order_link[p][1]][0] = order_link[p][0];
         int q;
-        if (rson[p] == NIL) q = lson[p];
-        else if (lson[p] == NIL) q = rson[p];
+        if (rson(p) == NIL) q = lson(p);
+        else if (lson(p) == NIL) q = rson(p);
         else {
-            q = lson[p];
-            if (rson[q] != NIL) {
-                do { q = rson[q]; } while (rson[q] != NIL);
-                rson[dad[q]] = lson[q]; dad[lson[q]] = dad[q];
-                lson[q] = lson[p]; dad[lson[p]] = q;
+            q = lson(p);
+            if (rson(q) != NIL) {
+                do { q = rson(q); } while (rson(q) != NIL);
+                rson(dad[q]) = lson(q); dad[lson(q)] = dad[q];
+                lson(q) = lson(p); dad[lson(p)] = q;
             }
-            rson[q] = rson[p]; dad[rson[p]] = q;
+            rson(q) = rson(p); dad[rson(p)] = q;
         }
         dad[q] = dad[p];
-        if (rson[dad[p]] == p) rson[dad[p]] = q; else lson[dad[p]] = q;
+        if (rson(dad[p]) == p) rson(dad[p]) = q; else lson(dad[p]) = q;
         dad[p] = NIL;
     }
 };
@@ -179,13 +363,14 @@ template <class In, class Out> void EncodeImpl(In& in, Out& out) {
             if (s < F - 1) m.text_buf[s + N] = static_cast<std::uint8_t>(c);
             s = (s + 1) & (N - 1);
             r = (r + 1) & (N - 1);
-            m.Insert(r);
+            // Only the last string of the step needs its match found.
+            m.Insert(r, i + 1 == last);
         }
         while (i++ < last) {
             m.Delete(s);
             s = (s + 1) & (N - 1);
             r = (r + 1) & (N - 1);
-            if (--len) m.Insert(r);
+            if (--len) m.Insert(r, i == last);
         }
     } while (len > 0);
     bits.Flush();
