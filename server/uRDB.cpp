@@ -1092,6 +1092,8 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     // The system's texts never change the schema; only an upgrade script
     // of an operator with the right may.
     session_->setSchemaChangesAllowed(false);
+    // Its writes take turns with the other writers of the same account set.
+    session_->setWriteGate(&ServerWriteGate());
     setCurrent(session_->currentDatabase());
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -93,12 +94,85 @@ std::shared_ptr<TWriteQueue> queueFor(const std::filesystem::path& file)
     return q;
 }
 
+// The queue whose turn this thread holds (a save, or a write of the gate):
+// a write of the same thread on the same file never waits for itself.
+thread_local TWriteQueue* holdingTurn = nullptr;
+
+// Waits for the turn; false when it did not come by the deadline (the
+// ticket is then withdrawn).
+bool takeTurn(TWriteQueue& q, std::unique_lock<std::mutex>& l, bool hasDeadline,
+              std::chrono::steady_clock::time_point deadline)
+{
+    const std::uint64_t ticket = q.nextTicket++;
+    q.waiting.push_back(ticket);
+    auto myTurn = [&] { return !q.busy && q.waiting.front() == ticket; };
+    const bool got = hasDeadline ? q.cv.wait_until(l, deadline, myTurn) : (q.cv.wait(l, myTurn), true);
+    if (!got) {
+        for (auto it = q.waiting.begin(); it != q.waiting.end(); ++it)
+            if (*it == ticket) {
+                q.waiting.erase(it);
+                break;
+            }
+        // The saves of the open group may have been waiting for this one.
+        if (!q.busy && q.waiting.empty() && q.group)
+            q.commitGroup(l);
+        else
+            q.cv.notify_all();
+        return false;
+    }
+    q.waiting.pop_front();
+    q.busy = true;
+    return true;
+}
+
+class TServerWriteGate : public karst::sql::WriteGate {
+public:
+    bool enter(Session& session) override
+    {
+        const auto q = queueFor(session.currentFile());
+        if (holdingTurn == q.get())
+            return false;
+        std::chrono::steady_clock::time_point deadline;
+        const bool hasDeadline = session.callDeadline(deadline);
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock l(q->m);
+        if (!takeTurn(*q, l, hasDeadline, deadline)) {
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            throw Exception(WriteQueueBusyText(session.currentDatabase(), static_cast<int>(waited.count())));
+        }
+        // The group of saves holds the database's write lock: it goes first.
+        if (q->group) {
+            q->commitGroup(l);
+            q->busy = true;
+        }
+        ++q->figures.writes;
+        holdingTurn = q.get();
+        return true;
+    }
+    void leave(Session& session) override
+    {
+        const auto q = queueFor(session.currentFile());
+        std::unique_lock l(q->m);
+        if (holdingTurn == q.get())
+            holdingTurn = nullptr;
+        q->handOver(l);
+    }
+
+};
+
 std::string lostGroupText(const std::string& why)
 {
     return "保存没有写入账套：与它同批提交的保存遇到了错误，整批已撤销，请重新保存。（" + why + "）";
 }
 
 } // namespace
+
+karst::sql::WriteGate& ServerWriteGate()
+{
+    static TServerWriteGate gate;
+    return gate;
+}
 
 WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file)
 {
@@ -107,10 +181,10 @@ WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file)
     return q->figures;
 }
 
-std::string WriteQueueBusyText(const std::string& dbName, int limitMs)
+std::string WriteQueueBusyText(const std::string& dbName, int waitedMs)
 {
-    const int seconds = (limitMs + 999) / 1000;
-    return "账套“" + dbName + "”正忙：其他工作站的保存正在排队，这次保存等了 " + std::to_string(seconds) +
+    const int seconds = std::max(1, (waitedMs + 500) / 1000);
+    return "账套“" + dbName + "”正忙：其他工作站正在保存，这次写入排队等了 " + std::to_string(seconds) +
            " 秒仍未轮到，已经放弃，没有保存任何内容。请稍后再试。";
 }
 
@@ -144,25 +218,9 @@ TWriteTurn::TWriteTurn(std::unique_ptr<Session>& session, int callTimeLimitMs)
     TWriteQueue& q = *queue_;
 
     std::unique_lock l(q.m);
-    const std::uint64_t ticket = q.nextTicket++;
-    q.waiting.push_back(ticket);
-    auto myTurn = [&] { return !q.busy && q.waiting.front() == ticket; };
-    const bool got = callTimeLimitMs > 0 ? q.cv.wait_until(l, deadline, myTurn) : (q.cv.wait(l, myTurn), true);
-    if (!got) {
-        for (auto it = q.waiting.begin(); it != q.waiting.end(); ++it)
-            if (*it == ticket) {
-                q.waiting.erase(it);
-                break;
-            }
-        // The saves of the open group may have been waiting for this one.
-        if (!q.busy && q.waiting.empty() && q.group)
-            q.commitGroup(l);
-        else
-            q.cv.notify_all();
+    if (!takeTurn(q, l, callTimeLimitMs > 0, deadline))
         throw Exception(WriteQueueBusyText(own->currentDatabase(), callTimeLimitMs));
-    }
-    q.waiting.pop_front();
-    q.busy = true;
+    holdingTurn = &q;
     if (q.group && q.members >= WriteGroupLimit)
         q.commitGroup(l), q.busy = true;
     if (!q.group) {
@@ -171,6 +229,7 @@ TWriteTurn::TWriteTurn(std::unique_ptr<Session>& session, int callTimeLimitMs)
             own->begin();
         } catch (...) {
             l.lock();
+            holdingTurn = nullptr;
             q.handOver(l);
             throw;
         }
@@ -252,6 +311,7 @@ void TWriteTurn::commit()
 
     TWriteQueue& q = *queue_;
     std::unique_lock l(q.m);
+    holdingTurn = nullptr;
     if (lost && q.group && q.groupSeq == group_) {
         q.endGroup(group_, failure.empty() ? std::string("事务已中止") : failure);
         q.busy = false;
@@ -285,6 +345,7 @@ void TWriteTurn::rollback()
 
     TWriteQueue& q = *queue_;
     std::unique_lock l(q.m);
+    holdingTurn = nullptr;
     if (lost && q.group && q.groupSeq == group_) {
         // Whatever the group held is gone with it: its other saves are refused.
         q.endGroup(group_, "事务已中止");

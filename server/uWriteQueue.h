@@ -27,15 +27,22 @@
 
 class TWriteQueue;
 
-// The text of a save refused because the account set's queue did not give
-// it a turn within the call time limit.
-std::string WriteQueueBusyText(const std::string& dbName, int limitMs);
+// The text of a write refused because the account set's queue did not give
+// it a turn within the call time limit (waitedMs: how long it waited).
+std::string WriteQueueBusyText(const std::string& dbName, int waitedMs);
 
 // The text of a call that could not get at the account set because another
 // process (or a long write) held it past the database's own wait.
 std::string AccountSetBusyText(const std::string& dbName);
 // Whether an error is the database's "locked"/"busy" refusal.
 bool IsDatabaseBusyError(const std::exception& e);
+
+// The gate every server session's writes pass (Session::setWriteGate): a
+// write transaction or a single write statement takes its turn in the
+// same queue as the saves, commits the open group of saves first, and is
+// refused with WriteQueueBusyText when no turn comes within the call's
+// time limit.
+karst::sql::WriteGate& ServerWriteGate();
 
 // One save's turn. Made at the save's start (it waits for the turn and then
 // points `session` at the group's session, inside the save's savepoint);
@@ -69,8 +76,9 @@ private:
 // How many saves took a turn on a database file's queue, and how many
 // commits held them (both since the process started).
 struct WriteQueueFigures {
-    std::uint64_t saves = 0;
-    std::uint64_t commits = 0;
+    std::uint64_t saves = 0;     // bills and vouchers
+    std::uint64_t commits = 0;   // of groups of saves
+    std::uint64_t writes = 0;    // other write transactions and statements
 };
 WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file);
 

@@ -99,6 +99,8 @@ struct SessionState {
     std::chrono::steady_clock::time_point deadline;
     bool timedOut = false;
     int savepointSeq = 0;
+    WriteGate* writeGate = nullptr;
+    bool gateHeld = false;              // the transaction holds a turn of writeGate
 
     // A small cache of prepared statements keyed by their SQLite text.
     std::list<std::pair<std::string, StmtPtr>> stmtLru;

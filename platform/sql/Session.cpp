@@ -514,6 +514,10 @@ Session::~Session()
     try {
         if (d_->db && !sqlite3_get_autocommit(d_->db.get()))
             sqlite3_exec(d_->db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (d_->gateHeld) {
+            d_->gateHeld = false;
+            d_->writeGate->leave(*this);
+        }
     } catch (...) {
     }
     closeDatabase(*d_);
@@ -559,6 +563,42 @@ const ProcedureRegistry& Session::registry() const
 {
     return d_->options.registry ? *d_->options.registry : ProcedureRegistry::global();
 }
+
+namespace {
+// Gives back the gate's turn once the transaction that held it is over
+// (committed, rolled back, or ended by the database after an error).
+void settleGate(Session& session, SessionState& s)
+{
+    if (s.gateHeld && !(s.db && !sqlite3_get_autocommit(s.db.get()))) {
+        s.gateHeld = false;
+        s.writeGate->leave(session);
+    }
+}
+
+// A write statement run outside a transaction takes its turn at the gate
+// for as long as it runs.
+class AutoWriteTurn {
+public:
+    AutoWriteTurn(Session& session, SessionState& s, sqlite3_stmt* stmt) : session_(session), s_(s)
+    {
+        settleGate(session, s);
+        if (s.writeGate && stmt && !sqlite3_stmt_readonly(stmt) && sqlite3_get_autocommit(s.db.get()))
+            held_ = s.writeGate->enter(session);
+    }
+    ~AutoWriteTurn()
+    {
+        if (held_)
+            s_.writeGate->leave(session_);
+    }
+    AutoWriteTurn(const AutoWriteTurn&) = delete;
+    AutoWriteTurn& operator=(const AutoWriteTurn&) = delete;
+
+private:
+    Session& session_;
+    SessionState& s_;
+    bool held_ = false;
+};
+} // namespace
 
 // --- batches ------------------------------------------------------------------
 
@@ -618,6 +658,7 @@ ExecResult Session::execute(std::string_view tsql)
             }
             if (!prepared)
                 continue;
+            AutoWriteTurn turn(*this, s, prepared.get());
             if (sqlite3_column_count(prepared.get()) > 0) {
                 ResultSet rows;
                 runStatement(db, prepared.get(), &rows, s.options.maxResultBytes);
@@ -771,6 +812,7 @@ ResultSet Session::query(std::string_view sql, const std::vector<Variant>& param
     const auto& st = singleStatement(*tr);
     UnsafeGuard guard(s);
     sqlite3_stmt* prepared = cachedStatement(s, st.sql);
+    AutoWriteTurn turn(*this, s, prepared);
     ResultSet rows;
     try {
         bindParams(db, prepared, params);
@@ -794,6 +836,7 @@ std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& par
     const auto& st = singleStatement(*tr);
     UnsafeGuard guard(s);
     sqlite3_stmt* prepared = cachedStatement(s, st.sql);
+    AutoWriteTurn turn(*this, s, prepared);
     try {
         bindParams(db, prepared, params);
         runStatement(db, prepared, nullptr);
@@ -883,27 +926,53 @@ bool Session::inTransaction() const
     return d_->db && !sqlite3_get_autocommit(d_->db.get());
 }
 
+
 void Session::begin()
 {
     sqlite3* db = requireDb(*d_);
+    settleGate(*this, *d_);
     if (inTransaction())
         throw SqlError("A transaction is already open.");
-    execInternal(db, "BEGIN IMMEDIATE");
+    if (d_->writeGate && d_->writeGate->enter(*this))
+        d_->gateHeld = true;
+    try {
+        execInternal(db, "BEGIN IMMEDIATE");
+    } catch (...) {
+        settleGate(*this, *d_);
+        throw;
+    }
 }
 
 void Session::commit()
 {
     sqlite3* db = requireDb(*d_);
-    if (!inTransaction())
+    if (!inTransaction()) {
+        settleGate(*this, *d_);
         throw SqlError("No transaction is open (it may have been rolled back after an error).");
+    }
     execInternal(db, "COMMIT");
+    settleGate(*this, *d_);
 }
 
 void Session::rollback()
 {
-    if (!inTransaction())
-        return;
-    execInternal(d_->db.get(), "ROLLBACK");
+    if (inTransaction())
+        execInternal(d_->db.get(), "ROLLBACK");
+    settleGate(*this, *d_);
+}
+
+void Session::setWriteGate(WriteGate* gate)
+{
+    settleGate(*this, *d_);
+    d_->writeGate = gate;
+}
+
+bool Session::callDeadline(std::chrono::steady_clock::time_point& deadline) const
+{
+    if (!d_->hasDeadline)
+        return false;
+    deadline = d_->deadline;
+    return true;
 }
 
 void Session::savepoint(std::string_view name)

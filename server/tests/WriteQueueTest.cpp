@@ -266,6 +266,31 @@ TEST(WriteQueue, ASaveThatWaitsPastTheTimeLimitIsToldTheAccountSetIsBusy)
     EXPECT_GE(waited, std::chrono::milliseconds(250));
     EXPECT_LT(waited, std::chrono::seconds(5));
 
+    // Any other write of a workstation queues the same way and gets the
+    // same answer, never the database's lock text after its long wait.
+    {
+        // (from a thread of its own, as a workstation's call comes)
+        std::string answer;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::thread([&] {
+            std::vector<Variant> args{Variant("update d_Bilndx set Number = 'X' where Number = 'none'")};
+            try {
+                ws.Invoke(DISPID_ExecuteSQL, args);
+                answer = "went through";
+            } catch (const std::exception& e) {
+                answer = e.what();
+            }
+        }).join();
+        EXPECT_EQ(answer, WriteQueueBusyText("Load", 300));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    }
+    // Readers do not wait: they see the last committed state at once.
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(ws.DbSession()->scalar("select count(*) from d_Bilndx where Number = 'HOLD'").toInt(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+    }
+
     turn->commit();
     turn.reset();
     EXPECT_EQ(karst::testing::ScalarOn(s.server->Context(), "Load", "select count(*) from d_Bilndx where Number = 'HOLD'").toInt(), 1);
