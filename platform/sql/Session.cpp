@@ -581,6 +581,11 @@ class AutoWriteTurn {
 public:
     AutoWriteTurn(Session& session, SessionState& s, sqlite3_stmt* stmt) : session_(session), s_(s)
     {
+        if (s.probing && stmt && !sqlite3_stmt_readonly(stmt)) {
+            // A procedure tried as a reader writes: it is run again as a writer.
+            s.probeHitWrite = true;
+            throw SqlError("The procedure writes; it runs again in a write transaction.");
+        }
         settleGate(session, s);
         if (s.writeGate && stmt && !sqlite3_stmt_readonly(stmt) && sqlite3_get_autocommit(s.db.get()))
             held_ = s.writeGate->enter(session);
@@ -744,13 +749,41 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
         r.rowsAffected = sqlite3_total_changes64(db) - before;
         return r;
     }
+    // A procedure called on its own by a session whose writes queue runs
+    // first in a read transaction: one that only reads never waits for the
+    // queue nor holds the write lock. At its first write it is undone and
+    // runs again from the start in a write transaction.
+    bool probe = false;
     if (inTransaction()) {
         savepoint = "karst_proc_" + std::to_string(++s.savepointSeq);
         execInternal(db, ("SAVEPOINT " + savepoint).c_str());
+    } else if (s.writeGate && !s.skipProbe) {
+        settleGate(*this, s);
+        execInternal(db, "BEGIN DEFERRED");
+        own = true;
+        probe = true;
+        s.probing = true;
+        s.probeHitWrite = false;
     } else {
+        s.skipProbe = false;
         begin();
         own = true;
     }
+    struct ProbeEnd {
+        SessionState& s;
+        bool on;
+        ~ProbeEnd()
+        {
+            if (on)
+                s.probing = false;
+        }
+    } probeEnd{s, probe};
+    auto runAgainAsWriter = [&] {
+        s.probing = false;
+        rollback();
+        s.skipProbe = true;
+        return callProcedure(name, args);
+    };
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
     int rv = 0;
     auto undo = [&] {
@@ -764,15 +797,24 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
     try {
         rv = def->body(call);
     } catch (const SqlError&) {
+        if (probe && s.probeHitWrite)
+            return runAgainAsWriter();
         undo();
         throw;
     } catch (const std::exception& e) {
+        if (probe && s.probeHitWrite)
+            return runAgainAsWriter();
         undo();
         throw SqlError(e.what());
     } catch (...) {
+        if (probe && s.probeHitWrite)
+            return runAgainAsWriter();
         undo();
         throw SqlError("Procedure " + def->name + " failed.");
     }
+    // (also when the body caught the refusal itself and went on)
+    if (probe && s.probeHitWrite)
+        return runAgainAsWriter();
     const sqlite3_int64 changes = sqlite3_total_changes64(db) - changesBefore;
     if (own)
         commit();

@@ -33,6 +33,8 @@ namespace {
 
 constexpr int kWqLines = 10;
 
+void WqRegisterProbes(ProcedureRegistry& r);
+
 // A posting that moves the staged lines into the posted ones and marks the
 // header posted; a line with a negative quantity refuses the bill (-40)
 // after the lines were written, so a refusal has something to undo.
@@ -40,6 +42,7 @@ void WqRegister(ProcedureRegistry& r)
 {
     RegisterServerProcedures(r);
     karst::database::RegisterLoginProcedures(r);
+    WqRegisterProbes(r);
     r.add(karst::testing::CreateBillPosting([](ProcCall& c) {
         Session& s = c.session();
         const Variant id = c["@nBilID"];
@@ -54,6 +57,32 @@ void WqRegister(ProcedureRegistry& r)
         s.exec("update d_Bilndx set Draft = 2 where BilId = ?", {id});
         return 0;
     }));
+}
+
+// Procedures that are not marked as readers: one only reads, one reads and
+// then writes (and swallows any error of its write, as careless code does).
+std::atomic<int> wqWriterRuns{0};
+
+void WqRegisterProbes(ProcedureRegistry& r)
+{
+    ProcedureDef count;
+    count.name = "wq_Count";
+    count.body = [](ProcCall& c) {
+        return static_cast<int>(c.session().scalar("select count(*) from d_Bilndx").toInt());
+    };
+    r.add(count);
+    ProcedureDef write;
+    write.name = "wq_Write";
+    write.body = [](ProcCall& c) {
+        ++wqWriterRuns;
+        const int before = static_cast<int>(c.session().scalar("select count(*) from d_Bilndx").toInt());
+        try {
+            c.session().exec("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'W', 3)");
+        } catch (...) {
+        }
+        return before;
+    };
+    r.add(write);
 }
 
 struct WqOutcome {
@@ -284,6 +313,31 @@ TEST(WriteQueue, ASaveThatWaitsPastTheTimeLimitIsToldTheAccountSetIsBusy)
         EXPECT_EQ(answer, WriteQueueBusyText("Load", 300));
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
     }
+    // A procedure not marked as a reader that only reads does not wait
+    // either; one that writes queues like any write.
+    {
+        Session& own = *ws.DbSession();
+        int counted = -1;
+        std::string writeAnswer;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration readTook{};
+        std::thread([&] {
+            own.setCallTimeLimit(300);
+            counted = own.callProcedure("wq_Count").returnValue;
+            readTook = std::chrono::steady_clock::now() - t0;
+            try {
+                own.callProcedure("wq_Write");
+                writeAnswer = "went through";
+            } catch (const std::exception& e) {
+                writeAnswer = e.what();
+            }
+            own.setCallTimeLimit(0);
+        }).join();
+        EXPECT_EQ(counted, 0);
+        EXPECT_LT(readTook, std::chrono::milliseconds(250));
+        EXPECT_EQ(writeAnswer.rfind("账套“Load”正忙", 0), 0u) << writeAnswer;
+        EXPECT_FALSE(own.inTransaction());
+    }
     // Readers do not wait: they see the last committed state at once.
     {
         const auto t0 = std::chrono::steady_clock::now();
@@ -298,6 +352,12 @@ TEST(WriteQueue, ASaveThatWaitsPastTheTimeLimitIsToldTheAccountSetIsBusy)
     // Once the turn is free the same save goes through.
     Variant out;
     EXPECT_EQ(ws.SaveBil(head, lines, "D", 0, out), 1);
+    // Without a queue ahead the writing procedure's write lands, once: its
+    // try as a reader was undone and it ran again as a writer.
+    wqWriterRuns = 0;
+    EXPECT_EQ(ws.DbSession()->callProcedure("wq_Write").returnValue, 2);
+    EXPECT_EQ(wqWriterRuns.load(), 2);
+    EXPECT_EQ(karst::testing::ScalarOn(s.server->Context(), "Load", "select count(*) from d_Bilndx where Number = 'W'").toInt(), 1);
 }
 
 TEST(WriteQueue, TheDatabasesLockTextIsRecognisedWhateverItsForm)
