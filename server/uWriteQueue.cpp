@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 using karst::sql::Session;
 
@@ -21,7 +22,8 @@ public:
     std::condition_variable cv;
     std::deque<std::uint64_t> waiting;    // tickets in arrival order
     std::uint64_t nextTicket = 1;
-    bool busy = false;                    // a save, or the group's commit, holds the turn
+    bool busy = false;                    // a save, a write, or the group's commit holds the turn
+    std::thread::id holder;               // ... in this thread
     Session* group = nullptr;             // the session of the open group
     std::uint64_t groupSeq = 0;           // the open (or last) group
     std::uint64_t finished = 0;           // every group up to this one is committed or failed
@@ -31,9 +33,21 @@ public:
 
     // Commits the open group; called with the lock held and nobody else
     // holding the turn. Every save waiting for the group is woken.
-    void commitGroup(std::unique_lock<std::mutex>& l)
+    void hold()
     {
         busy = true;
+        holder = std::this_thread::get_id();
+    }
+    void release()
+    {
+        busy = false;
+        holder = std::thread::id();
+    }
+    bool heldHere() const { return busy && holder == std::this_thread::get_id(); }
+
+    void commitGroup(std::unique_lock<std::mutex>& l)
+    {
+        hold();
         Session* g = group;
         const std::uint64_t seq = groupSeq;
         l.unlock();
@@ -52,7 +66,7 @@ public:
         if (failure.empty())
             ++figures.commits;
         endGroup(seq, failure);
-        busy = false;
+        release();
         cv.notify_all();
     }
 
@@ -72,7 +86,7 @@ public:
     // the group is full), the group is committed here.
     void handOver(std::unique_lock<std::mutex>& l)
     {
-        busy = false;
+        release();
         if (group && (waiting.empty() || members >= WriteGroupLimit))
             commitGroup(l);
         else
@@ -93,10 +107,6 @@ std::shared_ptr<TWriteQueue> queueFor(const std::filesystem::path& file)
         q = std::make_shared<TWriteQueue>();
     return q;
 }
-
-// The queue whose turn this thread holds (a save, or a write of the gate):
-// a write of the same thread on the same file never waits for itself.
-thread_local TWriteQueue* holdingTurn = nullptr;
 
 // Waits for the turn; false when it did not come by the deadline (the
 // ticket is then withdrawn).
@@ -121,7 +131,7 @@ bool takeTurn(TWriteQueue& q, std::unique_lock<std::mutex>& l, bool hasDeadline,
         return false;
     }
     q.waiting.pop_front();
-    q.busy = true;
+    q.hold();
     return true;
 }
 
@@ -130,12 +140,14 @@ public:
     bool enter(Session& session) override
     {
         const auto q = queueFor(session.currentFile());
-        if (holdingTurn == q.get())
-            return false;
         std::chrono::steady_clock::time_point deadline;
         const bool hasDeadline = session.callDeadline(deadline);
         const auto start = std::chrono::steady_clock::now();
         std::unique_lock l(q->m);
+        // A write of the thread that holds the turn (the save's own) never
+        // waits for itself.
+        if (q->heldHere())
+            return false;
         if (!takeTurn(*q, l, hasDeadline, deadline)) {
             const auto waited =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -144,18 +156,15 @@ public:
         // The group of saves holds the database's write lock: it goes first.
         if (q->group) {
             q->commitGroup(l);
-            q->busy = true;
+            q->hold();
         }
         ++q->figures.writes;
-        holdingTurn = q.get();
         return true;
     }
     void leave(Session& session) override
     {
         const auto q = queueFor(session.currentFile());
         std::unique_lock l(q->m);
-        if (holdingTurn == q.get())
-            holdingTurn = nullptr;
         q->handOver(l);
     }
 
@@ -220,16 +229,16 @@ TWriteTurn::TWriteTurn(std::unique_ptr<Session>& session, int callTimeLimitMs)
     std::unique_lock l(q.m);
     if (!takeTurn(q, l, callTimeLimitMs > 0, deadline))
         throw Exception(WriteQueueBusyText(own->currentDatabase(), callTimeLimitMs));
-    holdingTurn = &q;
-    if (q.group && q.members >= WriteGroupLimit)
-        q.commitGroup(l), q.busy = true;
+    if (q.group && q.members >= WriteGroupLimit) {
+        q.commitGroup(l);
+        q.hold();
+    }
     if (!q.group) {
         l.unlock();
         try {
             own->begin();
         } catch (...) {
             l.lock();
-            holdingTurn = nullptr;
             q.handOver(l);
             throw;
         }
@@ -311,10 +320,9 @@ void TWriteTurn::commit()
 
     TWriteQueue& q = *queue_;
     std::unique_lock l(q.m);
-    holdingTurn = nullptr;
     if (lost && q.group && q.groupSeq == group_) {
         q.endGroup(group_, failure.empty() ? std::string("事务已中止") : failure);
-        q.busy = false;
+        q.release();
         q.cv.notify_all();
     } else {
         q.handOver(l);
@@ -345,11 +353,10 @@ void TWriteTurn::rollback()
 
     TWriteQueue& q = *queue_;
     std::unique_lock l(q.m);
-    holdingTurn = nullptr;
     if (lost && q.group && q.groupSeq == group_) {
         // Whatever the group held is gone with it: its other saves are refused.
         q.endGroup(group_, "事务已中止");
-        q.busy = false;
+        q.release();
         q.cv.notify_all();
     } else {
         q.handOver(l);
