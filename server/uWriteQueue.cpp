@@ -19,9 +19,13 @@ constexpr const char* kSaveSavepoint = "karst_save";
 class TWriteQueue {
 public:
     std::mutex m;
-    std::condition_variable cv;
-    std::deque<std::uint64_t> waiting;    // tickets in arrival order
-    std::uint64_t nextTicket = 1;
+    // One waiting writer; only the first in line is woken when the turn is
+    // free, the others sleep on.
+    struct Waiter {
+        std::condition_variable cv;
+    };
+    std::deque<Waiter*> waiting;          // in arrival order
+    std::condition_variable doneCv;       // a group ended
     bool busy = false;                    // a save, a write, or the group's commit holds the turn
     std::thread::id holder;               // ... in this thread
     Session* group = nullptr;             // the session of the open group
@@ -67,7 +71,8 @@ public:
             ++figures.commits;
         endGroup(seq, failure);
         release();
-        cv.notify_all();
+        doneCv.notify_all();
+        wakeFront();
     }
 
     void endGroup(std::uint64_t seq, const std::string& failure)
@@ -90,7 +95,22 @@ public:
         if (group && (waiting.empty() || members >= WriteGroupLimit))
             commitGroup(l);
         else
-            cv.notify_all();
+            wakeFront();
+    }
+
+    void wakeFront()
+    {
+        if (!busy && !waiting.empty())
+            waiting.front()->cv.notify_one();
+    }
+
+    // The open group is gone with its transaction.
+    void loseGroup(std::uint64_t seq, const std::string& why)
+    {
+        endGroup(seq, why);
+        release();
+        doneCv.notify_all();
+        wakeFront();
     }
 };
 
@@ -108,18 +128,18 @@ std::shared_ptr<TWriteQueue> queueFor(const std::filesystem::path& file)
     return q;
 }
 
-// Waits for the turn; false when it did not come by the deadline (the
-// ticket is then withdrawn).
+// Waits for the turn in arrival order; false when it did not come by the
+// deadline (the writer then leaves the line).
 bool takeTurn(TWriteQueue& q, std::unique_lock<std::mutex>& l, bool hasDeadline,
               std::chrono::steady_clock::time_point deadline)
 {
-    const std::uint64_t ticket = q.nextTicket++;
-    q.waiting.push_back(ticket);
-    auto myTurn = [&] { return !q.busy && q.waiting.front() == ticket; };
-    const bool got = hasDeadline ? q.cv.wait_until(l, deadline, myTurn) : (q.cv.wait(l, myTurn), true);
+    TWriteQueue::Waiter me;
+    q.waiting.push_back(&me);
+    auto myTurn = [&] { return !q.busy && q.waiting.front() == &me; };
+    const bool got = hasDeadline ? me.cv.wait_until(l, deadline, myTurn) : (me.cv.wait(l, myTurn), true);
     if (!got) {
         for (auto it = q.waiting.begin(); it != q.waiting.end(); ++it)
-            if (*it == ticket) {
+            if (*it == &me) {
                 q.waiting.erase(it);
                 break;
             }
@@ -127,7 +147,7 @@ bool takeTurn(TWriteQueue& q, std::unique_lock<std::mutex>& l, bool hasDeadline,
         if (!q.busy && q.waiting.empty() && q.group)
             q.commitGroup(l);
         else
-            q.cv.notify_all();
+            q.wakeFront();
         return false;
     }
     q.waiting.pop_front();
@@ -321,13 +341,11 @@ void TWriteTurn::commit()
     TWriteQueue& q = *queue_;
     std::unique_lock l(q.m);
     if (lost && q.group && q.groupSeq == group_) {
-        q.endGroup(group_, failure.empty() ? std::string("事务已中止") : failure);
-        q.release();
-        q.cv.notify_all();
+        q.loseGroup(group_, failure.empty() ? std::string("事务已中止") : failure);
     } else {
         q.handOver(l);
     }
-    q.cv.wait(l, [&] { return q.finished >= group_; });
+    q.doneCv.wait(l, [&] { return q.finished >= group_; });
     if (!failure.empty())
         throw Exception(lostGroupText(failure));
     auto f = q.failures.find(group_);
@@ -355,13 +373,11 @@ void TWriteTurn::rollback()
     std::unique_lock l(q.m);
     if (lost && q.group && q.groupSeq == group_) {
         // Whatever the group held is gone with it: its other saves are refused.
-        q.endGroup(group_, "事务已中止");
-        q.release();
-        q.cv.notify_all();
+        q.loseGroup(group_, "事务已中止");
     } else {
         q.handOver(l);
     }
     // The group may run on this save's own session: keep it until the
     // group is committed.
-    q.cv.wait(l, [&] { return q.finished >= group_; });
+    q.doneCv.wait(l, [&] { return q.finished >= group_; });
 }

@@ -582,9 +582,14 @@ public:
     AutoWriteTurn(Session& session, SessionState& s, sqlite3_stmt* stmt) : session_(session), s_(s)
     {
         if (s.probing && stmt && !sqlite3_stmt_readonly(stmt)) {
-            // A procedure tried as a reader writes: it is run again as a writer.
+            // A procedure begun as a reader writes: it takes its turn now,
+            // and the statement makes its transaction a write transaction.
+            // (Should another writer have committed since it began to read,
+            // that fails, and the procedure runs again as a writer.)
             s.probeHitWrite = true;
-            throw SqlError("The procedure writes; it runs again in a write transaction.");
+            if (!s.gateHeld && s.writeGate->enter(session))
+                s.gateHeld = true;
+            return;
         }
         settleGate(session, s);
         if (s.writeGate && stmt && !sqlite3_stmt_readonly(stmt) && sqlite3_get_autocommit(s.db.get()))
@@ -794,26 +799,31 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
             sqlite3_exec(db, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr);
         }
     };
+    // A write that could not turn the reader's transaction into a write
+    // transaction (another writer committed in between).
+    auto upgradeFailed = [&] {
+        return probe && s.probeHitWrite && sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE;
+    };
     try {
         rv = def->body(call);
     } catch (const SqlError&) {
-        if (probe && s.probeHitWrite)
+        if (upgradeFailed())
             return runAgainAsWriter();
         undo();
         throw;
     } catch (const std::exception& e) {
-        if (probe && s.probeHitWrite)
+        if (upgradeFailed())
             return runAgainAsWriter();
         undo();
         throw SqlError(e.what());
     } catch (...) {
-        if (probe && s.probeHitWrite)
+        if (upgradeFailed())
             return runAgainAsWriter();
         undo();
         throw SqlError("Procedure " + def->name + " failed.");
     }
-    // (also when the body caught the refusal itself and went on)
-    if (probe && s.probeHitWrite)
+    // (also when the body caught the failed write itself and went on)
+    if (upgradeFailed())
         return runAgainAsWriter();
     const sqlite3_int64 changes = sqlite3_total_changes64(db) - changesBefore;
     if (own)

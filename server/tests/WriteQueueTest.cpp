@@ -352,11 +352,31 @@ TEST(WriteQueue, ASaveThatWaitsPastTheTimeLimitIsToldTheAccountSetIsBusy)
     // Once the turn is free the same save goes through.
     Variant out;
     EXPECT_EQ(ws.SaveBil(head, lines, "D", 0, out), 1);
-    // Without a queue ahead the writing procedure's write lands, once: its
-    // try as a reader was undone and it ran again as a writer.
+    // Without a queue ahead the writing procedure runs once: its first
+    // write takes the turn and makes its reads part of a write transaction.
     wqWriterRuns = 0;
     EXPECT_EQ(ws.DbSession()->callProcedure("wq_Write").returnValue, 2);
-    EXPECT_EQ(wqWriterRuns.load(), 2);
+    EXPECT_EQ(wqWriterRuns.load(), 1);
+    // When another writer commits between its reads and its write, it runs
+    // again as a writer, and its write still lands once.
+    {
+        ProcedureDef racing;
+        racing.name = "wq_Racing";
+        racing.body = [&s](ProcCall& c) {
+            ++wqWriterRuns;
+            c.session().scalar("select count(*) from d_Bilndx");
+            if (wqWriterRuns == 1)   // someone else commits now
+                karst::testing::ExecOn(s.server->Context(), "Load",
+                                       "insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'OTHER', 3)");
+            c.session().exec("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'RACE', 3)");
+            return 0;
+        };
+        s.registry.add(racing);
+        wqWriterRuns = 0;
+        EXPECT_EQ(ws.DbSession()->callProcedure("wq_Racing").returnValue, 0);
+        EXPECT_EQ(wqWriterRuns.load(), 2);
+        EXPECT_EQ(karst::testing::ScalarOn(s.server->Context(), "Load", "select count(*) from d_Bilndx where Number in ('RACE', 'OTHER')").toInt(), 2);
+    }
     EXPECT_EQ(karst::testing::ScalarOn(s.server->Context(), "Load", "select count(*) from d_Bilndx where Number = 'W'").toInt(), 1);
 }
 
