@@ -518,6 +518,9 @@ DbPtr openConnection(const std::filesystem::path& file, bool create, int busyTim
     execInternal(db.get(), "PRAGMA foreign_keys=ON");
     execInternal(db.get(), "PRAGMA synchronous=FULL");
     registerCollationAndFunctions(db.get());
+    // The pages read while opening are not kept: a server holds a connection
+    // per client, many of them idle.
+    sqlite3_db_release_memory(db.get());
     return db;
 }
 

@@ -17,10 +17,12 @@
 #include <sys/stat.h>
 #include <thread>
 
+// Named, not anonymous: in a unity build this file shares its unit with
+// other tests.
+namespace hostile_session {
+
 using namespace servertest;
 using Clock = std::chrono::steady_clock;
-
-namespace {
 
 long long msSince(Clock::time_point t)
 {
@@ -416,4 +418,4 @@ TEST_F(HostileSession, CreateOnAFullDiskAnswersItsCodeAndKeepsTheCatalog)
     EXPECT_EQ(fx.scalar("master", "select count(*) from cs").toInt(), before + 1);
 }
 
-} // namespace
+} // namespace hostile_session

@@ -19,11 +19,13 @@
 #include <thread>
 #include <unistd.h>
 
+// Named, not anonymous: in a unity build this file shares its unit with
+// other tests.
+namespace hostile_wire {
+
 using namespace servertest;
 using namespace karst::remote;
 using Clock = std::chrono::steady_clock;
-
-namespace {
 
 long long msSince(Clock::time_point t)
 {
@@ -717,4 +719,4 @@ TEST_F(HostileWire, NamesFromThePeerCannotForgeLogLines)
     EXPECT_EQ(program.rfind("Tillane?", 0), 0u) << program;
 }
 
-} // namespace
+} // namespace hostile_wire
