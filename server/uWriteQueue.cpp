@@ -3,7 +3,6 @@
 
 #include "platform/core/Exceptions.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -35,8 +34,6 @@ public:
     int members = 0;                      // saves in the open group
     WriteQueueFigures figures;
 
-    // Commits the open group; called with the lock held and nobody else
-    // holding the turn. Every save waiting for the group is woken.
     void hold()
     {
         busy = true;
@@ -49,6 +46,8 @@ public:
     }
     bool heldHere() const { return busy && holder == std::this_thread::get_id(); }
 
+    // Commits the open group; called with the lock held and nobody else
+    // holding the turn. Every save waiting for the group is woken.
     void commitGroup(std::unique_lock<std::mutex>& l)
     {
         hold();
@@ -187,7 +186,6 @@ public:
         std::unique_lock l(q->m);
         q->handOver(l);
     }
-
 };
 
 std::string lostGroupText(const std::string& why)

@@ -433,12 +433,22 @@ TEST(WriteQueue, AServerKilledMidLoadLosesNoAcknowledgedBill)
     s.CreateLoadSet();
     s.server.reset();
 
+    // Everything the child needs is made before the fork: between fork and
+    // exec it only calls execve.
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=WriteQueue.ChildServer";
+    std::vector<std::string> env{"KARST_WQ_CHILD_HOME=" + s.home.path().string()};
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {self.data(), filter.data(), nullptr};
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        setenv("KARST_WQ_CHILD_HOME", s.home.path().c_str(), 1);
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        execl(self.c_str(), self.c_str(), "--gtest_filter=WriteQueue.ChildServer", static_cast<char*>(nullptr));
+        execve(self.c_str(), argv, envp.data());
         _exit(127);
     }
     const fs::path portFile = s.home.path() / "port";
