@@ -205,7 +205,9 @@ WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file)
 {
     const auto q = queueFor(file);
     std::lock_guard l(q->m);
-    return q->figures;
+    WriteQueueFigures f = q->figures;
+    f.waiting = q->waiting.size();
+    return f;
 }
 
 std::string WriteQueueBusyText(const std::string& dbName, int waitedMs)

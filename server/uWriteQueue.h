@@ -13,6 +13,9 @@
 // that ends the whole transaction, refuses every save of the group that was
 // not yet answered; none of them leaves anything behind.
 //
+// (The sessions of one server share their options - procedure registry,
+// result limit, schema rule - so a save runs the same on a borrowed one.)
+//
 // Readers are not queued: every connection runs in WAL mode, so they read
 // the last committed state while a group writes.
 #pragma once
@@ -79,6 +82,7 @@ struct WriteQueueFigures {
     std::uint64_t saves = 0;     // bills and vouchers
     std::uint64_t commits = 0;   // of groups of saves
     std::uint64_t writes = 0;    // other write transactions and statements
+    std::size_t waiting = 0;     // writers in line now
 };
 WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file);
 

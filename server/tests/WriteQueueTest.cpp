@@ -217,6 +217,16 @@ struct WqServer {
         server->Prepare();
         server->Context().registry = &registry;
     }
+    // A session on the account set with the options every server session
+    // has (the saves that join its group run on it).
+    std::unique_ptr<Session> ServerLikeSession()
+    {
+        SessionOptions o;
+        o.registry = &registry;
+        auto session = std::make_unique<Session>(home.path(), o);
+        session->ChangeDB("Load");
+        return session;
+    }
     void CreateLoadSet()
     {
         TKarstServer admin(server->Context());
@@ -278,8 +288,7 @@ TEST(WriteQueue, ASaveThatWaitsPastTheTimeLimitIsToldTheAccountSetIsBusy)
                               "(#Bilid#, 12, '2026-12-14', 'G', '00001', 1, 1, 1)";
 
     // Another save holds the turn.
-    auto holder = std::make_unique<Session>(s.home.path());
-    holder->ChangeDB("Load");
+    auto holder = s.ServerLikeSession();
     auto turn = std::make_unique<TWriteTurn>(holder, 0);
     holder->exec("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'HOLD', 3)");
 
@@ -378,6 +387,79 @@ TEST(WriteQueue, ASaveThatWaitsPastTheTimeLimitIsToldTheAccountSetIsBusy)
         EXPECT_EQ(karst::testing::ScalarOn(s.server->Context(), "Load", "select count(*) from d_Bilndx where Number in ('RACE', 'OTHER')").toInt(), 2);
     }
     EXPECT_EQ(karst::testing::ScalarOn(s.server->Context(), "Load", "select count(*) from d_Bilndx where Number = 'W'").toInt(), 1);
+}
+
+// Saves that queue while one holds the turn join its group: each runs in
+// a savepoint of its own, the refused one is undone alone and answered
+// with its own code, and the group is committed once for all of them.
+TEST(WriteQueue, SavesThatQueueTogetherCommitOnceAndARefusedOneIsUndoneAlone)
+{
+    WqServer s;
+    s.CreateLoadSet();
+    const fs::path file = s.home.path() / "data" / "Load.db";
+
+    auto holder = s.ServerLikeSession();
+    const WriteQueueFigures before = WriteQueueFiguresOf(file);
+    auto turn = std::make_unique<TWriteTurn>(holder, 0);
+    holder->exec("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'FIRST', 3)");
+
+    struct Bill {
+        std::string number;
+        bool refuse;
+        int answer = 99;
+    };
+    std::vector<Bill> bills{{"G-1", false}, {"B-1", true}, {"G-2", false}, {"G-3", false}};
+    std::vector<std::unique_ptr<TKarstServer>> stations;
+    for (std::size_t i = 0; i < bills.size(); ++i) {
+        stations.push_back(std::make_unique<TKarstServer>(s.server->Context()));
+        stations.back()->ConnectDB("WS" + std::to_string(i), "127.0.0.1");
+        stations.back()->ChangeDB("Load");
+        karst::testing::LogInServerObject(*stations.back());
+    }
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < bills.size(); ++i) {
+        threads.emplace_back([&, i] {
+            Bill& b = bills[i];
+            std::string lines;
+            for (int k = 0; k < kWqLines; ++k)
+                lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values (#Bilid#, 12, "
+                         "'2026-12-14', 'G" + std::to_string(k) + "', '00001', " + (b.refuse && k == 3 ? "-1" : "2") +
+                         ", 3.5, 7) ";
+            Variant out;
+            b.answer = stations[i]->SaveBil("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', '" +
+                                                b.number + "', 3)",
+                                            lines, "S", 0, out);
+        });
+        // each in line before the next comes
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (WriteQueueFiguresOf(file).waiting < i + 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(WriteQueueFiguresOf(file).waiting, i + 1);
+    }
+    turn->commit();   // the holder's save is answered only once the group is committed
+    turn.reset();
+    for (auto& t : threads)
+        t.join();
+
+    const WriteQueueFigures after = WriteQueueFiguresOf(file);
+    EXPECT_EQ(after.saves - before.saves, 5u);
+    EXPECT_EQ(after.commits - before.commits, 1u);
+    const auto& ctx = s.server->Context();
+    EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_Bilndx where Number = 'FIRST'").toInt(), 1);
+    for (const Bill& b : bills) {
+        SCOPED_TRACE(b.number);
+        if (b.refuse) {
+            EXPECT_EQ(b.answer, -40);
+            EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_Bilndx where Number = ?", {Variant(b.number)}).toInt(), 0);
+        } else {
+            EXPECT_EQ(b.answer, 0);
+            const ResultSet h = karst::testing::QueryOn(ctx, "Load", "select BilId, Draft from d_Bilndx where Number = ?", {Variant(b.number)});
+            ASSERT_EQ(h.rows.size(), 1u);
+            EXPECT_EQ(h.rows[0][1].toInt(), 2);
+            EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BilDetail where Bilid = ?", {h.rows[0][0]}).toInt(), kWqLines);
+        }
+    }
+    EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BakDly").toInt(), 0);
 }
 
 TEST(WriteQueue, TheDatabasesLockTextIsRecognisedWhateverItsForm)
