@@ -4,16 +4,22 @@
 // database with its lines and every refused one must have left no row; the
 // process's resident memory is sampled after the warm-up and at the end.
 //
-// KARST_BENCH_SECONDS sets the length of the run (default 30).
+// One workstation and 20, on disk and on the memory disk (/dev/shm), next
+// to raw SQLite writers of the same rows (BM_RawSqliteWriters).
+//
+// KARST_BENCH_SECONDS sets the length of each run (default 30).
 #include "SocketConnection.h"
 #include "database/TemplateBuilder.h"
 #include "database/procedures/LoginProcedures.h"
+#include "platform/sql/Internal.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "testing/TestServer.h"
 #include "uServerApp.h"
+#include "uWriteQueue.h"
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -35,11 +41,13 @@ double residentMB()
 }
 
 // A fresh server home under $KARST_BENCH_DIR (default: the temporary
-// folder); the disk's fsync time bounds the figures.
-fs::path benchHome()
+// folder) on disk, or under /dev/shm for the memory disk; the disk's fsync
+// time bounds the figures.
+fs::path benchHome(bool memoryDisk = false)
 {
     const char* dir = std::getenv("KARST_BENCH_DIR");
-    std::string tmpl = (fs::path(dir && *dir ? dir : fs::temp_directory_path().c_str()) / "bench-server-XXXXXX").string();
+    const fs::path base = memoryDisk ? fs::path("/dev/shm") : fs::path(dir && *dir ? dir : fs::temp_directory_path().c_str());
+    std::string tmpl = (base / "bench-server-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     return tmpl;
@@ -128,8 +136,9 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
     const char* env = std::getenv("KARST_BENCH_SECONDS");
     const int seconds = env ? std::max(1, std::atoi(env)) : 30;
     const int clients = static_cast<int>(state.range(0));
+    const bool memoryDisk = state.range(1) == 1;
 
-    const fs::path home = benchHome();
+    const fs::path home = benchHome(memoryDisk);
     ProcedureRegistry registry;
     registerBenchPosting(registry);
     karst::database::RegisterLoginProcedures(registry);
@@ -146,6 +155,7 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
         }
     }
 
+    const WriteQueueFigures queueBefore = WriteQueueFiguresOf(home / "data" / "Load.db");
     Totals t;
     double rssWarm = 0, rssEnd = 0, elapsed = 0;
     for (auto _ : state) {
@@ -189,6 +199,122 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
     state.counters["rss_warm_MB"] = rssWarm;
     state.counters["rss_end_MB"] = rssEnd;
     state.counters["seconds"] = elapsed;
+    const WriteQueueFigures queueAfter = WriteQueueFiguresOf(home / "data" / "Load.db");
+    if (queueAfter.commits > queueBefore.commits)
+        state.counters["saves_per_commit"] = static_cast<double>(queueAfter.saves - queueBefore.saves) /
+                                             static_cast<double>(queueAfter.commits - queueBefore.commits);
+    state.SetLabel(memoryDisk ? "memory disk" : "disk");
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+// Raw SQLite with the same rows and indexes, for the ratio: `clients`
+// threads, each on a connection of its own to a copy of the same account
+// set (WAL, synchronous FULL, a busy timeout), each bill a transaction of
+// its own that does what a save and its posting do to the rows: the
+// header, ten staged lines, the lines posted, the header marked, the
+// staged lines removed; drafts every other bill, as the server run does.
+void BM_RawSqliteWriters(benchmark::State& state)
+{
+    const char* env = std::getenv("KARST_BENCH_SECONDS");
+    const int seconds = env ? std::max(1, std::atoi(env)) : 30;
+    const int clients = static_cast<int>(state.range(0));
+    const bool memoryDisk = state.range(1) == 1;
+
+    const fs::path home = benchHome(memoryDisk);
+    fs::path file;
+    {
+        ProcedureRegistry registry;
+        registerBenchPosting(registry);
+        THubrexServer server(home, nullptr, nullptr);
+        server.Prepare();
+        server.Context().registry = &registry;
+        TKarstServer admin(server.Context());
+        admin.ConnectDB("BENCH", "127.0.0.1");
+        if (admin.CreateZT("Load", "0") != 0) {
+            state.SkipWithError("cannot create the account set");
+            return;
+        }
+        file = home / "data" / "Load.db";
+    }
+    std::atomic<long> bills{0}, posted{0}, errors{0};
+    double elapsed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + std::chrono::seconds(seconds);
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                sqlite3* db = nullptr;
+                if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+                    ++errors;
+                    return;
+                }
+                // the schema's text collation and functions, as every connection has them
+                karst::sql::Internal::registerCollationAndFunctions(db);
+                sqlite3_busy_timeout(db, 10000);
+                sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", nullptr,
+                             nullptr, nullptr);
+                auto prep = [&](const char* sql) {
+                    sqlite3_stmt* st = nullptr;
+                    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+                    return st;
+                };
+                sqlite3_stmt* head = prep("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Draft) values "
+                                          "(12, '2026-12-14', ?, '0000100001', '00001', 3)");
+                sqlite3_stmt* line = prep("insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) "
+                                          "values (?, 12, '2026-12-14', ?, '00001', 2, 3.5, 7)");
+                sqlite3_stmt* post = prep("insert into d_BilDetail (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount)"
+                                          " select Bilid, BilType, Date, Gid, Sid, Num, Price, Amount from d_BakDly"
+                                          " where Bilid = ?");
+                sqlite3_stmt* mark = prep("update d_Bilndx set Draft = 2 where BilId = ?");
+                sqlite3_stmt* unstage = prep("delete from d_BakDly where Bilid = ?");
+                auto run = [&](sqlite3_stmt* st) {
+                    const int rc = sqlite3_step(st);
+                    sqlite3_reset(st);
+                    return rc == SQLITE_DONE;
+                };
+                for (long n = 0; std::chrono::steady_clock::now() < until; ++n) {
+                    const bool isPost = n % 2 == 1;
+                    const std::string number = "R-" + std::to_string(c) + "-" + std::to_string(n);
+                    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+                    sqlite3_bind_text(head, 1, number.c_str(), -1, SQLITE_TRANSIENT);
+                    ok = ok && run(head);
+                    const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+                    for (int i = 0; ok && i < 10; ++i) {
+                        const std::string gid = "G" + std::to_string(i);
+                        sqlite3_bind_int64(line, 1, id);
+                        sqlite3_bind_text(line, 2, gid.c_str(), -1, SQLITE_TRANSIENT);
+                        ok = run(line);
+                    }
+                    if (ok && isPost) {
+                        for (sqlite3_stmt* st : {post, mark, unstage}) {
+                            sqlite3_bind_int64(st, 1, id);
+                            ok = ok && run(st);
+                        }
+                    }
+                    if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                        ++bills;
+                        if (isPost)
+                            ++posted;
+                    } else {
+                        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                        ++errors;
+                    }
+                }
+                for (sqlite3_stmt* st : {head, line, post, mark, unstage})
+                    sqlite3_finalize(st);
+                sqlite3_close(db);
+            });
+        for (auto& th : threads)
+            th.join();
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["bills_per_s"] = static_cast<double>(bills) / elapsed;
+    state.counters["posted_per_s"] = static_cast<double>(posted) / elapsed;
+    state.counters["errors"] = static_cast<double>(errors);
+    state.counters["seconds"] = elapsed;
+    state.SetLabel(memoryDisk ? "memory disk" : "disk");
     std::error_code ec;
     fs::remove_all(home, ec);
 }
@@ -226,6 +352,13 @@ void BM_SaveBilDirect(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SaveBilDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TwentyClientsSaveAndPost)->Arg(20)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Arguments: workstations, and 0 on disk or 1 on the memory disk. The
+// server's figures stand next to raw SQLite's of the same shape.
+BENCHMARK(BM_TwentyClientsSaveAndPost)
+    ->Args({1, 0})->Args({20, 0})->Args({1, 1})->Args({20, 1})
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RawSqliteWriters)
+    ->Args({1, 0})->Args({20, 0})->Args({1, 1})->Args({20, 1})
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // TKarstServer: dispatch, the data calls and providers, the bill and
 // voucher saves, and the connection methods.
 #include "uRDB.h"
+#include "uWriteQueue.h"
 #include "uLoginThrottle.h"
 #include "database/procedures/OpeningProcedures.h"
 #include "platform/core/Exceptions.h"
@@ -44,21 +45,6 @@ constexpr MethodName MethodNames[] = {
 // that a restore can tell "in use" apart from other failures.
 std::mutex holdersMutex;
 std::map<std::string, int> holders;   // upper-cased name -> objects
-
-// Saves of one account set queue here, in the process, for its write lock:
-// a waiting save starts the moment the one before commits, where the
-// database's busy handler would poll with growing sleeps.
-std::mutex gatesMutex;
-std::map<std::string, std::shared_ptr<std::mutex>> gates;   // upper-cased name -> gate
-
-std::shared_ptr<std::mutex> writeGate(const std::string& dbName)
-{
-    std::lock_guard lock(gatesMutex);
-    auto& g = gates[UpperCase(dbName)];
-    if (!g)
-        g = std::make_shared<std::mutex>();
-    return g;
-}
 
 void checkArgs(const std::vector<Variant>& args, std::size_t n, std::string_view method)
 {
@@ -421,7 +407,14 @@ void TKarstServer::failCall()
         session_->setCallTimeLimit(0);
         throw Exception(CallTimeLimitText(context_.callTimeLimitMs));
     }
-    throw;
+    // The database's own "locked" text never reaches an operator.
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        if (IsDatabaseBusyError(e))
+            throw Exception(AccountSetBusyText(session_ ? session_->currentDatabase() : std::string()));
+        throw;
+    }
 }
 
 Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
@@ -860,10 +853,9 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
     int result = SaveFailed;
     if (!session_)
         return result;
+    // Saves of one account set queue in arrival order and commit in groups.
+    TWriteTurn turn(session_, context_.callTimeLimitMs);
     Session& s = *session_;
-    const auto gate = writeGate(s.currentDatabase());
-    std::lock_guard gateLock(*gate);
-    s.begin();
     try {
         const char k = kind.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
         std::string lines = detail;
@@ -921,53 +913,53 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
             long long id = bilId;
             if (bilId == 0) {
                 if (!insertHeader()) {
-                    s.rollback();
+                    turn.rollback();
                     return SaveFailed;
                 }
                 id = StrToInt64Def(newId, 0);
             } else if (bilId > 0) {
                 if (s.execute(title).rowsAffected < 1) {
                     // The draft is gone (posted or deleted elsewhere).
-                    s.rollback();
+                    turn.rollback();
                     return DraftNotSaved;
                 }
             } else {
-                s.rollback();
+                turn.rollback();
                 return SaveFailed;
             }
             result = savedLines("d_BakDly", id, s.execute(lines).rowsAffected);
             if (result > 0)
-                s.commit();
+                turn.commit();
             else
-                s.rollback();
+                turn.rollback();
             return result;
         }
         case 'O': {
             if (!insertHeader()) {
-                s.rollback();
+                turn.rollback();
                 return SaveFailed;
             }
             if (numberTaken("d_Order", "")) {
-                s.rollback();
+                turn.rollback();
                 return -1;
             }
             result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), s.execute(lines).rowsAffected);
             if (result > 0)
-                s.commit();
+                turn.commit();
             else
-                s.rollback();
+                turn.rollback();
             return result;
         }
         case 'S': {
             if (!insertHeader()) {
-                s.rollback();
+                turn.rollback();
                 return SaveFailed;
             }
             const auto rows = s.execute(lines).rowsAffected;
             if (rows < 1) {
                 // Lines that wrote nothing: nothing is posted, and 0 would
                 // read as "posted".
-                s.rollback();
+                turn.rollback();
                 return SaveFailed;
             }
             karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},
@@ -978,12 +970,12 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
             result = r.returnValue;
             outputParams = OutputPacket(r);
             if (result != 0) {
-                s.rollback();
+                turn.rollback();
                 return result;
             }
             // A bill that would post is still refused when its number is taken.
             if (numberTaken("d_Bilndx", " and Draft = 2")) {
-                s.rollback();
+                turn.rollback();
                 return -1;
             }
             s.execute("Delete  FROM  d_Bakdly  where BilID=" + newId);
@@ -1001,15 +993,15 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     s.exec("delete from d_Bilndx where BilId = ?", {Variant(bilId)});
                 }
             }
-            s.commit();
+            turn.commit();
             return result;
         }
         default:
-            s.rollback();
+            turn.rollback();
             return SaveFailed;
         }
     } catch (const std::exception& e) {
-        s.rollback();
+        turn.rollback();
         throw Exception(std::string("单据处理时发生错误，错误信息如下：") + "\r" + "   " + e.what());
     }
 }
@@ -1018,17 +1010,16 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
 {
     if (!session_)
         return SaveFailed;
+    // Saves of one account set queue in arrival order and commit in groups.
+    TWriteTurn turn(session_, context_.callTimeLimitMs);
     Session& s = *session_;
-    const auto gate = writeGate(s.currentDatabase());
-    std::lock_guard gateLock(*gate);
-    s.begin();
     try {
         bool gotRow = false;
         const std::string newId = newHeaderId(title, gotRow);
         std::string lines = detail;
         if (gotRow) {
             if (newId.empty()) {
-                s.rollback();
+                turn.rollback();
                 return SaveFailed;
             }
             lines = StringReplace(lines, "#Bilid#", newId, true, true);
@@ -1036,7 +1027,7 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
         const auto rows = s.execute(lines).rowsAffected;
         if (rows < 1) {
             // Nothing written is never "saved" (0).
-            s.rollback();
+            turn.rollback();
             return SaveFailed;
         }
         karst::sql::ProcResult r =
@@ -1048,12 +1039,12 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
         if (bilId > 0)
             outputParams = OutputPacket(r);
         if (result == 0)
-            s.commit();
+            turn.commit();
         else
-            s.rollback();
+            turn.rollback();
         return result;
     } catch (...) {
-        s.rollback();
+        turn.rollback();
         throw;
     }
 }
@@ -1102,6 +1093,8 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     // The system's texts never change the schema; only an upgrade script
     // of an operator with the right may.
     session_->setSchemaChangesAllowed(false);
+    // Its writes take turns with the other writers of the same account set.
+    session_->setWriteGate(&ServerWriteGate());
     setCurrent(session_->currentDatabase());
     return true;
 }

@@ -99,6 +99,13 @@ struct SessionState {
     std::chrono::steady_clock::time_point deadline;
     bool timedOut = false;
     int savepointSeq = 0;
+    WriteGate* writeGate = nullptr;
+    bool gateHeld = false;              // the transaction holds a turn of writeGate
+    // A procedure called on its own first runs as a reader; its first write
+    // marks it, and it runs again as a writer.
+    bool probing = false;
+    bool probeHitWrite = false;
+    bool skipProbe = false;
 
     // A small cache of prepared statements keyed by their SQLite text.
     std::list<std::pair<std::string, StmtPtr>> stmtLru;

@@ -514,6 +514,10 @@ Session::~Session()
     try {
         if (d_->db && !sqlite3_get_autocommit(d_->db.get()))
             sqlite3_exec(d_->db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (d_->gateHeld) {
+            d_->gateHeld = false;
+            d_->writeGate->leave(*this);
+        }
     } catch (...) {
     }
     closeDatabase(*d_);
@@ -559,6 +563,52 @@ const ProcedureRegistry& Session::registry() const
 {
     return d_->options.registry ? *d_->options.registry : ProcedureRegistry::global();
 }
+
+namespace {
+// Gives back the gate's turn once the transaction that held it is over
+// (committed, rolled back, or ended by the database after an error).
+void settleGate(Session& session, SessionState& s)
+{
+    if (s.gateHeld && !(s.db && !sqlite3_get_autocommit(s.db.get()))) {
+        s.gateHeld = false;
+        s.writeGate->leave(session);
+    }
+}
+
+// A write statement run outside a transaction takes its turn at the gate
+// for as long as it runs.
+class AutoWriteTurn {
+public:
+    AutoWriteTurn(Session& session, SessionState& s, sqlite3_stmt* stmt) : session_(session), s_(s)
+    {
+        if (s.probing && stmt && !sqlite3_stmt_readonly(stmt)) {
+            // A procedure begun as a reader writes: it takes its turn now,
+            // and the statement makes its transaction a write transaction.
+            // (Should another writer have committed since it began to read,
+            // that fails, and the procedure runs again as a writer.)
+            s.probeHitWrite = true;
+            if (!s.gateHeld && s.writeGate->enter(session))
+                s.gateHeld = true;
+            return;
+        }
+        settleGate(session, s);
+        if (s.writeGate && stmt && !sqlite3_stmt_readonly(stmt) && sqlite3_get_autocommit(s.db.get()))
+            held_ = s.writeGate->enter(session);
+    }
+    ~AutoWriteTurn()
+    {
+        if (held_)
+            s_.writeGate->leave(session_);
+    }
+    AutoWriteTurn(const AutoWriteTurn&) = delete;
+    AutoWriteTurn& operator=(const AutoWriteTurn&) = delete;
+
+private:
+    Session& session_;
+    SessionState& s_;
+    bool held_ = false;
+};
+} // namespace
 
 // --- batches ------------------------------------------------------------------
 
@@ -618,6 +668,7 @@ ExecResult Session::execute(std::string_view tsql)
             }
             if (!prepared)
                 continue;
+            AutoWriteTurn turn(*this, s, prepared.get());
             if (sqlite3_column_count(prepared.get()) > 0) {
                 ResultSet rows;
                 runStatement(db, prepared.get(), &rows, s.options.maxResultBytes);
@@ -703,13 +754,41 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
         r.rowsAffected = sqlite3_total_changes64(db) - before;
         return r;
     }
+    // A procedure called on its own by a session whose writes queue runs
+    // first in a read transaction: one that only reads never waits for the
+    // queue nor holds the write lock. At its first write it is undone and
+    // runs again from the start in a write transaction.
+    bool probe = false;
     if (inTransaction()) {
         savepoint = "karst_proc_" + std::to_string(++s.savepointSeq);
         execInternal(db, ("SAVEPOINT " + savepoint).c_str());
+    } else if (s.writeGate && !s.skipProbe) {
+        settleGate(*this, s);
+        execInternal(db, "BEGIN DEFERRED");
+        own = true;
+        probe = true;
+        s.probing = true;
+        s.probeHitWrite = false;
     } else {
+        s.skipProbe = false;
         begin();
         own = true;
     }
+    struct ProbeEnd {
+        SessionState& s;
+        bool on;
+        ~ProbeEnd()
+        {
+            if (on)
+                s.probing = false;
+        }
+    } probeEnd{s, probe};
+    auto runAgainAsWriter = [&] {
+        s.probing = false;
+        rollback();
+        s.skipProbe = true;
+        return callProcedure(name, args);
+    };
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
     int rv = 0;
     auto undo = [&] {
@@ -720,18 +799,32 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
             sqlite3_exec(db, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr);
         }
     };
+    // A write that could not turn the reader's transaction into a write
+    // transaction (another writer committed in between).
+    auto upgradeFailed = [&] {
+        return probe && s.probeHitWrite && sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE;
+    };
     try {
         rv = def->body(call);
     } catch (const SqlError&) {
+        if (upgradeFailed())
+            return runAgainAsWriter();
         undo();
         throw;
     } catch (const std::exception& e) {
+        if (upgradeFailed())
+            return runAgainAsWriter();
         undo();
         throw SqlError(e.what());
     } catch (...) {
+        if (upgradeFailed())
+            return runAgainAsWriter();
         undo();
         throw SqlError("Procedure " + def->name + " failed.");
     }
+    // (also when the body caught the failed write itself and went on)
+    if (upgradeFailed())
+        return runAgainAsWriter();
     const sqlite3_int64 changes = sqlite3_total_changes64(db) - changesBefore;
     if (own)
         commit();
@@ -771,6 +864,7 @@ ResultSet Session::query(std::string_view sql, const std::vector<Variant>& param
     const auto& st = singleStatement(*tr);
     UnsafeGuard guard(s);
     sqlite3_stmt* prepared = cachedStatement(s, st.sql);
+    AutoWriteTurn turn(*this, s, prepared);
     ResultSet rows;
     try {
         bindParams(db, prepared, params);
@@ -794,6 +888,7 @@ std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& par
     const auto& st = singleStatement(*tr);
     UnsafeGuard guard(s);
     sqlite3_stmt* prepared = cachedStatement(s, st.sql);
+    AutoWriteTurn turn(*this, s, prepared);
     try {
         bindParams(db, prepared, params);
         runStatement(db, prepared, nullptr);
@@ -883,27 +978,53 @@ bool Session::inTransaction() const
     return d_->db && !sqlite3_get_autocommit(d_->db.get());
 }
 
+
 void Session::begin()
 {
     sqlite3* db = requireDb(*d_);
+    settleGate(*this, *d_);
     if (inTransaction())
         throw SqlError("A transaction is already open.");
-    execInternal(db, "BEGIN IMMEDIATE");
+    if (d_->writeGate && d_->writeGate->enter(*this))
+        d_->gateHeld = true;
+    try {
+        execInternal(db, "BEGIN IMMEDIATE");
+    } catch (...) {
+        settleGate(*this, *d_);
+        throw;
+    }
 }
 
 void Session::commit()
 {
     sqlite3* db = requireDb(*d_);
-    if (!inTransaction())
+    if (!inTransaction()) {
+        settleGate(*this, *d_);
         throw SqlError("No transaction is open (it may have been rolled back after an error).");
+    }
     execInternal(db, "COMMIT");
+    settleGate(*this, *d_);
 }
 
 void Session::rollback()
 {
-    if (!inTransaction())
-        return;
-    execInternal(d_->db.get(), "ROLLBACK");
+    if (inTransaction())
+        execInternal(d_->db.get(), "ROLLBACK");
+    settleGate(*this, *d_);
+}
+
+void Session::setWriteGate(WriteGate* gate)
+{
+    settleGate(*this, *d_);
+    d_->writeGate = gate;
+}
+
+bool Session::callDeadline(std::chrono::steady_clock::time_point& deadline) const
+{
+    if (!d_->hasDeadline)
+        return false;
+    deadline = d_->deadline;
+    return true;
 }
 
 void Session::savepoint(std::string_view name)

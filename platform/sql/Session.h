@@ -19,6 +19,7 @@
 #include "platform/sql/Procedures.h"
 #include "platform/sql/SqlTypes.h"
 #include "platform/sql/Translator.h"
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -46,6 +47,21 @@ struct ExecResult {
 };
 
 namespace Internal { struct SessionState; }
+
+class Session;
+
+// Where the writes of sessions wait for their turn, so that the writers of
+// one database file take turns in arrival order inside the process instead
+// of in the database's busy handler. enter() waits for the session's turn
+// (raising, so that the write does not run, when none comes in time) and
+// answers whether the session now holds it; leave() ends a turn that
+// enter() gave.
+class WriteGate {
+public:
+    virtual ~WriteGate() = default;
+    virtual bool enter(Session& session) = 0;
+    virtual void leave(Session& session) = 0;
+};
 
 class Session {
 public:
@@ -127,6 +143,12 @@ public:
     // true until the limit is set again. 0 lifts the limit.
     void setCallTimeLimit(int ms);
     bool callTimedOut() const;
+    // The end of the current call's time limit; false when there is none.
+    bool callDeadline(std::chrono::steady_clock::time_point& deadline) const;
+
+    // Every write transaction (begin(), and a write statement run outside
+    // a transaction) takes its turn at the gate first; null: no gate.
+    void setWriteGate(WriteGate* gate);
 
     Translator& translator();
     const ProcedureRegistry& registry() const;

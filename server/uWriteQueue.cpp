@@ -1,0 +1,383 @@
+// The per-account-set write queue and its group commit (see uWriteQueue.h).
+#include "uWriteQueue.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using karst::sql::Session;
+
+namespace {
+constexpr const char* kSaveSavepoint = "karst_save";
+} // namespace
+
+class TWriteQueue {
+public:
+    std::mutex m;
+    // One waiting writer; only the first in line is woken when the turn is
+    // free, the others sleep on.
+    struct Waiter {
+        std::condition_variable cv;
+    };
+    std::deque<Waiter*> waiting;          // in arrival order
+    std::condition_variable doneCv;       // a group ended
+    bool busy = false;                    // a save, a write, or the group's commit holds the turn
+    std::thread::id holder;               // ... in this thread
+    Session* group = nullptr;             // the session of the open group
+    std::uint64_t groupSeq = 0;           // the open (or last) group
+    std::uint64_t finished = 0;           // every group up to this one is committed or failed
+    std::map<std::uint64_t, std::string> failures;   // group -> why its commit failed
+    int members = 0;                      // saves in the open group
+    WriteQueueFigures figures;
+
+    void hold()
+    {
+        busy = true;
+        holder = std::this_thread::get_id();
+    }
+    void release()
+    {
+        busy = false;
+        holder = std::thread::id();
+    }
+    bool heldHere() const { return busy && holder == std::this_thread::get_id(); }
+
+    // Commits the open group; called with the lock held and nobody else
+    // holding the turn. Every save waiting for the group is woken.
+    void commitGroup(std::unique_lock<std::mutex>& l)
+    {
+        hold();
+        Session* g = group;
+        const std::uint64_t seq = groupSeq;
+        l.unlock();
+        std::string failure;
+        try {
+            g->setCallTimeLimit(0);
+            g->commit();
+        } catch (const std::exception& e) {
+            failure = e.what();
+            try {
+                g->rollback();
+            } catch (...) {
+            }
+        }
+        l.lock();
+        if (failure.empty())
+            ++figures.commits;
+        endGroup(seq, failure);
+        release();
+        doneCv.notify_all();
+        wakeFront();
+    }
+
+    void endGroup(std::uint64_t seq, const std::string& failure)
+    {
+        if (!failure.empty()) {
+            failures[seq] = failure;
+            while (failures.size() > 64)   // only groups whose saves are still waiting matter
+                failures.erase(failures.begin());
+        }
+        group = nullptr;
+        members = 0;
+        finished = seq;
+    }
+
+    // A turn ends: the next save in line goes on, or, when nobody waits (or
+    // the group is full), the group is committed here.
+    void handOver(std::unique_lock<std::mutex>& l)
+    {
+        release();
+        if (group && (waiting.empty() || members >= WriteGroupLimit))
+            commitGroup(l);
+        else
+            wakeFront();
+    }
+
+    void wakeFront()
+    {
+        if (!busy && !waiting.empty())
+            waiting.front()->cv.notify_one();
+    }
+
+    // The open group is gone with its transaction.
+    void loseGroup(std::uint64_t seq, const std::string& why)
+    {
+        endGroup(seq, why);
+        release();
+        doneCv.notify_all();
+        wakeFront();
+    }
+};
+
+namespace {
+
+std::mutex queuesMutex;
+std::map<std::string, std::shared_ptr<TWriteQueue>> queues;   // database file -> its queue
+
+std::shared_ptr<TWriteQueue> queueFor(const std::filesystem::path& file)
+{
+    std::lock_guard lock(queuesMutex);
+    auto& q = queues[file.lexically_normal().string()];
+    if (!q)
+        q = std::make_shared<TWriteQueue>();
+    return q;
+}
+
+// Waits for the turn in arrival order; false when it did not come by the
+// deadline (the writer then leaves the line).
+bool takeTurn(TWriteQueue& q, std::unique_lock<std::mutex>& l, bool hasDeadline,
+              std::chrono::steady_clock::time_point deadline)
+{
+    TWriteQueue::Waiter me;
+    q.waiting.push_back(&me);
+    auto myTurn = [&] { return !q.busy && q.waiting.front() == &me; };
+    const bool got = hasDeadline ? me.cv.wait_until(l, deadline, myTurn) : (me.cv.wait(l, myTurn), true);
+    if (!got) {
+        for (auto it = q.waiting.begin(); it != q.waiting.end(); ++it)
+            if (*it == &me) {
+                q.waiting.erase(it);
+                break;
+            }
+        // The saves of the open group may have been waiting for this one.
+        if (!q.busy && q.waiting.empty() && q.group)
+            q.commitGroup(l);
+        else
+            q.wakeFront();
+        return false;
+    }
+    q.waiting.pop_front();
+    q.hold();
+    return true;
+}
+
+class TServerWriteGate : public karst::sql::WriteGate {
+public:
+    bool enter(Session& session) override
+    {
+        const auto q = queueFor(session.currentFile());
+        std::chrono::steady_clock::time_point deadline;
+        const bool hasDeadline = session.callDeadline(deadline);
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock l(q->m);
+        // A write of the thread that holds the turn (the save's own) never
+        // waits for itself.
+        if (q->heldHere())
+            return false;
+        if (!takeTurn(*q, l, hasDeadline, deadline)) {
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            throw Exception(WriteQueueBusyText(session.currentDatabase(), static_cast<int>(waited.count())));
+        }
+        // The group of saves holds the database's write lock: it goes first.
+        if (q->group) {
+            q->commitGroup(l);
+            q->hold();
+        }
+        ++q->figures.writes;
+        return true;
+    }
+    void leave(Session& session) override
+    {
+        const auto q = queueFor(session.currentFile());
+        std::unique_lock l(q->m);
+        q->handOver(l);
+    }
+};
+
+std::string lostGroupText(const std::string& why)
+{
+    return "保存没有写入账套：与它同批提交的保存遇到了错误，整批已撤销，请重新保存。（" + why + "）";
+}
+
+} // namespace
+
+karst::sql::WriteGate& ServerWriteGate()
+{
+    static TServerWriteGate gate;
+    return gate;
+}
+
+WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file)
+{
+    const auto q = queueFor(file);
+    std::lock_guard l(q->m);
+    WriteQueueFigures f = q->figures;
+    f.waiting = q->waiting.size();
+    return f;
+}
+
+std::string WriteQueueBusyText(const std::string& dbName, int waitedMs)
+{
+    const int seconds = std::max(1, (waitedMs + 500) / 1000);
+    return "账套“" + dbName + "”正忙：其他工作站正在保存，这次写入排队等了 " + std::to_string(seconds) +
+           " 秒仍未轮到，已经放弃，没有保存任何内容。请稍后再试。";
+}
+
+std::string AccountSetBusyText(const std::string& dbName)
+{
+    return "账套“" + dbName + "”正忙：另一个程序或工作站正在写入，这次调用没有等到，没有做任何修改。请稍后再试。";
+}
+
+bool IsDatabaseBusyError(const std::exception& e)
+{
+    if (const auto* sql = dynamic_cast<const karst::sql::SqlError*>(&e)) {
+        const int primary = sql->code() & 0xFF;
+        if (primary == 5 || primary == 6)   // SQLITE_BUSY, SQLITE_LOCKED
+            return true;
+    }
+    const std::string_view text = e.what();
+    return text.find("database is locked") != std::string_view::npos ||
+           text.find("database table is locked") != std::string_view::npos ||
+           text.find("database schema is locked") != std::string_view::npos;
+}
+
+TWriteTurn::TWriteTurn(std::unique_ptr<Session>& session, int callTimeLimitMs)
+    : session_(session)
+{
+    Session* own = session.get();
+    if (!own)
+        throw Exception("未连接账套。");
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(callTimeLimitMs);
+    queue_ = queueFor(own->currentFile());
+    TWriteQueue& q = *queue_;
+
+    std::unique_lock l(q.m);
+    if (!takeTurn(q, l, callTimeLimitMs > 0, deadline))
+        throw Exception(WriteQueueBusyText(own->currentDatabase(), callTimeLimitMs));
+    if (q.group && q.members >= WriteGroupLimit) {
+        q.commitGroup(l);
+        q.hold();
+    }
+    if (!q.group) {
+        l.unlock();
+        try {
+            own->begin();
+        } catch (...) {
+            l.lock();
+            q.handOver(l);
+            throw;
+        }
+        l.lock();
+        q.group = own;
+        ++q.groupSeq;
+        q.members = 0;
+    }
+    group_ = q.groupSeq;
+    ++q.members;
+    ++q.figures.saves;
+    Session* g = q.group;
+    l.unlock();
+
+    // From here the save works on the group's session.
+    if (g != own) {
+        own_ = own;
+        session_.release();
+        session_.reset(g);
+    }
+    try {
+        if (callTimeLimitMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            g->setCallTimeLimit(static_cast<int>(std::max<long long>(1, left.count())));
+        } else {
+            g->setCallTimeLimit(0);
+        }
+        g->savepoint(kSaveSavepoint);
+    } catch (...) {
+        active_ = true;
+        rollback();
+        throw;
+    }
+    active_ = true;
+}
+
+TWriteTurn::~TWriteTurn()
+{
+    if (active_) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void TWriteTurn::giveBack()
+{
+    if (own_) {
+        session_.release();   // the group's session belongs to the save that opened the group
+        session_.reset(own_);
+        own_ = nullptr;
+    }
+}
+
+void TWriteTurn::commit()
+{
+    if (!active_)
+        return;
+    Session* g = session_.get();
+    std::string failure;
+    try {
+        g->releaseSavepoint(kSaveSavepoint);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    const bool lost = !g->inTransaction();
+    if (!failure.empty() && !lost) {
+        // The save could not be kept on its own: undo it alone.
+        try {
+            g->rollbackToSavepoint(kSaveSavepoint);
+            g->releaseSavepoint(kSaveSavepoint);
+        } catch (...) {
+        }
+    }
+    g->setCallTimeLimit(0);
+    giveBack();
+    active_ = false;
+
+    TWriteQueue& q = *queue_;
+    std::unique_lock l(q.m);
+    if (lost && q.group && q.groupSeq == group_) {
+        q.loseGroup(group_, failure.empty() ? std::string("事务已中止") : failure);
+    } else {
+        q.handOver(l);
+    }
+    q.doneCv.wait(l, [&] { return q.finished >= group_; });
+    if (!failure.empty())
+        throw Exception(lostGroupText(failure));
+    auto f = q.failures.find(group_);
+    if (f != q.failures.end())
+        throw Exception(lostGroupText(f->second));
+}
+
+void TWriteTurn::rollback()
+{
+    if (!active_)
+        return;
+    Session* g = session_.get();
+    try {
+        g->rollbackToSavepoint(kSaveSavepoint);
+        g->releaseSavepoint(kSaveSavepoint);
+    } catch (...) {
+        // a fault that ended the whole transaction: see below
+    }
+    const bool lost = !g->inTransaction();
+    g->setCallTimeLimit(0);
+    giveBack();
+    active_ = false;
+
+    TWriteQueue& q = *queue_;
+    std::unique_lock l(q.m);
+    if (lost && q.group && q.groupSeq == group_) {
+        // Whatever the group held is gone with it: its other saves are refused.
+        q.loseGroup(group_, "事务已中止");
+    } else {
+        q.handOver(l);
+    }
+    // The group may run on this save's own session: keep it until the
+    // group is committed.
+    q.doneCv.wait(l, [&] { return q.finished >= group_; });
+}

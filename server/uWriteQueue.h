@@ -1,0 +1,90 @@
+// The saves of one account set (bills and vouchers) queue inside the server,
+// in the order they arrive, and are committed together.
+//
+// A save waits for its turn (no longer than the server's call time limit:
+// then it is refused with WriteQueueBusyText, and it has written nothing).
+// The first save of a group opens one write transaction on its own
+// session; each later save that arrives while the group is open runs on
+// that same session (it borrows it for its turn) inside a savepoint of its
+// own. A save that fails is rolled back to its savepoint alone. When a save
+// ends and nobody is waiting (or the group is full), the group is committed
+// once - one durable commit for all of its saves - and every save of the
+// group is answered only after that commit. A commit that fails, or a fault
+// that ends the whole transaction, refuses every save of the group that was
+// not yet answered; none of them leaves anything behind.
+//
+// (The sessions of one server share their options - procedure registry,
+// result limit, schema rule - so a save runs the same on a borrowed one.)
+//
+// Readers are not queued: every connection runs in WAL mode, so they read
+// the last committed state while a group writes.
+#pragma once
+
+#include "platform/sql/Session.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class TWriteQueue;
+
+// The text of a write refused because the account set's queue did not give
+// it a turn within the call time limit (waitedMs: how long it waited).
+std::string WriteQueueBusyText(const std::string& dbName, int waitedMs);
+
+// The text of a call that could not get at the account set because another
+// process (or a long write) held it past the database's own wait.
+std::string AccountSetBusyText(const std::string& dbName);
+// Whether an error is the database's "locked"/"busy" refusal.
+bool IsDatabaseBusyError(const std::exception& e);
+
+// The gate every server session's writes pass (Session::setWriteGate): a
+// write transaction or a single write statement takes its turn in the
+// same queue as the saves, commits the open group of saves first, and is
+// refused with WriteQueueBusyText when no turn comes within the call's
+// time limit.
+karst::sql::WriteGate& ServerWriteGate();
+
+// One save's turn. Made at the save's start (it waits for the turn and then
+// points `session` at the group's session, inside the save's savepoint);
+// commit() or rollback() ends it and gives the caller its own session back.
+class TWriteTurn {
+public:
+    // Throws Exception(WriteQueueBusyText) when no turn comes within
+    // callTimeLimitMs (0: no limit), and SqlError when the transaction
+    // cannot begin.
+    TWriteTurn(std::unique_ptr<karst::sql::Session>& session, int callTimeLimitMs);
+    ~TWriteTurn();   // rolls the save back when neither was called
+    TWriteTurn(const TWriteTurn&) = delete;
+    TWriteTurn& operator=(const TWriteTurn&) = delete;
+
+    // Keeps the save; returns once the commit that holds it is durable.
+    // Throws Exception when that commit failed (the save is then gone).
+    void commit();
+    // Undoes this save only.
+    void rollback();
+
+private:
+    void giveBack();
+
+    std::unique_ptr<karst::sql::Session>& session_;
+    karst::sql::Session* own_ = nullptr;      // the caller's session while it is lent out
+    std::shared_ptr<TWriteQueue> queue_;
+    std::uint64_t group_ = 0;
+    bool active_ = false;
+};
+
+// How many saves took a turn on a database file's queue, and how many
+// commits held them (both since the process started).
+struct WriteQueueFigures {
+    std::uint64_t saves = 0;     // bills and vouchers
+    std::uint64_t commits = 0;   // of groups of saves
+    std::uint64_t writes = 0;    // other write transactions and statements
+    std::size_t waiting = 0;     // writers in line now
+};
+WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file);
+
+// The most saves one group holds before it is committed.
+inline constexpr int WriteGroupLimit = 64;
