@@ -1,0 +1,180 @@
+// The posting wizard, the carry-forward and the month close dialogs opened
+// from the menu's openers on the demo's open March, offscreen: audit-cancel,
+// post and undo through the wizard's pages, carry forward with immediate
+// posting, the month close refused and then made, and its undo. The books'
+// check runs after every test.
+#include "LedgerChecker.h"
+#include "LedgerOpeners.h"
+#include "MasterDataOpeners.h"
+#include "uBilCount.h"
+#include "uLedgerClose.h"
+
+#include "KarstOther.h"
+#include "testing/ClientUiFixture.h"
+#include "uClientDM.h"
+#include "uInterface.h"
+#include "uOpeners.h"
+#include "uSysComn.h"
+
+#include "database/TemplateBuilder.h"
+
+namespace ledgertest {
+namespace {
+
+using karst::ledger::TfrmAccounter;
+using karst::ledger::TfrmJZSY;
+using karst::ledger::TfrmSetMonthOver;
+using namespace karst::uitest;
+
+class LedgerCloseWindow : public karst::testing::ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterMasterDataOpeners();
+        RegisterLedgerOpeners();
+        LoadSystemSwitches();
+        LoadCurrentPeriod();
+        OperatorID = "00001";
+        LoginDateText = std::to_string(karst::database::DemoYear) + "-03-31";
+        previousMain_ = Application->MainForm();
+        Main = std::make_unique<TForm>(nullptr);
+        Main->FormStyle = fsMDIForm;
+        Application->SetMainForm(Main.get());
+        Main->Show();
+    }
+    void TearDown() override
+    {
+        if (Main) {
+            while (Main->MDIChildCount() > 0)
+                delete Main->MDIChildren(0);
+            ProcessEvents();
+        }
+        Application->SetMainForm(previousMain_);
+        Main.reset();
+        if (!HasFatalFailure() && dm) {
+            const int period = static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt64());
+            for (const auto& f : CheckLedger([this](const std::string& sql) { return Query(sql); }, period))
+                ADD_FAILURE() << f;
+        }
+        ClientUiTest::TearDown();
+    }
+    long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
+    bool Open(const char* opener, char kind)
+    {
+        TOpenerArgs a;
+        a.Kind = kind;
+        return TOpenerTable::Instance().Open(opener, a);
+    }
+    // Drives the wizard through its pages and runs the operation.
+    void Wizard(char kind, const std::string& message)
+    {
+        Modal.ExpectForm("TfrmAccounter", [message](TForm& form) {
+            auto& f = dynamic_cast<TfrmAccounter&>(form);
+            EXPECT_EQ(f.Page, 1);
+            f.NextPage();
+            EXPECT_EQ(f.Page, 2);
+            EXPECT_TRUE(f.ListLoaded);
+            EXPECT_FALSE(f.Rows.empty());
+            f.NextPage();
+            EXPECT_EQ(f.Page, 3);
+            f.NextPage();
+            EXPECT_EQ(f.Page, 4);
+            EXPECT_EQ(std::string(f.Cancel_Button->Caption), "确定(&X)");
+            EXPECT_NE(std::string(f.Return_Label2->Caption).find("其中成功"), std::string::npos);
+            f.ModalResult = mrCancel;
+        });
+        ExpectMsgDlg(message);
+        EXPECT_TRUE(Open("OpenAccounter", kind));
+        Modal.Verify();
+    }
+
+    std::unique_ptr<TForm> Main;
+    TForm* previousMain_ = nullptr;
+};
+
+TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
+{
+    // Audit the period's vouchers, then refuse the month close with them
+    // unposted.
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
+        ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                  0);
+    // Declining the depreciation question closes the dialog, month open.
+    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        ExpectMsgDlg("计提折旧", "No");
+        Click(f.btnOK);
+        EXPECT_EQ(f.ModalResult, mrCancel);
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1 and period = 3"), 0);
+    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        ExpectMsgDlg("计提折旧", "Yes");
+        ExpectMsgDlg("未记账");
+        Click(f.btnOK);
+        EXPECT_NE(f.ModalResult, mrOk);
+        f.ModalResult = mrCancel;
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+    Modal.Verify();
+
+    Wizard('C', "本次撤销审核操作成功！");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Checke <> ''"), 0);
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and CheckError = ''").rows)
+        ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                  0);
+    Wizard('W', "本次记账操作成功！");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter = ''"), 0);
+
+    // Carry forward with immediate posting: the voucher opens posted.
+    Modal.ExpectForm("TfrmJZSY", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmJZSY&>(form);
+        f.SCheckBox1->Checked = true;
+        ExpectMsgDlg("结转损益成功");
+        Click(f.btnOK);
+        EXPECT_EQ(f.ModalResult, mrOk);
+    });
+    EXPECT_TRUE(Open("OpenJZSY", ' '));
+    Modal.Verify();
+    const long long carried = Count("select max(BilId) from d_CW_Bilndx where SourceBilId = -3");
+    ASSERT_GT(carried, 0);
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(carried)).toString(), "00001");
+    EXPECT_EQ(Count("select count(*) from d_Bursary where (Id like '00003%' or Id like '00004%')"
+                    " and (abs(DebitYe3) > 0.001 or abs(LendYe3) > 0.001)"),
+              0);
+
+    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        ExpectMsgDlg("计提折旧", "Yes");
+        ExpectMsgDlg("月结存成功！");
+        Click(f.btnOK);
+        EXPECT_EQ(f.ModalResult, mrOk);
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+    Modal.Verify();
+    EXPECT_EQ(CurrentPeriod, 4);
+
+    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        ExpectMsgDlg("撤销月结存成功！");
+        Click(f.btnOK);
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'U'));
+    Modal.Verify();
+    EXPECT_EQ(CurrentPeriod, 3);
+
+    // Undoing the posting keeps the posted carry-forward... until it is
+    // unposted: then it is removed.
+    Wizard('U', "本次撤销记账操作成功！");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(carried)), 0);
+}
+
+} // namespace
+} // namespace ledgertest
