@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <stdexcept>
 #include <map>
 #include <string>
 #include <vector>
@@ -532,8 +534,161 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
 }
 
 namespace {
+
+// The same day a year later (February 29 becomes February 28).
+std::string closeNextYear(const std::string& d)
+{
+    std::string out = std::to_string(std::stoi(d.substr(0, 4)) + 1) + d.substr(4);
+    if (!closeValidDate(out))
+        out = out.substr(0, 8) + "28";
+    return out;
+}
+
+// The last day of a date's calendar month.
+std::string closeMonthEnd(const std::string& d)
+{
+    std::string out = d.substr(0, 8) + "31";
+    while (!closeValidDate(out))
+        out = out.substr(0, 8) + std::to_string(std::stoi(out.substr(8)) - 1);
+    return out;
+}
+
+// The year close's work once its checks pass: closings become openings,
+// the year's movements go, stock and partner balances become openings, the
+// periods move on a year.
+void closeCarryYear(Session& s, bool dropDeleted)
+{
+    // The new year's periods: calendar months stay calendar months.
+    std::vector<std::pair<std::string, std::string>> periods;
+    for (const auto& row : s.query("select StartDate, EndDate from d_MonthProc where period between 1 and 12 order by period").rows) {
+        const std::string start = closeText(row[0]), end = closeText(row[1]);
+        if (!closeValidDate(start) || !closeValidDate(end))
+            throw std::runtime_error("bad period dates");
+        const bool calendar = start.substr(8) == "01" && end.substr(0, 7) == start.substr(0, 7) &&
+                              end == closeMonthEnd(start);
+        const std::string ns = closeNextYear(start);
+        const std::string ne = calendar ? closeMonthEnd(ns) : closeNextYear(end);
+        periods.emplace_back(ns, ne);
+    }
+    const std::string oldEnd = closeText(s.scalar("select EndDate from d_MonthProc where period = 12"));
+    const std::string newStart = periods.empty() ? oldEnd : periods.front().first;
+
+    // Accounts: the last closing is the new opening.
+    std::string sql = "update d_Bursary set DebitYe0 = DebitYe13, LendYe0 = LendYe13, Debit0 = 0, Lend0 = 0,"
+                      " DebitLend = 0, DebitNum0 = 0, LendNum0 = 0";
+    for (int n = 1; n <= 13; ++n) {
+        const std::string p = std::to_string(n);
+        sql += ", Debit" + p + " = 0, Lend" + p + " = 0, DebitNum" + p + " = 0, LendNum" + p + " = 0";
+    }
+    s.exec(sql);
+    sql = "update d_Bursary set DebitYe = DebitYe0, LendYe = LendYe0";
+    for (int n = 1; n <= 13; ++n)
+        sql += ", DebitYe" + std::to_string(n) + " = DebitYe0, LendYe" + std::to_string(n) + " = LendYe0";
+    s.exec(sql);
+
+    // The year's vouchers and what hangs on them.
+    for (const char* table : {"d_cw_Account", "d_cw_BakDly", "d_CW_Bilndx", "D_cn_MoneyData", "d_GD_CapitalDisCount"})
+        s.exec(std::string("delete from ") + table);
+    sql = "update d_CN_MoneyType set ";
+    for (int n = 1; n <= 12; ++n)
+        sql += std::string(n > 1 ? ", " : "") + "InAmount" + std::to_string(n) + " = 0, OutAmount" + std::to_string(n) + " = 0";
+    s.exec(sql);
+
+    // Bills: the unsettled ones stay with their settlements and the bills
+    // that settled them; open orders stay.
+    s.exec("create temp table if not exists karst_close_keep (BilId integer primary key)");
+    s.exec("delete from karst_close_keep");
+    s.exec("insert into karst_close_keep select distinct BilId from d_view_VchBalance where IsFinished = 0");
+    s.exec("insert into karst_close_keep select distinct g.BilId from d_Gathering g"
+           " where g.GatherBilId in (select BilId from karst_close_keep)"
+           " and g.BilId not in (select BilId from karst_close_keep)");
+    s.exec("delete from d_Gathering where GatherBilId not in (select BilId from karst_close_keep)");
+    s.exec("delete from d_Invoice where BilId in (select BilId from d_Bilndx where Draft = 2"
+           " and BilId not in (select BilId from karst_close_keep))");
+    s.exec("delete from d_BilDetail where Bilid in (select BilId from d_Bilndx where Draft = 2"
+           " and BilId not in (select BilId from karst_close_keep))");
+    s.exec("delete from d_Bilndx where Draft = 2 and BilId not in (select BilId from karst_close_keep)");
+    s.exec("update d_Bilndx set VchBilId = 0");
+    s.exec("drop table karst_close_keep");
+    s.exec("delete from d_OrderDetail where BilId in (select BilId from d_Order where orderover <> 0 or userover <> 0)");
+    s.exec("delete from d_Order where orderover <> 0 or userover <> 0");
+
+    // Stock and partner balances become openings of the new year.
+    s.exec("create temp table karst_close_stock as select Gid, Sid, round(sum(Num), 6) as Num, round(sum(Amount), 2) as Amount"
+           " from d_StockMove group by Gid, Sid having abs(sum(Num)) > 0.0000001 or abs(sum(Amount)) > 0.005");
+    s.exec("delete from d_StockMove");
+    s.exec("insert into d_StockMove (BilId, BilType, DlyRec, Date, Period, Gid, Sid, Num, Price, Amount, BatchRec, BalNum,"
+           " BalAmount) select 0, 0, 0, ?, 1, Gid, Sid, Num, case when Num <> 0 then round(Amount / Num, 6) else 0 end,"
+           " Amount, 0, Num, Amount from karst_close_stock order by Gid, Sid",
+           {Variant(newStart)});
+    s.exec("drop table karst_close_stock");
+    s.exec("create temp table karst_close_arap as select Uid, round(sum(YSAmount), 2) as YS, round(sum(YFAmount), 2) as YF"
+           " from d_ArapMove group by Uid having abs(sum(YSAmount)) > 0.005 or abs(sum(YFAmount)) > 0.005");
+    s.exec("delete from d_ArapMove");
+    s.exec("insert into d_ArapMove (BilId, BilType, Date, Period, Uid, YSAmount, YFAmount)"
+           " select 0, 0, ?, 1, Uid, YS, YF from karst_close_arap order by Uid",
+           {Variant(newStart)});
+    s.exec("drop table karst_close_arap");
+
+    if (dropDeleted) {
+        s.exec("delete from d_Goods where deleted = 1 and Id not in (select Gid from d_StockMove)"
+               " and Id not in (select Gid from d_BilDetail) and Id not in (select Gid from d_OrderDetail)");
+        s.exec("delete from d_Utype where deleted = 1 and Id not in (select Uid from d_ArapMove)"
+               " and Id not in (select Uid from d_Bilndx) and Id not in (select Uid from d_Order)");
+        s.exec("delete from d_Employee where deleted = 1 and Id not in (select Eid from d_Bilndx)"
+               " and Id not in (select Eid from d_Order)");
+        s.exec("delete from d_Department where deleted = 1 and Id not in (select Did from d_Bilndx)"
+               " and Id not in (select Did from d_Order)");
+    }
+
+    for (size_t i = 0; i < periods.size(); ++i)
+        s.exec("update d_MonthProc set StartDate = ?, EndDate = ?, Closed = 0 where period = ?",
+               {Variant(periods[i].first), Variant(periods[i].second), Variant(static_cast<long long>(i + 1))});
+    if (!periods.empty())
+        s.exec("update d_MonthProc set StartDate = ?, EndDate = ?, Closed = 0 where period = 13",
+               {Variant(periods.back().second), Variant(periods.back().second)});
+    closeSetSystem(s, "CurrentYear", std::to_string(closeSystemInt(s, "CurrentYear") + 1));
+    closeSetSystem(s, "CloseDate", oldEnd);
+    closeSetSystem(s, "Period", "1");
+}
+
+} // namespace
+
+void RegisterLedgerYearClose(ProcedureRegistry& r)
+{
+    // The year close: -1002 books never started, -1 period 12 open or
+    // profit and loss not carried, -2 unposted vouchers, -1001 failure;
+    // mode 1 also drops deleted base records nothing uses any more.
+    r.add({"D_JXC_YearClose", {{"@nMode", DataType::Integer}}, {}, [](ProcCall& c) {
+               Session& s = c.session();
+               if (closeSystemInt(s, "Iniover") != 1)
+                   return -1002;
+               if (closeInt(s.scalar("select count(*) from d_MonthProc where period = 12 and Closed = 1")) == 0 ||
+                   closeSystemInt(s, "Period") <= 12)
+                   return -1;
+               if (closeInt(s.scalar("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
+                                     " and (abs(DebitYe13) >= 0.005 or abs(LendYe13) >= 0.005)")) > 0)
+                   return -1;
+               if (closeInt(s.scalar("select count(*) from d_CW_Bilndx where draft = 2 and Accounter = ''")) > 0)
+                   return -2;
+               const bool drop = closeInt(c["@nMode"]) == 1;
+               s.savepoint("karst_year_close");
+               try {
+                   closeCarryYear(s, drop);
+               } catch (const std::exception&) {
+                   s.rollbackToSavepoint("karst_year_close");
+                   s.releaseSavepoint("karst_year_close");
+                   return -1001;
+               }
+               s.releaseSavepoint("karst_year_close");
+               return 0;
+           }});
+}
+
+namespace {
 const bool ledgerCloseRegistered = [] {
     RegisterLedgerCloseProcedures(ProcedureRegistry::global());
+    RegisterLedgerYearClose(ProcedureRegistry::global());
     return true;
 }();
 } // namespace

@@ -16,6 +16,9 @@ namespace karst::database {
 // Adds the procedures, replacing any of the same names.
 void RegisterLedgerCloseProcedures(karst::sql::ProcedureRegistry& registry);
 
+// The year close ("D_JXC_YearClose").
+void RegisterLedgerYearClose(karst::sql::ProcedureRegistry& registry);
+
 // The audit (15) and cashier (5) lists of "D_CW_Check": one row per voucher
 // line of the stored vouchers dated within the call's dates.
 int LedgerCheckList(karst::sql::ProcCall& call, int mode);

@@ -72,6 +72,7 @@ protected:
         for (const auto& row : Query("select BilId from d_CW_Bilndx where draft = 2 and Checke = '' and CheckError = ''").rows)
             ASSERT_EQ(Check(11, row[0].toInt64(), "00006"), 0);
     }
+    int CurrentMonth() { return static_cast<int>(Count("select SValue from d_SystemData where SName = 'Period'")); }
     std::string Period() { return Scalar("select SValue from d_SystemData where SName = 'Period'").toString(); }
 };
 
@@ -266,6 +267,99 @@ TEST_F(LedgerClose, MonthCloseRunsToTheYearEnd)
         ASSERT_EQ(MonthOver(1), 0) << m;
     EXPECT_EQ(Period(), "1");
     EXPECT_LT(MonthOver(1), 0);
+}
+
+TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
+{
+    auto yearClose = [&](int mode) { return Proc("D_JXC_YearClose", {"@nMode"}, {Variant(mode)}); };
+    EXPECT_EQ(yearClose(0), -1);
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    EXPECT_EQ(yearClose(0), -1002);
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    // Close every month to December without carrying profit and loss: refused.
+    auto closeMonths = [&](bool carry) {
+        for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+            AuditAll();
+            if (carry && Count("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
+                               " and (abs(DebitYe" + std::to_string(m) + ") > 0.001 or abs(LendYe" + std::to_string(m) +
+                               ") > 0.001)") > 0) {
+                TParams out;
+                ASSERT_EQ(Proc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                               {Variant(1), Variant(""), Variant("00001"), Variant(0), Variant("")}, &out),
+                          0);
+            }
+            ASSERT_EQ(Post().rc, 0);
+            ASSERT_EQ(MonthOver(0), 0) << m;
+        }
+    };
+    closeMonths(false);
+    EXPECT_EQ(yearClose(0), -1);
+    // Reopen December, carry forward, close again.
+    ASSERT_EQ(MonthOver(1), 0);
+    closeMonths(true);
+    // An unposted voucher is refused.
+    const long long anyVoucher = Count("select max(BilId) from d_CW_Bilndx");
+    Exec("update d_CW_Bilndx set Accounter = '' where BilId = " + std::to_string(anyVoucher));
+    EXPECT_EQ(yearClose(0), -2);
+    Exec("update d_CW_Bilndx set Accounter = '00001' where BilId = " + std::to_string(anyVoucher));
+
+    // What the new year must open with, worked out before.
+    std::map<std::string, std::pair<double, double>> closings;
+    for (const auto& row : Query("select Id, DebitYe13, LendYe13 from d_Bursary").rows)
+        closings[row[0].toString()] = {row[1].toDouble(), row[2].toDouble()};
+    std::map<std::pair<std::string, std::string>, std::pair<double, double>> stock;
+    for (const auto& row : Query("select Gid, Sid, Num, Amount from d_stockGoods").rows)
+        if (std::fabs(row[2].toDouble()) > 1e-7 || std::fabs(row[3].toDouble()) > 0.005)
+            stock[{row[0].toString(), row[1].toString()}] = {row[2].toDouble(), row[3].toDouble()};
+    std::map<std::string, std::pair<double, double>> partners;
+    for (const auto& row : Query("select Uid, sum(YSAmount), sum(YFAmount) from d_ArapMove group by Uid").rows)
+        if (std::fabs(row[1].toDouble()) > 0.005 || std::fabs(row[2].toDouble()) > 0.005)
+            partners[row[0].toString()] = {row[1].toDouble(), row[2].toDouble()};
+    const long long openOrders = Count("select count(*) from d_Order where orderover = 0 and userover = 0");
+    const long long unsettled = Count("select count(*) from d_view_VchBalance where IsFinished = 0");
+    const double unsettledBalance = Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0");
+    const long long year = Count("select SValue from d_SystemData where SName = 'CurrentYear'");
+    ASSERT_GT(unsettled, 0);
+
+    ASSERT_EQ(yearClose(0), 0);
+    EXPECT_EQ(Count("select SValue from d_SystemData where SName = 'CurrentYear'"), year + 1);
+    EXPECT_EQ(Period(), "1");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), 0);
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1"), 0);
+    EXPECT_EQ(Scalar("select StartDate from d_MonthProc where period = 1").toString(), std::to_string(year + 1) + "-01-01");
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 2").toString(),
+              std::to_string(year + 1) + ((year + 1) % 4 == 0 ? "-02-29" : "-02-28"));
+    for (const auto& row : Query("select Id, DebitYe0, LendYe0, DebitYe5, Debit1 from d_Bursary").rows) {
+        const auto& c = closings[row[0].toString()];
+        EXPECT_NEAR(row[1].toDouble(), c.first, 0.001) << row[0].toString();
+        EXPECT_NEAR(row[2].toDouble(), c.second, 0.001) << row[0].toString();
+        EXPECT_NEAR(row[3].toDouble(), c.first, 0.001) << row[0].toString();
+        EXPECT_NEAR(row[4].toDouble(), 0, 0.001) << row[0].toString();
+    }
+    // The openings balance: leaves' debit sides equal their credit sides.
+    EXPECT_NEAR(Real("select sum(case when DC = 'C' then -LendYe0 else DebitYe0 end) from d_Bursary where SonNum = 0"), 0, 0.01);
+    EXPECT_EQ(Count("select count(*) from d_StockMove where BilType <> 0"), 0);
+    EXPECT_EQ(static_cast<size_t>(Count("select count(*) from d_StockMove")), stock.size());
+    for (const auto& row : Query("select Gid, Sid, Num, Amount, BalNum from d_StockMove").rows) {
+        const auto& want = stock[{row[0].toString(), row[1].toString()}];
+        EXPECT_NEAR(row[2].toDouble(), want.first, 1e-6);
+        EXPECT_NEAR(row[3].toDouble(), want.second, 0.005);
+        EXPECT_NEAR(row[4].toDouble(), want.first, 1e-6);
+    }
+    EXPECT_EQ(static_cast<size_t>(Count("select count(*) from d_ArapMove where BilType = 0")), partners.size());
+    for (const auto& row : Query("select Uid, YSAmount, YFAmount from d_ArapMove").rows) {
+        EXPECT_NEAR(row[1].toDouble(), partners[row[0].toString()].first, 0.005);
+        EXPECT_NEAR(row[2].toDouble(), partners[row[0].toString()].second, 0.005);
+    }
+    EXPECT_EQ(Count("select count(*) from d_Order"), openOrders);
+    EXPECT_EQ(Count("select count(*) from d_view_VchBalance where IsFinished = 0"), unsettled);
+    EXPECT_NEAR(Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0"), unsettledBalance, 0.005);
+    EXPECT_EQ(Count("select count(*) from d_Bilndx where VchBilId <> 0"), 0);
+    // The new year takes vouchers in its first month.
+    VHead h;
+    h.date = std::to_string(year + 1) + "-01-05";
+    std::string error;
+    EXPECT_EQ(Save(h, CashSale(10)), 0);
 }
 
 TEST_F(LedgerClose, AuditAndCashierListsFollowTheVoucherLines)
