@@ -3,10 +3,12 @@
 #include "KarstOther.h"
 #include "uBilCount.h"
 #include "uClientDM.h"
+#include "uAdminServer.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
 
+#include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Params.h"
@@ -316,8 +318,84 @@ bool TfrmAccounter::RunOperation()
     return true;
 }
 
+// ---- 年结存 --------------------------------------------------------------------------------
+
+std::string YearCloseBackupName(const std::string& dbName, const std::string& loginDate, const std::string& now)
+{
+    std::string t = now.size() >= 19 ? now.substr(11, 8) : std::string();
+    for (char& ch : t)
+        if (ch == ':')
+            ch = '-';
+    return "JC_" + dbName + loginDate + "@" + t;
+}
+
+std::string YearCloseMessage(int result)
+{
+    if (result >= 0)
+        return "年结存成功，点击确认退出！";
+    switch (result) {
+    case -1001: return "数据库操作失败！";
+    case -1002: return "没有开帐，不需要进行年结存！";
+    case -1: return "请期末记账后再进行年结存！";
+    case -2: return "有未记账的凭证存在，不能进行年结存！";
+    default: return "未知错误，请与开发商联系！";
+    }
+}
+
+TfrmYearClose::TfrmYearClose(TComponent* AOwner) : TfrmDialogParent(AOwner)
+{
+    Name = "frmYearClose";
+    SetBounds(0, 0, 440, 280);
+    SetDialogTitle("年结存");
+    int y = 12;
+    for (const char* line : {"年结存将结存所有的账本数据，将当前", "的余额作为新一年的初始值，并清除本年的", "明细数据。",
+                             "注意：在作年结存前，一定要先作数据备份！", "年结存需要较长时间，请耐心等待。"}) {
+        closeLabel(MainPanle, line, 16, y, 400);
+        y += 24;
+    }
+    GCheckBox1 = new TCheckBox(MainPanle);
+    GCheckBox1->Parent = MainPanle;
+    GCheckBox1->Caption = "清除停用的基础资料";
+    GCheckBox1->SetBounds(16, y + 8, 240, 22);
+    GBitbtn1 = closeButton(BottomPanle, "开始结存", 240, 8);
+    GBitbtn1->OnClick = [this](TObject*) {
+        if (Run())
+            ModalResult = mrOk;
+    };
+    GBitbtn2 = closeButton(BottomPanle, "放弃退出", 330, 8);
+    GBitbtn2->ModalResult = mrCancel;
+    BackUp = [](const std::string& zt, const std::string& name) { return karst::admin::CallBackUpDataBase(zt, name); };
+}
+
+bool TfrmYearClose::Run()
+{
+    const std::string now = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
+    const int backup = BackUp(CurrentZtName, YearCloseBackupName(CurrentDBName, LoginDateText, now));
+    if (backup == -2) {
+        closeInfo("请设置数据库连接参数为<SQL SERVER身份验证>，目前系统不支持<Windows身份验证>下的自动备份。只有自动备份才能进行年结存！");
+        return false;
+    }
+    // The books change only after a backup that was really made.
+    if (backup != 0) {
+        closeInfo("自动备份失败，不能进行年结存！");
+        return false;
+    }
+    closeInfo("系统已进行了自动备份，如发现年结存后数据有问题，请把数据发回厂商处理");
+    const int rc = DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(GCheckBox1->Checked ? 1 : 0)});
+    closeInfo(YearCloseMessage(rc));
+    if (rc < 0)
+        return false;
+    LoadCurrentPeriod();
+    return true;
+}
+
 void RegisterLedgerCloseOpeners()
 {
+    TOpenerTable::Instance().Register("OpenYearClose", [](const TOpenerArgs&) {
+        TfrmYearClose f(nullptr);
+        f.ShowModal();
+        return true;
+    });
     TOpenerTable::Instance().Register("OpenJZSY", [](const TOpenerArgs&) {
         TfrmJZSY f(nullptr);
         f.ShowModal();

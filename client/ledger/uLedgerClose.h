@@ -5,6 +5,7 @@
 
 #include "uDialogParent.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,24 @@ public:
     // Runs the operation over the page-3 selection; true on success.
     bool RunOperation();
 };
+
+class TfrmYearClose : public TfrmDialogParent {
+public:
+    explicit TfrmYearClose(TComponent* AOwner);
+    TCheckBox* GCheckBox1;
+    TButton* GBitbtn1;
+    TButton* GBitbtn2;
+    // Backs up the open account set under the name; the server's answer.
+    // Replaceable (the server call by default).
+    std::function<int(const std::string& ztName, const std::string& backupName)> BackUp;
+    bool Run();
+};
+
+// "JC_" + database + login date + "@hh-mm-ss" of `now` ("yyyy-mm-dd hh:mm:ss").
+std::string YearCloseBackupName(const std::string& dbName, const std::string& loginDate, const std::string& now);
+
+// The message of a year close result.
+std::string YearCloseMessage(int result);
 
 // The opener registration of these dialogs (called by RegisterLedgerOpeners).
 void RegisterLedgerCloseOpeners();

@@ -24,6 +24,7 @@ namespace {
 using karst::ledger::TfrmAccounter;
 using karst::ledger::TfrmJZSY;
 using karst::ledger::TfrmSetMonthOver;
+using karst::ledger::TfrmYearClose;
 using namespace karst::uitest;
 
 class LedgerCloseWindow : public karst::testing::ClientUiTest {
@@ -174,6 +175,42 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     // unposted: then it is removed.
     Wizard('U', "本次撤销记账操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(carried)), 0);
+}
+
+TEST_F(LedgerCloseWindow, YearCloseRunsOnlyAfterABackupWasMade)
+{
+    EXPECT_EQ(karst::ledger::YearCloseBackupName("ZT01", "2026-12-31", "2026-12-31 14:05:09"), "JC_ZT012026-12-31@14-05-09");
+    const std::string year = Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString();
+    struct Case {
+        int backup;
+        const char* message;
+    } cases[] = {
+        {-2, "Windows身份验证"},
+        {-1, "自动备份失败"},
+        {5, "自动备份失败"},
+    };
+    for (const Case& c : cases) {
+        TfrmYearClose f(nullptr);
+        std::string name;
+        f.BackUp = [&](const std::string&, const std::string& n) {
+            name = n;
+            return c.backup;
+        };
+        ExpectMsgDlg(c.message);
+        EXPECT_FALSE(f.Run()) << c.backup;
+        Modal.Verify();
+        EXPECT_EQ(name.rfind("JC_", 0), 0u);
+    }
+    // A backup made: the server's refusal (March is open) is reported.
+    TfrmYearClose f(nullptr);
+    f.BackUp = [](const std::string&, const std::string&) { return 0; };
+    ExpectMsgDlg("自动备份");
+    ExpectMsgDlg("请期末记账后再进行年结存！");
+    EXPECT_FALSE(f.Run());
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString(), year);
+    EXPECT_EQ(karst::ledger::YearCloseMessage(-1002), "没有开帐，不需要进行年结存！");
+    EXPECT_EQ(karst::ledger::YearCloseMessage(-7), "未知错误，请与开发商联系！");
 }
 
 } // namespace
