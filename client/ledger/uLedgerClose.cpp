@@ -2,6 +2,7 @@
 
 #include "KarstOther.h"
 #include "uBilCount.h"
+#include "uLedgerChecke.h"
 #include "uClientDM.h"
 #include "uAdminServer.h"
 #include "uMsgDlg.h"
@@ -391,6 +392,7 @@ bool TfrmYearClose::Run()
 
 void RegisterLedgerCloseOpeners()
 {
+    RegisterLedgerCheckeOpeners();
     TOpenerTable::Instance().Register("OpenYearClose", [](const TOpenerArgs&) {
         TfrmYearClose f(nullptr);
         f.ShowModal();

@@ -7,7 +7,9 @@
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
 #include "uBilCount.h"
+#include "uLedgerChecke.h"
 #include "uLedgerClose.h"
+#include "KarstVibGrid.h"
 
 #include "KarstOther.h"
 #include "testing/ClientUiFixture.h"
@@ -211,6 +213,37 @@ TEST_F(LedgerCloseWindow, YearCloseRunsOnlyAfterABackupWasMade)
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString(), year);
     EXPECT_EQ(karst::ledger::YearCloseMessage(-1002), "没有开帐，不需要进行年结存！");
     EXPECT_EQ(karst::ledger::YearCloseMessage(-7), "未知错误，请与开发商联系！");
+}
+
+TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
+{
+    // A voucher marked in error is listed but refused by the batch audit.
+    const long long marked = Count("select min(BilId) from d_CW_Bilndx where period = 3 and Checke = ''");
+    ASSERT_GT(marked, 0);
+    ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                            {Variant(7), Variant(marked), Variant("00006"), Variant(""), Variant(""), Variant("")}),
+              0);
+    const long long lines = Count("select count(*) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                  " where b.period = 3 and b.Checke = ''");
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx where period = 3 and Checke = ''");
+    Modal.ExpectForm("TForm", [](TForm& f) {
+        EXPECT_EQ(std::string(f.Caption), "凭证审核条件选择框");
+        Click(f.Find<TButton>("btnOk"));
+    });
+    ASSERT_TRUE(Open("OpenChecke", ' '));
+    Modal.Verify();
+    auto* w = dynamic_cast<karst::ledger::TfrmChecke*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GrdMain->RowCount, lines + 1);
+    long long firstLines = 0;
+    for (int r = 1; r < w->GrdMain->RowCount; ++r)
+        firstLines += w->GrdMain->GetCellByName("Name", r).empty() ? 0 : 1;
+    EXPECT_EQ(firstLines, vouchers);
+    ExpectMsgDlg("标错");
+    w->AuditAll();
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Checke = ''"), 1);
+    EXPECT_EQ(Scalar("select Checke from d_CW_Bilndx where BilId = " + std::to_string(marked)).toString(), "");
 }
 
 } // namespace
