@@ -1,4 +1,4 @@
-// The audit list (凭证审核) over the voucher lines of one period: audit a
+// The audit list (凭证审核) and the cashier list (出纳签字) over the voucher lines of one period: audit a
 // voucher, cancel its audit, audit every listed voucher; with its period
 // condition box and opener.
 #pragma once
@@ -31,6 +31,21 @@ public:
     int FirstLineOf(int row) const;
     void AuditCurrent(bool audit);
     void AuditAll();
+};
+
+// The cashier's list (出纳签字) of the vouchers that move cash or bank.
+class TfrmChasher : public TfrmMDIParent {
+public:
+    explicit TfrmChasher(TComponent* AOwner);
+    bool IncludeDone = false;
+    std::string PeriodStart, PeriodEnd;
+    bool ConditionOk = false;
+    TVibGrid* GrdMain = nullptr;
+    void SetupColumns();
+    void LoadVouchers();
+    // Signs (or cancels the signature of) the voucher of a row.
+    bool SignRow(int row, bool sign);
+    void SignAll();
 };
 
 // The period condition: kind '0' audit, '1' cashier; true with OK.

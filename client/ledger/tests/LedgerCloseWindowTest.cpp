@@ -246,5 +246,27 @@ TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
     EXPECT_EQ(Scalar("select Checke from d_CW_Bilndx where BilId = " + std::to_string(marked)).toString(), "");
 }
 
+TEST_F(LedgerCloseWindow, CashierListSignsCashVouchersInBulk)
+{
+    const long long cashVouchers = Count("select count(*) from d_CW_Bilndx b where b.period = 3 and b.Casher = ''"
+                                         " and b.CheckError = '' and b.Accounter = '' and exists (select 1 from d_cw_Account a"
+                                         " where a.BilId = b.BilId and (a.BId like '0000100003%' or a.BId like '0000100004%'))");
+    ASSERT_GT(cashVouchers, 0);
+    Modal.ExpectForm("TForm", [](TForm& f) {
+        EXPECT_EQ(std::string(f.Caption), "出纳签字条件选择框");
+        Click(f.Find<TButton>("btnOk"));
+    });
+    ASSERT_TRUE(Open("OpenChasher", ' '));
+    Modal.Verify();
+    auto* w = dynamic_cast<karst::ledger::TfrmChasher*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->GrdMain->RowCount, 1);
+    EXPECT_EQ(w->GrdMain->GetCellByName("Month", 1), "03");
+    w->SignAll();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx b where b.period = 3 and b.Casher = '00001'"), cashVouchers);
+    // Signed vouchers leave the list of unsigned ones.
+    EXPECT_EQ(w->GrdMain->GetCellByName("Name", 1), "");
+}
+
 } // namespace
 } // namespace ledgertest
