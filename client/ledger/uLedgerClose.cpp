@@ -3,6 +3,7 @@
 #include "KarstOther.h"
 #include "uBilCount.h"
 #include "uLedgerChecke.h"
+#include "uSetPeriod.h"
 #include "uClientDM.h"
 #include "uAdminServer.h"
 #include "uMsgDlg.h"
@@ -393,6 +394,7 @@ bool TfrmYearClose::Run()
 void RegisterLedgerCloseOpeners()
 {
     RegisterLedgerCheckeOpeners();
+    RegisterSetPeriodOpener();
     TOpenerTable::Instance().Register("OpenYearClose", [](const TOpenerArgs&) {
         TfrmYearClose f(nullptr);
         f.ShowModal();
