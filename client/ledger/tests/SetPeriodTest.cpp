@@ -6,6 +6,8 @@
 
 #include "testing/ClientUiFixture.h"
 
+#include <array>
+
 namespace ledgertest {
 namespace {
 
