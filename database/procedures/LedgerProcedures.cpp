@@ -1,4 +1,5 @@
 #include "LedgerProcedures.h"
+#include "LedgerCloseProcedures.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -414,6 +415,10 @@ const char* LedgerCodeMessage(int code)
     }
 }
 
+int LedgerStoreStaged(Session& s, long long id) { return ledgerStore(s, id, 0); }
+
+void LedgerRemoveStored(Session& s, long long id) { ledgerRemove(s, id); }
+
 void RegisterLedgerProcedures(ProcedureRegistry& r)
 {
     r.add({"D_CW_CreateAccountAgin",
@@ -485,6 +490,8 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    c.set("@ErrorMessage", Variant(text));
                    return -1;
                };
+               if (mode == 15 || mode == 5)
+                   return LedgerCheckList(c, mode);
                if (mode != 1 && mode != 2 && mode != 7 && mode != 8 && mode != 11 && mode != 12)
                    return refuse("不支持的操作!");
                if (!ledgerLoadHeader(s, id, h) || h.draft != 2)

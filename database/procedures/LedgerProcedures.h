@@ -11,6 +11,7 @@
 // opening (DebitYe0 - LendYe0) and the movements, on the account's side.
 #pragma once
 #include "platform/sql/Procedures.h"
+#include "platform/sql/Session.h"
 
 namespace karst::database {
 
@@ -20,5 +21,13 @@ void RegisterLedgerProcedures(karst::sql::ProcedureRegistry& registry);
 // The message of a voucher result code, as a changed voucher's save returns
 // it in @ErrorMessage.
 const char* LedgerCodeMessage(int code);
+
+// Stores the staged voucher `id` (header draft 3, lines in d_cw_BakDly) with
+// the checks of a new voucher; 0 or a refusal code.
+int LedgerStoreStaged(karst::sql::Session& s, long long id);
+
+// Takes a stored voucher out of the books: balances undone, lines and header
+// deleted.
+void LedgerRemoveStored(karst::sql::Session& s, long long id);
 
 } // namespace karst::database

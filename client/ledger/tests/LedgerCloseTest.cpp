@@ -1,0 +1,491 @@
+// Posting and closing on the demo's open March through the client's calls:
+// the audit and cashier lists, bulk posting and its undoing, the bulk
+// cancelling of audits, the profit-and-loss carry-forward checked against
+// figures worked out from the voucher lines, the month close and its undo,
+// the accounting periods and the voucher search. The books' check runs after
+// each test (fixture).
+#include "LedgerFixture.h"
+
+#include "uClientDataSet.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace ledgertest {
+namespace {
+
+class LedgerClose : public LedgerFixture {
+protected:
+    struct Bulk {
+        int rc = 0;
+        long long rows = 0;
+        std::string message;
+    };
+    Bulk Run(const char* proc, int mode, const std::string& start = "", const std::string& end = "", const char* from = "0",
+             const char* to = "0", const char* type = "0", const std::string& who = "00001")
+    {
+        TParams out;
+        Bulk b;
+        const std::string name = proc;
+        TProcNames names{"@Mode", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber", "@CountType", "@VchRow",
+                         "@ErrorMessage"};
+        TProcValues values{Variant(mode),         Variant(who),  Variant(start), Variant(end), Variant(from),
+                           Variant(to),           Variant(type), Variant(0),     Variant("")};
+        if (name == "D_CW_KeepAccounts;1") {
+            names.insert(names.begin() + 1, "@bilID");
+            values.insert(values.begin() + 1, Variant(0));
+        }
+        b.rc = Proc(name, names, values, &out);
+        if (const TParam* p = out.FindParam("@VchRow"))
+            b.rows = p->AsInteger();
+        if (const TParam* p = out.FindParam("@ErrorMessage"))
+            b.message = p->AsString();
+        return b;
+    }
+    Bulk Post(const std::string& start = "", const std::string& end = "") { return Run("D_CW_Accounts;1", 1, start, end); }
+    Bulk Unpost(const std::string& start = "", const std::string& end = "") { return Run("D_CW_Accounts;1", -1, start, end); }
+    int CarryForward(int mode, long long* id = nullptr, std::string* message = nullptr)
+    {
+        TParams out;
+        const int rc = Proc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                            {Variant(mode), Variant(Day("03-31")), Variant("00001"), Variant(0), Variant("")}, &out);
+        if (id)
+            if (const TParam* p = out.FindParam("@NewBilID"))
+                *id = p->AsInteger();
+        if (message)
+            if (const TParam* p = out.FindParam("@ErrorMessage"))
+                *message = p->AsString();
+        return rc;
+    }
+    int MonthOver(int mode, std::string* message = nullptr)
+    {
+        TParams out;
+        const int rc = Proc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(mode), Variant("")}, &out);
+        if (message)
+            if (const TParam* p = out.FindParam("@ErrorMessage"))
+                *message = p->AsString();
+        return rc;
+    }
+    void AuditAll()
+    {
+        for (const auto& row : Query("select BilId from d_CW_Bilndx where draft = 2 and Checke = '' and CheckError = ''").rows)
+            ASSERT_EQ(Check(11, row[0].toInt64(), "00006"), 0);
+    }
+    int CurrentMonth() { return static_cast<int>(Count("select SValue from d_SystemData where SName = 'Period'")); }
+    std::string Period() { return Scalar("select SValue from d_SystemData where SName = 'Period'").toString(); }
+};
+
+TEST_F(LedgerClose, PostingTakesAuditedUnmarkedVouchersOfTheSelection)
+{
+    VHead h;
+    ASSERT_EQ(Save(h, CashSale(100)), 0);
+    const long long audited = LastVoucher();
+    h.date = Day("03-20");
+    ASSERT_EQ(Save(h, CashSale(200)), 0);
+    const long long later = LastVoucher();
+    ASSERT_EQ(Save(h, CashSale(300)), 0);
+    const long long marked = LastVoucher();
+    ASSERT_EQ(Save(h, CashSale(400)), 0);
+    const long long plain = LastVoucher();
+    ASSERT_EQ(Check(11, audited, "00006"), 0);
+    ASSERT_EQ(Check(11, later, "00006"), 0);
+    ASSERT_EQ(Check(7, marked, "00006"), 0);
+    const auto balances = BalanceSnapshot(Q());
+    const long long waiting = Count("select count(*) from d_CW_Bilndx where draft = 2 and Checke <> '' and CheckError = ''"
+                                    " and Accounter = '' and Date between '" + Day("03-01") + "' and '" + Day("03-10") + "'");
+
+    // Only the first ten days: the later audited voucher stays unposted.
+    Bulk b = Post(Day("03-01"), Day("03-10"));
+    ASSERT_EQ(b.rc, 0) << b.message;
+    EXPECT_EQ(b.rows, waiting);
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(audited)).toString(), "00001");
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(later)).toString(), "");
+    // Posting changes states only, never balances.
+    EXPECT_EQ(BalanceSnapshot(Q()), balances);
+
+    b = Post();
+    ASSERT_EQ(b.rc, 0);
+    EXPECT_GE(b.rows, 1);
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(later)).toString(), "00001");
+    for (long long id : {marked, plain})
+        EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(id)).toString(), "") << id;
+    // A posted voucher can no longer be changed.
+    EXPECT_EQ(Delete(audited), -1052);
+
+    // Undoing by the number range of one voucher: without dates the closed
+    // months' vouchers of the same numbers stay posted.
+    const std::string no = std::to_string(Count("select No from d_CW_Bilndx where BilId = " + std::to_string(later)));
+    b = Run("D_CW_Accounts;1", -1, "", "", no.c_str(), no.c_str(), "1");
+    ASSERT_EQ(b.rc, 0);
+    EXPECT_EQ(b.rows, 1);
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(later)).toString(), "");
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(audited)).toString(), "00001");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period < 3 and Accounter = ''"), 0);
+
+    // Cancel audit in bulk spares posted vouchers.
+    b = Run("D_CW_KeepAccounts;1", 20, Day("03-01"), Day("03-31"));
+    ASSERT_EQ(b.rc, 0);
+    EXPECT_GE(b.rows, 1);
+    EXPECT_EQ(Scalar("select Checke from d_CW_Bilndx where BilId = " + std::to_string(later)).toString(), "");
+    EXPECT_EQ(Scalar("select Checke from d_CW_Bilndx where BilId = " + std::to_string(audited)).toString(), "00006");
+    EXPECT_EQ(BalanceSnapshot(Q()), balances);
+}
+
+TEST_F(LedgerClose, BadSelectionsAreRefusedAndChangeNothing)
+{
+    AuditAll();
+    struct Case {
+        const char* what;
+        int mode;
+        std::string start, end;
+        const char* from;
+        const char* to;
+        std::string who;
+    } cases[] = {
+        {"numbers reversed", 1, "", "", "9", "2", "00001"},
+        {"dates reversed", 1, Day("03-31"), Day("03-01"), "0", "0", "00001"},
+        {"not a date", 1, "2026-13-45", "", "0", "0", "00001"},
+        {"no poster", 1, "", "", "0", "0", ""},
+        {"unknown mode", 5, "", "", "0", "0", "00001"},
+        {"undo in a closed period", -1, Day("02-01"), Day("02-28"), "0", "0", "00001"},
+    };
+    for (const Case& c : cases) {
+        const Bulk b = Run("D_CW_Accounts;1", c.mode, c.start, c.end, c.from, c.to, "0", c.who);
+        EXPECT_LT(b.rc, 0) << c.what;
+        EXPECT_FALSE(b.message.empty()) << c.what;
+        EXPECT_EQ(b.rows, 0) << c.what;
+        EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter <> ''"), 0) << c.what;
+        EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period < 3 and Accounter = ''"), 0) << c.what;
+    }
+    // Cancelling audits in a closed period is refused too.
+    EXPECT_LT(Run("D_CW_KeepAccounts;1", 20, Day("01-01"), Day("02-28")).rc, 0);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period < 3 and Checke = ''"), 0);
+}
+
+TEST_F(LedgerClose, CarryForwardMovesProfitAndLossToTheYearsProfit)
+{
+    VHead h;
+    ASSERT_EQ(Save(h, CashSale(5000)), 0);
+    ASSERT_EQ(Save(h, {{"0000400007", 1234.5, 0, "办公"}, {"0000100003", 0, 1234.5, "办公"}}), 0);
+
+    // Worked out from the lines: each profit-and-loss leaf's balance is its
+    // opening plus every line up to March; the year's profit moves by
+    // income - expense over those lines.
+    std::map<std::string, double> expected;
+    for (const auto& row : Query("select a.BId, sum(a.debit - a.lend) from d_cw_Account a where a.period <= 3"
+                                 " and (a.BId like '00003%' or a.BId like '00004%') group by a.BId")
+                               .rows)
+        expected[row[0].toString()] += row[1].toDouble();
+    for (const auto& row : Query("select Id, DebitYe0 - LendYe0 from d_Bursary where SonNum = 0"
+                                 " and (Id like '00003%' or Id like '00004%')")
+                               .rows)
+        expected[row[0].toString()] += row[1].toDouble();
+    double incomeLessExpense = 0;
+    size_t nonZero = 0;
+    for (const auto& [id, net] : expected) {
+        incomeLessExpense -= net;
+        nonZero += std::fabs(net) >= 0.005 ? 1 : 0;
+    }
+    ASSERT_GT(nonZero, 0u);
+    const double profitBefore = Real("select LendYe3 from d_Bursary where Id = '0000500004'");
+
+    long long id = 0;
+    std::string message;
+    ASSERT_EQ(CarryForward(0, &id, &message), 0) << message;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Count("select period from d_CW_Bilndx where BilId = " + std::to_string(id)), 3);
+    EXPECT_EQ(Scalar("select Checke from d_CW_Bilndx where BilId = " + std::to_string(id)).toString(), "");
+    EXPECT_EQ(static_cast<size_t>(Count("select count(*) from d_cw_Account where BilId = " + std::to_string(id) +
+                                        " and BId <> '0000500004'")),
+              nonZero);
+    for (const auto& row : Query("select Id, DebitYe3, LendYe3 from d_Bursary where Id like '00003%' or Id like '00004%'").rows) {
+        EXPECT_NEAR(row[1].toDouble(), 0, 0.001) << row[0].toString();
+        EXPECT_NEAR(row[2].toDouble(), 0, 0.001) << row[0].toString();
+    }
+    EXPECT_NEAR(Real("select LendYe3 from d_Bursary where Id = '0000500004'") - profitBefore, incomeLessExpense, 0.001);
+
+    // Nothing is left to carry.
+    EXPECT_LT(CarryForward(0, nullptr, &message), 0);
+    EXPECT_FALSE(message.empty());
+
+    // Undoing a posting removes the unposted carry-forward with its balances.
+    const Bulk b = Unpost(Day("03-01"), Day("03-31"));
+    ASSERT_EQ(b.rc, 0) << b.message;
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(id)), 0);
+    EXPECT_NEAR(Real("select LendYe3 from d_Bursary where Id = '0000500004'"), profitBefore, 0.001);
+}
+
+TEST_F(LedgerClose, MonthCloseNeedsEveryVoucherPostedAndCanBeUndone)
+{
+    VHead h;
+    ASSERT_EQ(Save(h, CashSale(100)), 0);
+    std::string message;
+    EXPECT_LT(MonthOver(0, &message), 0);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(Period(), "3");
+
+    // Carry forward audited, post everything, then close.
+    AuditAll();
+    long long carried = 0;
+    ASSERT_EQ(CarryForward(1, &carried), 0);
+    ASSERT_EQ(Post().rc, 0);
+    EXPECT_NE(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(carried)).toString(), "");
+    ASSERT_EQ(MonthOver(0, &message), 0) << message;
+    EXPECT_EQ(Period(), "4");
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where period = 3 and Closed = 1"), 1);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CloseDate'").toString(), Day("03-31"));
+
+    // A closed period refuses vouchers and the undoing of postings.
+    EXPECT_NE(Save(h, CashSale(10)), 0);
+    EXPECT_LT(Unpost(Day("03-01"), Day("03-31")).rc, 0);
+    h.date = Day("04-02");
+    EXPECT_EQ(Save(h, CashSale(10)), 0);
+    // April now holds an unposted voucher; the undo reopens March all the same.
+    ASSERT_EQ(MonthOver(1, &message), 0) << message;
+    EXPECT_EQ(Period(), "3");
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where period = 3 and Closed = 1"), 0);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CloseDate'").toString(), Day("02-28"));
+    h.date = Day("03-30");
+    EXPECT_EQ(Save(h, CashSale(10)), 0);
+}
+
+TEST_F(LedgerClose, MonthCloseRunsToTheYearEnd)
+{
+    for (int m = 3; m <= 12; ++m) {
+        AuditAll();
+        ASSERT_EQ(Post().rc, 0);
+        std::string message;
+        ASSERT_EQ(MonthOver(0, &message), 0) << m << message;
+    }
+    EXPECT_EQ(Period(), "13");
+    EXPECT_LT(MonthOver(0), 0);
+    ASSERT_EQ(MonthOver(1), 0);
+    EXPECT_EQ(Period(), "12");
+    // Reopening every closed month ends at period 1; one more is refused.
+    for (int m = 11; m >= 1; --m)
+        ASSERT_EQ(MonthOver(1), 0) << m;
+    EXPECT_EQ(Period(), "1");
+    EXPECT_LT(MonthOver(1), 0);
+}
+
+TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
+{
+    auto yearClose = [&](int mode) { return Proc("D_JXC_YearClose", {"@nMode"}, {Variant(mode)}); };
+    EXPECT_EQ(yearClose(0), -1);
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    EXPECT_EQ(yearClose(0), -1002);
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    // Close every month to December without carrying profit and loss: refused.
+    auto closeMonths = [&](bool carry) {
+        for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+            AuditAll();
+            if (carry && Count("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
+                               " and (abs(DebitYe" + std::to_string(m) + ") > 0.001 or abs(LendYe" + std::to_string(m) +
+                               ") > 0.001)") > 0) {
+                TParams out;
+                ASSERT_EQ(Proc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                               {Variant(1), Variant(""), Variant("00001"), Variant(0), Variant("")}, &out),
+                          0);
+            }
+            ASSERT_EQ(Post().rc, 0);
+            ASSERT_EQ(MonthOver(0), 0) << m;
+        }
+    };
+    closeMonths(false);
+    EXPECT_EQ(yearClose(0), -1);
+    // Reopen December, carry forward, close again.
+    ASSERT_EQ(MonthOver(1), 0);
+    closeMonths(true);
+    // An unposted voucher is refused.
+    const long long anyVoucher = Count("select max(BilId) from d_CW_Bilndx");
+    Exec("update d_CW_Bilndx set Accounter = '' where BilId = " + std::to_string(anyVoucher));
+    EXPECT_EQ(yearClose(0), -2);
+    Exec("update d_CW_Bilndx set Accounter = '00001' where BilId = " + std::to_string(anyVoucher));
+
+    // What the new year must open with, worked out before.
+    std::map<std::string, std::pair<double, double>> closings;
+    for (const auto& row : Query("select Id, DebitYe13, LendYe13 from d_Bursary").rows)
+        closings[row[0].toString()] = {row[1].toDouble(), row[2].toDouble()};
+    std::map<std::pair<std::string, std::string>, std::pair<double, double>> stock;
+    for (const auto& row : Query("select Gid, Sid, Num, Amount from d_stockGoods").rows)
+        if (std::fabs(row[2].toDouble()) > 1e-7 || std::fabs(row[3].toDouble()) > 0.005)
+            stock[{row[0].toString(), row[1].toString()}] = {row[2].toDouble(), row[3].toDouble()};
+    std::map<std::string, std::pair<double, double>> partners;
+    for (const auto& row : Query("select Uid, sum(YSAmount), sum(YFAmount) from d_ArapMove group by Uid").rows)
+        if (std::fabs(row[1].toDouble()) > 0.005 || std::fabs(row[2].toDouble()) > 0.005)
+            partners[row[0].toString()] = {row[1].toDouble(), row[2].toDouble()};
+    const long long openOrders = Count("select count(*) from d_Order where orderover = 0 and userover = 0");
+    const long long unsettled = Count("select count(*) from d_view_VchBalance where IsFinished = 0");
+    const double unsettledBalance = Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0");
+    const long long year = Count("select SValue from d_SystemData where SName = 'CurrentYear'");
+    ASSERT_GT(unsettled, 0);
+
+    ASSERT_EQ(yearClose(0), 0);
+    EXPECT_EQ(Count("select SValue from d_SystemData where SName = 'CurrentYear'"), year + 1);
+    EXPECT_EQ(Period(), "1");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), 0);
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1"), 0);
+    EXPECT_EQ(Scalar("select StartDate from d_MonthProc where period = 1").toString(), std::to_string(year + 1) + "-01-01");
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 2").toString(),
+              std::to_string(year + 1) + ((year + 1) % 4 == 0 ? "-02-29" : "-02-28"));
+    for (const auto& row : Query("select Id, DebitYe0, LendYe0, DebitYe5, Debit1 from d_Bursary").rows) {
+        const auto& c = closings[row[0].toString()];
+        EXPECT_NEAR(row[1].toDouble(), c.first, 0.001) << row[0].toString();
+        EXPECT_NEAR(row[2].toDouble(), c.second, 0.001) << row[0].toString();
+        EXPECT_NEAR(row[3].toDouble(), c.first, 0.001) << row[0].toString();
+        EXPECT_NEAR(row[4].toDouble(), 0, 0.001) << row[0].toString();
+    }
+    // The openings balance: leaves' debit sides equal their credit sides.
+    EXPECT_NEAR(Real("select sum(case when DC = 'C' then -LendYe0 else DebitYe0 end) from d_Bursary where SonNum = 0"), 0, 0.01);
+    EXPECT_EQ(Count("select count(*) from d_StockMove where BilType <> 0"), 0);
+    EXPECT_EQ(static_cast<size_t>(Count("select count(*) from d_StockMove")), stock.size());
+    for (const auto& row : Query("select Gid, Sid, Num, Amount, BalNum from d_StockMove").rows) {
+        const auto& want = stock[{row[0].toString(), row[1].toString()}];
+        EXPECT_NEAR(row[2].toDouble(), want.first, 1e-6);
+        EXPECT_NEAR(row[3].toDouble(), want.second, 0.005);
+        EXPECT_NEAR(row[4].toDouble(), want.first, 1e-6);
+    }
+    EXPECT_EQ(static_cast<size_t>(Count("select count(*) from d_ArapMove where BilType = 0")), partners.size());
+    for (const auto& row : Query("select Uid, YSAmount, YFAmount from d_ArapMove").rows) {
+        EXPECT_NEAR(row[1].toDouble(), partners[row[0].toString()].first, 0.005);
+        EXPECT_NEAR(row[2].toDouble(), partners[row[0].toString()].second, 0.005);
+    }
+    EXPECT_EQ(Count("select count(*) from d_Order"), openOrders);
+    EXPECT_EQ(Count("select count(*) from d_view_VchBalance where IsFinished = 0"), unsettled);
+    EXPECT_NEAR(Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0"), unsettledBalance, 0.005);
+    EXPECT_EQ(Count("select count(*) from d_Bilndx where VchBilId <> 0"), 0);
+    // The new year takes vouchers in its first month.
+    VHead h;
+    h.date = std::to_string(year + 1) + "-01-05";
+    std::string error;
+    EXPECT_EQ(Save(h, CashSale(10)), 0);
+}
+
+TEST_F(LedgerClose, AuditAndCashierListsFollowTheVoucherLines)
+{
+    VHead h;
+    ASSERT_EQ(Save(h, {{"0000400007", 50, 0, "纸"}, {"0000200001", 0, 50, "纸"}}), 0);
+    const long long nonCash = LastVoucher();
+    const std::string start = Day("03-01"), end = Day("03-31");
+    const long long lines = Count("select count(*) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                  " where b.draft = 2 and b.Date between '" + start + "' and '" + end + "'");
+    const long long cashLines = Count("select count(*) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                      " where b.draft = 2 and b.Date between '" + start + "' and '" + end +
+                                      "' and exists (select 1 from d_cw_Account x where x.BilId = b.BilId and"
+                                      " (x.BId like '0000100003%' or x.BId like '0000100004%'))");
+    for (int mode : {15, 5}) {
+        TClientDataSet ds;
+        TParams out;
+        ASSERT_EQ(DmOpenProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                             {Variant(mode), Variant(0), Variant(""), Variant(start), Variant(end), Variant("")}, &ds, &out),
+                  0);
+        EXPECT_EQ(ds.RecordCount(), mode == 15 ? lines : cashLines);
+        // Lines of one voucher come together, and each voucher balances.
+        std::map<long long, double> net;
+        std::set<long long> seen;
+        long long last = -1;
+        bool sawNonCash = false;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const long long id = ds.FieldByName("BilId")->AsInteger();
+            if (id != last) {
+                EXPECT_TRUE(seen.insert(id).second) << "voucher " << id << " split";
+                last = id;
+            }
+            net[id] += ds.FieldByName("Debit")->AsFloat() - ds.FieldByName("Lend")->AsFloat();
+            EXPECT_FALSE(ds.FieldByName("Name")->AsString().empty());
+            sawNonCash = sawNonCash || id == nonCash;
+        }
+        for (const auto& [id, n] : net)
+            EXPECT_NEAR(n, 0, 0.001) << id;
+        EXPECT_EQ(sawNonCash, mode == 15);
+    }
+}
+
+TEST_F(LedgerClose, SearchFiltersByDatesTypeAndNumbers)
+{
+    VHead h;
+    h.date = Day("03-18");
+    h.counttype = 2;
+    ASSERT_EQ(Save(h, CashSale(70)), 0);
+    // The model: every stored voucher line with its header.
+    struct Line {
+        long long id;
+        std::string date;
+        long long type, no;
+    };
+    std::vector<Line> all;
+    for (const auto& row : Query("select b.BilId, b.Date, b.counttype, b.No from d_cw_Account a join d_CW_Bilndx b"
+                                 " on b.BilId = a.BilId where b.draft = 2")
+                               .rows)
+        all.push_back({row[0].toInt64(), row[1].toString(), row[2].toInt64(), row[3].toInt64()});
+    struct Case {
+        std::string start, end;
+        long long type, from, to;
+    } cases[] = {
+        {"", "", 0, 0, 0},
+        {Day("03-01"), Day("03-31"), 0, 0, 0},
+        {Day("01-01"), Day("02-28"), 1, 0, 0},
+        {"", "", 1, 2, 5},
+        {"", "", 2, 0, 0},
+        {Day("03-01"), "", 0, 3, 0},
+        {"", Day("01-31"), 1, 0, 4},
+    };
+    for (const Case& c : cases) {
+        long long expected = 0;
+        for (const Line& l : all)
+            expected += (c.start.empty() || l.date >= c.start) && (c.end.empty() || l.date <= c.end) &&
+                        (c.type == 0 || l.type == c.type) && (c.from == 0 || l.no >= c.from) && (c.to == 0 || l.no <= c.to);
+        TClientDataSet ds;
+        ASSERT_EQ(DmOpenProc("D_CW_Search;1", {"@szBeginDate", "@szEndDate", "@szCountType", "@szBeginNO", "@szEndNO"},
+                             {Variant(c.start), Variant(c.end), Variant(c.type), Variant(c.from), Variant(c.to)}, &ds),
+                  0);
+        EXPECT_EQ(ds.RecordCount(), expected) << c.start << ".." << c.end << " type " << c.type << " " << c.from << "-" << c.to;
+    }
+}
+
+TEST_F(LedgerClose, PeriodsAreListedAndFixedOnceTheBooksStart)
+{
+    const long long year = karst::database::DemoYear;
+    TClientDataSet ds;
+    auto call = [&](const char* mode, int period, const std::string& start, const std::string& end, const Variant& y,
+                    TClientDataSet* into) {
+        const TProcNames names{"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"};
+        const TProcValues values{Variant(period), Variant(start), Variant(end), Variant(mode), y};
+        return into ? DmOpenProc("d_DoMonthProc", names, values, into) : DmExecuteProc("d_DoMonthProc", names, values);
+    };
+    ASSERT_EQ(call("S", 0, "", "", Variant(year), &ds), 0);
+    ASSERT_EQ(ds.RecordCount(), 12);
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("EndDate")->AsString(), Day("12-31"));
+    TClientDataSet other;
+    EXPECT_LT(call("S", 0, "", "", Variant(year + 1), &other), 0);
+    EXPECT_LT(call("D", 0, "", "", Variant(std::to_string(year)), nullptr), 0);
+    EXPECT_LT(call("I", 1, Day("01-01"), Day("01-31"), Variant(std::to_string(year)), nullptr), 0);
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where period between 1 and 12"), 12);
+
+    // Before the books start the periods may be laid out again.
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    ASSERT_EQ(call("D", 0, "", "", Variant(std::to_string(year)), nullptr), 0);
+    struct Bad {
+        int period;
+        std::string start, end;
+    } bad[] = {{0, Day("01-01"), Day("01-25")}, {13, Day("01-01"), Day("01-25")}, {1, "2026-02-30", Day("03-01")},
+               {1, "abc", Day("01-25")},      {1, Day("01-25"), Day("01-01")}};
+    for (const Bad& b : bad)
+        EXPECT_LT(call("I", b.period, b.start, b.end, Variant(std::to_string(year)), nullptr), 0) << b.period << " " << b.start;
+    std::string start = Day("01-01");
+    for (int p = 1; p <= 12; ++p) {
+        const std::string end = p == 12 ? Day("12-31") : Day(((p < 10 ? "0" : "") + std::to_string(p) + "-25").c_str());
+        ASSERT_EQ(call("I", p, start, end, Variant(std::to_string(year)), nullptr), 0) << p;
+        start = Day(((p < 10 ? "0" : "") + std::to_string(p) + "-26").c_str());
+    }
+    // A period must start after the one before ends.
+    EXPECT_LT(call("I", 3, Day("02-20"), Day("03-25"), Variant(std::to_string(year)), nullptr), 0);
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 1").toString(), Day("01-25"));
+    EXPECT_EQ(Scalar("select StartDate from d_MonthProc where period = 13").toString(), Day("12-31"));
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+}
+
+} // namespace
+} // namespace ledgertest

@@ -1,0 +1,272 @@
+// The posting wizard, the carry-forward and the month close dialogs opened
+// from the menu's openers on the demo's open March, offscreen: audit-cancel,
+// post and undo through the wizard's pages, carry forward with immediate
+// posting, the month close refused and then made, and its undo. The books'
+// check runs after every test.
+#include "LedgerChecker.h"
+#include "LedgerOpeners.h"
+#include "MasterDataOpeners.h"
+#include "uBilCount.h"
+#include "uLedgerChecke.h"
+#include "uLedgerClose.h"
+#include "KarstVibGrid.h"
+
+#include "KarstOther.h"
+#include "testing/ClientUiFixture.h"
+#include "uClientDM.h"
+#include "uInterface.h"
+#include "uOpeners.h"
+#include "uSysComn.h"
+
+#include "database/TemplateBuilder.h"
+
+namespace ledgertest {
+namespace {
+
+using karst::ledger::TfrmAccounter;
+using karst::ledger::TfrmJZSY;
+using karst::ledger::TfrmSetMonthOver;
+using karst::ledger::TfrmYearClose;
+using namespace karst::uitest;
+
+class LedgerCloseWindow : public karst::testing::ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterMasterDataOpeners();
+        RegisterLedgerOpeners();
+        LoadSystemSwitches();
+        LoadCurrentPeriod();
+        OperatorID = "00001";
+        LoginDateText = std::to_string(karst::database::DemoYear) + "-03-31";
+        previousMain_ = Application->MainForm();
+        Main = std::make_unique<TForm>(nullptr);
+        Main->FormStyle = fsMDIForm;
+        Application->SetMainForm(Main.get());
+        Main->Show();
+    }
+    void TearDown() override
+    {
+        if (Main) {
+            while (Main->MDIChildCount() > 0)
+                delete Main->MDIChildren(0);
+            ProcessEvents();
+        }
+        Application->SetMainForm(previousMain_);
+        Main.reset();
+        if (!HasFatalFailure() && dm) {
+            const int period = static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt64());
+            for (const auto& f : CheckLedger([this](const std::string& sql) { return Query(sql); }, period))
+                ADD_FAILURE() << f;
+        }
+        ClientUiTest::TearDown();
+    }
+    long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
+    bool Open(const char* opener, char kind)
+    {
+        TOpenerArgs a;
+        a.Kind = kind;
+        return TOpenerTable::Instance().Open(opener, a);
+    }
+    // Drives the wizard through its pages and runs the operation.
+    void Wizard(char kind, const std::string& message)
+    {
+        Modal.ExpectForm("TfrmAccounter", [message](TForm& form) {
+            auto& f = dynamic_cast<TfrmAccounter&>(form);
+            EXPECT_EQ(f.Page, 1);
+            f.NextPage();
+            EXPECT_EQ(f.Page, 2);
+            EXPECT_TRUE(f.ListLoaded);
+            EXPECT_FALSE(f.Rows.empty());
+            f.NextPage();
+            EXPECT_EQ(f.Page, 3);
+            f.NextPage();
+            EXPECT_EQ(f.Page, 4);
+            EXPECT_EQ(std::string(f.Cancel_Button->Caption), "确定(&X)");
+            EXPECT_NE(std::string(f.Return_Label2->Caption).find("其中成功"), std::string::npos);
+            f.ModalResult = mrCancel;
+        });
+        ExpectMsgDlg(message);
+        EXPECT_TRUE(Open("OpenAccounter", kind));
+        Modal.Verify();
+    }
+
+    std::unique_ptr<TForm> Main;
+    TForm* previousMain_ = nullptr;
+};
+
+TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
+{
+    // Audit the period's vouchers, then refuse the month close with them
+    // unposted.
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
+        ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                  0);
+    // Declining the depreciation question closes the dialog, month open.
+    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        ExpectMsgDlg("计提折旧", "No");
+        Click(f.btnOK);
+        EXPECT_EQ(f.ModalResult, mrCancel);
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1 and period = 3"), 0);
+    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        ExpectMsgDlg("计提折旧", "Yes");
+        ExpectMsgDlg("未记账");
+        Click(f.btnOK);
+        EXPECT_NE(f.ModalResult, mrOk);
+        f.ModalResult = mrCancel;
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+    Modal.Verify();
+
+    Wizard('C', "本次撤销审核操作成功！");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Checke <> ''"), 0);
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and CheckError = ''").rows)
+        ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                  0);
+    Wizard('W', "本次记账操作成功！");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter = ''"), 0);
+
+    // Carry forward with immediate posting: the voucher opens posted.
+    Modal.ExpectForm("TfrmJZSY", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmJZSY&>(form);
+        f.SCheckBox1->Checked = true;
+        ExpectMsgDlg("结转损益成功");
+        Click(f.btnOK);
+        EXPECT_EQ(f.ModalResult, mrOk);
+    });
+    EXPECT_TRUE(Open("OpenJZSY", ' '));
+    Modal.Verify();
+    const long long carried = Count("select max(BilId) from d_CW_Bilndx where SourceBilId = -3");
+    ASSERT_GT(carried, 0);
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(carried)).toString(), "00001");
+    EXPECT_EQ(Count("select count(*) from d_Bursary where (Id like '00003%' or Id like '00004%')"
+                    " and (abs(DebitYe3) > 0.001 or abs(LendYe3) > 0.001)"),
+              0);
+
+    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        ExpectMsgDlg("计提折旧", "Yes");
+        ExpectMsgDlg("月结存成功！");
+        Click(f.btnOK);
+        EXPECT_EQ(f.ModalResult, mrOk);
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+    Modal.Verify();
+    EXPECT_EQ(CurrentPeriod, 4);
+
+    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        ExpectMsgDlg("撤销月结存成功！");
+        Click(f.btnOK);
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'U'));
+    Modal.Verify();
+    EXPECT_EQ(CurrentPeriod, 3);
+
+    // Undoing the posting keeps the posted carry-forward... until it is
+    // unposted: then it is removed.
+    Wizard('U', "本次撤销记账操作成功！");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(carried)), 0);
+}
+
+TEST_F(LedgerCloseWindow, YearCloseRunsOnlyAfterABackupWasMade)
+{
+    EXPECT_EQ(karst::ledger::YearCloseBackupName("ZT01", "2026-12-31", "2026-12-31 14:05:09"), "JC_ZT012026-12-31@14-05-09");
+    const std::string year = Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString();
+    struct Case {
+        int backup;
+        const char* message;
+    } cases[] = {
+        {-2, "Windows身份验证"},
+        {-1, "自动备份失败"},
+        {5, "自动备份失败"},
+    };
+    for (const Case& c : cases) {
+        TfrmYearClose f(nullptr);
+        std::string name;
+        f.BackUp = [&](const std::string&, const std::string& n) {
+            name = n;
+            return c.backup;
+        };
+        ExpectMsgDlg(c.message);
+        EXPECT_FALSE(f.Run()) << c.backup;
+        Modal.Verify();
+        EXPECT_EQ(name.rfind("JC_", 0), 0u);
+    }
+    // A backup made: the server's refusal (March is open) is reported.
+    TfrmYearClose f(nullptr);
+    f.BackUp = [](const std::string&, const std::string&) { return 0; };
+    ExpectMsgDlg("自动备份");
+    ExpectMsgDlg("请期末记账后再进行年结存！");
+    EXPECT_FALSE(f.Run());
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString(), year);
+    EXPECT_EQ(karst::ledger::YearCloseMessage(-1002), "没有开帐，不需要进行年结存！");
+    EXPECT_EQ(karst::ledger::YearCloseMessage(-7), "未知错误，请与开发商联系！");
+}
+
+TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
+{
+    // A voucher marked in error is listed but refused by the batch audit.
+    const long long marked = Count("select min(BilId) from d_CW_Bilndx where period = 3 and Checke = ''");
+    ASSERT_GT(marked, 0);
+    ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                            {Variant(7), Variant(marked), Variant("00006"), Variant(""), Variant(""), Variant("")}),
+              0);
+    const long long lines = Count("select count(*) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                  " where b.period = 3 and b.Checke = ''");
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx where period = 3 and Checke = ''");
+    Modal.ExpectForm("TForm", [](TForm& f) {
+        EXPECT_EQ(std::string(f.Caption), "凭证审核条件选择框");
+        Click(f.Find<TButton>("btnOk"));
+    });
+    ASSERT_TRUE(Open("OpenChecke", ' '));
+    Modal.Verify();
+    auto* w = dynamic_cast<karst::ledger::TfrmChecke*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GrdMain->RowCount, lines + 1);
+    long long firstLines = 0;
+    for (int r = 1; r < w->GrdMain->RowCount; ++r)
+        firstLines += w->GrdMain->GetCellByName("Name", r).empty() ? 0 : 1;
+    EXPECT_EQ(firstLines, vouchers);
+    ExpectMsgDlg("标错");
+    w->AuditAll();
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Checke = ''"), 1);
+    EXPECT_EQ(Scalar("select Checke from d_CW_Bilndx where BilId = " + std::to_string(marked)).toString(), "");
+}
+
+TEST_F(LedgerCloseWindow, CashierListSignsCashVouchersInBulk)
+{
+    const long long cashVouchers = Count("select count(*) from d_CW_Bilndx b where b.period = 3 and b.Casher = ''"
+                                         " and b.CheckError = '' and b.Accounter = '' and exists (select 1 from d_cw_Account a"
+                                         " where a.BilId = b.BilId and (a.BId like '0000100003%' or a.BId like '0000100004%'))");
+    ASSERT_GT(cashVouchers, 0);
+    Modal.ExpectForm("TForm", [](TForm& f) {
+        EXPECT_EQ(std::string(f.Caption), "出纳签字条件选择框");
+        Click(f.Find<TButton>("btnOk"));
+    });
+    ASSERT_TRUE(Open("OpenChasher", ' '));
+    Modal.Verify();
+    auto* w = dynamic_cast<karst::ledger::TfrmChasher*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->GrdMain->RowCount, 1);
+    EXPECT_EQ(w->GrdMain->GetCellByName("Month", 1), "03");
+    w->SignAll();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx b where b.period = 3 and b.Casher = '00001'"), cashVouchers);
+    // Signed vouchers leave the list of unsigned ones.
+    EXPECT_EQ(w->GrdMain->GetCellByName("Name", 1), "");
+}
+
+} // namespace
+} // namespace ledgertest

@@ -1,0 +1,142 @@
+// The accounting periods: month bounds, the calendar and same-day chains
+// after a boundary moves, the length check with its 忽略 answer, and the
+// save of a year before the books start through the window's own calls.
+#include "LedgerFixture.h"
+#include "uSetPeriod.h"
+
+#include "testing/ClientUiFixture.h"
+
+#include <array>
+
+namespace ledgertest {
+namespace {
+
+using namespace karst::ledger;
+
+TPeriodRows TwelveRows(int year)
+{
+    TPeriodRows rows;
+    for (int m = 1; m <= 12; ++m) {
+        const auto b = MonthBounds(year, m);
+        rows.push_back({std::to_string(m), b.first, b.second, "30"});
+    }
+    return rows;
+}
+
+TEST(SetPeriod, MonthBoundsKnowLeapYears)
+{
+    EXPECT_EQ(MonthBounds(2024, 2), std::make_pair(std::string("2024-02-01"), std::string("2024-02-29")));
+    EXPECT_EQ(MonthBounds(2025, 2).second, "2025-02-28");
+    EXPECT_EQ(MonthBounds(1900, 2).second, "1900-02-28");
+    EXPECT_EQ(MonthBounds(2000, 2).second, "2000-02-29");
+    EXPECT_EQ(MonthBounds(2025, 12).second, "2025-12-31");
+    EXPECT_EQ(MonthBounds(2025, 4).second, "2025-04-30");
+}
+
+TEST(SetPeriod, ChainsFollowAMovedBoundary)
+{
+    struct Case {
+        const char* what;
+        int col;
+        size_t row;
+        std::string value;
+        std::vector<std::array<const char*, 3>> expect; // row index as text, start, end
+    } cases[] = {
+        {"month end: calendar chain", 2, 0, "2025-01-31", {{"1", "2025-02-01", "2025-02-28"}, {"2", "2025-03-01", "2025-03-31"}, {"11", "2025-12-01", "2025-12-31"}}},
+        {"25th: same-day chain", 2, 0, "2025-01-25", {{"1", "2025-01-26", "2025-02-25"}, {"2", "2025-02-26", "2025-03-25"}, {"11", "2025-11-26", "2025-12-25"}}},
+        {"30th clips after February", 2, 0, "2025-01-30", {{"1", "2025-01-31", "2025-02-28"}, {"2", "2025-03-01", "2025-03-28"}}},
+        {"30th in a leap year", 2, 0, "2024-01-30", {{"1", "2024-01-31", "2024-02-29"}, {"2", "2024-03-01", "2024-03-29"}}},
+        {"start of period 1 inside a month", 1, 0, "2025-01-10", {{"0", "2025-01-10", "2025-01-31"}, {"1", "2025-02-01", "2025-02-28"}}},
+        {"later row", 2, 5, "2025-06-20", {{"5", "2025-06-01", "2025-06-20"}, {"6", "2025-06-21", "2025-07-20"}, {"4", "2025-05-01", "2025-05-31"}}},
+    };
+    for (const Case& c : cases) {
+        TPeriodRows rows = TwelveRows(std::stoi(c.value.substr(0, 4)));
+        (c.col == 1 ? rows[c.row].start : rows[c.row].end) = c.value;
+        RecalcAfterEdit(rows, c.col, c.row, "2025-03-15");
+        for (const auto& e : c.expect) {
+            const size_t r = static_cast<size_t>(std::stoi(e[0]));
+            EXPECT_EQ(rows[r].start, e[1]) << c.what << " row " << r;
+            EXPECT_EQ(rows[r].end, e[2]) << c.what << " row " << r;
+        }
+    }
+    // Lengths after an edit are end - start + 1.
+    TPeriodRows rows = TwelveRows(2025);
+    rows[0].end = "2025-01-25";
+    RecalcAfterEdit(rows, 2, 0, "2025-03-15");
+    EXPECT_EQ(rows[0].days, "25");
+    EXPECT_EQ(rows[1].days, "31");
+    rows[3].end = "2025-03-01"; // before its start
+    RecalcAfterEdit(rows, 2, 3, "2025-03-15");
+    EXPECT_EQ(rows[3].days, "-24");
+}
+
+TEST(SetPeriod, LengthCheckAsksOutsideTwentyToForty)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, const char*>> days;
+        bool ignore;
+        bool ok;
+        std::vector<int> asked;
+        bool refused;
+    } cases[] = {
+        {"20 and 40 pass", {{0, "20"}, {1, "40"}}, false, true, {}, false},
+        {"19 asks, 确定 fails", {{2, "19"}}, false, false, {3}, false},
+        {"41 asks, 忽略 passes the later ones", {{2, "41"}, {5, "10"}}, true, true, {3}, false},
+        {"zero fails", {{4, "0"}}, true, false, {}, true},
+        {"negative fails", {{1, "-3"}}, true, false, {}, true},
+        {"忽略 never passes a later zero", {{2, "41"}, {6, "0"}}, true, false, {3}, true},
+        {"not a number counts as zero", {{0, "abc"}}, true, false, {}, true},
+    };
+    for (const Case& c : cases) {
+        TPeriodRows rows = TwelveRows(2025);
+        for (const auto& [r, d] : c.days)
+            rows[r].days = d;
+        std::vector<int> asked;
+        bool refused = false;
+        const bool ok = CheckLengths(
+            rows, [&](int p) { asked.push_back(p); return c.ignore; }, [&](const std::string&) { refused = true; });
+        EXPECT_EQ(ok, c.ok) << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(refused, c.refused) << c.what;
+    }
+}
+
+class SetPeriodWindow : public karst::testing::ClientUiTest {};
+
+TEST_F(SetPeriodWindow, SavesAYearOnlyBeforeTheBooksStart)
+{
+    const std::string year = std::to_string(karst::database::DemoYear);
+    {
+        TfrmSetPeriod f(nullptr);
+        f.Prepare();
+        EXPECT_TRUE(f.BooksOpened);
+        EXPECT_FALSE(f.btnEnter->Visible);
+        ASSERT_EQ(f.Rows.size(), 12u);
+        EXPECT_EQ(f.Rows[11].end, year + "-12-31");
+        EXPECT_FALSE(f.SavePeriods());
+    }
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    TfrmSetPeriod f(nullptr);
+    f.Prepare();
+    EXPECT_FALSE(f.BooksOpened);
+    f.Rows[0].end = year + "-01-15";
+    RecalcAfterEdit(f.Rows, 2, 0, year + "-03-01");
+    f.Rows[11].end = year + "-12-31";
+    RecalcAfterEdit(f.Rows, 2, 11, year + "-03-01");
+    f.OpenPeriod = 2;
+    ExpectMsgDlg("你确定要保存所有的更改", "OK");
+    ExpectMsgDlg("不符合会计要求", "Ignore");
+    const bool saved = f.SavePeriods();
+    EXPECT_TRUE(saved);
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 1").toString(), year + "-01-15");
+    EXPECT_EQ(Scalar("select StartDate from d_MonthProc where period = 2").toString(), year + "-01-16");
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 12").toString(), year + "-12-31");
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Period'").toString(), "2");
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
+}
+
+} // namespace
+} // namespace ledgertest

@@ -1,0 +1,420 @@
+#include "uLedgerClose.h"
+
+#include "KarstOther.h"
+#include "uBilCount.h"
+#include "uLedgerChecke.h"
+#include "uSetPeriod.h"
+#include "uClientDM.h"
+#include "uAdminServer.h"
+#include "uMsgDlg.h"
+#include "uOpeners.h"
+#include "uSysComn.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Params.h"
+
+namespace karst::ledger {
+namespace {
+
+void closeInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
+
+std::string closeOut(const TParams& out, const char* name)
+{
+    const TParam* p = out.FindParam(name);
+    return p ? p->AsString() : std::string();
+}
+
+template <class P>
+TLabel* closeLabel(P* parent, const std::string& text, int x, int y, int w)
+{
+    auto* l = new TLabel(parent);
+    l->Parent = parent;
+    l->Caption = text;
+    l->SetBounds(x, y, w, 20);
+    return l;
+}
+
+template <class P>
+TButton* closeButton(P* parent, const std::string& text, int x, int y)
+{
+    auto* b = new TButton(parent);
+    b->Parent = parent;
+    b->Caption = text;
+    b->SetBounds(x, y, 80, 26);
+    return b;
+}
+
+template <class P>
+TEdit* closeEdit(P* parent, int x, int y, int w)
+{
+    auto* e = new TEdit(parent);
+    e->Parent = parent;
+    e->SetBounds(x, y, w, 22);
+    return e;
+}
+
+} // namespace
+
+// ---- 结转损益 ------------------------------------------------------------------------
+
+TfrmJZSY::TfrmJZSY(TComponent* AOwner) : TfrmDialogParent(AOwner)
+{
+    Name = "frmJZSY";
+    SetBounds(0, 0, 420, 240);
+    SetDialogTitle("结转损益");
+    closeLabel(MainPanle, "结转损益前应将本月凭证审核记账，本功能会自动生成", 16, 16, 380);
+    closeLabel(MainPanle, "一张凭证将损益类科目余额转到本年利润科目中。", 16, 40, 380);
+    SCheckBox1 = new TCheckBox(MainPanle);
+    SCheckBox1->Parent = MainPanle;
+    SCheckBox1->Caption = "结转损益凭证立即记账";
+    SCheckBox1->SetBounds(16, 72, 240, 22);
+    btnOK = closeButton(BottomPanle, "确定", 220, 8);
+    btnOK->OnClick = [this](TObject*) {
+        if (Run())
+            ModalResult = mrOk;
+    };
+    BtnCancel = closeButton(BottomPanle, "取消", 310, 8);
+    BtnCancel->ModalResult = mrCancel;
+}
+
+bool TfrmJZSY::Run()
+{
+    const bool postNow = SCheckBox1->Checked;
+    TParams out;
+    const int rc = DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                                 {Variant(postNow ? 1 : 0), Variant(LoginDateText.substr(0, 10)), Variant(OperatorID),
+                                  Variant(0), Variant("")},
+                                 &out);
+    if (rc < 0) {
+        const std::string message = closeOut(out, "@ErrorMessage");
+        closeInfo(message.empty() ? "结转损益失败!" : message);
+        return false;
+    }
+    NewBilID = StrToIntLoose(closeOut(out, "@NewBilID"));
+    closeInfo("结转损益成功,按确定查看凭证！");
+    if (postNow) {
+        std::string start, end;
+        GetPeriodDates(CurrentPeriod, start, end);
+        DmExecuteProc("D_CW_Accounts;1",
+                      {"@Mode", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber", "@CountType", "@VchRow",
+                       "@ErrorMessage"},
+                      {Variant(1), Variant(OperatorID), Variant(start), Variant(end), Variant("0"), Variant(0), Variant(0),
+                       Variant(0), Variant("")});
+    }
+    OpenBilCount(static_cast<int>(NewBilID), 0);
+    return true;
+}
+
+// ---- 期末结账 / 撤销结账 ---------------------------------------------------------------
+
+TfrmSetMonthOver::TfrmSetMonthOver(TComponent* AOwner, char kind) : TfrmDialogParent(AOwner, kind, nullptr)
+{
+    Name = "frmSetMonthOver";
+    Mode = std::string(1, kind);
+    SetBounds(0, 0, 380, 200);
+    SetDialogTitle(Mode == "U" ? "撤销结账" : "期末结账");
+    closeLabel(MainPanle, "提示：结账后不能再录入本期间新的凭证！", 16, 16, 340);
+    Label2 = closeLabel(MainPanle, "（当前会计期间：" + std::to_string(CurrentPeriod) + "月）", 16, 44, 340);
+    btnOK = closeButton(BottomPanle, "确定", 180, 8);
+    btnOK->OnClick = [this](TObject*) {
+        if (Run())
+            ModalResult = mrOk;
+    };
+    BtnCancel = closeButton(BottomPanle, "取消", 270, 8);
+    BtnCancel->ModalResult = mrCancel;
+}
+
+bool TfrmSetMonthOver::Run()
+{
+    const bool undo = Mode == "U";
+    if (!undo) {
+        TClientDataSet ds;
+        if (DmOpenSQL(" select  Id  from  d_GD_Captial   where  OriAmount>AddupAmount  and kind<>1"
+                      "  and Id not in(select Cid  from  d_GD_CapitalDisCount  where period=" +
+                          std::to_string(CurrentPeriod) + ")",
+                      &ds) &&
+            ds.RecordCount() > 0 &&
+            ShowMsgDlg("本期固定资产还没计提折旧，请问是否继续月结存，是则继续，否则不月结存", "确认", mkInformation,
+                       {mbYes, mbNo}) != mrYes) {
+            ModalResult = mrCancel;
+            return false;
+        }
+    }
+    TParams out;
+    const int rc = DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(undo ? 1 : 0), Variant("")}, &out);
+    if (rc < 0) {
+        const std::string message = closeOut(out, "@ErrorMessage");
+        closeInfo(!message.empty() ? message : undo ? "撤销月结存失败!" : "月结存失败!");
+        return false;
+    }
+    closeInfo(undo ? "撤销月结存成功！" : "月结存成功！");
+    LoadCurrentPeriod();
+    return true;
+}
+
+// ---- 会计记账 wizard ----------------------------------------------------------------------
+
+TfrmAccounter::TfrmAccounter(TComponent* AOwner, char kind) : TfrmDialogParent(AOwner, kind, nullptr)
+{
+    Name = "frmAccounter";
+    Caption = "会计记账";
+    SetBounds(0, 0, 520, 360);
+    RecordLabel1 = closeLabel(MainPanle, "", 16, 16, 480);
+    RecordLabel2 = closeLabel(MainPanle, "", 16, 40, 480);
+    closeLabel(MainPanle, "选择日期范围", 16, 80, 120);
+    StartDate_Edit = closeEdit(MainPanle, 140, 78, 110);
+    EndDate_Edit = closeEdit(MainPanle, 270, 78, 110);
+    closeLabel(MainPanle, "选择凭证编号范围", 16, 112, 120);
+    StartNumber_Edit = closeEdit(MainPanle, 140, 110, 110);
+    EndNumber_Edit = closeEdit(MainPanle, 270, 110, 110);
+    closeLabel(MainPanle, "凭证类型", 16, 144, 120);
+    cbCountType = new TComboBox(MainPanle);
+    cbCountType->Parent = MainPanle;
+    cbCountType->Style = csDropDownList;
+    cbCountType->SetBounds(140, 142, 160, 22);
+    Return_Label1 = closeLabel(MainPanle, "", 16, 180, 480);
+    Return_Label2 = closeLabel(MainPanle, "", 16, 204, 480);
+    Up_Button = closeButton(BottomPanle, "上一步(&B)", 160, 8);
+    Up_Button->OnClick = [this](TObject*) { PreviousPage(); };
+    Next_Button = closeButton(BottomPanle, "下一步(&N)", 250, 8);
+    Next_Button->OnClick = [this](TObject*) { NextPage(); };
+    Cancel_Button = closeButton(BottomPanle, "退出(&X)", 340, 8);
+    Cancel_Button->ModalResult = mrCancel;
+    LoadVoucherTypes();
+    PrepareForKind();
+}
+
+void TfrmAccounter::LoadVoucherTypes()
+{
+    std::string g;
+    GetSystemData("counttype", g);
+    int group = StrToIntLoose(g);
+    if (group > 9 || group <= 0)
+        group = 1;
+    VoucherTypes.clear();
+    cbCountType->Items->Clear();
+    TClientDataSet ds;
+    if (!DmOpenSQL("select Id,FullName,Name,GroupNo,MaxNo from d_cw_CountType  where GroupNo=" + std::to_string(group), &ds) ||
+        ds.RecordCount() == 0)
+        return;
+    VoucherTypes.emplace_back("全部凭证", "");
+    for (ds.First(); !ds.Eof(); ds.Next())
+        VoucherTypes.emplace_back(ds.FieldByName("FullName")->AsString(), ds.FieldByName("Id")->AsString());
+    for (const auto& t : VoucherTypes)
+        cbCountType->Items->Add(t.first);
+    cbCountType->ItemIndex = 0;
+}
+
+void TfrmAccounter::PrepareForKind()
+{
+    Page = 1;
+    std::string start, end;
+    GetPeriodDates(CurrentPeriod, start, end);
+    StartDate_Edit->Text = start;
+    EndDate_Edit->Text = end;
+    Up_Button->Enabled = false;
+    Next_Button->Enabled = true;
+    switch (Kind) {
+    case 'W':
+        SetDialogTitle("凭证记账");
+        RecordLabel1->Caption = "本模块根据用户的定义进行记账，包括总账和各明细";
+        RecordLabel2->Caption = "分类账。便于查询账簿和输出报表。";
+        break;
+    case 'U':
+        SetDialogTitle("撤销记账");
+        RecordLabel1->Caption = "本模块根据用户的定义进行撤销记账，包括总账和明细";
+        RecordLabel2->Caption = "账,撤销记账后系统将自动删除未记账的结转损益凭证！";
+        break;
+    case 'C':
+        SetDialogTitle("撤销审核");
+        RecordLabel1->Caption = "本模块根据用户的定义进行撤销审核，包括所有的凭";
+        RecordLabel2->Caption = "证！";
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmAccounter::NextPage()
+{
+    if (Page == 1) {
+        Page = 2;
+        Up_Button->Enabled = true;
+        if (!ListLoaded) {
+            std::string start, end;
+            GetPeriodDates(CurrentPeriod, start, end);
+            TClientDataSet ds;
+            const int rc = DmOpenProc("D_CW_KeepAccounts;1",
+                                      {"@Mode", "@bilID", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber",
+                                       "@CountType", "@VchRow", "@ErrorMessage"},
+                                      {Variant(0), Variant(CurrentPeriod), Variant(""), Variant(start), Variant(end),
+                                       Variant(0), Variant(0), Variant(0), Variant(0), Variant("")},
+                                      &ds);
+            Rows.clear();
+            if (rc <= 0 && ds.RecordCount() > 0) {
+                for (ds.First(); !ds.Eof(); ds.Next())
+                    Rows.push_back({ds.FieldByName("Date")->AsString(), ds.FieldByName("TypeName")->AsString(),
+                                    ds.FieldByName("checkeName")->AsString().empty() ? "" : "√",
+                                    ds.FieldByName("accounterName")->AsString().empty() ? "" : "√",
+                                    ds.FieldByName("Summary")->AsString(), ds.FieldByName("BilId")->AsString()});
+                ListLoaded = true;
+            }
+        }
+    } else if (Page == 2) {
+        Page = 3;
+    } else if (Page == 3) {
+        Page = 4;
+        Up_Button->Enabled = false;
+        Next_Button->Enabled = false;
+        RunOperation();
+    }
+}
+
+void TfrmAccounter::PreviousPage()
+{
+    if (Page == 2) {
+        Page = 1;
+        Up_Button->Enabled = false;
+    } else if (Page == 3) {
+        Page = 2;
+    }
+}
+
+bool TfrmAccounter::RunOperation()
+{
+    const std::string start = std::string(StartDate_Edit->Text), end = std::string(EndDate_Edit->Text);
+    const int from = StrToIntLoose(std::string(StartNumber_Edit->Text));
+    const int to = StrToIntLoose(std::string(EndNumber_Edit->Text));
+    const int index = cbCountType->ItemIndex;
+    const int type = index >= 0 && index < static_cast<int>(VoucherTypes.size())
+                         ? StrToIntLoose(VoucherTypes[static_cast<size_t>(index)].second)
+                         : 0;
+    const char* op = Kind == 'U' ? "撤销记账" : Kind == 'C' ? "撤销审核" : "记账";
+    TParams out;
+    int rc = 0;
+    if (Kind == 'C')
+        rc = DmExecuteProc("D_CW_KeepAccounts;1",
+                           {"@Mode", "@bilID", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber", "@CountType",
+                            "@VchRow", "@ErrorMessage"},
+                           {Variant(20), Variant(0), Variant(OperatorID), Variant(start), Variant(end), Variant(from),
+                            Variant(to), Variant(type), Variant(0), Variant("")},
+                           &out);
+    else
+        rc = DmExecuteProc("D_CW_Accounts;1",
+                           {"@Mode", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber", "@CountType", "@VchRow",
+                            "@ErrorMessage"},
+                           {Variant(Kind == 'U' ? -1 : 1), Variant(OperatorID), Variant(start), Variant(end), Variant(from),
+                            Variant(to), Variant(type), Variant(0), Variant("")},
+                           &out);
+    Cancel_Button->Caption = "确定(&X)";
+    if (rc < 0) {
+        closeInfo(closeOut(out, "@ErrorMessage"));
+        return false;
+    }
+    closeInfo(std::string("本次") + op + "操作成功！");
+    const std::string rows = closeOut(out, "@VchRow");
+    Return_Label1->Caption = "本期共有凭证：" + rows + " 张";
+    Return_Label2->Caption = std::string("其中成功") + op + "：" + rows + " 张";
+    return true;
+}
+
+// ---- 年结存 --------------------------------------------------------------------------------
+
+std::string YearCloseBackupName(const std::string& dbName, const std::string& loginDate, const std::string& now)
+{
+    std::string t = now.size() >= 19 ? now.substr(11, 8) : std::string();
+    for (char& ch : t)
+        if (ch == ':')
+            ch = '-';
+    return "JC_" + dbName + loginDate + "@" + t;
+}
+
+std::string YearCloseMessage(int result)
+{
+    if (result >= 0)
+        return "年结存成功，点击确认退出！";
+    switch (result) {
+    case -1001: return "数据库操作失败！";
+    case -1002: return "没有开帐，不需要进行年结存！";
+    case -1: return "请期末记账后再进行年结存！";
+    case -2: return "有未记账的凭证存在，不能进行年结存！";
+    default: return "未知错误，请与开发商联系！";
+    }
+}
+
+TfrmYearClose::TfrmYearClose(TComponent* AOwner) : TfrmDialogParent(AOwner)
+{
+    Name = "frmYearClose";
+    SetBounds(0, 0, 440, 280);
+    SetDialogTitle("年结存");
+    int y = 12;
+    for (const char* line : {"年结存将结存所有的账本数据，将当前", "的余额作为新一年的初始值，并清除本年的", "明细数据。",
+                             "注意：在作年结存前，一定要先作数据备份！", "年结存需要较长时间，请耐心等待。"}) {
+        closeLabel(MainPanle, line, 16, y, 400);
+        y += 24;
+    }
+    GCheckBox1 = new TCheckBox(MainPanle);
+    GCheckBox1->Parent = MainPanle;
+    GCheckBox1->Caption = "清除停用的基础资料";
+    GCheckBox1->SetBounds(16, y + 8, 240, 22);
+    GBitbtn1 = closeButton(BottomPanle, "开始结存", 240, 8);
+    GBitbtn1->OnClick = [this](TObject*) {
+        if (Run())
+            ModalResult = mrOk;
+    };
+    GBitbtn2 = closeButton(BottomPanle, "放弃退出", 330, 8);
+    GBitbtn2->ModalResult = mrCancel;
+    BackUp = [](const std::string& zt, const std::string& name) { return karst::admin::CallBackUpDataBase(zt, name); };
+}
+
+bool TfrmYearClose::Run()
+{
+    const std::string now = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
+    const int backup = BackUp(CurrentZtName, YearCloseBackupName(CurrentDBName, LoginDateText, now));
+    if (backup == -2) {
+        closeInfo("请设置数据库连接参数为<SQL SERVER身份验证>，目前系统不支持<Windows身份验证>下的自动备份。只有自动备份才能进行年结存！");
+        return false;
+    }
+    // The books change only after a backup that was really made.
+    if (backup != 0) {
+        closeInfo("自动备份失败，不能进行年结存！");
+        return false;
+    }
+    closeInfo("系统已进行了自动备份，如发现年结存后数据有问题，请把数据发回厂商处理");
+    const int rc = DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(GCheckBox1->Checked ? 1 : 0)});
+    closeInfo(YearCloseMessage(rc));
+    if (rc < 0)
+        return false;
+    LoadCurrentPeriod();
+    return true;
+}
+
+void RegisterLedgerCloseOpeners()
+{
+    RegisterLedgerCheckeOpeners();
+    RegisterSetPeriodOpener();
+    TOpenerTable::Instance().Register("OpenYearClose", [](const TOpenerArgs&) {
+        TfrmYearClose f(nullptr);
+        f.ShowModal();
+        return true;
+    });
+    TOpenerTable::Instance().Register("OpenJZSY", [](const TOpenerArgs&) {
+        TfrmJZSY f(nullptr);
+        f.ShowModal();
+        return true;
+    });
+    TOpenerTable::Instance().Register("OpenSetMonthOver", [](const TOpenerArgs& a) {
+        TfrmSetMonthOver f(nullptr, a.Kind == 'U' ? 'U' : 'C');
+        f.ShowModal();
+        return true;
+    });
+    TOpenerTable::Instance().Register("OpenAccounter", [](const TOpenerArgs& a) {
+        TfrmAccounter f(nullptr, a.Kind);
+        f.ShowModal();
+        return true;
+    });
+}
+
+} // namespace karst::ledger

@@ -1,0 +1,313 @@
+#include "uSetPeriod.h"
+
+#include "KarstOther.h"
+#include "uClientDM.h"
+#include "uMsgDlg.h"
+#include "uOpeners.h"
+#include "uSysComn.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/ComCtrls.h"
+
+#include <cstdio>
+
+namespace karst::ledger {
+namespace {
+
+bool periodLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+int periodMonthLength(int y, int m)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return days[m - 1] + (m == 2 && periodLeap(y) ? 1 : 0);
+}
+
+struct PeriodDay {
+    int y = 0, m = 0, d = 0;
+};
+
+bool periodParse(const std::string& s, PeriodDay& out)
+{
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-')
+        return false;
+    if (std::sscanf(s.c_str(), "%d-%d-%d", &out.y, &out.m, &out.d) != 3)
+        return false;
+    return out.m >= 1 && out.m <= 12 && out.d >= 1 && out.d <= periodMonthLength(out.y, out.m);
+}
+
+std::string periodText(const PeriodDay& p)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.y, p.m, p.d);
+    return buf;
+}
+
+// Days since 1970-01-01 (civil calendar).
+long periodDayNumber(const PeriodDay& p)
+{
+    const int y = p.m <= 2 ? p.y - 1 : p.y;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (p.m + (p.m > 2 ? -3 : 9)) + 2) / 5 + p.d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long>(doe) - 719468;
+}
+
+PeriodDay periodFromNumber(long z)
+{
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    PeriodDay p;
+    p.d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    p.m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    p.y = static_cast<int>(yoe) + static_cast<int>(era) * 400 + (p.m <= 2 ? 1 : 0);
+    return p;
+}
+
+// One month later, the day clipped to the month's length.
+PeriodDay periodNextMonth(PeriodDay p)
+{
+    if (++p.m > 12) {
+        p.m = 1;
+        ++p.y;
+    }
+    p.d = std::min(p.d, periodMonthLength(p.y, p.m));
+    return p;
+}
+
+// A blank or unreadable date counts as the login date.
+PeriodDay periodOr(const std::string& s, const std::string& loginDate)
+{
+    PeriodDay p;
+    if (periodParse(s, p))
+        return p;
+    periodParse(loginDate, p);
+    return p;
+}
+
+} // namespace
+
+std::pair<std::string, std::string> MonthBounds(int year, int month)
+{
+    return {periodText({year, month, 1}), periodText({year, month, periodMonthLength(year, month)})};
+}
+
+void ChainCalendarMonths(TPeriodRows& rows, size_t row, const std::string& end)
+{
+    PeriodDay e;
+    if (!periodParse(end, e))
+        return;
+    PeriodDay m = periodNextMonth(e);
+    for (size_t r = row + 1; r < rows.size() && r < 12; ++r) {
+        const auto b = MonthBounds(m.y, m.m);
+        rows[r].start = b.first;
+        rows[r].end = b.second;
+        rows[r].days = std::to_string(periodMonthLength(m.y, m.m));
+        m = periodNextMonth({m.y, m.m, 1});
+    }
+}
+
+void ChainSameDay(TPeriodRows& rows, size_t row, const std::string& end)
+{
+    PeriodDay e;
+    if (!periodParse(end, e))
+        return;
+    for (size_t r = row + 1; r < rows.size() && r < 12; ++r) {
+        const PeriodDay start = periodFromNumber(periodDayNumber(e) + 1);
+        e = periodNextMonth(e);
+        rows[r].start = periodText(start);
+        rows[r].end = periodText(e);
+        rows[r].days = std::to_string(periodDayNumber(e) - periodDayNumber(start) + 1);
+    }
+}
+
+void RecalcAfterEdit(TPeriodRows& rows, int col, size_t row, const std::string& loginDate)
+{
+    if (row >= rows.size() || rows[row].period.empty())
+        return;
+    TPeriodRow& r = rows[row];
+    if (col == 1 && row == 0) {
+        const PeriodDay s = periodOr(r.start, loginDate);
+        r.end = MonthBounds(s.y, s.m).second;
+        PeriodDay e;
+        periodParse(r.end, e);
+        r.days = std::to_string(periodDayNumber(e) - periodDayNumber(s) + 1);
+        ChainCalendarMonths(rows, row, r.end);
+        return;
+    }
+    if (col != 2)
+        return;
+    const PeriodDay s = periodOr(r.start, loginDate), e = periodOr(r.end, loginDate);
+    r.days = std::to_string(periodDayNumber(e) - periodDayNumber(s) + 1);
+    if (e.d == periodMonthLength(e.y, e.m))
+        ChainCalendarMonths(rows, row, periodText(e));
+    else
+        ChainSameDay(rows, row, periodText(e));
+}
+
+bool CheckLengths(const TPeriodRows& rows, const std::function<bool(int period)>& ask,
+                  const std::function<void(const std::string&)>& refuse)
+{
+    // 忽略 passes the lengths out of the 20-to-40 range, never an empty or
+    // negative period.
+    bool ignored = false;
+    for (size_t i = 0; i < rows.size() && i < 12; ++i) {
+        const int period = static_cast<int>(i) + 1;
+        const int days = StrToIntLoose(rows[i].days);
+        if (days < 0) {
+            refuse("您设置的第 " + std::to_string(period) + " 会计期间天数为负数，请重新设置。");
+            return false;
+        }
+        if (days == 0) {
+            refuse("您设置的第 " + std::to_string(period) + " 会计期间天数零，请重新设置。");
+            return false;
+        }
+        if (!ignored && (days < 20 || days > 40)) {
+            if (!ask(period))
+                return false;
+            ignored = true;
+        }
+    }
+    return true;
+}
+
+TfrmSetPeriod::TfrmSetPeriod(TComponent* AOwner) : TfrmDialogParent(AOwner)
+{
+    Name = "frmSetPeriod";
+    SetBounds(0, 0, 460, 420);
+    edtAccYear = new TEdit(MainPanle);
+    edtAccYear->Parent = MainPanle;
+    edtAccYear->SetBounds(16, 8, 80, 22);
+    GridMain = new TListView(MainPanle);
+    GridMain->Parent = MainPanle;
+    GridMain->ViewStyle = vsReport;
+    GridMain->SetBounds(16, 40, 420, 290);
+    GridMain->AddColumn("期间号", 60);
+    GridMain->AddColumn("起始日期", 120);
+    GridMain->AddColumn("结账日期", 120);
+    GridMain->AddColumn("天数", 60);
+    GridMain->ApplyColumns();
+    btnEnter = new TButton(BottomPanle);
+    btnEnter->Parent = BottomPanle;
+    btnEnter->Caption = "确定";
+    btnEnter->SetBounds(260, 8, 80, 26);
+    btnEnter->OnClick = [this](TObject*) {
+        if (SavePeriods())
+            ModalResult = mrOk;
+    };
+    btnClose = new TButton(BottomPanle);
+    btnClose->Parent = BottomPanle;
+    btnClose->Caption = "关闭";
+    btnClose->ModalResult = mrCancel;
+    btnClose->SetBounds(350, 8, 80, 26);
+}
+
+void TfrmSetPeriod::Prepare()
+{
+    std::string v;
+    GetSystemData("Iniover", v);
+    BooksOpened = v == "1";
+    GetSystemData("CurrentYear", v);
+    Year = StrToIntLoose(v);
+    if (Year <= 0)
+        Year = StrToIntLoose(LoginDateText.substr(0, 4));
+    GetSystemData("Openperiod", v);
+    OpenPeriod = StrToIntLoose(v) > 0 ? StrToIntLoose(v) : 1;
+    SetDialogTitle(BooksOpened ? "会计期间" : "设置会计期间");
+    btnEnter->Visible = !BooksOpened;
+    edtAccYear->Enabled = !BooksOpened;
+    edtAccYear->Text = std::to_string(Year);
+    LoadYear(Year);
+}
+
+void TfrmSetPeriod::LoadYear(int year)
+{
+    Year = year;
+    Rows.assign(12, {});
+    TClientDataSet ds;
+    const int rc = DmOpenProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
+                              {Variant(0), Variant(""), Variant(""), Variant("S"), Variant(year)}, &ds);
+    auto length = [](const std::string& s, const std::string& e) {
+        PeriodDay a, b;
+        if (!periodParse(s, a) || !periodParse(e, b))
+            return std::string("1");
+        const long n = periodDayNumber(b) - periodDayNumber(a) + 1;
+        return std::to_string(n > 0 ? n : 1);
+    };
+    if (rc < 0 || ds.RecordCount() < 12) {
+        for (int m = 1; m <= 12; ++m) {
+            const auto b = MonthBounds(year, m);
+            Rows[static_cast<size_t>(m - 1)] = {std::to_string(m), b.first, b.second, length(b.first, b.second)};
+        }
+    } else {
+        size_t i = 0;
+        for (ds.First(); !ds.Eof() && i < 12; ds.Next(), ++i) {
+            const std::string s = ds.FieldByName("StartDate")->AsString().substr(0, 10);
+            const std::string e = ds.FieldByName("EndDate")->AsString().substr(0, 10);
+            Rows[i] = {ds.FieldByName("Period")->AsString(), s, e, length(s, e)};
+        }
+    }
+    ShowRows();
+}
+
+void TfrmSetPeriod::ShowRows()
+{
+    GridMain->ClearItems();
+    for (const TPeriodRow& r : Rows) {
+        TListItem* item = GridMain->AddItem(r.period);
+        item->SubItems->Add(r.start);
+        item->SubItems->Add(r.end);
+        item->SubItems->Add(r.days);
+    }
+}
+
+bool TfrmSetPeriod::SavePeriods()
+{
+    if (BooksOpened)
+        return false;
+    if (ShowMsgDlg("你确定要保存所有的更改？", "提示", mkConfirmation, {mbOK, mbCancel}) != mrOk)
+        return false;
+    const bool lengthsOk = CheckLengths(
+        Rows,
+        [](int period) {
+            return ShowMsgDlg("您设置的第 " + std::to_string(period) +
+                                  " 会计期间不符合会计要求(在20天至40天之内)，您需要重新设置吗？",
+                              "提示", mkConfirmation, {mbOK, mbIgnore}) == mrIgnore;
+        },
+        [](const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); });
+    if (!lengthsOk)
+        return false;
+    const std::string year = std::to_string(Year);
+    const char* failed = "可能是并发操作引起数据库保存时发生错误，请稍候再试。";
+    if (DmExecuteProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
+                      {Variant(0), Variant(""), Variant(""), Variant("D"), Variant(year)}) < 0) {
+        ShowMsgDlg(failed, "", mkInformation, {mbOK});
+        return false;
+    }
+    for (size_t i = 0; i < 12; ++i)
+        if (DmExecuteProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
+                          {Variant(static_cast<int>(i + 1)), Variant(Rows[i].start), Variant(Rows[i].end), Variant("I"),
+                           Variant(year)}) < 0) {
+            ShowMsgDlg(failed, "", mkInformation, {mbOK});
+            return false;
+        }
+    SetSystemData("CurrentYear", year);
+    SetSystemData("OpenPeriod", std::to_string(OpenPeriod));
+    SetSystemData("Period", std::to_string(OpenPeriod));
+    return true;
+}
+
+void RegisterSetPeriodOpener()
+{
+    TOpenerTable::Instance().Register("OpenSetPeriod", [](const TOpenerArgs&) {
+        TfrmSetPeriod f(nullptr);
+        f.Prepare();
+        f.ShowModal();
+        return true;
+    });
+}
+
+} // namespace karst::ledger

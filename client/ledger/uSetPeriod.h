@@ -1,0 +1,61 @@
+// The accounting periods window (设置会计期间 / 会计期间): the twelve periods
+// of a year, their chains after a boundary is moved, the length check and
+// the save, with its opener.
+#pragma once
+
+#include "uDialogParent.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TListView;
+class TButton;
+class TEdit;
+
+namespace karst::ledger {
+
+struct TPeriodRow {
+    std::string period, start, end, days;
+};
+using TPeriodRows = std::vector<TPeriodRow>; // index 0 = period 1
+
+// First and last day of a calendar month.
+std::pair<std::string, std::string> MonthBounds(int year, int month);
+// The rows after `row` (0-based) become whole calendar months, from the
+// month after the one of `end`.
+void ChainCalendarMonths(TPeriodRows& rows, size_t row, const std::string& end);
+// The rows after `row` start the day after the one before ends and end on
+// the same day of the following month (clipped to its length).
+void ChainSameDay(TPeriodRows& rows, size_t row, const std::string& end);
+// After column `col` (1 start, 2 end) of `row` changed: the row's length and
+// the chain of the following rows.
+void RecalcAfterEdit(TPeriodRows& rows, int col, size_t row, const std::string& loginDate);
+// The 20-to-40-day check; `ask` is asked about a period out of range and
+// answers true for 忽略 (which passes every later length in the range
+// check, but never a length of zero or less). Messages go to `refuse`.
+bool CheckLengths(const TPeriodRows& rows, const std::function<bool(int period)>& ask,
+                  const std::function<void(const std::string&)>& refuse);
+
+class TfrmSetPeriod : public TfrmDialogParent {
+public:
+    explicit TfrmSetPeriod(TComponent* AOwner);
+    bool BooksOpened = false;
+    int Year = 0;
+    int OpenPeriod = 1;
+    TPeriodRows Rows;
+    TListView* GridMain;
+    TEdit* edtAccYear;
+    TButton* btnEnter;
+    TButton* btnClose;
+    void Prepare();
+    void LoadYear(int year);
+    void ShowRows();
+    // Asks, checks and saves; true when saved.
+    bool SavePeriods();
+};
+
+void RegisterSetPeriodOpener();
+
+} // namespace karst::ledger

@@ -1,0 +1,696 @@
+#include "LedgerCloseProcedures.h"
+#include "LedgerProcedures.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace karst::sql;
+
+namespace karst::database {
+namespace {
+
+std::string closeText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
+double closeNum(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
+long long closeInt(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toInt64();
+    return StrToInt64Def(Trim(v.toString()), 0);
+}
+double closeRound(double x) { return std::round(x * 100.0) / 100.0; }
+
+// A "yyyy-mm-dd" text naming a day of the calendar.
+bool closeValidDate(const std::string& d)
+{
+    if (d.size() != 10 || d[4] != '-' || d[7] != '-')
+        return false;
+    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (d[i] < '0' || d[i] > '9')
+            return false;
+    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || day < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return day <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// Runs `work` under a savepoint: a non-zero result undoes what it wrote.
+template <class F>
+int closeAtomically(Session& s, F&& work)
+{
+    s.savepoint("karst_close");
+    int rc = 0;
+    try {
+        rc = work();
+    } catch (...) {
+        s.rollbackToSavepoint("karst_close");
+        s.releaseSavepoint("karst_close");
+        throw;
+    }
+    if (rc != 0)
+        s.rollbackToSavepoint("karst_close");
+    s.releaseSavepoint("karst_close");
+    return rc;
+}
+
+long long closeSystemInt(Session& s, const char* name)
+{
+    return closeInt(s.scalar("select SValue from d_SystemData where SName = ?", {Variant(std::string(name))}));
+}
+
+void closeSetSystem(Session& s, const char* name, const std::string& value)
+{
+    s.exec("update d_SystemData set SValue = ? where SName = ?", {Variant(value), Variant(std::string(name))});
+}
+
+// Makes `period` the current one: the system value and the accounts'
+// mirror of the current closing balance.
+void closeMakeCurrent(Session& s, int period)
+{
+    closeSetSystem(s, "Period", std::to_string(period));
+    const std::string p = std::to_string(std::clamp(period, 1, 13));
+    s.exec("update d_Bursary set DebitYe = DebitYe" + p + ", LendYe = LendYe" + p);
+}
+
+// The vouchers a bulk operation works on: stored vouchers within the dates,
+// the number range and the voucher type; an empty date, a number 0 and
+// type 0 leave that condition out. `where` gets the conditions (with the
+// table alias b), `params` their values.
+struct CloseSelection {
+    std::string where = "b.draft = 2";
+    std::vector<Variant> params;
+
+    CloseSelection(const std::string& start, const std::string& end, long long from, long long to, long long type)
+    {
+        if (!start.empty()) {
+            where += " and b.Date >= ?";
+            params.push_back(Variant(start));
+        }
+        if (!end.empty()) {
+            where += " and b.Date <= ?";
+            params.push_back(Variant(end));
+        }
+        if (from > 0) {
+            where += " and b.No >= ?";
+            params.push_back(Variant(from));
+        }
+        if (to > 0) {
+            where += " and b.No <= ?";
+            params.push_back(Variant(to));
+        }
+        if (type > 0) {
+            where += " and b.counttype = ?";
+            params.push_back(Variant(type));
+        }
+    }
+    // Vouchers of the selection in closed periods.
+    long long closedCount(Session& s) const
+    {
+        return closeInt(s.scalar("select count(*) from d_CW_Bilndx b join d_MonthProc m on m.period = b.period"
+                                 " where m.Closed = 1 and " + where,
+                                 params));
+    }
+};
+
+// The dates of the call: "yyyy/mm/dd" is taken as "yyyy-mm-dd"; a text that
+// is not a date is refused (returns false).
+bool closeDateArg(const Variant& v, std::string& out)
+{
+    out = StringReplace(closeText(v), "/", "-", true, false);
+    if (out.size() > 10)
+        out = out.substr(0, 10);
+    if (out == "0")
+        out.clear();
+    return out.empty() || closeValidDate(out);
+}
+
+// The voucher number text: the type's short word and the number.
+const char* kCloseNameSql = "(ifnull(t.Name, '') || '-' || substr('0000' || b.No, -4))";
+
+// Checks that the current period's dates exist and returns them.
+bool closeCurrentPeriod(Session& s, int& period, std::string& start, std::string& end)
+{
+    period = static_cast<int>(closeSystemInt(s, "Period"));
+    const ResultSet r = s.query("select StartDate, EndDate from d_MonthProc where period = ?", {Variant(period)});
+    if (r.empty())
+        return false;
+    start = closeText(r.rows[0][0]);
+    end = closeText(r.rows[0][1]);
+    return true;
+}
+
+int closeRefuse(ProcCall& c, const char* field, int code, const char* text)
+{
+    c.set(field, Variant(std::string(text)));
+    return code;
+}
+
+// The first leaf account under a role relation.
+std::string closeRoleLeaf(Session& s, const char* role)
+{
+    const std::string root = closeText(s.scalar("select sysid from d_cw_ralation where namecn = ?", {Variant(std::string(role))}));
+    if (root.empty())
+        return {};
+    return closeText(s.scalar("select Id from d_Bursary where deleted = 0 and SonNum = 0 and (Id = ? or Id like ?)"
+                              " order by Id limit 1",
+                              {Variant(root), Variant(root + "%")}));
+}
+
+} // namespace
+
+int LedgerCheckList(ProcCall& c, int mode)
+{
+    Session& s = c.session();
+    std::string start, end;
+    if (!closeDateArg(c["@szBegindate"], start) || !closeDateArg(c["@szEnddate"], end))
+        return closeRefuse(c, "@ErrorMessage", -1, "日期格式不对!");
+    CloseSelection sel(start, end, 0, 0, 0);
+    std::string sql;
+    if (mode == 15) {
+        sql = std::string("select b.Date as Date, ") + kCloseNameSql +
+              " as Name, b.Checke as checke, b.Accounter as accounter, a.memo as memo,"
+              " trim(ifnull(u.FullName, '') || ' ' || ifnull(e.FullName, '') || ' ' || ifnull(d.FullName, '')) as Assistant,"
+              " ifnull(k.PersonCode, '') as PersonCode, ifnull(k.FullName, '') as FullNameCN, a.debit as Debit,"
+              " a.lend as Lend, b.BilId as BilId, b.InPutId as InPutId, b.CheckError as CheckError, b.Red as Red,"
+              " b.RedOld as RedOld"
+              " from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId"
+              " left join d_cw_CountType t on t.Id = b.counttype left join d_Bursary k on k.Id = a.BId"
+              " left join d_Utype u on u.Id = a.Uid and a.Uid <> '' left join d_Employee e on e.Id = a.Eid and a.Eid <> ''"
+              " left join d_Department d on d.Id = a.Did and a.Did <> ''"
+              " where " + sel.where + " order by b.Date, b.counttype, b.No, b.BilId, a.LineNo, a.Rec";
+    } else {
+        // The cashier signs vouchers that move cash or bank.
+        sql = std::string("select b.Date as Date, ") + kCloseNameSql +
+              " as Name, b.summary as Summary, ifnull(k.PersonCode, '') as PersonCode,"
+              " ifnull(k.FullName, '') as FullNameCN, a.debit as Debit, a.lend as Lend,"
+              " ifnull(i.FullName, '') as InputIdName, ifnull(c.FullName, '') as casherName, b.Casher as casher,"
+              " b.BilId as BilId, b.CheckError as CheckError, b.Red as Red, b.RedOld as RedOld"
+              " from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId"
+              " left join d_cw_CountType t on t.Id = b.counttype left join d_Bursary k on k.Id = a.BId"
+              " left join d_Employee i on i.Id = b.InPutId left join d_Employee c on c.Id = b.Casher and b.Casher <> ''"
+              " where " + sel.where +
+              " and exists (select 1 from d_cw_Account x where x.BilId = b.BilId and (substr(x.BId, 1, 10) = '0000100003'"
+              " or substr(x.BId, 1, 10) = '0000100004'))"
+              " order by b.Date, b.counttype, b.No, b.BilId, a.LineNo, a.Rec";
+    }
+    c.setResult(s.query(sql, sel.params));
+    c.set("@ErrorMessage", Variant(std::string()));
+    return 0;
+}
+
+void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
+{
+    const std::vector<ParamDef> bulkParams = {{"@Mode", DataType::Integer},
+                                              {"@OperateID", DataType::String, 50},
+                                              {"@StartDate", DataType::String, 30},
+                                              {"@EndDate", DataType::String, 30},
+                                              {"@SNumber", DataType::String, 30},
+                                              {"@ENumber", DataType::String, 30},
+                                              {"@CountType", DataType::String, 30},
+                                              {"@VchRow", DataType::Integer, 0, ParamDirection::InputOutput},
+                                              {"@ErrorMessage", DataType::String, 255, ParamDirection::InputOutput}};
+
+    // Posting (1) and undoing it (-1) over a selection.
+    r.add({"D_CW_Accounts", bulkParams, {}, [](ProcCall& c) {
+               Session& s = c.session();
+               const int mode = static_cast<int>(closeInt(c["@Mode"]));
+               const std::string who = closeText(c["@OperateID"]);
+               std::string start, end;
+               c.set("@VchRow", Variant(0));
+               if (!closeDateArg(c["@StartDate"], start) || !closeDateArg(c["@EndDate"], end))
+                   return closeRefuse(c, "@ErrorMessage", -1, "日期格式不对!");
+               if (mode != 1 && mode != -1)
+                   return closeRefuse(c, "@ErrorMessage", -1, "不支持的操作!");
+               if (mode == 1 && who.empty())
+                   return closeRefuse(c, "@ErrorMessage", -1, "没有记账人!");
+               const long long from = closeInt(c["@SNumber"]), to = closeInt(c["@ENumber"]);
+               if (from > 0 && to > 0 && from > to)
+                   return closeRefuse(c, "@ErrorMessage", -1, "起始凭证号不能大于终止凭证号!");
+               if (!start.empty() && !end.empty() && start > end)
+                   return closeRefuse(c, "@ErrorMessage", -1, "起始日期不能大于终止日期!");
+               CloseSelection sel(start, end, from, to, closeInt(c["@CountType"]));
+               // Dates that reach into a closed period are refused; without
+               // dates the closed periods are left out.
+               if ((!start.empty() || !end.empty()) && sel.closedCount(s) > 0)
+                   return closeRefuse(c, "@ErrorMessage", -3, "所选凭证有已结账期间的凭证,不能记账或撤销记账!");
+               sel.where += " and b.period not in (select period from d_MonthProc where Closed = 1)";
+               long long changed = 0;
+               const int rc = closeAtomically(s, [&]() -> int {
+                   if (mode == 1) {
+                       // Vouchers of closed periods are all posted already.
+                       changed = s.exec("update d_CW_Bilndx as b set Accounter = ? where " + sel.where +
+                                            " and b.Checke <> '' and b.CheckError = '' and b.Accounter = ''",
+                                        [&] {
+                                            std::vector<Variant> p{Variant(who)};
+                                            p.insert(p.end(), sel.params.begin(), sel.params.end());
+                                            return p;
+                                        }());
+                       return 0;
+                   }
+                   changed = s.exec("update d_CW_Bilndx as b set Accounter = '' where " + sel.where + " and b.Accounter <> ''",
+                                    sel.params);
+                   // Unposted carry-forward vouchers go: the carry-forward is
+                   // made again after the corrections.
+                   std::vector<long long> carried;
+                   for (const auto& row : s.query("select b.BilId from d_CW_Bilndx b where " + sel.where +
+                                                      " and b.Type = '1' and b.SourceBilId = ? and b.Accounter = ''",
+                                                  [&] {
+                                                      std::vector<Variant> p = sel.params;
+                                                      p.push_back(Variant(kCarryForwardSource));
+                                                      return p;
+                                                  }())
+                                            .rows)
+                       carried.push_back(closeInt(row[0]));
+                   for (long long id : carried)
+                       LedgerRemoveStored(s, id);
+                   return 0;
+               });
+               if (rc != 0)
+                   return closeRefuse(c, "@ErrorMessage", rc, "数据操作失败!");
+               c.set("@VchRow", Variant(changed));
+               c.set("@ErrorMessage", Variant(std::string()));
+               return 0;
+           }});
+
+    // 0: the vouchers of a period (the list of the posting wizard);
+    // 20: cancels the audit of the unposted vouchers of a selection.
+    {
+        std::vector<ParamDef> keepParams = bulkParams;
+        keepParams.insert(keepParams.begin() + 1, ParamDef{"@bilID", DataType::Integer});
+        r.add({"D_CW_KeepAccounts", keepParams, {}, [](ProcCall& c) {
+                   Session& s = c.session();
+                   const int mode = static_cast<int>(closeInt(c["@Mode"]));
+                   std::string start, end;
+                   c.set("@VchRow", Variant(0));
+                   if (!closeDateArg(c["@StartDate"], start) || !closeDateArg(c["@EndDate"], end))
+                       return closeRefuse(c, "@ErrorMessage", -1, "日期格式不对!");
+                   const long long from = closeInt(c["@SNumber"]), to = closeInt(c["@ENumber"]);
+                   CloseSelection sel(start, end, from, to, closeInt(c["@CountType"]));
+                   if (mode == 0) {
+                       const long long period = closeInt(c["@bilID"]);
+                       std::vector<Variant> p = sel.params;
+                       std::string where = sel.where;
+                       if (period > 0) {
+                           where += " and b.period = ?";
+                           p.push_back(Variant(period));
+                       }
+                       c.setResult(s.query(std::string("select b.Date as Date, ") + kCloseNameSql +
+                                               " as TypeName, ifnull(ce.FullName, b.Checke) as checkeName,"
+                                               " ifnull(ae.FullName, b.Accounter) as accounterName, b.summary as Summary,"
+                                               " b.BilId as BilId, b.Checke as checkId, b.CheckError as CheckError"
+                                               " from d_CW_Bilndx b left join d_cw_CountType t on t.Id = b.counttype"
+                                               " left join d_Employee ce on ce.Id = b.Checke and b.Checke <> ''"
+                                               " left join d_Employee ae on ae.Id = b.Accounter and b.Accounter <> ''"
+                                               " where " + where + " order by b.Date, b.counttype, b.No, b.BilId",
+                                           p));
+                       c.set("@ErrorMessage", Variant(std::string()));
+                       return 0;
+                   }
+                   if (mode != 20)
+                       return closeRefuse(c, "@ErrorMessage", -1, "不支持的操作!");
+                   if (from > 0 && to > 0 && from > to)
+                       return closeRefuse(c, "@ErrorMessage", -1, "起始凭证号不能大于终止凭证号!");
+                   if ((!start.empty() || !end.empty()) && sel.closedCount(s) > 0)
+                       return closeRefuse(c, "@ErrorMessage", -3, "所选凭证有已结账期间的凭证,不能撤销审核!");
+                   sel.where += " and b.period not in (select period from d_MonthProc where Closed = 1)";
+                   const long long changed =
+                       s.exec("update d_CW_Bilndx as b set Checke = '' where " + sel.where + " and b.Checke <> '' and b.Accounter = ''",
+                              sel.params);
+                   c.set("@VchRow", Variant(changed));
+                   c.set("@ErrorMessage", Variant(std::string()));
+                   return 0;
+               }});
+    }
+
+    // The accounting periods: 'S' lists the twelve periods of a year, 'D'
+    // removes them, 'I' adds one; the periods stay fixed once the books are
+    // started.
+    r.add({"d_DoMonthProc",
+           {{"@Period", DataType::Integer},
+            {"@StartDate", DataType::String, 30},
+            {"@EndDate", DataType::String, 30},
+            {"@sMode", DataType::String, 1},
+            {"@lYear", DataType::String, 30}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string mode = UpperCase(closeText(c["@sMode"]));
+               if (mode == "S") {
+                   const long long year = closeInt(c["@lYear"]);
+                   const ResultSet rows = s.query("select period as Period, StartDate, EndDate from d_MonthProc"
+                                                  " where period between 1 and 12 order by period");
+                   if (rows.rowCount() != 12 || year != closeSystemInt(s, "CurrentYear"))
+                       return -1;
+                   c.setResult(rows);
+                   return 0;
+               }
+               if (closeSystemInt(s, "Iniover") == 1)
+                   return -2;
+               if (mode == "D") {
+                   s.exec("delete from d_MonthProc where period between 1 and 12");
+                   return 0;
+               }
+               if (mode != "I")
+                   return -1;
+               const long long period = closeInt(c["@Period"]);
+               const std::string start = closeText(c["@StartDate"]).substr(0, 10), end = closeText(c["@EndDate"]).substr(0, 10);
+               if (period < 1 || period > 12 || !closeValidDate(start) || !closeValidDate(end) || end < start)
+                   return -1;
+               // Each period starts the day after the one before ends.
+               const std::string before =
+                   closeText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(period - 1)}));
+               if (period > 1 && (before.empty() || before >= start))
+                   return -1;
+               s.exec("delete from d_MonthProc where period = ?", {Variant(period)});
+               s.exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (?, ?, ?, 0)",
+                      {Variant(period), Variant(start), Variant(end)});
+               if (period == 12) {
+                   s.exec("delete from d_MonthProc where period = 13");
+                   s.exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (13, ?, ?, 0)",
+                          {Variant(end), Variant(end)});
+               }
+               return 0;
+           }});
+
+    // One voucher moving the balances of the profit-and-loss accounts to
+    // 本年利润; mode 1 stores it audited.
+    r.add({"D_CW_JieZhanShunYi",
+           {{"@nMode", DataType::Integer},
+            {"@Date", DataType::String, 30},
+            {"@InPutID", DataType::String, 50},
+            {"@NewBilID", DataType::Integer, 0, ParamDirection::InputOutput},
+            {"@ErrorMessage", DataType::String, 255, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const int mode = static_cast<int>(closeInt(c["@nMode"]));
+               const std::string who = closeText(c["@InPutID"]);
+               std::string date = StringReplace(closeText(c["@Date"]), "/", "-", true, false);
+               if (date.size() > 10)
+                   date = date.substr(0, 10);
+               int period = 0;
+               std::string pstart, pend;
+               if (!closeCurrentPeriod(s, period, pstart, pend) || period > 12)
+                   return closeRefuse(c, "@ErrorMessage", -1, "请年结存后再做凭证！");
+               // A date outside the current period carries on its last day.
+               if (!closeValidDate(date) || date < pstart || date > pend)
+                   date = pend;
+               const std::string profit = closeRoleLeaf(s, "本年利润");
+               if (profit.empty())
+                   return closeRefuse(c, "@ErrorMessage", -1, "没有设置本年利润科目!");
+               const std::string p = std::to_string(period);
+               struct Move {
+                   std::string id;
+                   double net; // debit positive
+               };
+               std::vector<Move> moves;
+               double total = 0;
+               for (const auto& row : s.query("select Id, case when DC = 'C' then -LendYe" + p + " else DebitYe" + p +
+                                              " end from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
+                                              " order by Id")
+                                        .rows) {
+                   const double net = closeRound(closeNum(row[1]));
+                   if (std::fabs(net) < 0.005)
+                       continue;
+                   moves.push_back({closeText(row[0]), net});
+                   total = closeRound(total + net);
+               }
+               if (moves.empty())
+                   return closeRefuse(c, "@ErrorMessage", -2, "没有需要结转的损益!");
+               long long id = 0;
+               int stored = 0;
+               const int rc = closeAtomically(s, [&]() -> int {
+                   const long long group = [&] {
+                       const long long g = closeSystemInt(s, "counttype");
+                       return g > 0 && g <= 9 ? g : 1;
+                   }();
+                   const long long type = closeInt(
+                       s.scalar("select min(Id) from d_cw_CountType where GroupNo = ?", {Variant(group)}));
+                   s.exec("insert into d_CW_Bilndx (Biltype, Type, SourceBilId, Date, summary, counttype, No, period, InPutId,"
+                          " draft, sheet, Checke) values (81, '1', ?, ?, '结转损益', ?, 0, ?, ?, 3, 1, ?)",
+                          {Variant(kCarryForwardSource), Variant(date), Variant(type > 0 ? type : 1), Variant(period),
+                           Variant(who), Variant(mode == 1 ? who : std::string())});
+                   id = closeInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
+                   auto line = [&](const std::string& bid, double debit, double lend) {
+                       s.exec("insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo, Amount)"
+                              " values (?, ?, 81, ?, ?, ?, ?, '结转损益', ?)",
+                              {Variant(id), Variant(bid), Variant(date), Variant(period), Variant(debit), Variant(lend),
+                               Variant(debit != 0 ? debit : lend)});
+                   };
+                   for (const Move& m : moves)
+                       line(m.id, m.net < 0 ? -m.net : 0.0, m.net > 0 ? m.net : 0.0);
+                   if (std::fabs(total) >= 0.005)
+                       line(profit, total > 0 ? total : 0.0, total < 0 ? -total : 0.0);
+                   stored = LedgerStoreStaged(s, id);
+                   return stored;
+               });
+               if (rc != 0)
+                   return closeRefuse(c, "@ErrorMessage", -3, LedgerCodeMessage(stored));
+               c.set("@NewBilID", Variant(id));
+               c.set("@ErrorMessage", Variant(std::string()));
+               return 0;
+           }});
+
+    // 0 closes the current period, 1 reopens the last closed one.
+    r.add({"D_SetMonthOver",
+           {{"@nMode", DataType::Integer}, {"@ErrorMessage", DataType::String, 255, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const int mode = static_cast<int>(closeInt(c["@nMode"]));
+               if (closeSystemInt(s, "Iniover") != 1)
+                   return closeRefuse(c, "@ErrorMessage", -1, "还未开账!");
+               if (mode == 0) {
+                   int period = 0;
+                   std::string start, end;
+                   if (!closeCurrentPeriod(s, period, start, end) || period > 12)
+                       return closeRefuse(c, "@ErrorMessage", -2, "本年的会计期间已全部结账,请年结存!");
+                   if (closeInt(s.scalar("select count(*) from d_CW_Bilndx where draft = 2 and period = ? and Accounter = ''",
+                                         {Variant(period)})) > 0)
+                       return closeRefuse(c, "@ErrorMessage", -3, "本期还有未记账的凭证,不能结账!");
+                   s.exec("update d_MonthProc set Closed = 1 where period = ?", {Variant(period)});
+                   closeMakeCurrent(s, period + 1);
+                   closeSetSystem(s, "CloseDate", end);
+                   c.set("@ErrorMessage", Variant(std::string()));
+                   return 0;
+               }
+               if (mode != 1)
+                   return closeRefuse(c, "@ErrorMessage", -1, "不支持的操作!");
+               const long long last = closeInt(s.scalar("select max(period) from d_MonthProc where Closed = 1"));
+               if (last <= 0)
+                   return closeRefuse(c, "@ErrorMessage", -4, "没有已结账的期间!");
+               s.exec("update d_MonthProc set Closed = 0 where period = ?", {Variant(last)});
+               closeMakeCurrent(s, static_cast<int>(last));
+               closeSetSystem(s, "CloseDate",
+                              closeText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(last - 1)})));
+               c.set("@ErrorMessage", Variant(std::string()));
+               return 0;
+           }});
+
+    // Voucher lines by date range, voucher type and number range (0 or an
+    // empty text leaves a condition out).
+    r.add({"D_CW_Search",
+           {{"@szBeginDate", DataType::String, 30},
+            {"@szEndDate", DataType::String, 30},
+            {"@szCountType", DataType::String, 30},
+            {"@szBeginNO", DataType::String, 30},
+            {"@szEndNO", DataType::String, 30}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               std::string start, end;
+               if (!closeDateArg(c["@szBeginDate"], start) || !closeDateArg(c["@szEndDate"], end))
+                   return -1;
+               CloseSelection sel(start, end, closeInt(c["@szBeginNO"]), closeInt(c["@szEndNO"]), closeInt(c["@szCountType"]));
+               c.setResult(s.query(
+                   std::string("select b.BilId as BIlId, ") + kCloseNameSql +
+                       " as TypeName, b.Date as Date, a.memo as Memo, ifnull(k.PersonCode, '') as bPersoncode,"
+                       " ifnull(k.FullName, '') as FullNameCN, a.debit as Debit, a.lend as Lend,"
+                       " trim(ifnull(u.FullName, '') || ' ' || ifnull(e.FullName, '') || ' ' || ifnull(d.FullName, '')) as Assistant,"
+                       " b.sheet as Sheet, b.Checke as checke, b.Accounter as Accounter, b.Red as Red, b.RedOld as RedOld,"
+                       " a.BId as BId, a.Uid as UId, a.Eid as EId, a.Did as DId, b.InPutId as InPutId"
+                       " from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId"
+                       " left join d_cw_CountType t on t.Id = b.counttype left join d_Bursary k on k.Id = a.BId"
+                       " left join d_Utype u on u.Id = a.Uid and a.Uid <> '' left join d_Employee e on e.Id = a.Eid and a.Eid <> ''"
+                       " left join d_Department d on d.Id = a.Did and a.Did <> ''"
+                       " where " + sel.where + " order by b.Date, b.counttype, b.No, b.BilId, a.LineNo, a.Rec",
+                   sel.params));
+               return 0;
+           },
+           true});
+}
+
+namespace {
+
+// The same day a year later (February 29 becomes February 28).
+std::string closeNextYear(const std::string& d)
+{
+    std::string out = std::to_string(std::stoi(d.substr(0, 4)) + 1) + d.substr(4);
+    if (!closeValidDate(out))
+        out = out.substr(0, 8) + "28";
+    return out;
+}
+
+// The last day of a date's calendar month.
+std::string closeMonthEnd(const std::string& d)
+{
+    std::string out = d.substr(0, 8) + "31";
+    while (!closeValidDate(out))
+        out = out.substr(0, 8) + std::to_string(std::stoi(out.substr(8)) - 1);
+    return out;
+}
+
+// The year close's work once its checks pass: closings become openings,
+// the year's movements go, stock and partner balances become openings, the
+// periods move on a year.
+void closeCarryYear(Session& s, bool dropDeleted)
+{
+    // The new year's periods: calendar months stay calendar months.
+    std::vector<std::pair<std::string, std::string>> periods;
+    for (const auto& row : s.query("select StartDate, EndDate from d_MonthProc where period between 1 and 12 order by period").rows) {
+        const std::string start = closeText(row[0]), end = closeText(row[1]);
+        if (!closeValidDate(start) || !closeValidDate(end))
+            throw std::runtime_error("bad period dates");
+        const bool calendar = start.substr(8) == "01" && end.substr(0, 7) == start.substr(0, 7) &&
+                              end == closeMonthEnd(start);
+        const std::string ns = closeNextYear(start);
+        const std::string ne = calendar ? closeMonthEnd(ns) : closeNextYear(end);
+        periods.emplace_back(ns, ne);
+    }
+    const std::string oldEnd = closeText(s.scalar("select EndDate from d_MonthProc where period = 12"));
+    const std::string newStart = periods.empty() ? oldEnd : periods.front().first;
+
+    // Accounts: the last closing is the new opening.
+    std::string sql = "update d_Bursary set DebitYe0 = DebitYe13, LendYe0 = LendYe13, Debit0 = 0, Lend0 = 0,"
+                      " DebitLend = 0, DebitNum0 = 0, LendNum0 = 0";
+    for (int n = 1; n <= 13; ++n) {
+        const std::string p = std::to_string(n);
+        sql += ", Debit" + p + " = 0, Lend" + p + " = 0, DebitNum" + p + " = 0, LendNum" + p + " = 0";
+    }
+    s.exec(sql);
+    sql = "update d_Bursary set DebitYe = DebitYe0, LendYe = LendYe0";
+    for (int n = 1; n <= 13; ++n)
+        sql += ", DebitYe" + std::to_string(n) + " = DebitYe0, LendYe" + std::to_string(n) + " = LendYe0";
+    s.exec(sql);
+
+    // The year's vouchers and what hangs on them.
+    for (const char* table : {"d_cw_Account", "d_cw_BakDly", "d_CW_Bilndx", "D_cn_MoneyData", "d_GD_CapitalDisCount"})
+        s.exec(std::string("delete from ") + table);
+    sql = "update d_CN_MoneyType set ";
+    for (int n = 1; n <= 12; ++n)
+        sql += std::string(n > 1 ? ", " : "") + "InAmount" + std::to_string(n) + " = 0, OutAmount" + std::to_string(n) + " = 0";
+    s.exec(sql);
+
+    // Bills: the unsettled ones stay with their settlements and the bills
+    // that settled them; open orders stay.
+    s.exec("create temp table if not exists karst_close_keep (BilId integer primary key)");
+    s.exec("delete from karst_close_keep");
+    s.exec("insert into karst_close_keep select distinct BilId from d_view_VchBalance where IsFinished = 0");
+    s.exec("insert into karst_close_keep select distinct g.BilId from d_Gathering g"
+           " where g.GatherBilId in (select BilId from karst_close_keep)"
+           " and g.BilId not in (select BilId from karst_close_keep)");
+    s.exec("delete from d_Gathering where GatherBilId not in (select BilId from karst_close_keep)");
+    s.exec("delete from d_Invoice where BilId in (select BilId from d_Bilndx where Draft = 2"
+           " and BilId not in (select BilId from karst_close_keep))");
+    s.exec("delete from d_BilDetail where Bilid in (select BilId from d_Bilndx where Draft = 2"
+           " and BilId not in (select BilId from karst_close_keep))");
+    s.exec("delete from d_Bilndx where Draft = 2 and BilId not in (select BilId from karst_close_keep)");
+    s.exec("update d_Bilndx set VchBilId = 0");
+    s.exec("drop table karst_close_keep");
+    s.exec("delete from d_OrderDetail where BilId in (select BilId from d_Order where orderover <> 0 or userover <> 0)");
+    s.exec("delete from d_Order where orderover <> 0 or userover <> 0");
+
+    // Stock and partner balances become openings of the new year.
+    s.exec("create temp table karst_close_stock as select Gid, Sid, round(sum(Num), 6) as Num, round(sum(Amount), 2) as Amount"
+           " from d_StockMove group by Gid, Sid having abs(sum(Num)) > 0.0000001 or abs(sum(Amount)) > 0.005");
+    s.exec("delete from d_StockMove");
+    s.exec("insert into d_StockMove (BilId, BilType, DlyRec, Date, Period, Gid, Sid, Num, Price, Amount, BatchRec, BalNum,"
+           " BalAmount) select 0, 0, 0, ?, 1, Gid, Sid, Num, case when Num <> 0 then round(Amount / Num, 6) else 0 end,"
+           " Amount, 0, Num, Amount from karst_close_stock order by Gid, Sid",
+           {Variant(newStart)});
+    s.exec("drop table karst_close_stock");
+    s.exec("create temp table karst_close_arap as select Uid, round(sum(YSAmount), 2) as YS, round(sum(YFAmount), 2) as YF"
+           " from d_ArapMove group by Uid having abs(sum(YSAmount)) > 0.005 or abs(sum(YFAmount)) > 0.005");
+    s.exec("delete from d_ArapMove");
+    s.exec("insert into d_ArapMove (BilId, BilType, Date, Period, Uid, YSAmount, YFAmount)"
+           " select 0, 0, ?, 1, Uid, YS, YF from karst_close_arap order by Uid",
+           {Variant(newStart)});
+    s.exec("drop table karst_close_arap");
+
+    if (dropDeleted) {
+        s.exec("delete from d_Goods where deleted = 1 and Id not in (select Gid from d_StockMove)"
+               " and Id not in (select Gid from d_BilDetail) and Id not in (select Gid from d_OrderDetail)");
+        s.exec("delete from d_Utype where deleted = 1 and Id not in (select Uid from d_ArapMove)"
+               " and Id not in (select Uid from d_Bilndx) and Id not in (select Uid from d_Order)");
+        s.exec("delete from d_Employee where deleted = 1 and Id not in (select Eid from d_Bilndx)"
+               " and Id not in (select Eid from d_Order)");
+        s.exec("delete from d_Department where deleted = 1 and Id not in (select Did from d_Bilndx)"
+               " and Id not in (select Did from d_Order)");
+    }
+
+    for (size_t i = 0; i < periods.size(); ++i)
+        s.exec("update d_MonthProc set StartDate = ?, EndDate = ?, Closed = 0 where period = ?",
+               {Variant(periods[i].first), Variant(periods[i].second), Variant(static_cast<long long>(i + 1))});
+    if (!periods.empty())
+        s.exec("update d_MonthProc set StartDate = ?, EndDate = ?, Closed = 0 where period = 13",
+               {Variant(periods.back().second), Variant(periods.back().second)});
+    closeSetSystem(s, "CurrentYear", std::to_string(closeSystemInt(s, "CurrentYear") + 1));
+    closeSetSystem(s, "CloseDate", oldEnd);
+    closeSetSystem(s, "Period", "1");
+}
+
+} // namespace
+
+void RegisterLedgerYearClose(ProcedureRegistry& r)
+{
+    // The year close: -1002 books never started, -1 period 12 open or
+    // profit and loss not carried, -2 unposted vouchers, -1001 failure;
+    // mode 1 also drops deleted base records nothing uses any more.
+    r.add({"D_JXC_YearClose", {{"@nMode", DataType::Integer}}, {}, [](ProcCall& c) {
+               Session& s = c.session();
+               if (closeSystemInt(s, "Iniover") != 1)
+                   return -1002;
+               if (closeInt(s.scalar("select count(*) from d_MonthProc where period = 12 and Closed = 1")) == 0 ||
+                   closeSystemInt(s, "Period") <= 12)
+                   return -1;
+               if (closeInt(s.scalar("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
+                                     " and (abs(DebitYe13) >= 0.005 or abs(LendYe13) >= 0.005)")) > 0)
+                   return -1;
+               if (closeInt(s.scalar("select count(*) from d_CW_Bilndx where draft = 2 and Accounter = ''")) > 0)
+                   return -2;
+               const bool drop = closeInt(c["@nMode"]) == 1;
+               s.savepoint("karst_year_close");
+               try {
+                   closeCarryYear(s, drop);
+               } catch (const std::exception&) {
+                   s.rollbackToSavepoint("karst_year_close");
+                   s.releaseSavepoint("karst_year_close");
+                   return -1001;
+               }
+               s.releaseSavepoint("karst_year_close");
+               return 0;
+           }});
+}
+
+namespace {
+const bool ledgerCloseRegistered = [] {
+    RegisterLedgerCloseProcedures(ProcedureRegistry::global());
+    RegisterLedgerYearClose(ProcedureRegistry::global());
+    return true;
+}();
+} // namespace
+
+} // namespace karst::database
