@@ -1,0 +1,192 @@
+// The trade book windows on the demo set: opened from the menu through the
+// dispatcher, the count window from goods to drafts with its lock, the
+// partner detail's running balance, the order list's refusals and the log
+// export.
+#include "BooksFixture.h"
+
+#include "uApapBook.h"
+#include "uArapCaoqi.h"
+#include "uArapDetail.h"
+#include "uBuyAdvise.h"
+#include "uCheckCount.h"
+#include "uInterface.h"
+#include "uOrderBil.h"
+#include "uOrderGatherBook.h"
+#include "uSysComn.h"
+#include "uSystemLog.h"
+
+#include "database/TemplateBuilder.h"
+
+#include "platform/core/Gbk.h"
+
+namespace bookstest {
+namespace {
+
+class TradeWindows : public BooksTest {
+protected:
+    template <class F> F* Child()
+    {
+        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
+                return f;
+        return nullptr;
+    }
+};
+
+TEST_F(TradeWindows, TheMenuOpensEveryTradeBook)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    struct Case {
+        const char* caption;
+        const char* name;
+    };
+    const Case cases[] = {{"库存盘点", "frmCheckCountDetail"},   {"进货建议表", "frmBuyAdvise"},
+                          {"应收账款查询", "frmApapBOOK"},       {"应付账款查询", "frmApapBOOK"},
+                          {"超期应收款", "frmArapCaoqi"},        {"进货订单汇总表", "frmOrderGatherBook"},
+                          {"销售订单明细表", "frmOrderDetailBook"}, {"进货订单查询", "frmOrderBil"},
+                          {"系统日志", "frmSystemLog"}};
+    for (const Case& c : cases) {
+        const int before = Main->MDIChildCount();
+        OpenFunctionByCaption(0, 0, c.caption);
+        ASSERT_EQ(Main->MDIChildCount(), before + 1) << c.caption;
+        EXPECT_EQ(Main->MDIChildren(before)->Name, c.name) << c.caption;
+    }
+    auto* book = Child<TfrmApapBOOK>();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->Kind, '0');
+    const int row = RowOf(book->GrdMain, "ID", Supplier);
+    ASSERT_GT(row, 0);
+    EXPECT_NEAR(Number(book->GrdMain, "QM", row),
+                Real("select YFamount from d_Utype where Id = '" + std::string(Supplier) + "'"), 0.005);
+}
+
+// The detail's running balance ends at the book's closing balance.
+TEST_F(TradeWindows, PartnerDetailRunsFromTheOpeningToTheClosingBalance)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    for (bool receivable : {true, false}) {
+        const std::string uid = receivable ? Client : Supplier;
+        auto* f = OpenArapDetail(receivable, uid, "单位", Date("03-01"), Date("03-31"));
+        ASSERT_NE(f, nullptr);
+        EXPECT_GT(f->GrdMain->RowCount, 1);
+        EXPECT_NEAR(f->Closing(),
+                    Real(std::string("select ") + (receivable ? "YSamount" : "YFamount") + " from d_Utype where Id = '" +
+                         uid + "'"),
+                    0.005)
+            << uid;
+        f->Close();
+    }
+}
+
+// A count of 总仓: goods with their book figures, saved and held, refused
+// to a second operator, then the overage and loss drafts.
+TEST_F(TradeWindows, CountWindowSavesHoldsAndDrafts)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* f = OpenCheckCount();
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg(CountNoStockMessage);
+    EXPECT_FALSE(f->LoadGoods());
+    f->Sid = MainStock;
+    f->CountDate = Date("03-26");
+    f->FullName = "三月盘点";
+    ASSERT_TRUE(f->LoadGoods());
+    ASSERT_FALSE(f->Lines.empty());
+    std::string lossGid;
+    for (const auto& l : f->Lines) {
+        EXPECT_NEAR(l.Num,
+                    Real("select coalesce(sum(Num), 0) from d_StockMove where Gid = '" + l.Gid + "' and Sid = '" +
+                         MainStock + "' and Date <= '" + f->CountDate + "'"),
+                    1e-6)
+            << l.Gid;
+        if (lossGid.empty() && l.Num >= 1 && l.Gid != Ram)
+            lossGid = l.Gid;
+    }
+    ASSERT_FALSE(lossGid.empty());
+    double ramBook = 0, lossBook = 0;
+    for (const auto& l : f->Lines) {
+        if (l.Gid == Ram)
+            ramBook = l.Num;
+        if (l.Gid == lossGid)
+            lossBook = l.Num;
+    }
+    f->SetCounted(Ram, ramBook + 2);
+    f->SetCounted(lossGid, lossBook - 1);
+    ASSERT_TRUE(f->Save());
+    ASSERT_GT(f->Mid, 0);
+    EXPECT_EQ(Real("select Tag from d_CheckCount where Mid = " + std::to_string(f->Mid)), 1);
+
+    // Another operator's window is refused while this one holds the count.
+    auto* other = OpenCheckCount();
+    other->OperatorId = "0000100001";
+    ExpectMsgDlg(CountHeldMessage);
+    EXPECT_FALSE(other->OpenCount(f->Mid));
+    EXPECT_EQ(other->Mid, 0);
+    other->Close();
+
+    const double draftsBefore = Real("select count(*) from d_Bilndx where Draft = 3");
+    const auto told = f->MakeDrafts();
+    ASSERT_EQ(told.size(), 2u);
+    for (const std::string& t : told)
+        EXPECT_EQ(t, karst::books::DraftMadeMessage);
+    EXPECT_EQ(Real("select count(*) from d_Bilndx where Draft = 3") - draftsBefore, 2);
+    EXPECT_EQ(Real("select count(*) from d_BakDly d join d_Bilndx b on b.BilId = d.Bilid where b.Draft = 3 and"
+                   " b.BilType = 27 and d.Gid = '" + std::string(Ram) + "' and d.Num = 2"),
+              1);
+    EXPECT_EQ(Real("select count(*) from d_BakDly d join d_Bilndx b on b.BilId = d.Bilid where b.Draft = 3 and"
+                   " b.BilType = 28 and d.Gid = '" + lossGid + "' and d.Num = 1"),
+              1);
+
+    // Closed, the count is free for the other operator.
+    const int mid = f->Mid;
+    f->Close();
+    karst::uitest::ProcessEvents();
+    auto* again = OpenCheckCount();
+    again->OperatorId = "0000100001";
+    EXPECT_TRUE(again->OpenCount(mid));
+    EXPECT_EQ(again->Lines.size(), static_cast<std::size_t>(Real("select count(*) from d_checkCountDetail where Mid = " +
+                                                                 std::to_string(mid))));
+    again->Close();
+}
+
+TEST_F(TradeWindows, OrderListTellsEveryRefusal)
+{
+    const std::string day = Date("03-10");
+    ClientSession::Exec("insert into d_Order (BilId, BilType, Date, Number, Uid) values (9201, 1, '" + day +
+                        "', 'PO-X', '" + Supplier + "')");
+    ClientSession::Exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num, toNum) values (9201, 1, '" +
+                        std::string(Ram) + "', 5, 1)");
+    auto* f = new TfrmOrderBil(Application, 0);
+    f->BeginDate = Date("03-01");
+    f->EndDate = Date("03-31");
+    f->Refresh();
+    SelectRow(f->GrdMain, "NUMBER", "PO-X");
+    ExpectMsgDlg("订单已经到货,不能再删除！");
+    EXPECT_EQ(f->OrderDo('D'), -2);
+    SelectRow(f->GrdMain, "NUMBER", "PO-X");
+    EXPECT_EQ(f->OrderDo('O'), 0);
+    SelectRow(f->GrdMain, "NUMBER", "PO-X");
+    ExpectMsgDlg("已经完成，不能再强制完成！");
+    EXPECT_EQ(f->OrderDo('O'), -1);
+    EXPECT_EQ(OrderDoText('D', -1), "已经完成，不能再删除！");
+    EXPECT_FALSE(OrderDoText('O', -3).empty());
+    f->Close();
+}
+
+TEST_F(TradeWindows, LogExportIsGbkWithCrLfAndATitleLine)
+{
+    ClientSession::Exec("delete from d_EventLog");
+    auto* f = OpenSystemLog();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ExportText(), gbk::fromUtf8("系统日志\r\n行号,日期,计算机名,操作员,事件\r\n,,,,\r\n"));
+    ClientSession::Exec("insert into d_EventLog (LogDate, Computer, Employee, Event) values ('" + f->BeginDate +
+                        " 08:00:00', 'PC1', '张三', '进入[库存盘点]')");
+    f->Refresh();
+    const std::string text = gbk::toUtf8(f->ExportText());
+    EXPECT_NE(text.find("PC1,张三,进入[库存盘点]\r\n"), std::string::npos) << text;
+    f->Close();
+}
+
+} // namespace
+} // namespace bookstest

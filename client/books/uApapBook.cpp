@@ -1,0 +1,47 @@
+#include "uApapBook.h"
+
+#include "BookRecipe.h"
+#include "KarstVibGrid.h"
+#include "uArapDetail.h"
+
+using namespace karst::books;
+
+TfrmApapBOOK::TfrmApapBOOK(TComponent* AOwner, char kind)
+    : TfrmTradeGrid(kind == '0' ? "应付款" : "应收款", AOwner), Kind(kind == '0' ? '0' : '1')
+{
+    Name = "frmApapBOOK";
+    ReportName = Kind == '1' ? "应收款" : "应付款";
+    BeginDate = LoginMonthBegin();
+    EndDate = LoginMonthEnd();
+    SetColumns({{"PerSonCode", "单位编号", colkind::Text},
+                {"FullName", "单位全名", colkind::Text},
+                {"QC", "期初余额", colkind::Amount, true},
+                {"debit", Kind == '1' ? "增加" : "减少", colkind::Amount, true},
+                {"credit", Kind == '1' ? "减少" : "增加", colkind::Amount, true},
+                {"QM", "期末余额", colkind::Amount, true},
+                {"YSlimit", "信用额度", colkind::Amount, false, Kind == '1'},
+                {"CaoEr", "超额", colkind::Amount, true, Kind == '1'},
+                {"ID", "ID", colkind::Text, false, false}});
+    GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
+}
+
+void TfrmApapBOOK::Refresh()
+{
+    Load("D_APAPBOOK;1", {"@mode", "@islie", "@UId", "@szBeginDate", "@szEndDate"},
+         {Variant(std::string(1, Kind)), Variant(1), Variant(""), Variant(BeginDate), Variant(EndDate)});
+}
+
+void TfrmApapBOOK::GridDblClick()
+{
+    const std::string id = RowCell(GrdMain, "ID");
+    if (!id.empty())
+        OpenArapDetail(Kind == '1', id, RowCell(GrdMain, "FullName"), BeginDate, EndDate);
+}
+
+TfrmApapBOOK* OpenApapBook(char kind)
+{
+    auto* f = new TfrmApapBOOK(Application, kind);
+    f->Refresh();
+    f->Show();
+    return f;
+}
