@@ -2,8 +2,10 @@
 
 #include "uApapBook.h"
 #include "uArapCaoqi.h"
+#include "uBilGetReturn.h"
 #include "uBuyAdvise.h"
 #include "uCheckCount.h"
+#include "uInvoiceManage.h"
 #include "uOpeners.h"
 #include "uOrderBil.h"
 #include "uOrderGatherBook.h"
@@ -15,6 +17,9 @@ void RegisterTradeBookOpeners()
     t.Register("OpenCheckCount", [](const TOpenerArgs&) { return OpenCheckCount() != nullptr; });
     t.Register("OpenBuyAdvise", [](const TOpenerArgs&) { return OpenBuyAdvise() != nullptr; });
     t.Register("OpenArapCaoqi", [](const TOpenerArgs&) { return OpenArapCaoqi() != nullptr; });
+    t.Register("OpenInvoiceManage", [](const TOpenerArgs&) { return OpenInvoiceManage() != nullptr; });
+    t.Register("OpenBilGetReturn",
+               [](const TOpenerArgs& a) { return OpenBilGetReturn(a.Kind == 'B' ? 'B' : 'S') != nullptr; });
     t.Register("OpenSystemLog", [](const TOpenerArgs&) { return OpenSystemLog() != nullptr; });
     t.Register("OpenApapBook", [](const TOpenerArgs& a) { return OpenApapBook(a.Kind == '0' ? '0' : '1') != nullptr; });
     t.Register("OpenOrderGatherBook",

@@ -7,7 +7,9 @@
 #include "uApapBook.h"
 #include "uArapCaoqi.h"
 #include "uArapDetail.h"
+#include "uBilGetReturn.h"
 #include "uBuyAdvise.h"
+#include "uInvoiceManage.h"
 #include "uCheckCount.h"
 #include "uInterface.h"
 #include "uOrderBil.h"
@@ -45,7 +47,8 @@ TEST_F(TradeWindows, TheMenuOpensEveryTradeBook)
                           {"应收账款查询", "frmApapBOOK"},       {"应付账款查询", "frmApapBOOK"},
                           {"超期应收款", "frmArapCaoqi"},        {"进货订单汇总表", "frmOrderGatherBook"},
                           {"销售订单明细表", "frmOrderDetailBook"}, {"进货订单查询", "frmOrderBil"},
-                          {"系统日志", "frmSystemLog"}};
+                          {"系统日志", "frmSystemLog"},         {"应收按单结算查询", "frmBilGetReturn"},
+                          {"发票管理", "frmInvoiceManage"}};
     for (const Case& c : cases) {
         const int before = Main->MDIChildCount();
         OpenFunctionByCaption(0, 0, c.caption);
@@ -186,6 +189,59 @@ TEST_F(TradeWindows, LogExportIsGbkWithCrLfAndATitleLine)
     const std::string text = gbk::toUtf8(f->ExportText());
     EXPECT_NE(text.find("PC1,张三,进入[库存盘点]\r\n"), std::string::npos) << text;
     f->Close();
+}
+
+} // namespace
+} // namespace bookstest
+
+namespace bookstest {
+namespace {
+
+// Bill balances in the window: what is left per bill equals the view's
+// balance; invoices entered on a row are kept and a negative one refused.
+TEST_F(TradeWindows, BalancesAndInvoicesFromTheirWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* bal = new TfrmBilGetReturn(Application, 'S');
+    bal->BeginDate = Date("03-01");
+    bal->EndDate = Date("03-31");
+    bal->Uid = Client;
+    bal->Refresh();
+    ASSERT_GT(bal->GrdMain->RowCount, 1);
+    for (int r = 1; r < bal->GrdMain->RowCount; ++r) {
+        const std::string id = Cell(bal->GrdMain, "BilID", r);
+        if (id.empty())
+            continue;
+        EXPECT_NEAR(Number(bal->GrdMain, "Ye", r),
+                    Real("select BalanceAmount from d_view_VchBalance where BilId = " + id), 0.005)
+            << id;
+    }
+    bal->GrdMain->Row = 1;
+    bal->ShowDetail(0);
+    bal->ShowDetail(1);
+    bal->Close();
+
+    auto* inv = new TfrmInvoiceManage(Application);
+    inv->BeginDate = Date("03-01");
+    inv->EndDate = Date("03-31");
+    inv->Refresh();
+    ASSERT_GT(inv->GrdMain->RowCount, 1);
+    inv->GrdMain->Row = 1;
+    const std::string bil = Cell(inv->GrdMain, "BILID", 1);
+    ExpectMsgDlg(InvoiceNegativeMessage);
+    EXPECT_FALSE(inv->SaveInvoice(-1, Date("03-31"), "FP-9"));
+    EXPECT_EQ(Real("select count(*) from d_Invoice"), 0);
+    EXPECT_TRUE(inv->SaveInvoice(88, Date("03-31"), "FP-9"));
+    const int row = RowOf(inv->GrdMain, "BILID", bil);
+    ASSERT_GT(row, 0);
+    EXPECT_DOUBLE_EQ(Number(inv->GrdMain, "invoceAmount", row), 88);
+    EXPECT_EQ(Cell(inv->GrdMain, "InvoceNumber", row), "FP-9");
+    inv->Rows = true;
+    inv->Refresh();
+    inv->GrdMain->Row = 1;
+    EXPECT_TRUE(inv->SaveInvoice(10, Date("03-31"), "FP-10"));
+    EXPECT_EQ(Real("select count(*) from d_Invoice where DlyRec > 0"), 1);
+    inv->Close();
 }
 
 } // namespace
