@@ -4,7 +4,7 @@
 #include "uArapCaoqi.h"
 #include "uBilGetReturn.h"
 #include "uBuyAdvise.h"
-#include "uCheckCount.h"
+#include "uCheckCountList.h"
 #include "uInvoiceManage.h"
 #include "uOpeners.h"
 #include "uOrderBil.h"
@@ -14,7 +14,7 @@
 void RegisterTradeBookOpeners()
 {
     TOpenerTable& t = TOpenerTable::Instance();
-    t.Register("OpenCheckCount", [](const TOpenerArgs&) { return OpenCheckCount() != nullptr; });
+    t.Register("OpenCheckCount", [](const TOpenerArgs&) { return OpenCheckCountList() != nullptr; });
     t.Register("OpenBuyAdvise", [](const TOpenerArgs&) { return OpenBuyAdvise() != nullptr; });
     t.Register("OpenArapCaoqi", [](const TOpenerArgs&) { return OpenArapCaoqi() != nullptr; });
     t.Register("OpenInvoiceManage", [](const TOpenerArgs&) { return OpenInvoiceManage() != nullptr; });

@@ -3,6 +3,7 @@
 #include "BookRecipe.h"
 #include "KarstVibGrid.h"
 #include "uArapDetail.h"
+#include "uSysComn.h"
 
 using namespace karst::books;
 
@@ -13,12 +14,14 @@ TfrmApapBOOK::TfrmApapBOOK(TComponent* AOwner, char kind)
     ReportName = Kind == '1' ? "应收款" : "应付款";
     BeginDate = LoginMonthBegin();
     EndDate = LoginMonthEnd();
+    // Payables are what the goods cost: shown only with the right to see costs.
+    const bool amounts = Kind == '1' || CanViewCost;
     SetColumns({{"PerSonCode", "单位编号", colkind::Text},
                 {"FullName", "单位全名", colkind::Text},
-                {"QC", "期初余额", colkind::Amount, true},
-                {"debit", Kind == '1' ? "增加" : "减少", colkind::Amount, true},
-                {"credit", Kind == '1' ? "减少" : "增加", colkind::Amount, true},
-                {"QM", "期末余额", colkind::Amount, true},
+                {"QC", "期初余额", colkind::Amount, true, amounts},
+                {"debit", Kind == '1' ? "增加" : "减少", colkind::Amount, true, amounts},
+                {"credit", Kind == '1' ? "减少" : "增加", colkind::Amount, true, amounts},
+                {"QM", "期末余额", colkind::Amount, true, amounts},
                 {"YSlimit", "信用额度", colkind::Amount, false, Kind == '1'},
                 {"CaoEr", "超额", colkind::Amount, true, Kind == '1'},
                 {"ID", "ID", colkind::Text, false, false}});

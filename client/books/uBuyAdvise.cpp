@@ -1,6 +1,7 @@
 #include "uBuyAdvise.h"
 
 #include "KarstVibGrid.h"
+#include "uSysComn.h"
 
 using namespace karst::books;
 
@@ -20,7 +21,7 @@ TfrmBuyAdvise::TfrmBuyAdvise(TComponent* AOwner) : TfrmTradeGrid("进货建议",
                 {"stockNum", "库存数量", colkind::Qty},
                 {"orderNum", "在途订单", colkind::Qty},
                 {"adviseNum", "建议进货", colkind::Qty, true},
-                {"Price", "最近进价", colkind::Price},
+                {"Price", "最近进价", colkind::Price, false, CanViewCost},
                 {"uid", "uid", colkind::Text, false, false},
                 {"id", "id", colkind::Text, false, false}});
 }

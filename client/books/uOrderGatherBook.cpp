@@ -1,6 +1,7 @@
 #include "uOrderGatherBook.h"
 
 #include "KarstVibGrid.h"
+#include "uSysComn.h"
 
 using namespace karst::books;
 
@@ -26,7 +27,8 @@ TfrmOrderGatherBook::TfrmOrderGatherBook(TComponent* AOwner, int buyOrSale)
     for (auto [f, cap, sum] : {std::tuple{"Num", "订货数量", true}, {"Amount", "订货金额", true},
                                {"Num1", "执行数量", true}, {"Amount1", "执行金额", true},
                                {"Num2", "未执行数量", true}, {"Amount2", "未执行金额", true}})
-        cols.push_back({f, cap, std::string(f).rfind("Num", 0) == 0 ? colkind::Qty : colkind::Amount, sum});
+        cols.push_back({f, cap, std::string(f).rfind("Num", 0) == 0 ? colkind::Qty : colkind::Amount, sum,
+                        std::string(f).rfind("Num", 0) == 0 || BuyOrSale == 1 || CanViewCost});
     cols.push_back({"ID", "ID", colkind::Text, false, false});
     SetColumns(cols);
 }
@@ -50,8 +52,11 @@ TfrmOrderDetailBook::TfrmOrderDetailBook(TComponent* AOwner, int buyOrSale)
                                    {"NUMBER", "单据编号", colkind::Text},
                                    {"UFullName", buyOrSale == 1 ? "客户" : "供应商", colkind::Text},
                                    {"FullName", "商品全名", colkind::Text}};
-    for (const TTradeColumn& c : orderGroupColumns("DiscountAmount"))
+    // Purchase order amounts are costs: shown only with the right to see them.
+    for (TTradeColumn c : orderGroupColumns("DiscountAmount")) {
+        c.Visible = c.Kind == colkind::Qty || BuyOrSale == 1 || CanViewCost;
         cols.push_back(c);
+    }
     cols.push_back({"BilID", "BilID", colkind::Text, false, false});
     SetColumns(cols);
 }

@@ -113,7 +113,9 @@ int tbSaveCheckCount(ProcCall& c)
         return s.lastRowsAffected() == 1 ? 0 : -1;
     }
     if (kind == "D") {
-        s.exec("delete from d_CheckCount where Mid = ?" + freeOrMine, {Variant(mid), Variant(op)});
+        // A held count is never deleted, not even by its holder from the
+        // list while its window still has it open.
+        s.exec("delete from d_CheckCount where Mid = ? and Tag = 0", {Variant(mid)});
         if (s.lastRowsAffected() != 1)
             return -1;
         s.exec("delete from d_checkCountDetail where Mid = ?", {Variant(mid)});

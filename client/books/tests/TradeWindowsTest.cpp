@@ -11,6 +11,7 @@
 #include "uBuyAdvise.h"
 #include "uInvoiceManage.h"
 #include "uCheckCount.h"
+#include "uCheckCountList.h"
 #include "uInterface.h"
 #include "uOrderBil.h"
 #include "uOrderGatherBook.h"
@@ -43,7 +44,7 @@ TEST_F(TradeWindows, TheMenuOpensEveryTradeBook)
         const char* caption;
         const char* name;
     };
-    const Case cases[] = {{"库存盘点", "frmCheckCountDetail"},   {"进货建议表", "frmBuyAdvise"},
+    const Case cases[] = {{"库存盘点", "frmCheckCount"},   {"进货建议表", "frmBuyAdvise"},
                           {"应收账款查询", "frmApapBOOK"},       {"应付账款查询", "frmApapBOOK"},
                           {"超期应收款", "frmArapCaoqi"},        {"进货订单汇总表", "frmOrderGatherBook"},
                           {"销售订单明细表", "frmOrderDetailBook"}, {"进货订单查询", "frmOrderBil"},
@@ -140,6 +141,13 @@ TEST_F(TradeWindows, CountWindowSavesHoldsAndDrafts)
     EXPECT_EQ(Real("select count(*) from d_BakDly d join d_Bilndx b on b.BilId = d.Bilid where b.Draft = 3 and"
                    " b.BilType = 28 and d.Gid = '" + lossGid + "' and d.Num = 1"),
               1);
+
+    // The list refuses to delete a held count.
+    auto* list = OpenCheckCountList();
+    SelectRow(list->GrdMain, "FullName", "三月盘点");
+    ExpectMsgDlg(CountHeldMessage);
+    EXPECT_EQ(list->DeleteClick(), -1);
+    list->Close();
 
     // Closed, the count is free for the other operator.
     const int mid = f->Mid;
