@@ -254,3 +254,68 @@ TEST_F(TradeWindows, BalancesAndInvoicesFromTheirWindows)
 
 } // namespace
 } // namespace bookstest
+
+namespace bookstest {
+namespace {
+
+// Advice into orders: one per supplier, a line moved to another supplier
+// goes into that supplier's order, a line without a price asks for one.
+TEST_F(TradeWindows, AdviceMakesOneOrderPerSupplierAndAsksForMissingPrices)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    const std::string second = Scalar("select Id from d_Utype where SonNum = 0 and IsClient = 0 and Id <> '" +
+                                      std::string(Supplier) + "' order by Id limit 1")
+                                   .toString();
+    ASSERT_FALSE(second.empty());
+    auto* f = new TfrmBuyAdvise(Application);
+    f->BeginDate = Date("03-01");
+    f->EndDate = Date("03-31");
+    f->StockId = MainStock;
+    f->Refresh();
+    ASSERT_GE(f->Lines.size(), 3u);
+    for (auto& l : f->Lines) {
+        l.Confirm = 0;
+        l.Uid.clear();
+    }
+    TAdviseLine& a = f->Lines[0];
+    TAdviseLine& b = f->Lines[1];
+    TAdviseLine& c = f->Lines[2];
+    a.Uid = Supplier, a.Confirm = 4, a.Price = 10;
+    b.Uid = Supplier, b.Confirm = 2, b.Price = 0;   // asks
+    c.Uid = second, c.Confirm = 5, c.Price = 7;     // moved to another supplier
+    std::vector<std::string> asked;
+    f->AskPrice = [&asked](const TAdviseLine& l, double& price) {
+        asked.push_back(l.Gid);
+        price = 12.5;
+        return true;
+    };
+    const double before = Real("select count(*) from d_Order where BilType = 1");
+    ExpectMsgDlg("表格中有2家供应商，系统将尝试生成2张进货订单");
+    const auto told = f->MakeBills(1);
+    EXPECT_EQ(told.size(), 1u) << (told.size() > 1 ? told[1] : std::string());
+    EXPECT_EQ(asked, std::vector<std::string>{b.Gid});
+    EXPECT_EQ(Real("select count(*) from d_Order where BilType = 1") - before, 2);
+    struct Want {
+        std::string uid, gid;
+        double num, price;
+    };
+    for (const Want& w : {Want{Supplier, a.Gid, 4, 10}, Want{Supplier, b.Gid, 2, 12.5}, Want{second, c.Gid, 5, 7}})
+        EXPECT_EQ(Real("select count(*) from d_OrderDetail d join d_Order h on h.BilId = d.BilId where h.Uid = '" +
+                       w.uid + "' and d.Gid = '" + w.gid + "' and d.Num = " + std::to_string(w.num) +
+                       " and d.price = " + std::to_string(w.price)),
+                  1)
+            << w.gid;
+
+    // Nothing confirmed: refused, nothing written.
+    for (auto& l : f->Lines)
+        l.Confirm = 0;
+    ExpectMsgDlg("表格中有");
+    ExpectMsgDlg("没有确认数量，不能生成草稿！");
+    EXPECT_EQ(f->MakeBills(2).size(), 2u);
+    EXPECT_EQ(Real("select count(*) from d_Order where BilType = 1") - before, 2);
+    f->Close();
+}
+
+} // namespace
+} // namespace bookstest
