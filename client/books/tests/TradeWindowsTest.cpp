@@ -319,3 +319,56 @@ TEST_F(TradeWindows, AdviceMakesOneOrderPerSupplierAndAsksForMissingPrices)
 
 } // namespace
 } // namespace bookstest
+
+namespace bookstest {
+namespace {
+
+// The detail's month and year lines over three periods, against totals
+// worked out from the rows; the balance runs on the partner's side.
+TEST(ArapDetailLines, MonthAndYearTotalsOverThreePeriods)
+{
+    const std::vector<TArapRow> rows{{1, "01-05", "", "", "", 100, 0, 1}, {1, "01-20", "", "", "", 0, 30, 2},
+                                     {2, "02-03", "", "", "", 50, 0, 3},  {3, "03-01", "", "", "", -20, 0, 4},
+                                     {3, "03-09", "", "", "", 0, 10, 5}};
+    struct Case {
+        bool receivable;
+        double opening, seedDebit, seedCredit;
+    };
+    for (const Case& c : {Case{true, 10, 0, 0}, Case{false, 5, 7, 3}}) {
+        const auto lines = ArapDetailLines(c.receivable, c.opening, c.seedDebit, c.seedCredit, rows);
+        ASSERT_EQ(lines.size(), rows.size() + 6);
+        double balance = c.opening, yd = c.seedDebit, yc = c.seedCredit;
+        std::map<int, std::pair<double, double>> month;
+        for (const TArapRow& r : rows) {
+            month[r.Period].first += r.Debit;
+            month[r.Period].second += r.Credit;
+        }
+        std::size_t i = 0;
+        for (int period : {1, 2, 3}) {
+            for (const TArapRow& r : rows) {
+                if (r.Period != period)
+                    continue;
+                balance += c.receivable ? r.Debit - r.Credit : r.Credit - r.Debit;
+                EXPECT_EQ(lines[i].Kind, 0);
+                EXPECT_DOUBLE_EQ(lines[i].Balance, balance);
+                ++i;
+            }
+            yd += month[period].first;
+            yc += month[period].second;
+            EXPECT_EQ(lines[i].Kind, 1);
+            EXPECT_EQ(lines[i].Row.Summary, "本月合计");
+            EXPECT_DOUBLE_EQ(lines[i].Row.Debit, month[period].first);
+            EXPECT_DOUBLE_EQ(lines[i].Row.Credit, month[period].second);
+            ++i;
+            EXPECT_EQ(lines[i].Kind, 2);
+            EXPECT_EQ(lines[i].Row.Summary, "本年累计");
+            EXPECT_DOUBLE_EQ(lines[i].Row.Debit, yd);
+            EXPECT_DOUBLE_EQ(lines[i].Row.Credit, yc);
+            ++i;
+        }
+    }
+    EXPECT_TRUE(ArapDetailLines(true, 3, 0, 0, {}).empty());
+}
+
+} // namespace
+} // namespace bookstest
