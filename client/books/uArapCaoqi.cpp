@@ -3,6 +3,8 @@
 #include "BookRecipe.h"
 #include "KarstVibGrid.h"
 #include "uClientDM.h"
+#include "uClientDataSet.h"
+#include "uMsgDlg.h"
 #include "uSysComn.h"
 
 using namespace karst::books;
@@ -18,9 +20,41 @@ TfrmArapCaoqi::TfrmArapCaoqi(TComponent* AOwner) : TfrmTradeGrid("超期应收�
                 {"date", "业务发生时间", colkind::Text},
                 {"gatheringdate", "货款到期时间", colkind::Text},
                 {"Amount", "销售金额", colkind::Amount, true},
+                {"JsAmount", "已结算金额", colkind::Amount, true},
                 {"BalanceAmount", "欠款金额", colkind::Amount, true},
                 {"BilID", "BilID", colkind::Text, false, false}});
+    cdsGetRecordSet->CalcExprList.Add("JsAmount;Amount-BalanceAmount");
+    btnOpenBill = ToolButton(this, "btnOpenBill", "调单", 0, tbtNone);
+    btnCancelAlarm = ToolButton(this, "btnCancelAlarm", "取消报警", 0, tbtNone);
+    btnOpenBill->OnClick = [this](TObject*) { GridDblClick(); };
+    btnCancelAlarm->OnClick = [this](TObject*) { CancelAlarm(); };
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
+}
+
+void TfrmArapCaoqi::SetGroupMode(int mode)
+{
+    Mode = mode == 1 ? 1 : 0;
+    btnOpenBill->Enabled = Mode == 0;
+    btnCancelAlarm->Enabled = Mode == 0;
+    Refresh();
+}
+
+bool TfrmArapCaoqi::CancelAlarm()
+{
+    if (Mode != 0)
+        return false;
+    const std::string id = RowCell(GrdMain, "BilID");
+    const int bil = id.empty() ? 0 : std::stoi(id);
+    if (bil <= 0)
+        return false;
+    if (ShowMsgDlg(CancelAlarmQuestion, "提示", mkConfirmation, TMsgBoxButtons{mbOK, mbCancel}) != mrOk)
+        return false;
+    if (DmExecuteSQL("update d_bilndx set GatheringDate =  '' where BilID =  " + std::to_string(bil)) < 0) {
+        BookInfo("取消报警失败！");
+        return false;
+    }
+    Refresh();
+    return true;
 }
 
 void TfrmArapCaoqi::Refresh()
@@ -30,6 +64,8 @@ void TfrmArapCaoqi::Refresh()
 
 void TfrmArapCaoqi::GridDblClick()
 {
+    if (Mode != 0)
+        return;
     // Opening the bill needs the right of the overdue list itself.
     if (!CheckRight("超期应收款")) {
         BookInfo("你没有超期应收款这个功能的权限,不能打开！");

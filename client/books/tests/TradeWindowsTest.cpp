@@ -372,3 +372,45 @@ TEST(ArapDetailLines, MonthAndYearTotalsOverThreePeriods)
 
 } // namespace
 } // namespace bookstest
+
+namespace bookstest {
+namespace {
+
+// An overdue sale: listed per bill and per customer; 取消报警 asks, then
+// clears the due date so that the bill leaves the list.
+TEST_F(TradeWindows, OverdueSaleIsListedAndItsAlarmCancelled)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    const std::string sale = Scalar("select BilId from d_Bilndx where BilType = 12 and Draft = 2 and Red = 'F' and"
+                                    " RedOld = 'F' and Uid = '" + std::string(Client) + "' order by BilId desc limit 1")
+                                 .toString();
+    ASSERT_FALSE(sale.empty());
+    ClientSession::Exec("update d_Bilndx set GatheringDate = '" + Date("03-29") + "' where BilId = " + sale);
+    auto* f = new TfrmArapCaoqi(Application);
+    f->Date = Date("03-31");
+    f->Refresh();
+    const int row = RowOf(f->GrdMain, "BilID", sale);
+    ASSERT_GT(row, 0);
+    const double balance = Real("select BalanceAmount from d_view_VchBalance where BilId = " + sale);
+    EXPECT_NEAR(Number(f->GrdMain, "BalanceAmount", row), balance, 0.005);
+    EXPECT_NEAR(Number(f->GrdMain, "JsAmount", row), Number(f->GrdMain, "Amount", row) - balance, 0.005);
+
+    f->SetGroupMode(1);
+    EXPECT_FALSE(f->btnCancelAlarm->Enabled);
+    EXPECT_FALSE(f->CancelAlarm());
+    f->SetGroupMode(0);
+
+    SelectRow(f->GrdMain, "BilID", sale);
+    ExpectMsgDlg(CancelAlarmQuestion, "Cancel");
+    EXPECT_FALSE(f->CancelAlarm());
+    EXPECT_EQ(Scalar("select GatheringDate from d_Bilndx where BilId = " + sale).toString(), Date("03-29"));
+    SelectRow(f->GrdMain, "BilID", sale);
+    ExpectMsgDlg(CancelAlarmQuestion, "OK");
+    EXPECT_TRUE(f->CancelAlarm());
+    EXPECT_EQ(Scalar("select GatheringDate from d_Bilndx where BilId = " + sale).toString(), "");
+    EXPECT_LT(RowOf(f->GrdMain, "BilID", sale), 0);
+    f->Close();
+}
+
+} // namespace
+} // namespace bookstest
