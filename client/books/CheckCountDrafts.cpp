@@ -1,6 +1,7 @@
 #include "CheckCountDrafts.h"
 
 #include <cmath>
+#include <sstream>
 
 namespace karst::books {
 
@@ -31,7 +32,39 @@ void addCountLine(TBookLines& lines, int type, const TCountLine& c, double qty, 
     l.CostPrice = c.Price;
 }
 
+std::string countNumberText(double x)
+{
+    std::ostringstream os;
+    os.precision(15);
+    os << x;
+    return os.str();
+}
+
 } // namespace
+
+std::string AuxQtyText(const std::string& unit, const std::string& auxUnit, double rate, double qty)
+{
+    if (rate == 0 || rate == 1)
+        return countNumberText(qty);
+    std::string out = qty < 0 ? "-" : "";
+    const double a = std::abs(qty);
+    if (rate > 1) {
+        const double whole = std::floor(std::round(a / rate * 10000) / 10000);
+        if (whole > 0)
+            out += countNumberText(whole) + auxUnit;
+        const double rest = std::round((a - rate * whole) * 1e9) / 1e9;
+        if (rest > 0)
+            out += countNumberText(rest) + unit;
+    } else {
+        const double whole = std::floor(a);
+        if (whole > 0)
+            out += countNumberText(whole) + unit;
+        const double rest = std::round((a - whole) / rate * 1e9) / 1e9;
+        if (rest > 0)
+            out += countNumberText(rest) + auxUnit;
+    }
+    return out == "-" ? std::string() : out;
+}
 
 void SplitCountLines(const std::vector<TCountLine>& count, const std::string& sid, const std::string& date,
                      int period, TBookLines& overage, TBookLines& loss)

@@ -30,4 +30,11 @@ void SplitCountLines(const std::vector<TCountLine>& count, const std::string& si
 TBookTitle CountDraftTitle(int type, const std::string& sid, const std::string& date, int period,
                            const std::string& inputId, const TBookLines& lines);
 
+// A quantity in the goods' two units: with a rate above 1 (auxiliary unit
+// = rate × unit) whole auxiliary units first, then the rest in units
+// (rate 24, 瓶 and 箱: 50 gives "2箱2瓶"); with a rate below 1 whole units
+// first, then the rest in auxiliary units. A rate of 0 or 1 gives the bare
+// quantity; a quantity of 0 with another rate gives "".
+std::string AuxQtyText(const std::string& unit, const std::string& auxUnit, double rate, double qty);
+
 } // namespace karst::books

@@ -111,6 +111,8 @@ bool TfrmCheckCountDetail::Save()
         return false;
     }
     const bool isNew = Mid <= 0;
+    if (isNew && FullName.empty())
+        FullName = OperatorName + "盘点数据(" + CountDate + ")";
     TParams outs;
     const std::vector<std::string> names{"@MID", "@FullName", "@Sid", "@Date", "@EId", "@ModiDate", "@ModiEId",
                                          "@Memo", "@Tag", "@cKind"};

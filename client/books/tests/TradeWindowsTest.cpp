@@ -414,3 +414,22 @@ TEST_F(TradeWindows, OverdueSaleIsListedAndItsAlarmCancelled)
 
 } // namespace
 } // namespace bookstest
+
+namespace bookstest {
+namespace {
+
+TEST(AuxQtyText, QuantitiesInTwoUnits)
+{
+    struct Case {
+        double rate, qty;
+        const char* want;
+    };
+    const Case cases[] = {{24, 50, "2箱2瓶"},  {24, 48, "2箱"},      {24, 5, "5瓶"},     {24, -50, "-2箱2瓶"},
+                          {24, 0, ""},        {1, 7.5, "7.5"},       {0, -3, "-3"},      {0.5, 2.5, "2瓶1箱"},
+                          {0.5, 0.5, "1箱"},  {12, 12.5, "1箱0.5瓶"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(karst::books::AuxQtyText("瓶", "箱", c.rate, c.qty), c.want) << c.rate << " " << c.qty;
+}
+
+} // namespace
+} // namespace bookstest
