@@ -24,19 +24,38 @@ TfrmApapBOOK::TfrmApapBOOK(TComponent* AOwner, char kind)
                 {"QM", "期末余额", colkind::Amount, true, amounts},
                 {"YSlimit", "信用额度", colkind::Amount, false, Kind == '1'},
                 {"CaoEr", "超额", colkind::Amount, true, Kind == '1'},
-                {"ID", "ID", colkind::Text, false, false}});
+                {"ID", "ID", colkind::Text, false, false},
+                {"SONNUM", "SONNUM", colkind::Text, false, false}});
+    btnReturn = ToolButton(this, "btnReturn", "上一级", 0, tbtNone);
+    btnReturn->OnClick = [this](TObject*) { GoUp(); };
+    btnReturn->Enabled = false;
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
 }
 
 void TfrmApapBOOK::Refresh()
 {
     Load("D_APAPBOOK;1", {"@mode", "@islie", "@UId", "@szBeginDate", "@szEndDate"},
-         {Variant(std::string(1, Kind)), Variant(1), Variant(""), Variant(BeginDate), Variant(EndDate)});
+         {Variant(std::string(1, Kind)), Variant(IsList), Variant(IsList == 1 ? std::string() : ParentId),
+          Variant(BeginDate), Variant(EndDate)});
+    btnReturn->Enabled = IsList == 0 && CanGoUp(ParentId);
+}
+
+void TfrmApapBOOK::GoUp()
+{
+    if (IsList != 0 || !CanGoUp(ParentId))
+        return;
+    ParentId = ParentOf(ParentId);
+    Refresh();
 }
 
 void TfrmApapBOOK::GridDblClick()
 {
     const std::string id = RowCell(GrdMain, "ID");
+    if (IsList == 0 && !id.empty() && RowCell(GrdMain, "SONNUM") != "0" && !RowCell(GrdMain, "SONNUM").empty()) {
+        ParentId = id;
+        Refresh();
+        return;
+    }
     if (!id.empty())
         OpenArapDetail(Kind == '1', id, RowCell(GrdMain, "FullName"), BeginDate, EndDate);
 }

@@ -9,8 +9,14 @@ public:
     TfrmApapBOOK(TComponent* AOwner, char kind);
     char Kind = '1';
     std::string BeginDate, EndDate;
+    // List of every unit (1), or one level of the unit tree under ParentId (0).
+    int IsList = 1;
+    std::string ParentId = "00000";
+    TKarstTButton* btnReturn = nullptr;
     void Refresh() override;
+    // A class row walks down one level, a unit row opens its detail.
     void GridDblClick();
+    void GoUp();
 };
 
 TfrmApapBOOK* OpenApapBook(char kind);

@@ -433,3 +433,40 @@ TEST(AuxQtyText, QuantitiesInTwoUnits)
 
 } // namespace
 } // namespace bookstest
+
+namespace bookstest {
+namespace {
+
+// The partner tree: a class walks down to its members, whose closing
+// balances add up to the class's, and back up.
+TEST_F(TradeWindows, PartnerTreeWalksDownAndUp)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* f = new TfrmApapBOOK(Application, '1');
+    f->BeginDate = Date("03-01");
+    f->EndDate = Date("03-31");
+    f->IsList = 0;
+    f->Refresh();
+    EXPECT_FALSE(f->btnReturn->Enabled);
+    const std::string cls = std::string(Client).substr(0, 5);
+    const int row = RowOf(f->GrdMain, "ID", cls);
+    ASSERT_GT(row, 0);
+    const double classQm = Number(f->GrdMain, "QM", row);
+    f->GrdMain->Row = row;
+    f->GridDblClick();
+    EXPECT_EQ(f->ParentId, cls);
+    EXPECT_TRUE(f->btnReturn->Enabled);
+    double members = 0;
+    for (int r = 1; r < f->GrdMain->RowCount; ++r)
+        if (!Cell(f->GrdMain, "ID", r).empty())
+            members += Number(f->GrdMain, "QM", r);
+    EXPECT_NEAR(members, classQm, 0.005);
+    EXPECT_NEAR(classQm, Real("select coalesce(sum(YSAmount), 0) from d_ArapMove where Uid like '" + cls + "%'"), 0.005);
+    f->GoUp();
+    EXPECT_EQ(f->ParentId, "00000");
+    EXPECT_GT(RowOf(f->GrdMain, "ID", cls), 0);
+    f->Close();
+}
+
+} // namespace
+} // namespace bookstest
