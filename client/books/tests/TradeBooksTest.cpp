@@ -415,6 +415,25 @@ TEST_F(TradeBooks, OrderBooksSplitOrderedExecutedAndOutstanding)
     }
     EXPECT_DOUBLE_EQ(n1, 4);
     EXPECT_DOUBLE_EQ(n2, 13);
+    // The line list grouped per goods, per supplier and per employee: the
+    // same groups in every grouping.
+    for (const char* mode : {"G", "U", "E"}) {
+        auto grouped = Proc("D_Jxc_OrderDetaiL;1",
+                            {"@cMode", "@ButOrSale", "@UId", "@EId", "@GID", "@DID", "@SID", "@szBeginDate", "@szEndDate"},
+                            {Variant(mode), Variant(0), Variant(""), Variant(""), Variant(""), Variant(""), Variant(""),
+                             Variant(Date("03-01")), Variant(Date("03-31"))});
+        double sums[4] = {0, 0, 0, 0};
+        for (grouped->First(); !grouped->Eof(); grouped->Next()) {
+            sums[0] += grouped->FieldByName("Num")->AsFloat();
+            sums[1] += grouped->FieldByName("Num1")->AsFloat();
+            sums[2] += grouped->FieldByName("DiscountAmount1")->AsFloat();
+            sums[3] += grouped->FieldByName("DiscountAmount2")->AsFloat();
+        }
+        EXPECT_DOUBLE_EQ(sums[0], 17) << mode;
+        EXPECT_DOUBLE_EQ(sums[1], 4) << mode;
+        EXPECT_DOUBLE_EQ(sums[2], 1040) << mode;
+        EXPECT_DOUBLE_EQ(sums[3], 2210) << mode;
+    }
     auto list = Proc("D_Jxc_OrderBil;1",
                      {"@nMode", "@BuyOrSale", "@UID", "@EID", "@ToDate", "@szBeginDate", "@szEndDate"},
                      {Variant(0), Variant(0), Variant(""), Variant(""), Variant(Date("03-25")), Variant(Date("03-01")),
