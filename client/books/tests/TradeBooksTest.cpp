@@ -286,8 +286,9 @@ TEST_F(TradeBooks, PartnerBooksAgreeWithTheMovementsTheDetailAndTheBalances)
             }
         }
         EXPECT_NEAR(balance, qm[side.uid], 0.005);
-        if (side.receivable)
+        if (side.receivable) {
             EXPECT_NEAR(negDebit, -680, 0.005);
+        }
 
         // The tree: a class is the sum of its members.
         auto tree = Proc("D_APAPBOOK;1", {"@mode", "@islie", "@UId", "@szBeginDate", "@szEndDate"},
