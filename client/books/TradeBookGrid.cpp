@@ -1,0 +1,73 @@
+#include "TradeBookGrid.h"
+
+#include "BookRecipe.h"
+#include "KarstVibGrid.h"
+#include "uClientDataSet.h"
+#include "uClientDM.h"
+#include "uPrintData.h"
+#include "uSysComn.h"
+
+#include <string>
+
+namespace karst::books {
+
+TfrmTradeGrid::TfrmTradeGrid(const std::string& title, TComponent* AOwner) : TfrmMDIParent(title, AOwner)
+{
+    btnRefresh = ToolButton(this, "btnRefresh", "刷新", 0, tbtNone);
+    btnPrint = ToolButton(this, "btnPrint", "打印", 14, TBtnType::tbtPrint);
+    tbtClose = ToolButton(this, "tbtClose", "退出", 0, TBtnType::tbtClose);
+    btnRefresh->OnClick = [this](TObject*) { Refresh(); };
+    btnPrint->OnClick = [this](TObject*) { PrintFormData(this, ReportName, 'P', 0); };
+    tbtClose->OnClick = [this](TObject*) { Close(); };
+    GrdMain = new TVibGrid(this);
+    GrdMain->Name = "GrdMain";
+    GrdMain->Parent = PanelMain;
+    GrdMain->Align = alClient;
+}
+
+void TfrmTradeGrid::SetColumns(const std::vector<TTradeColumn>& columns)
+{
+    TColumns& c = *GrdMain->Columns;
+    c.Clear();
+    SessionDigits(c);
+    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+    bool sums = false;
+    for (const TTradeColumn& col : columns) {
+        c.AddColumn(col.Field, col.Caption, col.Kind, 0, 0, col.Visible);
+        if (col.Sum) {
+            c.SetSum(col.Field, true);
+            sums = true;
+        }
+    }
+    c.SetFixed("FIX", true);
+    GrdMain->DispTotal = sums;
+    GrdMain->ApplyColumns();
+}
+
+int TfrmTradeGrid::Load(const std::string& proc, const std::vector<std::string>& names,
+                        const std::vector<Variant>& values)
+{
+    const int rc = DmOpenProc(proc, names, values, cdsGetRecordSet);
+    GrdMain->LoadFromDataSet(cdsGetRecordSet);
+    const int count = cdsGetRecordSet->Active() ? cdsGetRecordSet->RecordCount() : 0;
+    edtCondition->Text = "共有[" + std::to_string(count) + "]条满足条件的记录";
+    return rc;
+}
+
+int TfrmTradeGrid::RowCountOfData() const { return cdsGetRecordSet->Active() ? cdsGetRecordSet->RecordCount() : 0; }
+
+std::string LoginMonthBegin() { return LoginDateText.size() >= 8 ? LoginDateText.substr(0, 8) + "01" : LoginDateText; }
+
+std::string LoginMonthEnd()
+{
+    if (LoginDateText.size() < 10)
+        return LoginDateText;
+    const int y = std::stoi(LoginDateText.substr(0, 4)), m = std::stoi(LoginDateText.substr(5, 2));
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int d = days[m - 1];
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
+        d = 29;
+    return LoginDateText.substr(0, 8) + (d < 10 ? "0" : "") + std::to_string(d);
+}
+
+} // namespace karst::books

@@ -1,0 +1,85 @@
+#include "uArapCaoqi.h"
+
+#include "BookRecipe.h"
+#include "KarstVibGrid.h"
+#include "uClientDM.h"
+#include "uClientDataSet.h"
+#include "uMsgDlg.h"
+#include "uSysComn.h"
+
+using namespace karst::books;
+
+TfrmArapCaoqi::TfrmArapCaoqi(TComponent* AOwner) : TfrmTradeGrid("超期应收款", AOwner)
+{
+    Name = "frmArapCaoqi";
+    ReportName = "超期应收款查询";
+    Date = LoginDateText;
+    SetColumns({{"Number", "单据编号", colkind::Text},
+                {"UFullName", "客户全名", colkind::Text},
+                {"eFullName", "经办人", colkind::Text},
+                {"date", "业务发生时间", colkind::Text},
+                {"gatheringdate", "货款到期时间", colkind::Text},
+                {"Amount", "销售金额", colkind::Amount, true},
+                {"JsAmount", "已结算金额", colkind::Amount, true},
+                {"BalanceAmount", "欠款金额", colkind::Amount, true},
+                {"BilID", "BilID", colkind::Text, false, false}});
+    cdsGetRecordSet->CalcExprList.Add("JsAmount;Amount-BalanceAmount");
+    btnOpenBill = ToolButton(this, "btnOpenBill", "调单", 0, tbtNone);
+    btnCancelAlarm = ToolButton(this, "btnCancelAlarm", "取消报警", 0, tbtNone);
+    btnOpenBill->OnClick = [this](TObject*) { GridDblClick(); };
+    btnCancelAlarm->OnClick = [this](TObject*) { CancelAlarm(); };
+    GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
+}
+
+void TfrmArapCaoqi::SetGroupMode(int mode)
+{
+    Mode = mode == 1 ? 1 : 0;
+    btnOpenBill->Enabled = Mode == 0;
+    btnCancelAlarm->Enabled = Mode == 0;
+    Refresh();
+}
+
+bool TfrmArapCaoqi::CancelAlarm()
+{
+    if (Mode != 0)
+        return false;
+    const std::string id = RowCell(GrdMain, "BilID");
+    const int bil = id.empty() ? 0 : std::stoi(id);
+    if (bil <= 0)
+        return false;
+    if (ShowMsgDlg(CancelAlarmQuestion, "提示", mkConfirmation, TMsgBoxButtons{mbOK, mbCancel}) != mrOk)
+        return false;
+    if (DmExecuteSQL("update d_bilndx set GatheringDate =  '' where BilID =  " + std::to_string(bil)) < 0) {
+        BookInfo("取消报警失败！");
+        return false;
+    }
+    Refresh();
+    return true;
+}
+
+void TfrmArapCaoqi::Refresh()
+{
+    Load("D_ARAPCaoQi;1", {"@nMode", "@szUid", "@Date"}, {Variant(Mode), Variant(""), Variant(Date)});
+}
+
+void TfrmArapCaoqi::GridDblClick()
+{
+    if (Mode != 0)
+        return;
+    // Opening the bill needs the right of the overdue list itself.
+    if (!CheckRight("超期应收款")) {
+        BookInfo("你没有超期应收款这个功能的权限,不能打开！");
+        return;
+    }
+    const std::string id = RowCell(GrdMain, "BilID");
+    if (!id.empty() && id != "0")
+        OpenBillOfRow(std::stoi(id));
+}
+
+TfrmArapCaoqi* OpenArapCaoqi()
+{
+    auto* f = new TfrmArapCaoqi(Application);
+    f->Refresh();
+    f->Show();
+    return f;
+}

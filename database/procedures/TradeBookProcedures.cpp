@@ -1,0 +1,744 @@
+// The trade books' procedures. They read the posted books (d_StockMove,
+// d_stockGoods, d_BilDetail, d_ArapMove, d_Gathering, d_view_VchBalance) and
+// the orders (d_Order, d_OrderDetail, toNum = the quantity executed), and
+// write only the stock counts (d_CheckCount, d_checkCountDetail), invoices
+// (d_Invoice) and the orders' state. Values from the client are always
+// bound, never pasted into SQL.
+//
+// Ids hold digits only, so a record's subtree is the ids between id and
+// id + "~"; an empty id or "00000" means every record.
+#include "TradeBookProcedures.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace karst::sql;
+
+namespace karst::database {
+namespace {
+
+std::string tbText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
+
+double tbFloat(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toDouble();
+    return StrToFloatDef(Trim(v.toString()), 0);
+}
+
+long long tbInt(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toInt64();
+    return StrToInt64Def(Trim(v.toString()), 0);
+}
+
+bool tbAll(const std::string& id) { return id.empty() || id == "00000" || id == "0"; }
+
+std::string tbSubtree(const char* col, const std::string& id, std::vector<Variant>& args)
+{
+    if (tbAll(id))
+        return {};
+    args.emplace_back(id);
+    args.emplace_back(id + "~");
+    return std::string(" and ") + col + " >= ? and " + col + " < ?";
+}
+
+Column tbCol(const char* name, DataType t = DataType::String) { return Column{name, t, 0}; }
+Column tbNum(const char* name) { return Column{name, DataType::Float, 0}; }
+Column tbInteger(const char* name) { return Column{name, DataType::Integer, 0}; }
+
+ParamDef tbStr(const char* name, int size = 50)
+{
+    return ParamDef{name, DataType::String, size, ParamDirection::Input, Variant("")};
+}
+ParamDef tbIntIn(const char* name) { return ParamDef{name, DataType::Integer, 0, ParamDirection::Input, Variant(0)}; }
+ParamDef tbFloatIn(const char* name) { return ParamDef{name, DataType::Float, 0, ParamDirection::Input, Variant(0.0)}; }
+
+// ---- stock counts -------------------------------------------------------------------------
+
+// The lock of a count: Tag 1 while a count window holds it, the holder kept
+// in ModiEId. Taking it is one conditional update, so two operators can
+// never both get it; its holder may take it again (a window reopened).
+int tbSaveCheckCount(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string kind = tbText(c["@cKind"]);
+    const long long mid = tbInt(c["@MID"]);
+    std::string op = tbText(c["@ModiEId"]);
+    if (op.empty())
+        op = tbText(c["@EId"]);
+    if (kind == "A") {
+        const std::string sid = tbText(c["@Sid"]);
+        if (sid.empty() || tbText(c["@Date"]).empty())
+            return -2;
+        s.exec("insert into d_CheckCount (FullName, Sid, Date, EId, ModiDate, ModiEId, Memo, Tag)"
+               " values (?, ?, ?, ?, ?, ?, ?, 0)",
+               {Variant(tbText(c["@FullName"])), Variant(sid), Variant(tbText(c["@Date"])), Variant(tbText(c["@EId"])),
+                Variant(tbText(c["@ModiDate"])), Variant(tbText(c["@EId"])), Variant(tbText(c["@Memo"]))});
+        c.set("@MID", Variant(static_cast<long long>(s.lastIdentity())));
+        return 0;
+    }
+    if (mid <= 0 || s.scalar("select Mid from d_CheckCount where Mid = ?", {Variant(mid)}).isEmptyOrNull())
+        return -2;
+    const std::string freeOrMine = " and (Tag = 0 or ModiEId = ?)";
+    if (kind == "C") {
+        s.exec("update d_CheckCount set Tag = 1, ModiEId = ? where Mid = ?" + freeOrMine,
+               {Variant(op), Variant(mid), Variant(op)});
+        return s.lastRowsAffected() == 1 ? 0 : -1;
+    }
+    if (kind == "R") {
+        s.exec("update d_CheckCount set Tag = 0 where Mid = ? and ModiEId = ?", {Variant(mid), Variant(op)});
+        return 0;
+    }
+    if (kind == "E") {
+        const std::string name = tbText(c["@FullName"]);
+        const std::string memo = tbText(c["@Memo"]);
+        s.exec("update d_CheckCount set ModiDate = ?, ModiEId = ?,"
+               " FullName = case when ? = '' then FullName else ? end,"
+               " Memo = case when ? = '' then Memo else ? end where Mid = ?" +
+                   freeOrMine,
+               {Variant(tbText(c["@ModiDate"])), Variant(op), Variant(name), Variant(name), Variant(memo), Variant(memo),
+                Variant(mid), Variant(op)});
+        return s.lastRowsAffected() == 1 ? 0 : -1;
+    }
+    if (kind == "D") {
+        // A held count is never deleted, not even by its holder from the
+        // list while its window still has it open.
+        s.exec("delete from d_CheckCount where Mid = ? and Tag = 0", {Variant(mid)});
+        if (s.lastRowsAffected() != 1)
+            return -1;
+        s.exec("delete from d_checkCountDetail where Mid = ?", {Variant(mid)});
+        return 0;
+    }
+    return -3;
+}
+
+int tbSaveCheckCountDetail(ProcCall& c)
+{
+    Session& s = c.session();
+    const long long mid = tbInt(c["@MID"]);
+    const std::string gid = tbText(c["@Gid"]);
+    if (mid <= 0 || gid.empty() || s.scalar("select Mid from d_CheckCount where Mid = ?", {Variant(mid)}).isEmptyOrNull())
+        return -1;
+    s.exec("insert into d_checkCountDetail (Mid, Gid, Block, BlockNo, Num, CNum, Price, CostKind, OutDate, Date)"
+           " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+           {Variant(mid), Variant(gid), Variant(tbText(c["@Block"])), Variant(tbInt(c["@BlockNo"])),
+            Variant(tbFloat(c["@Num"])), Variant(tbFloat(c["@CNum"])), Variant(tbFloat(c["@Price"])),
+            Variant(tbInt(c["@CostKind"])), Variant(tbText(c["@OutDate"])), Variant(tbText(c["@Date"]))});
+    return 0;
+}
+
+int tbCheckCountDetail(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string kind = tbText(c["@cKind"]);
+    if (kind == "G") {
+        std::vector<Variant> args{Variant(tbText(c["@Sid"]))};
+        const std::string where = tbSubtree("g.Id", tbText(c["@Gid"]), args);
+        ResultSet rs = s.query(
+            "select g.Id, g.PersonCode, g.FullName, g.Standard, g.Type, g.Area, g.Unit1, g.Unit2, g.UnitRate1,"
+            " coalesce(k.Num, 0), coalesce(k.Amount, 0) from d_Goods g left join d_stockGoods k on k.Gid = g.Id"
+            " and k.SId = ? where g.SonNum = 0 and g.deleted = 0" +
+                where + " order by g.Id",
+            args);
+        rs.columns = {tbCol("ID"), tbCol("PersonCode"), tbCol("FullName"), tbCol("Standard"), tbCol("Type"),
+                      tbCol("Area"), tbCol("Unit1"), tbCol("Unit2"), tbNum("UnitRate1"), tbNum("Num"), tbNum("Amount")};
+        c.setResult(std::move(rs));
+        return 0;
+    }
+    ResultSet rs = s.query(
+        "select g.PersonCode, g.FullName, g.Standard, g.Type, g.Area, g.Unit1, g.Unit2, g.UnitRate1, d.Num, d.Price,"
+        " d.CNum, d.CNum - d.Num, d.Date, d.Gid from d_checkCountDetail d left join d_Goods g on g.Id = d.Gid"
+        " where d.Mid = ? order by d.Rec",
+        {Variant(tbInt(c["@nMid"]))});
+    rs.columns = {tbCol("PersonCode"), tbCol("FullName"), tbCol("Standard"), tbCol("Type"), tbCol("Area"),
+                  tbCol("Unit1"), tbCol("Unit2"), tbNum("UnitRate1"), tbNum("Num"), tbNum("Price"), tbNum("CNum"),
+                  tbNum("YKNum"), tbCol("Date"), tbCol("GID")};
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+int tbCheckCountNum(ProcCall& c)
+{
+    const ResultSet rs = c.session().query(
+        "select coalesce(sum(Num), 0), coalesce(sum(Amount), 0) from d_StockMove where Sid = ? and Gid = ? and Date > ?",
+        {Variant(tbText(c["@szSid"])), Variant(tbText(c["@szGid"])), Variant(tbText(c["@szDate"]))});
+    c.set("@Num", rs.rows.empty() ? Variant(0.0) : rs.rows[0][0]);
+    c.set("@Amount", rs.rows.empty() ? Variant(0.0) : rs.rows[0][1]);
+    return 0;
+}
+
+// ---- purchase advice ----------------------------------------------------------------------
+
+// Days between two ISO dates, both counted; 1 at least.
+long long tbDays(const std::string& from, const std::string& to)
+{
+    auto serial = [](const std::string& d) -> long long {
+        if (d.size() < 10)
+            return 0;
+        int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
+        // days from civil (proleptic Gregorian)
+        y -= m <= 2;
+        const long long era = (y >= 0 ? y : y - 399) / 400;
+        const long long yoe = y - era * 400;
+        const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+        const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe;
+    };
+    const long long n = serial(to) - serial(from) + 1;
+    return n < 1 ? 1 : n;
+}
+
+int tbGetAdvise(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string from = tbText(c["@startDay"]);
+    const std::string to = tbText(c["@EndDay"]);
+    std::vector<Variant> args{Variant(from), Variant(to)};
+    std::string where = tbSubtree("g.Id", tbText(c["@GId"]), args);
+    where += tbSubtree("g.Uid", tbText(c["@UId"]), args);
+    const ResultSet rs = s.query(
+        "select coalesce(u.FullName, ''), g.PersonCode, g.FullName, g.SafeDay, g.recBuyPrice, g.Uid, g.Id,"
+        " coalesce((select sum(case when d.BilType = 12 then d.Num else -d.Num end) from d_BilDetail d"
+        "   where d.Gid = g.Id and d.BilType in (12, 13) and d.Date >= ?1 and d.Date <= ?2), 0),"
+        " coalesce((select sum(k.Num) from d_stockGoods k where k.Gid = g.Id), 0),"
+        " coalesce((select sum(case when o.Num > o.toNum then o.Num - o.toNum else 0 end) from d_OrderDetail o"
+        "   join d_Order h on h.BilId = o.BilId where o.Gid = g.Id and h.BilType = 1 and h.orderover = 0), 0)"
+        " from d_Goods g left join d_Utype u on u.Id = g.Uid where g.SonNum = 0 and g.deleted = 0" +
+            where + " order by g.Uid, g.Id",
+        args);
+    const double days = static_cast<double>(tbDays(from, to));
+    ResultSet out;
+    for (const auto& r : rs.rows) {
+        const double saleNum = tbFloat(r[7]);
+        const double daySale = saleNum / days;
+        const double safeDay = tbFloat(r[3]);
+        const double safeNum = daySale * safeDay;
+        const double stockNum = tbFloat(r[8]);
+        const double orderNum = tbFloat(r[9]);
+        const double need = safeNum - stockNum - orderNum;
+        const double advise = need > 1e-9 ? std::ceil(need - 1e-9) : 0.0;
+        out.rows.push_back({r[0], r[1], r[2], Variant(saleNum), Variant(daySale), Variant(safeDay), Variant(safeNum),
+                            Variant(stockNum), Variant(orderNum), Variant(advise), r[4], r[5], r[6]});
+    }
+    out.columns = c.definition().resultColumns;
+    c.setResult(std::move(out));
+    return 0;
+}
+
+// ---- receivables and payables -------------------------------------------------------------
+
+// The bill types that raise a partner's balance: sales and consignment
+// settlements for receivables, purchases and received-consignment
+// settlements for payables. Everything else lowers it.
+const char* tbRaising(bool receivable) { return receivable ? "(12, 53)" : "(2, 43)"; }
+
+struct TbArap {
+    double qc = 0, debit = 0, credit = 0;
+};
+
+// Per unit: opening (before the start date, the openings always), raises
+// and lowers within the period.
+std::map<std::string, TbArap> tbArapByUnit(Session& s, bool receivable, const std::string& from, const std::string& to)
+{
+    const std::string amt = receivable ? "YSAmount" : "YFAmount";
+    const std::string raising = tbRaising(receivable);
+    const ResultSet rs = s.query(
+        "select Uid,"
+        " sum(case when BilType = 0 or Date < ?1 then " + amt + " else 0 end),"
+        " sum(case when BilType <> 0 and Date >= ?1 and Date <= ?2 and BilType in " + raising + " then " + amt +
+            " else 0 end),"
+        " sum(case when BilType <> 0 and Date >= ?1 and Date <= ?2 and BilType not in " + raising + " then -" + amt +
+            " else 0 end)"
+        " from d_ArapMove group by Uid",
+        {Variant(from), Variant(to)});
+    std::map<std::string, TbArap> out;
+    for (const auto& r : rs.rows)
+        out[tbText(r[0])] = TbArap{tbFloat(r[1]), tbFloat(r[2]), tbFloat(r[3])};
+    return out;
+}
+
+int tbApapBook(ProcCall& c)
+{
+    Session& s = c.session();
+    const bool receivable = tbText(c["@mode"]) == "1";
+    const bool list = tbInt(c["@islie"]) == 1;
+    const std::string uid = tbText(c["@UId"]);
+    const auto moves = tbArapByUnit(s, receivable, tbText(c["@szBeginDate"]), tbText(c["@szEndDate"]));
+    const std::string limitCol = receivable ? "YSlimit" : "YFlimit";
+    std::vector<Variant> args;
+    std::string sql = "select Id, ParId, SonNum, PersonCode, FullName, " + limitCol + " from d_Utype where deleted = 0";
+    if (list) {
+        sql += " and SonNum = 0" + tbSubtree("Id", uid, args);
+    } else {
+        sql += " and ParId = ?";
+        args.emplace_back(tbAll(uid) ? std::string("00000") : uid);
+    }
+    const ResultSet units = s.query(sql + " order by Id", args);
+    ResultSet out;
+    for (const auto& r : units.rows) {
+        const std::string id = tbText(r[0]);
+        TbArap sum;
+        if (tbInt(r[2]) == 0) {
+            if (auto it = moves.find(id); it != moves.end())
+                sum = it->second;
+        } else {
+            const std::string hi = id + "~";
+            for (auto it = moves.lower_bound(id); it != moves.end() && it->first < hi; ++it) {
+                sum.qc += it->second.qc;
+                sum.debit += it->second.debit;
+                sum.credit += it->second.credit;
+            }
+        }
+        double debit = receivable ? sum.debit : sum.credit;    // lowering a payable is a debit
+        double credit = receivable ? sum.credit : sum.debit;
+        const double qm = receivable ? sum.qc + debit - credit : sum.qc + credit - debit;
+        const double limit = tbFloat(r[5]);
+        const double caoEr = limit > 0 && qm > limit ? qm - limit : 0.0;
+        out.rows.push_back({r[0], r[1], r[2], r[3], r[4], Variant(sum.qc), Variant(debit), Variant(credit), Variant(qm),
+                            Variant(limit), Variant(caoEr)});
+    }
+    out.columns = c.definition().resultColumns;
+    c.setResult(std::move(out));
+    return 0;
+}
+
+int tbApapDetail(ProcCall& c)
+{
+    const bool receivable = tbInt(c["@mode"]) == 1;
+    const std::string amt = receivable ? "m.YSAmount" : "m.YFAmount";
+    const std::string raising = tbRaising(receivable);
+    const std::string debit = receivable ? "in" : "not in";
+    std::vector<Variant> args{Variant(tbText(c["@szBeginDate"])), Variant(tbText(c["@szEndDate"]))};
+    const std::string where = tbSubtree("m.Uid", tbText(c["@UID"]), args);
+    // A red reversal stays in its original's column with a negative amount:
+    // the column follows the bill type, the sign the movement.
+    ResultSet rs = c.session().query(
+        "select m.Period, m.Date, coalesce(b.Number, ''), coalesce(b.Summary, ''), coalesce(u.FullName, ''),"
+        " coalesce(t.Name, ''),"
+        " case when m.BilType " + debit + " " + raising + " then " + (receivable ? "" : "-") + amt + " else 0 end,"
+        " case when m.BilType " + debit + " " + raising + " then 0 else " + (receivable ? "-" : "") + amt + " end,"
+        " coalesce(b.Red, 'F'), coalesce(b.RedOld, 'F'), m.BilId"
+        " from d_ArapMove m left join d_Bilndx b on b.BilId = m.BilId left join d_Utype u on u.Id = m.Uid"
+        " left join d_Biltype t on t.Biltype = m.BilType"
+        " where m.BilType <> 0 and m.Date >= ? and m.Date <= ? and " + amt + " <> 0" + where +
+            " order by m.Period, m.Date, m.BilId, m.Rec",
+        args);
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+// ---- bill balances --------------------------------------------------------------------------
+
+int tbBalanceQuery(ProcCall& c)
+{
+    const bool sales = tbText(c["@ckind"]) == "S";
+    std::vector<Variant> args{Variant(tbText(c["@StartDate"])), Variant(tbText(c["@EndDate"]))};
+    const std::string where = tbSubtree("b.Uid", tbText(c["@Uid"]), args);
+    // Amount and settlements in the bill's own sense (d_view_VchBalance);
+    // BackAmount the returns made from the bill.
+    ResultSet rs = c.session().query(
+        std::string("select coalesce(t.Name, ''), v.NUMBER, coalesce(e.FullName, ''), coalesce(u.FullName, ''), v.Date,"
+                    " v.summary, v.Amount - v.BalanceAmount, v.Biltype, v.Amount,"
+                    " coalesce((select sum(r.Amount) from d_Bilndx r where r.SourceBilid = v.BilId"
+                    "   and r.BilType = ") +
+            (sales ? "13" : "3") +
+            " and r.Draft = 2 and r.Red = 'F' and r.RedOld = 'F'), 0),"
+            " v.BilId, v.Uid from d_view_VchBalance v join d_Bilndx b on b.BilId = v.BilId"
+            " left join d_Employee e on e.Id = b.Eid left join d_Utype u on u.Id = v.Uid"
+            " left join d_Biltype t on t.Biltype = v.Biltype"
+            " where v.Biltype in " +
+            (sales ? "(12, 13, 53)" : "(2, 3, 43)") + " and v.Date >= ? and v.Date <= ?" + where +
+            " order by v.Date, v.BilId",
+        args);
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+int tbBalanceDetail(ProcCall& c)
+{
+    const long long bil = tbInt(c["@BilId"]);
+    ResultSet rs;
+    if (tbText(c["@kind"]) == "1")
+        rs = c.session().query(
+            "select coalesce(t.Name, ''), b.Number, coalesce(e.FullName, ''), coalesce(u.FullName, ''), b.Date,"
+            " b.Summary, b.Amount, b.BilId, b.Uid from d_Bilndx b left join d_Employee e on e.Id = b.Eid"
+            " left join d_Utype u on u.Id = b.Uid left join d_Biltype t on t.Biltype = b.BilType"
+            " where b.SourceBilid = ? and b.BilType in (3, 13) and b.Draft = 2 and b.Red = 'F' and b.RedOld = 'F'"
+            " order by b.Date, b.BilId",
+            {Variant(bil)});
+    else
+        rs = c.session().query(
+            "select coalesce(t.Name, ''), b.Number, coalesce(e.FullName, ''), coalesce(u.FullName, ''), b.Date,"
+            " b.Summary, g.Amount, b.BilId, b.Uid from d_Gathering g join d_Bilndx b on b.BilId = g.BilId"
+            " left join d_Employee e on e.Id = b.Eid left join d_Utype u on u.Id = b.Uid"
+            " left join d_Biltype t on t.Biltype = b.BilType where g.GatherBilId = ? order by b.Date, g.Rec",
+            {Variant(bil)});
+    rs.columns = {tbCol("BilName"), tbCol("NUMBER"), tbCol("eFullName"), tbCol("UFullName"), tbCol("Date"),
+                  tbCol("summary"), tbNum(tbText(c["@kind"]) == "1" ? "Amount" : "GatheringAmount"), tbInteger("BilID"),
+                  tbCol("UID")};
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+// ---- invoices -------------------------------------------------------------------------------
+
+int tbInvoiceManage(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = tbText(c["@cMode"]);
+    if (mode == "UBILL" || mode == "UROW") {
+        const double amount = tbFloat(c["@dAmount"]);
+        if (amount < 0)
+            return -1;
+        const long long key = tbInt(c["@BilID"]);
+        long long bil = 0, rec = 0;
+        std::string uid;
+        if (mode == "UBILL") {
+            const ResultSet b = s.query("select BilId, Uid from d_Bilndx where BilId = ? and Draft = 2", {Variant(key)});
+            if (b.rows.empty())
+                return -2;
+            bil = key;
+            uid = tbText(b.rows[0][1]);
+        } else {
+            const ResultSet l = s.query("select Bilid, Uid from d_BilDetail where Rec = ?", {Variant(key)});
+            if (l.rows.empty())
+                return -2;
+            bil = tbInt(l.rows[0][0]);
+            rec = key;
+            uid = tbText(l.rows[0][1]);
+        }
+        s.exec("delete from d_Invoice where BilId = ? and DlyRec = ?", {Variant(bil), Variant(rec)});
+        s.exec("insert into d_Invoice (BilId, DlyRec, Uid, InvNumber, InvDate, Amount, Eid) values (?, ?, ?, ?, ?, ?, ?)",
+               {Variant(bil), Variant(rec), Variant(uid), Variant(tbText(c["@InvoceNumber"])),
+                Variant(tbText(c["@InvoceDate"])), Variant(amount), Variant(tbText(c["@szEID"]))});
+        return 0;
+    }
+    std::vector<Variant> args{Variant(tbText(c["@szBeginDate"])), Variant(tbText(c["@szEndDate"]))};
+    const std::string where = tbSubtree("b.Uid", tbText(c["@szUID"]), args);
+    const bool rows = mode == "ROW";
+    const std::string sql =
+        std::string("select b.Date, b.Number, b.Summary, coalesce(u.FullName, ''), ") +
+        (rows ? "coalesce(g.FullName, ''), coalesce(g.Standard, ''), coalesce(g.Type, ''), coalesce(g.Area, ''), l.Num,"
+                " l.TaxAmount, "
+              : "'', '', '', '', 0, b.Amount, ") +
+        "coalesce(i.Amount, 0), coalesce(i.InvDate, ''), coalesce(i.InvNumber, ''), coalesce(e.FullName, ''),"
+        " coalesce(i.Eid, ''), b.BilId, " +
+        (rows ? "l.Rec" : "b.BilId") +
+        ", b.BilType from d_Bilndx b " +
+        (rows ? "join d_BilDetail l on l.Bilid = b.BilId and l.Kind = 1 left join d_Goods g on g.Id = l.Gid"
+                " left join d_Invoice i on i.BilId = b.BilId and i.DlyRec = l.Rec"
+              : "left join d_Invoice i on i.BilId = b.BilId and i.DlyRec = 0") +
+        " left join d_Utype u on u.Id = b.Uid left join d_Employee e on e.Id = i.Eid"
+        " where b.Draft = 2 and b.BilType in (2, 3, 12, 13) and b.Date >= ? and b.Date <= ?" +
+        where + (rows ? " order by b.Date, b.BilId, l.Rec" : " order by b.Date, b.BilId");
+    c.setResult(s.query(sql, args));
+    return 0;
+}
+
+// ---- orders ---------------------------------------------------------------------------------
+
+// The order lines of a period with their three groups: ordered, executed
+// (toNum at the line's prices) and outstanding (the rest; nothing once the
+// order is completed).
+const char* const tbOrderGroups =
+    " o.Num, o.discountAmount, o.TaxAmount,"
+    " o.toNum, round(o.toNum * o.DiscountPrice, 2), round(o.toNum * o.TaxPrice, 2),"
+    " case when h.orderover = 0 and o.Num > o.toNum then o.Num - o.toNum else 0 end,"
+    " case when h.orderover = 0 and o.Num > o.toNum then o.discountAmount - round(o.toNum * o.DiscountPrice, 2) else 0 end,"
+    " case when h.orderover = 0 and o.Num > o.toNum then o.TaxAmount - round(o.toNum * o.TaxPrice, 2) else 0 end";
+
+struct TbOrderFilter {
+    std::string where;
+    std::vector<Variant> args;
+};
+
+TbOrderFilter tbOrderFilter(ProcCall& c, const char* buyOrSale, bool withSidDid)
+{
+    TbOrderFilter f;
+    f.args = {Variant(tbInt(c[buyOrSale]) == 1 ? 11LL : 1LL), Variant(tbText(c["@szBeginDate"])),
+              Variant(tbText(c["@szEndDate"]))};
+    f.where = " where h.BilType = ? and h.Date >= ? and h.Date <= ?";
+    f.where += tbSubtree("h.Uid", tbText(c["@UId"]), f.args);
+    f.where += tbSubtree("o.Gid", tbText(c["@GID"]), f.args);
+    f.where += tbSubtree("h.Eid", tbText(c["@EId"]), f.args);
+    if (withSidDid) {
+        f.where += tbSubtree("h.Did", tbText(c["@DID"]), f.args);
+        f.where += tbSubtree("o.Sid", tbText(c["@SID"]), f.args);
+    }
+    return f;
+}
+
+const char* tbDimColumn(const std::string& mode) { return mode == "U" ? "h.Uid" : mode == "E" ? "h.Eid" : "o.Gid"; }
+const char* tbDimTable(const std::string& mode)
+{
+    return mode == "U" ? "d_Utype" : mode == "E" ? "d_Employee" : "d_Goods";
+}
+const char* tbDimParam(const std::string& mode) { return mode == "U" ? "@UId" : mode == "E" ? "@EId" : "@GID"; }
+
+int tbOrderGatherBook(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = tbText(c["@cMode"]).empty() ? "G" : tbText(c["@cMode"]);
+    const bool list = tbInt(c["@islie"]) == 1;
+    const std::string parent = tbText(c[tbDimParam(mode)]);
+    TbOrderFilter f = tbOrderFilter(c, "@ButOrSale", false);
+    const ResultSet lines = s.query(std::string("select ") + tbDimColumn(mode) + "," + tbOrderGroups +
+                                        " from d_OrderDetail o join d_Order h on h.BilId = o.BilId" + f.where,
+                                    f.args);
+    std::map<std::string, std::vector<double>> byLeaf;
+    for (const auto& r : lines.rows) {
+        auto& v = byLeaf[tbText(r[0])];
+        v.resize(9, 0.0);
+        for (int i = 0; i < 9; ++i)
+            v[i] += tbFloat(r[i + 1]);
+    }
+    const bool goods = mode == "G";
+    std::vector<Variant> args;
+    std::string sql = std::string("select Id, ParId, SonNum, PersonCode, FullName, ") +
+                      (goods ? "Standard, Type, Area, Unit1" : "'', '', '', ''") + " from " + tbDimTable(mode) +
+                      " where 1 = 1";
+    if (list) {
+        sql += " and SonNum = 0" + tbSubtree("Id", parent, args);
+    } else {
+        sql += " and ParId = ?";
+        args.emplace_back(tbAll(parent) ? std::string("00000") : parent);
+    }
+    const ResultSet recs = s.query(sql + " order by Id", args);
+    ResultSet out;
+    for (const auto& r : recs.rows) {
+        const std::string id = tbText(r[0]);
+        std::vector<double> sum(9, 0.0);
+        bool any = false;
+        const std::string hi = id + "~";
+        for (auto it = byLeaf.lower_bound(id); it != byLeaf.end() && it->first < hi; ++it) {
+            if (tbInt(r[2]) == 0 && it->first != id)
+                continue;
+            any = true;
+            for (int i = 0; i < 9; ++i)
+                sum[i] += it->second[i];
+        }
+        if (!any)
+            continue;
+        std::vector<Variant> row(r.begin(), r.end());
+        for (double x : sum)
+            row.emplace_back(x);
+        out.rows.push_back(std::move(row));
+    }
+    out.columns = c.definition().resultColumns;
+    c.setResult(std::move(out));
+    return 0;
+}
+
+int tbOrderDetailBook(ProcCall& c)
+{
+    TbOrderFilter f = tbOrderFilter(c, "@ButOrSale", true);
+    ResultSet rs = c.session().query(
+        std::string("select h.BilId, h.Date, h.Number, h.summary, o.Memo, coalesce(g.FullName, ''),"
+                    " coalesce(st.FullName, ''), coalesce(u.FullName, ''), coalesce(e.FullName, ''),"
+                    " coalesce(g.Unit1, ''), o.Num, o.discountAmount, o.TaxAmount,"
+                    " o.toNum, round(o.toNum * o.DiscountPrice, 2), round(o.toNum * o.TaxPrice, 2),"
+                    " case when h.orderover = 0 and o.Num > o.toNum then o.Num - o.toNum else 0 end,"
+                    " case when h.orderover = 0 and o.Num > o.toNum then o.discountAmount - round(o.toNum * "
+                    "o.DiscountPrice, 2) else 0 end,"
+                    " case when h.orderover = 0 and o.Num > o.toNum then o.TaxAmount - round(o.toNum * o.TaxPrice, "
+                    "2) else 0 end"
+                    " from d_OrderDetail o join d_Order h on h.BilId = o.BilId left join d_Goods g on g.Id = o.Gid"
+                    " left join d_Stock st on st.Id = o.Sid left join d_Utype u on u.Id = h.Uid"
+                    " left join d_Employee e on e.Id = h.Eid") +
+            f.where + " order by h.Date, h.BilId, o.Rec",
+        f.args);
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+int tbOrderDetail(ProcCall& c)
+{
+    const std::string mode = tbText(c["@cMode"]).empty() ? "G" : tbText(c["@cMode"]);
+    TbOrderFilter f = tbOrderFilter(c, "@ButOrSale", true);
+    const std::string pair = mode == "U"   ? "h.Uid, coalesce(u.FullName, '')"
+                             : mode == "E" ? "h.Eid, coalesce(e.FullName, '')"
+                                           : "o.Gid, coalesce(g.FullName, '')";
+    ResultSet rs = c.session().query(
+        "select " + pair +
+            ", h.Date, h.Number, h.summary, coalesce(u.FullName, ''), coalesce(e.FullName, ''),"
+            " coalesce(st.FullName, ''), coalesce(g.PersonCode, ''), coalesce(g.FullName, ''), coalesce(g.Standard, ''),"
+            " coalesce(g.Type, ''), coalesce(g.Area, ''), coalesce(g.Unit1, ''), o.Num, o.discountAmount,"
+            " o.toNum, round(o.toNum * o.DiscountPrice, 2),"
+            " case when h.orderover = 0 and o.Num > o.toNum then o.Num - o.toNum else 0 end,"
+            " case when h.orderover = 0 and o.Num > o.toNum then o.discountAmount - round(o.toNum * o.DiscountPrice, 2)"
+            " else 0 end, h.BilId, 'F', 'F'"
+            " from d_OrderDetail o join d_Order h on h.BilId = o.BilId left join d_Goods g on g.Id = o.Gid"
+            " left join d_Stock st on st.Id = o.Sid left join d_Utype u on u.Id = h.Uid"
+            " left join d_Employee e on e.Id = h.Eid" +
+            f.where + " order by 1, h.Date, h.BilId, o.Rec",
+        f.args);
+    const char* idName = mode == "U" ? "Uid" : mode == "E" ? "Eid" : "Id";
+    const char* nameName = mode == "U" ? "UFullName" : mode == "E" ? "EFullName" : "FullName";
+    rs.columns = {tbCol(idName), tbCol(nameName), tbCol("Date"), tbCol("NUMBER"), tbCol("summary"),
+                  tbCol(mode == "U" ? "uFullName_" : "uFullName"), tbCol(mode == "E" ? "eFullName_" : "eFullName"),
+                  tbCol("sFullname"), tbCol("PersonCode"), tbCol(mode == "G" ? "gFullName" : "FullName"),
+                  tbCol("Standard"), tbCol("Type"), tbCol("Area"), tbCol("Unit1"), tbNum("Num"),
+                  tbNum("DiscountAmount"), tbNum("Num1"), tbNum("DiscountAmount1"), tbNum("Num2"),
+                  tbNum("DiscountAmount2"), tbInteger("BILID"), tbCol("Red"), tbCol("RedOld")};
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+int tbOrderBil(ProcCall& c)
+{
+    std::vector<Variant> args{Variant(tbInt(c["@BuyOrSale"]) == 1 ? 11LL : 1LL), Variant(tbText(c["@szBeginDate"])),
+                              Variant(tbText(c["@szEndDate"]))};
+    std::string where = " where h.BilType = ? and h.Date >= ? and h.Date <= ?";
+    where += tbSubtree("h.Uid", tbText(c["@UID"]), args);
+    where += tbSubtree("h.Eid", tbText(c["@EID"]), args);
+    const std::string toDate = tbText(c["@ToDate"]);
+    if (!toDate.empty()) {
+        where += " and h.todate <> '' and h.todate <= ?";
+        args.emplace_back(toDate);
+    }
+    ResultSet rs = c.session().query(
+        "select h.Date, h.Number, coalesce(u.FullName, ''), coalesce(e.FullName, ''), coalesce(i.FullName, ''),"
+        " h.todate, h.orderover, h.summary, h.BilId from d_Order h left join d_Utype u on u.Id = h.Uid"
+        " left join d_Employee e on e.Id = h.Eid left join d_Employee i on i.Id = h.InputId" +
+            where + " order by h.Date, h.BilId",
+        args);
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+// Deletes an order nobody has executed from, or ends it by hand. -1 when it
+// is already complete, -2 (deletion) when goods were delivered against it,
+// -3 when the order is gone.
+int tbOrderDo(ProcCall& c)
+{
+    Session& s = c.session();
+    const long long bil = tbInt(c["@BilId"]);
+    const ResultSet h = s.query("select orderover from d_Order where BilId = ?", {Variant(bil)});
+    if (h.rows.empty())
+        return -3;
+    const bool over = tbInt(h.rows[0][0]) != 0;
+    const std::string kind = tbText(c["@ckind"]);
+    if (over)
+        return -1;
+    if (kind == "D") {
+        if (tbFloat(s.scalar("select coalesce(sum(abs(toNum)), 0) from d_OrderDetail where BilId = ?", {Variant(bil)})) >
+            1e-9)
+            return -2;
+        s.exec("delete from d_OrderDetail where BilId = ?", {Variant(bil)});
+        s.exec("delete from d_Order where BilId = ?", {Variant(bil)});
+        return 0;
+    }
+    if (kind == "O") {
+        s.exec("update d_Order set orderover = 1, userover = 1 where BilId = ?", {Variant(bil)});
+        return 0;
+    }
+    return -4;
+}
+
+} // namespace
+
+void RegisterTradeBookProcedures(ProcedureRegistry& r)
+{
+    r.add({"d_Jxc_SaveCheckCount",
+           {ParamDef{"@MID", DataType::Integer, 0, ParamDirection::InputOutput, Variant(0)}, tbStr("@FullName", 100),
+            tbStr("@Sid"), tbStr("@Date", 10), tbStr("@EId"), tbStr("@ModiDate", 10), tbStr("@ModiEId"),
+            tbStr("@Memo", 256), tbIntIn("@Tag"), tbStr("@cKind", 1)},
+           {},
+           tbSaveCheckCount});
+    r.add({"d_Jxc_SaveCheckCountDetail",
+           {tbIntIn("@MID"), tbStr("@Gid"), tbStr("@Block"), tbFloatIn("@Num"), tbFloatIn("@CNum"), tbIntIn("@BlockNo"),
+            tbFloatIn("@Price"), tbStr("@CostKind", 10), tbStr("@OutDate", 10), tbStr("@Date", 10)},
+           {},
+           tbSaveCheckCountDetail});
+    r.add({"d_Jxc_CheckCountDetail",
+           {tbIntIn("@nMid"), tbStr("@Sid"), tbStr("@Gid"), tbStr("@cKind", 1)},
+           {},
+           tbCheckCountDetail, true});
+    r.add({"d_CheckCountNum",
+           {tbStr("@szSid"), tbStr("@szGid"), tbStr("@szDate", 10),
+            ParamDef{"@Num", DataType::Float, 0, ParamDirection::InputOutput, Variant(0.0)},
+            ParamDef{"@Amount", DataType::Float, 0, ParamDirection::InputOutput, Variant(0.0)}},
+           {},
+           tbCheckCountNum, true});
+    r.add({"d_getadvise",
+           {tbStr("@GId"), tbStr("@UId"), tbStr("@startDay", 10), tbStr("@EndDay", 10)},
+           {tbCol("ufullname"), tbCol("personcode"), tbCol("fullname"), tbNum("saleNum"), tbNum("daySale"),
+            tbNum("safeDay"), tbNum("safeNum"), tbNum("stockNum"), tbNum("orderNum"), tbNum("adviseNum"),
+            tbNum("Price"), tbCol("uid"), tbCol("id")},
+           tbGetAdvise, true});
+    r.add({"D_APAPBOOK",
+           {tbStr("@mode", 1), tbIntIn("@islie"), tbStr("@UId"), tbStr("@szBeginDate", 10), tbStr("@szEndDate", 10)},
+           {tbCol("ID"), tbCol("ParId"), tbInteger("SONNUM"), tbCol("PerSonCode"), tbCol("FullName"), tbNum("QC"),
+            tbNum("debit"), tbNum("credit"), tbNum("QM"), tbNum("YSlimit"), tbNum("CaoEr")},
+           tbApapBook, true});
+    r.add({"D_APAPDetail",
+           {tbIntIn("@mode"), tbStr("@UID"), tbStr("@szBeginDate", 10), tbStr("@szEndDate", 10)},
+           {tbInteger("Period"), tbCol("Date"), tbCol("Number"), tbCol("Summary"), tbCol("UFullName"), tbCol("BilName"),
+            tbNum("debit"), tbNum("credit"), tbCol("Red"), tbCol("RedOld"), tbInteger("BilID")},
+           tbApapDetail, true});
+    r.add({"d_Jxc_BalanceQuery",
+           {tbStr("@Uid"), tbStr("@StartDate", 10), tbStr("@EndDate", 10), tbStr("@ckind", 1)},
+           {tbCol("BilName"), tbCol("NUMBER"), tbCol("eFullName"), tbCol("UFullName"), tbCol("Date"), tbCol("summary"),
+            tbNum("YFAmount"), tbInteger("Biltype"), tbNum("Amount"), tbNum("BackAmount"), tbInteger("BilID"),
+            tbCol("UID")},
+           tbBalanceQuery, true});
+    r.add({"d_Jxc_BalanceDetail", {tbStr("@kind", 1), tbStr("@uid"), tbIntIn("@BilId")}, {}, tbBalanceDetail, true});
+    r.add({"D_ARAP_InvoiceManage",
+           {tbStr("@szBeginDate", 10), tbStr("@szEndDate", 10), tbStr("@szUID"), tbStr("@cMode", 10), tbIntIn("@BilID"),
+            tbFloatIn("@dAmount"), tbStr("@lMode", 20), tbStr("@szEID"), tbStr("@InvoceDate", 10),
+            tbStr("@InvoceNumber", 50)},
+           {tbCol("Date"), tbCol("NUMBER"), tbCol("summary"), tbCol("pFullName"), tbCol("bFullname"),
+            tbCol("Standard"), tbCol("Type"), tbCol("Area"), tbNum("Num"), tbNum("TaxAmount"), tbNum("invoceAmount"),
+            tbCol("InvoceDate"), tbCol("InvoceNumber"), tbCol("eFullName"), tbCol("InvoceeId"), tbInteger("BILID"),
+            tbInteger("BilCode"), tbInteger("BilType")},
+           tbInvoiceManage});
+    r.add({"D_Jxc_OrderGatherBook",
+           {tbStr("@cMode", 1), tbIntIn("@ButOrSale"), tbIntIn("@islie"), tbStr("@UId"), tbStr("@GID"), tbStr("@EId"),
+            tbStr("@szBeginDate", 10), tbStr("@szEndDate", 10)},
+           {tbCol("ID"), tbCol("ParId"), tbInteger("SONNUM"), tbCol("PersonCode"), tbCol("FullName"),
+            tbCol("Standard"), tbCol("Type"), tbCol("Area"), tbCol("Unit1"), tbNum("Num"), tbNum("Amount"),
+            tbNum("TaxAmount"), tbNum("Num1"), tbNum("Amount1"), tbNum("TaxAmount1"), tbNum("Num2"), tbNum("Amount2"),
+            tbNum("TaxAmount2")},
+           tbOrderGatherBook, true});
+    r.add({"D_Jxc_OrderDetailBook",
+           {tbStr("@cMode", 1), tbIntIn("@ButOrSale"), tbStr("@UId"), tbStr("@GID"), tbStr("@EId"), tbStr("@DID"),
+            tbStr("@SID"), tbStr("@szBeginDate", 10), tbStr("@szEndDate", 10)},
+           {tbInteger("BilID"), tbCol("DATE"), tbCol("NUMBER"), tbCol("Summary"), tbCol("Memo"), tbCol("FullName"),
+            tbCol("sFullName"), tbCol("UFullName"), tbCol("eFullName"), tbCol("unit1"), tbNum("Num"),
+            tbNum("DiscountAmount"), tbNum("Amount"), tbNum("Num1"), tbNum("DiscountAmount1"), tbNum("Amount1"),
+            tbNum("Num2"), tbNum("DiscountAmount2"), tbNum("Amount2")},
+           tbOrderDetailBook, true});
+    r.add({"D_Jxc_OrderDetaiL",
+           {tbStr("@cMode", 1), tbIntIn("@ButOrSale"), tbStr("@UId"), tbStr("@EId"), tbStr("@GID"), tbStr("@DID"),
+            tbStr("@SID"), tbStr("@szBeginDate", 10), tbStr("@szEndDate", 10)},
+           {},
+           tbOrderDetail, true});
+    r.add({"D_Jxc_OrderBil",
+           {tbIntIn("@nMode"), tbIntIn("@BuyOrSale"), tbStr("@UID"), tbStr("@EID"), tbStr("@ToDate", 10),
+            tbStr("@szBeginDate", 10), tbStr("@szEndDate", 10)},
+           {tbCol("Date"), tbCol("NUMBER"), tbCol("uFullName"), tbCol("eFullName"), tbCol("InputName"),
+            tbCol("ToDate"), tbInteger("isOver"), tbCol("summary"), tbInteger("BilID")},
+           tbOrderBil, true});
+    r.add({"d_Jxc_OrderDo", {tbIntIn("@BilId"), tbStr("@ckind", 1)}, {}, tbOrderDo});
+}
+
+namespace {
+const bool tradeBooksRegistered = [] {
+    RegisterTradeBookProcedures(ProcedureRegistry::global());
+    return true;
+}();
+} // namespace
+
+} // namespace karst::database
