@@ -179,6 +179,19 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e)
         TEdit::keyPressEvent(e);
         return;
     }
+    if (ch < 32 && grid_->OnKeyPress) {
+        // The window layer hands printable characters to the key-press
+        // handlers; Enter, Esc and Backspace typed in the editor reach the
+        // grid's handler here, before the editor acts on them.
+        karst::ui::Fire(grid_->OnKeyPress, grid_, ch);
+        if (ch == 0 || isHidden()) return;
+        // The handler may have filled the cell (a record picked by the
+        // typed text): the editor takes the cell's text, which it writes
+        // back when it closes.
+        if (grid_->inplaceCol_ >= 0 && grid_->inplaceRow_ >= 0 &&
+            grid_->GetEditText(grid_->inplaceCol_, grid_->inplaceRow_) != GetText())
+            UpdateContents();
+    }
     char32_t before = ch;
     KeyPress(ch);
     if (ch == 0) return;
@@ -1116,6 +1129,12 @@ void TSCustomGrid::KeyPress(char32_t& Key)
 
 void TSCustomGrid::WMChar(char32_t& Key)
 {
+    // Enter, Esc and Backspace on the grid itself reach its key-press
+    // handler here (printable characters come through the window layer).
+    if (Key < 32 && OnKeyPress) {
+        karst::ui::Fire(OnKeyPress, this, Key);
+        if (Key == 0) return;
+    }
     if (options_.Contains(goEditing) && (Key == 8 || Key >= 32)) {
         ShowEditorChar(Key);
         return;

@@ -93,7 +93,7 @@ TfrmBilBuySale::TfrmBilBuySale(TComponent* AOwner, int ABilType, int ABilId) : T
     SLabelLabel1 = new TSLabelLabel(this);
     SLabelLabel1->Name = "SLabelLabel1";
     SLabelLabel1->Parent = PanleTop;
-    SLabelLabel1->CaptionName = "票据类型 : ";
+    SLabelLabel1->CaptionName = "票据类型";
     SLabelLabel1->SetBounds(300, 58, 70, 15);
     edtBillKind = new TSLabelBtnEdit(this);
     edtBillKind->Name = "edtBillKind";

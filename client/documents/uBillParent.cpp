@@ -220,8 +220,8 @@ void TfrmBillParent::buildComponents()
     PnlCheck->Height = 22;
     PnlCheck->Caption = "";
     PnlCheck->Visible = false;
-    static const char* const checkCaptions[5] = {"审查人一 : ", "审查人二 : ", "审查人三 : ", "审查人四 : ",
-                                                 "审查人五 : "};
+    static const char* const checkCaptions[5] = {"审查人一", "审查人二", "审查人三", "审查人四",
+                                                 "审查人五"};
     for (int i = 0; i < 5; ++i) {
         auto* l = new TSLabelLabel(this);
         l->Name = i == 0 ? std::string("InputId") : "InputId" + std::to_string(i);
@@ -246,8 +246,17 @@ void TfrmBillParent::buildComponents()
     GrdMain->Parent = PanelMain;
     GrdMain->Align = alClient;
     GrdMain->OnKeyPress = [this](TObject*, char32_t& key) {
-        if (key == U'\r')
+        if (key == U'\r') {
             GridKeyEnter();
+        } else if (key == 27) {
+            // Esc in the cell editor only cancels the edit; on the grid it
+            // leaves the window (which asks about unsaved data first).
+            TInplaceEdit* editor = GrdMain->InplaceEditor();
+            if (!editor || !editor->isVisible()) {
+                key = 0;
+                Close();
+            }
+        }
     };
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
     GrdMain->OnBeforeEdit = [this](TObject*, int c, int r) { GridBeforeEdit(c, r); };

@@ -121,10 +121,12 @@ void TfrmBaseClass::FocusNextControl()
     // Qt's focus chain is the tab order; it skips widgets that take no
     // focus from the Tab key.
     QWidget* current = QApplication::focusWidget();
-    if (!current || current->window() != window()) current = this;
+    if (!current || !isAncestorOf(current)) current = this;
     QWidget* next = current->nextInFocusChain();
     while (next && next != current) {
-        if (next->window() == window() && next->isVisible() && next->isEnabled()
+        // Only within this window: an MDI child shares its top-level window
+        // with the frame and the other children.
+        if (isAncestorOf(next) && next->isVisible() && next->isEnabled()
             && (next->focusPolicy() & Qt::TabFocus)) {
             next->setFocus(Qt::TabFocusReason);
             return;
@@ -209,7 +211,10 @@ void TfrmBaseClass::BindParamControls(int style)
             }
         } else if (cls == "TSLabelLabel") {
             auto* l = static_cast<TSLabelLabel*>(c);
-            OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
+            // Enter moves on from the bound control itself; the window's own
+            // key handler stays free (with KeyPreview it would see every
+            // Enter of the window, a grid's cell editor's too).
+            l->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
             if (l->Paratype != 0 && hasConditions)
                 if (ToneTerm* t = Params->FindTerm(l->Paratype)) {
                     l->CaptionValue = t->Text;
@@ -217,7 +222,7 @@ void TfrmBaseClass::BindParamControls(int style)
                 }
         } else if (cls == "TSLabelDate") {
             auto* d = static_cast<TSLabelDate*>(c);
-            OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
+            d->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
             if (d->Paratype != 0 && hasConditions)
                 if (ToneTerm* t = Params->FindTerm(d->Paratype)) {
                     if (!t->Caption.empty()) d->Caption = t->Caption;
@@ -257,7 +262,9 @@ void TfrmBaseClass::BindParamControls(int style)
                 b->OnClick = [this](TObject*) { ShowModuleHelp(); };
             }
         } else if (cls == "TSLabelEmptyDate") {
-            OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
+            static_cast<TSLabelEmptyDate*>(c)->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) {
+                ControlKeyDown(s, k, sh);
+            };
         }
     }
 }

@@ -1,0 +1,154 @@
+// Entering a bill line from the keyboard the way an operator types it: key
+// events go to the grid's cell editor as the window system delivers them
+// (the form sees them first), and the window must stay open while the line
+// is picked, moved through and computed.
+#include "DocumentsFixture.h"
+
+#include "BaseListOpeners.h"
+
+#include "platform/core/Format.h"
+
+#include <QPointer>
+
+using namespace documentstest;
+using karst::uitest::Focus;
+using karst::uitest::PressKey;
+using karst::uitest::ProcessEvents;
+using karst::uitest::TypeText;
+
+namespace {
+
+class BillKeyboardTest : public DocumentsTest {
+protected:
+    void SetUp() override
+    {
+        DocumentsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The real picker: the typed text is its search text.
+        RegisterBaseListOpeners();
+    }
+
+    TfrmBilBuySale* OpenPurchase()
+    {
+        auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return nullptr;
+        SetHeader(f, "UID", "0000100001", "华东电子科技有限公司");
+        SetHeader(f, "SID", "00001", "总仓");
+        f->Show();
+        ProcessEvents();
+        return f;
+    }
+    static int ColOf(TfrmBillParent* f, const char* field) { return f->GrdMain->Columns->ColumnIndex(field); }
+    // Puts the current cell on the field of the line and opens its editor
+    // with F2, as the operator does before typing.
+    static TInplaceEdit* EditCell(TfrmBillParent* f, const char* field, int row)
+    {
+        Focus(f->GrdMain);
+        f->GrdMain->Row = row;
+        f->GrdMain->Col = ColOf(f, field);
+        PressKey(f->GrdMain, VK_F2);
+        ProcessEvents();
+        TInplaceEdit* e = f->GrdMain->InplaceEditor();
+        EXPECT_TRUE(e && e->isVisible()) << field;
+        return e && e->isVisible() ? e : nullptr;
+    }
+    std::string GoodsIdOfCode(const std::string& code)
+    {
+        return Trim(Scalar("select Id from d_Goods where SonNum = 0 and PersonCode = '" + code + "'").toString());
+    }
+};
+
+TEST_F(BillKeyboardTest, GoodsCodeAndEnterPicksTheGoodsAndTheLineIsTypedThrough)
+{
+    const std::string gid = GoodsIdOfCode("0101");
+    ASSERT_FALSE(gid.empty());
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    // The header label carries one separator, its own.
+    EXPECT_EQ(std::string(f->SLabelLabel1->Caption), "票据类型 : ");
+    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
+    ASSERT_NE(e, nullptr);
+    TypeText(e, "0101");
+    PressKey(e, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f) << "Enter in the cell editor closed the bill window";
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1), gid);
+    EXPECT_EQ(f->GrdMain->GetCellByName("GPERSONCODE", 1), "0101");
+    EXPECT_FALSE(Trim(f->GrdMain->GetCellByName("GFULLNAME", 1)).empty());
+    EXPECT_EQ(f->GrdMain->Row, 1);
+    EXPECT_GT(f->GrdMain->Col, ColOf(f, "GPERSONCODE"));   // moved on in the line
+    Modal.Verify();
+
+    // On to the quantity with Tab (Enter on the goods name would pick again).
+    const int numCol = ColOf(f, "NUM");
+    for (int guard = 0; f->GrdMain->Col != numCol && guard < 40; ++guard) {
+        PressKey(f->GrdMain, VK_TAB);
+        ProcessEvents();
+        ASSERT_TRUE(f) << "moving through the line closed the bill window";
+    }
+    Modal.Verify();
+    ASSERT_EQ(f->GrdMain->Col, numCol);
+    e = EditCell(f, "NUM", 1);
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    TypeText(e, "6");
+    PressKey(e, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    e = EditCell(f, "PRICE", 1);
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    TypeText(e, "12.5");
+    PressKey(e, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName("NUM", 1)), 6);
+    EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName("PRICE", 1)), 12.5);
+    EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName("AMOUNT", 1)), 75);
+    Modal.Verify();
+}
+
+TEST_F(BillKeyboardTest, EscInTheEditorCancelsTheEditOnlyAndEscOutsideAsksBeforeClosing)
+{
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
+    ASSERT_NE(e, nullptr);
+    TypeText(e, "0101");
+    PressKey(e, VK_ESCAPE);
+    ProcessEvents();
+    ASSERT_TRUE(f) << "Esc in the cell editor closed the bill window";
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GPERSONCODE", 1)).empty());
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    Modal.Verify();
+
+    // A line entered makes the bill unsaved: Esc on the grid asks first;
+    // cancelling keeps the window, answering no closes it.
+    e = EditCell(f, "GPERSONCODE", 1);
+    ASSERT_NE(e, nullptr);
+    TypeText(e, "0101");
+    PressKey(e, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    Focus(f->GrdMain);
+    ASSERT_FALSE(f->GrdMain->InplaceEditor()->isVisible());
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) { karst::uitest::Click(m.Find<TSBitbtn>("Cancel")); });
+    PressKey(f->GrdMain, VK_ESCAPE);
+    ProcessEvents();
+    Modal.Verify();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->isVisible());
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) { karst::uitest::Click(m.Find<TSBitbtn>("No")); });
+    PressKey(f->GrdMain, VK_ESCAPE);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_TRUE(!f || !f->isVisible());
+}
+
+} // namespace
