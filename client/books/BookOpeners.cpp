@@ -1,6 +1,7 @@
 #include "BookOpeners.h"
 
 #include "ParamsList.h"
+#include "SummaryOpeners.h"
 #include "uGoodsFenbu.h"
 #include "uGoodsStatus.h"
 #include "uOneGoodDetail.h"
@@ -33,4 +34,5 @@ void RegisterBookOpeners()
     t.Register("OpenWarnList", [](const TOpenerArgs&) { return OpenWarnList() != nullptr; });
     t.Register("OpenPriceTrack", [](const TOpenerArgs&) { return OpenPriceTrack() != nullptr; });
     t.Register("OpenSalable", [](const TOpenerArgs& a) { return OpenSalable(a.Kind) != nullptr; });
+    RegisterSummaryOpeners();
 }
