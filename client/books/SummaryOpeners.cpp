@@ -1,6 +1,8 @@
 #include "SummaryOpeners.h"
 
+#include "uBilProfitBook.h"
 #include "uGatherBook.h"
+#include "uSaleAnalyse.h"
 #include "uOpeners.h"
 
 void RegisterSummaryOpeners()
@@ -8,4 +10,6 @@ void RegisterSummaryOpeners()
     TOpenerTable& t = TOpenerTable::Instance();
     t.Register("OpenBuyGatherBook", [](const TOpenerArgs& a) { return OpenBuyGatherBook(a.Kind) != nullptr; });
     t.Register("OpenSaleGatherBook", [](const TOpenerArgs& a) { return OpenSaleGatherBook(a.Kind) != nullptr; });
+    t.Register("OpenBilProfitBook", [](const TOpenerArgs&) { return OpenBilProfitBook() != nullptr; });
+    t.Register("OpenSaleAnalyse", [](const TOpenerArgs& a) { return OpenSaleAnalyse(a.Kind) != nullptr; });
 }

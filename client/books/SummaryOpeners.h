@@ -1,6 +1,8 @@
 // The purchase and sales summaries in the opener table:
 //   "OpenBuyGatherBook"   Kind = G, P, E, D or S.
 //   "OpenSaleGatherBook"  Kind = G, C, E, D, S, B or A.
+//   "OpenBilProfitBook"   no arguments.
+//   "OpenSaleAnalyse"     Kind = C (by customer) or G (by goods).
 #pragma once
 
 void RegisterSummaryOpeners();

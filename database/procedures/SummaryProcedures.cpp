@@ -71,6 +71,19 @@ std::string smDates(const std::string& col, const std::string& begin, const std:
     return w;
 }
 
+// A LIKE pattern that finds the text anywhere, its "%", "_" and "\\"
+// taken literally.
+std::string smContains(const std::string& text)
+{
+    std::string out = "%";
+    for (char ch : text) {
+        if (ch == '%' || ch == '_' || ch == '\\')
+            out += '\\';
+        out += ch;
+    }
+    return out + "%";
+}
+
 // Rounds away the noise of float sums (the books keep at most 8 decimals).
 double smClean(double x) { return std::round(x * 1e8) / 1e8; }
 
@@ -358,8 +371,8 @@ int bilProfitBook(ProcCall& c)
     where += smSubtree("b.Did", smText(c["@DId"]), args);
     const std::string number = smText(c["@Number "]);
     if (!number.empty()) {
-        where += " and instr(b.Number, ?) > 0";
-        args.emplace_back(number);
+        where += " and b.Number like ? escape '\\'";
+        args.emplace_back(smContains(number));
     }
     const std::string gid = smText(c["@GId"]);
     // The goods condition picks the bills that hold the goods; their
