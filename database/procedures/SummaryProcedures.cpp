@@ -13,6 +13,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -485,6 +486,96 @@ int goodsAssay(ProcCall& c)
     return 0;
 }
 
+// ---- bill statistics -----------------------------------------------------------------------
+
+// One bill type by goods: quantity and amount (transfers and assembly: in
+// and out apart), a goods tree level or the goods under a class.
+int bilStatistic(ProcCall& c)
+{
+    Session& s = c.session();
+    const bool list = smInt(c["@isLie"]) != 0;
+    const long long type = smInt(c["@BilType"]);
+    const bool twoWay = type == 21 || type == 22 || type == 23;
+    ResultSet out;
+    out.columns = c.definition().resultColumns;
+    const bool known = twoWay || type == 2 || type == 3 || type == 12 || type == 13 || type == 27 || type == 28;
+    if (!known) {
+        c.setResult(std::move(out));
+        return -1;
+    }
+    std::vector<Variant> args{Variant(type)};
+    std::string where = " where d.BilType = ?";
+    where += type == 23 ? " and d.Kind in (1, 2)" : " and d.Kind = 1";
+    where += smDates("d.Date", smText(c["@szBeginDate"]), smText(c["@szEndDate"]), args);
+    where += smSubtree("d.Uid", smText(c["@szUID"]), args);
+    where += smSubtree("d.Eid", smText(c["@szEID"]), args);
+    where += smSubtree("d.Sid", smText(c["@szSID"]), args);
+    where += smSubtree("d.Sid2", smText(c["@szSId2"]), args);
+    where += smSubtree("d.DID", smText(c["@szDID"]), args);
+    // in quantity, in amount, out quantity, out amount (one-way types: the
+    // first two carry num and amount).
+    std::string cols;
+    if (type == 23)
+        cols = "sum(case when d.Kind = 2 then d.Num else 0 end), sum(case when d.Kind = 2 then d.CostAmount else 0 end),"
+               " sum(case when d.Kind = 1 then d.Num else 0 end), sum(case when d.Kind = 1 then d.CostAmount else 0 end)";
+    else if (type == 22)
+        cols = "sum(d.Num), sum(d.Amount), sum(d.Num), sum(d.CostAmount)";
+    else if (type == 21)
+        cols = "sum(d.Num), sum(d.CostAmount), sum(d.Num), sum(d.CostAmount)";
+    else if (type == 27 || type == 28)
+        cols = "sum(d.Num), sum(d.Amount), 0, 0";
+    else
+        cols = "sum(d.Num), sum(d.DiscountAmount), 0, 0";
+    const ResultSet rs = s.query("select d.Gid, " + cols + " from d_BilDetail d" + where + " group by d.Gid", args);
+    std::map<std::string, std::array<double, 4>> sums;
+    for (const auto& r : rs.rows)
+        sums[smText(r[0])] = {smFloat(r[1]), smFloat(r[2]), smFloat(r[3]), smFloat(r[4])};
+
+    std::string own = smText(c["@szGID"]);
+    const char* head = "select Id, ParId, SonNum, PersonCode, FullName, Standard, Type, Area, Unit1, Unit2, UnitRate1 from d_Goods";
+    ResultSet recs;
+    std::vector<Variant> a;
+    if (list) {
+        const std::string w = smSubtree("Id", own, a);
+        recs = s.query(std::string(head) + " where SonNum <= 0 and ParId <> ''" + w + " order by Id", a);
+    } else {
+        a.emplace_back(smAll(own) ? "00000" : own);
+        recs = s.query(std::string(head) + " where ParId = ? order by Id", a);
+    }
+    for (const auto& r : recs.rows) {
+        const std::string id = smText(r[0]);
+        std::array<double, 4> t{0, 0, 0, 0};
+        for (auto it = sums.lower_bound(id); it != sums.end() && it->first.compare(0, id.size(), id) == 0; ++it)
+            for (std::size_t i = 0; i < 4; ++i)
+                t[i] += it->second[i];
+        std::vector<Variant> row{r[3], r[4], r[5], r[6], r[7], r[8], r[9], Variant(smFloat(r[10]))};
+        if (twoWay)
+            for (double x : t)
+                row.emplace_back(smClean(x));
+        else {
+            row.emplace_back(smClean(t[0]));
+            row.emplace_back(smClean(t[1]));
+        }
+        row.emplace_back(id);
+        row.push_back(r[1]);
+        row.emplace_back(smInt(r[2]));
+        out.rows.push_back(std::move(row));
+    }
+    out.columns = {smCol("PersonCode"), smCol("FullName"), smCol("Standard"), smCol("Type"), smCol("Area"),
+                   smCol("Unit1"), smCol("Unit2"), smCol("UnitRate1", DataType::Float)};
+    if (twoWay)
+        for (const char* n : {"innum", "inamount", "outnum", "outamount"})
+            out.columns.push_back(smCol(n, DataType::Float));
+    else
+        for (const char* n : {"num", "amount"})
+            out.columns.push_back(smCol(n, DataType::Float));
+    out.columns.push_back(smCol("ID"));
+    out.columns.push_back(smCol("ParId"));
+    out.columns.push_back(smCol("SONNUM", DataType::Integer));
+    c.setResult(std::move(out));
+    return 0;
+}
+
 } // namespace
 
 void RegisterSummaryProcedures(ProcedureRegistry& r)
@@ -502,6 +593,12 @@ void RegisterSummaryProcedures(ProcedureRegistry& r)
            {smStr("@cMode", 2), smStr("@GId"), smStr("@UId"), smStr("@szStartDate", 10), smStr("@szStopDate", 10)},
            {},
            saleAnalyse, true});
+    r.add({"D_jxc_BilStatistic",
+           {smIntParam("@isLie"), smIntParam("@BilType"), smStr("@szBId"), smStr("@szGID"), smStr("@szUID"),
+            smStr("@szEID"), smStr("@szSID"), smStr("@szSId2"), smStr("@szDID"), smStr("@szBeginDate", 10),
+            smStr("@szEndDate", 10)},
+           {},
+           bilStatistic, true});
     r.add({"d_Jxc_GoodsAssay", {smStr("@cKind", 1), smStr("@szId")}, {}, goodsAssay, true});
 }
 

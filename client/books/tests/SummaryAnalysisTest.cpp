@@ -190,6 +190,57 @@ TEST_F(SummaryAnalysis, GoodsMonthsSumToTheSalesSummary)
     }
 }
 
+TEST_F(SummaryAnalysis, BillStatisticsByTypeAgreeWithTheLinesAndTheHandFigures)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    const std::string begin = Date("03-01"), end = Date("03-31");
+    auto stat = [&](int lie, int type, const std::string& gid, const std::string& sid = "", const std::string& sid2 = "") {
+        int rc = -9;
+        auto ds = Proc("D_jxc_BilStatistic;1",
+                       {"@isLie", "@BilType", "@szBId", "@szGID", "@szUID", "@szEID", "@szSID", "@szSId2", "@szDID",
+                        "@szBeginDate", "@szEndDate"},
+                       {Variant(lie), Variant(type), Variant(""), Variant(gid), Variant(""), Variant(""), Variant(sid),
+                        Variant(sid2), Variant(""), Variant(begin), Variant(end)},
+                       &rc);
+        EXPECT_EQ(rc, 0);
+        return ds;
+    };
+    auto field = [](TSClientDataSet* ds, const std::string& id, const char* name) {
+        return ds->Locate("ID", Variant(id)) ? ds->FieldByName(name)->AsFloat() : 0.0;
+    };
+    // By hand for the memory in March: bought 20 for 5400, sold 15 for
+    // 4590 (the reversed sale of 2 nets out), 2 back, 3 moved from the shop
+    // to the main store, 1 lost.
+    struct Case {
+        int type;
+        const char* num;
+        double want;
+    };
+    const Case cases[] = {{2, "num", 20}, {12, "num", 15}, {13, "num", 2}, {28, "num", 1}, {21, "outnum", 3}, {21, "innum", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + c.num);
+        auto list = stat(1, c.type, "00000");
+        EXPECT_NEAR(field(list.get(), Ram, c.num), c.want, 1e-9);
+        // Every class row at the top equals its goods, and the top the lines.
+        auto top = stat(0, c.type, "");
+        double all = 0;
+        for (top->First(); !top->Eof(); top->Next())
+            all += top->FieldByName(c.num)->AsFloat();
+        EXPECT_NEAR(all, Real("select coalesce(sum(Num), 0) from d_BilDetail where Kind = 1 and BilType = " + std::to_string(c.type) +
+                              " and Date >= '" + begin + "' and Date <= '" + end + "'"),
+                    1e-9);
+    }
+    EXPECT_NEAR(field(stat(1, 2, "00000").get(), Ram, "amount"), Real("select coalesce(sum(DiscountAmount), 0) from d_BilDetail"
+                " where BilType = 2 and Kind = 1 and Gid = '" + std::string(Ram) + "' and Date >= '" + begin + "' and Date <= '" + end + "'"), 0.005);
+    // Transfers out of the shop into the main store; none the other way.
+    EXPECT_NEAR(field(stat(1, 21, "00000", ShopStock, MainStock).get(), Ram, "outnum"), 3, 1e-9);
+    EXPECT_NEAR(field(stat(1, 21, "00000", MainStock, ShopStock).get(), Ram, "outnum"), 0, 1e-9);
+    // A type without statistics answers nothing.
+    int rc = 0;
+    auto none = Proc("D_jxc_BilStatistic;1", {"@isLie", "@BilType"}, {Variant(0), Variant(4)}, &rc);
+    EXPECT_LT(rc, 0);
+}
+
 TEST_F(SummaryAnalysis, ProfitBookFromTheMenuOpensTheCostDetail)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
