@@ -1,6 +1,7 @@
 #include "SummaryOpeners.h"
 
 #include "uBilProfitBook.h"
+#include "uBilStatistic.h"
 #include "uGatherBook.h"
 #include "uSaleAnalyse.h"
 #include "uOpeners.h"
@@ -11,5 +12,6 @@ void RegisterSummaryOpeners()
     t.Register("OpenBuyGatherBook", [](const TOpenerArgs& a) { return OpenBuyGatherBook(a.Kind) != nullptr; });
     t.Register("OpenSaleGatherBook", [](const TOpenerArgs& a) { return OpenSaleGatherBook(a.Kind) != nullptr; });
     t.Register("OpenBilProfitBook", [](const TOpenerArgs&) { return OpenBilProfitBook() != nullptr; });
+    t.Register("OpenBilStatistic", [](const TOpenerArgs&) { return OpenBilStatistic() != nullptr; });
     t.Register("OpenSaleAnalyse", [](const TOpenerArgs& a) { return OpenSaleAnalyse(a.Kind) != nullptr; });
 }

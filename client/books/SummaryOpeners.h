@@ -2,6 +2,7 @@
 //   "OpenBuyGatherBook"   Kind = G, P, E, D or S.
 //   "OpenSaleGatherBook"  Kind = G, C, E, D, S, B or A.
 //   "OpenBilProfitBook"   no arguments.
+//   "OpenBilStatistic"    no arguments (asks for the bill type).
 //   "OpenSaleAnalyse"     Kind = C (by customer) or G (by goods).
 #pragma once
 

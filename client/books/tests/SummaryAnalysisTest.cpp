@@ -7,6 +7,8 @@
 #include "BookRecipe.h"
 #include "ParamsList.h"
 #include "uBilProfitBook.h"
+#include "uBilStatistic.h"
+#include "uSmallDialogs.h"
 #include "uInterface.h"
 #include "uMDIParent.h"
 #include "uSaleAnalyse.h"
@@ -239,6 +241,59 @@ TEST_F(SummaryAnalysis, BillStatisticsByTypeAgreeWithTheLinesAndTheHandFigures)
     int rc = 0;
     auto none = Proc("D_jxc_BilStatistic;1", {"@isLie", "@BilType"}, {Variant(0), Variant(4)}, &rc);
     EXPECT_LT(rc, 0);
+}
+
+TEST_F(SummaryAnalysis, BillStatisticsWindowForSalesWalksItsTreeAndLists)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    auto choose = [this](int option) {
+        Modal.ExpectForm("TfrmMultiRadioBox", [option](TForm& f) {
+            auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+            Click(box.Radios[static_cast<std::size_t>(option)]);
+            Click(box.btnOk);
+        });
+    };
+    choose(2);   // 销售单
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
+    OpenFunctionByCaption(0, 0, "单据统计");
+    auto* f = Child<TfrmBilStatistic>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Title, "销售单统计");
+    EXPECT_EQ(f->BilType, 12);
+    EXPECT_EQ(f->GrdMain->CostColumns.Count(), 0);
+    f->Params->SetParamValue(18, Date("03-01"));
+    f->Params->SetParamValue(19, Date("03-31"));
+    f->LoadData();
+    const std::string range = " and Date >= '" + Date("03-01") + "' and Date <= '" + Date("03-31") + "'";
+    const int cls = RowOf(f->GrdMain, "ID", "00002");
+    ASSERT_GT(cls, 0);
+    EXPECT_NEAR(Number(f->GrdMain, "num", cls),
+                Real("select coalesce(sum(Num), 0) from d_BilDetail where Kind = 1 and BilType = 12 and Gid like '00002%'" + range), 1e-9);
+    f->GrdMain->Row = cls;
+    f->GridDblClick();
+    EXPECT_EQ(f->ClassId, "00002");
+    EXPECT_NEAR(Number(f->GrdMain, "num", RowOf(f->GrdMain, "ID", Ram)), 15, 1e-9);
+    // 部分列表 on a goods row is refused; 全部列表 lists; the check box
+    // keeps the goods that moved.
+    SelectRow(f->GrdMain, "ID", Ram);
+    choose(0);
+    ExpectMsg("只能对一类进行部分列表");
+    EXPECT_FALSE(f->ListClick());
+    choose(1);
+    ASSERT_TRUE(f->ListClick());
+    auto* list = f->LastList;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Title, "销售单统计列表");
+    const int all = list->GrdMain->RowCount;
+    list->SCheckBox1->Checked = true;
+    list->CheckClick();
+    EXPECT_LT(list->GrdMain->RowCount, all);
+    EXPECT_NEAR(Number(list->GrdMain, "num", RowOf(list->GrdMain, "ID", Ram)), 15, 1e-9);
+    f->ReturnClick();
+    EXPECT_EQ(f->ClassId, "00000");
+    EXPECT_FALSE(f->btnReturn->Enabled);
+    EXPECT_EQ(Modal.Pending(), 0);
 }
 
 TEST_F(SummaryAnalysis, ProfitBookFromTheMenuOpensTheCostDetail)
