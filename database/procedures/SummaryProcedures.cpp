@@ -576,6 +576,48 @@ int bilStatistic(ProcCall& c)
     return 0;
 }
 
+// ---- sales and purchase trend --------------------------------------------------------------
+
+// One row per posted sales ("S") or purchase ("I") bill of the accounting
+// year with its period, returns negated; the goods condition sums only the
+// lines of those goods.
+int yearMonthDay(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string kind = smText(c["@cKind"]);
+    const bool sales = kind != "I" && kind != "i";
+    const std::string ret = sales ? "13" : "3";
+    std::vector<Variant> args;
+    std::string where = sales ? " where d.Kind = 1 and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.BilType in (2, 3, 43)";
+    const std::string year = smText(s.scalar("select SValue from d_SystemData where SName = 'CurrentYear'"));
+    if (!year.empty()) {
+        where += " and d.Date >= ? and d.Date <= ?";
+        args.emplace_back(year + "-01-01");
+        args.emplace_back(year + "-12-31");
+    }
+    where += smSubtree("d.Uid", smText(c["@szUID"]), args);
+    where += smSubtree("d.Eid", smText(c["@szEID"]), args);
+    where += smSubtree("d.Gid", smText(c["@szGID"]), args);
+    where += smSubtree("d.DID", smText(c["@szDId"]), args);
+    where += smSubtree("d.Sid", smText(c["@szSId"]), args);
+    const std::string sg = "(case when d.BilType = " + ret + " then -1 else 1 end)";
+    ResultSet rs = s.query("select cast(b.Period as text) as period, b.Date as Date, b.Number as Number, sum(" + sg +
+                               " * d.DiscountAmount) as DiscountAmount, sum(" + sg + " * d.taxtotal) as TaxTotal, sum(" + sg +
+                               " * d.TaxAmount) as TaxAmount, sum(" + sg +
+                               " * d.CostAmount) as CostAmount, b.BilId as BilID, b.Red as Red, b.RedOld as RedOld"
+                               " from d_BilDetail d join d_Bilndx b on b.BilId = d.Bilid" +
+                               where + " group by b.BilId order by b.Date, b.BilId",
+                           args);
+    rs.columns = {smCol("period"), smCol("Date"), smCol("Number"), smCol("DiscountAmount", DataType::Float),
+                  smCol("TaxTotal", DataType::Float), smCol("TaxAmount", DataType::Float), smCol("CostAmount", DataType::Float),
+                  smCol("BilID", DataType::Integer), smCol("Red"), smCol("RedOld")};
+    for (auto& r : rs.rows)
+        for (int i : {3, 4, 5, 6})
+            r[static_cast<std::size_t>(i)] = Variant(smClean(smFloat(r[static_cast<std::size_t>(i)])));
+    c.setResult(std::move(rs));
+    return 0;
+}
+
 } // namespace
 
 void RegisterSummaryProcedures(ProcedureRegistry& r)
@@ -599,6 +641,10 @@ void RegisterSummaryProcedures(ProcedureRegistry& r)
             smStr("@szEndDate", 10)},
            {},
            bilStatistic, true});
+    r.add({"d_Jxc_YearMonthDay",
+           {smStr("@szUID"), smStr("@szEID"), smStr("@szGID"), smStr("@szDId"), smStr("@szSId"), smStr("@cKind", 1)},
+           {},
+           yearMonthDay, true});
     r.add({"d_Jxc_GoodsAssay", {smStr("@cKind", 1), smStr("@szId")}, {}, goodsAssay, true});
 }
 

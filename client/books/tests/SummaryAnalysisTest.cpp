@@ -296,6 +296,38 @@ TEST_F(SummaryAnalysis, BillStatisticsWindowForSalesWalksItsTreeAndLists)
     EXPECT_EQ(Modal.Pending(), 0);
 }
 
+TEST_F(SummaryAnalysis, TrendBillsSumToTheLinesAndGrossProfitAgrees)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    for (const char* kind : {"S", "I"}) {
+        SCOPED_TRACE(kind);
+        const bool sales = std::string(kind) == "S";
+        auto bills = Proc("d_Jxc_YearMonthDay;1", {"@szUID", "@szEID", "@szGID", "@szDId", "@szSId", "@cKind"},
+                          {Variant(""), Variant(""), Variant(Ram), Variant(""), Variant(""), Variant(kind)});
+        double amount = 0, cost = 0;
+        for (bills->First(); !bills->Eof(); bills->Next()) {
+            amount += bills->FieldByName("DiscountAmount")->AsFloat();
+            cost += bills->FieldByName("CostAmount")->AsFloat();
+        }
+        const std::string year = Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString();
+        const std::string where = std::string(" from d_BilDetail where Kind = 1 and Gid = '") + Ram + "' and BilType in (" +
+                                  (sales ? "12, 13, 53" : "2, 3, 43") + ") and Date like '" + year + "-%'";
+        const std::string ret = sales ? "13" : "3";
+        EXPECT_NEAR(amount, Real("select coalesce(sum(case when BilType = " + ret + " then -DiscountAmount else DiscountAmount end), 0)" + where), 0.005);
+        EXPECT_NEAR(cost, Real("select coalesce(sum(case when BilType = " + ret + " then -CostAmount else CostAmount end), 0)" + where), 0.005);
+        if (sales) {
+            // The trend's gross profit equals the months' of the goods.
+            auto months = Proc("d_Jxc_GoodsAssay;1", {"@cKind", "@szId"}, {Variant(" "), Variant(Ram)});
+            double ml = 0;
+            for (months->First(); !months->Eof(); months->Next())
+                ml += months->FieldByName("Ml")->AsFloat();
+            EXPECT_NEAR(amount - cost, ml, 0.005);
+        } else {
+            EXPECT_GE(amount, 5400 - 0.005);
+        }
+    }
+}
+
 TEST_F(SummaryAnalysis, ProfitBookFromTheMenuOpensTheCostDetail)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
