@@ -3,6 +3,7 @@
 #include "uBilProfitBook.h"
 #include "uBilStatistic.h"
 #include "uGatherBook.h"
+#include "uGoodsAssay.h"
 #include "uSaleAnalyse.h"
 #include "uOpeners.h"
 
@@ -13,5 +14,6 @@ void RegisterSummaryOpeners()
     t.Register("OpenSaleGatherBook", [](const TOpenerArgs& a) { return OpenSaleGatherBook(a.Kind) != nullptr; });
     t.Register("OpenBilProfitBook", [](const TOpenerArgs&) { return OpenBilProfitBook() != nullptr; });
     t.Register("OpenBilStatistic", [](const TOpenerArgs&) { return OpenBilStatistic() != nullptr; });
+    t.Register("OpenGoodsAssay", [](const TOpenerArgs&) { return OpenGoodsAssay() != nullptr; });
     t.Register("OpenSaleAnalyse", [](const TOpenerArgs& a) { return OpenSaleAnalyse(a.Kind) != nullptr; });
 }

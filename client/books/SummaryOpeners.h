@@ -3,6 +3,7 @@
 //   "OpenSaleGatherBook"  Kind = G, C, E, D, S, B or A.
 //   "OpenBilProfitBook"   no arguments.
 //   "OpenBilStatistic"    no arguments (asks for the bill type).
+//   "OpenGoodsAssay"      no arguments (asks for the goods).
 //   "OpenSaleAnalyse"     Kind = C (by customer) or G (by goods).
 #pragma once
 

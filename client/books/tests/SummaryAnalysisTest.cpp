@@ -8,6 +8,8 @@
 #include "ParamsList.h"
 #include "uBilProfitBook.h"
 #include "uBilStatistic.h"
+#include "uGoodsAssay.h"
+#include "uSelectBase.h"
 #include "uSmallDialogs.h"
 #include "uInterface.h"
 #include "uMDIParent.h"
@@ -15,6 +17,7 @@
 
 #include "database/TemplateBuilder.h"
 
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
@@ -326,6 +329,73 @@ TEST_F(SummaryAnalysis, TrendBillsSumToTheLinesAndGrossProfitAgrees)
             EXPECT_GE(amount, 5400 - 0.005);
         }
     }
+}
+
+TEST(GoodsAssayTable, PercentsAndTheFixedTable)
+{
+    struct P {
+        double x, y;
+        const char* want;
+    };
+    for (const P& p : {P{10, 50, "20%"}, P{10, 30, "33.33%"}, P{0, 30, "0"}, P{30, 0, "0"}, P{7, 7, "100%"}, P{-2, 8, "-25%"}})
+        EXPECT_EQ(AssayPercent(p.x, p.y, 2), p.want) << p.x << "/" << p.y;
+
+    // No sales: every cell "0", the year shares too.
+    const TAssayTable none = GoodsAssayTable({}, {{3, 5, 50, 10, "5", "50", "10"}}, {}, 2, 2, 2);
+    for (const auto& row : none)
+        for (const auto& cell : row)
+            EXPECT_EQ(cell, "0");
+
+    // March 50.00 with 10.00 profit, May 30.00 with 10.00; the class sells
+    // in April without the goods; the goods is all of its class in March.
+    const std::vector<TAssayMonth> goods = {{3, 5, 50, 10, "5", "50", "10"}, {5, 3, 30, 10, "3", "30", "10"}};
+    const std::vector<TAssayMonth> cls = {{3, 5, 50, 10, "", "", ""}, {4, 2, 20, 4, "", "", ""}, {5, 6, 60, 20, "", "", ""}};
+    const std::vector<TAssayMonth> all = {{3, 10, 100, 20, "", "", ""}, {4, 2, 20, 4, "", "", ""}, {5, 6, 60, 20, "", "", ""}};
+    const TAssayTable t = GoodsAssayTable(goods, cls, all, 2, 2, 2);
+    EXPECT_EQ(t[0][0], "8");
+    EXPECT_EQ(t[1][0], "80");
+    EXPECT_EQ(t[2][0], "20");
+    EXPECT_EQ(t[3][3], "20%");
+    EXPECT_EQ(t[3][5], "33.33%");
+    EXPECT_EQ(t[3][0], "25%");
+    EXPECT_EQ(t[4][3], "100%");
+    EXPECT_EQ(t[5][3], "100%");
+    EXPECT_EQ(t[4][4], "0");   // the class sold, the goods did not
+    EXPECT_EQ(t[5][5], "50%");
+    EXPECT_EQ(t[8][3], "50%");
+    EXPECT_EQ(t[5][0], AssayPercent(80, 130, 2));
+    EXPECT_EQ(t[11][3], "62.5%");
+    EXPECT_EQ(t[11][5], "37.5%");
+    EXPECT_EQ(t[12][0], "100%");
+    EXPECT_EQ(t[0][1], "0");
+}
+
+TEST_F(SummaryAnalysis, GoodsAssayWindowAsksForTheGoodsAndFillsRowThree)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    // The picker cancelled: nothing opens.
+    Record(SelectBaseOpenerName, false);
+    OpenFunctionByCaption(0, 0, "单品分析");
+    EXPECT_EQ(Child<TfrmGoodsAssay>(), nullptr);
+    Record(SelectBaseOpenerName, true, [](const TOpenerArgs& a) {
+        auto* r = static_cast<TSelectBaseRequest*>(a.Params);
+        TCRecord rec;
+        rec.ID = Ram;
+        rec.FullName = "内存条";
+        r->Result = {rec};
+    });
+    OpenFunctionByCaption(0, 0, "单品分析");
+    auto* f = Child<TfrmGoodsAssay>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Title, "单品分析");
+    EXPECT_EQ(f->GoodsId, Ram);
+    EXPECT_EQ(Cell(f->GrdMain, "Item", 3), "销售毛利");
+    // Row 3's year: the goods' gross profit, sales less cost of its lines.
+    EXPECT_NEAR(StrToFloatDef(Cell(f->GrdMain, "YearTotal", 3), -1),
+                Real(std::string("select coalesce(sum(case when BilType = 13 then -(DiscountAmount - CostAmount) else DiscountAmount - CostAmount end), 0)"
+                                 " from d_BilDetail where Kind = 1 and BilType in (12, 13, 53) and Gid = '") + Ram + "'"),
+                0.005);
+    EXPECT_EQ(Cell(f->GrdMain, "YearTotal", 11), "100%");
 }
 
 TEST_F(SummaryAnalysis, ProfitBookFromTheMenuOpensTheCostDetail)
