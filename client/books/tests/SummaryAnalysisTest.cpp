@@ -133,8 +133,9 @@ TEST(SaleAnalyseRows, LowestHighestAndTotalsFromTheLines)
         EXPECT_DOUBLE_EQ(r.num, c.num);
         EXPECT_DOUBLE_EQ(r.amount, c.amount);
         EXPECT_EQ(r.hasPrice, c.hasPrice);
-        if (c.hasPrice)
+        if (c.hasPrice) {
             EXPECT_DOUBLE_EQ(r.price, c.price);
+        }
     }
     EXPECT_FALSE(AnalyseSaleLines({}).any);
 }
@@ -426,8 +427,9 @@ TEST_F(SummaryAnalysis, ProfitBookFromTheMenuOpensTheCostDetail)
                 590, 0.005);
     // No bill on a row outside the data: nothing opens.
     book->GrdMain->Row = book->GrdMain->RowCount - 1;
-    if (karst::books::RowCell(book->GrdMain, "BILID").empty())
+    if (karst::books::RowCell(book->GrdMain, "BILID").empty()) {
         EXPECT_EQ(book->CostClick(), nullptr);
+    }
 }
 
 TEST_F(SummaryAnalysis, PriceAnalysisWindowForOneCustomer)

@@ -327,8 +327,9 @@ protected:
     {
         Modal.ExpectForm("TfrmCondBox", [editors](TForm& f) {
             auto& box = dynamic_cast<TfrmCondBox&>(f);
-            if (editors)
+            if (editors) {
                 EXPECT_EQ(box.Editors.size(), editors);
+            }
             Click(box.btnOk);
         });
     }
@@ -416,8 +417,9 @@ TEST_F(SummaryWindows, AreaBookAsksForDatesOnlyAndHidesListAndCheckBox)
         ASSERT_GT(at, 0) << id;
         shown += Number(book->GrdMain, "Amount", at);
         // Each division by nothing gives 0: no sales and no cost rate 100 %.
-        if (r.amount == 0 && r.cost == 0)
+        if (r.amount == 0 && r.cost == 0) {
             EXPECT_EQ(Cell(book->GrdMain, "MLRate", at), "100.00%");
+        }
     }
     EXPECT_NEAR(shown, Total(rows).amount, 0.005);
 }
