@@ -5,6 +5,7 @@
 #include "uGatherBook.h"
 #include "uGoodsAssay.h"
 #include "uSaleAnalyse.h"
+#include "uWestBook.h"
 #include "uOpeners.h"
 
 void RegisterSummaryOpeners()
@@ -15,5 +16,6 @@ void RegisterSummaryOpeners()
     t.Register("OpenBilProfitBook", [](const TOpenerArgs&) { return OpenBilProfitBook() != nullptr; });
     t.Register("OpenBilStatistic", [](const TOpenerArgs&) { return OpenBilStatistic() != nullptr; });
     t.Register("OpenGoodsAssay", [](const TOpenerArgs&) { return OpenGoodsAssay() != nullptr; });
+    t.Register("OpenWestBook", [](const TOpenerArgs& a) { return OpenWestBook(a.Kind) != nullptr; });
     t.Register("OpenSaleAnalyse", [](const TOpenerArgs& a) { return OpenSaleAnalyse(a.Kind) != nullptr; });
 }

@@ -4,6 +4,7 @@
 //   "OpenBilProfitBook"   no arguments.
 //   "OpenBilStatistic"    no arguments (asks for the bill type).
 //   "OpenGoodsAssay"      no arguments (asks for the goods).
+//   "OpenWestBook"        Kind = C, P, E, S, D or T.
 //   "OpenSaleAnalyse"     Kind = C (by customer) or G (by goods).
 #pragma once
 

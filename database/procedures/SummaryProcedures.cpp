@@ -618,6 +618,51 @@ int yearMonthDay(ProcCall& c)
     return 0;
 }
 
+// ---- running accounts ----------------------------------------------------------------------
+
+// The posted bills of a period in date order; for the grouped kinds sorted
+// by the group's code first (customers' and suppliers' books keep to their
+// side of the partner tree).
+int wasteBook(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = smText(c["@cMode"]);
+    const char kind = mode.empty() ? 'T' : mode[0];
+    std::vector<Variant> args;
+    std::string where = " where b.Draft = 2";
+    where += smDates("b.Date", smText(c["@szBeginDate"]), smText(c["@szEndDate"]), args);
+    where += smSubtree("b.Uid", smText(c["@szUID"]), args);
+    where += smSubtree("b.Did", smText(c["@szDID"]), args);
+    where += smSubtree("b.Eid", smText(c["@szEID"]), args);
+    where += smSubtree("b.Sid", smText(c["@szSID"]), args);
+    if (kind == 'C')
+        where += " and u.IsClient = 1";
+    else if (kind == 'P')
+        where += " and u.IsClient = 0";
+    const char* order = kind == 'C' || kind == 'P' ? "b.Uid, " : kind == 'E' ? "b.Eid, " : kind == 'S' ? "b.Sid, "
+                      : kind == 'D' ? "b.Did, " : "";
+    ResultSet rs = s.query(std::string(
+                               "select b.Date as Date, b.Number as NUMBER, coalesce(t.Name, '') as bilName, b.Summary as summary,"
+                               " b.Amount as Amount,"
+                               " coalesce(i.FullName, case when b.InputId = '00000' then '系统管理员' else '' end) as PName,"
+                               " coalesce(e.FullName, '') as eFullName, coalesce(e.FullName, '') as eName,"
+                               " coalesce(d.FullName, '') as dName, coalesce(st.FullName, '') as SName,"
+                               " coalesce(u.FullName, '') as uname, b.Uid as Uid, b.Eid as Eid, b.Sid as Sid, b.Did as Did,"
+                               " b.BilId as BILID, b.Red as Red, b.RedOld as RedOld"
+                               " from d_Bilndx b left join d_Biltype t on t.Biltype = b.BilType"
+                               " left join d_Employee i on i.Id = b.InputId left join d_Employee e on e.Id = b.Eid"
+                               " left join d_Department d on d.Id = b.Did left join d_Stock st on st.Id = b.Sid"
+                               " left join d_Utype u on u.Id = b.Uid") +
+                               where + " order by " + order + "b.Date, b.BilId",
+                           args);
+    rs.columns = {smCol("Date", DataType::String, 60), smCol("NUMBER"), smCol("bilName"), smCol("summary"),
+                  smCol("Amount", DataType::Float), smCol("PName"), smCol("eFullName"), smCol("eName"), smCol("dName"),
+                  smCol("SName"), smCol("uname"), smCol("Uid"), smCol("Eid"), smCol("Sid"), smCol("Did"),
+                  smCol("BILID", DataType::Integer), smCol("Red"), smCol("RedOld")};
+    c.setResult(std::move(rs));
+    return 0;
+}
+
 } // namespace
 
 void RegisterSummaryProcedures(ProcedureRegistry& r)
@@ -645,6 +690,11 @@ void RegisterSummaryProcedures(ProcedureRegistry& r)
            {smStr("@szUID"), smStr("@szEID"), smStr("@szGID"), smStr("@szDId"), smStr("@szSId"), smStr("@cKind", 1)},
            {},
            yearMonthDay, true});
+    r.add({"D_Jxc_wastebook",
+           {smStr("@cMode", 1), smStr("@szUID"), smStr("@szDID"), smStr("@szEID"), smStr("@szSID"), smStr("@szBeginDate", 10),
+            smStr("@szEndDate", 10), smStr("@bilType")},
+           {},
+           wasteBook, true});
     r.add({"d_Jxc_GoodsAssay", {smStr("@cKind", 1), smStr("@szId")}, {}, goodsAssay, true});
 }
 

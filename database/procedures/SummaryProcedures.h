@@ -13,7 +13,7 @@ namespace karst::database {
 // Adds "D_Jxc_BuyGatherBook", "D_Jxc_saleGatherBook",
 // "D_Jxc_BuyGatherBookLie", "D_Jxc_SaleGatherBookLie",
 // "D_Jxc_BilProfitBook", "D_jxc_SaleAnalyse", "D_jxc_BilStatistic",
-// "d_Jxc_YearMonthDay" and "d_Jxc_GoodsAssay".
+// "d_Jxc_YearMonthDay", "D_Jxc_wastebook" and "d_Jxc_GoodsAssay".
 void RegisterSummaryProcedures(karst::sql::ProcedureRegistry& registry);
 
 } // namespace karst::database

@@ -10,6 +10,7 @@
 #include "uInterface.h"
 #include "uMDIParent.h"
 #include "uSmallDialogs.h"
+#include "uWestBook.h"
 
 #include "database/TemplateBuilder.h"
 
@@ -397,6 +398,61 @@ TEST_F(SummaryWindows, SalesByGoodsFromTheMenuDrillsListsAndTotals)
     book->ReturnClick();
     EXPECT_EQ(book->ClassId, "");
     EXPECT_FALSE(book->btnReturn->Enabled);
+    EXPECT_EQ(Modal.Pending(), 0);
+}
+
+TEST_F(SummaryWindows, RunningAccountsGroupThePartnersBillsWithSubtotals)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    AcceptConditions(3);
+    OpenFunctionByCaption(0, 0, "客户流水账");
+    auto* book = Child<TfrmWestBook>();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->Title, "客户流水账");
+    const std::string begin = Date("03-01"), end = Date("03-31");
+    book->Params->SetParamValue(18, begin);
+    book->Params->SetParamValue(19, end);
+    book->LoadData();
+    TVibGrid* g = book->GrdMain;
+    // Walk the groups: each 小计 is the sum of its detail rows, 合计 of
+    // the 小计 rows.
+    double details = 0, subtotals = 0, clientSubtotal = -1, total = -1;
+    std::string group;
+    for (int r = 1; r < g->RowCount; ++r) {
+        const std::string label = Cell(g, "Date", r);
+        if (label == "小计") {
+            EXPECT_NEAR(Number(g, "Amount", r), details, 0.005) << group;
+            if (group == "明远贸易有限公司")
+                clientSubtotal = Number(g, "Amount", r);
+            subtotals += Number(g, "Amount", r);
+            details = 0;
+            group.clear();
+        } else if (label == "合计") {
+            total = Number(g, "Amount", r);
+        } else if (!label.empty() && Cell(g, "NUMBER", r).empty()) {
+            group = label;
+        } else if (!label.empty()) {
+            details += Number(g, "Amount", r);
+        }
+    }
+    EXPECT_NEAR(total, subtotals, 0.005);
+    EXPECT_NEAR(clientSubtotal,
+                Real(std::string("select sum(Amount) from d_Bilndx where Draft = 2 and Uid = '") + Client + "' and Date >= '" +
+                     begin + "' and Date <= '" + end + "'"),
+                0.005);
+    EXPECT_NEAR(total, Real("select sum(b.Amount) from d_Bilndx b join d_Utype u on u.Id = b.Uid where b.Draft = 2 and u.IsClient = 1"
+                            " and b.Date >= '" + begin + "' and b.Date <= '" + end + "'"),
+                0.005);
+
+    // The time-span book lists the bills without groups.
+    AcceptConditions(2);
+    OpenFunctionByCaption(0, 0, "时间段流水账");
+    auto* all = Child<TfrmWestBook>();
+    ASSERT_NE(all, nullptr);
+    ASSERT_NE(all, book);
+    EXPECT_EQ(RowOf(all->GrdMain, "Date", "合计"), -1);
+    EXPECT_EQ(RowOf(all->GrdMain, "Date", "小计"), -1);
     EXPECT_EQ(Modal.Pending(), 0);
 }
 
