@@ -403,6 +403,10 @@ TEST_F(SummaryAnalysis, ProfitBookFromTheMenuOpensTheCostDetail)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
     SetLoginDate(karst::database::DemoYear, 3, 31);
+    // A cancelled box closes the book instead of listing.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btCancle); });
+    OpenFunctionByCaption(0, 0, "按单毛利查询");
+    EXPECT_EQ(Child<TfrmBilProfitBook>(), nullptr);
     Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
     OpenFunctionByCaption(0, 0, "按单毛利查询");
     auto* book = Child<TfrmBilProfitBook>();
