@@ -2,6 +2,7 @@
 
 #include "ParamsList.h"
 #include "TradeBookOpeners.h"
+#include "SummaryOpeners.h"
 #include "uGoodsFenbu.h"
 #include "uGoodsStatus.h"
 #include "uOneGoodDetail.h"
@@ -35,4 +36,5 @@ void RegisterBookOpeners()
     t.Register("OpenPriceTrack", [](const TOpenerArgs&) { return OpenPriceTrack() != nullptr; });
     t.Register("OpenSalable", [](const TOpenerArgs& a) { return OpenSalable(a.Kind) != nullptr; });
     RegisterTradeBookOpeners();
+    RegisterSummaryOpeners();
 }

@@ -1,0 +1,708 @@
+// The summary procedures read the posted bill lines (d_BilDetail, goods
+// lines, Kind 1) only. Purchases are bill types 2 and 43 (consignment
+// settlement) less 3 (returns); sales 12 and 53 less 13. A red reversal's
+// lines carry negated figures, so a reversed bill and its reversal net to
+// nothing. Values from the client are always bound, never pasted into SQL.
+//
+// Tree ids are level-coded, five characters a level: the records under a
+// class are the ids that start with the class id, and the child of a class
+// that a line belongs to is the prefix one level longer than the class.
+#include "SummaryProcedures.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace karst::sql;
+
+namespace karst::database {
+namespace {
+
+std::string smText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
+
+double smFloat(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toDouble();
+    return StrToFloatDef(Trim(v.toString()), 0);
+}
+
+long long smInt(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toInt64();
+    return StrToInt64Def(Trim(v.toString()), 0);
+}
+
+// An empty id, "00000" or "0" (the condition box's "all") means every record.
+bool smAll(const std::string& id) { return id.empty() || id == "00000" || id == "0"; }
+
+// " and <col> >= ? and <col> < ?" for a subtree (ids hold digits only, so
+// the range id .. id + "~" is the subtree); nothing for all.
+std::string smSubtree(const std::string& col, const std::string& id, std::vector<Variant>& args)
+{
+    if (smAll(id))
+        return {};
+    args.emplace_back(id);
+    args.emplace_back(id + "~");
+    return " and " + col + " >= ? and " + col + " < ?";
+}
+
+std::string smDates(const std::string& col, const std::string& begin, const std::string& end, std::vector<Variant>& args)
+{
+    std::string w;
+    if (!begin.empty()) {
+        w += " and " + col + " >= ?";
+        args.emplace_back(begin);
+    }
+    if (!end.empty()) {
+        w += " and " + col + " <= ?";
+        args.emplace_back(end);
+    }
+    return w;
+}
+
+// A LIKE pattern that finds the text anywhere, its "%", "_" and "\\"
+// taken literally.
+std::string smContains(const std::string& text)
+{
+    std::string out = "%";
+    for (char ch : text) {
+        if (ch == '%' || ch == '_' || ch == '\\')
+            out += '\\';
+        out += ch;
+    }
+    return out + "%";
+}
+
+// Rounds away the noise of float sums (the books keep at most 8 decimals).
+double smClean(double x) { return std::round(x * 1e8) / 1e8; }
+
+Column smCol(const char* name, DataType t = DataType::String, int size = 0) { return Column{name, t, size}; }
+
+ParamDef smStr(const char* name, int size = 50) { return ParamDef{name, DataType::String, size, ParamDirection::Input, Variant("")}; }
+ParamDef smIntParam(const char* name) { return ParamDef{name, DataType::Integer, 0, ParamDirection::Input, Variant(0)}; }
+
+// ---- purchase and sales summaries ----------------------------------------------------------
+
+// One kind of base record: the table of its tree and the expression that
+// gives a line's record id.
+struct SmDimension {
+    const char* table;
+    const char* lineId;   // over d_BilDetail d joined to d_Goods g and d_Utype u
+    bool goods;
+};
+
+bool smDimension(char kind, bool sales, SmDimension& d)
+{
+    switch (kind) {
+    case 'G': d = {"d_Goods", "d.Gid", true}; return true;
+    case 'P': if (sales) return false; d = {"d_Utype", "d.Uid", false}; return true;
+    case 'C': if (!sales) return false; d = {"d_Utype", "d.Uid", false}; return true;
+    case 'E': d = {"d_Employee", "d.Eid", false}; return true;
+    case 'D': d = {"d_Department", "d.DID", false}; return true;
+    case 'S': d = {"d_Stock", "d.Sid", false}; return true;
+    case 'B': if (!sales) return false; d = {"d_Brand", "coalesce(g.BrandId, '')", false}; return true;
+    case 'A': if (!sales) return false; d = {"d_Area", "coalesce(u.AId, '')", false}; return true;
+    default: return false;
+    }
+}
+
+struct SmSums {
+    double num = 0, before = 0, amount = 0, taxAmount = 0, cost = 0, taxTotal = 0;
+    void add(const SmSums& o)
+    {
+        num += o.num;
+        before += o.before;
+        amount += o.amount;
+        taxAmount += o.taxAmount;
+        cost += o.cost;
+        taxTotal += o.taxTotal;
+    }
+};
+
+struct SmConditions {
+    std::string gid, uid, eid, did, sid, begin, end;
+};
+
+// The signed line sums by record id of the dimension, under the conditions
+// (the dimension's own condition is the caller's to leave out).
+std::map<std::string, SmSums> smLineSums(Session& s, bool sales, const SmDimension& dim, const SmConditions& k)
+{
+    std::vector<Variant> args;
+    std::string where = sales ? " where d.Kind = 1 and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.BilType in (2, 3, 43)";
+    where += smDates("d.Date", k.begin, k.end, args);
+    where += smSubtree("d.Gid", k.gid, args);
+    where += smSubtree("d.Uid", k.uid, args);
+    where += smSubtree("d.Eid", k.eid, args);
+    where += smSubtree("d.DID", k.did, args);
+    where += smSubtree("d.Sid", k.sid, args);
+    const char* sign = sales ? "(case when d.BilType = 13 then -1 else 1 end)" : "(case when d.BilType = 3 then -1 else 1 end)";
+    const std::string sg(sign);
+    const ResultSet rs = s.query(std::string("select ") + dim.lineId + ", sum(" + sg + " * d.Num), sum(" + sg +
+                                     " * d.Amount), sum(" + sg + " * d.DiscountAmount), sum(" + sg +
+                                     " * d.TaxAmount), sum(" + sg + " * d.CostAmount), sum(" + sg +
+                                     " * d.taxtotal) from d_BilDetail d left join d_Goods g on g.Id = d.Gid"
+                                     " left join d_Utype u on u.Id = d.Uid" +
+                                     where + " group by 1",
+                                 args);
+    std::map<std::string, SmSums> out;
+    for (const auto& r : rs.rows) {
+        SmSums& x = out[smText(r[0])];
+        x.add({smFloat(r[1]), smFloat(r[2]), smFloat(r[3]), smFloat(r[4]), smFloat(r[5]), smFloat(r[6])});
+    }
+    return out;
+}
+
+SmConditions smReadConditions(ProcCall& c, bool salesNames)
+{
+    SmConditions k;
+    k.gid = smText(c[salesNames ? "@GId" : "@szGId"]);
+    k.uid = smText(c[salesNames ? "@UId" : "@szUId"]);
+    k.eid = smText(c[salesNames ? "@EId" : "@szEId"]);
+    k.did = smText(c[salesNames ? "@DId" : "@szDId"]);
+    k.sid = smText(c[salesNames ? "@SId" : "@szSId"]);
+    k.begin = smText(c["@szBeginDate"]);
+    k.end = smText(c["@szEndDate"]);
+    return k;
+}
+
+// Takes the dimension's own id out of the conditions: the class (tree) or
+// the list root. Brands and areas carry theirs in the goods and customer
+// parameters.
+std::string smTakeOwnId(char kind, SmConditions& k)
+{
+    std::string* own = nullptr;
+    switch (kind) {
+    case 'G': case 'B': own = &k.gid; break;
+    case 'P': case 'C': case 'A': own = &k.uid; break;
+    case 'E': own = &k.eid; break;
+    case 'D': own = &k.did; break;
+    case 'S': own = &k.sid; break;
+    default: break;
+    }
+    std::string id = own ? *own : std::string();
+    if (own)
+        own->clear();
+    return id;
+}
+
+int smGather(ProcCall& c, bool sales, bool list, bool salesNames)
+{
+    Session& s = c.session();
+    const std::string mode = smText(c["@cMode"]);
+    SmDimension dim{};
+    ResultSet out;
+    out.columns = c.definition().resultColumns;
+    if (mode.size() != 1 || !smDimension(mode[0], sales, dim)) {
+        c.setResult(std::move(out));
+        return -1;
+    }
+    SmConditions k = smReadConditions(c, salesNames);
+    std::string own = smTakeOwnId(mode[0], k);
+    if (own == "0" || own == "其它")
+        own.clear();
+    const auto sums = smLineSums(s, sales, dim, k);
+
+    const std::string cols = dim.goods ? "Id, ParId, SonNum, PersonCode, FullName, Standard, Type, Area, Unit1, Unit2, UnitRate1"
+                                       : "Id, ParId, SonNum, PersonCode, FullName, '', '', '', '', '', 0";
+    ResultSet recs;
+    std::vector<Variant> args;
+    if (list) {
+        const std::string where = smSubtree("Id", own, args);
+        recs = s.query("select " + cols + " from " + dim.table + " where SonNum <= 0 and ParId <> ''" + where + " order by Id", args);
+    } else {
+        args.emplace_back(smAll(own) ? "00000" : own);
+        recs = s.query("select " + cols + " from " + dim.table + " where ParId = ? order by Id", args);
+    }
+    struct Row {
+        std::vector<Variant> head;
+        SmSums sum;
+    };
+    std::vector<Row> rows;
+    rows.reserve(recs.rows.size() + 1);
+    SmSums matched;
+    for (const auto& r : recs.rows) {
+        const std::string id = smText(r[0]);
+        Row row{{Variant(id), r[1], Variant(smInt(r[2])), r[3], r[4], r[5], r[6], r[7], r[8], r[9], Variant(smFloat(r[10]))}, {}};
+        for (auto it = sums.lower_bound(id); it != sums.end() && it->first.compare(0, id.size(), id) == 0; ++it)
+            row.sum.add(it->second);
+        matched.add(row.sum);
+        rows.push_back(std::move(row));
+    }
+    // Lines of no record of the kind (no employee, no brand, ...) make the
+    // row "0" 其它 at the top of the tree and in the full list.
+    if (smAll(own)) {
+        SmSums all;
+        for (const auto& [id, x] : sums)
+            all.add(x);
+        SmSums other = all;
+        other.num -= matched.num;
+        other.before -= matched.before;
+        other.amount -= matched.amount;
+        other.taxAmount -= matched.taxAmount;
+        other.cost -= matched.cost;
+        other.taxTotal -= matched.taxTotal;
+        if (std::abs(other.num) > 1e-9 || std::abs(other.amount) > 1e-9 || std::abs(other.cost) > 1e-9)
+            rows.push_back({{Variant("0"), Variant("00000"), Variant(0), Variant(""), Variant("其它"), Variant(""),
+                             Variant(""), Variant(""), Variant(""), Variant(""), Variant(0.0)},
+                            other});
+    }
+    double total = 0;
+    for (const auto& r : rows)
+        total += r.sum.amount;
+    for (auto& r : rows) {
+        std::vector<Variant> v = std::move(r.head);
+        const double rate = std::abs(total) > 1e-9 ? smClean(r.sum.amount * 100.0 / total) : 0.0;
+        if (sales) {
+            for (double x : {r.sum.num, r.sum.before, r.sum.amount, r.sum.taxAmount, r.sum.cost, r.sum.taxTotal, rate})
+                v.emplace_back(smClean(x));
+        } else {
+            for (double x : {r.sum.num, r.sum.amount, r.sum.taxAmount, r.sum.taxTotal, rate})
+                v.emplace_back(smClean(x));
+        }
+        out.rows.push_back(std::move(v));
+    }
+    c.setResult(std::move(out));
+    return 0;
+}
+
+int saleGather(ProcCall& c) { return smGather(c, true, false, true); }
+int saleGatherLie(ProcCall& c) { return smGather(c, true, true, false); }
+int buyGather(ProcCall& c) { return smGather(c, false, false, false); }
+int buyGatherLie(ProcCall& c) { return smGather(c, false, true, false); }
+
+std::vector<Column> smHeadColumns()
+{
+    return {smCol("ID"), smCol("ParId"), smCol("SONNUM", DataType::Integer), smCol("PersonCode"), smCol("FullName"),
+            smCol("Standard"), smCol("Type"), smCol("Area"), smCol("Unit1"), smCol("Unit2"),
+            smCol("UnitRate1", DataType::Float)};
+}
+
+std::vector<Column> smColumns(bool sales)
+{
+    auto cols = smHeadColumns();
+    const std::vector<const char*> tail = sales ? std::vector<const char*>{"Num", "AmountBefore", "Amount", "TaxAmount",
+                                                                          "CostAmount", "TaxTotal", "rate"}
+                                                : std::vector<const char*>{"Num", "Amount", "TaxAmount", "TaxTotal", "rate"};
+    for (const char* n : tail)
+        cols.push_back(smCol(n, DataType::Float));
+    return cols;
+}
+
+std::vector<ParamDef> smGatherParams(bool salesNames)
+{
+    if (salesNames)
+        return {smStr("@cMode", 1), smStr("@GId"), smStr("@UId"), smStr("@EId"), smStr("@DId"), smStr("@SId"),
+                smStr("@szBeginDate", 10), smStr("@szEndDate", 10)};
+    return {smStr("@cMode", 1), smStr("@szGId"), smStr("@szUId"), smStr("@szEId"), smStr("@szDId"), smStr("@szSId"),
+            smStr("@szBeginDate", 10), smStr("@szEndDate", 10)};
+}
+
+// ---- gross profit per bill -----------------------------------------------------------------
+
+// A list of bill types "12,13" as numbers; anything that is not a number
+// is dropped.
+std::vector<long long> smTypes(const std::string& text)
+{
+    std::vector<long long> out;
+    std::string cur;
+    for (char ch : text + ",") {
+        if (ch == ',' || ch == ';' || ch == ' ') {
+            if (!cur.empty()) {
+                const long long t = StrToInt64Def(cur, -1);
+                if (t > 0)
+                    out.push_back(t);
+            }
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    return out;
+}
+
+int bilProfitBook(ProcCall& c)
+{
+    Session& s = c.session();
+    const long long mode = smInt(c["@nMode"]);
+    const long long bilId = smInt(c["@BilID"]);
+    ResultSet rs;
+    if (mode == 1) {
+        // One bill's goods lines; a return's figures count against the sale.
+        rs = s.query("select d.Date as Date, coalesce(g.PersonCode, '') as PersonCode, coalesce(g.FullName, '') as FullName,"
+                     " (case when d.BilType = 13 then -d.Num else d.Num end) as TNum, d.DiscountPrice as discountPrice,"
+                     " d.CostPrice as CostPrice,"
+                     " (case when d.BilType = 13 then -d.CostAmount else d.CostAmount end) as costamount,"
+                     " (case when d.BilType = 13 then -d.DiscountAmount else d.DiscountAmount end) as discountAmount,"
+                     " coalesce(b.Red, 'F') as Red, coalesce(b.RedOld, 'F') as RedOld, d.Bilid as BILID"
+                     " from d_BilDetail d left join d_Goods g on g.Id = d.Gid left join d_Bilndx b on b.BilId = d.Bilid"
+                     " where d.Bilid = ? and d.Kind = 1 order by d.Rec",
+                     {Variant(bilId)});
+        rs.columns = {smCol("Date"), smCol("PersonCode"), smCol("FullName"), smCol("TNum", DataType::Float),
+                      smCol("discountPrice", DataType::Float), smCol("CostPrice", DataType::Float),
+                      smCol("costamount", DataType::Float), smCol("discountAmount", DataType::Float), smCol("Red"),
+                      smCol("RedOld"), smCol("BILID", DataType::Integer)};
+        c.setResult(std::move(rs));
+        return 0;
+    }
+    std::vector<long long> types = smTypes(smText(c["@Custom1"]));
+    if (types.empty())
+        types = {12, 13};
+    std::vector<Variant> args;
+    std::string in;
+    for (long long t : types) {
+        in += in.empty() ? "?" : ", ?";
+        args.emplace_back(t);
+    }
+    std::string where = " where b.Draft = 2 and b.BilType in (" + in + ")";
+    where += smDates("b.Date", smText(c["@szBeginDate"]), smText(c["@szEndDate"]), args);
+    where += smSubtree("b.Uid", smText(c["@UId"]), args);
+    where += smSubtree("b.Eid", smText(c["@EId"]), args);
+    where += smSubtree("b.Did", smText(c["@DId"]), args);
+    const std::string number = smText(c["@Number "]);
+    if (!number.empty()) {
+        where += " and b.Number like ? escape '\\'";
+        args.emplace_back(smContains(number));
+    }
+    const std::string gid = smText(c["@GId"]);
+    // The goods condition picks the bills that hold the goods; their
+    // figures stay whole.
+    if (!smAll(gid)) {
+        where += " and exists (select 1 from d_BilDetail x where x.Bilid = b.BilId and x.Kind = 1 and x.Gid >= ? and x.Gid < ?)";
+        args.emplace_back(gid);
+        args.emplace_back(gid + "~");
+    }
+    rs = s.query("select b.Date as Date, b.Number as NUMBER, b.Summary as summary, coalesce(t.Name, '') as BilName,"
+                 " coalesce(sum(case when b.BilType = 13 then -d.Num else d.Num end), 0) as Num,"
+                 " coalesce(sum(case when b.BilType = 13 then -d.DiscountAmount else d.DiscountAmount end), 0) as discountAmount,"
+                 " coalesce(sum(case when b.BilType = 13 then -d.CostAmount else d.CostAmount end), 0) as costamount,"
+                 " b.Red as Red, b.RedOld as RedOld, b.BilId as BILID"
+                 " from d_Bilndx b left join d_Biltype t on t.Biltype = b.BilType"
+                 " left join d_BilDetail d on d.Bilid = b.BilId and d.Kind = 1" +
+                     where + " group by b.BilId order by b.Date, b.BilId",
+                 args);
+    rs.columns = {smCol("Date"), smCol("NUMBER"), smCol("summary"), smCol("BilName"), smCol("Num", DataType::Float),
+                  smCol("discountAmount", DataType::Float), smCol("costamount", DataType::Float), smCol("Red"),
+                  smCol("RedOld"), smCol("BILID", DataType::Integer)};
+    for (auto& r : rs.rows)
+        for (int i : {4, 5, 6})
+            r[static_cast<std::size_t>(i)] = Variant(smClean(smFloat(r[static_cast<std::size_t>(i)])));
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+// ---- price analysis ------------------------------------------------------------------------
+
+int saleAnalyse(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = smText(c["@cMode"]);
+    const std::string gid = smText(c["@GId"]), uid = smText(c["@UId"]);
+    std::vector<Variant> args;
+    std::string where = " where d.Kind = 1 and d.BilType in (12, 13)";
+    const bool byCustomer = !mode.empty() && (mode[0] == 'C' || mode[0] == 'c');
+    if (byCustomer) {
+        where += " and d.Uid = ?";
+        args.emplace_back(uid);
+    } else {
+        where += " and d.Gid = ?";
+        args.emplace_back(gid);
+    }
+    where += smDates("d.Date", smText(c["@szStartDate"]), smText(c["@szStopDate"]), args);
+    ResultSet rs;
+    if (mode.size() == 2 && mode[1] == '1') {
+        if (byCustomer) {
+            rs = s.query("select g.Id as ID, g.PersonCode as PerSonCode, g.FullName as FULLNAME, g.Standard as STANDARD,"
+                         " g.Type as TYPE, g.Area as AREA from d_Goods g where g.Id in (select d.Gid from d_BilDetail d" +
+                             where + ") order by g.Id",
+                         args);
+            rs.columns = {smCol("ID"), smCol("PerSonCode"), smCol("FULLNAME"), smCol("STANDARD"), smCol("TYPE"), smCol("AREA")};
+        } else {
+            rs = s.query("select u.Id as ID, u.PersonCode as PerSonCode, u.FullName as FULLNAME from d_Utype u"
+                         " where u.Id in (select d.Uid from d_BilDetail d" +
+                             where + ") order by u.Id",
+                         args);
+            rs.columns = {smCol("ID"), smCol("PerSonCode"), smCol("FULLNAME")};
+        }
+    } else if (mode.size() == 2 && mode[1] == '2') {
+        // Sold quantities arrive negative (issues), returns positive; the
+        // lines of a row in ascending price.
+        rs = s.query(std::string("select ") + (byCustomer ? "d.Gid as Gid" : "d.Uid as Uid") +
+                         ", (case when d.BilType = 13 then d.Num else -d.Num end) as Num, d.DiscountPrice as DiscountPrice,"
+                         " d.Date as Date from d_BilDetail d" +
+                         where + " order by 1, d.DiscountPrice, d.Date, d.Rec",
+                     args);
+        rs.columns = {smCol(byCustomer ? "Gid" : "Uid"), smCol("Num", DataType::Float),
+                      smCol("DiscountPrice", DataType::Float), smCol("Date")};
+    } else {
+        return -1;
+    }
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+// ---- one goods' months ---------------------------------------------------------------------
+
+int goodsAssay(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string kindText = c["@cKind"].isEmptyOrNull() ? std::string(" ") : c["@cKind"].toString();
+    const char kind = kindText.empty() ? ' ' : kindText[0];
+    const std::string gid = smText(c["@szId"]);
+    std::vector<Variant> args;
+    std::string where = " where d.Kind = 1 and d.BilType in (12, 13, 53)";
+    if (kind == 'A' || kind == 'a') {
+    } else if (kind == 'C' || kind == 'c') {
+        const ResultSet p = s.query("select ParId from d_Goods where Id = ?", {Variant(gid)});
+        const std::string par = p.empty() ? std::string() : smText(p.rows[0][0]);
+        where += smSubtree("d.Gid", par, args);
+    } else {
+        where += " and d.Gid = ?";
+        args.emplace_back(gid);
+    }
+    const char* sg = "(case when d.BilType = 13 then -1 else 1 end)";
+    ResultSet rs = s.query(std::string("select d.Period as Period, sum(") + sg + " * d.Num) as Num, sum(" + sg +
+                               " * d.DiscountAmount) as DiscountAmount, sum(" + sg +
+                               " * (d.DiscountAmount - d.CostAmount)) as Ml from d_BilDetail d" + where +
+                               " group by d.Period order by d.Period",
+                           args);
+    rs.columns = {smCol("Period", DataType::Integer), smCol("Num", DataType::Float), smCol("DiscountAmount", DataType::Float),
+                  smCol("Ml", DataType::Float)};
+    for (auto& r : rs.rows)
+        for (int i : {1, 2, 3})
+            r[static_cast<std::size_t>(i)] = Variant(smClean(smFloat(r[static_cast<std::size_t>(i)])));
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+// ---- bill statistics -----------------------------------------------------------------------
+
+// One bill type by goods: quantity and amount (transfers and assembly: in
+// and out apart), a goods tree level or the goods under a class.
+int bilStatistic(ProcCall& c)
+{
+    Session& s = c.session();
+    const bool list = smInt(c["@isLie"]) != 0;
+    const long long type = smInt(c["@BilType"]);
+    const bool twoWay = type == 21 || type == 22 || type == 23;
+    ResultSet out;
+    out.columns = c.definition().resultColumns;
+    const bool known = twoWay || type == 2 || type == 3 || type == 12 || type == 13 || type == 27 || type == 28;
+    if (!known) {
+        c.setResult(std::move(out));
+        return -1;
+    }
+    std::vector<Variant> args{Variant(type)};
+    std::string where = " where d.BilType = ?";
+    where += type == 23 ? " and d.Kind in (1, 2)" : " and d.Kind = 1";
+    where += smDates("d.Date", smText(c["@szBeginDate"]), smText(c["@szEndDate"]), args);
+    where += smSubtree("d.Uid", smText(c["@szUID"]), args);
+    where += smSubtree("d.Eid", smText(c["@szEID"]), args);
+    where += smSubtree("d.Sid", smText(c["@szSID"]), args);
+    where += smSubtree("d.Sid2", smText(c["@szSId2"]), args);
+    where += smSubtree("d.DID", smText(c["@szDID"]), args);
+    // in quantity, in amount, out quantity, out amount (one-way types: the
+    // first two carry num and amount).
+    std::string cols;
+    if (type == 23)
+        cols = "sum(case when d.Kind = 2 then d.Num else 0 end), sum(case when d.Kind = 2 then d.CostAmount else 0 end),"
+               " sum(case when d.Kind = 1 then d.Num else 0 end), sum(case when d.Kind = 1 then d.CostAmount else 0 end)";
+    else if (type == 22)
+        cols = "sum(d.Num), sum(d.Amount), sum(d.Num), sum(d.CostAmount)";
+    else if (type == 21)
+        cols = "sum(d.Num), sum(d.CostAmount), sum(d.Num), sum(d.CostAmount)";
+    else if (type == 27 || type == 28)
+        cols = "sum(d.Num), sum(d.Amount), 0, 0";
+    else
+        cols = "sum(d.Num), sum(d.DiscountAmount), 0, 0";
+    const ResultSet rs = s.query("select d.Gid, " + cols + " from d_BilDetail d" + where + " group by d.Gid", args);
+    std::map<std::string, std::array<double, 4>> sums;
+    for (const auto& r : rs.rows)
+        sums[smText(r[0])] = {smFloat(r[1]), smFloat(r[2]), smFloat(r[3]), smFloat(r[4])};
+
+    std::string own = smText(c["@szGID"]);
+    const char* head = "select Id, ParId, SonNum, PersonCode, FullName, Standard, Type, Area, Unit1, Unit2, UnitRate1 from d_Goods";
+    ResultSet recs;
+    std::vector<Variant> a;
+    if (list) {
+        const std::string w = smSubtree("Id", own, a);
+        recs = s.query(std::string(head) + " where SonNum <= 0 and ParId <> ''" + w + " order by Id", a);
+    } else {
+        a.emplace_back(smAll(own) ? "00000" : own);
+        recs = s.query(std::string(head) + " where ParId = ? order by Id", a);
+    }
+    for (const auto& r : recs.rows) {
+        const std::string id = smText(r[0]);
+        std::array<double, 4> t{0, 0, 0, 0};
+        for (auto it = sums.lower_bound(id); it != sums.end() && it->first.compare(0, id.size(), id) == 0; ++it)
+            for (std::size_t i = 0; i < 4; ++i)
+                t[i] += it->second[i];
+        std::vector<Variant> row{r[3], r[4], r[5], r[6], r[7], r[8], r[9], Variant(smFloat(r[10]))};
+        if (twoWay)
+            for (double x : t)
+                row.emplace_back(smClean(x));
+        else {
+            row.emplace_back(smClean(t[0]));
+            row.emplace_back(smClean(t[1]));
+        }
+        row.emplace_back(id);
+        row.push_back(r[1]);
+        row.emplace_back(smInt(r[2]));
+        out.rows.push_back(std::move(row));
+    }
+    out.columns = {smCol("PersonCode"), smCol("FullName"), smCol("Standard"), smCol("Type"), smCol("Area"),
+                   smCol("Unit1"), smCol("Unit2"), smCol("UnitRate1", DataType::Float)};
+    if (twoWay)
+        for (const char* n : {"innum", "inamount", "outnum", "outamount"})
+            out.columns.push_back(smCol(n, DataType::Float));
+    else
+        for (const char* n : {"num", "amount"})
+            out.columns.push_back(smCol(n, DataType::Float));
+    out.columns.push_back(smCol("ID"));
+    out.columns.push_back(smCol("ParId"));
+    out.columns.push_back(smCol("SONNUM", DataType::Integer));
+    c.setResult(std::move(out));
+    return 0;
+}
+
+// ---- sales and purchase trend --------------------------------------------------------------
+
+// One row per posted sales ("S") or purchase ("I") bill of the accounting
+// year with its period, returns negated; the goods condition sums only the
+// lines of those goods.
+int yearMonthDay(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string kind = smText(c["@cKind"]);
+    const bool sales = kind != "I" && kind != "i";
+    const std::string ret = sales ? "13" : "3";
+    std::vector<Variant> args;
+    std::string where = sales ? " where d.Kind = 1 and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.BilType in (2, 3, 43)";
+    const std::string year = smText(s.scalar("select SValue from d_SystemData where SName = 'CurrentYear'"));
+    if (!year.empty()) {
+        where += " and d.Date >= ? and d.Date <= ?";
+        args.emplace_back(year + "-01-01");
+        args.emplace_back(year + "-12-31");
+    }
+    where += smSubtree("d.Uid", smText(c["@szUID"]), args);
+    where += smSubtree("d.Eid", smText(c["@szEID"]), args);
+    where += smSubtree("d.Gid", smText(c["@szGID"]), args);
+    where += smSubtree("d.DID", smText(c["@szDId"]), args);
+    where += smSubtree("d.Sid", smText(c["@szSId"]), args);
+    const std::string sg = "(case when d.BilType = " + ret + " then -1 else 1 end)";
+    ResultSet rs = s.query("select cast(b.Period as text) as period, b.Date as Date, b.Number as Number, sum(" + sg +
+                               " * d.DiscountAmount) as DiscountAmount, sum(" + sg + " * d.taxtotal) as TaxTotal, sum(" + sg +
+                               " * d.TaxAmount) as TaxAmount, sum(" + sg +
+                               " * d.CostAmount) as CostAmount, b.BilId as BilID, b.Red as Red, b.RedOld as RedOld"
+                               " from d_BilDetail d join d_Bilndx b on b.BilId = d.Bilid" +
+                               where + " group by b.BilId order by b.Date, b.BilId",
+                           args);
+    rs.columns = {smCol("period"), smCol("Date"), smCol("Number"), smCol("DiscountAmount", DataType::Float),
+                  smCol("TaxTotal", DataType::Float), smCol("TaxAmount", DataType::Float), smCol("CostAmount", DataType::Float),
+                  smCol("BilID", DataType::Integer), smCol("Red"), smCol("RedOld")};
+    for (auto& r : rs.rows)
+        for (int i : {3, 4, 5, 6})
+            r[static_cast<std::size_t>(i)] = Variant(smClean(smFloat(r[static_cast<std::size_t>(i)])));
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+// ---- running accounts ----------------------------------------------------------------------
+
+// The posted bills of a period in date order; for the grouped kinds sorted
+// by the group's code first (customers' and suppliers' books keep to their
+// side of the partner tree).
+int wasteBook(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = smText(c["@cMode"]);
+    const char kind = mode.empty() ? 'T' : mode[0];
+    std::vector<Variant> args;
+    std::string where = " where b.Draft = 2";
+    where += smDates("b.Date", smText(c["@szBeginDate"]), smText(c["@szEndDate"]), args);
+    where += smSubtree("b.Uid", smText(c["@szUID"]), args);
+    where += smSubtree("b.Did", smText(c["@szDID"]), args);
+    where += smSubtree("b.Eid", smText(c["@szEID"]), args);
+    where += smSubtree("b.Sid", smText(c["@szSID"]), args);
+    if (kind == 'C')
+        where += " and u.IsClient = 1";
+    else if (kind == 'P')
+        where += " and u.IsClient = 0";
+    const char* order = kind == 'C' || kind == 'P' ? "b.Uid, " : kind == 'E' ? "b.Eid, " : kind == 'S' ? "b.Sid, "
+                      : kind == 'D' ? "b.Did, " : "";
+    ResultSet rs = s.query(std::string(
+                               "select b.Date as Date, b.Number as NUMBER, coalesce(t.Name, '') as bilName, b.Summary as summary,"
+                               " b.Amount as Amount,"
+                               " coalesce(i.FullName, case when b.InputId = '00000' then '系统管理员' else '' end) as PName,"
+                               " coalesce(e.FullName, '') as eFullName, coalesce(e.FullName, '') as eName,"
+                               " coalesce(d.FullName, '') as dName, coalesce(st.FullName, '') as SName,"
+                               " coalesce(u.FullName, '') as uname, b.Uid as Uid, b.Eid as Eid, b.Sid as Sid, b.Did as Did,"
+                               " b.BilId as BILID, b.Red as Red, b.RedOld as RedOld"
+                               " from d_Bilndx b left join d_Biltype t on t.Biltype = b.BilType"
+                               " left join d_Employee i on i.Id = b.InputId left join d_Employee e on e.Id = b.Eid"
+                               " left join d_Department d on d.Id = b.Did left join d_Stock st on st.Id = b.Sid"
+                               " left join d_Utype u on u.Id = b.Uid") +
+                               where + " order by " + order + "b.Date, b.BilId",
+                           args);
+    rs.columns = {smCol("Date", DataType::String, 60), smCol("NUMBER"), smCol("bilName"), smCol("summary"),
+                  smCol("Amount", DataType::Float), smCol("PName"), smCol("eFullName"), smCol("eName"), smCol("dName"),
+                  smCol("SName"), smCol("uname"), smCol("Uid"), smCol("Eid"), smCol("Sid"), smCol("Did"),
+                  smCol("BILID", DataType::Integer), smCol("Red"), smCol("RedOld")};
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+} // namespace
+
+void RegisterSummaryProcedures(ProcedureRegistry& r)
+{
+    r.add({"D_Jxc_saleGatherBook", smGatherParams(true), smColumns(true), saleGather, true});
+    r.add({"D_Jxc_SaleGatherBookLie", smGatherParams(false), smColumns(true), saleGatherLie, true});
+    r.add({"D_Jxc_BuyGatherBook", smGatherParams(false), smColumns(false), buyGather, true});
+    r.add({"D_Jxc_BuyGatherBookLie", smGatherParams(false), smColumns(false), buyGatherLie, true});
+    r.add({"D_Jxc_BilProfitBook",
+           {smIntParam("@nMode"), smIntParam("@BilID"), smStr("@szBeginDate", 10), smStr("@szEndDate", 10), smStr("@GId"),
+            smStr("@UId"), smStr("@EId"), smStr("@DId"), smStr("@Number "), smStr("@Custom1", 255)},
+           {},
+           bilProfitBook, true});
+    r.add({"D_jxc_SaleAnalyse",
+           {smStr("@cMode", 2), smStr("@GId"), smStr("@UId"), smStr("@szStartDate", 10), smStr("@szStopDate", 10)},
+           {},
+           saleAnalyse, true});
+    r.add({"D_jxc_BilStatistic",
+           {smIntParam("@isLie"), smIntParam("@BilType"), smStr("@szBId"), smStr("@szGID"), smStr("@szUID"),
+            smStr("@szEID"), smStr("@szSID"), smStr("@szSId2"), smStr("@szDID"), smStr("@szBeginDate", 10),
+            smStr("@szEndDate", 10)},
+           {},
+           bilStatistic, true});
+    r.add({"d_Jxc_YearMonthDay",
+           {smStr("@szUID"), smStr("@szEID"), smStr("@szGID"), smStr("@szDId"), smStr("@szSId"), smStr("@cKind", 1)},
+           {},
+           yearMonthDay, true});
+    r.add({"D_Jxc_wastebook",
+           {smStr("@cMode", 1), smStr("@szUID"), smStr("@szDID"), smStr("@szEID"), smStr("@szSID"), smStr("@szBeginDate", 10),
+            smStr("@szEndDate", 10), smStr("@bilType")},
+           {},
+           wasteBook, true});
+    r.add({"d_Jxc_GoodsAssay", {smStr("@cKind", 1), smStr("@szId")}, {}, goodsAssay, true});
+}
+
+namespace {
+const bool summariesRegistered = [] {
+    RegisterSummaryProcedures(ProcedureRegistry::global());
+    return true;
+}();
+} // namespace
+
+} // namespace karst::database

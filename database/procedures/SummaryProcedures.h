@@ -1,0 +1,19 @@
+// The stored procedures behind the purchase and sales summaries: totals by
+// a kind of base record (tree level or leaf list), gross profit per bill,
+// price analysis and one goods' months.
+//
+// Every program that links karst_database has them in the global registry
+// from start-up; a session with a registry of its own adds them with
+// RegisterSummaryProcedures.
+#pragma once
+#include "platform/sql/Procedures.h"
+
+namespace karst::database {
+
+// Adds "D_Jxc_BuyGatherBook", "D_Jxc_saleGatherBook",
+// "D_Jxc_BuyGatherBookLie", "D_Jxc_SaleGatherBookLie",
+// "D_Jxc_BilProfitBook", "D_jxc_SaleAnalyse", "D_jxc_BilStatistic",
+// "d_Jxc_YearMonthDay", "D_Jxc_wastebook" and "d_Jxc_GoodsAssay".
+void RegisterSummaryProcedures(karst::sql::ProcedureRegistry& registry);
+
+} // namespace karst::database
