@@ -1,6 +1,7 @@
 #include "LedgerOpeners.h"
 
 #include "uBilCount.h"
+#include "uCashFlow.h"
 #include "uOpeners.h"
 
 void RegisterLedgerOpeners()
@@ -12,4 +13,5 @@ void RegisterLedgerOpeners()
     TOpenerTable::Instance().Register("OpenCountDialog", [](const TOpenerArgs& a) {
         return karst::ledger::OpenCountDialog(a.BilId, a.BilType) != nullptr;
     });
+    RegisterStatementOpeners();
 }

@@ -1,0 +1,220 @@
+// The cash-flow windows on the demo books: the item dialog's checks and the
+// refusals it shows, the allocation dialog's close rule (agreeing sums save
+// without a question; differing ones ask Yes/No/Cancel), text that is no
+// number, and the months of the opening data.
+#include "uCashFlow.h"
+
+#include "KarstVibGrid.h"
+#include "LedgerOpeners.h"
+#include "testing/ClientUiFixture.h"
+#include "uOpeners.h"
+
+#include <gtest/gtest.h>
+
+namespace ledgertest {
+namespace {
+
+using namespace karst::ledger;
+using karst::uitest::ProcessEvents;
+
+TEST(CashFlowRules, ItemCodeChecks)
+{
+    struct Case {
+        const char* name;
+        const char* code;
+        std::string message;
+    } cases[] = {
+        {"", "01", "项目名称不能为空！"},
+        {"收入", " ", "项目编码不能为空！"},
+        {"收入", "1", "项目编码最少两位！"},
+        {"收入", "123", "项目编码位数必须是偶数！"},
+        {"收入", "1A", "项目编码必须是数字！"},
+        {"收入", "AB", "项目编码必须是数字！"},
+        {"收入", " 21 ", ""},
+        {"收入", "2101", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckCashItemInput(c.name, c.code), c.message) << c.code;
+    EXPECT_EQ(CashFluxMessage('A', -4), "项目编码不能相同！");
+    EXPECT_EQ(CashFluxMessage('R', -5), "该项目已被删除！");
+    EXPECT_EQ(CashFluxMessage('D', -6), "该项目已被删除！");
+    EXPECT_EQ(CashFluxMessage('D', -7), "该项目已经使用，不能删除！");
+    EXPECT_EQ(CashFluxMessage('D', -101), "数据库操作失败！");
+    EXPECT_EQ(CashFluxMessage('A', 0), "");
+}
+
+TEST(CashFlowRules, AllocationCloseRuleAmountsAndMonths)
+{
+    EXPECT_TRUE(CashAllotAgrees(100, 30, 70));
+    EXPECT_TRUE(CashAllotAgrees(0.1 + 0.2, 0, 0.3));
+    EXPECT_FALSE(CashAllotAgrees(100, 20, 70));
+    EXPECT_FALSE(CashAllotAgrees(0, 0, -0.01));
+    EXPECT_EQ(CashAllotQuestion(70, 100, 20),
+              "凭证中现金银行类科目借方、贷方差额为70\r而现金流量分配中流入、流出差额为80\r两者不相等，是否继续退出？");
+    struct Amount {
+        const char* text;
+        bool ok;
+        double value;
+    } amounts[] = {{"", true, 0}, {" 12.5 ", true, 12.5}, {"-3", true, -3}, {"abc", false, 0}, {"1.2.3", false, 0},
+                   {"12a", false, 0}, {"-", false, 0}};
+    for (const Amount& a : amounts) {
+        double v = -99;
+        EXPECT_EQ(ParseCashAmount(a.text, v), a.ok) << a.text;
+        if (a.ok)
+            EXPECT_DOUBLE_EQ(v, a.value) << a.text;
+    }
+    EXPECT_TRUE(CashInitMonths("1").empty());
+    EXPECT_TRUE(CashInitMonths("").empty());
+    EXPECT_TRUE(CashInitMonths("-2").empty());
+    EXPECT_EQ(CashInitMonths("4"), (std::vector<std::string>{"1月份", "2月份", "3月份"}));
+}
+
+class CashFlowWindows : public karst::testing::ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterLedgerOpeners();
+        previousMain_ = Application->MainForm();
+        Main = std::make_unique<TForm>(nullptr);
+        Main->FormStyle = fsMDIForm;
+        Application->SetMainForm(Main.get());
+        Main->Show();
+    }
+    void TearDown() override
+    {
+        if (Main) {
+            while (Main->MDIChildCount() > 0)
+                delete Main->MDIChildren(0);
+            ProcessEvents();
+        }
+        Application->SetMainForm(previousMain_);
+        Main.reset();
+        ClientUiTest::TearDown();
+    }
+    long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
+    double Real(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toDouble(); }
+    int RowOf(TVibGrid* g, const std::string& code)
+    {
+        for (int r = 1; r < g->RowCount; ++r)
+            if (g->GetCellByName("MPerSonCode", r) == code)
+                return r;
+        return 0;
+    }
+
+    std::unique_ptr<TForm> Main;
+    TForm* previousMain_ = nullptr;
+};
+
+TEST_F(CashFlowWindows, ItemDialogRefusesBadInputAndDuplicates)
+{
+    const long long before = Count("select count(*) from d_CN_MoneyType");
+    TfrmInsertFlux f(Application, 'A', "");
+    f.edtName->Text = "新增项目";
+    for (const char* code : {"123", "AB", "1"}) {
+        f.edtCode->Text = code;
+        ExpectMsgDlg("项目编码");
+        EXPECT_FALSE(f.Confirm());
+        Modal.Verify();
+    }
+    EXPECT_EQ(Count("select count(*) from d_CN_MoneyType"), before);
+    f.edtCode->Text = "2201";
+    f.rbOut->Checked = true;
+    EXPECT_TRUE(f.Confirm());
+    EXPECT_EQ(Scalar("select Direction from d_CN_MoneyType where PerSonCode = '2201'").toString(), "-");
+    // The next item starts empty with 流入.
+    EXPECT_EQ(std::string(f.edtCode->Text), "");
+    EXPECT_TRUE(f.rbIn->Checked);
+    f.edtName->Text = "重复";
+    f.edtCode->Text = "2201";
+    ExpectMsgDlg("项目编码不能相同！");
+    EXPECT_FALSE(f.Confirm());
+    Modal.Verify();
+    EXPECT_EQ(std::string(f.edtCode->Text), "2201"); // the input stays
+    EXPECT_EQ(Count("select count(*) from d_CN_MoneyType"), before + 1);
+}
+
+TEST_F(CashFlowWindows, AllocationClosesByItsRule)
+{
+    const long long bil = Count("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where"
+                                " b.draft = 2 and a.BId = '0000100003'");
+    ASSERT_GT(bil, 0);
+    Exec("delete from D_cn_MoneyData where BilId = " + std::to_string(bil));
+    const auto allocated = [&] {
+        return Real("select coalesce(sum(InAmount - OutAmount), 0) from D_cn_MoneyData where BilId = " + std::to_string(bil));
+    };
+    TfrmCashAllot f(Application, static_cast<int>(bil), "2026-03-05", 70);
+    f.LoadData();
+    ASSERT_EQ(f.Grid->RowCount, 21); // the caption row and the 20 items
+    const int in = RowOf(f.Grid, "01"), out = RowOf(f.Grid, "04");
+    ASSERT_GT(in, 0);
+    ASSERT_GT(out, 0);
+    // An amount text that is no number opens nothing.
+    std::string date = "2026-03-05", amount = "7O";
+    TOpenerArgs args;
+    args.BilId = static_cast<int>(bil);
+    args.Text1 = &date;
+    args.Text2 = &amount;
+    EXPECT_FALSE(TOpenerTable::Instance().Open("ShowCashAllot", args));
+    Modal.Verify();
+    // Differing sums: Cancel keeps it open, No closes without saving.
+    f.Grid->SetCellByName("InAmount", in, "100");
+    f.Grid->SetCellByName("OutAmount", out, "20");
+    ExpectMsgDlg("两者不相等", "Cancel");
+    EXPECT_FALSE(f.TryClose());
+    Modal.Verify();
+    ExpectMsgDlg("两者不相等", "No");
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_EQ(allocated(), 0.0);
+    ExpectMsgDlg("两者不相等", "Yes");
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_NEAR(allocated(), 80, 0.001);
+    // 100 in and 30 out against 70: saved without a question.
+    f.Grid->SetCellByName("OutAmount", out, "30");
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_NEAR(allocated(), 70, 0.001);
+    EXPECT_NEAR(Real("select OutAmount from D_cn_MoneyData where TypeID = 4 and BilId = " + std::to_string(bil)), 30, 0.001);
+    // A deleted item is told and skipped; the other rows are saved.
+    Exec("update d_CN_MoneyType set deleted = 1 where ID = 4");
+    f.Grid->SetCellByName("InAmount", in, "99");
+    f.Grid->SetCellByName("OutAmount", out, "29");
+    ExpectMsgDlg("项目编码为：【04】已被删除！");
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_NEAR(Real("select InAmount from D_cn_MoneyData where TypeID = 1 and BilId = " + std::to_string(bil)), 99, 0.001);
+    EXPECT_NEAR(Real("select OutAmount from D_cn_MoneyData where TypeID = 4 and BilId = " + std::to_string(bil)), 30, 0.001);
+}
+
+TEST_F(CashFlowWindows, OpeningDataMonthsFollowTheStart)
+{
+    ExpectMsgDlg("开账期间是1月，不用做现金流量初始数据！");
+    EXPECT_EQ(OpenCashInit(), nullptr);
+    Modal.Verify();
+    Exec("update d_SystemData set SValue = '4' where SName = 'OpenPeriod'");
+    TfrmCashInit* f = OpenCashInit();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->cbMonth->Items->Count(), 3);
+    EXPECT_EQ(f->cbMonth->Items->Strings(2), "3月份");
+    EXPECT_EQ(f->cbMonth->ItemIndex, 2);
+    EXPECT_TRUE(f->Grid->Columns->GetVisible("InAmount3"));
+    EXPECT_FALSE(f->Grid->Columns->GetVisible("InAmount2"));
+    f->cbMonth->ItemIndex = 1;
+    f->ShowMonth(2);
+    EXPECT_TRUE(f->Grid->Columns->GetVisible("InAmount2"));
+    EXPECT_FALSE(f->Grid->Columns->GetVisible("InAmount3"));
+    ASSERT_GT(f->Grid->RowCount, 1);
+    f->Grid->SetCellByName("InAmount2", 1, "321.5");
+    const std::string id = f->Grid->GetCellByName("ID", 1);
+    f->Close();
+    ProcessEvents();
+    EXPECT_NEAR(Real("select InAmount from d_CN_MoneyInit where period = 2 and TypeID = " + id), 321.5, 0.001);
+    EXPECT_EQ(Count("select count(*) from d_CN_MoneyInit where TypeID = " + id), 12);
+}
+
+} // namespace
+} // namespace ledgertest
