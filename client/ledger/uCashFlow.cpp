@@ -5,6 +5,7 @@
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
+#include "uReport.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
 
@@ -530,6 +531,10 @@ TfrmCashInit* OpenCashInit()
 void RegisterStatementOpeners()
 {
     using namespace karst::ledger;
+    TOpenerTable::Instance().Register("OpenReport", [](const TOpenerArgs& a) {
+        const char kind = a.Kind == 'B' || a.Kind == 'C' ? a.Kind : 'G';
+        return OpenReport(kind) != nullptr;
+    });
     TOpenerTable::Instance().Register("OpenCashFlux", [](const TOpenerArgs&) { return OpenCashFlux() != nullptr; });
     TOpenerTable::Instance().Register("OpenCashInit", [](const TOpenerArgs&) { return OpenCashInit() != nullptr; });
     // The voucher window: the voucher id, its date in Text1 and the amount to

@@ -115,6 +115,10 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                const long long to = stmtInt(c["@NewMid"]);
                if (to < 1 || to > 3 || from >= 0)
                    return -1;
+               // An empty save area (another operator's save took it) never
+               // empties the formula set.
+               if (stmtInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid = ?", {Variant(from)})) == 0)
+                   return -2;
                s.exec("delete from d_CW_ReportDetail where Mid = ?", {Variant(to)});
                s.exec(std::string("insert into d_CW_ReportDetail (") + kStmtCells + ") select ?, (select count(*) from"
                       " d_CW_ReportDetail x where x.Mid = d.Mid and x.Rec <= d.Rec), A, B, C, D, E, F, G, H"

@@ -3,6 +3,10 @@
 // without a question; differing ones ask Yes/No/Cancel), text that is no
 // number, and the months of the opening data.
 #include "uCashFlow.h"
+#include "uReport.h"
+
+#include "KarstAligrid.h"
+#include "KarstOther.h"
 
 #include "KarstVibGrid.h"
 #include "LedgerOpeners.h"
@@ -214,6 +218,73 @@ TEST_F(CashFlowWindows, OpeningDataMonthsFollowTheStart)
     ProcessEvents();
     EXPECT_NEAR(Real("select InAmount from d_CN_MoneyInit where period = 2 and TypeID = " + id), 321.5, 0.001);
     EXPECT_EQ(Count("select count(*) from d_CN_MoneyInit where TypeID = " + id), 12);
+}
+
+class StatementWindow : public CashFlowWindows {};
+
+TEST(StatementRules, MonthAfterTheCurrentPeriodIsRefused)
+{
+    EXPECT_EQ(CheckReportMonth(5, 3), "超过当前会计期间不能进行计算");
+    EXPECT_EQ(CheckReportMonth(3, 3), "");
+    EXPECT_EQ(CheckReportMonth(0, 3), "");
+    EXPECT_EQ(ReportSetOfKind('C'), 3);
+}
+
+TEST_F(StatementWindow, BalanceSheetComputesSavesLocksAndArchives)
+{
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->LineCount, 19);
+    // Codes are shown, ids stored.
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 2).rfind("=(1001,期初借方)", 0), 0u) << f->FormulaGrid->GetCells(3, 2);
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 1), "年初数");
+    f->SumFor(2);
+    const auto cell = [&](int col, int row) { return StrToAmount(f->StatementGrid->GetCells(col, row)); };
+    EXPECT_GT(cell(4, 19), 0.0);
+    EXPECT_NEAR(cell(4, 19), cell(8, 19), 0.005);
+    EXPECT_NEAR(cell(3, 19), cell(7, 19), 0.005);
+    // Saved and loaded again unchanged.
+    const auto stored = [&] {
+        std::vector<std::string> rows;
+        for (const auto& r : Query("select C || '|' || D || '|' || G || '|' || H from d_CW_ReportDetail where Mid = 1 order by RowNo").rows)
+            rows.push_back(r[0].toString());
+        return rows;
+    };
+    const auto before = stored();
+    EXPECT_EQ(f->SaveFormulas(), "保存成功！");
+    EXPECT_EQ(stored(), before);
+    // A faulty formula is refused and nothing is written.
+    f->FormulaGrid->SetCells(3, 2, "=(10A1,期初借方)");
+    EXPECT_EQ(f->SaveFormulas(), "科目编码“10A1“必须是数字！");
+    EXPECT_EQ(stored(), before);
+    // The check names a missing code once for both cells using it.
+    f->FormulaGrid->SetCells(3, 2, "=(1999,期初借方)");
+    f->FormulaGrid->SetCells(4, 2, "=(1999,期末借方)");
+    std::vector<std::string> parents, missing, uneven;
+    f->FormalCheck(parents, missing, uneven);
+    EXPECT_EQ(missing, std::vector<std::string>{"1999"});
+    // Locked: saving is refused; another operator's lock is not taken over.
+    ASSERT_TRUE(f->FormulasEditable);
+    EXPECT_TRUE(f->ToggleLock());
+    EXPECT_FALSE(f->FormulasEditable);
+    EXPECT_EQ(f->SaveFormulas(), "公式已锁定，不能被修改！");
+    EXPECT_TRUE(f->ToggleLock());
+    EXPECT_TRUE(f->FormulasEditable);
+    Exec("update d_CW_ReportMain set LockEid = '00002' where Id = 1");
+    EXPECT_FALSE(f->ToggleLock());
+    EXPECT_FALSE(f->FormulasEditable);
+    EXPECT_EQ(Scalar("select LockEid from d_CW_ReportMain where Id = 1").toString(), "00002");
+    Exec("update d_CW_ReportMain set LockEid = '' where Id = 1");
+    // Defaults restored; an archive reopened.
+    ASSERT_TRUE(f->RestoreDefaults());
+    EXPECT_EQ(stored(), before);
+    f->SumFor(2);
+    const std::string total = f->StatementGrid->GetCells(4, 19);
+    const int id = f->Archive("2月报表", "制表单位:O'Neil");
+    ASSERT_GT(id, 0);
+    f->StatementGrid->SetCells(4, 19, "");
+    f->OpenArchive(id);
+    EXPECT_EQ(f->StatementGrid->GetCells(4, 19), total);
 }
 
 } // namespace
