@@ -4,6 +4,7 @@
 #include "KarstVibGrid.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
+#include "uCashData.h"
 #include "uMsgDlg.h"
 #include "uReport.h"
 #include "uOpeners.h"
@@ -200,6 +201,7 @@ void RefreshCashFlowWindows()
 {
     for (TfrmCashFlux* f : cashFluxWindows())
         f->LoadData();
+    RefreshCashDataWindows();
 }
 
 // ---- the item dialog ------------------------------------------------------------------------
@@ -536,6 +538,7 @@ void RegisterStatementOpeners()
         return OpenReport(kind) != nullptr;
     });
     TOpenerTable::Instance().Register("OpenCashFlux", [](const TOpenerArgs&) { return OpenCashFlux() != nullptr; });
+    TOpenerTable::Instance().Register("OpenCashData", [](const TOpenerArgs&) { return OpenCashData() != nullptr; });
     TOpenerTable::Instance().Register("OpenCashInit", [](const TOpenerArgs&) { return OpenCashInit() != nullptr; });
     // The voucher window: the voucher id, its date in Text1 and the amount to
     // allocate in Text2.

@@ -2,6 +2,7 @@
 // refusals it shows, the allocation dialog's close rule (agreeing sums save
 // without a question; differing ones ask Yes/No/Cancel), text that is no
 // number, and the months of the opening data.
+#include "uCashData.h"
 #include "uCashFlow.h"
 #include "uReport.h"
 
@@ -218,6 +219,64 @@ TEST_F(CashFlowWindows, OpeningDataMonthsFollowTheStart)
     ProcessEvents();
     EXPECT_NEAR(Real("select InAmount from d_CN_MoneyInit where period = 2 and TypeID = " + id), 321.5, 0.001);
     EXPECT_EQ(Count("select count(*) from d_CN_MoneyInit where TypeID = " + id), 12);
+}
+
+TEST(CashFlowRules, LockButtons)
+{
+    struct Case {
+        const char* lock;
+        const char* holder;
+        bool showsLocked, lockEnabled, allotEnabled;
+    } cases[] = {
+        {"False", "", false, true, true},
+        {"False", "00002", false, true, true},
+        {"True", "00002", true, false, false},
+        {"True", "00000", true, true, false},
+        {"True", " 00000 ", true, true, false},
+    };
+    for (const Case& c : cases) {
+        const TCashLockButtons b = CashLockButtons(c.lock, c.holder, "00000");
+        EXPECT_EQ(b.showsLocked, c.showsLocked) << c.lock << c.holder;
+        EXPECT_EQ(b.lockEnabled, c.lockEnabled) << c.lock << c.holder;
+        EXPECT_EQ(b.allotEnabled, c.allotEnabled) << c.lock << c.holder;
+    }
+}
+
+TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
+{
+    TfrmCashData* f = OpenCashData();
+    ASSERT_NE(f, nullptr);
+    f->IncludeDone = true;
+    f->RefreshData();
+    ASSERT_GT(f->Grid->RowCount, 2);
+    // A voucher's date and number on its first line only.
+    for (int r = 2; r < f->Grid->RowCount; ++r)
+        if (f->RowBilId(r) == f->RowBilId(r - 1))
+            EXPECT_EQ(f->Grid->GetCellByName("TypeName", r), "") << r;
+    f->SelectRow(1);
+    const std::string bil = f->RowBilId(1);
+    EXPECT_TRUE(f->Buttons.allotEnabled);
+    // Locked by this operator: only unlocking.
+    EXPECT_EQ(f->ToggleLock(), "");
+    f->SelectRow(1);
+    EXPECT_TRUE(f->Buttons.showsLocked);
+    EXPECT_FALSE(f->Buttons.allotEnabled);
+    EXPECT_EQ(Scalar("select MoneyflowId from d_CW_Bilndx where BilId = " + bil).toString(), "00000");
+    EXPECT_EQ(f->ToggleLock(), "");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where FlowLock <> 0 and BilId = " + bil), 0);
+    // Another operator took it after the list was shown: the lock is refused.
+    f->SelectRow(1);
+    Exec("update d_CW_Bilndx set FlowLock = 1, MoneyflowId = '00002' where BilId = " + bil);
+    EXPECT_EQ(f->ToggleLock(), "该凭证已被其他操作员锁定！");
+    EXPECT_EQ(Scalar("select MoneyflowId from d_CW_Bilndx where BilId = " + bil).toString(), "00002");
+    f->SelectRow(1);
+    EXPECT_TRUE(f->Buttons.showsLocked);
+    EXPECT_FALSE(f->Buttons.lockEnabled);
+    EXPECT_FALSE(f->Buttons.allotEnabled);
+    // Only its owner unlocks it.
+    f->Buttons.showsLocked = true;
+    EXPECT_EQ(f->ToggleLock(), "该凭证已被其他操作员锁定！");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where FlowLock <> 0 and BilId = " + bil), 1);
 }
 
 class StatementWindow : public CashFlowWindows {};
