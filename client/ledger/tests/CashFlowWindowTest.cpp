@@ -4,6 +4,7 @@
 // number, and the months of the opening data.
 #include "uCashData.h"
 #include "uCashFlow.h"
+#include "uFormulaGuide.h"
 #include "uReport.h"
 
 #include "KarstAligrid.h"
@@ -280,6 +281,53 @@ TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
 }
 
 class StatementWindow : public CashFlowWindows {};
+
+TEST(StatementRules, GuideComposesRowsWithCodesOnly)
+{
+    struct Case {
+        std::vector<TGuideRow> rows;
+        std::string formula;
+    } cases[] = {
+        {{{"=", "1001", "期初借方"}, {"+", "1002", "期初借方"}}, "=(1001,期初借方)+(1002,期初借方)"},
+        {{{"=", "C1", ""}, {"-", "C2", ""}}, "=C1-C2"},
+        {{{"=", "1001", "期末借方"}, {"+", "", "期末借方"}, {"-", "", ""}, {"-", "C3", ""}}, "=(1001,期末借方)-C3"},
+        {{{"=", "1001", ""}}, "=1001"},
+        {{}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComposeGuideFormula(c.rows), c.formula);
+    EXPECT_EQ(GuideTreeLevel("00001", 'B'), 0);
+    EXPECT_EQ(GuideTreeLevel(std::string(50, '0'), 'B'), 9);
+    EXPECT_EQ(GuideTreeLevel("0000100003", 'C'), 0);
+}
+
+TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
+{
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    std::string formula = "=(1001,期初借方)";
+    for (int i = 2; i <= 20; ++i)
+        formula += "+C" + std::to_string(i);
+    TfrmFormulaGuide g(Application, 'B', &accounts, formula, " 货币资金 ");
+    EXPECT_EQ(std::string(g.lblLine->Caption), "设置货币资金");
+    EXPECT_EQ(g.Grid->RowCount, 21);
+    EXPECT_EQ(std::string(g.edtResult->Text), formula);
+    EXPECT_GT(g.Tree->Items->Count(), 30);
+    std::string msg;
+    EXPECT_TRUE(g.Confirm(msg)) << msg;
+    for (int i = 0; i < 10; ++i)
+        g.DeleteRow(2);
+    EXPECT_EQ(g.Grid->RowCount, 18);
+    EXPECT_EQ(std::string(g.edtResult->Text), "=(1001,期初借方)+C12+C13+C14+C15+C16+C17+C18+C19+C20");
+    // A code without an amount type is neither a cell nor an account term.
+    g.PutCode(12, "1002");
+    EXPECT_EQ(g.Grid->GetCells(1, 12), "+");
+    EXPECT_FALSE(g.Confirm(msg));
+    EXPECT_EQ(msg, "\"1002\"不存再！");
+    g.Grid->SetCells(4, 12, "期初借方");
+    g.Compose();
+    EXPECT_TRUE(g.Confirm(msg)) << msg;
+}
 
 TEST(StatementRules, MonthAfterTheCurrentPeriodIsRefused)
 {
