@@ -2,6 +2,8 @@
 
 #include "KarstAligrid.h"
 #include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "uFormulaGuide.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
@@ -69,6 +71,36 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     Sum.TraceGrid = TraceGrid;
     Sum.StatementKind = kind;
     Sum.ReportPeriod = Sum.MonthCount = CurrentPeriod > 12 ? 12 : CurrentPeriod;
+    auto button = [this](const char* name, const char* caption, TBtnType type = tbtNone) {
+        auto* b = new TKarstTButton(this);
+        b->Name = name;
+        b->Parent = ToolBar;
+        if (type != tbtNone)
+            b->BtnType = type;
+        b->DefaultCaption = false;
+        b->Caption = caption;
+        return b;
+    };
+    btnOpen = button("btnOpen", "打开报表");
+    btnCheck = button("btnCheck", "审核报表");
+    btnGuide = button("btnGuide", "公式向导");
+    btnCheckFormal = button("btnCheckFormal", "检查公式");
+    btnSave = button("btnSave", "保存公式");
+    btnSum = button("btnSum", "计算");
+    button("btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
+    btnInner = button("btnInner", "取默认公式");
+    btnLock = button("btnLock", "锁定公式");
+    button("btnHelp", "帮助", tbtHelp);
+    btnClose = button("btnClose", "关闭", tbtClose);
+    btnOpen->OnClick = [this](TObject*) { btnOpenClick(); };
+    btnCheck->OnClick = [this](TObject*) { btnCheckClick(); };
+    btnGuide->OnClick = [this](TObject*) { btnGuideClick(); };
+    btnCheckFormal->OnClick = [this](TObject*) { btnCheckFormalClick(); };
+    btnSave->OnClick = [this](TObject*) { btnSaveClick(); };
+    btnSum->OnClick = [this](TObject*) { btnSumClick(); };
+    btnInner->OnClick = [this](TObject*) { btnInnerClick(); };
+    btnLock->OnClick = [this](TObject*) { btnLockClick(); };
+    btnClose->OnClick = [this](TObject*) { Close(); };
     const auto caps = reportCaptions(kind);
     StatementGrid->SetCells(0, 0, kind == 'C' ? "序号" : "行号");
     for (int c = 1; c <= 8; ++c) {
@@ -354,6 +386,257 @@ void TfrmReport::FormalCheck(std::vector<std::string>& parents, std::vector<std:
         if (Kind == 'C' ? total != 1 : !allOne)
             uneven.push_back(code);
     }
+}
+
+void TfrmReport::btnSumClick()
+{
+    std::string msg;
+    int col = 0, row = 0;
+    if (!CheckAll(msg, col, row)) {
+        reportInfo(msg);
+        FormulaGrid->Col = col;
+        FormulaGrid->Row = row;
+        return;
+    }
+    int month = Sum.ReportPeriod;
+    if (SelectReportPeriod(month))
+        SumFor(month);
+}
+
+void TfrmReport::btnSaveClick()
+{
+    const std::string msg = SaveFormulas();
+    reportInfo(msg);
+}
+
+void TfrmReport::btnInnerClick()
+{
+    if (ShowMsgDlg("加载默认公式后，已前的修改将丢失", "提示", mkConfirmation, {mbOK, mbCancel}) != mrOk)
+        return;
+    if (RestoreDefaults())
+        reportInfo("加载默认公式成功");
+}
+
+void TfrmReport::btnLockClick()
+{
+    if (!ToggleLock())
+        reportInfo("公式已被其他操作员锁定！");
+}
+
+void TfrmReport::btnCheckClick()
+{
+    std::string name = std::to_string(LoginYear()) + "年";
+    if (Sum.ReportPeriod >= 1 && Sum.ReportPeriod <= 12 && !(Kind == 'B' && Sum.MonthCount == 12 && Sum.ReportPeriod == 12))
+        name += (Sum.ReportPeriod < 10 ? "0" : "") + std::to_string(Sum.ReportPeriod) + "月报表";
+    else
+        name += "报表";
+    std::string memo = "制表单位:" + CompanyName + "制表日期:" + LoginDateText;
+    int id = 0;
+    if (ChooseArchivedStatement(Kind, id, name, memo, true))
+        Archive(name, memo);
+}
+
+void TfrmReport::btnOpenClick()
+{
+    int id = 0;
+    std::string name, memo;
+    if (ChooseArchivedStatement(Kind, id, name, memo, false) && id > 0)
+        OpenArchive(id);
+}
+
+void TfrmReport::btnGuideClick()
+{
+    const int col = FormulaGrid->Col, row = FormulaGrid->Row;
+    if (row < 2 || (col != 3 && col != 4 && col != 7 && col != 8))
+        return;
+    std::string formula = FormulaGrid->GetCells(col, row);
+    const std::string lineName = FormulaGrid->GetCells(col >= 7 ? 5 : 1, row);
+    if (!ShowFormulaGuide(Kind, cdsBursary, formula, lineName))
+        return;
+    ReadLock();
+    if (!FormulasEditable) {
+        reportInfo("公式已锁定，修改无效！");
+        return;
+    }
+    FormulaGrid->SetCells(col, row, formula);
+    Compute();
+}
+
+void TfrmReport::btnCheckFormalClick()
+{
+    std::vector<std::string> parents, missing, uneven;
+    FormalCheck(parents, missing, uneven);
+    std::string text = "已经被分类的科目：";
+    for (const auto& c : parents)
+        text += " " + c;
+    text += "\r已经删除的科目、不存在的科目：";
+    for (const auto& c : missing)
+        text += " " + c;
+    text += "\r重复引用、未引用、方向引用次数不等的科目：";
+    for (const auto& c : uneven)
+        text += " " + c;
+    ShowMsgDlg(text, "公式检测结果", mkCustom, {mbOK});
+}
+
+// ---- 选择报表日期 ---------------------------------------------------------------------------
+
+TfrmSelecTime::TfrmSelecTime(TComponent* AOwner, int month) : TfrmDialogParent(AOwner)
+{
+    Name = "frmSelecTime";
+    SetDialogTitle("选择报表日期");
+    rbYear = new TRadioButton(this);
+    rbYear->Name = "rbYear";
+    rbYear->Parent = MainPanle;
+    rbYear->Caption = "本年度&Y";
+    rbYear->SetBounds(20, 12, 100, 20);
+    rbMonth = new TRadioButton(this);
+    rbMonth->Name = "rbMonth";
+    rbMonth->Parent = MainPanle;
+    rbMonth->Caption = "按月份&M";
+    rbMonth->SetBounds(20, 40, 100, 20);
+    cbMonth = new TComboBox(this);
+    cbMonth->Name = "cbMonth";
+    cbMonth->Parent = MainPanle;
+    cbMonth->Style = csDropDownList;
+    cbMonth->SetBounds(124, 38, 80, 22);
+    for (int m = 1; m <= 12; ++m)
+        cbMonth->Items->Add(std::to_string(m));
+    btnOk = new TSBitbtn(this);
+    btnOk->Name = "btnOk";
+    btnOk->Parent = BottomPanle;
+    btnOk->Caption = "确定";
+    btnOk->SetBounds(60, 8, 75, 25);
+    btnCancel = new TSBitbtn(this);
+    btnCancel->Name = "btnCancel";
+    btnCancel->Parent = BottomPanle;
+    btnCancel->Caption = "取消";
+    btnCancel->SetBounds(145, 8, 75, 25);
+    btnOk->OnClick = [this](TObject*) {
+        if (Accept())
+            ModalResult = mrOk;
+    };
+    btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+    if (month < 0) {
+        month = -month;
+        rbYear->Enabled = false;
+    }
+    if (month >= 1 && month <= 12) {
+        rbMonth->Checked = true;
+        cbMonth->ItemIndex = month - 1;
+    } else {
+        rbYear->Checked = true;
+        cbMonth->ItemIndex = 0;
+    }
+}
+
+bool TfrmSelecTime::Accept()
+{
+    if (rbYear->Checked) {
+        Result = 0;
+        return true;
+    }
+    const int month = cbMonth->ItemIndex + 1;
+    const std::string msg = CheckReportMonth(month, CurrentPeriod);
+    if (!msg.empty()) {
+        reportInfo(msg);
+        return false;
+    }
+    Result = month;
+    return true;
+}
+
+bool SelectReportPeriod(int& month)
+{
+    TfrmSelecTime f(Application, month);
+    if (f.ShowModal() != mrOk)
+        return false;
+    month = f.Result;
+    return true;
+}
+
+// ---- 报表列表 / 报表名称 --------------------------------------------------------------------
+
+TfrmReportForm::TfrmReportForm(TComponent* AOwner, char kind, bool nameMode, const std::string& name,
+                               const std::string& memo)
+    : TfrmDialogParent(AOwner), NameMode(nameMode)
+{
+    Name = "frmReportForm";
+    SetDialogTitle(nameMode ? "报表名称" : "报表列表");
+    SetBounds(0, 0, 420, 320);
+    Grid = new TVibGrid(this);
+    Grid->Name = "Grid";
+    Grid->Parent = MainPanle;
+    Grid->Align = alClient;
+    Grid->DispTotal = false;
+    Grid->Visible = !nameMode;
+    TColumns& c = *Grid->Columns;
+    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+    c.AddColumn("FullName", "名称", colkind::Text, 0, 0, true);
+    c.AddColumn("Memo", "备注", colkind::Text, 0, 0, true);
+    c.AddColumn("ID", "ID", colkind::Text, 0, 0, false);
+    c.SetWidth("FullName", 90);
+    c.SetWidth("Memo", 150);
+    c.SetFixed("FIX", true);
+    Grid->ApplyColumns();
+    edtName = new TEdit(this);
+    edtName->Name = "edtName";
+    edtName->Parent = MainPanle;
+    edtName->SetBounds(90, 20, 280, 22);
+    edtName->Visible = nameMode;
+    edtName->Text = name;
+    edtMemo = new TEdit(this);
+    edtMemo->Name = "edtMemo";
+    edtMemo->Parent = MainPanle;
+    edtMemo->SetBounds(90, 52, 280, 22);
+    edtMemo->Visible = nameMode;
+    edtMemo->Text = memo;
+    btnOk = new TSBitbtn(this);
+    btnOk->Name = "btnOk";
+    btnOk->Parent = BottomPanle;
+    btnOk->Caption = "确定";
+    btnOk->SetBounds(220, 8, 75, 25);
+    btnCancel = new TSBitbtn(this);
+    btnCancel->Name = "btnCancel";
+    btnCancel->Parent = BottomPanle;
+    btnCancel->Caption = "取消";
+    btnCancel->SetBounds(305, 8, 75, 25);
+    btnOk->OnClick = [this](TObject*) {
+        if (Accept())
+            ModalResult = mrOk;
+    };
+    btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+    if (!nameMode) {
+        std::string k;
+        QuotedSQL(std::string(1, kind), k);
+        TSClientDataSet ds;
+        DmOpenSQL("SELECT ID, FullName, Memo FROM d_CW_ReportMain  where Period<>0 and Kind= " + k, &ds);
+        Grid->LoadFromDataSet(&ds);
+    }
+}
+
+bool TfrmReportForm::Accept()
+{
+    if (NameMode) {
+        if (Trim(std::string(edtName->Text)).empty()) {
+            reportInfo("报表名称不能为空！");
+            return false;
+        }
+        return true;
+    }
+    const int r = Grid->Row;
+    ChosenId = r >= 1 && r < Grid->RowCount ? StrToIntLoose(Grid->GetCellByName("ID", r)) : 0;
+    return true;
+}
+
+bool ChooseArchivedStatement(char kind, int& id, std::string& name, std::string& memo, bool nameMode)
+{
+    TfrmReportForm f(Application, kind, nameMode, name, memo);
+    if (f.ShowModal() != mrOk)
+        return false;
+    id = f.ChosenId;
+    name = Trim(std::string(f.edtName->Text));
+    memo = std::string(f.edtMemo->Text);
+    return true;
 }
 
 TfrmReport* OpenReport(char kind)

@@ -12,6 +12,8 @@
 #include <vector>
 
 class TStringKarstGrid;
+class TVibGrid;
+class TRadioButton;
 
 namespace karst::ledger {
 
@@ -56,11 +58,60 @@ public:
     // New archive id (> 0) with the computed lines, or 0.
     int Archive(const std::string& name, const std::string& memo);
     void OpenArchive(int id);
+    TKarstTButton* btnOpen = nullptr;
+    TKarstTButton* btnCheck = nullptr;
+    TKarstTButton* btnGuide = nullptr;
+    TKarstTButton* btnCheckFormal = nullptr;
+    TKarstTButton* btnSave = nullptr;
+    TKarstTButton* btnSum = nullptr;
+    TKarstTButton* btnInner = nullptr;
+    TKarstTButton* btnLock = nullptr;
+    TKarstTButton* btnClose = nullptr;
+    void btnSumClick();
+    void btnSaveClick();
+    void btnInnerClick();
+    void btnLockClick();
+    void btnCheckClick();
+    void btnOpenClick();
+    void btnGuideClick();
+    void btnCheckFormalClick();
     // The formula check: the three lists of codes (with sub-accounts, not
     // found, referred to other than once).
     void FormalCheck(std::vector<std::string>& parents, std::vector<std::string>& missing,
                      std::vector<std::string>& uneven);
 };
+
+// 选择报表日期: "本年度" or a month; a month after the current period is
+// refused. A negative start value disables the year. Result: 0 the year.
+class TfrmSelecTime : public TfrmDialogParent {
+public:
+    TfrmSelecTime(TComponent* AOwner, int month);
+    TRadioButton* rbYear = nullptr;
+    TRadioButton* rbMonth = nullptr;
+    TComboBox* cbMonth = nullptr;
+    TSBitbtn* btnOk = nullptr;
+    TSBitbtn* btnCancel = nullptr;
+    int Result = 0;
+    // The OK rule: false (with the message shown) for a month after the
+    // current period.
+    bool Accept();
+};
+bool SelectReportPeriod(int& month);
+
+// 报表列表 (list mode: choose an archive) or 报表名称 (name mode: name and memo).
+class TfrmReportForm : public TfrmDialogParent {
+public:
+    TfrmReportForm(TComponent* AOwner, char kind, bool nameMode, const std::string& name, const std::string& memo);
+    bool NameMode;
+    TVibGrid* Grid = nullptr;
+    TEdit* edtName = nullptr;
+    TEdit* edtMemo = nullptr;
+    TSBitbtn* btnOk = nullptr;
+    TSBitbtn* btnCancel = nullptr;
+    int ChosenId = 0;
+    bool Accept();
+};
+bool ChooseArchivedStatement(char kind, int& id, std::string& name, std::string& memo, bool nameMode);
 
 TfrmReport* OpenReport(char kind);
 

@@ -6,6 +6,7 @@
 #include "uCashFlow.h"
 #include "uFormulaGuide.h"
 #include "uReport.h"
+#include "uSysComn.h"
 
 #include "KarstAligrid.h"
 #include "KarstOther.h"
@@ -299,6 +300,65 @@ TEST(StatementRules, GuideComposesRowsWithCodesOnly)
     EXPECT_EQ(GuideTreeLevel("00001", 'B'), 0);
     EXPECT_EQ(GuideTreeLevel(std::string(50, '0'), 'B'), 9);
     EXPECT_EQ(GuideTreeLevel("0000100003", 'C'), 0);
+}
+
+TEST_F(StatementWindow, PeriodAndArchiveDialogs)
+{
+    CurrentPeriod = 3; // the demo books are in March
+    {
+        TfrmSelecTime d(Application, 5);
+        EXPECT_TRUE(d.rbMonth->Checked);
+        ExpectMsgDlg("超过当前会计期间不能进行计算");
+        EXPECT_FALSE(d.Accept());
+        Modal.Verify();
+        d.cbMonth->ItemIndex = 1;
+        EXPECT_TRUE(d.Accept());
+        EXPECT_EQ(d.Result, 2);
+        d.rbYear->Checked = true;
+        EXPECT_TRUE(d.Accept());
+        EXPECT_EQ(d.Result, 0);
+    }
+    {
+        TfrmSelecTime d(Application, -3);
+        EXPECT_FALSE(d.rbYear->Enabled);
+        EXPECT_EQ(d.cbMonth->ItemIndex, 2);
+        TfrmSelecTime y(Application, 13);
+        EXPECT_TRUE(y.rbYear->Checked);
+    }
+    {
+        TfrmReportForm d(Application, 'B', true, " ", "");
+        ExpectMsgDlg("报表名称不能为空！");
+        EXPECT_FALSE(d.Accept());
+        Modal.Verify();
+    }
+    // 计算 through the period dialog, then the archive through its dialogs.
+    TfrmReport* f = OpenReport('G');
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->FormulaGrid->GetCells(1, 1), "项目");
+    EXPECT_EQ(f->FormulaGrid->GetCells(2, 1), "行次");
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 1), "本月数");
+    EXPECT_EQ(f->FormulaGrid->GetCells(4, 1), "本年累计数");
+    Modal.ExpectForm("TfrmSelecTime", [](TForm& form) {
+        auto& d = static_cast<TfrmSelecTime&>(form);
+        d.rbYear->Checked = true;
+        karst::uitest::Click(d.btnOk);
+    });
+    f->btnSumClick();
+    Modal.Verify();
+    EXPECT_EQ(f->Sum.ReportPeriod, 0);
+    EXPECT_EQ(f->Sum.MonthCount, 12);
+    EXPECT_EQ(StrToAmount(f->StatementGrid->GetCells(3, 1)), 0.0);
+    EXPECT_NE(StrToAmount(f->StatementGrid->GetCells(4, 1)), 0.0);
+    const long long archives = Count("select count(*) from d_CW_ReportMain");
+    Modal.ExpectForm("TfrmReportForm", [](TForm& form) {
+        auto& d = static_cast<TfrmReportForm&>(form);
+        EXPECT_EQ(std::string(d.edtName->Text).find("年"), 4u);
+        karst::uitest::Click(d.btnOk);
+    });
+    f->btnCheckClick();
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_ReportMain"), archives + 1);
+    EXPECT_EQ(Count("select count(*) from d_CW_ReportDetail where Mid = (select max(Id) from d_CW_ReportMain)"), 16);
 }
 
 TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
