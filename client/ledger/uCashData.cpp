@@ -50,6 +50,7 @@ TCashLockButtons CashLockButtons(const std::string& flowLock, const std::string&
 TfrmCashData::TfrmCashData(TComponent* AOwner) : TfrmMDIParent("现金流量数据准备", AOwner)
 {
     Name = "frmCashData";
+    cashDataButton(this, "btnQuery", "查询条件")->OnClick = [this](TObject*) { QueryClick(); };
     btnAllot = cashDataButton(this, "btnAllot", "现金流量");
     btnLock = cashDataButton(this, "btnLock", "锁定/解锁");
     cashDataButton(this, "btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
@@ -175,6 +176,89 @@ void TfrmCashData::AllotCurrent()
     RefreshData();
 }
 
+void TfrmCashData::QueryClick()
+{
+    if (ShowCashQuery(PeriodBegin, PeriodEnd, IncludeDone))
+        RefreshData();
+}
+
+TfrmCashQuery::TfrmCashQuery(TComponent* AOwner, int from, int to, bool includeDone) : TfrmDialogParent(AOwner)
+{
+    Name = "frmCashQuery";
+    SetDialogTitle("现金流量数据准备");
+    auto label = [this](const std::string& text, int left, int top) {
+        auto* l = new TLabel(this);
+        l->Parent = MainPanle;
+        l->Caption = text;
+        l->SetBounds(left, top, 70, 18);
+    };
+    std::string year;
+    GetCurrentYear(year);
+    label("会计年度", 16, 14);
+    label(year, 90, 14);
+    label("会计期间", 16, 44);
+    cbFrom = new TComboBox(this);
+    cbFrom->Name = "cbFrom";
+    cbFrom->Parent = MainPanle;
+    cbFrom->Style = csDropDownList;
+    cbFrom->SetBounds(90, 40, 60, 22);
+    label("至", 158, 44);
+    cbTo = new TComboBox(this);
+    cbTo->Name = "cbTo";
+    cbTo->Parent = MainPanle;
+    cbTo->Style = csDropDownList;
+    cbTo->SetBounds(180, 40, 60, 22);
+    for (int m = 1; m <= 12; ++m) {
+        cbFrom->Items->Add(std::to_string(m));
+        cbTo->Items->Add(std::to_string(m));
+    }
+    cbFrom->ItemIndex = (from < 1 ? 1 : from > 12 ? 12 : from) - 1;
+    cbTo->ItemIndex = (to < 1 ? 1 : to > 12 ? 12 : to) - 1;
+    cbFrom->OnChange = [this](TObject*) { FromChanged(); };
+    cbTo->OnChange = [this](TObject*) { ToChanged(); };
+    cbDone = new TSCheckBox(this);
+    cbDone->Name = "cbDone";
+    cbDone->Parent = MainPanle;
+    cbDone->Caption = "包含现金流量已处理完成的凭证";
+    cbDone->SetBounds(16, 74, 230, 20);
+    cbDone->Checked = includeDone;
+    btnOk = new TSBitbtn(this);
+    btnOk->Name = "btnOk";
+    btnOk->Parent = BottomPanle;
+    btnOk->Caption = "确定";
+    btnOk->SetBounds(80, 8, 75, 25);
+    btnCancel = new TSBitbtn(this);
+    btnCancel->Name = "btnCancel";
+    btnCancel->Parent = BottomPanle;
+    btnCancel->Caption = "取消";
+    btnCancel->SetBounds(165, 8, 75, 25);
+    btnOk->OnClick = [this](TObject*) { ModalResult = mrOk; };
+    btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+}
+
+void TfrmCashQuery::FromChanged()
+{
+    if (cbFrom->ItemIndex > cbTo->ItemIndex)
+        cbTo->ItemIndex = cbFrom->ItemIndex;
+}
+
+void TfrmCashQuery::ToChanged()
+{
+    if (cbTo->ItemIndex < cbFrom->ItemIndex)
+        cbFrom->ItemIndex = cbTo->ItemIndex;
+}
+
+bool ShowCashQuery(int& from, int& to, bool& includeDone)
+{
+    TfrmCashQuery f(Application, from, to, includeDone);
+    if (f.ShowModal() != mrOk)
+        return false;
+    from = f.cbFrom->ItemIndex + 1;
+    to = f.cbTo->ItemIndex + 1;
+    includeDone = f.cbDone->Checked;
+    return true;
+}
+
 void RefreshCashDataWindows()
 {
     for (TfrmCashData* f : cashDataWindows())
@@ -183,7 +267,14 @@ void RefreshCashDataWindows()
 
 TfrmCashData* OpenCashData()
 {
+    int from = CurrentPeriod < 1 ? 1 : CurrentPeriod, to = from;
+    bool done = false;
+    if (!ShowCashQuery(from, to, done))
+        return nullptr;
     auto* f = new TfrmCashData(Application);
+    f->PeriodBegin = from;
+    f->PeriodEnd = to;
+    f->IncludeDone = done;
     f->RefreshData();
     f->Show();
     return f;

@@ -2,6 +2,7 @@
 // of periods, the allocation of the current voucher, and its lock while one
 // operator allocates it.
 #pragma once
+#include "uDialogParent.h"
 #include "uMDIParent.h"
 
 #include <string>
@@ -39,8 +40,25 @@ public:
     // Locks an unlocked voucher or unlocks this operator's; the message
     // shown when another operator took it first (empty when done).
     std::string ToggleLock();
+    void QueryClick();
     void AllotCurrent();
 };
+
+// The condition box: year, the range of months (a start after the end
+// moves the end along and the other way round) and whether finished
+// vouchers are included.
+class TfrmCashQuery : public TfrmDialogParent {
+public:
+    TfrmCashQuery(TComponent* AOwner, int from, int to, bool includeDone);
+    TComboBox* cbFrom = nullptr;
+    TComboBox* cbTo = nullptr;
+    TSCheckBox* cbDone = nullptr;
+    TSBitbtn* btnOk = nullptr;
+    TSBitbtn* btnCancel = nullptr;
+    void FromChanged();
+    void ToChanged();
+};
+bool ShowCashQuery(int& from, int& to, bool& includeDone);
 
 TfrmCashData* OpenCashData();
 void RefreshCashDataWindows();

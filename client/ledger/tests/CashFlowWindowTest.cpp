@@ -246,10 +246,31 @@ TEST(CashFlowRules, LockButtons)
 
 TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
 {
+    // Cancelling the condition box opens nothing.
+    Modal.AnswerForm("TfrmCashQuery", mrCancel);
+    EXPECT_EQ(OpenCashData(), nullptr);
+    Modal.Verify();
+    Modal.ExpectForm("TfrmCashQuery", [](TForm& form) {
+        auto& q = static_cast<TfrmCashQuery&>(form);
+        // A start after the end moves the end along, and the other way round.
+        q.cbFrom->ItemIndex = 2;
+        q.FromChanged();
+        EXPECT_EQ(q.cbTo->ItemIndex, 2);
+        q.cbTo->ItemIndex = 0;
+        q.ToChanged();
+        EXPECT_EQ(q.cbFrom->ItemIndex, 0);
+        q.cbTo->ItemIndex = 2;
+        q.cbDone->Checked = true;
+        karst::uitest::Click(q.btnOk);
+    });
     TfrmCashData* f = OpenCashData();
+    Modal.Verify();
     ASSERT_NE(f, nullptr);
-    f->IncludeDone = true;
-    f->RefreshData();
+    EXPECT_EQ(f->PeriodBegin, 1);
+    EXPECT_EQ(f->PeriodEnd, 3);
+    EXPECT_TRUE(f->IncludeDone);
+    EXPECT_EQ(std::string(f->edtCondition->Text).find("会计期间：1月 至 3月") != std::string::npos, true)
+        << std::string(f->edtCondition->Text);
     ASSERT_GT(f->Grid->RowCount, 2);
     // A voucher's date and number on its first line only.
     for (int r = 2; r < f->Grid->RowCount; ++r)
@@ -304,7 +325,12 @@ TEST(StatementRules, GuideComposesRowsWithCodesOnly)
 
 TEST_F(StatementWindow, PeriodAndArchiveDialogs)
 {
-    CurrentPeriod = 3; // the demo books are in March
+    // The demo books are in March; the session value is put back afterwards.
+    struct PeriodGuard {
+        int saved = CurrentPeriod;
+        ~PeriodGuard() { CurrentPeriod = saved; }
+    } guard;
+    CurrentPeriod = 3;
     {
         TfrmSelecTime d(Application, 5);
         EXPECT_TRUE(d.rbMonth->Checked);

@@ -259,6 +259,9 @@ TEST_F(Statements, FormulaSetsSaveRestoreAndArchive)
     for (size_t i = 1; i < before.size(); ++i)
         EXPECT_EQ(after[i], before[i]) << i;
     EXPECT_EQ(Count("select count(*) from d_CW_ReportDetail where Mid = -100"), 0);
+    // A second save that finds the area already taken leaves the set whole.
+    EXPECT_EQ(Proc("d_CW_SaveFormal;1", {"@Mid", "@NewMid"}, {Variant(-100), Variant("1")}), -2);
+    EXPECT_EQ(Lines('B').size(), before.size());
     // The defaults come back.
     ASSERT_GE(Proc("d_cw_LoadReoprt;1", {"@cKind", "@Mid", "@period"}, {Variant("B"), Variant(0), Variant(-1)}), 0);
     EXPECT_EQ(Lines('B'), before);
