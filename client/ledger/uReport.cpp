@@ -318,8 +318,11 @@ int TfrmReport::Archive(const std::string& name, const std::string& memo)
         sql += std::string(sql.empty() ? "" : "; ") + "INSERT INTO d_CW_ReportDetail(Mid, A, B, C, D, E, F, G, H) VALUES(" +
                values + ")";
     }
-    if (!sql.empty() && DmExecuteSQL(sql) < 0) {
-        reportInfo("数据操作失败!(错误编码：-1)");
+    const int stored = sql.empty() ? 0 : DmExecuteSQL(sql);
+    if (stored < 0) {
+        // No archive without its lines.
+        DmExecuteSQL("delete from d_CW_ReportMain where Id=" + std::to_string(id));
+        reportInfo("数据操作失败!(错误编码：" + std::to_string(stored) + ")");
         return 0;
     }
     return id;
