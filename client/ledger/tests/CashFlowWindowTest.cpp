@@ -67,8 +67,9 @@ TEST(CashFlowRules, AllocationCloseRuleAmountsAndMonths)
     for (const Amount& a : amounts) {
         double v = -99;
         EXPECT_EQ(ParseCashAmount(a.text, v), a.ok) << a.text;
-        if (a.ok)
+        if (a.ok) {
             EXPECT_DOUBLE_EQ(v, a.value) << a.text;
+        }
     }
     EXPECT_TRUE(CashInitMonths("1").empty());
     EXPECT_TRUE(CashInitMonths("").empty());
@@ -274,8 +275,9 @@ TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
     ASSERT_GT(f->Grid->RowCount, 2);
     // A voucher's date and number on its first line only.
     for (int r = 2; r < f->Grid->RowCount; ++r)
-        if (f->RowBilId(r) == f->RowBilId(r - 1))
+        if (f->RowBilId(r) == f->RowBilId(r - 1)) {
             EXPECT_EQ(f->Grid->GetCellByName("TypeName", r), "") << r;
+        }
     f->SelectRow(1);
     const std::string bil = f->RowBilId(1);
     EXPECT_TRUE(f->Buttons.allotEnabled);
