@@ -266,6 +266,20 @@ std::string TfrmReport::SaveFormulas()
     return "保存成功！";
 }
 
+std::string TfrmReport::EditFormula(int col, int row, const std::string& text)
+{
+    const auto cols = AmountColumns();
+    if (row < 2 || std::find(cols.begin(), cols.end(), col) == cols.end())
+        return {};
+    if (!FormulasEditable)
+        return "公式已锁定，修改无效！";
+    std::string message;
+    if (!Sum.CheckCellFormula(Trim(text), message))
+        return message.empty() ? std::string(" ") : message;
+    FormulaGrid->SetCells(col, row, Trim(text));
+    return {};
+}
+
 bool TfrmReport::RestoreDefaults()
 {
     const int rc = DmExecuteProc("d_cw_LoadReoprt;1", {"@cKind", "@Mid", "@period"},

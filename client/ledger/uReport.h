@@ -52,6 +52,10 @@ public:
     // The message shown ("保存成功！" when saved).
     std::string SaveFormulas();
     bool RestoreDefaults();
+    // A typed formula for a cell of the formula grid: stored when editable
+    // and it passes the check; otherwise the cell keeps its text and the
+    // message is returned.
+    std::string EditFormula(int col, int row, const std::string& text);
     void ReadLock();
     // Locks or unlocks; false when another operator locked it meanwhile.
     bool ToggleLock();

@@ -448,6 +448,19 @@ TEST_F(StatementWindow, BalanceSheetComputesSavesLocksAndArchives)
     const auto before = stored();
     EXPECT_EQ(f->SaveFormulas(), "保存成功！");
     EXPECT_EQ(stored(), before);
+    // Typed formulas: checked, a refused one leaves the cell as it was.
+    const std::string c2 = f->FormulaGrid->GetCells(3, 2);
+    struct Typed {
+        const char* text;
+        bool stored;
+    } typed[] = {{"=C1*2", false}, {"=-C5", false}, {"=(1001,本期借方累计)", false}, {"=(1001,期初借方)+C5", true}};
+    for (const Typed& t : typed) {
+        f->FormulaGrid->SetCells(3, 2, c2);
+        const std::string msg = f->EditFormula(3, 2, t.text);
+        EXPECT_EQ(msg.empty(), t.stored) << t.text << " " << msg;
+        EXPECT_EQ(f->FormulaGrid->GetCells(3, 2), t.stored ? std::string(t.text) : c2) << t.text;
+    }
+    f->FormulaGrid->SetCells(3, 2, c2);
     // A faulty formula is refused and nothing is written.
     f->FormulaGrid->SetCells(3, 2, "=(10A1,期初借方)");
     EXPECT_EQ(f->SaveFormulas(), "科目编码“10A1“必须是数字！");
