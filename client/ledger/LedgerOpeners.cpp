@@ -2,6 +2,7 @@
 
 #include "uBilCount.h"
 #include "uLedgerClose.h"
+#include "uCashFlow.h"
 #include "uOpeners.h"
 
 void RegisterLedgerOpeners()
@@ -14,4 +15,5 @@ void RegisterLedgerOpeners()
         return karst::ledger::OpenCountDialog(a.BilId, a.BilType) != nullptr;
     });
     karst::ledger::RegisterLedgerCloseOpeners();
+    RegisterStatementOpeners();
 }

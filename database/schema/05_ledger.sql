@@ -335,3 +335,13 @@ CREATE TABLE d_cw_MultiBook (
   ColOrder INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_cw_MultiBook_BId ON d_cw_MultiBook (BId);
+
+-- Cash-flow opening data: inflow and outflow of an item in a month before
+-- the books were started (those months have no vouchers to allocate).
+CREATE TABLE d_CN_MoneyInit (
+  TypeID INTEGER NOT NULL,
+  period INTEGER NOT NULL,
+  InAmount FLOAT NOT NULL DEFAULT 0,
+  OutAmount FLOAT NOT NULL DEFAULT 0,
+  PRIMARY KEY (TypeID, period)
+);

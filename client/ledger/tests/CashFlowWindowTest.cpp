@@ -1,0 +1,499 @@
+// The cash-flow windows on the demo books: the item dialog's checks and the
+// refusals it shows, the allocation dialog's close rule (agreeing sums save
+// without a question; differing ones ask Yes/No/Cancel), text that is no
+// number, and the months of the opening data.
+#include "uCashData.h"
+#include "uCashFlow.h"
+#include "uFormulaGuide.h"
+#include "uReport.h"
+#include "uSysComn.h"
+
+#include "KarstAligrid.h"
+#include "KarstOther.h"
+
+#include "KarstVibGrid.h"
+#include "LedgerOpeners.h"
+#include "testing/ClientUiFixture.h"
+#include "uOpeners.h"
+
+#include <gtest/gtest.h>
+
+namespace ledgertest {
+namespace {
+
+using namespace karst::ledger;
+using karst::uitest::ProcessEvents;
+
+TEST(CashFlowRules, ItemCodeChecks)
+{
+    struct Case {
+        const char* name;
+        const char* code;
+        std::string message;
+    } cases[] = {
+        {"", "01", "项目名称不能为空！"},
+        {"收入", " ", "项目编码不能为空！"},
+        {"收入", "1", "项目编码最少两位！"},
+        {"收入", "123", "项目编码位数必须是偶数！"},
+        {"收入", "1A", "项目编码必须是数字！"},
+        {"收入", "AB", "项目编码必须是数字！"},
+        {"收入", " 21 ", ""},
+        {"收入", "2101", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckCashItemInput(c.name, c.code), c.message) << c.code;
+    EXPECT_EQ(CashFluxMessage('A', -4), "项目编码不能相同！");
+    EXPECT_EQ(CashFluxMessage('R', -5), "该项目已被删除！");
+    EXPECT_EQ(CashFluxMessage('D', -6), "该项目已被删除！");
+    EXPECT_EQ(CashFluxMessage('D', -7), "该项目已经使用，不能删除！");
+    EXPECT_EQ(CashFluxMessage('D', -101), "数据库操作失败！");
+    EXPECT_EQ(CashFluxMessage('A', 0), "");
+}
+
+TEST(CashFlowRules, AllocationCloseRuleAmountsAndMonths)
+{
+    EXPECT_TRUE(CashAllotAgrees(100, 30, 70));
+    EXPECT_TRUE(CashAllotAgrees(0.1 + 0.2, 0, 0.3));
+    EXPECT_FALSE(CashAllotAgrees(100, 20, 70));
+    EXPECT_FALSE(CashAllotAgrees(0, 0, -0.01));
+    EXPECT_EQ(CashAllotQuestion(70, 100, 20),
+              "凭证中现金银行类科目借方、贷方差额为70\r而现金流量分配中流入、流出差额为80\r两者不相等，是否继续退出？");
+    struct Amount {
+        const char* text;
+        bool ok;
+        double value;
+    } amounts[] = {{"", true, 0}, {" 12.5 ", true, 12.5}, {"-3", true, -3}, {"abc", false, 0}, {"1.2.3", false, 0},
+                   {"12a", false, 0}, {"-", false, 0}};
+    for (const Amount& a : amounts) {
+        double v = -99;
+        EXPECT_EQ(ParseCashAmount(a.text, v), a.ok) << a.text;
+        if (a.ok) {
+            EXPECT_DOUBLE_EQ(v, a.value) << a.text;
+        }
+    }
+    EXPECT_TRUE(CashInitMonths("1").empty());
+    EXPECT_TRUE(CashInitMonths("").empty());
+    EXPECT_TRUE(CashInitMonths("-2").empty());
+    EXPECT_EQ(CashInitMonths("4"), (std::vector<std::string>{"1月份", "2月份", "3月份"}));
+}
+
+class CashFlowWindows : public karst::testing::ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterLedgerOpeners();
+        previousMain_ = Application->MainForm();
+        Main = std::make_unique<TForm>(nullptr);
+        Main->FormStyle = fsMDIForm;
+        Application->SetMainForm(Main.get());
+        Main->Show();
+    }
+    void TearDown() override
+    {
+        if (Main) {
+            while (Main->MDIChildCount() > 0)
+                delete Main->MDIChildren(0);
+            ProcessEvents();
+        }
+        Application->SetMainForm(previousMain_);
+        Main.reset();
+        ClientUiTest::TearDown();
+    }
+    long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
+    double Real(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toDouble(); }
+    int RowOf(TVibGrid* g, const std::string& code)
+    {
+        for (int r = 1; r < g->RowCount; ++r)
+            if (g->GetCellByName("MPerSonCode", r) == code)
+                return r;
+        return 0;
+    }
+
+    std::unique_ptr<TForm> Main;
+    TForm* previousMain_ = nullptr;
+};
+
+TEST_F(CashFlowWindows, ItemDialogRefusesBadInputAndDuplicates)
+{
+    const long long before = Count("select count(*) from d_CN_MoneyType");
+    TfrmInsertFlux f(Application, 'A', "");
+    f.edtName->Text = "新增项目";
+    for (const char* code : {"123", "AB", "1"}) {
+        f.edtCode->Text = code;
+        ExpectMsgDlg("项目编码");
+        EXPECT_FALSE(f.Confirm());
+        Modal.Verify();
+    }
+    EXPECT_EQ(Count("select count(*) from d_CN_MoneyType"), before);
+    f.edtCode->Text = "2201";
+    f.rbOut->Checked = true;
+    EXPECT_TRUE(f.Confirm());
+    EXPECT_EQ(Scalar("select Direction from d_CN_MoneyType where PerSonCode = '2201'").toString(), "-");
+    // The next item starts empty with 流入.
+    EXPECT_EQ(std::string(f.edtCode->Text), "");
+    EXPECT_TRUE(f.rbIn->Checked);
+    f.edtName->Text = "重复";
+    f.edtCode->Text = "2201";
+    ExpectMsgDlg("项目编码不能相同！");
+    EXPECT_FALSE(f.Confirm());
+    Modal.Verify();
+    EXPECT_EQ(std::string(f.edtCode->Text), "2201"); // the input stays
+    EXPECT_EQ(Count("select count(*) from d_CN_MoneyType"), before + 1);
+}
+
+TEST_F(CashFlowWindows, AllocationClosesByItsRule)
+{
+    const long long bil = Count("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where"
+                                " b.draft = 2 and a.BId = '0000100003'");
+    ASSERT_GT(bil, 0);
+    Exec("delete from D_cn_MoneyData where BilId = " + std::to_string(bil));
+    const auto allocated = [&] {
+        return Real("select coalesce(sum(InAmount - OutAmount), 0) from D_cn_MoneyData where BilId = " + std::to_string(bil));
+    };
+    TfrmCashAllot f(Application, static_cast<int>(bil), "2026-03-05", 70);
+    f.LoadData();
+    ASSERT_EQ(f.Grid->RowCount, 21); // the caption row and the 20 items
+    const int in = RowOf(f.Grid, "01"), out = RowOf(f.Grid, "04");
+    ASSERT_GT(in, 0);
+    ASSERT_GT(out, 0);
+    // An amount text that is no number opens nothing.
+    std::string date = "2026-03-05", amount = "7O";
+    TOpenerArgs args;
+    args.BilId = static_cast<int>(bil);
+    args.Text1 = &date;
+    args.Text2 = &amount;
+    EXPECT_FALSE(TOpenerTable::Instance().Open("ShowCashAllot", args));
+    Modal.Verify();
+    // Differing sums: Cancel keeps it open, No closes without saving.
+    f.Grid->SetCellByName("InAmount", in, "100");
+    f.Grid->SetCellByName("OutAmount", out, "20");
+    ExpectMsgDlg("两者不相等", "Cancel");
+    EXPECT_FALSE(f.TryClose());
+    Modal.Verify();
+    ExpectMsgDlg("两者不相等", "No");
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_EQ(allocated(), 0.0);
+    ExpectMsgDlg("两者不相等", "Yes");
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_NEAR(allocated(), 80, 0.001);
+    // 100 in and 30 out against 70: saved without a question.
+    f.Grid->SetCellByName("OutAmount", out, "30");
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_NEAR(allocated(), 70, 0.001);
+    EXPECT_NEAR(Real("select OutAmount from D_cn_MoneyData where TypeID = 4 and BilId = " + std::to_string(bil)), 30, 0.001);
+    // A deleted item is told and skipped; the other rows are saved.
+    Exec("update d_CN_MoneyType set deleted = 1 where ID = 4");
+    f.Grid->SetCellByName("InAmount", in, "99");
+    f.Grid->SetCellByName("OutAmount", out, "29");
+    ExpectMsgDlg("项目编码为：【04】已被删除！");
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_NEAR(Real("select InAmount from D_cn_MoneyData where TypeID = 1 and BilId = " + std::to_string(bil)), 99, 0.001);
+    EXPECT_NEAR(Real("select OutAmount from D_cn_MoneyData where TypeID = 4 and BilId = " + std::to_string(bil)), 30, 0.001);
+}
+
+TEST_F(CashFlowWindows, OpeningDataMonthsFollowTheStart)
+{
+    ExpectMsgDlg("开账期间是1月，不用做现金流量初始数据！");
+    EXPECT_EQ(OpenCashInit(), nullptr);
+    Modal.Verify();
+    Exec("update d_SystemData set SValue = '4' where SName = 'OpenPeriod'");
+    TfrmCashInit* f = OpenCashInit();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->cbMonth->Items->Count(), 3);
+    EXPECT_EQ(f->cbMonth->Items->Strings(2), "3月份");
+    EXPECT_EQ(f->cbMonth->ItemIndex, 2);
+    EXPECT_TRUE(f->Grid->Columns->GetVisible("InAmount3"));
+    EXPECT_FALSE(f->Grid->Columns->GetVisible("InAmount2"));
+    f->cbMonth->ItemIndex = 1;
+    f->ShowMonth(2);
+    EXPECT_TRUE(f->Grid->Columns->GetVisible("InAmount2"));
+    EXPECT_FALSE(f->Grid->Columns->GetVisible("InAmount3"));
+    ASSERT_GT(f->Grid->RowCount, 1);
+    f->Grid->SetCellByName("InAmount2", 1, "321.5");
+    const std::string id = f->Grid->GetCellByName("ID", 1);
+    f->Close();
+    ProcessEvents();
+    EXPECT_NEAR(Real("select InAmount from d_CN_MoneyInit where period = 2 and TypeID = " + id), 321.5, 0.001);
+    EXPECT_EQ(Count("select count(*) from d_CN_MoneyInit where TypeID = " + id), 12);
+}
+
+TEST(CashFlowRules, LockButtons)
+{
+    struct Case {
+        const char* lock;
+        const char* holder;
+        bool showsLocked, lockEnabled, allotEnabled;
+    } cases[] = {
+        {"False", "", false, true, true},
+        {"False", "00002", false, true, true},
+        {"True", "00002", true, false, false},
+        {"True", "00000", true, true, false},
+        {"True", " 00000 ", true, true, false},
+    };
+    for (const Case& c : cases) {
+        const TCashLockButtons b = CashLockButtons(c.lock, c.holder, "00000");
+        EXPECT_EQ(b.showsLocked, c.showsLocked) << c.lock << c.holder;
+        EXPECT_EQ(b.lockEnabled, c.lockEnabled) << c.lock << c.holder;
+        EXPECT_EQ(b.allotEnabled, c.allotEnabled) << c.lock << c.holder;
+    }
+}
+
+TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
+{
+    // Cancelling the condition box opens nothing.
+    Modal.AnswerForm("TfrmCashQuery", mrCancel);
+    EXPECT_EQ(OpenCashData(), nullptr);
+    Modal.Verify();
+    Modal.ExpectForm("TfrmCashQuery", [](TForm& form) {
+        auto& q = static_cast<TfrmCashQuery&>(form);
+        // A start after the end moves the end along, and the other way round.
+        q.cbFrom->ItemIndex = 2;
+        q.FromChanged();
+        EXPECT_EQ(q.cbTo->ItemIndex, 2);
+        q.cbTo->ItemIndex = 0;
+        q.ToChanged();
+        EXPECT_EQ(q.cbFrom->ItemIndex, 0);
+        q.cbTo->ItemIndex = 2;
+        q.cbDone->Checked = true;
+        karst::uitest::Click(q.btnOk);
+    });
+    TfrmCashData* f = OpenCashData();
+    Modal.Verify();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->PeriodBegin, 1);
+    EXPECT_EQ(f->PeriodEnd, 3);
+    EXPECT_TRUE(f->IncludeDone);
+    EXPECT_EQ(std::string(f->edtCondition->Text).find("会计期间：1月 至 3月") != std::string::npos, true)
+        << std::string(f->edtCondition->Text);
+    ASSERT_GT(f->Grid->RowCount, 2);
+    // A voucher's date and number on its first line only.
+    for (int r = 2; r < f->Grid->RowCount; ++r)
+        if (f->RowBilId(r) == f->RowBilId(r - 1)) {
+            EXPECT_EQ(f->Grid->GetCellByName("TypeName", r), "") << r;
+        }
+    f->SelectRow(1);
+    const std::string bil = f->RowBilId(1);
+    EXPECT_TRUE(f->Buttons.allotEnabled);
+    // Locked by this operator: only unlocking.
+    EXPECT_EQ(f->ToggleLock(), "");
+    f->SelectRow(1);
+    EXPECT_TRUE(f->Buttons.showsLocked);
+    EXPECT_FALSE(f->Buttons.allotEnabled);
+    EXPECT_EQ(Scalar("select MoneyflowId from d_CW_Bilndx where BilId = " + bil).toString(), "00000");
+    EXPECT_EQ(f->ToggleLock(), "");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where FlowLock <> 0 and BilId = " + bil), 0);
+    // Another operator took it after the list was shown: the lock is refused.
+    f->SelectRow(1);
+    Exec("update d_CW_Bilndx set FlowLock = 1, MoneyflowId = '00002' where BilId = " + bil);
+    EXPECT_EQ(f->ToggleLock(), "该凭证已被其他操作员锁定！");
+    EXPECT_EQ(Scalar("select MoneyflowId from d_CW_Bilndx where BilId = " + bil).toString(), "00002");
+    f->SelectRow(1);
+    EXPECT_TRUE(f->Buttons.showsLocked);
+    EXPECT_FALSE(f->Buttons.lockEnabled);
+    EXPECT_FALSE(f->Buttons.allotEnabled);
+    // Only its owner unlocks it.
+    f->Buttons.showsLocked = true;
+    EXPECT_EQ(f->ToggleLock(), "该凭证已被其他操作员锁定！");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where FlowLock <> 0 and BilId = " + bil), 1);
+}
+
+class StatementWindow : public CashFlowWindows {};
+
+TEST(StatementRules, GuideComposesRowsWithCodesOnly)
+{
+    struct Case {
+        std::vector<TGuideRow> rows;
+        std::string formula;
+    } cases[] = {
+        {{{"=", "1001", "期初借方"}, {"+", "1002", "期初借方"}}, "=(1001,期初借方)+(1002,期初借方)"},
+        {{{"=", "C1", ""}, {"-", "C2", ""}}, "=C1-C2"},
+        {{{"=", "1001", "期末借方"}, {"+", "", "期末借方"}, {"-", "", ""}, {"-", "C3", ""}}, "=(1001,期末借方)-C3"},
+        {{{"=", "1001", ""}}, "=1001"},
+        {{}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComposeGuideFormula(c.rows), c.formula);
+    EXPECT_EQ(GuideTreeLevel("00001", 'B'), 0);
+    EXPECT_EQ(GuideTreeLevel(std::string(50, '0'), 'B'), 9);
+    EXPECT_EQ(GuideTreeLevel("0000100003", 'C'), 0);
+}
+
+TEST_F(StatementWindow, PeriodAndArchiveDialogs)
+{
+    // The demo books are in March; the session value is put back afterwards.
+    struct PeriodGuard {
+        int saved = CurrentPeriod;
+        ~PeriodGuard() { CurrentPeriod = saved; }
+    } guard;
+    CurrentPeriod = 3;
+    {
+        TfrmSelecTime d(Application, 5);
+        EXPECT_TRUE(d.rbMonth->Checked);
+        ExpectMsgDlg("超过当前会计期间不能进行计算");
+        EXPECT_FALSE(d.Accept());
+        Modal.Verify();
+        d.cbMonth->ItemIndex = 1;
+        EXPECT_TRUE(d.Accept());
+        EXPECT_EQ(d.Result, 2);
+        d.rbYear->Checked = true;
+        EXPECT_TRUE(d.Accept());
+        EXPECT_EQ(d.Result, 0);
+    }
+    {
+        TfrmSelecTime d(Application, -3);
+        EXPECT_FALSE(d.rbYear->Enabled);
+        EXPECT_EQ(d.cbMonth->ItemIndex, 2);
+        TfrmSelecTime y(Application, 13);
+        EXPECT_TRUE(y.rbYear->Checked);
+    }
+    {
+        TfrmReportForm d(Application, 'B', true, " ", "");
+        ExpectMsgDlg("报表名称不能为空！");
+        EXPECT_FALSE(d.Accept());
+        Modal.Verify();
+    }
+    // 计算 through the period dialog, then the archive through its dialogs.
+    TfrmReport* f = OpenReport('G');
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->FormulaGrid->GetCells(1, 1), "项目");
+    EXPECT_EQ(f->FormulaGrid->GetCells(2, 1), "行次");
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 1), "本月数");
+    EXPECT_EQ(f->FormulaGrid->GetCells(4, 1), "本年累计数");
+    Modal.ExpectForm("TfrmSelecTime", [](TForm& form) {
+        auto& d = static_cast<TfrmSelecTime&>(form);
+        d.rbYear->Checked = true;
+        karst::uitest::Click(d.btnOk);
+    });
+    f->btnSumClick();
+    Modal.Verify();
+    EXPECT_EQ(f->Sum.ReportPeriod, 0);
+    EXPECT_EQ(f->Sum.MonthCount, 12);
+    EXPECT_EQ(StrToAmount(f->StatementGrid->GetCells(3, 1)), 0.0);
+    EXPECT_NE(StrToAmount(f->StatementGrid->GetCells(4, 1)), 0.0);
+    const long long archives = Count("select count(*) from d_CW_ReportMain");
+    Modal.ExpectForm("TfrmReportForm", [](TForm& form) {
+        auto& d = static_cast<TfrmReportForm&>(form);
+        EXPECT_EQ(std::string(d.edtName->Text).find("年"), 4u);
+        karst::uitest::Click(d.btnOk);
+    });
+    f->btnCheckClick();
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_ReportMain"), archives + 1);
+    EXPECT_EQ(Count("select count(*) from d_CW_ReportDetail where Mid = (select max(Id) from d_CW_ReportMain)"), 16);
+}
+
+TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
+{
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    std::string formula = "=(1001,期初借方)";
+    for (int i = 2; i <= 20; ++i)
+        formula += "+C" + std::to_string(i);
+    TfrmFormulaGuide g(Application, 'B', &accounts, formula, " 货币资金 ");
+    EXPECT_EQ(std::string(g.lblLine->Caption), "设置货币资金");
+    EXPECT_EQ(g.Grid->RowCount, 21);
+    EXPECT_EQ(std::string(g.edtResult->Text), formula);
+    EXPECT_GT(g.Tree->Items->Count(), 30);
+    std::string msg;
+    EXPECT_TRUE(g.Confirm(msg)) << msg;
+    for (int i = 0; i < 10; ++i)
+        g.DeleteRow(2);
+    EXPECT_EQ(g.Grid->RowCount, 18);
+    EXPECT_EQ(std::string(g.edtResult->Text), "=(1001,期初借方)+C12+C13+C14+C15+C16+C17+C18+C19+C20");
+    // A code without an amount type is neither a cell nor an account term.
+    g.PutCode(12, "1002");
+    EXPECT_EQ(g.Grid->GetCells(1, 12), "+");
+    EXPECT_FALSE(g.Confirm(msg));
+    EXPECT_EQ(msg, "\"1002\"不存再！");
+    g.Grid->SetCells(4, 12, "期初借方");
+    g.Compose();
+    EXPECT_TRUE(g.Confirm(msg)) << msg;
+}
+
+TEST(StatementRules, MonthAfterTheCurrentPeriodIsRefused)
+{
+    EXPECT_EQ(CheckReportMonth(5, 3), "超过当前会计期间不能进行计算");
+    EXPECT_EQ(CheckReportMonth(3, 3), "");
+    EXPECT_EQ(CheckReportMonth(0, 3), "");
+    EXPECT_EQ(ReportSetOfKind('C'), 3);
+}
+
+TEST_F(StatementWindow, BalanceSheetComputesSavesLocksAndArchives)
+{
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->LineCount, 19);
+    // Codes are shown, ids stored.
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 2).rfind("=(1001,期初借方)", 0), 0u) << f->FormulaGrid->GetCells(3, 2);
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 1), "年初数");
+    f->SumFor(2);
+    const auto cell = [&](int col, int row) { return StrToAmount(f->StatementGrid->GetCells(col, row)); };
+    EXPECT_GT(cell(4, 19), 0.0);
+    EXPECT_NEAR(cell(4, 19), cell(8, 19), 0.005);
+    EXPECT_NEAR(cell(3, 19), cell(7, 19), 0.005);
+    // Saved and loaded again unchanged.
+    const auto stored = [&] {
+        std::vector<std::string> rows;
+        for (const auto& r : Query("select C || '|' || D || '|' || G || '|' || H from d_CW_ReportDetail where Mid = 1 order by RowNo").rows)
+            rows.push_back(r[0].toString());
+        return rows;
+    };
+    const auto before = stored();
+    EXPECT_EQ(f->SaveFormulas(), "保存成功！");
+    EXPECT_EQ(stored(), before);
+    // Typed formulas: checked, a refused one leaves the cell as it was.
+    const std::string c2 = f->FormulaGrid->GetCells(3, 2);
+    struct Typed {
+        const char* text;
+        bool stored;
+    } typed[] = {{"=C1*2", false}, {"=-C5", false}, {"=(1001,本期借方累计)", false}, {"=(1001,期初借方)+C5", true}};
+    for (const Typed& t : typed) {
+        f->FormulaGrid->SetCells(3, 2, c2);
+        const std::string msg = f->EditFormula(3, 2, t.text);
+        EXPECT_EQ(msg.empty(), t.stored) << t.text << " " << msg;
+        EXPECT_EQ(f->FormulaGrid->GetCells(3, 2), t.stored ? std::string(t.text) : c2) << t.text;
+    }
+    f->FormulaGrid->SetCells(3, 2, c2);
+    // A faulty formula is refused and nothing is written.
+    f->FormulaGrid->SetCells(3, 2, "=(10A1,期初借方)");
+    EXPECT_EQ(f->SaveFormulas(), "科目编码“10A1“必须是数字！");
+    EXPECT_EQ(stored(), before);
+    // The check names a missing code once for both cells using it.
+    f->FormulaGrid->SetCells(3, 2, "=(1999,期初借方)");
+    f->FormulaGrid->SetCells(4, 2, "=(1999,期末借方)");
+    std::vector<std::string> parents, missing, uneven;
+    f->FormalCheck(parents, missing, uneven);
+    EXPECT_EQ(missing, std::vector<std::string>{"1999"});
+    // Locked: saving is refused; another operator's lock is not taken over.
+    ASSERT_TRUE(f->FormulasEditable);
+    EXPECT_TRUE(f->ToggleLock());
+    EXPECT_FALSE(f->FormulasEditable);
+    EXPECT_EQ(f->SaveFormulas(), "公式已锁定，不能被修改！");
+    EXPECT_TRUE(f->ToggleLock());
+    EXPECT_TRUE(f->FormulasEditable);
+    Exec("update d_CW_ReportMain set LockEid = '00002' where Id = 1");
+    EXPECT_FALSE(f->ToggleLock());
+    EXPECT_FALSE(f->FormulasEditable);
+    EXPECT_EQ(Scalar("select LockEid from d_CW_ReportMain where Id = 1").toString(), "00002");
+    Exec("update d_CW_ReportMain set LockEid = '' where Id = 1");
+    // Defaults restored; an archive reopened.
+    ASSERT_TRUE(f->RestoreDefaults());
+    EXPECT_EQ(stored(), before);
+    f->SumFor(2);
+    const std::string total = f->StatementGrid->GetCells(4, 19);
+    const int id = f->Archive("2月报表", "制表单位:O'Neil");
+    ASSERT_GT(id, 0);
+    f->StatementGrid->SetCells(4, 19, "");
+    f->OpenArchive(id);
+    EXPECT_EQ(f->StatementGrid->GetCells(4, 19), total);
+}
+
+} // namespace
+} // namespace ledgertest

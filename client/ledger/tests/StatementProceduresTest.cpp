@@ -1,0 +1,312 @@
+// The statements on the demo books through the client's calls: the default
+// balance sheet and profit statement worked out by the formula engine over
+// the accounts the window loads, each account term checked against a model
+// summed from the voucher lines and the openings; the cash-flow allocation
+// and its sums; the formula sets saved, restored and archived; the items and
+// the opening data with their refusals.
+#include "LedgerFixture.h"
+
+#include "KarstAligrid.h"
+#include "KarstOther.h"
+#include "UiTesting.h"
+#include "uClientDM.h"
+#include "uClientDataSet.h"
+#include "uReportSum.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace ledgertest {
+namespace {
+
+constexpr double Cent = 0.005;
+
+class Statements : public LedgerFixture {
+protected:
+    Statements() { karst::uitest::TestApplication(); }
+    // The lines of a formula set into a statement grid (row r = line r;
+    // columns 3, 4, 7, 8 = C, D, G, H) and computes them row by row.
+    std::vector<std::vector<std::string>> Lines(char kind, int mid = 0)
+    {
+        TClientDataSet ds;
+        DmOpenProc("d_cw_LoadReoprt;1", {"@cKind", "@Mid", "@period"},
+                   {Variant(std::string(1, kind)), Variant(mid), Variant(0)}, &ds);
+        std::vector<std::vector<std::string>> out;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            std::vector<std::string> line;
+            for (const char* f : {"A", "B", "C", "D", "E", "F", "G", "H"})
+                line.push_back(ds.FieldByName(f)->AsString());
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    std::unique_ptr<TStringKarstGrid> Compute(char kind, TClientDataSet& balances, int period, int months)
+    {
+        const auto lines = Lines(kind);
+        auto grid = std::make_unique<TStringKarstGrid>(nullptr);
+        grid->ColCount = 9;
+        grid->RowCount = static_cast<int>(lines.size()) + 1;
+        TReportSum sum;
+        sum.StatementKind = kind;
+        sum.Balances = &balances;
+        sum.ResultGrid = grid.get();
+        sum.ReportPeriod = period;
+        sum.MonthCount = months;
+        for (size_t r = 0; r < lines.size(); ++r)
+            for (int c : {3, 4, 7, 8}) {
+                const int field = c == 3 ? 2 : c == 4 ? 3 : c == 7 ? 6 : 7;
+                // Stored formulas name accounts by id; the window shows codes.
+                bool all = false;
+                const std::string shown = sum.ConvertFormulaAccounts(lines[r][size_t(field)], "ID", all);
+                EXPECT_TRUE(all) << lines[r][size_t(field)];
+                grid->SetCells(c, static_cast<int>(r) + 1, sum.EvaluateCellFormula(shown));
+            }
+        return grid;
+    }
+    static double Cell(TStringKarstGrid& g, char col, int line)
+    {
+        const int c = col == 'C' ? 3 : col == 'D' ? 4 : col == 'G' ? 7 : 8;
+        return StrToAmount(g.GetCells(c, line));
+    }
+
+    // Closing balance of an account (and its sub-accounts) at the end of a
+    // period, on its side, from the openings and the stored voucher lines.
+    double ModelClosing(const std::string& id, const std::string& dc, int period)
+    {
+        const double open = Real("select coalesce(sum(DebitYe0 - LendYe0), 0) from d_Bursary where Id = '" + id + "'");
+        const double moved = Real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx b on"
+                                  " b.BilId = a.BilId where b.draft = 2 and a.BId like '" + id + "%' and a.period <= " +
+                                  std::to_string(period));
+        return dc == "D" ? open + moved : -(open + moved);
+    }
+    double ModelMoved(const std::string& idLike, const char* column, int fromPeriod, int toPeriod)
+    {
+        return Real(std::string("select coalesce(sum(a.") + column + "), 0) from d_cw_Account a join d_CW_Bilndx b on"
+                    " b.BilId = a.BilId where b.draft = 2 and a.BId like '" + idLike + "' and a.period between " +
+                    std::to_string(fromPeriod) + " and " + std::to_string(toPeriod));
+    }
+    // Cash and bank movement of the stored vouchers of a period.
+    double CashChange(int period)
+    {
+        return ModelMoved("0000100003%", "debit - a.lend", period, period) +
+               ModelMoved("0000100004%", "debit - a.lend", period, period);
+    }
+    int Flux(long long bil, const std::string& typeId, double in, double out)
+    {
+        return Proc("d_cn_CashDataFlux;1", {"@szBilId", "@szDate", "@InAmount", "@OutAmount", "@szTypeId", "@szMode"},
+                    {Variant(std::to_string(bil)), Variant(""), Variant(in), Variant(out), Variant(typeId), Variant("R")});
+    }
+    int Item(const std::string& mode, const std::string& id, const std::string& code, const std::string& name,
+             const std::string& dir = "+")
+    {
+        return Proc("d_cn_CashFlux;1", {"@szMode", "@szID", "@szPerSonCode", "@szName", "@szDirection"},
+                    {Variant(mode), Variant(id), Variant(code), Variant(name), Variant(dir)});
+    }
+    // Allocates what is left of every voucher of the period: inflow to item
+    // 3, outflow to item 7 (both read by the default formulas).
+    void AllocateAll(int period)
+    {
+        TClientDataSet cred;
+        DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"},
+                   {Variant(std::to_string(period)), Variant(std::to_string(period)), Variant("0")}, &cred);
+        std::map<long long, double> left;
+        for (cred.First(); !cred.Eof(); cred.Next()) {
+            const long long bil = cred.FieldByName("BilID")->AsInteger();
+            EXPECT_EQ(cred.FieldByName("IsOver")->AsString(), "1");
+            left[bil] = cred.FieldByName("subtract")->AsFloat() -
+                        Real("select coalesce(sum(InAmount - OutAmount), 0) from D_cn_MoneyData where BilId = " +
+                             std::to_string(bil));
+        }
+        for (const auto& [bil, r] : left) {
+            const std::string b = std::to_string(bil);
+            const double in3 = Real("select coalesce(sum(InAmount), 0) from D_cn_MoneyData where TypeID = 3 and BilId = " + b);
+            const double out7 = Real("select coalesce(sum(OutAmount), 0) from D_cn_MoneyData where TypeID = 7 and BilId = " + b);
+            if (r > 0)
+                EXPECT_EQ(Flux(bil, "3", in3 + r, 0), 0);
+            else
+                EXPECT_EQ(Flux(bil, "7", 0, out7 - r), 0);
+        }
+    }
+    int CashSum(int period)
+    {
+        return Proc("d_cw_CashWaterSum;1", {"@szStartDate", "@szEndDate", "@Period"},
+                    {Variant(""), Variant(""), Variant(period)});
+    }
+};
+
+TEST_F(Statements, BalanceSheetBalancesAndItsTermsFollowTheVoucherLines)
+{
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    // February is closed: its carry-forward moved the profit into equity.
+    auto bs = Compute('B', accounts, 2, 2);
+    EXPECT_GT(Cell(*bs, 'D', 19), 0.0);
+    EXPECT_NEAR(Cell(*bs, 'D', 19), Cell(*bs, 'H', 19), Cent);
+    EXPECT_NEAR(Cell(*bs, 'C', 19), Cell(*bs, 'G', 19), Cent);
+    // Every account's closing term against the model.
+    TReportSum sum;
+    sum.Balances = &accounts;
+    sum.StatementKind = 'B';
+    sum.ReportPeriod = 2;
+    int checked = 0;
+    for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+        const std::string code = accounts.FieldByName("PerSonCode")->AsString();
+        const std::string id = accounts.FieldByName("ID")->AsString();
+        const std::string dc = accounts.FieldByName("DC")->AsString();
+        const double model = ModelClosing(id, dc, 2);
+        const std::string word = dc == "D" ? "期末借方" : "期末贷方";
+        const int rec = accounts.RecNo();
+        EXPECT_NEAR(StrToAmount(sum.EvaluateCellFormula("=(" + code + "," + word + ")")), model, Cent) << code;
+        accounts.SetRecNo(rec);
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+}
+
+TEST_F(Statements, ProfitStatementIsIncomeLessExpenseOfTheLines)
+{
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    const auto model = [&](int from, int to) {
+        double income = ModelMoved("00003%", "lend", from, to);
+        double expense = 0;
+        for (const char* id : {"0000400001", "0000400002", "0000400005", "0000400006", "0000400007", "0000400008",
+                               "0000400009", "0000400010"})
+            expense += ModelMoved(id, "debit", from, to);
+        return income - expense;
+    };
+    // January and February, closed: the profit the carry-forwards moved.
+    auto twoMonths = Compute('G', accounts, 2, 2);
+    EXPECT_NEAR(Cell(*twoMonths, 'D', 16), model(1, 2), Cent);
+    EXPECT_NEAR(Cell(*twoMonths, 'D', 16), Real("select LendYe2 - DebitYe2 from d_Bursary where Id = '0000500004'"), Cent);
+    EXPECT_NEAR(Cell(*twoMonths, 'C', 16), model(2, 2), Cent);
+    // The year: every month, no current-period column.
+    auto year = Compute('G', accounts, 0, 12);
+    EXPECT_NEAR(Cell(*year, 'D', 16), model(1, 12), Cent);
+    EXPECT_NE(Cell(*year, 'D', 1), 0.0);
+    EXPECT_EQ(Cell(*year, 'C', 1), 0.0);
+}
+
+TEST_F(Statements, CashFlowNetIncreaseIsTheChangeOfCashAndBank)
+{
+    AllocateAll(3);
+    // Nothing of March is left to allocate.
+    TClientDataSet cred;
+    DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"}, {Variant("3"), Variant("3"), Variant("0")},
+               &cred);
+    EXPECT_EQ(cred.RecordCount(), 0);
+    DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"}, {Variant("3"), Variant("3"), Variant("1")},
+               &cred);
+    ASSERT_GT(cred.RecordCount(), 0);
+    for (cred.First(); !cred.Eof(); cred.Next())
+        EXPECT_EQ(cred.FieldByName("IsOver")->AsString(), "0");
+
+    ASSERT_EQ(CashSum(3), 0);
+    TClientDataSet items;
+    ASSERT_TRUE(DmOpenSQL("select *,0 as sonnum,Name as  FullName  from  d_CN_MoneyType ", &items));
+    auto march = Compute('C', items, 3, 3);
+    EXPECT_NEAR(Cell(*march, 'C', 33), CashChange(3), Cent);
+    EXPECT_NE(Cell(*march, 'C', 33), 0.0);
+
+    // Books started in February: January comes from the opening data.
+    Exec("update d_SystemData set SValue = '2' where SName = 'OpenPeriod'");
+    std::vector<std::string> names{"@szMode", "@szID"};
+    std::vector<Variant> values{Variant("R"), Variant("1")};
+    for (int m = 1; m <= 12; ++m) {
+        names.push_back("@szInAmount" + std::to_string(m));
+        names.push_back("@szOutAmount" + std::to_string(m));
+        values.push_back(Variant(m == 1 ? 1234.5 : 0.0));
+        values.push_back(Variant(0.0));
+    }
+    ASSERT_EQ(Proc("d_cn_RCashInit;1", names, values), 0);
+    ASSERT_EQ(CashSum(13), 0);
+    TClientDataSet year;
+    ASSERT_TRUE(DmOpenSQL("select *,0 as sonnum,Name as  FullName  from  d_CN_MoneyType ", &year));
+    const double item1After = Real("select coalesce(sum(d.InAmount), 0) from D_cn_MoneyData d join d_CW_Bilndx b on"
+                                   " b.BilId = d.BilId where d.TypeID = 1 and b.draft = 2 and b.period >= 2");
+    EXPECT_NEAR(Real("select InAmount1 from d_CN_MoneyType where ID = 1"), 1234.5, Cent);
+    EXPECT_NEAR(Real("select InAmount from d_CN_MoneyType where ID = 1"), 1234.5 + item1After, Cent);
+    auto whole = Compute('C', year, 13, 12);
+    double expected = 1234.5;
+    for (int p = 2; p <= 3; ++p)
+        expected += Real("select coalesce(sum(case when t.Direction = '+' then d.InAmount else -d.OutAmount end), 0) from"
+                         " D_cn_MoneyData d join d_CN_MoneyType t on t.ID = d.TypeID join d_CW_Bilndx b on b.BilId ="
+                         " d.BilId where b.draft = 2 and b.period = " + std::to_string(p));
+    EXPECT_NEAR(Cell(*whole, 'C', 33), expected, Cent);
+}
+
+TEST_F(Statements, FormulaSetsSaveRestoreAndArchive)
+{
+    const auto before = Lines('B');
+    ASSERT_EQ(before.size(), 19u);
+    // Saving: the lines go to the save area, then become the formula set.
+    Exec("delete from d_CW_ReportDetail where Mid = -100");
+    for (size_t i = 0; i < before.size(); ++i) {
+        std::string values = "-100";
+        for (size_t c = 0; c < before[i].size(); ++c) {
+            std::string quoted;
+            QuotedSQL(i == 0 && c == 2 ? std::string("=C5+C6") : before[i][c], quoted);
+            values += "," + quoted;
+        }
+        ASSERT_EQ(DmExecuteSQL("INSERT INTO d_CW_ReportDetail(Mid, A, B, C, D, E, F, G, H) VALUES(" + values + ")"), 1);
+    }
+    ASSERT_EQ(Proc("d_CW_SaveFormal;1", {"@Mid", "@NewMid"}, {Variant(-100), Variant("1")}), 0);
+    auto after = Lines('B');
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[0][2], "=C5+C6");
+    for (size_t i = 1; i < before.size(); ++i)
+        EXPECT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(Count("select count(*) from d_CW_ReportDetail where Mid = -100"), 0);
+    // A second save that finds the area already taken leaves the set whole.
+    EXPECT_EQ(Proc("d_CW_SaveFormal;1", {"@Mid", "@NewMid"}, {Variant(-100), Variant("1")}), -2);
+    EXPECT_EQ(Lines('B').size(), before.size());
+    // The defaults come back.
+    ASSERT_GE(Proc("d_cw_LoadReoprt;1", {"@cKind", "@Mid", "@period"}, {Variant("B"), Variant(0), Variant(-1)}), 0);
+    EXPECT_EQ(Lines('B'), before);
+    // An archive keeps its lines under its own id.
+    const int id = Proc("d_CW_ReprotMainSave;1", {"@FullName", "@Memo", "@cKind", "@period"},
+                        {Variant("2月报表"), Variant("O'Neil"), Variant("G"), Variant(2)});
+    ASSERT_GT(id, 3);
+    ASSERT_EQ(DmExecuteSQL("INSERT INTO d_CW_ReportDetail(Mid, A, B, C, D, E, F, G, H) VALUES(" + std::to_string(id) +
+                           ",'收入','1','100.00','200.00','','','','')"),
+              1);
+    const auto archived = Lines('G', id);
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_EQ(archived[0][3], "200.00");
+    EXPECT_EQ(this->Scalar("select Memo from d_CW_ReportMain where Id = " + std::to_string(id)).toString(), "O'Neil");
+}
+
+TEST_F(Statements, ItemsRefuseBadCodesDuplicatesAndUsedOnes)
+{
+    struct Case {
+        const char* code;
+        int expected;
+    } adds[] = {{"21", 0}, {"21", -4}, {"01", -4}, {"2", -8}, {"123", -8}, {"2A", -8}, {"", -8}};
+    for (const Case& c : adds)
+        EXPECT_EQ(Item("A", "", c.code, "新项目"), c.expected) << c.code;
+    EXPECT_EQ(Count("select count(*) from d_CN_MoneyType where PerSonCode = '21'"), 1);
+    const std::string id = std::to_string(Count("select ID from d_CN_MoneyType where PerSonCode = '21'"));
+    EXPECT_EQ(Item("R", id, "2122", "改名", "-"), 0);
+    EXPECT_EQ(this->Scalar("select Direction from d_CN_MoneyType where ID = " + id).toString(), "-");
+    EXPECT_EQ(Item("R", id, "02", "改名"), -4);
+    EXPECT_EQ(Item("R", "9999", "88", "无"), -5);
+    // Item 2 is named by the cash-flow formulas; item 1 holds allocations.
+    EXPECT_EQ(Item("D", "2", "", ""), -7);
+    const long long bil = Count("select min(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_EQ(Flux(bil, id, 5, 0), 0);
+    EXPECT_EQ(Item("D", id, "", ""), -7);
+    ASSERT_EQ(Flux(bil, id, 0, 0), 0); // an empty allocation is removed
+    EXPECT_EQ(Item("D", id, "", ""), 0);
+    EXPECT_EQ(Item("D", id, "", ""), -6);
+    EXPECT_EQ(Flux(bil, id, 1, 0), -5);
+    // The list holds what is left.
+    TClientDataSet list;
+    DmOpenProc("d_cn_CashFlux;1", {"@szMode", "@szID", "@szPerSonCode", "@szName", "@szDirection"},
+               {Variant("S"), Variant(""), Variant(""), Variant(""), Variant("")}, &list);
+    EXPECT_EQ(list.RecordCount(), 20);
+}
+
+} // namespace
+} // namespace ledgertest

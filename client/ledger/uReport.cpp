@@ -1,0 +1,669 @@
+#include "uReport.h"
+
+#include "KarstAligrid.h"
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "uFormulaGuide.h"
+#include "uClientDM.h"
+#include "uClientDataSet.h"
+#include "uMsgDlg.h"
+#include "uOpeners.h"
+#include "uSysComn.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <algorithm>
+
+namespace karst::ledger {
+namespace {
+
+const char* reportTitle(char kind) { return kind == 'B' ? "资产负债表" : kind == 'C' ? "现金流量表" : "利润表"; }
+
+// Captions of columns A..H of a kind.
+std::vector<std::string> reportCaptions(char kind)
+{
+    if (kind == 'B')
+        return {"资产", "行次", "年初数", "期末数", "负债及所有者权益", " 行次", " 年初数", " 期末数"};
+    if (kind == 'G')
+        return {"项目", "行次", "本月数", "本年累计数", "", "", "", ""};
+    return {"项目", "行次", "金额", "", "", "", "", ""};
+}
+
+char reportColumnLetter(int col) { return static_cast<char>('A' + col - 1); }
+
+void reportInfo(const std::string& text) { ShowMsgDlg(text, "提示", mkInformation, {mbOK}); }
+
+} // namespace
+
+std::string CheckReportMonth(int month, int currentPeriod)
+{
+    if (month >= 1 && month <= 12 && month > currentPeriod)
+        return "超过当前会计期间不能进行计算";
+    return {};
+}
+
+int ReportSetOfKind(char kind) { return kind == 'B' ? 1 : kind == 'G' ? 2 : kind == 'C' ? 3 : 0; }
+
+TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitle(kind), AOwner), Kind(kind)
+{
+    Name = "frmReport";
+    cdsBursary = new TSClientDataSet();
+    cdsAllBrusary = new TSClientDataSet();
+    StatementGrid = new TStringKarstGrid(this);
+    StatementGrid->Name = "StatementGrid";
+    StatementGrid->Parent = PanelMain;
+    StatementGrid->Align = alClient;
+    StatementGrid->ColCount = 9;
+    FormulaGrid = new TStringKarstGrid(this);
+    FormulaGrid->Name = "FormulaGrid";
+    FormulaGrid->Parent = PanelMain;
+    FormulaGrid->Align = alBottom;
+    FormulaGrid->Height = 180;
+    FormulaGrid->ColCount = 9;
+    FormulaGrid->RowCount = 101;
+    TraceGrid = new TStringKarstGrid(this);
+    TraceGrid->Name = "TraceGrid";
+    TraceGrid->Parent = PanelMain;
+    TraceGrid->Visible = false;
+    TraceGrid->ColCount = 16;
+    Sum.Balances = cdsBursary;
+    Sum.ResultGrid = StatementGrid;
+    Sum.TraceGrid = TraceGrid;
+    Sum.StatementKind = kind;
+    Sum.ReportPeriod = Sum.MonthCount = CurrentPeriod > 12 ? 12 : CurrentPeriod;
+    auto button = [this](const char* name, const char* caption, TBtnType type = tbtNone) {
+        auto* b = new TKarstTButton(this);
+        b->Name = name;
+        b->Parent = ToolBar;
+        if (type != tbtNone)
+            b->BtnType = type;
+        b->DefaultCaption = false;
+        b->Caption = caption;
+        return b;
+    };
+    btnOpen = button("btnOpen", "打开报表");
+    btnCheck = button("btnCheck", "审核报表");
+    btnGuide = button("btnGuide", "公式向导");
+    btnCheckFormal = button("btnCheckFormal", "检查公式");
+    btnSave = button("btnSave", "保存公式");
+    btnSum = button("btnSum", "计算");
+    button("btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
+    btnInner = button("btnInner", "取默认公式");
+    btnLock = button("btnLock", "锁定公式");
+    button("btnHelp", "帮助", tbtHelp);
+    btnClose = button("btnClose", "关闭", tbtClose);
+    btnOpen->OnClick = [this](TObject*) { btnOpenClick(); };
+    btnCheck->OnClick = [this](TObject*) { btnCheckClick(); };
+    btnGuide->OnClick = [this](TObject*) { btnGuideClick(); };
+    btnCheckFormal->OnClick = [this](TObject*) { btnCheckFormalClick(); };
+    btnSave->OnClick = [this](TObject*) { btnSaveClick(); };
+    btnSum->OnClick = [this](TObject*) { btnSumClick(); };
+    btnInner->OnClick = [this](TObject*) { btnInnerClick(); };
+    btnLock->OnClick = [this](TObject*) { btnLockClick(); };
+    btnClose->OnClick = [this](TObject*) { Close(); };
+    const auto caps = reportCaptions(kind);
+    StatementGrid->SetCells(0, 0, kind == 'C' ? "序号" : "行号");
+    for (int c = 1; c <= 8; ++c) {
+        StatementGrid->SetCells(c, 0, caps[size_t(c - 1)]);
+        FormulaGrid->SetCells(c, 0, std::string(1, reportColumnLetter(c)));
+        FormulaGrid->SetCells(c, 1, caps[size_t(c - 1)]);
+    }
+}
+
+TfrmReport::~TfrmReport()
+{
+    delete cdsBursary;
+    delete cdsAllBrusary;
+}
+
+std::vector<int> TfrmReport::AmountColumns() const
+{
+    if (Kind == 'B')
+        return {3, 4, 7, 8};
+    return {3, 4};
+}
+
+void TfrmReport::LoadAccounts()
+{
+    if (Kind == 'C') {
+        DmOpenSQL("select *,0 as sonnum,Name as  FullName  from  d_CN_MoneyType ", cdsBursary);
+        DmOpenSQL("select *,0 as sonnum,Name as  FullName  from  d_CN_MoneyType ", cdsAllBrusary);
+    } else {
+        DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", cdsBursary);
+        DmOpenSQL("select * from d_Bursary  where  leveal>0  order by personcode", cdsAllBrusary);
+    }
+}
+
+std::vector<std::string> TfrmReport::LoadStatement()
+{
+    if (Kind == 'C')
+        DmExecuteProc("d_cw_CashWaterSum;1", {"@szStartDate", "@szEndDate", "@Period"},
+                      {Variant(""), Variant(""), Variant(Sum.ReportPeriod)});
+    TSClientDataSet lines;
+    DmOpenProc("d_cw_LoadReoprt;1", {"@cKind", "@Mid", "@period"}, {Variant(std::string(1, Kind)), Variant(0), Variant(0)},
+               &lines);
+    LoadAccounts();
+    LineCount = lines.RecordCount();
+    StatementGrid->RowCount = LineCount + 1;
+    for (int r = 2; r < FormulaGrid->RowCount; ++r)
+        for (int c = 0; c <= 8; ++c)
+            FormulaGrid->SetCells(c, r, "");
+    std::vector<std::string> messages;
+    Sum.Balances = cdsAllBrusary;
+    int row = 1;
+    for (lines.First(); !lines.Eof(); lines.Next(), ++row) {
+        StatementGrid->SetCells(0, row, std::to_string(row));
+        if (row + 1 >= FormulaGrid->RowCount)
+            FormulaGrid->RowCount = row + 2;
+        FormulaGrid->SetCells(0, row + 1, std::to_string(row + 1));
+        for (int c = 1; c <= 8; ++c) {
+            std::string text = lines.FieldByName(std::string(1, reportColumnLetter(c)))->AsString();
+            StatementGrid->SetCells(c, row, text);
+            const auto amounts = AmountColumns();
+            if (std::find(amounts.begin(), amounts.end(), c) != amounts.end()) {
+                bool all = true;
+                const std::string shown = Sum.ConvertFormulaAccounts(text, "ID", all);
+                if (all)
+                    text = shown;
+                else
+                    messages.push_back(std::string("没找到公式中") + reportColumnLetter(c) + std::to_string(row + 1) +
+                                       "对应会计科目");
+            }
+            FormulaGrid->SetCells(c, row + 1, text);
+        }
+    }
+    Sum.Balances = cdsBursary;
+    Compute();
+    Sum.FillTraceGrid();
+    return messages;
+}
+
+void TfrmReport::Compute()
+{
+    const auto cols = AmountColumns();
+    for (int r = 1; r <= LineCount; ++r)
+        for (int c : cols)
+            StatementGrid->SetCells(c, r, "");
+    for (int r = 1; r <= LineCount; ++r)
+        for (int c : cols)
+            StatementGrid->SetCells(c, r, Sum.EvaluateCellFormula(Trim(FormulaGrid->GetCells(c, r + 1))));
+}
+
+bool TfrmReport::CheckAll(std::string& message, int& col, int& row) const
+{
+    for (int r = 2; r <= LineCount + 1; ++r)
+        for (int c : AmountColumns())
+            if (!Sum.CheckCellFormula(Trim(FormulaGrid->GetCells(c, r)), message)) {
+                col = c;
+                row = r;
+                return false;
+            }
+    return true;
+}
+
+void TfrmReport::SumFor(int month)
+{
+    if (month >= 1 && month <= 12) {
+        Sum.ReportPeriod = Sum.MonthCount = month;
+        if (Kind == 'C')
+            DmExecuteProc("d_cw_CashWaterSum;1", {"@szStartDate", "@szEndDate", "@Period"},
+                          {Variant(""), Variant(""), Variant(month)});
+    } else if (Kind == 'G') {
+        Sum.ReportPeriod = 0;
+        Sum.MonthCount = 12;
+    } else if (Kind == 'B') {
+        Sum.ReportPeriod = 12;
+        Sum.MonthCount = 12;
+    } else {
+        Sum.ReportPeriod = 13;
+        Sum.MonthCount = 12;
+        DmExecuteProc("d_cw_CashWaterSum;1", {"@szStartDate", "@szEndDate", "@Period"},
+                      {Variant(""), Variant(""), Variant(13)});
+    }
+    if (Kind == 'C')
+        LoadAccounts();
+    Sum.Balances = cdsBursary;
+    Compute();
+}
+
+std::string TfrmReport::SaveFormulas()
+{
+    ReadLock();
+    if (!FormulasEditable)
+        return "公式已锁定，不能被修改！";
+    std::string message;
+    int col = 0, row = 0;
+    if (!CheckAll(message, col, row))
+        return message;
+    const int set = ReportSetOfKind(Kind);
+    const std::string area = std::to_string(-100 * set);
+    // The save area is refilled in one batch, so two operators saving at
+    // once never mix their lines; the procedure then takes the area whole.
+    std::string sql = " DELETE FROM  d_CW_ReportDetail  WHERE Mid=" + area;
+    const auto cols = AmountColumns();
+    for (int r = 2; r < FormulaGrid->RowCount; ++r) {
+        if (r > LineCount + 1)
+            break;
+        std::string values = area;
+        for (int c = 1; c <= 8; ++c) {
+            std::string text = FormulaGrid->GetCells(c, r);
+            if (std::find(cols.begin(), cols.end(), c) != cols.end()) {
+                bool all = true;
+                text = Sum.ConvertFormulaAccounts(Trim(text), "personcode", all);
+            }
+            std::string quoted;
+            QuotedSQL(text, quoted);
+            values += "," + quoted;
+        }
+        sql += "; INSERT INTO d_CW_ReportDetail(Mid, A, B, C, D, E, F, G, H) VALUES(" + values + ")";
+    }
+    const int inserted = DmExecuteSQL(sql);
+    if (inserted < 0)
+        return "数据操作失败!(错误编码：" + std::to_string(inserted) + ")";
+    const int rc = DmExecuteProc("d_CW_SaveFormal;1", {"@Mid", "@NewMid"}, {Variant(-100 * set), Variant(std::to_string(set))});
+    if (rc != 0)
+        return "数据操作失败!(错误编码：" + std::to_string(rc) + ")";
+    return "保存成功！";
+}
+
+std::string TfrmReport::EditFormula(int col, int row, const std::string& text)
+{
+    const auto cols = AmountColumns();
+    if (row < 2 || std::find(cols.begin(), cols.end(), col) == cols.end())
+        return {};
+    if (!FormulasEditable)
+        return "公式已锁定，修改无效！";
+    std::string message;
+    if (!Sum.CheckCellFormula(Trim(text), message))
+        return message.empty() ? std::string(" ") : message;
+    FormulaGrid->SetCells(col, row, Trim(text));
+    return {};
+}
+
+bool TfrmReport::RestoreDefaults()
+{
+    const int rc = DmExecuteProc("d_cw_LoadReoprt;1", {"@cKind", "@Mid", "@period"},
+                                 {Variant(std::string(1, Kind)), Variant(0), Variant(-1)});
+    if (rc < 0)
+        return false;
+    LoadStatement();
+    return true;
+}
+
+void TfrmReport::ReadLock()
+{
+    TClientDataSet ds;
+    DmOpenSQL("select LockEid from  d_cw_ReportMain Where Id=" + std::to_string(ReportSetOfKind(Kind)), &ds);
+    if (ds.RecordCount() == 0) {
+        FormulasEditable = false;
+        return;
+    }
+    ds.First();
+    FormulasEditable = Trim(ds.FieldByName("LockEid")->AsString()).empty();
+}
+
+bool TfrmReport::ToggleLock()
+{
+    std::string op;
+    QuotedSQL(OperatorID, op);
+    const std::string id = std::to_string(ReportSetOfKind(Kind));
+    // Locking takes only an unlocked set; the rows affected tell.
+    const int n = FormulasEditable
+                      ? DmExecuteSQL("UPDATE d_cw_ReportMain  Set LockEid = " + op + "Where Id=" + id + " and LockEid = ''")
+                      : DmExecuteSQL("UPDATE d_cw_ReportMain  Set LockEid = ''Where Id=" + id);
+    ReadLock();
+    return n == 1;
+}
+
+int TfrmReport::Archive(const std::string& name, const std::string& memo)
+{
+    const int id = DmExecuteProc("d_CW_ReprotMainSave;1", {"@FullName", "@Memo", "@cKind", "@period"},
+                                 {Variant(name), Variant(memo), Variant(std::string(1, Kind)), Variant(Sum.ReportPeriod)});
+    if (id <= 0)
+        return 0;
+    std::string sql;
+    for (int r = 1; r < StatementGrid->RowCount; ++r) {
+        std::string values = std::to_string(id);
+        for (int c = 1; c <= 8; ++c) {
+            std::string quoted;
+            QuotedSQL(StatementGrid->GetCells(c, r), quoted);
+            values += "," + quoted;
+        }
+        sql += std::string(sql.empty() ? "" : "; ") + "INSERT INTO d_CW_ReportDetail(Mid, A, B, C, D, E, F, G, H) VALUES(" +
+               values + ")";
+    }
+    const int stored = sql.empty() ? 0 : DmExecuteSQL(sql);
+    if (stored < 0) {
+        // No archive without its lines.
+        DmExecuteSQL("delete from d_CW_ReportMain where Id=" + std::to_string(id));
+        reportInfo("数据操作失败!(错误编码：" + std::to_string(stored) + ")");
+        return 0;
+    }
+    return id;
+}
+
+void TfrmReport::OpenArchive(int id)
+{
+    if (id <= 0)
+        return;
+    TSClientDataSet lines;
+    DmOpenProc("d_cw_LoadReoprt;1", {"@cKind", "@Mid", "@period"},
+               {Variant(std::string(1, Kind)), Variant(id), Variant(CurrentPeriod)}, &lines);
+    StatementGrid->RowCount = lines.RecordCount() + 1;
+    int row = 1;
+    for (lines.First(); !lines.Eof(); lines.Next(), ++row) {
+        StatementGrid->SetCells(0, row, std::to_string(row));
+        for (int c = 1; c <= 8; ++c)
+            StatementGrid->SetCells(c, row, lines.FieldByName(std::string(1, reportColumnLetter(c)))->AsString());
+    }
+}
+
+void TfrmReport::FormalCheck(std::vector<std::string>& parents, std::vector<std::string>& missing,
+                             std::vector<std::string>& uneven)
+{
+    parents.clear();
+    missing.clear();
+    uneven.clear();
+    Sum.ClearTrace();
+    Sum.Tracing = true;
+    for (int r = 1; r <= LineCount; ++r)
+        for (int c : AmountColumns()) {
+            Sum.CellName = std::string(1, reportColumnLetter(c)) + std::to_string(r + 1);
+            Sum.EvaluateCellFormula(Trim(FormulaGrid->GetCells(c, r + 1)));
+        }
+    Sum.Tracing = false;
+    const int accounts = cdsBursary->RecordCount();
+    const int first = Kind == 'B' ? 1 : Kind == 'G' ? 5 : 14;
+    const int last = Kind == 'B' ? 4 : Kind == 'G' ? 8 : 15;
+    for (int r = 0; r < TraceGrid->RowCount; ++r) {
+        const std::string code = TraceGrid->GetCells(10, r);
+        if (r >= accounts) {
+            missing.push_back(code);
+            continue;
+        }
+        bool any = false, allOne = true;
+        int total = 0;
+        for (int c = first; c <= last; ++c) {
+            const int n = StrToIntLoose(TraceGrid->GetCells(c, r));
+            any = any || n != 0;
+            allOne = allOne && n == 1;
+            total += n;
+        }
+        if (StrToIntLoose(TraceGrid->GetCells(0, r)) != 0) {
+            if (any)
+                parents.push_back(code);
+            continue;
+        }
+        const int cls = StrToIntLoose(TraceGrid->GetCells(12, r).substr(0, 5));
+        if (Kind == 'B' && (cls == 3 || cls == 4))
+            continue;
+        if (Kind == 'G' && (cls == 1 || cls == 2 || cls == 5))
+            continue;
+        // Cash-flow items: the inflow and outflow counters together must be 1.
+        if (Kind == 'C' ? total != 1 : !allOne)
+            uneven.push_back(code);
+    }
+}
+
+void TfrmReport::btnSumClick()
+{
+    std::string msg;
+    int col = 0, row = 0;
+    if (!CheckAll(msg, col, row)) {
+        reportInfo(msg);
+        FormulaGrid->Col = col;
+        FormulaGrid->Row = row;
+        return;
+    }
+    int month = Sum.ReportPeriod;
+    if (SelectReportPeriod(month))
+        SumFor(month);
+}
+
+void TfrmReport::btnSaveClick()
+{
+    const std::string msg = SaveFormulas();
+    reportInfo(msg);
+}
+
+void TfrmReport::btnInnerClick()
+{
+    if (ShowMsgDlg("加载默认公式后，已前的修改将丢失", "提示", mkConfirmation, {mbOK, mbCancel}) != mrOk)
+        return;
+    if (RestoreDefaults())
+        reportInfo("加载默认公式成功");
+}
+
+void TfrmReport::btnLockClick()
+{
+    if (!ToggleLock())
+        reportInfo("公式已被其他操作员锁定！");
+}
+
+void TfrmReport::btnCheckClick()
+{
+    std::string name = std::to_string(LoginYear()) + "年";
+    if (Sum.ReportPeriod >= 1 && Sum.ReportPeriod <= 12 && !(Kind == 'B' && Sum.MonthCount == 12 && Sum.ReportPeriod == 12))
+        name += (Sum.ReportPeriod < 10 ? "0" : "") + std::to_string(Sum.ReportPeriod) + "月报表";
+    else
+        name += "报表";
+    std::string memo = "制表单位:" + CompanyName + "制表日期:" + LoginDateText;
+    int id = 0;
+    if (ChooseArchivedStatement(Kind, id, name, memo, true))
+        Archive(name, memo);
+}
+
+void TfrmReport::btnOpenClick()
+{
+    int id = 0;
+    std::string name, memo;
+    if (ChooseArchivedStatement(Kind, id, name, memo, false) && id > 0)
+        OpenArchive(id);
+}
+
+void TfrmReport::btnGuideClick()
+{
+    const int col = FormulaGrid->Col, row = FormulaGrid->Row;
+    if (row < 2 || (col != 3 && col != 4 && col != 7 && col != 8))
+        return;
+    std::string formula = FormulaGrid->GetCells(col, row);
+    const std::string lineName = FormulaGrid->GetCells(col >= 7 ? 5 : 1, row);
+    if (!ShowFormulaGuide(Kind, cdsBursary, formula, lineName))
+        return;
+    ReadLock();
+    if (!FormulasEditable) {
+        reportInfo("公式已锁定，修改无效！");
+        return;
+    }
+    FormulaGrid->SetCells(col, row, formula);
+    Compute();
+}
+
+void TfrmReport::btnCheckFormalClick()
+{
+    std::vector<std::string> parents, missing, uneven;
+    FormalCheck(parents, missing, uneven);
+    std::string text = "已经被分类的科目：";
+    for (const auto& c : parents)
+        text += " " + c;
+    text += "\r已经删除的科目、不存在的科目：";
+    for (const auto& c : missing)
+        text += " " + c;
+    text += "\r重复引用、未引用、方向引用次数不等的科目：";
+    for (const auto& c : uneven)
+        text += " " + c;
+    ShowMsgDlg(text, "公式检测结果", mkCustom, {mbOK});
+}
+
+// ---- 选择报表日期 ---------------------------------------------------------------------------
+
+TfrmSelecTime::TfrmSelecTime(TComponent* AOwner, int month) : TfrmDialogParent(AOwner)
+{
+    Name = "frmSelecTime";
+    SetDialogTitle("选择报表日期");
+    rbYear = new TRadioButton(this);
+    rbYear->Name = "rbYear";
+    rbYear->Parent = MainPanle;
+    rbYear->Caption = "本年度&Y";
+    rbYear->SetBounds(20, 12, 100, 20);
+    rbMonth = new TRadioButton(this);
+    rbMonth->Name = "rbMonth";
+    rbMonth->Parent = MainPanle;
+    rbMonth->Caption = "按月份&M";
+    rbMonth->SetBounds(20, 40, 100, 20);
+    cbMonth = new TComboBox(this);
+    cbMonth->Name = "cbMonth";
+    cbMonth->Parent = MainPanle;
+    cbMonth->Style = csDropDownList;
+    cbMonth->SetBounds(124, 38, 80, 22);
+    for (int m = 1; m <= 12; ++m)
+        cbMonth->Items->Add(std::to_string(m));
+    btnOk = new TSBitbtn(this);
+    btnOk->Name = "btnOk";
+    btnOk->Parent = BottomPanle;
+    btnOk->Caption = "确定";
+    btnOk->SetBounds(60, 8, 75, 25);
+    btnCancel = new TSBitbtn(this);
+    btnCancel->Name = "btnCancel";
+    btnCancel->Parent = BottomPanle;
+    btnCancel->Caption = "取消";
+    btnCancel->SetBounds(145, 8, 75, 25);
+    btnOk->OnClick = [this](TObject*) {
+        if (Accept())
+            ModalResult = mrOk;
+    };
+    btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+    if (month < 0) {
+        month = -month;
+        rbYear->Enabled = false;
+    }
+    if (month >= 1 && month <= 12) {
+        rbMonth->Checked = true;
+        cbMonth->ItemIndex = month - 1;
+    } else {
+        rbYear->Checked = true;
+        cbMonth->ItemIndex = 0;
+    }
+}
+
+bool TfrmSelecTime::Accept()
+{
+    if (rbYear->Checked) {
+        Result = 0;
+        return true;
+    }
+    const int month = cbMonth->ItemIndex + 1;
+    const std::string msg = CheckReportMonth(month, CurrentPeriod);
+    if (!msg.empty()) {
+        reportInfo(msg);
+        return false;
+    }
+    Result = month;
+    return true;
+}
+
+bool SelectReportPeriod(int& month)
+{
+    TfrmSelecTime f(Application, month);
+    if (f.ShowModal() != mrOk)
+        return false;
+    month = f.Result;
+    return true;
+}
+
+// ---- 报表列表 / 报表名称 --------------------------------------------------------------------
+
+TfrmReportForm::TfrmReportForm(TComponent* AOwner, char kind, bool nameMode, const std::string& name,
+                               const std::string& memo)
+    : TfrmDialogParent(AOwner), NameMode(nameMode)
+{
+    Name = "frmReportForm";
+    SetDialogTitle(nameMode ? "报表名称" : "报表列表");
+    SetBounds(0, 0, 420, 320);
+    Grid = new TVibGrid(this);
+    Grid->Name = "Grid";
+    Grid->Parent = MainPanle;
+    Grid->Align = alClient;
+    Grid->DispTotal = false;
+    Grid->Visible = !nameMode;
+    TColumns& c = *Grid->Columns;
+    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+    c.AddColumn("FullName", "名称", colkind::Text, 0, 0, true);
+    c.AddColumn("Memo", "备注", colkind::Text, 0, 0, true);
+    c.AddColumn("ID", "ID", colkind::Text, 0, 0, false);
+    c.SetWidth("FullName", 90);
+    c.SetWidth("Memo", 150);
+    c.SetFixed("FIX", true);
+    Grid->ApplyColumns();
+    edtName = new TEdit(this);
+    edtName->Name = "edtName";
+    edtName->Parent = MainPanle;
+    edtName->SetBounds(90, 20, 280, 22);
+    edtName->Visible = nameMode;
+    edtName->Text = name;
+    edtMemo = new TEdit(this);
+    edtMemo->Name = "edtMemo";
+    edtMemo->Parent = MainPanle;
+    edtMemo->SetBounds(90, 52, 280, 22);
+    edtMemo->Visible = nameMode;
+    edtMemo->Text = memo;
+    btnOk = new TSBitbtn(this);
+    btnOk->Name = "btnOk";
+    btnOk->Parent = BottomPanle;
+    btnOk->Caption = "确定";
+    btnOk->SetBounds(220, 8, 75, 25);
+    btnCancel = new TSBitbtn(this);
+    btnCancel->Name = "btnCancel";
+    btnCancel->Parent = BottomPanle;
+    btnCancel->Caption = "取消";
+    btnCancel->SetBounds(305, 8, 75, 25);
+    btnOk->OnClick = [this](TObject*) {
+        if (Accept())
+            ModalResult = mrOk;
+    };
+    btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+    if (!nameMode) {
+        std::string k;
+        QuotedSQL(std::string(1, kind), k);
+        TSClientDataSet ds;
+        DmOpenSQL("SELECT ID, FullName, Memo FROM d_CW_ReportMain  where Period<>0 and Kind= " + k, &ds);
+        Grid->LoadFromDataSet(&ds);
+    }
+}
+
+bool TfrmReportForm::Accept()
+{
+    if (NameMode) {
+        if (Trim(std::string(edtName->Text)).empty()) {
+            reportInfo("报表名称不能为空！");
+            return false;
+        }
+        return true;
+    }
+    const int r = Grid->Row;
+    ChosenId = r >= 1 && r < Grid->RowCount ? StrToIntLoose(Grid->GetCellByName("ID", r)) : 0;
+    return true;
+}
+
+bool ChooseArchivedStatement(char kind, int& id, std::string& name, std::string& memo, bool nameMode)
+{
+    TfrmReportForm f(Application, kind, nameMode, name, memo);
+    if (f.ShowModal() != mrOk)
+        return false;
+    id = f.ChosenId;
+    name = Trim(std::string(f.edtName->Text));
+    memo = std::string(f.edtMemo->Text);
+    return true;
+}
+
+TfrmReport* OpenReport(char kind)
+{
+    auto* f = new TfrmReport(Application, kind);
+    for (const auto& m : f->LoadStatement())
+        reportInfo(m);
+    f->ReadLock();
+    f->Show();
+    return f;
+}
+
+} // namespace karst::ledger

@@ -1,0 +1,122 @@
+// The financial statements window (资产负债表 'B', 利润表 'G', 现金流量表 'C'):
+// the statement computed from the formulas of its lines, the formula grid
+// (row 1 the captions, lines from row 2), checking, saving, locking and
+// restoring the formulas, archiving a computed statement and opening an
+// archive, and the formula check's lists.
+#pragma once
+#include "uMDIParent.h"
+#include "uReportSum.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TStringKarstGrid;
+class TVibGrid;
+class TRadioButton;
+
+namespace karst::ledger {
+
+// The message of the period dialog for a month after the current period;
+// empty when the choice is allowed (0 = the year).
+std::string CheckReportMonth(int month, int currentPeriod);
+// Formula set number of a kind: 1 'B', 2 'G', 3 'C'.
+int ReportSetOfKind(char kind);
+
+class TfrmReport : public TfrmMDIParent {
+public:
+    TfrmReport(TComponent* AOwner, char kind);
+    ~TfrmReport() override;
+
+    char Kind;
+    TReportSum Sum;
+    TStringKarstGrid* StatementGrid = nullptr;
+    TStringKarstGrid* FormulaGrid = nullptr;
+    TStringKarstGrid* TraceGrid = nullptr;
+    TSClientDataSet* cdsBursary = nullptr;
+    TSClientDataSet* cdsAllBrusary = nullptr;
+    bool FormulasEditable = false;
+    int LineCount = 0;
+
+    // The amount columns of the kind, as grid columns (3 C, 4 D, 7 G, 8 H).
+    std::vector<int> AmountColumns() const;
+    void LoadAccounts();
+    // Lines of the formula set into both grids, converted to codes; the
+    // messages of formulas that could not be converted.
+    std::vector<std::string> LoadStatement();
+    void Compute();
+    // Every formula; false with the first message and its formula-grid cell.
+    bool CheckAll(std::string& message, int& col, int& row) const;
+    // Month 1..12, or 0 for the year.
+    void SumFor(int month);
+    // The message shown ("保存成功！" when saved).
+    std::string SaveFormulas();
+    bool RestoreDefaults();
+    // A typed formula for a cell of the formula grid: stored when editable
+    // and it passes the check; otherwise the cell keeps its text and the
+    // message is returned.
+    std::string EditFormula(int col, int row, const std::string& text);
+    void ReadLock();
+    // Locks or unlocks; false when another operator locked it meanwhile.
+    bool ToggleLock();
+    // New archive id (> 0) with the computed lines, or 0.
+    int Archive(const std::string& name, const std::string& memo);
+    void OpenArchive(int id);
+    TKarstTButton* btnOpen = nullptr;
+    TKarstTButton* btnCheck = nullptr;
+    TKarstTButton* btnGuide = nullptr;
+    TKarstTButton* btnCheckFormal = nullptr;
+    TKarstTButton* btnSave = nullptr;
+    TKarstTButton* btnSum = nullptr;
+    TKarstTButton* btnInner = nullptr;
+    TKarstTButton* btnLock = nullptr;
+    TKarstTButton* btnClose = nullptr;
+    void btnSumClick();
+    void btnSaveClick();
+    void btnInnerClick();
+    void btnLockClick();
+    void btnCheckClick();
+    void btnOpenClick();
+    void btnGuideClick();
+    void btnCheckFormalClick();
+    // The formula check: the three lists of codes (with sub-accounts, not
+    // found, referred to other than once).
+    void FormalCheck(std::vector<std::string>& parents, std::vector<std::string>& missing,
+                     std::vector<std::string>& uneven);
+};
+
+// 选择报表日期: "本年度" or a month; a month after the current period is
+// refused. A negative start value disables the year. Result: 0 the year.
+class TfrmSelecTime : public TfrmDialogParent {
+public:
+    TfrmSelecTime(TComponent* AOwner, int month);
+    TRadioButton* rbYear = nullptr;
+    TRadioButton* rbMonth = nullptr;
+    TComboBox* cbMonth = nullptr;
+    TSBitbtn* btnOk = nullptr;
+    TSBitbtn* btnCancel = nullptr;
+    int Result = 0;
+    // The OK rule: false (with the message shown) for a month after the
+    // current period.
+    bool Accept();
+};
+bool SelectReportPeriod(int& month);
+
+// 报表列表 (list mode: choose an archive) or 报表名称 (name mode: name and memo).
+class TfrmReportForm : public TfrmDialogParent {
+public:
+    TfrmReportForm(TComponent* AOwner, char kind, bool nameMode, const std::string& name, const std::string& memo);
+    bool NameMode;
+    TVibGrid* Grid = nullptr;
+    TEdit* edtName = nullptr;
+    TEdit* edtMemo = nullptr;
+    TSBitbtn* btnOk = nullptr;
+    TSBitbtn* btnCancel = nullptr;
+    int ChosenId = 0;
+    bool Accept();
+};
+bool ChooseArchivedStatement(char kind, int& id, std::string& name, std::string& memo, bool nameMode);
+
+TfrmReport* OpenReport(char kind);
+
+} // namespace karst::ledger

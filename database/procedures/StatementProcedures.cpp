@@ -1,0 +1,369 @@
+#include "StatementProcedures.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace karst::sql;
+
+namespace karst::database {
+namespace {
+
+std::string stmtText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
+double stmtNum(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0.0;
+    if (v.isNumeric())
+        return v.toDouble();
+    return StrToFloatDef(Trim(v.toString()), 0.0);
+}
+long long stmtInt(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toInt64();
+    return StrToInt64Def(Trim(v.toString()), 0);
+}
+
+// Formula set number of a statement kind: 1 balance sheet, 2 profit
+// statement, 3 cash-flow statement; 0 for an unknown letter.
+int stmtSetOfKind(const std::string& kind)
+{
+    if (kind == "B" || kind == "b")
+        return 1;
+    if (kind == "G" || kind == "g")
+        return 2;
+    if (kind == "C" || kind == "c")
+        return 3;
+    return 0;
+}
+
+// Item codes: digits only, at least two, an even number of them.
+bool stmtValidItemCode(const std::string& code)
+{
+    if (code.size() < 2 || code.size() % 2 != 0)
+        return false;
+    for (char ch : code)
+        if (ch < '0' || ch > '9')
+            return false;
+    return true;
+}
+
+int stmtOpenPeriod(Session& s)
+{
+    const Variant v = s.scalar("select SValue from d_SystemData where SName = 'OpenPeriod'");
+    const long long p = stmtInt(v);
+    return p < 1 ? 1 : (p > 12 ? 12 : static_cast<int>(p));
+}
+
+constexpr int kStmtDbFailed = -101;
+constexpr int kStmtDuplicate = -4;
+constexpr int kStmtGoneOnChange = -5;
+constexpr int kStmtGoneOnDelete = -6;
+constexpr int kStmtInUse = -7;
+constexpr int kStmtBadInput = -8;
+
+const char* kStmtCells = "Mid, RowNo, A, B, C, D, E, F, G, H";
+
+} // namespace
+
+void RegisterStatementProcedures(ProcedureRegistry& r)
+{
+    // Lines of a formula set (@Mid 0), of an archive (@Mid > 0), or with
+    // @period -1 the default lines copied into the kind's formula set.
+    r.add({"d_cw_LoadReoprt",
+           {{"@cKind", DataType::String, 1}, {"@Mid", DataType::Integer}, {"@period", DataType::Integer}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const int set = stmtSetOfKind(stmtText(c["@cKind"]));
+               const long long mid = stmtInt(c["@Mid"]);
+               const long long period = stmtInt(c["@period"]);
+               if (period == -1) {
+                   if (set == 0)
+                       return -1;
+                   s.exec("delete from d_CW_ReportDetail where Mid = ?", {Variant(set)});
+                   s.exec(std::string("insert into d_CW_ReportDetail (") + kStmtCells + ") select ?, RowNo, A, B, C, D, E, F, G, H"
+                          " from d_CW_ReportDetail where Mid = ? order by RowNo, Rec",
+                          {Variant(set), Variant(-set)});
+                   return 0;
+               }
+               const long long which = mid > 0 ? mid : set;
+               ResultSet rows = s.query("select A, B, C, D, E, F, G, H, RowNo from d_CW_ReportDetail where Mid = ?"
+                                        " order by RowNo, Rec",
+                                        {Variant(which)});
+               const int n = static_cast<int>(rows.rowCount());
+               c.setResult(std::move(rows));
+               return n;
+           }});
+
+    // Makes the lines saved under @Mid (the kind's save area) formula set
+    // @NewMid, numbering them in the order they were stored.
+    r.add({"d_CW_SaveFormal",
+           {{"@Mid", DataType::Integer}, {"@NewMid", DataType::String, 20}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const long long from = stmtInt(c["@Mid"]);
+               const long long to = stmtInt(c["@NewMid"]);
+               if (to < 1 || to > 3 || from >= 0)
+                   return -1;
+               // An empty save area (another operator's save took it) never
+               // empties the formula set.
+               if (stmtInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid = ?", {Variant(from)})) == 0)
+                   return -2;
+               s.exec("delete from d_CW_ReportDetail where Mid = ?", {Variant(to)});
+               s.exec(std::string("insert into d_CW_ReportDetail (") + kStmtCells + ") select ?, (select count(*) from"
+                      " d_CW_ReportDetail x where x.Mid = d.Mid and x.Rec <= d.Rec), A, B, C, D, E, F, G, H"
+                      " from d_CW_ReportDetail d where d.Mid = ? order by d.Rec",
+                      {Variant(to), Variant(from)});
+               s.exec("delete from d_CW_ReportDetail where Mid = ?", {Variant(from)});
+               return 0;
+           }});
+
+    // A new archive header; the client stores its lines under the id returned.
+    r.add({"d_CW_ReprotMainSave",
+           {{"@FullName", DataType::String, 100},
+            {"@Memo", DataType::String, 255},
+            {"@cKind", DataType::String, 1},
+            {"@period", DataType::Integer}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string kind = stmtText(c["@cKind"]);
+               if (stmtSetOfKind(kind) == 0 || stmtText(c["@FullName"]).empty())
+                   return -1;
+               long long period = stmtInt(c["@period"]);
+               if (period == 0)
+                   period = 13; // an archive of the year's profit statement still needs Period <> 0
+               s.exec("insert into d_CW_ReportMain (LockEid, FullName, Memo, Period, Kind) values ('', ?, ?, ?, ?)",
+                      {Variant(stmtText(c["@FullName"])), Variant(stmtText(c["@Memo"])), Variant(period),
+                       Variant(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])))))});
+               return static_cast<int>(s.scalar("select max(Id) from d_CW_ReportMain").toInt64());
+           }});
+
+    // The items' month and year sums: the months before the books were
+    // started from the opening data, the others from the allocations of
+    // stored vouchers by the voucher's period.
+    r.add({"d_cw_CashWaterSum",
+           {{"@szStartDate", DataType::String, 20}, {"@szEndDate", DataType::String, 20}, {"@Period", DataType::Integer}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const int open = stmtOpenPeriod(s);
+               std::string set, yearIn = "0", yearOut = "0";
+               for (int n = 1; n <= 12; ++n) {
+                   const std::string m = std::to_string(n);
+                   std::string in, out;
+                   if (n < open) {
+                       in = "coalesce((select InAmount from d_CN_MoneyInit i where i.TypeID = t.ID and i.period = " + m + "), 0)";
+                       out = "coalesce((select OutAmount from d_CN_MoneyInit i where i.TypeID = t.ID and i.period = " + m + "), 0)";
+                   } else {
+                       in = "coalesce((select sum(d.InAmount) from D_cn_MoneyData d join d_CW_Bilndx b on b.BilId = d.BilId"
+                            " where d.TypeID = t.ID and b.draft = 2 and b.period = " + m + "), 0)";
+                       out = "coalesce((select sum(d.OutAmount) from D_cn_MoneyData d join d_CW_Bilndx b on b.BilId = d.BilId"
+                             " where d.TypeID = t.ID and b.draft = 2 and b.period = " + m + "), 0)";
+                   }
+                   set += (set.empty() ? "" : ", ") + std::string("InAmount") + m + " = " + in + ", OutAmount" + m + " = " + out;
+               }
+               s.exec("update d_CN_MoneyType as t set " + set);
+               for (int n = 1; n <= 12; ++n) {
+                   yearIn += " + InAmount" + std::to_string(n);
+                   yearOut += " + OutAmount" + std::to_string(n);
+               }
+               s.exec("update d_CN_MoneyType set InAmount = " + yearIn + ", OutAmount = " + yearOut);
+               return 0;
+           }});
+
+    // The cash-flow items: list, add, change, delete.
+    r.add({"d_cn_CashFlux",
+           {{"@szMode", DataType::String, 1},
+            {"@szID", DataType::String, 20},
+            {"@szPerSonCode", DataType::String, 20},
+            {"@szName", DataType::String, 100},
+            {"@szDirection", DataType::String, 1}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string mode = stmtText(c["@szMode"]);
+               const std::string code = stmtText(c["@szPerSonCode"]);
+               const std::string name = stmtText(c["@szName"]);
+               const std::string dir = stmtText(c["@szDirection"]) == "-" ? "-" : "+";
+               const long long id = stmtInt(c["@szID"]);
+               if (mode == "S") {
+                   ResultSet rows = s.query("select ID, PerSonCode as PersonCode, Name, Direction from d_CN_MoneyType"
+                                            " where deleted = 0 order by PerSonCode");
+                   const int n = static_cast<int>(rows.rowCount());
+                   c.setResult(std::move(rows));
+                   return n;
+               }
+               if (mode == "A" || mode == "R") {
+                   if (!stmtValidItemCode(code) || name.empty())
+                       return kStmtBadInput;
+                   if (mode == "R" && stmtInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0",
+                                                       {Variant(id)})) == 0)
+                       return kStmtGoneOnChange;
+                   if (stmtInt(s.scalar("select count(*) from d_CN_MoneyType where PerSonCode = ? and ID <> ?",
+                                        {Variant(code), Variant(mode == "R" ? id : -1)})) > 0)
+                       return kStmtDuplicate;
+                   const long long n =
+                       mode == "A"
+                           ? s.exec("insert into d_CN_MoneyType (PerSonCode, Name, Direction) values (?, ?, ?)",
+                                    {Variant(code), Variant(name), Variant(dir)})
+                           : s.exec("update d_CN_MoneyType set PerSonCode = ?, Name = ?, Direction = ? where ID = ?",
+                                    {Variant(code), Variant(name), Variant(dir), Variant(id)});
+                   return n == 1 ? 0 : kStmtDbFailed;
+               }
+               if (mode == "D") {
+                   if (stmtInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(id)})) == 0)
+                       return kStmtGoneOnDelete;
+                   // Used: allocated to a voucher, holding opening data, or
+                   // named by a formula of the cash-flow statement.
+                   const std::string term = "%(" + std::to_string(id) + ",%";
+                   const long long used =
+                       stmtInt(s.scalar("select count(*) from D_cn_MoneyData where TypeID = ?", {Variant(id)})) +
+                       stmtInt(s.scalar("select count(*) from d_CN_MoneyInit where TypeID = ? and (InAmount <> 0 or"
+                                        " OutAmount <> 0)",
+                                        {Variant(id)})) +
+                       stmtInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid in (3, -3, -300) and"
+                                        " (C like ? or D like ? or replace(C, ' ', '') like ? or replace(D, ' ', '') like ?)",
+                                        {Variant(term), Variant(term), Variant(term), Variant(term)}));
+                   if (used > 0)
+                       return kStmtInUse;
+                   s.exec("delete from d_CN_MoneyInit where TypeID = ?", {Variant(id)});
+                   return s.exec("delete from d_CN_MoneyType where ID = ?", {Variant(id)}) == 1 ? 0 : kStmtDbFailed;
+               }
+               return kStmtBadInput;
+           }});
+
+    // Cash and bank lines of the stored vouchers of a range of periods, with
+    // each voucher's amount to allocate and whether its allocation is done.
+    r.add({"d_cn_CashDataCred",
+           {{"@szPeriodBegin", DataType::String, 10}, {"@szPeriodEnd", DataType::String, 10}, {"@szMode", DataType::String, 1}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const long long from = stmtInt(c["@szPeriodBegin"]);
+               const long long to = stmtInt(c["@szPeriodEnd"]);
+               const bool withDone = stmtText(c["@szMode"]) == "1";
+               const std::string cash = "substr(a.BId, 1, 10) in ('0000100003', '0000100004')";
+               ResultSet rows = s.query(
+                   "select * from (select b.Date as Date, coalesce(t.Name, '') || '-' || b.No as TypeName,"
+                   " coalesce(u.FullName, '') as BFullName, a.memo as memo, a.debit as debit, a.lend as lend,"
+                   " b.BilId as BilID, b.MoneyflowId as MoneyflowId,"
+                   " case when b.FlowLock <> 0 then 'True' else 'False' end as FlowLock,"
+                   " v.subtract as subtract, b.Date as DateY,"
+                   " case when abs(v.subtract - coalesce((select sum(m.InAmount - m.OutAmount) from D_cn_MoneyData m"
+                   "   where m.BilId = b.BilId), 0)) < 0.005 then '0' else '1' end as IsOver, a.LineNo as LineNo"
+                   " from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId and " + cash +
+                   " join (select a.BilId as BilId, round(sum(a.debit - a.lend), 2) as subtract from d_cw_Account a where "
+                   + cash + " group by a.BilId) v on v.BilId = b.BilId"
+                   " left join d_cw_CountType t on t.Id = b.counttype left join d_Bursary u on u.Id = a.BId"
+                   " where b.draft = 2 and b.period between ? and ?) q" +
+                   std::string(withDone ? "" : " where q.IsOver <> '0'") + " order by q.DateY, q.BilID, q.LineNo",
+                   {Variant(from), Variant(to)});
+               const int n = static_cast<int>(rows.rowCount());
+               c.setResult(std::move(rows));
+               return n;
+           },
+           true});
+
+    // One voucher's allocation: 'S' lists every item with the amounts
+    // allocated so far; 'R' replaces the allocation of one item.
+    r.add({"d_cn_CashDataFlux",
+           {{"@szBilId", DataType::String, 20},
+            {"@szDate", DataType::String, 20},
+            {"@InAmount", DataType::Float},
+            {"@OutAmount", DataType::Float},
+            {"@szTypeId", DataType::String, 20},
+            {"@szMode", DataType::String, 1}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const long long bil = stmtInt(c["@szBilId"]);
+               const std::string mode = stmtText(c["@szMode"]);
+               if (mode == "S") {
+                   ResultSet rows = s.query(
+                       "select t.PerSonCode as MPerSonCode, t.Name as MName,"
+                       " coalesce((select sum(d.InAmount) from D_cn_MoneyData d where d.TypeID = t.ID and d.BilId = ?), 0) as InAmount,"
+                       " coalesce((select sum(d.OutAmount) from D_cn_MoneyData d where d.TypeID = t.ID and d.BilId = ?), 0) as OutAmount,"
+                       " t.ID as ID from d_CN_MoneyType t where t.deleted = 0 order by t.PerSonCode",
+                       {Variant(bil), Variant(bil)});
+                   const int n = static_cast<int>(rows.rowCount());
+                   c.setResult(std::move(rows));
+                   return n;
+               }
+               if (mode != "R")
+                   return kStmtBadInput;
+               const long long type = stmtInt(c["@szTypeId"]);
+               if (stmtInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(type)})) == 0)
+                   return kStmtGoneOnChange;
+               const Variant period = s.scalar("select period from d_CW_Bilndx where BilId = ?", {Variant(bil)});
+               if (period.isEmptyOrNull())
+                   return kStmtDbFailed;
+               const double in = std::round(stmtNum(c["@InAmount"]) * 100.0) / 100.0;
+               const double out = std::round(stmtNum(c["@OutAmount"]) * 100.0) / 100.0;
+               s.exec("delete from D_cn_MoneyData where BilId = ? and TypeID = ?", {Variant(bil), Variant(type)});
+               if (in != 0.0 || out != 0.0)
+                   s.exec("insert into D_cn_MoneyData (TypeID, BilId, period, InAmount, OutAmount) values (?, ?, ?, ?, ?)",
+                          {Variant(type), Variant(bil), period, Variant(in), Variant(out)});
+               return 0;
+           }});
+
+    // Opening data of the months before the books were started: 'S' lists
+    // the items with their twelve months, 'R' stores the twelve months of one.
+    {
+        std::vector<ParamDef> params{{"@szMode", DataType::String, 1}, {"@szID", DataType::String, 20}};
+        for (int n = 1; n <= 12; ++n) {
+            params.push_back({"@szInAmount" + std::to_string(n), DataType::Float});
+            params.push_back({"@szOutAmount" + std::to_string(n), DataType::Float});
+        }
+        r.add({"d_cn_RCashInit", params, {}, [](ProcCall& c) {
+                   Session& s = c.session();
+                   const std::string mode = stmtText(c["@szMode"]);
+                   if (mode == "S") {
+                       std::string cols;
+                       for (int n = 1; n <= 12; ++n) {
+                           const std::string m = std::to_string(n);
+                           cols += ", coalesce((select InAmount from d_CN_MoneyInit i where i.TypeID = t.ID and i.period = " + m +
+                                   "), 0) as InAmount" + m + ", coalesce((select OutAmount from d_CN_MoneyInit i where"
+                                   " i.TypeID = t.ID and i.period = " + m + "), 0) as OutAmount" + m;
+                       }
+                       ResultSet rows = s.query("select t.PerSonCode as PersonCode, t.Name as Name, t.Direction as szDirection" +
+                                                cols + ", t.ID as ID from d_CN_MoneyType t where t.deleted = 0 order by t.PerSonCode");
+                       const int n = static_cast<int>(rows.rowCount());
+                       c.setResult(std::move(rows));
+                       return n;
+                   }
+                   if (mode != "R")
+                       return kStmtBadInput;
+                   const long long id = stmtInt(c["@szID"]);
+                   if (stmtInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(id)})) == 0)
+                       return kStmtGoneOnChange;
+                   for (int n = 1; n <= 12; ++n) {
+                       const double in = std::round(stmtNum(c["@szInAmount" + std::to_string(n)]) * 100.0) / 100.0;
+                       const double out = std::round(stmtNum(c["@szOutAmount" + std::to_string(n)]) * 100.0) / 100.0;
+                       s.exec("delete from d_CN_MoneyInit where TypeID = ? and period = ?", {Variant(id), Variant(n)});
+                       s.exec("insert into d_CN_MoneyInit (TypeID, period, InAmount, OutAmount) values (?, ?, ?, ?)",
+                              {Variant(id), Variant(n), Variant(in), Variant(out)});
+                   }
+                   return 0;
+               }});
+    }
+}
+
+namespace {
+const bool statementRegistered = [] {
+    RegisterStatementProcedures(ProcedureRegistry::global());
+    return true;
+}();
+} // namespace
+
+} // namespace karst::database
