@@ -1,5 +1,7 @@
 #include "LedgerOpeners.h"
 
+#include "LedgerBookOpeners.h"
+
 #include "uBilCount.h"
 #include "uOpeners.h"
 
@@ -12,4 +14,5 @@ void RegisterLedgerOpeners()
     TOpenerTable::Instance().Register("OpenCountDialog", [](const TOpenerArgs& a) {
         return karst::ledger::OpenCountDialog(a.BilId, a.BilType) != nullptr;
     });
+    RegisterLedgerBookOpeners();
 }

@@ -1,0 +1,15 @@
+#include "LedgerBookOpeners.h"
+
+#include "ParamsList.h"
+#include "uAccountDetial.h"
+#include "uOpeners.h"
+
+void RegisterLedgerBookOpeners()
+{
+    TOpenerTable& t = TOpenerTable::Instance();
+    t.Register("OpenAccountDetial", [](const TOpenerArgs& a) {
+        return OpenAccountDetial(static_cast<const TParamsList*>(a.Params)) != nullptr;
+    });
+    t.Register("OpenAccountDayDetial", [](const TOpenerArgs&) { return OpenAccountDayDetial() != nullptr; });
+    t.Register("OpenCasherDayDetail", [](const TOpenerArgs&) { return OpenCasherDayDetail() != nullptr; });
+}

@@ -1,0 +1,109 @@
+// The detail ledger window on the demo: a drill-down's conditions open it
+// without a box and its rows carry the book's figures; a cancelled box
+// opens nothing; a row without a voucher says so.
+#include "LedgerChecker.h"
+#include "LedgerOpeners.h"
+#include "MasterDataOpeners.h"
+#include "uAccountDetial.h"
+
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "ParamsList.h"
+#include "uClientDM.h"
+#include "uInterface.h"
+#include "uOpeners.h"
+#include "uSysComn.h"
+
+#include "database/TemplateBuilder.h"
+#include "testing/ClientUiFixture.h"
+
+namespace ledgertest {
+namespace {
+
+using namespace karst::uitest;
+
+class LedgerBookWindow : public karst::testing::ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterMasterDataOpeners();
+        RegisterLedgerOpeners();
+        LoadSystemSwitches();
+        previousMain_ = Application->MainForm();
+        Main = std::make_unique<TForm>(nullptr);
+        Main->FormStyle = fsMDIForm;
+        Application->SetMainForm(Main.get());
+        Main->Show();
+    }
+    void TearDown() override
+    {
+        if (Main) {
+            while (Main->MDIChildCount() > 0)
+                delete Main->MDIChildren(0);
+            ProcessEvents();
+        }
+        Application->SetMainForm(previousMain_);
+        Main.reset();
+        ClientUiTest::TearDown();
+    }
+    std::string Day(const char* mmdd) { return std::to_string(karst::database::DemoYear) + "-" + mmdd; }
+    std::unique_ptr<TForm> Main;
+    TForm* previousMain_ = nullptr;
+};
+
+TEST_F(LedgerBookWindow, DrillDownOpensTheDetailLedgerWithoutABox)
+{
+    for (const char* include : {"1", "0"}) {
+        SCOPED_TRACE(include);
+        TParamsList list;
+        list.AddTerm(15, "开始时间", Day("01-01"), Day("01-01"));
+        list.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+        list.AddTerm(85, "会计科目", "银行存款", "0000100004");
+        list.AddTerm(42, "包括未记账凭证", include, include);
+        list.AddTerm(45, "bCustom04", "1", "1", false);
+        const int before = Main->MDIChildCount();
+        OpenFunctionByCaption(0, 0, "明细分类账", &list);
+        ASSERT_EQ(Main->MDIChildCount(), before + 1);
+        auto* f = dynamic_cast<TfrmAccountDetial*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(list.GetParamValue(45), "1"); // the caller's list is left alone
+        EXPECT_EQ(f->Params->FindTerm(45), nullptr);
+        TVibGrid* g = f->GrdMain;
+        ASSERT_GT(g->RowCount, 3);
+        EXPECT_EQ(g->GetCellByName("Summary", 1), "期初");
+        const int last = g->RowCount - 1;
+        EXPECT_EQ(g->GetCellByName("Summary", last), "本年累计");
+        EXPECT_EQ(g->GetCellByName("Summary", last - 1), "本月合计");
+        // The closing is the trial balance's for the quarter.
+        const std::string posted = std::string(include) == "1" ? "" : " and h.Accounter <> ''";
+        const double close = Scalar("select b.DebitYe0 - b.LendYe0 + ifnull((select sum(a.debit - a.lend) from d_cw_Account a"
+                                    " join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2 and a.BId = b.Id" +
+                                    posted + "), 0) from d_Bursary b where b.Id = '0000100004'")
+                                 .toDouble();
+        std::string want;
+        AmountToStr(want, std::fabs(close));
+        EXPECT_EQ(g->GetCellByName("Amount", last), want);
+        EXPECT_EQ(g->GetCellByName("DC", last), close > 0 ? "借" : close < 0 ? "贷" : "平");
+        // Lines carry their voucher; the 期初 row has none.
+        EXPECT_FALSE(g->GetCellByName("BilId", 2).empty());
+        g->Row = 1;
+        ExpectMsg("请将光标移到有凭证的数据行上,再调阅凭证！");
+        EXPECT_FALSE(f->OpenVoucherOfRow());
+        Modal.Verify();
+    }
+}
+
+TEST_F(LedgerBookWindow, CancelledBoxOpensNothing)
+{
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { f.ModalResult = mrCancel; });
+    const int before = Main->MDIChildCount();
+    EXPECT_EQ(OpenAccountDayDetial(), nullptr);
+    EXPECT_EQ(Main->MDIChildCount(), before);
+    Modal.Verify();
+}
+
+} // namespace
+} // namespace ledgertest
