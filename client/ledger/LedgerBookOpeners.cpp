@@ -1,6 +1,7 @@
 #include "LedgerBookOpeners.h"
 
 #include "ParamsList.h"
+#include "uAccountBalence.h"
 #include "uAccountDetial.h"
 #include "uOpeners.h"
 
@@ -12,4 +13,6 @@ void RegisterLedgerBookOpeners()
     });
     t.Register("OpenAccountDayDetial", [](const TOpenerArgs&) { return OpenAccountDayDetial() != nullptr; });
     t.Register("OpenCasherDayDetail", [](const TOpenerArgs&) { return OpenCasherDayDetail() != nullptr; });
+    t.Register("OpenAccountBalence", [](const TOpenerArgs&) { return OpenAccountBalence() != nullptr; });
+    t.Register("OpenGeneralLedger", [](const TOpenerArgs&) { return OpenGeneralLedger() != nullptr; });
 }

@@ -4,6 +4,7 @@
 #include "LedgerChecker.h"
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
+#include "uAccountBalence.h"
 #include "uAccountDetial.h"
 
 #include "KarstOther.h"
@@ -103,6 +104,65 @@ TEST_F(LedgerBookWindow, CancelledBoxOpensNothing)
     EXPECT_EQ(OpenAccountDayDetial(), nullptr);
     EXPECT_EQ(Main->MDIChildCount(), before);
     Modal.Verify();
+}
+
+// The trial balance nets in its 合计 row and drills into the detail ledger
+// from an account row only; the general ledger drills from a period row.
+TEST_F(LedgerBookWindow, TrialBalanceAndGeneralLedgerDrillDown)
+{
+    TParamsList tb;
+    tb.AddTerm(15, "开始时间", Day("01-01"), Day("01-01"));
+    tb.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    tb.AddTerm(42, "包括未记账凭证", "是", "1");
+    tb.AddTerm(44, "开始级次", "1", "0");
+    tb.AddTerm(45, "结束级次", "9", "8");
+    auto* f = OpenAccountBalence(&tb);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    const int last = g->RowCount - 1;
+    EXPECT_EQ(g->GetCellByName("Personcode", last), "合计");
+    EXPECT_EQ(g->GetCellByName("DC1", last), "平");
+    EXPECT_EQ(g->GetCellByName("DC2", last), "平");
+    EXPECT_EQ(g->GetCellByName("DNow", last), g->GetCellByName("CNow", last));
+    g->Row = last;
+    const int before = Main->MDIChildCount();
+    EXPECT_FALSE(f->DrillDown());
+    int bank = 0;
+    for (int r = 1; r < g->RowCount; ++r)
+        if (g->GetCellByName("ID", r) == "0000100004")
+            bank = r;
+    ASSERT_GT(bank, 0);
+    g->Row = bank;
+    EXPECT_TRUE(f->DrillDown());
+    ASSERT_EQ(Main->MDIChildCount(), before + 1);
+    auto* d = dynamic_cast<TfrmAccountDetial*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->AccountId(), "0000100004");
+    std::string want;
+    AmountToStr(want, std::fabs(StrToAmount(g->GetCellByName("EndAmount", bank))));
+    EXPECT_EQ(d->GrdMain->GetCellByName("Amount", d->GrdMain->RowCount - 1), want);
+
+    TParamsList gl;
+    gl.AddTerm(42, "包括未记账凭证", "是", "1");
+    gl.AddTerm(48, "开始会计期间", "01", "1");
+    gl.AddTerm(49, "结束会计期间", "03", "3");
+    gl.AddTerm(1, "开始科目", "银行存款", "0000100004");
+    gl.AddTerm(2, "结束科目", "银行存款", "0000100004");
+    auto* l = OpenGeneralLedger(&gl);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->GrdMain->RowCount, 8);
+    EXPECT_EQ(l->GrdMain->GetCellByName("Summary", 1), "期初余额");
+    EXPECT_EQ(l->GrdMain->GetCellByName("Summary", 6), "本期合计");
+    EXPECT_EQ(l->GrdMain->GetCellByName("Ye", 6), want);
+    l->GrdMain->Row = 1;
+    EXPECT_FALSE(l->DrillDown());
+    l->GrdMain->Row = 6;
+    const auto list = l->DrillDownConditions();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetParamValue(15), Day("03-01"));
+    EXPECT_EQ(list->GetParamValue(16), Day("03-31"));
+    EXPECT_EQ(list->GetParamValue(85), "0000100004");
+    EXPECT_EQ(list->GetParamValue(45), "1");
 }
 
 } // namespace
