@@ -3,6 +3,7 @@
 #include "ParamsList.h"
 #include "uAccountBalence.h"
 #include "uAccountDetial.h"
+#include "uIniBursary.h"
 #include "uOpeners.h"
 
 void RegisterLedgerBookOpeners()
@@ -15,4 +16,5 @@ void RegisterLedgerBookOpeners()
     t.Register("OpenCasherDayDetail", [](const TOpenerArgs&) { return OpenCasherDayDetail() != nullptr; });
     t.Register("OpenAccountBalence", [](const TOpenerArgs&) { return OpenAccountBalence() != nullptr; });
     t.Register("OpenGeneralLedger", [](const TOpenerArgs&) { return OpenGeneralLedger() != nullptr; });
+    t.Register("OpenIniBursary", [](const TOpenerArgs&) { return OpenIniBursary() != nullptr; });
 }

@@ -6,6 +6,7 @@
 #include "MasterDataOpeners.h"
 #include "uAccountBalence.h"
 #include "uAccountDetial.h"
+#include "uIniBursary.h"
 
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
@@ -163,6 +164,52 @@ TEST_F(LedgerBookWindow, TrialBalanceAndGeneralLedgerDrillDown)
     EXPECT_EQ(list->GetParamValue(16), Day("03-31"));
     EXPECT_EQ(list->GetParamValue(85), "0000100004");
     EXPECT_EQ(list->GetParamValue(45), "1");
+}
+
+// The openings window: an opening stored on the account's side shows as
+// 期初余额 and 年初余额 (the 500/300 case), a parent's opening is refused
+// with its code and nothing written, and the refusals of editing.
+TEST_F(LedgerBookWindow, OpeningsWindow)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    auto* f = OpenIniBursary();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->StoreOpening("0000200001", "C", 500, 100, 300, 0));
+    int row = 0;
+    for (int r = 1; r < f->GrdMain->RowCount; ++r)
+        if (f->GrdMain->GetCellByName("ID", r) == "0000200001")
+            row = r;
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(StrToAmount(f->GrdMain->GetCellByName("Init", row)), 500);
+    EXPECT_EQ(StrToAmount(f->GrdMain->GetCellByName("Init00", row)), 300);
+    EXPECT_EQ(f->GrdMain->GetCellByName("DC", row), "贷");
+    EXPECT_EQ(Scalar("select LendYe0 from d_Bursary where Id = '0000200001'").toDouble(), 500);
+
+    const double parent = Scalar("select LendYe0 - DebitYe0 from d_Bursary where Id = '0000200007'").toDouble();
+    ExpectMsg("数据操作失败!(错误编码：-2)");
+    EXPECT_FALSE(f->StoreOpening("0000200007", "C", 999, 0, 0, 0));
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select LendYe0 - DebitYe0 from d_Bursary where Id = '0000200007'").toDouble(), parent);
+
+    f->CapitalId = "0000500001";
+    struct Case {
+        bool autoSum;
+        int sons;
+        const char* id;
+        std::string refusal;
+    };
+    for (const Case& k : {Case{false, 2, "0000200007", "不能修改一类会计科目期数据初"},
+                          Case{true, 0, "0000500001", "不能修改\"实收资本\"期数据初"}, Case{false, 0, "0000500001", ""},
+                          Case{true, 0, "0000100004", ""}}) {
+        f->AutoSum = k.autoSum;
+        EXPECT_EQ(f->ModifyRefusal(k.sons, k.id, "实收资本"), k.refusal) << k.id;
+    }
+    // The balance of the openings: the figures sum the leaves by class.
+    const auto t = f->Balance();
+    double assets = 0;
+    for (const auto& r : Query("select DebitYe0 - LendYe0 from d_Bursary where SonNum = 0 and Id like '00001%'").rows)
+        assets += r[0].toDouble();
+    EXPECT_NEAR(t.S[0], assets, 0.005);
 }
 
 } // namespace
