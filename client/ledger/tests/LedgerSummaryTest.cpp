@@ -5,6 +5,7 @@
 #include "LedgerFixture.h"
 
 #include "LedgerSummaryRows.h"
+#include "MultiBookRows.h"
 #include "uClientDataSet.h"
 
 #include <cmath>
@@ -217,6 +218,107 @@ TEST(LedgerSummaryTable, BoxRefusals)
     };
     for (const Case& k : cases)
         EXPECT_EQ(k.got, k.want);
+}
+
+// The multi-column ledger of 应交税金 from February to March on the demo
+// (with a voucher of two lines of one sub-account): each voucher row's
+// columns sum to its amount on the side, month totals follow each month,
+// and the closing is the trial balance's.
+TEST_F(LedgerSummary, MultiColumnRowsAddUp)
+{
+    VHead h;
+    h.date = Day("03-29");
+    ASSERT_EQ(Save(h, {{"000020000700001", 10, 0, "", "", "", ""}, {"000020000700001", 5, 0, "", "", "", ""},
+                       {"0000100003", 0, 15, "", "", "", ""}}),
+              0);
+    TClientDataSet ds, ye;
+    TParams out, yeOut;
+    ASSERT_EQ(DmOpenProc("d_cw_MultiBook;1",
+                         {"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE", "@Direction"},
+                         {Variant("A"), Variant("0000200007"), Variant(Day("02-01")), Variant(Day("03-31")), Variant(1), Variant(1),
+                          Variant(1), Variant(0.0), Variant("")},
+                         &ds, &out),
+              0);
+    ASSERT_EQ(DmOpenProc("d_cw_MultiBookYe;1", {"@Bid", "@DateStart", "@PeriodStart", "@HaveVoucher", "@Debit", "@Lend"},
+                         {Variant("0000200007"), Variant(Day("02-01")), Variant(1), Variant(1), Variant(0.0), Variant(0.0)}, &ye,
+                         &yeOut),
+              0);
+    karst::ledger::TMultiBookInput in;
+    in.opening = out.FindParam("@YE")->AsFloat();
+    in.sideWord = out.FindParam("@Direction")->AsString();
+    in.earlierDebit = yeOut.FindParam("@Debit")->AsFloat();
+    in.earlierLend = yeOut.FindParam("@Lend")->AsFloat();
+    for (ye.First(); !ye.Eof(); ye.Next())
+        in.subOpenings[ye.FieldByName("Id")->AsString()] = ye.FieldByName("YE")->AsFloat();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        karst::ledger::TMultiBookRecord r;
+        for (auto [field, target] : {std::pair{"Id", &r.Id}, {"FullName", &r.FullName}, {"BilCode", &r.BilCode}, {"Date", &r.Date},
+                                     {"TypeName", &r.TypeName}, {"Memo", &r.Memo}})
+            *target = ds.FieldByName(field)->AsString();
+        r.ADebit = ds.FieldByName("ADebit")->AsFloat();
+        r.ALend = ds.FieldByName("ALend")->AsFloat();
+        r.Debit = ds.FieldByName("Debit")->AsFloat();
+        r.Lend = ds.FieldByName("Lend")->AsFloat();
+        r.BilId = ds.FieldByName("BilId")->AsInteger();
+        in.records.push_back(r);
+    }
+    EXPECT_EQ(static_cast<long long>(karst::ledger::MultiBookColumns(in.records).size()),
+              Count("select count(*) from d_Bursary where ParId = '0000200007'"));
+    const auto rows = karst::ledger::BuildMultiBookRows(in);
+    std::vector<std::string> totals;
+    for (const auto& r : rows) {
+        double sum = 0;
+        for (const auto& [id, v] : r.columns)
+            sum += v;
+        if (!r.total) {
+            EXPECT_NEAR(sum, r.ALend - r.ADebit, 0.005) << r.TypeName; // a credit-side account
+        } else if (r.Memo != "上期余额") {
+            totals.push_back(r.Memo);
+        }
+    }
+    EXPECT_EQ(totals, (std::vector<std::string>{"本月合计", "本年累计", "本月合计", "本年累计"}));
+    TClientDataSet tb;
+    ASSERT_EQ(DmOpenProc("D_CW_AccountBalance;1", {"@szBeginDate", "@szEndDate", "@szBaccount", "@szEaccount", "@nInclude"},
+                         {Variant(Day("02-01")), Variant(Day("03-31")), Variant("0000200007"), Variant("0000200007"), Variant(1)},
+                         &tb),
+              0);
+    const double end = tb.FieldByName("EndAmount")->AsFloat();
+    EXPECT_NEAR(rows.back().YE, std::fabs(end), 0.005);
+    EXPECT_EQ(rows.back().Direction, end > 0 ? "借" : "贷");
+    EXPECT_NEAR(rows.back().ADebit, tb.FieldByName("DebitLj")->AsFloat(), 0.005);
+}
+
+// A credit-side account whose balance crosses zero; no movements.
+TEST(LedgerSummaryTable, MultiColumnDirection)
+{
+    karst::ledger::TMultiBookInput in;
+    in.opening = 50;
+    in.sideWord = "贷方";
+    auto rec = [](const char* code, const char* date, const char* sub, double d, double l) {
+        karst::ledger::TMultiBookRecord r;
+        r.BilCode = code;
+        r.Date = date;
+        r.Id = sub;
+        r.Debit = d;
+        r.Lend = l;
+        r.ADebit = d;
+        r.ALend = l;
+        return r;
+    };
+    in.records = {rec("1", "2026-03-02", "A", 30, 0), rec("2", "2026-03-05", "A", 40, 0), rec("3", "2026-04-01", "B", 0, 5)};
+    const auto rows = karst::ledger::BuildMultiBookRows(in);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[1].Direction, "贷");
+    EXPECT_NEAR(rows[1].YE, 20, 1e-9);
+    EXPECT_EQ(rows[2].Direction, "借");
+    EXPECT_NEAR(rows[2].YE, 20, 1e-9);
+    EXPECT_EQ(rows[3].Memo, "本月合计");
+    EXPECT_NEAR(rows[3].columns.at("A"), -70, 1e-9);
+    EXPECT_EQ(rows[5].Direction, "借");
+    EXPECT_NEAR(rows[5].YE, 15, 1e-9);
+    in.records.clear();
+    in.movements = false;
+    EXPECT_EQ(karst::ledger::BuildMultiBookRows(in).size(), 1u);
 }
 
 } // namespace
