@@ -4,6 +4,7 @@
 #include "uAccountBalence.h"
 #include "uAccountDetial.h"
 #include "uIniBursary.h"
+#include "uMultiBook.h"
 #include "uOpeners.h"
 
 void RegisterLedgerBookOpeners()
@@ -17,4 +18,5 @@ void RegisterLedgerBookOpeners()
     t.Register("OpenAccountBalence", [](const TOpenerArgs&) { return OpenAccountBalence() != nullptr; });
     t.Register("OpenGeneralLedger", [](const TOpenerArgs&) { return OpenGeneralLedger() != nullptr; });
     t.Register("OpenIniBursary", [](const TOpenerArgs&) { return OpenIniBursary() != nullptr; });
+    t.Register("OpenMultiBook", [](const TOpenerArgs&) { return OpenMultiBook() != nullptr; });
 }

@@ -7,6 +7,7 @@
 #include "uAccountBalence.h"
 #include "uAccountDetial.h"
 #include "uIniBursary.h"
+#include "uMultiBook.h"
 
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
@@ -210,6 +211,45 @@ TEST_F(LedgerBookWindow, OpeningsWindow)
     for (const auto& r : Query("select DebitYe0 - LendYe0 from d_Bursary where SonNum = 0 and Id like '00001%'").rows)
         assets += r[0].toDouble();
     EXPECT_NEAR(t.S[0], assets, 0.005);
+}
+
+// The multi-column ledger of 应交税金 across February and March: one column
+// per sub-account, totals after each month, voucher rows open their voucher;
+// a range without movements shows only the opening row.
+TEST_F(LedgerBookWindow, MultiColumnLedger)
+{
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "应交税金", "0000200007");
+    c.AddTerm(18, "开始时间", Day("02-01"), Day("02-01"));
+    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+    c.AddTerm(15, "开始会计期间", "", "0", false);
+    c.AddTerm(16, "结束会计期间", "", "0", false);
+    c.AddTerm(42, "包含未记账凭证", "是", "1");
+    auto* f = OpenMultiBook(&c);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    EXPECT_FALSE(f->NoMovements);
+    EXPECT_EQ(g->GetCellByName("Memo", 1), "上期余额");
+    EXPECT_EQ(g->GetCellByName("Direction", 1), "贷");
+    EXPECT_NE(g->Columns->ByName("B000020000700001"), nullptr);
+    EXPECT_NE(g->Columns->ByName("B000020000700002"), nullptr);
+    int months = 0;
+    for (int r = 1; r < g->RowCount; ++r)
+        if (g->GetCellByName("Memo", r) == "本月合计")
+            ++months;
+    EXPECT_EQ(months, 2);
+    EXPECT_EQ(g->GetCellByName("Memo", g->RowCount - 1), "本年累计");
+    g->Row = 1;
+    ExpectMsg("请将光标移动到有发生的数据行上,再调用凭证!");
+    EXPECT_FALSE(f->OpenVoucherOfRow());
+    Modal.Verify();
+
+    c.SetParamValue(18, Day("12-01"));
+    c.SetParamValue(19, Day("12-31"));
+    auto* empty = OpenMultiBook(&c);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->NoMovements);
+    EXPECT_EQ(empty->GrdMain->RowCount, 2);
 }
 
 } // namespace
