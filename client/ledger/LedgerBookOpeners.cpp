@@ -3,6 +3,7 @@
 #include "ParamsList.h"
 #include "uAccountBalence.h"
 #include "uAccountDetial.h"
+#include "uAssistantBook.h"
 #include "uIniBursary.h"
 #include "uMultiBook.h"
 #include "uOpeners.h"
@@ -19,4 +20,5 @@ void RegisterLedgerBookOpeners()
     t.Register("OpenGeneralLedger", [](const TOpenerArgs&) { return OpenGeneralLedger() != nullptr; });
     t.Register("OpenIniBursary", [](const TOpenerArgs&) { return OpenIniBursary() != nullptr; });
     t.Register("OpenMultiBook", [](const TOpenerArgs&) { return OpenMultiBook() != nullptr; });
+    t.Register("OpenAssistantBook", [](const TOpenerArgs&) { return OpenAssistantBook() != nullptr; });
 }

@@ -6,6 +6,7 @@
 #include "MasterDataOpeners.h"
 #include "uAccountBalence.h"
 #include "uAccountDetial.h"
+#include "uAssistantBook.h"
 #include "uIniBursary.h"
 #include "uMultiBook.h"
 
@@ -250,6 +251,59 @@ TEST_F(LedgerBookWindow, MultiColumnLedger)
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->NoMovements);
     EXPECT_EQ(empty->GrdMain->RowCount, 2);
+}
+
+// The auxiliary book of 应收账款 by client: the tree's groups open their
+// members, the list shows every client, a leaf's detail continues from its
+// opening; the department book sends the trading unit of its condition.
+TEST_F(LedgerBookWindow, AuxiliaryBookByClient)
+{
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "应收账款", "0000100005");
+    c.AddTerm(18, "开始时间", Day("01-01"), Day("01-01"));
+    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+    auto* f = OpenAssistantBook('C', &c);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    int group = 0;
+    for (int r = 1; r < g->RowCount - 1; ++r)
+        if (g->GetCellByName("FIX", r).find("..") != std::string::npos)
+            group = r;
+    ASSERT_GT(group, 0);
+    const std::string groupDebit = g->GetCellByName("Debit", group);
+    g->Row = group;
+    f->RowDblClick();
+    EXPECT_TRUE(f->tbtUp->Enabled);
+    double members = 0;
+    for (int r = 1; r < g->RowCount - 1; ++r)
+        members += StrToAmount(g->GetCellByName("Debit", r));
+    EXPECT_NEAR(members, StrToAmount(groupDebit), 0.005);
+    f->UpClick();
+    EXPECT_FALSE(f->tbtUp->Enabled);
+    f->ToggleList(0);
+    EXPECT_EQ(f->tbtList->Caption, "分类");
+    EXPECT_EQ(g->RowCount - 2, static_cast<int>(Scalar("select count(*) from d_Utype where SonNum = 0 and deleted = 0 and Id <> '00000'").toInt64()));
+    int busy = 1;
+    for (int r = 1; r < g->RowCount - 1; ++r)
+        if (StrToAmount(g->GetCellByName("Debit", r)) > StrToAmount(g->GetCellByName("Debit", busy)))
+            busy = r;
+    g->Row = busy;
+    const int before = Main->MDIChildCount();
+    f->RowDblClick();
+    ASSERT_EQ(Main->MDIChildCount(), before + 1);
+    auto* d = dynamic_cast<TfrmAssistantBookDetail*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GrdMain->GetCellByName("bFullname", 1), "期初");
+    const int last = d->GrdMain->RowCount - 2;
+    ASSERT_GT(last, 1);
+    EXPECT_EQ(d->GrdMain->GetCellByName("Amount", last), g->GetCellByName("AmountAll", busy));
+
+    // 往来单位 filters the department book.
+    TParamsList u;
+    u.AddTerm(4, "往来单位", "x", "NOBODY");
+    EXPECT_EQ(AssistantUnit(u), "NOBODY");
+    u.AddTerm(6, "客户", "y", "0000200001");
+    EXPECT_EQ(AssistantUnit(u), "0000200001");
 }
 
 } // namespace
