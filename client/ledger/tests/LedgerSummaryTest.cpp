@@ -4,6 +4,7 @@
 // refusals of the condition boxes.
 #include "LedgerFixture.h"
 
+#include "LedgerPeriods.h"
 #include "LedgerSummaryRows.h"
 #include "MultiBookRows.h"
 #include "uClientDataSet.h"
@@ -319,6 +320,30 @@ TEST(LedgerSummaryTable, MultiColumnDirection)
     in.records.clear();
     in.movements = false;
     EXPECT_EQ(karst::ledger::BuildMultiBookRows(in).size(), 1u);
+}
+
+// The boxes' copy of the period table on the demo: dates and periods follow
+// each other; 本月 is the current period; a date outside every period
+// leaves the combo unchanged.
+TEST_F(LedgerSummary, PeriodTableLinksDatesAndPeriods)
+{
+    karst::ledger::TLedgerPeriodTable t;
+    t.Load();
+    struct Case {
+        std::string date;
+        int index;
+    };
+    for (const Case& k : {Case{Day("01-01"), 1}, Case{Day("03-15"), 3}, Case{Day("03-31"), 3}, Case{Day("12-31"), 12},
+                          Case{std::to_string(karst::database::DemoYear + 1) + "-01-01", -1}})
+        EXPECT_EQ(t.IndexOfDate(k.date), k.index) << k.date;
+    std::string d;
+    ASSERT_TRUE(t.StartOf(0, 3, d));
+    EXPECT_EQ(d, Day("03-01"));
+    ASSERT_TRUE(t.EndOf(2, 3, d));
+    EXPECT_EQ(d, Day("02-28"));
+    d = "unchanged";
+    EXPECT_FALSE(t.StartOf(14, 3, d));
+    EXPECT_EQ(d, "unchanged");
 }
 
 } // namespace
