@@ -7,6 +7,7 @@
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 #include "uInterface.h"
+#include "uLedgerConBox.h"
 #include "uMsgDlg.h"
 #include "uSysComn.h"
 
@@ -85,19 +86,9 @@ TfrmLedgerSummaryParent::TfrmLedgerSummaryParent(const std::string& title, TComp
 
 bool TfrmLedgerSummaryParent::AskConditions()
 {
-    for (;;) {
-        if (!ShowConditionDialog())
-            return false;
-        const std::string refusal = CheckRangeCondition(
-            static_cast<int>(StrToIntLoose(Params->GetParamValue(kSumLevelFrom))),
-            static_cast<int>(StrToIntLoose(Params->GetParamValue(kSumLevelTo))), Params->GetParamText(kSumBegin),
-            Params->GetParamText(kSumEnd), Params->GetParamValue(kSumFirst), Params->GetParamValue(kSumLast));
-        if (refusal.empty())
-            break;
-        ShowMsgDlg(refusal, "", mkInformation, {mbOK});
-    }
-    for (int k : {kSumBegin, kSumEnd})
-        Params->SetParamValue(k, Params->GetParamText(k));
+    if (!AskRangeCondition(*Params, '0'))
+        return false;
+    ShowConditionText();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "ParamsList.h"
 #include "LedgerSummaryRows.h"
 #include "uBilCount.h"
+#include "uLedgerConBox.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 #include "uInterface.h"
@@ -19,7 +20,6 @@ using namespace karst::ledger;
 namespace {
 
 // Condition kinds of the ledger books.
-constexpr int kTermAccountPick = 1; // the box's account picker
 constexpr int kTermBegin = 15, kTermEnd = 16, kTermInclude = 42, kTermOther = 43, kTermGiven = 45, kTermAccount = 85;
 
 TKarstTButton* ledgerBookButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
@@ -96,29 +96,9 @@ std::string TfrmLedgerBookParent::AccountId() const { return Params->GetParamVal
 
 bool TfrmLedgerBookParent::AskConditions()
 {
-    // The box picks the account with the chart's picker; the book keeps it
-    // under its own kind.
-    TParamsList box;
-    box.AddTerm(kTermAccountPick, "会计科目", Params->GetParamText(kTermAccount), Params->GetParamValue(kTermAccount));
-    box.AddTerm(kTermBegin, "开始时间", Params->GetParamText(kTermBegin), Params->GetParamValue(kTermBegin));
-    box.AddTerm(kTermEnd, "结束时间", Params->GetParamText(kTermEnd), Params->GetParamValue(kTermEnd));
-    box.SetEditKind(kTermBegin, 6);
-    box.SetEditKind(kTermEnd, 6);
-    for (;;) {
-        if (!ShowConditionBox("请选择查询条件", box))
-            return false;
-        const std::string refusal = CheckLedgerCondition(box.GetParamValue(kTermAccountPick), "会计科目",
-                                                         box.GetParamText(kTermBegin), box.GetParamText(kTermEnd));
-        if (refusal.empty())
-            break;
-        ShowMsgDlg(refusal, "", mkInformation, {mbOK});
-    }
-    Params->SetParamValue(kTermAccount, box.GetParamValue(kTermAccountPick));
-    Params->SetParamText(kTermAccount, box.GetParamText(kTermAccountPick));
-    for (int k : {kTermBegin, kTermEnd}) {
-        Params->SetParamText(k, box.GetParamText(k));
-        Params->SetParamValue(k, box.GetParamText(k));
-    }
+    const char kind = BookKind == TLedgerBookKind::Detail ? '0' : BookKind == TLedgerBookKind::AccountJournal ? '1' : '3';
+    if (!AskLedgerCondition(kind, *Params))
+        return false;
     ShowConditionText();
     return true;
 }

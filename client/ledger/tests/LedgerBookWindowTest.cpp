@@ -8,6 +8,7 @@
 #include "uAccountDetial.h"
 #include "uAssistantBook.h"
 #include "uIniBursary.h"
+#include "uLedgerConBox.h"
 #include "uMultiBook.h"
 
 #include "KarstOther.h"
@@ -102,7 +103,7 @@ TEST_F(LedgerBookWindow, DrillDownOpensTheDetailLedgerWithoutABox)
 
 TEST_F(LedgerBookWindow, CancelledBoxOpensNothing)
 {
-    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { f.ModalResult = mrCancel; });
+    Modal.ExpectForm("TfrmCWConBox", [](TForm& f) { f.ModalResult = mrCancel; });
     const int before = Main->MDIChildCount();
     EXPECT_EQ(OpenAccountDayDetial(), nullptr);
     EXPECT_EQ(Main->MDIChildCount(), before);
@@ -304,6 +305,48 @@ TEST_F(LedgerBookWindow, AuxiliaryBookByClient)
     EXPECT_EQ(AssistantUnit(u), "NOBODY");
     u.AddTerm(6, "客户", "y", "0000200001");
     EXPECT_EQ(AssistantUnit(u), "0000200001");
+}
+
+// The boxes' 确定 refuses with the box's message and stays open; accepted
+// conditions close it with OK.
+TEST_F(LedgerBookWindow, ConditionBoxesRefuseAndStayOpen)
+{
+    // A blank account: the box tells and stays open (then cancelled).
+    TParamsList cw;
+    cw.AddTerm(85, "会计科目", "", "");
+    cw.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
+    cw.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    bool stayedOpen = false;
+    Modal.ExpectForm("TfrmCWConBox", [&](TForm& f) {
+        auto& box = static_cast<TfrmCWConBox&>(f);
+        ExpectMsg("\"会计科目\"不能为空！");
+        box.OkClick();
+        stayedOpen = box.ModalResult != mrOk;
+        box.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(AskLedgerCondition('1', cw));
+    Modal.Verify();
+    EXPECT_TRUE(stayedOpen);
+
+    // A start level above the end level.
+    TParamsList z;
+    z.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
+    z.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    z.AddTerm(1, "开始科目", "现金", "0000100003");
+    z.AddTerm(2, "结束科目", "银行存款", "0000100004");
+    z.AddTerm(44, "开始级次", "3", "2", false);
+    z.AddTerm(45, "结束级次", "2", "1", false);
+    stayedOpen = false;
+    Modal.ExpectForm("TfrmZConbox", [&](TForm& f) {
+        auto& box = static_cast<TfrmZConbox&>(f);
+        ExpectMsg("开始科目级次不能大于结束科目级次！");
+        box.OkClick();
+        stayedOpen = box.ModalResult != mrOk;
+        box.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(AskRangeCondition(z, '0'));
+    Modal.Verify();
+    EXPECT_TRUE(stayedOpen);
 }
 
 } // namespace
