@@ -59,6 +59,7 @@ TfrmLedgerSummaryParent::TfrmLedgerSummaryParent(const std::string& title, TComp
     Params->AddTerm(kSumFirst, "开始科目", "", "");
     Params->AddTerm(kSumLast, "结束科目", "", "");
     Params->AddTerm(kSumInclude, "包括未记账凭证", "否", "0");
+    Params->SetEditKind(kSumInclude, 1);
     Params->AddTerm(kSumLeaves, "只显示末级科目", "否", "0", false);
     Params->AddTerm(kSumLevelFrom, "开始级次", "1", "0", false);
     Params->AddTerm(kSumLevelTo, "结束级次", "9", "8", false);

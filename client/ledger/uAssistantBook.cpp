@@ -80,6 +80,13 @@ TfrmAssistantBook::TfrmAssistantBook(TComponent* AOwner, char kind) : TfrmMDIPar
     Kind = kind;
     BaseTitle = assistTitle(kind, false);
     AddParamTerms(assistTerms(kind));
+    // The account and the records are picked from their trees; the account
+    // must be a single account.
+    for (int k : assistTerms(kind))
+        if (k != kAsBegin && k != kAsEnd)
+            Params->SetEditKind(k, 2);
+    Params->SetSelectOptions(kAsAccount, TBaseSelectOptions{});
+    Params->SetCheckSpace(kAsAccount, true);
     Params->SetParamVisible(AssistantOwnTerm(kind), false);
     tbtCondition = assistButton(this, "tbtCondition", "查询条件");
     tbtDetail = assistButton(this, "tbtDetail", "明细账");

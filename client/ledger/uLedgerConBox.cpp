@@ -8,12 +8,15 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
+
 using namespace karst::ledger;
 
 namespace {
 
 constexpr int kBoxAccountPick = 1, kBoxLast = 2, kBoxBegin = 15, kBoxEnd = 16, kBoxLevelFrom = 44, kBoxLevelTo = 45,
-              kBoxNoFrom = 45, kBoxNoTo = 46, kBoxAccount = 85;
+              kBoxNoFrom = 45, kBoxNoTo = 46, kBoxAccount = 85,
+              kBoxInclude = 42, kBoxOther = 43;
 
 // The picked account id; a picker left blank reads back as no tree id
 // ("", "0") or the root.
@@ -66,6 +69,33 @@ TfrmCWConBox::TfrmCWConBox(const TParamsList* list, char kind)
     Name = "frmCWConBox";
 }
 
+void TfrmCWConBox::AddOwnControls(bool include, int otherIndex)
+{
+    int top = 8;
+    for (const auto& e : Editors)
+        if (e.Control && e.Control->Visible)
+            top = std::max(top, e.Control->Top + e.Control->Height + 8);
+    chkInclude = new TCheckBox(this);
+    chkInclude->Name = "chkInclude";
+    chkInclude->Parent = MainPanle;
+    chkInclude->Caption = BoxKind == '3' ? "包括未签字凭证" : "包括未记账凭证";
+    chkInclude->Checked = include;
+    chkInclude->SetBounds(72, top, 200, 22);
+    cobOther = new TComboBox(this);
+    cobOther->Name = "cobOther";
+    cobOther->Parent = MainPanle;
+    cobOther->Style = csDropDownList;
+    for (const char* item : {"不展开", "按编号展开", "按编号+全名展开"})
+        cobOther->Items->Add(item);
+    cobOther->ItemIndex = otherIndex < 0 || otherIndex > 2 ? 0 : otherIndex;
+    cobOther->SetBounds(72, top + 28, 200, 22);
+    // Kind '0' (the detail ledger) has no counter-account choice.
+    cobOther->Visible = BoxKind != '0';
+    const int needed = top + 28 + 22 + 90;
+    if (static_cast<int>(Height) < needed)
+        Height = needed;
+}
+
 TfrmSConbox::TfrmSConbox(const TParamsList* list)
     : TfrmLedgerConBoxParent(list, "查询条件", [](const TParamsList& p) {
           return CheckSearchCondition(p.GetParamText(kBoxNoFrom), p.GetParamText(kBoxNoTo), p.GetParamText(kBoxBegin),
@@ -99,11 +129,25 @@ bool AskLedgerCondition(char kind, TParamsList& conditions)
                 conditions.GetParamText(kBoxAccount), conditions.GetParamValue(kBoxAccount));
     box.AddTerm(kBoxBegin, "开始时间", conditions.GetParamText(kBoxBegin), conditions.GetParamValue(kBoxBegin));
     box.AddTerm(kBoxEnd, "结束时间", conditions.GetParamText(kBoxEnd), conditions.GetParamValue(kBoxEnd));
+    box.SetEditKind(kBoxAccountPick, 2); // the account picker
     box.SetEditKind(kBoxBegin, 6);
     box.SetEditKind(kBoxEnd, 6);
     TfrmCWConBox dialog(&box, kind);
-    if (!ledgerRunBox(dialog, box))
+    dialog.BuildEditors();
+    dialog.AddOwnControls(conditions.GetParamValue(kBoxInclude) == "1",
+                          static_cast<int>(StrToIntLoose(conditions.GetParamValue(kBoxOther))));
+    if (dialog.ShowModal() != mrOk)
         return false;
+    dialog.ReadEditors();
+    box.Assign(*dialog.Params);
+    const bool include = dialog.chkInclude->Checked;
+    conditions.SetParamValue(kBoxInclude, include ? "1" : "0");
+    conditions.SetParamText(kBoxInclude, include ? "是" : "否");
+    if (conditions.FindTerm(kBoxOther)) {
+        const int i = dialog.cobOther->ItemIndex < 0 ? 0 : dialog.cobOther->ItemIndex;
+        conditions.SetParamValue(kBoxOther, std::to_string(i));
+        conditions.SetParamText(kBoxOther, std::string(dialog.cobOther->Items->Strings(i)));
+    }
     conditions.SetParamValue(kBoxAccount, box.GetParamValue(kBoxAccountPick));
     conditions.SetParamText(kBoxAccount, box.GetParamText(kBoxAccountPick));
     for (int k : {kBoxBegin, kBoxEnd}) {
@@ -121,6 +165,13 @@ bool AskSearchCondition(TParamsList& conditions)
 
 bool AskRangeCondition(TParamsList& conditions, char kind)
 {
+    // The two accounts are picked from the chart, the dates in date edits.
+    for (int k : {kBoxAccountPick, kBoxLast})
+        if (conditions.FindTerm(k))
+            conditions.SetEditKind(k, 2);
+    for (int k : {kBoxBegin, kBoxEnd})
+        if (conditions.FindTerm(k))
+            conditions.SetEditKind(k, 6);
     TfrmZConbox dialog(&conditions, kind);
     if (!ledgerRunBox(dialog, conditions))
         return false;

@@ -24,6 +24,12 @@ class TfrmCWConBox : public TfrmLedgerConBoxParent {
 public:
     TfrmCWConBox(const TParamsList* list, char kind);
     char BoxKind;
+    // 包括未记账凭证 (kind '3': 包括未签字凭证) and, for the journals, the
+    // counter-account display 不展开 / 按编号展开 / 按编号+全名展开.
+    TCheckBox* chkInclude = nullptr;
+    TComboBox* cobOther = nullptr;
+    // Places the two controls below the box's editors.
+    void AddOwnControls(bool include, int otherIndex);
 };
 class TfrmSConbox : public TfrmLedgerConBoxParent {
 public:

@@ -52,6 +52,10 @@ TfrmMultiBook::TfrmMultiBook(TComponent* AOwner) : TfrmMDIParent("多栏账簿",
     Params->AddTerm(kMbPeriodBegin, "开始会计期间", "", "0", false);
     Params->AddTerm(kMbPeriodEnd, "结束会计期间", "", "0", false);
     Params->AddTerm(kMbInclude, "包含未记账凭证", "否", "0");
+    Params->SetEditKind(kMbAccount, 2);
+    Params->SetEditKind(kMbDateBegin, 6);
+    Params->SetEditKind(kMbDateEnd, 6);
+    Params->SetEditKind(kMbInclude, 1);
     tbtCondition = multiButton(this, "tbtCondition", "查询条件");
     tbtVoucher = multiButton(this, "tbtVoucher", "调阅凭证");
     btnPrint = multiButton(this, "btnPrint", "打印", TBtnType::tbtPrint);

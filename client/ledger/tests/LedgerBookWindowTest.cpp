@@ -328,6 +328,36 @@ TEST_F(LedgerBookWindow, ConditionBoxesRefuseAndStayOpen)
     Modal.Verify();
     EXPECT_TRUE(stayedOpen);
 
+    // Accepted: the include box and the counter-account choice come back.
+    TParamsList ok;
+    ok.AddTerm(85, "会计科目", "银行存款", "0000100004");
+    ok.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
+    ok.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    ok.AddTerm(42, "包括未记账凭证", "否", "0");
+    ok.AddTerm(43, "对方科目", "不展开", "0");
+    Modal.ExpectForm("TfrmCWConBox", [&](TForm& f) {
+        auto& box = static_cast<TfrmCWConBox&>(f);
+        EXPECT_TRUE(box.cobOther->Visible);
+        box.chkInclude->Checked = true;
+        box.cobOther->ItemIndex = 1;
+        box.OkClick();
+    });
+    ASSERT_TRUE(AskLedgerCondition('1', ok));
+    Modal.Verify();
+    EXPECT_EQ(ok.GetParamValue(85), "0000100004");
+    EXPECT_EQ(ok.GetParamValue(42), "1");
+    EXPECT_EQ(ok.GetParamText(42), "是");
+    EXPECT_EQ(ok.GetParamValue(43), "1");
+    EXPECT_EQ(ok.GetParamText(43), "按编号展开");
+    Modal.ExpectForm("TfrmCWConBox", [&](TForm& f) {
+        auto& box = static_cast<TfrmCWConBox&>(f);
+        EXPECT_FALSE(box.cobOther->Visible); // the detail ledger's kind
+        EXPECT_TRUE(box.chkInclude->Checked);
+        box.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(AskLedgerCondition('0', ok));
+    Modal.Verify();
+
     // A start level above the end level.
     TParamsList z;
     z.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
