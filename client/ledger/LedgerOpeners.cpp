@@ -1,5 +1,7 @@
 #include "LedgerOpeners.h"
 
+#include "LedgerBookOpeners.h"
+
 #include "uBilCount.h"
 #include "uLedgerClose.h"
 #include "uCashFlow.h"
@@ -16,4 +18,5 @@ void RegisterLedgerOpeners()
     });
     karst::ledger::RegisterLedgerCloseOpeners();
     RegisterStatementOpeners();
+    RegisterLedgerBookOpeners();
 }

@@ -868,6 +868,7 @@ const std::vector<RebuildTable>& RebuildTables()
         {"d_cw_AssistIni", T::Optional, "auxiliary openings by option"},
         {"d_CN_MoneyType", T::Reset, "period sums of the cash-flow items"},
         {"D_cn_MoneyData", T::Cleared, "cash-flow allocation of voucher lines"},
+        {"d_CN_MoneyInit", T::Kept, "cash-flow data of the months before the start, as entered"},
         {"d_CW_ReportMain", T::Kept, "statement definitions"},
         {"d_CW_ReportDetail", T::Kept, "statement formulas"},
         {"d_cw_MultiBook", T::Kept, "multi-column book definitions"},

@@ -1,0 +1,383 @@
+// The detail ledger window on the demo: a drill-down's conditions open it
+// without a box and its rows carry the book's figures; a cancelled box
+// opens nothing; a row without a voucher says so.
+#include "LedgerChecker.h"
+#include "LedgerOpeners.h"
+#include "MasterDataOpeners.h"
+#include "uAccountBalence.h"
+#include "uAccountDetial.h"
+#include "uAssistantBook.h"
+#include "uIniBursary.h"
+#include "uLedgerConBox.h"
+#include "uMultiBook.h"
+
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "ParamsList.h"
+#include "uClientDM.h"
+#include "uInterface.h"
+#include "uOpeners.h"
+#include "uSysComn.h"
+
+#include "database/TemplateBuilder.h"
+#include "testing/ClientUiFixture.h"
+
+namespace ledgertest {
+namespace {
+
+using namespace karst::uitest;
+
+class LedgerBookWindow : public karst::testing::ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterMasterDataOpeners();
+        RegisterLedgerOpeners();
+        LoadSystemSwitches();
+        previousMain_ = Application->MainForm();
+        Main = std::make_unique<TForm>(nullptr);
+        Main->FormStyle = fsMDIForm;
+        Application->SetMainForm(Main.get());
+        Main->Show();
+    }
+    void TearDown() override
+    {
+        if (Main) {
+            while (Main->MDIChildCount() > 0)
+                delete Main->MDIChildren(0);
+            ProcessEvents();
+        }
+        Application->SetMainForm(previousMain_);
+        Main.reset();
+        ClientUiTest::TearDown();
+    }
+    std::string Day(const char* mmdd) { return std::to_string(karst::database::DemoYear) + "-" + mmdd; }
+    std::unique_ptr<TForm> Main;
+    TForm* previousMain_ = nullptr;
+};
+
+TEST_F(LedgerBookWindow, DrillDownOpensTheDetailLedgerWithoutABox)
+{
+    for (const char* include : {"1", "0"}) {
+        SCOPED_TRACE(include);
+        TParamsList list;
+        list.AddTerm(15, "开始时间", Day("01-01"), Day("01-01"));
+        list.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+        list.AddTerm(85, "会计科目", "银行存款", "0000100004");
+        list.AddTerm(42, "包括未记账凭证", include, include);
+        list.AddTerm(45, "bCustom04", "1", "1", false);
+        const int before = Main->MDIChildCount();
+        OpenFunctionByCaption(0, 0, "明细分类账", &list);
+        ASSERT_EQ(Main->MDIChildCount(), before + 1);
+        auto* f = dynamic_cast<TfrmAccountDetial*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(list.GetParamValue(45), "1"); // the caller's list is left alone
+        EXPECT_EQ(f->Params->FindTerm(45), nullptr);
+        TVibGrid* g = f->GrdMain;
+        ASSERT_GT(g->RowCount, 3);
+        EXPECT_EQ(g->GetCellByName("Summary", 1), "期初");
+        const int last = g->RowCount - 1;
+        EXPECT_EQ(g->GetCellByName("Summary", last), "本年累计");
+        EXPECT_EQ(g->GetCellByName("Summary", last - 1), "本月合计");
+        // The closing is the trial balance's for the quarter.
+        const std::string posted = std::string(include) == "1" ? "" : " and h.Accounter <> ''";
+        const double close = Scalar("select b.DebitYe0 - b.LendYe0 + ifnull((select sum(a.debit - a.lend) from d_cw_Account a"
+                                    " join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2 and a.BId = b.Id" +
+                                    posted + "), 0) from d_Bursary b where b.Id = '0000100004'")
+                                 .toDouble();
+        std::string want;
+        AmountToStr(want, std::fabs(close));
+        EXPECT_EQ(g->GetCellByName("Amount", last), want);
+        EXPECT_EQ(g->GetCellByName("DC", last), close > 0 ? "借" : close < 0 ? "贷" : "平");
+        // Lines carry their voucher; the 期初 row has none.
+        EXPECT_FALSE(g->GetCellByName("BilId", 2).empty());
+        g->Row = 1;
+        ExpectMsg("请将光标移到有凭证的数据行上,再调阅凭证！");
+        EXPECT_FALSE(f->OpenVoucherOfRow());
+        Modal.Verify();
+    }
+}
+
+TEST_F(LedgerBookWindow, CancelledBoxOpensNothing)
+{
+    Modal.ExpectForm("TfrmCWConBox", [](TForm& f) { f.ModalResult = mrCancel; });
+    const int before = Main->MDIChildCount();
+    EXPECT_EQ(OpenAccountDayDetial(), nullptr);
+    EXPECT_EQ(Main->MDIChildCount(), before);
+    Modal.Verify();
+}
+
+// The trial balance nets in its 合计 row and drills into the detail ledger
+// from an account row only; the general ledger drills from a period row.
+TEST_F(LedgerBookWindow, TrialBalanceAndGeneralLedgerDrillDown)
+{
+    TParamsList tb;
+    tb.AddTerm(15, "开始时间", Day("01-01"), Day("01-01"));
+    tb.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    tb.AddTerm(42, "包括未记账凭证", "是", "1");
+    tb.AddTerm(44, "开始级次", "1", "0");
+    tb.AddTerm(45, "结束级次", "9", "8");
+    auto* f = OpenAccountBalence(&tb);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    const int last = g->RowCount - 1;
+    EXPECT_EQ(g->GetCellByName("Personcode", last), "合计");
+    EXPECT_EQ(g->GetCellByName("DC1", last), "平");
+    EXPECT_EQ(g->GetCellByName("DC2", last), "平");
+    EXPECT_EQ(g->GetCellByName("DNow", last), g->GetCellByName("CNow", last));
+    g->Row = last;
+    const int before = Main->MDIChildCount();
+    EXPECT_FALSE(f->DrillDown());
+    int bank = 0;
+    for (int r = 1; r < g->RowCount; ++r)
+        if (g->GetCellByName("ID", r) == "0000100004")
+            bank = r;
+    ASSERT_GT(bank, 0);
+    g->Row = bank;
+    EXPECT_TRUE(f->DrillDown());
+    ASSERT_EQ(Main->MDIChildCount(), before + 1);
+    auto* d = dynamic_cast<TfrmAccountDetial*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->AccountId(), "0000100004");
+    std::string want;
+    AmountToStr(want, std::fabs(StrToAmount(g->GetCellByName("EndAmount", bank))));
+    EXPECT_EQ(d->GrdMain->GetCellByName("Amount", d->GrdMain->RowCount - 1), want);
+
+    TParamsList gl;
+    gl.AddTerm(42, "包括未记账凭证", "是", "1");
+    gl.AddTerm(48, "开始会计期间", "01", "1");
+    gl.AddTerm(49, "结束会计期间", "03", "3");
+    gl.AddTerm(1, "开始科目", "银行存款", "0000100004");
+    gl.AddTerm(2, "结束科目", "银行存款", "0000100004");
+    auto* l = OpenGeneralLedger(&gl);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->GrdMain->RowCount, 8);
+    EXPECT_EQ(l->GrdMain->GetCellByName("Summary", 1), "期初余额");
+    EXPECT_EQ(l->GrdMain->GetCellByName("Summary", 6), "本期合计");
+    EXPECT_EQ(l->GrdMain->GetCellByName("Ye", 6), want);
+    l->GrdMain->Row = 1;
+    EXPECT_FALSE(l->DrillDown());
+    l->GrdMain->Row = 6;
+    const auto list = l->DrillDownConditions();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetParamValue(15), Day("03-01"));
+    EXPECT_EQ(list->GetParamValue(16), Day("03-31"));
+    EXPECT_EQ(list->GetParamValue(85), "0000100004");
+    EXPECT_EQ(list->GetParamValue(45), "1");
+}
+
+// The openings window: an opening stored on the account's side shows as
+// 期初余额 and 年初余额 (the 500/300 case), a parent's opening is refused
+// with its code and nothing written, and the refusals of editing.
+TEST_F(LedgerBookWindow, OpeningsWindow)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    auto* f = OpenIniBursary();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->StoreOpening("0000200001", "C", 500, 100, 300, 0));
+    int row = 0;
+    for (int r = 1; r < f->GrdMain->RowCount; ++r)
+        if (f->GrdMain->GetCellByName("ID", r) == "0000200001")
+            row = r;
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(StrToAmount(f->GrdMain->GetCellByName("Init", row)), 500);
+    EXPECT_EQ(StrToAmount(f->GrdMain->GetCellByName("Init00", row)), 300);
+    EXPECT_EQ(f->GrdMain->GetCellByName("DC", row), "贷");
+    EXPECT_EQ(Scalar("select LendYe0 from d_Bursary where Id = '0000200001'").toDouble(), 500);
+
+    const double parent = Scalar("select LendYe0 - DebitYe0 from d_Bursary where Id = '0000200007'").toDouble();
+    ExpectMsg("数据操作失败!(错误编码：-2)");
+    EXPECT_FALSE(f->StoreOpening("0000200007", "C", 999, 0, 0, 0));
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select LendYe0 - DebitYe0 from d_Bursary where Id = '0000200007'").toDouble(), parent);
+
+    f->CapitalId = "0000500001";
+    struct Case {
+        bool autoSum;
+        int sons;
+        const char* id;
+        std::string refusal;
+    };
+    for (const Case& k : {Case{false, 2, "0000200007", "不能修改一类会计科目期数据初"},
+                          Case{true, 0, "0000500001", "不能修改\"实收资本\"期数据初"}, Case{false, 0, "0000500001", ""},
+                          Case{true, 0, "0000100004", ""}}) {
+        f->AutoSum = k.autoSum;
+        EXPECT_EQ(f->ModifyRefusal(k.sons, k.id, "实收资本"), k.refusal) << k.id;
+    }
+    // The balance of the openings: the figures sum the leaves by class.
+    const auto t = f->Balance();
+    double assets = 0;
+    for (const auto& r : Query("select DebitYe0 - LendYe0 from d_Bursary where SonNum = 0 and Id like '00001%'").rows)
+        assets += r[0].toDouble();
+    EXPECT_NEAR(t.S[0], assets, 0.005);
+}
+
+// The multi-column ledger of 应交税金 across February and March: one column
+// per sub-account, totals after each month, voucher rows open their voucher;
+// a range without movements shows only the opening row.
+TEST_F(LedgerBookWindow, MultiColumnLedger)
+{
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "应交税金", "0000200007");
+    c.AddTerm(18, "开始时间", Day("02-01"), Day("02-01"));
+    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+    c.AddTerm(15, "开始会计期间", "", "0", false);
+    c.AddTerm(16, "结束会计期间", "", "0", false);
+    c.AddTerm(42, "包含未记账凭证", "是", "1");
+    auto* f = OpenMultiBook(&c);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    EXPECT_FALSE(f->NoMovements);
+    EXPECT_EQ(g->GetCellByName("Memo", 1), "上期余额");
+    EXPECT_EQ(g->GetCellByName("Direction", 1), "贷");
+    EXPECT_NE(g->Columns->ByName("B000020000700001"), nullptr);
+    EXPECT_NE(g->Columns->ByName("B000020000700002"), nullptr);
+    int months = 0;
+    for (int r = 1; r < g->RowCount; ++r)
+        if (g->GetCellByName("Memo", r) == "本月合计")
+            ++months;
+    EXPECT_EQ(months, 2);
+    EXPECT_EQ(g->GetCellByName("Memo", g->RowCount - 1), "本年累计");
+    g->Row = 1;
+    ExpectMsg("请将光标移动到有发生的数据行上,再调用凭证!");
+    EXPECT_FALSE(f->OpenVoucherOfRow());
+    Modal.Verify();
+
+    c.SetParamValue(18, Day("12-01"));
+    c.SetParamValue(19, Day("12-31"));
+    auto* empty = OpenMultiBook(&c);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->NoMovements);
+    EXPECT_EQ(empty->GrdMain->RowCount, 2);
+}
+
+// The auxiliary book of 应收账款 by client: the tree's groups open their
+// members, the list shows every client, a leaf's detail continues from its
+// opening; the department book sends the trading unit of its condition.
+TEST_F(LedgerBookWindow, AuxiliaryBookByClient)
+{
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "应收账款", "0000100005");
+    c.AddTerm(18, "开始时间", Day("01-01"), Day("01-01"));
+    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+    auto* f = OpenAssistantBook('C', &c);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    int group = 0;
+    for (int r = 1; r < g->RowCount - 1; ++r)
+        if (g->GetCellByName("FIX", r).find("..") != std::string::npos)
+            group = r;
+    ASSERT_GT(group, 0);
+    const std::string groupDebit = g->GetCellByName("Debit", group);
+    g->Row = group;
+    f->RowDblClick();
+    EXPECT_TRUE(f->tbtUp->Enabled);
+    double members = 0;
+    for (int r = 1; r < g->RowCount - 1; ++r)
+        members += StrToAmount(g->GetCellByName("Debit", r));
+    EXPECT_NEAR(members, StrToAmount(groupDebit), 0.005);
+    f->UpClick();
+    EXPECT_FALSE(f->tbtUp->Enabled);
+    f->ToggleList(0);
+    EXPECT_EQ(f->tbtList->Caption, "分类");
+    EXPECT_EQ(g->RowCount - 2, static_cast<int>(Scalar("select count(*) from d_Utype where SonNum = 0 and deleted = 0 and Id <> '00000'").toInt64()));
+    int busy = 1;
+    for (int r = 1; r < g->RowCount - 1; ++r)
+        if (StrToAmount(g->GetCellByName("Debit", r)) > StrToAmount(g->GetCellByName("Debit", busy)))
+            busy = r;
+    g->Row = busy;
+    const int before = Main->MDIChildCount();
+    f->RowDblClick();
+    ASSERT_EQ(Main->MDIChildCount(), before + 1);
+    auto* d = dynamic_cast<TfrmAssistantBookDetail*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GrdMain->GetCellByName("bFullname", 1), "期初");
+    const int last = d->GrdMain->RowCount - 2;
+    ASSERT_GT(last, 1);
+    EXPECT_EQ(d->GrdMain->GetCellByName("Amount", last), g->GetCellByName("AmountAll", busy));
+
+    // 往来单位 filters the department book.
+    TParamsList u;
+    u.AddTerm(4, "往来单位", "x", "NOBODY");
+    EXPECT_EQ(AssistantUnit(u), "NOBODY");
+    u.AddTerm(6, "客户", "y", "0000200001");
+    EXPECT_EQ(AssistantUnit(u), "0000200001");
+}
+
+// The boxes' 确定 refuses with the box's message and stays open; accepted
+// conditions close it with OK.
+TEST_F(LedgerBookWindow, ConditionBoxesRefuseAndStayOpen)
+{
+    // A blank account: the box tells and stays open (then cancelled).
+    TParamsList cw;
+    cw.AddTerm(85, "会计科目", "", "");
+    cw.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
+    cw.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    bool stayedOpen = false;
+    Modal.ExpectForm("TfrmCWConBox", [&](TForm& f) {
+        auto& box = static_cast<TfrmCWConBox&>(f);
+        ExpectMsg("\"会计科目\"不能为空！");
+        box.OkClick();
+        stayedOpen = box.ModalResult != mrOk;
+        box.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(AskLedgerCondition('1', cw));
+    Modal.Verify();
+    EXPECT_TRUE(stayedOpen);
+
+    // Accepted: the include box and the counter-account choice come back.
+    TParamsList ok;
+    ok.AddTerm(85, "会计科目", "银行存款", "0000100004");
+    ok.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
+    ok.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    ok.AddTerm(42, "包括未记账凭证", "否", "0");
+    ok.AddTerm(43, "对方科目", "不展开", "0");
+    Modal.ExpectForm("TfrmCWConBox", [&](TForm& f) {
+        auto& box = static_cast<TfrmCWConBox&>(f);
+        EXPECT_TRUE(box.cobOther->Visible);
+        box.chkInclude->Checked = true;
+        box.cobOther->ItemIndex = 1;
+        box.OkClick();
+    });
+    ASSERT_TRUE(AskLedgerCondition('1', ok));
+    Modal.Verify();
+    EXPECT_EQ(ok.GetParamValue(85), "0000100004");
+    EXPECT_EQ(ok.GetParamValue(42), "1");
+    EXPECT_EQ(ok.GetParamText(42), "是");
+    EXPECT_EQ(ok.GetParamValue(43), "1");
+    EXPECT_EQ(ok.GetParamText(43), "按编号展开");
+    Modal.ExpectForm("TfrmCWConBox", [&](TForm& f) {
+        auto& box = static_cast<TfrmCWConBox&>(f);
+        EXPECT_FALSE(box.cobOther->Visible); // the detail ledger's kind
+        EXPECT_TRUE(box.chkInclude->Checked);
+        box.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(AskLedgerCondition('0', ok));
+    Modal.Verify();
+
+    // A start level above the end level.
+    TParamsList z;
+    z.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
+    z.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    z.AddTerm(1, "开始科目", "现金", "0000100003");
+    z.AddTerm(2, "结束科目", "银行存款", "0000100004");
+    z.AddTerm(44, "开始级次", "3", "2", false);
+    z.AddTerm(45, "结束级次", "2", "1", false);
+    stayedOpen = false;
+    Modal.ExpectForm("TfrmZConbox", [&](TForm& f) {
+        auto& box = static_cast<TfrmZConbox&>(f);
+        ExpectMsg("开始科目级次不能大于结束科目级次！");
+        box.OkClick();
+        stayedOpen = box.ModalResult != mrOk;
+        box.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(AskRangeCondition(z, '0'));
+    Modal.Verify();
+    EXPECT_TRUE(stayedOpen);
+}
+
+} // namespace
+} // namespace ledgertest

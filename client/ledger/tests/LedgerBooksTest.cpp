@@ -1,0 +1,708 @@
+// The ledger books on the demo quarter (January and February posted, March
+// not): each book's procedure is compared with a model worked out here from
+// the stored voucher lines and the openings only, and the books with each
+// other (trial balance, general ledger, detail ledger, auxiliary and
+// multi-column books).
+#include "LedgerFixture.h"
+
+#include "LedgerBookRows.h"
+#include "LedgerOpenings.h"
+#include "uClientDataSet.h"
+
+#include "database/procedures/LedgerBookProcedures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace ledgertest {
+namespace {
+
+using karst::ledger::BuildLedgerBookRows;
+using karst::ledger::TLedgerBookInput;
+using karst::ledger::TLedgerBookKind;
+using karst::ledger::TLedgerBookLine;
+using karst::ledger::TLedgerBookRow;
+
+using Row = std::map<std::string, Variant>;
+double N(const Row& r, const char* k) { return r.at(k).isEmptyOrNull() ? 0.0 : r.at(k).toDouble(); }
+std::string S(const Row& r, const char* k) { return r.at(k).isEmptyOrNull() ? std::string() : r.at(k).toString(); }
+
+// The model: every stored line with its voucher's posting state.
+struct ModelLine {
+    std::string bid, date, uid;
+    int period;
+    double debit, lend;
+    bool posted;
+};
+
+class LedgerBooks : public LedgerFixture {
+protected:
+    std::vector<Row> Open(const std::string& proc, const TProcNames& names, const TProcValues& values,
+                          TParams* out = nullptr, int* rc = nullptr)
+    {
+        TClientDataSet ds;
+        const int r = DmOpenProc(proc, names, values, &ds, out);
+        if (rc)
+            *rc = r;
+        std::vector<Row> rows;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            Row row;
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                row[ds.Fields(i)->FieldName()] = ds.Fields(i)->AsVariant();
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+    std::vector<ModelLine> Lines()
+    {
+        std::vector<ModelLine> out;
+        for (const auto& r : Query("select a.BId, a.Date, a.Uid, a.period, a.debit, a.lend, h.Accounter"
+                                   " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2")
+                                 .rows)
+            out.push_back({r[0].toString(), r[1].toString(), r[2].toString(), static_cast<int>(r[3].toInt64()), r[4].toDouble(),
+                           r[5].toDouble(), !r[6].toString().empty()});
+        return out;
+    }
+    // The model's trial balance of one account: opening, range movements,
+    // year to the end, closing (debit-positive).
+    struct Figures {
+        double init = 0, d = 0, c = 0, dlj = 0, llj = 0, end = 0;
+    };
+    Figures Model(const std::vector<ModelLine>& lines, const std::string& id, const std::string& begin, const std::string& end,
+                  bool include)
+    {
+        Figures f;
+        const auto r = Query("select DebitYe0, LendYe0, Debit0, Lend0 from d_Bursary where Id = '" + id + "'").rows.at(0);
+        f.init = r[0].toDouble() - r[1].toDouble();
+        f.dlj = r[2].toDouble();
+        f.llj = r[3].toDouble();
+        for (const ModelLine& l : lines) {
+            if (l.bid.compare(0, id.size(), id) != 0 || (!include && !l.posted))
+                continue;
+            if (l.date < begin)
+                f.init += l.debit - l.lend;
+            else if (l.date <= end) {
+                f.d += l.debit;
+                f.c += l.lend;
+            }
+            if (l.date <= end) {
+                f.dlj += l.debit;
+                f.llj += l.lend;
+            }
+        }
+        f.end = f.init + f.d - f.c;
+        return f;
+    }
+    std::vector<Row> Balance(const std::string& begin, const std::string& end, int include, const std::string& b = "",
+                             const std::string& e = "")
+    {
+        return Open("D_CW_AccountBalance;1", {"@szBeginDate", "@szEndDate", "@szBaccount", "@szEaccount", "@nInclude"},
+                    {Variant(begin), Variant(end), Variant(b), Variant(e), Variant(include)});
+    }
+    TLedgerBookInput Book(const char* proc, TLedgerBookKind kind, const std::string& bid, const std::string& begin,
+                          const std::string& end, int include)
+    {
+        const TProcNames names{"@szAccount", "@szBeginDate", "@szEndDate", "@nInclude", "@nMode"};
+        auto call = [&](int mode) {
+            return Open(proc, names, {Variant(bid), Variant(begin), Variant(end), Variant(include), Variant(mode)});
+        };
+        TLedgerBookInput in;
+        in.kind = kind;
+        in.beginDate = begin;
+        in.otherMode = 1;
+        const auto open = call(1);
+        if (!open.empty()) {
+            in.side = S(open[0], "DC");
+            in.QC = N(open[0], "QC");
+        }
+        const auto year = call(2);
+        if (!year.empty()) {
+            in.yearDebit = N(year[0], "Debit");
+            in.yearLend = N(year[0], "Lend");
+        }
+        for (const Row& r : call(0)) {
+            TLedgerBookLine l;
+            l.period = static_cast<int>(N(r, "period"));
+            l.Date = S(r, "Date");
+            l.counttype = static_cast<long long>(N(r, "counttype"));
+            l.No = static_cast<long long>(N(r, "No"));
+            l.MemoAssistant = S(r, "MemoAssistant");
+            l.Debit = N(r, "Debit");
+            l.Lend = N(r, "Lend");
+            l.BilID = static_cast<long long>(N(r, "BilID"));
+            l.DFAccount = S(r, "DFAccount");
+            l.DFAccountAll = S(r, "DFAccountAll");
+            if (r.count("CasherName"))
+                l.CasherName = S(r, "CasherName");
+            in.lines.push_back(l);
+        }
+        for (const auto& r : Query("select Id, Name from d_cw_CountType").rows)
+            in.typeNames[r[0].toInt64()] = r[1].toString();
+        return in;
+    }
+};
+
+// The trial balance against the model for the quarter and for March alone,
+// with and without the unposted March vouchers; it nets, every row closes
+// as opening + movements, parents equal the sum of their children, and with
+// every voucher its closings are the posted books' closing columns.
+TEST_F(LedgerBooks, TrialBalanceAgreesWithTheModelAndNets)
+{
+    const auto lines = Lines();
+    struct Case {
+        std::string begin, end;
+        int include;
+    };
+    for (const Case& k : {Case{Day("01-01"), Day("03-31"), 1}, Case{Day("01-01"), Day("03-31"), 0},
+                          Case{Day("03-01"), Day("03-31"), 1}, Case{Day("02-01"), Day("02-28"), 0}}) {
+        SCOPED_TRACE(k.begin + ".." + k.end + " include " + std::to_string(k.include));
+        const auto rows = Balance(k.begin, k.end, k.include);
+        ASSERT_GT(rows.size(), 40u);
+        double init = 0, d = 0, c = 0, dlj = 0, llj = 0, end = 0;
+        std::map<std::string, Figures> byId;
+        for (const Row& r : rows) {
+            const std::string id = S(r, "ID");
+            const Figures m = Model(lines, id, k.begin, k.end, k.include != 0);
+            EXPECT_NEAR(N(r, "InitAmount"), m.init, 0.005) << id;
+            EXPECT_NEAR(N(r, "D2"), m.d, 0.005) << id;
+            EXPECT_NEAR(N(r, "C2"), m.c, 0.005) << id;
+            EXPECT_NEAR(N(r, "DebitLj"), m.dlj, 0.005) << id;
+            EXPECT_NEAR(N(r, "LendLj"), m.llj, 0.005) << id;
+            EXPECT_NEAR(N(r, "EndAmount"), N(r, "InitAmount") + N(r, "D2") - N(r, "C2"), 0.005) << id;
+            EXPECT_EQ(N(r, "Leveal"), static_cast<double>(id.size() / 5)) << id;
+            byId[id] = {N(r, "InitAmount"), N(r, "D2"), N(r, "C2"), N(r, "DebitLj"), N(r, "LendLj"), N(r, "EndAmount")};
+            if (N(r, "Sonnum") == 0) {
+                init += N(r, "InitAmount");
+                d += N(r, "D2");
+                c += N(r, "C2");
+                dlj += N(r, "DebitLj");
+                llj += N(r, "LendLj");
+                end += N(r, "EndAmount");
+            }
+        }
+        EXPECT_NEAR(init, 0, 0.005);
+        EXPECT_NEAR(end, 0, 0.005);
+        EXPECT_NEAR(d, c, 0.005);
+        EXPECT_NEAR(dlj, llj, 0.005);
+        // Parents are the sums of their direct children.
+        std::map<std::string, Figures> children;
+        for (const auto& [id, f] : byId)
+            if (id.size() > 5) {
+                Figures& p = children[id.substr(0, id.size() - 5)];
+                p.init += f.init;
+                p.d += f.d;
+                p.c += f.c;
+                p.end += f.end;
+            }
+        for (const auto& [id, f] : children) {
+            if (!byId.count(id))
+                continue;
+            EXPECT_NEAR(byId[id].init, f.init, 0.005) << id;
+            EXPECT_NEAR(byId[id].d, f.d, 0.005) << id;
+            EXPECT_NEAR(byId[id].end, f.end, 0.005) << id;
+        }
+        if (k.include == 1)
+            for (const auto& r : Query("select Id, DebitYe3 - LendYe3 from d_Bursary where Id <> '00000'").rows)
+                if (byId.count(r[0].toString())) {
+                    EXPECT_NEAR(byId[r[0].toString()].end, r[1].toDouble(), 0.005) << r[0].toString();
+                }
+    }
+}
+
+TEST_F(LedgerBooks, TrialBalanceRangeOfAccounts)
+{
+    // 1002 银行存款 .. 1131 应收账款 by code, and an end account takes its sub-accounts along.
+    auto rows = Balance(Day("01-01"), Day("03-31"), 1, "0000100004", "0000100005");
+    std::vector<std::string> codes;
+    for (const Row& r : rows)
+        codes.push_back(S(r, "Personcode"));
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), "1002");
+    EXPECT_EQ(codes.back(), "1131");
+    for (const auto& c : codes)
+        EXPECT_TRUE(c >= "1002" && c <= "1131") << c;
+    rows = Balance(Day("01-01"), Day("03-31"), 1, "0000200007", "0000200007");
+    EXPECT_EQ(rows.size(), 1u + static_cast<size_t>(Count("select count(*) from d_Bursary where ParId = '0000200007'")));
+}
+
+// The general ledger's period movements are the posted books' columns (with
+// every voucher) or the model's (posted only); opening + movements give the
+// closing of period 3, and its 本期合计 equal the detail ledger's 本月合计.
+TEST_F(LedgerBooks, GeneralLedgerAgreesWithBooksAndDetailLedger)
+{
+    const auto lines = Lines();
+    for (int include : {1, 0}) {
+        SCOPED_TRACE(include);
+        const auto rows = Open("D_CW_GeneralLedger;1", {"@szBaccount", "@szEaccount", "@nInclude"},
+                               {Variant(""), Variant(""), Variant(include)});
+        ASSERT_GT(rows.size(), 40u);
+        for (const Row& r : rows) {
+            const std::string id = S(r, "ID");
+            double balance = N(r, "DebitYe0") - N(r, "LENDYe0");
+            for (int k = 1; k <= 3; ++k) {
+                const std::string p = std::to_string(k);
+                double d = 0, l = 0;
+                for (const ModelLine& m : lines)
+                    if (m.period == k && m.bid.compare(0, id.size(), id) == 0 && (include || m.posted)) {
+                        d += m.debit;
+                        l += m.lend;
+                    }
+                EXPECT_NEAR(N(r, ("Debit" + p).c_str()), d, 0.005) << id << " " << k;
+                EXPECT_NEAR(N(r, ("LEND" + p).c_str()), l, 0.005) << id << " " << k;
+                balance += d - l;
+            }
+            if (include) {
+                EXPECT_NEAR(balance, Real("select DebitYe3 - LendYe3 from d_Bursary where Id = '" + id + "'"), 0.005) << id;
+            }
+        }
+        // 银行存款 in the detail ledger of the quarter: one 本月合计 per period, equal to the general ledger's.
+        const auto bank = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return S(r, "ID") == "0000100004"; });
+        ASSERT_NE(bank, rows.end());
+        const auto book = BuildLedgerBookRows(Book("D_CW_SubAccount;1", TLedgerBookKind::Detail, "0000100004", Day("01-01"),
+                                                   Day("03-31"), include));
+        std::vector<const TLedgerBookRow*> months;
+        for (const auto& r : book)
+            if (r.Summary == "本月合计")
+                months.push_back(&r);
+        // Without the unposted vouchers March has no lines, so no 本月合计 of its own.
+        ASSERT_EQ(months.size(), include ? 3u : 2u);
+        if (!include) {
+            EXPECT_EQ(N(*bank, "Debit3"), 0);
+            EXPECT_EQ(N(*bank, "LEND3"), 0);
+        }
+        for (int k = 1; k <= static_cast<int>(months.size()); ++k) {
+            EXPECT_NEAR(months[k - 1]->Debit, N(*bank, ("Debit" + std::to_string(k)).c_str()), 0.005);
+            EXPECT_NEAR(months[k - 1]->Lend, N(*bank, ("LEND" + std::to_string(k)).c_str()), 0.005);
+        }
+        const Figures m = Model(lines, "0000100004", Day("01-01"), Day("03-31"), include != 0);
+        EXPECT_NEAR(book.back().Amount, std::fabs(m.end), 0.005);
+        EXPECT_EQ(book.back().Summary, "本年累计");
+        EXPECT_NEAR(book.back().Debit, m.dlj, 0.005);
+    }
+}
+
+// A parent's detail ledger is the sum of its leaves': same lines, same
+// closing; the unposted March lines come and go with @nInclude.
+TEST_F(LedgerBooks, DetailLedgerOfParentIsSumOfLeaves)
+{
+    for (int include : {1, 0}) {
+        SCOPED_TRACE(include);
+        const auto parent = Book("D_CW_SubAccount;1", TLedgerBookKind::Detail, "0000200007", Day("01-01"), Day("03-31"), include);
+        double qc = 0, d = 0, l = 0;
+        size_t count = 0;
+        for (const auto& r : Query("select Id from d_Bursary where ParId = '0000200007'").rows) {
+            const auto leaf = Book("D_CW_SubAccount;1", TLedgerBookKind::Detail, r[0].toString(), Day("01-01"), Day("03-31"), include);
+            qc += leaf.QC;
+            count += leaf.lines.size();
+            for (const auto& x : leaf.lines) {
+                d += x.Debit;
+                l += x.Lend;
+            }
+        }
+        EXPECT_NEAR(parent.QC, qc, 0.005);
+        EXPECT_EQ(parent.lines.size(), count);
+        double pd = 0, pl = 0;
+        for (const auto& x : parent.lines) {
+            pd += x.Debit;
+            pl += x.Lend;
+            EXPECT_LE(Day("01-01"), x.Date);
+            if (!include) {
+                EXPECT_LT(x.period, 3);
+            }
+        }
+        EXPECT_NEAR(pd, d, 0.005);
+        EXPECT_NEAR(pl, l, 0.005);
+    }
+}
+
+// A voucher saved through the real save shows in the detail ledger with its
+// counter account, its prefix looked up by the type's Id, the memo with the
+// auxiliary names; the year totals before March start the 本年累计.
+TEST_F(LedgerBooks, DetailLedgerLineTexts)
+{
+    Exec("update d_cw_CountType set Name = '记' where Id = 1");
+    VHead h;
+    h.date = Day("03-28");
+    h.summary = "存现";
+    ASSERT_EQ(Save(h, {{"0000100004", 321.5, 0, "存入", "0000200001", "", ""}, {"0000100003", 0, 321.5, "存入", "", "", ""}}), 0);
+    const long long id = LastVoucher();
+    auto in = Book("D_CW_SubAccount;1", TLedgerBookKind::Detail, "0000100004", Day("03-01"), Day("03-31"), 1);
+    const auto it = std::find_if(in.lines.begin(), in.lines.end(), [&](const TLedgerBookLine& l) { return l.BilID == id; });
+    ASSERT_NE(it, in.lines.end());
+    EXPECT_EQ(it->DFAccount, "1001");
+    EXPECT_EQ(it->DFAccountAll, "1001 现金");
+    EXPECT_NE(it->MemoAssistant.find("存入"), std::string::npos);
+    EXPECT_NE(it->MemoAssistant.find(Scalar("select FullName from d_Utype where Id = '0000200001'").toString()), std::string::npos);
+    const auto rows = BuildLedgerBookRows(in);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const TLedgerBookRow& r) { return r.BilId == id; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->Name, "记_" + std::to_string(Count("select No from d_CW_Bilndx where BilId = " + std::to_string(id))));
+    EXPECT_EQ(row->Other, "1001 现金");
+    // 本年累计 = the movements of January and February + March.
+    const auto lines = Lines();
+    const Figures m = Model(lines, "0000100004", Day("03-01"), Day("03-31"), true);
+    EXPECT_NEAR(rows.back().Debit, m.dlj, 0.005);
+    EXPECT_NEAR(rows.back().Lend, m.llj, 0.005);
+    EXPECT_NEAR(in.yearDebit, m.dlj - m.d, 0.005);
+}
+
+// 应付账款 is a credit-side account: the procedure's opening is
+// debit-positive and the account journal shows it 贷 on its side; the
+// cashier journal's procedure already answers on the side.
+TEST_F(LedgerBooks, JournalsReadTheOpeningOnTheSide)
+{
+    const auto lines = Lines();
+    const Figures m = Model(lines, "0000200001", Day("03-01"), Day("03-31"), true);
+    ASSERT_LT(m.init, 0);
+    const auto in = Book("D_CW_SubAccount;1", TLedgerBookKind::AccountJournal, "0000200001", Day("03-01"), Day("03-31"), 1);
+    EXPECT_EQ(in.side, "C");
+    EXPECT_NEAR(in.QC, m.init, 0.005);
+    const auto rows = BuildLedgerBookRows(in);
+    EXPECT_EQ(rows[0].Summary, "期初");
+    EXPECT_EQ(rows[0].DC, "贷");
+    EXPECT_NEAR(rows[0].Amount, -m.init, 0.005);
+    EXPECT_EQ(rows.back().DC, m.end < 0 ? "贷" : m.end > 0 ? "借" : "平");
+    EXPECT_NEAR(rows.back().Amount, std::fabs(m.end), 0.005);
+    // Detail ledger of the same account: 期初 贷 in 贷方.
+    const auto detail = BuildLedgerBookRows(
+        Book("D_CW_SubAccount;1", TLedgerBookKind::Detail, "0000200001", Day("03-01"), Day("03-31"), 1));
+    EXPECT_EQ(detail[0].DC, "贷");
+    EXPECT_NEAR(detail[0].Lend, -m.init, 0.005);
+    // The cashier journal's procedure answers on the side.
+    const auto cash = Book("D_CW_CashDly;1", TLedgerBookKind::CashierJournal, "0000200001", Day("03-01"), Day("03-31"), 1);
+    EXPECT_NEAR(cash.QC, -m.init, 0.005);
+    EXPECT_EQ(BuildLedgerBookRows(cash)[0].DC, "贷");
+}
+
+// The cashier journal without unsigned vouchers lists only the signed ones,
+// with the cashier's name; with them, every line.
+TEST_F(LedgerBooks, CashierJournalFollowsSignatures)
+{
+    const std::string march = " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId where a.BId = '0000100004'"
+                              " and a.Date >= '" + Day("03-01") + "' and a.Date <= '" + Day("03-31") + "'";
+    const auto ids = Query("select distinct a.BilId" + march + " order by a.BilId").rows;
+    ASSERT_GE(ids.size(), 2u);
+    ASSERT_EQ(Check(1, ids[0][0].toInt64(), "00003"), 0);
+    const auto unsignedToo = Book("D_CW_CashDly;1", TLedgerBookKind::CashierJournal, "0000100004", Day("03-01"), Day("03-31"), 1);
+    const auto signedOnly = Book("D_CW_CashDly;1", TLedgerBookKind::CashierJournal, "0000100004", Day("03-01"), Day("03-31"), 0);
+    EXPECT_EQ(unsignedToo.lines.size(), static_cast<size_t>(Count("select count(*)" + march)));
+    ASSERT_FALSE(signedOnly.lines.empty());
+    for (const auto& l : signedOnly.lines) {
+        EXPECT_EQ(l.BilID, ids[0][0].toInt64());
+        EXPECT_EQ(l.CasherName, Scalar("select FullName from d_Employee where Id = '00003'").toString());
+    }
+    EXPECT_LT(signedOnly.lines.size(), unsignedToo.lines.size());
+}
+
+// The row builder's recipe on small hand-made books.
+TEST(LedgerBookRowsTable, Recipe)
+{
+    auto line = [](int period, const char* date, double d, double l) {
+        TLedgerBookLine x;
+        x.period = period;
+        x.Date = date;
+        x.Debit = d;
+        x.Lend = l;
+        x.counttype = 3;
+        x.No = 7;
+        x.BilID = 1;
+        return x;
+    };
+    struct Case {
+        const char* what;
+        TLedgerBookKind kind;
+        std::string side;
+        double qc;
+        std::vector<TLedgerBookLine> lines;
+        std::vector<std::string> summaries;
+        std::string lastDC;
+        double lastAmount;
+    };
+    const Case cases[] = {
+        {"one day", TLedgerBookKind::AccountJournal, "D", 50,
+         {line(3, "2026-03-02", 10, 0), line(3, "2026-03-02", 0, 5)},
+         {"期初", "", "", "本日合计", "本月合计", "本年累计"}, "借", 55},
+        {"two periods", TLedgerBookKind::AccountJournal, "D", 0,
+         {line(2, "2026-02-27", 10, 0), line(3, "2026-03-02", 0, 30)},
+         {"期初", "", "本日合计", "本月合计", "本年累计", "", "本日合计", "本月合计", "本年累计"}, "贷", 20},
+        {"100 贷 + credit 30", TLedgerBookKind::AccountJournal, "C", -100,
+         {line(3, "2026-03-02", 0, 30)},
+         {"期初", "", "本日合计", "本月合计", "本年累计"}, "贷", 130},
+        {"cashier on the side", TLedgerBookKind::CashierJournal, "C", 100,
+         {line(3, "2026-03-02", 0, 30)},
+         {"期初", "", "本日合计", "本月合计", "本年累计"}, "贷", 130},
+        {"empty range", TLedgerBookKind::AccountJournal, "D", 0, {}, {"期初", "本日合计", "本月合计", "本年累计"}, "平", 0},
+        {"detail, no day totals", TLedgerBookKind::Detail, "C", -100,
+         {line(2, "2026-02-27", 10, 0), line(3, "2026-03-02", 0, 30), line(3, "2026-03-03", 0, 1)},
+         {"期初", "", "本月合计", "本年累计", "", "", "本月合计", "本年累计"}, "贷", 121},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TLedgerBookInput in;
+        in.kind = k.kind;
+        in.side = k.side;
+        in.QC = k.qc;
+        in.beginDate = "2026-02-01";
+        in.yearDebit = 1000;
+        in.yearLend = 400;
+        in.typeNames = {{3, "转"}};
+        in.lines = k.lines;
+        const auto rows = BuildLedgerBookRows(in);
+        std::vector<std::string> summaries;
+        for (const auto& r : rows)
+            summaries.push_back(r.total ? r.Summary : std::string());
+        EXPECT_EQ(summaries, k.summaries);
+        EXPECT_EQ(rows.back().DC, k.lastDC);
+        EXPECT_NEAR(rows.back().Amount, k.lastAmount, 1e-9);
+        // 本年累计 starts at the year totals before the range.
+        double d = 1000, l = 400;
+        for (const auto& x : k.lines) {
+            d += x.Debit;
+            l += x.Lend;
+        }
+        EXPECT_NEAR(rows.back().Debit, d, 1e-9);
+        EXPECT_NEAR(rows.back().Lend, l, 1e-9);
+        EXPECT_EQ(rows[0].Month, "02");
+        EXPECT_EQ(rows[0].Date, "01");
+        for (const auto& r : rows)
+            if (!r.total) {
+                EXPECT_EQ(r.Name, "转_7");
+            }
+        if (k.kind == TLedgerBookKind::AccountJournal) {
+            for (size_t i = 0; i < rows.size(); ++i)
+                EXPECT_EQ(rows[i].FIX, std::to_string(i + 1));
+        }
+    }
+    // The 期初 row's money columns by member.
+    TLedgerBookInput in;
+    in.side = "C";
+    in.QC = -100;
+    in.kind = TLedgerBookKind::Detail;
+    EXPECT_NEAR(BuildLedgerBookRows(in)[0].Lend, 100, 1e-9);
+    in.kind = TLedgerBookKind::AccountJournal;
+    EXPECT_EQ(BuildLedgerBookRows(in)[0].Lend, 0);
+    in.kind = TLedgerBookKind::CashierJournal;
+    in.QC = 100;
+    EXPECT_NEAR(BuildLedgerBookRows(in)[0].Lend, 100, 1e-9);
+}
+
+TEST(LedgerBookRowsTable, DirectionWords)
+{
+    struct Case {
+        const char* side;
+        double balance;
+        const char* word;
+    };
+    for (const Case& k : {Case{"D", 5, "借"}, Case{"D", -5, "贷"}, Case{"C", 5, "贷"}, Case{"C", -5, "借"},
+                          Case{"D", 0, "平"}, Case{"C", 0.001, "平"}, Case{"", 5, "平"}})
+        EXPECT_EQ(karst::ledger::LedgerSideDirection(k.side, k.balance), k.word) << k.side << " " << k.balance;
+    EXPECT_EQ(karst::ledger::LedgerSignDirection(3), "借");
+    EXPECT_EQ(karst::ledger::LedgerSignDirection(-3), "贷");
+    EXPECT_EQ(karst::ledger::LedgerSignDirection(0), "平");
+}
+
+// The auxiliary book of 应收账款 by client: tree and list agree, the records
+// total to the account's movements with a client, a record's detail lines
+// total to its row, and other dimensions filter.
+TEST_F(LedgerBooks, AuxiliaryBookByClient)
+{
+    const TProcNames names{"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"};
+    auto book = [&](const std::string& group, const char* list, const std::string& eid = "") {
+        return Open("D_CW_FeiYongBook;1", names,
+                    {Variant("C"), Variant("0000100005"), Variant(""), Variant(group), Variant(eid), Variant(Day("02-01")),
+                     Variant(Day("03-31")), Variant(list)});
+    };
+    const auto lines = Lines();
+    double wantD = 0, wantC = 0, wantOpen = 0;
+    for (const ModelLine& l : lines)
+        if (l.bid == "0000100005" && !l.uid.empty()) {
+            if (l.date < Day("02-01"))
+                wantOpen += l.debit - l.lend;
+            else if (l.date <= Day("03-31")) {
+                wantD += l.debit;
+                wantC += l.lend;
+            }
+        }
+    wantOpen += Real("select sum(DebitYe0 - LendYe0) from d_cw_AssistIni where BId = '0000100005' and Uid <> ''");
+    ASSERT_GT(wantD, 0);
+    for (const char* list : {"0", "1"}) {
+        SCOPED_TRACE(list);
+        const auto rows = book("", list);
+        ASSERT_FALSE(rows.empty());
+        double d = 0, c = 0, open = 0;
+        for (const Row& r : rows) {
+            if (std::string(list) == "1") {
+                EXPECT_EQ(N(r, "SonNum"), 0);
+            }
+            d += N(r, "Debit");
+            c += N(r, "Credit");
+            open += N(r, "Amount");
+        }
+        EXPECT_NEAR(d, wantD, 0.005);
+        EXPECT_NEAR(c, wantC, 0.005);
+        EXPECT_NEAR(open, wantOpen, 0.005);
+    }
+    // A group's members add up to the group's row.
+    const auto top = book("", "0");
+    for (const Row& g : top) {
+        if (N(g, "SonNum") == 0)
+            continue;
+        double d = 0;
+        for (const Row& r : book(S(g, "ID"), "0"))
+            d += N(r, "Debit");
+        EXPECT_NEAR(d, N(g, "Debit"), 0.005) << S(g, "ID");
+    }
+    // A record's detail: its lines total to its row.
+    const auto leaves = book("", "1");
+    const auto busy = std::max_element(leaves.begin(), leaves.end(),
+                                       [](const Row& a, const Row& b) { return N(a, "Debit") < N(b, "Debit"); });
+    const auto detail = Open("D_CW_FeiYongBookDetail;1", {"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate"},
+                             {Variant("D"), Variant("0000100005"), Variant(""), Variant(S(*busy, "ID")), Variant(""),
+                              Variant(Day("02-01")), Variant(Day("03-31"))});
+    double d = 0, c = 0;
+    for (const Row& r : detail) {
+        d += N(r, "Debit");
+        c += N(r, "Credit");
+        EXPECT_EQ(S(r, "bPersonCode"), "1131");
+    }
+    EXPECT_NEAR(d, N(*busy, "Debit"), 0.005);
+    EXPECT_NEAR(c, N(*busy, "Credit"), 0.005);
+    // An employee filter nobody carries leaves nothing.
+    double filtered = 0;
+    for (const Row& r : book("", "1", "NOBODY"))
+        filtered += N(r, "Debit") + N(r, "Credit");
+    EXPECT_EQ(filtered, 0);
+}
+
+// Openings on a set whose books are not started: leaves only, rolled up to
+// the parents with the closings (the fixture's check holds), a refusal
+// writes nothing, and entering balanced openings makes 试算平衡 show 差额合计：0.
+TEST_F(LedgerBooks, OpeningsRollUpAndBalance)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    auto modify = [&](const std::string& id, double d, double l, double d0, double l0, double pl) {
+        return Proc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                    {Variant(d), Variant(l), Variant(d0), Variant(l0), Variant(pl), Variant(id)});
+    };
+    const auto before = BalanceSnapshot(Q());
+    EXPECT_EQ(modify("0000200007", 100, 0, 0, 0, 0), karst::database::kLedgerInitNotLeaf);
+    EXPECT_EQ(modify("nope", 100, 0, 0, 0, 0), karst::database::kLedgerInitNoAccount);
+    EXPECT_EQ(BalanceSnapshot(Q()), before);
+
+    // Credit-side 应付账款: 500 贷 now, 100 debit and 300 credit earlier this year.
+    const double cash0 = Real("select DebitYe0 - LendYe0 from d_Bursary where Id = '0000100003'");
+    ASSERT_EQ(modify("0000200001", 0, 500, 100, 300, 0), 0);
+    EXPECT_EQ(Real("select LendYe0 from d_Bursary where Id = '0000200001'"), 500);
+    EXPECT_EQ(Real("select DebitYe0 from d_Bursary where Id = '0000200001'"), 0);
+    karst::ledger::TOpeningAccount a{"0000200001", "C", 0, 0, 500, 100, 300};
+    EXPECT_EQ(karst::ledger::OpeningInit(a), 500);
+    EXPECT_EQ(karst::ledger::OpeningInit00(a), 300);
+
+    // Balance the books: make every leaf's openings net to zero through cash.
+    auto sums = [&]() {
+        std::vector<karst::ledger::TOpeningAccount> accounts;
+        for (const auto& r : Query("select Id, DC, SonNum, DebitYe0, LendYe0, Debit0, Lend0 from d_Bursary where Id <> '00000'").rows)
+            accounts.push_back({r[0].toString(), r[1].toString(), static_cast<int>(r[2].toInt64()), r[3].toDouble(),
+                                r[4].toDouble(), r[5].toDouble(), r[6].toDouble()});
+        return karst::ledger::OpeningTrialBalance(accounts, {"00001", "00002", "00005", "00006"});
+    };
+    auto t = sums();
+    const double gap = t.S[0] + t.S[1] + t.S[2] + t.S[3];
+    const double yearGap = t.sumDebit - t.sumLend;
+    ASSERT_EQ(modify("0000100003", cash0 - gap, 0, Real("select Debit0 from d_Bursary where Id = '0000100003'"),
+                     Real("select Lend0 from d_Bursary where Id = '0000100003'") + yearGap, 0),
+              0);
+    t = sums();
+    EXPECT_EQ(t.OpeningLines().back(), "差额合计：0");
+    EXPECT_FALSE(t.capitalUnbalanced());
+    EXPECT_EQ(t.YearLines().back(), "差额合计：0.00");
+    // Parents follow their leaves.
+    EXPECT_NEAR(Real("select LendYe0 - DebitYe0 from d_Bursary where Id = '00002'"),
+                Real("select sum(LendYe0 - DebitYe0) from d_Bursary where SonNum = 0 and Id like '00002%' and Id <> '00002'"), 0.005);
+
+    // Once started only the accumulated profit and loss changes.
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    const double cashNow = Real("select DebitYe0 from d_Bursary where Id = '0000100003'");
+    ASSERT_EQ(modify("0000100003", 1, 0, 0, 0, 77), 0);
+    EXPECT_EQ(Real("select DebitYe0 from d_Bursary where Id = '0000100003'"), cashNow);
+    EXPECT_EQ(Real("select DebitLend from d_Bursary where Id = '0000100003'"), 77);
+}
+
+// The multi-column ledger of 应交税金 across months: every sub-account in
+// the first voucher, each voucher's columns sum to its amount (a second line
+// of a sub-account adds), the opening matches the trial balance and the
+// sub-accounts' openings add to it.
+TEST_F(LedgerBooks, MultiColumnLedger)
+{
+    const TProcNames names{"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE",
+                           "@Direction"};
+    VHead h;
+    h.date = Day("03-29");
+    ASSERT_EQ(Save(h, {{"000020000700001", 10, 0, "", "", "", ""}, {"000020000700001", 5, 0, "", "", "", ""}, {"0000100003", 0, 15, "", "", "", ""}}), 0);
+    const long long twoLines = LastVoucher();
+    const auto subs = Count("select count(*) from d_Bursary where ParId = '0000200007'");
+    struct Case {
+        const char* what;
+        TProcValues values;
+        std::string begin;
+    };
+    const Case cases[] = {
+        {"dates", {Variant("A"), Variant("0000200007"), Variant(Day("02-01")), Variant(Day("03-31")), Variant(1), Variant(1),
+                   Variant(1), Variant(0.0), Variant("")}, Day("02-01")},
+        {"periods", {Variant("A"), Variant("0000200007"), Variant(""), Variant(""), Variant(2), Variant(3), Variant(1),
+                     Variant(0.0), Variant("")}, Day("02-01")},
+    };
+    const auto balance = Balance(Day("02-01"), Day("03-31"), 1, "0000200007", "0000200007");
+    ASSERT_FALSE(balance.empty());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TParams out;
+        const auto rows = Open("d_cw_MultiBook;1", names, k.values, &out);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(out.FindParam("@Direction")->AsString(), "贷方");
+        EXPECT_NEAR(out.FindParam("@YE")->AsFloat(), -N(balance[0], "InitAmount"), 0.005);
+        std::map<std::string, std::pair<double, double>> byVoucher; // columns, amount
+        std::vector<std::string> first;
+        for (const Row& r : rows) {
+            if (S(r, "BilCode") == S(rows[0], "BilCode"))
+                first.push_back(S(r, "Id"));
+            auto& v = byVoucher[S(r, "BilCode")];
+            v.first += N(r, "Debit") - N(r, "Lend");
+            v.second = N(r, "ADebit") - N(r, "ALend");
+            EXPECT_GE(S(r, "Date"), k.begin);
+        }
+        EXPECT_EQ(static_cast<long long>(first.size()), subs);
+        for (const auto& [code, v] : byVoucher)
+            EXPECT_NEAR(v.first, v.second, 0.005) << code;
+        const auto two = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
+            return static_cast<long long>(N(r, "BilId")) == twoLines && S(r, "Id") == "000020000700001";
+        });
+        ASSERT_NE(two, rows.end());
+        EXPECT_NEAR(N(*two, "Debit"), 15, 0.005);
+        // Openings of the sub-accounts add to the parent's; the year's earlier movements.
+        TParams ye;
+        const auto opens = Open("d_cw_MultiBookYe;1", {"@Bid", "@DateStart", "@PeriodStart", "@HaveVoucher", "@Debit", "@Lend"},
+                                {Variant("0000200007"), k.values[2], k.values[4], Variant(1), Variant(0.0), Variant(0.0)}, &ye);
+        double sum = 0;
+        for (const Row& r : opens)
+            sum += N(r, "YE");
+        EXPECT_EQ(static_cast<long long>(opens.size()), subs);
+        EXPECT_NEAR(sum, out.FindParam("@YE")->AsFloat(), 0.005);
+        EXPECT_NEAR(ye.FindParam("@Debit")->AsFloat(), N(balance[0], "DebitLj") - N(balance[0], "D2"), 0.005);
+        EXPECT_NEAR(ye.FindParam("@Lend")->AsFloat(), N(balance[0], "LendLj") - N(balance[0], "C2"), 0.005);
+    }
+    // No movements: mode A is empty, mode B lists the sub-accounts; a leaf is refused.
+    TProcValues none{Variant("A"), Variant("0000200007"), Variant(Day("12-01")), Variant(Day("12-31")), Variant(1), Variant(1),
+                     Variant(1), Variant(0.0), Variant("")};
+    EXPECT_TRUE(Open("d_cw_MultiBook;1", names, none).empty());
+    none[0] = Variant("B");
+    EXPECT_EQ(static_cast<long long>(Open("d_cw_MultiBook;1", names, none).size()), subs);
+    none[1] = Variant("000020000700001");
+    int rc = 0;
+    EXPECT_TRUE(Open("d_cw_MultiBook;1", names, none, nullptr, &rc).empty());
+    EXPECT_NE(rc, 0);
+}
+
+} // namespace
+} // namespace ledgertest

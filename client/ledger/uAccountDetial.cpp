@@ -1,0 +1,289 @@
+#include "uAccountDetial.h"
+
+#include "KarstOther.h"
+#include "KarstToolBar.h"
+#include "KarstVibGrid.h"
+#include "ParamsList.h"
+#include "LedgerSummaryRows.h"
+#include "uBilCount.h"
+#include "uLedgerConBox.h"
+#include "uClientDataSet.h"
+#include "uClientDM.h"
+#include "uInterface.h"
+#include "uMsgDlg.h"
+#include "uSysComn.h"
+
+#include "platform/core/StrUtils.h"
+
+using namespace karst::ledger;
+
+namespace {
+
+// Condition kinds of the ledger books.
+constexpr int kTermBegin = 15, kTermEnd = 16, kTermInclude = 42, kTermOther = 43, kTermGiven = 45, kTermAccount = 85;
+
+TKarstTButton* ledgerBookButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
+{
+    auto* b = new TKarstTButton(f);
+    b->Name = name;
+    b->Parent = f->ToolBar;
+    if (type != tbtNone)
+        b->BtnType = type;
+    b->DefaultCaption = false;
+    b->Caption = caption;
+    return b;
+}
+
+std::string ledgerBookAmount(double x)
+{
+    if (std::fabs(x) < 0.005)
+        return std::string();
+    std::string s;
+    AmountToStr(s, x);
+    return s;
+}
+
+const char* ledgerBookTitle(TLedgerBookKind k)
+{
+    return k == TLedgerBookKind::Detail ? "明细分类账" : k == TLedgerBookKind::AccountJournal ? "科目日记账" : "出纳日记账";
+}
+
+} // namespace
+
+TfrmLedgerBookParent::TfrmLedgerBookParent(const std::string& title, TComponent* AOwner, TLedgerBookKind kind,
+                                           const TParamsList* conditions)
+    : TfrmMDIParent(title, AOwner), BookKind(kind)
+{
+    Params = std::make_unique<TParamsList>();
+    if (conditions)
+        Params->Assign(*conditions);
+    tbtCondition = ledgerBookButton(this, "tbtCondition", "查询条件");
+    tbtVoucher = ledgerBookButton(this, "tbtVoucher", "调阅凭证");
+    btnPrint = ledgerBookButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    btnHelp = ledgerBookButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    tbtClose = ledgerBookButton(this, "tbtClose", "退出", TBtnType::tbtClose);
+    tbtCondition->OnClick = [this](TObject*) {
+        if (AskConditions()) {
+            DeclareColumns();
+            LoadBook();
+        }
+    };
+    tbtVoucher->OnClick = [this](TObject*) { OpenVoucherOfRow(); };
+    tbtClose->OnClick = [this](TObject*) { Close(); };
+    GrdMain = new TVibGrid(this);
+    GrdMain->Name = "GrdMain";
+    GrdMain->Parent = PanelMain;
+    GrdMain->Align = alClient;
+    GrdMain->OnDblClick = [this](TObject*) { OpenVoucherOfRow(); };
+    TSClientDataSet ds;
+    DmOpenSQL("select Id,Name from  d_cw_CountType order by Id", &ds);
+    if (ds.Active())
+        for (ds.First(); !ds.Eof(); ds.Next())
+            typeNames_[ds.FieldByName("Id")->AsInteger()] = Trim(ds.FieldByName("Name")->AsString());
+}
+
+void TfrmLedgerBookParent::AddDefaultConditions()
+{
+    Params->AddTerm(kTermBegin, "开始时间", PeriodStartDate, PeriodStartDate);
+    Params->AddTerm(kTermEnd, "结束时间", PeriodEndDate, PeriodEndDate);
+    Params->AddTerm(kTermAccount, "会计科目", "", "");
+    Params->AddTerm(kTermInclude, BookKind == TLedgerBookKind::CashierJournal ? "包括未签字凭证" : "包括未记账凭证", "否", "0");
+    if (BookKind != TLedgerBookKind::Detail)
+        Params->AddTerm(kTermOther, "对方科目", "不展开", "0");
+}
+
+std::string TfrmLedgerBookParent::AccountId() const { return Params->GetParamValue(kTermAccount); }
+
+bool TfrmLedgerBookParent::AskConditions()
+{
+    const char kind = BookKind == TLedgerBookKind::Detail ? '0' : BookKind == TLedgerBookKind::AccountJournal ? '1' : '3';
+    if (!AskLedgerCondition(kind, *Params))
+        return false;
+    ShowConditionText();
+    return true;
+}
+
+void TfrmLedgerBookParent::DeclareColumns()
+{
+    const bool journal = BookKind != TLedgerBookKind::Detail;
+    TColumns& c = *GrdMain->Columns;
+    c.Clear();
+    auto text = [&c](const char* f, const char* cap, bool visible = true, int width = 0) {
+        c.AddColumn(f, cap, colkind::Text, 0, width, visible);
+    };
+    auto amount = [&c](const char* f, const char* cap) { c.AddColumn(f, cap, colkind::Amount, 2, 0, true); };
+    text("FIX", "行号");
+    text("Month", "月", true, 22);
+    text("Date", "日", true, 22);
+    text("Name", "凭证编号");
+    text("Summary", "凭证摘要");
+    text("Other", "对方科目", !journal || Params->GetParamValue(kTermOther) != "0");
+    amount("Debit", "借方");
+    amount("Lend", "贷方");
+    text("DC", "方向");
+    if (journal)
+        amount("Amount", "余额");
+    else
+        text("Amount", "余额");
+    if (BookKind == TLedgerBookKind::CashierJournal)
+        text("Casher", "出纳");
+    for (const char* f : {"BilId", "accounter", "Red", "RedOld"})
+        text(f, f, false);
+    c.SetFixed("FIX", true);
+    GrdMain->DispTotal = false;
+    GrdMain->RedDisplay = true;
+    GrdMain->ApplyColumns();
+}
+
+void TfrmLedgerBookParent::LoadBook()
+{
+    const char* proc = BookKind == TLedgerBookKind::CashierJournal ? "D_CW_CashDly;1" : "D_CW_SubAccount;1";
+    const TProcNames names{"@szAccount", "@szBeginDate", "@szEndDate", "@nInclude", "@nMode"};
+    auto call = [&](int mode, TClientDataSet& ds) {
+        DmOpenProc(proc, names,
+                   {Variant(AccountId()), Variant(Params->GetParamValue(kTermBegin)), Variant(Params->GetParamValue(kTermEnd)),
+                    Variant(static_cast<int>(StrToIntLoose(Params->GetParamValue(kTermInclude)))), Variant(mode)},
+                   &ds);
+    };
+    TLedgerBookInput in;
+    in.kind = BookKind;
+    in.beginDate = Params->GetParamValue(kTermBegin);
+    in.otherMode = static_cast<int>(StrToIntLoose(Params->GetParamValue(kTermOther)));
+    in.typeNames = typeNames_;
+    TSClientDataSet open, year, lines;
+    call(1, open);
+    if (open.Active() && open.RecordCount() > 0) {
+        in.side = Trim(open.FieldByName("DC")->AsString());
+        in.QC = open.FieldByName("QC")->AsFloat();
+    }
+    call(2, year);
+    if (year.Active() && year.RecordCount() > 0) {
+        in.yearDebit = year.FieldByName("Debit")->AsFloat();
+        in.yearLend = year.FieldByName("Lend")->AsFloat();
+    }
+    call(0, lines);
+    if (lines.Active())
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            TLedgerBookLine l;
+            l.period = lines.FieldByName("period")->AsInteger();
+            l.Date = Trim(lines.FieldByName("Date")->AsString());
+            l.counttype = lines.FieldByName("counttype")->AsInteger();
+            l.No = lines.FieldByName("No")->AsInteger();
+            l.MemoAssistant = lines.FieldByName("MemoAssistant")->AsString();
+            l.Debit = lines.FieldByName("Debit")->AsFloat();
+            l.Lend = lines.FieldByName("Lend")->AsFloat();
+            l.BilID = lines.FieldByName("BilID")->AsInteger();
+            l.DFAccount = lines.FieldByName("DFAccount")->AsString();
+            l.DFAccountAll = lines.FieldByName("DFAccountAll")->AsString();
+            l.Red = lines.FieldByName("Red")->AsString();
+            l.RedOld = lines.FieldByName("RedOld")->AsString();
+            if (TField* f = lines.FindField("CasherName"))
+                l.CasherName = f->AsString();
+            in.lines.push_back(l);
+        }
+    const auto rows = BuildLedgerBookRows(in);
+    GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        const TLedgerBookRow& r = rows[i];
+        GrdMain->SetCellByName("FIX", n, r.FIX);
+        GrdMain->SetCellByName("Month", n, r.Month);
+        GrdMain->SetCellByName("Date", n, r.Date);
+        GrdMain->SetCellByName("Name", n, r.Name);
+        GrdMain->SetCellByName("Summary", n, r.Summary);
+        GrdMain->SetCellByName("Other", n, r.Other);
+        GrdMain->SetCellByName("Debit", n, ledgerBookAmount(r.Debit));
+        GrdMain->SetCellByName("Lend", n, ledgerBookAmount(r.Lend));
+        GrdMain->SetCellByName("DC", n, r.DC);
+        std::string amount;
+        AmountToStr(amount, r.Amount);
+        GrdMain->SetCellByName("Amount", n, amount);
+        GrdMain->SetCellByName("BilId", n, r.BilId ? std::to_string(r.BilId) : std::string());
+        GrdMain->SetCellByName("Red", n, r.Red);
+        GrdMain->SetCellByName("RedOld", n, r.RedOld);
+        if (BookKind == TLedgerBookKind::CashierJournal)
+            GrdMain->SetCellByName("Casher", n, r.Casher);
+    }
+    GrdMain->RefreshRedRows();
+}
+
+bool TfrmLedgerBookParent::OpenVoucherOfRow()
+{
+    const int row = GrdMain->Row;
+    const long long id = row > 0 ? StrToIntLoose(Trim(GrdMain->GetCellByName("BilId", row))) : 0;
+    if (id == 0) {
+        ShowMsgDlg("请将光标移到有凭证的数据行上,再调阅凭证！", "", mkInformation, {mbOK});
+        return false;
+    }
+    if (BookKind == TLedgerBookKind::AccountJournal)
+        karst::ledger::OpenBilCount(static_cast<int>(id), 0);
+    else
+        OpenFunctionByCaption(static_cast<int>(id), 0, "凭证录入");
+    return true;
+}
+
+TfrmAccountDetial::TfrmAccountDetial(TComponent* AOwner, const TParamsList* conditions)
+    : TfrmLedgerBookParent(ledgerBookTitle(TLedgerBookKind::Detail), AOwner, TLedgerBookKind::Detail, conditions)
+{
+    Name = "frmAccountDetial";
+}
+
+TfrmAccountDayDetial::TfrmAccountDayDetial(TComponent* AOwner)
+    : TfrmLedgerBookParent(ledgerBookTitle(TLedgerBookKind::AccountJournal), AOwner, TLedgerBookKind::AccountJournal, nullptr)
+{
+    Name = "frmAccountDayDetial";
+}
+
+TfrmCasherDayDetail::TfrmCasherDayDetail(TComponent* AOwner)
+    : TfrmLedgerBookParent(ledgerBookTitle(TLedgerBookKind::CashierJournal), AOwner, TLedgerBookKind::CashierJournal, nullptr)
+{
+    Name = "frmCasherDayDetail";
+}
+
+namespace {
+
+template <class W>
+W* ledgerBookShow(W* w, bool ask)
+{
+    if (ask && !w->AskConditions()) {
+        delete w;
+        return nullptr;
+    }
+    w->DeclareColumns();
+    w->LoadBook();
+    w->ShowConditionText();
+    w->Show();
+    return w;
+}
+
+} // namespace
+
+TfrmAccountDetial* OpenAccountDetial(const TParamsList* conditions)
+{
+    auto* w = new TfrmAccountDetial(Application, conditions);
+    bool ask = true;
+    if (!conditions)
+        w->AddDefaultConditions();
+    else if (w->Params->GetParamValue(kTermGiven) == "1") {
+        // A drill-down brings its conditions: no box.
+        w->Params->Remove(kTermGiven);
+        ask = false;
+    }
+    return ledgerBookShow(w, ask);
+}
+
+TfrmAccountDayDetial* OpenAccountDayDetial()
+{
+    auto* w = new TfrmAccountDayDetial(Application);
+    w->Params->Clear();
+    w->AddDefaultConditions();
+    return ledgerBookShow(w, true);
+}
+
+TfrmCasherDayDetail* OpenCasherDayDetail()
+{
+    auto* w = new TfrmCasherDayDetail(Application);
+    w->Params->Clear();
+    w->AddDefaultConditions();
+    return ledgerBookShow(w, true);
+}

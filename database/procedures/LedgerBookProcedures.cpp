@@ -1,0 +1,777 @@
+#include "LedgerBookProcedures.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace karst::sql;
+
+namespace karst::database {
+namespace {
+
+std::string lbkText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
+double lbkNum(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
+long long lbkInt(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toInt64();
+    return StrToInt64Def(Trim(v.toString()), 0);
+}
+double lbkRound(double x) { return std::round(x * 100.0) / 100.0; }
+
+Column lbkCol(const char* name, DataType t = DataType::String) { return Column{name, t}; }
+
+// Lines of stored vouchers under one account (its id a prefix of the
+// line's account) and, when `include` is 0, of posted vouchers only.
+// The caller appends its own conditions; the three parameters come first.
+const char* const kLbkLineFrom = " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                                 " where h.draft = 2 and substr(a.BId, 1, length(?)) = ? and (? = 1 or h.Accounter <> '')";
+
+std::vector<Variant> lbkLineArgs(const std::string& bid, bool include)
+{
+    return {Variant(bid), Variant(bid), Variant(include ? 1 : 0)};
+}
+
+// The same, where `include` 0 leaves out vouchers without the cashier's
+// signature instead of unposted ones.
+std::string lbkSignedFrom()
+{
+    return " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+           " where h.draft = 2 and substr(a.BId, 1, length(?)) = ? and (? = 1 or h.Casher <> '')";
+}
+
+struct LbkAccount {
+    std::string id, code, name, dc;
+    int sons = 0;
+    double ye0 = 0, le0 = 0, d0 = 0, l0 = 0, pl = 0;
+};
+
+bool lbkLoadAccount(Session& s, const std::string& id, LbkAccount& a)
+{
+    const ResultSet r = s.query("select Id, PersonCode, FullName, DC, SonNum, DebitYe0, LendYe0, Debit0, Lend0, DebitLend"
+                                " from d_Bursary where Id = ?",
+                                {Variant(id)});
+    if (r.empty() || id.empty())
+        return false;
+    const auto& row = r.rows[0];
+    a = {lbkText(row[0]), lbkText(row[1]), lbkText(row[2]), UpperCase(lbkText(row[3])), static_cast<int>(lbkInt(row[4])),
+         lbkNum(row[5]), lbkNum(row[6]), lbkNum(row[7]), lbkNum(row[8]), lbkNum(row[9])};
+    return true;
+}
+
+// The accounts from the code of `first` to the code of `last` (and the
+// sub-accounts of `last`); a blank end leaves that side open.
+std::vector<LbkAccount> lbkAccountRange(Session& s, const std::string& first, const std::string& last)
+{
+    LbkAccount a, b;
+    const std::string from = lbkLoadAccount(s, first, a) ? a.code : std::string();
+    const std::string to = lbkLoadAccount(s, last, b) ? b.code : std::string();
+    std::vector<LbkAccount> out;
+    for (const auto& row : s.query("select Id, PersonCode, FullName, DC, SonNum, DebitYe0, LendYe0, Debit0, Lend0, DebitLend"
+                                   " from d_Bursary where Id <> '00000' and deleted = 0 order by PersonCode, Id")
+                               .rows) {
+        LbkAccount x{lbkText(row[0]), lbkText(row[1]), lbkText(row[2]), UpperCase(lbkText(row[3])),
+                     static_cast<int>(lbkInt(row[4])), lbkNum(row[5]), lbkNum(row[6]), lbkNum(row[7]), lbkNum(row[8]),
+                     lbkNum(row[9])};
+        if (!from.empty() && x.code < from)
+            continue;
+        if (!to.empty() && x.code > to && x.code.compare(0, to.size(), to) != 0)
+            continue;
+        out.push_back(std::move(x));
+    }
+    return out;
+}
+
+// Adds each leaf figure to every ancestor: the result holds, per account
+// id, the figures of its subtree.
+template <class T>
+std::map<std::string, T> lbkRollUp(const std::map<std::string, T>& leaves)
+{
+    std::map<std::string, T> out;
+    for (const auto& [id, v] : leaves)
+        for (size_t n = 5; n <= id.size(); n += 5)
+            out[id.substr(0, n)] += v;
+    return out;
+}
+
+struct LbkSums {
+    double before = 0, debit = 0, lend = 0, ytdDebit = 0, ytdLend = 0, beforeDebit = 0, beforeLend = 0;
+    LbkSums& operator+=(const LbkSums& o)
+    {
+        before += o.before;
+        debit += o.debit;
+        lend += o.lend;
+        ytdDebit += o.ytdDebit;
+        ytdLend += o.ytdLend;
+        beforeDebit += o.beforeDebit;
+        beforeLend += o.beforeLend;
+        return *this;
+    }
+};
+
+// Per line account: the net before `begin`, the movements from `begin` to
+// `end` and those up to `end`, over every account ("" is the prefix of all).
+std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, const std::string& begin,
+                                       const std::string& end, bool include)
+{
+    std::vector<Variant> args{Variant(begin), Variant(begin), Variant(begin), Variant(begin), Variant(end), Variant(begin),
+                              Variant(end),   Variant(end),   Variant(end)};
+    for (auto& v : lbkLineArgs(under, include))
+        args.push_back(v);
+    std::map<std::string, LbkSums> out;
+    for (const auto& row :
+         s.query("select a.BId, sum(case when a.Date < ? then a.debit - a.lend else 0 end),"
+                 " sum(case when a.Date < ? then a.debit else 0 end), sum(case when a.Date < ? then a.lend else 0 end),"
+                 " sum(case when a.Date >= ? and a.Date <= ? then a.debit else 0 end),"
+                 " sum(case when a.Date >= ? and a.Date <= ? then a.lend else 0 end),"
+                 " sum(case when a.Date <= ? then a.debit else 0 end), sum(case when a.Date <= ? then a.lend else 0 end)" +
+                     std::string(kLbkLineFrom) + " group by a.BId",
+                 args)
+             .rows) {
+        LbkSums x;
+        x.before = lbkNum(row[1]);
+        x.beforeDebit = lbkNum(row[2]);
+        x.beforeLend = lbkNum(row[3]);
+        x.debit = lbkNum(row[4]);
+        x.lend = lbkNum(row[5]);
+        x.ytdDebit = lbkNum(row[6]);
+        x.ytdLend = lbkNum(row[7]);
+        out[lbkText(row[0])] = x;
+    }
+    return out;
+}
+
+std::map<long long, std::string> lbkTypeNames(Session& s)
+{
+    std::map<long long, std::string> out;
+    for (const auto& row : s.query("select Id, Name from d_cw_CountType").rows)
+        out[lbkInt(row[0])] = lbkText(row[1]);
+    return out;
+}
+
+// The detail ledger and the two journals: mode 1 the side and the opening,
+// mode 2 the year's movements before the range, mode 0 the lines.
+int lbkAccountBook(ProcCall& c, bool cashier)
+{
+    Session& s = c.session();
+    const std::string bid = lbkText(c["@szAccount"]);
+    const std::string begin = lbkText(c["@szBeginDate"]), end = lbkText(c["@szEndDate"]);
+    const bool include = lbkInt(c["@nInclude"]) != 0;
+    const long long mode = lbkInt(c["@nMode"]);
+    const std::string from = cashier ? lbkSignedFrom() : std::string(kLbkLineFrom);
+    LbkAccount acc;
+    const bool known = lbkLoadAccount(s, bid, acc);
+    ResultSet out;
+    if (mode == 1) {
+        out.columns = {lbkCol("DC"), lbkCol("QC", DataType::Float)};
+        if (known) {
+            std::vector<Variant> args{Variant(begin)};
+            for (auto& v : lbkLineArgs(bid, include))
+                args.push_back(v);
+            const double net = acc.ye0 - acc.le0 + lbkNum(s.scalar("select sum(a.debit - a.lend)" + from + " and a.Date < ?",
+                                                                  {args[1], args[2], args[3], args[0]}));
+            // The cashier journal reads the opening on the account's side.
+            const double qc = cashier && acc.dc == "C" ? -net : net;
+            out.rows.push_back({Variant(acc.dc), Variant(lbkRound(qc))});
+        }
+        c.setResult(std::move(out));
+        return known ? 0 : -1;
+    }
+    if (mode == 2) {
+        out.columns = {lbkCol("Debit", DataType::Float), lbkCol("Lend", DataType::Float)};
+        if (known) {
+            const ResultSet r = s.query("select sum(a.debit), sum(a.lend)" + from + " and a.Date < ?",
+                                        {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin)});
+            out.rows.push_back({Variant(lbkRound(acc.d0 + lbkNum(r.rows[0][0]))), Variant(lbkRound(acc.l0 + lbkNum(r.rows[0][1])))});
+        }
+        c.setResult(std::move(out));
+        return known ? 0 : -1;
+    }
+    out.columns = {lbkCol("period", DataType::Integer), lbkCol("Date"), lbkCol("counttype", DataType::Integer),
+                   lbkCol("No", DataType::Integer), lbkCol("Summary"), lbkCol("MemoAssistant"),
+                   lbkCol("Debit", DataType::Float), lbkCol("Lend", DataType::Float), lbkCol("BilID", DataType::Integer),
+                   lbkCol("DFAccount"), lbkCol("DFAccountAll"), lbkCol("Red"), lbkCol("RedOld")};
+    if (cashier)
+        out.columns.push_back(lbkCol("CasherName"));
+    if (!known) {
+        c.setResult(std::move(out));
+        return -1;
+    }
+    const std::vector<Variant> args{Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin), Variant(end)};
+    const ResultSet lines = s.query(
+        "select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red, h.RedOld,"
+        " ifnull(u.FullName, ''), ifnull(e.FullName, ''), ifnull(d.FullName, ''), ifnull(c.FullName, '')" +
+            std::string(" from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                        " left join d_Utype u on u.Id = a.Uid and a.Uid <> '' left join d_Employee e on e.Id = a.Eid and a.Eid <> ''"
+                        " left join d_Department d on d.Id = a.Did and a.Did <> '' left join d_Employee c on c.Id = h.Casher and h.Casher <> ''") +
+            from.substr(from.find(" where")) + " and a.Date >= ? and a.Date <= ?" +
+            " order by a.Date, h.counttype, h.No, a.BilId, a.LineNo, a.Rec",
+        args);
+    // Counter accounts: the lines of the same voucher outside the account,
+    // on the other side when there are such lines.
+    struct Other {
+        std::string bid, code, name;
+        double debit, lend;
+    };
+    std::map<long long, std::vector<Other>> others;
+    for (const auto& row : s.query("select a.BilId, a.BId, ifnull(b.PersonCode, ''), ifnull(b.FullName, ''), a.debit, a.lend"
+                                   " from d_cw_Account a left join d_Bursary b on b.Id = a.BId where a.BilId in"
+                                   " (select a.BilId" +
+                                       from + " and a.Date >= ? and a.Date <= ?) and substr(a.BId, 1, length(?)) <> ?"
+                                              " order by a.BilId, a.LineNo, a.Rec",
+                                   {args[0], args[1], args[2], args[3], args[4], Variant(bid), Variant(bid)})
+                              .rows)
+        others[lbkInt(row[0])].push_back({lbkText(row[1]), lbkText(row[2]), lbkText(row[3]), lbkNum(row[4]), lbkNum(row[5])});
+    for (const auto& row : lines.rows) {
+        const long long id = lbkInt(row[8]);
+        const double debit = lbkNum(row[6]), lend = lbkNum(row[7]);
+        std::string memo = lbkText(row[5]);
+        std::string names;
+        for (int i : {11, 12, 13}) {
+            const std::string n = lbkText(row[i]);
+            if (!n.empty())
+                names += (names.empty() ? "" : "/") + n;
+        }
+        if (!names.empty())
+            memo += (memo.empty() ? "" : " ") + std::string("[") + names + "]";
+        std::string codes, all;
+        std::set<std::string> seen;
+        const auto& list = others[id];
+        bool opposite = false;
+        for (const auto& o : list)
+            if ((debit != 0 && o.lend != 0) || (lend != 0 && o.debit != 0))
+                opposite = true;
+        for (const auto& o : list) {
+            if (opposite && !((debit != 0 && o.lend != 0) || (lend != 0 && o.debit != 0)))
+                continue;
+            if (!seen.insert(o.bid).second)
+                continue;
+            codes += (codes.empty() ? "" : ",") + o.code;
+            all += (all.empty() ? "" : ",") + o.code + " " + o.name;
+        }
+        std::vector<Variant> r{row[0], row[1], row[2], row[3], Variant(lbkText(row[4])), Variant(memo), Variant(debit),
+                               Variant(lend), Variant(id), Variant(codes), Variant(all), row[9], row[10]};
+        if (cashier)
+            r.push_back(Variant(lbkText(row[14])));
+        out.rows.push_back(std::move(r));
+    }
+    c.setResult(std::move(out));
+    return 0;
+}
+
+// The dimension of an auxiliary book: the line column and the record table.
+struct LbkDimension {
+    const char* column;
+    const char* table;
+    const char* param;
+};
+
+LbkDimension lbkDimensionOf(const std::string& mode)
+{
+    if (mode == "D")
+        return {"Did", "d_Department", "@DId"};
+    if (mode == "E")
+        return {"Eid", "d_Employee", "@EId"};
+    return {"Uid", "d_Utype", "@UId"};
+}
+
+// The filters of the auxiliary books on the other dimensions (a record and
+// the records under it), as SQL over the alias `t` with their arguments.
+std::string lbkOtherFilters(ProcCall& c, const std::string& own, std::vector<Variant>& args)
+{
+    std::string sql;
+    for (const LbkDimension& d : {lbkDimensionOf("D"), lbkDimensionOf("C"), lbkDimensionOf("E")}) {
+        if (own == d.column)
+            continue;
+        const std::string v = lbkText(c[d.param]);
+        if (v.empty() || v == "00000")
+            continue;
+        sql += std::string(" and substr(t.") + d.column + ", 1, length(?)) = ?";
+        args.push_back(Variant(v));
+        args.push_back(Variant(v));
+    }
+    return sql;
+}
+
+void lbkSetCloseColumns(Session& s, const std::vector<std::string>& ids)
+{
+    int current = static_cast<int>(lbkInt(s.scalar("select SValue from d_SystemData where SName = 'Period'")));
+    current = current < 1 ? 1 : current > 13 ? 13 : current;
+    std::string cols = "DC, DebitYe0, LendYe0";
+    for (int m = 1; m <= 13; ++m)
+        cols += ", Debit" + std::to_string(m) + ", Lend" + std::to_string(m);
+    for (const std::string& id : ids) {
+        const ResultSet r = s.query("select " + cols + " from d_Bursary where Id = ?", {Variant(id)});
+        if (r.empty())
+            continue;
+        const auto& row = r.rows[0];
+        const bool debitSide = UpperCase(lbkText(row[0])) != "C";
+        double net = lbkNum(row[1]) - lbkNum(row[2]);
+        std::string set;
+        std::vector<Variant> args;
+        for (int m = 1; m <= 13; ++m) {
+            net += lbkNum(row[2 * m + 1]) - lbkNum(row[2 * m + 2]);
+            const double v = lbkRound(net);
+            set += std::string(set.empty() ? "" : ", ") + "DebitYe" + std::to_string(m) + " = ?, LendYe" + std::to_string(m) + " = ?";
+            args.push_back(Variant(debitSide ? v : 0.0));
+            args.push_back(Variant(debitSide ? 0.0 : -v));
+            if (m == current) {
+                set += ", DebitYe = ?, LendYe = ?";
+                args.push_back(Variant(debitSide ? v : 0.0));
+                args.push_back(Variant(debitSide ? 0.0 : -v));
+            }
+        }
+        args.push_back(Variant(id));
+        s.exec("update d_Bursary set " + set + " where Id = ?", args);
+    }
+}
+
+// The period dates of a multi-column ledger: dates when given, else those of
+// the periods.
+bool lbkRangeDates(Session& s, const std::string& dateStart, const std::string& dateEnd, long long periodStart,
+                   long long periodEnd, std::string& begin, std::string& end)
+{
+    if (!dateStart.empty()) {
+        begin = dateStart;
+        end = dateEnd.empty() ? std::string("9999-12-31") : dateEnd;
+        return true;
+    }
+    const ResultSet a = s.query("select StartDate from d_MonthProc where period = ?", {Variant(periodStart)});
+    const ResultSet b = s.query("select EndDate from d_MonthProc where period = ?", {Variant(periodEnd < 1 ? periodStart : periodEnd)});
+    if (a.empty() || b.empty())
+        return false;
+    begin = lbkText(a.rows[0][0]);
+    end = lbkText(b.rows[0][0]);
+    return true;
+}
+
+} // namespace
+
+void RegisterLedgerBookProcedures(ProcedureRegistry& r)
+{
+    const std::vector<ParamDef> bookParams{{"@szAccount", DataType::String, 50},
+                                           {"@szBeginDate", DataType::String, 10},
+                                           {"@szEndDate", DataType::String, 10},
+                                           {"@nInclude", DataType::Integer},
+                                           {"@nMode", DataType::Integer}};
+    r.add({"D_CW_SubAccount", bookParams, {}, [](ProcCall& c) { return lbkAccountBook(c, false); }, true});
+    r.add({"D_CW_CashDly", bookParams, {}, [](ProcCall& c) { return lbkAccountBook(c, true); }, true});
+
+    r.add({"D_CW_AccountBalance",
+           {{"@szBeginDate", DataType::String, 10},
+            {"@szEndDate", DataType::String, 10},
+            {"@szBaccount", DataType::String, 50},
+            {"@szEaccount", DataType::String, 50},
+            {"@nInclude", DataType::Integer}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string begin = lbkText(c["@szBeginDate"]), end = lbkText(c["@szEndDate"]);
+               const auto sums = lbkRollUp(lbkSums(s, "", begin, end, lbkInt(c["@nInclude"]) != 0));
+               ResultSet out;
+               out.columns = {lbkCol("Personcode"), lbkCol("Id"), lbkCol("ID"), lbkCol("Fullname"),
+                              lbkCol("InitAmount", DataType::Float), lbkCol("D2", DataType::Float),
+                              lbkCol("C2", DataType::Float), lbkCol("DebitLj", DataType::Float),
+                              lbkCol("LendLj", DataType::Float), lbkCol("EndAmount", DataType::Float),
+                              lbkCol("Sonnum", DataType::Integer), lbkCol("Leveal", DataType::Integer)};
+               for (const LbkAccount& a : lbkAccountRange(s, lbkText(c["@szBaccount"]), lbkText(c["@szEaccount"]))) {
+                   const auto it = sums.find(a.id);
+                   const LbkSums x = it == sums.end() ? LbkSums{} : it->second;
+                   const double init = lbkRound(a.ye0 - a.le0 + x.before);
+                   const double endAmount = lbkRound(init + x.debit - x.lend);
+                   out.rows.push_back({Variant(a.code), Variant(a.id), Variant(a.id), Variant(a.name), Variant(init),
+                                       Variant(lbkRound(x.debit)), Variant(lbkRound(x.lend)),
+                                       Variant(lbkRound(a.d0 + x.ytdDebit)), Variant(lbkRound(a.l0 + x.ytdLend)),
+                                       Variant(endAmount), Variant(a.sons),
+                                       Variant(static_cast<int>(a.id.size() / 5))});
+               }
+               c.setResult(std::move(out));
+               return 0;
+           },
+           true});
+
+    r.add({"D_CW_GeneralLedger",
+           {{"@szBaccount", DataType::String, 50}, {"@szEaccount", DataType::String, 50}, {"@nInclude", DataType::Integer}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               std::map<std::string, std::vector<double>> leaves;
+               for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + std::string(kLbkLineFrom) +
+                                                  " group by a.BId, a.period",
+                                              lbkLineArgs("", lbkInt(c["@nInclude"]) != 0))
+                                          .rows) {
+                   const long long p = lbkInt(row[1]);
+                   if (p < 1 || p > 12)
+                       continue;
+                   auto& v = leaves[lbkText(row[0])];
+                   v.resize(26, 0.0);
+                   v[static_cast<size_t>(p)] += lbkNum(row[2]);
+                   v[static_cast<size_t>(p) + 13] += lbkNum(row[3]);
+               }
+               std::map<std::string, std::vector<double>> totals;
+               for (const auto& [id, v] : leaves)
+                   for (size_t n = 5; n <= id.size(); n += 5) {
+                       auto& t = totals[id.substr(0, n)];
+                       t.resize(26, 0.0);
+                       for (size_t i = 0; i < v.size(); ++i)
+                           t[i] += v[i];
+                   }
+               ResultSet out;
+               for (const char* n : {"ID", "Id", "Personcode", "Fullname"})
+                   out.columns.push_back(lbkCol(n));
+               for (const char* n : {"DebitYe0", "LENDYe0", "Debit0", "LEND0"})
+                   out.columns.push_back(lbkCol(n, DataType::Float));
+               for (int k = 1; k <= 12; ++k)
+                   out.columns.push_back(Column{"Debit" + std::to_string(k), DataType::Float});
+               for (int k = 1; k <= 12; ++k)
+                   out.columns.push_back(Column{"LEND" + std::to_string(k), DataType::Float});
+               out.columns.push_back(lbkCol("Sonnum", DataType::Integer));
+               out.columns.push_back(lbkCol("Leveal", DataType::Integer));
+               for (const LbkAccount& a : lbkAccountRange(s, lbkText(c["@szBaccount"]), lbkText(c["@szEaccount"]))) {
+                   std::vector<double> t(26, 0.0);
+                   if (auto it = totals.find(a.id); it != totals.end())
+                       t = it->second;
+                   std::vector<Variant> row{Variant(a.id), Variant(a.id), Variant(a.code), Variant(a.name),
+                                            Variant(a.ye0), Variant(a.le0), Variant(a.d0), Variant(a.l0)};
+                   for (int k = 1; k <= 12; ++k)
+                       row.push_back(Variant(lbkRound(t[static_cast<size_t>(k)])));
+                   for (int k = 1; k <= 12; ++k)
+                       row.push_back(Variant(lbkRound(t[static_cast<size_t>(k) + 13])));
+                   row.push_back(Variant(a.sons));
+                   row.push_back(Variant(static_cast<int>(a.id.size() / 5)));
+                   out.rows.push_back(std::move(row));
+               }
+               c.setResult(std::move(out));
+               return 0;
+           },
+           true});
+
+    r.add({"D_CW_FeiYongBook",
+           {{"@cMode", DataType::String, 1},
+            {"@Bid", DataType::String, 50},
+            {"@DId", DataType::String, 50},
+            {"@UId", DataType::String, 50},
+            {"@EId", DataType::String, 50},
+            {"@szBeginDate", DataType::String, 10},
+            {"@szEndDate", DataType::String, 10},
+            {"@islie", DataType::String, 1}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string bid = lbkText(c["@Bid"]);
+               const LbkDimension dim = lbkDimensionOf(UpperCase(lbkText(c["@cMode"])));
+               std::string group = lbkText(c[dim.param]);
+               if (group == "00000")
+                   group.clear();
+               const bool flat = lbkText(c["@islie"]) == "1";
+               const std::string begin = lbkText(c["@szBeginDate"]), end = lbkText(c["@szEndDate"]);
+               ResultSet out;
+               out.columns = {lbkCol("SonNum", DataType::Integer), lbkCol("PersonCode"), lbkCol("Fullname"),
+                              lbkCol("Amount", DataType::Float), lbkCol("Debit", DataType::Float),
+                              lbkCol("Credit", DataType::Float), lbkCol("ID")};
+               LbkAccount acc;
+               if (!lbkLoadAccount(s, bid, acc)) {
+                   c.setResult(std::move(out));
+                   return -1;
+               }
+               // Figures per record of the dimension as the lines carry it.
+               std::vector<Variant> fa{Variant(begin), Variant(begin), Variant(end), Variant(begin), Variant(end),
+                                       Variant(bid), Variant(bid)};
+               const std::string other = lbkOtherFilters(c, dim.column, fa);
+               std::map<std::string, LbkSums> byRecord;
+               for (const auto& row :
+                    s.query(std::string("select t.") + dim.column +
+                                ", sum(case when t.Date < ? then t.debit - t.lend else 0 end),"
+                                " sum(case when t.Date >= ? and t.Date <= ? then t.debit else 0 end),"
+                                " sum(case when t.Date >= ? and t.Date <= ? then t.lend else 0 end)"
+                                " from d_cw_Account t join d_CW_Bilndx h on h.BilId = t.BilId where h.draft = 2"
+                                " and substr(t.BId, 1, length(?)) = ?" +
+                                other + " group by t." + dim.column,
+                            fa)
+                        .rows) {
+                   LbkSums x;
+                   x.before = lbkNum(row[1]);
+                   x.debit = lbkNum(row[2]);
+                   x.lend = lbkNum(row[3]);
+                   byRecord[lbkText(row[0])] += x;
+               }
+               std::vector<Variant> ia{Variant(bid), Variant(bid)};
+               const std::string iniOther = lbkOtherFilters(c, dim.column, ia);
+               for (const auto& row : s.query(std::string("select t.") + dim.column +
+                                                  ", sum(t.DebitYe0 - t.LendYe0) from d_cw_AssistIni t"
+                                                  " where substr(t.BId, 1, length(?)) = ?" +
+                                                  iniOther + " group by t." + dim.column,
+                                              ia)
+                                          .rows) {
+                   LbkSums x;
+                   x.before = lbkNum(row[1]);
+                   byRecord[lbkText(row[0])] += x;
+               }
+               std::string where;
+               std::vector<Variant> ra;
+               if (flat) {
+                   where = "SonNum = 0";
+                   if (!group.empty()) {
+                       where += " and substr(Id, 1, length(?)) = ? and Id <> ?";
+                       ra = {Variant(group), Variant(group), Variant(group)};
+                   }
+               } else {
+                   where = "ParId = ?";
+                   ra = {Variant(group.empty() ? std::string("00000") : group)};
+               }
+               for (const auto& row : s.query(std::string("select Id, SonNum, PersonCode, FullName from ") + dim.table +
+                                                  " where deleted = 0 and Id <> '00000' and " + where + " order by PersonCode, Id",
+                                              ra)
+                                          .rows) {
+                   const std::string id = lbkText(row[0]);
+                   LbkSums t;
+                   for (auto it = byRecord.lower_bound(id); it != byRecord.end() && it->first.compare(0, id.size(), id) == 0; ++it)
+                       t += it->second;
+                   out.rows.push_back({Variant(lbkInt(row[1])), Variant(lbkText(row[2])), Variant(lbkText(row[3])),
+                                       Variant(lbkRound(t.before)), Variant(lbkRound(t.debit)), Variant(lbkRound(t.lend)),
+                                       Variant(id)});
+               }
+               c.setResult(std::move(out));
+               return 0;
+           },
+           true});
+
+    r.add({"D_CW_FeiYongBookDetail",
+           {{"@cMode", DataType::String, 1},
+            {"@Bid", DataType::String, 50},
+            {"@DId", DataType::String, 50},
+            {"@UId", DataType::String, 50},
+            {"@EId", DataType::String, 50},
+            {"@szBeginDate", DataType::String, 10},
+            {"@szEndDate", DataType::String, 10}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string bid = lbkText(c["@Bid"]);
+               std::vector<Variant> args{Variant(bid), Variant(bid), Variant(lbkText(c["@szBeginDate"])),
+                                         Variant(lbkText(c["@szEndDate"]))};
+               const std::string other = lbkOtherFilters(c, "", args);
+               ResultSet out = s.query(
+                   "select ifnull(b.PersonCode, '') as bPersonCode, ifnull(b.FullName, '') as bFullname,"
+                   " ifnull(u.FullName, '') as uFullname, ifnull(e.FullName, '') as eFullname,"
+                   " ifnull(d.FullName, '') as dFullname, t.memo as Assistant, h.summary as Summary,"
+                   " t.debit as Debit, t.lend as Credit, t.BilId as BilId"
+                   " from d_cw_Account t join d_CW_Bilndx h on h.BilId = t.BilId left join d_Bursary b on b.Id = t.BId"
+                   " left join d_Utype u on u.Id = t.Uid and t.Uid <> '' left join d_Employee e on e.Id = t.Eid and t.Eid <> ''"
+                   " left join d_Department d on d.Id = t.Did and t.Did <> ''"
+                   " where h.draft = 2 and substr(t.BId, 1, length(?)) = ? and t.Date >= ? and t.Date <= ?" +
+                       other + " order by t.Date, h.counttype, h.No, t.BilId, t.LineNo, t.Rec",
+                   args);
+               c.setResult(std::move(out));
+               return bid.empty() ? -1 : 0;
+           },
+           true});
+
+    r.add({"d_cw_ModifyAccountInit",
+           {{"@DebitYe0", DataType::Float},
+            {"@LendYe0", DataType::Float},
+            {"@Debit0", DataType::Float},
+            {"@Lend0", DataType::Float},
+            {"@debitlend", DataType::Float},
+            {"@szId", DataType::String, 50}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string id = lbkText(c["@szId"]);
+               LbkAccount acc;
+               if (!lbkLoadAccount(s, id, acc))
+                   return kLedgerInitNoAccount;
+               if (acc.sons != 0)
+                   return kLedgerInitNotLeaf;
+               const bool started =
+                   lbkInt(s.scalar("select SValue from d_SystemData where SName = 'Iniover'")) == 1;
+               s.savepoint("karst_ledger_init");
+               try {
+                   if (started) {
+                       s.exec("update d_Bursary set DebitLend = ? where Id = ?",
+                              {Variant(lbkRound(lbkNum(c["@debitlend"]))), Variant(id)});
+                   } else {
+                       const double net = lbkRound(lbkNum(c["@DebitYe0"]) - lbkNum(c["@LendYe0"]));
+                       const bool debitSide = acc.dc != "C";
+                       s.exec("update d_Bursary set DebitYe0 = ?, LendYe0 = ?, Debit0 = ?, Lend0 = ?, DebitLend = ? where Id = ?",
+                              {Variant(debitSide ? net : 0.0), Variant(debitSide ? 0.0 : -net),
+                               Variant(lbkRound(lbkNum(c["@Debit0"]))), Variant(lbkRound(lbkNum(c["@Lend0"]))),
+                               Variant(lbkRound(lbkNum(c["@debitlend"]))), Variant(id)});
+                   }
+                   // Every ancestor holds the sums of its leaves, on its own side.
+                   std::vector<std::string> touched{id};
+                   for (size_t n = 5; n < id.size(); n += 5) {
+                       const std::string parent = id.substr(0, n);
+                       const ResultSet r = s.query(
+                           "select sum(DebitYe0 - LendYe0), sum(Debit0), sum(Lend0), sum(DebitLend) from d_Bursary"
+                           " where SonNum = 0 and substr(Id, 1, length(?)) = ? and Id <> ?",
+                           {Variant(parent), Variant(parent), Variant(parent)});
+                       LbkAccount p;
+                       if (!lbkLoadAccount(s, parent, p))
+                           continue;
+                       const double net = lbkRound(lbkNum(r.rows[0][0]));
+                       const bool debitSide = p.dc != "C";
+                       s.exec("update d_Bursary set DebitYe0 = ?, LendYe0 = ?, Debit0 = ?, Lend0 = ?, DebitLend = ? where Id = ?",
+                              {Variant(debitSide ? net : 0.0), Variant(debitSide ? 0.0 : -net),
+                               Variant(lbkRound(lbkNum(r.rows[0][1]))), Variant(lbkRound(lbkNum(r.rows[0][2]))),
+                               Variant(lbkRound(lbkNum(r.rows[0][3]))), Variant(parent)});
+                       touched.push_back(parent);
+                   }
+                   lbkSetCloseColumns(s, touched);
+               } catch (...) {
+                   s.rollbackToSavepoint("karst_ledger_init");
+                   s.releaseSavepoint("karst_ledger_init");
+                   throw;
+               }
+               s.releaseSavepoint("karst_ledger_init");
+               return 0;
+           }});
+
+    r.add({"d_cw_MultiBook",
+           {{"@Mode", DataType::String, 1},
+            {"@Bid", DataType::String, 50},
+            {"@DateStart", DataType::String, 10},
+            {"@DateEnd", DataType::String, 10},
+            {"@PeriodStart", DataType::Integer},
+            {"@PeriodEnd", DataType::Integer},
+            {"@HaveVoucher", DataType::Integer},
+            {"@YE", DataType::Float, 0, ParamDirection::InputOutput},
+            {"@Direction", DataType::String, 10, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string bid = lbkText(c["@Bid"]);
+               const bool include = lbkInt(c["@HaveVoucher"]) != 0;
+               ResultSet out;
+               out.columns = {lbkCol("Id"),   lbkCol("FullName"), lbkCol("BilCode"), lbkCol("Date"),
+                              lbkCol("TypeName"), lbkCol("Memo"), lbkCol("ADebit", DataType::Float),
+                              lbkCol("ALend", DataType::Float), lbkCol("BilId", DataType::Integer),
+                              lbkCol("Debit", DataType::Float), lbkCol("Lend", DataType::Float)};
+               LbkAccount acc;
+               std::string begin, end;
+               if (!lbkLoadAccount(s, bid, acc) || acc.sons == 0 ||
+                   !lbkRangeDates(s, lbkText(c["@DateStart"]), lbkText(c["@DateEnd"]), lbkInt(c["@PeriodStart"]),
+                                  lbkInt(c["@PeriodEnd"]), begin, end)) {
+                   c.setResult(std::move(out));
+                   return -1;
+               }
+               const double before = lbkNum(s.scalar("select sum(a.debit - a.lend)" + std::string(kLbkLineFrom) + " and a.Date < ?",
+                                                     {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin)}));
+               const double net = acc.ye0 - acc.le0 + before;
+               c.set("@YE", Variant(lbkRound(acc.dc == "C" ? -net : net)));
+               c.set("@Direction", Variant(std::string(acc.dc == "C" ? "贷方" : "借方")));
+               std::vector<std::pair<std::string, std::string>> subs;
+               for (const auto& row : s.query("select Id, FullName from d_Bursary where ParId = ? and deleted = 0 order by PersonCode, Id",
+                                              {Variant(bid)})
+                                          .rows)
+                   subs.emplace_back(lbkText(row[0]), lbkText(row[1]));
+               if (UpperCase(lbkText(c["@Mode"])) == "B") {
+                   for (const auto& [id, name] : subs)
+                       out.rows.push_back({Variant(id), Variant(name), Variant(""), Variant(""), Variant(""), Variant(""),
+                                           Variant(0.0), Variant(0.0), Variant(0), Variant(0.0), Variant(0.0)});
+                   c.setResult(std::move(out));
+                   return 0;
+               }
+               const auto types = lbkTypeNames(s);
+               struct Voucher {
+                   long long id;
+                   std::string date, type, memo;
+                   double debit = 0, lend = 0;
+                   std::map<std::string, std::pair<double, double>> bySub;
+               };
+               std::vector<Voucher> vouchers;
+               for (const auto& row : s.query("select a.BilId, h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend" +
+                                                  std::string(kLbkLineFrom) +
+                                                  " and a.Date >= ? and a.Date <= ? order by h.Date, h.counttype, h.No, a.BilId, a.LineNo",
+                                              {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin), Variant(end)})
+                                          .rows) {
+                   const long long id = lbkInt(row[0]);
+                   if (vouchers.empty() || vouchers.back().id != id) {
+                       auto t = types.find(lbkInt(row[2]));
+                       const std::string prefix = t == types.end() || t->second.empty() ? std::string() : t->second + "_";
+                       vouchers.push_back({id, lbkText(row[1]), prefix + std::to_string(lbkInt(row[3])), lbkText(row[4]), 0, 0, {}});
+                   }
+                   Voucher& v = vouchers.back();
+                   const double d = lbkNum(row[6]), l = lbkNum(row[7]);
+                   v.debit += d;
+                   v.lend += l;
+                   // A line of the parent itself or of a deeper account counts for its sub-account.
+                   auto& sub = v.bySub[lbkText(row[5]).substr(0, std::min(lbkText(row[5]).size(), bid.size() + 5))];
+                   sub.first += d;
+                   sub.second += l;
+               }
+               for (size_t i = 0; i < vouchers.size(); ++i) {
+                   const Voucher& v = vouchers[i];
+                   for (const auto& [id, name] : subs) {
+                       auto it = v.bySub.find(id);
+                       if (it == v.bySub.end() && i > 0)
+                           continue;
+                       const auto amounts = it == v.bySub.end() ? std::pair<double, double>{0, 0} : it->second;
+                       out.rows.push_back({Variant(id), Variant(name), Variant(std::to_string(v.id)), Variant(v.date),
+                                           Variant(v.type), Variant(v.memo), Variant(lbkRound(v.debit)),
+                                           Variant(lbkRound(v.lend)), Variant(v.id), Variant(lbkRound(amounts.first)),
+                                           Variant(lbkRound(amounts.second))});
+                   }
+               }
+               c.setResult(std::move(out));
+               return 0;
+           },
+           true});
+
+    r.add({"d_cw_MultiBookYe",
+           {{"@Bid", DataType::String, 50},
+            {"@DateStart", DataType::String, 10},
+            {"@PeriodStart", DataType::Integer},
+            {"@HaveVoucher", DataType::Integer},
+            {"@Debit", DataType::Float, 0, ParamDirection::InputOutput},
+            {"@Lend", DataType::Float, 0, ParamDirection::InputOutput}},
+           {},
+           [](ProcCall& c) {
+               Session& s = c.session();
+               const std::string bid = lbkText(c["@Bid"]);
+               const bool include = lbkInt(c["@HaveVoucher"]) != 0;
+               ResultSet out;
+               out.columns = {lbkCol("Id"), lbkCol("YE", DataType::Float)};
+               LbkAccount acc;
+               std::string begin, end;
+               if (!lbkLoadAccount(s, bid, acc) ||
+                   !lbkRangeDates(s, lbkText(c["@DateStart"]), "", lbkInt(c["@PeriodStart"]), 0, begin, end)) {
+                   c.setResult(std::move(out));
+                   return -1;
+               }
+               const auto sums = lbkRollUp(lbkSums(s, bid, begin, begin, include));
+               const auto own = sums.find(bid);
+               const LbkSums t = own == sums.end() ? LbkSums{} : own->second;
+               c.set("@Debit", Variant(lbkRound(acc.d0 + t.beforeDebit)));
+               c.set("@Lend", Variant(lbkRound(acc.l0 + t.beforeLend)));
+               for (const auto& row : s.query("select Id, DebitYe0 - LendYe0 from d_Bursary where ParId = ? and deleted = 0"
+                                              " order by PersonCode, Id",
+                                              {Variant(bid)})
+                                          .rows) {
+                   const std::string id = lbkText(row[0]);
+                   const auto it = sums.find(id);
+                   const double net = lbkNum(row[1]) + (it == sums.end() ? 0.0 : it->second.before);
+                   out.rows.push_back({Variant(id), Variant(lbkRound(acc.dc == "C" ? -net : net))});
+               }
+               c.setResult(std::move(out));
+               return 0;
+           },
+           true});
+}
+
+namespace {
+const bool ledgerBookRegistered = [] {
+    RegisterLedgerBookProcedures(ProcedureRegistry::global());
+    return true;
+}();
+} // namespace
+
+} // namespace karst::database
