@@ -1,0 +1,15 @@
+// The stored procedures of the payroll: the income-tax brackets and which
+// pay items take part in the income tax.
+//
+// Every program that links karst_database has them in the global registry
+// from start-up; a session with a registry of its own (tests, benchmarks)
+// adds them with RegisterPayrollProcedures.
+#pragma once
+#include "platform/sql/Procedures.h"
+
+namespace karst::database {
+
+// Adds "d_GZ_TaxSetup" (replacing a procedure of that name).
+void RegisterPayrollProcedures(karst::sql::ProcedureRegistry& registry);
+
+} // namespace karst::database
