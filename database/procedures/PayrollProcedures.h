@@ -1,5 +1,5 @@
-// The stored procedures of the payroll: the income-tax brackets and which
-// pay items take part in the income tax.
+// The stored procedures of the payroll: the income-tax brackets, which pay
+// items take part in the income tax, and the pay of each period.
 //
 // Every program that links karst_database has them in the global registry
 // from start-up; a session with a registry of its own (tests, benchmarks)
@@ -9,7 +9,8 @@
 
 namespace karst::database {
 
-// Adds "d_GZ_TaxSetup" (replacing a procedure of that name).
+// Adds "d_GZ_TaxSetup" and "D_GZ_PayData" (replacing procedures of those
+// names).
 void RegisterPayrollProcedures(karst::sql::ProcedureRegistry& registry);
 
 } // namespace karst::database
