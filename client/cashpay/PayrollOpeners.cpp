@@ -1,10 +1,12 @@
 #include "PayrollOpeners.h"
 
 #include "uOpeners.h"
+#include "uPayData.h"
 #include "uTaxSetup.h"
 
 void RegisterPayrollOpeners()
 {
     TOpenerTable& t = TOpenerTable::Instance();
+    t.Register("OpenPayData", [](const TOpenerArgs&) { return OpenPayData() != nullptr; });
     t.Register("OpenTaxSetup", [](const TOpenerArgs&) { return OpenTaxSetup() != nullptr; });
 }

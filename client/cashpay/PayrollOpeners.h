@@ -1,5 +1,5 @@
 // The payroll windows in the opener table. Opener conventions (TOpenerArgs):
-//   "OpenTaxSetup"               no arguments.
+//   "OpenPayData", "OpenTaxSetup"  no arguments.
 #pragma once
 
 void RegisterPayrollOpeners();

@@ -212,17 +212,21 @@ int payData(ProcCall& c)
                                 payAmountsArgs(p, piece, eid)));
         }
         return 0;
-    case 'F':
+    case 'F': {
         // Additions make the gross, deductions but the income tax the
         // deductions; items marked for the tax add (additions) to or take
-        // (deductions) from the amount subject to tax.
+        // (deductions) from the amount subject to tax. A period that can no
+        // longer change has its tax computed already: Amount1 is then the
+        // stored tax, which the window shows as it is.
+        const std::string amount1 = payEditable(s, p) ? "round(sum(case when payitemid = ?5 or tax <> 1 then 0"
+                                                        " when kind = 'I' then amount else -amount end), 2)"
+                                                      : "round(sum(case when payitemid = ?5 then amount else 0 end), 2)";
         c.setResult(s.query("select eid, round(sum(case when kind = 'I' then amount else 0 end), 2) as YFamount,"
-                            " round(sum(case when kind = 'D' and payitemid <> ?5 then amount else 0 end), 2) as YKamount,"
-                            " round(sum(case when payitemid = ?5 or tax <> 1 then 0"
-                            " when kind = 'I' then amount else -amount end), 2) as Amount1"
-                            " from (" + payAmountsSql() + ") group by eid order by eid",
+                            " round(sum(case when kind = 'D' and payitemid <> ?5 then amount else 0 end), 2) as YKamount, " +
+                                amount1 + " as Amount1 from (" + payAmountsSql() + ") group by eid order by eid",
                             {Variant(p.start), Variant(p.end), Variant(piece), Variant(""), Variant(payTaxItemId)}));
         return 0;
+    }
     case 'W': {
         if (!payEditable(s, p))
             return -3;

@@ -1,7 +1,7 @@
 // The income tax on the demo set: the computation against a bracket table
 // of the test's own at every bracket edge, the brackets and item marks as
 // the server delivers and stores them, and the tax settings window.
-#include "testing/ClientUiFixture.h"
+#include "PayrollFixture.h"
 
 #include "IncomeTax.h"
 #include "KarstOther.h"
@@ -44,41 +44,8 @@ double modelTax(double amount)
     return taxable * in->rate / 100 - in->quick;
 }
 
-class IncomeTaxTest : public karst::testing::ClientUiTest {
+class IncomeTaxTest : public paytest::PayrollTest {
 protected:
-    void SetUp() override
-    {
-        ClientUiTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        RegisterPayrollOpeners();
-        LoadNumberDigits();
-        previousMain_ = Application->MainForm();
-        Main = std::make_unique<TForm>(nullptr);
-        Main->FormStyle = fsMDIForm;
-        Application->SetMainForm(Main.get());
-        Main->Show();
-    }
-    void TearDown() override
-    {
-        if (Main) {
-            while (Main->MDIChildCount() > 0)
-                delete Main->MDIChildren(0);
-            karst::uitest::ProcessEvents();
-            Application->SetMainForm(previousMain_);
-            Main.reset();
-        }
-        ClientUiTest::TearDown();
-    }
-    template <class F> F* Child()
-    {
-        for (int i = 0; i < Main->MDIChildCount(); ++i)
-            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
-                return f;
-        return nullptr;
-    }
-    std::unique_ptr<TForm> Main;
-    TForm* previousMain_ = nullptr;
     std::string ItemMark(const std::string& id)
     {
         TSClientDataSet ds;
