@@ -129,20 +129,20 @@ TEST_F(IncomeTaxTest, BracketsComeAsFractionsWithTheTaxDueAtTheLowerBound)
 
 TEST_F(IncomeTaxTest, ItemMarksAreStoredAndTheTaxItemNeverTakesPart)
 {
-    EXPECT_EQ(ItemMark("0004"), "");
+    EXPECT_EQ(ItemMark("0004"), "√");
     EXPECT_EQ(ItemMark("0001"), "√");
     EXPECT_EQ(ItemMark("0000"), "missing");
     struct Case {
         const char* mode;
         const char* id;
         int rc;
-    } cases[] = {{"J", "0004", 0}, {"N", "0001", 0}, {"J", "0000", -1}, {"J", "9999", -1}, {"N", "", 0},
-                 {"J", "0004' or '1'='1", -1}};
+    } cases[] = {{"N", "0004", 0},  {"N", "0001", 0}, {"J", "0000", -1},
+                 {"J", "9999", -1}, {"N", "", 0},     {"N", "0003' or '1'='1", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + c.id);
         EXPECT_EQ(DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant(c.mode), Variant(c.id)}), c.rc);
     }
-    EXPECT_EQ(ItemMark("0004"), "√");
+    EXPECT_EQ(ItemMark("0004"), "");
     EXPECT_EQ(ItemMark("0001"), "");
     EXPECT_EQ(ItemMark("0003"), "√");
 }
@@ -164,7 +164,7 @@ TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
     f->StartAmount->Text = "3500";
     ExpectMsgDlg("保存设置完成！");
     EXPECT_TRUE(f->btnSaveClick());
-    EXPECT_EQ(ItemMark("0004"), "√");
+    EXPECT_EQ(ItemMark("0004"), "");
     EXPECT_EQ(ItemMark("0001"), "√");
     std::string start;
     GetSystemData("StartAmount", start);

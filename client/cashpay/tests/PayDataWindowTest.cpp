@@ -61,11 +61,11 @@ TEST_F(PayDataWindowTest, MarchInheritsFebruaryAndAnEditIsKept)
     ASSERT_GT(row, 0);
     EXPECT_DOUBLE_EQ(Num(g, "0001", row), 7000);
     EXPECT_DOUBLE_EQ(Num(g, "YFtotal", row), 8000);
-    // The tax of 8000 with the pension not taking part (seed marks):
-    // taxable 3000 at 15 % less 125.
-    EXPECT_NEAR(Num(g, "0000", row), 325, 0.005);
-    EXPECT_NEAR(Stored("00003", "0000", 3), 325, 0.005);
-    EXPECT_NEAR(Num(g, "SFtotal", row), 8000 - 560 - 325, 0.005);
+    // The pension takes part in the tax: 8000 - 560 leaves 2440 above the
+    // start amount, taxed at 15 % less 125.
+    EXPECT_NEAR(Num(g, "0000", row), 241, 0.005);
+    EXPECT_NEAR(Stored("00003", "0000", 3), 241, 0.005);
+    EXPECT_NEAR(Num(g, "SFtotal", row), 8000 - 560 - 241, 0.005);
 
     // The edit dialog: a negative amount writes nothing at all.
     g->Row = row;
@@ -85,8 +85,8 @@ TEST_F(PayDataWindowTest, MarchInheritsFebruaryAndAnEditIsKept)
     EXPECT_DOUBLE_EQ(Stored("00003", "0001", 3), 7500);
     EXPECT_DOUBLE_EQ(Stored("00003", "0004", 3), 600);
     EXPECT_DOUBLE_EQ(Num(g, "0001", g->FindRow("eid", "00003")), 7500);
-    // taxable 3500 at 15 % less 125.
-    EXPECT_NEAR(Stored("00003", "0000", 3), 400, 0.005);
+    // 8500 - 600 leaves 2900: 15 % less 125.
+    EXPECT_NEAR(Stored("00003", "0000", 3), 310, 0.005);
 }
 
 TEST_F(PayDataWindowTest, AnAllocatedMonthShowsItsStoredTaxAndCannotBeEdited)
