@@ -4,6 +4,8 @@
 // on every computation.
 #pragma once
 
+#include "uDialogParent.h"
+
 #include <string>
 #include <vector>
 
@@ -27,7 +29,30 @@ TIncomeTaxCalc CalcIncomeTax(double start, const std::string& amountText, const 
 // The brackets as the server delivers them ("d_GZ_TaxSetup" "T").
 std::vector<TTaxBracket> LoadTaxBrackets();
 
+// The calculator (个人所得税计算器): the bracket table, the start amount and
+// an amount edit that shows the whole computation after 计算.
+class TVibGrid;
+class TSEdit;
+class TSBitbtn;
+class TfrmCounter : public TfrmDialogParent {
+public:
+    TfrmCounter(TComponent* AOwner, const std::string& startAmount, const std::string& amount);
+    TVibGrid* GrdMain = nullptr;
+    TLabel* StartAmount = nullptr;   // 起征金额
+    TSEdit* SAmount = nullptr;       // 金额：
+    TSBitbtn* btnOk = nullptr;       // 计算
+    TSBitbtn* btnClear = nullptr;    // 清空
+    TSBitbtn* btnCancel = nullptr;   // 退出
+    double Start = 0;
+    std::string Amount;              // the amount given, trimmed
+    std::string Result;              // empty until an amount above the start was taxed
+    std::vector<TTaxBracket> Brackets;
+    void LoadBrackets();
+    void Calculate();
+};
+
 // The tax of `amount` above `startAmount` (blank: the system value
 // "StartAmount"). Returns the tax as an amount text, empty when the amount
-// is not above the start amount or does not begin with a digit.
+// is not above the start amount or does not begin with a digit. With an
+// empty amount the calculator is shown and its last result returned.
 std::string ComputeIncomeTax(const std::string& startAmount, const std::string& amount);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using karst::uitest::Click;
+
 namespace {
 
 // The demo set's monthly brackets written out here: lower bound, rate in
@@ -170,6 +172,35 @@ TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
     GetSystemData("StartAmount", start);
     EXPECT_EQ(start, "3500");
     EXPECT_EQ(ComputeIncomeTax("", "4000"), "25");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IncomeTaxTest, CalculatorShowsTheTableAndTheFormula)
+{
+    std::string result = "unset";
+    Modal.ExpectForm("TfrmCounter", [](TForm& form) {
+        auto& f = dynamic_cast<TfrmCounter&>(form);
+        EXPECT_EQ(std::string(f.StartAmount->Caption), "起征金额：5000");
+        ASSERT_EQ(f.GrdMain->RowCount, 9 + 2);
+        EXPECT_EQ(f.GrdMain->GetCellByName("rate", 4), "20%");
+        EXPECT_EQ(f.GrdMain->GetCellByName("tax", 4), "625");
+        f.SAmount->Text = "12000";
+        Click(f.btnOk);
+        // 7000 above the start: bracket 4, 625 + (7000 - 5000) * 0.2.
+        EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：625+((12000-5000-5000)×0.2)=1025 [12000]");
+        EXPECT_EQ(f.GrdMain->Row, 4);
+        // The explanation does not start with a digit: no new result.
+        Click(f.btnOk);
+        EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：0.00 [0]");
+        Click(f.btnClear);
+        EXPECT_EQ(std::string(f.SAmount->Text), "");
+        Click(f.btnCancel);
+    });
+    result = ComputeIncomeTax("", "");
+    EXPECT_EQ(result, "1025");
 }
 
 } // namespace
