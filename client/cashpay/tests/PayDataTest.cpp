@@ -5,6 +5,7 @@
 #include "testing/ClientUiFixture.h"
 
 #include "IncomeTax.h"
+#include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "PayGrid.h"
 #include "uClientDataSet.h"

@@ -4,6 +4,7 @@
 #include "PayrollFixture.h"
 
 #include "KarstToolBar.h"
+#include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "uChoicePeriod.h"
 #include "uClientDataSet.h"
