@@ -291,6 +291,42 @@ int payData(ProcCall& c)
     }
 }
 
+// The pay list of a period: per department and item ("E"), and the totals
+// per employee or department with the stored income tax ("F").
+int payPutOut(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = payText(c["@cMode"]);
+    const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
+    const std::string view = payText(c["@eid"]);
+    PayPeriod p;
+    if (!payPeriodOf(s, c["@Period"], p))
+        return -1;
+    const std::string piece = payPieceItem(s);
+    if (m == 'E') {
+        c.setResult(s.query("select coalesce(e.Did, '') as did, a.payitemid as id, round(sum(a.amount), 2) as amount,"
+                            " coalesce(d.FullName, '') as fullname, coalesce(d.PersonCode, '') as personcode"
+                            " from (" + payAmountsSql() + ") a left join d_Employee e on e.Id = a.eid"
+                            " left join d_Department d on d.Id = e.Did"
+                            " group by coalesce(e.Did, ''), a.payitemid"
+                            " order by coalesce(d.PersonCode, ''), coalesce(e.Did, ''), min(a.ShowOrder), a.payitemid",
+                            payAmountsArgs(p, piece, "")));
+        return 0;
+    }
+    if (m == 'F') {
+        const std::string key = view == "D" ? "coalesce(e.Did, '')" : "a.eid";
+        c.setResult(s.query("select " + key + " as eid,"
+                            " round(sum(case when a.kind = 'I' then a.amount else 0 end), 2) as YFamount,"
+                            " round(sum(case when a.kind = 'D' and a.payitemid <> ?5 then a.amount else 0 end), 2) as YKamount,"
+                            " round(sum(case when a.payitemid = ?5 then a.amount else 0 end), 2) as Amount1"
+                            " from (" + payAmountsSql() + ") a left join d_Employee e on e.Id = a.eid"
+                            " group by " + key + " order by " + key,
+                            {Variant(p.start), Variant(p.end), Variant(piece), Variant(""), Variant(payTaxItemId)}));
+        return 0;
+    }
+    return -1;
+}
+
 } // namespace
 
 void RegisterPayrollProcedures(ProcedureRegistry& r)
@@ -301,6 +337,11 @@ void RegisterPayrollProcedures(ProcedureRegistry& r)
             ParamDef{"@amount", DataType::Float, 0, ParamDirection::Input, Variant(0.0)}, payStr("@Period", 10)},
            {},
            payData});
+    r.add({"D_GZ_PayPutOut",
+           {payStr("@cMode", 1), payStr("@eid", 0), payStr("@payid"),
+            ParamDef{"@amount", DataType::Float, 0, ParamDirection::Input, Variant(0.0)}, payStr("@Period", 10)},
+           {},
+           payPutOut, true});
 }
 
 namespace {

@@ -9,8 +9,8 @@
 
 namespace karst::database {
 
-// Adds "d_GZ_TaxSetup" and "D_GZ_PayData" (replacing procedures of those
-// names).
+// Adds "d_GZ_TaxSetup", "D_GZ_PayData" and "D_GZ_PayPutOut" (replacing
+// procedures of those names).
 void RegisterPayrollProcedures(karst::sql::ProcedureRegistry& registry);
 
 } // namespace karst::database
