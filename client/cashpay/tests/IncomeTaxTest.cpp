@@ -124,8 +124,9 @@ TEST_F(IncomeTaxTest, BracketsComeAsFractionsWithTheTaxDueAtTheLowerBound)
         // The tax due at the lower bound, from the bracket below.
         const double atLower = i == 0 ? 0 : modelTax(ModelStart + ModelBrackets[i].lower);
         EXPECT_NEAR(got[i].Tax, atLower, 1e-6);
-        if (i + 1 < got.size())
+        if (i + 1 < got.size()) {
             EXPECT_DOUBLE_EQ(got[i].Max, ModelBrackets[i + 1].lower);
+        }
     }
 }
 
