@@ -37,6 +37,9 @@
 #ifdef KARST_HAVE_BOOK_OPENERS
 #include "BookOpeners.h"
 #endif
+#ifdef KARST_HAVE_CASHPAY_OPENERS
+#include "CashPayOpeners.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -102,6 +105,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef KARST_HAVE_LEDGER_OPENERS
     RegisterLedgerOpeners();
+#endif
+#ifdef KARST_HAVE_CASHPAY_OPENERS
+    RegisterCashPayOpeners();
 #endif
 
 #ifdef KARST_HAVE_PRINT_LIBRARY

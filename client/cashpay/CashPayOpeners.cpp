@@ -1,0 +1,8 @@
+#include "CashPayOpeners.h"
+
+#include "PayrollOpeners.h"
+
+void RegisterCashPayOpeners()
+{
+    RegisterPayrollOpeners();
+}

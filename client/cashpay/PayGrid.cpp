@@ -1,0 +1,100 @@
+#include "PayGrid.h"
+
+#include "IncomeTax.h"
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "uClientDataSet.h"
+#include "uClientDM.h"
+
+#include "platform/core/StrUtils.h"
+
+namespace {
+
+std::string payGridText(TClientDataSet* ds, const std::string& name)
+{
+    TField* f = ds->FindField(name);
+    return f && !f->IsNull() ? f->AsString() : std::string();
+}
+
+double payGridNumber(const std::string& text)
+{
+    const std::string t = Trim(text);
+    return t.empty() ? 0.0 : StrToFloatLoose(t, "0.0000");
+}
+
+std::string payGridAmount(double x)
+{
+    std::string s;
+    AmountToStr(s, x);
+    return s;
+}
+
+} // namespace
+
+void PivotPayRows(const std::string& keyField, const std::string& nameField, const std::string& valueField,
+                  TClientDataSet* data, const std::vector<std::string>& extraFields, TVibGrid* grid)
+{
+    for (; !data->Eof(); data->Next()) {
+        const std::string key = payGridText(data, keyField);
+        if (key == "%")
+            continue;
+        const std::string column = payGridText(data, nameField);
+        const std::string value = payGridText(data, valueField);
+        const int rows = grid->RowCount;
+        if (!grid->GetCellByName(keyField, 1).empty() && rows >= 3 && grid->GetCellByName(keyField, rows - 2) == key) {
+            grid->SetCellByName(column, rows - 2, value);
+            continue;
+        }
+        const int row = rows - 1;
+        for (const std::string& f : extraFields)
+            grid->SetCellByName(f, row, payGridText(data, f));
+        grid->SetCellByName(column, row, value);
+        grid->RowCount = rows + 1;
+    }
+}
+
+void FillPayTotals(const std::string& keyField, TClientDataSet* data, TVibGrid* grid, bool computeTax,
+                   const std::string& taxColumn, const std::string& period)
+{
+    // The brackets and the start amount are read once for the whole load.
+    std::vector<TTaxBracket> brackets;
+    double start = 0;
+    if (computeTax) {
+        brackets = LoadTaxBrackets();
+        std::string startText;
+        GetSystemData("StartAmount", startText);
+        start = payGridNumber(startText);
+    }
+    std::string taxes;
+    for (; !data->Eof(); data->Next()) {
+        const std::string key = payGridText(data, keyField);
+        if (key == "%")
+            continue;
+        const std::string yf = payGridText(data, "YFamount");
+        const std::string yk = payGridText(data, "YKamount");
+        std::string tax = payGridText(data, "Amount1");
+        if (computeTax) {
+            // No amount above the start amount: no tax, stored as 0.
+            tax = Trim(tax).empty() ? std::string() : CalcIncomeTax(start, tax, brackets).Result;
+            taxes += key + "\t" + (tax.empty() ? std::string("0") : tax) + "\n";
+        }
+        const double deductions = payGridNumber(yk) + payGridNumber(tax);
+        const std::string ykTotal = payGridAmount(deductions);
+        const std::string sfTotal = payGridAmount(payGridNumber(yf) - deductions);
+        const std::string hsTotal = payGridAmount(payGridNumber(yf) - payGridNumber(yk));
+        for (int row = 1; row <= grid->RowCount - 2; ++row) {
+            if (grid->GetCellByName(keyField, row) != key)
+                continue;
+            grid->SetCellByName("YFtotal", row, yf);
+            grid->SetCellByName("YKtotal", row, ykTotal);
+            grid->SetCellByName("SFtotal", row, sfTotal);
+            grid->SetCellByName("HStotal", row, hsTotal);
+            if (computeTax)
+                grid->SetCellByName(taxColumn, row, tax);
+        }
+    }
+    // The changed taxes of the whole load in one call, so in one transaction.
+    if (computeTax && !taxes.empty())
+        DmExecuteProc("D_GZ_PayData;1", {"@cMode", "@eid", "@payid", "@amount", "@Period"},
+                      {Variant("X"), Variant(taxes), Variant("0000"), Variant(0.0), Variant(period)});
+}

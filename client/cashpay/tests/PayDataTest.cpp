@@ -1,0 +1,232 @@
+// The pay of a period on the demo set (current period March, January and
+// February allocated): what may change and when, inheriting February, the
+// totals and the amount subject to tax, and the cross table with the taxes
+// stored in one call.
+#include "testing/ClientUiFixture.h"
+
+#include "IncomeTax.h"
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "PayGrid.h"
+#include "uClientDataSet.h"
+#include "uClientDM.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The demo's employees: id, basic pay, allowance (January and February).
+struct DemoPay {
+    const char* eid;
+    double basic, allowance;
+};
+const DemoPay DemoStaff[] = {{"00001", 6000, 800}, {"00002", 5500, 600}, {"00003", 7000, 1000},
+                             {"00004", 4800, 400}, {"00005", 5200, 600}, {"00006", 9000, 2000}};
+
+// The monthly brackets above the start amount 5000 (lower bound, percent,
+// quick deduction), as the tax table of the test of the computation.
+double payModelTax(double amount)
+{
+    const double b[9][3] = {{0, 5, 0},         {500, 10, 25},       {2000, 15, 125},   {5000, 20, 375}, {20000, 25, 1375},
+                            {40000, 30, 3375}, {60000, 35, 6375},   {80000, 40, 10375}, {100000, 45, 15375}};
+    const double taxable = amount - 5000;
+    if (taxable <= 0)
+        return 0;
+    int in = 0;
+    for (int i = 0; i < 9; ++i)
+        if (taxable > b[i][0])
+            in = i;
+    return std::round((taxable * b[in][1] / 100 - b[in][2]) * 100) / 100;
+}
+
+const TProcNames PayNames = {"@cMode", "@eid", "@payid", "@amount", "@Period"};
+
+class PayDataTest : public karst::testing::ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        LoadNumberDigits();
+    }
+    int Pay(const char* mode, int period, const std::string& eid = "", const std::string& payid = "",
+            double amount = 0, TSClientDataSet* ds = nullptr)
+    {
+        const TProcValues values = {Variant(mode), Variant(eid), Variant(payid), Variant(amount),
+                                    Variant(std::to_string(period))};
+        if (ds)
+            return DmOpenProc("D_GZ_PayData;1", PayNames, values, ds);
+        return DmExecuteProc("D_GZ_PayData;1", PayNames, values);
+    }
+    // employee -> item -> amount, from "R".
+    std::map<std::string, std::map<std::string, double>> Amounts(int period)
+    {
+        std::map<std::string, std::map<std::string, double>> out;
+        TSClientDataSet ds;
+        Pay("R", period, "", "", 0, &ds);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out[Trim(ds.FieldByName("eid")->AsString())][Trim(ds.FieldByName("payitemid")->AsString())] =
+                ds.FieldByName("amount")->AsFloat();
+        return out;
+    }
+    double Real(const std::string& sql)
+    {
+        TSClientDataSet ds;
+        if (!DmOpenSQL(sql, &ds) || ds.Eof())
+            return NAN;
+        return ds.Fields(0)->AsFloat();
+    }
+};
+
+TEST_F(PayDataTest, EditingIsAllowedOnlyInAnOpenUnallocatedPeriod)
+{
+    TSClientDataSet items;
+    EXPECT_NE(Pay("I", 3, "", "", 0, &items), 0);
+    std::vector<std::string> ids;
+    for (items.First(); !items.Eof(); items.Next())
+        ids.push_back(Trim(items.FieldByName("id")->AsString()));
+    EXPECT_EQ(ids, (std::vector<std::string>{"0001", "0002", "0003", "0004", "0000"}));
+    // January and February are allocated and before the current period.
+    struct Case {
+        const char* mode;
+        int period;
+        const char* eid;
+        const char* payid;
+        double amount;
+        int rc;
+    } cases[] = {
+        {"I", 2, "", "", 0, 0},
+        {"I", 1, "", "", 0, 0},
+        {"W", 2, "00001", "0001", 100, -3},
+        {"A", 2, "00001", "", 0, -3},
+        {"D", 2, "00001", "", 0, -3},
+        {"W", 3, "00001", "0001", -5, -1},      // negative pay
+        {"W", 3, "00001", "0002", 300, -1},     // the piece-rate wage is never typed
+        {"W", 3, "00001", "0099", 300, -1},     // no such item
+        {"W", 13, "00001", "0001", 300, -1},    // no such period
+        {"A", 3, "99999", "", 0, -1},           // no such employee
+        {"C", 1, "", "", 0, -1},                // nothing before January
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.period) + " " + c.eid + " " + c.payid);
+        EXPECT_EQ(Pay(c.mode, c.period, c.eid, c.payid, c.amount), c.rc);
+    }
+    EXPECT_DOUBLE_EQ(Amounts(2)["00001"]["0001"], 6000);
+    EXPECT_TRUE(Amounts(3).empty());
+}
+
+TEST_F(PayDataTest, MarchInheritsFebruaryAndTotalsFollowTheItemKinds)
+{
+    ASSERT_EQ(Pay("B", 3), -2);
+    // A piece-rate record of March shows as 计件工资 once March has pay.
+    ASSERT_GT(DmExecuteSQL("insert into d_Gz_PieceRate (Eid, [Date], period, Oid, Num, Price, Amount) "
+                           "select '00002', StartDate, 3, 1, 10, 12.5, 125 from d_MonthProc where period = 3"),
+              0);
+    EXPECT_EQ(Pay("C", 3), 0);
+    EXPECT_EQ(Pay("B", 3), 0);
+    EXPECT_EQ(Pay("C", 3), -3);   // March has pay now: nothing copied twice
+    auto march = Amounts(3);
+    ASSERT_EQ(march.size(), std::size(DemoStaff));
+    for (const DemoPay& e : DemoStaff) {
+        SCOPED_TRACE(e.eid);
+        EXPECT_DOUBLE_EQ(march[e.eid]["0001"], e.basic);
+        EXPECT_DOUBLE_EQ(march[e.eid]["0003"], e.allowance);
+        EXPECT_DOUBLE_EQ(march[e.eid]["0004"], std::round(e.basic * 8) / 100);
+        EXPECT_DOUBLE_EQ(march[e.eid]["0002"], std::string(e.eid) == "00002" ? 125 : 0);
+    }
+    // An edit is kept; the pension takes part in the tax from now on.
+    EXPECT_EQ(Pay("W", 3, "00003", "0003", 1234.5), 1);
+    ASSERT_EQ(DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant("J"), Variant("0004")}), 0);
+    TSClientDataSet totals;
+    Pay("F", 3, "", "", 0, &totals);
+    int seen = 0;
+    for (totals.First(); !totals.Eof(); totals.Next(), ++seen) {
+        const std::string eid = Trim(totals.FieldByName("eid")->AsString());
+        SCOPED_TRACE(eid);
+        const auto& a = march[eid];
+        const double allowance = eid == "00003" ? 1234.5 : a.at("0003");
+        const double gross = a.at("0001") + a.at("0002") + allowance;
+        EXPECT_NEAR(totals.FieldByName("YFamount")->AsFloat(), gross, 1e-9);
+        EXPECT_NEAR(totals.FieldByName("YKamount")->AsFloat(), a.at("0004"), 1e-9);
+        EXPECT_NEAR(totals.FieldByName("Amount1")->AsFloat(), gross - a.at("0004"), 1e-9);
+    }
+    EXPECT_EQ(seen, static_cast<int>(std::size(DemoStaff)));
+}
+
+TEST_F(PayDataTest, CrossTableShowsEveryEmployeeAndStoresTheTaxesInOneCall)
+{
+    ASSERT_EQ(Pay("C", 3), 0);
+    ASSERT_EQ(DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant("J"), Variant("0004")}), 0);
+    // An added employee is kept with nothing to pay; a removed one is gone.
+    EXPECT_EQ(Pay("D", 3, "00006"), 1);
+    EXPECT_EQ(Pay("A", 3, "00006"), 1);
+    EXPECT_EQ(Pay("A", 3, "00006"), -2);
+    TVibGrid grid(nullptr);
+    TColumns& c = *grid.Columns;
+    for (const char* f : {"FIX", "Dname", "personcode", "ename", "bankbill"})
+        c.AddColumn(f, f, colkind::Text, 0, 0, true);
+    for (const char* f : {"0001", "0002", "0003", "0004", "0000", "YFtotal", "YKtotal", "SFtotal"})
+        c.AddColumn(f, f, colkind::Amount, 0, 0, true);
+    c.AddColumn("eid", "EID", colkind::Text, 0, 0, false);
+    grid.ApplyColumns();
+    grid.ClearRows();
+    grid.RowCount = 2;
+    TSClientDataSet rows;
+    Pay("R", 3, "", "", 0, &rows);
+    rows.First();
+    PivotPayRows("eid", "payitemid", "amount", &rows, {"eid", "Dname", "personcode", "ename", "bankbill"}, &grid);
+    ASSERT_EQ(grid.RowCount, static_cast<int>(std::size(DemoStaff)) + 2);
+    TSClientDataSet totals;
+    Pay("F", 3, "", "", 0, &totals);
+    totals.First();
+    FillPayTotals("eid", &totals, &grid, true, "0000", "3");
+    double netSum = 0;
+    for (const DemoPay& e : DemoStaff) {
+        SCOPED_TRACE(e.eid);
+        const int row = grid.FindRow("eid", e.eid);
+        ASSERT_GT(row, 0);
+        const bool added = std::string(e.eid) == "00006";
+        const double gross = added ? 0 : e.basic + e.allowance;
+        const double pension = added ? 0 : std::round(e.basic * 8) / 100;
+        const double tax = payModelTax(gross - pension);
+        const double net = gross - pension - tax;
+        netSum += net;
+        EXPECT_NEAR(StrToFloatLoose(grid.GetCellByName("0000", row), "0.00"), tax, 0.0051);
+        EXPECT_NEAR(StrToFloatLoose(grid.GetCellByName("YKtotal", row), "0.00"), pension + tax, 0.0051);
+        EXPECT_NEAR(StrToFloatLoose(grid.GetCellByName("SFtotal", row), "0.00"), net, 0.0051);
+        EXPECT_NEAR(Amounts(3)[e.eid]["0000"], tax, 0.0051);
+    }
+    EXPECT_NEAR(Real("select sum(Amount) from d_GZ_BaseSalary where PayItemId = '0000' and Date = (select StartDate "
+                     "from d_MonthProc where period = 3)"),
+                [] {
+                    double t = 0;
+                    for (const DemoPay& e : DemoStaff)
+                        if (std::string(e.eid) != "00006")
+                            t += payModelTax(e.basic + e.allowance - std::round(e.basic * 8) / 100);
+                    return t;
+                }(),
+                0.011);
+    // A second load changes nothing: no tax differs.
+    TSClientDataSet again;
+    Pay("F", 3, "", "", 0, &again);
+    std::string list;
+    for (again.First(); !again.Eof(); again.Next())
+        list += again.FieldByName("eid")->AsString() + "\t0\n";
+    EXPECT_GT(netSum, 0);
+    // Allocated: the taxes of the period are no longer written.
+    ASSERT_GT(DmExecuteSQL("insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) select '-1', '-1', StartDate, 1 "
+                           "from d_MonthProc where period = 3"),
+              0);
+    EXPECT_EQ(DmExecuteProc("D_GZ_PayData;1", PayNames,
+                            {Variant("X"), Variant(list), Variant("0000"), Variant(0.0), Variant("3")}),
+              -3);
+    EXPECT_EQ(Pay("I", 3), 0);
+}
+
+} // namespace

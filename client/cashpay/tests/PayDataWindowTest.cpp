@@ -1,0 +1,119 @@
+// The monthly pay data window on the demo set, end to end: March inherits
+// February, the taxes are computed and stored, an edit is kept, a negative
+// amount writes nothing, and an allocated month shows its stored tax.
+#include "PayrollFixture.h"
+
+#include "KarstToolBar.h"
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "uChoicePeriod.h"
+#include "uClientDataSet.h"
+#include "uOpeners.h"
+#include "uPayData.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <cmath>
+
+using karst::uitest::Click;
+
+namespace {
+
+class PayDataWindowTest : public paytest::PayrollTest {
+protected:
+    // Opens the window choosing the period entry `index` (0 = 本月).
+    TfrmPayData* Open(int index, bool inherit)
+    {
+        Modal.ExpectForm("TfrmChoicePeriod", [index](TForm& f) {
+            auto& d = dynamic_cast<TfrmChoicePeriod&>(f);
+            d.PeriodChoice->ItemIndex = index;
+            Click(d.btnOk);
+        });
+        if (inherit)
+            ExpectMsgDlg("继承上月工资数据");
+        if (!TOpenerTable::Instance().Open("OpenPayData"))
+            return nullptr;
+        return Child<TfrmPayData>();
+    }
+    double Stored(const std::string& eid, const std::string& item, int period)
+    {
+        TSClientDataSet ds;
+        DmOpenSQL("select Amount from d_GZ_BaseSalary where Eid = '" + eid + "' and PayItemId = '" + item +
+                      "' and [Date] = (select StartDate from d_MonthProc where period = " + std::to_string(period) + ")",
+                  &ds);
+        return ds.Eof() ? NAN : ds.Fields(0)->AsFloat();
+    }
+    static double Num(TVibGrid* g, const char* col, int row)
+    {
+        return StrToFloatLoose(Trim(g->GetCellByName(col, row)), "0.0000");
+    }
+};
+
+TEST_F(PayDataWindowTest, MarchInheritsFebruaryAndAnEditIsKept)
+{
+    TfrmPayData* f = Open(0, true);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Period, "3");
+    EXPECT_TRUE(f->btnSave->Enabled);
+    TVibGrid* g = f->GrdMain;
+    ASSERT_EQ(g->RowCount, 6 + 2);
+    EXPECT_EQ(g->GetCellByName("Dname", g->RowCount - 1), "合计");
+    const int row = g->FindRow("eid", "00003");
+    ASSERT_GT(row, 0);
+    EXPECT_DOUBLE_EQ(Num(g, "0001", row), 7000);
+    EXPECT_DOUBLE_EQ(Num(g, "YFtotal", row), 8000);
+    // The pension takes part in the tax: 8000 - 560 leaves 2440 above the
+    // start amount, taxed at 15 % less 125.
+    EXPECT_NEAR(Num(g, "0000", row), 241, 0.005);
+    EXPECT_NEAR(Stored("00003", "0000", 3), 241, 0.005);
+    EXPECT_NEAR(Num(g, "SFtotal", row), 8000 - 560 - 241, 0.005);
+
+    // The edit dialog: a negative amount writes nothing at all.
+    g->Row = row;
+    Modal.ExpectForm("TfrmEditPayDate", [this](TForm& d) {
+        auto& e = dynamic_cast<TfrmEditPayDate&>(d);
+        ASSERT_EQ(e.EditItemIds, (std::vector<std::string>{"0001", "0003", "0004"}));
+        EXPECT_EQ(std::string(e.edtName->Text), "王芳");
+        e.Edits[0]->Text = "7500";
+        e.Edits[2]->Text = "-1";
+        ExpectMsgDlg("不能输入负数");
+        Click(e.btnOk);
+        EXPECT_DOUBLE_EQ(Stored("00003", "0001", 3), 7000);
+        e.Edits[2]->Text = "600";
+        Click(e.btnOk);
+    });
+    Click(f->btnSave);
+    EXPECT_DOUBLE_EQ(Stored("00003", "0001", 3), 7500);
+    EXPECT_DOUBLE_EQ(Stored("00003", "0004", 3), 600);
+    EXPECT_DOUBLE_EQ(Num(g, "0001", g->FindRow("eid", "00003")), 7500);
+    // 8500 - 600 leaves 2900: 15 % less 125.
+    EXPECT_NEAR(Stored("00003", "0000", 3), 310, 0.005);
+}
+
+TEST_F(PayDataWindowTest, AnAllocatedMonthShowsItsStoredTaxAndCannotBeEdited)
+{
+    TfrmPayData* f = Open(2, false);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Period, "2");
+    EXPECT_FALSE(f->btnSave->Enabled);
+    EXPECT_FALSE(f->btnAddEmployee->Enabled);
+    TVibGrid* g = f->GrdMain;
+    for (const char* eid : {"00001", "00006"}) {
+        SCOPED_TRACE(eid);
+        const int row = g->FindRow("eid", eid);
+        ASSERT_GT(row, 0);
+        EXPECT_NEAR(Num(g, "0000", row), Stored(eid, "0000", 2), 0.005);
+        EXPECT_NEAR(Num(g, "SFtotal", row),
+                    Stored(eid, "0001", 2) + Stored(eid, "0003", 2) - Stored(eid, "0004", 2) - Stored(eid, "0000", 2),
+                    0.005);
+    }
+}
+
+TEST_F(PayDataWindowTest, CancelledPeriodOpensNothing)
+{
+    Modal.ExpectForm("TfrmChoicePeriod", [](TForm& f) { Click(dynamic_cast<TfrmChoicePeriod&>(f).btnCancel); });
+    EXPECT_FALSE(TOpenerTable::Instance().Open("OpenPayData"));
+    EXPECT_EQ(Child<TfrmPayData>(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "uTaxSetup.h"
+
+#include "IncomeTax.h"
+#include "KarstToolBar.h"
+#include "KarstVibGrid.h"
+#include "uClientDataSet.h"
+#include "uClientDM.h"
+#include "uMsgDlg.h"
+#include "uPrintData.h"
+
+#include "platform/core/StrUtils.h"
+
+namespace {
+
+TKarstTButton* taxSetupButton(TfrmMDIParent* f, const char* name, const char* caption, int tag,
+                              TBtnType type = tbtNone)
+{
+    auto* b = new TKarstTButton(f);
+    b->Name = name;
+    b->Parent = f->ToolBar;
+    if (type != tbtNone)
+        b->BtnType = type;
+    b->DefaultCaption = false;
+    b->Caption = caption;
+    b->Tag = tag;
+    return b;
+}
+
+constexpr const char* TaxMark = "√";
+
+} // namespace
+
+TfrmTaxSetup::TfrmTaxSetup(TComponent* AOwner) : TfrmMDIParent("个人所得税设置", AOwner)
+{
+    Name = "frmTaxSetup";
+    btnTax = taxSetupButton(this, "btnTax", "税率计算", 0);
+    btnSave = taxSetupButton(this, "btnSave", "保存", 0);
+    btnPrint = taxSetupButton(this, "btnPrint", "打印", 14, TBtnType::tbtPrint);
+    btnHelp = taxSetupButton(this, "btnHelp", "帮助", 0, TBtnType::tbtHelp);
+    tbtClose = taxSetupButton(this, "tbtClose", "关闭", 0, TBtnType::tbtClose);
+    btnTax->OnClick = [this](TObject*) { btnTaxClick(); };
+    btnSave->OnClick = [this](TObject*) { btnSaveClick(); };
+    btnPrint->OnClick = [this](TObject*) { btnPrintClick(); };
+    tbtClose->OnClick = [this](TObject*) { Close(); };
+    if (edtCondition)
+        edtCondition->Visible = false;
+    StartAmount = new TSLabelBtnEdit(this);
+    StartAmount->Name = "StartAmount";
+    StartAmount->Parent = PanleTop;
+    StartAmount->Caption = "起征金额：";
+    StartAmount->SetBounds(8, 4, 220, 21);
+    GrdMain = new TVibGrid(this);
+    GrdMain->Name = "GrdMain";
+    GrdMain->Parent = PanelMain;
+    GrdMain->Align = alClient;
+    GrdMain->OnClick = [this](TObject*) { GrdMainClick(); };
+}
+
+void TfrmTaxSetup::LoadSetup()
+{
+    TColumns& c = *GrdMain->Columns;
+    c.Clear();
+    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+    c.AddColumn("name", "工资项目", colkind::Text, 0, 0, true);
+    c.AddColumn("tax", "参加所得税计算", colkind::Text, 0, 0, true);
+    c.AddColumn("ID", "ID", colkind::Text, 0, 0, false);
+    c.SetFixed("FIX", true);
+    GrdMain->DispTotal = false;
+    GrdMain->ApplyColumns();
+    std::string start;
+    GetSystemData("StartAmount", start);
+    StartAmount->Text = start;
+    DmOpenProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant("R"), Variant("")}, cdsGetRecordSet);
+    GrdMain->LoadFromDataSet(cdsGetRecordSet);
+}
+
+void TfrmTaxSetup::ToggleRow(int row)
+{
+    if (row < 1 || row >= GrdMain->RowCount)
+        return;
+    if (Trim(GrdMain->GetCellByName("ID", row)).empty())
+        return;
+    const bool marked = !Trim(GrdMain->GetCellByName("tax", row)).empty();
+    GrdMain->SetCellByName("tax", row, marked ? std::string() : std::string(TaxMark));
+}
+
+void TfrmTaxSetup::GrdMainClick() { ToggleRow(GrdMain->Row); }
+
+bool TfrmTaxSetup::btnSaveClick()
+{
+    SetSystemData("StartAmount", Trim(std::string(StartAmount->Text)));
+    int rc = 0;
+    for (int row = 1; row < GrdMain->RowCount; ++row) {
+        const std::string id = Trim(GrdMain->GetCellByName("ID", row));
+        // The grid's empty last row has no item to mark.
+        if (id.empty())
+            continue;
+        const std::string mark = Trim(GrdMain->GetCellByName("tax", row));
+        rc = DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant(mark.empty() ? "N" : "J"), Variant(id)});
+        if (rc != 0)
+            break;
+    }
+    if (rc != 0)
+        return false;
+    ShowMsgDlg("保存设置完成！", "", mkInformation, {mbOK});
+    return true;
+}
+
+void TfrmTaxSetup::btnTaxClick() { ComputeIncomeTax("", ""); }
+
+void TfrmTaxSetup::btnPrintClick() { PrintFormData(this, "个人所得税设置", 'P', 0); }
+
+TfrmTaxSetup* OpenTaxSetup()
+{
+    auto* f = new TfrmTaxSetup(Application);
+    f->LoadSetup();
+    f->Show();
+    f->BringToFront();
+    return f;
+}
