@@ -1,0 +1,76 @@
+// The consignment bill window opened from the menu on a fresh demo set: a
+// receipt and a settlement with a payment posted end to end, and a return
+// beyond what the partner left refused.
+#include "DocumentsFixture.h"
+#include "uBilCommission.h"
+
+namespace documentstest {
+namespace {
+
+class AssemblyWindowsTest : public DocumentsTest {
+protected:
+    double Held(const std::string& uid, const std::string& gid, const char* col = "Num")
+    {
+        return Num(std::string("select coalesce(sum(") + col + "), 0) from d_Commission where Type = 1 and Uid = '" + uid +
+                   "' and Gid = '" + gid + "'");
+    }
+    TfrmBilCommission* Bill(const char* function, const std::string& num, const std::string& price)
+    {
+        auto* f = OpenFromMenu<TfrmBilCommission>(function);
+        if (!f)
+            return nullptr;
+        SetHeader(f, "UID", "0000100001", "供应商一");
+        SetHeader(f, "SID", "00001", "总仓");
+        Pick(f, 1, {Goods("0000300002", "0302", "打印纸")});
+        Type(f, "NUM", 1, num);
+        if (!price.empty())
+            Type(f, "PRICE", 1, price);
+        return f;
+    }
+};
+
+TEST_F(AssemblyWindowsTest, ReceiptThenSettlementWithPaymentPostFromTheirWindows)
+{
+    auto* f = Bill("受托收货单", "10", "30");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->edtAccount->Visible);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_NEAR(Held("0000100001", "0000300002"), 10, 1e-9);
+    EXPECT_NEAR(Held("0000100001", "0000300002", "Amount"), 300, 0.005);
+
+    const double payable = Num("select coalesce(sum(YFAmount), 0) from d_ArapMove where Uid = '0000100001'");
+    auto* s = Bill("受托结算单", "4", "35");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->edtAccount->Visible);
+    s->edtAccount->Typeid = "0000100003";
+    s->edtAccount->Text = "现金";
+    s->edtAmount->Text = "40";
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(s->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_NEAR(Held("0000100001", "0000300002"), 6, 1e-9);
+    EXPECT_NEAR(Held("0000100001", "0000300002", "Amount"), 180, 0.005);
+    // Settled 4 at 35 = 140, paid 40: the payable moves by 100.
+    EXPECT_NEAR(std::abs(Num("select coalesce(sum(YFAmount), 0) from d_ArapMove where Uid = '0000100001'") - payable), 100,
+                0.005);
+}
+
+TEST_F(AssemblyWindowsTest, ReturnBeyondTheHoldingIsRefused)
+{
+    auto* f = Bill("受托收货单", "2", "30");
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    auto* r = Bill("受托退货单", "3", "");
+    ASSERT_NE(r, nullptr);
+    ExpectMsgDlg("受托的数量小于商品变化的数量，操作失败！");
+    EXPECT_FALSE(r->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_NEAR(Held("0000100001", "0000300002"), 2, 1e-9);
+}
+
+} // namespace
+} // namespace documentstest
