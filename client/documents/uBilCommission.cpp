@@ -2,6 +2,7 @@
 
 #include "KarstOther.h"
 #include "uClientDM.h"
+#include "uCommissionQuery.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
 
@@ -131,4 +132,5 @@ void RegisterAssemblyOpeners()
     TOpenerTable& t = TOpenerTable::Instance();
     t.Register("OpenBilCommission", [](const TOpenerArgs& a) { return OpenBilCommission(a.BilType, a.BilId) != nullptr; });
     t.Register("AutoPostBilCommission", [](const TOpenerArgs& a) { return AutoPostBilCommission(a.BilType, a.BilId); });
+    RegisterCommissionQueryOpeners();
 }

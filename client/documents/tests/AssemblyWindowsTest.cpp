@@ -3,6 +3,8 @@
 // beyond what the partner left refused.
 #include "DocumentsFixture.h"
 #include "uBilCommission.h"
+#include "uCommissionQuery.h"
+#include "KarstVibGrid.h"
 
 namespace documentstest {
 namespace {
@@ -70,6 +72,45 @@ TEST_F(AssemblyWindowsTest, ReturnBeyondTheHoldingIsRefused)
     EXPECT_FALSE(r->PostCurrentBill());
     Modal.Verify();
     EXPECT_NEAR(Held("0000100001", "0000300002"), 2, 1e-9);
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+TEST_F(AssemblyWindowsTest, ConsignedStockQueryWalksTheTreeAndListsBranches)
+{
+    auto* f = Bill("受托收货单", "10", "30");
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+
+    OpenFunctionByCaption(0, 0, "受托库存查询");
+    auto* q = OpenedWindow<TfrmCommissionStockQuery>();
+    ASSERT_NE(q, nullptr);
+    // The paper's class at the top level, then its level.
+    q->GrdMain->LocateRow("ID", "00003");
+    ASSERT_EQ(Trim(q->GrdMain->GetCellByName("ID", q->GrdMain->Row)), "00003");
+    EXPECT_NEAR(StrToQty(q->GrdMain->GetCellByName("Num", q->GrdMain->Row)), 10, 1e-9);
+    q->GridDblClick();
+    EXPECT_EQ(q->ParentId, "00003");
+    EXPECT_TRUE(q->btnReturn->Enabled);
+    q->GrdMain->LocateRow("ID", "0000300002");
+    EXPECT_NEAR(StrToAmount(q->GrdMain->GetCellByName("TaxAmount", q->GrdMain->Row)), 300, 0.005);
+    // 全部列表: every goods, the paper among them.
+    auto* all = q->OpenList(true);
+    ASSERT_NE(all, nullptr);
+    all->GrdMain->LocateRow("ID", "0000300002");
+    EXPECT_NEAR(StrToQty(all->GrdMain->GetCellByName("Num", all->GrdMain->Row)), 10, 1e-9);
+    delete all;
+    // 上一级 goes back with the class left current.
+    q->ReturnClick();
+    EXPECT_EQ(q->ParentId, "00000");
+    EXPECT_EQ(Trim(q->GrdMain->GetCellByName("ID", q->GrdMain->Row)), "00003");
+    delete q;
 }
 
 } // namespace
