@@ -3,6 +3,7 @@
 #include "KarstOther.h"
 #include "uClientDM.h"
 #include "uCommissionQuery.h"
+#include "uIniCommission.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
 
@@ -133,4 +134,5 @@ void RegisterAssemblyOpeners()
     t.Register("OpenBilCommission", [](const TOpenerArgs& a) { return OpenBilCommission(a.BilType, a.BilId) != nullptr; });
     t.Register("AutoPostBilCommission", [](const TOpenerArgs& a) { return AutoPostBilCommission(a.BilType, a.BilId); });
     RegisterCommissionQueryOpeners();
+    RegisterIniCommissionOpeners();
 }

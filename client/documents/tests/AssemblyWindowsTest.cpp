@@ -4,6 +4,8 @@
 #include "DocumentsFixture.h"
 #include "uBilCommission.h"
 #include "uCommissionQuery.h"
+#include "uIniCommission.h"
+#include "KarstLabelCtrls.h"
 #include "KarstVibGrid.h"
 
 namespace documentstest {
@@ -111,6 +113,105 @@ TEST_F(AssemblyWindowsTest, ConsignedStockQueryWalksTheTreeAndListsBranches)
     EXPECT_EQ(q->ParentId, "00000");
     EXPECT_EQ(Trim(q->GrdMain->GetCellByName("ID", q->GrdMain->Row)), "00003");
     delete q;
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+class IniCommissionWindowTest : public AssemblyWindowsTest {
+protected:
+    bool savedOpened = false;
+    void SetUp() override
+    {
+        AssemblyWindowsTest::SetUp();
+        savedOpened = BooksOpened;
+    }
+    void TearDown() override
+    {
+        BooksOpened = savedOpened;
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<TfrmIniCommission*>(Screen->Forms(i)))
+                delete f;
+        AssemblyWindowsTest::TearDown();
+    }
+    // The dialog answered with a quantity and an amount.
+    void Answer(const std::string& num, const std::string& amount, const char* refusal = nullptr)
+    {
+        Modal.ExpectForm("TfrmInputIniCommission", [num, amount, refusal](TForm& f) {
+            auto& d = dynamic_cast<TfrmInputIniCommission&>(f);
+            d.edtNum->Text = num;
+            d.edtAmount->Text = amount;
+            d.edtPrice->Text = "";
+            karst::uitest::Click(d.btnOk);
+            if (refusal)
+                karst::uitest::Click(d.btnCancel);
+        });
+        if (refusal)
+            ExpectMsgDlg(refusal);
+    }
+    TfrmIniCommission* OpenOnPaper(bool started)
+    {
+        BooksOpened = started;
+        Exec(std::string("update d_SystemData set SValue = '") + (started ? "1" : "0") + "' where SName = 'Iniover'");
+        auto* f = OpenFromMenu<TfrmIniCommission>("期初受托商品");
+        if (!f)
+            return nullptr;
+        f->SetPartner("0000100001", "供应商一");
+        f->GrdMain->LocateRow("ID", "00003");
+        f->GridDblClick();
+        f->GrdMain->LocateRow("ID", "0000300002");
+        return f;
+    }
+};
+
+TEST_F(IniCommissionWindowTest, OpeningEnteredBeforeTheStartAndBadFiguresRefused)
+{
+    auto* f = OpenOnPaper(false);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->lblStarted->Visible);
+    Answer("5", "10");
+    f->EditClick();
+    Modal.Verify();
+    EXPECT_NEAR(Held("0000100001", "0000300002"), 5, 1e-9);
+    EXPECT_NEAR(Held("0000100001", "0000300002", "Amount"), 10, 1e-9);
+    EXPECT_NEAR(StrToQty(f->GrdMain->GetCellByName("num", f->GrdMain->Row)), 5, 1e-9);
+
+    // Quantity without amount: told, nothing stored.
+    Answer("5", "0", "数量 和 金额 须都为0或都大于0！");
+    f->EditClick();
+    Modal.Verify();
+    EXPECT_NEAR(Held("0000100001", "0000300002", "Amount"), 10, 1e-9);
+
+    // All partners: refused before the dialog.
+    f->SetPartner("", "全部");
+    f->GrdMain->LocateRow("ID", "0000300002");
+    ExpectMsgDlg("现在为所有单位合计值");
+    f->EditClick();
+    Modal.Verify();
+}
+
+TEST_F(IniCommissionWindowTest, AfterTheStartTheFiguresAreOnlyShown)
+{
+    auto* f = OpenOnPaper(true);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->lblStarted->Visible);
+    Modal.ExpectForm("TfrmInputIniCommission", [](TForm& dlg) {
+        auto& d = dynamic_cast<TfrmInputIniCommission&>(dlg);
+        EXPECT_FALSE(d.btnOk->Visible);
+        EXPECT_FALSE(d.edtNum->Enabled);
+        karst::uitest::Click(d.btnCancel);
+    });
+    f->EditClick();
+    Modal.Verify();
+    // The procedure refuses as well.
+    EXPECT_EQ(DmExecuteProc("d_ModifyInicommission", {"@Gid", "@Uid", "@TYPE", "@Num", "@Amount", "@CostAmount", "@TaxTotal"},
+                            {Variant("0000300002"), Variant("0000100001"), Variant(1), Variant(1.0), Variant(1.0),
+                             Variant(1.0), Variant(1.0)}),
+              -11);
+    EXPECT_NEAR(Held("0000100001", "0000300002"), 0, 1e-9);
 }
 
 } // namespace
