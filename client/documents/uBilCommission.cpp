@@ -3,6 +3,7 @@
 #include "KarstOther.h"
 #include "uClientDM.h"
 #include "uCommissionQuery.h"
+#include "uBillProducet.h"
 #include "uIniCommission.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
@@ -135,4 +136,5 @@ void RegisterAssemblyOpeners()
     t.Register("AutoPostBilCommission", [](const TOpenerArgs& a) { return AutoPostBilCommission(a.BilType, a.BilId); });
     RegisterCommissionQueryOpeners();
     RegisterIniCommissionOpeners();
+    RegisterProducetOpeners();
 }

@@ -5,6 +5,7 @@
 #include "uBilCommission.h"
 #include "uCommissionQuery.h"
 #include "uIniCommission.h"
+#include "uBillProducet.h"
 #include "KarstLabelCtrls.h"
 #include "KarstVibGrid.h"
 
@@ -212,6 +213,101 @@ TEST_F(IniCommissionWindowTest, AfterTheStartTheFiguresAreOnlyShown)
                              Variant(1.0), Variant(1.0)}),
               -11);
     EXPECT_NEAR(Held("0000100001", "0000300002"), 0, 1e-9);
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+class ProducetWindowTest : public AssemblyWindowsTest {
+protected:
+    int Template(int kind, const std::string& head, const std::vector<std::pair<std::string, double>>& lines)
+    {
+        TParams out;
+        DmExecuteProc("d_Jxc_ProductAdd;1", {"@Mid", "@Memo", "@Kind", "@PerSonCode", "@FullName"},
+                      {Variant(0), Variant(""), Variant(kind), Variant("MB"), Variant(kind == 2 ? "拆分" : "组装")}, &out);
+        const TParam* p = out.FindParam("@Mid");
+        const int id = p ? p->AsInteger() : 0;
+        Exec("insert into d_ProductDetail (GId, Num, MId, Type) values ('" + head + "', 1, " + std::to_string(id) + ", " +
+             std::to_string(kind == 2 ? 2 : 0) + ")");
+        for (const auto& [g, n] : lines)
+            Exec("insert into d_ProductDetail (GId, Num, MId, Type) values ('" + g + "', " + std::to_string(n) + ", " +
+                 std::to_string(id) + ", " + std::to_string(kind == 2 ? 3 : 1) + ")");
+        return id;
+    }
+    double Value() { return Num("select coalesce(sum(Amount), 0) from d_stockGoods"); }
+    double Avg(const std::string& gid)
+    {
+        return StockAmount(gid, "00001") / StockNum(gid, "00001");
+    }
+};
+
+TEST_F(ProducetWindowTest, TemplateDraftWithWarehousesPostsAtTheComponentsCost)
+{
+    // Components: a monitor and two toner cartridges per desktop; a split: a
+    // monitor into two toner cartridges.
+    const std::string monitor = "0000200001", paper = "0000300003", desktop = "0000100001";
+    struct Case {
+        int kind;
+        std::string head;
+        std::vector<std::pair<std::string, double>> lines;
+        double qty;
+        std::vector<std::pair<std::string, double>> out;   // goods leaving and their quantities
+        std::string made;                                  // the goods entering (one)
+        double madeQty;
+    } cases[] = {
+        {0, desktop, {{monitor, 1}, {paper, 2}}, 5, {{monitor, 5}, {paper, 10}}, desktop, 5},
+        {2, monitor, {{paper, 2}}, 3, {{monitor, 3}}, paper, 6},
+    };
+    for (const Case& c : cases) {
+        const int id = Template(c.kind, c.head, c.lines);
+        ASSERT_GT(id, 0);
+        auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+        ASSERT_NE(f, nullptr);
+        PickProductTemplate = [id, &c](int& m, double& q) {
+            m = id;
+            q = c.qty;
+            return true;
+        };
+        f->SelAssembleClick();
+        PickProductTemplate = nullptr;
+        ASSERT_GT(f->BilId, 0);
+        SetHeader(f, "SID", "00001", "总仓");
+        SetHeader(f, "SID2", "00001", "总仓");
+        double outCost = 0;
+        for (const auto& [g, n] : c.out)
+            outCost += std::round(n * Avg(g) * 100) / 100;
+        const double madeBefore = StockNum(c.made, "00001");
+        const double madeValueBefore = StockAmount(c.made, "00001");
+        const double before = Value();
+        ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+        ExpectMsgDlg("过账成功");
+        ASSERT_TRUE(f->PostCurrentBill());
+        Modal.Verify();
+        EXPECT_NEAR(Value(), before, 0.02) << c.kind;
+        EXPECT_NEAR(StockNum(c.made, "00001"), madeBefore + c.madeQty, 1e-9);
+        EXPECT_EQ(Num("select count(*) from d_Bilndx where BilId = " + std::to_string(f->BilId) + " and Draft = 3"), 0)
+            << "the draft goes with the post";
+        if (c.kind == 0)
+            EXPECT_NEAR(StockAmount(c.made, "00001") - madeValueBefore, outCost, 0.02);
+    }
+}
+
+TEST_F(ProducetWindowTest, BillWithoutInGoodsIsRefused)
+{
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Pick(f, 1, {Goods("0000300002", "0302", "打印纸")});
+    Type(f, "NUM", 1, "1");
+    const int bills = Num("select count(*) from d_Bilndx");
+    ExpectMsgDlg("生产组装单无入库商品，保存失败！");
+    EXPECT_FALSE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills);
 }
 
 } // namespace
