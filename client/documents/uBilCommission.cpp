@@ -5,6 +5,7 @@
 #include "uCommissionQuery.h"
 #include "uBillProducet.h"
 #include "uIniCommission.h"
+#include "uProductAssemble.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
 
@@ -137,4 +138,5 @@ void RegisterAssemblyOpeners()
     RegisterCommissionQueryOpeners();
     RegisterIniCommissionOpeners();
     RegisterProducetOpeners();
+    RegisterProductAssembleOpeners();
 }

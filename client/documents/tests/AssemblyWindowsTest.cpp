@@ -6,6 +6,9 @@
 #include "uCommissionQuery.h"
 #include "uIniCommission.h"
 #include "uBillProducet.h"
+#include "uProductAssemble.h"
+
+#include <memory>
 #include "KarstLabelCtrls.h"
 #include "KarstVibGrid.h"
 
@@ -308,6 +311,77 @@ TEST_F(ProducetWindowTest, BillWithoutInGoodsIsRefused)
     EXPECT_FALSE(f->PostCurrentBill());
     Modal.Verify();
     EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills);
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+class TemplateEditorTest : public AssemblyWindowsTest {
+protected:
+    std::unique_ptr<TfrmProductAssembleDetail> Editor(const std::string& name, bool withGoods, bool withLine)
+    {
+        auto e = std::make_unique<TfrmProductAssembleDetail>(nullptr, 'A', 0, 0);
+        e->edtCode->Text = "MB-1";
+        e->edtName->Text = name;
+        if (withGoods) {
+            e->edtGoods->Typeid = "0000100001";
+            e->edtGoods->Text = "台式机";
+        }
+        e->edtNum->Text = "1";
+        if (withLine) {
+            e->GrdMain->SetCellByName("GID", 1, "0000200001");
+            e->GrdMain->SetCellByName("Num", 1, "2");
+        }
+        return e;
+    }
+    int Templates() { return static_cast<int>(Num("select count(*) from d_Product")); }
+};
+
+TEST_F(TemplateEditorTest, IncompleteTemplatesAreRefusedWithNothingWritten)
+{
+    struct Case {
+        const char* name;
+        bool goods, line;
+        const char* message;
+    } cases[] = {
+        {"台式组装", true, false, "请在表格中至少选择一种商品！"},
+        {"", true, true, "请输入模板名称！"},
+        {"台式组装", false, true, "请选择组装商品！"},
+    };
+    for (const Case& c : cases) {
+        const int before = Templates();
+        auto e = Editor(c.name, c.goods, c.line);
+        ExpectMsgDlg(c.message);
+        EXPECT_FALSE(e->SaveTemplate()) << c.message;
+        Modal.Verify();
+        EXPECT_EQ(Templates(), before) << c.message;
+    }
+}
+
+TEST_F(TemplateEditorTest, HeaderAndLinesAreSavedTogether)
+{
+    auto e = Editor("台式组装", true, true);
+    ExpectMsgDlg("保存成功");
+    ASSERT_TRUE(e->SaveTemplate());
+    Modal.Verify();
+    const int id = e->TemplateId;
+    EXPECT_EQ(Num("select count(*) from d_ProductDetail where MId = " + std::to_string(id)), 2);
+    EXPECT_EQ(Num("select Num from d_ProductDetail where MId = " + std::to_string(id) + " and Type = 1"), 2);
+    EXPECT_EQ(std::string(e->edtName->Text), "") << "the editor is cleared";
+
+    // The lines cannot be written: the new header goes again, and the
+    // operator is told.
+    const int before = Templates();
+    Exec("create trigger t_refuse_lines before insert on d_ProductDetail begin select raise(abort, 'refused'); end");
+    auto bad = Editor("拆分失败", true, true);
+    ExpectMsgDlg("模板明细保存失败，模板没有保存！");
+    EXPECT_FALSE(bad->SaveTemplate());
+    Modal.Verify();
+    Exec("drop trigger t_refuse_lines");
+    EXPECT_EQ(Templates(), before);
 }
 
 } // namespace
