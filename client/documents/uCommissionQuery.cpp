@@ -4,6 +4,8 @@
 #include "KarstVibGrid.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
+#include "uCommissionDetail.h"
+#include "ParamsList.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
 #include "uSmallDialogs.h"
@@ -49,6 +51,8 @@ TfrmCommissionTreeBase::TfrmCommissionTreeBase(TComponent* AOwner, TCommissionQu
     SetTitle(std::string(cqTitle(AQuery, KindChar)) + (AList ? "列表" : ""));
     if (!AList)
         tbtList = cqButton(this, "tbtList", "列表", TBtnType::tbtList);
+    tbtDetail = cqButton(this, "tbtDetail", "明细账");
+    tbtDetail->OnClick = [this](TObject*) { DetailClick(); };
     btnPrint = cqButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
     if (!AList)
         btnReturn = cqButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
@@ -185,7 +189,14 @@ void TfrmCommissionTreeBase::LoadData()
 void TfrmCommissionTreeBase::GridDblClick()
 {
     const std::string id = cqCell(GrdMain, "ID");
-    if (id.empty() || ListView || GrdMain->SonNum() < 1)
+    if (id.empty())
+        return;
+    if (GrdMain->SonNum() < 1) {
+        if (Query == TCommissionQueryKind::Stock)
+            DetailClick();
+        return;
+    }
+    if (ListView)
         return;
     ParentId = id;
     LoadData();
@@ -228,6 +239,42 @@ TfrmCommissionTreeBase* TfrmCommissionTreeBase::OpenList(bool whole)
     f->LoadData();
     f->Show();
     return f;
+}
+
+void TfrmCommissionTreeBase::DetailClick()
+{
+    const std::string id = cqCell(GrdMain, "ID");
+    if (id.empty() || GrdMain->SonNum() >= 1)
+        return;
+    const bool s = KindChar == 'S';
+    TParamsList list;
+    std::string type, title;
+    switch (Query) {
+    case TCommissionQueryKind::Stock:
+        type = "A";
+        title = s ? "受托收货库存明细账" : "委托发货库存明细账";
+        break;
+    case TCommissionQueryKind::Settlement:
+        type = "B";
+        title = s ? "受托结算明细账" : "委托结算明细账";
+        break;
+    case TCommissionQueryKind::Partner:
+        type = "C";
+        title = s ? "受托供应商明细账" : "委托客户明细账";
+        break;
+    }
+    list.AddTerm(bCustom01, "", title, title, false);
+    list.AddTerm(bCustom02, "", type, type, false);
+    if (Query == TCommissionQueryKind::Partner) {
+        list.AddTerm(bUtype, "往来单位", cqCell(GrdMain, "FullName"), id);
+    } else {
+        list.AddTerm(bGtype, "商品", cqCell(GrdMain, "FullName"), id);
+        if (!PartnerId.empty() && PartnerId != "00000")
+            list.AddTerm(bUtype, "往来单位", "", PartnerId);
+    }
+    list.AddTerm(bDateBegin, "开始时间", BeginDate, BeginDate);
+    list.AddTerm(bDateEnd, "结束时间", EndDate, EndDate);
+    OpenCommissionDetail(KindChar, &list);
 }
 
 namespace {

@@ -22,6 +22,7 @@ public:
     TVibGrid* GrdMain = nullptr;
     TSLabelBtnEdit* edtUid = nullptr;
     TKarstTButton* tbtList = nullptr;
+    TKarstTButton* tbtDetail = nullptr;
     TKarstTButton* btnReturn = nullptr;
     TKarstTButton* btnPrint = nullptr;
     TKarstTButton* tbtClose = nullptr;
@@ -40,6 +41,8 @@ public:
     void ReturnClick();
     // 部分列表 (the current class) or 全部列表 (everything) in a list view.
     TfrmCommissionTreeBase* OpenList(bool whole);
+    // 明细账: the detail ledger behind the current row (none on a class).
+    void DetailClick();
 };
 
 class TfrmCommissionStockQuery : public TfrmCommissionTreeBase {

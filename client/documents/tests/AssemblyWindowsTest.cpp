@@ -7,6 +7,10 @@
 #include "uIniCommission.h"
 #include "uBillProducet.h"
 #include "uProductAssemble.h"
+#include "uCommissionDetail.h"
+#include "ParamsList.h"
+
+#include <tuple>
 
 #include <memory>
 #include "KarstLabelCtrls.h"
@@ -382,6 +386,53 @@ TEST_F(TemplateEditorTest, HeaderAndLinesAreSavedTogether)
     Modal.Verify();
     Exec("drop trigger t_refuse_lines");
     EXPECT_EQ(Templates(), before);
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+TEST_F(AssemblyWindowsTest, DetailLedgerRunsTheHoldingAndRestartsWithoutReversals)
+{
+    // 10 at 30, 5 at 40, 3 returned at the average, the 5 reversed.
+    for (const auto& [fn, num, price] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"受托收货单", "10", "30"}, {"受托收货单", "5", "40"}, {"受托退货单", "3", ""}}) {
+        auto* f = Bill(fn, num, price);
+        ASSERT_NE(f, nullptr) << fn;
+        ExpectMsgDlg("过账成功");
+        ASSERT_TRUE(f->PostCurrentBill()) << fn;
+        Modal.Verify();
+    }
+    const int second = static_cast<int>(Num("select min(BilId) from d_Bilndx where BilType = 41 and Draft = 2 and BilId >"
+                                            " (select min(BilId) from d_Bilndx where BilType = 41 and Draft = 2)"));
+    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID"},
+                            {Variant(Trim(Scalar("select Date from d_Bilndx where BilId = " + std::to_string(second))
+                                              .toString())),
+                             Variant(second)}),
+              0);
+    const double avg = 500.0 / 15, returned = std::round(3 * avg * 100) / 100;
+
+    TParamsList list;
+    list.AddTerm(bCustom01, "", "受托收货库存明细账", "受托收货库存明细账", false);
+    list.AddTerm(bCustom02, "", "A", "A", false);
+    list.AddTerm(bGtype, "商品", "打印纸", "0000300002");
+    list.AddTerm(bUtype, "往来单位", "供应商一", "0000100001");
+    auto* d = OpenCommissionDetail('S', &list);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->DataRowCount(), 4);
+    const std::vector<std::pair<double, double>> all = {{10, 300}, {15, 500}, {12, 500 - returned}, {7, 300 - returned}};
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_NEAR(StrToQty(d->GrdMain->GetCellByName("JsNum", r)), all[r - 1].first, 1e-9) << r;
+        EXPECT_NEAR(StrToAmount(d->GrdMain->GetCellByName("JsAmount", r)), all[r - 1].second, 0.005) << r;
+    }
+    d->chkFilterRed->Checked = true;
+    d->SetFilterRed(true);
+    ASSERT_EQ(d->DataRowCount(), 2);
+    EXPECT_NEAR(StrToQty(d->GrdMain->GetCellByName("JsNum", 1)), 10, 1e-9);
+    EXPECT_NEAR(StrToQty(d->GrdMain->GetCellByName("JsNum", 2)), 7, 1e-9);
+    delete d;
 }
 
 } // namespace
