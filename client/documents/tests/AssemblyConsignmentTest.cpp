@@ -237,6 +237,21 @@ TEST_F(AssemblyConsignmentTest, ReturnBeyondWhatThePartnerLeftIsRefusedAndWrites
     EXPECT_EQ(SaveBill('S', 42, "ST-3", Supplier2, {{Desktop, 1, 0}}, {}, 0, 0, "", "", 0), 0) << "held with another";
     EXPECT_EQ(Scalar("select count(*) from d_CommissionMove").toInt(), moves);
     EXPECT_NEAR(Held(1, Supplier, Desktop), 2, 1e-9);
+
+    // The goods picker of a consignment bill offers what the partner holds
+    // on that side, with the quantity held; class rows sum their goods.
+    const TProcNames names{"@cMode", "@cKind", "@szParID", "@szStr", "@szStockid"};
+    auto list = Rows("d_Tc_Goods;1", names, {Variant("S"), Variant("L"), Variant(""), Variant(""), Variant(Supplier)}, "ID");
+    for (const auto& [id, row] : list)
+        EXPECT_EQ(std::string(Desktop).rfind(id, 0), 0u) << id << ": only the desktop and its class";
+    EXPECT_NEAR(list[Desktop]["NUM"].toDouble(), 2, 1e-9);
+    auto tree = Rows("d_Tc_Goods;1", names, {Variant("S"), Variant("T"), Variant("00000"), Variant(""), Variant(Supplier)},
+                     "ID");
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_NEAR(tree["00001"]["NUM"].toDouble(), 2, 1e-9);
+    EXPECT_TRUE(Rows("d_Tc_Goods;1", names, {Variant("W"), Variant("L"), Variant(""), Variant(""), Variant(Supplier)}, "ID")
+                    .empty())
+        << "nothing sent to this partner";
 }
 
 TEST_F(AssemblyConsignmentTest, SentOnConsignmentLeavesStockAtCostAndComesBackAtTheAverage)
