@@ -5,6 +5,7 @@
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uCommissionDetail.h"
+#include "uCommissionUGoods.h"
 #include "ParamsList.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
@@ -302,4 +303,9 @@ void RegisterCommissionQueryOpeners()
     t.Register("OpenCommissionStockQuery", [](const TOpenerArgs& a) { return OpenCommissionStockQuery(a.Kind) != nullptr; });
     t.Register("OpenCommissionJS", [](const TOpenerArgs& a) { return OpenCommissionJS(a.Kind) != nullptr; });
     t.Register("OpenCommissionUtype", [](const TOpenerArgs& a) { return OpenCommissionUtype(a.Kind) != nullptr; });
+    t.Register("OpenCommissionUGoodsQuery",
+               [](const TOpenerArgs& a) { return OpenCommissionUGoodsQuery(a.Kind) != nullptr; });
+    t.Register("OpenCommissionDetail", [](const TOpenerArgs& a) {
+        return OpenCommissionDetail(a.Kind, static_cast<const TParamsList*>(a.Params)) != nullptr;
+    });
 }

@@ -8,6 +8,7 @@
 #include "uBillProducet.h"
 #include "uProductAssemble.h"
 #include "uCommissionDetail.h"
+#include "uCommissionUGoods.h"
 #include "ParamsList.h"
 
 #include <tuple>
@@ -433,6 +434,38 @@ TEST_F(AssemblyWindowsTest, DetailLedgerRunsTheHoldingAndRestartsWithoutReversal
     EXPECT_NEAR(StrToQty(d->GrdMain->GetCellByName("JsNum", 1)), 10, 1e-9);
     EXPECT_NEAR(StrToQty(d->GrdMain->GetCellByName("JsNum", 2)), 7, 1e-9);
     delete d;
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+TEST_F(AssemblyWindowsTest, GoodsPerPartnerShowsTheHoldingAndDrillsDown)
+{
+    for (const auto& [fn, num, price] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"受托收货单", "10", "30"}, {"受托退货单", "4", ""}}) {
+        auto* f = Bill(fn, num, price);
+        ASSERT_NE(f, nullptr) << fn;
+        ExpectMsgDlg("过账成功");
+        ASSERT_TRUE(f->PostCurrentBill()) << fn;
+        Modal.Verify();
+    }
+    auto* q = OpenCommissionUGoodsQuery('S', false);
+    ASSERT_NE(q, nullptr);
+    q->GrdMain->LocateRow("GId", "0000300002");
+    const int r = q->GrdMain->Row;
+    ASSERT_EQ(Trim(q->GrdMain->GetCellByName("UId", r)), "0000100001");
+    EXPECT_NEAR(StrToQty(q->GrdMain->GetCellByName("NumBefore", r)), 6, 1e-9);
+    EXPECT_NEAR(StrToAmount(q->GrdMain->GetCellByName("AmountBefore", r)), 180, 0.005);
+    q->DetailClick();
+    auto* d = OpenedWindow<TfrmCommissionDetail>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->QueryType, "D");
+    EXPECT_EQ(d->DataRowCount(), 2);
+    delete d;
+    delete q;
 }
 
 } // namespace
