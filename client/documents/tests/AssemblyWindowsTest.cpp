@@ -298,24 +298,42 @@ TEST_F(ProducetWindowTest, TemplateDraftWithWarehousesPostsAtTheComponentsCost)
         EXPECT_NEAR(StockNum(c.made, "00001"), madeBefore + c.madeQty, 1e-9);
         EXPECT_EQ(Num("select count(*) from d_Bilndx where BilId = " + std::to_string(f->BilId) + " and Draft = 3"), 0)
             << "the draft goes with the post";
-        if (c.kind == 0)
+        if (c.kind == 0) {
             EXPECT_NEAR(StockAmount(c.made, "00001") - madeValueBefore, outCost, 0.02);
+        }
     }
 }
 
-TEST_F(ProducetWindowTest, BillWithoutInGoodsIsRefused)
+TEST_F(ProducetWindowTest, BadGoodsMadeAreRefusedWithNothingWritten)
 {
-    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
-    ASSERT_NE(f, nullptr);
-    SetHeader(f, "SID", "00001", "总仓");
-    SetHeader(f, "SID2", "00001", "总仓");
-    Pick(f, 1, {Goods("0000300002", "0302", "打印纸")});
-    Type(f, "NUM", 1, "1");
-    const int bills = Num("select count(*) from d_Bilndx");
-    ExpectMsgDlg("生产组装单无入库商品，保存失败！");
-    EXPECT_FALSE(f->PostCurrentBill());
-    Modal.Verify();
-    EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills);
+    struct Case {
+        const char* gid;
+        const char* num;
+        const char* price;
+        const char* message;
+    } cases[] = {
+        {"", "", "", "生产组装单无入库商品，保存失败！"},
+        {"0000100001", "1", "0", "入库仓库单价不能小于0！"},
+        {"0000100001", "0", "100", "入库仓库数量不能小于0！"},
+    };
+    for (const Case& c : cases) {
+        auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+        ASSERT_NE(f, nullptr);
+        SetHeader(f, "SID", "00001", "总仓");
+        SetHeader(f, "SID2", "00001", "总仓");
+        Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+        Type(f, "NUM", 1, "1");
+        f->GrdBottom->SetCellByName("GID", 1, c.gid);
+        f->GrdBottom->SetCellByName("NUM", 1, c.num);
+        f->GrdBottom->SetCellByName("PRICE", 1, c.price);
+        const int bills = Num("select count(*) from d_Bilndx");
+        ExpectMsgDlg(c.message);
+        EXPECT_FALSE(f->PostCurrentBill()) << c.message;
+        Modal.Verify();
+        EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills) << c.message;
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
 }
 
 } // namespace
