@@ -294,7 +294,32 @@ TfrmCommissionTreeBase* cqOpen(char kind)
 } // namespace
 
 TfrmCommissionTreeBase* OpenCommissionStockQuery(char kind) { return cqOpen<TfrmCommissionStockQuery>(kind); }
-TfrmCommissionTreeBase* OpenCommissionJS(char kind) { return cqOpen<TfrmCommissionJS>(kind); }
+TfrmCommissionTreeBase* OpenCommissionJS(char kind)
+{
+    // The partner and the period are asked first; a cancel opens nothing.
+    auto* f = new TfrmCommissionJS(Application, kind == 'W' ? 'W' : 'S');
+    if (!f->Params)
+        f->Params = std::make_unique<TParamsList>();
+    const int partnerKind = f->KindChar == 'S' ? bPtype : bCType;
+    f->Params->AddTerm(partnerKind, f->KindChar == 'S' ? "供应商" : "客户", "", "");
+    // The year so far by default.
+    const std::string today = FormatDateTime("yyyy-mm-dd", LoginDate);
+    const std::string yearStart = today.substr(0, 4) + "-01-01";
+    f->Params->AddTerm(bDateBegin, "开始时间", yearStart, yearStart);
+    f->Params->AddTerm(bDateEnd, "结束时间", today, today);
+    if (!f->ShowConditionDialog()) {
+        delete f;
+        return nullptr;
+    }
+    f->PartnerId = Trim(f->Params->GetParamValue(partnerKind));
+    f->BeginDate = Trim(f->Params->GetParamValue(bDateBegin));
+    f->EndDate = Trim(f->Params->GetParamValue(bDateEnd));
+    f->ParentId = "00000";
+    f->DeclareColumns();
+    f->LoadData();
+    f->Show();
+    return f;
+}
 TfrmCommissionTreeBase* OpenCommissionUtype(char kind) { return cqOpen<TfrmCommissionUtype>(kind); }
 
 void RegisterCommissionQueryOpeners()

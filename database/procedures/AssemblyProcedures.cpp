@@ -45,6 +45,14 @@ long long asInt(const Variant& v)
     return StrToInt64Def(Trim(v.toString()), 0);
 }
 
+// A date as "yyyy-mm-dd"; anything else (an empty date editor sends "0")
+// means no bound.
+std::string asDate(const Variant& v)
+{
+    const std::string t = asText(v);
+    return t.size() == 10 && t[4] == '-' && t[7] == '-' ? t : std::string();
+}
+
 bool asAll(const std::string& id) { return id.empty() || id == "00000"; }
 
 // " and <col> under the id" for a subtree; nothing for all. The prefix is
@@ -237,8 +245,8 @@ int commissionJS(ProcCall& c)
     const bool list = UpperCase(asText(c["@dispKind"])) == "L";
     const std::string parId = asText(c["@szParID"]);
     const std::string uid = asText(c["@szUid"]);
-    const std::string begin = asText(c["@szBeginDate"]);
-    const std::string end = asText(c["@szEndDate"]);
+    const std::string begin = asDate(c["@szBeginDate"]);
+    const std::string end = asDate(c["@szEndDate"]);
     const int fh = type == 1 ? 41 : 51, th = type == 1 ? 42 : 52, js = type == 1 ? 43 : 53;
 
     AsFigMap m;
@@ -347,8 +355,8 @@ int commissionDetail(ProcCall& c)
     const int type = asKindType(c["@cKind"]);
     const std::string gid = asText(c["@szGid"]);
     const std::string uid = asText(c["@szUid"]);
-    const std::string begin = asText(c["@szDateStart"]);
-    const std::string end = asText(c["@szDateEnd"]);
+    const std::string begin = asDate(c["@szDateStart"]);
+    const std::string end = asDate(c["@szDateEnd"]);
 
     std::vector<Variant> args{Variant(type)};
     std::string where = " where m.Type = ?" + asSubtrees("m.Gid", gid, "m.Uid", uid, args);
@@ -453,8 +461,8 @@ int commissionUGoods(ProcCall& c)
     const int type = asKindType(c["@cKind"]);
     const std::string uid = asText(c["@szUid"]);
     const std::string gid = asText(c["@szGid"]);
-    const std::string begin = asText(c["@szDateStart"]);
-    const std::string end = asText(c["@szDateEnd"]);
+    const std::string begin = asDate(c["@szDateStart"]);
+    const std::string end = asDate(c["@szDateEnd"]);
     // Key: partner id + '|' + goods id; 0/1 the period's movement, 2/3 the
     // holding at the end date.
     std::map<std::string, AsFig> m;

@@ -488,3 +488,36 @@ TEST_F(AssemblyWindowsTest, GoodsPerPartnerShowsTheHoldingAndDrillsDown)
 
 } // namespace
 } // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+TEST_F(AssemblyWindowsTest, SettlementQueryAsksItsConditionsAndShowsThePeriod)
+{
+    auto* f = Bill("受托收货单", "10", "30");
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+
+    // Cancelled: no window.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btCancle")); });
+    EXPECT_FALSE(OpenFunctionByCaption(0, 0, "受托结算查询") && OpenedWindow<TfrmCommissionJS>());
+    Modal.Verify();
+
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+    OpenFunctionByCaption(0, 0, "受托结算查询");
+    Modal.Verify();
+    auto* q = OpenedWindow<TfrmCommissionJS>();
+    ASSERT_NE(q, nullptr);
+    q->GrdMain->LocateRow("ID", "00003");
+    const int r = q->GrdMain->Row;
+    EXPECT_NEAR(StrToQty(q->GrdMain->GetCellByName("FhNum", r)), 10, 1e-9);
+    EXPECT_NEAR(StrToPrice(q->GrdMain->GetCellByName("FhPrice", r)), 30, 1e-9);
+    EXPECT_NEAR(StrToQty(q->GrdMain->GetCellByName("QmNum", r)), 10, 1e-9);
+    EXPECT_EQ(Trim(q->GrdMain->GetCellByName("JsPrice", r)), "") << "nothing settled: no price";
+    delete q;
+}
+
+} // namespace
+} // namespace documentstest
