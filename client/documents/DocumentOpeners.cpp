@@ -3,6 +3,7 @@
 #include "BillHelperOpeners.h"
 #include "uBilBuySale.h"
 #include "uBilMoney.h"
+#include "uBilCommission.h"
 #include "uBilStock.h"
 #include "uOpeners.h"
 
@@ -16,4 +17,5 @@ void RegisterDocumentOpeners()
     t.Register("OpenBilMoney", [](const TOpenerArgs& a) { return OpenBilMoney(a.BilType, a.BilId) != nullptr; });
     t.Register("AutoPostBilMoney", [](const TOpenerArgs& a) { return AutoPostBilMoney(a.BilType, a.BilId); });
     RegisterBillHelperOpeners();
+    RegisterAssemblyOpeners();
 }

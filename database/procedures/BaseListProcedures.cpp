@@ -559,6 +559,39 @@ void registerPickerLists(ProcedureRegistry& r)
            [](ProcCall& c) {
                const std::string stock = Trim(text(c["@szStockid"]));
                const bool allStock = stock.empty() || stock == "00000";
+               // A consignment bill names its partner in place of a warehouse:
+               // the goods held with that partner on that side ('S' received,
+               // 'W' sent), with the quantity and value held.
+               const std::string consignKind = UpperCase(Trim(text(c["@cMode"])));
+               if ((consignKind == "S" || consignKind == "W") && !allStock) {
+                   const Variant type(consignKind == "W" ? 2 : 1);
+                   std::vector<Variant> args{type, Variant(stock), type, Variant(stock), type, Variant(stock)};
+                   std::string sql =
+                       "select t.Id as ID, t.ParId as ParId, t.SonNum as SONNUM, t.CostKind as costKind,"
+                       " t.PersonCode as PersonCode, t.FullName as FullName,"
+                       " coalesce((select sum(m.Num) from d_Commission m where m.Gid = t.Id and m.Type = ? and m.Uid = ?), 0)"
+                       " as Num,"
+                       " coalesce((select sum(m.Amount) from d_Commission m where m.Gid = t.Id and m.Type = ? and m.Uid = ?),"
+                       " 0) as Amount,"
+                       " t.Standard as Standard, t.Type as Type, t.Area as Area, t.Unit1 as Unit1, t.Unit2 as Unit2,"
+                       " t.UnitRate1 as UnitRate1, t.SafeDay as safeday, t.BarCode as BarCode"
+                       " from d_Goods t where t.deleted = 0 and exists (select 1 from d_Commission m where m.Type = ?"
+                       " and m.Uid = ? and m.Num > 0 and substr(m.Gid, 1, length(t.Id)) = t.Id)";
+                   if (treeMode(c["@cKind"])) {
+                       sql += " and t.ParId = ?";
+                       args.emplace_back(levelOf(c["@szParID"]));
+                   } else {
+                       sql += searchClause({"t.PersonCode", "t.FullName", "t.Py", "t.Name", "t.BarCode"},
+                                           likePattern(text(c["@szStr"])), args);
+                   }
+                   ResultSet rows = c.session().query(sql + " order by t.Id", args);
+                   sumClasses(c.session(), rows,
+                              "select coalesce(sum(m.Num), 0), coalesce(sum(m.Amount), 0) from d_Commission m"
+                              " where m.Gid > ? and m.Gid < ? and m.Type = ? and m.Uid = ?",
+                              {"Num", "Amount"}, {type, Variant(stock)});
+                   c.setResult(std::move(rows));
+                   return 0;
+               }
                const std::string stockCond = allStock ? "" : " and s.SId >= ? and s.SId < ?";
                std::vector<Variant> stockArgs;
                if (!allStock)

@@ -1,0 +1,415 @@
+// Production templates, assembly drafts and the consignment queries, called
+// through the data module on a fresh demo set with the bills saved and
+// posted through the server's SaveBil; every figure is checked against one
+// worked out here from the bills.
+#include "BillHelperTestSupport.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace karst::documents {
+namespace {
+
+using billhelpertest::Line;
+
+struct JsRow {
+    double qcN = 0, qcA = 0, fhN = 0, fhA = 0, thN = 0, thA = 0, jsN = 0, jsA = 0, qmN = 0, qmA = 0;
+    Variant fhPrice, jsPrice;
+    int sonNum = 0;
+};
+
+class AssemblyConsignmentTest : public billhelpertest::HelperTest<karst::testing::ClientTest<>> {
+protected:
+    // Rows of a procedure, by the value of its key column.
+    std::map<std::string, std::map<std::string, Variant>> Rows(const std::string& proc, const TProcNames& names,
+                                                               const TProcValues& values, const char* key)
+    {
+        TSClientDataSet ds;
+        EXPECT_EQ(DmOpenProc(proc, names, values, &ds), 0) << proc;
+        std::map<std::string, std::map<std::string, Variant>> out;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            auto& row = out[Trim(ds.FieldByName(key)->AsString())];
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                row[UpperCase(ds.Fields(i)->FieldName())] = ds.Fields(i)->Value();
+        }
+        return out;
+    }
+    std::map<std::string, JsRow> Js(const std::string& uid, const std::string& parId, const char* disp, const char* kind,
+                                    const std::string& begin, const std::string& end)
+    {
+        std::map<std::string, JsRow> out;
+        for (auto& [id, r] : Rows("d_jxc_CommissionJS;1",
+                                  {"@szUid", "@szParID", "@szBeginDate", "@szEndDate", "@ckind", "@dispKind"},
+                                  {Variant(uid), Variant(parId), Variant(begin), Variant(end), Variant(kind), Variant(disp)},
+                                  "ID")) {
+            JsRow j;
+            j.qcN = r["QCNUM"].toDouble();
+            j.qcA = r["QCAMOUNT"].toDouble();
+            j.fhN = r["FHNUM"].toDouble();
+            j.fhA = r["FHAMOUNT"].toDouble();
+            j.thN = r["THNUM"].toDouble();
+            j.thA = r["THAMOUNT"].toDouble();
+            j.jsN = r["JSNUM"].toDouble();
+            j.jsA = r["JSAMOUNT"].toDouble();
+            j.qmN = r["QMNUM"].toDouble();
+            j.qmA = r["QMAMOUNT"].toDouble();
+            j.fhPrice = r["FHPRICE"];
+            j.jsPrice = r["JSPRICE"];
+            j.sonNum = r["SONNUM"].toInt();
+            out[id] = j;
+        }
+        return out;
+    }
+    int ModifyIni(const std::string& gid, const std::string& uid, int type, double num, double amount, double cost)
+    {
+        return DmExecuteProc("d_ModifyInicommission",
+                             {"@Gid", "@Uid", "@TYPE", "@Num", "@Amount", "@CostAmount", "@TaxTotal"},
+                             {Variant(gid), Variant(uid), Variant(type), Variant(num), Variant(amount), Variant(cost),
+                              Variant(amount)});
+    }
+    double Held(int type, const std::string& uid, const std::string& gid, const char* col = "Num")
+    {
+        return Scalar(std::string("select coalesce(sum(") + col + "), 0) from d_Commission where Type = " +
+                      std::to_string(type) + " and Uid = '" + uid + "' and Gid = '" + gid + "'")
+            .toDouble();
+    }
+    double StockValue() { return Scalar("select coalesce(sum(Amount), 0) from d_stockGoods").toDouble(); }
+    double StockAmount(const std::string& gid)
+    {
+        return Scalar("select coalesce(sum(Amount), 0) from d_stockGoods where Gid = '" + gid + "'").toDouble();
+    }
+    double StockAll(const std::string& gid)
+    {
+        return Scalar("select coalesce(sum(Num), 0) from d_stockGoods where Gid = '" + gid + "'").toDouble();
+    }
+    // Saves a template as its editor does: the header through the
+    // procedure, then its lines.
+    int SaveTemplate(int kind, const std::string& name, const std::string& head, double headNum,
+                     const std::vector<std::pair<std::string, double>>& lines)
+    {
+        TParams out;
+        DmExecuteProc("d_Jxc_ProductAdd;1", {"@Mid", "@Memo", "@Kind", "@PerSonCode", "@FullName"},
+                      {Variant(0), Variant("memo"), Variant(kind), Variant("MB-" + name), Variant(name)}, &out);
+        const TParam* p = out.FindParam("@Mid");
+        const int id = p ? p->AsInteger() : 0;
+        if (id <= 0)
+            return 0;
+        Exec("delete from d_ProductDetail where MId = " + std::to_string(id));
+        Exec("insert into d_ProductDetail (GId, Num, MId, Type) values ('" + head + "', " + std::to_string(headNum) + ", " +
+             std::to_string(id) + ", " + std::to_string(kind == 2 ? 2 : 0) + ")");
+        for (const auto& [g, n] : lines)
+            Exec("insert into d_ProductDetail (GId, Num, MId, Type) values ('" + g + "', " + std::to_string(n) + ", " +
+                 std::to_string(id) + ", " + std::to_string(kind == 2 ? 3 : 1) + ")");
+        return id;
+    }
+    int drafts_ = 0;
+    int MakeDraft(int mid, double num, int* rc = nullptr)
+    {
+        TParams out;
+        const int r = DmExecuteProc("d_ProductToBakDly;1", {"@Mid", "@Num", "@Date", "@NumBer", "@EId", "@period", "@BilId"},
+                                    {Variant(mid), Variant(num), Variant("2026-03-10"), Variant("SC-T-" + std::to_string(++drafts_)), Variant("00002"),
+                                     Variant(3), Variant(0)},
+                                    &out);
+        if (rc)
+            *rc = r;
+        const TParam* p = out.FindParam("@BilId");
+        return p ? p->AsInteger() : 0;
+    }
+};
+
+TEST_F(AssemblyConsignmentTest, ReceivedOnConsignmentFiguresOverAPeriodWithAReversal)
+{
+    // Before the period: 10 desktops at 100. In it: 5 at 120, then 3
+    // returned and 4 settled at the average, and the 5 reversed.
+    ASSERT_GT(SaveBill('S', 41, "ST-1", Supplier, {{Desktop, 10, 100}}, {}, 0, 0, "", "", -1, "2026-03-02"), 0);
+    const int second = SaveBill('S', 41, "ST-2", Supplier, {{Desktop, 5, 120}}, {}, 0, 0, "", "", -1, "2026-03-05");
+    ASSERT_GT(second, 0);
+    ASSERT_GT(SaveBill('S', 41, "ST-3", Supplier2, {{Monitor, 2, 50}}, {}, 0, 0, "", "", -1, "2026-03-05"), 0);
+    ASSERT_GT(SaveBill('S', 42, "ST-4", Supplier, {{Desktop, 3, 0}}, {}, 0, 0, "", "", 0, "2026-03-06"), 0);
+    // Settlement with a payment of 100 in cash: the payable rises by the rest.
+    const double payableBefore = Scalar("select coalesce(sum(YFAmount), 0) from d_ArapMove where Uid = '" +
+                                        std::string(Supplier) + "'")
+                                     .toDouble();
+    ASSERT_GT(SaveBill('S', 43, "ST-5", Supplier, {{Desktop, 4, 110}}, {{Cash, 100}}, 0, 0, "", "", 440, "2026-03-08"), 0);
+    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID"}, {Variant("2026-03-09"), Variant(second)}), 0);
+
+    const double avg = 1600.0 / 15;                       // after the second receipt
+    const double returned = std::round(3 * avg * 100) / 100;   // 320.00
+    const double settled = std::round(4 * (1600 - returned) / 12 * 100) / 100;  // 426.67
+    const double closing = 1600 - returned - settled - 600;
+    EXPECT_NEAR(Held(1, Supplier, Desktop), 3, 1e-9);
+    EXPECT_NEAR(Held(1, Supplier, Desktop, "Amount"), closing, 0.005);
+    const double payableAfter = Scalar("select coalesce(sum(YFAmount), 0) from d_ArapMove where Uid = '" +
+                                       std::string(Supplier) + "'")
+                                    .toDouble();
+    EXPECT_NEAR(std::abs(payableAfter - payableBefore), 340, 0.005) << "440 settled, 100 paid";
+
+    // Settlement query, goods list over March 3..31: the reversal nets into
+    // the receipts of the period.
+    auto js = Js("", "", "L", "S", "2026-03-03", "2026-03-31");
+    ASSERT_TRUE(js.count(Desktop));
+    const JsRow d = js[Desktop];
+    EXPECT_NEAR(d.qcN, 10, 1e-9);
+    EXPECT_NEAR(d.qcA, 1000, 0.005);
+    EXPECT_NEAR(d.fhN, 0, 1e-9);
+    EXPECT_NEAR(d.fhA, 0, 0.005);
+    EXPECT_NEAR(d.thN, 3, 1e-9);
+    EXPECT_NEAR(d.thA, returned, 0.005);
+    EXPECT_NEAR(d.jsN, 4, 1e-9);
+    EXPECT_NEAR(d.jsA, settled, 0.005);
+    EXPECT_NEAR(d.qmN, 3, 1e-9);
+    EXPECT_NEAR(d.qmA, closing, 0.005);
+    EXPECT_NEAR(d.qcN + d.fhN - d.thN - d.jsN, d.qmN, 1e-9);
+    EXPECT_TRUE(d.fhPrice.isNull()) << "nothing received net: no price rather than a division by zero";
+    EXPECT_NEAR(d.jsPrice.toDouble(), settled / 4, 0.0001);
+    EXPECT_NEAR(js[Monitor].fhN, 2, 1e-9);
+    EXPECT_NEAR(js[Monitor].fhPrice.toDouble(), 50, 1e-9);
+
+    // The tree's class rows sum their goods; one partner leaves the other out.
+    auto tree = Js("", "00000", "C", "S", "2026-03-03", "2026-03-31");
+    ASSERT_TRUE(tree.count("00001"));
+    EXPECT_GT(tree["00001"].sonNum, 0);
+    EXPECT_NEAR(tree["00001"].qmN, 3, 1e-9);
+    EXPECT_NEAR(tree["00002"].fhN, 2, 1e-9);
+    EXPECT_NEAR(tree["00001"].qcN + tree["00001"].fhN - tree["00001"].thN - tree["00001"].jsN, tree["00001"].qmN, 1e-9);
+    auto one = Js(Supplier, "00000", "C", "S", "2026-03-03", "2026-03-31");
+    EXPECT_NEAR(one["00002"].fhN, 0, 1e-9);
+
+    // Detail ledger A of the desktops: running holding on every row, from
+    // the opening of the period.
+    TSClientDataSet ds;
+    ASSERT_EQ(DmOpenProc("d_jxc_CommissionDetail;1", {"@cType", "@cKind", "@szGid", "@szUid", "@szDateStart", "@szDateEnd"},
+                         {Variant("A"), Variant("S"), Variant(Desktop), Variant(Supplier), Variant("2026-03-03"),
+                          Variant("2026-03-31")},
+                         &ds),
+              0);
+    const std::vector<std::vector<double>> expected = {
+        {5, 600, 15, 1600}, {-3, -returned, 12, 1600 - returned}, {-4, -settled, 8, 1600 - returned - settled},
+        {-5, -600, 3, closing}};
+    ASSERT_EQ(ds.RecordCount(), static_cast<int>(expected.size()));
+    int i = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
+        EXPECT_NEAR(ds.FieldByName("Num")->AsFloat(), expected[i][0], 1e-9) << i;
+        EXPECT_NEAR(ds.FieldByName("Amount")->AsFloat(), expected[i][1], 0.005) << i;
+        EXPECT_NEAR(ds.FieldByName("JsNum")->AsFloat(), expected[i][2], 1e-9) << i;
+        EXPECT_NEAR(ds.FieldByName("JsAmount")->AsFloat(), expected[i][3], 0.005) << i;
+    }
+    // Filtering reversed and reversing lines leaves the return and the
+    // settlement; the first left keeps a true running figure.
+    int left = 0;
+    double first = -1;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (Trim(ds.FieldByName("Red")->AsString()) != "T" && Trim(ds.FieldByName("RedOld")->AsString()) != "T") {
+            if (left++ == 0)
+                first = ds.FieldByName("JsNum")->AsFloat();
+        }
+    EXPECT_EQ(left, 2);
+    EXPECT_NEAR(first, 12, 1e-9);
+
+    // Consigned stock: level and list; a goods holding nothing has Null.
+    auto stock = Rows("d_CommissionStockQuery;1", {"@cMode", "@cType", "@szUid", "@szParId"},
+                      {Variant("S"), Variant("L"), Variant(""), Variant("")}, "ID");
+    EXPECT_NEAR(stock[Desktop]["NUM"].toDouble(), 3, 1e-9);
+    EXPECT_NEAR(stock[Monitor]["NUM"].toDouble(), 2, 1e-9);
+    EXPECT_TRUE(stock[Paper]["NUM"].isNull());
+    auto level = Rows("d_CommissionStockQuery;1", {"@cMode", "@cType", "@szUid", "@szParId"},
+                      {Variant("S"), Variant("F"), Variant(""), Variant("00001")}, "ID");
+    EXPECT_NEAR(level[Desktop]["TAXAMOUNT"].toDouble(), closing, 0.005);
+
+    // Value held per partner, and goods per partner for the period.
+    auto partners = Rows("d_jxc_CommissionUtype;1", {"@ckind", "@szParID", "@dispKind"},
+                         {Variant("S"), Variant(""), Variant("L")}, "ID");
+    EXPECT_NEAR(partners[Supplier]["AMOUNT"].toDouble(), closing, 0.005);
+    EXPECT_NEAR(partners[Supplier2]["AMOUNT"].toDouble(), 100, 0.005);
+    auto ug = Rows("d_jxc_CommissionUGoods;1", {"@cKind", "@szUid", "@szGid", "@szDateStart", "@szDateEnd"},
+                   {Variant("S"), Variant(Supplier), Variant(""), Variant("2026-03-03"), Variant("2026-03-31")}, "GID");
+    EXPECT_NEAR(ug[Desktop]["NUMNOW"].toDouble(), -7, 1e-9);
+    EXPECT_NEAR(ug[Desktop]["NUMBEFORE"].toDouble(), 3, 1e-9);
+}
+
+TEST_F(AssemblyConsignmentTest, ReturnBeyondWhatThePartnerLeftIsRefusedAndWritesNothing)
+{
+    ASSERT_GT(SaveBill('S', 41, "ST-1", Supplier, {{Desktop, 2, 100}}), 0);
+    const auto moves = Scalar("select count(*) from d_CommissionMove").toInt();
+    EXPECT_EQ(SaveBill('S', 42, "ST-2", Supplier, {{Desktop, 3, 0}}, {}, 0, 0, "", "", 0), 0);
+    EXPECT_EQ(SaveBill('S', 42, "ST-3", Supplier2, {{Desktop, 1, 0}}, {}, 0, 0, "", "", 0), 0) << "held with another";
+    EXPECT_EQ(Scalar("select count(*) from d_CommissionMove").toInt(), moves);
+    EXPECT_NEAR(Held(1, Supplier, Desktop), 2, 1e-9);
+
+    // The goods picker of a consignment bill offers what the partner holds
+    // on that side, with the quantity held; class rows sum their goods.
+    const TProcNames names{"@cMode", "@cKind", "@szParID", "@szStr", "@szStockid"};
+    auto list = Rows("d_Tc_Goods;1", names, {Variant("S"), Variant("L"), Variant(""), Variant(""), Variant(Supplier)}, "ID");
+    for (const auto& [id, row] : list)
+        EXPECT_EQ(std::string(Desktop).rfind(id, 0), 0u) << id << ": only the desktop and its class";
+    EXPECT_NEAR(list[Desktop]["NUM"].toDouble(), 2, 1e-9);
+    auto tree = Rows("d_Tc_Goods;1", names, {Variant("S"), Variant("T"), Variant("00000"), Variant(""), Variant(Supplier)},
+                     "ID");
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_NEAR(tree["00001"]["NUM"].toDouble(), 2, 1e-9);
+    EXPECT_TRUE(Rows("d_Tc_Goods;1", names, {Variant("W"), Variant("L"), Variant(""), Variant(""), Variant(Supplier)}, "ID")
+                    .empty())
+        << "nothing sent to this partner";
+}
+
+TEST_F(AssemblyConsignmentTest, SentOnConsignmentLeavesStockAtCostAndComesBackAtTheAverage)
+{
+    ASSERT_GT(SaveBill('S', 2, "JH-1", Supplier, {{Monitor, 10, 700}}), 0);
+    const double stockBefore = StockAll(Monitor);
+    const double valueBefore = StockAmount(Monitor);
+    // The bills use warehouse 00001: its own average.
+    const auto w = Query("select Num, Amount from d_stockGoods where Gid = '" + std::string(Monitor) + "' and SId = '00001'");
+    ASSERT_EQ(w.rows.size(), 1u);
+    const double unit = w.rows[0][1].toDouble() / w.rows[0][0].toDouble();
+    ASSERT_GT(SaveBill('S', 51, "WT-1", Client, {{Monitor, 4, 900}}), 0);
+    EXPECT_NEAR(StockAll(Monitor), stockBefore - 4, 1e-9);
+    EXPECT_NEAR(StockAmount(Monitor), valueBefore - std::round(4 * unit * 100) / 100, 0.005);
+    EXPECT_NEAR(Held(2, Client, Monitor, "CostAmount"), std::round(4 * unit * 100) / 100, 0.005);
+    ASSERT_GT(SaveBill('S', 52, "WT-2", Client, {{Monitor, 1, 0}}, {}, 0, 0, "", "", 0), 0);
+    EXPECT_NEAR(StockAll(Monitor), stockBefore - 3, 1e-9);
+    const double held = Held(2, Client, Monitor, "CostAmount");
+    ASSERT_GT(SaveBill('S', 53, "WT-3", Client, {{Monitor, 2, 900}}), 0);
+    EXPECT_NEAR(Held(2, Client, Monitor), 1, 1e-9);
+    EXPECT_NEAR(Held(2, Client, Monitor, "CostAmount"), held - std::round(2 * held / 3 * 100) / 100, 0.005);
+
+    auto js = Js(Client, "", "L", "W", "2026-03-01", "2026-03-31");
+    EXPECT_NEAR(js[Monitor].fhN, 4, 1e-9);
+    EXPECT_NEAR(js[Monitor].thN, 1, 1e-9);
+    EXPECT_NEAR(js[Monitor].jsN, 2, 1e-9);
+    EXPECT_NEAR(js[Monitor].qmN, 1, 1e-9);
+    auto partners = Rows("d_jxc_CommissionUtype;1", {"@ckind", "@szParID", "@dispKind"},
+                         {Variant("W"), Variant(""), Variant("L")}, "ID");
+    EXPECT_NEAR(partners[Client]["COSTAMOUNT"].toDouble(), Held(2, Client, Monitor, "CostAmount"), 0.005);
+}
+
+TEST_F(AssemblyConsignmentTest, OpeningConsignedStockIsCheckedAndReadOnlyOnceTheBooksStart)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    struct Case {
+        const char* what;
+        std::string gid, uid;
+        int type;
+        double num, amount, cost;
+        int rc;
+    } cases[] = {
+        {"five at ten", Desktop, Supplier, 1, 5, 10, 0, 0},
+        {"zero and zero", Paper, Supplier, 1, 0, 0, 0, 0},
+        {"quantity without amount", Monitor, Supplier, 1, 5, 0, 0, -1001},
+        {"amount without quantity", Monitor, Supplier, 1, 0, 10, 0, -1001},
+        {"negative", Monitor, Supplier, 1, -1, -1, 0, -1001},
+        {"sent without cost", Monitor, Client, 2, 2, 10, 0, -1001},
+        {"sent with cost", Monitor, Client, 2, 2, 10, 8, 0},
+        {"a goods class", "00001", Supplier, 1, 1, 1, 0, -99},
+        {"all partners", Desktop, "", 1, 1, 1, 0, -133},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ModifyIni(c.gid, c.uid, c.type, c.num, c.amount, c.cost), c.rc) << c.what;
+    EXPECT_NEAR(Held(1, Supplier, Desktop, "IniAmount"), 10, 1e-9);
+    EXPECT_NEAR(Held(1, Supplier, Desktop, "IniCostAmount"), 10, 1e-9) << "received goods cost what they are worth";
+    EXPECT_NEAR(Held(1, Supplier, Desktop), 5, 1e-9);
+    EXPECT_NEAR(Held(1, Supplier, Monitor), 0, 1e-9);
+    EXPECT_NEAR(Held(2, Client, Monitor, "CostAmount"), 8, 1e-9);
+    // Changing an opening moves the holding by the change only.
+    EXPECT_EQ(ModifyIni(Desktop, Supplier, 1, 7, 21, 0), 0);
+    EXPECT_NEAR(Held(1, Supplier, Desktop), 7, 1e-9);
+    EXPECT_EQ(ModifyIni(Desktop, Supplier2, 1, 1, 4, 0), 0);
+
+    // One level: class rows sum their goods; all partners when none given.
+    auto all = Rows("d_GetIniCommission;1", {"@UId", "@type", "@parID"}, {Variant(""), Variant(1), Variant("00000")}, "ID");
+    EXPECT_NEAR(all["00001"]["NUM"].toDouble(), 8, 1e-9);
+    EXPECT_NEAR(all["00001"]["TAXAMOUNT"].toDouble(), 25, 1e-9);
+    auto one = Rows("d_GetIniCommission;1", {"@UId", "@type", "@parID"}, {Variant(Supplier2), Variant(1), Variant("00001")},
+                    "ID");
+    EXPECT_NEAR(one[Desktop]["NUM"].toDouble(), 1, 1e-9);
+
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    EXPECT_EQ(ModifyIni(Desktop, Supplier, 1, 9, 9, 0), -11);
+    EXPECT_NEAR(Held(1, Supplier, Desktop), 7, 1e-9);
+}
+
+TEST_F(AssemblyConsignmentTest, TemplateDraftsPostWithStockValueUnchanged)
+{
+    ASSERT_GT(SaveBill('S', 2, "JH-1", Supplier, {{Monitor, 20, 700}, {Paper, 40, 100}}), 0);
+    // One desktop from a monitor and two packs of paper; split: one monitor
+    // into two packs of paper.
+    const int assembly = SaveTemplate(0, "台式组装", Desktop, 1, {{Monitor, 1}, {Paper, 2}});
+    const int split = SaveTemplate(2, "显示器拆分", Monitor, 1, {{Paper, 2}});
+    ASSERT_GT(assembly, 0);
+    ASSERT_GT(split, 0);
+    auto list = Rows("d_Jxc_ProductRead;1", {"@Kind", "@MId"}, {Variant("M"), Variant(0)}, "MID");
+    EXPECT_EQ(Trim(list[std::to_string(assembly)]["KINDNAME"].toString()), "组装");
+    EXPECT_EQ(Trim(list[std::to_string(split)]["KINDNAME"].toString()), "拆分");
+    auto lines = Rows("d_Jxc_ProductRead;1", {"@Kind", "@MId"}, {Variant("D"), Variant(assembly)}, "GID");
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_NEAR(lines[Paper]["NUM"].toDouble(), 2, 1e-9);
+
+    struct Case {
+        int mid;
+        double num;
+        std::map<std::string, std::pair<int, double>> expect;   // goods -> (Kind, Num)
+    } cases[] = {
+        {assembly, 5, {{Monitor, {1, 5}}, {Paper, {1, 10}}, {Desktop, {2, 5}}}},
+        {split, 3, {{Monitor, {1, 3}}, {Paper, {2, 6}}}},
+    };
+    for (const Case& c : cases) {
+        const int id = MakeDraft(c.mid, c.num);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(Scalar("select Draft from d_Bilndx where BilId = " + std::to_string(id)).toInt(), 3);
+        const auto rows = Query("select Gid, Kind, Num, Sid, Bid, Amount from d_BakDly where Bilid = " + std::to_string(id));
+        ASSERT_EQ(rows.rows.size(), c.expect.size());
+        double outCost = 0;
+        for (const auto& r : rows.rows) {
+            const auto& e = c.expect.at(Trim(r[0].toString()));
+            EXPECT_EQ(r[1].toInt(), e.first);
+            EXPECT_NEAR(r[2].toDouble(), e.second, 1e-9);
+            EXPECT_EQ(Trim(r[3].toString()), "") << "warehouses are the operator's to pick";
+            EXPECT_EQ(Trim(r[4].toString()), "00001000001");
+            EXPECT_GT(r[5].toDouble(), 0);
+            if (r[1].toInt() == 1) {
+                // Moving average of the warehouse the operator picks.
+                const auto w = Query("select Num, Amount from d_stockGoods where SId = '00001' and Gid = '" +
+                                     Trim(r[0].toString()) + "'");
+                ASSERT_EQ(w.rows.size(), 1u);
+                outCost += std::round(r[2].toDouble() * w.rows[0][1].toDouble() / w.rows[0][0].toDouble() * 100) / 100;
+            }
+        }
+        // The operator picks the warehouse, then posts.
+        Exec("update d_BakDly set Sid = '00001' where Bilid = " + std::to_string(id));
+        Exec("update d_Bilndx set Sid = '00001' where BilId = " + std::to_string(id));
+        const double before = StockValue();
+        ASSERT_EQ(PostDraftAsIs(id), 0);
+        EXPECT_NEAR(StockValue(), before, 0.02) << "value moves from the goods out to the goods in";
+        const double inCost = Scalar("select coalesce(sum(Amount), 0) from d_StockMove where BilId = (select max(BilId)"
+                                     " from d_Bilndx where BilType = 23 and Draft = 2) and Num > 0")
+                                  .toDouble();
+        EXPECT_NEAR(inCost, outCost, 0.02);
+    }
+}
+
+TEST_F(AssemblyConsignmentTest, BadTemplatesAndDraftRequestsAreRefusedWithNothingWritten)
+{
+    TParams out;
+    EXPECT_NE(DmExecuteProc("d_Jxc_ProductAdd;1", {"@Mid", "@Memo", "@Kind", "@PerSonCode", "@FullName"},
+                            {Variant(0), Variant(""), Variant(0), Variant("X"), Variant("")}, &out),
+              0);
+    const TParam* p = out.FindParam("@Mid");
+    EXPECT_TRUE(!p || p->AsInteger() == 0);
+    EXPECT_EQ(Scalar("select count(*) from d_Product where PersonCode = 'X'").toInt(), 0);
+
+    const int empty = SaveTemplate(0, "空模板", Desktop, 1, {});
+    const int good = SaveTemplate(0, "台式", Desktop, 1, {{Monitor, 1}});
+    const int bills = Scalar("select count(*) from d_Bilndx").toInt();
+    int rc = 0;
+    EXPECT_EQ(MakeDraft(empty, 5, &rc), 0);
+    EXPECT_NE(rc, 0) << "a template without goods";
+    EXPECT_EQ(MakeDraft(good, 0, &rc), 0);
+    EXPECT_NE(rc, 0) << "quantity 0";
+    EXPECT_EQ(MakeDraft(99999, 1, &rc), 0);
+    EXPECT_NE(rc, 0) << "unknown template";
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx").toInt(), bills);
+}
+
+} // namespace
+} // namespace karst::documents

@@ -1,0 +1,32 @@
+// The consignment detail ledger: the bill lines behind one figure of a
+// consignment query, with running balances (A: the holding, C: the value),
+// reversed and reversing lines optionally left out.
+#pragma once
+#include "uMDIParent.h"
+
+#include <string>
+
+class TVibGrid;
+class TCheckBox;
+
+class TfrmCommissionDetail : public TfrmMDIParent {
+public:
+    // The conditions: bCustom01 title, bCustom02 query type (A-D), bGtype
+    // goods, bUtype partner, bDateBegin and bDateEnd.
+    TfrmCommissionDetail(TComponent* AOwner, char AKind, const TParamsList* AList);
+
+    char KindChar;
+    std::string QueryType;
+    TVibGrid* GrdMain = nullptr;
+    TCheckBox* chkFilterRed = nullptr;
+    TKarstTButton* tbtClose = nullptr;
+
+    void DeclareColumns();
+    void LoadData();
+    // 过滤红冲: the filter on or off, then the grid and the running columns.
+    void SetFilterRed(bool on);
+    void RecomputeRunning();
+    int DataRowCount() const;
+};
+
+TfrmCommissionDetail* OpenCommissionDetail(char kind, const TParamsList* list);

@@ -1,0 +1,336 @@
+#include "uCommissionQuery.h"
+
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "uClientDM.h"
+#include "uClientDataSet.h"
+#include "uCommissionDetail.h"
+#include "uCommissionUGoods.h"
+#include "ParamsList.h"
+#include "uMsgDlg.h"
+#include "uOpeners.h"
+#include "uSmallDialogs.h"
+#include "uSysComn.h"
+
+#include "platform/core/StrUtils.h"
+
+namespace {
+
+const char* cqTitle(TCommissionQueryKind q, char kind)
+{
+    const bool s = kind != 'W';
+    switch (q) {
+    case TCommissionQueryKind::Stock: return s ? "受托库存查询" : "委托库存查询";
+    case TCommissionQueryKind::Settlement: return s ? "受托结算查询" : "委托结算查询";
+    default: return s ? "受托供应商查询" : "委托客户查询";
+    }
+}
+
+TKarstTButton* cqButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
+{
+    auto* b = new TKarstTButton(f);
+    b->Name = name;
+    b->Parent = f->ToolBar;
+    if (type != tbtNone)
+        b->BtnType = type;
+    b->DefaultCaption = false;
+    b->Caption = caption;
+    return b;
+}
+
+std::string cqCell(const TVibGrid* g, const char* field)
+{
+    return g->Row < 1 ? std::string() : Trim(g->GetCellByName(field, g->Row));
+}
+
+} // namespace
+
+TfrmCommissionTreeBase::TfrmCommissionTreeBase(TComponent* AOwner, TCommissionQueryKind AQuery, char AKind, bool AList)
+    : TfrmMDIParent(AOwner), Query(AQuery), KindChar(AKind == 'W' ? 'W' : 'S'), ListView(AList)
+{
+    Name = AList ? "frmCommissionQueryList" : "frmCommissionQuery";
+    SetTitle(std::string(cqTitle(AQuery, KindChar)) + (AList ? "列表" : ""));
+    if (!AList)
+        tbtList = cqButton(this, "tbtList", "列表", TBtnType::tbtList);
+    tbtDetail = cqButton(this, "tbtDetail", "明细账");
+    tbtDetail->OnClick = [this](TObject*) { DetailClick(); };
+    btnPrint = cqButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    if (!AList)
+        btnReturn = cqButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
+    tbtClose = cqButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
+    if (tbtList)
+        tbtList->OnClick = [this](TObject*) {
+            const int choice = ChooseOneOf("列表选择", {"部分列表", "全部列表"}, 0);
+            if (choice >= 1)
+                OpenList(choice == 2);
+        };
+    if (btnReturn)
+        btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
+    tbtClose->OnClick = [this](TObject*) { Close(); };
+    if (AQuery == TCommissionQueryKind::Stock && !AList) {
+        auto* strip = new TKarstkPanel(this);
+        strip->Name = "pnlUid";
+        strip->Parent = PanelMain;
+        strip->Align = alTop;
+        strip->Height = 28;
+        strip->Caption = "";
+        edtUid = new TSLabelBtnEdit(this);
+        edtUid->Name = "edtUid";
+        edtUid->Parent = strip;
+        edtUid->Caption = KindChar == 'S' ? "供应商" : "客户";
+        edtUid->Text = "全部";
+        edtUid->SetBounds(8, 3, 260, 21);
+        edtUid->OnChange = [this](TObject*) {
+            const std::string id = Trim(std::string(edtUid->Typeid));
+            if (id != PartnerId) {
+                PartnerId = id;
+                LoadData();
+            }
+        };
+    }
+    GrdMain = new TVibGrid(this);
+    GrdMain->Name = "GrdMain";
+    GrdMain->Parent = PanelMain;
+    GrdMain->Align = alClient;
+    GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
+}
+
+void TfrmCommissionTreeBase::DeclareColumns()
+{
+    TColumns& c = *GrdMain->Columns;
+    c.Clear();
+    c.QtyDigits = QtyDecimals;
+    c.PriceDigits = PriceDecimals;
+    c.AmountDigits = AmountDecimals;
+    GrdMain->CostColumns.Clear();
+    const bool s = KindChar == 'S';
+    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+    if (Query == TCommissionQueryKind::Partner) {
+        c.AddColumn("PersonCode", "单位编号", colkind::Text, 0, 0, true);
+        c.AddColumn("FullName", "单位全名", colkind::Text, 0, 0, true);
+        c.AddColumn("Amount", "未结算金额", colkind::Amount, AmountDecimals, 0, true);
+        c.AddColumn("CostAmount", "未结算成本金额", colkind::Amount, AmountDecimals, 0, true);
+        c.SetSum("Amount", true);
+        c.SetSum("CostAmount", true);
+        GrdMain->CostColumns.Add("Amount");
+        GrdMain->CostColumns.Add("CostAmount");
+    } else {
+        c.AddColumn("PersonCode", "商品编号", colkind::Text, 0, 0, true);
+        c.AddColumn("FullName", "商品全名", colkind::Text, 0, 0, true);
+    }
+    if (Query == TCommissionQueryKind::Stock) {
+        for (const char* f : {"Standard", "Type", "Area", "Unit1"})
+            c.AddColumn(f, f == std::string("Standard") ? "规格" : f == std::string("Type") ? "型号"
+                                                       : f == std::string("Area")   ? "产地"
+                                                                                    : "单位",
+                        colkind::Text, 0, 0, true);
+        c.AddColumn("Num", "数量", colkind::Qty, QtyDecimals, 0, true);
+        c.AddColumn("TaxAmount", "结算金额", colkind::Amount, AmountDecimals, 0, true);
+        c.AddColumn("CostAmount", "成本金额", colkind::Amount, AmountDecimals, 0, true);
+        for (const char* f : {"Num", "TaxAmount", "CostAmount"})
+            c.SetSum(f, true);
+        GrdMain->CostColumns.Add("CostAmount");
+        if (s)
+            GrdMain->CostColumns.Add("TaxAmount");
+    } else if (Query == TCommissionQueryKind::Settlement) {
+        c.AddColumn("QcNum", "上期结余数量", colkind::Qty, QtyDecimals, 0, true);
+        c.AddColumn("QcAmount", "上期结余金额", colkind::Amount, AmountDecimals, 0, true);
+        c.AddColumn("FhNum", s ? "收货数量" : "发货数量", colkind::Qty, QtyDecimals, 0, true);
+        c.AddColumn("FhPrice", s ? "收货均价" : "发货均价", colkind::Price, PriceDecimals, 0, true);
+        c.AddColumn("FhAmount", s ? "收货总金额" : "发货总金额", colkind::Amount, AmountDecimals, 0, true);
+        c.AddColumn("ThNum", "退货数量", colkind::Qty, QtyDecimals, 0, true);
+        c.AddColumn("ThAmount", "退货金额", colkind::Amount, AmountDecimals, 0, true);
+        c.AddColumn("JsNum", "结算数量", colkind::Qty, QtyDecimals, 0, true);
+        c.AddColumn("JsPrice", "结算均价", colkind::Price, PriceDecimals, 0, true);
+        c.AddColumn("JsAmount", "结算总金额", colkind::Amount, AmountDecimals, 0, true);
+        c.AddColumn("QmNum", "期末结余数量", colkind::Qty, QtyDecimals, 0, true);
+        c.AddColumn("QmAmount", "期末结余金额", colkind::Amount, AmountDecimals, 0, true);
+        c.AddColumn("QmCostAmount", "期末成本金额", colkind::Amount, AmountDecimals, 0, !s);
+        for (const char* f : {"QcNum", "QcAmount", "FhNum", "FhAmount", "ThNum", "ThAmount", "JsNum", "JsAmount", "QmNum",
+                              "QmAmount", "QmCostAmount"})
+            c.SetSum(f, true);
+        if (s)
+            for (const char* f : {"QcAmount", "FhPrice", "FhAmount", "ThAmount", "JsPrice", "JsAmount", "QmAmount"})
+                GrdMain->CostColumns.Add(f);
+    }
+    c.AddColumn("SonNum", "SonNum", colkind::Text, 0, 0, false);
+    c.AddColumn("ID", "ID", colkind::Text, 0, 0, false);
+    c.SetFixed("FIX", true);
+    GrdMain->ApplyColumns();
+    btnPrint->Visible = CanPrint;
+}
+
+void TfrmCommissionTreeBase::LoadData()
+{
+    const std::string kind(1, KindChar);
+    int rc = -1;
+    switch (Query) {
+    case TCommissionQueryKind::Stock:
+        rc = DmOpenProc("d_CommissionStockQuery;1", {"@cMode", "@cType", "@szUid", "@szParId"},
+                        {Variant(kind), Variant(ListView ? "L" : "F"), Variant(PartnerId), Variant(ParentId)},
+                        cdsGetRecordSet);
+        break;
+    case TCommissionQueryKind::Settlement:
+        rc = DmOpenProc("d_jxc_CommissionJS;1", {"@szUid", "@szParID", "@szBeginDate", "@szEndDate", "@ckind", "@dispKind"},
+                        {Variant(PartnerId), Variant(ParentId), Variant(BeginDate), Variant(EndDate), Variant(kind),
+                         Variant(ListView ? "L" : "C")},
+                        cdsGetRecordSet);
+        break;
+    case TCommissionQueryKind::Partner:
+        rc = DmOpenProc("d_jxc_CommissionUtype;1", {"@ckind", "@szParID", "@dispKind"},
+                        {Variant(kind), Variant(ParentId), Variant(ListView ? "L" : "C")}, cdsGetRecordSet);
+        break;
+    }
+    if (rc >= 0)
+        GrdMain->LoadFromDataSet(cdsGetRecordSet);
+    if (btnReturn)
+        btnReturn->Enabled = !ParentId.empty() && ParentId != "00000";
+}
+
+void TfrmCommissionTreeBase::GridDblClick()
+{
+    const std::string id = cqCell(GrdMain, "ID");
+    if (id.empty())
+        return;
+    if (GrdMain->SonNum() < 1) {
+        if (Query == TCommissionQueryKind::Stock)
+            DetailClick();
+        return;
+    }
+    if (ListView)
+        return;
+    ParentId = id;
+    LoadData();
+}
+
+void TfrmCommissionTreeBase::ReturnClick()
+{
+    if (ParentId.empty() || ParentId == "00000")
+        return;
+    const std::string left = ParentId;
+    std::string up;
+    ParentTreeId(left, up);
+    ParentId = up.empty() ? std::string("00000") : up;
+    LoadData();
+    GrdMain->LocateRow("ID", left);
+}
+
+TfrmCommissionTreeBase* TfrmCommissionTreeBase::OpenList(bool whole)
+{
+    std::string branch;
+    if (!whole) {
+        if (cqCell(GrdMain, "ID").empty() || GrdMain->SonNum() < 1) {
+            ShowMsgDlg("只能对一类进行部分列表！", "", mkInformation, {mbOK});
+            return nullptr;
+        }
+        branch = cqCell(GrdMain, "ID");
+    }
+    TfrmCommissionTreeBase* f = nullptr;
+    switch (Query) {
+    case TCommissionQueryKind::Stock: f = new TfrmCommissionStockQueryList(Application, KindChar); break;
+    case TCommissionQueryKind::Settlement: f = new TfrmCommissionJSList(Application, KindChar); break;
+    case TCommissionQueryKind::Partner: f = new TfrmCommissionUtypeList(Application, KindChar); break;
+    }
+    f->ParentId = branch;
+    f->PartnerId = PartnerId;
+    f->BeginDate = BeginDate;
+    f->EndDate = EndDate;
+    f->CanPrint = CanPrint;
+    f->DeclareColumns();
+    f->LoadData();
+    f->Show();
+    return f;
+}
+
+void TfrmCommissionTreeBase::DetailClick()
+{
+    const std::string id = cqCell(GrdMain, "ID");
+    if (id.empty() || GrdMain->SonNum() >= 1)
+        return;
+    const bool s = KindChar == 'S';
+    TParamsList list;
+    std::string type, title;
+    switch (Query) {
+    case TCommissionQueryKind::Stock:
+        type = "A";
+        title = s ? "受托收货库存明细账" : "委托发货库存明细账";
+        break;
+    case TCommissionQueryKind::Settlement:
+        type = "B";
+        title = s ? "受托结算明细账" : "委托结算明细账";
+        break;
+    case TCommissionQueryKind::Partner:
+        type = "C";
+        title = s ? "受托供应商明细账" : "委托客户明细账";
+        break;
+    }
+    list.AddTerm(bCustom01, "", title, title, false);
+    list.AddTerm(bCustom02, "", type, type, false);
+    if (Query == TCommissionQueryKind::Partner) {
+        list.AddTerm(bUtype, "往来单位", cqCell(GrdMain, "FullName"), id);
+    } else {
+        list.AddTerm(bGtype, "商品", cqCell(GrdMain, "FullName"), id);
+        if (!PartnerId.empty() && PartnerId != "00000")
+            list.AddTerm(bUtype, "往来单位", "", PartnerId);
+    }
+    list.AddTerm(bDateBegin, "开始时间", BeginDate, BeginDate);
+    list.AddTerm(bDateEnd, "结束时间", EndDate, EndDate);
+    OpenCommissionDetail(KindChar, &list);
+}
+
+namespace {
+
+template <class T>
+TfrmCommissionTreeBase* cqOpen(char kind)
+{
+    auto* f = new T(Application, kind == 'W' ? 'W' : 'S');
+    f->ParentId = "00000";
+    f->DeclareColumns();
+    f->LoadData();
+    f->Show();
+    return f;
+}
+
+} // namespace
+
+TfrmCommissionTreeBase* OpenCommissionStockQuery(char kind) { return cqOpen<TfrmCommissionStockQuery>(kind); }
+TfrmCommissionTreeBase* OpenCommissionJS(char kind)
+{
+    // The partner and the period are asked first; a cancel opens nothing.
+    auto* f = new TfrmCommissionJS(Application, kind == 'W' ? 'W' : 'S');
+    if (!f->Params)
+        f->Params = std::make_unique<TParamsList>();
+    const int partnerKind = f->KindChar == 'S' ? bPtype : bCType;
+    f->Params->AddTerm(partnerKind, f->KindChar == 'S' ? "供应商" : "客户", "", "");
+    // The year so far by default.
+    const std::string today = FormatDateTime("yyyy-mm-dd", LoginDate);
+    const std::string yearStart = today.substr(0, 4) + "-01-01";
+    f->Params->AddTerm(bDateBegin, "开始时间", yearStart, yearStart);
+    f->Params->AddTerm(bDateEnd, "结束时间", today, today);
+    if (!f->ShowConditionDialog()) {
+        delete f;
+        return nullptr;
+    }
+    f->PartnerId = Trim(f->Params->GetParamValue(partnerKind));
+    f->BeginDate = Trim(f->Params->GetParamValue(bDateBegin));
+    f->EndDate = Trim(f->Params->GetParamValue(bDateEnd));
+    f->ParentId = "00000";
+    f->DeclareColumns();
+    f->LoadData();
+    f->Show();
+    return f;
+}
+TfrmCommissionTreeBase* OpenCommissionUtype(char kind) { return cqOpen<TfrmCommissionUtype>(kind); }
+
+void RegisterCommissionQueryOpeners()
+{
+    TOpenerTable& t = TOpenerTable::Instance();
+    t.Register("OpenCommissionStockQuery", [](const TOpenerArgs& a) { return OpenCommissionStockQuery(a.Kind) != nullptr; });
+    t.Register("OpenCommissionJS", [](const TOpenerArgs& a) { return OpenCommissionJS(a.Kind) != nullptr; });
+    t.Register("OpenCommissionUtype", [](const TOpenerArgs& a) { return OpenCommissionUtype(a.Kind) != nullptr; });
+    t.Register("OpenCommissionUGoodsQuery",
+               [](const TOpenerArgs& a) { return OpenCommissionUGoodsQuery(a.Kind) != nullptr; });
+    t.Register("OpenCommissionDetail", [](const TOpenerArgs& a) {
+        return OpenCommissionDetail(a.Kind, static_cast<const TParamsList*>(a.Params)) != nullptr;
+    });
+}
