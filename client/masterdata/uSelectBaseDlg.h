@@ -87,7 +87,7 @@ private:
     std::string levelOf() const;
 };
 
-// The picker (see the Part's argument list); true when rows were chosen.
+// The picker over the kind's records; true when rows were chosen.
 bool SelectBase(int kind, char spare, const std::string& searchText, const std::string& stockId,
                 const std::string& spare2, const std::string& spare3, TSubjectType accountFilter,
                 TBaseSelectOptions options, TCArray& result, char callerKind);
