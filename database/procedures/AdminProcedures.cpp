@@ -2,6 +2,7 @@
 // bound, never pasted into SQL; refusals answer a negative return value and
 // change nothing. Passwords are stored as Argon2id hashes only.
 #include "AdminProcedures.h"
+#include "ProcedureValues.h"
 
 #include "database/Passwords.h"
 
@@ -34,8 +35,6 @@ std::string UniteDetailRights(std::string_view a, std::string_view b)
 
 namespace {
 
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : v.toString(); }
-
 int intOf(const Variant& v)
 {
     if (v.isEmptyOrNull())
@@ -57,7 +56,7 @@ bool isProtectedGroup(Session& s, int id)
     const ResultSet r = s.query("select Name, SysId from d_Group where Id = ?", {Variant(id)});
     if (r.empty())
         return false;
-    const std::string name = Trim(text(r.rows[0][0]));
+    const std::string name = Trim(procTextUntrimmed(r.rows[0][0]));
     return intOf(r.rows[0][1]) == 1 || name == "系统组" || name == "会计组";
 }
 
@@ -96,11 +95,11 @@ void collectFunctions(Session& s, int parent, std::vector<std::vector<Variant>>&
                                 {Variant(parent)});
     for (const auto& row : r.rows) {
         const int no = intOf(row[0]);
-        const std::string caption = Trim(text(row[1]));
+        const std::string caption = Trim(procTextUntrimmed(row[1]));
         if (caption == "-" || caption.empty() || no == parent)
             continue;
         const bool hasChildren = exists(s, "select 1 from d_MenuList where ParentNo = ?", {Variant(no)});
-        if (hasChildren && Trim(text(row[2])).empty()) {
+        if (hasChildren && Trim(procTextUntrimmed(row[2])).empty()) {
             collectFunctions(s, no, out, depth + 1);
             continue;
         }
@@ -124,9 +123,9 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string kind = UpperCase(Trim(text(c["@Kind"])));
-               const std::string name = Trim(text(c["@Name"]));
-               const std::string memo = text(c["@Memo"]);
+               const std::string kind = UpperCase(Trim(procTextUntrimmed(c["@Kind"])));
+               const std::string name = Trim(procTextUntrimmed(c["@Name"]));
+               const std::string memo = procTextUntrimmed(c["@Memo"]);
                const int id = intOf(c["@Id"]);
                if (kind.empty() || kind == "C") {
                    if (name.empty() || nameTaken(s, name, 0))
@@ -169,8 +168,8 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string mode = UpperCase(Trim(text(c["@cMode"])));
-               const Variant id(Trim(text(c["@szID"])));
+               const std::string mode = UpperCase(Trim(procTextUntrimmed(c["@cMode"])));
+               const Variant id(Trim(procTextUntrimmed(c["@szID"])));
                if (id.toString().empty())
                    return -1;
                const bool isOperator = exists(s, "select 1 from d_LoginUser where eid = ?", {id});
@@ -182,7 +181,7 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
                        return -1;
                    s.exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT)"
                           " values (?, null, 0, ?, '')",
-                          {id, Variant(Trim(text(e.rows[0][0])))});
+                          {id, Variant(Trim(procTextUntrimmed(e.rows[0][0])))});
                    return 0;
                }
                if (mode == "D") {
@@ -212,7 +211,7 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                const int group = intOf(c["@GroupId"]);
                const int module = intOf(c["@ModuleNo"]);
-               const std::string kind = UpperCase(Trim(text(c["@cKind"])));
+               const std::string kind = UpperCase(Trim(procTextUntrimmed(c["@cKind"])));
                if (group <= 0 || !groupExists(s, group))
                    return -1;
                if (kind == "A") {
@@ -241,7 +240,7 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                Session& s = c.session();
                const bool isGroup = !c["@IsGroup"].isEmptyOrNull() && c["@IsGroup"].toBool();
-               const std::string id = Trim(text(c["@szId"]));
+               const std::string id = Trim(procTextUntrimmed(c["@szId"]));
                if (isGroup) {
                    const int group = StrToIntDef(id, 0);
                    if (exists(s, "select 1 from d_Group where Id = ? and SysId = 1", {Variant(group)})) {
@@ -263,7 +262,7 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
                std::map<int, std::string> united;
                for (const auto& row : rows.rows) {
                    auto& d = united[intOf(row[0])];
-                   d = UniteDetailRights(d, text(row[1]));
+                   d = UniteDetailRights(d, procTextUntrimmed(row[1]));
                }
                ResultSet out = emptyResult(c);
                for (const auto& [module, detail] : united)
@@ -296,16 +295,16 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const Variant id(Trim(text(c["@szOperatorID"])));
+               const Variant id(Trim(procTextUntrimmed(c["@szOperatorID"])));
                const ResultSet r = s.query("select Password from d_LoginUser where eid = ?", {id});
                if (r.empty()) {
                    static const std::string unknownOperatorHash = HashPassword("\x01unknown operator\x02");
-                   (void)VerifyPassword(unknownOperatorHash, text(c["@szOldPassword"]));
+                   (void)VerifyPassword(unknownOperatorHash, procTextUntrimmed(c["@szOldPassword"]));
                    return -1;
                }
-               if (!VerifyPassword(text(r.rows[0][0]), text(c["@szOldPassword"])))
+               if (!VerifyPassword(procTextUntrimmed(r.rows[0][0]), procTextUntrimmed(c["@szOldPassword"])))
                    return -1;
-               const std::string newPassword = text(c["@szNewPassword"]);
+               const std::string newPassword = procTextUntrimmed(c["@szNewPassword"]);
                const Variant stored = newPassword.empty() ? Variant::null() : Variant(HashPassword(newPassword));
                s.exec("update d_LoginUser set Password = ? where eid = ?", {stored, id});
                return 0;

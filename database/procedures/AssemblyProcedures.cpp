@@ -10,6 +10,7 @@
 // everything under it, so a subtree is the id range [id, id + "~"). Values
 // from the client are always bound, never pasted into SQL.
 #include "AssemblyProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -25,31 +26,11 @@ using namespace karst::sql;
 namespace karst::database {
 namespace {
 
-std::string asText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-
-double asFloat(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toDouble();
-    return StrToFloatDef(Trim(v.toString()), 0);
-}
-
-long long asInt(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
-
 // A date as "yyyy-mm-dd"; anything else (an empty date editor sends "0")
 // means no bound.
 std::string asDate(const Variant& v)
 {
-    const std::string t = asText(v);
+    const std::string t = procText(v);
     return t.size() == 10 && t[4] == '-' && t[7] == '-' ? t : std::string();
 }
 
@@ -78,20 +59,13 @@ std::string asSubtrees(const char* colA, const std::string& idA, const char* col
 
 int asKindType(const Variant& v)
 {
-    const std::string k = UpperCase(asText(v));
+    const std::string k = UpperCase(procText(v));
     return k == "W" || k == "2" ? 2 : 1;
-}
-
-double asRound(double x, int digits)
-{
-    const double f = std::pow(10.0, digits);
-    const double r = std::round(std::abs(x) * f + 1e-9) / f;
-    return x < 0 ? -r : r;
 }
 
 int asAmountDigits(Session& s)
 {
-    const std::string t = asText(s.scalar("select SValue from d_SystemData where SName = 'AmountDigit'"));
+    const std::string t = procText(s.scalar("select SValue from d_SystemData where SName = 'AmountDigit'"));
     return t.empty() ? 2 : static_cast<int>(StrToInt64Def(t, 2));
 }
 
@@ -166,15 +140,15 @@ std::vector<AsNode> asGoodsRows(Session& s, const std::string& parId, bool list)
     out.reserve(rs.rows.size());
     for (const auto& r : rs.rows) {
         AsNode n;
-        n.id = asText(r[0]);
-        n.parId = asText(r[1]);
-        n.sonNum = static_cast<int>(asInt(r[2]));
-        n.code = asText(r[3]);
-        n.name = asText(r[4]);
-        n.standard = asText(r[5]);
-        n.type = asText(r[6]);
-        n.area = asText(r[7]);
-        n.unit = asText(r[8]);
+        n.id = procText(r[0]);
+        n.parId = procText(r[1]);
+        n.sonNum = static_cast<int>(procInt(r[2]));
+        n.code = procText(r[3]);
+        n.name = procText(r[4]);
+        n.standard = procText(r[5]);
+        n.type = procText(r[6]);
+        n.area = procText(r[7]);
+        n.unit = procText(r[8]);
         out.push_back(std::move(n));
     }
     return out;
@@ -195,11 +169,11 @@ std::vector<AsNode> asPartnerRows(Session& s, const std::string& parId, bool lis
     std::vector<AsNode> out;
     for (const auto& r : rs.rows) {
         AsNode n;
-        n.id = asText(r[0]);
-        n.parId = asText(r[1]);
-        n.sonNum = static_cast<int>(asInt(r[2]));
-        n.code = asText(r[3]);
-        n.name = asText(r[4]);
+        n.id = procText(r[0]);
+        n.parId = procText(r[1]);
+        n.sonNum = static_cast<int>(procInt(r[2]));
+        n.code = procText(r[3]);
+        n.name = procText(r[4]);
         out.push_back(std::move(n));
     }
     return out;
@@ -211,18 +185,18 @@ int commissionStockQuery(ProcCall& c)
 {
     Session& s = c.session();
     const int type = asKindType(c["@cMode"]);
-    const bool list = UpperCase(asText(c["@cType"])) == "L";
-    const std::string parId = asText(c["@szParId"]);
+    const bool list = UpperCase(procText(c["@cType"])) == "L";
+    const std::string parId = procText(c["@szParId"]);
     std::vector<Variant> args{Variant(type)};
-    const std::string where = " where Type = ?" + asSubtrees("Uid", asText(c["@szUid"]), "Gid", parId, args);
+    const std::string where = " where Type = ?" + asSubtrees("Uid", procText(c["@szUid"]), "Gid", parId, args);
     AsFigMap m;
     for (const auto& r :
          s.query("select Gid, sum(Num), sum(Amount), sum(CostAmount) from d_Commission" + where + " group by Gid", args)
              .rows) {
-        AsFig& f = m[asText(r[0])];
-        f.v[0] = asFloat(r[1]);
-        f.v[1] = asFloat(r[2]);
-        f.v[2] = asFloat(r[3]);
+        AsFig& f = m[procText(r[0])];
+        f.v[0] = procFloat(r[1]);
+        f.v[1] = procFloat(r[2]);
+        f.v[2] = procFloat(r[3]);
     }
     for (const AsNode& n : asGoodsRows(s, parId, list)) {
         const AsFig f = asSumUnder(m, n.id, n.sonNum > 0);
@@ -242,9 +216,9 @@ int commissionJS(ProcCall& c)
 {
     Session& s = c.session();
     const int type = asKindType(c["@ckind"]);
-    const bool list = UpperCase(asText(c["@dispKind"])) == "L";
-    const std::string parId = asText(c["@szParID"]);
-    const std::string uid = asText(c["@szUid"]);
+    const bool list = UpperCase(procText(c["@dispKind"])) == "L";
+    const std::string parId = procText(c["@szParID"]);
+    const std::string uid = procText(c["@szUid"]);
     const std::string begin = asDate(c["@szBeginDate"]);
     const std::string end = asDate(c["@szEndDate"]);
     const int fh = type == 1 ? 41 : 51, th = type == 1 ? 42 : 52, js = type == 1 ? 43 : 53;
@@ -258,10 +232,10 @@ int commissionJS(ProcCall& c)
                                          where + " group by Gid",
                                      args)
                                  .rows) {
-            AsFig& f = m[asText(r[0])];
-            f.v[0] = f.v[8] = asFloat(r[1]);
-            f.v[1] = f.v[9] = asFloat(r[2]);
-            closingCost[asText(r[0])] = asFloat(r[3]);
+            AsFig& f = m[procText(r[0])];
+            f.v[0] = f.v[8] = procFloat(r[1]);
+            f.v[1] = f.v[9] = procFloat(r[2]);
+            closingCost[procText(r[0])] = procFloat(r[3]);
         }
     }
     {
@@ -279,12 +253,12 @@ int commissionJS(ProcCall& c)
                 where + " group by Gid, K",
             args);
         for (const auto& r : rs.rows) {
-            AsFig& f = m[asText(r[0])];
-            const long long k = asInt(r[1]);
-            const double n = asFloat(r[2]), a = asFloat(r[3]), cost = asFloat(r[4]);
+            AsFig& f = m[procText(r[0])];
+            const long long k = procInt(r[1]);
+            const double n = procFloat(r[2]), a = procFloat(r[3]), cost = procFloat(r[4]);
             f.v[8] += n;
             f.v[9] += a;
-            closingCost[asText(r[0])] += cost;
+            closingCost[procText(r[0])] += cost;
             switch (k) {
             case 0: f.v[0] += n; f.v[1] += a; break;
             case 1: f.v[2] += n; f.v[3] += a; break;
@@ -300,7 +274,7 @@ int commissionJS(ProcCall& c)
     const int digits = asAmountDigits(s);
     const auto price = [digits](double a, double n) {
         // No quantity: no unit price (blank rather than a division by zero).
-        return std::abs(n) < 1e-9 ? Variant::null() : Variant(asRound(a / n, std::max(digits, 4)));
+        return std::abs(n) < 1e-9 ? Variant::null() : Variant(procRoundAbs(a / n, std::max(digits, 4)));
     };
     for (const AsNode& n : asGoodsRows(s, parId, list)) {
         const AsFig f = asSumUnder(m, n.id, n.sonNum > 0);
@@ -324,16 +298,16 @@ int commissionUtype(ProcCall& c)
 {
     Session& s = c.session();
     const int type = asKindType(c["@ckind"]);
-    const bool list = UpperCase(asText(c["@dispKind"])) == "L";
-    const std::string parId = asText(c["@szParID"]);
+    const bool list = UpperCase(procText(c["@dispKind"])) == "L";
+    const std::string parId = procText(c["@szParID"]);
     std::vector<Variant> args{Variant(type)};
     const std::string where = " where Type = ?" + asSubtree("Uid", parId, args);
     AsFigMap m;
     for (const auto& r :
          s.query("select Uid, sum(Amount), sum(CostAmount) from d_Commission" + where + " group by Uid", args).rows) {
-        AsFig& f = m[asText(r[0])];
-        f.v[0] = asFloat(r[1]);
-        f.v[1] = asFloat(r[2]);
+        AsFig& f = m[procText(r[0])];
+        f.v[0] = procFloat(r[1]);
+        f.v[1] = procFloat(r[2]);
     }
     for (const AsNode& n : asPartnerRows(s, parId, list)) {
         const AsFig f = asSumUnder(m, n.id, n.sonNum > 0);
@@ -351,10 +325,10 @@ int commissionUtype(ProcCall& c)
 int commissionDetail(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string kindType = UpperCase(asText(c["@cType"]));
+    const std::string kindType = UpperCase(procText(c["@cType"]));
     const int type = asKindType(c["@cKind"]);
-    const std::string gid = asText(c["@szGid"]);
-    const std::string uid = asText(c["@szUid"]);
+    const std::string gid = procText(c["@szGid"]);
+    const std::string uid = procText(c["@szUid"]);
     const std::string begin = asDate(c["@szDateStart"]);
     const std::string end = asDate(c["@szDateEnd"]);
 
@@ -383,9 +357,9 @@ int commissionDetail(ProcCall& c)
         const auto ini = s.query("select coalesce(sum(IniNum), 0), coalesce(sum(IniAmount), 0),"
                                  " coalesce(sum(IniCostAmount), 0) from d_Commission" + ow,
                                  oa);
-        n = asFloat(ini.rows[0][0]);
-        a = asFloat(ini.rows[0][1]);
-        cost = asFloat(ini.rows[0][2]);
+        n = procFloat(ini.rows[0][0]);
+        a = procFloat(ini.rows[0][1]);
+        cost = procFloat(ini.rows[0][2]);
         if (begin.empty())
             return;
         std::vector<Variant> ma = args;
@@ -393,9 +367,9 @@ int commissionDetail(ProcCall& c)
         const auto mv = s.query("select coalesce(sum(m.Num), 0), coalesce(sum(m.Amount), 0), coalesce(sum(m.CostAmount), 0)"
                                 " from d_CommissionMove m" + where + " and m.Date < ?",
                                 ma);
-        n += asFloat(mv.rows[0][0]);
-        a += asFloat(mv.rows[0][1]);
-        cost += asFloat(mv.rows[0][2]);
+        n += procFloat(mv.rows[0][0]);
+        a += procFloat(mv.rows[0][1]);
+        cost += procFloat(mv.rows[0][2]);
     };
 
     if (kindType == "C") {
@@ -408,7 +382,7 @@ int commissionDetail(ProcCall& c)
         double n = 0, a = 0, cost = 0;
         opening(n, a, cost);
         for (const auto& r : rs.rows) {
-            const double inc = asFloat(r[3]), red = asFloat(r[4]);
+            const double inc = procFloat(r[3]), red = procFloat(r[4]);
             a += inc - red;
             c.result().rows.push_back({r[0], r[1], r[2], Variant(inc), Variant(red), Variant(a), r[5], r[6], r[7]});
         }
@@ -443,9 +417,9 @@ int commissionDetail(ProcCall& c)
     double n = 0, a = 0, cost = 0;
     opening(n, a, cost);
     for (const auto& r : rs.rows) {
-        n += asFloat(r[7]);
-        a += asFloat(r[8]);
-        cost += asFloat(r[9]);
+        n += procFloat(r[7]);
+        a += procFloat(r[8]);
+        cost += procFloat(r[9]);
         c.result().rows.push_back(
             {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], Variant(n), Variant(a), r[9], Variant(cost), r[10],
              r[11], r[12]});
@@ -459,8 +433,8 @@ int commissionUGoods(ProcCall& c)
 {
     Session& s = c.session();
     const int type = asKindType(c["@cKind"]);
-    const std::string uid = asText(c["@szUid"]);
-    const std::string gid = asText(c["@szGid"]);
+    const std::string uid = procText(c["@szUid"]);
+    const std::string gid = procText(c["@szGid"]);
     const std::string begin = asDate(c["@szDateStart"]);
     const std::string end = asDate(c["@szDateEnd"]);
     // Key: partner id + '|' + goods id; 0/1 the period's movement, 2/3 the
@@ -471,9 +445,9 @@ int commissionUGoods(ProcCall& c)
         const std::string where = " where Type = ?" + asSubtrees("Uid", uid, "Gid", gid, args);
         for (const auto& r :
              s.query("select Uid, Gid, IniNum, IniAmount from d_Commission" + where, args).rows) {
-            AsFig& f = m[asText(r[0]) + "|" + asText(r[1])];
-            f.v[2] += asFloat(r[2]);
-            f.v[3] += asFloat(r[3]);
+            AsFig& f = m[procText(r[0]) + "|" + procText(r[1])];
+            f.v[2] += procFloat(r[2]);
+            f.v[3] += procFloat(r[3]);
         }
     }
     {
@@ -488,13 +462,13 @@ int commissionUGoods(ProcCall& c)
                                          where + " group by Uid, Gid, P",
                                      args)
                                  .rows) {
-            AsFig& f = m[asText(r[0]) + "|" + asText(r[1])];
-            if (asInt(r[2]) == 1) {
-                f.v[0] += asFloat(r[3]);
-                f.v[1] += asFloat(r[4]);
+            AsFig& f = m[procText(r[0]) + "|" + procText(r[1])];
+            if (procInt(r[2]) == 1) {
+                f.v[0] += procFloat(r[3]);
+                f.v[1] += procFloat(r[4]);
             }
-            f.v[2] += asFloat(r[3]);
-            f.v[3] += asFloat(r[4]);
+            f.v[2] += procFloat(r[3]);
+            f.v[3] += procFloat(r[4]);
         }
     }
     for (const auto& [key, f] : m) {
@@ -515,25 +489,25 @@ int commissionUGoods(ProcCall& c)
 
 bool asBooksStarted(Session& s)
 {
-    return asText(s.scalar("select SValue from d_SystemData where SName = 'Iniover'")) == "1";
+    return procText(s.scalar("select SValue from d_SystemData where SName = 'Iniover'")) == "1";
 }
 
 int getIniCommission(ProcCall& c)
 {
     Session& s = c.session();
-    const int type = static_cast<int>(asInt(c["@type"])) == 2 ? 2 : 1;
-    const std::string parId = asText(c["@parID"]);
+    const int type = static_cast<int>(procInt(c["@type"])) == 2 ? 2 : 1;
+    const std::string parId = procText(c["@parID"]);
     std::vector<Variant> args{Variant(type)};
-    const std::string where = " where Type = ?" + asSubtrees("Uid", asText(c["@UId"]), "Gid", parId, args);
+    const std::string where = " where Type = ?" + asSubtrees("Uid", procText(c["@UId"]), "Gid", parId, args);
     AsFigMap m;
     for (const auto& r : s.query("select Gid, sum(IniNum), sum(IniAmount), sum(IniCostAmount) from d_Commission" + where +
                                      " group by Gid",
                                  args)
                              .rows) {
-        AsFig& f = m[asText(r[0])];
-        f.v[0] = asFloat(r[1]);
-        f.v[1] = asFloat(r[2]);
-        f.v[2] = asFloat(r[3]);
+        AsFig& f = m[procText(r[0])];
+        f.v[0] = procFloat(r[1]);
+        f.v[1] = procFloat(r[2]);
+        f.v[2] = procFloat(r[3]);
     }
     for (const AsNode& n : asGoodsRows(s, asAll(parId) ? std::string("00000") : parId, false)) {
         const AsFig f = asSumUnder(m, n.id, n.sonNum > 0);
@@ -551,18 +525,18 @@ int modifyIniCommission(ProcCall& c)
     Session& s = c.session();
     if (asBooksStarted(s))
         return IniCommissionBooksStarted;
-    const std::string gid = asText(c["@Gid"]);
-    const std::string uid = asText(c["@Uid"]);
-    const int type = static_cast<int>(asInt(c["@TYPE"])) == 2 ? 2 : 1;
+    const std::string gid = procText(c["@Gid"]);
+    const std::string uid = procText(c["@Uid"]);
+    const int type = static_cast<int>(procInt(c["@TYPE"])) == 2 ? 2 : 1;
     const auto g = s.query("select SonNum, deleted from d_Goods where ID = ?", {Variant(gid)});
-    if (g.rows.empty() || asInt(g.rows[0][0]) > 0 || asInt(g.rows[0][1]) != 0)
+    if (g.rows.empty() || procInt(g.rows[0][0]) > 0 || procInt(g.rows[0][1]) != 0)
         return IniCommissionClassified;
     const auto u = s.query("select SonNum, deleted from d_Utype where Id = ?", {Variant(uid)});
-    if (asAll(uid) || u.rows.empty() || asInt(u.rows[0][0]) > 0 || asInt(u.rows[0][1]) != 0)
+    if (asAll(uid) || u.rows.empty() || procInt(u.rows[0][0]) > 0 || procInt(u.rows[0][1]) != 0)
         return IniCommissionBadPartner;
-    const double num = asFloat(c["@Num"]);
-    const double amount = asFloat(c["@Amount"]);
-    double cost = type == 1 ? amount : asFloat(c["@CostAmount"]);
+    const double num = procFloat(c["@Num"]);
+    const double amount = procFloat(c["@Amount"]);
+    double cost = type == 1 ? amount : procFloat(c["@CostAmount"]);
     const bool zero = std::abs(num) < 1e-9 && std::abs(amount) < 1e-9;
     const bool positive = num > 1e-9 && amount > 1e-9;
     if (!zero && !positive)
@@ -571,7 +545,7 @@ int modifyIniCommission(ProcCall& c)
         return IniCommissionBadFigures;
     if (zero)
         cost = 0;
-    if (asInt(s.scalar("select count(*) from d_Commission where Type = ? and Uid = ? and Gid = ?",
+    if (procInt(s.scalar("select count(*) from d_Commission where Type = ? and Uid = ? and Gid = ?",
                        {Variant(type), Variant(uid), Variant(gid)})) == 0)
         s.exec("insert into d_Commission (Uid, Gid, Type) values (?, ?, ?)", {Variant(uid), Variant(gid), Variant(type)});
     s.exec("update d_Commission set Num = Num - IniNum + ?, Amount = Amount - IniAmount + ?,"
@@ -589,8 +563,8 @@ int modifyIniCommission(ProcCall& c)
 int productRead(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string kind = UpperCase(asText(c["@Kind"]));
-    const long long mid = asInt(c["@MId"]);
+    const std::string kind = UpperCase(procText(c["@Kind"]));
+    const long long mid = procInt(c["@MId"]);
     const std::string goodsCols = "coalesce(g.PersonCode, '') as PersonCode, coalesce(g.FullName, '') as GFullName,"
                                   " coalesce(g.Standard, '') as Standard, coalesce(g.Type, '') as Type,"
                                   " coalesce(g.Area, '') as Area";
@@ -624,13 +598,13 @@ int productRead(ProcCall& c)
 int productAdd(ProcCall& c)
 {
     Session& s = c.session();
-    long long mid = asInt(c["@Mid"]);
-    const std::string name = asText(c["@FullName"]);
-    const int kind = static_cast<int>(asInt(c["@Kind"])) == 2 ? 2 : 0;
+    long long mid = procInt(c["@Mid"]);
+    const std::string name = procText(c["@FullName"]);
+    const int kind = static_cast<int>(procInt(c["@Kind"])) == 2 ? 2 : 0;
     c.set("@Mid", Variant(0));
     if (name.empty())
         return -1;
-    const std::vector<Variant> v{Variant(asText(c["@PerSonCode"])), Variant(name), Variant(kind), Variant(asText(c["@Memo"]))};
+    const std::vector<Variant> v{Variant(procText(c["@PerSonCode"])), Variant(name), Variant(kind), Variant(procText(c["@Memo"]))};
     if (mid > 0) {
         std::vector<Variant> a = v;
         a.emplace_back(mid);
@@ -638,7 +612,7 @@ int productAdd(ProcCall& c)
             return -2;
     } else {
         s.exec("insert into d_Product (PersonCode, FullName, Kind, Memo) values (?, ?, ?, ?)", v);
-        mid = asInt(s.scalar("select max(MId) from d_Product"));
+        mid = procInt(s.scalar("select max(MId) from d_Product"));
     }
     c.set("@Mid", Variant(mid));
     return 0;
@@ -650,10 +624,10 @@ double asUnitCost(Session& s, const std::string& gid)
 {
     const auto r = s.query("select coalesce(sum(Num), 0), coalesce(sum(Amount), 0) from d_stockGoods where Gid = ?",
                            {Variant(gid)});
-    const double n = asFloat(r.rows[0][0]), a = asFloat(r.rows[0][1]);
+    const double n = procFloat(r.rows[0][0]), a = procFloat(r.rows[0][1]);
     if (n > 1e-9 && a > 0)
         return a / n;
-    return asFloat(s.scalar("select recBuyPrice from d_Goods where ID = ?", {Variant(gid)}));
+    return procFloat(s.scalar("select recBuyPrice from d_Goods where ID = ?", {Variant(gid)}));
 }
 
 // A draft assembly bill from a template: its lines scaled by @Num over the
@@ -663,20 +637,20 @@ double asUnitCost(Session& s, const std::string& gid)
 int productToBakDly(ProcCall& c)
 {
     Session& s = c.session();
-    const long long mid = asInt(c["@Mid"]);
-    const double num = asFloat(c["@Num"]);
+    const long long mid = procInt(c["@Mid"]);
+    const double num = procFloat(c["@Num"]);
     c.set("@BilId", Variant(0));
     if (num <= 1e-9)
         return -1;
     const auto p = s.query("select Kind from d_Product where MId = ?", {Variant(mid)});
     if (p.rows.empty())
         return -2;
-    const bool split = asInt(p.rows[0][0]) == 2;
+    const bool split = procInt(p.rows[0][0]) == 2;
     const auto lines = s.query("select GId, Num, Type from d_ProductDetail where MId = ? order by Rec", {Variant(mid)});
     double headNum = 0;
     for (const auto& r : lines.rows)
-        if (asInt(r[2]) == 0 || asInt(r[2]) == 2)
-            headNum = asFloat(r[1]);
+        if (procInt(r[2]) == 0 || procInt(r[2]) == 2)
+            headNum = procFloat(r[1]);
     if (headNum <= 1e-9 || lines.rows.size() < 2)
         return -3;
     const double scale = num / headNum;
@@ -689,34 +663,34 @@ int productToBakDly(ProcCall& c)
     };
     std::vector<L> out, in;
     for (const auto& r : lines.rows) {
-        const int t = static_cast<int>(asInt(r[2]));
+        const int t = static_cast<int>(procInt(r[2]));
         const bool header = t == 0 || t == 2;
         // Assembly: the header product comes in, components go out. Split:
         // the header goods goes out, the parts come in.
         const bool isIn = split ? !header : header;
-        L l{asText(r[0]), asFloat(r[1]) * scale, isIn ? 2 : 1};
+        L l{procText(r[0]), procFloat(r[1]) * scale, isIn ? 2 : 1};
         (isIn ? in : out).push_back(l);
     }
     double outTotal = 0, inNum = 0;
     for (L& l : out) {
         l.price = asUnitCost(s, l.gid);
-        outTotal += asRound(l.price * l.num, digits);
+        outTotal += procRoundAbs(l.price * l.num, digits);
     }
     for (const L& l : in)
         inNum += l.num;
     for (L& l : in)
         l.price = inNum > 0 ? outTotal / inNum : 0;
 
-    const std::string date = asText(c["@Date"]);
-    const std::string eid = asText(c["@EId"]);
-    const long long period = asInt(c["@period"]);
+    const std::string date = procText(c["@Date"]);
+    const std::string eid = procText(c["@EId"]);
+    const long long period = procInt(c["@period"]);
     s.exec("insert into d_Bilndx (BilType, Date, Number, Eid, Period, InputId, Draft, Amount)"
            " values (23, ?, ?, ?, ?, ?, 3, ?)",
-           {Variant(date), Variant(asText(c["@NumBer"])), Variant(eid), Variant(period), Variant(eid), Variant(outTotal)});
-    const long long id = asInt(s.scalar("select max(BilId) from d_Bilndx"));
+           {Variant(date), Variant(procText(c["@NumBer"])), Variant(eid), Variant(period), Variant(eid), Variant(outTotal)});
+    const long long id = procInt(s.scalar("select max(BilId) from d_Bilndx"));
     for (const auto* group : {&out, &in})
         for (const L& l : *group) {
-            const double amount = asRound(l.price * l.num, digits);
+            const double amount = procRoundAbs(l.price * l.num, digits);
             // In-goods lines carry the stock account like every goods line.
             s.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Eid, Gid, Num, Price, Amount, Discount,"
                    " DiscountPrice, DiscountAmount, TaxPrice, TaxAmount, CostPrice, Kind)"
@@ -766,7 +740,7 @@ void RegisterAssemblyProcedures(ProcedureRegistry& r)
             asStr("@szDateEnd", 10)},
            {},
            [](ProcCall& c) {
-               const std::string t = UpperCase(asText(c["@cType"]));
+               const std::string t = UpperCase(procText(c["@cType"]));
                ResultSet rs;
                if (t == "C")
                    rs.columns = {asCol("Date"), asCol("Number"), asCol("Summary"), asNum("Increase"), asNum("Reduce"),

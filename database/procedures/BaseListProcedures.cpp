@@ -7,6 +7,7 @@
 // whose id lies between the id and the id followed by "~" (ids hold digits
 // only, so the range is the subtree and the primary-key index serves it).
 #include "BaseListProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -22,26 +23,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : v.toString(); }
-
-long long intOf(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
-
-double floatOf(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toDouble();
-    return StrToFloatDef(Trim(v.toString()), 0);
-}
 
 // The upper end of the subtree range of an id.
 std::string subtreeEnd(const std::string& id) { return id + "~"; }
@@ -156,7 +137,7 @@ std::string listColumns(const ListKind& k)
 
 char kindLetter(const Variant& v)
 {
-    const std::string s = UpperCase(Trim(text(v)));
+    const std::string s = UpperCase(Trim(procTextUntrimmed(v)));
     return s.empty() ? '\0' : s[0];
 }
 
@@ -276,7 +257,7 @@ bool usedIn(Session& s, const Use& u, const Variant& id)
 {
     const std::string sql = std::string("select case when exists (select 1 from ") + u.table + " where " +
                             u.column + " = ?) then 1 else 0 end";
-    return intOf(s.scalar(sql, {id})) != 0;
+    return procInt(s.scalar(sql, {id})) != 0;
 }
 
 // Deletes one leaf; -2 with the full name in @Msg when it is in use, -3
@@ -285,7 +266,7 @@ int deleteBaseRecord(ProcCall& c)
 {
     Session& s = c.session();
     const char letter = kindLetter(c["@cMode"]);
-    const std::string id = Trim(text(c["@szID"]));
+    const std::string id = Trim(procTextUntrimmed(c["@szID"]));
     c.set("@Msg", "");
     if (id.empty())
         return -1;
@@ -297,7 +278,7 @@ int deleteBaseRecord(ProcCall& c)
             return -1;
         for (const Use& u : usesOf(letter))
             if (usedIn(s, u, Variant(key))) {
-                c.set("@Msg", text(r.value(0, "FullName")));
+                c.set("@Msg", procTextUntrimmed(r.value(0, "FullName")));
                 return -2;
             }
         s.exec("delete from d_GD_FixKind where ID = ?", {Variant(key)});
@@ -316,17 +297,17 @@ int deleteBaseRecord(ProcCall& c)
                                 {Variant(id)});
     if (r.empty())
         return -1;
-    const std::string fullName = text(r.value(0, "FullName"));
-    if (intOf(r.value(0, "SonNum")) != 0)
+    const std::string fullName = procTextUntrimmed(r.value(0, "FullName"));
+    if (procInt(r.value(0, "SonNum")) != 0)
         return -3;
     bool used = false;
     if (table == "d_Utype")
         for (const char* col : {"YSamount00", "YFamount00", "YSamount", "YFamount"})
-            used = used || std::abs(floatOf(r.value(0, col))) >= 0.005;
+            used = used || std::abs(procFloat(r.value(0, col))) >= 0.005;
     if (table == "d_Bursary") {
-        used = intOf(r.value(0, "SysRow")) != 0;
+        used = procInt(r.value(0, "SysRow")) != 0;
         for (const char* col : {"DebitYe0", "LendYe0", "Debit0", "Lend0"})
-            used = used || std::abs(floatOf(r.value(0, col))) >= 0.005;
+            used = used || std::abs(procFloat(r.value(0, col))) >= 0.005;
     }
     for (const Use& u : usesOf(letter)) {
         if (used)
@@ -337,7 +318,7 @@ int deleteBaseRecord(ProcCall& c)
         c.set("@Msg", fullName);
         return -2;
     }
-    const std::string parId = text(r.value(0, "ParId"));
+    const std::string parId = procTextUntrimmed(r.value(0, "ParId"));
     s.exec("delete from " + table + " where Id = ?", {Variant(id)});
     if (!parId.empty() && parId != "00000")
         s.exec("update " + table + " set SonNum = SonNum - 1 where Id = ? and SonNum > 0", {Variant(parId)});
@@ -357,19 +338,19 @@ int deleteBaseRecord(ProcCall& c)
 int saveFixKind(ProcCall& c)
 {
     Session& s = c.session();
-    const long long id = intOf(c["@ID"]);
+    const long long id = procInt(c["@ID"]);
     const char mode = kindLetter(c["@Mode"]);
-    const std::string name = Trim(text(c["@szFullname"]));
-    const std::string memo = text(c["@szMemo"]);
-    const long long kind = mode == '2' ? intOf(c["@Kind"]) : 0;
-    const std::string bid = Trim(text(c["@szBId"]));
+    const std::string name = Trim(procTextUntrimmed(c["@szFullname"]));
+    const std::string memo = procTextUntrimmed(c["@szMemo"]);
+    const long long kind = mode == '2' ? procInt(c["@Kind"]) : 0;
+    const std::string bid = Trim(procTextUntrimmed(c["@szBId"]));
     if (mode != '1' && mode != '2' && mode != '3')
         return -6;
     if (name.empty())
         return -5;
     if (!bid.empty()) {
         const Variant deleted = s.scalar("select deleted from d_Bursary where Id = ?", {Variant(bid)});
-        if (deleted.isEmptyOrNull() || intOf(deleted) != 0)
+        if (deleted.isEmptyOrNull() || procInt(deleted) != 0)
             return -1;
     }
     const Variant same = s.scalar("select ID from d_GD_FixKind where Mode = ? and FullName = ? and ID <> ?",
@@ -452,12 +433,12 @@ bool accountPasses(const AccountFilter& f, const std::string& id, const std::str
     return false;
 }
 
-bool treeMode(const Variant& cKind) { return UpperCase(Trim(text(cKind))) != "L"; }
+bool treeMode(const Variant& cKind) { return UpperCase(Trim(procTextUntrimmed(cKind))) != "L"; }
 
 // The level id of a tree call: "00000" when empty.
 std::string levelOf(const Variant& v)
 {
-    const std::string s = Trim(text(v));
+    const std::string s = Trim(procTextUntrimmed(v));
     return s.empty() ? std::string("00000") : s;
 }
 
@@ -473,7 +454,7 @@ ResultSet pickerRows(ProcCall& c, const std::string& columns, const std::string&
         sql += " and t.ParId = ?";
         args.emplace_back(levelOf(c["@szParID"]));
     } else {
-        sql += searchClause(searchCols, likePattern(text(c["@szStr"])), args);
+        sql += searchClause(searchCols, likePattern(procTextUntrimmed(c["@szStr"])), args);
     }
     if (!extraWhere.empty()) {
         sql += " and " + extraWhere;
@@ -492,7 +473,7 @@ void floatColumns(ResultSet& rows, const std::vector<const char*>& cols)
             continue;
         rows.columns[static_cast<std::size_t>(i)].type = DataType::Float;
         for (auto& row : rows.rows)
-            row[static_cast<std::size_t>(i)] = Variant(floatOf(row[static_cast<std::size_t>(i)]));
+            row[static_cast<std::size_t>(i)] = Variant(procFloat(row[static_cast<std::size_t>(i)]));
     }
 }
 
@@ -510,16 +491,16 @@ void sumClasses(Session& s, ResultSet& rows, const std::string& sumSql, const st
     if (idCol < 0 || sonCol < 0)
         return;
     for (auto& row : rows.rows) {
-        if (intOf(row[static_cast<std::size_t>(sonCol)]) <= 0)
+        if (procInt(row[static_cast<std::size_t>(sonCol)]) <= 0)
             continue;
-        const std::string id = text(row[static_cast<std::size_t>(idCol)]);
+        const std::string id = procTextUntrimmed(row[static_cast<std::size_t>(idCol)]);
         std::vector<Variant> args{Variant(id), Variant(subtreeEnd(id))};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         const ResultSet sums = s.query(sumSql, args);
         for (std::size_t i = 0; i < targets.size(); ++i)
             if (targets[i] >= 0)
                 row[static_cast<std::size_t>(targets[i])] =
-                    Variant(sums.empty() ? 0.0 : floatOf(sums.value(0, i)));
+                    Variant(sums.empty() ? 0.0 : procFloat(sums.value(0, i)));
     }
 }
 
@@ -539,12 +520,12 @@ void registerPickerLists(ProcedureRegistry& r)
                    "t.Id as ID, t.SonNum as SONNUM, t.PersonCode as PersonCode, t.FullName as FullName,"
                    " t.Name as Name, t.Py as PY, t.Memo as Memo, t.DC as DC",
                    "d_Bursary t", {"t.PersonCode", "t.FullName", "t.Py", "t.Name"}, "", {});
-               const AccountFilter& f = accountFilter(intOf(c["@cMode"]));
+               const AccountFilter& f = accountFilter(procInt(c["@cMode"]));
                const bool tree = treeMode(c["@cKind"]);
                ResultSet kept;
                kept.columns = rows.columns;
                for (auto& row : rows.rows)
-                   if (accountPasses(f, text(row[0]), text(row[7]), intOf(row[1]), tree))
+                   if (accountPasses(f, procTextUntrimmed(row[0]), procTextUntrimmed(row[7]), procInt(row[1]), tree))
                        kept.rows.push_back(std::move(row));
                c.setResult(std::move(kept));
                return 0;
@@ -557,12 +538,12 @@ void registerPickerLists(ProcedureRegistry& r)
             {"@szStockid", DataType::String, 50, ParamDirection::Input, Variant("")}},
            {},
            [](ProcCall& c) {
-               const std::string stock = Trim(text(c["@szStockid"]));
+               const std::string stock = Trim(procTextUntrimmed(c["@szStockid"]));
                const bool allStock = stock.empty() || stock == "00000";
                // A consignment bill names its partner in place of a warehouse:
                // the goods held with that partner on that side ('S' received,
                // 'W' sent), with the quantity and value held.
-               const std::string consignKind = UpperCase(Trim(text(c["@cMode"])));
+               const std::string consignKind = UpperCase(Trim(procTextUntrimmed(c["@cMode"])));
                if ((consignKind == "S" || consignKind == "W") && !allStock) {
                    const Variant type(consignKind == "W" ? 2 : 1);
                    std::vector<Variant> args{type, Variant(stock), type, Variant(stock), type, Variant(stock)};
@@ -582,7 +563,7 @@ void registerPickerLists(ProcedureRegistry& r)
                        args.emplace_back(levelOf(c["@szParID"]));
                    } else {
                        sql += searchClause({"t.PersonCode", "t.FullName", "t.Py", "t.Name", "t.BarCode"},
-                                           likePattern(text(c["@szStr"])), args);
+                                           likePattern(procTextUntrimmed(c["@szStr"])), args);
                    }
                    ResultSet rows = c.session().query(sql + " order by t.Id", args);
                    sumClasses(c.session(), rows,
@@ -612,7 +593,7 @@ void registerPickerLists(ProcedureRegistry& r)
                    args.emplace_back(levelOf(c["@szParID"]));
                } else {
                    sql += searchClause({"t.PersonCode", "t.FullName", "t.Py", "t.Name", "t.BarCode"},
-                                       likePattern(text(c["@szStr"])), args);
+                                       likePattern(procTextUntrimmed(c["@szStr"])), args);
                }
                ResultSet rows = c.session().query(sql + " order by t.Id", args);
                sumClasses(c.session(), rows,
@@ -629,7 +610,7 @@ void registerPickerLists(ProcedureRegistry& r)
            {cKind, parId, str, {"@isClient", DataType::Integer, 0, ParamDirection::Input, Variant(2)}},
            {},
            [](ProcCall& c) {
-               const long long who = intOf(c["@isClient"]);
+               const long long who = procInt(c["@isClient"]);
                std::string where;
                std::vector<Variant> extra;
                if (who == 0 || who == 1) {
@@ -707,7 +688,7 @@ void registerPickerLists(ProcedureRegistry& r)
                                Variant(static_cast<long long>(level.size() + 5))};
                    }
                } else {
-                   sql += "1 = 1" + searchClause({"t.Name", "t.NumberHead"}, likePattern(text(c["@szStr"])), args);
+                   sql += "1 = 1" + searchClause({"t.Name", "t.NumberHead"}, likePattern(procTextUntrimmed(c["@szStr"])), args);
                }
                c.setResult(c.session().query(sql + " order by t.DD", args));
                return 0;
@@ -716,7 +697,7 @@ void registerPickerLists(ProcedureRegistry& r)
     // The fixed-asset lists: @cKind '1' categories, '2' ways, '3' states.
     r.add({"d_Tc_FixKind", {{"@cKind", DataType::String, 1, ParamDirection::Input, Variant("1")}, str}, {},
            [](ProcCall& c) {
-               c.setResult(fixKindRows(c.session(), kindLetter(c["@cKind"]), text(c["@szStr"])));
+               c.setResult(fixKindRows(c.session(), kindLetter(c["@cKind"]), procTextUntrimmed(c["@szStr"])));
                return 0;
            }});
 
@@ -726,7 +707,7 @@ void registerPickerLists(ProcedureRegistry& r)
                std::string sql = "select t.Id as ID, t.FullName as FullName, t.PersonCode as PersonCode,"
                                  " t.OriAmount as OriAmount, t.AddupAmount as AddUpAmount, 0 as SONNUM"
                                  " from d_GD_Captial t where t.deleted = 0";
-               const std::string pattern = text(c["@szStr"]);
+               const std::string pattern = procTextUntrimmed(c["@szStr"]);
                if (!pattern.empty())
                    sql += searchClause({"t.PersonCode", "t.FullName"}, likePattern(pattern), args);
                c.setResult(c.session().query(sql + " order by t.Id", args));
@@ -738,11 +719,11 @@ void registerPickerLists(ProcedureRegistry& r)
                std::vector<Variant> args;
                std::string sql = "select t.Id as Id, t.SonNum as SONNUM, t.FullName as fullName,"
                                  " t.PersonCode as PerSonCode from d_FootKind t where t.deleted = 0";
-               if (UpperCase(Trim(text(c["@cKind"]))) == "T") {
+               if (UpperCase(Trim(procTextUntrimmed(c["@cKind"]))) == "T") {
                    sql += " and t.ParId = ?";
                    args.emplace_back(levelOf(c["@szParID"]));
                } else {
-                   sql += searchClause({"t.PersonCode", "t.FullName"}, likePattern(text(c["@szStr"])), args);
+                   sql += searchClause({"t.PersonCode", "t.FullName"}, likePattern(procTextUntrimmed(c["@szStr"])), args);
                }
                c.setResult(c.session().query(sql + " order by t.Id", args));
                return 0;
@@ -776,12 +757,12 @@ std::string birthdayOf(const std::string& t)
 std::vector<Variant> contactValues(ProcCall& c)
 {
     std::vector<Variant> v;
-    v.emplace_back(Trim(text(c["@FulllName"])));
-    v.emplace_back(Trim(text(c["@Sex"])) == "1" ? std::string("1") : std::string("0"));
-    v.emplace_back(birthdayOf(text(c["@BrithDay"])));
+    v.emplace_back(Trim(procTextUntrimmed(c["@FulllName"])));
+    v.emplace_back(Trim(procTextUntrimmed(c["@Sex"])) == "1" ? std::string("1") : std::string("0"));
+    v.emplace_back(birthdayOf(procTextUntrimmed(c["@BrithDay"])));
     for (const char* name : {"@Duty", "@Call", "@EMail", "@Phone", "@VisitDate", "@HandSet", "@Postcode", "@Address",
                              "@Memo"})
-        v.emplace_back(text(c[name]));
+        v.emplace_back(procTextUntrimmed(c[name]));
     return v;
 }
 
@@ -791,7 +772,7 @@ void registerContacts(ProcedureRegistry& r)
     // unit, -4 when it has a contact of that name, -1 for a blank name.
     r.add({"d_LinkManInsert", contactParams("@Uid"), {}, [](ProcCall& c) {
                Session& s = c.session();
-               const std::string uid = Trim(text(c["@Uid"]));
+               const std::string uid = Trim(procTextUntrimmed(c["@Uid"]));
                std::vector<Variant> v = contactValues(c);
                c.set("@Msg", "");
                if (v[0].toString().empty())
@@ -812,7 +793,7 @@ void registerContacts(ProcedureRegistry& r)
     // when another contact of the unit has that name.
     r.add({"d_LinkManEdit", contactParams("@id"), {}, [](ProcCall& c) {
                Session& s = c.session();
-               const long long id = intOf(c["@id"]);
+               const long long id = procInt(c["@id"]);
                std::vector<Variant> v = contactValues(c);
                c.set("@Msg", "");
                if (v[0].toString().empty())

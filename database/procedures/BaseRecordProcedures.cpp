@@ -14,6 +14,7 @@
 //
 // Texts are bound as parameters of unlimited width, so nothing typed is cut.
 #include "BaseRecordProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -32,17 +33,6 @@ namespace {
 
 constexpr const char* RootId = "00000";
 constexpr std::size_t SegmentLength = 5;
-
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : v.toString(); }
-
-long long intOf(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
 
 double numOf(const Variant& v)
 {
@@ -163,10 +153,10 @@ int duplicateCheck(Session& s, const Kind& k, const std::string& ownId, const st
             " case when exists (select 1 from " + table + " where Id <> ? and PersonCode = ?) then 1 else 0 end,"
             " (select Kind from d_BasicConfig where sNo = ?)",
         {self, name, personCode, self, name, self, personCode, Variant(k.rule)});
-    const bool same = hasCode && intOf(r.value(0, 0)) != 0;
-    const bool nameTaken = intOf(r.value(0, 1)) != 0;
-    const bool codeTaken = hasCode && intOf(r.value(0, 2)) != 0;
-    const int rule = k.rule >= 0 ? static_cast<int>(intOf(r.value(0, 3))) : 0;
+    const bool same = hasCode && procInt(r.value(0, 0)) != 0;
+    const bool nameTaken = procInt(r.value(0, 1)) != 0;
+    const bool codeTaken = hasCode && procInt(r.value(0, 2)) != 0;
+    const int rule = k.rule >= 0 ? static_cast<int>(procInt(r.value(0, 3))) : 0;
     if (same)
         return BaseSameRecord;
     if (rule != 2 && nameTaken)
@@ -193,7 +183,7 @@ std::string nextChildId(Session& s, const std::string& table, const std::string&
     const Variant last = s.scalar("select max(Id) from " + table + " where Id > ? and Id < ? and ParId <> ''",
                                   {Variant(prefix + "00000"), Variant(prefix + "99999~")});
     long long next = 1;
-    const std::string lastId = text(last);
+    const std::string lastId = procTextUntrimmed(last);
     if (lastId.size() >= prefix.size() + SegmentLength)
         next = StrToInt64Def(lastId.substr(prefix.size(), SegmentLength), 0) + 1;
     if (next <= 99999)
@@ -201,7 +191,7 @@ std::string nextChildId(Session& s, const std::string& table, const std::string&
     const ResultSet rows = s.query("select Id from " + table + " where ParId = ? order by Id", {Variant(parent)});
     long long want = 1;
     for (std::size_t i = 0; i < rows.rowCount(); ++i) {
-        const std::string id = text(rows.value(i, 0));
+        const std::string id = procTextUntrimmed(rows.value(i, 0));
         if (id.size() != prefix.size() + SegmentLength)
             continue;
         const long long seg = StrToInt64Def(id.substr(prefix.size()), 0);
@@ -234,23 +224,23 @@ ParentRow readParent(Session& s, const Kind& k, const std::string& parent)
     const ResultSet r = s.query(std::string("select SonNum, FullName") + (goods ? ", Rec" : "") + " from " + k.table +
                                     " where Id = ?",
                                 {Variant(parent)});
-    if (r.rowCount() == 0 || intOf(r.value(0, 0)) < 0)
+    if (r.rowCount() == 0 || procInt(r.value(0, 0)) < 0)
         return p;
     p.found = true;
-    p.sonNum = intOf(r.value(0, 0));
-    p.fullName = text(r.value(0, 1));
+    p.sonNum = procInt(r.value(0, 0));
+    p.fullName = procTextUntrimmed(r.value(0, 1));
     if (goods)
-        p.rec = intOf(r.value(0, 2));
+        p.rec = procInt(r.value(0, 2));
     return p;
 }
 
 std::string normalParent(const Variant& v)
 {
-    const std::string p = Trim(text(v));
+    const std::string p = Trim(procTextUntrimmed(v));
     return p.empty() ? std::string(RootId) : p;
 }
 
-bool addMode(const ProcCall& c) { return UpperCase(Trim(text(c["@kind"]))) != "E"; }
+bool addMode(const ProcCall& c) { return UpperCase(Trim(procTextUntrimmed(c["@kind"]))) != "E"; }
 
 bool recordExists(Session& s, const Kind& k, const std::string& id)
 {
@@ -326,7 +316,7 @@ int saveRecord(ProcCall& c, const Kind& k, const std::string& fullName, const st
             s.exec(std::string("update ") + k.table + " set SonNum = SonNum + 1 where Id = ?", {Variant(parent)});
         return BaseSaved;
     }
-    const std::string id = Trim(text(c["@ID"]));
+    const std::string id = Trim(procTextUntrimmed(c["@ID"]));
     if (!recordExists(s, k, id))
         return BaseCannotClassify;
     if (const int dup = duplicateCheck(s, k, id, fullName, code); dup != BaseSaved)
@@ -342,9 +332,9 @@ ParamDef flt(const char* name) { return {name, DataType::Float, 0, ParamDirectio
 ParamDef num(const char* name) { return {name, DataType::Integer, 0, ParamDirection::Input, Variant(0)}; }
 ParamDef msg() { return {"@Msg", DataType::String, 0, ParamDirection::InputOutput, Variant("")}; }
 
-Variant textOf(const ProcCall& c, const char* name) { return Variant(text(c[name])); }
-Variant trimmedOf(const ProcCall& c, const char* name) { return Variant(Trim(text(c[name]))); }
-Variant flag(const ProcCall& c, const char* name) { return Variant(intOf(c[name]) != 0 ? 1 : 0); }
+Variant textOf(const ProcCall& c, const char* name) { return Variant(procTextUntrimmed(c[name])); }
+Variant trimmedOf(const ProcCall& c, const char* name) { return Variant(Trim(procTextUntrimmed(c[name]))); }
+Variant flag(const ProcCall& c, const char* name) { return Variant(procInt(c[name]) != 0 ? 1 : 0); }
 
 // ---- the record read ------------------------------------------------------------
 
@@ -407,7 +397,7 @@ bool accountCodeFits(Session& s, const std::string& parent, const std::string& c
     if (static_cast<long long>(c.size()) != accountCodeLength(s, parentLevels))
         return false;
     if (parentLevels >= 2) {
-        const std::string parentCode = Trim(text(s.scalar("select PersonCode from d_Bursary where Id = ?", {Variant(parent)})));
+        const std::string parentCode = Trim(procTextUntrimmed(s.scalar("select PersonCode from d_Bursary where Id = ?", {Variant(parent)})));
         if (c.compare(0, parentCode.size(), parentCode) != 0)
             return false;
     }
@@ -417,15 +407,15 @@ bool accountCodeFits(Session& s, const std::string& parent, const std::string& c
 int saveAccount(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string fullName = text(c["@FullName"]);
-    const std::string code = text(c["@PersonCode"]);
+    const std::string fullName = procTextUntrimmed(c["@FullName"]);
+    const std::string code = procTextUntrimmed(c["@PersonCode"]);
     Fields fields{{"FullName", Variant(fullName)},
                   {"PersonCode", trimmedOf(c, "@PersonCode")},
                   {"Name", textOf(c, "@Name")},
                   {"Py", textOf(c, "@Py")},
                   {"Memo", textOf(c, "@Memo")},
                   {"deleted", flag(c, "@deleted")},
-                  {"DC", Variant(intOf(c["@DC"]) == 0 ? "D" : "C")},
+                  {"DC", Variant(procInt(c["@DC"]) == 0 ? "D" : "C")},
                   {"CashWater", flag(c, "@CashWater")}};
     if (addMode(c)) {
         const std::string parent = normalParent(c["@Parid"]);
@@ -441,22 +431,22 @@ int saveAccount(ProcCall& c)
                           [](Session& ss, const std::string& par, const ParentRow&, Fields& row) {
                               row.emplace_back("SysRow", Variant(0));
                               row.emplace_back("leveal", Variant(static_cast<int>(par.size() / SegmentLength + 1)));
-                              row.emplace_back("AssistKind", Variant(text(ss.scalar(
+                              row.emplace_back("AssistKind", Variant(procTextUntrimmed(ss.scalar(
                                                                  "select AssistKind from d_Bursary where Id = ?",
                                                                  {Variant(par)}))));
                           });
     }
-    const std::string id = Trim(text(c["@ID"]));
+    const std::string id = Trim(procTextUntrimmed(c["@ID"]));
     const ResultSet r = s.query("select ParId, PersonCode, SysRow, SonNum from d_Bursary where Id = ?", {Variant(id)});
     if (id.empty() || r.rowCount() == 0)
         return BaseCannotClassify;
-    const std::string parent = text(r.value(0, 0));
-    const bool codeChanged = Trim(text(r.value(0, 1))) != Trim(code);
-    if (codeChanged && intOf(r.value(0, 2)) != 0) {
+    const std::string parent = procTextUntrimmed(r.value(0, 0));
+    const bool codeChanged = Trim(procTextUntrimmed(r.value(0, 1))) != Trim(code);
+    if (codeChanged && procInt(r.value(0, 2)) != 0) {
         c.set("@Msg", Variant("系统会计科目的编号不能修改！"));
         return BaseAccountRefused;
     }
-    if (codeChanged && intOf(r.value(0, 3)) > 0) {
+    if (codeChanged && procInt(r.value(0, 3)) > 0) {
         c.set("@Msg", Variant("该会计科目有下级科目，编号不能修改！"));
         return BaseAccountRefused;
     }
@@ -475,8 +465,8 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
            {{"@cMode", DataType::String, 1}, {"@szID", DataType::String, 0}},
            {},
            [](ProcCall& c) {
-               const std::string mode = UpperCase(Trim(text(c["@cMode"])));
-               c.setResult(c.session().query(baseOneSql(mode), {Variant(Trim(text(c["@szID"])))}));
+               const std::string mode = UpperCase(Trim(procTextUntrimmed(c["@cMode"])));
+               c.setResult(c.session().query(baseOneSql(mode), {Variant(Trim(procTextUntrimmed(c["@szID"])))}));
                return 0;
            }});
 
@@ -491,9 +481,9 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                const int digits = systemDigits(s, "PriceDigit");
                auto price = [&](const char* name) { return Variant(RoundTo(numOf(c[name]), digits)); };
-               const long long costKind = intOf(c["@CostKind"]);
-               const std::string fullName = text(c["@FullName"]);
-               const std::string code = text(c["@PersonCode"]);
+               const long long costKind = procInt(c["@CostKind"]);
+               const std::string fullName = procTextUntrimmed(c["@FullName"]);
+               const std::string code = procTextUntrimmed(c["@PersonCode"]);
                Fields fields{{"FullName", Variant(fullName)},
                              {"Uid", trimmedOf(c, "@Uid")},
                              {"Name", textOf(c, "@Name")},
@@ -520,7 +510,7 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                                     {"LowSalePrice", price("@LowSalePrice")}};
                return saveRecord(c, GoodsKind, fullName, code, std::move(fields), addOnly,
                                  [](Session& ss, const std::string&, const ParentRow& p, Fields& row) {
-                                     const long long rec = intOf(ss.scalar("select max(Rec) from d_Goods")) + 1;
+                                     const long long rec = procInt(ss.scalar("select max(Rec) from d_Goods")) + 1;
                                      row.emplace_back("Rec", Variant(rec));
                                      row.emplace_back("ParRec", Variant(p.rec));
                                  });
@@ -537,9 +527,9 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                const int digits = systemDigits(c.session(), "AmountDigit");
-               const std::string fullName = text(c["@FullName"]);
-               const std::string code = text(c["@PersonCode"]);
-               auto choice = [&](const char* name) { return Variant(Trim(text(c[name])) == "1" ? "1" : "0"); };
+               const std::string fullName = procTextUntrimmed(c["@FullName"]);
+               const std::string code = procTextUntrimmed(c["@PersonCode"]);
+               auto choice = [&](const char* name) { return Variant(Trim(procTextUntrimmed(c[name])) == "1" ? "1" : "0"); };
                Fields fields{{"FullName", Variant(fullName)},     {"PersonCode", Variant(code)},
                              {"Did", trimmedOf(c, "@DId")},        {"Telephone", textOf(c, "@Telephone")},
                              {"Address", textOf(c, "@Address")},   {"Memo", textOf(c, "@Memo")},
@@ -576,12 +566,12 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                Session& s = c.session();
                const int digits = systemDigits(s, "AmountDigit");
-               const bool client = intOf(c["@isclient"]) != 0;
-               const std::string fullName = text(c["@FullName"]);
-               const std::string code = text(c["@PersonCode"]);
-               const std::string checkBill = UpperCase(Trim(text(c["@CheckBill"])));
-               const bool reconcile = checkBill == "TRUE" || checkBill == "-1" || intOf(c["@CheckBill"]) != 0;
-               std::string checkDay = Trim(text(c["@CheckDay"]));
+               const bool client = procInt(c["@isclient"]) != 0;
+               const std::string fullName = procTextUntrimmed(c["@FullName"]);
+               const std::string code = procTextUntrimmed(c["@PersonCode"]);
+               const std::string checkBill = UpperCase(Trim(procTextUntrimmed(c["@CheckBill"])));
+               const bool reconcile = checkBill == "TRUE" || checkBill == "-1" || procInt(c["@CheckBill"]) != 0;
+               std::string checkDay = Trim(procTextUntrimmed(c["@CheckDay"]));
                if (checkDay.empty())
                    checkDay = "0";
                Fields fields{{"FullName", Variant(fullName)},       {"Name", textOf(c, "@Name")},
@@ -591,7 +581,7 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                              {"BankAcount", textOf(c, "@BankAcount")}, {"deleted", flag(c, "@deleted")},
                              {"Memo", textOf(c, "@Memo")},          {"Py", textOf(c, "@Py")},
                              {"AId", trimmedOf(c, "@AId")},         {"Fax", textOf(c, "@fax")},
-                             {"PriceKind", Variant(intOf(c["@pricekind"]))},
+                             {"PriceKind", Variant(procInt(c["@pricekind"]))},
                              {"CheckBill", Variant(reconcile ? 1 : 0)}, {"CheckDay", Variant(checkDay)},
                              {"Gather", textOf(c, "@Gather")},      {"BId", trimmedOf(c, "@Bid")}};
                if (client) {
@@ -613,8 +603,8 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
     // The small kinds: full name, code, quick-search code, memo and 停用.
     auto small = [](const Kind& k, bool hasMemo, bool hasName) {
         return [&k, hasMemo, hasName](ProcCall& c) {
-            const std::string fullName = text(c["@FullName"]);
-            const std::string code = text(c["@PersonCode"]);
+            const std::string fullName = procTextUntrimmed(c["@FullName"]);
+            const std::string code = procTextUntrimmed(c["@PersonCode"]);
             Fields fields{{"FullName", Variant(fullName)},
                           {"PersonCode", Variant(code)},
                           {k.pyColumn, textOf(c, "@Py")},

@@ -1,4 +1,5 @@
 #include "BillHelperProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -18,17 +19,6 @@ bool IsInterchangeBillType(long long type)
 }
 
 namespace {
-
-std::string bhText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-double bhNum(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
-long long bhInt(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
 
 // A decimal number, the whole text (blanks around it aside); empty counts
 // as 0.
@@ -106,11 +96,11 @@ const char* const bhPickColumns =
 ResultSet bhSourceHeaders(Session& s, long long type, ProcCall& c, bool pick, bool all)
 {
     BhWhere w;
-    w.record("b.Sid", bhText(c["@SID"]));
-    w.record("b.Eid", bhText(c["@EID"]));
-    w.record("b.Uid", bhText(c["@UID"]));
-    w.from("b.Date", bhText(c["@szBeginDate"]));
-    w.to("b.Date", bhText(c["@szEndDate"]));
+    w.record("b.Sid", procText(c["@SID"]));
+    w.record("b.Eid", procText(c["@EID"]));
+    w.record("b.Uid", procText(c["@UID"]));
+    w.from("b.Date", procText(c["@szBeginDate"]));
+    w.to("b.Date", procText(c["@szEndDate"]));
     std::vector<Variant> args{Variant(type)};
     args.insert(args.end(), w.args.begin(), w.args.end());
     if (type == 1 || type == 11) {
@@ -192,14 +182,14 @@ std::string bhResolve(Session& s, int mode, const std::string& code, const std::
     case 8: table = "d_Bursary"; break;
     default: return {};
     }
-    return bhText(s.scalar(std::string("select Id from ") + table +
+    return procText(s.scalar(std::string("select Id from ") + table +
                                " where PersonCode = ? and FullName = ? and deleted = 0 and SonNum = 0 order by Id",
                            {Variant(Trim(code)), Variant(Trim(name))}));
 }
 
 long long bhBillTypeOfName(Session& s, const std::string& name)
 {
-    const long long t = bhInt(s.scalar("select Biltype from d_Biltype where Name = ?", {Variant(Trim(name))}));
+    const long long t = procInt(s.scalar("select Biltype from d_Biltype where Name = ?", {Variant(Trim(name))}));
     return IsInterchangeBillType(t) ? t : 0;
 }
 
@@ -244,13 +234,13 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long type = bhInt(c["@Biltype"]);
-               const bool pick = UpperCase(bhText(c["@cKind"])) != "L";
-               const bool all = bhInt(c["@DispAll"]) != 0;
-               if (UpperCase(bhText(c["@cMode"])) == "T")
+               const long long type = procInt(c["@Biltype"]);
+               const bool pick = UpperCase(procText(c["@cKind"])) != "L";
+               const bool all = procInt(c["@DispAll"]) != 0;
+               if (UpperCase(procText(c["@cMode"])) == "T")
                    c.setResult(bhSourceHeaders(s, type, c, pick, all));
                else
-                   c.setResult(bhSourceLines(s, type, bhInt(c["@BilID"]), all || !pick));
+                   c.setResult(bhSourceLines(s, type, procInt(c["@BilID"]), all || !pick));
                return 0;
            },
            true});
@@ -273,25 +263,25 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                BhWhere w;
-               w.record("b.Uid", bhText(c["@szUID"]));
-               w.record("b.Eid", bhText(c["@szEID"]));
-               w.record("b.Did", bhText(c["@szDID"]));
-               w.record("b.Sid", bhText(c["@szSID"]));
-               const std::string gid = bhText(c["@szGID"]);
+               w.record("b.Uid", procText(c["@szUID"]));
+               w.record("b.Eid", procText(c["@szEID"]));
+               w.record("b.Did", procText(c["@szDID"]));
+               w.record("b.Sid", procText(c["@szSID"]));
+               const std::string gid = procText(c["@szGID"]);
                if (!bhAll(gid)) {
                    w.sql += " and exists (select 1 from d_BakDly l where l.Bilid = b.BilId and left(l.Gid, len(?)) = ?)";
                    w.args.push_back(Variant(gid));
                    w.args.push_back(Variant(gid));
                }
-               if (const long long t = StrToInt64Def(bhText(c["@BilType"]), 0); t > 0) {
+               if (const long long t = StrToInt64Def(procText(c["@BilType"]), 0); t > 0) {
                    w.sql += " and b.BilType = ?";
                    w.args.push_back(Variant(t));
                }
-               w.contains("b.Number", bhText(c["@szBillNumber"]));
-               w.contains("b.Summary", bhText(c["@szSummary"]));
-               w.contains("b.MEMO", bhText(c["@szComment"]));
-               w.from("b.Date", bhText(c["@szBeginDate"]));
-               w.to("b.Date", bhText(c["@szEndDate"]));
+               w.contains("b.Number", procText(c["@szBillNumber"]));
+               w.contains("b.Summary", procText(c["@szSummary"]));
+               w.contains("b.MEMO", procText(c["@szComment"]));
+               w.from("b.Date", procText(c["@szBeginDate"]));
+               w.to("b.Date", procText(c["@szEndDate"]));
                c.setResult(c.session().query(std::string(bhDraftColumns) + bhDraftJoins + " where b.Draft = 3" + w.sql +
                                                  " order by b.Date, b.BilId",
                                              w.args));
@@ -306,7 +296,7 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const bool graded = bhInt(s.scalar("select Stats from d_SystemCon where ConId = 40")) != 0;
+               const bool graded = procInt(s.scalar("select Stats from d_SystemCon where ConId = 40")) != 0;
                const std::string level =
                    "(case when b.InputId1 = '' then 1 when b.InputId2 = '' then 2"
                    " when b.InputId3 = '' then 3 when b.InputId4 = '' then 4 else 5 end)";
@@ -314,7 +304,7 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                                        " where b.Draft = 3 and ? = 1 and " + level + " <= t.Inputn and exists"
                                        " (select 1 from d_Bilcheck k where k.Biltype = b.BilType and k.Eid = ? and"
                                        " k.Level = " + level + ") order by b.Date, b.BilId",
-                                   {Variant(graded ? 1 : 0), Variant(bhText(c["@EId"]))}));
+                                   {Variant(graded ? 1 : 0), Variant(procText(c["@EId"]))}));
                return 0;
            },
            true});
@@ -325,8 +315,8 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const Variant id(bhInt(c["@BilID"]));
-               if (bhInt(s.scalar("select Draft from d_Bilndx where BilId = ?", {id})) != 3)
+               const Variant id(procInt(c["@BilID"]));
+               if (procInt(s.scalar("select Draft from d_Bilndx where BilId = ?", {id})) != 3)
                    return -1;
                s.exec("delete from d_BakDly where Bilid = ?", {id});
                s.exec("delete from d_Bilndx where BilId = ? and Draft = 3", {id});
@@ -343,8 +333,8 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const Variant src(bhInt(c["@SourceBilId"]));
-               const long long draft = bhInt(s.scalar("select Draft from d_Bilndx where BilId = ?", {src}));
+               const Variant src(procInt(c["@SourceBilId"]));
+               const long long draft = procInt(s.scalar("select Draft from d_Bilndx where BilId = ?", {src}));
                if (draft != 2 && draft != 3)
                    return -1;
                const char* const headCols =
@@ -354,7 +344,7 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                s.exec(std::string("insert into d_Bilndx (") + headCols +
                           ", InputId, Draft, Red, RedOld) select " + headCols +
                           ", ?, 3, 'F', 'F' from d_Bilndx where BilId = ?",
-                      {Variant(bhText(c["@szEid"])), src});
+                      {Variant(procText(c["@szEid"])), src});
                const long long id = s.lastIdentity();
                const char* const lineCols =
                    "BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, DID, Custom1, Custom2, Custom3, Custom4,"
@@ -382,15 +372,15 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const Variant id(bhInt(c["@nBilId"]));
-               if (UpperCase(bhText(c["@cKind"])) == "T") {
+               const Variant id(procInt(c["@nBilId"]));
+               if (UpperCase(procText(c["@cKind"])) == "T") {
                    c.setResult(s.query("select coalesce(u.FullName, '') as UFullName, b.Number as NUMBER, b.Date as Date,"
                                        " b.Amount as Amount, b.BilType as Biltype, b.Summary as summary"
                                        " from d_Bilndx b left join d_Utype u on u.Id = b.Uid where b.BilId = ?",
                                        {id}));
                    return 0;
                }
-               const long long type = bhInt(s.scalar("select BilType from d_Bilndx where BilId = ?", {id}));
+               const long long type = procInt(s.scalar("select BilType from d_Bilndx where BilId = ?", {id}));
                const std::string sign = (type == 3 || type == 13) ? "-" : "";
                c.setResult(s.query("select p.Date as Date, p.Number as NUMBER, p.Summary as summary, p.Amount as Amount, " +
                                        sign + "g.Amount as GatherAmount, g.BilId as BILID, p.Red as Red, p.RedOld as RedOld"
@@ -416,18 +406,18 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                BhWhere w;
-               w.from("b.Date", bhText(c["@szBEGINDate"]));
-               w.to("b.Date", bhText(c["@szENDDate"]));
-               w.record("b.Eid", bhText(c["@szEID"]));
-               w.record("b.Uid", bhText(c["@szUID"]));
-               w.record("b.Sid", bhText(c["@szSID"]));
-               w.record("b.Did", bhText(c["@szDID"]));
-               w.contains("b.Summary", bhText(c["@szSummary"]));
-               if (const long long t = StrToInt64Def(bhText(c["@szBiltype"]), 0); t > 0) {
+               w.from("b.Date", procText(c["@szBEGINDate"]));
+               w.to("b.Date", procText(c["@szENDDate"]));
+               w.record("b.Eid", procText(c["@szEID"]));
+               w.record("b.Uid", procText(c["@szUID"]));
+               w.record("b.Sid", procText(c["@szSID"]));
+               w.record("b.Did", procText(c["@szDID"]));
+               w.contains("b.Summary", procText(c["@szSummary"]));
+               if (const long long t = StrToInt64Def(procText(c["@szBiltype"]), 0); t > 0) {
                    w.sql += " and b.BilType = ?";
                    w.args.push_back(Variant(t));
                }
-               const std::string d = UpperCase(bhText(c["@szDraft"]));
+               const std::string d = UpperCase(procText(c["@szDraft"]));
                const bool drafts = d == "1" || d == "T" || d == "TRUE" || d == "是";
                c.setResult(c.session().query(
                    "select '' as visible, coalesce(t.Name, '') as BilName, b.Date as DATE, b.Number as NUMBER,"
@@ -455,8 +445,8 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const Variant id(StrToInt64Def(bhText(c["@szBilid"]), 0));
-               const bool posted = bhInt(s.scalar("select Draft from d_Bilndx where BilId = ?", {id})) == 2;
+               const Variant id(StrToInt64Def(procText(c["@szBilid"]), 0));
+               const bool posted = procInt(s.scalar("select Draft from d_Bilndx where BilId = ?", {id})) == 2;
                c.setResult(s.query(
                    std::string("select coalesce(g.PersonCode, '') as PersonCode, coalesce(g.FullName, '') as FullName,"
                                " l.Price as price, l.Num as NUM, l.Amount as Amount, l.Discount as discount,"
@@ -479,8 +469,8 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const Variant id(StrToInt64Def(bhText(c["@szBilid"]), 0));
-               const bool posted = bhInt(s.scalar("select Draft from d_Bilndx where BilId = ?", {id})) == 2;
+               const Variant id(StrToInt64Def(procText(c["@szBilid"]), 0));
+               const bool posted = procInt(s.scalar("select Draft from d_Bilndx where BilId = ?", {id})) == 2;
                c.setResult(s.query(std::string("select coalesce(a.PersonCode, '') as PersonCode,"
                                                " coalesce(a.FullName, '') as FullName, l.Amount as Amount,"
                                                " case when left(l.Bid, 10) = '0000400005' then 1 else 0 end as Type"
@@ -502,13 +492,13 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const int mode = static_cast<int>(bhInt(c["@szMode"]));
+               const int mode = static_cast<int>(procInt(c["@szMode"]));
                if (mode == 1) {
-                   const long long t = bhBillTypeOfName(s, bhText(c["@szFullName"]));
+                   const long long t = bhBillTypeOfName(s, procText(c["@szFullName"]));
                    c.setResult(s.query("select ? as Biltype", {Variant(t)}));
                    return t > 0 ? 0 : 1;
                }
-               return bhResolve(s, mode, bhText(c["@szPersonCode"]), bhText(c["@szFullName"])).empty() ? 1 : 0;
+               return bhResolve(s, mode, procText(c["@szPersonCode"]), procText(c["@szFullName"])).empty() ? 1 : 0;
            },
            true});
 
@@ -537,29 +527,29 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long type = bhBillTypeOfName(s, bhText(c["@szBilName"]));
+               const long long type = bhBillTypeOfName(s, procText(c["@szBilName"]));
                if (type == 0)
                    return -1;
                std::string uid, eid, sid, sid2, did;
-               if (!bhOptional(s, 2, bhText(c["@szUPersonCode"]), bhText(c["@szUFullName"]), uid) ||
-                   !bhOptional(s, 3, bhText(c["@szEPersonCode"]), bhText(c["@szEFullName"]), eid) ||
-                   !bhOptional(s, 4, bhText(c["@szSOPersonCode"]), bhText(c["@szSOFullName"]), sid) ||
-                   !bhOptional(s, 5, bhText(c["@szSIPersonCode"]), bhText(c["@szSIFullName"]), sid2) ||
-                   !bhOptional(s, 6, bhText(c["@szDPersonCode"]), bhText(c["@szDFullName"]), did))
+               if (!bhOptional(s, 2, procText(c["@szUPersonCode"]), procText(c["@szUFullName"]), uid) ||
+                   !bhOptional(s, 3, procText(c["@szEPersonCode"]), procText(c["@szEFullName"]), eid) ||
+                   !bhOptional(s, 4, procText(c["@szSOPersonCode"]), procText(c["@szSOFullName"]), sid) ||
+                   !bhOptional(s, 5, procText(c["@szSIPersonCode"]), procText(c["@szSIFullName"]), sid2) ||
+                   !bhOptional(s, 6, procText(c["@szDPersonCode"]), procText(c["@szDFullName"]), did))
                    return -1;
-               const std::string date = bhText(c["@szDate"]);
-               std::string gathering = bhText(c["@GatheringDate"]);
+               const std::string date = procText(c["@szDate"]);
+               std::string gathering = procText(c["@GatheringDate"]);
                if (!bhIsDate(date) || (!gathering.empty() && !bhIsDate(gathering.substr(0, 10))))
                    return -1;
                gathering = gathering.substr(0, std::min<std::size_t>(gathering.size(), 10));
                double amount = 0;
-               if (!bhParseNumber(bhText(c["@szAmount"]), amount))
+               if (!bhParseNumber(procText(c["@szAmount"]), amount))
                    return -1;
                s.exec("insert into d_Bilndx (BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Did, Period,"
                       " GatheringDate, MEMO, InputId, Draft, Amount) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 3, ?)",
-                      {Variant(type), Variant(date), Variant(bhText(c["@szNumber"])), Variant(bhText(c["@szSummary"])),
-                       Variant(uid), Variant(eid), Variant(sid), Variant(sid2), Variant(did), Variant(bhInt(c["@szperiod"])),
-                       Variant(gathering), Variant(bhText(c["@szmemo"])), Variant(bhText(c["@szInputID"])), Variant(amount)});
+                      {Variant(type), Variant(date), Variant(procText(c["@szNumber"])), Variant(procText(c["@szSummary"])),
+                       Variant(uid), Variant(eid), Variant(sid), Variant(sid2), Variant(did), Variant(procInt(c["@szperiod"])),
+                       Variant(gathering), Variant(procText(c["@szmemo"])), Variant(procText(c["@szInputID"])), Variant(amount)});
                return static_cast<int>(s.lastIdentity());
            },
            false,
@@ -594,29 +584,29 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const Variant id(bhInt(c["@BilId"]));
+               const Variant id(procInt(c["@BilId"]));
                const ResultSet h = s.query("select BilType, Date, Uid, Eid, Sid, Sid2, Did, Period from d_Bilndx"
                                            " where BilId = ? and Draft = 3",
                                            {id});
                if (h.empty())
                    return -1;
-               const std::string gid = bhResolve(s, 7, bhText(c["@szGPersonCode"]), bhText(c["@szGFullName"]));
+               const std::string gid = bhResolve(s, 7, procText(c["@szGPersonCode"]), procText(c["@szGFullName"]));
                if (gid.empty())
                    return -1;
                std::string sid;
-               if (!bhOptional(s, 4, bhText(c["@szgSPersonCode"]), bhText(c["@szgSFullname"]), sid))
+               if (!bhOptional(s, 4, procText(c["@szgSPersonCode"]), procText(c["@szgSFullname"]), sid))
                    return -1;
                if (sid.empty())
-                   sid = bhText(h.rows[0][4]);
+                   sid = procText(h.rows[0][4]);
                double v[11];
                const char* names[11] = {"@szsum", "@szPrice", "@szAmount", "@szDiscount", "@szDiscountPrice",
                                         "@szDiscountAmount", "@szTax", "@szTaxPrice", "@szTaxAmount", "@sztaxtotal",
                                         "@szInvoceAmount"};
                for (int i = 0; i < 11; ++i)
-                   if (!bhParseNumber(bhText(c[names[i]]), v[i]))
+                   if (!bhParseNumber(procText(c[names[i]]), v[i]))
                        return -1;
-               const std::string largess = bhText(c["@szlargess"]);
-               const long long kind = StrToInt64Def(bhText(c["@szkind"]), 1);
+               const std::string largess = procText(c["@szlargess"]);
+               const long long kind = StrToInt64Def(procText(c["@szkind"]), 1);
                s.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, DID, Num, Price,"
                       " Amount, Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, taxtotal, InvoceAmount,"
                       " Kind, Memo, ProDate, Block, largess) values (?, ?, ?, ?, '0000100001', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
@@ -624,8 +614,8 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                       {id, h.rows[0][0], h.rows[0][1], h.rows[0][7], h.rows[0][2], h.rows[0][3], Variant(sid), h.rows[0][5],
                        Variant(gid), h.rows[0][6], Variant(v[0]), Variant(v[1]), Variant(v[2]), Variant(v[3]),
                        Variant(v[4]), Variant(v[5]), Variant(v[6]), Variant(v[7]), Variant(v[8]), Variant(v[9]),
-                       Variant(v[10]), Variant(kind > 0 ? kind : 1LL), Variant(bhText(c["@szmemo"])),
-                       Variant(bhText(c["@szProDate"])), Variant(bhText(c["@szBlock"])),
+                       Variant(v[10]), Variant(kind > 0 ? kind : 1LL), Variant(procText(c["@szmemo"])),
+                       Variant(procText(c["@szProDate"])), Variant(procText(c["@szBlock"])),
                        Variant(largess == "1" || largess == "是" ? 1 : 0)});
                return 1;
            },
@@ -643,15 +633,15 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const Variant id(bhInt(c["@BilId"]));
+               const Variant id(procInt(c["@BilId"]));
                const ResultSet h = s.query("select BilType, Date, Uid, Eid, Sid, Did, Period from d_Bilndx"
                                            " where BilId = ? and Draft = 3",
                                            {id});
                if (h.empty())
                    return -1;
-               const std::string bid = bhResolve(s, 8, bhText(c["@szBPersonCode"]), bhText(c["@szBFullName"]));
+               const std::string bid = bhResolve(s, 8, procText(c["@szBPersonCode"]), procText(c["@szBFullName"]));
                double amount = 0;
-               if (bid.empty() || !bhParseNumber(bhText(c["@szAmount"]), amount) || amount < 0)
+               if (bid.empty() || !bhParseNumber(procText(c["@szAmount"]), amount) || amount < 0)
                    return -1;
                s.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, DID, Amount)"
                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

@@ -1,4 +1,5 @@
 #include "BillProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -12,17 +13,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-double num(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
-long long integer(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
 
 bool isOrder(long long type) { return type == 1 || type == 11; }
 
@@ -45,7 +35,7 @@ bool holdsRight(Session& s, const std::string& eid, const std::string& caption)
                                    " join d_MenuList m on m.ModuleNo = r.ModuleNO where u.Eid = ? and m.OnClick = ?",
                                    {Variant(eid), Variant(caption)});
     for (const auto& row : rows.rows) {
-        const std::string detail = text(row[0]);
+        const std::string detail = procText(row[0]);
         if (detail.empty() || detail[0] == '1')
             return true;
     }
@@ -54,7 +44,7 @@ bool holdsRight(Session& s, const std::string& eid, const std::string& caption)
 
 std::string discountAccount(Session& s)
 {
-    return text(s.scalar("select sysid from d_cw_ralation where namecn = '销售优惠'"));
+    return procText(s.scalar("select sysid from d_cw_ralation where namecn = '销售优惠'"));
 }
 
 struct StoredBill {
@@ -72,17 +62,17 @@ StoredBill findBill(Session& s, long long id, long long type)
         if (r.empty())
             return b;
         b.found = true;
-        b.maker = text(r.rows[0][0]);
-        b.type = integer(r.rows[0][1]);
+        b.maker = procText(r.rows[0][0]);
+        b.type = procInt(r.rows[0][1]);
         return b;
     }
     const ResultSet r = s.query("select Draft, InputId, BilType from d_Bilndx where BilId = ?", {Variant(id)});
     if (r.empty())
         return b;
     b.found = true;
-    b.draft = integer(r.rows[0][0]) != 2;
-    b.maker = text(r.rows[0][1]);
-    b.type = integer(r.rows[0][2]);
+    b.draft = procInt(r.rows[0][0]) != 2;
+    b.maker = procText(r.rows[0][1]);
+    b.type = procInt(r.rows[0][2]);
     return b;
 }
 
@@ -100,7 +90,7 @@ int viewRight(Session& s, const StoredBill& b, const std::string& eid)
             return 0;
         return -2;
     }
-    const std::string function = text(s.scalar("select Name from d_Biltype where Biltype = ?", {Variant(b.type)}));
+    const std::string function = procText(s.scalar("select Name from d_Biltype where Biltype = ?", {Variant(b.type)}));
     if (function.empty() || holdsRight(s, eid, function))
         return 0;
     return -1;
@@ -199,7 +189,7 @@ double stockCost(Session& s, const std::string& gid, const std::string& sid)
                                     std::string(sid.empty() ? "" : " and SId = ?"),
                                 sid.empty() ? std::vector<Variant>{Variant(gid)}
                                             : std::vector<Variant>{Variant(gid), Variant(sid)});
-    const double n = num(r.rows[0][0]), a = num(r.rows[0][1]);
+    const double n = procDouble(r.rows[0][0]), a = procDouble(r.rows[0][1]);
     return n > 1e-9 ? a / n : 0.0;
 }
 
@@ -215,13 +205,13 @@ void RegisterBillProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long id = integer(c["@BilId"]);
-               long long type = integer(c["@Biltype"]);
-               const std::string mode = UpperCase(text(c["@cMode"]));
+               const long long id = procInt(c["@BilId"]);
+               long long type = procInt(c["@Biltype"]);
+               const std::string mode = UpperCase(procText(c["@cMode"]));
                const StoredBill b = findBill(s, id, type);
                if (b.found && type == 0)
                    type = b.type;
-               if (const int rc = viewRight(s, b, text(c["@Eid"])); rc != 0)
+               if (const int rc = viewRight(s, b, procText(c["@Eid"])); rc != 0)
                    return rc;
                if (mode == "C")
                    return 0;
@@ -248,23 +238,23 @@ void RegisterBillProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long type = integer(c["@biltype"]);
-               const std::string gid = text(c["@GID"]), uid = text(c["@Uid"]), sid = text(c["@Sid"]);
+               const long long type = procInt(c["@biltype"]);
+               const std::string gid = procText(c["@GID"]), uid = procText(c["@Uid"]), sid = procText(c["@Sid"]);
                double price = 0, discount = 1;
                const bool partnerPrices = type <= 14;
                const ResultSet last = partnerPrices && !uid.empty()
                                           ? s.query("select Price, disCount from d_Price where Gid = ? and Uid = ?",
                                                     {Variant(gid), Variant(uid)})
                                           : ResultSet();
-               if (!last.empty() && num(last.rows[0][0]) > 0) {
-                   price = num(last.rows[0][0]);
-                   discount = num(last.rows[0][1]);
+               if (!last.empty() && procDouble(last.rows[0][0]) > 0) {
+                   price = procDouble(last.rows[0][0]);
+                   discount = procDouble(last.rows[0][1]);
                    if (!(discount > 0))
                        discount = 1;
                } else if (type == 1 || type == 2 || type == 3) {
-                   price = num(s.scalar("select recBuyPrice from d_Goods where Id = ?", {Variant(gid)}));
+                   price = procDouble(s.scalar("select recBuyPrice from d_Goods where Id = ?", {Variant(gid)}));
                } else if (type == 11 || type == 12 || type == 13) {
-                   price = num(s.scalar("select Price1 from d_Goods where Id = ?", {Variant(gid)}));
+                   price = procDouble(s.scalar("select Price1 from d_Goods where Id = ?", {Variant(gid)}));
                } else if (type >= 21 && type <= 29) {
                    price = stockCost(s, gid, sid);
                }
@@ -280,7 +270,7 @@ void RegisterBillProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                const bool approves = !c.session()
                                           .scalar("select 1 from d_Bilcheck where Biltype = ? and Level = ? and Eid = ?",
-                                                  {c["@Biltype"], c["@Level"], Variant(text(c["@Eid"]))})
+                                                  {c["@Biltype"], c["@Level"], Variant(procText(c["@Eid"]))})
                                           .isEmptyOrNull();
                return approves ? 0 : -1;
            },
@@ -298,16 +288,16 @@ void RegisterBillProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string gid = text(c["@szGid"]), sid = text(c["@szSid"]);
-               const double stock = num(s.scalar("select coalesce(sum(Num), 0) from d_stockGoods where Gid = ? and SId = ?",
+               const std::string gid = procText(c["@szGid"]), sid = procText(c["@szSid"]);
+               const double stock = procDouble(s.scalar("select coalesce(sum(Num), 0) from d_stockGoods where Gid = ? and SId = ?",
                                                  {Variant(gid), Variant(sid)}));
                c.set("@Num", Variant(stock));
                const ResultSet w =
                    s.query("select UpLimit, DownLimit from d_StockWarn where Gid = ? and Sid = ?", {Variant(gid), Variant(sid)});
                if (w.empty())
                    return 0;
-               const double up = num(w.rows[0][0]), down = num(w.rows[0][1]);
-               const std::string kind = UpperCase(text(c["@ckind"]));
+               const double up = procDouble(w.rows[0][0]), down = procDouble(w.rows[0][1]);
+               const std::string kind = UpperCase(procText(c["@ckind"]));
                if (kind == "U" && up > 0 && stock >= up) {
                    c.set("@War", Variant(up));
                    return -1;
@@ -325,8 +315,8 @@ void RegisterBillProcedures(ProcedureRegistry& r)
            {{"FullName", DataType::String, 100}, {"Amount", DataType::Float}},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long id = integer(c["@BilId"]);
-               const bool posted = integer(s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(id)})) == 2;
+               const long long id = procInt(c["@BilId"]);
+               const bool posted = procInt(s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(id)})) == 2;
                c.setResult(s.query(std::string("select coalesce(a.FullName, l.Bid), l.Amount from ") +
                                        (posted ? "d_BilDetail" : "d_BakDly") +
                                        " l left join d_Bursary a on a.Id = l.Bid where l.Bilid = ? and l.Gid = ''"

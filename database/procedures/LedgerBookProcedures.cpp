@@ -1,4 +1,5 @@
 #include "LedgerBookProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -14,18 +15,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string lbkText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-double lbkNum(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
-long long lbkInt(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
-double lbkRound(double x) { return std::round(x * 100.0) / 100.0; }
 
 Column lbkCol(const char* name, DataType t = DataType::String) { return Column{name, t}; }
 
@@ -62,8 +51,8 @@ bool lbkLoadAccount(Session& s, const std::string& id, LbkAccount& a)
     if (r.empty() || id.empty())
         return false;
     const auto& row = r.rows[0];
-    a = {lbkText(row[0]), lbkText(row[1]), lbkText(row[2]), UpperCase(lbkText(row[3])), static_cast<int>(lbkInt(row[4])),
-         lbkNum(row[5]), lbkNum(row[6]), lbkNum(row[7]), lbkNum(row[8]), lbkNum(row[9])};
+    a = {procText(row[0]), procText(row[1]), procText(row[2]), UpperCase(procText(row[3])), static_cast<int>(procInt(row[4])),
+         procDouble(row[5]), procDouble(row[6]), procDouble(row[7]), procDouble(row[8]), procDouble(row[9])};
     return true;
 }
 
@@ -78,9 +67,9 @@ std::vector<LbkAccount> lbkAccountRange(Session& s, const std::string& first, co
     for (const auto& row : s.query("select Id, PersonCode, FullName, DC, SonNum, DebitYe0, LendYe0, Debit0, Lend0, DebitLend"
                                    " from d_Bursary where Id <> '00000' and deleted = 0 order by PersonCode, Id")
                                .rows) {
-        LbkAccount x{lbkText(row[0]), lbkText(row[1]), lbkText(row[2]), UpperCase(lbkText(row[3])),
-                     static_cast<int>(lbkInt(row[4])), lbkNum(row[5]), lbkNum(row[6]), lbkNum(row[7]), lbkNum(row[8]),
-                     lbkNum(row[9])};
+        LbkAccount x{procText(row[0]), procText(row[1]), procText(row[2]), UpperCase(procText(row[3])),
+                     static_cast<int>(procInt(row[4])), procDouble(row[5]), procDouble(row[6]), procDouble(row[7]), procDouble(row[8]),
+                     procDouble(row[9])};
         if (!from.empty() && x.code < from)
             continue;
         if (!to.empty() && x.code > to && x.code.compare(0, to.size(), to) != 0)
@@ -137,14 +126,14 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
                  args)
              .rows) {
         LbkSums x;
-        x.before = lbkNum(row[1]);
-        x.beforeDebit = lbkNum(row[2]);
-        x.beforeLend = lbkNum(row[3]);
-        x.debit = lbkNum(row[4]);
-        x.lend = lbkNum(row[5]);
-        x.ytdDebit = lbkNum(row[6]);
-        x.ytdLend = lbkNum(row[7]);
-        out[lbkText(row[0])] = x;
+        x.before = procDouble(row[1]);
+        x.beforeDebit = procDouble(row[2]);
+        x.beforeLend = procDouble(row[3]);
+        x.debit = procDouble(row[4]);
+        x.lend = procDouble(row[5]);
+        x.ytdDebit = procDouble(row[6]);
+        x.ytdLend = procDouble(row[7]);
+        out[procText(row[0])] = x;
     }
     return out;
 }
@@ -153,7 +142,7 @@ std::map<long long, std::string> lbkTypeNames(Session& s)
 {
     std::map<long long, std::string> out;
     for (const auto& row : s.query("select Id, Name from d_cw_CountType").rows)
-        out[lbkInt(row[0])] = lbkText(row[1]);
+        out[procInt(row[0])] = procText(row[1]);
     return out;
 }
 
@@ -162,10 +151,10 @@ std::map<long long, std::string> lbkTypeNames(Session& s)
 int lbkAccountBook(ProcCall& c, bool cashier)
 {
     Session& s = c.session();
-    const std::string bid = lbkText(c["@szAccount"]);
-    const std::string begin = lbkText(c["@szBeginDate"]), end = lbkText(c["@szEndDate"]);
-    const bool include = lbkInt(c["@nInclude"]) != 0;
-    const long long mode = lbkInt(c["@nMode"]);
+    const std::string bid = procText(c["@szAccount"]);
+    const std::string begin = procText(c["@szBeginDate"]), end = procText(c["@szEndDate"]);
+    const bool include = procInt(c["@nInclude"]) != 0;
+    const long long mode = procInt(c["@nMode"]);
     const std::string from = cashier ? lbkSignedFrom() : std::string(kLbkLineFrom);
     LbkAccount acc;
     const bool known = lbkLoadAccount(s, bid, acc);
@@ -176,11 +165,11 @@ int lbkAccountBook(ProcCall& c, bool cashier)
             std::vector<Variant> args{Variant(begin)};
             for (auto& v : lbkLineArgs(bid, include))
                 args.push_back(v);
-            const double net = acc.ye0 - acc.le0 + lbkNum(s.scalar("select sum(a.debit - a.lend)" + from + " and a.Date < ?",
+            const double net = acc.ye0 - acc.le0 + procDouble(s.scalar("select sum(a.debit - a.lend)" + from + " and a.Date < ?",
                                                                   {args[1], args[2], args[3], args[0]}));
             // The cashier journal reads the opening on the account's side.
             const double qc = cashier && acc.dc == "C" ? -net : net;
-            out.rows.push_back({Variant(acc.dc), Variant(lbkRound(qc))});
+            out.rows.push_back({Variant(acc.dc), Variant(procRound2(qc))});
         }
         c.setResult(std::move(out));
         return known ? 0 : -1;
@@ -190,7 +179,7 @@ int lbkAccountBook(ProcCall& c, bool cashier)
         if (known) {
             const ResultSet r = s.query("select sum(a.debit), sum(a.lend)" + from + " and a.Date < ?",
                                         {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin)});
-            out.rows.push_back({Variant(lbkRound(acc.d0 + lbkNum(r.rows[0][0]))), Variant(lbkRound(acc.l0 + lbkNum(r.rows[0][1])))});
+            out.rows.push_back({Variant(procRound2(acc.d0 + procDouble(r.rows[0][0]))), Variant(procRound2(acc.l0 + procDouble(r.rows[0][1])))});
         }
         c.setResult(std::move(out));
         return known ? 0 : -1;
@@ -229,14 +218,14 @@ int lbkAccountBook(ProcCall& c, bool cashier)
                                               " order by a.BilId, a.LineNo, a.Rec",
                                    {args[0], args[1], args[2], args[3], args[4], Variant(bid), Variant(bid)})
                               .rows)
-        others[lbkInt(row[0])].push_back({lbkText(row[1]), lbkText(row[2]), lbkText(row[3]), lbkNum(row[4]), lbkNum(row[5])});
+        others[procInt(row[0])].push_back({procText(row[1]), procText(row[2]), procText(row[3]), procDouble(row[4]), procDouble(row[5])});
     for (const auto& row : lines.rows) {
-        const long long id = lbkInt(row[8]);
-        const double debit = lbkNum(row[6]), lend = lbkNum(row[7]);
-        std::string memo = lbkText(row[5]);
+        const long long id = procInt(row[8]);
+        const double debit = procDouble(row[6]), lend = procDouble(row[7]);
+        std::string memo = procText(row[5]);
         std::string names;
         for (int i : {11, 12, 13}) {
-            const std::string n = lbkText(row[i]);
+            const std::string n = procText(row[i]);
             if (!n.empty())
                 names += (names.empty() ? "" : "/") + n;
         }
@@ -257,10 +246,10 @@ int lbkAccountBook(ProcCall& c, bool cashier)
             codes += (codes.empty() ? "" : ",") + o.code;
             all += (all.empty() ? "" : ",") + o.code + " " + o.name;
         }
-        std::vector<Variant> r{row[0], row[1], row[2], row[3], Variant(lbkText(row[4])), Variant(memo), Variant(debit),
+        std::vector<Variant> r{row[0], row[1], row[2], row[3], Variant(procText(row[4])), Variant(memo), Variant(debit),
                                Variant(lend), Variant(id), Variant(codes), Variant(all), row[9], row[10]};
         if (cashier)
-            r.push_back(Variant(lbkText(row[14])));
+            r.push_back(Variant(procText(row[14])));
         out.rows.push_back(std::move(r));
     }
     c.setResult(std::move(out));
@@ -291,7 +280,7 @@ std::string lbkOtherFilters(ProcCall& c, const std::string& own, std::vector<Var
     for (const LbkDimension& d : {lbkDimensionOf("D"), lbkDimensionOf("C"), lbkDimensionOf("E")}) {
         if (own == d.column)
             continue;
-        const std::string v = lbkText(c[d.param]);
+        const std::string v = procText(c[d.param]);
         if (v.empty() || v == "00000")
             continue;
         sql += std::string(" and substr(t.") + d.column + ", 1, length(?)) = ?";
@@ -303,7 +292,7 @@ std::string lbkOtherFilters(ProcCall& c, const std::string& own, std::vector<Var
 
 void lbkSetCloseColumns(Session& s, const std::vector<std::string>& ids)
 {
-    int current = static_cast<int>(lbkInt(s.scalar("select SValue from d_SystemData where SName = 'Period'")));
+    int current = static_cast<int>(procInt(s.scalar("select SValue from d_SystemData where SName = 'Period'")));
     current = current < 1 ? 1 : current > 13 ? 13 : current;
     std::string cols = "DC, DebitYe0, LendYe0";
     for (int m = 1; m <= 13; ++m)
@@ -313,13 +302,13 @@ void lbkSetCloseColumns(Session& s, const std::vector<std::string>& ids)
         if (r.empty())
             continue;
         const auto& row = r.rows[0];
-        const bool debitSide = UpperCase(lbkText(row[0])) != "C";
-        double net = lbkNum(row[1]) - lbkNum(row[2]);
+        const bool debitSide = UpperCase(procText(row[0])) != "C";
+        double net = procDouble(row[1]) - procDouble(row[2]);
         std::string set;
         std::vector<Variant> args;
         for (int m = 1; m <= 13; ++m) {
-            net += lbkNum(row[2 * m + 1]) - lbkNum(row[2 * m + 2]);
-            const double v = lbkRound(net);
+            net += procDouble(row[2 * m + 1]) - procDouble(row[2 * m + 2]);
+            const double v = procRound2(net);
             set += std::string(set.empty() ? "" : ", ") + "DebitYe" + std::to_string(m) + " = ?, LendYe" + std::to_string(m) + " = ?";
             args.push_back(Variant(debitSide ? v : 0.0));
             args.push_back(Variant(debitSide ? 0.0 : -v));
@@ -348,8 +337,8 @@ bool lbkRangeDates(Session& s, const std::string& dateStart, const std::string& 
     const ResultSet b = s.query("select EndDate from d_MonthProc where period = ?", {Variant(periodEnd < 1 ? periodStart : periodEnd)});
     if (a.empty() || b.empty())
         return false;
-    begin = lbkText(a.rows[0][0]);
-    end = lbkText(b.rows[0][0]);
+    begin = procText(a.rows[0][0]);
+    end = procText(b.rows[0][0]);
     return true;
 }
 
@@ -374,22 +363,22 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string begin = lbkText(c["@szBeginDate"]), end = lbkText(c["@szEndDate"]);
-               const auto sums = lbkRollUp(lbkSums(s, "", begin, end, lbkInt(c["@nInclude"]) != 0));
+               const std::string begin = procText(c["@szBeginDate"]), end = procText(c["@szEndDate"]);
+               const auto sums = lbkRollUp(lbkSums(s, "", begin, end, procInt(c["@nInclude"]) != 0));
                ResultSet out;
                out.columns = {lbkCol("Personcode"), lbkCol("Id"), lbkCol("ID"), lbkCol("Fullname"),
                               lbkCol("InitAmount", DataType::Float), lbkCol("D2", DataType::Float),
                               lbkCol("C2", DataType::Float), lbkCol("DebitLj", DataType::Float),
                               lbkCol("LendLj", DataType::Float), lbkCol("EndAmount", DataType::Float),
                               lbkCol("Sonnum", DataType::Integer), lbkCol("Leveal", DataType::Integer)};
-               for (const LbkAccount& a : lbkAccountRange(s, lbkText(c["@szBaccount"]), lbkText(c["@szEaccount"]))) {
+               for (const LbkAccount& a : lbkAccountRange(s, procText(c["@szBaccount"]), procText(c["@szEaccount"]))) {
                    const auto it = sums.find(a.id);
                    const LbkSums x = it == sums.end() ? LbkSums{} : it->second;
-                   const double init = lbkRound(a.ye0 - a.le0 + x.before);
-                   const double endAmount = lbkRound(init + x.debit - x.lend);
+                   const double init = procRound2(a.ye0 - a.le0 + x.before);
+                   const double endAmount = procRound2(init + x.debit - x.lend);
                    out.rows.push_back({Variant(a.code), Variant(a.id), Variant(a.id), Variant(a.name), Variant(init),
-                                       Variant(lbkRound(x.debit)), Variant(lbkRound(x.lend)),
-                                       Variant(lbkRound(a.d0 + x.ytdDebit)), Variant(lbkRound(a.l0 + x.ytdLend)),
+                                       Variant(procRound2(x.debit)), Variant(procRound2(x.lend)),
+                                       Variant(procRound2(a.d0 + x.ytdDebit)), Variant(procRound2(a.l0 + x.ytdLend)),
                                        Variant(endAmount), Variant(a.sons),
                                        Variant(static_cast<int>(a.id.size() / 5))});
                }
@@ -406,15 +395,15 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                std::map<std::string, std::vector<double>> leaves;
                for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + std::string(kLbkLineFrom) +
                                                   " group by a.BId, a.period",
-                                              lbkLineArgs("", lbkInt(c["@nInclude"]) != 0))
+                                              lbkLineArgs("", procInt(c["@nInclude"]) != 0))
                                           .rows) {
-                   const long long p = lbkInt(row[1]);
+                   const long long p = procInt(row[1]);
                    if (p < 1 || p > 12)
                        continue;
-                   auto& v = leaves[lbkText(row[0])];
+                   auto& v = leaves[procText(row[0])];
                    v.resize(26, 0.0);
-                   v[static_cast<size_t>(p)] += lbkNum(row[2]);
-                   v[static_cast<size_t>(p) + 13] += lbkNum(row[3]);
+                   v[static_cast<size_t>(p)] += procDouble(row[2]);
+                   v[static_cast<size_t>(p) + 13] += procDouble(row[3]);
                }
                std::map<std::string, std::vector<double>> totals;
                for (const auto& [id, v] : leaves)
@@ -435,16 +424,16 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    out.columns.push_back(Column{"LEND" + std::to_string(k), DataType::Float});
                out.columns.push_back(lbkCol("Sonnum", DataType::Integer));
                out.columns.push_back(lbkCol("Leveal", DataType::Integer));
-               for (const LbkAccount& a : lbkAccountRange(s, lbkText(c["@szBaccount"]), lbkText(c["@szEaccount"]))) {
+               for (const LbkAccount& a : lbkAccountRange(s, procText(c["@szBaccount"]), procText(c["@szEaccount"]))) {
                    std::vector<double> t(26, 0.0);
                    if (auto it = totals.find(a.id); it != totals.end())
                        t = it->second;
                    std::vector<Variant> row{Variant(a.id), Variant(a.id), Variant(a.code), Variant(a.name),
                                             Variant(a.ye0), Variant(a.le0), Variant(a.d0), Variant(a.l0)};
                    for (int k = 1; k <= 12; ++k)
-                       row.push_back(Variant(lbkRound(t[static_cast<size_t>(k)])));
+                       row.push_back(Variant(procRound2(t[static_cast<size_t>(k)])));
                    for (int k = 1; k <= 12; ++k)
-                       row.push_back(Variant(lbkRound(t[static_cast<size_t>(k) + 13])));
+                       row.push_back(Variant(procRound2(t[static_cast<size_t>(k) + 13])));
                    row.push_back(Variant(a.sons));
                    row.push_back(Variant(static_cast<int>(a.id.size() / 5)));
                    out.rows.push_back(std::move(row));
@@ -466,13 +455,13 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string bid = lbkText(c["@Bid"]);
-               const LbkDimension dim = lbkDimensionOf(UpperCase(lbkText(c["@cMode"])));
-               std::string group = lbkText(c[dim.param]);
+               const std::string bid = procText(c["@Bid"]);
+               const LbkDimension dim = lbkDimensionOf(UpperCase(procText(c["@cMode"])));
+               std::string group = procText(c[dim.param]);
                if (group == "00000")
                    group.clear();
-               const bool flat = lbkText(c["@islie"]) == "1";
-               const std::string begin = lbkText(c["@szBeginDate"]), end = lbkText(c["@szEndDate"]);
+               const bool flat = procText(c["@islie"]) == "1";
+               const std::string begin = procText(c["@szBeginDate"]), end = procText(c["@szEndDate"]);
                ResultSet out;
                out.columns = {lbkCol("SonNum", DataType::Integer), lbkCol("PersonCode"), lbkCol("Fullname"),
                               lbkCol("Amount", DataType::Float), lbkCol("Debit", DataType::Float),
@@ -498,10 +487,10 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                             fa)
                         .rows) {
                    LbkSums x;
-                   x.before = lbkNum(row[1]);
-                   x.debit = lbkNum(row[2]);
-                   x.lend = lbkNum(row[3]);
-                   byRecord[lbkText(row[0])] += x;
+                   x.before = procDouble(row[1]);
+                   x.debit = procDouble(row[2]);
+                   x.lend = procDouble(row[3]);
+                   byRecord[procText(row[0])] += x;
                }
                std::vector<Variant> ia{Variant(bid), Variant(bid)};
                const std::string iniOther = lbkOtherFilters(c, dim.column, ia);
@@ -512,8 +501,8 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                                               ia)
                                           .rows) {
                    LbkSums x;
-                   x.before = lbkNum(row[1]);
-                   byRecord[lbkText(row[0])] += x;
+                   x.before = procDouble(row[1]);
+                   byRecord[procText(row[0])] += x;
                }
                std::string where;
                std::vector<Variant> ra;
@@ -531,12 +520,12 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                                                   " where deleted = 0 and Id <> '00000' and " + where + " order by PersonCode, Id",
                                               ra)
                                           .rows) {
-                   const std::string id = lbkText(row[0]);
+                   const std::string id = procText(row[0]);
                    LbkSums t;
                    for (auto it = byRecord.lower_bound(id); it != byRecord.end() && it->first.compare(0, id.size(), id) == 0; ++it)
                        t += it->second;
-                   out.rows.push_back({Variant(lbkInt(row[1])), Variant(lbkText(row[2])), Variant(lbkText(row[3])),
-                                       Variant(lbkRound(t.before)), Variant(lbkRound(t.debit)), Variant(lbkRound(t.lend)),
+                   out.rows.push_back({Variant(procInt(row[1])), Variant(procText(row[2])), Variant(procText(row[3])),
+                                       Variant(procRound2(t.before)), Variant(procRound2(t.debit)), Variant(procRound2(t.lend)),
                                        Variant(id)});
                }
                c.setResult(std::move(out));
@@ -555,9 +544,9 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string bid = lbkText(c["@Bid"]);
-               std::vector<Variant> args{Variant(bid), Variant(bid), Variant(lbkText(c["@szBeginDate"])),
-                                         Variant(lbkText(c["@szEndDate"]))};
+               const std::string bid = procText(c["@Bid"]);
+               std::vector<Variant> args{Variant(bid), Variant(bid), Variant(procText(c["@szBeginDate"])),
+                                         Variant(procText(c["@szEndDate"]))};
                const std::string other = lbkOtherFilters(c, "", args);
                ResultSet out = s.query(
                    "select ifnull(b.PersonCode, '') as bPersonCode, ifnull(b.FullName, '') as bFullname,"
@@ -585,26 +574,26 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string id = lbkText(c["@szId"]);
+               const std::string id = procText(c["@szId"]);
                LbkAccount acc;
                if (!lbkLoadAccount(s, id, acc))
                    return kLedgerInitNoAccount;
                if (acc.sons != 0)
                    return kLedgerInitNotLeaf;
                const bool started =
-                   lbkInt(s.scalar("select SValue from d_SystemData where SName = 'Iniover'")) == 1;
+                   procInt(s.scalar("select SValue from d_SystemData where SName = 'Iniover'")) == 1;
                s.savepoint("karst_ledger_init");
                try {
                    if (started) {
                        s.exec("update d_Bursary set DebitLend = ? where Id = ?",
-                              {Variant(lbkRound(lbkNum(c["@debitlend"]))), Variant(id)});
+                              {Variant(procRound2(procDouble(c["@debitlend"]))), Variant(id)});
                    } else {
-                       const double net = lbkRound(lbkNum(c["@DebitYe0"]) - lbkNum(c["@LendYe0"]));
+                       const double net = procRound2(procDouble(c["@DebitYe0"]) - procDouble(c["@LendYe0"]));
                        const bool debitSide = acc.dc != "C";
                        s.exec("update d_Bursary set DebitYe0 = ?, LendYe0 = ?, Debit0 = ?, Lend0 = ?, DebitLend = ? where Id = ?",
                               {Variant(debitSide ? net : 0.0), Variant(debitSide ? 0.0 : -net),
-                               Variant(lbkRound(lbkNum(c["@Debit0"]))), Variant(lbkRound(lbkNum(c["@Lend0"]))),
-                               Variant(lbkRound(lbkNum(c["@debitlend"]))), Variant(id)});
+                               Variant(procRound2(procDouble(c["@Debit0"]))), Variant(procRound2(procDouble(c["@Lend0"]))),
+                               Variant(procRound2(procDouble(c["@debitlend"]))), Variant(id)});
                    }
                    // Every ancestor holds the sums of its leaves, on its own side.
                    std::vector<std::string> touched{id};
@@ -617,12 +606,12 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                        LbkAccount p;
                        if (!lbkLoadAccount(s, parent, p))
                            continue;
-                       const double net = lbkRound(lbkNum(r.rows[0][0]));
+                       const double net = procRound2(procDouble(r.rows[0][0]));
                        const bool debitSide = p.dc != "C";
                        s.exec("update d_Bursary set DebitYe0 = ?, LendYe0 = ?, Debit0 = ?, Lend0 = ?, DebitLend = ? where Id = ?",
                               {Variant(debitSide ? net : 0.0), Variant(debitSide ? 0.0 : -net),
-                               Variant(lbkRound(lbkNum(r.rows[0][1]))), Variant(lbkRound(lbkNum(r.rows[0][2]))),
-                               Variant(lbkRound(lbkNum(r.rows[0][3]))), Variant(parent)});
+                               Variant(procRound2(procDouble(r.rows[0][1]))), Variant(procRound2(procDouble(r.rows[0][2]))),
+                               Variant(procRound2(procDouble(r.rows[0][3]))), Variant(parent)});
                        touched.push_back(parent);
                    }
                    lbkSetCloseColumns(s, touched);
@@ -648,8 +637,8 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string bid = lbkText(c["@Bid"]);
-               const bool include = lbkInt(c["@HaveVoucher"]) != 0;
+               const std::string bid = procText(c["@Bid"]);
+               const bool include = procInt(c["@HaveVoucher"]) != 0;
                ResultSet out;
                out.columns = {lbkCol("Id"),   lbkCol("FullName"), lbkCol("BilCode"), lbkCol("Date"),
                               lbkCol("TypeName"), lbkCol("Memo"), lbkCol("ADebit", DataType::Float),
@@ -658,22 +647,22 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                LbkAccount acc;
                std::string begin, end;
                if (!lbkLoadAccount(s, bid, acc) || acc.sons == 0 ||
-                   !lbkRangeDates(s, lbkText(c["@DateStart"]), lbkText(c["@DateEnd"]), lbkInt(c["@PeriodStart"]),
-                                  lbkInt(c["@PeriodEnd"]), begin, end)) {
+                   !lbkRangeDates(s, procText(c["@DateStart"]), procText(c["@DateEnd"]), procInt(c["@PeriodStart"]),
+                                  procInt(c["@PeriodEnd"]), begin, end)) {
                    c.setResult(std::move(out));
                    return -1;
                }
-               const double before = lbkNum(s.scalar("select sum(a.debit - a.lend)" + std::string(kLbkLineFrom) + " and a.Date < ?",
+               const double before = procDouble(s.scalar("select sum(a.debit - a.lend)" + std::string(kLbkLineFrom) + " and a.Date < ?",
                                                      {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin)}));
                const double net = acc.ye0 - acc.le0 + before;
-               c.set("@YE", Variant(lbkRound(acc.dc == "C" ? -net : net)));
+               c.set("@YE", Variant(procRound2(acc.dc == "C" ? -net : net)));
                c.set("@Direction", Variant(std::string(acc.dc == "C" ? "贷方" : "借方")));
                std::vector<std::pair<std::string, std::string>> subs;
                for (const auto& row : s.query("select Id, FullName from d_Bursary where ParId = ? and deleted = 0 order by PersonCode, Id",
                                               {Variant(bid)})
                                           .rows)
-                   subs.emplace_back(lbkText(row[0]), lbkText(row[1]));
-               if (UpperCase(lbkText(c["@Mode"])) == "B") {
+                   subs.emplace_back(procText(row[0]), procText(row[1]));
+               if (UpperCase(procText(c["@Mode"])) == "B") {
                    for (const auto& [id, name] : subs)
                        out.rows.push_back({Variant(id), Variant(name), Variant(""), Variant(""), Variant(""), Variant(""),
                                            Variant(0.0), Variant(0.0), Variant(0), Variant(0.0), Variant(0.0)});
@@ -693,18 +682,18 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                                                   " and a.Date >= ? and a.Date <= ? order by h.Date, h.counttype, h.No, a.BilId, a.LineNo",
                                               {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin), Variant(end)})
                                           .rows) {
-                   const long long id = lbkInt(row[0]);
+                   const long long id = procInt(row[0]);
                    if (vouchers.empty() || vouchers.back().id != id) {
-                       auto t = types.find(lbkInt(row[2]));
+                       auto t = types.find(procInt(row[2]));
                        const std::string prefix = t == types.end() || t->second.empty() ? std::string() : t->second + "_";
-                       vouchers.push_back({id, lbkText(row[1]), prefix + std::to_string(lbkInt(row[3])), lbkText(row[4]), 0, 0, {}});
+                       vouchers.push_back({id, procText(row[1]), prefix + std::to_string(procInt(row[3])), procText(row[4]), 0, 0, {}});
                    }
                    Voucher& v = vouchers.back();
-                   const double d = lbkNum(row[6]), l = lbkNum(row[7]);
+                   const double d = procDouble(row[6]), l = procDouble(row[7]);
                    v.debit += d;
                    v.lend += l;
                    // A line of the parent itself or of a deeper account counts for its sub-account.
-                   auto& sub = v.bySub[lbkText(row[5]).substr(0, std::min(lbkText(row[5]).size(), bid.size() + 5))];
+                   auto& sub = v.bySub[procText(row[5]).substr(0, std::min(procText(row[5]).size(), bid.size() + 5))];
                    sub.first += d;
                    sub.second += l;
                }
@@ -716,9 +705,9 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                            continue;
                        const auto amounts = it == v.bySub.end() ? std::pair<double, double>{0, 0} : it->second;
                        out.rows.push_back({Variant(id), Variant(name), Variant(std::to_string(v.id)), Variant(v.date),
-                                           Variant(v.type), Variant(v.memo), Variant(lbkRound(v.debit)),
-                                           Variant(lbkRound(v.lend)), Variant(v.id), Variant(lbkRound(amounts.first)),
-                                           Variant(lbkRound(amounts.second))});
+                                           Variant(v.type), Variant(v.memo), Variant(procRound2(v.debit)),
+                                           Variant(procRound2(v.lend)), Variant(v.id), Variant(procRound2(amounts.first)),
+                                           Variant(procRound2(amounts.second))});
                    }
                }
                c.setResult(std::move(out));
@@ -736,30 +725,30 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string bid = lbkText(c["@Bid"]);
-               const bool include = lbkInt(c["@HaveVoucher"]) != 0;
+               const std::string bid = procText(c["@Bid"]);
+               const bool include = procInt(c["@HaveVoucher"]) != 0;
                ResultSet out;
                out.columns = {lbkCol("Id"), lbkCol("YE", DataType::Float)};
                LbkAccount acc;
                std::string begin, end;
                if (!lbkLoadAccount(s, bid, acc) ||
-                   !lbkRangeDates(s, lbkText(c["@DateStart"]), "", lbkInt(c["@PeriodStart"]), 0, begin, end)) {
+                   !lbkRangeDates(s, procText(c["@DateStart"]), "", procInt(c["@PeriodStart"]), 0, begin, end)) {
                    c.setResult(std::move(out));
                    return -1;
                }
                const auto sums = lbkRollUp(lbkSums(s, bid, begin, begin, include));
                const auto own = sums.find(bid);
                const LbkSums t = own == sums.end() ? LbkSums{} : own->second;
-               c.set("@Debit", Variant(lbkRound(acc.d0 + t.beforeDebit)));
-               c.set("@Lend", Variant(lbkRound(acc.l0 + t.beforeLend)));
+               c.set("@Debit", Variant(procRound2(acc.d0 + t.beforeDebit)));
+               c.set("@Lend", Variant(procRound2(acc.l0 + t.beforeLend)));
                for (const auto& row : s.query("select Id, DebitYe0 - LendYe0 from d_Bursary where ParId = ? and deleted = 0"
                                               " order by PersonCode, Id",
                                               {Variant(bid)})
                                           .rows) {
-                   const std::string id = lbkText(row[0]);
+                   const std::string id = procText(row[0]);
                    const auto it = sums.find(id);
-                   const double net = lbkNum(row[1]) + (it == sums.end() ? 0.0 : it->second.before);
-                   out.rows.push_back({Variant(id), Variant(lbkRound(acc.dc == "C" ? -net : net))});
+                   const double net = procDouble(row[1]) + (it == sums.end() ? 0.0 : it->second.before);
+                   out.rows.push_back({Variant(id), Variant(procRound2(acc.dc == "C" ? -net : net))});
                }
                c.setResult(std::move(out));
                return 0;

@@ -1,4 +1,5 @@
 #include "LedgerCloseProcedures.h"
+#include "ProcedureValues.h"
 #include "LedgerProcedures.h"
 
 #include "platform/core/Format.h"
@@ -18,18 +19,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string closeText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-double closeNum(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
-long long closeInt(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
-double closeRound(double x) { return std::round(x * 100.0) / 100.0; }
 
 // A "yyyy-mm-dd" text naming a day of the calendar.
 bool closeValidDate(const std::string& d)
@@ -68,7 +57,7 @@ int closeAtomically(Session& s, F&& work)
 
 long long closeSystemInt(Session& s, const char* name)
 {
-    return closeInt(s.scalar("select SValue from d_SystemData where SName = ?", {Variant(std::string(name))}));
+    return procInt(s.scalar("select SValue from d_SystemData where SName = ?", {Variant(std::string(name))}));
 }
 
 void closeSetSystem(Session& s, const char* name, const std::string& value)
@@ -119,7 +108,7 @@ struct CloseSelection {
     // Vouchers of the selection in closed periods.
     long long closedCount(Session& s) const
     {
-        return closeInt(s.scalar("select count(*) from d_CW_Bilndx b join d_MonthProc m on m.period = b.period"
+        return procInt(s.scalar("select count(*) from d_CW_Bilndx b join d_MonthProc m on m.period = b.period"
                                  " where m.Closed = 1 and " + where,
                                  params));
     }
@@ -129,7 +118,7 @@ struct CloseSelection {
 // is not a date is refused (returns false).
 bool closeDateArg(const Variant& v, std::string& out)
 {
-    out = StringReplace(closeText(v), "/", "-", true, false);
+    out = StringReplace(procText(v), "/", "-", true, false);
     if (out.size() > 10)
         out = out.substr(0, 10);
     if (out == "0")
@@ -147,8 +136,8 @@ bool closeCurrentPeriod(Session& s, int& period, std::string& start, std::string
     const ResultSet r = s.query("select StartDate, EndDate from d_MonthProc where period = ?", {Variant(period)});
     if (r.empty())
         return false;
-    start = closeText(r.rows[0][0]);
-    end = closeText(r.rows[0][1]);
+    start = procText(r.rows[0][0]);
+    end = procText(r.rows[0][1]);
     return true;
 }
 
@@ -161,10 +150,10 @@ int closeRefuse(ProcCall& c, const char* field, int code, const char* text)
 // The first leaf account under a role relation.
 std::string closeRoleLeaf(Session& s, const char* role)
 {
-    const std::string root = closeText(s.scalar("select sysid from d_cw_ralation where namecn = ?", {Variant(std::string(role))}));
+    const std::string root = procText(s.scalar("select sysid from d_cw_ralation where namecn = ?", {Variant(std::string(role))}));
     if (root.empty())
         return {};
-    return closeText(s.scalar("select Id from d_Bursary where deleted = 0 and SonNum = 0 and (Id = ? or Id like ?)"
+    return procText(s.scalar("select Id from d_Bursary where deleted = 0 and SonNum = 0 and (Id = ? or Id like ?)"
                               " order by Id limit 1",
                               {Variant(root), Variant(root + "%")}));
 }
@@ -226,8 +215,8 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
     // Posting (1) and undoing it (-1) over a selection.
     r.add({"D_CW_Accounts", bulkParams, {}, [](ProcCall& c) {
                Session& s = c.session();
-               const int mode = static_cast<int>(closeInt(c["@Mode"]));
-               const std::string who = closeText(c["@OperateID"]);
+               const int mode = static_cast<int>(procInt(c["@Mode"]));
+               const std::string who = procText(c["@OperateID"]);
                std::string start, end;
                c.set("@VchRow", Variant(0));
                if (!closeDateArg(c["@StartDate"], start) || !closeDateArg(c["@EndDate"], end))
@@ -236,12 +225,12 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                    return closeRefuse(c, "@ErrorMessage", -1, "不支持的操作!");
                if (mode == 1 && who.empty())
                    return closeRefuse(c, "@ErrorMessage", -1, "没有记账人!");
-               const long long from = closeInt(c["@SNumber"]), to = closeInt(c["@ENumber"]);
+               const long long from = procInt(c["@SNumber"]), to = procInt(c["@ENumber"]);
                if (from > 0 && to > 0 && from > to)
                    return closeRefuse(c, "@ErrorMessage", -1, "起始凭证号不能大于终止凭证号!");
                if (!start.empty() && !end.empty() && start > end)
                    return closeRefuse(c, "@ErrorMessage", -1, "起始日期不能大于终止日期!");
-               CloseSelection sel(start, end, from, to, closeInt(c["@CountType"]));
+               CloseSelection sel(start, end, from, to, procInt(c["@CountType"]));
                // Dates that reach into a closed period are refused; without
                // dates the closed periods are left out.
                if ((!start.empty() || !end.empty()) && sel.closedCount(s) > 0)
@@ -273,7 +262,7 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                                                       return p;
                                                   }())
                                             .rows)
-                       carried.push_back(closeInt(row[0]));
+                       carried.push_back(procInt(row[0]));
                    for (long long id : carried)
                        LedgerRemoveStored(s, id);
                    return 0;
@@ -292,15 +281,15 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
         keepParams.insert(keepParams.begin() + 1, ParamDef{"@bilID", DataType::Integer});
         r.add({"D_CW_KeepAccounts", keepParams, {}, [](ProcCall& c) {
                    Session& s = c.session();
-                   const int mode = static_cast<int>(closeInt(c["@Mode"]));
+                   const int mode = static_cast<int>(procInt(c["@Mode"]));
                    std::string start, end;
                    c.set("@VchRow", Variant(0));
                    if (!closeDateArg(c["@StartDate"], start) || !closeDateArg(c["@EndDate"], end))
                        return closeRefuse(c, "@ErrorMessage", -1, "日期格式不对!");
-                   const long long from = closeInt(c["@SNumber"]), to = closeInt(c["@ENumber"]);
-                   CloseSelection sel(start, end, from, to, closeInt(c["@CountType"]));
+                   const long long from = procInt(c["@SNumber"]), to = procInt(c["@ENumber"]);
+                   CloseSelection sel(start, end, from, to, procInt(c["@CountType"]));
                    if (mode == 0) {
-                       const long long period = closeInt(c["@bilID"]);
+                       const long long period = procInt(c["@bilID"]);
                        std::vector<Variant> p = sel.params;
                        std::string where = sel.where;
                        if (period > 0) {
@@ -347,9 +336,9 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string mode = UpperCase(closeText(c["@sMode"]));
+               const std::string mode = UpperCase(procText(c["@sMode"]));
                if (mode == "S") {
-                   const long long year = closeInt(c["@lYear"]);
+                   const long long year = procInt(c["@lYear"]);
                    const ResultSet rows = s.query("select period as Period, StartDate, EndDate from d_MonthProc"
                                                   " where period between 1 and 12 order by period");
                    if (rows.rowCount() != 12 || year != closeSystemInt(s, "CurrentYear"))
@@ -365,13 +354,13 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                }
                if (mode != "I")
                    return -1;
-               const long long period = closeInt(c["@Period"]);
-               const std::string start = closeText(c["@StartDate"]).substr(0, 10), end = closeText(c["@EndDate"]).substr(0, 10);
+               const long long period = procInt(c["@Period"]);
+               const std::string start = procText(c["@StartDate"]).substr(0, 10), end = procText(c["@EndDate"]).substr(0, 10);
                if (period < 1 || period > 12 || !closeValidDate(start) || !closeValidDate(end) || end < start)
                    return -1;
                // Each period starts the day after the one before ends.
                const std::string before =
-                   closeText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(period - 1)}));
+                   procText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(period - 1)}));
                if (period > 1 && (before.empty() || before >= start))
                    return -1;
                s.exec("delete from d_MonthProc where period = ?", {Variant(period)});
@@ -396,9 +385,9 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const int mode = static_cast<int>(closeInt(c["@nMode"]));
-               const std::string who = closeText(c["@InPutID"]);
-               std::string date = StringReplace(closeText(c["@Date"]), "/", "-", true, false);
+               const int mode = static_cast<int>(procInt(c["@nMode"]));
+               const std::string who = procText(c["@InPutID"]);
+               std::string date = StringReplace(procText(c["@Date"]), "/", "-", true, false);
                if (date.size() > 10)
                    date = date.substr(0, 10);
                int period = 0;
@@ -422,11 +411,11 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                                               " end from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
                                               " order by Id")
                                         .rows) {
-                   const double net = closeRound(closeNum(row[1]));
+                   const double net = procRound2(procDouble(row[1]));
                    if (std::fabs(net) < 0.005)
                        continue;
-                   moves.push_back({closeText(row[0]), net});
-                   total = closeRound(total + net);
+                   moves.push_back({procText(row[0]), net});
+                   total = procRound2(total + net);
                }
                if (moves.empty())
                    return closeRefuse(c, "@ErrorMessage", -2, "没有需要结转的损益!");
@@ -437,13 +426,13 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                        const long long g = closeSystemInt(s, "counttype");
                        return g > 0 && g <= 9 ? g : 1;
                    }();
-                   const long long type = closeInt(
+                   const long long type = procInt(
                        s.scalar("select min(Id) from d_cw_CountType where GroupNo = ?", {Variant(group)}));
                    s.exec("insert into d_CW_Bilndx (Biltype, Type, SourceBilId, Date, summary, counttype, No, period, InPutId,"
                           " draft, sheet, Checke) values (81, '1', ?, ?, '结转损益', ?, 0, ?, ?, 3, 1, ?)",
                           {Variant(kCarryForwardSource), Variant(date), Variant(type > 0 ? type : 1), Variant(period),
                            Variant(who), Variant(mode == 1 ? who : std::string())});
-                   id = closeInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
+                   id = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
                    auto line = [&](const std::string& bid, double debit, double lend) {
                        s.exec("insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo, Amount)"
                               " values (?, ?, 81, ?, ?, ?, ?, '结转损益', ?)",
@@ -470,7 +459,7 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const int mode = static_cast<int>(closeInt(c["@nMode"]));
+               const int mode = static_cast<int>(procInt(c["@nMode"]));
                if (closeSystemInt(s, "Iniover") != 1)
                    return closeRefuse(c, "@ErrorMessage", -1, "还未开账!");
                if (mode == 0) {
@@ -478,7 +467,7 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                    std::string start, end;
                    if (!closeCurrentPeriod(s, period, start, end) || period > 12)
                        return closeRefuse(c, "@ErrorMessage", -2, "本年的会计期间已全部结账,请年结存!");
-                   if (closeInt(s.scalar("select count(*) from d_CW_Bilndx where draft = 2 and period = ? and Accounter = ''",
+                   if (procInt(s.scalar("select count(*) from d_CW_Bilndx where draft = 2 and period = ? and Accounter = ''",
                                          {Variant(period)})) > 0)
                        return closeRefuse(c, "@ErrorMessage", -3, "本期还有未记账的凭证,不能结账!");
                    s.exec("update d_MonthProc set Closed = 1 where period = ?", {Variant(period)});
@@ -489,13 +478,13 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                }
                if (mode != 1)
                    return closeRefuse(c, "@ErrorMessage", -1, "不支持的操作!");
-               const long long last = closeInt(s.scalar("select max(period) from d_MonthProc where Closed = 1"));
+               const long long last = procInt(s.scalar("select max(period) from d_MonthProc where Closed = 1"));
                if (last <= 0)
                    return closeRefuse(c, "@ErrorMessage", -4, "没有已结账的期间!");
                s.exec("update d_MonthProc set Closed = 0 where period = ?", {Variant(last)});
                closeMakeCurrent(s, static_cast<int>(last));
                closeSetSystem(s, "CloseDate",
-                              closeText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(last - 1)})));
+                              procText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(last - 1)})));
                c.set("@ErrorMessage", Variant(std::string()));
                return 0;
            }});
@@ -514,7 +503,7 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                std::string start, end;
                if (!closeDateArg(c["@szBeginDate"], start) || !closeDateArg(c["@szEndDate"], end))
                    return -1;
-               CloseSelection sel(start, end, closeInt(c["@szBeginNO"]), closeInt(c["@szEndNO"]), closeInt(c["@szCountType"]));
+               CloseSelection sel(start, end, procInt(c["@szBeginNO"]), procInt(c["@szEndNO"]), procInt(c["@szCountType"]));
                c.setResult(s.query(
                    std::string("select b.BilId as BIlId, ") + kCloseNameSql +
                        " as TypeName, b.Date as Date, a.memo as Memo, ifnull(k.PersonCode, '') as bPersoncode,"
@@ -561,7 +550,7 @@ void closeCarryYear(Session& s, bool dropDeleted)
     // The new year's periods: calendar months stay calendar months.
     std::vector<std::pair<std::string, std::string>> periods;
     for (const auto& row : s.query("select StartDate, EndDate from d_MonthProc where period between 1 and 12 order by period").rows) {
-        const std::string start = closeText(row[0]), end = closeText(row[1]);
+        const std::string start = procText(row[0]), end = procText(row[1]);
         if (!closeValidDate(start) || !closeValidDate(end))
             throw std::runtime_error("bad period dates");
         const bool calendar = start.substr(8) == "01" && end.substr(0, 7) == start.substr(0, 7) &&
@@ -570,7 +559,7 @@ void closeCarryYear(Session& s, bool dropDeleted)
         const std::string ne = calendar ? closeMonthEnd(ns) : closeNextYear(end);
         periods.emplace_back(ns, ne);
     }
-    const std::string oldEnd = closeText(s.scalar("select EndDate from d_MonthProc where period = 12"));
+    const std::string oldEnd = procText(s.scalar("select EndDate from d_MonthProc where period = 12"));
     const std::string newStart = periods.empty() ? oldEnd : periods.front().first;
 
     // Accounts: the last closing is the new opening.
@@ -663,15 +652,15 @@ void RegisterLedgerYearClose(ProcedureRegistry& r)
                Session& s = c.session();
                if (closeSystemInt(s, "Iniover") != 1)
                    return -1002;
-               if (closeInt(s.scalar("select count(*) from d_MonthProc where period = 12 and Closed = 1")) == 0 ||
+               if (procInt(s.scalar("select count(*) from d_MonthProc where period = 12 and Closed = 1")) == 0 ||
                    closeSystemInt(s, "Period") <= 12)
                    return -1;
-               if (closeInt(s.scalar("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
+               if (procInt(s.scalar("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
                                      " and (abs(DebitYe13) >= 0.005 or abs(LendYe13) >= 0.005)")) > 0)
                    return -1;
-               if (closeInt(s.scalar("select count(*) from d_CW_Bilndx where draft = 2 and Accounter = ''")) > 0)
+               if (procInt(s.scalar("select count(*) from d_CW_Bilndx where draft = 2 and Accounter = ''")) > 0)
                    return -2;
-               const bool drop = closeInt(c["@nMode"]) == 1;
+               const bool drop = procInt(c["@nMode"]) == 1;
                s.savepoint("karst_year_close");
                try {
                    closeCarryYear(s, drop);

@@ -1,4 +1,5 @@
 #include "LedgerProcedures.h"
+#include "ProcedureValues.h"
 #include "LedgerCloseProcedures.h"
 
 #include "platform/core/Format.h"
@@ -15,18 +16,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string ledgerText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-double ledgerNum(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
-long long ledgerInt(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
-double ledgerRound(double x) { return std::round(x * 100.0) / 100.0; }
 
 // Result codes of our own beside the documented ones.
 constexpr int kNoVoucher = -1;
@@ -84,10 +73,10 @@ struct LedgerBooks {
         for (const auto& row : s.query("select SName, SValue from d_SystemData"
                                        " where SName in ('Iniover', 'CurrentYear', 'Period')")
                                    .rows)
-            system[UpperCase(ledgerText(row[0]))] = ledgerInt(row[1]);
+            system[UpperCase(procText(row[0]))] = procInt(row[1]);
         for (const auto& row : s.query("select period, StartDate, EndDate, Closed from d_MonthProc order by period").rows)
-            periods.push_back({static_cast<int>(ledgerInt(row[0])), ledgerText(row[1]), ledgerText(row[2]),
-                               ledgerInt(row[3]) != 0});
+            periods.push_back({static_cast<int>(procInt(row[0])), procText(row[1]), procText(row[2]),
+                               procInt(row[3]) != 0});
     }
     Session& s;
     std::map<std::string, long long> system;
@@ -163,11 +152,11 @@ void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
     std::map<std::pair<std::string, int>, std::pair<double, double>> moves;
     std::set<std::string> touched;
     for (const auto& row : s.query("select BId, period, debit, lend from d_cw_Account where BilId = ?", {Variant(bilId)}).rows) {
-        const int period = static_cast<int>(ledgerInt(row[1]));
-        for (const std::string& a : ledgerAncestors(ledgerText(row[0]))) {
+        const int period = static_cast<int>(procInt(row[1]));
+        for (const std::string& a : ledgerAncestors(procText(row[0]))) {
             auto& m = moves[{a, period}];
-            m.first += sign * ledgerNum(row[2]);
-            m.second += sign * ledgerNum(row[3]);
+            m.first += sign * procDouble(row[2]);
+            m.second += sign * procDouble(row[3]);
             touched.insert(a);
         }
     }
@@ -177,7 +166,7 @@ void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
     // as a list of values; the closings move on the account's side.
     std::map<int, std::vector<std::pair<std::string, std::pair<double, double>>>> byPeriod;
     for (const auto& [key, m] : moves)
-        byPeriod[key.second].push_back({key.first, {ledgerRound(m.first), ledgerRound(m.second)}});
+        byPeriod[key.second].push_back({key.first, {procRound2(m.first), procRound2(m.second)}});
     for (const auto& [n, accounts] : byPeriod) {
         const std::string p = std::to_string(n);
         std::string values;
@@ -208,12 +197,12 @@ void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
 bool ledgerUsable(Session& s, const char* table, const std::string& id)
 {
     const ResultSet r = s.query(std::string("select deleted, SonNum from ") + table + " where Id = ?", {Variant(id)});
-    return !r.empty() && ledgerInt(r.rows[0][0]) == 0 && ledgerInt(r.rows[0][1]) == 0;
+    return !r.empty() && procInt(r.rows[0][0]) == 0 && procInt(r.rows[0][1]) == 0;
 }
 
 bool ledgerSwitch(Session& s, int conId)
 {
-    return ledgerInt(s.scalar("select Stats from d_SystemCon where ConId = ?", {Variant(conId)})) != 0;
+    return procInt(s.scalar("select Stats from d_SystemCon where ConId = ?", {Variant(conId)})) != 0;
 }
 
 struct LedgerHeader {
@@ -232,18 +221,18 @@ bool ledgerLoadHeader(Session& s, long long id, LedgerHeader& h)
         return false;
     const auto& row = r.rows[0];
     h.id = id;
-    h.date = ledgerText(row[0]);
-    h.checke = ledgerText(row[1]);
-    h.accounter = ledgerText(row[2]);
-    h.casher = ledgerText(row[3]);
-    h.checkError = ledgerText(row[4]);
-    h.red = ledgerText(row[5]);
-    h.redOld = ledgerText(row[6]);
-    h.counttype = static_cast<int>(ledgerInt(row[7]));
-    h.no = static_cast<int>(ledgerInt(row[8]));
-    h.period = static_cast<int>(ledgerInt(row[9]));
-    h.draft = static_cast<int>(ledgerInt(row[10]));
-    h.redBilId = ledgerInt(row[11]);
+    h.date = procText(row[0]);
+    h.checke = procText(row[1]);
+    h.accounter = procText(row[2]);
+    h.casher = procText(row[3]);
+    h.checkError = procText(row[4]);
+    h.red = procText(row[5]);
+    h.redOld = procText(row[6]);
+    h.counttype = static_cast<int>(procInt(row[7]));
+    h.no = static_cast<int>(procInt(row[8]));
+    h.period = static_cast<int>(procInt(row[9]));
+    h.draft = static_cast<int>(procInt(row[10]));
+    h.redBilId = procInt(row[11]);
     return true;
 }
 
@@ -251,7 +240,7 @@ int ledgerNextNumber(Session& s, int period, int counttype)
 {
     // Walks the (period, type, number) index from the top to the first
     // stored voucher.
-    return static_cast<int>(ledgerInt(s.scalar("select No from d_CW_Bilndx where period = ? and counttype = ? and draft = 2"
+    return static_cast<int>(procInt(s.scalar("select No from d_CW_Bilndx where period = ? and counttype = ? and draft = 2"
                                                " order by No desc limit 1",
                                                {Variant(period), Variant(counttype)}))) +
            1;
@@ -276,7 +265,7 @@ int ledgerStore(Session& s, long long id, long long oldId)
         return kNoLines;
     double debit = 0, lend = 0;
     for (const auto& row : lines.rows) {
-        const double d = ledgerNum(row[4]), l = ledgerNum(row[5]);
+        const double d = procDouble(row[4]), l = procDouble(row[5]);
         if ((std::fabs(d) < 0.005) == (std::fabs(l) < 0.005))
             return kBadLine;
         debit += d;
@@ -288,7 +277,7 @@ int ledgerStore(Session& s, long long id, long long oldId)
         // The accounts in one look-up: each must exist, be a leaf and not deleted.
         std::set<std::string> accounts;
         for (const auto& row : lines.rows)
-            accounts.insert(ledgerText(row[0]));
+            accounts.insert(procText(row[0]));
         std::string in;
         std::vector<Variant> ids;
         for (const std::string& a : accounts) {
@@ -296,7 +285,7 @@ int ledgerStore(Session& s, long long id, long long oldId)
             ids.push_back(Variant(a));
         }
         const auto found = s.query("select count(*) from d_Bursary where deleted = 0 and SonNum = 0 and Id in (" + in + ")", ids);
-        if (ledgerInt(found.rows[0][0]) != static_cast<long long>(accounts.size()))
+        if (procInt(found.rows[0][0]) != static_cast<long long>(accounts.size()))
             return -1020;
     }
     for (const auto& row : lines.rows) {
@@ -306,7 +295,7 @@ int ledgerStore(Session& s, long long id, long long oldId)
             int code;
         } refs[] = {{3, "d_Department", -1021}, {1, "d_Utype", -1022}, {2, "d_Employee", -1023}};
         for (const auto& ref : refs) {
-            const std::string v = ledgerText(row[static_cast<size_t>(ref.col)]);
+            const std::string v = procText(row[static_cast<size_t>(ref.col)]);
             if (!v.empty() && !ledgerUsable(s, ref.table, v))
                 return ref.code;
         }
@@ -323,13 +312,13 @@ int ledgerStore(Session& s, long long id, long long oldId)
             return -1040;
     }
     if (ledgerSwitch(s, 102)) {
-        const std::string before = ledgerText(s.scalar(
+        const std::string before = procText(s.scalar(
             "select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ? and BilId <> ?"
             " order by No desc limit 1",
             {Variant(period), Variant(h.counttype), Variant(no), Variant(oldId)}));
         if (!before.empty() && before > h.date)
             return -1041;
-        const std::string after = ledgerText(s.scalar(
+        const std::string after = procText(s.scalar(
             "select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No > ? and BilId <> ?"
             " order by No limit 1",
             {Variant(period), Variant(h.counttype), Variant(no), Variant(oldId)}));
@@ -344,7 +333,7 @@ int ledgerStore(Session& s, long long id, long long oldId)
            {Variant(h.date), Variant(period), Variant(id)});
     s.exec("delete from d_cw_BakDly where BilId = ?", {Variant(id)});
     s.exec("update d_CW_Bilndx set draft = 2, period = ?, No = ?, Amount = ? where BilId = ?",
-           {Variant(period), Variant(no), Variant(ledgerRound(debit)), Variant(id)});
+           {Variant(period), Variant(no), Variant(procRound2(debit)), Variant(id)});
     ledgerApply(s, id, 1, books.current());
     return 0;
 }
@@ -426,7 +415,7 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long id = ledgerInt(c["@nBilID"]);
+               const long long id = procInt(c["@nBilID"]);
                return ledgerAtomically(s, [&] { return ledgerStore(s, id, 0); });
            }});
 
@@ -437,8 +426,8 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long oldId = ledgerInt(c["@nBilID"]);
-               const long long newId = ledgerInt(c["@nNewBilID"]);
+               const long long oldId = procInt(c["@nBilID"]);
+               const long long newId = procInt(c["@nNewBilID"]);
                const int rc = ledgerAtomically(s, [&]() -> int {
                    LedgerHeader old;
                    if (!ledgerLoadHeader(s, oldId, old) || old.draft != 2 || oldId == newId)
@@ -482,9 +471,9 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const int mode = static_cast<int>(ledgerInt(c["@nMode"]));
-               const long long id = ledgerInt(c["@nBilID"]);
-               const std::string who = ledgerText(c["@InPutID"]);
+               const int mode = static_cast<int>(procInt(c["@nMode"]));
+               const long long id = procInt(c["@nBilID"]);
+               const std::string who = procText(c["@InPutID"]);
                LedgerHeader h;
                auto refuse = [&](const char* text) {
                    c.set("@ErrorMessage", Variant(text));
@@ -568,8 +557,8 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long id = ledgerInt(c["@nBilID"]);
-               const std::string date = StringReplace(ledgerText(c["@NewDate"]), "/", "-", true, false);
+               const long long id = procInt(c["@nBilID"]);
+               const std::string date = StringReplace(procText(c["@NewDate"]), "/", "-", true, false);
                std::string message;
                const int rc = ledgerAtomically(s, [&]() -> int {
                    LedgerHeader h;
@@ -600,8 +589,8 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                           " RedOld, RedBilId, InPutId, draft, sheet, Amount)"
                           " select Biltype, '1', 0, ?, summary, counttype, ?, ?, 'T', 'F', BilId, ?, 2, sheet, -Amount"
                           " from d_CW_Bilndx where BilId = ?",
-                          {Variant(date), Variant(no), Variant(period), Variant(ledgerText(c["@InPutID"])), Variant(id)});
-                   const long long redId = ledgerInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
+                          {Variant(date), Variant(no), Variant(period), Variant(procText(c["@InPutID"])), Variant(id)});
+                   const long long redId = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
                    s.exec("insert into d_cw_Account (BilId, LineNo, BId, Uid, Eid, Did, Biltype, Date, period, readonly,"
                           " debit, lend, memo, Amount, DebitNum, LendNum, Kindtype)"
                           " select ?, LineNo, BId, Uid, Eid, Did, Biltype, ?, ?, readonly, -debit, -lend, memo, -Amount,"
@@ -620,7 +609,7 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long id = ledgerInt(c["@nBilID"]);
+               const long long id = procInt(c["@nBilID"]);
                const int rc = ledgerAtomically(s, [&]() -> int {
                    LedgerHeader h;
                    if (!ledgerLoadHeader(s, id, h) || h.draft != 2)
@@ -645,16 +634,16 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               long long id = ledgerInt(c["@BilId"]);
-               const long long source = ledgerInt(c["@SourceBiLid"]);
+               long long id = procInt(c["@BilId"]);
+               const long long source = procInt(c["@SourceBiLid"]);
                if (id <= 0 && source > 0) {
-                   id = ledgerInt(s.scalar("select VchBilId from d_Bilndx where BilId = ?", {Variant(source)}));
+                   id = procInt(s.scalar("select VchBilId from d_Bilndx where BilId = ?", {Variant(source)}));
                    if (id <= 0)
-                       id = ledgerInt(s.scalar("select max(BilId) from d_CW_Bilndx where draft = 2 and SourceBilId = ?"
+                       id = procInt(s.scalar("select max(BilId) from d_CW_Bilndx where draft = 2 and SourceBilId = ?"
                                                " and Type = '0'",
                                                {Variant(source)}));
                }
-               const std::string kind = UpperCase(ledgerText(c["@cKind"]));
+               const std::string kind = UpperCase(procText(c["@cKind"]));
                if (kind == "D") {
                    c.setResult(s.query(
                        "select a.Bid as Bid, b.FullName as BFullName, b.PersonCode as bPersoncode, a.debit as debit,"
@@ -689,7 +678,7 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string bid = ledgerText(c["@Bid"]);
+               const std::string bid = procText(c["@Bid"]);
                LedgerBooks books(s);
                int cur = books.current();
                if (cur < 1)
@@ -709,22 +698,22 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                                                           : DataType::Float});
                if (!r.empty()) {
                    const auto& row = r.rows[0];
-                   double open = ledgerNum(row[1]) - ledgerNum(row[2]);
-                   double totalD = ledgerNum(row[3]), totalL = ledgerNum(row[4]);
+                   double open = procDouble(row[1]) - procDouble(row[2]);
+                   double totalD = procDouble(row[3]), totalL = procDouble(row[4]);
                    for (int m = 1; m < cur; ++m) {
-                       open += ledgerNum(row[2 * m + 3]) - ledgerNum(row[2 * m + 4]);
-                       totalD += ledgerNum(row[2 * m + 3]);
-                       totalL += ledgerNum(row[2 * m + 4]);
+                       open += procDouble(row[2 * m + 3]) - procDouble(row[2 * m + 4]);
+                       totalD += procDouble(row[2 * m + 3]);
+                       totalL += procDouble(row[2 * m + 4]);
                    }
-                   const double d = ledgerNum(row[2 * cur + 3]), l = ledgerNum(row[2 * cur + 4]);
+                   const double d = procDouble(row[2 * cur + 3]), l = procDouble(row[2 * cur + 4]);
                    totalD += d;
                    totalL += l;
-                   const double now = ledgerRound(open + d - l);
-                   open = ledgerRound(open);
-                   out.rows.push_back({Variant(ledgerDirection(open)), Variant(std::fabs(open)), Variant(ledgerRound(d)),
-                                       Variant(ledgerRound(l)), Variant(ledgerRound(totalD)), Variant(ledgerRound(totalL)),
+                   const double now = procRound2(open + d - l);
+                   open = procRound2(open);
+                   out.rows.push_back({Variant(ledgerDirection(open)), Variant(std::fabs(open)), Variant(procRound2(d)),
+                                       Variant(procRound2(l)), Variant(procRound2(totalD)), Variant(procRound2(totalL)),
                                        Variant(ledgerDirection(now)), Variant(std::fabs(now)),
-                                       Variant(ledgerText(row[0]))});
+                                       Variant(procText(row[0]))});
                }
                c.setResult(std::move(out));
                return 0;
@@ -736,12 +725,12 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long id = ledgerInt(c["@nBilID"]);
-               const std::string mode = UpperCase(ledgerText(c["@szMode"]));
+               const long long id = procInt(c["@nBilID"]);
+               const std::string mode = UpperCase(procText(c["@szMode"]));
                LedgerHeader h;
                if (!ledgerLoadHeader(s, id, h) || h.draft != 2)
                    return -1;
-               const long long source = ledgerInt(s.scalar("select SourceBilId from d_CW_Bilndx where BilId = ?", {Variant(id)}));
+               const long long source = procInt(s.scalar("select SourceBilId from d_CW_Bilndx where BilId = ?", {Variant(id)}));
                ResultSet rows = s.query(
                    "select b.Date as DATE, b.Number as Number, ifnull(t.Name, '') as BilName, b.Amount as Amount,"
                    " b.Summary as Summary, ifnull(e.FullName, '') as EFullName, ifnull(i.FullName, '') as InputName1,"

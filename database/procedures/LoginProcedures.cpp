@@ -2,6 +2,7 @@
 // never pasted into SQL; the password is compared with the stored hash in
 // constant time and never leaves the server.
 #include "LoginProcedures.h"
+#include "ProcedureValues.h"
 
 #include "database/Passwords.h"
 #include "platform/core/StrUtils.h"
@@ -16,8 +17,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : v.toString(); }
 
 // One row of the function tree as the menu needs it.
 struct MenuRow {
@@ -64,10 +63,10 @@ void RegisterLoginProcedures(ProcedureRegistry& r)
                    s.query("select Password from d_LoginUser where eid = ?", {c["@szOperatorID"]});
                if (rows.empty()) {
                    static const std::string unknownOperatorHash = HashPassword("\x01unknown operator\x02");
-                   (void)VerifyPassword(unknownOperatorHash, text(c["@szPassword"]));
+                   (void)VerifyPassword(unknownOperatorHash, procTextUntrimmed(c["@szPassword"]));
                    return 0;
                }
-               return VerifyPassword(text(rows.rows[0][0]), text(c["@szPassword"])) ? 1 : 0;
+               return VerifyPassword(procTextUntrimmed(rows.rows[0][0]), procTextUntrimmed(c["@szPassword"])) ? 1 : 0;
            },
            /*readOnly*/ true});
 
@@ -84,7 +83,7 @@ void RegisterLoginProcedures(ProcedureRegistry& r)
             {"SONNUM", DataType::String, 10},
             {"OnClick", DataType::String, 50}},
            [](ProcCall& c) {
-               const bool started = Trim(text(c["@isInit"])) == "1";
+               const bool started = Trim(procTextUntrimmed(c["@isInit"])) == "1";
                const ResultSet rows = c.session().query(
                    "select ModuleNo, ParentNo, Caption, OnClick from d_MenuList"
                    " where Visible = 1 and (ShowMode = 0 or ShowMode = ?)"
@@ -93,7 +92,7 @@ void RegisterLoginProcedures(ProcedureRegistry& r)
                std::vector<MenuRow> all;
                std::map<int, int> children;
                for (const auto& row : rows.rows) {
-                   MenuRow m{row[0].toInt(), row[1].toInt(), text(row[2]), text(row[3])};
+                   MenuRow m{row[0].toInt(), row[1].toInt(), procTextUntrimmed(row[2]), procTextUntrimmed(row[3])};
                    ++children[m.parent];
                    all.push_back(std::move(m));
                }

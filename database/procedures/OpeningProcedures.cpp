@@ -15,6 +15,7 @@
 // or an error leaves nothing behind. Amounts are rounded to "AmountDigit",
 // prices to "PriceDigit" and quantities to "NumDigit", half away from zero.
 #include "OpeningProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -32,34 +33,9 @@ using namespace karst::sql;
 namespace karst::database {
 namespace {
 
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-double num(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toDouble();
-    return StrToFloatDef(Trim(v.toString()), 0);
-}
-long long integer(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
-
-double roundTo(double x, int digits)
-{
-    const double f = std::pow(10.0, digits);
-    const double r = std::floor(std::fabs(x) * f + 0.5 + 1e-9) / f;
-    return x < 0 ? -r : r;
-}
-
 std::string systemValue(Session& s, const char* name)
 {
-    return text(s.scalar("select SValue from d_SystemData where SName = ?", {Variant(std::string(name))}));
+    return procText(s.scalar("select SValue from d_SystemData where SName = ?", {Variant(std::string(name))}));
 }
 void setSystemValue(Session& s, const char* name, const std::string& value)
 {
@@ -84,7 +60,7 @@ bool booksStarted(Session& s) { return systemValue(s, "Iniover") == "1"; }
 
 bool switchOn(Session& s, int n)
 {
-    return integer(s.scalar("select Stats from d_SystemCon where ConId = ?", {Variant(n)})) != 0;
+    return procInt(s.scalar("select Stats from d_SystemCon where ConId = ?", {Variant(n)})) != 0;
 }
 
 // Runs `work` under a savepoint: a non-zero result or an error undoes what
@@ -115,7 +91,7 @@ bool isRoot(const std::string& id) { return id.empty() || id == "00000"; }
 // Stores an opening given on the account's own side.
 void setOwnSide(Session& s, const std::string& id, double amount)
 {
-    const std::string dc = text(s.scalar("select DC from d_Bursary where Id = ?", {Variant(id)}));
+    const std::string dc = procText(s.scalar("select DC from d_Bursary where Id = ?", {Variant(id)}));
     if (SameText(dc, "C"))
         s.exec("update d_Bursary set DebitYe0 = 0, LendYe0 = ? where Id = ?", {Variant(amount), Variant(id)});
     else
@@ -128,11 +104,11 @@ void rollUp(Session& s, const std::string& id, int amountDigits)
     std::string anc = id;
     while (anc.size() > 5) {
         anc.resize(anc.size() - 5);
-        const double net = num(s.scalar("select sum(DebitYe0 - LendYe0) from d_Bursary"
+        const double net = procFloat(s.scalar("select sum(DebitYe0 - LendYe0) from d_Bursary"
                                         " where Id > ? and Id < ? and SonNum = 0",
                                         {Variant(anc), Variant(subtreeEnd(anc))}));
-        const std::string dc = text(s.scalar("select DC from d_Bursary where Id = ?", {Variant(anc)}));
-        setOwnSide(s, anc, roundTo(SameText(dc, "C") ? -net : net, amountDigits));
+        const std::string dc = procText(s.scalar("select DC from d_Bursary where Id = ?", {Variant(anc)}));
+        setOwnSide(s, anc, procRoundTo(SameText(dc, "C") ? -net : net, amountDigits));
     }
 }
 
@@ -140,16 +116,16 @@ void rollUp(Session& s, const std::string& id, int amountDigits)
 // receivables and payables.
 void syncSystemAccounts(Session& s, int amountDigits)
 {
-    const double stock = num(s.scalar("select sum(amount) from d_inistockgoods"));
-    const double ys = num(s.scalar("select sum(YSamount00) from d_Utype where SonNum = 0"));
-    const double yf = num(s.scalar("select sum(YFamount00) from d_Utype where SonNum = 0"));
+    const double stock = procFloat(s.scalar("select sum(amount) from d_inistockgoods"));
+    const double ys = procFloat(s.scalar("select sum(YSamount00) from d_Utype where SonNum = 0"));
+    const double yf = procFloat(s.scalar("select sum(YFamount00) from d_Utype where SonNum = 0"));
     const std::pair<const char*, double> accounts[] = {
         {StockAccount, stock}, {ReceivableAccount, ys}, {PayableAccount, yf}};
     for (const auto& [id, amount] : accounts) {
         const ResultSet r = s.query("select SonNum from d_Bursary where Id = ?", {Variant(std::string(id))});
-        if (r.empty() || integer(r.rows[0][0]) != 0)
+        if (r.empty() || procInt(r.rows[0][0]) != 0)
             continue;
-        setOwnSide(s, id, roundTo(amount, amountDigits));
+        setOwnSide(s, id, procRoundTo(amount, amountDigits));
         rollUp(s, id, amountDigits);
     }
 }
@@ -166,10 +142,10 @@ std::vector<Column> arapColumns()
 int modifyAccount(ProcCall& c)
 {
     Session& s = c.session();
-    std::string id = text(c["@szid"]);
-    const std::string rw = UpperCase(text(c["@szRW"]));
-    const std::string kind = UpperCase(text(c["@szAccount"]));
-    const std::string expand = UpperCase(text(c["@szRowExpand"]));
+    std::string id = procText(c["@szid"]);
+    const std::string rw = UpperCase(procText(c["@szRW"]));
+    const std::string kind = UpperCase(procText(c["@szAccount"]));
+    const std::string expand = UpperCase(procText(c["@szRowExpand"]));
     if (kind != "R" && kind != "P" && kind != "A")
         return -1;
     const Digits dg(s);
@@ -179,12 +155,12 @@ int modifyAccount(ProcCall& c)
             return -2;
         if (id.empty())
             return -1;
-        const double amount = roundTo(num(c["@szAmount"]), dg.amount);
+        const double amount = procRoundTo(procFloat(c["@szAmount"]), dg.amount);
         const char* table = kind == "A" ? "d_Bursary" : "d_Utype";
         const ResultSet r = s.query(std::string("select SonNum from ") + table + " where Id = ?", {Variant(id)});
         if (r.empty())
             return -1;
-        if (integer(r.rows[0][0]) > 0)
+        if (procInt(r.rows[0][0]) > 0)
             return -5;
         if (kind == "A" && isSystemAccount(id))
             return -1;
@@ -237,10 +213,10 @@ int modifyAccount(ProcCall& c)
                     args);
         // A class shows the sum of the leaves under it.
         for (auto& row : r.rows) {
-            if (integer(row[2]) <= 0)
+            if (procInt(row[2]) <= 0)
                 continue;
-            const std::string cid = text(row[0]);
-            row[5] = Variant(roundTo(num(s.scalar(std::string("select sum(") + col +
+            const std::string cid = procText(row[0]);
+            row[5] = Variant(procRoundTo(procFloat(s.scalar(std::string("select sum(") + col +
                                                       ") from d_Utype where Id > ? and Id < ? and SonNum = 0",
                                                   {Variant(cid), Variant(subtreeEnd(cid))})),
                                      dg.amount));
@@ -260,7 +236,7 @@ int costMethod(Session& s, const std::string& gid)
     const long long mode = StrToInt64Def(systemValue(s, "costmode"), 0);
     if (mode >= 0 && mode <= 3)
         return static_cast<int>(mode);
-    return static_cast<int>(integer(s.scalar("select CostKind from d_Goods where Id = ?", {Variant(gid)})));
+    return static_cast<int>(procInt(s.scalar("select CostKind from d_Goods where Id = ?", {Variant(gid)})));
 }
 
 // The condition on d_inistockgoods.Sid for a warehouse (or class; all for
@@ -278,15 +254,15 @@ std::string stockFilter(const std::string& sid, std::vector<Variant>& args)
 int getIniGoodsStock(ProcCall& c)
 {
     Session& s = c.session();
-    std::string level = text(c["@szParID"]);
+    std::string level = procText(c["@szParID"]);
     if (level.empty())
         level = "00000";
-    const std::string sid = text(c["@szStockID"]);
+    const std::string sid = procText(c["@szStockID"]);
     const Digits dg(s);
     c.set("@outStockID", Variant(sid));
     c.set("@outSFullName",
           Variant(isRoot(sid) ? std::string("全部")
-                              : text(s.scalar("select FullName from d_Stock where Id = ?", {Variant(sid)}))));
+                              : procText(s.scalar("select FullName from d_Stock where Id = ?", {Variant(sid)}))));
 
     // Opening quantity and value of every goods item under the level.
     std::vector<Variant> args;
@@ -300,12 +276,12 @@ int getIniGoodsStock(ProcCall& c)
     const std::size_t childLen = isRoot(level) ? 5 : level.size() + 5;
     std::map<std::string, std::pair<double, double>> byChild;
     for (const auto& row : s.query(sql, args).rows) {
-        const std::string gid = text(row[0]);
+        const std::string gid = procText(row[0]);
         if (gid.size() < childLen)
             continue;
         auto& v = byChild[gid.substr(0, childLen)];
-        v.first += num(row[1]);
-        v.second += num(row[2]);
+        v.first += procFloat(row[1]);
+        v.second += procFloat(row[2]);
     }
 
     const long long mode = StrToInt64Def(systemValue(s, "costmode"), 0);
@@ -324,13 +300,13 @@ int getIniGoodsStock(ProcCall& c)
                    {"Costkind", DataType::Integer}};
     out.rows.reserve(r.rows.size());
     for (auto& row : r.rows) {
-        const auto it = byChild.find(text(row[0]));
-        const double n = it == byChild.end() ? 0 : roundTo(it->second.first, dg.qty);
-        const double a = it == byChild.end() ? 0 : roundTo(it->second.second, dg.amount);
-        const double p = std::fabs(n) > 1e-9 ? roundTo(a / n, dg.price) : 0;
-        const long long kind = mode >= 0 && mode <= 3 ? mode : integer(row[13]);
+        const auto it = byChild.find(procText(row[0]));
+        const double n = it == byChild.end() ? 0 : procRoundTo(it->second.first, dg.qty);
+        const double a = it == byChild.end() ? 0 : procRoundTo(it->second.second, dg.amount);
+        const double p = std::fabs(n) > 1e-9 ? procRoundTo(a / n, dg.price) : 0;
+        const long long kind = mode >= 0 && mode <= 3 ? mode : procInt(row[13]);
         out.rows.push_back({row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], row[8], row[9], row[10],
-                            row[11], Variant(n), Variant(p), Variant(a), Variant(integer(row[12])), Variant(kind)});
+                            row[11], Variant(n), Variant(p), Variant(a), Variant(procInt(row[12])), Variant(kind)});
     }
     c.setResult(std::move(out));
     return 0;
@@ -354,10 +330,10 @@ bool validDateText(const std::string& d)
 int saveIniGoods(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string mode = UpperCase(text(c["@costmode"]));
-    const std::string sid = text(c["@stockid"]);
-    const std::string gid = text(c["@goodsid"]);
-    const long long fid = integer(c["@Fid"]);
+    const std::string mode = UpperCase(procText(c["@costmode"]));
+    const std::string sid = procText(c["@stockid"]);
+    const std::string gid = procText(c["@goodsid"]);
+    const long long fid = procInt(c["@Fid"]);
     const Digits dg(s);
     if (booksStarted(s))
         return -3;
@@ -372,10 +348,10 @@ int saveIniGoods(ProcCall& c)
         });
     }
     const ResultSet g = s.query("select SonNum from d_Goods where Id = ?", {Variant(gid)});
-    if (g.empty() || integer(g.rows[0][0]) > 0)
+    if (g.empty() || procInt(g.rows[0][0]) > 0)
         return -1;
     const ResultSet w = s.query("select SonNum from d_Stock where Id = ?", {Variant(sid)});
-    if (isRoot(sid) || w.empty() || integer(w.rows[0][0]) != 0)
+    if (isRoot(sid) || w.empty() || procInt(w.rows[0][0]) != 0)
         return -2;
     const int method = costMethod(s, gid);
     if (method < -1 || method > 3)
@@ -385,13 +361,13 @@ int saveIniGoods(ProcCall& c)
         (mode != "M" && mode != "N" && mode != "E"))
         return -4;
 
-    const double n = roundTo(num(c["@number"]), dg.qty);
-    const double a = roundTo(num(c["@amount"]), dg.amount);
-    double p = roundTo(num(c["@price"]), dg.price);
+    const double n = procRoundTo(procFloat(c["@number"]), dg.qty);
+    const double a = procRoundTo(procFloat(c["@amount"]), dg.amount);
+    double p = procRoundTo(procFloat(c["@price"]), dg.price);
     if (std::fabs(n) > 1e-9 && (std::fabs(p) < 1e-12 || std::fabs(p * n - a) > std::pow(10.0, -dg.amount)))
-        p = roundTo(a / n, dg.price);
-    const std::string block = text(c["@block"]);
-    const std::string date = text(c["@OutFactoryDate"]);
+        p = procRoundTo(a / n, dg.price);
+    const std::string block = procText(c["@block"]);
+    const std::string date = procText(c["@OutFactoryDate"]);
     if (!date.empty() && !validDateText(date))
         return -3;
     // Negative opening stock only where switch 83 allows it.
@@ -417,7 +393,7 @@ int saveIniGoods(ProcCall& c)
                 s.exec("insert into d_inistockgoods (Gid, Sid, num, price, amount, outfactorydate, block, blockno)"
                        " values (?,?,?,?,?,?,?,?)",
                        {Variant(gid), Variant(sid), Variant(n), Variant(p), Variant(a), Variant(date), Variant(block),
-                        Variant(integer(c["@blockno"]))});
+                        Variant(procInt(c["@blockno"]))});
             } else if (s.exec("update d_inistockgoods set num = ?, price = ?, amount = ?, outfactorydate = ?, block = ?"
                               " where ID = ? and Gid = ? and Sid = ?",
                               {Variant(n), Variant(p), Variant(a), Variant(date), Variant(block), Variant(fid),
@@ -440,11 +416,11 @@ int startBooks(Session& s, std::string& msg)
     if (period < 1)
         period = 1;
     const ResultSet per = s.query("select StartDate from d_MonthProc where period = ?", {Variant(period)});
-    if (per.empty() || text(per.rows[0][0]).empty()) {
+    if (per.empty() || procText(per.rows[0][0]).empty()) {
         msg = "开账期间(" + std::to_string(period) + ")不存在，不能开账！";
         return -1;
     }
-    const std::string date = text(per.rows[0][0]);
+    const std::string date = procText(per.rows[0][0]);
     const Digits dg(s);
 
     // Every opening must name a goods leaf and a warehouse leaf.
@@ -453,7 +429,7 @@ int startBooks(Session& s, std::string& msg)
         " left join d_Stock w on w.Id = i.Sid where g.Id is null or g.SonNum <> 0 or w.Id is null or w.SonNum <> 0"
         " limit 1");
     if (!bad.empty()) {
-        msg = "期初库存商品【" + text(bad.rows[0][1]) + "】不是明细商品或仓库，不能开账！";
+        msg = "期初库存商品【" + procText(bad.rows[0][1]) + "】不是明细商品或仓库，不能开账！";
         return -1;
     }
 
@@ -475,23 +451,23 @@ int startBooks(Session& s, std::string& msg)
         };
         std::map<std::pair<std::string, std::string>, Bal> streams;
         for (const auto& row : rows.rows) {
-            const std::string gid = text(row[1]), sid = text(row[2]);
-            const double n = num(row[3]), a = roundTo(num(row[5]), dg.amount);
-            double p = num(row[4]);
+            const std::string gid = procText(row[1]), sid = procText(row[2]);
+            const double n = procFloat(row[3]), a = procRoundTo(procFloat(row[5]), dg.amount);
+            double p = procFloat(row[4]);
             if (std::fabs(n) > 1e-9)
                 p = std::fabs(a / n);
-            const long long method = costmode >= 0 && costmode <= 3 ? costmode : integer(row[9]);
+            const long long method = costmode >= 0 && costmode <= 3 ? costmode : procInt(row[9]);
             long long batch = 0;
             if (method != 0) {
                 s.exec("insert into d_StockBatch (Gid, Sid, BilId, DlyRec, Date, InNum, Num, Price, Block, BlockNo, ProDate)"
                        " values (?,?,0,0,?,?,?,?,?,?,?)",
                        {Variant(gid), Variant(sid), Variant(date), Variant(n), Variant(n), Variant(p),
-                        Variant(text(row[6])), Variant(integer(row[7])), Variant(text(row[8]))});
+                        Variant(procText(row[6])), Variant(procInt(row[7])), Variant(procText(row[8]))});
                 batch = s.lastIdentity();
             }
             Bal& b = streams[{gid, sid}];
-            b.q = roundTo(b.q + n, dg.qty + 4);
-            b.v = roundTo(b.v + a, dg.amount);
+            b.q = procRoundTo(b.q + n, dg.qty + 4);
+            b.v = procRoundTo(b.v + a, dg.amount);
             if (p > 0)
                 b.last = p;
             s.exec("insert into d_StockMove (BilId, BilType, DlyRec, Date, Period, Gid, Sid, Num, Price, Amount, BatchRec,"
@@ -612,11 +588,11 @@ void purgeDeletedRecords(Session& s)
 int rebuild(ProcCall& c)
 {
     Session& s = c.session();
-    const bool deleBase = integer(c["@Delebase"]) != 0;
-    const bool deleOpenings = integer(c["@DeleGoods"]) != 0;
-    const bool deleDraft = integer(c["@DeleDraft"]) != 0;
-    const bool deleOrder = integer(c["@DeleOrder"]) != 0;
-    const long long cashier = integer(c["@DelCn"]);
+    const bool deleBase = procInt(c["@Delebase"]) != 0;
+    const bool deleOpenings = procInt(c["@DeleGoods"]) != 0;
+    const bool deleDraft = procInt(c["@DeleDraft"]) != 0;
+    const bool deleOrder = procInt(c["@DeleOrder"]) != 0;
+    const long long cashier = procInt(c["@DelCn"]);
     {
         std::lock_guard lock(holdersMutex);
         if (holders() && holders()(s.currentDatabase()) > 1)
@@ -751,7 +727,7 @@ int saveGoodsPrices(ProcCall& c)
         const double value = std::strtod(valueText.c_str(), &stop);
         if (!known || valueText.empty() || *stop != '\0' || !std::isfinite(value) || value < 0)
             return -2;
-        items.push_back({Trim(line.substr(0, t1)), known, roundTo(value, dg.price)});
+        items.push_back({Trim(line.substr(0, t1)), known, procRoundTo(value, dg.price)});
     }
     return atomically(s, [&] {
         for (const Item& it : items)
@@ -765,7 +741,7 @@ int saveGoodsPrices(ProcCall& c)
 int goodsPriceList(ProcCall& c)
 {
     Session& s = c.session();
-    if (integer(c["@nMode"]) == 2)
+    if (procInt(c["@nMode"]) == 2)
         return saveGoodsPrices(c);
     const Digits dg(s);
     ResultSet r = s.query(
@@ -788,11 +764,11 @@ int goodsPriceList(ProcCall& c)
                    {"Amount", DataType::Float},            {"Memo", DataType::String, 255}};
     out.rows.reserve(r.rows.size());
     for (auto& row : r.rows) {
-        const double n = num(row[18]), a = num(row[19]);
-        const double avg = std::fabs(n) > 1e-9 ? roundTo(a / n, dg.price) : 0;
+        const double n = procFloat(row[18]), a = procFloat(row[19]);
+        const double avg = std::fabs(n) > 1e-9 ? procRoundTo(a / n, dg.price) : 0;
         out.rows.push_back({row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], row[8], row[9], row[10],
-                            row[11], row[12], row[13], row[14], row[15], row[16], row[17], Variant(roundTo(n, dg.qty)),
-                            Variant(avg), Variant(roundTo(a, dg.amount)), row[20]});
+                            row[11], row[12], row[13], row[14], row[15], row[16], row[17], Variant(procRoundTo(n, dg.qty)),
+                            Variant(avg), Variant(procRoundTo(a, dg.amount)), row[20]});
     }
     c.setResult(std::move(out));
     return 0;
@@ -935,7 +911,7 @@ void RegisterOpeningProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                std::string msg;
                Session& s = c.session();
-               const int rc = integer(c["@nOver"]) == 1 ? startBooks(s, msg) : undoStart(s, msg);
+               const int rc = procInt(c["@nOver"]) == 1 ? startBooks(s, msg) : undoStart(s, msg);
                c.set("@Msg", Variant(msg));
                return rc;
            }});

@@ -8,6 +8,7 @@
 // (min * rate - quick deduction). Both ways give taxable * rate - quick
 // deduction.
 #include "PayrollProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -26,8 +27,6 @@ namespace {
 // The pay item that holds the income tax; it never takes part in the tax.
 constexpr const char* payTaxItemId = "0000";
 
-std::string payText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-
 ParamDef payStr(const char* name, int size = 50)
 {
     return ParamDef{name, DataType::String, size, ParamDirection::Input, Variant("")};
@@ -36,8 +35,8 @@ ParamDef payStr(const char* name, int size = 50)
 int taxSetup(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string mode = payText(c["@cMond"]);
-    const std::string id = payText(c["@id"]);
+    const std::string mode = procText(c["@cMond"]);
+    const std::string id = procText(c["@id"]);
     const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
     switch (m) {
     case 'T':
@@ -80,27 +79,27 @@ struct PayPeriod {
 
 bool payPeriodOf(Session& s, const Variant& v, PayPeriod& out)
 {
-    const std::string t = payText(v);
+    const std::string t = procText(v);
     out.period = static_cast<int>(StrToInt64Def(t, 0));
     if (out.period < 1 || out.period > 12)
         return false;
     const ResultSet rs = s.query("select StartDate, EndDate from d_MonthProc where period = ?", {Variant(out.period)});
     if (rs.rowCount() == 0)
         return false;
-    out.start = payText(rs.value(0, 0)).substr(0, 10);
-    out.end = payText(rs.value(0, 1)).substr(0, 10);
+    out.start = procText(rs.value(0, 0)).substr(0, 10);
+    out.end = procText(rs.value(0, 1)).substr(0, 10);
     return !out.start.empty();
 }
 
 int payCurrentPeriod(Session& s)
 {
     return static_cast<int>(
-        StrToInt64Def(payText(s.scalar("select SValue from d_SystemData where SName = 'Period'")), 0));
+        StrToInt64Def(procText(s.scalar("select SValue from d_SystemData where SName = 'Period'")), 0));
 }
 
 std::string payPieceItem(Session& s)
 {
-    return payText(s.scalar("select ID from d_GZ_PayItem where name = '计件工资'"));
+    return procText(s.scalar("select ID from d_GZ_PayItem where name = '计件工资'"));
 }
 
 // A period is allocated once its allocation voucher or its mark exists.
@@ -160,10 +159,10 @@ void payStore(Session& s, const std::string& date, const std::string& eid, const
 int payData(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string mode = payText(c["@cMode"]);
+    const std::string mode = procText(c["@cMode"]);
     const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
-    const std::string eid = payText(c["@eid"]);
-    const std::string payid = payText(c["@payid"]);
+    const std::string eid = procText(c["@eid"]);
+    const std::string payid = procText(c["@payid"]);
     PayPeriod p;
     if (!payPeriodOf(s, c["@Period"], p))
         return -1;
@@ -296,9 +295,9 @@ int payData(ProcCall& c)
 int payPutOut(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string mode = payText(c["@cMode"]);
+    const std::string mode = procText(c["@cMode"]);
     const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
-    const std::string view = payText(c["@eid"]);
+    const std::string view = procText(c["@eid"]);
     PayPeriod p;
     if (!payPeriodOf(s, c["@Period"], p))
         return -1;

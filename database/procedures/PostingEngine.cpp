@@ -3,6 +3,7 @@
 // posted bill's lines. See PostingEngine.h for the model and
 // database/README.md for the effects of each bill type.
 #include "PostingEngine.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -20,24 +21,6 @@ namespace karst::database::posting {
 namespace {
 
 constexpr double Tol = 1e-7;   // quantities closer than this are equal
-
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-double num(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
-long long integer(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
-
-double roundTo(double x, int digits)
-{
-    const double f = std::pow(10.0, digits);
-    const double r = std::floor(std::fabs(x) * f + 0.5 + 1e-9) / f;
-    return x < 0 ? -r : r;
-}
 
 std::string marks(std::size_t n)
 {
@@ -113,18 +96,18 @@ public:
         for (const auto& row : s_.query("select SName, SValue from d_SystemData"
                                         " where SName in ('AmountDigit', 'costmode', 'Iniover', 'CurrentYear', 'Period')")
                                    .rows)
-            system_[UpperCase(text(row[0]))] = integer(row[1]);
+            system_[UpperCase(procText(row[0]))] = procInt(row[1]);
         digits_ = static_cast<int>(system_["AMOUNTDIGIT"]);
         if (digits_ <= 0 || digits_ > 6)
             digits_ = 2;
         half_ = 0.5 * std::pow(10.0, -digits_);
         costmode_ = static_cast<int>(system_["COSTMODE"]);
-        negAllowed_ = integer(s_.scalar("select Stats from d_SystemCon where ConId = 14")) != 0;
+        negAllowed_ = procInt(s_.scalar("select Stats from d_SystemCon where ConId = 14")) != 0;
         for (const auto& row : s_.query("select period, StartDate, EndDate, Closed from d_MonthProc order by period").rows)
-            periods_.push_back({static_cast<int>(integer(row[0])), text(row[1]), text(row[2]), integer(row[3]) != 0});
+            periods_.push_back({static_cast<int>(procInt(row[0])), procText(row[1]), procText(row[2]), procInt(row[3]) != 0});
     }
 
-    double rnd(double x) const { return roundTo(x, digits_); }
+    double rnd(double x) const { return procRoundTo(x, digits_); }
 
     // --- loading -----------------------------------------------------------
     bool loadHeader(long long id, Bill& b)
@@ -137,21 +120,21 @@ public:
             return false;
         const auto& row = r.rows[0];
         b.id = id;
-        b.type = static_cast<int>(integer(row[0]));
-        b.date = text(row[1]);
-        b.number = text(row[2]);
-        b.uid = text(row[3]);
-        b.eid = text(row[4]);
-        b.did = text(row[5]);
-        b.sid = text(row[6]);
-        b.sid2 = text(row[7]);
-        b.amount = num(row[8]);
-        b.sourceId = integer(row[9]);
-        b.sourceType = static_cast<int>(integer(row[10]));
-        b.vchId = integer(row[11]);
-        b.red = text(row[12]) == "T";
-        b.redOf = b.red ? integer(row[13]) : 0;
-        b.draft = static_cast<int>(integer(row[14]));
+        b.type = static_cast<int>(procInt(row[0]));
+        b.date = procText(row[1]);
+        b.number = procText(row[2]);
+        b.uid = procText(row[3]);
+        b.eid = procText(row[4]);
+        b.did = procText(row[5]);
+        b.sid = procText(row[6]);
+        b.sid2 = procText(row[7]);
+        b.amount = procDouble(row[8]);
+        b.sourceId = procInt(row[9]);
+        b.sourceType = static_cast<int>(procInt(row[10]));
+        b.vchId = procInt(row[11]);
+        b.red = procText(row[12]) == "T";
+        b.redOf = b.red ? procInt(row[13]) : 0;
+        b.draft = static_cast<int>(procInt(row[14]));
         return true;
     }
 
@@ -165,24 +148,24 @@ public:
         b.lines.clear();
         for (const auto& row : r.rows) {
             Line l;
-            l.rec = integer(row[0]);
-            l.kind = static_cast<int>(integer(row[1]));
-            l.gid = text(row[2]);
-            l.sid = text(row[3]);
-            l.sid2 = text(row[4]);
-            l.bid = text(row[5]);
-            l.block = text(row[6]);
-            l.proDate = text(row[7]);
-            l.blockNo = static_cast<int>(integer(row[8]));
-            l.largess = static_cast<int>(integer(row[9]));
-            l.num = num(row[10]);
-            l.price = num(row[11]);
-            l.amount = num(row[12]);
-            l.discountAmount = num(row[13]);
-            l.costPrice = num(row[14]);
-            l.costAmount = num(row[15]);
-            l.sourceCode = integer(row[16]);
-            l.entryCost = num(row[17]);
+            l.rec = procInt(row[0]);
+            l.kind = static_cast<int>(procInt(row[1]));
+            l.gid = procText(row[2]);
+            l.sid = procText(row[3]);
+            l.sid2 = procText(row[4]);
+            l.bid = procText(row[5]);
+            l.block = procText(row[6]);
+            l.proDate = procText(row[7]);
+            l.blockNo = static_cast<int>(procInt(row[8]));
+            l.largess = static_cast<int>(procInt(row[9]));
+            l.num = procDouble(row[10]);
+            l.price = procDouble(row[11]);
+            l.amount = procDouble(row[12]);
+            l.discountAmount = procDouble(row[13]);
+            l.costPrice = procDouble(row[14]);
+            l.costAmount = procDouble(row[15]);
+            l.sourceCode = procInt(row[16]);
+            l.entryCost = procDouble(row[17]);
             b.lines.push_back(std::move(l));
         }
     }
@@ -222,7 +205,7 @@ public:
     bool usable(const char* table, const std::string& id)
     {
         const ResultSet r = s_.query(std::string("select deleted from ") + table + " where Id = ?", {Variant(id)});
-        return !r.empty() && integer(r.rows[0][0]) == 0;
+        return !r.empty() && procInt(r.rows[0][0]) == 0;
     }
 
     int checkRecords(const Bill& b)
@@ -249,8 +232,8 @@ public:
                 args.emplace_back(g);
             std::set<std::string> fine;
             for (const auto& row : s_.query("select Id, deleted, SonNum from d_Goods where Id in (" + marks(goods.size()) + ")", args).rows)
-                if (integer(row[1]) == 0 && integer(row[2]) == 0)
-                    fine.insert(UpperCase(text(row[0])));
+                if (procInt(row[1]) == 0 && procInt(row[2]) == 0)
+                    fine.insert(UpperCase(procText(row[0])));
             for (const auto& g : goods)
                 if (!fine.count(UpperCase(g))) {
                     named_.gid = g;
@@ -284,7 +267,7 @@ public:
         auto it = kinds_.find(gid);
         if (it != kinds_.end())
             return it->second;
-        int k = static_cast<int>(integer(s_.scalar("select CostKind from d_Goods where Id = ?", {Variant(gid)})));
+        int k = static_cast<int>(procInt(s_.scalar("select CostKind from d_Goods where Id = ?", {Variant(gid)})));
         if (k < 0 || k > 3)
             k = 0;
         kinds_[gid] = k;
@@ -306,9 +289,9 @@ public:
         const ResultSet r = s_.query("select Num, Amount, Price from d_stockGoods where Gid = ? and SId = ?",
                                      {Variant(gid), Variant(sid)});
         if (!r.empty()) {
-            st.q = num(r.rows[0][0]);
-            st.v = num(r.rows[0][1]);
-            st.p = num(r.rows[0][2]);
+            st.q = procDouble(r.rows[0][0]);
+            st.v = procDouble(r.rows[0][1]);
+            st.p = procDouble(r.rows[0][2]);
         }
         return streams_.emplace(key, std::move(st)).first->second;
     }
@@ -326,16 +309,16 @@ public:
                                             marks(goods.size()) + ")",
                                         args)
                                    .rows) {
-            const std::string gid = text(row[0]), sid = text(row[1]);
+            const std::string gid = procText(row[0]), sid = procText(row[1]);
             const std::string key = streamKey(gid, sid);
             if (streams_.count(key))
                 continue;
             Stream st;
             st.gid = gid;
             st.sid = sid;
-            st.q = num(row[2]);
-            st.v = num(row[3]);
-            st.p = num(row[4]);
+            st.q = procDouble(row[2]);
+            st.v = procDouble(row[3]);
+            st.p = procDouble(row[4]);
             streams_.emplace(key, std::move(st));
         }
     }
@@ -350,8 +333,8 @@ public:
                                      " order by Date, Rec",
                                      {Variant(st.gid), Variant(st.sid)});
         for (const auto& row : r.rows)
-            st.layers.push_back({integer(row[0]), text(row[1]), num(row[2]), num(row[3]), text(row[4]),
-                                 static_cast<int>(integer(row[5]))});
+            st.layers.push_back({procInt(row[0]), procText(row[1]), procDouble(row[2]), procDouble(row[3]), procText(row[4]),
+                                 static_cast<int>(procInt(row[5]))});
     }
 
     Layer* layerByRec(Stream& st, long long rec)
@@ -365,7 +348,7 @@ public:
         if (r.empty())
             return nullptr;
         const auto& row = r.rows[0];
-        Layer l{integer(row[0]), text(row[1]), num(row[2]), num(row[3]), text(row[4]), static_cast<int>(integer(row[5]))};
+        Layer l{procInt(row[0]), procText(row[1]), procDouble(row[2]), procDouble(row[3]), procText(row[4]), static_cast<int>(procInt(row[5]))};
         auto pos = std::find_if(st.layers.begin(), st.layers.end(), [&](const Layer& x) {
             return x.date > l.date || (x.date == l.date && x.rec > l.rec);
         });
@@ -633,9 +616,9 @@ public:
                                      {Variant(type), Variant(uid), Variant(gid)});
         if (!r.empty()) {
             h.exists = true;
-            h.n = num(r.rows[0][0]);
-            h.a = num(r.rows[0][1]);
-            h.c = num(r.rows[0][2]);
+            h.n = procDouble(r.rows[0][0]);
+            h.a = procDouble(r.rows[0][1]);
+            h.c = procDouble(r.rows[0][2]);
         }
         return holdings_.emplace(key, std::move(h)).first->second;
     }
@@ -727,7 +710,7 @@ public:
             case 13: {
                 double unit = 0;
                 if (l.sourceCode > 0)
-                    unit = num(s_.scalar("select CostPrice from d_BilDetail where Rec = ? and BilType = 12",
+                    unit = procDouble(s_.scalar("select CostPrice from d_BilDetail where Rec = ? and BilType = 12",
                                          {Variant(l.sourceCode)}));
                 if (unit <= 0) {
                     const Stream& st = stream(l.gid, l.sid);
@@ -844,9 +827,9 @@ public:
         const Line blank;
         std::map<long long, double> costOfOrigLine;
         for (const auto& row : moves.rows) {
-            const std::string gid = text(row[0]), sid = text(row[1]);
-            const double n = -num(row[2]), a = -num(row[3]);
-            const long long batch = integer(row[4]);
+            const std::string gid = procText(row[0]), sid = procText(row[1]);
+            const double n = -procDouble(row[2]), a = -procDouble(row[3]);
+            const long long batch = procInt(row[4]);
             Stream& st = stream(gid, sid);
             if (batch > 0) {
                 Layer* x = layerByRec(st, batch);
@@ -865,11 +848,11 @@ public:
         const ResultSet hold = s_.query("select Type, Uid, Gid, Num, Amount, CostAmount from d_CommissionMove where BilId = ? order by Rec",
                                         {Variant(b.redOf)});
         for (const auto& row : hold.rows) {
-            Holding& h = holding(static_cast<int>(integer(row[0])), text(row[1]), text(row[2]));
-            const double n = -num(row[3]);
+            Holding& h = holding(static_cast<int>(procInt(row[0])), procText(row[1]), procText(row[2]));
+            const double n = -procDouble(row[3]);
             if (n < 0 && h.n + n < -Tol)
                 return refuse(-111, h.gid, "");
-            holdMove(b, h, n, -num(row[4]), -num(row[5]));
+            holdMove(b, h, n, -procDouble(row[4]), -procDouble(row[5]));
         }
         // The red lines carry the original's costs, negated.
         Bill orig;
@@ -916,12 +899,12 @@ public:
                                          args);
             bool grew = false;
             for (const auto& row : r.rows) {
-                const long long id = integer(row[0]);
+                const long long id = procInt(row[0]);
                 if (!found.insert(id).second)
                     continue;
                 const ResultSet g = s_.query("select distinct Gid from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(id)});
                 for (const auto& gr : g.rows)
-                    if (goods.insert(text(gr[0])).second)
+                    if (goods.insert(procText(gr[0])).second)
                         grew = true;
             }
             if (!grew)
@@ -937,7 +920,7 @@ public:
         const ResultSet r = s_.query("select BilId from d_Bilndx where BilId in (" + marks(ids.size()) + ") order by Date, BilId", args);
         ids.clear();
         for (const auto& row : r.rows)
-            ids.push_back(integer(row[0]));
+            ids.push_back(procInt(row[0]));
         return ids;
     }
 
@@ -951,7 +934,7 @@ public:
         const std::string in = "(" + marks(ids.size()) + ")";
         const ResultSet costs = s_.query("select Rec, CostAmount from d_BilDetail where Bilid in " + in, args);
         for (const auto& row : costs.rows)
-            oldCosts_[integer(row[0])] = num(row[1]);
+            oldCosts_[procInt(row[0])] = procDouble(row[1]);
         s_.exec("delete from d_StockMove where BilId in " + in, args);
         s_.exec("delete from d_CommissionMove where BilId in " + in, args);
         s_.exec("delete from d_StockBatch where BilId in " + in, args);
@@ -969,10 +952,10 @@ public:
         std::map<std::pair<std::string, std::string>, Stream> rebuilt;
         const ResultSet all = s_.query("select Gid, SId from d_stockGoods where Gid in " + gin, g);
         for (const auto& row : all.rows)
-            rebuilt[{text(row[0]), text(row[1])}];
+            rebuilt[{procText(row[0]), procText(row[1])}];
         for (const auto& row : mv.rows) {
-            Stream& st = rebuilt[{text(row[0]), text(row[1])}];
-            const double n = num(row[2]), a = num(row[3]);
+            Stream& st = rebuilt[{procText(row[0]), procText(row[1])}];
+            const double n = procDouble(row[2]), a = procDouble(row[3]);
             st.q += n;
             if (std::fabs(st.q) < Tol)
                 st.q = 0;
@@ -1034,7 +1017,7 @@ public:
         if (b.red) {
             const ResultSet r = s_.query("select distinct Gid from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(b.redOf)});
             for (const auto& row : r.rows)
-                goods.insert(text(row[0]));
+                goods.insert(procText(row[0]));
         } else {
             for (const Line& l : b.lines)
                 if (!l.gid.empty())
@@ -1057,7 +1040,7 @@ public:
     // --- partner, settlement, sources, prices ---------------------------------
     std::string discountAccount()
     {
-        return text(s_.scalar("select sysid from d_cw_ralation where namecn = '销售优惠'"));
+        return procText(s_.scalar("select sysid from d_cw_ralation where namecn = '销售优惠'"));
     }
 
     void partnerEffects(const Bill& b)
@@ -1112,7 +1095,7 @@ public:
                 continue;
             if (fromOrder) {
                 s_.exec("update d_OrderDetail set toNum = toNum + ? where Rec = ?", {Variant(sign * l.num), Variant(l.sourceCode)});
-                orders.insert(integer(s_.scalar("select BilId from d_OrderDetail where Rec = ?", {Variant(l.sourceCode)})));
+                orders.insert(procInt(s_.scalar("select BilId from d_OrderDetail where Rec = ?", {Variant(l.sourceCode)})));
             } else {
                 s_.exec("update d_BilDetail set ToNum = ToNum + ? where Rec = ?", {Variant(sign * l.num), Variant(l.sourceCode)});
             }
@@ -1134,11 +1117,11 @@ public:
             const double discount = l.num > Tol && l.price > 0 && l.discountAmount > 0 ? l.discountAmount / (l.num * l.price) : 1;
             if (!b.uid.empty() &&
                 s_.exec("update d_Price set Price = ?, disCount = ?, PriceDate = ? where Gid = ? and Uid = ? and PriceDate <= ?",
-                        {Variant(l.price), Variant(roundTo(discount, 4)), Variant(b.date), Variant(l.gid), Variant(b.uid),
+                        {Variant(l.price), Variant(procRoundTo(discount, 4)), Variant(b.date), Variant(l.gid), Variant(b.uid),
                          Variant(b.date)}) == 0 &&
                 s_.query("select 1 from d_Price where Gid = ? and Uid = ?", {Variant(l.gid), Variant(b.uid)}).empty())
                 s_.exec("insert into d_Price (Gid, Uid, Price, disCount, PriceDate) values (?,?,?,?,?)",
-                        {Variant(l.gid), Variant(b.uid), Variant(l.price), Variant(roundTo(discount, 4)), Variant(b.date)});
+                        {Variant(l.gid), Variant(b.uid), Variant(l.price), Variant(procRoundTo(discount, 4)), Variant(b.date)});
             // The goods' last price follows the latest-dated bill.
             s_.exec(std::string("update d_Goods set ") + recCol +
                         " = ? where Id = ? and not exists (select 1 from d_BilDetail where Gid = ? and BilType = ? and Red = 'F'"
@@ -1221,11 +1204,11 @@ public:
             return -2;
         }
         const ResultSet st = s_.query("select Draft, RedOld from d_Bilndx where BilId = ?", {Variant(id)});
-        if (integer(st.rows[0][0]) != 2) {
+        if (procInt(st.rows[0][0]) != 2) {
             msg = "只有过账单据才能红冲";
             return -3;
         }
-        if (o.red || text(st.rows[0][1]) == "T") {
+        if (o.red || procText(st.rows[0][1]) == "T") {
             msg = "单据已经红冲";
             return -4;
         }
@@ -1270,7 +1253,7 @@ public:
             s_.exec("insert into d_ArapMove (BilId, BilType, Date, Period, Uid, Eid, Did, YSAmount, YFAmount, Red)"
                     " values (?,?,?,?,?,?,?,?,?,'T')",
                     {Variant(redId), Variant(o.type), Variant(date), Variant(period), row[0], Variant(o.eid), Variant(o.did),
-                     Variant(-num(row[1])), Variant(-num(row[2]))});
+                     Variant(-procDouble(row[1])), Variant(-procDouble(row[2]))});
             s_.exec("update d_Utype set YSamount = YSamount - ?, YFamount = YFamount - ? where Id = ?", {row[1], row[2], row[0]});
         }
         s_.exec("delete from d_Gathering where BilId = ? or GatherBilId = ?", {Variant(id), Variant(id)});

@@ -3,6 +3,7 @@
 // (each body runs under a savepoint that a refusal rolls back) and shapes
 // what the client reads.
 #include "PostingProcedures.h"
+#include "ProcedureValues.h"
 
 #include "PostingEngine.h"
 
@@ -17,17 +18,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-double num(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
-long long integer(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
 
 // Runs `work` under a savepoint: a non-zero result undoes what it wrote.
 template <class F>
@@ -61,7 +51,7 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long id = integer(c["@nBilID"]);
+               const long long id = procInt(c["@nBilID"]);
                posting::Named named;
                const int rc = id <= 0 ? -1001 : atomically(s, [&] { return posting::PostBill(s, id, named); });
                c.set("@szGIDo", Variant(named.gid));
@@ -82,11 +72,11 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
                long long redId = 0;
                std::string msg;
                posting::Named named;
-               std::string date = text(c["@date"]);
+               std::string date = procText(c["@date"]);
                if (date.size() > 10)
                    date.resize(10);
                const int rc = atomically(s, [&] {
-                   return posting::ReverseBill(s, integer(c["@nBilID"]), date, redId, msg, named);
+                   return posting::ReverseBill(s, procInt(c["@nBilID"]), date, redId, msg, named);
                });
                c.set("@Msg", Variant(rc == 0 ? std::string("红冲成功！") : msg));
                return rc;
@@ -102,9 +92,9 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string gid = text(c["@Gid"]), sid = text(c["@Sid"]);
-               const posting::IssueQuote q = posting::QuoteIssue(s, gid, sid, num(c["@Num"]));
-               if (!SameText(text(c["@ckind"]), "C")) {
+               const std::string gid = procText(c["@Gid"]), sid = procText(c["@Sid"]);
+               const posting::IssueQuote q = posting::QuoteIssue(s, gid, sid, procDouble(c["@Num"]));
+               if (!SameText(procText(c["@ckind"]), "C")) {
                    c.set("@Price", Variant(q.unitCost));
                    return 0;
                }
@@ -114,8 +104,8 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
                    c.set("@Price", Variant(q.stockNum));
                    return -1;
                }
-               const double last = num(s.scalar("select recBuyPrice from d_Goods where Id = ?", {Variant(gid)}));
-               const double rate = num(s.scalar("select SValue from d_SystemData where SName = 'BuyPriceRate'")) / 100.0;
+               const double last = procDouble(s.scalar("select recBuyPrice from d_Goods where Id = ?", {Variant(gid)}));
+               const double rate = procDouble(s.scalar("select SValue from d_SystemData where SName = 'BuyPriceRate'")) / 100.0;
                if (q.unitCost <= 0 || (last > 0 && std::fabs(q.unitCost - last) > last * rate)) {
                    c.set("@Price", Variant(last));
                    return -2;
@@ -148,8 +138,8 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
             {"GatherAmount", DataType::Float}},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long bil = integer(c["@nBilid"]);
-               if (integer(c["@nMode"]) == 1) {
+               const long long bil = procInt(c["@nBilid"]);
+               if (procInt(c["@nMode"]) == 1) {
                    c.setResult(s.query(
                        "select b.BilId, b.BilType, b.Number, b.Date, g.Memo, b.Summary,"
                        " case when b.BilType in (3, 13) then -b.Amount else b.Amount end,"
@@ -160,28 +150,28 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
                        {Variant(bil)}));
                    return 0;
                }
-               const long long gather = integer(c["@nGatheringBilId"]);
+               const long long gather = procInt(c["@nGatheringBilId"]);
                if (bil <= 0 || gather < 0)
                    return -1;
-               const long long nType = integer(c["@nType"]);
-               double amount = num(c["@dAmount"]);
+               const long long nType = procInt(c["@nType"]);
+               double amount = procDouble(c["@dAmount"]);
                if (nType == 1)
                    amount = -amount;
-               const int settledType = static_cast<int>(integer(s.scalar("select BilType from d_Bilndx where BilId = ?",
+               const int settledType = static_cast<int>(procInt(s.scalar("select BilType from d_Bilndx where BilId = ?",
                                                                          {Variant(gather)})));
                long long side = nType;
                if (settledType == 2 || settledType == 3 || settledType == 43)
                    side = 1;
                else if (settledType == 12 || settledType == 13 || settledType == 53)
                    side = 2;
-               const std::string date = text(s.scalar("select Date from d_Bilndx where BilId = ?", {Variant(bil)}));
+               const std::string date = procText(s.scalar("select Date from d_Bilndx where BilId = ?", {Variant(bil)}));
                return atomically(s, [&] {
                    if (bil == gather)
                        s.exec("delete from d_Gathering where BilId = ? and GatherBilId = ?", {Variant(bil), Variant(gather)});
                    if (std::fabs(amount) >= 0.005)
                        s.exec("insert into d_Gathering (BilId, GatherBilId, Uid, Date, Type, Amount, Memo) values (?,?,?,?,?,?,?)",
-                              {Variant(bil), Variant(gather), Variant(text(c["@szUID"])), Variant(date), Variant(side),
-                               Variant(std::round(amount * 100) / 100), Variant(text(c["@Memo"]))});
+                              {Variant(bil), Variant(gather), Variant(procText(c["@szUID"])), Variant(date), Variant(side),
+                               Variant(std::round(amount * 100) / 100), Variant(procText(c["@Memo"]))});
                    return 0;
                });
            }});

@@ -1,6 +1,7 @@
 // The procedures the client shell calls through its data module. Values
 // from the client are always bound, never pasted into SQL.
 #include "ShellProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -13,8 +14,6 @@ using namespace karst::sql;
 namespace karst::database {
 namespace {
 
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : v.toString(); }
-
 int intOf(const Variant& v)
 {
     if (v.isEmptyOrNull())
@@ -26,7 +25,7 @@ int intOf(const Variant& v)
 
 std::string systemValue(Session& s, std::string_view name)
 {
-    return text(s.scalar("select SValue from d_SystemData where SName = ?", {Variant(name)}));
+    return procTextUntrimmed(s.scalar("select SValue from d_SystemData where SName = ?", {Variant(name)}));
 }
 
 void setSystemValue(Session& s, std::string_view name, std::string_view value)
@@ -139,7 +138,7 @@ void RegisterShellProcedures(ProcedureRegistry& r)
             {"@prm_Return", DataType::String, 255, ParamDirection::InputOutput}},
            {},
            [](ProcCall& c) {
-               c.set("@prm_Return", Variant(systemValue(c.session(), text(c["@prm_Name"]))));
+               c.set("@prm_Return", Variant(systemValue(c.session(), procTextUntrimmed(c["@prm_Name"]))));
                return 0;
            }});
 
@@ -148,10 +147,10 @@ void RegisterShellProcedures(ProcedureRegistry& r)
            {{"@szName", DataType::String, 50}, {"@szValue", DataType::String, 255}},
            {},
            [](ProcCall& c) {
-               const std::string name = Trim(text(c["@szName"]));
+               const std::string name = Trim(procTextUntrimmed(c["@szName"]));
                if (name.empty())
                    throw SqlError("d_Set_Systemdata: the option name is empty.");
-               setSystemValue(c.session(), name, text(c["@szValue"]));
+               setSystemValue(c.session(), name, procTextUntrimmed(c["@szValue"]));
                return 0;
            }});
 
@@ -165,7 +164,7 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    return 1;
                const ResultSet rows = rightRows(s, c["@Caption"], c["@EID"]);
                for (const auto& row : rows.rows) {
-                   const std::string detail = text(row[0]);
+                   const std::string detail = procTextUntrimmed(row[0]);
                    // Character 1 is the function itself.
                    if (detail.empty() || detail[0] == '1')
                        return 1;
@@ -205,11 +204,11 @@ void RegisterShellProcedures(ProcedureRegistry& r)
             {"Event", DataType::String, 255}},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string mode = UpperCase(Trim(text(c["@MODE"])));
+               const std::string mode = UpperCase(Trim(procTextUntrimmed(c["@MODE"])));
                if (mode == "S" || mode == "D") {
                    // Dates as "yyyy-mm-dd"; the whole of the last day counts.
-                   const Variant from(Trim(text(c["@EID"])));
-                   const Variant to(Trim(text(c["@Employee"])) + " 99");
+                   const Variant from(Trim(procTextUntrimmed(c["@EID"])));
+                   const Variant to(Trim(procTextUntrimmed(c["@Employee"])) + " 99");
                    if (mode == "S") {
                        c.setResult(s.query("select LogDate, Computer, Employee, Event from d_EventLog"
                                            " where LogDate >= ? and LogDate <= ? order by Id",
@@ -219,7 +218,7 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    }
                    return 0;
                }
-               std::string date = Trim(text(c["@Date"]));
+               std::string date = Trim(procTextUntrimmed(c["@Date"]));
                // The client writes the date with its date separator.
                if (date.size() >= 10 && date[4] == '/' && date[7] == '/') {
                    date[4] = '-';
@@ -248,14 +247,14 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                const int work = intOf(c["@nWork"]);
                const int type = intOf(c["@nBiltype"]);
-               const std::string date = Trim(text(c["@szDate"]));
+               const std::string date = Trim(procTextUntrimmed(c["@szDate"]));
                if (work == 1) {
                    const bool order = type == 1 || type == 11;
                    const std::string sql = order
                        ? "select 1 from d_Order where BilType = ? and Number = ? and BilId <> ?"
                        : "select 1 from d_Bilndx where BilType = ? and Number = ? and BilId <> ?";
                    const Variant used =
-                       s.scalar(sql, {Variant(type), Variant(Trim(text(c["@szNumberin"]))), Variant(intOf(Variant(date)))});
+                       s.scalar(sql, {Variant(type), Variant(Trim(procTextUntrimmed(c["@szNumberin"]))), Variant(intOf(Variant(date)))});
                    return used.isEmptyOrNull() ? 0 : 1;
                }
                const CounterPlace place = counterPlace(s, type, date);
@@ -290,7 +289,7 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                const int work = intOf(c["@nWork"]);
                const Variant vtid(intOf(c["@vtid"]));
-               const std::string date = Trim(text(c["@szDate"]));
+               const std::string date = Trim(procTextUntrimmed(c["@szDate"]));
                if (work == 2) {
                    const Variant period = periodOfDate(s, date);
                    if (period.isEmptyOrNull()) {
@@ -316,11 +315,11 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    const Variant period(intOf(Variant(date)));
                    const Variant no(intOf(c["@szNumberin"]));
                    c.set("@szNumber",
-                         Variant(text(s.scalar("select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ?"
+                         Variant(procTextUntrimmed(s.scalar("select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ?"
                                                " order by No desc, BilId desc limit 1",
                                                {period, vtid, no}))));
                    c.set("@szDate2",
-                         Variant(text(s.scalar("select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No > ?"
+                         Variant(procTextUntrimmed(s.scalar("select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No > ?"
                                                " order by No, BilId limit 1",
                                                {period, vtid, no}))));
                    return 0;
@@ -350,7 +349,7 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                        c.set("@Msg", Variant("只有过账单据才能红冲"));
                        return -3;
                    }
-                   if (text(bill.rows[0][1]) == "T" || text(bill.rows[0][2]) == "T") {
+                   if (procTextUntrimmed(bill.rows[0][1]) == "T" || procTextUntrimmed(bill.rows[0][2]) == "T") {
                        c.set("@Msg", Variant("单据已经红冲"));
                        return -4;
                    }

@@ -1,4 +1,5 @@
 #include "StatementProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -13,24 +14,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string stmtText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-double stmtNum(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0.0;
-    if (v.isNumeric())
-        return v.toDouble();
-    return StrToFloatDef(Trim(v.toString()), 0.0);
-}
-long long stmtInt(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
 
 // Formula set number of a statement kind: 1 balance sheet, 2 profit
 // statement, 3 cash-flow statement; 0 for an unknown letter.
@@ -59,7 +42,7 @@ bool stmtValidItemCode(const std::string& code)
 int stmtOpenPeriod(Session& s)
 {
     const Variant v = s.scalar("select SValue from d_SystemData where SName = 'OpenPeriod'");
-    const long long p = stmtInt(v);
+    const long long p = procInt(v);
     return p < 1 ? 1 : (p > 12 ? 12 : static_cast<int>(p));
 }
 
@@ -83,9 +66,9 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const int set = stmtSetOfKind(stmtText(c["@cKind"]));
-               const long long mid = stmtInt(c["@Mid"]);
-               const long long period = stmtInt(c["@period"]);
+               const int set = stmtSetOfKind(procText(c["@cKind"]));
+               const long long mid = procInt(c["@Mid"]);
+               const long long period = procInt(c["@period"]);
                if (period == -1) {
                    if (set == 0)
                        return -1;
@@ -111,13 +94,13 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long from = stmtInt(c["@Mid"]);
-               const long long to = stmtInt(c["@NewMid"]);
+               const long long from = procInt(c["@Mid"]);
+               const long long to = procInt(c["@NewMid"]);
                if (to < 1 || to > 3 || from >= 0)
                    return -1;
                // An empty save area (another operator's save took it) never
                // empties the formula set.
-               if (stmtInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid = ?", {Variant(from)})) == 0)
+               if (procInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid = ?", {Variant(from)})) == 0)
                    return -2;
                s.exec("delete from d_CW_ReportDetail where Mid = ?", {Variant(to)});
                s.exec(std::string("insert into d_CW_ReportDetail (") + kStmtCells + ") select ?, (select count(*) from"
@@ -137,14 +120,14 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string kind = stmtText(c["@cKind"]);
-               if (stmtSetOfKind(kind) == 0 || stmtText(c["@FullName"]).empty())
+               const std::string kind = procText(c["@cKind"]);
+               if (stmtSetOfKind(kind) == 0 || procText(c["@FullName"]).empty())
                    return -1;
-               long long period = stmtInt(c["@period"]);
+               long long period = procInt(c["@period"]);
                if (period == 0)
                    period = 13; // an archive of the year's profit statement still needs Period <> 0
                s.exec("insert into d_CW_ReportMain (LockEid, FullName, Memo, Period, Kind) values ('', ?, ?, ?, ?)",
-                      {Variant(stmtText(c["@FullName"])), Variant(stmtText(c["@Memo"])), Variant(period),
+                      {Variant(procText(c["@FullName"])), Variant(procText(c["@Memo"])), Variant(period),
                        Variant(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])))))});
                return static_cast<int>(s.scalar("select max(Id) from d_CW_ReportMain").toInt64());
            }});
@@ -192,11 +175,11 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string mode = stmtText(c["@szMode"]);
-               const std::string code = stmtText(c["@szPerSonCode"]);
-               const std::string name = stmtText(c["@szName"]);
-               const std::string dir = stmtText(c["@szDirection"]) == "-" ? "-" : "+";
-               const long long id = stmtInt(c["@szID"]);
+               const std::string mode = procText(c["@szMode"]);
+               const std::string code = procText(c["@szPerSonCode"]);
+               const std::string name = procText(c["@szName"]);
+               const std::string dir = procText(c["@szDirection"]) == "-" ? "-" : "+";
+               const long long id = procInt(c["@szID"]);
                if (mode == "S") {
                    ResultSet rows = s.query("select ID, PerSonCode as PersonCode, Name, Direction from d_CN_MoneyType"
                                             " where deleted = 0 order by PerSonCode");
@@ -207,10 +190,10 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                if (mode == "A" || mode == "R") {
                    if (!stmtValidItemCode(code) || name.empty())
                        return kStmtBadInput;
-                   if (mode == "R" && stmtInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0",
+                   if (mode == "R" && procInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0",
                                                        {Variant(id)})) == 0)
                        return kStmtGoneOnChange;
-                   if (stmtInt(s.scalar("select count(*) from d_CN_MoneyType where PerSonCode = ? and ID <> ?",
+                   if (procInt(s.scalar("select count(*) from d_CN_MoneyType where PerSonCode = ? and ID <> ?",
                                         {Variant(code), Variant(mode == "R" ? id : -1)})) > 0)
                        return kStmtDuplicate;
                    const long long n =
@@ -222,17 +205,17 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                    return n == 1 ? 0 : kStmtDbFailed;
                }
                if (mode == "D") {
-                   if (stmtInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(id)})) == 0)
+                   if (procInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(id)})) == 0)
                        return kStmtGoneOnDelete;
                    // Used: allocated to a voucher, holding opening data, or
                    // named by a formula of the cash-flow statement.
                    const std::string term = "%(" + std::to_string(id) + ",%";
                    const long long used =
-                       stmtInt(s.scalar("select count(*) from D_cn_MoneyData where TypeID = ?", {Variant(id)})) +
-                       stmtInt(s.scalar("select count(*) from d_CN_MoneyInit where TypeID = ? and (InAmount <> 0 or"
+                       procInt(s.scalar("select count(*) from D_cn_MoneyData where TypeID = ?", {Variant(id)})) +
+                       procInt(s.scalar("select count(*) from d_CN_MoneyInit where TypeID = ? and (InAmount <> 0 or"
                                         " OutAmount <> 0)",
                                         {Variant(id)})) +
-                       stmtInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid in (3, -3, -300) and"
+                       procInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid in (3, -3, -300) and"
                                         " (C like ? or D like ? or replace(C, ' ', '') like ? or replace(D, ' ', '') like ?)",
                                         {Variant(term), Variant(term), Variant(term), Variant(term)}));
                    if (used > 0)
@@ -250,9 +233,9 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long from = stmtInt(c["@szPeriodBegin"]);
-               const long long to = stmtInt(c["@szPeriodEnd"]);
-               const bool withDone = stmtText(c["@szMode"]) == "1";
+               const long long from = procInt(c["@szPeriodBegin"]);
+               const long long to = procInt(c["@szPeriodEnd"]);
+               const bool withDone = procText(c["@szMode"]) == "1";
                const std::string cash = "substr(a.BId, 1, 10) in ('0000100003', '0000100004')";
                ResultSet rows = s.query(
                    "select * from (select b.Date as Date, coalesce(t.Name, '') || '-' || b.No as TypeName,"
@@ -287,8 +270,8 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const long long bil = stmtInt(c["@szBilId"]);
-               const std::string mode = stmtText(c["@szMode"]);
+               const long long bil = procInt(c["@szBilId"]);
+               const std::string mode = procText(c["@szMode"]);
                if (mode == "S") {
                    ResultSet rows = s.query(
                        "select t.PerSonCode as MPerSonCode, t.Name as MName,"
@@ -302,14 +285,14 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                }
                if (mode != "R")
                    return kStmtBadInput;
-               const long long type = stmtInt(c["@szTypeId"]);
-               if (stmtInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(type)})) == 0)
+               const long long type = procInt(c["@szTypeId"]);
+               if (procInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(type)})) == 0)
                    return kStmtGoneOnChange;
                const Variant period = s.scalar("select period from d_CW_Bilndx where BilId = ?", {Variant(bil)});
                if (period.isEmptyOrNull())
                    return kStmtDbFailed;
-               const double in = std::round(stmtNum(c["@InAmount"]) * 100.0) / 100.0;
-               const double out = std::round(stmtNum(c["@OutAmount"]) * 100.0) / 100.0;
+               const double in = std::round(procFloat(c["@InAmount"]) * 100.0) / 100.0;
+               const double out = std::round(procFloat(c["@OutAmount"]) * 100.0) / 100.0;
                s.exec("delete from D_cn_MoneyData where BilId = ? and TypeID = ?", {Variant(bil), Variant(type)});
                if (in != 0.0 || out != 0.0)
                    s.exec("insert into D_cn_MoneyData (TypeID, BilId, period, InAmount, OutAmount) values (?, ?, ?, ?, ?)",
@@ -327,7 +310,7 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
         }
         r.add({"d_cn_RCashInit", params, {}, [](ProcCall& c) {
                    Session& s = c.session();
-                   const std::string mode = stmtText(c["@szMode"]);
+                   const std::string mode = procText(c["@szMode"]);
                    if (mode == "S") {
                        std::string cols;
                        for (int n = 1; n <= 12; ++n) {
@@ -344,12 +327,12 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                    }
                    if (mode != "R")
                        return kStmtBadInput;
-                   const long long id = stmtInt(c["@szID"]);
-                   if (stmtInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(id)})) == 0)
+                   const long long id = procInt(c["@szID"]);
+                   if (procInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(id)})) == 0)
                        return kStmtGoneOnChange;
                    for (int n = 1; n <= 12; ++n) {
-                       const double in = std::round(stmtNum(c["@szInAmount" + std::to_string(n)]) * 100.0) / 100.0;
-                       const double out = std::round(stmtNum(c["@szOutAmount" + std::to_string(n)]) * 100.0) / 100.0;
+                       const double in = std::round(procFloat(c["@szInAmount" + std::to_string(n)]) * 100.0) / 100.0;
+                       const double out = std::round(procFloat(c["@szOutAmount" + std::to_string(n)]) * 100.0) / 100.0;
                        s.exec("delete from d_CN_MoneyInit where TypeID = ? and period = ?", {Variant(id), Variant(n)});
                        s.exec("insert into d_CN_MoneyInit (TypeID, period, InAmount, OutAmount) values (?, ?, ?, ?)",
                               {Variant(id), Variant(n), Variant(in), Variant(out)});

@@ -10,6 +10,7 @@
 // the ids between id and id + "~" are the subtree and the key index serves
 // the range).
 #include "StockBookProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -25,26 +26,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string sbText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-
-double sbFloat(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toDouble();
-    return StrToFloatDef(Trim(v.toString()), 0);
-}
-
-long long sbInt(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
 
 bool sbAll(const std::string& id) { return id.empty() || id == "00000"; }
 
@@ -62,17 +43,11 @@ std::string sbSubtree(const char* col, const std::string& id, std::vector<Varian
 int sbDigits(Session& s, const char* name, int def)
 {
     const Variant v = s.scalar("select SValue from d_SystemData where SName = ?", {Variant(name)});
-    const std::string t = sbText(v);
+    const std::string t = procText(v);
     return t.empty() ? def : static_cast<int>(StrToInt64Def(t, def));
 }
 
 // Half away from zero, as the books store their amounts.
-double sbRound(double x, int digits)
-{
-    const double f = std::pow(10.0, digits);
-    const double r = std::round(std::abs(x) * f + 1e-9) / f;
-    return x < 0 ? -r : r;
-}
 
 Column sbCol(const char* name, DataType t = DataType::String, int size = 0) { return Column{name, t, size}; }
 
@@ -118,14 +93,14 @@ std::map<std::string, SbLeaf> sbLeafStock(Session& s, const std::string& sid, in
                                  args);
     std::map<std::string, SbLeaf> out;
     for (const auto& r : rs.rows)
-        out[sbText(r[0])] = SbLeaf{sbFloat(r[1]), sbFloat(r[2])};
+        out[procText(r[0])] = SbLeaf{procFloat(r[1]), procFloat(r[2])};
     if (const char* col = sbPriceColumn(mode)) {
         const ResultSet prices = s.query(std::string("select Id, ") + col + " from d_Goods where SonNum = 0");
         std::map<std::string, double> price;
         for (const auto& r : prices.rows)
-            price[sbText(r[0])] = sbFloat(r[1]);
+            price[procText(r[0])] = procFloat(r[1]);
         for (auto& [gid, leaf] : out)
-            leaf.amount = sbRound(leaf.num * price[gid], amountDigits);
+            leaf.amount = procRoundAbs(leaf.num * price[gid], amountDigits);
     }
     return out;
 }
@@ -133,13 +108,13 @@ std::map<std::string, SbLeaf> sbLeafStock(Session& s, const std::string& sid, in
 int goodsStatus(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string sid = sbText(c["@szSid"]);
-    std::string gid = sbText(c["@szGid"]);
-    const std::string modeText = sbText(c["@lPriceMode"]);
+    const std::string sid = procText(c["@szSid"]);
+    std::string gid = procText(c["@szGid"]);
+    const std::string modeText = procText(c["@lPriceMode"]);
     const long long mode = modeText.empty() ? 0 : StrToInt64Def(modeText, -1);
     if (mode < 0 || mode > 7)
         return -1;
-    const bool list = sbInt(c["@isliebiao"]) != 0;
+    const bool list = procInt(c["@isliebiao"]) != 0;
     const int amountDigits = sbDigits(s, "AmountDigit", 2);
     const auto stock = sbLeafStock(s, sid, static_cast<int>(mode), amountDigits);
 
@@ -157,9 +132,9 @@ int goodsStatus(ProcCall& c)
     out.columns = c.definition().resultColumns;
     out.rows.reserve(goods.rows.size());
     for (const auto& g : goods.rows) {
-        const std::string id = sbText(g[0]);
+        const std::string id = procText(g[0]);
         double num = 0, amount = 0;
-        if (sbInt(g[2]) > 0) {
+        if (procInt(g[2]) > 0) {
             for (auto it = stock.lower_bound(id); it != stock.end() && it->first.compare(0, id.size(), id) == 0; ++it) {
                 num += it->second.num;
                 amount += it->second.amount;
@@ -168,8 +143,8 @@ int goodsStatus(ProcCall& c)
             num = it->second.num;
             amount = it->second.amount;
         }
-        out.rows.push_back({Variant(id), g[1], Variant(sbInt(g[2])), g[3], g[4], g[5], g[6], g[7], Variant(num),
-                            Variant(sbRound(amount, amountDigits)), g[8], g[9], Variant(sbFloat(g[10])), g[11]});
+        out.rows.push_back({Variant(id), g[1], Variant(procInt(g[2])), g[3], g[4], g[5], g[6], g[7], Variant(num),
+                            Variant(procRoundAbs(amount, amountDigits)), g[8], g[9], Variant(procFloat(g[10])), g[11]});
     }
     c.setResult(std::move(out));
     return 0;
@@ -182,9 +157,9 @@ int goodsStatus(ProcCall& c)
 int oneGoodDetail(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string gid = sbText(c["@szGId"]);
-    const std::string begin = sbText(c["@szbeginDate"]);
-    const std::string end = sbText(c["@szendDate"]);
+    const std::string gid = procText(c["@szGId"]);
+    const std::string begin = procText(c["@szbeginDate"]);
+    const std::string end = procText(c["@szendDate"]);
     std::vector<Variant> args{Variant(gid)};
     std::string where = " where m.Gid = ? and m.BilType <> 0";
     if (!begin.empty()) {
@@ -195,7 +170,7 @@ int oneGoodDetail(ProcCall& c)
         where += " and m.Date <= ?";
         args.emplace_back(end);
     }
-    where += sbSubtree("m.Sid", sbText(c["@szSId"]), args);
+    where += sbSubtree("m.Sid", procText(c["@szSId"]), args);
     ResultSet rs = s.query(
         "select m.Period as period, m.Date as date, coalesce(b.Number, '') as number, coalesce(b.Summary, '') as summary,"
         " coalesce(t.Name, '') as BfullName, sum(m.Num) as Num, sum(m.Amount) as Amount,"
@@ -214,16 +189,16 @@ int oneGoodDetail(ProcCall& c)
 int goodBeginData(ProcCall& c)
 {
     Session& s = c.session();
-    std::vector<Variant> args{Variant(sbText(c["@szGId"]))};
+    std::vector<Variant> args{Variant(procText(c["@szGId"]))};
     std::string where = " where Gid = ?";
-    const std::string begin = sbText(c["@szbeginDate"]);
+    const std::string begin = procText(c["@szbeginDate"]);
     if (!begin.empty()) {
         where += " and (Date < ? or BilType = 0)";
         args.emplace_back(begin);
     } else {
         where += " and BilType = 0";
     }
-    where += sbSubtree("Sid", sbText(c["@szSId"]), args);
+    where += sbSubtree("Sid", procText(c["@szSId"]), args);
     const ResultSet rs = s.query("select coalesce(sum(case when Num > 0 or Amount > 0 then Num else 0 end), 0),"
                                  " coalesce(sum(case when Num > 0 or Amount > 0 then Amount else 0 end), 0),"
                                  " coalesce(sum(case when Num > 0 or Amount > 0 then 0 else -Num end), 0),"
@@ -232,10 +207,10 @@ int goodBeginData(ProcCall& c)
                                      where,
                                  args);
     const auto& r = rs.rows.at(0);
-    c.set("@inNum", Variant(sbFloat(r[0])));
-    c.set("@inAmount", Variant(sbFloat(r[1])));
-    c.set("@outNum", Variant(sbFloat(r[2])));
-    c.set("@outAmount", Variant(sbFloat(r[3])));
+    c.set("@inNum", Variant(procFloat(r[0])));
+    c.set("@inAmount", Variant(procFloat(r[1])));
+    c.set("@outNum", Variant(procFloat(r[2])));
+    c.set("@outAmount", Variant(procFloat(r[3])));
     return 0;
 }
 
@@ -258,17 +233,17 @@ void sbStockAt(Session& s, const std::string& gid, const std::string& sid, const
         const ResultSet last = s.query(sql + " order by Date desc, BilId desc, Rec desc limit 1", a);
         if (last.empty())
             continue;
-        num += sbFloat(last.rows[0][0]);
-        amount += sbFloat(last.rows[0][1]);
+        num += procFloat(last.rows[0][0]);
+        amount += procFloat(last.rows[0][1]);
     }
 }
 
 int goodCurrent(ProcCall& c)
 {
     double num = 0, amount = 0;
-    sbStockAt(c.session(), sbText(c["@szGId"]), sbText(c["@szSId"]), sbText(c["@szEndDate"]), num, amount);
+    sbStockAt(c.session(), procText(c["@szGId"]), procText(c["@szSId"]), procText(c["@szEndDate"]), num, amount);
     c.set("@dNum", Variant(num));
-    c.set("@dAmount", Variant(sbRound(amount, sbDigits(c.session(), "AmountDigit", 2))));
+    c.set("@dAmount", Variant(procRoundAbs(amount, sbDigits(c.session(), "AmountDigit", 2))));
     return 0;
 }
 
@@ -280,9 +255,9 @@ int goodCurrent(ProcCall& c)
 int stockChangeBil(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string mode = sbText(c["@lMode"]);
-    const std::string begin = sbText(c["@szBeginDate"]);
-    const std::string end = sbText(c["@enddate"]);
+    const std::string mode = procText(c["@lMode"]);
+    const std::string begin = procText(c["@szBeginDate"]);
+    const std::string end = procText(c["@enddate"]);
     std::vector<Variant> args;
     std::string where = " where 1 = 1";
     ResultSet rs;
@@ -296,7 +271,7 @@ int stockChangeBil(ProcCall& c)
         // balance at the end date, stream by stream (goods and warehouse):
         // one indexed look-up per stream instead of reading every later line.
         std::vector<Variant> a{Variant(end), Variant(end)};
-        const std::string w = sbSubtree("k.SId", sbText(c["@szSId"]), a);
+        const std::string w = sbSubtree("k.SId", procText(c["@szSId"]), a);
         const char* last = " from d_StockMove m where m.Sid = k.SId and m.Gid = k.Gid and m.Date <= ?"
                            " order by m.Date desc, m.BilId desc, m.Rec desc limit 1)";
         rs = s.query(std::string("select g.Rec as REC, sum(k.Num - coalesce((select m.BalNum") + last +
@@ -315,7 +290,7 @@ int stockChangeBil(ProcCall& c)
             where += " and m.Date <= ?";
             args.emplace_back(end);
         }
-        where += sbSubtree("m.Sid", sbText(c["@szSId"]), args);
+        where += sbSubtree("m.Sid", procText(c["@szSId"]), args);
         rs = s.query("select g.Rec as REC, m.BilType as Biltype, sum(m.Num) as Num, sum(m.Amount) as Amount"
                      " from d_StockMove m join d_Goods g on g.Id = m.Gid" +
                          where +
@@ -331,7 +306,7 @@ int stockChangeBil(ProcCall& c)
 int stockChangeStock(ProcCall& c)
 {
     std::vector<Variant> args;
-    const std::string where = sbSubtree("s.SId", sbText(c["@szSId"]), args);
+    const std::string where = sbSubtree("s.SId", procText(c["@szSId"]), args);
     ResultSet rs = c.session().query("select g.Rec as REC, sum(s.Num) as Num, sum(s.Amount) as Amount from d_stockGoods s"
                                      " join d_Goods g on g.Id = s.Gid where 1 = 1" +
                                          where + " group by g.Rec order by g.Rec",
@@ -349,23 +324,23 @@ int stockChangeStock(ProcCall& c)
 int goodsFenbu(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string parent = sbText(c["@szParID"]);
-    const bool list = SameText(sbText(c["@szIsLiebiao"]), "T");
+    const std::string parent = procText(c["@szParID"]);
+    const bool list = SameText(procText(c["@szIsLiebiao"]), "T");
     const ResultSet stocks = s.query("select sid from d_stockfenbu order by rowid");
     std::vector<std::string> sids;
     for (const auto& r : stocks.rows)
-        sids.push_back(sbText(r[0]));
+        sids.push_back(procText(r[0]));
     // Stock per goods leaf and chosen warehouse.
     std::map<std::string, std::vector<SbLeaf>> stock;
     const ResultSet rs = s.query("select Gid, SId, Num, Amount from d_stockGoods");
     for (const auto& r : rs.rows) {
-        const std::string sid = sbText(r[1]);
+        const std::string sid = procText(r[1]);
         for (std::size_t i = 0; i < sids.size(); ++i)
             if (SameText(sids[i], sid)) {
-                auto& v = stock[sbText(r[0])];
+                auto& v = stock[procText(r[0])];
                 v.resize(sids.size());
-                v[i].num += sbFloat(r[2]);
-                v[i].amount += sbFloat(r[3]);
+                v[i].num += procFloat(r[2]);
+                v[i].amount += procFloat(r[3]);
             }
     }
     const char* cols = "select Id, ParId, SonNum, PersonCode, FullName, Standard, Type, Area, Unit1 from d_Goods";
@@ -385,14 +360,14 @@ int goodsFenbu(ProcCall& c)
         out.columns.push_back(sbCol(("Amount" + sid).c_str(), DataType::Float));
     }
     for (const auto& g : goods.rows) {
-        const std::string id = sbText(g[0]);
+        const std::string id = procText(g[0]);
         std::vector<SbLeaf> sum(sids.size());
         for (auto it = stock.lower_bound(id); it != stock.end() && it->first.compare(0, id.size(), id) == 0; ++it)
             for (std::size_t i = 0; i < sids.size(); ++i) {
                 sum[i].num += it->second[i].num;
                 sum[i].amount += it->second[i].amount;
             }
-        std::vector<Variant> row{Variant(id), g[1], Variant(sbInt(g[2])), g[3], g[4], g[5], g[6], g[7], g[8]};
+        std::vector<Variant> row{Variant(id), g[1], Variant(procInt(g[2])), g[3], g[4], g[5], g[6], g[7], g[8]};
         for (const auto& f : sum) {
             row.emplace_back(f.num);
             row.emplace_back(f.amount);
@@ -410,9 +385,9 @@ int goodsFenbu(ProcCall& c)
 int goodsFB(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string gid = sbText(c["@szGid"]);
+    const std::string gid = procText(c["@szGid"]);
     ResultSet out;
-    if (SameText(sbText(c["@cKind"]), "G")) {
+    if (SameText(procText(c["@cKind"]), "G")) {
         out = s.query("select t.PersonCode as PersonCode, t.FullName as FullName, coalesce(g.Num, 0) as Num,"
                       " coalesce(g.Amount, 0) as Amount from d_Stock t left join d_stockGoods g on g.SId = t.Id"
                       " and g.Gid = ? where t.SonNum = 0 and t.deleted = 0 order by t.PersonCode",
@@ -431,11 +406,11 @@ int goodsFB(ProcCall& c)
                                     " from d_BilDetail where Gid = ? and BilType in (12, 13)" +
                                         extra,
                                     a);
-        return std::make_pair(sbFloat(r.rows[0][0]), sbFloat(r.rows[0][1]));
+        return std::make_pair(procFloat(r.rows[0][0]), procFloat(r.rows[0][1]));
     };
-    const auto w = sales(" and Date >= ? and Date <= ?", {Variant(sbText(c["@StartDate"])), Variant(sbText(c["@EndDate"]))});
+    const auto w = sales(" and Date >= ? and Date <= ?", {Variant(procText(c["@StartDate"])), Variant(procText(c["@EndDate"]))});
     out.rows.push_back({Variant("W"), Variant(w.first), Variant(w.second)});
-    const auto m = sales(" and Period = ?", {Variant(sbInt(c["@period"]))});
+    const auto m = sales(" and Period = ?", {Variant(procInt(c["@period"]))});
     out.rows.push_back({Variant("M"), Variant(m.first), Variant(m.second)});
     const auto y = sales("", {});
     out.rows.push_back({Variant("Y"), Variant(y.first), Variant(y.second)});
@@ -443,7 +418,7 @@ int goodsFB(ProcCall& c)
         const Variant v = s.scalar("select DiscountPrice from d_BilDetail where Gid = ? and BilType = ? and Red <> 'T'"
                                    " and Num > 0 order by Date desc, Bilid desc, Rec desc limit 1",
                                    {Variant(gid), Variant(type)});
-        return sbFloat(v);
+        return procFloat(v);
     };
     out.rows.push_back({Variant("P"), Variant(last(2)), Variant(last(12))});
     c.setResult(std::move(out));
@@ -457,9 +432,9 @@ int goodsFB(ProcCall& c)
 int stockWarnSet(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string parent = sbText(c["@szParID"]);
+    const std::string parent = procText(c["@szParID"]);
     std::vector<Variant> args;
-    const std::string where = sbSubtree("w.Sid", sbText(c["@szSid"]), args);
+    const std::string where = sbSubtree("w.Sid", procText(c["@szSid"]), args);
     args.emplace_back(sbAll(parent) ? "00000" : parent);
     ResultSet rs = s.query("select g.Id as ID, g.ParId as ParId, g.SonNum as SONNUM, g.PersonCode as PersonCode,"
                            " g.FullName as FullName, g.Standard as Standard, g.Type as Type, g.Area as Area,"
@@ -487,9 +462,9 @@ int stockWarnSet(ProcCall& c)
 int stockWarnSetAdd(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string gid = sbText(c["@szGID"]);
-    const std::string sid = sbText(c["@szSid"]);
-    const double up = sbFloat(c["@dup"]), down = sbFloat(c["@dDown"]);
+    const std::string gid = procText(c["@szGID"]);
+    const std::string sid = procText(c["@szSid"]);
+    const double up = procFloat(c["@dup"]), down = procFloat(c["@dDown"]);
     if (sbAll(sid) || down > up)
         return -1;
     const ResultSet goods = s.query("select Id from d_Goods where (Id = ? or (Id > ? and Id < ?)) and SonNum <= 0",
@@ -511,9 +486,9 @@ int stockWarnSetAdd(ProcCall& c)
 int stockWarn(ProcCall& c)
 {
     Session& s = c.session();
-    const bool upper = !SameText(sbText(c["@cKind"]), "D");
+    const bool upper = !SameText(procText(c["@cKind"]), "D");
     std::vector<Variant> a1, a2;
-    const std::string sid = sbText(c["@szSid"]);
+    const std::string sid = procText(c["@szSid"]);
     const std::string wWhere = sbSubtree("w.Sid", sid, a1);
     const std::string sWhere = sbSubtree("k.SId", sid, a2);
     std::vector<Variant> args = a1;
@@ -531,10 +506,10 @@ int stockWarn(ProcCall& c)
                    sbCol("FullName"), sbCol("Standard"), sbCol("Type"), sbCol("Area"), sbCol("Num", DataType::Float),
                    sbCol(upper ? "up" : "down", DataType::Float)};
     for (const auto& r : rs.rows) {
-        const double lim = sbFloat(r[8]), num = sbFloat(r[9]);
+        const double lim = procFloat(r[8]), num = procFloat(r[9]);
         if (lim <= 0 || (upper ? !(num > lim) : !(num < lim)))
             continue;
-        out.rows.push_back({r[0], r[1], Variant(sbInt(r[2])), r[3], r[4], r[5], r[6], r[7], Variant(num), Variant(lim)});
+        out.rows.push_back({r[0], r[1], Variant(procInt(r[2])), r[3], r[4], r[5], r[6], r[7], Variant(num), Variant(lim)});
     }
     c.setResult(std::move(out));
     return 0;
@@ -544,14 +519,14 @@ int stockWarn(ProcCall& c)
 // delivery by the date.
 int orderDateWarn(ProcCall& c)
 {
-    const int type = SameText(sbText(c["@cKind"]), "S") ? 11 : 1;
+    const int type = SameText(procText(c["@cKind"]), "S") ? 11 : 1;
     ResultSet rs = c.session().query(
         "select o.Date as Date, o.Number as NUMBER, coalesce(u.FullName, '') as uFullName,"
         " coalesce(u.PersonCode, '') as uPerSonCode, coalesce(e.FullName, '') as eFullName, o.todate as ToDate,"
         " o.summary as summary, o.BilId as BilID from d_Order o left join d_Utype u on u.Id = o.Uid"
         " left join d_Employee e on e.Id = o.Eid where o.BilType = ? and o.orderover = 0 and o.todate <> ''"
         " and o.todate <= ? order by o.todate, o.BilId",
-        {Variant(type), Variant(sbText(c["@szDate"]))});
+        {Variant(type), Variant(procText(c["@szDate"]))});
     rs.columns = {sbCol("Date"), sbCol("NUMBER"), sbCol("uFullName"), sbCol("uPerSonCode"), sbCol("eFullName"),
                   sbCol("ToDate"), sbCol("summary"), sbCol("BilID", DataType::Integer)};
     c.setResult(std::move(rs));
@@ -569,11 +544,11 @@ int orderDateWarn(ProcCall& c)
 int salable(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string sid = sbText(c["@szSid"]);
-    const std::string mode = sbText(c["@cMode"]);
+    const std::string sid = procText(c["@szSid"]);
+    const std::string mode = procText(c["@cMode"]);
     const char m = mode.empty() ? 'B' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
-    const double limit = sbFloat(c["@dNum"]);
-    const std::string begin = sbText(c["@szBeginDate"]), end = sbText(c["@szEndDate"]);
+    const double limit = procFloat(c["@dNum"]);
+    const std::string begin = procText(c["@szBeginDate"]), end = procText(c["@szEndDate"]);
     auto range = [&](const char* col, std::vector<Variant>& a) {
         std::string w;
         if (!begin.empty()) {
@@ -601,9 +576,9 @@ int salable(ProcCall& c)
                                         w + " group by Gid",
                                     a);
         for (const auto& x : r.rows) {
-            auto& f = figs[sbText(x[0])];
-            f.out = sbFloat(x[1]);
-            f.in = sbFloat(x[2]);
+            auto& f = figs[procText(x[0])];
+            f.out = procFloat(x[1]);
+            f.in = procFloat(x[2]);
             f.seen = true;
         }
     }
@@ -616,8 +591,8 @@ int salable(ProcCall& c)
                                         w + " group by Gid",
                                     a);
         for (const auto& x : r.rows) {
-            auto& f = figs[sbText(x[0])];
-            f.other = sbFloat(x[1]);
+            auto& f = figs[procText(x[0])];
+            f.other = procFloat(x[1]);
             f.seen = true;
         }
     }
@@ -631,8 +606,8 @@ int salable(ProcCall& c)
         w += sbSubtree("Sid", sid, a);
         const ResultSet r = s.query("select Gid, sum(Num) from d_StockMove where 1 = 1" + w + " group by Gid", a);
         for (const auto& x : r.rows) {
-            auto& f = figs[sbText(x[0])];
-            f.*field = sbFloat(x[1]);
+            auto& f = figs[procText(x[0])];
+            f.*field = procFloat(x[1]);
             if (std::abs(f.*field) > 1e-9)
                 f.seen = true;
         }
@@ -650,7 +625,7 @@ int salable(ProcCall& c)
     out.columns.push_back(sbCol("OutNum", DataType::Float));
     const ResultSet goods = s.query("select Id, PersonCode, FullName from d_Goods where SonNum <= 0 order by PersonCode, Id");
     for (const auto& g : goods.rows) {
-        auto it = figs.find(sbText(g[0]));
+        auto it = figs.find(procText(g[0]));
         if (it == figs.end() || !it->second.seen)
             continue;
         const Fig& f = it->second;
@@ -680,9 +655,9 @@ int salable(ProcCall& c)
 // a class of them).
 int arapCaoQi(ProcCall& c)
 {
-    std::vector<Variant> args{Variant(sbText(c["@Date"]))};
-    const std::string where = sbSubtree("b.Uid", sbText(c["@szUid"]), args);
-    const bool grouped = sbInt(c["@nMode"]) == 1;
+    std::vector<Variant> args{Variant(procText(c["@Date"]))};
+    const std::string where = sbSubtree("b.Uid", procText(c["@szUid"]), args);
+    const bool grouped = procInt(c["@nMode"]) == 1;
     const std::string base =
         "from d_view_VchBalance v join d_Bilndx b on b.BilId = v.BilId left join d_Utype u on u.Id = b.Uid"
         " left join d_Employee e on e.Id = b.Eid left join d_Department d on d.Id = b.Did"

@@ -8,6 +8,7 @@
 // class are the ids that start with the class id, and the child of a class
 // that a line belongs to is the prefix one level longer than the class.
 #include "SummaryProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -23,26 +24,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string smText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-
-double smFloat(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toDouble();
-    return StrToFloatDef(Trim(v.toString()), 0);
-}
-
-long long smInt(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
 
 // An empty id, "00000" or "0" (the condition box's "all") means every record.
 bool smAll(const std::string& id) { return id.empty() || id == "00000" || id == "0"; }
@@ -158,8 +139,8 @@ std::map<std::string, SmSums> smLineSums(Session& s, bool sales, const SmDimensi
                                  args);
     std::map<std::string, SmSums> out;
     for (const auto& r : rs.rows) {
-        SmSums& x = out[smText(r[0])];
-        x.add({smFloat(r[1]), smFloat(r[2]), smFloat(r[3]), smFloat(r[4]), smFloat(r[5]), smFloat(r[6])});
+        SmSums& x = out[procText(r[0])];
+        x.add({procFloat(r[1]), procFloat(r[2]), procFloat(r[3]), procFloat(r[4]), procFloat(r[5]), procFloat(r[6])});
     }
     return out;
 }
@@ -167,13 +148,13 @@ std::map<std::string, SmSums> smLineSums(Session& s, bool sales, const SmDimensi
 SmConditions smReadConditions(ProcCall& c, bool salesNames)
 {
     SmConditions k;
-    k.gid = smText(c[salesNames ? "@GId" : "@szGId"]);
-    k.uid = smText(c[salesNames ? "@UId" : "@szUId"]);
-    k.eid = smText(c[salesNames ? "@EId" : "@szEId"]);
-    k.did = smText(c[salesNames ? "@DId" : "@szDId"]);
-    k.sid = smText(c[salesNames ? "@SId" : "@szSId"]);
-    k.begin = smText(c["@szBeginDate"]);
-    k.end = smText(c["@szEndDate"]);
+    k.gid = procText(c[salesNames ? "@GId" : "@szGId"]);
+    k.uid = procText(c[salesNames ? "@UId" : "@szUId"]);
+    k.eid = procText(c[salesNames ? "@EId" : "@szEId"]);
+    k.did = procText(c[salesNames ? "@DId" : "@szDId"]);
+    k.sid = procText(c[salesNames ? "@SId" : "@szSId"]);
+    k.begin = procText(c["@szBeginDate"]);
+    k.end = procText(c["@szEndDate"]);
     return k;
 }
 
@@ -200,7 +181,7 @@ std::string smTakeOwnId(char kind, SmConditions& k)
 int smGather(ProcCall& c, bool sales, bool list, bool salesNames)
 {
     Session& s = c.session();
-    const std::string mode = smText(c["@cMode"]);
+    const std::string mode = procText(c["@cMode"]);
     SmDimension dim{};
     ResultSet out;
     out.columns = c.definition().resultColumns;
@@ -233,8 +214,8 @@ int smGather(ProcCall& c, bool sales, bool list, bool salesNames)
     rows.reserve(recs.rows.size() + 1);
     SmSums matched;
     for (const auto& r : recs.rows) {
-        const std::string id = smText(r[0]);
-        Row row{{Variant(id), r[1], Variant(smInt(r[2])), r[3], r[4], r[5], r[6], r[7], r[8], r[9], Variant(smFloat(r[10]))}, {}};
+        const std::string id = procText(r[0]);
+        Row row{{Variant(id), r[1], Variant(procInt(r[2])), r[3], r[4], r[5], r[6], r[7], r[8], r[9], Variant(procFloat(r[10]))}, {}};
         for (auto it = sums.lower_bound(id); it != sums.end() && it->first.compare(0, id.size(), id) == 0; ++it)
             row.sum.add(it->second);
         matched.add(row.sum);
@@ -335,8 +316,8 @@ std::vector<long long> smTypes(const std::string& text)
 int bilProfitBook(ProcCall& c)
 {
     Session& s = c.session();
-    const long long mode = smInt(c["@nMode"]);
-    const long long bilId = smInt(c["@BilID"]);
+    const long long mode = procInt(c["@nMode"]);
+    const long long bilId = procInt(c["@BilID"]);
     ResultSet rs;
     if (mode == 1) {
         // One bill's goods lines; a return's figures count against the sale.
@@ -356,7 +337,7 @@ int bilProfitBook(ProcCall& c)
         c.setResult(std::move(rs));
         return 0;
     }
-    std::vector<long long> types = smTypes(smText(c["@Custom1"]));
+    std::vector<long long> types = smTypes(procText(c["@Custom1"]));
     if (types.empty())
         types = {12, 13};
     std::vector<Variant> args;
@@ -366,16 +347,16 @@ int bilProfitBook(ProcCall& c)
         args.emplace_back(t);
     }
     std::string where = " where b.Draft = 2 and b.BilType in (" + in + ")";
-    where += smDates("b.Date", smText(c["@szBeginDate"]), smText(c["@szEndDate"]), args);
-    where += smSubtree("b.Uid", smText(c["@UId"]), args);
-    where += smSubtree("b.Eid", smText(c["@EId"]), args);
-    where += smSubtree("b.Did", smText(c["@DId"]), args);
-    const std::string number = smText(c["@Number "]);
+    where += smDates("b.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
+    where += smSubtree("b.Uid", procText(c["@UId"]), args);
+    where += smSubtree("b.Eid", procText(c["@EId"]), args);
+    where += smSubtree("b.Did", procText(c["@DId"]), args);
+    const std::string number = procText(c["@Number "]);
     if (!number.empty()) {
         where += " and b.Number like ? escape '\\'";
         args.emplace_back(smContains(number));
     }
-    const std::string gid = smText(c["@GId"]);
+    const std::string gid = procText(c["@GId"]);
     // The goods condition picks the bills that hold the goods; their
     // figures stay whole.
     if (!smAll(gid)) {
@@ -397,7 +378,7 @@ int bilProfitBook(ProcCall& c)
                   smCol("RedOld"), smCol("BILID", DataType::Integer)};
     for (auto& r : rs.rows)
         for (int i : {4, 5, 6})
-            r[static_cast<std::size_t>(i)] = Variant(smClean(smFloat(r[static_cast<std::size_t>(i)])));
+            r[static_cast<std::size_t>(i)] = Variant(smClean(procFloat(r[static_cast<std::size_t>(i)])));
     c.setResult(std::move(rs));
     return 0;
 }
@@ -407,8 +388,8 @@ int bilProfitBook(ProcCall& c)
 int saleAnalyse(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string mode = smText(c["@cMode"]);
-    const std::string gid = smText(c["@GId"]), uid = smText(c["@UId"]);
+    const std::string mode = procText(c["@cMode"]);
+    const std::string gid = procText(c["@GId"]), uid = procText(c["@UId"]);
     std::vector<Variant> args;
     std::string where = " where d.Kind = 1 and d.BilType in (12, 13)";
     const bool byCustomer = !mode.empty() && (mode[0] == 'C' || mode[0] == 'c');
@@ -419,7 +400,7 @@ int saleAnalyse(ProcCall& c)
         where += " and d.Gid = ?";
         args.emplace_back(gid);
     }
-    where += smDates("d.Date", smText(c["@szStartDate"]), smText(c["@szStopDate"]), args);
+    where += smDates("d.Date", procText(c["@szStartDate"]), procText(c["@szStopDate"]), args);
     ResultSet rs;
     if (mode.size() == 2 && mode[1] == '1') {
         if (byCustomer) {
@@ -459,13 +440,13 @@ int goodsAssay(ProcCall& c)
     Session& s = c.session();
     const std::string kindText = c["@cKind"].isEmptyOrNull() ? std::string(" ") : c["@cKind"].toString();
     const char kind = kindText.empty() ? ' ' : kindText[0];
-    const std::string gid = smText(c["@szId"]);
+    const std::string gid = procText(c["@szId"]);
     std::vector<Variant> args;
     std::string where = " where d.Kind = 1 and d.BilType in (12, 13, 53)";
     if (kind == 'A' || kind == 'a') {
     } else if (kind == 'C' || kind == 'c') {
         const ResultSet p = s.query("select ParId from d_Goods where Id = ?", {Variant(gid)});
-        const std::string par = p.empty() ? std::string() : smText(p.rows[0][0]);
+        const std::string par = p.empty() ? std::string() : procText(p.rows[0][0]);
         where += smSubtree("d.Gid", par, args);
     } else {
         where += " and d.Gid = ?";
@@ -481,7 +462,7 @@ int goodsAssay(ProcCall& c)
                   smCol("Ml", DataType::Float)};
     for (auto& r : rs.rows)
         for (int i : {1, 2, 3})
-            r[static_cast<std::size_t>(i)] = Variant(smClean(smFloat(r[static_cast<std::size_t>(i)])));
+            r[static_cast<std::size_t>(i)] = Variant(smClean(procFloat(r[static_cast<std::size_t>(i)])));
     c.setResult(std::move(rs));
     return 0;
 }
@@ -493,8 +474,8 @@ int goodsAssay(ProcCall& c)
 int bilStatistic(ProcCall& c)
 {
     Session& s = c.session();
-    const bool list = smInt(c["@isLie"]) != 0;
-    const long long type = smInt(c["@BilType"]);
+    const bool list = procInt(c["@isLie"]) != 0;
+    const long long type = procInt(c["@BilType"]);
     const bool twoWay = type == 21 || type == 22 || type == 23;
     ResultSet out;
     out.columns = c.definition().resultColumns;
@@ -506,12 +487,12 @@ int bilStatistic(ProcCall& c)
     std::vector<Variant> args{Variant(type)};
     std::string where = " where d.BilType = ?";
     where += type == 23 ? " and d.Kind in (1, 2)" : " and d.Kind = 1";
-    where += smDates("d.Date", smText(c["@szBeginDate"]), smText(c["@szEndDate"]), args);
-    where += smSubtree("d.Uid", smText(c["@szUID"]), args);
-    where += smSubtree("d.Eid", smText(c["@szEID"]), args);
-    where += smSubtree("d.Sid", smText(c["@szSID"]), args);
-    where += smSubtree("d.Sid2", smText(c["@szSId2"]), args);
-    where += smSubtree("d.DID", smText(c["@szDID"]), args);
+    where += smDates("d.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
+    where += smSubtree("d.Uid", procText(c["@szUID"]), args);
+    where += smSubtree("d.Eid", procText(c["@szEID"]), args);
+    where += smSubtree("d.Sid", procText(c["@szSID"]), args);
+    where += smSubtree("d.Sid2", procText(c["@szSId2"]), args);
+    where += smSubtree("d.DID", procText(c["@szDID"]), args);
     // in quantity, in amount, out quantity, out amount (one-way types: the
     // first two carry num and amount).
     std::string cols;
@@ -529,9 +510,9 @@ int bilStatistic(ProcCall& c)
     const ResultSet rs = s.query("select d.Gid, " + cols + " from d_BilDetail d" + where + " group by d.Gid", args);
     std::map<std::string, std::array<double, 4>> sums;
     for (const auto& r : rs.rows)
-        sums[smText(r[0])] = {smFloat(r[1]), smFloat(r[2]), smFloat(r[3]), smFloat(r[4])};
+        sums[procText(r[0])] = {procFloat(r[1]), procFloat(r[2]), procFloat(r[3]), procFloat(r[4])};
 
-    std::string own = smText(c["@szGID"]);
+    std::string own = procText(c["@szGID"]);
     const char* head = "select Id, ParId, SonNum, PersonCode, FullName, Standard, Type, Area, Unit1, Unit2, UnitRate1 from d_Goods";
     ResultSet recs;
     std::vector<Variant> a;
@@ -543,12 +524,12 @@ int bilStatistic(ProcCall& c)
         recs = s.query(std::string(head) + " where ParId = ? order by Id", a);
     }
     for (const auto& r : recs.rows) {
-        const std::string id = smText(r[0]);
+        const std::string id = procText(r[0]);
         std::array<double, 4> t{0, 0, 0, 0};
         for (auto it = sums.lower_bound(id); it != sums.end() && it->first.compare(0, id.size(), id) == 0; ++it)
             for (std::size_t i = 0; i < 4; ++i)
                 t[i] += it->second[i];
-        std::vector<Variant> row{r[3], r[4], r[5], r[6], r[7], r[8], r[9], Variant(smFloat(r[10]))};
+        std::vector<Variant> row{r[3], r[4], r[5], r[6], r[7], r[8], r[9], Variant(procFloat(r[10]))};
         if (twoWay)
             for (double x : t)
                 row.emplace_back(smClean(x));
@@ -558,7 +539,7 @@ int bilStatistic(ProcCall& c)
         }
         row.emplace_back(id);
         row.push_back(r[1]);
-        row.emplace_back(smInt(r[2]));
+        row.emplace_back(procInt(r[2]));
         out.rows.push_back(std::move(row));
     }
     out.columns = {smCol("PersonCode"), smCol("FullName"), smCol("Standard"), smCol("Type"), smCol("Area"),
@@ -584,22 +565,22 @@ int bilStatistic(ProcCall& c)
 int yearMonthDay(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string kind = smText(c["@cKind"]);
+    const std::string kind = procText(c["@cKind"]);
     const bool sales = kind != "I" && kind != "i";
     const std::string ret = sales ? "13" : "3";
     std::vector<Variant> args;
     std::string where = sales ? " where d.Kind = 1 and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.BilType in (2, 3, 43)";
-    const std::string year = smText(s.scalar("select SValue from d_SystemData where SName = 'CurrentYear'"));
+    const std::string year = procText(s.scalar("select SValue from d_SystemData where SName = 'CurrentYear'"));
     if (!year.empty()) {
         where += " and d.Date >= ? and d.Date <= ?";
         args.emplace_back(year + "-01-01");
         args.emplace_back(year + "-12-31");
     }
-    where += smSubtree("d.Uid", smText(c["@szUID"]), args);
-    where += smSubtree("d.Eid", smText(c["@szEID"]), args);
-    where += smSubtree("d.Gid", smText(c["@szGID"]), args);
-    where += smSubtree("d.DID", smText(c["@szDId"]), args);
-    where += smSubtree("d.Sid", smText(c["@szSId"]), args);
+    where += smSubtree("d.Uid", procText(c["@szUID"]), args);
+    where += smSubtree("d.Eid", procText(c["@szEID"]), args);
+    where += smSubtree("d.Gid", procText(c["@szGID"]), args);
+    where += smSubtree("d.DID", procText(c["@szDId"]), args);
+    where += smSubtree("d.Sid", procText(c["@szSId"]), args);
     const std::string sg = "(case when d.BilType = " + ret + " then -1 else 1 end)";
     ResultSet rs = s.query("select cast(b.Period as text) as period, b.Date as Date, b.Number as Number, sum(" + sg +
                                " * d.DiscountAmount) as DiscountAmount, sum(" + sg + " * d.taxtotal) as TaxTotal, sum(" + sg +
@@ -613,7 +594,7 @@ int yearMonthDay(ProcCall& c)
                   smCol("BilID", DataType::Integer), smCol("Red"), smCol("RedOld")};
     for (auto& r : rs.rows)
         for (int i : {3, 4, 5, 6})
-            r[static_cast<std::size_t>(i)] = Variant(smClean(smFloat(r[static_cast<std::size_t>(i)])));
+            r[static_cast<std::size_t>(i)] = Variant(smClean(procFloat(r[static_cast<std::size_t>(i)])));
     c.setResult(std::move(rs));
     return 0;
 }
@@ -626,15 +607,15 @@ int yearMonthDay(ProcCall& c)
 int wasteBook(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string mode = smText(c["@cMode"]);
+    const std::string mode = procText(c["@cMode"]);
     const char kind = mode.empty() ? 'T' : mode[0];
     std::vector<Variant> args;
     std::string where = " where b.Draft = 2";
-    where += smDates("b.Date", smText(c["@szBeginDate"]), smText(c["@szEndDate"]), args);
-    where += smSubtree("b.Uid", smText(c["@szUID"]), args);
-    where += smSubtree("b.Did", smText(c["@szDID"]), args);
-    where += smSubtree("b.Eid", smText(c["@szEID"]), args);
-    where += smSubtree("b.Sid", smText(c["@szSID"]), args);
+    where += smDates("b.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
+    where += smSubtree("b.Uid", procText(c["@szUID"]), args);
+    where += smSubtree("b.Did", procText(c["@szDID"]), args);
+    where += smSubtree("b.Eid", procText(c["@szEID"]), args);
+    where += smSubtree("b.Sid", procText(c["@szSID"]), args);
     if (kind == 'C')
         where += " and u.IsClient = 1";
     else if (kind == 'P')

@@ -7,6 +7,7 @@
 // row goes when both sides have deleted it, with its attachment when no
 // other message points at it. Attachments are d_File rows of Kind "Message".
 #include "SystemProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -19,17 +20,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string text(const Variant& v) { return v.isEmptyOrNull() ? std::string() : v.toString(); }
-
-long long intOf(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
 
 bool isOperator(Session& s, const std::string& eid)
 {
@@ -79,7 +69,7 @@ void purgeIfGone(Session& s, long long id)
     if (fileId.isEmptyOrNull())
         return;
     s.exec("delete from d_ShortMessage where Id = ?", {Variant(id)});
-    const long long file = intOf(fileId);
+    const long long file = procInt(fileId);
     if (file != 0 && s.scalar("select 1 from d_ShortMessage where FileId = ?", {Variant(file)}).isEmptyOrNull())
         s.exec("delete from d_File where Rec = ? and Kind = 'Message'", {Variant(file)});
 }
@@ -98,7 +88,7 @@ void RegisterSystemProcedures(ProcedureRegistry& r)
                    " as FullName, u.eid as Eid"
                    " from d_LoginUser u left join d_Employee e on e.Id = u.eid"
                    " where u.eid <> ? order by u.eid",
-                   {Variant(Trim(text(c["@CurrEid"])))}));
+                   {Variant(Trim(procTextUntrimmed(c["@CurrEid"])))}));
                return 0;
            }});
 
@@ -114,24 +104,24 @@ void RegisterSystemProcedures(ProcedureRegistry& r)
            messageColumns(),
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string kind = UpperCase(Trim(text(c["@Kind"])));
-               const Variant eid(Trim(text(c["@Eid"])));
+               const std::string kind = UpperCase(Trim(procTextUntrimmed(c["@Kind"])));
+               const Variant eid(Trim(procTextUntrimmed(c["@Eid"])));
                std::string sql = MessageSelect;
                std::vector<Variant> args;
                if (kind == "G") {
                    sql += " where m.REid = ? and m.Status = 0 and m.RDeleted = 0";
                    args = {eid};
                } else if (kind == "H") {
-                   const Variant partner(Trim(text(c["@PREid"])));
+                   const Variant partner(Trim(procTextUntrimmed(c["@PREid"])));
                    sql += " where (m.PEid = ? and m.REid = ? and m.PDeleted = 0)"
                           " or (m.PEid = ? and m.REid = ? and m.RDeleted = 0)";
                    args = {eid, partner, partner, eid};
                } else if (kind == "A") {
                    sql += " where ((m.PEid = ? and m.PDeleted = 0) or (m.REid = ? and m.RDeleted = 0))";
                    args = {eid, eid};
-                   const std::string begin = Trim(text(c["@DateBegin"]));
-                   const std::string end = Trim(text(c["@DateEnd"]));
-                   const std::string data = text(c["@Data"]);
+                   const std::string begin = Trim(procTextUntrimmed(c["@DateBegin"]));
+                   const std::string end = Trim(procTextUntrimmed(c["@DateEnd"]));
+                   const std::string data = procTextUntrimmed(c["@Data"]);
                    if (!begin.empty()) {
                        sql += " and m.SendTime >= ?";
                        args.emplace_back(begin.substr(0, 10));
@@ -159,15 +149,15 @@ void RegisterSystemProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string kind = UpperCase(Trim(text(c["@cKind"])));
-               const Variant eid(Trim(text(c["@Eid"])));
-               const Variant id(intOf(c["@Id"]));
+               const std::string kind = UpperCase(Trim(procTextUntrimmed(c["@cKind"])));
+               const Variant eid(Trim(procTextUntrimmed(c["@Eid"])));
+               const Variant id(procInt(c["@Id"]));
                if (kind == "R") {
                    s.exec("update d_ShortMessage set Status = 1 where Id = ? and REid = ?", {id, eid});
                } else if (kind == "D") {
                    s.exec("update d_ShortMessage set PDeleted = 1 where Id = ? and PEid = ?", {id, eid});
                    s.exec("update d_ShortMessage set RDeleted = 1 where Id = ? and REid = ?", {id, eid});
-                   purgeIfGone(s, intOf(id));
+                   purgeIfGone(s, procInt(id));
                } else {
                    throw SqlError("d_ModifyShortMsg: unknown kind '" + kind + "'.");
                }
@@ -185,13 +175,13 @@ void RegisterSystemProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string from = Trim(text(c["@PEid"]));
-               const std::string to = Trim(text(c["@REid"]));
+               const std::string from = Trim(procTextUntrimmed(c["@PEid"]));
+               const std::string to = Trim(procTextUntrimmed(c["@REid"]));
                if (!isOperator(s, from))
                    throw SqlError("发送人不是本账套的操作员！");
                if (!isOperator(s, to))
                    throw SqlError("接收人不是本账套的操作员！");
-               const long long fileId = intOf(c["@FileId"]);
+               const long long fileId = procInt(c["@FileId"]);
                if (fileId != 0) {
                    const ResultSet f =
                        s.query("select File1 from d_File where Rec = ? and Kind = 'Message'", {Variant(fileId)});
@@ -205,7 +195,7 @@ void RegisterSystemProcedures(ProcedureRegistry& r)
                s.exec("insert into d_ShortMessage (PEid, REid, SendTime, Data, Kind, Status, FileId)"
                       " values (?, ?, ?, ?, ?, 0, ?)",
                       {Variant(from), Variant(to), Variant(FormatDateTime("yyyy-mm-dd hh:nn:ss", Now())),
-                       Variant(text(c["@Data"])), Variant(text(c["@Kind"])), Variant(fileId)});
+                       Variant(procTextUntrimmed(c["@Data"])), Variant(procTextUntrimmed(c["@Kind"])), Variant(fileId)});
                return 0;
            }});
 
@@ -215,9 +205,9 @@ void RegisterSystemProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                c.set("@MsgNum",
-                     Variant(intOf(c.session().scalar(
+                     Variant(procInt(c.session().scalar(
                          "select count(*) from d_ShortMessage where REid = ? and Status = 0 and RDeleted = 0",
-                         {Variant(Trim(text(c["@Eid"])))}))));
+                         {Variant(Trim(procTextUntrimmed(c["@Eid"])))}))));
                return 0;
            }});
 
@@ -232,16 +222,16 @@ void RegisterSystemProcedures(ProcedureRegistry& r)
            {{"sNo", DataType::Integer}, {"Kind", DataType::Integer}},
            [](ProcCall& c) {
                Session& s = c.session();
-               const std::string mode = UpperCase(Trim(text(c["@cMode"])));
+               const std::string mode = UpperCase(Trim(procTextUntrimmed(c["@cMode"])));
                if (mode == "R") {
                    c.setResult(s.query("select sNo, Kind from d_BasicConfig order by sNo"));
                    return 0;
                }
                if (mode != "W")
                    throw SqlError("d_GetBasicConfig: unknown mode '" + mode + "'.");
-               const std::string kindText = Trim(text(c["@cPubLib"]));
+               const std::string kindText = Trim(procTextUntrimmed(c["@cPubLib"]));
                const long long kind = StrToInt64Def(kindText, -1);
-               const long long rule = intOf(c["@lMode"]);
+               const long long rule = procInt(c["@lMode"]);
                if (kind < 0 || kind > 6)
                    throw SqlError("d_GetBasicConfig: no base-record kind '" + kindText + "'.");
                if (rule < 0 || rule > 2 || (kind == 0 && rule == 1))

@@ -8,6 +8,7 @@
 // Ids hold digits only, so a record's subtree is the ids between id and
 // id + "~"; an empty id or "00000" means every record.
 #include "TradeBookProcedures.h"
+#include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -22,26 +23,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-
-std::string tbText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
-
-double tbFloat(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toDouble();
-    return StrToFloatDef(Trim(v.toString()), 0);
-}
-
-long long tbInt(const Variant& v)
-{
-    if (v.isEmptyOrNull())
-        return 0;
-    if (v.isNumeric())
-        return v.toInt64();
-    return StrToInt64Def(Trim(v.toString()), 0);
-}
 
 bool tbAll(const std::string& id) { return id.empty() || id == "00000" || id == "0"; }
 
@@ -73,19 +54,19 @@ ParamDef tbFloatIn(const char* name) { return ParamDef{name, DataType::Float, 0,
 int tbSaveCheckCount(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string kind = tbText(c["@cKind"]);
-    const long long mid = tbInt(c["@MID"]);
-    std::string op = tbText(c["@ModiEId"]);
+    const std::string kind = procText(c["@cKind"]);
+    const long long mid = procInt(c["@MID"]);
+    std::string op = procText(c["@ModiEId"]);
     if (op.empty())
-        op = tbText(c["@EId"]);
+        op = procText(c["@EId"]);
     if (kind == "A") {
-        const std::string sid = tbText(c["@Sid"]);
-        if (sid.empty() || tbText(c["@Date"]).empty())
+        const std::string sid = procText(c["@Sid"]);
+        if (sid.empty() || procText(c["@Date"]).empty())
             return -2;
         s.exec("insert into d_CheckCount (FullName, Sid, Date, EId, ModiDate, ModiEId, Memo, Tag)"
                " values (?, ?, ?, ?, ?, ?, ?, 0)",
-               {Variant(tbText(c["@FullName"])), Variant(sid), Variant(tbText(c["@Date"])), Variant(tbText(c["@EId"])),
-                Variant(tbText(c["@ModiDate"])), Variant(tbText(c["@EId"])), Variant(tbText(c["@Memo"]))});
+               {Variant(procText(c["@FullName"])), Variant(sid), Variant(procText(c["@Date"])), Variant(procText(c["@EId"])),
+                Variant(procText(c["@ModiDate"])), Variant(procText(c["@EId"])), Variant(procText(c["@Memo"]))});
         c.set("@MID", Variant(static_cast<long long>(s.lastIdentity())));
         return 0;
     }
@@ -102,13 +83,13 @@ int tbSaveCheckCount(ProcCall& c)
         return 0;
     }
     if (kind == "E") {
-        const std::string name = tbText(c["@FullName"]);
-        const std::string memo = tbText(c["@Memo"]);
+        const std::string name = procText(c["@FullName"]);
+        const std::string memo = procText(c["@Memo"]);
         s.exec("update d_CheckCount set ModiDate = ?, ModiEId = ?,"
                " FullName = case when ? = '' then FullName else ? end,"
                " Memo = case when ? = '' then Memo else ? end where Mid = ?" +
                    freeOrMine,
-               {Variant(tbText(c["@ModiDate"])), Variant(op), Variant(name), Variant(name), Variant(memo), Variant(memo),
+               {Variant(procText(c["@ModiDate"])), Variant(op), Variant(name), Variant(name), Variant(memo), Variant(memo),
                 Variant(mid), Variant(op)});
         return s.lastRowsAffected() == 1 ? 0 : -1;
     }
@@ -127,25 +108,25 @@ int tbSaveCheckCount(ProcCall& c)
 int tbSaveCheckCountDetail(ProcCall& c)
 {
     Session& s = c.session();
-    const long long mid = tbInt(c["@MID"]);
-    const std::string gid = tbText(c["@Gid"]);
+    const long long mid = procInt(c["@MID"]);
+    const std::string gid = procText(c["@Gid"]);
     if (mid <= 0 || gid.empty() || s.scalar("select Mid from d_CheckCount where Mid = ?", {Variant(mid)}).isEmptyOrNull())
         return -1;
     s.exec("insert into d_checkCountDetail (Mid, Gid, Block, BlockNo, Num, CNum, Price, CostKind, OutDate, Date)"
            " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           {Variant(mid), Variant(gid), Variant(tbText(c["@Block"])), Variant(tbInt(c["@BlockNo"])),
-            Variant(tbFloat(c["@Num"])), Variant(tbFloat(c["@CNum"])), Variant(tbFloat(c["@Price"])),
-            Variant(tbInt(c["@CostKind"])), Variant(tbText(c["@OutDate"])), Variant(tbText(c["@Date"]))});
+           {Variant(mid), Variant(gid), Variant(procText(c["@Block"])), Variant(procInt(c["@BlockNo"])),
+            Variant(procFloat(c["@Num"])), Variant(procFloat(c["@CNum"])), Variant(procFloat(c["@Price"])),
+            Variant(procInt(c["@CostKind"])), Variant(procText(c["@OutDate"])), Variant(procText(c["@Date"]))});
     return 0;
 }
 
 int tbCheckCountDetail(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string kind = tbText(c["@cKind"]);
+    const std::string kind = procText(c["@cKind"]);
     if (kind == "G") {
-        std::vector<Variant> args{Variant(tbText(c["@Sid"]))};
-        const std::string where = tbSubtree("g.Id", tbText(c["@Gid"]), args);
+        std::vector<Variant> args{Variant(procText(c["@Sid"]))};
+        const std::string where = tbSubtree("g.Id", procText(c["@Gid"]), args);
         ResultSet rs = s.query(
             "select g.Id, g.PersonCode, g.FullName, g.Standard, g.Type, g.Area, g.Unit1, g.Unit2, g.UnitRate1,"
             " coalesce(k.Num, 0), coalesce(k.Amount, 0) from d_Goods g left join d_stockGoods k on k.Gid = g.Id"
@@ -161,7 +142,7 @@ int tbCheckCountDetail(ProcCall& c)
         "select g.PersonCode, g.FullName, g.Standard, g.Type, g.Area, g.Unit1, g.Unit2, g.UnitRate1, d.Num, d.Price,"
         " d.CNum, d.CNum - d.Num, d.Date, d.Gid from d_checkCountDetail d left join d_Goods g on g.Id = d.Gid"
         " where d.Mid = ? order by d.Rec",
-        {Variant(tbInt(c["@nMid"]))});
+        {Variant(procInt(c["@nMid"]))});
     rs.columns = {tbCol("PersonCode"), tbCol("FullName"), tbCol("Standard"), tbCol("Type"), tbCol("Area"),
                   tbCol("Unit1"), tbCol("Unit2"), tbNum("UnitRate1"), tbNum("Num"), tbNum("Price"), tbNum("CNum"),
                   tbNum("YKNum"), tbCol("Date"), tbCol("GID")};
@@ -173,7 +154,7 @@ int tbCheckCountNum(ProcCall& c)
 {
     const ResultSet rs = c.session().query(
         "select coalesce(sum(Num), 0), coalesce(sum(Amount), 0) from d_StockMove where Sid = ? and Gid = ? and Date > ?",
-        {Variant(tbText(c["@szSid"])), Variant(tbText(c["@szGid"])), Variant(tbText(c["@szDate"]))});
+        {Variant(procText(c["@szSid"])), Variant(procText(c["@szGid"])), Variant(procText(c["@szDate"]))});
     c.set("@Num", rs.rows.empty() ? Variant(0.0) : rs.rows[0][0]);
     c.set("@Amount", rs.rows.empty() ? Variant(0.0) : rs.rows[0][1]);
     return 0;
@@ -203,11 +184,11 @@ long long tbDays(const std::string& from, const std::string& to)
 int tbGetAdvise(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string from = tbText(c["@startDay"]);
-    const std::string to = tbText(c["@EndDay"]);
+    const std::string from = procText(c["@startDay"]);
+    const std::string to = procText(c["@EndDay"]);
     std::vector<Variant> args{Variant(from), Variant(to)};
-    std::string where = tbSubtree("g.Id", tbText(c["@GId"]), args);
-    where += tbSubtree("g.Uid", tbText(c["@UId"]), args);
+    std::string where = tbSubtree("g.Id", procText(c["@GId"]), args);
+    where += tbSubtree("g.Uid", procText(c["@UId"]), args);
     const ResultSet rs = s.query(
         "select coalesce(u.FullName, ''), g.PersonCode, g.FullName, g.SafeDay, g.recBuyPrice, g.Uid, g.Id,"
         " coalesce((select sum(case when d.BilType = 12 then d.Num else -d.Num end) from d_BilDetail d"
@@ -221,12 +202,12 @@ int tbGetAdvise(ProcCall& c)
     const double days = static_cast<double>(tbDays(from, to));
     ResultSet out;
     for (const auto& r : rs.rows) {
-        const double saleNum = tbFloat(r[7]);
+        const double saleNum = procFloat(r[7]);
         const double daySale = saleNum / days;
-        const double safeDay = tbFloat(r[3]);
+        const double safeDay = procFloat(r[3]);
         const double safeNum = daySale * safeDay;
-        const double stockNum = tbFloat(r[8]);
-        const double orderNum = tbFloat(r[9]);
+        const double stockNum = procFloat(r[8]);
+        const double orderNum = procFloat(r[9]);
         const double need = safeNum - stockNum - orderNum;
         const double advise = need > 1e-9 ? std::ceil(need - 1e-9) : 0.0;
         out.rows.push_back({r[0], r[1], r[2], Variant(saleNum), Variant(daySale), Variant(safeDay), Variant(safeNum),
@@ -265,17 +246,17 @@ std::map<std::string, TbArap> tbArapByUnit(Session& s, bool receivable, const st
         {Variant(from), Variant(to)});
     std::map<std::string, TbArap> out;
     for (const auto& r : rs.rows)
-        out[tbText(r[0])] = TbArap{tbFloat(r[1]), tbFloat(r[2]), tbFloat(r[3])};
+        out[procText(r[0])] = TbArap{procFloat(r[1]), procFloat(r[2]), procFloat(r[3])};
     return out;
 }
 
 int tbApapBook(ProcCall& c)
 {
     Session& s = c.session();
-    const bool receivable = tbText(c["@mode"]) == "1";
-    const bool list = tbInt(c["@islie"]) == 1;
-    const std::string uid = tbText(c["@UId"]);
-    const auto moves = tbArapByUnit(s, receivable, tbText(c["@szBeginDate"]), tbText(c["@szEndDate"]));
+    const bool receivable = procText(c["@mode"]) == "1";
+    const bool list = procInt(c["@islie"]) == 1;
+    const std::string uid = procText(c["@UId"]);
+    const auto moves = tbArapByUnit(s, receivable, procText(c["@szBeginDate"]), procText(c["@szEndDate"]));
     const std::string limitCol = receivable ? "YSlimit" : "YFlimit";
     std::vector<Variant> args;
     std::string sql = "select Id, ParId, SonNum, PersonCode, FullName, " + limitCol + " from d_Utype where deleted = 0";
@@ -288,9 +269,9 @@ int tbApapBook(ProcCall& c)
     const ResultSet units = s.query(sql + " order by Id", args);
     ResultSet out;
     for (const auto& r : units.rows) {
-        const std::string id = tbText(r[0]);
+        const std::string id = procText(r[0]);
         TbArap sum;
-        if (tbInt(r[2]) == 0) {
+        if (procInt(r[2]) == 0) {
             if (auto it = moves.find(id); it != moves.end())
                 sum = it->second;
         } else {
@@ -304,7 +285,7 @@ int tbApapBook(ProcCall& c)
         double debit = receivable ? sum.debit : sum.credit;    // lowering a payable is a debit
         double credit = receivable ? sum.credit : sum.debit;
         const double qm = receivable ? sum.qc + debit - credit : sum.qc + credit - debit;
-        const double limit = tbFloat(r[5]);
+        const double limit = procFloat(r[5]);
         const double caoEr = limit > 0 && qm > limit ? qm - limit : 0.0;
         out.rows.push_back({r[0], r[1], r[2], r[3], r[4], Variant(sum.qc), Variant(debit), Variant(credit), Variant(qm),
                             Variant(limit), Variant(caoEr)});
@@ -316,12 +297,12 @@ int tbApapBook(ProcCall& c)
 
 int tbApapDetail(ProcCall& c)
 {
-    const bool receivable = tbInt(c["@mode"]) == 1;
+    const bool receivable = procInt(c["@mode"]) == 1;
     const std::string amt = receivable ? "m.YSAmount" : "m.YFAmount";
     const std::string raising = tbRaising(receivable);
     const std::string debit = receivable ? "in" : "not in";
-    std::vector<Variant> args{Variant(tbText(c["@szBeginDate"])), Variant(tbText(c["@szEndDate"]))};
-    const std::string where = tbSubtree("m.Uid", tbText(c["@UID"]), args);
+    std::vector<Variant> args{Variant(procText(c["@szBeginDate"])), Variant(procText(c["@szEndDate"]))};
+    const std::string where = tbSubtree("m.Uid", procText(c["@UID"]), args);
     // A red reversal stays in its original's column with a negative amount:
     // the column follows the bill type, the sign the movement.
     ResultSet rs = c.session().query(
@@ -343,9 +324,9 @@ int tbApapDetail(ProcCall& c)
 
 int tbBalanceQuery(ProcCall& c)
 {
-    const bool sales = tbText(c["@ckind"]) == "S";
-    std::vector<Variant> args{Variant(tbText(c["@StartDate"])), Variant(tbText(c["@EndDate"]))};
-    const std::string where = tbSubtree("b.Uid", tbText(c["@Uid"]), args);
+    const bool sales = procText(c["@ckind"]) == "S";
+    std::vector<Variant> args{Variant(procText(c["@StartDate"])), Variant(procText(c["@EndDate"]))};
+    const std::string where = tbSubtree("b.Uid", procText(c["@Uid"]), args);
     // Amount and settlements in the bill's own sense (d_view_VchBalance);
     // BackAmount the returns made from the bill.
     ResultSet rs = c.session().query(
@@ -368,9 +349,9 @@ int tbBalanceQuery(ProcCall& c)
 
 int tbBalanceDetail(ProcCall& c)
 {
-    const long long bil = tbInt(c["@BilId"]);
+    const long long bil = procInt(c["@BilId"]);
     ResultSet rs;
-    if (tbText(c["@kind"]) == "1")
+    if (procText(c["@kind"]) == "1")
         rs = c.session().query(
             "select coalesce(t.Name, ''), b.Number, coalesce(e.FullName, ''), coalesce(u.FullName, ''), b.Date,"
             " b.Summary, b.Amount, b.BilId, b.Uid from d_Bilndx b left join d_Employee e on e.Id = b.Eid"
@@ -386,7 +367,7 @@ int tbBalanceDetail(ProcCall& c)
             " left join d_Biltype t on t.Biltype = b.BilType where g.GatherBilId = ? order by b.Date, g.Rec",
             {Variant(bil)});
     rs.columns = {tbCol("BilName"), tbCol("NUMBER"), tbCol("eFullName"), tbCol("UFullName"), tbCol("Date"),
-                  tbCol("summary"), tbNum(tbText(c["@kind"]) == "1" ? "Amount" : "GatheringAmount"), tbInteger("BilID"),
+                  tbCol("summary"), tbNum(procText(c["@kind"]) == "1" ? "Amount" : "GatheringAmount"), tbInteger("BilID"),
                   tbCol("UID")};
     c.setResult(std::move(rs));
     return 0;
@@ -397,12 +378,12 @@ int tbBalanceDetail(ProcCall& c)
 int tbInvoiceManage(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string mode = tbText(c["@cMode"]);
+    const std::string mode = procText(c["@cMode"]);
     if (mode == "UBILL" || mode == "UROW") {
-        const double amount = tbFloat(c["@dAmount"]);
+        const double amount = procFloat(c["@dAmount"]);
         if (amount < 0)
             return -1;
-        const long long key = tbInt(c["@BilID"]);
+        const long long key = procInt(c["@BilID"]);
         long long bil = 0, rec = 0;
         std::string uid;
         if (mode == "UBILL") {
@@ -410,23 +391,23 @@ int tbInvoiceManage(ProcCall& c)
             if (b.rows.empty())
                 return -2;
             bil = key;
-            uid = tbText(b.rows[0][1]);
+            uid = procText(b.rows[0][1]);
         } else {
             const ResultSet l = s.query("select Bilid, Uid from d_BilDetail where Rec = ?", {Variant(key)});
             if (l.rows.empty())
                 return -2;
-            bil = tbInt(l.rows[0][0]);
+            bil = procInt(l.rows[0][0]);
             rec = key;
-            uid = tbText(l.rows[0][1]);
+            uid = procText(l.rows[0][1]);
         }
         s.exec("delete from d_Invoice where BilId = ? and DlyRec = ?", {Variant(bil), Variant(rec)});
         s.exec("insert into d_Invoice (BilId, DlyRec, Uid, InvNumber, InvDate, Amount, Eid) values (?, ?, ?, ?, ?, ?, ?)",
-               {Variant(bil), Variant(rec), Variant(uid), Variant(tbText(c["@InvoceNumber"])),
-                Variant(tbText(c["@InvoceDate"])), Variant(amount), Variant(tbText(c["@szEID"]))});
+               {Variant(bil), Variant(rec), Variant(uid), Variant(procText(c["@InvoceNumber"])),
+                Variant(procText(c["@InvoceDate"])), Variant(amount), Variant(procText(c["@szEID"]))});
         return 0;
     }
-    std::vector<Variant> args{Variant(tbText(c["@szBeginDate"])), Variant(tbText(c["@szEndDate"]))};
-    const std::string where = tbSubtree("b.Uid", tbText(c["@szUID"]), args);
+    std::vector<Variant> args{Variant(procText(c["@szBeginDate"])), Variant(procText(c["@szEndDate"]))};
+    const std::string where = tbSubtree("b.Uid", procText(c["@szUID"]), args);
     const bool rows = mode == "ROW";
     const std::string sql =
         std::string("select b.Date, b.Number, b.Summary, coalesce(u.FullName, ''), ") +
@@ -467,15 +448,15 @@ struct TbOrderFilter {
 TbOrderFilter tbOrderFilter(ProcCall& c, const char* buyOrSale, bool withSidDid)
 {
     TbOrderFilter f;
-    f.args = {Variant(tbInt(c[buyOrSale]) == 1 ? 11LL : 1LL), Variant(tbText(c["@szBeginDate"])),
-              Variant(tbText(c["@szEndDate"]))};
+    f.args = {Variant(procInt(c[buyOrSale]) == 1 ? 11LL : 1LL), Variant(procText(c["@szBeginDate"])),
+              Variant(procText(c["@szEndDate"]))};
     f.where = " where h.BilType = ? and h.Date >= ? and h.Date <= ?";
-    f.where += tbSubtree("h.Uid", tbText(c["@UId"]), f.args);
-    f.where += tbSubtree("o.Gid", tbText(c["@GID"]), f.args);
-    f.where += tbSubtree("h.Eid", tbText(c["@EId"]), f.args);
+    f.where += tbSubtree("h.Uid", procText(c["@UId"]), f.args);
+    f.where += tbSubtree("o.Gid", procText(c["@GID"]), f.args);
+    f.where += tbSubtree("h.Eid", procText(c["@EId"]), f.args);
     if (withSidDid) {
-        f.where += tbSubtree("h.Did", tbText(c["@DID"]), f.args);
-        f.where += tbSubtree("o.Sid", tbText(c["@SID"]), f.args);
+        f.where += tbSubtree("h.Did", procText(c["@DID"]), f.args);
+        f.where += tbSubtree("o.Sid", procText(c["@SID"]), f.args);
     }
     return f;
 }
@@ -490,19 +471,19 @@ const char* tbDimParam(const std::string& mode) { return mode == "U" ? "@UId" : 
 int tbOrderGatherBook(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string mode = tbText(c["@cMode"]).empty() ? "G" : tbText(c["@cMode"]);
-    const bool list = tbInt(c["@islie"]) == 1;
-    const std::string parent = tbText(c[tbDimParam(mode)]);
+    const std::string mode = procText(c["@cMode"]).empty() ? "G" : procText(c["@cMode"]);
+    const bool list = procInt(c["@islie"]) == 1;
+    const std::string parent = procText(c[tbDimParam(mode)]);
     TbOrderFilter f = tbOrderFilter(c, "@ButOrSale", false);
     const ResultSet lines = s.query(std::string("select ") + tbDimColumn(mode) + "," + tbOrderGroups +
                                         " from d_OrderDetail o join d_Order h on h.BilId = o.BilId" + f.where,
                                     f.args);
     std::map<std::string, std::vector<double>> byLeaf;
     for (const auto& r : lines.rows) {
-        auto& v = byLeaf[tbText(r[0])];
+        auto& v = byLeaf[procText(r[0])];
         v.resize(9, 0.0);
         for (int i = 0; i < 9; ++i)
-            v[i] += tbFloat(r[i + 1]);
+            v[i] += procFloat(r[i + 1]);
     }
     const bool goods = mode == "G";
     std::vector<Variant> args;
@@ -518,12 +499,12 @@ int tbOrderGatherBook(ProcCall& c)
     const ResultSet recs = s.query(sql + " order by Id", args);
     ResultSet out;
     for (const auto& r : recs.rows) {
-        const std::string id = tbText(r[0]);
+        const std::string id = procText(r[0]);
         std::vector<double> sum(9, 0.0);
         bool any = false;
         const std::string hi = id + "~";
         for (auto it = byLeaf.lower_bound(id); it != byLeaf.end() && it->first < hi; ++it) {
-            if (tbInt(r[2]) == 0 && it->first != id)
+            if (procInt(r[2]) == 0 && it->first != id)
                 continue;
             any = true;
             for (int i = 0; i < 9; ++i)
@@ -565,7 +546,7 @@ int tbOrderDetailBook(ProcCall& c)
 
 int tbOrderDetail(ProcCall& c)
 {
-    const std::string mode = tbText(c["@cMode"]).empty() ? "G" : tbText(c["@cMode"]);
+    const std::string mode = procText(c["@cMode"]).empty() ? "G" : procText(c["@cMode"]);
     TbOrderFilter f = tbOrderFilter(c, "@ButOrSale", true);
     const std::string pair = mode == "U"   ? "h.Uid, coalesce(u.FullName, '')"
                              : mode == "E" ? "h.Eid, coalesce(e.FullName, '')"
@@ -598,12 +579,12 @@ int tbOrderDetail(ProcCall& c)
 
 int tbOrderBil(ProcCall& c)
 {
-    std::vector<Variant> args{Variant(tbInt(c["@BuyOrSale"]) == 1 ? 11LL : 1LL), Variant(tbText(c["@szBeginDate"])),
-                              Variant(tbText(c["@szEndDate"]))};
+    std::vector<Variant> args{Variant(procInt(c["@BuyOrSale"]) == 1 ? 11LL : 1LL), Variant(procText(c["@szBeginDate"])),
+                              Variant(procText(c["@szEndDate"]))};
     std::string where = " where h.BilType = ? and h.Date >= ? and h.Date <= ?";
-    where += tbSubtree("h.Uid", tbText(c["@UID"]), args);
-    where += tbSubtree("h.Eid", tbText(c["@EID"]), args);
-    const std::string toDate = tbText(c["@ToDate"]);
+    where += tbSubtree("h.Uid", procText(c["@UID"]), args);
+    where += tbSubtree("h.Eid", procText(c["@EID"]), args);
+    const std::string toDate = procText(c["@ToDate"]);
     if (!toDate.empty()) {
         where += " and h.todate <> '' and h.todate <= ?";
         args.emplace_back(toDate);
@@ -624,16 +605,16 @@ int tbOrderBil(ProcCall& c)
 int tbOrderDo(ProcCall& c)
 {
     Session& s = c.session();
-    const long long bil = tbInt(c["@BilId"]);
+    const long long bil = procInt(c["@BilId"]);
     const ResultSet h = s.query("select orderover from d_Order where BilId = ?", {Variant(bil)});
     if (h.rows.empty())
         return -3;
-    const bool over = tbInt(h.rows[0][0]) != 0;
-    const std::string kind = tbText(c["@ckind"]);
+    const bool over = procInt(h.rows[0][0]) != 0;
+    const std::string kind = procText(c["@ckind"]);
     if (over)
         return -1;
     if (kind == "D") {
-        if (tbFloat(s.scalar("select coalesce(sum(abs(toNum)), 0) from d_OrderDetail where BilId = ?", {Variant(bil)})) >
+        if (procFloat(s.scalar("select coalesce(sum(abs(toNum)), 0) from d_OrderDetail where BilId = ?", {Variant(bil)})) >
             1e-9)
             return -2;
         s.exec("delete from d_OrderDetail where BilId = ?", {Variant(bil)});

@@ -1,0 +1,67 @@
+#pragma once
+
+// Reading procedure arguments and rounding amounts: the forms every
+// procedure file uses alike. A file whose rule differs (text kept as it
+// stands, a number rounded another way) keeps its own helper.
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+#include "platform/core/Variant.h"
+
+#include <cmath>
+#include <string>
+
+namespace karst::database {
+
+// Text of an argument with blanks trimmed; empty for Null/Empty.
+inline std::string procText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
+
+// Text of an argument as it stands (not trimmed); empty for Null/Empty.
+inline std::string procTextUntrimmed(const Variant& v) { return v.isEmptyOrNull() ? std::string() : v.toString(); }
+
+// The argument's own conversion to a double; 0 for Null/Empty.
+inline double procDouble(const Variant& v) { return v.isEmptyOrNull() ? 0.0 : v.toDouble(); }
+
+// A number given as a number or as text (trimmed, 0 when not a number).
+inline double procFloat(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toDouble();
+    return StrToFloatDef(Trim(v.toString()), 0);
+}
+
+// An integer given as a number or as text (trimmed, 0 when not a number).
+inline long long procInt(const Variant& v)
+{
+    if (v.isEmptyOrNull())
+        return 0;
+    if (v.isNumeric())
+        return v.toInt64();
+    return StrToInt64Def(Trim(v.toString()), 0);
+}
+
+// An amount rounded to cents with std::round.
+inline double procRound2(double x) { return std::round(x * 100.0) / 100.0; }
+
+// Rounded to `digits` places, half away from zero: |x| scaled, nudged by
+// 1e-9 and passed to std::round, the sign put back.
+inline double procRoundAbs(double x, int digits)
+{
+    const double f = std::pow(10.0, digits);
+    const double r = std::round(std::abs(x) * f + 1e-9) / f;
+    return x < 0 ? -r : r;
+}
+
+// Rounded to `digits` places, half away from zero: floor(|x| scaled + 0.5
+// + 1e-9), the sign put back. Kept apart from procRoundAbs: the two differ
+// on values just below a half, and the books they feed keep their figures.
+inline double procRoundTo(double x, int digits)
+{
+    const double f = std::pow(10.0, digits);
+    const double r = std::floor(std::fabs(x) * f + 0.5 + 1e-9) / f;
+    return x < 0 ? -r : r;
+}
+
+} // namespace karst::database
