@@ -9,6 +9,18 @@
 //                             it is answered by a click on that button
 //     ExpectMsg(part)         the same, answered with the Enter key
 //     ExpectBox(part, answer) the next modal window is a message box
+//
+//   ClientMdiTest             ClientUiTest with an MDI main window made for
+//                             the test: `Main` is shown as the application's
+//                             main form after PrepareClient() (override it to
+//                             register openers and load switches); at
+//                             tear-down its children are deleted, the previous
+//                             main form comes back, the openers replaced by
+//                             ReplaceOpener are unregistered, and then
+//                             AfterMainClosed() runs (override it for checks
+//                             of the books that every test ends with)
+//     ReplaceOpener(name, fn) registers fn in place of the program's opener
+//                             for this test only
 #pragma once
 
 #include "testing/ClientFixture.h"
@@ -16,8 +28,13 @@
 #include "KarstToolBar.h"
 #include "UiTesting.h"
 
+#include "uOpeners.h"
+
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace karst::testing {
 
@@ -48,6 +65,53 @@ private:
             answer(f);
         });
     }
+};
+
+class ClientMdiTest : public ClientUiTest {
+protected:
+    void SetUp() override
+    {
+        ClientUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PrepareClient();
+        previousMain_ = Application->MainForm();
+        Main = std::make_unique<TForm>(nullptr);
+        Main->FormStyle = fsMDIForm;
+        Application->SetMainForm(Main.get());
+        Main->Show();
+    }
+    void TearDown() override
+    {
+        if (Main) {
+            while (Main->MDIChildCount() > 0)
+                delete Main->MDIChildren(0);
+            karst::uitest::ProcessEvents();
+            Application->SetMainForm(previousMain_);
+            Main.reset();
+        }
+        for (const auto& name : replacedOpeners_)
+            TOpenerTable::Instance().Unregister(name);
+        replacedOpeners_.clear();
+        AfterMainClosed();
+        ClientUiTest::TearDown();
+    }
+    // Runs after the session is up, before the main window is made.
+    virtual void PrepareClient() {}
+    // Runs after the main window is gone, before the session ends.
+    virtual void AfterMainClosed() {}
+
+    void ReplaceOpener(const std::string& name, TOpener handler)
+    {
+        TOpenerTable::Instance().Register(name, std::move(handler));
+        replacedOpeners_.push_back(name);
+    }
+
+    std::unique_ptr<TForm> Main;
+
+private:
+    TForm* previousMain_ = nullptr;
+    std::vector<std::string> replacedOpeners_;
 };
 
 } // namespace karst::testing

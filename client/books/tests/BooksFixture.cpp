@@ -12,34 +12,12 @@
 
 namespace bookstest {
 
-void BooksTest::SetUp()
+void BooksTest::PrepareClient()
 {
-    ClientUiTest::SetUp();
-    if (HasFatalFailure())
-        return;
     RegisterBookOpeners();
     LoadSystemSwitches();
     LoadNumberDigits();
     CanViewCost = true;
-    previousMain_ = Application->MainForm();
-    Main = std::make_unique<TForm>(nullptr);
-    Main->FormStyle = fsMDIForm;
-    Application->SetMainForm(Main.get());
-    Main->Show();
-}
-
-void BooksTest::TearDown()
-{
-    if (Main) {
-        while (Main->MDIChildCount() > 0)
-            delete Main->MDIChildren(0);
-        karst::uitest::ProcessEvents();
-    }
-    Application->SetMainForm(previousMain_);
-    Main.reset();
-    for (const auto& name : replaced_)
-        TOpenerTable::Instance().Unregister(name);
-    ClientUiTest::TearDown();
 }
 
 std::string BooksTest::Date(const std::string& mmdd) const
@@ -153,13 +131,12 @@ double BooksTest::Number(TVibGrid* grid, const char* column, int row)
 
 void BooksTest::Record(const std::string& opener, bool answer, std::function<void(const TOpenerArgs&)> inspect)
 {
-    TOpenerTable::Instance().Register(opener, [this, opener, answer, inspect](const TOpenerArgs& a) {
+    ReplaceOpener(opener, [this, opener, answer, inspect](const TOpenerArgs& a) {
         if (inspect)
             inspect(a);
         Calls.push_back({opener, a});
         return answer;
     });
-    replaced_.push_back(opener);
 }
 
 } // namespace bookstest

@@ -22,10 +22,9 @@ inline constexpr const char* ShopStock = "00002";      // 门市部仓库
 inline constexpr const char* Supplier = "0000100003";
 inline constexpr const char* Client = "0000200001";
 
-class BooksTest : public karst::testing::ClientUiTest {
+class BooksTest : public karst::testing::ClientMdiTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void PrepareClient() override;
 
     // Posts a bill of one or more goods lines through the server's bill
     // save; returns the save's answer, `id` the new bill id.
@@ -66,11 +65,6 @@ protected:
     void Record(const std::string& opener, bool answer = true,
                 std::function<void(const TOpenerArgs&)> inspect = {});
     std::vector<Call> Calls;
-    std::unique_ptr<TForm> Main;
-
-private:
-    TForm* previousMain_ = nullptr;
-    std::vector<std::string> replaced_;
 };
 
 } // namespace bookstest

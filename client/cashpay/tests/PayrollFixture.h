@@ -12,31 +12,12 @@
 
 namespace paytest {
 
-class PayrollTest : public karst::testing::ClientUiTest {
+class PayrollTest : public karst::testing::ClientMdiTest {
 protected:
-    void SetUp() override
+    void PrepareClient() override
     {
-        ClientUiTest::SetUp();
-        if (HasFatalFailure())
-            return;
         RegisterPayrollOpeners();
         LoadNumberDigits();
-        previousMain_ = Application->MainForm();
-        Main = std::make_unique<TForm>(nullptr);
-        Main->FormStyle = fsMDIForm;
-        Application->SetMainForm(Main.get());
-        Main->Show();
-    }
-    void TearDown() override
-    {
-        if (Main) {
-            while (Main->MDIChildCount() > 0)
-                delete Main->MDIChildren(0);
-            karst::uitest::ProcessEvents();
-            Application->SetMainForm(previousMain_);
-            Main.reset();
-        }
-        ClientUiTest::TearDown();
     }
     template <class F> F* Child()
     {
@@ -45,10 +26,6 @@ protected:
                 return f;
         return nullptr;
     }
-    std::unique_ptr<TForm> Main;
-
-private:
-    TForm* previousMain_ = nullptr;
 };
 
 } // namespace paytest

@@ -77,30 +77,11 @@ TEST(CashFlowRules, AllocationCloseRuleAmountsAndMonths)
     EXPECT_EQ(CashInitMonths("4"), (std::vector<std::string>{"1月份", "2月份", "3月份"}));
 }
 
-class CashFlowWindows : public karst::testing::ClientUiTest {
+class CashFlowWindows : public karst::testing::ClientMdiTest {
 protected:
-    void SetUp() override
+    void PrepareClient() override
     {
-        ClientUiTest::SetUp();
-        if (HasFatalFailure())
-            return;
         RegisterLedgerOpeners();
-        previousMain_ = Application->MainForm();
-        Main = std::make_unique<TForm>(nullptr);
-        Main->FormStyle = fsMDIForm;
-        Application->SetMainForm(Main.get());
-        Main->Show();
-    }
-    void TearDown() override
-    {
-        if (Main) {
-            while (Main->MDIChildCount() > 0)
-                delete Main->MDIChildren(0);
-            ProcessEvents();
-        }
-        Application->SetMainForm(previousMain_);
-        Main.reset();
-        ClientUiTest::TearDown();
     }
     long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
     double Real(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toDouble(); }
@@ -111,9 +92,6 @@ protected:
                 return r;
         return 0;
     }
-
-    std::unique_ptr<TForm> Main;
-    TForm* previousMain_ = nullptr;
 };
 
 TEST_F(CashFlowWindows, ItemDialogRefusesBadInputAndDuplicates)

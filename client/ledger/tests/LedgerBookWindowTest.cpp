@@ -27,36 +27,15 @@ namespace {
 
 using namespace karst::uitest;
 
-class LedgerBookWindow : public karst::testing::ClientUiTest {
+class LedgerBookWindow : public karst::testing::ClientMdiTest {
 protected:
-    void SetUp() override
+    void PrepareClient() override
     {
-        ClientUiTest::SetUp();
-        if (HasFatalFailure())
-            return;
         RegisterMasterDataOpeners();
         RegisterLedgerOpeners();
         LoadSystemSwitches();
-        previousMain_ = Application->MainForm();
-        Main = std::make_unique<TForm>(nullptr);
-        Main->FormStyle = fsMDIForm;
-        Application->SetMainForm(Main.get());
-        Main->Show();
-    }
-    void TearDown() override
-    {
-        if (Main) {
-            while (Main->MDIChildCount() > 0)
-                delete Main->MDIChildren(0);
-            ProcessEvents();
-        }
-        Application->SetMainForm(previousMain_);
-        Main.reset();
-        ClientUiTest::TearDown();
     }
     std::string Day(const char* mmdd) { return std::to_string(karst::database::DemoYear) + "-" + mmdd; }
-    std::unique_ptr<TForm> Main;
-    TForm* previousMain_ = nullptr;
 };
 
 TEST_F(LedgerBookWindow, DrillDownOpensTheDetailLedgerWithoutABox)

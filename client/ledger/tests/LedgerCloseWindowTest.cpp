@@ -29,40 +29,24 @@ using karst::ledger::TfrmSetMonthOver;
 using karst::ledger::TfrmYearClose;
 using namespace karst::uitest;
 
-class LedgerCloseWindow : public karst::testing::ClientUiTest {
+class LedgerCloseWindow : public karst::testing::ClientMdiTest {
 protected:
-    void SetUp() override
+    void PrepareClient() override
     {
-        ClientUiTest::SetUp();
-        if (HasFatalFailure())
-            return;
         RegisterMasterDataOpeners();
         RegisterLedgerOpeners();
         LoadSystemSwitches();
         LoadCurrentPeriod();
         OperatorID = "00001";
         LoginDateText = std::to_string(karst::database::DemoYear) + "-03-31";
-        previousMain_ = Application->MainForm();
-        Main = std::make_unique<TForm>(nullptr);
-        Main->FormStyle = fsMDIForm;
-        Application->SetMainForm(Main.get());
-        Main->Show();
     }
-    void TearDown() override
+    void AfterMainClosed() override
     {
-        if (Main) {
-            while (Main->MDIChildCount() > 0)
-                delete Main->MDIChildren(0);
-            ProcessEvents();
-        }
-        Application->SetMainForm(previousMain_);
-        Main.reset();
         if (!HasFatalFailure() && dm) {
             const int period = static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt64());
             for (const auto& f : CheckLedger([this](const std::string& sql) { return Query(sql); }, period))
                 ADD_FAILURE() << f;
         }
-        ClientUiTest::TearDown();
     }
     long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
     bool Open(const char* opener, char kind)
@@ -93,9 +77,6 @@ protected:
         EXPECT_TRUE(Open("OpenAccounter", kind));
         Modal.Verify();
     }
-
-    std::unique_ptr<TForm> Main;
-    TForm* previousMain_ = nullptr;
 };
 
 TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)

@@ -29,37 +29,21 @@ namespace {
 using karst::ledger::TfrmBilCount;
 using namespace karst::uitest;
 
-class VoucherWindow : public karst::testing::ClientUiTest {
+class VoucherWindow : public karst::testing::ClientMdiTest {
 protected:
-    void SetUp() override
+    void PrepareClient() override
     {
-        ClientUiTest::SetUp();
-        if (HasFatalFailure())
-            return;
         RegisterMasterDataOpeners();
         RegisterLedgerOpeners();
         LoadSystemSwitches();
-        previousMain_ = Application->MainForm();
-        Main = std::make_unique<TForm>(nullptr);
-        Main->FormStyle = fsMDIForm;
-        Application->SetMainForm(Main.get());
-        Main->Show();
     }
-    void TearDown() override
+    void AfterMainClosed() override
     {
-        if (Main) {
-            while (Main->MDIChildCount() > 0)
-                delete Main->MDIChildren(0);
-            ProcessEvents();
-        }
-        Application->SetMainForm(previousMain_);
-        Main.reset();
         if (!HasFatalFailure() && dm) {
             const int period = static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt64());
             for (const auto& f : CheckLedger([this](const std::string& sql) { return Query(sql); }, period))
                 ADD_FAILURE() << f;
         }
-        ClientUiTest::TearDown();
     }
     TfrmBilCount* Open(int voucherId = 0, int source = 0)
     {
@@ -102,8 +86,6 @@ protected:
         Type(g->LendCell(slot), credit);
         Key(g->LendCell(slot), VK_RETURN);
     }
-    std::unique_ptr<TForm> Main;
-    TForm* previousMain_ = nullptr;
 };
 
 TEST_F(VoucherWindow, ThreeLinesTypedKeyByKeySaveAndReload)

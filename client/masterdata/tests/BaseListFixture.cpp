@@ -8,36 +8,14 @@
 
 namespace masterdatatest {
 
-void BaseListTest::SetUp()
+void BaseListTest::PrepareClient()
 {
-    ClientUiTest::SetUp();
-    if (HasFatalFailure())
-        return;
     // The openers as the program registers them (tests replace some with
     // recording ones; the next test starts from the program's again).
     RegisterMasterDataOpeners();
     LoadSystemSwitches();
     PickerLevels.fill("");
     PickerLastChoices.fill("");
-    previousMain_ = Application->MainForm();
-    Main = std::make_unique<TForm>(nullptr);
-    Main->FormStyle = fsMDIForm;
-    Application->SetMainForm(Main.get());
-    Main->Show();
-}
-
-void BaseListTest::TearDown()
-{
-    if (Main) {
-        while (Main->MDIChildCount() > 0)
-            delete Main->MDIChildren(0);
-        karst::uitest::ProcessEvents();
-    }
-    Application->SetMainForm(previousMain_);
-    Main.reset();
-    for (const auto& name : replaced_)
-        TOpenerTable::Instance().Unregister(name);
-    ClientUiTest::TearDown();
 }
 
 int BaseListTest::RowOf(TVibGrid* grid, const char* column, const std::string& value)
@@ -71,11 +49,10 @@ int BaseListTest::DataRows(TVibGrid* grid)
 
 void BaseListTest::Record(const std::string& opener, bool answer)
 {
-    TOpenerTable::Instance().Register(opener, [this, opener, answer](const TOpenerArgs& a) {
+    ReplaceOpener(opener, [this, opener, answer](const TOpenerArgs& a) {
         Calls.push_back({opener, a, a.Text1 ? *a.Text1 : std::string(), a.Text2 ? *a.Text2 : std::string()});
         return answer;
     });
-    replaced_.push_back(opener);
 }
 
 } // namespace masterdatatest

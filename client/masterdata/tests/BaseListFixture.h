@@ -18,10 +18,9 @@
 
 namespace masterdatatest {
 
-class BaseListTest : public karst::testing::ClientUiTest {
+class BaseListTest : public karst::testing::ClientMdiTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void PrepareClient() override;
 
     // The row of the grid whose column holds the value; -1 when none.
     static int RowOf(TVibGrid* grid, const char* column, const std::string& value);
@@ -39,12 +38,6 @@ protected:
     };
     void Record(const std::string& opener, bool answer = true);
     std::vector<Call> Calls;
-
-    std::unique_ptr<TForm> Main;
-
-private:
-    TForm* previousMain_ = nullptr;
-    std::vector<std::string> replaced_;
 };
 
 } // namespace masterdatatest
