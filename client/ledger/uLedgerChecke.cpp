@@ -13,9 +13,44 @@
 #include "platform/data/Params.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace karst::ledger {
 namespace {
+
+// Loads the voucher lines of one state list ("D_CW_Check" mode 15 audit,
+// 5 cashier) into the grid, leaving out vouchers whose `stateField` is set
+// unless `includeDone`; `fill` writes a line's cells, `first` on the first
+// line of its voucher.
+using TStateRowFill = std::function<void(TClientDataSet& ds, const std::function<void(const char*, const std::string&)>& set,
+                                         const std::string& id, bool first)>;
+void LoadStateList(TVibGrid* grid, int mode, const char* stateField, bool includeDone, const std::string& start,
+                   const std::string& end, const TStateRowFill& fill)
+{
+    TClientDataSet ds;
+    TParams out;
+    DmOpenProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+               {Variant(mode), Variant(0), Variant(""), Variant(start), Variant(end), Variant("")}, &ds, &out);
+    grid->ClearRows();
+    int count = 0;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (includeDone || ds.FieldByName(stateField)->AsString().empty())
+            ++count;
+    grid->RowCount = count == 0 ? 2 : count + 1;
+    int row = 0;
+    std::string lastId;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (!includeDone && !ds.FieldByName(stateField)->AsString().empty())
+            continue;
+        ++row;
+        const std::string id = ds.FieldByName("BilId")->AsString();
+        const bool first = id != lastId;
+        lastId = id;
+        auto set = [&](const char* col, const std::string& v) { grid->SetCellByName(col, row, v); };
+        set("FIX", std::to_string(row));
+        fill(ds, set, id, first);
+    }
+}
 
 TKarstTButton* checkeButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
 {
@@ -126,27 +161,8 @@ void TfrmChecke::SetupColumns()
 
 void TfrmChecke::LoadVouchers()
 {
-    TClientDataSet ds;
-    TParams out;
-    DmOpenProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
-               {Variant(15), Variant(0), Variant(""), Variant(PeriodStart), Variant(PeriodEnd), Variant("")}, &ds, &out);
-    GrdMain->ClearRows();
-    int count = 0;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        if (IncludeDone || ds.FieldByName("checke")->AsString().empty())
-            ++count;
-    GrdMain->RowCount = count == 0 ? 2 : count + 1;
-    int row = 0;
-    std::string lastId;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        if (!IncludeDone && !ds.FieldByName("checke")->AsString().empty())
-            continue;
-        ++row;
-        const std::string id = ds.FieldByName("BilId")->AsString();
-        const bool first = id != lastId;
-        lastId = id;
-        auto set = [&](const char* col, const std::string& v) { GrdMain->SetCellByName(col, row, v); };
-        set("FIX", std::to_string(row));
+    LoadStateList(GrdMain, 15, "checke", IncludeDone, PeriodStart, PeriodEnd,
+                  [](TClientDataSet& ds, const auto& set, const std::string& id, bool first) {
         if (first) {
             set("Date", ds.FieldByName("Date")->AsString());
             set("Name", ds.FieldByName("Name")->AsString());
@@ -165,7 +181,7 @@ void TfrmChecke::LoadVouchers()
         set("CheckError", ds.FieldByName("CheckError")->AsString());
         set("Red", ds.FieldByName("Red")->AsString());
         set("RedOld", ds.FieldByName("RedOld")->AsString());
-    }
+                  });
     GrdMain->RefreshRedRows();
 }
 
@@ -294,27 +310,8 @@ void TfrmChasher::SetupColumns()
 
 void TfrmChasher::LoadVouchers()
 {
-    TClientDataSet ds;
-    TParams out;
-    DmOpenProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
-               {Variant(5), Variant(0), Variant(""), Variant(PeriodStart), Variant(PeriodEnd), Variant("")}, &ds, &out);
-    GrdMain->ClearRows();
-    int count = 0;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        if (IncludeDone || ds.FieldByName("casher")->AsString().empty())
-            ++count;
-    GrdMain->RowCount = count == 0 ? 2 : count + 1;
-    int row = 0;
-    std::string lastId;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        if (!IncludeDone && !ds.FieldByName("casher")->AsString().empty())
-            continue;
-        ++row;
-        const std::string id = ds.FieldByName("BilId")->AsString();
-        const bool first = id != lastId;
-        lastId = id;
-        auto set = [&](const char* col, const std::string& v) { GrdMain->SetCellByName(col, row, v); };
-        set("FIX", std::to_string(row));
+    LoadStateList(GrdMain, 5, "casher", IncludeDone, PeriodStart, PeriodEnd,
+                  [](TClientDataSet& ds, const auto& set, const std::string& id, bool first) {
         if (first) {
             const std::string date = ds.FieldByName("Date")->AsString();
             set("Month", date.size() >= 7 ? date.substr(5, 2) : std::string());
@@ -332,7 +329,7 @@ void TfrmChasher::LoadVouchers()
         set("CheckError", ds.FieldByName("CheckError")->AsString());
         set("Red", ds.FieldByName("Red")->AsString());
         set("RedOld", ds.FieldByName("RedOld")->AsString());
-    }
+                  });
 }
 
 bool TfrmChasher::SignRow(int row, bool sign)

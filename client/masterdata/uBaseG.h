@@ -1,4 +1,4 @@
-// The goods record dialog (商品): names, model and specification, units and
+// The goods record dialog (商品): names, model and 规格, units and
 // their relation, default supplier, brand, cost method, three wholesale
 // prices and the retail price, safe stock days, bar code and memo. Prices 4
 // and 5 and the lowest sale price are set elsewhere and sent as 0, which the
