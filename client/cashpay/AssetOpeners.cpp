@@ -1,0 +1,5 @@
+#include "AssetOpeners.h"
+
+void RegisterAssetOpeners()
+{
+}

@@ -1,0 +1,5 @@
+#include "CashierOpeners.h"
+
+void RegisterCashierOpeners()
+{
+}

@@ -1,0 +1,5 @@
+#include "PieceRateOpeners.h"
+
+void RegisterPieceRateOpeners()
+{
+}
