@@ -365,9 +365,9 @@ void TfrmBaseClass::StyleGrids()
             TGridOptions options;
             options.Bits = ListGridOptions;
             g->Options = options;
-            g->ShowCost = CanViewCost;
+            g->SetShowCost(CanViewCost);
         } else if (SameText(cls, "TVibGridsM")) {
-            if (auto* g = dynamic_cast<TVibGridsM*>(c)) g->ShowCost = CanViewCost;
+            if (auto* g = dynamic_cast<TVibGridsM*>(c)) g->SetShowCost(CanViewCost);
         } else if (SameText(cls, "TTabControl")) {
             auto* t = dynamic_cast<TTabControl*>(c);
             if (!t) continue;

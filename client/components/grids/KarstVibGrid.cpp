@@ -270,6 +270,17 @@ int TVibGrid::BilId() const
 // ---------------------------------------------------------------------------
 // Columns
 // ---------------------------------------------------------------------------
+void TVibGrid::SetShowCost(bool show)
+{
+    ShowCost = show;
+    grid_->MaskedCols.Clear();
+    if (!ShowCost)
+        for (int i = 0; i < Columns->Count(); ++i)
+            if (CostColumns.IndexOf(Columns->GetGridColumn(i)->FieldName) >= 0)
+                grid_->MaskedCols.Add(std::to_string(i));
+    grid_->Invalidate();
+}
+
 void TVibGrid::ApplyColumns()
 {
     loading_ = false;

@@ -73,6 +73,8 @@ public:
     bool UserZeroFileter = false;
     bool DispTotal = true;
     bool ShowCost = false;
+    // Sets ShowCost and masks or shows the cost columns already laid out.
+    void SetShowCost(bool show);
     TColor SortColor = TColor(0x808000);
     TColor GridRowColor1 = clWindow;
     TColor GridRowColor2 = clWindow;

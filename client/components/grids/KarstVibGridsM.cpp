@@ -87,6 +87,17 @@ bool TVibGridsM::MarkShown(bool up) const { return up ? markUp_->Visible : markD
 // ---------------------------------------------------------------------------
 int TVibGridsM::columnOf(std::string_view name) const { return Columns->FindColumn(UpperCase(name)); }
 
+void TVibGridsM::SetShowCost(bool show)
+{
+    ShowCost = show;
+    MaskedCols.Clear();
+    if (!ShowCost)
+        for (int i = 0; i < Columns->Count(); ++i)
+            if (CostColumns.IndexOf(Columns->GetGridColumn(i)->FieldName) >= 0)
+                MaskedCols.Add(std::to_string(i));
+    Invalidate();
+}
+
 void TVibGridsM::ApplyColumns()
 {
     MaskedCols.Clear();

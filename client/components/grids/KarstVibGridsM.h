@@ -34,6 +34,8 @@ public:
     bool Sort = true;
     bool isSum = true;
     bool ShowCost = false;
+    // Sets ShowCost and masks or shows the cost columns already laid out.
+    void SetShowCost(bool show);
     TColor SortColor = TColor(0x808000);
     TColumns* const Columns;
     TStringList CostColumns;

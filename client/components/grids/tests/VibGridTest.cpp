@@ -171,6 +171,15 @@ TEST_F(VibGridTest, ApplyColumnsTakesAccountSetDigitsAndMasksCostColumns)
     EXPECT_EQ(G->GetShownCell(5, 1), "***");
     EXPECT_EQ(Cell("Cost", 1), "3.5000");
     EXPECT_EQ(G->GetShownCell(5, 0), "成本");
+
+    // The operator's right arrives once the window is shown, after the
+    // columns were laid out: the painted mask follows it both ways.
+    G->SetShowCost(true);
+    EXPECT_EQ(G->Grid()->MaskedCols.Count(), 0);
+    EXPECT_EQ(G->GetShownCell(5, 1), "3.5000");
+    G->SetShowCost(false);
+    ASSERT_EQ(G->Grid()->MaskedCols.Count(), 1);
+    EXPECT_EQ(G->Grid()->MaskedCols[0], "5");
 }
 
 TEST_F(VibGridTest, LoadNumbersRowsKeepsBlankRowsAndMarksClassRows)
