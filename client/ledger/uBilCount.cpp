@@ -321,6 +321,21 @@ void TfrmBilCount::build()
     edtSummary->Parent = this;
     edtSummary->SetBounds(78, top + 90, 616, 22);
 
+    GrdPrint = new TVibGrid(this);
+    GrdPrint->Parent = this;
+    GrdPrint->Name = "GrdPrint";
+    GrdPrint->Visible = false;
+    {
+        TColumns& c = *GrdPrint->Columns;
+        c.Clear();
+        c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+        c.AddColumn("Summary", "摘要", colkind::Text, 0, 0, true);
+        c.AddColumn("Bursary", "会计科目", colkind::Text, 0, 0, true);
+        c.AddColumn("Debit", "借方金额", colkind::Text, 0, 0, true);
+        c.AddColumn("Lend", "贷方金额", colkind::Text, 0, 0, true);
+        GrdPrint->ApplyColumns();
+    }
+
     Grid = new TJovAccountGrid(this);
     Grid->Parent = this;
     Grid->SetDefaultRowHeight(42);
@@ -1248,18 +1263,30 @@ std::vector<std::vector<std::string>> TfrmBilCount::FillPrintData() const
     return rows;
 }
 
+void TfrmBilCount::LoadPrintGrid()
+{
+    GrdPrint->RowCount = static_cast<int>(PrintRows.size()) + 1;
+    for (std::size_t r = 0; r < PrintRows.size(); ++r)
+        for (std::size_t c = 0; c < PrintRows[r].size() && c < 5; ++c)
+            GrdPrint->SetCellAt(static_cast<int>(c), static_cast<int>(r) + 1, PrintRows[r][c]);
+}
+
 void TfrmBilCount::SetPrintConditions()
 {
     if (!Params)
         return;
     const struct {
         int kind;
+        const char* caption;
         std::string value;
-    } conditions[] = {{3, std::string(lblType->Caption) + "字" + std::string(edtNo->Text)},
-                      {46, edtSheet->Text},
-                      {47, edtSummary->Text},
-                      {17, edtDate->Text}};
+    } conditions[] = {{3, "凭证号", std::string(lblType->Caption) + "字" + std::string(edtNo->Text)},
+                      {46, "附件张数", edtSheet->Text},
+                      {47, "摘要", edtSummary->Text},
+                      {17, "制单日期", edtDate->Text}};
     for (const auto& c : conditions) {
+        // The template's header fields are named by these captions.
+        if (ToneTerm* t = Params->FindTerm(c.kind))
+            t->Caption = c.caption;
         Params->SetParamValue(c.kind, c.value);
         Params->SetParamText(c.kind, c.value);
         Params->SetParamVisible(c.kind, false);
@@ -1271,6 +1298,7 @@ void TfrmBilCount::PrintClick(int mode)
     // The print data is taken before a save clears the window, so that the
     // voucher just saved is the one printed.
     PrintRows = FillPrintData();
+    LoadPrintGrid();
     SetPrintConditions();
     if (mode == 0 && VoucherId <= 0 && SystemSwitch(46)) {
         if (ShowMsgDlg(" 是否保存当前单据的数据", "", mkConfirmation, {mbOK, mbCancel}) != mrOk)

@@ -13,6 +13,7 @@
 #include "uBaseClass.h"
 #include "uJovAccountGrid.h"
 #include "uVoucherTexts.h"
+#include "KarstVibGrid.h"
 
 #include <string>
 #include <vector>
@@ -152,6 +153,10 @@ public:
     // The rows and the four hidden conditions (number, attachments,
     // summary, date) of the last print, taken before any save.
     std::vector<std::vector<std::string>> PrintRows;
+    // The hidden list grid the print run reads: PrintRows under the columns
+    // 行号, 摘要, 会计科目, 借方金额, 贷方金额.
+    TVibGrid* GrdPrint = nullptr;
+    void LoadPrintGrid();
     void SetPrintConditions();
     void ShowStamp(TStampKind kind);
     std::string TwoDigitPeriod(int period) const;

@@ -7,6 +7,7 @@
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
 #include "uBilCount.h"
+#include "uPrintData.h"
 #include "uSelectBaseDlg.h"
 #include "KarstVibGrid.h"
 #include "platform/core/StrUtils.h"
@@ -459,6 +460,37 @@ TEST_F(VoucherWindow, PrintRowsPlaceAmountsBySign)
     ASSERT_TRUE(f->Params);
     EXPECT_EQ(f->Params->GetParamValue(3), "记字12");
     EXPECT_EQ(f->Params->GetParamValue(47), "打印");
+
+    // 打印预览 hands the same rows to the report library as the body, under
+    // the voucher type's template, with the number among the header fields.
+    TRecordingPrintLibrary printer;
+    TPrintLibrary* previous = SetPrintLibrary(&printer);
+    f->PrintClick(10);
+    SetPrintLibrary(previous);
+    ASSERT_EQ(printer.Calls.size(), 1u);
+    const TDataPacket& body = printer.Calls[0].Body;
+    ASSERT_EQ(body.RowCount(), 4);
+    auto at = [&body](int row, const char* field) {
+        const int c = body.IndexOfColumn(field);
+        return c < 0 ? std::string("<none>") : body.Rows[size_t(row)][size_t(c)].toString();
+    };
+    r = 0;
+    for (const auto& c : cases) {
+        std::string d, l;
+        if (c.printDebit != 0)
+            AmountToStr(d, c.printDebit);
+        if (c.printLend != 0)
+            AmountToStr(l, c.printLend);
+        EXPECT_EQ(at(r, "摘要"), "m" + std::to_string(r + 1));
+        EXPECT_EQ(at(r, "借方金额"), d) << r;
+        EXPECT_EQ(at(r, "贷方金额"), l) << r;
+        ++r;
+    }
+    EXPECT_EQ(printer.Calls[0].Mode, 0);
+    const TDataPacket& header = printer.Calls[0].Header;
+    const int number = header.IndexOfColumn("凭证号");
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(header.Rows[0][size_t(number)].toString(), "记字12");
 }
 
 // A stored two-line cash voucher opened in the window.
