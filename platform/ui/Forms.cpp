@@ -332,12 +332,29 @@ void TForm::SetVisible(const bool& v)
     if (subWindow_) {
         show();
         subWindow_->show();
-        if (QMdiArea* area = subWindow_->mdiArea()) area->setActiveSubWindow(subWindow_);
+        if (QMdiArea* area = subWindow_->mdiArea()) {
+            keepInsideMdiArea(area, subWindow_);
+            area->setActiveSubWindow(subWindow_);
+        }
     } else {
         fr->show();
         if (!Headless()) fr->raise();
         fr->activateWindow();
     }
+}
+
+// The MDI area places a new window beside the others where it overlaps them
+// least, which can be partly or wholly outside the area when the windows are
+// large; such a window is moved back in (its left and top edges first when
+// it is larger than the area).
+void TForm::keepInsideMdiArea(QMdiArea* area, QMdiSubWindow* sub)
+{
+    if (sub->isMaximized() || sub->isMinimized()) return;
+    const QRect view = area->viewport()->rect();
+    QRect g = sub->geometry();
+    const int x = std::max(0, std::min(g.x(), view.width() - g.width()));
+    const int y = std::max(0, std::min(g.y(), view.height() - g.height()));
+    if (x != g.x() || y != g.y()) sub->move(x, y);
 }
 
 void TForm::BringToFront()
@@ -681,6 +698,13 @@ void TForm::attachToMdi()
         }
     });
     subWindow_->resize(subWindow_->sizeHint().expandedTo(size()));
+    // A window shown maximised comes back to the place the area chose for
+    // it when it is restored: that place, too, is kept inside the area.
+    QMdiSubWindow* sub = subWindow_;
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub](Qt::WindowStates, Qt::WindowStates now) {
+        if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized)) && sub->mdiArea())
+            keepInsideMdiArea(sub->mdiArea(), sub);
+    });
     if (st == wsMaximized) subWindow_->setWindowState(Qt::WindowMaximized);
 }
 

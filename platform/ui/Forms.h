@@ -171,6 +171,7 @@ private:
     bool doClose();
     void applySize(int w, int h);
     void fitContent();
+    static void keepInsideMdiArea(QMdiArea* area, QMdiSubWindow* sub);
     void attachToMdi();
     void applyPosition();
     QWidget* client_ = nullptr;

@@ -291,6 +291,57 @@ TEST_F(FormTest, MdiChildrenLiveInTheMainFormsArea)
     delete main;
 }
 
+TEST_F(FormTest, MdiChildrenOpenInsideTheArea)
+{
+    class TfrmMain : public TForm {
+    public:
+        using TForm::TForm;
+    };
+    class TfrmChild : public TForm {
+    public:
+        explicit TfrmChild(TComponent* o) : TForm(o) { FormStyle = fsMDIChild; }
+    };
+    auto* main = new TfrmMain(Application);
+    TForm* before = Application->MainForm();
+    Application->SetMainForm(main);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 1000, 700);
+    main->Show();
+
+    // Windows nearly as wide as the area: there is no free place beside the
+    // first, and the next must still open where the operator can reach it.
+    const QRect area = main->MdiArea()->viewport()->rect();
+    std::vector<TfrmChild*> children;
+    for (int i = 0; i < 3; ++i) {
+        auto* c = new TfrmChild(Application);
+        c->SetBounds(0, 0, area.width() - 120, area.height() - 150);
+        c->Show();
+        ProcessEvents();
+        children.push_back(c);
+        const QRect g = c->FrameWidget()->geometry();
+        EXPECT_TRUE(area.contains(g)) << i << ": " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    }
+    // Wider than the area: its left edge stays visible.
+    auto* wide = new TfrmChild(Application);
+    wide->SetBounds(0, 0, area.width() + 200, 200);
+    wide->Show();
+    ProcessEvents();
+    EXPECT_EQ(wide->FrameWidget()->geometry().left(), 0);
+
+    // Shown maximised, then restored by the operator: inside as well.
+    auto* big = new TfrmChild(Application);
+    big->SetBounds(0, 0, area.width() - 100, area.height() - 100);
+    big->WindowState = wsMaximized;
+    big->Show();
+    ProcessEvents();
+    big->FrameWidget()->setWindowState(Qt::WindowNoState);
+    ProcessEvents();
+    EXPECT_TRUE(area.contains(big->FrameWidget()->geometry()));
+
+    Application->SetMainForm(before);
+    delete main;
+}
+
 TEST_F(FormTest, TimersFireOnTrigger)
 {
     TForm form(nullptr);
