@@ -2,6 +2,7 @@
 
 #include "BookDrafts.h"
 #include "BookRecipe.h"
+#include "KarstAligrid.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "uClientDataSet.h"
@@ -53,6 +54,7 @@ TfrmCheckCountDetail::TfrmCheckCountDetail(TComponent* AOwner) : TfrmTradeGrid("
             BookInfo(t);
     };
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CanClose(); };
+    GrdMain->Grid()->OnAfterEdit = [this](TObject*, int col, int row) { CellEdited(col, row); };
     // Prices and amounts are what the goods cost: shown only with the right
     // to see costs.
     const bool cost = CanViewCost;
@@ -285,34 +287,58 @@ std::vector<std::string> TfrmCheckCountDetail::MakeDrafts()
     return told;
 }
 
+void TfrmCheckCountDetail::FormShow(TObject* Sender)
+{
+    TfrmTradeGrid::FormShow(Sender);
+    TStringKarstGrid* g = GrdMain->Grid();
+    TGridOptions options = g->Options;
+    options << goEditing;
+    options >> goRowSelect;
+    g->Options = options;
+    for (int c = 0; c < GrdMain->Columns->Count(); ++c)
+        g->SetEditCol(c, GrdMain->Columns->Strings(c) == "CNum");
+}
+
+void TfrmCheckCountDetail::CellEdited(int col, int row)
+{
+    if (col != GrdMain->Columns->ColumnIndex("CNum") || row < 1 || row > static_cast<int>(Lines.size()))
+        return;
+    Lines[static_cast<std::size_t>(row - 1)].CNum = StrToQty(GrdMain->GetCellByName("CNum", row));
+    Modified = true;
+    ShowLine(row);
+}
+
 void TfrmCheckCountDetail::ShowLines()
 {
     GrdMain->RowCount = static_cast<int>(Lines.size()) + 1;
-    int r = 1;
-    for (const TCountLine& l : Lines) {
-        const double diff = RoundWithFormat(QtyFormat, l.CNum - l.Num);
-        GrdMain->SetCellByName("FIX", r, std::to_string(r));
-        GrdMain->SetCellByName("PersonCode", r, l.PersonCode);
-        GrdMain->SetCellByName("FullName", r, l.FullName);
-        GrdMain->SetCellByName("Standard", r, l.Standard);
-        GrdMain->SetCellByName("Type", r, l.Type);
-        GrdMain->SetCellByName("Area", r, l.Area);
-        GrdMain->SetCellByName("Unit1", r, l.Unit1);
-        GrdMain->SetCellByName("Unit2", r, l.Unit2);
-        GrdMain->SetCellByName("UnitRate1", r, FormatFloat("0.####", l.UnitRate));
-        GrdMain->SetCellByName("Num", r, countQty(l.Num));
-        GrdMain->SetCellByName("FNum", r, AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, l.Num));
-        GrdMain->SetCellByName("Price", r, FormatFloat(PriceFormat, l.Price));
-        GrdMain->SetCellByName("Amount", r, countAmount(l.Amount));
-        GrdMain->SetCellByName("CNum", r, countQty(l.CNum));
-        GrdMain->SetCellByName("CFNum", r, AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, l.CNum));
-        GrdMain->SetCellByName("YKNum", r, countQty(diff));
-        GrdMain->SetCellByName("YKFNum", r, AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, diff));
-        GrdMain->SetCellByName("YKAmount", r, countAmount(diff * l.Price));
-        GrdMain->SetCellByName("Date", r, CountDate);
-        GrdMain->SetCellByName("GID", r, l.Gid);
-        ++r;
-    }
+    for (int r = 1; r <= static_cast<int>(Lines.size()); ++r)
+        ShowLine(r);
+}
+
+void TfrmCheckCountDetail::ShowLine(int r)
+{
+    const TCountLine& l = Lines[static_cast<std::size_t>(r - 1)];
+    const double diff = RoundWithFormat(QtyFormat, l.CNum - l.Num);
+    GrdMain->SetCellByName("FIX", r, std::to_string(r));
+    GrdMain->SetCellByName("PersonCode", r, l.PersonCode);
+    GrdMain->SetCellByName("FullName", r, l.FullName);
+    GrdMain->SetCellByName("Standard", r, l.Standard);
+    GrdMain->SetCellByName("Type", r, l.Type);
+    GrdMain->SetCellByName("Area", r, l.Area);
+    GrdMain->SetCellByName("Unit1", r, l.Unit1);
+    GrdMain->SetCellByName("Unit2", r, l.Unit2);
+    GrdMain->SetCellByName("UnitRate1", r, FormatFloat("0.####", l.UnitRate));
+    GrdMain->SetCellByName("Num", r, countQty(l.Num));
+    GrdMain->SetCellByName("FNum", r, AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, l.Num));
+    GrdMain->SetCellByName("Price", r, FormatFloat(PriceFormat, l.Price));
+    GrdMain->SetCellByName("Amount", r, countAmount(l.Amount));
+    GrdMain->SetCellByName("CNum", r, countQty(l.CNum));
+    GrdMain->SetCellByName("CFNum", r, AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, l.CNum));
+    GrdMain->SetCellByName("YKNum", r, countQty(diff));
+    GrdMain->SetCellByName("YKFNum", r, AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, diff));
+    GrdMain->SetCellByName("YKAmount", r, countAmount(diff * l.Price));
+    GrdMain->SetCellByName("Date", r, CountDate);
+    GrdMain->SetCellByName("GID", r, l.Gid);
 }
 
 TfrmCheckCountDetail* OpenCheckCountDetail(int mid, const std::string& sid, const std::string& stockName,

@@ -42,6 +42,12 @@ public:
     // Makes the overage and loss drafts; the texts told, in order.
     std::vector<std::string> MakeDrafts();
     void ShowLines();
+    void ShowLine(int row);
+    // After an edit of a cell: a counted quantity typed into CNum (read
+    // with the quantity digits) changes the line and its differences.
+    void CellEdited(int col, int row);
+    // The grid becomes editable in CNum alone once the window is shown.
+    void FormShow(TObject* Sender) override;
     // Shows the warehouse and the date in the condition line.
     void ShowHeader();
     void Release();

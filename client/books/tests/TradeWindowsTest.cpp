@@ -591,9 +591,32 @@ TEST_F(TradeWindows, PartnerTreeWalksDownAndUp)
             members += Number(f->GrdMain, "QM", r);
     EXPECT_NEAR(members, classQm, 0.005);
     EXPECT_NEAR(classQm, Real("select coalesce(sum(YSAmount), 0) from d_ArapMove where Uid like '" + cls + "%'"), 0.005);
+    // 部分列表 needs a class row; the class's list holds its members.
+    f->GrdMain->Row = RowOf(f->GrdMain, "ID", Client);
+    Choose(0);
+    ExpectMsg("只能对一类进行部分列表");
+    EXPECT_FALSE(f->ListClick());
     f->GoUp();
     EXPECT_EQ(f->ParentId, "00000");
-    EXPECT_GT(RowOf(f->GrdMain, "ID", cls), 0);
+    EXPECT_EQ(RowOf(f->GrdMain, "ID", cls), f->GrdMain->Row);
+    Choose(0);
+    ASSERT_TRUE(f->ListClick());
+    auto* list = dynamic_cast<TfrmApapBOOKList*>(f->LastList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Title, "应收账款查询列表  ");
+    double listed = 0;
+    for (int r = 1; r <= list->RowCountOfData(); ++r) {
+        EXPECT_EQ(Cell(list->GrdMain, "ID", r).substr(0, 5), cls);
+        listed += Number(list->GrdMain, "QM", r);
+    }
+    EXPECT_NEAR(listed, classQm, 0.005);
+    Choose(1);
+    ASSERT_TRUE(f->ListClick());
+    list = dynamic_cast<TfrmApapBOOKList*>(f->LastList);
+    const int unitRow = RowOf(list->GrdMain, "ID", Client);
+    ASSERT_GT(unitRow, 0);
+    EXPECT_NEAR(Number(list->GrdMain, "QM", unitRow),
+                Real("select YSamount from d_Utype where Id = '" + std::string(Client) + "'"), 0.005);
     f->Close();
 }
 
@@ -678,6 +701,18 @@ TEST_F(TradeWindows, AChangedCountAsksToBeSavedWhenItsWindowCloses)
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(f->AddGoods(Ram));
         EXPECT_TRUE(f->Modified);
+        // Only the counted quantity is typed; a typed count gives the
+        // differences in both units and at the cost price.
+        const int cnum = f->GrdMain->Columns->ColumnIndex("CNum");
+        EXPECT_TRUE(f->GrdMain->Grid()->GetEditCol(cnum));
+        EXPECT_FALSE(f->GrdMain->Grid()->GetEditCol(f->GrdMain->Columns->ColumnIndex("Num")));
+        const auto& line = f->Lines.at(0);
+        f->GrdMain->SetCellByName("CNum", 1, "7");
+        f->CellEdited(cnum, 1);
+        EXPECT_DOUBLE_EQ(line.CNum, 7);
+        EXPECT_NEAR(Number(f->GrdMain, "YKNum", 1), 7 - line.Num, 1e-9);
+        EXPECT_NEAR(Number(f->GrdMain, "YKAmount", 1), (7 - line.Num) * line.Price, 0.005);
+        EXPECT_EQ(Cell(f->GrdMain, "YKFNum", 1), karst::books::AuxQtyText(line.Unit1, line.Unit2, line.UnitRate, 7 - line.Num));
         ExpectMsgDlg(CountSaveQuestion, answer);
         f->Close();
         karst::uitest::ProcessEvents();
