@@ -135,6 +135,8 @@ TEST_F(TradeWindows, TheMenuOpensEveryTradeBook)
 TEST_F(TradeWindows, PartnerDetailRunsFromTheOpeningToTheClosingBalance)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    for (const char* opener : {"OpenBilBuySale", "OpenBilMoney"})
+        ReplaceOpener(opener, [](const TOpenerArgs&) { return true; });
     for (bool receivable : {true, false}) {
         const std::string uid = receivable ? Client : Supplier;
         auto* f = OpenArapDetail(receivable, uid, "单位", Date("03-01"), Date("03-31"));
@@ -145,6 +147,15 @@ TEST_F(TradeWindows, PartnerDetailRunsFromTheOpeningToTheClosingBalance)
                          uid + "'"),
                     0.005)
             << uid;
+        // The opening line first, the closing balance on the last line; a
+        // movement opens its bill, the opening line nothing.
+        EXPECT_EQ(Cell(f->GrdMain, "Summary", 1), "期  初");
+        EXPECT_NEAR(Number(f->GrdMain, "Ye", 1), f->Opening, 0.005);
+        EXPECT_NEAR(Number(f->GrdMain, "Ye", f->GrdMain->RowCount - 1), f->Closing(), 0.005);
+        f->GrdMain->Row = 1;
+        EXPECT_FALSE(f->OpenBillClick());
+        f->GrdMain->Row = 2;
+        EXPECT_TRUE(f->OpenBillClick());
         f->Close();
     }
 }
@@ -402,6 +413,15 @@ TEST_F(TradeWindows, AdviceMakesOneOrderPerSupplierAndAsksForMissingPrices)
     f->EndDate = Date("03-31");
     f->StockId = MainStock;
     f->Refresh();
+    // The days of the period, both ends counted, after the conditions.
+    EXPECT_EQ(f->PeriodDays(), 31);
+    EXPECT_NE(std::string(f->edtCondition->Text).find("天   数：31天"), std::string::npos);
+    for (auto [from, to, days] : {std::tuple{"03-31", "03-31", 1}, {"02-01", "03-01", 29 + (karst::database::DemoYear % 4 == 0)}}) {
+        TfrmBuyAdvise probe(nullptr);
+        probe.BeginDate = Date(from);
+        probe.EndDate = Date(to);
+        EXPECT_EQ(probe.PeriodDays(), days) << from << " " << to;
+    }
     ASSERT_GE(f->Lines.size(), 3u);
     for (auto& l : f->Lines) {
         l.Confirm = 0;
