@@ -14,6 +14,8 @@
 #include "platform/core/Format.h"
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <unordered_set>
 
 using namespace karst::books;
@@ -55,6 +57,21 @@ TfrmCheckCountDetail::TfrmCheckCountDetail(TComponent* AOwner) : TfrmTradeGrid("
     };
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CanClose(); };
     GrdMain->Grid()->OnAfterEdit = [this](TObject*, int col, int row) { CellEdited(col, row); };
+    // The grid's menu: 增加行, 全部, 清空 and 删除 (the current line).
+    GridMenu = new TPopupMenu(this);
+    GridMenu->Name = "pmCount";
+    const std::pair<const char*, std::function<void()>> items[] = {
+        {"增加行", [this] { PickGoods(); }},
+        {"全部", [this] { AddGoods(); }},
+        {"清空", [this] { ClearLines(); }},
+        {"删除", [this] { DeleteLine(GrdMain->Row); }}};
+    for (const auto& [caption, action] : items) {
+        auto* item = new TMenuItem(GridMenu);
+        item->Caption = caption;
+        item->OnClick = [action](TObject*) { action(); };
+        GridMenu->Items->Add(item);
+    }
+    GrdMain->Grid()->PopupMenu = GridMenu;
     // Prices and amounts are what the goods cost: shown only with the right
     // to see costs.
     const bool cost = CanViewCost;
@@ -200,6 +217,15 @@ void TfrmCheckCountDetail::SetCounted(const std::string& gid, double counted)
             l.CNum = counted;
             Modified = true;
         }
+    ShowLines();
+}
+
+void TfrmCheckCountDetail::DeleteLine(int row)
+{
+    if (row < 1 || row > static_cast<int>(Lines.size()))
+        return;
+    Lines.erase(Lines.begin() + (row - 1));
+    Modified = true;
     ShowLines();
 }
 

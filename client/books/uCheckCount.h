@@ -36,6 +36,9 @@ public:
     void SetCounted(const std::string& gid, double counted);
     // 清空: a count without lines.
     void ClearLines();
+    // The grid's menu 删除: the line of a grid row goes.
+    void DeleteLine(int row);
+    TPopupMenu* GridMenu = nullptr;
     // Saves the count and its lines (a new count when Mid is 0) and takes
     // the lock; false (told) on any refusal, nothing kept of a new count.
     bool Save();

@@ -733,6 +733,14 @@ TEST_F(TradeWindows, AChangedCountAsksToBeSavedWhenItsWindowCloses)
         EXPECT_NEAR(Number(f->GrdMain, "YKNum", 1), 7 - line.Num, 1e-9);
         EXPECT_NEAR(Number(f->GrdMain, "YKAmount", 1), (7 - line.Num) * line.Price, 0.005);
         EXPECT_EQ(Cell(f->GrdMain, "YKFNum", 1), karst::books::AuxQtyText(line.Unit1, line.Unit2, line.UnitRate, 7 - line.Num));
+        // A line deleted from the grid's menu leaves the count.
+        ASSERT_TRUE(f->AddGoods(std::string(Ram).substr(0, 5)));   // the class of the goods
+        const std::size_t before = f->Lines.size();
+        ASSERT_GT(before, 1u);
+        f->DeleteLine(2);
+        EXPECT_EQ(f->Lines.size(), before - 1);
+        EXPECT_EQ(f->Lines.at(0).Gid, Ram);
+        EXPECT_EQ(f->GrdMain->RowCount, static_cast<int>(before));
         ExpectMsgDlg(CountSaveQuestion, answer);
         f->Close();
         karst::uitest::ProcessEvents();
@@ -743,6 +751,13 @@ TEST_F(TradeWindows, AChangedCountAsksToBeSavedWhenItsWindowCloses)
     EXPECT_EQ(Real("select count(*) from d_checkCountDetail d join d_CheckCount c on c.Mid = d.Mid where d.Gid = '" +
                    std::string(Ram) + "'"),
               1);
+
+    // A count that agrees with the books makes no draft.
+    auto* even = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-26"));
+    ASSERT_TRUE(even->AddGoods(Ram));
+    EXPECT_EQ(even->MakeDrafts(), std::vector<std::string>{"没有盈亏数量，不能生成草稿！"});
+    even->Modified = false;
+    even->Close();
 
     // 新增 in the list asks the warehouse and the date.
     auto* list = OpenCheckCountList();
