@@ -16,6 +16,10 @@ struct TCountLine {
     double Num = 0;     // book quantity on the count date
     double CNum = 0;    // counted quantity
     double Price = 0;   // cost price of the count
+    // What the count grid shows of the goods.
+    std::string PersonCode, FullName, Standard, Type, Area, Unit1, Unit2;
+    double UnitRate = 0;   // units per auxiliary unit
+    double Amount = 0;     // book amount on the count date
 };
 
 inline constexpr int OverageBilType = 27;

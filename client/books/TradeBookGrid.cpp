@@ -2,6 +2,7 @@
 
 #include "BookRecipe.h"
 #include "KarstVibGrid.h"
+#include "ParamsList.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 #include "uPrintData.h"
@@ -25,6 +26,37 @@ TfrmTradeGrid::TfrmTradeGrid(const std::string& title, TComponent* AOwner) : Tfr
     GrdMain->Align = alClient;
 }
 
+void TfrmTradeGrid::DeclareConditions(const std::vector<int>& kinds)
+{
+    AddParamTerms(kinds);
+    if (!btnCondition) {
+        btnCondition = ToolButton(this, "bbtnCondit", "查询条件", 0, TBtnType::tbtQueryCond);
+        btnCondition->OnClick = [this](TObject*) {
+            if (AskConditions())
+                Refresh();
+        };
+    }
+}
+
+bool TfrmTradeGrid::AskConditions()
+{
+    if (!ShowConditionDialog())
+        return false;
+    ReadConditions();
+    return true;
+}
+
+std::string TfrmTradeGrid::Term(int kind) const
+{
+    if (!Params)
+        return {};
+    const std::string value = Params->GetParamValue(kind);
+    // A date term holds its default as its text until the box writes it.
+    if (value.empty() && (kind == 17 || kind == TermDateBegin || kind == TermDateEnd))
+        return Params->GetParamText(kind);
+    return value;
+}
+
 void TfrmTradeGrid::SetColumns(const std::vector<TTradeColumn>& columns)
 {
     TColumns& c = *GrdMain->Columns;
@@ -34,6 +66,8 @@ void TfrmTradeGrid::SetColumns(const std::vector<TTradeColumn>& columns)
     bool sums = false;
     for (const TTradeColumn& col : columns) {
         c.AddColumn(col.Field, col.Caption, col.Kind, 0, 0, col.Visible);
+        if (col.Group >= 0)
+            c.SetGroup(col.Field, col.Group);
         if (col.Sum) {
             c.SetSum(col.Field, true);
             sums = true;

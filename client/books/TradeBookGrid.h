@@ -20,6 +20,7 @@ struct TTradeColumn {
     int Kind;          // colkind
     bool Sum = false;
     bool Visible = true;
+    int Group = -1;    // header group of a two-level header; -1 none
 };
 
 // A book window of one grid, loaded by one procedure call.
@@ -32,12 +33,38 @@ public:
     TKarstTButton* tbtClose = nullptr;
     std::string ReportName;
 
+    TKarstTButton* btnCondition = nullptr;
+
+    // The window's conditions (with the standard captions and defaults) and
+    // its 查询条件 button, which asks them again and reloads.
+    void DeclareConditions(const std::vector<int>& kinds);
+    // The condition box; on OK the values go to the window's fields
+    // (ReadConditions) and true is returned.
+    bool AskConditions();
+    // Copies the condition values into the fields Refresh reads.
+    virtual void ReadConditions() {}
+    // A condition's value; empty when the window has no such condition.
+    std::string Term(int kind) const;
+
     void SetColumns(const std::vector<TTradeColumn>& columns);
     // Calls the procedure and shows its rows; its answer (< 0 a refusal).
     int Load(const std::string& proc, const std::vector<std::string>& names, const std::vector<Variant>& values);
     virtual void Refresh() {}
     int RowCountOfData() const;
 };
+
+// A window made by an opener that asks its conditions first: the window
+// loaded and shown on OK, freed and nullptr when the box is cancelled.
+template <class F> F* OpenAskingConditions(F* f)
+{
+    if (!f->AskConditions()) {
+        delete f;
+        return nullptr;
+    }
+    f->Refresh();
+    f->Show();
+    return f;
+}
 
 // The first and last day of the login month.
 std::string LoginMonthBegin();

@@ -8,6 +8,7 @@
 #include "uInvoiceManage.h"
 #include "uOpeners.h"
 #include "uOrderBil.h"
+#include "uOrderDetailBook.h"
 #include "uOrderGatherBook.h"
 #include "uSystemLog.h"
 

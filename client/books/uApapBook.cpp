@@ -5,10 +5,13 @@
 #include "uArapDetail.h"
 #include "uSysComn.h"
 
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+
 using namespace karst::books;
 
 TfrmApapBOOK::TfrmApapBOOK(TComponent* AOwner, char kind)
-    : TfrmTradeGrid(kind == '0' ? "应付款" : "应收款", AOwner), Kind(kind == '0' ? '0' : '1')
+    : TfrmTradeGrid(kind == '0' ? "应付账款查询" : "应收账款查询", AOwner), Kind(kind == '0' ? '0' : '1')
 {
     Name = "frmApapBOOK";
     ReportName = Kind == '1' ? "应收款" : "应付款";
@@ -16,27 +19,39 @@ TfrmApapBOOK::TfrmApapBOOK(TComponent* AOwner, char kind)
     EndDate = LoginMonthEnd();
     // Payables are what the goods cost: shown only with the right to see costs.
     const bool amounts = Kind == '1' || CanViewCost;
-    SetColumns({{"PerSonCode", "单位编号", colkind::Text},
-                {"FullName", "单位全名", colkind::Text},
+    const bool receivable = Kind == '1';
+    SetColumns({{"PerSonCode", receivable ? "客户编号" : "供应商编号", colkind::Text},
+                {"FullName", receivable ? "客户全名" : "供应商全名", colkind::Text},
                 {"QC", "期初余额", colkind::Amount, true, amounts},
-                {"debit", Kind == '1' ? "增加" : "减少", colkind::Amount, true, amounts},
-                {"credit", Kind == '1' ? "减少" : "增加", colkind::Amount, true, amounts},
+                {receivable ? "debit" : "credit", "本期增加", colkind::Amount, true, amounts},
+                {receivable ? "credit" : "debit", "本期减少", colkind::Amount, true, amounts},
                 {"QM", "期末余额", colkind::Amount, true, amounts},
-                {"YSlimit", "信用额度", colkind::Amount, false, Kind == '1'},
-                {"CaoEr", "超额", colkind::Amount, true, Kind == '1'},
-                {"ID", "ID", colkind::Text, false, false},
-                {"SONNUM", "SONNUM", colkind::Text, false, false}});
-    btnReturn = ToolButton(this, "btnReturn", "上一级", 0, tbtNone);
+                {"YSlimit", "信用额", colkind::Amount, false, receivable},
+                {"CaoEr", "应收超额", colkind::Amount, true, receivable},
+                {"ID", "Id", colkind::Text, false, false},
+                {"ParId", "ParId", colkind::Text, false, false},
+                {"SONNUM", "儿子数", colkind::Text, false, false}});
+    btnDetail = ToolButton(this, "btnDetail", "明细账", 0, tbtNone);
+    btnList = ToolButton(this, "btnList", "列表", 0, TBtnType::tbtList);
+    btnReturn = ToolButton(this, "btnReturn", "上一级", 0, TBtnType::tbtReturn);
+    btnDetail->OnClick = [this](TObject*) { DetailClick(); };
+    btnList->OnClick = [this](TObject*) { ListClick(); };
     btnReturn->OnClick = [this](TObject*) { GoUp(); };
     btnReturn->Enabled = false;
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
+    DeclareConditions({TermDateBegin, TermDateEnd});
+}
+
+void TfrmApapBOOK::ReadConditions()
+{
+    BeginDate = Term(TermDateBegin);
+    EndDate = Term(TermDateEnd);
 }
 
 void TfrmApapBOOK::Refresh()
 {
     Load("D_APAPBOOK;1", {"@mode", "@islie", "@UId", "@szBeginDate", "@szEndDate"},
-         {Variant(std::string(1, Kind)), Variant(IsList), Variant(IsList == 1 ? std::string() : ParentId),
-          Variant(BeginDate), Variant(EndDate)});
+         {Variant(std::string(1, Kind)), Variant(IsList), Variant(ParentId), Variant(BeginDate), Variant(EndDate)});
     btnReturn->Enabled = IsList == 0 && CanGoUp(ParentId);
 }
 
@@ -44,26 +59,67 @@ void TfrmApapBOOK::GoUp()
 {
     if (IsList != 0 || !CanGoUp(ParentId))
         return;
+    const std::string left = ParentId;
     ParentId = ParentOf(ParentId);
     Refresh();
+    const int row = GrdMain->FindRow("ID", left);
+    if (row >= 1)
+        GrdMain->Row = row;
 }
 
 void TfrmApapBOOK::GridDblClick()
 {
     const std::string id = RowCell(GrdMain, "ID");
-    if (IsList == 0 && !id.empty() && RowCell(GrdMain, "SONNUM") != "0" && !RowCell(GrdMain, "SONNUM").empty()) {
+    if (id.empty())
+        return;
+    if (IsList == 0 && StrToIntDef(RowCell(GrdMain, "SONNUM"), 0) >= 1) {
         ParentId = id;
         Refresh();
         return;
     }
-    if (!id.empty())
-        OpenArapDetail(Kind == '1', id, RowCell(GrdMain, "FullName"), BeginDate, EndDate);
+    DetailClick();
 }
 
-TfrmApapBOOK* OpenApapBook(char kind)
+bool TfrmApapBOOK::DetailClick()
 {
-    auto* f = new TfrmApapBOOK(Application, kind);
-    f->Refresh();
-    f->Show();
-    return f;
+    const std::string id = RowCell(GrdMain, "ID");
+    if (id.empty())
+        return false;
+    return OpenArapDetail(Kind == '1', id, RowCell(GrdMain, "FullName"), BeginDate, EndDate) != nullptr;
 }
+
+bool TfrmApapBOOK::ListClick()
+{
+    const ListScope scope = ChooseListScope("列表选择", "部分列表", "全部列表");
+    if (scope == ListScope::Cancelled)
+        return false;
+    std::string id = "00000";
+    if (scope == ListScope::Part) {
+        if (StrToIntDef(RowCell(GrdMain, "SONNUM"), 0) < 1) {
+            BookInfo(OnlyClassListMessage);
+            return false;
+        }
+        id = RowCell(GrdMain, "ID");
+    }
+    auto* list = new TfrmApapBOOKList(Application, Kind, id, Trim(Title) + "列表");
+    list->BeginDate = BeginDate;
+    list->EndDate = EndDate;
+    list->Refresh();
+    list->Show();
+    LastList = list;
+    return true;
+}
+
+TfrmApapBOOKList::TfrmApapBOOKList(TComponent* AOwner, char kind, const std::string& classId, const std::string& title)
+    : TfrmApapBOOK(AOwner, kind)
+{
+    Name = "frmApapBOOKList";
+    SetTitle(title + "  ");
+    IsList = 1;
+    ParentId = classId;
+    btnList->Visible = false;
+    btnReturn->Visible = false;
+    btnCondition->Visible = false;
+}
+
+TfrmApapBOOK* OpenApapBook(char kind) { return OpenAskingConditions(new TfrmApapBOOK(Application, kind)); }

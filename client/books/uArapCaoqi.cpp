@@ -29,6 +29,13 @@ TfrmArapCaoqi::TfrmArapCaoqi(TComponent* AOwner) : TfrmTradeGrid("超期应收�
     btnOpenBill->OnClick = [this](TObject*) { GridDblClick(); };
     btnCancelAlarm->OnClick = [this](TObject*) { CancelAlarm(); };
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
+    DeclareConditions({6, TermDateEnd});
+}
+
+void TfrmArapCaoqi::ReadConditions()
+{
+    Uid = Term(6);
+    Date = Term(TermDateEnd);
 }
 
 void TfrmArapCaoqi::SetGroupMode(int mode)
@@ -59,7 +66,7 @@ bool TfrmArapCaoqi::CancelAlarm()
 
 void TfrmArapCaoqi::Refresh()
 {
-    Load("D_ARAPCaoQi;1", {"@nMode", "@szUid", "@Date"}, {Variant(Mode), Variant(""), Variant(Date)});
+    Load("D_ARAPCaoQi;1", {"@nMode", "@szUid", "@Date"}, {Variant(Mode), Variant(Uid), Variant(Date)});
 }
 
 void TfrmArapCaoqi::GridDblClick()
@@ -78,8 +85,5 @@ void TfrmArapCaoqi::GridDblClick()
 
 TfrmArapCaoqi* OpenArapCaoqi()
 {
-    auto* f = new TfrmArapCaoqi(Application);
-    f->Refresh();
-    f->Show();
-    return f;
+    return OpenAskingConditions(new TfrmArapCaoqi(Application));
 }

@@ -7,8 +7,9 @@ class TfrmArapCaoqi : public karst::books::TfrmTradeGrid {
 public:
     explicit TfrmArapCaoqi(TComponent* AOwner);
     int Mode = 0;
-    std::string Date;
+    std::string Date, Uid;
     void Refresh() override;
+    void ReadConditions() override;
     TKarstTButton* btnCancelAlarm = nullptr;
     TKarstTButton* btnOpenBill = nullptr;
     void GridDblClick();

@@ -1,5 +1,6 @@
 #include "uArapDetail.h"
 
+#include "BookRecipe.h"
 #include "KarstVibGrid.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
@@ -22,7 +23,12 @@ TfrmArapDetail::TfrmArapDetail(TComponent* AOwner, bool receivable, const std::s
                 {"credit", receivable ? "减少" : "增加", colkind::Amount},
                 {"Ye", "余额", colkind::Amount},
                 {"BilID", "BilID", colkind::Text, false, false}});
+    auto* open = ToolButton(this, "btnOpenBill", "调单", 0, tbtNone);
+    open->OnClick = [this](TObject*) { OpenBillClick(); };
+    GrdMain->OnDblClick = [this](TObject*) { OpenBillClick(); };
 }
+
+bool TfrmArapDetail::OpenBillClick() { return OpenBillOfRow(StrToIntDef(RowCell(GrdMain, "BilID"), 0)); }
 
 std::vector<TArapLine> ArapDetailLines(bool receivable, double opening, double yearDebit, double yearCredit,
                                        const std::vector<TArapRow>& rows)
@@ -98,8 +104,12 @@ void TfrmArapDetail::Refresh()
         }
     Shown = ArapDetailLines(Receivable, Opening, yearDebit, yearCredit,
                             arapDetailRows(Receivable, Uid, BeginDate, EndDate));
-    GrdMain->RowCount = static_cast<int>(Shown.size()) + 1;
-    int row = 1;
+    // The opening line first, then the movements with their month lines.
+    GrdMain->RowCount = static_cast<int>(Shown.size()) + 2;
+    GrdMain->SetCellByName("Date", 1, BeginDate);
+    GrdMain->SetCellByName("Summary", 1, "期  初");
+    GrdMain->SetCellByName("Ye", 1, FormatFloat("0.00", Opening));
+    int row = 2;
     for (const TArapLine& l : Shown) {
         GrdMain->SetCellByName("Date", row, l.Row.Date);
         GrdMain->SetCellByName("Number", row, l.Row.Number);

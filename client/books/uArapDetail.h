@@ -29,6 +29,9 @@ public:
     double Opening = 0;
     std::vector<TArapLine> Shown;
     void Refresh() override;
+    // 调单 and the double click: the bill of the current row; the opening
+    // and total lines have none.
+    bool OpenBillClick();
     // The balance after the last row (the opening when there is none).
     double Closing() const;
 };

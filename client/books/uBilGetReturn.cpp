@@ -34,6 +34,14 @@ TfrmBilGetReturn::TfrmBilGetReturn(TComponent* AOwner, char kind)
     auto* returns = ToolButton(this, "btnReturns", "退货明细", 0, tbtNone);
     settled->OnClick = [this](TObject*) { ShowDetail(0); };
     returns->OnClick = [this](TObject*) { ShowDetail(1); };
+    DeclareConditions({Kind == 'B' ? 5 : 6, TermDateBegin, TermDateEnd});
+}
+
+void TfrmBilGetReturn::ReadConditions()
+{
+    Uid = Term(Kind == 'B' ? 5 : 6);
+    BeginDate = Term(TermDateBegin);
+    EndDate = Term(TermDateEnd);
 }
 
 void TfrmBilGetReturn::Refresh()
@@ -66,8 +74,5 @@ void TfrmBilGetReturn::ShowDetail(int kind)
 
 TfrmBilGetReturn* OpenBilGetReturn(char kind)
 {
-    auto* f = new TfrmBilGetReturn(Application, kind);
-    f->Refresh();
-    f->Show();
-    return f;
+    return OpenAskingConditions(new TfrmBilGetReturn(Application, kind));
 }

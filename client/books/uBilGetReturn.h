@@ -15,6 +15,7 @@ public:
     TVibGrid* GrdDetail = nullptr;
     std::unique_ptr<TSClientDataSet> cdsDetail;
     void Refresh() override;
+    void ReadConditions() override;
     // The current bill's settlements (0) or returns (1) into the lower grid.
     void ShowDetail(int kind);
 };

@@ -1,5 +1,8 @@
 #include "uBuyAdvise.h"
 
+#include <chrono>
+#include <cstdlib>
+
 #include "BookDrafts.h"
 #include "BookRecipe.h"
 #include "KarstOther.h"
@@ -40,6 +43,29 @@ TfrmBuyAdvise::TfrmBuyAdvise(TComponent* AOwner) : TfrmTradeGrid("进货建议",
                 {"Price", "最近进价", colkind::Price, false, CanViewCost},
                 {"uid", "uid", colkind::Text, false, false},
                 {"id", "id", colkind::Text, false, false}});
+    DeclareConditions({TermGoods, 5, TermDateBegin, TermDateEnd});
+}
+
+void TfrmBuyAdvise::ReadConditions()
+{
+    GoodsId = Term(TermGoods);
+    SupplierId = Term(5);
+    BeginDate = Term(TermDateBegin);
+    EndDate = Term(TermDateEnd);
+}
+
+int TfrmBuyAdvise::PeriodDays() const
+{
+    auto day = [](const std::string& d) -> long long {
+        if (d.size() < 10)
+            return -1;
+        const std::chrono::year_month_day ymd{std::chrono::year(std::atoi(d.substr(0, 4).c_str())),
+                                              std::chrono::month(unsigned(std::atoi(d.substr(5, 2).c_str()))),
+                                              std::chrono::day(unsigned(std::atoi(d.substr(8, 2).c_str())))};
+        return ymd.ok() ? std::chrono::sys_days(ymd).time_since_epoch().count() : -1;
+    };
+    const long long from = day(BeginDate), to = day(EndDate);
+    return from < 0 || to < 0 ? 0 : static_cast<int>(to - from + 1);
 }
 
 void TfrmBuyAdvise::Refresh()
@@ -61,6 +87,7 @@ void TfrmBuyAdvise::Refresh()
         l.Confirm = l.Advise;
         Lines.push_back(l);
     }
+    edtCondition->Text = std::string(edtCondition->Text) + " 天   数：" + std::to_string(PeriodDays()) + "天";
 }
 
 TAdviseLine* TfrmBuyAdvise::Line(const std::string& gid)
@@ -183,7 +210,5 @@ TfrmBuyAdvise* OpenBuyAdvise()
         price = StrToFloatDef(value, 0.0);
         return price > 0;
     };
-    f->Refresh();
-    f->Show();
-    return f;
+    return OpenAskingConditions(f);
 }

@@ -19,6 +19,9 @@ public:
     // Asks for the price of a line without one; false leaves the line out.
     std::function<bool(const TAdviseLine&, double&)> AskPrice;
     void Refresh() override;
+    void ReadConditions() override;
+    // The days of the period, both ends counted (0 for a date that is not one).
+    int PeriodDays() const;
     TAdviseLine* Line(const std::string& gid);
     // One purchase order (type 1) or purchase draft (type 2) per supplier of
     // the confirmed lines; the texts told, in order.

@@ -2,35 +2,98 @@
 
 #include "BookDrafts.h"
 #include "BookRecipe.h"
+#include "KarstAligrid.h"
+#include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
+#include "uMsgDlg.h"
+#include "uSelectBase.h"
 #include "uSysComn.h"
 
 #include "platform/core/Format.h"
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <unordered_set>
 
 using namespace karst::books;
 
-TfrmCheckCountDetail::TfrmCheckCountDetail(TComponent* AOwner) : TfrmTradeGrid("库存盘点", AOwner)
+namespace {
+
+// The figures of the count grid: quantities and amounts with the session's
+// digits; a price is 0 unless both the quantity and the amount are.
+std::string countQty(double x) { return FormatFloat(QtyFormat, RoundWithFormat(QtyFormat, x)); }
+std::string countAmount(double x) { return FormatFloat(AmountFormat, RoundWithFormat(AmountFormat, x)); }
+
+double countCostPrice(double qty, double amount)
+{
+    if (std::abs(qty) < 1e-12 || std::abs(amount) < 1e-12)
+        return 0;
+    return RoundWithFormat(PriceFormat, amount / qty);
+}
+
+} // namespace
+
+TfrmCheckCountDetail::TfrmCheckCountDetail(TComponent* AOwner) : TfrmTradeGrid("盘盈盘亏", AOwner)
 {
     Name = "frmCheckCountDetail";
-    ReportName = "库存盘点";
+    ReportName = "盘盈盘亏";
     CountDate = LoginDateText;
     OperatorId = OperatorID;
+    btnAddGoods = ToolButton(this, "btnAddGoods", "新增", 0, tbtNone);
+    btnAllGoods = ToolButton(this, "btnAllGoods", "全部商品", 0, tbtNone);
+    btnClear = ToolButton(this, "btnClear", "清空", 0, tbtNone);
     auto* save = ToolButton(this, "btnSave", "保存", 0, tbtNone);
     auto* drafts = ToolButton(this, "btnDraft", "生成草稿", 0, tbtNone);
+    btnAddGoods->OnClick = [this](TObject*) { PickGoods(); };
+    btnAllGoods->OnClick = [this](TObject*) { AddGoods(); };
+    btnClear->OnClick = [this](TObject*) { ClearLines(); };
     save->OnClick = [this](TObject*) { Save(); };
     drafts->OnClick = [this](TObject*) {
         for (const std::string& t : MakeDrafts())
             BookInfo(t);
     };
-    SetColumns({{"GID", "商品ID", colkind::Text, false, false},
-                {"Num", "账面数量", colkind::Qty, true},
-                {"CNum", "盘点数量", colkind::Qty, true},
-                {"YKNum", "盈亏数量", colkind::Qty, true},
-                {"Price", "成本单价", colkind::Price, false, CanViewCost}});
+    OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CanClose(); };
+    GrdMain->Grid()->OnAfterEdit = [this](TObject*, int col, int row) { CellEdited(col, row); };
+    // The grid's menu: 增加行, 全部, 清空 and 删除 (the current line).
+    GridMenu = new TPopupMenu(this);
+    GridMenu->Name = "pmCount";
+    const std::pair<const char*, std::function<void()>> items[] = {
+        {"增加行", [this] { PickGoods(); }},
+        {"全部", [this] { AddGoods(); }},
+        {"清空", [this] { ClearLines(); }},
+        {"删除", [this] { DeleteLine(GrdMain->Row); }}};
+    for (const auto& [caption, action] : items) {
+        auto* item = new TMenuItem(GridMenu);
+        item->Caption = caption;
+        item->OnClick = [action](TObject*) { action(); };
+        GridMenu->Items->Add(item);
+    }
+    GrdMain->Grid()->PopupMenu = GridMenu;
+    // Prices and amounts are what the goods cost: shown only with the right
+    // to see costs.
+    const bool cost = CanViewCost;
+    SetColumns({{"PersonCode", "商品编号", colkind::Text},
+                {"FullName", "商品全名", colkind::Text},
+                {"Standard", "规格", colkind::Text},
+                {"Type", "型号", colkind::Text},
+                {"Area", "产地", colkind::Text},
+                {"Unit1", "单位", colkind::Text},
+                {"Unit2", "辅助单位", colkind::Text},
+                {"UnitRate1", "单位关系", colkind::Text},
+                {"Num", "库存数量", colkind::Text},
+                {"FNum", "辅助库存数量", colkind::Text},
+                {"Price", "成本单价", colkind::Text, false, cost},
+                {"Amount", "库存金额", colkind::Text, false, cost},
+                {"CNum", "盘点数量", colkind::Text},
+                {"CFNum", "辅助盘点数量", colkind::Text},
+                {"YKNum", "盈亏数量", colkind::Text},
+                {"YKFNum", "辅助盈亏数量", colkind::Text},
+                {"YKAmount", "盈亏金额", colkind::Text, false, cost},
+                {"Date", "盘点日期", colkind::Text},
+                {"GID", "Id", colkind::Text, false, false}});
 }
 
 TfrmCheckCountDetail::~TfrmCheckCountDetail() { Release(); }
@@ -44,32 +107,67 @@ void TfrmCheckCountDetail::Release()
                   {Variant(Mid), Variant(OperatorId), Variant(OperatorId), Variant("R")}, &outs);
 }
 
-bool TfrmCheckCountDetail::LoadGoods(const std::string& gid)
+void TfrmCheckCountDetail::ShowHeader()
+{
+    edtCondition->Text = "仓库 : " + (StockName.empty() ? Sid : StockName) + "    盘点日期 : " + CountDate;
+}
+
+bool TfrmCheckCountDetail::AddGoods(const std::string& gid)
 {
     if (Sid.empty()) {
         BookInfo(CountNoStockMessage);
         return false;
     }
     TSClientDataSet ds;
-    DmOpenProc("d_Jxc_CheckCountDetail;1", {"@nMid", "@Sid", "@Gid", "@cKind"},
-               {Variant(0), Variant(Sid), Variant(gid), Variant("G")}, &ds);
-    Lines.clear();
-    if (ds.Active())
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            TCountLine l;
-            l.Gid = ds.FieldByName("ID")->AsString();
-            TParams outs;
-            DmExecuteProc("d_CheckCountNum;1", {"@szSid", "@szGid", "@szDate", "@Num", "@Amount"},
-                          {Variant(Sid), Variant(l.Gid), Variant(CountDate), Variant(0.0), Variant(0.0)}, &outs);
-            const double num = ds.FieldByName("Num")->AsFloat() - outs.ParamByName("@Num").AsFloat();
-            const double amount = ds.FieldByName("Amount")->AsFloat() - outs.ParamByName("@Amount").AsFloat();
-            l.Num = num;
-            l.CNum = num;
-            l.Price = std::abs(num) > 1e-9 ? amount / num : 0.0;
-            Lines.push_back(l);
-        }
+    DmOpenProc("d_Jxc_CheckCountDetail;1", {"@nMid", "@Sid", "@Gid", "@cKind", "@szDate"},
+               {Variant(0), Variant(Sid), Variant(gid), Variant("G"), Variant(CountDate)}, &ds);
+    if (!ds.Active())
+        return false;
+    std::unordered_set<std::string> present;
+    for (const TCountLine& l : Lines)
+        present.insert(l.Gid);
+    TField* id = ds.FieldByName("ID");
+    TField* code = ds.FieldByName("PersonCode");
+    TField* name = ds.FieldByName("FullName");
+    TField* standard = ds.FieldByName("Standard");
+    TField* type = ds.FieldByName("Type");
+    TField* area = ds.FieldByName("Area");
+    TField* unit1 = ds.FieldByName("Unit1");
+    TField* unit2 = ds.FieldByName("Unit2");
+    TField* rate = ds.FieldByName("UnitRate1");
+    TField* num = ds.FieldByName("Num");
+    TField* amount = ds.FieldByName("Amount");
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        TCountLine l;
+        l.Gid = id->AsString();
+        if (l.Gid.empty() || !present.insert(l.Gid).second)
+            continue;
+        l.PersonCode = code->AsString();
+        l.FullName = name->AsString();
+        l.Standard = standard->AsString();
+        l.Type = type->AsString();
+        l.Area = area->AsString();
+        l.Unit1 = unit1->AsString();
+        l.Unit2 = unit2->AsString();
+        l.UnitRate = rate->AsFloat();
+        l.Num = RoundWithFormat(QtyFormat, num->AsFloat());
+        l.Amount = RoundWithFormat(AmountFormat, amount->AsFloat());
+        l.CNum = l.Num;
+        l.Price = countCostPrice(l.Num, l.Amount);
+        Lines.push_back(std::move(l));
+        Modified = true;
+    }
     ShowLines();
     return true;
+}
+
+bool TfrmCheckCountDetail::PickGoods()
+{
+    TCArray chosen;
+    if (!karst::forms::Internal::PickBaseRecords(1, "", "", stAll, TBaseSelectOptions{pSelectClass}, chosen) ||
+        chosen.empty())
+        return false;
+    return AddGoods(chosen[0].ID);
 }
 
 bool TfrmCheckCountDetail::OpenCount(int mid)
@@ -86,21 +184,55 @@ bool TfrmCheckCountDetail::OpenCount(int mid)
     Mid = mid;
     TSClientDataSet ds;
     DmOpenProc("d_Jxc_CheckCountDetail;1", {"@nMid", "@Sid", "@Gid", "@cKind"},
-               {Variant(mid), Variant(Sid), Variant(""), Variant("")}, &ds);
+               {Variant(mid), Variant(""), Variant(""), Variant("")}, &ds);
     Lines.clear();
     if (ds.Active())
-        for (ds.First(); !ds.Eof(); ds.Next())
-            Lines.push_back({ds.FieldByName("GID")->AsString(), ds.FieldByName("Num")->AsFloat(),
-                             ds.FieldByName("CNum")->AsFloat(), ds.FieldByName("Price")->AsFloat()});
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            TCountLine l;
+            l.Gid = ds.FieldByName("GID")->AsString();
+            l.Num = ds.FieldByName("Num")->AsFloat();
+            l.CNum = ds.FieldByName("CNum")->AsFloat();
+            l.Price = ds.FieldByName("Price")->AsFloat();
+            l.PersonCode = ds.FieldByName("PersonCode")->AsString();
+            l.FullName = ds.FieldByName("FullName")->AsString();
+            l.Standard = ds.FieldByName("Standard")->AsString();
+            l.Type = ds.FieldByName("Type")->AsString();
+            l.Area = ds.FieldByName("Area")->AsString();
+            l.Unit1 = ds.FieldByName("Unit1")->AsString();
+            l.Unit2 = ds.FieldByName("Unit2")->AsString();
+            l.UnitRate = ds.FieldByName("UnitRate1")->AsFloat();
+            l.Amount = RoundWithFormat(AmountFormat, l.Price * l.Num);
+            Lines.push_back(std::move(l));
+        }
+    Modified = false;
     ShowLines();
+    ShowHeader();
     return true;
 }
 
 void TfrmCheckCountDetail::SetCounted(const std::string& gid, double counted)
 {
     for (TCountLine& l : Lines)
-        if (l.Gid == gid)
+        if (l.Gid == gid) {
             l.CNum = counted;
+            Modified = true;
+        }
+    ShowLines();
+}
+
+void TfrmCheckCountDetail::DeleteLine(int row)
+{
+    if (row < 1 || row > static_cast<int>(Lines.size()))
+        return;
+    Lines.erase(Lines.begin() + (row - 1));
+    Modified = true;
+    ShowLines();
+}
+
+void TfrmCheckCountDetail::ClearLines()
+{
+    Lines.clear();
+    Modified = true;
     ShowLines();
 }
 
@@ -151,6 +283,16 @@ bool TfrmCheckCountDetail::Save()
         BookInfo(CountHeldMessage);
         return false;
     }
+    Modified = false;
+    return true;
+}
+
+bool TfrmCheckCountDetail::CanClose()
+{
+    if (Modified && ShowMsgDlg(CountSaveQuestion, "提示", mkConfirmation, TMsgBoxButtons{mbOK, mbCancel}) == mrOk &&
+        !Save())
+        return false;
+    Release();
     return true;
 }
 
@@ -167,27 +309,79 @@ std::vector<std::string> TfrmCheckCountDetail::MakeDrafts()
         told.push_back(DraftResultText(rc));
     }
     if (told.empty())
-        told.push_back("没有盈亏，不需要生成草稿！");
+        told.push_back("没有盈亏数量，不能生成草稿！");
     return told;
+}
+
+void TfrmCheckCountDetail::FormShow(TObject* Sender)
+{
+    TfrmTradeGrid::FormShow(Sender);
+    TStringKarstGrid* g = GrdMain->Grid();
+    TGridOptions options = g->Options;
+    options << goEditing;
+    options >> goRowSelect;
+    g->Options = options;
+    for (int c = 0; c < GrdMain->Columns->Count(); ++c)
+        g->SetEditCol(c, GrdMain->Columns->Strings(c) == "CNum");
+}
+
+void TfrmCheckCountDetail::CellEdited(int col, int row)
+{
+    if (col != GrdMain->Columns->ColumnIndex("CNum") || row < 1 || row > static_cast<int>(Lines.size()))
+        return;
+    Lines[static_cast<std::size_t>(row - 1)].CNum = StrToQty(GrdMain->GetCellByName("CNum", row));
+    Modified = true;
+    ShowLine(row);
 }
 
 void TfrmCheckCountDetail::ShowLines()
 {
     GrdMain->RowCount = static_cast<int>(Lines.size()) + 1;
-    int r = 1;
-    for (const TCountLine& l : Lines) {
-        GrdMain->SetCellByName("GID", r, l.Gid);
-        GrdMain->SetCellByName("Num", r, FormatFloat("0.####", l.Num));
-        GrdMain->SetCellByName("CNum", r, FormatFloat("0.####", l.CNum));
-        GrdMain->SetCellByName("YKNum", r, FormatFloat("0.####", l.CNum - l.Num));
-        GrdMain->SetCellByName("Price", r, FormatFloat("0.####", l.Price));
-        ++r;
-    }
+    for (int r = 1; r <= static_cast<int>(Lines.size()); ++r)
+        ShowLine(r);
 }
 
-TfrmCheckCountDetail* OpenCheckCount()
+void TfrmCheckCountDetail::ShowLine(int r)
+{
+    const TCountLine& l = Lines[static_cast<std::size_t>(r - 1)];
+    const double diff = RoundWithFormat(QtyFormat, l.CNum - l.Num);
+    GrdMain->SetCellByName("FIX", r, std::to_string(r));
+    GrdMain->SetCellByName("PersonCode", r, l.PersonCode);
+    GrdMain->SetCellByName("FullName", r, l.FullName);
+    GrdMain->SetCellByName("Standard", r, l.Standard);
+    GrdMain->SetCellByName("Type", r, l.Type);
+    GrdMain->SetCellByName("Area", r, l.Area);
+    GrdMain->SetCellByName("Unit1", r, l.Unit1);
+    GrdMain->SetCellByName("Unit2", r, l.Unit2);
+    GrdMain->SetCellByName("UnitRate1", r, FormatFloat("0.####", l.UnitRate));
+    GrdMain->SetCellByName("Num", r, countQty(l.Num));
+    GrdMain->SetCellByName("FNum", r, AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, l.Num));
+    GrdMain->SetCellByName("Price", r, FormatFloat(PriceFormat, l.Price));
+    GrdMain->SetCellByName("Amount", r, countAmount(l.Amount));
+    GrdMain->SetCellByName("CNum", r, countQty(l.CNum));
+    GrdMain->SetCellByName("CFNum", r, AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, l.CNum));
+    GrdMain->SetCellByName("YKNum", r, countQty(diff));
+    GrdMain->SetCellByName("YKFNum", r, AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, diff));
+    GrdMain->SetCellByName("YKAmount", r, countAmount(diff * l.Price));
+    GrdMain->SetCellByName("Date", r, CountDate);
+    GrdMain->SetCellByName("GID", r, l.Gid);
+}
+
+TfrmCheckCountDetail* OpenCheckCountDetail(int mid, const std::string& sid, const std::string& stockName,
+                                           const std::string& date)
 {
     auto* f = new TfrmCheckCountDetail(Application);
+    f->Sid = sid;
+    f->StockName = stockName;
+    if (!date.empty())
+        f->CountDate = date;
+    if (mid > 0 && !f->OpenCount(mid)) {
+        delete f;
+        return nullptr;
+    }
+    f->ShowHeader();
     f->Show();
     return f;
 }
+
+TfrmCheckCountDetail* OpenCheckCount() { return OpenCheckCountDetail(0, "", "", ""); }

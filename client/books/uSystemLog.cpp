@@ -28,6 +28,14 @@ TfrmSystemLog::TfrmSystemLog(TComponent* AOwner) : TfrmTradeGrid("系统日志",
                 {"Employee", "操作员", colkind::Text},
                 {"Event", "事件", colkind::Text}});
     edtCondition->Visible = false;
+    DeclareConditions({TermDateBegin, TermDateEnd});
+    btnCondition->Caption = "日期选择";
+}
+
+void TfrmSystemLog::ReadConditions()
+{
+    BeginDate = Term(TermDateBegin);
+    EndDate = Term(TermDateEnd);
 }
 
 void TfrmSystemLog::Refresh()
@@ -85,8 +93,5 @@ void TfrmSystemLog::ExportClick()
 
 TfrmSystemLog* OpenSystemLog()
 {
-    auto* f = new TfrmSystemLog(Application);
-    f->Refresh();
-    f->Show();
-    return f;
+    return OpenAskingConditions(new TfrmSystemLog(Application));
 }

@@ -10,6 +10,7 @@ public:
     TKarstTButton* btnExport = nullptr;
     TKarstTButton* btnClear = nullptr;
     void Refresh() override;
+    void ReadConditions() override;
     // Asks first; true when the range was cleared.
     bool ClearClick();
     void ExportClick();

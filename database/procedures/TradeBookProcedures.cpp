@@ -125,12 +125,25 @@ int tbCheckCountDetail(ProcCall& c)
     Session& s = c.session();
     const std::string kind = procText(c["@cKind"]);
     if (kind == "G") {
-        std::vector<Variant> args{Variant(procText(c["@Sid"]))};
+        // With a date the goods come with their stock on that day (the
+        // current stock less what moved after it), in the one call.
+        const std::string sid = procText(c["@Sid"]);
+        const std::string date = procText(c["@szDate"]);
+        std::vector<Variant> args;
+        std::string num = "coalesce(k.Num, 0)", amount = "coalesce(k.Amount, 0)";
+        if (!date.empty()) {
+            const char* later = " from d_StockMove m where m.Sid = ? and m.Gid = g.Id and m.Date > ?), 0)";
+            num += std::string(" - coalesce((select sum(m.Num)") + later;
+            amount += std::string(" - coalesce((select sum(m.Amount)") + later;
+            args = {Variant(sid), Variant(date), Variant(sid), Variant(date)};
+        }
+        args.emplace_back(sid);
         const std::string where = tbSubtree("g.Id", procText(c["@Gid"]), args);
         ResultSet rs = s.query(
-            "select g.Id, g.PersonCode, g.FullName, g.Standard, g.Type, g.Area, g.Unit1, g.Unit2, g.UnitRate1,"
-            " coalesce(k.Num, 0), coalesce(k.Amount, 0) from d_Goods g left join d_stockGoods k on k.Gid = g.Id"
-            " and k.SId = ? where g.SonNum = 0 and g.deleted = 0" +
+            "select g.Id, g.PersonCode, g.FullName, g.Standard, g.Type, g.Area, g.Unit1, g.Unit2, g.UnitRate1, " + num +
+                ", " + amount +
+                " from d_Goods g left join d_stockGoods k on k.Gid = g.Id"
+                " and k.SId = ? where g.SonNum = 0 and g.deleted = 0" +
                 where + " order by g.Id",
             args);
         rs.columns = {tbCol("ID"), tbCol("PersonCode"), tbCol("FullName"), tbCol("Standard"), tbCol("Type"),
@@ -544,35 +557,71 @@ int tbOrderDetailBook(ProcCall& c)
     return 0;
 }
 
+// The order lines of the grouped order book, sorted by the grouping pair
+// of the mode (goods Id/FullName, unit Uid/UFullName, employee
+// Eid/EFullName). The column that would repeat the pair's name under the
+// same name (the unit's, the employee's or the goods' full name) is left
+// out: it holds the group's name, which the heading row shows, and two
+// columns of one name would make the second unreachable by name.
 int tbOrderDetail(ProcCall& c)
 {
     const std::string mode = procText(c["@cMode"]).empty() ? "G" : procText(c["@cMode"]);
     TbOrderFilter f = tbOrderFilter(c, "@ButOrSale", true);
-    const std::string pair = mode == "U"   ? "h.Uid, coalesce(u.FullName, '')"
-                             : mode == "E" ? "h.Eid, coalesce(e.FullName, '')"
-                                           : "o.Gid, coalesce(g.FullName, '')";
+    struct OdColumn {
+        const char* expr;
+        const char* name;
+        bool number;
+    };
+    std::vector<OdColumn> cols;
+    if (mode == "U")
+        cols = {{"h.Uid", "Uid", false}, {"coalesce(u.FullName, '')", "UFullName", false}};
+    else if (mode == "E")
+        cols = {{"h.Eid", "Eid", false}, {"coalesce(e.FullName, '')", "EFullName", false}};
+    else
+        cols = {{"o.Gid", "Id", false}, {"coalesce(g.FullName, '')", "FullName", false}};
+    const OdColumn rest[] = {
+        {"h.Date", "Date", false},
+        {"h.Number", "NUMBER", false},
+        {"h.summary", "summary", false},
+        {"coalesce(u.FullName, '')", "uFullName", false},
+        {"coalesce(e.FullName, '')", "eFullName", false},
+        {"coalesce(st.FullName, '')", "sFullname", false},
+        {"coalesce(g.PersonCode, '')", "PersonCode", false},
+        {"coalesce(g.FullName, '')", "FullName", false},
+        {"coalesce(g.Standard, '')", "Standard", false},
+        {"coalesce(g.Type, '')", "Type", false},
+        {"coalesce(g.Area, '')", "Area", false},
+        {"coalesce(g.Unit1, '')", "Unit1", false},
+        {"o.Num", "Num", true},
+        {"o.discountAmount", "DiscountAmount", true},
+        {"o.toNum", "Num1", true},
+        {"round(o.toNum * o.DiscountPrice, 2)", "DiscountAmount1", true},
+        {"case when h.orderover = 0 and o.Num > o.toNum then o.Num - o.toNum else 0 end", "Num2", true},
+        {"case when h.orderover = 0 and o.Num > o.toNum then o.discountAmount - round(o.toNum * o.DiscountPrice, 2)"
+         " else 0 end",
+         "DiscountAmount2", true},
+        {"h.BilId", "BILID", false},
+        {"'F'", "Red", false},
+        {"'F'", "RedOld", false}};
+    for (const OdColumn& col : rest)
+        if (!SameText(col.name, cols[1].name))
+            cols.push_back(col);
+    std::string select;
+    std::vector<Column> names;
+    for (const OdColumn& col : cols) {
+        select += (select.empty() ? "" : ", ") + std::string(col.expr);
+        names.push_back(std::string(col.name) == "BILID" ? tbInteger(col.name)
+                        : col.number                     ? tbNum(col.name)
+                                                         : tbCol(col.name));
+    }
     ResultSet rs = c.session().query(
-        "select " + pair +
-            ", h.Date, h.Number, h.summary, coalesce(u.FullName, ''), coalesce(e.FullName, ''),"
-            " coalesce(st.FullName, ''), coalesce(g.PersonCode, ''), coalesce(g.FullName, ''), coalesce(g.Standard, ''),"
-            " coalesce(g.Type, ''), coalesce(g.Area, ''), coalesce(g.Unit1, ''), o.Num, o.discountAmount,"
-            " o.toNum, round(o.toNum * o.DiscountPrice, 2),"
-            " case when h.orderover = 0 and o.Num > o.toNum then o.Num - o.toNum else 0 end,"
-            " case when h.orderover = 0 and o.Num > o.toNum then o.discountAmount - round(o.toNum * o.DiscountPrice, 2)"
-            " else 0 end, h.BilId, 'F', 'F'"
+        "select " + select +
             " from d_OrderDetail o join d_Order h on h.BilId = o.BilId left join d_Goods g on g.Id = o.Gid"
             " left join d_Stock st on st.Id = o.Sid left join d_Utype u on u.Id = h.Uid"
             " left join d_Employee e on e.Id = h.Eid" +
             f.where + " order by 1, h.Date, h.BilId, o.Rec",
         f.args);
-    const char* idName = mode == "U" ? "Uid" : mode == "E" ? "Eid" : "Id";
-    const char* nameName = mode == "U" ? "UFullName" : mode == "E" ? "EFullName" : "FullName";
-    rs.columns = {tbCol(idName), tbCol(nameName), tbCol("Date"), tbCol("NUMBER"), tbCol("summary"),
-                  tbCol(mode == "U" ? "uFullName_" : "uFullName"), tbCol(mode == "E" ? "eFullName_" : "eFullName"),
-                  tbCol("sFullname"), tbCol("PersonCode"), tbCol(mode == "G" ? "gFullName" : "FullName"),
-                  tbCol("Standard"), tbCol("Type"), tbCol("Area"), tbCol("Unit1"), tbNum("Num"),
-                  tbNum("DiscountAmount"), tbNum("Num1"), tbNum("DiscountAmount1"), tbNum("Num2"),
-                  tbNum("DiscountAmount2"), tbInteger("BILID"), tbCol("Red"), tbCol("RedOld")};
+    rs.columns = std::move(names);
     c.setResult(std::move(rs));
     return 0;
 }
@@ -644,7 +693,7 @@ void RegisterTradeBookProcedures(ProcedureRegistry& r)
            {},
            tbSaveCheckCountDetail});
     r.add({"d_Jxc_CheckCountDetail",
-           {tbIntIn("@nMid"), tbStr("@Sid"), tbStr("@Gid"), tbStr("@cKind", 1)},
+           {tbIntIn("@nMid"), tbStr("@Sid"), tbStr("@Gid"), tbStr("@cKind", 1), tbStr("@szDate", 10)},
            {},
            tbCheckCountDetail, true});
     r.add({"d_CheckCountNum",

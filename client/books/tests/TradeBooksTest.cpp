@@ -7,8 +7,11 @@
 #include "CheckCountDrafts.h"
 #include "uClientDM.h"
 
+#include "platform/core/StrUtils.h"
+
 #include <cmath>
 #include <map>
+#include <set>
 
 using namespace karst::books;
 
@@ -79,6 +82,19 @@ TEST_F(TradeBooks, ACountBeforeTheBillsMakesDraftsThatBringStockToTheCount)
         count.push_back({gid, book, book, price});
     }
     EXPECT_EQ(goods, static_cast<int>(Real("select count(*) from d_Goods where SonNum = 0 and deleted = 0")));
+    // With the count date the one call gives the stock on that day.
+    auto onDay = Proc("d_Jxc_CheckCountDetail;1", {"@nMid", "@Sid", "@Gid", "@cKind", "@szDate"},
+                      {Variant(0), Variant(MainStock), Variant(""), Variant("G"), Variant(day)});
+    EXPECT_EQ(onDay->RecordCount(), goods);
+    for (onDay->First(); !onDay->Eof(); onDay->Next()) {
+        const std::string gid = onDay->FieldByName("ID")->AsString();
+        EXPECT_NEAR(onDay->FieldByName("Num")->AsFloat(), StockMoves(gid, MainStock, "Date <= '" + day + "'"), 1e-6) << gid;
+        EXPECT_NEAR(onDay->FieldByName("Amount")->AsFloat(),
+                    Real("select coalesce(sum(Amount), 0) from d_StockMove where Gid = '" + gid + "' and Sid = '" +
+                         MainStock + "' and Date <= '" + day + "'"),
+                    0.005)
+            << gid;
+    }
     ASSERT_GE(count.size(), 2u);
     // 内存条 counted 2 above its book figure, another goods 1 below.
     int ramAt = -1, lossAt = -1;
@@ -417,12 +433,27 @@ TEST_F(TradeBooks, OrderBooksSplitOrderedExecutedAndOutstanding)
     EXPECT_DOUBLE_EQ(n1, 4);
     EXPECT_DOUBLE_EQ(n2, 13);
     // The line list grouped per goods, per supplier and per employee: the
-    // same groups in every grouping.
-    for (const char* mode : {"G", "U", "E"}) {
+    // same groups in every grouping; the grouping pair comes first, then the
+    // date, and no name comes twice (case aside).
+    struct Pair {
+        const char* mode;
+        const char* code;
+        const char* name;
+    };
+    for (const Pair& p : {Pair{"G", "Id", "FullName"}, Pair{"U", "Uid", "UFullName"}, Pair{"E", "Eid", "EFullName"}}) {
+        const char* mode = p.mode;
         auto grouped = Proc("D_Jxc_OrderDetaiL;1",
                             {"@cMode", "@ButOrSale", "@UId", "@EId", "@GID", "@DID", "@SID", "@szBeginDate", "@szEndDate"},
                             {Variant(mode), Variant(0), Variant(""), Variant(""), Variant(""), Variant(""), Variant(""),
                              Variant(Date("03-01")), Variant(Date("03-31"))});
+        ASSERT_GE(grouped->FieldCount(), 3);
+        EXPECT_EQ(grouped->Fields(0)->FieldName(), p.code);
+        EXPECT_EQ(grouped->Fields(1)->FieldName(), p.name);
+        EXPECT_EQ(grouped->Fields(2)->FieldName(), "Date");
+        std::set<std::string> seen;
+        for (int i = 0; i < grouped->FieldCount(); ++i)
+            EXPECT_TRUE(seen.insert(UpperCase(grouped->Fields(i)->FieldName())).second)
+                << mode << " " << grouped->Fields(i)->FieldName();
         double sums[4] = {0, 0, 0, 0};
         for (grouped->First(); !grouped->Eof(); grouped->Next()) {
             sums[0] += grouped->FieldByName("Num")->AsFloat();

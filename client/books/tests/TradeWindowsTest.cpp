@@ -4,6 +4,8 @@
 // export.
 #include "BooksFixture.h"
 
+#include "BookRecipe.h"
+#include "ParamsList.h"
 #include "uApapBook.h"
 #include "uArapCaoqi.h"
 #include "uArapDetail.h"
@@ -14,7 +16,11 @@
 #include "uCheckCountList.h"
 #include "uInterface.h"
 #include "uOrderBil.h"
+#include "uOrderDetailBook.h"
 #include "uOrderGatherBook.h"
+#include "uMDIParent.h"
+#include "uSmallDialogs.h"
+#include "KarstLabelCtrls.h"
 #include "uSysComn.h"
 #include "uSystemLog.h"
 
@@ -25,6 +31,8 @@
 namespace bookstest {
 namespace {
 
+using karst::uitest::Click;
+
 class TradeWindows : public BooksTest {
 protected:
     template <class F> F* Child()
@@ -33,6 +41,30 @@ protected:
             if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
                 return f;
         return nullptr;
+    }
+    // The next condition box, answered OK or 取消.
+    void Conditions(bool ok = true)
+    {
+        Modal.ExpectForm("TfrmCondBox", [ok](TForm& f) {
+            auto& box = dynamic_cast<TfrmCondBox&>(f);
+            Click(ok ? box.btnOk : box.btCancle);
+        });
+    }
+    // The window's conditions set to March and read again.
+    static void March(karst::books::TfrmTradeGrid* f, const std::string& begin, const std::string& end)
+    {
+        f->Params->SetParamValue(karst::books::TermDateBegin, begin);
+        f->Params->SetParamValue(karst::books::TermDateEnd, end);
+        f->ReadConditions();
+        f->Refresh();
+    }
+    void Choose(int option)
+    {
+        Modal.ExpectForm("TfrmMultiRadioBox", [option](TForm& f) {
+            auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+            Click(box.Radios[static_cast<std::size_t>(option)]);
+            Click(box.btnOk);
+        });
     }
 };
 
@@ -43,32 +75,68 @@ TEST_F(TradeWindows, TheMenuOpensEveryTradeBook)
     struct Case {
         const char* caption;
         const char* name;
+        int choice;       // the grouping asked first (-1: none)
+        bool conditions;  // a condition box asked at opening
     };
-    const Case cases[] = {{"库存盘点", "frmCheckCount"},   {"进货建议表", "frmBuyAdvise"},
-                          {"应收账款查询", "frmApapBOOK"},       {"应付账款查询", "frmApapBOOK"},
-                          {"超期应收款", "frmArapCaoqi"},        {"进货订单汇总表", "frmOrderGatherBook"},
-                          {"销售订单明细表", "frmOrderDetailBook"}, {"进货订单查询", "frmOrderBil"},
-                          {"系统日志", "frmSystemLog"},         {"应收按单结算查询", "frmBilGetReturn"},
-                          {"发票管理", "frmInvoiceManage"}};
+    const Case cases[] = {{"库存盘点", "frmCheckCount", -1, false},
+                          {"进货建议表", "frmBuyAdvise", -1, true},
+                          {"应收账款查询", "frmApapBOOK", -1, true},
+                          {"应付账款查询", "frmApapBOOK", -1, true},
+                          {"超期应收款", "frmArapCaoqi", -1, true},
+                          {"进货订单汇总表", "frmOrderGatherBook", 0, true},
+                          {"销售订单明细表", "frmOrderDetailBook", 1, true},
+                          {"进货订单查询", "frmOrderBil", -1, true},
+                          {"系统日志", "frmSystemLog", -1, true},
+                          {"应收按单结算查询", "frmBilGetReturn", -1, true},
+                          {"发票管理", "frmInvoiceManage", -1, true}};
     for (const Case& c : cases) {
         const int before = Main->MDIChildCount();
+        if (c.choice >= 0)
+            Choose(c.choice);
+        if (c.conditions)
+            Conditions();
         OpenFunctionByCaption(0, 0, c.caption);
         ASSERT_EQ(Main->MDIChildCount(), before + 1) << c.caption;
         EXPECT_EQ(Main->MDIChildren(before)->Name, c.name) << c.caption;
+        EXPECT_EQ(Modal.Pending(), 0) << c.caption;
     }
+    // A cancelled condition box (or grouping) opens nothing.
+    for (const Case& c : cases) {
+        if (!c.conditions)
+            continue;
+        const int before = Main->MDIChildCount();
+        if (c.choice >= 0)
+            Choose(c.choice);
+        Conditions(false);
+        OpenFunctionByCaption(0, 0, c.caption);
+        EXPECT_EQ(Main->MDIChildCount(), before) << c.caption;
+        EXPECT_EQ(Modal.Pending(), 0) << c.caption;
+    }
+    Modal.ExpectForm("TfrmMultiRadioBox", [](TForm& f) { Click(dynamic_cast<TfrmMultiRadioBox&>(f).btnCancel); });
+    const int before = Main->MDIChildCount();
+    OpenFunctionByCaption(0, 0, "进货订单汇总表");
+    EXPECT_EQ(Main->MDIChildCount(), before);
+
+    // The payables book at the top of the unit tree: a class's closing
+    // balance is what its suppliers owe.
     auto* book = Child<TfrmApapBOOK>();
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->Kind, '0');
-    const int row = RowOf(book->GrdMain, "ID", Supplier);
+    EXPECT_EQ(book->Title, "应付账款查询");
+    March(book, Date("03-01"), Date("03-31"));
+    const std::string cls = std::string(Supplier).substr(0, 5);
+    const int row = RowOf(book->GrdMain, "ID", cls);
     ASSERT_GT(row, 0);
     EXPECT_NEAR(Number(book->GrdMain, "QM", row),
-                Real("select YFamount from d_Utype where Id = '" + std::string(Supplier) + "'"), 0.005);
+                Real("select coalesce(sum(YFamount), 0) from d_Utype where SonNum = 0 and Id like '" + cls + "%'"), 0.005);
 }
 
 // The detail's running balance ends at the book's closing balance.
 TEST_F(TradeWindows, PartnerDetailRunsFromTheOpeningToTheClosingBalance)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    for (const char* opener : {"OpenBilBuySale", "OpenBilMoney"})
+        ReplaceOpener(opener, [](const TOpenerArgs&) { return true; });
     for (bool receivable : {true, false}) {
         const std::string uid = receivable ? Client : Supplier;
         auto* f = OpenArapDetail(receivable, uid, "单位", Date("03-01"), Date("03-31"));
@@ -79,6 +147,15 @@ TEST_F(TradeWindows, PartnerDetailRunsFromTheOpeningToTheClosingBalance)
                          uid + "'"),
                     0.005)
             << uid;
+        // The opening line first, the closing balance on the last line; a
+        // movement opens its bill, the opening line nothing.
+        EXPECT_EQ(Cell(f->GrdMain, "Summary", 1), "期  初");
+        EXPECT_NEAR(Number(f->GrdMain, "Ye", 1), f->Opening, 0.005);
+        EXPECT_NEAR(Number(f->GrdMain, "Ye", f->GrdMain->RowCount - 1), f->Closing(), 0.005);
+        f->GrdMain->Row = 1;
+        EXPECT_FALSE(f->OpenBillClick());
+        f->GrdMain->Row = 2;
+        EXPECT_TRUE(f->OpenBillClick());
         f->Close();
     }
 }
@@ -91,19 +168,43 @@ TEST_F(TradeWindows, CountWindowSavesHoldsAndDrafts)
     auto* f = OpenCheckCount();
     ASSERT_NE(f, nullptr);
     ExpectMsgDlg(CountNoStockMessage);
-    EXPECT_FALSE(f->LoadGoods());
+    EXPECT_FALSE(f->AddGoods());
     f->Sid = MainStock;
     f->CountDate = Date("03-26");
     f->FullName = "三月盘点";
-    ASSERT_TRUE(f->LoadGoods());
-    ASSERT_FALSE(f->Lines.empty());
+    // One goods first, counted; then every goods: the first keeps its line
+    // and its count, and every goods comes once.
+    ASSERT_TRUE(f->AddGoods(Ram));
+    ASSERT_EQ(f->Lines.size(), 1u);
+    const double ramBookFirst = f->Lines[0].Num;
+    f->SetCounted(Ram, ramBookFirst + 2);
+    ASSERT_TRUE(f->AddGoods());
+    ASSERT_EQ(f->Lines.size(), static_cast<std::size_t>(Real("select count(*) from d_Goods where SonNum = 0 and deleted = 0")));
+    EXPECT_EQ(f->Lines[0].Gid, Ram);
+    EXPECT_DOUBLE_EQ(f->Lines[0].CNum, ramBookFirst + 2);
     std::string lossGid;
+    int r = 0;
     for (const auto& l : f->Lines) {
-        EXPECT_NEAR(l.Num,
-                    Real("select coalesce(sum(Num), 0) from d_StockMove where Gid = '" + l.Gid + "' and Sid = '" +
-                         MainStock + "' and Date <= '" + f->CountDate + "'"),
-                    1e-6)
-            << l.Gid;
+        ++r;
+        const std::string upTo = "Gid = '" + l.Gid + "' and Sid = '" + MainStock + "' and Date <= '" + f->CountDate + "'";
+        const double num = Real("select coalesce(sum(Num), 0) from d_StockMove where " + upTo);
+        const double amount = Real("select coalesce(sum(Amount), 0) from d_StockMove where " + upTo);
+        EXPECT_NEAR(l.Num, num, 1e-6) << l.Gid;
+        EXPECT_NEAR(l.Amount, amount, 0.005) << l.Gid;
+        // The grid's figures: book, counted and difference in both units,
+        // the amount and the difference's amount at the cost price.
+        EXPECT_EQ(Cell(f->GrdMain, "GID", r), l.Gid);
+        EXPECT_NEAR(Number(f->GrdMain, "Num", r), num, 1e-6);
+        EXPECT_NEAR(Number(f->GrdMain, "Amount", r), amount, 0.005);
+        const double price = std::abs(num) > 1e-9 && std::abs(amount) > 1e-9 ? amount / num : 0.0;
+        EXPECT_NEAR(Number(f->GrdMain, "Price", r), price, 0.005) << l.Gid;
+        EXPECT_EQ(Cell(f->GrdMain, "FNum", r), karst::books::AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, num));
+        EXPECT_EQ(Cell(f->GrdMain, "CFNum", r), karst::books::AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, l.CNum));
+        EXPECT_NEAR(Number(f->GrdMain, "YKNum", r), l.CNum - num, 1e-6);
+        EXPECT_EQ(Cell(f->GrdMain, "YKFNum", r), karst::books::AuxQtyText(l.Unit1, l.Unit2, l.UnitRate, l.CNum - num));
+        EXPECT_NEAR(Number(f->GrdMain, "YKAmount", r), (l.CNum - num) * l.Price, 0.005);
+        EXPECT_EQ(Cell(f->GrdMain, "FullName", r),
+                  Scalar("select FullName from d_Goods where Id = '" + l.Gid + "'").toString());
         if (lossGid.empty() && l.Num >= 1 && l.Gid != Ram)
             lossGid = l.Gid;
     }
@@ -142,11 +243,25 @@ TEST_F(TradeWindows, CountWindowSavesHoldsAndDrafts)
                    " b.BilType = 28 and d.Gid = '" + lossGid + "' and d.Num = 1"),
               1);
 
-    // The list refuses to delete a held count.
+    // The list refuses to delete or rename a held count; a cancelled
+    // question does nothing.
     auto* list = OpenCheckCountList();
     SelectRow(list->GrdMain, "FullName", "三月盘点");
+    ExpectMsgDlg(CountDeleteQuestion, "No");
+    EXPECT_EQ(list->DeleteClick(), 1);
+    SelectRow(list->GrdMain, "FullName", "三月盘点");
+    ExpectMsgDlg(CountDeleteQuestion, "Yes");
     ExpectMsgDlg(CountHeldMessage);
     EXPECT_EQ(list->DeleteClick(), -1);
+    SelectRow(list->GrdMain, "FullName", "三月盘点");
+    Modal.ExpectForm("TfrmModifyCheckCount", [](TForm& dlg) {
+        auto& m = dynamic_cast<TfrmModifyCheckCount&>(dlg);
+        EXPECT_EQ(std::string(m.edtFullName->Text), "三月盘点");
+        m.edtFullName->Text = "改名";
+        Click(m.btnOk);
+    });
+    EXPECT_EQ(list->RenameClick(), 0);   // its holder renames it
+    EXPECT_EQ(Scalar("select FullName from d_CheckCount where Mid = " + std::to_string(f->Mid)).toString(), "改名");
     list->Close();
 
     // Closed, the count is free for the other operator.
@@ -169,25 +284,49 @@ TEST_F(TradeWindows, OrderListTellsEveryRefusal)
     ClientSession::Exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num, toNum) values (9201, 1, '" +
                         std::string(Ram) + "', 5, 1)");
     auto* f = new TfrmOrderBil(Application, 0);
-    f->BeginDate = Date("03-01");
-    f->EndDate = Date("03-31");
-    f->Refresh();
-    SelectRow(f->GrdMain, "NUMBER", "PO-X");
-    ExpectMsgDlg("订单已经到货,不能再删除！");
-    EXPECT_EQ(f->OrderDo('D'), -2);
-    SelectRow(f->GrdMain, "NUMBER", "PO-X");
-    EXPECT_EQ(f->OrderDo('O'), 0);
-    SelectRow(f->GrdMain, "NUMBER", "PO-X");
-    ExpectMsgDlg("已经完成，不能再强制完成！");
-    EXPECT_EQ(f->OrderDo('O'), -1);
-    EXPECT_EQ(OrderDoText('D', -1), "已经完成，不能再删除！");
+    EXPECT_EQ(f->Title, "进货订单查询");
+    March(f, Date("03-01"), Date("03-31"));
+    struct Step {
+        char kind;
+        const char* answer;   // to the confirmation
+        int rc;
+        const char* told;     // nullptr: nothing
+    };
+    const Step steps[] = {{'D', "Cancel", 1, nullptr},
+                          {'D', "OK", -2, "订单已经到货,不能再删除！"},
+                          {'O', "Cancel", 1, nullptr},
+                          {'O', "OK", 0, nullptr},
+                          {'O', "OK", -1, "已经完成，不能再强制完成！"},
+                          {'D', "OK", -1, "已经完成，不能再删除！"}};
+    for (const Step& st : steps) {
+        SelectRow(f->GrdMain, "NUMBER", "PO-X");
+        ExpectMsgDlg(st.kind == 'D' ? OrderDeleteQuestion : OrderOverQuestion, st.answer);
+        if (st.told)
+            ExpectMsgDlg(st.told);
+        EXPECT_EQ(f->OrderDo(st.kind), st.rc) << st.kind << st.answer;
+        EXPECT_EQ(Modal.Pending(), 0);
+    }
+    EXPECT_EQ(Real("select count(*) from d_Order where BilId = 9201"), 1);
     EXPECT_FALSE(OrderDoText('O', -3).empty());
+
+    // A double click opens the order only with the right of 调阅单据.
+    SelectRow(f->GrdMain, "NUMBER", "PO-X");
+    f->ModuleCaption = "进货订单查询";
+    f->RightString = std::string(101, '1');
+    f->RightString[4] = '0';
+    int opened = 0;
+    ReplaceOpener("OpenBilOrder", [&opened](const TOpenerArgs&) { return ++opened > 0; });
+    EXPECT_FALSE(f->GridDblClick());
+    f->RightString[4] = '1';
+    EXPECT_TRUE(f->GridDblClick());
+    EXPECT_EQ(opened, 1);
     f->Close();
 }
 
 TEST_F(TradeWindows, LogExportIsGbkWithCrLfAndATitleLine)
 {
     ClientSession::Exec("delete from d_EventLog");
+    Conditions();
     auto* f = OpenSystemLog();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->ExportText(), gbk::fromUtf8("系统日志\r\n行号,日期,计算机名,操作员,事件\r\n,,,,\r\n"));
@@ -230,6 +369,7 @@ TEST_F(TradeWindows, BalancesAndInvoicesFromTheirWindows)
     bal->Close();
 
     auto* inv = new TfrmInvoiceManage(Application);
+    inv->Rows = false;
     inv->BeginDate = Date("03-01");
     inv->EndDate = Date("03-31");
     inv->Refresh();
@@ -273,6 +413,15 @@ TEST_F(TradeWindows, AdviceMakesOneOrderPerSupplierAndAsksForMissingPrices)
     f->EndDate = Date("03-31");
     f->StockId = MainStock;
     f->Refresh();
+    // The days of the period, both ends counted, after the conditions.
+    EXPECT_EQ(f->PeriodDays(), 31);
+    EXPECT_NE(std::string(f->edtCondition->Text).find("天   数：31天"), std::string::npos);
+    for (auto [from, to, days] : {std::tuple{"03-31", "03-31", 1}, {"02-01", "03-01", 29 + (karst::database::DemoYear % 4 == 0)}}) {
+        TfrmBuyAdvise probe(nullptr);
+        probe.BeginDate = Date(from);
+        probe.EndDate = Date(to);
+        EXPECT_EQ(probe.PeriodDays(), days) << from << " " << to;
+    }
     ASSERT_GE(f->Lines.size(), 3u);
     for (auto& l : f->Lines) {
         l.Confirm = 0;
@@ -462,10 +611,260 @@ TEST_F(TradeWindows, PartnerTreeWalksDownAndUp)
             members += Number(f->GrdMain, "QM", r);
     EXPECT_NEAR(members, classQm, 0.005);
     EXPECT_NEAR(classQm, Real("select coalesce(sum(YSAmount), 0) from d_ArapMove where Uid like '" + cls + "%'"), 0.005);
+    // 部分列表 needs a class row; the class's list holds its members.
+    f->GrdMain->Row = RowOf(f->GrdMain, "ID", Client);
+    Choose(0);
+    ExpectMsg("只能对一类进行部分列表");
+    EXPECT_FALSE(f->ListClick());
     f->GoUp();
     EXPECT_EQ(f->ParentId, "00000");
-    EXPECT_GT(RowOf(f->GrdMain, "ID", cls), 0);
+    EXPECT_EQ(RowOf(f->GrdMain, "ID", cls), f->GrdMain->Row);
+    Choose(0);
+    ASSERT_TRUE(f->ListClick());
+    auto* list = dynamic_cast<TfrmApapBOOKList*>(f->LastList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Title, "应收账款查询列表  ");
+    double listed = 0;
+    for (int r = 1; r <= list->RowCountOfData(); ++r) {
+        EXPECT_EQ(Cell(list->GrdMain, "ID", r).substr(0, 5), cls);
+        listed += Number(list->GrdMain, "QM", r);
+    }
+    EXPECT_NEAR(listed, classQm, 0.005);
+    Choose(1);
+    ASSERT_TRUE(f->ListClick());
+    list = dynamic_cast<TfrmApapBOOKList*>(f->LastList);
+    const int unitRow = RowOf(list->GrdMain, "ID", Client);
+    ASSERT_GT(unitRow, 0);
+    EXPECT_NEAR(Number(list->GrdMain, "QM", unitRow),
+                Real("select YSamount from d_Utype where Id = '" + std::string(Client) + "'"), 0.005);
     f->Close();
+}
+
+} // namespace
+} // namespace bookstest
+
+namespace bookstest {
+namespace {
+
+// Invoices through the dialog: a negative amount keeps the dialog open with
+// its message, the accepted one is saved with its issuer; a double click
+// edits only with the right of 修改; the bill types chosen filter the rows.
+TEST_F(TradeWindows, InvoiceDialogRefusesANegativeAmountAndTheRowsFollowTheBillTypes)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* inv = new TfrmInvoiceManage(Application);
+    inv->Rows = false;
+    March(inv, Date("03-01"), Date("03-31"));
+    struct Count {
+        const char* types;
+        const char* where;
+    };
+    const Count counts[] = {{"2,3,12,13", "BilType in (2, 3, 12, 13)"}, {"12", "BilType = 12"},
+                            {"", "BilType in (2, 3, 12, 13)"}, {"2, 13", "BilType in (2, 13)"}};
+    for (const Count& c : counts) {
+        inv->BillTypes = c.types;
+        inv->Refresh();
+        EXPECT_EQ(inv->RowCountOfData(), Real(std::string("select count(*) from d_Bilndx where Draft = 2 and Date >= '") +
+                                              Date("03-01") + "' and Date <= '" + Date("03-31") + "' and " + c.where))
+            << c.types;
+    }
+    EXPECT_EQ(InvoiceBillTypeFilter("2,3"), "BilType=2 or  BilType=3");
+    EXPECT_EQ(InvoiceBillTypeFilter(""), "");
+    EXPECT_EQ(InvoiceBillTypeFilter("2;drop"), "");
+
+    inv->BillTypes = "12";
+    inv->Refresh();
+    ASSERT_GT(inv->RowCountOfData(), 0);
+    inv->GrdMain->Row = 1;
+    const std::string bil = Cell(inv->GrdMain, "BILID", 1);
+    const double taxAmount = Number(inv->GrdMain, "TaxAmount", 1);
+    // Without an invoice, what is left to invoice is the whole amount.
+    EXPECT_NEAR(Number(inv->GrdMain, "Noinvocetotal", 1), taxAmount, 0.005);
+    const std::string issuer = Scalar("select Id from d_Employee where SonNum = 0 order by Id limit 1").toString();
+    Modal.ExpectForm("TfrmInvoiceModi", [issuer](TForm& f) {
+        auto& d = dynamic_cast<TfrmInvoiceModi&>(f);
+        EXPECT_TRUE(d.edtNumber->ReadOnly);
+        d.edtInvoiceAmount->Text = "-5";
+        Click(d.btnOk);   // refused: the dialog stays
+        d.edtInvoiceAmount->Text = "100";
+        d.edtInvoiceDate->Text = "2026-03-31";
+        d.edtInvoiceNumber->Text = "FP-1";
+        d.IssuerId = issuer;
+        Click(d.btnOk);
+    });
+    ExpectMsgDlg(InvoiceNegativeMessage);
+    EXPECT_TRUE(inv->ModifyClick());
+    EXPECT_EQ(Modal.Pending(), 0);
+    EXPECT_EQ(Real("select count(*) from d_Invoice where BilId = " + bil + " and Amount = 100 and InvNumber = 'FP-1'"
+                   " and Eid = '" + issuer + "'"),
+              1);
+    const int row = RowOf(inv->GrdMain, "BILID", bil);
+    ASSERT_GT(row, 0);
+    EXPECT_NEAR(Number(inv->GrdMain, "Noinvocetotal", row), taxAmount - 100, 0.005);
+
+    inv->ModuleCaption = "发票管理";
+    inv->RightString = std::string(101, '1');
+    inv->RightString[1] = '0';
+    inv->GrdMain->Row = row;
+    EXPECT_FALSE(inv->GridDblClick());   // no dialog without the right
+    EXPECT_EQ(Modal.Pending(), 0);
+    inv->Close();
+}
+
+// A changed count asks before its window closes: 取消 keeps nothing, OK
+// saves it; either way the count is free afterwards.
+TEST_F(TradeWindows, AChangedCountAsksToBeSavedWhenItsWindowCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    for (const char* answer : {"Cancel", "OK"}) {
+        auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-26"));
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->AddGoods(Ram));
+        EXPECT_TRUE(f->Modified);
+        // Only the counted quantity is typed; a typed count gives the
+        // differences in both units and at the cost price.
+        const int cnum = f->GrdMain->Columns->ColumnIndex("CNum");
+        EXPECT_TRUE(f->GrdMain->Grid()->GetEditCol(cnum));
+        EXPECT_FALSE(f->GrdMain->Grid()->GetEditCol(f->GrdMain->Columns->ColumnIndex("Num")));
+        const auto& line = f->Lines.at(0);
+        f->GrdMain->SetCellByName("CNum", 1, "7");
+        f->CellEdited(cnum, 1);
+        EXPECT_DOUBLE_EQ(line.CNum, 7);
+        EXPECT_NEAR(Number(f->GrdMain, "YKNum", 1), 7 - line.Num, 1e-9);
+        EXPECT_NEAR(Number(f->GrdMain, "YKAmount", 1), (7 - line.Num) * line.Price, 0.005);
+        EXPECT_EQ(Cell(f->GrdMain, "YKFNum", 1), karst::books::AuxQtyText(line.Unit1, line.Unit2, line.UnitRate, 7 - line.Num));
+        // A line deleted from the grid's menu leaves the count.
+        ASSERT_TRUE(f->AddGoods(std::string(Ram).substr(0, 5)));   // the class of the goods
+        const std::size_t before = f->Lines.size();
+        ASSERT_GT(before, 1u);
+        f->DeleteLine(2);
+        EXPECT_EQ(f->Lines.size(), before - 1);
+        EXPECT_EQ(f->Lines.at(0).Gid, Ram);
+        EXPECT_EQ(f->GrdMain->RowCount, static_cast<int>(before));
+        ExpectMsgDlg(CountSaveQuestion, answer);
+        f->Close();
+        karst::uitest::ProcessEvents();
+        EXPECT_EQ(Modal.Pending(), 0);
+    }
+    EXPECT_EQ(Real("select count(*) from d_CheckCount"), 1);
+    EXPECT_EQ(Real("select count(*) from d_CheckCount where Tag = 0"), 1);
+    EXPECT_EQ(Real("select count(*) from d_checkCountDetail d join d_CheckCount c on c.Mid = d.Mid where d.Gid = '" +
+                   std::string(Ram) + "'"),
+              1);
+
+    // A count that agrees with the books makes no draft.
+    auto* even = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-26"));
+    ASSERT_TRUE(even->AddGoods(Ram));
+    EXPECT_EQ(even->MakeDrafts(), std::vector<std::string>{"没有盈亏数量，不能生成草稿！"});
+    even->Modified = false;
+    even->Close();
+
+    // 新增 in the list asks the warehouse and the date.
+    auto* list = OpenCheckCountList();
+    EXPECT_EQ(list->Params->GetParamCaption(CountDateTerm), "盘点时间");
+    list->Params->SetParamValue(CountStockTerm, MainStock);
+    list->Params->SetParamText(CountStockTerm, "总仓");
+    Conditions();
+    auto* fresh = list->AddClick();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->Sid, MainStock);
+    EXPECT_EQ(fresh->Mid, 0);
+    fresh->Close();
+    Conditions(false);
+    EXPECT_EQ(list->AddClick(), nullptr);
+    list->Close();
+}
+
+// The order windows after a half-received purchase order: the summary's
+// tree, its list and detail, and the grouped detail book all give the
+// groups the test sums from the order lines.
+TEST_F(TradeWindows, OrderWindowsShowTheGroupsOfTheOrderLines)
+{
+    const std::string day = Date("03-10");
+    ClientSession::Exec("insert into d_Order (BilId, BilType, Date, Number, Uid, Eid) values"
+                        " (9301, 1, '" + day + "', 'PO-W', '" + Supplier + "', '00000')");
+    ClientSession::Exec("insert into d_OrderDetail (BilId, Biltype, date, Gid, Sid, Num, toNum, price, DiscountPrice,"
+                        " discountAmount, TaxPrice, TaxAmount) values"
+                        " (9301, 1, '" + day + "', '" + std::string(Ram) + "', '" + MainStock + "', 10, 4, 260, 260, 2600, 300, 3000),"
+                        " (9301, 1, '" + day + "', '" + Ram + "', '" + MainStock + "', 6, 0, 100, 100, 600, 100, 600)");
+    const double ordered = Real("select sum(Num) from d_OrderDetail where BilId = 9301");
+    const double received = Real("select sum(toNum) from d_OrderDetail where BilId = 9301");
+    const double receivedAmount = Real("select sum(round(toNum * DiscountPrice, 2)) from d_OrderDetail where BilId = 9301");
+    const double amount = Real("select sum(discountAmount) from d_OrderDetail where BilId = 9301");
+
+    auto* book = new TfrmOrderGatherBook(Application, 'g');
+    EXPECT_EQ(book->Title, "商品进货订单汇总表");
+    March(book, Date("03-01"), Date("03-31"));
+    const std::string cls = std::string(Ram).substr(0, 5);
+    int row = RowOf(book->GrdMain, "ID", cls);
+    ASSERT_GT(row, 0);
+    EXPECT_NEAR(Number(book->GrdMain, "Num", row), ordered, 1e-9);
+    EXPECT_NEAR(Number(book->GrdMain, "Num1", row), received, 1e-9);
+    EXPECT_NEAR(Number(book->GrdMain, "Num2", row), ordered - received, 1e-9);
+    EXPECT_NEAR(Number(book->GrdMain, "Amount2", row), amount - receivedAmount, 0.005);
+    EXPECT_FALSE(book->btnReturn->Enabled);
+    book->GrdMain->Row = row;
+    book->GridDblClick();
+    EXPECT_EQ(book->CurrentClassId, cls);
+    EXPECT_TRUE(book->btnReturn->Enabled);
+    row = RowOf(book->GrdMain, "ID", Ram);
+    ASSERT_GT(row, 0);
+    EXPECT_NEAR(Number(book->GrdMain, "Num1", row), received, 1e-9);
+    // The price is the amount over the quantity.
+    EXPECT_NEAR(Number(book->GrdMain, "Price", row), amount / ordered, 0.01);
+
+    // 部分列表 on a goods row is refused; 全部列表 lists every goods.
+    book->GrdMain->Row = row;
+    Choose(0);
+    ExpectMsg("只能对一类进行部分列表");
+    EXPECT_FALSE(book->ListClick());
+    Choose(1);
+    ASSERT_TRUE(book->ListClick());
+    auto* list = dynamic_cast<TfrmOrderGatherBooklist*>(book->LastList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Title, "商品进货订单汇总表列表  ");
+    const int listRow = RowOf(list->GrdMain, "ID", Ram);
+    ASSERT_GT(listRow, 0);
+    EXPECT_NEAR(Number(list->GrdMain, "Num2", listRow), ordered - received, 1e-9);
+
+    // 明细账 of the goods: its lines, the goods as their condition.
+    book->GrdMain->Row = row;
+    ASSERT_TRUE(book->DetailClick());
+    auto* detail = dynamic_cast<TfrmOrderGatherDetail*>(book->LastDetail);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->Params->GetParamValue(karst::books::TermGoods), Ram);
+    double lines = 0, linesReceived = 0;
+    for (int r = 1; r <= detail->RowCountOfData(); ++r) {
+        lines += Number(detail->GrdMain, "Num", r);
+        linesReceived += Number(detail->GrdMain, "Num1", r);
+    }
+    EXPECT_NEAR(lines, ordered, 1e-9);
+    EXPECT_NEAR(linesReceived, received, 1e-9);
+    book->GoUp();
+    EXPECT_EQ(book->CurrentClassId, "00000");
+    EXPECT_EQ(RowOf(book->GrdMain, "ID", cls), book->GrdMain->Row);
+
+    // The grouped detail book: a heading, the lines, 小计 and 合计, by goods
+    // and by supplier alike.
+    for (char kind : {'g', 'u', 'e'}) {
+        auto* grouped = new TfrmOrderDetailBook(Application, kind);
+        March(grouped, Date("03-01"), Date("03-31"));
+        int subtotals = 0;
+        double total = -1, sub = 0;
+        for (int r = 1; r < grouped->GrdMain->RowCount; ++r) {
+            const std::string label = Cell(grouped->GrdMain, "Date", r);
+            if (label == "小计") {
+                ++subtotals;
+                sub += Number(grouped->GrdMain, "Num1", r);
+            } else if (label == "合计") {
+                total = Number(grouped->GrdMain, "Num", r);
+            }
+        }
+        EXPECT_EQ(subtotals, 1) << kind;
+        EXPECT_NEAR(sub, received, 1e-9) << kind;
+        EXPECT_NEAR(total, ordered, 1e-9) << kind;
+        grouped->Close();
+    }
 }
 
 } // namespace
