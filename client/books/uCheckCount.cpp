@@ -263,19 +263,16 @@ bool TfrmCheckCountDetail::Save()
         return false;
     }
     Mid = mid;
-    DmExecuteSQL("delete from d_checkCountDetail where Mid = " + std::to_string(mid));
-    for (const TCountLine& l : Lines) {
-        TParams o;
-        rc = DmExecuteProc("d_Jxc_SaveCheckCountDetail",
-                           {"@MID", "@Gid", "@Block", "@Num", "@CNum", "@BlockNo", "@Price", "@CostKind", "@OutDate",
-                            "@Date"},
-                           {Variant(mid), Variant(l.Gid), Variant(""), Variant(l.Num), Variant(l.CNum), Variant(0),
-                            Variant(l.Price), Variant("0"), Variant(""), Variant(CountDate)},
-                           &o);
-        if (rc < 0) {
-            BookInfo("盘点单保存失败！");
-            return false;
-        }
+    // The lines are replaced as a whole in one call, so that a failure
+    // leaves the stored count as it was.
+    std::string packed;
+    for (const TCountLine& l : Lines)
+        packed += l.Gid + '\t' + FloatToStr(l.Num) + '\t' + FloatToStr(l.CNum) + '\t' + FloatToStr(l.Price) + '\n';
+    rc = DmExecuteProc("d_Jxc_SaveCheckCountLines", {"@MID", "@szLines", "@Date"},
+                       {Variant(mid), Variant(packed), Variant(CountDate)});
+    if (rc < 0) {
+        BookInfo("盘点单保存失败！");
+        return false;
     }
     rc = DmExecuteProc("d_Jxc_SaveCheckCount", {"@MID", "@EId", "@ModiEId", "@cKind"},
                        {Variant(mid), Variant(OperatorId), Variant(OperatorId), Variant("C")}, &outs);

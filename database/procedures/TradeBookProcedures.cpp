@@ -120,6 +120,56 @@ int tbSaveCheckCountDetail(ProcCall& c)
     return 0;
 }
 
+// A count's lines replaced as a whole in one transaction: "@szLines" holds
+// one line per goods, "Gid<TAB>Num<TAB>CNum<TAB>Price", separated by line
+// breaks. Every line is read before anything is written, so that a bad line
+// leaves the stored lines as they were (-2); -1 for a count that is gone.
+int tbSaveCheckCountLines(ProcCall& c)
+{
+    Session& s = c.session();
+    const long long mid = procInt(c["@MID"]);
+    if (mid <= 0 || s.scalar("select Mid from d_CheckCount where Mid = ?", {Variant(mid)}).isEmptyOrNull())
+        return -1;
+    struct Line {
+        std::string gid;
+        double num, cnum, price;
+    };
+    std::vector<Line> lines;
+    const std::string text = c["@szLines"].toString();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string row = text.substr(at, end - at);
+        at = end + 1;
+        if (Trim(row).empty())
+            continue;
+        std::vector<std::string> f;
+        for (std::size_t p = 0;;) {
+            const std::size_t tab = row.find('\t', p);
+            f.push_back(row.substr(p, tab == std::string::npos ? std::string::npos : tab - p));
+            if (tab == std::string::npos)
+                break;
+            p = tab + 1;
+        }
+        double v[3];
+        if (f.size() != 4 || Trim(f[0]).empty())
+            return -2;
+        for (int i = 0; i < 3; ++i)
+            if (!TryStrToFloat(Trim(f[static_cast<std::size_t>(i) + 1]), v[i]) || !std::isfinite(v[i]))
+                return -2;
+        lines.push_back({Trim(f[0]), v[0], v[1], v[2]});
+    }
+    const std::string date = procText(c["@Date"]);
+    s.exec("delete from d_checkCountDetail where Mid = ?", {Variant(mid)});
+    for (const Line& l : lines)
+        s.exec("insert into d_checkCountDetail (Mid, Gid, Block, BlockNo, Num, CNum, Price, CostKind, OutDate, Date)"
+               " values (?, ?, '', 0, ?, ?, ?, 0, '', ?)",
+               {Variant(mid), Variant(l.gid), Variant(l.num), Variant(l.cnum), Variant(l.price), Variant(date)});
+    return 0;
+}
+
 int tbCheckCountDetail(ProcCall& c)
 {
     Session& s = c.session();
@@ -692,6 +742,10 @@ void RegisterTradeBookProcedures(ProcedureRegistry& r)
             tbFloatIn("@Price"), tbStr("@CostKind", 10), tbStr("@OutDate", 10), tbStr("@Date", 10)},
            {},
            tbSaveCheckCountDetail});
+    r.add({"d_Jxc_SaveCheckCountLines",
+           {tbIntIn("@MID"), tbStr("@szLines", 0), tbStr("@Date", 10)},
+           {},
+           tbSaveCheckCountLines});
     r.add({"d_Jxc_CheckCountDetail",
            {tbIntIn("@nMid"), tbStr("@Sid"), tbStr("@Gid"), tbStr("@cKind", 1), tbStr("@szDate", 10)},
            {},

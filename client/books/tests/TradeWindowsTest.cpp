@@ -3,6 +3,7 @@
 // partner detail's running balance, the order list's refusals and the log
 // export.
 #include "BooksFixture.h"
+#include "platform/core/Format.h"
 
 #include "BookRecipe.h"
 #include "ParamsList.h"
@@ -26,6 +27,7 @@
 
 #include "database/TemplateBuilder.h"
 
+#include "platform/core/Format.h"
 #include "platform/core/Gbk.h"
 
 namespace bookstest {
@@ -221,6 +223,16 @@ TEST_F(TradeWindows, CountWindowSavesHoldsAndDrafts)
     ASSERT_TRUE(f->Save());
     ASSERT_GT(f->Mid, 0);
     EXPECT_EQ(Real("select Tag from d_CheckCount where Mid = " + std::to_string(f->Mid)), 1);
+    const std::string storedLines = "select count(*) from d_checkCountDetail where Mid = " + std::to_string(f->Mid);
+    EXPECT_EQ(Real(storedLines), static_cast<double>(f->Lines.size()));
+    EXPECT_NEAR(Real(storedLines + " and Gid = '" + std::string(Ram) + "' and CNum = " + FloatToStr(ramBook + 2)), 1, 0);
+
+    // A save refused on a bad line (no goods) keeps the stored lines whole.
+    f->Lines.insert(f->Lines.begin(), karst::books::TCountLine{});
+    ExpectMsgDlg("盘点单保存失败！");
+    EXPECT_FALSE(f->Save());
+    f->Lines.erase(f->Lines.begin());
+    EXPECT_EQ(Real(storedLines), static_cast<double>(f->Lines.size()));
 
     // Another operator's window is refused while this one holds the count.
     auto* other = OpenCheckCount();
