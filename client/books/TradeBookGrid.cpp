@@ -8,6 +8,8 @@
 #include "uPrintData.h"
 #include "uSysComn.h"
 
+#include "platform/core/Format.h"
+
 #include <string>
 
 namespace karst::books {
@@ -102,6 +104,44 @@ std::string LoginMonthEnd()
     if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
         d = 29;
     return LoginDateText.substr(0, 8) + (d < 10 ? "0" : "") + std::to_string(d);
+}
+
+bool TfrmTradeGrid::EnterClassRow(std::string& classId, int isList)
+{
+    const std::string id = RowCell(GrdMain, "ID");
+    if (id.empty() || isList != 0 || StrToIntDef(RowCell(GrdMain, "SONNUM"), 0) < 1)
+        return false;
+    classId = id;
+    Refresh();
+    return true;
+}
+
+void TfrmTradeGrid::LeaveClass(std::string& classId, int isList)
+{
+    if (isList != 0 || !CanGoUp(classId))
+        return;
+    const std::string left = classId;
+    classId = ParentOf(classId);
+    Refresh();
+    const int row = GrdMain->FindRow("ID", left);
+    if (row >= 1)
+        GrdMain->Row = row;
+}
+
+bool TfrmTradeGrid::ChooseListRoot(std::string& rootId)
+{
+    const ListScope scope = ChooseListScope("列表选择", "部分列表", "全部列表");
+    if (scope == ListScope::Cancelled)
+        return false;
+    rootId = "00000";
+    if (scope == ListScope::Part) {
+        if (StrToIntDef(RowCell(GrdMain, "SONNUM"), 0) < 1) {
+            BookInfo(OnlyClassListMessage);
+            return false;
+        }
+        rootId = RowCell(GrdMain, "ID");
+    }
+    return true;
 }
 
 } // namespace karst::books

@@ -51,6 +51,17 @@ public:
     int Load(const std::string& proc, const std::vector<std::string>& names, const std::vector<Variant>& values);
     virtual void Refresh() {}
     int RowCountOfData() const;
+
+protected:
+    // Books over a class tree (rows with ID and SONNUM): `classId` is the
+    // class shown, `isList` 1 when every member under it is listed.
+    // A double click on a class row of the tree opens that class (true).
+    bool EnterClassRow(std::string& classId, int isList);
+    // 上一级: the parent class, with the class just left as the current row.
+    void LeaveClass(std::string& classId, int isList);
+    // 列表: 部分列表 (the current class row; a member row is refused) or
+    // 全部列表 ("00000"); false when cancelled or refused.
+    bool ChooseListRoot(std::string& rootId);
 };
 
 // A window made by an opener that asks its conditions first: the window

@@ -55,28 +55,12 @@ void TfrmApapBOOK::Refresh()
     btnReturn->Enabled = IsList == 0 && CanGoUp(ParentId);
 }
 
-void TfrmApapBOOK::GoUp()
-{
-    if (IsList != 0 || !CanGoUp(ParentId))
-        return;
-    const std::string left = ParentId;
-    ParentId = ParentOf(ParentId);
-    Refresh();
-    const int row = GrdMain->FindRow("ID", left);
-    if (row >= 1)
-        GrdMain->Row = row;
-}
+void TfrmApapBOOK::GoUp() { LeaveClass(ParentId, IsList); }
 
 void TfrmApapBOOK::GridDblClick()
 {
-    const std::string id = RowCell(GrdMain, "ID");
-    if (id.empty())
+    if (RowCell(GrdMain, "ID").empty() || EnterClassRow(ParentId, IsList))
         return;
-    if (IsList == 0 && StrToIntDef(RowCell(GrdMain, "SONNUM"), 0) >= 1) {
-        ParentId = id;
-        Refresh();
-        return;
-    }
     DetailClick();
 }
 
@@ -90,17 +74,9 @@ bool TfrmApapBOOK::DetailClick()
 
 bool TfrmApapBOOK::ListClick()
 {
-    const ListScope scope = ChooseListScope("列表选择", "部分列表", "全部列表");
-    if (scope == ListScope::Cancelled)
+    std::string id;
+    if (!ChooseListRoot(id))
         return false;
-    std::string id = "00000";
-    if (scope == ListScope::Part) {
-        if (StrToIntDef(RowCell(GrdMain, "SONNUM"), 0) < 1) {
-            BookInfo(OnlyClassListMessage);
-            return false;
-        }
-        id = RowCell(GrdMain, "ID");
-    }
     auto* list = new TfrmApapBOOKList(Application, Kind, id, Trim(Title) + "列表");
     list->BeginDate = BeginDate;
     list->EndDate = EndDate;

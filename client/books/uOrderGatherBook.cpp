@@ -163,42 +163,18 @@ void TfrmOrderGatherBook::Refresh()
 
 void TfrmOrderGatherBook::GridDblClick()
 {
-    const std::string id = RowCell(GrdMain, "ID");
-    if (id.empty())
+    if (RowCell(GrdMain, "ID").empty() || EnterClassRow(CurrentClassId, IsList))
         return;
-    if (IsList == 0 && StrToIntDef(RowCell(GrdMain, "SONNUM"), 0) >= 1) {
-        CurrentClassId = id;
-        Refresh();
-        return;
-    }
     DetailClick();
 }
 
-void TfrmOrderGatherBook::GoUp()
-{
-    if (IsList != 0 || !CanGoUp(CurrentClassId))
-        return;
-    const std::string left = CurrentClassId;
-    CurrentClassId = ParentOf(CurrentClassId);
-    Refresh();
-    const int row = GrdMain->FindRow("ID", left);
-    if (row >= 1)
-        GrdMain->Row = row;
-}
+void TfrmOrderGatherBook::GoUp() { LeaveClass(CurrentClassId, IsList); }
 
 bool TfrmOrderGatherBook::ListClick()
 {
-    const ListScope scope = ChooseListScope("列表选择", "部分列表", "全部列表");
-    if (scope == ListScope::Cancelled)
+    std::string id;
+    if (!ChooseListRoot(id))
         return false;
-    std::string id = "00000";
-    if (scope == ListScope::Part) {
-        if (StrToIntDef(RowCell(GrdMain, "SONNUM"), 0) < 1) {
-            BookInfo(OnlyClassListMessage);
-            return false;
-        }
-        id = RowCell(GrdMain, "ID");
-    }
     auto* list = new TfrmOrderGatherBooklist(Application, Kind, Params.get(), id, Title);
     list->Refresh();
     list->Show();
