@@ -1,6 +1,7 @@
 #include "TradeDialogs.h"
 
 #include "KarstLabelCtrls.h"
+#include "uSmallDialogs.h"
 
 namespace karst::books {
 
@@ -20,23 +21,9 @@ TSEdit* TradeDialogEdit(TfrmDialogParent* f, const char* name, const std::string
 
 void TradeDialogButtons(TfrmDialogParent* f, TSBitbtn*& ok, TSBitbtn*& cancel)
 {
-    ok = new TSBitbtn(f);
-    ok->Name = "btnOk";
-    ok->Parent = f->BottomPanle;
-    ok->Btntype = tbtOk;
-    ok->ModalResult = mrOk;
-    ok->Default = true;
-    cancel = new TSBitbtn(f);
-    cancel->Name = "btnCancel";
-    cancel->Parent = f->BottomPanle;
-    cancel->Btntype = tbtCancel;
-    cancel->ModalResult = mrCancel;
-    cancel->Cancel = true;
+    AddOkCancel(f, ok, cancel);
     f->SetClientSize(360, 40 + f->MainPanle->Top + 150 + f->BottomPanle->Height);
-    const int w = 75, h = 25, top = (f->BottomPanle->Height - h) / 2;
-    const int right = f->ClientWidth() - 10;
-    cancel->SetBounds(right - w, top, w, h);
-    ok->SetBounds(right - 2 * w - 8, top, w, h);
+    PlaceOkCancel(f, ok, cancel);
 }
 
 } // namespace karst::books

@@ -10,8 +10,8 @@
 
 namespace {
 using TLabelledInput = karst::controls::Internal::TSLabelled<TSEdit>;
+} // namespace
 
-// OK (确定) and Cancel (取消) on the bottom panel, right-aligned.
 void AddOkCancel(TfrmDialogParent* f, TSBitbtn*& ok, TSBitbtn*& cancel)
 {
     ok = new TSBitbtn(f);
@@ -35,7 +35,6 @@ void PlaceOkCancel(TfrmDialogParent* f, TSBitbtn* ok, TSBitbtn* cancel)
     cancel->SetBounds(right - w, top, w, h);
     ok->SetBounds(right - 2 * w - 8, top, w, h);
 }
-} // namespace
 
 TfrmMultiRadioBox::TfrmMultiRadioBox(TComponent* AOwner, const std::string& title,
                                      const std::vector<std::string>& options, int defaultOption)

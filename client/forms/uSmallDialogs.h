@@ -9,6 +9,11 @@
 
 #include "KarstLabelCtrls.h"
 
+// OK (确定, the default button) and Cancel (取消) on a dialog's bottom
+// panel; PlaceOkCancel right-aligns them once the dialog has its size.
+void AddOkCancel(TfrmDialogParent* f, TSBitbtn*& ok, TSBitbtn*& cancel);
+void PlaceOkCancel(TfrmDialogParent* f, TSBitbtn* ok, TSBitbtn* cancel);
+
 class TfrmMultiRadioBox : public TfrmDialogParent {
 public:
     TfrmMultiRadioBox(TComponent* AOwner, const std::string& title, const std::vector<std::string>& options,
