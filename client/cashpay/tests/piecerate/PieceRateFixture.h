@@ -96,7 +96,7 @@ protected:
     }
 
     // "d_Gz_PayModal;1" and "d_Gz_PayModalDetail;1"
-    int Modal(const char* mode, long long mid, const std::string& name = "", const std::string& code = "", int disabled = 0,
+    int Templ(const char* mode, long long mid, const std::string& name = "", const std::string& code = "", int disabled = 0,
               TClientDataSet* ds = nullptr)
     {
         const TProcNames n = {"@szMode", "@szMID", "@szName", "@szPerSonCode", "@szDelete"};

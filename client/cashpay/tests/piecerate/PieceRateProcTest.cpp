@@ -63,7 +63,7 @@ TEST_F(PieceRateProcTest, ClassAndOrderRulesRefuseDuplicatesAndDeleteOnlyWhatIsU
     // An order in use by a record or a template line stays.
     const long long o3 = Id("select id from d_Gz_WorkOrder where PerSonCode = 'O3'");
     ASSERT_GT(Piece("A", 0, "00001", Begin, o1, 2, 1.5), 0);
-    const long long mid = Modal("A", 0, "早班");
+    const long long mid = Templ("A", 0, "早班");
     ASSERT_GT(mid, 0);
     ASSERT_GT(Line("A", mid, "00002", o3, 3), 0);
     EXPECT_EQ(WorkList("D", 'O', o1), -9);
@@ -349,12 +349,12 @@ TEST_F(PieceRateProcTest, TemplateLinesTakeTheOrdersPresentPriceAndOfferOnlyWhat
 {
     const long long c = AddClass("C1", "装配");
     const long long o1 = AddOrder("O1", "拧螺丝", c, 0.35), o2 = AddOrder("O2", "上盖", c, 1.25);
-    const long long day = Modal("A", 0, "白班", "01");
-    const long long night = Modal("A", 0, "夜班", "02", 1);
+    const long long day = Templ("A", 0, "白班", "01");
+    const long long night = Templ("A", 0, "夜班", "02", 1);
     ASSERT_GT(day, 0);
     ASSERT_GT(night, 0);
-    EXPECT_EQ(Modal("A", 0, ""), -101);
-    EXPECT_EQ(Modal("R", 9999, "无"), -4);
+    EXPECT_EQ(Templ("A", 0, ""), -101);
+    EXPECT_EQ(Templ("R", 9999, "无"), -4);
     const long long l1 = Line("A", day, "00001", o1, 10);
     const long long l2 = Line("A", day, "00002", o1, 3);
     const long long l3 = Line("A", day, "00001", o2, 4, 1);
@@ -401,7 +401,7 @@ TEST_F(PieceRateProcTest, TemplateLinesTakeTheOrdersPresentPriceAndOfferOnlyWhat
 
     // Entry offers the templates and lines in use.
     TSClientDataSet m;
-    Modal("M", 0, "", "", 0, &m);
+    Templ("M", 0, "", "", 0, &m);
     const std::vector<Row> offered = RowsOf(m);
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0].at("name"), "白班");
@@ -412,16 +412,16 @@ TEST_F(PieceRateProcTest, TemplateLinesTakeTheOrdersPresentPriceAndOfferOnlyWhat
         lines.insert(std::stoll(r.at("id")));
     EXPECT_EQ(lines, (std::set<long long>{l1, l2}));
     TSClientDataSet all;
-    Modal("S", 0, "", "", 0, &all);
+    Templ("S", 0, "", "", 0, &all);
     const std::vector<Row> every = RowsOf(all);
     ASSERT_EQ(every.size(), 2u);
     EXPECT_EQ(every[1].at("deleted"), "禁用");
 
     // Deleting a template takes its lines with it.
     EXPECT_EQ(Line("D", night, "", 0, 0, 0, 9999), -6);
-    EXPECT_GT(Modal("D", night), 0);
+    EXPECT_GT(Templ("D", night), 0);
     EXPECT_EQ(Count("d_Gz_PayModelDetail"), 3);
-    EXPECT_EQ(Modal("D", night), -4);
+    EXPECT_EQ(Templ("D", night), -4);
 }
 
 } // namespace

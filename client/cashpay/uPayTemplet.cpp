@@ -1,0 +1,3 @@
+#include "uPayTemplet.h"
+#include "Ui.h"
+TForm* OpenPayTemplet() { return nullptr; }

@@ -1,0 +1,3 @@
+#include "uPieceAddM.h"
+
+bool OpenPieceAddM(const std::string&, const std::string&) { return false; }

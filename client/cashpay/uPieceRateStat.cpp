@@ -1,0 +1,3 @@
+#include "uPieceRateStat.h"
+#include "Ui.h"
+TForm* OpenPieceRateStat() { return nullptr; }

@@ -1,0 +1,3 @@
+#include "uWorkListStat.h"
+#include "Ui.h"
+TForm* OpenWorkListStat() { return nullptr; }
