@@ -320,3 +320,41 @@ TEST_F(PieceRateTemplateTest, AFailedLineStaysInTheDialogAndTheOthersAreSaved)
 }
 
 } // namespace
+
+namespace {
+
+// Disabled rows are painted in two colours counted over both grids: the
+// template grid first, then the lines of the selected template.
+TEST_F(PieceRateTemplateTest, DisabledRowsAlternateTheirColourAcrossBothGrids)
+{
+    Plant();
+    const long long t1 = Templ("A", 0, "甲", "01", 1);
+    const long long t2 = Templ("A", 0, "乙", "02");
+    ASSERT_GT(Templ("A", 0, "丙", "03", 1), 0);
+    ASSERT_GT(t2, 0);
+    ASSERT_GT(Line("A", t1, "00001", Screw, 1, 1), 0);
+    ASSERT_GT(Line("A", t1, "00002", Screw, 1, 0), 0);
+    ASSERT_GT(Line("A", t1, "00003", Screw, 1, 1), 0);
+    OpenFunctionByCaption(0, 0, "计件工资模板");
+    auto* f = Child<TfrmPayTemplet>();
+    ASSERT_NE(f, nullptr);
+    const TColor odd = TColor(0xDFE6FD), even = TColor(0xDAE0FD);   // RGB(253,230,223), RGB(253,224,218)
+    struct Painted {
+        TVibGrid* grid;
+        int row;
+        TColor colour;
+    };
+    for (const Painted& p : {Painted{f->GrdMain, 1, odd}, Painted{f->GrdMain, 3, even}, Painted{f->GrdDetail, 1, odd},
+                             Painted{f->GrdDetail, 3, even}})
+        EXPECT_EQ(p.grid->Grid()->GetColorRow(p.row), p.colour) << p.grid->Name << " " << p.row;
+    EXPECT_NE(f->GrdMain->Grid()->GetColorRow(2), odd);
+    EXPECT_NE(f->GrdMain->Grid()->GetColorRow(2), even);
+    EXPECT_NE(f->GrdDetail->Grid()->GetColorRow(2), odd);
+    EXPECT_NE(f->GrdDetail->Grid()->GetColorRow(2), even);
+    // 乙 has no lines: its line grid is empty.
+    f->TemplateRow = 2;
+    f->TemplateClicked(2);
+    EXPECT_TRUE(Trim(f->GrdDetail->GetCellByName("ID", 1)).empty());
+}
+
+} // namespace

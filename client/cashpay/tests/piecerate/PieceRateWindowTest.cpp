@@ -11,6 +11,8 @@
 #include "uChoicePeriod.h"
 #include "uInterface.h"
 #include "uPieceRate.h"
+#include "uPieceRateStat.h"
+#include "uPrintData.h"
 #include "uWorkEdit.h"
 #include "uWorkList.h"
 
@@ -378,6 +380,54 @@ TEST_F(PieceRateWindowTest, CancellingThePeriodOpensNothing)
     Modal.AnswerForm("TfrmChoicePeriod", mrCancel);
     OpenFunctionByCaption(0, 0, "计件工资");
     EXPECT_EQ(Child<TfrmPieceRate>(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A report library that records what it is handed.
+class PieceRatePrintRecorder : public TPrintLibrary {
+public:
+    struct Call {
+        std::string name;
+        int rows = 0;
+    };
+    std::vector<Call> calls;
+    int RunPrint(void*, const TDataPacket*, const TDataPacket* body, const std::string& name) override
+    {
+        calls.push_back({name, body ? body->RowCount() : -1});
+        return 0;
+    }
+    int Run_PriveFrm(void*, const TDataPacket*, const TDataPacket* body, const std::string& name, unsigned char) override
+    {
+        calls.push_back({name, body ? body->RowCount() : -1});
+        return 0;
+    }
+};
+
+TEST_F(PieceRateWindowTest, PrintingHandsTheShownRowsToTheReportLibrary)
+{
+    Plant();
+    ASSERT_GT(Piece("A", 0, "00001", Begin, Screw, 2, 0.7), 0);
+    ASSERT_GT(Piece("A", 0, "00002", Begin, Box, 3, 6.15), 0);
+    PieceRatePrintRecorder printer;
+    TPrintLibrary* previous = SetPrintLibrary(&printer);
+    TfrmPieceRate* list = OpenList(0);
+    ASSERT_NE(list, nullptr);
+    Click(list->btnPrint);
+    Modal.ExpectForm("TfrmChoicePeriod", [](TForm& f) { Click(dynamic_cast<TfrmChoicePeriod&>(f).btnOk); });
+    OpenFunctionByCaption(0, 0, "计件工资查询");
+    auto* pivot = Child<TfrmPieceRateStat>();
+    ASSERT_NE(pivot, nullptr);
+    Click(pivot->btnPrint);
+    SetPrintLibrary(previous);
+    ASSERT_EQ(printer.calls.size(), 2u);
+    EXPECT_EQ(printer.calls[0].name, "计件工资录入.KTX");
+    EXPECT_EQ(printer.calls[1].name, "计件工资查询.KTX");
+    // Two records or employees and the totals row.
+    EXPECT_EQ(printer.calls[0].rows, 3);
+    EXPECT_EQ(printer.calls[1].rows, 3);
 }
 
 } // namespace
