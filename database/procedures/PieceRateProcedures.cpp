@@ -413,11 +413,12 @@ int prWorkListStat(ProcCall& c)
     const std::string sums = "(select Oid, sum(Num) as Num, sum(Amount) as Amount from d_Gz_PieceRate"
                              " where Date >= ?1 and Date <= ?2 group by Oid)";
     if (cid.empty()) {
-        c.setResult(s.query("select w.Id as WId, w.FullName,"
-                            " (select count(*) from d_Gz_WorkOrder o where o.Wid = w.Id) as Wnum,"
-                            " (select sum(p.Amount) from d_Gz_WorkOrder o join " + sums +
-                                " p on p.Oid = o.id where o.Wid = w.Id) as SAmount"
-                                " from d_Gz_WorkClass w where w.deleted = 0 order by w.PerSonCode, w.Id",
+        c.setResult(s.query("select w.Id as WId, w.FullName, coalesce(n.Wnum, 0) as Wnum, a.SAmount"
+                            " from d_Gz_WorkClass w"
+                            " left join (select Wid, count(*) as Wnum from d_Gz_WorkOrder group by Wid) n on n.Wid = w.Id"
+                            " left join (select o.Wid, sum(p.Amount) as SAmount from " + sums +
+                                " p join d_Gz_WorkOrder o on o.id = p.Oid group by o.Wid) a on a.Wid = w.Id"
+                                " where w.deleted = 0 order by w.PerSonCode, w.Id",
                             {Variant(begin), Variant(end)}));
         return 0;
     }

@@ -233,18 +233,21 @@ TEST_F(PieceRateProcTest, ListStatisticsAndPayEqualSumsOfTheRecords)
                 }
             }
         EXPECT_EQ(Num(r.at("wnum")), classOrders) << r.at("fullname");
-        if (any)
+        if (any) {
             EXPECT_NEAR(Num(r.at("samount")), classPay, 1e-6) << r.at("fullname");
-        else
+        } else {
             EXPECT_EQ(r.at("samount"), "") << r.at("fullname");
+        }
         double detailPay = 0;
         for (const Row& d : Stat(std::to_string(classes[c]))) {
             const long long oid = std::stoll(d.at("id"));
             EXPECT_NEAR(Num(d.at("num")), qty.count(oid) ? qty[oid] : 0, 1e-6) << d.at("name");
             EXPECT_NEAR(Num(d.at("amount")), amt.count(oid) ? amt[oid] : 0, 1e-6) << d.at("name");
-            for (const Order& o : orders)
-                if (o.id == oid)
+            for (const Order& o : orders) {
+                if (o.id == oid) {
                     EXPECT_DOUBLE_EQ(Num(d.at("price")), o.price);
+                }
+            }
             detailPay += Num(d.at("amount"));
         }
         EXPECT_NEAR(detailPay, classPay, 1e-6);

@@ -110,10 +110,11 @@ TEST_F(PieceRateStatTest, WorkClassStatisticsAndTheirDetailEqualTheRecords)
         const int orders = static_cast<int>(std::count_if(std::begin(Orders), std::end(Orders),
                                                           [c](const Order& o) { return o.cls == c; }));
         EXPECT_EQ(Num(g->GetCellByName("Wnum", row)), orders) << row;
-        if (ClassPay(c) == 0)
+        if (ClassPay(c) == 0) {
             EXPECT_EQ(Trim(g->GetCellByName("SAmount", row)), "") << row;
-        else
+        } else {
             EXPECT_NEAR(Num(g->GetCellByName("SAmount", row)), ClassPay(c), 1e-9) << row;
+        }
         total += ClassPay(c);
     }
     EXPECT_EQ(g->GetCellByName("FullName", 5), "合计");
