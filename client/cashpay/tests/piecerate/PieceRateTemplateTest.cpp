@@ -271,6 +271,10 @@ TEST_F(PieceRateTemplateTest, ATemplateOfThreeLinesBecomesThreeRecordsOfTheDay)
         ASSERT_EQ(d.SelectedTemplate(), std::to_string(empty));
         EXPECT_EQ(d.GrdDetail->RowCount, 2);
         EXPECT_EQ(Lines(d.GrdDetail), 0);
+        // The placeholder row is no line: nothing is saved and the dialog stays.
+        Click(d.btnOk);
+        EXPECT_EQ(d.ModalResult, mrNone);
+        EXPECT_EQ(Count("d_Gz_PieceRate"), 3);
         d.btnAddClick();
         EXPECT_EQ(d.GrdDetail->RowCount, 2);
         EXPECT_EQ(d.GrdDetail->GetCellByName("EName", 1), "王芳");
