@@ -3,6 +3,19 @@
 // classes): the period's list as the entry window reads it, the data of
 // the employee pivot (计件工资查询), the work-class statistics
 // (工种工序统计表), and a template of 100 lines entered record by record.
+// The same month is then loaded by the three windows over the in-process
+// server: the entry list with its price column, the pivot and the
+// statistics, each from the server call to the filled grid.
+#include "uPieceRate.h"
+#include "uPieceRateStat.h"
+#include "uWorkListStat.h"
+
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "testing/ClientFixture.h"
+#include "uClientDM.h"
+#include "platform/ui/Forms.h"
+
 #include "database/TemplateBuilder.h"
 #include "platform/sql/Session.h"
 
@@ -152,12 +165,110 @@ void BM_PieceRateTemplateOf100Lines(benchmark::State& state)
 }
 BENCHMARK(BM_PieceRateTemplateOf100Lines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ---- the windows --------------------------------------------------------------
+
+struct PieceWindowReporter : karst::ui::TModalHook {
+    void RunModalForm(TForm& form) override
+    {
+        std::fprintf(stderr, "modal %s\n", form.ClassName().c_str());
+        form.ModalResult = mrCancel;
+    }
+    int MessageBox(const karst::ui::TMessageBoxRequest&) override { return IDCANCEL; }
+    bool FileDialog(karst::ui::TFileDialogRequest&) override { return false; }
+    bool OpenDocument(const std::string&) override { return false; }
+};
+
+// The demo set of the in-process server with the same month of records.
+struct PieceWindowEnv {
+    PieceWindowReporter reporter;
+    std::unique_ptr<TApplication> app;
+    karst::testing::ClientSession session;
+
+    PieceWindowEnv()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app = std::make_unique<TApplication>();
+        SetModalHook(&reporter);
+        session.Start();
+        LoadCurrentPeriod();
+        LoadNumberDigits();
+        // One statement per base row; the records by crossing the new
+        // employees with the orders.
+        for (int d = 0; d < 10; ++d)
+            session.Exec("insert into d_Department (Id, ParId, SonNum, PersonCode, FullName) values ('8" +
+                         std::to_string(1000 + d) + "', '00000', 0, 'D" + std::to_string(d) + "', '车间" +
+                         std::to_string(d) + "')");
+        for (int e = 0; e < PieceEmployees; ++e)
+            session.Exec("insert into d_Employee (Id, PersonCode, FullName, Did) values ('" + pieceEid(e) + "', 'P" +
+                         pieceEid(e) + "', '工人" + std::to_string(e) + "', '8" + std::to_string(1000 + e % 10) + "')");
+        for (int c = 0; c < PieceClasses; ++c)
+            session.Exec("insert into d_Gz_WorkClass (Id, PerSonCode, FullName) values (" + std::to_string(c + 1) +
+                         ", 'C" + std::to_string(c) + "', '工种" + std::to_string(c) + "')");
+        for (int k = 0; k < PieceOrders; ++k)
+            session.Exec("insert into d_Gz_WorkOrder (id, Wid, PerSonCode, name, Price) values (" +
+                         std::to_string(k + 1) + ", " + std::to_string(k % PieceClasses + 1) + ", 'O" +
+                         std::to_string(1000 + k) + "', '工序" + std::to_string(k) + "', " +
+                         std::to_string(0.5 + k * 0.01) + ")");
+        const std::string month = std::to_string(karst::database::DemoYear) + "-03-";
+        session.Exec("insert into d_Gz_PieceRate (Eid, Did, Date, period, Wid, Oid, Num, Price, Amount)"
+                     " select e.Id, e.Did, '" + month + "' || substr('0' || (1 + (cast(substr(e.Id, 2) as integer) + o.id - 1) % 28), -2),"
+                     " 3, o.Wid, o.id, 1 + (cast(substr(e.Id, 2) as integer) * 7 + o.id - 1) % 40, o.Price,"
+                     " round((1 + (cast(substr(e.Id, 2) as integer) * 7 + o.id - 1) % 40) * o.Price, 2)"
+                     " from d_Employee e cross join d_Gz_WorkOrder o where e.Id like '9%'");
+    }
+    static PieceWindowEnv& Get()
+    {
+        static PieceWindowEnv env;
+        return env;
+    }
+};
+
+void BM_PieceRateListWindow(benchmark::State& state)
+{
+    PieceWindowEnv::Get();
+    TfrmPieceRate f(Application);
+    f.SetPeriod("3");
+    for (auto _ : state) {
+        f.LoadList();
+        if (f.GrdMain->RowCount < PieceEmployees * PieceOrders)
+            state.SkipWithError("rows missing");
+    }
+}
+BENCHMARK(BM_PieceRateListWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PieceRatePivotWindow(benchmark::State& state)
+{
+    PieceWindowEnv::Get();
+    TfrmPieceRateStat f(Application);
+    f.SetPeriod(3);
+    for (auto _ : state) {
+        f.LoadData("");
+        if (f.GrdMain->RowCount < PieceEmployees + 1 || f.OrderIds.size() != PieceOrders)
+            state.SkipWithError("pivot incomplete");
+    }
+}
+BENCHMARK(BM_PieceRatePivotWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PieceRateStatisticsWindow(benchmark::State& state)
+{
+    PieceWindowEnv::Get();
+    TfrmWorkListStat f(Application);
+    f.SetPeriod(3);
+    for (auto _ : state) {
+        f.LoadData();
+        if (f.GrdMain->RowCount < PieceClasses + 1)
+            state.SkipWithError("classes missing");
+    }
+}
+BENCHMARK(BM_PieceRateStatisticsWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     pieceBooks();
+    PieceWindowEnv::Get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ec;
