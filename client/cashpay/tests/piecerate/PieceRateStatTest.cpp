@@ -280,3 +280,29 @@ TEST_F(PieceRateStatTest, ThePayDataShowsEachEmployeesPieceRatePay)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PieceRateStatTest, TheDepartmentChooserWithoutDepartmentsKeepsOneEmptyRow)
+{
+    Exec("delete from d_Department");
+    Modal.ExpectForm("TfrmPRselectD", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmPRselectD&>(form);
+        EXPECT_EQ(d.Caption, "部门选择");
+        ASSERT_EQ(d.GrdMain->RowCount, 4);
+        EXPECT_EQ(Trim(d.GrdMain->GetCellByName("FullName", 1)), "");
+        EXPECT_EQ(d.GrdMain->GetCellByName("FullName", 2), "其他");
+        EXPECT_EQ(d.GrdMain->GetCellByName("FIX", 3), "3");
+        d.GrdMain->Row = 1;
+        Click(d.btnOk);
+    });
+    std::string did = "unchanged";
+    EXPECT_TRUE(OpenPRselectD(did));
+    EXPECT_EQ(did, "");
+    Modal.AnswerForm("TfrmPRselectD", mrCancel);
+    did = "unchanged";
+    EXPECT_FALSE(OpenPRselectD(did));
+    EXPECT_EQ(did, "unchanged");
+}
+
+} // namespace
