@@ -39,6 +39,7 @@
 #endif
 #ifdef KARST_HAVE_CASHPAY_OPENERS
 #include "CashPayOpeners.h"
+#include "PieceRateOpeners.h"
 #endif
 
 #include <cstdio>
@@ -108,6 +109,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef KARST_HAVE_CASHPAY_OPENERS
     RegisterCashPayOpeners();
+#ifdef KARST_SECOND_BUILD
+    SetPieceRateSecondBuild(true);
+#endif
 #endif
 
 #ifdef KARST_HAVE_PRINT_LIBRARY

@@ -75,11 +75,15 @@ CREATE TABLE d_Gz_PayModel (
   Memo VARCHAR(255) COLLATE CHS NOT NULL DEFAULT '',
   Deleted BIT NOT NULL DEFAULT 0
 );
+-- A template line: an employee, a work order and the quantity; price and
+-- amount are the order's present ones. Deleted 1 = disabled (禁用).
 CREATE TABLE d_Gz_PayModelDetail (
   Rec INTEGER PRIMARY KEY AUTOINCREMENT,
   Mid INTEGER NOT NULL,
+  Eid VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
   Oid INTEGER NOT NULL,
-  Num FLOAT NOT NULL DEFAULT 0
+  Num FLOAT NOT NULL DEFAULT 0,
+  Deleted BIT NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_Gz_PayModelDetail_Mid ON d_Gz_PayModelDetail (Mid);
 CREATE TABLE d_Gz_PieceRate (
@@ -98,3 +102,4 @@ CREATE TABLE d_Gz_PieceRate (
 );
 CREATE INDEX ix_Gz_PieceRate_EidDate ON d_Gz_PieceRate (Eid, Date);
 CREATE INDEX ix_Gz_PieceRate_Date ON d_Gz_PieceRate (Date);
+CREATE INDEX ix_Gz_PieceRate_Oid ON d_Gz_PieceRate (Oid);
