@@ -49,6 +49,13 @@ CREATE TABLE d_GZ_FeeSet (
   PRIMARY KEY (Did, PayItemId)
 );
 
+-- Allocation of pay costs by employee (按员工分配): each employee's
+-- additions go to the cost or expense account BId.
+CREATE TABLE d_GZ_EmployeeFee (
+  Eid VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY,
+  BId VARCHAR(50) COLLATE CHS NOT NULL DEFAULT ''
+);
+
 -- Piece rates: work classes (工种), their work orders (工序) with a unit
 -- price, templates and the piece-rate records.
 CREATE TABLE d_Gz_WorkClass (
