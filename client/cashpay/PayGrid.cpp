@@ -98,3 +98,56 @@ void FillPayTotals(const std::string& keyField, TClientDataSet* data, TVibGrid* 
         DmExecuteProc("D_GZ_PayData;1", {"@cMode", "@eid", "@payid", "@amount", "@Period"},
                       {Variant("X"), Variant(taxes), Variant("0000"), Variant(0.0), Variant(period)});
 }
+
+// ---- helpers of the payroll windows ----------------------------------------------
+
+#include "KarstToolBar.h"
+#include "uMDIParent.h"
+#include "uMsgDlg.h"
+
+TKarstTButton* PayToolButton(TfrmMDIParent* form, const char* name, const char* caption, int tag, TBtnType type)
+{
+    auto* b = new TKarstTButton(form);
+    b->Name = name;
+    b->Parent = form->ToolBar;
+    if (type != tbtNone)
+        b->BtnType = type;
+    b->DefaultCaption = false;
+    b->Caption = caption;
+    b->Tag = tag;
+    return b;
+}
+
+TKarstTButton* PayToolButton(TfrmMDIParent* form, const char* name, const char* caption, int tag)
+{
+    return PayToolButton(form, name, caption, tag, tbtNone);
+}
+
+std::string PayFieldText(TClientDataSet* ds, const char* name)
+{
+    TField* f = ds ? ds->FindField(name) : nullptr;
+    return f && !f->IsNull() ? f->AsString() : std::string();
+}
+
+void PayInform(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
+
+std::string PayAmountText(double x)
+{
+    std::string s;
+    AmountToStr(s, x);
+    return s;
+}
+
+#include "uVoucherTexts.h"
+
+void PayShowSaveResult(int rc)
+{
+    ShowMsgDlg(karst::ledger::SaveCountMessage(rc), rc == -1041 || rc == -1042 ? "信息" : "", mkInformation, {mbOK});
+}
+
+std::string PayCurrentYear()
+{
+    std::string y;
+    GetCurrentYear(y);
+    return Trim(y);
+}

@@ -491,6 +491,12 @@ int payCostAccountCheck(Session& s, const std::string& bid)
     return 0;
 }
 
+void payStoreCostAccount(Session& s, const std::string& eid, const std::string& bid)
+{
+    if (s.exec("update d_GZ_EmployeeFee set BId = ? where Eid = ?", {Variant(bid), Variant(eid)}) == 0)
+        s.exec("insert into d_GZ_EmployeeFee (Eid, BId) values (?, ?)", {Variant(eid), Variant(bid)});
+}
+
 int payFeeSet(ProcCall& c)
 {
     Session& s = c.session();
@@ -514,8 +520,35 @@ int payFeeSet(ProcCall& c)
             return rc;
         if (eid.empty() || s.scalar("select 1 from d_Employee where Id = ?", {Variant(eid)}).isEmptyOrNull())
             return -101;
-        if (s.exec("update d_GZ_EmployeeFee set BId = ? where Eid = ?", {Variant(bid), Variant(eid)}) == 0)
-            s.exec("insert into d_GZ_EmployeeFee (Eid, BId) values (?, ?)", {Variant(eid), Variant(bid)});
+        payStoreCostAccount(s, eid, bid);
+        return 0;
+    }
+    case 'X': {
+        // Many employees in one call: "@szEid" holds lines "employee
+        // id<TAB>account id"; every line is checked before any is written.
+        std::vector<std::pair<std::string, std::string>> rows;
+        std::size_t at = 0;
+        while (at < eid.size()) {
+            std::size_t nl = eid.find('\n', at);
+            if (nl == std::string::npos)
+                nl = eid.size();
+            const std::string line = eid.substr(at, nl - at);
+            at = nl + 1;
+            const std::size_t tab = line.find('\t');
+            if (Trim(line).empty())
+                continue;
+            if (tab == std::string::npos)
+                return -101;
+            rows.emplace_back(Trim(line.substr(0, tab)), Trim(line.substr(tab + 1)));
+        }
+        for (const auto& [e, b] : rows) {
+            if (const int rc = payCostAccountCheck(s, b))
+                return rc;
+            if (e.empty() || s.scalar("select 1 from d_Employee where Id = ?", {Variant(e)}).isEmptyOrNull())
+                return -101;
+        }
+        for (const auto& [e, b] : rows)
+            payStoreCostAccount(s, e, b);
         return 0;
     }
     default:
@@ -802,7 +835,7 @@ void RegisterPayrollProcedures(ProcedureRegistry& r)
             ParamDef{"@tax", DataType::Integer, 0, ParamDirection::Input, Variant(0)}, payStr("@bid"), payStr("@id")},
            {},
            payInfo});
-    r.add({"d_Gz_GetFeeSet", {payStr("@szPayAllot", 10), payStr("@szMode", 1), payStr("@szEid"), payStr("@szBid")}, {},
+    r.add({"d_Gz_GetFeeSet", {payStr("@szPayAllot", 10), payStr("@szMode", 1), payStr("@szEid", 0), payStr("@szBid")}, {},
            payFeeSet});
     r.add({"d_Gz_PaySet",
            {payStr("@szMode", 1), payStr("@szEid"), payStr("@szDateBegin", 30), payStr("@szDateEnd", 30)},
