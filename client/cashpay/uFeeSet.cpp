@@ -82,6 +82,7 @@ void TfrmFeeSet::LoadData()
                                  {"BTypeName", "工资费用分配科目", true}, {"EID", "EID", false}, {"BID", "BID", false}})
         c.AddColumn(f, cap, colkind::Text, 0, 0, shown);
     c.SetFixed("FIX", true);
+    GrdMain->DispTotal = false;
     GrdMain->ApplyColumns();
     DmOpenProc("d_Gz_GetFeeSet;1", FeeSetNames, {Variant(Mode), Variant("S"), Variant(""), Variant("")}, cdsGetRecordSet);
     GrdMain->LoadFromDataSet(cdsGetRecordSet);

@@ -76,6 +76,7 @@ void TfrmPayInfo::DeclareColumns()
                                  {"bid", "bid", false}, {"ID", "ID", false}})
         c.AddColumn(f, cap, colkind::Text, 0, 0, shown);
     c.SetFixed("FIX", true);
+    GrdMain->DispTotal = false;
     GrdMain->ApplyColumns();
 }
 

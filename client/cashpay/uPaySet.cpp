@@ -133,6 +133,7 @@ void TfrmPaySet::declareColumns()
     c.AddColumn("Amount", "金额", colkind::Amount, 0, 0, true);
     c.AddColumn("BID", "BID", colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);
+    GrdMain->DispTotal = false;
     GrdMain->ApplyColumns();
 
     TColumns& d = *GrdDetail->Columns;

@@ -5,6 +5,8 @@
 // procedures.
 #include "testing/ClientUiFixture.h"
 
+#include "PayrollModel.h"
+
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 
@@ -17,60 +19,7 @@
 
 namespace {
 
-struct AllocStaff {
-    const char* eid;
-    double basic, allowance;
-    bool sales;   // 销售部: a selling cost, else an administrative one
-};
-const AllocStaff AllocDemoStaff[] = {{"00001", 6000, 800, true},   {"00002", 5500, 600, false},
-                                     {"00003", 7000, 1000, false}, {"00004", 4800, 400, false},
-                                     {"00005", 5200, 600, true},   {"00006", 9000, 2000, false}};
-
-double allocR2(double x) { return std::round(x * 100 + (x < 0 ? -1e-7 : 1e-7)) / 100; }
-
-double allocTax(double amount)
-{
-    const double b[9][3] = {{0, 5, 0},         {500, 10, 25},     {2000, 15, 125},    {5000, 20, 375}, {20000, 25, 1375},
-                            {40000, 30, 3375}, {60000, 35, 6375}, {80000, 40, 10375}, {100000, 45, 15375}};
-    const double taxable = amount - 5000;
-    if (taxable <= 0)
-        return 0;
-    int in = 0;
-    for (int i = 0; i < 9; ++i)
-        if (taxable > b[i][0])
-            in = i;
-    return allocR2(taxable * b[in][1] / 100 - b[in][2]);
-}
-
-// The month's books as the rules make them from the staff table.
-struct AllocModel {
-    double gross = 0, pension = 0, tax = 0, selling = 0, admin = 0;
-    std::map<std::string, double> grossOf;
-    double net() const { return allocR2(gross - pension - tax); }
-};
-
-AllocModel allocModel(const std::map<std::string, double>& extraBasic = {})
-{
-    AllocModel m;
-    for (const auto& s : AllocDemoStaff) {
-        auto it = extraBasic.find(s.eid);
-        const double basic = s.basic + (it == extraBasic.end() ? 0 : it->second);
-        const double gross = basic + s.allowance;
-        const double pension = allocR2(basic * 0.08);
-        m.gross += gross;
-        m.pension += pension;
-        m.tax += allocTax(gross - pension);
-        (s.sales ? m.selling : m.admin) += gross;
-        m.grossOf[s.eid] = gross;
-    }
-    return m;
-}
-
-constexpr const char* PayableId = "0000200005";
-constexpr const char* PensionId = "0000200009";
-constexpr const char* IncomeTaxId = "000020000700004";
-constexpr const char* SellingId = "0000400006";
-constexpr const char* AdminId = "0000400007";
+using namespace paytest;
 
 const TProcNames AllocInfoNames = {"@cMode", "@name", "@kind", "@deleted", "@tax", "@bid", "@id"};
 const TProcNames AllocFeeNames = {"@szPayAllot", "@szMode", "@szEid", "@szBid"};
@@ -279,20 +228,10 @@ TEST_F(PayAllocationTest, AllocationRowsFollowTheItemsAndEachEmployeesCostAccoun
     ASSERT_GT(DmExecuteSQL("insert into d_Gz_PieceRate (Eid, [Date], period, Oid, Num, Price, Amount) "
                            "values ('00001', '2026-03-15', 3, 1, 10, 25.5, 255)"),
               0);
-    AllocModel m = allocModel({{"00004", 1000}});
-    m.gross += 255;
-    m.selling += 255;
-    m.grossOf["00001"] += 255;
-    // The taxes of March as the pay-data window stores them (张伟 taxed on
-    // his piece-rate wage too, 刘洋 on the raise).
-    m.tax = 0;
+    const MonthModel m = ModelMonth({{"00004", 1000}}, {{"00001", 255}});
     std::string taxes;
-    for (const auto& s : AllocDemoStaff) {
-        const double basic = s.basic + (std::string(s.eid) == "00004" ? 1000 : 0);
-        const double tax = allocTax(m.grossOf[s.eid] - allocR2(basic * 0.08));
-        m.tax += tax;
-        taxes += std::string(s.eid) + "\t" + std::to_string(tax) + "\n";
-    }
+    for (const auto& [eid, tax] : m.taxOf)
+        taxes += eid + "\t" + std::to_string(tax) + "\n";
     // Only 张伟's and 刘洋's taxes change.
     ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", AllocPayNames,
                             {Variant("X"), Variant(taxes), Variant(""), Variant(0), Variant("3")}),
@@ -343,7 +282,7 @@ TEST_F(PayAllocationTest, AllocationRowsFollowTheItemsAndEachEmployeesCostAccoun
 
 TEST_F(PayAllocationTest, PayingOutGoesUpToTheAllocatedNetPay)
 {
-    const AllocModel m = allocModel();
+    const MonthModel m = ModelMonth();
     // January and February are paid out in full; March is not allocated.
     EXPECT_NEAR(Payable("2026-02-01"), 0, 0.001);
     EXPECT_EQ(PayCheck("2026-02-01", 100), -5);
@@ -359,10 +298,10 @@ TEST_F(PayAllocationTest, PayingOutGoesUpToTheAllocatedNetPay)
     EXPECT_EQ(PayCheck("2026-03-01", m.net()), 0);
     ASSERT_EQ(DmExecuteSQL("insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) values ('-4', '-900', '2026-03-01', 10000)"),
               1);
-    EXPECT_NEAR(Payable("2026-03-01"), allocR2(m.net() - 10000), 0.001);
-    EXPECT_EQ(PayCheck("2026-03-01", allocR2(m.net() - 10000) + 0.01), -6);
+    EXPECT_NEAR(Payable("2026-03-01"), ModelR2(m.net() - 10000), 0.001);
+    EXPECT_EQ(PayCheck("2026-03-01", ModelR2(m.net() - 10000) + 0.01), -6);
     ASSERT_EQ(DmExecuteSQL("insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) values ('-4', '-901', '2026-03-01', " +
-                           std::to_string(allocR2(m.net() - 10000)) + ")"),
+                           std::to_string(ModelR2(m.net() - 10000)) + ")"),
               1);
     EXPECT_EQ(PayCheck("2026-03-01", 1), -5);
 }
