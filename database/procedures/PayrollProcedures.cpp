@@ -59,6 +59,39 @@ int taxSetup(ProcCall& c)
         const auto n = s.exec("update d_GZ_PayItem set tax = ? where ID = ?", {Variant(m == 'J' ? 1 : 0), Variant(id)});
         return n > 0 ? 0 : -1;
     }
+    case 'S': {
+        // Every item's mark in one call: "@id" holds lines "item id<TAB>J or
+        // N"; all are checked before any is written.
+        std::vector<std::pair<std::string, int>> marks;
+        std::size_t at = 0;
+        while (at < id.size()) {
+            std::size_t nl = id.find('\n', at);
+            if (nl == std::string::npos)
+                nl = id.size();
+            const std::string line = id.substr(at, nl - at);
+            at = nl + 1;
+            if (Trim(line).empty())
+                continue;
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string::npos)
+                return -1;
+            const std::string item = Trim(line.substr(0, tab));
+            const std::string mark = Trim(line.substr(tab + 1));
+            if (mark != "J" && mark != "N")
+                return -1;
+            if (item == payTaxItemId) {
+                if (mark == "J")
+                    return -1;
+                continue;
+            }
+            if (s.scalar("select 1 from d_GZ_PayItem where ID = ?", {Variant(item)}).isEmptyOrNull())
+                return -1;
+            marks.emplace_back(item, mark == "J" ? 1 : 0);
+        }
+        for (const auto& [item, mark] : marks)
+            s.exec("update d_GZ_PayItem set tax = ? where ID = ?", {Variant(mark), Variant(item)});
+        return 0;
+    }
     default:
         return -1;
     }
@@ -818,7 +851,7 @@ int employeePay(ProcCall& c)
 
 void RegisterPayrollProcedures(ProcedureRegistry& r)
 {
-    r.add({"d_GZ_TaxSetup", {payStr("@cMond", 1), payStr("@id")}, {}, taxSetup});
+    r.add({"d_GZ_TaxSetup", {payStr("@cMond", 1), payStr("@id", 0)}, {}, taxSetup});
     r.add({"D_GZ_PayData",
            {payStr("@cMode", 1), payStr("@eid", 0), payStr("@payid"),
             ParamDef{"@amount", DataType::Float, 0, ParamDirection::Input, Variant(0.0)}, payStr("@Period", 10)},
