@@ -9,12 +9,14 @@
 
 #include "uClientDataSet.h"
 #include "uClientDM.h"
+#include "uVoucherTexts.h"
 
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -213,6 +215,15 @@ TEST_F(PayAllocationTest, CostAccountsPerEmployeeAreCheckedAndStored)
                   c.rc);
     }
     EXPECT_EQ(Real("select count(*) from d_GZ_EmployeeFee where Eid = '00002' and BId = '0000400007'"), 1);
+    // Many employees in one call: one bad line and none is written.
+    auto many = [](const std::string& lines) {
+        return DmExecuteProc("d_Gz_GetFeeSet;1", AllocFeeNames, {Variant("1"), Variant("X"), Variant(lines), Variant("")});
+    };
+    EXPECT_EQ(many("00001\t0000600002\n00003\t0000100004\n"), -5);
+    EXPECT_EQ(many("00001\t0000600002\n00077\t0000400007\n"), -101);
+    EXPECT_EQ(Real("select count(*) from d_GZ_EmployeeFee where BId = '0000600002'"), 0);
+    EXPECT_EQ(many("00001\t0000600002\n00003\t0000600002\n"), 0);
+    EXPECT_EQ(Real("select count(*) from d_GZ_EmployeeFee where BId = '0000600002'"), 2);
 }
 
 TEST_F(PayAllocationTest, AllocationRowsFollowTheItemsAndEachEmployeesCostAccount)
@@ -278,6 +289,44 @@ TEST_F(PayAllocationTest, AllocationRowsFollowTheItemsAndEachEmployeesCostAccoun
                            std::to_string(m.net()) + ")"),
               1);
     EXPECT_EQ(Assign(m.net()), -4);
+}
+
+TEST_F(PayAllocationTest, AMarkSavedWithARefusedVoucherIsNotKept)
+{
+    // The allocation mark rides in the voucher's save: when the books
+    // refuse the voucher (unbalanced here), the mark goes too.
+    karst::ledger::TTitleCount title;
+    karst::ledger::TAccounCols lines;
+    title.Date = "2026-03-31";
+    title.Type = "2";
+    title.counttype = 1;
+    title.period = 3;
+    title.InPutId = "00000";
+    title.draft = 3;
+    title.Biltype = 81;
+    title.SourceBilId = -1;
+    for (auto [bid, debit, lend] : {std::tuple{AdminId, 100.0, 0.0}, {PayableId, 0.0, 99.0}}) {
+        auto& l = lines.AddRow();
+        l.Bid = bid;
+        l.debit = debit;
+        l.lend = lend;
+        l.Biltype = 81;
+        l.DATE = title.Date;
+        l.period = 3;
+    }
+    std::string head, detail, error;
+    title.GetStrTitle(head);
+    lines.GetStrDetail(detail);
+    detail += " INSERT INTO d_GZ_BaseSalary(Eid, PayItemId, [Date], Amount) VALUES('-1', '-1', '2026-03-01', 99)";
+    EXPECT_NE(DmSaveCount(head, detail, 0, error), 0);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), 0);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where period = 3 and Type = '2'"), 0);
+    // Balanced, both are kept.
+    lines.GetRow(1).lend = 100;
+    lines.GetStrDetail(detail);
+    detail += " INSERT INTO d_GZ_BaseSalary(Eid, PayItemId, [Date], Amount) VALUES('-1', '-1', '2026-03-01', 100)";
+    EXPECT_EQ(DmSaveCount(head, detail, 0, error), 0);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), 1);
 }
 
 TEST_F(PayAllocationTest, PayingOutGoesUpToTheAllocatedNetPay)

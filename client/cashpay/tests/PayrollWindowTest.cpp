@@ -293,6 +293,21 @@ TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
     ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
 }
 
+TEST_F(PayrollWindowTest, AMonthWithoutPayMakesNoVoucher)
+{
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), 0, 0.001);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-25");
+    ExpectMsgDlg("没有可以分配的工资，不能生成凭证！");
+    Click(f->btnBilCount);
+    EXPECT_TRUE(Opened.empty());
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 0);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), 0);
+}
+
 TEST_F(PayrollWindowTest, AllocationByHandChecksBothSides)
 {
     PrepareMarch();
