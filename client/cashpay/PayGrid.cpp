@@ -8,6 +8,8 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <unordered_map>
+
 namespace {
 
 std::string payGridText(TClientDataSet* ds, const std::string& name)
@@ -65,6 +67,10 @@ void FillPayTotals(const std::string& keyField, TClientDataSet* data, TVibGrid* 
         GetSystemData("StartAmount", startText);
         start = payGridNumber(startText);
     }
+    // The grid's rows by key, found once: a key may own several rows.
+    std::unordered_map<std::string, std::vector<int>> rowsOf;
+    for (int row = 1; row <= grid->RowCount - 2; ++row)
+        rowsOf[grid->GetCellByName(keyField, row)].push_back(row);
     std::string taxes;
     for (; !data->Eof(); data->Next()) {
         const std::string key = payGridText(data, keyField);
@@ -82,9 +88,10 @@ void FillPayTotals(const std::string& keyField, TClientDataSet* data, TVibGrid* 
         const std::string ykTotal = payGridAmount(deductions);
         const std::string sfTotal = payGridAmount(payGridNumber(yf) - deductions);
         const std::string hsTotal = payGridAmount(payGridNumber(yf) - payGridNumber(yk));
-        for (int row = 1; row <= grid->RowCount - 2; ++row) {
-            if (grid->GetCellByName(keyField, row) != key)
-                continue;
+        const auto found = rowsOf.find(key);
+        if (found == rowsOf.end())
+            continue;
+        for (const int row : found->second) {
             grid->SetCellByName("YFtotal", row, yf);
             grid->SetCellByName("YKtotal", row, ykTotal);
             grid->SetCellByName("SFtotal", row, sfTotal);

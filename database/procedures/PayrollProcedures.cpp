@@ -793,55 +793,69 @@ int employeePay(ProcCall& c)
         c.setResult(s.query("select ID as id, name from d_GZ_PayItem where deleted = 0 order by ShowOrder, ID"));
         return 0;
     }
-    // Each employee's pay of each period in the range; the piece-rate wage
-    // from the piece-rate records of the period. A department takes in the
-    // departments below it.
+    // The stored pay of the periods in the range summed per employee (or per
+    // period, "M") and item before anything is joined to it; the piece-rate
+    // wage from the piece-rate records of the periods in which the employee
+    // has pay. A department takes in the departments below it.
+    const std::string key = k == 'M' ? "date" : "eid";
+    const std::string inDepartment = "(?5 = '' or %s in (select Id from d_Employee"
+                                     " where substr(Did, 1, length(?5)) = ?5))";
+    auto departmentOf = [&inDepartment](const char* column) {
+        std::string t = inDepartment;
+        t.replace(t.find("%s"), 2, column);
+        return t;
+    };
     const std::string amounts =
-        "with emp as (select distinct b.Eid, b.Date from d_GZ_BaseSalary b left join d_Employee e on e.Id = b.Eid"
-        " where b.Date >= ?1 and b.Date <= ?2 and b.Eid not like '-%' and (?4 = '' or b.Eid = ?4)"
-        " and (?5 = '' or substr(coalesce(e.Did, ''), 1, length(?5)) = ?5)),"
-        " months as (select StartDate, EndDate from d_MonthProc where StartDate >= ?1 and StartDate <= ?2),"
-        " piece as (select r.Eid, m.StartDate as Date, sum(r.Amount) as Amount from d_Gz_PieceRate r"
-        " join months m on r.Date >= m.StartDate and r.Date <= m.EndDate group by r.Eid, m.StartDate),"
-        " a as (select emp.Eid as eid, emp.Date as date, i.ID as payitemid,"
-        " case when i.ID = ?3 then coalesce(piece.Amount, 0) else coalesce(b.Amount, 0) end as amount,"
-        " i.kind as kind, i.ShowOrder as ShowOrder"
-        " from emp cross join d_GZ_PayItem i"
-        " left join d_GZ_BaseSalary b on b.Date = emp.Date and b.Eid = emp.Eid and b.PayItemId = i.ID"
-        " left join piece on piece.Eid = emp.Eid and piece.Date = emp.Date where i.deleted = 0) ";
-    const std::string totals = "round(sum(case when a.kind = 'I' then a.amount else 0 end), 2) as YFamount,"
-                               " round(sum(case when a.kind = 'D' and a.payitemid <> ?6 then a.amount else 0 end), 2) as YKamount,"
-                               " round(sum(case when a.payitemid = ?6 then a.amount else 0 end), 2) as Amount1";
+        "with months as (select StartDate, EndDate from d_MonthProc where StartDate >= ?1 and StartDate <= ?2),"
+        " raw as (select b.Eid as eid, b.Date as date, b.PayItemId as payitemid, b.Amount as amount"
+        " from d_GZ_BaseSalary b where b.Date >= ?1 and b.Date <= ?2 and b.Eid not like '-%'"
+        " and (?4 = '' or b.Eid = ?4) and b.PayItemId <> ?3 and " + departmentOf("b.Eid") +
+        " union all"
+        " select r.Eid, m.StartDate, ?3, r.Amount from d_Gz_PieceRate r"
+        " join months m on r.Date >= m.StartDate and r.Date <= m.EndDate"
+        " where (?4 = '' or r.Eid = ?4) and " + departmentOf("r.Eid") +
+        " and exists (select 1 from d_GZ_BaseSalary b where b.Date = m.StartDate and b.Eid = r.Eid)),"
+        " g as (select " + key + " as k, payitemid, sum(amount) as amount from raw group by " + key + ", payitemid),"
+        " x as (select g.k, g.payitemid, g.amount, i.kind, i.ShowOrder from g"
+        " join d_GZ_PayItem i on i.ID = g.payitemid and i.deleted = 0) ";
+    const std::string totals = "round(sum(case when x.kind = 'I' then x.amount else 0 end), 2) as YFamount,"
+                               " round(sum(case when x.kind = 'D' and x.payitemid <> ?6 then x.amount else 0 end), 2)"
+                               " as YKamount,"
+                               " round(sum(case when x.payitemid = ?6 then x.amount else 0 end), 2) as Amount1";
     const std::vector<Variant> five(args.begin(), args.begin() + 5);
     if (m == 'E' && k == 'E') {
-        c.setResult(s.query(amounts + "select a.eid, a.payitemid, round(sum(a.amount), 2) as amount,"
+        c.setResult(s.query(amounts + "select x.k as eid, x.payitemid, round(x.amount, 2) as amount,"
                                       " coalesce(d.FullName, '') as Dname, coalesce(e.PersonCode, '') as personcode,"
                                       " coalesce(e.FullName, '') as ename, coalesce(e.BankBill, '') as bankbill"
-                                      " from a left join d_Employee e on e.Id = a.eid left join d_Department d on d.Id = e.Did"
-                                      " group by a.eid, a.payitemid order by min(e.PersonCode), a.eid, min(a.ShowOrder), a.payitemid",
+                                      " from x left join d_Employee e on e.Id = x.k left join d_Department d on d.Id = e.Did"
+                                      " order by coalesce(e.PersonCode, ''), x.k, x.ShowOrder, x.payitemid",
                             five));
         return 0;
     }
     if (m == 'E' && k == 'D') {
-        c.setResult(s.query(amounts + "select coalesce(e.Did, '') as did, a.payitemid as id, round(sum(a.amount), 2) as amount,"
-                                      " coalesce(d.FullName, '') as fullname, coalesce(d.PersonCode, '') as personcode"
-                                      " from a left join d_Employee e on e.Id = a.eid left join d_Department d on d.Id = e.Did"
-                                      " group by coalesce(e.Did, ''), a.payitemid"
-                                      " order by min(coalesce(d.PersonCode, '')), coalesce(e.Did, ''), min(a.ShowOrder), a.payitemid",
+        c.setResult(s.query(amounts + "select coalesce(e.Did, '') as did, x.payitemid as id,"
+                                      " round(sum(x.amount), 2) as amount, coalesce(min(d.FullName), '') as fullname,"
+                                      " coalesce(min(d.PersonCode), '') as personcode"
+                                      " from x left join d_Employee e on e.Id = x.k left join d_Department d on d.Id = e.Did"
+                                      " group by coalesce(e.Did, ''), x.payitemid"
+                                      " order by coalesce(min(d.PersonCode), ''), 1, min(x.ShowOrder), x.payitemid",
                             five));
         return 0;
     }
     if (m == 'E' && k == 'M') {
-        c.setResult(s.query(amounts + "select a.date, a.payitemid, round(sum(a.amount), 2) as amount from a"
-                                      " group by a.date, a.payitemid order by a.date, min(a.ShowOrder), a.payitemid",
+        c.setResult(s.query(amounts + "select x.k as date, x.payitemid, round(x.amount, 2) as amount from x"
+                                      " order by x.k, x.ShowOrder, x.payitemid",
                             five));
         return 0;
     }
     if (m == 'F' && (k == 'E' || k == 'D' || k == 'M')) {
-        const std::string key = k == 'E' ? "a.eid" : k == 'D' ? "coalesce(e.Did, '')" : "a.date";
-        c.setResult(s.query(amounts + "select " + key + (k == 'M' ? " as date, " : " as eid, ") + totals +
-                                " from a left join d_Employee e on e.Id = a.eid group by " + key + " order by " + key,
-                            args));
+        if (k == 'D')
+            c.setResult(s.query(amounts + "select coalesce(e.Did, '') as eid, " + totals +
+                                    " from x left join d_Employee e on e.Id = x.k group by 1 order by 1",
+                                args));
+        else
+            c.setResult(s.query(amounts + "select x.k as " + key + ", " + totals + " from x group by x.k order by x.k",
+                                args));
         return 0;
     }
     return -1;
