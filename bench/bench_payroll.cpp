@@ -65,17 +65,20 @@ struct PayEnv {
         session.Exec("insert into d_GZ_PayItem (ID, name, kind, deleted, tax, bid, ShowOrder, SysItem) values "
                      "('0005', '交通补贴', 'I', 0, 1, '0000200005', 6, 0), ('0006', '餐费补贴', 'I', 0, 0, '0000200005', 7, 0), "
                      "('0007', '工会会费', 'D', 0, 1, '0000200009', 8, 0)");
-        session.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-                     std::to_string(Employees) +
-                     ") insert into d_Employee (Id, ParId, PersonCode, FullName, Did) "
-                     "select printf('B%05d', i), '00000', printf('B%05d', i), printf('职员%05d', i), "
-                     "printf('%05d', 1 + i % 5) from n");
+        std::string staff = "insert into d_Employee (Id, ParId, PersonCode, FullName, Did) values ";
+        for (int i = 1; i <= Employees; ++i) {
+            char row[96];
+            std::snprintf(row, sizeof row, "%s('B%05d', '00000', 'B%05d', '职员%05d', '%05d')", i > 1 ? ", " : "", i, i,
+                          i, 1 + i % 5);
+            staff += row;
+        }
+        session.Exec(staff);
         session.Exec("insert into d_GZ_EmployeeFee (Eid, BId) select Id, case when Did = '00004' then '0000400006' "
                      "else '0000400007' end from d_Employee where Id like 'B%'");
         // Every employee paid in every period: basic, piece-rate row,
         // allowances, pension, union fee and the tax.
         session.Exec("insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) "
-                     "select e.Id, i.ID, m.StartDate, case i.ID when '0001' then 4000 + (abs(random()) % 8000) "
+                     "select e.Id, i.ID, m.StartDate, case i.ID when '0001' then 4000 + (cast(substr(e.Id, 2) as integer) * 37 % 8000) "
                      "when '0003' then 500 when '0004' then 400 when '0005' then 300 when '0006' then 200 "
                      "when '0007' then 20 else 0 end "
                      "from d_Employee e cross join d_GZ_PayItem i cross join d_MonthProc m "

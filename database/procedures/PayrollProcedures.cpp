@@ -793,29 +793,49 @@ int employeePay(ProcCall& c)
         c.setResult(s.query("select ID as id, name from d_GZ_PayItem where deleted = 0 order by ShowOrder, ID"));
         return 0;
     }
+    // The range's dates are written into the text (the planner then reads
+    // the sums index in order); only plain "yyyy-mm-dd" texts get there.
+    auto plainDate = [](const std::string& d) {
+        if (d.size() != 10 || d[4] != '-' || d[7] != '-')
+            return false;
+        for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+            if (d[i] < '0' || d[i] > '9')
+                return false;
+        return true;
+    };
+    if (!plainDate(begin) || !plainDate(end))
+        return -1;
     // The stored pay of the periods in the range summed per employee (or per
     // period, "M") and item before anything is joined to it; the piece-rate
     // wage from the piece-rate records of the periods in which the employee
     // has pay. A department takes in the departments below it.
     const std::string key = k == 'M' ? "date" : "eid";
-    const std::string inDepartment = "(?5 = '' or %s in (select Id from d_Employee"
-                                     " where substr(Did, 1, length(?5)) = ?5))";
-    auto departmentOf = [&inDepartment](const char* column) {
-        std::string t = inDepartment;
-        t.replace(t.find("%s"), 2, column);
+    // The filters as text of their own when given, so that an empty one
+    // costs nothing per row (the values stay bound).
+    const bool byEmployee = !procText(c["@eid"]).empty();
+    const bool byDepartment = !procText(c["@did"]).empty();
+    auto filtersOn = [byEmployee, byDepartment](const char* column) {
+        std::string t = byEmployee ? std::string(" and ") + column + " = ?4" : std::string(" and ?4 = ''");
+        t += byDepartment ? std::string(" and ") + column +
+                                " in (select Id from d_Employee where substr(Did, 1, length(?5)) = ?5)"
+                          : std::string(" and ?5 = ''");
         return t;
     };
+    const std::string storedKey = k == 'M' ? "b.Date" : "b.Eid";
+    const std::string pieceKey = k == 'M' ? "m.StartDate" : "r.Eid";
     const std::string amounts =
         "with months as (select StartDate, EndDate from d_MonthProc where StartDate >= ?1 and StartDate <= ?2),"
-        " raw as (select b.Eid as eid, b.Date as date, b.PayItemId as payitemid, b.Amount as amount"
-        " from d_GZ_BaseSalary b where b.Date >= ?1 and b.Date <= ?2 and b.Eid not like '-%'"
-        " and (?4 = '' or b.Eid = ?4) and b.PayItemId <> ?3 and " + departmentOf("b.Eid") +
+        " g as (select " + storedKey + " as k, b.PayItemId as payitemid, sum(b.Amount) as amount"
+        " from d_GZ_BaseSalary b where b.Date >= '" + begin + "' and b.Date <= '" + end + "' and ?1 = ?1 and ?2 = ?2"
+        " and substr(b.Eid, 1, 1) <> '-'"
+        " and b.PayItemId <> ?3" + filtersOn("b.Eid") +
+        " group by " + storedKey + ", b.PayItemId"
         " union all"
-        " select r.Eid, m.StartDate, ?3, r.Amount from d_Gz_PieceRate r"
+        " select " + pieceKey + ", ?3, sum(r.Amount) from d_Gz_PieceRate r"
         " join months m on r.Date >= m.StartDate and r.Date <= m.EndDate"
-        " where (?4 = '' or r.Eid = ?4) and " + departmentOf("r.Eid") +
-        " and exists (select 1 from d_GZ_BaseSalary b where b.Date = m.StartDate and b.Eid = r.Eid)),"
-        " g as (select " + key + " as k, payitemid, sum(amount) as amount from raw group by " + key + ", payitemid),"
+        " where 1 = 1" + filtersOn("r.Eid") +
+        " and exists (select 1 from d_GZ_BaseSalary b where b.Date = m.StartDate and b.Eid = r.Eid)"
+        " group by " + pieceKey + "),"
         " x as (select g.k, g.payitemid, g.amount, i.kind, i.ShowOrder from g"
         " join d_GZ_PayItem i on i.ID = g.payitemid and i.deleted = 0) ";
     const std::string totals = "round(sum(case when x.kind = 'I' then x.amount else 0 end), 2) as YFamount,"

@@ -30,6 +30,9 @@ CREATE TABLE d_GZ_BaseSalary (
 );
 CREATE UNIQUE INDEX ux_GZ_BaseSalary ON d_GZ_BaseSalary (Date, Eid, PayItemId);
 CREATE INDEX ix_GZ_BaseSalary_Eid ON d_GZ_BaseSalary (Eid, Date);
+-- The sums over a range of months per employee and item read this index
+-- in its order, without sorting the rows.
+CREATE INDEX ix_GZ_BaseSalary_Sums ON d_GZ_BaseSalary (Eid, PayItemId, Date, Amount);
 
 -- Income-tax brackets in order: the part of the taxable amount between
 -- min and max is taxed at rate (percent); tax is the quick deduction.

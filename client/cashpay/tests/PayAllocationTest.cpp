@@ -384,6 +384,12 @@ TEST_F(PayAllocationTest, EmployeePayOverPeriodsSumsTheStoredPay)
     for (ds.First(); !ds.Eof(); ds.Next())
         items += Trim(ds.FieldByName("id")->AsString()) + " ";
     EXPECT_EQ(items, "0001 0002 0003 0004 0000 ");
+    // Only plain dates reach the sums.
+    for (const char* bad : {"2026-01'--x", "2026-1-1", ""})
+        EXPECT_EQ(DmOpenProc("D_GZ_EmployeePay;1", AllocEmpNames,
+                             {Variant("F"), Variant("E"), Variant(""), Variant(""), Variant(bad), Variant("2026-03-31")}, &ds),
+                  -1)
+            << bad;
 
     struct Case {
         const char* kind;
