@@ -27,6 +27,7 @@
 #include "uPayInfo.h"
 #include "uPaySet.h"
 #include "uPaymentPay.h"
+#include "uSelectBase.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/StrUtils.h"
@@ -129,7 +130,37 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
 {
     PrepareMarch();
     AddHandler();
-    const MonthModel m = ModelMonth({}, {{"00001", 255}});
+    // O'Brien joins March's pay through the pay-data window with 3000 basic
+    // pay and 240 pension (no tax).
+    ReplaceOpener(SelectBaseOpenerName, [](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        TCRecord chosen;
+        chosen.ID = "00099";
+        chosen.FullName = "O'Brien";
+        request->Result.push_back(chosen);
+        return true;
+    });
+    ChoosePeriodEntry(3);
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
+    TfrmPayData* data = Child<TfrmPayData>();
+    ASSERT_NE(data, nullptr);
+    Click(data->btnAddEmployee);
+    const int added = data->GrdMain->FindRow("eid", "00099");
+    ASSERT_GT(added, 0);
+    data->GrdMain->Row = added;
+    Modal.ExpectForm("TfrmEditPayDate", [](TForm& form) {
+        auto& e = dynamic_cast<TfrmEditPayDate&>(form);
+        e.Edits[0]->Text = "3000";
+        e.Edits[2]->Text = "240";
+        Click(e.btnOk);
+    });
+    Click(data->btnSave);
+    data->Close();
+    MonthModel m = ModelMonth({}, {{"00001", 255}});
+    m.gross += 3000;
+    m.pension += 240;
+    m.admin += 3000;
+    m.grossOf["00099"] = 3000;
     const std::vector<std::string> before =
         ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
 
@@ -156,10 +187,27 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
     }
     Click(f->btnView);
     EXPECT_EQ(std::string(f->btnView->Caption), "按人员查看");
-    ASSERT_EQ(debit->RowCount, 3);
     EXPECT_NEAR(StrToAmount(Trim(debit->GetCellByName("AMOUNT", debit->FindRow("BID", SellingId)))), m.selling, 0.005);
-    EXPECT_NEAR(StrToAmount(Trim(debit->GetCellByName("AMOUNT", debit->FindRow("BID", AdminId)))), m.admin, 0.005);
+    // O'Brien has no cost account yet: his pay stands apart.
+    EXPECT_NEAR(StrToAmount(Trim(debit->GetCellByName("AMOUNT", debit->FindRow("BID", AdminId)))), m.admin - 3000, 0.005);
+    EXPECT_NEAR(StrToAmount(Trim(debit->GetCellByName("AMOUNT", 1))), 3000, 0.005);
+    EXPECT_EQ(Trim(debit->GetCellByName("BID", 1)), "");
 
+    // O'Brien has no cost account yet: his line is refused.
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-31");
+    Click(f->btnView);
+    ExpectMsgDlg("借方工资分配科目不能为空，请修改！");
+    Click(f->btnBilCount);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where period = 3 and Type = '2'"), 0);
+    ASSERT_EQ(DmExecuteProc("d_Gz_GetFeeSet;1", {"@szPayAllot", "@szMode", "@szEid", "@szBid"},
+                            {Variant("1"), Variant("R"), Variant("00099"), Variant(AdminId)}),
+              0);
+    Click(f->btnView);
+    EXPECT_NEAR(StrToAmount(Trim(debit->GetCellByName("AMOUNT", debit->FindRow("BID", AdminId)))), m.admin, 0.005);
+    f->edtInput->Text = "";
+    f->edtInput->Typeid = "";
     // Refusals before anything is written.
     ExpectMsgDlg("请选择经办人！");
     Click(f->btnBilCount);
