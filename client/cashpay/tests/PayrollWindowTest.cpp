@@ -303,7 +303,11 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
     EXPECT_NEAR(Net(BankId, -2), -m.net(), 0.005);
     CheckBooks();
 
-    // 重新分配: refused while a voucher is audited; after un-auditing, the
+    // 重新分配: a cancelled question changes nothing.
+    ExpectMsgDlg("重新分配会删除财务系统的工资分配和支付的凭证", "Cancel");
+    Click(f->btnRePay);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 3);
+    // Refused while a voucher is audited; after un-auditing, the
     // vouchers and the marks go and the books are as before.
     ASSERT_EQ(DmExecuteSQL("update d_CW_Bilndx set Checke = '00006' where BilId = " + std::to_string(second)), 1);
     ExpectMsgDlg("重新分配会删除财务系统的工资分配和支付的凭证");
@@ -425,6 +429,18 @@ TEST_F(PayrollWindowTest, SettingsRefuseAnAccountOutsideTheCostsAndSaveAllOrNoth
     ExpectMsgDlg("工资分配数据保存成功！");
     Click(f->btnSave);
     std::string mode;
+    GetSystemData("PayAllotSetup", mode);
+    EXPECT_EQ(mode, "0");
+    // Closing with a change asks: Cancel keeps the window, No closes it
+    // without saving.
+    f->btnEmployeework->Checked = true;
+    ExpectMsgDlg("数据已改变，是否保存？", "Cancel");
+    Click(f->btnClose);
+    ASSERT_EQ(Child<TfrmFeeSet>(), f);
+    ExpectMsgDlg("数据已改变，是否保存？", "No");
+    Click(f->btnClose);
+    Application->ProcessMessages();
+    EXPECT_EQ(Child<TfrmFeeSet>(), nullptr);
     GetSystemData("PayAllotSetup", mode);
     EXPECT_EQ(mode, "0");
 }
