@@ -8,6 +8,8 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <unordered_map>
+
 namespace {
 
 std::string payGridText(TClientDataSet* ds, const std::string& name)
@@ -65,6 +67,10 @@ void FillPayTotals(const std::string& keyField, TClientDataSet* data, TVibGrid* 
         GetSystemData("StartAmount", startText);
         start = payGridNumber(startText);
     }
+    // The grid's rows by key, found once: a key may own several rows.
+    std::unordered_map<std::string, std::vector<int>> rowsOf;
+    for (int row = 1; row <= grid->RowCount - 2; ++row)
+        rowsOf[grid->GetCellByName(keyField, row)].push_back(row);
     std::string taxes;
     for (; !data->Eof(); data->Next()) {
         const std::string key = payGridText(data, keyField);
@@ -82,9 +88,10 @@ void FillPayTotals(const std::string& keyField, TClientDataSet* data, TVibGrid* 
         const std::string ykTotal = payGridAmount(deductions);
         const std::string sfTotal = payGridAmount(payGridNumber(yf) - deductions);
         const std::string hsTotal = payGridAmount(payGridNumber(yf) - payGridNumber(yk));
-        for (int row = 1; row <= grid->RowCount - 2; ++row) {
-            if (grid->GetCellByName(keyField, row) != key)
-                continue;
+        const auto found = rowsOf.find(key);
+        if (found == rowsOf.end())
+            continue;
+        for (const int row : found->second) {
             grid->SetCellByName("YFtotal", row, yf);
             grid->SetCellByName("YKtotal", row, ykTotal);
             grid->SetCellByName("SFtotal", row, sfTotal);
@@ -97,4 +104,57 @@ void FillPayTotals(const std::string& keyField, TClientDataSet* data, TVibGrid* 
     if (computeTax && !taxes.empty())
         DmExecuteProc("D_GZ_PayData;1", {"@cMode", "@eid", "@payid", "@amount", "@Period"},
                       {Variant("X"), Variant(taxes), Variant("0000"), Variant(0.0), Variant(period)});
+}
+
+// ---- helpers of the payroll windows ----------------------------------------------
+
+#include "KarstToolBar.h"
+#include "uMDIParent.h"
+#include "uMsgDlg.h"
+
+TKarstTButton* PayToolButton(TfrmMDIParent* form, const char* name, const char* caption, int tag, TBtnType type)
+{
+    auto* b = new TKarstTButton(form);
+    b->Name = name;
+    b->Parent = form->ToolBar;
+    if (type != tbtNone)
+        b->BtnType = type;
+    b->DefaultCaption = false;
+    b->Caption = caption;
+    b->Tag = tag;
+    return b;
+}
+
+TKarstTButton* PayToolButton(TfrmMDIParent* form, const char* name, const char* caption, int tag)
+{
+    return PayToolButton(form, name, caption, tag, tbtNone);
+}
+
+std::string PayFieldText(TClientDataSet* ds, const char* name)
+{
+    TField* f = ds ? ds->FindField(name) : nullptr;
+    return f && !f->IsNull() ? f->AsString() : std::string();
+}
+
+void PayInform(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
+
+std::string PayAmountText(double x)
+{
+    std::string s;
+    AmountToStr(s, x);
+    return s;
+}
+
+#include "uVoucherTexts.h"
+
+void PayShowSaveResult(int rc)
+{
+    ShowMsgDlg(karst::ledger::SaveCountMessage(rc), rc == -1041 || rc == -1042 ? "信息" : "", mkInformation, {mbOK});
+}
+
+std::string PayCurrentYear()
+{
+    std::string y;
+    GetCurrentYear(y);
+    return Trim(y);
 }

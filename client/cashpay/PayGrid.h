@@ -5,6 +5,8 @@
 // first when asked to.
 #pragma once
 
+#include "KarstTypes.h"
+
 #include <string>
 #include <vector>
 
@@ -26,3 +28,23 @@ void PivotPayRows(const std::string& keyField, const std::string& nameField, con
 // one call; without it "Amount1" is the stored tax.
 void FillPayTotals(const std::string& keyField, TClientDataSet* data, TVibGrid* grid, bool computeTax,
                    const std::string& taxColumn, const std::string& period);
+
+// ---- helpers of the payroll windows ----------------------------------------------
+
+class TKarstTButton;
+class TfrmMDIParent;
+
+// A tool button of a payroll window, placed on its tool bar.
+TKarstTButton* PayToolButton(TfrmMDIParent* form, const char* name, const char* caption, int tag,
+                             TBtnType type);
+TKarstTButton* PayToolButton(TfrmMDIParent* form, const char* name, const char* caption, int tag = 0);
+// A field's text; empty when the field is missing or null.
+std::string PayFieldText(TClientDataSet* ds, const char* name);
+// The program's information box with OK.
+void PayInform(const std::string& text);
+// An amount as the grids show it.
+std::string PayAmountText(double x);
+// The message of a voucher save's result (过账成功! for 0).
+void PayShowSaveResult(int rc);
+// The text of a period's number or a year as the session knows it.
+std::string PayCurrentYear();

@@ -88,20 +88,19 @@ void TfrmTaxSetup::GrdMainClick() { ToggleRow(GrdMain->Row); }
 
 bool TfrmTaxSetup::btnSaveClick()
 {
-    SetSystemData("StartAmount", Trim(std::string(StartAmount->Text)));
-    int rc = 0;
+    // The marks of all items go in one call, so that a refusal leaves every
+    // mark as it was.
+    std::string marks;
     for (int row = 1; row < GrdMain->RowCount; ++row) {
         const std::string id = Trim(GrdMain->GetCellByName("ID", row));
         // The grid's empty last row has no item to mark.
         if (id.empty())
             continue;
-        const std::string mark = Trim(GrdMain->GetCellByName("tax", row));
-        rc = DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant(mark.empty() ? "N" : "J"), Variant(id)});
-        if (rc != 0)
-            break;
+        marks += id + "\t" + (Trim(GrdMain->GetCellByName("tax", row)).empty() ? "N" : "J") + "\n";
     }
-    if (rc != 0)
+    if (DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant("S"), Variant(marks)}) != 0)
         return false;
+    SetSystemData("StartAmount", Trim(std::string(StartAmount->Text)));
     ShowMsgDlg("保存设置完成！", "", mkInformation, {mbOK});
     return true;
 }

@@ -861,6 +861,7 @@ const std::vector<RebuildTable>& RebuildTables()
         {"d_GZ_BaseSalary", T::Reset, "allocation and payment marks cleared; entered pay kept"},
         {"d_GZ_TaxRate", T::Kept, "tax brackets"},
         {"d_GZ_FeeSet", T::Kept, "allocation settings"},
+        {"d_GZ_EmployeeFee", T::Kept, "cost account of each employee's pay"},
         {"d_Gz_WorkClass", T::Kept, "piece-work classes"},
         {"d_Gz_WorkOrder", T::Kept, "piece-work entries as entered"},
         {"d_Gz_PayModel", T::Kept, "pay models"},

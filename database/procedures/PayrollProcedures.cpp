@@ -9,6 +9,7 @@
 // deduction.
 #include "PayrollProcedures.h"
 #include "ProcedureValues.h"
+#include "LedgerProcedures.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -57,6 +58,39 @@ int taxSetup(ProcCall& c)
             return m == 'N' ? 0 : -1;
         const auto n = s.exec("update d_GZ_PayItem set tax = ? where ID = ?", {Variant(m == 'J' ? 1 : 0), Variant(id)});
         return n > 0 ? 0 : -1;
+    }
+    case 'S': {
+        // Every item's mark in one call: "@id" holds lines "item id<TAB>J or
+        // N"; all are checked before any is written.
+        std::vector<std::pair<std::string, int>> marks;
+        std::size_t at = 0;
+        while (at < id.size()) {
+            std::size_t nl = id.find('\n', at);
+            if (nl == std::string::npos)
+                nl = id.size();
+            const std::string line = id.substr(at, nl - at);
+            at = nl + 1;
+            if (Trim(line).empty())
+                continue;
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string::npos)
+                return -1;
+            const std::string item = Trim(line.substr(0, tab));
+            const std::string mark = Trim(line.substr(tab + 1));
+            if (mark != "J" && mark != "N")
+                return -1;
+            if (item == payTaxItemId) {
+                if (mark == "J")
+                    return -1;
+                continue;
+            }
+            if (s.scalar("select 1 from d_GZ_PayItem where ID = ?", {Variant(item)}).isEmptyOrNull())
+                return -1;
+            marks.emplace_back(item, mark == "J" ? 1 : 0);
+        }
+        for (const auto& [item, mark] : marks)
+            s.exec("update d_GZ_PayItem set tax = ? where ID = ?", {Variant(mark), Variant(item)});
+        return 0;
     }
     default:
         return -1;
@@ -326,11 +360,532 @@ int payPutOut(ProcCall& c)
     return -1;
 }
 
+// ---- pay items ---------------------------------------------------------------
+
+constexpr int payMaxItems = 15;
+
+// The account that additions share (应付工资): the account the chart names
+// for wages payable.
+std::string payDefaultAccount(Session& s)
+{
+    const std::string id = procText(s.scalar("select sysid from d_cw_ralation where namecn = '应付工资'"));
+    return id.empty() ? std::string("0000200005") : id;
+}
+
+// A leaf account that is not deleted.
+bool payUsableAccount(Session& s, const std::string& bid)
+{
+    return !bid.empty() &&
+           !s.scalar("select 1 from d_Bursary where Id = ? and deleted = 0 and SonNum = 0", {Variant(bid)}).isEmptyOrNull();
+}
+
+// A pay item's name must start with a letter or another non-digit sign.
+bool payItemNameOk(const std::string& name)
+{
+    return !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+}
+
+int payInfo(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = procText(c["@cMode"]);
+    const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
+    const std::string name = procText(c["@name"]);
+    const std::string kind = procText(c["@kind"]);
+    const bool paused = procInt(c["@deleted"]) != 0;
+    std::string bid = procText(c["@bid"]);
+    const std::string id = procText(c["@id"]);
+    const std::string defaultAccount = payDefaultAccount(s);
+    switch (m) {
+    case 'R':
+        c.setResult(s.query("select i.ID, i.name, case when i.kind = 'D' then '减项' else '增项' end as kind,"
+                            " case when i.deleted = 1 then '暂停使用' else '正在使用' end as deleted,"
+                            " coalesce(b.FullName, '') as fullname, i.tax, i.bid"
+                            " from d_GZ_PayItem i left join d_Bursary b on b.Id = i.bid"
+                            " where ? = '' or i.ID = ? order by i.ShowOrder, i.ID",
+                            {Variant(id), Variant(id)}));
+        return 0;
+    case 'I':
+        c.setResult(s.query("select FullName as fullname, Id as ID from d_Bursary where Id = ?", {Variant(defaultAccount)}));
+        return 0;
+    case 'A':
+    case 'E': {
+        if (m == 'A' && procInt(s.scalar("select count(*) from d_GZ_PayItem")) >= payMaxItems)
+            return -111;
+        std::string oldName;
+        if (m == 'E') {
+            const ResultSet old = s.query("select name from d_GZ_PayItem where ID = ?", {Variant(id)});
+            if (old.rowCount() == 0)
+                return -4;
+            oldName = procText(old.value(0, 0));
+            if (oldName == "基本工资" || oldName == "计件工资")
+                return -3;
+            if (id == payTaxItemId) {
+                // Only the account of the income tax may change.
+                if (!payUsableAccount(s, bid))
+                    return -5;
+                s.exec("update d_GZ_PayItem set bid = ? where ID = ?", {Variant(bid), Variant(id)});
+                return 0;
+            }
+        }
+        if (!payItemNameOk(name) || (kind != "I" && kind != "D"))
+            return -2;
+        if (!s.scalar("select 1 from d_GZ_PayItem where name = ? and ID <> ?", {Variant(name), Variant(id)})
+                 .isEmptyOrNull())
+            return -1;
+        // Additions share the default account; a deduction names its own.
+        if (kind == "I")
+            bid = defaultAccount;
+        if (!payUsableAccount(s, bid))
+            return -5;
+        if (m == 'E') {
+            s.exec("update d_GZ_PayItem set name = ?, kind = ?, deleted = ?, bid = ? where ID = ?",
+                   {Variant(name), Variant(kind), Variant(paused ? 1 : 0), Variant(bid), Variant(id)});
+            return 0;
+        }
+        const long long next = procInt(s.scalar("select coalesce(max(cast(ID as integer)), 0) + 1 from d_GZ_PayItem"));
+        char newId[16];
+        std::snprintf(newId, sizeof newId, "%04lld", next);
+        s.exec("insert into d_GZ_PayItem (ID, name, kind, deleted, tax, bid, ShowOrder, SysItem)"
+               " values (?, ?, ?, ?, ?, ?, (select coalesce(max(ShowOrder), 0) + 1 from d_GZ_PayItem), 0)",
+               {Variant(std::string(newId)), Variant(name), Variant(kind), Variant(paused ? 1 : 0),
+                Variant(procInt(c["@tax"]) != 0 ? 1 : 0), Variant(bid)});
+        return 0;
+    }
+    case 'D': {
+        const ResultSet it = s.query("select name from d_GZ_PayItem where ID = ?", {Variant(id)});
+        if (it.rowCount() == 0)
+            return -7;
+        const std::string itemName = procText(it.value(0, 0));
+        if (id == payTaxItemId)
+            return -2;
+        if (itemName == "基本工资")
+            return -3;
+        if (itemName == "计件工资")
+            return -4;
+        // An amount of a month that may still change: in use; one of a month
+        // already allocated or past: used.
+        const ResultSet used = s.query("select distinct b.Date, m.period from d_GZ_BaseSalary b"
+                                       " left join d_MonthProc m on m.StartDate = b.Date"
+                                       " where b.PayItemId = ? and b.Amount <> 0 and b.Eid not like '-%'",
+                                       {Variant(id)});
+        for (std::size_t r = 0; r < used.rowCount(); ++r) {
+            PayPeriod p;
+            if (payPeriodOf(s, used.value(r, 1), p) && payEditable(s, p))
+                return -5;
+        }
+        if (used.rowCount() > 0)
+            return -6;
+        s.exec("delete from d_GZ_BaseSalary where PayItemId = ? and Eid not like '-%'", {Variant(id)});
+        s.exec("delete from d_GZ_PayItem where ID = ?", {Variant(id)});
+        return 0;
+    }
+    case 'U':
+    case 'W': {
+        const ResultSet me = s.query("select ShowOrder from d_GZ_PayItem where ID = ?", {Variant(id)});
+        if (me.rowCount() == 0)
+            return -1;
+        const long long order = procInt(me.value(0, 0));
+        const ResultSet other =
+            s.query(m == 'U' ? "select ID, ShowOrder from d_GZ_PayItem where ShowOrder < ? order by ShowOrder desc, ID desc limit 1"
+                             : "select ID, ShowOrder from d_GZ_PayItem where ShowOrder > ? order by ShowOrder, ID limit 1",
+                    {Variant(order)});
+        if (other.rowCount() == 0)
+            return 0;
+        s.exec("update d_GZ_PayItem set ShowOrder = ? where ID = ?", {other.value(0, 1), Variant(id)});
+        s.exec("update d_GZ_PayItem set ShowOrder = ? where ID = ?", {Variant(order), other.value(0, 0)});
+        return 0;
+    }
+    default:
+        return -1;
+    }
+}
+
+// ---- allocation of the pay costs ---------------------------------------------
+
+// The period whose first day is `start`.
+bool payPeriodOfStart(Session& s, const std::string& start, PayPeriod& out)
+{
+    const Variant p = s.scalar("select period from d_MonthProc where StartDate = ?", {Variant(start.substr(0, 10))});
+    return !p.isEmptyOrNull() && payPeriodOf(s, p, out);
+}
+
+// An account the pay cost may be debited to: a leaf of the cost or the
+// expense class. 0, -4 deleted (or unknown), -5 of another class.
+int payCostAccountCheck(Session& s, const std::string& bid)
+{
+    const ResultSet r = s.query("select deleted, SonNum from d_Bursary where Id = ?", {Variant(bid)});
+    if (bid.empty() || r.rowCount() == 0 || procInt(r.value(0, 0)) != 0)
+        return -4;
+    if (procInt(r.value(0, 1)) != 0)
+        return -5;
+    if (bid.rfind("00004", 0) != 0 && bid.rfind("00006", 0) != 0)
+        return -5;
+    return 0;
+}
+
+void payStoreCostAccount(Session& s, const std::string& eid, const std::string& bid)
+{
+    if (s.exec("update d_GZ_EmployeeFee set BId = ? where Eid = ?", {Variant(bid), Variant(eid)}) == 0)
+        s.exec("insert into d_GZ_EmployeeFee (Eid, BId) values (?, ?)", {Variant(eid), Variant(bid)});
+}
+
+int payFeeSet(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = procText(c["@szMode"]);
+    const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
+    const std::string eid = procText(c["@szEid"]);
+    const std::string bid = procText(c["@szBid"]);
+    switch (m) {
+    case 'S':
+        c.setResult(s.query("select e.FullName as EName, coalesce(d.FullName, '') as DName,"
+                            " coalesce(b.FullName, '') as BTypeName, e.Id as EID, coalesce(f.BId, '') as BID"
+                            " from d_Employee e left join d_Department d on d.Id = e.Did"
+                            " left join d_GZ_EmployeeFee f on f.Eid = e.Id"
+                            " left join d_Bursary b on b.Id = f.BId"
+                            " where e.deleted = 0 and e.SonNum = 0 order by e.PersonCode, e.Id"));
+        return 0;
+    case 'C':
+        return payCostAccountCheck(s, bid);
+    case 'R': {
+        if (const int rc = payCostAccountCheck(s, bid))
+            return rc;
+        if (eid.empty() || s.scalar("select 1 from d_Employee where Id = ?", {Variant(eid)}).isEmptyOrNull())
+            return -101;
+        payStoreCostAccount(s, eid, bid);
+        return 0;
+    }
+    case 'X': {
+        // Many employees in one call: "@szEid" holds lines "employee
+        // id<TAB>account id"; every line is checked before any is written.
+        std::vector<std::pair<std::string, std::string>> rows;
+        std::size_t at = 0;
+        while (at < eid.size()) {
+            std::size_t nl = eid.find('\n', at);
+            if (nl == std::string::npos)
+                nl = eid.size();
+            const std::string line = eid.substr(at, nl - at);
+            at = nl + 1;
+            const std::size_t tab = line.find('\t');
+            if (Trim(line).empty())
+                continue;
+            if (tab == std::string::npos)
+                return -101;
+            rows.emplace_back(Trim(line.substr(0, tab)), Trim(line.substr(tab + 1)));
+        }
+        for (const auto& [e, b] : rows) {
+            if (const int rc = payCostAccountCheck(s, b))
+                return rc;
+            if (e.empty() || s.scalar("select 1 from d_Employee where Id = ?", {Variant(e)}).isEmptyOrNull())
+                return -101;
+        }
+        for (const auto& [e, b] : rows)
+            payStoreCostAccount(s, e, b);
+        return 0;
+    }
+    default:
+        return -1;
+    }
+}
+
+// The pay of a period per employee and item, as "R" of the pay data reads it.
+ResultSet payPeriodAmounts(Session& s, const PayPeriod& p, const std::string& select, const std::string& tail)
+{
+    return s.query(select + " from (" + payAmountsSql() + ") a " + tail,
+                   {Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""), Variant(payTaxItemId)});
+}
+
+// The amount of credit row 1, the wages payable: the additions less every
+// deduction (the income tax included) booked to another account. A
+// deduction booked to the wages payable itself stays in it.
+double payRowOneAmount(Session& s, const PayPeriod& p)
+{
+    return procDouble(s.scalar("select round(coalesce(sum(case when a.kind = 'I' then a.amount"
+                               " when i.bid <> ?5 then -a.amount else 0 end), 0), 2)"
+                               " from (" + payAmountsSql() + ") a join d_GZ_PayItem i on i.ID = a.payitemid",
+                               {Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),
+                                Variant(payDefaultAccount(s))}));
+}
+
+int payAllocationRows(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = procText(c["@szMode"]);
+    const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
+    PayPeriod p;
+    if (!payPeriodOfStart(s, procText(c["@szDateBegin"]), p))
+        return -1;
+    const std::vector<Variant> args{Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),
+                                    Variant(payTaxItemId), Variant(payDefaultAccount(s))};
+    const std::string amounts = "(" + payAmountsSql() + ")";
+    switch (m) {
+    case 'L':
+        // Row 1 the wages payable with the net pay, then a row per account
+        // of the deductions in column order.
+        c.setResult(s.query(
+            "with a as " + amounts + ","
+            " d as (select i.bid as BID, sum(a.amount) as amount, min(a.ShowOrder) as o from a"
+            " join d_GZ_PayItem i on i.ID = a.payitemid where a.kind = 'D' and i.bid <> ?6 group by i.bid)"
+            " select FullName, Amount, BID from ("
+            " select coalesce((select FullName from d_Bursary where Id = ?6), '') as FullName,"
+            " round((select coalesce(sum(amount), 0) from a where kind = 'I')"
+            " - (select coalesce(sum(amount), 0) from d), 2) as Amount, ?6 as BID, -1 as o"
+            " union all"
+            " select coalesce(b.FullName, ''), round(d.amount, 2), d.BID, d.o from d"
+            " left join d_Bursary b on b.Id = d.BID where round(d.amount, 2) <> 0)"
+            " order by o, BID",
+            args));
+        return 0;
+    case 'B':
+    case 'S': {
+        // Each employee's additions on his cost account.
+        const std::string base =
+            "with a as " + amounts + ","
+            " g as (select a.eid, round(sum(a.amount), 2) as amount from a where a.kind = 'I' group by a.eid"
+            " having round(sum(a.amount), 2) <> 0)"
+            " select coalesce(e.FullName, '') as EName, coalesce(b.FullName, '') as BTypeName, g.amount as Amount,"
+            " g.eid as Eid, coalesce(f.BId, '') as Bid, coalesce(e.PersonCode, '') as code"
+            " from g left join d_Employee e on e.Id = g.eid left join d_GZ_EmployeeFee f on f.Eid = g.eid"
+            " left join d_Bursary b on b.Id = f.BId";
+        const std::vector<Variant> four(args.begin(), args.begin() + 4);
+        if (m == 'B')
+            c.setResult(s.query("select EName, BTypeName, Amount, Eid, Bid from (" + base + ") order by code, Eid",
+                                four));
+        else
+            c.setResult(s.query("select BTypeName, round(sum(Amount), 2) as Amount, Bid from (" + base +
+                                    ") group by Bid, BTypeName order by Bid",
+                                four));
+        return 0;
+    }
+    default:
+        return -1;
+    }
+}
+
+// Checks an allocation before its voucher is saved; the voucher and the
+// allocation mark are then saved together, so nothing is recorded here.
+int payAssign(ProcCall& c)
+{
+    Session& s = c.session();
+    PayPeriod p;
+    if (!payPeriodOfStart(s, procText(c["@szDateBegin"]), p))
+        return -101;
+    if (payAllocated(s, p))
+        return -4;
+    const std::string date = procText(c["@szDate"]);
+    if (date.size() < 10 || date.substr(0, 10) < p.start || date.substr(0, 10) > p.end)
+        return -1013;
+    const double net = payRowOneAmount(s, p);
+    if (std::abs(procFloat(c["@szAmount"]) - net) >= 0.005) {
+        c.set("@szAmount", Variant(net));
+        return -5;
+    }
+    return 0;
+}
+
+// Takes back a period's allocation: its allocation and payment vouchers are
+// deleted as the voucher list deletes them, and the marks with them; all or
+// nothing.
+int payReAssign(ProcCall& c)
+{
+    Session& s = c.session();
+    PayPeriod p;
+    if (!payPeriodOfStart(s, procText(c["@szDateBegin"]), p)) {
+        c.set("@Msg", Variant("会计期间不存在"));
+        return -8;
+    }
+    const ResultSet vouchers =
+        s.query("select BilId, Accounter, Checke, Casher from d_CW_Bilndx where Type = '2' and SourceBilId in (-1, -2)"
+                " and Date >= ? and Date <= ? order by BilId",
+                {Variant(p.start), Variant(p.end)});
+    if (!payAllocated(s, p) && vouchers.rowCount() == 0)
+        return -4;
+    for (int col : {1, 2, 3})
+        for (std::size_t r = 0; r < vouchers.rowCount(); ++r)
+            if (!procText(vouchers.value(r, col)).empty())
+                return col == 1 ? -5 : col == 2 ? -6 : -7;
+    if (p.period != payCurrentPeriod(s)) {
+        c.set("@Msg", Variant("只能重新分配本会计期间的工资费用"));
+        return -8;
+    }
+    s.savepoint("karst_pay_reassign");
+    try {
+        for (std::size_t r = 0; r < vouchers.rowCount(); ++r) {
+            const long long id = procInt(vouchers.value(r, 0));
+            const karst::sql::ProcResult del =
+                s.callProcedure("D_Cw_DelAccount;1", {{"@nBilID", Variant(id)}, {"@Msg", Variant("")}});
+            if (del.returnValue != 0) {
+                s.rollbackToSavepoint("karst_pay_reassign");
+                s.releaseSavepoint("karst_pay_reassign");
+                c.set("@Msg", Variant("凭证不能删除"));
+                return del.returnValue;
+            }
+        }
+        s.exec("delete from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date = ?", {Variant(p.start)});
+    } catch (...) {
+        s.rollbackToSavepoint("karst_pay_reassign");
+        s.releaseSavepoint("karst_pay_reassign");
+        throw;
+    }
+    s.releaseSavepoint("karst_pay_reassign");
+    c.set("@Msg", Variant(""));
+    return 0;
+}
+
+// ---- paying out ----------------------------------------------------------------
+
+// What is left to pay of a period: the allocated net pay less the payments
+// marked; 0 while the period is not allocated.
+double payPayable(Session& s, const PayPeriod& p)
+{
+    const Variant allocated = s.scalar("select Amount from d_GZ_BaseSalary where Eid = '-1' and PayItemId = '-1' and Date = ?",
+                                       {Variant(p.start)});
+    if (allocated.isEmptyOrNull())
+        return 0;
+    const double paid = procDouble(s.scalar("select coalesce(sum(Amount), 0) from d_GZ_BaseSalary where Eid = '-4' and Date = ?",
+                                            {Variant(p.start)}));
+    return payRound2(allocated.toDouble() - paid);
+}
+
+int payPayment(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = procText(c["@szMode"]);
+    const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
+    PayPeriod p;
+    const bool known = payPeriodOfStart(s, procText(c["@szDate"]), p);
+    if (m == 'S') {
+        const std::string payable = payDefaultAccount(s);
+        c.setResult(s.query("select FullName, Id as ID, ? as Amount from d_Bursary where Id = ?",
+                            {Variant(known ? payPayable(s, p) : 0.0), Variant(payable)}));
+        return 0;
+    }
+    if (m != 'A')
+        return -1;
+    if (!known ||
+        s.scalar("select 1 from d_GZ_BaseSalary where Eid = '-1' and PayItemId = '-1' and Date = ?", {Variant(p.start)})
+            .isEmptyOrNull())
+        return -4;
+    const double left = payPayable(s, p);
+    if (left < 0.005)
+        return -5;
+    const double amount = procFloat(c["@szAmount"]);
+    if (amount > left + 0.005)
+        return -6;
+    return 0;
+}
+
+// ---- employee pay over a range of periods -------------------------------------
+
+int employeePay(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string mode = procText(c["@cMode"]);
+    const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
+    const std::string kind = procText(c["@cKind"]);
+    const char k = kind.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+    const std::string begin = procText(c["@BeginDate"]).substr(0, 10);
+    const std::string end = procText(c["@EndDate"]).substr(0, 10);
+    const std::vector<Variant> args{Variant(begin), Variant(end), Variant(payPieceItem(s)), Variant(procText(c["@eid"])),
+                                    Variant(procText(c["@did"])), Variant(payTaxItemId)};
+    if (m == 'I') {
+        c.setResult(s.query("select ID as id, name from d_GZ_PayItem where deleted = 0 order by ShowOrder, ID"));
+        return 0;
+    }
+    // The range's dates are written into the text (the planner then reads
+    // the sums index in order); only plain "yyyy-mm-dd" texts get there.
+    auto plainDate = [](const std::string& d) {
+        if (d.size() != 10 || d[4] != '-' || d[7] != '-')
+            return false;
+        for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+            if (d[i] < '0' || d[i] > '9')
+                return false;
+        return true;
+    };
+    if (!plainDate(begin) || !plainDate(end))
+        return -1;
+    // The stored pay of the periods in the range summed per employee (or per
+    // period, "M") and item before anything is joined to it; the piece-rate
+    // wage from the piece-rate records of the periods in which the employee
+    // has pay. A department takes in the departments below it.
+    const std::string key = k == 'M' ? "date" : "eid";
+    // The filters as text of their own when given, so that an empty one
+    // costs nothing per row (the values stay bound).
+    const bool byEmployee = !procText(c["@eid"]).empty();
+    const bool byDepartment = !procText(c["@did"]).empty();
+    auto filtersOn = [byEmployee, byDepartment](const char* column) {
+        std::string t = byEmployee ? std::string(" and ") + column + " = ?4" : std::string(" and ?4 = ''");
+        t += byDepartment ? std::string(" and ") + column +
+                                " in (select Id from d_Employee where substr(Did, 1, length(?5)) = ?5)"
+                          : std::string(" and ?5 = ''");
+        return t;
+    };
+    const std::string storedKey = k == 'M' ? "b.Date" : "b.Eid";
+    const std::string pieceKey = k == 'M' ? "m.StartDate" : "r.Eid";
+    const std::string amounts =
+        "with months as (select StartDate, EndDate from d_MonthProc where StartDate >= ?1 and StartDate <= ?2),"
+        " g as (select " + storedKey + " as k, b.PayItemId as payitemid, sum(b.Amount) as amount"
+        " from d_GZ_BaseSalary b where b.Date >= '" + begin + "' and b.Date <= '" + end + "' and ?1 = ?1 and ?2 = ?2"
+        " and substr(b.Eid, 1, 1) <> '-'"
+        " and b.PayItemId <> ?3" + filtersOn("b.Eid") +
+        " group by " + storedKey + ", b.PayItemId"
+        " union all"
+        " select " + pieceKey + ", ?3, sum(r.Amount) from d_Gz_PieceRate r"
+        " join months m on r.Date >= m.StartDate and r.Date <= m.EndDate"
+        " where 1 = 1" + filtersOn("r.Eid") +
+        " and exists (select 1 from d_GZ_BaseSalary b where b.Date = m.StartDate and b.Eid = r.Eid)"
+        " group by " + pieceKey + "),"
+        " x as (select g.k, g.payitemid, g.amount, i.kind, i.ShowOrder from g"
+        " join d_GZ_PayItem i on i.ID = g.payitemid and i.deleted = 0) ";
+    const std::string totals = "round(sum(case when x.kind = 'I' then x.amount else 0 end), 2) as YFamount,"
+                               " round(sum(case when x.kind = 'D' and x.payitemid <> ?6 then x.amount else 0 end), 2)"
+                               " as YKamount,"
+                               " round(sum(case when x.payitemid = ?6 then x.amount else 0 end), 2) as Amount1";
+    const std::vector<Variant> five(args.begin(), args.begin() + 5);
+    if (m == 'E' && k == 'E') {
+        c.setResult(s.query(amounts + "select x.k as eid, x.payitemid, round(x.amount, 2) as amount,"
+                                      " coalesce(d.FullName, '') as Dname, coalesce(e.PersonCode, '') as personcode,"
+                                      " coalesce(e.FullName, '') as ename, coalesce(e.BankBill, '') as bankbill"
+                                      " from x left join d_Employee e on e.Id = x.k left join d_Department d on d.Id = e.Did"
+                                      " order by coalesce(e.PersonCode, ''), x.k, x.ShowOrder, x.payitemid",
+                            five));
+        return 0;
+    }
+    if (m == 'E' && k == 'D') {
+        c.setResult(s.query(amounts + "select coalesce(e.Did, '') as did, x.payitemid as id,"
+                                      " round(sum(x.amount), 2) as amount, coalesce(min(d.FullName), '') as fullname,"
+                                      " coalesce(min(d.PersonCode), '') as personcode"
+                                      " from x left join d_Employee e on e.Id = x.k left join d_Department d on d.Id = e.Did"
+                                      " group by coalesce(e.Did, ''), x.payitemid"
+                                      " order by coalesce(min(d.PersonCode), ''), 1, min(x.ShowOrder), x.payitemid",
+                            five));
+        return 0;
+    }
+    if (m == 'E' && k == 'M') {
+        c.setResult(s.query(amounts + "select x.k as date, x.payitemid, round(x.amount, 2) as amount from x"
+                                      " order by x.k, x.ShowOrder, x.payitemid",
+                            five));
+        return 0;
+    }
+    if (m == 'F' && (k == 'E' || k == 'D' || k == 'M')) {
+        if (k == 'D')
+            c.setResult(s.query(amounts + "select coalesce(e.Did, '') as eid, " + totals +
+                                    " from x left join d_Employee e on e.Id = x.k group by 1 order by 1",
+                                args));
+        else
+            c.setResult(s.query(amounts + "select x.k as " + key + ", " + totals + " from x group by x.k order by x.k",
+                                args));
+        return 0;
+    }
+    return -1;
+}
+
 } // namespace
 
 void RegisterPayrollProcedures(ProcedureRegistry& r)
 {
-    r.add({"d_GZ_TaxSetup", {payStr("@cMond", 1), payStr("@id")}, {}, taxSetup});
+    r.add({"d_GZ_TaxSetup", {payStr("@cMond", 1), payStr("@id", 0)}, {}, taxSetup});
     r.add({"D_GZ_PayData",
            {payStr("@cMode", 1), payStr("@eid", 0), payStr("@payid"),
             ParamDef{"@amount", DataType::Float, 0, ParamDirection::Input, Variant(0.0)}, payStr("@Period", 10)},
@@ -341,6 +896,38 @@ void RegisterPayrollProcedures(ProcedureRegistry& r)
             ParamDef{"@amount", DataType::Float, 0, ParamDirection::Input, Variant(0.0)}, payStr("@Period", 10)},
            {},
            payPutOut, true});
+    r.add({"d_GZ_PayInfo",
+           {payStr("@cMode", 1), payStr("@name"), payStr("@kind", 1),
+            ParamDef{"@deleted", DataType::Integer, 0, ParamDirection::Input, Variant(0)},
+            ParamDef{"@tax", DataType::Integer, 0, ParamDirection::Input, Variant(0)}, payStr("@bid"), payStr("@id")},
+           {},
+           payInfo});
+    r.add({"d_Gz_GetFeeSet", {payStr("@szPayAllot", 10), payStr("@szMode", 1), payStr("@szEid", 0), payStr("@szBid")}, {},
+           payFeeSet});
+    r.add({"d_Gz_PaySet",
+           {payStr("@szMode", 1), payStr("@szEid"), payStr("@szDateBegin", 30), payStr("@szDateEnd", 30)},
+           {},
+           payAllocationRows, true});
+    r.add({"d_Gz_PayAssign",
+           {payStr("@szMode", 1), payStr("@szDate", 30), payStr("@szDateBegin", 30), payStr("@szDateEnd", 30),
+            ParamDef{"@szAmount", DataType::Float, 0, ParamDirection::InputOutput, Variant(0.0)}},
+           {},
+           payAssign, true});
+    r.add({"d_Gz_RePayAssign",
+           {payStr("@szDateBegin", 30), payStr("@szDateEnd", 30),
+            ParamDef{"@Msg", DataType::String, 255, ParamDirection::InputOutput, Variant("")}},
+           {},
+           payReAssign});
+    r.add({"d_Gz_PayPayment",
+           {payStr("@szMode", 1), payStr("@szDate", 30),
+            ParamDef{"@szAmount", DataType::Float, 0, ParamDirection::Input, Variant(0.0)}},
+           {},
+           payPayment, true});
+    r.add({"D_GZ_EmployeePay",
+           {payStr("@cMode", 1), payStr("@cKind", 1), payStr("@eid"), payStr("@did"), payStr("@BeginDate", 30),
+            payStr("@EndDate", 30)},
+           {},
+           employeePay, true});
 }
 
 namespace {

@@ -30,6 +30,9 @@ CREATE TABLE d_GZ_BaseSalary (
 );
 CREATE UNIQUE INDEX ux_GZ_BaseSalary ON d_GZ_BaseSalary (Date, Eid, PayItemId);
 CREATE INDEX ix_GZ_BaseSalary_Eid ON d_GZ_BaseSalary (Eid, Date);
+-- The sums over a range of months per employee and item read this index
+-- in its order, without sorting the rows.
+CREATE INDEX ix_GZ_BaseSalary_Sums ON d_GZ_BaseSalary (Eid, PayItemId, Date, Amount);
 
 -- Income-tax brackets in order: the part of the taxable amount between
 -- min and max is taxed at rate (percent); tax is the quick deduction.
@@ -47,6 +50,13 @@ CREATE TABLE d_GZ_FeeSet (
   PayItemId VARCHAR(20) COLLATE CHS NOT NULL,
   BId VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',
   PRIMARY KEY (Did, PayItemId)
+);
+
+-- Allocation of pay costs by employee (按员工分配): each employee's
+-- additions go to the cost or expense account BId.
+CREATE TABLE d_GZ_EmployeeFee (
+  Eid VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY,
+  BId VARCHAR(50) COLLATE CHS NOT NULL DEFAULT ''
 );
 
 -- Piece rates: work classes (工种), their work orders (工序) with a unit

@@ -41,6 +41,8 @@ DEPARTMENTS = [("00001", "01", "总经理室"), ("00002", "02", "财务部"), ("
 EMPLOYEES = [("00001", "001", "张伟", "00004", 6000, 800, "0"), ("00002", "002", "李娜", "00003", 5500, 600, "1"),
              ("00003", "003", "王芳", "00002", 7000, 1000, "1"), ("00004", "004", "刘洋", "00005", 4800, 400, "0"),
              ("00005", "005", "陈静", "00004", 5200, 600, "1"), ("00006", "006", "赵刚", "00001", 9000, 2000, "0")]
+# the payroll's handler (经办人) of the demo's allocation and payment vouchers
+PAY_HANDLER = ("00003", "王芳")
 AREAS = [("00001", "01", "华东"), ("00002", "02", "华南"), ("00003", "03", "华北")]
 STOCKS = [("00001", "01", "总仓", "总仓"), ("00002", "02", "门市部仓库", "门市")]
 BRANDS = [("00001", "01", "云杉"), ("00002", "02", "启明")]
@@ -440,14 +442,23 @@ def play():
             gross_total += gross
             pens_total += pens
             tax_total += tax
-        payroll[m] = per
+        # As the allocation window makes it (by employee): credit row 1 the
+        # wages payable with the net pay, then the deductions' accounts in
+        # column order; the debits per cost account of the employees; row
+        # 1's account is credited the total and debited the deductions.
         sell = sum(e[4] + e[5] for e in EMPLOYEES if e[3] == "00004")
-        b.voucher(None, [(SELLING, sell, 0, ""), (ADMIN, r2(gross_total - sell), 0, ""), (PAY, 0, gross_total, "")],
-                  "分配工资", vtype="2", date=d(m, 28 if m == 2 else 31), source=-1)
         net = r2(gross_total - pens_total - tax_total)
-        b.voucher(None, [(PAY, gross_total, 0, ""), (BANK, 0, net, ""), (IIT, 0, tax_total, ""),
-                         (OTHER_PAY, 0, pens_total, "")], "发放工资", vtype="2", date=d(m, 28 if m == 2 else 31),
-                  flow=("05", 0, net), source=-2)
+        day = d(m, 28 if m == 2 else 31)
+        summary = "%d年%d月工资费用分配%s" % (YEAR, m, PAY_HANDLER[1])
+        alloc = b.voucher(None, [(PAY, 0, r2(net + pens_total + tax_total), ""), (OTHER_PAY, 0, pens_total, ""),
+                                 (IIT, 0, tax_total, ""), (SELLING, sell, 0, ""), (ADMIN, r2(gross_total - sell), 0, ""),
+                                 (PAY, r2(pens_total + tax_total), 0, "")],
+                          summary, vtype="2", date=day, source=-1)
+        # The wages paid out in one payment from the bank.
+        summary = "%d年%02d月支付工资%s" % (YEAR, m, PAY_HANDLER[1])
+        paid = b.voucher(None, [(PAY, net, 0, ""), (BANK, 0, net, "")], summary, vtype="2", date=day,
+                         flow=("05", 0, net), source=-2)
+        payroll[m] = (per, net, alloc["BilId"], paid["BilId"])
     # carry-forward of profit and loss at the end of the closed months
     for m in (1, 2):
         close_month(b, m)
@@ -681,19 +692,20 @@ the opening and period balances of the chart of accounts and the payroll.""")
             ledger += "UPDATE d_Bursary SET %s WHERE Id = '%s';\n" % (sets, row["Id"])
     ledger += "UPDATE d_cw_CountType SET MaxNo = %d WHERE Id = 1;\n" % b.vno[3]
     salary = []
-    for m, per in sorted(payroll.items()):
+    for m, (per, net, _alloc, paid) in sorted(payroll.items()):
         day = "%d-%02d-01" % (YEAR, m)
-        total = 0.0
         for eid, (base_pay, allow, pens, tax) in sorted(per.items()):
             for item, amount in (("0001", base_pay), ("0003", allow), ("0004", pens), ("0000", tax)):
                 salary.append((eid, item, day, float(amount)))
-            total += base_pay + allow
-        salary.append(("-1", "-1", day, r2(total)))
-        pay_v = [v for v in b.vouchers if v["SourceBilId"] == -2 and v["period"] == m][0]
-        salary.append(("-4", str(-pay_v["BilId"]), day, r2(sum(x[0] + x[1] - x[2] - x[3] for x in per.values()))))
+        # the allocation mark (credit row 1) and the payment mark
+        salary.append(("-1", "-1", day, net))
+        salary.append(("-4", str(-paid), day, net))
     ledger += insert("d_GZ_BaseSalary", ["Eid", "PayItemId", "Date", "Amount"], salary)
-    ledger += insert("d_GZ_FeeSet", ["Did", "PayItemId", "BId"],
-                     [(dp[0], "0001", SELLING if dp[0] == "00004" else ADMIN) for dp in DEPARTMENTS])
+    # allocation by employee: the sales staff's pay is a selling cost, the
+    # others' an administrative one
+    ledger += insert("d_GZ_EmployeeFee", ["Eid", "BId"],
+                     [(e[0], SELLING if e[3] == "00004" else ADMIN) for e in EMPLOYEES])
+    ledger += "UPDATE d_SystemData SET SValue = '1' WHERE SName = 'PayAllotSetup';\n"
     write("03_ledger.sql", ledger)
 
 

@@ -150,6 +150,25 @@ TEST_F(IncomeTaxTest, ItemMarksAreStoredAndTheTaxItemNeverTakesPart)
     EXPECT_EQ(ItemMark("0003"), "√");
 }
 
+TEST_F(IncomeTaxTest, AllMarksAreSavedTogetherOrNotAtAll)
+{
+    auto save = [](const std::string& lines) {
+        return DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant("S"), Variant(lines)});
+    };
+    // A bad line anywhere leaves every mark as it was.
+    for (const char* bad : {"0004\tN\n0001\tN\n9999\tN\n", "0004\tN\n0000\tJ\n", "0004\tN\n0001\tX\n",
+                            "0004\tN\n0001\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(save(bad), -1);
+        EXPECT_EQ(ItemMark("0004"), "√");
+        EXPECT_EQ(ItemMark("0001"), "√");
+    }
+    EXPECT_EQ(save("0004\tN\n0001\tN\n0003\tJ\n0000\tN\n"), 0);
+    EXPECT_EQ(ItemMark("0004"), "");
+    EXPECT_EQ(ItemMark("0001"), "");
+    EXPECT_EQ(ItemMark("0003"), "√");
+}
+
 TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
 {
     ASSERT_TRUE(TOpenerTable::Instance().Open("OpenTaxSetup", TOpenerArgs{}));

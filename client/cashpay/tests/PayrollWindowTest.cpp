@@ -1,0 +1,572 @@
+// The payroll windows end to end on the demo set (current period March,
+// allocation by employee): March's pay inherited with a piece-rate record,
+// allocated into one voucher with its mark, paid out in two parts, the
+// allocation refused while a voucher is audited and taken back after; the
+// allocation by hand; the settings, the pay items and the employee pay
+// report. Every figure is checked against the test's own model of the
+// month, and the books' check runs after every test.
+#include "PayrollFixture.h"
+
+#include "LedgerChecker.h"
+#include "PayrollModel.h"
+
+#include "KarstLabelCtrls.h"
+#include "KarstOther.h"
+#include "KarstToolBar.h"
+#include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
+#include "ParamsList.h"
+#include "PayGrid.h"
+#include "uChoicePeriod.h"
+#include "uClientDataSet.h"
+#include "uEmployeePay.h"
+#include "uFeeSet.h"
+#include "uInterface.h"
+#include "uOpeners.h"
+#include "uPayData.h"
+#include "uPayInfo.h"
+#include "uPaySet.h"
+#include "uPaymentPay.h"
+#include "uSelectBase.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/StrUtils.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+using karst::uitest::Click;
+using namespace paytest;
+
+namespace {
+
+class PayrollWindowTest : public PayrollTest {
+protected:
+    void PrepareClient() override
+    {
+        PayrollTest::PrepareClient();
+        LoadCurrentPeriod();
+        // The voucher window (1000: as a dialog) is the ledger's: the test
+        // records what opens.
+        ReplaceOpener("OpenBilCount", [this](const TOpenerArgs& a) {
+            Opened.emplace_back(a.BilId, 0);
+            return true;
+        });
+        ReplaceOpener("OpenCountDialog", [this](const TOpenerArgs& a) {
+            Opened.emplace_back(a.BilId, 1000);
+            return true;
+        });
+    }
+    void AfterMainClosed() override
+    {
+        if (!HasFatalFailure() && dm)
+            CheckBooks();
+    }
+    void CheckBooks()
+    {
+        for (const auto& f : ledgertest::CheckLedger([this](const std::string& sql) { return Query(sql); }, 3))
+            ADD_FAILURE() << f;
+    }
+    void ChoosePeriodEntry(int index)
+    {
+        Modal.ExpectForm("TfrmChoicePeriod", [index](TForm& f) {
+            auto& d = dynamic_cast<TfrmChoicePeriod&>(f);
+            d.PeriodChoice->ItemIndex = index;
+            Click(d.btnOk);
+        });
+    }
+    // March with February's pay, a piece-rate record of 张伟 and the taxes
+    // stored by a load of the pay-data window.
+    void PrepareMarch()
+    {
+        ASSERT_GT(DmExecuteSQL("insert into d_Gz_PieceRate (Eid, [Date], period, Oid, Num, Price, Amount) "
+                               "values ('00001', '2026-03-15', 3, 1, 10, 25.5, 255)"),
+                  0);
+        ChoosePeriodEntry(3);
+        ExpectMsgDlg("继承上月工资数据");
+        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
+        TfrmPayData* data = Child<TfrmPayData>();
+        ASSERT_NE(data, nullptr);
+        const int row = data->GrdMain->FindRow("eid", "00001");
+        ASSERT_GT(row, 0);
+        EXPECT_NEAR(Num(data->GrdMain, "0002", row), 255, 0.005);
+        data->Close();
+    }
+    TfrmPaySet* OpenPaySet(int index = 3)
+    {
+        ChoosePeriodEntry(index);
+        if (!TOpenerTable::Instance().Open("OpenPaySet"))
+            return nullptr;
+        return Child<TfrmPaySet>();
+    }
+    // An employee whose name holds a quote, as handler.
+    void AddHandler()
+    {
+        ASSERT_EQ(DmExecuteSQL("insert into d_Employee (Id, ParId, PersonCode, FullName, Did) "
+                               "values ('00099', '00000', '099', 'O''Brien', '00002')"),
+                  1);
+    }
+    static double Num(TVibGrid* g, const char* col, int row)
+    {
+        return StrToFloatLoose(Trim(g->GetCellByName(col, row)), "0.0000");
+    }
+    double Real(const std::string& sql)
+    {
+        const Variant v = Scalar(sql);
+        return v.isEmptyOrNull() ? 0 : v.toDouble();
+    }
+    // Debit less credit of an account on the vouchers of a kind in March.
+    double Net(const std::string& bid, int source)
+    {
+        return Real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId "
+                    "where h.Type = '2' and h.SourceBilId = " + std::to_string(source) +
+                    " and h.period = 3 and a.BId = '" + bid + "'");
+    }
+    std::vector<std::pair<int, int>> Opened;
+};
+
+TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
+{
+    PrepareMarch();
+    AddHandler();
+    // O'Brien joins March's pay through the pay-data window with 3000 basic
+    // pay and 240 pension (no tax).
+    ReplaceOpener(SelectBaseOpenerName, [](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        TCRecord chosen;
+        chosen.ID = "00099";
+        chosen.FullName = "O'Brien";
+        request->Result.push_back(chosen);
+        return true;
+    });
+    ChoosePeriodEntry(3);
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
+    TfrmPayData* data = Child<TfrmPayData>();
+    ASSERT_NE(data, nullptr);
+    Click(data->btnAddEmployee);
+    const int added = data->GrdMain->FindRow("eid", "00099");
+    ASSERT_GT(added, 0);
+    data->GrdMain->Row = added;
+    Modal.ExpectForm("TfrmEditPayDate", [](TForm& form) {
+        auto& e = dynamic_cast<TfrmEditPayDate&>(form);
+        e.Edits[0]->Text = "3000";
+        e.Edits[2]->Text = "240";
+        Click(e.btnOk);
+    });
+    Click(data->btnSave);
+    data->Close();
+    MonthModel m = ModelMonth({}, {{"00001", 255}});
+    m.gross += 3000;
+    m.pension += 240;
+    m.admin += 3000;
+    m.grossOf["00099"] = 3000;
+    const std::vector<std::string> before =
+        ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
+
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Mode, "1");
+    EXPECT_TRUE(f->btnView->Visible);
+    EXPECT_TRUE(f->btnBilCount->Enabled);
+    // The credit side: the wages payable with the net pay, then the pension
+    // and the income tax; the debit side each employee's pay.
+    TVibGrid* credit = f->GrdMain;
+    ASSERT_EQ(credit->RowCount, 4);
+    EXPECT_EQ(Trim(credit->GetCellByName("BID", 1)), PayableId);
+    EXPECT_NEAR(Num(credit, "Amount", 1), m.net(), 0.005);
+    EXPECT_EQ(Trim(credit->GetCellByName("BID", 2)), PensionId);
+    EXPECT_NEAR(Num(credit, "Amount", 2), m.pension, 0.005);
+    EXPECT_EQ(Trim(credit->GetCellByName("BID", 3)), IncomeTaxId);
+    EXPECT_NEAR(Num(credit, "Amount", 3), m.tax, 0.005);
+    TVibGridsM* debit = f->GrdDetail;
+    for (const auto& [eid, gross] : m.grossOf) {
+        const int row = debit->FindRow("EID", eid);
+        ASSERT_GT(row, 0) << eid;
+        EXPECT_NEAR(StrToAmount(Trim(debit->GetCellByName("AMOUNT", row))), gross, 0.005) << eid;
+    }
+    Click(f->btnView);
+    EXPECT_EQ(std::string(f->btnView->Caption), "按人员查看");
+    EXPECT_NEAR(StrToAmount(Trim(debit->GetCellByName("AMOUNT", debit->FindRow("BID", SellingId)))), m.selling, 0.005);
+    // O'Brien has no cost account yet: his pay stands apart.
+    EXPECT_NEAR(StrToAmount(Trim(debit->GetCellByName("AMOUNT", debit->FindRow("BID", AdminId)))), m.admin - 3000, 0.005);
+    EXPECT_NEAR(StrToAmount(Trim(debit->GetCellByName("AMOUNT", 1))), 3000, 0.005);
+    EXPECT_EQ(Trim(debit->GetCellByName("BID", 1)), "");
+
+    // O'Brien has no cost account yet: his line is refused.
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-31");
+    Click(f->btnView);
+    ExpectMsgDlg("借方工资分配科目不能为空，请修改！");
+    Click(f->btnBilCount);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where period = 3 and Type = '2'"), 0);
+    ASSERT_EQ(DmExecuteProc("d_Gz_GetFeeSet;1", {"@szPayAllot", "@szMode", "@szEid", "@szBid"},
+                            {Variant("1"), Variant("R"), Variant("00099"), Variant(AdminId)}),
+              0);
+    Click(f->btnView);
+    EXPECT_NEAR(StrToAmount(Trim(debit->GetCellByName("AMOUNT", debit->FindRow("BID", AdminId)))), m.admin, 0.005);
+    f->edtInput->Text = "";
+    f->edtInput->Typeid = "";
+    // Refusals before anything is written.
+    ExpectMsgDlg("请选择经办人！");
+    Click(f->btnBilCount);
+    f->edtInput->Text = "O'Brien";
+    f->edtInput->Typeid = "00099";
+    f->edtDate->Date = StrToDate("2026-04-01");
+    ExpectMsgDlg("制单日期只能在当前会计期间内！");
+    Click(f->btnBilCount);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where period = 3 and Type = '2'"), 0);
+
+    // The voucher and its mark.
+    f->edtDate->Date = StrToDate("2026-03-31");
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    const int allocation = static_cast<int>(
+        Real("select BilId from d_CW_Bilndx where Type = '2' and SourceBilId = -1 and period = 3"));
+    ASSERT_GT(allocation, 0);
+    ASSERT_EQ(Opened.size(), 1u);
+    EXPECT_EQ(Opened.back(), std::make_pair(allocation, 0));
+    EXPECT_EQ(Scalar("select summary from d_CW_Bilndx where BilId = " + std::to_string(allocation)).toString(),
+              "2026年3月工资费用分配O'Brien");
+    EXPECT_NEAR(Net(SellingId, -1), m.selling, 0.005);
+    EXPECT_NEAR(Net(AdminId, -1), m.admin, 0.005);
+    EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+    EXPECT_NEAR(Net(PensionId, -1), -m.pension, 0.005);
+    EXPECT_NEAR(Net(IncomeTaxId, -1), -m.tax, 0.005);
+    EXPECT_NEAR(Real("select sum(debit) from d_cw_Account where BilId = " + std::to_string(allocation)),
+                Real("select sum(lend) from d_cw_Account where BilId = " + std::to_string(allocation)), 0.001);
+    EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), m.net(), 0.005);
+    CheckBooks();
+
+    // A second allocation only shows the voucher.
+    ExpectMsgDlg("本月工资已经分配，只能查看费用分配凭证！");
+    Click(f->btnBilCount);
+    EXPECT_EQ(Opened.size(), 2u);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and SourceBilId = -1 and period = 3"), 1);
+
+    // Paying out: an amount above what is payable is refused naming it,
+    // then 10000 and the rest.
+    Opened.clear();
+    const double rest = ModelR2(m.net() - 10000);
+    Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+        EXPECT_EQ(std::string(p.month->Text), "03");
+        EXPECT_TRUE(p.btnVoucher->Enabled);
+        EXPECT_NEAR(p.Payable, m.net(), 0.005);
+        EXPECT_EQ(std::string(p.EdtBrusary->Typeid), PayableId);
+        p.LbDate->Date = StrToDate("2026-03-31");
+        p.EdtEname->Text = "O'Brien";
+        p.EdtEname->Typeid = "00099";
+        ExpectMsgDlg("账户名称不能为空！");
+        Click(p.btnVoucher);
+        p.EdtAccount->Text = "银行存款";
+        p.EdtAccount->Typeid = BankId;
+        for (const char* bad : {"0", "-5"}) {
+            p.EdtAmount->Text = bad;
+            ExpectMsgDlg(std::string(bad) == "0" ? "金额不能为零！" : "金额不能小于零！");
+            Click(p.btnVoucher);
+        }
+        p.EdtAmount->Text = PayAmountText(m.net() + 0.01);
+        ExpectMsgDlg("应发工资总额为：" + PayAmountText(m.net()));
+        Click(p.btnVoucher);
+        EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and SourceBilId = -2 and period = 3"), 0);
+        p.EdtAmount->Text = "10000";
+        ExpectMsgDlg("过账成功!");
+        Click(p.btnVoucher);
+        EXPECT_NEAR(p.Payable, rest, 0.005);
+        p.EdtAmount->Text = PayAmountText(rest);
+        ExpectMsgDlg("过账成功!");
+        Click(p.btnVoucher);
+        EXPECT_NEAR(p.Payable, 0, 0.005);
+        ExpectMsgDlg("该月工资已经全部发放，将显示支付工资的记账凭证！");
+        Click(p.btnVoucher);
+        Click(p.btnClose);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+    const karst::sql::ResultSet payments = Query("select BilId, summary from d_CW_Bilndx where Type = '2' and SourceBilId = -2 "
+                                     "and period = 3 order by BilId");
+    ASSERT_EQ(payments.rowCount(), 2u);
+    const int first = static_cast<int>(payments.value(0, 0).toInt64());
+    const int second = static_cast<int>(payments.value(1, 0).toInt64());
+    EXPECT_EQ(payments.value(0, 1).toString(), "2026年03月支付工资O'Brien");
+    ASSERT_EQ(Opened.size(), 3u);
+    EXPECT_EQ(Opened[0], std::make_pair(first, 1000));
+    EXPECT_EQ(Opened[1], std::make_pair(second, 1000));
+    EXPECT_EQ(Opened[2], std::make_pair(second, 1000));
+    // Each payment's mark names its own voucher.
+    EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '-4' and PayItemId = '" + std::to_string(-first) + "'"),
+                10000, 0.001);
+    EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '-4' and PayItemId = '" + std::to_string(-second) + "'"),
+                rest, 0.001);
+    EXPECT_NEAR(Net(PayableId, -2), m.net(), 0.005);
+    EXPECT_NEAR(Net(BankId, -2), -m.net(), 0.005);
+    CheckBooks();
+
+    // 重新分配: a cancelled question changes nothing.
+    ExpectMsgDlg("重新分配会删除财务系统的工资分配和支付的凭证", "Cancel");
+    Click(f->btnRePay);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 3);
+    // Refused while a voucher is audited; after un-auditing, the
+    // vouchers and the marks go and the books are as before.
+    ASSERT_EQ(DmExecuteSQL("update d_CW_Bilndx set Checke = '00006' where BilId = " + std::to_string(second)), 1);
+    ExpectMsgDlg("重新分配会删除财务系统的工资分配和支付的凭证");
+    ExpectMsgDlg("已经审核，不能再做重新分配！");
+    Click(f->btnRePay);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 3);
+    ASSERT_EQ(DmExecuteSQL("update d_CW_Bilndx set Checke = '' where BilId = " + std::to_string(second)), 1);
+    ExpectMsgDlg("重新分配会删除财务系统的工资分配和支付的凭证");
+    ExpectMsgDlg("您现在可以重新分配本月工资！");
+    Click(f->btnRePay);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 0);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date = '2026-03-01'"), 0);
+    EXPECT_EQ(ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
+    // Open again for another allocation.
+    EXPECT_TRUE(f->btnBilCount->Enabled);
+}
+
+TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
+{
+    TfrmPaySet* f = OpenPaySet(2);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->btnBilCount->Enabled);
+    EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), ModelMonth().net(), 0.005);
+    ExpectMsgDlg("只能重新分配本会计期间的工资费用！");
+    Click(f->btnRePay);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 2"), 2);
+    // A past month is paid out in full: the dialog shows its payment.
+    Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+        p.month->SelectByUser(1);
+        EXPECT_FALSE(p.btnVoucher->Enabled);
+        EXPECT_NEAR(p.Payable, 0, 0.001);
+        Click(p.btnClose);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+}
+
+TEST_F(PayrollWindowTest, AMonthWithoutPayMakesNoVoucher)
+{
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), 0, 0.001);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-25");
+    ExpectMsgDlg("没有可以分配的工资，不能生成凭证！");
+    Click(f->btnBilCount);
+    EXPECT_TRUE(Opened.empty());
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 0);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), 0);
+}
+
+TEST_F(PayrollWindowTest, AllocationByHandChecksBothSides)
+{
+    PrepareMarch();
+    SetSystemData("PayAllotSetup", "0");
+    const MonthModel m = ModelMonth({}, {{"00001", 255}});
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->btnView->Visible);
+    TVibGridsM* d = f->GrdDetail;
+    ASSERT_EQ(d->RowCount, 4);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-25");
+    d->SetCellByName("AMOUNT", 1, PayAmountText(m.selling));
+    ExpectMsgDlg("借方工资分配科目不能为空，请修改！");
+    Click(f->btnBilCount);
+    d->SetCellByName("BTYPENAME", 1, "营业费用");
+    d->SetCellByName("BID", 1, SellingId);
+    d->SetCellByName("AMOUNT", 2, PayAmountText(m.admin + 0.01));
+    d->SetCellByName("BTYPENAME", 2, "管理费用");
+    d->SetCellByName("BID", 2, AdminId);
+    ExpectMsgDlg("借贷方金额不等，请修改！");
+    Click(f->btnBilCount);
+    d->SetCellByName("AMOUNT", 2, PayAmountText(m.admin - 0.01));
+    ExpectMsgDlg("借贷方金额不等，请修改！");
+    Click(f->btnBilCount);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 0);
+    d->SetCellByName("AMOUNT", 2, PayAmountText(m.admin));
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    EXPECT_NEAR(Net(SellingId, -1), m.selling, 0.005);
+    EXPECT_NEAR(Net(AdminId, -1), m.admin, 0.005);
+    EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+}
+
+TEST_F(PayrollWindowTest, SettingsRefuseAnAccountOutsideTheCostsAndSaveAllOrNothing)
+{
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenFeeSet"));
+    TfrmFeeSet* f = Child<TfrmFeeSet>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->btnEmployeework->Checked);
+    EXPECT_TRUE(f->btnPrint->Enabled);
+    ExpectMsgDlg("没有改变设置！");
+    Click(f->btnSave);
+    TVibGrid* g = f->GrdMain;
+    const int zhang = g->FindRow("EID", "00001");
+    const int li = g->FindRow("EID", "00002");
+    ASSERT_GT(zhang, 0);
+    ASSERT_GT(li, 0);
+    g->SetCellByName("BID", zhang, "0000600002");
+    g->SetCellByName("BTypeName", zhang, "制造费用");
+    g->SetCellByName("BID", li, BankId);
+    g->SetCellByName("BTypeName", li, "银行存款");
+    f->Changed = true;
+    ExpectMsgDlg("不是会计科目的成本类或支出类，不能保存！");
+    Click(f->btnSave);
+    EXPECT_EQ(Scalar("select BId from d_GZ_EmployeeFee where Eid = '00001'").toString(), SellingId);
+    g->SetCellByName("BID", li, AdminId);
+    ExpectMsgDlg("工资分配数据保存成功！");
+    Click(f->btnSave);
+    EXPECT_EQ(Scalar("select BId from d_GZ_EmployeeFee where Eid = '00001'").toString(), "0000600002");
+    EXPECT_FALSE(f->Changed);
+    // By hand: the grid is closed to changes and printing.
+    f->btnHandwork->Checked = true;
+    EXPECT_EQ(f->Mode, "0");
+    EXPECT_FALSE(f->btnPrint->Enabled);
+    ExpectMsgDlg("工资分配数据保存成功！");
+    Click(f->btnSave);
+    std::string mode;
+    GetSystemData("PayAllotSetup", mode);
+    EXPECT_EQ(mode, "0");
+    // Closing with a change asks: Cancel keeps the window, No closes it
+    // without saving.
+    f->btnEmployeework->Checked = true;
+    ExpectMsgDlg("数据已改变，是否保存？", "Cancel");
+    Click(f->btnClose);
+    ASSERT_EQ(Child<TfrmFeeSet>(), f);
+    ExpectMsgDlg("数据已改变，是否保存？", "No");
+    Click(f->btnClose);
+    Application->ProcessMessages();
+    EXPECT_EQ(Child<TfrmFeeSet>(), nullptr);
+    GetSystemData("PayAllotSetup", mode);
+    EXPECT_EQ(mode, "0");
+}
+
+TEST_F(PayrollWindowTest, PayItemsWindowGuardsTheSystemItems)
+{
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayInfo"));
+    TfrmPayInfo* f = Child<TfrmPayInfo>();
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    ASSERT_EQ(g->RowCount, 6);
+    g->Row = g->FindRow("name", "基本工资");
+    ExpectMsgDlg("不能修改【基本工资】项目！");
+    Click(f->btnEdit);
+    // The income tax: only its account may change.
+    g->Row = g->FindRow("name", "个人所得税");
+    ExpectMsgDlg("只能修改分配科目");
+    Modal.ExpectForm("TfrmAddPayInfo", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmAddPayInfo&>(form);
+        EXPECT_FALSE(d.szName->Enabled);
+        EXPECT_FALSE(d.AddCheck->Enabled);
+        EXPECT_TRUE(d.ReduceCheck->Checked);
+        EXPECT_TRUE(d.szBname->Enabled);
+        Click(d.btnCancel);
+    });
+    Click(f->btnEdit);
+    // A new item: a digit first is refused; a deduction turned addition
+    // takes the default account.
+    Modal.ExpectForm("TfrmAddPayInfo", [this](TForm& form) {
+        auto& d = dynamic_cast<TfrmAddPayInfo&>(form);
+        EXPECT_TRUE(d.AddCheck->Checked);
+        EXPECT_TRUE(d.Using->Checked);
+        EXPECT_EQ(std::string(d.szBname->Typeid), PayableId);
+        d.szName->Text = "9号津贴";
+        ExpectMsgDlg("工资项目的第一个字符不能是数字！");
+        Click(d.btnOk);
+        d.szName->Text = "";
+        ExpectMsgDlg("请输入工资项目信息！");
+        Click(d.btnOk);
+        d.ReduceCheck->Checked = true;
+        EXPECT_TRUE(d.szBname->Enabled);
+        d.szBname->Typeid = PensionId;
+        d.AddCheck->Checked = true;
+        EXPECT_EQ(std::string(d.szBname->Typeid), PayableId);
+        d.szName->Text = "交通补贴";
+        Click(d.btnOk);
+    });
+    Click(f->btnAdd);
+    ASSERT_EQ(g->RowCount, 7);
+    const int row = g->FindRow("name", "交通补贴");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Trim(g->GetCellByName("bid", row)), PayableId);
+    // Moved up above 个人所得税 and 养老保险.
+    g->Row = row;
+    Click(f->btnUp);
+    EXPECT_EQ(Trim(g->GetCellByName("name", row - 1)), "交通补贴");
+    EXPECT_EQ(g->Row, row - 1);
+    // A used item cannot be deleted.
+    g->Row = g->FindRow("name", "岗位津贴");
+    ExpectMsgDlg("确实要删除该条记录吗");
+    ExpectMsgDlg("工资项目已经使用,不能删除！");
+    Click(f->btnDelete);
+    EXPECT_GT(g->FindRow("name", "岗位津贴"), 0);
+}
+
+TEST_F(PayrollWindowTest, EmployeePayReportSumsTheStoredPayAndShowsTheMonths)
+{
+    // A first period after the last one is refused inside the dialog.
+    Modal.ExpectForm("TfrmEmployeePayCond", [this](TForm& form) {
+        auto& d = dynamic_cast<TfrmEmployeePayCond&>(form);
+        d.BoxBegin->ItemIndex = 2;
+        d.BoxEnd->ItemIndex = 0;
+        ExpectMsgDlg("开始会计期间大于结束会计期间，请修改！");
+        Click(d.btnOk);
+        d.BoxBegin->ItemIndex = 0;
+        d.BoxEnd->ItemIndex = 1;
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenEmployeePay"));
+    TfrmEmployeePay* f = Child<TfrmEmployeePay>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->BeginDate, "2026-01-01");
+    EXPECT_EQ(f->EndDate, "2026-02-28");
+    const MonthModel m = ModelMonth();
+    TVibGrid* g = f->GrdMain;
+    ASSERT_EQ(g->RowCount, 8);
+    for (const auto& s : ModelStaff) {
+        const int row = g->FindRow("eid", s.eid);
+        ASSERT_GT(row, 0) << s.eid;
+        const double pension = ModelR2(s.basic * 0.08);
+        EXPECT_NEAR(Num(g, "YFtotal", row), 2 * m.grossOf.at(s.eid), 0.005) << s.eid;
+        EXPECT_NEAR(Num(g, "SFtotal", row), 2 * (m.grossOf.at(s.eid) - pension - m.taxOf.at(s.eid)), 0.005) << s.eid;
+    }
+    EXPECT_NEAR(Num(g, "SFtotal", g->RowCount - 1), 2 * m.net(), 0.01);
+    EXPECT_NEAR(Num(g, "SFtotal", g->RowCount - 1),
+                Real("select sum(case when b.PayItemId in ('0001', '0002', '0003') then b.Amount else -b.Amount end) "
+                     "from d_GZ_BaseSalary b where b.Eid not like '-%'"),
+                0.01);
+
+    // 个人明细 of 赵刚: one row per month.
+    g->Row = g->FindRow("eid", "00006");
+    Click(f->btnDetail);
+    auto* detail = Child<TfrmEmployeeDetail>();
+    ASSERT_NE(detail, nullptr);
+    TVibGrid* dg = detail->GrdMain;
+    ASSERT_EQ(dg->RowCount, 4);
+    EXPECT_EQ(dg->GetCellByName("month", 1), "01");
+    EXPECT_EQ(dg->GetCellByName("month", 2), "02");
+    EXPECT_NEAR(Num(dg, "YFtotal", 1), m.grossOf.at("00006"), 0.005);
+    EXPECT_NEAR(Num(dg, "0000", 2), m.taxOf.at("00006"), 0.005);
+
+    // Per department; 个人明细 and 查询条件 are then closed.
+    Click(f->btnSee);
+    EXPECT_EQ(f->View, 'D');
+    EXPECT_FALSE(f->btnDetail->Enabled);
+    EXPECT_FALSE(f->btnCondition->Enabled);
+    const int sales = g->FindRow("eid", "00004");
+    ASSERT_GT(sales, 0);
+    EXPECT_NEAR(Num(g, "YFtotal", sales), 2 * m.selling, 0.005);
+}
+
+TEST_F(PayrollWindowTest, CancelledConditionsOpenNoReport)
+{
+    Modal.ExpectForm("TfrmEmployeePayCond", [](TForm& form) { Click(dynamic_cast<TfrmEmployeePayCond&>(form).btnCancal); });
+    EXPECT_FALSE(TOpenerTable::Instance().Open("OpenEmployeePay"));
+    EXPECT_EQ(Child<TfrmEmployeePay>(), nullptr);
+}
+
+} // namespace
