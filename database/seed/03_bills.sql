@@ -228,10 +228,10 @@ INSERT INTO d_BilColumn (Biltype, ColumnNo, columnorder, fieldname, columnname, 
   (13, 9, 1, '商品ID', 'GID', '商品ID', 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 40, 'S'),
   (13, 10, 2, '商品编号', 'GPERSONCODE', '商品编号', 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 80, 'S'),
   (13, 11, 3, '商品全名', 'GFULLNAME', '商品全名', 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 140, 'S'),
-  (13, 12, 4, '规格', 'STANDARD', '规格', 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 60, 'S'),
-  (13, 13, 5, '型号', 'TYPE', '型号', 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 60, 'S'),
-  (13, 14, 6, '产地', 'AREA', '产地', 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 60, 'S');
+  (13, 12, 4, '规格', 'STANDARD', '规格', 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 60, 'S');
 INSERT INTO d_BilColumn (Biltype, ColumnNo, columnorder, fieldname, columnname, DispName, visible, PVisible, SVisible, readonly, required, canset, groupno, display, Istitle, IsData, DispTotal, ColWidth, Datatype) VALUES
+  (13, 13, 5, '型号', 'TYPE', '型号', 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 60, 'S'),
+  (13, 14, 6, '产地', 'AREA', '产地', 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 60, 'S'),
   (13, 15, 7, '单位', 'UNIT1', '单位', 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 40, 'S'),
   (13, 16, 8, '单位关系', 'UNITRATE1', '单位关系', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 40, 'S'),
   (13, 17, 9, '成本算法', 'COSTKIND', '成本算法', 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 40, 'S'),
@@ -429,12 +429,12 @@ INSERT INTO d_BilColumn (Biltype, ColumnNo, columnorder, fieldname, columnname, 
   (28, 7, 2, '商品编号', 'GPERSONCODE', '商品编号', 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 80, 'S'),
   (28, 8, 3, '商品全名', 'GFULLNAME', '商品全名', 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 140, 'S'),
   (28, 9, 4, '规格', 'STANDARD', '规格', 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 60, 'S'),
-  (28, 10, 5, '型号', 'TYPE', '型号', 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 60, 'S'),
+  (28, 10, 5, '型号', 'TYPE', '型号', 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 60, 'S');
+INSERT INTO d_BilColumn (Biltype, ColumnNo, columnorder, fieldname, columnname, DispName, visible, PVisible, SVisible, readonly, required, canset, groupno, display, Istitle, IsData, DispTotal, ColWidth, Datatype) VALUES
   (28, 11, 6, '产地', 'AREA', '产地', 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 60, 'S'),
   (28, 12, 7, '单位', 'UNIT1', '单位', 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 40, 'S'),
   (28, 13, 8, '单位关系', 'UNITRATE1', '单位关系', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 40, 'S'),
-  (28, 14, 9, '成本算法', 'COSTKIND', '成本算法', 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 40, 'S');
-INSERT INTO d_BilColumn (Biltype, ColumnNo, columnorder, fieldname, columnname, DispName, visible, PVisible, SVisible, readonly, required, canset, groupno, display, Istitle, IsData, DispTotal, ColWidth, Datatype) VALUES
+  (28, 14, 9, '成本算法', 'COSTKIND', '成本算法', 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 40, 'S'),
   (28, 15, 10, '数量', 'NUM', '数量', 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 70, 'N'),
   (28, 16, 11, '辅助数量', 'FZNUM', '辅助数量', 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 80, 'S'),
   (28, 17, 12, '成本单价', 'PRICE', '成本单价', 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 70, 'P'),
@@ -630,12 +630,12 @@ INSERT INTO d_BilColumn (Biltype, ColumnNo, columnorder, fieldname, columnname, 
   (51, 26, 18, '折后单价', 'DISCOUNTPRICE', '折后单价', 1, 1, 1, 0, 0, 1, 0, 1, 0, 1, 0, 70, 'P'),
   (51, 27, 19, '折后金额', 'DISCOUNTAMOUNT', '折后金额', 1, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 80, 'A'),
   (51, 28, 20, '税率', 'TAX', '税率', 1, 1, 1, 0, 0, 1, 0, 1, 0, 1, 0, 50, 'T'),
-  (51, 29, 21, '含税单价', 'TAXPRICE', '含税单价', 1, 1, 1, 0, 0, 1, 0, 1, 0, 1, 0, 70, 'P'),
+  (51, 29, 21, '含税单价', 'TAXPRICE', '含税单价', 1, 1, 1, 0, 0, 1, 0, 1, 0, 1, 0, 70, 'P');
+INSERT INTO d_BilColumn (Biltype, ColumnNo, columnorder, fieldname, columnname, DispName, visible, PVisible, SVisible, readonly, required, canset, groupno, display, Istitle, IsData, DispTotal, ColWidth, Datatype) VALUES
   (51, 30, 22, '价税合计', 'TAXAMOUNT', '价税合计', 1, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 80, 'A'),
   (51, 31, 23, '税额', 'TAXTOTAL', '税额', 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 70, 'A'),
   (51, 32, 24, '赠品', 'LARGESS', '赠品', 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 40, 'S'),
-  (51, 33, 25, '批号', 'BLOCK', '批号', 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 70, 'S');
-INSERT INTO d_BilColumn (Biltype, ColumnNo, columnorder, fieldname, columnname, DispName, visible, PVisible, SVisible, readonly, required, canset, groupno, display, Istitle, IsData, DispTotal, ColWidth, Datatype) VALUES
+  (51, 33, 25, '批号', 'BLOCK', '批号', 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 70, 'S'),
   (51, 34, 26, '生产日期', 'PRODATE', '生产日期', 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 80, 'S'),
   (51, 35, 27, '发票金额', 'INVOCEAMOUNT', '发票金额', 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 1, 80, 'A'),
   (51, 36, 28, '零售价', 'RETAILPRICE', '零售价', 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 70, 'P'),

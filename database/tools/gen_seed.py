@@ -182,7 +182,7 @@ MENU = [
 ]
 
 # Rights that are checked by name but are not menu items.
-HIDDEN_RIGHTS = ["成本查看", "允许修改草稿中价格"]
+HIDDEN_RIGHTS = ["成本查看", "允许修改草稿中价格", "允许修改他人草稿"]
 
 # Detail rights (right number = DetailNo). Bill windows: tool-button tags.
 BILL_DETAILS = [(1, "保存单据"), (2, "打印单据"), (3, "红冲单据"), (4, "调阅凭证"), (10, "打印")]
@@ -607,6 +607,14 @@ pattern is 样式二 ("单据前缀"-yyyy-[00000]); @CR@ separates its tokens.""
             no += 1
             cols.append((t, no, order, cap, name, cap, vis, vis, vis, ro, 0, canset if vis or key in OFF else 0,
                          0, 1 if key not in HIDDEN else 0, 0, isdata, total, width, dt))
+        if t in (12, 13):
+            # Sales carry the cost hidden: the bill window fills it for goods
+            # never costed, and the posting reads it.
+            for key in ("COSTPRICE", "COSTAMOUNT"):
+                cap, dt, width, isdata, ro, canset, total = L[key]
+                no += 1
+                order += 1
+                cols.append((t, no, order, cap, key, cap, 0, 0, 0, ro, 0, 0, 0, 0, 0, isdata, 0, width, dt))
     out += insert("d_BilColumn", ["Biltype", "ColumnNo", "columnorder", "fieldname", "columnname", "DispName",
                                   "visible", "PVisible", "SVisible", "readonly", "required", "canset", "groupno",
                                   "display", "Istitle", "IsData", "DispTotal", "ColWidth", "Datatype"], cols)
