@@ -334,9 +334,14 @@ void RegisterLedgerCiteProcedures(ProcedureRegistry& r)
                // type tree; empty, "0" and "00000" mean every type.
                const std::string type = procText(c["@szBiltype"]);
                if (!type.empty() && type != "0" && type != "00000") {
-                   where += " and (t.DD = ? or cast(b.BilType as text) = ?)";
-                   p.push_back(Variant(type));
-                   p.push_back(Variant(type));
+                   // Purchases come with their returns, sales with theirs;
+                   // the window's display filter may hide the returns.
+                   const long long number = procInt(s.scalar(
+                       "select Biltype from d_Biltype where DD = ? or cast(Biltype as text) = ? order by Biltype limit 1",
+                       {Variant(type), Variant(type)}));
+                   where += " and b.BilType in (?, ?)";
+                   p.push_back(Variant(number));
+                   p.push_back(Variant(number == 2 ? 3LL : number == 12 ? 13LL : number));
                }
                const struct {
                    const char* arg;

@@ -62,7 +62,7 @@ void swapDropDraft(Session& s, long long id)
 
 // A field of the file: commas and line breaks would split or cut the line,
 // so a comma becomes the full-width "，" and a line break a blank.
-const char* kSwapClean = "replace(replace(replace(replace(%s, ',', '，'), char(13) || char(10), ' '), char(13), ' '), char(10), ' ')";
+const char* kSwapClean = "replace(replace(replace(replace(%s, ',', '，'), '\r\n', ' '), '\r', ' '), '\n', ' ')";
 
 std::string swapClean(const std::string& expr)
 {
