@@ -14,6 +14,7 @@
 #include "uAccountCite.h"
 #include "uAccountSearch.h"
 #include "uExportAccount.h"
+#include "uLedgerClose.h"
 #include "KarstVibGrid.h"
 #include "KarstVibGridsM.h"
 
@@ -284,6 +285,43 @@ TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
     // A line without a voucher does nothing.
     f->GrdMain->SetCellByName("BilID", 1, "");
     EXPECT_FALSE(f->RedReverseCurrent());
+}
+
+TEST(CiteGroupsTest, MarksGroupInTheOrderOfTheirFirstRowAndNoneIsDropped)
+{
+    using karst::ledger::CiteGroups;
+    EXPECT_EQ(CiteGroups({"1", "1", "2"}), (std::vector<std::vector<int>>{{0, 1}, {2}}));
+    EXPECT_EQ(CiteGroups({"2", "", "1", " 2", "1"}), (std::vector<std::vector<int>>{{0, 3}, {2, 4}}));
+    EXPECT_TRUE(CiteGroups({"", " "}).empty());
+    // More than 300 groups: every one is made.
+    std::vector<std::string> marks;
+    for (int i = 1; i <= 420; ++i)
+        marks.push_back(std::to_string(i));
+    const auto groups = CiteGroups(marks);
+    ASSERT_EQ(groups.size(), 420u);
+    EXPECT_EQ(groups.back(), std::vector<int>{419});
+}
+
+TEST_F(CiteWindows, ThePostingWizardCountsThePeriodFromItsList)
+{
+    // Two of March's vouchers audited: posting takes those two of them all.
+    const auto two = Query("select BilId from d_CW_Bilndx where period = 3 and CheckError = '' order by BilId limit 2");
+    ASSERT_EQ(two.rows.size(), 2u);
+    for (const auto& row : two.rows)
+        ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                  0);
+    const long long total = Count("select count(*) from d_CW_Bilndx where period = 3 and draft = 2");
+    ASSERT_GT(total, 2);
+    karst::ledger::TfrmAccounter f(nullptr, 'W');
+    f.NextPage();
+    EXPECT_EQ(static_cast<long long>(f.Rows.size()), total);
+    f.NextPage();
+    ExpectMsgDlg("本次记账操作成功！");
+    f.NextPage();
+    Modal.Verify();
+    EXPECT_EQ(std::string(f.Return_Label1->Caption), "本期共有凭证：" + std::to_string(total) + " 张");
+    EXPECT_EQ(std::string(f.Return_Label2->Caption), "其中成功记账：2 张");
 }
 
 class InterchangeWindows : public CiteWindows {
