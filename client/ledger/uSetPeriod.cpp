@@ -282,18 +282,17 @@ bool TfrmSetPeriod::SavePeriods()
         return false;
     const std::string year = std::to_string(Year);
     const char* failed = "可能是并发操作引起数据库保存时发生错误，请稍候再试。";
+    // The year's periods and the system values go in one call, all or none.
+    std::string starts, ends;
+    for (size_t i = 0; i < 12; ++i) {
+        starts += (i ? "," : "") + Rows[i].start;
+        ends += (i ? "," : "") + Rows[i].end;
+    }
     if (DmExecuteProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
-                      {Variant(0), Variant(""), Variant(""), Variant("D"), Variant(year)}) < 0) {
+                      {Variant(OpenPeriod), Variant(starts), Variant(ends), Variant("W"), Variant(year)}) < 0) {
         ShowMsgDlg(failed, "", mkInformation, {mbOK});
         return false;
     }
-    for (size_t i = 0; i < 12; ++i)
-        if (DmExecuteProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
-                          {Variant(static_cast<int>(i + 1)), Variant(Rows[i].start), Variant(Rows[i].end), Variant("I"),
-                           Variant(year)}) < 0) {
-            ShowMsgDlg(failed, "", mkInformation, {mbOK});
-            return false;
-        }
     SetSystemData("CurrentYear", year);
     SetSystemData("OpenPeriod", std::to_string(OpenPeriod));
     SetSystemData("Period", std::to_string(OpenPeriod));

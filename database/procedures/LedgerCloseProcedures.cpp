@@ -329,8 +329,8 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
     // started.
     r.add({"d_DoMonthProc",
            {{"@Period", DataType::Integer},
-            {"@StartDate", DataType::String, 30},
-            {"@EndDate", DataType::String, 30},
+            {"@StartDate", DataType::String, 255},
+            {"@EndDate", DataType::String, 255},
             {"@sMode", DataType::String, 1},
             {"@lYear", DataType::String, 30}},
            {},
@@ -352,26 +352,48 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                    s.exec("delete from d_MonthProc where period between 1 and 12");
                    return 0;
                }
-               if (mode != "I")
+               // One period; each starts after the one before ends.
+               auto insertPeriod = [&s](long long period, const std::string& start, const std::string& end) {
+                   if (period < 1 || period > 12 || !closeValidDate(start) || !closeValidDate(end) || end < start)
+                       return -1;
+                   const std::string before =
+                       procText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(period - 1)}));
+                   if (period > 1 && (before.empty() || before >= start))
+                       return -1;
+                   s.exec("delete from d_MonthProc where period = ?", {Variant(period)});
+                   s.exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (?, ?, ?, 0)",
+                          {Variant(period), Variant(start), Variant(end)});
+                   if (period == 12) {
+                       s.exec("delete from d_MonthProc where period = 13");
+                       s.exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (13, ?, ?, 0)",
+                              {Variant(end), Variant(end)});
+                   }
+                   return 0;
+               };
+               if (mode == "I")
+                   return insertPeriod(procInt(c["@Period"]), procText(c["@StartDate"]).substr(0, 10),
+                                       procText(c["@EndDate"]).substr(0, 10));
+               if (mode != "W")
                    return -1;
-               const long long period = procInt(c["@Period"]);
-               const std::string start = procText(c["@StartDate"]).substr(0, 10), end = procText(c["@EndDate"]).substr(0, 10);
-               if (period < 1 || period > 12 || !closeValidDate(start) || !closeValidDate(end) || end < start)
+               // The whole year at once: the twelve starts and ends joined by
+               // ",", the opening period in @Period; the periods and the
+               // system values are written together or not at all.
+               const auto starts = SplitString(procText(c["@StartDate"]), ',');
+               const auto ends = SplitString(procText(c["@EndDate"]), ',');
+               const long long open = procInt(c["@Period"]);
+               const long long year = procInt(c["@lYear"]);
+               if (starts.size() != 12 || ends.size() != 12 || open < 1 || open > 12 || year < 1900 || year > 9999)
                    return -1;
-               // Each period starts the day after the one before ends.
-               const std::string before =
-                   procText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(period - 1)}));
-               if (period > 1 && (before.empty() || before >= start))
-                   return -1;
-               s.exec("delete from d_MonthProc where period = ?", {Variant(period)});
-               s.exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (?, ?, ?, 0)",
-                      {Variant(period), Variant(start), Variant(end)});
-               if (period == 12) {
-                   s.exec("delete from d_MonthProc where period = 13");
-                   s.exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (13, ?, ?, 0)",
-                          {Variant(end), Variant(end)});
-               }
-               return 0;
+               return closeAtomically(s, [&]() -> int {
+                   s.exec("delete from d_MonthProc where period between 1 and 12");
+                   for (size_t i = 0; i < 12; ++i)
+                       if (insertPeriod(static_cast<long long>(i + 1), Trim(starts[i]), Trim(ends[i])) != 0)
+                           return -1;
+                   closeSetSystem(s, "CurrentYear", std::to_string(year));
+                   closeSetSystem(s, "OpenPeriod", std::to_string(open));
+                   closeSetSystem(s, "Period", std::to_string(open));
+                   return 0;
+               });
            }});
 
     // One voucher moving the balances of the profit-and-loss accounts to

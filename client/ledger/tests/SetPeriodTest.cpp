@@ -6,6 +6,8 @@
 
 #include "testing/ClientUiFixture.h"
 
+#include "platform/core/StrUtils.h"
+
 #include <array>
 
 namespace ledgertest {
@@ -135,6 +137,71 @@ TEST_F(SetPeriodWindow, SavesAYearOnlyBeforeTheBooksStart)
     EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 12").toString(), year + "-12-31");
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Period'").toString(), "2");
     Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
+}
+
+} // namespace
+} // namespace ledgertest
+
+namespace ledgertest {
+namespace {
+
+TEST_F(SetPeriodWindow, AYearWithABrokenPeriodWritesNothing)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    const std::string y = std::to_string(karst::database::DemoYear);
+    const auto periods = [this] {
+        std::vector<std::string> v;
+        for (const auto& row : Query("select period, StartDate, EndDate from d_MonthProc order by period").rows)
+            v.push_back(row[0].toString() + " " + row[1].toString() + " " + row[2].toString());
+        return v;
+    };
+    const auto before = periods();
+    const std::string openBefore = Scalar("select SValue from d_SystemData where SName = 'OpenPeriod'").toString();
+    std::vector<std::string> starts, ends;
+    for (int m = 1; m <= 12; ++m) {
+        starts.push_back(y + "-" + (m < 10 ? "0" : "") + std::to_string(m) + "-01");
+        ends.push_back(y + "-" + (m < 10 ? "0" : "") + std::to_string(m) + "-28");
+    }
+    const auto join = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const auto& x : v)
+            s += (s.empty() ? "" : ",") + x;
+        return s;
+    };
+    auto save = [&](const std::vector<std::string>& s, const std::vector<std::string>& e, int open, const std::string& year) {
+        return DmExecuteProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
+                             {Variant(open), Variant(join(s)), Variant(join(e)), Variant("W"), Variant(year)});
+    };
+    // The seventh period starts before the sixth ends; a date that is no
+    // date; eleven periods; an opening period outside the year.
+    auto overlap = starts;
+    overlap[6] = y + "-06-15";
+    auto notDate = ends;
+    notDate[9] = y + "-10-32";
+    const struct {
+        const char* what;
+        std::vector<std::string> s, e;
+        int open;
+    } cases[] = {{"overlap", overlap, ends, 2},
+                 {"no date", starts, notDate, 2},
+                 {"eleven", std::vector<std::string>(starts.begin(), starts.end() - 1), std::vector<std::string>(ends.begin(), ends.end() - 1), 2},
+                 {"open 13", starts, ends, 13}};
+    for (const auto& c : cases) {
+        EXPECT_LT(save(c.s, c.e, c.open, "2031"), 0) << c.what;
+        EXPECT_EQ(periods(), before) << c.what;
+        EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString(), y) << c.what;
+    }
+    ASSERT_EQ(save(starts, ends, 4, y), 0);
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 7").toString(), y + "-07-28");
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Period'").toString(), "4");
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    // Put the demo's periods back for the books' state.
+    for (int m = 1; m <= 12; ++m) {
+        const auto parts = SplitString(before[static_cast<size_t>(m - 1)], ' ');
+        Exec("update d_MonthProc set StartDate = '" + parts[1] + "', EndDate = '" + parts[2] + "' where period = " + std::to_string(m));
+    }
+    Exec("update d_SystemData set SValue = '" + openBefore + "' where SName = 'OpenPeriod'");
     Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
 }
 
