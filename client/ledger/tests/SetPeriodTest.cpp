@@ -3,6 +3,7 @@
 // save of a year before the books start through the window's own calls.
 #include "LedgerFixture.h"
 #include "uSetPeriod.h"
+#include "KarstAligrid.h"
 
 #include "testing/ClientUiFixture.h"
 
@@ -203,6 +204,57 @@ TEST_F(SetPeriodWindow, AYearWithABrokenPeriodWritesNothing)
     }
     Exec("update d_SystemData set SValue = '" + openBefore + "' where SName = 'OpenPeriod'");
     Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
+}
+
+} // namespace
+} // namespace ledgertest
+
+namespace ledgertest {
+namespace {
+
+TEST_F(SetPeriodWindow, ThePickerMovesABoundaryAndTheOpeningPeriodGreysTheRowsBefore)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    const std::string y = std::to_string(karst::database::DemoYear);
+    TfrmSetPeriod f(nullptr);
+    f.Prepare();
+    ASSERT_FALSE(f.BooksOpened);
+    EXPECT_TRUE(f.udAccYear->Visible);
+    // Only an end date, or the start of period 1, takes the picker.
+    EXPECT_FALSE(f.ShowDatePicker(1, 2));
+    EXPECT_FALSE(f.ShowDatePicker(3, 1));
+    ASSERT_TRUE(f.ShowDatePicker(2, 1));
+    EXPECT_TRUE(f.DatePick1->Visible);
+    EXPECT_EQ(f.DatePick1->DateText(), y + "-01-31");
+    // January ends on the 25th: the same-day chain follows.
+    f.PickDate(y + "-01-25");
+    f.DatePickerExit();
+    EXPECT_FALSE(f.DatePick1->Visible);
+    const struct {
+        int row;
+        const char *start, *end, *days;
+    } want[] = {{1, "-01-01", "-01-25", "25"}, {2, "-01-26", "-02-25", "31"}, {3, "-02-26", "-03-25", "28"}, {12, "-11-26", "-12-25", "30"}};
+    for (const auto& w : want) {
+        EXPECT_EQ(f.GridMain->GetCells(1, w.row), y + w.start) << w.row;
+        EXPECT_EQ(f.GridMain->GetCells(2, w.row), y + w.end) << w.row;
+        EXPECT_EQ(f.GridMain->GetCells(3, w.row), w.days) << w.row;
+    }
+    // Leaving the picker without a pick changes nothing.
+    ASSERT_TRUE(f.ShowDatePicker(2, 5));
+    f.DatePickerExit();
+    EXPECT_EQ(f.GridMain->GetCells(2, 5), y + "-05-25");
+    // 开账期号 3: rows 1 and 2 grey, the rest white.
+    f.cobStartPeriod->ItemIndex = 2;
+    f.cobStartPeriod->OnChange(f.cobStartPeriod);
+    EXPECT_EQ(f.OpenPeriod, 3);
+    for (int r = 1; r <= 12; ++r)
+        EXPECT_EQ(f.GridMain->GetBrushRow(r)->Color, r < 3 ? TColor(0xF0F0F0) : clWhite) << r;
+    // Another year without stored periods shows its calendar months.
+    f.edtAccYear->Text = "2031";
+    EXPECT_EQ(f.Year, 2031);
+    EXPECT_EQ(f.GridMain->GetCells(1, 2), "2031-02-01");
+    EXPECT_EQ(f.GridMain->GetCells(2, 12), "2031-12-31");
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
 }
 
 } // namespace
