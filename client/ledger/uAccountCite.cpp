@@ -318,17 +318,10 @@ int TfrmAccountCite::CiteVouchers()
 
 void TfrmAccountCite::OpenBillOfRow()
 {
-    const int row = GrdMain->Row;
-    const int id = static_cast<int>(StrToIntLoose(GrdMain->GetCellByName("BilID", row)));
-    if (id <= 0)
-        return;
-    const int type = static_cast<int>(StrToIntLoose(GrdMain->GetCellByName("BilType", row)));
-    TSClientDataSet ds;
-    std::string caption;
-    if (DmOpenSQL("select Name from d_Biltype where Biltype = " + std::to_string(type), &ds) && !ds.Eof())
-        caption = Trim(ds.FieldByName("Name")->AsString());
-    if (!caption.empty())
-        OpenFunctionByCaption(id, type, caption);
+    // The dispatcher finds the bill's type and window from its id.
+    const int id = static_cast<int>(StrToIntLoose(GrdMain->GetCellByName("BilID", GrdMain->Row)));
+    if (id > 0)
+        OpenFunctionByCaption(id, 0, "");
 }
 
 TfrmAccountCite* OpenAccountCite()

@@ -107,6 +107,17 @@ TEST_F(CiteWindows, FromTheMenuEveryBillIsItsOwnVoucher)
     EXPECT_FALSE(f->tbtMerge->Enabled);
     EXPECT_TRUE(f->GrdMain->Columns->ByName("Select")->ReadOnly);
     EXPECT_EQ(std::string(f->lblCount->Caption), "单据数量 3张");
+    // 调阅单据 opens the bill of the row in its own window.
+    int opened = 0;
+    ReplaceOpener("OpenBilBuySale", [&opened](const TOpenerArgs& args) {
+        opened = args.BilId;
+        return true;
+    });
+    OperatorID = "00000";
+    f->GrdMain->Row = 2;
+    f->OpenBillOfRow();
+    EXPECT_EQ(opened, b);
+    OperatorID = "00003";
     ExpectMsgDlg("您确定要将作了标记的单据引入至凭证吗？", "Yes");
     ExpectMsgDlg("共引入3张凭证");
     EXPECT_EQ(f->CiteVouchers(), 3);
@@ -216,6 +227,29 @@ TEST_F(CiteWindows, OrdersTwoPeriodsAndRedBillsAreHeldBack)
     EXPECT_EQ(f->DataRows(), 2);
     f->chkHideRed->Checked = true;
     EXPECT_EQ(f->DataRows(), 0);
+}
+
+TEST_F(CiteWindows, TheSearchOpensFromTheMenuOnTheCurrentPeriod)
+{
+    Modal.ExpectForm("TfrmSConbox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
+    TOpenerArgs args;
+    args.Kind = ' ';
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenAccountSearch", args));
+    Modal.Verify();
+    ASSERT_EQ(Main->MDIChildCount(), 1);
+    auto* f = dynamic_cast<TfrmAccountSearch*>(Main->MDIChildren(0));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GrdMain->RowCount - 1, Count("select count(*) from d_cw_Account where period = 3"));
+    // The first line of each voucher carries its date and number.
+    int firsts = 0;
+    for (int r = 1; r < f->GrdMain->RowCount; ++r)
+        firsts += f->GrdMain->GetCellByName("TypeName", r).empty() ? 0 : 1;
+    EXPECT_EQ(firsts, Count("select count(*) from d_CW_Bilndx where period = 3"));
+    // Cancelling the box opens nothing.
+    Modal.ExpectForm("TfrmSConbox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btCancle); });
+    EXPECT_FALSE(TOpenerTable::Instance().Open("OpenAccountSearch", args));
+    Modal.Verify();
+    EXPECT_EQ(Main->MDIChildCount(), 1);
 }
 
 TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
