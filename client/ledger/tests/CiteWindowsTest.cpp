@@ -55,6 +55,7 @@ protected:
         OperatorID = "00003";
         LoginDateText = std::to_string(karst::database::DemoYear) + "-03-31";
         BooksOpened = true;
+        GetRelationAccountId("库存商品", StockAccountId);
     }
     void AfterMainClosed() override
     {
@@ -496,6 +497,35 @@ TEST_F(InterchangeWindows, ExportedMarchReadBackKeepsVouchersAndBalances)
     EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
 }
 
+TEST_F(InterchangeWindows, TheMenuOpensBothWizardsAndAnEmptyRangeHasNothingToWrite)
+{
+    for (const char kind : {'E', 'I'}) {
+        Modal.ExpectForm("TfrmExportAccount", [kind, this](TForm& form) {
+            auto& w = dynamic_cast<TfrmExportAccount&>(form);
+            EXPECT_EQ(std::string(w.Caption), kind == 'E' ? "凭证导出向导" : "凭证导入向导");
+            EXPECT_EQ(w.Page, kind == 'E' ? "0" : "00");
+            EXPECT_FALSE(w.btnUp->Enabled);
+            EXPECT_FALSE(w.btnStart->Enabled);
+            if (kind == 'E') {
+                EXPECT_EQ(std::string(w.btnDateBegin->Text), Day("03-01"));
+                w.btnDateBegin->Text = Day("12-01");
+                w.btnDateEnd->Text = Day("12-31");
+                w.NextClick();
+                EXPECT_EQ(w.DataRows(), 0);
+                EXPECT_FALSE(w.btnStart->Enabled);
+                EXPECT_TRUE(w.btnUp->Enabled);
+                w.UpClick();
+                EXPECT_EQ(w.Page, "0");
+            }
+            Click(w.btnCancel);
+        });
+        TOpenerArgs args;
+        args.Kind = kind;
+        EXPECT_TRUE(TOpenerTable::Instance().Open("OpenExportAccount", args));
+        Modal.Verify();
+    }
+}
+
 TEST_F(InterchangeWindows, BadFilesAreRefusedWithNothingWritten)
 {
     const long long vouchers = Count("select count(*) from d_CW_Bilndx");
@@ -544,6 +574,53 @@ TEST_F(InterchangeWindows, BadFilesAreRefusedWithNothingWritten)
         EXPECT_EQ(w->GrdMain->GetCellByName("State", 2), "通过检查") << r.what;
     }
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+}
+
+TEST_F(InterchangeWindows, RepairsSpreadToLikeCellsAndTheStockAccountFollowsSwitch104)
+{
+    const std::string d = Day("03-30");
+    const std::string file = WriteFile("stock.txt", "凭证导出,云杉标准版,x,2026",
+                                       {Line(d, "记", "96", "盘盈", "1243", "80", "", "没有的部门"),
+                                        Line(d, "记", "96", "盘盈", "1911", "", "80", "没有的部门"),
+                                        Line(d, "记", "96", "盘盈", "1911", "", "0", "另一个")});
+    {
+        auto w = Import(file);
+        // A picked department goes to every row with the same text, or to
+        // the one row with 单个修改.
+        w->chkSingle->Checked = true;
+        w->ApplyPicked(17, 1, "财务部", "00002");
+        EXPECT_EQ(w->GrdMain->GetCellByName("user17", 2), "没有的部门");
+        w->chkSingle->Checked = false;
+        w->ApplyPicked(17, 2, "财务部", "00002");
+        EXPECT_EQ(w->GrdMain->GetCellByName("user17", 1), "财务部");
+        EXPECT_EQ(w->GrdMain->GetCellByName("userID17", 2), "00002");
+        EXPECT_EQ(w->GrdMain->GetCellByName("user17", 3), "另一个");
+    }
+    const std::vector<std::vector<std::string>> lines = {Line(d, "记", "96", "盘盈", "1243", "80", ""),
+                                                         Line(d, "记", "96", "盘盈", "1911", "", "80")};
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    Exec("update d_SystemCon set Stats = 1 where ConId = 104");
+    LoadSystemSwitches();
+    {
+        auto w = Import(WriteFile("stock2.txt", "凭证导出,云杉标准版,x,2026", lines));
+        ExpectMsgDlg("数据检查成功");
+        ASSERT_TRUE(w->CheckRows());
+        ExpectMsgDlg("有0张凭证导入成功");
+        EXPECT_EQ(w->ImportVouchers(), 0);
+        Modal.Verify();
+        ASSERT_EQ(w->ErrorList.size(), 1u);
+        EXPECT_NE(w->ErrorList[0].find("手工凭证中不能够使用存货科目"), std::string::npos);
+    }
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before);
+    Exec("update d_SystemCon set Stats = 0 where ConId = 104");
+    LoadSystemSwitches();
+    auto w = Import(WriteFile("stock3.txt", "凭证导出,云杉标准版,x,2026", lines));
+    ExpectMsgDlg("数据检查成功");
+    ASSERT_TRUE(w->CheckRows());
+    ExpectMsgDlg("有1张凭证导入成功");
+    EXPECT_EQ(w->ImportVouchers(), 1);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
 }
 
 TEST_F(InterchangeWindows, AFailedVoucherGoesWholeAndCountsOnce)
