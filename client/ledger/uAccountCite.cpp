@@ -210,7 +210,6 @@ void TfrmAccountCite::LoadBills()
     // The display filter: red-reversed bills and returns.
     const bool hideRed = chkHideRed->Checked;
     const bool noReturns = chkReturns->Visible && !chkReturns->Checked;
-    std::vector<int> keep;
     GrdMain->ClearRows();
     int row = 0;
     if (ds.Active())

@@ -32,9 +32,8 @@ public:
     bool AskConditions();
     void SetupColumns();
     void LoadVouchers();
-    // The record filter of the conditions, as a predicate over a line's
-    // fields (applied to the server's rows).
-    // 红冲 of the current line's voucher; true when one was made.
+    // 红冲 of the current line's voucher; true when one was made (needs
+    // right 3 of 凭证录入).
     bool RedReverseCurrent();
     void OpenVoucherOfRow();
 };

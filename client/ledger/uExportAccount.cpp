@@ -16,9 +16,9 @@
 #include "platform/data/Params.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 namespace karst::ledger {
