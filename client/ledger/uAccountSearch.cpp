@@ -39,9 +39,12 @@ bool searchUnder(const std::string& field, const std::string& id)
 }
 
 // A picked record id; a blank picker reads back as "", "0" or the root.
+// The operators (maker, auditor, poster) are typed as their ids.
 std::string searchPicked(const TParamsList& p, int kind)
 {
-    const std::string v = Trim(p.GetParamValue(kind));
+    std::string v = Trim(p.GetParamValue(kind));
+    if (v.empty() && kind >= kSearchMaker)
+        v = Trim(p.GetParamText(kind));
     return v.size() < 5 || v == "00000" ? std::string() : v;
 }
 

@@ -251,6 +251,32 @@ TEST_F(CiteWindows, TheSearchOpensFromTheMenuOnTheCurrentPeriod)
     EXPECT_FALSE(TOpenerTable::Instance().Open("OpenAccountSearch", args));
     Modal.Verify();
     EXPECT_EQ(Main->MDIChildCount(), 1);
+    // 是否审核 = 已审核凭证 and the type 记账凭证 chosen in the box's lists.
+    const long long audited = Count("select min(BilId) from d_CW_Bilndx where period = 3");
+    ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                            {Variant(11), Variant(audited), Variant("00006"), Variant(""), Variant(""), Variant("")}),
+              0);
+    Modal.ExpectForm("TfrmSConbox", [](TForm& f) {
+        auto* audit = f.Find<TComboBox>("cobChoice42");
+        auto* type = f.Find<TComboBox>("cobChoice13");
+        ASSERT_NE(audit, nullptr);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(audit->Items->Count(), 3);
+        audit->ItemIndex = 1;
+        type->ItemIndex = 1;
+        Click(dynamic_cast<TfrmCondBox&>(f).btnOk);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenAccountSearch", args));
+    Modal.Verify();
+    auto* g = dynamic_cast<TfrmAccountSearch*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(g, nullptr);
+    EXPECT_NE(g, f);
+    EXPECT_EQ(g->Params->GetParamValue(karst::ledger::kSearchAudit), "1");
+    EXPECT_EQ(g->Params->GetParamText(karst::ledger::kSearchAudit), "已审核凭证");
+    EXPECT_EQ(g->Params->GetParamValue(karst::ledger::kSearchType), "1");
+    const long long auditedLines = Count("select count(*) from d_cw_Account where BilId = " + std::to_string(audited));
+    ASSERT_GT(auditedLines, 0);
+    EXPECT_EQ(g->GrdMain->RowCount - 1, auditedLines);
 }
 
 TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
