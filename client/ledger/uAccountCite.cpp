@@ -127,6 +127,8 @@ TfrmAccountCite::TfrmAccountCite(TComponent* AOwner) : TfrmMDIParent("凭证引�
     GrdMain->OnDblClick = [this](TObject*) { OpenBillOfRow(); };
 
     AddParamTerms({bBilType, bDateBegin, bDateEnd, bUtype, bEType, bDType});
+    for (int k : {bBilType, bUtype, bEType, bDType})
+        Params->SetEditKind(k, 2);
     Params->SetParamText(bDateBegin, PeriodStartDate);
     Params->SetParamValue(bDateBegin, PeriodStartDate);
     Params->SetParamText(bDateEnd, PeriodEndDate);
@@ -136,8 +138,18 @@ TfrmAccountCite::TfrmAccountCite(TComponent* AOwner) : TfrmMDIParent("凭证引�
 
 std::string TfrmAccountCite::BillType() const
 {
+    // The picker gives the type's id in the bill-type tree ("00002"); the
+    // number of the type is what the checks and the list use.
     const std::string v = Trim(Params->GetParamValue(bBilType));
-    return v == "00000" ? std::string() : v;
+    if (v.empty() || v == "0" || v == "00000")
+        return std::string();
+    if (v.size() == 5) {
+        TSClientDataSet ds;
+        if (DmOpenSQL("select Biltype from d_Biltype where DD = '" + StringReplace(v, "'", "''", true, false) + "'", &ds) &&
+            ds.Active() && !ds.Eof())
+            return ds.FieldByName("Biltype")->AsString();
+    }
+    return v;
 }
 
 bool TfrmAccountCite::AskConditions()

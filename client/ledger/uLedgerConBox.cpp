@@ -188,10 +188,10 @@ bool AskSearchCondition(TParamsList& conditions)
     for (int k : {kBoxBegin, kBoxEnd})
         if (box.FindTerm(k))
             box.SetEditKind(k, 6);
-    for (int k : {1, 4, 8, 10})
+    for (int k : {1, 4, 8, 10, 80, 81, 82})
         if (box.FindTerm(k))
             box.SetEditKind(k, 2);
-    for (int k : {kBoxNoFrom, kBoxNoTo, 80, 81, 82})
+    for (int k : {kBoxNoFrom, kBoxNoTo})
         if (box.FindTerm(k))
             box.SetEditKind(k, 8);
     for (const Choice& c : choices)

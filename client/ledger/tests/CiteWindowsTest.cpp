@@ -136,6 +136,11 @@ TEST_F(CiteWindows, MarksOneOneTwoMakeTwoVouchersAndRefusalsComeFirst)
     ASSERT_EQ(PostCiteBill(2, "03-27", kSupplier1, {{kSsd, 1, 490}}, {}, &b), 0);
     ASSERT_EQ(PostCiteBill(2, "03-28", kSupplier1, {{kPc, 1, 3000}}, {}, &c), 0);
     ASSERT_EQ(PostCiteBill(3, "03-29", kSupplier1, {{kPc, 1, 3000}}, {}, &back), 0);
+    // The picker's tree id of 进货单 lists the same as its number.
+    auto* byId = CiteWindow("00002");
+    EXPECT_TRUE(byId->MergeOffered);
+    EXPECT_TRUE(byId->chkReturns->Visible);
+    EXPECT_EQ(byId->DataRows(), 4);
     auto* f = CiteWindow("2");
     ASSERT_TRUE(f->MergeOffered);
     EXPECT_FALSE(f->GrdMain->Columns->ByName("Select")->ReadOnly);
@@ -195,7 +200,8 @@ TEST_F(CiteWindows, MarksOneOneTwoMakeTwoVouchersAndRefusalsComeFirst)
 TEST_F(CiteWindows, OrdersTwoPeriodsAndRedBillsAreHeldBack)
 {
     auto* orders = new TfrmAccountCite(Main.get());
-    for (const char* order : {"1", "11"}) {
+    // By number or by the picker's id in the bill-type tree.
+    for (const char* order : {"1", "11", "00001", "00005"}) {
         orders->Params->SetParamValue(bBilType, order);
         ExpectMsgDlg("订单不生成凭证，不能引入！");
         EXPECT_FALSE(orders->CheckBillType()) << order;
