@@ -2,6 +2,9 @@
 
 #include "LedgerBookOpeners.h"
 
+#include "uAccountCite.h"
+#include "uAccountSearch.h"
+#include "uExportAccount.h"
 #include "uBilCount.h"
 #include "uLedgerClose.h"
 #include "uCashFlow.h"
@@ -19,4 +22,7 @@ void RegisterLedgerOpeners()
     karst::ledger::RegisterLedgerCloseOpeners();
     RegisterStatementOpeners();
     RegisterLedgerBookOpeners();
+    karst::ledger::RegisterAccountCiteOpener();
+    karst::ledger::RegisterAccountSearchOpener();
+    karst::ledger::RegisterExportAccountOpener();
 }

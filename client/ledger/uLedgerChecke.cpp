@@ -116,6 +116,9 @@ TfrmChecke::TfrmChecke(TComponent* AOwner) : TfrmMDIParent("凭证审核", AOwne
     tbtBatch = checkeButton(this, "tbtBatch", "批量审核(&A)");
     auto* query = checkeButton(this, "tbtQuery", "查询条件");
     auto* open = checkeButton(this, "tbtOpen", "调阅凭证");
+    // The framework prints the list and shows the help of these two.
+    checkeButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    checkeButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
     tbtClose = checkeButton(this, "tbtClose", "退出");
     tbtAudit->OnClick = [this](TObject*) { AuditCurrent(true); };
     tbtCancel->OnClick = [this](TObject*) { AuditCurrent(false); };
@@ -246,6 +249,8 @@ TfrmChasher::TfrmChasher(TComponent* AOwner) : TfrmMDIParent("出纳签字", AOw
     auto* all = checkeButton(this, "tbtSignAll", "批量签字");
     auto* query = checkeButton(this, "tbtQuery", "查询条件");
     auto* open = checkeButton(this, "tbtOpen", "调阅凭证");
+    checkeButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    checkeButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
     auto* close = checkeButton(this, "tbtClose", "关闭");
     sign->OnClick = [this](TObject*) {
         SignRow(GrdMain->Row, true);

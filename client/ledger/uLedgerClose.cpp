@@ -315,7 +315,9 @@ bool TfrmAccounter::RunOperation()
     }
     closeInfo(std::string("本次") + op + "操作成功！");
     const std::string rows = closeOut(out, "@VchRow");
-    Return_Label1->Caption = "本期共有凭证：" + rows + " 张";
+    // The period's total is the list of page 2; the server counts only the
+    // vouchers it changed.
+    Return_Label1->Caption = "本期共有凭证：" + std::to_string(Rows.size()) + " 张";
     Return_Label2->Caption = std::string("其中成功") + op + "：" + rows + " 张";
     return true;
 }

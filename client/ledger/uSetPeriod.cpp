@@ -8,6 +8,8 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/core/DateTime.h"
+#include "KarstAligrid.h"
 
 #include <cstdio>
 
@@ -177,19 +179,51 @@ bool CheckLengths(const TPeriodRows& rows, const std::function<bool(int period)>
 TfrmSetPeriod::TfrmSetPeriod(TComponent* AOwner) : TfrmDialogParent(AOwner)
 {
     Name = "frmSetPeriod";
-    SetBounds(0, 0, 460, 420);
+    SetBounds(0, 0, 460, 440);
     edtAccYear = new TEdit(MainPanle);
+    edtAccYear->Name = "edtAccYear";
     edtAccYear->Parent = MainPanle;
     edtAccYear->SetBounds(16, 8, 80, 22);
-    GridMain = new TListView(MainPanle);
+    udAccYear = new TUpDown(MainPanle);
+    udAccYear->Name = "udAccYear";
+    udAccYear->Parent = MainPanle;
+    udAccYear->Min = 1980;
+    udAccYear->Max = 2500;
+    udAccYear->Increment = 1;
+    udAccYear->SetBounds(96, 8, 17, 22);
+    auto* startLabel = new TLabel(MainPanle);
+    startLabel->Parent = MainPanle;
+    startLabel->Caption = "开账期号";
+    startLabel->SetBounds(200, 12, 60, 20);
+    cobStartPeriod = new TComboBox(MainPanle);
+    cobStartPeriod->Name = "cobStartPeriod";
+    cobStartPeriod->Parent = MainPanle;
+    cobStartPeriod->Style = csDropDownList;
+    for (int m = 1; m <= 12; ++m)
+        cobStartPeriod->Items->Add(std::to_string(m));
+    cobStartPeriod->SetBounds(264, 8, 60, 22);
+    GridMain = new TStringKarstGrid(MainPanle);
+    GridMain->Name = "GridMain";
     GridMain->Parent = MainPanle;
-    GridMain->ViewStyle = vsReport;
-    GridMain->SetBounds(16, 40, 420, 290);
-    GridMain->AddColumn("期间号", 60);
-    GridMain->AddColumn("起始日期", 120);
-    GridMain->AddColumn("结账日期", 120);
-    GridMain->AddColumn("天数", 60);
-    GridMain->ApplyColumns();
+    GridMain->SetBounds(16, 40, 420, 300);
+    GridMain->ColCount = 4;
+    GridMain->RowCount = 13;
+    GridMain->FixedRows = 1;
+    const char* heads[] = {"期间号", "起始日期", "结账日期", "天数"};
+    const int widths[] = {60, 120, 120, 80};
+    for (int c = 0; c < 4; ++c) {
+        GridMain->SetCells(c, 0, heads[c]);
+        GridMain->SetColWidths(c, widths[c]);
+        GridMain->SetAlignCol(c, TMyAlign::alCenter);
+    }
+    DatePick1 = new TDateTimePicker(MainPanle);
+    DatePick1->Name = "DatePick1";
+    DatePick1->Parent = MainPanle;
+    DatePick1->Visible = false;
+    auto* hint = new TLabel(MainPanle);
+    hint->Parent = MainPanle;
+    hint->Caption = "提示:提示 : 在这里您可以自已定义会计期间的日期段。";
+    hint->SetBounds(16, 346, 420, 20);
     btnEnter = new TButton(BottomPanle);
     btnEnter->Parent = BottomPanle;
     btnEnter->Caption = "确定";
@@ -203,6 +237,23 @@ TfrmSetPeriod::TfrmSetPeriod(TComponent* AOwner) : TfrmDialogParent(AOwner)
     btnClose->Caption = "关闭";
     btnClose->ModalResult = mrCancel;
     btnClose->SetBounds(350, 8, 80, 26);
+
+    udAccYear->OnClick = [this](TObject*, TUDBtnType) {
+        edtAccYear->Text = std::to_string(static_cast<int>(udAccYear->Position));
+        LoadYear(udAccYear->Position);
+    };
+    edtAccYear->OnChange = [this](TObject*) {
+        const int y = StrToIntLoose(std::string(edtAccYear->Text));
+        if (!BooksOpened && y >= 1980 && y <= 2500 && y != Year)
+            LoadYear(y);
+    };
+    cobStartPeriod->OnChange = [this](TObject*) {
+        OpenPeriod = cobStartPeriod->ItemIndex + 1;
+        ColourRows();
+    };
+    GridMain->OnDblClick = [this](TObject*) { ShowDatePicker(GridMain->Col, GridMain->Row); };
+    DatePick1->OnChange = [this](TObject*) { PickDate(DatePick1->DateText()); };
+    DatePick1->OnExit = [this](TObject*) { DatePickerExit(); };
 }
 
 void TfrmSetPeriod::Prepare()
@@ -215,10 +266,15 @@ void TfrmSetPeriod::Prepare()
     if (Year <= 0)
         Year = StrToIntLoose(LoginDateText.substr(0, 4));
     GetSystemData("Openperiod", v);
-    OpenPeriod = StrToIntLoose(v) > 0 ? StrToIntLoose(v) : 1;
+    OpenPeriod = StrToIntLoose(v) > 0 && StrToIntLoose(v) <= 12 ? StrToIntLoose(v) : 1;
     SetDialogTitle(BooksOpened ? "会计期间" : "设置会计期间");
     btnEnter->Visible = !BooksOpened;
+    udAccYear->Visible = !BooksOpened;
+    udAccYear->Enabled = !BooksOpened;
+    cobStartPeriod->Enabled = !BooksOpened;
     edtAccYear->Enabled = !BooksOpened;
+    cobStartPeriod->ItemIndex = OpenPeriod - 1;
+    udAccYear->Position = Year;
     edtAccYear->Text = std::to_string(Year);
     LoadYear(Year);
 }
@@ -255,19 +311,75 @@ void TfrmSetPeriod::LoadYear(int year)
 
 void TfrmSetPeriod::ShowRows()
 {
-    GridMain->ClearItems();
-    for (const TPeriodRow& r : Rows) {
-        TListItem* item = GridMain->AddItem(r.period);
-        item->SubItems->Add(r.start);
-        item->SubItems->Add(r.end);
-        item->SubItems->Add(r.days);
+    for (size_t i = 0; i < Rows.size() && i < 12; ++i) {
+        const int r = static_cast<int>(i) + 1;
+        GridMain->SetCells(0, r, Rows[i].period);
+        GridMain->SetCells(1, r, Rows[i].start);
+        GridMain->SetCells(2, r, Rows[i].end);
+        GridMain->SetCells(3, r, Rows[i].days);
     }
+    ColourRows();
+}
+
+void TfrmSetPeriod::ColourRows()
+{
+    for (int r = 1; r <= 12; ++r)
+        GridMain->GetBrushRow(r)->Color = r < OpenPeriod ? TColor(0xF0F0F0) : clWhite;
+    GridMain->Invalidate();
+}
+
+bool TfrmSetPeriod::ShowDatePicker(int col, int row)
+{
+    if (BooksOpened || row < 1 || row > 12 || !(col == 2 || (col == 1 && row == 1)))
+        return false;
+    EditCol = col;
+    EditRow = row;
+    GridMain->Col = col;
+    GridMain->Row = row;
+    int left = GridMain->Left + 1, top = GridMain->Top + 1;
+    for (int c = 0; c < col; ++c)
+        left += GridMain->GetColWidths(c) + 1;
+    for (int r = 0; r < row; ++r)
+        top += GridMain->GetRowHeights(r) + 1;
+    DatePick1->SetBounds(left, top, GridMain->GetColWidths(col) + 2, GridMain->GetRowHeights(row) + 2);
+    const std::string cell = GridMain->GetCells(col, row);
+    PeriodDay d;
+    TDateTime t;
+    DatePick1->Date = periodParse(cell, d) && TryStrToDate(cell, t) ? double(t) : [] {
+        TDateTime login;
+        return TryStrToDate(LoginDateText, login) ? double(login) : 0.0;
+    }();
+    Edited = false;
+    DatePick1->Visible = true;
+    DatePick1->SetFocus();
+    return true;
+}
+
+void TfrmSetPeriod::PickDate(const std::string& date)
+{
+    if (EditRow < 1 || EditRow > 12)
+        return;
+    GridMain->SetCells(EditCol, EditRow, date);
+    TPeriodRow& r = Rows[static_cast<size_t>(EditRow - 1)];
+    (EditCol == 1 ? r.start : r.end) = date;
+    Edited = true;
+}
+
+void TfrmSetPeriod::DatePickerExit()
+{
+    DatePick1->Visible = false;
+    if (!Edited || EditRow < 1)
+        return;
+    RecalcAfterEdit(Rows, EditCol, static_cast<size_t>(EditRow - 1), LoginDateText);
+    ShowRows();
 }
 
 bool TfrmSetPeriod::SavePeriods()
 {
     if (BooksOpened)
         return false;
+    if (DatePick1->Visible)
+        DatePickerExit();
     if (ShowMsgDlg("你确定要保存所有的更改？", "提示", mkConfirmation, {mbOK, mbCancel}) != mrOk)
         return false;
     const bool lengthsOk = CheckLengths(
@@ -282,18 +394,17 @@ bool TfrmSetPeriod::SavePeriods()
         return false;
     const std::string year = std::to_string(Year);
     const char* failed = "可能是并发操作引起数据库保存时发生错误，请稍候再试。";
+    // The year's periods and the system values go in one call, all or none.
+    std::string starts, ends;
+    for (size_t i = 0; i < 12; ++i) {
+        starts += (i ? "," : "") + Rows[i].start;
+        ends += (i ? "," : "") + Rows[i].end;
+    }
     if (DmExecuteProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
-                      {Variant(0), Variant(""), Variant(""), Variant("D"), Variant(year)}) < 0) {
+                      {Variant(OpenPeriod), Variant(starts), Variant(ends), Variant("W"), Variant(year)}) < 0) {
         ShowMsgDlg(failed, "", mkInformation, {mbOK});
         return false;
     }
-    for (size_t i = 0; i < 12; ++i)
-        if (DmExecuteProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
-                          {Variant(static_cast<int>(i + 1)), Variant(Rows[i].start), Variant(Rows[i].end), Variant("I"),
-                           Variant(year)}) < 0) {
-            ShowMsgDlg(failed, "", mkInformation, {mbOK});
-            return false;
-        }
     SetSystemData("CurrentYear", year);
     SetSystemData("OpenPeriod", std::to_string(OpenPeriod));
     SetSystemData("Period", std::to_string(OpenPeriod));

@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
-class TListView;
+class TStringKarstGrid;
 class TButton;
 class TEdit;
+class TUpDown;
+class TComboBox;
+class TDateTimePicker;
 
 namespace karst::ledger {
 
@@ -45,13 +48,31 @@ public:
     int Year = 0;
     int OpenPeriod = 1;
     TPeriodRows Rows;
-    TListView* GridMain;
+    // 4 columns (期间号, 起始日期, 结账日期, 天数), row 0 the header.
+    TStringKarstGrid* GridMain;
     TEdit* edtAccYear;
+    TUpDown* udAccYear;
+    // 开账期号: items "1" to "12".
+    TComboBox* cobStartPeriod;
+    // Shown over a date cell while it is edited.
+    TDateTimePicker* DatePick1;
     TButton* btnEnter;
     TButton* btnClose;
+    // A date was picked for the cell being edited.
+    bool Edited = false;
+    int EditCol = 0, EditRow = 0;
     void Prepare();
     void LoadYear(int year);
     void ShowRows();
+    // Rows before the opening period are grey, the others white.
+    void ColourRows();
+    // A double click on a date cell: the end of any period or the start of
+    // the first; true when the picker was placed over it.
+    bool ShowDatePicker(int col, int row);
+    // The picker's date written into the cell being edited.
+    void PickDate(const std::string& date);
+    // The picker left: hidden, and with a picked date the chain recomputed.
+    void DatePickerExit();
     // Asks, checks and saves; true when saved.
     bool SavePeriods();
 };

@@ -263,7 +263,7 @@ bool tooManyWindows(const char* message)
 bool rebuildsMenu(const std::string& caption)
 {
     return caption == "开账" || caption == "期末结账" || caption == "系统重建" || caption == "数据恢复" ||
-           caption == "年结存" || caption == "反结账";
+           caption == "年结存" || caption == "反结账" || caption == "撤销结账" || caption == "设置会计期间";
 }
 
 } // namespace

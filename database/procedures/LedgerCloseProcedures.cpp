@@ -12,6 +12,7 @@
 #include <exception>
 #include <stdexcept>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -329,8 +330,8 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
     // started.
     r.add({"d_DoMonthProc",
            {{"@Period", DataType::Integer},
-            {"@StartDate", DataType::String, 30},
-            {"@EndDate", DataType::String, 30},
+            {"@StartDate", DataType::String, 255},
+            {"@EndDate", DataType::String, 255},
             {"@sMode", DataType::String, 1},
             {"@lYear", DataType::String, 30}},
            {},
@@ -352,26 +353,48 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                    s.exec("delete from d_MonthProc where period between 1 and 12");
                    return 0;
                }
-               if (mode != "I")
+               // One period; each starts after the one before ends.
+               auto insertPeriod = [&s](long long period, const std::string& start, const std::string& end) {
+                   if (period < 1 || period > 12 || !closeValidDate(start) || !closeValidDate(end) || end < start)
+                       return -1;
+                   const std::string before =
+                       procText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(period - 1)}));
+                   if (period > 1 && (before.empty() || before >= start))
+                       return -1;
+                   s.exec("delete from d_MonthProc where period = ?", {Variant(period)});
+                   s.exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (?, ?, ?, 0)",
+                          {Variant(period), Variant(start), Variant(end)});
+                   if (period == 12) {
+                       s.exec("delete from d_MonthProc where period = 13");
+                       s.exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (13, ?, ?, 0)",
+                              {Variant(end), Variant(end)});
+                   }
+                   return 0;
+               };
+               if (mode == "I")
+                   return insertPeriod(procInt(c["@Period"]), procText(c["@StartDate"]).substr(0, 10),
+                                       procText(c["@EndDate"]).substr(0, 10));
+               if (mode != "W")
                    return -1;
-               const long long period = procInt(c["@Period"]);
-               const std::string start = procText(c["@StartDate"]).substr(0, 10), end = procText(c["@EndDate"]).substr(0, 10);
-               if (period < 1 || period > 12 || !closeValidDate(start) || !closeValidDate(end) || end < start)
+               // The whole year at once: the twelve starts and ends joined by
+               // ",", the opening period in @Period; the periods and the
+               // system values are written together or not at all.
+               const auto starts = SplitString(procText(c["@StartDate"]), ',');
+               const auto ends = SplitString(procText(c["@EndDate"]), ',');
+               const long long open = procInt(c["@Period"]);
+               const long long year = procInt(c["@lYear"]);
+               if (starts.size() != 12 || ends.size() != 12 || open < 1 || open > 12 || year < 1900 || year > 9999)
                    return -1;
-               // Each period starts the day after the one before ends.
-               const std::string before =
-                   procText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(period - 1)}));
-               if (period > 1 && (before.empty() || before >= start))
-                   return -1;
-               s.exec("delete from d_MonthProc where period = ?", {Variant(period)});
-               s.exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (?, ?, ?, 0)",
-                      {Variant(period), Variant(start), Variant(end)});
-               if (period == 12) {
-                   s.exec("delete from d_MonthProc where period = 13");
-                   s.exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (13, ?, ?, 0)",
-                          {Variant(end), Variant(end)});
-               }
-               return 0;
+               return closeAtomically(s, [&]() -> int {
+                   s.exec("delete from d_MonthProc where period between 1 and 12");
+                   for (size_t i = 0; i < 12; ++i)
+                       if (insertPeriod(static_cast<long long>(i + 1), Trim(starts[i]), Trim(ends[i])) != 0)
+                           return -1;
+                   closeSetSystem(s, "CurrentYear", std::to_string(year));
+                   closeSetSystem(s, "OpenPeriod", std::to_string(open));
+                   closeSetSystem(s, "Period", std::to_string(open));
+                   return 0;
+               });
            }});
 
     // One voucher moving the balances of the profit-and-loss accounts to
@@ -602,15 +625,72 @@ void closeCarryYear(Session& s, bool dropDeleted)
     s.exec("delete from d_OrderDetail where BilId in (select BilId from d_Order where orderover <> 0 or userover <> 0)");
     s.exec("delete from d_Order where orderover <> 0 or userover <> 0");
 
-    // Stock and partner balances become openings of the new year.
-    s.exec("create temp table karst_close_stock as select Gid, Sid, round(sum(Num), 6) as Num, round(sum(Amount), 2) as Amount"
-           " from d_StockMove group by Gid, Sid having abs(sum(Num)) > 0.0000001 or abs(sum(Amount)) > 0.005");
+    // Stock and partner balances become openings of the new year. Goods
+    // costed by layers keep their layers: one opening movement per layer
+    // left, at the value its movements left it, so the next issue takes
+    // the same layers at the same cost; what the layers do not hold of a
+    // stream (and every stream without layers) is one movement.
+    struct CloseOpening {
+        std::string gid, sid;
+        double num = 0, amount = 0;
+        long long batch = 0;
+    };
+    std::vector<CloseOpening> openings;
+    {
+        std::map<std::pair<std::string, std::string>, std::pair<double, double>> streams;
+        for (const auto& row : s.query("select Gid, Sid, sum(Num), sum(Amount) from d_StockMove group by Gid, Sid").rows)
+            streams[{procText(row[0]), procText(row[1])}] = {procDouble(row[2]), procDouble(row[3])};
+        std::map<long long, double> layerValue;
+        for (const auto& row : s.query("select BatchRec, sum(Amount) from d_StockMove where BatchRec > 0 group by BatchRec").rows)
+            layerValue[procInt(row[0])] = procDouble(row[1]);
+        std::vector<long long> keptLayers;
+        for (const auto& row : s.query("select Rec, Gid, Sid, Num from d_StockBatch order by Gid, Sid, Date, Rec").rows) {
+            const long long rec = procInt(row[0]);
+            const double num = procDouble(row[3]);
+            const double value = procRound2(layerValue.count(rec) ? layerValue[rec] : 0.0);
+            if (std::fabs(num) < 0.0000001 && std::fabs(value) < 0.005)
+                continue;
+            const std::pair<std::string, std::string> key{procText(row[1]), procText(row[2])};
+            openings.push_back({key.first, key.second, num, value, rec});
+            keptLayers.push_back(rec);
+            auto& rest = streams[key];
+            rest.first -= num;
+            rest.second -= value;
+        }
+        for (const auto& [key, rest] : streams)
+            if (std::fabs(rest.first) > 0.0000001 || std::fabs(rest.second) >= 0.005)
+                openings.push_back({key.first, key.second, rest.first, procRound2(rest.second), 0});
+        std::sort(openings.begin(), openings.end(), [](const CloseOpening& a, const CloseOpening& b) {
+            return std::tie(a.gid, a.sid, a.batch) < std::tie(b.gid, b.sid, b.batch);
+        });
+        // Layers left become opening layers; spent ones go.
+        s.exec("create temp table if not exists karst_close_layers (Rec integer primary key)");
+        s.exec("delete from karst_close_layers");
+        for (long long rec : keptLayers)
+            s.exec("insert into karst_close_layers (Rec) values (?)", {Variant(rec)});
+        s.exec("delete from d_StockBatch where Rec not in (select Rec from karst_close_layers)");
+        s.exec("update d_StockBatch set BilId = 0, DlyRec = 0, InNum = Num");
+        s.exec("drop table karst_close_layers");
+    }
     s.exec("delete from d_StockMove");
-    s.exec("insert into d_StockMove (BilId, BilType, DlyRec, Date, Period, Gid, Sid, Num, Price, Amount, BatchRec, BalNum,"
-           " BalAmount) select 0, 0, 0, ?, 1, Gid, Sid, Num, case when Num <> 0 then round(Amount / Num, 6) else 0 end,"
-           " Amount, 0, Num, Amount from karst_close_stock order by Gid, Sid",
-           {Variant(newStart)});
-    s.exec("drop table karst_close_stock");
+    {
+        std::string gid, sid;
+        double balNum = 0, balAmount = 0;
+        for (const CloseOpening& o : openings) {
+            if (o.gid != gid || o.sid != sid) {
+                gid = o.gid;
+                sid = o.sid;
+                balNum = balAmount = 0;
+            }
+            balNum += o.num;
+            balAmount = procRound2(balAmount + o.amount);
+            s.exec("insert into d_StockMove (BilId, BilType, DlyRec, Date, Period, Gid, Sid, Num, Price, Amount, BatchRec,"
+                   " BalNum, BalAmount) values (0, 0, 0, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {Variant(newStart), Variant(o.gid), Variant(o.sid), Variant(o.num),
+                    Variant(std::fabs(o.num) > 0.0000001 ? std::round(o.amount / o.num * 1000000.0) / 1000000.0 : 0.0),
+                    Variant(o.amount), Variant(o.batch), Variant(balNum), Variant(balAmount)});
+        }
+    }
     s.exec("create temp table karst_close_arap as select Uid, round(sum(YSAmount), 2) as YS, round(sum(YFAmount), 2) as YF"
            " from d_ArapMove group by Uid having abs(sum(YSAmount)) > 0.005 or abs(sum(YFAmount)) > 0.005");
     s.exec("delete from d_ArapMove");

@@ -44,6 +44,16 @@ protected:
         return b;
     }
     Bulk Post(const std::string& start = "", const std::string& end = "") { return Run("D_CW_Accounts;1", 1, start, end); }
+    // The cost of issuing all but one of a stream's quantity now.
+    double IssueCost(const std::string& gid, const std::string& sid)
+    {
+        const double num = Real("select Num from d_stockGoods where Gid = '" + gid + "' and SId = '" + sid + "'") - 1;
+        TParams out;
+        Proc("D_GetOneCostPrice;1", {"@ckind", "@Gid", "@Sid", "@Num", "@costmode", "@Price"},
+             {Variant("G"), Variant(gid), Variant(sid), Variant(num), Variant(-1), Variant(0.0)}, &out);
+        const TParam* p = out.FindParam("@Price");
+        return p ? p->AsFloat() * num : 0;
+    }
     Bulk Unpost(const std::string& start = "", const std::string& end = "") { return Run("D_CW_Accounts;1", -1, start, end); }
     int CarryForward(int mode, long long* id = nullptr, std::string* message = nullptr)
     {
@@ -320,6 +330,11 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     const double unsettledBalance = Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0");
     const long long year = Count("select SValue from d_SystemData where SName = 'CurrentYear'");
     ASSERT_GT(unsettled, 0);
+    // The cost of issuing most of each layered stream now.
+    std::map<std::pair<std::string, std::string>, double> issueCost;
+    for (const auto& row : Query("select Gid, Sid from d_StockBatch group by Gid, Sid having sum(Num) > 1").rows)
+        issueCost[{row[0].toString(), row[1].toString()}] = IssueCost(row[0].toString(), row[1].toString());
+    ASSERT_FALSE(issueCost.empty());
 
     ASSERT_EQ(yearClose(0), 0);
     EXPECT_EQ(Count("select SValue from d_SystemData where SName = 'CurrentYear'"), year + 1);
@@ -339,13 +354,30 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     // The openings balance: leaves' debit sides equal their credit sides.
     EXPECT_NEAR(Real("select sum(case when DC = 'C' then -LendYe0 else DebitYe0 end) from d_Bursary where SonNum = 0"), 0, 0.01);
     EXPECT_EQ(Count("select count(*) from d_StockMove where BilType <> 0"), 0);
-    EXPECT_EQ(static_cast<size_t>(Count("select count(*) from d_StockMove")), stock.size());
-    for (const auto& row : Query("select Gid, Sid, Num, Amount, BalNum from d_StockMove").rows) {
-        const auto& want = stock[{row[0].toString(), row[1].toString()}];
-        EXPECT_NEAR(row[2].toDouble(), want.first, 1e-6);
-        EXPECT_NEAR(row[3].toDouble(), want.second, 0.005);
-        EXPECT_NEAR(row[4].toDouble(), want.first, 1e-6);
+    // Per stream the openings add up to the stock, the last balance is it.
+    std::map<std::pair<std::string, std::string>, std::pair<double, double>> opened, lastBalance;
+    for (const auto& row : Query("select Gid, Sid, Num, Amount, BalNum, BalAmount from d_StockMove order by Rec").rows) {
+        auto& o = opened[{row[0].toString(), row[1].toString()}];
+        o.first += row[2].toDouble();
+        o.second += row[3].toDouble();
+        lastBalance[{row[0].toString(), row[1].toString()}] = {row[4].toDouble(), row[5].toDouble()};
     }
+    EXPECT_EQ(opened.size(), stock.size());
+    for (const auto& [key, want] : stock) {
+        EXPECT_NEAR(opened[key].first, want.first, 1e-6) << key.first;
+        EXPECT_NEAR(opened[key].second, want.second, 0.005) << key.first;
+        EXPECT_NEAR(lastBalance[key].first, want.first, 1e-6) << key.first;
+        EXPECT_NEAR(lastBalance[key].second, want.second, 0.005) << key.first;
+    }
+    // Every layer left is named by its opening movement with its quantity,
+    // and the next issue of a layered goods costs what it did before.
+    EXPECT_EQ(Count("select count(*) from d_StockBatch b where abs(b.Num - ifnull((select sum(m.Num) from d_StockMove m"
+                    " where m.BatchRec = b.Rec), 0)) > 0.000001"),
+              0);
+    EXPECT_EQ(Count("select count(*) from d_StockBatch where BilId <> 0 or abs(Num) < 0.0000001"), 0);
+    EXPECT_GT(Count("select count(*) from d_StockBatch"), 0);
+    for (const auto& [key, cost] : issueCost)
+        EXPECT_NEAR(IssueCost(key.first, key.second), cost, 0.005) << key.first;
     EXPECT_EQ(static_cast<size_t>(Count("select count(*) from d_ArapMove where BilType = 0")), partners.size());
     for (const auto& row : Query("select Uid, YSAmount, YFAmount from d_ArapMove").rows) {
         EXPECT_NEAR(row[1].toDouble(), partners[row[0].toString()].first, 0.005);

@@ -3,8 +3,11 @@
 // save of a year before the books start through the window's own calls.
 #include "LedgerFixture.h"
 #include "uSetPeriod.h"
+#include "KarstAligrid.h"
 
 #include "testing/ClientUiFixture.h"
+
+#include "platform/core/StrUtils.h"
 
 #include <array>
 
@@ -136,6 +139,122 @@ TEST_F(SetPeriodWindow, SavesAYearOnlyBeforeTheBooksStart)
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Period'").toString(), "2");
     Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
     Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
+}
+
+} // namespace
+} // namespace ledgertest
+
+namespace ledgertest {
+namespace {
+
+TEST_F(SetPeriodWindow, AYearWithABrokenPeriodWritesNothing)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    const std::string y = std::to_string(karst::database::DemoYear);
+    const auto periods = [this] {
+        std::vector<std::string> v;
+        for (const auto& row : Query("select period, StartDate, EndDate from d_MonthProc order by period").rows)
+            v.push_back(row[0].toString() + " " + row[1].toString() + " " + row[2].toString());
+        return v;
+    };
+    const auto before = periods();
+    const std::string openBefore = Scalar("select SValue from d_SystemData where SName = 'OpenPeriod'").toString();
+    std::vector<std::string> starts, ends;
+    for (int m = 1; m <= 12; ++m) {
+        starts.push_back(y + "-" + (m < 10 ? "0" : "") + std::to_string(m) + "-01");
+        ends.push_back(y + "-" + (m < 10 ? "0" : "") + std::to_string(m) + "-28");
+    }
+    const auto join = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const auto& x : v)
+            s += (s.empty() ? "" : ",") + x;
+        return s;
+    };
+    auto save = [&](const std::vector<std::string>& s, const std::vector<std::string>& e, int open, const std::string& year) {
+        return DmExecuteProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
+                             {Variant(open), Variant(join(s)), Variant(join(e)), Variant("W"), Variant(year)});
+    };
+    // The seventh period starts before the sixth ends; a date that is no
+    // date; eleven periods; an opening period outside the year.
+    auto overlap = starts;
+    overlap[6] = y + "-06-15";
+    auto notDate = ends;
+    notDate[9] = y + "-10-32";
+    const struct {
+        const char* what;
+        std::vector<std::string> s, e;
+        int open;
+    } cases[] = {{"overlap", overlap, ends, 2},
+                 {"no date", starts, notDate, 2},
+                 {"eleven", std::vector<std::string>(starts.begin(), starts.end() - 1), std::vector<std::string>(ends.begin(), ends.end() - 1), 2},
+                 {"open 13", starts, ends, 13}};
+    for (const auto& c : cases) {
+        EXPECT_LT(save(c.s, c.e, c.open, "2031"), 0) << c.what;
+        EXPECT_EQ(periods(), before) << c.what;
+        EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString(), y) << c.what;
+    }
+    ASSERT_EQ(save(starts, ends, 4, y), 0);
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 7").toString(), y + "-07-28");
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Period'").toString(), "4");
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    // Put the demo's periods back for the books' state.
+    for (int m = 1; m <= 12; ++m) {
+        const auto parts = SplitString(before[static_cast<size_t>(m - 1)], ' ');
+        Exec("update d_MonthProc set StartDate = '" + parts[1] + "', EndDate = '" + parts[2] + "' where period = " + std::to_string(m));
+    }
+    Exec("update d_SystemData set SValue = '" + openBefore + "' where SName = 'OpenPeriod'");
+    Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
+}
+
+} // namespace
+} // namespace ledgertest
+
+namespace ledgertest {
+namespace {
+
+TEST_F(SetPeriodWindow, ThePickerMovesABoundaryAndTheOpeningPeriodGreysTheRowsBefore)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    const std::string y = std::to_string(karst::database::DemoYear);
+    TfrmSetPeriod f(nullptr);
+    f.Prepare();
+    ASSERT_FALSE(f.BooksOpened);
+    EXPECT_TRUE(f.udAccYear->Visible);
+    // Only an end date, or the start of period 1, takes the picker.
+    EXPECT_FALSE(f.ShowDatePicker(1, 2));
+    EXPECT_FALSE(f.ShowDatePicker(3, 1));
+    ASSERT_TRUE(f.ShowDatePicker(2, 1));
+    EXPECT_TRUE(f.DatePick1->Visible);
+    EXPECT_EQ(f.DatePick1->DateText(), y + "-01-31");
+    // January ends on the 25th: the same-day chain follows.
+    f.PickDate(y + "-01-25");
+    f.DatePickerExit();
+    EXPECT_FALSE(f.DatePick1->Visible);
+    const struct {
+        int row;
+        const char *start, *end, *days;
+    } want[] = {{1, "-01-01", "-01-25", "25"}, {2, "-01-26", "-02-25", "31"}, {3, "-02-26", "-03-25", "28"}, {12, "-11-26", "-12-25", "30"}};
+    for (const auto& w : want) {
+        EXPECT_EQ(f.GridMain->GetCells(1, w.row), y + w.start) << w.row;
+        EXPECT_EQ(f.GridMain->GetCells(2, w.row), y + w.end) << w.row;
+        EXPECT_EQ(f.GridMain->GetCells(3, w.row), w.days) << w.row;
+    }
+    // Leaving the picker without a pick changes nothing.
+    ASSERT_TRUE(f.ShowDatePicker(2, 5));
+    f.DatePickerExit();
+    EXPECT_EQ(f.GridMain->GetCells(2, 5), y + "-05-25");
+    // 开账期号 3: rows 1 and 2 grey, the rest white.
+    f.cobStartPeriod->ItemIndex = 2;
+    f.cobStartPeriod->OnChange(f.cobStartPeriod);
+    EXPECT_EQ(f.OpenPeriod, 3);
+    for (int r = 1; r <= 12; ++r)
+        EXPECT_EQ(f.GridMain->GetBrushRow(r)->Color, r < 3 ? TColor(0xF0F0F0) : clWhite) << r;
+    // Another year without stored periods shows its calendar months.
+    f.edtAccYear->Text = "2031";
+    EXPECT_EQ(f.Year, 2031);
+    EXPECT_EQ(f.GridMain->GetCells(1, 2), "2031-02-01");
+    EXPECT_EQ(f.GridMain->GetCells(2, 12), "2031-12-31");
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
 }
 
 } // namespace

@@ -1,0 +1,317 @@
+// Vouchers made from posted bills on the demo's open March, through the
+// client's calls: the list of bills that may be cited, one voucher per bill
+// and one for several, their lines against figures worked out from the
+// bills, the refusals (cited twice, ids that are no numbers, two periods,
+// dates outside the period) with nothing written, and the whole month
+// played on: cite, audit, post, carry forward, close, with the stock and
+// partner accounts equal to the stock value and the partner balances and
+// the books' check after every step.
+#include "CiteBills.h"
+#include "LedgerFixture.h"
+
+#include "uClientDataSet.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace ledgertest {
+namespace {
+
+class CiteProcedures : public LedgerFixture {
+protected:
+    struct Listed {
+        int periods = 0;
+        std::vector<long long> ids;
+    };
+    Listed List(const std::string& type = "", const std::string& from = "03-01", const std::string& to = "03-31")
+    {
+        TClientDataSet ds;
+        Listed l;
+        l.periods = DmOpenProc("d_Cw_GetCiteBil;1",
+                               {"@szBEGINDate", "@szENDDate", "@szBiltype", "@szEID", "@szUID", "@szDID", "@szBilNum"},
+                               {Variant(Day(from.c_str())), Variant(Day(to.c_str())), Variant(type), Variant(""),
+                                Variant(""), Variant(""), Variant("0")},
+                               &ds);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            l.ids.push_back(ds.FieldByName("BilID")->AsInteger());
+        return l;
+    }
+    int CiteOne(long long id, std::string* number = nullptr)
+    {
+        TParams out;
+        const int rc = Proc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"}, {Variant(std::to_string(id)), Variant("")}, &out);
+        if (number)
+            if (const TParam* p = out.FindParam("@szBIDo"))
+                *number = p->AsString();
+        return rc;
+    }
+    int CiteMany(const std::string& ids, const std::string& date, int period, std::string* number = nullptr)
+    {
+        TParams out;
+        const int rc = Proc("D_Cw_CreateCiteAccount;1", {"@szBilID", "@szDate", "@szBilNumber", "@nPeriod"},
+                            {Variant(ids), Variant(date), Variant(""), Variant(period)}, &out);
+        if (number)
+            if (const TParam* p = out.FindParam("@szBilNumber"))
+                *number = p->AsString();
+        return rc;
+    }
+    // The lines of a voucher as account|partner -> debit - credit.
+    std::map<std::string, double> Lines(long long voucher)
+    {
+        std::map<std::string, double> m;
+        for (const auto& row : Query("select BId, Uid, debit - lend from d_cw_Account where BilId = " + std::to_string(voucher)).rows)
+            m[row[0].toString() + "|" + row[1].toString()] += row[2].toDouble();
+        return m;
+    }
+    long long VoucherOf(long long bill) { return Count("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)); }
+    std::string Number(long long bill) { return Scalar("select Number from d_Bilndx where BilId = " + std::to_string(bill)).toString(); }
+    double LineCost(long long bill) { return Real("select sum(CostAmount) from d_BilDetail where Kind = 1 and Bilid = " + std::to_string(bill)); }
+
+    // The stock account against the stock value, the receivable and payable
+    // accounts against the partners' balances, at the current period.
+    void ExpectAccountsMatchStockAndPartners(const char* step)
+    {
+        const double stock = Real("select DebitYe3 - LendYe3 from d_Bursary where Id = '0000100001'");
+        EXPECT_NEAR(stock, Real("select sum(Amount) from d_StockMove"), 0.005) << step;
+        EXPECT_NEAR(stock, Real("select sum(Amount) from d_stockGoods"), 0.005) << step;
+        EXPECT_NEAR(Real("select DebitYe3 - LendYe3 from d_Bursary where Id = '0000100005'"),
+                    Real("select sum(YSAmount) from d_ArapMove"), 0.005)
+            << step;
+        EXPECT_NEAR(Real("select LendYe3 - DebitYe3 from d_Bursary where Id = '0000200001'"),
+                    Real("select sum(YFAmount) from d_ArapMove"), 0.005)
+            << step;
+    }
+    void ExpectBooks(const char* step)
+    {
+        for (const auto& f : CheckLedger(Q(), static_cast<int>(Count("select SValue from d_SystemData where SName = 'Period'"))))
+            ADD_FAILURE() << step << ": " << f;
+    }
+};
+
+TEST_F(CiteProcedures, EachBillTypeGetsTheLinesOfItsPosting)
+{
+    int buy = 0, buyPaid = 0, sale = 0, receipt = 0, payment = 0;
+    ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 5, 480}, {kPc, 2, 3000}}, {}, &buy), 0);
+    ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 1, 500}}, {{kBankAccount, 200}}, &buyPaid), 0);
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 2, 4100}}, {}, &sale), 0);
+    ASSERT_EQ(PostCiteBill(14, "03-27", kClient1, {}, {{kBankAccount, 3000}}, &receipt), 0);
+    ASSERT_EQ(PostCiteBill(4, "03-28", kSupplier1, {}, {{kBankAccount, 1500}}, &payment), 0);
+    const double saleCost = LineCost(sale);
+    ASSERT_GT(saleCost, 0);
+
+    // Only the new bills are left to cite: the demo's are in vouchers.
+    const Listed listed = List();
+    EXPECT_EQ(listed.periods, 1);
+    EXPECT_EQ(listed.ids, (std::vector<long long>{buy, buyPaid, sale, receipt, payment}));
+    EXPECT_EQ(List("2").ids, (std::vector<long long>{buy, buyPaid}));
+    EXPECT_EQ(List("00006").ids, (std::vector<long long>{sale}));
+
+    const std::string ap = std::string("0000200001|") + kSupplier1, ar = std::string("0000100005|") + kClient1;
+    const struct {
+        int bill;
+        std::map<std::string, double> lines;
+    } cases[] = {
+        // Purchase: stock at the goods value, owed to the supplier.
+        {buy, {{"0000100001|", 2400 + 6000}, {ap, -(2400 + 6000)}}},
+        // Paid in part through the bank: the bank pays, the rest is owed.
+        {buyPaid, {{"0000100001|", 500}, {"0000100004|", -200}, {ap, -300}}},
+        // Sale: receivable and income at the price, cost out of stock.
+        {sale, {{ar, 8200}, {"0000300001|", -8200}, {"0000400001|", saleCost}, {"0000100001|", -saleCost}}},
+        {receipt, {{"0000100004|", 3000}, {ar, -3000}}},
+        {payment, {{ap, 1500}, {"0000100004|", -1500}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(CiteOne(c.bill), 0) << c.bill;
+        const long long v = VoucherOf(c.bill);
+        ASSERT_GT(v, 0);
+        const auto got = Lines(v);
+        ASSERT_EQ(got.size(), c.lines.size()) << c.bill;
+        for (const auto& [key, net] : c.lines) {
+            ASSERT_TRUE(got.count(key)) << c.bill << " " << key;
+            EXPECT_NEAR(got.at(key), net, 0.005) << c.bill << " " << key;
+        }
+        EXPECT_EQ(Scalar("select Type from d_CW_Bilndx where BilId = " + std::to_string(v)).toString(), "0");
+        EXPECT_EQ(Count("select SourceBilId from d_CW_Bilndx where BilId = " + std::to_string(v)), c.bill);
+        EXPECT_EQ(Scalar("select Date from d_CW_Bilndx where BilId = " + std::to_string(v)).toString(),
+                  Scalar("select Date from d_Bilndx where BilId = " + std::to_string(c.bill)).toString());
+    }
+    EXPECT_TRUE(List().ids.empty());
+    ExpectAccountsMatchStockAndPartners("after citing");
+}
+
+TEST_F(CiteProcedures, TheVoucherTypeFollowsTheGroupsCashAndBankRules)
+{
+    // Group 2: 收 for money in, 付 for money out, 转 otherwise.
+    this->Exec("update d_SystemData set SValue = '2' where SName = 'counttype'");
+    int buy = 0, receipt = 0, payment = 0;
+    ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 1, 480}}, {}, &buy), 0);
+    ASSERT_EQ(PostCiteBill(14, "03-27", kClient1, {}, {{kBankAccount, 100}}, &receipt), 0);
+    ASSERT_EQ(PostCiteBill(4, "03-28", kSupplier1, {}, {{kBankAccount, 100}}, &payment), 0);
+    for (const auto& [bill, type] : std::vector<std::pair<int, int>>{{buy, 4}, {receipt, 2}, {payment, 3}}) {
+        ASSERT_EQ(CiteOne(bill), 0);
+        EXPECT_EQ(Count("select counttype from d_CW_Bilndx where BilId = " + std::to_string(VoucherOf(bill))), type) << bill;
+    }
+}
+
+TEST_F(CiteProcedures, SeveralBillsMakeOneVoucherSummingTheirLines)
+{
+    int sale = 0, receipt = 0, buy = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4000}}, {}, &sale), 0);
+    ASSERT_EQ(PostCiteBill(14, "03-27", kClient1, {}, {{kBankAccount, 2500}}, &receipt), 0);
+    ASSERT_EQ(PostCiteBill(2, "03-28", kSupplier1, {{kSsd, 2, 450}}, {}, &buy), 0);
+    const double cost = LineCost(sale);
+    std::string number;
+    ASSERT_EQ(CiteMany(std::to_string(sale) + "," + std::to_string(receipt) + ", " + std::to_string(buy), Day("03-30"), 3,
+                       &number),
+              0);
+    const long long v = VoucherOf(sale);
+    ASSERT_GT(v, 0);
+    EXPECT_EQ(VoucherOf(receipt), v);
+    EXPECT_EQ(VoucherOf(buy), v);
+    EXPECT_EQ(Scalar("select Date from d_CW_Bilndx where BilId = " + std::to_string(v)).toString(), Day("03-30"));
+    EXPECT_EQ(Count("select sheet from d_CW_Bilndx where BilId = " + std::to_string(v)), 3);
+    const auto got = Lines(v);
+    const std::map<std::string, double> want = {{std::string("0000100005|") + kClient1, 4000 - 2500},
+                                                {"0000300001|", -4000},
+                                                {"0000400001|", cost},
+                                                {"0000100001|", 900 - cost},
+                                                {"0000100004|", 2500},
+                                                {std::string("0000200001|") + kSupplier1, -900}};
+    ASSERT_EQ(got.size(), want.size());
+    for (const auto& [key, net] : want)
+        EXPECT_NEAR(got.at(key), net, 0.005) << key;
+    ExpectAccountsMatchStockAndPartners("merged");
+}
+
+TEST_F(CiteProcedures, RefusalsNameTheBillAndWriteNothing)
+{
+    int buy = 0, other = 0, transfer = 0;
+    ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 1, 480}}, {}, &buy), 0);
+    ASSERT_EQ(PostCiteBill(2, "03-27", kSupplier1, {{kSsd, 1, 470}}, {}, &other), 0);
+    ASSERT_EQ(CiteOne(buy), 0);
+    const long long feb = Count("select min(BilId) from d_Bilndx where Period = 2 and BilType = 12");
+    const auto before = BalanceSnapshot(Q());
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    const std::string ids = std::to_string(other) + "," + std::to_string(buy);
+
+    const struct {
+        const char* what;
+        std::function<int(std::string&)> call;
+        int code;
+        std::string number;
+    } cases[] = {
+        {"cited again", [&](std::string& n) { return CiteOne(buy, &n); }, -4, Number(buy)},
+        {"merged with a cited bill", [&](std::string& n) { return CiteMany(ids, Day("03-31"), 3, &n); }, -4, Number(buy)},
+        {"an id that is no number", [&](std::string& n) { return CiteMany(std::to_string(other) + ",1x", Day("03-31"), 3, &n); },
+         -1001, ""},
+        {"a single id that is no number", [&](std::string&) { return Proc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"},
+                                                                             {Variant("7 or 1=1"), Variant("")}); },
+         -1001, ""},
+        {"no bill", [&](std::string& n) { return CiteOne(999999, &n); }, -1001, ""},
+        {"bills of two periods", [&](std::string& n) { return CiteMany(std::to_string(other) + "," + std::to_string(feb), Day("03-31"), 3, &n); },
+         -1006, Number(feb)},
+        {"date after the period", [&](std::string& n) { return CiteMany(std::to_string(other), Day("04-01"), 3, &n); }, -1006, ""},
+        {"date before the period", [&](std::string& n) { return CiteMany(std::to_string(other), Day("02-28"), 3, &n); }, -1006, ""},
+        {"no date", [&](std::string& n) { return CiteMany(std::to_string(other), "2026-3-5", 3, &n); }, -1006, ""},
+    };
+    for (const auto& c : cases) {
+        std::string number;
+        EXPECT_EQ(c.call(number), c.code) << c.what;
+        if (!c.number.empty())
+            EXPECT_EQ(number, c.number) << c.what;
+        EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers) << c.what;
+        EXPECT_EQ(VoucherOf(other), 0) << c.what;
+        EXPECT_EQ(BalanceSnapshot(Q()), before) << c.what;
+    }
+}
+
+TEST_F(CiteProcedures, AVoucherWithoutLinesOrWithADeletedPartnerIsRefused)
+{
+    // A purchase and its red reversal, merged, net to nothing.
+    int buy = 0;
+    ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 1, 480}}, {}, &buy), 0);
+    ASSERT_EQ(Proc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                   {Variant(Day("03-27")), Variant(buy), Variant("00000"), Variant("")}),
+              0);
+    const long long red = Count("select RedBilId from d_Bilndx where BilId = " + std::to_string(buy));
+    ASSERT_GT(red, 0);
+    std::string number;
+    EXPECT_EQ(CiteMany(std::to_string(buy) + "," + std::to_string(red), Day("03-31"), 3, &number), -1005);
+    EXPECT_EQ(number, Number(buy));
+    EXPECT_EQ(VoucherOf(buy), 0);
+    EXPECT_EQ(VoucherOf(red), 0);
+    // A partner deleted after posting: the store's refusal, nothing kept.
+    this->Exec(std::string("update d_Utype set deleted = 1 where Id = '") + kSupplier1 + "'");
+    EXPECT_EQ(CiteOne(buy, &number), -1022);
+    EXPECT_EQ(number, Number(buy));
+    EXPECT_EQ(VoucherOf(buy), 0);
+    EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
+    this->Exec(std::string("update d_Utype set deleted = 0 where Id = '") + kSupplier1 + "'");
+}
+
+TEST_F(CiteProcedures, TheMonthPlayedThroughKeepsTheBooksInStep)
+{
+    int buy = 0, sale1 = 0, sale2 = 0, receipt = 0, loss = 0;
+    ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 4, 490}, {kPc, 1, 3100}}, {}, &buy), 0);
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4300}}, {}, &sale1), 0);
+    ASSERT_EQ(PostCiteBill(12, "03-28", kClient1, {{kSsd, 3, 600}}, {}, &sale2), 0);
+    ASSERT_EQ(PostCiteBill(14, "03-29", kClient1, {}, {{kBankAccount, 4300}}, &receipt), 0);
+    ASSERT_EQ(PostCiteBill(28, "03-29", "", {{kSsd, 1, 0}}, {}, &loss), 0);
+    ExpectBooks("posted");
+
+    // Singly and merged.
+    ASSERT_EQ(CiteOne(buy), 0);
+    ASSERT_EQ(CiteOne(loss), 0);
+    ASSERT_EQ(CiteMany(std::to_string(sale1) + "," + std::to_string(sale2) + "," + std::to_string(receipt), Day("03-30"), 3), 0);
+    ExpectBooks("cited");
+    ExpectAccountsMatchStockAndPartners("cited");
+    // The loss leaves stock for 待处理财产损溢 at its cost.
+    const auto lossLines = Lines(VoucherOf(loss));
+    EXPECT_NEAR(lossLines.at("0000100018|"), LineCost(loss), 0.005);
+    EXPECT_NEAR(lossLines.at("0000100001|"), -LineCost(loss), 0.005);
+
+    // Batch audit and post.
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
+        ASSERT_EQ(Check(11, row[0].toInt64(), "00006"), 0);
+    ExpectBooks("audited");
+    TParams out;
+    const TProcNames bulk{"@Mode", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber", "@CountType", "@VchRow",
+                          "@ErrorMessage"};
+    ASSERT_EQ(Proc("D_CW_Accounts;1", bulk,
+                   {Variant(1), Variant("00003"), Variant(""), Variant(""), Variant("0"), Variant("0"), Variant("0"),
+                    Variant(0), Variant("")},
+                   &out),
+              0);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter = ''"), 0);
+    ExpectBooks("posted");
+
+    // Carry forward: income less expense of the month's lines to 本年利润.
+    const double income = Real("select sum(a.lend - a.debit) from d_cw_Account a where a.period = 3 and a.BId like '00003%'");
+    const double expense = Real("select sum(a.debit - a.lend) from d_cw_Account a where a.period = 3 and a.BId like '00004%'");
+    const double profitBefore = Real("select LendYe3 - DebitYe3 from d_Bursary where Id = '0000500004'");
+    ASSERT_EQ(Proc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                   {Variant(1), Variant(Day("03-31")), Variant("00001"), Variant(0), Variant("")}),
+              0);
+    ASSERT_EQ(Proc("D_CW_Accounts;1", bulk,
+                   {Variant(1), Variant("00003"), Variant(""), Variant(""), Variant("0"), Variant("0"), Variant("0"),
+                    Variant(0), Variant("")}),
+              0);
+    EXPECT_NEAR(Real("select sum(abs(DebitYe3) + abs(LendYe3)) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"),
+                0, 0.005);
+    EXPECT_NEAR(Real("select LendYe3 - DebitYe3 from d_Bursary where Id = '0000500004'") - profitBefore, income - expense, 0.005);
+    ExpectBooks("carried forward");
+
+    // Close: the books move to April with the accounts still in step.
+    ASSERT_EQ(Proc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}), 0);
+    EXPECT_EQ(Count("select SValue from d_SystemData where SName = 'Period'"), 4);
+    ExpectBooks("closed");
+    EXPECT_NEAR(Real("select DebitYe4 - LendYe4 from d_Bursary where Id = '0000100001'"), Real("select sum(Amount) from d_StockMove"),
+                0.005);
+    // A bill of the closed month can no longer be cited into it.
+    int late = 0;
+    EXPECT_NE(PostCiteBill(2, "03-31", kSupplier1, {{kSsd, 1, 480}}, {}, &late), 0);
+}
+
+} // namespace
+} // namespace ledgertest

@@ -1,0 +1,711 @@
+// The windows of vouchers from bills, the voucher search and the voucher
+// interchange file on the demo's open March, offscreen: citing from the
+// menu's opener with every bill its own voucher, marks 1, 1, 2 making two
+// vouchers, the checks before the confirmation and the display filter; the
+// search's state and record filters and its red reversal with the voucher
+// entry's right 3; the export of March read back into the set after its
+// vouchers were removed, and the files and lines an import refuses. The
+// books' check runs after every test.
+#include "CiteBills.h"
+#include "LedgerChecker.h"
+#include "LedgerOpeners.h"
+#include "MasterDataOpeners.h"
+#include "ParamsList.h"
+#include "uAccountCite.h"
+#include "uAccountSearch.h"
+#include "uExportAccount.h"
+#include "uLedgerClose.h"
+#include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
+
+#include "KarstOther.h"
+#include "testing/ClientUiFixture.h"
+#include "uClientDM.h"
+#include "uOpeners.h"
+#include "uSysComn.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/Gbk.h"
+#include "platform/core/StrUtils.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace ledgertest {
+namespace {
+
+using karst::ledger::TfrmAccountCite;
+using karst::ledger::TfrmAccountSearch;
+using karst::ledger::TfrmExportAccount;
+using namespace karst::uitest;
+
+class CiteWindows : public karst::testing::ClientMdiTest {
+protected:
+    void PrepareClient() override
+    {
+        RegisterMasterDataOpeners();
+        RegisterLedgerOpeners();
+        LoadSystemSwitches();
+        LoadCurrentPeriod();
+        OperatorID = "00003";
+        LoginDateText = std::to_string(karst::database::DemoYear) + "-03-31";
+        BooksOpened = true;
+        GetRelationAccountId("库存商品", StockAccountId);
+    }
+    void AfterMainClosed() override
+    {
+        if (!HasFatalFailure() && dm) {
+            const int period = static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt64());
+            for (const auto& f : CheckLedger([this](const std::string& sql) { return Query(sql); }, period))
+                ADD_FAILURE() << f;
+        }
+    }
+    long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
+    std::string Day(const char* mmdd) { return std::to_string(karst::database::DemoYear) + "-" + mmdd; }
+    long long VoucherOf(long long bill) { return Count("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)); }
+    TfrmAccountCite* CiteWindow(const std::string& type)
+    {
+        auto* f = new TfrmAccountCite(Main.get());
+        f->Params->SetParamValue(bBilType, type);
+        f->LbDate->Text = LoginDateText;
+        if (!f->CheckBillType())
+            return f;
+        f->LoadBills();
+        return f;
+    }
+    std::vector<std::string> Column(TVibGridsM* g, const char* field)
+    {
+        std::vector<std::string> v;
+        for (int r = 1; r < g->RowCount; ++r)
+            if (!g->GetCellByName("BilID", r).empty())
+                v.push_back(g->GetCellByName(field, r));
+        return v;
+    }
+};
+
+TEST_F(CiteWindows, FromTheMenuEveryBillIsItsOwnVoucher)
+{
+    int a = 0, b = 0, c = 0;
+    ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 2, 480}}, {}, &a), 0);
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4100}}, {}, &b), 0);
+    ASSERT_EQ(PostCiteBill(14, "03-28", kClient1, {}, {{kBankAccount, 1000}}, &c), 0);
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
+    TOpenerArgs args;
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenAccountCite", args));
+    Modal.Verify();
+    ASSERT_EQ(Main->MDIChildCount(), 1);
+    auto* f = dynamic_cast<TfrmAccountCite*>(Main->MDIChildren(0));
+    ASSERT_NE(f, nullptr);
+    // Every type: the marks are the row numbers and cannot be merged.
+    EXPECT_EQ(Column(f->GrdMain, "BilID"), (std::vector<std::string>{std::to_string(a), std::to_string(b), std::to_string(c)}));
+    EXPECT_EQ(Column(f->GrdMain, "Select"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_FALSE(f->MergeOffered);
+    EXPECT_FALSE(f->tbtMerge->Enabled);
+    EXPECT_TRUE(f->GrdMain->Columns->ByName("Select")->ReadOnly);
+    EXPECT_EQ(std::string(f->lblCount->Caption), "单据数量 3张");
+    // 调阅单据 opens the bill of the row in its own window.
+    int opened = 0;
+    ReplaceOpener("OpenBilBuySale", [&opened](const TOpenerArgs& args) {
+        opened = args.BilId;
+        return true;
+    });
+    OperatorID = "00000";
+    f->GrdMain->Row = 2;
+    f->OpenBillOfRow();
+    EXPECT_EQ(opened, b);
+    OperatorID = "00003";
+    ExpectMsgDlg("您确定要将作了标记的单据引入至凭证吗？", "Yes");
+    ExpectMsgDlg("共引入3张凭证");
+    EXPECT_EQ(f->CiteVouchers(), 3);
+    Modal.Verify();
+    for (int bill : {a, b, c})
+        EXPECT_GT(VoucherOf(bill), 0) << bill;
+    EXPECT_EQ(f->DataRows(), 0);
+    EXPECT_EQ(std::string(f->lblCount->Caption), "单据数量 0张");
+}
+
+TEST_F(CiteWindows, MarksOneOneTwoMakeTwoVouchersAndRefusalsComeFirst)
+{
+    int a = 0, b = 0, c = 0, back = 0;
+    ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 2, 480}}, {}, &a), 0);
+    ASSERT_EQ(PostCiteBill(2, "03-27", kSupplier1, {{kSsd, 1, 490}}, {}, &b), 0);
+    ASSERT_EQ(PostCiteBill(2, "03-28", kSupplier1, {{kPc, 1, 3000}}, {}, &c), 0);
+    ASSERT_EQ(PostCiteBill(3, "03-29", kSupplier1, {{kPc, 1, 3000}}, {}, &back), 0);
+    // The picker's tree id of 进货单 lists the same as its number.
+    auto* byId = CiteWindow("00002");
+    EXPECT_TRUE(byId->MergeOffered);
+    EXPECT_TRUE(byId->chkReturns->Visible);
+    EXPECT_EQ(byId->DataRows(), 4);
+    auto* f = CiteWindow("2");
+    ASSERT_TRUE(f->MergeOffered);
+    EXPECT_FALSE(f->GrdMain->Columns->ByName("Select")->ReadOnly);
+    // 包含进货退货单 ticked: the return shows among the purchases; unticked
+    // it is hidden.
+    EXPECT_TRUE(f->chkReturns->Visible);
+    EXPECT_EQ(f->DataRows(), 4);
+    f->chkReturns->Checked = false;
+    EXPECT_EQ(f->DataRows(), 3);
+    EXPECT_EQ(Column(f->GrdMain, "BilID"), (std::vector<std::string>{std::to_string(a), std::to_string(b), std::to_string(c)}));
+
+    // The checks, each before the confirmation and with nothing written.
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    f->SelectNone();
+    ExpectMsgDlg("当前未设置任何凭证，不能引入！");
+    EXPECT_EQ(f->CiteVouchers(), -1);
+    f->SelectAll();
+    for (const char* date : {"03-01x", "2026-04-01", "2026-02-28", ""}) {
+        f->LbDate->Text = std::string(date) == "03-01x" ? "2026-13-01" : date;
+        ExpectMsgDlg("制单日期不在单据的会计期间内，请修改！");
+        EXPECT_EQ(f->CiteVouchers(), -1) << date;
+    }
+    f->LbDate->Text = Day("03-31");
+    ExpectMsgDlg("您确定", "No");
+    EXPECT_EQ(f->CiteVouchers(), -1);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+
+    // Marks 1, 1, 2: the first two bills in one voucher.
+    f->GrdMain->SetCellByName("Select", 1, "1");
+    f->GrdMain->SetCellByName("Select", 2, "1");
+    f->GrdMain->SetCellByName("Select", 3, "2");
+    ExpectMsgDlg("您确定", "Yes");
+    ExpectMsgDlg("共引入2张凭证");
+    EXPECT_EQ(f->CiteVouchers(), 2);
+    Modal.Verify();
+    EXPECT_GT(VoucherOf(a), 0);
+    EXPECT_EQ(VoucherOf(a), VoucherOf(b));
+    EXPECT_NE(VoucherOf(c), VoucherOf(a));
+    EXPECT_EQ(Scalar("select Date from d_CW_Bilndx where BilId = " + std::to_string(VoucherOf(a))).toString(), Day("03-31"));
+    EXPECT_NEAR(Scalar("select Amount from d_CW_Bilndx where BilId = " + std::to_string(VoucherOf(a))).toDouble(), 960 + 490, 0.005);
+
+    // Citing the same bill again is refused by name.
+    f->Params->SetParamValue(bBilType, "");
+    f->CheckBillType();
+    f->LoadBills();
+    ASSERT_EQ(f->DataRows(), 1);
+    f->GrdMain->SetCellByName("BilID", 1, std::to_string(a));
+    f->GrdMain->SetCellByName("Number", 1, Scalar("select Number from d_Bilndx where BilId = " + std::to_string(a)).toString());
+    ExpectMsgDlg("您确定", "Yes");
+    ExpectMsgDlg("已经引入至凭证，不能再次引入！");
+    ExpectMsgDlg("共引入0张凭证");
+    EXPECT_EQ(f->CiteVouchers(), 0);
+    Modal.Verify();
+}
+
+TEST_F(CiteWindows, OrdersTwoPeriodsAndRedBillsAreHeldBack)
+{
+    auto* orders = new TfrmAccountCite(Main.get());
+    // By number or by the picker's id in the bill-type tree.
+    for (const char* order : {"1", "11", "00001", "00005"}) {
+        orders->Params->SetParamValue(bBilType, order);
+        ExpectMsgDlg("订单不生成凭证，不能引入！");
+        EXPECT_FALSE(orders->CheckBillType()) << order;
+    }
+    Modal.Verify();
+
+    // A February bill left uncited makes the list span two periods.
+    const long long feb = Count("select min(BilId) from d_Bilndx where Period = 2 and BilType = 12");
+    const long long febVoucher = VoucherOf(feb);
+    Exec("update d_Bilndx set VchBilId = 0 where BilId = " + std::to_string(feb));
+    int a = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-26", kClient1, {{kPc, 1, 4000}}, {}, &a), 0);
+    auto* f = CiteWindow("");
+    f->Params->SetParamValue(bDateBegin, Day("02-01"));
+    f->Params->SetParamText(bDateBegin, Day("02-01"));
+    f->LoadBills();
+    EXPECT_EQ(f->ListReturn, 2);
+    ExpectMsgDlg("所设置的单据不能跨期间引入，请检查单据！！");
+    EXPECT_EQ(f->CiteVouchers(), -1);
+    Modal.Verify();
+    Exec("update d_Bilndx set VchBilId = " + std::to_string(febVoucher) + " where BilId = " + std::to_string(feb));
+
+    // 不显示红冲单据 hides both bills of a reversal.
+    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                            {Variant(Day("03-27")), Variant(a), Variant("00000"), Variant("")}),
+              0);
+    f->Params->SetParamValue(bDateBegin, Day("03-01"));
+    f->Params->SetParamText(bDateBegin, Day("03-01"));
+    f->LoadBills();
+    EXPECT_EQ(f->DataRows(), 2);
+    f->chkHideRed->Checked = true;
+    EXPECT_EQ(f->DataRows(), 0);
+}
+
+TEST_F(CiteWindows, TheSearchOpensFromTheMenuOnTheCurrentPeriod)
+{
+    Modal.ExpectForm("TfrmSConbox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
+    TOpenerArgs args;
+    args.Kind = ' ';
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenAccountSearch", args));
+    Modal.Verify();
+    ASSERT_EQ(Main->MDIChildCount(), 1);
+    auto* f = dynamic_cast<TfrmAccountSearch*>(Main->MDIChildren(0));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GrdMain->RowCount - 1, Count("select count(*) from d_cw_Account where period = 3"));
+    // The first line of each voucher carries its date and number.
+    int firsts = 0;
+    for (int r = 1; r < f->GrdMain->RowCount; ++r)
+        firsts += f->GrdMain->GetCellByName("TypeName", r).empty() ? 0 : 1;
+    EXPECT_EQ(firsts, Count("select count(*) from d_CW_Bilndx where period = 3"));
+    // Cancelling the box opens nothing.
+    Modal.ExpectForm("TfrmSConbox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btCancle); });
+    EXPECT_FALSE(TOpenerTable::Instance().Open("OpenAccountSearch", args));
+    Modal.Verify();
+    EXPECT_EQ(Main->MDIChildCount(), 1);
+    // 是否审核 = 已审核凭证 and the type 记账凭证 chosen in the box's lists.
+    const long long audited = Count("select min(BilId) from d_CW_Bilndx where period = 3");
+    ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                            {Variant(11), Variant(audited), Variant("00006"), Variant(""), Variant(""), Variant("")}),
+              0);
+    Modal.ExpectForm("TfrmSConbox", [](TForm& f) {
+        auto* audit = f.Find<TComboBox>("cobChoice42");
+        auto* type = f.Find<TComboBox>("cobChoice13");
+        ASSERT_NE(audit, nullptr);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(audit->Items->Count(), 3);
+        audit->ItemIndex = 1;
+        type->ItemIndex = 1;
+        Click(dynamic_cast<TfrmCondBox&>(f).btnOk);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenAccountSearch", args));
+    Modal.Verify();
+    auto* g = dynamic_cast<TfrmAccountSearch*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(g, nullptr);
+    EXPECT_NE(g, f);
+    EXPECT_EQ(g->Params->GetParamValue(karst::ledger::kSearchAudit), "1");
+    EXPECT_EQ(g->Params->GetParamText(karst::ledger::kSearchAudit), "已审核凭证");
+    EXPECT_EQ(g->Params->GetParamValue(karst::ledger::kSearchType), "1");
+    const long long auditedLines = Count("select count(*) from d_cw_Account where BilId = " + std::to_string(audited));
+    ASSERT_GT(auditedLines, 0);
+    EXPECT_EQ(g->GrdMain->RowCount - 1, auditedLines);
+}
+
+TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
+{
+    auto* f = new TfrmAccountSearch(Main.get(), ' ');
+    f->AddDefaultConditions();
+    f->SetupColumns();
+    const long long lines = Count("select count(*) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                  " where b.Date between '" + Day("03-01") + "' and '" + Day("03-31") + "'");
+    const long long bankLines = Count("select count(*) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                      " where b.Date between '" + Day("03-01") + "' and '" + Day("03-31") +
+                                      "' and a.BId like '0000100004%'");
+    ASSERT_GT(bankLines, 0);
+    auto rows = [&] {
+        int n = 0;
+        for (int r = 1; r < f->GrdMain->RowCount; ++r)
+            if (!f->GrdMain->GetCellByName("BilID", r).empty())
+                ++n;
+        return n;
+    };
+    const struct {
+        int kind;
+        const char* value;
+        long long want;
+    } cases[] = {
+        {karst::ledger::kSearchAudit, "0", lines},     {karst::ledger::kSearchAudit, "1", 0},
+        {karst::ledger::kSearchAudit, "2", lines},     {karst::ledger::kSearchPosted, "1", 0},
+        {karst::ledger::kSearchRed, "2", 0},           {karst::ledger::kSearchRed, "1", lines},
+        {karst::ledger::kSearchAccount, "0000100004", bankLines},
+        {karst::ledger::kSearchAccount, "00001", Count("select count(*) from d_cw_Account where period = 3 and BId like '00001%'")},
+        {karst::ledger::kSearchMaker, "00001", 0},
+    };
+    for (const auto& c : cases) {
+        f->Params.reset();
+        f->AddDefaultConditions();
+        f->Params->SetParamValue(c.kind, c.value);
+        f->LoadVouchers();
+        EXPECT_EQ(rows(), c.want) << c.kind << "=" << c.value;
+    }
+
+    // 红冲 needs right 3 of 凭证录入: 00001 lacks it, 00003 holds it.
+    f->Params.reset();
+    f->AddDefaultConditions();
+    f->Params->SetParamValue(karst::ledger::kSearchAccount, "0000100004");
+    f->LoadVouchers();
+    f->GrdMain->Row = 1;
+    const long long target = StrToIntLoose(f->GrdMain->GetCellByName("BilID", 1));
+    ASSERT_GT(target, 0);
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    OperatorID = "00001";
+    ExpectMsgDlg("没有红冲凭证的权限");
+    EXPECT_FALSE(f->RedReverseCurrent());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before);
+    OperatorID = "00003";
+    ExpectMsgDlg("红冲成功!");
+    EXPECT_TRUE(f->RedReverseCurrent());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
+    EXPECT_EQ(Scalar("select RedOld from d_CW_Bilndx where BilId = " + std::to_string(target)).toString(), "T");
+    // The reversal is listed with the original: two more bank lines... and
+    // the red filter keeps exactly the reversed original.
+    f->Params->SetParamValue(karst::ledger::kSearchRed, "2");
+    f->LoadVouchers();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(f->GrdMain->GetCellByName("BilID", 1), std::to_string(target));
+    // A line without a voucher does nothing.
+    f->GrdMain->SetCellByName("BilID", 1, "");
+    EXPECT_FALSE(f->RedReverseCurrent());
+}
+
+TEST(CiteGroupsTest, MarksGroupInTheOrderOfTheirFirstRowAndNoneIsDropped)
+{
+    using karst::ledger::CiteGroups;
+    EXPECT_EQ(CiteGroups({"1", "1", "2"}), (std::vector<std::vector<int>>{{0, 1}, {2}}));
+    EXPECT_EQ(CiteGroups({"2", "", "1", " 2", "1"}), (std::vector<std::vector<int>>{{0, 3}, {2, 4}}));
+    EXPECT_TRUE(CiteGroups({"", " "}).empty());
+    // More than 300 groups: every one is made.
+    std::vector<std::string> marks;
+    for (int i = 1; i <= 420; ++i)
+        marks.push_back(std::to_string(i));
+    const auto groups = CiteGroups(marks);
+    ASSERT_EQ(groups.size(), 420u);
+    EXPECT_EQ(groups.back(), std::vector<int>{419});
+}
+
+TEST_F(CiteWindows, ThePostingWizardCountsThePeriodFromItsList)
+{
+    // Two of March's vouchers audited: posting takes those two of them all.
+    const auto two = Query("select BilId from d_CW_Bilndx where period = 3 and CheckError = '' order by BilId limit 2");
+    ASSERT_EQ(two.rows.size(), 2u);
+    for (const auto& row : two.rows)
+        ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                  0);
+    const long long total = Count("select count(*) from d_CW_Bilndx where period = 3 and draft = 2");
+    ASSERT_GT(total, 2);
+    karst::ledger::TfrmAccounter f(nullptr, 'W');
+    f.NextPage();
+    EXPECT_EQ(static_cast<long long>(f.Rows.size()), total);
+    f.NextPage();
+    ExpectMsgDlg("本次记账操作成功！");
+    f.NextPage();
+    Modal.Verify();
+    EXPECT_EQ(std::string(f.Return_Label1->Caption), "本期共有凭证：" + std::to_string(total) + " 张");
+    EXPECT_EQ(std::string(f.Return_Label2->Caption), "其中成功记账：2 张");
+}
+
+class InterchangeWindows : public CiteWindows {
+protected:
+    void SetUp() override
+    {
+        CiteWindows::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("karst_swap_" + std::to_string(::getpid()) + "_" +
+                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        CiteWindows::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    std::filesystem::path folder;
+
+    // Writes an interchange file: the first line, then one line per row of
+    // fields (the rest of the 40 left empty).
+    std::string WriteFile(const std::string& name, const std::string& first, const std::vector<std::vector<std::string>>& rows,
+                          bool pad = true)
+    {
+        std::string text = first + "\r\n";
+        for (auto fields : rows) {
+            if (pad)
+                fields.resize(40);
+            std::string line;
+            for (size_t i = 0; i < fields.size(); ++i)
+                line += (i ? "," : "") + fields[i];
+            text += line + "\r\n";
+        }
+        const auto path = folder / name;
+        std::ofstream(path, std::ios::binary) << gbk::fromUtf8(text);
+        return path.string();
+    }
+    // One file line: date, type, number, summary, account code, debit,
+    // credit, maker, department.
+    std::vector<std::string> Line(const std::string& date, const std::string& type, const std::string& no, const std::string& memo,
+                                  const std::string& code, const std::string& debit, const std::string& credit,
+                                  const std::string& dept = "")
+    {
+        std::vector<std::string> f(40);
+        f[0] = date;
+        f[1] = type;
+        f[2] = no;
+        f[3] = "1";
+        f[4] = memo;
+        f[5] = code;
+        f[6] = debit;
+        f[7] = credit;
+        f[12] = "王芳";
+        f[16] = dept;
+        return f;
+    }
+    // Opens the import wizard on a file; the wizard is left on its list page.
+    std::unique_ptr<TfrmExportAccount> Import(const std::string& file)
+    {
+        auto w = std::make_unique<TfrmExportAccount>(nullptr, 'I');
+        w->edtFileName->Text = file;
+        w->NextClick();
+        return w;
+    }
+    // Each stored voucher of March as its text: date, type, number and lines.
+    std::multiset<std::string> MarchVouchers()
+    {
+        std::map<long long, std::string> byId;
+        for (const auto& row : Query("select b.BilId, b.Date, b.counttype, b.No, a.BId, a.Uid, a.debit, a.lend, a.memo"
+                                     " from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where b.period = 3"
+                                     " order by b.BilId, a.LineNo, a.Rec")
+                                   .rows) {
+            std::string& v = byId[row[0].toInt64()];
+            if (v.empty())
+                v = row[1].toString() + "|" + row[2].toString() + "|" + row[3].toString();
+            v += ";" + row[4].toString() + "/" + row[5].toString() + "/" + FormatFloat("0.00", row[6].toDouble()) + "/" +
+                 FormatFloat("0.00", row[7].toDouble()) + "/" + row[8].toString();
+        }
+        std::multiset<std::string> out;
+        for (const auto& [id, v] : byId)
+            out.insert(v);
+        return out;
+    }
+};
+
+TEST_F(InterchangeWindows, ExportedMarchReadBackKeepsVouchersAndBalances)
+{
+    // A summary with a comma and a line break must not shift the fields.
+    const long long first = Count("select min(BilId) from d_CW_Bilndx where period = 3");
+    Exec("update d_cw_Account set memo = '收款,含\n折扣' where BilId = " + std::to_string(first));
+    const auto vouchers = MarchVouchers();
+    const auto balances = BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
+    ASSERT_FALSE(vouchers.empty());
+
+    TfrmExportAccount out(nullptr, 'E');
+    out.ExportFolder = folder.string();
+    EXPECT_EQ(out.Page, "0");
+    out.btnDateBegin->Text = Day("03-01");
+    out.btnDateEnd->Text = Day("03-31");
+    out.NextClick();
+    EXPECT_EQ(out.Page, "2");
+    EXPECT_TRUE(out.btnStart->Enabled);
+    EXPECT_EQ(out.DataRows(), Count("select count(*) from d_cw_Account where period = 3"));
+    ExpectMsgDlg("凭证导出成功，文件路径！");
+    ASSERT_TRUE(out.WriteExportFile());
+    Modal.Verify();
+    EXPECT_EQ(out.GrdMain->GetCellByName("State", 1), "已导出");
+    {
+        std::ifstream in(out.LastFile, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const auto lines = SplitString(gbk::toUtf8(ss.str()), '\n');
+        ASSERT_GT(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind("凭证导出,云杉标准版,", 0), 0u);
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (!Trim(lines[i]).empty())
+                EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 39) << i;
+        EXPECT_NE(ss.str().find(gbk::fromUtf8("收款，含 折扣")), std::string::npos);
+    }
+
+    // March's vouchers go, then come back from the file.
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3").rows)
+        ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {row[0], Variant("")}), 0);
+    ASSERT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3"), 0);
+    auto in = Import(out.LastFile);
+    ASSERT_EQ(in->Page, "2");
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    ASSERT_TRUE(in->CheckRows());
+    ExpectMsgDlg("凭证导入完成，有" + std::to_string(vouchers.size()) + "张凭证导入成功！");
+    EXPECT_EQ(in->ImportVouchers(), static_cast<int>(vouchers.size()));
+    Modal.Verify();
+    EXPECT_TRUE(in->ErrorList.empty());
+    std::multiset<std::string> expected;
+    for (std::string v : vouchers)
+        expected.insert(StringReplace(v, "收款,含\n折扣", "收款，含 折扣", true, false));
+    EXPECT_EQ(MarchVouchers(), expected);
+    EXPECT_EQ(BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), balances);
+    EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
+}
+
+TEST_F(InterchangeWindows, TheMenuOpensBothWizardsAndAnEmptyRangeHasNothingToWrite)
+{
+    for (const char kind : {'E', 'I'}) {
+        Modal.ExpectForm("TfrmExportAccount", [kind, this](TForm& form) {
+            auto& w = dynamic_cast<TfrmExportAccount&>(form);
+            EXPECT_EQ(std::string(w.Caption), kind == 'E' ? "凭证导出向导" : "凭证导入向导");
+            EXPECT_EQ(w.Page, kind == 'E' ? "0" : "00");
+            EXPECT_FALSE(w.btnUp->Enabled);
+            EXPECT_FALSE(w.btnStart->Enabled);
+            if (kind == 'E') {
+                EXPECT_EQ(std::string(w.btnDateBegin->Text), Day("03-01"));
+                w.btnDateBegin->Text = Day("12-01");
+                w.btnDateEnd->Text = Day("12-31");
+                w.NextClick();
+                EXPECT_EQ(w.DataRows(), 0);
+                EXPECT_FALSE(w.btnStart->Enabled);
+                EXPECT_TRUE(w.btnUp->Enabled);
+                w.UpClick();
+                EXPECT_EQ(w.Page, "0");
+            }
+            Click(w.btnCancel);
+        });
+        TOpenerArgs args;
+        args.Kind = kind;
+        EXPECT_TRUE(TOpenerTable::Instance().Open("OpenExportAccount", args));
+        Modal.Verify();
+    }
+}
+
+TEST_F(InterchangeWindows, BadFilesAreRefusedWithNothingWritten)
+{
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    const std::vector<std::string> good = Line(Day("03-30"), "记", "90", "测试", "1001", "100", "");
+    const struct {
+        const char* what;
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {"no name", "", "必须输入一个有效的文件名！"},
+        {"missing", (folder / "missing.txt").string(), "凭证文件不存在"},
+        {"not ours", WriteFile("other.txt", "凭证导出,别家软件,x,2026", {{good}}), "该文件不是软件使用的凭证列表文件！"},
+        {"short line", WriteFile("short.txt", "凭证导出,云杉标准版,x,2026", {{Day("03-30"), "记", "90", "1", "测试", "1001"}}, false),
+         "第2行数据不完整"},
+    };
+    for (const auto& c : cases) {
+        auto w = std::make_unique<TfrmExportAccount>(nullptr, 'I');
+        w->edtFileName->Text = c.file;
+        ExpectMsgDlg(c.message);
+        w->NextClick();
+        Modal.Verify();
+        EXPECT_EQ(w->Page, "00") << c.what;
+    }
+
+    // Rows the check marks: a date that is no date, an unknown code, an
+    // amount that is no number.
+    const struct {
+        const char* what;
+        std::vector<std::string> line;
+        int column;
+    } rows[] = {
+        {"malformed date", Line("2026-3-30", "记", "90", "测试", "1001", "100", ""), 1},
+        {"date before the books", Line("2025-12-31", "记", "90", "测试", "1001", "100", ""), 1},
+        {"unknown account", Line(Day("03-30"), "记", "90", "测试", "9999", "100", ""), 6},
+        {"unknown department", Line(Day("03-30"), "记", "90", "测试", "1001", "100", "", "不存在的部门"), 17},
+        {"amount no number", Line(Day("03-30"), "记", "90", "测试", "1001", "1O0", ""), 7},
+    };
+    for (const auto& r : rows) {
+        auto w = Import(WriteFile("bad.txt", "凭证导出,云杉标准版,x,2026", {r.line, Line(Day("03-30"), "记", "90", "测试", "5101", "", "100")}));
+        ASSERT_EQ(w->Page, "2") << r.what;
+        ExpectMsgDlg("检查出有未知信息");
+        EXPECT_FALSE(w->CheckRows()) << r.what;
+        Modal.Verify();
+        EXPECT_FALSE(w->btnStart->Enabled) << r.what;
+        EXPECT_EQ(w->GrdMain->GetCellByName("State", 1), "存在未知数据") << r.what;
+        EXPECT_EQ(w->GrdMain->GetCellByName("State", 2), "通过检查") << r.what;
+    }
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+}
+
+TEST_F(InterchangeWindows, RepairsSpreadToLikeCellsAndTheStockAccountFollowsSwitch104)
+{
+    const std::string d = Day("03-30");
+    const std::string file = WriteFile("stock.txt", "凭证导出,云杉标准版,x,2026",
+                                       {Line(d, "记", "96", "盘盈", "1243", "80", "", "没有的部门"),
+                                        Line(d, "记", "96", "盘盈", "1911", "", "80", "没有的部门"),
+                                        Line(d, "记", "96", "盘盈", "1911", "", "0", "另一个")});
+    {
+        auto w = Import(file);
+        // A picked department goes to every row with the same text, or to
+        // the one row with 单个修改.
+        w->chkSingle->Checked = true;
+        w->ApplyPicked(17, 1, "财务部", "00002");
+        EXPECT_EQ(w->GrdMain->GetCellByName("user17", 2), "没有的部门");
+        w->chkSingle->Checked = false;
+        w->ApplyPicked(17, 2, "财务部", "00002");
+        EXPECT_EQ(w->GrdMain->GetCellByName("user17", 1), "财务部");
+        EXPECT_EQ(w->GrdMain->GetCellByName("userID17", 2), "00002");
+        EXPECT_EQ(w->GrdMain->GetCellByName("user17", 3), "另一个");
+    }
+    const std::vector<std::vector<std::string>> lines = {Line(d, "记", "96", "盘盈", "1243", "80", ""),
+                                                         Line(d, "记", "96", "盘盈", "1911", "", "80")};
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    Exec("update d_SystemCon set Stats = 1 where ConId = 104");
+    LoadSystemSwitches();
+    {
+        auto w = Import(WriteFile("stock2.txt", "凭证导出,云杉标准版,x,2026", lines));
+        ExpectMsgDlg("数据检查成功");
+        ASSERT_TRUE(w->CheckRows());
+        ExpectMsgDlg("有0张凭证导入成功");
+        EXPECT_EQ(w->ImportVouchers(), 0);
+        Modal.Verify();
+        ASSERT_EQ(w->ErrorList.size(), 1u);
+        EXPECT_NE(w->ErrorList[0].find("手工凭证中不能够使用存货科目"), std::string::npos);
+    }
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before);
+    Exec("update d_SystemCon set Stats = 0 where ConId = 104");
+    LoadSystemSwitches();
+    auto w = Import(WriteFile("stock3.txt", "凭证导出,云杉标准版,x,2026", lines));
+    ExpectMsgDlg("数据检查成功");
+    ASSERT_TRUE(w->CheckRows());
+    ExpectMsgDlg("有1张凭证导入成功");
+    EXPECT_EQ(w->ImportVouchers(), 1);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
+}
+
+TEST_F(InterchangeWindows, AFailedVoucherGoesWholeAndCountsOnce)
+{
+    const std::string head = "凭证导出,云杉标准版,x,2026";
+    const std::string d = Day("03-30");
+    auto w = Import(WriteFile(
+        "mixed.txt", head,
+        {// Written: balanced to the cent although the third decimals differ.
+         Line(d, "记", "91", "甲", "1001", "100.004", ""), Line(d, "记", "91", "甲", "5101", "", "100.001"),
+         // The same date and number under another type is another voucher.
+         Line(d, "收", "91", "乙", "1002", "50", ""), Line(d, "收", "91", "乙", "5101", "", "50"),
+         // Unbalanced.
+         Line(d, "记", "92", "丙", "1001", "10", ""), Line(d, "记", "92", "丙", "5101", "", "9"),
+         // Both sides on one line.
+         Line(d, "记", "93", "丁", "1001", "10", "10"), Line(d, "记", "93", "丁", "5101", "", "0"),
+         // Three lines whose first the server refuses: the voucher goes
+         // whole at once, its later lines are not sent, counted off once.
+         Line(d, "记", "94", "戊", "1001", "30", ""), Line(d, "记", "94", "戊", "5101", "", "10"),
+         Line(d, "记", "94", "戊", "5101", "", "20"),
+         // Three lines whose store fails at the last (a department deleted
+         // after the check): removed whole, counted once.
+         Line(d, "记", "95", "己", "1001", "30", "", "财务部"), Line(d, "记", "95", "己", "5101", "", "10"),
+         Line(d, "记", "95", "己", "5101", "", "20")}));
+    ASSERT_EQ(w->Page, "2");
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    EXPECT_TRUE(w->CheckRows());
+    Modal.Verify();
+    // The check passes every code; the voucher-level refusals come at the
+    // import.
+    for (int r = 1; r <= 14; ++r)
+        EXPECT_EQ(w->GrdMain->GetCellByName("State", r), "通过检查") << r;
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    w->GrdMain->SetCellByName("userID6", 9, "");
+    Exec("update d_Department set deleted = 1 where FullName = '财务部'");
+    ExpectMsgDlg("凭证导入完成，有2张凭证导入成功！");
+    EXPECT_EQ(w->ImportVouchers(), 2);
+    Modal.Verify();
+    Exec("update d_Department set deleted = 0 where FullName = '财务部'");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 2);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where draft = 3"), 0);
+    EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
+    EXPECT_EQ(Count("select count(distinct counttype) from d_CW_Bilndx where No = 91 and period = 3"), 2);
+    ASSERT_EQ(w->ErrorList.size(), 4u);
+    EXPECT_NE(w->ErrorList[0].find("记_92号凭证导入失败：凭证借贷方金额不等"), std::string::npos);
+    EXPECT_NE(w->ErrorList[1].find("记_93号凭证导入失败：分录的借贷方不能同时有金额"), std::string::npos);
+    EXPECT_NE(w->ErrorList[2].find("记_94号凭证导入失败"), std::string::npos);
+    EXPECT_NE(w->ErrorList[3].find("记_95号凭证导入失败"), std::string::npos);
+    EXPECT_EQ(w->GrdMain->GetCellByName("State", 1), "已导入");
+    EXPECT_EQ(w->GrdMain->GetCellByName("State", 5), "未导入");
+    for (int r = 9; r <= 14; ++r)
+        EXPECT_EQ(w->GrdMain->GetCellByName("State", r), "出错") << r;
+}
+
+} // namespace
+} // namespace ledgertest

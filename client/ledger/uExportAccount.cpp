@@ -1,0 +1,576 @@
+#include "uExportAccount.h"
+
+#include "KarstOther.h"
+#include "KarstVibGridsM.h"
+#include "uClientDataSet.h"
+#include "uClientDM.h"
+#include "uMsgDlg.h"
+#include "uOpeners.h"
+#include "uSelectBaseDlg.h"
+#include "uSysComn.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
+#include "platform/core/Gbk.h"
+#include "platform/core/StrUtils.h"
+#include "platform/data/Params.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace karst::ledger {
+namespace {
+
+void swapInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
+
+std::string swapField(int n) { return "user" + std::to_string(n); }
+
+// A field of the file: a comma would split it, a line break cut the line.
+std::string swapFileText(std::string v)
+{
+    v = StringReplace(v, "\r\n", " ", true, false);
+    v = StringReplace(v, "\r", " ", true, false);
+    v = StringReplace(v, "\n", " ", true, false);
+    return StringReplace(v, ",", "，", true, false);
+}
+
+// A "yyyy-mm-dd" text naming a day of the calendar.
+bool swapIsDate(const std::string& d)
+{
+    if (d.size() != 10 || d[4] != '-' || d[7] != '-')
+        return false;
+    TDateTime t;
+    return TryStrToDate(d, t) && FormatDateTime("yyyy-mm-dd", t) == d;
+}
+
+// Empty, or a number as the file writes them.
+bool swapIsNumber(const std::string& v)
+{
+    const std::string t = Trim(v);
+    if (t.empty())
+        return true;
+    char* end = nullptr;
+    std::strtod(t.c_str(), &end);
+    return end && *end == '\0';
+}
+
+double swapNumber(const std::string& v) { return StrToFloatDef(Trim(v), 0); }
+
+std::string swapQuoted(const std::string& v) { return "'" + StringReplace(v, "'", "''", true, false) + "'"; }
+
+// The fields whose codes and names the check resolves.
+constexpr int kSwapResolved[] = {6, 13, 17, 18, 19, 20};
+
+const TColor kSwapUnknownColor = TColor(0xFFDDB3); // RGB(179, 221, 255)
+
+} // namespace
+
+TfrmExportAccount::TfrmExportAccount(TComponent* AOwner, char kind) : TfrmDialogParent(AOwner), WizardKind(kind == 'I' ? 'I' : 'E')
+{
+    Name = "frmExportAccount";
+    Caption = WizardKind == 'E' ? "凭证导出向导" : "凭证导入向导";
+    SetBounds(0, 0, 760, 520);
+    auto* l1 = new TLabel(this);
+    l1->Parent = MainPanle;
+    l1->SetBounds(12, 12, 80, 20);
+    btnDateBegin = new TEdit(this);
+    btnDateBegin->Name = "btnDateBegin";
+    btnDateBegin->Parent = MainPanle;
+    btnDateBegin->SetBounds(100, 8, 110, 22);
+    btnDateEnd = new TEdit(this);
+    btnDateEnd->Name = "btnDateEnd";
+    btnDateEnd->Parent = MainPanle;
+    btnDateEnd->SetBounds(230, 8, 110, 22);
+    edtFileName = new TEdit(this);
+    edtFileName->Name = "edtFileName";
+    edtFileName->Parent = MainPanle;
+    edtFileName->SetBounds(100, 8, 400, 22);
+    l1->Caption = WizardKind == 'E' ? "日期范围" : "文件名";
+    lblCount = new TLabel(this);
+    lblCount->Name = "lblCount";
+    lblCount->Parent = MainPanle;
+    lblCount->SetBounds(12, 40, 200, 20);
+    chkSingle = new TCheckBox(this);
+    chkSingle->Name = "chkSingle";
+    chkSingle->Parent = MainPanle;
+    chkSingle->Caption = "单个修改";
+    chkSingle->SetBounds(230, 38, 100, 20);
+    rbList = new TRadioButton(this);
+    rbList->Parent = MainPanle;
+    rbList->Caption = "显示导入列表";
+    rbList->SetBounds(340, 38, 120, 20);
+    rbErrors = new TRadioButton(this);
+    rbErrors->Parent = MainPanle;
+    rbErrors->Caption = "显示导入出错信息";
+    rbErrors->SetBounds(470, 38, 140, 20);
+    GrdMain = new TVibGridsM(this);
+    GrdMain->Name = "GrdMain";
+    GrdMain->Parent = MainPanle;
+    GrdMain->SetBounds(8, 64, 740, 360);
+    lstErrors = new TListBox(this);
+    lstErrors->Name = "lstErrors";
+    lstErrors->Parent = MainPanle;
+    lstErrors->SetBounds(8, 64, 740, 360);
+    lstErrors->Visible = false;
+    rbList->OnClick = [this](TObject*) {
+        GrdMain->Visible = true;
+        lstErrors->Visible = false;
+    };
+    rbErrors->OnClick = [this](TObject*) {
+        GrdMain->Visible = false;
+        lstErrors->Visible = true;
+    };
+    auto button = [this](const char* name, const char* caption, int left) {
+        auto* b = new TButton(this);
+        b->Name = name;
+        b->Parent = BottomPanle;
+        b->Caption = caption;
+        b->SetBounds(left, 8, 80, 26);
+        return b;
+    };
+    btnCheck = button("btnCheck", "数据检查", 220);
+    btnUp = button("btnUp", "上一步", 310);
+    btnNext = button("btnNext", "下一步", 400);
+    btnStart = button("btnStart", "开始", 490);
+    btnCancel = button("btnCancel", "取消", 580);
+    btnUp->OnClick = [this](TObject*) { UpClick(); };
+    btnNext->OnClick = [this](TObject*) { NextClick(); };
+    btnStart->OnClick = [this](TObject*) { StartClick(); };
+    btnCheck->OnClick = [this](TObject*) { CheckRows(); };
+    btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+    GrdMain->OnDblClick = [this](TObject*) {
+        if (WizardKind != 'I')
+            return;
+        const int col = GrdMain->Col, row = GrdMain->Row;
+        if (col < 0 || row < 1 || col >= GrdMain->Columns->Count())
+            return;
+        const std::string field = GrdMain->Columns->Strings(col);
+        const int n = static_cast<int>(StrToIntLoose(field.size() > 4 ? field.substr(4) : std::string()));
+        const struct {
+            int n, kind;
+        } pickers[] = {{6, 0}, {13, 6}, {17, 7}, {18, 6}, {19, 2}, {20, 2}};
+        for (const auto& p : pickers)
+            if (SameText(field, swapField(p.n))) {
+                TCArray chosen;
+                if (SelectBase(p.kind, ' ', "", "", "", "", stAll, {}, chosen, ' ') && !chosen.empty())
+                    ApplyPicked(n, row, p.n == 6 ? chosen[0].PersonCode : chosen[0].FullName, chosen[0].ID);
+            }
+    };
+    ExportFolder = std::filesystem::path(Application->ExeName()).parent_path().string();
+    std::string start, end;
+    GetPeriodDates(CurrentPeriod, start, end);
+    btnDateBegin->Text = start;
+    btnDateEnd->Text = end;
+    setupColumns();
+    showPage(WizardKind == 'E' ? "0" : "00");
+}
+
+void TfrmExportAccount::setupColumns()
+{
+    TColumns& c = *GrdMain->Columns;
+    c.Clear();
+    c.AddColumn("Fix", "Fix", colkind::Text, 0, 30, false);
+    c.AddColumn("State", "状态", colkind::Text, 0, 80, true);
+    static const char* const captions[] = {"制单日期", "凭证类别", "凭证号", "附件张数", "摘要", "科目编码", "借方金额",
+                                           "贷方金额", "借方外币金额", "贷方外币金额", "借方数量", "贷方数量", "制单人姓名",
+                                           "14", "15", "16", "部门", "经办人", "供应商", "客户", "项目", "结算方式",
+                                           "结算日期", "结算票号"};
+    for (int n = 1; n <= 40; ++n) {
+        const std::string caption = n <= 24 ? captions[n - 1] : "自定义项目" + std::to_string(n - 24);
+        const bool hidden = n == 14 || n == 15 || n == 16 || n >= 21;
+        const TColKind kind = n >= 7 && n <= 10 ? colkind::Float8 : n == 11 || n == 12 ? colkind::Qty : colkind::Text;
+        c.AddColumn(swapField(n), caption, kind, n >= 7 && n <= 10 ? 8 : 0, n == 1 ? 90 : 80,
+                    !hidden || WizardKind == 'E');
+        if (WizardKind == 'I' && n >= 7 && n <= 12)
+            c.ByName(swapField(n))->ReadOnly = false;
+    }
+    for (const char* hidden : {"userID6", "userID13", "userID17", "userID18", "userID19", "userID20", "Balance", "BilID",
+                               "Subject", "Amount"})
+        c.AddColumn(hidden, hidden, colkind::Text, 0, 0, false);
+    GrdMain->DispTotal = false;
+    GrdMain->ApplyColumns();
+}
+
+void TfrmExportAccount::showPage(const std::string& page)
+{
+    Page = page;
+    const bool list = page == "2";
+    btnDateBegin->Visible = WizardKind == 'E' && !list;
+    btnDateEnd->Visible = WizardKind == 'E' && !list;
+    edtFileName->Visible = WizardKind == 'I' && !list;
+    GrdMain->Visible = list;
+    lblCount->Visible = list;
+    chkSingle->Visible = list && WizardKind == 'I';
+    rbList->Visible = list && WizardKind == 'I';
+    rbErrors->Visible = list && WizardKind == 'I';
+    lstErrors->Visible = false;
+    btnCheck->Visible = list && WizardKind == 'I';
+    btnUp->Enabled = list;
+    btnNext->Enabled = !list;
+    btnStart->Enabled = list && WizardKind == 'E';
+}
+
+int TfrmExportAccount::DataRows() const
+{
+    int n = 0;
+    for (int r = 1; r < GrdMain->RowCount; ++r)
+        if (!Trim(GrdMain->GetCellByName("user1", r)).empty() || !Trim(GrdMain->GetCellByName("user6", r)).empty())
+            ++n;
+    return n;
+}
+
+void TfrmExportAccount::NextClick()
+{
+    if (WizardKind == 'E') {
+        showPage("2");
+        LoadExport();
+        return;
+    }
+    const std::string name = Trim(std::string(edtFileName->Text));
+    if (name.empty()) {
+        swapInfo("必须输入一个有效的文件名！");
+        return;
+    }
+    if (!std::filesystem::is_regular_file(std::filesystem::path(name))) {
+        swapInfo("凭证文件不存在，请重新输入一个有效的文件名！");
+        return;
+    }
+    std::ifstream in(name, std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    if (gbk::toUtf8(first).find("云杉") == std::string::npos) {
+        swapInfo("该文件不是软件使用的凭证列表文件！");
+        return;
+    }
+    if (!ReadImportFile())
+        return;
+    showPage("2");
+}
+
+void TfrmExportAccount::UpClick()
+{
+    showPage(WizardKind == 'E' ? "0" : "00");
+    if (WizardKind == 'I')
+        for (int r = 1; r < GrdMain->RowCount; ++r)
+            GrdMain->SetCellByName("State", r, "");
+}
+
+void TfrmExportAccount::LoadExport()
+{
+    const std::string begin = Trim(std::string(btnDateBegin->Text)), end = Trim(std::string(btnDateEnd->Text));
+    TSClientDataSet count;
+    std::string num = "0";
+    if (DmOpenSQL("select count(Red) as Num from d_CW_Bilndx where Date >= " + swapQuoted(begin) +
+                      " and Date <= " + swapQuoted(end) + " and Red ='F'",
+                  &count) &&
+        !count.Eof())
+        num = count.FieldByName("Num")->AsString();
+    lblCount->Caption = "凭证张数：" + num;
+    setupColumns();
+    TClientDataSet ds;
+    DmOpenProc("d_ExportAccount;1", {"@szDateBegin", "@szDateEnd"}, {Variant(begin), Variant(end)}, &ds);
+    GrdMain->ClearRows();
+    int row = 0;
+    if (ds.Active())
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ++row;
+            if (GrdMain->RowCount <= row)
+                GrdMain->RowCount = row + 1;
+            GrdMain->SetCellByName("Fix", row, std::to_string(row));
+            for (int n = 1; n <= 40; ++n)
+                if (TField* f = ds.FindField(swapField(n)))
+                    GrdMain->SetCellByName(swapField(n), row, f->AsString());
+        }
+    GrdMain->RowCount = row + 1 < 2 ? 2 : row + 1;
+    btnStart->Enabled = row > 0;
+}
+
+bool TfrmExportAccount::WriteExportFile()
+{
+    std::string year;
+    GetCurrentYear(year);
+    const std::string stamp = FormatDateTime("yyyy-mm-dd_hh-nn-ss", Now());
+    const std::filesystem::path file = std::filesystem::path(ExportFolder) / ("凭证导出标准接口(" + stamp + ").txt");
+    std::string text = "凭证导出,云杉标准版," + swapFileText(CurrentZtName) + "," + year + "\r\n";
+    std::vector<int> rows;
+    for (int r = 1; r < GrdMain->RowCount; ++r) {
+        if (Trim(GrdMain->GetCellByName("user1", r)).empty())
+            continue;
+        std::string line;
+        for (int n = 1; n <= 40; ++n)
+            line += (n > 1 ? "," : "") + swapFileText(GrdMain->GetCellByName(swapField(n), r));
+        text += line + "\r\n";
+        rows.push_back(r);
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    const std::string bytes = gbk::fromUtf8(text);
+    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+        swapInfo("凭证导出出错，操作失败！");
+        return false;
+    }
+    for (int r : rows)
+        GrdMain->SetCellByName("State", r, "已导出");
+    LastFile = file.string();
+    swapInfo("凭证导出成功，文件路径！" + LastFile);
+    return true;
+}
+
+bool TfrmExportAccount::ReadImportFile()
+{
+    std::ifstream in(Trim(std::string(edtFileName->Text)), std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = gbk::toUtf8(buffer.str());
+    std::vector<std::string> lines;
+    for (std::string line : SplitString(text, '\n')) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    setupColumns();
+    GrdMain->ClearRows();
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (Trim(lines[i]).empty())
+            continue;
+        auto fields = SplitString(lines[i], ',');
+        // A line that lacks the fields the import reads cannot be placed.
+        if (fields.size() < 20) {
+            swapInfo("第" + std::to_string(i + 1) + "行数据不完整，不能导入！");
+            GrdMain->RowCount = 2;
+            return false;
+        }
+        rows.push_back(std::move(fields));
+    }
+    GrdMain->RowCount = rows.empty() ? 2 : static_cast<int>(rows.size()) + 1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const int row = static_cast<int>(r) + 1;
+        GrdMain->SetCellByName("Fix", row, std::to_string(row));
+        for (size_t n = 0; n < rows[r].size() && n < 40; ++n)
+            GrdMain->SetCellByName(swapField(static_cast<int>(n) + 1), row, Trim(rows[r][n]));
+    }
+    lblCount->Caption = "凭证分录：" + std::to_string(rows.size());
+    return true;
+}
+
+void TfrmExportAccount::markCell(int n, int row, bool bad)
+{
+    const int col = GrdMain->Columns->ColumnIndex(swapField(n));
+    if (col >= 0)
+        GrdMain->GetBrushCell(col, row)->Color = bad ? kSwapUnknownColor : clWhite;
+}
+
+bool TfrmExportAccount::CheckRows()
+{
+    if (DataRows() == 0)
+        return false;
+    std::string openValue, openStart, openEnd;
+    GetSystemData("OpenPeriod", openValue);
+    GetPeriodDates(static_cast<int>(StrToIntLoose(openValue)), openStart, openEnd);
+    bool all = true;
+    for (int r = 1; r < GrdMain->RowCount; ++r) {
+        if (Trim(GrdMain->GetCellByName("user1", r)).empty() && Trim(GrdMain->GetCellByName("user6", r)).empty())
+            continue;
+        bool ok = true;
+        // A text that is no date fails as well as a date before the books.
+        const std::string date = GrdMain->GetCellByName("user1", r);
+        const bool dateOk = swapIsDate(date) && date >= openStart;
+        markCell(1, r, !dateOk);
+        ok = ok && dateOk;
+        for (int n : kSwapResolved) {
+            TParams out;
+            const int rc = DmExecuteProc("d_ImportAccountCheck;1", {"@szID", "@szValue", "@szMode"},
+                                         {Variant(""), Variant(GrdMain->GetCellByName(swapField(n), r)),
+                                          Variant(std::to_string(n))},
+                                         &out);
+            const TParam* id = out.FindParam("@szID");
+            const bool hit = rc == 0;
+            markCell(n, r, !hit);
+            GrdMain->SetCellByName("userID" + std::to_string(n), r, hit && id ? id->AsString() : std::string());
+            ok = ok && hit;
+        }
+        // Amounts and quantities must be numbers.
+        for (int n = 7; n <= 12; ++n) {
+            const bool number = swapIsNumber(GrdMain->GetCellByName(swapField(n), r));
+            markCell(n, r, !number);
+            ok = ok && number;
+        }
+        GrdMain->SetCellByName("State", r, ok ? "通过检查" : "存在未知数据");
+        all = all && ok;
+    }
+    btnStart->Enabled = all;
+    swapInfo(all ? "数据检查成功，可以运行导入！" : "检查出有未知信息，请将变色的数据修改后再运行导入！");
+    return all;
+}
+
+void TfrmExportAccount::ApplyPicked(int n, int row, const std::string& text, const std::string& id)
+{
+    const std::string before = GrdMain->GetCellByName(swapField(n), row);
+    for (int r = 1; r < GrdMain->RowCount; ++r) {
+        if (r != row && (chkSingle->Checked || GrdMain->GetCellByName(swapField(n), r) != before))
+            continue;
+        GrdMain->SetCellByName(swapField(n), r, text);
+        GrdMain->SetCellByName("userID" + std::to_string(n), r, id);
+        markCell(n, r, false);
+        if (n == 6)
+            GrdMain->SetCellByName("Subject", r,
+                                   SystemSwitch(104) && id.substr(0, 10) == StockAccountId.substr(0, 10) ? "F" : "T");
+    }
+}
+
+void TfrmExportAccount::StartClick()
+{
+    if (WizardKind == 'E')
+        WriteExportFile();
+    else
+        ImportVouchers();
+}
+
+int TfrmExportAccount::ImportVouchers()
+{
+    ErrorList.clear();
+    lstErrors->Items->Clear();
+    Imported = 0;
+    struct Voucher {
+        int first = 0, last = 0;
+        std::string id;
+    };
+    // A voucher is a run of lines with the same date, type and number.
+    std::vector<Voucher> vouchers;
+    std::string lastKey;
+    for (int r = 1; r < GrdMain->RowCount; ++r) {
+        if (Trim(GrdMain->GetCellByName("user1", r)).empty() && Trim(GrdMain->GetCellByName("user6", r)).empty())
+            continue;
+        const std::string key = GrdMain->GetCellByName("user1", r) + "\x1f" + GrdMain->GetCellByName("user2", r) + "\x1f" +
+                                GrdMain->GetCellByName("user3", r);
+        if (vouchers.empty() || key != lastKey)
+            vouchers.push_back({r, r, ""});
+        vouchers.back().last = r;
+        lastKey = key;
+    }
+    const bool stockBarred = SystemSwitch(104);
+    for (Voucher& v : vouchers) {
+        double debit = 0, credit = 0;
+        bool allSided = true, noneBoth = true, allowed = true;
+        for (int r = v.first; r <= v.last; ++r) {
+            const double d = swapNumber(GrdMain->GetCellByName("user7", r)), c = swapNumber(GrdMain->GetCellByName("user8", r));
+            debit += d;
+            credit += c;
+            const bool hasD = std::fabs(d) >= 0.005, hasC = std::fabs(c) >= 0.005;
+            allSided = allSided && (hasD || hasC);
+            noneBoth = noneBoth && !(hasD && hasC);
+            const std::string bid = GrdMain->GetCellByName("userID6", r);
+            if (!allowed || (stockBarred && !bid.empty() && bid.substr(0, 10) == StockAccountId.substr(0, 10)))
+                allowed = false;
+            GrdMain->SetCellByName("Subject", r, allowed ? "T" : "F");
+        }
+        const std::string name = GrdMain->GetCellByName("user2", v.first) + "_" + GrdMain->GetCellByName("user3", v.first);
+        std::string error;
+        if (!BooksOpened) {
+            error = "号凭证导入失败：期初建账没有完成，请先启用账套后，再导入凭证！";
+        } else if (std::fabs(std::round(debit * 100) - std::round(credit * 100)) >= 0.5) {
+            error = "号凭证导入失败：凭证借贷方金额不等，不能保存！";
+            for (int r = v.first; r <= v.last; ++r)
+                GrdMain->SetCellByName("Balance", r, "F");
+        } else if (allSided && noneBoth && allowed) {
+            TParams out;
+            const int rc = DmExecuteProc(
+                "d_ImportAccount;1",
+                {"@szDate", "@szSummary", "@szCounttype", "@szNo", "@szInPutID", "@szSheet", "@szAmount", "@szBilID"},
+                {Variant(GrdMain->GetCellByName("user1", v.first)), Variant(GrdMain->GetCellByName("user5", v.last)),
+                 Variant(GrdMain->GetCellByName("user2", v.first)),
+                 Variant(std::to_string(StrToIntLoose(GrdMain->GetCellByName("user3", v.first)))),
+                 Variant(GrdMain->GetCellByName("userID13", v.first)),
+                 Variant(std::to_string(static_cast<long long>(swapNumber(GrdMain->GetCellByName("user4", v.first))))),
+                 Variant(FormatFloat("0.00", debit)), Variant("0")},
+                &out);
+            const TParam* id = out.FindParam("@szBilID");
+            // A voucher counts once its header exists.
+            if (rc == 0 && id && StrToIntLoose(id->AsString()) > 0) {
+                v.id = id->AsString();
+                ++Imported;
+            }
+        } else if (!allowed) {
+            error = "号凭证导入失败：根据您的配置，手工凭证中不能够使用存货科目！";
+        } else if (!noneBoth) {
+            error = "号凭证导入失败：分录的借贷方不能同时有金额，不能保存！";
+        } else {
+            error = "号凭证导入失败：分录的借贷方不能同时为0，不能保存！";
+        }
+        if (!error.empty()) {
+            ErrorList.push_back(name + error);
+            lstErrors->Items->Add(name + error);
+        } else {
+            for (int r = v.first; r <= v.last; ++r) {
+                GrdMain->SetCellByName("Balance", r, "T");
+                GrdMain->SetCellByName("BilID", r, v.id);
+                GrdMain->SetCellByName("Amount", r, FormatFloat("0.00", debit));
+            }
+        }
+    }
+    for (Voucher& v : vouchers) {
+        bool failed = false;
+        for (int r = v.first; r <= v.last; ++r) {
+            const std::string id = GrdMain->GetCellByName("BilID", r);
+            if (id.empty()) {
+                GrdMain->SetCellByName("State", r, "未导入");
+            } else if (failed) {
+                // The voucher went whole with its failed line.
+                GrdMain->SetCellByName("State", r, "出错");
+            } else {
+                const std::string uid = GrdMain->GetCellByName("userID19", r).empty() ? GrdMain->GetCellByName("userID20", r)
+                                                                                        : GrdMain->GetCellByName("userID19", r);
+                const int rc = DmExecuteProc(
+                    "d_ImportAccountDetail;1",
+                    {"@szBilId", "@szBid", "@szUid", "@szEid", "@szDid", "@szDate", "@szDebit", "@szLend", "@szMemo",
+                     "@szAmount", "@szDebitNum", "@szLendNum", "@szFdebit", "@szFlend"},
+                    {Variant(id), Variant(GrdMain->GetCellByName("userID6", r)), Variant(uid),
+                     Variant(GrdMain->GetCellByName("userID18", r)), Variant(GrdMain->GetCellByName("userID17", r)),
+                     Variant(GrdMain->GetCellByName("user1", r)),
+                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user7", r)))),
+                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user8", r)))),
+                     Variant(GrdMain->GetCellByName("user5", r)), Variant(GrdMain->GetCellByName("Amount", r)),
+                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user11", r)))),
+                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user12", r)))),
+                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user9", r)))),
+                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user10", r))))});
+                if (rc == 0) {
+                    GrdMain->SetCellByName("State", r, "已导入");
+                } else {
+                    // The server has taken the voucher away whole; a header
+                    // left as a draft goes too. Counted off once.
+                    DmExecuteSQL("delete from d_CW_Bilndx where BilId = " + std::to_string(StrToIntLoose(id)) + " and draft = 3");
+                    --Imported;
+                    failed = true;
+                    GrdMain->SetCellByName("State", r, "出错");
+                    const std::string name = GrdMain->GetCellByName("user2", r) + "_" + GrdMain->GetCellByName("user3", r);
+                    ErrorList.push_back(name + "号凭证导入失败：" + std::to_string(rc));
+                    lstErrors->Items->Add(ErrorList.back());
+                }
+            }
+        }
+        if (failed)
+            for (int r = v.first; r <= v.last; ++r)
+                if (GrdMain->GetCellByName("State", r) == "已导入")
+                    GrdMain->SetCellByName("State", r, "出错");
+        for (int r = v.first; r <= v.last; ++r)
+            for (const char* f : {"BilID", "Subject", "Balance", "Amount"})
+                GrdMain->SetCellByName(f, r, "");
+    }
+    swapInfo("凭证导入完成，有" + std::to_string(Imported) + "张凭证导入成功！");
+    return Imported;
+}
+
+void RegisterExportAccountOpener()
+{
+    TOpenerTable::Instance().Register("OpenExportAccount", [](const TOpenerArgs& a) {
+        TfrmExportAccount f(nullptr, a.Kind);
+        f.ShowModal();
+        return true;
+    });
+}
+
+} // namespace karst::ledger
