@@ -6,6 +6,7 @@
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
+#include "uProductAssemble.h"
 #include "uSmallDialogs.h"
 #include "uSysComn.h"
 
@@ -30,34 +31,9 @@ double bpNumber(const std::string& text)
     }
 }
 
-// The default chooser: the template list, then the quantity.
-bool bpChooseTemplate(int& templateId, double& quantity)
-{
-    TSClientDataSet list;
-    if (DmOpenProc("d_Jxc_ProductRead;1", {"@Kind", "@MId"}, {Variant("M"), Variant(0)}, &list) < 0 ||
-        list.RecordCount() == 0)
-        return false;
-    std::vector<std::string> names;
-    std::vector<int> ids;
-    for (list.First(); !list.Eof(); list.Next()) {
-        names.push_back(Trim(list.FieldByName("KindName")->AsString()) + " " +
-                        Trim(list.FieldByName("FullName")->AsString()));
-        ids.push_back(list.FieldByName("MId")->AsInteger());
-    }
-    const int choice = ChooseOneOf("调用模板", names, 0);
-    if (choice < 1)
-        return false;
-    std::string value = "1";
-    if (!InputOneValue("调用模板", "数量", value, dtNum))
-        return false;
-    templateId = ids[choice - 1];
-    quantity = bpNumber(value);
-    return quantity > 0;
-}
-
 } // namespace
 
-std::function<bool(int&, double&)> PickProductTemplate = bpChooseTemplate;
+std::function<bool(int&, double&)> PickProductTemplate = PickProductTemplateFromList;
 
 TfrmBillProducet::TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId)
     : TfrmBillParent(AOwner, ABilType, ABilId)
@@ -91,7 +67,26 @@ void TfrmBillProducet::SetupForBillType()
     edtYF->Visible = false;
     lblYF->Visible = false;
     GrdBottom->Columns->AssignColumns(*GrdMain->Columns);
+    // The goods made are valued by the operator.
+    GrdBottom->Columns->SetReadOnly("PRICE", false);
+    GrdBottom->DispTotal = true;
+    ApplyGridCaptions();
+}
+
+void TfrmBillProducet::ApplyGridCaptions()
+{
+    GrdMain->Columns->SetCaption("GFULLNAME", "出库商品全名");
+    GrdBottom->Columns->SetCaption("GFULLNAME", "入库商品全名");
+    GrdMain->ApplyColumns();
     GrdBottom->ApplyColumns();
+}
+
+void TfrmBillProducet::FormShow(TObject* Sender)
+{
+    // Showing styles the grids from the stored layout; the two goods
+    // columns keep their own captions.
+    TfrmBillParent::FormShow(Sender);
+    ApplyGridCaptions();
 }
 
 void TfrmBillProducet::ShowBillRows()

@@ -22,6 +22,10 @@ public:
     int SaveCurrentBill(char mode) override;
     void ClearForNewBill() override;
     void SetBillEditable(bool editable) override;
+    void FormShow(TObject* Sender) override;
+
+    // 出库商品全名 over the goods taken, 入库商品全名 over the goods made.
+    void ApplyGridCaptions();
 
     // The in-goods lines: at least one, each with a price and a quantity
     // above zero.
