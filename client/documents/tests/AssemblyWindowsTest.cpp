@@ -182,6 +182,26 @@ TEST_F(AssemblyWindowsTest, ConsignedStockQueryWalksTheTreeAndListsBranches)
     all->GrdMain->LocateRow("ID", "0000300002");
     EXPECT_NEAR(StrToQty(all->GrdMain->GetCellByName("Num", all->GrdMain->Row)), 10, 1e-9);
     delete all;
+    // 部分列表 needs a class: on a goods row it is refused.
+    ExpectMsgDlg("只能对一类进行部分列表！");
+    EXPECT_EQ(q->OpenList(false), nullptr);
+    Modal.Verify();
+    q->ReturnClick();
+    // On the class: that class's branch only, titled as a list.
+    q->GrdMain->LocateRow("ID", "00003");
+    auto* part = q->OpenList(false);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->Title, "受托库存查询列表");
+    EXPECT_EQ(part->ParentId, "00003");
+    part->GrdMain->LocateRow("ID", "0000300002");
+    EXPECT_NEAR(StrToQty(part->GrdMain->GetCellByName("Num", part->GrdMain->Row)), 10, 1e-9);
+    for (int r = 1; r < part->GrdMain->RowCount; ++r) {
+        const std::string id = Trim(part->GrdMain->GetCellByName("ID", r));
+        if (!id.empty())
+            EXPECT_EQ(id.substr(0, 5), "00003") << id;
+    }
+    delete part;
+    q->GridDblClick();
     // 上一级 goes back with the class left current.
     q->ReturnClick();
     EXPECT_EQ(q->ParentId, "00000");
