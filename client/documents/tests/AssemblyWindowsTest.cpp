@@ -947,3 +947,63 @@ TEST_F(ProducetWindowTest, PrintedBodyListsTheGoodsMadeAfterTheGoodsTaken)
 
 } // namespace
 } // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+// Goods taken are priced at their cost in the out warehouse (none chosen:
+// the line is named); goods made are picked several at once and a zero
+// price becomes their cost in the in warehouse.
+TEST_F(ProducetWindowTest, GoodsTakenAndMadeArePricedFromTheirWarehouses)
+{
+    const std::string toner = "0000300003", monitor = "0000200001", desktop = "0000100001";
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    Pick(f, 1, {Goods(toner, "0303", "硒鼓")});
+    ExpectMsgDlg("请选仓库否则得不到第\"1\"商品的单价");
+    Type(f, "NUM", 1, "2");
+    Modal.Verify();
+
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Type(f, "PRICE", 1, "1");
+    Type(f, "NUM", 1, "2");
+    const double tonerCost = std::round(Avg(toner) * 100) / 100;
+    EXPECT_NEAR(StrToPrice(f->GrdMain->GetCellByName("PRICE", 1)), tonerCost, 0.01) << "the typed price is replaced";
+    EXPECT_NEAR(StrToAmount(f->GrdMain->GetCellByName("AMOUNT", 1)), 2 * StrToPrice(f->GrdMain->GetCellByName("PRICE", 1)),
+                0.005);
+
+    // Two goods made at once into the bottom grid.
+    TVibGridsM* in = f->GrdBottom;
+    ASSERT_GE(in->RowCount, 3);
+    in->Row = 1;
+    in->Col = in->Columns->ColumnIndex("GFULLNAME");
+    Chosen = {Goods(desktop, "0101", "台式机"), Goods(monitor, "0201", "液晶显示器")};
+    f->PickInGoods("");
+    Chosen.clear();
+    EXPECT_EQ(Trim(in->GetCellByName("GID", 1)), desktop);
+    EXPECT_EQ(Trim(in->GetCellByName("GID", 2)), monitor);
+    EXPECT_EQ(Trim(in->GetCellByName("GFULLNAME", 2)), "液晶显示器");
+
+    // A quantity with no price: the monitor's cost in the in warehouse.
+    const auto typeIn = [&](const char* column, int row, const std::string& value) {
+        const int c = in->Columns->ColumnIndex(column);
+        in->SetCellByName(column, row, value);
+        in->OnAfterEdit(in, c, row);
+    };
+    typeIn("NUM", 2, "3");
+    EXPECT_NEAR(StrToPrice(in->GetCellByName("PRICE", 2)), std::round(Avg(monitor) * 100) / 100, 0.01);
+    // A typed price stays; a price typed as 0 is the cost again.
+    typeIn("NUM", 1, "1");
+    typeIn("PRICE", 1, "900");
+    EXPECT_NEAR(StrToPrice(in->GetCellByName("PRICE", 1)), 900, 1e-9);
+    EXPECT_NEAR(StrToAmount(in->GetCellByName("AMOUNT", 1)), 900, 0.005);
+    typeIn("PRICE", 2, "0");
+    EXPECT_NEAR(StrToPrice(in->GetCellByName("PRICE", 2)), std::round(Avg(monitor) * 100) / 100, 0.01);
+    EXPECT_NE(std::string(f->lblInNum->Caption).find("4"), std::string::npos) << std::string(f->lblInNum->Caption);
+    f->OnCloseQuery = nullptr;
+    delete f;
+}
+
+} // namespace
+} // namespace documentstest
