@@ -561,8 +561,13 @@ TEST_F(AssemblyWindowsTest, GoodsPerPartnerShowsTheHoldingAndDrillsDown)
         ASSERT_TRUE(f->PostCurrentBill()) << fn;
         Modal.Verify();
     }
-    auto* q = OpenCommissionUGoodsQuery('S', false);
+    // From the menu: the conditions asked, taken as they are.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+    OpenFunctionByCaption(0, 0, "受托供应商商品查询");
+    Modal.Verify();
+    auto* q = OpenedWindow<TfrmCommissionUGoodsQuery>();
     ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->Params->GetParamValue(bPtype), "") << "no partner chosen: every partner";
     q->GrdMain->LocateRow("GId", "0000300002");
     const int r = q->GrdMain->Row;
     ASSERT_EQ(Trim(q->GrdMain->GetCellByName("UId", r)), "0000100001");
