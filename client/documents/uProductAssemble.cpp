@@ -5,6 +5,7 @@
 #include "KarstPanels.h"
 #include "KarstToolBar.h"
 #include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
@@ -56,13 +57,13 @@ TSLabelBtnEdit* paEdit(TfrmDialogParent* f, const char* name, const char* captio
     return e;
 }
 
-std::string paColumnName(TVibGrid* g)
+std::string paColumnName(TVibGridsM* g)
 {
-    TGridColumn* c = g->Columns->GetGridColumn(g->Col());
+    TGridColumn* c = g->Columns->GetGridColumn(g->Col);
     return c ? c->FieldName : std::string();
 }
 
-void paGoodsColumns(TVibGrid* g)
+void paGoodsColumns(TVibGridsM* g)
 {
     TColumns& c = *g->Columns;
     c.Clear();
@@ -76,6 +77,9 @@ void paGoodsColumns(TVibGrid* g)
     c.AddColumn("Num", "数量", colkind::Qty, QtyDecimals, 0, true);
     c.AddColumn("GID", "GID", colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);
+    // The goods and their quantity are typed; the rest follows the goods.
+    for (const char* f : {"FIX", "Standard", "Type", "Area", "GID"})
+        c.SetReadOnly(f, true);
     g->ApplyColumns();
 }
 
@@ -100,10 +104,17 @@ TfrmProductAssembleDetail::TfrmProductAssembleDetail(TComponent* AOwner, char AM
     chkCopy->Parent = MainPanle;
     chkCopy->Caption = "复制到下一模板";
     chkCopy->SetBounds(330, 66, 160, 20);
-    GrdMain = new TVibGrid(this);
+    GrdMain = new TVibGridsM(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = MainPanle;
     GrdMain->SetBounds(10, 94, 480, 200);
+    GrdMain->DispTotal = false;
+    GrdMain->Sort = false;
+    {
+        TGridOptions o = GrdMain->GetOptions();
+        o << goEditing;
+        GrdMain->SetOptions(o);
+    }
     paGoodsColumns(GrdMain);
     GrdMain->RowCount = 3;
     GrdMain->OnKeyPress = [this](TObject*, char32_t& key) {
@@ -203,13 +214,17 @@ void TfrmProductAssembleDetail::DeleteLineClick()
 void TfrmProductAssembleDetail::GridKeyEnter()
 {
     std::string col = paColumnName(GrdMain);
-    if (col == "Num" && GrdMain->Row + 1 < GrdMain->RowCount) {
+    if (col == "Num" && GrdMain->Row >= 1) {
+        if (GrdMain->Row + 1 >= GrdMain->RowCount) {
+            GrdMain->RowCount = GrdMain->Row + 2;
+            GrdMain->SetCellByName("FIX", GrdMain->Row + 1, std::to_string(GrdMain->Row + 1));
+        }
         GrdMain->Row = GrdMain->Row + 1;
-        GrdMain->Grid()->Col = GrdMain->Columns->ColumnIndex("PersonCode");
+        GrdMain->Col = GrdMain->Columns->ColumnIndex("PersonCode");
         col = "PersonCode";
     }
     if (col == "PersonCode" || col == "GFullName")
-        PickGoods(Trim(GrdMain->GetCellAt(GrdMain->Col(), GrdMain->Row)));
+        PickGoods(Trim(GrdMain->GetCells(GrdMain->Col, GrdMain->Row)));
 }
 
 void TfrmProductAssembleDetail::LoadTemplate()

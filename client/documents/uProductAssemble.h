@@ -8,6 +8,7 @@
 #include <string>
 
 class TVibGrid;
+class TVibGridsM;
 class TSBitbtn;
 class TSEdit;
 class TCheckBox;
@@ -27,7 +28,7 @@ public:
     TSLabelBtnEdit* edtNum = nullptr;
     TSLabelBtnEdit* edtMemo = nullptr;
     TCheckBox* chkCopy = nullptr;
-    TVibGrid* GrdMain = nullptr;
+    TVibGridsM* GrdMain = nullptr;
     TSBitbtn* btnAdd = nullptr;
     TSBitbtn* btnDel = nullptr;
     TSBitbtn* btnSave = nullptr;

@@ -897,6 +897,13 @@ TEST_F(TemplateEditorTest, GoodsArePickedIntoLinesOnceAndLinesAreDeleted)
     e->DeleteLineClick();
     EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GID", 1)), "");
     EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GFullName", 1)), "");
+    // Enter in 数量 goes on to the next line's goods and asks for one.
+    e->GrdMain->Row = 2;
+    e->GrdMain->Col = e->GrdMain->Columns->ColumnIndex("Num");
+    Chosen = {Goods("0000300002", "0302", "打印纸")};
+    e->GridKeyEnter();
+    EXPECT_EQ(e->GrdMain->Row, 3);
+    EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GID", 3)), "0000300002");
     Chosen.clear();
 }
 
