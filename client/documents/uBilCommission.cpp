@@ -110,6 +110,32 @@ void TfrmBilCommission::GridAfterEdit(int col, int row)
     ShowBillTotals();
 }
 
+void TfrmBilCommission::GridDblClick()
+{
+    TfrmBillParent::GridDblClick();
+    const int row = GrdMain->Row;
+    if (row < 1 || row >= GrdMain->RowCount - 1 || nDraft == 2)
+        return;
+    TGridColumn* c = GrdMain->Columns->GetGridColumn(GrdMain->Col);
+    if (!c || c->FieldName != "PRICE")
+        return;
+    std::string gid = Trim(GrdMain->GetCellByName("GID", row));
+    if (gid.empty())
+        return;
+    // The price chooser writes the chosen price into Text1.
+    std::string price;
+    TOpenerArgs a;
+    a.BilType = BilType;
+    a.Text1 = &price;
+    a.Text2 = &gid;
+    if (!TOpenerTable::Instance().Open("SelectGoodsPrice", a) || price.empty())
+        return;
+    GrdMain->SetCellByName("PRICE", row, price);
+    GrdMain->CalcRow(GrdMain->Col, row);
+    GrdMain->CalcTotals();
+    ShowBillTotals();
+}
+
 TfrmBilCommission* OpenBilCommission(int billType, int bilId)
 {
     if (!((billType >= 41 && billType <= 44) || (billType >= 51 && billType <= 54)))

@@ -17,6 +17,9 @@ public:
     void GatherRows() override;
     bool PostCurrentBill() override;
     void GridAfterEdit(int col, int row) override;
+    // A double click on a line's price, while the bill is not posted, offers
+    // the goods' stored prices.
+    void GridDblClick() override;
 };
 
 TfrmBilCommission* OpenBilCommission(int billType, int bilId);

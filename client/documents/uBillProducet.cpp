@@ -6,6 +6,8 @@
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
+#include "uProductAssemble.h"
+#include "uSelectBase.h"
 #include "uSmallDialogs.h"
 #include "uSysComn.h"
 
@@ -30,34 +32,9 @@ double bpNumber(const std::string& text)
     }
 }
 
-// The default chooser: the template list, then the quantity.
-bool bpChooseTemplate(int& templateId, double& quantity)
-{
-    TSClientDataSet list;
-    if (DmOpenProc("d_Jxc_ProductRead;1", {"@Kind", "@MId"}, {Variant("M"), Variant(0)}, &list) < 0 ||
-        list.RecordCount() == 0)
-        return false;
-    std::vector<std::string> names;
-    std::vector<int> ids;
-    for (list.First(); !list.Eof(); list.Next()) {
-        names.push_back(Trim(list.FieldByName("KindName")->AsString()) + " " +
-                        Trim(list.FieldByName("FullName")->AsString()));
-        ids.push_back(list.FieldByName("MId")->AsInteger());
-    }
-    const int choice = ChooseOneOf("调用模板", names, 0);
-    if (choice < 1)
-        return false;
-    std::string value = "1";
-    if (!InputOneValue("调用模板", "数量", value, dtNum))
-        return false;
-    templateId = ids[choice - 1];
-    quantity = bpNumber(value);
-    return quantity > 0;
-}
-
 } // namespace
 
-std::function<bool(int&, double&)> PickProductTemplate = bpChooseTemplate;
+std::function<bool(int&, double&)> PickProductTemplate = PickProductTemplateFromList;
 
 TfrmBillProducet::TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId)
     : TfrmBillParent(AOwner, ABilType, ABilId)
@@ -67,10 +44,27 @@ TfrmBillProducet::TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId)
     GrdBottom->Name = "GrdBottom";
     GrdBottom->Parent = PnlBottom;
     GrdBottom->Align = alClient;
-    GrdBottom->OnAfterEdit = [this](TObject*, int, int) {
-        GrdBottom->CalcTotals();
-        ShowBillTotals();
+    GrdBottom->OnBeforeEdit = [this](TObject*, int c, int r) { bottomRemembered_ = Trim(GrdBottom->GetCells(c, r)); };
+    GrdBottom->OnAfterEdit = [this](TObject*, int c, int r) { BottomAfterEdit(c, r); };
+    GrdBottom->OnKeyPress = [this](TObject*, char32_t& key) {
+        if (key == U'\r' && GrdBottom->Row < GrdBottom->RowCount - 1)
+            PickInGoods(Trim(GrdBottom->GetCells(GrdBottom->Col, GrdBottom->Row)));
     };
+    GrdBottom->OnDblClick = [this](TObject*) { PickInGoods(""); };
+    auto* inTotals = new TKarstkPanel(this);
+    inTotals->Name = "pnlInTotals";
+    inTotals->Parent = PnlBottom;
+    inTotals->Align = alBottom;
+    inTotals->Height = 20;
+    inTotals->Caption = "";
+    lblInNum = new TLabel(this);
+    lblInNum->Name = "lblInNum";
+    lblInNum->Parent = inTotals;
+    lblInNum->SetBounds(8, 3, 200, 15);
+    lblInAmount = new TLabel(this);
+    lblInAmount->Name = "lblInAmount";
+    lblInAmount->Parent = inTotals;
+    lblInAmount->SetBounds(220, 3, 200, 15);
     tbtSelAssemble = new TKarstTButton(this);
     tbtSelAssemble->Name = "tbtSelAssemble";
     tbtSelAssemble->Parent = ToolBar;
@@ -91,7 +85,140 @@ void TfrmBillProducet::SetupForBillType()
     edtYF->Visible = false;
     lblYF->Visible = false;
     GrdBottom->Columns->AssignColumns(*GrdMain->Columns);
+    // The goods made are valued by the operator.
+    GrdBottom->Columns->SetReadOnly("PRICE", false);
+    GrdBottom->DispTotal = true;
+    ApplyGridCaptions();
+}
+
+bool TfrmBillProducet::FillOutCostPrice(int row)
+{
+    const std::string gid = Trim(GrdMain->GetCellByName("GID", row));
+    if (gid.empty())
+        return false;
+    TSLabelBtnEdit* out = HeaderEdit("SID");
+    if (out && Trim(std::string(out->Typeid)).empty()) {
+        bpInfo(this, "请选仓库否则得不到第\"" + std::to_string(row) + "\"商品的单价");
+        if (!Silent && out->CanFocus())
+            out->SetFocus();
+        return false;
+    }
+    const std::string stock = out ? Trim(std::string(out->Typeid)) : Trim(GrdMain->GetCellByName("SID", row));
+    const double qty = StrToQty(GrdMain->GetCellByName("NUM", row));
+    const int costKind = StrToIntLoose(Trim(GrdMain->GetCellByName("COSTKIND", row)));
+    const double price = std::fabs(GetCostPrice(gid, stock, costKind, qty));
+    std::string priceText, amountText;
+    PriceToStr(priceText, price);
+    AmountToStr(amountText, StrToPrice(priceText) * qty);
+    GrdMain->SetCellByName("PRICE", row, priceText);
+    GrdMain->SetCellByName("AMOUNT", row, amountText);
+    GrdMain->CalcTotals();
+    ShowBillTotals();
+    return true;
+}
+
+void TfrmBillProducet::GridAfterEdit(int col, int row)
+{
+    TGridColumn* c = GrdMain->Columns->GetGridColumn(col);
+    if (c && c->FieldName == "NUM" && row >= 1 && row < GrdMain->RowCount - 1)
+        FillOutCostPrice(row);
+    TfrmBillParent::GridAfterEdit(col, row);
+}
+
+void TfrmBillProducet::GridDblClick()
+{
+    TfrmBillParent::GridDblClick();
+    const int row = GrdMain->Row;
+    TGridColumn* c = GrdMain->Columns->GetGridColumn(GrdMain->Col);
+    if (c && c->FieldName == "PRICE" && nDraft != 2 && row >= 1 && row < GrdMain->RowCount - 1)
+        FillOutCostPrice(row);
+}
+
+void TfrmBillProducet::PickInGoods(const std::string& searchText)
+{
+    if (nDraft == 2 || GrdBottom->Row < 1 || GrdBottom->Row >= GrdBottom->RowCount - 1)
+        return;
+    TGridColumn* c = GrdBottom->Columns->GetGridColumn(GrdBottom->Col);
+    if (!c || (c->FieldName != "GPERSONCODE" && c->FieldName != "GFULLNAME"))
+        return;
+    TSLabelBtnEdit* in = HeaderEdit("SID2");
+    TCArray chosen;
+    TBaseSelectOptions options;
+    options << pInsert << pMultiSelect;
+    if (!karst::forms::Internal::PickBaseRecords(1, searchText, in ? Trim(std::string(in->Typeid)) : std::string(), stAll,
+                                                 options, chosen))
+        return;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const TCRecord& g = chosen[i];
+        const int row = GrdBottom->Row;
+        if (row >= GrdBottom->RowCount - 2) {
+            // The last line above the totals: one more line first.
+            GrdBottom->InsertRow(GrdBottom->RowCount - 1);
+            GrdBottom->ResetRow(GrdBottom->RowCount - 2);
+        }
+        GrdBottom->SetCellByName("GID", row, g.ID);
+        GrdBottom->SetCellByName("GPERSONCODE", row, g.PersonCode);
+        GrdBottom->SetCellByName("GFULLNAME", row, g.FullName);
+        GrdBottom->SetCellByName("STANDARD", row, g.Standard);
+        GrdBottom->SetCellByName("AREA", row, g.Area);
+        GrdBottom->SetCellByName("UNIT1", row, g.Unit1);
+        GrdBottom->SetCellByName("UNIT2", row, g.Unit2);
+        GrdBottom->SetCellByName("COSTKIND", row, std::to_string(g.costKind));
+        if (i + 1 < chosen.size())
+            GrdBottom->Row = row + 1;
+    }
+    GrdBottom->CalcTotals();
+    ShowInTotals();
+}
+
+void TfrmBillProducet::BottomAfterEdit(int col, int row)
+{
+    TGridColumn* c = GrdBottom->Columns->GetGridColumn(col);
+    const std::string name = c ? c->FieldName : std::string();
+    if ((name == "NUM" || name == "PRICE") && row >= 1 && row < GrdBottom->RowCount - 1) {
+        const std::string gid = Trim(GrdBottom->GetCellByName("GID", row));
+        const double qty = StrToQty(GrdBottom->GetCellByName("NUM", row));
+        double price = bpNumber(GrdBottom->GetCellByName("PRICE", row));
+        if (price == 0 && !gid.empty()) {
+            // No price: the goods' cost in the in warehouse.
+            const std::string in = Trim(GetTitleValue("SID2", false));
+            price = std::fabs(GetCostPrice(gid, in, StrToIntLoose(Trim(GrdBottom->GetCellByName("COSTKIND", row))), qty));
+        }
+        std::string priceText, amountText;
+        PriceToStr(priceText, price);
+        AmountToStr(amountText, StrToPrice(priceText) * qty);
+        GrdBottom->SetCellByName("PRICE", row, priceText);
+        GrdBottom->SetCellByName("AMOUNT", row, amountText);
+        GrdBottom->CalcRow(col, row);
+    }
+    GrdBottom->CalcTotals();
+    ShowBillTotals();
+    ShowInTotals();
+}
+
+void TfrmBillProducet::ShowInTotals()
+{
+    std::string num, amount;
+    QtyToStr(num, GrdBottom->Num);
+    AmountToStr(amount, GrdBottom->Amount);
+    lblInNum->Caption = "入库数量合计：" + num;
+    lblInAmount->Caption = "入库金额合计：" + amount;
+}
+
+void TfrmBillProducet::ApplyGridCaptions()
+{
+    GrdMain->Columns->SetCaption("GFULLNAME", "出库商品全名");
+    GrdBottom->Columns->SetCaption("GFULLNAME", "入库商品全名");
+    GrdMain->ApplyColumns();
     GrdBottom->ApplyColumns();
+}
+
+void TfrmBillProducet::FormShow(TObject* Sender)
+{
+    // Showing styles the grids from the stored layout; the two goods
+    // columns keep their own captions.
+    TfrmBillParent::FormShow(Sender);
+    ApplyGridCaptions();
 }
 
 void TfrmBillProducet::ShowBillRows()
@@ -111,6 +238,7 @@ void TfrmBillProducet::ShowBillRows()
     lines.First();
     GrdBottom->LoadFromDataSet(&lines);
     GrdBottom->CalcTotals();
+    ShowInTotals();
     ShowBillTotals();
     if (nDraft == 3) {
         GrdMain->InsertRow(GrdMain->RowCount - 1);
@@ -225,9 +353,12 @@ void TfrmBillProducet::ClearForNewBill()
 {
     TfrmBillParent::ClearForNewBill();
     if (GrdBottom) {
-        GrdBottom->RowCount = 2;
-        GrdBottom->ResetRow(1);
+        // A new bill: 18 empty lines for the goods made and the totals.
+        GrdBottom->ClearRows();
+        GrdBottom->RowCount = 19;
+        GrdBottom->ApplyColumns();
         SetBottomEditable(true);
+        ShowInTotals();
     }
 }
 

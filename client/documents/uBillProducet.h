@@ -14,6 +14,9 @@ public:
 
     TVibGridsM* GrdBottom = nullptr;
     TKarstTButton* tbtSelAssemble = nullptr;
+    // 入库数量合计 and 入库金额合计 of the goods made.
+    TLabel* lblInNum = nullptr;
+    TLabel* lblInAmount = nullptr;
 
     void SetupForBillType() override;
     void ShowBillRows() override;
@@ -22,6 +25,22 @@ public:
     int SaveCurrentBill(char mode) override;
     void ClearForNewBill() override;
     void SetBillEditable(bool editable) override;
+    void FormShow(TObject* Sender) override;
+    void GridAfterEdit(int col, int row) override;
+    void GridDblClick() override;
+
+    // The price of a goods taken is its current cost in the out warehouse;
+    // false (the operator told) when no out warehouse is chosen.
+    bool FillOutCostPrice(int row);
+    // The goods made: picked into the bottom grid (several at once), their
+    // quantity and price edited (a zero price is the goods' cost in the in
+    // warehouse), their totals shown.
+    void PickInGoods(const std::string& searchText);
+    void BottomAfterEdit(int col, int row);
+    void ShowInTotals();
+
+    // 出库商品全名 over the goods taken, 入库商品全名 over the goods made.
+    void ApplyGridCaptions();
 
     // The in-goods lines: at least one, each with a price and a quantity
     // above zero.
@@ -31,6 +50,9 @@ public:
     bool MakeFromTemplate(int templateId, double quantity);
     // 调用模板: the template and the quantity chosen, then the draft.
     void SelAssembleClick();
+
+private:
+    std::string bottomRemembered_;
 };
 
 TfrmBillProducet* OpenBillProducet(int billType, int bilId);

@@ -5,6 +5,7 @@
 #include "ParamsList.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
+#include "uInterface.h"
 #include "uSysComn.h"
 
 #include "platform/core/StrUtils.h"
@@ -45,6 +46,27 @@ TfrmCommissionDetail::TfrmCommissionDetail(TComponent* AOwner, char AKind, const
     QueryType = UpperCase(Trim(Params->GetParamValue(bCustom02)));
     if (QueryType.empty())
         QueryType = "A";
+    // The period, when the caller gave none: the year so far.
+    const std::string today = FormatDateTime("yyyy-mm-dd", LoginDate);
+    if (!Params->FindTerm(bDateBegin)) {
+        const std::string yearStart = today.substr(0, 4) + "-01-01";
+        Params->AddTerm(bDateBegin, "开始时间", yearStart, yearStart);
+    }
+    if (!Params->FindTerm(bDateEnd))
+        Params->AddTerm(bDateEnd, "结束时间", today, today);
+    const auto button = [this](const char* name, const char* caption, TBtnType type) {
+        auto* b = new TKarstTButton(this);
+        b->Name = name;
+        b->Parent = ToolBar;
+        b->BtnType = type;
+        b->DefaultCaption = false;
+        b->Caption = caption;
+        return b;
+    };
+    tbtCondition = button("tbtCondition", "查询条件", TBtnType::tbtQueryCond);
+    tbtCondition->OnClick = [this](TObject*) { ConditionClick(); };
+    tbtBill = button("tbtBill", "调阅单据", TBtnType::tbtViewBill);
+    tbtBill->OnClick = [this](TObject*) { OpenBillClick(); };
     tbtClose = new TKarstTButton(this);
     tbtClose->Name = "tbtClose";
     tbtClose->Parent = ToolBar;
@@ -62,6 +84,7 @@ TfrmCommissionDetail::TfrmCommissionDetail(TComponent* AOwner, char AKind, const
     GrdMain->Parent = PanelMain;
     GrdMain->Align = alClient;
     GrdMain->RedDisplay = true;
+    GrdMain->OnDblClick = [this](TObject*) { OpenBillClick(); };
 }
 
 void TfrmCommissionDetail::DeclareColumns()
@@ -210,9 +233,51 @@ void TfrmCommissionDetail::RecomputeRunning()
     }
 }
 
+void TfrmCommissionDetail::SetConditionEditors()
+{
+    // The goods and the partner are picked, the period is two dates.
+    if (Params->FindTerm(bGtype))
+        Params->SetEditKind(bGtype, 2);
+    if (Params->FindTerm(bUtype))
+        Params->SetEditKind(bUtype, 2);
+    Params->SetEditKind(bDateBegin, 6);
+    Params->SetEditKind(bDateEnd, 6);
+}
+
+bool TfrmCommissionDetail::ConditionClick()
+{
+    SetConditionEditors();
+    if (!ShowConditionDialog())
+        return false;
+    LoadData();
+    return true;
+}
+
+bool TfrmCommissionDetail::OpenBillClick()
+{
+    const int r = GrdMain->Row;
+    if (r < 1 || r > DataRowCount())
+        return false;
+    const int bilId = StrToIntLoose(Trim(GrdMain->GetCellByName("BilId", r)));
+    if (bilId <= 0)
+        return false;
+    OpenFunctionByCaption(bilId, 0, "");
+    return true;
+}
+
 TfrmCommissionDetail* OpenCommissionDetail(char kind, const TParamsList* list)
 {
     auto* f = new TfrmCommissionDetail(Application, kind, list);
+    if (f->QueryType == "D") {
+        f->ConditionAccepted = true;
+        f->ShowConditionText();
+    } else {
+        f->SetConditionEditors();
+        if (!f->ShowConditionDialog()) {
+            delete f;
+            return nullptr;
+        }
+    }
     f->DeclareColumns();
     f->LoadData();
     f->Show();

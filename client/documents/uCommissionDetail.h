@@ -20,6 +20,8 @@ public:
     TVibGrid* GrdMain = nullptr;
     TCheckBox* chkFilterRed = nullptr;
     TKarstTButton* tbtClose = nullptr;
+    TKarstTButton* tbtCondition = nullptr;
+    TKarstTButton* tbtBill = nullptr;
 
     void DeclareColumns();
     void LoadData();
@@ -27,6 +29,15 @@ public:
     void SetFilterRed(bool on);
     void RecomputeRunning();
     int DataRowCount() const;
+    // The condition box's editors: pickers for the goods and the partner,
+    // dates for the period.
+    void SetConditionEditors();
+    // 查询条件: the conditions with date editors; reloads on OK.
+    bool ConditionClick();
+    // 调阅单据 (and a double click): the bill behind the current row.
+    bool OpenBillClick();
 };
 
+// Types A to C ask their conditions first (a cancel opens nothing); type D
+// takes them as given.
 TfrmCommissionDetail* OpenCommissionDetail(char kind, const TParamsList* list);

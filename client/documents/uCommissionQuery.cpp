@@ -67,19 +67,27 @@ TfrmCommissionTreeBase::TfrmCommissionTreeBase(TComponent* AOwner, TCommissionQu
     if (btnReturn)
         btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
+    if (AQuery == TCommissionQueryKind::Settlement && !AList) {
+        tbtCondition = cqButton(this, "tbtCondition", "查询条件", TBtnType::tbtQueryCond);
+        tbtCondition->OnClick = [this](TObject*) { ConditionClick(); };
+    }
+    auto* strip = new TKarstkPanel(this);
+    strip->Name = "pnlFilter";
+    strip->Parent = PanelMain;
+    strip->Align = alTop;
+    strip->Height = 28;
+    strip->Caption = "";
+    int left = 8;
     if (AQuery == TCommissionQueryKind::Stock && !AList) {
-        auto* strip = new TKarstkPanel(this);
-        strip->Name = "pnlUid";
-        strip->Parent = PanelMain;
-        strip->Align = alTop;
-        strip->Height = 28;
-        strip->Caption = "";
         edtUid = new TSLabelBtnEdit(this);
         edtUid->Name = "edtUid";
         edtUid->Parent = strip;
         edtUid->Caption = KindChar == 'S' ? "供应商" : "客户";
+        edtUid->ParaType = TPararType(KindChar == 'S' ? bPtype : bCType);
+        edtUid->SelectOptions = TBaseSelectOptions{pInsert, pSelectClass, pAllSelect};
         edtUid->Text = "全部";
-        edtUid->SetBounds(8, 3, 260, 21);
+        edtUid->SetBounds(left, 3, 260, 21);
+        left += 270;
         edtUid->OnChange = [this](TObject*) {
             const std::string id = Trim(std::string(edtUid->Typeid));
             if (id != PartnerId) {
@@ -88,6 +96,34 @@ TfrmCommissionTreeBase::TfrmCommissionTreeBase(TComponent* AOwner, TCommissionQu
             }
         };
     }
+    cbxFilter = new TComboBox(this);
+    cbxFilter->Name = "cbxFilter";
+    cbxFilter->Parent = strip;
+    cbxFilter->Style = csDropDownList;
+    cbxFilter->SetBounds(left, 3, 170, 21);
+    left += 180;
+    switch (AQuery) {
+    case TCommissionQueryKind::Stock:
+        for (const char* item : {"全部显示", "不显示数量为0的行", "只显示数量为0的行"})
+            cbxFilter->Items->Add(item);
+        break;
+    case TCommissionQueryKind::Partner:
+        for (const char* item : {"全部显示", "不显示金额为0的行", "只显示金额为0的行"})
+            cbxFilter->Items->Add(item);
+        break;
+    case TCommissionQueryKind::Settlement:
+        for (const char* item : {"全部商品", "未结算完商品", "已结算完商品"})
+            cbxFilter->Items->Add(item);
+        chkNoReceipt = new TCheckBox(this);
+        chkNoReceipt->Name = "chkNoReceipt";
+        chkNoReceipt->Parent = strip;
+        chkNoReceipt->Caption = "过滤掉没有收货商品";
+        chkNoReceipt->SetBounds(left, 5, 160, 18);
+        chkNoReceipt->OnClick = [this](TObject*) { NoReceiptClick(); };
+        break;
+    }
+    cbxFilter->ItemIndex = 0;
+    cbxFilter->OnChange = [this](TObject*) { FilterChanged(); };
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = PanelMain;
@@ -181,10 +217,69 @@ void TfrmCommissionTreeBase::LoadData()
                         {Variant(kind), Variant(ParentId), Variant(ListView ? "L" : "C")}, cdsGetRecordSet);
         break;
     }
+    // Opening the level cleared the filter. The stock and settlement queries
+    // start again from their first item; the partner query keeps its box,
+    // and so its filter, so that the box tells what the grid shows.
+    if (Query != TCommissionQueryKind::Partner)
+        cbxFilter->ItemIndex = 0;
+    if (chkNoReceipt && chkNoReceipt->Checked) {
+        chkNoReceipt->OnClick = nullptr;
+        chkNoReceipt->Checked = false;
+        chkNoReceipt->OnClick = [this](TObject*) { NoReceiptClick(); };
+    }
+    ReceiptFilter.clear();
     if (rc >= 0)
-        GrdMain->LoadFromDataSet(cdsGetRecordSet);
+        ApplyFilter();
     if (btnReturn)
         btnReturn->Enabled = !ParentId.empty() && ParentId != "00000";
+}
+
+std::string TfrmCommissionTreeBase::FilterText() const
+{
+    const int item = cbxFilter->ItemIndex;
+    switch (Query) {
+    case TCommissionQueryKind::Stock:
+        return item == 1 ? "Num <> Null" : item == 2 ? "Num = Null" : "";
+    case TCommissionQueryKind::Partner:
+        return item == 1 ? "Amount <> 0 or CostAmount <> 0" : item == 2 ? "Amount = 0 or CostAmount = 0" : "";
+    case TCommissionQueryKind::Settlement: {
+        const std::string withReceipt = ReceiptFilter.empty() ? "" : " and " + ReceiptFilter;
+        if (item == 1)
+            return "QmNum <> 0" + withReceipt;
+        if (item == 2)
+            return "QmNum = 0 and FhNum <> 0" + withReceipt;
+        return Trim(ReceiptFilter);
+    }
+    }
+    return "";
+}
+
+void TfrmCommissionTreeBase::ApplyFilter()
+{
+    const std::string text = FilterText();
+    cdsGetRecordSet->SetFilter(text);
+    cdsGetRecordSet->SetFiltered(!text.empty());
+    GrdMain->LoadFromDataSet(cdsGetRecordSet);
+}
+
+void TfrmCommissionTreeBase::FilterChanged() { ApplyFilter(); }
+
+void TfrmCommissionTreeBase::NoReceiptClick()
+{
+    ReceiptFilter = chkNoReceipt && chkNoReceipt->Checked ? " FhNum <> 0" : "";
+    cbxFilter->ItemIndex = 0;
+    ApplyFilter();
+}
+
+bool TfrmCommissionTreeBase::ConditionClick()
+{
+    if (Query != TCommissionQueryKind::Settlement || !Params || !ShowConditionDialog())
+        return false;
+    PartnerId = Trim(Params->GetParamValue(KindChar == 'S' ? bPtype : bCType));
+    BeginDate = Trim(Params->GetParamValue(bDateBegin));
+    EndDate = Trim(Params->GetParamValue(bDateEnd));
+    LoadData();
+    return true;
 }
 
 void TfrmCommissionTreeBase::GridDblClick()
@@ -273,8 +368,12 @@ void TfrmCommissionTreeBase::DetailClick()
         if (!PartnerId.empty() && PartnerId != "00000")
             list.AddTerm(bUtype, "往来单位", "", PartnerId);
     }
-    list.AddTerm(bDateBegin, "开始时间", BeginDate, BeginDate);
-    list.AddTerm(bDateEnd, "结束时间", EndDate, EndDate);
+    // The settlement query's period is offered; the others leave the
+    // ledger to ask for one.
+    if (!BeginDate.empty() || !EndDate.empty()) {
+        list.AddTerm(bDateBegin, "开始时间", BeginDate, BeginDate);
+        list.AddTerm(bDateEnd, "结束时间", EndDate, EndDate);
+    }
     OpenCommissionDetail(KindChar, &list);
 }
 
@@ -307,6 +406,12 @@ TfrmCommissionTreeBase* OpenCommissionJS(char kind)
     const std::string yearStart = today.substr(0, 4) + "-01-01";
     f->Params->AddTerm(bDateBegin, "开始时间", yearStart, yearStart);
     f->Params->AddTerm(bDateEnd, "结束时间", today, today);
+    // The partner is picked (a class or everyone may be chosen), the period
+    // is two dates.
+    f->Params->SetEditKind(partnerKind, 2);
+    f->Params->SetSelectOptions(partnerKind, TBaseSelectOptions{pInsert, pSelectClass, pAllSelect});
+    f->Params->SetEditKind(bDateBegin, 6);
+    f->Params->SetEditKind(bDateEnd, 6);
     if (!f->ShowConditionDialog()) {
         delete f;
         return nullptr;

@@ -9,6 +9,8 @@
 #include <string>
 
 class TVibGrid;
+class TComboBox;
+class TCheckBox;
 
 enum class TCommissionQueryKind { Stock, Settlement, Partner };
 
@@ -26,6 +28,14 @@ public:
     TKarstTButton* btnReturn = nullptr;
     TKarstTButton* btnPrint = nullptr;
     TKarstTButton* tbtClose = nullptr;
+    // 查询条件 (the settlement query's tree window).
+    TKarstTButton* tbtCondition = nullptr;
+    // What rows the grid shows (a filter on the loaded rows), and in the
+    // settlement query 过滤掉没有收货商品.
+    TComboBox* cbxFilter = nullptr;
+    TCheckBox* chkNoReceipt = nullptr;
+    // The receipt filter while 过滤掉没有收货商品 is ticked.
+    std::string ReceiptFilter;
 
     // The class the level shows ("00000" the top; in a list view the branch,
     // empty for everything), the partner ("" or "00000" all) and the period.
@@ -36,6 +46,15 @@ public:
 
     void DeclareColumns();
     void LoadData();
+    // The filter of the box's item (with the receipt filter in the
+    // settlement query), applied to the loaded rows.
+    std::string FilterText() const;
+    void ApplyFilter();
+    // The box's choice, and 过滤掉没有收货商品 ticked or not.
+    void FilterChanged();
+    void NoReceiptClick();
+    // 查询条件: the settlement query's partner and period; reloads on OK.
+    bool ConditionClick();
     // A class row opens its level; 上一级 goes back, the class left current.
     void GridDblClick();
     void ReturnClick();

@@ -47,8 +47,18 @@ TfrmCommissionUGoodsQuery::TfrmCommissionUGoodsQuery(TComponent* AOwner, char AK
     else
         Params->AddTerm(bCType, "客户", "", "");
     Params->AddTerm(bGtype, "商品", "", "");
-    Params->AddTerm(bDateBegin, "开始时间", "", "");
-    Params->AddTerm(bDateEnd, "结束时间", "", "");
+    // The year so far unless the operator says otherwise.
+    const std::string today = FormatDateTime("yyyy-mm-dd", LoginDate);
+    const std::string yearStart = today.substr(0, 4) + "-01-01";
+    Params->AddTerm(bDateBegin, "开始时间", yearStart, yearStart);
+    Params->AddTerm(bDateEnd, "结束时间", today, today);
+    // The partner and the goods are picked, the period is two dates.
+    Params->SetEditKind(KindChar == 'S' ? bPtype : bCType, 2);
+    Params->SetSelectOptions(KindChar == 'S' ? bPtype : bCType, TBaseSelectOptions{pInsert, pSelectClass, pAllSelect});
+    Params->SetEditKind(bGtype, 2);
+    Params->SetSelectOptions(bGtype, TBaseSelectOptions{pInsert, pSelectClass, pAllSelect});
+    Params->SetEditKind(bDateBegin, 6);
+    Params->SetEditKind(bDateEnd, 6);
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = PanelMain;

@@ -5,10 +5,12 @@
 #include "KarstPanels.h"
 #include "KarstToolBar.h"
 #include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
+#include "uSelectBase.h"
 #include "uSmallDialogs.h"
 #include "uSysComn.h"
 
@@ -51,11 +53,17 @@ TSLabelBtnEdit* paEdit(TfrmDialogParent* f, const char* name, const char* captio
     e->Name = name;
     e->Parent = f->MainPanle;
     e->Caption = caption;
-    e->SetBounds(left, top, 230, 21);
+    e->SetBounds(left, top, 160, 21);
     return e;
 }
 
-void paGoodsColumns(TVibGrid* g)
+std::string paColumnName(TVibGridsM* g)
+{
+    TGridColumn* c = g->Columns->GetGridColumn(g->Col);
+    return c ? c->FieldName : std::string();
+}
+
+void paGoodsColumns(TVibGridsM* g)
 {
     TColumns& c = *g->Columns;
     c.Clear();
@@ -69,6 +77,9 @@ void paGoodsColumns(TVibGrid* g)
     c.AddColumn("Num", "数量", colkind::Qty, QtyDecimals, 0, true);
     c.AddColumn("GID", "GID", colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);
+    // The goods and their quantity are typed; the rest follows the goods.
+    for (const char* f : {"FIX", "Standard", "Type", "Area", "GID"})
+        c.SetReadOnly(f, true);
     g->ApplyColumns();
 }
 
@@ -81,22 +92,56 @@ TfrmProductAssembleDetail::TfrmProductAssembleDetail(TComponent* AOwner, char AM
 {
     Name = "frmProductAssembleDetail";
     SetDialogTitle(KindNo == 2 ? "拆分模板" : "组装模板");
-    edtCode = paEdit(this, "edtCode", "模板编号", 10, 10);
-    edtName = paEdit(this, "edtName", "模板名称", 260, 10);
-    edtGoods = paEdit(this, "edtGoods", KindNo == 2 ? "拆分商品" : "组装商品", 10, 38);
-    edtNum = paEdit(this, "edtNum", "数量", 260, 38);
-    edtMemo = paEdit(this, "edtMemo", "备注", 10, 66);
+    edtCode = paEdit(this, "edtPerSonCode", "模版编号", 70, 10);
+    edtName = paEdit(this, "edtFullName", "模版名称", 330, 10);
+    edtGoods = paEdit(this, "edtGName", KindNo == 2 ? "被拆分商品" : "生成商品", 70, 38);
+    edtGoods->ParaType = TPararType(bGtype);
+    edtGoods->SelectOptions = TBaseSelectOptions{pInsert};
+    edtNum = paEdit(this, "edtNum", "数量", 330, 38);
+    edtMemo = paEdit(this, "edtMemo", "备注", 70, 66);
     chkCopy = new TCheckBox(this);
     chkCopy->Name = "chkCopy";
     chkCopy->Parent = MainPanle;
     chkCopy->Caption = "复制到下一模板";
-    chkCopy->SetBounds(260, 66, 160, 20);
-    GrdMain = new TVibGrid(this);
+    chkCopy->SetBounds(330, 66, 160, 20);
+    GrdMain = new TVibGridsM(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = MainPanle;
     GrdMain->SetBounds(10, 94, 480, 200);
+    GrdMain->DispTotal = false;
+    GrdMain->Sort = false;
+    {
+        TGridOptions o = GrdMain->GetOptions();
+        o << goEditing;
+        GrdMain->SetOptions(o);
+    }
     paGoodsColumns(GrdMain);
     GrdMain->RowCount = 3;
+    GrdMain->OnKeyPress = [this](TObject*, char32_t& key) {
+        if (key == U'\r')
+            GridKeyEnter();
+    };
+    GrdMain->OnDblClick = [this](TObject*) {
+        const std::string col = paColumnName(GrdMain);
+        if (col == "PersonCode" || col == "GFullName")
+            PickGoods("");
+    };
+    auto* lines = new TLabel(this);
+    lines->Parent = MainPanle;
+    lines->Caption = KindNo == 2 ? "该商品拆分成以下产品" : "该产品由以下商品组成";
+    lines->SetBounds(10, 296, 200, 16);
+    btnAdd = new TSBitbtn(this);
+    btnAdd->Name = "BtnAdd";
+    btnAdd->Parent = BottomPanle;
+    btnAdd->Caption = "新增";
+    btnAdd->SetBounds(120, 8, 75, 25);
+    btnAdd->OnClick = [this](TObject*) { AddLineClick(); };
+    btnDel = new TSBitbtn(this);
+    btnDel->Name = "BtnDel";
+    btnDel->Parent = BottomPanle;
+    btnDel->Caption = "删除";
+    btnDel->SetBounds(210, 8, 75, 25);
+    btnDel->OnClick = [this](TObject*) { DeleteLineClick(); };
     btnSave = new TSBitbtn(this);
     btnSave->Name = "btnSave";
     btnSave->Parent = BottomPanle;
@@ -110,8 +155,76 @@ TfrmProductAssembleDetail::TfrmProductAssembleDetail(TComponent* AOwner, char AM
     btnClose->ModalResult = mrCancel;
     btnClose->Cancel = true;
     btnClose->SetBounds(385, 8, 75, 25);
-    if (Mode == 'E' && TemplateId > 0)
+    // 新增 on a chosen template starts from a copy of it.
+    if (TemplateId > 0)
         LoadTemplate();
+}
+
+bool TfrmProductAssembleDetail::PickGoods(const std::string& searchText)
+{
+    TCArray chosen;
+    TBaseSelectOptions options;
+    options << pInsert;
+    if (!karst::forms::Internal::PickBaseRecords(1, searchText, "", stAll, options, chosen) || chosen.empty())
+        return false;
+    const TCRecord& g = chosen.front();
+    const int listed = GrdMain->FindRow("GID", g.ID);
+    if (listed > 0) {
+        GrdMain->Row = listed;
+        return false;
+    }
+    int row = GrdMain->Row < 1 ? 1 : GrdMain->Row;
+    GrdMain->Row = row;
+    if (row >= GrdMain->RowCount - 1) {
+        GrdMain->RowCount = GrdMain->RowCount + 1;
+        GrdMain->SetCellByName("FIX", GrdMain->RowCount - 1, std::to_string(GrdMain->RowCount - 1));
+    }
+    GrdMain->SetCellByName("GFullName", row, g.FullName);
+    GrdMain->SetCellByName("PersonCode", row, g.PersonCode);
+    GrdMain->SetCellByName("Standard", row, g.Standard);
+    GrdMain->SetCellByName("Area", row, g.Area);
+    GrdMain->SetCellByName("Type", row, g.Type);
+    GrdMain->SetCellByName("GID", row, g.ID);
+    return true;
+}
+
+void TfrmProductAssembleDetail::AddLineClick()
+{
+    int row = GrdMain->Row < 1 ? 1 : GrdMain->Row;
+    while (row < GrdMain->RowCount && !Trim(GrdMain->GetCellByName("GID", row)).empty())
+        ++row;
+    if (row >= GrdMain->RowCount) {
+        GrdMain->RowCount = row + 1;
+        GrdMain->SetCellByName("FIX", row, std::to_string(row));
+    }
+    GrdMain->Row = row;
+    PickGoods("");
+}
+
+void TfrmProductAssembleDetail::DeleteLineClick()
+{
+    const int row = GrdMain->Row;
+    if (row < 1 || row >= GrdMain->RowCount)
+        return;
+    for (const char* f : {"PersonCode", "GFullName", "Standard", "Type", "Area", "Num", "GID"})
+        GrdMain->SetCellByName(f, row, "");
+    GrdMain->SetCellByName("FIX", row, std::to_string(row));
+}
+
+void TfrmProductAssembleDetail::GridKeyEnter()
+{
+    std::string col = paColumnName(GrdMain);
+    if (col == "Num" && GrdMain->Row >= 1) {
+        if (GrdMain->Row + 1 >= GrdMain->RowCount) {
+            GrdMain->RowCount = GrdMain->Row + 2;
+            GrdMain->SetCellByName("FIX", GrdMain->Row + 1, std::to_string(GrdMain->Row + 1));
+        }
+        GrdMain->Row = GrdMain->Row + 1;
+        GrdMain->Col = GrdMain->Columns->ColumnIndex("PersonCode");
+        col = "PersonCode";
+    }
+    if (col == "PersonCode" || col == "GFullName")
+        PickGoods(Trim(GrdMain->GetCells(GrdMain->Col, GrdMain->Row)));
 }
 
 void TfrmProductAssembleDetail::LoadTemplate()
@@ -217,43 +330,46 @@ void TfrmProductAssembleDetail::ClearEditor()
 
 // ---- the list --------------------------------------------------------------------------------
 
-TfrmProductAssemble::TfrmProductAssemble(TComponent* AOwner) : TfrmMDIParent(AOwner)
+TfrmProductAssemble::TfrmProductAssemble(TComponent* AOwner, bool APicker)
+    : TfrmDialogParent(AOwner), Picker(APicker)
 {
     Name = "frmProductAssemble";
-    SetTitle("生产模板");
-    const auto button = [this](const char* name, const char* caption, TBtnType type) {
-        auto* b = new TKarstTButton(this);
+    SetClientSize(640, 400);
+    SetDialogTitle("生产模板");
+    const auto button = [this](const char* name, const char* caption, int left) {
+        auto* b = new TSBitbtn(this);
         b->Name = name;
-        b->Parent = ToolBar;
-        if (type != tbtNone)
-            b->BtnType = type;
-        b->DefaultCaption = false;
+        b->Parent = BottomPanle;
         b->Caption = caption;
+        b->SetBounds(left, 8, 58, 25);
         return b;
     };
-    btnAdd = button("btnAdd", "新增", tbtNone);
-    btnEdit = button("btnEdit", "修改", tbtNone);
-    tbtClose = button("tbtClose", "关闭", TBtnType::tbtClose);
-    btnAdd->OnClick = [this](TObject*) {
-        const int kind = ChooseOneOf("新增模板", {"组装模板", "拆分模板"}, 0);
-        if (kind < 1)
-            return;
-        OpenProductTemplateEditor('A', kind == 2 ? 2 : 0, 0);
-        LoadData();
-    };
-    btnEdit->OnClick = [this](TObject*) {
-        const int id = CurrentTemplateId();
-        if (id <= 0)
-            return;
-        OpenProductTemplateEditor('E', StrToIntLoose(Trim(GrdMain->GetCellByName("Kind", GrdMain->Row))), id);
-        LoadData();
-    };
-    tbtClose->OnClick = [this](TObject*) { Close(); };
+    edtNum = new TSLabelBtnEdit(this);
+    edtNum->Name = "edtNum";
+    edtNum->Parent = BottomPanle;
+    edtNum->Caption = "组装/拆分数量";
+    edtNum->SetBounds(90, 8, 70, 21);
+    btnSelect = button("btnSelect", "选中", 168);
+    btnAdd = button("btnAdd", "新增", 233);
+    btnEdit = button("btnEdit", "修改", 298);
+    btnDel = button("btnDel", "删除", 363);
+    btnPrint = button("btnPrint", "打印", 428);
+    btnHelp = button("btnHelp", "帮助", 493);
+    btnClose = button("btnClose", "退出", 558);
+    btnClose->ModalResult = mrCancel;
+    btnClose->Cancel = true;
+    btnSelect->Visible = Picker;
+    edtNum->Visible = Picker;
+    btnSelect->OnClick = [this](TObject*) { GridDblClick(); };
+    btnAdd->OnClick = [this](TObject*) { EditTemplate('A'); };
+    btnEdit->OnClick = [this](TObject*) { EditTemplate('E'); };
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
-    GrdMain->Parent = PanelMain;
+    GrdMain->Parent = MainPanle;
     GrdMain->Align = alClient;
-    GrdMain->OnDblClick = [this](TObject*) { btnEdit->OnClick(btnEdit); };
+    GrdMain->DispTotal = false;
+    GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
+    GrdMain->OnSelectCell = [this](TObject*, int, int row, bool&) { RowChanged(row); };
 }
 
 void TfrmProductAssemble::DeclareColumns()
@@ -280,24 +396,79 @@ void TfrmProductAssemble::DeclareColumns()
 
 void TfrmProductAssemble::LoadData()
 {
-    if (DmOpenProc("d_Jxc_ProductRead;1", {"@Kind", "@MId"}, {Variant("M"), Variant(0)}, cdsGetRecordSet) >= 0)
-        GrdMain->LoadFromDataSet(cdsGetRecordSet);
+    TSClientDataSet rows;
+    if (DmOpenProc("d_Jxc_ProductRead;1", {"@Kind", "@MId"}, {Variant("M"), Variant(0)}, &rows) >= 0)
+        GrdMain->LoadFromDataSet(&rows);
 }
 
 int TfrmProductAssemble::CurrentTemplateId() const
 {
-    if (GrdMain->Row < 1)
+    if (GrdMain->Row < 1 || GrdMain->Row >= GrdMain->RowCount)
         return 0;
     return StrToIntLoose(Trim(GrdMain->GetCellByName("MId", GrdMain->Row)));
 }
 
-TfrmProductAssemble* OpenProductAssemble()
+void TfrmProductAssemble::RowChanged(int row)
 {
-    auto* f = new TfrmProductAssemble(Application);
-    f->DeclareColumns();
-    f->LoadData();
-    f->Show();
-    return f;
+    if (row >= 1 && row < GrdMain->RowCount && !Trim(GrdMain->GetCellByName("MId", row)).empty())
+        edtNum->Text = paQtyText(paNumber(GrdMain->GetCellByName("Num", row)));
+}
+
+void TfrmProductAssemble::EditTemplate(char mode)
+{
+    const int id = CurrentTemplateId();
+    if (id > 0) {
+        OpenProductTemplateEditor(mode, StrToIntLoose(Trim(GrdMain->GetCellByName("Kind", GrdMain->Row))), id);
+    } else {
+        const int kind = ChooseOneOf("请选择方式", {"组装模板", "拆分模板"}, 0);
+        if (kind < 1)
+            return;
+        OpenProductTemplateEditor(mode, kind == 2 ? 2 : 0, 0);
+    }
+    LoadData();
+}
+
+void TfrmProductAssemble::GridDblClick()
+{
+    const int id = CurrentTemplateId();
+    if (id <= 0)
+        return;
+    if (!Picker) {
+        EditTemplate('E');
+        return;
+    }
+    const double quantity = paNumber(edtNum->Text);
+    if (!(quantity > 0)) {
+        paInfo("组装或拆分数量必须大于0！");
+        if (edtNum->CanFocus())
+            edtNum->SetFocus();
+        return;
+    }
+    ChosenId = id;
+    ChosenNum = quantity;
+    ModalResult = mrOk;
+}
+
+void OpenProductAssemble()
+{
+    TfrmProductAssemble f(nullptr, false);
+    f.DeclareColumns();
+    f.LoadData();
+    f.ShowModal();
+}
+
+bool PickProductTemplateFromList(int& templateId, double& quantity)
+{
+    TfrmProductAssemble f(nullptr, true);
+    f.DeclareColumns();
+    f.LoadData();
+    if (f.GrdMain->RowCount > 1)
+        f.edtNum->Text = paQtyText(paNumber(f.GrdMain->GetCellByName("Num", 1)));
+    if (f.ShowModal() != mrOk || f.ChosenId <= 0 || !(f.ChosenNum > 0))
+        return false;
+    templateId = f.ChosenId;
+    quantity = f.ChosenNum;
+    return true;
 }
 
 void OpenProductTemplateEditor(char mode, int kind, int templateId)
@@ -308,6 +479,8 @@ void OpenProductTemplateEditor(char mode, int kind, int templateId)
 
 void RegisterProductAssembleOpeners()
 {
-    TOpenerTable::Instance().Register("OpenProductAssemble",
-                                      [](const TOpenerArgs&) { return OpenProductAssemble() != nullptr; });
+    TOpenerTable::Instance().Register("OpenProductAssemble", [](const TOpenerArgs&) {
+        OpenProductAssemble();
+        return true;
+    });
 }

@@ -10,7 +10,10 @@
 #include "uCommissionDetail.h"
 #include "uCommissionUGoods.h"
 #include "ParamsList.h"
+#include "uPrintData.h"
+#include "KarstVibGridsM.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include <memory>
@@ -22,17 +25,18 @@ namespace {
 
 class AssemblyWindowsTest : public DocumentsTest {
 protected:
-    double Held(const std::string& uid, const std::string& gid, const char* col = "Num")
+    double Held(const std::string& uid, const std::string& gid, const char* col = "Num", int type = 1)
     {
-        return Num(std::string("select coalesce(sum(") + col + "), 0) from d_Commission where Type = 1 and Uid = '" + uid +
-                   "' and Gid = '" + gid + "'");
+        return Num(std::string("select coalesce(sum(") + col + "), 0) from d_Commission where Type = " +
+                   std::to_string(type) + " and Uid = '" + uid + "' and Gid = '" + gid + "'");
     }
-    TfrmBilCommission* Bill(const char* function, const std::string& num, const std::string& price)
+    TfrmBilCommission* Bill(const char* function, const std::string& num, const std::string& price,
+                            const std::string& partner = "0000100001", const std::string& partnerName = "供应商一")
     {
         auto* f = OpenFromMenu<TfrmBilCommission>(function);
         if (!f)
             return nullptr;
-        SetHeader(f, "UID", "0000100001", "供应商一");
+        SetHeader(f, "UID", partner, partnerName);
         SetHeader(f, "SID", "00001", "总仓");
         Pick(f, 1, {Goods("0000300002", "0302", "打印纸")});
         Type(f, "NUM", 1, num);
@@ -68,6 +72,67 @@ TEST_F(AssemblyWindowsTest, ReceiptThenSettlementWithPaymentPostFromTheirWindows
     // Settled 4 at 35 = 140, paid 40: the payable moves by 100.
     EXPECT_NEAR(std::abs(Num("select coalesce(sum(YFAmount), 0) from d_ArapMove where Uid = '0000100001'") - payable), 100,
                 0.005);
+}
+
+// A settlement's goods lines name the partner's consigned goods, not a
+// warehouse of the business: they carry the settlement warehouse even when
+// the header names one, and the settlement leaves own stock as it was while
+// the partner's holding goes down.
+TEST_F(AssemblyWindowsTest, SettlementLinesCarryTheSettlementWarehouseAndLeaveOwnStockAlone)
+{
+    struct Side {
+        const char* first;
+        const char* settle;
+        int settleType;
+        int holdType;
+        const char* partner;
+        const char* stock;
+    };
+    const Side sides[] = {{"受托收货单", "受托结算单", 43, 1, "0000100001", "9999999996"},
+                          {"委托发货单", "委托结算单", 53, 2, "0000200001", "9999999997"}};
+    // Goods the business holds enough of to send ten.
+    const std::string paper =
+        Trim(Scalar("select Gid from d_stockGoods where SId = '00001' and Num >= 10 order by Gid limit 1").toString());
+    ASSERT_FALSE(paper.empty());
+    for (const Side& s : sides) {
+        SCOPED_TRACE(s.settle);
+        auto* f = OpenFromMenu<TfrmBilCommission>(s.first);
+        ASSERT_NE(f, nullptr);
+        SetHeader(f, "UID", s.partner, "往来单位");
+        SetHeader(f, "SID", "00001", "总仓");
+        Pick(f, 1, {Goods(paper, "", "商品")});
+        Type(f, "NUM", 1, "10");
+        Type(f, "PRICE", 1, "30");
+        ASSERT_NE(f, nullptr);
+        ExpectMsgDlg("过账成功");
+        ASSERT_TRUE(f->PostCurrentBill());
+        Modal.Verify();
+        const double ownNum = StockNum(paper, "00001"), ownAmount = StockAmount(paper, "00001");
+        const double held = Held(s.partner, paper, "Num", s.holdType);
+        ASSERT_NEAR(held, 10, 1e-9);
+
+        auto* b = OpenFromMenu<TfrmBilCommission>(s.settle);
+        ASSERT_NE(b, nullptr);
+        SetHeader(b, "UID", s.partner, "往来单位");
+        SetHeader(b, "SID", "00001", "总仓");
+        Pick(b, 1, {Goods(paper, "", "商品")});
+        Type(b, "NUM", 1, "4");
+        Type(b, "PRICE", 1, "35");
+        EXPECT_EQ(Trim(b->GrdMain->GetCellByName("SID", 1)), s.stock);
+        ExpectMsgDlg("过账成功");
+        ASSERT_TRUE(b->PostCurrentBill());
+        Modal.Verify();
+        const int bill = LastBill(s.settleType);
+        ASSERT_GT(bill, 0);
+        const auto lines = Query("select Sid from d_BilDetail where BilId = " + std::to_string(bill) + " and Kind = 1");
+        ASSERT_EQ(lines.rows.size(), 1u);
+        EXPECT_EQ(Trim(lines.rows[0][0].toString()), s.stock);
+        EXPECT_EQ(Num("select count(*) from d_StockMove where BilId = " + std::to_string(bill)), 0);
+        EXPECT_NEAR(StockNum(paper, "00001"), ownNum, 1e-9);
+        EXPECT_NEAR(StockAmount(paper, "00001"), ownAmount, 0.005);
+        EXPECT_NEAR(StockNum(paper, s.stock), 0, 1e-9);
+        EXPECT_NEAR(Held(s.partner, paper, "Num", s.holdType), 6, 1e-9);
+    }
 }
 
 TEST_F(AssemblyWindowsTest, ReturnBeyondTheHoldingIsRefused)
@@ -117,6 +182,26 @@ TEST_F(AssemblyWindowsTest, ConsignedStockQueryWalksTheTreeAndListsBranches)
     all->GrdMain->LocateRow("ID", "0000300002");
     EXPECT_NEAR(StrToQty(all->GrdMain->GetCellByName("Num", all->GrdMain->Row)), 10, 1e-9);
     delete all;
+    // 部分列表 needs a class: on a goods row it is refused.
+    ExpectMsgDlg("只能对一类进行部分列表！");
+    EXPECT_EQ(q->OpenList(false), nullptr);
+    Modal.Verify();
+    q->ReturnClick();
+    // On the class: that class's branch only, titled as a list.
+    q->GrdMain->LocateRow("ID", "00003");
+    auto* part = q->OpenList(false);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->Title, "受托库存查询列表");
+    EXPECT_EQ(part->ParentId, "00003");
+    part->GrdMain->LocateRow("ID", "0000300002");
+    EXPECT_NEAR(StrToQty(part->GrdMain->GetCellByName("Num", part->GrdMain->Row)), 10, 1e-9);
+    for (int r = 1; r < part->GrdMain->RowCount; ++r) {
+        const std::string id = Trim(part->GrdMain->GetCellByName("ID", r));
+        if (!id.empty())
+            EXPECT_EQ(id.substr(0, 5), "00003") << id;
+    }
+    delete part;
+    q->GridDblClick();
     // 上一级 goes back with the class left current.
     q->ReturnClick();
     EXPECT_EQ(q->ParentId, "00000");
@@ -274,13 +359,17 @@ TEST_F(ProducetWindowTest, TemplateDraftWithWarehousesPostsAtTheComponentsCost)
         ASSERT_GT(id, 0);
         auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
         ASSERT_NE(f, nullptr);
-        PickProductTemplate = [id, &c](int& m, double& q) {
-            m = id;
-            q = c.qty;
-            return true;
-        };
+        // 调用模板: the template's row in the list, the quantity, 选中.
+        Modal.ExpectForm("TfrmProductAssemble", [id, &c](TForm& form) {
+            auto& list = dynamic_cast<TfrmProductAssemble&>(form);
+            EXPECT_TRUE(list.btnSelect->Visible);
+            list.GrdMain->LocateRow("MId", std::to_string(id));
+            ASSERT_EQ(Trim(list.GrdMain->GetCellByName("MId", list.GrdMain->Row)), std::to_string(id));
+            list.edtNum->Text = std::to_string(static_cast<int>(c.qty));
+            karst::uitest::Click(list.btnSelect);
+        });
         f->SelAssembleClick();
-        PickProductTemplate = nullptr;
+        Modal.Verify();
         ASSERT_GT(f->BilId, 0);
         SetHeader(f, "SID", "00001", "总仓");
         SetHeader(f, "SID2", "00001", "总仓");
@@ -372,7 +461,7 @@ TEST_F(TemplateEditorTest, IncompleteTemplatesAreRefusedWithNothingWritten)
     } cases[] = {
         {"台式组装", true, false, "请在表格中至少选择一种商品！"},
         {"", true, true, "请输入模板名称！"},
-        {"台式组装", false, true, "请选择组装商品！"},
+        {"台式组装", false, true, "请选择生成商品！"},
     };
     for (const Case& c : cases) {
         const int before = Templates();
@@ -438,7 +527,9 @@ TEST_F(AssemblyWindowsTest, DetailLedgerRunsTheHoldingAndRestartsWithoutReversal
     list.AddTerm(bCustom02, "", "A", "A", false);
     list.AddTerm(bGtype, "商品", "打印纸", "0000300002");
     list.AddTerm(bUtype, "往来单位", "供应商一", "0000100001");
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
     auto* d = OpenCommissionDetail('S', &list);
+    Modal.Verify();
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->DataRowCount(), 4);
     const std::vector<std::pair<double, double>> all = {{10, 300}, {15, 500}, {12, 500 - returned}, {7, 300 - returned}};
@@ -470,8 +561,13 @@ TEST_F(AssemblyWindowsTest, GoodsPerPartnerShowsTheHoldingAndDrillsDown)
         ASSERT_TRUE(f->PostCurrentBill()) << fn;
         Modal.Verify();
     }
-    auto* q = OpenCommissionUGoodsQuery('S', false);
+    // From the menu: the conditions asked, taken as they are.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+    OpenFunctionByCaption(0, 0, "受托供应商商品查询");
+    Modal.Verify();
+    auto* q = OpenedWindow<TfrmCommissionUGoodsQuery>();
     ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->Params->GetParamValue(bPtype), "") << "no partner chosen: every partner";
     q->GrdMain->LocateRow("GId", "0000300002");
     const int r = q->GrdMain->Row;
     ASSERT_EQ(Trim(q->GrdMain->GetCellByName("UId", r)), "0000100001");
@@ -517,6 +613,408 @@ TEST_F(AssemblyWindowsTest, SettlementQueryAsksItsConditionsAndShowsThePeriod)
     EXPECT_NEAR(StrToQty(q->GrdMain->GetCellByName("QmNum", r)), 10, 1e-9);
     EXPECT_EQ(Trim(q->GrdMain->GetCellByName("JsPrice", r)), "") << "nothing settled: no price";
     delete q;
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+// The rows of the grid that hold a record (not the totals row).
+std::vector<std::string> cqShownIds(TVibGrid* g)
+{
+    std::vector<std::string> ids;
+    for (int r = 1; r < g->RowCount; ++r) {
+        const std::string id = Trim(g->GetCellByName("ID", r));
+        if (!id.empty())
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+bool cqShows(TVibGrid* g, const std::string& id)
+{
+    const auto ids = cqShownIds(g);
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+TEST_F(AssemblyWindowsTest, QueryFilterBoxesHideRowsByTheirFigures)
+{
+    // Paper: 10 received, 4 settled (still held). Toner: 5 received and all
+    // settled. The other goods of the class: nothing at all.
+    const std::string paper = "0000300002", toner = "0000300003";
+    for (const auto& [fn, gid, name, num] : std::vector<std::tuple<const char*, std::string, const char*, const char*>>{
+             {"受托收货单", paper, "打印纸", "10"}, {"受托结算单", paper, "打印纸", "4"},
+             {"受托收货单", toner, "硒鼓", "5"}, {"受托结算单", toner, "硒鼓", "5"}}) {
+        auto* f = OpenFromMenu<TfrmBilCommission>(fn);
+        ASSERT_NE(f, nullptr) << fn;
+        SetHeader(f, "UID", "0000100001", "供应商一");
+        SetHeader(f, "SID", "00001", "总仓");
+        Pick(f, 1, {Goods(gid, "", name)});
+        Type(f, "NUM", 1, num);
+        Type(f, "PRICE", 1, "30");
+        ExpectMsgDlg("过账成功");
+        ASSERT_TRUE(f->PostCurrentBill()) << fn;
+        Modal.Verify();
+    }
+
+    // Stock: the held goods, or the goods held no more.
+    OpenFunctionByCaption(0, 0, "受托库存查询");
+    auto* stock = OpenedWindow<TfrmCommissionStockQuery>();
+    ASSERT_NE(stock, nullptr);
+    stock->GrdMain->LocateRow("ID", "00003");
+    stock->GridDblClick();
+    const auto everyGoods = cqShownIds(stock->GrdMain);
+    ASSERT_GE(everyGoods.size(), 3u);
+    stock->cbxFilter->SelectByUser(1);
+    EXPECT_EQ(cqShownIds(stock->GrdMain), std::vector<std::string>{paper});
+    stock->cbxFilter->SelectByUser(2);
+    EXPECT_EQ(cqShownIds(stock->GrdMain).size(), everyGoods.size() - 1);
+    EXPECT_FALSE(cqShows(stock->GrdMain, paper));
+    EXPECT_TRUE(cqShows(stock->GrdMain, toner));
+    // Another level starts from 全部显示.
+    stock->ReturnClick();
+    EXPECT_EQ(stock->cbxFilter->ItemIndex, 0);
+    EXPECT_TRUE(stock->GrdMain->RowCount > 2 && cqShows(stock->GrdMain, "00003"));
+    delete stock;
+
+    // Settlement: not yet settled, settled, and with 过滤掉没有收货商品 both
+    // conditions together.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+    OpenFunctionByCaption(0, 0, "受托结算查询");
+    Modal.Verify();
+    auto* js = OpenedWindow<TfrmCommissionJS>();
+    ASSERT_NE(js, nullptr);
+    js->GrdMain->LocateRow("ID", "00003");
+    js->GridDblClick();
+    ASSERT_GE(cqShownIds(js->GrdMain).size(), 3u);
+    js->cbxFilter->SelectByUser(1);
+    EXPECT_EQ(cqShownIds(js->GrdMain), std::vector<std::string>{paper});
+    js->cbxFilter->SelectByUser(2);
+    EXPECT_EQ(cqShownIds(js->GrdMain), std::vector<std::string>{toner});
+    js->chkNoReceipt->Checked = true;
+    EXPECT_EQ(js->cbxFilter->ItemIndex, 0);
+    EXPECT_EQ(cqShownIds(js->GrdMain), (std::vector<std::string>{paper, toner}));
+    js->cbxFilter->SelectByUser(1);
+    EXPECT_EQ(js->cdsGetRecordSet->Filter(), "QmNum <> 0 and  FhNum <> 0");
+    EXPECT_EQ(cqShownIds(js->GrdMain), std::vector<std::string>{paper});
+    js->chkNoReceipt->Checked = false;
+    EXPECT_GE(cqShownIds(js->GrdMain).size(), 3u);
+
+    // 查询条件: another supplier, and the figures are that supplier's.
+    js->Params->SetParamValue(bPtype, "0000100002");
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+    EXPECT_TRUE(js->ConditionClick());
+    Modal.Verify();
+    EXPECT_EQ(js->PartnerId, "0000100002");
+    js->GrdMain->LocateRow("ID", paper);
+    EXPECT_NEAR(StrToQty(js->GrdMain->GetCellByName("FhNum", js->GrdMain->Row)), 0, 1e-9);
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btCancle")); });
+    EXPECT_FALSE(js->ConditionClick());
+    Modal.Verify();
+    EXPECT_EQ(js->PartnerId, "0000100002");
+    delete js;
+
+    // Partners: the box is kept from level to level.
+    OpenFunctionByCaption(0, 0, "受托供应商查询");
+    auto* partners = OpenedWindow<TfrmCommissionUtype>();
+    ASSERT_NE(partners, nullptr);
+    const auto allClasses = cqShownIds(partners->GrdMain);
+    partners->cbxFilter->SelectByUser(1);
+    const auto withValue = cqShownIds(partners->GrdMain);
+    ASSERT_FALSE(withValue.empty());
+    EXPECT_LT(withValue.size(), allClasses.size());
+    partners->GrdMain->LocateRow("ID", withValue.front());
+    partners->GridDblClick();
+    EXPECT_EQ(partners->cbxFilter->ItemIndex, 1);
+    EXPECT_EQ(cqShownIds(partners->GrdMain), std::vector<std::string>{"0000100001"});
+    delete partners;
+}
+
+TEST_F(AssemblyWindowsTest, DetailLedgerAsksItsPeriodAndOpensTheBillBehindARow)
+{
+    auto* f = Bill("受托收货单", "10", "30");
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const int bill = LastBill(41);
+    delete f;
+
+    OpenFunctionByCaption(0, 0, "受托库存查询");
+    auto* q = OpenedWindow<TfrmCommissionStockQuery>();
+    ASSERT_NE(q, nullptr);
+    q->GrdMain->LocateRow("ID", "00003");
+    q->GridDblClick();
+    q->GrdMain->LocateRow("ID", "0000300002");
+    // Cancelled: no ledger.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btCancle")); });
+    q->DetailClick();
+    Modal.Verify();
+    EXPECT_EQ(OpenedWindow<TfrmCommissionDetail>(), nullptr);
+
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+    q->DetailClick();
+    Modal.Verify();
+    auto* d = OpenedWindow<TfrmCommissionDetail>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->QueryType, "A");
+    EXPECT_FALSE(d->Params->GetParamValue(bDateBegin).empty());
+    ASSERT_EQ(d->DataRowCount(), 1);
+    // The totals row opens nothing; the data row its bill.
+    d->GrdMain->Row = d->GrdMain->RowCount - 1;
+    EXPECT_FALSE(d->OpenBillClick());
+    d->GrdMain->Row = 1;
+    EXPECT_TRUE(d->OpenBillClick());
+    auto* opened = OpenedWindow<TfrmBilCommission>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->BilId, bill);
+    delete d;
+    delete q;
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+TEST_F(AssemblyWindowsTest, DoubleClickOnAPriceOffersTheStoredPricesUntilPosted)
+{
+    std::string askedFor;
+    TOpenerTable::Instance().Register("SelectGoodsPrice", [&askedFor](const TOpenerArgs& a) {
+        askedFor = *a.Text2;
+        *a.Text1 = "42";
+        return true;
+    });
+    const auto dblClick = [](TfrmBillParent* f, const char* column) {
+        f->GrdMain->Row = 1;
+        f->GrdMain->Col = f->GrdMain->Columns->ColumnIndex(column);
+        f->GridDblClick();
+    };
+    auto* f = Bill("受托收货单", "3", "30");
+    ASSERT_NE(f, nullptr);
+    dblClick(f, "NUM");
+    EXPECT_EQ(askedFor, "") << "only the price cell asks";
+    dblClick(f, "PRICE");
+    EXPECT_EQ(askedFor, "0000300002");
+    EXPECT_NEAR(StrToPrice(f->GrdMain->GetCellByName("PRICE", 1)), 42, 1e-9);
+    EXPECT_NEAR(StrToAmount(f->GrdMain->GetCellByName("AMOUNT", 1)), 126, 0.005) << "the line follows its price";
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_NEAR(Held("0000100001", "0000300002", "Amount"), 126, 0.005);
+
+    // A posted bill is not changed.
+    auto* posted = OpenBilCommission(41, LastBill(41));
+    ASSERT_NE(posted, nullptr);
+    askedFor.clear();
+    dblClick(posted, "PRICE");
+    EXPECT_EQ(askedFor, "");
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+TEST_F(ProducetWindowTest, TemplatePickerAsksForAQuantityAboveZero)
+{
+    const int id = Template(0, "0000100001", {{"0000200001", 1}});
+    ASSERT_GT(id, 0);
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    const int bills = Num("select count(*) from d_Bilndx");
+    // 0 is refused in the list, which stays open; cancelled, no draft.
+    Modal.ExpectForm("TfrmProductAssemble", [id](TForm& form) {
+        auto& list = dynamic_cast<TfrmProductAssemble&>(form);
+        EXPECT_EQ(std::string(list.edtNum->Text), "1") << "the first row's quantity";
+        list.GrdMain->LocateRow("MId", std::to_string(id));
+        ASSERT_EQ(Trim(list.GrdMain->GetCellByName("MId", list.GrdMain->Row)), std::to_string(id));
+        list.edtNum->Text = "0";
+        karst::uitest::Click(list.btnSelect);
+        EXPECT_EQ(list.ChosenId, 0);
+        karst::uitest::Click(list.btnClose);
+    });
+    ExpectMsgDlg("组装或拆分数量必须大于0！");
+    f->SelAssembleClick();
+    Modal.Verify();
+    EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills);
+    EXPECT_EQ(f->BilId, 0);
+}
+
+TEST_F(ProducetWindowTest, TemplateListFromTheMenuMaintainsAndEditsTemplates)
+{
+    const int id = Template(0, "0000100001", {{"0000200001", 1}});
+    // The menu's list: no 选中 and no quantity; a double click opens the
+    // editor on the template, loaded.
+    Modal.ExpectForm("TfrmProductAssemble", [](TForm& form) {
+        auto& list = dynamic_cast<TfrmProductAssemble&>(form);
+        EXPECT_FALSE(list.btnSelect->Visible);
+        EXPECT_FALSE(list.edtNum->Visible);
+        karst::uitest::Click(list.btnEdit);
+        karst::uitest::Click(list.btnClose);
+    });
+    Modal.ExpectForm("TfrmProductAssembleDetail", [](TForm& form) {
+        auto& e = dynamic_cast<TfrmProductAssembleDetail&>(form);
+        EXPECT_EQ(std::string(e.edtGoods->Caption), "生成商品");
+        EXPECT_EQ(Trim(std::string(e.edtGoods->Typeid)), "0000100001");
+        EXPECT_EQ(Trim(e.GrdMain->GetCellByName("GID", 1)), "0000200001");
+        karst::uitest::Click(e.btnClose);
+    });
+    OpenFunctionByCaption(0, 0, "生产模板");
+    Modal.Verify();
+    (void)id;
+}
+
+TEST_F(TemplateEditorTest, GoodsArePickedIntoLinesOnceAndLinesAreDeleted)
+{
+    auto e = std::make_unique<TfrmProductAssembleDetail>(nullptr, 'A', 0, 0);
+    EXPECT_EQ(std::string(e->edtGoods->Caption), "生成商品");
+    e->GrdMain->Row = 1;
+    Chosen = {Goods("0000200001", "0201", "液晶显示器")};
+    e->AddLineClick();
+    EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GID", 1)), "0000200001");
+    EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GFullName", 1)), "液晶显示器");
+    // 新增 goes to the first free line below.
+    e->GrdMain->Row = 1;
+    Chosen = {Goods("0000300003", "0303", "硒鼓")};
+    e->AddLineClick();
+    EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GID", 2)), "0000300003");
+    EXPECT_GE(e->GrdMain->RowCount, 4) << "a free line after the last goods";
+    // A goods already listed becomes the current line, no second line.
+    const int rows = e->GrdMain->RowCount;
+    e->GrdMain->Row = 3;
+    Chosen = {Goods("0000200001", "0201", "液晶显示器")};
+    EXPECT_FALSE(e->PickGoods(""));
+    EXPECT_EQ(e->GrdMain->Row, 1);
+    EXPECT_EQ(e->GrdMain->RowCount, rows);
+    EXPECT_EQ(e->GrdMain->FindRow("GID", "0000200001"), 1);
+    // 删除 empties the line; its goods is no longer in the template.
+    e->GrdMain->Row = 1;
+    e->DeleteLineClick();
+    EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GID", 1)), "");
+    EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GFullName", 1)), "");
+    // Enter in 数量 goes on to the next line's goods and asks for one.
+    e->GrdMain->Row = 2;
+    e->GrdMain->Col = e->GrdMain->Columns->ColumnIndex("Num");
+    Chosen = {Goods("0000300002", "0302", "打印纸")};
+    e->GridKeyEnter();
+    EXPECT_EQ(e->GrdMain->Row, 3);
+    EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GID", 3)), "0000300002");
+    Chosen.clear();
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+// The printed body: the goods taken, a line "入库商品", then the goods made,
+// read through the same columns.
+TEST_F(ProducetWindowTest, PrintedBodyListsTheGoodsMadeAfterTheGoodsTaken)
+{
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓"), Goods("0000200001", "0201", "液晶显示器")});
+    Type(f, "NUM", 1, "2");
+    Type(f, "NUM", 2, "1");
+    f->GrdBottom->SetCellByName("GID", 1, "0000100001");
+    f->GrdBottom->SetCellByName("GFULLNAME", 1, "台式机");
+    f->GrdBottom->SetCellByName("NUM", 1, "1");
+    f->GrdBottom->SetCellByName("PRICE", 1, "900");
+
+    TRecordingPrintLibrary printer;
+    TPrintLibrary* previous = SetPrintLibrary(&printer);
+    Switch(46, false);  // print without saving first
+    EXPECT_EQ(f->GrdBottom->GetCells(f->GrdBottom->Columns->ColumnIndex("GFULLNAME"), 0), "入库商品全名");
+    f->tbtnPrintClick();
+    SetPrintLibrary(previous);
+    ASSERT_EQ(printer.Calls.size(), 1u);
+    const TDataPacket& body = printer.Calls[0].Body;
+    const int name = body.IndexOfColumn("出库商品全名");
+    std::string columns;
+    for (const auto& c : body.Columns)
+        columns += c.Name + "|";
+    ASSERT_GE(name, 0) << columns;
+    ASSERT_GE(body.ColumnCount(), 2);
+    std::vector<std::string> names, second;
+    for (int r = 0; r < body.RowCount(); ++r) {
+        names.push_back(Trim(body.Rows[size_t(r)][size_t(name)].toString()));
+        second.push_back(Trim(body.Rows[size_t(r)][1].toString()));
+    }
+    ASSERT_EQ(body.RowCount(), 4) << "two taken, the separator, one made";
+    EXPECT_EQ(names[0], "硒鼓");
+    EXPECT_EQ(names[1], "液晶显示器");
+    EXPECT_EQ(second[2], "入库商品");
+    EXPECT_EQ(names[3], "台式机");
+    f->OnCloseQuery = nullptr;
+    delete f;
+}
+
+} // namespace
+} // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+// Goods taken are priced at their cost in the out warehouse (none chosen:
+// the line is named); goods made are picked several at once and a zero
+// price becomes their cost in the in warehouse.
+TEST_F(ProducetWindowTest, GoodsTakenAndMadeArePricedFromTheirWarehouses)
+{
+    const std::string toner = "0000300003", monitor = "0000200001", desktop = "0000100001";
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    Pick(f, 1, {Goods(toner, "0303", "硒鼓")});
+    ExpectMsgDlg("请选仓库否则得不到第\"1\"商品的单价");
+    Type(f, "NUM", 1, "2");
+    Modal.Verify();
+
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Type(f, "PRICE", 1, "1");
+    Type(f, "NUM", 1, "2");
+    const double tonerCost = std::round(Avg(toner) * 100) / 100;
+    EXPECT_NEAR(StrToPrice(f->GrdMain->GetCellByName("PRICE", 1)), tonerCost, 0.01) << "the typed price is replaced";
+    EXPECT_NEAR(StrToAmount(f->GrdMain->GetCellByName("AMOUNT", 1)), 2 * StrToPrice(f->GrdMain->GetCellByName("PRICE", 1)),
+                0.005);
+
+    // Two goods made at once into the bottom grid.
+    TVibGridsM* in = f->GrdBottom;
+    ASSERT_GE(in->RowCount, 3);
+    in->Row = 1;
+    in->Col = in->Columns->ColumnIndex("GFULLNAME");
+    Chosen = {Goods(desktop, "0101", "台式机"), Goods(monitor, "0201", "液晶显示器")};
+    f->PickInGoods("");
+    Chosen.clear();
+    EXPECT_EQ(Trim(in->GetCellByName("GID", 1)), desktop);
+    EXPECT_EQ(Trim(in->GetCellByName("GID", 2)), monitor);
+    EXPECT_EQ(Trim(in->GetCellByName("GFULLNAME", 2)), "液晶显示器");
+
+    // A quantity with no price: the monitor's cost in the in warehouse.
+    const auto typeIn = [&](const char* column, int row, const std::string& value) {
+        const int c = in->Columns->ColumnIndex(column);
+        in->SetCellByName(column, row, value);
+        in->OnAfterEdit(in, c, row);
+    };
+    typeIn("NUM", 2, "3");
+    EXPECT_NEAR(StrToPrice(in->GetCellByName("PRICE", 2)), std::round(Avg(monitor) * 100) / 100, 0.01);
+    // A typed price stays; a price typed as 0 is the cost again.
+    typeIn("NUM", 1, "1");
+    typeIn("PRICE", 1, "900");
+    EXPECT_NEAR(StrToPrice(in->GetCellByName("PRICE", 1)), 900, 1e-9);
+    EXPECT_NEAR(StrToAmount(in->GetCellByName("AMOUNT", 1)), 900, 0.005);
+    typeIn("PRICE", 2, "0");
+    EXPECT_NEAR(StrToPrice(in->GetCellByName("PRICE", 2)), std::round(Avg(monitor) * 100) / 100, 0.01);
+    EXPECT_NE(std::string(f->lblInNum->Caption).find("4"), std::string::npos) << std::string(f->lblInNum->Caption);
+    f->OnCloseQuery = nullptr;
+    delete f;
 }
 
 } // namespace
