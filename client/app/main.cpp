@@ -11,35 +11,9 @@
 #include "platform/core/Format.h"
 #include "platform/ui/Forms.h"
 
-#ifdef KARST_HAVE_SYSTEM_OPENERS
-#include "SystemOpeners.h"
-#endif
-#ifdef KARST_HAVE_ADMIN_OPENERS
-#include "AdminOpeners.h"
-#endif
-#ifdef KARST_HAVE_DOCUMENT_OPENERS
-#include "DocumentOpeners.h"
-#endif
-#ifdef KARST_HAVE_MASTERDATA_OPENERS
-#include "BaseListOpeners.h"
-#include "MasterDataOpeners.h"
-#include "uInterface.h"
-#endif
-#if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
-#include "uAdminServer.h"
-#endif
+#include "AppOpeners.h"
 #ifdef KARST_HAVE_PRINT_LIBRARY
 #include "print/PrintLibrary.h"
-#endif
-#ifdef KARST_HAVE_LEDGER_OPENERS
-#include "LedgerOpeners.h"
-#endif
-#ifdef KARST_HAVE_BOOK_OPENERS
-#include "BookOpeners.h"
-#endif
-#ifdef KARST_HAVE_CASHPAY_OPENERS
-#include "CashPayOpeners.h"
-#include "PieceRateOpeners.h"
 #endif
 
 #include <cstdio>
@@ -81,37 +55,10 @@ int main(int argc, char** argv)
     SetExeDirProgram(karst::Program::Tillane);
     Application->Title = "云杉标准版";
     InstallProgramMessages();
-#ifdef KARST_HAVE_SYSTEM_OPENERS
-    RegisterSystemOpeners();
-#endif
-#ifdef KARST_HAVE_ADMIN_OPENERS
-    RegisterAdminOpeners();
-#endif
-#ifdef KARST_HAVE_DOCUMENT_OPENERS
-    RegisterDocumentOpeners();
-#endif
-#ifdef KARST_HAVE_MASTERDATA_OPENERS
-    RegisterMasterDataOpeners();
-    // The business entry and the operator windows pick through the picker.
-    SetBillTypePicker(PickBillType);
 #ifdef KARST_SECOND_BUILD
-    BaseListSecondBuild = true;
-#endif
-#endif
-#ifdef KARST_HAVE_BOOK_OPENERS
-    RegisterBookOpeners();
-#endif
-#if defined(KARST_HAVE_MASTERDATA_OPENERS) && defined(KARST_HAVE_ADMIN_OPENERS)
-    karst::admin::Hooks().SelectEmployees = PickEmployees;
-#endif
-#ifdef KARST_HAVE_LEDGER_OPENERS
-    RegisterLedgerOpeners();
-#endif
-#ifdef KARST_HAVE_CASHPAY_OPENERS
-    RegisterCashPayOpeners();
-#ifdef KARST_SECOND_BUILD
-    SetPieceRateSecondBuild(true);
-#endif
+    RegisterProgramOpeners(true);
+#else
+    RegisterProgramOpeners(false);
 #endif
 
 #ifdef KARST_HAVE_PRINT_LIBRARY
