@@ -12,6 +12,10 @@
 #include "KarstOther.h"
 
 #include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
+#include "ComCtrls.h"
+#include "StdCtrls.h"
+#include "uPrintData.h"
 #include "LedgerOpeners.h"
 #include "testing/ClientUiFixture.h"
 #include "uOpeners.h"
@@ -471,6 +475,166 @@ TEST_F(StatementWindow, BalanceSheetComputesSavesLocksAndArchives)
     f->StatementGrid->SetCells(4, 19, "");
     f->OpenArchive(id);
     EXPECT_EQ(f->StatementGrid->GetCells(4, 19), total);
+}
+
+TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
+{
+    const std::string year = std::to_string(LoginYear());
+    EXPECT_EQ(TfrmReport::PeriodCaption(3), year + "年03月报表");
+    EXPECT_EQ(TfrmReport::PeriodCaption(12), year + "年12月报表");
+    EXPECT_EQ(TfrmReport::PeriodCaption(0), year + "年报表");
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->CurrentPage(), 0);
+    EXPECT_EQ(std::string(f->tsReport->Caption), TfrmReport::PeriodCaption(f->Sum.ReportPeriod));
+    EXPECT_EQ(std::string(f->tsFormula->Caption), "计算公式");
+    EXPECT_EQ(std::string(f->lblUnit->Caption), "制表单位：" + CompanyName);
+    // The wizard works on the formula page only.
+    ExpectMsgDlg("请选择公式页才能进行公式设置！");
+    f->btnGuideClick();
+    Modal.Verify();
+
+    f->ShowPage(1);
+    ASSERT_EQ(f->CurrentPage(), 1);
+    // The current cell: its name, its formula, the fixed cells of its row and
+    // column highlighted; the previous ones put back.
+    f->FormulaGrid->Col = 3;
+    f->FormulaGrid->Row = 6;
+    EXPECT_EQ(std::string(f->pnlCell->Caption), "C5");
+    EXPECT_EQ(std::string(f->edtFormat->Text), f->FormulaGrid->GetCells(3, 6));
+    EXPECT_EQ(f->FormulaGrid->GetColorCell(0, 6), clGray);
+    EXPECT_EQ(f->FormulaGrid->GetColorCell(3, 0), clGray);
+    f->FormulaGrid->Col = 8;
+    f->FormulaGrid->Row = 20;
+    EXPECT_EQ(std::string(f->pnlCell->Caption), "H19");
+    EXPECT_EQ(f->FormulaGrid->GetColorCell(0, 20), clGray);
+    EXPECT_EQ(f->FormulaGrid->GetColorCell(8, 0), clGray);
+    EXPECT_NE(f->FormulaGrid->GetColorCell(0, 6), clGray);
+    EXPECT_NE(f->FormulaGrid->GetColorCell(3, 0), clGray);
+
+    // Typing needs both the unlocked formulas and the switch down.
+    ASSERT_TRUE(f->FormulasEditable);
+    EXPECT_FALSE(f->btnEdit->Down);
+    EXPECT_TRUE(f->edtFormat->ReadOnly);
+    EXPECT_FALSE(f->FormulaGrid->GetOptions().Contains(goEditing));
+    karst::uitest::Click(f->btnEdit);
+    ASSERT_TRUE(f->btnEdit->Down);
+    EXPECT_FALSE(f->edtFormat->ReadOnly);
+    EXPECT_TRUE(f->FormulaGrid->GetOptions().Contains(goEditing));
+    EXPECT_TRUE(f->FormulaGrid->GetEditCell(3, 2));
+    EXPECT_TRUE(f->FormulaGrid->GetEditCell(8, 20));
+    EXPECT_FALSE(f->FormulaGrid->GetEditCell(1, 2));
+    EXPECT_FALSE(f->FormulaGrid->GetEditCell(5, 2));
+    EXPECT_FALSE(f->FormulaGrid->GetEditCell(3, 1));
+    ASSERT_TRUE(f->ToggleLock());
+    EXPECT_TRUE(f->edtFormat->ReadOnly);
+    EXPECT_FALSE(f->FormulaGrid->GetEditCell(3, 2));
+    ASSERT_TRUE(f->ToggleLock());
+    EXPECT_FALSE(f->edtFormat->ReadOnly);
+
+    // A grid edit: a formula failing the check is told and the old text put
+    // back; a valid one stays trimmed.
+    f->FormulaGrid->Col = 3;
+    f->FormulaGrid->Row = 6;
+    const std::string c5 = f->FormulaGrid->GetCells(3, 6);
+    const auto gridEdit = [&](const std::string& text) {
+        f->FormulaGrid->SendGridMessage(WM_CELLBEGIN, 3, 6);
+        f->FormulaGrid->SetCells(3, 6, text);
+        f->FormulaGrid->SendGridMessage(WM_CELLDONE, 3, 6);
+    };
+    // A dangling operator is refused without a message.
+    gridEdit("=C1+");
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), c5);
+    ExpectMsgDlg("科目编码“10A1“必须是数字！");
+    gridEdit("=(10A1,期初借方)");
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), c5);
+    gridEdit(" =C1+C2 ");
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=C1+C2");
+    EXPECT_EQ(std::string(f->edtFormat->Text), "=C1+C2");
+    // The formula edit: a valid text goes into the current cell on leaving
+    // it, a faulty one is told and the cell keeps its formula.
+    f->edtFormat->Text = "=(1001,期末借方)";
+    EXPECT_TRUE(f->CommitFormatEdit());
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=(1001,期末借方)");
+    f->edtFormat->Text = "=(1001,本期借方累计)";
+    ExpectMsgDlg("金额类型“本期借方累计");
+    EXPECT_FALSE(f->CommitFormatEdit());
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=(1001,期末借方)");
+    // With the switch up the formula edit changes nothing.
+    karst::uitest::Click(f->btnEdit);
+    EXPECT_FALSE(f->btnEdit->Down);
+    f->edtFormat->Text = "=C1";
+    EXPECT_TRUE(f->CommitFormatEdit());
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=(1001,期末借方)");
+
+    // 计算 with a faulty formula shows the formula page at that cell.
+    f->FormulaGrid->SetCells(4, 9, "=(10A1,期末借方)");
+    f->ShowPage(0);
+    ExpectMsgDlg("必须是数字");
+    f->btnSumClick();
+    Modal.Verify();
+    EXPECT_EQ(f->CurrentPage(), 1);
+    EXPECT_EQ(f->FormulaGrid->Col, 4);
+    EXPECT_EQ(f->FormulaGrid->Row, 9);
+    EXPECT_EQ(std::string(f->pnlCell->Caption), "D8");
+}
+
+TEST_F(StatementWindow, PrintsTheCurrentPageAndShowsTheCheckWindow)
+{
+    TfrmReport* f = OpenReport('G');
+    ASSERT_NE(f, nullptr);
+    f->SumFor(2);
+    ASSERT_EQ(f->CurrentPage(), 0);
+    TRecordingPrintLibrary printer;
+    TPrintLibrary* previous = SetPrintLibrary(&printer);
+    f->btnPrintClick();
+    f->ShowPage(1);
+    f->btnPrintClick();
+    SetPrintLibrary(previous);
+    ASSERT_EQ(printer.Calls.size(), 2u);
+    EXPECT_EQ(printer.Calls[0].ReportName, "利润表1.KTX");
+    EXPECT_EQ(printer.Calls[1].ReportName, "利润表2.KTX");
+    const auto at = [](const TDataPacket& body, int row, const char* field) {
+        const int c = body.IndexOfColumn(field);
+        return c < 0 || row >= body.RowCount() ? std::string("<none>") : body.Rows[size_t(row)][size_t(c)].toString();
+    };
+    // Page 1: every computed line, the last one too; no hidden column.
+    const TDataPacket& lines = printer.Calls[0].Body;
+    ASSERT_EQ(lines.RowCount(), 16);
+    EXPECT_EQ(at(lines, 0, "项目"), "一、主营业务收入");
+    EXPECT_EQ(at(lines, 15, "本年累计数"), f->StatementGrid->GetCells(4, 16));
+    EXPECT_EQ(lines.IndexOfColumn("E"), -1);
+    // Page 2: the captions row, then the formulas as shown.
+    const TDataPacket& formulas = printer.Calls[1].Body;
+    ASSERT_GE(formulas.RowCount(), 17);
+    EXPECT_EQ(at(formulas, 0, "C"), "本月数");
+    EXPECT_EQ(at(formulas, 1, "D"), f->FormulaGrid->GetCells(4, 2));
+    EXPECT_EQ(at(formulas, 1, "D"), "=(5101,本年贷方累计)");
+
+    // The check window: two codes not found both listed, one more row than
+    // entries; the minimum rows of the other lists.
+    f->FormulaGrid->SetCells(3, 2, "=(1999,本期贷方累计)+(1998,本期贷方累计)");
+    const int before = Screen->FormCount();
+    f->btnCheckFormalClick();
+    ASSERT_EQ(Screen->FormCount(), before + 1);
+    TfrmFormalCheck* check = nullptr;
+    for (int i = 0; i < Screen->FormCount() && !check; ++i)
+        check = dynamic_cast<TfrmFormalCheck*>(Screen->Forms(i));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(std::string(check->Caption), "公式检测结果");
+    ASSERT_EQ(check->gdMissing->RowCount, 1 + 4);
+    EXPECT_EQ(check->gdMissing->GetCells(1, 1), "1999");
+    EXPECT_EQ(check->gdMissing->GetCells(1, 2), "1998");
+    EXPECT_EQ(check->gdMissing->GetCells(TfrmFormalCheck::CellsColumn, 1), "C2");
+    EXPECT_EQ(check->gdMissing->GetCells(1, 3), "");
+    EXPECT_GE(check->gdParents->RowCount, 1 + 4);
+    EXPECT_GE(check->gdUneven->RowCount, 1 + 8);
+    EXPECT_EQ(check->gdUneven->GetCells(3, 0), "本期借方累计");
+    EXPECT_EQ(check->gdUneven->GetCells(6, 0), "本年贷方累计");
+    check->Close();
+    ProcessEvents();
 }
 
 } // namespace
