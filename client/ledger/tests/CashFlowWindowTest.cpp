@@ -2,6 +2,7 @@
 // refusals it shows, the allocation dialog's close rule (agreeing sums save
 // without a question; differing ones ask Yes/No/Cancel), text that is no
 // number, and the months of the opening data.
+#include "uBilCount.h"
 #include "uCashData.h"
 #include "uCashFlow.h"
 #include "uFormulaGuide.h"
@@ -284,6 +285,62 @@ TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
     f->Buttons.showsLocked = true;
     EXPECT_EQ(f->ToggleLock(), "该凭证已被其他操作员锁定！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where FlowLock <> 0 and BilId = " + bil), 1);
+}
+
+TEST_F(CashFlowWindows, DataWindowOpensVouchersAndAllocationsOnDoubleClicks)
+{
+    Modal.ExpectForm("TfrmCashQuery", [](TForm& form) {
+        auto& q = static_cast<TfrmCashQuery&>(form);
+        q.cbFrom->ItemIndex = 0;
+        q.FromChanged();
+        q.cbTo->ItemIndex = 2;
+        q.cbDone->Checked = true;
+        karst::uitest::Click(q.btnOk);
+    });
+    TfrmCashData* f = OpenCashData();
+    Modal.Verify();
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(f->Grid->RowCount, 3);
+    EXPECT_EQ(std::string(f->btnShowBill->Caption), "调阅凭证");
+    // Moving in the list makes the row current, with its allocation.
+    int other = 2;
+    while (other < f->Grid->RowCount - 1 && f->RowBilId(other) == f->RowBilId(1))
+        ++other;
+    ASSERT_NE(f->RowBilId(other), f->RowBilId(1));
+    f->Grid->Row = other;
+    EXPECT_EQ(f->CurrentRow, other);
+    const int children = Main->MDIChildCount();
+    // A double click on the list opens the row's voucher.
+    f->Grid->OnDblClick(f->Grid);
+    ASSERT_EQ(Main->MDIChildCount(), children + 1);
+    TfrmBilCount* voucher = nullptr;
+    for (int i = 0; i < Main->MDIChildCount() && !voucher; ++i)
+        voucher = dynamic_cast<TfrmBilCount*>(Main->MDIChildren(i));
+    ASSERT_NE(voucher, nullptr);
+    EXPECT_EQ(std::to_string(voucher->VoucherId), f->RowBilId(other));
+    // A row without a voucher opens nothing.
+    f->CurrentRow = f->Grid->RowCount;
+    EXPECT_FALSE(f->OpenVoucher());
+    EXPECT_EQ(Main->MDIChildCount(), children + 1);
+
+    // The allocation grid's double click opens the allocation while
+    // 现金流量 is enabled, and not for a voucher another operator holds.
+    f->Grid->Row = 1;
+    ASSERT_EQ(f->CurrentRow, 1);
+    ASSERT_TRUE(f->btnAllot->Enabled);
+    Modal.ExpectForm("TfrmCashAllot", [&](TForm& form) {
+        EXPECT_EQ(static_cast<TfrmCashAllot&>(form).BilId, StrToIntLoose(f->RowBilId(1)));
+        form.OnCloseQuery = nullptr; // its close rule is a test of its own
+        form.ModalResult = mrCancel;
+    });
+    f->AllotGrid->OnDblClick(f->AllotGrid);
+    Modal.Verify();
+    Exec("update d_CW_Bilndx set FlowLock = 1, MoneyflowId = '00002' where BilId = " + f->RowBilId(1));
+    f->RefreshData();
+    f->SelectRow(1);
+    EXPECT_FALSE(f->btnAllot->Enabled);
+    f->AllotGrid->OnDblClick(f->AllotGrid);
+    Modal.Verify();
 }
 
 class StatementWindow : public CashFlowWindows {};
