@@ -16,6 +16,7 @@
 #include "KarstVibGridsM.h"
 #include "ComCtrls.h"
 #include "StdCtrls.h"
+#include "Menus.h"
 #include "uPrintData.h"
 #include "LedgerOpeners.h"
 #include "testing/ClientUiFixture.h"
@@ -454,6 +455,137 @@ TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
     g.Grid->SetCells(4, 12, "期初借方");
     g.Compose();
     EXPECT_TRUE(g.Confirm(msg)) << msg;
+}
+
+TEST_F(StatementWindow, GuideListsMenusKeysAndDragging)
+{
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    TfrmFormulaGuide g(Application, 'G', &accounts, "=(5101,本期贷方累计)", "主营业务收入");
+    g.Show();
+    ASSERT_EQ(g.cbType->Items->Count(), 5);
+    EXPECT_EQ(g.cbType->Items->Strings(0), "");
+    EXPECT_EQ(g.cbType->Items->Strings(4), "本年贷方累计");
+    const auto node = [&](const std::string& code) -> TTreeNode* {
+        for (int i = 0; i < g.Tree->Items->Count(); ++i)
+            if (TfrmFormulaGuide::NodeCode(g.Tree->Items->Item(i)->Text) == code)
+                return g.Tree->Items->Item(i);
+        return nullptr;
+    };
+    ASSERT_NE(node("5102"), nullptr);
+    const auto result = [&] { return std::string(g.edtResult->Text); };
+
+    // The lists follow the current cell.
+    g.Grid->Col = 2;
+    g.Grid->Col = 1;
+    ASSERT_EQ(g.Grid->Row, 1);
+    EXPECT_TRUE(g.cbOperator->Visible);
+    EXPECT_FALSE(g.cbType->Visible);
+    EXPECT_EQ(g.cbOperator->Items->Strings(g.cbOperator->ItemIndex), "=");
+    g.Grid->Col = 4;
+    EXPECT_FALSE(g.cbOperator->Visible);
+    EXPECT_TRUE(g.cbType->Visible);
+    EXPECT_EQ(g.cbType->Items->Strings(g.cbType->ItemIndex), "本期贷方累计");
+    g.Grid->Col = 2;
+    EXPECT_FALSE(g.cbType->Visible);
+
+    // 选择科目 puts the selected node's code into the current row.
+    g.Grid->Row = 2;
+    g.Tree->Selected = node("5102");
+    karst::uitest::Click(g.miSelect);
+    EXPECT_EQ(g.Grid->GetCells(1, 2), "+");
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)+5102");
+    // In the amount-type list Shift+Down steps through the words; the other
+    // keys move in the grid and are not passed on.
+    g.Grid->Col = 4;
+    ASSERT_TRUE(g.cbType->Visible);
+    struct Key {
+        WORD key;
+        TShiftState shift;
+        int col, row;
+        const char* word;
+    } keys[] = {
+        {VK_DOWN, TShiftState{ssShift}, 4, 2, "本期借方累计"},
+        {VK_DOWN, TShiftState{ssShift}, 4, 2, "本期贷方累计"},
+        {VK_UP, TShiftState{ssShift}, 4, 2, "本期借方累计"},
+        {VK_LEFT, {}, 2, 2, "本期借方累计"},
+        {VK_RIGHT, {}, 1, 2, "本期借方累计"},
+        {VK_DOWN, {}, 3, 3, "本期借方累计"},
+        {VK_UP, {}, 3, 1, "本期借方累计"},
+        {VK_UP, {}, 3, 1, "本期借方累计"},
+        {VK_TAB, {}, 1, 2, "本期借方累计"},
+        {VK_TAB, TShiftState{ssShift}, 2, 2, "本期借方累计"},
+    };
+    for (const Key& k : keys) {
+        if (k.key == VK_TAB && !k.shift.Contains(ssShift))
+            g.Grid->Row = 1;
+        else if (k.key == VK_UP && !k.shift.Contains(ssShift) && g.Grid->Row == 3)
+            g.Grid->Row = 2;
+        if (g.Grid->Col != 4)
+            g.Grid->Col = 4;
+        WORD key = k.key;
+        g.TypeListKey(key, k.shift);
+        EXPECT_EQ(key, 0) << k.key;
+        EXPECT_EQ(g.Grid->Col, k.col) << k.key;
+        EXPECT_EQ(g.Grid->Row, k.row) << k.key;
+        EXPECT_EQ(g.Grid->GetCells(4, 2), k.word) << k.key;
+    }
+    WORD other = 'A';
+    g.TypeListKey(other, {});
+    EXPECT_EQ(other, 'A');
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)+(5102,本期借方累计)");
+    // The operator list writes its choice.
+    g.Grid->Row = 2;
+    g.Grid->Col = 1;
+    g.cbOperator->ItemIndex = g.cbOperator->Items->IndexOf("-");
+    g.OperatorChanged();
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)-(5102,本期借方累计)");
+
+    // Dragging a node onto a data row puts its code there; onto the
+    // captions nothing happens.
+    g.Tree->Selected = node("5101");
+    const auto centre = [&](int col, int row) {
+        const TRect r = g.Grid->CellRect(col, row);
+        return std::pair<int, int>{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    g.Tree->BeginDrag();
+    EXPECT_EQ(g.DragCode, "5101");
+    auto [x0, y0] = centre(2, 0);
+    EXPECT_FALSE(g.Tree->DropOn(g.Grid, x0, y0));
+    EXPECT_EQ(g.DragCode, "");
+    g.Tree->BeginDrag();
+    auto [x, y] = centre(2, 3);
+    EXPECT_TRUE(g.Tree->DropOn(g.Grid, x, y));
+    EXPECT_EQ(g.Grid->GetCells(2, 3), "5101");
+    EXPECT_EQ(g.Grid->GetCells(1, 3), "+");
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)-(5102,本期借方累计)+5101");
+    EXPECT_EQ(g.DragCode, "");
+
+    // The grid menu: rows added, inserted and deleted, never fewer than 18.
+    g.Grid->Row = 2;
+    karst::uitest::Click(g.N2);
+    EXPECT_EQ(g.Grid->RowCount, 19);
+    EXPECT_EQ(g.Grid->GetCells(2, 2), "");
+    EXPECT_EQ(g.Grid->GetCells(2, 3), "5102");
+    EXPECT_EQ(g.Grid->GetCells(0, 18), "18");
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)-(5102,本期借方累计)+5101");
+    karst::uitest::Click(g.N1);
+    EXPECT_EQ(g.Grid->RowCount, 20);
+    EXPECT_EQ(g.Grid->GetCells(0, 19), "19");
+    for (int i = 0; i < 4; ++i)
+        karst::uitest::Click(g.N3);
+    EXPECT_EQ(g.Grid->RowCount, 18);
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)");
+    // The tree menu opens and closes every node.
+    karst::uitest::Click(g.N5);
+    EXPECT_TRUE(node("5101")->Parent() == nullptr || node("5101")->Parent()->Expanded);
+    int expanded = 0;
+    for (int i = 0; i < g.Tree->Items->Count(); ++i)
+        expanded += g.Tree->Items->Item(i)->childCount() > 0 && g.Tree->Items->Item(i)->Expanded ? 1 : 0;
+    EXPECT_GT(expanded, 0);
+    karst::uitest::Click(g.N6);
+    for (int i = 0; i < g.Tree->Items->Count(); ++i)
+        EXPECT_FALSE(g.Tree->Items->Item(i)->Expanded) << i;
 }
 
 TEST(StatementRules, MonthAfterTheCurrentPeriodIsRefused)
