@@ -665,6 +665,10 @@ void TfrmReport::btnLockClick()
 
 void TfrmReport::btnCheckClick()
 {
+    // The check's trace stays in view on the formula page.
+    TraceGrid->Align = alBottom;
+    TraceGrid->Height = 120;
+    TraceGrid->Visible = true;
     std::string name = tsReport->Caption;
     std::string memo = "制表单位:" + CompanyName + "制表日期:" + LoginDateText;
     int id = 0;
@@ -769,6 +773,9 @@ TfrmFormalCheck::TfrmFormalCheck(TComponent* AOwner, char kind, const TStringKar
     gdParents = list("Parents", "已经被分类的科目：", parents, 4, 0, 4);
     // One row beyond the entries keeps the last one in view.
     gdMissing = list("Missing", "已经删除的科目、不存在的科目：", missing, 4, 1, 178);
+    // Codes not found have no name and no counters.
+    for (int c = 2; c < CellsColumn; ++c)
+        gdMissing->SetColWidths(c, -1);
     gdUneven = list("Uneven", "重复引用、未引用、方向引用次数不等的科目：", uneven, 8, 0, 352);
 }
 

@@ -818,6 +818,8 @@ TEST_F(StatementWindow, PrintsTheCurrentPageAndShowsTheCheckWindow)
     EXPECT_EQ(check->gdMissing->GetCells(1, 2), "1998");
     EXPECT_EQ(check->gdMissing->GetCells(TfrmFormalCheck::CellsColumn, 1), "C2");
     EXPECT_EQ(check->gdMissing->GetCells(1, 3), "");
+    EXPECT_EQ(check->gdMissing->GetColWidths(2), -1);
+    EXPECT_NE(check->gdUneven->GetColWidths(2), -1);
     EXPECT_GE(check->gdParents->RowCount, 1 + 4);
     EXPECT_GE(check->gdUneven->RowCount, 1 + 8);
     EXPECT_EQ(check->gdUneven->GetCells(3, 0), "本期借方累计");
