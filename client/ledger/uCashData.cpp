@@ -6,6 +6,7 @@
 #include "KarstVibGrid.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
+#include "uInterface.h"
 #include "uMsgDlg.h"
 #include "uSysComn.h"
 
@@ -51,6 +52,8 @@ TfrmCashData::TfrmCashData(TComponent* AOwner) : TfrmMDIParent("现金流量数�
 {
     Name = "frmCashData";
     cashDataButton(this, "btnQuery", "查询条件")->OnClick = [this](TObject*) { QueryClick(); };
+    btnShowBill = cashDataButton(this, "btnShowBill", "调阅凭证");
+    btnShowBill->OnClick = [this](TObject*) { OpenVoucher(); };
     btnAllot = cashDataButton(this, "btnAllot", "现金流量");
     btnLock = cashDataButton(this, "btnLock", "锁定/解锁");
     cashDataButton(this, "btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
@@ -86,6 +89,16 @@ TfrmCashData::TfrmCashData(TComponent* AOwner) : TfrmMDIParent("现金流量数�
         c.AddColumn(hidden, hidden, colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);
     Grid->ApplyColumns();
+    Grid->OnSelectCell = [this](TObject*, int, int row, bool&) {
+        if (row != CurrentRow)
+            SelectRow(row);
+    };
+    Grid->OnDblClick = [this](TObject*) { OpenVoucher(); };
+    // A double click on the allocation does what 现金流量 does, while it may.
+    AllotGrid->OnDblClick = [this](TObject*) {
+        if (btnAllot->Enabled)
+            AllotCurrent();
+    };
     TColumns& a = *AllotGrid->Columns;
     a.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     a.AddColumn("MPerSonCode", "现金流量编码", colkind::Text, 0, 0, true);
@@ -174,6 +187,15 @@ void TfrmCashData::AllotCurrent()
     ShowCashAllot(StrToIntLoose(id), Grid->GetCellByName("DateY", CurrentRow),
                   StrToAmount(Grid->GetCellByName("subtract", CurrentRow)));
     RefreshData();
+}
+
+bool TfrmCashData::OpenVoucher()
+{
+    const int id = StrToIntLoose(RowBilId(CurrentRow));
+    if (id <= 0)
+        return false;
+    OpenFunctionByCaption(id, 0, "凭证录入");
+    return true;
 }
 
 void TfrmCashData::QueryClick()

@@ -26,6 +26,7 @@ public:
     ~TfrmCashData() override;
     TVibGrid* Grid = nullptr;
     TVibGrid* AllotGrid = nullptr;
+    TKarstTButton* btnShowBill = nullptr;
     TKarstTButton* btnAllot = nullptr;
     TKarstTButton* btnLock = nullptr;
     TKarstTButton* btnClose = nullptr;
@@ -42,6 +43,9 @@ public:
     std::string ToggleLock();
     void QueryClick();
     void AllotCurrent();
+    // 调阅凭证: the current row's voucher in the voucher window; false (and
+    // nothing opened) when the row has no voucher.
+    bool OpenVoucher();
 };
 
 // The condition box: year, the range of months (a start after the end

@@ -11,6 +11,9 @@
 class TClientDataSet;
 class TStringKarstGrid;
 class TTreeView;
+class TComboBox;
+class TPopupMenu;
+class TMenuItem;
 
 namespace karst::ledger {
 
@@ -38,7 +41,36 @@ public:
     TLabel* lblLine = nullptr;
     TSBitbtn* btnOk = nullptr;
     TSBitbtn* btnCancel = nullptr;
+    TSBitbtn* btnSelect = nullptr;
+    // The drop-down lists placed over the operator and amount-type cells.
+    TComboBox* cbOperator = nullptr;
+    TComboBox* cbType = nullptr;
+    // Tree menu: 选择科目, 全部展开, 全部收缩; grid menu: 增加行, 插入空行, 删除行.
+    TPopupMenu* pmTree = nullptr;
+    TPopupMenu* pmGrid = nullptr;
+    TMenuItem* miSelect = nullptr;
+    TMenuItem* N5 = nullptr;
+    TMenuItem* N6 = nullptr;
+    TMenuItem* N1 = nullptr;
+    TMenuItem* N2 = nullptr;
+    TMenuItem* N3 = nullptr;
+    // The code a drag from the tree carries (empty: no drag).
+    std::string DragCode;
     std::vector<TGuideRow> Rows() const;
+    // The code of a tree node: its text up to "(".
+    static std::string NodeCode(const std::string& text);
+    // 选中: the selected node's code into the current row.
+    void btnSelectClick();
+    // A grid cell became current: the list of its column placed over it.
+    void GridCellSelected(int col, int row);
+    void OperatorChanged();
+    void TypeChanged();
+    // Keys in the amount-type list: Tab/Shift+Tab, Left, Right, Up and Down
+    // move in the grid (with Shift, Up and Down step through the list); the
+    // arrow keys are not passed on.
+    void TypeListKey(WORD& key, TShiftState shift);
+    void AppendRow();
+    void InsertRow(int row);
     void Compose();
     // Puts a code into a row, with "=" on row 1 and "+" below when the row
     // has no operator yet.

@@ -3,6 +3,9 @@
 #include "KarstAligrid.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
+#include "ComCtrls.h"
+#include "StdCtrls.h"
 #include "uFormulaGuide.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
@@ -49,21 +52,106 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     Name = "frmReport";
     cdsBursary = new TSClientDataSet();
     cdsAllBrusary = new TSClientDataSet();
-    StatementGrid = new TStringKarstGrid(this);
+    TabSet1 = new TPageControl(this);
+    TabSet1->Name = "TabSet1";
+    TabSet1->Parent = PanelMain;
+    TabSet1->Align = alClient;
+    tsReport = new TTabSheet(this);
+    tsReport->Name = "tsReport";
+    tsReport->PageControl = TabSet1;
+    tsFormula = new TTabSheet(this);
+    tsFormula->Name = "tsFormula";
+    tsFormula->PageControl = TabSet1;
+    tsFormula->Caption = "计算公式";
+    TabSet1->OnChange = [this](TObject*) { TabSet1Change(); };
+
+    // The statement page: the header and the computed lines.
+    auto* head = new TPanel(this);
+    head->Name = "pnlHead";
+    head->Parent = tsReport;
+    head->Align = alTop;
+    head->Height = 26;
+    lblUnit = new TLabel(this);
+    lblUnit->Name = "lblUnit";
+    lblUnit->Parent = head;
+    lblUnit->SetBounds(8, 5, 300, 16);
+    lblUnit->Caption = "制表单位：" + CompanyName;
+    lblDate = new TLabel(this);
+    lblDate->Name = "lblDate";
+    lblDate->Parent = head;
+    lblDate->SetBounds(320, 5, 200, 16);
+    lblDate->Caption = "制表日期：" + LoginDateText;
+    const auto caps = reportCaptions(kind);
+    const auto shown = [kind](int c) { return kind == 'B' || c <= (kind == 'G' ? 4 : 3); };
+    StatementGrid = new TVibGridsM(this);
     StatementGrid->Name = "StatementGrid";
-    StatementGrid->Parent = PanelMain;
+    StatementGrid->Parent = tsReport;
     StatementGrid->Align = alClient;
-    StatementGrid->ColCount = 9;
-    FormulaGrid = new TStringKarstGrid(this);
+    StatementGrid->Sort = false;
+    {
+        TColumns& c = *StatementGrid->Columns;
+        c.AddColumn("FIX", kind == 'C' ? "序号" : "行号", colkind::Text, 0, 30, true);
+        for (int i = 1; i <= 8; ++i) {
+            const int width = (i == 1 || i == 5) ? (kind == 'B' ? 150 : 160) : (i == 2 || i == 6) ? 30 : 100;
+            c.AddColumn(std::string(1, reportColumnLetter(i)), caps[size_t(i - 1)], colkind::Text, 0, width, shown(i));
+        }
+        StatementGrid->ApplyColumns();
+        TGridOptions o = StatementGrid->Options;
+        o >> goEditing;
+        StatementGrid->Options = o;
+    }
+
+    // The formula page: lock, edit switch, cell name and formula, the grid.
+    auto* bar = new TPanel(this);
+    bar->Name = "pnlFormula";
+    bar->Parent = tsFormula;
+    bar->Align = alTop;
+    bar->Height = 30;
+    btnEdit = new TSpeedButton(this);
+    btnEdit->Name = "btnEdit";
+    btnEdit->Parent = bar;
+    btnEdit->Caption = "修改";
+    btnEdit->Hint = "是否允许手工修改计算公式";
+    btnEdit->GroupIndex = 1;
+    btnEdit->AllowAllUp = true;
+    btnEdit->SetBounds(4, 3, 60, 24);
+    btnEdit->OnClick = [this](TObject*) { btnEditClick(); };
+    pnlCell = new TPanel(this);
+    pnlCell->Name = "pnlCell";
+    pnlCell->Parent = bar;
+    pnlCell->SetBounds(70, 3, 50, 24);
+    edtFormat = new TEdit(this);
+    edtFormat->Name = "edtFormat";
+    edtFormat->Parent = bar;
+    edtFormat->SetBounds(126, 4, 600, 22);
+    edtFormat->ReadOnly = true;
+    edtFormat->OnEnter = [this](TObject*) { CommitFormatEdit(); };
+    edtFormat->OnExit = [this](TObject*) { CommitFormatEdit(); };
+    FormulaGrid = new TVibGridsM(this);
     FormulaGrid->Name = "FormulaGrid";
-    FormulaGrid->Parent = PanelMain;
-    FormulaGrid->Align = alBottom;
-    FormulaGrid->Height = 180;
-    FormulaGrid->ColCount = 9;
-    FormulaGrid->RowCount = 101;
+    FormulaGrid->Parent = tsFormula;
+    FormulaGrid->Align = alClient;
+    FormulaGrid->Sort = false;
+    {
+        TColumns& c = *FormulaGrid->Columns;
+        c.AddColumn("FIX", "", colkind::Text, 0, 30, true);
+        for (int i = 1; i <= 8; ++i) {
+            int width = (i == 2 || i == 6) ? 30 : (i == 1 || i == 5) ? 150 : 100;
+            if (kind != 'B' && (i == 1 || i == 3 || i == 4))
+                width = 200;
+            c.AddColumn(std::string(1, reportColumnLetter(i)), std::string(1, reportColumnLetter(i)), colkind::Text, 0,
+                        width, shown(i));
+        }
+        FormulaGrid->RowCount = 101;
+        FormulaGrid->ApplyColumns();
+    }
+    FormulaGrid->OnSelectCell = [this](TObject*, int col, int row, bool&) { SelectFormulaCell(col, row); };
+    FormulaGrid->OnBeforeEdit = [this](TObject*, int col, int row) { FormulaBeforeEdit(col, row); };
+    FormulaGrid->OnAfterEdit = [this](TObject*, int col, int row) { FormulaAfterEdit(col, row); };
+    FormulaGrid->OnDblClick = [this](TObject*) { btnGuideClick(); };
     TraceGrid = new TStringKarstGrid(this);
     TraceGrid->Name = "TraceGrid";
-    TraceGrid->Parent = PanelMain;
+    TraceGrid->Parent = tsFormula;
     TraceGrid->Visible = false;
     TraceGrid->ColCount = 16;
     Sum.Balances = cdsBursary;
@@ -71,6 +159,7 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     Sum.TraceGrid = TraceGrid;
     Sum.StatementKind = kind;
     Sum.ReportPeriod = Sum.MonthCount = CurrentPeriod > 12 ? 12 : CurrentPeriod;
+    tsReport->Caption = PeriodCaption(Sum.ReportPeriod);
     auto button = [this](const char* name, const char* caption, TBtnType type = tbtNone) {
         auto* b = new TKarstTButton(this);
         b->Name = name;
@@ -87,9 +176,11 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     btnCheckFormal = button("btnCheckFormal", "检查公式");
     btnSave = button("btnSave", "保存公式");
     btnSum = button("btnSum", "计算");
-    button("btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
+    btnPrint = button("btnPrint", "打印", tbtPrint);
+    btnPrint->Visible = CheckRight("打印");
     btnInner = button("btnInner", "取默认公式");
     btnLock = button("btnLock", "锁定公式");
+    btnLock->Hint = "锁定公式，锁定后不能修改";
     button("btnHelp", "帮助", tbtHelp);
     btnClose = button("btnClose", "关闭", tbtClose);
     btnOpen->OnClick = [this](TObject*) { btnOpenClick(); };
@@ -98,16 +189,124 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     btnCheckFormal->OnClick = [this](TObject*) { btnCheckFormalClick(); };
     btnSave->OnClick = [this](TObject*) { btnSaveClick(); };
     btnSum->OnClick = [this](TObject*) { btnSumClick(); };
+    btnPrint->OnClick = [this](TObject*) { btnPrintClick(); };
     btnInner->OnClick = [this](TObject*) { btnInnerClick(); };
     btnLock->OnClick = [this](TObject*) { btnLockClick(); };
     btnClose->OnClick = [this](TObject*) { Close(); };
-    const auto caps = reportCaptions(kind);
-    StatementGrid->SetCells(0, 0, kind == 'C' ? "序号" : "行号");
-    for (int c = 1; c <= 8; ++c) {
-        StatementGrid->SetCells(c, 0, caps[size_t(c - 1)]);
-        FormulaGrid->SetCells(c, 0, std::string(1, reportColumnLetter(c)));
+    for (int c = 1; c <= 8; ++c)
         FormulaGrid->SetCells(c, 1, caps[size_t(c - 1)]);
+    FormulaGrid->SetCells(0, 1, "");
+    ApplyEditSwitch();
+}
+
+int TfrmReport::CurrentPage() const { return TabSet1->ActivePageIndex; }
+
+void TfrmReport::ShowPage(int page)
+{
+    TabSet1->ActivePageIndex = page == 1 ? 1 : 0;
+    TabSet1Change();
+}
+
+void TfrmReport::TabSet1Change()
+{
+    if (CurrentPage() == 1)
+        SelectFormulaCell(FormulaGrid->Col, FormulaGrid->Row);
+}
+
+std::string TfrmReport::PeriodCaption(int month)
+{
+    std::string text = std::to_string(LoginYear()) + "年";
+    if (month >= 1 && month <= 12)
+        return text + (month < 10 ? "0" : "") + std::to_string(month) + "月报表";
+    return text + "报表";
+}
+
+bool TfrmReport::IsAmountColumn(int col) const
+{
+    const auto cols = AmountColumns();
+    return std::find(cols.begin(), cols.end(), col) != cols.end();
+}
+
+bool TfrmReport::FormulaTyping() const { return FormulasEditable && btnEdit->Down; }
+
+void TfrmReport::ApplyEditSwitch()
+{
+    const bool typing = FormulaTyping();
+    edtFormat->ReadOnly = !typing;
+    TGridOptions o = FormulaGrid->Options;
+    if (typing && Kind == 'B')
+        o << goEditing;
+    else
+        o >> goEditing;
+    FormulaGrid->Options = o;
+    // Only the balance sheet's amount columns take typing; the other
+    // statements change their formulas through the wizard.
+    for (int c = 0; c <= 8; ++c)
+        FormulaGrid->SetEditCol(c, typing && Kind == 'B' && IsAmountColumn(c));
+    // Row 1 holds the captions.
+    for (int c = 0; c <= 8; ++c)
+        FormulaGrid->SetEditCell(c, 1, false);
+}
+
+void TfrmReport::btnEditClick() { ApplyEditSwitch(); }
+
+void TfrmReport::SelectFormulaCell(int col, int row)
+{
+    const TColor fixed = FormulaGrid->FixedColor;
+    if (MarkedRow >= 0 && MarkedRow < FormulaGrid->RowCount) {
+        FormulaGrid->SetColorCell(0, MarkedRow, fixed);
+        FormulaGrid->ResetFontCell(0, MarkedRow);
     }
+    if (MarkedCol >= 0 && MarkedCol < FormulaGrid->ColCount) {
+        FormulaGrid->SetColorCell(MarkedCol, 0, fixed);
+        FormulaGrid->ResetFontCell(MarkedCol, 0);
+    }
+    MarkedCol = MarkedRow = -1;
+    if (col < 0 || row < 0 || col >= FormulaGrid->ColCount || row >= FormulaGrid->RowCount)
+        return;
+    MarkedCol = col;
+    MarkedRow = row;
+    FormulaGrid->SetColorCell(0, row, clGray);
+    FormulaGrid->GetFontCell(0, row)->Color = clWhite;
+    FormulaGrid->SetColorCell(col, 0, clGray);
+    FormulaGrid->GetFontCell(col, 0)->Color = clWhite;
+    pnlCell->Caption = row >= 2 ? std::string(1, reportColumnLetter(col)) + std::to_string(row - 1) : std::string();
+    edtFormat->Text = FormulaGrid->GetCells(col, row);
+}
+
+void TfrmReport::FormulaBeforeEdit(int col, int row) { OldFormula = FormulaGrid->GetCells(col, row); }
+
+void TfrmReport::FormulaAfterEdit(int col, int row)
+{
+    if (row < 2 || !IsAmountColumn(col))
+        return;
+    const std::string text = Trim(FormulaGrid->GetCells(col, row));
+    std::string message;
+    if (!FormulaTyping() || !Sum.CheckCellFormula(text, message)) {
+        if (!message.empty())
+            reportInfo(message);
+        FormulaGrid->SetCells(col, row, OldFormula);
+        return;
+    }
+    FormulaGrid->SetCells(col, row, text);
+    if (col == FormulaGrid->Col && row == FormulaGrid->Row)
+        edtFormat->Text = text;
+}
+
+bool TfrmReport::CommitFormatEdit()
+{
+    const int col = FormulaGrid->Col, row = FormulaGrid->Row;
+    if (!FormulaTyping() || row < 2 || !IsAmountColumn(col))
+        return true;
+    const std::string text = Trim(std::string(edtFormat->Text));
+    std::string message;
+    if (!Sum.CheckCellFormula(text, message)) {
+        if (!message.empty())
+            reportInfo(message);
+        return false;
+    }
+    FormulaGrid->SetCells(col, row, text);
+    return true;
 }
 
 TfrmReport::~TfrmReport()
@@ -144,7 +343,10 @@ std::vector<std::string> TfrmReport::LoadStatement()
                &lines);
     LoadAccounts();
     LineCount = lines.RecordCount();
-    StatementGrid->RowCount = LineCount + 1;
+    // The lines and one empty row after them, as every line grid has.
+    StatementGrid->RowCount = LineCount + 2;
+    for (int c = 0; c <= 8; ++c)
+        StatementGrid->SetCells(c, LineCount + 1, "");
     for (int r = 2; r < FormulaGrid->RowCount; ++r)
         for (int c = 0; c <= 8; ++c)
             FormulaGrid->SetCells(c, r, "");
@@ -223,7 +425,9 @@ void TfrmReport::SumFor(int month)
     if (Kind == 'C')
         LoadAccounts();
     Sum.Balances = cdsBursary;
+    tsReport->Caption = PeriodCaption(month);
     Compute();
+    ShowPage(0);
 }
 
 std::string TfrmReport::SaveFormulas()
@@ -296,10 +500,12 @@ void TfrmReport::ReadLock()
     DmOpenSQL("select LockEid from  d_cw_ReportMain Where Id=" + std::to_string(ReportSetOfKind(Kind)), &ds);
     if (ds.RecordCount() == 0) {
         FormulasEditable = false;
+        ApplyEditSwitch();
         return;
     }
     ds.First();
     FormulasEditable = Trim(ds.FieldByName("LockEid")->AsString()).empty();
+    ApplyEditSwitch();
 }
 
 bool TfrmReport::ToggleLock()
@@ -322,7 +528,7 @@ int TfrmReport::Archive(const std::string& name, const std::string& memo)
     if (id <= 0)
         return 0;
     std::string sql;
-    for (int r = 1; r < StatementGrid->RowCount; ++r) {
+    for (int r = 1; r < StatementGrid->RowCount - 1; ++r) {
         std::string values = std::to_string(id);
         for (int c = 1; c <= 8; ++c) {
             std::string quoted;
@@ -349,7 +555,9 @@ void TfrmReport::OpenArchive(int id)
     TSClientDataSet lines;
     DmOpenProc("d_cw_LoadReoprt;1", {"@cKind", "@Mid", "@period"},
                {Variant(std::string(1, Kind)), Variant(id), Variant(CurrentPeriod)}, &lines);
-    StatementGrid->RowCount = lines.RecordCount() + 1;
+    StatementGrid->RowCount = lines.RecordCount() + 2;
+    for (int c = 0; c <= 8; ++c)
+        StatementGrid->SetCells(c, lines.RecordCount() + 1, "");
     int row = 1;
     for (lines.First(); !lines.Eof(); lines.Next(), ++row) {
         StatementGrid->SetCells(0, row, std::to_string(row));
@@ -360,6 +568,20 @@ void TfrmReport::OpenArchive(int id)
 
 void TfrmReport::FormalCheck(std::vector<std::string>& parents, std::vector<std::string>& missing,
                              std::vector<std::string>& uneven)
+{
+    std::vector<int> p, m, u;
+    FormalCheckRows(p, m, u);
+    const auto codes = [this](const std::vector<int>& rows, std::vector<std::string>& out) {
+        out.clear();
+        for (int r : rows)
+            out.push_back(TraceGrid->GetCells(10, r));
+    };
+    codes(p, parents);
+    codes(m, missing);
+    codes(u, uneven);
+}
+
+void TfrmReport::FormalCheckRows(std::vector<int>& parents, std::vector<int>& missing, std::vector<int>& uneven)
 {
     parents.clear();
     missing.clear();
@@ -376,9 +598,8 @@ void TfrmReport::FormalCheck(std::vector<std::string>& parents, std::vector<std:
     const int first = Kind == 'B' ? 1 : Kind == 'G' ? 5 : 14;
     const int last = Kind == 'B' ? 4 : Kind == 'G' ? 8 : 15;
     for (int r = 0; r < TraceGrid->RowCount; ++r) {
-        const std::string code = TraceGrid->GetCells(10, r);
         if (r >= accounts) {
-            missing.push_back(code);
+            missing.push_back(r);
             continue;
         }
         bool any = false, allOne = true;
@@ -391,7 +612,7 @@ void TfrmReport::FormalCheck(std::vector<std::string>& parents, std::vector<std:
         }
         if (StrToIntLoose(TraceGrid->GetCells(0, r)) != 0) {
             if (any)
-                parents.push_back(code);
+                parents.push_back(r);
             continue;
         }
         const int cls = StrToIntLoose(TraceGrid->GetCells(12, r).substr(0, 5));
@@ -401,7 +622,7 @@ void TfrmReport::FormalCheck(std::vector<std::string>& parents, std::vector<std:
             continue;
         // Cash-flow items: the inflow and outflow counters together must be 1.
         if (Kind == 'C' ? total != 1 : !allOne)
-            uneven.push_back(code);
+            uneven.push_back(r);
     }
 }
 
@@ -411,8 +632,10 @@ void TfrmReport::btnSumClick()
     int col = 0, row = 0;
     if (!CheckAll(msg, col, row)) {
         reportInfo(msg);
+        ShowPage(1);
         FormulaGrid->Col = col;
         FormulaGrid->Row = row;
+        SelectFormulaCell(col, row);
         return;
     }
     int month = Sum.ReportPeriod;
@@ -442,11 +665,11 @@ void TfrmReport::btnLockClick()
 
 void TfrmReport::btnCheckClick()
 {
-    std::string name = std::to_string(LoginYear()) + "年";
-    if (Sum.ReportPeriod >= 1 && Sum.ReportPeriod <= 12 && !(Kind == 'B' && Sum.MonthCount == 12 && Sum.ReportPeriod == 12))
-        name += (Sum.ReportPeriod < 10 ? "0" : "") + std::to_string(Sum.ReportPeriod) + "月报表";
-    else
-        name += "报表";
+    // The check's trace stays in view on the formula page.
+    TraceGrid->Align = alBottom;
+    TraceGrid->Height = 120;
+    TraceGrid->Visible = true;
+    std::string name = tsReport->Caption;
     std::string memo = "制表单位:" + CompanyName + "制表日期:" + LoginDateText;
     int id = 0;
     if (ChooseArchivedStatement(Kind, id, name, memo, true))
@@ -463,6 +686,10 @@ void TfrmReport::btnOpenClick()
 
 void TfrmReport::btnGuideClick()
 {
+    if (CurrentPage() != 1) {
+        reportInfo("请选择公式页才能进行公式设置！");
+        return;
+    }
     const int col = FormulaGrid->Col, row = FormulaGrid->Row;
     if (row < 2 || (col != 3 && col != 4 && col != 7 && col != 8))
         return;
@@ -481,18 +708,75 @@ void TfrmReport::btnGuideClick()
 
 void TfrmReport::btnCheckFormalClick()
 {
-    std::vector<std::string> parents, missing, uneven;
-    FormalCheck(parents, missing, uneven);
-    std::string text = "已经被分类的科目：";
-    for (const auto& c : parents)
-        text += " " + c;
-    text += "\r已经删除的科目、不存在的科目：";
-    for (const auto& c : missing)
-        text += " " + c;
-    text += "\r重复引用、未引用、方向引用次数不等的科目：";
-    for (const auto& c : uneven)
-        text += " " + c;
-    ShowMsgDlg(text, "公式检测结果", mkCustom, {mbOK});
+    std::vector<int> parents, missing, uneven;
+    FormalCheckRows(parents, missing, uneven);
+    auto* f = new TfrmFormalCheck(Application, Kind, *TraceGrid, parents, missing, uneven);
+    f->Show();
+}
+
+void TfrmReport::btnPrintClick() { PrintForm(CurrentPage() + 1); }
+
+// ---- 公式检测结果 ---------------------------------------------------------------------------
+
+TfrmFormalCheck::TfrmFormalCheck(TComponent* AOwner, char kind, const TStringKarstGrid& trace,
+                                 const std::vector<int>& parents, const std::vector<int>& missing,
+                                 const std::vector<int>& uneven)
+    : TfrmMDIParent("公式检测结果", AOwner)
+{
+    Name = "frmFormalCheck";
+    // The counters of the kind's amount types: trace columns and headings.
+    std::vector<std::pair<int, std::string>> counters;
+    if (kind == 'B')
+        counters = {{1, "期初借方"}, {2, "期初贷方"}, {3, "期末借方"}, {4, "期末贷方"}};
+    else if (kind == 'G')
+        counters = {{5, "本期借方累计"}, {6, "本期贷方累计"}, {7, "本年借方累计"}, {8, "本年贷方累计"}};
+    else
+        counters = {{14, "流入"}, {15, "流出"}, {0, ""}, {0, ""}};
+    const auto list = [&](const char* name, const char* title, const std::vector<int>& rows, int minRows, int extra,
+                          int top) {
+        auto* label = new TLabel(this);
+        label->Name = std::string("lbl") + name;
+        label->Parent = PanelMain;
+        label->Caption = title;
+        label->SetBounds(8, top, 400, 16);
+        auto* g = new TStringKarstGrid(this);
+        g->Name = std::string("gd") + name;
+        g->Parent = PanelMain;
+        g->SetBounds(8, top + 18, 760, 150);
+        g->ColCount = 8;
+        g->RowCount = std::max(minRows, static_cast<int>(rows.size()) + extra) + 1;
+        g->FixedRows = 1;
+        g->SetCells(0, 0, "行号");
+        g->SetCells(1, 0, "科目编码");
+        g->SetCells(2, 0, "科目名称");
+        for (size_t i = 0; i < counters.size(); ++i) {
+            g->SetCells(3 + int(i), 0, counters[i].second);
+            if (counters[i].first == 0)
+                g->SetColWidths(3 + int(i), -1);
+        }
+        g->SetCells(CellsColumn, 0, "引用单元格");
+        g->SetColWidths(CellsColumn, 240);
+        for (int r = 1; r < g->RowCount; ++r)
+            g->SetCells(0, r, std::to_string(r));
+        int r = 1;
+        for (int t : rows) {
+            g->SetCells(1, r, trace.GetCells(10, t));
+            g->SetCells(2, r, trace.GetCells(11, t));
+            for (size_t i = 0; i < counters.size(); ++i)
+                if (counters[i].first > 0)
+                    g->SetCells(3 + int(i), r, trace.GetCells(counters[i].first, t));
+            g->SetCells(CellsColumn, r, trace.GetCells(9, t));
+            ++r;
+        }
+        return g;
+    };
+    gdParents = list("Parents", "已经被分类的科目：", parents, 4, 0, 4);
+    // One row beyond the entries keeps the last one in view.
+    gdMissing = list("Missing", "已经删除的科目、不存在的科目：", missing, 4, 1, 178);
+    // Codes not found have no name and no counters.
+    for (int c = 2; c < CellsColumn; ++c)
+        gdMissing->SetColWidths(c, -1);
+    gdUneven = list("Uneven", "重复引用、未引用、方向引用次数不等的科目：", uneven, 8, 0, 352);
 }
 
 // ---- 选择报表日期 ---------------------------------------------------------------------------

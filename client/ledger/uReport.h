@@ -13,7 +13,14 @@
 
 class TStringKarstGrid;
 class TVibGrid;
+class TVibGridsM;
 class TRadioButton;
+class TPageControl;
+class TTabSheet;
+class TSpeedButton;
+class TPanel;
+class TLabel;
+class TEdit;
 
 namespace karst::ledger {
 
@@ -30,14 +37,49 @@ public:
 
     char Kind;
     TReportSum Sum;
-    TStringKarstGrid* StatementGrid = nullptr;
-    TStringKarstGrid* FormulaGrid = nullptr;
+    // Page 0 the statement, page 1 the formulas.
+    TPageControl* TabSet1 = nullptr;
+    TTabSheet* tsReport = nullptr;
+    TTabSheet* tsFormula = nullptr;
+    TLabel* lblUnit = nullptr;
+    TLabel* lblDate = nullptr;
+    TVibGridsM* StatementGrid = nullptr;
+    TVibGridsM* FormulaGrid = nullptr;
+    // The formula page's edit switch, the current cell's name and formula.
+    TSpeedButton* btnEdit = nullptr;
+    TPanel* pnlCell = nullptr;
+    TEdit* edtFormat = nullptr;
+    // The formula of the cell being edited, before the edit.
+    std::string OldFormula;
+    // The fixed cells shown highlighted for the current formula cell.
+    int MarkedCol = -1, MarkedRow = -1;
     TStringKarstGrid* TraceGrid = nullptr;
     TSClientDataSet* cdsBursary = nullptr;
     TSClientDataSet* cdsAllBrusary = nullptr;
     bool FormulasEditable = false;
     int LineCount = 0;
 
+    int CurrentPage() const;
+    void ShowPage(int page);
+    // The caption of the statement page for a month 1..12, else the year's.
+    static std::string PeriodCaption(int month);
+    void TabSet1Change();
+    // Whether typing changes formulas: the formulas are not locked and the
+    // edit switch is down. Applies it to edtFormat and the formula grid.
+    bool FormulaTyping() const;
+    void ApplyEditSwitch();
+    void btnEditClick();
+    // A formula cell became current: its name and text shown, the fixed
+    // cells of its row and column highlighted.
+    void SelectFormulaCell(int col, int row);
+    void FormulaBeforeEdit(int col, int row);
+    // After a grid edit: a formula that fails the check is told and the
+    // old text put back.
+    void FormulaAfterEdit(int col, int row);
+    // edtFormat entered or left: its text checked and, when valid, stored
+    // in the current cell; false when the check refused it.
+    bool CommitFormatEdit();
+    bool IsAmountColumn(int col) const;
     // The amount columns of the kind, as grid columns (3 C, 4 D, 7 G, 8 H).
     std::vector<int> AmountColumns() const;
     void LoadAccounts();
@@ -70,6 +112,7 @@ public:
     TKarstTButton* btnSum = nullptr;
     TKarstTButton* btnInner = nullptr;
     TKarstTButton* btnLock = nullptr;
+    TKarstTButton* btnPrint = nullptr;
     TKarstTButton* btnClose = nullptr;
     void btnSumClick();
     void btnSaveClick();
@@ -79,10 +122,28 @@ public:
     void btnOpenClick();
     void btnGuideClick();
     void btnCheckFormalClick();
+    // Prints the current page (1 the statement, 2 the formulas).
+    void btnPrintClick();
     // The formula check: the three lists of codes (with sub-accounts, not
     // found, referred to other than once).
     void FormalCheck(std::vector<std::string>& parents, std::vector<std::string>& missing,
                      std::vector<std::string>& uneven);
+    // The same lists as rows of the trace grid.
+    void FormalCheckRows(std::vector<int>& parents, std::vector<int>& missing, std::vector<int>& uneven);
+};
+
+// 公式检测结果: the three lists of the formula check, each row with its
+// number, code, name, the counters of the kind's amount types and the
+// cells that refer to it.
+class TfrmFormalCheck : public TfrmMDIParent {
+public:
+    TfrmFormalCheck(TComponent* AOwner, char kind, const TStringKarstGrid& trace, const std::vector<int>& parents,
+                    const std::vector<int>& missing, const std::vector<int>& uneven);
+    TStringKarstGrid* gdParents = nullptr;
+    TStringKarstGrid* gdMissing = nullptr;
+    TStringKarstGrid* gdUneven = nullptr;
+    // Column of the cell names in each list.
+    static constexpr int CellsColumn = 7;
 };
 
 // 选择报表日期: "本年度" or a month; a month after the current period is

@@ -2,6 +2,7 @@
 // refusals it shows, the allocation dialog's close rule (agreeing sums save
 // without a question; differing ones ask Yes/No/Cancel), text that is no
 // number, and the months of the opening data.
+#include "uBilCount.h"
 #include "uCashData.h"
 #include "uCashFlow.h"
 #include "uFormulaGuide.h"
@@ -12,6 +13,11 @@
 #include "KarstOther.h"
 
 #include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
+#include "ComCtrls.h"
+#include "StdCtrls.h"
+#include "Menus.h"
+#include "uPrintData.h"
 #include "LedgerOpeners.h"
 #include "testing/ClientUiFixture.h"
 #include "uOpeners.h"
@@ -282,6 +288,62 @@ TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where FlowLock <> 0 and BilId = " + bil), 1);
 }
 
+TEST_F(CashFlowWindows, DataWindowOpensVouchersAndAllocationsOnDoubleClicks)
+{
+    Modal.ExpectForm("TfrmCashQuery", [](TForm& form) {
+        auto& q = static_cast<TfrmCashQuery&>(form);
+        q.cbFrom->ItemIndex = 0;
+        q.FromChanged();
+        q.cbTo->ItemIndex = 2;
+        q.cbDone->Checked = true;
+        karst::uitest::Click(q.btnOk);
+    });
+    TfrmCashData* f = OpenCashData();
+    Modal.Verify();
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(f->Grid->RowCount, 3);
+    EXPECT_EQ(std::string(f->btnShowBill->Caption), "调阅凭证");
+    // Moving in the list makes the row current, with its allocation.
+    int other = 2;
+    while (other < f->Grid->RowCount - 1 && f->RowBilId(other) == f->RowBilId(1))
+        ++other;
+    ASSERT_NE(f->RowBilId(other), f->RowBilId(1));
+    f->Grid->Row = other;
+    EXPECT_EQ(f->CurrentRow, other);
+    const int children = Main->MDIChildCount();
+    // A double click on the list opens the row's voucher.
+    f->Grid->OnDblClick(f->Grid);
+    ASSERT_EQ(Main->MDIChildCount(), children + 1);
+    TfrmBilCount* voucher = nullptr;
+    for (int i = 0; i < Main->MDIChildCount() && !voucher; ++i)
+        voucher = dynamic_cast<TfrmBilCount*>(Main->MDIChildren(i));
+    ASSERT_NE(voucher, nullptr);
+    EXPECT_EQ(std::to_string(voucher->VoucherId), f->RowBilId(other));
+    // A row without a voucher opens nothing.
+    f->CurrentRow = f->Grid->RowCount;
+    EXPECT_FALSE(f->OpenVoucher());
+    EXPECT_EQ(Main->MDIChildCount(), children + 1);
+
+    // The allocation grid's double click opens the allocation while
+    // 现金流量 is enabled, and not for a voucher another operator holds.
+    f->Grid->Row = 1;
+    ASSERT_EQ(f->CurrentRow, 1);
+    ASSERT_TRUE(f->btnAllot->Enabled);
+    Modal.ExpectForm("TfrmCashAllot", [&](TForm& form) {
+        EXPECT_EQ(static_cast<TfrmCashAllot&>(form).BilId, StrToIntLoose(f->RowBilId(1)));
+        form.OnCloseQuery = nullptr; // its close rule is a test of its own
+        form.ModalResult = mrCancel;
+    });
+    f->AllotGrid->OnDblClick(f->AllotGrid);
+    Modal.Verify();
+    Exec("update d_CW_Bilndx set FlowLock = 1, MoneyflowId = '00002' where BilId = " + f->RowBilId(1));
+    f->RefreshData();
+    f->SelectRow(1);
+    EXPECT_FALSE(f->btnAllot->Enabled);
+    f->AllotGrid->OnDblClick(f->AllotGrid);
+    Modal.Verify();
+}
+
 class StatementWindow : public CashFlowWindows {};
 
 TEST(StatementRules, GuideComposesRowsWithCodesOnly)
@@ -395,6 +457,137 @@ TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
     EXPECT_TRUE(g.Confirm(msg)) << msg;
 }
 
+TEST_F(StatementWindow, GuideListsMenusKeysAndDragging)
+{
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    TfrmFormulaGuide g(Application, 'G', &accounts, "=(5101,本期贷方累计)", "主营业务收入");
+    g.Show();
+    ASSERT_EQ(g.cbType->Items->Count(), 5);
+    EXPECT_EQ(g.cbType->Items->Strings(0), "");
+    EXPECT_EQ(g.cbType->Items->Strings(4), "本年贷方累计");
+    const auto node = [&](const std::string& code) -> TTreeNode* {
+        for (int i = 0; i < g.Tree->Items->Count(); ++i)
+            if (TfrmFormulaGuide::NodeCode(g.Tree->Items->Item(i)->Text) == code)
+                return g.Tree->Items->Item(i);
+        return nullptr;
+    };
+    ASSERT_NE(node("5102"), nullptr);
+    const auto result = [&] { return std::string(g.edtResult->Text); };
+
+    // The lists follow the current cell.
+    g.Grid->Col = 2;
+    g.Grid->Col = 1;
+    ASSERT_EQ(g.Grid->Row, 1);
+    EXPECT_TRUE(g.cbOperator->Visible);
+    EXPECT_FALSE(g.cbType->Visible);
+    EXPECT_EQ(g.cbOperator->Items->Strings(g.cbOperator->ItemIndex), "=");
+    g.Grid->Col = 4;
+    EXPECT_FALSE(g.cbOperator->Visible);
+    EXPECT_TRUE(g.cbType->Visible);
+    EXPECT_EQ(g.cbType->Items->Strings(g.cbType->ItemIndex), "本期贷方累计");
+    g.Grid->Col = 2;
+    EXPECT_FALSE(g.cbType->Visible);
+
+    // 选择科目 puts the selected node's code into the current row.
+    g.Grid->Row = 2;
+    g.Tree->Selected = node("5102");
+    karst::uitest::Click(g.miSelect);
+    EXPECT_EQ(g.Grid->GetCells(1, 2), "+");
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)+5102");
+    // In the amount-type list Shift+Down steps through the words; the other
+    // keys move in the grid and are not passed on.
+    g.Grid->Col = 4;
+    ASSERT_TRUE(g.cbType->Visible);
+    struct Key {
+        WORD key;
+        TShiftState shift;
+        int col, row;
+        const char* word;
+    } keys[] = {
+        {VK_DOWN, TShiftState{ssShift}, 4, 2, "本期借方累计"},
+        {VK_DOWN, TShiftState{ssShift}, 4, 2, "本期贷方累计"},
+        {VK_UP, TShiftState{ssShift}, 4, 2, "本期借方累计"},
+        {VK_LEFT, {}, 2, 2, "本期借方累计"},
+        {VK_RIGHT, {}, 1, 2, "本期借方累计"},
+        {VK_DOWN, {}, 3, 3, "本期借方累计"},
+        {VK_UP, {}, 3, 1, "本期借方累计"},
+        {VK_UP, {}, 3, 1, "本期借方累计"},
+        {VK_TAB, {}, 1, 2, "本期借方累计"},
+        {VK_TAB, TShiftState{ssShift}, 2, 2, "本期借方累计"},
+    };
+    for (const Key& k : keys) {
+        if (k.key == VK_TAB && !k.shift.Contains(ssShift))
+            g.Grid->Row = 1;
+        else if (k.key == VK_UP && !k.shift.Contains(ssShift) && g.Grid->Row == 3)
+            g.Grid->Row = 2;
+        if (g.Grid->Col != 4)
+            g.Grid->Col = 4;
+        WORD key = k.key;
+        g.TypeListKey(key, k.shift);
+        EXPECT_EQ(key, 0) << k.key;
+        EXPECT_EQ(g.Grid->Col, k.col) << k.key;
+        EXPECT_EQ(g.Grid->Row, k.row) << k.key;
+        EXPECT_EQ(g.Grid->GetCells(4, 2), k.word) << k.key;
+    }
+    WORD other = 'A';
+    g.TypeListKey(other, {});
+    EXPECT_EQ(other, 'A');
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)+(5102,本期借方累计)");
+    // The operator list writes its choice.
+    g.Grid->Row = 2;
+    g.Grid->Col = 1;
+    g.cbOperator->ItemIndex = g.cbOperator->Items->IndexOf("-");
+    g.OperatorChanged();
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)-(5102,本期借方累计)");
+
+    // Dragging a node onto a data row puts its code there; onto the
+    // captions nothing happens.
+    g.Tree->Selected = node("5101");
+    const auto centre = [&](int col, int row) {
+        const TRect r = g.Grid->CellRect(col, row);
+        return std::pair<int, int>{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    g.Tree->BeginDrag();
+    EXPECT_EQ(g.DragCode, "5101");
+    auto [x0, y0] = centre(2, 0);
+    EXPECT_FALSE(g.Tree->DropOn(g.Grid, x0, y0));
+    EXPECT_EQ(g.DragCode, "");
+    g.Tree->BeginDrag();
+    auto [x, y] = centre(2, 3);
+    EXPECT_TRUE(g.Tree->DropOn(g.Grid, x, y));
+    EXPECT_EQ(g.Grid->GetCells(2, 3), "5101");
+    EXPECT_EQ(g.Grid->GetCells(1, 3), "+");
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)-(5102,本期借方累计)+5101");
+    EXPECT_EQ(g.DragCode, "");
+
+    // The grid menu: rows added, inserted and deleted, never fewer than 18.
+    g.Grid->Row = 2;
+    karst::uitest::Click(g.N2);
+    EXPECT_EQ(g.Grid->RowCount, 19);
+    EXPECT_EQ(g.Grid->GetCells(2, 2), "");
+    EXPECT_EQ(g.Grid->GetCells(2, 3), "5102");
+    EXPECT_EQ(g.Grid->GetCells(0, 18), "18");
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)-(5102,本期借方累计)+5101");
+    karst::uitest::Click(g.N1);
+    EXPECT_EQ(g.Grid->RowCount, 20);
+    EXPECT_EQ(g.Grid->GetCells(0, 19), "19");
+    for (int i = 0; i < 4; ++i)
+        karst::uitest::Click(g.N3);
+    EXPECT_EQ(g.Grid->RowCount, 18);
+    EXPECT_EQ(result(), "=(5101,本期贷方累计)");
+    // The tree menu opens and closes every node.
+    karst::uitest::Click(g.N5);
+    EXPECT_TRUE(node("5101")->Parent() == nullptr || node("5101")->Parent()->Expanded);
+    int expanded = 0;
+    for (int i = 0; i < g.Tree->Items->Count(); ++i)
+        expanded += g.Tree->Items->Item(i)->childCount() > 0 && g.Tree->Items->Item(i)->Expanded ? 1 : 0;
+    EXPECT_GT(expanded, 0);
+    karst::uitest::Click(g.N6);
+    for (int i = 0; i < g.Tree->Items->Count(); ++i)
+        EXPECT_FALSE(g.Tree->Items->Item(i)->Expanded) << i;
+}
+
 TEST(StatementRules, MonthAfterTheCurrentPeriodIsRefused)
 {
     EXPECT_EQ(CheckReportMonth(5, 3), "超过当前会计期间不能进行计算");
@@ -471,6 +664,168 @@ TEST_F(StatementWindow, BalanceSheetComputesSavesLocksAndArchives)
     f->StatementGrid->SetCells(4, 19, "");
     f->OpenArchive(id);
     EXPECT_EQ(f->StatementGrid->GetCells(4, 19), total);
+}
+
+TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
+{
+    const std::string year = std::to_string(LoginYear());
+    EXPECT_EQ(TfrmReport::PeriodCaption(3), year + "年03月报表");
+    EXPECT_EQ(TfrmReport::PeriodCaption(12), year + "年12月报表");
+    EXPECT_EQ(TfrmReport::PeriodCaption(0), year + "年报表");
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->CurrentPage(), 0);
+    EXPECT_EQ(std::string(f->tsReport->Caption), TfrmReport::PeriodCaption(f->Sum.ReportPeriod));
+    EXPECT_EQ(std::string(f->tsFormula->Caption), "计算公式");
+    EXPECT_EQ(std::string(f->lblUnit->Caption), "制表单位：" + CompanyName);
+    // The wizard works on the formula page only.
+    ExpectMsgDlg("请选择公式页才能进行公式设置！");
+    f->btnGuideClick();
+    Modal.Verify();
+
+    f->ShowPage(1);
+    ASSERT_EQ(f->CurrentPage(), 1);
+    // The current cell: its name, its formula, the fixed cells of its row and
+    // column highlighted; the previous ones put back.
+    f->FormulaGrid->Col = 3;
+    f->FormulaGrid->Row = 6;
+    EXPECT_EQ(std::string(f->pnlCell->Caption), "C5");
+    EXPECT_EQ(std::string(f->edtFormat->Text), f->FormulaGrid->GetCells(3, 6));
+    EXPECT_EQ(f->FormulaGrid->GetColorCell(0, 6), clGray);
+    EXPECT_EQ(f->FormulaGrid->GetColorCell(3, 0), clGray);
+    f->FormulaGrid->Col = 8;
+    f->FormulaGrid->Row = 20;
+    EXPECT_EQ(std::string(f->pnlCell->Caption), "H19");
+    EXPECT_EQ(f->FormulaGrid->GetColorCell(0, 20), clGray);
+    EXPECT_EQ(f->FormulaGrid->GetColorCell(8, 0), clGray);
+    EXPECT_NE(f->FormulaGrid->GetColorCell(0, 6), clGray);
+    EXPECT_NE(f->FormulaGrid->GetColorCell(3, 0), clGray);
+
+    // Typing needs both the unlocked formulas and the switch down.
+    ASSERT_TRUE(f->FormulasEditable);
+    EXPECT_FALSE(f->btnEdit->Down);
+    EXPECT_TRUE(f->edtFormat->ReadOnly);
+    EXPECT_FALSE(f->FormulaGrid->GetOptions().Contains(goEditing));
+    karst::uitest::Click(f->btnEdit);
+    ASSERT_TRUE(f->btnEdit->Down);
+    EXPECT_FALSE(f->edtFormat->ReadOnly);
+    EXPECT_TRUE(f->FormulaGrid->GetOptions().Contains(goEditing));
+    EXPECT_TRUE(f->FormulaGrid->GetEditCell(3, 2));
+    EXPECT_TRUE(f->FormulaGrid->GetEditCell(8, 20));
+    EXPECT_FALSE(f->FormulaGrid->GetEditCell(1, 2));
+    EXPECT_FALSE(f->FormulaGrid->GetEditCell(5, 2));
+    EXPECT_FALSE(f->FormulaGrid->GetEditCell(3, 1));
+    ASSERT_TRUE(f->ToggleLock());
+    EXPECT_TRUE(f->edtFormat->ReadOnly);
+    EXPECT_FALSE(f->FormulaGrid->GetEditCell(3, 2));
+    ASSERT_TRUE(f->ToggleLock());
+    EXPECT_FALSE(f->edtFormat->ReadOnly);
+
+    // A grid edit: a formula failing the check is told and the old text put
+    // back; a valid one stays trimmed.
+    f->FormulaGrid->Col = 3;
+    f->FormulaGrid->Row = 6;
+    const std::string c5 = f->FormulaGrid->GetCells(3, 6);
+    const auto gridEdit = [&](const std::string& text) {
+        f->FormulaGrid->SendGridMessage(WM_CELLBEGIN, 3, 6);
+        f->FormulaGrid->SetCells(3, 6, text);
+        f->FormulaGrid->SendGridMessage(WM_CELLDONE, 3, 6);
+    };
+    // A dangling operator is refused without a message.
+    gridEdit("=C1+");
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), c5);
+    ExpectMsgDlg("科目编码“10A1“必须是数字！");
+    gridEdit("=(10A1,期初借方)");
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), c5);
+    gridEdit(" =C1+C2 ");
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=C1+C2");
+    EXPECT_EQ(std::string(f->edtFormat->Text), "=C1+C2");
+    // The formula edit: a valid text goes into the current cell on leaving
+    // it, a faulty one is told and the cell keeps its formula.
+    f->edtFormat->Text = "=(1001,期末借方)";
+    EXPECT_TRUE(f->CommitFormatEdit());
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=(1001,期末借方)");
+    f->edtFormat->Text = "=(1001,本期借方累计)";
+    ExpectMsgDlg("金额类型“本期借方累计");
+    EXPECT_FALSE(f->CommitFormatEdit());
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=(1001,期末借方)");
+    // With the switch up the formula edit changes nothing.
+    karst::uitest::Click(f->btnEdit);
+    EXPECT_FALSE(f->btnEdit->Down);
+    f->edtFormat->Text = "=C1";
+    EXPECT_TRUE(f->CommitFormatEdit());
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=(1001,期末借方)");
+
+    // 计算 with a faulty formula shows the formula page at that cell.
+    f->FormulaGrid->SetCells(4, 9, "=(10A1,期末借方)");
+    f->ShowPage(0);
+    ExpectMsgDlg("必须是数字");
+    f->btnSumClick();
+    Modal.Verify();
+    EXPECT_EQ(f->CurrentPage(), 1);
+    EXPECT_EQ(f->FormulaGrid->Col, 4);
+    EXPECT_EQ(f->FormulaGrid->Row, 9);
+    EXPECT_EQ(std::string(f->pnlCell->Caption), "D8");
+}
+
+TEST_F(StatementWindow, PrintsTheCurrentPageAndShowsTheCheckWindow)
+{
+    TfrmReport* f = OpenReport('G');
+    ASSERT_NE(f, nullptr);
+    f->SumFor(2);
+    ASSERT_EQ(f->CurrentPage(), 0);
+    TRecordingPrintLibrary printer;
+    TPrintLibrary* previous = SetPrintLibrary(&printer);
+    f->btnPrintClick();
+    f->ShowPage(1);
+    f->btnPrintClick();
+    SetPrintLibrary(previous);
+    ASSERT_EQ(printer.Calls.size(), 2u);
+    EXPECT_EQ(printer.Calls[0].ReportName, "利润表1.KTX");
+    EXPECT_EQ(printer.Calls[1].ReportName, "利润表2.KTX");
+    const auto at = [](const TDataPacket& body, int row, const char* field) {
+        const int c = body.IndexOfColumn(field);
+        return c < 0 || row >= body.RowCount() ? std::string("<none>") : body.Rows[size_t(row)][size_t(c)].toString();
+    };
+    // Page 1: every computed line, the last one too; no hidden column.
+    const TDataPacket& lines = printer.Calls[0].Body;
+    ASSERT_EQ(lines.RowCount(), 16);
+    EXPECT_EQ(at(lines, 0, "项目"), "一、主营业务收入");
+    EXPECT_EQ(at(lines, 15, "本年累计数"), f->StatementGrid->GetCells(4, 16));
+    EXPECT_EQ(lines.IndexOfColumn("E"), -1);
+    // Page 2: the captions row, then the formulas as shown.
+    const TDataPacket& formulas = printer.Calls[1].Body;
+    ASSERT_GE(formulas.RowCount(), 17);
+    EXPECT_EQ(at(formulas, 0, "C"), "本月数");
+    EXPECT_EQ(at(formulas, 1, "D"), f->FormulaGrid->GetCells(4, 2));
+    EXPECT_EQ(at(formulas, 1, "D"), "=(5101,本年贷方累计)");
+
+    // The check window: two codes not found both listed, one more row than
+    // entries; the minimum rows of the other lists.
+    f->FormulaGrid->SetCells(3, 2, "=(1999,本期贷方累计)+(1998,本期贷方累计)");
+    const int before = Screen->FormCount();
+    f->btnCheckFormalClick();
+    ASSERT_EQ(Screen->FormCount(), before + 1);
+    TfrmFormalCheck* check = nullptr;
+    for (int i = 0; i < Screen->FormCount() && !check; ++i)
+        check = dynamic_cast<TfrmFormalCheck*>(Screen->Forms(i));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(std::string(check->Caption), "公式检测结果");
+    ASSERT_EQ(check->gdMissing->RowCount, 1 + 4);
+    EXPECT_EQ(check->gdMissing->GetCells(1, 1), "1999");
+    EXPECT_EQ(check->gdMissing->GetCells(1, 2), "1998");
+    EXPECT_EQ(check->gdMissing->GetCells(TfrmFormalCheck::CellsColumn, 1), "C2");
+    EXPECT_EQ(check->gdMissing->GetCells(1, 3), "");
+    EXPECT_EQ(check->gdMissing->GetColWidths(2), -1);
+    EXPECT_NE(check->gdUneven->GetColWidths(2), -1);
+    EXPECT_GE(check->gdParents->RowCount, 1 + 4);
+    EXPECT_GE(check->gdUneven->RowCount, 1 + 8);
+    EXPECT_EQ(check->gdUneven->GetCells(3, 0), "本期借方累计");
+    EXPECT_EQ(check->gdUneven->GetCells(6, 0), "本年贷方累计");
+    check->Close();
+    ProcessEvents();
 }
 
 } // namespace

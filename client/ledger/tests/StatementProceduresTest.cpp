@@ -134,49 +134,59 @@ protected:
         return Proc("d_cw_CashWaterSum;1", {"@szStartDate", "@szEndDate", "@Period"},
                     {Variant(""), Variant(""), Variant(period)});
     }
-};
-
-TEST_F(Statements, BalanceSheetBalancesAndItsTermsFollowTheVoucherLines)
-{
-    TClientDataSet accounts;
-    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
-    // February is closed: its carry-forward moved the profit into equity.
-    auto bs = Compute('B', accounts, 2, 2);
-    EXPECT_GT(Cell(*bs, 'D', 19), 0.0);
-    EXPECT_NEAR(Cell(*bs, 'D', 19), Cell(*bs, 'H', 19), Cent);
-    EXPECT_NEAR(Cell(*bs, 'C', 19), Cell(*bs, 'G', 19), Cent);
-    // Every account's closing term against the model.
-    TReportSum sum;
-    sum.Balances = &accounts;
-    sum.StatementKind = 'B';
-    sum.ReportPeriod = 2;
-    int checked = 0;
-    for (accounts.First(); !accounts.Eof(); accounts.Next()) {
-        const std::string code = accounts.FieldByName("PerSonCode")->AsString();
-        const std::string id = accounts.FieldByName("ID")->AsString();
-        const std::string dc = accounts.FieldByName("DC")->AsString();
-        const double model = ModelClosing(id, dc, 2);
-        const std::string word = dc == "D" ? "期末借方" : "期末贷方";
-        const int rec = accounts.RecNo();
-        EXPECT_NEAR(StrToAmount(sum.EvaluateCellFormula("=(" + code + "," + word + ")")), model, Cent) << code;
-        accounts.SetRecNo(rec);
-        ++checked;
+    // The balance sheet of a period balances, and every account's closing
+    // term the formulas can name equals the model's sum.
+    void ExpectBalanceSheetHolds(int period)
+    {
+        TClientDataSet accounts;
+        ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+        auto bs = Compute('B', accounts, period, period);
+        EXPECT_GT(Cell(*bs, 'D', 19), 0.0);
+        EXPECT_NEAR(Cell(*bs, 'D', 19), Cell(*bs, 'H', 19), Cent);
+        EXPECT_NEAR(Cell(*bs, 'C', 19), Cell(*bs, 'G', 19), Cent);
+        TReportSum sum;
+        sum.Balances = &accounts;
+        sum.StatementKind = 'B';
+        sum.ReportPeriod = period;
+        int checked = 0;
+        for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+            const std::string code = accounts.FieldByName("PerSonCode")->AsString();
+            const std::string id = accounts.FieldByName("ID")->AsString();
+            const std::string dc = accounts.FieldByName("DC")->AsString();
+            const double model = ModelClosing(id, dc, period);
+            const std::string word = dc == "D" ? "期末借方" : "期末贷方";
+            const int rec = accounts.RecNo();
+            EXPECT_NEAR(StrToAmount(sum.EvaluateCellFormula("=(" + code + "," + word + ")")), model, Cent) << code;
+            accounts.SetRecNo(rec);
+            ++checked;
+        }
+        EXPECT_GT(checked, 30);
     }
-    EXPECT_GT(checked, 30);
-}
-
-TEST_F(Statements, ProfitStatementIsIncomeLessExpenseOfTheLines)
-{
-    TClientDataSet accounts;
-    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
-    const auto model = [&](int from, int to) {
+    // Income less expense of the stored lines of the periods; the
+    // carry-forward's own lines (debits of income, credits of expense) fall
+    // outside both sums.
+    double ModelProfit(int from, int to)
+    {
         double income = ModelMoved("00003%", "lend", from, to);
         double expense = 0;
         for (const char* id : {"0000400001", "0000400002", "0000400005", "0000400006", "0000400007", "0000400008",
                                "0000400009", "0000400010"})
             expense += ModelMoved(id, "debit", from, to);
         return income - expense;
-    };
+    }
+};
+
+TEST_F(Statements, BalanceSheetBalancesAndItsTermsFollowTheVoucherLines)
+{
+    // February is closed: its carry-forward moved the profit into equity.
+    ExpectBalanceSheetHolds(2);
+}
+
+TEST_F(Statements, ProfitStatementIsIncomeLessExpenseOfTheLines)
+{
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    const auto model = [&](int from, int to) { return ModelProfit(from, to); };
     // January and February, closed: the profit the carry-forwards moved.
     auto twoMonths = Compute('G', accounts, 2, 2);
     EXPECT_NEAR(Cell(*twoMonths, 'D', 16), model(1, 2), Cent);
@@ -187,6 +197,44 @@ TEST_F(Statements, ProfitStatementIsIncomeLessExpenseOfTheLines)
     EXPECT_NEAR(Cell(*year, 'D', 16), model(1, 12), Cent);
     EXPECT_NE(Cell(*year, 'D', 1), 0.0);
     EXPECT_EQ(Cell(*year, 'C', 1), 0.0);
+}
+
+TEST_F(Statements, MarchAfterItsCarryForward)
+{
+    // March's profit and loss carried into 本年利润 by the closing procedure.
+    const double profitBefore = Real("select LendYe3 - DebitYe3 from d_Bursary where Id = '0000500004'");
+    TParams out;
+    ASSERT_EQ(Proc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                   {Variant(0), Variant(Day("03-31")), Variant("00000"), Variant(0), Variant("")}, &out),
+              0);
+    const long long carry = out.FindParam("@NewBilID")->AsInteger();
+    ASSERT_GT(carry, 0);
+    ASSERT_EQ(Count("select draft from d_CW_Bilndx where BilId = " + std::to_string(carry)), 2);
+    const double carried = Real("select coalesce(sum(lend - debit), 0) from d_cw_Account where BId = '0000500004' and"
+                                " BilId = " + std::to_string(carry));
+    ASSERT_GT(std::fabs(carried), 0.005);
+    // Every income and expense leaf is now empty.
+    EXPECT_EQ(Count("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%') and"
+                    " (abs(DebitYe3) >= 0.005 or abs(LendYe3) >= 0.005)"),
+              0);
+
+    ExpectBalanceSheetHolds(3);
+
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    auto march = Compute('G', accounts, 3, 3);
+    // The month: what this carry-forward moved; the year to date: the
+    // three months' income less expense, which is the balance of 本年利润.
+    EXPECT_NEAR(Cell(*march, 'C', 16), ModelProfit(3, 3), Cent);
+    EXPECT_NEAR(Cell(*march, 'C', 16), carried, Cent);
+    EXPECT_NEAR(Cell(*march, 'D', 16), ModelProfit(1, 3), Cent);
+    EXPECT_NEAR(Cell(*march, 'D', 16), profitBefore + carried, Cent);
+    EXPECT_NEAR(Cell(*march, 'D', 16), Real("select LendYe3 - DebitYe3 from d_Bursary where Id = '0000500004'"), Cent);
+    // 主营业务收入: the credits of the month and of the quarter, the
+    // carry-forward's debit left out.
+    EXPECT_NEAR(Cell(*march, 'C', 1), ModelMoved("0000300001%", "lend", 3, 3), Cent);
+    EXPECT_NEAR(Cell(*march, 'D', 1), ModelMoved("0000300001%", "lend", 1, 3), Cent);
+    EXPECT_GT(Cell(*march, 'C', 1), 0.0);
 }
 
 TEST_F(Statements, CashFlowNetIncreaseIsTheChangeOfCashAndBank)
