@@ -139,6 +139,22 @@ void SetDateText(TDateTimePicker* p, const std::string& date)
         p->Date = d;
 }
 
+void CurrentPeriodDates(std::string& start, std::string& end)
+{
+    start = PeriodStartDate;
+    end = PeriodEndDate;
+    if (start.empty() || end.empty())
+        GetPeriodDates(GetCurrentPeriod(), start, end);
+}
+
+void SetCurrentPeriodDates(TDateTimePicker* start, TDateTimePicker* end)
+{
+    std::string s, e;
+    CurrentPeriodDates(s, e);
+    SetDateText(start, s);
+    SetDateText(end, e);
+}
+
 std::string AmountText(double x)
 {
     std::string s;

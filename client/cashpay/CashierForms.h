@@ -38,6 +38,10 @@ bool DateIsOpen(const std::string& date);
 
 std::string DateText(TDateTimePicker* p);
 void SetDateText(TDateTimePicker* p, const std::string& date);
+// The first and last day of the current period.
+void CurrentPeriodDates(std::string& start, std::string& end);
+// The same into two pickers.
+void SetCurrentPeriodDates(TDateTimePicker* start, TDateTimePicker* end);
 std::string AmountText(double x);
 double Amount(const std::string& text);
 

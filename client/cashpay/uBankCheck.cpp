@@ -181,8 +181,12 @@ void TfrmBankCheck::CancelCheck()
         return;
     if (!Params)
         Params = std::make_unique<TParamsList>();
-    Params->AddTerm(18, "开始时间", LoginDateText, LoginDateText);
-    Params->AddTerm(19, "结束时间", LoginDateText, LoginDateText);
+    if (!Params->FindTerm(bDateBegin)) {
+        Params->AddTerm(bDateBegin, "开始时间", LoginDateText, LoginDateText);
+        Params->AddTerm(bDateEnd, "结束时间", LoginDateText, LoginDateText);
+        Params->SetEditKind(bDateBegin, 6);
+        Params->SetEditKind(bDateEnd, 6);
+    }
     if (!ShowConditionDialog())
         return;
     if (!Confirm("取消该银行科目的对账后将不可恢复，只能重新对账，继续吗？"))

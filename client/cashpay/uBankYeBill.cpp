@@ -32,10 +32,12 @@ TfrmBankYeBill::TfrmBankYeBill(TComponent* AOwner) : TfrmMDIParent("余额调节
     };
     btnPrint->OnClick = [this](TObject*) { PrintFormData(this, Title, 'P', 0); };
     btnClose->OnClick = [this](TObject*) { Close(); };
-    Params = std::make_unique<TParamsList>();
-    Params->AddTerm(1, "银行科目", "", "");
-    Params->SetSubjectType(1, stBank);
-    Params->SetCheckSpace(1, true);
+    AddParamTerms({bBtype});
+    Params->SetParamCaption(bBtype, "银行科目");
+    Params->SetEditKind(bBtype, 2);
+    Params->SetSelectOptions(bBtype, TBaseSelectOptions{});
+    Params->SetSubjectType(bBtype, stBank);
+    Params->SetCheckSpace(bBtype, true);
 }
 
 void TfrmBankYeBill::DeclareColumns()

@@ -30,12 +30,12 @@ TfrmBursaryCheck::TfrmBursaryCheck(TComponent* AOwner) : TfrmMDIParent("会计�
             LoadData();
     };
     btnClose->OnClick = [this](TObject*) { Close(); };
-    Params = std::make_unique<TParamsList>();
-    Params->AddTerm(1, "科目", "", "");
-    Params->SetSubjectType(1, stBankroll);
-    Params->SetCheckSpace(1, true);
-    Params->AddTerm(18, "开始时间", PeriodStartDate, PeriodStartDate);
-    Params->AddTerm(19, "结束时间", PeriodEndDate, PeriodEndDate);
+    // A single cash or bank account (no class, no "all"), and the dates.
+    AddParamTerms({bBtype, bDateBegin, bDateEnd});
+    Params->SetEditKind(bBtype, 2);
+    Params->SetSelectOptions(bBtype, TBaseSelectOptions{});
+    Params->SetSubjectType(bBtype, stBankroll);
+    Params->SetCheckSpace(bBtype, true);
 }
 
 void TfrmBursaryCheck::DeclareColumns()

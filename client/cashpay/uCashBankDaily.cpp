@@ -322,8 +322,7 @@ TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogPar
     dtpStart = DatePicker(this, MainPanle, "dtpStart", 90, 40);
     Label(this, MainPanle, "至", 215, 40, 20);
     dtpEnd = DatePicker(this, MainPanle, "dtpEnd", 240, 40);
-    SetDateText(dtpStart, PeriodStartDate);
-    SetDateText(dtpEnd, PeriodEndDate);
+    SetCurrentPeriodDates(dtpStart, dtpEnd);
     Label(this, MainPanle, "会计期间", 10, 80);
     cbPeriodStart = new TComboBox(this);
     cbPeriodEnd = new TComboBox(this);
@@ -386,8 +385,8 @@ void TfrmCashDailyConditon::ToggleAdvanced()
     Expanded = !Expanded;
     btnAdvance->Caption = Expanded ? "高级选项∧" : "高级选项∨";
     if (Expanded) {
-        cbPeriodStart->ItemIndex = CurrentPeriod - 1;
-        cbPeriodEnd->ItemIndex = CurrentPeriod - 1;
+        cbPeriodStart->ItemIndex = GetCurrentPeriod() - 1;
+        cbPeriodEnd->ItemIndex = GetCurrentPeriod() - 1;
     } else {
         cbPeriodStart->ItemIndex = 0;
         cbPeriodEnd->ItemIndex = 11;
@@ -433,8 +432,7 @@ TfrmBankDailyCondition::TfrmBankDailyCondition(TComponent* AOwner) : TfrmDialogP
     dtpStart = DatePicker(this, MainPanle, "dtpStart", 90, 40);
     Label(this, MainPanle, "结束时间", 10, 70);
     dtpEnd = DatePicker(this, MainPanle, "dtpEnd", 90, 70);
-    SetDateText(dtpStart, PeriodStartDate);
-    SetDateText(dtpEnd, PeriodEndDate);
+    SetCurrentPeriodDates(dtpStart, dtpEnd);
     edtFootType = new TSLabelBtnEdit(this);
     edtFootType->Name = "edtFootType";
     edtFootType->Parent = MainPanle;

@@ -189,8 +189,10 @@ bool ShowCheckManageConBox(TParamsList& list)
 {
     list.AddTerm(1, "银行名称", "", "");
     list.AddTerm(42, "查询条件", "全部", "0");
-    list.AddTerm(18, "购买日期", PeriodStartDate, PeriodStartDate);
-    list.AddTerm(19, "结束日期", PeriodEndDate, PeriodEndDate);
+    std::string start, end;
+    CurrentPeriodDates(start, end);
+    list.AddTerm(18, "购买日期", start, start);
+    list.AddTerm(19, "结束日期", end, end);
     TfrmCheckManageConBox f(Application, &list);
     const int pos = StrToIntLoose(list.GetParamValue(42));
     f.cbStatus->ItemIndex = pos >= 0 && pos <= 4 ? pos : 0;

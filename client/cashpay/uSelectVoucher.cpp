@@ -24,7 +24,7 @@ TfrmSelectVoucher::TfrmSelectVoucher(TComponent* AOwner, const std::string& acco
     cbPeriod->Style = csDropDownList;
     for (int i = 1; i <= 12; ++i)
         cbPeriod->Items->Add((i < 10 ? "0" : "") + std::to_string(i));
-    cbPeriod->ItemIndex = CurrentPeriod - 1;
+    cbPeriod->ItemIndex = GetCurrentPeriod() - 1;
     cbPeriod->SetBounds(75, 8, 60, 22);
     chkSelected = new TCheckBox(this);
     chkSelected->Name = "chkSelected";

@@ -45,7 +45,7 @@ void TfrmSetStartCN::PeriodChanged()
 {
     if (cbPeriod->ItemIndex + 1 < OpenPeriod) {
         Info("不能选择系统开账期间(" + std::to_string(OpenPeriod) + ")前的期间！");
-        cbPeriod->ItemIndex = CurrentPeriod - 1;
+        cbPeriod->ItemIndex = GetCurrentPeriod() - 1;
     }
 }
 

@@ -1,0 +1,186 @@
+// The cashier windows opened through the menu's openers on the demo set:
+// refused while the books are set up, opened once they are started; the
+// journal's rows against the entries, the entry dialog's refusals, the
+// close, the cheque run and the balance statement's verdict.
+#include "CashierFixture.h"
+
+#include "CashierForms.h"
+#include "KarstVibGrid.h"
+#include "ParamsList.h"
+#include "uBankYeBill.h"
+#include "uBillManage.h"
+#include "uCashBankDaily.h"
+#include "uAddCashDaily.h"
+#include "uCheckManage.h"
+#include "uCloseAccount.h"
+#include "uOpeners.h"
+
+#include "database/procedures/CashierProcedures.h"
+#include "platform/core/DateTime.h"
+
+using cashier::SetDateText;
+using karst::uitest::Click;
+
+namespace cashtest {
+namespace {
+
+bool OpenBy(const char* name, char kind = ' ')
+{
+    TOpenerArgs a;
+    a.Kind = kind;
+    return TOpenerTable::Instance().Open(name, a);
+}
+
+TEST_F(CashierWindowTest, WindowsRefuseUntilTheBooksAreStarted)
+{
+    for (const char* name : {"OpenBillManage", "OpenCheckManage", "OpenBankYeBill", "OpenBankCheck", "OpenBursaryCheck", "OpenCloseAccount"}) {
+        SCOPED_TRACE(name);
+        ExpectMsgDlg("出纳帐还未启用，不能使用本模块！");
+        EXPECT_FALSE(OpenBy(name));
+    }
+    ExpectMsgDlg("出纳帐还未启用，不能使用本模块！");
+    EXPECT_FALSE(OpenBy("OpenCashBankDaily", 'C'));
+    EXPECT_EQ(Main->MDIChildCount(), 0);
+}
+
+TEST_F(CashierWindowTest, CashJournalShowsTheEntriesWithDaySubtotals)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'C', Day("03-02"), 100, 0}), 0);
+    ASSERT_EQ(Save({'C', Day("03-02"), 0, 30}), 0);
+    ASSERT_EQ(Save({'C', Day("03-04"), 0, 20}), 0);
+    Modal.ExpectForm("TfrmCashDailyConditon", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmCashDailyConditon&>(f);
+        d.edtAccount->Text = "现金";
+        d.edtAccount->Typeid = kCash;
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenCashBankDaily", 'C'));
+    auto* w = Child<TfrmCashBankDaily>();
+    ASSERT_NE(w, nullptr);
+    const double open = LedgerAt(kCash, 3);
+    TVibGrid* g = w->GrdMain;
+    const std::vector<std::pair<std::string, double>> want = {{"上日余额", open},      {"entry", open + 100}, {"entry", open + 70},
+                                                              {"本日合计", open + 70}, {"entry", open + 50},  {"本日合计", open + 50},
+                                                              {"合计", open + 50}};
+    ASSERT_EQ(g->RowCount, static_cast<int>(want.size()) + 1);
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int r = static_cast<int>(i) + 1;
+        EXPECT_EQ(Trim(g->GetCellByName("Summary", r)), want[i].first);
+        EXPECT_NEAR(StrToFloatDef(Trim(g->GetCellByName("YE", r)), -1), want[i].second, 0.005);
+    }
+    // A change of a closed day is refused before any dialog.
+    SetSystem("CloseAccountCN", Day("03-02"));
+    g->Row = 2;
+    ExpectMsgDlg("以前的数据已经扎账，不能修改！");
+    w->ModifyEntry();
+}
+
+TEST_F(CashierWindowTest, EntryDialogRefusesBadAmountsAndClosedDaysAndSavesTheRest)
+{
+    StartInMarch();
+    SetSystem("CloseAccountCN", Day("03-15"));
+    struct Case {
+        const char *debit, *lend, *date, *message;
+    } cases[] = {{"-5", "0", "03-20", "借方金额和贷方金额都不能为负数！"},
+                 {"0", "0", "03-20", "借方金额和贷方金额不能同时为0!"},
+                 {"10", "10", "03-20", "借方金额和贷方金额不能同时有值!"},
+                 {"10", "", "03-15", "以前的数据已经扎账,不能再录入数据！"}};
+    Modal.ExpectForm("TfrmAddCashDaily", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmAddCashDaily&>(f);
+        for (const Case& c : cases) {
+            d.edtDebit->Text = c.debit;
+            d.edtLend->Text = c.lend;
+            SetDateText(d.dtpDate, Day(c.date));
+            ExpectMsgDlg(c.message);
+            Click(d.btnOk);
+        }
+        // Continuous entry: two entries in one showing, the date kept.
+        SetDateText(d.dtpDate, Day("03-16"));
+        for (const char* amount : {"12", "13"}) {
+            d.edtDebit->Text = amount;
+            d.edtLend->Text = "";
+            Click(d.btnOk);
+        }
+        EXPECT_EQ(DateToStr(d.dtpDate->Date), Day("03-16"));
+        Click(d.btnCancel);
+    });
+    ShowAddCashDaily('A', kCash, "现金", nullptr);
+    EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where Kind = 2"), 2);
+    EXPECT_NEAR(Real("select sum(Debit) from d_cn_BankAccount where Kind = 2 and Date = '" + Day("03-16") + "'"), 25, 1e-9);
+}
+
+TEST_F(CashierWindowTest, CloseTakesTheNextDayAndRefusesAnEarlierOne)
+{
+    StartInMarch();
+    Modal.ExpectForm("TfrmCloseAccount", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmCloseAccount&>(f);
+        SetDateText(d.dtpDate, Day("03-15"));
+        ExpectMsgDlg("轧账后", "OK");
+        Click(d.btnClose);
+    });
+    ASSERT_TRUE(OpenBy("OpenCloseAccount"));
+    EXPECT_EQ(System("CloseAccountCN"), Day("03-15"));
+    EXPECT_EQ(Save({'C', Day("03-15"), 1, 0}), karst::database::kCashierClosedDate);
+    EXPECT_EQ(Save({'C', Day("03-16"), 1, 0}), 0);
+    Modal.ExpectForm("TfrmCloseAccount", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmCloseAccount&>(f);
+        SetDateText(d.dtpDate, Day("03-10"));
+        ExpectMsgDlg("轧账日期不能小于上次轧账日期:");
+        Click(d.btnClose);
+        Click(d.btnCancel);
+    });
+    ASSERT_TRUE(OpenBy("OpenCloseAccount"));
+    EXPECT_EQ(System("CloseAccountCN"), Day("03-15"));
+}
+
+TEST_F(CashierWindowTest, ChequeRunIsStoredWholeOrNotAtAll)
+{
+    StartInMarch();
+    Exec("insert into d_cn_Cheque (Bid, ChequeNo, BuyDate) values ('0000100004', '0003', '" + Day("03-01") + "')");
+    Modal.ExpectForm("TfrmShopCheck", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmShopCheck&>(f);
+        d.edtBank->Text = "银行存款";
+        d.edtBank->Typeid = kBank;
+        d.edtFirst->Text = "0001";
+        d.edtLast->Text = "0051";
+        ExpectMsgDlg("一次购入支票数量不能大于50张");
+        Click(d.btnOk);
+        d.edtLast->Text = "0005";
+        ExpectMsgDlg("支票号【0003】已经存在！");
+        Click(d.btnOk);
+        d.edtFirst->Text = "0004";
+        d.edtLast->Text = "0008";
+        Click(d.btnOk);
+    });
+    EXPECT_TRUE(ShowShopCheck());
+    EXPECT_EQ(Count("select count(*) from d_cn_Cheque"), 6);
+    EXPECT_EQ(Count("select count(*) from d_cn_Cheque where ChequeNo in ('0001', '0002')"), 0);
+}
+
+TEST_F(CashierWindowTest, BalanceStatementSaysWhetherItBalances)
+{
+    StartInMarch();
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmCondBox&>(f);
+        ASSERT_EQ(box.Editors.size(), 1u);
+        auto* account = dynamic_cast<TSLabelBtnEdit*>(box.Editors[0].Control);
+        ASSERT_NE(account, nullptr);
+        account->Text = "银行存款";
+        account->Typeid = kBank;
+        Click(box.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenBankYeBill"));
+    auto* w = Child<TfrmBankYeBill>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lblResult->Caption.get(), "恭喜你，余额调节已平衡");
+    // An unbalanced opening (statement one cent off) turns it red.
+    SetBankOpenings(LedgerAt(kBank, 3), LedgerAt(kBank, 3) + 150.01);
+    w->LoadData();
+    EXPECT_EQ(w->lblResult->Caption.get(), "对不起，余额调节不平");
+    EXPECT_EQ(w->lblResult->Font->Color, clRed);
+}
+
+} // namespace
+} // namespace cashtest
