@@ -540,7 +540,15 @@ TfrmCashBankDaily* OpenCashBankDaily(char kind)
 
 TfrmCashBankDaily* OpenCashBankDailyFrom(char kind, const std::string& accountId, const std::string& accountName)
 {
+    // Opened from the bank openings, the book still needs the operator's
+    // right to it, and takes that function's rights.
+    if (!CheckRight(cbdTitle(kind))) {
+        Info(NoRightMessage);
+        return nullptr;
+    }
     auto* f = new TfrmCashBankDaily(Application, kind);
+    f->ModuleCaption = cbdTitle(kind);
+    f->LoadRights();
     f->AccountId = accountId;
     f->AccountName = accountName;
     f->btnVoucher->Visible = false;
