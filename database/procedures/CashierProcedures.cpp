@@ -151,9 +151,18 @@ double cnBalanceBefore(Session& s, int kind, const std::string& bid, const std::
 
 // ---- journals: listing ------------------------------------------------------
 
-const char* kCnVoucherNoSql =
-    "ifnull((select ifnull(t.Name, '') || '-' || substr('0000' || b.No, -4) from d_CW_Bilndx b"
-    " left join d_cw_CountType t on t.Id = b.counttype where b.BilId = e.BilId and e.BilId > 0), '')";
+// The voucher number text of an entry's voucher, from the joins of
+// cnEntryJoins.
+const char* kCnVoucherNoSql = "case when vb.BilId is null then '' else ifnull(vt.Name, '') || '-' || substr('0000' || vb.No, -4) end";
+
+// The joins an entry list needs: handler, settlement way, voucher with its
+// type, the voucher line taken and the contra account.
+const char* kCnEntryJoins = " left join d_Employee m on m.Id = e.Eid"
+                            " left join d_FootKind k on k.Id = e.FootType"
+                            " left join d_CW_Bilndx vb on vb.BilId = e.BilId and e.BilId > 0"
+                            " left join d_cw_CountType vt on vt.Id = vb.counttype"
+                            " left join d_cw_Account vl on vl.Rec = e.BilCode and vl.BilId = e.BilId and e.BilCode > 0"
+                            " left join d_Bursary o on o.Id = e.OtherBid and e.OtherBid <> ''";
 
 struct CnListFilter {
     std::string start, end;
@@ -214,17 +223,13 @@ int cnListBook(ProcCall& c, int kind, const std::string& bid, const CnListFilter
         where += " and e.IsCheck = 0";
     std::string cols = std::string("select e.Date as Date, e.No as No, e.Period as Period, e.Summary as Summary, ") +
                        kCnVoucherNoSql + (kind == kCnKindCash ? " as VoucherNo" : " as VoucherStr") +
-                       ", ifnull((select o.PersonCode from d_Bursary o where o.Id = e.OtherBid), e.OtherBid) as OtherBid,"
+                       ", ifnull(o.PersonCode, e.OtherBid) as OtherBid,"
                        " e.Debit as Debit, e.Lend as Lend, ifnull(m.FullName, '') as FullName, e.Eid as Eid,"
-                       " ifnull((select a.Rec from d_cw_Account a where a.BilId = e.BilId and a.Rec = e.BilCode), 0) as BilId,"
+                       " ifnull(vl.Rec, 0) as BilId,"
                        " e.Bid as Bid, e.Bid as ThisBid, e.Id as Id, e.BilId as VoucherId";
     if (kind != kCnKindCash)
         cols += ", e.Checked as Checked, ifnull(k.FullName, '') as FFullName, e.FootNo as FooteNo, e.IsCheck as IsCheck";
-    c.setResult(s.query(cols +
-                            " from d_cn_BankAccount e left join d_Employee m on m.Id = e.Eid"
-                            " left join d_FootKind k on k.Id = e.FootType" +
-                            where + " order by e.Date, e.No, e.Id",
-                        p));
+    c.setResult(s.query(cols + " from d_cn_BankAccount e" + kCnEntryJoins + where + " order by e.Date, e.No, e.Id", p));
     c.set("@BeforYE", Variant(before));
     return 0;
 }
@@ -247,12 +252,10 @@ int cnGetBankDaily(ProcCall& c)
     Session& s = c.session();
     if (cnMode(c["@cMode"]) == 'O') {
         c.setResult(s.query(std::string("select e.Date as Date, e.No as No, e.BilId as VoucherId, ") + kCnVoucherNoSql +
-                                " as VoucherStr, ifnull((select o.PersonCode from d_Bursary o where o.Id = e.OtherBid), e.OtherBid)"
-                                " as OtherBid, e.FootType as FId, ifnull(k.FullName, '') as FFullName, e.FootNo as FooteNo,"
+                                " as VoucherStr, ifnull(o.PersonCode, e.OtherBid) as OtherBid, e.FootType as FId, ifnull(k.FullName, '') as FFullName, e.FootNo as FooteNo,"
                                 " e.Eid as Eid, ifnull(m.FullName, '') as EFullName, e.Debit as Debit, e.Lend as Lend,"
-                                " e.Summary as Summary, e.Kind as Kind"
-                                " from d_cn_BankAccount e left join d_Employee m on m.Id = e.Eid"
-                                " left join d_FootKind k on k.Id = e.FootType where e.Id = ?",
+                                " e.Summary as Summary, e.Kind as Kind from d_cn_BankAccount e" +
+                                kCnEntryJoins + " where e.Id = ?",
                             {Variant(procInt(c["@Id"]))}));
         c.set("@BeforYE", Variant(0.0));
         return 0;
