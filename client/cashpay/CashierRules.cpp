@@ -7,17 +7,17 @@ namespace {
 
 constexpr double kRulesHalfCent = 0.005;
 
-double roundShown(double x, int digits)
+double crRoundShown(double x, int digits)
 {
     const double f = std::pow(10.0, digits < 0 ? 2 : digits);
     const double r = std::floor(std::fabs(x) * f + 0.5 + 1e-9) / f;
     return x < 0 ? -r : r;
 }
 
-bool sameAmount(double a, double b) { return std::fabs(a - b) < kRulesHalfCent; }
+bool crSameAmount(double a, double b) { return std::fabs(a - b) < kRulesHalfCent; }
 
 // Digits only, as typed (a blank is not a digit).
-bool allDigits(const std::string& t)
+bool crAllDigits(const std::string& t)
 {
     for (char ch : t)
         if (ch < '0' || ch > '9')
@@ -26,7 +26,7 @@ bool allDigits(const std::string& t)
 }
 
 // Adds one to a decimal text of digits, keeping its width when it can.
-std::string nextNumber(std::string t)
+std::string crNextNumber(std::string t)
 {
     int i = static_cast<int>(t.size()) - 1;
     while (i >= 0) {
@@ -43,7 +43,7 @@ std::string nextNumber(std::string t)
 
 // a − b + 1 for two digit texts of the same length, capped at `cap` + 1;
 // 0 or less when b > a.
-long long runLength(const std::string& first, const std::string& last, long long cap)
+long long crRunLength(const std::string& first, const std::string& last, long long cap)
 {
     if (first > last)
         return 0;
@@ -53,7 +53,7 @@ long long runLength(const std::string& first, const std::string& last, long long
         ++n;
         if (cur == last)
             return n;
-        cur = nextNumber(cur);
+        cur = crNextNumber(cur);
     }
     return n;
 }
@@ -65,7 +65,7 @@ std::vector<JournalRow> FillRows(char kind, double opening, const std::vector<Jo
     std::vector<JournalRow> rows;
     JournalRow first;
     first.summary = "上日余额";
-    first.balance = roundShown(opening, digits);
+    first.balance = crRoundShown(opening, digits);
     rows.push_back(first);
     if (entries.empty())
         return rows;
@@ -97,7 +97,7 @@ std::vector<JournalRow> FillRows(char kind, double opening, const std::vector<Jo
         r.hasAmounts = true;
         r.entry = &e;
         const double change = kind == 'D' ? e.lend - e.debit : e.debit - e.lend;
-        r.balance = roundShown(change + rows.back().balance, digits);
+        r.balance = crRoundShown(change + rows.back().balance, digits);
         rows.push_back(r);
         totalDebit += e.debit;
         totalLend += e.lend;
@@ -122,7 +122,7 @@ std::string AutoPair(std::vector<PairingRow>& journal, std::vector<PairingRow>& 
         for (PairingRow& s : statement) {
             if (!s.checked.empty() || s.id.empty())
                 continue;
-            if (!sameAmount(j.debit, s.lend) || !sameAmount(j.lend, s.debit))
+            if (!crSameAmount(j.debit, s.lend) || !crSameAmount(j.lend, s.debit))
                 continue;
             if ((c.date && j.date != s.date) || (c.footType && j.footName != s.footName) || (c.footNo && j.footNo != s.footNo))
                 continue;
@@ -136,7 +136,7 @@ std::string AutoPair(std::vector<PairingRow>& journal, std::vector<PairingRow>& 
 
 bool ManualSums::Empty() const { return journalDebit + journalLend + statementDebit + statementLend == 0; }
 
-bool ManualSums::Balanced() const { return sameAmount(journalDebit, statementLend) && sameAmount(journalLend, statementDebit); }
+bool ManualSums::Balanced() const { return crSameAmount(journalDebit, statementLend) && crSameAmount(journalLend, statementDebit); }
 
 ManualSums SumChosen(const std::vector<PairingRow>& journal, const std::vector<PairingRow>& statement)
 {
@@ -168,15 +168,15 @@ ChequeRun MakeChequeRun(const std::string& first, const std::string& last)
         return refuse("必须输入支票起始号！", 1);
     if (last.empty())
         return refuse("必须输入支票结束号！", 2);
-    if (!allDigits(first))
+    if (!crAllDigits(first))
         return refuse("输入的支票起始号必须是0～9之间的数字！", 1);
-    if (!allDigits(last))
+    if (!crAllDigits(last))
         return refuse("输入的支票结束号必须是0～9之间的数字！", 2);
     if (first.size() != last.size())
         return refuse("支票起始号和结束号位数不相同！", 1);
     if (first.size() > 20)
         return refuse("支票起始号和结束号位数不能大于20位！", 1);
-    const long long count = runLength(first, last, 50);
+    const long long count = crRunLength(first, last, 50);
     if (count <= 0)
         return refuse("支票起始号不能大于支票结束号！", 1);
     if (count > 50)
@@ -184,7 +184,7 @@ ChequeRun MakeChequeRun(const std::string& first, const std::string& last)
     std::string cur = first;
     for (long long k = 0; k < count; ++k) {
         run.numbers.push_back(cur);
-        cur = nextNumber(cur);
+        cur = crNextNumber(cur);
     }
     return run;
 }
@@ -193,9 +193,9 @@ void ComputeCheckBalances(double cashierOpening, double ledgerOpening, std::vect
 {
     double cn = cashierOpening, cw = ledgerOpening;
     for (LedgerCheckDay& d : days) {
-        d.cnBalance = roundShown(d.cnDebit - d.cnLend + cn, digits);
-        d.cwBalance = roundShown(d.cwDebit - d.cwLend + cw, digits);
-        d.margin = roundShown(d.cnBalance - d.cwBalance, digits);
+        d.cnBalance = crRoundShown(d.cnDebit - d.cnLend + cn, digits);
+        d.cwBalance = crRoundShown(d.cwDebit - d.cwLend + cw, digits);
+        d.margin = crRoundShown(d.cnBalance - d.cwBalance, digits);
         cn = d.cnBalance;
         cw = d.cwBalance;
     }

@@ -14,7 +14,7 @@
 using namespace cashier;
 
 namespace {
-const TProcNames NoteNames = {"@cMode", "@szEndDate", "@UName", "@ID", "@BillNo", "@Amount", "@Memo", "@Finish"};
+const TProcNames cnNoteNames = {"@cMode", "@szEndDate", "@UName", "@ID", "@BillNo", "@Amount", "@Memo", "@Finish"};
 }
 
 TfrmBillManage::TfrmBillManage(TComponent* AOwner) : TfrmMDIParent("银行票据管理", AOwner)
@@ -60,7 +60,7 @@ TfrmBillManage::TfrmBillManage(TComponent* AOwner) : TfrmMDIParent("银行票据
             return;
         }
         if (Confirm("    确实要删除该条记录吗？  请确认！", "提示"))
-            DmExecuteProc("d_cn_BillManage;1", NoteNames,
+            DmExecuteProc("d_cn_BillManage;1", cnNoteNames,
                           {Variant("D"), Variant(""), Variant(""), Variant(id), Variant(""), Variant(0.0), Variant(""), Variant("")});
         LoadNotes();
     };
@@ -68,7 +68,7 @@ TfrmBillManage::TfrmBillManage(TComponent* AOwner) : TfrmMDIParent("银行票据
         const std::string id = CurrentId();
         if (id.empty())
             return;
-        DmExecuteProc("d_cn_BillManage;1", NoteNames,
+        DmExecuteProc("d_cn_BillManage;1", cnNoteNames,
                       {Variant("F"), Variant(""), Variant(""), Variant(id), Variant(""), Variant(0.0), Variant(""), Variant("")});
         LoadNotes();
     };
@@ -109,7 +109,7 @@ void TfrmBillManage::DeclareColumns()
 void TfrmBillManage::LoadNotes()
 {
     const std::string finish = FinishFilter == '2' ? "1" : (FinishFilter == '3' || FinishFilter == '4') ? "0" : "";
-    DmOpenProc("d_cn_BillManage;1", NoteNames,
+    DmOpenProc("d_cn_BillManage;1", cnNoteNames,
                {Variant("R"), Variant(FinishFilter == '4' ? LoginDateText : std::string()), Variant(PartnerFilter), Variant(""),
                 Variant(""), Variant(0.0), Variant(""), Variant(finish)},
                cdsGetRecordSet);
@@ -159,7 +159,7 @@ TfrmAddBillManage::TfrmAddBillManage(TComponent* AOwner, char kind, const std::s
 void TfrmAddBillManage::LoadNote()
 {
     TSClientDataSet ds;
-    DmOpenProc("d_cn_BillManage;1", NoteNames,
+    DmOpenProc("d_cn_BillManage;1", cnNoteNames,
                {Variant("R"), Variant(""), Variant(""), Variant(NoteId), Variant(""), Variant(0.0), Variant(""), Variant("")}, &ds);
     ds.First();
     if (ds.Eof())
@@ -194,7 +194,7 @@ bool TfrmAddBillManage::ValidateNote()
 
 bool TfrmAddBillManage::SaveNote()
 {
-    const int rc = DmExecuteProc("d_cn_BillManage;1", NoteNames,
+    const int rc = DmExecuteProc("d_cn_BillManage;1", cnNoteNames,
                                  {Variant(Kind == 'E' ? "E" : "A"), Variant(DateText(SToDate)), Variant(Trim(SUName->Text())),
                                   Variant(Kind == 'E' ? NoteId : std::string()), Variant(Trim(sBillNo->Text())),
                                   Variant(Amount(SAmount->Text())), Variant(Trim(SMemo->Text())), Variant("")});

@@ -18,16 +18,16 @@ using namespace cashier;
 
 namespace {
 
-const TProcNames ChequeNames = {"@cMode", "@bankID", "@bankName", "@type", "@CheckNo", "@BUYER", "@BUYTIME",
+const TProcNames cnChequeNames = {"@cMode", "@bankID", "@bankName", "@type", "@CheckNo", "@BUYER", "@BUYTIME",
                                 "@BUYTIMES", "@ID", "@USED", "@uselimit", "@status", "@deleted"};
 
-int chequeCall(const std::vector<std::string>& v, TClientDataSet* ds = nullptr, TParams* out = nullptr)
+int cnChequeCall(const std::vector<std::string>& v, TClientDataSet* ds = nullptr, TParams* out = nullptr)
 {
     TProcValues values;
     for (const auto& s : v)
         values.push_back(Variant(s));
-    return ds ? DmOpenProc("d_cn_CheckManage;1", ChequeNames, values, ds, out)
-              : DmExecuteProc("d_cn_CheckManage;1", ChequeNames, values, out);
+    return ds ? DmOpenProc("d_cn_CheckManage;1", cnChequeNames, values, ds, out)
+              : DmExecuteProc("d_cn_CheckManage;1", cnChequeNames, values, out);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ void TfrmCheckManage::LoadData()
 {
     const int pos = StrToIntLoose(Params->GetParamValue(42));
     const std::string status = pos <= 0 ? std::string() : std::to_string(pos - 1);
-    chequeCall({"R", "", Params->GetParamText(1), "", "", "", Params->GetParamValue(18), Params->GetParamValue(19), "", "", "", status, ""},
+    cnChequeCall({"R", "", Params->GetParamText(1), "", "", "", Params->GetParamValue(18), Params->GetParamValue(19), "", "", "", status, ""},
                cdsGetRecordSet);
     GrdMain->LoadFromDataSet(cdsGetRecordSet);
     GrdMain->CalcTotals();
@@ -125,7 +125,7 @@ void TfrmCheckManage::DeleteCheque()
         return;
     }
     if (Confirm("    确实要删除该条记录吗？  请确认！", "提示"))
-        chequeCall({"D", "", "", "", "", "", "", "", id, "", "", "", ""});
+        cnChequeCall({"D", "", "", "", "", "", "", "", id, "", "", "", ""});
     LoadData();
 }
 
@@ -254,7 +254,7 @@ bool TfrmShopCheck::Buy()
     for (const auto& n : run.numbers)
         list += n + ",";
     TParams out;
-    const int rc = chequeCall({"A", Trim(edtBank->Typeid()), Trim(edtBank->Text()), std::to_string(cbKind->ItemIndex), list, Trim(edtBuyer->Text()),
+    const int rc = cnChequeCall({"A", Trim(edtBank->Typeid()), Trim(edtBank->Text()), std::to_string(cbKind->ItemIndex), list, Trim(edtBuyer->Text()),
                                DateText(dtpBuy), "", "", "", "", "0", "0"},
                               nullptr, &out);
     if (rc == -1) {
@@ -304,7 +304,7 @@ TfrmBillUsed::TfrmBillUsed(TComponent* AOwner, char mode, const std::string& id)
 void TfrmBillUsed::LoadCheque()
 {
     TSClientDataSet ds;
-    chequeCall({"Q", "", "", "", "", "", "", "", ChequeId, "", "", "", ""}, &ds);
+    cnChequeCall({"Q", "", "", "", "", "", "", "", ChequeId, "", "", "", ""}, &ds);
     ds.First();
     if (ds.Eof())
         return;
@@ -348,7 +348,7 @@ bool TfrmBillUsed::Save()
         edtUsed->SetFocus();
         return false;
     }
-    const int rc = chequeCall({std::string(1, Mode), Trim(edtCloser->Text()), std::to_string(Amount(edtUsed->Text())), "", Trim(edtGather->Text()),
+    const int rc = cnChequeCall({std::string(1, Mode), Trim(edtCloser->Text()), std::to_string(Amount(edtUsed->Text())), "", Trim(edtGather->Text()),
                                Trim(edtUser->Text()), DateText(dtpUse), DateText(dtpClose), ChequeId, Trim(edtPurpose->Text()),
                                std::to_string(Amount(edtLimit->Text())), "", ""});
     const char* texts[] = {"领用日期不能小于购买日期！", "核销日期不能小于购买日期！", "核销日期不能小于领用日期！",

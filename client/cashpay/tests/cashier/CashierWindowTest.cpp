@@ -14,6 +14,13 @@
 #include "uCheckManage.h"
 #include "uCloseAccount.h"
 #include "uOpeners.h"
+#include "uBankCheck.h"
+#include "uBankInit.h"
+#include "uBursaryCheck.h"
+#include "uInterface.h"
+#include "uIniCashCN.h"
+#include "uSetStartCN.h"
+#include "uStartCN.h"
 
 #include "database/procedures/CashierProcedures.h"
 #include "platform/core/DateTime.h"
@@ -41,6 +48,79 @@ TEST_F(CashierWindowTest, WindowsRefuseUntilTheBooksAreStarted)
     ExpectMsgDlg("出纳帐还未启用，不能使用本模块！");
     EXPECT_FALSE(OpenBy("OpenCashBankDaily", 'C'));
     EXPECT_EQ(Main->MDIChildCount(), 0);
+}
+
+// Every function of the cashier's menu through the dispatcher: the set-up
+// windows while the books are set up, the others once they are started.
+TEST_F(CashierWindowTest, MenuFunctionsOpenTheirWindows)
+{
+    auto cancel = [](const char* cls) {
+        return [cls](TForm& f) {
+            EXPECT_EQ(f.ClassName(), cls);
+            f.ModalResult = mrCancel;
+        };
+    };
+    auto pickAccount = [](const char* id) {
+        return [id](TForm& f) {
+            auto* e = f.Find<TSLabelBtnEdit>("edtAccount");
+            ASSERT_NE(e, nullptr);
+            e->Text = "x";
+            e->Typeid = id;
+            Click(f.Find<TSBitbtn>("btnOk"));
+        };
+    };
+    auto condBox = [](const char* id) {
+        return [id](TForm& f) {
+            auto& box = dynamic_cast<TfrmCondBox&>(f);
+            auto* e = dynamic_cast<TSLabelBtnEdit*>(box.Editors.at(0).Control);
+            ASSERT_NE(e, nullptr);
+            e->Text = "x";
+            e->Typeid = id;
+            Click(box.btnOk);
+        };
+    };
+    for (auto [name, cls] : {std::pair{"设置启用期间", "TfrmSetStartCN"}, {"现金期初录入", "TfrmIniCashCN"}, {"出纳启用", "TfrmStartCN"}}) {
+        SCOPED_TRACE(name);
+        Modal.ExpectForm(cls, cancel(cls));
+        OpenFunctionByCaption(0, 0, name);
+        EXPECT_EQ(Modal.Pending(), 0);
+    }
+    OpenFunctionByCaption(0, 0, "银行期初录入");
+    EXPECT_NE(Child<TfrmBankInit>(), nullptr);
+
+    StartInMarch();
+    const struct {
+        const char* name;
+        const char* dialog;
+        std::function<void(TForm&)> answer;
+        std::function<bool()> opened;
+    } cases[] = {
+        {"现金流水账", "TfrmCashDailyConditon", pickAccount(kCash), [this] { auto* w = Child<TfrmCashBankDaily>(); return w && w->Kind == 'C'; }},
+        {"现金日记账", "TfrmCashDailyConditon", pickAccount(kCash), [this] { auto* w = Child<TfrmCashBankDaily>(); return w && w->Kind == 'C'; }},
+        {"银行流水账", "TfrmBankDailyCondition", pickAccount(kBank), [this] { auto* w = Child<TfrmCashBankDaily>(); return w && w->Kind == 'B'; }},
+        {"银行对账单", "TfrmBankDailyCondition", pickAccount(kBank),
+         [this] {
+             auto* w = Child<TfrmCashBankDaily>();
+             return w && w->Kind == 'D' && !w->btnVoucher->Visible;
+         }},
+        {"银行对账", nullptr, nullptr, [this] { return Child<TfrmBankCheck>() != nullptr; }},
+        {"余额调节表", "TfrmCondBox", condBox(kBank), [this] { return Child<TfrmBankYeBill>() != nullptr; }},
+        {"银行票据管理", nullptr, nullptr, [this] { return Child<TfrmBillManage>() != nullptr; }},
+        {"支票管理", "TfrmCheckManageConBox", [](TForm& f) { Click(f.Find<TSBitbtn>("btnOk")); },
+         [this] { return Child<TfrmCheckManage>() != nullptr; }},
+        {"会计对账", "TfrmCondBox", condBox(kCash), [this] { return Child<TfrmBursaryCheck>() != nullptr; }},
+        {"出纳轧账", "TfrmCloseAccount", cancel("TfrmCloseAccount"), [] { return true; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (Main->MDIChildCount() > 0)
+            delete Main->MDIChildren(0);
+        if (c.dialog)
+            Modal.ExpectForm(c.dialog, c.answer);
+        OpenFunctionByCaption(0, 0, c.name);
+        EXPECT_EQ(Modal.Pending(), 0);
+        EXPECT_TRUE(c.opened());
+    }
 }
 
 TEST_F(CashierWindowTest, CashJournalShowsTheEntriesWithDaySubtotals)
