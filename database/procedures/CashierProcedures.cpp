@@ -317,7 +317,8 @@ int cnSaveEntry(ProcCall& c, CnEntryArgs a)
     }
     if (a.mode != 'A' && a.mode != 'E')
         return -1;
-    if (a.debit < 0 || a.lend < 0 || (std::fabs(a.debit) < kCnHalfCent) == (std::fabs(a.lend) < kCnHalfCent))
+    if (!std::isfinite(a.debit) || !std::isfinite(a.lend) || a.debit < 0 || a.lend < 0 ||
+        (std::fabs(a.debit) < kCnHalfCent) == (std::fabs(a.lend) < kCnHalfCent))
         return kCashierBadAmount;
     if (!cnLeafUnder(s, a.bid, cnRootOfKind(a.kind)))
         return kCashierBadAccount;
@@ -863,7 +864,7 @@ int cnBillManage(ProcCall& c)
         const std::string unit = procText(c["@UName"]);
         const double amount = cnRound(procFloat(c["@Amount"]));
         std::string due;
-        if (amount < kCnHalfCent)
+        if (!std::isfinite(amount) || amount < kCnHalfCent)
             return -2;
         if (!cnOptionalDate(c["@szEndDate"], due))
             return -3;
@@ -1011,7 +1012,7 @@ int cnCheckManage(ProcCall& c)
         if (useEditable) {
             if (user.empty())
                 return -11;
-            if (used < 0 || limit < 0 || used - limit >= kCnHalfCent)
+            if (!std::isfinite(used) || !std::isfinite(limit) || used < 0 || limit < 0 || used - limit >= kCnHalfCent)
                 return -13;
             if (!cnDate(c["@BUYTIME"], useDate))
                 return -9;

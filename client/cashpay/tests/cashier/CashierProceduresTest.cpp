@@ -7,6 +7,7 @@
 
 #include "database/procedures/CashierProcedures.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -70,6 +71,18 @@ TEST_F(CashierProcTest, StartShowsLedgerBalancesAndRefusesUnbalancedBankOpenings
     EXPECT_EQ(System("CNperiod"), "3");
 }
 
+// The bank openings are rewritten by one text of three statements: when a
+// later one fails, the earlier delete is undone too.
+TEST_F(CashierProcTest, BankOpeningsAreRewrittenWholeOrNotAtAll)
+{
+    SetBankOpenings(1000, 1150);
+    EXPECT_ANY_THROW(DmExecuteSQL(std::string("Delete  from  d_cn_CashInit where type<>0  and  Bid='") + kBank +
+                                  "' Insert  Into d_cn_CashInit(type,Bid,Debit,Lend)Values(1,'" + kBank +
+                                  "',5,0) Insert  Into d_cn_CashInit(type,Bid,Debit,Lend)Values(1,'" + kBank + "',6,0)"));
+    EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 1"), 1000, 1e-9);
+    EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 2"), 1150, 1e-9);
+}
+
 TEST_F(CashierProcTest, StartNeedsAPeriod)
 {
     EXPECT_EQ(StartBooks(), -1);
@@ -117,6 +130,14 @@ TEST_F(CashierProcTest, EntriesAreNumberedPerDayAndBalancesRunByBook)
     EXPECT_NEAR(ds.FieldByName("Lend")->AsFloat(), 200, 0.001);
     EXPECT_NEAR(before, bankOpen + 150, 0.001);
 
+    // One entry read for the change dialog, sent without "@Kind".
+    const long long stmtEntry = Count("select max(Id) from d_cn_BankAccount where Kind = 1");
+    DmOpenProc("d_cn_GetBankDaily;1", {"@cMode", "@Id", "@Bid", "@DateStart", "@DateEnd", "@FootType", "@Payed", "@BeforYE"},
+               {Variant("O"), Variant(stmtEntry), Variant(""), Variant(""), Variant(""), Variant(""), Variant(0), Variant(0)}, &ds);
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_NEAR(ds.FieldByName("Debit")->AsFloat(), 10, 0.001);
+    EXPECT_EQ(Trim(ds.FieldByName("No")->AsString()), "2");
+
     // A change to another day takes the next number there.
     List('C', Day("03-10"), Day("03-10"), &ds);
     const long long id = ds.FieldByName("Id")->AsInteger();
@@ -150,6 +171,8 @@ TEST_F(CashierProcTest, BadEntriesAndClosedDatesWriteNothing)
         {"negative credit", {'B', Day("03-20"), 0, -5}, 'A', 0, kCashierBadAmount},
         {"both zero", {'C', Day("03-20"), 0, 0}, 'A', 0, kCashierBadAmount},
         {"both set", {'D', Day("03-20"), 10, 10}, 'A', 0, kCashierBadAmount},
+        {"not a number", {'C', Day("03-20"), std::nan(""), 0}, 'A', 0, kCashierBadAmount},
+        {"endless", {'C', Day("03-20"), 0, HUGE_VAL}, 'A', 0, kCashierBadAmount},
         {"cash into a bank book", {'B', Day("03-20"), 1, 0, kCash}, 'A', 0, kCashierBadAccount},
         {"bank into the cash book", {'C', Day("03-20"), 1, 0, kBank}, 'A', 0, kCashierBadAccount},
         {"a class", {'C', Day("03-20"), 1, 0, "00001"}, 'A', 0, kCashierBadAccount},

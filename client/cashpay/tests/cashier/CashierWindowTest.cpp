@@ -255,6 +255,7 @@ TEST_F(CashierWindowTest, BalanceStatementSaysWhetherItBalances)
     auto* w = Child<TfrmBankYeBill>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->lblResult->Caption.get(), "恭喜你，余额调节已平衡");
+    EXPECT_EQ(w->lblResult->Font->Color, clGreen);
     // An unbalanced opening (statement one cent off) turns it red.
     SetBankOpenings(LedgerAt(kBank, 3), LedgerAt(kBank, 3) + 150.01);
     w->LoadData();
