@@ -145,9 +145,10 @@ void TfrmBankCheck::ManualCheck()
         Info("请先选择(双击数据行)流水账和对账单中需要对账的行!");
         return;
     }
+    int rc = 0;
     if (m.Balanced()) {
-        const int rc = DmExecuteProc("d_cn_ToCheckBank;1", {"@cMode", "@Id", "@DateBegin", "@DateEnd", "@Bid", "@IsAutoCheck"},
-                                     {Variant("C"), Variant(m.ids), Variant(DateText(dtpCheck)), Variant(""), Variant(""), Variant(0)});
+        rc = DmExecuteProc("d_cn_ToCheckBank;1", {"@cMode", "@Id", "@DateBegin", "@DateEnd", "@Bid", "@IsAutoCheck"},
+                           {Variant("C"), Variant(m.ids), Variant(DateText(dtpCheck)), Variant(""), Variant(""), Variant(0)});
         if (rc == 0)
             for (TVibGrid* g : {GrdJournal, GrdStatement})
                 for (int r = 1; r < g->RowCount; ++r)
@@ -157,6 +158,12 @@ void TfrmBankCheck::ManualCheck()
                     }
     }
     ShowCheckTip(m);
+    // The database refused the pairs (an entry reconciled meanwhile): said
+    // so, and the books shown as they are.
+    if (rc < 0) {
+        Info("对账未能保存，请重新对账！");
+        LoadData();
+    }
 }
 
 void TfrmBankCheck::AutoCheck()
@@ -167,9 +174,23 @@ void TfrmBankCheck::AutoCheck()
         return;
     auto journal = Rows(GrdJournal);
     auto statement = Rows(GrdStatement);
-    const std::string ids = AutoPair(journal, statement, {MatchDate, MatchFootType, MatchFootNo});
-    DmExecuteProc("d_cn_ToCheckBank;1", {"@cMode", "@Id", "@DateBegin", "@DateEnd", "@Bid", "@IsAutoCheck"},
-                  {Variant("C"), Variant(ids), Variant(DateText(dtpCheck)), Variant(""), Variant(""), Variant(1)});
+    int rc = 0;
+    {
+        // The hourglass while pairing, back to normal however it ends.
+        struct Hourglass {
+            Hourglass() { Screen->Cursor = crHourGlass; }
+            ~Hourglass() { Screen->Cursor = crDefault; }
+        } hourglass;
+        const std::string ids = AutoPair(journal, statement, {MatchDate, MatchFootType, MatchFootNo});
+        rc = DmExecuteProc("d_cn_ToCheckBank;1", {"@cMode", "@Id", "@DateBegin", "@DateEnd", "@Bid", "@IsAutoCheck"},
+                           {Variant("C"), Variant(ids), Variant(DateText(dtpCheck)), Variant(""), Variant(""), Variant(1)});
+    }
+    // Marked in the grids only when the pairs were stored.
+    if (rc < 0) {
+        Info("自动对账失败，请重新对账！");
+        LoadData();
+        return;
+    }
     MarkRows(GrdJournal, journal, "", "自动");
     MarkRows(GrdStatement, statement, "", "自动");
     Info("自动对账完成!");

@@ -239,6 +239,37 @@ TEST_F(CashierWindowTest, ChequeRunIsStoredWholeOrNotAtAll)
     EXPECT_EQ(Count("select count(*) from d_cn_Cheque where ChequeNo in ('0001', '0002')"), 0);
 }
 
+// A pair the database refuses (its statement entry was reconciled from
+// another workstation meanwhile) is reported, and nothing is marked.
+TEST_F(CashierWindowTest, ARefusedPairingIsReported)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'B', Day("03-02"), 100, 0}), 0);
+    const long long journal = LastEntry();
+    ASSERT_EQ(Save({'D', Day("03-03"), 0, 100}), 0);
+    const long long statement = LastEntry();
+    ASSERT_TRUE(OpenBy("OpenBankCheck"));
+    auto* w = Child<TfrmBankCheck>();
+    ASSERT_NE(w, nullptr);
+    w->edtAccount->Text = "银行存款";
+    w->edtAccount->Typeid = kBank;
+    w->LoadData();
+    const int j = w->GrdJournal->FindRow("Id", std::to_string(journal));
+    const int st = w->GrdStatement->FindRow("Id", std::to_string(statement));
+    ASSERT_GT(j, 0);
+    ASSERT_GT(st, 0);
+    w->ToggleChosen(w->GrdJournal, j);
+    w->ToggleChosen(w->GrdStatement, st);
+    EXPECT_EQ(Trim(w->GrdJournal->GetCellByName("Checked", j)), "√");
+    Exec("update d_cn_BankAccount set IsCheck = 1, Checked = '手动' where Id = " + std::to_string(statement));
+    Modal.ExpectForm("TfrmCheckTip", [](TForm& f) { Click(dynamic_cast<TfrmCheckTip&>(f).btnOk); });
+    ExpectMsgDlg("对账未能保存，请重新对账！");
+    w->ManualCheck();
+    EXPECT_EQ(Count("select IsCheck from d_cn_BankAccount where Id = " + std::to_string(journal)), 0);
+    EXPECT_EQ(w->GrdJournal->FindRow("Id", std::to_string(journal)) > 0, true);
+    EXPECT_TRUE(Trim(w->GrdJournal->GetCellByName("Checked", w->GrdJournal->FindRow("Id", std::to_string(journal)))).empty());
+}
+
 TEST_F(CashierWindowTest, BalanceStatementSaysWhetherItBalances)
 {
     StartInMarch();
