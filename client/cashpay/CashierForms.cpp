@@ -77,10 +77,9 @@ TSLabelBtnEdit* AccountEdit(TComponent* owner, TControl* parent, const char* nam
         done = true;
         TCArray chosen;
         if (karst::forms::Internal::PickBaseRecords(0, "", "", type, TBaseSelectOptions{}, chosen, ' ') && !chosen.empty()) {
-            e->Text = chosen.front().FullName;
+            // The id first: the text's change event sees the new account.
             e->Typeid = chosen.front().ID;
-            if (e->OnChange)
-                e->OnChange(e);
+            e->Text = chosen.front().FullName;
         }
     };
     return e;

@@ -29,7 +29,9 @@ TfrmBankCheck::TfrmBankCheck(TComponent* AOwner) : TfrmMDIParent("银行对账",
     edtAccount = AccountEdit(this, top, "edtAccount", "银行科目", stBank, 80, 6);
     edtAccount->OnChange = [this](TObject*) {
         const std::string id = edtAccount->Typeid;
-        if (!id.empty() && id.substr(0, 10) != "0000100004") {
+        if (id.empty())
+            return;
+        if (id.substr(0, 10) != "0000100004") {
             Info("必须选择银行科目！");
             edtAccount->Text = "";
             edtAccount->Typeid = "";

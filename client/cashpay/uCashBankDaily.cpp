@@ -373,6 +373,7 @@ TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogPar
     btnOk = Button(this, BottomPanle, "btnOk", "确定", 200, 8);
     btnCancel = Button(this, BottomPanle, "btnCancel", "取消", 285, 8);
     btnAdvance->OnClick = [this](TObject*) { ToggleAdvanced(); };
+    Height = 186;
     btnOk->OnClick = [this](TObject*) {
         if (Check())
             ModalResult = mrOk;
@@ -380,10 +381,20 @@ TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogPar
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
 }
 
+namespace {
+// The dialog at its collapsed or expanded height, centred vertically.
+void cbdFitHeight(TForm* f, int height)
+{
+    f->Height = height;
+    f->Top = (int(Screen->Height) - height) / 2;
+}
+} // namespace
+
 void TfrmCashDailyConditon::ToggleAdvanced()
 {
     Expanded = !Expanded;
     btnAdvance->Caption = Expanded ? "高级选项∧" : "高级选项∨";
+    cbdFitHeight(this, Expanded ? 369 : 186);
     if (Expanded) {
         cbPeriodStart->ItemIndex = GetCurrentPeriod() - 1;
         cbPeriodEnd->ItemIndex = GetCurrentPeriod() - 1;
@@ -457,7 +468,9 @@ TfrmBankDailyCondition::TfrmBankDailyCondition(TComponent* AOwner) : TfrmDialogP
     btnAdvance->OnClick = [this](TObject*) {
         Expanded = !Expanded;
         btnAdvance->Caption = Expanded ? "高级选项∧" : "高级选项∨";
+        cbdFitHeight(this, Expanded ? 302 : 242);
     };
+    Height = 242;
     btnOk->OnClick = [this](TObject*) {
         if (Check())
             ModalResult = mrOk;

@@ -239,6 +239,56 @@ TEST_F(CashierWindowTest, ChequeRunIsStoredWholeOrNotAtAll)
     EXPECT_EQ(Count("select count(*) from d_cn_Cheque where ChequeNo in ('0001', '0002')"), 0);
 }
 
+TEST_F(CashierWindowTest, CashConditionDialogCollapsesAndChecksInOrder)
+{
+    TfrmCashDailyConditon d(Application);
+    EXPECT_EQ(d.Height, 186);
+    // Expanding sets both periods to the current one; collapsing resets the
+    // hidden options.
+    d.ToggleAdvanced();
+    EXPECT_EQ(d.Height, 369);
+    EXPECT_EQ(d.btnAdvance->Caption.get(), "高级选项∧");
+    EXPECT_EQ(d.cbPeriodStart->ItemIndex, 2);
+    EXPECT_EQ(d.cbPeriodEnd->ItemIndex, 2);
+    d.edtAmountStart->Text = "10";
+    d.edtAmountEnd->Text = "20";
+    d.rbDebit->Checked = true;
+    d.ToggleAdvanced();
+    EXPECT_EQ(d.Height, 186);
+    EXPECT_EQ(d.edtAmountStart->Text(), "0");
+    EXPECT_EQ(d.edtAmountEnd->Text(), "0");
+    EXPECT_TRUE(d.rbAll->Checked);
+    EXPECT_EQ(d.cbPeriodStart->ItemIndex, 0);
+    EXPECT_EQ(d.cbPeriodEnd->ItemIndex, 11);
+    // An end period before the start period pulls the start along.
+    d.cbPeriodStart->ItemIndex = 4;
+    d.cbPeriodEnd->ItemIndex = 2;
+    d.cbPeriodEnd->OnChange(d.cbPeriodEnd);
+    EXPECT_EQ(d.cbPeriodStart->ItemIndex, 2);
+    EXPECT_EQ(cashier::DateText(d.dtpStart), Day("03-01"));
+    EXPECT_EQ(cashier::DateText(d.dtpEnd), Day("03-31"));
+    // A bank account is no cash account.
+    d.edtAccount->Typeid = kBank;
+    ExpectMsgDlg("必须选择现金科目！");
+    d.edtAccount->Text = "银行存款";
+    EXPECT_TRUE(d.edtAccount->Typeid().empty());
+    EXPECT_TRUE(d.edtAccount->Text().empty());
+    // The checks of 确定 in their order.
+    ExpectMsgDlg("请选择科目");
+    EXPECT_FALSE(d.Check());
+    d.edtAccount->Typeid = kCash;
+    SetDateText(d.dtpStart, Day("03-10"));
+    SetDateText(d.dtpEnd, Day("03-09"));
+    ExpectMsgDlg("开始日期不能能大于结束日期！");
+    EXPECT_FALSE(d.Check());
+    SetDateText(d.dtpStart, Day("02-27"));
+    ExpectMsgDlg("开始日期不能小于会计期间的日期范围！");
+    EXPECT_FALSE(d.Check());
+    SetDateText(d.dtpStart, Day("03-01"));
+    EXPECT_TRUE(d.Check());
+    EXPECT_EQ(Modal.Pending(), 0);
+}
+
 // A pair the database refuses (its statement entry was reconciled from
 // another workstation meanwhile) is reported, and nothing is marked.
 TEST_F(CashierWindowTest, ARefusedPairingIsReported)
@@ -268,6 +318,14 @@ TEST_F(CashierWindowTest, ARefusedPairingIsReported)
     EXPECT_EQ(Count("select IsCheck from d_cn_BankAccount where Id = " + std::to_string(journal)), 0);
     EXPECT_EQ(w->GrdJournal->FindRow("Id", std::to_string(journal)) > 0, true);
     EXPECT_TRUE(Trim(w->GrdJournal->GetCellByName("Checked", w->GrdJournal->FindRow("Id", std::to_string(journal)))).empty());
+    // A cash account is refused; the grids keep their rows.
+    const int rows = w->GrdJournal->RowCount;
+    w->edtAccount->Typeid = kCash;
+    ExpectMsgDlg("必须选择银行科目！");
+    w->edtAccount->Text = "现金";
+    EXPECT_TRUE(w->edtAccount->Typeid().empty());
+    EXPECT_EQ(w->GrdJournal->RowCount, rows);
+    EXPECT_GT(w->GrdJournal->FindRow("Id", std::to_string(journal)), 0);
 }
 
 TEST_F(CashierWindowTest, BalanceStatementSaysWhetherItBalances)
