@@ -150,11 +150,64 @@ TEST_F(CashierWindowTest, CashJournalShowsTheEntriesWithDaySubtotals)
         EXPECT_EQ(Trim(g->GetCellByName("Summary", r)), want[i].first);
         EXPECT_NEAR(StrToFloatDef(Trim(g->GetCellByName("YE", r)), -1), want[i].second, 0.005);
     }
+    // 调阅凭证: an entry without a voucher says so; one taken from a voucher
+    // opens it in the voucher window.
+    int opened = -1;
+    ReplaceOpener("OpenBilCount", [&opened](const TOpenerArgs& a) {
+        opened = a.BilId;
+        return true;
+    });
+    g->Row = 2;
+    ExpectMsgDlg("此行流水账没有设置对应的会计凭证!");
+    w->ViewVoucher();
+    EXPECT_EQ(opened, -1);
+    Exec("update d_cn_BankAccount set BilId = 7 where Id = " + Trim(g->GetCellByName("Id", 2)));
+    w->LoadData();
+    g->Row = 2;
+    w->ViewVoucher();
+    EXPECT_EQ(opened, 7);
+
     // A change of a closed day is refused before any dialog.
     SetSystem("CloseAccountCN", Day("03-02"));
     g->Row = 2;
     ExpectMsgDlg("以前的数据已经扎账，不能修改！");
     w->ModifyEntry();
+}
+
+TEST_F(CashierWindowTest, ReconciledBankEntriesAreRefusedBeforeTheCloseDate)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'B', Day("03-02"), 100, 0}), 0);
+    const long long journal = LastEntry();
+    ASSERT_EQ(Save({'D', Day("03-03"), 0, 100}), 0);
+    ASSERT_EQ(Pair({journal, LastEntry()}, false), 0);
+    ASSERT_EQ(Save({'B', Day("03-04"), 0, 30}), 0);
+    SetSystem("CloseAccountCN", Day("03-15"));
+    Modal.ExpectForm("TfrmBankDailyCondition", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmBankDailyCondition&>(f);
+        d.edtAccount->Typeid = kBank;
+        d.edtAccount->Text = "银行存款";
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenCashBankDaily", 'B'));
+    auto* w = Child<TfrmCashBankDaily>();
+    ASSERT_NE(w, nullptr);
+    TVibGrid* g = w->GrdMain;
+    const int paired = g->FindRow("Id", std::to_string(journal));
+    ASSERT_GT(paired, 0);
+    EXPECT_EQ(Trim(g->GetCellByName("GD", paired)), "手动");
+    EXPECT_EQ(Trim(g->GetCellByName("IsCheck", paired)), "1");
+    g->Row = paired;
+    ExpectMsgDlg("不能修改已勾兑的单据！");
+    w->ModifyEntry();
+    ExpectMsgDlg("不能删除已勾兑单据！");
+    w->DeleteEntry();
+    g->Row = g->FindRow("Id", std::to_string(LastEntry()));
+    ExpectMsgDlg("以前的数据已经扎账，不能删除！");
+    w->DeleteEntry();
+    EXPECT_EQ(Entries(), 5);
+    // The journal's balance runs debit − credit from its opening.
+    EXPECT_NEAR(StrToFloatDef(Trim(g->GetCellByName("YE", g->RowCount - 1)), 0), LedgerAt(kBank, 3) + 70, 0.005);
 }
 
 TEST_F(CashierWindowTest, EntryDialogRefusesBadAmountsAndClosedDaysAndSavesTheRest)
