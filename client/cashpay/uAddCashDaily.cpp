@@ -107,7 +107,6 @@ void TfrmAddDailyBase::PickVoucher()
     TfrmSelectVoucher::Picked p;
     if (!SelectCashierVoucher(AccountId, p))
         return;
-    PickedLine = StrToInt64Def(p.line, 0);
     edtVoucher->Typeid = p.line;
     edtVoucher->Text = p.voucherNo;
     PickedLine = StrToInt64Def(p.line, 0);

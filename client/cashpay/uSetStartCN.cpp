@@ -64,7 +64,7 @@ bool OpenSetStartCN()
     std::string v;
     GetSystemData("CNperiod", v);
     const int stored = static_cast<int>(StrToInt64Def(Trim(v), 0));
-    f.cbPeriod->ItemIndex = (stored >= 1 && stored <= 12 ? stored : CurrentPeriod) - 1;
+    f.cbPeriod->ItemIndex = (stored >= 1 && stored <= 12 ? stored : GetCurrentPeriod()) - 1;
     if (f.Enabled0) {
         f.cbPeriod->Enabled = false;
         f.btnOk->Enabled = false;

@@ -123,6 +123,33 @@ TEST_F(CashierWindowTest, MenuFunctionsOpenTheirWindows)
     }
 }
 
+TEST_F(CashierWindowTest, StartPeriodDialogRefusesPeriodsBeforeTheOpeningAndLocksOnceStarted)
+{
+    SetSystem("OpenPeriod", "3");
+    Modal.ExpectForm("TfrmSetStartCN", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmSetStartCN&>(f);
+        EXPECT_EQ(d.cbPeriod->ItemIndex, 2);   // the current period
+        d.cbPeriod->ItemIndex = 1;
+        ExpectMsgDlg("不能选择系统开账期间(3)前的期间！");
+        d.PeriodChanged();
+        EXPECT_EQ(d.cbPeriod->ItemIndex, 2);
+        d.cbPeriod->ItemIndex = 3;
+        d.PeriodChanged();
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenSetStartCN"));
+    EXPECT_EQ(System("CNperiod"), "4");
+    SetSystem("CNStart", "1");
+    Modal.ExpectForm("TfrmSetStartCN", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmSetStartCN&>(f);
+        EXPECT_EQ(d.cbPeriod->ItemIndex, 3);
+        EXPECT_FALSE(d.cbPeriod->Enabled);
+        EXPECT_FALSE(d.btnOk->Enabled);
+        Click(d.btnCancel);
+    });
+    ASSERT_TRUE(OpenBy("OpenSetStartCN"));
+}
+
 TEST_F(CashierWindowTest, CashJournalShowsTheEntriesWithDaySubtotals)
 {
     StartInMarch();
