@@ -1,27 +1,40 @@
-// The cashier's hot paths on the demo books grown by a year of cash: 100,000
-// cash journal entries, each taken from a stored voucher line of its own
-// (so the ledger holds the same 100,000 cash lines). Timed: the cash journal
-// of the year as the window opens it (the list procedure and the rows with
-// day subtotals and running balance), the check of the journal against the
-// ledger over the year, and automatic pairing of 5,000 journal entries
-// against 5,000 statement entries with the window's loop.
+// The cashier's hot paths over the in-process server on the demo set grown
+// by a year of cash: 100,000 cash journal entries, each taken from a stored
+// voucher line of its own (so the ledger holds the same 100,000 cash lines).
+//
+// BM_CashJournalOfAYear: the cash journal window loaded over the year (the
+// list procedure through the connection, the rows with day subtotals and
+// running balance, the grid filled); BM_CashJournalOfAYear_Call: its list
+// call alone (server and transport).
+// BM_LedgerCheckOfAYear: the check against the ledger (会计对账) loaded over
+// the year, with the running balances.
+// BM_AutoPair5000: automatic pairing of 5,000 journal entries against their
+// 5,000 statement entries in shuffled order with the window's loop; "pairs"
+// is the number of pairs made.
 #include "CashierRules.h"
+#include "ParamsList.h"
+#include "uBursaryCheck.h"
+#include "uCashBankDaily.h"
 
+#include "KarstVibGrid.h"
 #include "database/TemplateBuilder.h"
-#include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
+#include "platform/ui/Forms.h"
+#include "testing/ClientFixture.h"
+#include "testing/TestServer.h"
+#include "uClientDM.h"
+#include "uSysComn.h"
+#include "uClientDataSet.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <memory>
 #include <random>
-#include <stdexcept>
 #include <string>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using namespace karst::sql;
 
 namespace {
@@ -29,18 +42,22 @@ namespace {
 constexpr int JournalLines = 100000;
 constexpr int PairRows = 5000;
 
-const fs::path& cashierBenchDir()
-{
-    static const fs::path d = [] {
-        std::string t = (fs::temp_directory_path() / "bench-cashier-XXXXXX").string();
-        if (!mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        return fs::path(t);
-    }();
-    return d;
-}
+// Nobody answers in a benchmark: a modal window is reported and cancelled.
+struct CashierBenchReporter : karst::ui::TModalHook {
+    void RunModalForm(TForm& form) override
+    {
+        std::string text;
+        if (auto* l = form.Find<TLabel>("Message"))
+            text = l->Caption;
+        std::fprintf(stderr, "modal %s: %s\n", form.ClassName().c_str(), text.c_str());
+        form.ModalResult = mrCancel;
+    }
+    int MessageBox(const karst::ui::TMessageBoxRequest&) override { return IDCANCEL; }
+    bool FileDialog(karst::ui::TFileDialogRequest&) override { return false; }
+    bool OpenDocument(const std::string&) override { return false; }
+};
 
-std::string dayOfYear(int day)
+std::string cashierBenchDay(int day)
 {
     static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int m = 0;
@@ -53,108 +70,125 @@ std::string dayOfYear(int day)
     return buf;
 }
 
-Session& cashierBooks()
+// The year of cash written straight into the account-set file, in one
+// transaction, outside the timed parts.
+void growCashYear(const std::filesystem::path& file)
 {
-    static std::unique_ptr<Session> s = [] {
-        const fs::path file = cashierBenchDir() / "demo.db";
-        karst::database::TemplateOptions o;
-        o.kind = karst::database::TemplateKind::Demo;
-        karst::database::BuildTemplate(file, o);
-        auto session = Session::openFile(file);
-        session->begin();
-        session->exec("update d_SystemData set SValue = '1' where SName = 'CNStart'");
-        session->exec("update d_SystemData set SValue = '1' where SName = 'CNperiod'");
-        session->exec("insert into d_cn_CashInit (Type, Bid, Debit, Lend) values (0, '0000100003', 20000, 0)");
-        const long long first = session->scalar("select coalesce(max(BilId), 0) + 1 from d_CW_Bilndx").toInt64();
-        const long long firstRec = session->scalar("select coalesce(max(Rec), 0) + 1 from d_cw_Account").toInt64();
-        for (int i = 0; i < JournalLines; ++i) {
-            const long long id = first + i;
-            const std::string date = dayOfYear(i * 365 / JournalLines);
-            const int period = std::stoi(date.substr(5, 2));
-            const double amount = 10 + i % 97 + (i % 7) * 0.01;
-            const bool in = i % 3 != 0;
-            session->exec("insert into d_CW_Bilndx (BilId, Date, summary, counttype, No, period, draft, Amount, Accounter) values (?, ?,"
-                          " 'bench', 1, ?, ?, 2, ?, '00000')",
-                          {Variant(id), Variant(date), Variant(i), Variant(period), Variant(amount)});
-            session->exec("insert into d_cw_Account (Rec, BilId, LineNo, BId, Date, period, debit, lend) values (?, ?, 1,"
-                          " '0000100003', ?, ?, ?, ?)",
-                          {Variant(firstRec + 2LL * i), Variant(id), Variant(date), Variant(period), Variant(in ? amount : 0.0),
-                           Variant(in ? 0.0 : amount)});
-            session->exec("insert into d_cw_Account (Rec, BilId, LineNo, BId, Date, period, debit, lend) values (?, ?, 2,"
-                          " '0000300001', ?, ?, ?, ?)",
-                          {Variant(firstRec + 2LL * i + 1), Variant(id), Variant(date), Variant(period), Variant(in ? 0.0 : amount),
-                           Variant(in ? amount : 0.0)});
-            session->exec("insert into d_cn_BankAccount (Kind, Bid, Date, Period, No, Summary, Debit, Lend, BilId, BilCode)"
-                          " values (2, '0000100003', ?, ?, ?, 'bench', ?, ?, ?, ?)",
-                          {Variant(date), Variant(period), Variant(i % 300 + 1), Variant(in ? amount : 0.0), Variant(in ? 0.0 : amount),
-                           Variant(id), Variant(firstRec + 2LL * i)});
-        }
-        session->commit();
-        return session;
-    }();
-    return *s;
+    auto s = Session::openFile(file);
+    s->begin();
+    s->exec("update d_SystemData set SValue = '1' where SName = 'CNStart'");
+    s->exec("update d_SystemData set SValue = '1' where SName = 'CNperiod'");
+    s->exec("insert into d_cn_CashInit (Type, Bid, Debit, Lend) values (0, '0000100003', 20000, 0)");
+    const long long first = s->scalar("select coalesce(max(BilId), 0) + 1 from d_CW_Bilndx").toInt64();
+    const long long firstRec = s->scalar("select coalesce(max(Rec), 0) + 1 from d_cw_Account").toInt64();
+    for (int i = 0; i < JournalLines; ++i) {
+        const long long id = first + i;
+        const std::string date = cashierBenchDay(i * 365 / JournalLines);
+        const int period = std::stoi(date.substr(5, 2));
+        const double amount = 10 + i % 97 + (i % 7) * 0.01;
+        const bool in = i % 3 != 0;
+        s->exec("insert into d_CW_Bilndx (BilId, Date, summary, counttype, No, period, draft, Amount, Accounter) values (?, ?,"
+                " 'bench', 1, ?, ?, 2, ?, '00000')",
+                {Variant(id), Variant(date), Variant(i), Variant(period), Variant(amount)});
+        s->exec("insert into d_cw_Account (Rec, BilId, LineNo, BId, Date, period, debit, lend) values (?, ?, 1, '0000100003', ?, ?, ?, ?)",
+                {Variant(firstRec + 2LL * i), Variant(id), Variant(date), Variant(period), Variant(in ? amount : 0.0),
+                 Variant(in ? 0.0 : amount)});
+        s->exec("insert into d_cw_Account (Rec, BilId, LineNo, BId, Date, period, debit, lend) values (?, ?, 2, '0000300001', ?, ?, ?, ?)",
+                {Variant(firstRec + 2LL * i + 1), Variant(id), Variant(date), Variant(period), Variant(in ? 0.0 : amount),
+                 Variant(in ? amount : 0.0)});
+        s->exec("insert into d_cn_BankAccount (Kind, Bid, Date, Period, No, Summary, Debit, Lend, BilId, BilCode)"
+                " values (2, '0000100003', ?, ?, ?, 'bench', ?, ?, ?, ?)",
+                {Variant(date), Variant(period), Variant(i % 300 + 1), Variant(in ? amount : 0.0), Variant(in ? 0.0 : amount),
+                 Variant(id), Variant(firstRec + 2LL * i)});
+    }
+    s->commit();
 }
+
+struct CashierBenchEnv {
+    CashierBenchReporter reporter;
+    std::unique_ptr<TApplication> app;
+    karst::testing::ClientSession session;
+
+    CashierBenchEnv()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app = std::make_unique<TApplication>();
+        SetModalHook(&reporter);
+        session.Start();
+        growCashYear(karst::testing::SharedServer::Get().home / "data" / (session.dbName + ".db"));
+        LoadCurrentPeriod();
+        LoadNumberDigits();
+    }
+    static CashierBenchEnv& Get()
+    {
+        static CashierBenchEnv e;
+        return e;
+    }
+};
+
+const std::string kYearStart = std::to_string(karst::database::DemoYear) + "-01-01";
+const std::string kYearEnd = std::to_string(karst::database::DemoYear) + "-12-31";
 
 void BM_CashJournalOfAYear(benchmark::State& state)
 {
-    Session& s = cashierBooks();
-    const std::string from = std::to_string(karst::database::DemoYear) + "-01-01";
-    const std::string to = std::to_string(karst::database::DemoYear) + "-12-31";
+    CashierBenchEnv::Get();
     for (auto _ : state) {
-        auto r = s.callProcedure("d_cn_GetCashDaily;1", {{"@cMode", Variant("A")},
-                                                         {"@Bid", Variant("0000100003")},
-                                                         {"@DateStart", Variant(from)},
-                                                         {"@DateEnd", Variant(to)},
-                                                         {"@PeriodStart", Variant(1)},
-                                                         {"@PeriodEnd", Variant(12)}});
-        const auto& rs = r.resultSet;
-        if (rs.rowCount() != JournalLines) {
+        auto w = std::make_unique<TfrmCashBankDaily>(Application, 'C');
+        w->AccountId = "0000100003";
+        w->AccountName = "现金";
+        w->DateStart = kYearStart;
+        w->DateEnd = kYearEnd;
+        w->LoadData();
+        if (w->Entries.size() != JournalLines) {
             state.SkipWithError("journal lines missing");
             break;
         }
-        const int date = rs.columnIndex("Date"), debit = rs.columnIndex("Debit"), lend = rs.columnIndex("Lend"),
-                  summary = rs.columnIndex("Summary"), id = rs.columnIndex("Id");
-        std::vector<cashier::JournalEntry> entries(rs.rowCount());
-        for (size_t i = 0; i < rs.rowCount(); ++i) {
-            const auto& row = rs.rows[i];
-            entries[i].date = row[date].toString();
-            entries[i].debit = row[debit].toDouble();
-            entries[i].lend = row[lend].toDouble();
-            entries[i].summary = row[summary].toString();
-            entries[i].id = row[id].toString();
-        }
-        auto rows = cashier::FillRows('C', r.param("@BeforYE").toDouble(), entries, 2);
-        benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(w->GrdMain->RowCount);
     }
 }
 BENCHMARK(BM_CashJournalOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The list procedure alone through the client's connection: the share of
+// the window's load that the server and the transport take.
+void BM_CashJournalOfAYear_Call(benchmark::State& state)
+{
+    CashierBenchEnv::Get();
+    for (auto _ : state) {
+        TSClientDataSet ds;
+        TParams out;
+        DmOpenProc("d_cn_GetCashDaily;1",
+                   {"@cMode", "@Id", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@AmountStart", "@AmountEnd",
+                    "@Direction", "@BeforYE"},
+                   {Variant("A"), Variant(0), Variant("0000100003"), Variant(kYearStart), Variant(kYearEnd), Variant(1),
+                    Variant(12), Variant(0.0), Variant(0.0), Variant(0), Variant(0)},
+                   &ds, &out);
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+}
+BENCHMARK(BM_CashJournalOfAYear_Call)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_LedgerCheckOfAYear(benchmark::State& state)
 {
-    Session& s = cashierBooks();
+    CashierBenchEnv::Get();
     for (auto _ : state) {
-        auto r = s.callProcedure("d_cn_BursaryCheck;1", {{"@Bid", Variant("0000100003")},
-                                                          {"@DateBegin", Variant(std::to_string(karst::database::DemoYear) + "-01-01")},
-                                                          {"@DateEnd", Variant(std::to_string(karst::database::DemoYear) + "-12-31")},
-                                                          {"@HaveVoucher", Variant(1)}});
-        if (r.resultSet.rowCount() < 365) {
+        auto w = std::make_unique<TfrmBursaryCheck>(Application);
+        w->Params->SetParamValue(1, "0000100003");
+        w->Params->SetParamValue(18, kYearStart);
+        w->Params->SetParamValue(19, kYearEnd);
+        w->DeclareColumns();
+        w->LoadData();
+        if (w->GrdMain->RowCount < 365) {
             state.SkipWithError("days missing");
             break;
         }
-        std::vector<cashier::LedgerCheckDay> days(r.resultSet.rowCount());
-        for (size_t i = 0; i < days.size(); ++i) {
-            const auto& row = r.resultSet.rows[i];
-            days[i] = {row[1].toDouble(), row[2].toDouble(), row[3].toDouble(), row[4].toDouble()};
-        }
-        cashier::ComputeCheckBalances(r.param("@CNIni").toDouble(), r.param("@CWIni").toDouble(), days, 2);
-        benchmark::DoNotOptimize(days);
+        benchmark::DoNotOptimize(w->GrdMain->RowCount);
     }
 }
 BENCHMARK(BM_LedgerCheckOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// 5,000 journal entries against their 5,000 statement entries in shuffled
-// order, one in ten with a settlement number that differs in case, so that
-// each journal row scans on average half the statement.
+// One in ten statement entries carries a settlement number that differs in
+// case, so that pairing by number leaves those open; the shuffled order
+// makes each journal row scan on average half the statement.
 void BM_AutoPair5000(benchmark::State& state)
 {
     std::vector<cashier::PairingRow> journal(PairRows), statement(PairRows);
@@ -186,14 +220,4 @@ BENCHMARK(BM_AutoPair5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(cashierBenchDir(), ec);
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -9,7 +9,8 @@ constexpr double kRulesHalfCent = 0.005;
 
 double crRoundShown(double x, int digits)
 {
-    const double f = std::pow(10.0, digits < 0 ? 2 : digits);
+    static const double scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    const double f = digits >= 0 && digits <= 8 ? scales[digits] : 100.0;
     const double r = std::floor(std::fabs(x) * f + 0.5 + 1e-9) / f;
     return x < 0 ? -r : r;
 }

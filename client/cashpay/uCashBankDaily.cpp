@@ -14,23 +14,17 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
 using namespace cashier;
 
 namespace {
 
 const char* cbdTitle(char kind) { return kind == 'B' ? "银行流水账" : kind == 'D' ? "银行对账单" : "现金流水账"; }
 
-std::string cbdField(TSClientDataSet* ds, const char* name)
-{
-    TField* f = ds->FindField(name);
-    return f ? Trim(f->AsString()) : std::string();
-}
 
-double cbdNumber(TSClientDataSet* ds, const char* name)
-{
-    TField* f = ds->FindField(name);
-    return f ? f->AsFloat() : 0.0;
-}
 
 } // namespace
 
@@ -118,28 +112,50 @@ void TfrmCashBankDaily::LoadData()
     const TParam* p = out.FindParam("@BeforYE");
     OpeningBalance = p ? p->AsFloat() : 0.0;
     Entries.clear();
-    for (cdsGetRecordSet->First(); !cdsGetRecordSet->Eof(); cdsGetRecordSet->Next()) {
+    // The fields found once, then read row by row.
+    auto* ds = cdsGetRecordSet;
+    TField* fDate = ds->FindField("Date");
+    TField* fNo = ds->FindField("No");
+    TField* fPeriod = ds->FindField("Period");
+    TField* fSummary = ds->FindField("Summary");
+    TField* fVoucherNo = ds->FindField(Kind == 'C' ? "VoucherNo" : "VoucherStr");
+    TField* fOther = ds->FindField("OtherBid");
+    TField* fDebit = ds->FindField("Debit");
+    TField* fLend = ds->FindField("Lend");
+    TField* fFullName = ds->FindField("FullName");
+    TField* fEid = ds->FindField("Eid");
+    TField* fBilId = ds->FindField("BilId");
+    TField* fBid = ds->FindField("Bid");
+    TField* fThisBid = ds->FindField("ThisBid");
+    TField* fId = ds->FindField("Id");
+    TField* fVoucherId = ds->FindField("VoucherId");
+    TField* fChecked = ds->FindField("Checked");
+    TField* fFootName = ds->FindField("FFullName");
+    TField* fFootNo = ds->FindField("FooteNo");
+    TField* fIsCheck = ds->FindField("IsCheck");
+    auto text = [](TField* f) { return f ? Trim(f->AsString()) : std::string(); };
+    Entries.reserve(static_cast<size_t>(std::max(0, ds->RecordCount())));
+    for (ds->First(); !ds->Eof(); ds->Next()) {
         JournalEntry e;
-        auto* ds = cdsGetRecordSet;
-        e.date = cbdField(ds, "Date");
-        e.no = cbdField(ds, "No");
-        e.period = cbdField(ds, "Period");
-        e.summary = cbdField(ds, "Summary");
-        e.voucherNo = cbdField(ds, Kind == 'C' ? "VoucherNo" : "VoucherStr");
-        e.otherBid = cbdField(ds, "OtherBid");
-        e.debit = cbdNumber(ds, "Debit");
-        e.lend = cbdNumber(ds, "Lend");
-        e.fullName = cbdField(ds, "FullName");
-        e.eid = cbdField(ds, "Eid");
-        e.bilId = cbdField(ds, "BilId");
-        e.bid = cbdField(ds, "Bid");
-        e.thisBid = cbdField(ds, "ThisBid");
-        e.id = cbdField(ds, "Id");
-        e.voucherId = cbdField(ds, "VoucherId");
-        e.checked = cbdField(ds, "Checked");
-        e.footName = cbdField(ds, "FFullName");
-        e.footNo = cbdField(ds, "FooteNo");
-        e.isCheck = cbdField(ds, "IsCheck");
+        e.date = text(fDate);
+        e.no = text(fNo);
+        e.period = text(fPeriod);
+        e.summary = text(fSummary);
+        e.voucherNo = text(fVoucherNo);
+        e.otherBid = text(fOther);
+        e.debit = fDebit ? fDebit->AsFloat() : 0.0;
+        e.lend = fLend ? fLend->AsFloat() : 0.0;
+        e.fullName = text(fFullName);
+        e.eid = text(fEid);
+        e.bilId = text(fBilId);
+        e.bid = text(fBid);
+        e.thisBid = text(fThisBid);
+        e.id = text(fId);
+        e.voucherId = text(fVoucherId);
+        e.checked = text(fChecked);
+        e.footName = text(fFootName);
+        e.footNo = text(fFootNo);
+        e.isCheck = text(fIsCheck);
         if (e.isCheck == "True" || e.isCheck == "true")
             e.isCheck = "1";
         else if (e.isCheck == "False" || e.isCheck == "false")
@@ -154,41 +170,55 @@ void TfrmCashBankDaily::FillGrid(const std::vector<JournalRow>& rows)
 {
     GrdMain->ClearRows();
     GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
+    // Columns found once; empty values are not written (the rows are empty).
+    const TColumns& cols = *GrdMain->Columns;
+    auto col = [&cols](const char* name) { return cols.ColumnIndex(name); };
+    const int cFix = col("FIX"), cSummary = col("Summary"), cDebit = col("Debit"), cLend = col("Lend"), cYe = col("YE"),
+              cDate = col("Date"), cNo = col("No"), cPeriod = col("Period"), cVoucherNo = col("VoucherNo"), cOther = col("OtherBid"),
+              cFullName = col("FullName"), cEid = col("Eid"), cBilId = col("BilId"), cBid = col("Bid"), cThisBid = col("ThisBid"),
+              cId = col("Id"), cVoucherId = col("VoucherId"), cGd = col("GD"), cType = col(Kind == 'B' ? "BalanceType" : "FFullName"),
+              cFootNo = col(Kind == 'B' ? "BalanceNo" : "FooteNo"), cIsCheck = col("IsCheck");
+    auto put = [this](int c, int r, const std::string& v) {
+        if (c >= 0 && !v.empty())
+            GrdMain->SetCellAt(c, r, v);
+    };
+    // Amount cells take the number; the grid formats them with the amount
+    // digits (and leaves zero blank).
+    auto amount = [](double x) {
+        char buf[64];
+        const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 6).ptr;
+        return std::string(buf, end);
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         const int r = static_cast<int>(i) + 1;
         const JournalRow& row = rows[i];
-        GrdMain->SetCellByName("FIX", r, std::to_string(r));
-        GrdMain->SetCellByName("Summary", r, row.summary);
+        put(cFix, r, std::to_string(r));
+        put(cSummary, r, row.summary);
         if (row.hasAmounts) {
-            GrdMain->SetCellByName("Debit", r, AmountText(row.debit));
-            GrdMain->SetCellByName("Lend", r, AmountText(row.lend));
+            put(cDebit, r, amount(row.debit));
+            put(cLend, r, amount(row.lend));
         }
-        GrdMain->SetCellByName("YE", r, AmountText(row.balance));
+        put(cYe, r, amount(row.balance));
         if (const JournalEntry* e = row.entry) {
-            GrdMain->SetCellByName("Date", r, e->date);
-            GrdMain->SetCellByName("No", r, e->no);
-            GrdMain->SetCellByName("Period", r, e->period);
+            put(cDate, r, e->date);
+            put(cNo, r, e->no);
+            put(cPeriod, r, e->period);
             if (Kind != 'D') {
-                GrdMain->SetCellByName("VoucherNo", r, e->voucherNo);
-                GrdMain->SetCellByName("OtherBid", r, e->otherBid);
+                put(cVoucherNo, r, e->voucherNo);
+                put(cOther, r, e->otherBid);
             }
-            GrdMain->SetCellByName("FullName", r, e->fullName);
-            GrdMain->SetCellByName("Eid", r, e->eid);
-            GrdMain->SetCellByName("BilId", r, e->bilId);
-            GrdMain->SetCellByName("Bid", r, e->bid);
-            GrdMain->SetCellByName("ThisBid", r, e->thisBid);
-            GrdMain->SetCellByName("Id", r, e->id);
-            GrdMain->SetCellByName("VoucherId", r, e->voucherId);
-            if (Kind == 'B') {
-                GrdMain->SetCellByName("GD", r, e->checked);
-                GrdMain->SetCellByName("BalanceType", r, e->footName);
-                GrdMain->SetCellByName("BalanceNo", r, e->footNo);
-                GrdMain->SetCellByName("IsCheck", r, e->isCheck);
-            } else if (Kind == 'D') {
-                GrdMain->SetCellByName("GD", r, e->checked);
-                GrdMain->SetCellByName("FFullName", r, e->footName);
-                GrdMain->SetCellByName("FooteNo", r, e->footNo);
-                GrdMain->SetCellByName("IsCheck", r, e->isCheck);
+            put(cFullName, r, e->fullName);
+            put(cEid, r, e->eid);
+            put(cBilId, r, e->bilId);
+            put(cBid, r, e->bid);
+            put(cThisBid, r, e->thisBid);
+            put(cId, r, e->id);
+            put(cVoucherId, r, e->voucherId);
+            if (Kind != 'C') {
+                put(cGd, r, e->checked);
+                put(cType, r, e->footName);
+                put(cFootNo, r, e->footNo);
+                put(cIsCheck, r, e->isCheck);
             }
         }
         if (i + 1 < rows.size() || rows.size() == 1)

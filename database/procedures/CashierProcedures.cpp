@@ -157,8 +157,8 @@ const char* kCnVoucherNoSql = "case when vb.BilId is null then '' else ifnull(vt
 
 // The joins an entry list needs: handler, settlement way, voucher with its
 // type, the voucher line taken and the contra account.
-const char* kCnEntryJoins = " left join d_Employee m on m.Id = e.Eid"
-                            " left join d_FootKind k on k.Id = e.FootType"
+const char* kCnEntryJoins = " left join d_Employee m on m.Id = e.Eid and e.Eid <> ''"
+                            " left join d_FootKind k on k.Id = e.FootType and e.FootType <> ''"
                             " left join d_CW_Bilndx vb on vb.BilId = e.BilId and e.BilId > 0"
                             " left join d_cw_CountType vt on vt.Id = vb.counttype"
                             " left join d_cw_Account vl on vl.Rec = e.BilCode and vl.BilId = e.BilId and e.BilCode > 0"
