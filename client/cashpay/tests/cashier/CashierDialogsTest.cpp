@@ -9,12 +9,15 @@
 #include "uAddCashDaily.h"
 #include "uBankInit.h"
 #include "uBillManage.h"
+#include "uBursaryCheck.h"
 #include "uCashBankDaily.h"
 #include "uCheckManage.h"
 #include "uCloseAccount.h"
 #include "uIniCashCN.h"
 #include "uInterface.h"
 #include "uOpeners.h"
+#include "uMDIParent.h"
+#include "ParamsList.h"
 
 #include "database/procedures/CashierProcedures.h"
 #include "platform/core/DateTime.h"
@@ -311,6 +314,48 @@ TEST_F(CashierDialogs, NotesAndChequesThroughTheirWindows)
     ExpectMsgDlg("该支票已经使用，不能删除！");
     Click(cheques->btnDelete);
     EXPECT_EQ(Count("select count(*) from d_cn_Cheque"), 3);
+    // The status 核销 lists the written-off cheque alone.
+    Modal.ExpectForm("TfrmCheckManageConBox", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmCheckManageConBox&>(f);
+        d.cbStatus->ItemIndex = 3;
+        Click(d.btnOk);
+    });
+    Click(cheques->btnCondition);
+    EXPECT_EQ(cheques->Params->GetParamValue(42), "3");
+    EXPECT_EQ(Trim(cheques->GrdMain->GetCellByName("checkno", 1)), "010");
+    EXPECT_EQ(cheques->GrdMain->FindRow("checkno", "009"), -1);
+}
+
+// 会计对账 over a range without entries: the one empty row still gets both
+// openings and their difference.
+TEST_F(CashierDialogs, LedgerCheckWithoutEntriesShowsTheOpenings)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'B', Day("03-10"), 40, 0}), 0);   // the journal only
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmCondBox&>(f);
+        auto* account = dynamic_cast<TSLabelBtnEdit*>(box.Editors.at(0).Control);
+        ASSERT_NE(account, nullptr);
+        account->Typeid = kBank;
+        account->Text = "银行存款";
+        dynamic_cast<TSLabelDate&>(*box.Editors.at(1).Control).Date = EncodeDate(karst::database::DemoYear, 4, 1);
+        dynamic_cast<TSLabelDate&>(*box.Editors.at(2).Control).Date = EncodeDate(karst::database::DemoYear, 4, 30);
+        Click(box.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenBursaryCheck"));
+    auto* w = Child<TfrmBursaryCheck>();
+    ASSERT_NE(w, nullptr);
+    const double cashier = LedgerAt(kBank, 3) + 40, ledger = LedgerAt(kBank, 4);
+    EXPECT_NEAR(w->CashierOpening, cashier, 0.001);
+    EXPECT_NEAR(w->LedgerOpening, ledger, 0.001);
+    auto num = [](const std::string& t) { return Trim(t).empty() ? 0.0 : StrToFloatDef(Trim(t), -1); };
+    EXPECT_NEAR(num(w->GrdMain->GetCellByName("CNYe", 1)), cashier, 0.005);
+    EXPECT_NEAR(num(w->GrdMain->GetCellByName("CWYe", 1)), ledger, 0.005);
+    EXPECT_NEAR(num(w->GrdMain->GetCellByName("YeMargin", 1)), cashier - ledger, 0.005);
+    // Without unposted vouchers the ledger's opening leaves March out.
+    w->chkVoucher->Checked = false;
+    w->LoadData();
+    EXPECT_NEAR(w->LedgerOpening, LedgerAt(kBank, 3), 0.001);
 }
 
 } // namespace
