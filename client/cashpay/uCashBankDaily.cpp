@@ -133,7 +133,8 @@ void TfrmCashBankDaily::LoadData()
     TField* fFootName = ds->FindField("FFullName");
     TField* fFootNo = ds->FindField("FooteNo");
     TField* fIsCheck = ds->FindField("IsCheck");
-    auto text = [](TField* f) { return f ? Trim(f->AsString()) : std::string(); };
+    // The texts as delivered (the procedure stores them trimmed).
+    auto text = [](TField* f) { return f ? f->AsString() : std::string(); };
     Entries.reserve(static_cast<size_t>(std::max(0, ds->RecordCount())));
     for (ds->First(); !ds->Eof(); ds->Next()) {
         JournalEntry e;

@@ -156,12 +156,11 @@ double cnBalanceBefore(Session& s, int kind, const std::string& bid, const std::
 const char* kCnVoucherNoSql = "case when vb.BilId is null then '' else ifnull(vt.Name, '') || '-' || substr('0000' || vb.No, -4) end";
 
 // The joins an entry list needs: handler, settlement way, voucher with its
-// type, the voucher line taken and the contra account.
+// type and the contra account.
 const char* kCnEntryJoins = " left join d_Employee m on m.Id = e.Eid and e.Eid <> ''"
                             " left join d_FootKind k on k.Id = e.FootType and e.FootType <> ''"
                             " left join d_CW_Bilndx vb on vb.BilId = e.BilId and e.BilId > 0"
                             " left join d_cw_CountType vt on vt.Id = vb.counttype"
-                            " left join d_cw_Account vl on vl.Rec = e.BilCode and vl.BilId = e.BilId and e.BilCode > 0"
                             " left join d_Bursary o on o.Id = e.OtherBid and e.OtherBid <> ''";
 
 struct CnListFilter {
@@ -225,7 +224,7 @@ int cnListBook(ProcCall& c, int kind, const std::string& bid, const CnListFilter
                        kCnVoucherNoSql + (kind == kCnKindCash ? " as VoucherNo" : " as VoucherStr") +
                        ", ifnull(o.PersonCode, e.OtherBid) as OtherBid,"
                        " e.Debit as Debit, e.Lend as Lend, ifnull(m.FullName, '') as FullName, e.Eid as Eid,"
-                       " ifnull(vl.Rec, 0) as BilId,"
+                       " e.BilCode as BilId,"
                        " e.Bid as Bid, e.Bid as ThisBid, e.Id as Id, e.BilId as VoucherId";
     if (kind != kCnKindCash)
         cols += ", e.Checked as Checked, ifnull(k.FullName, '') as FFullName, e.FootNo as FooteNo, e.IsCheck as IsCheck";
