@@ -1,0 +1,436 @@
+// The cashier windows opened through the menu's openers on the demo set:
+// refused while the books are set up, opened once they are started; the
+// journal's rows against the entries, the entry dialog's refusals, the
+// close, the cheque run and the balance statement's verdict.
+#include "CashierFixture.h"
+
+#include "CashierForms.h"
+#include "KarstVibGrid.h"
+#include "ParamsList.h"
+#include "uBankYeBill.h"
+#include "uBillManage.h"
+#include "uCashBankDaily.h"
+#include "uAddCashDaily.h"
+#include "uCheckManage.h"
+#include "uCloseAccount.h"
+#include "uOpeners.h"
+#include "uBankCheck.h"
+#include "uBankInit.h"
+#include "uBursaryCheck.h"
+#include "uInterface.h"
+#include "uIniCashCN.h"
+#include "uSetStartCN.h"
+#include "uStartCN.h"
+
+#include "database/procedures/CashierProcedures.h"
+#include "platform/core/DateTime.h"
+
+using cashier::SetDateText;
+using karst::uitest::Click;
+
+namespace cashtest {
+namespace {
+
+bool OpenBy(const char* name, char kind = ' ')
+{
+    TOpenerArgs a;
+    a.Kind = kind;
+    return TOpenerTable::Instance().Open(name, a);
+}
+
+TEST_F(CashierWindowTest, WindowsRefuseUntilTheBooksAreStarted)
+{
+    for (const char* name : {"OpenBillManage", "OpenCheckManage", "OpenBankYeBill", "OpenBankCheck", "OpenBursaryCheck", "OpenCloseAccount"}) {
+        SCOPED_TRACE(name);
+        ExpectMsgDlg("出纳帐还未启用，不能使用本模块！");
+        EXPECT_FALSE(OpenBy(name));
+    }
+    ExpectMsgDlg("出纳帐还未启用，不能使用本模块！");
+    EXPECT_FALSE(OpenBy("OpenCashBankDaily", 'C'));
+    EXPECT_EQ(Main->MDIChildCount(), 0);
+}
+
+// Every function of the cashier's menu through the dispatcher: the set-up
+// windows while the books are set up, the others once they are started.
+TEST_F(CashierWindowTest, MenuFunctionsOpenTheirWindows)
+{
+    auto cancel = [](const char* cls) {
+        return [cls](TForm& f) {
+            EXPECT_EQ(f.ClassName(), cls);
+            f.ModalResult = mrCancel;
+        };
+    };
+    auto pickAccount = [](const char* id) {
+        return [id](TForm& f) {
+            auto* e = f.Find<TSLabelBtnEdit>("edtAccount");
+            ASSERT_NE(e, nullptr);
+            e->Text = "x";
+            e->Typeid = id;
+            Click(f.Find<TSBitbtn>("btnOk"));
+        };
+    };
+    auto condBox = [](const char* id) {
+        return [id](TForm& f) {
+            auto& box = dynamic_cast<TfrmCondBox&>(f);
+            auto* e = dynamic_cast<TSLabelBtnEdit*>(box.Editors.at(0).Control);
+            ASSERT_NE(e, nullptr);
+            e->Text = "x";
+            e->Typeid = id;
+            Click(box.btnOk);
+        };
+    };
+    for (auto [name, cls] : {std::pair{"设置启用期间", "TfrmSetStartCN"}, {"现金期初录入", "TfrmIniCashCN"}, {"出纳启用", "TfrmStartCN"}}) {
+        SCOPED_TRACE(name);
+        Modal.ExpectForm(cls, cancel(cls));
+        OpenFunctionByCaption(0, 0, name);
+        EXPECT_EQ(Modal.Pending(), 0);
+    }
+    OpenFunctionByCaption(0, 0, "银行期初录入");
+    EXPECT_NE(Child<TfrmBankInit>(), nullptr);
+
+    StartInMarch();
+    const struct {
+        const char* name;
+        const char* dialog;
+        std::function<void(TForm&)> answer;
+        std::function<bool()> opened;
+    } cases[] = {
+        {"现金流水账", "TfrmCashDailyConditon", pickAccount(kCash), [this] { auto* w = Child<TfrmCashBankDaily>(); return w && w->Kind == 'C'; }},
+        {"现金日记账", "TfrmCashDailyConditon", pickAccount(kCash), [this] { auto* w = Child<TfrmCashBankDaily>(); return w && w->Kind == 'C'; }},
+        {"银行流水账", "TfrmBankDailyCondition", pickAccount(kBank), [this] { auto* w = Child<TfrmCashBankDaily>(); return w && w->Kind == 'B'; }},
+        {"银行对账单", "TfrmBankDailyCondition", pickAccount(kBank),
+         [this] {
+             auto* w = Child<TfrmCashBankDaily>();
+             return w && w->Kind == 'D' && !w->btnVoucher->Visible;
+         }},
+        {"银行对账", nullptr, nullptr, [this] { return Child<TfrmBankCheck>() != nullptr; }},
+        {"余额调节表", "TfrmCondBox", condBox(kBank), [this] { return Child<TfrmBankYeBill>() != nullptr; }},
+        {"银行票据管理", nullptr, nullptr, [this] { return Child<TfrmBillManage>() != nullptr; }},
+        {"支票管理", "TfrmCheckManageConBox", [](TForm& f) { Click(f.Find<TSBitbtn>("btnOk")); },
+         [this] { return Child<TfrmCheckManage>() != nullptr; }},
+        {"会计对账", "TfrmCondBox", condBox(kCash), [this] { return Child<TfrmBursaryCheck>() != nullptr; }},
+        {"出纳轧账", "TfrmCloseAccount", cancel("TfrmCloseAccount"), [] { return true; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (Main->MDIChildCount() > 0)
+            delete Main->MDIChildren(0);
+        if (c.dialog)
+            Modal.ExpectForm(c.dialog, c.answer);
+        OpenFunctionByCaption(0, 0, c.name);
+        EXPECT_EQ(Modal.Pending(), 0);
+        EXPECT_TRUE(c.opened());
+    }
+}
+
+TEST_F(CashierWindowTest, StartPeriodDialogRefusesPeriodsBeforeTheOpeningAndLocksOnceStarted)
+{
+    SetSystem("OpenPeriod", "3");
+    Modal.ExpectForm("TfrmSetStartCN", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmSetStartCN&>(f);
+        EXPECT_EQ(d.cbPeriod->ItemIndex, 2);   // the current period
+        d.cbPeriod->ItemIndex = 1;
+        ExpectMsgDlg("不能选择系统开账期间(3)前的期间！");
+        d.PeriodChanged();
+        EXPECT_EQ(d.cbPeriod->ItemIndex, 2);
+        d.cbPeriod->ItemIndex = 3;
+        d.PeriodChanged();
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenSetStartCN"));
+    EXPECT_EQ(System("CNperiod"), "4");
+    SetSystem("CNStart", "1");
+    Modal.ExpectForm("TfrmSetStartCN", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmSetStartCN&>(f);
+        EXPECT_EQ(d.cbPeriod->ItemIndex, 3);
+        EXPECT_FALSE(d.cbPeriod->Enabled);
+        EXPECT_FALSE(d.btnOk->Enabled);
+        Click(d.btnCancel);
+    });
+    ASSERT_TRUE(OpenBy("OpenSetStartCN"));
+}
+
+TEST_F(CashierWindowTest, CashJournalShowsTheEntriesWithDaySubtotals)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'C', Day("03-02"), 100, 0}), 0);
+    ASSERT_EQ(Save({'C', Day("03-02"), 0, 30}), 0);
+    ASSERT_EQ(Save({'C', Day("03-04"), 0, 20}), 0);
+    Modal.ExpectForm("TfrmCashDailyConditon", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmCashDailyConditon&>(f);
+        d.edtAccount->Text = "现金";
+        d.edtAccount->Typeid = kCash;
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenCashBankDaily", 'C'));
+    auto* w = Child<TfrmCashBankDaily>();
+    ASSERT_NE(w, nullptr);
+    const double open = LedgerAt(kCash, 3);
+    TVibGrid* g = w->GrdMain;
+    const std::vector<std::pair<std::string, double>> want = {{"上日余额", open},      {"entry", open + 100}, {"entry", open + 70},
+                                                              {"本日合计", open + 70}, {"entry", open + 50},  {"本日合计", open + 50},
+                                                              {"合计", open + 50}};
+    ASSERT_EQ(g->RowCount, static_cast<int>(want.size()) + 1);
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int r = static_cast<int>(i) + 1;
+        EXPECT_EQ(Trim(g->GetCellByName("Summary", r)), want[i].first);
+        EXPECT_NEAR(StrToFloatDef(Trim(g->GetCellByName("YE", r)), -1), want[i].second, 0.005);
+    }
+    // 调阅凭证: an entry without a voucher says so; one taken from a voucher
+    // opens it in the voucher window.
+    int opened = -1;
+    ReplaceOpener("OpenBilCount", [&opened](const TOpenerArgs& a) {
+        opened = a.BilId;
+        return true;
+    });
+    g->Row = 2;
+    ExpectMsgDlg("此行流水账没有设置对应的会计凭证!");
+    w->ViewVoucher();
+    EXPECT_EQ(opened, -1);
+    Exec("update d_cn_BankAccount set BilId = 7 where Id = " + Trim(g->GetCellByName("Id", 2)));
+    w->LoadData();
+    g->Row = 2;
+    w->ViewVoucher();
+    EXPECT_EQ(opened, 7);
+
+    // A change of a closed day is refused before any dialog.
+    SetSystem("CloseAccountCN", Day("03-02"));
+    g->Row = 2;
+    ExpectMsgDlg("以前的数据已经扎账，不能修改！");
+    w->ModifyEntry();
+}
+
+TEST_F(CashierWindowTest, ReconciledBankEntriesAreRefusedBeforeTheCloseDate)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'B', Day("03-02"), 100, 0}), 0);
+    const long long journal = LastEntry();
+    ASSERT_EQ(Save({'D', Day("03-03"), 0, 100}), 0);
+    ASSERT_EQ(Pair({journal, LastEntry()}, false), 0);
+    ASSERT_EQ(Save({'B', Day("03-04"), 0, 30}), 0);
+    SetSystem("CloseAccountCN", Day("03-15"));
+    Modal.ExpectForm("TfrmBankDailyCondition", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmBankDailyCondition&>(f);
+        d.edtAccount->Typeid = kBank;
+        d.edtAccount->Text = "银行存款";
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenCashBankDaily", 'B'));
+    auto* w = Child<TfrmCashBankDaily>();
+    ASSERT_NE(w, nullptr);
+    TVibGrid* g = w->GrdMain;
+    const int paired = g->FindRow("Id", std::to_string(journal));
+    ASSERT_GT(paired, 0);
+    EXPECT_EQ(Trim(g->GetCellByName("GD", paired)), "手动");
+    EXPECT_EQ(Trim(g->GetCellByName("IsCheck", paired)), "1");
+    g->Row = paired;
+    ExpectMsgDlg("不能修改已勾兑的单据！");
+    w->ModifyEntry();
+    ExpectMsgDlg("不能删除已勾兑单据！");
+    w->DeleteEntry();
+    g->Row = g->FindRow("Id", std::to_string(LastEntry()));
+    ExpectMsgDlg("以前的数据已经扎账，不能删除！");
+    w->DeleteEntry();
+    EXPECT_EQ(Entries(), 5);
+    // The journal's balance runs debit − credit from its opening.
+    EXPECT_NEAR(StrToFloatDef(Trim(g->GetCellByName("YE", g->RowCount - 1)), 0), LedgerAt(kBank, 3) + 70, 0.005);
+}
+
+TEST_F(CashierWindowTest, EntryDialogRefusesBadAmountsAndClosedDaysAndSavesTheRest)
+{
+    StartInMarch();
+    SetSystem("CloseAccountCN", Day("03-15"));
+    struct Case {
+        const char *debit, *lend, *date, *message;
+    } cases[] = {{"-5", "0", "03-20", "借方金额和贷方金额都不能为负数！"},
+                 {"0", "0", "03-20", "借方金额和贷方金额不能同时为0!"},
+                 {"10", "10", "03-20", "借方金额和贷方金额不能同时有值!"},
+                 {"10", "", "03-15", "以前的数据已经扎账,不能再录入数据！"}};
+    Modal.ExpectForm("TfrmAddCashDaily", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmAddCashDaily&>(f);
+        for (const Case& c : cases) {
+            d.edtDebit->Text = c.debit;
+            d.edtLend->Text = c.lend;
+            SetDateText(d.dtpDate, Day(c.date));
+            ExpectMsgDlg(c.message);
+            Click(d.btnOk);
+        }
+        // Continuous entry: two entries in one showing, the date kept.
+        SetDateText(d.dtpDate, Day("03-16"));
+        for (const char* amount : {"12", "13"}) {
+            d.edtDebit->Text = amount;
+            d.edtLend->Text = "";
+            Click(d.btnOk);
+        }
+        EXPECT_EQ(DateToStr(d.dtpDate->Date), Day("03-16"));
+        Click(d.btnCancel);
+    });
+    ShowAddCashDaily('A', kCash, "现金", nullptr);
+    EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where Kind = 2"), 2);
+    EXPECT_NEAR(Real("select sum(Debit) from d_cn_BankAccount where Kind = 2 and Date = '" + Day("03-16") + "'"), 25, 1e-9);
+}
+
+TEST_F(CashierWindowTest, CloseTakesTheNextDayAndRefusesAnEarlierOne)
+{
+    StartInMarch();
+    Modal.ExpectForm("TfrmCloseAccount", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmCloseAccount&>(f);
+        SetDateText(d.dtpDate, Day("03-15"));
+        ExpectMsgDlg("轧账后", "OK");
+        Click(d.btnClose);
+    });
+    ASSERT_TRUE(OpenBy("OpenCloseAccount"));
+    EXPECT_EQ(System("CloseAccountCN"), Day("03-15"));
+    EXPECT_EQ(Save({'C', Day("03-15"), 1, 0}), karst::database::kCashierClosedDate);
+    EXPECT_EQ(Save({'C', Day("03-16"), 1, 0}), 0);
+    Modal.ExpectForm("TfrmCloseAccount", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmCloseAccount&>(f);
+        SetDateText(d.dtpDate, Day("03-10"));
+        ExpectMsgDlg("轧账日期不能小于上次轧账日期:");
+        Click(d.btnClose);
+        Click(d.btnCancel);
+    });
+    ASSERT_TRUE(OpenBy("OpenCloseAccount"));
+    EXPECT_EQ(System("CloseAccountCN"), Day("03-15"));
+}
+
+TEST_F(CashierWindowTest, ChequeRunIsStoredWholeOrNotAtAll)
+{
+    StartInMarch();
+    Exec("insert into d_cn_Cheque (Bid, ChequeNo, BuyDate) values ('0000100004', '0003', '" + Day("03-01") + "')");
+    Modal.ExpectForm("TfrmShopCheck", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmShopCheck&>(f);
+        d.edtBank->Text = "银行存款";
+        d.edtBank->Typeid = kBank;
+        d.edtFirst->Text = "0001";
+        d.edtLast->Text = "0051";
+        ExpectMsgDlg("一次购入支票数量不能大于50张");
+        Click(d.btnOk);
+        d.edtLast->Text = "0005";
+        ExpectMsgDlg("支票号【0003】已经存在！");
+        Click(d.btnOk);
+        d.edtFirst->Text = "0004";
+        d.edtLast->Text = "0008";
+        Click(d.btnOk);
+    });
+    EXPECT_TRUE(ShowShopCheck());
+    EXPECT_EQ(Count("select count(*) from d_cn_Cheque"), 6);
+    EXPECT_EQ(Count("select count(*) from d_cn_Cheque where ChequeNo in ('0001', '0002')"), 0);
+}
+
+TEST_F(CashierWindowTest, CashConditionDialogCollapsesAndChecksInOrder)
+{
+    TfrmCashDailyConditon d(Application);
+    EXPECT_EQ(d.Height, 186);
+    // Expanding sets both periods to the current one; collapsing resets the
+    // hidden options.
+    d.ToggleAdvanced();
+    EXPECT_EQ(d.Height, 369);
+    EXPECT_EQ(d.btnAdvance->Caption.get(), "高级选项∧");
+    EXPECT_EQ(d.cbPeriodStart->ItemIndex, 2);
+    EXPECT_EQ(d.cbPeriodEnd->ItemIndex, 2);
+    d.edtAmountStart->Text = "10";
+    d.edtAmountEnd->Text = "20";
+    d.rbDebit->Checked = true;
+    d.ToggleAdvanced();
+    EXPECT_EQ(d.Height, 186);
+    EXPECT_EQ(d.edtAmountStart->Text(), "0");
+    EXPECT_EQ(d.edtAmountEnd->Text(), "0");
+    EXPECT_TRUE(d.rbAll->Checked);
+    EXPECT_EQ(d.cbPeriodStart->ItemIndex, 0);
+    EXPECT_EQ(d.cbPeriodEnd->ItemIndex, 11);
+    // An end period before the start period pulls the start along.
+    d.cbPeriodStart->ItemIndex = 4;
+    d.cbPeriodEnd->ItemIndex = 2;
+    d.cbPeriodEnd->OnChange(d.cbPeriodEnd);
+    EXPECT_EQ(d.cbPeriodStart->ItemIndex, 2);
+    EXPECT_EQ(cashier::DateText(d.dtpStart), Day("03-01"));
+    EXPECT_EQ(cashier::DateText(d.dtpEnd), Day("03-31"));
+    // A bank account is no cash account.
+    d.edtAccount->Typeid = kBank;
+    ExpectMsgDlg("必须选择现金科目！");
+    d.edtAccount->Text = "银行存款";
+    EXPECT_TRUE(d.edtAccount->Typeid().empty());
+    EXPECT_TRUE(d.edtAccount->Text().empty());
+    // The checks of 确定 in their order.
+    ExpectMsgDlg("请选择科目");
+    EXPECT_FALSE(d.Check());
+    d.edtAccount->Typeid = kCash;
+    SetDateText(d.dtpStart, Day("03-10"));
+    SetDateText(d.dtpEnd, Day("03-09"));
+    ExpectMsgDlg("开始日期不能能大于结束日期！");
+    EXPECT_FALSE(d.Check());
+    SetDateText(d.dtpStart, Day("02-27"));
+    ExpectMsgDlg("开始日期不能小于会计期间的日期范围！");
+    EXPECT_FALSE(d.Check());
+    SetDateText(d.dtpStart, Day("03-01"));
+    EXPECT_TRUE(d.Check());
+    EXPECT_EQ(Modal.Pending(), 0);
+}
+
+// A pair the database refuses (its statement entry was reconciled from
+// another workstation meanwhile) is reported, and nothing is marked.
+TEST_F(CashierWindowTest, ARefusedPairingIsReported)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'B', Day("03-02"), 100, 0}), 0);
+    const long long journal = LastEntry();
+    ASSERT_EQ(Save({'D', Day("03-03"), 0, 100}), 0);
+    const long long statement = LastEntry();
+    ASSERT_TRUE(OpenBy("OpenBankCheck"));
+    auto* w = Child<TfrmBankCheck>();
+    ASSERT_NE(w, nullptr);
+    w->edtAccount->Text = "银行存款";
+    w->edtAccount->Typeid = kBank;
+    w->LoadData();
+    const int j = w->GrdJournal->FindRow("Id", std::to_string(journal));
+    const int st = w->GrdStatement->FindRow("Id", std::to_string(statement));
+    ASSERT_GT(j, 0);
+    ASSERT_GT(st, 0);
+    w->ToggleChosen(w->GrdJournal, j);
+    w->ToggleChosen(w->GrdStatement, st);
+    EXPECT_EQ(Trim(w->GrdJournal->GetCellByName("Checked", j)), "√");
+    Exec("update d_cn_BankAccount set IsCheck = 1, Checked = '手动' where Id = " + std::to_string(statement));
+    Modal.ExpectForm("TfrmCheckTip", [](TForm& f) { Click(dynamic_cast<TfrmCheckTip&>(f).btnOk); });
+    ExpectMsgDlg("对账未能保存，请重新对账！");
+    w->ManualCheck();
+    EXPECT_EQ(Count("select IsCheck from d_cn_BankAccount where Id = " + std::to_string(journal)), 0);
+    EXPECT_EQ(w->GrdJournal->FindRow("Id", std::to_string(journal)) > 0, true);
+    EXPECT_TRUE(Trim(w->GrdJournal->GetCellByName("Checked", w->GrdJournal->FindRow("Id", std::to_string(journal)))).empty());
+    // A cash account is refused; the grids keep their rows.
+    const int rows = w->GrdJournal->RowCount;
+    w->edtAccount->Typeid = kCash;
+    ExpectMsgDlg("必须选择银行科目！");
+    w->edtAccount->Text = "现金";
+    EXPECT_TRUE(w->edtAccount->Typeid().empty());
+    EXPECT_EQ(w->GrdJournal->RowCount, rows);
+    EXPECT_GT(w->GrdJournal->FindRow("Id", std::to_string(journal)), 0);
+}
+
+TEST_F(CashierWindowTest, BalanceStatementSaysWhetherItBalances)
+{
+    StartInMarch();
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmCondBox&>(f);
+        ASSERT_EQ(box.Editors.size(), 1u);
+        auto* account = dynamic_cast<TSLabelBtnEdit*>(box.Editors[0].Control);
+        ASSERT_NE(account, nullptr);
+        account->Text = "银行存款";
+        account->Typeid = kBank;
+        Click(box.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenBankYeBill"));
+    auto* w = Child<TfrmBankYeBill>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lblResult->Caption.get(), "恭喜你，余额调节已平衡");
+    EXPECT_EQ(w->lblResult->Font->Color, clGreen);
+    // An unbalanced opening (statement one cent off) turns it red.
+    SetBankOpenings(LedgerAt(kBank, 3), LedgerAt(kBank, 3) + 150.01);
+    w->LoadData();
+    EXPECT_EQ(w->lblResult->Caption.get(), "对不起，余额调节不平");
+    EXPECT_EQ(w->lblResult->Font->Color, clRed);
+}
+
+} // namespace
+} // namespace cashtest

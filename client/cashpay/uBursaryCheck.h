@@ -1,0 +1,20 @@
+// The cashier's journal of one cash or bank account against the ledger,
+// day by day, with both running balances and their difference.
+#pragma once
+#include "uMDIParent.h"
+
+class TVibGrid;
+
+class TfrmBursaryCheck : public TfrmMDIParent {
+public:
+    explicit TfrmBursaryCheck(TComponent* AOwner);
+    TVibGrid* GrdMain = nullptr;
+    TCheckBox* chkVoucher = nullptr;
+    TKarstTButton *btnCondition = nullptr, *btnHelp = nullptr, *btnClose = nullptr;
+    double CashierOpening = 0, LedgerOpening = 0;
+    void DeclareColumns();
+    void LoadData();
+    void ComputeBalances();
+};
+
+TfrmBursaryCheck* OpenBursaryCheck();

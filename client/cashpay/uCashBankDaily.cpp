@@ -1,0 +1,609 @@
+#include "uCashBankDaily.h"
+
+#include "CashierForms.h"
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "ParamsList.h"
+#include "uAddCashDaily.h"
+#include "uClientDM.h"
+#include "uClientDataSet.h"
+#include "uInterface.h"
+#include "uPrintData.h"
+#include "uSysComn.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/StrUtils.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+using namespace cashier;
+
+namespace {
+
+const char* cbdTitle(char kind) { return kind == 'B' ? "银行流水账" : kind == 'D' ? "银行对账单" : "现金流水账"; }
+
+
+
+} // namespace
+
+TfrmCashBankDaily::TfrmCashBankDaily(TComponent* AOwner, char kind) : TfrmMDIParent(cbdTitle(kind), AOwner, kind, nullptr)
+{
+    Name = "frmCashBankDaily";
+    btnAdd = ToolButton(this, "btnAdd", "新增", tbtNew);
+    btnModify = ToolButton(this, "btnModify", "修改", tbtEdit);
+    btnDelete = ToolButton(this, "btnDelete", "删除", tbtDelete);
+    btnVoucher = ToolButton(this, "btnVoucher", "调阅凭证");
+    btnCondition = ToolButton(this, "btnCondition", "查询条件");
+    btnPrint = ToolButton(this, "btnPrint", "打印", tbtPrint);
+    btnHelp = ToolButton(this, "btnHelp", "帮助", tbtHelp);
+    btnClose = ToolButton(this, "btnClose", "退出", tbtClose);
+    btnVoucher->Visible = kind != 'D';
+    btnAdd->OnClick = [this](TObject*) { AddEntry(); };
+    btnModify->OnClick = [this](TObject*) { ModifyEntry(); };
+    btnDelete->OnClick = [this](TObject*) { DeleteEntry(); };
+    btnVoucher->OnClick = [this](TObject*) { ViewVoucher(); };
+    btnCondition->OnClick = [this](TObject*) {
+        if (AskConditions())
+            LoadData();
+    };
+    btnPrint->OnClick = [this](TObject*) { PrintFormData(this, Title, 'P', 0); };
+    btnClose->OnClick = [this](TObject*) { Close(); };
+    GrdMain = cashier::ListGrid(this, PanelMain, "GrdMain");
+    GrdMain->OnDblClick = [this](TObject*) {
+        if (btnModify->Enabled)
+            ModifyEntry();
+    };
+    DeclareColumns();
+}
+
+void TfrmCashBankDaily::DeclareColumns()
+{
+    TColumns& c = *GrdMain->Columns;
+    c.Clear();
+    const char k = Kind;
+    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+    if (k != 'C')
+        c.AddColumn("GD", "勾兑", colkind::Text, 0, 0, true);
+    c.AddColumn("Date", k == 'C' ? "日期" : "结算日期", colkind::Text, 0, 0, true);
+    c.AddColumn("No", "序号", colkind::Text, 0, 0, true);
+    c.AddColumn("Period", "期间", colkind::Text, 0, 0, true);
+    c.AddColumn("Summary", "摘要", colkind::Text, 0, 0, true);
+    if (k != 'D') {
+        c.AddColumn("VoucherNo", "凭证号", colkind::Text, 0, 0, true);
+        c.AddColumn("OtherBid", "对方科目编号", colkind::Text, 0, 0, true);
+    }
+    if (k == 'B') {
+        c.AddColumn("BalanceType", "结算方式", colkind::Text, 0, 0, true);
+        c.AddColumn("BalanceNo", "结算号", colkind::Text, 0, 0, true);
+    }
+    if (k == 'D') {
+        c.AddColumn("FFullName", "结算方式", colkind::Text, 0, 0, true);
+        c.AddColumn("FooteNo", "结算号", colkind::Text, 0, 0, true);
+    }
+    c.AddColumn("Debit", "借方金额", colkind::Amount, 0, 0, true);
+    c.AddColumn("Lend", "贷方金额", colkind::Amount, 0, 0, true);
+    c.AddColumn("YE", "余额", colkind::Amount, 0, 0, true);
+    c.AddColumn("FullName", "经办人", colkind::Text, 0, 0, true);
+    for (const char* h : {"Eid", "BilId", "Bid", "ThisBid", "Id", "VoucherId", "IsCheck"})
+        c.AddColumn(h, h, colkind::Text, 0, 0, false);
+    c.SetFixed("FIX", true);
+    GrdMain->DispTotal = false;
+    GrdMain->ApplyColumns();
+}
+
+void TfrmCashBankDaily::LoadData()
+{
+    TParams out;
+    if (Kind == 'C')
+        DmOpenProc("d_cn_GetCashDaily;1",
+                   {"@cMode", "@Id", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@AmountStart", "@AmountEnd",
+                    "@Direction", "@BeforYE"},
+                   {Variant("A"), Variant(0), Variant(AccountId), Variant(DateStart), Variant(DateEnd), Variant(PeriodStart),
+                    Variant(PeriodEnd), Variant(Amount(AmountStart)), Variant(Amount(AmountEnd)), Variant(Direction), Variant(0)},
+                   cdsGetRecordSet, &out);
+    else
+        DmOpenProc("d_cn_GetBankDaily;1",
+                   {"@cMode", "@Id", "@Kind", "@Bid", "@DateStart", "@DateEnd", "@FootType", "@Payed", "@BeforYE"},
+                   {Variant("A"), Variant(0), Variant(Kind == 'D' ? 1 : 0), Variant(AccountId), Variant(DateStart), Variant(DateEnd),
+                    Variant(FootTypeId), Variant(PayedState), Variant(0)},
+                   cdsGetRecordSet, &out);
+    const TParam* p = out.FindParam("@BeforYE");
+    OpeningBalance = p ? p->AsFloat() : 0.0;
+    Entries.clear();
+    // The fields found once, then read row by row.
+    auto* ds = cdsGetRecordSet;
+    TField* fDate = ds->FindField("Date");
+    TField* fNo = ds->FindField("No");
+    TField* fPeriod = ds->FindField("Period");
+    TField* fSummary = ds->FindField("Summary");
+    TField* fVoucherNo = ds->FindField(Kind == 'C' ? "VoucherNo" : "VoucherStr");
+    TField* fOther = ds->FindField("OtherBid");
+    TField* fDebit = ds->FindField("Debit");
+    TField* fLend = ds->FindField("Lend");
+    TField* fFullName = ds->FindField("FullName");
+    TField* fEid = ds->FindField("Eid");
+    TField* fBilId = ds->FindField("BilId");
+    TField* fBid = ds->FindField("Bid");
+    TField* fThisBid = ds->FindField("ThisBid");
+    TField* fId = ds->FindField("Id");
+    TField* fVoucherId = ds->FindField("VoucherId");
+    TField* fChecked = ds->FindField("Checked");
+    TField* fFootName = ds->FindField("FFullName");
+    TField* fFootNo = ds->FindField("FooteNo");
+    TField* fIsCheck = ds->FindField("IsCheck");
+    // The texts as delivered (the procedure stores them trimmed).
+    auto text = [](TField* f) { return f ? f->AsString() : std::string(); };
+    Entries.reserve(static_cast<size_t>(std::max(0, ds->RecordCount())));
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        JournalEntry e;
+        e.date = text(fDate);
+        e.no = text(fNo);
+        e.period = text(fPeriod);
+        e.summary = text(fSummary);
+        e.voucherNo = text(fVoucherNo);
+        e.otherBid = text(fOther);
+        e.debit = fDebit ? fDebit->AsFloat() : 0.0;
+        e.lend = fLend ? fLend->AsFloat() : 0.0;
+        e.fullName = text(fFullName);
+        e.eid = text(fEid);
+        e.bilId = text(fBilId);
+        e.bid = text(fBid);
+        e.thisBid = text(fThisBid);
+        e.id = text(fId);
+        e.voucherId = text(fVoucherId);
+        e.checked = text(fChecked);
+        e.footName = text(fFootName);
+        e.footNo = text(fFootNo);
+        e.isCheck = text(fIsCheck);
+        if (e.isCheck == "True" || e.isCheck == "true")
+            e.isCheck = "1";
+        else if (e.isCheck == "False" || e.isCheck == "false")
+            e.isCheck = "0";
+        Entries.push_back(std::move(e));
+    }
+    FillGrid(FillRows(Kind, OpeningBalance, Entries, GrdMain->Columns->AmountDigits > 0 ? GrdMain->Columns->AmountDigits : 2));
+    BuildConditions();
+}
+
+void TfrmCashBankDaily::FillGrid(const std::vector<JournalRow>& rows)
+{
+    GrdMain->ClearRows();
+    GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
+    // Columns found once; empty values are not written (the rows are empty).
+    const TColumns& cols = *GrdMain->Columns;
+    auto col = [&cols](const char* name) { return cols.ColumnIndex(name); };
+    const int cFix = col("FIX"), cSummary = col("Summary"), cDebit = col("Debit"), cLend = col("Lend"), cYe = col("YE"),
+              cDate = col("Date"), cNo = col("No"), cPeriod = col("Period"), cVoucherNo = col("VoucherNo"), cOther = col("OtherBid"),
+              cFullName = col("FullName"), cEid = col("Eid"), cBilId = col("BilId"), cBid = col("Bid"), cThisBid = col("ThisBid"),
+              cId = col("Id"), cVoucherId = col("VoucherId"), cGd = col("GD"), cType = col(Kind == 'B' ? "BalanceType" : "FFullName"),
+              cFootNo = col(Kind == 'B' ? "BalanceNo" : "FooteNo"), cIsCheck = col("IsCheck");
+    auto put = [this](int c, int r, const std::string& v) {
+        if (c >= 0 && !v.empty())
+            GrdMain->SetCellAt(c, r, v);
+    };
+    // Amount cells take the number; the grid formats them with the amount
+    // digits (and leaves zero blank).
+    auto amount = [](double x) {
+        char buf[64];
+        const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 6).ptr;
+        return std::string(buf, end);
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int r = static_cast<int>(i) + 1;
+        const JournalRow& row = rows[i];
+        put(cFix, r, std::to_string(r));
+        put(cSummary, r, row.summary);
+        if (row.hasAmounts) {
+            put(cDebit, r, amount(row.debit));
+            put(cLend, r, amount(row.lend));
+        }
+        put(cYe, r, amount(row.balance));
+        if (const JournalEntry* e = row.entry) {
+            put(cDate, r, e->date);
+            put(cNo, r, e->no);
+            put(cPeriod, r, e->period);
+            if (Kind != 'D') {
+                put(cVoucherNo, r, e->voucherNo);
+                put(cOther, r, e->otherBid);
+            }
+            put(cFullName, r, e->fullName);
+            put(cEid, r, e->eid);
+            put(cBilId, r, e->bilId);
+            put(cBid, r, e->bid);
+            put(cThisBid, r, e->thisBid);
+            put(cId, r, e->id);
+            put(cVoucherId, r, e->voucherId);
+            if (Kind != 'C') {
+                put(cGd, r, e->checked);
+                put(cType, r, e->footName);
+                put(cFootNo, r, e->footNo);
+                put(cIsCheck, r, e->isCheck);
+            }
+        }
+        if (i + 1 < rows.size() || rows.size() == 1)
+            GrdMain->SetRowColor(r, (r % 2) ? RowColor1 : RowColor2);
+    }
+}
+
+void TfrmCashBankDaily::BuildConditions()
+{
+    Params = std::make_unique<TParamsList>();
+    Params->AddTerm(1, "科目", AccountName, "");
+    Params->AddTerm(18, "开始时间", DateStart, "");
+    Params->AddTerm(19, "结束时间", DateEnd, "");
+    auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    Params->AddTerm(42, "会计期间", Kind == 'C' ? two(PeriodStart) + "至" + two(PeriodEnd) : std::string(), "");
+    const bool amounts = Kind == 'C' && (Amount(AmountStart) != 0 || Amount(AmountEnd) != 0);
+    Params->AddTerm(43, "金额", amounts ? AmountStart + "至" + AmountEnd : std::string(), "");
+    Params->AddTerm(44, "借贷方向", Kind == 'C' ? (Direction == 1 ? "借方" : Direction == 2 ? "贷方" : "全部") : "", "");
+    Params->AddTerm(45, "结算方式", FootTypeName, "");
+    Params->AddTerm(46, "是否达账", PayedState == 1 ? "已达账" : PayedState == 2 ? "未达账" : "全部", "");
+    ShowConditionText();
+}
+
+namespace {
+// The entry of the grid's current row; null for balance and total rows.
+const JournalEntry* cbdCurrent(TfrmCashBankDaily& w)
+{
+    const std::string id = Trim(w.GrdMain->GetCellByName("Id", w.GrdMain->Row));
+    if (id.empty())
+        return nullptr;
+    for (const auto& e : w.Entries)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+} // namespace
+
+void TfrmCashBankDaily::AddEntry()
+{
+    if (Kind == 'C')
+        ShowAddCashDaily('A', AccountId, AccountName, nullptr);
+    else
+        ShowAddBankDaily('A', Kind, AccountId, AccountName, "0");
+    LoadData();
+}
+
+void TfrmCashBankDaily::ModifyEntry()
+{
+    const JournalEntry* e = cbdCurrent(*this);
+    if (!e)
+        return;
+    if (e->isCheck == "1") {
+        Info("不能修改已勾兑的单据！");
+        return;
+    }
+    if (!DateIsOpen(e->date)) {
+        Info(CloseDate() + "以前的数据已经扎账，不能修改！");
+        return;
+    }
+    const JournalEntry copy = *e;
+    if (Kind == 'C')
+        ShowAddCashDaily('E', AccountId, AccountName, &copy);
+    else
+        ShowAddBankDaily('E', Kind, AccountId, AccountName, copy.id);
+    LoadData();
+}
+
+void TfrmCashBankDaily::DeleteEntry()
+{
+    const JournalEntry* e = cbdCurrent(*this);
+    if (!e)
+        return;
+    if (e->isCheck == "1") {
+        Info("不能删除已勾兑单据！");
+        return;
+    }
+    if (!DateIsOpen(e->date)) {
+        Info(CloseDate() + "以前的数据已经扎账，不能删除！");
+        return;
+    }
+    if (!Confirm("删除数据将不可恢复，确定要删除吗？"))
+        return;
+    int rc = 0;
+    if (Kind == 'C')
+        rc = DmExecuteProc("d_cn_SaveCashDaily;1",
+                           {"@cMode", "@Id", "@Date", "@BilId", "@Bid", "@OtherBid", "@Eid", "@Summary", "@Debit", "@Lend"},
+                           {Variant("D"), Variant(e->id), Variant(""), Variant(0), Variant(""), Variant(""), Variant(""), Variant(""),
+                            Variant(0), Variant(0)});
+    else
+        rc = DmExecuteProc("d_cn_SaveBankDaily;1",
+                           {"@cMode", "@Kind", "@Id", "@InputDate", "@BilId", "@Bid", "@OtherBid", "@Eid", "@Summary", "@Debit",
+                            "@Lend", "@FootType", "@FootNo"},
+                           {Variant("D"), Variant(0), Variant(e->id), Variant(""), Variant(0), Variant(""), Variant(""), Variant(""),
+                            Variant(""), Variant(0), Variant(0), Variant(""), Variant("")});
+    if (rc < 0)
+        Info(EntrySaveMessage(rc, CloseDate()));
+    LoadData();
+}
+
+void TfrmCashBankDaily::ViewVoucher()
+{
+    const int id = StrToIntLoose(Trim(GrdMain->GetCellByName("VoucherId", GrdMain->Row)));
+    if (id == 0) {
+        Info("此行流水账没有设置对应的会计凭证!");
+        return;
+    }
+    OpenFunctionByCaption(id, 0, "凭证录入");
+}
+
+bool TfrmCashBankDaily::AskConditions()
+{
+    return Kind == 'C' ? ShowCashDailyCondition(*this) : ShowBankDailyCondition(*this);
+}
+
+// ---- condition dialogs ------------------------------------------------------
+
+TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogParent(AOwner)
+{
+    Name = "frmCashDailyConditon";
+    SetDialogTitle("现金流水账查询条件");
+    edtAccount = AccountEdit(this, MainPanle, "edtAccount", "科目", stCash, 90, 10);
+    edtAccount->OnChange = [this](TObject*) {
+        const std::string id = edtAccount->Typeid;
+        if (!id.empty() && id.substr(0, 10) != "0000100003") {
+            Info("必须选择现金科目！");
+            edtAccount->Text = "";
+            edtAccount->Typeid = "";
+        }
+    };
+    Label(this, MainPanle, "登记日期", 10, 40);
+    dtpStart = DatePicker(this, MainPanle, "dtpStart", 90, 40);
+    Label(this, MainPanle, "至", 215, 40, 20);
+    dtpEnd = DatePicker(this, MainPanle, "dtpEnd", 240, 40);
+    SetCurrentPeriodDates(dtpStart, dtpEnd);
+    Label(this, MainPanle, "会计期间", 10, 80);
+    cbPeriodStart = new TComboBox(this);
+    cbPeriodEnd = new TComboBox(this);
+    int x = 90;
+    for (TComboBox* cb : {cbPeriodStart, cbPeriodEnd}) {
+        cb->Parent = MainPanle;
+        cb->Style = csDropDownList;
+        for (int i = 1; i <= 12; ++i)
+            cb->Items->Add((i < 10 ? "0" : "") + std::to_string(i));
+        cb->SetBounds(x, 80, 60, 22);
+        x += 150;
+    }
+    cbPeriodStart->Name = "cbPeriodStart";
+    cbPeriodEnd->Name = "cbPeriodEnd";
+    cbPeriodStart->ItemIndex = 0;
+    cbPeriodEnd->ItemIndex = 11;
+    cbPeriodStart->OnChange = [this](TObject*) {
+        std::string s, e;
+        GetPeriodDates(cbPeriodStart->ItemIndex + 1, s, e);
+        SetDateText(dtpStart, s);
+    };
+    cbPeriodEnd->OnChange = [this](TObject*) {
+        std::string s, e;
+        GetPeriodDates(cbPeriodEnd->ItemIndex + 1, s, e);
+        SetDateText(dtpEnd, e);
+        if (cbPeriodEnd->ItemIndex < cbPeriodStart->ItemIndex) {
+            cbPeriodStart->ItemIndex = cbPeriodEnd->ItemIndex;
+            cbPeriodStart->OnChange(cbPeriodStart);
+        }
+    };
+    Label(this, MainPanle, "金额", 10, 110);
+    edtAmountStart = Edit(this, MainPanle, "edtAmountStart", 90, 110, 100);
+    edtAmountEnd = Edit(this, MainPanle, "edtAmountEnd", 240, 110, 100);
+    edtAmountStart->Text = "0";
+    edtAmountEnd->Text = "0";
+    rbDebit = new TRadioButton(this);
+    rbLend = new TRadioButton(this);
+    rbAll = new TRadioButton(this);
+    x = 90;
+    for (auto [rb, cap] : {std::pair{rbDebit, "借方"}, {rbLend, "贷方"}, {rbAll, "全部"}}) {
+        rb->Parent = MainPanle;
+        rb->Caption = cap;
+        rb->SetBounds(x, 140, 60, 20);
+        x += 70;
+    }
+    rbAll->Checked = true;
+    btnAdvance = Button(this, BottomPanle, "btnAdvance", "高级选项∨", 10, 8, 90);
+    btnOk = Button(this, BottomPanle, "btnOk", "确定", 200, 8);
+    btnCancel = Button(this, BottomPanle, "btnCancel", "取消", 285, 8);
+    btnAdvance->OnClick = [this](TObject*) { ToggleAdvanced(); };
+    Height = 186;
+    btnOk->OnClick = [this](TObject*) {
+        if (Check())
+            ModalResult = mrOk;
+    };
+    btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+}
+
+namespace {
+// The dialog at its collapsed or expanded height, centred vertically.
+void cbdFitHeight(TForm* f, int height)
+{
+    f->Height = height;
+    f->Top = (int(Screen->Height) - height) / 2;
+}
+} // namespace
+
+void TfrmCashDailyConditon::ToggleAdvanced()
+{
+    Expanded = !Expanded;
+    btnAdvance->Caption = Expanded ? "高级选项∧" : "高级选项∨";
+    cbdFitHeight(this, Expanded ? 369 : 186);
+    if (Expanded) {
+        cbPeriodStart->ItemIndex = GetCurrentPeriod() - 1;
+        cbPeriodEnd->ItemIndex = GetCurrentPeriod() - 1;
+    } else {
+        cbPeriodStart->ItemIndex = 0;
+        cbPeriodEnd->ItemIndex = 11;
+        edtAmountStart->Text = "0";
+        edtAmountEnd->Text = "0";
+        rbAll->Checked = true;
+    }
+}
+
+bool TfrmCashDailyConditon::Check()
+{
+    if (Trim(edtAccount->Typeid()).empty()) {
+        Info("请选择科目");
+        return false;
+    }
+    if (dtpEnd->Date < dtpStart->Date) {
+        Info("开始日期不能能大于结束日期！");
+        return false;
+    }
+    std::string s, e;
+    GetPeriodDates(cbPeriodStart->ItemIndex + 1, s, e);
+    if (!s.empty() && DateText(dtpStart) < s) {
+        Info("开始日期不能小于会计期间的日期范围！");
+        return false;
+    }
+    return true;
+}
+
+TfrmBankDailyCondition::TfrmBankDailyCondition(TComponent* AOwner) : TfrmDialogParent(AOwner)
+{
+    Name = "frmBankDailyCondition";
+    SetDialogTitle("查询条件");
+    edtAccount = AccountEdit(this, MainPanle, "edtAccount", "科目", stBank, 90, 10);
+    edtAccount->OnChange = [this](TObject*) {
+        const std::string id = edtAccount->Typeid;
+        if (!id.empty() && id.substr(0, 10) != "0000100004") {
+            Info("必须选择银行科目！");
+            edtAccount->Text = "";
+            edtAccount->Typeid = "";
+        }
+    };
+    Label(this, MainPanle, "开始时间", 10, 40);
+    dtpStart = DatePicker(this, MainPanle, "dtpStart", 90, 40);
+    Label(this, MainPanle, "结束时间", 10, 70);
+    dtpEnd = DatePicker(this, MainPanle, "dtpEnd", 90, 70);
+    SetCurrentPeriodDates(dtpStart, dtpEnd);
+    edtFootType = new TSLabelBtnEdit(this);
+    edtFootType->Name = "edtFootType";
+    edtFootType->Parent = MainPanle;
+    edtFootType->Caption = "结算方式";
+    edtFootType->ParaType = bSettleType;
+    edtFootType->SetBounds(90, 100, 180, 22);
+    edtFootType->ReadOnly = true;
+    rbPayed = new TRadioButton(this);
+    rbOpen = new TRadioButton(this);
+    rbAll = new TRadioButton(this);
+    int x = 90;
+    for (auto [rb, cap] : {std::pair{rbPayed, "已达账"}, {rbOpen, "未达账"}, {rbAll, "全部"}}) {
+        rb->Parent = MainPanle;
+        rb->Caption = cap;
+        rb->SetBounds(x, 135, 70, 20);
+        x += 80;
+    }
+    rbAll->Checked = true;
+    btnAdvance = Button(this, BottomPanle, "btnAdvance", "高级选项∨", 10, 8, 90);
+    btnOk = Button(this, BottomPanle, "btnOk", "确定", 200, 8);
+    btnCancel = Button(this, BottomPanle, "btnCancel", "取消", 285, 8);
+    btnAdvance->OnClick = [this](TObject*) {
+        Expanded = !Expanded;
+        btnAdvance->Caption = Expanded ? "高级选项∧" : "高级选项∨";
+        cbdFitHeight(this, Expanded ? 302 : 242);
+    };
+    Height = 242;
+    btnOk->OnClick = [this](TObject*) {
+        if (Check())
+            ModalResult = mrOk;
+    };
+    btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+}
+
+bool TfrmBankDailyCondition::Check()
+{
+    if (Trim(edtAccount->Typeid()).empty()) {
+        Info("请选择银行科目！");
+        return false;
+    }
+    if (dtpEnd->Date < dtpStart->Date) {
+        Info("开始日期不能大于结束日期！");
+        return false;
+    }
+    return true;
+}
+
+bool ShowCashDailyCondition(TfrmCashBankDaily& w)
+{
+    TfrmCashDailyConditon d(Application);
+    d.edtAccount->Text = w.AccountName;
+    d.edtAccount->Typeid = w.AccountId;
+    if (!w.DateStart.empty()) {
+        SetDateText(d.dtpStart, w.DateStart);
+        SetDateText(d.dtpEnd, w.DateEnd);
+    }
+    if (d.ShowModal() != mrOk)
+        return false;
+    w.AccountName = d.edtAccount->Text;
+    w.AccountId = d.edtAccount->Typeid;
+    w.DateStart = DateText(d.dtpStart);
+    w.DateEnd = DateText(d.dtpEnd);
+    w.AmountStart = d.edtAmountStart->Text;
+    w.AmountEnd = d.edtAmountEnd->Text;
+    w.PeriodStart = d.cbPeriodStart->ItemIndex + 1;
+    w.PeriodEnd = d.cbPeriodEnd->ItemIndex + 1;
+    w.Direction = d.rbDebit->Checked ? 1 : d.rbLend->Checked ? 2 : 0;
+    return true;
+}
+
+bool ShowBankDailyCondition(TfrmCashBankDaily& w)
+{
+    TfrmBankDailyCondition d(Application);
+    d.edtAccount->Text = w.AccountName;
+    d.edtAccount->Typeid = w.AccountId;
+    d.edtFootType->Text = w.FootTypeName;
+    d.edtFootType->Typeid = w.FootTypeId;
+    if (!w.DateStart.empty()) {
+        SetDateText(d.dtpStart, w.DateStart);
+        SetDateText(d.dtpEnd, w.DateEnd);
+    }
+    if (d.ShowModal() != mrOk)
+        return false;
+    w.AccountName = d.edtAccount->Text;
+    w.AccountId = d.edtAccount->Typeid;
+    w.FootTypeId = d.edtFootType->Typeid;
+    w.FootTypeName = d.edtFootType->Text;
+    w.DateStart = DateText(d.dtpStart);
+    w.DateEnd = DateText(d.dtpEnd);
+    w.PayedState = d.rbPayed->Checked ? 1 : d.rbOpen->Checked ? 2 : 0;
+    return true;
+}
+
+TfrmCashBankDaily* OpenCashBankDaily(char kind)
+{
+    if (kind != 'B' && kind != 'D')
+        kind = 'C';
+    auto* f = new TfrmCashBankDaily(Application, kind);
+    if (!RequireCashierStarted() || !f->AskConditions()) {
+        delete f;
+        return nullptr;
+    }
+    f->LoadData();
+    f->Show();
+    return f;
+}
+
+TfrmCashBankDaily* OpenCashBankDailyFrom(char kind, const std::string& accountId, const std::string& accountName)
+{
+    // Opened from the bank openings, the book still needs the operator's
+    // right to it, and takes that function's rights.
+    if (!CheckRight(cbdTitle(kind))) {
+        Info(NoRightMessage);
+        return nullptr;
+    }
+    auto* f = new TfrmCashBankDaily(Application, kind);
+    f->ModuleCaption = cbdTitle(kind);
+    f->LoadRights();
+    f->AccountId = accountId;
+    f->AccountName = accountName;
+    f->btnVoucher->Visible = false;
+    f->btnCondition->Visible = false;
+    // Once the books are started the opening items can only be viewed.
+    if (CashierStarted()) {
+        f->btnAdd->Enabled = false;
+        f->btnDelete->Enabled = false;
+        f->btnModify->Enabled = false;
+    }
+    f->LoadData();
+    f->Show();
+    return f;
+}
