@@ -93,6 +93,10 @@ TfrmBillParent::TfrmBillParent(TComponent* AOwner, int ABilType, int) : TfrmMDIP
     // Step 1: the module caption came from the session (TfrmMDIParent), its rights now.
     LoadRights();
     nDraft = 3;
+    // The bill's grid handles Enter and Esc itself (Esc leaves the window
+    // unless a cell is being edited); the list window's key-press handler
+    // would act on them a second time.
+    OnKeyPress = nullptr;
     buildComponents();
 }
 

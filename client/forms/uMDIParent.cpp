@@ -179,15 +179,18 @@ void TfrmMDIParent::FormResize(TObject*)
 
 void TfrmMDIParent::FormKeyPress(TObject*, char32_t& Key)
 {
+    // A key used here is spent: the focused control does not act on it too.
     if (Key == 27) {
         if (ReturnButton && ReturnButton->Enabled)
             ReturnButton->Click();
         else
             Close();
+        Key = 0;
     } else if (Key == 13) {
         if (DefaultGrid && DefaultGrid->OnDblClick) {
             DefaultGrid->OnDblClick(DefaultGrid);
             DefaultGrid->FocusGrid();
+            Key = 0;
         }
     }
 }

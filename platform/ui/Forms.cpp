@@ -758,10 +758,14 @@ bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool pres
         }
     }
     if (!press) return false;
-    if (key == VK_RETURN && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
-        bool multiLine = qobject_cast<QPlainTextEdit*>(target) || qobject_cast<QTextEdit*>(target) ||
-                         (target->parentWidget() && (qobject_cast<QPlainTextEdit*>(target->parentWidget()) ||
-                                                     qobject_cast<QTextEdit*>(target->parentWidget())));
+    if (key != VK_RETURN && key != VK_ESCAPE) return false;
+    // A control that acts on Enter or Esc itself keeps them.
+    if (c && c != this && c->WantsSpecialKey(key)) return false;
+    const bool plain = !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
+    const bool multiLine = qobject_cast<QPlainTextEdit*>(target) || qobject_cast<QTextEdit*>(target) ||
+                           (target->parentWidget() && (qobject_cast<QPlainTextEdit*>(target->parentWidget()) ||
+                                                       qobject_cast<QTextEdit*>(target->parentWidget())));
+    if (key == VK_RETURN && plain) {
         if (auto* b = qobject_cast<QPushButton*>(target); b && dynamic_cast<TButton*>(b)) {
             dynamic_cast<TButton*>(b)->Click();
             return true;
@@ -778,6 +782,16 @@ bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool pres
             cb->Click();
             return true;
         }
+    }
+    // Enter and Esc that no button took arrive at the form's key-press
+    // handler as the characters #13 and #27, as typed characters do (a
+    // multi-line edit keeps its Enter for a new line). The control itself
+    // then gets the key unless the handler set it to 0.
+    if (!plain || (key == VK_RETURN && multiLine)) return false;
+    if ((KeyPreview || target == this || target == client_) && OnKeyPress) {
+        char32_t ch = key == VK_RETURN ? U'\r' : char32_t(27);
+        Fire(OnKeyPress, this, ch);
+        if (ch == 0) return true;
     }
     return false;
 }
