@@ -71,11 +71,7 @@ TfrmBillProducet::TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId)
         GrdBottom->CalcTotals();
         ShowBillTotals();
     };
-    tbtSelAssemble = new TKarstTButton(this);
-    tbtSelAssemble->Name = "tbtSelAssemble";
-    tbtSelAssemble->Parent = ToolBar;
-    tbtSelAssemble->DefaultCaption = false;
-    tbtSelAssemble->Caption = "调用模板";
+    tbtSelAssemble = AddToolButton(this, "tbtSelAssemble", "调用模板");
     tbtSelAssemble->OnClick = [this](TObject*) { SelAssembleClick(); };
     SetToolBtn(TTootBarKinds{KFirst, KNext, KPrev, KLast, KRed, KPrint, KCount, KSaveAs, KSave, KNew, KSelAssemble});
     Construct(ABilId);

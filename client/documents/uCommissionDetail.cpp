@@ -45,12 +45,7 @@ TfrmCommissionDetail::TfrmCommissionDetail(TComponent* AOwner, char AKind, const
     QueryType = UpperCase(Trim(Params->GetParamValue(bCustom02)));
     if (QueryType.empty())
         QueryType = "A";
-    tbtClose = new TKarstTButton(this);
-    tbtClose->Name = "tbtClose";
-    tbtClose->Parent = ToolBar;
-    tbtClose->BtnType = TBtnType::tbtClose;
-    tbtClose->DefaultCaption = false;
-    tbtClose->Caption = "关闭";
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     tbtClose->OnClick = [this](TObject*) { Close(); };
     chkFilterRed = new TCheckBox(this);
     chkFilterRed->Name = "chkFilterRed";

@@ -221,19 +221,9 @@ TfrmProductAssemble::TfrmProductAssemble(TComponent* AOwner) : TfrmMDIParent(AOw
 {
     Name = "frmProductAssemble";
     SetTitle("生产模板");
-    const auto button = [this](const char* name, const char* caption, TBtnType type) {
-        auto* b = new TKarstTButton(this);
-        b->Name = name;
-        b->Parent = ToolBar;
-        if (type != tbtNone)
-            b->BtnType = type;
-        b->DefaultCaption = false;
-        b->Caption = caption;
-        return b;
-    };
-    btnAdd = button("btnAdd", "新增", tbtNone);
-    btnEdit = button("btnEdit", "修改", tbtNone);
-    tbtClose = button("tbtClose", "关闭", TBtnType::tbtClose);
+    btnAdd = AddToolButton(this, "btnAdd", "新增");
+    btnEdit = AddToolButton(this, "btnEdit", "修改");
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     btnAdd->OnClick = [this](TObject*) {
         const int kind = ChooseOneOf("新增模板", {"组装模板", "拆分模板"}, 0);
         if (kind < 1)

@@ -195,6 +195,34 @@ void TfrmMDIParent::FormKeyPress(TObject*, char32_t& Key)
     }
 }
 
+TKarstTButton* AddToolButton(TComponent* owner, TControl* bar, const char* name, const char* caption, TBtnType type,
+                             int tag)
+{
+    auto* b = new TKarstTButton(owner);
+    b->Name = name;
+    b->Parent = bar;
+    if (type != tbtNone)
+        b->BtnType = type;
+    b->DefaultCaption = false;
+    b->Caption = caption;
+    b->Tag = tag;
+    return b;
+}
+
+TKarstTButton* AddToolButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type, int tag)
+{
+    return AddToolButton(f, f->ToolBar, name, caption, type, tag);
+}
+
+TVibGrid* AddMainGrid(TfrmMDIParent* f, const char* name)
+{
+    auto* g = new TVibGrid(f);
+    g->Name = name;
+    g->Parent = f->PanelMain;
+    g->Align = alClient;
+    return g;
+}
+
 void TfrmMDIParent::SetTitle(const std::string& title)
 {
     if (title == Title) return;

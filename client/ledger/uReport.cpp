@@ -71,27 +71,17 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     Sum.TraceGrid = TraceGrid;
     Sum.StatementKind = kind;
     Sum.ReportPeriod = Sum.MonthCount = CurrentPeriod > 12 ? 12 : CurrentPeriod;
-    auto button = [this](const char* name, const char* caption, TBtnType type = tbtNone) {
-        auto* b = new TKarstTButton(this);
-        b->Name = name;
-        b->Parent = ToolBar;
-        if (type != tbtNone)
-            b->BtnType = type;
-        b->DefaultCaption = false;
-        b->Caption = caption;
-        return b;
-    };
-    btnOpen = button("btnOpen", "打开报表");
-    btnCheck = button("btnCheck", "审核报表");
-    btnGuide = button("btnGuide", "公式向导");
-    btnCheckFormal = button("btnCheckFormal", "检查公式");
-    btnSave = button("btnSave", "保存公式");
-    btnSum = button("btnSum", "计算");
-    button("btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
-    btnInner = button("btnInner", "取默认公式");
-    btnLock = button("btnLock", "锁定公式");
-    button("btnHelp", "帮助", tbtHelp);
-    btnClose = button("btnClose", "关闭", tbtClose);
+    btnOpen = AddToolButton(this, "btnOpen", "打开报表");
+    btnCheck = AddToolButton(this, "btnCheck", "审核报表");
+    btnGuide = AddToolButton(this, "btnGuide", "公式向导");
+    btnCheckFormal = AddToolButton(this, "btnCheckFormal", "检查公式");
+    btnSave = AddToolButton(this, "btnSave", "保存公式");
+    btnSum = AddToolButton(this, "btnSum", "计算");
+    AddToolButton(this, "btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
+    btnInner = AddToolButton(this, "btnInner", "取默认公式");
+    btnLock = AddToolButton(this, "btnLock", "锁定公式");
+    AddToolButton(this, "btnHelp", "帮助", tbtHelp);
+    btnClose = AddToolButton(this, "btnClose", "关闭", tbtClose);
     btnOpen->OnClick = [this](TObject*) { btnOpenClick(); };
     btnCheck->OnClick = [this](TObject*) { btnCheckClick(); };
     btnGuide->OnClick = [this](TObject*) { btnGuideClick(); };

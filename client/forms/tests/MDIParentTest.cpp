@@ -606,3 +606,38 @@ TEST_F(MDIParentTest, DialogButtonsTakeEnterAndEscExceptInACellBeingEdited)
         EXPECT_EQ(dlg.ShowModal(), c.result);
     }
 }
+
+// The shared builders of the list windows: tool buttons keep their own
+// captions over their kind's standard one, carry their right number and are
+// found by the window's keys; the main grid fills the main panel and is the
+// grid Enter opens rows of.
+TEST_F(MDIParentTest, ToolButtonsAndTheMainGridBuiltForAListWindow)
+{
+    QPointer<TfrmMDIParent> f = new TfrmMDIParent("列表", nullptr);
+    TKarstTButton* plain = AddToolButton(f, "btnPlain", "查询条件");
+    TKarstTButton* ret = AddToolButton(f, "btnReturn", "返回上级", TBtnType::tbtReturn, 7);
+    TVibGrid* grid = AddMainGrid(f);
+    EXPECT_EQ(plain->Owner(), f.data());
+    EXPECT_EQ(plain->GetParent(), f->ToolBar);
+    EXPECT_EQ(plain->GetBtnType(), tbtNone);
+    EXPECT_EQ(std::string(plain->Caption), "查询条件");
+    EXPECT_EQ(ret->GetBtnType(), tbtReturn);
+    EXPECT_EQ(std::string(ret->Caption), "返回上级");
+    EXPECT_EQ(int(ret->Tag), 7);
+    EXPECT_EQ(std::string(grid->Name), "GrdMain");
+    EXPECT_EQ(grid->GetParent(), f->PanelMain);
+    EXPECT_EQ(grid->Align, alClient);
+    f->Show();
+    ProcessEvents();
+    EXPECT_EQ(f->ReturnButton, ret);
+    EXPECT_EQ(f->DefaultGrid, grid);
+    EXPECT_EQ(grid->Width, f->PanelMain->Width);
+
+    // On a dialog's sub tool bar the dialog owns the button.
+    TfrmDialogParent dlg(nullptr);
+    dlg.ShowSubToolBar = true;
+    TKarstTButton* sub = AddToolButton(&dlg, dlg.SubToolBar, "btnHelp", "帮助", TBtnType::tbtHelp);
+    EXPECT_EQ(sub->Owner(), &dlg);
+    EXPECT_EQ(sub->GetParent(), dlg.SubToolBar);
+    delete f.data();
+}
