@@ -262,6 +262,31 @@ TEST_F(FormTest, EnterAndEscReachTheFormsKeyPressUnlessAButtonOrTheControlTakesT
     }
 }
 
+TEST_F(FormTest, AKeyThatOpenedAWindowIsSpentThere)
+{
+    // Enter in an edit that opens a picker: the picker takes the key; the
+    // form's default button and key press do not act on it afterwards.
+    TForm form(nullptr);
+    form.KeyPreview = true;
+    std::vector<std::string> log;
+    form.OnKeyPress = [&](TObject*, char32_t& key) { log.push_back("form " + std::to_string(unsigned(key))); };
+    auto* ok = new TButton(&form);
+    ok->Default = true;
+    ok->OnClick = [&](TObject*) { log.push_back("default"); };
+    auto* edit = new TEdit(&form);
+    edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        if (key == VK_RETURN) MessageBox("选择商品", "提示", MB_OK);
+    };
+    form.Show();
+    ProcessEvents();
+    Modal.ExpectMessage("选择商品", IDOK);
+    PressKey(edit, VK_RETURN);
+    Modal.Verify();
+    EXPECT_TRUE(log.empty());
+    PressKey(edit, VK_ESCAPE);   // no window this time
+    EXPECT_EQ(log, std::vector<std::string>{"form 27"});
+}
+
 TEST_F(FormTest, AMultiLineEditKeepsEnterButNotEsc)
 {
     TForm form(nullptr);
