@@ -212,13 +212,20 @@ void TfrmUpdate::RunAccountSetUpgrade()
         version = UpperCase(version);
         Succeeded = version == DataVersionCode;
         Bar1->Position = Bar1->Max;
-        if (!Succeeded)
-            tip(std::string("数据库存储过程升级失败，升级包版本号和当前系统不一致！请检查...   \r    当前版本号：  ") +
-                DataVersionCode + "\r    升级包版本号: " + version);
+        if (!Succeeded) {
+            std::string text = "数据库存储过程升级失败，升级包版本号和当前系统不一致！请检查...   \r    当前版本号：  ";
+            text += DataVersionCode;
+            text += "\r    升级包版本号: ";
+            text += version;
+            tip(text);
+        }
     } else if (result == -101) {
         tip("SQL Server 注册表错误。");
     } else if (result == -100) {
-        tip(std::string("升级的SQL文件") + UpgradeScriptName + ".SQL不存在。");
+        std::string text = "升级的SQL文件";
+        text += UpgradeScriptName;
+        text += ".SQL不存在。";
+        tip(text);
     } else {
         tip("升级失败，错误信息：" + errorText);
     }

@@ -13,15 +13,7 @@ namespace karst::books {
 
 TKarstTButton* ToolButton(TfrmMDIParent* f, const char* name, const char* caption, int tag, TBtnType type)
 {
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    b->Tag = tag;
-    return b;
+    return AddToolButton(f, name, caption, type, tag);
 }
 
 void AddHiddenTerm(TParamsList& list, int kind, const std::string& caption, const std::string& text,

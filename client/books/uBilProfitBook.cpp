@@ -16,15 +16,6 @@ namespace {
 
 constexpr int BpGoods = 3, BpCustomer = 6, BpEmployee = 8, BpBillType = 13, BpDept = 10, BpNumber = 42;
 
-TVibGrid* profitGrid(TfrmMDIParent* f)
-{
-    auto* g = new TVibGrid(f);
-    g->Name = "GrdMain";
-    g->Parent = f->PanelMain;
-    g->Align = alClient;
-    return g;
-}
-
 } // namespace
 
 TfrmBilProfitBook::TfrmBilProfitBook(TComponent* AOwner) : TfrmMDIParent(AOwner)
@@ -41,7 +32,7 @@ TfrmBilProfitBook::TfrmBilProfitBook(TComponent* AOwner) : TfrmMDIParent(AOwner)
     tbtCost->OnClick = [this](TObject*) { CostClick(); };
     btnPrint->OnClick = [this](TObject*) { PrintForm(0); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
-    GrdMain = profitGrid(this);
+    GrdMain = AddMainGrid(this);
     GrdMain->OnDblClick = [this](TObject*) { BillClick(); };
     cdsDetail = new TSClientDataSet();
     AddParamTerms({BpGoods, BpCustomer, BpEmployee, BpDept, BpNumber, TermDateBegin, TermDateEnd});
@@ -135,7 +126,7 @@ TfrmSaleCostDetail::TfrmSaleCostDetail(TComponent* AOwner, TSClientDataSet* rows
     tbtClose = ToolButton(this, "tbtClose", "关闭", 0, TBtnType::tbtClose);
     btnPrint->OnClick = [this](TObject*) { PrintForm(0); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
-    GrdMain = profitGrid(this);
+    GrdMain = AddMainGrid(this);
     TColumns& c = *GrdMain->Columns;
     c.Clear();
     SessionDigits(c);

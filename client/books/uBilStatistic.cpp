@@ -80,15 +80,6 @@ void declareStatisticColumns(TVibGrid* grid, TSClientDataSet* ds, int type, bool
     grid->ApplyColumns();
 }
 
-TVibGrid* bsGrid(TfrmMDIParent* f)
-{
-    auto* g = new TVibGrid(f);
-    g->Name = "GrdMain";
-    g->Parent = f->PanelMain;
-    g->Align = alClient;
-    return g;
-}
-
 } // namespace
 
 int BilStatisticType(char kind)
@@ -113,7 +104,7 @@ TfrmBilStatistic::TfrmBilStatistic(TComponent* AOwner, char AKind) : TfrmMDIPare
     btnPrint->OnClick = [this](TObject*) { PrintForm(0); };
     btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
-    GrdMain = bsGrid(this);
+    GrdMain = AddMainGrid(this);
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
     std::vector<int> terms;
     if (BilType == 2 || BilType == 3)
@@ -223,7 +214,7 @@ TfrmBilStatisticList::TfrmBilStatisticList(TComponent* AOwner, const std::string
     SCheckBox1->SetBounds(8, 3, 220, 18);
     SCheckBox1->Checked = false;
     SCheckBox1->OnClick = [this](TObject*) { CheckClick(); };
-    GrdMain = bsGrid(this);
+    GrdMain = AddMainGrid(this);
     declareStatisticColumns(GrdMain, cdsGetRecordSet, bilType, true);
     cdsGetRecordSet->SetData(rows->Data());
     GrdMain->LoadFromDataSet(cdsGetRecordSet);

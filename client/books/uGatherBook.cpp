@@ -162,15 +162,6 @@ void declareGatherColumns(TVibGrid* grid, TSClientDataSet* ds, bool sales, char 
     grid->ApplyColumns();
 }
 
-TVibGrid* gatherGrid(TfrmMDIParent* f)
-{
-    auto* g = new TVibGrid(f);
-    g->Name = "GrdMain";
-    g->Parent = f->PanelMain;
-    g->Align = alClient;
-    return g;
-}
-
 } // namespace
 
 TfrmGatherBookBase::TfrmGatherBookBase(TComponent* AOwner, char AKind, bool sales)
@@ -211,7 +202,7 @@ TfrmGatherBookBase::TfrmGatherBookBase(TComponent* AOwner, char AKind, bool sale
         SCheckBox1->Visible = false;
         ListButton->Visible = false;
     }
-    GrdMain = gatherGrid(this);
+    GrdMain = AddMainGrid(this);
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
     AddParamTerms(gatherTerms(sales, Kind));
     ShowConditionDialog();
@@ -383,7 +374,7 @@ TfrmGatherBookListBase::TfrmGatherBookListBase(TComponent* AOwner, char AKind, c
     tbtClose = ToolButton(this, "tbtClose", "关闭", 0, TBtnType::tbtClose);
     btnPrint->OnClick = [this](TObject*) { PrintForm(0); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
-    GrdMain = gatherGrid(this);
+    GrdMain = AddMainGrid(this);
     (void)bookGrid;
     const bool sales = rows->FindField("CostAmount") != nullptr;
     declareGatherColumns(GrdMain, cdsGetRecordSet, sales, AKind);

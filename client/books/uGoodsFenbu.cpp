@@ -291,18 +291,11 @@ TfrmGoodSDistributing::TfrmGoodSDistributing(TComponent* AOwner) : TfrmDialogPar
     Name = "frmGoodSDistributing";
     ShowSubToolBar = true;
     SetDialogTitle("商品分布表");
-    auto button = [this](const char* name, const char* caption, TBtnType type) {
-        auto* b = new TKarstTButton(this);
-        b->Name = name;
-        b->Parent = SubToolBar;
-        b->BtnType = type;
-        b->DefaultCaption = false;
-        b->Caption = caption;
-        return b;
+    AddToolButton(this, SubToolBar, "btnHelp", "帮助", TBtnType::tbtHelp);
+    AddToolButton(this, SubToolBar, "btnPrint", "打印", TBtnType::tbtPrint);
+    AddToolButton(this, SubToolBar, "tbtClose", "关闭", TBtnType::tbtClose)->OnClick = [this](TObject*) {
+        ModalResult = mrCancel;
     };
-    button("btnHelp", "帮助", TBtnType::tbtHelp);
-    button("btnPrint", "打印", TBtnType::tbtPrint);
-    button("tbtClose", "关闭", TBtnType::tbtClose)->OnClick = [this](TObject*) { ModalResult = mrCancel; };
     edtGoods = new TSLabelBtnEdit(this);
     edtGoods->Name = "edtGoods";
     edtGoods->Parent = MainPanle;

@@ -67,15 +67,6 @@ void declareStatusColumns(TVibGrid* grid, TSClientDataSet* ds, int mode)
     ds->CalcExprList.Add(price + ";Amount/Num");
 }
 
-TVibGrid* statusGrid(TfrmMDIParent* f)
-{
-    auto* g = new TVibGrid(f);
-    g->Name = "GrdMain";
-    g->Parent = f->PanelMain;
-    g->Align = alClient;
-    return g;
-}
-
 } // namespace
 
 const char* PriceModeCaption(int mode) { return mode >= 0 && mode < 8 ? PriceCaptions[mode] : ""; }
@@ -124,7 +115,7 @@ TfrmGoodsStatus::TfrmGoodsStatus(TComponent* AOwner) : TfrmMDIParent(AOwner)
         }
     };
 
-    GrdMain = statusGrid(this);
+    GrdMain = AddMainGrid(this);
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
 }
 
@@ -249,7 +240,7 @@ TfrmGoodsStatuslie::TfrmGoodsStatuslie(TComponent* AOwner, char AKind, const TPa
     cbBatch->Caption = "拆分批次显示";
     cbBatch->Visible = false;
     cbBatch->OnClick = [this](TObject*) { LoadData(); };
-    GrdMain = statusGrid(this);
+    GrdMain = AddMainGrid(this);
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
     if (!Params)
         Params = std::make_unique<TParamsList>();

@@ -19,20 +19,6 @@ using namespace karst::books;
 
 namespace {
 
-TKarstTButton* warnDialogButton(TfrmDialogParent* f, const char* name, const char* caption, int tag,
-                                TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->SubToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    b->Tag = tag;
-    return b;
-}
-
 TSLabelBtnEdit* warnStockEdit(TForm* owner, TControl* parent)
 {
     auto* e = new TSLabelBtnEdit(owner);
@@ -79,11 +65,11 @@ TfrmStockWarnSet::TfrmStockWarnSet(TComponent* AOwner) : TfrmDialogParent(AOwner
     Name = "frmStockWarnSet";
     ShowSubToolBar = true;
     SetDialogTitle("库存报警设置");
-    tbtModify = warnDialogButton(this, "tbtModify", "修改", 0, TBtnType::tbtEdit);
-    btnHelp = warnDialogButton(this, "btnHelp", "帮助", 0, TBtnType::tbtHelp);
-    btnPrint = warnDialogButton(this, "btnPrint", "打印", 0, TBtnType::tbtPrint);
-    tbtClose = warnDialogButton(this, "tbtClose", "退出", 0, TBtnType::tbtClose);
-    btnReturn = warnDialogButton(this, "btnReturn", "上一级", 0, TBtnType::tbtReturn);
+    tbtModify = AddToolButton(this, SubToolBar, "tbtModify", "修改", TBtnType::tbtEdit);
+    btnHelp = AddToolButton(this, SubToolBar, "btnHelp", "帮助", TBtnType::tbtHelp);
+    btnPrint = AddToolButton(this, SubToolBar, "btnPrint", "打印", TBtnType::tbtPrint);
+    tbtClose = AddToolButton(this, SubToolBar, "tbtClose", "退出", TBtnType::tbtClose);
+    btnReturn = AddToolButton(this, SubToolBar, "btnReturn", "上一级", TBtnType::tbtReturn);
     tbtModify->OnClick = [this](TObject*) { ModifyClick(); };
     btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
     tbtClose->OnClick = [this](TObject*) { ModalResult = mrOk; };

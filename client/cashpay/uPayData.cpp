@@ -26,20 +26,6 @@ TProcValues payDataValues(const char* mode, const std::string& period, const std
     return {Variant(mode), Variant(eid), Variant(payid), amount, Variant(period)};
 }
 
-TKarstTButton* payDataButton(TfrmMDIParent* f, const char* name, const char* caption, int tag,
-                             TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    b->Tag = tag;
-    return b;
-}
-
 std::string payDataField(TClientDataSet* ds, const char* name)
 {
     TField* f = ds->FindField(name);
@@ -53,13 +39,13 @@ void payDataInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, 
 TfrmPayData::TfrmPayData(TComponent* AOwner, const std::string& period) : TfrmMDIParent("工资发放明细表", AOwner)
 {
     Name = "frmPayData";
-    btnCondition = payDataButton(this, "btnCondition", "查询条件", 0);
-    btnSave = payDataButton(this, "btnSave", "修改", 0);
-    btnAddEmployee = payDataButton(this, "btnAddEmployee", "增加职员", 0);
-    btnDelEmployee = payDataButton(this, "btnDelEmployee", "减少职员", 0);
-    btnPrint = payDataButton(this, "btnPrint", "打印", 14, TBtnType::tbtPrint);
-    btnHelp = payDataButton(this, "btnHelp", "帮助", 0, TBtnType::tbtHelp);
-    btnExit = payDataButton(this, "btnExit", "关闭", 0, TBtnType::tbtClose);
+    btnCondition = AddToolButton(this, "btnCondition", "查询条件");
+    btnSave = AddToolButton(this, "btnSave", "修改");
+    btnAddEmployee = AddToolButton(this, "btnAddEmployee", "增加职员");
+    btnDelEmployee = AddToolButton(this, "btnDelEmployee", "减少职员");
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint, 14);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    btnExit = AddToolButton(this, "btnExit", "关闭", TBtnType::tbtClose);
     btnCondition->OnClick = [this](TObject*) { btnConditionClick(); };
     btnSave->OnClick = [this](TObject*) { btnSaveClick(); };
     btnAddEmployee->OnClick = [this](TObject*) { btnAddEmployeeClick(); };

@@ -16,19 +16,6 @@ namespace {
 
 const TProcNames PutOutNames = {"@cMode", "@eid", "@payid", "@amount", "@Period"};
 
-TKarstTButton* putOutButton(TfrmMDIParent* f, const char* name, const char* caption, int tag, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    b->Tag = tag;
-    return b;
-}
-
 const char* putOutTitle(char kind) { return kind == 'P' ? "打印工资条" : "工资发放表"; }
 
 } // namespace
@@ -39,11 +26,11 @@ TfrmPayPutOut::TfrmPayPutOut(TComponent* AOwner, char kind, const std::string& p
       Period(Trim(period))
 {
     Name = "frmPayPutOut";
-    btnCondition = putOutButton(this, "btnCondition", "查询条件", 0);
-    btnSee = putOutButton(this, "btnSee", "按部门查看", 0);
-    btnPrint = putOutButton(this, "btnPrint", "打印", 14, TBtnType::tbtPrint);
-    btnHelp = putOutButton(this, "btnHelp", "帮助", 0, TBtnType::tbtHelp);
-    btnClose = putOutButton(this, "btnClose", "关闭", 0, TBtnType::tbtClose);
+    btnCondition = AddToolButton(this, "btnCondition", "查询条件");
+    btnSee = AddToolButton(this, "btnSee", "按部门查看");
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint, 14);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    btnClose = AddToolButton(this, "btnClose", "关闭", TBtnType::tbtClose);
     btnSee->Visible = PayKind == 'O';
     btnCondition->OnClick = [this](TObject*) { btnConditionClick(); };
     btnSee->OnClick = [this](TObject*) { btnSeeClick(); };

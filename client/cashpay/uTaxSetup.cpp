@@ -12,20 +12,6 @@
 
 namespace {
 
-TKarstTButton* taxSetupButton(TfrmMDIParent* f, const char* name, const char* caption, int tag,
-                              TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    b->Tag = tag;
-    return b;
-}
-
 constexpr const char* TaxMark = "√";
 
 } // namespace
@@ -33,11 +19,11 @@ constexpr const char* TaxMark = "√";
 TfrmTaxSetup::TfrmTaxSetup(TComponent* AOwner) : TfrmMDIParent("个人所得税设置", AOwner)
 {
     Name = "frmTaxSetup";
-    btnTax = taxSetupButton(this, "btnTax", "税率计算", 0);
-    btnSave = taxSetupButton(this, "btnSave", "保存", 0);
-    btnPrint = taxSetupButton(this, "btnPrint", "打印", 14, TBtnType::tbtPrint);
-    btnHelp = taxSetupButton(this, "btnHelp", "帮助", 0, TBtnType::tbtHelp);
-    tbtClose = taxSetupButton(this, "tbtClose", "关闭", 0, TBtnType::tbtClose);
+    btnTax = AddToolButton(this, "btnTax", "税率计算");
+    btnSave = AddToolButton(this, "btnSave", "保存");
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint, 14);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     btnTax->OnClick = [this](TObject*) { btnTaxClick(); };
     btnSave->OnClick = [this](TObject*) { btnSaveClick(); };
     btnPrint->OnClick = [this](TObject*) { btnPrintClick(); };

@@ -571,6 +571,39 @@ void TStringKarstGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState 
     Fire(OnDrawCell, this, ACol, ARow, ARect, AState);
 }
 
+void TStringKarstGrid::FitRowNumberColumn()
+{
+    const int col = RowNumberCol;
+    if (col < 0 || col >= GetColCount()) return;
+    const int width = GetColWidths(col);
+    if (width < 0) return;   // hidden
+    const int first = std::max(GetFixedRows(), GetTopRow());
+    const int last = std::min(GetRowCount() - 1, first + std::max(GetVisibleRowCount(), 1));
+    TCanvas* c = Canvas;
+    int need = 0;
+    auto measure = [&](int row) {
+        const std::string text = DisplayText(col, row);
+        if (text.empty()) return;
+        c->Font->Assign(*GetCellFont(col, row));
+        // The painter leaves 2 pixels on either side, and the grid line.
+        need = std::max(need, c->TextWidth(text) + 5);
+    };
+    for (int r = first; r <= last; ++r) measure(r);
+    if (GetRowCount() - 1 > last) measure(GetRowCount() - 1);
+    if (need <= width) return;
+    // Not the operator's sizing: no layout is saved for it.
+    auto handler = std::move(OnColWidthsChanged);
+    OnColWidthsChanged = nullptr;
+    SetColWidths(col, need);
+    OnColWidthsChanged = std::move(handler);
+}
+
+void TStringKarstGrid::Paint()
+{
+    FitRowNumberColumn();
+    TSStringGrid::Paint();
+}
+
 void TStringKarstGrid::AfterVScroll()
 {
     TSStringGrid::AfterVScroll();

@@ -254,8 +254,16 @@ public:
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
 
+    // The column of row numbers (-1: none). Its numbers - and a class row's
+    // "..", a totals caption - show whole: before each paint it is widened
+    // to the widest text of the rows in view and of the last row, never
+    // narrowed (a width the operator gave it stays).
+    int RowNumberCol = -1;
+    void FitRowNumberColumn();
+
 protected:
     bool event(QEvent* e) override;
+    void Paint() override;
     // The text the cell painter draws (red display and masking applied).
     std::string DisplayText(int ACol, int ARow);
 

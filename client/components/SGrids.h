@@ -131,6 +131,12 @@ public:
     void MoveTo(const TRect& r);
     // Hides the editor; the focus goes back to the grid when it had it.
     void HideEdit();
+    // Enter ends the edit and Esc puts the old text back: neither reaches
+    // the form's buttons or key-press handler while the editor is open.
+    bool WantsSpecialKey(WORD Key) const override
+    {
+        return (Key == VK_RETURN || Key == VK_ESCAPE) && isVisible();
+    }
 
 protected:
     // Key-down handling of the editor; keys it does not keep go to the grid.

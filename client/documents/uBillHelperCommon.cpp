@@ -6,12 +6,7 @@ namespace karst::documents {
 
 TKarstTButton* HelperToolButton(TControl* bar, TComponent* owner, const char* name, const char* caption)
 {
-    auto* b = new TKarstTButton(owner);
-    b->Name = name;
-    b->Parent = bar;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
+    return AddToolButton(owner, bar, name, caption);
 }
 
 TSBitbtn* HelperDialogButton(TfrmDialogParent* f, const char* name, const char* caption, int left)

@@ -76,15 +76,7 @@ std::string replaceAll(const std::string& text, const std::string& from, const s
 
 TKarstTButton* TfrmBillParent::toolButton(const char* name, const char* caption, int tag, TBtnType type)
 {
-    auto* b = new TKarstTButton(this);
-    b->Name = name;
-    b->Parent = ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    b->Tag = tag;
-    return b;
+    return AddToolButton(this, name, caption, type, tag);
 }
 
 TfrmBillParent::TfrmBillParent(TComponent* AOwner, int ABilType, int) : TfrmMDIParent(AOwner)
@@ -93,6 +85,10 @@ TfrmBillParent::TfrmBillParent(TComponent* AOwner, int ABilType, int) : TfrmMDIP
     // Step 1: the module caption came from the session (TfrmMDIParent), its rights now.
     LoadRights();
     nDraft = 3;
+    // The bill's grid handles Enter and Esc itself (Esc leaves the window
+    // unless a cell is being edited); the list window's key-press handler
+    // would act on them a second time.
+    OnKeyPress = nullptr;
     buildComponents();
 }
 

@@ -65,11 +65,7 @@ TfrmBillProducet::TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId)
     lblInAmount->Name = "lblInAmount";
     lblInAmount->Parent = inTotals;
     lblInAmount->SetBounds(220, 3, 200, 15);
-    tbtSelAssemble = new TKarstTButton(this);
-    tbtSelAssemble->Name = "tbtSelAssemble";
-    tbtSelAssemble->Parent = ToolBar;
-    tbtSelAssemble->DefaultCaption = false;
-    tbtSelAssemble->Caption = "调用模板";
+    tbtSelAssemble = AddToolButton(this, "tbtSelAssemble", "调用模板");
     tbtSelAssemble->OnClick = [this](TObject*) { SelAssembleClick(); };
     SetToolBtn(TTootBarKinds{KFirst, KNext, KPrev, KLast, KRed, KPrint, KCount, KSaveAs, KSave, KNew, KSelAssemble});
     Construct(ABilId);

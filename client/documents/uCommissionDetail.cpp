@@ -54,25 +54,11 @@ TfrmCommissionDetail::TfrmCommissionDetail(TComponent* AOwner, char AKind, const
     }
     if (!Params->FindTerm(bDateEnd))
         Params->AddTerm(bDateEnd, "结束时间", today, today);
-    const auto button = [this](const char* name, const char* caption, TBtnType type) {
-        auto* b = new TKarstTButton(this);
-        b->Name = name;
-        b->Parent = ToolBar;
-        b->BtnType = type;
-        b->DefaultCaption = false;
-        b->Caption = caption;
-        return b;
-    };
-    tbtCondition = button("tbtCondition", "查询条件", TBtnType::tbtQueryCond);
+    tbtCondition = AddToolButton(this, "tbtCondition", "查询条件", TBtnType::tbtQueryCond);
     tbtCondition->OnClick = [this](TObject*) { ConditionClick(); };
-    tbtBill = button("tbtBill", "调阅单据", TBtnType::tbtViewBill);
+    tbtBill = AddToolButton(this, "tbtBill", "调阅单据", TBtnType::tbtViewBill);
     tbtBill->OnClick = [this](TObject*) { OpenBillClick(); };
-    tbtClose = new TKarstTButton(this);
-    tbtClose->Name = "tbtClose";
-    tbtClose->Parent = ToolBar;
-    tbtClose->BtnType = TBtnType::tbtClose;
-    tbtClose->DefaultCaption = false;
-    tbtClose->Caption = "关闭";
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     tbtClose->OnClick = [this](TObject*) { Close(); };
     chkFilterRed = new TCheckBox(this);
     chkFilterRed->Name = "chkFilterRed";

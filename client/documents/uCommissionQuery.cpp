@@ -26,18 +26,6 @@ const char* cqTitle(TCommissionQueryKind q, char kind)
     }
 }
 
-TKarstTButton* cqButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 std::string cqCell(const TVibGrid* g, const char* field)
 {
     return g->Row < 1 ? std::string() : Trim(g->GetCellByName(field, g->Row));
@@ -51,13 +39,13 @@ TfrmCommissionTreeBase::TfrmCommissionTreeBase(TComponent* AOwner, TCommissionQu
     Name = AList ? "frmCommissionQueryList" : "frmCommissionQuery";
     SetTitle(std::string(cqTitle(AQuery, KindChar)) + (AList ? "列表" : ""));
     if (!AList)
-        tbtList = cqButton(this, "tbtList", "列表", TBtnType::tbtList);
-    tbtDetail = cqButton(this, "tbtDetail", "明细账");
+        tbtList = AddToolButton(this, "tbtList", "列表", TBtnType::tbtList);
+    tbtDetail = AddToolButton(this, "tbtDetail", "明细账");
     tbtDetail->OnClick = [this](TObject*) { DetailClick(); };
-    btnPrint = cqButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
     if (!AList)
-        btnReturn = cqButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
-    tbtClose = cqButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
+        btnReturn = AddToolButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     if (tbtList)
         tbtList->OnClick = [this](TObject*) {
             const int choice = ChooseOneOf("列表选择", {"部分列表", "全部列表"}, 0);

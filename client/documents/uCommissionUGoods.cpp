@@ -10,30 +10,14 @@
 
 #include "platform/core/StrUtils.h"
 
-namespace {
-
-TKarstTButton* ugButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
-} // namespace
-
 TfrmCommissionUGoodsQuery::TfrmCommissionUGoodsQuery(TComponent* AOwner, char AKind)
     : TfrmMDIParent(AOwner), KindChar(AKind == 'W' ? 'W' : 'S')
 {
     Name = "frmCommissionUGoodsQuery";
     SetTitle(KindChar == 'S' ? "受托供应商商品查询" : "委托客户商品查询");
-    tbtCondition = ugButton(this, "tbtCondition", "查询条件");
-    tbtDetail = ugButton(this, "tbtDetail", "明细账");
-    tbtClose = ugButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
+    tbtCondition = AddToolButton(this, "tbtCondition", "查询条件");
+    tbtDetail = AddToolButton(this, "tbtDetail", "明细账");
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     tbtCondition->OnClick = [this](TObject*) {
         if (ShowConditionDialog())
             LoadData();

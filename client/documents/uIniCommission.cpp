@@ -18,18 +18,6 @@
 
 namespace {
 
-TKarstTButton* icButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 void icInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
 double icNumber(const std::string& text)
@@ -68,11 +56,11 @@ TfrmIniCommission::TfrmIniCommission(TComponent* AOwner, char AKind)
 {
     Name = "frmIniCommission";
     SetTitle(KindChar == 'S' ? "期初受托商品" : "期初委托商品");
-    btnEdit = icButton(this, "btnEdit", "修改", BooksOpened ? TBtnType::tbtView : TBtnType::tbtNone);
+    btnEdit = AddToolButton(this, "btnEdit", "修改", BooksOpened ? TBtnType::tbtView : TBtnType::tbtNone);
     if (BooksOpened)
         btnEdit->Caption = "查看";
-    btnReturn = icButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
-    tbtClose = icButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
+    btnReturn = AddToolButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     btnEdit->OnClick = [this](TObject*) { EditClick(); };
     btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
     tbtClose->OnClick = [this](TObject*) { Close(); };

@@ -179,17 +179,48 @@ void TfrmMDIParent::FormResize(TObject*)
 
 void TfrmMDIParent::FormKeyPress(TObject*, char32_t& Key)
 {
+    // A key used here is spent: the focused control does not act on it too.
     if (Key == 27) {
         if (ReturnButton && ReturnButton->Enabled)
             ReturnButton->Click();
         else
             Close();
+        Key = 0;
     } else if (Key == 13) {
         if (DefaultGrid && DefaultGrid->OnDblClick) {
             DefaultGrid->OnDblClick(DefaultGrid);
             DefaultGrid->FocusGrid();
+            Key = 0;
         }
     }
+}
+
+TKarstTButton* AddToolButton(TComponent* owner, TControl* bar, const char* name, const char* caption, TBtnType type,
+                             int tag)
+{
+    auto* b = new TKarstTButton(owner);
+    b->Name = name;
+    b->Parent = bar;
+    if (type != tbtNone)
+        b->BtnType = type;
+    b->DefaultCaption = false;
+    b->Caption = caption;
+    b->Tag = tag;
+    return b;
+}
+
+TKarstTButton* AddToolButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type, int tag)
+{
+    return AddToolButton(f, f->ToolBar, name, caption, type, tag);
+}
+
+TVibGrid* AddMainGrid(TfrmMDIParent* f, const char* name)
+{
+    auto* g = new TVibGrid(f);
+    g->Name = name;
+    g->Parent = f->PanelMain;
+    g->Align = alClient;
+    return g;
 }
 
 void TfrmMDIParent::SetTitle(const std::string& title)

@@ -69,6 +69,18 @@ private:
     void placeGridButtons();
 };
 
+// A tool button of the program's kinds on `bar`, owned by `owner` (the
+// window, which finds its buttons among its components): named, with its own
+// caption rather than the kind's standard one, the right number `tag` that
+// shows or hides it, and the kind `type` (tbtNone leaves the kind unset).
+TKarstTButton* AddToolButton(TComponent* owner, TControl* bar, const char* name, const char* caption,
+                             TBtnType type = tbtNone, int tag = 0);
+// The same on the tool bar of the list window `f`.
+TKarstTButton* AddToolButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone,
+                             int tag = 0);
+// The list window's main grid: a list grid filling its main panel.
+TVibGrid* AddMainGrid(TfrmMDIParent* f, const char* name = "GrdMain");
+
 class TfrmCondBox : public TfrmDialogParent {
 public:
     TfrmCondBox(TComponent* AOwner, const TParamsList* AList);

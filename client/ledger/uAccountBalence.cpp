@@ -22,18 +22,6 @@ namespace {
 constexpr int kSumFirst = 1, kSumLast = 2, kSumBegin = 15, kSumEnd = 16, kSumInclude = 42, kSumLeaves = 43,
               kSumLevelFrom = 44, kSumLevelTo = 45, kSumPeriodFrom = 48, kSumPeriodTo = 49, kSumAccount = 85;
 
-TKarstTButton* ledgerSumButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 std::string ledgerSumAmount(double x)
 {
     std::string s;
@@ -67,11 +55,11 @@ TfrmLedgerSummaryParent::TfrmLedgerSummaryParent(const std::string& title, TComp
         Params->AddTerm(kSumPeriodFrom, "开始会计期间", "01", "1", false);
         Params->AddTerm(kSumPeriodTo, "结束会计期间", "本月", "0", false);
     }
-    tbtCondition = ledgerSumButton(this, "tbtCondition", "查询条件");
-    tbtDetail = ledgerSumButton(this, "tbtDetail", "明细账");
-    btnPrint = ledgerSumButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
-    btnHelp = ledgerSumButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
-    tbtClose = ledgerSumButton(this, "tbtClose", generalLedger ? "关闭" : "退出", TBtnType::tbtClose);
+    tbtCondition = AddToolButton(this, "tbtCondition", "查询条件");
+    tbtDetail = AddToolButton(this, "tbtDetail", "明细账");
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    tbtClose = AddToolButton(this, "tbtClose", generalLedger ? "关闭" : "退出", TBtnType::tbtClose);
     tbtCondition->OnClick = [this](TObject*) {
         if (AskConditions())
             LoadRows();

@@ -22,18 +22,6 @@ namespace {
 // Condition kinds of the ledger books.
 constexpr int kTermBegin = 15, kTermEnd = 16, kTermInclude = 42, kTermOther = 43, kTermGiven = 45, kTermAccount = 85;
 
-TKarstTButton* ledgerBookButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 std::string ledgerBookAmount(double x)
 {
     if (std::fabs(x) < 0.005)
@@ -57,11 +45,11 @@ TfrmLedgerBookParent::TfrmLedgerBookParent(const std::string& title, TComponent*
     Params = std::make_unique<TParamsList>();
     if (conditions)
         Params->Assign(*conditions);
-    tbtCondition = ledgerBookButton(this, "tbtCondition", "查询条件");
-    tbtVoucher = ledgerBookButton(this, "tbtVoucher", "调阅凭证");
-    btnPrint = ledgerBookButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
-    btnHelp = ledgerBookButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
-    tbtClose = ledgerBookButton(this, "tbtClose", "退出", TBtnType::tbtClose);
+    tbtCondition = AddToolButton(this, "tbtCondition", "查询条件");
+    tbtVoucher = AddToolButton(this, "tbtVoucher", "调阅凭证");
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    tbtClose = AddToolButton(this, "tbtClose", "退出", TBtnType::tbtClose);
     tbtCondition->OnClick = [this](TObject*) {
         if (AskConditions()) {
             DeclareColumns();

@@ -20,18 +20,6 @@ namespace {
 constexpr int kAsAccount = 1, kAsUnit = 4, kAsSupplier = 5, kAsClient = 6, kAsEmployee = 8, kAsDepartment = 10,
               kAsBegin = 18, kAsEnd = 19;
 
-TKarstTButton* assistButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 std::string assistAmount(double x)
 {
     std::string s;
@@ -88,13 +76,13 @@ TfrmAssistantBook::TfrmAssistantBook(TComponent* AOwner, char kind) : TfrmMDIPar
     Params->SetSelectOptions(kAsAccount, TBaseSelectOptions{});
     Params->SetCheckSpace(kAsAccount, true);
     Params->SetParamVisible(AssistantOwnTerm(kind), false);
-    tbtCondition = assistButton(this, "tbtCondition", "查询条件");
-    tbtDetail = assistButton(this, "tbtDetail", "明细账");
-    tbtUp = assistButton(this, "tbtUp", "上一级");
-    tbtList = assistButton(this, "tbtList", "列表");
-    btnPrint = assistButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
-    btnHelp = assistButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
-    tbtClose = assistButton(this, "tbtClose", "退出", TBtnType::tbtClose);
+    tbtCondition = AddToolButton(this, "tbtCondition", "查询条件");
+    tbtDetail = AddToolButton(this, "tbtDetail", "明细账");
+    tbtUp = AddToolButton(this, "tbtUp", "上一级");
+    tbtList = AddToolButton(this, "tbtList", "列表");
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    tbtClose = AddToolButton(this, "tbtClose", "退出", TBtnType::tbtClose);
     tbtCondition->OnClick = [this](TObject*) {
         if (ShowConditionDialog())
             LoadBook();
@@ -237,8 +225,8 @@ TfrmAssistantBookDetail::TfrmAssistantBookDetail(TComponent* AOwner, char kind, 
     if (!Params)
         Params = std::make_unique<TParamsList>();
     Params->Assign(conditions);
-    tbtVoucher = assistButton(this, "tbtVoucher", "调阅凭证");
-    tbtClose = assistButton(this, "tbtClose", "退出", TBtnType::tbtClose);
+    tbtVoucher = AddToolButton(this, "tbtVoucher", "调阅凭证");
+    tbtClose = AddToolButton(this, "tbtClose", "退出", TBtnType::tbtClose);
     tbtVoucher->OnClick = [this](TObject*) { OpenVoucherOfRow(); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
     GrdMain = new TVibGrid(this);

@@ -23,18 +23,6 @@ std::set<TfrmCashData*>& cashDataWindows()
     return open;
 }
 
-TKarstTButton* cashDataButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 } // namespace
 
 TCashLockButtons CashLockButtons(const std::string& flowLock, const std::string& holder, const std::string& operatorId)
@@ -51,14 +39,14 @@ TCashLockButtons CashLockButtons(const std::string& flowLock, const std::string&
 TfrmCashData::TfrmCashData(TComponent* AOwner) : TfrmMDIParent("现金流量数据准备", AOwner)
 {
     Name = "frmCashData";
-    cashDataButton(this, "btnQuery", "查询条件")->OnClick = [this](TObject*) { QueryClick(); };
-    btnShowBill = cashDataButton(this, "btnShowBill", "调阅凭证");
+    AddToolButton(this, "btnQuery", "查询条件")->OnClick = [this](TObject*) { QueryClick(); };
+    btnShowBill = AddToolButton(this, "btnShowBill", "调阅凭证");
     btnShowBill->OnClick = [this](TObject*) { OpenVoucher(); };
-    btnAllot = cashDataButton(this, "btnAllot", "现金流量");
-    btnLock = cashDataButton(this, "btnLock", "锁定/解锁");
-    cashDataButton(this, "btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
-    cashDataButton(this, "btnHelp", "帮助", tbtHelp);
-    btnClose = cashDataButton(this, "btnClose", "关闭", tbtClose);
+    btnAllot = AddToolButton(this, "btnAllot", "现金流量");
+    btnLock = AddToolButton(this, "btnLock", "锁定/解锁");
+    AddToolButton(this, "btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
+    AddToolButton(this, "btnHelp", "帮助", tbtHelp);
+    btnClose = AddToolButton(this, "btnClose", "关闭", tbtClose);
     btnAllot->OnClick = [this](TObject*) { AllotCurrent(); };
     btnLock->OnClick = [this](TObject*) {
         const std::string msg = ToggleLock();

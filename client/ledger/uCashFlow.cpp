@@ -27,18 +27,6 @@ std::set<TfrmCashFlux*>& cashFluxWindows()
 
 void cashInfo(const std::string& text) { ShowMsgDlg(text, "提示", mkInformation, {mbOK}); }
 
-TKarstTButton* cashToolButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 TSBitbtn* cashButton(TfrmDialogParent* f, const char* name, const char* caption, int left)
 {
     auto* b = new TSBitbtn(f);
@@ -138,12 +126,12 @@ std::vector<std::string> CashInitMonths(const std::string& openPeriod)
 TfrmCashFlux::TfrmCashFlux(TComponent* AOwner) : TfrmMDIParent("现金流量项目", AOwner)
 {
     Name = "frmCashFlux";
-    btnAdd = cashToolButton(this, "btnAdd", "增加");
-    btnEdit = cashToolButton(this, "btnEdit", "修改");
-    btnDelete = cashToolButton(this, "btnDelete", "删除");
-    cashToolButton(this, "btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
-    cashToolButton(this, "btnHelp", "帮助", tbtHelp);
-    btnClose = cashToolButton(this, "btnClose", "关闭", tbtClose);
+    btnAdd = AddToolButton(this, "btnAdd", "增加");
+    btnEdit = AddToolButton(this, "btnEdit", "修改");
+    btnDelete = AddToolButton(this, "btnDelete", "删除");
+    AddToolButton(this, "btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
+    AddToolButton(this, "btnHelp", "帮助", tbtHelp);
+    btnClose = AddToolButton(this, "btnClose", "关闭", tbtClose);
     Grid = new TVibGrid(this);
     Grid->Name = "Grid";
     Grid->Parent = PanelMain;
@@ -420,9 +408,9 @@ void ShowCashAllot(int bilId, const std::string& date, double amount)
 TfrmCashInit::TfrmCashInit(TComponent* AOwner) : TfrmMDIParent("现金流量初始数据", AOwner)
 {
     Name = "frmCashInit";
-    cashToolButton(this, "btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
-    cashToolButton(this, "btnHelp", "帮助", tbtHelp);
-    btnClose = cashToolButton(this, "btnClose", "关闭", tbtClose);
+    AddToolButton(this, "btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
+    AddToolButton(this, "btnHelp", "帮助", tbtHelp);
+    btnClose = AddToolButton(this, "btnClose", "关闭", tbtClose);
     btnClose->OnClick = [this](TObject*) { Close(); };
     cbMonth = new TComboBox(this);
     cbMonth->Name = "cbMonth";

@@ -14,18 +14,6 @@ using namespace karst::ledger;
 
 namespace {
 
-TKarstTButton* iniButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 std::string iniAmount(double x)
 {
     std::string s;
@@ -41,11 +29,11 @@ TfrmIniBursary::TfrmIniBursary(TComponent* AOwner) : TfrmMDIParent("期初账务
 {
     Name = "frmIniBursary";
     edtCondition->Visible = false;
-    tbtModify = iniButton(this, "tbtModify", "修改", TBtnType::tbtEdit);
-    tbtBalance = iniButton(this, "tbtBalance", "试算平衡");
-    btnHelp = iniButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
-    btnPrint = iniButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
-    tbtClose = iniButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
+    tbtModify = AddToolButton(this, "tbtModify", "修改", TBtnType::tbtEdit);
+    tbtBalance = AddToolButton(this, "tbtBalance", "试算平衡");
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     tbtModify->OnClick = [this](TObject*) { ModifyClick(); };
     tbtBalance->OnClick = [this](TObject*) { BalanceClick(); };
     tbtClose->OnClick = [this](TObject*) { Close(); };

@@ -52,18 +52,6 @@ void LoadStateList(TVibGrid* grid, int mode, const char* stateField, bool includ
     }
 }
 
-TKarstTButton* checkeButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 } // namespace
 
 bool ShowCheckQuery(char kind, bool& include, std::string& startDate, std::string& endDate)
@@ -111,15 +99,15 @@ bool ShowCheckQuery(char kind, bool& include, std::string& startDate, std::strin
 TfrmChecke::TfrmChecke(TComponent* AOwner) : TfrmMDIParent("凭证审核", AOwner)
 {
     Name = "frmChecke";
-    tbtAudit = checkeButton(this, "tbtAudit", "审核凭证(&C)");
-    tbtCancel = checkeButton(this, "tbtCancel", "取消审核(&U)");
-    tbtBatch = checkeButton(this, "tbtBatch", "批量审核(&A)");
-    auto* query = checkeButton(this, "tbtQuery", "查询条件");
-    auto* open = checkeButton(this, "tbtOpen", "调阅凭证");
+    tbtAudit = AddToolButton(this, "tbtAudit", "审核凭证(&C)");
+    tbtCancel = AddToolButton(this, "tbtCancel", "取消审核(&U)");
+    tbtBatch = AddToolButton(this, "tbtBatch", "批量审核(&A)");
+    auto* query = AddToolButton(this, "tbtQuery", "查询条件");
+    auto* open = AddToolButton(this, "tbtOpen", "调阅凭证");
     // The framework prints the list and shows the help of these two.
-    checkeButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
-    checkeButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
-    tbtClose = checkeButton(this, "tbtClose", "退出");
+    AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    tbtClose = AddToolButton(this, "tbtClose", "退出");
     tbtAudit->OnClick = [this](TObject*) { AuditCurrent(true); };
     tbtCancel->OnClick = [this](TObject*) { AuditCurrent(false); };
     tbtBatch->OnClick = [this](TObject*) { AuditAll(); };
@@ -244,14 +232,14 @@ void TfrmChecke::AuditAll()
 TfrmChasher::TfrmChasher(TComponent* AOwner) : TfrmMDIParent("出纳签字", AOwner)
 {
     Name = "frmChasher";
-    auto* sign = checkeButton(this, "tbtSign", "出纳签字");
-    auto* cancel = checkeButton(this, "tbtCancelSign", "取消签字");
-    auto* all = checkeButton(this, "tbtSignAll", "批量签字");
-    auto* query = checkeButton(this, "tbtQuery", "查询条件");
-    auto* open = checkeButton(this, "tbtOpen", "调阅凭证");
-    checkeButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
-    checkeButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
-    auto* close = checkeButton(this, "tbtClose", "关闭");
+    auto* sign = AddToolButton(this, "tbtSign", "出纳签字");
+    auto* cancel = AddToolButton(this, "tbtCancelSign", "取消签字");
+    auto* all = AddToolButton(this, "tbtSignAll", "批量签字");
+    auto* query = AddToolButton(this, "tbtQuery", "查询条件");
+    auto* open = AddToolButton(this, "tbtOpen", "调阅凭证");
+    AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    auto* close = AddToolButton(this, "tbtClose", "关闭");
     sign->OnClick = [this](TObject*) {
         SignRow(GrdMain->Row, true);
         LoadVouchers();

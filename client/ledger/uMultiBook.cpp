@@ -19,18 +19,6 @@ namespace {
 
 constexpr int kMbAccount = 1, kMbPeriodBegin = 15, kMbPeriodEnd = 16, kMbDateBegin = 18, kMbDateEnd = 19, kMbInclude = 42;
 
-TKarstTButton* multiButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 std::string multiAmount(double x)
 {
     if (std::fabs(x) < 0.005)
@@ -56,11 +44,11 @@ TfrmMultiBook::TfrmMultiBook(TComponent* AOwner) : TfrmMDIParent("多栏账簿",
     Params->SetEditKind(kMbDateBegin, 6);
     Params->SetEditKind(kMbDateEnd, 6);
     Params->SetEditKind(kMbInclude, 1);
-    tbtCondition = multiButton(this, "tbtCondition", "查询条件");
-    tbtVoucher = multiButton(this, "tbtVoucher", "调阅凭证");
-    btnPrint = multiButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
-    btnHelp = multiButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
-    tbtClose = multiButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
+    tbtCondition = AddToolButton(this, "tbtCondition", "查询条件");
+    tbtVoucher = AddToolButton(this, "tbtVoucher", "调阅凭证");
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     tbtCondition->OnClick = [this](TObject*) {
         if (AskConditions())
             Query();

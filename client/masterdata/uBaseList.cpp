@@ -37,20 +37,6 @@ const char* listTitleOf(char kind)
     return nullptr;
 }
 
-TKarstTButton* listToolButton(TfrmMDIParent* f, const char* name, const char* caption, int tag,
-                          TBtnType type = tbtNone)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    if (type != tbtNone)
-        b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    b->Tag = tag;
-    return b;
-}
-
 void listInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
 bool listKindIn(char c, const char* set)
@@ -70,16 +56,16 @@ TfrmBaseList::TfrmBaseList(TComponent* AOwner, char AKind) : TfrmMDIParent(AOwne
         SetTitle(t);
     edtCondition->Visible = false;
 
-    tbtLook = listToolButton(this, "tbtLook", "查看", 0, TBtnType::tbtView);
-    tbnAdd = listToolButton(this, "tbnAdd", "增加同级", 1, TBtnType::tbtNew);
-    tbtEdit = listToolButton(this, "tbtEdit", "修改", 2, TBtnType::tbtEdit);
-    tbtDel = listToolButton(this, "tbtDel", "删除", 3, TBtnType::tbtDelete);
-    tbtAddSon = listToolButton(this, "tbtAddSon", "增加下级", 4, TBtnType::tbtClass);
-    tbtList = listToolButton(this, "tbtList", "列表", 0, TBtnType::tbtList);
-    btnHelp = listToolButton(this, "btnHelp", "帮助", 0, TBtnType::tbtHelp);
-    btnPrint = listToolButton(this, "btnPrint", "打印", 0, TBtnType::tbtPrint);
-    btnReturn = listToolButton(this, "btnReturn", "上一级", 0, TBtnType::tbtReturn);
-    tbtClose = listToolButton(this, "tbtClose", "关闭", 0, TBtnType::tbtClose);
+    tbtLook = AddToolButton(this, "tbtLook", "查看", TBtnType::tbtView);
+    tbnAdd = AddToolButton(this, "tbnAdd", "增加同级", TBtnType::tbtNew, 1);
+    tbtEdit = AddToolButton(this, "tbtEdit", "修改", TBtnType::tbtEdit, 2);
+    tbtDel = AddToolButton(this, "tbtDel", "删除", TBtnType::tbtDelete, 3);
+    tbtAddSon = AddToolButton(this, "tbtAddSon", "增加下级", TBtnType::tbtClass, 4);
+    tbtList = AddToolButton(this, "tbtList", "列表", TBtnType::tbtList);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    btnReturn = AddToolButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     tbtLook->OnClick = [this](TObject*) { LookClick(); };
     tbnAdd->OnClick = [this](TObject*) { AddClick(); };
     tbtEdit->OnClick = [this](TObject*) { EditClick(); };

@@ -17,17 +17,6 @@ namespace {
 
 void info(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
-TKarstTButton* toolButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 const char* titleOf(char kind)
 {
     switch (kind) {
@@ -44,13 +33,13 @@ Tfrminiarap::Tfrminiarap(TComponent* AOwner, char AKind) : TfrmMDIParent(AOwner,
     Name = "frminiarap";
     SetTitle(titleOf(Kind));
     edtCondition->Visible = false;
-    btnEdit = toolButton(this, "btnEdit", "修改", TBtnType::tbtEdit);
-    btnReturn = toolButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
-    tbList = toolButton(this, "tbList", "列表", TBtnType::tbtList);
-    btnPrint = toolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
-    btnreFresh = toolButton(this, "btnreFresh", "刷新", TBtnType::tbtRefresh);
-    btnHelp = toolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
-    btnClose = toolButton(this, "btnClose", "关闭", TBtnType::tbtClose);
+    btnEdit = AddToolButton(this, "btnEdit", "修改", TBtnType::tbtEdit);
+    btnReturn = AddToolButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
+    tbList = AddToolButton(this, "tbList", "列表", TBtnType::tbtList);
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    btnreFresh = AddToolButton(this, "btnreFresh", "刷新", TBtnType::tbtRefresh);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    btnClose = AddToolButton(this, "btnClose", "关闭", TBtnType::tbtClose);
     btnEdit->OnClick = [this](TObject*) { EditClick(); };
     btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
     tbList->OnClick = [this](TObject*) { ListClick(); };

@@ -20,17 +20,6 @@ void info(const std::string& text)
         ShowMsgDlg(text, "", mkInformation, {mbOK});
 }
 
-TKarstTButton* toolButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 TSBitbtn* button(TfrmDialogParent* f, const char* name, const char* caption, int left)
 {
     auto* b = new TSBitbtn(f);
@@ -111,13 +100,13 @@ TfrminiGoods::TfrminiGoods(TComponent* AOwner) : TfrmMDIParent(AOwner)
     Name = "frminiGoods";
     SetTitle("期初库存商品");
     edtCondition->Visible = false;
-    tbtEdit = toolButton(this, "tbtEdit", "修改", TBtnType::tbtEdit);
-    btnPrint = toolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
-    btnReturn = toolButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
-    tbtRefresh = toolButton(this, "tbtRefresh", "刷新", TBtnType::tbtRefresh);
+    tbtEdit = AddToolButton(this, "tbtEdit", "修改", TBtnType::tbtEdit);
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    btnReturn = AddToolButton(this, "btnReturn", "上一级", TBtnType::tbtReturn);
+    tbtRefresh = AddToolButton(this, "tbtRefresh", "刷新", TBtnType::tbtRefresh);
     tbtRefresh->Visible = false;
-    btnHelp = toolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
-    tbtClose = toolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    tbtClose = AddToolButton(this, "tbtClose", "关闭", TBtnType::tbtClose);
     tbtEdit->OnClick = [this](TObject*) { EditClick(); };
     btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
     tbtRefresh->OnClick = [this](TObject*) { LoadLevel(); };

@@ -18,17 +18,6 @@ namespace {
 
 void info(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
-TKarstTButton* toolButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    b->BtnType = type;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
 TSBitbtn* button(TfrmDialogParent* f, const char* name, const char* caption, int left)
 {
     auto* b = new TSBitbtn(f);
@@ -132,11 +121,11 @@ TfrmSetGoodsPrice::TfrmSetGoodsPrice(TComponent* AOwner) : TfrmMDIParent(AOwner)
     Name = "frmSetGoodsPrice";
     SetTitle("设置商品价格");
     edtCondition->Visible = false;
-    btnPriceGenerate = toolButton(this, "btnPriceGenerate", "物价生成", TBtnType::tbtEdit);
-    btnModifyPrice = toolButton(this, "btnModifyPrice", "修改售价", TBtnType::tbtEdit);
-    btnHelp = toolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
-    btnPrint = toolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
-    btnExit = toolButton(this, "btnExit", "退出", TBtnType::tbtClose);
+    btnPriceGenerate = AddToolButton(this, "btnPriceGenerate", "物价生成", TBtnType::tbtEdit);
+    btnModifyPrice = AddToolButton(this, "btnModifyPrice", "修改售价", TBtnType::tbtEdit);
+    btnHelp = AddToolButton(this, "btnHelp", "帮助", TBtnType::tbtHelp);
+    btnPrint = AddToolButton(this, "btnPrint", "打印", TBtnType::tbtPrint);
+    btnExit = AddToolButton(this, "btnExit", "退出", TBtnType::tbtClose);
     btnPriceGenerate->OnClick = [this](TObject*) { PriceGenerateClick(); };
     btnModifyPrice->OnClick = [this](TObject*) { ModifyPriceClick(); };
     btnExit->OnClick = [this](TObject*) { Close(); };

@@ -10,20 +10,6 @@
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
-namespace {
-
-TKarstTButton* ToolButton(TfrmMDIParent* f, const char* name, const char* caption)
-{
-    auto* b = new TKarstTButton(f);
-    b->Name = name;
-    b->Parent = f->ToolBar;
-    b->DefaultCaption = false;
-    b->Caption = caption;
-    return b;
-}
-
-} // namespace
-
 TfrmShortMessages::TfrmShortMessages(TComponent* AOwner) : TfrmMDIParent("短消息管理", AOwner)
 {
     ModuleCaption = "短消息管理";
@@ -32,11 +18,11 @@ TfrmShortMessages::TfrmShortMessages(TComponent* AOwner) : TfrmMDIParent("短消
         Params->AddTerm(bCustom01, "消息", "", "");
         Params->SetEditKind(bCustom01, 8);
     }
-    tbtView = ToolButton(this, "tbtView", "查看");
-    tbtSend = ToolButton(this, "tbtSend", "发送短消息");
-    tbtDelete = ToolButton(this, "tbtDelete", "删除");
-    tbtQuery = ToolButton(this, "tbtQuery", "查询条件");
-    tbtClose = ToolButton(this, "tbtClose", "关闭");
+    tbtView = AddToolButton(this, "tbtView", "查看");
+    tbtSend = AddToolButton(this, "tbtSend", "发送短消息");
+    tbtDelete = AddToolButton(this, "tbtDelete", "删除");
+    tbtQuery = AddToolButton(this, "tbtQuery", "查询条件");
+    tbtClose = AddToolButton(this, "tbtClose", "关闭");
     tbtView->OnClick = [this](TObject*) { ViewClick(); };
     tbtSend->OnClick = [](TObject*) { OpenGetPostMsg('W', "", "", "", "", "", "", "", ""); };
     tbtDelete->OnClick = [this](TObject*) { DeleteClick(); };

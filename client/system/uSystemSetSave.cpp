@@ -21,8 +21,13 @@ std::vector<std::string> SystemSetStatements(const TSystemSetSave& save)
         out.push_back(SetSystemDataStatement(name, value));
     for (const auto& page : save.Pages)
         for (const auto& [conId, on] : page)
-            out.push_back(std::string("  Update d_SystemCon SET Stats=") + (on ? "1" : "0") +
-                          "  where ConId=" + IntToStr(conId));
+        {
+            std::string sql = "  Update d_SystemCon SET Stats=";
+            sql += on ? "1" : "0";
+            sql += "  where ConId=";
+            sql += IntToStr(conId);
+            out.push_back(sql);
+        }
     out.push_back(" EXEC d_ExecSetSystemCon");
     for (const auto& [name, value] : save.LateValues)
         out.push_back(SetSystemDataStatement(name, value));

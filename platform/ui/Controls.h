@@ -125,6 +125,10 @@ public:
     virtual QRect AlignRect() const;
     // A child control moved, resized or arrived.
     virtual void ChildGeometryChanged() {}
+    // True when the control acts on Enter or Esc itself (a grid's cell
+    // editor puts back or keeps its text): the form's default and cancel
+    // buttons and its key-press handler then leave the key to it.
+    virtual bool WantsSpecialKey(WORD /*Key*/) const { return false; }
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;

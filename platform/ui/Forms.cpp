@@ -34,6 +34,9 @@ TScreen* Screen = nullptr;
 namespace karst::ui {
 namespace {
 TModalHook* g_hook = nullptr;
+// Counts modal runs (forms and message boxes): a key whose handler opened
+// one was spent on it.
+unsigned g_modalRuns = 0;
 std::vector<TForm*>& formRegistry()
 {
     static std::vector<TForm*> forms;
@@ -516,6 +519,7 @@ void TForm::SetClientHeight(const int& v)
 int TForm::ShowModal()
 {
     if (inModal_) return mrCancel;
+    ++karst::ui::g_modalRuns;
     modalResult_ = mrNone;
     inModal_ = true;
     if (TModalHook* hook = ModalHook()) {
@@ -768,6 +772,7 @@ TButton* TForm::CancelButton() const
 
 bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool press)
 {
+    const unsigned modalsBefore = karst::ui::g_modalRuns;
     const TKeyEvent& formHandler = press ? OnKeyDown : OnKeyUp;
     if ((KeyPreview || target == this || target == client_) && formHandler) {
         Fire(formHandler, this, key, shift);
@@ -782,10 +787,17 @@ bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool pres
         }
     }
     if (!press) return false;
-    if (key == VK_RETURN && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
-        bool multiLine = qobject_cast<QPlainTextEdit*>(target) || qobject_cast<QTextEdit*>(target) ||
-                         (target->parentWidget() && (qobject_cast<QPlainTextEdit*>(target->parentWidget()) ||
-                                                     qobject_cast<QTextEdit*>(target->parentWidget())));
+    if (key != VK_RETURN && key != VK_ESCAPE) return false;
+    // A handler that opened a window with the key (a picker on Enter) spent
+    // it there: neither a button nor the form's key press acts on it again.
+    if (karst::ui::g_modalRuns != modalsBefore) return true;
+    // A control that acts on Enter or Esc itself keeps them.
+    if (c && c != this && c->WantsSpecialKey(key)) return false;
+    const bool plain = !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
+    const bool multiLine = qobject_cast<QPlainTextEdit*>(target) || qobject_cast<QTextEdit*>(target) ||
+                           (target->parentWidget() && (qobject_cast<QPlainTextEdit*>(target->parentWidget()) ||
+                                                       qobject_cast<QTextEdit*>(target->parentWidget())));
+    if (key == VK_RETURN && plain) {
         if (auto* b = qobject_cast<QPushButton*>(target); b && dynamic_cast<TButton*>(b)) {
             dynamic_cast<TButton*>(b)->Click();
             return true;
@@ -802,6 +814,16 @@ bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool pres
             cb->Click();
             return true;
         }
+    }
+    // Enter and Esc that no button took arrive at the form's key-press
+    // handler as the characters #13 and #27, as typed characters do (a
+    // multi-line edit keeps its Enter for a new line). The control itself
+    // then gets the key unless the handler set it to 0.
+    if (!plain || (key == VK_RETURN && multiLine)) return false;
+    if ((KeyPreview || target == this || target == client_) && OnKeyPress) {
+        char32_t ch = key == VK_RETURN ? U'\r' : char32_t(27);
+        Fire(OnKeyPress, this, ch);
+        if (ch == 0) return true;
     }
     return false;
 }
@@ -1036,6 +1058,7 @@ int headlessAnswer(unsigned flags)
 int MessageBox(QWidget* parent, const std::string& text, const std::string& caption, unsigned flags)
 {
     TMessageBoxRequest rq{text, caption, flags};
+    ++karst::ui::g_modalRuns;
     if (TModalHook* h = ModalHook()) return h->MessageBox(rq);
     if (Headless()) {
         std::fprintf(stderr, "message box \"%s\" (%s) answered without a responder\n", text.c_str(), caption.c_str());

@@ -83,7 +83,9 @@ TEST(ReportRun, PagesOfANormalReport) {
         const Page last = r.P(c.pages);
         EXPECT_EQ(static_cast<int>(DataNames(last).size()), c.lastPageRows);
         EXPECT_EQ(last.Fillers(), c.lastPageFillers);
-        if (c.rows == 7 && !c.fixRow) EXPECT_EQ(r.run->DataLine, 7);
+        if (c.rows == 7 && !c.fixRow) {
+            EXPECT_EQ(r.run->DataLine, 7);
+        }
         // Every page starts with the title and ends with its total.
         for (int p = 1; p <= c.pages; ++p) {
             const Page pg = r.P(p);

@@ -200,9 +200,10 @@ void WqCheckFile(const fs::path& home, const WqOutcome& o, bool everyBillAcknowl
                            "(select 1 from d_Bilndx h where h.BilId = d.Bilid)")
                   .toInt(),
               0);
-    if (everyBillAcknowledged)
+    if (everyBillAcknowledged) {
         EXPECT_EQ(check.scalar("select count(*) from d_Bilndx where Number like 'K-%' or Number like 'F-%'").toInt(),
                   static_cast<long long>(o.acknowledged.size()));
+    }
 }
 
 struct WqServer {

@@ -289,6 +289,7 @@ void TVibGrid::ApplyColumns()
 
     const int n = Columns->Count();
     grid_->OnColWidthsChanged = nullptr;
+    grid_->RowNumberCol = -1;
     grid_->ColCount = std::max(1, n);
     grid_->FixedCols = std::min(Columns->FixedCount(), grid_->ColCount - 1);
     grid_->MaskedCols.Clear();
@@ -300,7 +301,10 @@ void TVibGrid::ApplyColumns()
         if (!ShowCost && CostColumns.IndexOf(c.FieldName) >= 0) grid_->MaskedCols.Add(std::to_string(i));
         if (c.Visible && c.Width >= 0) {
             grid_->SetColWidths(i, (c.Width == 0 && i > 0) ? Columns->DefaultWidth : c.Width);
-            if (UpperCase(c.FieldName) == "FIX") grid_->SetColWidths(0, 30);
+            if (UpperCase(c.FieldName) == "FIX") {
+                grid_->SetColWidths(0, 30);
+                grid_->RowNumberCol = 0;
+            }
             grid_->SetAlignCol(i, static_cast<TMyAlign>(std::min<int>(c.Alignment, 2)));
         } else {
             grid_->SetColWidths(i, -1);

@@ -101,6 +101,7 @@ void TVibGridsM::SetShowCost(bool show)
 void TVibGridsM::ApplyColumns()
 {
     MaskedCols.Clear();
+    RowNumberCol = -1;
     const int n = Columns->Count();
     SetColCount(std::max(1, n));
     if (work_->ColCount < GetColCount()) work_->ColCount = GetColCount();
@@ -110,7 +111,10 @@ void TVibGridsM::ApplyColumns()
         if (c.Visible && c.Width >= 0) {
             SetEditCol(i, !c.ReadOnly);
             SetColWidths(i, (c.Width == 0 && i > 0) ? Columns->DefaultWidth : c.Width);
-            if (c.FieldName == "FIX") SetColWidths(i, 30);
+            if (c.FieldName == "FIX") {
+                SetColWidths(i, 30);
+                RowNumberCol = i;
+            }
             SetAlignCol(i, static_cast<TMyAlign>(std::min<int>(c.Alignment, 2)));
         } else {
             SetColWidths(i, -1);

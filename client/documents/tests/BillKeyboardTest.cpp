@@ -151,4 +151,21 @@ TEST_F(BillKeyboardTest, EscInTheEditorCancelsTheEditOnlyAndEscOutsideAsksBefore
     EXPECT_TRUE(!f || !f->isVisible());
 }
 
+TEST_F(BillKeyboardTest, EscAndEnterInAHeaderEditLeaveTheBillAsItIs)
+{
+    // The bill's keys are its grid's: the list windows' Esc (leave) and
+    // Enter (open the row) do not act on a bill's header.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    Focus(f->edtNumber);
+    const std::string number = f->edtNumber->Text;
+    PressKey(f->edtNumber, VK_ESCAPE);
+    PressKey(f->edtNumber, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(std::string(f->edtNumber->Text), number);
+    Modal.Verify();
+}
+
 } // namespace

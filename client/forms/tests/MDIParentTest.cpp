@@ -4,10 +4,13 @@
 // stored query dates that the form root's date conditions start from.
 #include "testing/ClientUiFixture.h"
 
+#include "ClientDataSet.h"
+#include "KarstAligrid.h"
 #include "KarstLabelCtrls.h"
 #include "KarstToolBar.h"
 #include "KarstVibGrid.h"
 #include "ParamsList.h"
+#include "uDialogParent.h"
 #include "uMDIParent.h"
 #include "uSysComn.h"
 
@@ -441,5 +444,200 @@ TEST_F(MDIParentTest, EnterRunsTheDefaultGridsDoubleClickAndShowStylesTheGrids)
     char32_t key = 13;
     f->FormKeyPress(f, key);
     EXPECT_EQ(sender, grid);
+    delete f.data();
+}
+
+namespace {
+// A list window with a grid of three rows (row numbers and names) whose
+// double click counts, and optionally an enabled 上一级 button.
+struct KeyListWindow {
+    QPointer<TfrmMDIParent> Form;
+    TVibGrid* Grid = nullptr;
+    int Opened = 0;
+    int Returned = 0;
+
+    explicit KeyListWindow(bool withReturn)
+    {
+        Form = new TfrmMDIParent("列表", nullptr);
+        if (withReturn) {
+            auto* b = new TKarstTButton(Form);
+            b->Parent = Form->ToolBar;
+            b->BtnType = tbtReturn;
+            b->OnClick = [this](TObject*) { ++Returned; };
+        }
+        Grid = new TVibGrid(Form);
+        Grid->Name = "grdList";
+        Grid->Parent = Form->PanelMain;
+        Grid->Align = alClient;
+        Grid->Columns->AddColumn("FIX", "行号", colkind::Text, -1, 30, true);
+        Grid->Columns->AddColumn("Name", "名称", colkind::Text, -1, 100, true);
+        Grid->DispTotal = false;
+        Grid->ApplyColumns();
+        TClientDataSet ds;
+        ds.FieldDefs().Add("Name", TFieldType::ftString, 20);
+        ds.CreateDataSet();
+        for (const char* n : {"甲", "乙", "丙"})
+            ds.AppendRecord({Variant(n)});
+        Grid->LoadFromDataSet(&ds);
+        Grid->OnDblClick = [this](TObject*) { ++Opened; };
+        Form->Show();
+        ProcessEvents();
+        Focus(Grid->Grid());
+    }
+    ~KeyListWindow() { delete Form.data(); }
+    // The key goes where the keyboard would send it: the focused widget.
+    void Press(WORD key)
+    {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || !Form->isAncestorOf(target))
+            target = Grid->Grid();
+        PressKeyOn(target, key);
+        ProcessEvents();
+    }
+};
+} // namespace
+
+// Esc and Enter typed on a list window reach its key handling through the
+// window layer: Esc goes up a level or leaves, Enter opens the current row,
+// each once. A cell being edited keeps both keys: Esc puts its text back.
+TEST_F(MDIParentTest, EscAndEnterTypedOnTheListWindow)
+{
+    {
+        SCOPED_TRACE("esc on the grid closes the window");
+        KeyListWindow w(false);
+        w.Press(VK_ESCAPE);
+        EXPECT_TRUE(w.Form.isNull());
+        EXPECT_EQ(w.Opened, 0);
+    }
+    {
+        SCOPED_TRACE("esc with an enabled 上一级 clicks it once");
+        KeyListWindow w(true);
+        w.Press(VK_ESCAPE);
+        ASSERT_FALSE(w.Form.isNull());
+        EXPECT_EQ(w.Returned, 1);
+        EXPECT_TRUE(w.Form->isVisible());
+    }
+    {
+        SCOPED_TRACE("enter on the grid opens the current row once");
+        KeyListWindow w(false);
+        w.Grid->Row = 2;
+        w.Press(VK_RETURN);
+        ASSERT_FALSE(w.Form.isNull());
+        EXPECT_EQ(w.Opened, 1);
+        EXPECT_EQ(int(w.Grid->Row), 2);
+    }
+    {
+        SCOPED_TRACE("the cell editor keeps esc and enter");
+        KeyListWindow w(true);
+        TStringKarstGrid* g = w.Grid->Grid();
+        // An editable grid of cells, as on the price and setting windows.
+        g->Options = TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing};
+        Focus(g);
+        g->Col = 1;
+        g->Row = 2;
+        g->ShowEditor();
+        ProcessEvents();
+        TInplaceEdit* editor = g->InplaceEditor();
+        ASSERT_TRUE(editor && editor->isVisible());
+        Focus(editor);
+        TypeText(editor, "丁");
+        EXPECT_EQ(g->GetCells(1, 2), "丁");
+        w.Press(VK_ESCAPE);
+        ASSERT_FALSE(w.Form.isNull());
+        EXPECT_EQ(g->GetCells(1, 2), "乙");   // the old text is back
+        EXPECT_EQ(w.Returned, 0);
+        g->ShowEditor();
+        ProcessEvents();
+        ASSERT_TRUE(editor->isVisible());
+        Focus(editor);
+        w.Press(VK_RETURN);
+        ASSERT_FALSE(w.Form.isNull());
+        EXPECT_EQ(w.Opened, 0);
+        EXPECT_EQ(w.Returned, 0);
+    }
+}
+
+// A dialog with OK and cancel buttons and an editable grid: Enter and Esc
+// in a cell being edited end or undo the edit; on the grid itself they
+// press the dialog's buttons as before.
+TEST_F(MDIParentTest, DialogButtonsTakeEnterAndEscExceptInACellBeingEdited)
+{
+    struct Case {
+        const char* name;
+        WORD key;
+        int result;
+        const char* cellAfterFirstKey;
+    };
+    for (const Case c : {Case{"esc", VK_ESCAPE, mrCancel, "乙"}, Case{"enter", VK_RETURN, mrOk, "丁"}}) {
+        SCOPED_TRACE(c.name);
+        TfrmDialogParent dlg(nullptr);
+        auto* ok = new TButton(&dlg);
+        ok->Parent = dlg.BottomPanle;
+        ok->Default = true;
+        ok->ModalResult = mrOk;
+        auto* cancel = new TButton(&dlg);
+        cancel->Parent = dlg.BottomPanle;
+        cancel->Cancel = true;
+        cancel->ModalResult = mrCancel;
+        auto* g = new TStringKarstGrid(&dlg);
+        g->Parent = dlg.MainPanle;
+        g->Align = alClient;
+        g->ColCount = 3;
+        g->RowCount = 3;
+        g->Options = TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing};
+        g->SetCells(1, 2, "乙");
+        Modal.ExpectForm("TfrmDialogParent", [&](TForm&) {
+            Focus(g);
+            g->Col = 1;
+            g->Row = 2;
+            g->ShowEditor();
+            ProcessEvents();
+            TInplaceEdit* editor = g->InplaceEditor();
+            ASSERT_TRUE(editor && editor->isVisible());
+            Focus(editor);
+            TypeText(editor, "丁");
+            PressKeyOn(QApplication::focusWidget(), c.key);
+            ProcessEvents();
+            EXPECT_EQ(dlg.ModalResult(), mrNone);   // the dialog stays open
+            EXPECT_EQ(g->GetCells(1, 2), c.cellAfterFirstKey);
+            Focus(g);
+            PressKeyOn(QApplication::focusWidget(), c.key);
+        });
+        EXPECT_EQ(dlg.ShowModal(), c.result);
+    }
+}
+
+// The shared builders of the list windows: tool buttons keep their own
+// captions over their kind's standard one, carry their right number and are
+// found by the window's keys; the main grid fills the main panel and is the
+// grid Enter opens rows of.
+TEST_F(MDIParentTest, ToolButtonsAndTheMainGridBuiltForAListWindow)
+{
+    QPointer<TfrmMDIParent> f = new TfrmMDIParent("列表", nullptr);
+    TKarstTButton* plain = AddToolButton(f, "btnPlain", "查询条件");
+    TKarstTButton* ret = AddToolButton(f, "btnReturn", "返回上级", TBtnType::tbtReturn, 7);
+    TVibGrid* grid = AddMainGrid(f);
+    EXPECT_EQ(plain->Owner(), f.data());
+    EXPECT_EQ(plain->GetParent(), f->ToolBar);
+    EXPECT_EQ(plain->GetBtnType(), tbtNone);
+    EXPECT_EQ(std::string(plain->Caption), "查询条件");
+    EXPECT_EQ(ret->GetBtnType(), tbtReturn);
+    EXPECT_EQ(std::string(ret->Caption), "返回上级");
+    EXPECT_EQ(int(ret->Tag), 7);
+    EXPECT_EQ(std::string(grid->Name), "GrdMain");
+    EXPECT_EQ(grid->GetParent(), f->PanelMain);
+    EXPECT_EQ(grid->Align, alClient);
+    f->Show();
+    ProcessEvents();
+    EXPECT_EQ(f->ReturnButton, ret);
+    EXPECT_EQ(f->DefaultGrid, grid);
+    EXPECT_EQ(grid->Width, f->PanelMain->Width);
+
+    // On a dialog's sub tool bar the dialog owns the button.
+    TfrmDialogParent dlg(nullptr);
+    dlg.ShowSubToolBar = true;
+    TKarstTButton* sub = AddToolButton(&dlg, dlg.SubToolBar, "btnHelp", "帮助", TBtnType::tbtHelp);
+    EXPECT_EQ(sub->Owner(), &dlg);
+    EXPECT_EQ(sub->GetParent(), dlg.SubToolBar);
     delete f.data();
 }

@@ -187,9 +187,11 @@ TEST_F(MainRoad, AdministratorLogsInAndTheMenuComesFromTheDatabase)
             TMenuItem* c = m->Items(i);
             if (c == main->mmWindowView || c == main->mmHelp)
                 continue;
-            for (const auto& r : main->MenuRows)
-                if (r.FunctionNo == c->Tag && !r.OnClick.empty() && r.OnClick != "业务录入")
+            for (const auto& r : main->MenuRows) {
+                if (r.FunctionNo == c->Tag && !r.OnClick.empty() && r.OnClick != "业务录入") {
                     EXPECT_NE(FindFunction(r.OnClick), nullptr) << r.OnClick;
+                }
+            }
             walk(c);
         }
     };
@@ -240,8 +242,9 @@ TEST_F(MainRoad, ThreeWrongPasswordsCloseTheWizardAndEndTheProgram)
         for (int i = 0; i < 3; ++i) {
             Modal.ExpectMessage("用户密码录入错误！");
             Click(w.btnNext);
-            if (i < 2)
+            if (i < 2) {
                 EXPECT_EQ(f.ModalResult, mrNone);
+            }
         }
         EXPECT_EQ(f.ModalResult, mrCancel);
     });

@@ -418,8 +418,9 @@ TEST_F(EventSafety, ClientSizeSetBeforeTheFormIsShownIsTheSizeShown)
         f.Show();
         ProcessEvents();
         EXPECT_EQ(f.ClientHeight(), 190);
-        if (!withMenu)
+        if (!withMenu) {
             EXPECT_EQ(f.FrameWidget()->height(), 190);
+        }
         f.Hide();
     }
 }

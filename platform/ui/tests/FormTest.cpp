@@ -2,6 +2,7 @@
 // key preview with default and cancel buttons, MDI children, exceptions.
 #include "Exceptions.h"
 #include "UiTesting.h"
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
@@ -189,6 +190,116 @@ TEST_F(FormTest, KeyPreviewSeesKeysBeforeTheControl)
     PressKey(edit, VK_F9);
     PressKey(edit, 'S', TShiftState(ssCtrl));
     EXPECT_EQ(log, (std::vector<std::string>{"form 113", "edit 113", "form 120", "form 83 ctrl", "edit 83"}));
+}
+
+namespace {
+// An edit that logs the keys that reach it and may keep Enter and Esc for
+// itself, as a grid's cell editor does.
+class TKeyLogEdit : public TEdit {
+public:
+    TKeyLogEdit(TComponent* owner, std::vector<std::string>& log) : TEdit(owner), log_(log) {}
+    bool Wants = false;
+    bool WantsSpecialKey(WORD) const override { return Wants; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        log_.push_back("control " + std::to_string(e->key() == Qt::Key_Escape ? 27 : e->key() == Qt::Key_Return ? 13 : 0));
+        TEdit::keyPressEvent(e);
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+} // namespace
+
+TEST_F(FormTest, EnterAndEscReachTheFormsKeyPressUnlessAButtonOrTheControlTakesThem)
+{
+    struct Case {
+        const char* name;
+        bool preview, cancelButton, defaultButton, controlWants, swallow;
+        WORD key;
+        TShiftState shift;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"esc reaches the previewing form, then the control", true, false, false, false, false, VK_ESCAPE, {},
+         {"form 27", "control 27"}},
+        {"enter reaches the previewing form, then the control", true, false, false, false, false, VK_RETURN, {},
+         {"form 13", "control 13"}},
+        {"a handler that sets the key to 0 spends it", true, false, false, false, true, VK_ESCAPE, {}, {"form 27"}},
+        {"without preview the form does not see it", false, false, false, false, false, VK_ESCAPE, {}, {"control 27"}},
+        {"the cancel button takes esc", true, true, false, false, false, VK_ESCAPE, {}, {"cancel"}},
+        {"the default button takes enter", true, false, true, false, false, VK_RETURN, {}, {"default"}},
+        {"ctrl+enter is no key-press character", true, false, false, false, false, VK_RETURN, TShiftState(ssCtrl),
+         {"control 13"}},
+        {"a control that acts on esc keeps it from form and button", true, true, false, true, false, VK_ESCAPE, {},
+         {"control 27"}},
+        {"a control that acts on enter keeps it from form and button", true, false, true, true, false, VK_RETURN, {},
+         {"control 13"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        TForm form(nullptr);
+        form.KeyPreview = c.preview;
+        form.OnKeyPress = [&](TObject*, char32_t& key) {
+            log.push_back("form " + std::to_string(unsigned(key)));
+            if (c.swallow) key = 0;
+        };
+        auto* edit = new TKeyLogEdit(&form, log);
+        edit->Wants = c.controlWants;
+        if (c.cancelButton || c.defaultButton) {
+            auto* b = new TButton(&form);
+            b->Cancel = c.cancelButton;
+            b->Default = c.defaultButton;
+            b->OnClick = [&](TObject*) { log.push_back(c.cancelButton ? "cancel" : "default"); };
+        }
+        form.Show();
+        ProcessEvents();
+        PressKey(edit, c.key, c.shift);
+        EXPECT_EQ(log, c.expected);
+    }
+}
+
+TEST_F(FormTest, AKeyThatOpenedAWindowIsSpentThere)
+{
+    // Enter in an edit that opens a picker: the picker takes the key; the
+    // form's default button and key press do not act on it afterwards.
+    TForm form(nullptr);
+    form.KeyPreview = true;
+    std::vector<std::string> log;
+    form.OnKeyPress = [&](TObject*, char32_t& key) { log.push_back("form " + std::to_string(unsigned(key))); };
+    auto* ok = new TButton(&form);
+    ok->Default = true;
+    ok->OnClick = [&](TObject*) { log.push_back("default"); };
+    auto* edit = new TEdit(&form);
+    edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        if (key == VK_RETURN) MessageBox("选择商品", "提示", MB_OK);
+    };
+    form.Show();
+    ProcessEvents();
+    Modal.ExpectMessage("选择商品", IDOK);
+    PressKey(edit, VK_RETURN);
+    Modal.Verify();
+    EXPECT_TRUE(log.empty());
+    PressKey(edit, VK_ESCAPE);   // no window this time
+    EXPECT_EQ(log, std::vector<std::string>{"form 27"});
+}
+
+TEST_F(FormTest, AMultiLineEditKeepsEnterButNotEsc)
+{
+    TForm form(nullptr);
+    form.KeyPreview = true;
+    std::vector<unsigned> seen;
+    form.OnKeyPress = [&](TObject*, char32_t& key) { seen.push_back(unsigned(key)); };
+    auto* memo = new TMemo(&form);
+    form.Show();
+    ProcessEvents();
+    PressKey(memo, VK_RETURN);
+    EXPECT_TRUE(seen.empty());
+    PressKey(memo, VK_ESCAPE);
+    EXPECT_EQ(seen, std::vector<unsigned>{27});
 }
 
 TEST_F(FormTest, KeyPressCanSwallowOrReplaceCharacters)

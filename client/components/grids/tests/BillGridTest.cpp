@@ -234,7 +234,9 @@ TEST_F(BillGridTest, InputRuleFollowsTheColumnKindAndTheAccountSetDigits)
         G->GetInputRule(chars, number, decimals);
         EXPECT_EQ(chars, want[k].chars) << "kind " << k;
         EXPECT_EQ(number, want[k].number) << "kind " << k;
-        if (want[k].number) EXPECT_EQ(decimals, want[k].decimals) << "kind " << k;
+        if (want[k].number) {
+            EXPECT_EQ(decimals, want[k].decimals) << "kind " << k;
+        }
     }
 }
 

@@ -49,10 +49,11 @@ std::string OldBlock(const std::string& keyUtf8, const std::vector<std::string>&
     return b;
 }
 
-std::string Slot(std::string block)
+std::string Slot(const std::string& block)
 {
-    block.resize(static_cast<std::size_t>(ktxcfg::SlotSize), '\0');
-    return block;
+    std::string slot = block;
+    slot.resize(static_cast<std::size_t>(ktxcfg::SlotSize), '\0');
+    return slot;
 }
 
 struct Layout : ::testing::Test {

@@ -743,3 +743,66 @@ TEST_F(VibGridTest, NumberFieldsLoadAsTheirTextsWouldShow)
 }
 
 }  // namespace
+
+namespace {
+// True when every row number in rows [from, to] of the grid's first column
+// shows whole: its text and the 2-pixel margins fit the column.
+::testing::AssertionResult RowNumbersShowWhole(TStringKarstGrid* g, int col, int from, int to)
+{
+    const int width = g->GetColWidths(col);
+    for (int r = from; r <= to; ++r) {
+        const std::string text = g->GetCells(col, r);
+        g->Canvas->Font->Assign(*g->GetCellFont(col, r));
+        if (g->Canvas->TextWidth(text) + 4 > width)
+            return ::testing::AssertionFailure() << "row " << r << " \"" << text << "\" in a column " << width << " wide";
+    }
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST_F(VibGridTest, TheRowNumberColumnWidensToItsWidestNumberWhenPainted)
+{
+    TColumns& m = *G->Columns;
+    m.AddColumn("FIX", "行号", colkind::Text, -1, 30, true);
+    m.AddColumn("Name", "名称", colkind::Text, -1, 100, true);
+    m.AddColumn("SONNUM", "", colkind::Integer, -1, 60, true);
+    G->DispTotal = false;
+    G->ApplyColumns();
+    TStringKarstGrid* g = G->Grid();
+    auto load = [&](int rows) {
+        TClientDataSet ds;
+        ds.FieldDefs().Add("Name", TFieldType::ftString, 20);
+        ds.FieldDefs().Add("SONNUM", TFieldType::ftInteger);
+        ds.CreateDataSet();
+        for (int i = 1; i <= rows; ++i)
+            ds.AppendRecord({Variant("n" + std::to_string(i)), Variant(i == rows ? 3 : 0)});
+        G->LoadFromDataSet(&ds);
+    };
+    Form->Show();
+    load(3);
+    g->grab();   // paints
+    EXPECT_EQ(g->GetColWidths(0), 30);   // "3.." fits the standard width
+    EXPECT_TRUE(RowNumbersShowWhole(g, 0, 1, 3));
+
+    // 12,000 rows, the last one a class row: "12000.." shows whole at once,
+    // and the rows in view after a scroll too.
+    load(12000);
+    EXPECT_EQ(At(0, 12000), "12000..");
+    g->grab();
+    EXPECT_GT(g->GetColWidths(0), 30);
+    EXPECT_TRUE(RowNumbersShowWhole(g, 0, 1, g->RowCount - 1));
+    g->Row = 9990;   // scrolled into view
+    g->grab();
+    ASSERT_GT(g->TopRow(), 1);
+    EXPECT_TRUE(RowNumbersShowWhole(g, 0, g->TopRow(), std::min(g->TopRow() + g->VisibleRowCount(), 12000)));
+
+    // A narrower list keeps the width; a wider one the operator gave stays.
+    const int wide = g->GetColWidths(0);
+    load(5);
+    g->grab();
+    EXPECT_EQ(g->GetColWidths(0), wide);
+    g->SetColWidths(0, wide + 40);
+    load(12000);
+    g->grab();
+    EXPECT_EQ(g->GetColWidths(0), wide + 40);
+}
