@@ -56,7 +56,7 @@ TfrmCommissionTreeBase::TfrmCommissionTreeBase(TComponent* AOwner, TCommissionQu
         btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
     if (AQuery == TCommissionQueryKind::Settlement && !AList) {
-        tbtCondition = cqButton(this, "tbtCondition", "查询条件", TBtnType::tbtQueryCond);
+        tbtCondition = AddToolButton(this, "tbtCondition", "查询条件", TBtnType::tbtQueryCond);
         tbtCondition->OnClick = [this](TObject*) { ConditionClick(); };
     }
     auto* strip = new TKarstkPanel(this);
