@@ -2,11 +2,13 @@
 // program starts, so that the server finds them without a call of its own.
 // The library is linked whole into every program that links karst_database.
 #include "ShellProcedures.h"
+#include "AssetProcedures.h"
 
 namespace {
 
 const bool registered = [] {
     karst::database::RegisterShellProcedures(karst::sql::ProcedureRegistry::global());
+    karst::database::RegisterAssetProcedures(karst::sql::ProcedureRegistry::global());
     return true;
 }();
 
