@@ -5,6 +5,7 @@
 #include "KarstVibGrid.h"
 #include "uClientDataSet.h"
 
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
 namespace karst::assets {
@@ -24,7 +25,7 @@ std::string queryQty(double v)
     return s;
 }
 
-double queryNumber(TClientDataSet* ds, const char* name) { return StrToFloatLoose(Trim(AssetField(ds, name)), "0"); }
+double queryNumber(TClientDataSet* ds, const char* name) { return StrToFloatDef(Trim(AssetField(ds, name)), 0); }
 
 void queryFix(TVibGrid* grid, int row)
 {

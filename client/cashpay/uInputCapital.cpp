@@ -49,7 +49,7 @@ std::string capitalAmountText(double v)
 TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogParent(AOwner, AKind, nullptr)
 {
     Name = "frmInputCapital";
-    SetClientSize(640, 470);
+    SetClientSize(640, 520);
     PageControl = new TPageControl(this);
     PageControl->Name = "PageControl";
     PageControl->Parent = MainPanle;
@@ -89,14 +89,14 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
     cobDisKind->Name = "cobDisKind";
     cobDisKind->Parent = tsCard;
     cobDisKind->Caption = "折旧方法";
-    cobDisKind->SetBounds(410, 10 + 7 * 30, 200, 21);
+    cobDisKind->SetBounds(410, 8 + 7 * 27, 190, 21);
     for (const char* m : karst::assets::kDepreciationMethods)
         cobDisKind->Items->Add(m);
     chkIsList = new TSCheckBox(this);
     chkIsList->Name = "chkIsList";
     chkIsList->Parent = tsCard;
     chkIsList->Caption = "记提折旧";
-    chkIsList->SetBounds(410, 10 + 11 * 30, 120, 21);
+    chkIsList->SetBounds(410, 8 + 11 * 27, 120, 21);
     chkIsList->Checked = true;
 
     for (TSLabelBtnEdit* e : {edtFixType, edtAddDec, edtState, edtDid, edtBid, edtEid})
@@ -187,7 +187,7 @@ TSLabelBtnEdit* TfrmInputCapital::field(const char* name, const char* caption, i
     e->Parent = tsCard;
     e->Caption = caption;
     e->BtnVisible = false;
-    e->SetBounds(110 + col * 300, 10 + row * 30, 190, 21);
+    e->SetBounds(110 + col * 300, 8 + row * 27, 190, 21);
     if (maxLength > 0)
         e->MaxLength = maxLength;
     return e;

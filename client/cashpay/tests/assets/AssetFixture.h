@@ -7,13 +7,13 @@
 // books).
 #pragma once
 
-#include "testing/ClientUiFixture.h"
+#include "PayrollFixture.h"
 
 #include "AssetOpeners.h"
 #include "LedgerChecker.h"
-#include "PayrollOpeners.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
+#include "uSysComn.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -45,13 +45,16 @@ struct ProcAnswer {
     std::string msg;
 };
 
-class AssetTest : public karst::testing::ClientMdiTest {
+class AssetTest : public paytest::PayrollTest {
 protected:
     void PrepareClient() override
     {
-        RegisterPayrollOpeners();
+        PayrollTest::PrepareClient();
         RegisterAssetOpeners();
-        LoadNumberDigits();
+        LoadCurrentPeriod();
+        std::string started;
+        GetSystemData("Iniover", started);
+        BooksOpened = Trim(started) == "1";
     }
 
     int Period() const { return static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt()); }
