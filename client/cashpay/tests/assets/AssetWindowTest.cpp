@@ -307,6 +307,47 @@ TEST_F(AssetWindowTest, HistoryWorksUnderTheListsRights)
     ExpectBooksHold("history delete");
 }
 
+TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
+{
+    assettest::CardInput c;
+    for (const char* code : {"GD401", "GD402"}) {
+        c.code = code;
+        c.name = std::string("钻机") + code;
+        c.method = "工作量法";
+        c.life = 8000;
+        c.used = 2000;
+        ASSERT_EQ(SaveCard(c).rc, 0);
+    }
+    // Entered in February: both belong to March.
+    Exec("update d_GD_Captial set Period = 2 where PersonCode in ('GD401', 'GD402')");
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
+    auto* w = Child<TfrmInuptWork>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GrdMain->RowCount, 2 + 2);
+    const int r1 = w->GrdMain->FindRow("PerSoncode", "GD401");
+    const int r2 = w->GrdMain->FindRow("PerSoncode", "GD402");
+    ASSERT_GT(r1, 0);
+    ASSERT_GT(r2, 0);
+    w->GrdMain->SetCellByName("Num", r1, "120");
+    w->GrdMain->SetCellByName("Num", r2, "0");
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+    EXPECT_EQ(Num("select count(*) from d_GD_Work"), 1);
+    EXPECT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(CardId("GD401"))), 120, 1e-9);
+
+    ASSERT_EQ(Run({CardId("GD401")}).rc, 0);
+    // (12000 - 0) / (8000 - 2000) * 120
+    EXPECT_NEAR(Card(CardId("GD401"), "AddupAmount"), 240, 1e-9);
+    w->LoadWork();
+    const int locked = w->GrdMain->FindRow("PerSoncode", "GD401");
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("draft", locked)), "2");
+    EXPECT_FALSE(w->GrdMain->GetEditCell(w->GrdMain->Columns->ColumnIndex("Num"), locked));
+    w->GrdMain->SetCellByName("Num", locked, "999");
+    EXPECT_EQ(w->SaveWork(), 0);
+    EXPECT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(CardId("GD401"))), 120, 1e-9);
+    ExpectBooksHold("work run");
+}
+
 TEST_F(AssetWindowTest, AuditedDecreaseOpensLocked)
 {
     const long long gd2 = CardId("GD002");

@@ -1,0 +1,127 @@
+// Fixed-asset figures on a set of 10,000 straight-line cards: a whole
+// depreciation run as the 计提折旧 window makes it (one 'A' call per marked
+// card, the closing 'Z' that books the voucher, the list loaded again), the
+// run list alone, and the depreciation table of 10,000 cards with twelve
+// depreciated periods each.
+#include "database/TemplateBuilder.h"
+#include "platform/sql/Session.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace karst::sql;
+
+namespace {
+
+constexpr int Cards = 10000;
+
+fs::path assetBenchDir()
+{
+    static const fs::path dir = [] {
+        std::string t = (fs::temp_directory_path() / "bench-assets-XXXXXX").string();
+        if (!mkdtemp(t.data()))
+            throw std::runtime_error("mkdtemp failed");
+        return fs::path(t);
+    }();
+    return dir;
+}
+
+// A started set in period `period` with 10,000 cards entered in period 1.
+std::unique_ptr<Session> assetSet(const char* name, int period)
+{
+    const fs::path f = assetBenchDir() / name;
+    karst::database::BuildTemplate(f, {});
+    auto s = Session::openFile(f);
+    s->begin();
+    s->exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    s->exec("update d_SystemData set SValue = ? where SName = 'Period'", {Variant(std::to_string(period))});
+    for (int i = 0; i < Cards; ++i)
+        s->exec("insert into d_GD_Captial (PersonCode, FullName, KindId, WayId, StateId, Did, InDate, Life, UsedMonths,"
+                " OriAmount, AddupAmount, BId, kind, DisKind, IsList, Period) values"
+                " (?, ?, 1, 5, 13, '', '', 120, ?, 12000, ?, '0000400007', 0, '平均年限法', 1, 1)",
+                {Variant("A" + std::to_string(100000 + i)), Variant("资产" + std::to_string(i)), Variant(i % 60),
+                 Variant(100.0 * (i % 60))});
+    s->commit();
+    return s;
+}
+
+std::string periodDay(Session& s, int period)
+{
+    return s.scalar("select StartDate from d_MonthProc where period = ?", {Variant(period)}).toString().substr(0, 10);
+}
+
+NamedValues disArgs(const char* kind, int period, long long id, const std::string& date)
+{
+    return {{"@ckind", Variant(kind)}, {"@Period", Variant(period)}, {"@Id", Variant(id)},
+            {"@Eid", Variant("00000")},  {"@Date", Variant(date)},     {"@Msg", Variant("")}};
+}
+
+void BM_RunOfTenThousandMarkedCards(benchmark::State& state)
+{
+    auto s = assetSet("run.db", 2);
+    const std::string date = periodDay(*s, 2);
+    std::vector<long long> ids;
+    for (const auto& r : s->query("select Id from d_GD_Captial order by Id").rows)
+        ids.push_back(r[0].toInt64());
+    for (auto _ : state) {
+        for (long long id : ids)
+            if (s->callProcedure("d_GD_CapitalDisDo;1", disArgs("A", 2, id, date)).returnValue != 0)
+                state.SkipWithError("a card was refused");
+        if (s->callProcedure("d_GD_CapitalDisDo;1", disArgs("Z", 2, ids.back(), date)).returnValue != 0)
+            state.SkipWithError("the run was refused");
+        const auto list = s->callProcedure("d_GD_CapitalList;1", {{"@cKind", Variant("Z")}, {"@nId", Variant(2)}});
+        benchmark::DoNotOptimize(list.resultSet.rows.size());
+        state.PauseTiming();
+        if (s->callProcedure("d_GD_CapitalDisDo;1", disArgs("D", 2, 0, date)).returnValue != 0)
+            state.SkipWithError("the reversal was refused");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RunOfTenThousandMarkedCards)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RunListOfTenThousandCards(benchmark::State& state)
+{
+    auto s = assetSet("list.db", 2);
+    for (auto _ : state) {
+        const auto list = s->callProcedure("d_GD_CapitalList;1", {{"@cKind", Variant("Z")}, {"@nId", Variant(2)}});
+        if (list.resultSet.rows.size() != Cards)
+            state.SkipWithError("rows missing");
+    }
+}
+BENCHMARK(BM_RunListOfTenThousandCards)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_DepreciationTableTenThousandByTwelve(benchmark::State& state)
+{
+    auto s = assetSet("table.db", 12);
+    s->begin();
+    s->exec("with recursive p(n) as (select 1 union all select n + 1 from p where n < 12)"
+            " insert into d_GD_CapitalDisCount (Cid, period, Amount, Rate) select c.Id, p.n, 100, 0.8333"
+            " from d_GD_Captial c cross join p");
+    s->commit();
+    for (auto _ : state) {
+        const auto table = s->callProcedure("d_GD_QueryTotal;1",
+                                            {{"@cKind", Variant("D")}, {"@Period", Variant(12)}, {"@Did", Variant("")}});
+        if (table.resultSet.rows.size() != static_cast<std::size_t>(Cards) * 12)
+            state.SkipWithError("rows missing");
+    }
+}
+BENCHMARK(BM_DepreciationTableTenThousandByTwelve)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(assetBenchDir(), ec);
+    return 0;
+}
