@@ -101,9 +101,9 @@ void BM_DepreciationTableTenThousandByTwelve(benchmark::State& state)
 {
     auto s = assetSet("table.db", 12);
     s->begin();
-    s->exec("with recursive p(n) as (select 1 union all select n + 1 from p where n < 12)"
-            " insert into d_GD_CapitalDisCount (Cid, period, Amount, Rate) select c.Id, p.n, 100, 0.8333"
-            " from d_GD_Captial c cross join p");
+    for (int p = 1; p <= 12; ++p)
+        s->exec("insert into d_GD_CapitalDisCount (Cid, period, Amount, Rate) select Id, ?, 100, 0.8333 from d_GD_Captial",
+                {Variant(p)});
     s->commit();
     for (auto _ : state) {
         const auto table = s->callProcedure("d_GD_QueryTotal;1",

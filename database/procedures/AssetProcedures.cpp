@@ -5,9 +5,10 @@
 // decrease sets kind 1. Cards entered before the books were started are
 // opening cards (Period 0, no voucher); later ones are additions of the
 // period they were entered in, each with its voucher. The depreciation run
-// works in two steps: 'A' takes a card into the operator's pending run
-// (d_GD_DisPending) after checking it, 'Z' books every pending card that no
-// other operator has depreciated meanwhile, in one voucher.
+// works in two steps: 'A' checks a card and takes it into the pending run
+// of the connection and operator (kept in memory, nothing written), 'Z'
+// books every pending card that no other operator has depreciated
+// meanwhile, in one transaction and one voucher.
 #include "AssetProcedures.h"
 #include "AssetDepreciation.h"
 #include "LedgerProcedures.h"
@@ -20,6 +21,8 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -298,11 +301,6 @@ const char* kAssetRunFilter =
     " and (c.kind <> 1 or exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D' and x.period = ?1))"
     " and case when c.DisKind = '工作量法' then c.WorkAddup < c.WorkTotal else c.UsedMonths < c.Life end";
 
-double assetWorkOf(Session& s, long long cid, int period)
-{
-    return procDouble(s.scalar("select Work from d_GD_Work where Cid = ? and period = ?", {Variant(cid), Variant(period)}));
-}
-
 int capitalList(ProcCall& c)
 {
     Session& s = c.session();
@@ -512,7 +510,6 @@ int addCapital(ProcCall& c)
         assetRemoveVoucher(s, card.bilId);
         s.exec("delete from d_GD_FixRelate where Cid = ?", {Variant(id)});
         s.exec("delete from d_GD_Work where Cid = ?", {Variant(id)});
-        s.exec("delete from d_GD_DisPending where Cid = ?", {Variant(id)});
         s.exec("delete from d_GD_Captial where Id = ?", {Variant(id)});
         c.set("@Msg", Variant(std::string()));
         return 0;
@@ -953,37 +950,118 @@ int decreaseCapital(ProcCall& c)
 
 // ---- the depreciation run -----------------------------------------------------------
 
-bool assetRunnable(Session& s, long long cid, int period)
-{
-    return !s.scalar(std::string("select 1 from d_GD_Captial c where c.Id = ?2 and c.deleted = 0") + kAssetRunFilter,
-                     {Variant(period), Variant(cid)})
-                .isEmptyOrNull();
-}
-
 bool assetDepreciated(Session& s, long long cid, int period)
 {
     return !s.scalar("select 1 from d_GD_CapitalDisCount where Cid = ? and period = ?", {Variant(cid), Variant(period)})
                 .isEmptyOrNull();
 }
 
-// Why a card cannot be run now; empty when it can. `amount`, `rate` and
-// `work` are the card's run.
-std::string assetRunProblem(Session& s, const AssetCard& card, int period, double& rate, double& amount, double& work)
+// A card as the run sees it, read in one statement: whether it belongs to
+// the period's run, whether it is run already, the period's work and
+// whether its decrease (if any) is locked by an audited voucher.
+struct AssetRunCard {
+    AssetCard card;
+    bool runnable = false, done = false, decreaseLocked = false;
+    double work = 0;
+};
+
+// The cards as the run sees them: the one card `cid`, or every card when
+// `cid` is 0.
+std::vector<AssetRunCard> assetLoadRunCards(Session& s, long long cid, int period)
 {
+    const ResultSet rs = s.query(
+        std::string("select ") + kAssetCardColumns + ", case when 1 = 1" + kAssetRunFilter + " then 1 else 0 end,"
+            " exists (select 1 from d_GD_CapitalDisCount x where x.Cid = c.Id and x.period = ?1),"
+            " ifnull((select w.Work from d_GD_Work w where w.Cid = c.Id and w.period = ?1), 0),"
+            " exists (select 1 from d_GD_Change x join d_CW_Bilndx b on b.BilId = x.BilId where x.Cid = c.Id"
+            " and x.Kind = 'D' and (b.Checke <> '' or b.Casher <> '' or b.Accounter <> ''))"
+            " from d_GD_Captial c where c.deleted = 0" + std::string(cid > 0 ? " and c.Id = ?2" : " and ?2 = 0"),
+        {Variant(period), Variant(cid)});
+    std::vector<AssetRunCard> out;
+    out.reserve(rs.rows.size());
+    for (const auto& r : rs.rows) {
+        AssetRunCard rc;
+        rc.card = assetCardFrom(r);
+        rc.runnable = procInt(r[22]) != 0;
+        rc.done = procInt(r[23]) != 0;
+        rc.work = procDouble(r[24]);
+        rc.decreaseLocked = procInt(r[25]) != 0;
+        out.push_back(std::move(rc));
+    }
+    return out;
+}
+
+// Why a card cannot be run now; empty when it can. `amount` and `rate` are
+// the card's run.
+std::string assetRunProblem(const AssetRunCard& rc, double& rate, double& amount)
+{
+    const AssetCard& card = rc.card;
     const std::string who = "固定资产「" + card.name + "」";
-    if (!assetRunnable(s, card.id, period))
+    if (rc.done)
+        return who + "本期已计提折旧！";
+    if (!rc.runnable)
         return who + "不能计提本期折旧！";
     if (card.account.empty())
         return who + "没有对应折旧科目！";
-    work = card.work() ? assetWorkOf(s, card.id, period) : 0.0;
-    if (card.work() && work <= 0)
+    if (card.work() && rc.work <= 0)
         return who + "本期没有录入工作量！";
-    if (!assetMonthly(card, work, rate, amount))
+    if (!assetMonthly(card, card.work() ? rc.work : 0.0, rate, amount))
         return who + "不能计算折旧额！";
-    const long long dec = assetDecreaseOf(s, card.id);
-    if (dec > 0 && assetVoucherLocked(s, procInt(s.scalar("select BilId from d_GD_Change where Rec = ?", {Variant(dec)}))))
+    if (rc.decreaseLocked)
         return who + "减少的凭证已审核，不能计提折旧！";
     return {};
+}
+
+// The cards each connection has taken into its run and not yet booked, by
+// operator and period. The run's 'A' calls only check and remember; the
+// closing 'Z' books them in one transaction, so nothing is committed card
+// by card.
+struct AssetPendingKey {
+    const void* session;
+    std::string eid;
+    int period;
+    bool operator<(const AssetPendingKey& o) const
+    {
+        return std::tie(session, eid, period) < std::tie(o.session, o.eid, o.period);
+    }
+};
+
+std::mutex& assetPendingMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<AssetPendingKey, std::vector<long long>>& assetPending()
+{
+    static std::map<AssetPendingKey, std::vector<long long>> pending;
+    return pending;
+}
+
+void assetRemember(Session& s, const std::string& eid, int period, long long cid)
+{
+    std::lock_guard lock(assetPendingMutex());
+    auto& ids = assetPending()[{&s, eid, period}];
+    if (std::find(ids.begin(), ids.end(), cid) == ids.end())
+        ids.push_back(cid);
+}
+
+std::vector<long long> assetTakePending(Session& s, const std::string& eid, int period)
+{
+    std::lock_guard lock(assetPendingMutex());
+    auto it = assetPending().find({&s, eid, period});
+    if (it == assetPending().end())
+        return {};
+    std::vector<long long> ids = std::move(it->second);
+    assetPending().erase(it);
+    return ids;
+}
+
+void assetForgetPending(Session& s, int period)
+{
+    std::lock_guard lock(assetPendingMutex());
+    for (auto it = assetPending().begin(); it != assetPending().end();)
+        it = it->first.session == &s && it->first.period == period ? assetPending().erase(it) : std::next(it);
 }
 
 int depreciate(ProcCall& c)
@@ -1005,58 +1083,75 @@ int depreciate(ProcCall& c)
         return assetRefuse(c, -1, "只能计提当前会计期间的折旧！");
 
     if (kind == 'A') {
-        AssetCard card;
-        if (!assetLoadCard(s, id, card))
+        const std::vector<AssetRunCard> one = assetLoadRunCards(s, id, period);
+        if (id <= 0 || one.empty())
             return assetRefuse(c, -1, "该固定资产不存在或已被删除！");
-        if (assetDepreciated(s, id, period))
-            return assetRefuse(c, -1, "固定资产「" + card.name + "」本期已计提折旧！");
-        double rate = 0, amount = 0, work = 0;
-        if (const std::string p = assetRunProblem(s, card, period, rate, amount, work); !p.empty())
+        double rate = 0, amount = 0;
+        if (const std::string p = assetRunProblem(one.front(), rate, amount); !p.empty())
             return assetRefuse(c, -1, p);
-        s.exec("insert into d_GD_DisPending (Eid, period, Cid) select ?1, ?2, ?3 where not exists"
-               " (select 1 from d_GD_DisPending where Eid = ?1 and period = ?2 and Cid = ?3)",
-               {Variant(who), Variant(period), Variant(id)});
+        assetRemember(s, who, period, id);
         c.set("@Msg", Variant(std::string()));
         return 0;
     }
 
     if (kind == 'Z') {
-        const ResultSet pending = s.query("select Cid from d_GD_DisPending where Eid = ? and period = ? order by Cid",
-                                          {Variant(who), Variant(period)});
+        std::vector<long long> pending = assetTakePending(s, who, period);
+        std::sort(pending.begin(), pending.end());
         const int rc = assetAtomically(s, [&]() -> int {
-            s.exec("delete from d_GD_DisPending where Eid = ? and period = ?", {Variant(who), Variant(period)});
             std::map<std::string, double> byAccount;
             std::vector<long long> done, decreased;
             double total = 0;
-            for (const auto& row : pending.rows) {
-                const long long cid = procInt(row[0]);
-                AssetCard card;
-                // Cards another operator has run meanwhile are left out.
-                if (!assetLoadCard(s, cid, card) || assetDepreciated(s, cid, period))
+            // Every card in one read, the pending ones taken in card order;
+            // cards another operator has run meanwhile are left out.
+            std::vector<AssetRunCard> cards = assetLoadRunCards(s, 0, period);
+            std::sort(cards.begin(), cards.end(), [](const AssetRunCard& a, const AssetRunCard& b) { return a.card.id < b.card.id; });
+            std::vector<Variant> batch;
+            auto flush = [&] {
+                if (batch.empty())
+                    return;
+                std::string sql = "insert into d_GD_CapitalDisCount (Cid, period, Amount, Work, BilId, Rate, OldRate, OldAmount)"
+                                  " values ";
+                for (std::size_t i = 0; i < batch.size() / 7; ++i)
+                    sql += i ? ", (?, ?, ?, ?, 0, ?, ?, ?)" : "(?, ?, ?, ?, 0, ?, ?, ?)";
+                s.exec(sql, batch);
+                batch.clear();
+            };
+            for (const AssetRunCard& run : cards) {
+                if (run.done || !std::binary_search(pending.begin(), pending.end(), run.card.id))
                     continue;
-                double rate = 0, amount = 0, work = 0;
-                if (const std::string p = assetRunProblem(s, card, period, rate, amount, work); !p.empty()) {
+                const AssetCard& card = run.card;
+                const double work = card.work() ? run.work : 0.0;
+                double rate = 0, amount = 0;
+                if (const std::string p = assetRunProblem(run, rate, amount); !p.empty()) {
                     msg = p;
                     return -1;
                 }
                 amount = assetRound2(std::min(amount, card.net() - card.preValue));
                 if (amount <= 0)
                     continue;
-                s.exec("insert into d_GD_CapitalDisCount (Cid, period, Amount, Work, BilId, Rate, OldRate, OldAmount)"
-                       " values (?, ?, ?, ?, 0, ?, ?, ?)",
-                       {Variant(cid), Variant(period), Variant(amount), Variant(work), Variant(procRoundAbs(rate, 4)),
-                        Variant(card.monthRate), Variant(card.monthAmount)});
-                s.exec("update d_GD_Captial set AddupAmount = round(AddupAmount + ?, 2), MonthRate = ?, MonthAmount = ?,"
-                       " UsedMonths = UsedMonths + case when DisKind = '工作量法' then 0 else 1 end,"
-                       " WorkAddup = WorkAddup + ? where Id = ?",
-                       {Variant(amount), Variant(procRoundAbs(rate, 4)), Variant(amount),
-                        Variant(card.work() ? work : 0.0), Variant(cid)});
+                for (const Variant& v : {Variant(card.id), Variant(period), Variant(amount), Variant(work),
+                                         Variant(procRoundAbs(rate, 4)), Variant(card.monthRate), Variant(card.monthAmount)})
+                    batch.push_back(v);
+                if (batch.size() >= 7 * 100)
+                    flush();
                 byAccount[card.account] += amount;
                 total += amount;
-                done.push_back(cid);
+                done.push_back(card.id);
                 if (card.kind == 1)
-                    decreased.push_back(cid);
+                    decreased.push_back(card.id);
             }
+            flush();
+            // The cards follow their new rows (BilId still 0).
+            s.exec("update d_GD_Captial set"
+                   " AddupAmount = round(AddupAmount + (select x.Amount from d_GD_CapitalDisCount x"
+                   " where x.Cid = d_GD_Captial.Id and x.period = ?1), 2),"
+                   " MonthRate = (select x.Rate from d_GD_CapitalDisCount x where x.Cid = d_GD_Captial.Id and x.period = ?1),"
+                   " MonthAmount = (select x.Amount from d_GD_CapitalDisCount x where x.Cid = d_GD_Captial.Id and x.period = ?1),"
+                   " UsedMonths = UsedMonths + case when DisKind = '工作量法' then 0 else 1 end,"
+                   " WorkAddup = WorkAddup + case when DisKind = '工作量法' then (select x.Work from d_GD_CapitalDisCount x"
+                   " where x.Cid = d_GD_Captial.Id and x.period = ?1) else 0 end"
+                   " where Id in (select Cid from d_GD_CapitalDisCount where period = ?1 and BilId = 0)",
+                   {Variant(period)});
             if (done.empty())
                 return 0;
             std::vector<AssetLine> lines;
@@ -1101,7 +1196,7 @@ int depreciate(ProcCall& c)
                 decreased.push_back(procInt(r[1]));
         }
         s.exec("delete from d_GD_CapitalDisCount where period = ?", {Variant(period)});
-        s.exec("delete from d_GD_DisPending where period = ?", {Variant(period)});
+        assetForgetPending(s, period);
         for (long long bil : vouchers)
             assetRemoveVoucher(s, bil);
         for (long long cid : decreased)

@@ -81,16 +81,8 @@ CREATE TABLE d_GD_CapitalDisCount (
   OldRate FLOAT NOT NULL DEFAULT 0,
   OldAmount FLOAT NOT NULL DEFAULT 0
 );
-
--- Cards an operator has taken into the run of a period and not yet
--- booked: the run's closing call books them in one voucher.
-CREATE TABLE d_GD_DisPending (
-  Eid VARCHAR(50) COLLATE CHS NOT NULL,
-  period INTEGER NOT NULL,
-  Cid INTEGER NOT NULL,
-  PRIMARY KEY (Eid, period, Cid)
-);
 CREATE UNIQUE INDEX ux_GD_CapitalDisCount ON d_GD_CapitalDisCount (Cid, period);
+CREATE INDEX ix_GD_CapitalDisCount_Period ON d_GD_CapitalDisCount (period);
 
 -- Changes of an asset: Kind 'A' increase, 'D' decrease, 'B' change of a
 -- card field, 'J' impairment provision. BilId is the voucher the change
