@@ -2,9 +2,15 @@
 // depreciation run as the 计提折旧 window makes it (one 'A' call per marked
 // card, the closing 'Z' that books the voucher, the list loaded again), the
 // run list alone, and the depreciation table of 10,000 cards with twelve
-// depreciated periods each.
+// depreciated periods each: its rows read by the procedure, and those rows
+// written into the report's grid with the totals of each card.
+#include "AssetQueryRows.h"
+#include "BenchTeardown.h"
+#include "Forms.h"
+#include "KarstVibGrid.h"
 #include "database/TemplateBuilder.h"
 #include "platform/sql/Session.h"
+#include "uClientDataSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,15 +28,27 @@ namespace {
 
 constexpr int Cards = 10000;
 
-fs::path assetBenchDir()
-{
-    static const fs::path dir = [] {
+// The folder of the sets, removed when the program ends.
+struct AssetBenchDir {
+    fs::path path;
+    AssetBenchDir()
+    {
         std::string t = (fs::temp_directory_path() / "bench-assets-XXXXXX").string();
         if (!mkdtemp(t.data()))
             throw std::runtime_error("mkdtemp failed");
-        return fs::path(t);
-    }();
-    return dir;
+        path = t;
+    }
+    ~AssetBenchDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+fs::path assetBenchDir()
+{
+    static const AssetBenchDir dir;
+    return dir.path;
 }
 
 // A started set in period `period` with 10,000 cards entered in period 1.
@@ -114,14 +132,38 @@ void BM_DepreciationTableTenThousandByTwelve(benchmark::State& state)
 }
 BENCHMARK(BM_DepreciationTableTenThousandByTwelve)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
-
-int main(int argc, char** argv)
+// The rows of that table (10,000 cards, 12 periods each) written into the
+// report's grid with the opening and two total rows of every card.
+void BM_DepreciationTableIntoGrid(benchmark::State& state)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(assetBenchDir(), ec);
-    return 0;
+    TSClientDataSet ds;
+    const std::pair<const char*, TFieldType> fields[] = {
+        {"ID", TFieldType::ftString},        {"PerSonCode", TFieldType::ftString}, {"FullName", TFieldType::ftString},
+        {"Date", TFieldType::ftString},      {"PreMonth", TFieldType::ftFloat},    {"Evermonth", TFieldType::ftFloat},
+        {"OriAmount", TFieldType::ftFloat},  {"AddUpAmount", TFieldType::ftFloat}, {"Period", TFieldType::ftInteger},
+        {"Amount", TFieldType::ftFloat},     {"MonthRate", TFieldType::ftFloat}};
+    for (const auto& [name, type] : fields)
+        ds.FieldDefs().Add(name, type, type == TFieldType::ftString ? 20 : 0);
+    ds.CreateDataSet();
+    for (int card = 0; card < Cards; ++card)
+        for (int p = 1; p <= 12; ++p)
+            ds.AppendRecord({Variant(std::to_string(card + 1)), Variant("A" + std::to_string(100000 + card)),
+                             Variant("资产"), Variant("2026-01-01"), Variant(120.0), Variant(12.0), Variant(12000.0),
+                             Variant(1200.0), Variant(p), Variant(100.0), Variant(0.8333)});
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 1280, 800);
+    TVibGrid grid(&form);
+    grid.SetBounds(0, 0, 1260, 780);
+    for (const char* f : {"FIX", "PerSoncode", "FullName", "Date", "OriAmount", "PreMonth", "Evermonth", "MonthRate",
+                          "Period", "Amount", "ID"})
+        grid.Columns->AddColumn(f, f, colkind::Text, 0, 0, true);
+    grid.ApplyColumns();
+    for (auto _ : state) {
+        karst::assets::FillDepreciationTable(&ds, &grid);
+        if (grid.RowCount != Cards * 15 + 2)
+            state.SkipWithError("rows missing");
+    }
 }
+BENCHMARK(BM_DepreciationTableIntoGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

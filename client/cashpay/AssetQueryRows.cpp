@@ -8,6 +8,9 @@
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
+#include <map>
+#include <string>
+
 namespace karst::assets {
 namespace {
 
@@ -25,19 +28,78 @@ std::string queryQty(double v)
     return s;
 }
 
-double queryNumber(TClientDataSet* ds, const char* name) { return StrToFloatDef(Trim(AssetField(ds, name)), 0); }
+// Field values of the current record by name, the fields looked up once.
+class QueryFields {
+public:
+    explicit QueryFields(TClientDataSet* ds) : ds_(ds) {}
+    std::string Text(const char* name)
+    {
+        TField* f = field(name);
+        return f && !f->IsNull() ? f->AsString() : std::string();
+    }
+    double Num(const char* name) { return StrToFloatDef(Trim(Text(name)), 0); }
 
-void queryFix(TVibGrid* grid, int row)
-{
-    if (row >= grid->RowCount)
-        grid->RowCount = row + 1;
-    grid->SetCellByName("FIX", row, std::to_string(row));
-}
+private:
+    TField* field(const char* name)
+    {
+        auto it = fields_.find(name);
+        if (it == fields_.end())
+            it = fields_.emplace(name, ds_->FindField(name)).first;
+        return it->second;
+    }
+    TClientDataSet* ds_;
+    std::map<std::string, TField*, std::less<>> fields_;
+};
 
-void queryCell(TVibGrid* grid, const char* name, int row, const std::string& value)
+// Writes cells by column name; the columns are looked up once, and each
+// row written gets its number in "FIX".
+class QueryRowWriter {
+public:
+    explicit QueryRowWriter(TVibGrid* grid) : grid_(grid) { fix_ = grid->Columns->ColumnIndex("FIX"); }
+    void Set(const char* name, int row, const std::string& value)
+    {
+        auto it = cols_.find(name);
+        if (it == cols_.end())
+            it = cols_.emplace(name, grid_->Columns->ColumnIndex(name)).first;
+        if (row >= grid_->RowCount)
+            grid_->RowCount = row + 1;
+        if (row > numbered_) {
+            if (fix_ >= 0)
+                grid_->SetCellAt(fix_, row, std::to_string(row));
+            numbered_ = row;
+        }
+        if (it->second >= 0)
+            grid_->SetCellAt(it->second, row, value);
+    }
+
+private:
+    TVibGrid* grid_;
+    int fix_ = -1;
+    int numbered_ = 0;
+    std::map<std::string, int, std::less<>> cols_;
+};
+
+// The rows a grouped table writes: per asset its first row, one row per
+// further period row, and `extra` rows after each asset; so that the grid
+// is sized once.
+int queryRowsNeeded(TClientDataSet* rows, int extra)
 {
-    queryFix(grid, row);
-    grid->SetCellByName(name, row, value);
+    int n = 0;
+    std::string last;
+    bool open = false;
+    QueryFields f(rows);
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const std::string id = Trim(f.Text("ID"));
+        if (!open || id != last) {
+            n += 1 + extra + (f.Num("Period") > 0 ? 1 : 0);
+            last = id;
+            open = true;
+        } else {
+            ++n;
+        }
+    }
+    rows->First();
+    return n;
 }
 
 } // namespace
@@ -48,18 +110,22 @@ void FillDepreciationTable(TClientDataSet* rows, TVibGrid* grid)
     rows->First();
     if (rows->Eof())
         return;
+    grid->RowCount = queryRowsNeeded(rows, 2) + 1;
+    QueryRowWriter w(grid);
+    QueryFields f(rows);
+    auto queryCell = [&w](TVibGrid*, const char* name, int row, const std::string& value) { w.Set(name, row, value); };
     int n = 1;
     double year = 0, total = 0;
     std::string lastId;
     bool open = false;
     for (; !rows->Eof(); rows->Next()) {
-        const std::string id = Trim(AssetField(rows, "ID"));
-        const double amount = queryNumber(rows, "Amount");
-        const int period = static_cast<int>(queryNumber(rows, "Period"));
+        const std::string id = Trim(f.Text("ID"));
+        const double amount = f.Num("Amount");
+        const int period = static_cast<int>(f.Num("Period"));
         if (open && id == lastId) {
-            queryCell(grid, "Period", n, AssetField(rows, "Period"));
-            queryCell(grid, "Amount", n, AssetField(rows, "Amount"));
-            queryCell(grid, "MonthRate", n, AssetField(rows, "MonthRate"));
+            queryCell(grid, "Period", n, f.Text("Period"));
+            queryCell(grid, "Amount", n, f.Text("Amount"));
+            queryCell(grid, "MonthRate", n, f.Text("MonthRate"));
             year += amount;
             total += amount;
             ++n;
@@ -74,19 +140,19 @@ void FillDepreciationTable(TClientDataSet* rows, TVibGrid* grid)
             year = 0;
             total = 0;
         }
-        for (const char* f : {"PerSoncode", "FullName", "Date", "PreMonth", "Evermonth", "OriAmount"})
-            queryCell(grid, f, n, AssetField(rows, f));
+        for (const char* name : {"PerSoncode", "FullName", "Date", "PreMonth", "Evermonth", "OriAmount"})
+            queryCell(grid, name, n, f.Text(name));
         queryCell(grid, "Period", n, "期初");
-        queryCell(grid, "Amount", n, AssetField(rows, "AddUpAmount"));
+        queryCell(grid, "Amount", n, f.Text("AddUpAmount"));
         ++n;
         if (period > 0) {
-            queryCell(grid, "Period", n, AssetField(rows, "Period"));
-            queryCell(grid, "Amount", n, AssetField(rows, "Amount"));
-            queryCell(grid, "MonthRate", n, AssetField(rows, "MonthRate"));
+            queryCell(grid, "Period", n, f.Text("Period"));
+            queryCell(grid, "Amount", n, f.Text("Amount"));
+            queryCell(grid, "MonthRate", n, f.Text("MonthRate"));
             ++n;
         }
         year += amount;
-        total += queryNumber(rows, "AddUpAmount") + amount;
+        total += f.Num("AddUpAmount") + amount;
         lastId = id;
         open = true;
     }
@@ -103,17 +169,21 @@ void FillWorkTable(TClientDataSet* rows, TVibGrid* grid)
     rows->First();
     if (rows->Eof())
         return;
+    grid->RowCount = queryRowsNeeded(rows, 1) + 1;
+    QueryRowWriter w(grid);
+    QueryFields f(rows);
+    auto queryCell = [&w](TVibGrid*, const char* name, int row, const std::string& value) { w.Set(name, row, value); };
     int n = 1;
     double running = 0, year = 0;
     std::string lastId;
     bool open = false;
     for (; !rows->Eof(); rows->Next()) {
-        const std::string id = Trim(AssetField(rows, "ID"));
-        const double num = queryNumber(rows, "Num");
-        const int period = static_cast<int>(queryNumber(rows, "Period"));
+        const std::string id = Trim(f.Text("ID"));
+        const double num = f.Num("Num");
+        const int period = static_cast<int>(f.Num("Period"));
         if (open && id == lastId) {
-            queryCell(grid, "Period", n, AssetField(rows, "Period"));
-            queryCell(grid, "Num", n, AssetField(rows, "Num"));
+            queryCell(grid, "Period", n, f.Text("Period"));
+            queryCell(grid, "Num", n, f.Text("Num"));
             running += num;
             queryCell(grid, "NumTotal", n, queryQty(running));
             year += num;
@@ -127,15 +197,15 @@ void FillWorkTable(TClientDataSet* rows, TVibGrid* grid)
             running = 0;
             year = 0;
         }
-        queryCell(grid, "PerSoncode", n, AssetField(rows, "PerSoncode"));
-        queryCell(grid, "FullName", n, AssetField(rows, "FullName"));
+        queryCell(grid, "PerSoncode", n, f.Text("PerSoncode"));
+        queryCell(grid, "FullName", n, f.Text("FullName"));
         queryCell(grid, "Period", n, "期初");
-        queryCell(grid, "Num", n, AssetField(rows, "INum"));
-        running += num + queryNumber(rows, "INum");
+        queryCell(grid, "Num", n, f.Text("INum"));
+        running += num + f.Num("INum");
         ++n;
         if (period > 0) {
-            queryCell(grid, "Period", n, AssetField(rows, "Period"));
-            queryCell(grid, "Num", n, AssetField(rows, "Num"));
+            queryCell(grid, "Period", n, f.Text("Period"));
+            queryCell(grid, "Num", n, f.Text("Num"));
             queryCell(grid, "NumTotal", n, queryQty(running));
             ++n;
         }

@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -1308,17 +1309,52 @@ int queryTotal(ProcCall& c)
             " c.MonthRate as MonthRate, c.Id as ID" + cards + ") order by PerSoncode, ID",
             args));
         return 0;
-    case 'D':
-        c.setResult(s.query(
-            "select c.Id as ID, c.PersonCode as PerSonCode, c.FullName as FullName, c.InDate as Date,"
-            " case when c.DisKind = '工作量法' then c.WorkTotal else c.Life end as PreMonth,"
-            " case when c.DisKind = '工作量法' then c.WorkAddup else c.UsedMonths end as Evermonth,"
-            " c.OriAmount as OriAmount, round(c.AddupAmount - " + yearDone + ", 2) as AddUpAmount,"
-            " ifnull(y.period, 0) as Period, ifnull(y.Amount, 0) as Amount, ifnull(y.Rate, 0) as MonthRate" + cards.substr(0, cards.find(" where")) +
-            " left join d_GD_CapitalDisCount y on y.Cid = c.Id and y.period <= ?1" + cards.substr(cards.find(" where")) +
-            " order by c.PersonCode, c.Id, y.period",
-            args));
+    case 'D': {
+        // The cards and the period rows in two reads, merged here: each
+        // card's rows follow it, in period order; a card without rows gets
+        // one row without a period.
+        const ResultSet head = s.query(
+            "select c.Id, c.PersonCode, c.FullName, c.InDate,"
+            " case when c.DisKind = '工作量法' then c.WorkTotal else c.Life end,"
+            " case when c.DisKind = '工作量法' then c.WorkAddup else c.UsedMonths end,"
+            " c.OriAmount, round(c.AddupAmount - " + yearDone + ", 2)" + cards + " order by c.PersonCode, c.Id",
+            args);
+        const ResultSet runs = s.query("select Cid, period, Amount, Rate from d_GD_CapitalDisCount where period <= ?"
+                                       " order by Cid, period",
+                                       {Variant(period)});
+        std::unordered_map<long long, std::pair<std::size_t, std::size_t>> ranges;
+        for (std::size_t i = 0; i < runs.rows.size();) {
+            const long long cid = procInt(runs.rows[i][0]);
+            std::size_t j = i;
+            while (j < runs.rows.size() && procInt(runs.rows[j][0]) == cid)
+                ++j;
+            ranges[cid] = {i, j};
+            i = j;
+        }
+        ResultSet out;
+        const std::pair<const char*, DataType> cols[] = {
+            {"ID", DataType::Integer},      {"PerSonCode", DataType::String}, {"FullName", DataType::String},
+            {"Date", DataType::String},     {"PreMonth", DataType::Float},    {"Evermonth", DataType::Float},
+            {"OriAmount", DataType::Float}, {"AddUpAmount", DataType::Float}, {"Period", DataType::Integer},
+            {"Amount", DataType::Float},    {"MonthRate", DataType::Float}};
+        for (const auto& [name, type] : cols)
+            out.columns.push_back(Column{name, type});
+        out.rows.reserve(runs.rows.size() + head.rows.size());
+        for (const auto& h : head.rows) {
+            auto row = [&](const Variant& p, const Variant& amount, const Variant& rate) {
+                out.rows.push_back({h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], p, amount, rate});
+            };
+            const auto it = ranges.find(procInt(h[0]));
+            if (it == ranges.end()) {
+                row(Variant(0), Variant(0.0), Variant(0.0));
+                continue;
+            }
+            for (std::size_t i = it->second.first; i < it->second.second; ++i)
+                row(runs.rows[i][1], runs.rows[i][2], runs.rows[i][3]);
+        }
+        c.setResult(std::move(out));
         return 0;
+    }
     case 'W':
         c.setResult(s.query(
             "select c.Id as ID, c.PersonCode as PerSonCode, c.FullName as FullName,"
