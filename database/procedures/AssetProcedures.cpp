@@ -90,6 +90,17 @@ int assetCurrentPeriod(Session& s)
     return static_cast<int>(procInt(s.scalar("select SValue from d_SystemData where SName = 'Period'")));
 }
 
+// Whether a date lies in the current period.
+bool assetInCurrentPeriod(Session& s, const std::string& date)
+{
+    const ResultSet r = s.query("select substr(StartDate, 1, 10), substr(EndDate, 1, 10) from d_MonthProc where period = ?",
+                                {Variant(assetCurrentPeriod(s))});
+    if (r.empty())
+        return false;
+    const std::string d = date.substr(0, 10);
+    return d >= procText(r.rows[0][0]) && d <= procText(r.rows[0][1]);
+}
+
 bool assetBooksStarted(Session& s)
 {
     return procInt(s.scalar("select SValue from d_SystemData where SName = 'Iniover'")) == 1;
@@ -254,7 +265,8 @@ long long assetDecreaseOf(Session& s, long long cid)
 // 'C' of the card list: whether an addition may still be edited or deleted.
 int assetModifyCode(Session& s, const AssetCard& c)
 {
-    if (c.period <= 0 || c.period != assetCurrentPeriod(s))
+    if (c.period <= 0 || c.period != assetCurrentPeriod(s) ||
+        !assetInCurrentPeriod(s, procText(s.scalar("select InDate from d_GD_Captial where Id = ?", {Variant(c.id)}))))
         return -1;
     if (assetVoucherLocked(s, c.bilId))
         return -2;
@@ -297,9 +309,15 @@ const char* kAssetCardSelect =
 // Whether a card takes part in the run of `period`: marked for
 // depreciation, entered before the period, in the books or decreased in
 // the period, and not fully depreciated.
+//
+// Periods are told apart by their dates, so that records of a year already
+// closed (whose period numbers come round again) never count as this
+// year's.
 const char* kAssetRunFilter =
-    " and c.IsList = 1 and c.Period < ?1"
-    " and (c.kind <> 1 or exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D' and x.period = ?1))"
+    " and c.IsList = 1 and (c.Period = 0 or substr(c.InDate, 1, 10) <"
+    " (select substr(StartDate, 1, 10) from d_MonthProc where period = ?1))"
+    " and (c.kind <> 1 or exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
+    " and substr(x.Date, 1, 10) >= (select substr(StartDate, 1, 10) from d_MonthProc where period = ?1)))"
     " and case when c.DisKind = '工作量法' then c.WorkAddup < c.WorkTotal else c.UsedMonths < c.Life end";
 
 int capitalList(ProcCall& c)
@@ -656,7 +674,7 @@ int changeCapital(ProcCall& c)
     if (rec > 0 && cid <= 0) {
         // Deleting a record: only the card's latest change, of this period,
         // before any later depreciation and while its voucher is open.
-        const ResultSet r = s.query("select Cid, period, BilId from d_GD_Change where Rec = ? and Kind = ?",
+        const ResultSet r = s.query("select Cid, period, BilId, Date from d_GD_Change where Rec = ? and Kind = ?",
                                     {Variant(rec), Variant(std::string(1, kind))});
         if (r.empty())
             return assetRefuse(c, -1, "该记录不存在或已被删除！");
@@ -665,7 +683,7 @@ int changeCapital(ProcCall& c)
         const long long bil = procInt(r.rows[0][2]);
         if (procInt(s.scalar("select max(Rec) from d_GD_Change where Cid = ?", {Variant(card)})) != rec)
             return assetRefuse(c, -1, "只能删除该固定资产最后一次的变更或减值记录！");
-        if (recPeriod != period)
+        if (recPeriod != period || !assetInCurrentPeriod(s, procText(r.rows[0][3])))
             return assetRefuse(c, -1, "只能删除本会计期间的变更或减值记录！");
         if (!s.scalar("select 1 from d_GD_CapitalDisCount where Cid = ? and period >= ?", {Variant(card), Variant(recPeriod)})
                  .isEmptyOrNull())
@@ -899,6 +917,8 @@ int decreaseCapital(ProcCall& c)
             oldBil = procInt(s.scalar("select BilId from d_GD_Change where Rec = ?", {Variant(rec)}));
             if (assetVoucherLocked(s, oldBil))
                 return assetRefuse(c, -1, "该固定资产减少的凭证已经过账或审核，不能再修改！");
+            if (!assetInCurrentPeriod(s, procText(s.scalar("select Date from d_GD_Change where Rec = ?", {Variant(rec)}))))
+                return assetRefuse(c, -1, "只能修改或删除本会计期间的固定资产减少！");
         } else if (card.kind == 1) {
             return assetRefuse(c, -1, "该固定资产已经减少！");
         }
@@ -929,12 +949,14 @@ int decreaseCapital(ProcCall& c)
         return 0;
     }
     case 'D': {
-        const ResultSet r = s.query("select Cid, BilId, OldKind from d_GD_Change where Rec = ? and Kind = 'D'", {Variant(cid)});
+        const ResultSet r = s.query("select Cid, BilId, OldKind, Date from d_GD_Change where Rec = ? and Kind = 'D'", {Variant(cid)});
         if (r.empty())
             return assetRefuse(c, -1, "该记录不存在或已被删除！");
         const long long bil = procInt(r.rows[0][1]);
         if (assetVoucherLocked(s, bil))
             return assetRefuse(c, -1, "该固定资产减少的凭证已经过账或审核，不能删除！");
+        if (!assetInCurrentPeriod(s, procText(r.rows[0][3])))
+            return assetRefuse(c, -1, "只能修改或删除本会计期间的固定资产减少！");
         assetAtomically(s, [&]() -> int {
             assetRemoveVoucher(s, bil);
             s.exec("update d_GD_Captial set kind = ?, OutDate = '' where Id = ?", {r.rows[0][2], r.rows[0][0]});
@@ -1284,8 +1306,11 @@ int queryTotal(ProcCall& c)
     // Cards in the books in the period: entered by then and not decreased
     // before it.
     const std::string cards =
-        " from d_GD_Captial c where c.deleted = 0 and c.Period <= ?1 and (?2 = '' or c.Did like ?2 || '%')"
-        " and not exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D' and x.period < ?1)";
+        " from d_GD_Captial c where c.deleted = 0"
+        " and (c.Period = 0 or substr(c.InDate, 1, 10) <= (select substr(EndDate, 1, 10) from d_MonthProc where period = ?1))"
+        " and (?2 = '' or c.Did like ?2 || '%')"
+        " and not exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
+        " and substr(x.Date, 1, 10) < (select substr(StartDate, 1, 10) from d_MonthProc where period = ?1))";
     const std::string yearDone = "ifnull((select sum(y.Amount) from d_GD_CapitalDisCount y where y.Cid = c.Id), 0)";
     const std::vector<Variant> args{Variant(period), Variant(did)};
     switch (kind) {

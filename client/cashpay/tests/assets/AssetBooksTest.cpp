@@ -177,7 +177,7 @@ TEST_F(AssetBooksTest, WorkCardWithoutThePeriodsWorkIsRefusedByName)
     const ProcAnswer a = SaveCard(c);
     ASSERT_EQ(a.rc, 0) << a.msg;
     // Entered in February: it belongs to March's run.
-    Exec("update d_GD_Captial set Period = 2 where Id = " + std::to_string(a.id));
+    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where Id = " + std::to_string(a.id));
     const ProcAnswer r = Dis('A', a.id);
     EXPECT_LT(r.rc, 0);
     EXPECT_NE(r.msg.find("挖掘机"), std::string::npos) << r.msg;
@@ -294,6 +294,42 @@ TEST_F(AssetBooksTest, DecreaseBooksFourLinesAndIsLockedOnceAudited)
     EXPECT_EQ(Balances(), impaired);
     EXPECT_EQ(CardRow(gd2), card);
     ExpectBooksHold("decrease deleted");
+}
+
+TEST_F(AssetBooksTest, RecordsOfAnEarlierYearAreToldApartByTheirDates)
+{
+    // An addition of last year's March: its period number is this one's,
+    // yet it is an old card: in this March's run, not editable.
+    CardInput c;
+    c.code = "GD104";
+    c.name = "旧叉车";
+    const ProcAnswer a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0) << a.msg;
+    Exec("update d_GD_Captial set InDate = '2025-03-10' where Id = " + std::to_string(a.id));
+    EXPECT_EQ(DmExecuteProc("d_GD_CapitalList;1", {"@cKind", "@nId"}, {Variant("C"), Variant(a.id)}), -1);
+    ASSERT_EQ(Run({a.id}).rc, 0);
+    EXPECT_NEAR(Card(a.id, "AddupAmount"), 200, 1e-9);
+    ASSERT_EQ(Dis('D').rc, 0);
+
+    // Change and decrease records dated last March stay.
+    const long long gd2 = CardId("GD002");
+    const auto balances = [this] { return ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); }); };
+    ASSERT_EQ(Change('J', gd2, c, 100).rc, 0);
+    const long long imp = Scalar("select Rec from d_GD_Change where Kind = 'J'").toInt64();
+    Exec("update d_GD_Change set Date = '2025-03-10' where Rec = " + std::to_string(imp));
+    auto before = balances();
+    EXPECT_EQ(DeleteChange('J', imp).rc, -1);
+    EXPECT_EQ(balances(), before);
+
+    ASSERT_EQ(Decrease('A', gd2, 10).rc, 0);
+    const long long dec = Scalar("select Rec from d_GD_Change where Kind = 'D'").toInt64();
+    Exec("update d_GD_Change set Date = '2025-03-10' where Rec = " + std::to_string(dec));
+    before = balances();
+    EXPECT_EQ(Decrease('D', dec, 0).rc, -1);
+    EXPECT_EQ(Decrease('A', gd2, 11).rc, -1);
+    EXPECT_EQ(Dis('A', gd2).rc, -1);
+    EXPECT_EQ(balances(), before);
+    EXPECT_EQ(Card(gd2, "kind"), 1);
 }
 
 TEST_F(AssetBooksTest, ReportsEqualTheModel)

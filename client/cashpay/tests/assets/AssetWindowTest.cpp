@@ -319,7 +319,7 @@ TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
         ASSERT_EQ(SaveCard(c).rc, 0);
     }
     // Entered in February: both belong to March.
-    Exec("update d_GD_Captial set Period = 2 where PersonCode in ('GD401', 'GD402')");
+    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where PersonCode in ('GD401', 'GD402')");
     ASSERT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
     auto* w = Child<TfrmInuptWork>();
     ASSERT_NE(w, nullptr);
