@@ -17,6 +17,9 @@
 #include "uInuptWork.h"
 #include "uOpeners.h"
 #include "uchangHistory.h"
+#include "uInterface.h"
+
+#include <map>
 
 #include <functional>
 
@@ -28,12 +31,12 @@ using assettest::AssetTest;
 
 class AssetWindowTest : public AssetTest {
 protected:
+    // Through the menu's dispatcher, by the function's name.
     TfrmCapitalList* OpenList(char kind)
     {
-        TOpenerArgs a;
-        a.Kind = kind;
-        if (!TOpenerTable::Instance().Open("OpenCapitalList", a))
-            return nullptr;
+        const std::map<char, const char*> names = {{'I', "固定资产期初数据"}, {'A', "固定资产增加"}, {'D', "固定资产减少"},
+                                                   {'B', "固定资产变更"},     {'J', "固定资产减值准备"}, {'Z', "计提折旧"}};
+        OpenFunctionByCaption(0, 0, names.at(kind));
         for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
             if (auto* f = dynamic_cast<TfrmCapitalList*>(Main->MDIChildren(i)); f && f->Kind == kind)
                 return f;
@@ -46,10 +49,7 @@ protected:
             b.cobPeriod->ItemIndex = periodIndex;
             Click(b.btnOk);
         });
-        TOpenerArgs a;
-        a.Kind = kind;
-        if (!TOpenerTable::Instance().Open("OpenCapitalQuery", a))
-            return nullptr;
+        OpenFunctionByCaption(0, 0, kind == 'L' ? "固定资产清单" : kind == 'D' ? "固定资产折旧表" : "累计工作量查询");
         return Child<TfrmCapitalQuery>();
     }
     static std::vector<std::string> Column(TVibGrid* g, const char* name)
@@ -67,6 +67,7 @@ TEST_F(AssetWindowTest, EveryAssetFunctionOfTheMenuOpensOnTheDemo)
         SCOPED_TRACE(std::string(1, kind));
         TfrmCapitalList* f = OpenList(kind);
         ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(f->ModuleCaption.empty());
         const int cards = kind == 'A' || kind == 'D' ? 0 : 2;
         EXPECT_EQ(f->GrdMain->FindRow("PerSoncode", "GD001") > 0, cards > 0);
     }
@@ -81,7 +82,7 @@ TEST_F(AssetWindowTest, EveryAssetFunctionOfTheMenuOpensOnTheDemo)
     EXPECT_EQ(Trim(run->GrdMain->GetCellByName("IsZj", run->GrdMain->FindRow("PerSoncode", "GD001"))), "0");
     EXPECT_EQ(Trim(run->GrdMain->GetCellByName("MonthAmount", run->GrdMain->FindRow("PerSoncode", "GD002"))), "1111.11");
 
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
+    OpenFunctionByCaption(0, 0, "工作量录入");
     ASSERT_NE(Child<TfrmInuptWork>(), nullptr);
 
     // The depreciation table of February: the opening row, the two months,
