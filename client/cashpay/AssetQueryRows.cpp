@@ -14,14 +14,14 @@
 namespace karst::assets {
 namespace {
 
-std::string queryAmount(double v)
+std::string assetQueryAmount(double v)
 {
     std::string s;
     AmountToStr(s, v);
     return s;
 }
 
-std::string queryQty(double v)
+std::string assetQueryQty(double v)
 {
     std::string s;
     QtyToStr(s, v);
@@ -29,9 +29,9 @@ std::string queryQty(double v)
 }
 
 // Field values of the current record by name, the fields looked up once.
-class QueryFields {
+class AssetQueryFields {
 public:
-    explicit QueryFields(TClientDataSet* ds) : ds_(ds) {}
+    explicit AssetQueryFields(TClientDataSet* ds) : ds_(ds) {}
     std::string Text(const char* name)
     {
         TField* f = field(name);
@@ -53,9 +53,9 @@ private:
 
 // Writes cells by column name; the columns are looked up once, and each
 // row written gets its number in "FIX".
-class QueryRowWriter {
+class AssetRowWriter {
 public:
-    explicit QueryRowWriter(TVibGrid* grid) : grid_(grid) { fix_ = grid->Columns->ColumnIndex("FIX"); }
+    explicit AssetRowWriter(TVibGrid* grid) : grid_(grid) { fix_ = grid->Columns->ColumnIndex("FIX"); }
     void Set(const char* name, int row, const std::string& value)
     {
         auto it = cols_.find(name);
@@ -82,12 +82,12 @@ private:
 // The rows a grouped table writes: per asset its first row, one row per
 // further period row, and `extra` rows after each asset; so that the grid
 // is sized once.
-int queryRowsNeeded(TClientDataSet* rows, int extra)
+int assetQueryRowsNeeded(TClientDataSet* rows, int extra)
 {
     int n = 0;
     std::string last;
     bool open = false;
-    QueryFields f(rows);
+    AssetQueryFields f(rows);
     for (rows->First(); !rows->Eof(); rows->Next()) {
         const std::string id = Trim(f.Text("ID"));
         if (!open || id != last) {
@@ -110,9 +110,9 @@ void FillDepreciationTable(TClientDataSet* rows, TVibGrid* grid)
     rows->First();
     if (rows->Eof())
         return;
-    grid->RowCount = queryRowsNeeded(rows, 2) + 1;
-    QueryRowWriter w(grid);
-    QueryFields f(rows);
+    grid->RowCount = assetQueryRowsNeeded(rows, 2) + 1;
+    AssetRowWriter w(grid);
+    AssetQueryFields f(rows);
     auto queryCell = [&w](TVibGrid*, const char* name, int row, const std::string& value) { w.Set(name, row, value); };
     int n = 1;
     double year = 0, total = 0;
@@ -133,9 +133,9 @@ void FillDepreciationTable(TClientDataSet* rows, TVibGrid* grid)
         }
         if (open) {
             queryCell(grid, "Period", n, "本年累计折旧");
-            queryCell(grid, "Amount", n, queryAmount(year));
+            queryCell(grid, "Amount", n, assetQueryAmount(year));
             queryCell(grid, "Period", n + 1, "总累计折旧");
-            queryCell(grid, "Amount", n + 1, queryAmount(total));
+            queryCell(grid, "Amount", n + 1, assetQueryAmount(total));
             n += 2;
             year = 0;
             total = 0;
@@ -157,9 +157,9 @@ void FillDepreciationTable(TClientDataSet* rows, TVibGrid* grid)
         open = true;
     }
     queryCell(grid, "Period", n, "本年累计");
-    queryCell(grid, "Amount", n, queryAmount(year));
+    queryCell(grid, "Amount", n, assetQueryAmount(year));
     queryCell(grid, "Period", n + 1, "总累计折旧");
-    queryCell(grid, "Amount", n + 1, queryAmount(total));
+    queryCell(grid, "Amount", n + 1, assetQueryAmount(total));
     grid->RowCount = n + 3;
 }
 
@@ -169,9 +169,9 @@ void FillWorkTable(TClientDataSet* rows, TVibGrid* grid)
     rows->First();
     if (rows->Eof())
         return;
-    grid->RowCount = queryRowsNeeded(rows, 1) + 1;
-    QueryRowWriter w(grid);
-    QueryFields f(rows);
+    grid->RowCount = assetQueryRowsNeeded(rows, 1) + 1;
+    AssetRowWriter w(grid);
+    AssetQueryFields f(rows);
     auto queryCell = [&w](TVibGrid*, const char* name, int row, const std::string& value) { w.Set(name, row, value); };
     int n = 1;
     double running = 0, year = 0;
@@ -185,14 +185,14 @@ void FillWorkTable(TClientDataSet* rows, TVibGrid* grid)
             queryCell(grid, "Period", n, f.Text("Period"));
             queryCell(grid, "Num", n, f.Text("Num"));
             running += num;
-            queryCell(grid, "NumTotal", n, queryQty(running));
+            queryCell(grid, "NumTotal", n, assetQueryQty(running));
             year += num;
             ++n;
             continue;
         }
         if (open) {
             queryCell(grid, "FullName", n, "小计");
-            queryCell(grid, "Num", n, queryAmount(year));
+            queryCell(grid, "Num", n, assetQueryAmount(year));
             ++n;
             running = 0;
             year = 0;
@@ -206,7 +206,7 @@ void FillWorkTable(TClientDataSet* rows, TVibGrid* grid)
         if (period > 0) {
             queryCell(grid, "Period", n, f.Text("Period"));
             queryCell(grid, "Num", n, f.Text("Num"));
-            queryCell(grid, "NumTotal", n, queryQty(running));
+            queryCell(grid, "NumTotal", n, assetQueryQty(running));
             ++n;
         }
         year += num;
@@ -214,7 +214,7 @@ void FillWorkTable(TClientDataSet* rows, TVibGrid* grid)
         open = true;
     }
     queryCell(grid, "FullName", n, "小计");
-    queryCell(grid, "Num", n, queryAmount(year));
+    queryCell(grid, "Num", n, assetQueryAmount(year));
     grid->RowCount = n + 1;
 }
 
