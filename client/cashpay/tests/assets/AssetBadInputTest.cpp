@@ -73,8 +73,9 @@ TEST_F(AssetBadInputTest, CardSaveRefusalsWriteNothing)
         k.change(c);
         const ProcAnswer a = SaveCard(c);
         EXPECT_EQ(a.rc, k.rc) << k.what;
-        if (k.rc == -11)
+        if (k.rc == -11) {
             EXPECT_NE(a.msg.find(k.msg), std::string::npos) << k.what << ": " << a.msg;
+        }
         EXPECT_EQ(Footprint(), before) << k.what;
     }
     // A good card passes, and an edit may not take another card's code.

@@ -186,8 +186,9 @@ TEST_F(AssetRunTest, ModelOverTwoPeriodsWithAMonthClose)
 
     // April: the work, a decrease, then the run of every listed card.
     for (const ModelCard& m : ModelCards) {
-        if (m.work > 0)
+        if (m.work > 0) {
             ASSERT_EQ(Work(ids[m.code], m.work), 0);
+        }
         if (m.decrease) {
             const auto d = Decrease('A', ids[m.code], 9, "出售");
             ASSERT_EQ(d.rc, 0) << d.msg;
@@ -214,12 +215,14 @@ TEST_F(AssetRunTest, ModelOverTwoPeriodsWithAMonthClose)
         EXPECT_NEAR(amount, modelApril(m), 0.01) << m.code;
         total += amount;
         const double res = modelRound(kModelOri * m.resRate / 100);
-        if (m.used + 1 == m.life)  // the last month ends exactly on the residual value
+        if (m.used + 1 == m.life) { // the last month ends exactly on the residual value
             EXPECT_NEAR(Card(id, "OriAmount - AddupAmount - ReduceAmount"), res, 1e-9) << m.code;
-        if (std::string(m.method) == "工作量法")
+        }
+        if (std::string(m.method) == "工作量法") {
             EXPECT_NEAR(Card(id, "WorkAddup"), m.used + m.work, 1e-9);
-        else
+        } else {
             EXPECT_EQ(Card(id, "UsedMonths"), m.used + 1) << m.code;
+        }
     }
     total += Num("select sum(Amount) from d_GD_CapitalDisCount where period = 4 and Cid in (" + std::to_string(gd1) + ", " +
                  std::to_string(gd2) + ")");
