@@ -16,6 +16,7 @@
 #include "uInputCapital.h"
 #include "uInuptWork.h"
 #include "uOpeners.h"
+#include "uSelectBase.h"
 #include "uchangHistory.h"
 #include "uInterface.h"
 
@@ -347,6 +348,140 @@ TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
     EXPECT_EQ(w->SaveWork(), 0);
     EXPECT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(CardId("GD401"))), 120, 1e-9);
     ExpectBooksHold("work run");
+}
+
+TEST_F(AssetWindowTest, ChangeThroughTheCardKeepsTheCardsOwnIdAndIsRefusedOnceRun)
+{
+    const long long gd1 = CardId("GD001");
+    TfrmCapitalList* f = OpenList('B');
+    ASSERT_NE(f, nullptr);
+    f->GrdMain->Row = f->GrdMain->FindRow("PerSoncode", "GD001");
+    Modal.ExpectForm("TfrmInputCapital", [&](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        EXPECT_EQ(c.Title, "固定资产变更");
+        EXPECT_EQ(c.CardId, gd1);
+        EXPECT_FALSE(c.edtFullName->Enabled);
+        EXPECT_FALSE(c.AddUpAmount->Enabled);
+        EXPECT_FALSE(c.edtLessFix->Enabled);
+        EXPECT_TRUE(c.edtOrgAmount->Enabled);
+        EXPECT_EQ(std::string(c.edtDid->Typeid), "00004");
+        c.edtOrgAmount->Text = "66000";
+        c.grdRelate->SetCellByName("FullName", 1, "车载冷机");
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(f->btnChange);
+    EXPECT_NEAR(Card(gd1, "OriAmount"), 66000, 1e-9);
+    // The accessory line went to the card, not to the change record's id.
+    EXPECT_EQ(Num("select count(*) from d_GD_FixRelate where Cid = " + std::to_string(gd1)), 1);
+    EXPECT_EQ(Num("select count(*) from d_GD_FixRelate"), 1);
+    ExpectBooksHold("change through the card");
+
+    ASSERT_EQ(Run({gd1}).rc, 0);
+    ExpectMsg("本期已计提折旧,不能进行变更或减值！");
+    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        EXPECT_EQ(c.Title, "查看固定资产");
+        EXPECT_FALSE(c.btnOk->Enabled);
+        Click(c.btnCancel);
+    });
+    Click(f->btnChange);
+    EXPECT_NEAR(Card(gd1, "OriAmount"), 66000, 1e-9);
+}
+
+TEST_F(AssetWindowTest, NewDecreaseNeedsCardAndWayAndBooksItsVoucher)
+{
+    const long long gd2 = CardId("GD002");
+    // The picker answers with the asset or the way asked for.
+    ReplaceOpener("SelectBase", [gd2](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        TCRecord r;
+        if (request->PickKind == 17) {
+            r.ID = std::to_string(gd2);
+            r.PersonCode = "GD002";
+            r.FullName = "服务器";
+        } else {
+            r.ID = "10";
+            r.FullName = "报废";
+        }
+        request->Result.push_back(r);
+        return true;
+    });
+    TfrmCapitalList* f = OpenList('D');
+    ASSERT_NE(f, nullptr);
+    Modal.ExpectForm("TfrmCapitalDec", [this](TForm& form) {
+        auto& d = dynamic_cast<TfrmCapitalDec&>(form);
+        ExpectMsg("请选择固定资产！");
+        Click(d.btnOk);
+        d.PickAsset();
+        EXPECT_EQ(std::string(d.edtFullNAME->Text), "服务器");
+        ExpectMsg("请选择减少方式！");
+        Click(d.btnOk);
+        d.PickWay();
+        d.edtMemo->Text = "到期报废";
+        ExpectMsg("保存成功！");
+        Click(d.btnOk);
+    });
+    Click(f->btnAdd);
+    EXPECT_EQ(Card(gd2, "kind"), 1);
+    EXPECT_EQ(f->GrdMain->GetCellByName("Memo", 1), "到期报废");
+    EXPECT_EQ(Num("select count(*) from d_cw_Account where BilId = (select BilId from d_GD_Change where Kind = 'D')"), 3);
+    ExpectBooksHold("decrease through the dialog");
+}
+
+TEST_F(AssetWindowTest, CardFiguresFollowTheFields)
+{
+    TfrmInputCapital c(Application, 'A');
+    c.CardId = -1;
+    c.SetupByKind();
+    auto text = [](TSLabelBtnEdit* e) { return Trim(std::string(e->Text)); };
+    c.edtOrgAmount->Text = "12000";
+    c.AddUpAmount->Text = "";
+    c.edtPreRate->Text = "5";
+    ASSERT_TRUE(c.RecalcValues('P'));
+    EXPECT_EQ(text(c.edtNetValue), "12000");
+    EXPECT_EQ(text(c.edtPreValue), "600");
+    c.edtPreMonth->Text = "60";
+    c.edtEverMonth->Text = "0";
+    c.RecalcDepreciation();
+    EXPECT_EQ(text(c.edtMonthAmount), "190");
+    EXPECT_EQ(text(c.edtMonthRate), "1.58");
+
+    // The net value typed: the accumulated depreciation and the rate follow.
+    c.edtNetValue->Text = "9000";
+    c.edtPreValue->Text = "900";
+    ASSERT_TRUE(c.RecalcValues('I'));
+    EXPECT_EQ(text(c.AddUpAmount), "3000");
+    EXPECT_EQ(text(c.edtPreRate), "7.5");
+
+    // 工作量法 shows no monthly figures on the card.
+    c.cobDisKind->ItemIndex = 1;
+    c.MethodChanged();
+    EXPECT_TRUE(c.edtWorkUnit->Visible);
+    EXPECT_EQ(c.edtPreMonth->Caption, "预计工作量:");
+    EXPECT_EQ(text(c.edtMonthAmount), "0");
+    EXPECT_EQ(text(c.edtMonthRate), "0");
+
+    // Lives of the declining and sum-of-years methods.
+    struct Life {
+        int method;
+        const char* months;
+        const char* message; // nullptr: kept
+    } lives[] = {{2, "18", "应大于等于24"}, {3, "30", "应能被12整除"}, {2, "36", nullptr}, {0, "18", nullptr}};
+    for (const Life& l : lives) {
+        c.cobDisKind->ItemIndex = l.method;
+        c.edtPreMonth->Text = l.months;
+        if (l.message)
+            ExpectMsg(l.message);
+        c.CheckLifeMonths();
+        EXPECT_EQ(text(c.edtPreMonth), l.message ? "" : l.months) << l.months;
+    }
+
+    // A figure out of range is emptied with its message.
+    c.edtOrgAmount->Text = "99999999999";
+    ExpectMsg("运算结果太大, 超出系统允许范围!");
+    EXPECT_FALSE(c.RecalcValues('P'));
+    EXPECT_EQ(text(c.edtOrgAmount), "");
 }
 
 TEST_F(AssetWindowTest, AuditedDecreaseOpensLocked)
