@@ -1,7 +1,8 @@
 // Fixed-asset figures on a set of 10,000 straight-line cards: a whole
 // depreciation run as the 计提折旧 window makes it (one 'A' call per marked
-// card, the closing 'Z' that books the voucher, the list loaded again), the
-// run list alone, and the depreciation table of 10,000 cards with twelve
+// card, the closing 'Z' that books the voucher, the list loaded again) with
+// its ratio to a raw SQLite transaction of the rows it writes, the run list
+// alone, and the depreciation table of 10,000 cards with twelve
 // depreciated periods each: its rows read by the procedure, and those rows
 // written into the report's grid with the totals of each card.
 #include "AssetQueryRows.h"
@@ -13,7 +14,9 @@
 #include "uClientDataSet.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -81,6 +84,46 @@ NamedValues disArgs(const char* kind, int period, long long id, const std::strin
             {"@Eid", Variant("00000")},  {"@Date", Variant(date)},     {"@Msg", Variant("")}};
 }
 
+// Seconds of the raw SQLite transaction below, for the run's ratio.
+double assetRawSeconds = 0;
+
+// The rows a run writes (10,000 depreciation rows and card updates) in one
+// raw SQLite transaction, the floor the run is compared with.
+void BM_RawTransactionOfTheRunsRows(benchmark::State& state)
+{
+    const fs::path file = assetBenchDir() / "raw.db";
+    assetSet("raw.db", 2).reset();
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_stmt* upd = nullptr;
+        sqlite3_prepare_v2(db, "insert into d_GD_CapitalDisCount (Cid, period, Amount, Rate) values (?, 2, 100, 0.8333)", -1,
+                           &ins, nullptr);
+        sqlite3_prepare_v2(db, "update d_GD_Captial set AddupAmount = AddupAmount + 100, UsedMonths = UsedMonths + 1 where Id = ?",
+                           -1, &upd, nullptr);
+        for (int id = 1; id <= Cards; ++id) {
+            sqlite3_bind_int(ins, 1, id);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+            sqlite3_bind_int(upd, 1, id);
+            sqlite3_step(upd);
+            sqlite3_reset(upd);
+        }
+        sqlite3_finalize(ins);
+        sqlite3_finalize(upd);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        assetRawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        sqlite3_exec(db, "delete from d_GD_CapitalDisCount", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RawTransactionOfTheRunsRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_RunOfTenThousandMarkedCards(benchmark::State& state)
 {
     auto s = assetSet("run.db", 2);
@@ -88,7 +131,10 @@ void BM_RunOfTenThousandMarkedCards(benchmark::State& state)
     std::vector<long long> ids;
     for (const auto& r : s->query("select Id from d_GD_Captial order by Id").rows)
         ids.push_back(r[0].toInt64());
+    double seconds = 0;
+    int runs = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         for (long long id : ids)
             if (s->callProcedure("d_GD_CapitalDisDo;1", disArgs("A", 2, id, date)).returnValue != 0)
                 state.SkipWithError("a card was refused");
@@ -96,11 +142,15 @@ void BM_RunOfTenThousandMarkedCards(benchmark::State& state)
             state.SkipWithError("the run was refused");
         const auto list = s->callProcedure("d_GD_CapitalList;1", {{"@cKind", Variant("Z")}, {"@nId", Variant(2)}});
         benchmark::DoNotOptimize(list.resultSet.rows.size());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++runs;
         state.PauseTiming();
         if (s->callProcedure("d_GD_CapitalDisDo;1", disArgs("D", 2, 0, date)).returnValue != 0)
             state.SkipWithError("the reversal was refused");
         state.ResumeTiming();
     }
+    if (assetRawSeconds > 0 && runs > 0)
+        state.counters["vs_raw_transaction"] = seconds / runs / assetRawSeconds;
 }
 BENCHMARK(BM_RunOfTenThousandMarkedCards)->Unit(benchmark::kMillisecond)->Iterations(3);
 
