@@ -299,6 +299,15 @@ TEST_F(AssetWindowTest, HistoryWorksUnderTheListsRights)
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(h->btnDelete->Visible);
     h->GrdMain->Row = 1;
+    // 调阅凭证 opens the voucher the record booked.
+    int opened = 0;
+    ReplaceOpener("OpenBilCount", [&opened](const TOpenerArgs& a) {
+        opened = a.BilId;
+        return true;
+    });
+    Click(h->btnVoucher);
+    EXPECT_EQ(opened, Scalar("select BilId from d_GD_Change where Kind = 'J'").toInt());
+    EXPECT_GT(opened, 0);
     ExpectMsgDlg("确实要删除当前记录", "Cancel");
     Click(h->btnDelete);
     EXPECT_NEAR(Card(gd1, "ReduceAmount"), 300, 1e-9);
@@ -482,6 +491,30 @@ TEST_F(AssetWindowTest, CardFiguresFollowTheFields)
     ExpectMsg("运算结果太大, 超出系统允许范围!");
     EXPECT_FALSE(c.RecalcValues('P'));
     EXPECT_EQ(text(c.edtOrgAmount), "");
+}
+
+TEST_F(AssetWindowTest, ChangedAdditionOpensReadOnlyAndIsNotDeleted)
+{
+    assettest::CardInput c;
+    c.code = "GD501";
+    c.name = "展柜";
+    const auto a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0);
+    ASSERT_EQ(Change('J', a.id, c, 100).rc, 0);
+    TfrmCapitalList* f = OpenList('A');
+    ASSERT_NE(f, nullptr);
+    f->GrdMain->Row = f->GrdMain->FindRow("PerSoncode", "GD501");
+    ExpectMsg("该固定资产已变更或减少，不能再修改或删除！");
+    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+        auto& card = dynamic_cast<TfrmInputCapital&>(form);
+        EXPECT_EQ(card.Title, "查看固定资产");
+        EXPECT_FALSE(card.btnOk->Enabled);
+        Click(card.btnCancel);
+    });
+    Click(f->btnEdit);
+    ExpectMsg("该固定资产已变更或减少，不能再修改或删除！");
+    Click(f->btnDelete);
+    EXPECT_EQ(Num("select count(*) from d_GD_Captial where Id = " + std::to_string(a.id)), 1);
 }
 
 TEST_F(AssetWindowTest, AuditedDecreaseOpensLocked)
