@@ -641,6 +641,7 @@ int rebuild(ProcCall& c)
             s.exec("delete from d_GD_CapitalDisCount");
             s.exec("delete from d_GD_Change");
             s.exec("delete from d_GD_Work");
+            s.exec("delete from d_GD_ChangeSnap");
             s.exec("delete from d_GZ_BaseSalary where Eid in ('-1', '-4')");
 
             // Openings of stock, partners and accounts by choice.
@@ -857,6 +858,8 @@ const std::vector<RebuildTable>& RebuildTables()
         {"d_GD_CapitalDisCount", T::Cleared, "depreciation of the periods"},
         {"d_GD_Change", T::Cleared, "asset changes of the periods"},
         {"d_GD_Work", T::Cleared, "workload of the periods"},
+        {"d_GD_ChangeSnap", T::Cleared, "the cards as they were before their changes"},
+        {"d_GD_FixRelate", T::Kept, "accessory equipment of the cards"},
         {"d_GZ_PayItem", T::Kept, "pay items"},
         {"d_GZ_BaseSalary", T::Reset, "allocation and payment marks cleared; entered pay kept"},
         {"d_GZ_TaxRate", T::Kept, "tax brackets"},

@@ -76,8 +76,35 @@ OPENING_STOCK = [("0000100001", "00001", 20, 3100.0), ("0000100002", "00001", 10
 OPENING_CASH = 20000.0
 OPENING_BANK = 350000.0
 FIXED_ASSETS = [  # code, name, kind id, department, original value, accumulated, life months, account
-    ("GD001", "厢式货车", 3, "00004", 60000.0, 12000.0, 60, "0000400006"),
-    ("GD002", "服务器", 4, "00002", 40000.0, 8000.0, 36, "0000400007")]
+    ("GD001", "厢式货车", 3, "00004", 60000.0, 12000.0, 72, "0000400006"),
+    ("GD002", "服务器", 4, "00002", 40000.0, 8000.0, 60, "0000400007")]
+# the cards' depreciation: method, months used at the start of the year, residual value
+ASSET_METHODS = [("平均年限法", 24, 0.0), ("年数总和法", 14, 888.92)]
+
+
+def asset_month(method, ori, acc, residual, life, used):
+    """The monthly depreciation of a card, by the rule of the asset procedures."""
+    net = ori - acc
+    m = life - used
+    if method == "平均年限法" or (method == "年数总和法" and life == 12):
+        return r2((net - residual) / m)
+    q, r = divmod(m, 12)
+    if q >= 1 and r == 0:
+        q, r = q - 1, 12
+    return r2((net - residual) / (6 * q + r))
+
+
+def asset_run(months):
+    """Per card and month: (amount, rate, accumulated after the month)."""
+    out = []
+    for (_c, _n, _k, _d, ori, acc, life, _a), (method, used, residual) in zip(FIXED_ASSETS, ASSET_METHODS):
+        rows = []
+        for k in range(months):
+            amount = asset_month(method, ori, acc, residual, life, used + k)
+            rows.append((amount, round(amount / ori * 100, 4)))
+            acc = r2(acc + amount)
+        out.append(rows)
+    return out
 
 BANK = "0000100004"
 CASH = "0000100003"
@@ -106,6 +133,7 @@ class Book:
     """The quarter as the posting procedures would write it."""
 
     def __init__(self):
+        self.asset_vouchers = {}  # period -> BilId of the depreciation voucher
         self.bills = []          # d_Bilndx rows (dicts)
         self.lines = []          # d_BilDetail rows
         self.moves = []          # d_StockMove rows
@@ -428,10 +456,13 @@ def play():
         b.voucher(None, [(ADMIN, 1200.0, 0, ""), (CASH, 0, 1200.0, "")], "支付办公费", vtype="1", date=d(m, 10),
                   flow=("07", 0, 1200.0))
     payroll = {}
+    runs = asset_run(2)
     for m in (1, 2):
-        dep = [(acc, r2(ori / life)) for _c, _n, _k, _d, ori, _a, life, acc in FIXED_ASSETS]
-        b.voucher(None, [(dep[0][0], dep[0][1], 0, ""), (dep[1][0], dep[1][1], 0, ""),
-                         (DEPR, 0, r2(dep[0][1] + dep[1][1]), "")], "计提折旧", vtype="3", date=d(m, 28 if m == 2 else 31))
+        dep = [(a[7], runs[i][m - 1][0]) for i, a in enumerate(FIXED_ASSETS)]
+        v = b.voucher(None, [(dep[0][0], dep[0][1], 0, ""), (dep[1][0], dep[1][1], 0, ""),
+                             (DEPR, 0, r2(dep[0][1] + dep[1][1]), "")], "计提折旧", vtype="3",
+                      date=d(m, 28 if m == 2 else 31))
+        b.asset_vouchers[m] = v["BilId"]
         rows, gross_total, pens_total, tax_total = [], 0.0, 0.0, 0.0
         per = {}
         for eid, _c, _n, did, base, allow, _s in EMPLOYEES:
@@ -623,13 +654,19 @@ the opening stock and balances of the books started on 1 January.""")
                                "YFamount00", "YSamount", "YFamount"], units)
     base += insert("d_inistockgoods", ["Gid", "Sid", "num", "price", "amount"],
                    [(g, s, float(n), p, r2(n * p)) for g, s, n, p in OPENING_STOCK])
+    runs = asset_run(2)
     base += insert("d_GD_Captial", ["PersonCode", "FullName", "KindId", "WayId", "StateId", "Did", "StartDate",
-                                    "InDate", "Life", "UsedMonths", "OriAmount", "AddupAmount", "BId", "kind"],
-                   [(c, n, k, 5, 13, dp, "%d-01-01" % (YEAR - 2), "%d-01-01" % YEAR, life, 24 + 2, ori,
-                     r2(acc + 2 * r2(ori / life)), bid, 2)
-                    for c, n, k, dp, ori, acc, life, bid in FIXED_ASSETS])
-    base += insert("d_GD_CapitalDisCount", ["Cid", "period", "Amount", "BilId"],
-                   [(i + 1, m, r2(a[4] / a[6]), 0) for i, a in enumerate(FIXED_ASSETS) for m in (1, 2)])
+                                    "InDate", "Life", "UsedMonths", "DepMethod", "OriAmount", "AddupAmount", "BId",
+                                    "kind", "DisKind", "PreValue", "RemainRate", "MonthRate", "MonthAmount", "IsList",
+                                    "Period"],
+                   [(c, n, k, 5, 13, dp, "%d-01-01" % (YEAR - 2), "%d-01-01" % YEAR, life, used + 2,
+                     {"平均年限法": 0, "年数总和法": 3}[method], ori, r2(acc + sum(x[0] for x in run)), bid, 2, method,
+                     residual, round(residual * 100 / ori, 4), run[-1][1], run[-1][0], 1, 0)
+                    for (c, n, k, dp, ori, acc, life, bid), (method, used, residual), run
+                    in zip(FIXED_ASSETS, ASSET_METHODS, runs)])
+    base += insert("d_GD_CapitalDisCount", ["Cid", "period", "Amount", "BilId", "Rate"],
+                   [(i + 1, m, runs[i][m - 1][0], b.asset_vouchers[m], runs[i][m - 1][1])
+                    for i in range(len(FIXED_ASSETS)) for m in (1, 2)])
     base += insert("d_Price", ["Gid", "Uid", "Price", "disCount"],
                    [(g, u, p, 1.0) for (g, u), p in sorted(b.last_price.items())])
     base += insert("d_stockfenbu", ["sid", "ShowOrder"], [(s[0], i) for i, s in enumerate(STOCKS, start=1)])

@@ -1,0 +1,383 @@
+// The register's bookings on the demo set (March): additions, the run and
+// its reversal, changes and impairments and their undoing, decreases and
+// their lock, and the reports; after every step the ledger holds and the
+// asset accounts equal the cards.
+#include "AssetFixture.h"
+
+#include <algorithm>
+
+namespace {
+
+using assettest::AssetTest;
+using assettest::CardInput;
+using assettest::ProcAnswer;
+
+const char* kBank = "0000100004";
+const char* kDisposal = "0000100014";
+const char* kNonOperating = "0000400009";
+
+class AssetBooksTest : public AssetTest {
+protected:
+    long long VoucherCount() const { return Scalar("select count(*) from d_CW_Bilndx where Type = '3'").toInt64(); }
+    std::vector<std::string> Balances()
+    {
+        return ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
+    }
+    std::string CardRow(long long id)
+    {
+        const auto rs = Query("select OriAmount, AddupAmount, ReduceAmount, UsedMonths, MonthRate, MonthAmount, kind,"
+                              " Did, StateId, DisKind, Life, PreValue, RemainRate, BId from d_GD_Captial where Id = " +
+                              std::to_string(id));
+        std::string out;
+        for (const auto& v : rs.rows.at(0))
+            out += v.toString() + "|";
+        return out;
+    }
+    static std::string Line(const std::string& account, double debit, double credit)
+    {
+        return account + ":" + FormatFloat("0.00", debit) + ":" + FormatFloat("0.00", credit);
+    }
+    static std::vector<std::string> Sorted(std::vector<std::string> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    void Audit(long long bil) { Exec("update d_CW_Bilndx set Checke = '00003' where BilId = " + std::to_string(bil)); }
+    void Unaudit(long long bil) { Exec("update d_CW_Bilndx set Checke = '' where BilId = " + std::to_string(bil)); }
+};
+
+TEST_F(AssetBooksTest, AdditionBooksItsVoucherAndEditOrDeleteReplacesIt)
+{
+    const auto before = Balances();
+    CardInput c;
+    c.code = "GD101";
+    c.name = "叉车";
+    c.ori = 12000;
+    c.addup = 2000;
+    const ProcAnswer a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0) << a.msg;
+    // The card's own id comes back.
+    ASSERT_EQ(a.id, CardId("GD101"));
+    EXPECT_EQ(Card(a.id, "Period"), 3);
+    EXPECT_EQ(Card(a.id, "kind"), 0);
+    EXPECT_NEAR(Card(a.id, "MonthAmount"), 10000.0 / 60, 0.005);
+    const long long bil = static_cast<long long>(Card(a.id, "BilId"));
+    ASSERT_GT(bil, 0);
+    EXPECT_EQ(Scalar("select Type || '/' || Biltype from d_CW_Bilndx where BilId = " + std::to_string(bil)).toString(), "3/81");
+    EXPECT_EQ(VoucherLines(bil), Sorted({Line(assettest::kFixedAccount, 12000, 0), Line(assettest::kDeprAccount, 0, 2000),
+                                         Line(kBank, 0, 10000)}));
+    ExpectBooksHold("addition");
+
+    // Not yet in the run of its own period.
+    EXPECT_EQ(Dis('A', a.id).rc, -1);
+
+    c.ori = 15000;
+    const ProcAnswer e = SaveCard(c, 'E', a.id);
+    ASSERT_EQ(e.rc, 0) << e.msg;
+    EXPECT_EQ(e.id, a.id);
+    const long long bil2 = static_cast<long long>(Card(a.id, "BilId"));
+    EXPECT_NE(bil2, bil);
+    EXPECT_EQ(Num("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(bil)), 0);
+    EXPECT_EQ(VoucherLines(bil2), Sorted({Line(assettest::kFixedAccount, 15000, 0), Line(assettest::kDeprAccount, 0, 2000),
+                                          Line(kBank, 0, 13000)}));
+    ExpectBooksHold("edited addition");
+
+    const ProcAnswer d = DeleteCard(a.id);
+    ASSERT_EQ(d.rc, 0) << d.msg;
+    EXPECT_EQ(Num("select count(*) from d_GD_Captial where Id = " + std::to_string(a.id)), 0);
+    EXPECT_EQ(Balances(), before);
+    ExpectBooksHold("deleted addition");
+}
+
+TEST_F(AssetBooksTest, OpeningCardBeforeTheBooksStartBooksNothing)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    const long long vouchers = VoucherCount();
+    CardInput c;
+    c.code = "GD102";
+    c.name = "空调";
+    c.addup = 3000;
+    const ProcAnswer a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0) << a.msg;
+    EXPECT_EQ(Card(a.id, "kind"), 2);
+    EXPECT_EQ(Card(a.id, "Period"), 0);
+    EXPECT_EQ(VoucherCount(), vouchers);
+}
+
+TEST_F(AssetBooksTest, RunBooksOneVoucherOnceAndReversalPutsEverythingBack)
+{
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    const auto before = Balances();
+    const std::string card1 = CardRow(gd1), card2 = CardRow(gd2);
+    const long long vouchers = VoucherCount();
+
+    // Nothing run yet: the reversal refuses.
+    const ProcAnswer none = Dis('D');
+    EXPECT_LT(none.rc, 0);
+    EXPECT_FALSE(none.msg.empty());
+
+    ASSERT_EQ(Run({gd1, gd2}).rc, 0);
+    EXPECT_EQ(VoucherCount(), vouchers + 1);
+    const long long bil = static_cast<long long>(Num("select max(BilId) from d_GD_CapitalDisCount where period = 3"));
+    EXPECT_EQ(VoucherLines(bil), Sorted({Line("0000400006", 1000, 0), Line("0000400007", 1111.11, 0),
+                                         Line(assettest::kDeprAccount, 0, 2111.11)}));
+    EXPECT_NEAR(Card(gd1, "AddupAmount"), 15000, 1e-9);
+    EXPECT_EQ(Card(gd1, "UsedMonths"), 27);
+    ExpectBooksHold("run");
+
+    // A second run books nothing new; the card is refused by name.
+    const ProcAnswer again = Dis('A', gd1);
+    EXPECT_LT(again.rc, 0);
+    EXPECT_NE(again.msg.find("厢式货车"), std::string::npos) << again.msg;
+    EXPECT_EQ(Dis('Z').rc, 0);
+    EXPECT_EQ(VoucherCount(), vouchers + 1);
+
+    ASSERT_EQ(Dis('D').rc, 0);
+    EXPECT_EQ(Balances(), before);
+    EXPECT_EQ(CardRow(gd1), card1);
+    EXPECT_EQ(CardRow(gd2), card2);
+    EXPECT_EQ(VoucherCount(), vouchers);
+    ExpectBooksHold("reversal");
+
+    // With the run's voucher audited the reversal refuses and keeps all.
+    ASSERT_EQ(Run({gd1}).rc, 0);
+    const long long bil2 = static_cast<long long>(Num("select max(BilId) from d_GD_CapitalDisCount where period = 3"));
+    Audit(bil2);
+    const auto audited = Balances();
+    const ProcAnswer locked = Dis('D');
+    EXPECT_LT(locked.rc, 0);
+    EXPECT_FALSE(locked.msg.empty());
+    EXPECT_EQ(Balances(), audited);
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 1);
+    ExpectBooksHold("refused reversal");
+}
+
+TEST_F(AssetBooksTest, TwoOperatorsRunningTheSameCardBookItOnce)
+{
+    const long long gd1 = CardId("GD001");
+    const long long vouchers = VoucherCount();
+    ASSERT_EQ(Dis('A', gd1, "00001").rc, 0);
+    ASSERT_EQ(Dis('A', gd1, "00002").rc, 0);
+    ASSERT_EQ(Dis('Z', gd1, "00001").rc, 0);
+    ASSERT_EQ(Dis('Z', gd1, "00002").rc, 0);
+    EXPECT_EQ(VoucherCount(), vouchers + 1);
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3 and Cid = " + std::to_string(gd1)), 1);
+    EXPECT_NEAR(Card(gd1, "AddupAmount"), 15000, 1e-9);
+    ExpectBooksHold("two operators");
+}
+
+TEST_F(AssetBooksTest, WorkCardWithoutThePeriodsWorkIsRefusedByName)
+{
+    CardInput c;
+    c.code = "GD103";
+    c.name = "挖掘机";
+    c.method = "工作量法";
+    c.life = 5000;
+    c.used = 1000;
+    const ProcAnswer a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0) << a.msg;
+    // Entered in February: it belongs to March's run.
+    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where Id = " + std::to_string(a.id));
+    const ProcAnswer r = Dis('A', a.id);
+    EXPECT_LT(r.rc, 0);
+    EXPECT_NE(r.msg.find("挖掘机"), std::string::npos) << r.msg;
+    EXPECT_LT(Work(a.id, -5), 0);
+    ASSERT_EQ(Work(a.id, 250), 0);
+    ASSERT_EQ(Run({a.id}).rc, 0);
+    // (12000 - 0) / (5000 - 1000) * 250
+    EXPECT_NEAR(Num("select Amount from d_GD_CapitalDisCount where Cid = " + std::to_string(a.id)), 750, 1e-9);
+    EXPECT_NEAR(Card(a.id, "WorkAddup"), 1250, 1e-9);
+    // Once run, the period's work is locked.
+    EXPECT_LT(Work(a.id, 300), 0);
+    ExpectBooksHold("work run");
+}
+
+TEST_F(AssetBooksTest, ChangeAndImpairmentBookTheirDifferencesAndDeletingUndoesThem)
+{
+    const long long gd1 = CardId("GD001");
+    const auto before = Balances();
+    const std::string card = CardRow(gd1);
+    CardInput c;
+    c.ori = 65000;
+    c.did = "00004";
+    c.bid = "0000400006";
+    c.life = 72;
+    const ProcAnswer b = Change('B', gd1, c, 0);
+    ASSERT_EQ(b.rc, 0) << b.msg;
+    EXPECT_EQ(b.id, gd1);
+    const long long bRec = Scalar("select max(Rec) from d_GD_Change where Kind = 'B'").toInt64();
+    const long long bBil = Scalar("select BilId from d_GD_Change where Rec = " + std::to_string(bRec)).toInt64();
+    EXPECT_EQ(VoucherLines(bBil), Sorted({Line(assettest::kFixedAccount, 5000, 0), Line(kBank, 0, 5000)}));
+    // The monthly amount follows the new value: (65000 - 14000) / (72 - 26).
+    EXPECT_NEAR(Card(gd1, "MonthAmount"), 51000.0 / 46, 0.005);
+    ExpectBooksHold("change");
+
+    const ProcAnswer j = Change('J', gd1, c, 800);
+    ASSERT_EQ(j.rc, 0) << j.msg;
+    const long long jRec = Scalar("select max(Rec) from d_GD_Change where Kind = 'J'").toInt64();
+    const long long jBil = Scalar("select BilId from d_GD_Change where Rec = " + std::to_string(jRec)).toInt64();
+    EXPECT_EQ(VoucherLines(jBil), Sorted({Line(kNonOperating, 800, 0), Line(assettest::kImpairAccount, 0, 800)}));
+    ExpectBooksHold("impairment");
+
+    // The history shows what each record set.
+    TSClientDataSet ds;
+    DmOpenProc("d_GD_ChangeHiosty;1", {"@cKind", "@CId"}, {Variant("B"), Variant(gd1)}, &ds);
+    ds.First();
+    ASSERT_FALSE(ds.Eof());
+    EXPECT_NEAR(ds.FieldByName("OriAmount")->AsFloat(), 65000, 1e-9);
+    EXPECT_EQ(Trim(ds.FieldByName("BilId")->AsString()), std::to_string(bBil));
+
+    // Only the latest record may go.
+    const ProcAnswer early = DeleteChange('B', bRec);
+    EXPECT_EQ(early.rc, -1);
+    EXPECT_FALSE(early.msg.empty());
+    ASSERT_EQ(DeleteChange('J', jRec).rc, 0);
+    ASSERT_EQ(DeleteChange('B', bRec).rc, 0);
+    EXPECT_EQ(Balances(), before);
+    EXPECT_EQ(CardRow(gd1), card);
+    ExpectBooksHold("changes undone");
+
+    // A card depreciated in the period cannot change.
+    ASSERT_EQ(Run({gd1}).rc, 0);
+    const auto run = Balances();
+    const ProcAnswer refused = Change('B', gd1, c, 0);
+    EXPECT_EQ(refused.rc, -1);
+    EXPECT_NE(refused.msg.find("本期已计提折旧"), std::string::npos) << refused.msg;
+    EXPECT_EQ(Balances(), run);
+    EXPECT_EQ(Num("select count(*) from d_GD_Change"), 0);
+}
+
+TEST_F(AssetBooksTest, DecreaseBooksFourLinesAndIsLockedOnceAudited)
+{
+    const long long gd2 = CardId("GD002");
+    CardInput c;
+    ASSERT_EQ(Change('J', gd2, c, 500).rc, 0);
+    const auto impaired = Balances();
+    const std::string card = CardRow(gd2);
+
+    const ProcAnswer d = Decrease('A', gd2, 10, "报废");
+    ASSERT_EQ(d.rc, 0) << d.msg;
+    const long long rec = Scalar("select Rec from d_GD_Change where Kind = 'D'").toInt64();
+    const long long bil = Scalar("select BilId from d_GD_Change where Rec = " + std::to_string(rec)).toInt64();
+    // 40000 original, 10222.22 accumulated, 500 impairment.
+    EXPECT_EQ(VoucherLines(bil), Sorted({Line(assettest::kDeprAccount, 10222.22, 0), Line(assettest::kImpairAccount, 500, 0),
+                                         Line(kDisposal, 29277.78, 0), Line(assettest::kFixedAccount, 0, 40000)}));
+    EXPECT_EQ(Card(gd2, "kind"), 1);
+    EXPECT_EQ(Decrease('C', gd2, 0).rc, 0);
+    ExpectBooksHold("decrease");
+
+    // Decreased in the period: still run, and the decrease follows. The
+    // impairment lowers the month: (40000 - 10222.22 - 500 - 888.92) / 26.
+    ASSERT_EQ(Run({gd2}).rc, 0);
+    const long long bil2 = Scalar("select BilId from d_GD_Change where Rec = " + std::to_string(rec)).toInt64();
+    EXPECT_NEAR(Num("select debit from d_cw_Account where BId = '" + std::string(assettest::kDeprAccount) +
+                    "' and BilId = " + std::to_string(bil2)),
+                10222.22 + 1091.88, 1e-6);
+    ExpectBooksHold("decreased card run");
+    ASSERT_EQ(Dis('D').rc, 0);
+    ExpectBooksHold("decreased card reversed");
+
+    const long long bil3 = Scalar("select BilId from d_GD_Change where Rec = " + std::to_string(rec)).toInt64();
+    Audit(bil3);
+    const auto audited = Balances();
+    EXPECT_EQ(Decrease('C', gd2, 0).rc, -1);
+    const ProcAnswer edit = Decrease('A', gd2, 9);
+    EXPECT_EQ(edit.rc, -1);
+    EXPECT_FALSE(edit.msg.empty());
+    const ProcAnswer del = Decrease('D', rec, 0);
+    EXPECT_EQ(del.rc, -1);
+    EXPECT_EQ(Balances(), audited);
+    EXPECT_EQ(Card(gd2, "kind"), 1);
+
+    Unaudit(bil3);
+    ASSERT_EQ(Decrease('D', rec, 0).rc, 0);
+    EXPECT_EQ(Balances(), impaired);
+    EXPECT_EQ(CardRow(gd2), card);
+    ExpectBooksHold("decrease deleted");
+}
+
+TEST_F(AssetBooksTest, RecordsOfAnEarlierYearAreToldApartByTheirDates)
+{
+    // An addition of last year's March: its period number is this one's,
+    // yet it is an old card: in this March's run, not editable.
+    CardInput c;
+    c.code = "GD104";
+    c.name = "旧叉车";
+    const ProcAnswer a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0) << a.msg;
+    Exec("update d_GD_Captial set InDate = '2025-03-10' where Id = " + std::to_string(a.id));
+    EXPECT_EQ(DmExecuteProc("d_GD_CapitalList;1", {"@cKind", "@nId"}, {Variant("C"), Variant(a.id)}), -1);
+    ASSERT_EQ(Run({a.id}).rc, 0);
+    EXPECT_NEAR(Card(a.id, "AddupAmount"), 200, 1e-9);
+    ASSERT_EQ(Dis('D').rc, 0);
+
+    // Change and decrease records dated last March stay.
+    const long long gd2 = CardId("GD002");
+    const auto balances = [this] { return ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); }); };
+    ASSERT_EQ(Change('J', gd2, c, 100).rc, 0);
+    const long long imp = Scalar("select Rec from d_GD_Change where Kind = 'J'").toInt64();
+    Exec("update d_GD_Change set Date = '2025-03-10' where Rec = " + std::to_string(imp));
+    auto before = balances();
+    EXPECT_EQ(DeleteChange('J', imp).rc, -1);
+    EXPECT_EQ(balances(), before);
+
+    ASSERT_EQ(Decrease('A', gd2, 10).rc, 0);
+    const long long dec = Scalar("select Rec from d_GD_Change where Kind = 'D'").toInt64();
+    Exec("update d_GD_Change set Date = '2025-03-10' where Rec = " + std::to_string(dec));
+    before = balances();
+    EXPECT_EQ(Decrease('D', dec, 0).rc, -1);
+    EXPECT_EQ(Decrease('A', gd2, 11).rc, -1);
+    EXPECT_EQ(Dis('A', gd2).rc, -1);
+    EXPECT_EQ(balances(), before);
+    EXPECT_EQ(Card(gd2, "kind"), 1);
+}
+
+TEST_F(AssetBooksTest, ReportsEqualTheModel)
+{
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    ASSERT_EQ(Run({gd1, gd2}).rc, 0);
+    struct Expect {
+        int period;
+        const char* did;
+        const char* code;
+        double opening, year, month, net;
+    } cases[] = {
+        {3, "", "GD001", 12000, 3000, 1000, 45000},
+        {3, "", "GD002", 8000, 3333.33, 1111.11, 28666.67},
+        {2, "", "GD001", 12000, 2000, 1000, 46000},
+        {1, "", "GD002", 8000, 1111.11, 1111.11, 30888.89},
+        {3, "00004", "GD001", 12000, 3000, 1000, 45000},
+    };
+    for (const Expect& e : cases) {
+        TSClientDataSet ds;
+        DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("L"), Variant(e.period), Variant(e.did)}, &ds);
+        bool found = false;
+        int rows = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ++rows;
+            if (Trim(ds.FieldByName("PerSoncode")->AsString()) != e.code)
+                continue;
+            found = true;
+            EXPECT_NEAR(ds.FieldByName("IiniAmount")->AsFloat(), e.opening, 0.001) << e.code << " " << e.period;
+            EXPECT_NEAR(ds.FieldByName("AddUpAmount")->AsFloat(), e.year, 0.001) << e.code << " " << e.period;
+            EXPECT_NEAR(ds.FieldByName("Amount")->AsFloat(), e.month, 0.001) << e.code << " " << e.period;
+            EXPECT_NEAR(ds.FieldByName("Netvalue")->AsFloat(), e.net, 0.001) << e.code << " " << e.period;
+            EXPECT_NEAR(ds.FieldByName("Total")->AsFloat(), e.opening + e.year, 0.001) << e.code;
+        }
+        EXPECT_TRUE(found) << e.code;
+        EXPECT_EQ(rows, std::string(e.did).empty() ? 2 : 1);
+    }
+    // The depreciation table: per asset its opening and each period run.
+    TSClientDataSet d;
+    DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("D"), Variant(3), Variant("")}, &d);
+    std::vector<std::string> rows;
+    for (d.First(); !d.Eof(); d.Next())
+        rows.push_back(Trim(d.FieldByName("PerSonCode")->AsString()) + ":" + Trim(d.FieldByName("Period")->AsString()) + ":" +
+                       FormatFloat("0.00", d.FieldByName("Amount")->AsFloat()) + ":" +
+                       FormatFloat("0.00", d.FieldByName("AddUpAmount")->AsFloat()));
+    EXPECT_EQ(rows, (std::vector<std::string>{"GD001:1:1000.00:12000.00", "GD001:2:1000.00:12000.00",
+                                              "GD001:3:1000.00:12000.00", "GD002:1:1111.11:8000.00",
+                                              "GD002:2:1111.11:8000.00", "GD002:3:1111.11:8000.00"}));
+}
+
+} // namespace

@@ -1,0 +1,545 @@
+// The fixed-asset windows on the demo set through the module's openers:
+// every list, the work window and the three reports open; a card entered
+// through the additions list is checked field by field before it is saved
+// and books its voucher; the run and its reversal through the 计提折旧 list;
+// the history under the list's rights; a locked decrease.
+#include "AssetFixture.h"
+
+#include "AssetQueryRows.h"
+#include "KarstOther.h"
+#include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
+#include "uCapitalConbox.h"
+#include "uCapitalDec.h"
+#include "uCapitalList.h"
+#include "uCapitalQuery.h"
+#include "uInputCapital.h"
+#include "uInuptWork.h"
+#include "uOpeners.h"
+#include "uSelectBase.h"
+#include "uchangHistory.h"
+#include "uInterface.h"
+
+#include <map>
+
+#include <functional>
+
+using karst::uitest::Click;
+
+namespace {
+
+using assettest::AssetTest;
+
+class AssetWindowTest : public AssetTest {
+protected:
+    // Through the menu's dispatcher, by the function's name.
+    TfrmCapitalList* OpenList(char kind)
+    {
+        const std::map<char, const char*> names = {{'I', "固定资产期初数据"}, {'A', "固定资产增加"}, {'D', "固定资产减少"},
+                                                   {'B', "固定资产变更"},     {'J', "固定资产减值准备"}, {'Z', "计提折旧"}};
+        OpenFunctionByCaption(0, 0, names.at(kind));
+        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<TfrmCapitalList*>(Main->MDIChildren(i)); f && f->Kind == kind)
+                return f;
+        return nullptr;
+    }
+    TfrmCapitalQuery* OpenQuery(char kind, int periodIndex)
+    {
+        Modal.ExpectForm("TfrmCapitalConbox", [periodIndex](TForm& f) {
+            auto& b = dynamic_cast<TfrmCapitalConbox&>(f);
+            b.cobPeriod->ItemIndex = periodIndex;
+            Click(b.btnOk);
+        });
+        OpenFunctionByCaption(0, 0, kind == 'L' ? "固定资产清单" : kind == 'D' ? "固定资产折旧表" : "累计工作量查询");
+        return Child<TfrmCapitalQuery>();
+    }
+    static std::vector<std::string> Column(TVibGrid* g, const char* name)
+    {
+        std::vector<std::string> out;
+        for (int r = 1; r < g->RowCount; ++r)
+            out.push_back(Trim(g->GetCellByName(name, r)));
+        return out;
+    }
+};
+
+TEST_F(AssetWindowTest, EveryAssetFunctionOfTheMenuOpensOnTheDemo)
+{
+    for (char kind : {'I', 'A', 'D', 'B', 'J', 'Z'}) {
+        SCOPED_TRACE(std::string(1, kind));
+        TfrmCapitalList* f = OpenList(kind);
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(f->ModuleCaption.empty());
+        const int cards = kind == 'A' || kind == 'D' ? 0 : 2;
+        EXPECT_EQ(f->GrdMain->FindRow("PerSoncode", "GD001") > 0, cards > 0);
+    }
+    // The books are started: the opening list offers only 查看.
+    TfrmCapitalList* opening = OpenList('I');
+    ASSERT_NE(opening, nullptr);
+    EXPECT_FALSE(opening->btnAdd->Visible);
+    EXPECT_FALSE(opening->btnDelete->Visible);
+    EXPECT_TRUE(opening->btnView->Visible);
+    TfrmCapitalList* run = OpenList('Z');
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(Trim(run->GrdMain->GetCellByName("IsZj", run->GrdMain->FindRow("PerSoncode", "GD001"))), "0");
+    EXPECT_EQ(Trim(run->GrdMain->GetCellByName("MonthAmount", run->GrdMain->FindRow("PerSoncode", "GD002"))), "1111.11");
+
+    OpenFunctionByCaption(0, 0, "工作量录入");
+    ASSERT_NE(Child<TfrmInuptWork>(), nullptr);
+
+    // The depreciation table of February: the opening row, the two months,
+    // the totals; the last asset's first total reads 本年累计.
+    TfrmCapitalQuery* d = OpenQuery('D', 2);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Column(d->GrdMain, "Period"),
+              (std::vector<std::string>{"期初", "1", "2", "本年累计折旧", "总累计折旧", "期初", "1", "2", "本年累计",
+                                        "总累计折旧", ""}));
+    EXPECT_EQ(Column(d->GrdMain, "Amount")[3], "2000");
+    EXPECT_EQ(Column(d->GrdMain, "Amount")[4], "14000");
+    EXPECT_EQ(Column(d->GrdMain, "Amount")[9], "10222.22");
+    delete d;
+
+    TfrmCapitalQuery* l = OpenQuery('L', 0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->GrdMain->FindRow("PerSoncode", "GD002"), 2);
+    delete l;
+    ASSERT_NE(OpenQuery('W', 0), nullptr);
+
+    // A cancelled first box closes the report before anything is loaded.
+    Modal.ExpectForm("TfrmCapitalConbox", [](TForm& f) { Click(dynamic_cast<TfrmCapitalConbox&>(f).btnCancel); });
+    TOpenerArgs a;
+    a.Kind = 'L';
+    EXPECT_FALSE(TOpenerTable::Instance().Open("OpenCapitalQuery", a));
+}
+
+TEST(AssetQueryRows, WorkTableRunsTotalsAndSubtotals)
+{
+    // Rows as the report delivers them: an asset with two periods of work
+    // and one without any.
+    TSClientDataSet ds;
+    ds.FieldDefs().Add("ID", TFieldType::ftString, 10);
+    ds.FieldDefs().Add("PerSonCode", TFieldType::ftString, 10);
+    ds.FieldDefs().Add("FullName", TFieldType::ftString, 20);
+    ds.FieldDefs().Add("INum", TFieldType::ftFloat);
+    ds.FieldDefs().Add("Period", TFieldType::ftInteger);
+    ds.FieldDefs().Add("Num", TFieldType::ftFloat);
+    ds.CreateDataSet();
+    auto row = [&](const char* id, const char* name, double inum, int period, double num) {
+        ds.AppendRecord({Variant(id), Variant(id), Variant(name), Variant(inum), Variant(period), Variant(num)});
+    };
+    row("1", "挖掘机", 1000, 1, 200);
+    row("1", "挖掘机", 1000, 2, 300);
+    row("2", "吊车", 50, 0, 0);
+    TVibGrid g(nullptr);
+    for (const char* f : {"FIX", "PerSoncode", "FullName", "PreMonth", "Period", "Num", "NumTotal", "ID"})
+        g.Columns->AddColumn(f, f, colkind::Text, 0, 0, true);
+    g.ApplyColumns();
+    karst::assets::FillWorkTable(&ds, &g);
+    ASSERT_EQ(g.RowCount, 7);
+    auto cells = [&](const char* name) {
+        std::vector<std::string> out;
+        for (int r = 1; r < g.RowCount; ++r)
+            out.push_back(Trim(g.GetCellByName(name, r)));
+        return out;
+    };
+    EXPECT_EQ(cells("Period"), (std::vector<std::string>{"期初", "1", "2", "", "期初", ""}));
+    EXPECT_EQ(cells("FullName"), (std::vector<std::string>{"挖掘机", "", "", "小计", "吊车", "小计"}));
+    std::string q1200, q1500, a500, a0;
+    QtyToStr(q1200, 1200);
+    QtyToStr(q1500, 1500);
+    AmountToStr(a500, 500);
+    AmountToStr(a0, 0);
+    EXPECT_EQ(cells("NumTotal")[1], q1200);
+    EXPECT_EQ(cells("NumTotal")[2], q1500);
+    EXPECT_EQ(cells("Num")[3], a500);
+    EXPECT_EQ(cells("Num")[5], a0);
+}
+
+TEST_F(AssetWindowTest, CardIsCheckedBeforeItIsSavedAndBooksItsVoucher)
+{
+    TfrmCapitalList* f = OpenList('A');
+    ASSERT_NE(f, nullptr);
+    const auto cards = [this] { return Scalar("select count(*) from d_GD_Captial").toInt(); };
+    const int before = cards();
+    Modal.ExpectForm("TfrmInputCapital", [&](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        EXPECT_EQ(c.Title, "增加固定资产");
+        EXPECT_FALSE(c.edtLessFix->Enabled);
+        auto fill = [&] {
+            c.edtPerSonCode->Text = "GD301";
+            c.edtFullName->Text = "货架";
+            c.edtFixType->Text = "机器设备";
+            c.edtFixType->Typeid = "2";
+            c.edtDid->Text = "财务部";
+            c.edtDid->Typeid = "00002";
+            c.edtAddDec->Text = "购入";
+            c.edtAddDec->Typeid = "5";
+            c.edtState->Text = "使用中";
+            c.edtState->Typeid = "13";
+            c.edtOrgAmount->Text = "24000";
+            c.AddUpAmount->Text = "0";
+            c.edtPreRate->Text = "5";
+            c.cobDisKind->ItemIndex = 0;
+            c.edtPreMonth->Text = "48";
+            c.edtEverMonth->Text = "0";
+            c.edtBid->Text = "管理费用";
+            c.edtBid->Typeid = "0000400007";
+            c.RecalcValues('P');
+            c.RecalcDepreciation();
+        };
+        fill();
+        // Net value, residual value and the month follow the figures.
+        EXPECT_EQ(Trim(std::string(c.edtNetValue->Text)), "24000");
+        EXPECT_EQ(Trim(std::string(c.edtPreValue->Text)), "1200");
+        EXPECT_EQ(Trim(std::string(c.edtMonthAmount->Text)), "475");
+
+        // Each check of the card, with the card otherwise whole.
+        struct Check {
+            std::function<void()> spoil;
+            const char* message;
+        } checks[] = {
+            {[&] { c.edtFullName->Text = " "; }, "不能没有固定资产名称！"},
+            {[&] { c.edtFixType->Text = ""; }, "请选择固定资产类别！"},
+            {[&] { c.edtPerSonCode->Text = ""; }, "不能没有固定资产编号！"},
+            {[&] { c.edtAddDec->Typeid = ""; }, "必须填写增减方式信息。"},
+            {[&] { c.edtDid->Typeid = ""; }, "请选择正确的部门！"},
+            {[&] { c.edtState->Text = ""; }, "使用状况不能为空"},
+            {[&] { c.edtOrgAmount->Text = "0"; }, "不能没有入账原值或入账原值无效！"},
+            {[&] { c.cobDisKind->ItemIndex = -1; }, "折旧方法不能为空"},
+            {[&] { c.edtPreMonth->Text = ""; }, "不能没有预计使用月份或工作总量！"},
+            {[&] { c.edtBid->Text = ""; }, "折旧科目不能为空"},
+            {[&] { c.edtBid->Typeid = "0000400001"; }, "对应折旧科目只能选择"},
+            {[&] { c.edtNetValue->Text = "-1"; }, "净值不能小于零！"},
+            {[&] { c.AddUpAmount->Text = "-1"; }, "累计折旧不能小于零！"},
+            {[&] { c.edtMonthAmount->Text = "-1"; }, "月折旧额不能小于零！"},
+            {[&] { c.edtPreValue->Text = "-1"; }, "预计净残值不能小于零！"},
+            {[&] { c.AddUpAmount->Text = "23500"; }, "固定资产净值减预计净残值必须大于0！"},
+            {[&] { c.edtEverMonth->Text = "48"; }, "能使用的月分必须大于0！"},
+        };
+        for (const Check& k : checks) {
+            fill();
+            k.spoil();
+            ExpectMsg(k.message);
+            Click(c.btnOk);
+            EXPECT_EQ(cards(), before) << k.message;
+        }
+        fill();
+        // Two accessory lines of one name: found before anything is written.
+        c.grdRelate->SetCellByName("FullName", 1, "货架隔板");
+        c.grdRelate->SetCellByName("Num", 1, "4");
+        c.grdRelate->SetCellByName("FullName", 2, "货架隔板");
+        ExpectMsg("附属设备名称重复！");
+        Click(c.btnOk);
+        EXPECT_EQ(cards(), before);
+        EXPECT_EQ(c.grdRelate->Row, 2);
+        c.grdRelate->SetCellByName("FullName", 2, "货架挂钩");
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(f->btnAdd);
+    EXPECT_EQ(cards(), before + 1);
+    const long long id = CardId("GD301");
+    EXPECT_GT(f->GrdMain->FindRow("PerSoncode", "GD301"), 0);
+    EXPECT_EQ(Num("select count(*) from d_GD_FixRelate where Cid = " + std::to_string(id)), 2);
+    EXPECT_NEAR(Card(id, "MonthAmount"), 475, 1e-9);
+    EXPECT_EQ(VoucherLines(static_cast<long long>(Card(id, "BilId"))).size(), 2u);
+    ExpectBooksHold("card through the window");
+}
+
+TEST_F(AssetWindowTest, RunAndReversalThroughTheDepreciationList)
+{
+    TfrmCapitalList* f = OpenList('Z');
+    ASSERT_NE(f, nullptr);
+    ExpectMsg("请双击选择计提折旧商品！");
+    Click(f->btnDepreciate);
+    for (int r = 1; r <= 2; ++r) {
+        f->GrdMain->Row = r;
+        f->GridDblClick();
+    }
+    EXPECT_EQ(f->GrdMain->GetCellByName("SEL", 1), "√");
+    ExpectMsg("折旧成功");
+    Click(f->btnDepreciate);
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("IsZj", 1)), "1");
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 2);
+    ExpectBooksHold("run through the window");
+
+    // The reversal asks first: cancelled, nothing goes back.
+    ExpectMsgDlg("确实要取消本期计提的全部折旧", "Cancel");
+    Click(f->btnReverse);
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 2);
+    ExpectMsgDlg("确实要取消本期计提的全部折旧", "OK");
+    ExpectMsg("反折旧成功");
+    Click(f->btnReverse);
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 0);
+    ExpectBooksHold("reversal through the window");
+}
+
+TEST_F(AssetWindowTest, HistoryWorksUnderTheListsRights)
+{
+    const long long gd1 = CardId("GD001");
+    assettest::CardInput c;
+    ASSERT_EQ(Change('J', gd1, c, 300).rc, 0);
+    TfrmCapitalList* list = OpenList('J');
+    ASSERT_NE(list, nullptr);
+    list->GrdMain->Row = list->GrdMain->FindRow("PerSoncode", "GD001");
+
+    // An operator without the list's delete right (right 2) cannot delete
+    // a record from the history either.
+    list->ModuleCaption = "固定资产减值准备";
+    list->RightString = "0100000000111";
+    Click(list->btnHistory);
+    auto* h = Child<TfrmchangHistory>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->GrdMain->RowCount, 2);
+    EXPECT_FALSE(h->btnDelete->Visible);
+    delete h;
+
+    list->RightString = "0110000000111";
+    Click(list->btnHistory);
+    h = Child<TfrmchangHistory>();
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(h->btnDelete->Visible);
+    h->GrdMain->Row = 1;
+    // 调阅凭证 opens the voucher the record booked.
+    int opened = 0;
+    ReplaceOpener("OpenBilCount", [&opened](const TOpenerArgs& a) {
+        opened = a.BilId;
+        return true;
+    });
+    Click(h->btnVoucher);
+    EXPECT_EQ(opened, Scalar("select BilId from d_GD_Change where Kind = 'J'").toInt());
+    EXPECT_GT(opened, 0);
+    ExpectMsgDlg("确实要删除当前记录", "Cancel");
+    Click(h->btnDelete);
+    EXPECT_NEAR(Card(gd1, "ReduceAmount"), 300, 1e-9);
+    ExpectMsgDlg("确实要删除当前记录", "OK");
+    ExpectMsg("删除成功！");
+    Click(h->btnDelete);
+    EXPECT_NEAR(Card(gd1, "ReduceAmount"), 0, 1e-9);
+    ExpectBooksHold("history delete");
+}
+
+TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
+{
+    assettest::CardInput c;
+    for (const char* code : {"GD401", "GD402"}) {
+        c.code = code;
+        c.name = std::string("钻机") + code;
+        c.method = "工作量法";
+        c.life = 8000;
+        c.used = 2000;
+        ASSERT_EQ(SaveCard(c).rc, 0);
+    }
+    // Entered in February: both belong to March.
+    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where PersonCode in ('GD401', 'GD402')");
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
+    auto* w = Child<TfrmInuptWork>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GrdMain->RowCount, 2 + 2);
+    const int r1 = w->GrdMain->FindRow("PerSoncode", "GD401");
+    const int r2 = w->GrdMain->FindRow("PerSoncode", "GD402");
+    ASSERT_GT(r1, 0);
+    ASSERT_GT(r2, 0);
+    w->GrdMain->SetCellByName("Num", r1, "120");
+    w->GrdMain->SetCellByName("Num", r2, "0");
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+    EXPECT_EQ(Num("select count(*) from d_GD_Work"), 1);
+    EXPECT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(CardId("GD401"))), 120, 1e-9);
+
+    ASSERT_EQ(Run({CardId("GD401")}).rc, 0);
+    // (12000 - 0) / (8000 - 2000) * 120
+    EXPECT_NEAR(Card(CardId("GD401"), "AddupAmount"), 240, 1e-9);
+    w->LoadWork();
+    const int locked = w->GrdMain->FindRow("PerSoncode", "GD401");
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("draft", locked)), "2");
+    EXPECT_FALSE(w->GrdMain->GetEditCell(w->GrdMain->Columns->ColumnIndex("Num"), locked));
+    w->GrdMain->SetCellByName("Num", locked, "999");
+    EXPECT_EQ(w->SaveWork(), 0);
+    EXPECT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(CardId("GD401"))), 120, 1e-9);
+    ExpectBooksHold("work run");
+}
+
+TEST_F(AssetWindowTest, ChangeThroughTheCardKeepsTheCardsOwnIdAndIsRefusedOnceRun)
+{
+    const long long gd1 = CardId("GD001");
+    TfrmCapitalList* f = OpenList('B');
+    ASSERT_NE(f, nullptr);
+    f->GrdMain->Row = f->GrdMain->FindRow("PerSoncode", "GD001");
+    Modal.ExpectForm("TfrmInputCapital", [&](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        EXPECT_EQ(c.Title, "固定资产变更");
+        EXPECT_EQ(c.CardId, gd1);
+        EXPECT_FALSE(c.edtFullName->Enabled);
+        EXPECT_FALSE(c.AddUpAmount->Enabled);
+        EXPECT_FALSE(c.edtLessFix->Enabled);
+        EXPECT_TRUE(c.edtOrgAmount->Enabled);
+        EXPECT_EQ(std::string(c.edtDid->Typeid), "00004");
+        c.edtOrgAmount->Text = "66000";
+        c.grdRelate->SetCellByName("FullName", 1, "车载冷机");
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(f->btnChange);
+    EXPECT_NEAR(Card(gd1, "OriAmount"), 66000, 1e-9);
+    // The accessory line went to the card, not to the change record's id.
+    EXPECT_EQ(Num("select count(*) from d_GD_FixRelate where Cid = " + std::to_string(gd1)), 1);
+    EXPECT_EQ(Num("select count(*) from d_GD_FixRelate"), 1);
+    ExpectBooksHold("change through the card");
+
+    ASSERT_EQ(Run({gd1}).rc, 0);
+    ExpectMsg("本期已计提折旧,不能进行变更或减值！");
+    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        EXPECT_EQ(c.Title, "查看固定资产");
+        EXPECT_FALSE(c.btnOk->Enabled);
+        Click(c.btnCancel);
+    });
+    Click(f->btnChange);
+    EXPECT_NEAR(Card(gd1, "OriAmount"), 66000, 1e-9);
+}
+
+TEST_F(AssetWindowTest, NewDecreaseNeedsCardAndWayAndBooksItsVoucher)
+{
+    const long long gd2 = CardId("GD002");
+    // The picker answers with the asset or the way asked for.
+    ReplaceOpener("SelectBase", [gd2](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        TCRecord r;
+        if (request->PickKind == 17) {
+            r.ID = std::to_string(gd2);
+            r.PersonCode = "GD002";
+            r.FullName = "服务器";
+        } else {
+            r.ID = "10";
+            r.FullName = "报废";
+        }
+        request->Result.push_back(r);
+        return true;
+    });
+    TfrmCapitalList* f = OpenList('D');
+    ASSERT_NE(f, nullptr);
+    Modal.ExpectForm("TfrmCapitalDec", [this](TForm& form) {
+        auto& d = dynamic_cast<TfrmCapitalDec&>(form);
+        ExpectMsg("请选择固定资产！");
+        Click(d.btnOk);
+        d.PickAsset();
+        EXPECT_EQ(std::string(d.edtFullNAME->Text), "服务器");
+        ExpectMsg("请选择减少方式！");
+        Click(d.btnOk);
+        d.PickWay();
+        d.edtMemo->Text = "到期报废";
+        ExpectMsg("保存成功！");
+        Click(d.btnOk);
+    });
+    Click(f->btnAdd);
+    EXPECT_EQ(Card(gd2, "kind"), 1);
+    EXPECT_EQ(f->GrdMain->GetCellByName("Memo", 1), "到期报废");
+    EXPECT_EQ(Num("select count(*) from d_cw_Account where BilId = (select BilId from d_GD_Change where Kind = 'D')"), 3);
+    ExpectBooksHold("decrease through the dialog");
+}
+
+TEST_F(AssetWindowTest, CardFiguresFollowTheFields)
+{
+    TfrmInputCapital c(Application, 'A');
+    c.CardId = -1;
+    c.SetupByKind();
+    auto text = [](TSLabelBtnEdit* e) { return Trim(std::string(e->Text)); };
+    c.edtOrgAmount->Text = "12000";
+    c.AddUpAmount->Text = "";
+    c.edtPreRate->Text = "5";
+    ASSERT_TRUE(c.RecalcValues('P'));
+    EXPECT_EQ(text(c.edtNetValue), "12000");
+    EXPECT_EQ(text(c.edtPreValue), "600");
+    c.edtPreMonth->Text = "60";
+    c.edtEverMonth->Text = "0";
+    c.RecalcDepreciation();
+    EXPECT_EQ(text(c.edtMonthAmount), "190");
+    EXPECT_EQ(text(c.edtMonthRate), "1.58");
+
+    // The net value typed: the accumulated depreciation and the rate follow.
+    c.edtNetValue->Text = "9000";
+    c.edtPreValue->Text = "900";
+    ASSERT_TRUE(c.RecalcValues('I'));
+    EXPECT_EQ(text(c.AddUpAmount), "3000");
+    EXPECT_EQ(text(c.edtPreRate), "7.5");
+
+    // 工作量法 shows no monthly figures on the card.
+    c.cobDisKind->ItemIndex = 1;
+    c.MethodChanged();
+    EXPECT_TRUE(c.edtWorkUnit->Visible);
+    EXPECT_EQ(c.edtPreMonth->Caption, "预计工作量:");
+    EXPECT_EQ(text(c.edtMonthAmount), "0");
+    EXPECT_EQ(text(c.edtMonthRate), "0");
+
+    // Lives of the declining and sum-of-years methods.
+    struct Life {
+        int method;
+        const char* months;
+        const char* message; // nullptr: kept
+    } lives[] = {{2, "18", "应大于等于24"}, {3, "30", "应能被12整除"}, {2, "36", nullptr}, {0, "18", nullptr}};
+    for (const Life& l : lives) {
+        c.cobDisKind->ItemIndex = l.method;
+        c.edtPreMonth->Text = l.months;
+        if (l.message)
+            ExpectMsg(l.message);
+        c.CheckLifeMonths();
+        EXPECT_EQ(text(c.edtPreMonth), l.message ? "" : l.months) << l.months;
+    }
+
+    // A figure out of range is emptied with its message.
+    c.edtOrgAmount->Text = "99999999999";
+    ExpectMsg("运算结果太大, 超出系统允许范围!");
+    EXPECT_FALSE(c.RecalcValues('P'));
+    EXPECT_EQ(text(c.edtOrgAmount), "");
+}
+
+TEST_F(AssetWindowTest, ChangedAdditionOpensReadOnlyAndIsNotDeleted)
+{
+    assettest::CardInput c;
+    c.code = "GD501";
+    c.name = "展柜";
+    const auto a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0);
+    ASSERT_EQ(Change('J', a.id, c, 100).rc, 0);
+    TfrmCapitalList* f = OpenList('A');
+    ASSERT_NE(f, nullptr);
+    f->GrdMain->Row = f->GrdMain->FindRow("PerSoncode", "GD501");
+    ExpectMsg("该固定资产已变更或减少，不能再修改或删除！");
+    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+        auto& card = dynamic_cast<TfrmInputCapital&>(form);
+        EXPECT_EQ(card.Title, "查看固定资产");
+        EXPECT_FALSE(card.btnOk->Enabled);
+        Click(card.btnCancel);
+    });
+    Click(f->btnEdit);
+    ExpectMsg("该固定资产已变更或减少，不能再修改或删除！");
+    Click(f->btnDelete);
+    EXPECT_EQ(Num("select count(*) from d_GD_Captial where Id = " + std::to_string(a.id)), 1);
+}
+
+TEST_F(AssetWindowTest, AuditedDecreaseOpensLocked)
+{
+    const long long gd2 = CardId("GD002");
+    ASSERT_EQ(Decrease('A', gd2, 10).rc, 0);
+    const long long rec = Scalar("select Rec from d_GD_Change where Kind = 'D'").toInt64();
+    Exec("update d_CW_Bilndx set Checke = '00003' where BilId = (select BilId from d_GD_Change where Rec = " +
+         std::to_string(rec) + ")");
+    TfrmCapitalList* f = OpenList('D');
+    ASSERT_NE(f, nullptr);
+    f->GrdMain->Row = 1;
+    Modal.ExpectForm("TfrmCapitalDec", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmCapitalDec&>(form);
+        EXPECT_EQ(std::string(d.edtPerSonCode->Text), "GD002");
+        EXPECT_FALSE(d.btnOk->Enabled);
+        EXPECT_FALSE(d.edtAddDec->Enabled);
+        Click(d.btnCancel);
+    });
+    f->btnEditClick();
+    // Deleting it is refused with the database's reason.
+    ExpectMsgDlg("确实要删除当前记录", "OK");
+    ExpectMsg("不能删除");
+    Click(f->btnDelete);
+    EXPECT_EQ(Num("select count(*) from d_GD_Change where Kind = 'D'"), 1);
+}
+
+} // namespace
