@@ -197,7 +197,7 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     const std::vector<Variant> args{Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin), Variant(end)};
     const ResultSet lines = s.query(
         "select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red, h.RedOld,"
-        " ifnull(u.FullName, ''), ifnull(e.FullName, ''), ifnull(d.FullName, ''), ifnull(c.FullName, '')" +
+        " ifnull(u.FullName, ''), ifnull(e.FullName, ''), ifnull(d.FullName, ''), coalesce(c.FullName, case when h.Casher = '00000' then '系统管理员' else '' end)" +
             std::string(" from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
                         " left join d_Utype u on u.Id = a.Uid and a.Uid <> '' left join d_Employee e on e.Id = a.Eid and a.Eid <> ''"
                         " left join d_Department d on d.Id = a.Did and a.Did <> '' left join d_Employee c on c.Id = h.Casher and h.Casher <> ''") +
