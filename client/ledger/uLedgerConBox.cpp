@@ -410,6 +410,9 @@ void TfrmSConbox::AdvanceClick()
 
 void TfrmSConbox::ReadOwnControls()
 {
+    // A box built with the framework's editors only has no combos.
+    if (!cobCountType)
+        return;
     TParamsList& p = *Params;
     const int type = cobCountType->ItemIndex < 0 ? 0 : cobCountType->ItemIndex;
     p.SetParamValue(kBoxCountType, type > 0 && type <= static_cast<int>(CountTypeIds.size()) ? CountTypeIds[type - 1] : "0");
@@ -449,6 +452,8 @@ void TfrmZConbox::BuildBox()
 
 void TfrmZConbox::ReadOwnControls()
 {
+    if (!cobPeriodStart)
+        return;
     for (auto [kind, combo] : {std::pair<int, TComboBox*>{kBoxPeriodFrom, cobPeriodStart}, {kBoxPeriodTo, cobPeriodEnd}})
         if (Params->FindTerm(kind)) {
             const int i = combo->ItemIndex < 0 ? 0 : combo->ItemIndex;

@@ -630,6 +630,20 @@ TEST_F(LedgerBookWindow, ConditionBoxesPeriodsAndSearch)
     ASSERT_TRUE(AskSearchCondition(sc));
     Modal.Verify();
     EXPECT_EQ(sc.GetParamValue(13), "0");
+
+    // A search box built with the framework's editors only still closes
+    // with 确定 and keeps its conditions.
+    TParamsList plain;
+    plain.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
+    plain.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    plain.SetEditKind(15, 6);
+    plain.SetEditKind(16, 6);
+    Modal.ExpectForm("TfrmSConbox", [](TForm& f) { static_cast<TfrmSConbox&>(f).OkClick(); });
+    TfrmSConbox bare(&plain);
+    bare.BuildEditors();
+    EXPECT_EQ(bare.ShowModal(), mrOk);
+    Modal.Verify();
+    EXPECT_EQ(bare.Params->GetParamText(16), Day("03-31"));
 }
 
 // The cashier journal driven through its box after a voucher has been
