@@ -116,13 +116,15 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
     for (auto& v : lbkLineArgs(under, include))
         args.push_back(v);
     std::map<std::string, LbkSums> out;
+    // "+a.BId": the lines are read in table order and grouped after; walking
+    // the account index instead costs one random read of a line per entry.
     for (const auto& row :
          s.query("select a.BId, sum(case when a.Date < ? then a.debit - a.lend else 0 end),"
                  " sum(case when a.Date < ? then a.debit else 0 end), sum(case when a.Date < ? then a.lend else 0 end),"
                  " sum(case when a.Date >= ? and a.Date <= ? then a.debit else 0 end),"
                  " sum(case when a.Date >= ? and a.Date <= ? then a.lend else 0 end),"
                  " sum(case when a.Date <= ? then a.debit else 0 end), sum(case when a.Date <= ? then a.lend else 0 end)" +
-                     std::string(kLbkLineFrom) + " group by a.BId",
+                     std::string(kLbkLineFrom) + " group by +a.BId",
                  args)
              .rows) {
         LbkSums x;
@@ -394,7 +396,7 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                std::map<std::string, std::vector<double>> leaves;
                for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + std::string(kLbkLineFrom) +
-                                                  " group by a.BId, a.period",
+                                                  " group by +a.BId, a.period",
                                               lbkLineArgs("", procInt(c["@nInclude"]) != 0))
                                           .rows) {
                    const long long p = procInt(row[1]);
