@@ -213,14 +213,23 @@ int lbkAccountBook(ProcCall& c, bool cashier)
         double debit, lend;
     };
     std::map<long long, std::vector<Other>> others;
-    for (const auto& row : s.query("select a.BilId, a.BId, ifnull(b.PersonCode, ''), ifnull(b.FullName, ''), a.debit, a.lend"
-                                   " from d_cw_Account a left join d_Bursary b on b.Id = a.BId where a.BilId in"
+    // The chart is small: its codes and names are read once rather than
+    // looked up for every counter line.
+    std::map<std::string, std::pair<std::string, std::string>> chart;
+    for (const auto& row : s.query("select Id, PersonCode, FullName from d_Bursary").rows)
+        chart[procText(row[0])] = {procText(row[1]), procText(row[2])};
+    for (const auto& row : s.query("select a.BilId, a.BId, a.debit, a.lend from d_cw_Account a where a.BilId in"
                                    " (select a.BilId" +
                                        from + " and a.Date >= ? and a.Date <= ?) and substr(a.BId, 1, length(?)) <> ?"
                                               " order by a.BilId, a.LineNo, a.Rec",
                                    {args[0], args[1], args[2], args[3], args[4], Variant(bid), Variant(bid)})
-                              .rows)
-        others[procInt(row[0])].push_back({procText(row[1]), procText(row[2]), procText(row[3]), procDouble(row[4]), procDouble(row[5])});
+                              .rows) {
+        const std::string other = procText(row[1]);
+        const auto named = chart.find(other);
+        others[procInt(row[0])].push_back({other, named == chart.end() ? std::string() : named->second.first,
+                                           named == chart.end() ? std::string() : named->second.second, procDouble(row[2]),
+                                           procDouble(row[3])});
+    }
     for (const auto& row : lines.rows) {
         const long long id = procInt(row[8]);
         const double debit = procDouble(row[6]), lend = procDouble(row[7]);
