@@ -21,7 +21,7 @@ namespace {
 constexpr int kBoxAccountPick = 1, kBoxLast = 2, kBoxBegin = 15, kBoxEnd = 16, kBoxLevelFrom = 44, kBoxLevelTo = 45,
               kBoxNoFrom = 45, kBoxNoTo = 46, kBoxAccount = 85,
               kBoxInclude = 42, kBoxOther = 43, kBoxCountType = 13, kBoxAudit = 42, kBoxPosted = 43, kBoxRed = 44,
-              kBoxPeriodFrom = 48, kBoxPeriodTo = 49;
+              kBoxPeriodFrom = 48, kBoxPeriodTo = 49, kBoxLeaves = 43;
 // The search box's seven record filters, behind 高级.
 constexpr int kSearchFilters[] = {1, 4, 8, 10, 80, 81, 82};
 const char* const kSearchFilterCaptions[] = {"会计科目", "往来单位", "公司职员", "公司部门", "制单人", "审核人", "记账人"};
@@ -441,8 +441,46 @@ TfrmZConbox::TfrmZConbox(const TParamsList* list, char kind)
 
 void TfrmZConbox::BuildBox()
 {
+    // The level and leaf conditions are edited by the box's own controls.
+    for (int k : {kBoxLeaves, kBoxLevelFrom, kBoxLevelTo})
+        if (ToneTerm* t = Params->FindTerm(k))
+            t->EditKind = 255;
     BuildEditors();
     AddPeriodControls();
+    int top = 8;
+    for (const auto& e : Editors)
+        if (e.Control && e.Control->Visible)
+            top = std::max(top, static_cast<int>(e.Control->Top + e.Control->Height) + 8);
+    const bool levels = Params->FindTerm(kBoxLevelFrom) && Params->FindTerm(kBoxLevelTo);
+    if (levels) {
+        auto levelCombo = [this](const char* name) {
+            auto* c = ledgerBoxCombo(this, MainPanle, name, {"1", "2", "3", "4", "5", "6", "7", "8", "9"});
+            return c;
+        };
+        cobLevelStart = levelCombo("cobLevelStart");
+        cobLevelEnd = levelCombo("cobLevelEnd");
+        ledgerBoxIndex(cobLevelStart, StrToIntLoose(Params->GetParamValue(kBoxLevelFrom)));
+        const long long to = StrToIntLoose(Params->GetParamValue(kBoxLevelTo));
+        ledgerBoxIndex(cobLevelEnd, to == 0 ? 8 : to);
+        cobLevelStart->SetBounds(135, top, 50, 22);
+        ledgerBoxLabel(this, MainPanle, "开始级次")->SetBounds(75, top + 3, 58, 18);
+        cobLevelEnd->SetBounds(250, top, 50, 22);
+        ledgerBoxLabel(this, MainPanle, "结束级次")->SetBounds(190, top + 3, 58, 18);
+        top += 30;
+    }
+    if (Params->FindTerm(kBoxLeaves)) {
+        chkLeaves = new TCheckBox(this);
+        chkLeaves->Name = "chkLeaves";
+        chkLeaves->Parent = MainPanle;
+        chkLeaves->Caption = "只显示末级科目";
+        chkLeaves->SetBounds(135, top, 160, 22);
+        chkLeaves->Checked = Params->GetParamValue(kBoxLeaves) == "1";
+        chkLeaves->OnClick = [this](TObject*) { LeavesClick(); };
+        LeavesClick();
+        top += 30;
+    }
+    if (static_cast<int>(Height) < top + 100)
+        Height = top + 100;
     if (BoxKind == '0') {
         // Periods only: the mode buttons go, the combos replace the dates.
         SetPeriodMode(true);
@@ -450,8 +488,31 @@ void TfrmZConbox::BuildBox()
     }
 }
 
+void TfrmZConbox::LeavesClick()
+{
+    if (!chkLeaves || !cobLevelStart)
+        return;
+    const bool leaves = chkLeaves->Checked;
+    if (leaves) {
+        cobLevelStart->ItemIndex = 0;
+        cobLevelEnd->ItemIndex = 8;
+    }
+    cobLevelStart->Enabled = !leaves;
+    cobLevelEnd->Enabled = !leaves;
+}
+
 void TfrmZConbox::ReadOwnControls()
 {
+    if (cobLevelStart)
+        for (auto [kind, combo] : {std::pair<int, TComboBox*>{kBoxLevelFrom, cobLevelStart}, {kBoxLevelTo, cobLevelEnd}}) {
+            const int i = combo->ItemIndex < 0 ? 0 : combo->ItemIndex;
+            Params->SetParamValue(kind, std::to_string(i));
+            Params->SetParamText(kind, std::to_string(i + 1));
+        }
+    if (chkLeaves) {
+        Params->SetParamValue(kBoxLeaves, chkLeaves->Checked ? "1" : "0");
+        Params->SetParamText(kBoxLeaves, chkLeaves->Checked ? "是" : "否");
+    }
     if (!cobPeriodStart)
         return;
     for (auto [kind, combo] : {std::pair<int, TComboBox*>{kBoxPeriodFrom, cobPeriodStart}, {kBoxPeriodTo, cobPeriodEnd}})

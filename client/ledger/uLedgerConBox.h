@@ -93,7 +93,14 @@ public:
     // Builds the editors and the period controls; kind '0' asks by periods
     // only (the radio buttons and the date editors hidden).
     void BuildBox();
-    // The period combos into conditions 48 and 49 (item index).
+    // 开始级次 / 结束级次 (items 1 .. 9, item index stored) and 只显示末级科目,
+    // which takes the whole level range and locks the two combos.
+    TComboBox* cobLevelStart = nullptr;
+    TComboBox* cobLevelEnd = nullptr;
+    TCheckBox* chkLeaves = nullptr;
+    void LeavesClick();
+    // The period combos into conditions 48 and 49 (item index), the levels
+    // into 44 and 45, the leaf choice into 43.
     void ReadOwnControls() override;
 };
 

@@ -544,8 +544,30 @@ TEST_F(LedgerBookWindow, ConditionBoxesPeriodsAndSearch)
     z.AddTerm(2, "结束科目", "银行存款", "0000100004");
     z.AddTerm(48, "开始会计期间", "01", "1", false);
     z.AddTerm(49, "结束会计期间", "01", "1", false);
+    z.AddTerm(43, "只显示末级科目", "否", "0", false);
+    z.AddTerm(44, "开始级次", "2", "1", false);
+    z.AddTerm(45, "结束级次", "", "0", false);
     Modal.ExpectForm("TfrmZConbox", [&](TForm& f) {
         auto& box = static_cast<TfrmZConbox&>(f);
+        // An end level left at its first item opens as level 9; 只显示末级科目
+        // takes levels 1..9 and locks the combos, unticking frees them.
+        ASSERT_NE(box.cobLevelEnd, nullptr);
+        EXPECT_EQ(box.cobLevelStart->ItemIndex, 1);
+        EXPECT_EQ(box.cobLevelEnd->ItemIndex, 8);
+        box.chkLeaves->Checked = true;
+        box.LeavesClick();
+        EXPECT_EQ(box.cobLevelStart->ItemIndex, 0);
+        EXPECT_FALSE(box.cobLevelStart->Enabled);
+        box.chkLeaves->Checked = false;
+        box.LeavesClick();
+        EXPECT_TRUE(box.cobLevelEnd->Enabled);
+        box.cobLevelStart->ItemIndex = 2;
+        box.cobLevelEnd->ItemIndex = 1;
+        ExpectMsg("开始科目级次不能大于结束科目级次！");
+        box.OkClick();
+        EXPECT_NE(box.ModalResult, mrOk);
+        box.cobLevelStart->ItemIndex = 1;
+        box.cobLevelEnd->ItemIndex = 1; // equal levels are accepted
         EXPECT_FALSE(box.RbDate->isVisible());
         EXPECT_FALSE(box.edtStartDate->Visible);
         EXPECT_TRUE(box.cobPeriodEnd->Visible);
@@ -560,6 +582,10 @@ TEST_F(LedgerBookWindow, ConditionBoxesPeriodsAndSearch)
     EXPECT_EQ(z.GetParamValue(16), p3End);
     EXPECT_EQ(z.GetParamValue(48), "2");
     EXPECT_EQ(z.GetParamText(49), "03");
+    EXPECT_EQ(z.GetParamValue(44), "1");
+    EXPECT_EQ(z.GetParamValue(45), "1");
+    EXPECT_EQ(z.GetParamText(45), "2");
+    EXPECT_EQ(z.GetParamValue(43), "0");
 
     // The search box.
     const auto types = Query("select Id, FullName from d_cw_CountType where GroupNo = "
