@@ -13,6 +13,8 @@
 #include "platform/core/StrUtils.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 
 using namespace karst::ledger;
 
