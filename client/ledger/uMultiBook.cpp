@@ -11,6 +11,7 @@
 #include "uMsgDlg.h"
 #include "uSysComn.h"
 
+#include "platform/core/DateTime.h"
 #include "platform/core/StrUtils.h"
 
 using namespace karst::ledger;
@@ -64,32 +65,8 @@ TfrmMultiBook::TfrmMultiBook(TComponent* AOwner) : TfrmMDIParent("多栏账簿",
 
 bool TfrmMultiBook::AskConditions()
 {
-    TParamsList copy;
-    copy.Assign(*Params);
-    for (;;) {
-        if (!ShowConditionBox("查询条件", copy))
-            return false;
-        std::string refusal;
-        const std::string id = copy.GetParamValue(kMbAccount);
-        if (!id.empty()) {
-            TSClientDataSet ds;
-            DmOpenSQL("select SonNum from d_Bursary where Id=" + QuotedStr(id), &ds);
-            refusal = CheckMultiBookAccount(ds.Active() && ds.RecordCount() > 0 ? ds.FieldByName("SonNum")->AsInteger() : 0);
-            if (!refusal.empty()) {
-                copy.SetParamValue(kMbAccount, "");
-                copy.SetParamText(kMbAccount, "");
-            }
-        }
-        if (refusal.empty())
-            refusal = CheckMultiBookCondition(copy.GetParamValue(kMbAccount), true, copy.GetParamText(kMbDateBegin),
-                                              copy.GetParamText(kMbDateEnd), 0, 0);
-        if (refusal.empty())
-            break;
-        ShowMsgDlg(refusal, "", mkInformation, {mbOK});
-    }
-    for (int k : {kMbDateBegin, kMbDateEnd})
-        copy.SetParamValue(k, copy.GetParamText(k));
-    Params->Assign(copy);
+    if (!ShowMultiBookCondition(*Params))
+        return false;
     ShowConditionText();
     return true;
 }
@@ -189,6 +166,12 @@ void TfrmMultiBook::Query()
         for (const auto& [id, v] : r.columns)
             GrdMain->SetCellByName("B" + id, n, multiAmount(v));
         GrdMain->SetCellByName("BilId", n, r.BilId ? std::to_string(r.BilId) : std::string());
+        // Voucher and total rows alternate the two row colours, carried on
+        // from the previous query; the opening row keeps the grid's colour.
+        if (i > 0) {
+            GrdMain->SetRowColor(n, SecondColorNext ? RowColor2 : RowColor1);
+            SecondColorNext = !SecondColorNext;
+        }
     }
 }
 
@@ -217,4 +200,204 @@ TfrmMultiBook* OpenMultiBook(const TParamsList* conditions)
     w->ShowConditionText();
     w->Show();
     return w;
+}
+
+namespace {
+
+int multiSons(const std::string& id)
+{
+    TSClientDataSet ds;
+    DmOpenSQL("select SonNum from d_Bursary where Id=" + QuotedStr(id), &ds);
+    return ds.Active() && ds.RecordCount() > 0 ? ds.FieldByName("SonNum")->AsInteger() : 0;
+}
+
+} // namespace
+
+TfrmMultiBookCond::TfrmMultiBookCond(const TParamsList& conditions) : TfrmDialogParent(nullptr)
+{
+    Name = "frmMultiBookCond";
+    NoAutoBind = true;
+    Caption = "查询条件";
+    SetDialogTitle("查询条件");
+    TopPanle->Visible = false;
+    SetClientSize(351, 250);
+    edtAccount = new TSLabelBtnEdit(this);
+    edtAccount->Name = "edtAccount";
+    edtAccount->Parent = MainPanle;
+    edtAccount->ParaType = TPararType(kMbAccount);
+    edtAccount->Caption = "会计科目";
+    edtAccount->LabelSpacing = 5;
+    edtAccount->Text = conditions.GetParamText(kMbAccount);
+    edtAccount->Typeid = conditions.GetParamValue(kMbAccount);
+    edtAccount->SetBounds(120, 16, 180, edtAccount->Height);
+    edtAccount->OnSelectBasic = [this](TObject* s, const std::string& mode, bool& modified) {
+        SelectBaseForEdit(s, mode, modified);
+        AccountPicked();
+    };
+    RbDate = new TRadioButton(this);
+    RbDate->Name = "RbDate";
+    RbDate->Parent = MainPanle;
+    RbDate->Caption = "按日期查询";
+    RbDate->SetBounds(40, 48, 110, 20);
+    RbPeriod = new TRadioButton(this);
+    RbPeriod->Name = "RbPeriod";
+    RbPeriod->Parent = MainPanle;
+    RbPeriod->Caption = "按会计期间查询";
+    RbPeriod->SetBounds(170, 48, 130, 20);
+    RbDate->OnClick = [this](TObject*) {
+        if (RbDate->Checked)
+            SetPeriodMode(false);
+    };
+    RbPeriod->OnClick = [this](TObject*) {
+        if (RbPeriod->Checked)
+            SetPeriodMode(true);
+    };
+    auto date = [this](const char* name, const char* caption, int top, const std::string& text, const std::string& def) {
+        auto* d = new TSLabelDate(this);
+        d->Name = name;
+        d->Parent = MainPanle;
+        d->Caption = caption;
+        d->SetBounds(120, top, 180, d->Height);
+        d->Date = StrToDateDef(Trim(text).empty() ? def : Trim(text), StrToDateDef(def, 0));
+        return d;
+    };
+    edtStartDate = date("edtStartDate", "开始时间", 76, conditions.GetParamText(kMbDateBegin), PeriodStartDate);
+    edtEndDate = date("edtEndDate", "结束时间", 106, conditions.GetParamText(kMbDateEnd), PeriodEndDate);
+    // One item per stored period.
+    std::vector<std::string> periods;
+    {
+        TSClientDataSet ds;
+        DmOpenSQL("select Period from d_MonthProc order by period", &ds);
+        if (ds.Active())
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                const int n = ds.FieldByName("Period")->AsInteger();
+                periods.push_back(n < 10 ? "0" + std::to_string(n) : std::to_string(n));
+            }
+    }
+    if (periods.empty())
+        for (int n = 1; n <= 12; ++n)
+            periods.push_back(n < 10 ? "0" + std::to_string(n) : std::to_string(n));
+    auto combo = [&](const char* name, const char* caption, int top, TLabel*& label, int index) {
+        auto* c = new TComboBox(this);
+        c->Name = name;
+        c->Parent = MainPanle;
+        c->Style = csDropDownList;
+        for (const auto& p : periods)
+            c->Items->Add(p);
+        c->ItemIndex = index < 0 || index >= c->Items->Count() ? 0 : index;
+        c->SetBounds(120, top, 180, 22);
+        label = new TLabel(this);
+        label->Parent = MainPanle;
+        label->Caption = caption;
+        label->SetBounds(30, top + 3, 85, 18);
+        return c;
+    };
+    const bool byPeriod = Trim(conditions.GetParamValue(kMbDateBegin)).empty() && !Trim(conditions.GetParamText(kMbPeriodBegin)).empty();
+    const int current = CurrentPeriod > 0 ? CurrentPeriod - 1 : 0;
+    cobPeriodStart = combo("cobPeriodStart", "开始会计期间", 76, lblPeriodStart,
+                           byPeriod ? static_cast<int>(StrToIntLoose(conditions.GetParamValue(kMbPeriodBegin))) : current);
+    cobPeriodEnd = combo("cobPeriodEnd", "结束会计期间", 106, lblPeriodEnd,
+                         byPeriod ? static_cast<int>(StrToIntLoose(conditions.GetParamValue(kMbPeriodEnd))) : current);
+    chkInclude = new TSCheckBox(this);
+    chkInclude->Name = "chkInclude";
+    chkInclude->Parent = MainPanle;
+    chkInclude->Caption = "包含未记账凭证";
+    chkInclude->Checked = conditions.GetParamValue(kMbInclude) == "1";
+    chkInclude->SetBounds(120, 140, 180, 20);
+    btnOk = new TSBitbtn(this);
+    btnOk->Name = "btnOk";
+    btnOk->Parent = BottomPanle;
+    btnOk->Btntype = tbtOk;
+    btnOk->Caption = "确定";
+    btnOk->Default = true;
+    btnOk->OnClick = [this](TObject*) { OkClick(); };
+    btnCancel = new TSBitbtn(this);
+    btnCancel->Name = "btnCancel";
+    btnCancel->Parent = BottomPanle;
+    btnCancel->Btntype = tbtCancel;
+    btnCancel->Caption = "取消";
+    btnCancel->ModalResult = mrCancel;
+    btnCancel->Cancel = true;
+    btnCancel->SetBounds(ClientWidth() - 85, 8, 75, 25);
+    btnOk->SetBounds(ClientWidth() - 168, 8, 75, 25);
+    SetPeriodMode(byPeriod);
+}
+
+bool TfrmMultiBookCond::ByPeriod() const { return RbPeriod->Checked; }
+
+void TfrmMultiBookCond::SetPeriodMode(bool byPeriod)
+{
+    if (byPeriod != static_cast<bool>(RbPeriod->Checked) || !(RbPeriod->Checked || RbDate->Checked)) {
+        RbPeriod->Checked = byPeriod;
+        RbDate->Checked = !byPeriod;
+    }
+    edtStartDate->Visible = !byPeriod;
+    edtEndDate->Visible = !byPeriod;
+    for (TControl* c : std::initializer_list<TControl*>{cobPeriodStart, cobPeriodEnd, lblPeriodStart, lblPeriodEnd})
+        c->Visible = byPeriod;
+}
+
+bool TfrmMultiBookCond::AccountPicked()
+{
+    const std::string id = Trim(std::string(edtAccount->Typeid));
+    if (id.empty())
+        return true;
+    const std::string refusal = CheckMultiBookAccount(multiSons(id));
+    if (refusal.empty())
+        return true;
+    ShowMsgDlg(refusal, "", mkInformation, {mbOK});
+    edtAccount->Typeid = std::string();
+    edtAccount->Text = std::string();
+    return false;
+}
+
+void TfrmMultiBookCond::OkClick()
+{
+    // An account brought by the conditions is held to the same rule as a pick.
+    if (!AccountPicked())
+        return;
+    const std::string refusal =
+        CheckMultiBookCondition(Trim(std::string(edtAccount->Typeid)), !ByPeriod(), edtStartDate->DateText(),
+                                edtEndDate->DateText(), cobPeriodStart->ItemIndex, cobPeriodEnd->ItemIndex);
+    if (!refusal.empty()) {
+        ShowMsgDlg(refusal, "", mkInformation, {mbOK});
+        return;
+    }
+    ModalResult = mrOk;
+}
+
+void TfrmMultiBookCond::Store(TParamsList& c) const
+{
+    auto put = [&c](int kind, const char* caption, const std::string& text, const std::string& value) {
+        if (!c.FindTerm(kind))
+            c.AddTerm(kind, caption, text, value);
+        c.SetParamText(kind, text);
+        c.SetParamValue(kind, value);
+    };
+    put(kMbAccount, "会计科目", edtAccount->Text, Trim(std::string(edtAccount->Typeid)));
+    if (ByPeriod()) {
+        put(kMbPeriodBegin, "开始会计期间", cobPeriodStart->Text, std::to_string(cobPeriodStart->ItemIndex));
+        put(kMbPeriodEnd, "结束会计期间", cobPeriodEnd->Text, std::to_string(cobPeriodEnd->ItemIndex));
+        put(kMbDateBegin, "开始时间", "", "");
+        put(kMbDateEnd, "结束时间", "", "");
+    } else {
+        put(kMbDateBegin, "开始时间", edtStartDate->DateText(), edtStartDate->DateText());
+        put(kMbDateEnd, "结束时间", edtEndDate->DateText(), edtEndDate->DateText());
+        put(kMbPeriodBegin, "开始会计期间", "", "0");
+        put(kMbPeriodEnd, "结束会计期间", "", "0");
+    }
+    const bool include = chkInclude->Checked;
+    put(kMbInclude, "包含未记账凭证", include ? "是" : "否", include ? "1" : "0");
+}
+
+bool ShowMultiBookCondition(TParamsList& conditions)
+{
+    TfrmMultiBookCond box(conditions);
+    if (box.ShowModal() != mrOk)
+        return false;
+    TParamsList copy;
+    copy.Assign(conditions);
+    box.Store(copy);
+    conditions.Assign(copy);
+    return true;
 }

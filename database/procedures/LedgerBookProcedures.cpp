@@ -116,13 +116,15 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
     for (auto& v : lbkLineArgs(under, include))
         args.push_back(v);
     std::map<std::string, LbkSums> out;
+    // "+a.BId": the lines are read in table order and grouped after; walking
+    // the account index instead costs one random read of a line per entry.
     for (const auto& row :
          s.query("select a.BId, sum(case when a.Date < ? then a.debit - a.lend else 0 end),"
                  " sum(case when a.Date < ? then a.debit else 0 end), sum(case when a.Date < ? then a.lend else 0 end),"
                  " sum(case when a.Date >= ? and a.Date <= ? then a.debit else 0 end),"
                  " sum(case when a.Date >= ? and a.Date <= ? then a.lend else 0 end),"
                  " sum(case when a.Date <= ? then a.debit else 0 end), sum(case when a.Date <= ? then a.lend else 0 end)" +
-                     std::string(kLbkLineFrom) + " group by a.BId",
+                     std::string(kLbkLineFrom) + " group by +a.BId",
                  args)
              .rows) {
         LbkSums x;
@@ -197,7 +199,7 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     const std::vector<Variant> args{Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin), Variant(end)};
     const ResultSet lines = s.query(
         "select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red, h.RedOld,"
-        " ifnull(u.FullName, ''), ifnull(e.FullName, ''), ifnull(d.FullName, ''), ifnull(c.FullName, '')" +
+        " ifnull(u.FullName, ''), ifnull(e.FullName, ''), ifnull(d.FullName, ''), coalesce(c.FullName, case when h.Casher = '00000' then '系统管理员' else '' end)" +
             std::string(" from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
                         " left join d_Utype u on u.Id = a.Uid and a.Uid <> '' left join d_Employee e on e.Id = a.Eid and a.Eid <> ''"
                         " left join d_Department d on d.Id = a.Did and a.Did <> '' left join d_Employee c on c.Id = h.Casher and h.Casher <> ''") +
@@ -211,14 +213,23 @@ int lbkAccountBook(ProcCall& c, bool cashier)
         double debit, lend;
     };
     std::map<long long, std::vector<Other>> others;
-    for (const auto& row : s.query("select a.BilId, a.BId, ifnull(b.PersonCode, ''), ifnull(b.FullName, ''), a.debit, a.lend"
-                                   " from d_cw_Account a left join d_Bursary b on b.Id = a.BId where a.BilId in"
+    // The chart is small: its codes and names are read once rather than
+    // looked up for every counter line.
+    std::map<std::string, std::pair<std::string, std::string>> chart;
+    for (const auto& row : s.query("select Id, PersonCode, FullName from d_Bursary").rows)
+        chart[procText(row[0])] = {procText(row[1]), procText(row[2])};
+    for (const auto& row : s.query("select a.BilId, a.BId, a.debit, a.lend from d_cw_Account a where a.BilId in"
                                    " (select a.BilId" +
                                        from + " and a.Date >= ? and a.Date <= ?) and substr(a.BId, 1, length(?)) <> ?"
                                               " order by a.BilId, a.LineNo, a.Rec",
                                    {args[0], args[1], args[2], args[3], args[4], Variant(bid), Variant(bid)})
-                              .rows)
-        others[procInt(row[0])].push_back({procText(row[1]), procText(row[2]), procText(row[3]), procDouble(row[4]), procDouble(row[5])});
+                              .rows) {
+        const std::string other = procText(row[1]);
+        const auto named = chart.find(other);
+        others[procInt(row[0])].push_back({other, named == chart.end() ? std::string() : named->second.first,
+                                           named == chart.end() ? std::string() : named->second.second, procDouble(row[2]),
+                                           procDouble(row[3])});
+    }
     for (const auto& row : lines.rows) {
         const long long id = procInt(row[8]);
         const double debit = procDouble(row[6]), lend = procDouble(row[7]);
@@ -394,7 +405,7 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                std::map<std::string, std::vector<double>> leaves;
                for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + std::string(kLbkLineFrom) +
-                                                  " group by a.BId, a.period",
+                                                  " group by +a.BId, a.period",
                                               lbkLineArgs("", procInt(c["@nInclude"]) != 0))
                                           .rows) {
                    const long long p = procInt(row[1]);

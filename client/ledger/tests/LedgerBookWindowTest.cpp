@@ -7,6 +7,7 @@
 #include "uAccountBalence.h"
 #include "uAccountDetial.h"
 #include "uAssistantBook.h"
+#include "uBilCount.h"
 #include "uIniBursary.h"
 #include "uLedgerConBox.h"
 #include "uMultiBook.h"
@@ -18,6 +19,9 @@
 #include "uInterface.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/StrUtils.h"
 
 #include "database/TemplateBuilder.h"
 #include "testing/ClientUiFixture.h"
@@ -356,6 +360,439 @@ TEST_F(LedgerBookWindow, ConditionBoxesRefuseAndStayOpen)
     EXPECT_FALSE(AskRangeCondition(z, '0'));
     Modal.Verify();
     EXPECT_TRUE(stayedOpen);
+}
+
+
+// The multi-column book's own box: a leaf is refused as soon as it is
+// picked, the range checks of each mode keep the box open, and a period
+// range gives the same book as the dates of those periods.
+TEST_F(LedgerBookWindow, MultiBookConditionBox)
+{
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "", "");
+    c.AddTerm(18, "开始时间", Day("02-01"), Day("02-01"));
+    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+    c.AddTerm(15, "开始会计期间", "", "0", false);
+    c.AddTerm(16, "结束会计期间", "", "0", false);
+    c.AddTerm(42, "包含未记账凭证", "否", "0");
+    const std::string leaf = Trim(Scalar("select min(Id) from d_Bursary where Id like '0000200007%' and SonNum = 0").toString());
+    ASSERT_FALSE(leaf.empty());
+    Modal.ExpectForm("TfrmMultiBookCond", [&](TForm& f) {
+        auto& box = static_cast<TfrmMultiBookCond&>(f);
+        EXPECT_TRUE(box.RbDate->Checked);
+        EXPECT_TRUE(box.edtStartDate->Visible);
+        EXPECT_FALSE(box.cobPeriodStart->Visible);
+        // Blank account.
+        ExpectMsg("请选择会计科目!");
+        box.OkClick();
+        EXPECT_NE(box.ModalResult, mrOk);
+        // A leaf: refused at the pick and cleared.
+        box.edtAccount->Typeid = leaf;
+        box.edtAccount->Text = "leaf";
+        ExpectMsg("多栏账的会计科目必须选择类科目,即含有子科目的科目!");
+        EXPECT_FALSE(box.AccountPicked());
+        EXPECT_EQ(std::string(box.edtAccount->Typeid), "");
+        EXPECT_EQ(std::string(box.edtAccount->Text), "");
+        box.edtAccount->Typeid = std::string("0000200007");
+        box.edtAccount->Text = std::string("应交税金");
+        EXPECT_TRUE(box.AccountPicked());
+        // Date mode: start after end.
+        box.edtStartDate->Date = StrToDate(Day("04-01"));
+        ExpectMsg("开始时间不能大于结束时间!");
+        box.OkClick();
+        EXPECT_NE(box.ModalResult, mrOk);
+        // Period mode: March before February is refused, February..March taken.
+        box.RbPeriod->Checked = true;
+        EXPECT_FALSE(box.edtStartDate->Visible);
+        EXPECT_TRUE(box.cobPeriodStart->Visible);
+        box.cobPeriodStart->ItemIndex = 2;
+        box.cobPeriodEnd->ItemIndex = 1;
+        ExpectMsg("开始会计期间不能大于结束会计期间!");
+        box.OkClick();
+        EXPECT_NE(box.ModalResult, mrOk);
+        box.cobPeriodStart->ItemIndex = 1;
+        box.cobPeriodEnd->ItemIndex = 2;
+        box.chkInclude->Checked = true;
+        box.OkClick();
+        EXPECT_EQ(box.ModalResult, mrOk);
+    });
+    ASSERT_TRUE(ShowMultiBookCondition(c));
+    Modal.Verify();
+    EXPECT_EQ(c.GetParamValue(1), "0000200007");
+    EXPECT_EQ(c.GetParamValue(15), "1");
+    EXPECT_EQ(c.GetParamText(15), "02");
+    EXPECT_EQ(c.GetParamValue(16), "2");
+    EXPECT_EQ(c.GetParamValue(18), "");
+    EXPECT_EQ(c.GetParamText(19), "");
+    EXPECT_EQ(c.GetParamValue(42), "1");
+
+    // The period book equals the book of the periods' dates, cell for cell.
+    auto* byPeriod = OpenMultiBook(&c);
+    ASSERT_NE(byPeriod, nullptr);
+    TParamsList d;
+    d.Assign(c);
+    d.SetParamValue(18, Day("02-01"));
+    d.SetParamText(18, Day("02-01"));
+    d.SetParamValue(19, Day("03-31"));
+    d.SetParamText(19, Day("03-31"));
+    auto* byDate = OpenMultiBook(&d);
+    ASSERT_NE(byDate, nullptr);
+    TVibGrid* a = byPeriod->GrdMain;
+    TVibGrid* b = byDate->GrdMain;
+    ASSERT_EQ(a->RowCount, b->RowCount);
+    ASSERT_GT(a->RowCount, 4);
+    for (int r = 1; r < a->RowCount; ++r)
+        for (const char* col : {"Date", "Memo", "ADebit", "ALend", "Direction", "YE", "B000020000700001"})
+            EXPECT_EQ(a->GetCellByName(col, r), b->GetCellByName(col, r)) << r << " " << col;
+
+    // The menu's window closes with a cancelled box.
+    Modal.ExpectForm("TfrmMultiBookCond", [](TForm& f) { f.ModalResult = mrCancel; });
+    EXPECT_EQ(OpenMultiBook(), nullptr);
+    Modal.Verify();
+}
+
+// Row colours of the multi-column book: row 1 keeps the grid's colour, the
+// voucher and total rows alternate starting with the first colour, and the
+// next query carries the alternation on.
+TEST_F(LedgerBookWindow, MultiBookRowColours)
+{
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "应交税金", "0000200007");
+    c.AddTerm(18, "开始时间", Day("02-01"), Day("02-01"));
+    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+    c.AddTerm(15, "开始会计期间", "", "0", false);
+    c.AddTerm(16, "结束会计期间", "", "0", false);
+    c.AddTerm(42, "包含未记账凭证", "是", "1");
+    auto* f = OpenMultiBook(&c);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->RowColor1, f->RowColor2);
+    TVibGrid* g = f->GrdMain;
+    const int rows = g->RowCount - 1;
+    ASSERT_GT(rows, 3);
+    EXPECT_NE(g->Grid()->GetColorRow(1), f->RowColor1);
+    EXPECT_NE(g->Grid()->GetColorRow(1), f->RowColor2);
+    for (int r = 2; r <= rows; ++r)
+        EXPECT_EQ(g->Grid()->GetColorRow(r), r % 2 == 0 ? f->RowColor1 : f->RowColor2) << r;
+    // The coloured rows of the first query were rows - 1; the second query
+    // starts where they ended.
+    const bool odd = (rows - 1) % 2 == 1;
+    f->Query();
+    EXPECT_EQ(g->Grid()->GetColorRow(2), odd ? f->RowColor2 : f->RowColor1);
+    EXPECT_EQ(g->Grid()->GetColorRow(3), odd ? f->RowColor1 : f->RowColor2);
+}
+
+// The family's boxes: sizes by kind, periods and dates following each
+// other, the range box by periods only, the search box's 高级 and its
+// voucher types and states.
+TEST_F(LedgerBookWindow, ConditionBoxesPeriodsAndSearch)
+{
+    ASSERT_TRUE(LoadCurrentPeriod());
+    const std::string p2Start = Trim(Scalar("select StartDate from d_MonthProc where Period = 2").toString()).substr(0, 10);
+    const std::string p3End = Trim(Scalar("select EndDate from d_MonthProc where Period = 3").toString()).substr(0, 10);
+    ASSERT_FALSE(p2Start.empty());
+    TParamsList cw;
+    cw.AddTerm(85, "会计科目", "银行存款", "0000100004");
+    cw.AddTerm(15, "开始时间", "", "");
+    cw.AddTerm(16, "结束时间", "", "");
+    cw.AddTerm(42, "包括未记账凭证", "否", "0");
+    cw.AddTerm(43, "对方科目", "不展开", "0");
+    struct Kind {
+        char kind;
+        int height;
+        bool other;
+    };
+    for (const Kind k : {Kind{'0', LedgerBoxHeightDetail, false}, Kind{'1', LedgerBoxHeightJournal, true},
+                         Kind{'3', LedgerBoxHeightJournal, true}}) {
+        SCOPED_TRACE(k.kind);
+        Modal.ExpectForm("TfrmCWConBox", [&](TForm& f) {
+            auto& box = static_cast<TfrmCWConBox&>(f);
+            EXPECT_EQ(static_cast<int>(box.Height), k.height);
+            EXPECT_EQ(static_cast<bool>(box.cobOther->Visible), k.other);
+            EXPECT_TRUE(box.chkInclude->Visible);
+            // Blank dates open on the current period, and its combo follows.
+            EXPECT_EQ(box.edtStartDate->DateText(), PeriodStartDate);
+            EXPECT_EQ(box.cobPeriodStart->ItemIndex, CurrentPeriod);
+            EXPECT_TRUE(box.RbDate->Checked);
+            // A date outside every period leaves the combo as it is.
+            box.edtStartDate->Date = StrToDate("1990-01-01");
+            box.StartDateChanged();
+            EXPECT_EQ(box.cobPeriodStart->ItemIndex, CurrentPeriod);
+            // 本月 is the current period's dates; period 2 starts the range.
+            box.RbPeriod->Checked = true;
+            EXPECT_TRUE(box.cobPeriodStart->Visible);
+            EXPECT_FALSE(box.edtStartDate->Visible);
+            box.cobPeriodStart->ItemIndex = 0;
+            box.PeriodStartChanged();
+            EXPECT_EQ(box.edtStartDate->DateText(), PeriodStartDate);
+            box.cobPeriodStart->ItemIndex = 2;
+            box.cobPeriodEnd->ItemIndex = 3;
+            box.OkClick();
+        });
+        ASSERT_TRUE(AskLedgerCondition(k.kind, cw));
+        Modal.Verify();
+        EXPECT_EQ(cw.GetParamValue(15), p2Start);
+        EXPECT_EQ(cw.GetParamValue(16), p3End);
+        cw.SetParamText(15, "");
+        cw.SetParamText(16, "");
+    }
+
+    // The range box of kind '0' asks by periods only; the periods are kept.
+    TParamsList z;
+    z.AddTerm(15, "开始时间", Day("01-01"), Day("01-01"));
+    z.AddTerm(16, "结束时间", Day("01-31"), Day("01-31"));
+    z.AddTerm(1, "开始科目", "现金", "0000100003");
+    z.AddTerm(2, "结束科目", "银行存款", "0000100004");
+    z.AddTerm(48, "开始会计期间", "01", "1", false);
+    z.AddTerm(49, "结束会计期间", "01", "1", false);
+    z.AddTerm(43, "只显示末级科目", "否", "0", false);
+    z.AddTerm(44, "开始级次", "2", "1", false);
+    z.AddTerm(45, "结束级次", "", "0", false);
+    Modal.ExpectForm("TfrmZConbox", [&](TForm& f) {
+        auto& box = static_cast<TfrmZConbox&>(f);
+        // An end level left at its first item opens as level 9; 只显示末级科目
+        // takes levels 1..9 and locks the combos, unticking frees them.
+        ASSERT_NE(box.cobLevelEnd, nullptr);
+        EXPECT_EQ(box.cobLevelStart->ItemIndex, 1);
+        EXPECT_EQ(box.cobLevelEnd->ItemIndex, 8);
+        box.chkLeaves->Checked = true;
+        box.LeavesClick();
+        EXPECT_EQ(box.cobLevelStart->ItemIndex, 0);
+        EXPECT_FALSE(box.cobLevelStart->Enabled);
+        box.chkLeaves->Checked = false;
+        box.LeavesClick();
+        EXPECT_TRUE(box.cobLevelEnd->Enabled);
+        box.cobLevelStart->ItemIndex = 2;
+        box.cobLevelEnd->ItemIndex = 1;
+        ExpectMsg("开始科目级次不能大于结束科目级次！");
+        box.OkClick();
+        EXPECT_NE(box.ModalResult, mrOk);
+        box.cobLevelStart->ItemIndex = 1;
+        box.cobLevelEnd->ItemIndex = 1; // equal levels are accepted
+        EXPECT_FALSE(box.RbDate->isVisible());
+        EXPECT_FALSE(box.edtStartDate->Visible);
+        EXPECT_TRUE(box.cobPeriodEnd->Visible);
+        EXPECT_EQ(box.cobPeriodStart->ItemIndex, 1); // follows the dates
+        box.cobPeriodStart->ItemIndex = 2;
+        box.cobPeriodEnd->ItemIndex = 3;
+        box.OkClick();
+    });
+    ASSERT_TRUE(AskRangeCondition(z, '0'));
+    Modal.Verify();
+    EXPECT_EQ(z.GetParamValue(15), p2Start);
+    EXPECT_EQ(z.GetParamValue(16), p3End);
+    EXPECT_EQ(z.GetParamValue(48), "2");
+    EXPECT_EQ(z.GetParamText(49), "03");
+    EXPECT_EQ(z.GetParamValue(44), "1");
+    EXPECT_EQ(z.GetParamValue(45), "1");
+    EXPECT_EQ(z.GetParamText(45), "2");
+    EXPECT_EQ(z.GetParamValue(43), "0");
+
+    // The search box.
+    const auto types = Query("select Id, FullName from d_cw_CountType where GroupNo = "
+                             "(select case when cast(SValue as integer) between 1 and 9 then cast(SValue as integer) else 1 end"
+                             " from d_SystemData where SName = 'counttype') order by rowid")
+                           .rows;
+    ASSERT_FALSE(types.empty());
+    TParamsList sc;
+    sc.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
+    sc.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    sc.AddTerm(13, "凭证类型", types.back()[1].toString(), types.back()[0].toString());
+    Modal.ExpectForm("TfrmSConbox", [&](TForm& f) {
+        auto& box = static_cast<TfrmSConbox&>(f);
+        EXPECT_EQ(static_cast<int>(box.Height), SearchBoxHeight);
+        EXPECT_EQ(box.cobCountType->Items->Count(), static_cast<int>(types.size()) + 1);
+        EXPECT_EQ(std::string(box.cobCountType->Items->Strings(0)), "所有凭证");
+        EXPECT_EQ(box.cobCountType->ItemIndex, static_cast<int>(types.size())); // from condition 13's text
+        TControl* filter = nullptr;
+        TSLabelBtnEdit* noFrom = nullptr;
+        for (const auto& e : box.Editors)
+            if (auto* b = dynamic_cast<TSLabelBtnEdit*>(e.Control)) {
+                if (b->ParaType == 80)
+                    filter = b;
+                if (b->ParaType == 45)
+                    noFrom = b;
+            }
+        ASSERT_NE(filter, nullptr);
+        ASSERT_NE(noFrom, nullptr);
+        EXPECT_FALSE(filter->Visible);
+        box.AdvanceClick();
+        EXPECT_EQ(static_cast<int>(box.Height), SearchBoxHeightAdvanced);
+        EXPECT_EQ(std::string(box.tbtAdvance->Caption), "返回");
+        EXPECT_TRUE(filter->Visible);
+        box.AdvanceClick();
+        EXPECT_EQ(static_cast<int>(box.Height), SearchBoxHeight);
+        EXPECT_EQ(std::string(box.tbtAdvance->Caption), "高级");
+        EXPECT_FALSE(filter->Visible);
+        // A start number with a blank end number (counted as 0) is refused.
+        noFrom->Text = std::string("5");
+        ExpectMsg("凭证的开始编号不能大于结束编号！");
+        box.OkClick();
+        EXPECT_NE(box.ModalResult, mrOk);
+        noFrom->Text = std::string("");
+        box.cobCountType->ItemIndex = 1;
+        box.cobAudit->ItemIndex = 2;
+        box.cobPosted->ItemIndex = 1;
+        box.cobRed->ItemIndex = 2;
+        box.OkClick();
+        EXPECT_EQ(box.ModalResult, mrOk);
+    });
+    ASSERT_TRUE(AskSearchCondition(sc));
+    Modal.Verify();
+    EXPECT_EQ(sc.GetParamValue(13), types.front()[0].toString());
+    EXPECT_EQ(sc.GetParamText(13), types.front()[1].toString());
+    EXPECT_EQ(sc.GetParamValue(42), "2");
+    EXPECT_EQ(sc.GetParamText(42), "未审核凭证");
+    EXPECT_EQ(sc.GetParamValue(43), "1");
+    EXPECT_EQ(sc.GetParamText(43), "已记账凭证");
+    EXPECT_EQ(sc.GetParamText(44), "红字凭证");
+    for (int k : {1, 4, 8, 10, 80, 81, 82})
+        EXPECT_NE(sc.FindTerm(k), nullptr) << k;
+    // 所有凭证 stores "0".
+    Modal.ExpectForm("TfrmSConbox", [&](TForm& f) {
+        auto& box = static_cast<TfrmSConbox&>(f);
+        box.cobCountType->ItemIndex = 0;
+        box.OkClick();
+    });
+    ASSERT_TRUE(AskSearchCondition(sc));
+    Modal.Verify();
+    EXPECT_EQ(sc.GetParamValue(13), "0");
+
+    // A search box built with the framework's editors only still closes
+    // with 确定 and keeps its conditions.
+    TParamsList plain;
+    plain.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
+    plain.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    plain.SetEditKind(15, 6);
+    plain.SetEditKind(16, 6);
+    Modal.ExpectForm("TfrmSConbox", [](TForm& f) { static_cast<TfrmSConbox&>(f).OkClick(); });
+    TfrmSConbox bare(&plain);
+    bare.BuildEditors();
+    EXPECT_EQ(bare.ShowModal(), mrOk);
+    Modal.Verify();
+    EXPECT_EQ(bare.Params->GetParamText(16), Day("03-31"));
+}
+
+// The cashier journal driven through its box after a voucher has been
+// signed in the voucher window: without unsigned vouchers it lists the
+// signed lines only, with the cashier's name, and its closing is the
+// opening plus the signed lines.
+TEST_F(LedgerBookWindow, CashierJournalAfterSigning)
+{
+    const std::string bank = "0000100004";
+    const auto unsigned_ = Query("select distinct h.BilId from d_CW_Bilndx h join d_cw_Account a on a.BilId = h.BilId"
+                                 " where h.draft = 2 and h.Accounter = '' and h.Casher = '' and h.CheckError = ''"
+                                 " and a.BId like '" + bank + "%' order by h.BilId")
+                               .rows;
+    ASSERT_GE(unsigned_.size(), 1u);
+    const long long signedId = unsigned_.front()[0].toInt64();
+    TOpenerArgs a;
+    a.BilId = static_cast<int>(signedId);
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenBilCount", a));
+    auto* v = dynamic_cast<karst::ledger::TfrmBilCount*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(v, nullptr);
+    v->SignClick();
+    ASSERT_FALSE(Trim(Scalar("select Casher from d_CW_Bilndx where BilId = " + std::to_string(signedId)).toString()).empty());
+    v->Close();
+
+    const std::string year = std::to_string(karst::database::DemoYear);
+    auto openJournal = [&](bool include) -> TfrmCasherDayDetail* {
+        Modal.ExpectForm("TfrmCWConBox", [&](TForm& f) {
+            auto& box = static_cast<TfrmCWConBox&>(f);
+            EXPECT_EQ(std::string(box.chkInclude->Caption), "包括未签字凭证");
+            for (const auto& e : box.Editors)
+                if (auto* b = dynamic_cast<TSLabelBtnEdit*>(e.Control); b && b->ParaType == 1) {
+                    b->Typeid = bank;
+                    b->Text = std::string("银行存款");
+                }
+            box.edtStartDate->Date = StrToDate(year + "-01-01");
+            box.edtEndDate->Date = StrToDate(year + "-03-31");
+            box.chkInclude->Checked = include;
+            box.OkClick();
+        });
+        auto* w = OpenCasherDayDetail();
+        Modal.Verify();
+        return w;
+    };
+    auto* w = openJournal(false);
+    ASSERT_NE(w, nullptr);
+    TVibGrid* g = w->GrdMain;
+    bool seen = false;
+    double debit = 0, lend = 0;
+    for (int r = 1; r < g->RowCount; ++r) {
+        const std::string id = g->GetCellByName("BilId", r);
+        const std::string memo = g->GetCellByName("Summary", r);
+        if (id.empty() || memo == "本月合计" || memo == "本年累计")
+            continue;
+        if (StrToIntLoose(id) == signedId) {
+            seen = true;
+            EXPECT_EQ(g->GetCellByName("Casher", r), OperatorName);
+        }
+        EXPECT_FALSE(g->GetCellByName("Casher", r).empty()) << r;
+        debit += StrToAmount(g->GetCellByName("Debit", r));
+        lend += StrToAmount(g->GetCellByName("Lend", r));
+    }
+    EXPECT_TRUE(seen);
+    // The quarter's signed lines, worked out from the stored vouchers.
+    const auto sums = Query("select ifnull(sum(a.debit), 0), ifnull(sum(a.lend), 0) from d_cw_Account a join d_CW_Bilndx h"
+                            " on h.BilId = a.BilId where h.draft = 2 and h.Casher <> '' and a.BId like '" + bank +
+                            "%' and a.Date between '" + year + "-01-01' and '" + year + "-03-31'")
+                          .rows;
+    EXPECT_NEAR(debit, sums[0][0].toDouble(), 0.005);
+    EXPECT_NEAR(lend, sums[0][1].toDouble(), 0.005);
+    // With unsigned vouchers the journal holds more lines.
+    auto* all = openJournal(true);
+    ASSERT_NE(all, nullptr);
+    EXPECT_GT(all->GrdMain->RowCount, g->RowCount);
+}
+
+// On a set without openings, openings are entered through the openings
+// window's edit box until the trial balance of the openings nets to 0.
+TEST_F(LedgerBookWindow, OpeningsEnteredUntilBalanced)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    Exec("update d_Bursary set DebitYe0 = 0, LendYe0 = 0, Debit0 = 0, Lend0 = 0");
+    auto* f = OpenIniBursary();
+    ASSERT_NE(f, nullptr);
+    f->AutoSum = false;
+    auto rowOf = [&](const std::string& id) {
+        for (int r = 1; r < f->GrdMain->RowCount; ++r)
+            if (f->GrdMain->GetCellByName("ID", r) == id)
+                return r;
+        return 0;
+    };
+    auto enter = [&](const std::string& id, const char* init) {
+        const int row = rowOf(id);
+        ASSERT_GT(row, 0) << id;
+        f->GrdMain->Row = row;
+        Modal.ExpectForm("TfrmModifyBursary", [&](TForm& d) {
+            auto& box = static_cast<TfrmModifyBursary&>(d);
+            box.edtInit->Text = std::string(init);
+            box.OkClick();
+        });
+        f->ModifyClick();
+        Modal.Verify();
+    };
+    auto balanceLine = [&]() {
+        std::string line;
+        Modal.ExpectForm("TfrmBalance", [&](TForm& d) {
+            for (TLabel* l : static_cast<TfrmBalance&>(d).Lines)
+                if (std::string(l->Caption).rfind("差额合计", 0) == 0 && line.empty())
+                    line = l->Caption;
+            d.ModalResult = mrOk;
+        });
+        f->BalanceClick();
+        Modal.Verify();
+        return line;
+    };
+    EXPECT_EQ(balanceLine(), "差额合计：0");
+    enter("0000100004", "1000");
+    EXPECT_EQ(StrToAmount(f->GrdMain->GetCellByName("Init", rowOf("0000100004"))), 1000);
+    EXPECT_NE(balanceLine(), "差额合计：0");
+    enter("0000200001", "400");
+    EXPECT_NE(balanceLine(), "差额合计：0");
+    enter("0000500001", "600");
+    EXPECT_EQ(balanceLine(), "差额合计：0");
+    EXPECT_EQ(Scalar("select sum(DebitYe0 - LendYe0) from d_Bursary where SonNum = 0").toDouble(), 0);
 }
 
 } // namespace
