@@ -1,6 +1,7 @@
 #include "uGatherBook.h"
 
 #include "BookRecipe.h"
+#include "SummaryTerms.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "uClientDataSet.h"
@@ -144,11 +145,9 @@ void declareGatherColumns(TVibGrid* grid, TSClientDataSet* ds, bool sales, char 
             ds->CalcExprList.Add(e);
         if (goods)
             for (const char* e : {"fzNum;#Unit1;Unit2;Num;UnitRate1", "fzNum2;Num/UnitRate1", "MlPrice;Amount/Num-CostAmount/Num",
-                                  "DisCountAmount;AmountBefore-Amount", "MLRate;100-100*CostAmount/Amount"})
+                                  "DisCountAmount;AmountBefore-Amount"})
                 ds->CalcExprList.Add(e);
-        else if (brandArea)
-            ds->CalcExprList.Add("MLRate;100-100*CostAmount/Amount");
-        else
+        else if (!brandArea)
             ds->CalcExprList.Add("DisCountAmount;AmountBefore-Amount");
     }
     c.AddColumn("ID", "Id", colkind::Text, 0, 0, false);
@@ -239,6 +238,7 @@ TfrmGatherBookBase::TfrmGatherBookBase(TComponent* AOwner, char AKind, bool sale
     GrdMain = gatherGrid(this);
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
     AddParamTerms(gatherTerms(sales, Kind));
+    UseConditionEditors(*Params);
     ShowConditionDialog();
 }
 

@@ -250,6 +250,9 @@ int smGather(ProcCall& c, bool sales, bool list, bool salesNames)
         if (sales) {
             for (double x : {r.sum.num, r.sum.before, r.sum.amount, r.sum.taxAmount, r.sum.cost, r.sum.taxTotal, rate})
                 v.emplace_back(smClean(x));
+            // The margin in per cent of the sales; none without sales.
+            v.push_back(std::abs(r.sum.amount) > 1e-9 ? Variant(smClean(100.0 - 100.0 * r.sum.cost / r.sum.amount))
+                                                      : Variant::null());
         } else {
             for (double x : {r.sum.num, r.sum.amount, r.sum.taxAmount, r.sum.taxTotal, rate})
                 v.emplace_back(smClean(x));
@@ -276,7 +279,7 @@ std::vector<Column> smColumns(bool sales)
 {
     auto cols = smHeadColumns();
     const std::vector<const char*> tail = sales ? std::vector<const char*>{"Num", "AmountBefore", "Amount", "TaxAmount",
-                                                                          "CostAmount", "TaxTotal", "rate"}
+                                                                          "CostAmount", "TaxTotal", "rate", "MLRate"}
                                                 : std::vector<const char*>{"Num", "Amount", "TaxAmount", "TaxTotal", "rate"};
     for (const char* n : tail)
         cols.push_back(smCol(n, DataType::Float));

@@ -7,6 +7,7 @@
 #include "BookRecipe.h"
 #include "Chart.h"
 #include "ParamsList.h"
+#include "uBilProfitBook.h"
 #include "uBilQuery.h"
 #include "uCarpetAccount.h"
 #include "uClientDM.h"
@@ -370,6 +371,83 @@ TEST_F(SummaryDetail, PurchaseListOpensDetailsOfRecordsOnlyWithTheBooksCondition
     const auto bySupplier = LineSums(false, "Gid", begin, end);
     EXPECT_LE(rowAmount, bySupplier.at(Ram) + 0.005);
     EXPECT_GE(rowAmount, 5400 - 0.005);
+}
+
+// ---- conditions and margins -------------------------------------------------------------------
+
+TEST_F(SummaryDetail, UntouchedConditionsStayEmptyAndANumberZeroIsSearchedAsText)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    // One sale whose number holds no "0": a search for "0" leaves it out.
+    Exec("update d_Bilndx set Number = 'XS-NINE' where BilId = (select max(BilId) from d_Bilndx where Draft = 2 and BilType = 12)");
+    std::string typed = "0";
+    Modal.ExpectForm("TfrmCondBox", [&typed](TForm& f) {
+        auto& box = dynamic_cast<TfrmCondBox&>(f);
+        int pickers = 0;
+        for (const auto& e : box.Editors)
+            if (auto* edit = dynamic_cast<TSLabelBtnEdit*>(e.Control)) {
+                if (edit->ParaType == 42) {
+                    EXPECT_FALSE(edit->BtnVisible);
+                    edit->Text = typed;
+                } else {
+                    pickers += edit->BtnVisible ? 1 : 0;
+                }
+            }
+        // Goods, customer, employee and department are picked from lists.
+        EXPECT_EQ(pickers, 4);
+        Click(box.btnOk);
+    });
+    OpenFunctionByCaption(0, 0, "按单毛利查询");
+    auto* book = Child<TfrmBilProfitBook>();
+    ASSERT_NE(book, nullptr);
+    for (int kind : {3, 6, 8, 10})
+        EXPECT_EQ(book->Params->GetParamValue(kind), "") << kind;
+    EXPECT_EQ(book->Params->GetParamText(42), "0");
+    EXPECT_EQ(book->Params->GetParamValue(13), "12,13");
+    const std::string begin = Date("03-01"), end = Date("03-31");
+    March(book, begin, end);
+    book->LoadData();
+    const std::string where = " from d_Bilndx where Draft = 2 and BilType in (12, 13) and Date >= '" + begin +
+                              "' and Date <= '" + end + "'";
+    const int withZero = static_cast<int>(Scalar("select count(*)" + where + " and Number like '%0%'").toInt64());
+    ASSERT_GT(withZero, 0);
+    ASSERT_LT(withZero, Scalar("select count(*)" + where).toInt64());
+    EXPECT_EQ(book->cdsGetRecordSet->RecordCount(), withZero);
+}
+
+TEST_F(SummaryDetail, MarginRateIsBlankWithoutSalesAndTheProfitShareOtherwise)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto ds = Proc("D_Jxc_SaleGatherBookLie;1",
+                   {"@cMode", "@szGId", "@szUId", "@szEId", "@szDId", "@szSId", "@szBeginDate", "@szEndDate"},
+                   {Variant("G"), Variant("00000"), Variant(""), Variant(""), Variant(""), Variant(""), Variant(Date("03-28")),
+                    Variant(Date("03-28"))});
+    int blank = 0, sold = 0;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const double amount = ds->FieldByName("Amount")->AsFloat(), cost = ds->FieldByName("CostAmount")->AsFloat();
+        if (std::abs(amount) < 1e-9) {
+            EXPECT_TRUE(ds->FieldByName("MLRate")->IsNull()) << ds->FieldByName("ID")->AsString();
+            ++blank;
+        } else {
+            EXPECT_NEAR(ds->FieldByName("MLRate")->AsFloat(), 100 - 100 * cost / amount, 1e-6);
+            ++sold;
+        }
+    }
+    EXPECT_GT(blank, 0);
+    EXPECT_GT(sold, 0);
+    // The book shows the blank; Ram's row: (4590 - 4000) / 4590.
+    AcceptConditions(6);
+    OpenFunctionByCaption(0, 0, "商品销售汇总表");
+    auto* book = Child<TfrmsaleGatherBook>();
+    ASSERT_NE(book, nullptr);
+    March(book, Date("03-28"), Date("03-28"));
+    Choose(1);
+    ASSERT_TRUE(book->ListClick());
+    TVibGrid* g = dynamic_cast<TfrmsaleGatherBookList*>(book->LastList)->GrdMain;
+    EXPECT_EQ(Cell(g, "MLRate", RowOf(g, "ID", Ram)), "12.85%");
+    for (int r = 1; r < g->RowCount; ++r)
+        if (Cell(g, "ID", r) != "" && Number(g, "Amount", r) == 0)
+            EXPECT_EQ(Cell(g, "MLRate", r), "") << Cell(g, "ID", r);
 }
 
 // ---- the bill search ---------------------------------------------------------------------------
