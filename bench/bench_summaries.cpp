@@ -61,7 +61,7 @@ void BM_SalesSummaryByGoodsAllList(benchmark::State& state)
 }
 BENCHMARK(BM_SalesSummaryByGoodsAllList)->Unit(benchmark::kMillisecond);
 
-karst::sql::ProcResult search(const std::string& uid, const std::string& type, const std::string& number)
+karst::sql::ProcResult billSearch(const std::string& uid, const std::string& type, const std::string& number)
 {
     return session().callProcedure("D_jxc_BilQuery;1", {{"@cMode", Variant("Y")},
                                                          {"@lMode", Variant(2)},
@@ -83,7 +83,7 @@ void BM_BillSearchByPartner(benchmark::State& state)
     int i = 0;
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = rowsOf(search(unitId(i++ * 37 % Units), "", ""));
+        rows = rowsOf(billSearch(unitId(i++ * 37 % Units), "", ""));
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_BillSearchByPartner)->Unit(benchmark::kMillisecond);
@@ -92,7 +92,7 @@ void BM_BillSearchByType(benchmark::State& state)
 {
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = rowsOf(search("", "2", ""));
+        rows = rowsOf(billSearch("", "2", ""));
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_BillSearchByType)->Unit(benchmark::kMillisecond);
@@ -102,7 +102,7 @@ void BM_BillSearchByNumberText(benchmark::State& state)
     int i = 0;
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = rowsOf(search("", "", "0" + std::to_string(1000 + i++ * 13 % 8999)));
+        rows = rowsOf(billSearch("", "", "0" + std::to_string(1000 + i++ * 13 % 8999)));
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_BillSearchByNumberText)->Unit(benchmark::kMillisecond);

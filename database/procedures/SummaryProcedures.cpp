@@ -95,8 +95,8 @@ bool smDimension(char kind, bool sales, SmDimension& d)
     case 'E': d = {"d_Employee", "d.Eid", false}; return true;
     case 'D': d = {"d_Department", "d.DID", false}; return true;
     case 'S': d = {"d_Stock", "d.Sid", false}; return true;
-    case 'B': if (!sales) return false; d = {"d_Brand", "coalesce(g.BrandId, '')", false}; return true;
-    case 'A': if (!sales) return false; d = {"d_Area", "coalesce(u.AId, '')", false}; return true;
+    case 'B': if (!sales) return false; d = {"d_Brand", "g.BrandId", false}; return true;
+    case 'A': if (!sales) return false; d = {"d_Area", "u.AId", false}; return true;
     default: return false;
     }
 }
@@ -130,19 +130,30 @@ std::map<std::string, SmSums> smLineSums(Session& s, bool sales, const SmDimensi
     where += smSubtree("d.Eid", k.eid, args);
     where += smSubtree("d.DID", k.did, args);
     where += smSubtree("d.Sid", k.sid, args);
-    const char* sign = sales ? "(case when d.BilType = 13 then -1 else 1 end)" : "(case when d.BilType = 3 then -1 else 1 end)";
-    const std::string sg(sign);
-    const ResultSet rs = s.query(std::string("select ") + dim.lineId + ", sum(" + sg + " * d.Num), sum(" + sg +
-                                     " * d.Amount), sum(" + sg + " * d.DiscountAmount), sum(" + sg +
-                                     " * d.TaxAmount), sum(" + sg + " * d.CostAmount), sum(" + sg +
-                                     " * d.taxtotal) from d_BilDetail d left join d_Goods g on g.Id = d.Gid"
-                                     " left join d_Utype u on u.Id = d.Uid" +
-                                     where + " group by 1",
+    // Summed per type and signed here: returns (13, 3) count against.
+    const int returnType = sales ? 13 : 3;
+    const std::string lineId = dim.lineId;
+    // The goods and partner tables only where the dimension reads them
+    // (brands, areas): the other kinds group the lines alone.
+    std::string joins;
+    if (lineId.find("g.") != std::string::npos)
+        joins += " left join d_Goods g on g.Id = d.Gid";
+    if (lineId.find("u.") != std::string::npos)
+        joins += " left join d_Utype u on u.Id = d.Uid";
+    // Grouped by an expression rather than the bare column: the lines are
+    // read from the covering type-and-date index and sorted, not fetched one
+    // by one through the kind's own index.
+    const std::string key = "coalesce(" + lineId + ", '')";
+    const ResultSet rs = s.query("select " + key + ", d.BilType, sum(d.Num), sum(d.Amount), sum(d.DiscountAmount),"
+                                 " sum(d.TaxAmount), sum(d.CostAmount), sum(d.taxtotal) from d_BilDetail d" + joins + where +
+                                     " group by d.BilType, " + key,
                                  args);
     std::map<std::string, SmSums> out;
     for (const auto& r : rs.rows) {
+        const double f = procInt(r[1]) == returnType ? -1.0 : 1.0;
         SmSums& x = out[procText(r[0])];
-        x.add({procFloat(r[1]), procFloat(r[2]), procFloat(r[3]), procFloat(r[4]), procFloat(r[5]), procFloat(r[6])});
+        x.add({f * procFloat(r[2]), f * procFloat(r[3]), f * procFloat(r[4]), f * procFloat(r[5]), f * procFloat(r[6]),
+               f * procFloat(r[7])});
     }
     return out;
 }
