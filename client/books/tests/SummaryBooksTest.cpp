@@ -475,11 +475,12 @@ TEST_F(SummaryWindows, AreaBookAsksForDatesOnlyAndHidesListAndCheckBox)
         shown += Number(book->GrdMain, "Amount", at);
         // No sales, no margin rate: the cell stays blank; else profit in
         // per cent of the sales.
-        if (std::abs(r.amount) < 1e-9)
+        if (std::abs(r.amount) < 1e-9) {
             EXPECT_EQ(Cell(book->GrdMain, "MLRate", at), "");
-        else
+        } else {
             EXPECT_NEAR(StrToFloatDef(StringReplace(Cell(book->GrdMain, "MLRate", at), "%", ""), -1),
                         100 - 100 * r.cost / r.amount, 0.01);
+        }
     }
     EXPECT_NEAR(shown, Total(rows).amount, 0.005);
 }

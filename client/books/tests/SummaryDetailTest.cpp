@@ -118,8 +118,9 @@ protected:
                 details += Number(g, figure, r);
             }
         }
-        if (!std::isnan(total))
+        if (!std::isnan(total)) {
             EXPECT_NEAR(total, subtotals, 0.005);
+        }
         return total;
     }
 };
@@ -445,9 +446,11 @@ TEST_F(SummaryDetail, MarginRateIsBlankWithoutSalesAndTheProfitShareOtherwise)
     ASSERT_TRUE(book->ListClick());
     TVibGrid* g = dynamic_cast<TfrmsaleGatherBookList*>(book->LastList)->GrdMain;
     EXPECT_EQ(Cell(g, "MLRate", RowOf(g, "ID", Ram)), "12.85%");
-    for (int r = 1; r < g->RowCount; ++r)
-        if (Cell(g, "ID", r) != "" && Number(g, "Amount", r) == 0)
+    for (int r = 1; r < g->RowCount; ++r) {
+        if (Cell(g, "ID", r) != "" && Number(g, "Amount", r) == 0) {
             EXPECT_EQ(Cell(g, "MLRate", r), "") << Cell(g, "ID", r);
+        }
+    }
 }
 
 // ---- the bill search ---------------------------------------------------------------------------
