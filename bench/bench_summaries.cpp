@@ -8,6 +8,7 @@
 //   detail book of one client's year        D_Jxc_SaleDetailBook, kind C
 //
 // Targets: the summaries at most 0.5 s each, each search at most 0.3 s.
+// The summaries by goods read ix_BilDetail_TypeGoodsSums, which covers them.
 #include "BenchLargeSet.h"
 
 #include "platform/sql/Session.h"
@@ -44,6 +45,7 @@ karst::sql::ProcResult gather(const char* proc, const char* own)
 
 void BM_SalesSummaryByGoodsTop(benchmark::State& state)
 {
+    session();   // the large set is built outside the timed loop
     std::size_t rows = 0;
     for (auto _ : state)
         rows = rowsOf(gather("D_Jxc_saleGatherBook;1", ""));

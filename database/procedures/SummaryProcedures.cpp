@@ -124,7 +124,9 @@ std::map<std::string, SmSums> smLineSums(Session& s, bool sales, const SmDimensi
 {
     std::vector<Variant> args;
     std::string where = sales ? " where d.Kind = 1 and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.BilType in (2, 3, 43)";
-    where += smDates("d.Date", k.begin, k.end, args);
+    // By goods the date is a filter on the covering index's rows, not a
+    // range of the type-and-date index (whose rows would each be fetched).
+    where += smDates(dim.goods ? "coalesce(d.Date, '')" : "d.Date", k.begin, k.end, args);
     where += smSubtree("d.Gid", k.gid, args);
     where += smSubtree("d.Uid", k.uid, args);
     where += smSubtree("d.Eid", k.eid, args);
@@ -140,10 +142,11 @@ std::map<std::string, SmSums> smLineSums(Session& s, bool sales, const SmDimensi
         joins += " left join d_Goods g on g.Id = d.Gid";
     if (lineId.find("u.") != std::string::npos)
         joins += " left join d_Utype u on u.Id = d.Uid";
-    // Grouped by an expression rather than the bare column: the lines are
-    // read from the covering type-and-date index and sorted, not fetched one
-    // by one through the kind's own index.
-    const std::string key = "coalesce(" + lineId + ", '')";
+    // The covering index (type, kind, goods, date, ids, figures) gives the
+    // lines by goods in group order. Other kinds group by an expression,
+    // so their lines are read from that index too and sorted, not fetched
+    // one by one through the kind's own index.
+    const std::string key = dim.goods ? lineId : "coalesce(" + lineId + ", '')";
     const ResultSet rs = s.query("select " + key + ", d.BilType, sum(d.Num), sum(d.Amount), sum(d.DiscountAmount),"
                                  " sum(d.TaxAmount), sum(d.CostAmount), sum(d.taxtotal) from d_BilDetail d" + joins + where +
                                      " group by d.BilType, " + key,

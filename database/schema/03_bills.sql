@@ -160,9 +160,10 @@ CREATE INDEX ix_BilDetail_UidDate ON d_BilDetail (Uid, Date);
 CREATE INDEX ix_BilDetail_EidDate ON d_BilDetail (Eid, Date);
 CREATE INDEX ix_BilDetail_SidDate ON d_BilDetail (Sid, Date);
 CREATE INDEX ix_BilDetail_DidDate ON d_BilDetail (DID, Date);
--- Covers the purchase and sales summaries: a period's lines of the summed
--- types are read from the index alone, without a row fetch per line.
-CREATE INDEX ix_BilDetail_TypeDateSums ON d_BilDetail (BilType, Date, Kind, Gid, Uid, Eid, Sid, DID, Num, Amount,
+-- Covers the purchase and sales summaries: the lines of the summed types
+-- are read from the index alone, without a row fetch per line, and in
+-- goods order, so totals by goods need no sorting.
+CREATE INDEX ix_BilDetail_TypeGoodsSums ON d_BilDetail (BilType, Kind, Gid, Date, Uid, Eid, Sid, DID, Num, Amount,
   DiscountAmount, TaxAmount, CostAmount, taxtotal);
 
 -- Purchase (1) and sales (11) orders. orderover 1 = ended by hand
