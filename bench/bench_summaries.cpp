@@ -30,10 +30,10 @@ Session& session()
 
 std::size_t rowsOf(const karst::sql::ProcResult& r) { return r.resultSet.rows.size(); }
 
-karst::sql::ProcResult gather(const char* proc, const char* own)
+karst::sql::ProcResult gather(const char* proc, const char* own, const char* kind = "G")
 {
     const bool top = std::string(proc) == "D_Jxc_saleGatherBook;1";
-    return session().callProcedure(proc, {{"@cMode", Variant("G")},
+    return session().callProcedure(proc, {{"@cMode", Variant(kind)},
                                           {top ? "@GId" : "@szGId", Variant(own)},
                                           {top ? "@UId" : "@szUId", Variant("")},
                                           {top ? "@EId" : "@szEId", Variant("")},
@@ -62,6 +62,16 @@ void BM_SalesSummaryByGoodsAllList(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_SalesSummaryByGoodsAllList)->Unit(benchmark::kMillisecond);
+
+// The other kinds sort their lines: by client, for comparison.
+void BM_SalesSummaryByClientTop(benchmark::State& state)
+{
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = rowsOf(gather("D_Jxc_saleGatherBook;1", "", "C"));
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SalesSummaryByClientTop)->Unit(benchmark::kMillisecond);
 
 karst::sql::ProcResult billSearch(const std::string& uid, const std::string& type, const std::string& number)
 {
