@@ -728,7 +728,17 @@ TEST_F(SummaryDetail, PriceAnalysisPerSupplierAndTheCurvesPointsAndToggles)
     analysis->Params->SetParamText(3, "内存条");
     March(analysis, Date("03-01"), Date("03-31"));
     analysis->LoadData();
-    EXPECT_GT(RowOf(analysis->GrdMain, "minprice", "260"), 0);
+    const int supplierRow = RowOf(analysis->GrdMain, "minprice", "260");
+    EXPECT_GT(supplierRow, 0);
+    // Purchase prices are cost figures: masked without the cost-view right.
+    for (const bool canSee : {true, false}) {
+        analysis->GrdMain->ShowCost = canSee;
+        for (const char* f : {"minprice", "Davgprice", "Tnewprice"})
+            EXPECT_EQ(analysis->GrdMain->GetShownCell(analysis->GrdMain->Columns->ColumnIndex(f), supplierRow) == "***",
+                      !canSee)
+                << f;
+        EXPECT_NE(analysis->GrdMain->GetShownCell(analysis->GrdMain->Columns->ColumnIndex("FullName"), supplierRow), "***");
+    }
     auto* curve = analysis->CurveClick();
     ASSERT_NE(curve, nullptr);
     analysis->Close();
