@@ -4,6 +4,7 @@
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "ParamsList.h"
+#include "SummaryTerms.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 
@@ -37,9 +38,8 @@ TfrmBilProfitBook::TfrmBilProfitBook(TComponent* AOwner) : TfrmMDIParent(AOwner)
     cdsDetail = new TSClientDataSet();
     AddParamTerms({BpGoods, BpCustomer, BpEmployee, BpDept, BpNumber, TermDateBegin, TermDateEnd});
     Params->SetParamCaption(BpNumber, "单据编号");
-    Params->AddTerm(BpBillType, "选择单据", "12,13", "12,13", true);
-    Params->SetParamValue(BpBillType, "12,13");
-    Params->SetParamText(BpBillType, "12,13");
+    AddBillTypeTerm(*Params, "选择单据", "12,13");
+    UseConditionEditors(*Params);
     ShowConditionDialog();
 }
 
@@ -78,10 +78,9 @@ void TfrmBilProfitBook::DeclareColumns()
 void TfrmBilProfitBook::LoadData()
 {
     auto v = [this](int kind) { return Variant(Params->GetParamValue(kind)); };
-    // The box leaves "0" in a condition nobody filled in.
-    std::string number = Trim(Params->GetParamText(BpNumber));
-    if (number == "0")
-        number.clear();
+    // The number is a plain edit: untouched it is empty, and "0" is a
+    // number like any other.
+    const std::string number = Trim(Params->GetParamText(BpNumber));
     std::string types = Trim(Params->GetParamValue(BpBillType));
     if (types.empty() || types == "0")
         types = "12,13";

@@ -1,11 +1,12 @@
 #include "uGatherBook.h"
 
 #include "BookRecipe.h"
+#include "SummaryTerms.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
-#include "uOpeners.h"
+#include "uGatherDetail.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -144,11 +145,9 @@ void declareGatherColumns(TVibGrid* grid, TSClientDataSet* ds, bool sales, char 
             ds->CalcExprList.Add(e);
         if (goods)
             for (const char* e : {"fzNum;#Unit1;Unit2;Num;UnitRate1", "fzNum2;Num/UnitRate1", "MlPrice;Amount/Num-CostAmount/Num",
-                                  "DisCountAmount;AmountBefore-Amount", "MLRate;100-100*CostAmount/Amount"})
+                                  "DisCountAmount;AmountBefore-Amount"})
                 ds->CalcExprList.Add(e);
-        else if (brandArea)
-            ds->CalcExprList.Add("MLRate;100-100*CostAmount/Amount");
-        else
+        else if (!brandArea)
             ds->CalcExprList.Add("DisCountAmount;AmountBefore-Amount");
     }
     c.AddColumn("ID", "Id", colkind::Text, 0, 0, false);
@@ -160,6 +159,31 @@ void declareGatherColumns(TVibGrid* grid, TSClientDataSet* ds, bool sales, char 
             c.SetSum(f, true);
     c.SetFixed("FIX", true);
     grid->ApplyColumns();
+}
+
+// The detail account of a row: a copy of the conditions with the row's
+// record as a visible condition of its kind, then the detail window.
+TfrmMDIParent* openGatherDetailOfRow(char kind, bool sales, const std::string& id, const std::string& name,
+                                     const TParamsList* conditions, bool canPrint)
+{
+    if (id.empty())
+        return nullptr;
+    TParamsList copy;
+    if (conditions)
+        copy.Assign(*conditions);
+    static const std::map<char, std::pair<int, const char*>> rowTerm = {
+        {'A', {GtCustomer, "地区"}}, {'B', {GtGoods, "品牌"}}, {'C', {GtCustomer, "客户"}}, {'P', {GtSupplier, "供应商"}},
+        {'D', {GtDept, "部门"}},     {'E', {GtEmployee, "职员"}}, {'G', {GtGoods, "商品"}},  {'S', {GtStock, "仓库"}}};
+    if (const auto it = rowTerm.find(kind); it != rowTerm.end()) {
+        copy.AddTerm(it->second.first, it->second.second, name, id, true);
+        copy.SetParamCaption(it->second.first, it->second.second);
+        copy.SetParamText(it->second.first, name);
+        copy.SetParamValue(it->second.first, id);
+        copy.SetParamVisible(it->second.first, true);
+    }
+    if (sales)
+        return OpenSaleGatherDetail(id, &copy, kind, canPrint);
+    return OpenBuyGatherDetail(id, &copy, kind, canPrint);
 }
 
 } // namespace
@@ -205,6 +229,7 @@ TfrmGatherBookBase::TfrmGatherBookBase(TComponent* AOwner, char AKind, bool sale
     GrdMain = AddMainGrid(this);
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
     AddParamTerms(gatherTerms(sales, Kind));
+    UseConditionEditors(*Params);
     ShowConditionDialog();
 }
 
@@ -311,22 +336,7 @@ void TfrmGatherBookBase::DetailClick()
         return;
     if (id == "0")
         id = "其它";
-    // The detail accounts open through the dispatcher with the row's id and
-    // the book's conditions.
-    TParamsList copy;
-    if (Params)
-        copy.Assign(*Params);
-    static const std::map<char, std::pair<int, const char*>> rowTerm = {
-        {'A', {GtCustomer, "地区"}}, {'B', {GtGoods, "品牌"}}, {'C', {GtCustomer, "客户"}}, {'P', {GtSupplier, "供应商"}},
-        {'D', {GtDept, "部门"}},     {'E', {GtEmployee, "职员"}}, {'G', {GtGoods, "商品"}},  {'S', {GtStock, "仓库"}}};
-    if (const auto it = rowTerm.find(Kind); it != rowTerm.end() && !copy.FindTerm(it->second.first))
-        copy.AddTerm(it->second.first, it->second.second, RowCell(GrdMain, "FullName"), id, true);
-    TOpenerArgs args;
-    args.Kind = Kind;
-    args.Params = &copy;
-    std::string text = id;
-    args.Text1 = &text;
-    TOpenerTable::Instance().Open(Sales ? "OpenSaleGatherDetail" : "OpenBuyGatherDetail", args);
+    LastDetail = openGatherDetailOfRow(Kind, Sales, id, RowCell(GrdMain, "FullName"), Params.get(), CanPrint);
 }
 
 bool TfrmGatherBookBase::ListClick()
@@ -370,11 +380,15 @@ TfrmGatherBookListBase::TfrmGatherBookListBase(TComponent* AOwner, char AKind, c
     SetTitle(title);
     CanPrint = canPrint;
     edtCondition->Visible = false;
+    DetailButton = ToolButton(this, "bbtnDetail", "明细账", 0);
     btnPrint = ToolButton(this, "btnPrint", "打印", 0, TBtnType::tbtPrint);
     tbtClose = ToolButton(this, "tbtClose", "关闭", 0, TBtnType::tbtClose);
+    DetailButton->OnClick = [this](TObject*) { DetailClick(); };
     btnPrint->OnClick = [this](TObject*) { PrintForm(0); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
+    btnPrint->Visible = canPrint;
     GrdMain = AddMainGrid(this);
+    GrdMain->OnDblClick = [this](TObject*) { DetailClick(); };
     (void)bookGrid;
     const bool sales = rows->FindField("CostAmount") != nullptr;
     declareGatherColumns(GrdMain, cdsGetRecordSet, sales, AKind);
@@ -385,6 +399,15 @@ TfrmGatherBookListBase::TfrmGatherBookListBase(TComponent* AOwner, char AKind, c
         cdsGetRecordSet->SetFiltered(true);
     }
     GrdMain->LoadFromDataSet(cdsGetRecordSet);
+}
+
+void TfrmGatherBookListBase::DetailClick()
+{
+    // The list's rows name records; the 合计 row has no id and opens
+    // nothing, nor does the row "0" turn into 其它 here.
+    const bool sales = cdsGetRecordSet->FindField("CostAmount") != nullptr;
+    LastDetail = openGatherDetailOfRow(Kind, sales, RowCell(GrdMain, "ID"), RowCell(GrdMain, "FullName"), Params.get(),
+                                       CanPrint);
 }
 
 TfrmBuyGatherBook* OpenBuyGatherBook(char kind)

@@ -47,8 +47,9 @@ public:
     std::vector<Variant> CallValues(const std::string& ownId) const;
     // The condition kind that carries the kind's own id, 0 for none.
     int OwnTerm() const;
-    // The window a list opened last (for the caller and tests).
+    // The window a list or a detail opened last (for the caller and tests).
     TfrmMDIParent* LastList = nullptr;
+    TfrmMDIParent* LastDetail = nullptr;
 
 private:
     void applyNumFilter();
@@ -71,8 +72,12 @@ public:
     TfrmGatherBookListBase(TComponent* AOwner, char AKind, const TParamsList* AList, const std::string& title,
                            TSClientDataSet* rows, const TVibGrid* bookGrid, bool canPrint);
     TVibGrid* GrdMain = nullptr;
+    TKarstTButton* DetailButton = nullptr;
     TKarstTButton* btnPrint = nullptr;
     TKarstTButton* tbtClose = nullptr;
+    // 明细账: the detail account of the current row's record.
+    void DetailClick();
+    TfrmMDIParent* LastDetail = nullptr;
 };
 
 class TfrmBuyGatherBookList : public TfrmGatherBookListBase {

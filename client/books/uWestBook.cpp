@@ -1,6 +1,7 @@
 #include "uWestBook.h"
 
 #include "BookRecipe.h"
+#include "SummaryTerms.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "ParamsList.h"
@@ -66,6 +67,7 @@ TfrmWestBook::TfrmWestBook(TComponent* AOwner, char AKind) : TfrmMDIParent(AOwne
     if (wbKind(Kind).term)
         terms.push_back(wbKind(Kind).term);
     AddParamTerms(terms);
+    UseConditionEditors(*Params);
     ShowConditionDialog();
 }
 

@@ -1,5 +1,6 @@
 #include "BillHelperProcedures.h"
 #include "ProcedureValues.h"
+#include "SummaryProcedures.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -262,6 +263,8 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
             {"@szEndDate", DataType::String, 20}},
            {},
            [](ProcCall& c) {
+               if (UpperCase(procText(c["@cMode"])) == "Y")
+                   return BilQueryPosted(c);
                BhWhere w;
                w.record("b.Uid", procText(c["@szUID"]));
                w.record("b.Eid", procText(c["@szEID"]));

@@ -14,7 +14,9 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
@@ -93,8 +95,8 @@ bool smDimension(char kind, bool sales, SmDimension& d)
     case 'E': d = {"d_Employee", "d.Eid", false}; return true;
     case 'D': d = {"d_Department", "d.DID", false}; return true;
     case 'S': d = {"d_Stock", "d.Sid", false}; return true;
-    case 'B': if (!sales) return false; d = {"d_Brand", "coalesce(g.BrandId, '')", false}; return true;
-    case 'A': if (!sales) return false; d = {"d_Area", "coalesce(u.AId, '')", false}; return true;
+    case 'B': if (!sales) return false; d = {"d_Brand", "g.BrandId", false}; return true;
+    case 'A': if (!sales) return false; d = {"d_Area", "u.AId", false}; return true;
     default: return false;
     }
 }
@@ -122,25 +124,39 @@ std::map<std::string, SmSums> smLineSums(Session& s, bool sales, const SmDimensi
 {
     std::vector<Variant> args;
     std::string where = sales ? " where d.Kind = 1 and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.BilType in (2, 3, 43)";
-    where += smDates("d.Date", k.begin, k.end, args);
+    // By goods the date is a filter on the covering index's rows, not a
+    // range of the type-and-date index (whose rows would each be fetched).
+    where += smDates(dim.goods ? "coalesce(d.Date, '')" : "d.Date", k.begin, k.end, args);
     where += smSubtree("d.Gid", k.gid, args);
     where += smSubtree("d.Uid", k.uid, args);
     where += smSubtree("d.Eid", k.eid, args);
     where += smSubtree("d.DID", k.did, args);
     where += smSubtree("d.Sid", k.sid, args);
-    const char* sign = sales ? "(case when d.BilType = 13 then -1 else 1 end)" : "(case when d.BilType = 3 then -1 else 1 end)";
-    const std::string sg(sign);
-    const ResultSet rs = s.query(std::string("select ") + dim.lineId + ", sum(" + sg + " * d.Num), sum(" + sg +
-                                     " * d.Amount), sum(" + sg + " * d.DiscountAmount), sum(" + sg +
-                                     " * d.TaxAmount), sum(" + sg + " * d.CostAmount), sum(" + sg +
-                                     " * d.taxtotal) from d_BilDetail d left join d_Goods g on g.Id = d.Gid"
-                                     " left join d_Utype u on u.Id = d.Uid" +
-                                     where + " group by 1",
+    // Summed per type and signed here: returns (13, 3) count against.
+    const int returnType = sales ? 13 : 3;
+    const std::string lineId = dim.lineId;
+    // The goods and partner tables only where the dimension reads them
+    // (brands, areas): the other kinds group the lines alone.
+    std::string joins;
+    if (lineId.find("g.") != std::string::npos)
+        joins += " left join d_Goods g on g.Id = d.Gid";
+    if (lineId.find("u.") != std::string::npos)
+        joins += " left join d_Utype u on u.Id = d.Uid";
+    // The covering index (type, kind, goods, date, ids, figures) gives the
+    // lines by goods in group order. Other kinds group by an expression,
+    // so their lines are read from that index too and sorted, not fetched
+    // one by one through the kind's own index.
+    const std::string key = dim.goods ? lineId : "coalesce(" + lineId + ", '')";
+    const ResultSet rs = s.query("select " + key + ", d.BilType, sum(d.Num), sum(d.Amount), sum(d.DiscountAmount),"
+                                 " sum(d.TaxAmount), sum(d.CostAmount), sum(d.taxtotal) from d_BilDetail d" + joins + where +
+                                     " group by d.BilType, " + key,
                                  args);
     std::map<std::string, SmSums> out;
     for (const auto& r : rs.rows) {
+        const double f = procInt(r[1]) == returnType ? -1.0 : 1.0;
         SmSums& x = out[procText(r[0])];
-        x.add({procFloat(r[1]), procFloat(r[2]), procFloat(r[3]), procFloat(r[4]), procFloat(r[5]), procFloat(r[6])});
+        x.add({f * procFloat(r[2]), f * procFloat(r[3]), f * procFloat(r[4]), f * procFloat(r[5]), f * procFloat(r[6]),
+               f * procFloat(r[7])});
     }
     return out;
 }
@@ -248,6 +264,9 @@ int smGather(ProcCall& c, bool sales, bool list, bool salesNames)
         if (sales) {
             for (double x : {r.sum.num, r.sum.before, r.sum.amount, r.sum.taxAmount, r.sum.cost, r.sum.taxTotal, rate})
                 v.emplace_back(smClean(x));
+            // The margin in per cent of the sales; none without sales.
+            v.push_back(std::abs(r.sum.amount) > 1e-9 ? Variant(smClean(100.0 - 100.0 * r.sum.cost / r.sum.amount))
+                                                      : Variant::null());
         } else {
             for (double x : {r.sum.num, r.sum.amount, r.sum.taxAmount, r.sum.taxTotal, rate})
                 v.emplace_back(smClean(x));
@@ -274,7 +293,7 @@ std::vector<Column> smColumns(bool sales)
 {
     auto cols = smHeadColumns();
     const std::vector<const char*> tail = sales ? std::vector<const char*>{"Num", "AmountBefore", "Amount", "TaxAmount",
-                                                                          "CostAmount", "TaxTotal", "rate"}
+                                                                          "CostAmount", "TaxTotal", "rate", "MLRate"}
                                                 : std::vector<const char*>{"Num", "Amount", "TaxAmount", "TaxTotal", "rate"};
     for (const char* n : tail)
         cols.push_back(smCol(n, DataType::Float));
@@ -644,6 +663,314 @@ int wasteBook(ProcCall& c)
     return 0;
 }
 
+// ---- detail accounts and the detail book ---------------------------------------------------
+
+// The grouping pair of a detail book kind: the line's class-code
+// expression, its field name, the class-name expression and field name.
+struct SmDetailGroup {
+    const char* codeExpr;
+    const char* codeField;
+    const char* nameExpr;
+    const char* nameField;
+};
+
+SmDetailGroup smDetailGroup(char kind)
+{
+    switch (kind) {
+    case 'C': case 'P': return {"d.Uid", "Uid", "coalesce(u.FullName, '')", "UFullName"};
+    case 'E': return {"d.Eid", "Eid", "coalesce(e.FullName, '')", "EFullName"};
+    case 'S': return {"d.Sid", "Sid", "coalesce(st.FullName, '')", "SFullName"};
+    case 'D': return {"d.DID", "Did", "coalesce(dp.FullName, '')", "DFullName"};
+    default: return {"d.Gid", "Gid", "coalesce(g.FullName, '')", "FullName"};
+    }
+}
+
+// The bill lines of the bill types in @Custom1 (returns 3 and 13 negated)
+// restricted by the ids, sorted by the kind's class code. @lMode "1" sums
+// the lines of a class by goods; "0" and "2" give them one by one. The
+// first field after the class pair is text (the date, or the goods code
+// when summed), where grouping writes its headings and subtotal labels.
+int saleDetailBook(ProcCall& c)
+{
+    Session& s = c.session();
+    const std::string modeText = procText(c["@cMode"]);
+    const char kind = modeText.empty() ? 'G' : static_cast<char>(std::toupper(static_cast<unsigned char>(modeText[0])));
+    const bool byGoods = procText(c["@lMode"]) == "1";
+    const SmDetailGroup grp = smDetailGroup(kind);
+    std::vector<long long> types = smTypes(procText(c["@Custom1"]));
+    if (types.empty())
+        types = {12, 13, 53};
+    std::vector<Variant> args;
+    std::string in;
+    for (long long t : types) {
+        in += in.empty() ? "?" : ", ?";
+        args.emplace_back(t);
+    }
+    std::string where = " where d.Kind = 1 and b.Draft = 2 and d.BilType in (" + in + ")";
+    where += smDates("d.Date", procText(c["@szStartDate"]), procText(c["@szStopDate"]), args);
+    // "其它" stands for the lines without a record of the kind; an area
+    // (kind A) arrives as the partner, a brand (kind B) as the goods.
+    auto idCondition = [&](const std::string& col, const std::string& id) {
+        if (id == "其它")
+            return " and coalesce(" + col + ", '') = ''";
+        return smSubtree(col, id, args);
+    };
+    where += idCondition(kind == 'B' ? "g.BrandId" : "d.Gid", procText(c["@GId"]));
+    where += idCondition(kind == 'A' ? "u.AId" : "d.Uid", procText(c["@UId"]));
+    where += idCondition("d.Eid", procText(c["@EId"]));
+    where += idCondition("d.DID", procText(c["@DId"]));
+    where += idCondition("d.Sid", procText(c["@SId"]));
+    const std::string sg = "(case when d.BilType in (3, 13) then -1 else 1 end)";
+    const std::string joins = " from d_BilDetail d join d_Bilndx b on b.BilId = d.Bilid"
+                              " left join d_Goods g on g.Id = d.Gid left join d_Utype u on u.Id = d.Uid"
+                              " left join d_Employee e on e.Id = d.Eid left join d_Stock st on st.Id = d.Sid"
+                              " left join d_Department dp on dp.Id = d.DID left join d_Biltype t on t.Biltype = d.BilType";
+    const std::string pair = std::string(grp.codeExpr) + ", " + grp.nameExpr + ", ";
+    const std::string goodsCols = "coalesce(g.PersonCode, ''), coalesce(g.FullName, ''), coalesce(g.Standard, ''),"
+                                  " coalesce(g.Type, ''), coalesce(g.Area, ''), coalesce(g.Unit1, ''), ";
+    std::string sql;
+    if (byGoods)
+        sql = "select " + pair + goodsCols + "sum(" + sg + " * d.Num), sum(" + sg + " * d.DiscountAmount), sum(" + sg +
+              " * d.TaxAmount), sum(" + sg + " * d.CostAmount), '', '', '', '', '', '', '', 'F', 'F', 0" + joins + where +
+              " group by " + grp.codeExpr + ", d.Gid order by " + grp.codeExpr + ", d.Gid";
+    else
+        sql = "select " + pair + goodsCols + sg + " * d.Num, " + sg + " * d.DiscountAmount, " + sg + " * d.TaxAmount, " +
+              sg + " * d.CostAmount, d.Date, b.Number, b.Summary, coalesce(t.Name, ''), coalesce(u.FullName, ''),"
+              " coalesce(e.FullName, ''), coalesce(st.FullName, ''), b.Red, b.RedOld, b.BilId, coalesce(dp.FullName, ''),"
+              " d.Memo, d.DiscountPrice, d.TaxPrice" +
+              joins + where + " order by " + grp.codeExpr + ", d.Date, d.Bilid, d.Rec";
+    const ResultSet rs = s.query(sql, args);
+
+    // The result's fields: the class pair, the label field, then the rest;
+    // a field that is the class name itself is not repeated.
+    std::vector<std::string> names = {grp.codeField, grp.nameField};
+    std::vector<std::string> rest;
+    if (byGoods)
+        rest = {"PersonCode", "Date", "NUMBER", "summary", "BilName"};
+    else
+        rest = {"Date", "NUMBER", "summary", "BilName", "PersonCode"};
+    for (const char* n : {"FullName", "Standard", "Type", "Area", "Unit1", "Num", "Price", "Amount", "TaxPrice",
+                          "TaxAmount", "CostAmount", "Rate", "UFullName", "eFullName", "SFullName", "dFullName", "Memo",
+                          "Red", "RedOld", "BILID"})
+        rest.emplace_back(n);
+    for (const auto& n : rest)
+        if (!SameText(n, grp.nameField))
+            names.push_back(n);
+    ResultSet out;
+    for (const auto& n : names) {
+        const bool number = n == "Num" || n == "Price" || n == "Amount" || n == "TaxPrice" || n == "TaxAmount" ||
+                            n == "CostAmount" || n == "Rate";
+        out.columns.push_back(number ? smCol(n.c_str(), DataType::Float)
+                                     : n == "BILID" ? smCol("BILID", DataType::Integer) : smCol(n.c_str()));
+    }
+    for (const auto& r : rs.rows) {
+        std::map<std::string, Variant> v;
+        v["PersonCode"] = r[2];
+        v["FullName"] = r[3];
+        v["Standard"] = r[4];
+        v["Type"] = r[5];
+        v["Area"] = r[6];
+        v["Unit1"] = r[7];
+        const double num = smClean(procFloat(r[8])), amount = smClean(procFloat(r[9])), tax = smClean(procFloat(r[10])),
+                     cost = smClean(procFloat(r[11]));
+        v["Num"] = Variant(num);
+        v["Amount"] = Variant(amount);
+        v["TaxAmount"] = Variant(tax);
+        v["CostAmount"] = Variant(cost);
+        // Margin rate in per cent of the sales amount; none without sales.
+        v["Rate"] = std::abs(amount) > 1e-9 ? Variant(smClean((amount - cost) * 100.0 / amount)) : Variant::null();
+        v["Date"] = r[12];
+        v["NUMBER"] = r[13];
+        v["summary"] = r[14];
+        v["BilName"] = r[15];
+        v["UFullName"] = r[16];
+        v["eFullName"] = r[17];
+        v["SFullName"] = r[18];
+        v["Red"] = r[19];
+        v["RedOld"] = r[20];
+        v["BILID"] = Variant(procInt(r[21]));
+        if (byGoods) {
+            v["dFullName"] = Variant("");
+            v["Memo"] = Variant("");
+            v["Price"] = std::abs(num) > 1e-12 ? Variant(smClean(amount / num)) : Variant(0.0);
+            v["TaxPrice"] = std::abs(num) > 1e-12 ? Variant(smClean(tax / num)) : Variant(0.0);
+        } else {
+            v["dFullName"] = r[22];
+            v["Memo"] = r[23];
+            v["Price"] = Variant(smClean(procFloat(r[24])));
+            v["TaxPrice"] = Variant(smClean(procFloat(r[25])));
+        }
+        // The class pair last: its name field may be one of the names above.
+        v[grp.codeField] = Variant(procText(r[0]));
+        v[grp.nameField] = Variant(procText(r[1]));
+        std::vector<Variant> row;
+        row.reserve(names.size());
+        for (const auto& n : names)
+            row.push_back(v[n]);
+        out.rows.push_back(std::move(row));
+    }
+    c.setResult(std::move(out));
+    return 0;
+}
+
+// ---- purchase prices -----------------------------------------------------------------------
+
+// Purchase lines (purchases and consignment settlements) of the goods in a
+// period; reversed purchases and their reversals paid no price and are left
+// out.
+std::string smPriceWhere(ProcCall& c, std::vector<Variant>& args)
+{
+    std::string where = " where d.Kind = 1 and d.BilType in (2, 43) and b.Draft = 2 and b.Red <> 'T' and b.RedOld <> 'T'";
+    where += smSubtree("d.Gid", procText(c["@szGid"]), args);
+    where += smDates("d.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
+    return where;
+}
+
+double smPrice4(double x) { return std::round(x * 1e4) / 1e4; }
+
+// Per supplier: lowest, average (amount over quantity) and latest price,
+// before discount, after discount and after tax.
+int priceprepare(ProcCall& c)
+{
+    Session& s = c.session();
+    std::vector<Variant> args;
+    const std::string where = smPriceWhere(c, args);
+    const ResultSet rs = s.query("select d.Uid, coalesce(u.PersonCode, ''), coalesce(u.FullName, ''), d.Num, d.Amount,"
+                                 " d.Price, d.DiscountAmount, d.DiscountPrice, d.TaxAmount, d.TaxPrice"
+                                 " from d_BilDetail d join d_Bilndx b on b.BilId = d.Bilid left join d_Utype u on u.Id = d.Uid" +
+                                     where + " order by d.Uid, d.Date, d.Rec",
+                                 args);
+    ResultSet out;
+    out.columns = {smCol("PersonCode"), smCol("FullName")};
+    for (const char* n : {"minprice", "avgprice", "newprice", "Dminprice", "Davgprice", "Dnewprice", "Tminprice",
+                          "Tavgprice", "Tnewprice"})
+        out.columns.push_back(smCol(n, DataType::Float));
+    for (const char* n : {"Red", "RedOld", "Biltype"})
+        out.columns.push_back(smCol(n));
+    std::size_t i = 0;
+    while (i < rs.rows.size()) {
+        const std::string uid = procText(rs.rows[i][0]);
+        double num = 0, amount[3] = {0, 0, 0}, low[3] = {0, 0, 0}, last[3] = {0, 0, 0};
+        bool first = true;
+        std::vector<Variant> head{rs.rows[i][1], rs.rows[i][2]};
+        for (; i < rs.rows.size() && procText(rs.rows[i][0]) == uid; ++i) {
+            const auto& r = rs.rows[i];
+            num += procFloat(r[3]);
+            for (int k = 0; k < 3; ++k) {
+                const double price = procFloat(r[static_cast<std::size_t>(5 + 2 * k)]);
+                amount[k] += procFloat(r[static_cast<std::size_t>(4 + 2 * k)]);
+                low[k] = first ? price : std::min(low[k], price);
+                last[k] = price;
+            }
+            first = false;
+        }
+        std::vector<Variant> row = head;
+        for (int k = 0; k < 3; ++k) {
+            row.emplace_back(smPrice4(low[k]));
+            row.emplace_back(std::abs(num) > 1e-12 ? smPrice4(amount[k] / num) : 0.0);
+            row.emplace_back(smPrice4(last[k]));
+        }
+        for (const char* x : {"F", "F", "2"})
+            row.emplace_back(std::string(x));
+        out.rows.push_back(std::move(row));
+    }
+    c.setResult(std::move(out));
+    return 0;
+}
+
+// One row per purchase line in date order, the curve's points.
+int getPriceprepare(ProcCall& c)
+{
+    Session& s = c.session();
+    std::vector<Variant> args;
+    const std::string where = smPriceWhere(c, args);
+    ResultSet rs = s.query("select coalesce(u.PersonCode, '') as PersonCode, coalesce(u.FullName, '') as FullName,"
+                           " d.Date as date, d.Num as Num, d.Price as price, d.Amount as Amount,"
+                           " d.DiscountPrice as DiscountPrice, d.DiscountAmount as discountAmount, d.TaxPrice as TaxPrice,"
+                           " d.TaxAmount as TaxAmount, b.Red as Red, b.RedOld as RedOld"
+                           " from d_BilDetail d join d_Bilndx b on b.BilId = d.Bilid left join d_Utype u on u.Id = d.Uid" +
+                               where + " order by d.Date, d.Bilid, d.Rec",
+                           args);
+    rs.columns = {smCol("PersonCode"), smCol("FullName"), smCol("date"), smCol("Num", DataType::Float),
+                  smCol("price", DataType::Float), smCol("Amount", DataType::Float), smCol("DiscountPrice", DataType::Float),
+                  smCol("discountAmount", DataType::Float), smCol("TaxPrice", DataType::Float),
+                  smCol("TaxAmount", DataType::Float), smCol("Red"), smCol("RedOld")};
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+} // namespace
+
+// ---- bill search ---------------------------------------------------------------------------
+
+int BilQueryPosted(ProcCall& c)
+{
+    Session& s = c.session();
+    // Bill types: a list ("12,13"), nothing or "0" for every type.
+    const std::vector<long long> types = smTypes(procText(c["@BilType"]));
+    // Builds the conditions of one of the two tables; `lines` is the line
+    // table the goods condition and the quantity read.
+    auto conditions = [&](const char* lines, const char* summary, std::vector<Variant>& args) {
+        std::string w;
+        if (!types.empty()) {
+            std::string in;
+            for (long long t : types) {
+                in += in.empty() ? "?" : ", ?";
+                args.emplace_back(t);
+            }
+            w += " and b.BilType in (" + in + ")";
+        }
+        w += smDates("b.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
+        w += smSubtree("b.Uid", procText(c["@szUID"]), args);
+        w += smSubtree("b.Eid", procText(c["@szEID"]), args);
+        w += smSubtree("b.Did", procText(c["@szDID"]), args);
+        w += smSubtree("b.Sid", procText(c["@szSID"]), args);
+        const std::string gid = procText(c["@szGID"]);
+        if (!smAll(gid)) {
+            w += std::string(" and exists (select 1 from ") + lines + " x where x.Bilid = b.BilId and x.Kind = 1 and x.Gid >= ? and x.Gid < ?)";
+            args.emplace_back(gid);
+            args.emplace_back(gid + "~");
+        }
+        // The free texts are parts of the text, taken literally.
+        const std::pair<const char*, const char*> texts[] = {
+            {"@szBillNumber", "b.Number"}, {"@szSummary", summary}, {"@szComment", "b.MEMO"}};
+        for (const auto& [param, col] : texts) {
+            const std::string text = procTextUntrimmed(c[param]);
+            if (text.empty())
+                continue;
+            w += std::string(" and ") + col + " like ? escape '\\'";
+            args.emplace_back(smContains(text));
+        }
+        return w;
+    };
+    const std::string names =
+        " coalesce(e.FullName, '') as eFullName,"
+        " coalesce(i.FullName, case when b.InputId = '00000' then '系统管理员' else '' end) as InputName1,"
+        " coalesce(u.FullName, '') as UFullName, coalesce(dp.FullName, '') as dFullName, b.BilId as BILID, ";
+    const std::string joins =
+        " left join d_Utype u on u.Id = b.Uid left join d_Employee e on e.Id = b.Eid"
+        " left join d_Department dp on dp.Id = b.Did left join d_Biltype t on t.Biltype = b.BilType"
+        " left join d_Employee i on i.Id = b.InputId";
+    std::vector<Variant> args;
+    std::string sql =
+        "select b.Date as Date, b.Number as NUMBER, coalesce(t.Name, '') as BilName,"
+        " coalesce((select sum(x.Num) from d_BilDetail x where x.Bilid = b.BilId and x.Kind = 1), 0) as Num,"
+        " b.Amount as Amount, b.Summary as summary," + names + "b.Red as Red, b.RedOld as RedOld, b.BilType as Biltype"
+        " from d_Bilndx b" + joins + " where b.Draft = 2" + conditions("d_BilDetail", "b.Summary", args);
+    sql += " union all select b.Date, b.Number, coalesce(t.Name, ''),"
+           " coalesce((select sum(x.Num) from d_OrderDetail x where x.BilId = b.BilId and x.Kind = 1), 0),"
+           " b.Amount, b.summary," + names + "'F', 'F', b.BilType from d_Order b" + joins + " where b.draft = 2" +
+           conditions("d_OrderDetail", "b.summary", args);
+    ResultSet rs = s.query("select * from (" + sql + ") q order by q.Date, q.Biltype, q.BILID", args);
+    rs.columns = {smCol("Date"), smCol("NUMBER"), smCol("BilName"), smCol("Num", DataType::Float),
+                  smCol("Amount", DataType::Float), smCol("summary"), smCol("eFullName"), smCol("InputName1"),
+                  smCol("UFullName"), smCol("dFullName"), smCol("BILID", DataType::Integer), smCol("Red"),
+                  smCol("RedOld"), smCol("Biltype", DataType::Integer)};
+    c.setResult(std::move(rs));
+    return 0;
+}
+
+namespace {
 } // namespace
 
 void RegisterSummaryProcedures(ProcedureRegistry& r)
@@ -677,6 +1004,14 @@ void RegisterSummaryProcedures(ProcedureRegistry& r)
            {},
            wasteBook, true});
     r.add({"d_Jxc_GoodsAssay", {smStr("@cKind", 1), smStr("@szId")}, {}, goodsAssay, true});
+    r.add({"D_Jxc_SaleDetailBook",
+           {smStr("@lMode", 10), smStr("@cMode", 1), smStr("@GId"), smStr("@UId"), smStr("@EId"), smStr("@DId"),
+            smStr("@SId"), smStr("@szStartDate", 10), smStr("@szStopDate", 10), smStr("@Custom1", 255)},
+           {},
+           saleDetailBook, true});
+    r.add({"d_Priceprepare", {smStr("@szGid"), smStr("@szBeginDate", 10), smStr("@szEndDate", 10)}, {}, priceprepare, true});
+    r.add({"d_GetPriceprepare", {smStr("@szGid"), smStr("@szBeginDate", 10), smStr("@szEndDate", 10)}, {}, getPriceprepare,
+           true});
 }
 
 namespace {

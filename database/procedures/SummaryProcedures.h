@@ -13,7 +13,14 @@ namespace karst::database {
 // Adds "D_Jxc_BuyGatherBook", "D_Jxc_saleGatherBook",
 // "D_Jxc_BuyGatherBookLie", "D_Jxc_SaleGatherBookLie",
 // "D_Jxc_BilProfitBook", "D_jxc_SaleAnalyse", "D_jxc_BilStatistic",
-// "d_Jxc_YearMonthDay", "D_Jxc_wastebook" and "d_Jxc_GoodsAssay".
+// "d_Jxc_YearMonthDay", "D_Jxc_wastebook", "d_Jxc_GoodsAssay",
+// "D_Jxc_SaleDetailBook", "d_Priceprepare" and "d_GetPriceprepare".
 void RegisterSummaryProcedures(karst::sql::ProcedureRegistry& registry);
+
+// The bill search over posted bills and orders ("D_jxc_BilQuery" with
+// @cMode "Y"): one row per bill with its goods quantity; the ids pick
+// subtrees, the bill-type list picks types (nothing or "0": all), the
+// number, summary and remark texts match as literal parts.
+int BilQueryPosted(karst::sql::ProcCall& call);
 
 } // namespace karst::database

@@ -152,13 +152,19 @@ CREATE TABLE d_BilDetail (
   ToNum FLOAT NOT NULL DEFAULT 0,
   EntryCostPrice FLOAT NOT NULL DEFAULT 0
 );
-CREATE INDEX ix_BilDetail_Bilid ON d_BilDetail (Bilid);
+-- (Kind, Num) let a bill's goods quantity be summed from the index alone.
+CREATE INDEX ix_BilDetail_Bilid ON d_BilDetail (Bilid, Kind, Num);
 CREATE INDEX ix_BilDetail_GidDate ON d_BilDetail (Gid, Date);
 CREATE INDEX ix_BilDetail_TypeDate ON d_BilDetail (BilType, Date);
 CREATE INDEX ix_BilDetail_UidDate ON d_BilDetail (Uid, Date);
 CREATE INDEX ix_BilDetail_EidDate ON d_BilDetail (Eid, Date);
 CREATE INDEX ix_BilDetail_SidDate ON d_BilDetail (Sid, Date);
 CREATE INDEX ix_BilDetail_DidDate ON d_BilDetail (DID, Date);
+-- Covers the purchase and sales summaries: the lines of the summed types
+-- are read from the index alone, without a row fetch per line, and in
+-- goods order, so totals by goods need no sorting.
+CREATE INDEX ix_BilDetail_TypeGoodsSums ON d_BilDetail (BilType, Kind, Gid, Date, Uid, Eid, Sid, DID, Num, Amount,
+  DiscountAmount, TaxAmount, CostAmount, taxtotal);
 
 -- Purchase (1) and sales (11) orders. orderover 1 = ended by hand
 -- (终止执行) or fully executed; userover 1 = ended by the operator.

@@ -14,6 +14,7 @@
 
 #include "database/TemplateBuilder.h"
 
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
@@ -472,9 +473,13 @@ TEST_F(SummaryWindows, AreaBookAsksForDatesOnlyAndHidesListAndCheckBox)
         const int at = RowOf(book->GrdMain, "ID", id);
         ASSERT_GT(at, 0) << id;
         shown += Number(book->GrdMain, "Amount", at);
-        // Each division by nothing gives 0: no sales and no cost rate 100 %.
-        if (r.amount == 0 && r.cost == 0) {
-            EXPECT_EQ(Cell(book->GrdMain, "MLRate", at), "100.00%");
+        // No sales, no margin rate: the cell stays blank; else profit in
+        // per cent of the sales.
+        if (std::abs(r.amount) < 1e-9) {
+            EXPECT_EQ(Cell(book->GrdMain, "MLRate", at), "");
+        } else {
+            EXPECT_NEAR(StrToFloatDef(StringReplace(Cell(book->GrdMain, "MLRate", at), "%", ""), -1),
+                        100 - 100 * r.cost / r.amount, 0.01);
         }
     }
     EXPECT_NEAR(shown, Total(rows).amount, 0.005);

@@ -368,7 +368,8 @@ std::string TVibGrid::formatByKind(const TGridColumn& c, const std::string& valu
         if (comma == std::string::npos) return yes ? std::string() : c.BoolText;
         return yes ? c.BoolText.substr(comma + 1) : c.BoolText.substr(0, comma);
     }
-    case colkind::Rate: return FormatFloat("0.00", cellValue(value)) + "%";
+    // A rate without a value (no base to take it of) stays blank.
+    case colkind::Rate: return Trim(value).empty() ? std::string() : FormatFloat("0.00", cellValue(value)) + "%";
     default: return value;
     }
 }
