@@ -314,14 +314,17 @@ void TfrmBaseClass::AddParamTerms(const std::vector<int>& kinds)
         t->Visible = true;
         t->CheckSpace = false;
         switch (kind) {
-        case bBtype: t->Caption = "会计科目"; t->SelectOptions = classOnly; break;
-        case bGtype: t->Caption = "商品"; t->SelectOptions = classAll; break;
-        case bUtype: t->Caption = "往来单位"; t->SelectOptions = classAll; break;
-        case bPtype: t->Caption = "供应商"; t->SelectOptions = classAll; break;
-        case bCType: t->Caption = "客户"; t->SelectOptions = classAll; break;
-        case bEType: t->Caption = "职员"; t->SelectOptions = classAll; break;
+        // Conditions on a base record are chosen in the picker: a new
+        // condition's own editor, a radio button, would hand "0" or "1" to
+        // the query in place of the record's id.
+        case bBtype: t->Caption = "会计科目"; t->EditKind = 2; t->SelectOptions = classOnly; break;
+        case bGtype: t->Caption = "商品"; t->EditKind = 2; t->SelectOptions = classAll; break;
+        case bUtype: t->Caption = "往来单位"; t->EditKind = 2; t->SelectOptions = classAll; break;
+        case bPtype: t->Caption = "供应商"; t->EditKind = 2; t->SelectOptions = classAll; break;
+        case bCType: t->Caption = "客户"; t->EditKind = 2; t->SelectOptions = classAll; break;
+        case bEType: t->Caption = "职员"; t->EditKind = 2; t->SelectOptions = classAll; break;
         case bStype: t->Caption = "仓库"; t->EditKind = 2; t->SelectOptions = classAll; break;
-        case bDType: t->Caption = "部门"; t->SelectOptions = classAll; break;
+        case bDType: t->Caption = "部门"; t->EditKind = 2; t->SelectOptions = classAll; break;
         case bBilType: t->Caption = "单据类型"; break;
         case bPeriodBegin:
         case bDateBegin: t->Caption = "开始时间"; t->EditKind = 6; t->Text = DefaultDateText(kind); break;

@@ -572,85 +572,8 @@ bool AskLedgerCondition(char kind, TParamsList& conditions)
 
 bool AskSearchCondition(TParamsList& conditions)
 {
-    // The voucher type and the three states are chosen from lists; the
-    // dates are date edits, the records pickers, the numbers plain edits.
-    struct Choice {
-        int kind;
-        const char* caption;
-        std::vector<std::string> items, values;
-    };
-    std::vector<Choice> choices = {{42, "是否审核", {"所有凭证", "已审核凭证", "未审核凭证"}, {"0", "1", "2"}},
-                                   {43, "是否记账", {"所有凭证", "已记账凭证", "未记账凭证"}, {"0", "1", "2"}},
-                                   {44, "红字凭证", {"所有凭证", "非红字凭证", "红字凭证"}, {"0", "1", "2"}}};
-    {
-        Choice type{13, "凭证类型", {"所有凭证"}, {"0"}};
-        TSClientDataSet ds;
-        if (DmOpenSQL("select Id,FullName from d_cw_CountType order by Id", &ds) && ds.Active())
-            for (ds.First(); !ds.Eof(); ds.Next()) {
-                type.items.push_back(Trim(ds.FieldByName("FullName")->AsString()));
-                type.values.push_back(ds.FieldByName("Id")->AsString());
-            }
-        choices.insert(choices.begin(), type);
-    }
-    TParamsList box;
-    box.Assign(conditions);
-    for (int k : {kBoxBegin, kBoxEnd})
-        if (box.FindTerm(k))
-            box.SetEditKind(k, 6);
-    for (int k : {1, 4, 8, 10, 80, 81, 82})
-        if (box.FindTerm(k))
-            box.SetEditKind(k, 2);
-    for (int k : {kBoxNoFrom, kBoxNoTo})
-        if (box.FindTerm(k))
-            box.SetEditKind(k, 8);
-    for (const Choice& c : choices)
-        if (box.FindTerm(c.kind))
-            box.SetParamVisible(c.kind, false);
-    TfrmSConbox dialog(&box);
-    dialog.BuildEditors();
-    int top = 8;
-    for (const auto& e : dialog.Editors)
-        if (e.Control && e.Control->Visible)
-            top = std::max(top, e.Control->Top + e.Control->Height + 8);
-    std::vector<TComboBox*> combos;
-    for (const Choice& c : choices) {
-        auto* label = new TLabel(&dialog);
-        label->Parent = dialog.MainPanle;
-        label->Caption = c.caption;
-        label->SetBounds(12, top + 3, 60, 20);
-        auto* combo = new TComboBox(&dialog);
-        combo->Name = std::string("cobChoice") + std::to_string(c.kind);
-        combo->Parent = dialog.MainPanle;
-        combo->Style = csDropDownList;
-        for (const auto& item : c.items)
-            combo->Items->Add(item);
-        int index = 0;
-        const std::string value = conditions.GetParamValue(c.kind), text = conditions.GetParamText(c.kind);
-        for (size_t i = 0; i < c.items.size(); ++i)
-            if (c.values[i] == value || (value.empty() && c.items[i] == text))
-                index = static_cast<int>(i);
-        combo->ItemIndex = index;
-        combo->SetBounds(72, top, 200, 22);
-        combos.push_back(combo);
-        top += 30;
-    }
-    if (static_cast<int>(dialog.Height) < top + 90)
-        dialog.Height = top + 90;
-    if (dialog.ShowModal() != mrOk)
-        return false;
-    dialog.ReadEditors();
-    box.Assign(*dialog.Params);
-    for (size_t i = 0; i < choices.size(); ++i) {
-        const int index = std::max(0, static_cast<int>(combos[i]->ItemIndex));
-        box.SetParamVisible(choices[i].kind, true);
-        box.SetParamValue(choices[i].kind, choices[i].values[static_cast<size_t>(index)]);
-        box.SetParamText(choices[i].kind, choices[i].items[static_cast<size_t>(index)]);
-    }
-    for (int k : {kBoxBegin, kBoxEnd})
-        if (box.FindTerm(k))
-            box.SetParamValue(k, box.GetParamText(k));
-    conditions.Assign(box);
-    return true;
+    TfrmSConbox dialog(&conditions);
+    return ledgerRunBox(dialog, conditions);
 }
 
 bool AskRangeCondition(TParamsList& conditions, char kind)

@@ -1220,6 +1220,12 @@ public:
             msg = "红冲日期不在未结账的会计期间内";
             return rc;
         }
+        // The reversal takes back the bill's own movements, so it cannot
+        // stand before them.
+        if (date < o.date) {
+            msg = "红冲日期不能早于原单据日期(" + o.date + ")";
+            return -1002;
+        }
         const int period = periodOf(date);
         s_.exec("insert into d_Bilndx (BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Period, SourceBilid, SourceBilType,"
                 " Did, GatheringDate, Custom1, Custom2, Custom3, Custom4, Custom5, MEMO, InputId, InputId1, InputId2, InputId3,"

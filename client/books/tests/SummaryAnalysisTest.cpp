@@ -440,18 +440,29 @@ TEST_F(SummaryAnalysis, PriceAnalysisWindowForOneCustomer)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
     SetLoginDate(karst::database::DemoYear, 3, 31);
-    // A blank customer: told, nothing listed.
-    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+    // The customer is picked in the box, which refuses to close while it
+    // is blank; with the scripted client the window opens.
+    Modal.ExpectForm("TfrmCondBox", [this](TForm& f) {
         auto& box = dynamic_cast<TfrmCondBox&>(f);
         EXPECT_EQ(box.Editors.size(), 3u);
+        TSLabelBtnEdit* customer = nullptr;
+        for (const auto& e : box.Editors)
+            if (auto* edit = dynamic_cast<TSLabelBtnEdit*>(e.Control); edit && edit->ParaType == bCType)
+                customer = edit;
+        ASSERT_NE(customer, nullptr);
+        EXPECT_TRUE(customer->BtnVisible);
+        ExpectMsgDlg("不能为空");
+        Click(box.btnOk);
+        EXPECT_TRUE(box.Visible);
+        customer->Typeid = Client;
+        customer->Text = "客户";
         Click(box.btnOk);
     });
-    ExpectMsgDlg("不能为空");
     OpenFunctionByCaption(0, 0, "客户价格分析");
     auto* f = Child<TfrmSaleAnalyse>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Title, "客户价格分析");
-    EXPECT_EQ(Cell(f->GrdMain, "PersonCode", 1), "");
+    EXPECT_EQ(f->Params->GetParamValue(bCType), Client);
 
     // The scripted client over March: the memory's row as worked out.
     f->Params->SetParamValue(6, Client);

@@ -99,6 +99,13 @@ TEST_F(BaseClassTest, AddParamTermsKeepsTheFirstConditionOfAKind)
     EXPECT_EQ(f.Params->FindTerm(bPeriodEnd)->Caption, "结束时间");
     EXPECT_EQ(f.Params->FindTerm(bPeriodEnd)->Text, "2004-03-31");
     EXPECT_EQ(f.Params->FindTerm(200)->Caption, "");
+
+    // Record conditions are picked, never ticked; dates are dates.
+    TfrmBaseClass g(nullptr);
+    g.AddParamTerms({bBtype, bGtype, bUtype, bPtype, bCType, bEType, bStype, bDType, bSType2, bPeriodBegin});
+    for (int kind : {bBtype, bGtype, bUtype, bPtype, bCType, bEType, bStype, bDType, bSType2})
+        EXPECT_EQ(g.Params->FindTerm(kind)->EditKind, 2) << kind;
+    EXPECT_EQ(g.Params->FindTerm(bPeriodBegin)->EditKind, 6);
 }
 
 TEST_F(BaseClassTest, CreateWithKindCopiesTheList)

@@ -263,8 +263,8 @@ TEST_F(CiteWindows, TheSearchOpensFromTheMenuOnTheCurrentPeriod)
                             {Variant(11), Variant(audited), Variant("00006"), Variant(""), Variant(""), Variant("")}),
               0);
     Modal.ExpectForm("TfrmSConbox", [](TForm& f) {
-        auto* audit = f.Find<TComboBox>("cobChoice42");
-        auto* type = f.Find<TComboBox>("cobChoice13");
+        auto* audit = f.Find<TComboBox>("cobAudit");
+        auto* type = f.Find<TComboBox>("cobCountType");
         ASSERT_NE(audit, nullptr);
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(audit->Items->Count(), 3);

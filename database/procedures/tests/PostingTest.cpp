@@ -260,6 +260,16 @@ TEST(Posting, ReversalNetsToZeroOnce)
     const std::string before = b.fingerprint();
     EXPECT_EQ(b.reverse(buy2, "01-06"), -1);
     EXPECT_EQ(b.fingerprint(), before);
+    // A reversal dated before its bill is refused: it would stand before
+    // the movements it takes back.
+    long long sale2 = 0;
+    ASSERT_EQ(b.post(head(12, "01-09", "C1"), {{"G2", 1, 20}}, &sale2), 0);
+    const std::string beforeEarly = b.fingerprint();
+    EXPECT_EQ(b.reverse(sale2, "01-08"), -1002);
+    EXPECT_EQ(b.fingerprint(), beforeEarly);
+    ASSERT_EQ(b.reverse(sale2, "01-09"), 0);
+    EXPECT_NEAR(stockNum(b, "G2"), 3, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
 }
 
 TEST(Posting, ConsignmentHoldings)
