@@ -474,6 +474,194 @@ StmtPtr prepareOnce(sqlite3* db, const std::string& sql)
     return st;
 }
 
+// An INSERT ... VALUES text of a client carries its values as literals, so
+// nearly every bill line is a text of its own, and preparing it (parsing
+// and code generation for each column) costs more than running it. The
+// literals of its VALUES lists are taken out here: `shape` receives the
+// text with a marker in place of each plain literal (a number as CAST of
+// its text to REAL, so that the database reads it as it reads a literal)
+// and `values` their values in order, so that texts differing only in
+// values share one prepared statement. False when the text is not such an
+// INSERT (then it runs as it stands).
+bool literalInsertShape(const std::string& sql, std::string& shape, std::vector<Variant>& values)
+{
+    shape.clear();
+    values.clear();
+    const std::size_t n = sql.size();
+    auto isWordChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    auto skipBlanks = [&](std::size_t i) {
+        while (i < n && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n'))
+            ++i;
+        return i;
+    };
+    std::size_t i = skipBlanks(0);
+    if (n - i < 6 || !equalsNoCase(std::string_view(sql).substr(i, 6), "INSERT") ||
+        (i + 6 < n && isWordChar(sql[i + 6])))
+        return false;
+    // Up to VALUES: names only (no literal, no parameter, no subquery text
+    // in quotes), at any depth of brackets of the column list.
+    std::size_t valuesAt = std::string::npos;
+    for (std::size_t k = i + 6; k < n;) {
+        const char c = sql[k];
+        if (c == '\'' || c == '?' || c == ':' || c == '@' || c == '$' || c == ';' || c == '-' || c == '/')
+            return false;
+        if (c == '"' || c == '[' || c == '`') {
+            const char close = c == '[' ? ']' : c;
+            const std::size_t e = sql.find(close, k + 1);
+            if (e == std::string::npos)
+                return false;
+            k = e + 1;
+            continue;
+        }
+        if (isWordChar(c)) {
+            std::size_t e = k;
+            while (e < n && isWordChar(sql[e]))
+                ++e;
+            const std::string_view word = std::string_view(sql).substr(k, e - k);
+            if (equalsNoCase(word, "VALUES")) {
+                valuesAt = e;
+                break;
+            }
+            if (equalsNoCase(word, "SELECT") || equalsNoCase(word, "DEFAULT") || equalsNoCase(word, "WITH"))
+                return false;
+            k = e;
+            continue;
+        }
+        ++k;
+    }
+    if (valuesAt == std::string::npos)
+        return false;
+    shape.assign(sql, 0, valuesAt);
+    // The rows: "( item, item ... )" separated by commas, then the end.
+    std::size_t k = skipBlanks(valuesAt);
+    bool any = false;
+    for (;;) {
+        if (k >= n || sql[k] != '(')
+            return false;
+        shape += " (";
+        ++k;
+        for (;;) {
+            // One item: up to the comma or bracket that ends it at depth 0.
+            std::size_t b = skipBlanks(k), e = b;
+            int depth = 0;
+            while (e < n) {
+                const char c = sql[e];
+                if (c == '\'') {
+                    ++e;
+                    while (e < n && !(sql[e] == '\'' && (e + 1 >= n || sql[e + 1] != '\'')))
+                        e += sql[e] == '\'' ? 2 : 1;
+                    if (e >= n)
+                        return false;
+                    ++e;
+                    continue;
+                }
+                if (c == '"' || c == '[' || c == '`') {
+                    const std::size_t q = sql.find(c == '[' ? ']' : c, e + 1);
+                    if (q == std::string::npos)
+                        return false;
+                    e = q + 1;
+                    continue;
+                }
+                if (c == '?' || c == ':' || c == '@' || c == '$' || c == ';')
+                    return false;
+                if (c == '-' && e + 1 < n && sql[e + 1] == '-')
+                    return false;
+                if (c == '/' && e + 1 < n && sql[e + 1] == '*')
+                    return false;
+                if (c == '(')
+                    ++depth;
+                else if (c == ')' && depth-- == 0)
+                    break;
+                else if (c == ',' && depth == 0)
+                    break;
+                ++e;
+            }
+            if (e >= n)
+                return false;
+            std::size_t end = e;
+            while (end > b && (sql[end - 1] == ' ' || sql[end - 1] == '\t' || sql[end - 1] == '\r' || sql[end - 1] == '\n'))
+                --end;
+            const std::string_view item = std::string_view(sql).substr(b, end - b);
+            bool done = false;
+            if (item.size() >= 2 && item.front() == '\'' && item.back() == '\'') {
+                // one quoted text (an inner quote is written twice)
+                std::string text;
+                bool single = true;
+                for (std::size_t q = 1; q + 1 < item.size(); ++q) {
+                    if (item[q] == '\'') {
+                        if (q + 2 < item.size() && item[q + 1] == '\'') {
+                            text += '\'';
+                            ++q;
+                        } else {
+                            single = false;
+                            break;
+                        }
+                    } else {
+                        text += item[q];
+                    }
+                }
+                if (single) {
+                    shape += '?';
+                    values.emplace_back(std::move(text));
+                    done = true;
+                }
+            } else if (!item.empty()) {
+                // a decimal number, perhaps signed
+                std::size_t q = 0;
+                const bool negative = item[0] == '-';
+                if (item[0] == '-' || item[0] == '+')
+                    ++q;
+                const std::size_t digitsFrom = q;
+                while (q < item.size() && item[q] >= '0' && item[q] <= '9')
+                    ++q;
+                const bool hasDigits = q > digitsFrom;
+                if (hasDigits && q == item.size() && item.size() - digitsFrom <= 18) {
+                    // an integer that surely fits in 64 bits
+                    long long v = 0;
+                    for (std::size_t d = digitsFrom; d < item.size(); ++d)
+                        v = v * 10 + (item[d] - '0');
+                    shape += '?';
+                    values.emplace_back(negative ? -v : v);
+                    done = true;
+                } else if (hasDigits && q < item.size() && item[q] == '.') {
+                    std::size_t r = q + 1;
+                    while (r < item.size() && item[r] >= '0' && item[r] <= '9')
+                        ++r;
+                    if (r == item.size()) {
+                        shape += "CAST(? AS REAL)";
+                        values.emplace_back(std::string(item));
+                        done = true;
+                    }
+                }
+            }
+            if (done)
+                any = true;
+            else
+                shape.append(item);
+            k = e + 1;
+            if (sql[e] == ')')
+                break;
+            shape += ',';
+        }
+        shape += ')';
+        k = skipBlanks(k);
+        if (k < n && sql[k] == ',') {
+            shape += ',';
+            k = skipBlanks(k + 1);
+            continue;
+        }
+        break;
+    }
+    while (k < n && (sql[k] == ';' || sql[k] == ' ' || sql[k] == '\t' || sql[k] == '\r' || sql[k] == '\n'))
+        ++k;
+    // (a text of many rows is prepared as it stands: its shape would not
+    // be met again)
+    return k == n && any && values.size() <= 200;
+}
+
 bool validSavepointName(std::string_view n)
 {
     if (n.empty() || n.size() > 64)
@@ -636,6 +824,8 @@ ExecResult Session::execute(std::string_view tsql)
             ownTransaction = true;
         }
     }
+    std::string shape;
+    std::vector<Variant> shapeValues;
     try {
         for (const auto& st : stmts) {
             if (st.kind == StatementKind::Exec) {
@@ -661,6 +851,34 @@ ExecResult Session::execute(std::string_view tsql)
                 continue;
             }
             UnsafeGuard guard(s);
+            if (st.kind == StatementKind::Insert && literalInsertShape(st.sql, shape, shapeValues)) {
+                // The same INSERT with its values bound: one prepared
+                // statement for all texts of this shape. Should the shape
+                // not prepare, the text runs as it stands (and any error
+                // names its own words).
+                sqlite3_stmt* cached = nullptr;
+                try {
+                    ClientTextGuard client(s);
+                    cached = cachedStatement(s, shape);
+                } catch (const SqlError&) {
+                    cached = nullptr;
+                }
+                if (cached && sqlite3_column_count(cached) == 0) {
+                    AutoWriteTurn turn(*this, s, cached);
+                    try {
+                        bindParams(db, cached, shapeValues);
+                        runStatement(db, cached, nullptr);
+                    } catch (...) {
+                        sqlite3_reset(cached);
+                        sqlite3_clear_bindings(cached);
+                        throw;
+                    }
+                    sqlite3_reset(cached);
+                    sqlite3_clear_bindings(cached);
+                    result.rowsAffected += sqlite3_changes64(db);
+                    continue;
+                }
+            }
             StmtPtr prepared;
             {
                 ClientTextGuard client(s);
