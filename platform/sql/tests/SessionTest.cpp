@@ -128,7 +128,7 @@ TEST_F(SessionTest, InsertedLiteralsAreStoredAsTheTextWouldStoreThem)
         "'it''s'", "''", "'  padded  '", "'中文'", "'2024-03-01'", "'12'", "'1.50'",
         "0", "-0", "+7", "007", "-123456789012345678", "1234567890123456789", "99999999999999999999",
         "1.50", "-10.5", "1.", "0.1", "123456789.123456789", "-0.0", "3.0", "1e3",
-        "NULL", "1+2", "karst_len('ab')", "'a' + 'b'", "- 4",
+        "NULL", "1+2", "karst_len('ab')", "'a' + 'b'", "- 4", "'~KarstValue0~'", "77007700771000000",
     };
     int id = 0;
     for (const char* v : values) {
@@ -161,6 +161,13 @@ TEST_F(SessionTest, InsertedLiteralsAreStoredAsTheTextWouldStoreThem)
                 << a[i][c].toString() << " / " << b[i][c].toString();
     EXPECT_EQ(s->execute("insert into LitA (Id, T) values (200, 'a')").rowsAffected, 1);
     EXPECT_EQ(s->lastIdentity(), 200);
+    // Several statements back to back in one text: all or none.
+    EXPECT_EQ(s->execute("insert into LitA (Id, T) values (400, 'p') insert LitA (Id, T, R) values (401, 'q', 0.5);").rowsAffected, 2);
+    EXPECT_EQ(s->lastIdentity(), 401);
+    EXPECT_EQ(s->scalar("select R from LitA where Id = 401").toDouble(), 0.5);
+    EXPECT_THROW(s->execute("insert into LitA (Id, T) values (402, 'r') insert into LitA (Id, T) values (400, 'dup')"), SqlError);
+    EXPECT_TRUE(s->scalar("select T from LitA where Id = 402").isNull());
+    EXPECT_EQ(s->scalar("select T from LitA where Id = 400").toString(), "p");
 
     // Errors name the words of the text as written.
     try {
