@@ -116,6 +116,7 @@ struct SessionState {
         std::size_t valueCount = 0;
     };
     std::unordered_map<std::string, std::shared_ptr<const std::vector<ShapedInsert>>> insertShapes;
+    std::size_t insertShapeBytes = 0;   // of the shapes' texts and statements
 
     // A small cache of prepared statements keyed by their SQLite text.
     std::list<std::pair<std::string, StmtPtr>> stmtLru;

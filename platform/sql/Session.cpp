@@ -381,6 +381,7 @@ struct UnsafeGuard {
 void clearStatements(SessionState& s)
 {
     s.insertShapes.clear();
+    s.insertShapeBytes = 0;
     s.stmtIndex.clear();
     s.stmtLru.clear();
     s.schemaVersionStmt.reset();
@@ -437,6 +438,7 @@ void refreshSchema(SessionState& s)
         check(db, rc, "schema");
     if (version != s.schemaVersion) {
         s.insertShapes.clear();
+        s.insertShapeBytes = 0;
         s.translator.setSchema(readSchema(db));
         s.schemaVersion = version;
     }
@@ -1108,9 +1110,18 @@ bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql
         } catch (const SqlError&) {
             plan = nullptr;
         }
-        if (s.insertShapes.size() >= 512)
+        // A server keeps a session per client: the shapes of one stay
+        // within a few hundred kilobytes (a full cache starts again).
+        std::size_t bytes = shapeText.size() + 64;
+        if (plan)
+            for (const auto& st : *plan)
+                bytes += st.sql.size() + sizeof st;
+        if (s.insertShapes.size() >= 512 || s.insertShapeBytes + bytes > 256 * 1024) {
             s.insertShapes.clear();
+            s.insertShapeBytes = 0;
+        }
         s.insertShapes.emplace(shapeText, plan);
+        s.insertShapeBytes += bytes;
     }
     // (the statement cache keeps at least this many most recent statements)
     if (!plan || plan->size() > 64)
