@@ -87,6 +87,53 @@ TProcValues icValues(const TInterchangeRow& row, const std::vector<TImportParam>
     return values;
 }
 
+// A procedure call as a statement of a text: the values as literals
+// (whole numbers as they are, everything else quoted).
+std::string icExecText(const std::string& procName, const TProcNames& names, const TProcValues& values)
+{
+    std::string sql = "EXEC " + procName;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        sql += i ? ", " : " ";
+        sql += names[i];
+        sql += " = ";
+        const Variant& v = values[i];
+        if (v.type() == VarType::Int32 || v.type() == VarType::Int64)
+            sql += std::to_string(v.asInt());
+        else
+            sql += QuotedStr(v.toString());
+    }
+    return sql + "\n";
+}
+
+// The goods and account records of one bill as one text: the server runs
+// it in one transaction, so the bill's lines cost one durable commit
+// instead of one each. Each record writes exactly one line when it is
+// accepted and nothing when it is refused, so the rows the text wrote
+// tell whether every record was accepted.
+std::string icLinesBatch(const std::vector<TInterchangeRow>& rows, std::size_t first, std::size_t end, int bilId,
+                         const std::string& number, int period, std::size_t& records)
+{
+    std::string batch;
+    records = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        const TInterchangeRow& row = rows[i];
+        TProcNames names;
+        if (row.Kind() == "B1") {
+            TProcValues values = icValues(row, ImportDetailParams(), names);
+            names.insert(names.begin(), {"@BilId", "@szBilNumber", "@szperiod"});
+            values.insert(values.begin(), {Variant(bilId), Variant(number), Variant(period)});
+            batch += icExecText("d_Importdetail", names, values);
+        } else {
+            TProcValues values = icValues(row, ImportAccountParams(), names);
+            names.insert(names.begin(), "@BilId");
+            values.insert(values.begin(), Variant(bilId));
+            batch += icExecText("d_ImportBilAccount", names, values);
+        }
+        ++records;
+    }
+    return batch;
+}
+
 } // namespace
 
 int InterchangeFieldCount(std::string_view kind)
@@ -451,42 +498,99 @@ TInterchangeImport ImportInterchangeRows(const std::vector<TInterchangeRow>& row
         r.Message = "数据写入失败,已引入" + std::to_string(r.Bills) + "张单据！";
         return r;
     };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    // Writes the header record i; false when it is refused.
+    auto writeHeader = [&](std::size_t i) {
         const TInterchangeRow& row = rows[i];
-        const std::string& kind = row.Kind();
         TProcNames names;
-        if (kind == "B") {
-            if (bilId > 0)
-                ++r.Bills;
-            bilId = 0;
-            period.clear();
-            PeriodOfDate(row.Byte(14), period);
-            number = row.Byte(13);
-            TProcValues values = icValues(row, ImportBilParams(), names);
-            names.push_back("@szperiod");
-            values.push_back(Variant(StrToIntDef(period, 0)));
-            names.push_back("@szInputID");
-            values.push_back(Variant(operatorId));
-            const int id = DmExecuteProc("d_ImportBil;1", names, values);
-            if (id < 1)
-                return fail(i);
-            bilId = id;
-        } else if (kind == "B1") {
-            TProcValues values = icValues(row, ImportDetailParams(), names);
-            names.insert(names.begin(), {"@BilId", "@szBilNumber", "@szperiod"});
-            values.insert(values.begin(), {Variant(bilId), Variant(number), Variant(StrToIntDef(period, 0))});
-            if (DmExecuteProc("d_Importdetail;1", names, values) < 1)
-                return fail(i);
-        } else {
-            TProcValues values = icValues(row, ImportAccountParams(), names);
-            names.insert(names.begin(), "@BilId");
-            values.insert(values.begin(), Variant(bilId));
-            if (DmExecuteProc("d_ImportBilAccount;1", names, values) < 1)
-                return fail(i);
+        bilId = 0;
+        period.clear();
+        PeriodOfDate(row.Byte(14), period);
+        number = row.Byte(13);
+        TProcValues values = icValues(row, ImportBilParams(), names);
+        names.push_back("@szperiod");
+        values.push_back(Variant(StrToIntDef(period, 0)));
+        names.push_back("@szInputID");
+        values.push_back(Variant(operatorId));
+        const int id = DmExecuteProc("d_ImportBil;1", names, values);
+        if (id < 1)
+            return false;
+        bilId = id;
+        return true;
+    };
+    // Writes the line records [first, end) one call each; the index of
+    // the first refused one, or end.
+    auto writeLinesOneByOne = [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const TInterchangeRow& row = rows[i];
+            TProcNames names;
+            if (row.Kind() == "B1") {
+                TProcValues values = icValues(row, ImportDetailParams(), names);
+                names.insert(names.begin(), {"@BilId", "@szBilNumber", "@szperiod"});
+                values.insert(values.begin(), {Variant(bilId), Variant(number), Variant(StrToIntDef(period, 0))});
+                if (DmExecuteProc("d_Importdetail;1", names, values) < 1)
+                    return i;
+            } else {
+                TProcValues values = icValues(row, ImportAccountParams(), names);
+                names.insert(names.begin(), "@BilId");
+                values.insert(values.begin(), Variant(bilId));
+                if (DmExecuteProc("d_ImportBilAccount;1", names, values) < 1)
+                    return i;
+            }
         }
-    }
-    if (bilId > 0)
+        return end;
+    };
+    std::size_t i = 0;
+    while (i < rows.size()) {
+        // A bill: its header and the records up to the next header. The
+        // values were checked, so the first record is a header.
+        const std::size_t head = i;
+        std::size_t end = head + 1;
+        while (end < rows.size() && rows[end].Kind() != "B")
+            ++end;
+        if (rows[head].Kind() != "B") {
+            // records before any header belong to no draft and are refused
+            const std::size_t bad = writeLinesOneByOne(head, end);
+            if (bad < end)
+                return fail(bad);
+            i = end;
+            continue;
+        }
+        if (!writeHeader(head))
+            return fail(head);
+        if (end > head + 1) {
+            std::size_t records = 0;
+            const std::string batch =
+                icLinesBatch(rows, head + 1, end, bilId, number, StrToIntDef(period, 0), records);
+            bool whole = false;
+            try {
+                whole = DmExecuteSQL(batch) == static_cast<int>(records);
+            } catch (const std::exception&) {
+                whole = false;   // nothing of the text stayed; the records run again one by one below
+            }
+            if (!whole) {
+                // A record was refused: the bill is written again one
+                // record a call, which names the refused record and
+                // removes the bill.
+                DmExecuteProc("d_Jxc_DelDraft;1", {"@BilID"}, {Variant(bilId)});
+                bilId = 0;
+                if (!writeHeader(head))
+                    return fail(head);
+                std::size_t bad = end;
+                try {
+                    bad = writeLinesOneByOne(head + 1, end);
+                } catch (...) {
+                    // A bill that cannot be written leaves nothing behind.
+                    DmExecuteProc("d_Jxc_DelDraft;1", {"@BilID"}, {Variant(bilId)});
+                    throw;
+                }
+                if (bad < end)
+                    return fail(bad);
+            }
+        }
         ++r.Bills;
+        bilId = 0;
+        i = end;
+    }
     r.Ok = true;
     r.Message = "数据写入成功，共引入" + std::to_string(r.Bills) + "张单据！";
     return r;

@@ -107,6 +107,17 @@ struct SessionState {
     bool probeHitWrite = false;
     bool skipProbe = false;
 
+    // Client texts of INSERT ... VALUES statements by their shape (the text
+    // with its literal values taken out): the statements to run, with
+    // markers for the values; null when the shape cannot run that way.
+    struct ShapedInsert {
+        std::string sql;                 // SQLite text with markers
+        std::size_t firstValue = 0;      // its values in the text's list
+        std::size_t valueCount = 0;
+    };
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<ShapedInsert>>> insertShapes;
+    std::size_t insertShapeBytes = 0;   // of the shapes' texts and statements
+
     // A small cache of prepared statements keyed by their SQLite text.
     std::list<std::pair<std::string, StmtPtr>> stmtLru;
     std::unordered_map<std::string, std::list<std::pair<std::string, StmtPtr>>::iterator> stmtIndex;

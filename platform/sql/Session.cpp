@@ -6,6 +6,8 @@
 #include "platform/sql/Internal.h"
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -201,12 +203,13 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
     }
 }
 
-void bindParams(sqlite3* db, sqlite3_stmt* st, const std::vector<Variant>& params)
+namespace {
+void bindValues(sqlite3* db, sqlite3_stmt* st, const Variant* params, std::size_t count)
 {
     const int expected = sqlite3_bind_parameter_count(st);
-    if (static_cast<int>(params.size()) != expected)
+    if (static_cast<int>(count) != expected)
         throw SqlError("The statement takes " + std::to_string(expected) + " values; " +
-                       std::to_string(params.size()) + " were given.");
+                       std::to_string(count) + " were given.");
     for (int i = 0; i < expected; ++i) {
         const Variant& v = params[static_cast<std::size_t>(i)];
         int rc = SQLITE_OK;
@@ -234,6 +237,12 @@ void bindParams(sqlite3* db, sqlite3_stmt* st, const std::vector<Variant>& param
         }
         check(db, rc, "bind");
     }
+}
+} // namespace
+
+void bindParams(sqlite3* db, sqlite3_stmt* st, const std::vector<Variant>& params)
+{
+    bindValues(db, st, params.data(), params.size());
 }
 
 SchemaInfo readSchema(sqlite3* db)
@@ -371,6 +380,8 @@ struct UnsafeGuard {
 
 void clearStatements(SessionState& s)
 {
+    s.insertShapes.clear();
+    s.insertShapeBytes = 0;
     s.stmtIndex.clear();
     s.stmtLru.clear();
     s.schemaVersionStmt.reset();
@@ -426,11 +437,15 @@ void refreshSchema(SessionState& s)
     if (rc != SQLITE_ROW)
         check(db, rc, "schema");
     if (version != s.schemaVersion) {
+        s.insertShapes.clear();
+        s.insertShapeBytes = 0;
         s.translator.setSchema(readSchema(db));
         s.schemaVersion = version;
     }
 }
 
+// A cached statement is reset after each use; its values stay bound until
+// the next use binds all of them again (the count is checked).
 sqlite3_stmt* cachedStatement(SessionState& s, const std::string& sql)
 {
     auto it = s.stmtIndex.find(sql);
@@ -472,6 +487,467 @@ StmtPtr prepareOnce(sqlite3* db, const std::string& sql)
             throw SqlError("Incorrect syntax near '" + std::string(tail).substr(0, 30) + "'.");
     }
     return st;
+}
+
+// An INSERT ... VALUES text of a client carries its values as literals, so
+// nearly every bill line is a text of its own, and preparing it (parsing
+// and code generation for each column) costs more than running it. The
+// literals of its VALUES lists are taken out here: `shape` receives the
+// text with a marker in place of each plain literal (a number as CAST of
+// its text to REAL, so that the database reads it as it reads a literal)
+// and `values` their values in order, so that texts differing only in
+// values share one prepared statement. False when the text is not such an
+// INSERT (then it runs as it stands).
+bool literalInsertShape(const std::string& sql, std::string& shape, std::vector<Variant>& values)
+{
+    shape.clear();
+    values.clear();
+    const std::size_t n = sql.size();
+    auto isWordChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    auto skipBlanks = [&](std::size_t i) {
+        while (i < n && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n'))
+            ++i;
+        return i;
+    };
+    std::size_t i = skipBlanks(0);
+    if (n - i < 6 || !equalsNoCase(std::string_view(sql).substr(i, 6), "INSERT") ||
+        (i + 6 < n && isWordChar(sql[i + 6])))
+        return false;
+    // Up to VALUES: names only (no literal, no parameter, no subquery text
+    // in quotes), at any depth of brackets of the column list.
+    std::size_t valuesAt = std::string::npos;
+    for (std::size_t k = i + 6; k < n;) {
+        const char c = sql[k];
+        if (c == '\'' || c == '?' || c == ':' || c == '@' || c == '$' || c == ';' || c == '-' || c == '/')
+            return false;
+        if (c == '"' || c == '[' || c == '`') {
+            const char close = c == '[' ? ']' : c;
+            const std::size_t e = sql.find(close, k + 1);
+            if (e == std::string::npos)
+                return false;
+            k = e + 1;
+            continue;
+        }
+        if (isWordChar(c)) {
+            std::size_t e = k;
+            while (e < n && isWordChar(sql[e]))
+                ++e;
+            const std::string_view word = std::string_view(sql).substr(k, e - k);
+            if (equalsNoCase(word, "VALUES")) {
+                valuesAt = e;
+                break;
+            }
+            if (equalsNoCase(word, "SELECT") || equalsNoCase(word, "DEFAULT") || equalsNoCase(word, "WITH"))
+                return false;
+            k = e;
+            continue;
+        }
+        ++k;
+    }
+    if (valuesAt == std::string::npos)
+        return false;
+    shape.assign(sql, 0, valuesAt);
+    // The rows: "( item, item ... )" separated by commas, then the end.
+    std::size_t k = skipBlanks(valuesAt);
+    bool any = false;
+    for (;;) {
+        if (k >= n || sql[k] != '(')
+            return false;
+        shape += " (";
+        ++k;
+        for (;;) {
+            // One item: up to the comma or bracket that ends it at depth 0.
+            std::size_t b = skipBlanks(k), e = b;
+            int depth = 0;
+            while (e < n) {
+                const char c = sql[e];
+                if (c == '\'') {
+                    ++e;
+                    while (e < n && !(sql[e] == '\'' && (e + 1 >= n || sql[e + 1] != '\'')))
+                        e += sql[e] == '\'' ? 2 : 1;
+                    if (e >= n)
+                        return false;
+                    ++e;
+                    continue;
+                }
+                if (c == '"' || c == '[' || c == '`') {
+                    const std::size_t q = sql.find(c == '[' ? ']' : c, e + 1);
+                    if (q == std::string::npos)
+                        return false;
+                    e = q + 1;
+                    continue;
+                }
+                if (c == '?' || c == ':' || c == '@' || c == '$' || c == ';')
+                    return false;
+                if (c == '-' && e + 1 < n && sql[e + 1] == '-')
+                    return false;
+                if (c == '/' && e + 1 < n && sql[e + 1] == '*')
+                    return false;
+                if (c == '(')
+                    ++depth;
+                else if (c == ')' && depth-- == 0)
+                    break;
+                else if (c == ',' && depth == 0)
+                    break;
+                ++e;
+            }
+            if (e >= n)
+                return false;
+            std::size_t end = e;
+            while (end > b && (sql[end - 1] == ' ' || sql[end - 1] == '\t' || sql[end - 1] == '\r' || sql[end - 1] == '\n'))
+                --end;
+            const std::string_view item = std::string_view(sql).substr(b, end - b);
+            bool done = false;
+            if (item.size() >= 2 && item.front() == '\'' && item.back() == '\'') {
+                // one quoted text (an inner quote is written twice)
+                std::string text;
+                bool single = true;
+                for (std::size_t q = 1; q + 1 < item.size(); ++q) {
+                    if (item[q] == '\'') {
+                        if (q + 2 < item.size() && item[q + 1] == '\'') {
+                            text += '\'';
+                            ++q;
+                        } else {
+                            single = false;
+                            break;
+                        }
+                    } else {
+                        text += item[q];
+                    }
+                }
+                if (single) {
+                    shape += '?';
+                    values.emplace_back(std::move(text));
+                    done = true;
+                }
+            } else if (!item.empty()) {
+                // a decimal number, perhaps signed
+                std::size_t q = 0;
+                const bool negative = item[0] == '-';
+                if (item[0] == '-' || item[0] == '+')
+                    ++q;
+                const std::size_t digitsFrom = q;
+                while (q < item.size() && item[q] >= '0' && item[q] <= '9')
+                    ++q;
+                const bool hasDigits = q > digitsFrom;
+                if (hasDigits && q == item.size() && item.size() - digitsFrom <= 18) {
+                    // an integer that surely fits in 64 bits
+                    long long v = 0;
+                    for (std::size_t d = digitsFrom; d < item.size(); ++d)
+                        v = v * 10 + (item[d] - '0');
+                    shape += '?';
+                    values.emplace_back(negative ? -v : v);
+                    done = true;
+                } else if (hasDigits && q < item.size() && item[q] == '.') {
+                    std::size_t r = q + 1;
+                    while (r < item.size() && item[r] >= '0' && item[r] <= '9')
+                        ++r;
+                    if (r == item.size()) {
+                        shape += "CAST(? AS REAL)";
+                        values.emplace_back(std::string(item));
+                        done = true;
+                    }
+                }
+            }
+            if (done)
+                any = true;
+            else
+                shape.append(item);
+            k = e + 1;
+            if (sql[e] == ')')
+                break;
+            shape += ',';
+        }
+        shape += ')';
+        k = skipBlanks(k);
+        if (k < n && sql[k] == ',') {
+            shape += ',';
+            k = skipBlanks(k + 1);
+            continue;
+        }
+        break;
+    }
+    while (k < n && (sql[k] == ';' || sql[k] == ' ' || sql[k] == '\t' || sql[k] == '\r' || sql[k] == '\n'))
+        ++k;
+    // (a text of many rows is prepared as it stands: its shape would not
+    // be met again)
+    return k == n && any && values.size() <= 200;
+}
+
+// The same for a whole client text before translation: a text of one or
+// more INSERT ... VALUES statements (a bill's lines come as ten of them
+// back to back) is translated once for its shape. Each literal value of
+// a VALUES list is replaced by a placeholder literal of the same kind
+// (text, whole number, decimal number) that carries its position; what
+// the translator makes of the shape, with the placeholders turned into
+// markers, runs with the values bound. `values` receives the values in
+// order. False when the text is not made of such statements.
+constexpr std::string_view kShapeTextMark = "~KarstValue";
+constexpr std::string_view kShapeNumberMark = "7700770077";
+
+bool tsqlInsertShape(std::string_view text, std::string& shape, std::vector<Variant>& values)
+{
+    shape.clear();
+    values.clear();
+    if (text.find(kShapeTextMark.substr(1)) != std::string_view::npos ||
+        text.find(kShapeNumberMark) != std::string_view::npos)
+        return false;
+    const std::size_t n = text.size();
+    auto isWordChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t i = 0;
+    bool any = false;
+    for (;;) {
+        const std::size_t from = i;
+        while (i < n && (isBlank(text[i]) || text[i] == ';'))
+            ++i;
+        shape.append(text.substr(from, i - from));
+        if (i >= n)
+            break;
+        if (n - i < 6 || !equalsNoCase(text.substr(i, 6), "INSERT") || (i + 6 < n && isWordChar(text[i + 6])))
+            return false;
+        // Up to VALUES: names only.
+        std::size_t k = i + 6;
+        bool values_ = false;
+        while (k < n && !values_) {
+            const char c = text[k];
+            if (c == '\'' || c == '?' || c == ':' || c == '@' || c == '$' || c == ';' || c == '-' || c == '/')
+                return false;
+            if (c == '"' || c == '[') {
+                const std::size_t e = text.find(c == '[' ? ']' : '"', k + 1);
+                if (e == std::string_view::npos)
+                    return false;
+                k = e + 1;
+                continue;
+            }
+            if (isWordChar(c)) {
+                std::size_t e = k;
+                while (e < n && isWordChar(text[e]))
+                    ++e;
+                const std::string_view word = text.substr(k, e - k);
+                if (equalsNoCase(word, "VALUES"))
+                    values_ = true;
+                else if (equalsNoCase(word, "SELECT") || equalsNoCase(word, "DEFAULT") || equalsNoCase(word, "EXEC") ||
+                         equalsNoCase(word, "EXECUTE") || equalsNoCase(word, "INSERT") || equalsNoCase(word, "UPDATE") ||
+                         equalsNoCase(word, "DELETE") || equalsNoCase(word, "OUTPUT"))
+                    return false;
+                k = e;
+                continue;
+            }
+            ++k;
+        }
+        if (!values_)
+            return false;
+        shape.append(text.substr(i, k - i));
+        i = k;
+        // The rows.
+        for (;;) {
+            std::size_t b = i;
+            while (i < n && isBlank(text[i]))
+                ++i;
+            if (i >= n || text[i] != '(')
+                return false;
+            ++i;
+            shape.append(text.substr(b, i - b));
+            for (;;) {
+                std::size_t itemFrom = i, e = i;
+                int depth = 0;
+                while (e < n) {
+                    const char c = text[e];
+                    if (c == '\'') {
+                        ++e;
+                        while (e < n && !(text[e] == '\'' && (e + 1 >= n || text[e + 1] != '\'')))
+                            e += text[e] == '\'' ? 2 : 1;
+                        if (e >= n)
+                            return false;
+                        ++e;
+                        continue;
+                    }
+                    if (c == '"' || c == '[') {
+                        const std::size_t q = text.find(c == '[' ? ']' : '"', e + 1);
+                        if (q == std::string_view::npos)
+                            return false;
+                        e = q + 1;
+                        continue;
+                    }
+                    if (c == '?' || c == ':' || c == '@' || c == '$' || c == ';')
+                        return false;
+                    if ((c == '-' && e + 1 < n && text[e + 1] == '-') || (c == '/' && e + 1 < n && text[e + 1] == '*'))
+                        return false;
+                    if (isWordChar(c)) {
+                        std::size_t w = e;
+                        while (w < n && isWordChar(text[w]))
+                            ++w;
+                        const std::string_view word = text.substr(e, w - e);
+                        if (equalsNoCase(word, "SELECT") || equalsNoCase(word, "INSERT") || equalsNoCase(word, "EXEC") ||
+                            equalsNoCase(word, "EXECUTE") || equalsNoCase(word, "UPDATE") || equalsNoCase(word, "DELETE"))
+                            return false;
+                        e = w;
+                        continue;
+                    }
+                    if (c == '(')
+                        ++depth;
+                    else if (c == ')' && depth-- == 0)
+                        break;
+                    else if (c == ',' && depth == 0)
+                        break;
+                    ++e;
+                }
+                if (e >= n)
+                    return false;
+                std::size_t lo = itemFrom, hi = e;
+                while (lo < hi && isBlank(text[lo]))
+                    ++lo;
+                while (hi > lo && isBlank(text[hi - 1]))
+                    --hi;
+                const std::string_view item = text.substr(lo, hi - lo);
+                shape.append(text.substr(itemFrom, lo - itemFrom));
+                bool done = false;
+                const std::string position = std::to_string(values.size());
+                if (item.size() >= 2 && item.front() == '\'' && item.back() == '\'') {
+                    std::string value;
+                    bool single = true;
+                    for (std::size_t q = 1; q + 1 < item.size(); ++q) {
+                        if (item[q] == '\'') {
+                            if (q + 2 < item.size() && item[q + 1] == '\'') {
+                                value += '\'';
+                                ++q;
+                            } else {
+                                single = false;
+                                break;
+                            }
+                        } else {
+                            value += item[q];
+                        }
+                    }
+                    if (single) {
+                        shape += '\'';
+                        shape += kShapeTextMark;
+                        shape += position;
+                        shape += "~'";
+                        values.emplace_back(std::move(value));
+                        done = true;
+                    }
+                } else if (!item.empty()) {
+                    std::size_t q = 0;
+                    const bool negative = item[0] == '-';
+                    if (item[0] == '-' || item[0] == '+')
+                        ++q;
+                    const std::size_t digitsFrom = q;
+                    while (q < item.size() && item[q] >= '0' && item[q] <= '9')
+                        ++q;
+                    const bool hasDigits = q > digitsFrom;
+                    if (hasDigits && q == item.size() && item.size() - digitsFrom <= 18) {
+                        long long v = 0;
+                        for (std::size_t d = digitsFrom; d < item.size(); ++d)
+                            v = v * 10 + (item[d] - '0');
+                        shape += kShapeNumberMark;
+                        shape += "1";
+                        shape += std::string(6 - std::min<std::size_t>(6, position.size()), '0') + position;
+                        values.emplace_back(negative ? -v : v);
+                        done = true;
+                    } else if (hasDigits && q < item.size() && item[q] == '.') {
+                        std::size_t r = q + 1;
+                        while (r < item.size() && item[r] >= '0' && item[r] <= '9')
+                            ++r;
+                        if (r == item.size()) {
+                            shape += kShapeNumberMark;
+                            shape += "2";
+                            shape += std::string(6 - std::min<std::size_t>(6, position.size()), '0') + position;
+                            values.emplace_back(std::string(item));
+                            done = true;
+                        }
+                    }
+                }
+                if (done)
+                    any = true;
+                else
+                    shape.append(item);
+                shape.append(text.substr(hi, e - hi));
+                shape += text[e];
+                i = e + 1;
+                if (text[e] == ')')
+                    break;
+            }
+            std::size_t c = i;
+            while (c < n && isBlank(text[c]))
+                ++c;
+            if (c < n && text[c] == ',') {
+                shape.append(text.substr(i, c + 1 - i));
+                i = c + 1;
+                continue;
+            }
+            break;
+        }
+    }
+    return any && values.size() <= 2000;
+}
+
+// The statements of a translated shape, with its placeholders made
+// markers; null when the translation does not hold every placeholder
+// once, in order, as a literal of its own.
+std::shared_ptr<const std::vector<SessionState::ShapedInsert>> shapedStatements(const Translation& tr,
+                                                                              std::size_t valueCount)
+{
+    auto out = std::make_shared<std::vector<SessionState::ShapedInsert>>();
+    std::size_t next = 0;
+    for (const auto& st : tr.statements) {
+        if (st.kind != StatementKind::Insert)
+            return nullptr;
+        SessionState::ShapedInsert shaped;
+        shaped.firstValue = next;
+        const std::string& sql = st.sql;
+        std::size_t i = 0;
+        while (i < sql.size()) {
+            const char c = sql[i];
+            if (c == '\'') {
+                std::size_t e = i + 1;
+                while (e < sql.size() && !(sql[e] == '\'' && (e + 1 >= sql.size() || sql[e + 1] != '\'')))
+                    e += sql[e] == '\'' ? 2 : 1;
+                if (e >= sql.size())
+                    return nullptr;
+                const std::string_view lit = std::string_view(sql).substr(i, e + 1 - i);
+                if (lit.size() > kShapeTextMark.size() + 3 && lit.substr(1, kShapeTextMark.size()) == kShapeTextMark) {
+                    const std::string_view pos = lit.substr(1 + kShapeTextMark.size(), lit.size() - 3 - kShapeTextMark.size());
+                    if (lit[lit.size() - 2] != '~' || pos != std::to_string(next))
+                        return nullptr;
+                    shaped.sql += '?';
+                    ++next;
+                } else {
+                    shaped.sql.append(lit);
+                }
+                i = e + 1;
+                continue;
+            }
+            if (sql.compare(i, kShapeNumberMark.size(), kShapeNumberMark) == 0 && i + kShapeNumberMark.size() + 7 <= sql.size()) {
+                const std::size_t at = i + kShapeNumberMark.size();
+                const char cls = sql[at];
+                char posText[8];
+                std::snprintf(posText, sizeof posText, "%06zu", next);
+                if ((cls != '1' && cls != '2') || sql.compare(at + 1, 6, posText) != 0 ||
+                    (i > 0 && (std::isalnum(static_cast<unsigned char>(sql[i - 1])) || sql[i - 1] == '.' || sql[i - 1] == '_')) ||
+                    (at + 7 < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[at + 7])) || sql[at + 7] == '.' || sql[at + 7] == '_')))
+                    return nullptr;
+                shaped.sql += cls == '1' ? "?" : "CAST(? AS REAL)";
+                ++next;
+                i = at + 7;
+                continue;
+            }
+            shaped.sql += c;
+            ++i;
+        }
+        shaped.valueCount = next - shaped.firstValue;
+        out->push_back(std::move(shaped));
+    }
+    if (next != valueCount || out->empty())
+        return nullptr;
+    return out;
 }
 
 bool validSavepointName(std::string_view n)
@@ -612,11 +1088,117 @@ private:
 
 // --- batches ------------------------------------------------------------------
 
+namespace {
+// Runs a text of INSERT ... VALUES statements through the prepared
+// statements of its shape, as execute() would run the text itself: several
+// statements in one transaction (or a savepoint of the owner's), the rows
+// they wrote, the last identity. False, with nothing run, when the text
+// has no such shape or the shape does not prepare; execute() then runs
+// the text as it stands.
+bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql, ExecResult& result)
+{
+    thread_local std::string shapeText;
+    std::vector<Variant> values;
+    if (!tsqlInsertShape(tsql, shapeText, values))
+        return false;
+    std::shared_ptr<const std::vector<SessionState::ShapedInsert>> plan;
+    if (auto it = s.insertShapes.find(shapeText); it != s.insertShapes.end()) {
+        plan = it->second;
+    } else {
+        try {
+            plan = shapedStatements(s.translator.translateUncached(shapeText), values.size());
+        } catch (const SqlError&) {
+            plan = nullptr;
+        }
+        // A server keeps a session per client: the shapes of one stay
+        // within a few hundred kilobytes (a full cache starts again).
+        std::size_t bytes = shapeText.size() + 64;
+        if (plan)
+            for (const auto& st : *plan)
+                bytes += st.sql.size() + sizeof st;
+        if (s.insertShapes.size() >= 512 || s.insertShapeBytes + bytes > 256 * 1024) {
+            s.insertShapes.clear();
+            s.insertShapeBytes = 0;
+        }
+        s.insertShapes.emplace(shapeText, plan);
+        s.insertShapeBytes += bytes;
+    }
+    // (the statement cache keeps at least this many most recent statements)
+    if (!plan || plan->size() > 64)
+        return false;
+    sqlite3* db = requireDb(s);
+    std::vector<sqlite3_stmt*> prepared;
+    prepared.reserve(plan->size());
+    try {
+        UnsafeGuard guard(s);
+        ClientTextGuard client(s);
+        for (const auto& st : *plan) {
+            sqlite3_stmt* p = cachedStatement(s, st.sql);
+            if (sqlite3_column_count(p) != 0)
+                return false;
+            prepared.push_back(p);
+        }
+    } catch (const SqlError&) {
+        return false;
+    }
+    const bool wrap = plan->size() > 1;
+    std::string savepoint;
+    bool ownTransaction = false;
+    if (wrap) {
+        if (session.inTransaction()) {
+            savepoint = "karst_batch_" + std::to_string(++s.savepointSeq);
+            execInternal(db, ("SAVEPOINT " + savepoint).c_str());
+        } else {
+            session.begin();
+            ownTransaction = true;
+        }
+    }
+    try {
+        UnsafeGuard guard(s);
+        for (std::size_t k = 0; k < plan->size(); ++k) {
+            const auto& st = (*plan)[k];
+            sqlite3_stmt* p = prepared[k];
+            AutoWriteTurn turn(session, s, p);
+            try {
+                bindValues(db, p, values.data() + st.firstValue, st.valueCount);
+                runStatement(db, p, nullptr);
+            } catch (...) {
+                sqlite3_reset(p);
+                sqlite3_clear_bindings(p);
+                throw;
+            }
+            sqlite3_reset(p);
+            result.rowsAffected += sqlite3_changes64(db);
+        }
+    } catch (...) {
+        if (ownTransaction)
+            session.rollback();
+        else if (!savepoint.empty() && session.inTransaction()) {
+            sqlite3_exec(db, ("ROLLBACK TO " + savepoint).c_str(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+    if (ownTransaction)
+        session.commit();
+    else if (!savepoint.empty())
+        execInternal(db, ("RELEASE " + savepoint).c_str());
+    result.lastIdentity = sqlite3_last_insert_rowid(db);
+    s.lastRowsAffected = result.rowsAffected;
+    return true;
+}
+} // namespace
+
 ExecResult Session::execute(std::string_view tsql)
 {
     SessionState& s = *d_;
     sqlite3* db = requireDb(s);
     refreshSchema(s);
+    {
+        ExecResult shaped;
+        if (executeInsertShape(*this, s, tsql, shaped))
+            return shaped;
+    }
     auto tr = s.translator.translate(tsql);   // refused statements fail here, before anything runs
     const auto& stmts = tr->statements;
     ExecResult result;
@@ -636,6 +1218,8 @@ ExecResult Session::execute(std::string_view tsql)
             ownTransaction = true;
         }
     }
+    std::string shape;
+    std::vector<Variant> shapeValues;
     try {
         for (const auto& st : stmts) {
             if (st.kind == StatementKind::Exec) {
@@ -661,6 +1245,33 @@ ExecResult Session::execute(std::string_view tsql)
                 continue;
             }
             UnsafeGuard guard(s);
+            if (st.kind == StatementKind::Insert && literalInsertShape(st.sql, shape, shapeValues)) {
+                // The same INSERT with its values bound: one prepared
+                // statement for all texts of this shape. Should the shape
+                // not prepare, the text runs as it stands (and any error
+                // names its own words).
+                sqlite3_stmt* cached = nullptr;
+                try {
+                    ClientTextGuard client(s);
+                    cached = cachedStatement(s, shape);
+                } catch (const SqlError&) {
+                    cached = nullptr;
+                }
+                if (cached && sqlite3_column_count(cached) == 0) {
+                    AutoWriteTurn turn(*this, s, cached);
+                    try {
+                        bindParams(db, cached, shapeValues);
+                        runStatement(db, cached, nullptr);
+                    } catch (...) {
+                        sqlite3_reset(cached);
+                        sqlite3_clear_bindings(cached);
+                        throw;
+                    }
+                    sqlite3_reset(cached);
+                    result.rowsAffected += sqlite3_changes64(db);
+                    continue;
+                }
+            }
             StmtPtr prepared;
             {
                 ClientTextGuard client(s);
@@ -875,7 +1486,6 @@ ResultSet Session::query(std::string_view sql, const std::vector<Variant>& param
         throw;
     }
     sqlite3_reset(prepared);
-    sqlite3_clear_bindings(prepared);
     return rows;
 }
 
@@ -898,7 +1508,6 @@ std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& par
         throw;
     }
     sqlite3_reset(prepared);
-    sqlite3_clear_bindings(prepared);
     std::int64_t n = (st.kind == StatementKind::Insert || st.kind == StatementKind::Update ||
                       st.kind == StatementKind::Delete)
                          ? sqlite3_changes64(db)

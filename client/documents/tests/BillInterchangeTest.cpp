@@ -275,6 +275,57 @@ TEST_F(BillInterchangeImportTest, AFailingRowRemovesItsBillAndCountsWholeBills)
     EXPECT_EQ(Drafts(), drafts + 1);
 }
 
+// A bill's lines go to the server together; every value arrives as the
+// file had it, and a refused line in the middle still names its own row
+// and leaves nothing of its bill, neither header nor the lines before and
+// after it.
+TEST_F(BillInterchangeImportTest, ABillsLinesGoTogetherAndARefusedOneLeavesNothingOfTheBill)
+{
+    const std::string cash = CashCode();
+    auto account = AccountFields("1", "250.5");
+    account[2] = cash;
+    std::vector<std::vector<std::string>> records = {HeaderFields("1", "进货单", "IM-C")};
+    const char* memos[] = {"O'Neil; 备注 -- 'x'", "", "EXEC d_Jxc_DelDraft 1", "末行"};
+    for (int k = 0; k < 4; ++k) {
+        auto g = GoodsFields("1", std::to_string(k + 1));
+        g[14] = memos[k];
+        records.push_back(g);
+    }
+    records.push_back(account);
+    auto rows = Rows(records);
+    for (const auto& c : CheckInterchangeRows(rows))
+        ASSERT_TRUE(c.Passed);
+    const int lines = Scalar("select count(*) from d_BakDly").toInt();
+    const TInterchangeImport done = ImportInterchangeRows(rows, "00002");
+    ASSERT_TRUE(done.Ok) << done.Message;
+    EXPECT_EQ(done.Bills, 1);
+    const auto stored = Query("select l.Num, l.Memo, l.Amount, l.Bid from d_BakDly l join d_Bilndx b on b.BilId = l.Bilid"
+                              " where b.Number = 'IM-C' and b.Draft = 3 order by l.Rec");
+    ASSERT_EQ(stored.rows.size(), 5u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(stored.rows[k][0].toDouble(), k + 1.0);
+        EXPECT_EQ(stored.rows[k][1].toString(), memos[k]);
+    }
+    EXPECT_DOUBLE_EQ(stored.rows[4][2].toDouble(), 250.5);
+    EXPECT_EQ(Scalar("select count(*) from d_BakDly").toInt(), lines + 5);
+
+    // The same bill again with its third goods line naming goods that do
+    // not exist (taken away after the check).
+    auto failing = rows;
+    failing[0].SetByte(13, "IM-D");
+    failing[3].SetByte(2, "9999");
+    failing[3].SetByte(3, "无此商品");
+    const int drafts = Drafts();
+    const TInterchangeImport r = ImportInterchangeRows(failing, "00002");
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.BadRow, 4);
+    EXPECT_EQ(r.Bills, 0);
+    EXPECT_EQ(r.Message, "数据写入失败,已引入0张单据！");
+    EXPECT_EQ(Drafts(), drafts);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'IM-D'").toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from d_BakDly").toInt(), lines + 5) << "no line of the refused bill stays";
+}
+
 TEST_F(BillInterchangeImportTest, BillsCarriedToAnotherSetPostToTheSameStockAndBalances)
 {
     const std::string source = dbName;

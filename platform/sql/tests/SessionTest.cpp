@@ -4,6 +4,7 @@
 #include "SqlFixture.h"
 #include "platform/core/DateTime.h"
 #include "platform/sql/Database.h"
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -113,6 +114,78 @@ TEST(SessionIdentity, IsNullBeforeAnyInsert)
     auto r = s->open("update d_Employee set Rate = 1 where Id = '00001' select @@identity as BilId");
     ASSERT_EQ(r.rowCount(), 1u);
     EXPECT_TRUE(r.rows[0][0].isNull());
+}
+
+// A client's INSERT ... VALUES runs with its literals bound to a statement
+// prepared once for its shape; every value must be stored exactly as the
+// text written out would store it, in columns of every affinity. The
+// reference is the translated text run as it stands.
+TEST_F(SessionTest, InsertedLiteralsAreStoredAsTheTextWouldStoreThem)
+{
+    const char* columns = "(Id INTEGER PRIMARY KEY, T VARCHAR(20), I INTEGER, R FLOAT, N NUMERIC, B BLOB)";
+    s->executeScript(std::string("CREATE TABLE LitA ") + columns + "; CREATE TABLE LitB " + columns + ";");
+    const char* values[] = {
+        "'it''s'", "''", "'  padded  '", "'中文'", "'2024-03-01'", "'12'", "'1.50'",
+        "0", "-0", "+7", "007", "-123456789012345678", "1234567890123456789", "99999999999999999999",
+        "1.50", "-10.5", "1.", "0.1", "123456789.123456789", "-0.0", "3.0", "1e3",
+        "NULL", "1+2", "karst_len('ab')", "'a' + 'b'", "- 4", "'~KarstValue0~'", "77007700771000000",
+    };
+    int id = 0;
+    for (const char* v : values) {
+        ++id;
+        const std::string list = std::to_string(id) + ", " + v + ", " + v + ", " + v + ", " + v + ", " + v;
+        s->execute(std::string("insert into LitA (Id, T, I, R, N, B) values (") + list + ")");
+        const auto tr = s->translator().translateUncached(std::string("insert into LitB (Id, T, I, R, N, B) values (") +
+                                                          list + ")");
+        ASSERT_EQ(tr.statements.size(), 1u);
+        s->executeScript(tr.statements[0].sql);
+    }
+    // several rows in one text, and texts that differ only in values
+    s->execute("insert into LitA (Id, T, R) values (100, 'x', 2.5), (101, 'y', -3)");
+    s->executeScript("insert into LitB (Id, T, R) values (100, 'x', 2.5), (101, 'y', -3)");
+    s->execute("insert into LitA (Id, T, R) values (102, 'z', 7)");
+    s->executeScript("insert into LitB (Id, T, R) values (102, 'z', 7)");
+    const char* read = "select Id, typeof(T), T, typeof(I), I, typeof(R), R, typeof(N), N, typeof(B), B from %s order by Id";
+    auto rowsOf = [&](const char* table) {
+        char sql[200];
+        std::snprintf(sql, sizeof sql, read, table);
+        return s->query(sql).rows;
+    };
+    const auto a = rowsOf("LitA"), b = rowsOf("LitB");
+    ASSERT_EQ(a.size(), std::size(values) + 3);
+    ASSERT_EQ(b.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t c = 0; c < a[i].size(); ++c)
+            EXPECT_TRUE(a[i][c] == b[i][c] && a[i][c].type() == b[i][c].type())
+                << (i < std::size(values) ? values[i] : "several rows") << " column " << c << ": "
+                << a[i][c].toString() << " / " << b[i][c].toString();
+    EXPECT_EQ(s->execute("insert into LitA (Id, T) values (200, 'a')").rowsAffected, 1);
+    EXPECT_EQ(s->lastIdentity(), 200);
+    // Several statements back to back in one text: all or none.
+    EXPECT_EQ(s->execute("insert into LitA (Id, T) values (400, 'p') insert LitA (Id, T, R) values (401, 'q', 0.5);").rowsAffected, 2);
+    EXPECT_EQ(s->lastIdentity(), 401);
+    EXPECT_EQ(s->scalar("select R from LitA where Id = 401").toDouble(), 0.5);
+    EXPECT_THROW(s->execute("insert into LitA (Id, T) values (402, 'r') insert into LitA (Id, T) values (400, 'dup')"), SqlError);
+    EXPECT_TRUE(s->scalar("select T from LitA where Id = 402").isNull());
+    EXPECT_EQ(s->scalar("select T from LitA where Id = 400").toString(), "p");
+
+    // Errors name the words of the text as written.
+    try {
+        s->execute("insert into LitA (Id, T) values (300, 'a',, 'b')");
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find(","), std::string::npos) << e.what();
+    }
+    try {
+        s->execute("insert into LitA (Id, Nope) values (301, 'a')");
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("Nope"), std::string::npos) << e.what();
+    }
+    // A refused value fails as before: the row is not stored.
+    EXPECT_THROW(s->execute("insert into d_BakDly (BilId, Num) values (1, -1)"), SqlError);
+    EXPECT_THROW(s->execute("insert into LitA (Id, T) values (1, 'again')"), SqlError);
+    EXPECT_EQ(s->scalar("select T from LitA where Id = 1").toString(), "it's");
 }
 
 TEST_F(SessionTest, RowsAffectedIsTheSumOverTheBatch)
