@@ -202,6 +202,9 @@ protected:
     {
         Q::mouseDoubleClickEvent(e);
         DoMouse(e, 3);
+        // The control under the mouse takes the double click: passed on to
+        // the container, it would act a second time there.
+        e->accept();
     }
     void resizeEvent(QResizeEvent* e) override
     {

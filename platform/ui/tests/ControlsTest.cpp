@@ -586,3 +586,30 @@ TEST_F(ControlsTest, UpDownStepsItsAssociatedEdit)
     EXPECT_EQ(ud->Position, 12);
     EXPECT_EQ(clicks.size(), 4u);
 }
+
+TEST_F(ControlsTest, ADoubleClickReachesOnlyTheControlUnderTheMouse)
+{
+    // A control inside another one: the inner one takes the double click,
+    // and its container does not act on it a second time.
+    auto* outer = new TPanel(&form);
+    outer->Parent = &form;
+    outer->SetBounds(0, 0, 200, 120);
+    auto* inner = new TPanel(&form);
+    inner->Parent = outer;
+    inner->SetBounds(10, 10, 100, 60);
+    form.SetBounds(0, 0, 240, 160);
+    form.Show();
+    ProcessEvents();
+    int innerClicks = 0, outerClicks = 0;
+    inner->OnDblClick = [&](TObject*) { ++innerClicks; };
+    outer->OnDblClick = [&](TObject*) { ++outerClicks; };
+    DoubleClick(inner, 20, 20);
+    ProcessEvents();
+    EXPECT_EQ(innerClicks, 1);
+    EXPECT_EQ(outerClicks, 0);
+    // Outside the inner one, the container has it.
+    DoubleClick(outer, 150, 100);
+    ProcessEvents();
+    EXPECT_EQ(innerClicks, 1);
+    EXPECT_EQ(outerClicks, 1);
+}
