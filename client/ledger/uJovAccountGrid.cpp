@@ -5,6 +5,7 @@
 #include "platform/core/StrUtils.h"
 
 #include <QScrollBar>
+#include <QStyle>
 
 #include <cmath>
 
@@ -117,6 +118,7 @@ TJovAccountGrid::TJovAccountGrid(TComponent* AOwner)
             top_ = p - Slots + 1;
         goTo(p, col_, true);
     });
+    OnEnter = [this](TObject*) { GridEnter(); };
     ApplyTexts();
     layout();
     RefreshRows();
@@ -454,9 +456,30 @@ void TJovAccountGrid::updateScroll()
     const bool was = refreshing_;
     refreshing_ = true;
     scroll_->setRange(1, std::max(1, RowCount()));
-    scroll_->setPageStep(1);
+    scroll_->setPageStep(ScrollPageFor(scroll_->height(), scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_),
+                                       RowCount()));
     scroll_->setValue(row_);
     refreshing_ = was;
+}
+
+int TJovAccountGrid::ScrollPageFor(int barHeight, int arrowHeight, int rowCount)
+{
+    // A page of 0 would leave the track's clicks and the page keys dead.
+    const int track = std::max(0, barHeight - 2 * arrowHeight);
+    return std::max(1, track / (std::max(1, rowCount) + 1) / Slots);
+}
+
+int TJovAccountGrid::ScrollPage() const { return scroll_->pageStep(); }
+
+int TJovAccountGrid::ScrollPosition() const { return scroll_->value(); }
+
+void TJovAccountGrid::GridEnter()
+{
+    if (RowCount() < 1 || !CanLeaveCell())
+        return;
+    if (col_ == 3 || col_ == 4)
+        col_ = 1;
+    placeEditor();
 }
 
 // ---- position ------------------------------------------------------------------------------

@@ -89,6 +89,15 @@ public:
     void AppendRow();
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool ro);
+    // The grid itself got the focus: a money column falls back to the
+    // summary and the editor is placed.
+    void GridEnter();
+
+    // The scroll bar: range 1..RowCount; the page is the track (the bar
+    // less its two arrows) divided by RowCount + 1 and by 5, at least 1.
+    static int ScrollPageFor(int barHeight, int arrowHeight, int rowCount);
+    int ScrollPage() const;
+    int ScrollPosition() const;
 
     // The visible cells (the window and tests reach them).
     TLabel* AbstractCell(int slot) const { return abstract_[static_cast<size_t>(slot - 1)]; }

@@ -245,5 +245,42 @@ TEST_F(JovGrid, MovesKeepTheCurrentRowVisible)
     EXPECT_EQ(grid->Row(), 1);
 }
 
+TEST_F(JovGrid, FocusOnTheGridFallsBackToTheSummaryOfAMoneyColumn)
+{
+    Fill({{"a", "现金", 5, 0}, {"b", "现金", 0, 5}});
+    form->Show();
+    for (int col : {3, 4, 2}) {
+        SCOPED_TRACE(col);
+        grid->SetRow(2);
+        grid->SetCol(col);
+        form->SetFocus();
+        karst::uitest::ProcessEvents();
+        karst::uitest::Focus(grid);
+        karst::uitest::ProcessEvents();
+        EXPECT_EQ(grid->Row(), 2);
+        EXPECT_EQ(grid->Col(), col == 2 ? 2 : 1);
+        EXPECT_TRUE(grid->Editor()->Visible);
+        EXPECT_EQ(grid->EditText(), col == 2 ? "" : "b");
+    }
+}
+
+TEST_F(JovGrid, ScrollPageShrinksWithTheRows)
+{
+    // Track = bar height less two arrows; page = track / (rows + 1) / 5, at
+    // least 1 so that the track and the page keys still move.
+    const struct {
+        int bar, arrow, rows, page;
+    } cases[] = {{293, 16, 1, 26}, {293, 16, 4, 10}, {293, 16, 0, 26}, {293, 16, 25, 2}, {293, 16, 100, 1}, {20, 16, 3, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TJovAccountGrid::ScrollPageFor(c.bar, c.arrow, c.rows), c.page) << c.rows;
+    grid->SetRowCount(1);
+    const int few = grid->ScrollPage();
+    grid->SetRowCount(12);
+    grid->SetRow(9);
+    EXPECT_LT(grid->ScrollPage(), few);
+    EXPECT_GE(grid->ScrollPage(), 1);
+    EXPECT_EQ(grid->ScrollPosition(), 9);
+}
+
 } // namespace
 } // namespace karst::ledger

@@ -24,6 +24,9 @@
 
 #include "database/TemplateBuilder.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 namespace ledgertest {
 namespace {
 
@@ -637,6 +640,78 @@ TEST_F(VoucherWindow, LocateAndLatestBalanceDialogs)
     });
     karst::ledger::ShowLatestBalance("0000100002");
     Modal.Verify();
+}
+
+TEST_F(VoucherWindow, DateMaskTypeListAndTheRowLimit)
+{
+    TfrmBilCount* f = Open();
+    // The date is typed into its mask: digits fill the places between the
+    // separators, anything else is refused; a date left short fails the check.
+    const struct {
+        const char* typed;
+        const char* text;
+    } dates[] = {{"20260306", "2026-03-06"}, {"2026ab03x06", "2026-03-06"}, {"2026-03-07", "2026-03-07"}, {"202603", "2026-03-"}};
+    for (const auto& d : dates) {
+        SCOPED_TRACE(d.typed);
+        f->edtDate->SetText("");
+        Focus(f->edtDate);
+        f->edtDate->setCursorPosition(0);
+        TypeText(f->edtDate, d.typed);
+        EXPECT_EQ(std::string(f->edtDate->Text), d.text);
+    }
+    ExpectMsgDlg("输入日期错误！");
+    EXPECT_FALSE(f->CheckHeader());
+    Modal.Verify();
+
+    // The type list shown by a click on the type label goes away when the
+    // mouse moves over the header, not when it moves below it.
+    auto move = [f](int y) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(5, y), QPointF(5, y), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f, &e);
+    };
+    Click(f->lblType);
+    ASSERT_TRUE(f->cbType->Visible);
+    move(f->Grid->Top + f->Grid->Height + 5);
+    EXPECT_TRUE(f->cbType->Visible);
+    move(f->lblTitle->Top);
+    EXPECT_FALSE(f->cbType->Visible);
+
+    // Enter in the credit of a line: a balanced voucher of 1000 lines takes
+    // no more; 999 lines or unbalanced ones go on to a new line.
+    auto* g = f->Grid;
+    const struct {
+        int rows;
+        bool balanced;
+        bool refused;
+    } limits[] = {{1000, true, true}, {999, true, false}, {1000, false, false}};
+    for (const auto& c : limits) {
+        SCOPED_TRACE(c.rows);
+        g->SetRow(1);
+        g->SetCol(1);
+        g->SetAutoCalcTotal(false);
+        g->SetRowCount(c.rows);
+        for (int r = 1; r < c.rows; ++r) {
+            g->SetCells_Subject(r, "现金");
+            g->SetRowData(r, "0000100003");
+            g->SetCells_Debit(r, 1);
+            g->SetCells_Lend(r, 0);
+        }
+        g->SetCells_Subject(c.rows, "短期借款");
+        g->SetRowData(c.rows, "0000300001");
+        g->SetCells_Debit(c.rows, 0);
+        g->SetCells_Lend(c.rows, c.rows - 1 + (c.balanced ? 0 : 1));
+        g->SetAutoCalcTotal(true);
+        g->SetRow(c.rows);
+        g->SetCol(4);
+        if (c.refused)
+            ExpectMsgDlg("当前凭证的行数已达到最大行数1000行，不能再增加行数。");
+        f->LineEntry('E');
+        Modal.Verify();
+        EXPECT_EQ(g->RowCount(), c.refused ? c.rows : c.rows + 1);
+        EXPECT_EQ(g->Row(), c.refused ? c.rows : c.rows + 1);
+    }
+    g->SetRow(1);
+    g->SetRowCount(0);
 }
 
 TEST_F(VoucherWindow, BillsBehindAVoucherAreListedInAListGrid)
