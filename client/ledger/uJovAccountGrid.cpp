@@ -119,6 +119,12 @@ TJovAccountGrid::TJovAccountGrid(TComponent* AOwner)
         goTo(p, col_, true);
     });
     OnEnter = [this](TObject*) { GridEnter(); };
+    OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int x, int y) { BackgroundMouseDown(b, x, y); };
+    for (TLabel* l : {totalLabel_, abstractHead_, subjectHead_, debitHead_, lendHead_})
+        l->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int) {
+            if (OnMouseDownEvent)
+                OnMouseDownEvent(this, b, -1, -1);
+        };
     ApplyTexts();
     layout();
     RefreshRows();
@@ -472,6 +478,19 @@ int TJovAccountGrid::ScrollPageFor(int barHeight, int arrowHeight, int rowCount)
 int TJovAccountGrid::ScrollPage() const { return scroll_->pageStep(); }
 
 int TJovAccountGrid::ScrollPosition() const { return scroll_->value(); }
+
+void TJovAccountGrid::BackgroundMouseDown(TMouseButton button, int x, int y)
+{
+    if (!OnMouseDownEvent)
+        return;
+    const int h = rowHeight_;
+    const int x2 = abstractWidth_ + subjectWidth_, x3 = x2 + moneyWidth_, x4 = x3 + moneyWidth_;
+    const int slot = h > 0 && y >= 0 ? y / h : 0;
+    if (x >= x2 && x < x4 && slot >= 1 && slot <= Slots && top_ + slot - 1 <= RowCount())
+        OnMouseDownEvent(this, button, x < x3 ? 3 : 4, top_ + slot - 1);
+    else
+        OnMouseDownEvent(this, button, -1, -1);
+}
 
 void TJovAccountGrid::GridEnter()
 {

@@ -110,6 +110,10 @@ public:
     bool SlotEnabled(int slot) const;
     // Makes a visible cell current as a click does.
     void SelectCell(int slot, int col);
+    // A mouse button went down on the grid itself at (x, y): the money
+    // columns' background reports column 3 or 4 and the row under the
+    // pointer, anything else -1, -1 (through OnMouseDownEvent).
+    void BackgroundMouseDown(TMouseButton button, int x, int y);
 
     TNotifyEvent OnButtonClick;
     TNotifyEvent OnButtonEditExit;
