@@ -255,6 +255,9 @@ void TfrmBilCount::build()
         cbType->Visible = false;
     };
     cbType->OnExit = [this](TObject*) { cbType->Visible = false; };
+    // The list goes away again once the mouse moves over the header.
+    setMouseTracking(true);
+    OnMouseMove = [this](TObject*, TShiftState, int, int y) { HeaderMouseMove(y); };
     lblZi = new TLabel(this);
     lblZi->Parent = this;
     lblZi->Caption = "字";
@@ -272,9 +275,10 @@ void TfrmBilCount::build()
     lblDate->Parent = this;
     lblDate->Caption = "制单日期";
     lblDate->SetBounds(270, top + 36, 60, 20);
+    // The date is typed into a mask: digits only, the separators stand.
     edtDate = new TEdit(this);
     edtDate->Parent = this;
-    edtDate->MaxLength = 10;
+    edtDate->setInputMask(QStringLiteral("9999-99-99;_"));
     edtDate->SetBounds(334, top + 34, 100, 22);
     lblSheet = new TLabel(this);
     lblSheet->Parent = this;
@@ -910,6 +914,12 @@ void TfrmBilCount::LineEntry(char key)
     }
     }
     UpdateRowLabels();
+}
+
+void TfrmBilCount::HeaderMouseMove(int y)
+{
+    if (cbType->Visible && y < Grid->Top)
+        cbType->Visible = false;
 }
 
 void TfrmBilCount::NextCell()

@@ -124,6 +124,9 @@ public:
 
     // Line entry.
     void LineEntry(char key);
+    // The mouse moved over the window at height y: over the header it hides
+    // the type list.
+    void HeaderMouseMove(int y);
     void NextCell();
     void UpdateRowLabels();
 

@@ -5,6 +5,7 @@
 #include "platform/core/StrUtils.h"
 
 #include <QScrollBar>
+#include <QStyle>
 
 #include <cmath>
 
@@ -117,6 +118,13 @@ TJovAccountGrid::TJovAccountGrid(TComponent* AOwner)
             top_ = p - Slots + 1;
         goTo(p, col_, true);
     });
+    OnEnter = [this](TObject*) { GridEnter(); };
+    OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int x, int y) { BackgroundMouseDown(b, x, y); };
+    for (TLabel* l : {totalLabel_, abstractHead_, subjectHead_, debitHead_, lendHead_})
+        l->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int) {
+            if (OnMouseDownEvent)
+                OnMouseDownEvent(this, b, -1, -1);
+        };
     ApplyTexts();
     layout();
     RefreshRows();
@@ -454,9 +462,43 @@ void TJovAccountGrid::updateScroll()
     const bool was = refreshing_;
     refreshing_ = true;
     scroll_->setRange(1, std::max(1, RowCount()));
-    scroll_->setPageStep(1);
+    scroll_->setPageStep(ScrollPageFor(scroll_->height(), scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_),
+                                       RowCount()));
     scroll_->setValue(row_);
     refreshing_ = was;
+}
+
+int TJovAccountGrid::ScrollPageFor(int barHeight, int arrowHeight, int rowCount)
+{
+    // A page of 0 would leave the track's clicks and the page keys dead.
+    const int track = std::max(0, barHeight - 2 * arrowHeight);
+    return std::max(1, track / (std::max(1, rowCount) + 1) / Slots);
+}
+
+int TJovAccountGrid::ScrollPage() const { return scroll_->pageStep(); }
+
+int TJovAccountGrid::ScrollPosition() const { return scroll_->value(); }
+
+void TJovAccountGrid::BackgroundMouseDown(TMouseButton button, int x, int y)
+{
+    if (!OnMouseDownEvent)
+        return;
+    const int h = rowHeight_;
+    const int x2 = abstractWidth_ + subjectWidth_, x3 = x2 + moneyWidth_, x4 = x3 + moneyWidth_;
+    const int slot = h > 0 && y >= 0 ? y / h : 0;
+    if (x >= x2 && x < x4 && slot >= 1 && slot <= Slots && top_ + slot - 1 <= RowCount())
+        OnMouseDownEvent(this, button, x < x3 ? 3 : 4, top_ + slot - 1);
+    else
+        OnMouseDownEvent(this, button, -1, -1);
+}
+
+void TJovAccountGrid::GridEnter()
+{
+    if (RowCount() < 1 || !CanLeaveCell())
+        return;
+    if (col_ == 3 || col_ == 4)
+        col_ = 1;
+    placeEditor();
 }
 
 // ---- position ------------------------------------------------------------------------------

@@ -89,6 +89,15 @@ public:
     void AppendRow();
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool ro);
+    // The grid itself got the focus: a money column falls back to the
+    // summary and the editor is placed.
+    void GridEnter();
+
+    // The scroll bar: range 1..RowCount; the page is the track (the bar
+    // less its two arrows) divided by RowCount + 1 and by 5, at least 1.
+    static int ScrollPageFor(int barHeight, int arrowHeight, int rowCount);
+    int ScrollPage() const;
+    int ScrollPosition() const;
 
     // The visible cells (the window and tests reach them).
     TLabel* AbstractCell(int slot) const { return abstract_[static_cast<size_t>(slot - 1)]; }
@@ -101,6 +110,10 @@ public:
     bool SlotEnabled(int slot) const;
     // Makes a visible cell current as a click does.
     void SelectCell(int slot, int col);
+    // A mouse button went down on the grid itself at (x, y): the money
+    // columns' background reports column 3 or 4 and the row under the
+    // pointer, anything else -1, -1 (through OnMouseDownEvent).
+    void BackgroundMouseDown(TMouseButton button, int x, int y);
 
     TNotifyEvent OnButtonClick;
     TNotifyEvent OnButtonEditExit;

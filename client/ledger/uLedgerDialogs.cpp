@@ -2,6 +2,7 @@
 
 #include "KarstCommon.h"
 #include "KarstOther.h"
+#include "KarstVibGrid.h"
 #include "uClientDM.h"
 #include "uInterface.h"
 #include "uMsgDlg.h"
@@ -116,15 +117,25 @@ TfrmYEBrowse::TfrmYEBrowse(TComponent* AOwner) : TForm(AOwner)
     lblDate = new TLabel(this);
     lblDate->Parent = this;
     lblDate->SetBounds(280, 10, 160, 20);
-    Grid = new TListView(this);
+    // A list grid in the lists' colours; its column widths are kept per
+    // workstation like every list's.
+    Grid = new TVibGrid(this);
+    Grid->Name = "GrdMain";
     Grid->Parent = this;
-    Grid->ViewStyle = vsReport;
     Grid->SetBounds(12, 36, 430, 190);
-    Grid->AddColumn("行号", 40);
-    Grid->AddColumn("栏目名称", 120);
-    Grid->AddColumn("方向", 50);
-    Grid->AddColumn("金额", 120, taRightJustify);
-    Grid->AddColumn("数量", 80, taRightJustify);
+    TColumns& c = *Grid->Columns;
+    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+    c.AddColumn("ItemName", "栏目名称", colkind::Text, 0, 120, true);
+    c.AddColumn("Direction", "方向", colkind::Text, 0, 50, true);
+    for (const char* f : {"Amount", "Num"}) {
+        c.AddColumn(f, f[0] == 'A' ? "金额" : "数量", colkind::Text, 0, f[0] == 'A' ? 120 : 80, true);
+        c.ByName(f)->Alignment = 1;
+    }
+    c.SetFixed("FIX", true);
+    c.LayoutKey = std::string(Grid->Name) + std::string(Caption);
+    Grid->DispTotal = false;
+    Grid->GridRowColor1 = RGB(246, 254, 255);
+    Grid->GridRowColor2 = RGB(239, 248, 253);
     Grid->ApplyColumns();
     btnClose = new TButton(this);
     btnClose->Parent = this;
@@ -152,14 +163,16 @@ void TfrmYEBrowse::LoadData()
     } rows[] = {{"期初余额", "IniDirection", "IniYE"}, {"本期借方发生", nullptr, "CurrDebit"},
                 {"本期贷方发生", nullptr, "CurrLend"}, {"借方累计", nullptr, "TotalDebit"},
                 {"贷方累计", nullptr, "TotalLend"},   {"当前余额", "CurrDirection", "CurrYE"}};
-    Grid->ClearItems();
+    Grid->ClearRows();
+    Grid->RowCount = static_cast<int>(std::size(rows)) + 1;
     int n = 0;
     for (const auto& r : rows) {
-        TListItem* item = Grid->AddItem(std::to_string(++n));
-        item->SubItems->Add(r.name);
-        item->SubItems->Add(r.direction && has ? dialogField(ds, r.direction) : std::string());
-        item->SubItems->Add(amount(r.amount));
-        item->SubItems->Add("");
+        ++n;
+        Grid->SetCellByName("FIX", n, std::to_string(n));
+        Grid->SetCellByName("ItemName", n, r.name);
+        Grid->SetCellByName("Direction", n, r.direction && has ? dialogField(ds, r.direction) : std::string());
+        Grid->SetCellByName("Amount", n, amount(r.amount));
+        Grid->SetCellByName("Num", n, "");
     }
     lblAccount->Caption = "科目 : " + (has ? dialogField(ds, "BFullName") : std::string());
     lblDate->Caption = "日期 : " + LoginDateText;
@@ -201,13 +214,25 @@ TfrmLoadCiteBil::TfrmLoadCiteBil(TComponent* AOwner) : TfrmBaseClass(AOwner)
         else
             b->OnClick = [this](TObject*) { Close(); };
     }
-    Grid = new TListView(this);
+    Grid = new TVibGrid(this);
+    Grid->Name = "GrdMain";
     Grid->Parent = this;
-    Grid->ViewStyle = vsReport;
     Grid->Align = alClient;
-    const char* cols[] = {"行号", "日期", "单据编号", "单据类型", "金额", "摘要", "经办人", "制单人", "部门", "往来单位"};
-    for (const char* c : cols)
-        Grid->AddColumn(c, 70);
+    TColumns& c = *Grid->Columns;
+    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+    const std::pair<const char*, const char*> cols[] = {{"DATE", "日期"},          {"Number", "单据编号"},
+                                                        {"BilName", "单据类型"},   {"Amount", "金额"},
+                                                        {"Summary", "摘要"},       {"EFullName", "经办人"},
+                                                        {"InputName1", "制单人"},  {"DFullName", "部门"},
+                                                        {"UFullName", "往来单位"}};
+    for (const auto& [field, title] : cols)
+        c.AddColumn(field, title, std::string_view(field) == "Amount" ? colkind::Amount : colkind::Text,
+                    std::string_view(field) == "Amount" ? 2 : 0, 80, true);
+    c.AddColumn("BilID", "BilID", colkind::Text, 0, 0, false);
+    c.SetFixed("FIX", true);
+    Grid->DispTotal = false;
+    // The lists' colours, options and the saved layout of this window.
+    StyleGrids();
     Grid->ApplyColumns();
     Grid->OnDblClick = [this](TObject*) { OpenSelected(); };
 }
@@ -216,23 +241,20 @@ void TfrmLoadCiteBil::LoadData()
 {
     TClientDataSet ds;
     DmOpenProc("d_CheckLoadBil;1", {"@szMode", "@nBilID"}, {Variant("S"), Variant(VoucherId)}, &ds);
-    Grid->ClearItems();
-    BillIds.clear();
-    int n = 0;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        TListItem* item = Grid->AddItem(std::to_string(++n));
-        for (const char* f : {"DATE", "Number", "BilName", "Amount", "Summary", "EFullName", "InputName1", "DFullName",
-                              "UFullName"})
-            item->SubItems->Add(dialogField(ds, f));
-        BillIds.push_back(StrToIntLoose(dialogField(ds, "BilID")));
-    }
+    Grid->ClearRows();
+    Grid->LoadFromDataSet(&ds);
+}
+
+int TfrmLoadCiteBil::SelectedBill() const
+{
+    const int r = Grid->Row;
+    return r > 0 && r < Grid->RowCount ? StrToIntLoose(Grid->GetCellByName("BilID", r)) : 0;
 }
 
 void TfrmLoadCiteBil::OpenSelected()
 {
-    const int i = Grid->ItemIndex;
-    if (i >= 0 && i < static_cast<int>(BillIds.size()))
-        OpenFunctionByCaption(BillIds[static_cast<size_t>(i)], 0, "");
+    if (const int bill = SelectedBill(); bill > 0)
+        OpenFunctionByCaption(bill, 0, "");
 }
 
 int CheckLoadBil(int voucherId)

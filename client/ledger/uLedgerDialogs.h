@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-class TListView;
+class TVibGrid;
 
 namespace karst::ledger {
 
@@ -34,7 +34,7 @@ public:
     explicit TfrmYEBrowse(TComponent* AOwner);
     TLabel* lblAccount;
     TLabel* lblDate;
-    TListView* Grid;
+    TVibGrid* Grid;
     TButton* btnClose;
     std::string AccountId;
     void LoadData();
@@ -45,10 +45,11 @@ void ShowLatestBalance(const std::string& accountId);
 class TfrmLoadCiteBil : public TfrmBaseClass {
 public:
     explicit TfrmLoadCiteBil(TComponent* AOwner);
-    TListView* Grid;
-    std::vector<int> BillIds;
+    TVibGrid* Grid;
     int VoucherId = 0;
     void LoadData();
+    // The bill of the grid's current row.
+    int SelectedBill() const;
     void OpenSelected();
 };
 

@@ -565,6 +565,52 @@ std::string closeMonthEnd(const std::string& d)
     return out;
 }
 
+// The cashier's and the payroll's part of the year close.
+//
+// Cashier: every book's balance at the year end becomes its new opening
+// (cash journal Type 0 and bank journal Type 1 debit - credit, bank
+// statement Type 2 credit - debit, all on the debit side). The year's cash
+// entries and every reconciled bank entry go; bank entries not reconciled
+// yet stay as opening items (Period 0: never counted in a balance, still
+// open for reconciliation), detached from the vouchers that go. The bank
+// journal's opening plus the open statement items then still equals the
+// statement's opening plus the open journal items.
+//
+// Payroll: the year's pay amounts with the allocation and payment marks and
+// the year's piece-rate records go; pay items, tax brackets, allocation
+// settings and piece-rate work orders and templates stay. The new year's
+// first month starts without pay rows, as every first month does.
+void closeCarryCashierAndPayroll(Session& s, const std::string& yearStart, const std::string& yearEnd)
+{
+    struct CloseCashierOpening {
+        int type;
+        std::string bid;
+        double amount;
+    };
+    std::vector<CloseCashierOpening> moved;
+    for (const auto& row : s.query("select Kind, Bid, sum(case when Kind = 1 then Lend - Debit else Debit - Lend end)"
+                                   " from d_cn_BankAccount where Period > 0 and Kind in (0, 1, 2) group by Kind, Bid")
+                               .rows) {
+        const long long kind = procInt(row[0]);
+        moved.push_back({kind == 2 ? 0 : kind == 0 ? 1 : 2, procText(row[1]), procDouble(row[2])});
+    }
+    for (const CloseCashierOpening& m : moved) {
+        const Variant old = s.scalar("select Debit from d_cn_CashInit where Type = ? and Bid = ?", {Variant(m.type), Variant(m.bid)});
+        const double opening = procRound2((old.isEmptyOrNull() ? 0.0 : old.toDouble()) + m.amount);
+        if (old.isEmptyOrNull())
+            s.exec("insert into d_cn_CashInit (Type, Bid, Debit, Lend) values (?, ?, ?, 0)",
+                   {Variant(m.type), Variant(m.bid), Variant(opening)});
+        else
+            s.exec("update d_cn_CashInit set Debit = ?, Lend = 0 where Type = ? and Bid = ?",
+                   {Variant(opening), Variant(m.type), Variant(m.bid)});
+    }
+    s.exec("delete from d_cn_BankAccount where (Kind = 2 and Period > 0) or (Kind in (0, 1) and IsCheck = 1)");
+    s.exec("update d_cn_BankAccount set Period = 0, BilId = 0, BilCode = 0 where Period > 0");
+
+    s.exec("delete from d_GZ_BaseSalary where Date >= ? and Date <= ?", {Variant(yearStart), Variant(yearEnd)});
+    s.exec("delete from d_Gz_PieceRate where Date >= ? and Date <= ?", {Variant(yearStart), Variant(yearEnd)});
+}
+
 // The year close's work once its checks pass: closings become openings,
 // the year's movements go, stock and partner balances become openings, the
 // periods move on a year.
@@ -582,6 +628,7 @@ void closeCarryYear(Session& s, bool dropDeleted)
         const std::string ne = calendar ? closeMonthEnd(ns) : closeNextYear(end);
         periods.emplace_back(ns, ne);
     }
+    const std::string oldStart = procText(s.scalar("select StartDate from d_MonthProc where period = 1"));
     const std::string oldEnd = procText(s.scalar("select EndDate from d_MonthProc where period = 12"));
     const std::string newStart = periods.empty() ? oldEnd : periods.front().first;
 
@@ -605,6 +652,8 @@ void closeCarryYear(Session& s, bool dropDeleted)
     for (int n = 1; n <= 12; ++n)
         sql += std::string(n > 1 ? ", " : "") + "InAmount" + std::to_string(n) + " = 0, OutAmount" + std::to_string(n) + " = 0";
     s.exec(sql);
+
+    closeCarryCashierAndPayroll(s, oldStart, oldEnd);
 
     // Bills: the unsettled ones stay with their settlements and the bills
     // that settled them; open orders stay.

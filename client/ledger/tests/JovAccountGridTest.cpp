@@ -245,5 +245,66 @@ TEST_F(JovGrid, MovesKeepTheCurrentRowVisible)
     EXPECT_EQ(grid->Row(), 1);
 }
 
+TEST_F(JovGrid, FocusOnTheGridFallsBackToTheSummaryOfAMoneyColumn)
+{
+    Fill({{"a", "现金", 5, 0}, {"b", "现金", 0, 5}});
+    form->Show();
+    for (int col : {3, 4, 2}) {
+        SCOPED_TRACE(col);
+        grid->SetRow(2);
+        grid->SetCol(col);
+        form->SetFocus();
+        karst::uitest::ProcessEvents();
+        karst::uitest::Focus(grid);
+        karst::uitest::ProcessEvents();
+        EXPECT_EQ(grid->Row(), 2);
+        EXPECT_EQ(grid->Col(), col == 2 ? 2 : 1);
+        EXPECT_TRUE(grid->Editor()->Visible);
+        EXPECT_EQ(grid->EditText(), col == 2 ? "" : "b");
+    }
+}
+
+TEST_F(JovGrid, ScrollPageShrinksWithTheRows)
+{
+    // Track = bar height less two arrows; page = track / (rows + 1) / 5, at
+    // least 1 so that the track and the page keys still move.
+    const struct {
+        int bar, arrow, rows, page;
+    } cases[] = {{293, 16, 1, 26}, {293, 16, 4, 10}, {293, 16, 0, 26}, {293, 16, 25, 2}, {293, 16, 100, 1}, {20, 16, 3, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TJovAccountGrid::ScrollPageFor(c.bar, c.arrow, c.rows), c.page) << c.rows;
+    grid->SetRowCount(1);
+    const int few = grid->ScrollPage();
+    grid->SetRowCount(12);
+    grid->SetRow(9);
+    EXPECT_LT(grid->ScrollPage(), few);
+    EXPECT_GE(grid->ScrollPage(), 1);
+    EXPECT_EQ(grid->ScrollPosition(), 9);
+}
+
+TEST_F(JovGrid, MouseDownOutsideTheCellsReportsWhereItWent)
+{
+    // Header 0..42, slots 42..252, totals below; money columns from 354 to
+    // 464 (debit) and 574 (credit). Rows past the store report -1, -1.
+    Fill({{"1", "a", 1, 0}, {"2", "a", 1, 0}, {"3", "a", 1, 0}, {"4", "a", 1, 0}, {"5", "a", 1, 0}, {"6", "a", 0, 5}});
+    grid->SetTopRow(2);
+    std::vector<std::pair<int, int>> seen;
+    grid->OnMouseDownEvent = [&seen](TObject*, TMouseButton, int col, int row) { seen.emplace_back(col, row); };
+    const struct {
+        int x, y, col, row;
+    } cases[] = {{360, 50, 3, 2},    {470, 50, 4, 2},    {573, 251, 4, 6},  {354, 130, 3, 4}, {353, 130, -1, -1},
+                 {574, 130, -1, -1}, {400, 20, -1, -1},  {400, 260, -1, -1}, {50, 100, -1, -1}};
+    for (const auto& c : cases) {
+        seen.clear();
+        grid->BackgroundMouseDown(mbRight, c.x, c.y);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0], std::make_pair(c.col, c.row)) << c.x << "," << c.y;
+    }
+    grid->SetRowCount(2);
+    seen.clear();
+    grid->BackgroundMouseDown(mbRight, 360, 200);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{-1, -1}}));
+}
+
 } // namespace
 } // namespace karst::ledger

@@ -330,6 +330,48 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     const double unsettledBalance = Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0");
     const long long year = Count("select SValue from d_SystemData where SName = 'CurrentYear'");
     ASSERT_GT(unsettled, 0);
+
+    // The cashier's year: a cash book, and a bank account whose statement
+    // opened 200 above its journal for a deposit still open; during the year
+    // that item and a transfer of 800 were reconciled, a payment of 450
+    // (taken from a voucher) and a bank charge of 30 were not.
+    const std::string cash = "0000100003", bank = "0000100004";
+    Exec("delete from d_cn_CashInit");
+    Exec("delete from d_cn_BankAccount");
+    Exec("insert into d_cn_CashInit (Type, Bid, Debit, Lend) values (0, '" + cash + "', 1000, 0), (1, '" + bank +
+         "', 5000, 0), (2, '" + bank + "', 5200, 0)");
+    struct CashierEntry {
+        int kind;
+        const char* day;
+        int period;
+        double debit, lend;
+        int isCheck, group;
+        long long bilId;
+    };
+    const std::vector<CashierEntry> entries = {
+        {2, "03-10", 3, 300, 0, 0, 0, 0},      {2, "07-10", 7, 0, 120.5, 0, 0, 0},   // cash in and out
+        {1, "01-01", 0, 0, 200, 1, 2, 0},      {0, "02-10", 2, 200, 0, 1, 2, 0},     // the opening item and its entry
+        {0, "04-10", 4, 800, 0, 1, 1, 0},      {1, "04-11", 4, 0, 800, 1, 1, 0},     // a transfer seen on both sides
+        {0, "11-20", 11, 0, 450, 0, 0, anyVoucher},                                   // a payment not on the statement
+        {1, "12-31", 12, 30, 0, 0, 0, 0},                                             // a charge not in the journal
+    };
+    for (const CashierEntry& e : entries)
+        Exec("insert into d_cn_BankAccount (Kind, Bid, Date, Period, No, Debit, Lend, BilId, BilCode, IsCheck, CheckGroup)"
+             " values (" + std::to_string(e.kind) + ", '" + (e.kind == 2 ? cash : bank) + "', '" + Day(e.day) + "', " +
+             std::to_string(e.period) + ", 1, " + std::to_string(e.debit) + ", " + std::to_string(e.lend) + ", " +
+             std::to_string(e.bilId) + ", " + std::to_string(e.bilId ? 7 : 0) + ", " + std::to_string(e.isCheck) + ", " +
+             std::to_string(e.group) + ")");
+    // The payroll's year: the demo's pay months with their marks, and a
+    // piece-rate record of June; items and allocation settings are kept.
+    Exec("insert into d_Gz_WorkClass (PerSonCode, FullName) values ('w1', '装配')");
+    Exec("insert into d_Gz_WorkOrder (Wid, PerSonCode, name, Price) values (1, 'o1', '装机', 12.5)");
+    Exec("insert into d_Gz_PieceRate (Eid, Date, period, Wid, Oid, Num, Price, Amount) values ('00001', '" + Day("06-12") +
+         "', 6, 1, 1, 10, 12.5, 125)");
+    ASSERT_GT(Count("select count(*) from d_GZ_BaseSalary where Eid = '-1'"), 0);
+    const std::string keptPayrollSql = "select (select count(*) from d_GZ_PayItem) || '/' || (select count(*) from d_GZ_TaxRate)"
+                                       " || '/' || (select count(*) from d_GZ_EmployeeFee) || '/' || (select count(*) from d_GZ_FeeSet)"
+                                       " || '/' || (select count(*) from d_Gz_WorkOrder)";
+    const std::string keptPayroll = Scalar(keptPayrollSql).toString();
     // The cost of issuing most of each layered stream now.
     std::map<std::pair<std::string, std::string>, double> issueCost;
     for (const auto& row : Query("select Gid, Sid from d_StockBatch group by Gid, Sid having sum(Num) > 1").rows)
@@ -387,6 +429,31 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     EXPECT_EQ(Count("select count(*) from d_view_VchBalance where IsFinished = 0"), unsettled);
     EXPECT_NEAR(Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0"), unsettledBalance, 0.005);
     EXPECT_EQ(Count("select count(*) from d_Bilndx where VchBilId <> 0"), 0);
+    // Cashier: cash 1000 + 300 - 120.50; bank journal 5000 + 200 + 800 - 450;
+    // statement 5200 + 800 - 30. The two open entries stay as opening items,
+    // detached from the voucher that went, and still explain the difference.
+    EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 0 and Bid = '" + cash + "'"), 1179.5, 0.001);
+    EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 1 and Bid = '" + bank + "'"), 5550, 0.001);
+    EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 2 and Bid = '" + bank + "'"), 5970, 0.001);
+    EXPECT_EQ(Count("select count(*) from d_cn_CashInit where Lend <> 0"), 0);
+    const auto left = Query("select Kind, Debit, Lend, Period, BilId, BilCode, IsCheck from d_cn_BankAccount order by Kind");
+    ASSERT_EQ(left.rows.size(), 2u);
+    const double want[2][3] = {{0, 0, 450}, {1, 30, 0}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(left.rows[i][0].toInt64(), static_cast<long long>(want[i][0]));
+        EXPECT_NEAR(left.rows[i][1].toDouble(), want[i][1], 0.001);
+        EXPECT_NEAR(left.rows[i][2].toDouble(), want[i][2], 0.001);
+        for (int col : {3, 4, 5, 6})
+            EXPECT_EQ(left.rows[i][col].toInt64(), 0) << col;
+    }
+    EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 1") - 30,
+                Real("select Debit from d_cn_CashInit where Type = 2") - 450, 0.001);
+    // Payroll: the year's pay rows, marks and piece-rate records are gone,
+    // the settings stay.
+    EXPECT_EQ(Count("select count(*) from d_GZ_BaseSalary"), 0);
+    EXPECT_EQ(Count("select count(*) from d_Gz_PieceRate"), 0);
+    EXPECT_EQ(Scalar(keptPayrollSql).toString(), keptPayroll);
+
     // The new year takes vouchers in its first month.
     VHead h;
     h.date = std::to_string(year + 1) + "-01-05";

@@ -24,6 +24,9 @@
 
 #include "database/TemplateBuilder.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 namespace ledgertest {
 namespace {
 
@@ -612,16 +615,154 @@ TEST_F(VoucherWindow, LocateAndLatestBalanceDialogs)
     EXPECT_EQ(number, 3);
     Modal.Verify();
 
-    // An account without movements shows blank amounts.
+    // An account without movements shows blank amounts, in a list grid of
+    // alternating colours whose column widths are kept for the next time.
     Modal.ExpectForm("TfrmYEBrowse", [](TForm& form) {
         auto& d = dynamic_cast<karst::ledger::TfrmYEBrowse&>(form);
         EXPECT_EQ(std::string(d.lblAccount->Caption), "科目 : 短期投资");
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(d.Grid->Item(i)->SubItems->Strings(2), "") << i;
+        ASSERT_EQ(d.Grid->RowCount, 7);
+        for (int r = 1; r <= 6; ++r) {
+            EXPECT_EQ(d.Grid->GetCellByName("Amount", r), "") << r;
+            EXPECT_EQ(d.Grid->GetCellByName("FIX", r), std::to_string(r));
+        }
+        EXPECT_EQ(d.Grid->GetCellByName("ItemName", 6), "当前余额");
+        EXPECT_NE(d.Grid->GridRowColor1, d.Grid->GridRowColor2);
+        d.Grid->Grid()->SetColWidths(1, 150);
+        d.Grid->GridColWidthsChanged(1, 1);
         d.ModalResult = mrCancel;
     });
     karst::ledger::ShowLatestBalance("0000100002");
     Modal.Verify();
+    Modal.ExpectForm("TfrmYEBrowse", [](TForm& form) {
+        auto& d = dynamic_cast<karst::ledger::TfrmYEBrowse&>(form);
+        EXPECT_EQ(d.Grid->Grid()->GetColWidths(1), 150);
+        d.ModalResult = mrCancel;
+    });
+    karst::ledger::ShowLatestBalance("0000100002");
+    Modal.Verify();
+}
+
+TEST_F(VoucherWindow, DateMaskTypeListAndTheRowLimit)
+{
+    TfrmBilCount* f = Open();
+    // The date is typed into its mask: digits fill the places between the
+    // separators, anything else is refused; a date left short fails the check.
+    const struct {
+        const char* typed;
+        const char* text;
+    } dates[] = {{"20260306", "2026-03-06"}, {"2026ab03x06", "2026-03-06"}, {"2026-03-07", "2026-03-07"}, {"202603", "2026-03-"}};
+    for (const auto& d : dates) {
+        SCOPED_TRACE(d.typed);
+        f->edtDate->SetText("");
+        Focus(f->edtDate);
+        f->edtDate->setCursorPosition(0);
+        TypeText(f->edtDate, d.typed);
+        EXPECT_EQ(std::string(f->edtDate->Text), d.text);
+    }
+    ExpectMsgDlg("输入日期错误！");
+    EXPECT_FALSE(f->CheckHeader());
+    Modal.Verify();
+
+    // The type list shown by a click on the type label goes away when the
+    // mouse moves over the header, not when it moves below it.
+    auto move = [f](int y) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(5, y), QPointF(5, y), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f, &e);
+    };
+    Click(f->lblType);
+    ASSERT_TRUE(f->cbType->Visible);
+    move(f->Grid->Top + f->Grid->Height + 5);
+    EXPECT_TRUE(f->cbType->Visible);
+    move(f->lblTitle->Top);
+    EXPECT_FALSE(f->cbType->Visible);
+
+    // Enter in the credit of a line: a balanced voucher of 1000 lines takes
+    // no more; 999 lines or unbalanced ones go on to a new line.
+    auto* g = f->Grid;
+    const struct {
+        int rows;
+        bool balanced;
+        bool refused;
+    } limits[] = {{1000, true, true}, {999, true, false}, {1000, false, false}};
+    for (const auto& c : limits) {
+        SCOPED_TRACE(c.rows);
+        g->SetRow(1);
+        g->SetCol(1);
+        g->SetAutoCalcTotal(false);
+        g->SetRowCount(c.rows);
+        for (int r = 1; r < c.rows; ++r) {
+            g->SetCells_Subject(r, "现金");
+            g->SetRowData(r, "0000100003");
+            g->SetCells_Debit(r, 1);
+            g->SetCells_Lend(r, 0);
+        }
+        g->SetCells_Subject(c.rows, "短期借款");
+        g->SetRowData(c.rows, "0000300001");
+        g->SetCells_Debit(c.rows, 0);
+        g->SetCells_Lend(c.rows, c.rows - 1 + (c.balanced ? 0 : 1));
+        g->SetAutoCalcTotal(true);
+        g->SetRow(c.rows);
+        g->SetCol(4);
+        if (c.refused)
+            ExpectMsgDlg("当前凭证的行数已达到最大行数1000行，不能再增加行数。");
+        f->LineEntry('E');
+        Modal.Verify();
+        EXPECT_EQ(g->RowCount(), c.refused ? c.rows : c.rows + 1);
+        EXPECT_EQ(g->Row(), c.refused ? c.rows : c.rows + 1);
+    }
+    g->SetRow(1);
+    g->SetRowCount(0);
+}
+
+TEST_F(VoucherWindow, BillsBehindAVoucherAreListedInAListGrid)
+{
+    // A voucher made from two bills lists both; the chosen row's bill opens.
+    const long long vch = Count("select min(VchBilId) from d_Bilndx where VchBilId > 0");
+    ASSERT_GT(vch, 0);
+    const auto bills = Query("select BilId from d_Bilndx where Draft = 2 and VchBilId <> " + std::to_string(vch) +
+                             " order by Date, BilId limit 2");
+    ASSERT_EQ(bills.rows.size(), 2u);
+    Exec("update d_Bilndx set VchBilId = 0 where VchBilId = " + std::to_string(vch));
+    Exec("update d_CW_Bilndx set SourceBilId = 0 where BilId = " + std::to_string(vch));
+    std::vector<std::string> want;
+    for (const auto& row : bills.rows) {
+        Exec("update d_Bilndx set VchBilId = " + std::to_string(vch) + " where BilId = " + row[0].toString());
+        want.push_back(row[0].toString());
+    }
+    auto openList = [&](TForm* other) -> karst::ledger::TfrmLoadCiteBil* {
+        karst::ledger::OpenLoadCiteBil(static_cast<int>(vch));
+        for (int i = 0; i < Main->MDIChildCount(); ++i)
+            if (auto* f = dynamic_cast<karst::ledger::TfrmLoadCiteBil*>(Main->MDIChildren(i)); f && f != other)
+                return f;
+        return nullptr;
+    };
+    auto* f = openList(nullptr);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Grid->RowCount, 3);
+    EXPECT_EQ((std::vector<std::string>{f->Grid->GetCellByName("BilID", 1), f->Grid->GetCellByName("BilID", 2)}), want);
+    EXPECT_EQ(f->Grid->GetCellByName("FIX", 2), "2");
+    EXPECT_EQ(f->ListGrid, f->Grid);
+    EXPECT_NE(f->Grid->GridRowColor1, f->Grid->GridRowColor2);
+    std::vector<int> opened;
+    const auto names = TOpenerTable::Instance().Names();
+    for (const auto& name : names)
+        TOpenerTable::Instance().Register(name, [&opened](const TOpenerArgs& a) {
+            opened.push_back(a.BilId);
+            return true;
+        });
+    f->Grid->Row = 2;
+    f->OpenSelected();
+    for (const auto& name : names)
+        TOpenerTable::Instance().Unregister(name);
+    RegisterMasterDataOpeners();
+    RegisterLedgerOpeners();
+    EXPECT_EQ(opened, (std::vector<int>{std::stoi(want[1])}));
+    // A width changed by the operator comes back in the next list.
+    f->Grid->Grid()->SetColWidths(3, 140);
+    f->Grid->GridColWidthsChanged(3, 1);
+    auto* g = openList(f);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Grid->Grid()->GetColWidths(3), 140);
 }
 
 TEST_F(VoucherWindow, DialogVariantAndDetailLedgerDrillDown)
