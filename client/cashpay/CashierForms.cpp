@@ -1,5 +1,7 @@
 #include "CashierForms.h"
 
+#include <string_view>
+
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "uClientDM.h"
@@ -60,6 +62,9 @@ TSBitbtn* Button(TComponent* owner, TControl* parent, const char* name, const ch
     b->Parent = parent;
     b->Caption = caption;
     b->SetBounds(x, y, w, 25);
+    // A dialog's 取消 answers Esc, as a cancel button does.
+    if (std::string_view(caption) == "取消")
+        b->Cancel = true;
     return b;
 }
 

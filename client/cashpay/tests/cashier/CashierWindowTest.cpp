@@ -126,6 +126,15 @@ TEST_F(CashierWindowTest, MenuFunctionsOpenTheirWindows)
 TEST_F(CashierWindowTest, StartPeriodDialogRefusesPeriodsBeforeTheOpeningAndLocksOnceStarted)
 {
     SetSystem("OpenPeriod", "3");
+    // Esc cancels the dialog like its 取消: nothing is stored.
+    const std::string before = System("CNperiod");
+    Modal.ExpectForm("TfrmSetStartCN", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmSetStartCN&>(f);
+        d.cbPeriod->ItemIndex = 3;
+        karst::uitest::PressKey(d.GrdMain, VK_ESCAPE);
+    });
+    OpenBy("OpenSetStartCN");
+    EXPECT_EQ(System("CNperiod"), before);
     Modal.ExpectForm("TfrmSetStartCN", [this](TForm& f) {
         auto& d = dynamic_cast<TfrmSetStartCN&>(f);
         EXPECT_EQ(d.cbPeriod->ItemIndex, 2);   // the current period
