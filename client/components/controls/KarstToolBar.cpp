@@ -78,6 +78,9 @@ void TSBitbtn::SetBtntype(const TBtnType& v)
 {
     btntype_ = v;
     applyKind(GetBtnCaption(v), v == tbtNone, GetBtnImageIndex(v));
+    // A 取消 button of a dialog answers Esc, as the dialogs' cancel buttons do.
+    if (v == tbtCancel)
+        Cancel = true;
 }
 
 void TSBitbtn::applyKind(const std::string& standard, bool none, int tag)

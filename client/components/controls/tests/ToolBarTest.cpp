@@ -106,6 +106,7 @@ TEST_F(ToolBarTest, PushAndSpeedButtonKinds)
     b->Caption = "x";
     b->Btntype = tbtCancel;
     EXPECT_EQ(b->Caption, "取消");
+    EXPECT_TRUE(b->Cancel);   // answers Esc
     EXPECT_EQ(b->BtnTag, 0);
     EXPECT_TRUE(b->ShowCaption);
     b->Caption = "自己的";
