@@ -70,17 +70,17 @@ TEST_F(SessionTest, PageCacheAndMemoryMapFollowTheOptions)
     SessionOptions off;
     off.pageCacheKiB = 0;
     off.mmapBytes = 0;
-    SessionOptions small;
-    small.pageCacheKiB = 4096;
-    small.mmapBytes = 1 << 20;
+    SessionOptions mapped;
+    mapped.pageCacheKiB = 4096;
+    mapped.mmapBytes = 256LL << 20;
     struct Case {
         const char* what;
         SessionOptions o;
         std::string cache, mmap;
     } cases[] = {
-        {"defaults", SessionOptions{}, "-65536", "268435456"},
+        {"defaults", SessionOptions{}, "-65536", "0"},
         {"off", off, "-2000", "0"},
-        {"small", small, "-4096", "1048576"},
+        {"mapped", mapped, "-4096", "268435456"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -97,7 +97,9 @@ TEST_F(SessionTest, PageCacheAndMemoryMapFollowTheOptions)
 // written and committed, also once the file has grown under the map.
 TEST_F(SessionTest, MappedReadersSeeOtherSessionsWrites)
 {
-    auto reader = fx.session();
+    SessionOptions mapped;
+    mapped.mmapBytes = 256LL << 20;
+    auto reader = fx.session("Demo", mapped);
     EXPECT_EQ(reader->scalar("select count(*) from d_Bilndx").toInt64(), 0);
     s->begin();
     for (int i = 0; i < 2000; ++i)
