@@ -142,10 +142,18 @@ void TfrmMultiBook::Query()
     text("ALend", "贷方");
     text("Direction", "方向");
     text("YE", "余额");
-    for (const auto& [id, name] : columns)
+    for (const auto& [id, name] : columns) {
         text("B" + id, name);
+        c.SetGroup("B" + id, 0);
+    }
     text("BilId", "BilId", false);
     c.SetFixed("FIX", true);
+    // The sub-account columns stand under one top caption, the account's
+    // balance side word; the other columns span both header lines.
+    TStringList head;
+    head.Add(in.sideWord);
+    GrdMain->SetTopHead(head);
+    GrdMain->ShowTwoHead = true;
     GrdMain->DispTotal = false;
     GrdMain->ApplyColumns();
     const auto rows = BuildMultiBookRows(in);

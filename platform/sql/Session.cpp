@@ -390,6 +390,10 @@ void clearStatements(SessionState& s)
 void openDatabase(SessionState& s, const fs::path& file, std::string name, bool create)
 {
     DbPtr db = openConnection(file, create, s.options.busyTimeoutMs);
+    if (s.options.pageCacheKiB > 0)
+        execInternal(db.get(), ("PRAGMA cache_size=-" + std::to_string(s.options.pageCacheKiB)).c_str());
+    if (s.options.mmapBytes > 0)
+        execInternal(db.get(), ("PRAGMA mmap_size=" + std::to_string(s.options.mmapBytes)).c_str());
     OpenFiles::instance().acquire(file);
     sqlite3_set_authorizer(db.get(), authorizer, &s);
     sqlite3_progress_handler(db.get(), 4000, progressHandler, &s);

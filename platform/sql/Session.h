@@ -36,6 +36,14 @@ struct SessionOptions {
     // A statement whose rows would take more than this many bytes is stopped
     // with ResultTooLargeText instead of being built; 0: no limit.
     std::size_t maxResultBytes = 0;
+    // Reading large books: the most pages a connection keeps in memory, in
+    // KiB (grown only as pages are read), and how much of the file is read
+    // through a memory map instead of read calls; 0 leaves SQLite's default
+    // cache, and the map off. The map is off by default: the books read no
+    // faster through it, and every mapped page counts in the process's
+    // resident memory. Writes, the journal and syncing are not affected.
+    int pageCacheKiB = 64 * 1024;
+    std::int64_t mmapBytes = 0;
 };
 
 // What a batch did.

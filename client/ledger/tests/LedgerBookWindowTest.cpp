@@ -26,6 +26,8 @@
 #include "database/TemplateBuilder.h"
 #include "testing/ClientUiFixture.h"
 
+#include <map>
+
 namespace ledgertest {
 namespace {
 
@@ -235,6 +237,66 @@ TEST_F(LedgerBookWindow, MultiColumnLedger)
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->NoMovements);
     EXPECT_EQ(empty->GrdMain->RowCount, 2);
+}
+
+// The multi-column ledger's two-level header: the sub-account columns, in
+// one block and captioned with their full names, stand under the
+// account's balance side word; the fixed columns are in no group. A
+// credit-side and a debit-side parent, with and without movements.
+TEST_F(LedgerBookWindow, MultiBookTwoLevelHeader)
+{
+    const std::string debitParent =
+        Scalar("select min(Id) from d_Bursary where SonNum > 0 and DC = 'D' and deleted = 0").toString();
+    ASSERT_FALSE(debitParent.empty());
+    struct Case {
+        std::string account, from, to, side;
+    };
+    const Case cases[] = {
+        {"0000200007", Day("02-01"), Day("03-31"), "贷方"},
+        {"0000200007", Day("12-01"), Day("12-31"), "贷方"},
+        {debitParent, Day("01-01"), Day("12-31"), "借方"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.account + " " + k.from);
+        TParamsList c;
+        c.AddTerm(1, "会计科目", "", k.account);
+        c.AddTerm(18, "开始时间", k.from, k.from);
+        c.AddTerm(19, "结束时间", k.to, k.to);
+        c.AddTerm(15, "开始会计期间", "", "0", false);
+        c.AddTerm(16, "结束会计期间", "", "0", false);
+        c.AddTerm(42, "包含未记账凭证", "是", "1");
+        auto* f = OpenMultiBook(&c);
+        ASSERT_NE(f, nullptr);
+        TVibGrid* g = f->GrdMain;
+        EXPECT_TRUE(g->ShowTwoHead);
+        ASSERT_EQ(g->TopHead.Count(), 1);
+        EXPECT_EQ(g->TopHead[0], k.side);
+        const std::pair<const char*, const char*> fixed[] = {{"FIX", "行号"},   {"Date", "日期"},  {"TypeName", "凭证号"},
+                                                             {"Memo", "摘要"},  {"ADebit", "借方"}, {"ALend", "贷方"},
+                                                             {"Direction", "方向"}, {"YE", "余额"}};
+        for (const auto& [name, title] : fixed) {
+            const TGridColumn* col = g->Columns->ByName(name);
+            ASSERT_NE(col, nullptr) << name;
+            EXPECT_EQ(col->Title, title);
+            EXPECT_EQ(col->Group, -1) << name;
+        }
+        const auto subs = Query("select Id, FullName from d_Bursary where ParId = '" + k.account + "' and deleted = 0 order by Id");
+        ASSERT_FALSE(subs.rows.empty());
+        int first = -1, last = -1;
+        ASSERT_TRUE(g->Columns->GroupRange(0, first, last));
+        ASSERT_EQ(last - first + 1, static_cast<int>(subs.rows.size()));
+        std::map<std::string, std::string> expected, shown;
+        for (const auto& r : subs.rows)
+            expected["B" + Trim(r[0].toString())] = r[1].toString();
+        for (int i = first; i <= last; ++i) {
+            const TGridColumn* col = g->Columns->GetGridColumn(i);
+            EXPECT_EQ(col->Group, 0) << col->FieldName;
+            shown[col->FieldName] = col->Title;
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(g->Columns->GetGroup("BilId"), -1);
+        f->Close();
+    }
 }
 
 // The auxiliary book of 应收账款 by client: the tree's groups open their

@@ -4,6 +4,8 @@
 #include "SqlFixture.h"
 #include "platform/core/DateTime.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/Internal.h"
+#include <sqlite3.h>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -47,6 +49,67 @@ TEST_F(SessionTest, FilesRunInWalModeWithForeignKeysAndCollation)
     EXPECT_EQ(header[18], 2);
     EXPECT_EQ(header[19], 2);
     EXPECT_EQ(s->currentDatabase(), "Demo");
+}
+
+// A connection's own settings, read back from the engine: the page cache
+// and the memory map come from the session's options (0 leaves the
+// engine's small default cache and no map), while the journal, syncing and
+// foreign keys stay the same whatever the options.
+TEST_F(SessionTest, PageCacheAndMemoryMapFollowTheOptions)
+{
+    auto pragma = [](Session& x, const char* name) {
+        sqlite3* db = x.state().db.get();
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, (std::string("PRAGMA ") + name).c_str(), -1, &st, nullptr), SQLITE_OK);
+        std::string v;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return v;
+    };
+    SessionOptions off;
+    off.pageCacheKiB = 0;
+    off.mmapBytes = 0;
+    SessionOptions mapped;
+    mapped.pageCacheKiB = 4096;
+    mapped.mmapBytes = 256LL << 20;
+    struct Case {
+        const char* what;
+        SessionOptions o;
+        std::string cache, mmap;
+    } cases[] = {
+        {"defaults", SessionOptions{}, "-65536", "0"},
+        {"off", off, "-2000", "0"},
+        {"mapped", mapped, "-4096", "268435456"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto x = fx.session("Demo", k.o);
+        EXPECT_EQ(pragma(*x, "cache_size"), k.cache);
+        EXPECT_EQ(pragma(*x, "mmap_size"), k.mmap);
+        EXPECT_EQ(pragma(*x, "journal_mode"), "wal");
+        EXPECT_EQ(pragma(*x, "synchronous"), "2");
+        EXPECT_EQ(pragma(*x, "foreign_keys"), "1");
+    }
+}
+
+// Reads through the memory map see what another connection has just
+// written and committed, also once the file has grown under the map.
+TEST_F(SessionTest, MappedReadersSeeOtherSessionsWrites)
+{
+    SessionOptions mapped;
+    mapped.mmapBytes = 256LL << 20;
+    auto reader = fx.session("Demo", mapped);
+    EXPECT_EQ(reader->scalar("select count(*) from d_Bilndx").toInt64(), 0);
+    s->begin();
+    for (int i = 0; i < 2000; ++i)
+        s->execute("insert into d_Bilndx (BilType, Date, Amount, Summary) values (1, '2024-01-01', " +
+                   std::to_string(i) + ", '" + std::string(40, 'x') + "')");
+    s->commit();
+    EXPECT_EQ(reader->scalar("select count(*) from d_Bilndx").toInt64(), 2000);
+    EXPECT_EQ(reader->scalar("select sum(Amount) from d_Bilndx").toDouble(), 1999.0 * 2000 / 2);
+    s->execute("delete from d_Bilndx where Amount >= 1000");
+    EXPECT_EQ(reader->scalar("select count(*) from d_Bilndx").toInt64(), 1000);
 }
 
 TEST_F(SessionTest, TextComparisonFollowsTheDatabaseCollation)
