@@ -45,22 +45,6 @@ int ledgerAtomically(Session& s, F&& work)
     return rc;
 }
 
-// A "yyyy-mm-dd" text naming a day of the calendar.
-bool ledgerValidDate(const std::string& d)
-{
-    if (d.size() != 10 || d[4] != '-' || d[7] != '-')
-        return false;
-    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-        if (d[i] < '0' || d[i] > '9')
-            return false;
-    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || day < 1)
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return day <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
 struct LedgerPeriod {
     int period;
     std::string start, end;
@@ -111,7 +95,7 @@ struct LedgerBooks {
         if (get("INIOVER") != 1)
             return -201;
         const long long year = date.size() >= 10 ? StrToInt64Def(date.substr(0, 4), -1) : -1;
-        if (!ledgerValidDate(date))
+        if (!procCalendarDate(date))
             return -203;
         if (year < get("CURRENTYEAR"))
             return -1012;
