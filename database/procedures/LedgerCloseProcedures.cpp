@@ -1,4 +1,5 @@
 #include "LedgerCloseProcedures.h"
+#include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 #include "LedgerProcedures.h"
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <tuple>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace karst::sql;
@@ -25,19 +27,7 @@ namespace {
 template <class F>
 int closeAtomically(Session& s, F&& work)
 {
-    s.savepoint("karst_close");
-    int rc = 0;
-    try {
-        rc = work();
-    } catch (...) {
-        s.rollbackToSavepoint("karst_close");
-        s.releaseSavepoint("karst_close");
-        throw;
-    }
-    if (rc != 0)
-        s.rollbackToSavepoint("karst_close");
-    s.releaseSavepoint("karst_close");
-    return rc;
+    return procAtomically(s, "karst_close", std::forward<F>(work));
 }
 
 long long closeSystemInt(Session& s, const char* name)

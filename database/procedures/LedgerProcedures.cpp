@@ -1,4 +1,5 @@
 #include "LedgerProcedures.h"
+#include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 #include "LedgerCloseProcedures.h"
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace karst::sql;
@@ -30,19 +32,7 @@ constexpr int kPosted = -1052;
 template <class F>
 int ledgerAtomically(Session& s, F&& work)
 {
-    s.savepoint("karst_ledger");
-    int rc = 0;
-    try {
-        rc = work();
-    } catch (...) {
-        s.rollbackToSavepoint("karst_ledger");
-        s.releaseSavepoint("karst_ledger");
-        throw;
-    }
-    if (rc != 0)
-        s.rollbackToSavepoint("karst_ledger");
-    s.releaseSavepoint("karst_ledger");
-    return rc;
+    return procAtomically(s, "karst_ledger", std::forward<F>(work));
 }
 
 struct LedgerPeriod {
