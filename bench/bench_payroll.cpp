@@ -9,6 +9,7 @@
 // runs by the re-allocation).
 // BM_EmployeePay12Periods: the employee pay report over the year: items,
 // amounts pivoted per employee and the totals.
+#include "BenchModalReporter.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "PayGrid.h"
@@ -30,24 +31,10 @@
 
 namespace {
 
-struct PayReporter : karst::ui::TModalHook {
-    void RunModalForm(TForm& form) override
-    {
-        std::string text;
-        if (auto* l = form.Find<TLabel>("Message"))
-            text = l->Caption;
-        std::fprintf(stderr, "modal %s: %s\n", form.ClassName().c_str(), text.c_str());
-        form.ModalResult = mrCancel;
-    }
-    int MessageBox(const karst::ui::TMessageBoxRequest&) override { return IDCANCEL; }
-    bool FileDialog(karst::ui::TFileDialogRequest&) override { return false; }
-    bool OpenDocument(const std::string&) override { return false; }
-};
-
 constexpr int Employees = 2000;
 
 struct PayEnv {
-    PayReporter reporter;
+    karst::bench::BenchModalReporter reporter;
     std::unique_ptr<TApplication> app;
     karst::testing::ClientSession session;
 
