@@ -11,7 +11,7 @@
 // BM_AutoPair5000: automatic pairing of 5,000 journal entries against their
 // 5,000 statement entries in shuffled order with the window's loop; "pairs"
 // is the number of pairs made.
-#include "BenchModalReporter.h"
+#include "BenchClient.h"
 #include "CashierRules.h"
 #include "ParamsList.h"
 #include "uBursaryCheck.h"
@@ -90,17 +90,10 @@ void growCashYear(const std::filesystem::path& file)
     s->commit();
 }
 
-struct CashierBenchEnv {
-    karst::bench::BenchModalReporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct CashierBenchEnv : karst::bench::BenchClient {
 
     CashierBenchEnv()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         growCashYear(karst::testing::SharedServer::Get().home / "data" / (session.dbName + ".db"));
         LoadCurrentPeriod();
         LoadNumberDigits();

@@ -9,7 +9,7 @@
 // BM_PlaceGoods50: 50 picked goods placed into lines with their prices.
 // BM_OpenClose1000: 1,000 empty windows opened and closed; rss_growth_kb is
 // the resident memory the cycles left behind.
-#include "BenchModalReporter.h"
+#include "BenchClient.h"
 #include "uBilBuySale.h"
 
 #include "testing/ClientFixture.h"
@@ -32,17 +32,10 @@ namespace {
 const char* const GoodsIds[] = {"0000100001", "0000100002", "0000100003", "0000200001", "0000200002",
                                 "0000200003", "0000300001", "0000300002", "0000300003", "0000200004"};
 
-struct Env {
-    karst::bench::BenchModalReporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct Env : karst::bench::BenchClient {
 
     Env()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         // After the demo quarter's last bill, so no later voucher stops a post.
         session.SetLoginDate(std::stoi(LoginDateText.substr(0, 4)), 3, 31);
         LoadSystemSwitches();

@@ -9,7 +9,7 @@
 // runs by the re-allocation).
 // BM_EmployeePay12Periods: the employee pay report over the year: items,
 // amounts pivoted per employee and the totals.
-#include "BenchModalReporter.h"
+#include "BenchClient.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "PayGrid.h"
@@ -33,17 +33,10 @@ namespace {
 
 constexpr int Employees = 2000;
 
-struct PayEnv {
-    karst::bench::BenchModalReporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct PayEnv : karst::bench::BenchClient {
 
     PayEnv()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         session.SetLoginDate(2026, 3, 31);
         LoadSystemSwitches();
         LoadCurrentPeriod();

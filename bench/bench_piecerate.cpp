@@ -6,7 +6,7 @@
 // The same month is then loaded by the three windows over the in-process
 // server: the entry list with its price column, the pivot and the
 // statistics, each from the server call to the filled grid.
-#include "BenchModalReporter.h"
+#include "BenchClient.h"
 #include "uPieceRate.h"
 #include "uPieceRateStat.h"
 #include "uWorkListStat.h"
@@ -169,17 +169,10 @@ BENCHMARK(BM_PieceRateTemplateOf100Lines)->Unit(benchmark::kMillisecond)->Iterat
 // ---- the windows --------------------------------------------------------------
 
 // The demo set of the in-process server with the same month of records.
-struct PieceWindowEnv {
-    karst::bench::BenchModalReporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct PieceWindowEnv : karst::bench::BenchClient {
 
     PieceWindowEnv()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         LoadCurrentPeriod();
         LoadNumberDigits();
         // One statement per base row; the records by crossing the new

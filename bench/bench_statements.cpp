@@ -9,7 +9,7 @@
 // computing every line; the cash-flow statement of the year with its item
 // sums; the formula check of the balance sheet; and the cash-flow data
 // window listing the 10,000 vouchers of March.
-#include "BenchModalReporter.h"
+#include "BenchClient.h"
 #include "uCashData.h"
 #include "uReport.h"
 
@@ -112,17 +112,10 @@ BENCHMARK(BM_CashFlowSumsOfTheYear)->Unit(benchmark::kMillisecond)->Iterations(5
 constexpr int ExtraAccounts = 2000;
 
 // The demo set of the in-process server with the vouchers and the accounts.
-struct StatementWindowEnv {
-    karst::bench::BenchModalReporter reporter{true};
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct StatementWindowEnv : karst::bench::BenchClient {
 
-    StatementWindowEnv()
+    StatementWindowEnv() : BenchClient(true)
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         LoadCurrentPeriod();
         LoadNumberDigits();
         const std::string date = std::to_string(karst::database::DemoYear) + "-03-20";
