@@ -252,12 +252,8 @@ int ledgerStore(Session& s, long long id, long long oldId)
         std::set<std::string> accounts;
         for (const auto& row : lines.rows)
             accounts.insert(procText(row[0]));
-        std::string in;
         std::vector<Variant> ids;
-        for (const std::string& a : accounts) {
-            in += in.empty() ? "?" : ", ?";
-            ids.push_back(Variant(a));
-        }
+        const std::string in = procPlaceholders(accounts, ids);
         const auto found = s.query("select count(*) from d_Bursary where deleted = 0 and SonNum = 0 and Id in (" + in + ")", ids);
         if (procInt(found.rows[0][0]) != static_cast<long long>(accounts.size()))
             return -1020;

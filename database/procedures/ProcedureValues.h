@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace karst::database {
 
@@ -63,6 +64,19 @@ inline double procRoundTo(double x, int digits)
     const double f = std::pow(10.0, digits);
     const double r = std::floor(std::fabs(x) * f + 0.5 + 1e-9) / f;
     return x < 0 ? -r : r;
+}
+
+// The placeholders of an "in (...)" list, "?, ?, ?": one for each of
+// `values`, which are appended to `args` in the same order.
+template <class Values>
+std::string procPlaceholders(const Values& values, std::vector<Variant>& args)
+{
+    std::string in;
+    for (const auto& v : values) {
+        in += in.empty() ? "?" : ", ?";
+        args.emplace_back(v);
+    }
+    return in;
 }
 
 // A "yyyy-mm-dd" text naming a day of the calendar (leap years counted).
