@@ -3,6 +3,8 @@
 #include "database/TemplateBuilder.h"
 #include "platform/core/Gbk.h"
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -223,5 +225,16 @@ void RemoveTempDir()
     std::filesystem::remove_all(tempDir(), ec);
 }
 
+
+int RunLargeSetBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    RemoveTempDir();
+    return 0;
+}
 
 } // namespace karst::bench

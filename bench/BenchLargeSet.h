@@ -17,6 +17,9 @@ namespace karst::bench {
 // The program's temporary folder, removed by RemoveTempDir at exit.
 std::filesystem::path tempDir();
 void RemoveTempDir();
+// The program's main: runs the benchmarks named on the command line, then
+// removes the temporary folder; 1 on an unknown argument.
+int RunLargeSetBenchmarks(int argc, char** argv);
 
 inline constexpr int Bills = 100000;
 inline constexpr int LinesPerBill = 10;

@@ -105,13 +105,4 @@ BENCHMARK(BM_OneGoodsYearLedger)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    RemoveTempDir();
-    return 0;
-}
+int main(int argc, char** argv) { return karst::bench::RunLargeSetBenchmarks(argc, argv); }

@@ -11,6 +11,7 @@
 // BM_AutoPair5000: automatic pairing of 5,000 journal entries against their
 // 5,000 statement entries in shuffled order with the window's loop; "pairs"
 // is the number of pairs made.
+#include "BenchClient.h"
 #include "CashierRules.h"
 #include "ParamsList.h"
 #include "uBursaryCheck.h"
@@ -41,21 +42,6 @@ namespace {
 
 constexpr int JournalLines = 100000;
 constexpr int PairRows = 5000;
-
-// Nobody answers in a benchmark: a modal window is reported and cancelled.
-struct CashierBenchReporter : karst::ui::TModalHook {
-    void RunModalForm(TForm& form) override
-    {
-        std::string text;
-        if (auto* l = form.Find<TLabel>("Message"))
-            text = l->Caption;
-        std::fprintf(stderr, "modal %s: %s\n", form.ClassName().c_str(), text.c_str());
-        form.ModalResult = mrCancel;
-    }
-    int MessageBox(const karst::ui::TMessageBoxRequest&) override { return IDCANCEL; }
-    bool FileDialog(karst::ui::TFileDialogRequest&) override { return false; }
-    bool OpenDocument(const std::string&) override { return false; }
-};
 
 std::string cashierBenchDay(int day)
 {
@@ -104,17 +90,10 @@ void growCashYear(const std::filesystem::path& file)
     s->commit();
 }
 
-struct CashierBenchEnv {
-    CashierBenchReporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct CashierBenchEnv : karst::bench::BenchClient {
 
     CashierBenchEnv()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         growCashYear(karst::testing::SharedServer::Get().home / "data" / (session.dbName + ".db"));
         LoadCurrentPeriod();
         LoadNumberDigits();

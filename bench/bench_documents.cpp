@@ -9,6 +9,7 @@
 // BM_PlaceGoods50: 50 picked goods placed into lines with their prices.
 // BM_OpenClose1000: 1,000 empty windows opened and closed; rss_growth_kb is
 // the resident memory the cycles left behind.
+#include "BenchClient.h"
 #include "uBilBuySale.h"
 
 #include "testing/ClientFixture.h"
@@ -31,32 +32,10 @@ namespace {
 const char* const GoodsIds[] = {"0000100001", "0000100002", "0000100003", "0000200001", "0000200002",
                                 "0000200003", "0000300001", "0000300002", "0000300003", "0000200004"};
 
-// Nobody answers in a benchmark: a modal window is reported and cancelled.
-struct Reporter : karst::ui::TModalHook {
-    void RunModalForm(TForm& form) override
-    {
-        std::string text;
-        if (auto* l = form.Find<TLabel>("Message"))
-            text = l->Caption;
-        std::fprintf(stderr, "modal %s: %s\n", form.ClassName().c_str(), text.c_str());
-        form.ModalResult = mrCancel;
-    }
-    int MessageBox(const karst::ui::TMessageBoxRequest&) override { return IDCANCEL; }
-    bool FileDialog(karst::ui::TFileDialogRequest&) override { return false; }
-    bool OpenDocument(const std::string&) override { return false; }
-};
-
-struct Env {
-    Reporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct Env : karst::bench::BenchClient {
 
     Env()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         // After the demo quarter's last bill, so no later voucher stops a post.
         session.SetLoginDate(std::stoi(LoginDateText.substr(0, 4)), 3, 31);
         LoadSystemSwitches();

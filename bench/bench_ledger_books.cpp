@@ -8,6 +8,7 @@
 // peak memory), the general ledger of periods 1-12, the auxiliary book of
 // the receivable by client and the multi-column ledger of the tax account.
 // Target: 0.5 s each, peak memory 200 MB.
+#include "BenchClient.h"
 #include "uAccountBalence.h"
 #include "uAccountDetial.h"
 #include "uAssistantBook.h"
@@ -33,33 +34,11 @@ namespace {
 
 constexpr int BookVouchers = 100000;
 
-struct BookReporter : karst::ui::TModalHook {
-    void RunModalForm(TForm& form) override
-    {
-        std::fprintf(stderr, "modal %s\n", form.ClassName().c_str());
-        form.ModalResult = mrCancel;
-    }
-    int MessageBox(const karst::ui::TMessageBoxRequest& r) override
-    {
-        std::fprintf(stderr, "message %s\n", r.Text.c_str());
-        return IDCANCEL;
-    }
-    bool FileDialog(karst::ui::TFileDialogRequest&) override { return false; }
-    bool OpenDocument(const std::string&) override { return false; }
-};
-
-struct BookEnv {
-    BookReporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct BookEnv : karst::bench::BenchClient {
     std::string year, bank = "0000100004", receivable = "0000100005", tax = "0000200007";
 
-    BookEnv()
+    BookEnv() : BenchClient(true)
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         year = LoginDateText.substr(0, 4);
         CurrentPeriod = 12;
         const std::string cash = "0000100003";

@@ -185,13 +185,4 @@ BENCHMARK(BM_YearCloseOfAMillionBillLines)->Unit(benchmark::kMillisecond)->Itera
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    RemoveTempDir();
-    return 0;
-}
+int main(int argc, char** argv) { return karst::bench::RunLargeSetBenchmarks(argc, argv); }

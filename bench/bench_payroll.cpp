@@ -9,6 +9,7 @@
 // runs by the re-allocation).
 // BM_EmployeePay12Periods: the employee pay report over the year: items,
 // amounts pivoted per employee and the totals.
+#include "BenchClient.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "PayGrid.h"
@@ -30,33 +31,12 @@
 
 namespace {
 
-struct PayReporter : karst::ui::TModalHook {
-    void RunModalForm(TForm& form) override
-    {
-        std::string text;
-        if (auto* l = form.Find<TLabel>("Message"))
-            text = l->Caption;
-        std::fprintf(stderr, "modal %s: %s\n", form.ClassName().c_str(), text.c_str());
-        form.ModalResult = mrCancel;
-    }
-    int MessageBox(const karst::ui::TMessageBoxRequest&) override { return IDCANCEL; }
-    bool FileDialog(karst::ui::TFileDialogRequest&) override { return false; }
-    bool OpenDocument(const std::string&) override { return false; }
-};
-
 constexpr int Employees = 2000;
 
-struct PayEnv {
-    PayReporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct PayEnv : karst::bench::BenchClient {
 
     PayEnv()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         session.SetLoginDate(2026, 3, 31);
         LoadSystemSwitches();
         LoadCurrentPeriod();

@@ -6,6 +6,7 @@
 // The same month is then loaded by the three windows over the in-process
 // server: the entry list with its price column, the pivot and the
 // statistics, each from the server call to the filled grid.
+#include "BenchClient.h"
 #include "uPieceRate.h"
 #include "uPieceRateStat.h"
 #include "uWorkListStat.h"
@@ -167,29 +168,11 @@ BENCHMARK(BM_PieceRateTemplateOf100Lines)->Unit(benchmark::kMillisecond)->Iterat
 
 // ---- the windows --------------------------------------------------------------
 
-struct PieceWindowReporter : karst::ui::TModalHook {
-    void RunModalForm(TForm& form) override
-    {
-        std::fprintf(stderr, "modal %s\n", form.ClassName().c_str());
-        form.ModalResult = mrCancel;
-    }
-    int MessageBox(const karst::ui::TMessageBoxRequest&) override { return IDCANCEL; }
-    bool FileDialog(karst::ui::TFileDialogRequest&) override { return false; }
-    bool OpenDocument(const std::string&) override { return false; }
-};
-
 // The demo set of the in-process server with the same month of records.
-struct PieceWindowEnv {
-    PieceWindowReporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct PieceWindowEnv : karst::bench::BenchClient {
 
     PieceWindowEnv()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         LoadCurrentPeriod();
         LoadNumberDigits();
         // One statement per base row; the records by crossing the new

@@ -9,6 +9,7 @@
 // computing every line; the cash-flow statement of the year with its item
 // sums; the formula check of the balance sheet; and the cash-flow data
 // window listing the 10,000 vouchers of March.
+#include "BenchClient.h"
 #include "uCashData.h"
 #include "uReport.h"
 
@@ -110,33 +111,11 @@ BENCHMARK(BM_CashFlowSumsOfTheYear)->Unit(benchmark::kMillisecond)->Iterations(5
 
 constexpr int ExtraAccounts = 2000;
 
-struct StatementReporter : karst::ui::TModalHook {
-    void RunModalForm(TForm& form) override
-    {
-        std::fprintf(stderr, "modal %s\n", form.ClassName().c_str());
-        form.ModalResult = mrCancel;
-    }
-    int MessageBox(const karst::ui::TMessageBoxRequest& r) override
-    {
-        std::fprintf(stderr, "message %s\n", r.Text.c_str());
-        return IDCANCEL;
-    }
-    bool FileDialog(karst::ui::TFileDialogRequest&) override { return false; }
-    bool OpenDocument(const std::string&) override { return false; }
-};
-
 // The demo set of the in-process server with the vouchers and the accounts.
-struct StatementWindowEnv {
-    StatementReporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct StatementWindowEnv : karst::bench::BenchClient {
 
-    StatementWindowEnv()
+    StatementWindowEnv() : BenchClient(true)
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         LoadCurrentPeriod();
         LoadNumberDigits();
         const std::string date = std::to_string(karst::database::DemoYear) + "-03-20";

@@ -3,6 +3,7 @@
 // count date: 全部商品 from the click to the filled grid (the one call that
 // brings every goods with its stock on the count date, the lines and every
 // cell of the grid). Target: 1 s.
+#include "BenchClient.h"
 #include "uCheckCount.h"
 
 #include "testing/ClientFixture.h"
@@ -21,30 +22,11 @@ namespace {
 
 constexpr int ExtraGoods = 2000;
 
-// Nobody answers in a benchmark: a modal window is reported and cancelled.
-struct CountReporter : karst::ui::TModalHook {
-    void RunModalForm(TForm& form) override
-    {
-        std::fprintf(stderr, "modal %s\n", form.ClassName().c_str());
-        form.ModalResult = mrCancel;
-    }
-    int MessageBox(const karst::ui::TMessageBoxRequest&) override { return IDCANCEL; }
-    bool FileDialog(karst::ui::TFileDialogRequest&) override { return false; }
-    bool OpenDocument(const std::string&) override { return false; }
-};
-
-struct CountEnv {
-    CountReporter reporter;
-    std::unique_ptr<TApplication> app;
-    karst::testing::ClientSession session;
+struct CountEnv : karst::bench::BenchClient {
     std::string date;
 
     CountEnv()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<TApplication>();
-        SetModalHook(&reporter);
-        session.Start();
         const std::string year = LoginDateText.substr(0, 4);
         date = year + "-03-15";
         CanViewCost = true;

@@ -1,6 +1,8 @@
 #include "BookRecipe.h"
 
+#include "KarstLabelCtrls.h"
 #include "KarstOther.h"
+#include "KarstPanels.h"
 #include "KarstVibGrid.h"
 #include "uInterface.h"
 #include "uMDIParent.h"
@@ -14,6 +16,29 @@ namespace karst::books {
 TKarstTButton* ToolButton(TfrmMDIParent* f, const char* name, const char* caption, int tag, TBtnType type)
 {
     return AddToolButton(f, name, caption, type, tag);
+}
+
+TKarstkPanel* AddCheckStrip(TfrmMDIParent* f)
+{
+    auto* strip = new TKarstkPanel(f);
+    strip->Name = "pnlCheck";
+    strip->Parent = f->PanelMain;
+    strip->Align = alTop;
+    strip->Height = 24;
+    strip->Caption = "";
+    return strip;
+}
+
+TSCheckBox* AddStripCheckBox(TfrmMDIParent* f, TKarstkPanel* strip, const char* name, const std::string& caption, int left,
+                             int width, bool checked)
+{
+    auto* b = new TSCheckBox(f);
+    b->Name = name;
+    b->Parent = strip;
+    b->Caption = caption;
+    b->SetBounds(left, 3, width, 18);
+    b->Checked = checked;
+    return b;
 }
 
 void AddHiddenTerm(TParamsList& list, int kind, const std::string& caption, const std::string& text,

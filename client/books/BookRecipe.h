@@ -13,6 +13,8 @@
 class TfrmMDIParent;
 class TColumns;
 class TVibGrid;
+class TKarstkPanel;
+class TSCheckBox;
 
 namespace karst::books {
 
@@ -25,6 +27,12 @@ inline constexpr int TermDateEnd = 19;
 // A tool button on the window's tool bar.
 TKarstTButton* ToolButton(TfrmMDIParent* f, const char* name, const char* caption, int tag,
                           TBtnType type = tbtNone);
+
+// A strip along the top of the window's main panel for check boxes.
+TKarstkPanel* AddCheckStrip(TfrmMDIParent* f);
+// A check box on such a strip, `left` from its side, 3 from its top.
+TSCheckBox* AddStripCheckBox(TfrmMDIParent* f, TKarstkPanel* strip, const char* name, const std::string& caption, int left,
+                             int width, bool checked);
 
 // Adds a hidden term (kind, caption, shown text, value), replacing the
 // value and text of a term of that kind already present.

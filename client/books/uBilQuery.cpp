@@ -51,18 +51,8 @@ TfrmBilQuery::TfrmBilQuery(TComponent* AOwner) : TfrmMDIParent(AOwner)
     btnPrint->OnClick = [this](TObject*) { PrintForm(0); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
 
-    auto* strip = new TKarstkPanel(this);
-    strip->Name = "pnlCheck";
-    strip->Parent = PanelMain;
-    strip->Align = alTop;
-    strip->Height = 24;
-    strip->Caption = "";
-    cbpassred = new TSCheckBox(this);
-    cbpassred->Name = "cbpassred";
-    cbpassred->Parent = strip;
-    cbpassred->Caption = "不显示红冲单据";
-    cbpassred->SetBounds(8, 3, 200, 18);
-    cbpassred->Checked = false;
+    auto* strip = AddCheckStrip(this);
+    cbpassred = AddStripCheckBox(this, strip, "cbpassred", "不显示红冲单据", 8, 200, false);
     cbpassred->OnClick = [this](TObject*) { LoadData(); };
 
     GrdMain = new TVibGrid(this);

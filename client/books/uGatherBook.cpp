@@ -208,18 +208,8 @@ TfrmGatherBookBase::TfrmGatherBookBase(TComponent* AOwner, char AKind, bool sale
     btnPrint->OnClick = [this](TObject*) { PrintForm(0); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
 
-    auto* strip = new TKarstkPanel(this);
-    strip->Name = "pnlCheck";
-    strip->Parent = PanelMain;
-    strip->Align = alTop;
-    strip->Height = 24;
-    strip->Caption = "";
-    SCheckBox1 = new TSCheckBox(this);
-    SCheckBox1->Name = "SCheckBox1";
-    SCheckBox1->Parent = strip;
-    SCheckBox1->Caption = gatherKind(sales, Kind).checkCaption;
-    SCheckBox1->SetBounds(8, 3, 200, 18);
-    SCheckBox1->Checked = sales;
+    auto* strip = AddCheckStrip(this);
+    SCheckBox1 = AddStripCheckBox(this, strip, "SCheckBox1", gatherKind(sales, Kind).checkCaption, 8, 200, sales);
     SCheckBox1->OnClick = [this](TObject*) { LoadData(); };
     const bool brandArea = sales && (Kind == 'B' || Kind == 'A');
     if (brandArea) {

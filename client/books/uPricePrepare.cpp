@@ -126,20 +126,9 @@ TfrmPriceCurve::TfrmPriceCurve(TComponent* AOwner, const TParamsList* conditions
     sbtnLocate->Visible = false;
     sbtnColumnSet->Visible = false;
 
-    auto* strip = new TKarstkPanel(this);
-    strip->Name = "pnlCheck";
-    strip->Parent = PanelMain;
-    strip->Align = alTop;
-    strip->Height = 24;
-    strip->Caption = "";
+    auto* strip = AddCheckStrip(this);
     auto box = [&](const char* name, const char* caption, int left, bool checked) {
-        auto* b = new TSCheckBox(this);
-        b->Name = name;
-        b->Parent = strip;
-        b->Caption = caption;
-        b->SetBounds(left, 3, 100, 18);
-        b->Checked = checked;
-        return b;
+        return AddStripCheckBox(this, strip, name, caption, left, 100, checked);
     };
     cb3D = box("cb3D", "3D显示", 8, true);
     cbMarks = box("cbMarks", "进价金额", 112, false);

@@ -59,18 +59,8 @@ TfrmSaleDetailBook::TfrmSaleDetailBook(TComponent* AOwner, char AKind) : TfrmMDI
     btnPrint->OnClick = [this](TObject*) { PrintForm(0); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
 
-    auto* strip = new TKarstkPanel(this);
-    strip->Name = "pnlCheck";
-    strip->Parent = PanelMain;
-    strip->Align = alTop;
-    strip->Height = 24;
-    strip->Caption = "";
-    SCheckBox1 = new TSCheckBox(this);
-    SCheckBox1->Name = "SCheckBox1";
-    SCheckBox1->Parent = strip;
-    SCheckBox1->Caption = SdByGoods;
-    SCheckBox1->SetBounds(8, 3, 200, 18);
-    SCheckBox1->Checked = false;
+    auto* strip = AddCheckStrip(this);
+    SCheckBox1 = AddStripCheckBox(this, strip, "SCheckBox1", SdByGoods, 8, 200, false);
     SCheckBox1->OnClick = [this](TObject*) { LoadData(); };
     SCheckBox1->Visible = Kind != 'G' && Kind != 'g';
 

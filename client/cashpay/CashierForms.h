@@ -8,6 +8,7 @@
 #include "KarstToolBar.h"
 #include "KarstTypes.h"
 #include "Ui.h"
+#include "Forms.h"
 
 #include <string>
 
@@ -44,5 +45,24 @@ void CurrentPeriodDates(std::string& start, std::string& end);
 void SetCurrentPeriodDates(TDateTimePicker* start, TDateTimePicker* end);
 std::string AmountText(double x);
 double Amount(const std::string& text);
+
+// Opens a report window of the cashier: nothing while the books are not
+// started or when its condition dialog is cancelled; else its columns and
+// data, shown.
+template <class Form>
+Form* OpenReportWindow()
+{
+    if (!RequireCashierStarted())
+        return nullptr;
+    auto* f = new Form(Application);
+    if (!f->ShowConditionDialog()) {
+        delete f;
+        return nullptr;
+    }
+    f->DeclareColumns();
+    f->LoadData();
+    f->Show();
+    return f;
+}
 
 } // namespace cashier

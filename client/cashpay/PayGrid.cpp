@@ -5,10 +5,14 @@
 #include "KarstVibGrid.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
+#include "uSysComn.h"
+#include "uVoucherTexts.h"
 
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -157,4 +161,70 @@ std::string PayCurrentYear()
     std::string y;
     GetCurrentYear(y);
     return Trim(y);
+}
+
+void PayVoucherHeader(karst::ledger::TTitleCount& title, const std::string& date, const std::string& summary,
+                      int sourceBilId)
+{
+    std::string number, second;
+    GetVoucherNumber(2, date, "", number, second);
+    title.Date = date;
+    title.No = StrToIntLoose(number);
+    title.summary = summary;
+    title.counttype = 1;
+    title.sheet = 0;
+    title.Type = "2";
+    title.period = CurrentPeriod;
+    title.InPutId = OperatorID;
+    title.draft = 3;
+    title.Biltype = 81;
+    title.SourceBilId = sourceBilId;
+}
+
+void PayVoucherLine(const karst::ledger::TTitleCount& title, karst::ledger::TAccounCols& lines, const std::string& bid,
+                    double debit, double lend, const std::string& eid)
+{
+    karst::ledger::TAccountDetail& l = lines.AddRow();
+    l.Bid = bid;
+    l.debit = debit;
+    l.lend = lend;
+    l.Biltype = 81;
+    l.DATE = title.Date;
+    l.period = title.period;
+    l.memo = title.summary;
+    l.Eid = eid;
+}
+
+void PayLeadColumns(TVibGrid* grid, char view)
+{
+    TColumns& c = *grid->Columns;
+    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+    if (view == 'D') {
+        c.AddColumn("personcode", "部门编号", colkind::Text, 0, 0, true);
+        c.AddColumn("fullname", "部门名称", colkind::Text, 0, 0, true);
+    } else {
+        for (auto [f, cap] : {std::pair{"Dname", "部门"}, {"personcode", "职员编码"}, {"ename", "职员姓名"},
+                              {"bankbill", "银行账号"}})
+            c.AddColumn(f, cap, colkind::Text, 0, 0, true);
+    }
+}
+
+void PayItemColumns(TVibGrid* grid, TClientDataSet* items, std::vector<std::string>& ids)
+{
+    TColumns& c = *grid->Columns;
+    for (items->First(); !items->Eof(); items->Next()) {
+        const std::string id = Trim(PayFieldText(items, "id"));
+        if (id.empty() || std::find(ids.begin(), ids.end(), id) != ids.end())
+            continue;
+        c.AddColumn(id, PayFieldText(items, "name"), colkind::Amount, 0, 0, true);
+        c.SetSum(id, true);
+        ids.push_back(id);
+    }
+    for (auto [f, cap] : {std::pair{"YFtotal", "应发合计"}, {"YKtotal", "应扣合计"}, {"HStotal", "含税合计"},
+                          {"SFtotal", "实发合计"}}) {
+        c.AddColumn(f, cap, colkind::Amount, 0, 0, true);
+        c.SetSum(f, true);
+        if (std::string(f) != "HStotal")
+            grid->CostColumns.Add(f);
+    }
 }

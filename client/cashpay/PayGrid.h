@@ -48,3 +48,28 @@ std::string PayAmountText(double x);
 void PayShowSaveResult(int rc);
 // The text of a period's number or a year as the session knows it.
 std::string PayCurrentYear();
+
+namespace karst::ledger {
+class TTitleCount;
+class TAccounCols;
+} // namespace karst::ledger
+
+// The header of a payroll voucher dated `date` ("yyyy-mm-dd"): the next
+// number of the date, voucher type "2", bill type 81, kept as a draft of the
+// current period by the operator; `sourceBilId` marks which payroll window
+// made it.
+void PayVoucherHeader(karst::ledger::TTitleCount& title, const std::string& date, const std::string& summary,
+                      int sourceBilId);
+// A line of that voucher: the header's date, period and summary, bill type
+// 81, the employee `eid`.
+void PayVoucherLine(const karst::ledger::TTitleCount& title, karst::ledger::TAccounCols& lines, const std::string& bid,
+                    double debit, double lend, const std::string& eid);
+
+// The leading columns of a pay report: the row number, then the
+// department's code and name (view 'D') or the department, the employee's
+// code and name and the bank account.
+void PayLeadColumns(TVibGrid* grid, char view);
+// One summed amount column per pay item of `items` (fields "id" and "name",
+// each id once; the ids are added to `ids`), then the four summed total
+// columns, the payable and net ones also cost columns.
+void PayItemColumns(TVibGrid* grid, TClientDataSet* items, std::vector<std::string>& ids);

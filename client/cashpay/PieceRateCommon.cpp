@@ -3,6 +3,7 @@
 #include "KarstLabelCtrls.h"
 #include "KarstOther.h"
 #include "uClientDataSet.h"
+#include "uDialogParent.h"
 #include "uMDIParent.h"
 #include "uMsgDlg.h"
 #include "uSysComn.h"
@@ -23,6 +24,20 @@ int PieceRateCall(const char* mode, int id, const std::string& eid, const std::s
     const TProcValues values = {Variant(mode), Variant(id),  Variant(eid), Variant(begin), Variant(end),
                                 Variant(date), Variant(oid), Variant(num), Variant(amount)};
     return ds ? DmOpenProc("d_Gz_PieceRate;1", names, values, ds) : DmExecuteProc("d_Gz_PieceRate;1", names, values);
+}
+
+void PieceRateOkCancel(TfrmDialogParent* f, int left, TSBitbtn*& ok, TSBitbtn*& cancel)
+{
+    ok = new TSBitbtn(f);
+    ok->Name = "btnOk";
+    ok->Parent = f->BottomPanle;
+    ok->Caption = "确定";
+    ok->SetBounds(left, 8, 75, 25);
+    cancel = new TSBitbtn(f);
+    cancel->Name = "btnCancel";
+    cancel->Parent = f->BottomPanle;
+    cancel->Caption = "取消";
+    cancel->SetBounds(left + 90, 8, 75, 25);
 }
 
 TKarstTButton* PieceRateButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type)

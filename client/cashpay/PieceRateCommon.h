@@ -11,6 +11,7 @@
 #include <string>
 
 class TfrmMDIParent;
+class TfrmDialogParent;
 class TSCustomLabelComBox;
 class TClientDataSet;
 
@@ -22,6 +23,10 @@ int PieceRateCall(const char* mode, int id, const std::string& eid, const std::s
 
 // A tool button on a list window's tool bar.
 TKarstTButton* PieceRateButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone);
+
+// The dialog's 确定 and 取消 buttons ("btnOk", "btnCancel") on its bottom
+// panel, `left` and `left` + 90 from its side.
+void PieceRateOkCancel(TfrmDialogParent* f, int left, TSBitbtn*& ok, TSBitbtn*& cancel);
 
 // Information box with OK; a Yes/No question (true on Yes).
 void PieceRateInfo(const std::string& text);

@@ -72,17 +72,4 @@ void TfrmBankYeBill::LoadData()
     }
 }
 
-TfrmBankYeBill* OpenBankYeBill()
-{
-    if (!RequireCashierStarted())
-        return nullptr;
-    auto* f = new TfrmBankYeBill(Application);
-    if (!f->ShowConditionDialog()) {
-        delete f;
-        return nullptr;
-    }
-    f->DeclareColumns();
-    f->LoadData();
-    f->Show();
-    return f;
-}
+TfrmBankYeBill* OpenBankYeBill() { return OpenReportWindow<TfrmBankYeBill>(); }

@@ -95,17 +95,4 @@ void TfrmBursaryCheck::ComputeBalances()
     }
 }
 
-TfrmBursaryCheck* OpenBursaryCheck()
-{
-    if (!RequireCashierStarted())
-        return nullptr;
-    auto* f = new TfrmBursaryCheck(Application);
-    if (!f->ShowConditionDialog()) {
-        delete f;
-        return nullptr;
-    }
-    f->DeclareColumns();
-    f->LoadData();
-    f->Show();
-    return f;
-}
+TfrmBursaryCheck* OpenBursaryCheck() { return OpenReportWindow<TfrmBursaryCheck>(); }

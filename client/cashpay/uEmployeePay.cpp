@@ -29,25 +29,10 @@ std::string employeePayMonth(int index) { return (index < 9 ? "0" : "") + std::t
 void employeePayItemColumns(TVibGrid* grid, std::vector<std::string>& ids, const std::string& begin,
                             const std::string& end)
 {
-    TColumns& c = *grid->Columns;
     TSClientDataSet items;
     DmOpenProc("D_GZ_EmployeePay;1", EmployeePayNames,
                {Variant("I"), Variant(""), Variant(""), Variant(""), Variant(begin), Variant(end)}, &items);
-    for (items.First(); !items.Eof(); items.Next()) {
-        const std::string id = Trim(PayFieldText(&items, "id"));
-        if (id.empty() || std::find(ids.begin(), ids.end(), id) != ids.end())
-            continue;
-        c.AddColumn(id, PayFieldText(&items, "name"), colkind::Amount, 0, 0, true);
-        c.SetSum(id, true);
-        ids.push_back(id);
-    }
-    for (auto [f, cap] : {std::pair{"YFtotal", "应发合计"}, {"YKtotal", "应扣合计"}, {"HStotal", "含税合计"},
-                          {"SFtotal", "实发合计"}}) {
-        c.AddColumn(f, cap, colkind::Amount, 0, 0, true);
-        c.SetSum(f, true);
-        if (std::string(f) != "HStotal")
-            grid->CostColumns.Add(f);
-    }
+    PayItemColumns(grid, &items, ids);
 }
 
 TVibGrid* employeePayGrid(TfrmMDIParent* f)
@@ -110,15 +95,7 @@ void TfrmEmployeePay::DeclareColumns()
     TColumns& c = *GrdMain->Columns;
     c.Clear();
     GrdMain->CostColumns.Clear();
-    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
-    if (View == 'D') {
-        c.AddColumn("personcode", "部门编号", colkind::Text, 0, 0, true);
-        c.AddColumn("fullname", "部门名称", colkind::Text, 0, 0, true);
-    } else {
-        for (auto [f, cap] : {std::pair{"Dname", "部门"}, {"personcode", "职员编码"}, {"ename", "职员姓名"},
-                              {"bankbill", "银行账号"}})
-            c.AddColumn(f, cap, colkind::Text, 0, 0, true);
-    }
+    PayLeadColumns(GrdMain, View);
     employeePayItemColumns(GrdMain, ItemIds, BeginDate, EndDate);
     c.AddColumn("EID", "EID", colkind::Text, 0, 0, false);
     c.AddColumn("did", "dID", colkind::Text, 0, 0, false);

@@ -2,6 +2,7 @@
 
 #include "KarstLabelCtrls.h"
 #include "KarstVibGrid.h"
+#include "PieceRateCommon.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 
@@ -16,16 +17,7 @@ TfrmPRselectD::TfrmPRselectD(TComponent* AOwner) : TfrmDialogParent(AOwner)
     GrdMain->Parent = MainPanle;
     GrdMain->Align = alClient;
     GrdMain->OnDblClick = [this](TObject*) { ModalResult = mrOk; };
-    btnOk = new TSBitbtn(this);
-    btnOk->Name = "btnOk";
-    btnOk->Parent = BottomPanle;
-    btnOk->Caption = "确定";
-    btnOk->SetBounds(150, 8, 75, 25);
-    btnCancel = new TSBitbtn(this);
-    btnCancel->Name = "btnCancel";
-    btnCancel->Parent = BottomPanle;
-    btnCancel->Caption = "取消";
-    btnCancel->SetBounds(240, 8, 75, 25);
+    karst::cashpay::PieceRateOkCancel(this, 150, btnOk, btnCancel);
     SetClientSize(340, 360);
     btnOk->OnClick = [this](TObject*) { ModalResult = mrOk; };
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };

@@ -73,16 +73,7 @@ TfrmPayDetail::TfrmPayDetail(TComponent* AOwner) : TfrmDialogParent(AOwner)
     boxDeleted->Parent = MainPanle;
     boxDeleted->Caption = "禁用";
     boxDeleted->SetBounds(95, 198, 80, 20);
-    btnOk = new TSBitbtn(this);
-    btnOk->Name = "btnOk";
-    btnOk->Parent = BottomPanle;
-    btnOk->Caption = "确定";
-    btnOk->SetBounds(120, 8, 75, 25);
-    btnCancel = new TSBitbtn(this);
-    btnCancel->Name = "btnCancel";
-    btnCancel->Parent = BottomPanle;
-    btnCancel->Caption = "取消";
-    btnCancel->SetBounds(210, 8, 75, 25);
+    PieceRateOkCancel(this, 120, btnOk, btnCancel);
     SetClientSize(310, 320);
     boxWorkClass->OnChange = [this](TObject*) { ClassChosen(); };
     boxWorkOrder->OnChange = [this](TObject*) { OrderChosen(); };

@@ -54,35 +54,11 @@ void TfrmPayPutOut::DeclareColumns()
     TColumns& c = *GrdMain->Columns;
     c.Clear();
     GrdMain->CostColumns.Clear();
-    c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
-    if (View == 'D') {
-        c.AddColumn("personcode", "部门编号", colkind::Text, 0, 0, true);
-        c.AddColumn("fullname", "部门名称", colkind::Text, 0, 0, true);
-    } else {
-        for (auto [f, cap] : {std::pair{"Dname", "部门"}, {"personcode", "职员编码"}, {"ename", "职员姓名"},
-                              {"bankbill", "银行账号"}})
-            c.AddColumn(f, cap, colkind::Text, 0, 0, true);
-    }
+    PayLeadColumns(GrdMain, View);
     TSClientDataSet items;
     DmOpenProc("D_GZ_PayData;1", PutOutNames, {Variant("I"), Variant(""), Variant(""), Variant(0), Variant(Period)},
                &items);
-    for (items.First(); !items.Eof(); items.Next()) {
-        TField* idf = items.FindField("id");
-        TField* namef = items.FindField("name");
-        const std::string id = idf ? Trim(idf->AsString()) : std::string();
-        if (id.empty() || std::find(ItemIds.begin(), ItemIds.end(), id) != ItemIds.end())
-            continue;
-        c.AddColumn(id, namef ? namef->AsString() : id, colkind::Amount, 0, 0, true);
-        c.SetSum(id, true);
-        ItemIds.push_back(id);
-    }
-    for (auto [f, cap] : {std::pair{"YFtotal", "应发合计"}, {"YKtotal", "应扣合计"}, {"HStotal", "含税合计"},
-                          {"SFtotal", "实发合计"}}) {
-        c.AddColumn(f, cap, colkind::Amount, 0, 0, true);
-        c.SetSum(f, true);
-        if (std::string(f) != "HStotal")
-            GrdMain->CostColumns.Add(f);
-    }
+    PayItemColumns(GrdMain, &items, ItemIds);
     c.AddColumn("EID", "EID", colkind::Text, 0, 0, false);
     c.AddColumn("dID", "dID", colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);

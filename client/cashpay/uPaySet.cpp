@@ -308,30 +308,12 @@ bool TfrmPaySet::SaveVoucher()
         return false;
     }
     const std::string date = paySetDateText(edtDate->Date);
-    std::string number, second, period;
-    GetVoucherNumber(2, date, "", number, second);
+    std::string period;
     PeriodOfDate(date, period);
-    Title->Date = date;
-    Title->No = StrToIntLoose(number);
-    Title->summary = PayCurrentYear() + "年" + Trim(period) + "月工资费用分配" + std::string(edtInput->Text);
-    Title->counttype = 1;
-    Title->sheet = 0;
-    Title->Type = "2";
-    Title->period = CurrentPeriod;
-    Title->InPutId = OperatorID;
-    Title->draft = 3;
-    Title->Biltype = 81;
-    Title->SourceBilId = -1;
+    PayVoucherHeader(*Title, date, PayCurrentYear() + "年" + Trim(period) + "月工资费用分配" + std::string(edtInput->Text),
+                     -1);
     auto addLine = [this](const std::string& bid, double debit, double lend) {
-        karst::ledger::TAccountDetail& l = Lines->AddRow();
-        l.Bid = bid;
-        l.debit = debit;
-        l.lend = lend;
-        l.Biltype = 81;
-        l.DATE = Title->Date;
-        l.period = Title->period;
-        l.memo = Title->summary;
-        l.Eid = std::string(edtInput->Typeid);
+        PayVoucherLine(*Title, *Lines, bid, debit, lend, std::string(edtInput->Typeid));
     };
     for (std::size_t i = 0; i < credits.size(); ++i)
         addLine(credits[i].bid, 0, i == 0 ? total : credits[i].amount);

@@ -29,16 +29,7 @@ TfrmPayType::TfrmPayType(TComponent* AOwner) : TfrmDialogParent(AOwner)
     BoxDeleted->Parent = MainPanle;
     BoxDeleted->Caption = "禁用";
     BoxDeleted->SetBounds(80, 75, 80, 20);
-    btnOk = new TSBitbtn(this);
-    btnOk->Name = "btnOk";
-    btnOk->Parent = BottomPanle;
-    btnOk->Caption = "确定";
-    btnOk->SetBounds(100, 8, 75, 25);
-    btnCancel = new TSBitbtn(this);
-    btnCancel->Name = "btnCancel";
-    btnCancel->Parent = BottomPanle;
-    btnCancel->Caption = "取消";
-    btnCancel->SetBounds(190, 8, 75, 25);
+    PieceRateOkCancel(this, 100, btnOk, btnCancel);
     SetClientSize(290, 200);
     btnOk->OnClick = [this](TObject*) {
         if (Save())

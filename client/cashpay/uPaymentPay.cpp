@@ -231,30 +231,12 @@ int TfrmPaymentPay::SaveVoucher(double amount)
     Title->Clear();
     Lines->Clear();
     const std::string date = FormatDateTime("yyyy-mm-dd", LbDate->Date);
-    std::string number, second;
-    GetVoucherNumber(2, date, "", number, second);
-    Title->Date = date;
-    Title->No = StrToIntLoose(number);
-    Title->summary = Trim(std::string(year->Text)) + "年" + std::string(month->Text) + "月支付工资" +
-                     std::string(EdtEname->Text);
-    Title->counttype = 1;
-    Title->sheet = 0;
-    Title->Type = "2";
-    Title->period = CurrentPeriod;
-    Title->InPutId = OperatorID;
-    Title->draft = 3;
-    Title->Biltype = 81;
-    Title->SourceBilId = -2;
+    PayVoucherHeader(*Title, date,
+                     Trim(std::string(year->Text)) + "年" + std::string(month->Text) + "月支付工资" +
+                         std::string(EdtEname->Text),
+                     -2);
     auto addLine = [this](const std::string& bid, double debit, double lend) {
-        karst::ledger::TAccountDetail& l = Lines->AddRow();
-        l.Bid = bid;
-        l.debit = debit;
-        l.lend = lend;
-        l.Biltype = 81;
-        l.DATE = Title->Date;
-        l.period = Title->period;
-        l.memo = Title->summary;
-        l.Eid = std::string(EdtEname->Typeid);
+        PayVoucherLine(*Title, *Lines, bid, debit, lend, std::string(EdtEname->Typeid));
     };
     addLine(std::string(EdtBrusary->Typeid), amount, 0);
     addLine(std::string(EdtAccount->Typeid), 0, amount);

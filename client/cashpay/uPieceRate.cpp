@@ -266,16 +266,7 @@ TfrmPieceRateAdd::TfrmPieceRateAdd(TComponent* AOwner) : TfrmDialogParent(AOwner
     LabDate->SetBounds(95, 186, 180, 21);
     EdtAmount = edit("EdtAmount", "合计金额", 214, MainPanle);
     EdtAmount->DataType = dtAmount;
-    btnOk = new TSBitbtn(this);
-    btnOk->Name = "btnOk";
-    btnOk->Parent = BottomPanle;
-    btnOk->Caption = "确定";
-    btnOk->SetBounds(120, 8, 75, 25);
-    btnCancel = new TSBitbtn(this);
-    btnCancel->Name = "btnCancel";
-    btnCancel->Parent = BottomPanle;
-    btnCancel->Caption = "取消";
-    btnCancel->SetBounds(210, 8, 75, 25);
+    PieceRateOkCancel(this, 120, btnOk, btnCancel);
     SetClientSize(320, 330);
     BoxWorkClass->OnChange = [this](TObject*) { ClassChosen(); };
     BoxWorkOrder->OnChange = [this](TObject*) { OrderChosen(); };

@@ -59,16 +59,7 @@ TfrmWorkEdit::TfrmWorkEdit(TComponent* AOwner, char kind) : TfrmDialogParent(AOw
     PanelClass->Visible = EditKind == 'C';
     PanelOrder->Visible = EditKind == 'O';
     (EditKind == 'C' ? PanelClass : PanelOrder)->BringToFront();
-    btnOk = new TSBitbtn(this);
-    btnOk->Name = "btnOk";
-    btnOk->Parent = BottomPanle;
-    btnOk->Caption = "确定";
-    btnOk->SetBounds(130, 8, 75, 25);
-    btnCancel = new TSBitbtn(this);
-    btnCancel->Name = "btnCancel";
-    btnCancel->Parent = BottomPanle;
-    btnCancel->Caption = "取消";
-    btnCancel->SetBounds(220, 8, 75, 25);
+    PieceRateOkCancel(this, 130, btnOk, btnCancel);
     SetClientSize(320, 250);
     btnOk->OnClick = [this](TObject*) { btnOkClick(); };
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };

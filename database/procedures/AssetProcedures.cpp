@@ -10,6 +10,7 @@
 // books every pending card that no other operator has depreciated
 // meanwhile, in one transaction and one voucher.
 #include "AssetProcedures.h"
+#include "ProcedureSavepoint.h"
 #include "AssetDepreciation.h"
 #include "LedgerProcedures.h"
 #include "ProcedureValues.h"
@@ -25,6 +26,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace karst::sql;
@@ -68,19 +70,7 @@ int assetRefuse(ProcCall& c, int code, const std::string& msg)
 template <class F>
 int assetAtomically(Session& s, F&& work)
 {
-    s.savepoint("karst_assets");
-    int rc = 0;
-    try {
-        rc = work();
-    } catch (...) {
-        s.rollbackToSavepoint("karst_assets");
-        s.releaseSavepoint("karst_assets");
-        throw;
-    }
-    if (rc != 0)
-        s.rollbackToSavepoint("karst_assets");
-    s.releaseSavepoint("karst_assets");
-    return rc;
+    return procAtomically(s, "karst_assets", std::forward<F>(work));
 }
 
 double assetRound2(double x) { return procRoundAbs(x, 2); }

@@ -21,22 +21,6 @@ constexpr int kCiteCited = -4;       // the bill is in a voucher already
 constexpr int kCiteNoLines = -1005;  // the voucher would have no line
 constexpr int kCiteBadDate = -1006;  // the date is no date or lies outside the period, or a bill lies in another period
 
-// A "yyyy-mm-dd" text naming a day of the calendar.
-bool citeValidDate(const std::string& d)
-{
-    if (d.size() != 10 || d[4] != '-' || d[7] != '-')
-        return false;
-    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-        if (d[i] < '0' || d[i] > '9')
-            return false;
-    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || day < 1)
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return day <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
 // A whole decimal integer (an optional sign, digits only).
 bool citeParseId(const std::string& text, long long& out)
 {
@@ -323,7 +307,7 @@ void RegisterLedgerCiteProcedures(ProcedureRegistry& r)
                    std::string d = StringReplace(procText(c[arg]), "/", "-", true, false);
                    if (d.size() > 10)
                        d = d.substr(0, 10);
-                   if (citeValidDate(d)) {
+                   if (procCalendarDate(d)) {
                        where += std::string(" and b.Date ") + op + " ?";
                        p.push_back(Variant(d));
                    }
@@ -419,7 +403,7 @@ void RegisterLedgerCiteProcedures(ProcedureRegistry& r)
                    return kCiteNoBill;
                const std::string date = StringReplace(procText(c["@szDate"]), "/", "-", true, false);
                const long long period = procInt(c["@nPeriod"]);
-               if (!citeValidDate(date))
+               if (!procCalendarDate(date))
                    return kCiteBadDate;
                const ResultSet pr = s.query("select StartDate, EndDate from d_MonthProc where period = ?", {Variant(period)});
                if (pr.empty() || date < procText(pr.rows[0][0]) || date > procText(pr.rows[0][1]))

@@ -1,4 +1,5 @@
 #include "LedgerCloseProcedures.h"
+#include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 #include "LedgerProcedures.h"
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <tuple>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace karst::sql;
@@ -21,39 +23,11 @@ using namespace karst::sql;
 namespace karst::database {
 namespace {
 
-// A "yyyy-mm-dd" text naming a day of the calendar.
-bool closeValidDate(const std::string& d)
-{
-    if (d.size() != 10 || d[4] != '-' || d[7] != '-')
-        return false;
-    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-        if (d[i] < '0' || d[i] > '9')
-            return false;
-    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || day < 1)
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return day <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
 // Runs `work` under a savepoint: a non-zero result undoes what it wrote.
 template <class F>
 int closeAtomically(Session& s, F&& work)
 {
-    s.savepoint("karst_close");
-    int rc = 0;
-    try {
-        rc = work();
-    } catch (...) {
-        s.rollbackToSavepoint("karst_close");
-        s.releaseSavepoint("karst_close");
-        throw;
-    }
-    if (rc != 0)
-        s.rollbackToSavepoint("karst_close");
-    s.releaseSavepoint("karst_close");
-    return rc;
+    return procAtomically(s, "karst_close", std::forward<F>(work));
 }
 
 long long closeSystemInt(Session& s, const char* name)
@@ -124,7 +98,7 @@ bool closeDateArg(const Variant& v, std::string& out)
         out = out.substr(0, 10);
     if (out == "0")
         out.clear();
-    return out.empty() || closeValidDate(out);
+    return out.empty() || procCalendarDate(out);
 }
 
 // The voucher number text: the type's short word and the number.
@@ -355,7 +329,7 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                }
                // One period; each starts after the one before ends.
                auto insertPeriod = [&s](long long period, const std::string& start, const std::string& end) {
-                   if (period < 1 || period > 12 || !closeValidDate(start) || !closeValidDate(end) || end < start)
+                   if (period < 1 || period > 12 || !procCalendarDate(start) || !procCalendarDate(end) || end < start)
                        return -1;
                    const std::string before =
                        procText(s.scalar("select EndDate from d_MonthProc where period = ?", {Variant(period - 1)}));
@@ -418,7 +392,7 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                if (!closeCurrentPeriod(s, period, pstart, pend) || period > 12)
                    return closeRefuse(c, "@ErrorMessage", -1, "请年结存后再做凭证！");
                // A date outside the current period carries on its last day.
-               if (!closeValidDate(date) || date < pstart || date > pend)
+               if (!procCalendarDate(date) || date < pstart || date > pend)
                    date = pend;
                const std::string profit = closeRoleLeaf(s, "本年利润");
                if (profit.empty())
@@ -551,7 +525,7 @@ namespace {
 std::string closeNextYear(const std::string& d)
 {
     std::string out = std::to_string(std::stoi(d.substr(0, 4)) + 1) + d.substr(4);
-    if (!closeValidDate(out))
+    if (!procCalendarDate(out))
         out = out.substr(0, 8) + "28";
     return out;
 }
@@ -560,7 +534,7 @@ std::string closeNextYear(const std::string& d)
 std::string closeMonthEnd(const std::string& d)
 {
     std::string out = d.substr(0, 8) + "31";
-    while (!closeValidDate(out))
+    while (!procCalendarDate(out))
         out = out.substr(0, 8) + std::to_string(std::stoi(out.substr(8)) - 1);
     return out;
 }
@@ -620,7 +594,7 @@ void closeCarryYear(Session& s, bool dropDeleted)
     std::vector<std::pair<std::string, std::string>> periods;
     for (const auto& row : s.query("select StartDate, EndDate from d_MonthProc where period between 1 and 12 order by period").rows) {
         const std::string start = procText(row[0]), end = procText(row[1]);
-        if (!closeValidDate(start) || !closeValidDate(end))
+        if (!procCalendarDate(start) || !procCalendarDate(end))
             throw std::runtime_error("bad period dates");
         const bool calendar = start.substr(8) == "01" && end.substr(0, 7) == start.substr(0, 7) &&
                               end == closeMonthEnd(start);

@@ -23,22 +23,6 @@ using namespace karst::sql;
 namespace karst::database {
 namespace {
 
-// A "yyyy-mm-dd" text naming a day of the calendar.
-bool swapValidDate(const std::string& d)
-{
-    if (d.size() != 10 || d[4] != '-' || d[7] != '-')
-        return false;
-    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-        if (d[i] < '0' || d[i] > '9')
-            return false;
-    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || day < 1)
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return day <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
 // The id of the leaf record of `table` whose full name, else whose code, is
 // `value`; empty when none.
 std::string swapFind(Session& s, const char* table, const std::string& value, const char* extra = "")
@@ -164,7 +148,7 @@ void RegisterLedgerInterchangeProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                c.set("@szBilID", Variant(std::string("0")));
                const std::string date = procText(c["@szDate"]);
-               if (!swapValidDate(date))
+               if (!procCalendarDate(date))
                    return -1;
                const long long period = procInt(
                    s.scalar("select period from d_MonthProc where StartDate <= ? and EndDate >= ? and period between 1 and 12"

@@ -1,4 +1,5 @@
 #include "LedgerProcedures.h"
+#include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 #include "LedgerCloseProcedures.h"
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace karst::sql;
@@ -30,35 +32,7 @@ constexpr int kPosted = -1052;
 template <class F>
 int ledgerAtomically(Session& s, F&& work)
 {
-    s.savepoint("karst_ledger");
-    int rc = 0;
-    try {
-        rc = work();
-    } catch (...) {
-        s.rollbackToSavepoint("karst_ledger");
-        s.releaseSavepoint("karst_ledger");
-        throw;
-    }
-    if (rc != 0)
-        s.rollbackToSavepoint("karst_ledger");
-    s.releaseSavepoint("karst_ledger");
-    return rc;
-}
-
-// A "yyyy-mm-dd" text naming a day of the calendar.
-bool ledgerValidDate(const std::string& d)
-{
-    if (d.size() != 10 || d[4] != '-' || d[7] != '-')
-        return false;
-    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-        if (d[i] < '0' || d[i] > '9')
-            return false;
-    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || day < 1)
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return day <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+    return procAtomically(s, "karst_ledger", std::forward<F>(work));
 }
 
 struct LedgerPeriod {
@@ -111,7 +85,7 @@ struct LedgerBooks {
         if (get("INIOVER") != 1)
             return -201;
         const long long year = date.size() >= 10 ? StrToInt64Def(date.substr(0, 4), -1) : -1;
-        if (!ledgerValidDate(date))
+        if (!procCalendarDate(date))
             return -203;
         if (year < get("CURRENTYEAR"))
             return -1012;
@@ -278,12 +252,8 @@ int ledgerStore(Session& s, long long id, long long oldId)
         std::set<std::string> accounts;
         for (const auto& row : lines.rows)
             accounts.insert(procText(row[0]));
-        std::string in;
         std::vector<Variant> ids;
-        for (const std::string& a : accounts) {
-            in += in.empty() ? "?" : ", ?";
-            ids.push_back(Variant(a));
-        }
+        const std::string in = procPlaceholders(accounts, ids);
         const auto found = s.query("select count(*) from d_Bursary where deleted = 0 and SonNum = 0 and Id in (" + in + ")", ids);
         if (procInt(found.rows[0][0]) != static_cast<long long>(accounts.size()))
             return -1020;

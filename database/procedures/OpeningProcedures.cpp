@@ -15,6 +15,7 @@
 // or an error leaves nothing behind. Amounts are rounded to "AmountDigit",
 // prices to "PriceDigit" and quantities to "NumDigit", half away from zero.
 #include "OpeningProcedures.h"
+#include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
@@ -26,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace karst::sql;
@@ -68,19 +70,7 @@ bool switchOn(Session& s, int n)
 template <class F>
 int atomically(Session& s, F&& work)
 {
-    s.savepoint("karst_opening");
-    int rc = 0;
-    try {
-        rc = work();
-    } catch (...) {
-        s.rollbackToSavepoint("karst_opening");
-        s.releaseSavepoint("karst_opening");
-        throw;
-    }
-    if (rc != 0)
-        s.rollbackToSavepoint("karst_opening");
-    s.releaseSavepoint("karst_opening");
-    return rc;
+    return procAtomically(s, "karst_opening", std::forward<F>(work));
 }
 
 std::string subtreeEnd(const std::string& id) { return id + "~"; }

@@ -33,6 +33,22 @@ ParamDef payStr(const char* name, int size = 50)
     return ParamDef{name, DataType::String, size, ParamDirection::Input, Variant("")};
 }
 
+// The lines of a many-rows argument ("id<TAB>value" a line), split at '\n';
+// a final '\n' makes no empty last line.
+std::vector<std::string> payLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        lines.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return lines;
+}
+
 int taxSetup(ProcCall& c)
 {
     Session& s = c.session();
@@ -63,13 +79,7 @@ int taxSetup(ProcCall& c)
         // Every item's mark in one call: "@id" holds lines "item id<TAB>J or
         // N"; all are checked before any is written.
         std::vector<std::pair<std::string, int>> marks;
-        std::size_t at = 0;
-        while (at < id.size()) {
-            std::size_t nl = id.find('\n', at);
-            if (nl == std::string::npos)
-                nl = id.size();
-            const std::string line = id.substr(at, nl - at);
-            at = nl + 1;
+        for (const std::string& line : payLines(id)) {
             if (Trim(line).empty())
                 continue;
             const std::size_t tab = line.find('\t');
@@ -277,13 +287,7 @@ int payData(ProcCall& c)
         if (!payEditable(s, p))
             return -3;
         int written = 0;
-        std::size_t at = 0;
-        while (at < eid.size()) {
-            std::size_t nl = eid.find('\n', at);
-            if (nl == std::string::npos)
-                nl = eid.size();
-            const std::string line = eid.substr(at, nl - at);
-            at = nl + 1;
+        for (const std::string& line : payLines(eid)) {
             const std::size_t tab = line.find('\t');
             if (tab == std::string::npos)
                 continue;
@@ -560,13 +564,7 @@ int payFeeSet(ProcCall& c)
         // Many employees in one call: "@szEid" holds lines "employee
         // id<TAB>account id"; every line is checked before any is written.
         std::vector<std::pair<std::string, std::string>> rows;
-        std::size_t at = 0;
-        while (at < eid.size()) {
-            std::size_t nl = eid.find('\n', at);
-            if (nl == std::string::npos)
-                nl = eid.size();
-            const std::string line = eid.substr(at, nl - at);
-            at = nl + 1;
+        for (const std::string& line : payLines(eid)) {
             const std::size_t tab = line.find('\t');
             if (Trim(line).empty())
                 continue;

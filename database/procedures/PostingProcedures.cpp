@@ -3,6 +3,7 @@
 // (each body runs under a savepoint that a refusal rolls back) and shapes
 // what the client reads.
 #include "PostingProcedures.h"
+#include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 
 #include "PostingEngine.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 using namespace karst::sql;
 
@@ -23,19 +25,7 @@ namespace {
 template <class F>
 int atomically(Session& s, F&& work)
 {
-    s.savepoint("karst_posting");
-    int rc = 0;
-    try {
-        rc = work();
-    } catch (...) {
-        s.rollbackToSavepoint("karst_posting");
-        s.releaseSavepoint("karst_posting");
-        throw;
-    }
-    if (rc != 0)
-        s.rollbackToSavepoint("karst_posting");
-    s.releaseSavepoint("karst_posting");
-    return rc;
+    return procAtomically(s, "karst_posting", std::forward<F>(work));
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "platform/core/Variant.h"
 
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace karst::database {
 
@@ -62,6 +64,35 @@ inline double procRoundTo(double x, int digits)
     const double f = std::pow(10.0, digits);
     const double r = std::floor(std::fabs(x) * f + 0.5 + 1e-9) / f;
     return x < 0 ? -r : r;
+}
+
+// The placeholders of an "in (...)" list, "?, ?, ?": one for each of
+// `values`, which are appended to `args` in the same order.
+template <class Values>
+std::string procPlaceholders(const Values& values, std::vector<Variant>& args)
+{
+    std::string in;
+    for (const auto& v : values) {
+        in += in.empty() ? "?" : ", ?";
+        args.emplace_back(v);
+    }
+    return in;
+}
+
+// A "yyyy-mm-dd" text naming a day of the calendar (leap years counted).
+inline bool procCalendarDate(const std::string& d)
+{
+    if (d.size() != 10 || d[4] != '-' || d[7] != '-')
+        return false;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (d[i] < '0' || d[i] > '9')
+            return false;
+    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || day < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return day <= days[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
 } // namespace karst::database

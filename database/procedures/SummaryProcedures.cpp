@@ -360,11 +360,7 @@ int bilProfitBook(ProcCall& c)
     if (types.empty())
         types = {12, 13};
     std::vector<Variant> args;
-    std::string in;
-    for (long long t : types) {
-        in += in.empty() ? "?" : ", ?";
-        args.emplace_back(t);
-    }
+    const std::string in = procPlaceholders(types, args);
     std::string where = " where b.Draft = 2 and b.BilType in (" + in + ")";
     where += smDates("b.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
     where += smSubtree("b.Uid", procText(c["@UId"]), args);
@@ -701,11 +697,7 @@ int saleDetailBook(ProcCall& c)
     if (types.empty())
         types = {12, 13, 53};
     std::vector<Variant> args;
-    std::string in;
-    for (long long t : types) {
-        in += in.empty() ? "?" : ", ?";
-        args.emplace_back(t);
-    }
+    const std::string in = procPlaceholders(types, args);
     std::string where = " where d.Kind = 1 and b.Draft = 2 and d.BilType in (" + in + ")";
     where += smDates("d.Date", procText(c["@szStartDate"]), procText(c["@szStopDate"]), args);
     // "其它" stands for the lines without a record of the kind; an area
@@ -913,11 +905,7 @@ int BilQueryPosted(ProcCall& c)
     auto conditions = [&](const char* lines, const char* summary, std::vector<Variant>& args) {
         std::string w;
         if (!types.empty()) {
-            std::string in;
-            for (long long t : types) {
-                in += in.empty() ? "?" : ", ?";
-                args.emplace_back(t);
-            }
+            const std::string in = procPlaceholders(types, args);
             w += " and b.BilType in (" + in + ")";
         }
         w += smDates("b.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
