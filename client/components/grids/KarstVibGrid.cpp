@@ -374,7 +374,7 @@ std::string TVibGrid::formatByKind(const TGridColumn& c, const std::string& valu
     }
 }
 
-void TVibGrid::storeCell(int ACol, int ARow, std::string text)
+void TVibGrid::storeCell(int ACol, int ARow, const std::string& text)
 {
     if (UserRedFilter || UserZeroFileter) {
         if (allRows_->ColCount <= ACol) allRows_->ColCount = ACol + 1;
@@ -388,7 +388,18 @@ void TVibGrid::SetCellAt(int ACol, int ARow, const std::string& Value)
 {
     const TGridColumn* c = Columns->GetGridColumn(ACol);
     if (!c || c->FieldName.empty() || ACol >= grid_->ColCount) return;
-    storeCell(ACol, ARow, formatByKind(*c, Value));
+    switch (c->Kind) {
+    case colkind::Qty:
+    case colkind::Amount:
+    case colkind::Price:
+    case colkind::Discount:
+    case colkind::TaxRate:
+    case colkind::Date:
+    case colkind::YesNo:
+    case colkind::Rate: storeCell(ACol, ARow, formatByKind(*c, Value)); break;
+    // Plain text is stored as given, without an intermediate copy.
+    default: storeCell(ACol, ARow, Value); break;
+    }
 }
 
 std::string TVibGrid::GetCellAt(int ACol, int ARow) const { return grid_->GetCells(ACol, ARow); }

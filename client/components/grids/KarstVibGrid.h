@@ -184,7 +184,7 @@ private:
     using Cells = std::vector<std::string>;
     std::string formatByKind(const TGridColumn& c, const std::string& value) const;
     static std::string formatDecimals(int d, double x);
-    void storeCell(int ACol, int ARow, std::string text);
+    void storeCell(int ACol, int ARow, const std::string& text);
     void calcFormulasAndSums();
     void totalsRow();
     void balances();
