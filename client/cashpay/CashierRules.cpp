@@ -64,6 +64,12 @@ long long crRunLength(const std::string& first, const std::string& last, long lo
 std::vector<JournalRow> FillRows(char kind, double opening, const std::vector<JournalEntry>& entries, int digits)
 {
     std::vector<JournalRow> rows;
+    // One row per entry, one subtotal per day, the opening and the total.
+    size_t days = entries.empty() ? 0 : 1;
+    for (size_t i = 1; i < entries.size(); ++i)
+        if (entries[i].date != entries[i - 1].date)
+            ++days;
+    rows.reserve(entries.size() + days + 2);
     JournalRow first;
     first.summary = "上日余额";
     first.balance = crRoundShown(opening, digits);
@@ -99,7 +105,7 @@ std::vector<JournalRow> FillRows(char kind, double opening, const std::vector<Jo
         r.entry = &e;
         const double change = kind == 'D' ? e.lend - e.debit : e.debit - e.lend;
         r.balance = crRoundShown(change + rows.back().balance, digits);
-        rows.push_back(r);
+        rows.push_back(std::move(r));
         totalDebit += e.debit;
         totalLend += e.lend;
     }
