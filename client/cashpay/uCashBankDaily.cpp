@@ -136,9 +136,25 @@ void TfrmCashBankDaily::LoadData()
     // The texts as delivered (the procedure stores them trimmed).
     auto text = [](TField* f) { return f ? f->AsString() : std::string(); };
     Entries.reserve(static_cast<size_t>(std::max(0, ds->RecordCount())));
+    // The entries come by date, so a day's text is made once and reused
+    // while the day stays the same.
+    const bool dayField = fDate && fDate->DataType() == TFieldType::ftDate;
+    double lastDay = 0;
+    bool haveDay = false;
+    std::string lastDayText;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         JournalEntry e;
-        e.date = text(fDate);
+        if (dayField && !fDate->IsNull()) {
+            const double day = fDate->AsFloat();
+            if (!haveDay || day != lastDay) {
+                lastDay = day;
+                haveDay = true;
+                lastDayText = fDate->AsString();
+            }
+            e.date = lastDayText;
+        } else {
+            e.date = text(fDate);
+        }
         e.no = text(fNo);
         e.period = text(fPeriod);
         e.summary = text(fSummary);

@@ -186,6 +186,11 @@ TEST_F(CashierWindowTest, CashJournalShowsTheEntriesWithDaySubtotals)
         EXPECT_EQ(Trim(g->GetCellByName("Summary", r)), want[i].first);
         EXPECT_NEAR(StrToFloatDef(Trim(g->GetCellByName("YE", r)), -1), want[i].second, 0.005);
     }
+    // Each entry shows its own day, the day after a subtotal included.
+    EXPECT_EQ(Trim(g->GetCellByName("Date", 2)), Day("03-02"));
+    EXPECT_EQ(Trim(g->GetCellByName("Date", 3)), Day("03-02"));
+    EXPECT_EQ(Trim(g->GetCellByName("Date", 5)), Day("03-04"));
+    EXPECT_TRUE(Trim(g->GetCellByName("Date", 4)).empty());
     // 调阅凭证: an entry without a voucher says so; one taken from a voucher
     // opens it in the voucher window.
     int opened = -1;
