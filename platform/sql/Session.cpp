@@ -493,6 +493,60 @@ StmtPtr prepareOnce(sqlite3* db, const std::string& sql)
     return st;
 }
 
+// One literal of a VALUES list: a single quoted text (an inner quote is
+// written twice), a whole number that surely fits in 64 bits (at most 18
+// digits, perhaps signed), or a plain decimal number (kept as its text);
+// None for anything else, which stays in the statement's text.
+enum class InsertLiteral { None, Text, Integer, Decimal };
+
+InsertLiteral parseInsertLiteral(std::string_view item, Variant& value)
+{
+    if (item.size() >= 2 && item.front() == '\'' && item.back() == '\'') {
+        std::string text;
+        for (std::size_t q = 1; q + 1 < item.size(); ++q) {
+            if (item[q] == '\'') {
+                if (q + 2 < item.size() && item[q + 1] == '\'') {
+                    text += '\'';
+                    ++q;
+                } else {
+                    return InsertLiteral::None;
+                }
+            } else {
+                text += item[q];
+            }
+        }
+        value = Variant(std::move(text));
+        return InsertLiteral::Text;
+    }
+    if (item.empty())
+        return InsertLiteral::None;
+    std::size_t q = 0;
+    const bool negative = item[0] == '-';
+    if (item[0] == '-' || item[0] == '+')
+        ++q;
+    const std::size_t digitsFrom = q;
+    while (q < item.size() && item[q] >= '0' && item[q] <= '9')
+        ++q;
+    const bool hasDigits = q > digitsFrom;
+    if (hasDigits && q == item.size() && item.size() - digitsFrom <= 18) {
+        long long v = 0;
+        for (std::size_t d = digitsFrom; d < item.size(); ++d)
+            v = v * 10 + (item[d] - '0');
+        value = Variant(negative ? -v : v);
+        return InsertLiteral::Integer;
+    }
+    if (hasDigits && q < item.size() && item[q] == '.') {
+        std::size_t r = q + 1;
+        while (r < item.size() && item[r] >= '0' && item[r] <= '9')
+            ++r;
+        if (r == item.size()) {
+            value = Variant(std::string(item));
+            return InsertLiteral::Decimal;
+        }
+    }
+    return InsertLiteral::None;
+}
+
 // An INSERT ... VALUES text of a client carries its values as literals, so
 // nearly every bill line is a text of its own, and preparing it (parsing
 // and code generation for each column) costs more than running it. The
@@ -604,57 +658,12 @@ bool literalInsertShape(const std::string& sql, std::string& shape, std::vector<
             while (end > b && (sql[end - 1] == ' ' || sql[end - 1] == '\t' || sql[end - 1] == '\r' || sql[end - 1] == '\n'))
                 --end;
             const std::string_view item = std::string_view(sql).substr(b, end - b);
-            bool done = false;
-            if (item.size() >= 2 && item.front() == '\'' && item.back() == '\'') {
-                // one quoted text (an inner quote is written twice)
-                std::string text;
-                bool single = true;
-                for (std::size_t q = 1; q + 1 < item.size(); ++q) {
-                    if (item[q] == '\'') {
-                        if (q + 2 < item.size() && item[q + 1] == '\'') {
-                            text += '\'';
-                            ++q;
-                        } else {
-                            single = false;
-                            break;
-                        }
-                    } else {
-                        text += item[q];
-                    }
-                }
-                if (single) {
-                    shape += '?';
-                    values.emplace_back(std::move(text));
-                    done = true;
-                }
-            } else if (!item.empty()) {
-                // a decimal number, perhaps signed
-                std::size_t q = 0;
-                const bool negative = item[0] == '-';
-                if (item[0] == '-' || item[0] == '+')
-                    ++q;
-                const std::size_t digitsFrom = q;
-                while (q < item.size() && item[q] >= '0' && item[q] <= '9')
-                    ++q;
-                const bool hasDigits = q > digitsFrom;
-                if (hasDigits && q == item.size() && item.size() - digitsFrom <= 18) {
-                    // an integer that surely fits in 64 bits
-                    long long v = 0;
-                    for (std::size_t d = digitsFrom; d < item.size(); ++d)
-                        v = v * 10 + (item[d] - '0');
-                    shape += '?';
-                    values.emplace_back(negative ? -v : v);
-                    done = true;
-                } else if (hasDigits && q < item.size() && item[q] == '.') {
-                    std::size_t r = q + 1;
-                    while (r < item.size() && item[r] >= '0' && item[r] <= '9')
-                        ++r;
-                    if (r == item.size()) {
-                        shape += "CAST(? AS REAL)";
-                        values.emplace_back(std::string(item));
-                        done = true;
-                    }
-                }
+            Variant value;
+            const InsertLiteral kind = parseInsertLiteral(item, value);
+            const bool done = kind != InsertLiteral::None;
+            if (done) {
+                shape += kind == InsertLiteral::Decimal ? "CAST(? AS REAL)" : "?";
+                values.push_back(std::move(value));
             }
             if (done)
                 any = true;
@@ -812,63 +821,22 @@ bool tsqlInsertShape(std::string_view text, std::string& shape, std::vector<Vari
                     --hi;
                 const std::string_view item = text.substr(lo, hi - lo);
                 shape.append(text.substr(itemFrom, lo - itemFrom));
-                bool done = false;
                 const std::string position = std::to_string(values.size());
-                if (item.size() >= 2 && item.front() == '\'' && item.back() == '\'') {
-                    std::string value;
-                    bool single = true;
-                    for (std::size_t q = 1; q + 1 < item.size(); ++q) {
-                        if (item[q] == '\'') {
-                            if (q + 2 < item.size() && item[q + 1] == '\'') {
-                                value += '\'';
-                                ++q;
-                            } else {
-                                single = false;
-                                break;
-                            }
-                        } else {
-                            value += item[q];
-                        }
-                    }
-                    if (single) {
-                        shape += '\'';
-                        shape += kShapeTextMark;
-                        shape += position;
-                        shape += "~'";
-                        values.emplace_back(std::move(value));
-                        done = true;
-                    }
-                } else if (!item.empty()) {
-                    std::size_t q = 0;
-                    const bool negative = item[0] == '-';
-                    if (item[0] == '-' || item[0] == '+')
-                        ++q;
-                    const std::size_t digitsFrom = q;
-                    while (q < item.size() && item[q] >= '0' && item[q] <= '9')
-                        ++q;
-                    const bool hasDigits = q > digitsFrom;
-                    if (hasDigits && q == item.size() && item.size() - digitsFrom <= 18) {
-                        long long v = 0;
-                        for (std::size_t d = digitsFrom; d < item.size(); ++d)
-                            v = v * 10 + (item[d] - '0');
-                        shape += kShapeNumberMark;
-                        shape += "1";
-                        shape += std::string(6 - std::min<std::size_t>(6, position.size()), '0') + position;
-                        values.emplace_back(negative ? -v : v);
-                        done = true;
-                    } else if (hasDigits && q < item.size() && item[q] == '.') {
-                        std::size_t r = q + 1;
-                        while (r < item.size() && item[r] >= '0' && item[r] <= '9')
-                            ++r;
-                        if (r == item.size()) {
-                            shape += kShapeNumberMark;
-                            shape += "2";
-                            shape += std::string(6 - std::min<std::size_t>(6, position.size()), '0') + position;
-                            values.emplace_back(std::string(item));
-                            done = true;
-                        }
-                    }
+                Variant value;
+                const InsertLiteral kind = parseInsertLiteral(item, value);
+                const bool done = kind != InsertLiteral::None;
+                if (kind == InsertLiteral::Text) {
+                    shape += '\'';
+                    shape += kShapeTextMark;
+                    shape += position;
+                    shape += "~'";
+                } else if (done) {
+                    shape += kShapeNumberMark;
+                    shape += kind == InsertLiteral::Integer ? "1" : "2";
+                    shape += std::string(6 - std::min<std::size_t>(6, position.size()), '0') + position;
                 }
+                if (done)
+                    values.push_back(std::move(value));
                 if (done)
                     any = true;
                 else
