@@ -60,10 +60,7 @@ TfrmCashData::TfrmCashData(TComponent* AOwner) : TfrmMDIParent("现金流量数�
     AllotGrid->Align = alBottom;
     AllotGrid->Height = 150;
     AllotGrid->DispTotal = false;
-    Grid = new TVibGrid(this);
-    Grid->Name = "Grid";
-    Grid->Parent = PanelMain;
-    Grid->Align = alClient;
+    Grid = AddMainGrid(this, "Grid");
     Grid->DispTotal = false;
     TColumns& c = *Grid->Columns;
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);

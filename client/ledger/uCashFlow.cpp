@@ -132,10 +132,7 @@ TfrmCashFlux::TfrmCashFlux(TComponent* AOwner) : TfrmMDIParent("现金流量项�
     AddToolButton(this, "btnPrint", "打印", tbtPrint)->Visible = CheckRight("打印");
     AddToolButton(this, "btnHelp", "帮助", tbtHelp);
     btnClose = AddToolButton(this, "btnClose", "关闭", tbtClose);
-    Grid = new TVibGrid(this);
-    Grid->Name = "Grid";
-    Grid->Parent = PanelMain;
-    Grid->Align = alClient;
+    Grid = AddMainGrid(this, "Grid");
     Grid->DispTotal = false;
     TColumns& c = *Grid->Columns;
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
@@ -418,10 +415,7 @@ TfrmCashInit::TfrmCashInit(TComponent* AOwner) : TfrmMDIParent("现金流量初�
     cbMonth->Style = csDropDownList;
     cbMonth->SetBounds(520, 57, 100, 22);
     cbMonth->OnChange = [this](TObject*) { ShowMonth(cbMonth->ItemIndex + 1); };
-    Grid = new TVibGrid(this);
-    Grid->Name = "Grid";
-    Grid->Parent = PanelMain;
-    Grid->Align = alClient;
+    Grid = AddMainGrid(this, "Grid");
     Grid->DispTotal = false;
     TColumns& c = *Grid->Columns;
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
