@@ -110,6 +110,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
     for (TMenuItem* m : {mmSystem, mmTools, mmWindowView, mmHelp, mmCurrentFunc})
         mmMainSystemMenu->Items->Add(m);
     Menu = mmMainSystemMenu;
+    WindowMenu = mmWindowView;
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->Name = "StatusBar1";

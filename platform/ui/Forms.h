@@ -4,6 +4,7 @@
 #pragma once
 #include "Controls.h"
 #include <QCursor>
+#include <QPointer>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QEventLoop;
 class TMainMenu;
+class TMenuItem;
 class TButton;
 class TForm;
 
@@ -148,6 +150,13 @@ public:
     TForm* ActiveMDIChild() const;
     void Cascade();
     void Tile();
+    // The menu item whose list ends with the open MDI children ("1 caption",
+    // ..., the active one checked); choosing one brings it to the front.
+    TMenuItem* GetWindowMenu() const;
+    void SetWindowMenu(TMenuItem* const& v);
+    TProperty<&TForm::GetWindowMenu, &TForm::SetWindowMenu> WindowMenu{this};
+    // Renews that list (done each time the menu opens).
+    void RefreshWindowMenu();
     // The outer window: the MDI sub-window of a child, else the form.
     QWidget* FrameWidget() const;
 
@@ -178,6 +187,8 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QMdiSubWindow* subWindow_ = nullptr;
     TMainMenu* menu_ = nullptr;
+    QPointer<TMenuItem> windowMenu_;
+    std::vector<TMenuItem*> windowMenuItems_;
     QEventLoop* modalLoop_ = nullptr;
     int modalResult_ = mrNone;
     bool inModal_ = false;

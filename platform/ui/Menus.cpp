@@ -346,3 +346,62 @@ void TPopupMenu::Popup(int x, int y)
     QSignalBlocker block(menu_);
     menu_->popup(QPoint(x, y));
 }
+
+// ---- the MDI window list of a main form ------------------------------------
+
+TMenuItem* TForm::GetWindowMenu() const { return windowMenu_.data(); }
+
+void TForm::SetWindowMenu(TMenuItem* const& v)
+{
+    if (windowMenu_ == v) return;
+    if (windowMenu_) {
+        for (TMenuItem* m : windowMenuItems_) {
+            int i = windowMenu_->IndexOf(m);
+            if (i >= 0) windowMenu_->Delete(i);
+        }
+    }
+    windowMenuItems_.clear();
+    windowMenu_ = v;
+    if (!v) return;
+    // The submenu exists once the item has children; an item without any
+    // gets its list when the form renews it by hand.
+    if (QMenu* sub = v->SubMenu())
+        QObject::connect(sub, &QMenu::aboutToShow, this, [this] { RefreshWindowMenu(); });
+}
+
+void TForm::RefreshWindowMenu()
+{
+    if (!windowMenu_) {
+        windowMenuItems_.clear();
+        return;
+    }
+    for (TMenuItem* m : windowMenuItems_) {
+        int i = windowMenu_->IndexOf(m);
+        if (i >= 0) windowMenu_->Delete(i);
+    }
+    windowMenuItems_.clear();
+    std::vector<TForm*> open;
+    for (int i = 0; i < MDIChildCount(); ++i)
+        if (TForm* f = MDIChildren(i); f && (f->isVisible() || f->FrameWidget()->isVisible()))
+            open.push_back(f);
+    if (open.empty()) return;
+    auto* line = new TMenuItem(nullptr);
+    line->Caption = "-";
+    windowMenu_->Add(line);
+    windowMenuItems_.push_back(line);
+    TForm* active = ActiveMDIChild();
+    int n = 0;
+    for (TForm* f : open) {
+        auto* m = new TMenuItem(nullptr);
+        m->Caption = "&" + std::to_string(++n) + " " + std::string(f->Caption);
+        m->Checked = f == active;
+        QPointer<TForm> target(f);
+        m->OnClick = [target](TObject*) {
+            if (!target) return;
+            if (target->WindowState == wsMinimized) target->WindowState = wsNormal;
+            target->BringToFront();
+        };
+        windowMenu_->Add(m);
+        windowMenuItems_.push_back(m);
+    }
+}

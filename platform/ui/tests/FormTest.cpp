@@ -1,6 +1,7 @@
 // Forms: modal runs answered by the responder, modal results, closing,
 // key preview with default and cancel buttons, MDI children, exceptions.
 #include "Exceptions.h"
+#include "Menus.h"
 #include "UiTesting.h"
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -448,6 +449,80 @@ TEST_F(FormTest, MdiChildrenOpenInsideTheArea)
     big->FrameWidget()->setWindowState(Qt::WindowNoState);
     ProcessEvents();
     EXPECT_TRUE(area.contains(big->FrameWidget()->geometry()));
+
+    Application->SetMainForm(before);
+    delete main;
+}
+
+TEST_F(FormTest, WindowMenuListsTheOpenChildrenAndBringsOneToTheFront)
+{
+    class TfrmMain : public TForm {
+    public:
+        using TForm::TForm;
+    };
+    class TfrmChild : public TForm {
+    public:
+        explicit TfrmChild(TComponent* o) : TForm(o)
+        {
+            FormStyle = fsMDIChild;
+            OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+        }
+    };
+    auto* main = new TfrmMain(Application);
+    TForm* before = Application->MainForm();
+    Application->SetMainForm(main);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 900, 600);
+    auto* menu = new TMainMenu(main);
+    auto* window = new TMenuItem(main);
+    window->Caption = "窗口";
+    auto* quit = new TMenuItem(main);
+    quit->Caption = "退出系统";
+    window->Add(quit);
+    menu->Items->Add(window);
+    main->Menu = menu;
+    main->WindowMenu = window;
+    main->Show();
+
+    const auto captions = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < window->Count(); ++i)
+            out.push_back(std::string(window->Items(i)->Caption) + (window->Items(i)->Checked ? " *" : ""));
+        return out;
+    };
+    // No child: the menu holds its own items only.
+    main->RefreshWindowMenu();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"退出系统"}));
+
+    auto* a = new TfrmChild(Application);
+    a->Caption = "库存状况表";
+    a->Show();
+    auto* b = new TfrmChild(Application);
+    b->Caption = "计提折旧";
+    b->Show();
+    ProcessEvents();
+    // Opening the menu twice lists each child once, the active one checked.
+    main->RefreshWindowMenu();
+    main->RefreshWindowMenu();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"退出系统", "-", "&1 库存状况表", "&2 计提折旧 *"}));
+
+    // Choosing the first brings it to the front, restored when minimised.
+    a->WindowState = wsMinimized;
+    ProcessEvents();
+    window->Items(2)->Click();
+    ProcessEvents();
+    EXPECT_EQ(main->ActiveMDIChild(), a);
+    EXPECT_NE(a->WindowState, wsMinimized);
+
+    // A closed child leaves the list; the last one gone takes the line too.
+    b->Close();
+    ProcessEvents();
+    main->RefreshWindowMenu();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"退出系统", "-", "&1 库存状况表 *"}));
+    a->Close();
+    ProcessEvents();
+    main->RefreshWindowMenu();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"退出系统"}));
 
     Application->SetMainForm(before);
     delete main;
