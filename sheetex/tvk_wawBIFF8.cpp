@@ -967,7 +967,7 @@ private:
     std::vector<std::vector<Cell>> cells_;
     std::unordered_map<const TwawXLSRange*, std::string> formulas_;
     std::vector<std::string_view> strings_;
-    std::deque<std::string> owned_;     // stable: strings_ and stringIndex_ look into it
+    std::deque<std::string> owned_;     // stable: strings_, texts_ and textIndex_ look into it
     std::vector<TextUse> texts_;
     std::unordered_map<std::string_view, std::uint32_t> textIndex_;
     std::size_t stringRefs_ = 0;
