@@ -1108,6 +1108,19 @@ TEST_F(ProducetWindowTest, GridMenuActsOnTheGridWithTheFocus)
     EXPECT_NEAR(StockNum(monitor, "00001"), monitorBefore, 1e-9) << "the deleted line is not posted";
     f->OnCloseQuery = nullptr;
     delete f;
+
+    // The posted bill: its goods made are shown, not deleted.
+    auto* posted = OpenBillProducet(23, LastBill(23));
+    ASSERT_NE(posted, nullptr);
+    ASSERT_EQ(Trim(posted->GrdBottom->GetCellByName("GID", 1)), desktop);
+    posted->GrdBottom->SetFocus();
+    posted->GrdBottom->Row = 1;
+    EXPECT_FALSE(posted->NDel->Enabled);
+    posted->NDel->Click();
+    EXPECT_EQ(Trim(posted->GrdBottom->GetCellByName("GID", 1)), desktop);
+    opened.clear();
+    posted->NGoods->Click();
+    EXPECT_EQ(opened, std::vector<std::string>{desktop});
 }
 
 } // namespace
