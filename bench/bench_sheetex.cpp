@@ -3,6 +3,9 @@
 // filling the model, saving it (BIFF8 stream plus compound document), and
 // the peak resident memory of the process. The warm save reuses one
 // writer (and its stream buffer); the cold one makes a new writer each time.
+// The saves also print the size of the file written (file_MB, in MiB, and
+// file_bytes): texts shown once are kept in their cells, shared ones in the
+// string table, numbers in RK form where they come back exactly.
 #include "tvk_wawBIFF8.h"
 
 #include <benchmark/benchmark.h>
@@ -48,6 +51,13 @@ double PeakRssMb()
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+void SizeCounters(benchmark::State& state, const std::string& file)
+{
+    const auto bytes = static_cast<double>(std::filesystem::file_size(file));
+    state.counters["file_MB"] = bytes / (1024.0 * 1024.0);
+    state.counters["file_bytes"] = benchmark::Counter(bytes, benchmark::Counter::kDefaults, benchmark::Counter::kIs1000);
+}
+
 void BM_FillModel_100k_x10(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -64,7 +74,7 @@ void BM_SaveWorkbook_100k_x10(benchmark::State& state)
     TwawExcelWriter w;
     w.Save(*book, file);     // warm-up: first touch of the stream buffer and the file
     for (auto _ : state) w.Save(*book, file);
-    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
+    SizeCounters(state, file);
     state.counters["peak_rss_MB"] = PeakRssMb();
     std::filesystem::remove(file);
 }
@@ -90,6 +100,7 @@ void BM_FillAndSave_100k_x10(benchmark::State& state)
         TwawExcelWriter w;
         w.Save(*book, file);
     }
+    SizeCounters(state, file);
     state.counters["peak_rss_MB"] = PeakRssMb();
     std::filesystem::remove(file);
 }

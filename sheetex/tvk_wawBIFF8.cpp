@@ -146,6 +146,10 @@ std::string AsciiLower(std::string_view s)
 }
 
 constexpr std::uint32_t kNoString = 0xFFFFFFFF;
+// The longest text written in its cell rather than in the shared table:
+// a row of 256 such cells (13 + 2 * 100 bytes each) stays below 64 KB, so
+// the 16-bit row offsets of the block's DBCELL still hold.
+constexpr std::size_t kMaxLabelChars = 100;
 
 // The RK form of a number when it gives back exactly the same double: the
 // upper 30 bits of the double, or a 30-bit integer, each optionally
@@ -208,6 +212,13 @@ public:
 private:
     struct Cell {
         std::uint16_t xf = 15;
+        std::uint32_t text = kNoString;     // into texts_
+    };
+    // A distinct cell text, how many cells show it, and its place in the
+    // shared string table (kNoString: written in the cell itself).
+    struct TextUse {
+        std::string_view text;
+        std::uint32_t uses = 0;
         std::uint32_t sst = kNoString;
     };
 
@@ -372,7 +383,7 @@ private:
     {
         std::size_t cellCount = 0;
         for (int s = 0; s < book_.SheetCount(); ++s) cellCount += book_.Sheet(s)->Ranges().size();
-        stringIndex_.reserve(cellCount);
+        textIndex_.reserve(cellCount);
         for (int s = 0; s < book_.SheetCount(); ++s) {
             TwawXLSWorksheet* sh = book_.Sheet(s);
             auto& cells = cells_[static_cast<std::size_t>(s)];
@@ -387,12 +398,21 @@ private:
                     t = owned_.back();
                 }
                 if (t.empty()) continue;
-                ++stringRefs_;
-                // each text once in the table, however many cells show it
-                auto [at, added] = stringIndex_.try_emplace(t, static_cast<std::uint32_t>(strings_.size()));
-                if (added) strings_.push_back(t);
-                cells[i].sst = at->second;
+                auto [at, added] = textIndex_.try_emplace(t, static_cast<std::uint32_t>(texts_.size()));
+                if (added) texts_.push_back({t, 0, kNoString});
+                ++texts_[at->second].uses;
+                cells[i].text = at->second;
             }
+        }
+        // A text shown in several cells goes once into the shared table and
+        // each cell refers to it (LABELSST). A text shown in one cell only is
+        // written in that cell (LABEL): the table entry and its reference
+        // would take four bytes more. Longer texts stay in the table.
+        for (TextUse& u : texts_) {
+            if (u.uses < 2 && (u.text.size() <= kMaxLabelChars || Utf16Length(u.text) <= kMaxLabelChars)) continue;
+            u.sst = static_cast<std::uint32_t>(strings_.size());
+            strings_.push_back(u.text);
+            stringRefs_ += u.uses;
         }
     }
 
@@ -400,7 +420,7 @@ private:
     void ReserveStream()
     {
         std::size_t n = 64 * 1024 + xfs_.size() * 24;
-        for (std::string_view t : strings_) n += 3 + 2 * t.size();
+        for (const TextUse& u : texts_) n += 13 + 2 * u.text.size();
         for (int s = 0; s < book_.SheetCount(); ++s) {
             const TwawXLSWorksheet* sh = book_.Sheet(s);
             n += 512 + sh->Ranges().size() * 20;
@@ -442,13 +462,18 @@ private:
             if (i % bucket == 0)
                 ext.push_back({static_cast<std::uint32_t>(out_.size()), static_cast<std::uint16_t>(out_.size() - recStart)});
             chars.clear();
-            std::size_t n = AppendUtf16(chars, strings_[i]);
-            char hdr[3] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF), 1};
+            std::size_t n = 0;
+            const bool narrow = AppendCellText(chars, strings_[i], n);
+            const char flag = narrow ? 0 : 1;
+            char hdr[3] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF), flag};
             out_.append(hdr, 3);
             left -= 3;
+            // A string split over records is split between characters; the
+            // continuation starts with the option byte again.
+            const std::size_t unitMask = narrow ? ~std::size_t(0) : ~std::size_t(1);
             std::size_t done = 0;
             while (done < chars.size()) {
-                std::size_t take = std::min(chars.size() - done, left & ~std::size_t(1));
+                std::size_t take = std::min(chars.size() - done, left & unitMask);
                 if (take) {
                     out_.append(chars, done, take);
                     done += take;
@@ -457,7 +482,7 @@ private:
                 if (done < chars.size()) {
                     finish();
                     begin(rec::CONTINUE);
-                    out_.push_back('\x01');
+                    out_.push_back(flag);
                     left = kMaxRecordData - 1;
                 }
             }
@@ -875,13 +900,26 @@ private:
                 value = true;
                 break;
             case 1:
-                if (c.sst != kNoString) {
+                if (c.text == kNoString) break;
+                if (const TextUse& u = texts_[c.text]; u.sst != kNoString) {
                     b.u16(rec::LABELSST); b.u16(10);
                     b.u16(static_cast<unsigned>(row)); b.u16(static_cast<unsigned>(r.Left())); b.u16(c.xf);
-                    b.u32(c.sst);
+                    b.u32(u.sst);
                     blk.append(b.b, b.n);
-                    value = true;
+                } else {
+                    // header, cell, character count and option byte, then the characters
+                    const std::size_t at = blk.size();
+                    blk.append(13, '\0');
+                    std::size_t n = 0;
+                    const bool narrow = AppendCellText(blk, u.text, n);
+                    char* h = blk.data() + at;
+                    auto put = [&h](unsigned v) { *h++ = static_cast<char>(v & 0xFF); *h++ = static_cast<char>((v >> 8) & 0xFF); };
+                    put(rec::LABEL); put(static_cast<unsigned>(blk.size() - at - 4));
+                    put(static_cast<unsigned>(row)); put(static_cast<unsigned>(r.Left())); put(c.xf);
+                    put(static_cast<unsigned>(n));
+                    *h = narrow ? 0 : 1;
                 }
+                value = true;
                 break;
             default: {
                 const std::string& tok = formulas_.at(&r);
@@ -929,8 +967,9 @@ private:
     std::vector<std::vector<Cell>> cells_;
     std::unordered_map<const TwawXLSRange*, std::string> formulas_;
     std::vector<std::string_view> strings_;
-    std::deque<std::string> owned_;     // stable: strings_ and stringIndex_ look into it
-    std::unordered_map<std::string_view, std::uint32_t> stringIndex_;
+    std::deque<std::string> owned_;     // stable: strings_, texts_ and textIndex_ look into it
+    std::vector<TextUse> texts_;
+    std::unordered_map<std::string_view, std::uint32_t> textIndex_;
     std::size_t stringRefs_ = 0;
     std::vector<std::size_t> boundsheetPos_, bofPos_;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> rk_;

@@ -77,6 +77,31 @@ std::size_t AppendUtf16(std::string& out, std::string_view s)
     return units;
 }
 
+bool AppendCellText(std::string& out, std::string_view s, std::size_t& units)
+{
+    // Every character below U+0100: one byte each (the compressed form).
+    bool narrow = true;
+    bool ascii = true;
+    for (std::size_t i = 0; i < s.size() && narrow;) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) { ++i; continue; }
+        ascii = false;
+        if (NextCodePoint(s, i) > 0xFF) narrow = false;
+    }
+    if (!narrow) {
+        units = AppendUtf16(out, s);
+        return false;
+    }
+    if (ascii) {
+        out.append(s);
+        units = s.size();
+        return true;
+    }
+    units = 0;
+    for (std::size_t i = 0; i < s.size(); ++units) out.push_back(static_cast<char>(NextCodePoint(s, i)));
+    return true;
+}
+
 std::size_t Utf16Length(std::string_view s)
 {
     std::size_t units = 0;

@@ -278,4 +278,8 @@ std::string CutAndTrim(std::string_view s, int n);
 // UTF-8 -> UTF-16LE code units appended to out; returns the count.
 std::size_t AppendUtf16(std::string& out, std::string_view utf8);
 std::size_t Utf16Length(std::string_view utf8);
+// A cell text in the form a BIFF8 string takes: one byte per character
+// when every character is below U+0100 (returns true), else UTF-16LE
+// (returns false). units gets the character count in that form.
+bool AppendCellText(std::string& out, std::string_view utf8, std::size_t& units);
 } // namespace sheetex::Internal

@@ -103,6 +103,7 @@ inline constexpr std::uint16_t PROT4REVPASS = 0x01BC;
 inline constexpr std::uint16_t EXCEL9FILE = 0x01C0;
 inline constexpr std::uint16_t DIMENSIONS = 0x0200;
 inline constexpr std::uint16_t BLANK = 0x0201;
+inline constexpr std::uint16_t LABEL = 0x0204;
 inline constexpr std::uint16_t NUMBER = 0x0203;
 inline constexpr std::uint16_t ROW = 0x0208;
 inline constexpr std::uint16_t RK = 0x027E;

@@ -285,17 +285,9 @@ void TfrmBillParent::buildComponents()
     });
     PopGrd = new TPopupMenu(this);
     PopGrd->Name = "PopGrd";
-    NGoods = item(PopGrd, "NGoods", "商品", [this] {
-        std::string id = GrdMain->GetCellByName("GID", GrdMain->Row), parent = "00000";
-        if (!id.empty()) {
-            TOpenerArgs a;
-            a.Kind = 'R';
-            a.Text1 = &id;
-            a.Text2 = &parent;
-            TOpenerTable::Instance().Open("OpenBaseG", a);
-        }
-    });
+    NGoods = item(PopGrd, "NGoods", "商品", [this] { OpenLineGoods(GrdMain); });
     NDel = item(PopGrd, "NDel", "删除一行", [this] { DeleteCurrentLine(); });
+    GrdMain->PopupMenu = PopGrd;
     PopMain = new TPopupMenu(this);
     PopMain->Name = "PopMain";
     MenuItem2 = item(PopMain, "MenuItem2", "保存", [this] {
@@ -1156,6 +1148,18 @@ void TfrmBillParent::DeleteCurrentLine()
         GrdMain->SetCells(c, r, "");
     GrdMain->CalcTotals();
     ShowBillTotals();
+}
+
+void TfrmBillParent::OpenLineGoods(TVibGridsM* grid)
+{
+    std::string id = Trim(grid->GetCellByName("GID", grid->Row)), parent = "00000";
+    if (id.empty())
+        return;
+    TOpenerArgs a;
+    a.Kind = 'R';
+    a.Text1 = &id;
+    a.Text2 = &parent;
+    TOpenerTable::Instance().Open("OpenBaseG", a);
 }
 
 void TfrmBillParent::HeaderEditChange(TSLabelBtnEdit* e)

@@ -13,6 +13,8 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <QWidget>
+
 #include <cmath>
 
 namespace {
@@ -51,6 +53,9 @@ TfrmBillProducet::TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId)
             PickInGoods(Trim(GrdBottom->GetCells(GrdBottom->Col, GrdBottom->Row)));
     };
     GrdBottom->OnDblClick = [this](TObject*) { PickInGoods(""); };
+    GrdBottom->PopupMenu = PopGrd;
+    NDel->OnClick = [this](TObject*) { NDelClick(); };
+    NGoods->OnClick = [this](TObject*) { NGoodsClick(); };
     auto* inTotals = new TKarstkPanel(this);
     inTotals->Name = "pnlInTotals";
     inTotals->Parent = PnlBottom;
@@ -199,6 +204,34 @@ void TfrmBillProducet::ShowInTotals()
     AmountToStr(amount, GrdBottom->Amount);
     lblInNum->Caption = "入库数量合计：" + num;
     lblInAmount->Caption = "入库金额合计：" + amount;
+}
+
+bool TfrmBillProducet::BottomHasFocus() const
+{
+    // The window's focus widget stays while the grid menu is open.
+    QWidget* grid = GrdBottom->Widget();
+    QWidget* f = grid->window()->focusWidget();
+    return f && (f == grid || grid->isAncestorOf(f));
+}
+
+void TfrmBillProducet::NDelClick()
+{
+    if (!BottomHasFocus()) {
+        DeleteCurrentLine();
+        return;
+    }
+    const int r = GrdBottom->Row;
+    if (nDraft == 2 || r < 1 || r > GrdBottom->RowCount - 2)
+        return;
+    for (int c = 1; c < GrdBottom->ColCount; ++c)
+        GrdBottom->SetCells(c, r, "");
+    GrdBottom->CalcTotals();
+    ShowInTotals();
+}
+
+void TfrmBillProducet::NGoodsClick()
+{
+    OpenLineGoods(BottomHasFocus() ? GrdBottom : GrdMain);
 }
 
 void TfrmBillProducet::ApplyGridCaptions()

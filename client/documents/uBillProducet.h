@@ -46,6 +46,11 @@ public:
     // above zero.
     bool CheckInGoods();
     void SetBottomEditable(bool editable);
+    // The grid menu (shared by both grids) acts on the grid that has the
+    // focus: 删除一行 empties its current line, 商品 shows the goods of it.
+    bool BottomHasFocus() const;
+    void NDelClick();
+    void NGoodsClick();
     // Makes a draft from template `templateId` for `quantity` and loads it.
     bool MakeFromTemplate(int templateId, double quantity);
     // 调用模板: the template and the quantity chosen, then the draft.

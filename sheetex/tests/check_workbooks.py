@@ -82,6 +82,15 @@ def main():
         check(s.cell_value(r, 1) == "x" * (r % 50) + "|", "strings col 1 row %d" % r)
         check(s.cell_value(r, 2) == r * 0.5, "strings col 2 row %d" % r)
 
+    # texts.xls: texts in the cell and in the string table, in both forms
+    b = xlrd.open_workbook(os.path.join(out, "texts.xls"))
+    s = b.sheet_by_index(0)
+    once = ["abc", "café ©", "商品", "商品A1", "😀x", "y" * 100]
+    shared = ["甲", "ok", "z" * 101, "x" * 9000 + "é", "汉" * 5000]
+    check([s.cell_value(r, 0) for r in range(len(once))] == once, "texts in their cells")
+    for c in (1, 2):
+        check([s.cell_value(r, c) for r in range(len(shared))] == shared, "shared texts column %d" % c)
+
     # full.xls
     b = xlrd.open_workbook(os.path.join(out, "full.xls"))
     s = b.sheet_by_index(0)
@@ -102,6 +111,19 @@ def main():
                         os.path.join(out, "basic.xls")], capture_output=True, timeout=120)
         csv = os.path.join(conv, "basic.csv")
         check(os.path.exists(csv), "LibreOffice converted basic.xls")
+        subprocess.run([office, "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76",
+                        "--outdir", conv, os.path.join(out, "texts.xls")], capture_output=True, timeout=120)
+        csv = os.path.join(conv, "texts.csv")
+        if os.path.exists(csv):
+            import csv as csvmod
+            with open(csv, encoding="utf-8", newline="") as f:
+                rows = list(csvmod.reader(f))
+            got = [row[0] for row in rows[:len(once)]]
+            check(got == once, "LibreOffice reads the texts in their cells: %r" % got[:3])
+            for c in (1, 2):
+                check([row[c] for row in rows[:len(shared)]] == shared, "LibreOffice reads shared texts column %d" % c)
+        else:
+            check(False, "LibreOffice converted texts.xls")
     else:
         print("LibreOffice not installed: conversion check skipped")
 

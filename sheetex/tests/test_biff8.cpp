@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <filesystem>
 #include <fstream>
 
@@ -95,7 +97,11 @@ TEST(Biff8Writer, NineStringsGiveTwoExtsstEntriesAndEmptyTextIsBlank)
 {
     TwawXLSWorkbook b;
     TwawXLSWorksheet* s = b.AddSheet();
-    for (int i = 0; i < 9; ++i) s->GetRange(0, i, 0, i)->SetText("t" + std::to_string(i));
+    // each text in two cells, so that all nine go into the shared table
+    for (int i = 0; i < 9; ++i) {
+        s->GetRange(0, i, 0, i)->SetText("t" + std::to_string(i));
+        s->GetRange(1, i, 1, i)->SetText("t" + std::to_string(i));
+    }
     s->GetRange(0, 9, 0, 9)->SetText("");
     auto r = Build(b);
     auto sst = OfId(r, rec::SST);
@@ -106,9 +112,9 @@ TEST(Biff8Writer, NineStringsGiveTwoExtsstEntriesAndEmptyTextIsBlank)
     ASSERT_EQ(ext[0].data.size(), 2u + 2 * 8u);
     EXPECT_EQ(U32(ext[0].data, 2), sst[0].pos + 4 + 8);     // first string header
     EXPECT_EQ(U16(ext[0].data, 6), 12u);                    // from the record start, header counted
-    // string 8: 8 strings of 2 chars before it, 3+4 bytes each
-    EXPECT_EQ(U32(ext[0].data, 10), sst[0].pos + 4 + 8 + 8 * 7);
-    EXPECT_EQ(OfId(r, rec::LABELSST).size(), 9u);
+    // string 8: 8 strings of 2 one-byte chars before it, 3+2 bytes each
+    EXPECT_EQ(U32(ext[0].data, 10), sst[0].pos + 4 + 8 + 8 * 5);
+    EXPECT_EQ(OfId(r, rec::LABELSST).size(), 18u);
     auto blanks = OfId(r, rec::BLANK);
     ASSERT_EQ(blanks.size(), 1u);
     EXPECT_EQ(U16(blanks[0].data, 0), 9u);
@@ -291,8 +297,9 @@ TEST(Biff8Writer, AdjacentRkNumbersShareOneMulrk)
 }
 
 // A text shown in several cells is stored once; the counts say how many
-// cells refer to the table and how many texts it holds. Many strings make
-// larger EXTSST buckets, never more than 128 entries.
+// cells refer to the table and how many texts it holds. A text shown in
+// one cell only is written in that cell. Many strings make larger EXTSST
+// buckets, never more than 128 entries.
 TEST(Biff8Writer, SharedStringsAreStoredOnceAndTheIndexStaysSmall)
 {
     {
@@ -303,18 +310,30 @@ TEST(Biff8Writer, SharedStringsAreStoredOnceAndTheIndexStaysSmall)
         auto r = Build(b);
         auto sst = OfId(r, rec::SST);
         ASSERT_EQ(sst.size(), 1u);
-        EXPECT_EQ(U32(sst[0].data, 0), 6u);
-        EXPECT_EQ(U32(sst[0].data, 4), 3u);
+        EXPECT_EQ(U32(sst[0].data, 0), 5u);
+        EXPECT_EQ(U32(sst[0].data, 4), 2u);
         auto labels = OfId(r, rec::LABELSST);
-        ASSERT_EQ(labels.size(), 6u);
-        const std::uint32_t want[] = {0, 1, 0, 0, 2, 1};
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(U32(labels[i].data, 6), want[i]) << i;
+        ASSERT_EQ(labels.size(), 5u);
+        const std::uint32_t want[] = {0, 1, 0, 0, 1};
+        const unsigned rows[] = {0, 1, 2, 3, 5};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(U32(labels[i].data, 6), want[i]) << i;
+            EXPECT_EQ(U16(labels[i].data, 0), rows[i]) << i;
+        }
+        // 丙 only in row 4: in the cell, one UTF-16 character
+        auto own = OfId(r, rec::LABEL);
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0].data, std::string("\x04\x00\x00\x00", 4) + own[0].data.substr(4, 2) +
+                                   std::string("\x01\x00\x01\x19\x4E", 5));
     }
     {
         TwawXLSWorkbook b;
         TwawXLSWorksheet* s = b.AddSheet();
         const int n = 5000;
-        for (int i = 0; i < n; ++i) s->GetRange(0, i, 0, i)->SetText("s" + std::to_string(i));
+        for (int i = 0; i < n; ++i) {
+            s->GetRange(0, i, 0, i)->SetText("s" + std::to_string(i));
+            s->GetRange(1, i, 1, i)->SetText("s" + std::to_string(i));
+        }
         auto r = Build(b);
         auto ext = OfId(r, rec::EXTSST);
         ASSERT_EQ(ext.size(), 1u);
@@ -399,6 +418,156 @@ TEST(Biff8Writer, WriteFailureIsReported)
         EXPECT_THROW(w.Save(b, "/dev/full"), EFileError);
         EXPECT_TRUE(std::filesystem::exists("/dev/full"));
     }
+}
+
+namespace {
+std::u16string U16Text(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
+}
+void Put16Test(std::string& s, std::size_t at, unsigned v)
+{
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+std::string Repeat(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+} // namespace
+
+// Every cell written comes back as it was set when the stream is decoded
+// record by record: numbers bit for bit (RK, MULRK or NUMBER), texts from
+// the cell or the shared table in whichever character form, merged cells
+// as blanks, over two sheets and several row blocks whose DBCELL offsets
+// must still lead to each row's first cell.
+TEST(Biff8Writer, EveryCellReadsBackAsWritten)
+{
+    const double numbers[] = {0, 1, -7, 12.5, 0.1 + 0.2, 1.0 / 3, 1e300, -0.0, 536870912, 5368709.12,
+                              5368709.13, 1e-300, -123.45, 1099511627776.0, 3.14159265358979};
+    const std::string texts[] = {
+        "abc", "café ©", "商品", "商品A1", "😀x", "007", "a\nb", Repeat("汉", 100), Repeat("汉", 101),
+        Repeat("y", 100), Repeat("z", 101), Repeat("é", 300),
+    };
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s1 = b.AddSheet();
+    TwawXLSWorksheet* s2 = b.AddSheet();
+    std::map<BiffCellKey, BiffCell> want;
+    auto number = [&](TwawXLSWorksheet* s, int sheet, int col, int row, double v) {
+        s->GetRange(col, row, col, row)->SetFloat(v);
+        want[{sheet, row, col}] = {BiffCell::Number, v, {}, 0};
+    };
+    auto text = [&](TwawXLSWorksheet* s, int sheet, int col, int row, const std::string& t) {
+        s->GetRange(col, row, col, row)->SetText(t);
+        want[{sheet, row, col}] = {BiffCell::Text, 0, U16Text(t), 0};
+    };
+    const int n = static_cast<int>(std::size(numbers));
+    // row 0: all numbers side by side (runs of RK broken by NUMBERs);
+    // column 0 from row 1: each number alone in its row
+    for (int c = 0; c < n; ++c) number(s1, 0, c, 0, numbers[c]);
+    for (int i = 0; i < n; ++i) number(s1, 0, 0, 1 + i, numbers[i]);
+    // texts once each (rows 20..), then each again on the second sheet or
+    // in the same sheet, rows spread over three blocks with empty rows
+    for (std::size_t i = 0; i < std::size(texts); ++i) text(s1, 0, 1, 20 + 7 * static_cast<int>(i), texts[i]);
+    text(s2, 1, 0, 0, texts[0]);                 // "abc" shown twice: shared table, across sheets
+    text(s1, 0, 2, 20, texts[1]);                // "café ©" twice in one row
+    text(s1, 0, 2, 21, Repeat("x", 9000));       // a one-byte text longer than one record
+    text(s2, 1, 1, 0, Repeat("汉", 5000));        // a two-byte text longer than one record
+    // a merged range: its text, then blanks
+    s2->GetRange(2, 3, 4, 5)->SetText("合并");
+    for (int r = 3; r <= 5; ++r)
+        for (int c = 2; c <= 4; ++c)
+            want[{1, r, c}] = r == 3 && c == 2 ? BiffCell{BiffCell::Text, 0, U16Text("合并"), 0} : BiffCell{};
+    // an empty text is a blank cell
+    s2->GetRange(0, 7, 0, 7)->SetText("");
+    want[{1, 7, 0}] = {};
+
+    TwawExcelWriter w;
+    const std::string stream = w.BuildStream(b);
+    std::map<BiffCellKey, BiffCell> got;
+    ASSERT_NO_THROW(got = ReadBiffCells(stream));
+    EXPECT_EQ(got.size(), want.size());
+    for (const auto& [key, cell] : want) {
+        auto [sheet, row, col] = key;
+        const std::string where = std::to_string(sheet) + ":" + std::to_string(row) + "," + std::to_string(col);
+        auto it = got.find(key);
+        if (it == got.end()) {
+            ADD_FAILURE() << "no cell at " << where;
+            continue;
+        }
+        EXPECT_EQ(it->second.kind, cell.kind) << where;
+        if (cell.kind == BiffCell::Number) {
+            EXPECT_EQ(std::memcmp(&it->second.number, &cell.number, 8), 0)
+                << where << ": " << cell.number << " came back as " << it->second.number;
+        }
+        if (cell.kind == BiffCell::Text) {
+            EXPECT_TRUE(it->second.text == cell.text) << where;
+        }
+    }
+    EXPECT_EQ(CheckRowBlocks(stream), std::vector<std::string>{});
+
+    // texts shown more than once or longer than 100 characters are in the
+    // table once each; the others are in their cells
+    auto r = SplitRecords(stream);
+    auto sst = OfId(r, rec::SST);
+    ASSERT_EQ(sst.size(), 1u);
+    // shared: "abc", "café ©", 101 汉, 101 z, 300 é, 9000 x, 5000 汉
+    EXPECT_EQ(U32(sst[0].data, 4), 7u);
+    EXPECT_EQ(U32(sst[0].data, 0), 9u);
+    EXPECT_EQ(OfId(r, rec::LABELSST).size(), 9u);
+    EXPECT_EQ(OfId(r, rec::LABEL).size(), std::size(texts) - 5 + 1);     // + 合并
+    // one byte per character where every character is below U+0100
+    const std::size_t secondSheet = OfId(r, rec::BOF)[2].pos;
+    for (const BiffRecord& l : OfId(r, rec::LABEL)) {
+        const std::u16string& t = want[{l.pos < secondSheet ? 0 : 1, U16(l.data, 0), U16(l.data, 2)}].text;
+        const bool narrow = std::all_of(t.begin(), t.end(), [](char16_t c) { return c < 0x100; });
+        EXPECT_EQ(l.data[8], narrow ? 0 : 1) << U16(l.data, 0);
+    }
+}
+
+// A one-byte text split over the string table's records is cut at any
+// byte, and the continuation says its characters are one byte each.
+TEST(Biff8Writer, OneByteTextOverContinueKeepsItsForm)
+{
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    const std::string t = Repeat("x", 9000) + "é";
+    s->GetRange(0, 0, 0, 0)->SetText(t);
+    auto r = Build(b);
+    std::size_t at = 0;
+    for (; at < r.size(); ++at)
+        if (r[at].id == rec::SST) break;
+    ASSERT_LT(at + 1, r.size());
+    EXPECT_EQ(r[at].data.size(), 8224u);           // 8 + 3 + 8213 one-byte characters
+    EXPECT_EQ(r[at].data[10], 0);
+    ASSERT_EQ(r[at + 1].id, rec::CONTINUE);
+    EXPECT_EQ(r[at + 1].data[0], 0);
+    EXPECT_EQ(r[at + 1].data.size(), 1u + 9001u - 8213u);
+    EXPECT_EQ(static_cast<unsigned char>(r[at + 1].data.back()), 0xE9u);
+}
+
+// The widest row of in-cell texts (256 columns of 100 two-byte characters)
+// keeps the DBCELL offsets within 16 bits; the check itself finds a
+// broken offset.
+TEST(Biff8Writer, RowOffsetsHoldForTheWidestRowOfTexts)
+{
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 256; ++c)
+            s->GetRange(c, r, c, r)->SetText(QString(QChar(0x4E00 + c)).toStdString() +
+                                              QString(QChar(0x4F00 + r)).toStdString() + Repeat("汉", 98));
+    TwawExcelWriter w;
+    std::string stream = w.BuildStream(b);
+    auto r = SplitRecords(stream);
+    EXPECT_EQ(OfId(r, rec::LABEL).size(), 3u * 256u);
+    EXPECT_EQ(CheckRowBlocks(stream), std::vector<std::string>{});
+    auto db = OfId(r, rec::DBCELL);
+    ASSERT_EQ(db.size(), 1u);
+    Put16Test(stream, db[0].pos + 4 + 4 + 2, U16(db[0].data, 6) + 2);     // row 1's offset
+    EXPECT_EQ(CheckRowBlocks(stream).size(), 2u);     // rows 1 and 2: the offsets add up
 }
 
 TEST(CompoundFile, SmallStreamGoesToTheMiniStream)

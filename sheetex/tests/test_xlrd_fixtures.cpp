@@ -85,3 +85,23 @@ TEST(XlrdFixtures, FullSheetOverSevenMegabytes)
     SaveTo(b, "full.xls");
     EXPECT_GT(std::filesystem::file_size(FixtureDir() / "full.xls"), 7u * 1024 * 1024);
 }
+
+TEST(XlrdFixtures, TextsInEveryForm)
+{
+    // Column A: texts shown once (in the cell: one byte or two per
+    // character); column B: texts shown twice, or longer than 100
+    // characters (the string table, one record or over CONTINUE).
+    const std::vector<std::string> once = {"abc", "café ©", "商品", "商品A1", "😀x", std::string(100, 'y')};
+    std::vector<std::string> shared = {"甲", "ok", std::string(101, 'z'), std::string(9000, 'x') + "é"};
+    std::string han;
+    for (int i = 0; i < 5000; ++i) han += "汉";
+    shared.push_back(han);
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    for (std::size_t i = 0; i < once.size(); ++i) s->GetRange(0, static_cast<int>(i), 0, static_cast<int>(i))->SetText(once[i]);
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        s->GetRange(1, static_cast<int>(i), 1, static_cast<int>(i))->SetText(shared[i]);
+        s->GetRange(2, static_cast<int>(i), 2, static_cast<int>(i))->SetText(shared[i]);
+    }
+    SaveTo(b, "texts.xls");
+}

@@ -1019,3 +1019,109 @@ TEST_F(ProducetWindowTest, GoodsTakenAndMadeArePricedFromTheirWarehouses)
 
 } // namespace
 } // namespace documentstest
+
+namespace documentstest {
+namespace {
+
+// The grid menu is shared by both grids of the assembly bill: 商品 and
+// 删除一行 act on the line of the grid that has the focus. A line deleted
+// from the goods made is not posted: only the goods left enter the stock.
+TEST_F(ProducetWindowTest, GridMenuActsOnTheGridWithTheFocus)
+{
+    const std::string toner = "0000300003", monitor = "0000200001", desktop = "0000100001";
+    std::vector<std::string> opened;
+    TOpenerTable::Instance().Register("OpenBaseG", [&opened](const TOpenerArgs& a) {
+        EXPECT_EQ(a.Kind, 'R');
+        EXPECT_EQ(*a.Text2, "00000");
+        opened.push_back(*a.Text1);
+        return true;
+    });
+    struct UnregisterGoods {
+        ~UnregisterGoods() { TOpenerTable::Instance().Unregister("OpenBaseG"); }
+    } unregister;
+
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GrdMain->PopupMenu, f->PopGrd);
+    EXPECT_EQ(f->GrdBottom->PopupMenu, f->PopGrd);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Pick(f, 1, {Goods(toner, "0303", "硒鼓")});
+    Type(f, "NUM", 1, "2");
+    TVibGridsM* in = f->GrdBottom;
+    in->Row = 1;
+    in->Col = in->Columns->ColumnIndex("GFULLNAME");
+    Chosen = {Goods(desktop, "0101", "台式机"), Goods(monitor, "0201", "液晶显示器")};
+    f->PickInGoods("");
+    Chosen.clear();
+    const auto typeIn = [&](const char* column, int row, const std::string& value) {
+        in->SetCellByName(column, row, value);
+        in->OnAfterEdit(in, in->Columns->ColumnIndex(column), row);
+    };
+    typeIn("NUM", 1, "1");
+    typeIn("PRICE", 1, "500");
+    typeIn("NUM", 2, "3");
+    typeIn("PRICE", 2, "100");
+    ASSERT_NEAR(in->Num, 4, 1e-9);
+    const std::string mainAmount = f->GrdMain->GetCellByName("AMOUNT", 1);
+
+    // The goods made have the focus: their line 2.
+    in->SetFocus();
+    ASSERT_TRUE(f->BottomHasFocus());
+    in->Row = 2;
+    f->NGoods->Click();
+    EXPECT_EQ(opened, std::vector<std::string>{monitor});
+    f->NDel->Click();
+    EXPECT_EQ(Trim(in->GetCellByName("GID", 2)), "");
+    EXPECT_EQ(Trim(in->GetCellByName("NUM", 2)), "");
+    EXPECT_EQ(Trim(in->GetCellByName("GID", 1)), desktop);
+    EXPECT_NEAR(in->Num, 1, 1e-9) << "the totals follow";
+    EXPECT_NEAR(in->Amount, 500, 0.005);
+    EXPECT_EQ(std::string(f->lblInNum->Caption).find("3"), std::string::npos) << std::string(f->lblInNum->Caption);
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), toner) << "the goods taken stay";
+    EXPECT_EQ(f->GrdMain->GetCellByName("AMOUNT", 1), mainAmount);
+    // An empty line opens nothing.
+    opened.clear();
+    f->NGoods->Click();
+    EXPECT_TRUE(opened.empty());
+
+    // The goods taken have the focus: their line.
+    f->GrdMain->SetFocus();
+    ASSERT_FALSE(f->BottomHasFocus());
+    f->GrdMain->Row = 1;
+    f->NGoods->Click();
+    EXPECT_EQ(opened, std::vector<std::string>{toner});
+    f->NDel->Click();
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), "");
+    EXPECT_EQ(Trim(in->GetCellByName("GID", 1)), desktop) << "the goods made stay";
+
+    // Posted: only the goods made that were left enter the stock.
+    Pick(f, 1, {Goods(toner, "0303", "硒鼓")});
+    Type(f, "NUM", 1, "2");
+    const double tonerBefore = StockNum(toner, "00001"), desktopBefore = StockNum(desktop, "00001"),
+                 monitorBefore = StockNum(monitor, "00001");
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_NEAR(StockNum(toner, "00001"), tonerBefore - 2, 1e-9);
+    EXPECT_NEAR(StockNum(desktop, "00001"), desktopBefore + 1, 1e-9);
+    EXPECT_NEAR(StockNum(monitor, "00001"), monitorBefore, 1e-9) << "the deleted line is not posted";
+    f->OnCloseQuery = nullptr;
+    delete f;
+
+    // The posted bill: its goods made are shown, not deleted.
+    auto* posted = OpenBillProducet(23, LastBill(23));
+    ASSERT_NE(posted, nullptr);
+    ASSERT_EQ(Trim(posted->GrdBottom->GetCellByName("GID", 1)), desktop);
+    posted->GrdBottom->SetFocus();
+    posted->GrdBottom->Row = 1;
+    EXPECT_FALSE(posted->NDel->Enabled);
+    posted->NDel->Click();
+    EXPECT_EQ(Trim(posted->GrdBottom->GetCellByName("GID", 1)), desktop);
+    opened.clear();
+    posted->NGoods->Click();
+    EXPECT_EQ(opened, std::vector<std::string>{desktop});
+}
+
+} // namespace
+} // namespace documentstest
