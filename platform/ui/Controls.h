@@ -41,6 +41,9 @@ TControl* ControlOf(QWidget* w);
 // area is returned (an MDI area or a layout can fill it).
 QRect AlignChildren(QWidget* container, QRect area);
 void ShowPopup(TPopupMenu* menu, QPoint globalPos);
+// Runs the item of the pop-up menu of `c` or of a control around it whose
+// short cut is this key (as the menu would, were it open); false when none.
+bool PopupMenuKey(TControl* c, WORD key, TShiftState shift);
 TShiftState ShiftFrom(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton);
 } // namespace karst::ui::Internal
 

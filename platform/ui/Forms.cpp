@@ -773,6 +773,9 @@ TButton* TForm::CancelButton() const
 bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool press)
 {
     const unsigned modalsBefore = karst::ui::g_modalRuns;
+    // The short cuts of the pop-up menus of the control and those around it
+    // come before the key events.
+    if (press && karst::ui::Internal::PopupMenuKey(ControlOf(target), key, shift)) return true;
     const TKeyEvent& formHandler = press ? OnKeyDown : OnKeyUp;
     if ((KeyPreview || target == this || target == client_) && formHandler) {
         Fire(formHandler, this, key, shift);

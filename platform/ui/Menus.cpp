@@ -405,3 +405,37 @@ void TForm::RefreshWindowMenu()
         windowMenuItems_.push_back(m);
     }
 }
+
+// ---- short cuts of pop-up menus ---------------------------------------------
+
+namespace {
+TMenuItem* popupItemForShortCut(TMenuItem* parent, TShortCut sc, bool usable)
+{
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem* m = parent->Items(i);
+        if (usable && (!m->Visible || !m->Enabled)) continue;
+        if (m->ShortCut == sc && m->Count() == 0) return m;
+        if (TMenuItem* inner = popupItemForShortCut(m, sc, usable)) return inner;
+    }
+    return nullptr;
+}
+} // namespace
+
+namespace karst::ui::Internal {
+bool PopupMenuKey(TControl* c, WORD key, TShiftState shift)
+{
+    if (!key) return false;
+    const TShortCut sc = ::ShortCut(key, shift);
+    for (; c; c = c->Parent) {
+        TPopupMenu* menu = c->PopupMenu;
+        if (!menu || !popupItemForShortCut(menu->Items, sc, false)) continue;
+        // The menu's own set-up (items enabled for the current line) runs
+        // first, as when it opens; a disabled item spends the key.
+        Fire(menu->OnPopup, menu);
+        if (TMenuItem* item = popupItemForShortCut(menu->Items, sc, true))
+            item->Click();
+        return true;
+    }
+    return false;
+}
+} // namespace karst::ui::Internal

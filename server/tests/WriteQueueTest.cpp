@@ -124,7 +124,9 @@ void WqWorkstation(int port, int index, std::chrono::steady_clock::time_point un
         const bool refuse = n % 5 == 4;
         const std::string number = (refuse ? "F-" : "K-") + std::to_string(index) + "-" + std::to_string(n);
         try {
-            if (!c || n % 7 == 0) {
+            // Every workstation logs in again early (and then every seventh
+            // bill), so logins run alongside the saves even on a slow machine.
+            if (!c || n == 1 || n % 7 == 0) {
                 c = std::make_unique<TSocketConnection>();
                 d = WqLogIn(*c, port, index);
                 ++o.logins;

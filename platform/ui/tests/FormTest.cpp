@@ -557,6 +557,67 @@ TEST(HeadlessTest, NoResponderMeansCancelNotAHang)
     EXPECT_FALSE(dlg.Execute());
 }
 
+TEST_F(FormTest, PopupMenuShortCutsActWhileTheMenuIsClosed)
+{
+    TForm form(nullptr);
+    auto* panel = new TPanel(&form);
+    panel->Parent = &form;
+    panel->SetBounds(0, 0, 200, 100);
+    auto* edit = new TEdit(&form);
+    edit->Parent = panel;
+    std::vector<std::string> log;
+    const auto item = [&](TPopupMenu* menu, const char* caption, TShortCut sc) {
+        auto* m = new TMenuItem(&form);
+        m->Caption = caption;
+        m->ShortCut = sc;
+        m->OnClick = [&log, caption](TObject*) { log.push_back(caption); };
+        menu->Items->Add(m);
+        return m;
+    };
+    auto* own = new TPopupMenu(&form);
+    item(own, "赠品", ShortCut(VK_F4, {}));
+    edit->PopupMenu = own;
+    auto* outer = new TPopupMenu(&form);
+    auto* del = item(outer, "删除一行", ShortCut(VK_DELETE, TShiftState{ssCtrl}));
+    auto* sub = new TMenuItem(&form);
+    sub->Caption = "更多";
+    outer->Items->Add(sub);
+    auto* goods = new TMenuItem(&form);
+    goods->Caption = "商品";
+    goods->ShortCut = ShortCut('G', TShiftState{ssCtrl});
+    goods->OnClick = [&log](TObject*) { log.push_back("商品"); };
+    sub->Add(goods);
+    int popups = 0;
+    outer->OnPopup = [&](TObject*) {
+        ++popups;
+        del->Enabled = !edit->ReadOnly;   // the menu's set-up decides
+    };
+    panel->PopupMenu = outer;
+    int keyDowns = 0;
+    edit->OnKeyDown = [&](TObject*, WORD&, TShiftState) { ++keyDowns; };
+    form.Show();
+    Focus(edit);
+
+    PressKey(edit, VK_F4);                              // the control's own menu
+    PressKey(edit, VK_DELETE, TShiftState{ssCtrl});     // the panel's menu
+    PressKey(edit, 'G', TShiftState{ssCtrl});           // an item of a submenu
+    EXPECT_EQ(log, (std::vector<std::string>{"赠品", "删除一行", "商品"}));
+    EXPECT_EQ(keyDowns, 0);
+    EXPECT_EQ(popups, 2);
+
+    // Set up as disabled by the menu: the key is spent, nothing runs.
+    edit->ReadOnly = true;
+    PressKey(edit, VK_DELETE, TShiftState{ssCtrl});
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_EQ(keyDowns, 0);
+    // Keys no item holds reach the control as before.
+    PressKey(edit, VK_F5);
+    PressKey(edit, VK_DELETE);
+    EXPECT_EQ(keyDowns, 2);
+    EXPECT_EQ(log.size(), 3u);
+    form.Hide();
+}
+
 TEST_F(FormTest, FocusMovesFireOnExitAndOnEnter)
 {
     TForm form(nullptr);
