@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <cmath>
@@ -514,9 +515,15 @@ void TFrmGraphFace::showEvent(QShowEvent* e)
         if (auto* frame = qobject_cast<QMdiSubWindow*>(FrameWidget())) {
             frameHooked_ = true;
             QObject::connect(frame, &QMdiSubWindow::windowStateChanged, this,
-                             [this](Qt::WindowStates before, Qt::WindowStates now) {
+                             [this, frame](Qt::WindowStates before, Qt::WindowStates now) {
                                  if (bool(before & Qt::WindowMaximized) != bool(now & Qt::WindowMaximized))
                                      WindowStateChanged(bool(now & Qt::WindowMaximized));
+                                 // The area hands the maximised state to a window opened
+                                 // over the page; the page, which has no frame to be moved
+                                 // or sized by, goes on filling the area behind it.
+                                 if ((before & Qt::WindowMaximized) && !(now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                                     if (QMdiArea* area = frame->mdiArea())
+                                         frame->setGeometry(area->viewport()->rect());
                              });
             frame->lower();
         }

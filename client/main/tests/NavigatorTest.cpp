@@ -364,3 +364,38 @@ TEST_F(NavigatorTest, CountsAsOneChildOfTheMainWindow)
     EXPECT_EQ(main->MDIChildCount(), 0);
     Application->SetMainForm(nullptr);
 }
+
+// A window opened over the page at its own size takes the maximised state
+// from it; the page still fills the area behind that window, and fills the
+// frame again once the window is gone.
+TEST_F(NavigatorTest, StaysBehindAWindowOpenedOverItFillingTheArea)
+{
+    auto main = std::make_unique<TForm>(nullptr);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 1000, 700);
+    Application->SetMainForm(main.get());
+    main->Show();
+    TFrmGraphFace* f = Make(sourcePictures());
+    ProcessEvents();
+    const QRect area = main->MdiArea()->viewport()->rect();
+    ASSERT_EQ(f->FrameWidget()->geometry(), area);
+
+    auto* bill = new TForm(Application);
+    bill->FormStyle = fsMDIChild;
+    bill->SetBounds(0, 0, 500, 300);
+    bill->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+    bill->Show();
+    if (bill->WindowState == wsMaximized) bill->WindowState = wsNormal;   // opened at its own size
+    ProcessEvents();
+    EXPECT_EQ(main->ActiveMDIChild(), bill);
+    EXPECT_TRUE(f->FrameWidget()->isVisible());
+    EXPECT_EQ(f->FrameWidget()->geometry(), area);
+
+    bill->Close();
+    ProcessEvents();
+    EXPECT_EQ(f->WindowState, wsMaximized);
+    EXPECT_EQ(f->FrameWidget()->geometry(), area);
+    form_.reset();
+    ProcessEvents();
+    Application->SetMainForm(nullptr);
+}
