@@ -171,6 +171,7 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(480, 8, 75, 25);
     btnPrint->OnClick = [this](TObject* s) { PrintButtonClick(s); };
     btnOk->OnClick = [this](TObject*) {

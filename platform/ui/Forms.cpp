@@ -770,6 +770,20 @@ TButton* TForm::CancelButton() const
     return nullptr;
 }
 
+TButton* TForm::ModalCancelButton() const
+{
+    if (!inModal_) return nullptr;
+    TButton* found = nullptr;
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        auto* tb = dynamic_cast<TButton*>(b);
+        if (!tb || tb->ModalResult != mrCancel || !b->isVisible() || !b->isEnabled() || formOf(b) != this) continue;
+        // Two buttons that both cancel leave the choice to the user.
+        if (found) return nullptr;
+        found = tb;
+    }
+    return found;
+}
+
 bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool press)
 {
     const unsigned modalsBefore = karst::ui::g_modalRuns;
@@ -811,6 +825,10 @@ bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool pres
     }
     if (key == VK_ESCAPE) {
         if (TButton* cb = CancelButton()) {
+            cb->Click();
+            return true;
+        }
+        if (TButton* cb = ModalCancelButton()) {
             cb->Click();
             return true;
         }

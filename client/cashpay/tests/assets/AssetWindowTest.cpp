@@ -543,3 +543,50 @@ TEST_F(AssetWindowTest, AuditedDecreaseOpensLocked)
 }
 
 } // namespace
+
+TEST_F(AssetWindowTest, EscClosesTheAssetDialogsWithoutSaving)
+{
+    const long long cards = static_cast<long long>(Num("select count(*) from d_GD_Captial"));
+    const long long changes = static_cast<long long>(Num("select count(*) from d_GD_Change"));
+    struct Case {
+        const char* form;
+        std::function<TControl*(TForm&)> typeInto;   // types something, returns the control focused
+        std::function<void()> open;
+    };
+    TfrmCapitalList* additions = OpenList('A');
+    TfrmCapitalList* decreases = OpenList('D');
+    ASSERT_NE(additions, nullptr);
+    ASSERT_NE(decreases, nullptr);
+    const Case cases[] = {
+        {"TfrmInputCapital",
+         [](TForm& f) -> TControl* {
+             auto& card = dynamic_cast<TfrmInputCapital&>(f);
+             card.edtFullName->Text = "未保存的卡片";
+             return card.edtFullName;
+         },
+         [&] { Click(additions->btnAdd); }},
+        {"TfrmCapitalDec",
+         [](TForm& f) -> TControl* {
+             auto& d = dynamic_cast<TfrmCapitalDec&>(f);
+             d.edtMemo->Text = "未保存";
+             return d.edtMemo;
+         },
+         [&] { Click(decreases->btnAdd); }},
+        {"TfrmCapitalConbox", [](TForm& f) -> TControl* { return dynamic_cast<TfrmCapitalConbox&>(f).cobPeriod; },
+         [this] { OpenFunctionByCaption(0, 0, "固定资产清单"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        int answer = mrNone;
+        Modal.ExpectForm(c.form, [&](TForm& f) {
+            karst::uitest::PressKey(c.typeInto(f), VK_ESCAPE);
+            answer = f.ModalResult();
+        });
+        c.open();
+        Modal.Verify();
+        EXPECT_EQ(answer, mrCancel);
+    }
+    EXPECT_EQ(Num("select count(*) from d_GD_Captial"), cards);
+    EXPECT_EQ(Num("select count(*) from d_GD_Change"), changes);
+    EXPECT_EQ(Child<TfrmCapitalQuery>(), nullptr);
+}
