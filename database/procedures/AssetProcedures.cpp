@@ -686,10 +686,9 @@ int changeCapital(ProcCall& c)
                 const std::string name = Trim(col);
                 sets += (sets.empty() ? "" : ", ") + name + " = (select " + name + " from d_GD_ChangeSnap where Rec = ?1)";
             }
+            // The snapshot holds the work total too: an earlier change of a
+            // work card keeps the total it set.
             s.exec("update d_GD_Captial set " + sets + " where Id = ?2", {Variant(rec), Variant(card)});
-            s.exec("update d_GD_Captial set WorkTotal = case when DisKind = '工作量法' then Life else WorkTotal end"
-                   " where Id = ?",
-                   {Variant(card)});
             assetRemoveVoucher(s, bil);
             s.exec("delete from d_GD_ChangeSnap where Rec = ?", {Variant(rec)});
             s.exec("delete from d_GD_Change where Rec = ?", {Variant(rec)});
