@@ -770,19 +770,23 @@ TButton* TForm::CancelButton() const
     return nullptr;
 }
 
-TButton* TForm::ModalCancelButton() const
+namespace {
+// Esc in a modal form without a cancel button: the form's one shown, enabled
+// button whose ModalResult is mrCancel (none when there are several).
+TButton* modalCancelButtonOf(const TForm* form)
 {
-    if (!inModal_) return nullptr;
+    if (!form->Modal()) return nullptr;
     TButton* found = nullptr;
-    for (QPushButton* b : findChildren<QPushButton*>()) {
+    for (QPushButton* b : form->findChildren<QPushButton*>()) {
         auto* tb = dynamic_cast<TButton*>(b);
-        if (!tb || tb->ModalResult != mrCancel || !b->isVisible() || !b->isEnabled() || formOf(b) != this) continue;
+        if (!tb || tb->ModalResult != mrCancel || !b->isVisible() || !b->isEnabled() || formOf(b) != form) continue;
         // Two buttons that both cancel leave the choice to the user.
         if (found) return nullptr;
         found = tb;
     }
     return found;
 }
+} // namespace
 
 bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool press)
 {
@@ -828,7 +832,7 @@ bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool pres
             cb->Click();
             return true;
         }
-        if (TButton* cb = ModalCancelButton()) {
+        if (TButton* cb = modalCancelButtonOf(this)) {
             cb->Click();
             return true;
         }

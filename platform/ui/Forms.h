@@ -156,9 +156,6 @@ public:
     bool DispatchKeyPress(QWidget* target, char32_t& ch);
     TButton* DefaultButton() const;
     TButton* CancelButton() const;
-    // Esc in a modal form without a cancel button: its one shown, enabled
-    // button whose ModalResult is mrCancel (none when there are several).
-    TButton* ModalCancelButton() const;
     // Runs OnCloseQuery and OnClose; false when the form stays open.
     bool CloseModalCheck();
 

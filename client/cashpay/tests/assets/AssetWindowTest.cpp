@@ -590,3 +590,30 @@ TEST_F(AssetWindowTest, EscClosesTheAssetDialogsWithoutSaving)
     EXPECT_EQ(Num("select count(*) from d_GD_Change"), changes);
     EXPECT_EQ(Child<TfrmCapitalQuery>(), nullptr);
 }
+
+TEST_F(AssetWindowTest, WorkUnitIsShownOnlyForTheWorkMethod)
+{
+    TfrmCapitalList* additions = OpenList('A');
+    ASSERT_NE(additions, nullptr);
+    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        // A new card: 平均年限法, no work unit.
+        EXPECT_EQ(c.cobDisKind->ItemIndex, 0);
+        EXPECT_FALSE(c.edtWorkUnit->Visible);
+        EXPECT_EQ(std::string(c.edtPreMonth->Caption), "预计使用月份:");
+        const struct {
+            int method;
+            bool shown;
+            const char* life;
+        } steps[] = {{1, true, "预计工作量:"}, {2, false, "预计使用月份:"}};
+        for (const auto& s : steps) {
+            c.cobDisKind->ItemIndex = s.method;
+            c.MethodChanged();
+            EXPECT_EQ(c.edtWorkUnit->Visible, s.shown) << s.method;
+            EXPECT_EQ(std::string(c.edtPreMonth->Caption), s.life) << s.method;
+        }
+        form.ModalResult = mrCancel;
+    });
+    Click(additions->btnAdd);
+    Modal.Verify();
+}
