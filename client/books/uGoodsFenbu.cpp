@@ -251,6 +251,7 @@ TfrmuGoodsFenbSelect::TfrmuGoodsFenbSelect(TComponent* AOwner) : TfrmDialogParen
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(210, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) {
         Save();

@@ -276,6 +276,7 @@ TfrmModifyPrice::TfrmModifyPrice(TComponent* AOwner, bool client, char mode) : T
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(170, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) {
         if (CheckGoods())

@@ -200,6 +200,7 @@ TfrmModifyGoodsWarn::TfrmModifyGoodsWarn(TComponent* AOwner) : TfrmDialogParent(
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(150, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) {
         if (CheckLimits())

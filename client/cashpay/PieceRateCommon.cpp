@@ -37,6 +37,7 @@ void PieceRateOkCancel(TfrmDialogParent* f, int left, TSBitbtn*& ok, TSBitbtn*& 
     cancel->Name = "btnCancel";
     cancel->Parent = f->BottomPanle;
     cancel->Caption = "取消";
+    cancel->Cancel = true;
     cancel->SetBounds(left + 90, 8, 75, 25);
 }
 

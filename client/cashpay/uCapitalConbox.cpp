@@ -46,6 +46,7 @@ TfrmCapitalConbox::TfrmCapitalConbox(TComponent* AOwner, TParamsList* list)
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(240, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) {
         Accept();

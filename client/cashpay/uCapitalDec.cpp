@@ -44,6 +44,7 @@ TfrmCapitalDec::TfrmCapitalDec(TComponent* AOwner, char AKind) : TfrmDialogParen
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(240, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) {
         if (SaveDecrease())

@@ -31,6 +31,7 @@ TfrmChoicePeriod::TfrmChoicePeriod(TComponent* AOwner) : TfrmDialogParent(AOwner
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(150, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) { ModalResult = mrOk; };
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };

@@ -232,6 +232,7 @@ TfrmEmployeePayCond::TfrmEmployeePayCond(TComponent* AOwner, const TParamsList* 
     btnCancal->Name = "btnCancal";
     btnCancal->Parent = BottomPanle;
     btnCancal->Caption = "取消";
+    btnCancal->Cancel = true;
     btnCancal->SetBounds(190, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) { btnOkClick(); };
     btnCancal->OnClick = [this](TObject*) { ModalResult = mrCancel; };

@@ -81,6 +81,8 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
     edtPreMonth = field("edtPreMonth", "预计使用月份:", 0, 8);
     edtEverMonth = field("edtEverMonth", "已计提月份:", 1, 8);
     edtWorkUnit = field("edtWorkUnit", "工作量单位", 0, 9, 20);
+    // Shown only for 工作量法; a new card starts with 平均年限法.
+    edtWorkUnit->Visible = false;
     edtMonthRate = field("edtMonthRate", "月折旧率", 1, 9);
     edtMonthAmount = field("edtMonthAmount", "月折旧额", 0, 10);
     edtBid = field("edtBid", "对应折旧科目", 1, 10);
@@ -171,6 +173,7 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(480, 8, 75, 25);
     btnPrint->OnClick = [this](TObject* s) { PrintButtonClick(s); };
     btnOk->OnClick = [this](TObject*) {

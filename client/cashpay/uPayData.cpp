@@ -233,6 +233,7 @@ TfrmEditPayDate::TfrmEditPayDate(TComponent* AOwner, const std::string& eid, con
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(150, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) {
         if (SaveAmounts())

@@ -196,6 +196,7 @@ TfrmAddPayInfo::TfrmAddPayInfo(TComponent* AOwner, char kind) : TfrmDialogParent
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(200, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) {
         if (Save())

@@ -108,6 +108,7 @@ TfrmPaymentPay::TfrmPaymentPay(TComponent* AOwner)
     btnClose->Name = "btnClose";
     btnClose->Parent = BottomPanle;
     btnClose->Caption = "取消";
+    btnClose->Cancel = true;
     btnClose->SetBounds(145, 8, 75, 25);
     btnHelp = new TSBitbtn(this);
     btnHelp->Name = "btnHelp";

@@ -63,6 +63,7 @@ TfrmPieceAddM::TfrmPieceAddM(TComponent* AOwner) : TfrmDialogParent(AOwner)
     btnDeleted = button("btnDeleted", "删除内容", 410);
     btnOk = button("btnOk", "确定", 540);
     btnCancel = button("btnCancel", "取消", 625);
+    btnCancel->Cancel = true;
     SetClientSize(800, 470);
     btnAdd->OnClick = [this](TObject*) { btnAddClick(); };
     btnEdit->OnClick = [this](TObject*) { btnEditClick(); };

@@ -22,6 +22,7 @@ TfrmSelectPrice::TfrmSelectPrice(TComponent* AOwner) : TfrmDialogParent(AOwner)
     GrdMain->OnDblClick = [this](TObject*) { ModalResult = mrOk; };
     btnOk = karst::documents::HelperDialogButton(this, "btnOk", "确定", 140);
     btnCanCle = karst::documents::HelperDialogButton(this, "btnCanCle", "取消", 225);
+    btnCanCle->Cancel = true;
     btnOk->OnClick = [this](TObject*) { ModalResult = mrOk; };
     btnCanCle->OnClick = [this](TObject*) { ModalResult = mrCancel; };
     ClientDataSet1 = new TSClientDataSet();

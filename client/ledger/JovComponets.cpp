@@ -2,8 +2,11 @@
 
 #include "platform/core/Format.h"
 
+#include <QFont>
+#include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -350,12 +353,30 @@ void TJovVCHHeader::Paint()
     Canvas->Font->Name = fontName_;
     Canvas->Font->Color = FontColor;
     Canvas->Font->Height = -std::max(6, h * 3 / 4);
+    // The captions are full-width characters about as wide as they are
+    // high, and a column is much narrower than the strip is high: the font
+    // is narrowed by the strip's height over the column's width (with its
+    // two lines) so that each caption fits its column.
+    QPainter* painter = Canvas->Painter();
+    QFont narrow = Canvas->Font->ToQFont();
+    const double ratio = h / (w / 12.0 + 2.0);
+    if (ratio > 1.0)
+        narrow.setStretch(std::clamp(static_cast<int>(100.0 / ratio), 1, 100));
     for (int i = 0; i < 12; ++i) {
         const int left = static_cast<int>(std::lround(i * w / 12.0));
         const int right = static_cast<int>(std::lround((i + 1) * w / 12.0));
         const std::string c = Captions[i];
-        Canvas->TextRect(TRect{left, 1, right, h - 1}, left + (right - left - Canvas->TextWidth(c)) / 2,
-                         (h - Canvas->TextHeight(c)) / 2, c);
+        if (painter) {
+            painter->save();
+            painter->setFont(narrow);
+            painter->setPen(karst::ui::ColorToQColor(FontColor));
+            painter->setClipRect(QRect(left, 1, right - left, std::max(0, h - 2)));
+            painter->drawText(QRect(left, 0, right - left, h), Qt::AlignCenter, QString::fromStdString(c));
+            painter->restore();
+        } else {
+            Canvas->TextRect(TRect{left, 1, right, h - 1}, left + (right - left - Canvas->TextWidth(c)) / 2,
+                             (h - Canvas->TextHeight(c)) / 2, c);
+        }
     }
 }
 

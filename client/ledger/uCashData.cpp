@@ -238,6 +238,7 @@ TfrmCashQuery::TfrmCashQuery(TComponent* AOwner, int from, int to, bool includeD
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(165, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) { ModalResult = mrOk; };
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };

@@ -225,6 +225,7 @@ TfrmInsertFlux::TfrmInsertFlux(TComponent* AOwner, char mode, const std::string&
     rbIn->Checked = true;
     btnOk = cashButton(this, "btnOk", "确定", 150);
     btnCancel = cashButton(this, "btnCancel", "取消", 235);
+    btnCancel->Cancel = true;
     btnOk->OnClick = [this](TObject*) {
         Confirm();
         if (Mode == 'R')

@@ -136,6 +136,7 @@ TfrmExportAccount::TfrmExportAccount(TComponent* AOwner, char kind) : TfrmDialog
     btnNext = button("btnNext", "下一步", 400);
     btnStart = button("btnStart", "开始", 490);
     btnCancel = button("btnCancel", "取消", 580);
+    btnCancel->Cancel = true;
     btnUp->OnClick = [this](TObject*) { UpClick(); };
     btnNext->OnClick = [this](TObject*) { NextClick(); };
     btnStart->OnClick = [this](TObject*) { StartClick(); };

@@ -72,6 +72,7 @@ TfrmFormulaGuide::TfrmFormulaGuide(TComponent* AOwner, char kind, TClientDataSet
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(505, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) {
         std::string msg;

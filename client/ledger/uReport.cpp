@@ -801,6 +801,7 @@ TfrmSelecTime::TfrmSelecTime(TComponent* AOwner, int month) : TfrmDialogParent(A
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(145, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) {
         if (Accept())
@@ -890,6 +891,7 @@ TfrmReportForm::TfrmReportForm(TComponent* AOwner, char kind, bool nameMode, con
     btnCancel->Name = "btnCancel";
     btnCancel->Parent = BottomPanle;
     btnCancel->Caption = "取消";
+    btnCancel->Cancel = true;
     btnCancel->SetBounds(305, 8, 75, 25);
     btnOk->OnClick = [this](TObject*) {
         if (Accept())

@@ -327,6 +327,7 @@ TfrmAddInfoE::TfrmAddInfoE(TComponent* AOwner, const std::string& ownerTable, co
     dlgOpen1->Options = ofReadOnly | ofPathMustExist | ofFileMustExist;
     SBitbtn1 = fileButton(this, "SBitbtn1", "确定", 200);
     SBitbtn2 = fileButton(this, "SBitbtn2", "取消", 280);
+    SBitbtn2->Cancel = true;
     SBitbtn1->OnClick = [this](TObject*) {
         if (SaveFile())
             ModalResult = mrOk;

@@ -44,6 +44,7 @@ TfrmGDAddDec::TfrmGDAddDec(TComponent* AOwner) : TfrmDialogParent(AOwner)
     BtnCanCle->Name = "BtnCanCle";
     BtnCanCle->Parent = BottomPanle;
     BtnCanCle->Caption = "取消";
+    BtnCanCle->Cancel = true;
     BtnCanCle->SetBounds(276, 8, 68, 25);
     BtnCanCle->OnClick = [this](TObject* s) { BtnCanCleClick(s); };
 }

@@ -298,6 +298,7 @@ TfrminiGoodsMoveAverage::TfrminiGoodsMoveAverage(TComponent* AOwner) : TfrmDialo
     btnSerial->Visible = false;
     btnOK = button(this, "btnOK", "确定", 180);
     btnCancel = button(this, "btnCancel", "取消", 256);
+    btnCancel->Cancel = true;
     edtNum->OnChange = [this](TObject*) { NumOrPriceChange(false); };
     edtPrice->OnChange = [this](TObject*) { NumOrPriceChange(true); };
     edtAmount->OnChange = [this](TObject*) { AmountChange(); };

@@ -202,6 +202,7 @@ TfrmAddLinkMan::TfrmAddLinkMan(TComponent* AOwner, char mode, const std::string&
     edtMemo = edit("edtMemo", "备注");
     btnOk = contactButton(this, "btnOk", "确定", 340);
     btnCancel = contactButton(this, "btnCancel", "取消", 420);
+    btnCancel->Cancel = true;
     btnPrint = contactButton(this, "btnPrint", "打印", 10);
     btnPrint->Visible = false;
     btnOk->OnClick = [this](TObject*) {

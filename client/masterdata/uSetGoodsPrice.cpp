@@ -243,6 +243,7 @@ TfrmModifyGoodsPrice::TfrmModifyGoodsPrice(TComponent* AOwner) : TfrmDialogParen
     edtLowSalePrice = priceEdit(this, "edtLowSalePrice", "最 低 售价", 90, 124);
     btnOK = button(this, "btnOK", "确定", 260);
     btnCancel = button(this, "btnCancel", "取消", 336);
+    btnCancel->Cancel = true;
     btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
     for (TSLabelBtnEdit* e : {edtPrice1, edtPrice2, edtPrice3, edtPrice4, edtPrice5, edtRetailPrice, edtLowSalePrice})
@@ -332,6 +333,7 @@ TfrmPriceGenerate::TfrmPriceGenerate(TComponent* AOwner, TVibGrid* list) : TfrmD
     }
     btnOK = button(this, "btnOK", "确定", 300);
     btnCancel = button(this, "btnCancel", "取消", 376);
+    btnCancel->Cancel = true;
     btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
 }

@@ -686,10 +686,9 @@ int changeCapital(ProcCall& c)
                 const std::string name = Trim(col);
                 sets += (sets.empty() ? "" : ", ") + name + " = (select " + name + " from d_GD_ChangeSnap where Rec = ?1)";
             }
+            // The snapshot holds the work total too: an earlier change of a
+            // work card keeps the total it set.
             s.exec("update d_GD_Captial set " + sets + " where Id = ?2", {Variant(rec), Variant(card)});
-            s.exec("update d_GD_Captial set WorkTotal = case when DisKind = '工作量法' then Life else WorkTotal end"
-                   " where Id = ?",
-                   {Variant(card)});
             assetRemoveVoucher(s, bil);
             s.exec("delete from d_GD_ChangeSnap where Rec = ?", {Variant(rec)});
             s.exec("delete from d_GD_Change where Rec = ?", {Variant(rec)});
@@ -1385,6 +1384,83 @@ int queryTotal(ProcCall& c)
 }
 
 } // namespace
+
+void RewindAssetCardsToOpening(Session& s)
+{
+    // The year's records are told apart from those of earlier years by
+    // their dates, as everywhere in the register.
+    const std::string yearStart =
+        procText(s.scalar("select substr(StartDate, 1, 10) from d_MonthProc where period = 1"));
+    const Variant start(yearStart);
+
+    // Cards added in the year leave with the vouchers that booked them.
+    const char* added = "select Id from d_GD_Captial where Period > 0 and substr(InDate, 1, 10) >= ?";
+    s.exec(std::string("delete from d_GD_FixRelate where Cid in (") + added + ")", {start});
+    s.exec(std::string("delete from d_GD_Captial where Id in (") + added + ")", {start});
+
+    // The depreciation of the year comes off the accumulated depreciation
+    // and the months (or the work) depreciated.
+    s.exec("update d_GD_Captial set"
+           " AddupAmount = round(AddupAmount - (select sum(x.Amount) from d_GD_CapitalDisCount x"
+           " where x.Cid = d_GD_Captial.Id), 2),"
+           " UsedMonths = UsedMonths - case when DisKind = '工作量法' then 0 else"
+           " (select count(*) from d_GD_CapitalDisCount x where x.Cid = d_GD_Captial.Id) end,"
+           " WorkAddup = WorkAddup - case when DisKind = '工作量法' then"
+           " (select sum(x.Work) from d_GD_CapitalDisCount x where x.Cid = d_GD_Captial.Id) else 0 end"
+           " where Id in (select Cid from d_GD_CapitalDisCount)");
+
+    // Changes and impairments of the year: the card as it was before the
+    // first of them.
+    const std::string firstChange = "(select min(x.Rec) from d_GD_Change x join d_GD_ChangeSnap n on n.Rec = x.Rec"
+                                    " where x.Cid = d_GD_Captial.Id and x.Kind in ('B', 'J')"
+                                    " and substr(x.Date, 1, 10) >= ?1)";
+    std::string sets;
+    for (const std::string& col : SplitString(kAssetSnapColumns, ',')) {
+        const std::string name = Trim(col);
+        sets += (sets.empty() ? "" : ", ") + name + " = (select n." + name + " from d_GD_ChangeSnap n where n.Rec = " +
+                firstChange + ")";
+    }
+    s.exec("update d_GD_Captial set " + sets + " where " + firstChange + " is not null", {start});
+
+    // Decreases of the year: the card is back in the books.
+    s.exec("update d_GD_Captial set"
+           " kind = (select x.OldKind from d_GD_Change x where x.Cid = d_GD_Captial.Id and x.Kind = 'D'"
+           " and substr(x.Date, 1, 10) >= ?1 order by x.Rec limit 1), OutDate = ''"
+           " where kind = 1 and exists (select 1 from d_GD_Change x where x.Cid = d_GD_Captial.Id and x.Kind = 'D'"
+           " and substr(x.Date, 1, 10) >= ?1)",
+           {start});
+
+    // The monthly rate and amount as they were before the year's first
+    // record of the card: a run keeps them in its row, a change in its
+    // snapshot. A change of a period comes before that period's run.
+    struct Before {
+        long long period;
+        Variant rate, amount;
+    };
+    std::map<long long, Before> before;
+    for (const auto& r : s.query("select x.Cid, x.period, x.OldRate, x.OldAmount from d_GD_CapitalDisCount x"
+                                 " where x.Rec = (select y.Rec from d_GD_CapitalDisCount y where y.Cid = x.Cid"
+                                 " order by y.period, y.Rec limit 1)")
+                             .rows)
+        before[procInt(r[0])] = {procInt(r[1]), r[2], r[3]};
+    for (const auto& r : s.query("select x.Cid, x.period, n.MonthRate, n.MonthAmount from d_GD_Change x"
+                                 " join d_GD_ChangeSnap n on n.Rec = x.Rec"
+                                 " where x.Rec = (select min(y.Rec) from d_GD_Change y join d_GD_ChangeSnap m"
+                                 " on m.Rec = y.Rec where y.Cid = x.Cid and y.Kind in ('B', 'J')"
+                                 " and substr(y.Date, 1, 10) >= ?1)",
+                                 {start})
+                             .rows) {
+        const auto it = before.find(procInt(r[0]));
+        if (it == before.end() || procInt(r[1]) <= it->second.period)
+            before[procInt(r[0])] = {procInt(r[1]), r[2], r[3]};
+    }
+    for (const auto& [cid, b] : before)
+        s.exec("update d_GD_Captial set MonthRate = ?, MonthAmount = ? where Id = ?", {b.rate, b.amount, Variant(cid)});
+
+    std::lock_guard lock(assetPendingMutex());
+    for (auto it = assetPending().begin(); it != assetPending().end();)
+        it = it->first.session == &s ? assetPending().erase(it) : std::next(it);
+}
 
 void RegisterAssetProcedures(ProcedureRegistry& r)
 {

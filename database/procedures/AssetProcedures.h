@@ -18,4 +18,11 @@ namespace karst::database {
 // Adds the procedures, replacing any of the same names.
 void RegisterAssetProcedures(karst::sql::ProcedureRegistry& registry);
 
+// Puts every card back as it stood at the opening of the year, for the
+// rebuild of the account set: the year's depreciation comes off, its
+// changes, impairments and decreases are undone, and the cards added in the
+// year are removed. The caller clears the year's asset records afterwards,
+// in the same transaction.
+void RewindAssetCardsToOpening(karst::sql::Session& session);
+
 } // namespace karst::database

@@ -15,6 +15,7 @@
 // or an error leaves nothing behind. Amounts are rounded to "AmountDigit",
 // prices to "PriceDigit" and quantities to "NumDigit", half away from zero.
 #include "OpeningProcedures.h"
+#include "AssetProcedures.h"
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 
@@ -628,6 +629,7 @@ int rebuild(ProcCall& c)
             for (int m = 1; m <= 12; ++m)
                 flows += ", InAmount" + std::to_string(m) + " = 0, OutAmount" + std::to_string(m) + " = 0";
             s.exec("update d_CN_MoneyType set " + flows);
+            RewindAssetCardsToOpening(s);
             s.exec("delete from d_GD_CapitalDisCount");
             s.exec("delete from d_GD_Change");
             s.exec("delete from d_GD_Work");
@@ -844,12 +846,12 @@ const std::vector<RebuildTable>& RebuildTables()
         {"d_cn_BankBill", T::Optional, "bank notes by option 1 or 2"},
         {"d_cn_Cheque", T::Optional, "cheques by option 1 or 2"},
         {"d_GD_FixKind", T::Kept, "asset kinds"},
-        {"d_GD_Captial", T::Kept, "asset cards as entered"},
+        {"d_GD_Captial", T::Reset, "cards back to the opening of the year; cards added in the year removed"},
         {"d_GD_CapitalDisCount", T::Cleared, "depreciation of the periods"},
         {"d_GD_Change", T::Cleared, "asset changes of the periods"},
         {"d_GD_Work", T::Cleared, "workload of the periods"},
         {"d_GD_ChangeSnap", T::Cleared, "the cards as they were before their changes"},
-        {"d_GD_FixRelate", T::Kept, "accessory equipment of the cards"},
+        {"d_GD_FixRelate", T::Kept, "accessory equipment of the cards (of the cards kept)"},
         {"d_GZ_PayItem", T::Kept, "pay items"},
         {"d_GZ_BaseSalary", T::Reset, "allocation and payment marks cleared; entered pay kept"},
         {"d_GZ_TaxRate", T::Kept, "tax brackets"},

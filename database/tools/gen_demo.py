@@ -664,8 +664,11 @@ the opening stock and balances of the books started on 1 January.""")
                      residual, round(residual * 100 / ori, 4), run[-1][1], run[-1][0], 1, 0)
                     for (c, n, k, dp, ori, acc, life, bid), (method, used, residual), run
                     in zip(FIXED_ASSETS, ASSET_METHODS, runs)])
-    base += insert("d_GD_CapitalDisCount", ["Cid", "period", "Amount", "BilId", "Rate"],
-                   [(i + 1, m, runs[i][m - 1][0], b.asset_vouchers[m], runs[i][m - 1][1])
+    # Each row keeps the card's monthly rate and amount before its run (the
+    # figures the card's save computes for the first month).
+    base += insert("d_GD_CapitalDisCount", ["Cid", "period", "Amount", "BilId", "Rate", "OldRate", "OldAmount"],
+                   [(i + 1, m, runs[i][m - 1][0], b.asset_vouchers[m], runs[i][m - 1][1],
+                     runs[i][max(m - 2, 0)][1], runs[i][max(m - 2, 0)][0])
                     for i in range(len(FIXED_ASSETS)) for m in (1, 2)])
     base += insert("d_Price", ["Gid", "Uid", "Price", "disCount"],
                    [(g, u, p, 1.0) for (g, u), p in sorted(b.last_price.items())])

@@ -770,6 +770,24 @@ TButton* TForm::CancelButton() const
     return nullptr;
 }
 
+namespace {
+// Esc in a modal form without a cancel button: the form's one shown, enabled
+// button whose ModalResult is mrCancel (none when there are several).
+TButton* modalCancelButtonOf(const TForm* form)
+{
+    if (!form->Modal()) return nullptr;
+    TButton* found = nullptr;
+    for (QPushButton* b : form->findChildren<QPushButton*>()) {
+        auto* tb = dynamic_cast<TButton*>(b);
+        if (!tb || tb->ModalResult != mrCancel || !b->isVisible() || !b->isEnabled() || formOf(b) != form) continue;
+        // Two buttons that both cancel leave the choice to the user.
+        if (found) return nullptr;
+        found = tb;
+    }
+    return found;
+}
+} // namespace
+
 bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool press)
 {
     const unsigned modalsBefore = karst::ui::g_modalRuns;
@@ -814,6 +832,10 @@ bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool pres
     }
     if (key == VK_ESCAPE) {
         if (TButton* cb = CancelButton()) {
+            cb->Click();
+            return true;
+        }
+        if (TButton* cb = modalCancelButtonOf(this)) {
             cb->Click();
             return true;
         }

@@ -269,7 +269,13 @@ TEdit::TEdit(TComponent* AOwner) : TControlT<QLineEdit>(AOwner)
 }
 
 std::string TEdit::GetText() const { return S(text()); }
-void TEdit::SetText(const std::string& v) { setText(Q(v)); }
+void TEdit::SetText(const std::string& v)
+{
+    setText(Q(v));
+    // A read-only edit shows a text longer than itself from its beginning
+    // (the line edit would leave the caret, and the view, at its end).
+    if (isReadOnly()) setCursorPosition(0);
+}
 
 void TEdit::SetMaxLength(const int& v)
 {

@@ -75,6 +75,7 @@ TcolDoFrm::TcolDoFrm(TComponent* AOwner) : TForm(AOwner)
     BtinInputName = button(this, PanelCol, "BtinInputName", "修改名称", 446, 118, 80, 25);
     btnChangOk = button(this, PanelCol, "btnChangOk", "确定", 446, 250, 80, 25);
     btnChangCancle = button(this, PanelCol, "btnChangCancle", "取消", 446, 284, 80, 25);
+    btnChangCancle->Cancel = true;
     btncol = button(this, PanelCol, "btncol", "", 446, 200, 10, 10);
     btncol->Visible = false;
     ComboBox1 = new TComboBox(this);

@@ -1,6 +1,7 @@
 // The voucher grid: the store behind the five visible rows, amounts kept as
 // text, the one-amount rule of a line, balancing and swapping, inserting and
-// deleting rows, the row check before leaving a line, and the range errors.
+// deleting rows, the row check before leaving a line, the range errors, and the
+// place names over the money columns.
 #include "uJovAccountGrid.h"
 
 #include "UiTesting.h"
@@ -8,6 +9,10 @@
 #include "platform/core/Exceptions.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdlib>
 
 namespace karst::ledger {
 namespace {
@@ -304,6 +309,49 @@ TEST_F(JovGrid, MouseDownOutsideTheCellsReportsWhereItWent)
     seen.clear();
     grid->BackgroundMouseDown(mbRight, 360, 200);
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{-1, -1}}));
+}
+
+} // namespace
+} // namespace karst::ledger
+
+namespace karst::ledger {
+namespace {
+
+TEST_F(JovGrid, DigitPlaceNamesFitTheirColumnsUncut)
+{
+    // The strip over a money column as the grid makes it (110 x 21): each
+    // place name is drawn inside its own column, centred, and narrow enough
+    // that the column's lines do not cut it (a cut name fills its column
+    // from line to line).
+    auto* strip = new TJovVCHHeader(form);
+    strip->Parent = form;
+    strip->SetBounds(0, 0, 110, 21);
+    strip->FontColor = clBlue;
+    const QImage img = strip->PaintToImage();
+    const int w = 110, h = 21;
+    const auto ink = [&](int x) {
+        for (int y = 1; y < h - 1; ++y) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.blue() > 128 && c.red() < 110 && c.green() < 110)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(TJovVCHHeader::Captions[i]);
+        const int left = static_cast<int>(std::lround(i * w / 12.0));
+        const int right = static_cast<int>(std::lround((i + 1) * w / 12.0));
+        int first = -1, last = -1;
+        for (int x = left + 1; x < right; ++x)
+            if (ink(x)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        ASSERT_GE(first, 0) << "no ink in column " << i;
+        EXPECT_FALSE(first == left + 1 && last == right - 1) << "cut at both lines: " << first << ".." << last;
+        EXPECT_LE(std::abs((first + last) - (left + right)), 3) << first << ".." << last << " in " << left << ".." << right;
+    }
 }
 
 } // namespace

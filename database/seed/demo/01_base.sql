@@ -71,11 +71,11 @@ INSERT INTO d_inistockgoods (Gid, Sid, num, price, amount) VALUES
 INSERT INTO d_GD_Captial (PersonCode, FullName, KindId, WayId, StateId, Did, StartDate, InDate, Life, UsedMonths, DepMethod, OriAmount, AddupAmount, BId, kind, DisKind, PreValue, RemainRate, MonthRate, MonthAmount, IsList, Period) VALUES
   ('GD001', '厢式货车', 3, 5, 13, '00004', '2024-01-01', '2026-01-01', 72, 26, 0, 60000.0, 14000.0, '0000400006', 2, '平均年限法', 0.0, 0.0, 1.6667, 1000.0, 1, 0),
   ('GD002', '服务器', 4, 5, 13, '00002', '2024-01-01', '2026-01-01', 60, 16, 3, 40000.0, 10222.22, '0000400007', 2, '年数总和法', 888.92, 2.2223, 2.7778, 1111.11, 1, 0);
-INSERT INTO d_GD_CapitalDisCount (Cid, period, Amount, BilId, Rate) VALUES
-  (1, 1, 1000.0, 28, 1.6667),
-  (1, 2, 1000.0, 31, 1.6667),
-  (2, 1, 1111.11, 28, 2.7778),
-  (2, 2, 1111.11, 31, 2.7778);
+INSERT INTO d_GD_CapitalDisCount (Cid, period, Amount, BilId, Rate, OldRate, OldAmount) VALUES
+  (1, 1, 1000.0, 28, 1.6667, 1.6667, 1000.0),
+  (1, 2, 1000.0, 31, 1.6667, 1.6667, 1000.0),
+  (2, 1, 1111.11, 28, 2.7778, 2.7778, 1111.11),
+  (2, 2, 1111.11, 31, 2.7778, 2.7778, 1111.11);
 INSERT INTO d_Price (Gid, Uid, Price, disCount) VALUES
   ('0000100001', '0000100001', 3050.0, 1.0),
   ('0000100001', '0000200001', 3900.0, 1.0),

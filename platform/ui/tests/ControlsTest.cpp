@@ -47,6 +47,30 @@ TEST_F(ControlsTest, EditLimitsTypingInGbkBytes)
     EXPECT_EQ(e->Text(), "一二三四五六");
 }
 
+TEST_F(ControlsTest, ReadOnlyEditShowsALongTextFromItsBeginning)
+{
+    // A condition line wider than its edit: the read-only edit shows where
+    // it begins; an edit the operator types in keeps the caret at the end.
+    const std::string text = "开始时间:2026-03-01  结束时间:2026-03-31  是否审核:所有凭证  是否记账:所有凭证";
+    struct Case {
+        bool readOnly;
+        bool startShown;
+    } cases[] = {{true, true}, {false, false}};
+    form.SetBounds(0, 0, 300, 100);
+    form.Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readOnly ? "read-only" : "editable");
+        auto* e = new TEdit(&form);
+        e->SetBounds(5, 5, 120, 21);
+        e->ReadOnly = c.readOnly;
+        e->Text = text;
+        ProcessEvents();
+        EXPECT_EQ(e->Text(), text);
+        EXPECT_EQ(e->cursorPosition() == 0, c.startShown);
+        delete e;
+    }
+}
+
 TEST_F(ControlsTest, CheckBoxAndRadioButtonsFireOnClickWhenSetInCode)
 {
     auto* cb = new TCheckBox(&form);

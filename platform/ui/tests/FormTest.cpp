@@ -263,6 +263,77 @@ TEST_F(FormTest, EnterAndEscReachTheFormsKeyPressUnlessAButtonOrTheControlTakesT
     }
 }
 
+TEST_F(FormTest, EscInAModalFormWithoutCancelButtonPressesItsOneButtonThatCancels)
+{
+    // Buttons of a form: their ModalResult, Cancel flag, whether shown and
+    // enabled. Each logs its name when pressed.
+    struct Btn {
+        const char* name;
+        int result;
+        bool cancel = false, visible = true, enabled = true;
+    };
+    struct Case {
+        const char* name;
+        bool modal;
+        std::vector<Btn> buttons;
+        std::vector<std::string> pressed;   // by Esc
+        int answer;                         // the modal result after Esc (mrNone: still open)
+    };
+    const Case cases[] = {
+        {"the one cancelling button", true, {{"ok", mrOk}, {"close", mrCancel}}, {"close"}, mrCancel},
+        {"a cancel button comes first", true, {{"quit", mrAbort, true}, {"close", mrCancel}}, {"quit"}, mrAbort},
+        {"two cancelling buttons: neither", true, {{"a", mrCancel}, {"b", mrCancel}}, {}, mrNone},
+        {"a hidden one: none", true, {{"ok", mrOk}, {"close", mrCancel, false, false}}, {}, mrNone},
+        {"a disabled one: none", true, {{"ok", mrOk}, {"close", mrCancel, false, true, false}}, {}, mrNone},
+        {"the hidden one left out", true, {{"a", mrCancel, false, false}, {"b", mrCancel}}, {"b"}, mrCancel},
+        {"no cancelling button: none", true, {{"ok", mrOk}, {"other", mrNone}}, {}, mrNone},
+        {"a form that is not modal: none", false, {{"ok", mrOk}, {"close", mrCancel}}, {}, mrNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> pressed;
+        std::vector<std::string> keyPress;
+        TForm form(nullptr);
+        form.KeyPreview = true;
+        form.OnKeyPress = [&](TObject*, char32_t& key) { keyPress.push_back(std::to_string(unsigned(key))); };
+        auto* edit = new TEdit(&form);
+        edit->SetBounds(5, 5, 100, 21);
+        int x = 5;
+        for (const Btn& b : c.buttons) {
+            auto* button = new TButton(&form);
+            button->Parent = &form;
+            button->Caption = b.name;
+            button->ModalResult = b.result;
+            button->Cancel = b.cancel;
+            button->Visible = b.visible;
+            button->Enabled = b.enabled;
+            button->SetBounds(x, 40, 60, 25);
+            x += 65;
+            const std::string name = b.name;
+            button->OnClick = [&pressed, name](TObject*) { pressed.push_back(name); };
+        }
+        int answer = -1;
+        if (c.modal) {
+            Modal.ExpectForm("TForm", [&](TForm& f) {
+                PressKey(edit, VK_ESCAPE);
+                answer = f.ModalResult();
+                f.ModalResult = mrOk;   // a form Esc left open is closed here
+            });
+            form.ShowModal();
+            Modal.Verify();
+        } else {
+            form.Show();
+            ProcessEvents();
+            PressKey(edit, VK_ESCAPE);
+            answer = form.ModalResult();
+        }
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(answer, c.answer);
+        // Esc that no button took still reaches the form's key press.
+        EXPECT_EQ(keyPress.size(), c.pressed.empty() ? 1u : 0u);
+    }
+}
+
 TEST_F(FormTest, AKeyThatOpenedAWindowIsSpentThere)
 {
     // Enter in an edit that opens a picker: the picker takes the key; the

@@ -247,6 +247,30 @@ TEST_F(AssetBooksTest, ChangeAndImpairmentBookTheirDifferencesAndDeletingUndoesT
     EXPECT_EQ(Num("select count(*) from d_GD_Change"), 0);
 }
 
+TEST_F(AssetBooksTest, DeletingTheLatestOfTwoChangesOfAWorkCardKeepsTheFirstChangesWork)
+{
+    CardInput c;
+    c.code = "GD105";
+    c.name = "装载机";
+    c.method = "工作量法";
+    c.life = 5000;
+    c.used = 1000;
+    const ProcAnswer a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0) << a.msg;
+    // Two changes of the expected work: 5000, then 6000, then 8000.
+    c.life = 6000;
+    ASSERT_EQ(Change('B', a.id, c, 0).rc, 0);
+    const std::string first = CardRow(a.id) + std::to_string(Card(a.id, "WorkTotal"));
+    c.life = 8000;
+    ASSERT_EQ(Change('B', a.id, c, 0).rc, 0);
+    EXPECT_NEAR(Card(a.id, "WorkTotal"), 8000, 1e-9);
+    const long long latest = Scalar("select max(Rec) from d_GD_Change").toInt64();
+    ASSERT_EQ(DeleteChange('B', latest).rc, 0);
+    EXPECT_NEAR(Card(a.id, "WorkTotal"), 6000, 1e-9);
+    EXPECT_EQ(CardRow(a.id) + std::to_string(Card(a.id, "WorkTotal")), first);
+    ExpectBooksHold("second change deleted");
+}
+
 TEST_F(AssetBooksTest, DecreaseBooksFourLinesAndIsLockedOnceAudited)
 {
     const long long gd2 = CardId("GD002");

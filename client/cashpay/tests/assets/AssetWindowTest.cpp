@@ -543,3 +543,77 @@ TEST_F(AssetWindowTest, AuditedDecreaseOpensLocked)
 }
 
 } // namespace
+
+TEST_F(AssetWindowTest, EscClosesTheAssetDialogsWithoutSaving)
+{
+    const long long cards = static_cast<long long>(Num("select count(*) from d_GD_Captial"));
+    const long long changes = static_cast<long long>(Num("select count(*) from d_GD_Change"));
+    struct Case {
+        const char* form;
+        std::function<TControl*(TForm&)> typeInto;   // types something, returns the control focused
+        std::function<void()> open;
+    };
+    TfrmCapitalList* additions = OpenList('A');
+    TfrmCapitalList* decreases = OpenList('D');
+    ASSERT_NE(additions, nullptr);
+    ASSERT_NE(decreases, nullptr);
+    const Case cases[] = {
+        {"TfrmInputCapital",
+         [](TForm& f) -> TControl* {
+             auto& card = dynamic_cast<TfrmInputCapital&>(f);
+             card.edtFullName->Text = "未保存的卡片";
+             return card.edtFullName;
+         },
+         [&] { Click(additions->btnAdd); }},
+        {"TfrmCapitalDec",
+         [](TForm& f) -> TControl* {
+             auto& d = dynamic_cast<TfrmCapitalDec&>(f);
+             d.edtMemo->Text = "未保存";
+             return d.edtMemo;
+         },
+         [&] { Click(decreases->btnAdd); }},
+        {"TfrmCapitalConbox", [](TForm& f) -> TControl* { return dynamic_cast<TfrmCapitalConbox&>(f).cobPeriod; },
+         [this] { OpenFunctionByCaption(0, 0, "固定资产清单"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        int answer = mrNone;
+        Modal.ExpectForm(c.form, [&](TForm& f) {
+            karst::uitest::PressKey(c.typeInto(f), VK_ESCAPE);
+            answer = f.ModalResult();
+        });
+        c.open();
+        Modal.Verify();
+        EXPECT_EQ(answer, mrCancel);
+    }
+    EXPECT_EQ(Num("select count(*) from d_GD_Captial"), cards);
+    EXPECT_EQ(Num("select count(*) from d_GD_Change"), changes);
+    EXPECT_EQ(Child<TfrmCapitalQuery>(), nullptr);
+}
+
+TEST_F(AssetWindowTest, WorkUnitIsShownOnlyForTheWorkMethod)
+{
+    TfrmCapitalList* additions = OpenList('A');
+    ASSERT_NE(additions, nullptr);
+    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        // A new card: 平均年限法, no work unit.
+        EXPECT_EQ(c.cobDisKind->ItemIndex, 0);
+        EXPECT_FALSE(c.edtWorkUnit->Visible);
+        EXPECT_EQ(std::string(c.edtPreMonth->Caption), "预计使用月份:");
+        const struct {
+            int method;
+            bool shown;
+            const char* life;
+        } steps[] = {{1, true, "预计工作量:"}, {2, false, "预计使用月份:"}};
+        for (const auto& s : steps) {
+            c.cobDisKind->ItemIndex = s.method;
+            c.MethodChanged();
+            EXPECT_EQ(c.edtWorkUnit->Visible, s.shown) << s.method;
+            EXPECT_EQ(std::string(c.edtPreMonth->Caption), s.life) << s.method;
+        }
+        form.ModalResult = mrCancel;
+    });
+    Click(additions->btnAdd);
+    Modal.Verify();
+}
