@@ -1512,6 +1512,11 @@ void TSCustomGrid::Paint()
     c->Brush->Style = bsSolid;
     c->Brush->Color = color_;
     c->FillRect({0, 0, ClientWidth(), ClientHeight()});
+    // The square where the two scroll bars meet belongs to neither bar.
+    if (ClientWidth() < width() && ClientHeight() < height()) {
+        c->Brush->Color = clBtnFace;
+        c->FillRect({ClientWidth(), ClientHeight(), width(), height()});
+    }
     int lastCol = colCount_ - 1, lastRow = rowCount_ - 1;
     // Top-left corner, the fixed rows above the scrolling columns, the fixed
     // columns beside the scrolling rows, and the scrolling cells.

@@ -390,3 +390,15 @@ TEST_F(GridEngineTest, RaisedFrameOnColumnZeroOnlyBesideTheScrollingRows)
 }
 
 } // namespace
+
+TEST_F(GridEngineTest, TheSquareBetweenTheScrollBarsIsPaintedLikeAButton)
+{
+    grid->ColCount = 30;   // both bars shown
+    ProcessEvents();
+    ASSERT_LT(grid->ClientWidth(), grid->width());
+    ASSERT_LT(grid->ClientHeight(), grid->height());
+    const QImage shot = grid->grab().toImage();
+    const QColor corner = shot.pixelColor(grid->width() - 2, grid->height() - 2);
+    const TColor face = karst::ui::ColorToRGB(clBtnFace);
+    EXPECT_EQ(corner, QColor(face & 0xFF, (face >> 8) & 0xFF, (face >> 16) & 0xFF));
+}
