@@ -222,7 +222,21 @@ TEST_F(TradeWindows, CountWindowSavesHoldsAndDrafts)
             lossBook = l.Num;
     }
     f->SetCounted(Ram, ramBook + 2);
-    f->SetCounted(lossGid, lossBook - 1);
+    // The loss is typed into 盘点数量, the only column that takes typing:
+    // the line's counted quantity and its differences follow at once.
+    {
+        TVibGrid* g = f->GrdMain;
+        const int lossRow = RowOf(g, "GID", lossGid);
+        ASSERT_GT(lossRow, 0);
+        const std::string book = Cell(g, "Num", lossRow);
+        for (const char* field : {"Num", "Price", "YKNum"})
+            EXPECT_FALSE(karst::testing::TypeIntoCell(g->Grid(), g->Columns->ColumnIndex(field), lossRow, "9")) << field;
+        EXPECT_EQ(Cell(g, "Num", lossRow), book);
+        ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), g->Columns->ColumnIndex("CNum"), lossRow, FloatToStr(lossBook - 1)));
+        EXPECT_DOUBLE_EQ(f->Lines[static_cast<std::size_t>(lossRow - 1)].CNum, lossBook - 1);
+        EXPECT_NEAR(Number(g, "YKNum", lossRow), -1, 1e-9);
+        EXPECT_NEAR(Number(g, "YKAmount", lossRow), -f->Lines[static_cast<std::size_t>(lossRow - 1)].Price, 0.005);
+    }
     ASSERT_TRUE(f->Save());
     ASSERT_GT(f->Mid, 0);
     EXPECT_EQ(Real("select Tag from d_CheckCount where Mid = " + std::to_string(f->Mid)), 1);

@@ -777,6 +777,20 @@ TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
     gridEdit(" =C1+C2 ");
     EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=C1+C2");
     EXPECT_EQ(std::string(f->edtFormat->Text), "=C1+C2");
+    // The same typed into the cell with the keys: a valid formula stays, a
+    // faulty one is told and the cell gets its formula back; the names of
+    // the lines take no typing.
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->FormulaGrid, 3, 6, "=C1+C3"));
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=C1+C3");
+    ExpectMsgDlg("科目编码“10A1“必须是数字！");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->FormulaGrid, 3, 6, "=(10A1,期初借方)"));
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=C1+C3");
+    const std::string name = f->FormulaGrid->GetCells(1, 6);
+    EXPECT_FALSE(karst::testing::TypeIntoCell(f->FormulaGrid, 1, 6, "x"));
+    EXPECT_EQ(f->FormulaGrid->GetCells(1, 6), name);
+    f->FormulaGrid->Col = 3;
+    f->FormulaGrid->Row = 6;
     // The formula edit: a valid text goes into the current cell on leaving
     // it, a faulty one is told and the cell keeps its formula.
     f->edtFormat->Text = "=(1001,期末借方)";
