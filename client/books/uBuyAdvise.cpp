@@ -51,6 +51,10 @@ TfrmBuyAdvise::TfrmBuyAdvise(TComponent* AOwner) : TfrmTradeGrid("进货建议�
     // The confirmed quantity is the operator's entry, the only column typed in.
     GrdMain->Columns->SetReadOnly("confirmNum", false);
     GrdMain->ApplyColumns();
+    // The lines are the bills' source: no filter, locate or column set here.
+    sbtnFilter->Visible = false;
+    sbtnLocate->Visible = false;
+    sbtnColumnSet->Visible = false;
     // A double click on the supplier of a line changes it.
     GrdMain->OnDblClick = [this](TObject*) {
         if (GrdMain->Col() == GrdMain->Columns->ColumnIndex("ufullname"))

@@ -457,6 +457,9 @@ TEST_F(TradeWindows, AdviceMakesOneOrderPerSupplierFromTypedQuantities)
         EXPECT_EQ(probe.PeriodDays(), days) << from << " " << to;
     }
     TVibGrid* g = f->GrdMain;
+    EXPECT_FALSE(f->sbtnFilter->Visible);
+    EXPECT_FALSE(f->sbtnLocate->Visible);
+    EXPECT_FALSE(f->sbtnColumnSet->Visible);
     ASSERT_GE(f->LineCount(), 3);
     // Loaded lines confirm nothing; no totals row.
     for (int r = 1; r <= f->LineCount(); ++r) {
