@@ -491,6 +491,19 @@ TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
     g.Grid->SetCells(4, 12, "期初借方");
     g.Compose();
     EXPECT_TRUE(g.Confirm(msg)) << msg;
+    // A code typed into its cell gives the formula when the edit ends; the
+    // amount type takes no typing.
+    g.Show();
+    ProcessEvents();
+    ASSERT_NE(std::string(g.edtResult->Text).find("+(1002,期初借方)"), std::string::npos) << g.edtResult->Text();
+    EXPECT_FALSE(karst::testing::TypeIntoCell(g.Grid, 4, 12, "x"));
+    EXPECT_EQ(g.Grid->GetCells(4, 12), "期初借方");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(g.Grid, 2, 12, "1001"));
+    EXPECT_EQ(g.Grid->GetCells(2, 12), "1001");
+    EXPECT_EQ(std::string(g.edtResult->Text).find("1002"), std::string::npos) << g.edtResult->Text();
+    EXPECT_NE(std::string(g.edtResult->Text).find("+(1001,期初借方)"), std::string::npos) << g.edtResult->Text();
+    EXPECT_TRUE(g.Confirm(msg)) << msg;
+    g.Hide();
 }
 
 TEST_F(StatementWindow, GuideListsMenusKeysAndDragging)
