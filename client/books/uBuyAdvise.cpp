@@ -10,39 +10,56 @@
 #include "uBillData.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
+#include "uSelectBase.h"
 #include "uSmallDialogs.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
 
 #include <cmath>
 #include "uSysComn.h"
 
 using namespace karst::books;
 
-TfrmBuyAdvise::TfrmBuyAdvise(TComponent* AOwner) : TfrmTradeGrid("进货建议", AOwner)
+TfrmBuyAdvise::TfrmBuyAdvise(TComponent* AOwner) : TfrmTradeGrid("进货建议表", AOwner)
 {
     Name = "frmBuyAdvise";
-    auto* orders = ToolButton(this, "btnOrder", "生成进货订单", 0, tbtNone);
+    btnSupplier = ToolButton(this, "btnSupplier", "修改供应商", 0, tbtNone);
     auto* drafts = ToolButton(this, "btnDraft", "生成进货单草稿", 0, tbtNone);
+    auto* orders = ToolButton(this, "btnOrder", "生成进货订单", 0, tbtNone);
+    btnSupplier->OnClick = [this](TObject*) { ChangeSupplier(); };
     orders->OnClick = [this](TObject*) { MakeBills(1); };
     drafts->OnClick = [this](TObject*) { MakeBills(2); };
-    ReportName = "进货建议";
+    ReportName = "进货建议表";
     BeginDate = LoginMonthBegin();
     EndDate = LoginMonthEnd();
-    SetColumns({{"ufullname", "供应商", colkind::Text},
+    SetColumns({{"ufullname", "供应商全名", colkind::Text},
                 {"personcode", "商品编号", colkind::Text},
                 {"fullname", "商品全名", colkind::Text},
-                {"saleNum", "销售数量", colkind::Qty, true},
-                {"daySale", "日均销量", colkind::Qty},
-                {"safeDay", "安全天数", colkind::Qty},
-                {"safeNum", "安全库存", colkind::Qty},
+                {"saleNum", "销售数量", colkind::Qty},
+                {"daySale", "日销售量", colkind::Qty},
+                {"safeDay", "安全库存天数", colkind::Qty},
+                {"safeNum", "安全库存数量", colkind::Qty},
                 {"stockNum", "库存数量", colkind::Qty},
-                {"orderNum", "在途订单", colkind::Qty},
-                {"adviseNum", "建议进货", colkind::Qty, true},
+                {"orderNum", "目前订单数量", colkind::Qty},
+                {"adviseNum", "建议订货数量", colkind::Qty},
                 {"Price", "最近进价", colkind::Price, false, CanViewCost},
-                {"uid", "uid", colkind::Text, false, false},
-                {"id", "id", colkind::Text, false, false}});
+                {"confirmNum", "确认数量", colkind::Qty},
+                {"uid", "供应商id", colkind::Text, false, false},
+                {"id", "商品id", colkind::Text, false, false}});
+    // The confirmed quantity is the operator's entry, the only column typed in.
+    GrdMain->Columns->SetReadOnly("confirmNum", false);
+    GrdMain->ApplyColumns();
+    // The lines are the bills' source: no filter, locate or column set here.
+    sbtnFilter->Visible = false;
+    sbtnLocate->Visible = false;
+    sbtnColumnSet->Visible = false;
+    // A double click on the supplier of a line changes it.
+    GrdMain->OnDblClick = [this](TObject*) {
+        if (GrdMain->Col() == GrdMain->Columns->ColumnIndex("ufullname"))
+            ChangeSupplier();
+    };
     DeclareConditions({TermGoods, 5, TermDateBegin, TermDateEnd});
 }
 
@@ -70,32 +87,63 @@ int TfrmBuyAdvise::PeriodDays() const
 
 void TfrmBuyAdvise::Refresh()
 {
+    // The procedure's lines as they come; confirmed quantities start empty.
     Load("d_getadvise", {"@GId", "@UId", "@startDay", "@EndDay"},
          {Variant(GoodsId), Variant(SupplierId), Variant(BeginDate), Variant(EndDate)});
-    Lines.clear();
-    if (!cdsGetRecordSet->Active())
-        return;
-    for (cdsGetRecordSet->First(); !cdsGetRecordSet->Eof(); cdsGetRecordSet->Next()) {
-        TAdviseLine l;
-        l.Gid = cdsGetRecordSet->FieldByName("id")->AsString();
-        l.PersonCode = cdsGetRecordSet->FieldByName("personcode")->AsString();
-        l.FullName = cdsGetRecordSet->FieldByName("fullname")->AsString();
-        l.Uid = cdsGetRecordSet->FieldByName("uid")->AsString();
-        l.UFullName = cdsGetRecordSet->FieldByName("ufullname")->AsString();
-        l.Price = cdsGetRecordSet->FieldByName("Price")->AsFloat();
-        l.Advise = cdsGetRecordSet->FieldByName("adviseNum")->AsFloat();
-        l.Confirm = l.Advise;
-        Lines.push_back(l);
-    }
     edtCondition->Text = std::string(edtCondition->Text) + " 天   数：" + std::to_string(PeriodDays()) + "天";
 }
 
-TAdviseLine* TfrmBuyAdvise::Line(const std::string& gid)
+int TfrmBuyAdvise::LineCount() const { return std::max(0, GrdMain->RowCount - 1); }
+
+TAdviseLine TfrmBuyAdvise::LineAt(int row) const
 {
-    for (TAdviseLine& l : Lines)
-        if (l.Gid == gid)
-            return &l;
-    return nullptr;
+    TAdviseLine l;
+    l.Row = row;
+    l.Gid = Trim(GrdMain->GetCellByName("id", row));
+    l.PersonCode = Trim(GrdMain->GetCellByName("personcode", row));
+    l.FullName = Trim(GrdMain->GetCellByName("fullname", row));
+    l.Uid = Trim(GrdMain->GetCellByName("uid", row));
+    l.UFullName = Trim(GrdMain->GetCellByName("ufullname", row));
+    l.Price = StrToPrice(Trim(GrdMain->GetCellByName("Price", row)));
+    l.Confirm = StrToQty(Trim(GrdMain->GetCellByName("confirmNum", row)));
+    return l;
+}
+
+int TfrmBuyAdvise::RowOfGoods(const std::string& gid) const
+{
+    const int row = GrdMain->FindRow("id", gid);
+    return row > 0 ? row : 0;
+}
+
+bool TfrmBuyAdvise::CollectUids()
+{
+    UidList.clear();
+    for (int r = 1; r <= LineCount(); ++r) {
+        const std::string uid = Trim(GrdMain->GetCellByName("uid", r));
+        if (!uid.empty() && std::find(UidList.begin(), UidList.end(), uid) == UidList.end())
+            UidList.push_back(uid);
+    }
+    return !UidList.empty();
+}
+
+bool TfrmBuyAdvise::HasConfirmedQty() const
+{
+    for (int r = 1; r <= LineCount(); ++r)
+        if (StrToQty(Trim(GrdMain->GetCellByName("confirmNum", r))) > 0)
+            return true;
+    return false;
+}
+
+void TfrmBuyAdvise::ChangeSupplier()
+{
+    const int row = GrdMain->Row;
+    if (row < 1 || row > LineCount() || Trim(GrdMain->GetCellByName("id", row)).empty())
+        return;
+    TCArray chosen;
+    if (!karst::forms::Internal::PickBaseRecords(4, "", "", stAll, TBaseSelectOptions{}, chosen) || chosen.empty())
+        return;
+    GrdMain->SetCellByName("uid", row, Trim(chosen.front().ID));
+    GrdMain->SetCellByName("ufullname", row, Trim(chosen.front().FullName));
 }
 
 std::vector<std::string> TfrmBuyAdvise::MakeBills(int type)
@@ -106,23 +154,20 @@ std::vector<std::string> TfrmBuyAdvise::MakeBills(int type)
         BookInfo(t);
     };
     const bool order = type == 1;
-    std::vector<std::string> uids;
-    for (const TAdviseLine& l : Lines)
-        if (!l.Uid.empty() && std::find(uids.begin(), uids.end(), l.Uid) == uids.end())
-            uids.push_back(l.Uid);
-    if (uids.empty()) {
+    if (!CollectUids()) {
         tell("所有的商品都无默认的供应商，不能生成进货订单!");
         return told;
     }
-    const std::string n = std::to_string(uids.size());
+    const std::string n = std::to_string(UidList.size());
     tell("表格中有" + n + "家供应商，系统将尝试生成" + n + (order ? "张进货订单" : "张进货单草稿"));
-    bool any = false;
-    for (const TAdviseLine& l : Lines)
-        any = any || (!l.Uid.empty() && l.Confirm > 0);
-    if (!any) {
+    if (!HasConfirmedQty()) {
         tell(order ? "没有确认数量，不能生成！" : "没有确认数量，不能生成草稿！");
         return told;
     }
+    TCArray stock;
+    if (!karst::forms::Internal::PickBaseRecords(5, "", "", stAll, TBaseSelectOptions{}, stock) || stock.empty())
+        return told;
+    StockId = Trim(stock.front().ID);
     TBills bills;
     bills.BilType = type;
     TSClientDataSet ds;
@@ -131,7 +176,7 @@ std::vector<std::string> TfrmBuyAdvise::MakeBills(int type)
         bills.numberhead = ds.FieldByName("numberhead")->AsString();
         bills.FormatStr = ds.FieldByName("FormatStr")->AsString();
     }
-    for (const std::string& uid : uids) {
+    for (const std::string& uid : UidList) {
         karst::documents::TTitleData t;
         t.InputId = OperatorID;
         t.Date = LoginDateText;
@@ -158,7 +203,8 @@ std::vector<std::string> TfrmBuyAdvise::MakeBills(int type)
         karst::documents::TBilColumns lines;
         double total = 0;
         int count = 0;
-        for (const TAdviseLine& l : Lines) {
+        for (int row = 1; row <= LineCount(); ++row) {
+            const TAdviseLine l = LineAt(row);
             if (l.Uid != uid || l.Confirm <= 0)
                 continue;
             double price = l.Price;
@@ -207,7 +253,7 @@ TfrmBuyAdvise* OpenBuyAdvise()
                            "(商品：" + l.FullName + ",编号：" + l.PersonCode + "的商品无最近进价，请录入进价", value,
                            dtPrice))
             return false;
-        price = StrToFloatDef(value, 0.0);
+        price = StrToPrice(value);
         return price > 0;
     };
     return OpenAskingConditions(f);

@@ -19,9 +19,11 @@ TfrmIniCashCN::TfrmIniCashCN(TComponent* AOwner) : TfrmDialogParent(AOwner)
     TColumns& c = *GrdMain->Columns;
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     c.AddColumn("FullName", "科目名称", colkind::Text, 0, 0, true);
-    c.AddColumn("Balance", "现金期初录入", colkind::Text, 0, 0, true);
+    c.AddColumn("Balance", "现金期初录入", colkind::Amount, 0, 0, true);
     c.AddColumn("Id", "Id", colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);
+    // The openings are typed in while the cashier books are not started.
+    c.SetReadOnly("Balance", Started);
     GrdMain->DispTotal = false;
     GrdMain->ApplyColumns();
     lblStarted = Label(this, BottomPanle, "已启用,期初余额不能再修改!       ", 10, 8, 220);

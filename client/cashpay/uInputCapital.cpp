@@ -217,6 +217,9 @@ void TfrmInputCapital::DeclareAccessoryColumns()
     c.AddColumn("ID", "Id号", colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);
     c.SetReadOnly("FIX", true);
+    // The accessories are typed in, name to memo.
+    for (const char* f : {"FullName", "Stand", "Unit", "Num", "Amount", "userdate", "Memo"})
+        c.SetReadOnly(f, false);
     grdRelate->ApplyColumns();
 }
 

@@ -44,6 +44,8 @@ void TfrmInuptWork::DeclareColumns()
     c.SetFixed("FIX", true);
     for (const char* f : {"PerSoncode", "FullName", "preMonth", "Evermonth"})
         c.SetReadOnly(f, true);
+    // The period's work amount is typed in.
+    c.SetReadOnly("Num", false);
     GrdMain->ApplyColumns();
     GrdMain->RowCount = 2;
 }

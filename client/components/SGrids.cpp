@@ -226,6 +226,16 @@ void TInplaceEdit::focusOutEvent(QFocusEvent* e)
 
 bool TInplaceEdit::event(QEvent* e)
 {
+    // A key released in the editor is released in its grid: the grid's
+    // key-up handler sees what is typed into its cells.
+    if (e->type() == QEvent::KeyRelease) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const bool handled = TEdit::event(e);
+        WORD key = karst::ui::VirtualKeyOf(ke->key());
+        if (key && !ke->isAutoRepeat() && grid_->OnKeyUp)
+            karst::ui::Fire(grid_->OnKeyUp, grid_, key, karst::ui::Internal::ShiftFrom(ke->modifiers()));
+        return handled;
+    }
     // Tab and Shift+Tab belong to the grid while the editor is open.
     if (e->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(e);

@@ -24,6 +24,9 @@
 #include "KarstLabelCtrls.h"
 #include "uSysComn.h"
 #include "uSystemLog.h"
+#include "uSelectBase.h"
+
+#include "testing/GridTyping.h"
 
 #include "database/TemplateBuilder.h"
 
@@ -219,7 +222,21 @@ TEST_F(TradeWindows, CountWindowSavesHoldsAndDrafts)
             lossBook = l.Num;
     }
     f->SetCounted(Ram, ramBook + 2);
-    f->SetCounted(lossGid, lossBook - 1);
+    // The loss is typed into 盘点数量, the only column that takes typing:
+    // the line's counted quantity and its differences follow at once.
+    {
+        TVibGrid* g = f->GrdMain;
+        const int lossRow = RowOf(g, "GID", lossGid);
+        ASSERT_GT(lossRow, 0);
+        const std::string book = Cell(g, "Num", lossRow);
+        for (const char* field : {"Num", "Price", "YKNum"})
+            EXPECT_FALSE(karst::testing::TypeIntoCell(g->Grid(), g->Columns->ColumnIndex(field), lossRow, "9")) << field;
+        EXPECT_EQ(Cell(g, "Num", lossRow), book);
+        ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), g->Columns->ColumnIndex("CNum"), lossRow, FloatToStr(lossBook - 1)));
+        EXPECT_DOUBLE_EQ(f->Lines[static_cast<std::size_t>(lossRow - 1)].CNum, lossBook - 1);
+        EXPECT_NEAR(Number(g, "YKNum", lossRow), -1, 1e-9);
+        EXPECT_NEAR(Number(g, "YKAmount", lossRow), -f->Lines[static_cast<std::size_t>(lossRow - 1)].Price, 0.005);
+    }
     ASSERT_TRUE(f->Save());
     ASSERT_GT(f->Mid, 0);
     EXPECT_EQ(Real("select Tag from d_CheckCount where Mid = " + std::to_string(f->Mid)), 1);
@@ -410,21 +427,26 @@ TEST_F(TradeWindows, BalancesAndInvoicesFromTheirWindows)
 namespace bookstest {
 namespace {
 
-// Advice into orders: one per supplier, a line moved to another supplier
-// goes into that supplier's order, a line without a price asks for one.
-TEST_F(TradeWindows, AdviceMakesOneOrderPerSupplierAndAsksForMissingPrices)
+// Advice into orders: the quantities are typed into 确认数量, the only
+// column that takes typing; one bill per supplier in the warehouse picked,
+// a line moved to another supplier by a double click goes into that
+// supplier's order, a line without a price asks for one.
+TEST_F(TradeWindows, AdviceMakesOneOrderPerSupplierFromTypedQuantities)
 {
+    using karst::testing::TypeIntoCell;
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
     SetLoginDate(karst::database::DemoYear, 3, 31);
     const std::string second = Scalar("select Id from d_Utype where SonNum = 0 and IsClient = 0 and Id <> '" +
                                       std::string(Supplier) + "' order by Id limit 1")
                                    .toString();
     ASSERT_FALSE(second.empty());
+    const std::string secondName = Scalar("select FullName from d_Utype where Id = '" + second + "'").toString();
     auto* f = new TfrmBuyAdvise(Application);
     f->BeginDate = Date("03-01");
     f->EndDate = Date("03-31");
-    f->StockId = MainStock;
     f->Refresh();
+    f->Show();
+    karst::uitest::ProcessEvents();
     // The days of the period, both ends counted, after the conditions.
     EXPECT_EQ(f->PeriodDays(), 31);
     EXPECT_NE(std::string(f->edtCondition->Text).find("天   数：31天"), std::string::npos);
@@ -434,43 +456,115 @@ TEST_F(TradeWindows, AdviceMakesOneOrderPerSupplierAndAsksForMissingPrices)
         probe.EndDate = Date(to);
         EXPECT_EQ(probe.PeriodDays(), days) << from << " " << to;
     }
-    ASSERT_GE(f->Lines.size(), 3u);
-    for (auto& l : f->Lines) {
-        l.Confirm = 0;
-        l.Uid.clear();
+    TVibGrid* g = f->GrdMain;
+    EXPECT_FALSE(f->sbtnFilter->Visible);
+    EXPECT_FALSE(f->sbtnLocate->Visible);
+    EXPECT_FALSE(f->sbtnColumnSet->Visible);
+    ASSERT_GE(f->LineCount(), 3);
+    // Loaded lines confirm nothing; no totals row.
+    for (int r = 1; r <= f->LineCount(); ++r) {
+        EXPECT_EQ(Cell(g, "confirmNum", r), "") << r;
+        EXPECT_FALSE(Cell(g, "id", r).empty()) << r;
     }
-    TAdviseLine& a = f->Lines[0];
-    TAdviseLine& b = f->Lines[1];
-    TAdviseLine& c = f->Lines[2];
-    a.Uid = Supplier, a.Confirm = 4, a.Price = 10;
-    b.Uid = Supplier, b.Confirm = 2, b.Price = 0;   // asks
-    c.Uid = second, c.Confirm = 5, c.Price = 7;     // moved to another supplier
+    // The lines start without suppliers and with known prices.
+    const int a = 1, b = 2, c = 3;
+    for (int r = 1; r <= f->LineCount(); ++r) {
+        g->SetCellByName("uid", r, "");
+        g->SetCellByName("ufullname", r, "");
+    }
+    g->SetCellByName("Price", a, "10");
+    g->SetCellByName("Price", b, "0");
+    g->SetCellByName("Price", c, "7");
+
+    // Only 确认数量 takes typing, and only a quantity.
+    const int confirm = g->Columns->ColumnIndex("confirmNum");
+    for (const char* field : {"ufullname", "personcode", "fullname", "saleNum", "stockNum", "adviseNum"}) {
+        const std::string before = Cell(g, field, a);
+        EXPECT_FALSE(TypeIntoCell(g->Grid(), g->Columns->ColumnIndex(field), a, "5")) << field;
+        EXPECT_EQ(Cell(g, field, a), before) << field;
+    }
+    ASSERT_TRUE(TypeIntoCell(g->Grid(), confirm, a, "4"));
+    ASSERT_TRUE(TypeIntoCell(g->Grid(), confirm, b, "2x"));
+    EXPECT_EQ(Cell(g, "confirmNum", a), "4");
+    EXPECT_EQ(Cell(g, "confirmNum", b), "2");
+    EXPECT_TRUE(f->HasConfirmedQty());
+
+    // No line has a supplier: both buttons refuse.
+    for (int type : {1, 2}) {
+        ExpectMsgDlg("所有的商品都无默认的供应商，不能生成进货订单!");
+        EXPECT_EQ(f->MakeBills(type).size(), 1u);
+        Modal.Verify();
+    }
+
+    // Suppliers through 修改供应商 and a double click on the supplier cell.
+    auto pick = [this](int kind, const std::string& id, const std::string& name, bool answer = true) {
+        Record(SelectBaseOpenerName, answer, [kind, id, name](const TOpenerArgs& args) {
+            auto* r = static_cast<TSelectBaseRequest*>(args.Params);
+            EXPECT_EQ(r->PickKind, kind);
+            TCRecord rec;
+            rec.ID = id;
+            rec.FullName = name;
+            r->Result = {rec};
+        });
+    };
+    pick(4, Supplier, "供应商甲");
+    for (int r : {a, b}) {
+        g->Row = r;
+        Click(f->btnSupplier);
+        EXPECT_EQ(Cell(g, "uid", r), Supplier);
+        EXPECT_EQ(Cell(g, "ufullname", r), "供应商甲");
+    }
+    pick(4, second, secondName);
+    g->Grid()->Col = g->Columns->ColumnIndex("ufullname");   // scrolled into view
+    const TRect cell = g->Grid()->CellRect(g->Columns->ColumnIndex("ufullname"), c);
+    ASSERT_GT(cell.Right, cell.Left);
+    karst::uitest::DoubleClick(g->Grid(), (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    EXPECT_EQ(Cell(g, "uid", c), second);
+    EXPECT_EQ(Cell(g, "ufullname", c), secondName);
+    ASSERT_TRUE(TypeIntoCell(g->Grid(), confirm, c, "5"));
+    EXPECT_TRUE(f->CollectUids());
+    EXPECT_EQ(f->UidList, (std::vector<std::string>{Supplier, second}));
+
+    // Cancelling the warehouse picker makes no bill.
+    const double before = Real("select count(*) from d_Order where BilType = 1");
+    pick(5, "", "", false);
+    ExpectMsgDlg("表格中有2家供应商，系统将尝试生成2张进货订单");
+    EXPECT_EQ(f->MakeBills(1).size(), 1u);
+    Modal.Verify();
+    EXPECT_EQ(Real("select count(*) from d_Order where BilType = 1"), before);
+
     std::vector<std::string> asked;
     f->AskPrice = [&asked](const TAdviseLine& l, double& price) {
         asked.push_back(l.Gid);
         price = 12.5;
         return true;
     };
-    const double before = Real("select count(*) from d_Order where BilType = 1");
+    pick(5, MainStock, "总仓");
     ExpectMsgDlg("表格中有2家供应商，系统将尝试生成2张进货订单");
     const auto told = f->MakeBills(1);
     EXPECT_EQ(told.size(), 1u) << (told.size() > 1 ? told[1] : std::string());
-    EXPECT_EQ(asked, std::vector<std::string>{b.Gid});
+    EXPECT_EQ(f->StockId, MainStock);
+    EXPECT_EQ(asked, std::vector<std::string>{Cell(g, "id", b)});
     EXPECT_EQ(Real("select count(*) from d_Order where BilType = 1") - before, 2);
     struct Want {
         std::string uid, gid;
         double num, price;
     };
-    for (const Want& w : {Want{Supplier, a.Gid, 4, 10}, Want{Supplier, b.Gid, 2, 12.5}, Want{second, c.Gid, 5, 7}})
+    for (const Want& w : {Want{Supplier, Cell(g, "id", a), 4, 10}, Want{Supplier, Cell(g, "id", b), 2, 12.5},
+                          Want{second, Cell(g, "id", c), 5, 7}})
         EXPECT_EQ(Real("select count(*) from d_OrderDetail d join d_Order h on h.BilId = d.BilId where h.Uid = '" +
                        w.uid + "' and d.Gid = '" + w.gid + "' and d.Num = " + std::to_string(w.num) +
-                       " and d.price = " + std::to_string(w.price)),
+                       " and d.price = " + std::to_string(w.price) + " and d.Amount = " + std::to_string(w.num * w.price)),
                   1)
             << w.gid;
+    // The grid keeps what was typed.
+    EXPECT_EQ(Cell(g, "confirmNum", a), "4");
+    EXPECT_EQ(Cell(g, "uid", c), second);
 
     // Nothing confirmed: refused, nothing written.
-    for (auto& l : f->Lines)
-        l.Confirm = 0;
+    for (int r : {a, b, c})
+        ASSERT_TRUE(TypeIntoCell(g->Grid(), confirm, r, "0"));
+    EXPECT_FALSE(f->HasConfirmedQty());
     ExpectMsgDlg("表格中有");
     ExpectMsgDlg("没有确认数量，不能生成草稿！");
     EXPECT_EQ(f->MakeBills(2).size(), 2u);

@@ -26,6 +26,8 @@
 #include "uPayData.h"
 #include "uPayInfo.h"
 #include "uPaySet.h"
+
+#include "testing/GridTyping.h"
 #include "uPaymentPay.h"
 #include "uSelectBase.h"
 
@@ -180,6 +182,9 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
     EXPECT_EQ(Trim(credit->GetCellByName("BID", 3)), IncomeTaxId);
     EXPECT_NEAR(Num(credit, "Amount", 3), m.tax, 0.005);
     TVibGridsM* debit = f->GrdDetail;
+    // Allocated by the settings: no debit cell takes typing.
+    for (const char* field : {"ENAME", "BTYPENAME", "AMOUNT"})
+        EXPECT_FALSE(karst::testing::TypeIntoCell(debit, debit->Columns->ColumnIndex(field), 1, "5")) << field;
     for (const auto& [eid, gross] : m.grossOf) {
         const int row = debit->FindRow("EID", eid);
         ASSERT_GT(row, 0) << eid;
@@ -373,21 +378,27 @@ TEST_F(PayrollWindowTest, AllocationByHandChecksBothSides)
     f->edtInput->Text = "王芳";
     f->edtInput->Typeid = "00003";
     f->edtDate->Date = StrToDate("2026-03-25");
-    d->SetCellByName("AMOUNT", 1, PayAmountText(m.selling));
+    // By hand the debit amounts are typed; the account name takes no typing.
+    const auto type = [d](const char* field, int row, const std::string& text) {
+        return karst::testing::TypeIntoCell(d, d->Columns->ColumnIndex(field), row, text);
+    };
+    EXPECT_FALSE(type("BTYPENAME", 1, "x"));
+    ASSERT_TRUE(type("AMOUNT", 1, PayAmountText(m.selling)));
+    EXPECT_EQ(Trim(d->GetCellByName("AMOUNT", 1)), PayAmountText(m.selling));
     ExpectMsgDlg("借方工资分配科目不能为空，请修改！");
     Click(f->btnBilCount);
     d->SetCellByName("BTYPENAME", 1, "营业费用");
     d->SetCellByName("BID", 1, SellingId);
-    d->SetCellByName("AMOUNT", 2, PayAmountText(m.admin + 0.01));
+    ASSERT_TRUE(type("AMOUNT", 2, PayAmountText(m.admin + 0.01)));
     d->SetCellByName("BTYPENAME", 2, "管理费用");
     d->SetCellByName("BID", 2, AdminId);
     ExpectMsgDlg("借贷方金额不等，请修改！");
     Click(f->btnBilCount);
-    d->SetCellByName("AMOUNT", 2, PayAmountText(m.admin - 0.01));
+    ASSERT_TRUE(type("AMOUNT", 2, PayAmountText(m.admin - 0.01)));
     ExpectMsgDlg("借贷方金额不等，请修改！");
     Click(f->btnBilCount);
     EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 0);
-    d->SetCellByName("AMOUNT", 2, PayAmountText(m.admin));
+    ASSERT_TRUE(type("AMOUNT", 2, PayAmountText(m.admin)));
     ExpectMsgDlg("过账成功!");
     Click(f->btnBilCount);
     EXPECT_NEAR(Net(SellingId, -1), m.selling, 0.005);

@@ -27,6 +27,12 @@ void TVibShownGrid::Paint()
     if (AfterPaint) AfterPaint();
 }
 
+void TVibShownGrid::GetInputRule(std::string& AllowedChars, bool& IsNumber, int& Decimals)
+{
+    if (InputRule) InputRule(AllowedChars, IsNumber, Decimals);
+    else TStringKarstGrid::GetInputRule(AllowedChars, IsNumber, Decimals);
+}
+
 void LoadSortGlyph(TPicture* picture, bool up)
 {
     QImage img(9, 5, QImage::Format_ARGB32);
@@ -49,6 +55,36 @@ std::string SortTextKey(const std::string& cell)
 }
 
 }  // namespace karst::grids::Internal
+
+void karst::grids::ColumnInputRule(const TGridColumn& c, std::string& AllowedChars, bool& IsNumber, int& Decimals)
+{
+    const char* digits = "01234567890";
+    const char* withPoint = "01234567890.";
+    auto numeric = [&](int d) {
+        IsNumber = true;
+        Decimals = d;
+        AllowedChars = d > 0 ? withPoint : digits;
+    };
+    switch (c.Kind) {
+    case colkind::Text:
+    case colkind::YesNo:
+        AllowedChars.clear();
+        IsNumber = false;
+        break;
+    case colkind::Date:
+        AllowedChars = "01234567890-";
+        IsNumber = false;
+        break;
+    case colkind::Qty: numeric(QtyDecimals); break;
+    case colkind::Amount: numeric(AmountDecimals); break;
+    case colkind::Price: numeric(PriceDecimals); break;
+    case colkind::Integer: numeric(0); break;
+    case colkind::Float8: numeric(8); break;
+    case colkind::Discount: numeric(DiscountDecimals); break;
+    case colkind::TaxRate: numeric(TaxDecimals); break;
+    default: numeric(4); break;   // kinds 4 and 9
+    }
+}
 
 namespace {
 
@@ -159,6 +195,10 @@ TVibGrid::TVibGrid(TComponent* AOwner) : TCustomControl(AOwner), Columns(new TCo
     grid_->AfterPaint = [this] {
         if (showTwoHead_) paintTwoHead();
     };
+    grid_->InputRule = [this](std::string& allowed, bool& isNumber, int& decimals) {
+        if (const TGridColumn* c = Columns->GetGridColumn(grid_->GetCol()))
+            karst::grids::ColumnInputRule(*c, allowed, isNumber, decimals);
+    };
 
     Columns->DefaultWidth = 70;
     Columns->Grid = grid_;
@@ -190,6 +230,7 @@ TVibGrid::~TVibGrid()
     grid_->OnColWidthsChanged = nullptr;
     grid_->OnCheckRedDispaly = nullptr;
     grid_->AfterPaint = nullptr;
+    grid_->InputRule = nullptr;
     Columns->Grid = nullptr;
     delete Columns;
 }
@@ -222,7 +263,21 @@ void TVibGrid::SetRowCount(const int& v)
 }
 
 TGridOptions TVibGrid::GetOptions() const { return grid_->Options; }
-void TVibGrid::SetOptions(const TGridOptions& v) { grid_->Options = v; }
+void TVibGrid::SetOptions(const TGridOptions& v)
+{
+    // While columns are typed in, the grid keeps editing cell by cell; the
+    // options given are the ones it returns to when no column is.
+    if (!editsByColumns_) {
+        grid_->Options = v;
+        return;
+    }
+    rowSelectBefore_ = v.Contains(goRowSelect);
+    editingBefore_ = v.Contains(goEditing);
+    TGridOptions o = v;
+    o << goEditing;
+    o >> goRowSelect;
+    grid_->Options = o;
+}
 TColor TVibGrid::GetFixColor() const { return grid_->FixedColor; }
 
 void TVibGrid::SetFixColor(const TColor& v)
@@ -323,12 +378,41 @@ void TVibGrid::ApplyColumns()
     redCol_ = Columns->ColumnIndex("Red");
     redOldCol_ = Columns->ColumnIndex("RedOld");
     selectCol_ = Columns->ColumnIndex("SELECT");
+    applyEditableColumns();
     grid_->OnColWidthsChanged = [this](TObject*) {
         int c = -1, r = -1;
         if (!CellAtCursor(c, r)) c = r = -1;
         GridColWidthsChanged(c, r);
     };
     columnsApplied_ = true;
+}
+
+void TVibGrid::applyEditableColumns()
+{
+    const int n = std::min<int>(Columns->Count(), grid_->ColCount);
+    auto editable = [this](int i) {
+        const TGridColumn& c = *Columns->GetGridColumn(i);
+        return !c.ReadOnly && c.Visible && c.Width >= 0;
+    };
+    bool any = false;
+    for (int i = 0; i < n && !any; ++i) any = editable(i);
+    // A grid no column of which was ever editable is left to its window.
+    if (!any && !editsByColumns_) return;
+    TGridOptions o = grid_->Options;
+    if (any && !editsByColumns_) {
+        rowSelectBefore_ = o.Contains(goRowSelect);
+        editingBefore_ = o.Contains(goEditing);
+    }
+    if (any) {
+        o << goEditing;
+        o >> goRowSelect;
+    } else {
+        if (rowSelectBefore_) o << goRowSelect;
+        if (!editingBefore_) o >> goEditing;
+    }
+    grid_->Options = o;
+    for (int i = 0; i < n; ++i) grid_->SetEditCol(i, any && editable(i));
+    editsByColumns_ = any;
 }
 
 // ---------------------------------------------------------------------------

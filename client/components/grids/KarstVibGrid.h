@@ -29,11 +29,14 @@ enum TReverseType { dNone, dUp, dDown };
 
 namespace karst::grids::Internal {
 // The shown grid: an aligned string grid that lets its owner paint over it
-// once it has painted itself (the two-level header).
+// once it has painted itself (the two-level header), and that takes the
+// keystroke rule of an edited cell from its owner.
 class TVibShownGrid : public TStringKarstGrid {
 public:
     using TStringKarstGrid::TStringKarstGrid;
     std::function<void()> AfterPaint;
+    std::function<void(std::string&, bool&, int&)> InputRule;
+    void GetInputRule(std::string& AllowedChars, bool& IsNumber, int& Decimals) override;
 
 protected:
     void Paint() override;
@@ -45,6 +48,13 @@ void LoadSortGlyph(TPicture* picture, bool up);
 // Texts of the first 16 GBK bytes, the sort key of text and date columns.
 std::string SortTextKey(const std::string& cell);
 }  // namespace karst::grids::Internal
+
+namespace karst::grids {
+// The keystrokes a cell of a column of this kind takes while it is typed
+// in: none for text, digits and '-' for dates, digits (and the point when
+// the kind has decimals) for the number kinds.
+void ColumnInputRule(const TGridColumn& c, std::string& AllowedChars, bool& IsNumber, int& Decimals);
+}  // namespace karst::grids
 
 class TVibGrid : public TCustomControl {
 public:
@@ -129,7 +139,14 @@ public:
     TNotifyEvent OnColWidthsChanged;
 
     // ---- operations ----
+    // Lays the columns out on the shown grid. A visible column that is not
+    // read-only takes typing: then the grid edits cell by cell (no row
+    // select, also when options are set later) and exactly those columns
+    // are editable. A grid whose columns are all read-only keeps its options
+    // and editable cells as they are.
     void ApplyColumns();
+    // True while some column was laid out as editable.
+    bool EditsByColumns() const { return editsByColumns_; }
     void LoadFromDataSet(TClientDataSet* DataSet);
     std::string GetCellByName(std::string_view Name, int ARow) const;
     void SetCellByName(std::string_view Name, int ARow, const std::string& Value);
@@ -189,6 +206,7 @@ private:
     void totalsRow();
     void balances();
     void afterRowsChanged();   // sums, totals row and balances
+    void applyEditableColumns();
     void paintRedRows();
     void clearRedCells();
     void addRedRow(int row);
@@ -215,6 +233,8 @@ private:
     int redCol_ = -1, redOldCol_ = -1, selectCol_ = -1;
     int sortState_ = -1, sortedCol_ = -1, sortFirst_ = 0, sortLast_ = 0;
     bool columnsApplied_ = false, inColumnDialog_ = false, loading_ = true;
+    // Typing switched on by editable columns, and the options it replaced.
+    bool editsByColumns_ = false, rowSelectBefore_ = false, editingBefore_ = false;
     int totalsRow_ = -1, workTotalsRow_ = -1;
     std::vector<char> redSet_;   // by row: in RedRows
     int mouseX_ = -1, mouseY_ = -1;

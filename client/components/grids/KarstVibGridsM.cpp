@@ -324,34 +324,8 @@ void TVibGridsM::ColumnMoved(int FromIndex, int ToIndex) { TStringKarstGrid::Col
 // ---------------------------------------------------------------------------
 void TVibGridsM::GetInputRule(std::string& AllowedChars, bool& IsNumber, int& Decimals)
 {
-    const TGridColumn* c = Columns->GetGridColumn(GetCol());
-    if (!c) return;
-    const char* digits = "01234567890";
-    const char* withPoint = "01234567890.";
-    auto numeric = [&](int d) {
-        IsNumber = true;
-        Decimals = d;
-        AllowedChars = d > 0 ? withPoint : digits;
-    };
-    switch (c->Kind) {
-    case colkind::Text:
-    case colkind::YesNo:
-        AllowedChars.clear();
-        IsNumber = false;
-        break;
-    case colkind::Date:
-        AllowedChars = "01234567890-";
-        IsNumber = false;
-        break;
-    case colkind::Qty: numeric(QtyDecimals); break;
-    case colkind::Amount: numeric(AmountDecimals); break;
-    case colkind::Price: numeric(PriceDecimals); break;
-    case colkind::Integer: numeric(0); break;
-    case colkind::Float8: numeric(8); break;
-    case colkind::Discount: numeric(DiscountDecimals); break;
-    case colkind::TaxRate: numeric(TaxDecimals); break;
-    default: numeric(4); break;   // kinds 4 and 9
-    }
+    if (const TGridColumn* c = Columns->GetGridColumn(GetCol()))
+        karst::grids::ColumnInputRule(*c, AllowedChars, IsNumber, Decimals);
 }
 
 void TVibGridsM::KeyPress(char32_t& Key)

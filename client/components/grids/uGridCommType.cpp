@@ -403,6 +403,9 @@ std::unique_ptr<TGridColumn> TColumns::DecodeColumn(std::string_view record, boo
     if (!ok) return nullptr;
 
     c->Visible = declared->Visible;
+    // Whether a column is typed in and must be filled is the program's too.
+    c->ReadOnly = declared->ReadOnly;
+    c->Required = declared->Required;
     c->RedColumn = declared->RedColumn;
     c->Group = declared->Group;
     c->BoolText = declared->BoolText;

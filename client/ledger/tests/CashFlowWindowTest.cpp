@@ -20,6 +20,7 @@
 #include "uPrintData.h"
 #include "LedgerOpeners.h"
 #include "testing/ClientUiFixture.h"
+#include "testing/GridTyping.h"
 #include "uOpeners.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,11 @@ protected:
     }
     long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
     double Real(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toDouble(); }
+    // Types into the cell of a column of a list grid; false when refused.
+    static bool Type(TVibGrid* g, const std::string& field, int row, const std::string& text)
+    {
+        return karst::testing::TypeIntoCell(g->Grid(), g->Columns->ColumnIndex(field), row, text);
+    }
     int RowOf(TVibGrid* g, const std::string& code)
     {
         for (int r = 1; r < g->RowCount; ++r)
@@ -151,9 +157,20 @@ TEST_F(CashFlowWindows, AllocationClosesByItsRule)
     args.Text2 = &amount;
     EXPECT_FALSE(TOpenerTable::Instance().Open("ShowCashAllot", args));
     Modal.Verify();
+    // The amounts are typed; the item's code and name take no typing, and
+    // the amount columns take no letters.
+    f.Show();
+    ProcessEvents();
+    for (const char* field : {"MPerSonCode", "MName"}) {
+        const std::string before = f.Grid->GetCellByName(field, in);
+        EXPECT_FALSE(Type(f.Grid, field, in, "9")) << field;
+        EXPECT_EQ(f.Grid->GetCellByName(field, in), before) << field;
+    }
     // Differing sums: Cancel keeps it open, No closes without saving.
-    f.Grid->SetCellByName("InAmount", in, "100");
-    f.Grid->SetCellByName("OutAmount", out, "20");
+    ASSERT_TRUE(Type(f.Grid, "InAmount", in, "1O00"));
+    ASSERT_TRUE(Type(f.Grid, "OutAmount", out, "20"));
+    EXPECT_EQ(f.Grid->GetCellByName("InAmount", in), "100");
+    EXPECT_EQ(f.Grid->GetCellByName("OutAmount", out), "20");
     ExpectMsgDlg("两者不相等", "Cancel");
     EXPECT_FALSE(f.TryClose());
     Modal.Verify();
@@ -166,7 +183,7 @@ TEST_F(CashFlowWindows, AllocationClosesByItsRule)
     Modal.Verify();
     EXPECT_NEAR(allocated(), 80, 0.001);
     // 100 in and 30 out against 70: saved without a question.
-    f.Grid->SetCellByName("OutAmount", out, "30");
+    ASSERT_TRUE(Type(f.Grid, "OutAmount", out, "30"));
     EXPECT_TRUE(f.TryClose());
     Modal.Verify();
     EXPECT_NEAR(allocated(), 70, 0.001);
@@ -200,11 +217,30 @@ TEST_F(CashFlowWindows, OpeningDataMonthsFollowTheStart)
     EXPECT_TRUE(f->Grid->Columns->GetVisible("InAmount2"));
     EXPECT_FALSE(f->Grid->Columns->GetVisible("InAmount3"));
     ASSERT_GT(f->Grid->RowCount, 1);
-    f->Grid->SetCellByName("InAmount2", 1, "321.5");
-    const std::string id = f->Grid->GetCellByName("ID", 1);
+    // Only the shown month's pair takes typing; the hidden months and the
+    // item's own columns do not.
+    ProcessEvents();
+    for (int m = 1; m <= 12; ++m)
+        for (const char* pair : {"InAmount", "OutAmount"}) {
+            const std::string field = pair + std::to_string(m);
+            EXPECT_EQ(f->Grid->Grid()->GetEditCol(f->Grid->Columns->ColumnIndex(field)), m == 2) << field;
+        }
+    for (const char* field : {"PersonCode", "Name", "szDirection"})
+        EXPECT_FALSE(Type(f->Grid, field, 1, "7")) << field;
+    ASSERT_TRUE(Type(f->Grid, "InAmount2", 1, "321.5"));
+    ASSERT_TRUE(Type(f->Grid, "OutAmount2", 2, "12"));
+    // Month 3 again: its pair takes typing and month 2 keeps what was typed.
+    f->cbMonth->ItemIndex = 2;
+    f->ShowMonth(3);
+    EXPECT_FALSE(f->Grid->Grid()->GetEditCol(f->Grid->Columns->ColumnIndex("InAmount2")));
+    ASSERT_TRUE(Type(f->Grid, "OutAmount3", 1, "4.25"));
+    EXPECT_EQ(f->Grid->GetCellByName("InAmount2", 1), "321.5");
+    const std::string id = f->Grid->GetCellByName("ID", 1), id2 = f->Grid->GetCellByName("ID", 2);
     f->Close();
     ProcessEvents();
     EXPECT_NEAR(Real("select InAmount from d_CN_MoneyInit where period = 2 and TypeID = " + id), 321.5, 0.001);
+    EXPECT_NEAR(Real("select OutAmount from d_CN_MoneyInit where period = 3 and TypeID = " + id), 4.25, 0.001);
+    EXPECT_NEAR(Real("select OutAmount from d_CN_MoneyInit where period = 2 and TypeID = " + id2), 12, 0.001);
     EXPECT_EQ(Count("select count(*) from d_CN_MoneyInit where TypeID = " + id), 12);
 }
 
@@ -455,6 +491,19 @@ TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
     g.Grid->SetCells(4, 12, "期初借方");
     g.Compose();
     EXPECT_TRUE(g.Confirm(msg)) << msg;
+    // A code typed into its cell gives the formula when the edit ends; the
+    // amount type takes no typing.
+    g.Show();
+    ProcessEvents();
+    ASSERT_NE(std::string(g.edtResult->Text).find("+(1002,期初借方)"), std::string::npos) << g.edtResult->Text();
+    EXPECT_FALSE(karst::testing::TypeIntoCell(g.Grid, 4, 12, "x"));
+    EXPECT_EQ(g.Grid->GetCells(4, 12), "期初借方");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(g.Grid, 2, 12, "1001"));
+    EXPECT_EQ(g.Grid->GetCells(2, 12), "1001");
+    EXPECT_EQ(std::string(g.edtResult->Text).find("1002"), std::string::npos) << g.edtResult->Text();
+    EXPECT_NE(std::string(g.edtResult->Text).find("+(1001,期初借方)"), std::string::npos) << g.edtResult->Text();
+    EXPECT_TRUE(g.Confirm(msg)) << msg;
+    g.Hide();
 }
 
 TEST_F(StatementWindow, GuideListsMenusKeysAndDragging)
@@ -741,6 +790,20 @@ TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
     gridEdit(" =C1+C2 ");
     EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=C1+C2");
     EXPECT_EQ(std::string(f->edtFormat->Text), "=C1+C2");
+    // The same typed into the cell with the keys: a valid formula stays, a
+    // faulty one is told and the cell gets its formula back; the names of
+    // the lines take no typing.
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->FormulaGrid, 3, 6, "=C1+C3"));
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=C1+C3");
+    ExpectMsgDlg("科目编码“10A1“必须是数字！");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->FormulaGrid, 3, 6, "=(10A1,期初借方)"));
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=C1+C3");
+    const std::string name = f->FormulaGrid->GetCells(1, 6);
+    EXPECT_FALSE(karst::testing::TypeIntoCell(f->FormulaGrid, 1, 6, "x"));
+    EXPECT_EQ(f->FormulaGrid->GetCells(1, 6), name);
+    f->FormulaGrid->Col = 3;
+    f->FormulaGrid->Row = 6;
     // The formula edit: a valid text goes into the current cell on leaving
     // it, a faulty one is told and the cell keeps its formula.
     f->edtFormat->Text = "=(1001,期末借方)";

@@ -20,6 +20,7 @@
 
 #include "KarstOther.h"
 #include "testing/ClientUiFixture.h"
+#include "testing/GridTyping.h"
 #include "uClientDM.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
@@ -169,10 +170,17 @@ TEST_F(CiteWindows, MarksOneOneTwoMakeTwoVouchersAndRefusalsComeFirst)
     Modal.Verify();
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
 
-    // Marks 1, 1, 2: the first two bills in one voucher.
-    f->GrdMain->SetCellByName("Select", 1, "1");
-    f->GrdMain->SetCellByName("Select", 2, "1");
-    f->GrdMain->SetCellByName("Select", 3, "2");
+    // Marks 1, 1, 2, typed: the first two bills in one voucher. The bill's
+    // own columns take no typing, the mark no letters.
+    const auto type = [f](const char* field, int row, const std::string& text) {
+        return karst::testing::TypeIntoCell(f->GrdMain, f->GrdMain->Columns->ColumnIndex(field), row, text);
+    };
+    for (const char* field : {"Number", "Summary", "Amount"})
+        EXPECT_FALSE(type(field, 1, "1")) << field;
+    ASSERT_TRUE(type("Select", 1, "1"));
+    ASSERT_TRUE(type("Select", 2, "x1"));
+    ASSERT_TRUE(type("Select", 3, "2"));
+    EXPECT_EQ(Column(f->GrdMain, "Select"), (std::vector<std::string>{"1", "1", "2"}));
     ExpectMsgDlg("您确定", "Yes");
     ExpectMsgDlg("共引入2张凭证");
     EXPECT_EQ(f->CiteVouchers(), 2);
@@ -606,6 +614,38 @@ TEST_F(InterchangeWindows, BadFilesAreRefusedWithNothingWritten)
         EXPECT_EQ(w->GrdMain->GetCellByName("State", 2), "通过检查") << r.what;
     }
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+
+    // A row the check marks is mended by typing its amount; the texts of
+    // the file's other columns take no typing.
+    {
+        auto w = Import(WriteFile("mend.txt", "凭证导出,云杉标准版,x,2026",
+                                  {Line(Day("03-30"), "记", "89", "测试", "1001", "1O0", ""),
+                                   Line(Day("03-30"), "记", "89", "测试", "5101", "", "100")}));
+        ASSERT_EQ(w->Page, "2");
+        w->Show();
+        ProcessEvents();
+        TVibGridsM* g = w->GrdMain;
+        const auto type = [g](const char* field, int row, const std::string& text) {
+            return karst::testing::TypeIntoCell(g, g->Columns->ColumnIndex(field), row, text);
+        };
+        for (const char* field : {"State", "user1", "user5", "user6"})
+            EXPECT_FALSE(type(field, 1, "1")) << field;
+        ExpectMsgDlg("检查出有未知信息");
+        EXPECT_FALSE(w->CheckRows());
+        Modal.Verify();
+        ASSERT_TRUE(type("user7", 1, "100"));
+        EXPECT_EQ(g->GetCellByName("user7", 1), "100");
+        ExpectMsgDlg("数据检查成功");
+        ASSERT_TRUE(w->CheckRows());
+        ExpectMsgDlg("有1张凭证导入成功");
+        EXPECT_EQ(w->ImportVouchers(), 1);
+        Modal.Verify();
+        EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers + 1);
+        EXPECT_NEAR(Scalar("select sum(a.debit) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                           " where b.No = 89 and b.period = 3")
+                        .toDouble(),
+                    100, 0.001);
+    }
 }
 
 TEST_F(InterchangeWindows, RepairsSpreadToLikeCellsAndTheStockAccountFollowsSwitch104)

@@ -5,6 +5,7 @@
 #include "KarstLabelCtrls.h"
 #include "KarstToolBar.h"
 #include "testing/ClientUiFixture.h"
+#include "testing/GridTyping.h"
 #include "SystemOpeners.h"
 #include "uBaseConfigSet.h"
 #include "uBilVchConfig.h"
@@ -123,6 +124,22 @@ TEST_F(SystemTest, OptionsDialogSwitchesLevelsAndStartedBooks)
     d.sgLevels->Cells(7, 1) = "5";
     d.LevelEdited(7, 1);
     EXPECT_EQ(d.sgLevels->Cells(7, 1).str(), "5");
+    // The same typed into the grid: the limits and the first level take no
+    // typing; a level above 5 is told and set back to 2.
+    d.Show();
+    d.pcMain->ActivePageIndex = 4;
+    karst::uitest::ProcessEvents();
+    for (int c : {1, 2, 3, 4}) {
+        const std::string before = d.sgLevels->Cells(c, 1).str();
+        EXPECT_FALSE(karst::testing::TypeIntoCell(d.sgLevels, c, 1, "3")) << c;
+        EXPECT_EQ(d.sgLevels->Cells(c, 1).str(), before) << c;
+    }
+    ExpectMsg("任何一级最大级长不能超过5！");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(d.sgLevels, 8, 1, "7"));
+    EXPECT_EQ(d.sgLevels->Cells(8, 1).str(), "  2");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(d.sgLevels, 8, 1, "4"));
+    EXPECT_EQ(d.sgLevels->Cells(8, 1).str(), "4");
+    d.Hide();
 
     // the demo set has opening balances: the automatic balance is refused
     ExpectMsg("请把所有会计科目初始数据清空后才能进行自动计算！");

@@ -20,6 +20,8 @@
 #include "uchangHistory.h"
 #include "uInterface.h"
 
+#include "testing/GridTyping.h"
+
 #include <map>
 
 #include <functional>
@@ -223,15 +225,24 @@ TEST_F(AssetWindowTest, CardIsCheckedBeforeItIsSavedAndBooksItsVoucher)
             EXPECT_EQ(cards(), before) << k.message;
         }
         fill();
-        // Two accessory lines of one name: found before anything is written.
-        c.grdRelate->SetCellByName("FullName", 1, "货架隔板");
-        c.grdRelate->SetCellByName("Num", 1, "4");
-        c.grdRelate->SetCellByName("FullName", 2, "货架隔板");
+        // Two accessory lines of one name, typed on their page: found
+        // before anything is written.
+        c.PageControl->ActivePageIndex = 1;
+        karst::uitest::ProcessEvents();
+        const auto type = [&c](const char* field, int row, const std::string& text) {
+            return karst::testing::TypeIntoCell(c.grdRelate, c.grdRelate->Columns->ColumnIndex(field), row, text);
+        };
+        ASSERT_TRUE(type("FullName", 1, "货架隔板"));
+        ASSERT_TRUE(type("Num", 1, "4"));
+        ASSERT_TRUE(type("Memo", 1, "备用"));
+        ASSERT_TRUE(type("FullName", 2, "货架隔板"));
+        EXPECT_EQ(c.grdRelate->GetCellByName("FullName", 1), "货架隔板");
+        EXPECT_EQ(c.grdRelate->GetCellByName("Num", 1), "4");
         ExpectMsg("附属设备名称重复！");
         Click(c.btnOk);
         EXPECT_EQ(cards(), before);
         EXPECT_EQ(c.grdRelate->Row, 2);
-        c.grdRelate->SetCellByName("FullName", 2, "货架挂钩");
+        ASSERT_TRUE(type("FullName", 2, "货架挂钩"));
         ExpectMsg("保存成功！");
         Click(c.btnOk);
     });
@@ -240,6 +251,9 @@ TEST_F(AssetWindowTest, CardIsCheckedBeforeItIsSavedAndBooksItsVoucher)
     const long long id = CardId("GD301");
     EXPECT_GT(f->GrdMain->FindRow("PerSoncode", "GD301"), 0);
     EXPECT_EQ(Num("select count(*) from d_GD_FixRelate where Cid = " + std::to_string(id)), 2);
+    EXPECT_EQ(Num("select count(*) from d_GD_FixRelate where Cid = " + std::to_string(id) +
+                  " and FullName = '货架隔板' and Num = 4 and Memo = '备用'"),
+              1);
     EXPECT_NEAR(Card(id, "MonthAmount"), 475, 1e-9);
     EXPECT_EQ(VoucherLines(static_cast<long long>(Card(id, "BilId"))).size(), 2u);
     ExpectBooksHold("card through the window");
@@ -339,8 +353,13 @@ TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
     const int r2 = w->GrdMain->FindRow("PerSoncode", "GD402");
     ASSERT_GT(r1, 0);
     ASSERT_GT(r2, 0);
-    w->GrdMain->SetCellByName("Num", r1, "120");
-    w->GrdMain->SetCellByName("Num", r2, "0");
+    // The work amounts are typed; the asset's own columns take no typing.
+    const int num = w->GrdMain->Columns->ColumnIndex("Num");
+    for (const char* field : {"PerSoncode", "FullName", "preMonth", "Evermonth"})
+        EXPECT_FALSE(karst::testing::TypeIntoCell(w->GrdMain, w->GrdMain->Columns->ColumnIndex(field), r1, "5")) << field;
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r1, "120"));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r2, "0"));
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Num", r1)), "120");
     ExpectMsg("保存成功！");
     Click(w->btnSave);
     EXPECT_EQ(Num("select count(*) from d_GD_Work"), 1);
@@ -353,6 +372,7 @@ TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
     const int locked = w->GrdMain->FindRow("PerSoncode", "GD401");
     EXPECT_EQ(Trim(w->GrdMain->GetCellByName("draft", locked)), "2");
     EXPECT_FALSE(w->GrdMain->GetEditCell(w->GrdMain->Columns->ColumnIndex("Num"), locked));
+    EXPECT_FALSE(karst::testing::TypeIntoCell(w->GrdMain, w->GrdMain->Columns->ColumnIndex("Num"), locked, "9"));
     w->GrdMain->SetCellByName("Num", locked, "999");
     EXPECT_EQ(w->SaveWork(), 0);
     EXPECT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(CardId("GD401"))), 120, 1e-9);

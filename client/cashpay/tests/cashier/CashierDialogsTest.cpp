@@ -20,6 +20,7 @@
 #include "ParamsList.h"
 
 #include "database/procedures/CashierProcedures.h"
+#include "testing/GridTyping.h"
 #include "platform/core/DateTime.h"
 
 using cashier::SetDateText;
@@ -150,13 +151,15 @@ TEST_F(CashierDialogs, OpeningItemsNeedTheRightToTheirBook)
 
 TEST_F(CashierDialogs, BadOpeningsNotesAndChequesAreRefusedAndWriteNothing)
 {
-    // A 13-character cash opening.
+    // A 13-character cash opening, typed as the operator does.
     Modal.ExpectForm("TfrmIniCashCN", [this](TForm& f) {
         auto& d = dynamic_cast<TfrmIniCashCN&>(f);
-        d.GrdMain->SetCellByName("Balance", 1, "1234567890.12");
+        const int balance = d.GrdMain->Columns->ColumnIndex("Balance");
+        ASSERT_TRUE(karst::testing::TypeIntoCell(d.GrdMain->Grid(), balance, 1, "1234567890.12"));
+        EXPECT_EQ(d.GrdMain->GetCellByName("Balance", 1), "1234567890.12");
         ExpectMsgDlg("现金 的期初值超过长度限制！");
         Click(d.btnOk);
-        d.GrdMain->SetCellByName("Balance", 1, "123456789.12");
+        ASSERT_TRUE(karst::testing::TypeIntoCell(d.GrdMain->Grid(), balance, 1, "123456789.12"));
         Click(d.btnOk);
     });
     ASSERT_TRUE(OpenBy("OpenIniCashCN"));

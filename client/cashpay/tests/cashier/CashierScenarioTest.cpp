@@ -21,6 +21,8 @@
 #include "uSetStartCN.h"
 #include "uStartCN.h"
 
+#include "testing/GridTyping.h"
+
 #include "platform/core/DateTime.h"
 
 #include <map>
@@ -77,7 +79,9 @@ protected:
         Modal.ExpectForm("TfrmIniCashCN", [&](TForm& f) {
             auto& d = dynamic_cast<TfrmIniCashCN&>(f);
             ASSERT_EQ(Trim(d.GrdMain->GetCellByName("FullName", 1)), "现金");
-            d.GrdMain->SetCellByName("Balance", 1, shown["现金"]);
+            EXPECT_TRUE(karst::testing::TypeIntoCell(d.GrdMain->Grid(), d.GrdMain->Columns->ColumnIndex("Balance"), 1,
+                                                     shown["现金"]));
+            EXPECT_EQ(d.GrdMain->GetCellByName("Balance", 1), shown["现金"]);
             Click(d.btnOk);
         });
         ASSERT_TRUE(OpenBy("OpenIniCashCN"));
@@ -143,10 +147,14 @@ TEST_F(CashierScenario, StartRefusesUnbalancedBankOpeningsAndTakesBalancedOnes)
     SetBankOpenings(LedgerAt(kBank, 3), LedgerAt(kBank, 3) + 150);
     Enable(nullptr);
     EXPECT_EQ(System("CNStart"), "1");
-    // Afterwards the openings are read-only.
+    // Afterwards the openings are read-only: typing is refused, and a cell
+    // written anyway is not stored.
     Modal.ExpectForm("TfrmIniCashCN", [](TForm& f) {
         auto& d = dynamic_cast<TfrmIniCashCN&>(f);
         EXPECT_TRUE(d.lblStarted->Visible);
+        const std::string before = d.GrdMain->GetCellByName("Balance", 1);
+        EXPECT_FALSE(karst::testing::TypeIntoCell(d.GrdMain->Grid(), d.GrdMain->Columns->ColumnIndex("Balance"), 1, "1"));
+        EXPECT_EQ(d.GrdMain->GetCellByName("Balance", 1), before);
         d.GrdMain->SetCellByName("Balance", 1, "1");
         Click(d.btnOk);
     });

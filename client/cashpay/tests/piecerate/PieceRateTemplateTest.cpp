@@ -15,6 +15,8 @@
 #include "uPieceAddM.h"
 #include "uPieceRate.h"
 
+#include "testing/GridTyping.h"
+
 #include <cmath>
 
 using karst::uitest::Click;
@@ -190,6 +192,19 @@ TEST_F(PieceRateTemplateTest, ATemplateOfThreeLinesBecomesThreeRecordsOfTheDay)
         d.GrdDetail->SetCellByName("Num", 1, "12");
         d.NumEdited();
         EXPECT_DOUBLE_EQ(Num(d.GrdDetail->GetCellByName("Amount", 1)), 4.2);
+        // Typed into the cell: each key released is checked at once and the
+        // amount follows; the employee and price take no typing.
+        const auto type = [&d](const char* field, int row, const std::string& text) {
+            return karst::testing::TypeIntoCell(d.GrdDetail, d.GrdDetail->Columns->ColumnIndex(field), row, text);
+        };
+        ASSERT_TRUE(type("Num", 1, "20"));
+        EXPECT_EQ(d.GrdDetail->GetCellByName("Num", 1), "20");
+        EXPECT_DOUBLE_EQ(Num(d.GrdDetail->GetCellByName("Amount", 1)), 7);
+        ASSERT_TRUE(type("Num", 1, "0"));   // its message is the third queued below
+        EXPECT_EQ(d.GrdDetail->GetCellByName("Num", 1), "1");
+        EXPECT_DOUBLE_EQ(Num(d.GrdDetail->GetCellByName("Amount", 1)), 0.35);
+        ASSERT_TRUE(type("Num", 1, "12"));
+        EXPECT_DOUBLE_EQ(Num(d.GrdDetail->GetCellByName("Amount", 1)), 4.2);
 
         // A line of an employee and order already there is refused; a new one is appended.
         d.GrdDetail->Row = 3;
@@ -213,6 +228,7 @@ TEST_F(PieceRateTemplateTest, ATemplateOfThreeLinesBecomesThreeRecordsOfTheDay)
     });
     ExpectMsgDlg("计件数量不能为空！");
     ExpectMsgDlg("计件数量不能为零！");
+    ExpectMsgDlg("计件数量不能为零！");   // typed
     Modal.ExpectForm("TfrmPayDetail", [](TForm& form) {
         auto& d = dynamic_cast<TfrmPayDetail&>(form);
         EXPECT_EQ(d.Caption, "增加模板内容");

@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "KarstOther.h"
 #include "UiTesting.h"
+#include "testing/GridTyping.h"
 
 #include <gtest/gtest.h>
 
@@ -690,8 +691,16 @@ TEST_F(VibGridTest, AWidthChangeSavesTheLayoutThatTheNextApplyLoads)
     auto* other = new TVibGrid(Form.get());
     DeclareBook(other);
     other->Columns->LayoutKey = "TVibGrid1列表测试";
+    other->Columns->SetReadOnly("Amount", false);
     other->ApplyColumns();
     EXPECT_EQ(other->Grid()->GetColWidths(2), 120);
+    // The saved layout keeps the widths; which columns are typed in stays
+    // the program's.
+    EXPECT_FALSE(other->Columns->ByName("Amount")->ReadOnly);
+    EXPECT_TRUE(other->Columns->ByName("Qty")->ReadOnly);
+    EXPECT_TRUE(other->EditsByColumns());
+    EXPECT_TRUE(other->Grid()->GetEditCol(other->Columns->ColumnIndex("Amount")));
+    EXPECT_FALSE(other->Grid()->GetEditCol(other->Columns->ColumnIndex("Qty")));
 }
 
 }  // namespace
@@ -805,4 +814,95 @@ TEST_F(VibGridTest, TheRowNumberColumnWidensToItsWidestNumberWhenPainted)
     load(12000);
     g->grab();
     EXPECT_EQ(g->GetColWidths(0), wide + 40);
+}
+
+// A column that is not read-only takes typing through the in-place editor,
+// with the keystroke rule of its kind; the other columns refuse it. Made
+// read-only again, the grid is the list grid it was.
+TEST_F(VibGridTest, ColumnsThatAreNotReadOnlyTakeTyping)
+{
+    using karst::testing::TypeIntoCell;
+    DeclareBook(G);
+    G->Columns->SetReadOnly("Amount", false);
+    G->DispTotal = false;
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"a", 1, 10, "2004-01-02"}, {"b", 2, 20, "2004-01-03"}});
+    G->LoadFromDataSet(&ds);
+    Form->Show();
+    karst::uitest::ProcessEvents();
+    EXPECT_TRUE(G->EditsByColumns());
+    EXPECT_TRUE(G->Options().Contains(goEditing));
+    EXPECT_FALSE(G->Options().Contains(goRowSelect));
+
+    TStringKarstGrid* g = G->Grid();
+    const int name = G->Columns->ColumnIndex("Name"), qty = G->Columns->ColumnIndex("Qty"),
+              amount = G->Columns->ColumnIndex("Amount"), date = G->Columns->ColumnIndex("BillDate");
+    ASSERT_TRUE(TypeIntoCell(g, amount, 2, "35.5"));
+    EXPECT_EQ(Cell("Amount", 2), "35.5");
+    EXPECT_EQ(Cell("Amount", 1), "10.00");
+    // A letter and a third decimal are refused by the amount rule.
+    ASSERT_TRUE(TypeIntoCell(g, amount, 1, "7x.125"));
+    EXPECT_EQ(Cell("Amount", 1), "7.12");
+    for (int col : {name, qty, date}) {
+        const std::string before = At(col, 1);
+        EXPECT_FALSE(TypeIntoCell(g, col, 1, "9")) << col;
+        EXPECT_EQ(At(col, 1), before) << col;
+    }
+    // The typed amounts stay through a sort by another column.
+    G->Sort(name, 1, 1);
+    EXPECT_EQ(Cell("Name", 1), "b");
+    EXPECT_EQ(Cell("Amount", 1), "35.5");
+
+    // A window styling its list grids afterwards does not switch typing off;
+    // the options it gives come back once no column is typed in.
+    TGridOptions listOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing, goRowSelect};
+    G->Options = listOptions;
+    EXPECT_TRUE(G->Options().Contains(goEditing));
+    EXPECT_FALSE(G->Options().Contains(goRowSelect));
+    ASSERT_TRUE(TypeIntoCell(g, amount, 2, "36"));
+    EXPECT_EQ(Cell("Amount", 2), "36");
+
+    G->Columns->SetReadOnly("Amount", true);
+    G->ApplyColumns();
+    EXPECT_FALSE(G->EditsByColumns());
+    EXPECT_TRUE(G->Options().Contains(goColSizing));
+    EXPECT_FALSE(G->Options().Contains(goEditing));
+    EXPECT_TRUE(G->Options().Contains(goRowSelect));
+    EXPECT_FALSE(TypeIntoCell(g, amount, 1, "3"));
+    EXPECT_EQ(Cell("Amount", 1), "35.5");
+}
+
+// A grid whose columns are all read-only is left as its window set it up:
+// a window that switches typing on itself keeps it when the columns are
+// laid out again, and a plain list grid stays a row-select list.
+TEST_F(VibGridTest, AllReadOnlyColumnsLeaveTheGridsOptionsAlone)
+{
+    using karst::testing::TypeIntoCell;
+    DeclareBook(G);
+    G->DispTotal = false;
+    G->ApplyColumns();
+    EXPECT_FALSE(G->EditsByColumns());
+    EXPECT_TRUE(G->Options().Contains(goRowSelect));
+    EXPECT_FALSE(G->Options().Contains(goEditing));
+    TClientDataSet ds;
+    FillBook(ds, {{"a", 1, 10, ""}});
+    G->LoadFromDataSet(&ds);
+    Form->Show();
+    karst::uitest::ProcessEvents();
+    TStringKarstGrid* g = G->Grid();
+    const int qty = G->Columns->ColumnIndex("Qty");
+    EXPECT_FALSE(TypeIntoCell(g, qty, 1, "4"));
+
+    TGridOptions o = g->Options;
+    o << goEditing;
+    o >> goRowSelect;
+    g->Options = o;
+    for (int c = 0; c < G->Columns->Count(); ++c) g->SetEditCol(c, c == qty);
+    G->ApplyColumns();
+    EXPECT_TRUE(G->Options().Contains(goEditing));
+    EXPECT_FALSE(G->Options().Contains(goRowSelect));
+    ASSERT_TRUE(TypeIntoCell(g, qty, 1, "4"));
+    EXPECT_EQ(Cell("Qty", 1), "4");
+    EXPECT_FALSE(TypeIntoCell(g, G->Columns->ColumnIndex("Amount"), 1, "4"));
 }
