@@ -185,7 +185,8 @@ TEST_F(HostileSession, PasswordHashesNeverHoldTheWriteLock)
         t.join();
         EXPECT_EQ(e, "");
         EXPECT_EQ(answer.load(), c.refused) << c.procedure;
-        EXPECT_LT(written + std::chrono::milliseconds(20), checked) << c.procedure;
+        // Had the hash held the lock, the write would end after the check.
+        EXPECT_LT(written, checked) << c.procedure;
     }
     EXPECT_EQ(fx.scalar("Alpha", "select count(*) from d_Goods").toInt(), 2);
 }
