@@ -420,9 +420,34 @@ void TVibGrid::SetCellByName(std::string_view Name, int ARow, const std::string&
 void TVibGrid::ClearRows()
 {
     totalsRow_ = -1;
-    for (int r = 1; r < grid_->RowCount; ++r)
-        for (int c = 0; c < grid_->ColCount; ++c)
-            if (!grid_->GetCells(c, r).empty()) grid_->SetCells(c, r, std::string());
+    grid_->ClearRowTexts(1);
+}
+
+void TVibGrid::SetRowTexts(int ARow, std::vector<std::string> texts)
+{
+    if (UserRedFilter || UserZeroFileter) {
+        if (allRows_->ColCount < int(texts.size())) allRows_->ColCount = int(texts.size());
+        if (allRows_->RowCount <= ARow) allRows_->RowCount = ARow + 1;
+        allRows_->SetRowTexts(ARow, texts);
+    }
+    grid_->SetRowTexts(ARow, std::move(texts));
+}
+
+std::string TVibGrid::NumberText(int ACol, double Value) const
+{
+    const TGridColumn* c = Columns->GetGridColumn(ACol);
+    if (!c) return {};
+    switch (c->Kind) {
+    case colkind::Qty:
+    case colkind::Amount:
+    case colkind::Price:
+    case colkind::Discount:
+    case colkind::TaxRate:
+        if (const int d = std::min(c->GetDecimals(), 8); d > 0)
+            return formatDecimals(d, karst::grids::Internal::MaskOfFloat(Value));
+        [[fallthrough]];
+    default: return formatByKind(*c, karst::grids::Internal::FloatText(Value));
+    }
 }
 
 int TVibGrid::FindRow(std::string_view Name, std::string_view Value) const
