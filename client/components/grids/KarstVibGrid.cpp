@@ -559,15 +559,9 @@ void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
 
     int row = 1;
     for (; !DataSet->Eof() && row < grid_->RowCount; DataSet->Next(), ++row) {
-        {
-            // The colour without a repaint per row: the grid repaints once
-            // the rows are in.
-            TMyBrush* brush = grid_->GetBrushRow(row);
-            std::function<void()> notify = std::move(brush->OnChange);
-            brush->OnChange = nullptr;
-            brush->SetColor((row % 2 == 1) ? GridRowColor1 : GridRowColor2);
-            brush->OnChange = std::move(notify);
-        }
+        // The rows share a brush per colour; the grid repaints once the
+        // rows are in.
+        grid_->SetColorRow(row, (row % 2 == 1) ? GridRowColor1 : GridRowColor2);
         if (RedDisplay && redField->AsString() == "T" && redOldField->AsString() == "T") addRedRow(row);
         for (int i = 0; i < n; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
