@@ -130,25 +130,25 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
             continue;
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(n));
-        if (maxBytes) {
-            // What the rows will take here and in the answer: each value
-            // and its text or bytes.
-            bytes += sizeof(std::vector<Variant>);
-            for (int c = 0; c < n; ++c) {
-                const int t = sqlite3_column_type(st, c);
-                bytes += sizeof(Variant) +
-                         (t == SQLITE_TEXT || t == SQLITE_BLOB ? static_cast<std::size_t>(sqlite3_column_bytes(st, c)) : 0);
-            }
-            if (bytes > maxBytes) {
-                sqlite3_reset(st);
-                throw SqlError(ResultTooLargeText(maxBytes));
-            }
-        }
+        // What the rows take here and in the answer: each value and its
+        // text or bytes, counted from the values as they are read.
+        if (maxBytes)
+            bytes += sizeof(std::vector<Variant>) + static_cast<std::size_t>(n) * sizeof(Variant);
         for (int c = 0; c < n; ++c) {
             Variant v = rawValue(st, c);
+            if (maxBytes) {
+                if (v.isString())
+                    bytes += v.asString().size();
+                else if (v.type() == VarType::Bytes)
+                    bytes += v.asBytes().size();
+            }
             if (declared[static_cast<std::size_t>(c)])
                 v = typedValue(std::move(v), rows->columns[static_cast<std::size_t>(c)].type);
             row.push_back(std::move(v));
+        }
+        if (maxBytes && bytes > maxBytes) {
+            sqlite3_reset(st);
+            throw SqlError(ResultTooLargeText(maxBytes));
         }
         rows->rows.push_back(std::move(row));
     }

@@ -54,6 +54,37 @@ namespace {
 
 using karst::grids::Internal::TVibShownGrid;
 
+// The cell of a number column with 2..6 decimals for a value that lies
+// within 1e-9 of a number of that many decimals (amounts, sums of amounts,
+// rounded balances): that number written out. Such a value reads back from
+// its text as exactly that number (15 significant digits, then 8 decimals),
+// so the text is the one the general path makes. False for other values.
+bool vibNearDecimalText(double x, int d, std::string& out)
+{
+    static const double scales[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (d < 2 || d > 6 || !(std::fabs(x) < 1e9)) return false;
+    const double scaled = x * scales[d];
+    const double k = std::nearbyint(scaled);
+    if (std::fabs(scaled - k) >= 1e-9 * scales[d]) return false;
+    long long units = static_cast<long long>(k);
+    out.clear();
+    if (units == 0) return true;   // below the last digit: blank
+    const bool negative = units < 0;
+    if (negative) units = -units;
+    char digits[32];
+    int n = 0;
+    while (units > 0 || n <= d) {
+        digits[n++] = char('0' + units % 10);
+        units /= 10;
+    }
+    if (negative) out += '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out += digits[i];
+        if (i == d) out += '.';
+    }
+    return true;
+}
+
 const char* const TotalsCaption = "合计";
 
 // A number read the way the grid reads its cells; a text that starts like a
@@ -443,8 +474,11 @@ std::string TVibGrid::NumberText(int ACol, double Value) const
     case colkind::Price:
     case colkind::Discount:
     case colkind::TaxRate:
-        if (const int d = std::min(c->GetDecimals(), 8); d > 0)
+        if (const int d = std::min(c->GetDecimals(), 8); d > 0) {
+            std::string text;
+            if (vibNearDecimalText(Value, d, text)) return text;
             return formatDecimals(d, karst::grids::Internal::MaskOfFloat(Value));
+        }
         [[fallthrough]];
     default: return formatByKind(*c, karst::grids::Internal::FloatText(Value));
     }

@@ -750,10 +750,11 @@ TEST_F(VibGridTest, NumberFieldsLoadAsTheirTextsWouldShow)
 // and the all-rows copy behind the red and zero filters gets the rows too.
 TEST_F(VibGridTest, BulkRowsShowWhatCellByCellWritingShows)
 {
-    const TColKind kinds[] = {colkind::Amount, colkind::Qty, colkind::Price, colkind::Discount, colkind::TaxRate,
-                              colkind::Amount, colkind::Float8, colkind::Integer, colkind::Rate};
-    const int decimals[] = {2, 1, 4, 0, 3, 8, 0, -1, -1};
-    const int numbers = 9;
+    const TColKind kinds[] = {colkind::Amount, colkind::Qty,    colkind::Price,   colkind::Discount, colkind::TaxRate,
+                              colkind::Amount, colkind::Float8, colkind::Integer, colkind::Rate,     colkind::Price,
+                              colkind::Price};
+    const int decimals[] = {2, 1, 4, 0, 3, 8, 0, -1, -1, 6, 5};
+    const int numbers = 11;
     TColumns& m = *G->Columns;
     m.AddColumn("FIX", "", colkind::Text, -1, 30, true);
     for (int i = 0; i < numbers; ++i)
@@ -770,6 +771,15 @@ TEST_F(VibGridTest, BulkRowsShowWhatCellByCellWritingShows)
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::uniform_int_distribution<int> mag(-10, 14);
     std::vector<double> values = {0.0, -0.0, 0.005, -0.005, 0.004999999, 1.005, 2.675, 0.125, -1234.565, 1e-9, 99999999.995};
+    // Values at or near numbers of a few decimals, as amounts and their sums
+    // are, from either side of the tolerance of the direct path.
+    for (double base : {0.01, 0.05, 1.23, -0.07, 1234.5, -98765.43, 0.000123, 12.345678, 999999999.99, 123456789.123456}) {
+        for (double off : {0.0, 1e-10, -1e-10, 9e-10, -9e-10, 1.1e-9, -1.1e-9, 5e-9, 4e-8, -6e-8})
+            values.push_back(base + off);
+    }
+    values.push_back(0.1 + 0.2);
+    values.push_back(1e9 - 0.01);
+    values.push_back(-1e9 + 0.01);
     for (int k = 0; k < 300; ++k) {
         double x = unit(rng) * std::pow(10.0, mag(rng));
         if (k % 3 == 0) x = std::round(x * 100) / 100;
