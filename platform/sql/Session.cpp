@@ -124,6 +124,17 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
             rows->columns.push_back(std::move(col));
         }
     }
+    // Rows often come in date order: a date column whose text is the one
+    // of the row before takes that row's value instead of a fresh reading.
+    std::vector<char> dateColumn(static_cast<std::size_t>(n > 0 ? n : 0), 0);
+    std::vector<std::string> lastDateText(dateColumn.size());
+    std::vector<Variant> lastDateValue(dateColumn.size());
+    if (rows)
+        for (int c = 0; c < n; ++c) {
+            const DataType t = rows->columns[static_cast<std::size_t>(c)].type;
+            dateColumn[static_cast<std::size_t>(c)] =
+                declared[static_cast<std::size_t>(c)] && (t == DataType::Date || t == DataType::Time || t == DataType::DateTime);
+        }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (!rows || n == 0)
@@ -142,8 +153,19 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
                 else if (v.type() == VarType::Bytes)
                     bytes += v.asBytes().size();
             }
-            if (declared[static_cast<std::size_t>(c)])
-                v = typedValue(std::move(v), rows->columns[static_cast<std::size_t>(c)].type);
+            const std::size_t k = static_cast<std::size_t>(c);
+            if (dateColumn[k] && v.isString()) {
+                if (dateColumn[k] == 2 && v.asString() == lastDateText[k]) {
+                    v = lastDateValue[k];
+                } else {
+                    lastDateText[k] = v.asString();
+                    v = typedValue(std::move(v), rows->columns[k].type);
+                    lastDateValue[k] = v;
+                    dateColumn[k] = 2;
+                }
+            } else if (declared[k]) {
+                v = typedValue(std::move(v), rows->columns[k].type);
+            }
             row.push_back(std::move(v));
         }
         if (maxBytes && bytes > maxBytes) {
