@@ -315,10 +315,11 @@ TEST_F(SessionTest, RepeatedDatesReadAsEachRowsOwnDate)
             EXPECT_EQ(v.type(), alone.rows[0][0].type()) << col;
             EXPECT_EQ(v, alone.rows[0][0]) << col;
         }
-        if (texts[i][0] == '\0')
+        if (texts[i][0] == '\0') {
             EXPECT_TRUE(r.value(i, "Date").isNull());
-        else if (texts[i][0] == '2')
+        } else if (texts[i][0] == '2') {
             EXPECT_EQ(DateToStr(r.value(i, "Date").toDate()), std::string(texts[i]).substr(0, 10));
+        }
     }
 }
 

@@ -349,9 +349,10 @@ TEST_F(CashierProcTest, ListsShowTheVoucherNumberAndTheNamesOfEachEntry)
                       eid.empty() ? std::string() : text("select FullName from d_Employee where Id = '" + eid + "'"));
             const std::string code = other.empty() ? std::string() : text("select PersonCode from d_Bursary where Id = '" + other + "'");
             EXPECT_EQ(ds.FieldByName("OtherBid")->AsString(), code.empty() ? other : code);
-            if (kind != 'C')
+            if (kind != 'C') {
                 EXPECT_EQ(ds.FieldByName("FFullName")->AsString(),
                           foot.empty() ? std::string() : text("select FullName from d_FootKind where Id = '" + foot + "'"));
+            }
         }
         EXPECT_EQ(seen, kind == 'C' ? 3 : 1);
     }
