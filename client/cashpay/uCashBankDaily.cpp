@@ -142,7 +142,7 @@ void TfrmCashBankDaily::LoadData()
     bool haveDay = false;
     std::string lastDayText;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        JournalEntry e;
+        JournalEntry& e = Entries.emplace_back();
         if (dayField && !fDate->IsNull()) {
             const double day = fDate->AsFloat();
             if (!haveDay || day != lastDay) {
@@ -176,7 +176,6 @@ void TfrmCashBankDaily::LoadData()
             e.isCheck = "1";
         else if (e.isCheck == "False" || e.isCheck == "false")
             e.isCheck = "0";
-        Entries.push_back(std::move(e));
     }
     FillGrid(FillRows(Kind, OpeningBalance, Entries, GrdMain->Columns->AmountDigits > 0 ? GrdMain->Columns->AmountDigits : 2));
     BuildConditions();
