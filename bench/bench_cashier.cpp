@@ -5,7 +5,8 @@
 // BM_CashJournalOfAYear: the cash journal window loaded over the year (the
 // list procedure through the connection, the rows with day subtotals and
 // running balance, the grid filled); BM_CashJournalOfAYear_Call: its list
-// call alone (server and transport).
+// call alone (server and transport); BM_CashJournalOfAYear_Fill: the rows
+// and the grid alone, refilled over the rows of an earlier load.
 // BM_LedgerCheckOfAYear: the check against the ledger (会计对账) loaded over
 // the year, with the running balances.
 // BM_AutoPair5000: automatic pairing of 5,000 journal entries against their
@@ -145,6 +146,28 @@ void BM_CashJournalOfAYear_Call(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CashJournalOfAYear_Call)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The window's own share: the rows with day subtotals and balances built
+// from the entries of a load, and the grid filled with them.
+void BM_CashJournalOfAYear_Fill(benchmark::State& state)
+{
+    CashierBenchEnv::Get();
+    auto w = std::make_unique<TfrmCashBankDaily>(Application, 'C');
+    w->AccountId = "0000100003";
+    w->AccountName = "现金";
+    w->DateStart = kYearStart;
+    w->DateEnd = kYearEnd;
+    w->LoadData();
+    if (w->Entries.size() != JournalLines) {
+        state.SkipWithError("journal lines missing");
+        return;
+    }
+    for (auto _ : state) {
+        w->FillGrid(cashier::FillRows('C', w->OpeningBalance, w->Entries, 2));
+        benchmark::DoNotOptimize(w->GrdMain->RowCount);
+    }
+}
+BENCHMARK(BM_CashJournalOfAYear_Fill)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_LedgerCheckOfAYear(benchmark::State& state)
 {

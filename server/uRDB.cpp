@@ -113,7 +113,7 @@ TParamType ParamTypeOf(ParamDirection d)
     return TParamType::ptUnknown;
 }
 
-TDataPacket ResultSetToPacket(const karst::sql::ResultSet& rows)
+TDataPacket ResultSetToPacket(karst::sql::ResultSet rows)
 {
     TDataPacket p;
     p.Columns.reserve(rows.columns.size());
@@ -126,7 +126,7 @@ TDataPacket ResultSetToPacket(const karst::sql::ResultSet& rows)
         p.Columns.push_back(std::move(d));
         dateColumn.push_back(c.type == DataType::Date || c.type == DataType::DateTime || c.type == DataType::Time);
     }
-    p.Rows = rows.rows;
+    p.Rows = std::move(rows.rows);
     // Dates are stored as text; an empty one is no date at all.
     for (auto& row : p.Rows)
         for (std::size_t i = 0; i < row.size() && i < dateColumn.size(); ++i)
@@ -671,7 +671,7 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
             checkPassword(spOpenName_, spOpenArgs_, r);
         else
             r = session().callProcedure(spOpenName_, spOpenArgs_);
-        TDataPacket p = r.hasResultSet ? ResultSetToPacket(r.resultSet) : TDataPacket{};
+        TDataPacket p = r.hasResultSet ? ResultSetToPacket(std::move(r.resultSet)) : TDataPacket{};
         p.Params = toParams(r.params);
         return p;
     }

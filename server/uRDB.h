@@ -275,8 +275,9 @@ std::string PeerHost(const std::string& peer, const std::string& fallback);
 std::string LogSafe(std::string_view text);
 
 // Turns a result set of the database layer into a data packet; `params`
-// (with the return value first) is added for procedure providers.
-TDataPacket ResultSetToPacket(const karst::sql::ResultSet& rows);
+// (with the return value first) is added for procedure providers. A result
+// set handed over as a temporary gives up its rows instead of copying them.
+TDataPacket ResultSetToPacket(karst::sql::ResultSet rows);
 TFieldType FieldTypeOf(karst::sql::DataType t);
 TParamType ParamTypeOf(karst::sql::ParamDirection d);
 // The output and input-output parameters of a call as an output packet (Null

@@ -15,7 +15,6 @@
 #include "platform/core/StrUtils.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 using namespace cashier;
@@ -143,7 +142,7 @@ void TfrmCashBankDaily::LoadData()
     bool haveDay = false;
     std::string lastDayText;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        JournalEntry e;
+        JournalEntry& e = Entries.emplace_back();
         if (dayField && !fDate->IsNull()) {
             const double day = fDate->AsFloat();
             if (!haveDay || day != lastDay) {
@@ -177,7 +176,6 @@ void TfrmCashBankDaily::LoadData()
             e.isCheck = "1";
         else if (e.isCheck == "False" || e.isCheck == "false")
             e.isCheck = "0";
-        Entries.push_back(std::move(e));
     }
     FillGrid(FillRows(Kind, OpeningBalance, Entries, GrdMain->Columns->AmountDigits > 0 ? GrdMain->Columns->AmountDigits : 2));
     BuildConditions();
@@ -187,7 +185,9 @@ void TfrmCashBankDaily::FillGrid(const std::vector<JournalRow>& rows)
 {
     GrdMain->ClearRows();
     GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
-    // Columns found once; empty values are not written (the rows are empty).
+    // Columns found once. A year's journal has a hundred thousand rows, so
+    // each row is handed to the grid whole, amounts formatted straight from
+    // their numbers.
     const TColumns& cols = *GrdMain->Columns;
     auto col = [&cols](const char* name) { return cols.ColumnIndex(name); };
     const int cFix = col("FIX"), cSummary = col("Summary"), cDebit = col("Debit"), cLend = col("Lend"), cYe = col("YE"),
@@ -195,49 +195,46 @@ void TfrmCashBankDaily::FillGrid(const std::vector<JournalRow>& rows)
               cFullName = col("FullName"), cEid = col("Eid"), cBilId = col("BilId"), cBid = col("Bid"), cThisBid = col("ThisBid"),
               cId = col("Id"), cVoucherId = col("VoucherId"), cGd = col("GD"), cType = col(Kind == 'B' ? "BalanceType" : "FFullName"),
               cFootNo = col(Kind == 'B' ? "BalanceNo" : "FooteNo"), cIsCheck = col("IsCheck");
-    auto put = [this](int c, int r, const std::string& v) {
-        if (c >= 0 && !v.empty())
-            GrdMain->SetCellAt(c, r, v);
-    };
-    // Amount cells take the number; the grid formats them with the amount
-    // digits (and leaves zero blank).
-    auto amount = [](double x) {
-        char buf[64];
-        const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 6).ptr;
-        return std::string(buf, end);
-    };
+    const int width = cols.Count();
     for (size_t i = 0; i < rows.size(); ++i) {
         const int r = static_cast<int>(i) + 1;
         const JournalRow& row = rows[i];
-        put(cFix, r, std::to_string(r));
-        put(cSummary, r, row.summary);
+        std::vector<std::string> cells(static_cast<size_t>(width));
+        auto put = [&cells](int c, const std::string& v) {
+            if (c >= 0)
+                cells[static_cast<size_t>(c)] = v;
+        };
+        if (cFix >= 0)
+            cells[static_cast<size_t>(cFix)] = std::to_string(r);
+        put(cSummary, row.summary);
         if (row.hasAmounts) {
-            put(cDebit, r, amount(row.debit));
-            put(cLend, r, amount(row.lend));
+            put(cDebit, GrdMain->NumberText(cDebit, row.debit));
+            put(cLend, GrdMain->NumberText(cLend, row.lend));
         }
-        put(cYe, r, amount(row.balance));
+        put(cYe, GrdMain->NumberText(cYe, row.balance));
         if (const JournalEntry* e = row.entry) {
-            put(cDate, r, e->date);
-            put(cNo, r, e->no);
-            put(cPeriod, r, e->period);
+            put(cDate, e->date);
+            put(cNo, e->no);
+            put(cPeriod, e->period);
             if (Kind != 'D') {
-                put(cVoucherNo, r, e->voucherNo);
-                put(cOther, r, e->otherBid);
+                put(cVoucherNo, e->voucherNo);
+                put(cOther, e->otherBid);
             }
-            put(cFullName, r, e->fullName);
-            put(cEid, r, e->eid);
-            put(cBilId, r, e->bilId);
-            put(cBid, r, e->bid);
-            put(cThisBid, r, e->thisBid);
-            put(cId, r, e->id);
-            put(cVoucherId, r, e->voucherId);
+            put(cFullName, e->fullName);
+            put(cEid, e->eid);
+            put(cBilId, e->bilId);
+            put(cBid, e->bid);
+            put(cThisBid, e->thisBid);
+            put(cId, e->id);
+            put(cVoucherId, e->voucherId);
             if (Kind != 'C') {
-                put(cGd, r, e->checked);
-                put(cType, r, e->footName);
-                put(cFootNo, r, e->footNo);
-                put(cIsCheck, r, e->isCheck);
+                put(cGd, e->checked);
+                put(cType, e->footName);
+                put(cFootNo, e->footNo);
+                put(cIsCheck, e->isCheck);
             }
         }
+        GrdMain->SetRowTexts(r, std::move(cells));
         if (i + 1 < rows.size() || rows.size() == 1)
             GrdMain->SetRowColor(r, (r % 2) ? RowColor1 : RowColor2);
     }

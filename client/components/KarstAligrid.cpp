@@ -5,6 +5,7 @@
 #include "StrUtils.h"
 #include "uGridComm.h"
 #include <QApplication>
+#include <algorithm>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -267,7 +268,7 @@ const TMyBrush* TStringKarstGrid::GetCellBrush(int ACol, int ARow) const
     if (auto* v = cellValueAt(brushCell_, ACol, ARow)) return v;
     bool fixed = IsFixedCell(ACol, ARow);
     if (auto* v = valueAt(fixed ? brushFixedCol_ : brushCol_, ACol)) return v;
-    if (auto* v = valueAt(fixed ? brushFixedRow_ : brushRow_, ARow)) return v;
+    if (auto* v = fixed ? valueAt(brushFixedRow_, ARow) : valueAt(brushRow_, ARow)) return v;
     if (fixed) return fixedBrush_.get();
     const_cast<TMyBrush&>(gridBrush_).InitFrom(GetColor(), bsSolid);
     return &gridBrush_;
@@ -294,7 +295,20 @@ TMyBrush* TStringKarstGrid::GetBrushFixedCol(int ACol)
 TMyBrush* TStringKarstGrid::GetBrushRow(int ARow)
 {
     auto& s = slotAt(brushRow_, ARow);
-    if (!s) s.reset(newBrush());
+    if (!s) {
+        s.reset(newBrush());
+    } else if (s.use_count() > 1) {
+        // A shared brush: the row gets a copy of its own to change.
+        std::shared_ptr<TMyBrush> own(newBrush());
+        if (s->IsChanged()) {
+            auto notify = std::move(own->OnChange);
+            own->Assign(*s);
+            own->OnChange = std::move(notify);
+        } else {
+            own->InitFrom(s->GetColor(), s->GetStyle());
+        }
+        s = std::move(own);
+    }
     return s.get();
 }
 TMyBrush* TStringKarstGrid::GetBrushFixedRow(int ARow)
@@ -306,7 +320,29 @@ TMyBrush* TStringKarstGrid::GetBrushFixedRow(int ARow)
 
 TColor TStringKarstGrid::GetColorCell(int ACol, int ARow) const { return GetCellBrush(ACol, ARow)->GetColor(); }
 void TStringKarstGrid::SetColorCell(int ACol, int ARow, TColor Color) { GetBrushCell(ACol, ARow)->SetColor(Color); }
-void TStringKarstGrid::SetColorRow(int ARow, TColor Color) { GetBrushRow(ARow)->SetColor(Color); }
+void TStringKarstGrid::SetColorRow(int ARow, TColor Color)
+{
+    auto& s = slotAt(brushRow_, ARow);
+    // A brush of the row's own (a caller may hold it) changes in place.
+    if (s && s.use_count() == 1) {
+        s->SetColor(Color);
+        return;
+    }
+    auto shared = std::find_if(sharedRowBrushes_.begin(), sharedRowBrushes_.end(),
+                               [Color](const std::shared_ptr<TMyBrush>& b) { return b->GetColor() == Color; });
+    if (shared == sharedRowBrushes_.end()) {
+        std::shared_ptr<TMyBrush> b(newBrush());
+        auto notify = std::move(b->OnChange);
+        b->SetColor(Color);
+        b->OnChange = std::move(notify);
+        sharedRowBrushes_.push_back(std::move(b));
+        shared = sharedRowBrushes_.end() - 1;
+    }
+    if (s != *shared) {
+        s = *shared;
+        InvalidateRow(ARow);
+    }
+}
 TColor TStringKarstGrid::GetColorRow(int ARow) const
 {
     auto* v = valueAt(brushRow_, ARow);

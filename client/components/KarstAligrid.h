@@ -160,6 +160,9 @@ public:
     TMyBrush* GetBrushFixedRow(int ARow);
     TColor GetColorCell(int ACol, int ARow) const;
     void SetColorCell(int ACol, int ARow, TColor Color);
+    // Rows coloured here share one brush per colour (a book colours a
+    // hundred thousand rows in two colours); GetBrushRow gives a row its
+    // own brush again before it can be changed.
     void SetColorRow(int ARow, TColor Color);
     // The row's own brush colour, else the grid's colour.
     TColor GetColorRow(int ARow) const;
@@ -301,7 +304,10 @@ private:
     CellList<std::optional<bool>> editCell_;
     List<std::unique_ptr<TMyFont>> fontCol_, fontFixedCol_, fontRow_, fontFixedRow_;
     CellList<std::unique_ptr<TMyFont>> fontCell_;
-    List<std::unique_ptr<TMyBrush>> brushCol_, brushFixedCol_, brushRow_, brushFixedRow_;
+    List<std::unique_ptr<TMyBrush>> brushCol_, brushFixedCol_, brushFixedRow_;
+    List<std::shared_ptr<TMyBrush>> brushRow_;
+    // The brushes SetColorRow shares, one per colour.
+    std::vector<std::shared_ptr<TMyBrush>> sharedRowBrushes_;
     CellList<std::unique_ptr<TMyBrush>> brushCell_;
     List<std::optional<TColor>> selColorCol_, selColorRow_;
     CellList<std::optional<TColor>> selColorCell_;

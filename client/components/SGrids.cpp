@@ -1608,6 +1608,22 @@ void TSStringGrid::SetCells(int ACol, int ARow, const std::string& Value)
     InvalidateCell(ACol, ARow);
 }
 
+void TSStringGrid::SetRowTexts(int ARow, std::vector<std::string> texts)
+{
+    checkCell(0, ARow);
+    if (!texts.empty()) checkCell(int(texts.size()) - 1, ARow);
+    rowFor(ARow).texts = std::move(texts);
+    InvalidateRow(ARow);
+}
+
+void TSStringGrid::ClearRowTexts(int FromRow)
+{
+    const int last = std::min(int(rows_.size()), GetRowCount());
+    for (int r = std::max(0, FromRow); r < last; ++r)
+        if (rows_[r]) rows_[r]->texts.clear();
+    Invalidate();
+}
+
 TObject* TSStringGrid::GetObjects(int ACol, int ARow) const
 {
     checkCell(ACol, ARow);

@@ -432,6 +432,12 @@ public:
 
     std::string GetCells(int ACol, int ARow) const;
     void SetCells(int ACol, int ARow, const std::string& Value);
+    // A whole row's texts at once, in place of a SetCells per cell: column
+    // i gets texts[i]; columns past the list read blank. Longer lists are
+    // refused like a cell out of range.
+    void SetRowTexts(int ARow, std::vector<std::string> texts);
+    // Blanks the texts of the rows FromRow .. RowCount - 1 (objects stay).
+    void ClearRowTexts(int FromRow);
     TObject* GetObjects(int ACol, int ARow) const;
     void SetObjects(int ACol, int ARow, TObject* Value);
     // Cells(c, r) reads and writes like the indexed property.

@@ -16,6 +16,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -163,6 +164,24 @@ const char* kCnEntryJoins = " left join d_Employee m on m.Id = e.Eid and e.Eid <
                             " left join d_cw_CountType vt on vt.Id = vb.counttype"
                             " left join d_Bursary o on o.Id = e.OtherBid and e.OtherBid <> ''";
 
+// The list's name columns read through a subquery taken only when the
+// entry names something: most entries name no handler, contra account or
+// settlement way, and a lookup skipped costs nothing.
+const char* kCnListHandlerSql =
+    "case when e.Eid = '' then '' else ifnull((select FullName from d_Employee where Id = e.Eid), '') end";
+const char* kCnListOtherSql =
+    "case when e.OtherBid = '' then e.OtherBid else ifnull((select PersonCode from d_Bursary where Id = e.OtherBid), e.OtherBid) end";
+const char* kCnListFootSql =
+    "case when e.FootType = '' then '' else ifnull((select FullName from d_FootKind where Id = e.FootType), '') end";
+
+// The voucher number text: the voucher type's short name, a dash and the
+// number's last four digits, zeros in front ("记-0007").
+std::string cnVoucherNoText(const std::string& typeName, const Variant& no)
+{
+    std::string digits = "0000" + (no.isString() ? no.asString() : no.toString());
+    return typeName + "-" + digits.substr(digits.size() - 4);
+}
+
 struct CnListFilter {
     std::string start, end;
     int periodStart = 0, periodEnd = 0;
@@ -174,6 +193,12 @@ struct CnListFilter {
 
 // The entries of one book of one account. Without dates: the opening items
 // (Period 0); with dates: the entries of the range. Sets "@BeforYE".
+//
+// A year's journal runs to a hundred thousand entries, so the voucher
+// number text is put together here rather than in SQL (where each row's
+// concatenation costs more than the row itself): the query hands the
+// voucher's number in the voucher column and its type in a last column,
+// which is dropped once the texts are made.
 int cnListBook(ProcCall& c, int kind, const std::string& bid, const CnListFilter& f)
 {
     Session& s = c.session();
@@ -220,15 +245,41 @@ int cnListBook(ProcCall& c, int kind, const std::string& bid, const CnListFilter
         where += " and e.IsCheck = 1";
     else if (f.payed == 2)
         where += " and e.IsCheck = 0";
-    std::string cols = std::string("select e.Date as Date, e.No as No, e.Period as Period, e.Summary as Summary, ") +
-                       kCnVoucherNoSql + (kind == kCnKindCash ? " as VoucherNo" : " as VoucherStr") +
-                       ", ifnull(o.PersonCode, e.OtherBid) as OtherBid,"
-                       " e.Debit as Debit, e.Lend as Lend, ifnull(m.FullName, '') as FullName, e.Eid as Eid,"
-                       " e.BilCode as BilId,"
+    const char* voucherName = kind == kCnKindCash ? "VoucherNo" : "VoucherStr";
+    std::string cols = std::string("select e.Date as Date, e.No as No, e.Period as Period, e.Summary as Summary, vb.No as ") +
+                       voucherName + ", " + kCnListOtherSql + " as OtherBid, e.Debit as Debit, e.Lend as Lend, " +
+                       kCnListHandlerSql + " as FullName, e.Eid as Eid, e.BilCode as BilId,"
                        " e.Bid as Bid, e.Bid as ThisBid, e.Id as Id, e.BilId as VoucherId";
     if (kind != kCnKindCash)
-        cols += ", e.Checked as Checked, ifnull(k.FullName, '') as FFullName, e.FootNo as FooteNo, e.IsCheck as IsCheck";
-    c.setResult(s.query(cols + " from d_cn_BankAccount e" + kCnEntryJoins + where + " order by e.Date, e.No, e.Id", p));
+        cols += std::string(", e.Checked as Checked, ") + kCnListFootSql + " as FFullName, e.FootNo as FooteNo, e.IsCheck as IsCheck";
+    cols += ", vb.counttype as VoucherType";
+    ResultSet rows = s.query(cols + " from d_cn_BankAccount e left join d_CW_Bilndx vb on vb.BilId = e.BilId and e.BilId > 0" +
+                                 where + " order by e.Date, e.No, e.Id",
+                             p);
+    std::map<long long, std::string> typeNames;
+    for (const auto& r : s.query("select Id, Name from d_cw_CountType").rows)
+        typeNames[r[0].toInt64()] = r[1].isEmptyOrNull() ? std::string() : r[1].toString();
+    const int noCol = rows.columnIndex(voucherName), typeCol = static_cast<int>(rows.columns.size()) - 1;
+    std::size_t width = 0;
+    for (auto& r : rows.rows) {
+        Variant& no = r[static_cast<std::size_t>(noCol)];
+        if (no.isNull()) {
+            no = Variant(std::string());
+        } else {
+            const Variant& type = r[static_cast<std::size_t>(typeCol)];
+            const auto name = type.isNull() ? typeNames.end() : typeNames.find(type.toInt64());
+            no = Variant(cnVoucherNoText(name == typeNames.end() ? std::string() : name->second, no));
+            width = std::max(width, no.asString().size());
+        }
+        r.pop_back();
+    }
+    Column& noColumn = rows.columns[static_cast<std::size_t>(noCol)];
+    noColumn.type = DataType::String;
+    noColumn.size = static_cast<int>(width);
+    noColumn.table.clear();
+    noColumn.baseName.clear();
+    rows.columns.pop_back();
+    c.setResult(std::move(rows));
     c.set("@BeforYE", Variant(before));
     return 0;
 }

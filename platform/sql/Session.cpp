@@ -124,31 +124,53 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
             rows->columns.push_back(std::move(col));
         }
     }
+    // Rows often come in date order: a date column whose text is the one
+    // of the row before takes that row's value instead of a fresh reading.
+    std::vector<char> dateColumn(static_cast<std::size_t>(n > 0 ? n : 0), 0);
+    std::vector<std::string> lastDateText(dateColumn.size());
+    std::vector<Variant> lastDateValue(dateColumn.size());
+    if (rows)
+        for (int c = 0; c < n; ++c) {
+            const DataType t = rows->columns[static_cast<std::size_t>(c)].type;
+            dateColumn[static_cast<std::size_t>(c)] =
+                declared[static_cast<std::size_t>(c)] && (t == DataType::Date || t == DataType::Time || t == DataType::DateTime);
+        }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (!rows || n == 0)
             continue;
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(n));
-        if (maxBytes) {
-            // What the rows will take here and in the answer: each value
-            // and its text or bytes.
-            bytes += sizeof(std::vector<Variant>);
-            for (int c = 0; c < n; ++c) {
-                const int t = sqlite3_column_type(st, c);
-                bytes += sizeof(Variant) +
-                         (t == SQLITE_TEXT || t == SQLITE_BLOB ? static_cast<std::size_t>(sqlite3_column_bytes(st, c)) : 0);
-            }
-            if (bytes > maxBytes) {
-                sqlite3_reset(st);
-                throw SqlError(ResultTooLargeText(maxBytes));
-            }
-        }
+        // What the rows take here and in the answer: each value and its
+        // text or bytes, counted from the values as they are read.
+        if (maxBytes)
+            bytes += sizeof(std::vector<Variant>) + static_cast<std::size_t>(n) * sizeof(Variant);
         for (int c = 0; c < n; ++c) {
             Variant v = rawValue(st, c);
-            if (declared[static_cast<std::size_t>(c)])
-                v = typedValue(std::move(v), rows->columns[static_cast<std::size_t>(c)].type);
+            if (maxBytes) {
+                if (v.isString())
+                    bytes += v.asString().size();
+                else if (v.type() == VarType::Bytes)
+                    bytes += v.asBytes().size();
+            }
+            const std::size_t k = static_cast<std::size_t>(c);
+            if (dateColumn[k] && v.isString()) {
+                if (dateColumn[k] == 2 && v.asString() == lastDateText[k]) {
+                    v = lastDateValue[k];
+                } else {
+                    lastDateText[k] = v.asString();
+                    v = typedValue(std::move(v), rows->columns[k].type);
+                    lastDateValue[k] = v;
+                    dateColumn[k] = 2;
+                }
+            } else if (declared[k]) {
+                v = typedValue(std::move(v), rows->columns[k].type);
+            }
             row.push_back(std::move(v));
+        }
+        if (maxBytes && bytes > maxBytes) {
+            sqlite3_reset(st);
+            throw SqlError(ResultTooLargeText(maxBytes));
         }
         rows->rows.push_back(std::move(row));
     }

@@ -90,6 +90,37 @@ namespace {
 
 using karst::grids::Internal::TVibShownGrid;
 
+// The cell of a number column with 2..6 decimals for a value that lies
+// within 1e-9 of a number of that many decimals (amounts, sums of amounts,
+// rounded balances): that number written out. Such a value reads back from
+// its text as exactly that number (15 significant digits, then 8 decimals),
+// so the text is the one the general path makes. False for other values.
+bool vibNearDecimalText(double x, int d, std::string& out)
+{
+    static const double scales[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (d < 2 || d > 6 || !(std::fabs(x) < 1e9)) return false;
+    const double scaled = x * scales[d];
+    const double k = std::nearbyint(scaled);
+    if (std::fabs(scaled - k) >= 1e-9 * scales[d]) return false;
+    long long units = static_cast<long long>(k);
+    out.clear();
+    if (units == 0) return true;   // below the last digit: blank
+    const bool negative = units < 0;
+    if (negative) units = -units;
+    char digits[32];
+    int n = 0;
+    while (units > 0 || n <= d) {
+        digits[n++] = char('0' + units % 10);
+        units /= 10;
+    }
+    if (negative) out += '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out += digits[i];
+        if (i == d) out += '.';
+    }
+    return true;
+}
+
 const char* const TotalsCaption = "合计";
 
 // A number read the way the grid reads its cells; a text that starts like a
@@ -504,9 +535,37 @@ void TVibGrid::SetCellByName(std::string_view Name, int ARow, const std::string&
 void TVibGrid::ClearRows()
 {
     totalsRow_ = -1;
-    for (int r = 1; r < grid_->RowCount; ++r)
-        for (int c = 0; c < grid_->ColCount; ++c)
-            if (!grid_->GetCells(c, r).empty()) grid_->SetCells(c, r, std::string());
+    grid_->ClearRowTexts(1);
+}
+
+void TVibGrid::SetRowTexts(int ARow, std::vector<std::string> texts)
+{
+    if (UserRedFilter || UserZeroFileter) {
+        if (allRows_->ColCount < int(texts.size())) allRows_->ColCount = int(texts.size());
+        if (allRows_->RowCount <= ARow) allRows_->RowCount = ARow + 1;
+        allRows_->SetRowTexts(ARow, texts);
+    }
+    grid_->SetRowTexts(ARow, std::move(texts));
+}
+
+std::string TVibGrid::NumberText(int ACol, double Value) const
+{
+    const TGridColumn* c = Columns->GetGridColumn(ACol);
+    if (!c) return {};
+    switch (c->Kind) {
+    case colkind::Qty:
+    case colkind::Amount:
+    case colkind::Price:
+    case colkind::Discount:
+    case colkind::TaxRate:
+        if (const int d = std::min(c->GetDecimals(), 8); d > 0) {
+            std::string text;
+            if (vibNearDecimalText(Value, d, text)) return text;
+            return formatDecimals(d, karst::grids::Internal::MaskOfFloat(Value));
+        }
+        [[fallthrough]];
+    default: return formatByKind(*c, karst::grids::Internal::FloatText(Value));
+    }
 }
 
 int TVibGrid::FindRow(std::string_view Name, std::string_view Value) const
@@ -618,15 +677,9 @@ void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
 
     int row = 1;
     for (; !DataSet->Eof() && row < grid_->RowCount; DataSet->Next(), ++row) {
-        {
-            // The colour without a repaint per row: the grid repaints once
-            // the rows are in.
-            TMyBrush* brush = grid_->GetBrushRow(row);
-            std::function<void()> notify = std::move(brush->OnChange);
-            brush->OnChange = nullptr;
-            brush->SetColor((row % 2 == 1) ? GridRowColor1 : GridRowColor2);
-            brush->OnChange = std::move(notify);
-        }
+        // The rows share a brush per colour; the grid repaints once the
+        // rows are in.
+        grid_->SetColorRow(row, (row % 2 == 1) ? GridRowColor1 : GridRowColor2);
         if (RedDisplay && redField->AsString() == "T" && redOldField->AsString() == "T") addRedRow(row);
         for (int i = 0; i < n; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);

@@ -153,6 +153,13 @@ public:
     std::string GetCellAt(int ACol, int ARow) const;
     void SetCellAt(int ACol, int ARow, const std::string& Value);
     void ClearRows();
+    // Filling in bulk, for forms that build their rows themselves (a book
+    // of a hundred thousand rows): a row's cells at once, as the cells show
+    // them (texts[i] in column i, columns past the list blank), without a
+    // call and a copy per cell. NumberText is the cell SetCellAt shows for a
+    // number's text (FloatText), made straight from the number.
+    void SetRowTexts(int ARow, std::vector<std::string> texts);
+    std::string NumberText(int ACol, double Value) const;
     int FindRow(std::string_view Name, std::string_view Value) const;
     void LocateRow(std::string_view Name, std::string_view Value);
     void SetRowColor(int ARow, TColor Color);

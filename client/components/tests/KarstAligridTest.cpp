@@ -88,6 +88,46 @@ TEST_F(KarstAligridTest, AlignmentLookupOrder)
     EXPECT_EQ(grid->GetAlignCell(0, 3), TMyAlign::alCenter);  // row 3's list is not the fixed one
 }
 
+// Rows given one colour share a brush, yet a row's brush still changes
+// alone: the brush a row is handed keeps the colour and its change reaches
+// no other row; colouring a row that has its own brush changes that brush;
+// an inserted row moves the colours along with their rows.
+TEST_F(KarstAligridTest, RowColoursAreSharedYetChangeRowByRow)
+{
+    for (int r = 1; r <= 6; ++r)
+        grid->SetColorRow(r, r % 2 ? clAqua : clYellow);
+    EXPECT_EQ(grid->GetCellBrush(1, 1), grid->GetCellBrush(1, 5));
+    TMyBrush* own = grid->GetBrushRow(3);
+    EXPECT_EQ(own->GetColor(), clAqua);
+    EXPECT_TRUE(own->IsChanged());
+    EXPECT_NE(grid->GetCellBrush(1, 3), grid->GetCellBrush(1, 1));
+    own->Color = clRed;
+    const TColor want[] = {clAqua, clYellow, clRed, clYellow, clAqua, clYellow};
+    for (int r = 1; r <= 6; ++r)
+        EXPECT_EQ(grid->GetColorRow(r), want[r - 1]) << r;
+    EXPECT_EQ(grid->GetColorRow(7), grid->GetColor());
+    EXPECT_EQ(grid->GetBrushRow(3), own);
+    grid->SetColorRow(3, clLime);
+    EXPECT_EQ(own->GetColor(), clLime);
+    grid->SetColorRow(1, clYellow);
+    grid->SetColorRow(5, clLime);
+    EXPECT_EQ(grid->GetColorRow(1), clYellow);
+    EXPECT_EQ(grid->GetColorRow(3), clLime);
+    EXPECT_EQ(grid->GetColorRow(5), clLime);
+    EXPECT_EQ(grid->GetColorCell(2, 2), clYellow);
+    // A fresh brush of a row never coloured starts as the grid's, unchanged.
+    EXPECT_FALSE(grid->GetBrushRow(7)->IsChanged());
+    EXPECT_EQ(grid->GetColorRow(7), grid->GetColor());
+
+    grid->InsertRow(2);
+    EXPECT_EQ(grid->GetColorRow(1), clYellow);
+    EXPECT_EQ(grid->GetColorRow(2), grid->GetColor());
+    EXPECT_EQ(grid->GetColorRow(3), clYellow);
+    EXPECT_EQ(grid->GetColorRow(4), clLime);
+    EXPECT_EQ(grid->GetBrushRow(4), own);
+    EXPECT_EQ(grid->GetColorRow(6), clLime);
+}
+
 TEST_F(KarstAligridTest, OtherFamiliesFollowTheSameOrder)
 {
     EXPECT_TRUE(grid->GetEditCell(1, 1));

@@ -295,6 +295,34 @@ TEST_F(SessionTest, RowsComeBackTyped)
     EXPECT_TRUE(s->open("select BirthDate from d_Employee where Id = '00004'").rows[0][0].isNull());
 }
 
+// Dates of rows in a run (one day repeated, a blank between, a day coming
+// back, a time of day, a date repeated in a second column) each read as
+// that row's own text reads alone.
+TEST_F(SessionTest, RepeatedDatesReadAsEachRowsOwnDate)
+{
+    const char* texts[] = {"2024-01-01", "2024-01-01", "", "", "2024-01-01", "2024-01-02",
+                           "2024-01-02 10:30:00", "2024-01-02", "not a date", "2024-01-01"};
+    for (const char* t : texts)
+        s->exec("insert into d_Bilndx (BilType, Date, Amount) values (7, ?, 1)", {Variant(t)});
+    const auto r = s->query("select Date, Date as Again, Amount from d_Bilndx where BilType = 7 order by BilId");
+    ASSERT_EQ(r.rowCount(), std::size(texts));
+    for (std::size_t i = 0; i < r.rowCount(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        const auto alone = s->query("select Date from d_Bilndx where BilType = 7 and Date = ? limit 1", {Variant(texts[i])});
+        ASSERT_EQ(alone.rowCount(), 1u);
+        for (const char* col : {"Date", "Again"}) {
+            const Variant& v = r.value(i, col);
+            EXPECT_EQ(v.type(), alone.rows[0][0].type()) << col;
+            EXPECT_EQ(v, alone.rows[0][0]) << col;
+        }
+        if (texts[i][0] == '\0') {
+            EXPECT_TRUE(r.value(i, "Date").isNull());
+        } else if (texts[i][0] == '2') {
+            EXPECT_EQ(DateToStr(r.value(i, "Date").toDate()), std::string(texts[i]).substr(0, 10));
+        }
+    }
+}
+
 TEST_F(SessionTest, ParameterisedCallsBindValues)
 {
     // A quote in a value is data, never SQL.

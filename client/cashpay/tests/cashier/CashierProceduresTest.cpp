@@ -275,6 +275,110 @@ TEST_F(CashierProcTest, PickerListsMarchLinesAndTheContraIsTheLargestOtherLine)
     EXPECT_EQ(listed(1), all);
 }
 
+// The lists' texts of each entry, worked out here from the stored rows: the
+// voucher number (the voucher type's short name, a dash, the number's last
+// four digits with zeros in front; blank without a voucher), the handler's
+// name, the contra account's code (the stored text when no account has that
+// id) and the settlement way's name.
+TEST_F(CashierProcTest, ListsShowTheVoucherNumberAndTheNamesOfEachEntry)
+{
+    StartInMarch();
+    // March's first cash line, and a bank line of another voucher.
+    std::vector<Variant> cashLine, bankLine;
+    for (auto& r : Query("select a.Rec, a.BilId, a.debit, a.lend, a.BId from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId "
+                         "where b.draft = 2 and a.period = 3 order by a.Rec").rows) {
+        const std::string bid = r[4].toString();
+        if (bid.rfind(kCash, 0) == 0 && cashLine.empty())
+            cashLine = r;
+        else if (bid.rfind(kBank, 0) == 0 && bankLine.empty())
+            bankLine = r;
+    }
+    ASSERT_FALSE(cashLine.empty());
+    ASSERT_FALSE(bankLine.empty());
+    ASSERT_NE(cashLine[1].toInt64(), bankLine[1].toInt64());
+    // A number beyond four digits, and a voucher type without a name.
+    Exec("update d_CW_Bilndx set No = 12345 where BilId = " + cashLine[1].toString());
+    Exec("update d_CW_Bilndx set counttype = 99 where BilId = " + bankLine[1].toString());
+    ASSERT_EQ(Count("select count(*) from d_cw_CountType where Id = 99"), 0);
+    const std::string footId = Trim(Scalar("select min(Id) from d_FootKind where SonNum = 0").toString());
+    ASSERT_FALSE(footId.empty());
+
+    auto save = [&](Entry e, const std::string& eid) {
+        ASSERT_EQ(Save(e), 0);
+        Exec("update d_cn_BankAccount set Eid = '" + eid + "' where Id = " + std::to_string(LastEntry()));
+    };
+    Entry c1{'C', Day("03-20"), cashLine[2].toDouble(), cashLine[3].toDouble(), {}, "first", cashLine[0].toInt64()};
+    c1.other = kBank;
+    save(c1, "00001");
+    Entry c2{'C', Day("03-20"), 0, 7, {}, "second"};
+    c2.other = "NO-SUCH";
+    save(c2, "");
+    save({'C', Day("03-21"), 5, 0, {}, "third"}, "99999");
+    Entry b1{'B', Day("03-20"), bankLine[2].toDouble(), bankLine[3].toDouble(), {}, "bank", bankLine[0].toInt64()};
+    b1.other = kCash;
+    b1.footType = footId;
+    b1.footNo = "A1";
+    save(b1, "00001");
+    Entry d1{'D', Day("03-22"), 0, 30, {}, "statement"};
+    d1.footType = "NO-SUCH";
+    save(d1, "");
+
+    auto text = [this](const std::string& sql) {
+        const auto r = Query(sql);
+        return r.rows.empty() || r.rows[0][0].isEmptyOrNull() ? std::string() : r.rows[0][0].toString();
+    };
+    for (char kind : {'C', 'B', 'D'}) {
+        SCOPED_TRACE(kind);
+        TSClientDataSet ds;
+        List(kind, Day("03-01"), Day("03-31"), &ds);
+        int seen = 0;
+        for (ds.First(); !ds.Eof(); ds.Next(), ++seen) {
+            const std::string id = ds.FieldByName("Id")->AsString();
+            SCOPED_TRACE(id);
+            const auto row = Query("select BilId, Eid, OtherBid, FootType from d_cn_BankAccount where Id = " + id).rows.at(0);
+            std::string voucher;
+            if (row[0].toInt64() > 0 && Count("select count(*) from d_CW_Bilndx where BilId = " + row[0].toString()) > 0) {
+                const std::string no = "0000" + text("select No from d_CW_Bilndx where BilId = " + row[0].toString());
+                voucher = text("select t.Name from d_CW_Bilndx b join d_cw_CountType t on t.Id = b.counttype where b.BilId = " +
+                               row[0].toString()) +
+                          "-" + no.substr(no.size() - 4);
+            }
+            EXPECT_EQ(ds.FieldByName(kind == 'C' ? "VoucherNo" : "VoucherStr")->AsString(), voucher);
+            const std::string eid = row[1].toString(), other = row[2].toString(), foot = row[3].toString();
+            EXPECT_EQ(ds.FieldByName("FullName")->AsString(),
+                      eid.empty() ? std::string() : text("select FullName from d_Employee where Id = '" + eid + "'"));
+            const std::string code = other.empty() ? std::string() : text("select PersonCode from d_Bursary where Id = '" + other + "'");
+            EXPECT_EQ(ds.FieldByName("OtherBid")->AsString(), code.empty() ? other : code);
+            if (kind != 'C') {
+                EXPECT_EQ(ds.FieldByName("FFullName")->AsString(),
+                          foot.empty() ? std::string() : text("select FullName from d_FootKind where Id = '" + foot + "'"));
+            }
+        }
+        EXPECT_EQ(seen, kind == 'C' ? 3 : 1);
+    }
+    // The cases the texts turn on, as they show.
+    TSClientDataSet cash, bank;
+    List('C', Day("03-20"), Day("03-20"), &cash);
+    ASSERT_EQ(cash.RecordCount(), 2);
+    cash.First();
+    const std::string first = cash.FieldByName("VoucherNo")->AsString();
+    ASSERT_GE(first.size(), 5u);
+    EXPECT_EQ(first.substr(first.size() - 5), "-2345");
+    EXPECT_NE(first.substr(0, 1), "-");
+    EXPECT_EQ(cash.FieldByName("OtherBid")->AsString(), text(std::string("select PersonCode from d_Bursary where Id = '") + kBank + "'"));
+    EXPECT_FALSE(cash.FieldByName("FullName")->AsString().empty());
+    cash.Next();
+    EXPECT_EQ(cash.FieldByName("VoucherNo")->AsString(), "");
+    EXPECT_EQ(cash.FieldByName("OtherBid")->AsString(), "NO-SUCH");
+    EXPECT_EQ(cash.FieldByName("FullName")->AsString(), "");
+    List('B', Day("03-20"), Day("03-20"), &bank);
+    ASSERT_EQ(bank.RecordCount(), 1);
+    const std::string unnamed = bank.FieldByName("VoucherStr")->AsString();
+    ASSERT_EQ(unnamed.size(), 5u);
+    EXPECT_EQ(unnamed.substr(0, 1), "-");
+    EXPECT_FALSE(bank.FieldByName("FFullName")->AsString().empty());
+}
+
 // The cash journal made of March's cash lines equals the ledger day by day.
 TEST_F(CashierProcTest, JournalOfTheLedgerLinesAgreesWithTheLedger)
 {

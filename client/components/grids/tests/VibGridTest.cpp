@@ -5,9 +5,11 @@
 #include "KarstOther.h"
 #include "UiTesting.h"
 #include "testing/GridTyping.h"
+#include "uGridNumbers.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -749,6 +751,98 @@ TEST_F(VibGridTest, NumberFieldsLoadAsTheirTextsWouldShow)
             ASSERT_EQ(At(i + 1, r), ref->GetCellAt(i + 1, r)) << "row " << r << " field " << i << " value "
                                                               << ds.Fields(i)->AsString();
         }
+}
+
+// Rows filled in bulk show what writing them cell by cell shows: a number
+// made into its cell straight from its value equals the cell SetCellAt makes
+// of the value's text, whole rows replace what a row held, the header stays,
+// and the all-rows copy behind the red and zero filters gets the rows too.
+TEST_F(VibGridTest, BulkRowsShowWhatCellByCellWritingShows)
+{
+    const TColKind kinds[] = {colkind::Amount, colkind::Qty,    colkind::Price,   colkind::Discount, colkind::TaxRate,
+                              colkind::Amount, colkind::Float8, colkind::Integer, colkind::Rate,     colkind::Price,
+                              colkind::Price};
+    const int decimals[] = {2, 1, 4, 0, 3, 8, 0, -1, -1, 6, 5};
+    const int numbers = 11;
+    TColumns& m = *G->Columns;
+    m.AddColumn("FIX", "", colkind::Text, -1, 30, true);
+    for (int i = 0; i < numbers; ++i)
+        m.AddColumn("N" + std::to_string(i), "", kinds[i], decimals[i], 40, true);
+    m.AddColumn("T", "", colkind::Text, -1, 40, true);
+    G->DispTotal = false;
+    G->ApplyColumns();
+    auto* ref = new TVibGrid(Form.get());
+    ref->DispTotal = false;
+    ref->Columns->AssignColumns(m);
+    ref->ApplyColumns();
+
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> mag(-10, 14);
+    std::vector<double> values = {0.0, -0.0, 0.005, -0.005, 0.004999999, 1.005, 2.675, 0.125, -1234.565, 1e-9, 99999999.995};
+    // Values at or near numbers of a few decimals, as amounts and their sums
+    // are, from either side of the tolerance of the direct path.
+    for (double base : {0.01, 0.05, 1.23, -0.07, 1234.5, -98765.43, 0.000123, 12.345678, 999999999.99, 123456789.123456}) {
+        for (double off : {0.0, 1e-10, -1e-10, 9e-10, -9e-10, 1.1e-9, -1.1e-9, 5e-9, 4e-8, -6e-8})
+            values.push_back(base + off);
+    }
+    values.push_back(0.1 + 0.2);
+    values.push_back(1e9 - 0.01);
+    values.push_back(-1e9 + 0.01);
+    for (int k = 0; k < 300; ++k) {
+        double x = unit(rng) * std::pow(10.0, mag(rng));
+        if (k % 3 == 0) x = std::round(x * 100) / 100;
+        if (k % 7 == 0) x = (std::floor(x * 1000) + 0.5) / 1000;
+        values.push_back(x);
+    }
+    const int rows = static_cast<int>(values.size());
+    G->RowCount = rows + 1;
+    ref->RowCount = rows + 1;
+    for (int r = 1; r <= rows; ++r) {
+        const double x = values[static_cast<std::size_t>(r - 1)];
+        std::vector<std::string> cells(static_cast<std::size_t>(numbers + 2));
+        cells[0] = std::to_string(r);
+        ref->SetCellAt(0, r, cells[0]);
+        for (int i = 1; i <= numbers; ++i) {
+            cells[static_cast<std::size_t>(i)] = G->NumberText(i, x);
+            ref->SetCellAt(i, r, karst::grids::Internal::FloatText(x));
+        }
+        cells.back() = "text " + std::to_string(r);
+        ref->SetCellAt(numbers + 1, r, cells.back());
+        G->SetRowTexts(r, std::move(cells));
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (int i = 0; i <= numbers + 1; ++i)
+            ASSERT_EQ(At(i, r), ref->GetCellAt(i, r)) << "row " << r << " column " << i << " value " << values[std::size_t(r - 1)];
+
+    // A shorter row leaves the rest blank; a longer one is refused.
+    G->SetRowTexts(2, {"2", "x"});
+    EXPECT_EQ(At(1, 2), "x");
+    EXPECT_EQ(At(2, 2), "");
+    EXPECT_EQ(At(numbers + 1, 2), "");
+    EXPECT_ANY_THROW(G->SetRowTexts(3, std::vector<std::string>(static_cast<std::size_t>(numbers + 3), "y")));
+    EXPECT_EQ(At(numbers + 1, 3), "text 3");
+
+    // A reload of fewer rows shows nothing of the earlier rows; the header stays.
+    const std::string header = At(1, 0);
+    G->ClearRows();
+    G->RowCount = 3;
+    G->SetRowTexts(1, {"1", G->NumberText(1, 7)});
+    EXPECT_EQ(At(0, 0), ref->GetCellAt(0, 0));
+    EXPECT_EQ(At(1, 0), header);
+    EXPECT_EQ(At(1, 1), "7.00");
+    EXPECT_EQ(At(numbers + 1, 1), "");
+    for (int i = 0; i <= numbers + 1; ++i)
+        EXPECT_EQ(At(i, 2), "") << i;
+    G->RowCount = rows + 1;
+    for (int r = 2; r <= rows; ++r)
+        ASSERT_EQ(At(numbers + 1, r), "") << r;
+
+    // With the red or zero filter in use, the all-rows copy holds the rows.
+    G->UserZeroFileter = true;
+    G->SetRowTexts(4, {"4", G->NumberText(1, -3.5)});
+    EXPECT_EQ(G->AllRowsGrid()->GetCells(1, 4), "-3.50");
+    EXPECT_EQ(At(1, 4), "-3.50");
 }
 
 }  // namespace
