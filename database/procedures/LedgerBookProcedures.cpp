@@ -5,10 +5,13 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 using namespace karst::sql;
@@ -18,23 +21,55 @@ namespace {
 
 Column lbkCol(const char* name, DataType t = DataType::String) { return Column{name, t}; }
 
-// Lines of stored vouchers under one account (its id a prefix of the
-// line's account) and, when `include` is 0, of posted vouchers only.
-// The caller appends its own conditions; the three parameters come first.
-const char* const kLbkLineFrom = " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
-                                 " where h.draft = 2 and substr(a.BId, 1, length(?)) = ? and (? = 1 or h.Accounter <> '')";
-
-std::vector<Variant> lbkLineArgs(const std::string& bid, bool include)
+// The upper bound of the codes that start with `prefix`, for a prefix made
+// of digits: the prefix with its last digit raised by one ('9' becomes ':',
+// the character after it). Any other prefix gets no bound (empty): the
+// case-blind collation of the code columns orders letters apart from their
+// bytes, so no such bound is safe for them.
+std::string lbkPrefixEnd(const std::string& prefix)
 {
-    return {Variant(bid), Variant(bid), Variant(include ? 1 : 0)};
+    if (prefix.empty())
+        return {};
+    for (char ch : prefix)
+        if (ch < '0' || ch > '9')
+            return {};
+    std::string end = prefix;
+    ++end.back();
+    return end;
 }
 
-// The same, where `include` 0 leaves out vouchers without the cashier's
-// signature instead of unposted ones.
-std::string lbkSignedFrom()
+// The condition on `column` choosing the codes under `prefix`: the prefix
+// test itself and, where a bound exists, the range of codes from the prefix
+// to its bound, which the code indexes serve. An empty prefix chooses all.
+std::string lbkUnderSql(const char* column, const std::string& prefix, std::vector<Variant>& args)
 {
-    return " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
-           " where h.draft = 2 and substr(a.BId, 1, length(?)) = ? and (? = 1 or h.Casher <> '')";
+    if (prefix.empty())
+        return {};
+    std::string sql;
+    const std::string end = lbkPrefixEnd(prefix);
+    if (!end.empty()) {
+        sql += std::string(" and ") + column + " >= ? and " + column + " < ?";
+        args.push_back(Variant(prefix));
+        args.push_back(Variant(end));
+    }
+    sql += std::string(" and substr(") + column + ", 1, length(?)) = ?";
+    args.push_back(Variant(prefix));
+    args.push_back(Variant(prefix));
+    return sql;
+}
+
+// Lines of stored vouchers under one account (its id a prefix of the
+// line's account; "" for every account) and, when `include` is false, of
+// vouchers whose `gate` column is set only (posted vouchers by default).
+// The arguments are appended to `args`; the caller appends its own
+// conditions and their arguments after.
+std::string lbkLineFrom(const std::string& bid, bool include, std::vector<Variant>& args, const char* gate = "h.Accounter")
+{
+    std::string sql = " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2";
+    sql += lbkUnderSql("a.BId", bid, args);
+    sql += std::string(" and (? = 1 or ") + gate + " <> '')";
+    args.push_back(Variant(include ? 1 : 0));
+    return sql;
 }
 
 struct LbkAccount {
@@ -113,8 +148,9 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
 {
     std::vector<Variant> args{Variant(begin), Variant(begin), Variant(begin), Variant(begin), Variant(end), Variant(begin),
                               Variant(end),   Variant(end),   Variant(end)};
-    for (auto& v : lbkLineArgs(under, include))
-        args.push_back(v);
+    const std::string from = lbkLineFrom(under, include, args);
+    // No line after the later of the two dates counts in any sum.
+    args.push_back(Variant(std::max(begin, end)));
     std::map<std::string, LbkSums> out;
     // "+a.BId": the lines are read in table order and grouped after; walking
     // the account index instead costs one random read of a line per entry.
@@ -124,7 +160,7 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
                  " sum(case when a.Date >= ? and a.Date <= ? then a.debit else 0 end),"
                  " sum(case when a.Date >= ? and a.Date <= ? then a.lend else 0 end),"
                  " sum(case when a.Date <= ? then a.debit else 0 end), sum(case when a.Date <= ? then a.lend else 0 end)" +
-                     std::string(kLbkLineFrom) + " group by +a.BId",
+                     from + " and a.Date <= ? group by +a.BId",
                  args)
              .rows) {
         LbkSums x;
@@ -148,6 +184,34 @@ std::map<long long, std::string> lbkTypeNames(Session& s)
     return out;
 }
 
+// True when a code column's text names nothing: empty or blanks only (the
+// code collation leaves trailing blanks out of its comparisons).
+bool lbkBlankCode(const std::string& id) { return id.find_first_not_of(' ') == std::string::npos; }
+
+// The full names of the records of `table` whose ids are `ids`; an id of
+// no record (or of one without a name) gets no entry. The ids of one book are few, each looked up with
+// the one cached statement.
+std::map<std::string, std::string> lbkRecordNames(Session& s, const char* table, const std::set<std::string>& ids)
+{
+    std::map<std::string, std::string> out;
+    const std::string sql = std::string("select FullName from ") + table + " where Id = ? and FullName is not null";
+    for (const std::string& id : ids) {
+        const ResultSet r = s.query(sql, {Variant(id)});
+        if (!r.empty())
+            out.emplace(id, procText(r.rows[0][0]));
+    }
+    return out;
+}
+
+// One line of the detail ledger and the journals as read, before it is
+// put in order and its names and counter accounts added.
+struct LbkBookLine {
+    Variant period, date, counttype, no, red, redOld;
+    std::string dateText, summary, memo, uid, eid, did, casher;
+    long long type = 0, number = 0, bilId = 0, lineNo = 0, rec = 0;
+    double debit = 0, lend = 0;
+};
+
 // The detail ledger and the two journals: mode 1 the side and the opening,
 // mode 2 the year's movements before the range, mode 0 the lines.
 int lbkAccountBook(ProcCall& c, bool cashier)
@@ -157,18 +221,17 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     const std::string begin = procText(c["@szBeginDate"]), end = procText(c["@szEndDate"]);
     const bool include = procInt(c["@nInclude"]) != 0;
     const long long mode = procInt(c["@nMode"]);
-    const std::string from = cashier ? lbkSignedFrom() : std::string(kLbkLineFrom);
+    const char* gate = cashier ? "h.Casher" : "h.Accounter";
     LbkAccount acc;
     const bool known = lbkLoadAccount(s, bid, acc);
     ResultSet out;
     if (mode == 1) {
         out.columns = {lbkCol("DC"), lbkCol("QC", DataType::Float)};
         if (known) {
-            std::vector<Variant> args{Variant(begin)};
-            for (auto& v : lbkLineArgs(bid, include))
-                args.push_back(v);
-            const double net = acc.ye0 - acc.le0 + procDouble(s.scalar("select sum(a.debit - a.lend)" + from + " and a.Date < ?",
-                                                                  {args[1], args[2], args[3], args[0]}));
+            std::vector<Variant> args;
+            const std::string from = lbkLineFrom(bid, include, args, gate);
+            args.push_back(Variant(begin));
+            const double net = acc.ye0 - acc.le0 + procDouble(s.scalar("select sum(a.debit - a.lend)" + from + " and a.Date < ?", args));
             // The cashier journal reads the opening on the account's side.
             const double qc = cashier && acc.dc == "C" ? -net : net;
             out.rows.push_back({Variant(acc.dc), Variant(procRound2(qc))});
@@ -179,8 +242,10 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     if (mode == 2) {
         out.columns = {lbkCol("Debit", DataType::Float), lbkCol("Lend", DataType::Float)};
         if (known) {
-            const ResultSet r = s.query("select sum(a.debit), sum(a.lend)" + from + " and a.Date < ?",
-                                        {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin)});
+            std::vector<Variant> args;
+            const std::string from = lbkLineFrom(bid, include, args, gate);
+            args.push_back(Variant(begin));
+            const ResultSet r = s.query("select sum(a.debit), sum(a.lend)" + from + " and a.Date < ?", args);
             out.rows.push_back({Variant(procRound2(acc.d0 + procDouble(r.rows[0][0]))), Variant(procRound2(acc.l0 + procDouble(r.rows[0][1])))});
         }
         c.setResult(std::move(out));
@@ -196,71 +261,143 @@ int lbkAccountBook(ProcCall& c, bool cashier)
         c.setResult(std::move(out));
         return -1;
     }
-    const std::vector<Variant> args{Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin), Variant(end)};
-    const ResultSet lines = s.query(
-        "select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red, h.RedOld,"
-        " ifnull(u.FullName, ''), ifnull(e.FullName, ''), ifnull(d.FullName, ''), coalesce(c.FullName, case when h.Casher = '00000' then '系统管理员' else '' end)" +
-            std::string(" from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
-                        " left join d_Utype u on u.Id = a.Uid and a.Uid <> '' left join d_Employee e on e.Id = a.Eid and a.Eid <> ''"
-                        " left join d_Department d on d.Id = a.Did and a.Did <> '' left join d_Employee c on c.Id = h.Casher and h.Casher <> ''") +
-            from.substr(from.find(" where")) + " and a.Date >= ? and a.Date <= ?" +
-            " order by a.Date, h.counttype, h.No, a.BilId, a.LineNo, a.Rec",
-        args);
+    std::vector<Variant> args;
+    const std::string range = lbkLineFrom(bid, include, args, gate) + " and a.Date >= ? and a.Date <= ?";
+    args.push_back(Variant(begin));
+    args.push_back(Variant(end));
+    // The lines are read in the account index's order and put in the book's
+    // order (date, voucher type, number, voucher, line) here; the names of
+    // their records are looked up once per record below.
+    std::vector<LbkBookLine> lines;
+    for (auto& row : s.query("select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red,"
+                             " h.RedOld, a.Uid, a.Eid, a.Did, h.Casher, a.LineNo, a.Rec" +
+                                 range,
+                             args)
+                         .rows) {
+        LbkBookLine l;
+        l.dateText = procTextUntrimmed(row[1]);
+        l.type = procInt(row[2]);
+        l.number = procInt(row[3]);
+        l.summary = procText(row[4]);
+        l.memo = procText(row[5]);
+        l.debit = procDouble(row[6]);
+        l.lend = procDouble(row[7]);
+        l.bilId = procInt(row[8]);
+        l.uid = procTextUntrimmed(row[11]);
+        l.eid = procTextUntrimmed(row[12]);
+        l.did = procTextUntrimmed(row[13]);
+        l.casher = procTextUntrimmed(row[14]);
+        l.lineNo = procInt(row[15]);
+        l.rec = procInt(row[16]);
+        l.period = std::move(row[0]);
+        l.date = std::move(row[1]);
+        l.counttype = std::move(row[2]);
+        l.no = std::move(row[3]);
+        l.red = std::move(row[9]);
+        l.redOld = std::move(row[10]);
+        lines.push_back(std::move(l));
+    }
+    // Positions are sorted rather than the lines themselves: no texts move.
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&lines](size_t i, size_t k) {
+        const LbkBookLine& x = lines[i];
+        const LbkBookLine& y = lines[k];
+        if (const int d = x.dateText.compare(y.dateText))
+            return d < 0;
+        return std::tie(x.type, x.number, x.bilId, x.lineNo, x.rec) < std::tie(y.type, y.number, y.bilId, y.lineNo, y.rec);
+    });
+    std::set<std::string> uids, eids, dids, cashers;
+    for (const LbkBookLine& l : lines) {
+        if (!lbkBlankCode(l.uid))
+            uids.insert(l.uid);
+        if (!lbkBlankCode(l.eid))
+            eids.insert(l.eid);
+        if (!lbkBlankCode(l.did))
+            dids.insert(l.did);
+        if (cashier && !lbkBlankCode(l.casher))
+            cashers.insert(l.casher);
+    }
+    const auto clientNames = lbkRecordNames(s, "d_Utype", uids);
+    const auto employeeNames = lbkRecordNames(s, "d_Employee", eids);
+    const auto departmentNames = lbkRecordNames(s, "d_Department", dids);
+    const auto casherNames = lbkRecordNames(s, "d_Employee", cashers);
+    auto nameOf = [](const std::map<std::string, std::string>& names, const std::string& id) {
+        const auto it = names.find(id);
+        return it == names.end() ? std::string() : it->second;
+    };
+    // The chart is small: its codes and names are read once rather than
+    // looked up for every counter line.
+    std::unordered_map<std::string, std::pair<std::string, std::string>> chart;
+    for (const auto& row : s.query("select Id, PersonCode, FullName from d_Bursary").rows)
+        chart[procText(row[0])] = {procText(row[1]), procText(row[2])};
+    static const std::pair<std::string, std::string> unnamed;
     // Counter accounts: the lines of the same voucher outside the account,
     // on the other side when there are such lines.
     struct Other {
-        std::string bid, code, name;
+        std::string bid;
+        const std::pair<std::string, std::string>* named;   // code and name
         double debit, lend;
     };
-    std::map<long long, std::vector<Other>> others;
-    // The chart is small: its codes and names are read once rather than
-    // looked up for every counter line.
-    std::map<std::string, std::pair<std::string, std::string>> chart;
-    for (const auto& row : s.query("select Id, PersonCode, FullName from d_Bursary").rows)
-        chart[procText(row[0])] = {procText(row[1]), procText(row[2])};
-    for (const auto& row : s.query("select a.BilId, a.BId, a.debit, a.lend from d_cw_Account a where a.BilId in"
+    // The counter lines in voucher order, and where each voucher's run of
+    // them starts and ends.
+    std::vector<Other> others;
+    std::unordered_map<long long, std::pair<size_t, size_t>> othersOf;
+    std::vector<Variant> otherArgs = args;
+    otherArgs.push_back(Variant(bid));
+    otherArgs.push_back(Variant(bid));
+    for (const auto& row : s.query("select o.BilId, o.BId, o.debit, o.lend from d_cw_Account o where o.BilId in"
                                    " (select a.BilId" +
-                                       from + " and a.Date >= ? and a.Date <= ?) and substr(a.BId, 1, length(?)) <> ?"
-                                              " order by a.BilId, a.LineNo, a.Rec",
-                                   {args[0], args[1], args[2], args[3], args[4], Variant(bid), Variant(bid)})
+                                       range + ") and substr(o.BId, 1, length(?)) <> ? order by o.BilId, o.LineNo, o.Rec",
+                                   otherArgs)
                               .rows) {
-        const std::string other = procText(row[1]);
+        std::string other = procText(row[1]);
         const auto named = chart.find(other);
-        others[procInt(row[0])].push_back({other, named == chart.end() ? std::string() : named->second.first,
-                                           named == chart.end() ? std::string() : named->second.second, procDouble(row[2]),
-                                           procDouble(row[3])});
+        auto& run = othersOf.try_emplace(procInt(row[0]), others.size(), others.size()).first->second;
+        others.push_back({std::move(other), named == chart.end() ? &unnamed : &named->second, procDouble(row[2]), procDouble(row[3])});
+        run.second = others.size();
     }
-    for (const auto& row : lines.rows) {
-        const long long id = procInt(row[8]);
-        const double debit = procDouble(row[6]), lend = procDouble(row[7]);
-        std::string memo = procText(row[5]);
+    out.rows.reserve(lines.size());
+    std::vector<const std::string*> seen;
+    for (const size_t at : order) {
+        LbkBookLine& l = lines[at];
+        std::string memo = std::move(l.memo);
         std::string names;
-        for (int i : {11, 12, 13}) {
-            const std::string n = procText(row[i]);
+        for (const std::string& n : {nameOf(clientNames, l.uid), nameOf(employeeNames, l.eid), nameOf(departmentNames, l.did)})
             if (!n.empty())
                 names += (names.empty() ? "" : "/") + n;
-        }
         if (!names.empty())
             memo += (memo.empty() ? "" : " ") + std::string("[") + names + "]";
         std::string codes, all;
-        std::set<std::string> seen;
-        const auto& list = others[id];
+        const auto found = othersOf.find(l.bilId);
+        const Other* const first = found == othersOf.end() ? nullptr : others.data() + found->second.first;
+        const Other* const last = found == othersOf.end() ? nullptr : others.data() + found->second.second;
+        const double debit = l.debit, lend = l.lend;
         bool opposite = false;
-        for (const auto& o : list)
-            if ((debit != 0 && o.lend != 0) || (lend != 0 && o.debit != 0))
+        for (const Other* o = first; o != last; ++o)
+            if ((debit != 0 && o->lend != 0) || (lend != 0 && o->debit != 0))
                 opposite = true;
-        for (const auto& o : list) {
-            if (opposite && !((debit != 0 && o.lend != 0) || (lend != 0 && o.debit != 0)))
+        seen.clear();
+        for (const Other* o = first; o != last; ++o) {
+            if (opposite && !((debit != 0 && o->lend != 0) || (lend != 0 && o->debit != 0)))
                 continue;
-            if (!seen.insert(o.bid).second)
+            if (std::any_of(seen.begin(), seen.end(), [o](const std::string* b) { return *b == o->bid; }))
                 continue;
-            codes += (codes.empty() ? "" : ",") + o.code;
-            all += (all.empty() ? "" : ",") + o.code + " " + o.name;
+            seen.push_back(&o->bid);
+            codes += (codes.empty() ? "" : ",") + o->named->first;
+            all += (all.empty() ? "" : ",") + o->named->first + " " + o->named->second;
         }
-        std::vector<Variant> r{row[0], row[1], row[2], row[3], Variant(procText(row[4])), Variant(memo), Variant(debit),
-                               Variant(lend), Variant(id), Variant(codes), Variant(all), row[9], row[10]};
-        if (cashier)
-            r.push_back(Variant(procText(row[14])));
+        std::vector<Variant> r{std::move(l.period), std::move(l.date), std::move(l.counttype), std::move(l.no),
+                               Variant(l.summary), Variant(memo), Variant(debit), Variant(lend), Variant(l.bilId),
+                               Variant(codes), Variant(all), std::move(l.red), std::move(l.redOld)};
+        if (cashier) {
+            const auto named = casherNames.find(l.casher);
+            const std::string casher = named != casherNames.end() ? named->second
+                                       : l.casher.substr(0, l.casher.find_last_not_of(' ') + 1) == "00000" ? std::string("系统管理员")
+                                                                                                            : std::string();
+            r.push_back(Variant(casher));
+        }
         out.rows.push_back(std::move(r));
     }
     c.setResult(std::move(out));
@@ -404,9 +541,11 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                Session& s = c.session();
                std::map<std::string, std::vector<double>> leaves;
-               for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + std::string(kLbkLineFrom) +
+               std::vector<Variant> lineArgs;
+               const std::string from = lbkLineFrom("", procInt(c["@nInclude"]) != 0, lineArgs);
+               for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + from +
                                                   " group by +a.BId, a.period",
-                                              lbkLineArgs("", procInt(c["@nInclude"]) != 0))
+                                              lineArgs)
                                           .rows) {
                    const long long p = procInt(row[1]);
                    if (p < 1 || p > 12)
@@ -663,8 +802,10 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    c.setResult(std::move(out));
                    return -1;
                }
-               const double before = procDouble(s.scalar("select sum(a.debit - a.lend)" + std::string(kLbkLineFrom) + " and a.Date < ?",
-                                                     {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin)}));
+               std::vector<Variant> beforeArgs;
+               const std::string beforeFrom = lbkLineFrom(bid, include, beforeArgs);
+               beforeArgs.push_back(Variant(begin));
+               const double before = procDouble(s.scalar("select sum(a.debit - a.lend)" + beforeFrom + " and a.Date < ?", beforeArgs));
                const double net = acc.ye0 - acc.le0 + before;
                c.set("@YE", Variant(procRound2(acc.dc == "C" ? -net : net)));
                c.set("@Direction", Variant(std::string(acc.dc == "C" ? "贷方" : "借方")));
@@ -687,26 +828,51 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    double debit = 0, lend = 0;
                    std::map<std::string, std::pair<double, double>> bySub;
                };
+               // The lines are read in the account index's order and put in the
+               // book's order (voucher date, type, number, voucher, line) here.
+               struct Line {
+                   std::string date, summary, bid;
+                   long long type, number, bilId, lineNo, rec;
+                   double debit, lend;
+               };
+               std::vector<Line> lines;
+               std::vector<Variant> args;
+               const std::string from = lbkLineFrom(bid, include, args);
+               args.push_back(Variant(begin));
+               args.push_back(Variant(end));
+               for (const auto& row : s.query("select a.BilId, h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend, a.LineNo, a.Rec" +
+                                                  from + " and a.Date >= ? and a.Date <= ?",
+                                              args)
+                                          .rows)
+                   lines.push_back({procTextUntrimmed(row[1]), procText(row[4]), procText(row[5]), procInt(row[2]), procInt(row[3]),
+                                    procInt(row[0]), procInt(row[8]), procInt(row[9]), procDouble(row[6]), procDouble(row[7])});
+               // Positions are sorted rather than the lines themselves: no texts move.
+               std::vector<size_t> order(lines.size());
+               for (size_t i = 0; i < order.size(); ++i)
+                   order[i] = i;
+               std::sort(order.begin(), order.end(), [&lines](size_t i, size_t k) {
+                   const Line& x = lines[i];
+                   const Line& y = lines[k];
+                   if (const int d = x.date.compare(y.date))
+                       return d < 0;
+                   return std::tie(x.type, x.number, x.bilId, x.lineNo, x.rec) < std::tie(y.type, y.number, y.bilId, y.lineNo, y.rec);
+               });
                std::vector<Voucher> vouchers;
-               for (const auto& row : s.query("select a.BilId, h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend" +
-                                                  std::string(kLbkLineFrom) +
-                                                  " and a.Date >= ? and a.Date <= ? order by h.Date, h.counttype, h.No, a.BilId, a.LineNo",
-                                              {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin), Variant(end)})
-                                          .rows) {
-                   const long long id = procInt(row[0]);
+               for (const size_t at : order) {
+                   const Line& line = lines[at];
+                   const long long id = line.bilId;
                    if (vouchers.empty() || vouchers.back().id != id) {
-                       auto t = types.find(procInt(row[2]));
+                       auto t = types.find(line.type);
                        const std::string prefix = t == types.end() || t->second.empty() ? std::string() : t->second + "_";
-                       vouchers.push_back({id, procText(row[1]), prefix + std::to_string(procInt(row[3])), procText(row[4]), 0, 0, {}});
+                       vouchers.push_back({id, Trim(line.date), prefix + std::to_string(line.number), line.summary, 0, 0, {}});
                    }
                    Voucher& v = vouchers.back();
-                   const double d = procDouble(row[6]), l = procDouble(row[7]);
-                   v.debit += d;
-                   v.lend += l;
+                   v.debit += line.debit;
+                   v.lend += line.lend;
                    // A line of the parent itself or of a deeper account counts for its sub-account.
-                   auto& sub = v.bySub[procText(row[5]).substr(0, std::min(procText(row[5]).size(), bid.size() + 5))];
-                   sub.first += d;
-                   sub.second += l;
+                   auto& sub = v.bySub[line.bid.substr(0, std::min(line.bid.size(), bid.size() + 5))];
+                   sub.first += line.debit;
+                   sub.second += line.lend;
                }
                for (size_t i = 0; i < vouchers.size(); ++i) {
                    const Voucher& v = vouchers[i];
