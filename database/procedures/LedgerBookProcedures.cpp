@@ -269,11 +269,12 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     // order (date, voucher type, number, voucher, line) here; the names of
     // their records are looked up once per record below.
     std::vector<LbkBookLine> lines;
-    for (auto& row : s.query("select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red,"
+    ResultSet read = s.query("select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red,"
                              " h.RedOld, a.Uid, a.Eid, a.Did, h.Casher, a.LineNo, a.Rec" +
                                  range,
-                             args)
-                         .rows) {
+                             args);
+    lines.reserve(read.rows.size());
+    for (auto& row : read.rows) {
         LbkBookLine l;
         l.dateText = procTextUntrimmed(row[1]);
         l.type = procInt(row[2]);
@@ -344,19 +345,34 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     // them starts and ends.
     std::vector<Other> others;
     std::unordered_map<long long, std::pair<size_t, size_t>> othersOf;
-    std::vector<Variant> otherArgs = args;
-    otherArgs.push_back(Variant(bid));
-    otherArgs.push_back(Variant(bid));
-    for (const auto& row : s.query("select o.BilId, o.BId, o.debit, o.lend from d_cw_Account o where o.BilId in"
-                                   " (select a.BilId" +
-                                       range + ") and substr(o.BId, 1, length(?)) <> ? order by o.BilId, o.LineNo, o.Rec",
-                                   otherArgs)
-                              .rows) {
-        std::string other = procText(row[1]);
-        const auto named = chart.find(other);
-        auto& run = othersOf.try_emplace(procInt(row[0]), others.size(), others.size()).first->second;
-        others.push_back({std::move(other), named == chart.end() ? &unnamed : &named->second, procDouble(row[2]), procDouble(row[3])});
-        run.second = others.size();
+    // The vouchers are those of the lines read above, asked for in groups of
+    // a fixed size (the last group repeats its last id) so that one
+    // statement serves every group.
+    std::vector<long long> vouchers;
+    vouchers.reserve(lines.size());
+    for (const LbkBookLine& l : lines)
+        vouchers.push_back(l.bilId);
+    std::sort(vouchers.begin(), vouchers.end());
+    vouchers.erase(std::unique(vouchers.begin(), vouchers.end()), vouchers.end());
+    constexpr size_t kGroup = 500;
+    std::string in;
+    for (size_t i = 0; i < kGroup; ++i)
+        in += i ? ", ?" : "?";
+    const std::string otherSql = "select o.BilId, o.BId, o.debit, o.lend from d_cw_Account o where o.BilId in (" + in +
+                                 ") and substr(o.BId, 1, length(?)) <> ? order by o.BilId, o.LineNo, o.Rec";
+    std::vector<Variant> otherArgs(kGroup + 2);
+    otherArgs[kGroup] = Variant(bid);
+    otherArgs[kGroup + 1] = Variant(bid);
+    for (size_t at = 0; at < vouchers.size(); at += kGroup) {
+        for (size_t i = 0; i < kGroup; ++i)
+            otherArgs[i] = Variant(vouchers[std::min(at + i, vouchers.size() - 1)]);
+        for (const auto& row : s.query(otherSql, otherArgs).rows) {
+            std::string other = procText(row[1]);
+            const auto named = chart.find(other);
+            auto& run = othersOf.try_emplace(procInt(row[0]), others.size(), others.size()).first->second;
+            others.push_back({std::move(other), named == chart.end() ? &unnamed : &named->second, procDouble(row[2]), procDouble(row[3])});
+            run.second = others.size();
+        }
     }
     out.rows.reserve(lines.size());
     std::vector<const std::string*> seen;
@@ -822,12 +838,21 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    return 0;
                }
                const auto types = lbkTypeNames(s);
+               // A voucher's amounts on the sub-accounts it touches, by their
+               // position in `subs`; a voucher touches few of them.
+               struct SubAmount {
+                   size_t sub;
+                   double debit, lend;
+               };
                struct Voucher {
                    long long id;
                    std::string date, type, memo;
                    double debit = 0, lend = 0;
-                   std::map<std::string, std::pair<double, double>> bySub;
+                   std::vector<SubAmount> bySub;
                };
+               std::unordered_map<std::string, size_t> subAt;
+               for (size_t i = 0; i < subs.size(); ++i)
+                   subAt.emplace(subs[i].first, i);
                // The lines are read in the account index's order and put in the
                // book's order (voucher date, type, number, voucher, line) here.
                struct Line {
@@ -870,22 +895,36 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    v.debit += line.debit;
                    v.lend += line.lend;
                    // A line of the parent itself or of a deeper account counts for its sub-account.
-                   auto& sub = v.bySub[line.bid.substr(0, std::min(line.bid.size(), bid.size() + 5))];
-                   sub.first += line.debit;
-                   sub.second += line.lend;
+                   const auto found = subAt.find(line.bid.substr(0, std::min(line.bid.size(), bid.size() + 5)));
+                   if (found == subAt.end())
+                       continue;
+                   auto sub = std::find_if(v.bySub.begin(), v.bySub.end(), [&found](const SubAmount& x) { return x.sub == found->second; });
+                   if (sub == v.bySub.end())
+                       sub = v.bySub.insert(std::upper_bound(v.bySub.begin(), v.bySub.end(), found->second,
+                                                             [](size_t k, const SubAmount& x) { return k < x.sub; }),
+                                            SubAmount{found->second, 0, 0});
+                   sub->debit += line.debit;
+                   sub->lend += line.lend;
                }
+               // Every voucher lists the sub-accounts it touches, in the order of
+               // `subs`; the first lists them all.
+               auto addRow = [&out, &subs](const Voucher& v, const std::string& code, size_t sub, double debit, double lend) {
+                   out.rows.push_back({Variant(subs[sub].first), Variant(subs[sub].second), Variant(code), Variant(v.date),
+                                       Variant(v.type), Variant(v.memo), Variant(procRound2(v.debit)), Variant(procRound2(v.lend)),
+                                       Variant(v.id), Variant(procRound2(debit)), Variant(procRound2(lend))});
+               };
                for (size_t i = 0; i < vouchers.size(); ++i) {
                    const Voucher& v = vouchers[i];
-                   for (const auto& [id, name] : subs) {
-                       auto it = v.bySub.find(id);
-                       if (it == v.bySub.end() && i > 0)
-                           continue;
-                       const auto amounts = it == v.bySub.end() ? std::pair<double, double>{0, 0} : it->second;
-                       out.rows.push_back({Variant(id), Variant(name), Variant(std::to_string(v.id)), Variant(v.date),
-                                           Variant(v.type), Variant(v.memo), Variant(procRound2(v.debit)),
-                                           Variant(procRound2(v.lend)), Variant(v.id), Variant(procRound2(amounts.first)),
-                                           Variant(procRound2(amounts.second))});
+                   const std::string code = std::to_string(v.id);
+                   if (i == 0) {
+                       for (size_t k = 0; k < subs.size(); ++k) {
+                           const auto it = std::find_if(v.bySub.begin(), v.bySub.end(), [k](const SubAmount& x) { return x.sub == k; });
+                           addRow(v, code, k, it == v.bySub.end() ? 0.0 : it->debit, it == v.bySub.end() ? 0.0 : it->lend);
+                       }
+                       continue;
                    }
+                   for (const SubAmount& a : v.bySub)
+                       addRow(v, code, a.sub, a.debit, a.lend);
                }
                c.setResult(std::move(out));
                return 0;

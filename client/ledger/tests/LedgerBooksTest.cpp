@@ -799,5 +799,41 @@ TEST_F(LedgerBooks, BooksTakeTheLinesUnderTheAccountCodeOnly)
     Exec("delete from d_Bursary where Id = '000010000A'");
 }
 
+// The counter accounts of a detail ledger of more vouchers than one group of
+// the counter-line query holds (1,203: two full groups and a short one):
+// every line names its own voucher's counter account, by hand from the
+// voucher's number.
+TEST_F(LedgerBooks, CounterAccountsOfManyVouchers)
+{
+    const std::string account = "0000100009";
+    const char* counters[3][2] = {{"0000100003", "1001"}, {"0000100010", "1211"}, {"0000100008", "1111"}};
+    const long long first = Count("select max(BilId) from d_CW_Bilndx") + 1;
+    constexpr int kVouchers = 1203;
+    std::string heads, lines;
+    for (int k = 0; k < kVouchers; ++k) {
+        const std::string id = std::to_string(first + k);
+        const std::string day = Day(k % 2 ? "02-14" : "02-15");
+        heads += std::string(k ? ", " : "") + "(" + id + ", '" + day + "', 'many', 1, " + std::to_string(20000 + k) + ", 2, 2, '')";
+        const std::string amount = std::to_string(1 + k % 7);
+        lines += std::string(k ? ", " : "") + "(" + id + ", 1, '" + day + "', 2, '" + account + "', " + amount + ", 0), (" + id + ", 2, '" +
+                 day + "', 2, '" + counters[k % 3][0] + "', 0, " + amount + ")";
+    }
+    Exec("insert into d_CW_Bilndx (BilId, Date, summary, counttype, No, period, draft, Accounter) values " + heads);
+    Exec("insert into d_cw_Account (BilId, LineNo, Date, period, BId, debit, lend) values " + lines);
+    const auto in = Book("D_CW_SubAccount;1", TLedgerBookKind::Detail, account, Day("02-14"), Day("02-15"), 1);
+    int seen = 0;
+    for (const auto& l : in.lines) {
+        const long long k = l.BilID - first;
+        if (k < 0 || k >= kVouchers)
+            continue;
+        ++seen;
+        EXPECT_EQ(l.DFAccount, counters[k % 3][1]) << k;
+        EXPECT_NEAR(l.Debit, 1 + k % 7, 0.005) << k;
+    }
+    EXPECT_EQ(seen, kVouchers);
+    Exec("delete from d_cw_Account where BilId >= " + std::to_string(first));
+    Exec("delete from d_CW_Bilndx where BilId >= " + std::to_string(first));
+}
+
 } // namespace
 } // namespace ledgertest
