@@ -148,9 +148,14 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
 {
     std::vector<Variant> args{Variant(begin), Variant(begin), Variant(begin), Variant(begin), Variant(end), Variant(begin),
                               Variant(end),   Variant(end),   Variant(end)};
-    const std::string from = lbkLineFrom(under, include, args);
-    // No line after the later of the two dates counts in any sum.
-    args.push_back(Variant(std::max(begin, end)));
+    std::string from = lbkLineFrom(under, include, args);
+    // No line after the later of the two dates counts in any sum: under one
+    // account the bound spares reading those lines through the account
+    // index; over the whole chart every line is read anyway.
+    if (!under.empty()) {
+        from += " and a.Date <= ?";
+        args.push_back(Variant(std::max(begin, end)));
+    }
     std::map<std::string, LbkSums> out;
     // "+a.BId": the lines are read in table order and grouped after; walking
     // the account index instead costs one random read of a line per entry.
@@ -160,7 +165,7 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
                  " sum(case when a.Date >= ? and a.Date <= ? then a.debit else 0 end),"
                  " sum(case when a.Date >= ? and a.Date <= ? then a.lend else 0 end),"
                  " sum(case when a.Date <= ? then a.debit else 0 end), sum(case when a.Date <= ? then a.lend else 0 end)" +
-                     from + " and a.Date <= ? group by +a.BId",
+                     from + " group by +a.BId",
                  args)
              .rows) {
         LbkSums x;
@@ -184,6 +189,22 @@ std::map<long long, std::string> lbkTypeNames(Session& s)
     return out;
 }
 
+// The text of a value of a date column as a query of the column itself
+// would show it: a stored text read as a date (blank when it is none), a
+// stored number as the day it counts.
+std::string lbkDateText(const Variant& stored)
+{
+    if (stored.isEmptyOrNull())
+        return {};
+    if (!stored.isString())
+        return procText(Variant::fromDate(stored.toDouble()));
+    try {
+        return procText(CoerceValue(stored, DataType::Date));
+    } catch (const SqlError&) {
+        return {};
+    }
+}
+
 // True when a code column's text names nothing: empty or blanks only (the
 // code collation leaves trailing blanks out of its comparisons).
 bool lbkBlankCode(const std::string& id) { return id.find_first_not_of(' ') == std::string::npos; }
@@ -204,7 +225,8 @@ std::map<std::string, std::string> lbkRecordNames(Session& s, const char* table,
 }
 
 // One line of the detail ledger and the journals as read, before it is
-// put in order and its names and counter accounts added.
+// put in order and its names and counter accounts added. `dateText` is
+// the date as stored, the key the lines are ordered by.
 struct LbkBookLine {
     Variant period, date, counttype, no, red, redOld;
     std::string dateText, summary, memo, uid, eid, did, casher;
@@ -270,13 +292,13 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     // their records are looked up once per record below.
     std::vector<LbkBookLine> lines;
     ResultSet read = s.query("select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red,"
-                             " h.RedOld, a.Uid, a.Eid, a.Did, h.Casher, a.LineNo, a.Rec" +
+                             " h.RedOld, a.Uid, a.Eid, a.Did, h.Casher, a.LineNo, a.Rec, +a.Date" +
                                  range,
                              args);
     lines.reserve(read.rows.size());
     for (auto& row : read.rows) {
         LbkBookLine l;
-        l.dateText = procTextUntrimmed(row[1]);
+        l.dateText = procTextUntrimmed(row[17]);
         l.type = procInt(row[2]);
         l.number = procInt(row[3]);
         l.summary = procText(row[4]);
@@ -865,12 +887,20 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                const std::string from = lbkLineFrom(bid, include, args);
                args.push_back(Variant(begin));
                args.push_back(Variant(end));
-               for (const auto& row : s.query("select a.BilId, h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend, a.LineNo, a.Rec" +
+               // The voucher date is read as stored ("+h.Date"), the key the lines
+               // are ordered by; its shown text is made once per distinct date.
+               std::map<std::string, std::string> dateShown;
+               const ResultSet read = s.query("select a.BilId, +h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend, a.LineNo, a.Rec" +
                                                   from + " and a.Date >= ? and a.Date <= ?",
-                                              args)
-                                          .rows)
-                   lines.push_back({procTextUntrimmed(row[1]), procText(row[4]), procText(row[5]), procInt(row[2]), procInt(row[3]),
+                                              args);
+               lines.reserve(read.rows.size());
+               for (const auto& row : read.rows) {
+                   std::string date = procTextUntrimmed(row[1]);
+                   if (!row[1].isString() || dateShown.find(date) == dateShown.end())
+                       dateShown.emplace(date, lbkDateText(row[1]));
+                   lines.push_back({std::move(date), procText(row[4]), procText(row[5]), procInt(row[2]), procInt(row[3]),
                                     procInt(row[0]), procInt(row[8]), procInt(row[9]), procDouble(row[6]), procDouble(row[7])});
+               }
                // Positions are sorted rather than the lines themselves: no texts move.
                std::vector<size_t> order(lines.size());
                for (size_t i = 0; i < order.size(); ++i)
@@ -889,7 +919,7 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    if (vouchers.empty() || vouchers.back().id != id) {
                        auto t = types.find(line.type);
                        const std::string prefix = t == types.end() || t->second.empty() ? std::string() : t->second + "_";
-                       vouchers.push_back({id, Trim(line.date), prefix + std::to_string(line.number), line.summary, 0, 0, {}});
+                       vouchers.push_back({id, dateShown[line.date], prefix + std::to_string(line.number), line.summary, 0, 0, {}});
                    }
                    Voucher& v = vouchers.back();
                    v.debit += line.debit;
