@@ -7,7 +7,8 @@
 // detail ledger of the busiest account for the year (with the process's
 // peak memory), the general ledger of periods 1-12, the auxiliary book of
 // the receivable by client and the multi-column ledger of the tax account.
-// Target: 0.5 s each, peak memory 200 MB.
+// Target: 0.5 s each, peak memory 200 MB. The detail and multi-column
+// ledgers' procedure calls are also timed alone, without the window.
 #include "BenchClient.h"
 #include "uAccountBalence.h"
 #include "uAccountDetial.h"
@@ -17,6 +18,8 @@
 #include "KarstVibGrid.h"
 #include "ParamsList.h"
 #include "testing/ClientFixture.h"
+#include "uClientDM.h"
+#include "uClientDataSet.h"
 #include "uSysComn.h"
 
 #include "platform/ui/Forms.h"
@@ -175,6 +178,26 @@ void BM_DetailLedgerOfTheBusiestAccount(benchmark::State& state)
 }
 BENCHMARK(BM_DetailLedgerOfTheBusiestAccount)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The detail ledger's three procedure calls alone (opening, the year's
+// movements before the range, the lines): the window's own share of the
+// figure above is what this leaves.
+void BM_DetailLedgerProcedures(benchmark::State& state)
+{
+    BookEnv& env = BookEnv::Get();
+    int rows = 0;
+    for (auto _ : state) {
+        for (int mode : {1, 2, 0}) {
+            TSClientDataSet ds;
+            DmOpenProc("D_CW_SubAccount;1", {"@szAccount", "@szBeginDate", "@szEndDate", "@nInclude", "@nMode"},
+                       {Variant(env.bank), Variant(env.Day("01-01")), Variant(env.Day("12-31")), Variant(1), Variant(mode)}, &ds);
+            if (mode == 0)
+                rows = ds.RecordCount();
+        }
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_DetailLedgerProcedures)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_GeneralLedgerOfTheYear(benchmark::State& state)
 {
     runWindow(state, []() -> TfrmMDIParent* {
@@ -215,6 +238,28 @@ void BM_MultiColumnLedgerOfTheYear(benchmark::State& state)
     });
 }
 BENCHMARK(BM_MultiColumnLedgerOfTheYear)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The multi-column ledger's procedure calls alone (the records and the
+// sub-accounts' openings).
+void BM_MultiColumnLedgerProcedures(benchmark::State& state)
+{
+    BookEnv& env = BookEnv::Get();
+    int rows = 0;
+    for (auto _ : state) {
+        TSClientDataSet ds, ye;
+        TParams out, yeOut;
+        DmOpenProc("d_cw_MultiBook;1",
+                   {"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE", "@Direction"},
+                   {Variant("A"), Variant(env.tax), Variant(env.Day("01-01")), Variant(env.Day("12-31")), Variant(1), Variant(1),
+                    Variant(1), Variant(0.0), Variant("")},
+                   &ds, &out);
+        DmOpenProc("d_cw_MultiBookYe;1", {"@Bid", "@DateStart", "@PeriodStart", "@HaveVoucher", "@Debit", "@Lend"},
+                   {Variant(env.tax), Variant(env.Day("01-01")), Variant(1), Variant(1), Variant(0.0), Variant(0.0)}, &ye, &yeOut);
+        rows = ds.RecordCount();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_MultiColumnLedgerProcedures)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "uClientDM.h"
 #include "uInterface.h"
 #include "uMsgDlg.h"
+#include "uGridNumbers.h"
 #include "uSysComn.h"
 
 #include "platform/core/StrUtils.h"
@@ -22,13 +23,13 @@ namespace {
 // Condition kinds of the ledger books.
 constexpr int kTermBegin = 15, kTermEnd = 16, kTermInclude = 42, kTermOther = 43, kTermGiven = 45, kTermAccount = 85;
 
+// The amount's text in the amount format, blank for zero; the grids' fast
+// number text gives the same text as AmountToStr.
 std::string ledgerBookAmount(double x)
 {
     if (std::fabs(x) < 0.005)
         return std::string();
-    std::string s;
-    AmountToStr(s, x);
-    return s;
+    return karst::grids::Internal::RoundedText(AmountFormat, x);
 }
 
 const char* ledgerBookTitle(TLedgerBookKind k)
@@ -150,50 +151,75 @@ void TfrmLedgerBookParent::LoadBook()
         in.yearLend = year.FieldByName("Lend")->AsFloat();
     }
     call(0, lines);
-    if (lines.Active())
+    if (lines.Active()) {
+        // The fields are found once; each reads the current record.
+        TField* const fPeriod = lines.FieldByName("period");
+        TField* const fDate = lines.FieldByName("Date");
+        TField* const fType = lines.FieldByName("counttype");
+        TField* const fNo = lines.FieldByName("No");
+        TField* const fMemo = lines.FieldByName("MemoAssistant");
+        TField* const fDebit = lines.FieldByName("Debit");
+        TField* const fLend = lines.FieldByName("Lend");
+        TField* const fBilId = lines.FieldByName("BilID");
+        TField* const fOther = lines.FieldByName("DFAccount");
+        TField* const fOtherAll = lines.FieldByName("DFAccountAll");
+        TField* const fRed = lines.FieldByName("Red");
+        TField* const fRedOld = lines.FieldByName("RedOld");
+        TField* const fCasher = lines.FindField("CasherName");
+        in.lines.reserve(static_cast<size_t>(lines.RecordCount()));
         for (lines.First(); !lines.Eof(); lines.Next()) {
             TLedgerBookLine l;
-            l.period = lines.FieldByName("period")->AsInteger();
-            l.Date = Trim(lines.FieldByName("Date")->AsString());
-            l.counttype = lines.FieldByName("counttype")->AsInteger();
-            l.No = lines.FieldByName("No")->AsInteger();
-            l.MemoAssistant = lines.FieldByName("MemoAssistant")->AsString();
-            l.Debit = lines.FieldByName("Debit")->AsFloat();
-            l.Lend = lines.FieldByName("Lend")->AsFloat();
-            l.BilID = lines.FieldByName("BilID")->AsInteger();
-            l.DFAccount = lines.FieldByName("DFAccount")->AsString();
-            l.DFAccountAll = lines.FieldByName("DFAccountAll")->AsString();
-            l.Red = lines.FieldByName("Red")->AsString();
-            l.RedOld = lines.FieldByName("RedOld")->AsString();
-            if (TField* f = lines.FindField("CasherName"))
-                l.CasherName = f->AsString();
-            in.lines.push_back(l);
+            l.period = fPeriod->AsInteger();
+            l.Date = Trim(fDate->AsString());
+            l.counttype = fType->AsInteger();
+            l.No = fNo->AsInteger();
+            l.MemoAssistant = fMemo->AsString();
+            l.Debit = fDebit->AsFloat();
+            l.Lend = fLend->AsFloat();
+            l.BilID = fBilId->AsInteger();
+            l.DFAccount = fOther->AsString();
+            l.DFAccountAll = fOtherAll->AsString();
+            l.Red = fRed->AsString();
+            l.RedOld = fRedOld->AsString();
+            if (fCasher)
+                l.CasherName = fCasher->AsString();
+            in.lines.push_back(std::move(l));
         }
+    }
     const auto rows = BuildLedgerBookRows(in);
     GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
+    // Columns are found by name once, not for every cell.
+    const TColumns& c = *GrdMain->Columns;
+    const int cFix = c.FindColumn("FIX"), cMonth = c.FindColumn("Month"), cDate = c.FindColumn("Date"),
+              cName = c.FindColumn("Name"), cSummary = c.FindColumn("Summary"), cOther = c.FindColumn("Other"),
+              cDebit = c.FindColumn("Debit"), cLend = c.FindColumn("Lend"), cDC = c.FindColumn("DC"),
+              cAmount = c.FindColumn("Amount"), cBilId = c.FindColumn("BilId"), cRed = c.FindColumn("Red"),
+              cRedOld = c.FindColumn("RedOld"),
+              cCasher = BookKind == TLedgerBookKind::CashierJournal ? c.FindColumn("Casher") : -1;
+    auto put = [this](int col, int row, const std::string& v) {
+        if (col >= 0)
+            GrdMain->SetCellAt(col, row, v);
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         const TLedgerBookRow& r = rows[i];
-        GrdMain->SetCellByName("FIX", n, r.FIX);
-        GrdMain->SetCellByName("Month", n, r.Month);
-        GrdMain->SetCellByName("Date", n, r.Date);
-        GrdMain->SetCellByName("Name", n, r.Name);
-        GrdMain->SetCellByName("Summary", n, r.Summary);
-        GrdMain->SetCellByName("Other", n, r.Other);
-        GrdMain->SetCellByName("Debit", n, ledgerBookAmount(r.Debit));
-        GrdMain->SetCellByName("Lend", n, ledgerBookAmount(r.Lend));
-        GrdMain->SetCellByName("DC", n, r.DC);
-        std::string amount;
-        AmountToStr(amount, r.Amount);
-        GrdMain->SetCellByName("Amount", n, amount);
-        GrdMain->SetCellByName("BilId", n, r.BilId ? std::to_string(r.BilId) : std::string());
-        GrdMain->SetCellByName("Red", n, r.Red);
-        GrdMain->SetCellByName("RedOld", n, r.RedOld);
-        if (BookKind == TLedgerBookKind::CashierJournal)
-            GrdMain->SetCellByName("Casher", n, r.Casher);
+        put(cFix, n, r.FIX);
+        put(cMonth, n, r.Month);
+        put(cDate, n, r.Date);
+        put(cName, n, r.Name);
+        put(cSummary, n, r.Summary);
+        put(cOther, n, r.Other);
+        put(cDebit, n, ledgerBookAmount(r.Debit));
+        put(cLend, n, ledgerBookAmount(r.Lend));
+        put(cDC, n, r.DC);
+        put(cAmount, n, karst::grids::Internal::RoundedText(AmountFormat, r.Amount));
+        put(cBilId, n, r.BilId ? std::to_string(r.BilId) : std::string());
+        put(cRed, n, r.Red);
+        put(cRedOld, n, r.RedOld);
+        put(cCasher, n, r.Casher);
     }
     GrdMain->RefreshRedRows();
-}
+    }
 
 bool TfrmLedgerBookParent::OpenVoucherOfRow()
 {

@@ -9,6 +9,7 @@
 #include "uClientDM.h"
 #include "uInterface.h"
 #include "uMsgDlg.h"
+#include "uGridNumbers.h"
 #include "uSysComn.h"
 
 #include "platform/core/DateTime.h"
@@ -20,13 +21,13 @@ namespace {
 
 constexpr int kMbAccount = 1, kMbPeriodBegin = 15, kMbPeriodEnd = 16, kMbDateBegin = 18, kMbDateEnd = 19, kMbInclude = 42;
 
+// The amount's text in the amount format, blank for zero; the grids' fast
+// number text gives the same text as AmountToStr.
 std::string multiAmount(double x)
 {
     if (std::fabs(x) < 0.005)
         return std::string();
-    std::string s;
-    AmountToStr(s, x);
-    return s;
+    return karst::grids::Internal::RoundedText(AmountFormat, x);
 }
 
 } // namespace
@@ -100,22 +101,36 @@ void TfrmMultiBook::Query()
         in.opening = p->AsFloat();
     if (const TParam* p = out.FindParam("@Direction"))
         in.sideWord = p->AsString();
-    if (ds.Active())
+    if (ds.Active()) {
+        // The fields are found once; each reads the current record.
+        TField* const fId = ds.FieldByName("Id");
+        TField* const fFullName = ds.FieldByName("FullName");
+        TField* const fBilCode = ds.FieldByName("BilCode");
+        TField* const fDate = ds.FieldByName("Date");
+        TField* const fTypeName = ds.FieldByName("TypeName");
+        TField* const fMemo = ds.FieldByName("Memo");
+        TField* const fADebit = ds.FieldByName("ADebit");
+        TField* const fALend = ds.FieldByName("ALend");
+        TField* const fDebit = ds.FieldByName("Debit");
+        TField* const fLend = ds.FieldByName("Lend");
+        TField* const fBilId = ds.FieldByName("BilId");
+        in.records.reserve(static_cast<size_t>(ds.RecordCount()));
         for (ds.First(); !ds.Eof(); ds.Next()) {
             TMultiBookRecord r;
-            r.Id = Trim(ds.FieldByName("Id")->AsString());
-            r.FullName = ds.FieldByName("FullName")->AsString();
-            r.BilCode = ds.FieldByName("BilCode")->AsString();
-            r.Date = ds.FieldByName("Date")->AsString();
-            r.TypeName = ds.FieldByName("TypeName")->AsString();
-            r.Memo = ds.FieldByName("Memo")->AsString();
-            r.ADebit = ds.FieldByName("ADebit")->AsFloat();
-            r.ALend = ds.FieldByName("ALend")->AsFloat();
-            r.Debit = ds.FieldByName("Debit")->AsFloat();
-            r.Lend = ds.FieldByName("Lend")->AsFloat();
-            r.BilId = ds.FieldByName("BilId")->AsInteger();
-            in.records.push_back(r);
+            r.Id = Trim(fId->AsString());
+            r.FullName = fFullName->AsString();
+            r.BilCode = fBilCode->AsString();
+            r.Date = fDate->AsString();
+            r.TypeName = fTypeName->AsString();
+            r.Memo = fMemo->AsString();
+            r.ADebit = fADebit->AsFloat();
+            r.ALend = fALend->AsFloat();
+            r.Debit = fDebit->AsFloat();
+            r.Lend = fLend->AsFloat();
+            r.BilId = fBilId->AsInteger();
+            in.records.push_back(std::move(r));
         }
+    }
     TSClientDataSet ye;
     TParams yeOut;
     DmOpenProc("d_cw_MultiBookYe;1", {"@Bid", "@DateStart", "@PeriodStart", "@HaveVoucher", "@Debit", "@Lend"},
@@ -158,22 +173,33 @@ void TfrmMultiBook::Query()
     GrdMain->ApplyColumns();
     const auto rows = BuildMultiBookRows(in);
     GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
+    // Columns are found by name once, not for every cell.
+    const int cFix = c.FindColumn("FIX"), cDate = c.FindColumn("Date"), cType = c.FindColumn("TypeName"),
+              cMemo = c.FindColumn("Memo"), cDebit = c.FindColumn("ADebit"), cLend = c.FindColumn("ALend"),
+              cDirection = c.FindColumn("Direction"), cYE = c.FindColumn("YE"), cBilId = c.FindColumn("BilId");
+    std::map<std::string, int> subColumns;
+    for (const auto& col : columns)
+        subColumns.emplace(col.first, c.FindColumn("B" + col.first));
+    auto put = [this](int col, int row, const std::string& v) {
+        if (col >= 0)
+            GrdMain->SetCellAt(col, row, v);
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         const auto& r = rows[i];
-        GrdMain->SetCellByName("FIX", n, std::to_string(n));
-        GrdMain->SetCellByName("Date", n, r.Date);
-        GrdMain->SetCellByName("TypeName", n, r.TypeName);
-        GrdMain->SetCellByName("Memo", n, r.Memo);
-        GrdMain->SetCellByName("ADebit", n, multiAmount(r.ADebit));
-        GrdMain->SetCellByName("ALend", n, multiAmount(r.ALend));
-        GrdMain->SetCellByName("Direction", n, r.Direction);
-        std::string ye;
-        AmountToStr(ye, r.YE);
-        GrdMain->SetCellByName("YE", n, ye);
-        for (const auto& [id, v] : r.columns)
-            GrdMain->SetCellByName("B" + id, n, multiAmount(v));
-        GrdMain->SetCellByName("BilId", n, r.BilId ? std::to_string(r.BilId) : std::string());
+        put(cFix, n, std::to_string(n));
+        put(cDate, n, r.Date);
+        put(cType, n, r.TypeName);
+        put(cMemo, n, r.Memo);
+        put(cDebit, n, multiAmount(r.ADebit));
+        put(cLend, n, multiAmount(r.ALend));
+        put(cDirection, n, r.Direction);
+        put(cYE, n, karst::grids::Internal::RoundedText(AmountFormat, r.YE));
+        for (const auto& [id, v] : r.columns) {
+            const auto col = subColumns.find(id);
+            put(col == subColumns.end() ? c.FindColumn("B" + id) : col->second, n, multiAmount(v));
+        }
+        put(cBilId, n, r.BilId ? std::to_string(r.BilId) : std::string());
         // Voucher and total rows alternate the two row colours, carried on
         // from the previous query; the opening row keeps the grid's colour.
         if (i > 0) {

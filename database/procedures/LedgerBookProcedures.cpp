@@ -5,10 +5,13 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 using namespace karst::sql;
@@ -18,23 +21,55 @@ namespace {
 
 Column lbkCol(const char* name, DataType t = DataType::String) { return Column{name, t}; }
 
-// Lines of stored vouchers under one account (its id a prefix of the
-// line's account) and, when `include` is 0, of posted vouchers only.
-// The caller appends its own conditions; the three parameters come first.
-const char* const kLbkLineFrom = " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
-                                 " where h.draft = 2 and substr(a.BId, 1, length(?)) = ? and (? = 1 or h.Accounter <> '')";
-
-std::vector<Variant> lbkLineArgs(const std::string& bid, bool include)
+// The upper bound of the codes that start with `prefix`, for a prefix made
+// of digits: the prefix with its last digit raised by one ('9' becomes ':',
+// the character after it). Any other prefix gets no bound (empty): the
+// case-blind collation of the code columns orders letters apart from their
+// bytes, so no such bound is safe for them.
+std::string lbkPrefixEnd(const std::string& prefix)
 {
-    return {Variant(bid), Variant(bid), Variant(include ? 1 : 0)};
+    if (prefix.empty())
+        return {};
+    for (char ch : prefix)
+        if (ch < '0' || ch > '9')
+            return {};
+    std::string end = prefix;
+    ++end.back();
+    return end;
 }
 
-// The same, where `include` 0 leaves out vouchers without the cashier's
-// signature instead of unposted ones.
-std::string lbkSignedFrom()
+// The condition on `column` choosing the codes under `prefix`: the prefix
+// test itself and, where a bound exists, the range of codes from the prefix
+// to its bound, which the code indexes serve. An empty prefix chooses all.
+std::string lbkUnderSql(const char* column, const std::string& prefix, std::vector<Variant>& args)
 {
-    return " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
-           " where h.draft = 2 and substr(a.BId, 1, length(?)) = ? and (? = 1 or h.Casher <> '')";
+    if (prefix.empty())
+        return {};
+    std::string sql;
+    const std::string end = lbkPrefixEnd(prefix);
+    if (!end.empty()) {
+        sql += std::string(" and ") + column + " >= ? and " + column + " < ?";
+        args.push_back(Variant(prefix));
+        args.push_back(Variant(end));
+    }
+    sql += std::string(" and substr(") + column + ", 1, length(?)) = ?";
+    args.push_back(Variant(prefix));
+    args.push_back(Variant(prefix));
+    return sql;
+}
+
+// Lines of stored vouchers under one account (its id a prefix of the
+// line's account; "" for every account) and, when `include` is false, of
+// vouchers whose `gate` column is set only (posted vouchers by default).
+// The arguments are appended to `args`; the caller appends its own
+// conditions and their arguments after.
+std::string lbkLineFrom(const std::string& bid, bool include, std::vector<Variant>& args, const char* gate = "h.Accounter")
+{
+    std::string sql = " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2";
+    sql += lbkUnderSql("a.BId", bid, args);
+    sql += std::string(" and (? = 1 or ") + gate + " <> '')";
+    args.push_back(Variant(include ? 1 : 0));
+    return sql;
 }
 
 struct LbkAccount {
@@ -113,8 +148,14 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
 {
     std::vector<Variant> args{Variant(begin), Variant(begin), Variant(begin), Variant(begin), Variant(end), Variant(begin),
                               Variant(end),   Variant(end),   Variant(end)};
-    for (auto& v : lbkLineArgs(under, include))
-        args.push_back(v);
+    std::string from = lbkLineFrom(under, include, args);
+    // No line after the later of the two dates counts in any sum: under one
+    // account the bound spares reading those lines through the account
+    // index; over the whole chart every line is read anyway.
+    if (!under.empty()) {
+        from += " and a.Date <= ?";
+        args.push_back(Variant(std::max(begin, end)));
+    }
     std::map<std::string, LbkSums> out;
     // "+a.BId": the lines are read in table order and grouped after; walking
     // the account index instead costs one random read of a line per entry.
@@ -124,7 +165,7 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
                  " sum(case when a.Date >= ? and a.Date <= ? then a.debit else 0 end),"
                  " sum(case when a.Date >= ? and a.Date <= ? then a.lend else 0 end),"
                  " sum(case when a.Date <= ? then a.debit else 0 end), sum(case when a.Date <= ? then a.lend else 0 end)" +
-                     std::string(kLbkLineFrom) + " group by +a.BId",
+                     from + " group by +a.BId",
                  args)
              .rows) {
         LbkSums x;
@@ -148,6 +189,51 @@ std::map<long long, std::string> lbkTypeNames(Session& s)
     return out;
 }
 
+// The text of a value of a date column as a query of the column itself
+// would show it: a stored text read as a date (blank when it is none), a
+// stored number as the day it counts.
+std::string lbkDateText(const Variant& stored)
+{
+    if (stored.isEmptyOrNull())
+        return {};
+    if (!stored.isString())
+        return procText(Variant::fromDate(stored.toDouble()));
+    try {
+        return procText(CoerceValue(stored, DataType::Date));
+    } catch (const SqlError&) {
+        return {};
+    }
+}
+
+// True when a code column's text names nothing: empty or blanks only (the
+// code collation leaves trailing blanks out of its comparisons).
+bool lbkBlankCode(const std::string& id) { return id.find_first_not_of(' ') == std::string::npos; }
+
+// The full names of the records of `table` whose ids are `ids`; an id of
+// no record (or of one without a name) gets no entry. The ids of one book are few, each looked up with
+// the one cached statement.
+std::map<std::string, std::string> lbkRecordNames(Session& s, const char* table, const std::set<std::string>& ids)
+{
+    std::map<std::string, std::string> out;
+    const std::string sql = std::string("select FullName from ") + table + " where Id = ? and FullName is not null";
+    for (const std::string& id : ids) {
+        const ResultSet r = s.query(sql, {Variant(id)});
+        if (!r.empty())
+            out.emplace(id, procText(r.rows[0][0]));
+    }
+    return out;
+}
+
+// One line of the detail ledger and the journals as read, before it is
+// put in order and its names and counter accounts added. `dateText` is
+// the date as stored, the key the lines are ordered by.
+struct LbkBookLine {
+    Variant period, date, counttype, no, red, redOld;
+    std::string dateText, summary, memo, uid, eid, did, casher;
+    long long type = 0, number = 0, bilId = 0, lineNo = 0, rec = 0;
+    double debit = 0, lend = 0;
+};
+
 // The detail ledger and the two journals: mode 1 the side and the opening,
 // mode 2 the year's movements before the range, mode 0 the lines.
 int lbkAccountBook(ProcCall& c, bool cashier)
@@ -157,18 +243,17 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     const std::string begin = procText(c["@szBeginDate"]), end = procText(c["@szEndDate"]);
     const bool include = procInt(c["@nInclude"]) != 0;
     const long long mode = procInt(c["@nMode"]);
-    const std::string from = cashier ? lbkSignedFrom() : std::string(kLbkLineFrom);
+    const char* gate = cashier ? "h.Casher" : "h.Accounter";
     LbkAccount acc;
     const bool known = lbkLoadAccount(s, bid, acc);
     ResultSet out;
     if (mode == 1) {
         out.columns = {lbkCol("DC"), lbkCol("QC", DataType::Float)};
         if (known) {
-            std::vector<Variant> args{Variant(begin)};
-            for (auto& v : lbkLineArgs(bid, include))
-                args.push_back(v);
-            const double net = acc.ye0 - acc.le0 + procDouble(s.scalar("select sum(a.debit - a.lend)" + from + " and a.Date < ?",
-                                                                  {args[1], args[2], args[3], args[0]}));
+            std::vector<Variant> args;
+            const std::string from = lbkLineFrom(bid, include, args, gate);
+            args.push_back(Variant(begin));
+            const double net = acc.ye0 - acc.le0 + procDouble(s.scalar("select sum(a.debit - a.lend)" + from + " and a.Date < ?", args));
             // The cashier journal reads the opening on the account's side.
             const double qc = cashier && acc.dc == "C" ? -net : net;
             out.rows.push_back({Variant(acc.dc), Variant(procRound2(qc))});
@@ -179,8 +264,10 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     if (mode == 2) {
         out.columns = {lbkCol("Debit", DataType::Float), lbkCol("Lend", DataType::Float)};
         if (known) {
-            const ResultSet r = s.query("select sum(a.debit), sum(a.lend)" + from + " and a.Date < ?",
-                                        {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin)});
+            std::vector<Variant> args;
+            const std::string from = lbkLineFrom(bid, include, args, gate);
+            args.push_back(Variant(begin));
+            const ResultSet r = s.query("select sum(a.debit), sum(a.lend)" + from + " and a.Date < ?", args);
             out.rows.push_back({Variant(procRound2(acc.d0 + procDouble(r.rows[0][0]))), Variant(procRound2(acc.l0 + procDouble(r.rows[0][1])))});
         }
         c.setResult(std::move(out));
@@ -196,71 +283,159 @@ int lbkAccountBook(ProcCall& c, bool cashier)
         c.setResult(std::move(out));
         return -1;
     }
-    const std::vector<Variant> args{Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin), Variant(end)};
-    const ResultSet lines = s.query(
-        "select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red, h.RedOld,"
-        " ifnull(u.FullName, ''), ifnull(e.FullName, ''), ifnull(d.FullName, ''), coalesce(c.FullName, case when h.Casher = '00000' then '系统管理员' else '' end)" +
-            std::string(" from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
-                        " left join d_Utype u on u.Id = a.Uid and a.Uid <> '' left join d_Employee e on e.Id = a.Eid and a.Eid <> ''"
-                        " left join d_Department d on d.Id = a.Did and a.Did <> '' left join d_Employee c on c.Id = h.Casher and h.Casher <> ''") +
-            from.substr(from.find(" where")) + " and a.Date >= ? and a.Date <= ?" +
-            " order by a.Date, h.counttype, h.No, a.BilId, a.LineNo, a.Rec",
-        args);
+    std::vector<Variant> args;
+    const std::string range = lbkLineFrom(bid, include, args, gate) + " and a.Date >= ? and a.Date <= ?";
+    args.push_back(Variant(begin));
+    args.push_back(Variant(end));
+    // The lines are read in the account index's order and put in the book's
+    // order (date, voucher type, number, voucher, line) here; the names of
+    // their records are looked up once per record below.
+    std::vector<LbkBookLine> lines;
+    ResultSet read = s.query("select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red,"
+                             " h.RedOld, a.Uid, a.Eid, a.Did, h.Casher, a.LineNo, a.Rec, +a.Date" +
+                                 range,
+                             args);
+    lines.reserve(read.rows.size());
+    for (auto& row : read.rows) {
+        LbkBookLine l;
+        l.dateText = procTextUntrimmed(row[17]);
+        l.type = procInt(row[2]);
+        l.number = procInt(row[3]);
+        l.summary = procText(row[4]);
+        l.memo = procText(row[5]);
+        l.debit = procDouble(row[6]);
+        l.lend = procDouble(row[7]);
+        l.bilId = procInt(row[8]);
+        l.uid = procTextUntrimmed(row[11]);
+        l.eid = procTextUntrimmed(row[12]);
+        l.did = procTextUntrimmed(row[13]);
+        l.casher = procTextUntrimmed(row[14]);
+        l.lineNo = procInt(row[15]);
+        l.rec = procInt(row[16]);
+        l.period = std::move(row[0]);
+        l.date = std::move(row[1]);
+        l.counttype = std::move(row[2]);
+        l.no = std::move(row[3]);
+        l.red = std::move(row[9]);
+        l.redOld = std::move(row[10]);
+        lines.push_back(std::move(l));
+    }
+    // Positions are sorted rather than the lines themselves: no texts move.
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&lines](size_t i, size_t k) {
+        const LbkBookLine& x = lines[i];
+        const LbkBookLine& y = lines[k];
+        if (const int d = x.dateText.compare(y.dateText))
+            return d < 0;
+        return std::tie(x.type, x.number, x.bilId, x.lineNo, x.rec) < std::tie(y.type, y.number, y.bilId, y.lineNo, y.rec);
+    });
+    std::set<std::string> uids, eids, dids, cashers;
+    for (const LbkBookLine& l : lines) {
+        if (!lbkBlankCode(l.uid))
+            uids.insert(l.uid);
+        if (!lbkBlankCode(l.eid))
+            eids.insert(l.eid);
+        if (!lbkBlankCode(l.did))
+            dids.insert(l.did);
+        if (cashier && !lbkBlankCode(l.casher))
+            cashers.insert(l.casher);
+    }
+    const auto clientNames = lbkRecordNames(s, "d_Utype", uids);
+    const auto employeeNames = lbkRecordNames(s, "d_Employee", eids);
+    const auto departmentNames = lbkRecordNames(s, "d_Department", dids);
+    const auto casherNames = lbkRecordNames(s, "d_Employee", cashers);
+    auto nameOf = [](const std::map<std::string, std::string>& names, const std::string& id) {
+        const auto it = names.find(id);
+        return it == names.end() ? std::string() : it->second;
+    };
+    // The chart is small: its codes and names are read once rather than
+    // looked up for every counter line.
+    std::unordered_map<std::string, std::pair<std::string, std::string>> chart;
+    for (const auto& row : s.query("select Id, PersonCode, FullName from d_Bursary").rows)
+        chart[procText(row[0])] = {procText(row[1]), procText(row[2])};
+    static const std::pair<std::string, std::string> unnamed;
     // Counter accounts: the lines of the same voucher outside the account,
     // on the other side when there are such lines.
     struct Other {
-        std::string bid, code, name;
+        std::string bid;
+        const std::pair<std::string, std::string>* named;   // code and name
         double debit, lend;
     };
-    std::map<long long, std::vector<Other>> others;
-    // The chart is small: its codes and names are read once rather than
-    // looked up for every counter line.
-    std::map<std::string, std::pair<std::string, std::string>> chart;
-    for (const auto& row : s.query("select Id, PersonCode, FullName from d_Bursary").rows)
-        chart[procText(row[0])] = {procText(row[1]), procText(row[2])};
-    for (const auto& row : s.query("select a.BilId, a.BId, a.debit, a.lend from d_cw_Account a where a.BilId in"
-                                   " (select a.BilId" +
-                                       from + " and a.Date >= ? and a.Date <= ?) and substr(a.BId, 1, length(?)) <> ?"
-                                              " order by a.BilId, a.LineNo, a.Rec",
-                                   {args[0], args[1], args[2], args[3], args[4], Variant(bid), Variant(bid)})
-                              .rows) {
-        const std::string other = procText(row[1]);
-        const auto named = chart.find(other);
-        others[procInt(row[0])].push_back({other, named == chart.end() ? std::string() : named->second.first,
-                                           named == chart.end() ? std::string() : named->second.second, procDouble(row[2]),
-                                           procDouble(row[3])});
+    // The counter lines in voucher order, and where each voucher's run of
+    // them starts and ends.
+    std::vector<Other> others;
+    std::unordered_map<long long, std::pair<size_t, size_t>> othersOf;
+    // The vouchers are those of the lines read above, asked for in groups of
+    // a fixed size (the last group repeats its last id) so that one
+    // statement serves every group.
+    std::vector<long long> vouchers;
+    vouchers.reserve(lines.size());
+    for (const LbkBookLine& l : lines)
+        vouchers.push_back(l.bilId);
+    std::sort(vouchers.begin(), vouchers.end());
+    vouchers.erase(std::unique(vouchers.begin(), vouchers.end()), vouchers.end());
+    constexpr size_t kGroup = 500;
+    std::string in;
+    for (size_t i = 0; i < kGroup; ++i)
+        in += i ? ", ?" : "?";
+    const std::string otherSql = "select o.BilId, o.BId, o.debit, o.lend from d_cw_Account o where o.BilId in (" + in +
+                                 ") and substr(o.BId, 1, length(?)) <> ? order by o.BilId, o.LineNo, o.Rec";
+    std::vector<Variant> otherArgs(kGroup + 2);
+    otherArgs[kGroup] = Variant(bid);
+    otherArgs[kGroup + 1] = Variant(bid);
+    for (size_t at = 0; at < vouchers.size(); at += kGroup) {
+        for (size_t i = 0; i < kGroup; ++i)
+            otherArgs[i] = Variant(vouchers[std::min(at + i, vouchers.size() - 1)]);
+        for (const auto& row : s.query(otherSql, otherArgs).rows) {
+            std::string other = procText(row[1]);
+            const auto named = chart.find(other);
+            auto& run = othersOf.try_emplace(procInt(row[0]), others.size(), others.size()).first->second;
+            others.push_back({std::move(other), named == chart.end() ? &unnamed : &named->second, procDouble(row[2]), procDouble(row[3])});
+            run.second = others.size();
+        }
     }
-    for (const auto& row : lines.rows) {
-        const long long id = procInt(row[8]);
-        const double debit = procDouble(row[6]), lend = procDouble(row[7]);
-        std::string memo = procText(row[5]);
+    out.rows.reserve(lines.size());
+    std::vector<const std::string*> seen;
+    for (const size_t at : order) {
+        LbkBookLine& l = lines[at];
+        std::string memo = std::move(l.memo);
         std::string names;
-        for (int i : {11, 12, 13}) {
-            const std::string n = procText(row[i]);
+        for (const std::string& n : {nameOf(clientNames, l.uid), nameOf(employeeNames, l.eid), nameOf(departmentNames, l.did)})
             if (!n.empty())
                 names += (names.empty() ? "" : "/") + n;
-        }
         if (!names.empty())
             memo += (memo.empty() ? "" : " ") + std::string("[") + names + "]";
         std::string codes, all;
-        std::set<std::string> seen;
-        const auto& list = others[id];
+        const auto found = othersOf.find(l.bilId);
+        const Other* const first = found == othersOf.end() ? nullptr : others.data() + found->second.first;
+        const Other* const last = found == othersOf.end() ? nullptr : others.data() + found->second.second;
+        const double debit = l.debit, lend = l.lend;
         bool opposite = false;
-        for (const auto& o : list)
-            if ((debit != 0 && o.lend != 0) || (lend != 0 && o.debit != 0))
+        for (const Other* o = first; o != last; ++o)
+            if ((debit != 0 && o->lend != 0) || (lend != 0 && o->debit != 0))
                 opposite = true;
-        for (const auto& o : list) {
-            if (opposite && !((debit != 0 && o.lend != 0) || (lend != 0 && o.debit != 0)))
+        seen.clear();
+        for (const Other* o = first; o != last; ++o) {
+            if (opposite && !((debit != 0 && o->lend != 0) || (lend != 0 && o->debit != 0)))
                 continue;
-            if (!seen.insert(o.bid).second)
+            if (std::any_of(seen.begin(), seen.end(), [o](const std::string* b) { return *b == o->bid; }))
                 continue;
-            codes += (codes.empty() ? "" : ",") + o.code;
-            all += (all.empty() ? "" : ",") + o.code + " " + o.name;
+            seen.push_back(&o->bid);
+            codes += (codes.empty() ? "" : ",") + o->named->first;
+            all += (all.empty() ? "" : ",") + o->named->first + " " + o->named->second;
         }
-        std::vector<Variant> r{row[0], row[1], row[2], row[3], Variant(procText(row[4])), Variant(memo), Variant(debit),
-                               Variant(lend), Variant(id), Variant(codes), Variant(all), row[9], row[10]};
-        if (cashier)
-            r.push_back(Variant(procText(row[14])));
+        std::vector<Variant> r{std::move(l.period), std::move(l.date), std::move(l.counttype), std::move(l.no),
+                               Variant(l.summary), Variant(memo), Variant(debit), Variant(lend), Variant(l.bilId),
+                               Variant(codes), Variant(all), std::move(l.red), std::move(l.redOld)};
+        if (cashier) {
+            const auto named = casherNames.find(l.casher);
+            const std::string casher = named != casherNames.end() ? named->second
+                                       : l.casher.substr(0, l.casher.find_last_not_of(' ') + 1) == "00000" ? std::string("系统管理员")
+                                                                                                            : std::string();
+            r.push_back(Variant(casher));
+        }
         out.rows.push_back(std::move(r));
     }
     c.setResult(std::move(out));
@@ -404,9 +579,11 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                Session& s = c.session();
                std::map<std::string, std::vector<double>> leaves;
-               for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + std::string(kLbkLineFrom) +
+               std::vector<Variant> lineArgs;
+               const std::string from = lbkLineFrom("", procInt(c["@nInclude"]) != 0, lineArgs);
+               for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + from +
                                                   " group by +a.BId, a.period",
-                                              lbkLineArgs("", procInt(c["@nInclude"]) != 0))
+                                              lineArgs)
                                           .rows) {
                    const long long p = procInt(row[1]);
                    if (p < 1 || p > 12)
@@ -663,8 +840,10 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    c.setResult(std::move(out));
                    return -1;
                }
-               const double before = procDouble(s.scalar("select sum(a.debit - a.lend)" + std::string(kLbkLineFrom) + " and a.Date < ?",
-                                                     {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin)}));
+               std::vector<Variant> beforeArgs;
+               const std::string beforeFrom = lbkLineFrom(bid, include, beforeArgs);
+               beforeArgs.push_back(Variant(begin));
+               const double before = procDouble(s.scalar("select sum(a.debit - a.lend)" + beforeFrom + " and a.Date < ?", beforeArgs));
                const double net = acc.ye0 - acc.le0 + before;
                c.set("@YE", Variant(procRound2(acc.dc == "C" ? -net : net)));
                c.set("@Direction", Variant(std::string(acc.dc == "C" ? "贷方" : "借方")));
@@ -681,45 +860,101 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    return 0;
                }
                const auto types = lbkTypeNames(s);
+               // A voucher's amounts on the sub-accounts it touches, by their
+               // position in `subs`; a voucher touches few of them.
+               struct SubAmount {
+                   size_t sub;
+                   double debit, lend;
+               };
                struct Voucher {
                    long long id;
                    std::string date, type, memo;
                    double debit = 0, lend = 0;
-                   std::map<std::string, std::pair<double, double>> bySub;
+                   std::vector<SubAmount> bySub;
                };
+               std::unordered_map<std::string, size_t> subAt;
+               for (size_t i = 0; i < subs.size(); ++i)
+                   subAt.emplace(subs[i].first, i);
+               // The lines are read in the account index's order and put in the
+               // book's order (voucher date, type, number, voucher, line) here.
+               struct Line {
+                   std::string date, summary, bid;
+                   long long type, number, bilId, lineNo, rec;
+                   double debit, lend;
+               };
+               std::vector<Line> lines;
+               std::vector<Variant> args;
+               const std::string from = lbkLineFrom(bid, include, args);
+               args.push_back(Variant(begin));
+               args.push_back(Variant(end));
+               // The voucher date is read as stored ("+h.Date"), the key the lines
+               // are ordered by; its shown text is made once per distinct date.
+               std::map<std::string, std::string> dateShown;
+               const ResultSet read = s.query("select a.BilId, +h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend, a.LineNo, a.Rec" +
+                                                  from + " and a.Date >= ? and a.Date <= ?",
+                                              args);
+               lines.reserve(read.rows.size());
+               for (const auto& row : read.rows) {
+                   std::string date = procTextUntrimmed(row[1]);
+                   if (!row[1].isString() || dateShown.find(date) == dateShown.end())
+                       dateShown.emplace(date, lbkDateText(row[1]));
+                   lines.push_back({std::move(date), procText(row[4]), procText(row[5]), procInt(row[2]), procInt(row[3]),
+                                    procInt(row[0]), procInt(row[8]), procInt(row[9]), procDouble(row[6]), procDouble(row[7])});
+               }
+               // Positions are sorted rather than the lines themselves: no texts move.
+               std::vector<size_t> order(lines.size());
+               for (size_t i = 0; i < order.size(); ++i)
+                   order[i] = i;
+               std::sort(order.begin(), order.end(), [&lines](size_t i, size_t k) {
+                   const Line& x = lines[i];
+                   const Line& y = lines[k];
+                   if (const int d = x.date.compare(y.date))
+                       return d < 0;
+                   return std::tie(x.type, x.number, x.bilId, x.lineNo, x.rec) < std::tie(y.type, y.number, y.bilId, y.lineNo, y.rec);
+               });
                std::vector<Voucher> vouchers;
-               for (const auto& row : s.query("select a.BilId, h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend" +
-                                                  std::string(kLbkLineFrom) +
-                                                  " and a.Date >= ? and a.Date <= ? order by h.Date, h.counttype, h.No, a.BilId, a.LineNo",
-                                              {Variant(bid), Variant(bid), Variant(include ? 1 : 0), Variant(begin), Variant(end)})
-                                          .rows) {
-                   const long long id = procInt(row[0]);
+               for (const size_t at : order) {
+                   const Line& line = lines[at];
+                   const long long id = line.bilId;
                    if (vouchers.empty() || vouchers.back().id != id) {
-                       auto t = types.find(procInt(row[2]));
+                       auto t = types.find(line.type);
                        const std::string prefix = t == types.end() || t->second.empty() ? std::string() : t->second + "_";
-                       vouchers.push_back({id, procText(row[1]), prefix + std::to_string(procInt(row[3])), procText(row[4]), 0, 0, {}});
+                       vouchers.push_back({id, dateShown[line.date], prefix + std::to_string(line.number), line.summary, 0, 0, {}});
                    }
                    Voucher& v = vouchers.back();
-                   const double d = procDouble(row[6]), l = procDouble(row[7]);
-                   v.debit += d;
-                   v.lend += l;
+                   v.debit += line.debit;
+                   v.lend += line.lend;
                    // A line of the parent itself or of a deeper account counts for its sub-account.
-                   auto& sub = v.bySub[procText(row[5]).substr(0, std::min(procText(row[5]).size(), bid.size() + 5))];
-                   sub.first += d;
-                   sub.second += l;
+                   const auto found = subAt.find(line.bid.substr(0, std::min(line.bid.size(), bid.size() + 5)));
+                   if (found == subAt.end())
+                       continue;
+                   auto sub = std::find_if(v.bySub.begin(), v.bySub.end(), [&found](const SubAmount& x) { return x.sub == found->second; });
+                   if (sub == v.bySub.end())
+                       sub = v.bySub.insert(std::upper_bound(v.bySub.begin(), v.bySub.end(), found->second,
+                                                             [](size_t k, const SubAmount& x) { return k < x.sub; }),
+                                            SubAmount{found->second, 0, 0});
+                   sub->debit += line.debit;
+                   sub->lend += line.lend;
                }
+               // Every voucher lists the sub-accounts it touches, in the order of
+               // `subs`; the first lists them all.
+               auto addRow = [&out, &subs](const Voucher& v, const std::string& code, size_t sub, double debit, double lend) {
+                   out.rows.push_back({Variant(subs[sub].first), Variant(subs[sub].second), Variant(code), Variant(v.date),
+                                       Variant(v.type), Variant(v.memo), Variant(procRound2(v.debit)), Variant(procRound2(v.lend)),
+                                       Variant(v.id), Variant(procRound2(debit)), Variant(procRound2(lend))});
+               };
                for (size_t i = 0; i < vouchers.size(); ++i) {
                    const Voucher& v = vouchers[i];
-                   for (const auto& [id, name] : subs) {
-                       auto it = v.bySub.find(id);
-                       if (it == v.bySub.end() && i > 0)
-                           continue;
-                       const auto amounts = it == v.bySub.end() ? std::pair<double, double>{0, 0} : it->second;
-                       out.rows.push_back({Variant(id), Variant(name), Variant(std::to_string(v.id)), Variant(v.date),
-                                           Variant(v.type), Variant(v.memo), Variant(procRound2(v.debit)),
-                                           Variant(procRound2(v.lend)), Variant(v.id), Variant(procRound2(amounts.first)),
-                                           Variant(procRound2(amounts.second))});
+                   const std::string code = std::to_string(v.id);
+                   if (i == 0) {
+                       for (size_t k = 0; k < subs.size(); ++k) {
+                           const auto it = std::find_if(v.bySub.begin(), v.bySub.end(), [k](const SubAmount& x) { return x.sub == k; });
+                           addRow(v, code, k, it == v.bySub.end() ? 0.0 : it->debit, it == v.bySub.end() ? 0.0 : it->lend);
+                       }
+                       continue;
                    }
+                   for (const SubAmount& a : v.bySub)
+                       addRow(v, code, a.sub, a.debit, a.lend);
                }
                c.setResult(std::move(out));
                return 0;

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace ledgertest {
 namespace {
@@ -702,6 +704,135 @@ TEST_F(LedgerBooks, MultiColumnLedger)
     int rc = 0;
     EXPECT_TRUE(Open("d_cw_MultiBook;1", names, none, nullptr, &rc).empty());
     EXPECT_NE(rc, 0);
+}
+
+// Lines stored under codes next to an account's code: its own, deeper ones
+// (a 5-character sub-code, one more digit, a letter after it) count in its
+// detail ledger and multi-column column; its neighbours before and after,
+// and a code equal to the digit after its last one (':' after '9'), do not.
+// An account whose code has a letter takes exactly the lines whose code
+// starts with its own bytes (not those differing only in case).
+TEST_F(LedgerBooks, BooksTakeTheLinesUnderTheAccountCodeOnly)
+{
+    const std::string p = "0000100009";
+    Exec("insert into d_Bursary (Id, PersonCode, FullName, ParId, DC, SonNum) values ('000010000A', '19A', '测试A', '00001', 'D', 0)");
+    const long long first = Count("select max(BilId) from d_CW_Bilndx") + 1;
+    struct Raw {
+        const char* mmdd;
+        std::vector<std::tuple<std::string, double, double>> lines;
+    };
+    const std::vector<Raw> vouchers{
+        {"01-05", {{p, 3, 0}, {"0000100010", 0, 3}}},
+        {"02-10", {{p, 11, 0}, {p + "00001", 7, 0}, {"0000100010", 0, 18}}},
+        {"02-11", {{p + "1", 5, 0}, {"0000100008", 0, 5}}},
+        {"02-12", {{p + "A", 2, 0}, {"000010000:", 0, 2}}},
+        {"02-13", {{"000010000A", 4, 0}, {"000010000a", 6, 0}, {"000010000A00001", 1, 0}, {"0000100003", 0, 11}}},
+    };
+    for (size_t v = 0; v < vouchers.size(); ++v) {
+        const std::string id = std::to_string(first + static_cast<long long>(v));
+        Exec("insert into d_CW_Bilndx (BilId, Date, summary, counttype, No, period, draft, Accounter) values (" + id + ", '" +
+             Day(vouchers[v].mmdd) + "', 'edge', 1, " + std::to_string(9000 + v) + ", " + std::string(vouchers[v].mmdd).substr(1, 1) +
+             ", 2, '')");
+        int line = 0;
+        for (const auto& [bid, debit, lend] : vouchers[v].lines)
+            Exec("insert into d_cw_Account (BilId, LineNo, Date, period, BId, debit, lend) values (" + id + ", " +
+                 std::to_string(++line) + ", '" + Day(vouchers[v].mmdd) + "', " + std::string(vouchers[v].mmdd).substr(1, 1) + ", '" +
+                 bid + "', " + std::to_string(debit) + ", " + std::to_string(lend) + ")");
+    }
+    const auto lines = Lines();
+    for (const std::string& account : {p, std::string("000010000A")}) {
+        SCOPED_TRACE(account);
+        const Figures m = Model(lines, account, Day("02-01"), Day("03-31"), true);
+        const auto in = Book("D_CW_SubAccount;1", TLedgerBookKind::Detail, account, Day("02-01"), Day("03-31"), 1);
+        std::multiset<long long> want, got;
+        for (const auto& r : Query("select a.BilId, a.BId, a.Date from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                                   " where h.draft = 2")
+                                 .rows)
+            if (r[1].toString().compare(0, account.size(), account) == 0 && r[2].toString() >= Day("02-01") &&
+                r[2].toString() <= Day("03-31"))
+                want.insert(r[0].toInt64());
+        double d = 0, l = 0;
+        for (const auto& x : in.lines) {
+            got.insert(x.BilID);
+            d += x.Debit;
+            l += x.Lend;
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_NEAR(d, m.d, 0.005);
+        EXPECT_NEAR(l, m.c, 0.005);
+        EXPECT_NEAR(in.QC, m.init, 0.005);
+        EXPECT_NEAR(in.yearDebit, m.dlj - m.d, 0.005);
+        EXPECT_NEAR(in.yearLend, m.llj - m.c, 0.005);
+    }
+    // By hand: 11 + 7 + 5 + 2 in February under the account; 4 + 1 under 000010000A.
+    EXPECT_NEAR(Model(lines, p, Day("02-01"), Day("03-31"), true).d, 25, 0.005);
+    EXPECT_NEAR(Model(lines, "000010000A", Day("02-01"), Day("03-31"), true).d, 5, 0.005);
+    const auto in = Book("D_CW_SubAccount;1", TLedgerBookKind::Detail, p, Day("02-10"), Day("02-10"), 1);
+    const auto own = std::find_if(in.lines.begin(), in.lines.end(), [&](const TLedgerBookLine& x) { return x.BilID == first + 1 && x.Debit == 11; });
+    ASSERT_NE(own, in.lines.end());
+    EXPECT_EQ(own->DFAccount, "1211");   // the sibling after, not the sub-code under the account
+
+    // The multi-column ledger of 资产类: the column of the account holds its
+    // lines and the deeper ones; its opening the line before February.
+    const TProcNames names{"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE",
+                           "@Direction"};
+    const auto rows = Open("d_cw_MultiBook;1", names,
+                           {Variant("A"), Variant("00001"), Variant(Day("02-01")), Variant(Day("03-31")), Variant(1), Variant(1),
+                            Variant(1), Variant(0.0), Variant("")});
+    std::map<std::string, double> columns;
+    for (const Row& r : rows)
+        columns[S(r, "Id")] += N(r, "Debit") - N(r, "Lend");
+    for (const std::string& account : {p, std::string("0000100010"), std::string("0000100008"), std::string("000010000A")}) {
+        const Figures m = Model(lines, account, Day("02-01"), Day("03-31"), true);
+        EXPECT_NEAR(columns[account], m.d - m.c, 0.005) << account;
+    }
+    TParams ye;
+    const auto opens = Open("d_cw_MultiBookYe;1", {"@Bid", "@DateStart", "@PeriodStart", "@HaveVoucher", "@Debit", "@Lend"},
+                            {Variant("00001"), Variant(Day("02-01")), Variant(1), Variant(1), Variant(0.0), Variant(0.0)}, &ye);
+    const auto opening = std::find_if(opens.begin(), opens.end(), [&](const Row& r) { return S(r, "Id") == p; });
+    ASSERT_NE(opening, opens.end());
+    EXPECT_NEAR(N(*opening, "YE"), Model(lines, p, Day("02-01"), Day("03-31"), true).init, 0.005);
+
+    // The raw lines name codes outside the chart: they go before the books' checks.
+    Exec("delete from d_cw_Account where BilId >= " + std::to_string(first));
+    Exec("delete from d_CW_Bilndx where BilId >= " + std::to_string(first));
+    Exec("delete from d_Bursary where Id = '000010000A'");
+}
+
+// The counter accounts of a detail ledger of more vouchers than one group of
+// the counter-line query holds (1,203: two full groups and a short one):
+// every line names its own voucher's counter account, by hand from the
+// voucher's number.
+TEST_F(LedgerBooks, CounterAccountsOfManyVouchers)
+{
+    const std::string account = "0000100009";
+    const char* counters[3][2] = {{"0000100003", "1001"}, {"0000100010", "1211"}, {"0000100008", "1111"}};
+    const long long first = Count("select max(BilId) from d_CW_Bilndx") + 1;
+    constexpr int kVouchers = 1203;
+    std::string heads, lines;
+    for (int k = 0; k < kVouchers; ++k) {
+        const std::string id = std::to_string(first + k);
+        const std::string day = Day(k % 2 ? "02-14" : "02-15");
+        heads += std::string(k ? ", " : "") + "(" + id + ", '" + day + "', 'many', 1, " + std::to_string(20000 + k) + ", 2, 2, '')";
+        const std::string amount = std::to_string(1 + k % 7);
+        lines += std::string(k ? ", " : "") + "(" + id + ", 1, '" + day + "', 2, '" + account + "', " + amount + ", 0), (" + id + ", 2, '" +
+                 day + "', 2, '" + counters[k % 3][0] + "', 0, " + amount + ")";
+    }
+    Exec("insert into d_CW_Bilndx (BilId, Date, summary, counttype, No, period, draft, Accounter) values " + heads);
+    Exec("insert into d_cw_Account (BilId, LineNo, Date, period, BId, debit, lend) values " + lines);
+    const auto in = Book("D_CW_SubAccount;1", TLedgerBookKind::Detail, account, Day("02-14"), Day("02-15"), 1);
+    int seen = 0;
+    for (const auto& l : in.lines) {
+        const long long k = l.BilID - first;
+        if (k < 0 || k >= kVouchers)
+            continue;
+        ++seen;
+        EXPECT_EQ(l.DFAccount, counters[k % 3][1]) << k;
+        EXPECT_NEAR(l.Debit, 1 + k % 7, 0.005) << k;
+    }
+    EXPECT_EQ(seen, kVouchers);
+    Exec("delete from d_cw_Account where BilId >= " + std::to_string(first));
+    Exec("delete from d_CW_Bilndx where BilId >= " + std::to_string(first));
 }
 
 } // namespace
