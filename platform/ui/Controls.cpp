@@ -259,9 +259,11 @@ void TControl::ApplyFont()
     w->setFont(Font->ToQFont());
     QPalette pal = w->palette();
     QColor c = karst::ui::ColorToQColor(Font->Color);
-    pal.setColor(QPalette::WindowText, c);
-    pal.setColor(QPalette::Text, c);
-    pal.setColor(QPalette::ButtonText, c);
+    // The font's colour is that of an enabled control; a disabled one keeps
+    // the grey text of the desktop, as disabled buttons and edits show.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            pal.setColor(g, r, c);
     w->setPalette(pal);
 }
 

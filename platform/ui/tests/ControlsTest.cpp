@@ -637,3 +637,27 @@ TEST_F(ControlsTest, ADoubleClickReachesOnlyTheControlUnderTheMouse)
     EXPECT_EQ(innerClicks, 1);
     EXPECT_EQ(outerClicks, 1);
 }
+
+TEST_F(ControlsTest, DisabledControlsDrawGreyTextWhateverTheFontColour)
+{
+    auto* bar = new TToolBar(&form);
+    bar->Parent = &form;
+    auto* tool = new TToolButton(&form);
+    tool->Parent = bar;
+    tool->Caption = "企业未达账";
+    auto* button = new TButton(&form);
+    button->Parent = &form;
+    auto* label = new TLabel(&form);
+    label->Parent = &form;
+    const QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText);
+    ASSERT_NE(grey, QColor(Qt::darkBlue));
+    for (TControl* c : std::initializer_list<TControl*>{tool, button, label}) {
+        c->Font->Color = clNavy;
+        const QPalette pal = c->Widget()->palette();
+        for (QPalette::ColorRole r : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
+            EXPECT_EQ(pal.color(QPalette::Active, r), QColor(0, 0, 0x80)) << c->ClassName();
+            EXPECT_EQ(pal.color(QPalette::Disabled, r), QApplication::palette().color(QPalette::Disabled, r))
+                << c->ClassName();
+        }
+    }
+}
