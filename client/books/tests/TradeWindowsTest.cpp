@@ -11,6 +11,7 @@
 #include "uArapCaoqi.h"
 #include "uArapDetail.h"
 #include "uBilGetReturn.h"
+#include "KarstVibGridsM.h"
 #include "uBuyAdvise.h"
 #include "uInvoiceManage.h"
 #include "uCheckCount.h"
@@ -365,19 +366,20 @@ TEST_F(TradeWindows, BalancesAndInvoicesFromTheirWindows)
     bal->BeginDate = Date("03-01");
     bal->EndDate = Date("03-31");
     bal->Uid = Client;
-    bal->Refresh();
+    bal->DeclareColumns();
+    bal->LoadData();
     ASSERT_GT(bal->GrdMain->RowCount, 1);
     for (int r = 1; r < bal->GrdMain->RowCount; ++r) {
-        const std::string id = Cell(bal->GrdMain, "BilID", r);
+        const std::string id = bal->GrdMain->GetCellByName("BilID", r);
         if (id.empty())
             continue;
-        EXPECT_NEAR(Number(bal->GrdMain, "Ye", r),
+        EXPECT_NEAR(std::atof(bal->GrdMain->GetCellByName("Ye", r).c_str()),
                     Real("select BalanceAmount from d_view_VchBalance where BilId = " + id), 0.005)
             << id;
     }
-    bal->GrdMain->Row = 1;
-    bal->ShowDetail(0);
-    bal->ShowDetail(1);
+    bal->UnfoldSettlements(0);
+    bal->RemoveSettlementLines();
+    bal->UnfoldSettlements(1);
     bal->Close();
 
     auto* inv = new TfrmInvoiceManage(Application);
