@@ -142,9 +142,19 @@ TEST_F(TradeWindows, PartnerDetailRunsFromTheOpeningToTheClosingBalance)
         ReplaceOpener(opener, [](const TOpenerArgs&) { return true; });
     for (bool receivable : {true, false}) {
         const std::string uid = receivable ? Client : Supplier;
-        auto* f = OpenArapDetail(receivable, uid, "单位", Date("03-01"), Date("03-31"));
+        // From the book's row of the unit, with the opening the book shows.
+        auto* book = new TfrmApapBOOK(Application, receivable ? '1' : '0');
+        book->ParentId = uid.substr(0, 5);
+        March(book, Date("03-01"), Date("03-31"));
+        SelectRow(book->GrdMain, "ID", uid);
+        ASSERT_TRUE(book->DetailClick());
+        auto* f = Child<TfrmArapDetail>();
         ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Title, receivable ? "应收账款明细账" : "应付账款明细账");
+        EXPECT_EQ(f->BeginDate, Date("03-01"));
+        EXPECT_EQ(f->EndDate, Date("03-31"));
         EXPECT_GT(f->GrdMain->RowCount, 1);
+        EXPECT_NEAR(f->Opening, Number(book->GrdMain, "QC", book->GrdMain->Row), 0.005);
         EXPECT_NEAR(f->Closing(),
                     Real(std::string("select ") + (receivable ? "YSamount" : "YFamount") + " from d_Utype where Id = '" +
                          uid + "'"),
@@ -153,13 +163,14 @@ TEST_F(TradeWindows, PartnerDetailRunsFromTheOpeningToTheClosingBalance)
         // The opening line first, the closing balance on the last line; a
         // movement opens its bill, the opening line nothing.
         EXPECT_EQ(Cell(f->GrdMain, "Summary", 1), "期  初");
-        EXPECT_NEAR(Number(f->GrdMain, "Ye", 1), f->Opening, 0.005);
-        EXPECT_NEAR(Number(f->GrdMain, "Ye", f->GrdMain->RowCount - 1), f->Closing(), 0.005);
+        EXPECT_NEAR(Number(f->GrdMain, "QM", 1), f->Opening, 0.005);
+        EXPECT_NEAR(Number(f->GrdMain, "QM", f->GrdMain->RowCount - 1), f->Closing(), 0.005);
         f->GrdMain->Row = 1;
         EXPECT_FALSE(f->OpenBillClick());
         f->GrdMain->Row = 2;
         EXPECT_TRUE(f->OpenBillClick());
         f->Close();
+        book->Close();
     }
 }
 
@@ -530,7 +541,17 @@ TEST(ArapDetailLines, MonthAndYearTotalsOverThreePeriods)
             ++i;
         }
     }
-    EXPECT_TRUE(ArapDetailLines(true, 3, 0, 0, {}).empty());
+    // Without movements the period still closes: zero totals, the opening
+    // as the balance.
+    const auto none = ArapDetailLines(true, 3, 0, 0, {});
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_EQ(none[0].Kind, 1);
+    EXPECT_EQ(none[1].Kind, 2);
+    for (const TArapLine& l : none) {
+        EXPECT_DOUBLE_EQ(l.Row.Debit, 0);
+        EXPECT_DOUBLE_EQ(l.Row.Credit, 0);
+        EXPECT_DOUBLE_EQ(l.Balance, 3);
+    }
 }
 
 } // namespace
