@@ -579,10 +579,39 @@ TEST_F(TradeWindows, OverdueSaleIsListedAndItsAlarmCancelled)
     EXPECT_NEAR(Number(f->GrdMain, "BalanceAmount", row), balance, 0.005);
     EXPECT_NEAR(Number(f->GrdMain, "JsAmount", row), Number(f->GrdMain, "Amount", row) - balance, 0.005);
 
-    f->SetGroupMode(1);
+    EXPECT_EQ(f->Title, "超期应收款查询");
+    EXPECT_EQ(f->GrdMain->Columns->GetGridColumn(f->GrdMain->Columns->ColumnIndex("dFullName"))->Title, "部  门");
+    EXPECT_TRUE(f->GrdMain->Columns->GetGridColumn(f->GrdMain->Columns->ColumnIndex("dFullName"))->Visible);
+    EXPECT_EQ(Cell(f->GrdMain, "dFullName", row),
+              Scalar("select coalesce(d.FullName, '') from d_Bilndx b left join d_Department d on d.Id = b.Did"
+                     " where b.BilId = " + sale)
+                  .toString());
+    // A double click opens the bill of a bill line, in either mode, and
+    // nothing on a customer line.
+    std::vector<int> opened;
+    ReplaceOpener("OpenBilBuySale", [&opened](const TOpenerArgs& a) {
+        opened.push_back(a.BilId);
+        return true;
+    });
+    SelectRow(f->GrdMain, "BilID", sale);
+    f->GrdMain->OnDblClick(f->GrdMain);
+    EXPECT_EQ(opened, std::vector<int>{std::stoi(sale)});
+
+    // 按客户分组: one line per customer, the bill buttons off.
+    Click(f->cbGroup);
+    EXPECT_EQ(f->Mode, 1);
     EXPECT_FALSE(f->btnCancelAlarm->Enabled);
+    EXPECT_FALSE(f->btnOpenBill->Enabled);
     EXPECT_FALSE(f->CancelAlarm());
-    f->SetGroupMode(0);
+    EXPECT_LT(RowOf(f->GrdMain, "BilID", sale), 0);
+    f->GrdMain->Row = 1;
+    f->GrdMain->OnDblClick(f->GrdMain);
+    EXPECT_EQ(opened.size(), 1u);
+    Click(f->cbGroup);
+    EXPECT_EQ(f->Mode, 0);
+    EXPECT_TRUE(f->btnCancelAlarm->Enabled);
+    EXPECT_TRUE(f->btnOpenBill->Enabled);
+    ASSERT_GT(RowOf(f->GrdMain, "BilID", sale), 0);
 
     SelectRow(f->GrdMain, "BilID", sale);
     ExpectMsgDlg(CancelAlarmQuestion, "Cancel");
