@@ -2,6 +2,7 @@
 
 #include "BookRecipe.h"
 #include "KarstVibGrid.h"
+#include "ParamsList.h"
 #include "uArapDetail.h"
 #include "uSysComn.h"
 
@@ -69,7 +70,7 @@ bool TfrmApapBOOK::DetailClick()
     const std::string id = RowCell(GrdMain, "ID");
     if (id.empty())
         return false;
-    return OpenArapDetail(Kind == '1', id, RowCell(GrdMain, "FullName"), BeginDate, EndDate) != nullptr;
+    return OpenArapDetail(id, RowCell(GrdMain, "QC"), Params.get(), Kind, CanPrint) != nullptr;
 }
 
 bool TfrmApapBOOK::ListClick()
@@ -80,6 +81,11 @@ bool TfrmApapBOOK::ListClick()
     auto* list = new TfrmApapBOOKList(Application, Kind, id, Trim(Title) + "列表");
     list->BeginDate = BeginDate;
     list->EndDate = EndDate;
+    // The list keeps its own copy of the period its details read.
+    for (const auto& [kind, value] : {std::pair{TermDateBegin, BeginDate}, std::pair{TermDateEnd, EndDate}}) {
+        list->Params->SetParamValue(kind, value);
+        list->Params->SetParamText(kind, value);
+    }
     list->Refresh();
     list->Show();
     LastList = list;

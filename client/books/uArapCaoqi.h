@@ -1,7 +1,10 @@
 // Overdue receivables: sales whose payment date has passed with a balance
-// left, per bill or per customer; a bill row opens the bill.
+// left, per bill or per customer; a bill row opens the bill, also from
+// the grouped list by a double click.
 #pragma once
 #include "TradeBookGrid.h"
+
+class TSCheckBox;
 
 class TfrmArapCaoqi : public karst::books::TfrmTradeGrid {
 public:
@@ -12,6 +15,9 @@ public:
     void ReadConditions() override;
     TKarstTButton* btnCancelAlarm = nullptr;
     TKarstTButton* btnOpenBill = nullptr;
+    TKarstTButton* btnHelp = nullptr;
+    // 按客户分组: the group mode.
+    TSCheckBox* cbGroup = nullptr;
     void GridDblClick();
     // Clears the current bill's due date after a confirmation; true when done.
     bool CancelAlarm();

@@ -1,7 +1,9 @@
 #include "uArapDetail.h"
 
 #include "BookRecipe.h"
+#include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "ParamsList.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 
@@ -10,22 +12,40 @@
 
 using namespace karst::books;
 
-TfrmArapDetail::TfrmArapDetail(TComponent* AOwner, bool receivable, const std::string& uid, const std::string& name)
-    : TfrmTradeGrid((receivable ? "应收款明细-" : "应付款明细-") + name, AOwner), Receivable(receivable), Uid(uid)
+TfrmArapDetail::TfrmArapDetail(TComponent* AOwner, char kind)
+    : TfrmTradeGrid(kind == '0' ? "应付账款明细账" : "应收账款明细账", AOwner), Kind(kind == '0' ? '0' : '1'),
+      Receivable(kind != '0')
 {
     Name = "frmArapDetail";
-    ReportName = receivable ? "应收款明细" : "应付款明细";
-    SetColumns({{"Date", "日期", colkind::Text},
-                {"Number", "单据编号", colkind::Text},
-                {"BilName", "单据类型", colkind::Text},
-                {"Summary", "摘要", colkind::Text},
-                {"debit", receivable ? "增加" : "减少", colkind::Amount},
-                {"credit", receivable ? "减少" : "增加", colkind::Amount},
-                {"Ye", "余额", colkind::Amount},
-                {"BilID", "BilID", colkind::Text, false, false}});
-    auto* open = ToolButton(this, "btnOpenBill", "调单", 0, tbtNone);
-    open->OnClick = [this](TObject*) { OpenBillClick(); };
+    ReportName = Receivable ? "应收账款明细账" : "应付账款明细账";
+    // The detail is filled once at opening: it has no reload.
+    btnRefresh->Visible = false;
+    btnOpenBill = ToolButton(this, "btnOpenBill", "调单", 0, tbtNone);
+    btnHelp = ToolButton(this, "btnHelp", "帮助", 0, TBtnType::tbtHelp);
+    btnOpenBill->OnClick = [this](TObject*) { OpenBillClick(); };
     GrdMain->OnDblClick = [this](TObject*) { OpenBillClick(); };
+}
+
+void TfrmArapDetail::DeclareColumns()
+{
+    SetColumns({{"Date", "日 期", colkind::Text},
+                {"Number", "单据编号", colkind::Text},
+                {"Summary", "摘    要", colkind::Text},
+                {"BilName", "单据类型", colkind::Text},
+                {"UFullName", "单位全名", colkind::Text},
+                {"Debit", "增加金额", colkind::Amount},
+                {"Credit", "减少金额", colkind::Amount},
+                {"QM", "余额", colkind::Text},
+                {"BilID", "BilId", colkind::Text, false, false},
+                {"Period", "Period", colkind::Text, false, false},
+                {"Red", "Red", colkind::Text, false, false},
+                {"RedOld", "RedOld", colkind::Text, false, false}});
+    GrdMain->DispTotal = false;
+    GrdMain->RedDisplay = true;
+    GrdMain->Columns->SetRedColumn("Debit", true);
+    GrdMain->Columns->SetRedColumn("Credit", true);
+    GrdMain->ApplyColumns();
+    btnPrint->Visible = CanPrint;
 }
 
 bool TfrmArapDetail::OpenBillClick() { return OpenBillOfRow(StrToIntDef(RowCell(GrdMain, "BilID"), 0)); }
@@ -35,6 +55,20 @@ std::vector<TArapLine> ArapDetailLines(bool receivable, double opening, double y
 {
     std::vector<TArapLine> out;
     double balance = opening, monthDebit = 0, monthCredit = 0;
+    auto close = [&](int period) {
+        TArapRow month;
+        month.Period = period;
+        month.Summary = "本月合计";
+        month.Debit = monthDebit;
+        month.Credit = monthCredit;
+        out.push_back({1, month, balance});
+        TArapRow year = month;
+        year.Summary = "本年累计";
+        year.Debit = yearDebit;
+        year.Credit = yearCredit;
+        out.push_back({2, year, balance});
+        monthDebit = monthCredit = 0;
+    };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TArapRow& r = rows[i];
         balance += receivable ? r.Debit - r.Credit : r.Credit - r.Debit;
@@ -43,21 +77,11 @@ std::vector<TArapLine> ArapDetailLines(bool receivable, double opening, double y
         yearDebit += r.Debit;
         yearCredit += r.Credit;
         out.push_back({0, r, balance});
-        if (i + 1 == rows.size() || rows[i + 1].Period != r.Period) {
-            TArapRow month;
-            month.Period = r.Period;
-            month.Summary = "本月合计";
-            month.Debit = monthDebit;
-            month.Credit = monthCredit;
-            out.push_back({1, month, balance});
-            TArapRow year = month;
-            year.Summary = "本年累计";
-            year.Debit = yearDebit;
-            year.Credit = yearCredit;
-            out.push_back({2, year, balance});
-            monthDebit = monthCredit = 0;
-        }
+        if (i + 1 == rows.size() || rows[i + 1].Period != r.Period)
+            close(r.Period);
     }
+    if (rows.empty())
+        close(0);
     return out;
 }
 
@@ -76,63 +100,83 @@ std::vector<TArapRow> arapDetailRows(bool receivable, const std::string& uid, co
         rows.push_back({ds.FieldByName("Period")->AsInteger(), ds.FieldByName("Date")->AsString(),
                         ds.FieldByName("Number")->AsString(), ds.FieldByName("BilName")->AsString(),
                         ds.FieldByName("Summary")->AsString(), ds.FieldByName("debit")->AsFloat(),
-                        ds.FieldByName("credit")->AsFloat(), ds.FieldByName("BilID")->AsInteger()});
+                        ds.FieldByName("credit")->AsFloat(), ds.FieldByName("BilID")->AsInteger(),
+                        ds.FieldByName("UFullName")->AsString(), ds.FieldByName("Red")->AsString(),
+                        ds.FieldByName("RedOld")->AsString()});
     return rows;
+}
+
+std::string arapDetailAmount(double x)
+{
+    std::string s;
+    AmountToStr(s, x);
+    return s;
 }
 
 } // namespace
 
-void TfrmArapDetail::Refresh()
+void TfrmArapDetail::Fill()
 {
-    TSClientDataSet book;
-    DmOpenProc("D_APAPBOOK;1", {"@mode", "@islie", "@UId", "@szBeginDate", "@szEndDate"},
-               {Variant(Receivable ? "1" : "0"), Variant(1), Variant(Uid), Variant(BeginDate), Variant(EndDate)}, &book);
-    Opening = 0;
-    if (book.Active())
-        for (book.First(); !book.Eof(); book.Next())
-            if (book.FieldByName("ID")->AsString() == Uid)
-                Opening = book.FieldByName("QC")->AsFloat();
-    // The year's totals start from the first day of the year.
-    double yearDebit = 0, yearCredit = 0;
-    const std::string yearStart = BeginDate.size() >= 4 ? BeginDate.substr(0, 4) + "-01-01" : BeginDate;
-    if (yearStart < BeginDate)
-        for (const TArapRow& r : arapDetailRows(Receivable, Uid, yearStart, BeginDate)) {
-            if (r.Date >= BeginDate)
-                continue;
-            yearDebit += r.Debit;
-            yearCredit += r.Credit;
-        }
-    Shown = ArapDetailLines(Receivable, Opening, yearDebit, yearCredit,
-                            arapDetailRows(Receivable, Uid, BeginDate, EndDate));
-    // The opening line first, then the movements with their month lines.
+    DeclareColumns();
+    Opening = StrToAmount(OpeningText);
+    // The month and year totals both start at the period's first day.
+    Shown = ArapDetailLines(Receivable, Opening, 0, 0, arapDetailRows(Receivable, Uid, BeginDate, EndDate));
+    GrdMain->ClearRows();
     GrdMain->RowCount = static_cast<int>(Shown.size()) + 2;
+    GrdMain->SetCellByName("FIX", 1, "1");
     GrdMain->SetCellByName("Date", 1, BeginDate);
     GrdMain->SetCellByName("Summary", 1, "期  初");
-    GrdMain->SetCellByName("Ye", 1, FormatFloat("0.00", Opening));
+    GrdMain->SetCellByName("QM", 1, OpeningText);
     int row = 2;
-    for (const TArapLine& l : Shown) {
-        GrdMain->SetCellByName("Date", row, l.Row.Date);
-        GrdMain->SetCellByName("Number", row, l.Row.Number);
-        GrdMain->SetCellByName("BilName", row, l.Row.BilName);
-        GrdMain->SetCellByName("Summary", row, l.Row.Summary);
-        GrdMain->SetCellByName("debit", row, FormatFloat("0.00", l.Row.Debit));
-        GrdMain->SetCellByName("credit", row, FormatFloat("0.00", l.Row.Credit));
-        GrdMain->SetCellByName("Ye", row, FormatFloat("0.00", l.Balance));
-        GrdMain->SetCellByName("BilID", row, l.Kind == 0 ? std::to_string(l.Row.BilId) : std::string());
-        ++row;
+    auto set = [this, &row](const char* f, const std::string& v) { GrdMain->SetCellByName(f, row, v); };
+    for (std::size_t i = 0; i < Shown.size(); ++i, ++row) {
+        const TArapLine& l = Shown[i];
+        // The increase is the debit of a receivable, the credit of a payable.
+        const double increase = Receivable ? l.Row.Debit : l.Row.Credit;
+        const double decrease = Receivable ? l.Row.Credit : l.Row.Debit;
+        set("Summary", l.Row.Summary);
+        set("QM", arapDetailAmount(l.Balance));
+        if (l.Kind == 0) {
+            set("Date", l.Row.Date);
+            set("Number", l.Row.Number);
+            set("UFullName", l.Row.UFullName);
+            set("BilName", l.Row.BilName);
+            set("Red", l.Row.Red);
+            set("RedOld", l.Row.RedOld);
+            set("BilID", std::to_string(l.Row.BilId));
+            set("Period", std::to_string(l.Row.Period));
+            set("Debit", FloatToStr(increase));
+            set("Credit", FloatToStr(decrease));
+        } else {
+            set("Debit", arapDetailAmount(increase));
+            set("Credit", arapDetailAmount(decrease));
+        }
+        // A month line is numbered only where it closes the last month.
+        const bool numbered = l.Kind != 1 || i + 2 == Shown.size();
+        set("FIX", numbered ? std::to_string(row) : std::string());
     }
+    GrdMain->RefreshRedRows();
     edtCondition->Text = "共有[" + std::to_string(Shown.size()) + "]条记录";
 }
 
 double TfrmArapDetail::Closing() const { return Shown.empty() ? Opening : Shown.back().Balance; }
 
-TfrmArapDetail* OpenArapDetail(bool receivable, const std::string& uid, const std::string& name,
-                               const std::string& beginDate, const std::string& endDate)
+TfrmArapDetail* OpenArapDetail(const std::string& uid, const std::string& openingText, const TParamsList* terms,
+                               char kind, bool canPrint)
 {
-    auto* f = new TfrmArapDetail(Application, receivable, uid, name);
-    f->BeginDate = beginDate;
-    f->EndDate = endDate;
-    f->Refresh();
+    auto* f = new TfrmArapDetail(Application, kind);
+    f->Uid = uid;
+    f->OpeningText = openingText;
+    f->CanPrint = canPrint;
+    auto date = [terms](int k) {
+        if (!terms)
+            return std::string();
+        const std::string value = terms->GetParamValue(k);
+        return value.empty() ? terms->GetParamText(k) : value;
+    };
+    f->BeginDate = date(TermDateBegin);
+    f->EndDate = date(TermDateEnd);
+    f->Fill();
     f->Show();
     return f;
 }

@@ -100,6 +100,22 @@ void TfrmSaleAnalyse::DeclareColumns()
     c.AddColumn("Amount", "金额", colkind::Amount, 0, 0, true);
     c.AddColumn("Price", "单价", colkind::Price, 0, 0, true);
     c.SetFixed("FIX", true);
+    // Lowest price, highest price and the period's totals under their own
+    // upper headers.
+    for (const char* f : {"LDate", "LNum", "LPrice"})
+        c.SetGroup(f, 0);
+    for (const char* f : {"BNum", "BPrice", "BDate"})
+        c.SetGroup(f, 1);
+    for (const char* f : {"Num", "Price", "Amount"})
+        c.SetGroup(f, 2);
+    TStringList head;
+    head.Add("最低价");
+    head.Add("最高价");
+    head.Add("合计");
+    GrdMain->SetTopHead(head);
+    GrdMain->ShowTwoHead = true;
+    GrdMain->DispTotal = false;
+    GrdMain->SetSort(false);
     GrdMain->ApplyColumns();
 }
 

@@ -410,14 +410,21 @@ int tbBalanceQuery(ProcCall& c)
     return 0;
 }
 
+// The receipts or payments (@kind "0") that settled a bill, or the returns
+// made from it ("1"). The amounts of a purchase-side bill come negated: the
+// window shows payables with the opposite sign, so that the unfolded lines
+// read in the bill's own sense and add up to its settled or returned amount.
 int tbBalanceDetail(ProcCall& c)
 {
     const long long bil = procInt(c["@BilId"]);
+    const Variant type = c.session().scalar("select BilType from d_Bilndx where BilId = ?", {Variant(bil)});
+    const int biltype = type.isEmptyOrNull() ? 0 : type.toInt();
+    const std::string sign = (biltype == 2 || biltype == 3 || biltype == 43) ? "-" : "";
     ResultSet rs;
     if (procText(c["@kind"]) == "1")
         rs = c.session().query(
             "select coalesce(t.Name, ''), b.Number, coalesce(e.FullName, ''), coalesce(u.FullName, ''), b.Date,"
-            " b.Summary, b.Amount, b.BilId, b.Uid from d_Bilndx b left join d_Employee e on e.Id = b.Eid"
+            " b.Summary, " + sign + "b.Amount, b.BilId, b.Uid from d_Bilndx b left join d_Employee e on e.Id = b.Eid"
             " left join d_Utype u on u.Id = b.Uid left join d_Biltype t on t.Biltype = b.BilType"
             " where b.SourceBilid = ? and b.BilType in (3, 13) and b.Draft = 2 and b.Red = 'F' and b.RedOld = 'F'"
             " order by b.Date, b.BilId",
@@ -425,7 +432,7 @@ int tbBalanceDetail(ProcCall& c)
     else
         rs = c.session().query(
             "select coalesce(t.Name, ''), b.Number, coalesce(e.FullName, ''), coalesce(u.FullName, ''), b.Date,"
-            " b.Summary, g.Amount, b.BilId, b.Uid from d_Gathering g join d_Bilndx b on b.BilId = g.BilId"
+            " b.Summary, " + sign + "g.Amount, b.BilId, b.Uid from d_Gathering g join d_Bilndx b on b.BilId = g.BilId"
             " left join d_Employee e on e.Id = b.Eid left join d_Utype u on u.Id = b.Uid"
             " left join d_Biltype t on t.Biltype = b.BilType where g.GatherBilId = ? order by b.Date, g.Rec",
             {Variant(bil)});

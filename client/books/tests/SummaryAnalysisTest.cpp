@@ -170,6 +170,45 @@ TEST_F(SummaryAnalysis, PriceAnalysisLinesComeInAscendingPriceAndMatchTheBooks)
     EXPECT_DOUBLE_EQ(r.lowPrice, 306);
 }
 
+// The window: lowest, highest and totals under their three upper headers,
+// no totals row and no header sort, the customer's goods row worked out
+// from the sales lines.
+TEST_F(SummaryAnalysis, PriceAnalysisWindowGroupsLowestHighestAndTotals)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btCancle); });
+    auto* f = new TfrmSaleAnalyse(Application, 'C');
+    Modal.Verify();
+    f->Params->SetParamValue(6, Client);
+    f->Params->SetParamValue(karst::books::TermDateBegin, Date("03-01"));
+    f->Params->SetParamValue(karst::books::TermDateEnd, Date("03-31"));
+    f->DeclareColumns();
+    f->LoadData();
+    f->Show();
+    EXPECT_TRUE(f->GrdMain->ShowTwoHead);
+    ASSERT_EQ(f->GrdMain->TopHead.Count(), 3);
+    EXPECT_EQ(f->GrdMain->TopHead[0], "最低价");
+    EXPECT_EQ(f->GrdMain->TopHead[1], "最高价");
+    EXPECT_EQ(f->GrdMain->TopHead[2], "合计");
+    const std::pair<const char*, int> groups[] = {{"LDate", 0}, {"LNum", 0}, {"LPrice", 0}, {"BDate", 1}, {"BNum", 1},
+                                                  {"BPrice", 1}, {"Num", 2},  {"Price", 2},  {"Amount", 2}, {"FullName", -1}};
+    for (const auto& [field, group] : groups)
+        EXPECT_EQ(f->GrdMain->Columns->GetGroup(field), group) << field;
+    EXPECT_FALSE(f->GrdMain->DispTotal);
+    EXPECT_FALSE(f->GrdMain->GetSort());
+    const int row = RowOf(f->GrdMain, "PersonCode",
+                          Scalar(std::string("select PersonCode from d_Goods where Id = '") + Ram + "'").toString());
+    ASSERT_GT(row, 0);
+    // 15 sold at 306, 2 back at 306, 2 at 340 reversed: 13 for 3978.
+    EXPECT_DOUBLE_EQ(Number(f->GrdMain, "LPrice", row), 306);
+    EXPECT_DOUBLE_EQ(Number(f->GrdMain, "Num", row), 13);
+    EXPECT_NEAR(Number(f->GrdMain, "Amount", row), 3978, 0.005);
+    EXPECT_NEAR(Number(f->GrdMain, "Price", row), 306, 0.005);
+    for (int r = 1; r < f->GrdMain->RowCount; ++r)
+        EXPECT_NE(Cell(f->GrdMain, "FIX", r), "合计");
+    f->Close();
+}
+
 TEST_F(SummaryAnalysis, GoodsMonthsSumToTheSalesSummary)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());

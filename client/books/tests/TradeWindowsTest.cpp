@@ -11,6 +11,7 @@
 #include "uArapCaoqi.h"
 #include "uArapDetail.h"
 #include "uBilGetReturn.h"
+#include "KarstVibGridsM.h"
 #include "uBuyAdvise.h"
 #include "uInvoiceManage.h"
 #include "uCheckCount.h"
@@ -144,9 +145,19 @@ TEST_F(TradeWindows, PartnerDetailRunsFromTheOpeningToTheClosingBalance)
         ReplaceOpener(opener, [](const TOpenerArgs&) { return true; });
     for (bool receivable : {true, false}) {
         const std::string uid = receivable ? Client : Supplier;
-        auto* f = OpenArapDetail(receivable, uid, "单位", Date("03-01"), Date("03-31"));
+        // From the book's row of the unit, with the opening the book shows.
+        auto* book = new TfrmApapBOOK(Application, receivable ? '1' : '0');
+        book->ParentId = uid.substr(0, 5);
+        March(book, Date("03-01"), Date("03-31"));
+        SelectRow(book->GrdMain, "ID", uid);
+        ASSERT_TRUE(book->DetailClick());
+        auto* f = Child<TfrmArapDetail>();
         ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Title, receivable ? "应收账款明细账" : "应付账款明细账");
+        EXPECT_EQ(f->BeginDate, Date("03-01"));
+        EXPECT_EQ(f->EndDate, Date("03-31"));
         EXPECT_GT(f->GrdMain->RowCount, 1);
+        EXPECT_NEAR(f->Opening, Number(book->GrdMain, "QC", book->GrdMain->Row), 0.005);
         EXPECT_NEAR(f->Closing(),
                     Real(std::string("select ") + (receivable ? "YSamount" : "YFamount") + " from d_Utype where Id = '" +
                          uid + "'"),
@@ -155,13 +166,14 @@ TEST_F(TradeWindows, PartnerDetailRunsFromTheOpeningToTheClosingBalance)
         // The opening line first, the closing balance on the last line; a
         // movement opens its bill, the opening line nothing.
         EXPECT_EQ(Cell(f->GrdMain, "Summary", 1), "期  初");
-        EXPECT_NEAR(Number(f->GrdMain, "Ye", 1), f->Opening, 0.005);
-        EXPECT_NEAR(Number(f->GrdMain, "Ye", f->GrdMain->RowCount - 1), f->Closing(), 0.005);
+        EXPECT_NEAR(Number(f->GrdMain, "QM", 1), f->Opening, 0.005);
+        EXPECT_NEAR(Number(f->GrdMain, "QM", f->GrdMain->RowCount - 1), f->Closing(), 0.005);
         f->GrdMain->Row = 1;
         EXPECT_FALSE(f->OpenBillClick());
         f->GrdMain->Row = 2;
         EXPECT_TRUE(f->OpenBillClick());
         f->Close();
+        book->Close();
     }
 }
 
@@ -382,19 +394,20 @@ TEST_F(TradeWindows, BalancesAndInvoicesFromTheirWindows)
     bal->BeginDate = Date("03-01");
     bal->EndDate = Date("03-31");
     bal->Uid = Client;
-    bal->Refresh();
+    bal->DeclareColumns();
+    bal->LoadData();
     ASSERT_GT(bal->GrdMain->RowCount, 1);
     for (int r = 1; r < bal->GrdMain->RowCount; ++r) {
-        const std::string id = Cell(bal->GrdMain, "BilID", r);
+        const std::string id = bal->GrdMain->GetCellByName("BilID", r);
         if (id.empty())
             continue;
-        EXPECT_NEAR(Number(bal->GrdMain, "Ye", r),
+        EXPECT_NEAR(std::atof(bal->GrdMain->GetCellByName("Ye", r).c_str()),
                     Real("select BalanceAmount from d_view_VchBalance where BilId = " + id), 0.005)
             << id;
     }
-    bal->GrdMain->Row = 1;
-    bal->ShowDetail(0);
-    bal->ShowDetail(1);
+    bal->UnfoldSettlements(0);
+    bal->RemoveSettlementLines();
+    bal->UnfoldSettlements(1);
     bal->Close();
 
     auto* inv = new TfrmInvoiceManage(Application);
@@ -622,7 +635,17 @@ TEST(ArapDetailLines, MonthAndYearTotalsOverThreePeriods)
             ++i;
         }
     }
-    EXPECT_TRUE(ArapDetailLines(true, 3, 0, 0, {}).empty());
+    // Without movements the period still closes: zero totals, the opening
+    // as the balance.
+    const auto none = ArapDetailLines(true, 3, 0, 0, {});
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_EQ(none[0].Kind, 1);
+    EXPECT_EQ(none[1].Kind, 2);
+    for (const TArapLine& l : none) {
+        EXPECT_DOUBLE_EQ(l.Row.Debit, 0);
+        EXPECT_DOUBLE_EQ(l.Row.Credit, 0);
+        EXPECT_DOUBLE_EQ(l.Balance, 3);
+    }
 }
 
 } // namespace
@@ -650,10 +673,39 @@ TEST_F(TradeWindows, OverdueSaleIsListedAndItsAlarmCancelled)
     EXPECT_NEAR(Number(f->GrdMain, "BalanceAmount", row), balance, 0.005);
     EXPECT_NEAR(Number(f->GrdMain, "JsAmount", row), Number(f->GrdMain, "Amount", row) - balance, 0.005);
 
-    f->SetGroupMode(1);
+    EXPECT_EQ(f->Title, "超期应收款查询");
+    EXPECT_EQ(f->GrdMain->Columns->GetGridColumn(f->GrdMain->Columns->ColumnIndex("dFullName"))->Title, "部  门");
+    EXPECT_TRUE(f->GrdMain->Columns->GetGridColumn(f->GrdMain->Columns->ColumnIndex("dFullName"))->Visible);
+    EXPECT_EQ(Cell(f->GrdMain, "dFullName", row),
+              Scalar("select coalesce(d.FullName, '') from d_Bilndx b left join d_Department d on d.Id = b.Did"
+                     " where b.BilId = " + sale)
+                  .toString());
+    // A double click opens the bill of a bill line, in either mode, and
+    // nothing on a customer line.
+    std::vector<int> opened;
+    ReplaceOpener("OpenBilBuySale", [&opened](const TOpenerArgs& a) {
+        opened.push_back(a.BilId);
+        return true;
+    });
+    SelectRow(f->GrdMain, "BilID", sale);
+    f->GrdMain->OnDblClick(f->GrdMain);
+    EXPECT_EQ(opened, std::vector<int>{std::stoi(sale)});
+
+    // 按客户分组: one line per customer, the bill buttons off.
+    Click(f->cbGroup);
+    EXPECT_EQ(f->Mode, 1);
     EXPECT_FALSE(f->btnCancelAlarm->Enabled);
+    EXPECT_FALSE(f->btnOpenBill->Enabled);
     EXPECT_FALSE(f->CancelAlarm());
-    f->SetGroupMode(0);
+    EXPECT_LT(RowOf(f->GrdMain, "BilID", sale), 0);
+    f->GrdMain->Row = 1;
+    f->GrdMain->OnDblClick(f->GrdMain);
+    EXPECT_EQ(opened.size(), 1u);
+    Click(f->cbGroup);
+    EXPECT_EQ(f->Mode, 0);
+    EXPECT_TRUE(f->btnCancelAlarm->Enabled);
+    EXPECT_TRUE(f->btnOpenBill->Enabled);
+    ASSERT_GT(RowOf(f->GrdMain, "BilID", sale), 0);
 
     SelectRow(f->GrdMain, "BilID", sale);
     ExpectMsgDlg(CancelAlarmQuestion, "Cancel");
