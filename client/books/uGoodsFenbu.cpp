@@ -301,7 +301,7 @@ TfrmGoodSDistributing::TfrmGoodSDistributing(TComponent* AOwner) : TfrmDialogPar
     edtGoods->Parent = MainPanle;
     edtGoods->Caption = "商品全名";
     edtGoods->ParaType = TPararType(TermGoods);
-    edtGoods->SetBounds(8, 4, 300, 21);
+    edtGoods->SetBounds(70, 4, 300, 21);
     edtGoods->OnChange = [this](TObject*) {
         const std::string id = Trim(std::string(edtGoods->Typeid));
         if (!id.empty())

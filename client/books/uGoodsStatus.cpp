@@ -106,7 +106,7 @@ TfrmGoodsStatus::TfrmGoodsStatus(TComponent* AOwner) : TfrmMDIParent(AOwner)
     edtSid->Caption = "仓    库";
     edtSid->ParaType = TPararType(TermStock);
     edtSid->SelectOptions = TBaseSelectOptions{pSelectClass, pAllSelect};
-    edtSid->SetBounds(8, 3, 260, 21);
+    edtSid->SetBounds(70, 3, 260, 21);
     edtSid->OnChange = [this](TObject*) {
         const std::string id = Trim(std::string(edtSid->Typeid));
         if (id != StockId) {

@@ -27,7 +27,7 @@ TSLabelBtnEdit* warnStockEdit(TForm* owner, TControl* parent)
     e->Caption = "仓库";
     e->ParaType = TPararType(TermStock);
     e->SelectOptions = TBaseSelectOptions{pSelectClass, pAllSelect};
-    e->SetBounds(8, 4, 260, 21);
+    e->SetBounds(70, 4, 260, 21);
     return e;
 }
 

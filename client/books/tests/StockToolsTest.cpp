@@ -4,6 +4,7 @@
 #include "BooksFixture.h"
 
 #include "BookDrafts.h"
+#include "KarstLabelCtrls.h"
 #include "database/TemplateBuilder.h"
 #include "ParamsList.h"
 #include "uClientDM.h"
@@ -467,6 +468,35 @@ TEST_F(StockTools, BestAndSlowSellersOfTheScriptedBills)
     slow->LoadData();
     // Mode B at 0: only goods that sold nothing.
     EXPECT_EQ(RowOf(slow->GrdMain, "PersonCode", "0203"), -1);
+}
+
+// The warehouse and goods pickers on the stock windows carry their caption
+// to the left of the box: the caption must stand inside the window, not
+// be pushed off its left edge.
+TEST_F(StockTools, PickerCaptionsStandInsideTheirWindows)
+{
+    auto captionInside = [](TControl* box, const std::string& caption) {
+        auto* e = dynamic_cast<TSLabelBtnEdit*>(box);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(std::string(e->Caption), caption);
+        const QRect g = e->BoundLabel()->geometry();
+        EXPECT_GE(g.left(), 0) << caption << " starts at " << g.left();
+        EXPECT_LE(g.right(), e->GetLeft()) << caption << " runs into its box";
+    };
+    std::unique_ptr<TfrmGoodsStatus> book(new TfrmGoodsStatus(Application));
+    captionInside(book->edtSid, "仓    库");
+
+    PickStock(MainStock, "总仓");
+    TfrmStockWarn* up = OpenStockWarn('U');
+    ASSERT_NE(up, nullptr);
+    captionInside(up->edtStock, "仓库");
+    EXPECT_TRUE(karst::uitest::ControlsOutside(*up).empty());
+
+    TfrmStockWarnSet dlg(Application);
+    captionInside(dlg.edtStock, "仓库");
+
+    std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing(Ram, "内存条"));
+    captionInside(d->edtGoods, "商品全名");
 }
 
 } // namespace
