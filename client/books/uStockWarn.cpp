@@ -73,7 +73,16 @@ TfrmStockWarnSet::TfrmStockWarnSet(TComponent* AOwner) : TfrmDialogParent(AOwner
     tbtModify->OnClick = [this](TObject*) { ModifyClick(); };
     btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
     tbtClose->OnClick = [this](TObject*) { ModalResult = mrOk; };
-    edtStock = warnStockEdit(this, TopPanle);
+    // Wide enough to show both limits beside the goods' names; the
+    // warehouse box stands on its own strip below the dialog's title.
+    SetClientSize(640, 420);
+    auto* strip = new TKarstkPanel(this);
+    strip->Name = "pnlStock";
+    strip->Parent = MainPanle;
+    strip->Align = alTop;
+    strip->Height = 30;
+    strip->Caption = "";
+    edtStock = warnStockEdit(this, strip);
     edtStock->OnChange = [this](TObject*) { LoadData(); };
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";

@@ -494,6 +494,10 @@ TEST_F(StockTools, PickerCaptionsStandInsideTheirWindows)
 
     TfrmStockWarnSet dlg(Application);
     captionInside(dlg.edtStock, "仓库");
+    // Nor does the box cover the dialog's title.
+    auto onForm = [&dlg](QWidget* w) { return QRect(w->mapTo(dlg.Widget(), QPoint(0, 0)), w->size()); };
+    EXPECT_FALSE(onForm(dlg.lblTitle->Widget()).intersects(onForm(dlg.edtStock->Widget())));
+    EXPECT_FALSE(onForm(dlg.lblTitle->Widget()).intersects(onForm(dlg.edtStock->BoundLabel())));
 
     std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing(Ram, "内存条"));
     captionInside(d->edtGoods, "商品全名");
