@@ -198,6 +198,33 @@ TEST_F(BookWindows, DetailLedgerFromTheMenuClosesWhenItsBoxIsCancelled)
     EXPECT_EQ(Modal.Pending(), 0);
 }
 
+// Opened by the dispatcher the ledger shows 打印 exactly when the operator
+// holds the print right of 库存明细表.
+TEST_F(BookWindows, DetailLedgerFromTheMenuShowsPrintByTheOperatorsRight)
+{
+    auto open = [this]() {
+        TParamsList list;
+        list.AddTerm(3, "商品全名", "内存条", Ram, false);
+        AcceptConditions();
+        OpenFunctionByCaption(0, 0, "库存明细表", &list);
+        return Child<TfrmOneGoodDetail>();
+    };
+    TfrmOneGoodDetail* granted = open();
+    ASSERT_NE(granted, nullptr);
+    EXPECT_EQ(granted->ModuleCaption, "库存明细表");
+    EXPECT_TRUE(granted->CanPrint);
+    EXPECT_TRUE(granted->btnPrint->Visible);
+    granted->Close();
+
+    Exec("update d_Right set Detail = substr(Detail, 1, 10) || '0' || substr(Detail, 12) where GroupId = 3 and "
+         "ModuleNO = (select ModuleNo from d_MenuList where Caption = '库存明细表')");
+    LoginAs("00001");
+    TfrmOneGoodDetail* refused = open();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_FALSE(refused->CanPrint);
+    EXPECT_FALSE(refused->btnPrint->Visible);
+}
+
 TEST_F(BookWindows, MovementTableFromTheMenuWalksItsTreeAndDrillsToTheLedgerByTheDispatcher)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
