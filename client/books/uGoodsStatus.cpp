@@ -150,7 +150,7 @@ void TfrmGoodsStatus::PriceModeClick()
     std::vector<std::string> options;
     for (int i = 0; i < 8; ++i)
         options.emplace_back(PriceChoices[i]);
-    const int choice = ChooseOneOf("请选择价格方式", options, 0);
+    const int choice = ChooseOneOf("请选择价格方式", options, 1);
     if (choice < 1)
         return;
     PriceMode = choice - 1;

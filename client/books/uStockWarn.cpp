@@ -346,7 +346,7 @@ void TfrmStockWarn::DraftClick()
     std::vector<std::string> options = {"同价调拨", "变价调拨"};
     if (Kind == 'D')
         options.emplace_back("进货单");
-    const int choice = ChooseOneOf("请选择生成草稿方式", options, 0);
+    const int choice = ChooseOneOf("请选择生成草稿方式", options, 1);
     if (choice < 1)
         return;
     const int type = choice == 1 ? 21 : choice == 2 ? 22 : 2;

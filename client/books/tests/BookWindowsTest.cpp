@@ -4,6 +4,7 @@
 #include "BooksFixture.h"
 
 #include "ParamsList.h"
+#include "uBilStatistic.h"
 #include "uGoodsStatus.h"
 #include "uInterface.h"
 #include "uMDIParent.h"
@@ -188,6 +189,40 @@ TEST_F(BookWindows, TheListsOfTheStatusBook)
     EXPECT_EQ(list->Params->GetParamText(3), "电脑配件");
     EXPECT_EQ(list->Params->GetParamValue(3), "00000");
     EXPECT_FALSE(list->Params->FindTerm(3)->Visible);
+}
+
+// The choice boxes of the books open with their first option chosen: OK
+// alone takes it.
+TEST_F(BookWindows, ChoiceBoxesTakeTheFirstOptionOnOkAlone)
+{
+    auto okAlone = [this]() {
+        Modal.ExpectForm("TfrmMultiRadioBox", [](TForm& f) {
+            auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+            ASSERT_FALSE(box.Radios.empty());
+            EXPECT_TRUE(box.Radios.front()->Checked);
+            Click(box.btnOk);
+        });
+    };
+    auto* book = OpenGoodsStatus();
+    Choose(3);
+    book->PriceModeClick();
+    ASSERT_EQ(book->PriceMode, 3);
+    okAlone();
+    book->PriceModeClick();
+    EXPECT_EQ(book->PriceMode, 0);   // 库存成本价
+
+    SelectRow(book->GrdMain, "ID", "00002");
+    okAlone();
+    book->ListClick();   // 部分列表 of the class
+    auto* list = Child<TfrmGoodsStatuslie>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GoodsId, "00002");
+
+    okAlone();
+    AcceptConditions();
+    TfrmBilStatistic* stats = OpenBilStatistic();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->BilType, 2);   // 进货单
 }
 
 TEST_F(BookWindows, DetailLedgerFromTheMenuClosesWhenItsBoxIsCancelled)
