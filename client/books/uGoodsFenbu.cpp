@@ -296,9 +296,16 @@ TfrmGoodSDistributing::TfrmGoodSDistributing(TComponent* AOwner) : TfrmDialogPar
     AddToolButton(this, SubToolBar, "tbtClose", "关闭", TBtnType::tbtClose)->OnClick = [this](TObject*) {
         ModalResult = mrCancel;
     };
+    // The goods box on its own strip above the warehouses and the sales.
+    auto* strip = new TKarstkPanel(this);
+    strip->Name = "pnlGoods";
+    strip->Parent = MainPanle;
+    strip->Align = alTop;
+    strip->Height = 30;
+    strip->Caption = "";
     edtGoods = new TSLabelBtnEdit(this);
     edtGoods->Name = "edtGoods";
-    edtGoods->Parent = MainPanle;
+    edtGoods->Parent = strip;
     edtGoods->Caption = "商品全名";
     edtGoods->ParaType = TPararType(TermGoods);
     edtGoods->SetBounds(70, 4, 300, 21);

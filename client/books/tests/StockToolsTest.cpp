@@ -501,6 +501,13 @@ TEST_F(StockTools, PickerCaptionsStandInsideTheirWindows)
 
     std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing(Ram, "内存条"));
     captionInside(d->edtGoods, "商品全名");
+    // The goods box shows its goods, clear of the warehouse grid and the
+    // sales list.
+    EXPECT_EQ(std::string(d->edtGoods->Text), "内存条");
+    auto onDialog = [&d](QWidget* w) { return QRect(w->mapTo(d->Widget(), QPoint(0, 0)), w->size()); };
+    const QRect goods = onDialog(d->edtGoods->Widget());
+    EXPECT_FALSE(goods.intersects(onDialog(d->GrdMain->Widget())));
+    EXPECT_FALSE(goods.intersects(onDialog(d->lstSale->Widget())));
 }
 
 } // namespace
