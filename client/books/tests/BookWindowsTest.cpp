@@ -17,6 +17,8 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <QPointer>
+
 using karst::uitest::Click;
 
 namespace bookstest {
@@ -258,6 +260,22 @@ TEST_F(BookWindows, DetailLedgerFromTheMenuShowsPrintByTheOperatorsRight)
     ASSERT_NE(refused, nullptr);
     EXPECT_FALSE(refused->CanPrint);
     EXPECT_FALSE(refused->btnPrint->Visible);
+}
+
+// Esc on the movement table closes it even inside a class: its 上一级
+// answers only its button.
+TEST_F(BookWindows, EscClosesTheMovementTableInsideAClass)
+{
+    AcceptConditions();
+    QPointer<TfrmStockChange> t = OpenStockChange();
+    ASSERT_FALSE(t.isNull());
+    SelectRow(t->GrdMain, "ID", "00002");
+    t->GridDblClick();
+    ASSERT_EQ(t->ParentId, "00002");
+    ASSERT_TRUE(t->btnReturn->Enabled);
+    karst::uitest::PressKeyOn(t->GrdMain->Grid(), VK_ESCAPE);
+    karst::uitest::ProcessEvents();
+    EXPECT_TRUE(t.isNull());
 }
 
 TEST_F(BookWindows, MovementTableFromTheMenuWalksItsTreeAndDrillsToTheLedgerByTheDispatcher)
