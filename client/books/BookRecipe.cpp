@@ -71,7 +71,7 @@ bool CanGoUp(const std::string& id) { return id.size() > 4 && id != "00000"; }
 
 ListScope ChooseListScope(const std::string& title, const std::string& partText, const std::string& allText)
 {
-    const int choice = ChooseOneOf(title, {partText, allText}, 0);
+    const int choice = ChooseOneOf(title, {partText, allText}, 1);
     if (choice == 1)
         return ListScope::Part;
     if (choice == 2)

@@ -226,7 +226,7 @@ TfrmBilStatistic* OpenBilStatistic()
     std::vector<std::string> options;
     for (const auto& k : BsKinds)
         options.emplace_back(k.choice);
-    const int choice = ChooseOneOf("请选择单据类型", options, 0);
+    const int choice = ChooseOneOf("请选择单据类型", options, 1);
     if (choice < 1)
         return nullptr;
     auto* f = new TfrmBilStatistic(Application, static_cast<char>('0' + choice - 1));

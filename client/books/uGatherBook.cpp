@@ -68,7 +68,7 @@ std::vector<int> gatherTerms(bool sales, char kind)
     if (kind == 'B' || kind == 'A')
         return {TermDateBegin, TermDateEnd};
     std::vector<int> out;
-    for (int t : {GtGoods, partner, GtEmployee, GtStock, GtDept})
+    for (int t : {GtGoods, GtStock, partner, GtEmployee, GtDept})
         if (t != own)
             out.push_back(t);
     out.push_back(TermDateBegin);

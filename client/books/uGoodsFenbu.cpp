@@ -297,12 +297,19 @@ TfrmGoodSDistributing::TfrmGoodSDistributing(TComponent* AOwner) : TfrmDialogPar
     AddToolButton(this, SubToolBar, "tbtClose", "关闭", TBtnType::tbtClose)->OnClick = [this](TObject*) {
         ModalResult = mrCancel;
     };
+    // The goods box on its own strip above the warehouses and the sales.
+    auto* strip = new TKarstkPanel(this);
+    strip->Name = "pnlGoods";
+    strip->Parent = MainPanle;
+    strip->Align = alTop;
+    strip->Height = 30;
+    strip->Caption = "";
     edtGoods = new TSLabelBtnEdit(this);
     edtGoods->Name = "edtGoods";
-    edtGoods->Parent = MainPanle;
+    edtGoods->Parent = strip;
     edtGoods->Caption = "商品全名";
     edtGoods->ParaType = TPararType(TermGoods);
-    edtGoods->SetBounds(8, 4, 300, 21);
+    edtGoods->SetBounds(70, 4, 300, 21);
     edtGoods->OnChange = [this](TObject*) {
         const std::string id = Trim(std::string(edtGoods->Typeid));
         if (!id.empty())

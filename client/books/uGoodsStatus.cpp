@@ -106,7 +106,7 @@ TfrmGoodsStatus::TfrmGoodsStatus(TComponent* AOwner) : TfrmMDIParent(AOwner)
     edtSid->Caption = "仓    库";
     edtSid->ParaType = TPararType(TermStock);
     edtSid->SelectOptions = TBaseSelectOptions{pSelectClass, pAllSelect};
-    edtSid->SetBounds(8, 3, 260, 21);
+    edtSid->SetBounds(70, 3, 260, 21);
     edtSid->OnChange = [this](TObject*) {
         const std::string id = Trim(std::string(edtSid->Typeid));
         if (id != StockId) {
@@ -150,7 +150,7 @@ void TfrmGoodsStatus::PriceModeClick()
     std::vector<std::string> options;
     for (int i = 0; i < 8; ++i)
         options.emplace_back(PriceChoices[i]);
-    const int choice = ChooseOneOf("请选择价格方式", options, 0);
+    const int choice = ChooseOneOf("请选择价格方式", options, 1);
     if (choice < 1)
         return;
     PriceMode = choice - 1;

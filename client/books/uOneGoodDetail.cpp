@@ -32,6 +32,9 @@ TfrmOneGoodDetail::TfrmOneGoodDetail(TComponent* AOwner, const TParamsList* ALis
     tbtQuery->OnClick = [this](TObject*) { QueryClick(); };
     tbtBill->OnClick = [this](TObject*) { BillClick(); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
+    // The print right of the window's function; a drill-down from the
+    // status book replaces it with the book's own permission.
+    CanPrint = HasRight(10);
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = PanelMain;

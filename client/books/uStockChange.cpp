@@ -96,6 +96,12 @@ TfrmStockChange::TfrmStockChange(TComponent* AOwner, char AKind, const TParamsLi
     ShowConditionDialog();
 }
 
+void TfrmStockChange::FormShow(TObject* Sender)
+{
+    TfrmMDIParent::FormShow(Sender);
+    ReturnButton = nullptr;
+}
+
 void TfrmStockChange::DeclareColumns()
 {
     TColumns& c = *GrdMain->Columns;

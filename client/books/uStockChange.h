@@ -31,6 +31,8 @@ public:
     // The work table; the list window shares its caller's.
     std::shared_ptr<karst::books::TStockChangeTable> GridData;
 
+    // Esc closes this window; 上一级 answers only its button.
+    void FormShow(TObject* Sender) override;
     void DeclareColumns();
     void RunQuery();
     void CalcMovements();

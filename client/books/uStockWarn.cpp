@@ -27,7 +27,7 @@ TSLabelBtnEdit* warnStockEdit(TForm* owner, TControl* parent)
     e->Caption = "仓库";
     e->ParaType = TPararType(TermStock);
     e->SelectOptions = TBaseSelectOptions{pSelectClass, pAllSelect};
-    e->SetBounds(8, 4, 260, 21);
+    e->SetBounds(70, 4, 260, 21);
     return e;
 }
 
@@ -73,7 +73,16 @@ TfrmStockWarnSet::TfrmStockWarnSet(TComponent* AOwner) : TfrmDialogParent(AOwner
     tbtModify->OnClick = [this](TObject*) { ModifyClick(); };
     btnReturn->OnClick = [this](TObject*) { ReturnClick(); };
     tbtClose->OnClick = [this](TObject*) { ModalResult = mrOk; };
-    edtStock = warnStockEdit(this, TopPanle);
+    // Wide enough to show both limits beside the goods' names; the
+    // warehouse box stands on its own strip below the dialog's title.
+    SetClientSize(640, 420);
+    auto* strip = new TKarstkPanel(this);
+    strip->Name = "pnlStock";
+    strip->Parent = MainPanle;
+    strip->Align = alTop;
+    strip->Height = 30;
+    strip->Caption = "";
+    edtStock = warnStockEdit(this, strip);
     edtStock->OnChange = [this](TObject*) { LoadData(); };
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
@@ -338,7 +347,7 @@ void TfrmStockWarn::DraftClick()
     std::vector<std::string> options = {"同价调拨", "变价调拨"};
     if (Kind == 'D')
         options.emplace_back("进货单");
-    const int choice = ChooseOneOf("请选择生成草稿方式", options, 0);
+    const int choice = ChooseOneOf("请选择生成草稿方式", options, 1);
     if (choice < 1)
         return;
     const int type = choice == 1 ? 21 : choice == 2 ? 22 : 2;

@@ -4,6 +4,7 @@
 #include "BooksFixture.h"
 
 #include "ParamsList.h"
+#include "uBilStatistic.h"
 #include "uGoodsStatus.h"
 #include "uInterface.h"
 #include "uMDIParent.h"
@@ -15,6 +16,8 @@
 #include "database/TemplateBuilder.h"
 
 #include "platform/core/StrUtils.h"
+
+#include <QPointer>
 
 using karst::uitest::Click;
 
@@ -190,12 +193,89 @@ TEST_F(BookWindows, TheListsOfTheStatusBook)
     EXPECT_FALSE(list->Params->FindTerm(3)->Visible);
 }
 
+// The choice boxes of the books open with their first option chosen: OK
+// alone takes it.
+TEST_F(BookWindows, ChoiceBoxesTakeTheFirstOptionOnOkAlone)
+{
+    auto okAlone = [this]() {
+        Modal.ExpectForm("TfrmMultiRadioBox", [](TForm& f) {
+            auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+            ASSERT_FALSE(box.Radios.empty());
+            EXPECT_TRUE(box.Radios.front()->Checked);
+            Click(box.btnOk);
+        });
+    };
+    auto* book = OpenGoodsStatus();
+    Choose(3);
+    book->PriceModeClick();
+    ASSERT_EQ(book->PriceMode, 3);
+    okAlone();
+    book->PriceModeClick();
+    EXPECT_EQ(book->PriceMode, 0);   // 库存成本价
+
+    SelectRow(book->GrdMain, "ID", "00002");
+    okAlone();
+    book->ListClick();   // 部分列表 of the class
+    auto* list = Child<TfrmGoodsStatuslie>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GoodsId, "00002");
+
+    okAlone();
+    AcceptConditions();
+    TfrmBilStatistic* stats = OpenBilStatistic();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->BilType, 2);   // 进货单
+}
+
 TEST_F(BookWindows, DetailLedgerFromTheMenuClosesWhenItsBoxIsCancelled)
 {
     CancelConditions();
     OpenFunctionByCaption(0, 0, "库存明细表");
     EXPECT_EQ(Child<TfrmOneGoodDetail>(), nullptr);
     EXPECT_EQ(Modal.Pending(), 0);
+}
+
+// Opened by the dispatcher the ledger shows 打印 exactly when the operator
+// holds the print right of 库存明细表.
+TEST_F(BookWindows, DetailLedgerFromTheMenuShowsPrintByTheOperatorsRight)
+{
+    auto open = [this]() {
+        TParamsList list;
+        list.AddTerm(3, "商品全名", "内存条", Ram, false);
+        AcceptConditions();
+        OpenFunctionByCaption(0, 0, "库存明细表", &list);
+        return Child<TfrmOneGoodDetail>();
+    };
+    TfrmOneGoodDetail* granted = open();
+    ASSERT_NE(granted, nullptr);
+    EXPECT_EQ(granted->ModuleCaption, "库存明细表");
+    EXPECT_TRUE(granted->CanPrint);
+    EXPECT_TRUE(granted->btnPrint->Visible);
+    granted->Close();
+
+    Exec("update d_Right set Detail = substr(Detail, 1, 10) || '0' || substr(Detail, 12) where GroupId = 3 and "
+         "ModuleNO = (select ModuleNo from d_MenuList where Caption = '库存明细表')");
+    LoginAs("00001");
+    TfrmOneGoodDetail* refused = open();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_FALSE(refused->CanPrint);
+    EXPECT_FALSE(refused->btnPrint->Visible);
+}
+
+// Esc on the movement table closes it even inside a class: its 上一级
+// answers only its button.
+TEST_F(BookWindows, EscClosesTheMovementTableInsideAClass)
+{
+    AcceptConditions();
+    QPointer<TfrmStockChange> t = OpenStockChange();
+    ASSERT_FALSE(t.isNull());
+    SelectRow(t->GrdMain, "ID", "00002");
+    t->GridDblClick();
+    ASSERT_EQ(t->ParentId, "00002");
+    ASSERT_TRUE(t->btnReturn->Enabled);
+    karst::uitest::PressKeyOn(t->GrdMain->Grid(), VK_ESCAPE);
+    karst::uitest::ProcessEvents();
+    EXPECT_TRUE(t.isNull());
 }
 
 TEST_F(BookWindows, MovementTableFromTheMenuWalksItsTreeAndDrillsToTheLedgerByTheDispatcher)

@@ -4,6 +4,7 @@
 #include "BooksFixture.h"
 
 #include "BookDrafts.h"
+#include "KarstLabelCtrls.h"
 #include "database/TemplateBuilder.h"
 #include "ParamsList.h"
 #include "uClientDM.h"
@@ -467,6 +468,46 @@ TEST_F(StockTools, BestAndSlowSellersOfTheScriptedBills)
     slow->LoadData();
     // Mode B at 0: only goods that sold nothing.
     EXPECT_EQ(RowOf(slow->GrdMain, "PersonCode", "0203"), -1);
+}
+
+// The warehouse and goods pickers on the stock windows carry their caption
+// to the left of the box: the caption must stand inside the window, not
+// be pushed off its left edge.
+TEST_F(StockTools, PickerCaptionsStandInsideTheirWindows)
+{
+    auto captionInside = [](TControl* box, const std::string& caption) {
+        auto* e = dynamic_cast<TSLabelBtnEdit*>(box);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(std::string(e->Caption), caption);
+        const QRect g = e->BoundLabel()->geometry();
+        EXPECT_GE(g.left(), 0) << caption << " starts at " << g.left();
+        EXPECT_LE(g.right(), e->GetLeft()) << caption << " runs into its box";
+    };
+    std::unique_ptr<TfrmGoodsStatus> book(new TfrmGoodsStatus(Application));
+    captionInside(book->edtSid, "仓    库");
+
+    PickStock(MainStock, "总仓");
+    TfrmStockWarn* up = OpenStockWarn('U');
+    ASSERT_NE(up, nullptr);
+    captionInside(up->edtStock, "仓库");
+    EXPECT_TRUE(karst::uitest::ControlsOutside(*up).empty());
+
+    TfrmStockWarnSet dlg(Application);
+    captionInside(dlg.edtStock, "仓库");
+    // Nor does the box cover the dialog's title.
+    auto onForm = [&dlg](QWidget* w) { return QRect(w->mapTo(dlg.Widget(), QPoint(0, 0)), w->size()); };
+    EXPECT_FALSE(onForm(dlg.lblTitle->Widget()).intersects(onForm(dlg.edtStock->Widget())));
+    EXPECT_FALSE(onForm(dlg.lblTitle->Widget()).intersects(onForm(dlg.edtStock->BoundLabel())));
+
+    std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing(Ram, "内存条"));
+    captionInside(d->edtGoods, "商品全名");
+    // The goods box shows its goods, clear of the warehouse grid and the
+    // sales list.
+    EXPECT_EQ(std::string(d->edtGoods->Text), "内存条");
+    auto onDialog = [&d](QWidget* w) { return QRect(w->mapTo(d->Widget(), QPoint(0, 0)), w->size()); };
+    const QRect goods = onDialog(d->edtGoods->Widget());
+    EXPECT_FALSE(goods.intersects(onDialog(d->GrdMain->Widget())));
+    EXPECT_FALSE(goods.intersects(onDialog(d->lstSale->Widget())));
 }
 
 } // namespace

@@ -485,6 +485,38 @@ TEST_F(SummaryWindows, AreaBookAsksForDatesOnlyAndHidesListAndCheckBox)
     EXPECT_NEAR(shown, Total(rows).amount, 0.005);
 }
 
+// The condition box of each summary asks in the order goods, warehouse,
+// partner, employee, department, then the dates, leaving out the book's
+// own kind.
+TEST_F(SummaryWindows, EachKindAsksItsConditionsInTheirOrder)
+{
+    struct Case {
+        bool sales;
+        char kind;
+        std::vector<int> terms;
+    };
+    const Case cases[] = {
+        {false, 'G', {9, 5, 8, 10, 18, 19}}, {false, 'P', {3, 9, 8, 10, 18, 19}},
+        {false, 'E', {3, 9, 5, 10, 18, 19}}, {false, 'D', {3, 9, 5, 8, 18, 19}},
+        {false, 'S', {3, 5, 8, 10, 18, 19}}, {true, 'G', {9, 6, 8, 10, 18, 19}},
+        {true, 'C', {3, 9, 8, 10, 18, 19}},  {true, 'E', {3, 9, 6, 10, 18, 19}},
+        {true, 'D', {3, 9, 6, 8, 18, 19}},   {true, 'S', {3, 6, 8, 10, 18, 19}},
+        {true, 'B', {18, 19}},               {true, 'A', {18, 19}},
+    };
+    for (const Case& c : cases) {
+        AcceptConditions(c.terms.size());
+        TfrmMDIParent* book = c.sales ? static_cast<TfrmMDIParent*>(OpenSaleGatherBook(c.kind))
+                                      : static_cast<TfrmMDIParent*>(OpenBuyGatherBook(c.kind));
+        ASSERT_NE(book, nullptr) << c.kind;
+        std::vector<int> asked;
+        for (int i = 0; i < book->Params->Count(); ++i)
+            if (const ToneTerm* t = book->Params->TermAt(i); t && t->Visible)
+                asked.push_back(t->Kind);
+        EXPECT_EQ(asked, c.terms) << (c.sales ? "sales " : "purchase ") << c.kind;
+        book->Close();
+    }
+}
+
 TEST_F(SummaryWindows, PurchaseBookHidesEmptyRowsUntilTheCheckBoxAndCancelCloses)
 {
     CancelConditions();
