@@ -124,47 +124,39 @@ std::vector<std::string> ledgerAncestors(const std::string& id)
 void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
 {
     std::map<std::pair<std::string, int>, std::pair<double, double>> moves;
-    std::set<std::string> touched;
     for (const auto& row : s.query("select BId, period, debit, lend from d_cw_Account where BilId = ?", {Variant(bilId)}).rows) {
         const int period = static_cast<int>(procInt(row[1]));
         for (const std::string& a : ledgerAncestors(procText(row[0]))) {
             auto& m = moves[{a, period}];
             m.first += sign * procDouble(row[2]);
             m.second += sign * procDouble(row[3]);
-            touched.insert(a);
         }
     }
-    if (touched.empty())
-        return;
-    // One update per period: the amounts of every touched account joined in
-    // as a list of values; the closings move on the account's side.
-    std::map<int, std::vector<std::pair<std::string, std::pair<double, double>>>> byPeriod;
-    for (const auto& [key, m] : moves)
-        byPeriod[key.second].push_back({key.first, {procRound2(m.first), procRound2(m.second)}});
-    for (const auto& [n, accounts] : byPeriod) {
-        const std::string p = std::to_string(n);
-        std::string values;
-        std::vector<Variant> params;
-        for (const auto& [id, dl] : accounts) {
-            values += values.empty() ? "(?, ?, ?)" : ", (?, ?, ?)";
-            params.push_back(Variant(id));
-            params.push_back(Variant(dl.first));
-            params.push_back(Variant(dl.second));
+    // One update per account and period, its text the same for every
+    // account of a period (so the session prepares it once): the period's
+    // movements, and the closings of the period and every later one (and
+    // the current closing when the period is not after the current one) on
+    // the account's side: LendYe for a credit account ('C'), DebitYe else.
+    std::map<int, std::string> texts;
+    for (const auto& [key, m] : moves) {
+        const int n = key.second;
+        std::string& sql = texts[n];
+        if (sql.empty()) {
+            const std::string p = std::to_string(n);
+            sql = "update d_Bursary set Debit" + p + " = karst_round2(Debit" + p + " + ?1), Lend" + p +
+                  " = karst_round2(Lend" + p + " + ?2)";
+            auto side = [&](const std::string& col) {
+                sql += ", DebitYe" + col + " = case when DC = 'C' then DebitYe" + col + " else karst_round2(DebitYe" + col +
+                       " + ?1 - ?2) end, LendYe" + col + " = case when DC = 'C' then karst_round2(LendYe" + col +
+                       " + ?2 - ?1) else LendYe" + col + " end";
+            };
+            for (int k = std::max(n, 1); k <= 13; ++k)
+                side(std::to_string(k));
+            if (n <= currentPeriod)
+                side("");
+            sql += " where Id = ?3";
         }
-        std::string sql = "update d_Bursary set Debit" + p + " = round(Debit" + p + " + v.d, 2), Lend" + p +
-                          " = round(Lend" + p + " + v.l, 2)";
-        auto side = [&](const std::string& col) {
-            sql += ", DebitYe" + col + " = case when DC = 'C' then DebitYe" + col + " else round(DebitYe" + col +
-                   " + v.d - v.l, 2) end, LendYe" + col + " = case when DC = 'C' then round(LendYe" + col +
-                   " + v.l - v.d, 2) else LendYe" + col + " end";
-        };
-        for (int k = std::max(n, 1); k <= 13; ++k)
-            side(std::to_string(k));
-        if (n <= currentPeriod)
-            side("");
-        sql += " from (select column1 as id, column2 as d, column3 as l from (values " + values +
-               ")) as v where d_Bursary.Id = v.id";
-        s.exec(sql, params);
+        s.exec(sql, {Variant(procRound2(m.first)), Variant(procRound2(m.second)), Variant(key.first)});
     }
 }
 

@@ -340,6 +340,8 @@ bool IsAllowedSqlFunction(std::string_view name)
         // written by the translator
         "karst_identity", "karst_getdate", "karst_convert", "karst_datediff", "karst_dateadd", "karst_len",
         "karst_charindex", "karst_left", "karst_right", "karst_tonum", "ifnull", "substr",
+        // the system's own
+        "karst_round2",
         // aggregates and plain functions of the texts
         "count", "sum", "max", "min", "avg", "coalesce", "like", "typeof", "abs", "round",
         "ltrim", "rtrim", "trim", "upper", "lower", "replace", "length",
