@@ -786,6 +786,18 @@ int TKarstServer::applyUpdates(const std::string& providerName, const TDelta& de
 // the query gave Null or the header inserted no row).
 std::string TKarstServer::newHeaderId(const std::string& title, bool& gotRow)
 {
+    // A header text without comments runs as it stands (a plain INSERT then
+    // takes the prepared statement of its shape) and the identity is read
+    // after it, as the SELECT appended to it would read it; a text with a
+    // comment keeps the SELECT behind it, so a comment at its end still
+    // hides the SELECT as it always did.
+    if (title.find("--") == std::string::npos && title.find("/*") == std::string::npos) {
+        const karst::sql::ExecResult r = session_->execute(title);
+        gotRow = true;
+        if (r.rowsAffected < 1 || r.lastIdentity == 0)
+            return {};
+        return std::to_string(r.lastIdentity);
+    }
     karst::sql::ExecResult r = session_->execute(title + " Select  @@identity as BilId");
     gotRow = r.hasResultSet && !r.resultSet.empty();
     if (!gotRow)
@@ -1006,6 +1018,30 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
     }
 }
 
+// The voucher lines' placeholder of the new voucher id replaced wherever it
+// stands (letter case ignored).
+static std::string replaceVoucherId(const std::string& text, const std::string& id)
+{
+    static constexpr std::string_view mark = "#bilid#";
+    std::string out;
+    out.reserve(text.size() + 64);
+    std::size_t from = 0;
+    for (std::size_t i = text.find('#'); i != std::string::npos && i + mark.size() <= text.size();
+         i = text.find('#', i + 1)) {
+        bool match = true;
+        for (std::size_t k = 1; k < mark.size() && match; ++k)
+            match = std::tolower(static_cast<unsigned char>(text[i + k])) == mark[k];
+        if (!match)
+            continue;
+        out.append(text, from, i - from);
+        out += id;
+        from = i + mark.size();
+        i = from - 1;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
 int TKarstServer::SaveCount(const std::string& title, const std::string& detail, int bilId, Variant& outputParams)
 {
     if (!session_)
@@ -1022,7 +1058,7 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
                 turn.rollback();
                 return SaveFailed;
             }
-            lines = StringReplace(lines, "#Bilid#", newId, true, true);
+            lines = replaceVoucherId(lines, newId);
         }
         const auto rows = s.execute(lines).rowsAffected;
         if (rows < 1) {

@@ -42,13 +42,20 @@ struct LedgerPeriod {
 };
 
 struct LedgerBooks {
-    explicit LedgerBooks(Session& s) : s(s)
+    // With `forDate`, only the periods checkDate and periodOf need for that
+    // date are read: the current one and those whose dates hold it.
+    explicit LedgerBooks(Session& s, const std::string* forDate = nullptr) : s(s)
     {
         for (const auto& row : s.query("select SName, SValue from d_SystemData"
                                        " where SName in ('Iniover', 'CurrentYear', 'Period')")
                                    .rows)
             system[UpperCase(procText(row[0]))] = procInt(row[1]);
-        for (const auto& row : s.query("select period, StartDate, EndDate, Closed from d_MonthProc order by period").rows)
+        const ResultSet rows =
+            forDate ? s.query("select period, StartDate, EndDate, Closed from d_MonthProc where period = ?"
+                              " or (substr(StartDate, 1, 10) <= ? and substr(EndDate, 1, 10) >= ?) order by period",
+                              {Variant(current()), Variant(*forDate), Variant(forDate->substr(0, 10))})
+                    : s.query("select period, StartDate, EndDate, Closed from d_MonthProc order by period");
+        for (const auto& row : rows.rows)
             periods.push_back({static_cast<int>(procInt(row[0])), procText(row[1]), procText(row[2]),
                                procInt(row[3]) != 0});
     }
@@ -117,19 +124,25 @@ std::vector<std::string> ledgerAncestors(const std::string& id)
     return out;
 }
 
-// Adds sign × the voucher's stored lines to the period movements of their
-// accounts and ancestors, and the same net amount to the closings of that
-// period and every later one, on each account's side (closing = opening +
-// movements up to the period), in one update per account and period.
-void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
+// One stored line's account, period and amounts.
+struct LedgerLineAmount {
+    std::string bid;
+    int period = 0;
+    double debit = 0, lend = 0;
+};
+
+// Adds sign × the lines to the period movements of their accounts and
+// ancestors, and the same net amount to the closings of that period and
+// every later one, on each account's side (closing = opening + movements up
+// to the period), in one update per account and period.
+void ledgerApplyLines(Session& s, const std::vector<LedgerLineAmount>& lines, int sign, int currentPeriod)
 {
     std::map<std::pair<std::string, int>, std::pair<double, double>> moves;
-    for (const auto& row : s.query("select BId, period, debit, lend from d_cw_Account where BilId = ?", {Variant(bilId)}).rows) {
-        const int period = static_cast<int>(procInt(row[1]));
-        for (const std::string& a : ledgerAncestors(procText(row[0]))) {
-            auto& m = moves[{a, period}];
-            m.first += sign * procDouble(row[2]);
-            m.second += sign * procDouble(row[3]);
+    for (const LedgerLineAmount& line : lines) {
+        for (const std::string& a : ledgerAncestors(line.bid)) {
+            auto& m = moves[{a, line.period}];
+            m.first += sign * line.debit;
+            m.second += sign * line.lend;
         }
     }
     // One update per account and period, its text the same for every
@@ -158,6 +171,15 @@ void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
         }
         s.exec(sql, {Variant(procRound2(m.first)), Variant(procRound2(m.second)), Variant(key.first)});
     }
+}
+
+// The same for a voucher's stored lines.
+void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
+{
+    std::vector<LedgerLineAmount> lines;
+    for (const auto& row : s.query("select BId, period, debit, lend from d_cw_Account where BilId = ?", {Variant(bilId)}).rows)
+        lines.push_back({procText(row[0]), static_cast<int>(procInt(row[1])), procDouble(row[2]), procDouble(row[3])});
+    ledgerApplyLines(s, lines, sign, currentPeriod);
 }
 
 bool ledgerUsable(Session& s, const char* table, const std::string& id)
@@ -217,16 +239,18 @@ int ledgerNextNumber(Session& s, int period, int counttype)
 // number stays its own).
 int ledgerStore(Session& s, long long id, long long oldId)
 {
-    LedgerBooks books(s);
     LedgerHeader h;
     if (!ledgerLoadHeader(s, id, h) || h.draft != 3)
         return kNoVoucher;
+    const LedgerBooks books(s, &h.date);
     if (const int rc = books.checkDate(h.date))
         return rc;
     const int period = books.periodOf(h.date);
 
     const ResultSet lines =
-        s.query("select Bid, Uid, Eid, Did, debit, lend from d_cw_BakDly where BilId = ? order by Rec", {Variant(id)});
+        s.query("select Bid, Uid, Eid, Did, debit, lend, karst_round2(debit), karst_round2(lend) from d_cw_BakDly"
+                " where BilId = ? order by Rec",
+                {Variant(id)});
     if (lines.empty())
         return kNoLines;
     double debit = 0, lend = 0;
@@ -290,13 +314,18 @@ int ledgerStore(Session& s, long long id, long long oldId)
 
     s.exec("insert into d_cw_Account (BilId, LineNo, BId, Uid, Eid, Did, Biltype, Date, period, readonly, debit, lend,"
            " memo, Amount, DebitNum, LendNum, Kindtype)"
-           " select BilId, Rec, Bid, Uid, Eid, Did, Biltype, ?, ?, readonly, round(debit, 2), round(lend, 2), memo,"
+           " select BilId, Rec, Bid, Uid, Eid, Did, Biltype, ?, ?, readonly, karst_round2(debit), karst_round2(lend), memo,"
            " Amount, DebitNum, LendNum, Kindtype from d_cw_BakDly where BilId = ? order by Rec",
            {Variant(h.date), Variant(period), Variant(id)});
     s.exec("delete from d_cw_BakDly where BilId = ?", {Variant(id)});
     s.exec("update d_CW_Bilndx set draft = 2, period = ?, No = ?, Amount = ? where BilId = ?",
            {Variant(period), Variant(no), Variant(procRound2(debit)), Variant(id)});
-    ledgerApply(s, id, 1, books.current());
+    // The lines as stored just now (amounts rounded as the insert rounds them).
+    std::vector<LedgerLineAmount> stored;
+    stored.reserve(lines.rows.size());
+    for (const auto& row : lines.rows)
+        stored.push_back({procText(row[0]), period, procDouble(row[6]), procDouble(row[7])});
+    ledgerApplyLines(s, stored, 1, books.current());
     return 0;
 }
 
