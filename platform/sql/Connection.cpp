@@ -10,6 +10,7 @@
 #include "platform/core/Gbk.h"
 #include "platform/sql/Internal.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -543,18 +544,33 @@ void registerCollationAndFunctions(sqlite3* db)
 
 namespace {
 constexpr int StatementJournalSpillBytes = 8 * 1024 * 1024;
+std::atomic<bool> libraryMemoryCounted{false};
+}
+
+bool LibraryMemoryCounted()
+{
+    return libraryMemoryCounted.load();
+}
+
+void SetLibraryMemoryCounted()
+{
+    libraryMemoryCounted = true;
 }
 
 DbPtr openConnection(const std::filesystem::path& file, bool create, int busyTimeoutMs)
 {
-    // A write transaction keeps the pages its savepoints may have to restore
-    // (every save of the write queue runs in one) in memory up to this size
-    // instead of in a temporary file created and removed for each save.
-    // Set once, before the library's first connection; later it cannot be.
-    static const bool statementJournalInMemory = [] {
-        return sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, StatementJournalSpillBytes) == SQLITE_OK;
+    // Settings of the library, made once before its first connection (later
+    // they cannot be): a write transaction keeps the pages its savepoints may
+    // have to restore (every save of the write queue runs in one) in memory
+    // up to StatementJournalSpillBytes instead of in a temporary file made
+    // and removed for each save; and the library does not count its memory
+    // in use, which takes a process-wide lock on every allocation.
+    static const bool librarySettings = [] {
+        const bool spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, StatementJournalSpillBytes) == SQLITE_OK;
+        const bool uncounted = LibraryMemoryCounted() || sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+        return spill && uncounted;
     }();
-    (void)statementJournalInMemory;
+    (void)librarySettings;
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);

@@ -387,6 +387,41 @@ void clearStatements(SessionState& s)
     s.stmtIndex.clear();
     s.stmtLru.clear();
     s.schemaVersionStmt.reset();
+    s.commands.clear();
+}
+
+// Runs a transaction command (BEGIN, COMMIT, SAVEPOINT, RELEASE of a fixed
+// name) through a statement prepared once per connection; it fails as the
+// command run as text would. The session's database must be open.
+void runCommand(SessionState& s, const std::string& sql)
+{
+    sqlite3* db = s.db.get();
+    auto it = s.commands.find(sql);
+    if (it == s.commands.end()) {
+        // (names made unique with a number are met once: run as text)
+        if (s.commands.size() >= 16 || sql.find_first_of("0123456789") != std::string::npos) {
+            execInternal(db, sql.c_str());
+            return;
+        }
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                                          nullptr);
+        StmtPtr st(raw);
+        if (rc != SQLITE_OK || !raw) {
+            execInternal(db, sql.c_str());   // raises with the command's own error
+            return;
+        }
+        it = s.commands.emplace(sql, std::move(st)).first;
+    }
+    sqlite3_stmt* st = it->second.get();
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        sqlite3_reset(st);
+        return;
+    }
+    std::string msg = sqlite3_errmsg(db);
+    sqlite3_reset(st);
+    throw SqlError(msg, rc);
 }
 
 void openDatabase(SessionState& s, const fs::path& file, std::string name, bool create)
@@ -1543,6 +1578,12 @@ void InterruptAllSessions(bool on)
     interruptAll = on;
 }
 
+bool CountLibraryMemory()
+{
+    Internal::SetLibraryMemoryCounted();
+    return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 1) == SQLITE_OK;
+}
+
 bool UseLeanPageCache()
 {
     return sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
@@ -1571,7 +1612,8 @@ void Session::begin()
     if (d_->writeGate && d_->writeGate->enter(*this))
         d_->gateHeld = true;
     try {
-        execInternal(db, "BEGIN IMMEDIATE");
+        static const std::string beginText = "BEGIN IMMEDIATE";
+        runCommand(*d_, beginText);
     } catch (...) {
         settleGate(*this, *d_);
         throw;
@@ -1585,7 +1627,8 @@ void Session::commit()
         settleGate(*this, *d_);
         throw SqlError("No transaction is open (it may have been rolled back after an error).");
     }
-    execInternal(db, "COMMIT");
+    static const std::string commitText = "COMMIT";
+    runCommand(*d_, commitText);
     settleGate(*this, *d_);
 }
 
@@ -1617,7 +1660,8 @@ void Session::savepoint(std::string_view name)
         throw SqlError("Invalid savepoint name '" + std::string(name) + "'.");
     if (!inTransaction())
         throw SqlError("A savepoint needs an open transaction.");
-    execInternal(db, ("SAVEPOINT " + std::string(name)).c_str());
+    (void)db;
+    runCommand(*d_, "SAVEPOINT " + std::string(name));
 }
 
 void Session::releaseSavepoint(std::string_view name)
@@ -1625,7 +1669,8 @@ void Session::releaseSavepoint(std::string_view name)
     sqlite3* db = requireDb(*d_);
     if (!validSavepointName(name))
         throw SqlError("Invalid savepoint name '" + std::string(name) + "'.");
-    execInternal(db, ("RELEASE " + std::string(name)).c_str());
+    (void)db;
+    runCommand(*d_, "RELEASE " + std::string(name));
 }
 
 void Session::rollbackToSavepoint(std::string_view name)
