@@ -252,6 +252,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
+            // With repetitions, the figures below are the medians.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
             const std::string name = r.benchmark_name();
             const int arg = name.find("/1/") != std::string::npos ? 1 : 0;
             if (name.find("SaveCount") != std::string::npos)
