@@ -145,31 +145,35 @@ void ledgerApplyLines(Session& s, const std::vector<LedgerLineAmount>& lines, in
             m.second += sign * line.lend;
         }
     }
-    // One update per account and period, its text the same for every
-    // account of a period (so the session prepares it once): the period's
-    // movements, and the closings of the period and every later one (and
-    // the current closing when the period is not after the current one) on
-    // the account's side: LendYe for a credit account ('C'), DebitYe else.
-    std::map<int, std::string> texts;
+    // Per account and period two updates, each with a text the same for
+    // every account of the period (so the session prepares it once): the
+    // period's movements, and the closings of the period and every later one
+    // (and the current closing when the period is not after the current
+    // one) on the account's side: LendYe for a credit account ('C'), DebitYe
+    // for any other. Each update finds the account only on its own side.
+    std::map<int, std::pair<std::string, std::string>> texts;
     for (const auto& [key, m] : moves) {
         const int n = key.second;
-        std::string& sql = texts[n];
-        if (sql.empty()) {
+        auto& [debitSide, creditSide] = texts[n];
+        if (debitSide.empty()) {
             const std::string p = std::to_string(n);
-            sql = "update d_Bursary set Debit" + p + " = karst_round2(Debit" + p + " + ?1), Lend" + p +
-                  " = karst_round2(Lend" + p + " + ?2)";
-            auto side = [&](const std::string& col) {
-                sql += ", DebitYe" + col + " = case when DC = 'C' then DebitYe" + col + " else karst_round2(DebitYe" + col +
-                       " + ?1 - ?2) end, LendYe" + col + " = case when DC = 'C' then karst_round2(LendYe" + col +
-                       " + ?2 - ?1) else LendYe" + col + " end";
+            const std::string head = "update d_Bursary set Debit" + p + " = karst_round2(Debit" + p + " + ?1), Lend" + p +
+                                     " = karst_round2(Lend" + p + " + ?2)";
+            debitSide = creditSide = head;
+            auto closing = [&](const std::string& col) {
+                debitSide += ", DebitYe" + col + " = karst_round2(DebitYe" + col + " + ?1 - ?2)";
+                creditSide += ", LendYe" + col + " = karst_round2(LendYe" + col + " + ?2 - ?1)";
             };
             for (int k = std::max(n, 1); k <= 13; ++k)
-                side(std::to_string(k));
+                closing(std::to_string(k));
             if (n <= currentPeriod)
-                side("");
-            sql += " where Id = ?3";
+                closing("");
+            debitSide += " where Id = ?3 and ifnull(DC = 'C', 0) = 0";
+            creditSide += " where Id = ?3 and DC = 'C'";
         }
-        s.exec(sql, {Variant(procRound2(m.first)), Variant(procRound2(m.second)), Variant(key.first)});
+        const std::vector<Variant> args{Variant(procRound2(m.first)), Variant(procRound2(m.second)), Variant(key.first)};
+        if (s.exec(debitSide, args) == 0)
+            s.exec(creditSide, args);
     }
 }
 

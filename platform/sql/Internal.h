@@ -126,6 +126,13 @@ struct SessionState {
     // COMMIT, savepoints of fixed names), prepared once.
     std::unordered_map<std::string, StmtPtr> commands;
 
+    // The text with markers query/exec ran last and its statement (one of
+    // the cache below; null once it leaves the cache).
+    std::string lastStmtText;
+    sqlite3_stmt* lastStmt = nullptr;
+    StatementKind lastStmtKind = StatementKind::Select;
+    int lastStmtSchema = -1;
+
     // A small cache of prepared statements keyed by their SQLite text.
     std::list<std::pair<std::string, StmtPtr>> stmtLru;
     std::unordered_map<std::string, std::list<std::pair<std::string, StmtPtr>>::iterator> stmtIndex;

@@ -221,8 +221,8 @@ void bindValues(sqlite3* db, sqlite3_stmt* st, const Variant* params, std::size_
         case VarType::Int64: rc = sqlite3_bind_int64(st, i + 1, v.asInt()); break;
         case VarType::Double: rc = sqlite3_bind_double(st, i + 1, v.asDouble()); break;
         case VarType::String:
-            rc = sqlite3_bind_text(st, i + 1, v.asString().data(), static_cast<int>(v.asString().size()),
-                                   SQLITE_TRANSIENT);
+            // The values outlive the run; the bindings are cleared after it.
+            rc = sqlite3_bind_text(st, i + 1, v.asString().data(), static_cast<int>(v.asString().size()), SQLITE_STATIC);
             break;
         case VarType::Date: {
             std::string s = DateTimeToStr(v.toDate());
@@ -230,8 +230,7 @@ void bindValues(sqlite3* db, sqlite3_stmt* st, const Variant* params, std::size_
             break;
         }
         case VarType::Bytes:
-            rc = sqlite3_bind_blob(st, i + 1, v.asBytes().data(), static_cast<int>(v.asBytes().size()),
-                                   SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(st, i + 1, v.asBytes().data(), static_cast<int>(v.asBytes().size()), SQLITE_STATIC);
             break;
         case VarType::Array: throw SqlError("An array cannot be a value of a SQL statement.");
         }
@@ -386,6 +385,7 @@ void clearStatements(SessionState& s)
     s.insertShapeBytes = 0;
     s.stmtIndex.clear();
     s.stmtLru.clear();
+    s.lastStmt = nullptr;
     s.schemaVersionStmt.reset();
     s.commands.clear();
 }
@@ -506,6 +506,8 @@ sqlite3_stmt* cachedStatement(SessionState& s, const std::string& sql)
         throw SqlError("Only one statement can be prepared at a time.");
     constexpr std::size_t kLimit = 256;
     if (s.stmtLru.size() >= kLimit) {
+        if (s.stmtLru.back().second.get() == s.lastStmt)
+            s.lastStmt = nullptr;
         s.stmtIndex.erase(s.stmtLru.back().first);
         s.stmtLru.pop_back();
     }
@@ -1177,6 +1179,7 @@ bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql
                 throw;
             }
             sqlite3_reset(p);
+            sqlite3_clear_bindings(p);
             result.rowsAffected += sqlite3_changes64(db);
         }
     } catch (...) {
@@ -1277,6 +1280,7 @@ ExecResult Session::execute(std::string_view tsql)
                         throw;
                     }
                     sqlite3_reset(cached);
+                    sqlite3_clear_bindings(cached);
                     result.rowsAffected += sqlite3_changes64(db);
                     continue;
                 }
@@ -1475,15 +1479,41 @@ const TranslatedStatement& singleStatement(const Translation& tr)
 }
 } // namespace
 
+namespace {
+// The prepared statement of a text with markers, and what it is. The text
+// the session ran last is recognised at once (a procedure runs the same
+// statement for each of its rows); any other goes through the translator
+// and the statement cache.
+sqlite3_stmt* statementFor(SessionState& s, std::string_view sql, StatementKind& kind)
+{
+    if (s.lastStmt && s.lastStmtSchema == s.schemaVersion && s.lastStmtText == sql) {
+        kind = s.lastStmtKind;
+        return s.lastStmt;
+    }
+    auto tr = s.translator.translate(sql);
+    const auto& st = singleStatement(*tr);
+    sqlite3_stmt* prepared = nullptr;
+    {
+        UnsafeGuard guard(s);
+        prepared = cachedStatement(s, st.sql);
+    }
+    kind = st.kind;
+    s.lastStmtText.assign(sql);
+    s.lastStmt = prepared;
+    s.lastStmtKind = st.kind;
+    s.lastStmtSchema = s.schemaVersion;
+    return prepared;
+}
+} // namespace
+
 ResultSet Session::query(std::string_view sql, const std::vector<Variant>& params)
 {
     SessionState& s = *d_;
     sqlite3* db = requireDb(s);
     refreshSchema(s);
-    auto tr = s.translator.translate(sql);
-    const auto& st = singleStatement(*tr);
+    StatementKind kind;
+    sqlite3_stmt* prepared = statementFor(s, sql, kind);
     UnsafeGuard guard(s);
-    sqlite3_stmt* prepared = cachedStatement(s, st.sql);
     AutoWriteTurn turn(*this, s, prepared);
     ResultSet rows;
     try {
@@ -1495,6 +1525,7 @@ ResultSet Session::query(std::string_view sql, const std::vector<Variant>& param
         throw;
     }
     sqlite3_reset(prepared);
+    sqlite3_clear_bindings(prepared);
     return rows;
 }
 
@@ -1503,10 +1534,9 @@ std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& par
     SessionState& s = *d_;
     sqlite3* db = requireDb(s);
     refreshSchema(s);
-    auto tr = s.translator.translate(sql);
-    const auto& st = singleStatement(*tr);
+    StatementKind kind;
+    sqlite3_stmt* prepared = statementFor(s, sql, kind);
     UnsafeGuard guard(s);
-    sqlite3_stmt* prepared = cachedStatement(s, st.sql);
     AutoWriteTurn turn(*this, s, prepared);
     try {
         bindParams(db, prepared, params);
@@ -1517,8 +1547,8 @@ std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& par
         throw;
     }
     sqlite3_reset(prepared);
-    std::int64_t n = (st.kind == StatementKind::Insert || st.kind == StatementKind::Update ||
-                      st.kind == StatementKind::Delete)
+    sqlite3_clear_bindings(prepared);
+    std::int64_t n = (kind == StatementKind::Insert || kind == StatementKind::Update || kind == StatementKind::Delete)
                          ? sqlite3_changes64(db)
                          : 0;
     s.lastRowsAffected = n;
