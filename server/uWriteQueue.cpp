@@ -471,8 +471,17 @@ struct TSaveLine {
         while (!q.waiting.empty() && q.waiting.front()->task && q.members < WriteGroupLimit) {
             TWriteQueue::Waiter* next = q.waiting.front();
             q.waiting.pop_front();
-            next->task->state = TSaveTask::State::Running;
-            runOne(q, queue, l, *next->task);
+            TSaveTask& task = *next->task;
+            task.state = TSaveTask::State::Running;
+            if (task.callTimeLimitMs > 0 && std::chrono::steady_clock::now() >= task.deadline) {
+                // Its time ran out in line: refused as if it had stopped waiting.
+                Session* own = task.session->get();
+                task.error = std::make_exception_ptr(
+                    Exception(WriteQueueBusyText(own ? own->currentDatabase() : std::string(), task.callTimeLimitMs)));
+                task.state = TSaveTask::State::Done;
+            } else {
+                runOne(q, queue, l, task);
+            }
             next->cv.notify_one();   // its thread waits for Done
         }
         q.handOver(l);

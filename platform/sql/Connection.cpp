@@ -543,7 +543,7 @@ void registerCollationAndFunctions(sqlite3* db)
 }
 
 namespace {
-constexpr int StatementJournalSpillBytes = 8 * 1024 * 1024;
+constexpr int StatementJournalSpillBytes = 4 * 1024 * 1024;
 std::atomic<bool> libraryMemoryCounted{false};
 }
 
