@@ -150,6 +150,7 @@ void BM_IdleConnections(benchmark::State& state)
             // As the program does before its first connection.
             sqlite3_shutdown();
             karst::sql::UseLeanPageCache();
+            karst::sql::CountLibraryMemory();   // for the figure of SQLite's own memory below
             int port = 0;
             {
                 Rig rig(true);

@@ -110,6 +110,9 @@ struct ServerOn {
 };
 
 std::map<int, double> g_save, g_raw;
+// The same on the processor's clock (time spent waiting for a busy machine's
+// processor left out), printed beside the figures above.
+std::map<int, double> g_saveCpu, g_rawCpu;
 
 void BM_Voucher10LinesThroughSaveCount(benchmark::State& state)
 {
@@ -252,12 +255,19 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
+            // With repetitions, the figures below are the medians.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
             const std::string name = r.benchmark_name();
             const int arg = name.find("/1/") != std::string::npos ? 1 : 0;
-            if (name.find("SaveCount") != std::string::npos)
+            if (name.find("SaveCount") != std::string::npos) {
                 g_save[arg] = r.GetAdjustedRealTime();
-            if (name.find("Raw10") != std::string::npos)
+                g_saveCpu[arg] = r.GetAdjustedCPUTime();
+            }
+            if (name.find("Raw10") != std::string::npos) {
                 g_raw[arg] = r.GetAdjustedRealTime();
+                g_rawCpu[arg] = r.GetAdjustedCPUTime();
+            }
             if (name.find("ProcedureAlone") != std::string::npos)
                 g_proc = r.GetAdjustedRealTime();
             if (name.find("LoadStored") != std::string::npos)
@@ -284,6 +294,8 @@ int main(int argc, char** argv)
             std::printf("ledger_savecount_10_lines_%s  %.1f  us\n", where[w], g_save[w]);
             std::printf("ledger_raw_10_lines_%s  %.1f  us\n", where[w], g_raw[w]);
             std::printf("ledger_savecount_over_raw_%s  %.2f  x\n", where[w], g_save[w] / g_raw[w]);
+            if (g_rawCpu[w] > 0)
+                std::printf("ledger_savecount_over_raw_cpu_%s  %.2f  x\n", where[w], g_saveCpu[w] / g_rawCpu[w]);
         }
     if (g_proc > 0)
         std::printf("ledger_store_procedure_and_commit_tmpfs  %.1f  us\n", g_proc);

@@ -786,6 +786,18 @@ int TKarstServer::applyUpdates(const std::string& providerName, const TDelta& de
 // the query gave Null or the header inserted no row).
 std::string TKarstServer::newHeaderId(const std::string& title, bool& gotRow)
 {
+    // A header text without comments runs as it stands (a plain INSERT then
+    // takes the prepared statement of its shape) and the identity is read
+    // after it, as the SELECT appended to it would read it; a text with a
+    // comment keeps the SELECT behind it, so a comment at its end still
+    // hides the SELECT as it always did.
+    if (title.find("--") == std::string::npos && title.find("/*") == std::string::npos) {
+        const karst::sql::ExecResult r = session_->execute(title);
+        gotRow = true;
+        if (r.rowsAffected < 1 || r.lastIdentity == 0)
+            return {};
+        return std::to_string(r.lastIdentity);
+    }
     karst::sql::ExecResult r = session_->execute(title + " Select  @@identity as BilId");
     gotRow = r.hasResultSet && !r.resultSet.empty();
     if (!gotRow)
@@ -854,156 +866,181 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
     if (!session_)
         return result;
     // Saves of one account set queue in arrival order and commit in groups.
-    TWriteTurn turn(session_, context_.callTimeLimitMs);
-    Session& s = *session_;
-    try {
-        const char k = kind.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
-        std::string lines = detail;
-        std::string newId;
-        auto insertHeader = [&]() -> bool {
-            bool gotRow = false;
-            newId = newHeaderId(title, gotRow);
-            if (!gotRow)
-                return true;   // no row: the lines go as they are
-            if (newId.empty())
-                return false;
-            lines = replaceBillIdOutsideQuotes(lines, newId);
-            return true;
-        };
-        // With unique numbers on (switch 48), a number another bill of the
-        // type already holds refuses the save; the check runs here, inside
-        // the save's transaction, so two workstations cannot both pass it.
-        auto numberTaken = [&](const char* table, const char* posted) -> bool {
-            Variant on;
-            try {
-                on = s.scalar("select Stats from d_SystemCon where ConId = 48");
-            } catch (const SqlError&) {
-                return false;   // a database without switches has no number rule
+    return RunSaveInTurn(session_, context_.callTimeLimitMs, [&](TWriteTurn& turn) -> int {
+        Session& s = *session_;
+        try {
+            const char k = kind.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+            std::string lines = detail;
+            std::string newId;
+            auto insertHeader = [&]() -> bool {
+                bool gotRow = false;
+                newId = newHeaderId(title, gotRow);
+                if (!gotRow)
+                    return true;   // no row: the lines go as they are
+                if (newId.empty())
+                    return false;
+                lines = replaceBillIdOutsideQuotes(lines, newId);
+                return true;
+            };
+            // With unique numbers on (switch 48), a number another bill of the
+            // type already holds refuses the save; the check runs here, inside
+            // the save's transaction, so two workstations cannot both pass it.
+            auto numberTaken = [&](const char* table, const char* posted) -> bool {
+                Variant on;
+                try {
+                    on = s.scalar("select Stats from d_SystemCon where ConId = 48");
+                } catch (const SqlError&) {
+                    return false;   // a database without switches has no number rule
+                }
+                if (on.isEmptyOrNull() || on.toInt64() == 0 || newId.empty())
+                    return false;
+                const karst::sql::ResultSet h = s.query(std::string("select BilType, Number from ") + table + " where BilId = ?",
+                                                        {Variant(StrToInt64Def(newId, 0))});
+                if (h.empty())
+                    return false;
+                const std::string number = Trim(h.rows[0][1].toString());
+                if (number.empty())
+                    return false;
+                const bool taken = !s.query(std::string("select 1 from ") + table + " where BilType = ? and Number = ? and BilId <> ?" +
+                                                posted,
+                                            {h.rows[0][0], Variant(number), Variant(StrToInt64Def(newId, 0))})
+                                        .empty();
+                if (taken)
+                    outputParams = numberTakenPacket(number);
+                return taken;
+            };
+            // A saved draft or order answers how many lines it holds, at most
+            // 1000 (the client reads 1..1000 as "saved"); a save that wrote no
+            // header row or no line answers -201 ("生成草稿失败"), never 0,
+            // which the client reads as "posted".
+            auto savedLines = [&](const char* table, long long id, std::int64_t rows) -> int {
+                if (rows < 1)
+                    return DraftNotSaved;
+                const Variant n = s.scalar(std::string("select count(*) from ") + table + " where BilId = ?", {Variant(id)});
+                const long long count = n.isEmptyOrNull() ? 0 : n.toInt64();
+                return static_cast<int>(std::clamp<long long>(count, 1, 1000));
+            };
+            switch (k) {
+            case 'D': {
+                long long id = bilId;
+                if (bilId == 0) {
+                    if (!insertHeader()) {
+                        turn.rollback();
+                        return SaveFailed;
+                    }
+                    id = StrToInt64Def(newId, 0);
+                } else if (bilId > 0) {
+                    if (s.execute(title).rowsAffected < 1) {
+                        // The draft is gone (posted or deleted elsewhere).
+                        turn.rollback();
+                        return DraftNotSaved;
+                    }
+                } else {
+                    turn.rollback();
+                    return SaveFailed;
+                }
+                result = savedLines("d_BakDly", id, s.execute(lines).rowsAffected);
+                if (result > 0)
+                    turn.commit();
+                else
+                    turn.rollback();
+                return result;
             }
-            if (on.isEmptyOrNull() || on.toInt64() == 0 || newId.empty())
-                return false;
-            const karst::sql::ResultSet h = s.query(std::string("select BilType, Number from ") + table + " where BilId = ?",
-                                                    {Variant(StrToInt64Def(newId, 0))});
-            if (h.empty())
-                return false;
-            const std::string number = Trim(h.rows[0][1].toString());
-            if (number.empty())
-                return false;
-            const bool taken = !s.query(std::string("select 1 from ") + table + " where BilType = ? and Number = ? and BilId <> ?" +
-                                            posted,
-                                        {h.rows[0][0], Variant(number), Variant(StrToInt64Def(newId, 0))})
-                                    .empty();
-            if (taken)
-                outputParams = numberTakenPacket(number);
-            return taken;
-        };
-        // A saved draft or order answers how many lines it holds, at most
-        // 1000 (the client reads 1..1000 as "saved"); a save that wrote no
-        // header row or no line answers -201 ("生成草稿失败"), never 0,
-        // which the client reads as "posted".
-        auto savedLines = [&](const char* table, long long id, std::int64_t rows) -> int {
-            if (rows < 1)
-                return DraftNotSaved;
-            const Variant n = s.scalar(std::string("select count(*) from ") + table + " where BilId = ?", {Variant(id)});
-            const long long count = n.isEmptyOrNull() ? 0 : n.toInt64();
-            return static_cast<int>(std::clamp<long long>(count, 1, 1000));
-        };
-        switch (k) {
-        case 'D': {
-            long long id = bilId;
-            if (bilId == 0) {
+            case 'O': {
                 if (!insertHeader()) {
                     turn.rollback();
                     return SaveFailed;
                 }
-                id = StrToInt64Def(newId, 0);
-            } else if (bilId > 0) {
-                if (s.execute(title).rowsAffected < 1) {
-                    // The draft is gone (posted or deleted elsewhere).
+                if (numberTaken("d_Order", "")) {
                     turn.rollback();
-                    return DraftNotSaved;
+                    return -1;
                 }
-            } else {
-                turn.rollback();
-                return SaveFailed;
-            }
-            result = savedLines("d_BakDly", id, s.execute(lines).rowsAffected);
-            if (result > 0)
-                turn.commit();
-            else
-                turn.rollback();
-            return result;
-        }
-        case 'O': {
-            if (!insertHeader()) {
-                turn.rollback();
-                return SaveFailed;
-            }
-            if (numberTaken("d_Order", "")) {
-                turn.rollback();
-                return -1;
-            }
-            result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), s.execute(lines).rowsAffected);
-            if (result > 0)
-                turn.commit();
-            else
-                turn.rollback();
-            return result;
-        }
-        case 'S': {
-            if (!insertHeader()) {
-                turn.rollback();
-                return SaveFailed;
-            }
-            const auto rows = s.execute(lines).rowsAffected;
-            if (rows < 1) {
-                // Lines that wrote nothing: nothing is posted, and 0 would
-                // read as "posted".
-                turn.rollback();
-                return SaveFailed;
-            }
-            karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},
-                                                                         {"@szGIDo", Variant("")},
-                                                                         {"@szUIDo", Variant("")},
-                                                                         {"@szBIDo", Variant("")},
-                                                                         {"@szSIDo", Variant("")}});
-            result = r.returnValue;
-            outputParams = OutputPacket(r);
-            if (result != 0) {
-                turn.rollback();
+                result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), s.execute(lines).rowsAffected);
+                if (result > 0)
+                    turn.commit();
+                else
+                    turn.rollback();
                 return result;
             }
-            // A bill that would post is still refused when its number is taken.
-            if (numberTaken("d_Bilndx", " and Draft = 2")) {
+            case 'S': {
+                if (!insertHeader()) {
+                    turn.rollback();
+                    return SaveFailed;
+                }
+                const auto rows = s.execute(lines).rowsAffected;
+                if (rows < 1) {
+                    // Lines that wrote nothing: nothing is posted, and 0 would
+                    // read as "posted".
+                    turn.rollback();
+                    return SaveFailed;
+                }
+                karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},
+                                                                             {"@szGIDo", Variant("")},
+                                                                             {"@szUIDo", Variant("")},
+                                                                             {"@szBIDo", Variant("")},
+                                                                             {"@szSIDo", Variant("")}});
+                result = r.returnValue;
+                outputParams = OutputPacket(r);
+                if (result != 0) {
+                    turn.rollback();
+                    return result;
+                }
+                // A bill that would post is still refused when its number is taken.
+                if (numberTaken("d_Bilndx", " and Draft = 2")) {
+                    turn.rollback();
+                    return -1;
+                }
+                s.execute("Delete  FROM  d_Bakdly  where BilID=" + newId);
+                // The stored draft this post was made from goes with it, in the
+                // same transaction, so it can never be posted a second time.
+                if (bilId > 0 && std::to_string(bilId) != newId) {
+                    Variant draft;
+                    try {
+                        draft = s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(bilId)});
+                    } catch (const SqlError&) {
+                        draft = Variant();   // a database without draft states holds no drafts
+                    }
+                    if (!draft.isEmptyOrNull() && draft.toInt64() == 3) {
+                        s.exec("delete from d_BakDly where Bilid = ?", {Variant(bilId)});
+                        s.exec("delete from d_Bilndx where BilId = ?", {Variant(bilId)});
+                    }
+                }
+                turn.commit();
+                return result;
+            }
+            default:
                 turn.rollback();
-                return -1;
+                return SaveFailed;
             }
-            s.execute("Delete  FROM  d_Bakdly  where BilID=" + newId);
-            // The stored draft this post was made from goes with it, in the
-            // same transaction, so it can never be posted a second time.
-            if (bilId > 0 && std::to_string(bilId) != newId) {
-                Variant draft;
-                try {
-                    draft = s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(bilId)});
-                } catch (const SqlError&) {
-                    draft = Variant();   // a database without draft states holds no drafts
-                }
-                if (!draft.isEmptyOrNull() && draft.toInt64() == 3) {
-                    s.exec("delete from d_BakDly where Bilid = ?", {Variant(bilId)});
-                    s.exec("delete from d_Bilndx where BilId = ?", {Variant(bilId)});
-                }
-            }
-            turn.commit();
-            return result;
-        }
-        default:
+        } catch (const std::exception& e) {
             turn.rollback();
-            return SaveFailed;
+            throw Exception(std::string("单据处理时发生错误，错误信息如下：") + "\r" + "   " + e.what());
         }
-    } catch (const std::exception& e) {
-        turn.rollback();
-        throw Exception(std::string("单据处理时发生错误，错误信息如下：") + "\r" + "   " + e.what());
+    });
+}
+
+// The voucher lines' placeholder of the new voucher id replaced wherever it
+// stands (letter case ignored).
+static std::string replaceVoucherId(const std::string& text, const std::string& id)
+{
+    static constexpr std::string_view mark = "#bilid#";
+    std::string out;
+    out.reserve(text.size() + 64);
+    std::size_t from = 0;
+    for (std::size_t i = text.find('#'); i != std::string::npos && i + mark.size() <= text.size();
+         i = text.find('#', i + 1)) {
+        bool match = true;
+        for (std::size_t k = 1; k < mark.size() && match; ++k)
+            match = std::tolower(static_cast<unsigned char>(text[i + k])) == mark[k];
+        if (!match)
+            continue;
+        out.append(text, from, i - from);
+        out += id;
+        from = i + mark.size();
+        i = from - 1;
     }
+    out.append(text, from, std::string::npos);
+    return out;
 }
 
 int TKarstServer::SaveCount(const std::string& title, const std::string& detail, int bilId, Variant& outputParams)
@@ -1011,42 +1048,43 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
     if (!session_)
         return SaveFailed;
     // Saves of one account set queue in arrival order and commit in groups.
-    TWriteTurn turn(session_, context_.callTimeLimitMs);
-    Session& s = *session_;
-    try {
-        bool gotRow = false;
-        const std::string newId = newHeaderId(title, gotRow);
-        std::string lines = detail;
-        if (gotRow) {
-            if (newId.empty()) {
+    return RunSaveInTurn(session_, context_.callTimeLimitMs, [&](TWriteTurn& turn) -> int {
+        Session& s = *session_;
+        try {
+            bool gotRow = false;
+            const std::string newId = newHeaderId(title, gotRow);
+            std::string lines = detail;
+            if (gotRow) {
+                if (newId.empty()) {
+                    turn.rollback();
+                    return SaveFailed;
+                }
+                lines = replaceVoucherId(lines, newId);
+            }
+            const auto rows = s.execute(lines).rowsAffected;
+            if (rows < 1) {
+                // Nothing written is never "saved" (0).
                 turn.rollback();
                 return SaveFailed;
             }
-            lines = StringReplace(lines, "#Bilid#", newId, true, true);
-        }
-        const auto rows = s.execute(lines).rowsAffected;
-        if (rows < 1) {
-            // Nothing written is never "saved" (0).
+            karst::sql::ProcResult r =
+                bilId == 0 ? s.callProcedure("D_CW_CreateAccountAgin;1", {{"@nBilID", Variant(newId)}})
+                           : s.callProcedure("D_CW_ModifyAccount;1", {{"@nBilID", Variant(bilId)},
+                                                                      {"@nNewBilID", Variant(newId)},
+                                                                      {"@ErrorMessage", Variant("")}});
+            const int result = r.returnValue;
+            if (bilId > 0)
+                outputParams = OutputPacket(r);
+            if (result == 0)
+                turn.commit();
+            else
+                turn.rollback();
+            return result;
+        } catch (...) {
             turn.rollback();
-            return SaveFailed;
+            throw;
         }
-        karst::sql::ProcResult r =
-            bilId == 0 ? s.callProcedure("D_CW_CreateAccountAgin;1", {{"@nBilID", Variant(newId)}})
-                       : s.callProcedure("D_CW_ModifyAccount;1", {{"@nBilID", Variant(bilId)},
-                                                                  {"@nNewBilID", Variant(newId)},
-                                                                  {"@ErrorMessage", Variant("")}});
-        const int result = r.returnValue;
-        if (bilId > 0)
-            outputParams = OutputPacket(r);
-        if (result == 0)
-            turn.commit();
-        else
-            turn.rollback();
-        return result;
-    } catch (...) {
-        turn.rollback();
-        throw;
-    }
+    });
 }
 
 // --- connection -------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -15,6 +17,20 @@ namespace {
 constexpr const char* kSaveSavepoint = "karst_save";
 } // namespace
 
+// A save handed to RunSaveInTurn, run by whichever thread holds the turn
+// when its place in line comes.
+struct TSaveTask {
+    std::unique_ptr<Session>* session = nullptr;
+    int callTimeLimitMs = 0;
+    std::chrono::steady_clock::time_point deadline;
+    const std::function<int(TWriteTurn&)>* work = nullptr;
+    enum class State { Waiting, Running, Done } state = State::Waiting;
+    int result = 0;
+    std::exception_ptr error;
+    std::uint64_t group = 0;   // the group that holds it (0: none)
+    bool kept = false;
+};
+
 class TWriteQueue {
 public:
     std::mutex m;
@@ -22,6 +38,7 @@ public:
     // free, the others sleep on.
     struct Waiter {
         std::condition_variable cv;
+        struct TSaveTask* task = nullptr;   // a save given to RunSaveInTurn: the turn's holder may run it
     };
     std::deque<Waiter*> waiting;          // in arrival order
     std::condition_variable doneCv;       // a group ended
@@ -249,6 +266,18 @@ TWriteTurn::TWriteTurn(std::unique_ptr<Session>& session, int callTimeLimitMs)
     std::unique_lock l(q.m);
     if (!takeTurn(q, l, callTimeLimitMs > 0, deadline))
         throw Exception(WriteQueueBusyText(own->currentDatabase(), callTimeLimitMs));
+    join(l, own, callTimeLimitMs, deadline);
+}
+
+TWriteTurn::TWriteTurn(Held, std::unique_ptr<Session>& session, std::shared_ptr<TWriteQueue> queue)
+    : session_(session), queue_(std::move(queue)), deferred_(true)
+{
+}
+
+void TWriteTurn::join(std::unique_lock<std::mutex>& l, Session* own, int callTimeLimitMs,
+                      std::chrono::steady_clock::time_point deadline)
+{
+    TWriteQueue& q = *queue_;
     if (q.group && q.members >= WriteGroupLimit) {
         q.commitGroup(l);
         q.hold();
@@ -258,8 +287,11 @@ TWriteTurn::TWriteTurn(std::unique_ptr<Session>& session, int callTimeLimitMs)
         try {
             own->begin();
         } catch (...) {
-            l.lock();
-            q.handOver(l);
+            if (!deferred_) {
+                l.lock();
+                q.handOver(l);
+                l.unlock();
+            }
             throw;
         }
         l.lock();
@@ -338,6 +370,14 @@ void TWriteTurn::commit()
     giveBack();
     active_ = false;
 
+    if (deferred_) {
+        kept_ = failure.empty();
+        lost_ = lost;
+        failure_ = failure.empty() ? std::string("事务已中止") : failure;
+        if (!failure.empty())
+            throw Exception(lostGroupText(failure));
+        return;
+    }
     TWriteQueue& q = *queue_;
     std::unique_lock l(q.m);
     if (lost && q.group && q.groupSeq == group_) {
@@ -369,6 +409,11 @@ void TWriteTurn::rollback()
     giveBack();
     active_ = false;
 
+    if (deferred_) {
+        lost_ = lost;
+        failure_ = "事务已中止";
+        return;
+    }
     TWriteQueue& q = *queue_;
     std::unique_lock l(q.m);
     if (lost && q.group && q.groupSeq == group_) {
@@ -380,4 +425,125 @@ void TWriteTurn::rollback()
     // The group may run on this save's own session: keep it until the
     // group is committed.
     q.doneCv.wait(l, [&] { return q.finished >= group_; });
+}
+
+// The saves waiting in line, run on the thread that holds the turn.
+struct TSaveLine {
+    // Runs one save with the turn held and `l` locked (locked again when it
+    // returns); the task is Done afterwards.
+    static void runOne(TWriteQueue& q, const std::shared_ptr<TWriteQueue>& queue, std::unique_lock<std::mutex>& l,
+                       TSaveTask& task)
+    {
+        TWriteTurn turn(TWriteTurn::Held{}, *task.session, queue);
+        try {
+            Session* own = task.session->get();
+            if (!own)
+                throw Exception("未连接账套。");
+            turn.join(l, own, task.callTimeLimitMs, task.deadline);
+            task.result = (*task.work)(turn);
+        } catch (...) {
+            task.error = std::current_exception();
+        }
+        try {
+            turn.rollback();   // a save that ended neither way is undone
+        } catch (...) {
+        }
+        if (!l.owns_lock())
+            l.lock();
+        task.group = turn.group_;
+        task.kept = turn.kept_;
+        if (turn.lost_ && q.group && q.groupSeq == turn.group_) {
+            // The group's transaction is gone: its saves are refused; the
+            // next save opens a new group.
+            q.endGroup(turn.group_, turn.failure_);
+            q.doneCv.notify_all();
+        }
+        task.state = TSaveTask::State::Done;
+    }
+
+    // Runs `first`, then every save waiting behind it while the next in line
+    // is such a save and the group has room; then passes the turn on
+    // (committing the group when nobody waits or it is full).
+    static void run(TWriteQueue& q, const std::shared_ptr<TWriteQueue>& queue, std::unique_lock<std::mutex>& l,
+                    TSaveTask& first)
+    {
+        runOne(q, queue, l, first);
+        while (!q.waiting.empty() && q.waiting.front()->task && q.members < WriteGroupLimit) {
+            TWriteQueue::Waiter* next = q.waiting.front();
+            q.waiting.pop_front();
+            TSaveTask& task = *next->task;
+            task.state = TSaveTask::State::Running;
+            if (task.callTimeLimitMs > 0 && std::chrono::steady_clock::now() >= task.deadline) {
+                // Its time ran out in line: refused as if it had stopped waiting.
+                Session* own = task.session->get();
+                task.error = std::make_exception_ptr(
+                    Exception(WriteQueueBusyText(own ? own->currentDatabase() : std::string(), task.callTimeLimitMs)));
+                task.state = TSaveTask::State::Done;
+            } else {
+                runOne(q, queue, l, task);
+            }
+            next->cv.notify_one();   // its thread waits for Done
+        }
+        q.handOver(l);
+    }
+};
+
+int RunSaveInTurn(std::unique_ptr<Session>& session, int callTimeLimitMs, const std::function<int(TWriteTurn&)>& work)
+{
+    Session* own = session.get();
+    if (!own)
+        throw Exception("未连接账套。");
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(callTimeLimitMs);
+    const std::shared_ptr<TWriteQueue> queue = queueFor(own->currentFile());
+    TWriteQueue& q = *queue;
+
+    TSaveTask task;
+    task.session = &session;
+    task.callTimeLimitMs = callTimeLimitMs;
+    task.deadline = deadline;
+    task.work = &work;
+
+    std::unique_lock l(q.m);
+    TWriteQueue::Waiter me;
+    me.task = &task;
+    q.waiting.push_back(&me);
+    auto ready = [&] {
+        return task.state == TSaveTask::State::Done ||
+               (task.state == TSaveTask::State::Waiting && !q.busy && q.waiting.front() == &me);
+    };
+    const bool got = callTimeLimitMs > 0 ? me.cv.wait_until(l, deadline, ready) : (me.cv.wait(l, ready), true);
+    if (!got) {
+        if (task.state == TSaveTask::State::Waiting) {
+            for (auto it = q.waiting.begin(); it != q.waiting.end(); ++it)
+                if (*it == &me) {
+                    q.waiting.erase(it);
+                    break;
+                }
+            if (!q.busy && q.waiting.empty() && q.group)
+                q.commitGroup(l);
+            else
+                q.wakeFront();
+            throw Exception(WriteQueueBusyText(own->currentDatabase(), callTimeLimitMs));
+        }
+        // Another thread is running it: it ends soon.
+        me.cv.wait(l, [&] { return task.state == TSaveTask::State::Done; });
+    }
+    if (task.state == TSaveTask::State::Waiting) {
+        // Its turn: it runs itself and the saves behind it.
+        q.waiting.pop_front();
+        q.hold();
+        task.state = TSaveTask::State::Running;
+        TSaveLine::run(q, queue, l, task);
+    }
+    // Answered once the commit that holds it is durable.
+    q.doneCv.wait(l, [&] { return q.finished >= task.group; });
+    if (task.error)
+        std::rethrow_exception(task.error);
+    if (task.kept) {
+        auto f = q.failures.find(task.group);
+        if (f != q.failures.end())
+            throw Exception(lostGroupText(f->second));
+    }
+    return task.result;
 }

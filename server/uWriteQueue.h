@@ -25,7 +25,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class TWriteQueue;
@@ -67,6 +69,18 @@ public:
     void rollback();
 
 private:
+    friend int RunSaveInTurn(std::unique_ptr<karst::sql::Session>&, int, const std::function<int(TWriteTurn&)>&);
+    friend struct TSaveLine;
+    struct Held {};
+    // A save whose turn the calling thread already holds (RunSaveInTurn):
+    // commit() and rollback() end the save without passing the turn on or
+    // waiting for the group's commit; RunSaveInTurn does both.
+    TWriteTurn(Held, std::unique_ptr<karst::sql::Session>& session, std::shared_ptr<TWriteQueue> queue);
+    // With the turn held and `l` locked: joins the open group (or opens
+    // one), lends the group's session and opens the save's savepoint. `l`
+    // is unlocked when it returns or throws.
+    void join(std::unique_lock<std::mutex>& l, karst::sql::Session* own, int callTimeLimitMs,
+              std::chrono::steady_clock::time_point deadline);
     void giveBack();
 
     std::unique_ptr<karst::sql::Session>& session_;
@@ -74,7 +88,24 @@ private:
     std::shared_ptr<TWriteQueue> queue_;
     std::uint64_t group_ = 0;
     bool active_ = false;
+    bool deferred_ = false;   // made by RunSaveInTurn
+    bool kept_ = false;       // commit() kept the save (deferred)
+    bool lost_ = false;       // the group's transaction ended with it (deferred)
+    std::string failure_;     // why it ended (deferred)
 };
+
+// Runs `work` as one save of the account set's queue, as if `work` made a
+// TWriteTurn on `session` first: it gets the turn (the session pointing at
+// the group's session inside the save's savepoint) and ends it with
+// commit() or rollback() (or neither: then it is rolled back). The saves
+// waiting in line run back to back on the thread that holds the turn, so
+// the turn passes from one to the next without waking a thread for each.
+// Returns what `work` returned once the commit that holds the save is
+// durable; throws what `work` threw (after the same wait), Exception when
+// the group's commit failed a kept save, and Exception(WriteQueueBusyText)
+// when no turn came within callTimeLimitMs (0: no limit).
+int RunSaveInTurn(std::unique_ptr<karst::sql::Session>& session, int callTimeLimitMs,
+                  const std::function<int(TWriteTurn&)>& work);
 
 // How many saves took a turn on a database file's queue, and how many
 // commits held them (both since the process started).

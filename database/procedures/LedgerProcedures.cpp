@@ -42,13 +42,20 @@ struct LedgerPeriod {
 };
 
 struct LedgerBooks {
-    explicit LedgerBooks(Session& s) : s(s)
+    // With `forDate`, only the periods checkDate and periodOf need for that
+    // date are read: the current one and those whose dates hold it.
+    explicit LedgerBooks(Session& s, const std::string* forDate = nullptr) : s(s)
     {
         for (const auto& row : s.query("select SName, SValue from d_SystemData"
                                        " where SName in ('Iniover', 'CurrentYear', 'Period')")
                                    .rows)
             system[UpperCase(procText(row[0]))] = procInt(row[1]);
-        for (const auto& row : s.query("select period, StartDate, EndDate, Closed from d_MonthProc order by period").rows)
+        const ResultSet rows =
+            forDate ? s.query("select period, StartDate, EndDate, Closed from d_MonthProc where period = ?"
+                              " or (substr(StartDate, 1, 10) <= ? and substr(EndDate, 1, 10) >= ?) order by period",
+                              {Variant(current()), Variant(*forDate), Variant(forDate->substr(0, 10))})
+                    : s.query("select period, StartDate, EndDate, Closed from d_MonthProc order by period");
+        for (const auto& row : rows.rows)
             periods.push_back({static_cast<int>(procInt(row[0])), procText(row[1]), procText(row[2]),
                                procInt(row[3]) != 0});
     }
@@ -117,55 +124,66 @@ std::vector<std::string> ledgerAncestors(const std::string& id)
     return out;
 }
 
-// Adds sign × the voucher's stored lines to the period movements of their
-// accounts and ancestors, and the same net amount to the closings of that
-// period and every later one, on each account's side (closing = opening +
-// movements up to the period), in one update per account and period.
-void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
+// One stored line's account, period and amounts.
+struct LedgerLineAmount {
+    std::string bid;
+    int period = 0;
+    double debit = 0, lend = 0;
+};
+
+// Adds sign × the lines to the period movements of their accounts and
+// ancestors, and the same net amount to the closings of that period and
+// every later one, on each account's side (closing = opening + movements up
+// to the period), in one update per account and period.
+void ledgerApplyLines(Session& s, const std::vector<LedgerLineAmount>& lines, int sign, int currentPeriod)
 {
     std::map<std::pair<std::string, int>, std::pair<double, double>> moves;
-    std::set<std::string> touched;
-    for (const auto& row : s.query("select BId, period, debit, lend from d_cw_Account where BilId = ?", {Variant(bilId)}).rows) {
-        const int period = static_cast<int>(procInt(row[1]));
-        for (const std::string& a : ledgerAncestors(procText(row[0]))) {
-            auto& m = moves[{a, period}];
-            m.first += sign * procDouble(row[2]);
-            m.second += sign * procDouble(row[3]);
-            touched.insert(a);
+    for (const LedgerLineAmount& line : lines) {
+        for (const std::string& a : ledgerAncestors(line.bid)) {
+            auto& m = moves[{a, line.period}];
+            m.first += sign * line.debit;
+            m.second += sign * line.lend;
         }
     }
-    if (touched.empty())
-        return;
-    // One update per period: the amounts of every touched account joined in
-    // as a list of values; the closings move on the account's side.
-    std::map<int, std::vector<std::pair<std::string, std::pair<double, double>>>> byPeriod;
-    for (const auto& [key, m] : moves)
-        byPeriod[key.second].push_back({key.first, {procRound2(m.first), procRound2(m.second)}});
-    for (const auto& [n, accounts] : byPeriod) {
-        const std::string p = std::to_string(n);
-        std::string values;
-        std::vector<Variant> params;
-        for (const auto& [id, dl] : accounts) {
-            values += values.empty() ? "(?, ?, ?)" : ", (?, ?, ?)";
-            params.push_back(Variant(id));
-            params.push_back(Variant(dl.first));
-            params.push_back(Variant(dl.second));
+    // Per account and period two updates, each with a text the same for
+    // every account of the period (so the session prepares it once): the
+    // period's movements, and the closings of the period and every later one
+    // (and the current closing when the period is not after the current
+    // one) on the account's side: LendYe for a credit account ('C'), DebitYe
+    // for any other. Each update finds the account only on its own side.
+    std::map<int, std::pair<std::string, std::string>> texts;
+    for (const auto& [key, m] : moves) {
+        const int n = key.second;
+        auto& [debitSide, creditSide] = texts[n];
+        if (debitSide.empty()) {
+            const std::string p = std::to_string(n);
+            const std::string head = "update d_Bursary set Debit" + p + " = karst_round2(Debit" + p + " + ?1), Lend" + p +
+                                     " = karst_round2(Lend" + p + " + ?2)";
+            debitSide = creditSide = head;
+            auto closing = [&](const std::string& col) {
+                debitSide += ", DebitYe" + col + " = karst_round2(DebitYe" + col + " + ?1 - ?2)";
+                creditSide += ", LendYe" + col + " = karst_round2(LendYe" + col + " + ?2 - ?1)";
+            };
+            for (int k = std::max(n, 1); k <= 13; ++k)
+                closing(std::to_string(k));
+            if (n <= currentPeriod)
+                closing("");
+            debitSide += " where Id = ?3 and ifnull(DC = 'C', 0) = 0";
+            creditSide += " where Id = ?3 and DC = 'C'";
         }
-        std::string sql = "update d_Bursary set Debit" + p + " = round(Debit" + p + " + v.d, 2), Lend" + p +
-                          " = round(Lend" + p + " + v.l, 2)";
-        auto side = [&](const std::string& col) {
-            sql += ", DebitYe" + col + " = case when DC = 'C' then DebitYe" + col + " else round(DebitYe" + col +
-                   " + v.d - v.l, 2) end, LendYe" + col + " = case when DC = 'C' then round(LendYe" + col +
-                   " + v.l - v.d, 2) else LendYe" + col + " end";
-        };
-        for (int k = std::max(n, 1); k <= 13; ++k)
-            side(std::to_string(k));
-        if (n <= currentPeriod)
-            side("");
-        sql += " from (select column1 as id, column2 as d, column3 as l from (values " + values +
-               ")) as v where d_Bursary.Id = v.id";
-        s.exec(sql, params);
+        const std::vector<Variant> args{Variant(procRound2(m.first)), Variant(procRound2(m.second)), Variant(key.first)};
+        if (s.exec(debitSide, args) == 0)
+            s.exec(creditSide, args);
     }
+}
+
+// The same for a voucher's stored lines.
+void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
+{
+    std::vector<LedgerLineAmount> lines;
+    for (const auto& row : s.query("select BId, period, debit, lend from d_cw_Account where BilId = ?", {Variant(bilId)}).rows)
+        lines.push_back({procText(row[0]), static_cast<int>(procInt(row[1])), procDouble(row[2]), procDouble(row[3])});
+    ledgerApplyLines(s, lines, sign, currentPeriod);
 }
 
 bool ledgerUsable(Session& s, const char* table, const std::string& id)
@@ -225,16 +243,18 @@ int ledgerNextNumber(Session& s, int period, int counttype)
 // number stays its own).
 int ledgerStore(Session& s, long long id, long long oldId)
 {
-    LedgerBooks books(s);
     LedgerHeader h;
     if (!ledgerLoadHeader(s, id, h) || h.draft != 3)
         return kNoVoucher;
+    const LedgerBooks books(s, &h.date);
     if (const int rc = books.checkDate(h.date))
         return rc;
     const int period = books.periodOf(h.date);
 
     const ResultSet lines =
-        s.query("select Bid, Uid, Eid, Did, debit, lend from d_cw_BakDly where BilId = ? order by Rec", {Variant(id)});
+        s.query("select Bid, Uid, Eid, Did, debit, lend, karst_round2(debit), karst_round2(lend) from d_cw_BakDly"
+                " where BilId = ? order by Rec",
+                {Variant(id)});
     if (lines.empty())
         return kNoLines;
     double debit = 0, lend = 0;
@@ -298,13 +318,18 @@ int ledgerStore(Session& s, long long id, long long oldId)
 
     s.exec("insert into d_cw_Account (BilId, LineNo, BId, Uid, Eid, Did, Biltype, Date, period, readonly, debit, lend,"
            " memo, Amount, DebitNum, LendNum, Kindtype)"
-           " select BilId, Rec, Bid, Uid, Eid, Did, Biltype, ?, ?, readonly, round(debit, 2), round(lend, 2), memo,"
+           " select BilId, Rec, Bid, Uid, Eid, Did, Biltype, ?, ?, readonly, karst_round2(debit), karst_round2(lend), memo,"
            " Amount, DebitNum, LendNum, Kindtype from d_cw_BakDly where BilId = ? order by Rec",
            {Variant(h.date), Variant(period), Variant(id)});
     s.exec("delete from d_cw_BakDly where BilId = ?", {Variant(id)});
     s.exec("update d_CW_Bilndx set draft = 2, period = ?, No = ?, Amount = ? where BilId = ?",
            {Variant(period), Variant(no), Variant(procRound2(debit)), Variant(id)});
-    ledgerApply(s, id, 1, books.current());
+    // The lines as stored just now (amounts rounded as the insert rounds them).
+    std::vector<LedgerLineAmount> stored;
+    stored.reserve(lines.rows.size());
+    for (const auto& row : lines.rows)
+        stored.push_back({procText(row[0]), period, procDouble(row[6]), procDouble(row[7])});
+    ledgerApplyLines(s, stored, 1, books.current());
     return 0;
 }
 

@@ -3,12 +3,14 @@
 // and the SQL functions the translator writes in place of the original
 // server's functions (karst_identity, karst_getdate, karst_convert,
 // karst_datediff, karst_dateadd, karst_len, karst_charindex, karst_left,
-// karst_right, karst_tonum). Also the small helpers the layer shares.
+// karst_right, karst_tonum), and karst_round2 (round to cents). Also the
+// small helpers the layer shares.
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Gbk.h"
 #include "platform/sql/Internal.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -238,6 +240,50 @@ void fnToNum(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
     default: return sqlite3_result_null(ctx);
     }
+}
+
+// karst_round2(x): round(x, 2) of the database, value for value, made
+// cheap for the values books hold (amounts within a millionth of a cent).
+// The database rounds by printing the value with two decimals and reading
+// the text back; for such a value the text holds its nearest whole number
+// of cents, and reading it back divides the cents (trailing zeros taken off
+// first) by the power of ten in extended precision. Any other value is
+// rounded by the database itself.
+void fnRound2(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const double r = sqlite3_value_double(argv[0]);
+    if (r < -4503599627370496.0 || r > 4503599627370496.0)
+        return sqlite3_result_double(ctx, r);   // no fraction to round
+    if (std::fabs(r) < 1e12) {
+        const long double scaled = static_cast<long double>(std::fabs(r)) * 100.0L;
+        const long double whole = std::floor(scaled + 0.5L);
+        if (std::fabs(scaled - whole) < 1e-6L) {
+            auto cents = static_cast<long long>(whole);
+            if (cents == 0)
+                return sqlite3_result_double(ctx, r < 0 ? -0.0 : 0.0);
+            long double scale = 100.0L;
+            for (int k = 0; k < 2 && cents % 10 == 0; ++k) {
+                cents /= 10;
+                scale /= 10.0L;
+            }
+            const long double signedCents = r < 0 ? -static_cast<long double>(cents) : static_cast<long double>(cents);
+            const double v = scale == 1.0L ? static_cast<double>(signedCents) : static_cast<double>(signedCents / scale);
+            return sqlite3_result_double(ctx, v);
+        }
+    }
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select round(?1, 2)", -1, &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return sqlite3_result_error(ctx, "round failed", -1);
+    }
+    StmtPtr owned(st);
+    sqlite3_bind_double(st, 1, r);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return sqlite3_result_error(ctx, "round failed", -1);
+    sqlite3_result_double(ctx, sqlite3_column_double(st, 0));
 }
 
 enum class Part { Year, Month, Day, Hour, Minute, Second, Bad };
@@ -486,7 +532,7 @@ void registerCollationAndFunctions(sqlite3* db)
         {"karst_charindex", 3, true, fnCharindex}, {"karst_left", 2, true, fnLeft},
         {"karst_right", 2, true, fnRight},        {"karst_tonum", 1, true, fnToNum},
         {"karst_datediff", 3, true, fnDatediff},  {"karst_dateadd", 3, true, fnDateadd},
-        {"karst_convert", 5, true, fnConvert},
+        {"karst_convert", 5, true, fnConvert},    {"karst_round2", 1, true, fnRound2},
     };
     for (const Fn& f : fns) {
         // None of them has side effects, so views and triggers may use them.
@@ -496,8 +542,35 @@ void registerCollationAndFunctions(sqlite3* db)
     }
 }
 
+namespace {
+constexpr int StatementJournalSpillBytes = 4 * 1024 * 1024;
+std::atomic<bool> libraryMemoryCounted{false};
+}
+
+bool LibraryMemoryCounted()
+{
+    return libraryMemoryCounted.load();
+}
+
+void SetLibraryMemoryCounted()
+{
+    libraryMemoryCounted = true;
+}
+
 DbPtr openConnection(const std::filesystem::path& file, bool create, int busyTimeoutMs)
 {
+    // Settings of the library, made once before its first connection (later
+    // they cannot be): a write transaction keeps the pages its savepoints may
+    // have to restore (every save of the write queue runs in one) in memory
+    // up to StatementJournalSpillBytes instead of in a temporary file made
+    // and removed for each save; and the library does not count its memory
+    // in use, which takes a process-wide lock on every allocation.
+    static const bool librarySettings = [] {
+        const bool spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, StatementJournalSpillBytes) == SQLITE_OK;
+        const bool uncounted = LibraryMemoryCounted() || sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+        return spill && uncounted;
+    }();
+    (void)librarySettings;
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);

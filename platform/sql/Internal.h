@@ -42,6 +42,10 @@ using DbPtr = std::unique_ptr<sqlite3, DbDeleter>;
 // karst_* functions the translator emits.
 DbPtr openConnection(const std::filesystem::path& file, bool create, int busyTimeoutMs);
 void registerCollationAndFunctions(sqlite3* db);
+// Whether CountLibraryMemory asked the library to count its memory; the
+// first connection otherwise turns the count off.
+bool LibraryMemoryCounted();
+void SetLibraryMemoryCounted();
 // Runs SQL without results (internal statements only).
 void execInternal(sqlite3* db, const char* sql);
 
@@ -117,6 +121,17 @@ struct SessionState {
     };
     std::unordered_map<std::string, std::shared_ptr<const std::vector<ShapedInsert>>> insertShapes;
     std::size_t insertShapeBytes = 0;   // of the shapes' texts and statements
+
+    // The transaction commands the session runs over and over (BEGIN,
+    // COMMIT, savepoints of fixed names), prepared once.
+    std::unordered_map<std::string, StmtPtr> commands;
+
+    // The text with markers query/exec ran last and its statement (one of
+    // the cache below; null once it leaves the cache).
+    std::string lastStmtText;
+    sqlite3_stmt* lastStmt = nullptr;
+    StatementKind lastStmtKind = StatementKind::Select;
+    int lastStmtSchema = -1;
 
     // A small cache of prepared statements keyed by their SQLite text.
     std::list<std::pair<std::string, StmtPtr>> stmtLru;

@@ -243,8 +243,8 @@ void bindValues(sqlite3* db, sqlite3_stmt* st, const Variant* params, std::size_
         case VarType::Int64: rc = sqlite3_bind_int64(st, i + 1, v.asInt()); break;
         case VarType::Double: rc = sqlite3_bind_double(st, i + 1, v.asDouble()); break;
         case VarType::String:
-            rc = sqlite3_bind_text(st, i + 1, v.asString().data(), static_cast<int>(v.asString().size()),
-                                   SQLITE_TRANSIENT);
+            // The values outlive the run; the bindings are cleared after it.
+            rc = sqlite3_bind_text(st, i + 1, v.asString().data(), static_cast<int>(v.asString().size()), SQLITE_STATIC);
             break;
         case VarType::Date: {
             std::string s = DateTimeToStr(v.toDate());
@@ -252,8 +252,7 @@ void bindValues(sqlite3* db, sqlite3_stmt* st, const Variant* params, std::size_
             break;
         }
         case VarType::Bytes:
-            rc = sqlite3_bind_blob(st, i + 1, v.asBytes().data(), static_cast<int>(v.asBytes().size()),
-                                   SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(st, i + 1, v.asBytes().data(), static_cast<int>(v.asBytes().size()), SQLITE_STATIC);
             break;
         case VarType::Array: throw SqlError("An array cannot be a value of a SQL statement.");
         }
@@ -362,6 +361,8 @@ bool IsAllowedSqlFunction(std::string_view name)
         // written by the translator
         "karst_identity", "karst_getdate", "karst_convert", "karst_datediff", "karst_dateadd", "karst_len",
         "karst_charindex", "karst_left", "karst_right", "karst_tonum", "ifnull", "substr",
+        // the system's own
+        "karst_round2",
         // aggregates and plain functions of the texts
         "count", "sum", "max", "min", "avg", "coalesce", "like", "typeof", "abs", "round",
         "ltrim", "rtrim", "trim", "upper", "lower", "replace", "length",
@@ -406,7 +407,43 @@ void clearStatements(SessionState& s)
     s.insertShapeBytes = 0;
     s.stmtIndex.clear();
     s.stmtLru.clear();
+    s.lastStmt = nullptr;
     s.schemaVersionStmt.reset();
+    s.commands.clear();
+}
+
+// Runs a transaction command (BEGIN, COMMIT, SAVEPOINT, RELEASE of a fixed
+// name) through a statement prepared once per connection; it fails as the
+// command run as text would. The session's database must be open.
+void runCommand(SessionState& s, const std::string& sql)
+{
+    sqlite3* db = s.db.get();
+    auto it = s.commands.find(sql);
+    if (it == s.commands.end()) {
+        // (names made unique with a number are met once: run as text)
+        if (s.commands.size() >= 16 || sql.find_first_of("0123456789") != std::string::npos) {
+            execInternal(db, sql.c_str());
+            return;
+        }
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                                          nullptr);
+        StmtPtr st(raw);
+        if (rc != SQLITE_OK || !raw) {
+            execInternal(db, sql.c_str());   // raises with the command's own error
+            return;
+        }
+        it = s.commands.emplace(sql, std::move(st)).first;
+    }
+    sqlite3_stmt* st = it->second.get();
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        sqlite3_reset(st);
+        return;
+    }
+    std::string msg = sqlite3_errmsg(db);
+    sqlite3_reset(st);
+    throw SqlError(msg, rc);
 }
 
 void openDatabase(SessionState& s, const fs::path& file, std::string name, bool create)
@@ -491,6 +528,8 @@ sqlite3_stmt* cachedStatement(SessionState& s, const std::string& sql)
         throw SqlError("Only one statement can be prepared at a time.");
     constexpr std::size_t kLimit = 256;
     if (s.stmtLru.size() >= kLimit) {
+        if (s.stmtLru.back().second.get() == s.lastStmt)
+            s.lastStmt = nullptr;
         s.stmtIndex.erase(s.stmtLru.back().first);
         s.stmtLru.pop_back();
     }
@@ -1162,6 +1201,7 @@ bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql
                 throw;
             }
             sqlite3_reset(p);
+            sqlite3_clear_bindings(p);
             result.rowsAffected += sqlite3_changes64(db);
         }
     } catch (...) {
@@ -1262,6 +1302,7 @@ ExecResult Session::execute(std::string_view tsql)
                         throw;
                     }
                     sqlite3_reset(cached);
+                    sqlite3_clear_bindings(cached);
                     result.rowsAffected += sqlite3_changes64(db);
                     continue;
                 }
@@ -1460,15 +1501,41 @@ const TranslatedStatement& singleStatement(const Translation& tr)
 }
 } // namespace
 
+namespace {
+// The prepared statement of a text with markers, and what it is. The text
+// the session ran last is recognised at once (a procedure runs the same
+// statement for each of its rows); any other goes through the translator
+// and the statement cache.
+sqlite3_stmt* statementFor(SessionState& s, std::string_view sql, StatementKind& kind)
+{
+    if (s.lastStmt && s.lastStmtSchema == s.schemaVersion && s.lastStmtText == sql) {
+        kind = s.lastStmtKind;
+        return s.lastStmt;
+    }
+    auto tr = s.translator.translate(sql);
+    const auto& st = singleStatement(*tr);
+    sqlite3_stmt* prepared = nullptr;
+    {
+        UnsafeGuard guard(s);
+        prepared = cachedStatement(s, st.sql);
+    }
+    kind = st.kind;
+    s.lastStmtText.assign(sql);
+    s.lastStmt = prepared;
+    s.lastStmtKind = st.kind;
+    s.lastStmtSchema = s.schemaVersion;
+    return prepared;
+}
+} // namespace
+
 ResultSet Session::query(std::string_view sql, const std::vector<Variant>& params)
 {
     SessionState& s = *d_;
     sqlite3* db = requireDb(s);
     refreshSchema(s);
-    auto tr = s.translator.translate(sql);
-    const auto& st = singleStatement(*tr);
+    StatementKind kind;
+    sqlite3_stmt* prepared = statementFor(s, sql, kind);
     UnsafeGuard guard(s);
-    sqlite3_stmt* prepared = cachedStatement(s, st.sql);
     AutoWriteTurn turn(*this, s, prepared);
     ResultSet rows;
     try {
@@ -1480,6 +1547,7 @@ ResultSet Session::query(std::string_view sql, const std::vector<Variant>& param
         throw;
     }
     sqlite3_reset(prepared);
+    sqlite3_clear_bindings(prepared);
     return rows;
 }
 
@@ -1488,10 +1556,9 @@ std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& par
     SessionState& s = *d_;
     sqlite3* db = requireDb(s);
     refreshSchema(s);
-    auto tr = s.translator.translate(sql);
-    const auto& st = singleStatement(*tr);
+    StatementKind kind;
+    sqlite3_stmt* prepared = statementFor(s, sql, kind);
     UnsafeGuard guard(s);
-    sqlite3_stmt* prepared = cachedStatement(s, st.sql);
     AutoWriteTurn turn(*this, s, prepared);
     try {
         bindParams(db, prepared, params);
@@ -1502,8 +1569,8 @@ std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& par
         throw;
     }
     sqlite3_reset(prepared);
-    std::int64_t n = (st.kind == StatementKind::Insert || st.kind == StatementKind::Update ||
-                      st.kind == StatementKind::Delete)
+    sqlite3_clear_bindings(prepared);
+    std::int64_t n = (kind == StatementKind::Insert || kind == StatementKind::Update || kind == StatementKind::Delete)
                          ? sqlite3_changes64(db)
                          : 0;
     s.lastRowsAffected = n;
@@ -1563,6 +1630,12 @@ void InterruptAllSessions(bool on)
     interruptAll = on;
 }
 
+bool CountLibraryMemory()
+{
+    Internal::SetLibraryMemoryCounted();
+    return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 1) == SQLITE_OK;
+}
+
 bool UseLeanPageCache()
 {
     return sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
@@ -1591,7 +1664,8 @@ void Session::begin()
     if (d_->writeGate && d_->writeGate->enter(*this))
         d_->gateHeld = true;
     try {
-        execInternal(db, "BEGIN IMMEDIATE");
+        static const std::string beginText = "BEGIN IMMEDIATE";
+        runCommand(*d_, beginText);
     } catch (...) {
         settleGate(*this, *d_);
         throw;
@@ -1605,7 +1679,8 @@ void Session::commit()
         settleGate(*this, *d_);
         throw SqlError("No transaction is open (it may have been rolled back after an error).");
     }
-    execInternal(db, "COMMIT");
+    static const std::string commitText = "COMMIT";
+    runCommand(*d_, commitText);
     settleGate(*this, *d_);
 }
 
@@ -1637,7 +1712,8 @@ void Session::savepoint(std::string_view name)
         throw SqlError("Invalid savepoint name '" + std::string(name) + "'.");
     if (!inTransaction())
         throw SqlError("A savepoint needs an open transaction.");
-    execInternal(db, ("SAVEPOINT " + std::string(name)).c_str());
+    (void)db;
+    runCommand(*d_, "SAVEPOINT " + std::string(name));
 }
 
 void Session::releaseSavepoint(std::string_view name)
@@ -1645,7 +1721,8 @@ void Session::releaseSavepoint(std::string_view name)
     sqlite3* db = requireDb(*d_);
     if (!validSavepointName(name))
         throw SqlError("Invalid savepoint name '" + std::string(name) + "'.");
-    execInternal(db, ("RELEASE " + std::string(name)).c_str());
+    (void)db;
+    runCommand(*d_, "RELEASE " + std::string(name));
 }
 
 void Session::rollbackToSavepoint(std::string_view name)

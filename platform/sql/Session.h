@@ -179,6 +179,12 @@ void InterruptAllSessions(bool on);
 // when it is too late.
 bool UseLeanPageCache();
 
+// Lets the library count the memory it holds (sqlite3_memory_used), at the
+// cost of a process-wide lock on each of its allocations; without this call
+// the first connection turns the count off. Call before the first
+// connection opens (or after sqlite3_shutdown); false when it is too late.
+bool CountLibraryMemory();
+
 // Whether texts may call the SQL function (name case ignored): the
 // functions the system's own texts use, and nothing that reaches beyond the
 // database.

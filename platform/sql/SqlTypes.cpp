@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace karst::sql {
 
@@ -33,7 +35,38 @@ const char* DataTypeName(DataType t)
     return "?";
 }
 
+namespace {
+DataType parseDeclaredType(std::string_view decl, int* size);
+} // namespace
+
+// Every result set asks this for each of its columns: the few declarations
+// a schema uses are parsed once per thread.
 DataType DataTypeFromDecl(std::string_view decl, int* size)
+{
+    struct Parsed {
+        DataType type;
+        int size;
+    };
+    thread_local std::unordered_map<std::string, Parsed> parsed;
+    thread_local std::string key;
+    key.assign(decl);
+    if (auto it = parsed.find(key); it != parsed.end()) {
+        if (size)
+            *size = it->second.size;
+        return it->second.type;
+    }
+    int n = 0;
+    const DataType t = parseDeclaredType(decl, &n);
+    if (parsed.size() >= 512)
+        parsed.clear();
+    parsed.emplace(key, Parsed{t, n});
+    if (size)
+        *size = n;
+    return t;
+}
+
+namespace {
+DataType parseDeclaredType(std::string_view decl, int* size)
 {
     if (size)
         *size = 0;
@@ -86,6 +119,7 @@ DataType DataTypeFromDecl(std::string_view decl, int* size)
     }
     return DataType::String;
 }
+} // namespace
 
 namespace {
 

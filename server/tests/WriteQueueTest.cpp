@@ -38,12 +38,20 @@ void WqRegisterProbes(ProcedureRegistry& r);
 // A posting that moves the staged lines into the posted ones and marks the
 // header posted; a line with a negative quantity refuses the bill (-40)
 // after the lines were written, so a refusal has something to undo.
+// The threads the postings ran on (for the test of saves run back to back).
+std::mutex wqPostingThreadsMutex;
+std::set<std::thread::id> wqPostingThreads;
+
 void WqRegister(ProcedureRegistry& r)
 {
     RegisterServerProcedures(r);
     karst::database::RegisterLoginProcedures(r);
     WqRegisterProbes(r);
     r.add(karst::testing::CreateBillPosting([](ProcCall& c) {
+        {
+            std::lock_guard lock(wqPostingThreadsMutex);
+            wqPostingThreads.insert(std::this_thread::get_id());
+        }
         Session& s = c.session();
         const Variant id = c["@nBilID"];
         s.exec("insert into d_BilDetail (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount)"
@@ -457,6 +465,91 @@ TEST(WriteQueue, SavesThatQueueTogetherCommitOnceAndARefusedOneIsUndoneAlone)
         } else {
             EXPECT_EQ(b.answer, 0);
             const ResultSet h = karst::testing::QueryOn(ctx, "Load", "select BilId, Draft from d_Bilndx where Number = ?", {Variant(b.number)});
+            ASSERT_EQ(h.rows.size(), 1u);
+            EXPECT_EQ(h.rows[0][1].toInt(), 2);
+            EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BilDetail where Bilid = ?", {h.rows[0][0]}).toInt(), kWqLines);
+        }
+    }
+    EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BakDly").toInt(), 0);
+}
+
+// The saves waiting in line run one after another on the thread that gets
+// the turn, each still answered on its own: a save that fails part-way
+// (its lines are not valid SQL) gets its own error and leaves nothing, the
+// ones before and after it are kept, and one commit holds them all.
+TEST(WriteQueue, SavesInLineRunBackToBackAndAFailingOneAnswersAlone)
+{
+    WqServer s;
+    s.CreateLoadSet();
+    const fs::path file = s.home.path() / "data" / "Load.db";
+
+    auto holder = s.ServerLikeSession();
+    const WriteQueueFigures before = WriteQueueFiguresOf(file);
+    auto turn = std::make_unique<TWriteTurn>(holder, 0);
+
+    struct Bill {
+        std::string number;
+        bool broken;
+        int answer = 99;
+        std::string error;
+    };
+    std::vector<Bill> bills{{"L-1", false, 99, {}}, {"L-2", false, 99, {}}, {"L-BAD", true, 99, {}}, {"L-3", false, 99, {}}};
+    std::vector<std::unique_ptr<TKarstServer>> stations;
+    for (std::size_t i = 0; i < bills.size(); ++i) {
+        stations.push_back(std::make_unique<TKarstServer>(s.server->Context()));
+        stations.back()->ConnectDB("WS" + std::to_string(i), "127.0.0.1");
+        stations.back()->ChangeDB("Load");
+        karst::testing::LogInServerObject(*stations.back());
+    }
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < bills.size(); ++i) {
+        threads.emplace_back([&, i] {
+            Bill& b = bills[i];
+            std::string lines;
+            for (int k = 0; k < kWqLines; ++k)
+                lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values (#Bilid#, 12, "
+                         "'2026-12-14', 'G" + std::to_string(k) + "', '00001', 2, 3.5, 7) ";
+            if (b.broken)
+                lines += "insert into d_BakDly (Bilid, Nowhere) values (#Bilid#, 1)";
+            Variant out;
+            try {
+                b.answer = stations[i]->SaveBil("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', '" +
+                                                    b.number + "', 3)",
+                                                lines, "S", 0, out);
+            } catch (const std::exception& e) {
+                b.error = e.what();
+            }
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (WriteQueueFiguresOf(file).waiting < i + 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(WriteQueueFiguresOf(file).waiting, i + 1);
+    }
+    wqPostingThreads.clear();
+    turn->commit();
+    turn.reset();
+    for (auto& t : threads)
+        t.join();
+
+    const WriteQueueFigures after = WriteQueueFiguresOf(file);
+    EXPECT_EQ(after.saves - before.saves, 5u);
+    EXPECT_EQ(after.commits - before.commits, 1u);
+    // The three postings ran on one thread, one after another.
+    {
+        std::lock_guard lock(wqPostingThreadsMutex);
+        EXPECT_EQ(wqPostingThreads.size(), 1u);
+    }
+    const auto& ctx = s.server->Context();
+    for (const Bill& b : bills) {
+        SCOPED_TRACE(b.number);
+        const ResultSet h = karst::testing::QueryOn(ctx, "Load", "select BilId, Draft from d_Bilndx where Number = ?", {Variant(b.number)});
+        if (b.broken) {
+            EXPECT_EQ(b.answer, 99);
+            EXPECT_EQ(b.error.rfind("单据处理时发生错误", 0), 0u) << b.error;
+            EXPECT_NE(b.error.find("Nowhere"), std::string::npos) << b.error;
+            EXPECT_TRUE(h.rows.empty());
+        } else {
+            EXPECT_EQ(b.answer, 0) << b.error;
             ASSERT_EQ(h.rows.size(), 1u);
             EXPECT_EQ(h.rows[0][1].toInt(), 2);
             EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BilDetail where Bilid = ?", {h.rows[0][0]}).toInt(), kWqLines);

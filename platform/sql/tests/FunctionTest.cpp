@@ -2,6 +2,8 @@
 // expression in, the value the original server gave out.
 #include "SqlFixture.h"
 
+#include <cstring>
+
 using namespace karst::sql;
 using karst::sql::testing::TempDir;
 
@@ -102,6 +104,43 @@ TEST(Functions, GetdateIsNow)
     auto v = s->open("select getdate(), datediff(day, getdate(), dateadd(day, 2, getdate()))");
     EXPECT_EQ(v.rows[0][0].asString().size(), 19u);
     EXPECT_EQ(v.rows[0][1].toInt(), 2);
+}
+
+// karst_round2 is a faster round(x, 2): the same value, bit for bit, for
+// amounts in cents with the error sums leave, for values between cents
+// (halves included) and for values too large to round.
+TEST(Functions, Round2IsTheDatabasesRoundToCents)
+{
+    TempDir dir;
+    auto s = Session::openFile(dir.path() / "f.db");
+    auto same = [&](const Variant& x) {
+        const auto r = s->query("select round(?, 2), karst_round2(?), typeof(round(?, 2)), typeof(karst_round2(?))",
+                                {x, x, x, x});
+        const Variant& a = r.rows[0][0];
+        const Variant& b = r.rows[0][1];
+        EXPECT_EQ(r.rows[0][2].toString(), r.rows[0][3].toString()) << x.toString();
+        if (a.isNull() || b.isNull()) {
+            EXPECT_EQ(a.isNull(), b.isNull()) << x.toString();
+            return;
+        }
+        const double da = a.toDouble(), db = b.toDouble();
+        EXPECT_EQ(0, std::memcmp(&da, &db, sizeof da)) << x.toString() << ": " << da << " vs " << db;
+    };
+    for (double x : {0.0, -0.0, 10.5, -10.5, 0.07, 1.005, 1.115, 2.675, 0.285, -1.005, -0.285, 0.125, 0.005, -0.005,
+                     1e-12, -1e-12, 0.1 + 0.2, 0.3 - 0.1 - 0.2, 123456789.99, -98765432.01, 999999999999.99, 1e12 + 0.5,
+                     1e15 + 0.25, 4503599627370497.0, -4503599627370497.0, 1e300, 33.333333, -66.666666})
+        same(Variant(x));
+    for (const Variant& x : {Variant(), Variant(5), Variant(-7), Variant("10.505"), Variant("abc"), Variant("  3.14159")})
+        same(x);
+    // Sums of cents as the books make them, amounts between cents, and
+    // amounts of every size, each also negative.
+    const auto mismatches = s->scalar(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000),"
+        " v(x) as (select i / 100.0 + (i % 7) / 100.0 - 0.1 * (i % 3) from n"
+        " union all select i * 0.001 from n union all select i * 0.0005 from n"
+        " union all select i * 1234.5678901 from n union all select 1.0 / i from n)"
+        " select count(*) from v where round(x, 2) is not karst_round2(x) or round(-x, 2) is not karst_round2(-x)");
+    EXPECT_EQ(mismatches.toInt(), 0);
 }
 
 } // namespace
