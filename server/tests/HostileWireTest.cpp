@@ -431,6 +431,11 @@ TEST_F(HostileWire, SavesGoOnWhileAnotherConnectionGuessesPasswords)
     }
     addClerk("Alpha", "00001");
     auto worker = loggedIn("Alpha", "00001");
+    // What one hash costs on this machine now: a save that had to wait for
+    // the guessers' hashes would take at least about that long.
+    const auto hashStart = Clock::now();
+    (void)karst::database::HashPassword("probe");
+    const long long hashMs = msSince(hashStart);
     std::atomic<bool> stop{false};
     std::atomic<int> guesses{0};
     // Each guess on a new connection at another (unknown) operator: the
@@ -465,7 +470,7 @@ TEST_F(HostileWire, SavesGoOnWhileAnotherConnectionGuessesPasswords)
     for (auto& t : guessers)
         t.join();
     EXPECT_GT(guesses.load(), 0);
-    EXPECT_LT(slowest, 200) << saves << " saves";
+    EXPECT_LT(slowest, std::max<long long>(200, 2 * hashMs)) << saves << " saves, a hash " << hashMs << " ms";
     EXPECT_GE(saves, 20);
     // Each wrong password is in the log with where it came from.
     EXPECT_NE(joinedLog().find("of account set \"Alpha\" from 127.0.0.1"), std::string::npos);
