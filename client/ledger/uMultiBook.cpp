@@ -117,9 +117,15 @@ void TfrmMultiBook::Query()
         in.records.reserve(static_cast<size_t>(ds.RecordCount()));
         for (ds.First(); !ds.Eof(); ds.Next()) {
             TMultiBookRecord r;
-            r.Id = Trim(fId->AsString());
-            r.FullName = fFullName->AsString();
+            r.Id = fId->AsString();
+            // Trimmed as Trim does (blanks and control characters), without a
+            // second copy for the usual code that has none at its ends.
+            if (!r.Id.empty() && (static_cast<unsigned char>(r.Id.front()) <= ' ' || static_cast<unsigned char>(r.Id.back()) <= ' '))
+                r.Id = Trim(r.Id);
             r.BilCode = fBilCode->AsString();
+            // The names head the columns, which the first voucher's records give.
+            if (in.records.empty() || r.BilCode == in.records.front().BilCode)
+                r.FullName = fFullName->AsString();
             r.Date = fDate->AsString();
             r.TypeName = fTypeName->AsString();
             r.Memo = fMemo->AsString();
