@@ -117,9 +117,15 @@ void TfrmMultiBook::Query()
         in.records.reserve(static_cast<size_t>(ds.RecordCount()));
         for (ds.First(); !ds.Eof(); ds.Next()) {
             TMultiBookRecord r;
-            r.Id = Trim(fId->AsString());
-            r.FullName = fFullName->AsString();
+            r.Id = fId->AsString();
+            // Trimmed as Trim does (blanks and control characters), without a
+            // second copy for the usual code that has none at its ends.
+            if (!r.Id.empty() && (static_cast<unsigned char>(r.Id.front()) <= ' ' || static_cast<unsigned char>(r.Id.back()) <= ' '))
+                r.Id = Trim(r.Id);
             r.BilCode = fBilCode->AsString();
+            // The names head the columns, which the first voucher's records give.
+            if (in.records.empty() || r.BilCode == in.records.front().BilCode)
+                r.FullName = fFullName->AsString();
             r.Date = fDate->AsString();
             r.TypeName = fTypeName->AsString();
             r.Memo = fMemo->AsString();
@@ -171,35 +177,41 @@ void TfrmMultiBook::Query()
     GrdMain->ShowTwoHead = true;
     GrdMain->DispTotal = false;
     GrdMain->ApplyColumns();
-    const auto rows = BuildMultiBookRows(in);
+    auto rows = BuildMultiBookRows(in);
+    GrdMain->ClearRows();
     GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
-    // Columns are found by name once, not for every cell.
+    // Columns are found by name once, not for every cell. A year's book has a
+    // hundred thousand rows, so each row is handed to the grid whole.
     const int cFix = c.FindColumn("FIX"), cDate = c.FindColumn("Date"), cType = c.FindColumn("TypeName"),
               cMemo = c.FindColumn("Memo"), cDebit = c.FindColumn("ADebit"), cLend = c.FindColumn("ALend"),
               cDirection = c.FindColumn("Direction"), cYE = c.FindColumn("YE"), cBilId = c.FindColumn("BilId");
     std::map<std::string, int> subColumns;
     for (const auto& col : columns)
         subColumns.emplace(col.first, c.FindColumn("B" + col.first));
-    auto put = [this](int col, int row, const std::string& v) {
-        if (col >= 0)
-            GrdMain->SetCellAt(col, row, v);
-    };
+    const size_t width = static_cast<size_t>(c.Count());
     for (size_t i = 0; i < rows.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
-        const auto& r = rows[i];
-        put(cFix, n, std::to_string(n));
-        put(cDate, n, r.Date);
-        put(cType, n, r.TypeName);
-        put(cMemo, n, r.Memo);
-        put(cDebit, n, multiAmount(r.ADebit));
-        put(cLend, n, multiAmount(r.ALend));
-        put(cDirection, n, r.Direction);
-        put(cYE, n, karst::grids::Internal::RoundedText(AmountFormat, r.YE));
+        auto& r = rows[i];
+        std::vector<std::string> cells(width);
+        auto put = [&cells](int col, std::string v) {
+            if (col >= 0 && static_cast<size_t>(col) < cells.size())
+                cells[static_cast<size_t>(col)] = std::move(v);
+        };
+        put(cFix, std::to_string(n));
+        // The rows are not needed after: their texts move into the cells.
+        put(cDate, std::move(r.Date));
+        put(cType, std::move(r.TypeName));
+        put(cMemo, std::move(r.Memo));
+        put(cDebit, multiAmount(r.ADebit));
+        put(cLend, multiAmount(r.ALend));
+        put(cDirection, std::move(r.Direction));
+        put(cYE, karst::grids::Internal::RoundedText(AmountFormat, r.YE));
         for (const auto& [id, v] : r.columns) {
             const auto col = subColumns.find(id);
-            put(col == subColumns.end() ? c.FindColumn("B" + id) : col->second, n, multiAmount(v));
+            put(col == subColumns.end() ? c.FindColumn("B" + id) : col->second, multiAmount(v));
         }
-        put(cBilId, n, r.BilId ? std::to_string(r.BilId) : std::string());
+        put(cBilId, r.BilId ? std::to_string(r.BilId) : std::string());
+        GrdMain->SetRowTexts(n, std::move(cells));
         // Voucher and total rows alternate the two row colours, carried on
         // from the previous query; the opening row keeps the grid's colour.
         if (i > 0) {

@@ -877,8 +877,18 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    subAt.emplace(subs[i].first, i);
                // The lines are read in the account index's order and put in the
                // book's order (voucher date, type, number, voucher, line) here.
+               // A line's stored voucher date stands for an entry of `dates`:
+               // its shown text, made once per distinct date, and its rank
+               // among the dates, the sort key.
+               struct DateEntry {
+                   std::string shown;
+                   size_t rank = 0;
+               };
+               std::map<std::string, DateEntry> dates;
                struct Line {
-                   std::string date, summary, bid;
+                   DateEntry* date;
+                   std::string summary;
+                   size_t sub; // position in `subs`, or npos for none
                    long long type, number, bilId, lineNo, rec;
                    double debit, lend;
                };
@@ -888,73 +898,112 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                args.push_back(Variant(begin));
                args.push_back(Variant(end));
                // The voucher date is read as stored ("+h.Date"), the key the lines
-               // are ordered by; its shown text is made once per distinct date.
-               std::map<std::string, std::string> dateShown;
+               // are ordered by.
                const ResultSet read = s.query("select a.BilId, +h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend, a.LineNo, a.Rec" +
                                                   from + " and a.Date >= ? and a.Date <= ?",
                                               args);
                lines.reserve(read.rows.size());
+               // The lines of one account come together; its sub-account is
+               // looked up once for the run.
+               std::string lastBid;
+               size_t lastSub = std::string::npos;
+               bool haveLast = false;
                for (const auto& row : read.rows) {
                    std::string date = procTextUntrimmed(row[1]);
-                   if (!row[1].isString() || dateShown.find(date) == dateShown.end())
-                       dateShown.emplace(date, lbkDateText(row[1]));
-                   lines.push_back({std::move(date), procText(row[4]), procText(row[5]), procInt(row[2]), procInt(row[3]),
-                                    procInt(row[0]), procInt(row[8]), procInt(row[9]), procDouble(row[6]), procDouble(row[7])});
+                   auto at = dates.find(date);
+                   if (at == dates.end())
+                       at = dates.emplace(std::move(date), DateEntry{lbkDateText(row[1]), 0}).first;
+                   std::string lineBid = procText(row[5]);
+                   if (!haveLast || lineBid != lastBid) {
+                       // A line of the parent itself or of a deeper account counts for its sub-account.
+                       const auto found = subAt.find(lineBid.substr(0, std::min(lineBid.size(), bid.size() + 5)));
+                       lastSub = found == subAt.end() ? std::string::npos : found->second;
+                       lastBid = std::move(lineBid);
+                       haveLast = true;
+                   }
+                   lines.push_back({&at->second, procText(row[4]), lastSub, procInt(row[2]), procInt(row[3]), procInt(row[0]),
+                                    procInt(row[8]), procInt(row[9]), procDouble(row[6]), procDouble(row[7])});
                }
-               // Positions are sorted rather than the lines themselves: no texts move.
-               std::vector<size_t> order(lines.size());
-               for (size_t i = 0; i < order.size(); ++i)
-                   order[i] = i;
-               std::sort(order.begin(), order.end(), [&lines](size_t i, size_t k) {
+               {
+                   size_t rank = 0;
+                   for (auto& entry : dates)
+                       entry.second.rank = rank++;
+               }
+               // Small keys are sorted rather than the lines themselves: no texts
+               // move, and the comparisons stay in one array.
+               struct LineKey {
+                   size_t date;
+                   long long type, number, bilId, lineNo, rec;
+                   size_t at;
+               };
+               std::vector<LineKey> order;
+               order.reserve(lines.size());
+               for (size_t i = 0; i < lines.size(); ++i) {
                    const Line& x = lines[i];
-                   const Line& y = lines[k];
-                   if (const int d = x.date.compare(y.date))
-                       return d < 0;
-                   return std::tie(x.type, x.number, x.bilId, x.lineNo, x.rec) < std::tie(y.type, y.number, y.bilId, y.lineNo, y.rec);
+                   order.push_back({x.date->rank, x.type, x.number, x.bilId, x.lineNo, x.rec, i});
+               }
+               std::sort(order.begin(), order.end(), [](const LineKey& x, const LineKey& y) {
+                   return std::tie(x.date, x.type, x.number, x.bilId, x.lineNo, x.rec) <
+                          std::tie(y.date, y.type, y.number, y.bilId, y.lineNo, y.rec);
                });
                std::vector<Voucher> vouchers;
-               for (const size_t at : order) {
-                   const Line& line = lines[at];
+               for (const LineKey& key : order) {
+                   Line& line = lines[key.at];
                    const long long id = line.bilId;
                    if (vouchers.empty() || vouchers.back().id != id) {
                        auto t = types.find(line.type);
                        const std::string prefix = t == types.end() || t->second.empty() ? std::string() : t->second + "_";
-                       vouchers.push_back({id, dateShown[line.date], prefix + std::to_string(line.number), line.summary, 0, 0, {}});
+                       // A voucher's summary is its first line's; the line gives it up.
+                       vouchers.push_back({id, line.date->shown, prefix + std::to_string(line.number), std::move(line.summary), 0, 0, {}});
                    }
                    Voucher& v = vouchers.back();
                    v.debit += line.debit;
                    v.lend += line.lend;
-                   // A line of the parent itself or of a deeper account counts for its sub-account.
-                   const auto found = subAt.find(line.bid.substr(0, std::min(line.bid.size(), bid.size() + 5)));
-                   if (found == subAt.end())
+                   if (line.sub == std::string::npos)
                        continue;
-                   auto sub = std::find_if(v.bySub.begin(), v.bySub.end(), [&found](const SubAmount& x) { return x.sub == found->second; });
+                   const size_t subAtLine = line.sub;
+                   auto sub = std::find_if(v.bySub.begin(), v.bySub.end(), [subAtLine](const SubAmount& x) { return x.sub == subAtLine; });
                    if (sub == v.bySub.end())
-                       sub = v.bySub.insert(std::upper_bound(v.bySub.begin(), v.bySub.end(), found->second,
+                       sub = v.bySub.insert(std::upper_bound(v.bySub.begin(), v.bySub.end(), subAtLine,
                                                              [](size_t k, const SubAmount& x) { return k < x.sub; }),
-                                            SubAmount{found->second, 0, 0});
+                                            SubAmount{subAtLine, 0, 0});
                    sub->debit += line.debit;
                    sub->lend += line.lend;
                }
                // Every voucher lists the sub-accounts it touches, in the order of
-               // `subs`; the first lists them all.
-               auto addRow = [&out, &subs](const Voucher& v, const std::string& code, size_t sub, double debit, double lend) {
-                   out.rows.push_back({Variant(subs[sub].first), Variant(subs[sub].second), Variant(code), Variant(v.date),
-                                       Variant(v.type), Variant(v.memo), Variant(procRound2(v.debit)), Variant(procRound2(v.lend)),
-                                       Variant(v.id), Variant(procRound2(debit)), Variant(procRound2(lend))});
+               // `subs`; the first lists them all. A voucher's texts are copied
+               // into all its rows but the last, which takes them over.
+               size_t rowCount = subs.size();
+               for (size_t i = 1; i < vouchers.size(); ++i)
+                   rowCount += vouchers[i].bySub.size();
+               out.rows.reserve(rowCount);
+               auto addRow = [&out, &subs](Voucher& v, bool last, size_t sub, double debit, double lend) {
+                   std::vector<Variant> row;
+                   row.reserve(11);
+                   row.emplace_back(subs[sub].first);
+                   row.emplace_back(subs[sub].second);
+                   row.emplace_back(std::to_string(v.id));
+                   row.emplace_back(last ? std::move(v.date) : v.date);
+                   row.emplace_back(last ? std::move(v.type) : v.type);
+                   row.emplace_back(last ? std::move(v.memo) : v.memo);
+                   row.emplace_back(procRound2(v.debit));
+                   row.emplace_back(procRound2(v.lend));
+                   row.emplace_back(v.id);
+                   row.emplace_back(procRound2(debit));
+                   row.emplace_back(procRound2(lend));
+                   out.rows.push_back(std::move(row));
                };
                for (size_t i = 0; i < vouchers.size(); ++i) {
-                   const Voucher& v = vouchers[i];
-                   const std::string code = std::to_string(v.id);
+                   Voucher& v = vouchers[i];
                    if (i == 0) {
                        for (size_t k = 0; k < subs.size(); ++k) {
                            const auto it = std::find_if(v.bySub.begin(), v.bySub.end(), [k](const SubAmount& x) { return x.sub == k; });
-                           addRow(v, code, k, it == v.bySub.end() ? 0.0 : it->debit, it == v.bySub.end() ? 0.0 : it->lend);
+                           addRow(v, k + 1 == subs.size(), k, it == v.bySub.end() ? 0.0 : it->debit, it == v.bySub.end() ? 0.0 : it->lend);
                        }
                        continue;
                    }
-                   for (const SubAmount& a : v.bySub)
-                       addRow(v, code, a.sub, a.debit, a.lend);
+                   for (size_t k = 0; k < v.bySub.size(); ++k)
+                       addRow(v, k + 1 == v.bySub.size(), v.bySub[k].sub, v.bySub[k].debit, v.bySub[k].lend);
                }
                c.setResult(std::move(out));
                return 0;

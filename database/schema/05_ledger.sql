@@ -230,7 +230,9 @@ CREATE TABLE d_cw_Account (
   Kindtype INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_cw_Account_BilId ON d_cw_Account (BilId, LineNo);
-CREATE INDEX ix_cw_Account_BIdPeriod ON d_cw_Account (BId, period, Date);
+-- The account index also carries the voucher, line number and amounts: the
+-- books read an account's lines from the index without the table.
+CREATE INDEX ix_cw_Account_BIdPeriod ON d_cw_Account (BId, period, Date, BilId, LineNo, debit, lend);
 CREATE INDEX ix_cw_Account_UidBId ON d_cw_Account (Uid, BId, period);
 CREATE INDEX ix_cw_Account_EidBId ON d_cw_Account (Eid, BId, period);
 CREATE INDEX ix_cw_Account_DidBId ON d_cw_Account (Did, BId, period);

@@ -26,7 +26,9 @@
 #include "database/TemplateBuilder.h"
 #include "testing/ClientUiFixture.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace ledgertest {
 namespace {
@@ -237,6 +239,73 @@ TEST_F(LedgerBookWindow, MultiColumnLedger)
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->NoMovements);
     EXPECT_EQ(empty->GrdMain->RowCount, 2);
+}
+
+// The multi-column ledger's grid cells: every voucher row and every month's
+// total has sub-account cells summing to its amount on the account's side,
+// voucher rows name exactly the stored vouchers touching the account in the
+// range, and a second query into the same window leaves no row of the first.
+TEST_F(LedgerBookWindow, MultiColumnLedgerCellsAddUp)
+{
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "应交税金", "0000200007");
+    c.AddTerm(18, "开始时间", Day("01-01"), Day("01-01"));
+    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+    c.AddTerm(15, "开始会计期间", "", "0", false);
+    c.AddTerm(16, "结束会计期间", "", "0", false);
+    c.AddTerm(42, "包含未记账凭证", "是", "1");
+    auto* f = OpenMultiBook(&c);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    auto number = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+        return text.empty() ? 0.0 : std::stod(text);
+    };
+    auto check = [&](const std::string& from, const std::string& to) {
+        int first = -1, last = -1;
+        ASSERT_TRUE(g->Columns->GroupRange(0, first, last));
+        std::set<std::string> shown, stored;
+        int sums = 0;
+        for (int r = 2; r < g->RowCount; ++r) {
+            const std::string memo = g->GetCellByName("Memo", r);
+            const std::string bilId = g->GetCellByName("BilId", r);
+            if (!bilId.empty()) {
+                shown.insert(bilId);
+                EXPECT_GE(g->GetCellByName("Date", r), from) << r;
+                EXPECT_LE(g->GetCellByName("Date", r), to) << r;
+            } else if (memo != "本月合计") {
+                continue;
+            }
+            double columns = 0;
+            for (int k = first; k <= last; ++k)
+                columns += number(g->GetCellAt(k, r));
+            // 应交税金 is a credit-side account: its columns hold credits less debits.
+            EXPECT_NEAR(columns, number(g->GetCellByName("ALend", r)) - number(g->GetCellByName("ADebit", r)), 0.005) << r;
+            ++sums;
+        }
+        for (const auto& row : Query("select distinct a.BilId from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                                     " where h.draft = 2 and a.BId like '0000200007%' and a.Date >= '" + from + "' and a.Date <= '" +
+                                     to + "'")
+                                   .rows)
+            stored.insert(std::to_string(row[0].toInt64()));
+        EXPECT_FALSE(stored.empty());
+        EXPECT_EQ(shown, stored);
+        EXPECT_GT(sums, static_cast<int>(stored.size()));
+    };
+    {
+        SCOPED_TRACE("the quarter");
+        check(Day("01-01"), Day("03-31"));
+    }
+    const int quarterRows = g->RowCount;
+    f->Params->SetParamValue(18, Day("03-01"));
+    f->Params->SetParamValue(19, Day("03-31"));
+    f->Query();
+    EXPECT_LT(g->RowCount, quarterRows);
+    {
+        SCOPED_TRACE("March");
+        check(Day("03-01"), Day("03-31"));
+    }
+    f->Close();
 }
 
 // The multi-column ledger's two-level header: the sub-account columns, in

@@ -706,6 +706,129 @@ TEST_F(LedgerBooks, MultiColumnLedger)
     EXPECT_NE(rc, 0);
 }
 
+// The multi-column ledger's rows against a model from the stored lines:
+// vouchers in the order of their date, type, number and id whatever order
+// they were stored in; each row carries its voucher's date, type and number
+// and summary, also where a voucher touches several sub-accounts (lines of
+// one sub-account apart from each other, a deeper code, the parent's own
+// line); the first voucher lists every sub-account.
+TEST_F(LedgerBooks, MultiColumnLedgerRowsFollowTheStoredLines)
+{
+    const std::string tax = "0000200007";
+    std::vector<std::string> subs;
+    for (const auto& r : Query("select Id from d_Bursary where ParId = '" + tax + "' and deleted = 0 order by PersonCode, Id").rows)
+        subs.push_back(r[0].toString());
+    ASSERT_GE(subs.size(), 2u);
+    const std::string a = subs[0], b = subs[1];
+    const long long first = Count("select max(BilId) from d_CW_Bilndx") + 1;
+    struct Raw {
+        const char* mmdd;
+        int type, no;
+        const char* summary;
+        std::vector<std::tuple<std::string, double, double>> lines;
+    };
+    // Stored out of the book's order: later dates and numbers first.
+    const std::vector<Raw> vouchers{
+        {"05-20", 1, 7, "late", {{b, 0, 4}, {"0000100003", 4, 0}}},
+        {"05-03", 2, 1, "type two", {{a, 0, 6}, {"0000100003", 6, 0}}},
+        {"05-03", 1, 9, "several subs", {{a, 0, 2}, {b, 0, 3}, {a, 0, 5}, {b + "00001", 0, 1}, {tax, 0, 0.5}, {"0000100003", 11.5, 0}}},
+        {"05-03", 1, 8, "same day, lower number", {{b, 1, 0}, {"0000100003", 0, 1}}},
+        {"05-11", 1, 3, "a long summary that goes on well past the short string size", {{a, 0, 8.25}, {"0000100003", 8.25, 0}}},
+    };
+    for (size_t v = 0; v < vouchers.size(); ++v) {
+        const Raw& raw = vouchers[v];
+        const std::string id = std::to_string(first + static_cast<long long>(v));
+        Exec("insert into d_CW_Bilndx (BilId, Date, summary, counttype, No, period, draft, Accounter) values (" + id + ", '" +
+             Day(raw.mmdd) + "', '" + raw.summary + "', " + std::to_string(raw.type) + ", " + std::to_string(raw.no) + ", 5, 2, 'x')");
+        int line = 0;
+        for (const auto& [bid, debit, lend] : raw.lines)
+            Exec("insert into d_cw_Account (BilId, LineNo, Date, period, BId, debit, lend) values (" + id + ", " + std::to_string(++line) +
+                 ", '" + Day(raw.mmdd) + "', 5, '" + bid + "', " + std::to_string(debit) + ", " + std::to_string(lend) + ")");
+    }
+    std::map<long long, std::string> typeNames;
+    for (const auto& r : Query("select Id, Name from d_cw_CountType").rows)
+        typeNames[r[0].toInt64()] = r[1].toString();
+
+    // The model: the lines in the book's order, grouped by voucher.
+    struct Want {
+        std::string id, code, date, type, memo;
+        double adebit = 0, alend = 0, debit = 0, lend = 0;
+    };
+    std::vector<Want> want;
+    {
+        struct V {
+            long long bilId;
+            std::string date, type, memo;
+            double debit = 0, lend = 0;
+            std::map<std::string, std::pair<double, double>> bySub;
+        };
+        std::vector<V> vs;
+        for (const auto& r : Query("select a.BilId, h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend"
+                                   " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                                   " where h.draft = 2 and a.BId like '" + tax + "%' and a.Date >= '" + Day("05-01") +
+                                   "' and a.Date <= '" + Day("05-31") + "' order by h.Date, h.counttype, h.No, a.BilId, a.LineNo, a.Rec")
+                                 .rows) {
+            if (vs.empty() || vs.back().bilId != r[0].toInt64()) {
+                const std::string name = typeNames[r[2].toInt64()];
+                vs.push_back({r[0].toInt64(), r[1].toString(), (name.empty() ? "" : name + "_") + std::to_string(r[3].toInt64()),
+                              r[4].toString()});
+            }
+            V& v = vs.back();
+            v.debit += r[6].toDouble();
+            v.lend += r[7].toDouble();
+            const std::string bid = r[5].toString();
+            for (const std::string& sub : subs)
+                if (bid.compare(0, sub.size(), sub) == 0) {
+                    v.bySub[sub].first += r[6].toDouble();
+                    v.bySub[sub].second += r[7].toDouble();
+                }
+        }
+        for (size_t i = 0; i < vs.size(); ++i)
+            for (const std::string& sub : subs) {
+                const auto it = vs[i].bySub.find(sub);
+                if (i > 0 && it == vs[i].bySub.end())
+                    continue;
+                Want w{sub, std::to_string(vs[i].bilId), vs[i].date, vs[i].type, vs[i].memo, vs[i].debit, vs[i].lend};
+                if (it != vs[i].bySub.end()) {
+                    w.debit = it->second.first;
+                    w.lend = it->second.second;
+                }
+                want.push_back(w);
+            }
+    }
+    // By hand: the voucher of several sub-accounts comes third (after 05-03
+    // type 1 number 8) and has a row for each of its two sub-accounts.
+    const std::string several = std::to_string(first + 2);
+    ASSERT_EQ(std::count_if(want.begin(), want.end(), [&](const Want& w) { return w.code == several; }), 2);
+
+    const auto rows = Open("d_cw_MultiBook;1",
+                           {"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE", "@Direction"},
+                           {Variant("A"), Variant(tax), Variant(Day("05-01")), Variant(Day("05-31")), Variant(1), Variant(1), Variant(1),
+                            Variant(0.0), Variant("")});
+    ASSERT_EQ(rows.size(), want.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Row& r = rows[i];
+        const Want& w = want[i];
+        EXPECT_EQ(S(r, "Id"), w.id);
+        EXPECT_EQ(S(r, "BilCode"), w.code);
+        EXPECT_EQ(S(r, "Date"), w.date);
+        EXPECT_EQ(S(r, "TypeName"), w.type);
+        EXPECT_EQ(S(r, "Memo"), w.memo);
+        EXPECT_NEAR(N(r, "ADebit"), w.adebit, 0.005);
+        EXPECT_NEAR(N(r, "ALend"), w.alend, 0.005);
+        EXPECT_NEAR(N(r, "Debit"), w.debit, 0.005);
+        EXPECT_NEAR(N(r, "Lend"), w.lend, 0.005);
+    }
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return S(r, "BilCode") == several && S(r, "Id") == b; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_NEAR(N(*row, "Lend"), 4, 0.005); // 3 on the sub-account and 1 on the code under it
+    EXPECT_EQ(S(*row, "Memo"), "several subs");
+
+    Exec("delete from d_cw_Account where BilId >= " + std::to_string(first));
+    Exec("delete from d_CW_Bilndx where BilId >= " + std::to_string(first));
+}
+
 // Lines stored under codes next to an account's code: its own, deeper ones
 // (a 5-character sub-code, one more digit, a letter after it) count in its
 // detail ledger and multi-column column; its neighbours before and after,
