@@ -19,6 +19,8 @@ std::vector<TMultiBookRow> BuildMultiBookRows(const TMultiBookInput& in)
 {
     const bool debitSide = in.sideWord == "借方";
     std::vector<TMultiBookRow> rows;
+    // A row per voucher at most, and two total rows a month.
+    rows.reserve(in.records.size() + 32);
     TMultiBookRow open;
     open.Memo = "上期余额";
     open.Direction = debitSide ? "借" : "贷";
@@ -41,7 +43,7 @@ std::vector<TMultiBookRow> BuildMultiBookRows(const TMultiBookInput& in)
         m.Direction = above.Direction;
         m.YE = above.YE;
         m.total = true;
-        rows.push_back(m);
+        rows.push_back(std::move(m));
         TMultiBookRow y;
         y.Memo = "本年累计";
         for (const auto& [id, v] : in.subOpenings)
@@ -50,10 +52,10 @@ std::vector<TMultiBookRow> BuildMultiBookRows(const TMultiBookInput& in)
             y.columns[id] += v;
         y.ADebit = yearD + in.earlierDebit;
         y.ALend = yearL + in.earlierLend;
-        y.Direction = m.Direction;
-        y.YE = m.YE;
+        y.Direction = rows.back().Direction;
+        y.YE = rows.back().YE;
         y.total = true;
-        rows.push_back(y);
+        rows.push_back(std::move(y));
         monthCols.clear();
         monthD = monthL = 0;
     };
@@ -85,7 +87,7 @@ std::vector<TMultiBookRow> BuildMultiBookRows(const TMultiBookInput& in)
             monthL += r.ALend;
             yearD += r.ADebit;
             yearL += r.ALend;
-            rows.push_back(row);
+            rows.push_back(std::move(row));
             current = &rows.back();
         }
         const double amount = debitSide ? r.Debit - r.Lend : r.Lend - r.Debit;

@@ -345,7 +345,9 @@ bool roundWithFormatFast(double x, int decimals, double& out)
     const double f = std::frexp(a, &ex);
     const auto m = static_cast<unsigned long long>(std::ldexp(f, 53));
     const int e = ex - 53;
-    int E = static_cast<int>(std::floor(std::log10(a)));
+    // log10(a) lies in [(ex - 1) * log10(2), ex * log10(2)): a first guess of
+    // the decimal exponent, at most one too small, that the loop corrects.
+    int E = static_cast<int>(std::floor((ex - 1) * 0.30102999566398120));
     for (int tries = 0; tries < 3; ++tries) {
         const int p = 17 - E;
         if (p < 0 || p > 27)

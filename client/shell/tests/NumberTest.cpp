@@ -205,3 +205,28 @@ TEST(DecimalRounding, CarriesAndLimits)
     EXPECT_EQ(formatDecimals("0."), 0);
     EXPECT_EQ(formatDecimals("#,##0.00"), 2);
 }
+
+// The quick rounding of amounts agrees with the decimal rounding it stands
+// for, across magnitudes and right at powers of ten and of two, where the
+// first guess of the decimal exponent is one off.
+TEST(DecimalRounding, QuickRoundingAgreesWithTheDecimalRounding)
+{
+    using namespace karst::shell::Internal;
+    std::vector<double> values;
+    for (int k = -9; k <= 14; ++k) {
+        const double p = std::pow(10.0, k);
+        for (double x : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), p * 1.5, p * 9.995, p * 0.5})
+            values.push_back(x);
+    }
+    for (int k = -29; k <= 49; ++k)
+        values.push_back(std::ldexp(1.0, k) * 1.0000001);
+    for (double x : {2.675, 1.005, 999.995, 0.125, 123456789.125, 5e-10, 99999999999999.9})
+        values.push_back(x);
+    const char* formats[] = {"0", "0.0", "0.00", "0.000", "0.0000", "0.00000"};
+    for (double x : values)
+        for (int d = 0; d < 6; ++d)
+            for (double v : {x, -x}) {
+                const double decimal = roundDecimal(decimalOf(v, 18), 18, d);
+                EXPECT_EQ(RoundWithFormat(formats[d], v), decimal == 0.0 ? 0.0 : decimal) << v << " to " << d;
+            }
+}
