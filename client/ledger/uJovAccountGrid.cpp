@@ -481,12 +481,23 @@ int TJovAccountGrid::ScrollPosition() const { return scroll_->value(); }
 
 void TJovAccountGrid::BackgroundMouseDown(TMouseButton button, int x, int y)
 {
-    if (!OnMouseDownEvent)
-        return;
     const int h = rowHeight_;
     const int x2 = abstractWidth_ + subjectWidth_, x3 = x2 + moneyWidth_, x4 = x3 + moneyWidth_;
     const int slot = h > 0 && y >= 0 ? y / h : 0;
-    if (x >= x2 && x < x4 && slot >= 1 && slot <= Slots && top_ + slot - 1 <= RowCount())
+    const bool line = slot >= 1 && slot <= Slots && top_ + slot - 1 <= RowCount();
+    // A click on the frame around a line's summary or account display (or
+    // one the display did not take) makes that cell current as a click on
+    // the display does.
+    if (line && x >= 0 && x < x2) {
+        const int col = x < abstractWidth_ ? 1 : 2;
+        SelectCell(slot, col);
+        if (OnMouseDownEvent)
+            OnMouseDownEvent(this, button, col, top_ + slot - 1);
+        return;
+    }
+    if (!OnMouseDownEvent)
+        return;
+    if (x >= x2 && x < x4 && line)
         OnMouseDownEvent(this, button, x < x3 ? 3 : 4, top_ + slot - 1);
     else
         OnMouseDownEvent(this, button, -1, -1);

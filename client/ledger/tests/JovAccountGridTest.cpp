@@ -290,15 +290,17 @@ TEST_F(JovGrid, ScrollPageShrinksWithTheRows)
 TEST_F(JovGrid, MouseDownOutsideTheCellsReportsWhereItWent)
 {
     // Header 0..42, slots 42..252, totals below; money columns from 354 to
-    // 464 (debit) and 574 (credit). Rows past the store report -1, -1.
+    // 464 (debit) and 574 (credit); the frames of the summary and account
+    // displays left of them report their column. Rows past the store, the
+    // header and the totals report -1, -1.
     Fill({{"1", "a", 1, 0}, {"2", "a", 1, 0}, {"3", "a", 1, 0}, {"4", "a", 1, 0}, {"5", "a", 1, 0}, {"6", "a", 0, 5}});
     grid->SetTopRow(2);
     std::vector<std::pair<int, int>> seen;
     grid->OnMouseDownEvent = [&seen](TObject*, TMouseButton, int col, int row) { seen.emplace_back(col, row); };
     const struct {
         int x, y, col, row;
-    } cases[] = {{360, 50, 3, 2},    {470, 50, 4, 2},    {573, 251, 4, 6},  {354, 130, 3, 4}, {353, 130, -1, -1},
-                 {574, 130, -1, -1}, {400, 20, -1, -1},  {400, 260, -1, -1}, {50, 100, -1, -1}};
+    } cases[] = {{360, 50, 3, 2},    {470, 50, 4, 2},    {573, 251, 4, 6},  {354, 130, 3, 4}, {353, 130, 2, 4},
+                 {574, 130, -1, -1}, {400, 20, -1, -1},  {400, 260, -1, -1}, {50, 100, 1, 3}, {50, 20, -1, -1}};
     for (const auto& c : cases) {
         seen.clear();
         grid->BackgroundMouseDown(mbRight, c.x, c.y);

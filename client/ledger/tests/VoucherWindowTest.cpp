@@ -859,5 +859,45 @@ TEST_F(VoucherWindow, EnterInTheCreditColumnAndTheSummaryPicker)
     EXPECT_EQ(g->Col(), 2);
 }
 
+
+// A click goes to the widget the window system finds under the mouse, as an
+// operator's click does.
+TEST_F(VoucherWindow, ClickOnALineCellMakesItCurrent)
+{
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    auto* g = f->Grid;
+    // Away from the first line, then a click on its summary.
+    Focus(f->edtSummary);
+    QWidget* cell = g->AbstractCell(1)->Widget();
+    const QPoint global = cell->mapToGlobal(cell->rect().center());
+    QWidget* under = QApplication::widgetAt(global);
+    ASSERT_NE(under, nullptr);
+    std::string chain;
+    for (QWidget* w = under; w; w = w->parentWidget())
+        chain += std::string(w->metaObject()->className()) + "/" + w->objectName().toStdString() + " < ";
+    EXPECT_EQ(under, cell) << chain;
+    const QPoint at = under->mapFromGlobal(global);
+    ClickAt(karst::ui::Internal::ControlOf(under), at.x(), at.y());
+    ProcessEvents();
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_TRUE(g->Editor()->isVisible());
+    EXPECT_TRUE(g->Editor()->Edit->Focused());
+    // A click on the frame around the account display (the display itself
+    // starts two pixels in) makes the account cell current too.
+    TControl* subject = g->SubjectCell(1);
+    ClickAt(g, subject->Left - 1, subject->Top + subject->Height / 2);
+    ProcessEvents();
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_TRUE(g->Editor()->isVisible());
+    // Below the last line nothing is made current.
+    ClickAt(g, subject->Left - 1, g->AbstractCell(3)->Top + 4);
+    ProcessEvents();
+    EXPECT_EQ(g->Row(), 1);
+}
+
 } // namespace
 } // namespace ledgertest
