@@ -461,7 +461,10 @@ ResultSet pickerRows(ProcCall& c, const std::string& columns, const std::string&
         for (auto& a : extraArgs)
             args.push_back(std::move(a));
     }
-    return c.session().query(sql + " order by t.Id", args);
+    // Records with a code are listed by their code, as the operator reads
+    // them (the id follows the order they were made in).
+    const bool coded = columns.find("t.PersonCode") != std::string::npos;
+    return c.session().query(sql + (coded ? " order by t.PersonCode, t.Id" : " order by t.Id"), args);
 }
 
 // Declares columns as floating point, whatever the first value looked like.

@@ -11,6 +11,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
 #include <map>
 
 using masterdatatest::BaseListTest;
@@ -336,4 +337,32 @@ TEST_F(BaseListProceduresTest, ContactSaveCodesAndFreeTextVisitTime)
     EXPECT_EQ(DmExecuteProc("d_LinkManEdit;1", edit, values(id, "王敏", "上午十点以后")), 0);
     EXPECT_EQ(Scalar("select visitDate from d_LinkMan where Id = " + id).toString(), "上午十点以后");
     EXPECT_EQ(DmExecuteProc("d_LinkManEdit;1", edit, values("424242", "王敏", "")), -1);
+}
+
+// A picker's level lists its records by code, whatever order they were made
+// in (the demo's 库存商品 was made before 现金).
+TEST_F(BaseListProceduresTest, PickerLevelsListTheirRecordsByCode)
+{
+    const struct {
+        const char* proc;
+        const char* table;
+    } cases[] = {{"d_Tc_bursary;1", "d_Bursary"}, {"d_Tc_Stock;1", "d_Stock"}, {"d_Tc_Employee;1", "d_Employee"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proc);
+        const std::string level = Trim(Scalar(std::string("select ParId from ") + c.table +
+                                              " where deleted = 0 and ParId <> '' group by ParId order by count(*) desc limit 1")
+                                           .toString());
+        TSClientDataSet ds;
+        const bool account = std::string(c.proc) == "d_Tc_bursary;1";
+        if (account)
+            DmOpenProc(c.proc, {"@cKind", "@cMode", "@szParID", "@szStr"}, {Variant("T"), Variant(0), Variant(level), Variant("")}, &ds);
+        else
+            DmOpenProc(c.proc, {"@cKind", "@szParID", "@szStr"}, {Variant("T"), Variant(level), Variant("")}, &ds);
+        ASSERT_TRUE(ds.Active());
+        std::vector<std::string> codes;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            codes.push_back(Trim(ds.FieldByName("PersonCode")->AsString()));
+        ASSERT_GT(codes.size(), 1u);
+        EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end())) << codes.front() << " ... " << codes.back();
+    }
 }
