@@ -381,13 +381,17 @@ void TfrmSConbox::BuildBox()
     int row = 2;
     for (auto [combo, caption] : {std::pair<TComboBox*, const char*>{cobCountType, "凭证类型"}, {cobAudit, "是否审核"}}) {
         combo->SetBounds(leftCol, first + row * pitch, 150, 22);
-        ledgerBoxLabel(this, MainPanle, caption)->SetBounds(leftCol - 85, first + row * pitch + 3, 80, 18);
+        TLabel* l = ledgerBoxLabel(this, MainPanle, caption);
+        l->Alignment = taRightJustify;   // flush with the captions of the date and number boxes
+        l->SetBounds(leftCol - 85, first + row * pitch + 3, 80, 18);
         ++row;
     }
     row = 2;
     for (auto [combo, caption] : {std::pair<TComboBox*, const char*>{cobPosted, "是否记账"}, {cobRed, "红字凭证"}}) {
         combo->SetBounds(rightCol, first + row * pitch, 150, 22);
-        ledgerBoxLabel(this, MainPanle, caption)->SetBounds(rightCol - 85, first + row * pitch + 3, 80, 18);
+        TLabel* l = ledgerBoxLabel(this, MainPanle, caption);
+        l->Alignment = taRightJustify;
+        l->SetBounds(rightCol - 85, first + row * pitch + 3, 80, 18);
         ++row;
     }
     for (size_t i = 0; i < std::size(kSearchFilters); ++i)
