@@ -18,6 +18,14 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
+// The name shown for an operator who made, audited, posted, signed or marked
+// a voucher: the employee's, or 系统管理员 for the administrator, who is no
+// employee.
+std::string ledgerOperatorName(const char* idColumn, const char* employee)
+{
+    return std::string("case when rtrim(") + idColumn + ") = '00000' and " + employee + ".Id is null then '系统管理员' else ifnull(" +
+           employee + ".FullName, '') end";
+}
 
 // Result codes of our own beside the documented ones.
 constexpr int kNoVoucher = -1;
@@ -655,9 +663,12 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    "select h.BilId as BilId, h.No as No, h.Date as Date, h.summary as summary, h.sheet as sheet,"
                    " h.counttype as countType, h.InPutId as InPutId, h.Checke as checke, h.Accounter as accounter,"
                    " h.CheckError as CheckError, h.Casher as casher,"
-                   " ifnull(e1.FullName, '') as InPutIdName, ifnull(e2.FullName, '') as checkeName,"
-                   " ifnull(e3.FullName, '') as AccounterName, ifnull(e4.FullName, '') as casherName,"
-                   " ifnull(e5.FullName, '') as CheckErrowName, h.SourceBilId as SourceBilId, h.Type as Type,"
+                   " " + ledgerOperatorName("h.InPutId", "e1") + " as InPutIdName, " +
+                   ledgerOperatorName("h.Checke", "e2") + " as checkeName, " +
+                   ledgerOperatorName("h.Accounter", "e3") + " as AccounterName, " +
+                   ledgerOperatorName("h.Casher", "e4") + " as casherName, " +
+                   ledgerOperatorName("h.CheckError", "e5") + " as CheckErrowName,"
+                   " h.SourceBilId as SourceBilId, h.Type as Type,"
                    " h.Biltype as Biltype, h.Red as Red, h.RedOld as RedOld, h.period as period"
                    " from d_CW_Bilndx h left join d_Employee e1 on e1.Id = h.InPutId"
                    " left join d_Employee e2 on e2.Id = h.Checke left join d_Employee e3 on e3.Id = h.Accounter"

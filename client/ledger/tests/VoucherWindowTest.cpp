@@ -164,6 +164,8 @@ TEST_F(VoucherWindow, ThreeLinesTypedKeyByKeySaveAndReload)
     EXPECT_EQ(std::string(f->edtSummary->Text), "O'Brien 收款");
     EXPECT_TRUE(f->CashBank);
     EXPECT_EQ(f->StateBits, 130991);
+    // Made by the administrator, who is no employee: named all the same.
+    EXPECT_EQ(std::string(f->lblMaker->Caption), "制单 : 系统管理员");
 
     // Changed: "保存成功!" and a new id.
     f->Grid->SetCells_Debit(1, 120);
@@ -180,6 +182,8 @@ TEST_F(VoucherWindow, ThreeLinesTypedKeyByKeySaveAndReload)
     ASSERT_EQ(f->VoucherId, changed);
     Click(f->tbtAudit);
     EXPECT_EQ(f->AuditorId, "00000");
+    Click(f->tbtLast);
+    EXPECT_EQ(std::string(f->lblAuditor->Caption), "审核 : 系统管理员");
     EXPECT_TRUE(f->IsReadOnly);
     EXPECT_EQ(f->StateBits, 40847);
     f->IsReadOnly = false;
