@@ -105,7 +105,8 @@ const char* const headerColumns =
     " b.Sid2 as SID2, st2.PersonCode as SPersonCode2, st2.FullName as sFullName2,"
     " b.Did as DID, d.PersonCode as DPersonCode, d.FullName as DFullName,"
     " b.Eid as EID, e.PersonCode as EPersonCode, e.FullName as EFullName,"
-    " b.InputId as InputId, coalesce(i0.FullName, '') as InputName1";
+    " b.InputId as InputId, coalesce(i0.FullName, case when rtrim(b.InputId) = '00000' then '系统管理员' else '' end)"
+    " as InputName1";
 
 const char* const headerJoins = " left join d_Utype u on u.Id = b.Uid left join d_Stock st on st.Id = b.Sid"
                                 " left join d_Stock st2 on st2.Id = b.Sid2 left join d_Department d on d.Id = b.Did"
@@ -126,9 +127,10 @@ ResultSet loadHeader(Session& s, long long id, long long type)
     return s.query(std::string("select") + headerColumns +
                        ", b.Red as Red, case when b.Red = 'T' then 'T' else b.RedOld end as RedOld,"
                        " b.BillType as BillType, b.Draft as draft, b.InputId1 as InputId1, b.InputId2 as InputId2,"
-                       " b.InputId3 as InputId3, b.InputId4 as InputId4, coalesce(i1.FullName, '') as InputName2,"
-                       " coalesce(i2.FullName, '') as InputName3, coalesce(i3.FullName, '') as InputName4,"
-                       " coalesce(i4.FullName, '') as InputName5, b.SourceBilid as SourceBilid,"
+                       " b.InputId3 as InputId3, b.InputId4 as InputId4, " + OperatorNameSql("b.InputId1", "i1") +
+                       " as InputName2, " + OperatorNameSql("b.InputId2", "i2") + " as InputName3, " +
+                       OperatorNameSql("b.InputId3", "i3") + " as InputName4, " + OperatorNameSql("b.InputId4", "i4") +
+                       " as InputName5, b.SourceBilid as SourceBilid,"
                        " b.SourceBilType as SourceBilType, b.GatheringDate as GatheringDate, '' as todate"
                        " from d_Bilndx b" +
                        headerJoins +

@@ -160,7 +160,8 @@ int LedgerCheckList(ProcCall& c, int mode)
         sql = std::string("select b.Date as Date, ") + kCloseNameSql +
               " as Name, b.summary as Summary, ifnull(k.PersonCode, '') as PersonCode,"
               " ifnull(k.FullName, '') as FullNameCN, a.debit as Debit, a.lend as Lend,"
-              " ifnull(i.FullName, '') as InputIdName, ifnull(c.FullName, '') as casherName, b.Casher as casher,"
+              " " + OperatorNameSql("b.InPutId", "i") + " as InputIdName, " + OperatorNameSql("b.Casher", "c") +
+              " as casherName, b.Casher as casher,"
               " b.BilId as BilId, b.CheckError as CheckError, b.Red as Red, b.RedOld as RedOld"
               " from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId"
               " left join d_cw_CountType t on t.Id = b.counttype left join d_Bursary k on k.Id = a.BId"
@@ -272,8 +273,10 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                            p.push_back(Variant(period));
                        }
                        c.setResult(s.query(std::string("select b.Date as Date, ") + kCloseNameSql +
-                                               " as TypeName, ifnull(ce.FullName, b.Checke) as checkeName,"
-                                               " ifnull(ae.FullName, b.Accounter) as accounterName, b.summary as Summary,"
+                                               " as TypeName, coalesce(ce.FullName, case when rtrim(b.Checke) = '00000'"
+                                               " then '系统管理员' else b.Checke end) as checkeName,"
+                                               " coalesce(ae.FullName, case when rtrim(b.Accounter) = '00000'"
+                                               " then '系统管理员' else b.Accounter end) as accounterName, b.summary as Summary,"
                                                " b.BilId as BilId, b.Checke as checkId, b.CheckError as CheckError"
                                                " from d_CW_Bilndx b left join d_cw_CountType t on t.Id = b.counttype"
                                                " left join d_Employee ce on ce.Id = b.Checke and b.Checke <> ''"

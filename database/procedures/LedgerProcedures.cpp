@@ -18,14 +18,6 @@ using namespace karst::sql;
 
 namespace karst::database {
 namespace {
-// The name shown for an operator who made, audited, posted, signed or marked
-// a voucher: the employee's, or 系统管理员 for the administrator, who is no
-// employee.
-std::string ledgerOperatorName(const char* idColumn, const char* employee)
-{
-    return std::string("case when rtrim(") + idColumn + ") = '00000' and " + employee + ".Id is null then '系统管理员' else ifnull(" +
-           employee + ".FullName, '') end";
-}
 
 // Result codes of our own beside the documented ones.
 constexpr int kNoVoucher = -1;
@@ -663,11 +655,11 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    "select h.BilId as BilId, h.No as No, h.Date as Date, h.summary as summary, h.sheet as sheet,"
                    " h.counttype as countType, h.InPutId as InPutId, h.Checke as checke, h.Accounter as accounter,"
                    " h.CheckError as CheckError, h.Casher as casher,"
-                   " " + ledgerOperatorName("h.InPutId", "e1") + " as InPutIdName, " +
-                   ledgerOperatorName("h.Checke", "e2") + " as checkeName, " +
-                   ledgerOperatorName("h.Accounter", "e3") + " as AccounterName, " +
-                   ledgerOperatorName("h.Casher", "e4") + " as casherName, " +
-                   ledgerOperatorName("h.CheckError", "e5") + " as CheckErrowName,"
+                   " " + OperatorNameSql("h.InPutId", "e1") + " as InPutIdName, " +
+                   OperatorNameSql("h.Checke", "e2") + " as checkeName, " +
+                   OperatorNameSql("h.Accounter", "e3") + " as AccounterName, " +
+                   OperatorNameSql("h.Casher", "e4") + " as casherName, " +
+                   OperatorNameSql("h.CheckError", "e5") + " as CheckErrowName,"
                    " h.SourceBilId as SourceBilId, h.Type as Type,"
                    " h.Biltype as Biltype, h.Red as Red, h.RedOld as RedOld, h.period as period"
                    " from d_CW_Bilndx h left join d_Employee e1 on e1.Id = h.InPutId"
@@ -739,7 +731,7 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                const long long source = procInt(s.scalar("select SourceBilId from d_CW_Bilndx where BilId = ?", {Variant(id)}));
                ResultSet rows = s.query(
                    "select b.Date as DATE, b.Number as Number, ifnull(t.Name, '') as BilName, b.Amount as Amount,"
-                   " b.Summary as Summary, ifnull(e.FullName, '') as EFullName, ifnull(i.FullName, '') as InputName1,"
+                   " b.Summary as Summary, ifnull(e.FullName, '') as EFullName, " + OperatorNameSql("b.InputId", "i") + " as InputName1,"
                    " ifnull(d.FullName, '') as DFullName, ifnull(u.FullName, '') as UFullName, b.BilId as BilID"
                    " from d_Bilndx b left join d_Biltype t on t.Biltype = b.BilType"
                    " left join d_Employee e on e.Id = b.Eid left join d_Employee i on i.Id = b.InputId"

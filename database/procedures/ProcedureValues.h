@@ -15,6 +15,14 @@
 
 namespace karst::database {
 
+// SQL for the name of the operator whose id is `idColumn`, looked up as
+// employee `employee` (a left join): the employee's full name, 系统管理员
+// for the administrator (id "00000", who is no employee), else empty.
+inline std::string OperatorNameSql(const std::string& idColumn, const std::string& employee)
+{
+    return "coalesce(" + employee + ".FullName, case when rtrim(" + idColumn + ") = '00000' then '系统管理员' else '' end)";
+}
+
 // Text of an argument with blanks trimmed; empty for Null/Empty.
 inline std::string procText(const Variant& v) { return v.isEmptyOrNull() ? std::string() : Trim(v.toString()); }
 

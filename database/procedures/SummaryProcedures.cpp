@@ -640,7 +640,7 @@ int wasteBook(ProcCall& c)
     ResultSet rs = s.query(std::string(
                                "select b.Date as Date, b.Number as NUMBER, coalesce(t.Name, '') as bilName, b.Summary as summary,"
                                " b.Amount as Amount,"
-                               " coalesce(i.FullName, case when b.InputId = '00000' then '系统管理员' else '' end) as PName,"
+                               " " + OperatorNameSql("b.InputId", "i") + " as PName,"
                                " coalesce(e.FullName, '') as eFullName, coalesce(e.FullName, '') as eName,"
                                " coalesce(d.FullName, '') as dName, coalesce(st.FullName, '') as SName,"
                                " coalesce(u.FullName, '') as uname, b.Uid as Uid, b.Eid as Eid, b.Sid as Sid, b.Did as Did,"
@@ -933,7 +933,7 @@ int BilQueryPosted(ProcCall& c)
     };
     const std::string names =
         " coalesce(e.FullName, '') as eFullName,"
-        " coalesce(i.FullName, case when b.InputId = '00000' then '系统管理员' else '' end) as InputName1,"
+        " " + OperatorNameSql("b.InputId", "i") + " as InputName1,"
         " coalesce(u.FullName, '') as UFullName, coalesce(dp.FullName, '') as dFullName, b.BilId as BILID, ";
     const std::string joins =
         " left join d_Utype u on u.Id = b.Uid left join d_Employee e on e.Id = b.Eid"

@@ -696,7 +696,7 @@ int tbOrderBil(ProcCall& c)
         args.emplace_back(toDate);
     }
     ResultSet rs = c.session().query(
-        "select h.Date, h.Number, coalesce(u.FullName, ''), coalesce(e.FullName, ''), coalesce(i.FullName, ''),"
+        "select h.Date, h.Number, coalesce(u.FullName, ''), coalesce(e.FullName, ''), " + OperatorNameSql("h.InputId", "i") + ","
         " h.todate, h.orderover, h.summary, h.BilId from d_Order h left join d_Utype u on u.Id = h.Uid"
         " left join d_Employee e on e.Id = h.Eid left join d_Employee i on i.Id = h.InputId" +
             where + " order by h.Date, h.BilId",
