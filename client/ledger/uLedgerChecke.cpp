@@ -60,6 +60,8 @@ bool ShowCheckQuery(char kind, bool& include, std::string& startDate, std::strin
     f.Name = "frmCheckQuery";
     f.Caption = kind == '1' ? "出纳签字条件选择框" : "凭证审核条件选择框";
     f.SetBounds(0, 0, 320, 170);
+    f.BorderStyle = bsDialog;
+    f.Position = poScreenCenter;
     auto* label = new TLabel(&f);
     label->Parent = &f;
     label->Caption = kind == '1' ? "请选择出纳签字时间 " : "请选择审核时间 ";
@@ -82,12 +84,14 @@ bool ShowCheckQuery(char kind, bool& include, std::string& startDate, std::strin
     ok->Parent = &f;
     ok->Caption = "确定";
     ok->ModalResult = mrOk;
+    ok->Default = true;
     ok->SetBounds(120, 100, 80, 26);
     auto* cancel = new TButton(&f);
     cancel->Name = "btnCanCle";
     cancel->Parent = &f;
     cancel->Caption = "取消";
     cancel->ModalResult = mrCancel;
+    cancel->Cancel = true;
     cancel->SetBounds(210, 100, 80, 26);
     if (f.ShowModal() != mrOk)
         return false;

@@ -209,6 +209,10 @@ TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
     const long long vouchers = Count("select count(*) from d_CW_Bilndx where period = 3 and Checke = ''");
     Modal.ExpectForm("TForm", [](TForm& f) {
         EXPECT_EQ(std::string(f.Caption), "凭证审核条件选择框");
+        // A dialog in the middle of the screen, not in its top left corner.
+        EXPECT_EQ(f.Position, poScreenCenter);
+        EXPECT_EQ(f.DefaultButton(), f.Find<TButton>("btnOk"));
+        EXPECT_EQ(f.CancelButton(), f.Find<TButton>("btnCanCle"));
         Click(f.Find<TButton>("btnOk"));
     });
     ASSERT_TRUE(Open("OpenChecke", ' '));
