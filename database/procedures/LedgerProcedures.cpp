@@ -50,6 +50,23 @@ struct LedgerBooks {
                                        " where SName in ('Iniover', 'CurrentYear', 'Period')")
                                    .rows)
             system[UpperCase(procText(row[0]))] = procInt(row[1]);
+        readPeriods(forDate);
+    }
+    // With the three options already read (null where the option is not
+    // stored), the periods for `forDate`.
+    LedgerBooks(Session& s, const Variant& iniover, const Variant& currentYear, const Variant& period,
+                const std::string& forDate)
+        : s(s)
+    {
+        const std::pair<const char*, const Variant*> options[] = {
+            {"INIOVER", &iniover}, {"CURRENTYEAR", &currentYear}, {"PERIOD", &period}};
+        for (const auto& [name, value] : options)
+            if (!value->isNull())
+                system[name] = procInt(*value);
+        readPeriods(&forDate);
+    }
+    void readPeriods(const std::string* forDate)
+    {
         const ResultSet rows =
             forDate ? s.query("select period, StartDate, EndDate, Closed from d_MonthProc where period = ?"
                               " or (substr(StartDate, 1, 10) <= ? and substr(EndDate, 1, 10) >= ?) order by period",
@@ -192,11 +209,6 @@ bool ledgerUsable(Session& s, const char* table, const std::string& id)
     return !r.empty() && procInt(r.rows[0][0]) == 0 && procInt(r.rows[0][1]) == 0;
 }
 
-bool ledgerSwitch(Session& s, int conId)
-{
-    return procInt(s.scalar("select Stats from d_SystemCon where ConId = ?", {Variant(conId)})) != 0;
-}
-
 struct LedgerHeader {
     long long id = 0;
     std::string date, checke, accounter, casher, checkError, red, redOld;
@@ -204,14 +216,12 @@ struct LedgerHeader {
     long long redBilId = 0;
 };
 
-bool ledgerLoadHeader(Session& s, long long id, LedgerHeader& h)
+// The header's columns as ledgerLoadHeader reads them (first in the row).
+#define KARST_LEDGER_HEADER_COLUMNS                                                                                    \
+    "Date, Checke, Accounter, Casher, CheckError, Red, RedOld, counttype, No, period, draft, RedBilId"
+
+void ledgerHeaderFromRow(const std::vector<Variant>& row, long long id, LedgerHeader& h)
 {
-    const ResultSet r = s.query("select Date, Checke, Accounter, Casher, CheckError, Red, RedOld, counttype, No, period,"
-                                " draft, RedBilId from d_CW_Bilndx where BilId = ?",
-                                {Variant(id)});
-    if (r.empty())
-        return false;
-    const auto& row = r.rows[0];
     h.id = id;
     h.date = procText(row[0]);
     h.checke = procText(row[1]);
@@ -225,6 +235,14 @@ bool ledgerLoadHeader(Session& s, long long id, LedgerHeader& h)
     h.period = static_cast<int>(procInt(row[9]));
     h.draft = static_cast<int>(procInt(row[10]));
     h.redBilId = procInt(row[11]);
+}
+
+bool ledgerLoadHeader(Session& s, long long id, LedgerHeader& h)
+{
+    const ResultSet r = s.query("select " KARST_LEDGER_HEADER_COLUMNS " from d_CW_Bilndx where BilId = ?", {Variant(id)});
+    if (r.empty())
+        return false;
+    ledgerHeaderFromRow(r.rows[0], id, h);
     return true;
 }
 
@@ -243,10 +261,24 @@ int ledgerNextNumber(Session& s, int period, int counttype)
 // number stays its own).
 int ledgerStore(Session& s, long long id, long long oldId)
 {
-    LedgerHeader h;
-    if (!ledgerLoadHeader(s, id, h) || h.draft != 3)
+    // The header, the options the date is checked against and switch 102
+    // in one statement.
+    const ResultSet head = s.query("select " KARST_LEDGER_HEADER_COLUMNS ","
+                                   " (select SValue from d_SystemData where SName = 'Iniover'),"
+                                   " (select SValue from d_SystemData where SName = 'CurrentYear'),"
+                                   " (select SValue from d_SystemData where SName = 'Period'),"
+                                   " (select Stats from d_SystemCon where ConId = 102)"
+                                   " from d_CW_Bilndx where BilId = ?",
+                                   {Variant(id)});
+    if (head.empty())
         return kNoVoucher;
-    const LedgerBooks books(s, &h.date);
+    const std::vector<Variant>& headRow = head.rows[0];
+    LedgerHeader h;
+    ledgerHeaderFromRow(headRow, id, h);
+    if (h.draft != 3)
+        return kNoVoucher;
+    const LedgerBooks books(s, headRow[12], headRow[13], headRow[14], h.date);
+    const bool datesInOrder = procInt(headRow[15]) != 0;
     if (const int rc = books.checkDate(h.date))
         return rc;
     const int period = books.periodOf(h.date);
@@ -301,7 +333,7 @@ int ledgerStore(Session& s, long long id, long long oldId)
         if (!taken.isEmptyOrNull())
             return -1040;
     }
-    if (ledgerSwitch(s, 102)) {
+    if (datesInOrder) {
         const std::string before = procText(s.scalar(
             "select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ? and BilId <> ?"
             " order by No desc limit 1",

@@ -6,6 +6,7 @@
 #include "platform/sql/Internal.h"
 
 #include <atomic>
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <cmath>
@@ -563,17 +564,22 @@ enum class InsertLiteral { None, Text, Integer, Decimal };
 InsertLiteral parseInsertLiteral(std::string_view item, Variant& value)
 {
     if (item.size() >= 2 && item.front() == '\'' && item.back() == '\'') {
+        // The runs between quotes are copied whole; a doubled quote
+        // stands for one.
         std::string text;
-        for (std::size_t q = 1; q + 1 < item.size(); ++q) {
-            if (item[q] == '\'') {
-                if (q + 2 < item.size() && item[q + 1] == '\'') {
-                    text += '\'';
-                    ++q;
-                } else {
-                    return InsertLiteral::None;
-                }
+        text.reserve(item.size() - 2);
+        const std::size_t last = item.size() - 1;
+        for (std::size_t q = 1; q < last;) {
+            const std::size_t quote = item.find('\'', q);
+            if (quote >= last) {
+                text.append(item, q, last - q);
+                break;
+            }
+            if (quote + 1 < last && item[quote + 1] == '\'') {
+                text.append(item, q, quote + 1 - q);
+                q = quote + 2;
             } else {
-                text += item[q];
+                return InsertLiteral::None;
             }
         }
         value = Variant(std::move(text));
@@ -770,6 +776,8 @@ bool tsqlInsertShape(std::string_view text, std::string& shape, std::vector<Vari
         text.find(kShapeNumberMark) != std::string_view::npos)
         return false;
     const std::size_t n = text.size();
+    shape.reserve(n + n / 2);
+    values.reserve(std::min<std::size_t>(2000, n / 8));
     auto isWordChar = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
                static_cast<unsigned char>(c) >= 0x80;
@@ -805,12 +813,15 @@ bool tsqlInsertShape(std::string_view text, std::string& shape, std::vector<Vari
                 while (e < n && isWordChar(text[e]))
                     ++e;
                 const std::string_view word = text.substr(k, e - k);
-                if (equalsNoCase(word, "VALUES"))
-                    values_ = true;
-                else if (equalsNoCase(word, "SELECT") || equalsNoCase(word, "DEFAULT") || equalsNoCase(word, "EXEC") ||
-                         equalsNoCase(word, "EXECUTE") || equalsNoCase(word, "INSERT") || equalsNoCase(word, "UPDATE") ||
-                         equalsNoCase(word, "DELETE") || equalsNoCase(word, "OUTPUT"))
-                    return false;
+                // (every keyword looked for has 4, 6 or 7 letters)
+                if (word.size() == 4 || word.size() == 6 || word.size() == 7) {
+                    if (equalsNoCase(word, "VALUES"))
+                        values_ = true;
+                    else if (equalsNoCase(word, "SELECT") || equalsNoCase(word, "DEFAULT") || equalsNoCase(word, "EXEC") ||
+                             equalsNoCase(word, "EXECUTE") || equalsNoCase(word, "INSERT") || equalsNoCase(word, "UPDATE") ||
+                             equalsNoCase(word, "DELETE") || equalsNoCase(word, "OUTPUT"))
+                        return false;
+                }
                 k = e;
                 continue;
             }
@@ -835,12 +846,13 @@ bool tsqlInsertShape(std::string_view text, std::string& shape, std::vector<Vari
                 while (e < n) {
                     const char c = text[e];
                     if (c == '\'') {
-                        ++e;
-                        while (e < n && !(text[e] == '\'' && (e + 1 >= n || text[e + 1] != '\'')))
-                            e += text[e] == '\'' ? 2 : 1;
-                        if (e >= n)
+                        // To the closing quote (a doubled quote is one inside).
+                        std::size_t q = text.find('\'', e + 1);
+                        while (q != std::string_view::npos && q + 1 < n && text[q + 1] == '\'')
+                            q = text.find('\'', q + 2);
+                        if (q == std::string_view::npos)
                             return false;
-                        ++e;
+                        e = q + 1;
                         continue;
                     }
                     if (c == '"' || c == '[') {
@@ -858,10 +870,13 @@ bool tsqlInsertShape(std::string_view text, std::string& shape, std::vector<Vari
                         std::size_t w = e;
                         while (w < n && isWordChar(text[w]))
                             ++w;
-                        const std::string_view word = text.substr(e, w - e);
-                        if (equalsNoCase(word, "SELECT") || equalsNoCase(word, "INSERT") || equalsNoCase(word, "EXEC") ||
-                            equalsNoCase(word, "EXECUTE") || equalsNoCase(word, "UPDATE") || equalsNoCase(word, "DELETE"))
-                            return false;
+                        // (a number is no keyword)
+                        if (!(c >= '0' && c <= '9') && (w - e == 4 || w - e == 6 || w - e == 7)) {
+                            const std::string_view word = text.substr(e, w - e);
+                            if (equalsNoCase(word, "SELECT") || equalsNoCase(word, "INSERT") || equalsNoCase(word, "EXEC") ||
+                                equalsNoCase(word, "EXECUTE") || equalsNoCase(word, "UPDATE") || equalsNoCase(word, "DELETE"))
+                                return false;
+                        }
                         e = w;
                         continue;
                     }
@@ -882,19 +897,25 @@ bool tsqlInsertShape(std::string_view text, std::string& shape, std::vector<Vari
                     --hi;
                 const std::string_view item = text.substr(lo, hi - lo);
                 shape.append(text.substr(itemFrom, lo - itemFrom));
-                const std::string position = std::to_string(values.size());
                 Variant value;
                 const InsertLiteral kind = parseInsertLiteral(item, value);
                 const bool done = kind != InsertLiteral::None;
-                if (kind == InsertLiteral::Text) {
-                    shape += '\'';
-                    shape += kShapeTextMark;
-                    shape += position;
-                    shape += "~'";
-                } else if (done) {
-                    shape += kShapeNumberMark;
-                    shape += kind == InsertLiteral::Integer ? "1" : "2";
-                    shape += std::string(6 - std::min<std::size_t>(6, position.size()), '0') + position;
+                if (done) {
+                    // The value's position in decimal digits.
+                    char digits[24];
+                    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, values.size());
+                    const std::string_view position(digits, static_cast<std::size_t>(end - digits));
+                    if (kind == InsertLiteral::Text) {
+                        shape += '\'';
+                        shape += kShapeTextMark;
+                        shape += position;
+                        shape += "~'";
+                    } else {
+                        shape += kShapeNumberMark;
+                        shape += kind == InsertLiteral::Integer ? '1' : '2';
+                        shape.append(6 - std::min<std::size_t>(6, position.size()), '0');
+                        shape += position;
+                    }
                 }
                 if (done)
                     values.push_back(std::move(value));

@@ -114,6 +114,32 @@ TEST_F(LedgerProcedures, RefusedSavesLeaveNothingBehind)
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), headers);
 }
 
+// An option or switch row that is not stored at all reads as 0: without
+// "Iniover" the books are not started; without switch 102 neighbours'
+// dates are not compared.
+TEST_F(LedgerProcedures, MissingOptionRowsReadAsZero)
+{
+    Exec("delete from d_SystemCon where ConId = 102");
+    VHead a;
+    a.no = 70;
+    a.date = Day("03-20");
+    ASSERT_EQ(Save(a, CashSale(1)), 0);
+    VHead earlier;
+    earlier.no = 75;
+    earlier.date = Day("03-05");
+    EXPECT_EQ(Save(earlier, CashSale(1)), 0);
+
+    Exec("delete from d_SystemData where SName = 'Iniover'");
+    const long long headers = Count("select count(*) from d_CW_Bilndx");
+    const long long lines = Count("select count(*) from d_cw_Account");
+    VHead h;
+    h.date = Day("03-05");
+    EXPECT_EQ(Save(h, CashSale(5)), -201);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), headers);
+    EXPECT_EQ(Count("select count(*) from d_cw_Account"), lines);
+    EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
+}
+
 TEST_F(LedgerProcedures, DateOrderOfNeighboursUnderSwitch102)
 {
     Exec("update d_SystemCon set Stats = 1 where ConId = 102");
