@@ -26,6 +26,7 @@ TfrmChoicePeriod::TfrmChoicePeriod(TComponent* AOwner) : TfrmDialogParent(AOwner
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;
     btnOk->Caption = "确定";
+    btnOk->Default = true;   // Enter in the period list confirms it
     btnOk->SetBounds(60, 8, 75, 25);
     btnCancel = new TSBitbtn(this);
     btnCancel->Name = "btnCancel";

@@ -116,4 +116,22 @@ TEST_F(PayDataWindowTest, CancelledPeriodOpensNothing)
     EXPECT_EQ(Child<TfrmPayData>(), nullptr);
 }
 
+// The keyboard alone: Esc cancels the period choice, Enter in the list takes
+// the period shown.
+TEST_F(PayDataWindowTest, PeriodChoiceAnswersEscAndEnter)
+{
+    Modal.ExpectForm("TfrmChoicePeriod", [](TForm& f) { karst::uitest::PressKey(dynamic_cast<TfrmChoicePeriod&>(f).PeriodChoice, VK_ESCAPE); });
+    EXPECT_FALSE(TOpenerTable::Instance().Open("OpenPayData"));
+    Modal.Verify();
+    std::string chosen;
+    Modal.ExpectForm("TfrmChoicePeriod", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmChoicePeriod&>(f);
+        d.PeriodChoice->ItemIndex = 2;   // "2"
+        karst::uitest::PressKey(d.PeriodChoice, VK_RETURN);
+    });
+    chosen = ChoosePeriod();
+    Modal.Verify();
+    EXPECT_EQ(chosen, "2");
+}
+
 } // namespace
