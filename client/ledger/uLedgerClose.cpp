@@ -71,6 +71,7 @@ TfrmJZSY::TfrmJZSY(TComponent* AOwner) : TfrmDialogParent(AOwner)
     SCheckBox1->Caption = "结转损益凭证立即记账";
     SCheckBox1->SetBounds(16, 72, 240, 22);
     btnOK = closeButton(BottomPanle, "确定", 220, 8);
+    btnOK->Default = true;
     btnOK->OnClick = [this](TObject*) {
         if (Run())
             ModalResult = mrOk;
@@ -118,6 +119,7 @@ TfrmSetMonthOver::TfrmSetMonthOver(TComponent* AOwner, char kind) : TfrmDialogPa
     closeLabel(MainPanle, "提示：结账后不能再录入本期间新的凭证！", 16, 16, 340);
     Label2 = closeLabel(MainPanle, "（当前会计期间：" + std::to_string(CurrentPeriod) + "月）", 16, 44, 340);
     btnOK = closeButton(BottomPanle, "确定", 180, 8);
+    btnOK->Default = true;
     btnOK->OnClick = [this](TObject*) {
         if (Run())
             ModalResult = mrOk;

@@ -786,6 +786,22 @@ TButton* modalCancelButtonOf(const TForm* form)
     }
     return found;
 }
+
+// Enter in a modal form without a default button and without a key-press
+// handler of its own: the form's one shown, enabled button whose ModalResult
+// is mrOk (none when there are several).
+TButton* modalOkButtonOf(const TForm* form)
+{
+    if (!form->Modal() || form->OnKeyPress) return nullptr;
+    TButton* found = nullptr;
+    for (QPushButton* b : form->findChildren<QPushButton*>()) {
+        auto* tb = dynamic_cast<TButton*>(b);
+        if (!tb || tb->ModalResult != mrOk || !b->isVisible() || !b->isEnabled() || formOf(b) != form) continue;
+        if (found) return nullptr;
+        found = tb;
+    }
+    return found;
+}
 } // namespace
 
 bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool press)
@@ -825,6 +841,10 @@ bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool pres
         }
         if (!multiLine) {
             if (TButton* d = DefaultButton()) {
+                d->Click();
+                return true;
+            }
+            if (TButton* d = modalOkButtonOf(this)) {
                 d->Click();
                 return true;
             }

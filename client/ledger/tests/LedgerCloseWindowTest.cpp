@@ -91,7 +91,9 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
         auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
         ExpectMsgDlg("计提折旧", "No");
-        Click(f.btnOK);
+        // Enter answers as 确定 does.
+        EXPECT_EQ(f.DefaultButton(), f.btnOK);
+        PressKey(f.btnOK, VK_RETURN);
         EXPECT_EQ(f.ModalResult, mrCancel);
     });
     EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));

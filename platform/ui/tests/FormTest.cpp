@@ -334,6 +334,59 @@ TEST_F(FormTest, EscInAModalFormWithoutCancelButtonPressesItsOneButtonThatCancel
     }
 }
 
+TEST_F(FormTest, EnterInAModalFormWithoutDefaultButtonPressesItsOneButtonThatConfirms)
+{
+    struct Btn {
+        const char* name;
+        int result;
+        bool isDefault = false, visible = true;
+    };
+    struct Case {
+        const char* name;
+        bool keyPressHandler;
+        std::vector<Btn> buttons;
+        std::vector<std::string> pressed;   // by Enter in the edit
+    };
+    const Case cases[] = {
+        {"the one confirming button", false, {{"ok", mrOk}, {"cancel", mrCancel}}, {"ok"}},
+        {"a default button comes first", false, {{"go", mrNone, true}, {"ok", mrOk}}, {"go"}},
+        {"two confirming buttons: neither", false, {{"a", mrOk}, {"b", mrOk}}, {}},
+        {"a hidden one: none", false, {{"ok", mrOk, false, false}, {"cancel", mrCancel}}, {}},
+        {"a form that handles its keys: none", true, {{"ok", mrOk}, {"cancel", mrCancel}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> pressed;
+        TForm form(nullptr);
+        if (c.keyPressHandler) {
+            form.KeyPreview = true;
+            form.OnKeyPress = [](TObject*, char32_t&) {};
+        }
+        auto* edit = new TEdit(&form);
+        edit->SetBounds(5, 5, 100, 21);
+        int x = 5;
+        for (const Btn& b : c.buttons) {
+            auto* button = new TButton(&form);
+            button->Parent = &form;
+            button->Caption = b.name;
+            button->ModalResult = b.result;
+            button->Default = b.isDefault;
+            button->Visible = b.visible;
+            button->SetBounds(x, 40, 60, 25);
+            x += 65;
+            const std::string name = b.name;
+            button->OnClick = [&pressed, name](TObject*) { pressed.push_back(name); };
+        }
+        Modal.ExpectForm("TForm", [&](TForm& f) {
+            PressKey(edit, VK_RETURN);
+            f.ModalResult = mrCancel;   // closed here whatever Enter did
+        });
+        form.ShowModal();
+        Modal.Verify();
+        EXPECT_EQ(pressed, c.pressed);
+    }
+}
+
 TEST_F(FormTest, AKeyThatOpenedAWindowIsSpentThere)
 {
     // Enter in an edit that opens a picker: the picker takes the key; the
