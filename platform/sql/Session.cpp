@@ -395,6 +395,17 @@ struct ClientTextGuard {
     ~ClientTextGuard() { s.clientText = false; }
 };
 
+// A kept statement is reset and its bindings cleared when its run ends,
+// however it ends, so that its next use starts clean.
+struct StatementRewind {
+    sqlite3_stmt* st;
+    ~StatementRewind()
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
 struct UnsafeGuard {
     SessionState& s;
     bool old;
@@ -1213,16 +1224,9 @@ bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql
             const auto& st = (*plan)[k];
             sqlite3_stmt* p = prepared[k];
             AutoWriteTurn turn(session, s, p);
-            try {
-                bindValues(db, p, values.data() + st.firstValue, st.valueCount);
-                runStatement(db, p, nullptr);
-            } catch (...) {
-                sqlite3_reset(p);
-                sqlite3_clear_bindings(p);
-                throw;
-            }
-            sqlite3_reset(p);
-            sqlite3_clear_bindings(p);
+            StatementRewind rewind{p};
+            bindValues(db, p, values.data() + st.firstValue, st.valueCount);
+            runStatement(db, p, nullptr);
             result.rowsAffected += sqlite3_changes64(db);
         }
     } catch (...) {
@@ -1314,16 +1318,9 @@ ExecResult Session::execute(std::string_view tsql)
                 }
                 if (cached && sqlite3_column_count(cached) == 0) {
                     AutoWriteTurn turn(*this, s, cached);
-                    try {
-                        bindParams(db, cached, shapeValues);
-                        runStatement(db, cached, nullptr);
-                    } catch (...) {
-                        sqlite3_reset(cached);
-                        sqlite3_clear_bindings(cached);
-                        throw;
-                    }
-                    sqlite3_reset(cached);
-                    sqlite3_clear_bindings(cached);
+                    StatementRewind rewind{cached};
+                    bindParams(db, cached, shapeValues);
+                    runStatement(db, cached, nullptr);
                     result.rowsAffected += sqlite3_changes64(db);
                     continue;
                 }
@@ -1559,16 +1556,11 @@ ResultSet Session::query(std::string_view sql, const std::vector<Variant>& param
     UnsafeGuard guard(s);
     AutoWriteTurn turn(*this, s, prepared);
     ResultSet rows;
-    try {
+    {
+        StatementRewind rewind{prepared};
         bindParams(db, prepared, params);
         runStatement(db, prepared, &rows, s.options.maxResultBytes);
-    } catch (...) {
-        sqlite3_reset(prepared);
-        sqlite3_clear_bindings(prepared);
-        throw;
     }
-    sqlite3_reset(prepared);
-    sqlite3_clear_bindings(prepared);
     return rows;
 }
 
@@ -1581,16 +1573,11 @@ std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& par
     sqlite3_stmt* prepared = statementFor(s, sql, kind);
     UnsafeGuard guard(s);
     AutoWriteTurn turn(*this, s, prepared);
-    try {
+    {
+        StatementRewind rewind{prepared};
         bindParams(db, prepared, params);
         runStatement(db, prepared, nullptr);
-    } catch (...) {
-        sqlite3_reset(prepared);
-        sqlite3_clear_bindings(prepared);
-        throw;
     }
-    sqlite3_reset(prepared);
-    sqlite3_clear_bindings(prepared);
     std::int64_t n = (kind == StatementKind::Insert || kind == StatementKind::Update || kind == StatementKind::Delete)
                          ? sqlite3_changes64(db)
                          : 0;
