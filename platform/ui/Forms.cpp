@@ -771,32 +771,17 @@ TButton* TForm::CancelButton() const
 }
 
 namespace {
-// Esc in a modal form without a cancel button: the form's one shown, enabled
-// button whose ModalResult is mrCancel (none when there are several).
-TButton* modalCancelButtonOf(const TForm* form)
+// The one shown, enabled button of a modal form whose ModalResult is
+// `result` (none when there are several: the choice is left to the user).
+// Esc takes the mrCancel one when the form has no cancel button; Enter the
+// mrOk one when it has no default button and no key-press handler of its own.
+TButton* modalButtonOf(const TForm* form, int result)
 {
     if (!form->Modal()) return nullptr;
     TButton* found = nullptr;
     for (QPushButton* b : form->findChildren<QPushButton*>()) {
         auto* tb = dynamic_cast<TButton*>(b);
-        if (!tb || tb->ModalResult != mrCancel || !b->isVisible() || !b->isEnabled() || formOf(b) != form) continue;
-        // Two buttons that both cancel leave the choice to the user.
-        if (found) return nullptr;
-        found = tb;
-    }
-    return found;
-}
-
-// Enter in a modal form without a default button and without a key-press
-// handler of its own: the form's one shown, enabled button whose ModalResult
-// is mrOk (none when there are several).
-TButton* modalOkButtonOf(const TForm* form)
-{
-    if (!form->Modal() || form->OnKeyPress) return nullptr;
-    TButton* found = nullptr;
-    for (QPushButton* b : form->findChildren<QPushButton*>()) {
-        auto* tb = dynamic_cast<TButton*>(b);
-        if (!tb || tb->ModalResult != mrOk || !b->isVisible() || !b->isEnabled() || formOf(b) != form) continue;
+        if (!tb || tb->ModalResult != result || !b->isVisible() || !b->isEnabled() || formOf(b) != form) continue;
         if (found) return nullptr;
         found = tb;
     }
@@ -844,7 +829,7 @@ bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool pres
                 d->Click();
                 return true;
             }
-            if (TButton* d = modalOkButtonOf(this)) {
+            if (TButton* d = OnKeyPress ? nullptr : modalButtonOf(this, mrOk)) {
                 d->Click();
                 return true;
             }
@@ -855,7 +840,7 @@ bool TForm::DispatchKey(QWidget* target, WORD& key, TShiftState shift, bool pres
             cb->Click();
             return true;
         }
-        if (TButton* cb = modalCancelButtonOf(this)) {
+        if (TButton* cb = modalButtonOf(this, mrCancel)) {
             cb->Click();
             return true;
         }
