@@ -157,10 +157,10 @@ ResultSet bhSourceLines(Session& s, long long type, long long id, bool all)
 }
 
 // The list columns of drafts and bills waiting for review.
-const char* const bhDraftColumns =
+const std::string bhDraftColumns =
     "select b.Date as Date, b.Number as NUMBER, coalesce(t.Name, '') as BilName, b.Amount as Amount,"
-    " b.Summary as summary, coalesce(e.FullName, '') as eFullName,"
-    " coalesce(i.FullName, case when b.InputId = '00000' then '系统管理员' else '' end) as InputName1,"
+    " b.Summary as summary, coalesce(e.FullName, '') as eFullName, " +
+    OperatorNameSql("b.InputId", "i") + " as InputName1,"
     " coalesce(u.FullName, '') as UFullName, coalesce(d.FullName, '') as dFullName, b.BilId as BILID,"
     " b.Red as Red, b.RedOld as RedOld, b.BilType as Biltype";
 const char* const bhDraftJoins =

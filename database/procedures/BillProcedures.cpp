@@ -96,7 +96,7 @@ int viewRight(Session& s, const StoredBill& b, const std::string& eid)
     return -1;
 }
 
-const char* const headerColumns =
+const std::string headerColumns =
     " b.BilId as BilId, b.BilType as BilType, b.Date as Date, b.Number as Number,"
     " b.Summary as SUMMARY, b.MEMO as MEMO, b.Custom1 as CUSTOM1, b.Custom2 as CUSTOM2, b.Custom3 as CUSTOM3,"
     " b.Custom4 as CUSTOM4, b.Custom5 as CUSTOM5, b.Amount as AMOUNT,"
@@ -105,8 +105,7 @@ const char* const headerColumns =
     " b.Sid2 as SID2, st2.PersonCode as SPersonCode2, st2.FullName as sFullName2,"
     " b.Did as DID, d.PersonCode as DPersonCode, d.FullName as DFullName,"
     " b.Eid as EID, e.PersonCode as EPersonCode, e.FullName as EFullName,"
-    " b.InputId as InputId, coalesce(i0.FullName, case when rtrim(b.InputId) = '00000' then '系统管理员' else '' end)"
-    " as InputName1";
+    " b.InputId as InputId, " + OperatorNameSql("b.InputId", "i0") + " as InputName1";
 
 const char* const headerJoins = " left join d_Utype u on u.Id = b.Uid left join d_Stock st on st.Id = b.Sid"
                                 " left join d_Stock st2 on st2.Id = b.Sid2 left join d_Department d on d.Id = b.Did"
