@@ -133,8 +133,10 @@ BENCHMARK(BM_Voucher10LinesThroughSaveCount)->Arg(0)->Arg(1)->Unit(benchmark::kM
 void BM_Raw10LineVoucherTransaction(benchmark::State& state)
 {
     const int where = static_cast<int>(state.range(0));
+    // Kept across repetitions, as the server's account set is: both grow alike.
     const fs::path file = benchDir(where) / "raw.db";
-    fs::copy_file(templateFile(), file, fs::copy_options::overwrite_existing);
+    if (!fs::exists(file))
+        fs::copy_file(templateFile(), file);
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     sqlite3_create_collation(db, "CHS", SQLITE_UTF8, nullptr, [](void*, int la, const void* a, int lb, const void* b) {
@@ -161,7 +163,8 @@ void BM_Raw10LineVoucherTransaction(benchmark::State& state)
         state.SkipWithError(sqlite3_errmsg(db));
         return;
     }
-    int n = 0;
+    static std::map<int, int> numbers; // voucher numbers go on across repetitions
+    int& n = numbers[where];
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_bind_int(head, 1, ++n);
