@@ -469,6 +469,11 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                           {Variant(old.red.empty() ? "F" : old.red), Variant(old.redOld.empty() ? "F" : old.redOld),
                            Variant(old.redBilId), Variant(old.checkError), Variant(oldId), Variant(oldId),
                            Variant(oldId), Variant(newId)});
+                   // Cashier entries taken from a line of the voucher: which line.
+                   const ResultSet cashierLines =
+                       s.query("select e.Id, a.LineNo, a.BId from d_cn_BankAccount e join d_cw_Account a on a.Rec = e.BilCode"
+                               " where e.BilId = ? and a.BilId = ?",
+                               {Variant(oldId), Variant(oldId)});
                    ledgerRemove(s, oldId);
                    if (const int stored = ledgerStore(s, newId, oldId))
                        return stored;
@@ -476,7 +481,13 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    const std::vector<Variant> ids{Variant(newId), Variant(oldId)};
                    s.exec("update D_cn_MoneyData set BilId = ? where BilId = ?", ids);
                    s.exec("update d_Bilndx set VchBilId = ? where VchBilId = ?", ids);
-                   s.exec("update d_cn_BankAccount set BilId = ? where BilId = ?", ids);
+                   s.exec("update d_cn_BankAccount set BilId = ?, BilCode = 0 where BilId = ?", ids);
+                   // The stored lines are new rows: an entry follows its line to the new
+                   // line of the same account, at the same place if it is still there.
+                   for (const auto& row : cashierLines.rows)
+                       s.exec("update d_cn_BankAccount set BilCode = ifnull((select Rec from d_cw_Account where BilId = ?"
+                              " and BId = ? order by LineNo <> ?, LineNo limit 1), 0) where Id = ?",
+                              {Variant(newId), row[2], row[1], row[0]});
                    s.exec("update d_GD_CapitalDisCount set BilId = ? where BilId = ?", ids);
                    s.exec("update d_CW_Bilndx set RedBilId = ? where RedBilId = ? and BilId <> ?",
                           {Variant(newId), Variant(oldId), Variant(newId)});
@@ -646,6 +657,7 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    ledgerRemove(s, id);
                    s.exec("delete from D_cn_MoneyData where BilId = ?", {Variant(id)});
                    s.exec("update d_Bilndx set VchBilId = 0 where VchBilId = ?", {Variant(id)});
+                   s.exec("update d_cn_BankAccount set BilId = 0, BilCode = 0 where BilId = ?", {Variant(id)});
                    // A deleted reversal leaves its original reversible again.
                    s.exec("update d_CW_Bilndx set RedOld = 'F', RedBilId = 0 where RedBilId = ? and RedOld = 'T'",
                           {Variant(id)});

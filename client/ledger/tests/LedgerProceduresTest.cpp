@@ -175,7 +175,10 @@ TEST_F(LedgerProcedures, ChangedVoucherTakesItsLinksAlong)
     ASSERT_GT(bill, 0);
     Exec("update d_Bilndx set VchBilId = " + oldId + " where BilId = " + std::to_string(bill));
     Exec("insert into D_cn_MoneyData (TypeID, BilId, period, InAmount) values (1, " + oldId + ", 3, 100)");
+    // One cashier entry names the voucher alone, one was taken from its cash line.
     Exec("insert into d_cn_BankAccount (Kind, Bid, Date, Period, BilId) values (2, '0000100003', '" + Day("03-05") + "', 3, " + oldId + ")");
+    Exec("insert into d_cn_BankAccount (Kind, Bid, Date, Period, BilId, BilCode) select 2, '0000100003', '" + Day("03-05") +
+         "', 3, BilId, Rec from d_cw_Account where BilId = " + oldId + " and BId = '0000100003'");
     Exec("update d_CW_Bilndx set FlowLock = 1, MoneyflowId = '00002' where BilId = " + oldId);
     const double cash3 = Real("select Debit3 from d_Bursary where Id = '0000100003'");
 
@@ -191,7 +194,13 @@ TEST_F(LedgerProcedures, ChangedVoucherTakesItsLinksAlong)
     EXPECT_EQ(Count("select No from d_CW_Bilndx where BilId = " + newId), 70);
     EXPECT_EQ(Count("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)), std::stoll(newId));
     EXPECT_EQ(Count("select count(*) from D_cn_MoneyData where BilId = " + newId), 1);
-    EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where BilId = " + newId), 1);
+    EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where BilId = " + newId), 2);
+    // The line taken follows to the new voucher's cash line, which the line
+    // picker then no longer offers.
+    const long long newCashLine = Count("select Rec from d_cw_Account where BilId = " + newId + " and BId = '0000100003'");
+    ASSERT_GT(newCashLine, 0);
+    EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where BilId = " + newId + " and BilCode = " + std::to_string(newCashLine)), 1);
+    EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where BilId = " + newId + " and BilCode = 0"), 1);
     EXPECT_NE(Count("select FlowLock from d_CW_Bilndx where BilId = " + newId), 0);
     EXPECT_EQ(this->Scalar("select MoneyflowId from d_CW_Bilndx where BilId = " + newId).toString(), "00002");
     EXPECT_NEAR(Real("select Debit3 from d_Bursary where Id = '0000100003'"), cash3 + 80 - 100 + 250, 0.001);
@@ -284,9 +293,13 @@ TEST_F(LedgerProcedures, RedReversalAndDeleteUndoTheVoucher)
     EXPECT_EQ(Delete(red, &msg), 0) << msg;
     EXPECT_EQ(this->Scalar("select RedOld from d_CW_Bilndx where BilId = " + std::to_string(id)).toString(), "F");
     Exec("insert into D_cn_MoneyData (TypeID, BilId, period, InAmount) values (1, " + std::to_string(id) + ", 3, 500)");
+    Exec("insert into d_cn_BankAccount (Kind, Bid, Date, Period, BilId, BilCode) select 0, '0000100004', '" + Day("03-05") +
+         "', 3, BilId, Rec from d_cw_Account where BilId = " + std::to_string(id) + " and BId = '0000100004'");
     EXPECT_EQ(Delete(id, &msg), 0) << msg;
     EXPECT_EQ(BalanceSnapshot(Q()), before);
     EXPECT_EQ(Count("select count(*) from D_cn_MoneyData where BilId = " + std::to_string(id)), 0);
+    // The cashier entry stays, no longer naming the voucher or its line.
+    EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where Bid = '0000100004' and Period = 3 and BilId = 0 and BilCode = 0"), 1);
     EXPECT_EQ(Delete(id, &msg), -1);
 
     // A marked voucher is not reversed.
