@@ -390,8 +390,8 @@ void TfrmBillParent::Construct(int ABilId)
     // Step 10.
     if (ABilId < 1 && edtTitl[0]->Visible && edtTitl[0]->Enabled)
         edtTitl[0]->SetFocus();
-    // Step 11.
-    WriteEventLog('I', "进入[" + std::string(Caption) + "模块]");
+    // Step 11: the opening is logged by the MDI base when the window is
+    // shown (logging it here too wrote it twice).
     // Step 12.
     if (oneOf(BilType, {2, 3, 43}))
         tbtnProcess->Caption = "付款过程";

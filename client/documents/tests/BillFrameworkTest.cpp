@@ -418,7 +418,12 @@ TEST_F(BillFrameworkTest, EveryBillFunctionOfTheMenuOpensItsWindow)
     };
     for (const Case& c : cases) {
         const int before = Screen->FormCount();
+        const std::string entries =
+            std::string("select count(*) from d_EventLog where Mode = 'I' and Event = '进入[") + c.function + "模块]'";
+        const int logged = Scalar(entries).toInt();
         OpenFunctionByCaption(0, 0, c.function);
+        // Opening a window is logged once.
+        EXPECT_EQ(Scalar(entries).toInt(), logged + 1) << c.function;
         ASSERT_EQ(Screen->FormCount(), before + 1) << c.function;
         auto* f = OpenedWindow<TfrmBillParent>();
         ASSERT_NE(f, nullptr) << c.function;
