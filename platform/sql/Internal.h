@@ -102,7 +102,6 @@ struct SessionState {
     bool hasDeadline = false;
     std::chrono::steady_clock::time_point deadline;
     bool timedOut = false;
-    int savepointSeq = 0;
     WriteGate* writeGate = nullptr;
     bool gateHeld = false;              // the transaction holds a turn of writeGate
     // A procedure called on its own first runs as a reader; its first write

@@ -1160,6 +1160,12 @@ namespace {
 // they wrote, the last identity. False, with nothing run, when the text
 // has no such shape or the shape does not prepare; execute() then runs
 // the text as it stands.
+// The savepoints the session opens for itself nest in call order, so one
+// name of each kind serves every level (RELEASE and ROLLBACK TO take the
+// innermost savepoint of the name), and their commands run prepared.
+const std::string kBatchSavepoint = "karst_batch";
+const std::string kProcedureSavepoint = "karst_proc";
+
 bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql, ExecResult& result)
 {
     thread_local std::string shapeText;
@@ -1211,8 +1217,8 @@ bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql
     bool ownTransaction = false;
     if (wrap) {
         if (session.inTransaction()) {
-            savepoint = "karst_batch_" + std::to_string(++s.savepointSeq);
-            execInternal(db, ("SAVEPOINT " + savepoint).c_str());
+            savepoint = kBatchSavepoint;
+            runCommand(s, "SAVEPOINT " + savepoint);
         } else {
             session.begin();
             ownTransaction = true;
@@ -1241,7 +1247,7 @@ bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql
     if (ownTransaction)
         session.commit();
     else if (!savepoint.empty())
-        execInternal(db, ("RELEASE " + savepoint).c_str());
+        runCommand(s, "RELEASE " + savepoint);
     result.lastIdentity = sqlite3_last_insert_rowid(db);
     s.lastRowsAffected = result.rowsAffected;
     return true;
@@ -1270,8 +1276,8 @@ ExecResult Session::execute(std::string_view tsql)
     bool ownTransaction = false;
     if (wrap) {
         if (inTransaction()) {
-            savepoint = "karst_batch_" + std::to_string(++s.savepointSeq);
-            execInternal(db, ("SAVEPOINT " + savepoint).c_str());
+            savepoint = kBatchSavepoint;
+            runCommand(s, "SAVEPOINT " + savepoint);
         } else {
             begin();
             ownTransaction = true;
@@ -1357,7 +1363,7 @@ ExecResult Session::execute(std::string_view tsql)
     if (ownTransaction)
         commit();
     else if (!savepoint.empty())
-        execInternal(db, ("RELEASE " + savepoint).c_str());
+        runCommand(s, "RELEASE " + savepoint);
     result.lastIdentity = sqlite3_last_insert_rowid(db);
     s.lastRowsAffected = result.rowsAffected;
     return result;
@@ -1424,8 +1430,8 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
     // runs again from the start in a write transaction.
     bool probe = false;
     if (inTransaction()) {
-        savepoint = "karst_proc_" + std::to_string(++s.savepointSeq);
-        execInternal(db, ("SAVEPOINT " + savepoint).c_str());
+        savepoint = kProcedureSavepoint;
+        runCommand(s, "SAVEPOINT " + savepoint);
     } else if (s.writeGate && !s.skipProbe) {
         settleGate(*this, s);
         execInternal(db, "BEGIN DEFERRED");
@@ -1493,7 +1499,7 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
     if (own)
         commit();
     else
-        execInternal(db, ("RELEASE " + savepoint).c_str());
+        runCommand(s, "RELEASE " + savepoint);
 
     ProcResult r;
     r.returnValue = rv;
@@ -1800,8 +1806,7 @@ std::vector<std::string> Session::listDatabases()
 Transaction::Transaction(Session& session) : session_(session)
 {
     if (session_.inTransaction()) {
-        static thread_local int seq = 0;
-        savepoint_ = "karst_tx_" + std::to_string(++seq);
+        savepoint_ = "karst_tx";
         session_.savepoint(savepoint_);
     } else {
         session_.begin();

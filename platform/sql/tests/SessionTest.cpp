@@ -416,6 +416,34 @@ TEST_F(SessionTest, TransactionObjectRollsBackUnlessCommitted)
     }
     EXPECT_FALSE(s->inTransaction());
     EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 3);
+    {
+        // Savepoints three deep: undoing the innermost keeps what the
+        // levels around it wrote, and undoing the middle one takes the
+        // innermost's committed work with it.
+        Transaction outer(*s);
+        {
+            Transaction middle(*s);
+            s->execute("delete d_Employee where Id = '00004'");
+            {
+                Transaction inner(*s);
+                s->execute("delete d_Employee where Id = '00005'");
+            }
+            EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 2);
+            middle.commit();
+        }
+        {
+            Transaction middle(*s);
+            {
+                Transaction inner(*s);
+                s->execute("delete d_Employee");
+                inner.commit();
+            }
+            EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 0);
+        }
+        EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 2);
+        outer.rollback();
+    }
+    EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 3);
     EXPECT_THROW(s->commit(), SqlError);
     s->rollback();   // nothing open: nothing happens
     s->begin();
