@@ -19,7 +19,9 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace karst::sql;
@@ -284,8 +286,24 @@ public:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // The ratios compare runs made one after another on a shared machine:
+    // unless told otherwise, nine repetitions of each, run in random order,
+    // so that a change of load weighs on both sides alike (medians taken).
+    std::vector<char*> args(argv, argv + argc);
+    auto given = [&](std::string_view flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::string_view(argv[i]).substr(0, flag.size()) == flag)
+                return true;
+        return false;
+    };
+    std::string repetitions = "--benchmark_repetitions=9", interleaving = "--benchmark_enable_random_interleaving=true";
+    if (!given("--benchmark_repetitions"))
+        args.push_back(repetitions.data());
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.push_back(interleaving.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     LedgerReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
