@@ -208,7 +208,7 @@ void TReportControl::paintEvent(QPaintEvent* e)
     p.fillRect(rect(), Qt::white);
     p.setWindow(0, 0, model_.PageWidth(), model_.Pageheight());
     p.setViewport(0, 0, width(), height());
-    const QRect area = p.worldTransform().inverted().mapRect(e->rect()).adjusted(-2, -2, 2, 2);
+    const QRect area = p.combinedTransform().inverted().mapRect(e->rect()).adjusted(-2, -2, 2, 2);
     const TRect a{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
     p.setPen(Qt::black);
     p.setBrush(Qt::white);

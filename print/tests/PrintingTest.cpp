@@ -287,3 +287,43 @@ TEST_F(PrintingTest, PaintingAtZoom)
         EXPECT_GT(qGray(img.pixel(x + 6, y)), 200) << zoom;
     }
 }
+
+TEST_F(PrintingTest, ZoomedOutPaintingDrawsTheWholePage)
+{
+    // Cells on the right and at the foot of the page are painted when the
+    // page is shown smaller than full size, not only those that lie within
+    // the zoomed window's own size.
+    TReportControl c;
+    TReportModel& m = c.Model();
+    const int right = m.PageWidth() - m.RightMarginPx, bottom = m.Pageheight() - m.BottomMarginPx;
+    TReportLine* top = m.AddLine();
+    top->CreateCells(m.LeftMarginPx, 4, right - m.LeftMarginPx);
+    TReportLine* gap = m.AddLine();
+    gap->CreateCells(m.LeftMarginPx, 1, 40);
+    gap->SetLineHeight(bottom - m.TopMarginPx - 2 * top->GetLineHeight());
+    TReportLine* foot = m.AddLine();
+    foot->CreateCells(m.LeftMarginPx, 1, 200);
+    m.UpdateLayout();
+    c.UpdatePageSize();
+    const TRect far = top->Cell(3)->CellRect, low = foot->Cell(0)->CellRect;
+    ASSERT_GT(far.Left, m.PageWidth() / 2);
+    ASSERT_GT(low.Top, m.Pageheight() / 2);
+    for (int zoom : {75, 50, 20}) {
+        c.SetZoom(zoom);
+        QImage img(c.size(), QImage::Format_RGB32);
+        c.render(&img);
+        struct Edge {
+            const char* what;
+            int x, y;
+        };
+        for (const Edge& e : {Edge{"right cell's left border", far.Left, (far.Top + far.Bottom) / 2},
+                              Edge{"foot cell's top border", (low.Left + low.Right) / 2, low.Top}}) {
+            const int x = e.x * zoom / 100, y = e.y * zoom / 100;
+            int darkest = 255;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) darkest = std::min(darkest, qGray(img.pixel(x + dx, y + dy)));
+            // a thin line at 20 % is light grey, but never the white page
+            EXPECT_LE(darkest, 230) << e.what << " at zoom " << zoom;
+        }
+    }
+}
