@@ -452,3 +452,54 @@ TEST_F(PrintEntryTest, TheSharedLibraryPreviewsOnItsOwn) {
     EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("共享库.KTX"))}).asString(), "默认样式");
     ::dlclose(lib);
 }
+
+#include <QToolButton>
+
+TEST_F(PrintEntryTest, TheSharedLibraryAsksForPagesBeforePrinting) {
+    // Printing from the library's preview (打印) and printing without a
+    // preview both show the print dialog, where the operator picks the
+    // printer and the pages; cancelling it prints nothing.
+    void* lib = ::dlopen(KARST_PRINT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    using PreviewFn = int (*)(void*, const TDataPacket*, const TDataPacket*, const char*, int);
+    auto run = reinterpret_cast<PreviewFn>(::dlsym(lib, "Run_PriveFrm"));
+    ASSERT_NE(run, nullptr);
+    struct Case {
+        int Mode;
+        std::vector<std::string> Expected;   // the modal windows met, in order
+    };
+    for (const Case& c : {Case{0, {"TPreviewForm", "TCRPrintDialogForm", "TPreviewForm"}}, Case{1, {"TCRPrintDialogForm"}}}) {
+        std::vector<std::string> met;
+        QWidget* last = nullptr;
+        int waited = 0;
+        std::function<void()> drive = [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || d == last || ++waited > 300) {
+                if (waited <= 300) QTimer::singleShot(10, drive);
+                return;
+            }
+            waited = 0;
+            last = d;
+            met.push_back(d->objectName().toStdString());
+            if (d->objectName() == "TPreviewForm" && met.size() == 1) {
+                // 打印 opens the print dialog over the preview; when it is
+                // gone the preview is met again and closed.
+                QTimer::singleShot(10, drive);
+                if (auto* all = d->findChild<QToolButton*>("Tbtn_PrintAll")) all->click();
+                last = nullptr;
+                return;
+            }
+            d->reject();
+            if (d->objectName() != "TPreviewForm") {
+                last = nullptr;
+                QTimer::singleShot(10, drive);
+            }
+        };
+        QTimer::singleShot(0, drive);
+        TDataPacket h = Header(), b = Goods(40);
+        run(nullptr, &h, &b, "打印对话", c.Mode);
+        EXPECT_EQ(met, c.Expected) << "mode " << c.Mode;
+    }
+    ::dlclose(lib);
+}
