@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <dlfcn.h>
 #include <fstream>
+#include <set>
 
 using namespace karst::uitest;
 using namespace Print;
@@ -502,4 +503,44 @@ TEST_F(PrintEntryTest, TheSharedLibraryAsksForPagesBeforePrinting) {
         EXPECT_EQ(met, c.Expected) << "mode " << c.Mode;
     }
     ::dlclose(lib);
+}
+
+TEST_F(PrintEntryTest, TheLaunchersSpreadsheetMessageNamesTheFolderTheWorkbookIsWrittenTo) {
+    // EXCEL表格 tells the operator where to find the workbook: the folder
+    // the spreadsheet library really writes it into (beside its own file).
+    // The library is put beside this program as a link, as the launcher
+    // loads it only from there.
+    const auto link = LibraryFolder() / "libsheetex.so";
+    ASSERT_FALSE(std::filesystem::exists(link));
+    const auto real = std::filesystem::canonical(std::filesystem::path(KARST_PRINT_LIBRARY).parent_path() / "libsheetex.so");
+    std::filesystem::create_symlink(real, link);
+    const auto folder = real.parent_path() / "data";
+    auto workbooks = [&] {
+        std::set<std::filesystem::path> s;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+            if (e.path().filename().string().rfind("Report", 0) == 0) s.insert(e.path());
+        return s;
+    };
+    const auto before = workbooks();
+    const std::string display = ::getenv("DISPLAY") ? ::getenv("DISPLAY") : "";
+    ::unsetenv("DISPLAY");   // no program is started to open the workbook
+    TDataPacket h = Header(), b = Goods(3);
+    Modal.ExpectForm("TfrmMain", [&](TForm& f) {
+        Modal.ExpectMessage("如果您的EXCEL不能正常启动", IDOK);
+        Click(f.Find<TBitBtn>("btnexcel"));
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "导出工作簿"), 1001);
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    std::filesystem::remove(link);
+    std::string message;
+    for (const auto& m : Modal.Seen())
+        if (m.Text.find("如果您的EXCEL") != std::string::npos) message = m.Text;
+    EXPECT_NE(message.find(folder.string()), std::string::npos) << message;
+    std::vector<std::filesystem::path> added;
+    for (const auto& p : workbooks())
+        if (!before.count(p)) added.push_back(p);
+    EXPECT_EQ(added.size(), 1u);
+    for (const auto& p : added) std::filesystem::remove(p);
 }
