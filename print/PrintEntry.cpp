@@ -89,6 +89,18 @@ int ColumnWidth(const TColumnDesc& c) {
     return std::clamp(std::max(titleBytes, std::min(valueBytes, 40)) * 6 + 12, 40, 240);
 }
 
+// A header field of the window itself, as opposed to the values every
+// print carries (dates, operator, the company's details) and the engine's
+// own start-record switches. A name that a cell reference could not hold
+// is left out.
+bool IsOwnHeaderField(const std::string& name) {
+    static const char* const common[] = {"系统日期", "系统时间", "登录日期", "操作员", "公司名称", "公司地址", "公司电话",
+                                         "公司税号", "公司银行账号", "公司传真", "STARTREC", "ENDREC"};
+    for (const char* c : common)
+        if (SameText(name, c)) return false;
+    return !name.empty() && name.find_first_of("+#@`") == std::string::npos;
+}
+
 } // namespace
 
 void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, const std::string& reportName, TReportModel& m) {
@@ -146,6 +158,25 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     NoBorders(AddCell(info, "`总页码", side, 2));
 
     if (!cols.empty()) {
+        // The window's own header values (a bill's customer and number, a
+        // voucher's number and date, a book's conditions), three to a line
+        // under the company, so that the print shows what the window does.
+        std::vector<std::string> own;
+        if (!MissingPacket(header))
+            for (const auto& c : header->Columns)
+                if (IsOwnHeaderField(c.Name)) own.push_back(c.Name);
+        const int third = width / 3;
+        for (std::size_t i = 0; i < own.size(); i += 3) {
+            TReportLine* l = m.AddLine();
+            int used = 0;
+            for (std::size_t k = i; k < std::min(own.size(), i + 3); ++k) {
+                const int slot = k + 1 == own.size() || k == i + 2 ? width - used : third;
+                const int label = std::min(static_cast<int>(gbk::byteLength(own[k])) * 6 + 18, slot / 2);
+                NoBorders(AddCell(l, own[k] + "：", label));
+                NoBorders(AddCell(l, "@" + own[k], slot - label));
+                used += slot;
+            }
+        }
         TReportLine* heads = m.AddLine();
         TReportLine* data = m.AddLine();
         for (std::size_t i = 0; i < cols.size(); ++i) {

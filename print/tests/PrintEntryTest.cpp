@@ -135,6 +135,47 @@ TEST_F(PrintEntryTest, FirstPreviewStoresADefaultStyleAndShowsTheFilledPages) {
     EXPECT_EQ(printed.Pages, preview.Pages);
 }
 
+TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
+    // A voucher prints its number, date and attachments above its lines; the
+    // values every print carries (dates, operator, company details) are not
+    // repeated as fields.
+    auto text = [](const char* s) { return Variant(std::string(s)); };
+    TDataPacket voucher;
+    voucher.Columns = {{"系统日期", TFieldType::ftString, 10}, {"操作员", TFieldType::ftString, 10},
+                       {"公司名称", TFieldType::ftString, 40}, {"凭证号", TFieldType::ftString, 20},
+                       {"附件张数", TFieldType::ftString, 10}, {"摘要", TFieldType::ftString, 40},
+                       {"制单日期", TFieldType::ftString, 10}};
+    voucher.Rows = {{text("2026-12-15"), text("张三"), text("云杉商贸"), text("记字7"), text("2"), text("进货"), text("2026-03-02")}};
+    struct Case {
+        const char* Report;
+        TDataPacket Header;
+        std::vector<std::string> Shown, NotShown;
+        int Lines;   // of the stored style: title, company line, header lines, titles, data
+    };
+    const Case cases[] = {
+        {"记账凭证", voucher, {"凭证号：", "记字7", "附件张数：", "2", "摘要：", "进货", "制单日期：", "2026-03-02", "云杉商贸"},
+         {"操作员：", "系统日期：", "公司名称：", "张三"}, 6},
+        {"商品列表", Header(), {"云杉商贸"}, {"操作员：", "张三"}, 4},
+    };
+    for (const Case& c : cases) {
+        preview = {};
+        TDataPacket b = Goods(3);
+        EXPECT_EQ(RunPreviewOrPrint(&c.Header, &b, c.Report, 0), 1000) << c.Report;
+        for (const auto& t : c.Shown) EXPECT_TRUE(Has(preview.FirstPage, t)) << c.Report << ": " << t;
+        for (const auto& t : c.NotShown) EXPECT_FALSE(Has(preview.FirstPage, t)) << c.Report << ": " << t;
+        EXPECT_TRUE(Has(preview.FirstPage, "商品3")) << c.Report;
+        TReportModel m;
+        BuildDefaultTemplate(&c.Header, &b, c.Report, m);
+        EXPECT_EQ(m.LineCount(), c.Lines) << c.Report;
+        // The header lines lie within the printable width.
+        for (int i = 0; i < m.LineCount(); ++i) {
+            int w = 0;
+            for (const auto& cell : m.Line(i)->CellList) w += cell->CellWidth();
+            EXPECT_LE(w, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx) << c.Report << " line " << i;
+        }
+    }
+}
+
 TEST_F(PrintEntryTest, ADefaultStyleNeverReplacesAStoredOne) {
     // "明细账01" is stored under the key 明细账.KTX: the style the operator
     // designed there is printed, not replaced by a default one.
