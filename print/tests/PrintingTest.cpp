@@ -327,3 +327,38 @@ TEST_F(PrintingTest, ZoomedOutPaintingDrawsTheWholePage)
         }
     }
 }
+
+TEST_F(PrintingTest, ATextWiderThanItsCellIsCutAtTheCellsEdge)
+{
+    // A long value in a narrow cell (a long condition in a header field)
+    // stays within its cell: it neither runs over the next cell nor off the
+    // page, on screen and on paper alike.
+    TReportControl c;
+    TReportModel& m = c.Model();
+    TReportLine* l = m.AddLine();
+    l->CreateCells(m.LeftMarginPx, 2, 400);
+    TReportCell* narrow = l->Cell(0);
+    narrow->SetCellText("进货订单,进货单,进货退货单,付款单,销售订单,销售单,销售退货单,收款单");
+    for (int i = 0; i < 2; ++i) {
+        l->Cell(i)->SetTopLine(false);
+        l->Cell(i)->SetBottomLine(false);
+        l->Cell(i)->SetLeftLine(false);
+        l->Cell(i)->SetRightLine(false);
+    }
+    m.PaintMode = 1;
+    m.UpdateLayout();
+    c.UpdatePageSize();
+    c.SetZoom(100);
+    QImage img(c.size(), QImage::Format_RGB32);
+    c.render(&img);
+    const TRect a = narrow->CellRect, b = l->Cell(1)->CellRect;
+    auto inkIn = [&](int x1, int x2) {
+        int dark = 0;
+        for (int x = x1; x < x2; ++x)
+            for (int y = a.Top + 1; y < a.Bottom; ++y)
+                if (qGray(img.pixel(x, y)) < 160) ++dark;
+        return dark;
+    };
+    EXPECT_GT(inkIn(a.Left, a.Right), 20);          // the text is drawn
+    EXPECT_EQ(inkIn(b.Left + 1, b.Right - 1), 0);   // and not beside it
+}
