@@ -4,10 +4,12 @@
 #include "Unit_main.h"
 #include "print/core/PrintUtils.h"
 #include "print/core/TemplateStream.h"
+#include "print/measure/FontMeasurer.h"
 #include "platform/core/Gbk.h"
 #include "platform/core/StrUtils.h"
 #include "platform/ui/Forms.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <dlfcn.h>
 
@@ -89,6 +91,81 @@ int ColumnWidth(const TColumnDesc& c) {
     return std::clamp(std::max(titleBytes, std::min(valueBytes, 40)) * 6 + 12, 40, 240);
 }
 
+// Pixels a one-line text needs in the cells' default font with the cell's
+// margins and borders. Without a window system: an ASCII character up to 8,
+// any other 13, bounds that hold for the fonts the faces map to.
+int TextNeed(const std::string& s) {
+    // With a window system the real font measures the text, as the engine
+    // and the painter will.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return FontMeasurer().TextWidth(DefaultLogFont(), s, 0) + 12;
+    int ascii = 0, other = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++ascii;
+            ++i;
+        } else {
+            ++other;
+            i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        }
+    }
+    return ascii * 8 + other * 13 + 12;
+}
+
+// A figure: digits with an optional sign, thousands commas and one point.
+bool IsFigureText(const std::string& s) {
+    std::size_t i = s.size() > 1 && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '.' && !point) point = true;
+        else if (c != ',') return false;
+    }
+    return digit;
+}
+
+struct ColumnPlan {
+    int Need = 0;         // pixels its title and widest value need
+    // Every value is a figure or a code (ASCII without blanks, which cannot
+    // wrap): the column is never narrower than Need.
+    bool Figures = false;
+};
+
+bool IsCodeText(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == ' ') return false;
+    return true;
+}
+
+ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
+    const TColumnDesc& c = body.Columns[index];
+    ColumnPlan plan;
+    plan.Need = std::max(ColumnWidth(c), TextNeed(c.Name));
+    const auto type = c.DataType;
+    plan.Figures = type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
+                   type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint;
+    if (type != TFieldType::ftString && type != TFieldType::ftWideString) return plan;
+    bool any = false, allFigures = true, allCodes = true;
+    int widest = 0;
+    for (const auto& row : body.Rows) {
+        if (index >= row.size() || row[index].isNull()) continue;
+        const std::string v = row[index].asString();
+        if (v.empty()) continue;
+        any = true;
+        if (allFigures && !IsFigureText(v)) allFigures = false;
+        if (allCodes && !IsCodeText(v)) allCodes = false;
+        widest = std::max(widest, TextNeed(v));
+    }
+    if (!any) return plan;
+    plan.Figures = allFigures || allCodes;
+    // Measured from the values themselves; a long text may wrap, a figure
+    // is never cut.
+    plan.Need = std::max({40, TextNeed(c.Name), plan.Figures ? widest : std::min(widest, 240)});
+    return plan;
+}
+
 // A header field of the window itself, as opposed to the values every
 // print carries (dates, operator, the company's details) and the engine's
 // own start-record switches. A name that a cell reference could not hold
@@ -114,9 +191,11 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     std::vector<TColumnDesc> cols;
     if (!MissingPacket(body)) cols = body->Columns;
     std::vector<int> widths;
+    std::vector<ColumnPlan> plans;
     int natural = 0;
-    for (const auto& c : cols) {
-        widths.push_back(ColumnWidth(c));
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        plans.push_back(PlanColumn(*body, i));
+        widths.push_back(plans.back().Need);
         natural += widths.back();
     }
     // Portrait A4 unless the columns need the width of landscape.
@@ -134,12 +213,64 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     m.TablesPerPage = 1;
     const int width = m.PageWidth() - 2 * margin;
     // Columns share the printable width in proportion to what they need.
+    // When even landscape is too narrow, figure columns keep their width and
+    // the text columns share the rest, wrapping what no longer fits on one
+    // line: a figure is never cut.
+    std::vector<bool> wraps(widths.size(), false);
     if (!widths.empty()) {
-        int used = 0;
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            widths[i] = i + 1 == widths.size() ? width - used : std::max(10, widths[i] * width / natural);
-            used += widths[i];
+        int figures = 0, texts = 0, textCount = 0;
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            if (plans[i].Figures) figures += plans[i].Need;
+            else {
+                texts += plans[i].Need;
+                ++textCount;
+            }
         }
+        const int rest = width - figures;
+        const bool squeezeTexts = natural > width && textCount > 0 && rest >= 16 * textCount;
+        if (squeezeTexts) {
+            // Text columns narrower than 16 pixels by their share are held
+            // at 16 and the others share what is left.
+            std::vector<bool> held(widths.size(), false);
+            int left = rest, leftNeed = texts;
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (std::size_t i = 0; i < widths.size(); ++i) {
+                    if (plans[i].Figures || held[i] || leftNeed <= 0) continue;
+                    if (plans[i].Need * left / leftNeed < 16) {
+                        held[i] = true;
+                        left -= 16;
+                        leftNeed -= plans[i].Need;
+                        changed = true;
+                    }
+                }
+            }
+            std::size_t lastShared = widths.size();
+            int used = 0;
+            for (std::size_t i = 0; i < widths.size(); ++i) {
+                if (plans[i].Figures) widths[i] = plans[i].Need;
+                else if (held[i]) widths[i] = 16;
+                else {
+                    widths[i] = plans[i].Need * left / std::max(leftNeed, 1);
+                    lastShared = i;
+                }
+                used += widths[i];
+            }
+            // Rounding leaves a few pixels: the last shared text column takes
+            // them (the last text column when every one is held).
+            if (lastShared == widths.size())
+                for (std::size_t i = 0; i < widths.size(); ++i)
+                    if (!plans[i].Figures) lastShared = i;
+            widths[lastShared] += width - used;
+        } else {
+            int used = 0;
+            for (std::size_t i = 0; i < widths.size(); ++i) {
+                widths[i] = std::max(10, widths[i] * width / natural);
+                used += widths[i];
+            }
+            widths.back() = std::max(10, widths.back() + width - used);
+        }
+        for (std::size_t i = 0; i < widths.size(); ++i) wraps[i] = !plans[i].Figures && widths[i] < plans[i].Need;
     }
 
     TReportLine* t = m.AddLine();
@@ -180,8 +311,19 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
         TReportLine* heads = m.AddLine();
         TReportLine* data = m.AddLine();
         for (std::size_t i = 0; i < cols.size(); ++i) {
-            AddCell(heads, cols[i].Name, widths[i], 1);
+            // A title wider than its squeezed column wraps rather than
+            // being cut.
+            if (TextNeed(cols[i].Name) > widths[i]) {
+                AddCell(heads, cols[i].Name, widths[i], 1)->CellWrap = true;
+                m.Wrap = true;
+            } else {
+                AddCell(heads, cols[i].Name, widths[i], 1);
+            }
             TReportCell* d = AddCell(data, "#" + cols[i].Name, widths[i]);
+            if (wraps[i]) {
+                d->CellWrap = true;
+                m.Wrap = true;
+            }
             const auto type = cols[i].DataType;
             if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
                 type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint)

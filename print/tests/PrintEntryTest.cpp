@@ -4,6 +4,7 @@
 #include "print/Unit_main.h"
 #include "print/core/PrintUtils.h"
 #include "print/core/TemplateStream.h"
+#include "print/measure/FontMeasurer.h"
 #include "platform/sql/Session.h"
 #include "platform/ui/testing/UiTesting.h"
 
@@ -173,6 +174,58 @@ TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
             for (const auto& cell : m.Line(i)->CellList) w += cell->CellWidth();
             EXPECT_LE(w, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx) << c.Report << " line " << i;
         }
+    }
+}
+
+TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
+    // A sales bill's twenty columns do not fit even landscape A4: the figure
+    // columns keep the width of their widest value in the real font, the
+    // text columns share the rest and wrap.
+    const std::vector<std::string> names = {"行号", "商品编号", "商品全名", "规格", "型号", "单位", "仓库编号",
+                                            "仓库", "数量", "单价", "金额", "折扣", "折后单价", "折后金额",
+                                            "税率", "含税单价", "价税合计", "税额", "赠品", "备注"};
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "0102", "云杉笔记本电脑（十四英寸轻薄版）", "N14-BLK", "", "台", "01", "总仓", "6", "5200", "31200", "1",
+         "5200", "31200", "13", "5876", "35256", "4056", "否", ""},
+        {"2", "0103", "启明一体机", "Q24", "", "台", "01", "总仓", "125", "4500.25", "562531.25", "0.95", "4275.24",
+         "534405", "13", "4831.02", "1234567.89", "-12925.5", "否", "加急送货上门"}};
+    TDataPacket b;
+    for (const auto& n : names) b.Columns.push_back({n, TFieldType::ftString, 40});
+    for (const auto& r : rows) {
+        std::vector<Variant> v;
+        for (const auto& x : r) v.push_back(Variant(x));
+        b.Rows.push_back(v);
+    }
+    TDataPacket h = Header();
+    TReportModel m;
+    BuildDefaultTemplate(&h, &b, "销售单", m);
+    m.UpdateLayout();
+    EXPECT_EQ(m.Borientation, 1);
+    const TReportLine* data = m.Line(m.LineCount() - 1);
+    ASSERT_EQ(data->CellCount(), static_cast<int>(names.size()));
+    int total = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const TReportCell* c = data->Cell(static_cast<int>(i));
+        total += c->CellWidth();
+        bool figures = true;
+        int widest = 0;
+        for (const auto& r : rows) {
+            if (r[i].empty()) continue;
+            // figures and codes (ASCII without blanks) cannot wrap
+            figures = figures && std::all_of(r[i].begin(), r[i].end(), [](char ch) {
+                          return static_cast<unsigned char>(ch) < 0x80 && ch != ' ';
+                      });
+            widest = std::max(widest, FontMeasurer().TextWidth(c->LogFont(), r[i], 0));
+        }
+        if (figures) EXPECT_GE(c->TextRect.Width(), widest) << names[i] << " cell " << c->CellWidth() << " rect " << c->TextRect.Left << "," << c->TextRect.Right;
+        else if (c->TextRect.Width() < widest) EXPECT_TRUE(c->CellWrap) << names[i];
+    }
+    EXPECT_LE(total, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx);
+    // A title wider than its column wraps instead of being cut.
+    const TReportLine* titles = m.Line(m.LineCount() - 2);
+    for (int i = 0; i < titles->CellCount(); ++i) {
+        const TReportCell* c = titles->Cell(i);
+        if (FontMeasurer().TextWidth(c->LogFont(), c->CellText(), 0) > c->TextRect.Width()) EXPECT_TRUE(c->CellWrap) << c->CellText();
     }
 }
 
