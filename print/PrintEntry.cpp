@@ -272,6 +272,15 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
         }
         for (std::size_t i = 0; i < widths.size(); ++i) wraps[i] = !plans[i].Figures && widths[i] < plans[i].Need;
     }
+    // The most lines a wrapped value of these rows takes: the rows per page
+    // are counted for it, so that wrapped rows never run off the paper.
+    int rowLines = 1;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        if (wraps[i]) {
+            // a tenth of each line kept for breaks that fall short of the edge
+            const int text = std::max(1, plans[i].Need - 12), room = std::max(1, (widths[i] - 12) * 9 / 10);
+            rowLines = std::max(rowLines, (text + room - 1) / room);
+        }
 
     TReportLine* t = m.AddLine();
     TReportCell* tc = AddCell(t, title, width, 1);
@@ -344,7 +353,7 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
         if (!cols.empty() && i == m.LineCount() - 1) rowHeight = std::max(m.Line(i)->GetLineHeight(), 1);
         else headHeight += m.Line(i)->GetLineHeight();
     }
-    m.MaxDataLines = std::max(1, (m.Pageheight() - 2 * margin - headHeight) / rowHeight);
+    m.MaxDataLines = std::max(1, (m.Pageheight() - 2 * margin - headHeight) / (rowHeight * rowLines));
 }
 
 // ---- preview and print ----------------------------------------------------------

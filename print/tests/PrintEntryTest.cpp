@@ -229,6 +229,43 @@ TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
     }
 }
 
+TEST_F(PrintEntryTest, WrappedRowsOfTheDefaultStyleStayOnThePaper) {
+    // Long names in a report too wide for landscape wrap: every filled page
+    // still ends above its bottom margin, and no row is lost.
+    std::vector<std::string> lasts;
+    int pages = 0;
+    bool allInside = true;
+    std::set<std::string> names;
+    SetPrintHost({nullptr,
+                  [&](const std::string&, const std::filesystem::path& folder, int n) {
+                      pages = n;
+                      for (int p = 1; p <= n; ++p) {
+                          TReportModel page;
+                          ASSERT_TRUE(page.LoadTempFile(folder / (std::to_string(p) + ".tmp"))) << p;
+                          const TReportLine* last = page.Line(page.LineCount() - 1);
+                          if (last->LineTop() + last->GetLineHeight() > page.Pageheight() - page.BottomMarginPx) allInside = false;
+                          for (const auto& l : page.Lines)
+                              for (const auto& c : l->CellList)
+                                  if (c->CellText().rfind("商品", 0) == 0 && c->CellText().size() > 30) names.insert(c->CellText());
+                      }
+                  },
+                  [] { return true; }});
+    TDataPacket b;
+    for (int k = 0; k < 16; ++k) b.Columns.push_back({"数量" + std::to_string(k), TFieldType::ftString, 12});
+    b.Columns.push_back({"商品全名", TFieldType::ftString, 80});
+    for (int r = 0; r < 90; ++r) {
+        std::vector<Variant> v;
+        for (int k = 0; k < 16; ++k) v.push_back(Variant(std::to_string(1000000 + r * 37 + k) + ".25"));
+        v.push_back(Variant("商品" + std::to_string(r) + "号超长名称的笔记本电脑十四英寸轻薄版本"));
+        b.Rows.push_back(v);
+    }
+    TDataPacket h = Header();
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "宽报表", 0), 1000);
+    EXPECT_GT(pages, 1);
+    EXPECT_TRUE(allInside);
+    EXPECT_EQ(names.size(), 90u);
+}
+
 TEST_F(PrintEntryTest, ADefaultStyleNeverReplacesAStoredOne) {
     // "明细账01" is stored under the key 明细账.KTX: the style the operator
     // designed there is printed, not replaced by a default one.
