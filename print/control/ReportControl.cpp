@@ -587,7 +587,11 @@ bool TReportControl::PrintCurrent()
     if (model_.ContinuousPaper) model_.PaperName = kCustomPaperName;
     p.SetPageSetting(GetPaperCode(), model_.PageWidthMM, model_.PageHeightMM, p.PaperSource, model_.Borientation != 0, false);
     try {
-        if (!p.BeginRun(model_.ReportName.empty() ? p.Title : model_.ReportName, PrintFileName)) return false;
+        // The file proposed is named after the report, as for all pages:
+        // its file name without the template's extension.
+        const std::string proposed =
+            model_.ReportName.empty() ? p.Title : std::filesystem::path(model_.ReportName).filename().stem().string();
+        if (!p.BeginRun(proposed, PrintFileName)) return false;
         if (!p.BeginDoc()) {
             p.EndRun();
             return false;

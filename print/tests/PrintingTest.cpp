@@ -234,6 +234,32 @@ TEST_F(PrintToFileTest, TheSaveDialogProposesTheReportsName)
     EXPECT_FALSE(std::filesystem::exists(chosen));
 }
 
+TEST_F(PrintToFileTest, BothPrintCommandsProposeTheReportsNameWithoutItsTemplateExtension)
+{
+    // The preview's 打印 (all pages) and 打印当前页 (the page shown) propose
+    // the same file for a template name as the windows pass it.
+    PrintTest::TempFolder dir("savename");
+    PrintTest::WritePage(dir.Path, 1, {"甲"});
+    struct Case {
+        const char* Name;
+        bool Current;
+    };
+    for (const Case& k : {Case{"销售单.KTX", false}, Case{"销售单.KTX", true}, Case{"/reports/销售单.KTX", true}, Case{"销售单", true}}) {
+        TReportControl c;
+        c.PageFolder = dir.Path;
+        c.LoadTempFile(dir.Path / "1.tmp");
+        c.Model().PageCount = 1;
+        c.Model().ReportName = k.Name;
+        const std::string chosen = (dir.Path / "chosen.pdf").string();
+        Modal.ExpectFileDialog(chosen);
+        ASSERT_TRUE(k.Current ? c.PrintCurrent() : c.PrintPageFiles("1", 1, true, 0)) << k.Name;
+        ASSERT_FALSE(Modal.Seen().empty());
+        EXPECT_EQ(Modal.Seen().back().Text, "销售单.pdf") << k.Name << (k.Current ? " current" : " all");
+        EXPECT_TRUE(std::filesystem::exists(chosen));
+        std::filesystem::remove(chosen);
+    }
+}
+
 TEST_F(PrintingTest, WrappedChineseBreaksInThePdfAsMeasured)
 {
     PrintTest::TempFolder dir("wrap");
