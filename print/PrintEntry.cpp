@@ -346,13 +346,20 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             AddCell(l, "@" + c.Name, width - width / 3);
         }
     }
+    // As many rows per page as fit below the header lines. Cells measure
+    // with the library-wide wrap switch: the header lines as they will print
+    // (wrapped titles with the template's switch), the row as one line of
+    // values (its "#field" texts are not what prints), counted rowLines
+    // times. The switch is left as it was.
+    const bool wrapBefore = ReportWrapSwitch();
+    SetReportWrapSwitch(false);
     m.UpdateLayout();
-    // As many rows per page as fit below the header lines.
-    int headHeight = 0, rowHeight = 16;
-    for (int i = 0; i < m.LineCount(); ++i) {
-        if (!cols.empty() && i == m.LineCount() - 1) rowHeight = std::max(m.Line(i)->GetLineHeight(), 1);
-        else headHeight += m.Line(i)->GetLineHeight();
-    }
+    const int rowHeight = cols.empty() ? 16 : std::max(m.Line(m.LineCount() - 1)->GetLineHeight(), 1);
+    SetReportWrapSwitch(m.Wrap);
+    m.UpdateLayout();
+    int headHeight = 0;
+    for (int i = 0; i < m.LineCount() - (cols.empty() ? 0 : 1); ++i) headHeight += m.Line(i)->GetLineHeight();
+    SetReportWrapSwitch(wrapBefore);
     m.MaxDataLines = std::max(1, (m.Pageheight() - 2 * margin - headHeight) / (rowHeight * rowLines));
 }
 
