@@ -4,10 +4,12 @@
 #include "Unit_main.h"
 #include "print/core/PrintUtils.h"
 #include "print/core/TemplateStream.h"
+#include "print/measure/FontMeasurer.h"
 #include "platform/core/Gbk.h"
 #include "platform/core/StrUtils.h"
 #include "platform/ui/Forms.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <dlfcn.h>
 
@@ -89,6 +91,93 @@ int ColumnWidth(const TColumnDesc& c) {
     return std::clamp(std::max(titleBytes, std::min(valueBytes, 40)) * 6 + 12, 40, 240);
 }
 
+// Pixels a one-line text needs in the cells' default font with the cell's
+// margins and borders. Without a window system: an ASCII character up to 8,
+// any other 13, bounds that hold for the fonts the faces map to.
+int TextNeed(const std::string& s) {
+    // With a window system the real font measures the text, as the engine
+    // and the painter will.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return FontMeasurer().TextWidth(DefaultLogFont(), s, 0) + 12;
+    int ascii = 0, other = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++ascii;
+            ++i;
+        } else {
+            ++other;
+            i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        }
+    }
+    return ascii * 8 + other * 13 + 12;
+}
+
+// A figure: digits with an optional sign, thousands commas and one point.
+bool IsFigureText(const std::string& s) {
+    std::size_t i = s.size() > 1 && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '.' && !point) point = true;
+        else if (c != ',') return false;
+    }
+    return digit;
+}
+
+struct ColumnPlan {
+    int Need = 0;         // pixels its title and widest value need
+    // Every value is a figure or a code (ASCII without blanks, which cannot
+    // wrap): the column is never narrower than Need.
+    bool Figures = false;
+};
+
+bool IsCodeText(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == ' ') return false;
+    return true;
+}
+
+ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
+    const TColumnDesc& c = body.Columns[index];
+    ColumnPlan plan;
+    plan.Need = std::max(ColumnWidth(c), TextNeed(c.Name));
+    const auto type = c.DataType;
+    plan.Figures = type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
+                   type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint;
+    if (type != TFieldType::ftString && type != TFieldType::ftWideString) return plan;
+    bool any = false, allFigures = true, allCodes = true;
+    int widest = 0;
+    for (const auto& row : body.Rows) {
+        if (index >= row.size() || row[index].isNull()) continue;
+        const std::string v = row[index].asString();
+        if (v.empty()) continue;
+        any = true;
+        if (allFigures && !IsFigureText(v)) allFigures = false;
+        if (allCodes && !IsCodeText(v)) allCodes = false;
+        widest = std::max(widest, TextNeed(v));
+    }
+    if (!any) return plan;
+    plan.Figures = allFigures || allCodes;
+    // Measured from the values themselves; a long text may wrap, a figure
+    // is never cut.
+    plan.Need = std::max({40, TextNeed(c.Name), plan.Figures ? widest : std::min(widest, 240)});
+    return plan;
+}
+
+// A header field of the window itself, as opposed to the values every
+// print carries (dates, operator, the company's details) and the engine's
+// own start-record switches. A name that a cell reference could not hold
+// is left out.
+bool IsOwnHeaderField(const std::string& name) {
+    static const char* const common[] = {"系统日期", "系统时间", "登录日期", "操作员", "公司名称", "公司地址", "公司电话",
+                                         "公司税号", "公司银行账号", "公司传真", "STARTREC", "ENDREC"};
+    for (const char* c : common)
+        if (SameText(name, c)) return false;
+    return !name.empty() && name.find_first_of("+#@`") == std::string::npos;
+}
+
 } // namespace
 
 void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, const std::string& reportName, TReportModel& m) {
@@ -102,9 +191,11 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     std::vector<TColumnDesc> cols;
     if (!MissingPacket(body)) cols = body->Columns;
     std::vector<int> widths;
+    std::vector<ColumnPlan> plans;
     int natural = 0;
-    for (const auto& c : cols) {
-        widths.push_back(ColumnWidth(c));
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        plans.push_back(PlanColumn(*body, i));
+        widths.push_back(plans.back().Need);
         natural += widths.back();
     }
     // Portrait A4 unless the columns need the width of landscape.
@@ -122,13 +213,74 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     m.TablesPerPage = 1;
     const int width = m.PageWidth() - 2 * margin;
     // Columns share the printable width in proportion to what they need.
+    // When even landscape is too narrow, figure columns keep their width and
+    // the text columns share the rest, wrapping what no longer fits on one
+    // line: a figure is never cut.
+    std::vector<bool> wraps(widths.size(), false);
     if (!widths.empty()) {
-        int used = 0;
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            widths[i] = i + 1 == widths.size() ? width - used : std::max(10, widths[i] * width / natural);
-            used += widths[i];
+        int figures = 0, texts = 0, textCount = 0;
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            if (plans[i].Figures) figures += plans[i].Need;
+            else {
+                texts += plans[i].Need;
+                ++textCount;
+            }
         }
+        const int rest = width - figures;
+        const bool squeezeTexts = natural > width && textCount > 0 && rest >= 16 * textCount;
+        if (squeezeTexts) {
+            // Text columns narrower than 16 pixels by their share are held
+            // at 16 and the others share what is left.
+            std::vector<bool> held(widths.size(), false);
+            int left = rest, leftNeed = texts;
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (std::size_t i = 0; i < widths.size(); ++i) {
+                    if (plans[i].Figures || held[i] || leftNeed <= 0) continue;
+                    if (plans[i].Need * left / leftNeed < 16) {
+                        held[i] = true;
+                        left -= 16;
+                        leftNeed -= plans[i].Need;
+                        changed = true;
+                    }
+                }
+            }
+            std::size_t lastShared = widths.size();
+            int used = 0;
+            for (std::size_t i = 0; i < widths.size(); ++i) {
+                if (plans[i].Figures) widths[i] = plans[i].Need;
+                else if (held[i]) widths[i] = 16;
+                else {
+                    widths[i] = plans[i].Need * left / std::max(leftNeed, 1);
+                    lastShared = i;
+                }
+                used += widths[i];
+            }
+            // Rounding leaves a few pixels: the last shared text column takes
+            // them (the last text column when every one is held).
+            if (lastShared == widths.size())
+                for (std::size_t i = 0; i < widths.size(); ++i)
+                    if (!plans[i].Figures) lastShared = i;
+            widths[lastShared] += width - used;
+        } else {
+            int used = 0;
+            for (std::size_t i = 0; i < widths.size(); ++i) {
+                widths[i] = std::max(10, widths[i] * width / natural);
+                used += widths[i];
+            }
+            widths.back() = std::max(10, widths.back() + width - used);
+        }
+        for (std::size_t i = 0; i < widths.size(); ++i) wraps[i] = !plans[i].Figures && widths[i] < plans[i].Need;
     }
+    // The most lines a wrapped value of these rows takes: the rows per page
+    // are counted for it, so that wrapped rows never run off the paper.
+    int rowLines = 1;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        if (wraps[i]) {
+            // a tenth of each line kept for breaks that fall short of the edge
+            const int text = std::max(1, plans[i].Need - 12), room = std::max(1, (widths[i] - 12) * 9 / 10);
+            rowLines = std::max(rowLines, (text + room - 1) / room);
+        }
 
     TReportLine* t = m.AddLine();
     TReportCell* tc = AddCell(t, title, width, 1);
@@ -146,11 +298,41 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     NoBorders(AddCell(info, "`总页码", side, 2));
 
     if (!cols.empty()) {
+        // The window's own header values (a bill's customer and number, a
+        // voucher's number and date, a book's conditions), three to a line
+        // under the company, so that the print shows what the window does.
+        std::vector<std::string> own;
+        if (!MissingPacket(header))
+            for (const auto& c : header->Columns)
+                if (IsOwnHeaderField(c.Name)) own.push_back(c.Name);
+        const int third = width / 3;
+        for (std::size_t i = 0; i < own.size(); i += 3) {
+            TReportLine* l = m.AddLine();
+            int used = 0;
+            for (std::size_t k = i; k < std::min(own.size(), i + 3); ++k) {
+                const int slot = k + 1 == own.size() || k == i + 2 ? width - used : third;
+                const int label = std::min(static_cast<int>(gbk::byteLength(own[k])) * 6 + 18, slot / 2);
+                NoBorders(AddCell(l, own[k] + "：", label));
+                NoBorders(AddCell(l, "@" + own[k], slot - label));
+                used += slot;
+            }
+        }
         TReportLine* heads = m.AddLine();
         TReportLine* data = m.AddLine();
         for (std::size_t i = 0; i < cols.size(); ++i) {
-            AddCell(heads, cols[i].Name, widths[i], 1);
+            // A title wider than its squeezed column wraps rather than
+            // being cut.
+            if (TextNeed(cols[i].Name) > widths[i]) {
+                AddCell(heads, cols[i].Name, widths[i], 1)->CellWrap = true;
+                m.Wrap = true;
+            } else {
+                AddCell(heads, cols[i].Name, widths[i], 1);
+            }
             TReportCell* d = AddCell(data, "#" + cols[i].Name, widths[i]);
+            if (wraps[i]) {
+                d->CellWrap = true;
+                m.Wrap = true;
+            }
             const auto type = cols[i].DataType;
             if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
                 type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint)
@@ -164,14 +346,21 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             AddCell(l, "@" + c.Name, width - width / 3);
         }
     }
+    // As many rows per page as fit below the header lines. Cells measure
+    // with the library-wide wrap switch: the header lines as they will print
+    // (wrapped titles with the template's switch), the row as one line of
+    // values (its "#field" texts are not what prints), counted rowLines
+    // times. The switch is left as it was.
+    const bool wrapBefore = ReportWrapSwitch();
+    SetReportWrapSwitch(false);
     m.UpdateLayout();
-    // As many rows per page as fit below the header lines.
-    int headHeight = 0, rowHeight = 16;
-    for (int i = 0; i < m.LineCount(); ++i) {
-        if (!cols.empty() && i == m.LineCount() - 1) rowHeight = std::max(m.Line(i)->GetLineHeight(), 1);
-        else headHeight += m.Line(i)->GetLineHeight();
-    }
-    m.MaxDataLines = std::max(1, (m.Pageheight() - 2 * margin - headHeight) / rowHeight);
+    const int rowHeight = cols.empty() ? 16 : std::max(m.Line(m.LineCount() - 1)->GetLineHeight(), 1);
+    SetReportWrapSwitch(m.Wrap);
+    m.UpdateLayout();
+    int headHeight = 0;
+    for (int i = 0; i < m.LineCount() - (cols.empty() ? 0 : 1); ++i) headHeight += m.Line(i)->GetLineHeight();
+    SetReportWrapSwitch(wrapBefore);
+    m.MaxDataLines = std::max(1, (m.Pageheight() - 2 * margin - headHeight) / (rowHeight * rowLines));
 }
 
 // ---- preview and print ----------------------------------------------------------

@@ -35,7 +35,8 @@ std::filesystem::path LibraryFolder();
 // The engine's printing and preview through the report control and the
 // preview window.
 void InstallPrintHost();
-// The above, the real-font measurer and the printer hooks; once.
+// The above, the real-font measurer, the printer hooks and the print and
+// page setup dialogs; once.
 void InstallPrinting();
 
 // Installs the library's message boxes (captioned "云杉系统提示！") over the

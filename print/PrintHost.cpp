@@ -2,6 +2,7 @@
 // preview window, and the real-font measurer and printer hooks, installed
 // once by the exports before their first run.
 #include "PrintEntry.h"
+#include "print/dialogs/unPrintDlg.h"
 #include "print/ReportRun.h"
 #include "print/control/ReportControl.h"
 #include "print/measure/FontMeasurer.h"
@@ -37,6 +38,11 @@ void InstallPrinting() {
     done = true;
     InstallFontMeasurer();
     InstallPrinterHooks();
+    // The print dialog (printer, pages, copies) and the page setup dialog:
+    // without them printing would skip the operator's choice and the
+    // preview's and designer's print and page setup commands would do
+    // nothing.
+    InstallPrintDialogs();
     InstallPrintHost();
 }
 

@@ -165,12 +165,18 @@ void TfrmMain::CustomEdit() {
 }
 
 void TfrmMain::ExportExcel() {
-    std::string help = PrintResourceText(rsExcelHelp);
-    if (const auto p = help.find("%s"); p != std::string::npos) help.replace(p, 2, ModuleDataDir().string());
-    ShowInfoBox(help);
     // Our own spreadsheet library, by its full path beside this library:
     // never a library of that name found elsewhere.
     const std::string file = (LibraryFolder() / "libsheetex.so").string();
+    // That library writes the workbook into the data folder beside its own
+    // file (links resolved), not into this library's data folder: the
+    // message names the folder the file really goes to.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(file, ec);
+    const std::filesystem::path out = (ec ? LibraryFolder() : real.parent_path()) / "data";
+    std::string help = PrintResourceText(rsExcelHelp);
+    if (const auto p = help.find("%s"); p != std::string::npos) help.replace(p, 2, out.string());
+    ShowInfoBox(help);
     void* lib = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         ShowInfoBox("导出Excel时出现错误" + file + ",代码是：" + std::to_string(errno));

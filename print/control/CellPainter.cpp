@@ -58,6 +58,11 @@ void TPainterCellCanvas::TextLine(int x, int y, const std::string& text, const T
     p_.drawText(QPointF(x, y + fm.ascent()), QString::fromStdString(text));
 }
 
+void TPainterCellCanvas::Clip(const TRect& r)
+{
+    p_.setClipRect(QRect(r.Left, r.Top, r.Width(), r.Height()), Qt::IntersectClip);
+}
+
 void TPainterCellCanvas::Picture(const TRect& r, const QImage& image)
 {
     p_.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), image);
@@ -114,9 +119,12 @@ void DrawCell(const TReportCell& cell, ICellCanvas& c, int mode)
     if (d & 0x100) c.Line(r.Right - 1, r.Top + 1, r.Left + 1, r.Bottom - 1, clBlack, 1, 0);
     if (d & 0x200) c.Line(r.Right - 1, r.Top + 1, r.Left + 1, midY, clBlack, 1, 0);
     if (d & 0x400) c.Line(r.Right - 1, r.Top + 1, midX, r.Bottom - 1, clBlack, 1, 0);
-    // text, broken as it was measured
+    // text, broken as it was measured and cut at the text rectangle, so
+    // that a text too long for its cell never covers its neighbours
     if (!cell.CellText().empty()) {
         const TRect& t = cell.TextRect;
+        c.Save();
+        c.Clip(t);
         const bool multi = ReportWrapSwitch() && cell.CellWrap;
         TFontTextMeasurer& m = FontMeasurer();
         const auto lines = m.BreakLines(cell.LogFont(), cell.CellText(), t.Width(), multi, cell.CharacterExtra);
@@ -131,6 +139,7 @@ void DrawCell(const TReportCell& cell, ICellCanvas& c, int mode)
             c.TextLine(x, y, line, cell.LogFont(), cell.TextColor, cell.CharacterExtra);
             y += lh;
         }
+        c.Restore();
     }
     // picture from the library's folder
     if (!cell.PictureFile.empty()) {

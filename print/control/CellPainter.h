@@ -22,6 +22,8 @@ public:
     // One line of text whose top left corner is (x, y).
     virtual void TextLine(int x, int y, const std::string& text, const TLogFont& font, TColor color, int charExtra) = 0;
     virtual void Picture(const TRect& r, const QImage& image) = 0;
+    // Limits what is drawn until the next Restore to `r`.
+    virtual void Clip(const TRect&) {}
 };
 
 // A canvas over a painter in page units.
@@ -34,6 +36,7 @@ public:
     void Line(int x1, int y1, int x2, int y2, TColor color, int width, int style) override;
     void TextLine(int x, int y, const std::string& text, const TLogFont& font, TColor color, int charExtra) override;
     void Picture(const TRect& r, const QImage& image) override;
+    void Clip(const TRect& r) override;
 
 private:
     QPainter& p_;

@@ -208,7 +208,7 @@ void TReportControl::paintEvent(QPaintEvent* e)
     p.fillRect(rect(), Qt::white);
     p.setWindow(0, 0, model_.PageWidth(), model_.Pageheight());
     p.setViewport(0, 0, width(), height());
-    const QRect area = p.worldTransform().inverted().mapRect(e->rect()).adjusted(-2, -2, 2, 2);
+    const QRect area = p.combinedTransform().inverted().mapRect(e->rect()).adjusted(-2, -2, 2, 2);
     const TRect a{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
@@ -587,7 +587,11 @@ bool TReportControl::PrintCurrent()
     if (model_.ContinuousPaper) model_.PaperName = kCustomPaperName;
     p.SetPageSetting(GetPaperCode(), model_.PageWidthMM, model_.PageHeightMM, p.PaperSource, model_.Borientation != 0, false);
     try {
-        if (!p.BeginRun(model_.ReportName.empty() ? p.Title : model_.ReportName, PrintFileName)) return false;
+        // The file proposed is named after the report, as for all pages:
+        // its file name without the template's extension.
+        const std::string proposed =
+            model_.ReportName.empty() ? p.Title : std::filesystem::path(model_.ReportName).filename().stem().string();
+        if (!p.BeginRun(proposed, PrintFileName)) return false;
         if (!p.BeginDoc()) {
             p.EndRun();
             return false;

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <tuple>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -320,6 +321,34 @@ TdesignForm::TdesignForm(TComponent* AOwner) : TForm(AOwner)
             if (c && c->Enabled) c->OnClick(c);
         };
         PopupMenu1->Items->Add(item);
+    }
+
+    // The tool panel beside the grid: page setup, the cell's properties,
+    // the line height, the cell's picture, the user fields and leaving. Each
+    // button runs its command, so that it makes the same checks and is
+    // refused in the same modes.
+    int sideTop = 4;
+    for (const auto& [name, caption, hint, command] :
+         {std::tuple{"btnPageSetup", "页", "报表页面设置", "报表页面设置(&U)"},
+          std::tuple{"btnCellProp", "属", "单元格属性", "单元格属性"},
+          std::tuple{"btnLineHeight", "高", "设置行高", "设置行高"},
+          std::tuple{"btnPicture", "图", "单元格插入图片", "单元格中的图片"},
+          std::tuple{"btnUserField", "式", "添加报表自定义字段", "添加公式"},
+          std::tuple{"btnExit", "退", "退出", "退出"}}) {
+        auto* b = new TSpeedButton(this);
+        b->Name = name;
+        b->Parent = Leftpanel;
+        b->Caption = caption;
+        b->Hint = hint;
+        b->ShowHint = true;
+        b->Flat = true;
+        b->SetBounds(3, sideTop, 28, 24);
+        sideTop += 30;
+        const std::string cmd = command;
+        b->OnClick = [this, cmd](TObject*) {
+            TMenuItem* c = Command(cmd);
+            if (c && c->Enabled) c->OnClick(c);
+        };
     }
 
     open->OnClick = [this](TObject*) { if (Command("打开文件")->Enabled) OpenFile(); };

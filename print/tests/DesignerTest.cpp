@@ -984,6 +984,56 @@ TEST(DesignerExports, TheLibraryOffersTheDesignerAndTheDescriptionBuilder)
     ::dlclose(lib);
 }
 
+TEST_F(DesignerTest, TheLeftToolPanelRunsTheCellAndPageCommands)
+{
+    // The buttons beside the grid do what their menu commands do, with the
+    // same checks, and those of editing commands only in edit mode.
+    int pageSetups = 0;
+    auto previous = PrintDialogs().PageSetup;
+    PrintDialogs().PageSetup = [&](TReportControl&) {
+        ++pageSetups;
+        return false;
+    };
+    struct Case {
+        const char* Button;
+        const char* Message;   // expected box, or nullptr
+        const char* Form;      // expected window, or nullptr
+        int PageSetups;        // page setup dialogs shown after the click
+        int Mode;
+    };
+    const Case cases[] = {
+        {"btnCellProp", "请选择单元格!!!", nullptr, 0, 1},
+        {"btnLineHeight", "请选择单元格!!!", nullptr, 0, 1},
+        {"btnPicture", "请选择单元格!!!", nullptr, 0, 1},
+        {"btnPageSetup", nullptr, nullptr, 1, 1},
+        {"btnPageSetup", nullptr, nullptr, 0, 0},
+        {"btnUserField", nullptr, "Tfrm_define", 0, 1},
+        {"btnExit", "确定要退出打印管理器的编辑状态吗？", nullptr, 0, 1},
+    };
+    for (const Case& c : cases) {
+        pageSetups = 0;
+        Design("进货单",
+               [&](TdesignForm& d) {
+                   auto* b = d.Find<TSpeedButton>(c.Button);
+                   ASSERT_NE(b, nullptr) << c.Button;
+                   EXPECT_EQ(b->Parent, d.Leftpanel) << c.Button;
+                   EXPECT_FALSE(std::string(b->Hint).empty()) << c.Button;
+                   d.Main_RPT->ClearSelection();
+                   if (c.Mode != 1) {
+                       // viewing only: the panel's buttons cannot be used
+                       EXPECT_FALSE(d.Leftpanel->Enabled) << c.Button;
+                       return;
+                   }
+                   if (c.Message) Modal.ExpectMessage(c.Message, IDCANCEL);
+                   if (c.Form) Modal.ExpectForm(c.Form, [](TForm& f) { f.ModalResult = mrCancel; });
+                   Click(b);
+                   EXPECT_EQ(pageSetups, c.PageSetups) << c.Button << " mode " << c.Mode;
+               },
+               c.Mode);
+    }
+    PrintDialogs().PageSetup = previous;
+}
+
 TEST_F(DesignerTest, PageSetupUserFieldsAndAReportWithoutName)
 {
     Config("CANSAVETO1=YES");

@@ -4,12 +4,14 @@
 #include "print/Unit_main.h"
 #include "print/core/PrintUtils.h"
 #include "print/core/TemplateStream.h"
+#include "print/measure/FontMeasurer.h"
 #include "platform/sql/Session.h"
 #include "platform/ui/testing/UiTesting.h"
 
 #include <QScrollBar>
 #include <dlfcn.h>
 #include <fstream>
+#include <set>
 
 using namespace karst::uitest;
 using namespace Print;
@@ -132,6 +134,136 @@ TEST_F(PrintEntryTest, FirstPreviewStoresADefaultStyleAndShowsTheFilledPages) {
     EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品列表", 1), 0);
     EXPECT_EQ(printed.Calls, 1);
     EXPECT_EQ(printed.Pages, preview.Pages);
+}
+
+TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
+    // A voucher prints its number, date and attachments above its lines; the
+    // values every print carries (dates, operator, company details) are not
+    // repeated as fields.
+    auto text = [](const char* s) { return Variant(std::string(s)); };
+    TDataPacket voucher;
+    voucher.Columns = {{"系统日期", TFieldType::ftString, 10}, {"操作员", TFieldType::ftString, 10},
+                       {"公司名称", TFieldType::ftString, 40}, {"凭证号", TFieldType::ftString, 20},
+                       {"附件张数", TFieldType::ftString, 10}, {"摘要", TFieldType::ftString, 40},
+                       {"制单日期", TFieldType::ftString, 10}};
+    voucher.Rows = {{text("2026-12-15"), text("张三"), text("云杉商贸"), text("记字7"), text("2"), text("进货"), text("2026-03-02")}};
+    struct Case {
+        const char* Report;
+        TDataPacket Header;
+        std::vector<std::string> Shown, NotShown;
+        int Lines;   // of the stored style: title, company line, header lines, titles, data
+    };
+    const Case cases[] = {
+        {"记账凭证", voucher, {"凭证号：", "记字7", "附件张数：", "2", "摘要：", "进货", "制单日期：", "2026-03-02", "云杉商贸"},
+         {"操作员：", "系统日期：", "公司名称：", "张三"}, 6},
+        {"商品列表", Header(), {"云杉商贸"}, {"操作员：", "张三"}, 4},
+    };
+    for (const Case& c : cases) {
+        preview = {};
+        TDataPacket b = Goods(3);
+        EXPECT_EQ(RunPreviewOrPrint(&c.Header, &b, c.Report, 0), 1000) << c.Report;
+        for (const auto& t : c.Shown) EXPECT_TRUE(Has(preview.FirstPage, t)) << c.Report << ": " << t;
+        for (const auto& t : c.NotShown) EXPECT_FALSE(Has(preview.FirstPage, t)) << c.Report << ": " << t;
+        EXPECT_TRUE(Has(preview.FirstPage, "商品3")) << c.Report;
+        TReportModel m;
+        BuildDefaultTemplate(&c.Header, &b, c.Report, m);
+        EXPECT_EQ(m.LineCount(), c.Lines) << c.Report;
+        // The header lines lie within the printable width.
+        for (int i = 0; i < m.LineCount(); ++i) {
+            int w = 0;
+            for (const auto& cell : m.Line(i)->CellList) w += cell->CellWidth();
+            EXPECT_LE(w, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx) << c.Report << " line " << i;
+        }
+    }
+}
+
+TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
+    // A sales bill's twenty columns do not fit even landscape A4: the figure
+    // columns keep the width of their widest value in the real font, the
+    // text columns share the rest and wrap.
+    const std::vector<std::string> names = {"行号", "商品编号", "商品全名", "规格", "型号", "单位", "仓库编号",
+                                            "仓库", "数量", "单价", "金额", "折扣", "折后单价", "折后金额",
+                                            "税率", "含税单价", "价税合计", "税额", "赠品", "备注"};
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "0102", "云杉笔记本电脑（十四英寸轻薄版）", "N14-BLK", "", "台", "01", "总仓", "6", "5200", "31200", "1",
+         "5200", "31200", "13", "5876", "35256", "4056", "否", ""},
+        {"2", "0103", "启明一体机", "Q24", "", "台", "01", "总仓", "125", "4500.25", "562531.25", "0.95", "4275.24",
+         "534405", "13", "4831.02", "1234567.89", "-12925.5", "否", "加急送货上门"}};
+    TDataPacket b;
+    for (const auto& n : names) b.Columns.push_back({n, TFieldType::ftString, 40});
+    for (const auto& r : rows) {
+        std::vector<Variant> v;
+        for (const auto& x : r) v.push_back(Variant(x));
+        b.Rows.push_back(v);
+    }
+    TDataPacket h = Header();
+    TReportModel m;
+    BuildDefaultTemplate(&h, &b, "销售单", m);
+    m.UpdateLayout();
+    EXPECT_EQ(m.Borientation, 1);
+    const TReportLine* data = m.Line(m.LineCount() - 1);
+    ASSERT_EQ(data->CellCount(), static_cast<int>(names.size()));
+    int total = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const TReportCell* c = data->Cell(static_cast<int>(i));
+        total += c->CellWidth();
+        bool figures = true;
+        int widest = 0;
+        for (const auto& r : rows) {
+            if (r[i].empty()) continue;
+            // figures and codes (ASCII without blanks) cannot wrap
+            figures = figures && std::all_of(r[i].begin(), r[i].end(), [](char ch) {
+                          return static_cast<unsigned char>(ch) < 0x80 && ch != ' ';
+                      });
+            widest = std::max(widest, FontMeasurer().TextWidth(c->LogFont(), r[i], 0));
+        }
+        if (figures) EXPECT_GE(c->TextRect.Width(), widest) << names[i] << " cell " << c->CellWidth() << " rect " << c->TextRect.Left << "," << c->TextRect.Right;
+        else if (c->TextRect.Width() < widest) EXPECT_TRUE(c->CellWrap) << names[i];
+    }
+    EXPECT_LE(total, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx);
+    // A title wider than its column wraps instead of being cut.
+    const TReportLine* titles = m.Line(m.LineCount() - 2);
+    for (int i = 0; i < titles->CellCount(); ++i) {
+        const TReportCell* c = titles->Cell(i);
+        if (FontMeasurer().TextWidth(c->LogFont(), c->CellText(), 0) > c->TextRect.Width()) EXPECT_TRUE(c->CellWrap) << c->CellText();
+    }
+}
+
+TEST_F(PrintEntryTest, WrappedRowsOfTheDefaultStyleStayOnThePaper) {
+    // Long names in a report too wide for landscape wrap: every filled page
+    // still ends above its bottom margin, and no row is lost.
+    std::vector<std::string> lasts;
+    int pages = 0;
+    bool allInside = true;
+    std::set<std::string> names;
+    SetPrintHost({nullptr,
+                  [&](const std::string&, const std::filesystem::path& folder, int n) {
+                      pages = n;
+                      for (int p = 1; p <= n; ++p) {
+                          TReportModel page;
+                          ASSERT_TRUE(page.LoadTempFile(folder / (std::to_string(p) + ".tmp"))) << p;
+                          const TReportLine* last = page.Line(page.LineCount() - 1);
+                          if (last->LineTop() + last->GetLineHeight() > page.Pageheight() - page.BottomMarginPx) allInside = false;
+                          for (const auto& l : page.Lines)
+                              for (const auto& c : l->CellList)
+                                  if (c->CellText().rfind("商品", 0) == 0 && c->CellText().size() > 30) names.insert(c->CellText());
+                      }
+                  },
+                  [] { return true; }});
+    TDataPacket b;
+    for (int k = 0; k < 16; ++k) b.Columns.push_back({"数量" + std::to_string(k), TFieldType::ftString, 12});
+    b.Columns.push_back({"商品全名", TFieldType::ftString, 80});
+    for (int r = 0; r < 90; ++r) {
+        std::vector<Variant> v;
+        for (int k = 0; k < 16; ++k) v.push_back(Variant(std::to_string(1000000 + r * 37 + k) + ".25"));
+        v.push_back(Variant("商品" + std::to_string(r) + "号超长名称的笔记本电脑十四英寸轻薄版本"));
+        b.Rows.push_back(v);
+    }
+    TDataPacket h = Header();
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "宽报表", 0), 1000);
+    EXPECT_GT(pages, 1);
+    EXPECT_TRUE(allInside);
+    EXPECT_EQ(names.size(), 90u);
 }
 
 TEST_F(PrintEntryTest, ADefaultStyleNeverReplacesAStoredOne) {
@@ -451,4 +583,95 @@ TEST_F(PrintEntryTest, TheSharedLibraryPreviewsOnItsOwn) {
     auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
     EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("共享库.KTX"))}).asString(), "默认样式");
     ::dlclose(lib);
+}
+
+#include <QToolButton>
+
+TEST_F(PrintEntryTest, TheSharedLibraryAsksForPagesBeforePrinting) {
+    // Printing from the library's preview (打印) and printing without a
+    // preview both show the print dialog, where the operator picks the
+    // printer and the pages; cancelling it prints nothing.
+    void* lib = ::dlopen(KARST_PRINT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    using PreviewFn = int (*)(void*, const TDataPacket*, const TDataPacket*, const char*, int);
+    auto run = reinterpret_cast<PreviewFn>(::dlsym(lib, "Run_PriveFrm"));
+    ASSERT_NE(run, nullptr);
+    struct Case {
+        int Mode;
+        std::vector<std::string> Expected;   // the modal windows met, in order
+    };
+    for (const Case& c : {Case{0, {"TPreviewForm", "TCRPrintDialogForm", "TPreviewForm"}}, Case{1, {"TCRPrintDialogForm"}}}) {
+        std::vector<std::string> met;
+        QWidget* last = nullptr;
+        int waited = 0;
+        std::function<void()> drive = [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || d == last || ++waited > 300) {
+                if (waited <= 300) QTimer::singleShot(10, drive);
+                return;
+            }
+            waited = 0;
+            last = d;
+            met.push_back(d->objectName().toStdString());
+            if (d->objectName() == "TPreviewForm" && met.size() == 1) {
+                // 打印 opens the print dialog over the preview; when it is
+                // gone the preview is met again and closed.
+                QTimer::singleShot(10, drive);
+                if (auto* all = d->findChild<QToolButton*>("Tbtn_PrintAll")) all->click();
+                last = nullptr;
+                return;
+            }
+            d->reject();
+            if (d->objectName() != "TPreviewForm") {
+                last = nullptr;
+                QTimer::singleShot(10, drive);
+            }
+        };
+        QTimer::singleShot(0, drive);
+        TDataPacket h = Header(), b = Goods(40);
+        run(nullptr, &h, &b, "打印对话", c.Mode);
+        EXPECT_EQ(met, c.Expected) << "mode " << c.Mode;
+    }
+    ::dlclose(lib);
+}
+
+TEST_F(PrintEntryTest, TheLaunchersSpreadsheetMessageNamesTheFolderTheWorkbookIsWrittenTo) {
+    // EXCEL表格 tells the operator where to find the workbook: the folder
+    // the spreadsheet library really writes it into (beside its own file).
+    // The library is put beside this program as a link, as the launcher
+    // loads it only from there.
+    const auto link = LibraryFolder() / "libsheetex.so";
+    ASSERT_FALSE(std::filesystem::exists(link));
+    const auto real = std::filesystem::canonical(std::filesystem::path(KARST_PRINT_LIBRARY).parent_path() / "libsheetex.so");
+    std::filesystem::create_symlink(real, link);
+    const auto folder = real.parent_path() / "data";
+    auto workbooks = [&] {
+        std::set<std::filesystem::path> s;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+            if (e.path().filename().string().rfind("Report", 0) == 0) s.insert(e.path());
+        return s;
+    };
+    const auto before = workbooks();
+    const std::string display = ::getenv("DISPLAY") ? ::getenv("DISPLAY") : "";
+    ::unsetenv("DISPLAY");   // no program is started to open the workbook
+    TDataPacket h = Header(), b = Goods(3);
+    Modal.ExpectForm("TfrmMain", [&](TForm& f) {
+        Modal.ExpectMessage("如果您的EXCEL不能正常启动", IDOK);
+        Click(f.Find<TBitBtn>("btnexcel"));
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "导出工作簿"), 1001);
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    std::filesystem::remove(link);
+    std::string message;
+    for (const auto& m : Modal.Seen())
+        if (m.Text.find("如果您的EXCEL") != std::string::npos) message = m.Text;
+    EXPECT_NE(message.find(folder.string()), std::string::npos) << message;
+    std::vector<std::filesystem::path> added;
+    for (const auto& p : workbooks())
+        if (!before.count(p)) added.push_back(p);
+    EXPECT_EQ(added.size(), 1u);
+    for (const auto& p : added) std::filesystem::remove(p);
 }

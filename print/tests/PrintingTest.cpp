@@ -234,6 +234,32 @@ TEST_F(PrintToFileTest, TheSaveDialogProposesTheReportsName)
     EXPECT_FALSE(std::filesystem::exists(chosen));
 }
 
+TEST_F(PrintToFileTest, BothPrintCommandsProposeTheReportsNameWithoutItsTemplateExtension)
+{
+    // The preview's 打印 (all pages) and 打印当前页 (the page shown) propose
+    // the same file for a template name as the windows pass it.
+    PrintTest::TempFolder dir("savename");
+    PrintTest::WritePage(dir.Path, 1, {"甲"});
+    struct Case {
+        const char* Name;
+        bool Current;
+    };
+    for (const Case& k : {Case{"销售单.KTX", false}, Case{"销售单.KTX", true}, Case{"/reports/销售单.KTX", true}, Case{"销售单", true}}) {
+        TReportControl c;
+        c.PageFolder = dir.Path;
+        c.LoadTempFile(dir.Path / "1.tmp");
+        c.Model().PageCount = 1;
+        c.Model().ReportName = k.Name;
+        const std::string chosen = (dir.Path / "chosen.pdf").string();
+        Modal.ExpectFileDialog(chosen);
+        ASSERT_TRUE(k.Current ? c.PrintCurrent() : c.PrintPageFiles("1", 1, true, 0)) << k.Name;
+        ASSERT_FALSE(Modal.Seen().empty());
+        EXPECT_EQ(Modal.Seen().back().Text, "销售单.pdf") << k.Name << (k.Current ? " current" : " all");
+        EXPECT_TRUE(std::filesystem::exists(chosen));
+        std::filesystem::remove(chosen);
+    }
+}
+
 TEST_F(PrintingTest, WrappedChineseBreaksInThePdfAsMeasured)
 {
     PrintTest::TempFolder dir("wrap");
@@ -286,4 +312,79 @@ TEST_F(PrintingTest, PaintingAtZoom)
         EXPECT_LE(darkest, 160) << zoom;
         EXPECT_GT(qGray(img.pixel(x + 6, y)), 200) << zoom;
     }
+}
+
+TEST_F(PrintingTest, ZoomedOutPaintingDrawsTheWholePage)
+{
+    // Cells on the right and at the foot of the page are painted when the
+    // page is shown smaller than full size, not only those that lie within
+    // the zoomed window's own size.
+    TReportControl c;
+    TReportModel& m = c.Model();
+    const int right = m.PageWidth() - m.RightMarginPx, bottom = m.Pageheight() - m.BottomMarginPx;
+    TReportLine* top = m.AddLine();
+    top->CreateCells(m.LeftMarginPx, 4, right - m.LeftMarginPx);
+    TReportLine* gap = m.AddLine();
+    gap->CreateCells(m.LeftMarginPx, 1, 40);
+    gap->SetLineHeight(bottom - m.TopMarginPx - 2 * top->GetLineHeight());
+    TReportLine* foot = m.AddLine();
+    foot->CreateCells(m.LeftMarginPx, 1, 200);
+    m.UpdateLayout();
+    c.UpdatePageSize();
+    const TRect far = top->Cell(3)->CellRect, low = foot->Cell(0)->CellRect;
+    ASSERT_GT(far.Left, m.PageWidth() / 2);
+    ASSERT_GT(low.Top, m.Pageheight() / 2);
+    for (int zoom : {75, 50, 20}) {
+        c.SetZoom(zoom);
+        QImage img(c.size(), QImage::Format_RGB32);
+        c.render(&img);
+        struct Edge {
+            const char* what;
+            int x, y;
+        };
+        for (const Edge& e : {Edge{"right cell's left border", far.Left, (far.Top + far.Bottom) / 2},
+                              Edge{"foot cell's top border", (low.Left + low.Right) / 2, low.Top}}) {
+            const int x = e.x * zoom / 100, y = e.y * zoom / 100;
+            int darkest = 255;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) darkest = std::min(darkest, qGray(img.pixel(x + dx, y + dy)));
+            // a thin line at 20 % is light grey, but never the white page
+            EXPECT_LE(darkest, 230) << e.what << " at zoom " << zoom;
+        }
+    }
+}
+
+TEST_F(PrintingTest, ATextWiderThanItsCellIsCutAtTheCellsEdge)
+{
+    // A long value in a narrow cell (a long condition in a header field)
+    // stays within its cell: it neither runs over the next cell nor off the
+    // page, on screen and on paper alike.
+    TReportControl c;
+    TReportModel& m = c.Model();
+    TReportLine* l = m.AddLine();
+    l->CreateCells(m.LeftMarginPx, 2, 400);
+    TReportCell* narrow = l->Cell(0);
+    narrow->SetCellText("进货订单,进货单,进货退货单,付款单,销售订单,销售单,销售退货单,收款单");
+    for (int i = 0; i < 2; ++i) {
+        l->Cell(i)->SetTopLine(false);
+        l->Cell(i)->SetBottomLine(false);
+        l->Cell(i)->SetLeftLine(false);
+        l->Cell(i)->SetRightLine(false);
+    }
+    m.PaintMode = 1;
+    m.UpdateLayout();
+    c.UpdatePageSize();
+    c.SetZoom(100);
+    QImage img(c.size(), QImage::Format_RGB32);
+    c.render(&img);
+    const TRect a = narrow->CellRect, b = l->Cell(1)->CellRect;
+    auto inkIn = [&](int x1, int x2) {
+        int dark = 0;
+        for (int x = x1; x < x2; ++x)
+            for (int y = a.Top + 1; y < a.Bottom; ++y)
+                if (qGray(img.pixel(x, y)) < 160) ++dark;
+        return dark;
+    };
+    EXPECT_GT(inkIn(a.Left, a.Right), 20);          // the text is drawn
+    EXPECT_EQ(inkIn(b.Left + 1, b.Right - 1), 0);   // and not beside it
 }
