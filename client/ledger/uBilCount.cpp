@@ -579,7 +579,9 @@ bool TfrmBilCount::LoadVoucher()
     PosterName = fieldText(head, "AccounterName");
     CashierName = fieldText(head, "casherName");
     MarkerName = fieldText(head, "CheckErrowName");
-    SourceBilId = StrToIntLoose(fieldText(head, "SourceBilId"));
+    // Payroll vouchers carry a negative source (-1 allocation, -2 payment),
+    // which a save of the voucher must keep.
+    SourceBilId = StrToIntLooseSigned(fieldText(head, "SourceBilId"));
     VoucherId = StrToIntLoose(fieldText(head, "BilId"));
     const std::string type = fieldText(head, "Type");
     Origin = type.empty() ? std::string("1") : type.substr(0, 1);

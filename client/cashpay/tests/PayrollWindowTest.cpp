@@ -17,6 +17,7 @@
 #include "KarstVibGridsM.h"
 #include "ParamsList.h"
 #include "PayGrid.h"
+#include "uBilCount.h"
 #include "uChoicePeriod.h"
 #include "uClientDataSet.h"
 #include "uEmployeePay.h"
@@ -328,6 +329,68 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
     EXPECT_EQ(ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
     // Open again for another allocation.
     EXPECT_TRUE(f->btnBilCount->Enabled);
+}
+
+// The allocation and the payment vouchers opened and saved again in the
+// voucher window stay the payroll's: the payment mark follows the new
+// voucher, and 重新分配 still takes both away with their marks.
+TEST_F(PayrollWindowTest, VouchersSavedAgainInTheVoucherWindowStayThePayrolls)
+{
+    PrepareMarch();
+    const std::vector<std::string> before =
+        ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-31");
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    Modal.ExpectForm("TfrmPaymentPay", [this](TForm& form) {
+        auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+        p.LbDate->Date = StrToDate("2026-03-31");
+        p.EdtAccount->Text = "银行存款";
+        p.EdtAccount->Typeid = BankId;
+        p.EdtEname->Text = "王芳";
+        p.EdtEname->Typeid = "00003";
+        p.EdtAmount->Text = "10000";
+        ExpectMsgDlg("过账成功!");
+        Click(p.btnVoucher);
+        Click(p.btnClose);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+    Modal.Verify();
+    const auto voucherOf = [this](int source) {
+        return static_cast<int>(Real("select BilId from d_CW_Bilndx where Type = '2' and SourceBilId = " +
+                                     std::to_string(source) + " and period = 3"));
+    };
+    for (const int source : {-1, -2}) {
+        SCOPED_TRACE(source);
+        const int id = voucherOf(source);
+        ASSERT_GT(id, 0);
+        karst::ledger::TfrmBilCount* w = karst::ledger::OpenBilCount(id, 0);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->VoucherId, id);
+        ExpectMsgDlg("保存成功!");
+        Click(w->tbtSave);
+        Modal.Verify();
+        w->Close();
+        const int saved = voucherOf(source);
+        EXPECT_GT(saved, id);
+        EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(id)), 0);
+        if (source == -2) {
+            EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '-4' and PayItemId = '" +
+                             std::to_string(-saved) + "'"),
+                        10000, 0.001);
+        }
+    }
+    CheckBooks();
+    ExpectMsgDlg("重新分配会删除财务系统的工资分配和支付的凭证");
+    ExpectMsgDlg("您现在可以重新分配本月工资！");
+    Click(f->btnRePay);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 0);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date = '2026-03-01'"), 0);
+    EXPECT_EQ(ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
 }
 
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
