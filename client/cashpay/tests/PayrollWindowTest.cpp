@@ -393,6 +393,53 @@ TEST_F(PayrollWindowTest, VouchersSavedAgainInTheVoucherWindowStayThePayrolls)
     EXPECT_EQ(ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
 }
 
+// The payment voucher opened from the modal pay-out dialog is a dialog over
+// it, in the middle of the main window, that takes input at once (a window
+// beside a running modal dialog would take none until the dialog closed).
+TEST_F(PayrollWindowTest, PaymentVoucherOpensAsADialogOverThePayOut)
+{
+    PrepareMarch();
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-31");
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    ReplaceOpener("OpenCountDialog", [](const TOpenerArgs& a) {
+        return karst::ledger::OpenCountDialog(a.BilId, a.BilType) != nullptr;
+    });
+    const MonthModel m = ModelMonth({}, {{"00001", 255}});
+    // A main window larger than the voucher, as on the operator's screen.
+    Main->SetBounds(0, 0, 1200, 800);
+    int shown = 0;
+    Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+        p.LbDate->Date = StrToDate("2026-03-31");
+        p.EdtAccount->Text = "银行存款";
+        p.EdtAccount->Typeid = BankId;
+        p.EdtEname->Text = "王芳";
+        p.EdtEname->Typeid = "00003";
+        p.EdtAmount->Text = PayAmountText(m.net());
+        ExpectMsgDlg("过账成功!");
+        Modal.ExpectForm("TfrmCountDialog", [&](TForm& v) {
+            auto& w = dynamic_cast<karst::ledger::TfrmBilCount&>(v);
+            shown = w.VoucherId;
+            EXPECT_NEAR(v.Left + v.Width / 2, Main->Left + Main->Width / 2, 20);
+            EXPECT_NEAR(v.Top + v.Height / 2, Main->Top + Main->Height / 2, 20);
+            ExpectMsgDlg("凭证已经发生改变", "No");
+            Click(w.tbtExit);
+        });
+        Click(p.btnVoucher);
+        Click(p.btnClose);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+    Modal.Verify();
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(shown, static_cast<int>(Real("select BilId from d_CW_Bilndx where Type = '2' and SourceBilId = -2 "
+                                            "and period = 3")));
+}
+
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
 {
     TfrmPaySet* f = OpenPaySet(2);
