@@ -683,6 +683,45 @@ TEST_F(PayrollWindowTest, EmployeePayReportSumsTheStoredPayAndShowsTheMonths)
     EXPECT_NEAR(Num(g, "YFtotal", sales), 2 * m.selling, 0.005);
 }
 
+// The department condition is picked from the departments: the report
+// then holds that department's staff alone, with their stored pay.
+TEST_F(PayrollWindowTest, EmployeePayReportByDepartmentPicksADepartment)
+{
+    // The picker answers as the operator would from the list it shows:
+    // 销售部 among the departments, the one supplier among the suppliers.
+    std::vector<int> asked;
+    ReplaceOpener(SelectBaseOpenerName, [&asked](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        asked.push_back(request->PickKind);
+        TCRecord chosen;
+        chosen.ID = request->PickKind == 7 ? "00004" : "00001";
+        chosen.FullName = request->PickKind == 7 ? "销售部" : "供应商";
+        request->Result.push_back(chosen);
+        return true;
+    });
+    Modal.ExpectForm("TfrmEmployeePayCond", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmEmployeePayCond&>(form);
+        Click(d.edtDepartment->Button());
+        EXPECT_EQ(std::string(d.edtDepartment->Text), "销售部");
+        d.BoxBegin->ItemIndex = 0;
+        d.BoxEnd->ItemIndex = 1;
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenEmployeePay"));
+    EXPECT_EQ(asked, std::vector<int>{7});
+    TfrmEmployeePay* f = Child<TfrmEmployeePay>();
+    ASSERT_NE(f, nullptr);
+    const MonthModel m = ModelMonth();
+    TVibGrid* g = f->GrdMain;
+    ASSERT_EQ(g->RowCount, 2 + 2);
+    for (const char* eid : {"00001", "00005"}) {
+        const int row = g->FindRow("eid", eid);
+        ASSERT_GT(row, 0) << eid;
+        EXPECT_NEAR(Num(g, "YFtotal", row), 2 * m.grossOf.at(eid), 0.005) << eid;
+    }
+    EXPECT_NEAR(Num(g, "YFtotal", g->RowCount - 1), 2 * m.selling, 0.01);
+}
+
 TEST_F(PayrollWindowTest, CancelledConditionsOpenNoReport)
 {
     Modal.ExpectForm("TfrmEmployeePayCond", [](TForm& form) { Click(dynamic_cast<TfrmEmployeePayCond&>(form).btnCancal); });
