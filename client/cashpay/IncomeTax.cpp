@@ -167,6 +167,12 @@ void TfrmCounter::LoadBrackets()
     }
 }
 
+void TfrmCounter::FormShow(TObject* Sender)
+{
+    TfrmDialogParent::FormShow(Sender);
+    SAmount->SetFocus();
+}
+
 void TfrmCounter::Calculate()
 {
     if (!Amount.empty())

@@ -286,6 +286,17 @@ void TfrmEditPayDate::BuildEdits()
     Height = static_cast<int>(Edits.size()) * 26 + 50 + 140 + 70;
 }
 
+void TfrmEditPayDate::FormShow(TObject* Sender)
+{
+    TfrmDialogParent::FormShow(Sender);
+    // The first amount takes the focus with its figure selected, so that a
+    // typed amount replaces it.
+    if (!Edits.empty()) {
+        Edits.front()->SetFocus();
+        Edits.front()->SelectAll();
+    }
+}
+
 bool TfrmEditPayDate::SaveAmounts()
 {
     // Every amount is checked before any is written.

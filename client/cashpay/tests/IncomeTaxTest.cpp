@@ -183,7 +183,13 @@ TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
     f->ToggleRow(pension);
     f->ToggleRow(basic);
     f->ToggleRow(basic);
-    f->StartAmount->Text = "3500";
+    // The start amount stands with its caption inside the window and takes
+    // a typed amount.
+    EXPECT_EQ(karst::uitest::ControlsOutside(*f), std::vector<std::string>{});
+    EXPECT_FALSE(f->StartAmount->BtnVisible);
+    f->StartAmount->InnerEdit()->SelectAll();
+    karst::uitest::TypeText(f->StartAmount->InnerEdit(), "3500");
+    EXPECT_EQ(std::string(f->StartAmount->Text), "3500");
     ExpectMsgDlg("保存设置完成！");
     EXPECT_TRUE(f->btnSaveClick());
     EXPECT_EQ(ItemMark("0004"), "");
@@ -207,7 +213,8 @@ TEST_F(IncomeTaxTest, CalculatorShowsTheTableAndTheFormula)
         ASSERT_EQ(f.GrdMain->RowCount, 9 + 2);
         EXPECT_EQ(f.GrdMain->GetCellByName("rate", 4), "20%");
         EXPECT_EQ(f.GrdMain->GetCellByName("tax", 4), "625");
-        f.SAmount->Text = "12000";
+        // The amount edit has the focus: the operator types at once.
+        karst::uitest::TypeText(&f, "12000");
         Click(f.btnOk);
         // 7000 above the start: bracket 4, 625 + (7000 - 5000) * 0.2.
         EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：625+((12000-5000-5000)×0.2)=1025 [12000]");

@@ -348,6 +348,8 @@ TEST_F(PayrollWindowTest, VouchersSavedAgainInTheVoucherWindowStayThePayrolls)
     Click(f->btnBilCount);
     Modal.ExpectForm("TfrmPaymentPay", [this](TForm& form) {
         auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+        // The account paid from is asked first.
+        EXPECT_EQ(p.ActiveControl, static_cast<TControl*>(p.EdtAccount->InnerEdit()));
         p.LbDate->Date = StrToDate("2026-03-31");
         p.EdtAccount->Text = "银行存款";
         p.EdtAccount->Typeid = BankId;
