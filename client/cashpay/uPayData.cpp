@@ -228,6 +228,7 @@ TfrmEditPayDate::TfrmEditPayDate(TComponent* AOwner, const std::string& eid, con
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;
     btnOk->Caption = "确定";
+    btnOk->Default = true;   // Enter after the last amount saves them
     btnOk->SetBounds(60, 8, 75, 25);
     btnCancel = new TSBitbtn(this);
     btnCancel->Name = "btnCancel";

@@ -215,7 +215,7 @@ TEST_F(IncomeTaxTest, CalculatorShowsTheTableAndTheFormula)
         EXPECT_EQ(f.GrdMain->GetCellByName("tax", 4), "625");
         // The amount edit has the focus: the operator types at once.
         karst::uitest::TypeText(&f, "12000");
-        Click(f.btnOk);
+        karst::uitest::PressKey(&f, VK_RETURN);
         // 7000 above the start: bracket 4, 625 + (7000 - 5000) * 0.2.
         EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：625+((12000-5000-5000)×0.2)=1025 [12000]");
         EXPECT_EQ(f.GrdMain->Row, 4);

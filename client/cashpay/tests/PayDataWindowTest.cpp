@@ -109,7 +109,7 @@ TEST_F(PayDataWindowTest, TheEditDialogTakesTheTypedAmountAtOnce)
         EXPECT_EQ(e.ActiveControl, static_cast<TControl*>(e.Edits[0]));
         karst::uitest::TypeText(&d, "7600");
         EXPECT_EQ(std::string(e.Edits[0]->Text), "7600");
-        Click(e.btnOk);
+        karst::uitest::PressKey(&d, VK_RETURN);
     });
     const TRect cell = g->Grid()->CellRect(g->Columns->ColumnIndex("ename"), row);
     ASSERT_GT(cell.Right, cell.Left);
