@@ -16,6 +16,7 @@
 #include "KarstVibGrid.h"
 #include "KarstVibGridsM.h"
 #include "ParamsList.h"
+#include "SGrids.h"
 #include "PayGrid.h"
 #include "uBilCount.h"
 #include "uChoicePeriod.h"
@@ -34,6 +35,8 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/StrUtils.h"
+
+#include <QCursor>
 
 #include <map>
 #include <utility>
@@ -516,6 +519,46 @@ TEST_F(PayrollWindowTest, AllocationByHandChecksBothSides)
     EXPECT_NEAR(Net(SellingId, -1), m.selling, 0.005);
     EXPECT_NEAR(Net(AdminId, -1), m.admin, 0.005);
     EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+}
+
+// A double click on an employee's cost account picks another account.
+TEST_F(PayrollWindowTest, SettingsTakeTheAccountPickedOnADoubleClick)
+{
+    int asked = 0;
+    ReplaceOpener(SelectBaseOpenerName, [&asked](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        ++asked;
+        EXPECT_EQ(request->PickKind, 0);
+        TCRecord chosen;
+        chosen.ID = SellingId;
+        chosen.FullName = "营业费用";
+        request->Result.push_back(chosen);
+        return true;
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenFeeSet"));
+    TfrmFeeSet* f = Child<TfrmFeeSet>();
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    const int li = g->FindRow("EID", "00002");
+    ASSERT_GT(li, 0);
+    const auto doubleClick = [g](const char* field, int row) {
+        const TRect cell = g->Grid()->CellRect(g->Columns->ColumnIndex(field), row);
+        ASSERT_GT(cell.Right, cell.Left);
+        const QPoint at((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+        QCursor::setPos(g->Grid()->Widget()->mapToGlobal(at));
+        karst::uitest::DoubleClick(g->Grid(), at.x(), at.y());
+    };
+    // On the name nothing opens; on the account the picker does.
+    doubleClick("EName", li);
+    EXPECT_EQ(asked, 0);
+    doubleClick("BTypeName", li);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(g->GetCellByName("BTypeName", li), "营业费用");
+    EXPECT_EQ(g->GetCellByName("BID", li), SellingId);
+    EXPECT_TRUE(f->Changed);
+    ExpectMsgDlg("工资分配数据保存成功！");
+    Click(f->btnSave);
+    EXPECT_EQ(Scalar("select BId from d_GZ_EmployeeFee where Eid = '00002'").toString(), SellingId);
 }
 
 TEST_F(PayrollWindowTest, SettingsRefuseAnAccountOutsideTheCostsAndSaveAllOrNothing)
