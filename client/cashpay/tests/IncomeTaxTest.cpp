@@ -6,6 +6,7 @@
 #include "IncomeTax.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "SGrids.h"
 #include "PayrollOpeners.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
@@ -167,6 +168,32 @@ TEST_F(IncomeTaxTest, AllMarksAreSavedTogetherOrNotAtAll)
     EXPECT_EQ(ItemMark("0004"), "");
     EXPECT_EQ(ItemMark("0001"), "");
     EXPECT_EQ(ItemMark("0003"), "√");
+}
+
+// A click on an item's row switches its mark, once per click.
+TEST_F(IncomeTaxTest, TaxSetupRowClickSwitchesTheMark)
+{
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenTaxSetup", TOpenerArgs{}));
+    auto* f = Child<TfrmTaxSetup>();
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    const int allowance = g->FindRow("ID", "0003");
+    ASSERT_GT(allowance, 0);
+    ASSERT_EQ(Trim(g->GetCellByName("tax", allowance)), "√");
+    const auto click = [g](int row) {
+        const TRect cell = g->Grid()->CellRect(g->Columns->ColumnIndex("name"), row);
+        ASSERT_GT(cell.Right, cell.Left);
+        karst::uitest::ClickAt(g->Grid(), (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    };
+    click(allowance);
+    EXPECT_EQ(g->Row, allowance);
+    EXPECT_EQ(Trim(g->GetCellByName("tax", allowance)), "");
+    click(allowance);
+    EXPECT_EQ(Trim(g->GetCellByName("tax", allowance)), "√");
+    click(allowance);
+    ExpectMsgDlg("保存设置完成！");
+    Click(f->btnSave);
+    EXPECT_EQ(ItemMark("0003"), "");
 }
 
 TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
