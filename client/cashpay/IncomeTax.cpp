@@ -130,6 +130,7 @@ TfrmCounter::TfrmCounter(TComponent* AOwner, const std::string& startAmount, con
     SAmount->Parent = MainPanle;
     SAmount->SetBounds(55, 270, 375, 21);
     btnOk = counterButton(this, "btnOk", "计算", 120);
+    btnOk->Default = true;   // Enter after the amount computes it
     btnClear = counterButton(this, "btnClear", "清空", 205);
     btnCancel = counterButton(this, "btnCancel", "退出", 290);
     btnOk->OnClick = [this](TObject*) { Calculate(); };
@@ -165,6 +166,12 @@ void TfrmCounter::LoadBrackets()
         GrdMain->SetCellByName("rate", row, rate + "%");
         GrdMain->SetCellByName("tax", row, taxWhole(b.Tax));
     }
+}
+
+void TfrmCounter::FormShow(TObject* Sender)
+{
+    TfrmDialogParent::FormShow(Sender);
+    SAmount->SetFocus();
 }
 
 void TfrmCounter::Calculate()

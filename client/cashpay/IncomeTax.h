@@ -49,6 +49,8 @@ public:
     std::vector<TTaxBracket> Brackets;
     void LoadBrackets();
     void Calculate();
+    // The amount edit takes the focus.
+    void FormShow(TObject* Sender) override;
 };
 
 // The tax of `amount` above `startAmount` (blank: the system value

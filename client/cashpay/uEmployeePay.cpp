@@ -208,7 +208,8 @@ TfrmEmployeePayCond::TfrmEmployeePayCond(TComponent* AOwner, const TParamsList* 
         };
         return e;
     };
-    edtDepartment = picker("edtDepartment", "公司部门：", 20, 4);
+    // The record pickers' kinds: 7 departments, 6 employees.
+    edtDepartment = picker("edtDepartment", "公司部门：", 20, 7);
     edtEmployee = picker("edtEmployee", "公司职员：", 50, 6);
     auto box = [this, group](const char* name, const char* caption, int left) {
         auto* b = new TSLabelComboBox(this);

@@ -92,7 +92,11 @@ void TfrmFeeSet::LoadData()
 void TfrmFeeSet::GridDblClick()
 {
     const int row = GrdMain->Row;
-    const int col = GrdMain->Col();
+    // The grid selects whole rows and keeps its first column current: the
+    // column double-clicked is the one under the mouse.
+    int col = -1, mouseRow = -1;
+    if (!GrdMain->CellAtCursor(col, mouseRow))
+        col = GrdMain->Col();
     if (row < 1 || col < 0 || col != GrdMain->Columns->ColumnIndex("BTypeName"))
         return;
     if (Trim(GrdMain->GetCellByName("EID", row)).empty())

@@ -228,6 +228,7 @@ TfrmEditPayDate::TfrmEditPayDate(TComponent* AOwner, const std::string& eid, con
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;
     btnOk->Caption = "确定";
+    btnOk->Default = true;   // Enter after the last amount saves them
     btnOk->SetBounds(60, 8, 75, 25);
     btnCancel = new TSBitbtn(this);
     btnCancel->Name = "btnCancel";
@@ -284,6 +285,17 @@ void TfrmEditPayDate::BuildEdits()
             }
     }
     Height = static_cast<int>(Edits.size()) * 26 + 50 + 140 + 70;
+}
+
+void TfrmEditPayDate::FormShow(TObject* Sender)
+{
+    TfrmDialogParent::FormShow(Sender);
+    // The first amount takes the focus with its figure selected, so that a
+    // typed amount replaces it.
+    if (!Edits.empty()) {
+        Edits.front()->SetFocus();
+        Edits.front()->SelectAll();
+    }
 }
 
 bool TfrmEditPayDate::SaveAmounts()

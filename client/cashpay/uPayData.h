@@ -55,6 +55,8 @@ public:
     void BuildEdits();
     // Checks every amount, then writes them all; true when written.
     bool SaveAmounts();
+    // The first amount takes the focus, so that the operator types at once.
+    void FormShow(TObject* Sender) override;
 };
 
 bool EditPayData(const std::string& eid, const std::string& period);

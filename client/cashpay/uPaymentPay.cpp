@@ -137,6 +137,12 @@ TfrmPaymentPay::TfrmPaymentPay(TComponent* AOwner)
 
 TfrmPaymentPay::~TfrmPaymentPay() = default;
 
+void TfrmPaymentPay::FormShow(TObject* Sender)
+{
+    TfrmDialogParent::FormShow(Sender);
+    EdtAccount->SetFocus();
+}
+
 void TfrmPaymentPay::LoadData()
 {
     TSClientDataSet ds;

@@ -48,6 +48,8 @@ public:
     // Saves the voucher with its payment mark; the new voucher's id, 0 when
     // the save failed.
     int SaveVoucher(double amount);
+    // 账户名称 takes the focus: the account paid from is asked first.
+    void FormShow(TObject* Sender) override;
 
 private:
     int newestPayment() const;

@@ -34,7 +34,11 @@ TfrmTaxSetup::TfrmTaxSetup(TComponent* AOwner) : TfrmMDIParent("个人所得税�
     StartAmount->Name = "StartAmount";
     StartAmount->Parent = PanleTop;
     StartAmount->Caption = "起征金额：";
-    StartAmount->SetBounds(8, 4, 220, 21);
+    // An amount typed in, not a record picked; its caption stands to its
+    // left inside the panel.
+    StartAmount->BtnVisible = false;
+    StartAmount->DataType = dtAmount;
+    StartAmount->SetBounds(80, 4, 140, 21);
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = PanelMain;

@@ -165,8 +165,12 @@ void TfrmWorkEdit::btnOkClick()
                          {-6, "该工种已被删除！"},
                          {-5, "工序编码不能相同！"},
                          {-4, "工种编码不能相同！"}});
-    if (rc == 0)
+    if (rc == 0) {
         clearFields();
+        // The next record is typed at once, from its code.
+        if (Mode != 'R')
+            (EditKind == 'C' ? edtCPerson : btnOPersonCode)->SetFocus();
+    }
     if (Mode == 'R')
         ModalResult = rc == 0 ? mrOk : mrCancel;
     // Every open list of classes or orders shows the change.

@@ -579,7 +579,9 @@ bool TfrmBilCount::LoadVoucher()
     PosterName = fieldText(head, "AccounterName");
     CashierName = fieldText(head, "casherName");
     MarkerName = fieldText(head, "CheckErrowName");
-    SourceBilId = StrToIntLoose(fieldText(head, "SourceBilId"));
+    // Payroll vouchers carry a negative source (-1 allocation, -2 payment),
+    // which a save of the voucher must keep.
+    SourceBilId = StrToIntLooseSigned(fieldText(head, "SourceBilId"));
     VoucherId = StrToIntLoose(fieldText(head, "BilId"));
     const std::string type = fieldText(head, "Type");
     Origin = type.empty() ? std::string("1") : type.substr(0, 1);
@@ -1335,6 +1337,23 @@ TfrmBilCount* OpenBilCount(int voucherId, int sourceBilId)
 TfrmBilCount* OpenCountDialog(int voucherId, int sourceBilId)
 {
     auto* f = new TfrmCountDialog(Application->MainForm());
+    // In the middle of the main window, never with its title bar off the
+    // screen.
+    if (TForm* main = Application->MainForm(); main && main != f)
+        f->SetBounds(std::max(0, main->Left + (main->Width - f->Width) / 2),
+                     std::max(0, main->Top + (main->Height - f->Height) / 2), f->Width, f->Height);
+    bool overModal = false;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (TForm* other = Screen->Forms(i); other && other != f && other->Modal())
+            overModal = true;
+    if (overModal) {
+        // Asked from a modal dialog (paying out wages): a window shown beside
+        // it would take no input until that dialog closed, so the voucher is
+        // a modal dialog over it; closing it frees it.
+        f->OpenVoucher(voucherId, sourceBilId, false);
+        f->ShowModal();
+        return f;
+    }
     f->Show();
     f->OpenVoucher(voucherId, sourceBilId, false);
     return f;

@@ -338,6 +338,17 @@ void TForm::SetVisible(const bool& v)
         if (QMdiArea* area = subWindow_->mdiArea()) {
             keepInsideMdiArea(area, subWindow_);
             area->setActiveSubWindow(subWindow_);
+            // Shown while the main window is not the active one (a message
+            // box has just closed and the window manager has not handed the
+            // main window back yet), the area does not move the focus: the
+            // main window's focus then still lies in the window that had it,
+            // which comes back to the front when the main window is active
+            // again and hides this one. The focus moves in here now.
+            QWidget* had = area->window()->focusWidget();
+            if (!had || !subWindow_->isAncestorOf(had)) {
+                QWidget* own = focusWidget();
+                (own && isAncestorOf(own) ? own : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
+            }
         }
     } else {
         fr->show();

@@ -6,6 +6,7 @@
 #include "IncomeTax.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "SGrids.h"
 #include "PayrollOpeners.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
@@ -169,6 +170,32 @@ TEST_F(IncomeTaxTest, AllMarksAreSavedTogetherOrNotAtAll)
     EXPECT_EQ(ItemMark("0003"), "√");
 }
 
+// A click on an item's row switches its mark, once per click.
+TEST_F(IncomeTaxTest, TaxSetupRowClickSwitchesTheMark)
+{
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenTaxSetup", TOpenerArgs{}));
+    auto* f = Child<TfrmTaxSetup>();
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    const int allowance = g->FindRow("ID", "0003");
+    ASSERT_GT(allowance, 0);
+    ASSERT_EQ(Trim(g->GetCellByName("tax", allowance)), "√");
+    const auto click = [g](int row) {
+        const TRect cell = g->Grid()->CellRect(g->Columns->ColumnIndex("name"), row);
+        ASSERT_GT(cell.Right, cell.Left);
+        karst::uitest::ClickAt(g->Grid(), (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    };
+    click(allowance);
+    EXPECT_EQ(g->Row, allowance);
+    EXPECT_EQ(Trim(g->GetCellByName("tax", allowance)), "");
+    click(allowance);
+    EXPECT_EQ(Trim(g->GetCellByName("tax", allowance)), "√");
+    click(allowance);
+    ExpectMsgDlg("保存设置完成！");
+    Click(f->btnSave);
+    EXPECT_EQ(ItemMark("0003"), "");
+}
+
 TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
 {
     ASSERT_TRUE(TOpenerTable::Instance().Open("OpenTaxSetup", TOpenerArgs{}));
@@ -183,7 +210,13 @@ TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
     f->ToggleRow(pension);
     f->ToggleRow(basic);
     f->ToggleRow(basic);
-    f->StartAmount->Text = "3500";
+    // The start amount stands with its caption inside the window and takes
+    // a typed amount.
+    EXPECT_EQ(karst::uitest::ControlsOutside(*f), std::vector<std::string>{});
+    EXPECT_FALSE(f->StartAmount->BtnVisible);
+    f->StartAmount->InnerEdit()->SelectAll();
+    karst::uitest::TypeText(f->StartAmount->InnerEdit(), "3500");
+    EXPECT_EQ(std::string(f->StartAmount->Text), "3500");
     ExpectMsgDlg("保存设置完成！");
     EXPECT_TRUE(f->btnSaveClick());
     EXPECT_EQ(ItemMark("0004"), "");
@@ -207,8 +240,9 @@ TEST_F(IncomeTaxTest, CalculatorShowsTheTableAndTheFormula)
         ASSERT_EQ(f.GrdMain->RowCount, 9 + 2);
         EXPECT_EQ(f.GrdMain->GetCellByName("rate", 4), "20%");
         EXPECT_EQ(f.GrdMain->GetCellByName("tax", 4), "625");
-        f.SAmount->Text = "12000";
-        Click(f.btnOk);
+        // The amount edit has the focus: the operator types at once.
+        karst::uitest::TypeText(&f, "12000");
+        karst::uitest::PressKey(&f, VK_RETURN);
         // 7000 above the start: bracket 4, 625 + (7000 - 5000) * 0.2.
         EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：625+((12000-5000-5000)×0.2)=1025 [12000]");
         EXPECT_EQ(f.GrdMain->Row, 4);

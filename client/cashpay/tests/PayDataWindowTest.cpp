@@ -6,6 +6,7 @@
 #include "KarstToolBar.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "SGrids.h"
 #include "uChoicePeriod.h"
 #include "uClientDataSet.h"
 #include "uOpeners.h"
@@ -88,6 +89,36 @@ TEST_F(PayDataWindowTest, MarchInheritsFebruaryAndAnEditIsKept)
     EXPECT_DOUBLE_EQ(Num(g, "0001", g->FindRow("eid", "00003")), 7500);
     // 8500 - 600 leaves 2900: 15 % less 125.
     EXPECT_NEAR(Stored("00003", "0000", 3), 310, 0.005);
+}
+
+// The operator double-clicks an employee and types at once: the first
+// amount has the focus with its text selected, so the typed figure takes
+// its place.
+TEST_F(PayDataWindowTest, TheEditDialogTakesTheTypedAmountAtOnce)
+{
+    TfrmPayData* f = Open(0, true);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    const int row = g->FindRow("eid", "00003");
+    ASSERT_GT(row, 0);
+    g->Row = 1;
+    Modal.ExpectForm("TfrmEditPayDate", [](TForm& d) {
+        auto& e = dynamic_cast<TfrmEditPayDate&>(d);
+        ASSERT_FALSE(e.Edits.empty());
+        EXPECT_EQ(std::string(e.edtName->Text), "王芳");
+        EXPECT_EQ(e.ActiveControl, static_cast<TControl*>(e.Edits[0]));
+        karst::uitest::TypeText(&d, "7600");
+        EXPECT_EQ(std::string(e.Edits[0]->Text), "7600");
+        karst::uitest::PressKey(&d, VK_RETURN);
+    });
+    const TRect cell = g->Grid()->CellRect(g->Columns->ColumnIndex("ename"), row);
+    ASSERT_GT(cell.Right, cell.Left);
+    karst::uitest::DoubleClick(g->Grid(), (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(Stored("00003", "0001", 3), 7600);
+    // 8600 - 560 leaves 3040 above the start: 15 % less 125.
+    EXPECT_NEAR(Stored("00003", "0000", 3), 331, 0.005);
+    EXPECT_NEAR(Num(g, "SFtotal", g->FindRow("eid", "00003")), 8600 - 560 - 331, 0.005);
 }
 
 TEST_F(PayDataWindowTest, AnAllocatedMonthShowsItsStoredTaxAndCannotBeEdited)

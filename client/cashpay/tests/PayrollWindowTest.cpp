@@ -16,7 +16,9 @@
 #include "KarstVibGrid.h"
 #include "KarstVibGridsM.h"
 #include "ParamsList.h"
+#include "SGrids.h"
 #include "PayGrid.h"
+#include "uBilCount.h"
 #include "uChoicePeriod.h"
 #include "uClientDataSet.h"
 #include "uEmployeePay.h"
@@ -33,6 +35,8 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/StrUtils.h"
+
+#include <QCursor>
 
 #include <map>
 #include <utility>
@@ -330,6 +334,117 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
     EXPECT_TRUE(f->btnBilCount->Enabled);
 }
 
+// The allocation and the payment vouchers opened and saved again in the
+// voucher window stay the payroll's: the payment mark follows the new
+// voucher, and 重新分配 still takes both away with their marks.
+TEST_F(PayrollWindowTest, VouchersSavedAgainInTheVoucherWindowStayThePayrolls)
+{
+    PrepareMarch();
+    const std::vector<std::string> before =
+        ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-31");
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    Modal.ExpectForm("TfrmPaymentPay", [this](TForm& form) {
+        auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+        // The account paid from is asked first.
+        EXPECT_EQ(p.ActiveControl, static_cast<TControl*>(p.EdtAccount->InnerEdit()));
+        p.LbDate->Date = StrToDate("2026-03-31");
+        p.EdtAccount->Text = "银行存款";
+        p.EdtAccount->Typeid = BankId;
+        p.EdtEname->Text = "王芳";
+        p.EdtEname->Typeid = "00003";
+        p.EdtAmount->Text = "10000";
+        ExpectMsgDlg("过账成功!");
+        Click(p.btnVoucher);
+        Click(p.btnClose);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+    Modal.Verify();
+    const auto voucherOf = [this](int source) {
+        return static_cast<int>(Real("select BilId from d_CW_Bilndx where Type = '2' and SourceBilId = " +
+                                     std::to_string(source) + " and period = 3"));
+    };
+    for (const int source : {-1, -2}) {
+        SCOPED_TRACE(source);
+        const int id = voucherOf(source);
+        ASSERT_GT(id, 0);
+        karst::ledger::TfrmBilCount* w = karst::ledger::OpenBilCount(id, 0);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->VoucherId, id);
+        ExpectMsgDlg("保存成功!");
+        Click(w->tbtSave);
+        Modal.Verify();
+        w->Close();
+        const int saved = voucherOf(source);
+        EXPECT_GT(saved, id);
+        EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(id)), 0);
+        if (source == -2) {
+            EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '-4' and PayItemId = '" +
+                             std::to_string(-saved) + "'"),
+                        10000, 0.001);
+        }
+    }
+    CheckBooks();
+    ExpectMsgDlg("重新分配会删除财务系统的工资分配和支付的凭证");
+    ExpectMsgDlg("您现在可以重新分配本月工资！");
+    Click(f->btnRePay);
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 0);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date = '2026-03-01'"), 0);
+    EXPECT_EQ(ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
+}
+
+// The payment voucher opened from the modal pay-out dialog is a dialog over
+// it, in the middle of the main window, that takes input at once (a window
+// beside a running modal dialog would take none until the dialog closed).
+TEST_F(PayrollWindowTest, PaymentVoucherOpensAsADialogOverThePayOut)
+{
+    PrepareMarch();
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-31");
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    ReplaceOpener("OpenCountDialog", [](const TOpenerArgs& a) {
+        return karst::ledger::OpenCountDialog(a.BilId, a.BilType) != nullptr;
+    });
+    const MonthModel m = ModelMonth({}, {{"00001", 255}});
+    // A main window larger than the voucher, as on the operator's screen.
+    Main->SetBounds(0, 0, 1200, 800);
+    int shown = 0;
+    Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+        p.LbDate->Date = StrToDate("2026-03-31");
+        p.EdtAccount->Text = "银行存款";
+        p.EdtAccount->Typeid = BankId;
+        p.EdtEname->Text = "王芳";
+        p.EdtEname->Typeid = "00003";
+        p.EdtAmount->Text = PayAmountText(m.net());
+        ExpectMsgDlg("过账成功!");
+        Modal.ExpectForm("TfrmCountDialog", [&](TForm& v) {
+            auto& w = dynamic_cast<karst::ledger::TfrmBilCount&>(v);
+            shown = w.VoucherId;
+            EXPECT_NEAR(v.Left + v.Width / 2, Main->Left + Main->Width / 2, 20);
+            EXPECT_NEAR(v.Top + v.Height / 2, Main->Top + Main->Height / 2, 20);
+            ExpectMsgDlg("凭证已经发生改变", "No");
+            Click(w.tbtExit);
+        });
+        Click(p.btnVoucher);
+        Click(p.btnClose);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+    Modal.Verify();
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(shown, static_cast<int>(Real("select BilId from d_CW_Bilndx where Type = '2' and SourceBilId = -2 "
+                                            "and period = 3")));
+}
+
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
 {
     TfrmPaySet* f = OpenPaySet(2);
@@ -404,6 +519,46 @@ TEST_F(PayrollWindowTest, AllocationByHandChecksBothSides)
     EXPECT_NEAR(Net(SellingId, -1), m.selling, 0.005);
     EXPECT_NEAR(Net(AdminId, -1), m.admin, 0.005);
     EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+}
+
+// A double click on an employee's cost account picks another account.
+TEST_F(PayrollWindowTest, SettingsTakeTheAccountPickedOnADoubleClick)
+{
+    int asked = 0;
+    ReplaceOpener(SelectBaseOpenerName, [&asked](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        ++asked;
+        EXPECT_EQ(request->PickKind, 0);
+        TCRecord chosen;
+        chosen.ID = SellingId;
+        chosen.FullName = "营业费用";
+        request->Result.push_back(chosen);
+        return true;
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenFeeSet"));
+    TfrmFeeSet* f = Child<TfrmFeeSet>();
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    const int li = g->FindRow("EID", "00002");
+    ASSERT_GT(li, 0);
+    const auto doubleClick = [g](const char* field, int row) {
+        const TRect cell = g->Grid()->CellRect(g->Columns->ColumnIndex(field), row);
+        ASSERT_GT(cell.Right, cell.Left);
+        const QPoint at((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+        QCursor::setPos(g->Grid()->Widget()->mapToGlobal(at));
+        karst::uitest::DoubleClick(g->Grid(), at.x(), at.y());
+    };
+    // On the name nothing opens; on the account the picker does.
+    doubleClick("EName", li);
+    EXPECT_EQ(asked, 0);
+    doubleClick("BTypeName", li);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(g->GetCellByName("BTypeName", li), "营业费用");
+    EXPECT_EQ(g->GetCellByName("BID", li), SellingId);
+    EXPECT_TRUE(f->Changed);
+    ExpectMsgDlg("工资分配数据保存成功！");
+    Click(f->btnSave);
+    EXPECT_EQ(Scalar("select BId from d_GZ_EmployeeFee where Eid = '00002'").toString(), SellingId);
 }
 
 TEST_F(PayrollWindowTest, SettingsRefuseAnAccountOutsideTheCostsAndSaveAllOrNothing)
@@ -571,6 +726,45 @@ TEST_F(PayrollWindowTest, EmployeePayReportSumsTheStoredPayAndShowsTheMonths)
     const int sales = g->FindRow("eid", "00004");
     ASSERT_GT(sales, 0);
     EXPECT_NEAR(Num(g, "YFtotal", sales), 2 * m.selling, 0.005);
+}
+
+// The department condition is picked from the departments: the report
+// then holds that department's staff alone, with their stored pay.
+TEST_F(PayrollWindowTest, EmployeePayReportByDepartmentPicksADepartment)
+{
+    // The picker answers as the operator would from the list it shows:
+    // 销售部 among the departments, the one supplier among the suppliers.
+    std::vector<int> asked;
+    ReplaceOpener(SelectBaseOpenerName, [&asked](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        asked.push_back(request->PickKind);
+        TCRecord chosen;
+        chosen.ID = request->PickKind == 7 ? "00004" : "00001";
+        chosen.FullName = request->PickKind == 7 ? "销售部" : "供应商";
+        request->Result.push_back(chosen);
+        return true;
+    });
+    Modal.ExpectForm("TfrmEmployeePayCond", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmEmployeePayCond&>(form);
+        Click(d.edtDepartment->Button());
+        EXPECT_EQ(std::string(d.edtDepartment->Text), "销售部");
+        d.BoxBegin->ItemIndex = 0;
+        d.BoxEnd->ItemIndex = 1;
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenEmployeePay"));
+    EXPECT_EQ(asked, std::vector<int>{7});
+    TfrmEmployeePay* f = Child<TfrmEmployeePay>();
+    ASSERT_NE(f, nullptr);
+    const MonthModel m = ModelMonth();
+    TVibGrid* g = f->GrdMain;
+    ASSERT_EQ(g->RowCount, 2 + 2);
+    for (const char* eid : {"00001", "00005"}) {
+        const int row = g->FindRow("eid", eid);
+        ASSERT_GT(row, 0) << eid;
+        EXPECT_NEAR(Num(g, "YFtotal", row), 2 * m.grossOf.at(eid), 0.005) << eid;
+    }
+    EXPECT_NEAR(Num(g, "YFtotal", g->RowCount - 1), 2 * m.selling, 0.01);
 }
 
 TEST_F(PayrollWindowTest, CancelledConditionsOpenNoReport)

@@ -184,6 +184,10 @@ double evalFormula(const TColumns& cols, TStringKarstGrid* g, const std::string&
 // ---------------------------------------------------------------------------
 TVibGrid::TVibGrid(TComponent* AOwner) : TCustomControl(AOwner), Columns(new TColumns)
 {
+    // A click reaches OnClick through the shown grid alone: the press and
+    // release the grid passes on to this container must not click a second
+    // time (a click that switches a mark would switch it back).
+    mouseClicks_ = false;
     SetBounds(GetLeft(), GetTop(), 320, 120);
     grid_ = new TVibShownGrid(this);
     work_ = new TStringKarstGrid(this);

@@ -527,6 +527,65 @@ TEST_F(FormTest, MdiChildrenLiveInTheMainFormsArea)
     delete main;
 }
 
+// A child opened while another top-level window is the active one (a
+// message box that has just closed, before the main window is handed back)
+// is the one in front once the main window is active again, not the child
+// that had the focus before.
+TEST_F(FormTest, MdiChildOpenedWhileTheMainWindowIsInactiveStaysInFront)
+{
+    class TfrmMain : public TForm {
+    public:
+        using TForm::TForm;
+    };
+    class TfrmChild : public TForm {
+    public:
+        explicit TfrmChild(TComponent* o) : TForm(o)
+        {
+            FormStyle = fsMDIChild;
+            OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+        }
+    };
+    auto* main = new TfrmMain(Application);
+    TForm* before = Application->MainForm();
+    Application->SetMainForm(main);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 900, 600);
+    main->Show();
+    main->FrameWidget()->activateWindow();
+    ProcessEvents();
+    auto* first = new TfrmChild(Application);
+    auto* edit = new TEdit(first);
+    edit->Parent = first;
+    first->Show();
+    edit->SetFocus();
+    ProcessEvents();
+    ASSERT_EQ(main->ActiveMDIChild(), first);
+
+    // Another window takes the activation and closes; the second child
+    // opens before the main window is active again.
+    TForm other(nullptr);
+    other.SetBounds(100, 100, 200, 100);
+    other.Show();
+    other.FrameWidget()->activateWindow();
+    ProcessEvents();
+    other.Hide();
+    ProcessEvents();
+    ASSERT_FALSE(main->FrameWidget()->isActiveWindow());
+    auto* second = new TfrmChild(Application);
+    second->Show();
+    // The main window's focus lies in the new child, where the activation
+    // brings it back.
+    QWidget* focus = main->FrameWidget()->focusWidget();
+    EXPECT_TRUE(focus && second->FrameWidget()->isAncestorOf(focus));
+    main->FrameWidget()->activateWindow();
+    ProcessEvents();
+    ASSERT_TRUE(main->FrameWidget()->isActiveWindow());
+    EXPECT_EQ(main->ActiveMDIChild(), second);
+
+    Application->SetMainForm(before);
+    delete main;
+}
+
 TEST_F(FormTest, MdiChildrenOpenInsideTheArea)
 {
     class TfrmMain : public TForm {

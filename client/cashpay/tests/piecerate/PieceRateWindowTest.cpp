@@ -97,8 +97,11 @@ TEST_F(PieceRateWindowTest, ClassesAndOrdersAreKeptAndEveryOpenListReloaded)
         EXPECT_EQ(d.Caption, "增加工种");
         d.edtCPerson->Text = "C1";
         d.edtCName->Text = "装配";
+        karst::uitest::Focus(d.edtCName->InnerEdit());   // the name was typed last
         Click(d.btnOk);
         EXPECT_EQ(std::string(d.edtCName->Text), "");   // ready for the next one
+        // ... typed from its code at once.
+        EXPECT_EQ(d.ActiveControl, static_cast<TControl*>(d.edtCPerson->InnerEdit()));
         d.edtCPerson->Text = "C1";
         d.edtCName->Text = "包装";
         Click(d.btnOk);
@@ -127,7 +130,9 @@ TEST_F(PieceRateWindowTest, ClassesAndOrdersAreKeptAndEveryOpenListReloaded)
         d.btnOPrice->Text = "0.00";
         Click(d.btnOk);
         d.btnOPrice->Text = "0.35";
+        karst::uitest::Focus(d.btnOPrice->InnerEdit());
         Click(d.btnOk);
+        EXPECT_EQ(d.ActiveControl, static_cast<TControl*>(d.btnOPersonCode->InnerEdit()));
         d.btnOPersonCode->Text = "O2";
         d.btnOName->Text = "拧螺丝";
         d.btnOPrice->Text = "0.5";
