@@ -1,0 +1,186 @@
+// The fixed-asset windows as an operator drives them from the keyboard:
+// Tab walks the card row by row, Enter in a picker edit picks and moves on,
+// a change or an impairment starts at its own field, and a report's
+// condition line names the period it shows.
+#include "AssetFixture.h"
+
+#include "KarstVibGrid.h"
+#include "MasterDataOpeners.h"
+#include "uCapitalConbox.h"
+#include "uCapitalList.h"
+#include "uCapitalQuery.h"
+#include "uInputCapital.h"
+#include "uInterface.h"
+#include "uSelectBaseDlg.h"
+
+#include <map>
+
+using karst::uitest::Click;
+
+namespace {
+
+class AssetKeyboardTest : public assettest::AssetTest {
+protected:
+    // The real picker answers Enter in a picker edit.
+    void PrepareClient() override
+    {
+        AssetTest::PrepareClient();
+        RegisterMasterDataOpeners();
+    }
+    TfrmCapitalList* OpenAssetList(char kind)
+    {
+        const std::map<char, const char*> names = {{'A', "固定资产增加"}, {'B', "固定资产变更"}, {'J', "固定资产减值准备"}};
+        OpenFunctionByCaption(0, 0, names.at(kind));
+        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<TfrmCapitalList*>(Main->MDIChildren(i)); f && f->Kind == kind)
+                return f;
+        return nullptr;
+    }
+    // The picker's row whose name is `name`, chosen with its 选中 button.
+    void PickInPicker(const std::string& name)
+    {
+        Modal.ExpectForm("TfrmSelectBase", [name](TForm& form) {
+            auto& p = dynamic_cast<TfrmSelectBase&>(form);
+            int row = -1;
+            for (int r = 1; r < p.GrdMain->RowCount; ++r)
+                if (Trim(p.GrdMain->GetCellByName("FullName", r)) == name)
+                    row = r;
+            ASSERT_GT(row, 0) << name;
+            // The picker is the active window while the operator chooses.
+            karst::uitest::Focus(p.GrdMain);
+            p.SetRow(row);
+            Click(p.btnSelect);
+        });
+    }
+    // The card's control that holds the focus (a labelled edit takes it in
+    // its inner edit, named after it).
+    static std::string FocusedName(TForm& form)
+    {
+        TControl* c = form.ActiveControl;
+        if (!c)
+            return "(none)";
+        std::string name = c->Name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, "Edit") == 0)
+            name.resize(name.size() - 4);
+        return name;
+    }
+};
+
+TEST_F(AssetKeyboardTest, TabWalksTheCardRowByRowAndEnterInAPickerMovesOn)
+{
+    TfrmCapitalList* list = OpenAssetList('A');
+    ASSERT_NE(list, nullptr);
+    Modal.ExpectForm("TfrmInputCapital", [this](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        // Tab from the first field: every field of the card in its row,
+        // the method list after 预计净残值 and 记提折旧 after 领用人
+        // (减值准备 is closed to an addition, 工作量单位 hidden).
+        const std::vector<std::string> expected = {
+            "edtPerSonCode", "edtFullName", "edtFixType", "edtStand",      "edtDid",         "edtAddDec",
+            "edtState",      "edtOrgAmount", "AddUpAmount", "edtNetValue",  "edtPlace",       "edtDate",
+            "edtPreRate",    "edtPreValue", "cobDisKind",  "edtPreMonth",  "edtEverMonth",   "edtMonthRate",
+            "edtMonthAmount", "edtBid",      "edtEid",      "chkIsList"};
+        karst::uitest::Focus(c.edtPerSonCode);
+        std::vector<std::string> seen = {FocusedName(form)};
+        for (std::size_t i = 1; i < expected.size(); ++i) {
+            karst::uitest::PressKey(form.ActiveControl, VK_TAB);
+            seen.push_back(FocusedName(form));
+        }
+        EXPECT_EQ(seen, expected);
+
+        // Enter in 固定资产类别 opens its picker; the category taken, the
+        // card goes on at 规格型号 (it used to land on the page tabs, so
+        // the next keys typed went nowhere or into 固定资产编号).
+        struct PickCase {
+            TSLabelBtnEdit* edit;
+            const char* picked;
+            const char* id;
+            TControl* next;
+        } cases[] = {{c.edtFixType, "机器设备", "2", c.edtStand},
+                     {c.edtState, "使用中", "13", c.edtOrgAmount},
+                     {c.edtDid, "财务部", "00002", c.edtAddDec}};
+        for (const PickCase& k : cases) {
+            SCOPED_TRACE(k.picked);
+            karst::uitest::Focus(k.edit);
+            PickInPicker(k.picked);
+            karst::uitest::PressKey(form.ActiveControl, VK_RETURN);
+            Modal.Verify();
+            EXPECT_EQ(std::string(k.edit->Text), k.picked);
+            EXPECT_EQ(Trim(std::string(k.edit->Typeid)), k.id);
+            EXPECT_EQ(FocusedName(form), std::string(k.next->Name));
+        }
+        form.ModalResult = mrCancel;
+    });
+    Click(list->btnAdd);
+    Modal.Verify();
+}
+
+TEST_F(AssetKeyboardTest, ImpairmentAndChangeStartAtTheirOwnField)
+{
+    const long long gd1 = CardId("GD001");
+    const double ori = Card(gd1, "OriAmount");
+    TfrmCapitalList* j = OpenAssetList('J');
+    ASSERT_NE(j, nullptr);
+    j->GrdMain->Row = j->GrdMain->FindRow("PerSoncode", "GD001");
+    Modal.ExpectForm("TfrmInputCapital", [this](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        // The operator types the new impairment at once.
+        ASSERT_EQ(FocusedName(form), "edtLessFix");
+        TControl* typed = form.ActiveControl;
+        karst::uitest::Focus(typed);   // the dialog is the active window
+        karst::uitest::TypeText(typed, "800");
+        karst::uitest::PressKey(typed, VK_TAB);
+        // Net value and the month follow: (60000 - 14000 - 800) / (72 - 26).
+        EXPECT_EQ(Trim(std::string(c.edtNetValue->Text)), "45200");
+        EXPECT_EQ(Trim(std::string(c.edtMonthAmount->Text)), "982.61");
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(j->btnChange);
+    Modal.Verify();
+    EXPECT_NEAR(Card(gd1, "ReduceAmount"), 800, 1e-9);
+    const long long bil = Scalar("select BilId from d_GD_Change where Kind = 'J' and Cid = " + std::to_string(gd1)).toInt64();
+    EXPECT_EQ(VoucherLines(bil), (std::vector<std::string>{"0000100013:0.00:800.00", "0000400009:800.00:0.00"}));
+    ExpectBooksHold("impairment typed at its field");
+
+    TfrmCapitalList* b = OpenAssetList('B');
+    ASSERT_NE(b, nullptr);
+    b->GrdMain->Row = b->GrdMain->FindRow("PerSoncode", "GD001");
+    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+        EXPECT_EQ(FocusedName(form), "edtState");
+        form.ModalResult = mrCancel;
+    });
+    Click(b->btnChange);
+    Modal.Verify();
+    EXPECT_NEAR(Card(gd1, "OriAmount"), ori, 1e-9);
+}
+
+TEST_F(AssetKeyboardTest, ConditionLineNamesThePeriodQueried)
+{
+    // The period list of the box: 本月, 01 .. 12.
+    struct Case {
+        int index;
+        const char* line;
+    } cases[] = {{1, "会计期间:1  "}, {0, "会计期间:3  "}, {2, "会计期间:2  "}};
+    Modal.ExpectForm("TfrmCapitalConbox", [](TForm& f) { Click(dynamic_cast<TfrmCapitalConbox&>(f).btnOk); });
+    OpenFunctionByCaption(0, 0, "固定资产折旧表");
+    auto* q = Child<TfrmCapitalQuery>();
+    ASSERT_NE(q, nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.index);
+        Modal.ExpectForm("TfrmCapitalConbox", [&k](TForm& f) {
+            auto& box = dynamic_cast<TfrmCapitalConbox&>(f);
+            karst::uitest::SelectItem(box.cobPeriod, k.index);
+            Click(box.btnOk);
+        });
+        Click(q->btnCondition);
+        Modal.Verify();
+        EXPECT_EQ(std::string(q->edtCondition->Text), k.line);
+        // The table holds the period asked: a run row of period 2 only
+        // when period 2 or later is queried.
+        const int periodTwo = q->GrdMain->FindRow("Period", "2");
+        EXPECT_EQ(periodTwo > 0, k.index == 0 || k.index >= 2);
+    }
+}
+
+} // namespace
