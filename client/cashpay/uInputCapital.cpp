@@ -155,6 +155,15 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
     };
     edtEverMonth->OnExit = [this](TObject*) { RecalcDepreciation(); };
     cobDisKind->OnChange = [this](TObject*) { MethodChanged(); };
+    // Enter goes on to the life, the field after the method, as it does
+    // from every edit of the card (the list is not an edit of the
+    // framework's, which moves on by itself).
+    cobDisKind->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key == VK_RETURN && edtPreMonth->Enabled) {
+            edtPreMonth->SetFocus();
+            key = 0;
+        }
+    };
 
     grdRelate = new TVibGridsM(this);
     grdRelate->Name = "grdRelate";

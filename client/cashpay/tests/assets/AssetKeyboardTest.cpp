@@ -87,6 +87,16 @@ TEST_F(AssetKeyboardTest, TabWalksTheCardRowByRowAndEnterInAPickerMovesOn)
             seen.push_back(FocusedName(form));
         }
         EXPECT_EQ(seen, expected);
+        // Enter walks on the same way, through the method list too (it used
+        // to stay there, and the life typed next went into the method).
+        const std::pair<TControl*, const char*> enters[] = {
+            {c.edtPreValue, "cobDisKind"}, {c.cobDisKind, "edtPreMonth"}, {c.edtMonthAmount, "edtBid"}};
+        for (auto [from, to] : enters) {
+            karst::uitest::Focus(from);
+            karst::uitest::PressKey(form.ActiveControl, VK_RETURN);
+            EXPECT_EQ(FocusedName(form), to) << from->Name;
+        }
+        EXPECT_EQ(c.cobDisKind->Text, "平均年限法");
 
         // Enter in 固定资产类别 opens its picker; the category taken, the
         // card goes on at 规格型号 (it used to land on the page tabs, so
