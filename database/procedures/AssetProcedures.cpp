@@ -1301,23 +1301,36 @@ int queryTotal(ProcCall& c)
         " and not exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
         " and substr(x.Date, 1, 10) < (select substr(StartDate, 1, 10) from d_MonthProc where period = ?1))";
     const std::string yearDone = "ifnull((select sum(y.Amount) from d_GD_CapitalDisCount y where y.Cid = c.Id), 0)";
+    // The card keeps its latest original value and impairment; the list
+    // shows them as they stood at the end of the period asked (changes and
+    // impairments dated after it taken back) and, for the opening net
+    // value, at the start of the year.
+    const std::string periodEnd = "> (select substr(EndDate, 1, 10) from d_MonthProc where period = ?1)";
+    const std::string yearStart = ">= (select substr(StartDate, 1, 10) from d_MonthProc where period = 1)";
+    const auto changedAfter = [](const std::string& kinds, const std::string& when) {
+        return "ifnull((select sum(x.Amount) from d_GD_Change x where x.Cid = c.Id and x.Kind = " + kinds +
+               " and substr(x.Date, 1, 10) " + when + "), 0)";
+    };
     const std::vector<Variant> args{Variant(period), Variant(did)};
     switch (kind) {
     case 'L':
         c.setResult(s.query(
             "select PerSoncode, FullName, Stand, dFullName, AddDecName, StateName, DisKind, Date, OriAmount, IiniAmount,"
-            " AddUpAmount, Amount, LessFix, round(OriAmount - IiniAmount - LessFix, 2) as INetvalue,"
+            " AddUpAmount, Amount, LessFix, round(IOriAmount - IiniAmount - ILessFix, 2) as INetvalue,"
             " round(OriAmount - IiniAmount - AddUpAmount - LessFix, 2) as Netvalue, PreMonth, preValue,"
             " round(IiniAmount + AddUpAmount, 2) as Total, Evermonth, MonthRate, ID from ("
             "select c.PersonCode as PerSoncode, c.FullName as FullName, c.Standard as Stand,"
             " ifnull((select FullName from d_Department where Id = c.Did), '') as dFullName,"
             " ifnull((select FullName from d_GD_FixKind where ID = c.WayId), '') as AddDecName,"
             " ifnull((select FullName from d_GD_FixKind where ID = c.StateId), '') as StateName, c.DisKind as DisKind,"
-            " c.InDate as Date, c.OriAmount as OriAmount, round(c.AddupAmount - " + yearDone + ", 2) as IiniAmount,"
+            " c.InDate as Date, round(c.OriAmount - " + changedAfter("'B'", periodEnd) + ", 2) as OriAmount,"
+            " round(c.OriAmount - " + changedAfter("'B'", yearStart) + ", 2) as IOriAmount,"
+            " round(c.AddupAmount - " + yearDone + ", 2) as IiniAmount,"
             " ifnull((select round(sum(y.Amount), 2) from d_GD_CapitalDisCount y where y.Cid = c.Id and y.period <= ?1), 0)"
             " as AddUpAmount,"
             " ifnull((select y.Amount from d_GD_CapitalDisCount y where y.Cid = c.Id and y.period = ?1), 0) as Amount,"
-            " c.ReduceAmount as LessFix,"
+            " round(c.ReduceAmount - " + changedAfter("'J'", periodEnd) + ", 2) as LessFix,"
+            " round(c.ReduceAmount - " + changedAfter("'J'", yearStart) + ", 2) as ILessFix,"
             " case when c.DisKind = '工作量法' then c.WorkTotal else c.Life end as PreMonth, c.PreValue as preValue,"
             " case when c.DisKind = '工作量法' then c.WorkAddup else c.UsedMonths end as Evermonth,"
             " c.MonthRate as MonthRate, c.Id as ID" + cards + ") order by PerSoncode, ID",

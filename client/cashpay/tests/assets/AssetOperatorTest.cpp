@@ -1,9 +1,10 @@
-// The fixed-asset windows as an operator drives them from the keyboard:
-// Tab walks the card row by row, Enter in a picker edit picks and moves on,
-// a change or an impairment starts at its own field, and a report's
-// condition line names the period it shows.
+// The fixed-asset windows as an operator drives them: Tab walks the card
+// row by row, Enter in a picker edit picks and moves on, a change or an
+// impairment starts at its own field, and the asset list shows the figures
+// and the condition line of the period asked.
 #include "AssetFixture.h"
 
+#include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "MasterDataOpeners.h"
 #include "uCapitalConbox.h"
@@ -19,7 +20,7 @@ using karst::uitest::Click;
 
 namespace {
 
-class AssetKeyboardTest : public assettest::AssetTest {
+class AssetOperatorTest : public assettest::AssetTest {
 protected:
     // The real picker answers Enter in a picker edit.
     void PrepareClient() override
@@ -66,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(AssetKeyboardTest, TabWalksTheCardRowByRowAndEnterInAPickerMovesOn)
+TEST_F(AssetOperatorTest, TabWalksTheCardRowByRowAndEnterInAPickerMovesOn)
 {
     TfrmCapitalList* list = OpenAssetList('A');
     ASSERT_NE(list, nullptr);
@@ -125,7 +126,7 @@ TEST_F(AssetKeyboardTest, TabWalksTheCardRowByRowAndEnterInAPickerMovesOn)
     Modal.Verify();
 }
 
-TEST_F(AssetKeyboardTest, ImpairmentAndChangeStartAtTheirOwnField)
+TEST_F(AssetOperatorTest, ImpairmentAndChangeStartAtTheirOwnField)
 {
     const long long gd1 = CardId("GD001");
     const double ori = Card(gd1, "OriAmount");
@@ -165,7 +166,7 @@ TEST_F(AssetKeyboardTest, ImpairmentAndChangeStartAtTheirOwnField)
     EXPECT_NEAR(Card(gd1, "OriAmount"), ori, 1e-9);
 }
 
-TEST_F(AssetKeyboardTest, ConditionLineNamesThePeriodQueried)
+TEST_F(AssetOperatorTest, ConditionLineNamesThePeriodQueried)
 {
     // The period list of the box: 本月, 01 .. 12.
     struct Case {
@@ -190,6 +191,66 @@ TEST_F(AssetKeyboardTest, ConditionLineNamesThePeriodQueried)
         // when period 2 or later is queried.
         const int periodTwo = q->GrdMain->FindRow("Period", "2");
         EXPECT_EQ(periodTwo > 0, k.index == 0 || k.index >= 2);
+    }
+}
+
+TEST_F(AssetOperatorTest, AssetListShowsTheValuesOfThePeriodAsked)
+{
+    // GD001 of the demo: 60000 at the start of the year with 12000
+    // depreciated before it, 1000 a month in January and February. In March
+    // it is written down by 800 and its original value raised to 66000.
+    const long long gd1 = CardId("GD001");
+    assettest::CardInput c;
+    const auto card = Query("select Did, Eid, StateId, RemainRate, PreValue, DisKind, Life, BId from d_GD_Captial where Id = " +
+                            std::to_string(gd1));
+    ASSERT_EQ(card.rows.size(), 1u);
+    const auto& v = card.rows[0];
+    c.did = Trim(v[0].toString());
+    c.eid = Trim(v[1].toString());
+    c.state = v[2].toInt64();
+    c.rate = v[3].toDouble();
+    c.preValue = v[4].toDouble();
+    c.method = Trim(v[5].toString());
+    c.life = v[6].toDouble();
+    c.bid = Trim(v[7].toString());
+    c.ori = 60000;
+    ASSERT_EQ(Change('J', gd1, c, 800).rc, 0);
+    c.ori = 66000;
+    ASSERT_EQ(Change('B', gd1, c, 800).rc, 0);
+    ExpectBooksHold("impairment and change");
+
+    struct Case {
+        int index;   // in the box's period list: 0 本月 (March), else the month
+        double ori, lessFix, openingNet, net, year;
+    } cases[] = {
+        // The opening net value is the start of the year's: 60000 - 12000.
+        {0, 66000, 800, 48000, 66000 - 12000 - 2000 - 800, 2000},
+        {1, 60000, 0, 48000, 60000 - 12000 - 1000, 1000},
+        {2, 60000, 0, 48000, 60000 - 12000 - 2000, 2000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.index);
+        Modal.ExpectForm("TfrmCapitalConbox", [&k](TForm& f) {
+            auto& box = dynamic_cast<TfrmCapitalConbox&>(f);
+            karst::uitest::SelectItem(box.cobPeriod, k.index);
+            Click(box.btnOk);
+        });
+        OpenFunctionByCaption(0, 0, "固定资产清单");
+        Modal.Verify();
+        auto* q = Child<TfrmCapitalQuery>();
+        ASSERT_NE(q, nullptr);
+        const int row = q->GrdMain->FindRow("PerSoncode", "GD001");
+        ASSERT_GT(row, 0);
+        const auto cell = [&](const char* field) { return StrToAmount(Trim(q->GrdMain->GetCellByName(field, row))); };
+        EXPECT_NEAR(cell("OriAmount"), k.ori, 0.001);
+        EXPECT_NEAR(cell("LessFix"), k.lessFix, 0.001);
+        EXPECT_NEAR(cell("IiniAmount"), 12000, 0.001);
+        EXPECT_NEAR(cell("AddUpAmount"), k.year, 0.001);
+        EXPECT_NEAR(cell("INetvalue"), k.openingNet, 0.001);
+        EXPECT_NEAR(cell("Netvalue"), k.net, 0.001);
+        // Net value = original - accumulated - impairment, as shown.
+        EXPECT_NEAR(cell("Netvalue"), cell("OriAmount") - cell("Total") - cell("LessFix"), 0.001);
+        delete q;
     }
 }
 
