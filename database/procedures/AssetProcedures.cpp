@@ -1344,7 +1344,8 @@ int queryTotal(ProcCall& c)
             "select c.Id, c.PersonCode, c.FullName, c.InDate,"
             " case when c.DisKind = '工作量法' then c.WorkTotal else c.Life end,"
             " case when c.DisKind = '工作量法' then c.WorkAddup else c.UsedMonths end,"
-            " c.OriAmount, round(c.AddupAmount - " + yearDone + ", 2)" + cards + " order by c.PersonCode, c.Id",
+            " round(c.OriAmount - " + changedAfter("'B'", periodEnd) + ", 2), round(c.AddupAmount - " + yearDone + ", 2)" +
+                cards + " order by c.PersonCode, c.Id",
             args);
         const ResultSet runs = s.query("select Cid, period, Amount, Rate from d_GD_CapitalDisCount where period <= ?"
                                        " order by Cid, period",

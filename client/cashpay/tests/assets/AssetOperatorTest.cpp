@@ -252,6 +252,19 @@ TEST_F(AssetOperatorTest, AssetListShowsTheValuesOfThePeriodAsked)
         EXPECT_NEAR(cell("Netvalue"), cell("OriAmount") - cell("Total") - cell("LessFix"), 0.001);
         delete q;
     }
+    // The depreciation table of February shows February's original value.
+    Modal.ExpectForm("TfrmCapitalConbox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmCapitalConbox&>(f);
+        karst::uitest::SelectItem(box.cobPeriod, 2);
+        Click(box.btnOk);
+    });
+    OpenFunctionByCaption(0, 0, "固定资产折旧表");
+    Modal.Verify();
+    auto* d = Child<TfrmCapitalQuery>();
+    ASSERT_NE(d, nullptr);
+    const int head = d->GrdMain->FindRow("PerSoncode", "GD001");
+    ASSERT_GT(head, 0);
+    EXPECT_NEAR(StrToAmount(Trim(d->GrdMain->GetCellByName("OriAmount", head))), 60000, 0.001);
 }
 
 } // namespace
