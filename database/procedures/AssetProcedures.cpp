@@ -516,10 +516,14 @@ int addCapital(ProcCall& c)
         if (!s.scalar("select 1 from d_GD_Change where Cid = ?", {Variant(id)}).isEmptyOrNull() ||
             !s.scalar("select 1 from d_GD_CapitalDisCount where Cid = ?", {Variant(id)}).isEmptyOrNull())
             return assetRefuse(c, -4, assetModifyMessage(-4));
-        assetRemoveVoucher(s, card.bilId);
-        s.exec("delete from d_GD_FixRelate where Cid = ?", {Variant(id)});
-        s.exec("delete from d_GD_Work where Cid = ?", {Variant(id)});
-        s.exec("delete from d_GD_Captial where Id = ?", {Variant(id)});
+        // The card, its lines, its work and its voucher go together.
+        assetAtomically(s, [&]() -> int {
+            assetRemoveVoucher(s, card.bilId);
+            s.exec("delete from d_GD_FixRelate where Cid = ?", {Variant(id)});
+            s.exec("delete from d_GD_Work where Cid = ?", {Variant(id)});
+            s.exec("delete from d_GD_Captial where Id = ?", {Variant(id)});
+            return 0;
+        });
         c.set("@Msg", Variant(std::string()));
         return 0;
     }
@@ -548,6 +552,10 @@ int addCapital(ProcCall& c)
         return assetRefuse(c, -11, "不能没有固定资产名称！");
     if (code.empty())
         return assetRefuse(c, -11, "不能没有固定资产编号！");
+    // An opening card books no voucher whose store would check the date: a
+    // day that is not one would keep the card out of every report.
+    if (!procCalendarDate(date))
+        return assetRefuse(c, -11, "输入日期错误！");
     if (method.empty())
         return assetRefuse(c, -11, "折旧方法不能为空,请选择折旧方法！");
     if (bid.empty())

@@ -15,6 +15,7 @@
 #include "uSelectBaseDlg.h"
 
 #include <map>
+#include <tuple>
 
 using karst::uitest::Click;
 
@@ -192,6 +193,57 @@ TEST_F(AssetOperatorTest, ConditionLineNamesThePeriodQueried)
         const int periodTwo = q->GrdMain->FindRow("Period", "2");
         EXPECT_EQ(periodTwo > 0, k.index == 0 || k.index >= 2);
     }
+}
+
+TEST_F(AssetOperatorTest, OpeningCardWithADayThatDoesNotExistIsRefused)
+{
+    // Before the books start a card is an opening asset: no voucher, whose
+    // store would have checked its date.
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    const auto cards = [this] { return Num("select count(*) from d_GD_Captial"); };
+    const double before = cards();
+    TfrmCapitalList* list = OpenAssetList('A');
+    ASSERT_NE(list, nullptr);
+    Modal.ExpectForm("TfrmInputCapital", [&](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        const std::pair<TSLabelBtnEdit*, const char*> typed[] = {
+            {c.edtPerSonCode, "GD601"}, {c.edtFullName, "叉车"}, {c.edtOrgAmount, "36000"}, {c.AddUpAmount, "6000"},
+            {c.edtPreMonth, "60"},      {c.edtEverMonth, "10"}};
+        for (auto [edit, text] : typed) {
+            karst::uitest::Focus(edit);
+            karst::uitest::TypeText(form.ActiveControl, text);
+            karst::uitest::PressKey(form.ActiveControl, VK_TAB);
+        }
+        for (auto [edit, text, id] : {std::tuple{c.edtFixType, "运输设备", "3"}, {c.edtDid, "销售部", "00004"},
+                                      {c.edtAddDec, "购入", "5"}, {c.edtState, "使用中", "13"},
+                                      {c.edtBid, "管理费用", "0000400007"}}) {
+            edit->Text = text;
+            edit->Typeid = id;
+        }
+        // (36000 - 6000) / (60 - 10)
+        EXPECT_EQ(Trim(std::string(c.edtMonthAmount->Text)), "600");
+        const auto typeDate = [&](const char* text) {
+            c.edtDate->Text = "";
+            karst::uitest::Focus(c.edtDate);
+            karst::uitest::TypeText(form.ActiveControl, text);
+            EXPECT_EQ(std::string(c.edtDate->Text), text);
+        };
+        typeDate("2025-12-32");
+        ExpectMsg("输入日期错误！");
+        Click(c.btnOk);
+        EXPECT_EQ(cards(), before);
+        typeDate("2025-12-31");
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(list->btnAdd);
+    Modal.Verify();
+    EXPECT_EQ(cards(), before + 1);
+    const long long id = CardId("GD601");
+    EXPECT_EQ(Scalar("select substr(InDate, 1, 10) from d_GD_Captial where Id = " + std::to_string(id)).toString(),
+              "2025-12-31");
+    EXPECT_EQ(Card(id, "BilId"), 0);
+    EXPECT_NEAR(Card(id, "MonthAmount"), 600, 1e-9);
 }
 
 TEST_F(AssetOperatorTest, AssetListShowsTheValuesOfThePeriodAsked)
