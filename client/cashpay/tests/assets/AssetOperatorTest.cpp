@@ -158,12 +158,18 @@ TEST_F(AssetOperatorTest, ImpairmentAndChangeStartAtTheirOwnField)
     TfrmCapitalList* b = OpenAssetList('B');
     ASSERT_NE(b, nullptr);
     b->GrdMain->Row = b->GrdMain->FindRow("PerSoncode", "GD001");
-    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
-        EXPECT_EQ(FocusedName(form), "edtState");
-        form.ModalResult = mrCancel;
-    });
-    Click(b->btnChange);
-    Modal.Verify();
+    // 变更 and 修改 of the changes list both open the change card.
+    for (TKarstTButton* button : {b->btnChange, b->btnEdit}) {
+        SCOPED_TRACE(std::string(button->Caption));
+        ASSERT_TRUE(button->Visible);
+        Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+            EXPECT_EQ(dynamic_cast<TfrmInputCapital&>(form).Title, "固定资产变更");
+            EXPECT_EQ(FocusedName(form), "edtState");
+            form.ModalResult = mrCancel;
+        });
+        Click(button);
+        Modal.Verify();
+    }
     EXPECT_NEAR(Card(gd1, "OriAmount"), ori, 1e-9);
 }
 
