@@ -1393,7 +1393,7 @@ int queryTotal(ProcCall& c)
     }
     case 'W':
         c.setResult(s.query(
-            "select c.Id as ID, c.PersonCode as PerSonCode, c.FullName as FullName,"
+            "select c.Id as ID, c.PersonCode as PerSonCode, c.FullName as FullName, c.WorkTotal as PreMonth,"
             " round(c.WorkAddup - ifnull((select sum(y.Work) from d_GD_CapitalDisCount y where y.Cid = c.Id), 0), 4) as INum,"
             " ifnull(w.period, 0) as Period, ifnull(w.Work, 0) as Num" + cards.substr(0, cards.find(" where")) +
             " left join d_GD_Work w on w.Cid = c.Id and w.period <= ?1" + cards.substr(cards.find(" where")) +

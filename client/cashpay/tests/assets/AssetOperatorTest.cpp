@@ -6,13 +6,17 @@
 
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
 #include "MasterDataOpeners.h"
 #include "uCapitalConbox.h"
 #include "uCapitalList.h"
 #include "uCapitalQuery.h"
 #include "uInputCapital.h"
+#include "uInuptWork.h"
 #include "uInterface.h"
 #include "uSelectBaseDlg.h"
+
+#include "testing/GridTyping.h"
 
 #include <map>
 #include <tuple>
@@ -250,6 +254,67 @@ TEST_F(AssetOperatorTest, OpeningCardWithADayThatDoesNotExistIsRefused)
               "2025-12-31");
     EXPECT_EQ(Card(id, "BilId"), 0);
     EXPECT_NEAR(Card(id, "MonthAmount"), 600, 1e-9);
+}
+
+TEST_F(AssetOperatorTest, WorkTypedRunAndReportedWithTheAssetsTotalWork)
+{
+    // A drilling rig of 12000 depreciated by its work: 8000 hours in all,
+    // 2000 of them before; entered in February, so March runs it.
+    assettest::CardInput c;
+    c.code = "GD701";
+    c.name = "钻机";
+    c.method = "工作量法";
+    c.life = 8000;
+    c.used = 2000;
+    ASSERT_EQ(SaveCard(c).rc, 0);
+    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where PersonCode = 'GD701'");
+    const long long id = CardId("GD701");
+
+    // The operator types this month's 120 hours and saves.
+    OpenFunctionByCaption(0, 0, "工作量录入");
+    auto* w = Child<TfrmInuptWork>();
+    ASSERT_NE(w, nullptr);
+    const int wr = w->GrdMain->FindRow("PerSoncode", "GD701");
+    ASSERT_GT(wr, 0);
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, w->GrdMain->Columns->ColumnIndex("Num"), wr, "120"));
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+
+    // Marked in the run's list and depreciated: 12000 / (8000 - 2000) * 120.
+    OpenFunctionByCaption(0, 0, "计提折旧");
+    TfrmCapitalList* run = nullptr;
+    for (int i = Main->MDIChildCount() - 1; i >= 0 && !run; --i)
+        if (auto* f = dynamic_cast<TfrmCapitalList*>(Main->MDIChildren(i)); f && f->Kind == 'Z')
+            run = f;
+    ASSERT_NE(run, nullptr);
+    const int rr = run->GrdMain->FindRow("PerSoncode", "GD701");
+    ASSERT_GT(rr, 0);
+    EXPECT_NEAR(StrToAmount(Trim(run->GrdMain->GetCellByName("MonthAmount", rr))), 240, 0.001);
+    run->GrdMain->Row = rr;
+    run->GridDblClick();
+    ExpectMsg("折旧成功");
+    Click(run->btnDepreciate);
+    EXPECT_NEAR(Card(id, "AddupAmount"), 240, 1e-9);
+    ExpectBooksHold("work run through the windows");
+
+    // The work report of March: the rig's total work, the work before the
+    // year, March's hours with the running total, the year's subtotal.
+    Modal.ExpectForm("TfrmCapitalConbox", [](TForm& f) { Click(dynamic_cast<TfrmCapitalConbox&>(f).btnOk); });
+    OpenFunctionByCaption(0, 0, "累计工作量查询");
+    Modal.Verify();
+    auto* q = Child<TfrmCapitalQuery>();
+    ASSERT_NE(q, nullptr);
+    const int head = q->GrdMain->FindRow("PerSoncode", "GD701");
+    ASSERT_GT(head, 0);
+    const auto cell = [q](const char* field, int row) { return StrToFloatDef(Trim(q->GrdMain->GetCellByName(field, row)), -1); };
+    EXPECT_EQ(cell("PreMonth", head), 8000);
+    EXPECT_EQ(Trim(q->GrdMain->GetCellByName("Period", head)), "期初");
+    EXPECT_EQ(cell("Num", head), 2000);
+    EXPECT_EQ(cell("Period", head + 1), 3);
+    EXPECT_EQ(cell("Num", head + 1), 120);
+    EXPECT_EQ(cell("NumTotal", head + 1), 2120);
+    EXPECT_EQ(Trim(q->GrdMain->GetCellByName("FullName", head + 2)), "小计");
+    EXPECT_EQ(cell("Num", head + 2), 120);
 }
 
 TEST_F(AssetOperatorTest, AssetListShowsTheValuesOfThePeriodAsked)
