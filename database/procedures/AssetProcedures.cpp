@@ -1315,6 +1315,12 @@ int queryTotal(ProcCall& c)
     // value, at the start of the year.
     const std::string periodEnd = "> (select substr(EndDate, 1, 10) from d_MonthProc where period = ?1)";
     const std::string yearStart = ">= (select substr(StartDate, 1, 10) from d_MonthProc where period = 1)";
+    // The months (the work) depreciated by the end of the period asked:
+    // the runs of later periods of the year taken back.
+    const std::string usedByPeriodEnd =
+        "case when c.DisKind = '工作量法' then round(c.WorkAddup - ifnull((select sum(y.Work) from d_GD_CapitalDisCount y"
+        " where y.Cid = c.Id and y.period > ?1), 0), 4) else c.UsedMonths - (select count(*) from d_GD_CapitalDisCount y"
+        " where y.Cid = c.Id and y.period > ?1) end";
     const auto changedAfter = [](const std::string& kinds, const std::string& when) {
         return "ifnull((select sum(x.Amount) from d_GD_Change x where x.Cid = c.Id and x.Kind = " + kinds +
                " and substr(x.Date, 1, 10) " + when + "), 0)";
@@ -1340,7 +1346,7 @@ int queryTotal(ProcCall& c)
             " round(c.ReduceAmount - " + changedAfter("'J'", periodEnd) + ", 2) as LessFix,"
             " round(c.ReduceAmount - " + changedAfter("'J'", yearStart) + ", 2) as ILessFix,"
             " case when c.DisKind = '工作量法' then c.WorkTotal else c.Life end as PreMonth, c.PreValue as preValue,"
-            " case when c.DisKind = '工作量法' then c.WorkAddup else c.UsedMonths end as Evermonth,"
+            " " + usedByPeriodEnd + " as Evermonth,"
             " c.MonthRate as MonthRate, c.Id as ID" + cards + ") order by PerSoncode, ID",
             args));
         return 0;
@@ -1351,7 +1357,7 @@ int queryTotal(ProcCall& c)
         const ResultSet head = s.query(
             "select c.Id, c.PersonCode, c.FullName, c.InDate,"
             " case when c.DisKind = '工作量法' then c.WorkTotal else c.Life end,"
-            " case when c.DisKind = '工作量法' then c.WorkAddup else c.UsedMonths end,"
+            " " + usedByPeriodEnd + ","
             " round(c.OriAmount - " + changedAfter("'B'", periodEnd) + ", 2), round(c.AddupAmount - " + yearDone + ", 2)" +
                 cards + " order by c.PersonCode, c.Id",
             args);

@@ -342,14 +342,15 @@ TEST_F(AssetOperatorTest, AssetListShowsTheValuesOfThePeriodAsked)
     ASSERT_EQ(Change('B', gd1, c, 800).rc, 0);
     ExpectBooksHold("impairment and change");
 
+    // 24 months were depreciated before the year, one more each month.
     struct Case {
         int index;   // in the box's period list: 0 本月 (March), else the month
-        double ori, lessFix, openingNet, net, year;
+        double ori, lessFix, openingNet, net, year, used;
     } cases[] = {
         // The opening net value is the start of the year's: 60000 - 12000.
-        {0, 66000, 800, 48000, 66000 - 12000 - 2000 - 800, 2000},
-        {1, 60000, 0, 48000, 60000 - 12000 - 1000, 1000},
-        {2, 60000, 0, 48000, 60000 - 12000 - 2000, 2000},
+        {0, 66000, 800, 48000, 66000 - 12000 - 2000 - 800, 2000, 26},
+        {1, 60000, 0, 48000, 60000 - 12000 - 1000, 1000, 25},
+        {2, 60000, 0, 48000, 60000 - 12000 - 2000, 2000, 26},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.index);
@@ -371,14 +372,16 @@ TEST_F(AssetOperatorTest, AssetListShowsTheValuesOfThePeriodAsked)
         EXPECT_NEAR(cell("AddUpAmount"), k.year, 0.001);
         EXPECT_NEAR(cell("INetvalue"), k.openingNet, 0.001);
         EXPECT_NEAR(cell("Netvalue"), k.net, 0.001);
+        EXPECT_NEAR(cell("Evermonth"), k.used, 0.001);
         // Net value = original - accumulated - impairment, as shown.
         EXPECT_NEAR(cell("Netvalue"), cell("OriAmount") - cell("Total") - cell("LessFix"), 0.001);
         delete q;
     }
-    // The depreciation table of February shows February's original value.
+    // The depreciation table of January shows January's original value
+    // and months.
     Modal.ExpectForm("TfrmCapitalConbox", [](TForm& f) {
         auto& box = dynamic_cast<TfrmCapitalConbox&>(f);
-        karst::uitest::SelectItem(box.cobPeriod, 2);
+        karst::uitest::SelectItem(box.cobPeriod, 1);
         Click(box.btnOk);
     });
     OpenFunctionByCaption(0, 0, "固定资产折旧表");
@@ -388,6 +391,7 @@ TEST_F(AssetOperatorTest, AssetListShowsTheValuesOfThePeriodAsked)
     const int head = d->GrdMain->FindRow("PerSoncode", "GD001");
     ASSERT_GT(head, 0);
     EXPECT_NEAR(StrToAmount(Trim(d->GrdMain->GetCellByName("OriAmount", head))), 60000, 0.001);
+    EXPECT_NEAR(StrToAmount(Trim(d->GrdMain->GetCellByName("Evermonth", head))), 25, 0.001);
 }
 
 } // namespace
