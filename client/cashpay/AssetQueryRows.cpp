@@ -199,6 +199,8 @@ void FillWorkTable(TClientDataSet* rows, TVibGrid* grid)
         }
         queryCell(grid, "PerSoncode", n, f.Text("PerSoncode"));
         queryCell(grid, "FullName", n, f.Text("FullName"));
+        // The asset's total work fills its 工作总量 column.
+        queryCell(grid, "PreMonth", n, f.Text("PreMonth"));
         queryCell(grid, "Period", n, "期初");
         queryCell(grid, "Num", n, f.Text("INum"));
         running += num + f.Num("INum");

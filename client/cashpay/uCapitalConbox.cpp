@@ -60,7 +60,11 @@ void TfrmCapitalConbox::Accept()
     Conditions->SetParamText(10, Trim(std::string(edtDid->Text)));
     Conditions->SetParamValue(10, Trim(std::string(edtDid->Text)).empty() ? std::string() : Trim(std::string(edtDid->Typeid)));
     const int index = cobPeriod->ItemIndex;
-    Conditions->SetParamValue(14, std::to_string(index > 0 ? index : CurrentPeriod));
+    const std::string period = std::to_string(index > 0 ? index : CurrentPeriod);
+    Conditions->SetParamValue(14, period);
+    // The condition line names the period queried, not the one the report
+    // was opened with.
+    Conditions->SetParamText(14, period);
 }
 
 bool ShowCapitalCondition(TParamsList* list)

@@ -174,7 +174,12 @@ void TfrmCapitalList::btnEditClick()
         ok = OpenInputCapital(id, BooksOpened ? 'R' : 'I');
     else if (Kind == 'D')
         ok = OpenCapitalDec(id, 'D');
-    else
+    else if (Kind == 'B') {
+        // The changes list shows 修改 too: changing an asset there is its
+        // change, with the same check of the period.
+        btnChangeClick();
+        return;
+    } else
         return;
     if (ok)
         LoadList();

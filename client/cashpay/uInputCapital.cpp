@@ -63,6 +63,9 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
     tsRelate->PageControl = PageControl;
     tsRelate->Caption = "附属设备";
 
+    // The fields are created in the order Tab and Enter visit them: row by
+    // row, left column first (the method list and 记提折旧 take the right
+    // column of their rows).
     edtPerSonCode = field("edtPerSonCode", "固定资产编号", 0, 0, 50);
     edtFullName = field("edtFullName", "固定资产名称", 1, 0, 50);
     edtFixType = field("edtFixType", "固定资产类别", 0, 1);
@@ -78,6 +81,13 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
     edtDate = field("edtDate", "入账日期", 0, 6);
     edtPreRate = field("edtPreRate", "预计净残值率", 1, 6);
     edtPreValue = field("edtPreValue", "预计净残值", 0, 7);
+    cobDisKind = new TSLabelComboBox(this);
+    cobDisKind->Name = "cobDisKind";
+    cobDisKind->Parent = tsCard;
+    cobDisKind->Caption = "折旧方法";
+    cobDisKind->SetBounds(410, 8 + 7 * 27, 190, 21);
+    for (const char* m : karst::assets::kDepreciationMethods)
+        cobDisKind->Items->Add(m);
     edtPreMonth = field("edtPreMonth", "预计使用月份:", 0, 8);
     edtEverMonth = field("edtEverMonth", "已计提月份:", 1, 8);
     edtWorkUnit = field("edtWorkUnit", "工作量单位", 0, 9, 20);
@@ -87,13 +97,6 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
     edtMonthAmount = field("edtMonthAmount", "月折旧额", 0, 10);
     edtBid = field("edtBid", "对应折旧科目", 1, 10);
     edtEid = field("edtEid", "领用人", 0, 11);
-    cobDisKind = new TSLabelComboBox(this);
-    cobDisKind->Name = "cobDisKind";
-    cobDisKind->Parent = tsCard;
-    cobDisKind->Caption = "折旧方法";
-    cobDisKind->SetBounds(410, 8 + 7 * 27, 190, 21);
-    for (const char* m : karst::assets::kDepreciationMethods)
-        cobDisKind->Items->Add(m);
     chkIsList = new TSCheckBox(this);
     chkIsList->Name = "chkIsList";
     chkIsList->Parent = tsCard;
@@ -152,6 +155,15 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
     };
     edtEverMonth->OnExit = [this](TObject*) { RecalcDepreciation(); };
     cobDisKind->OnChange = [this](TObject*) { MethodChanged(); };
+    // Enter goes on to the life, the field after the method, as it does
+    // from every edit of the card (the list is not an edit of the
+    // framework's, which moves on by itself).
+    cobDisKind->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key == VK_RETURN && edtPreMonth->Enabled) {
+            edtPreMonth->SetFocus();
+            key = 0;
+        }
+    };
 
     grdRelate = new TVibGridsM(this);
     grdRelate->Name = "grdRelate";
@@ -325,6 +337,14 @@ void TfrmInputCapital::SetupByKind()
     else
         options << goEditing;
     grdRelate->Options = options;
+}
+
+void TfrmInputCapital::FormShow(TObject* Sender)
+{
+    TfrmDialogParent::FormShow(Sender);
+    TControl* first = Kind == 'B' ? static_cast<TControl*>(edtState) : Kind == 'J' ? edtLessFix : nullptr;
+    if (first && first->Enabled && first->Visible)
+        first->SetFocus();
 }
 
 bool TfrmInputCapital::RecalcValues(char mode)

@@ -56,6 +56,8 @@ public:
     std::string EnteredOri, EnteredRate, EnteredValue;
 
     void SetupByKind();
+    // A change starts at 使用状况, an impairment at 减值准备.
+    void FormShow(TObject* Sender) override;
     void LoadCard();
     void DeclareAccessoryColumns();
     void LockAllFields();

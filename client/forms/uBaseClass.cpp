@@ -121,7 +121,13 @@ void TfrmBaseClass::FocusNextControl()
     // Qt's focus chain is the tab order; it skips widgets that take no
     // focus from the Tab key.
     QWidget* current = QApplication::focusWidget();
-    if (!current || !isAncestorOf(current)) current = this;
+    if (!current || !isAncestorOf(current)) {
+        // A picker opened by the same key (Enter in a picker edit) has just
+        // closed and this window is not active again yet: the control the
+        // key was pressed in is still this window's own focus.
+        QWidget* own = focusWidget();
+        current = own && isAncestorOf(own) ? own : this;
+    }
     QWidget* next = current->nextInFocusChain();
     while (next && next != current) {
         // Only within this window: an MDI child shares its top-level window

@@ -516,10 +516,14 @@ int addCapital(ProcCall& c)
         if (!s.scalar("select 1 from d_GD_Change where Cid = ?", {Variant(id)}).isEmptyOrNull() ||
             !s.scalar("select 1 from d_GD_CapitalDisCount where Cid = ?", {Variant(id)}).isEmptyOrNull())
             return assetRefuse(c, -4, assetModifyMessage(-4));
-        assetRemoveVoucher(s, card.bilId);
-        s.exec("delete from d_GD_FixRelate where Cid = ?", {Variant(id)});
-        s.exec("delete from d_GD_Work where Cid = ?", {Variant(id)});
-        s.exec("delete from d_GD_Captial where Id = ?", {Variant(id)});
+        // The card, its lines, its work and its voucher go together.
+        assetAtomically(s, [&]() -> int {
+            assetRemoveVoucher(s, card.bilId);
+            s.exec("delete from d_GD_FixRelate where Cid = ?", {Variant(id)});
+            s.exec("delete from d_GD_Work where Cid = ?", {Variant(id)});
+            s.exec("delete from d_GD_Captial where Id = ?", {Variant(id)});
+            return 0;
+        });
         c.set("@Msg", Variant(std::string()));
         return 0;
     }
@@ -548,6 +552,10 @@ int addCapital(ProcCall& c)
         return assetRefuse(c, -11, "不能没有固定资产名称！");
     if (code.empty())
         return assetRefuse(c, -11, "不能没有固定资产编号！");
+    // An opening card books no voucher whose store would check the date: a
+    // day that is not one would keep the card out of every report.
+    if (!procCalendarDate(date))
+        return assetRefuse(c, -11, "输入日期错误！");
     if (method.empty())
         return assetRefuse(c, -11, "折旧方法不能为空,请选择折旧方法！");
     if (bid.empty())
@@ -1301,25 +1309,44 @@ int queryTotal(ProcCall& c)
         " and not exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
         " and substr(x.Date, 1, 10) < (select substr(StartDate, 1, 10) from d_MonthProc where period = ?1))";
     const std::string yearDone = "ifnull((select sum(y.Amount) from d_GD_CapitalDisCount y where y.Cid = c.Id), 0)";
+    // The card keeps its latest original value and impairment; the list
+    // shows them as they stood at the end of the period asked (changes and
+    // impairments dated after it taken back) and, for the opening net
+    // value, at the start of the year.
+    const std::string periodEnd = "> (select substr(EndDate, 1, 10) from d_MonthProc where period = ?1)";
+    const std::string yearStart = ">= (select substr(StartDate, 1, 10) from d_MonthProc where period = 1)";
+    // The months (the work) depreciated by the end of the period asked:
+    // the runs of later periods of the year taken back.
+    const std::string usedByPeriodEnd =
+        "case when c.DisKind = '工作量法' then round(c.WorkAddup - ifnull((select sum(y.Work) from d_GD_CapitalDisCount y"
+        " where y.Cid = c.Id and y.period > ?1), 0), 4) else c.UsedMonths - (select count(*) from d_GD_CapitalDisCount y"
+        " where y.Cid = c.Id and y.period > ?1) end";
+    const auto changedAfter = [](const std::string& kinds, const std::string& when) {
+        return "ifnull((select sum(x.Amount) from d_GD_Change x where x.Cid = c.Id and x.Kind = " + kinds +
+               " and substr(x.Date, 1, 10) " + when + "), 0)";
+    };
     const std::vector<Variant> args{Variant(period), Variant(did)};
     switch (kind) {
     case 'L':
         c.setResult(s.query(
             "select PerSoncode, FullName, Stand, dFullName, AddDecName, StateName, DisKind, Date, OriAmount, IiniAmount,"
-            " AddUpAmount, Amount, LessFix, round(OriAmount - IiniAmount - LessFix, 2) as INetvalue,"
+            " AddUpAmount, Amount, LessFix, round(IOriAmount - IiniAmount - ILessFix, 2) as INetvalue,"
             " round(OriAmount - IiniAmount - AddUpAmount - LessFix, 2) as Netvalue, PreMonth, preValue,"
             " round(IiniAmount + AddUpAmount, 2) as Total, Evermonth, MonthRate, ID from ("
             "select c.PersonCode as PerSoncode, c.FullName as FullName, c.Standard as Stand,"
             " ifnull((select FullName from d_Department where Id = c.Did), '') as dFullName,"
             " ifnull((select FullName from d_GD_FixKind where ID = c.WayId), '') as AddDecName,"
             " ifnull((select FullName from d_GD_FixKind where ID = c.StateId), '') as StateName, c.DisKind as DisKind,"
-            " c.InDate as Date, c.OriAmount as OriAmount, round(c.AddupAmount - " + yearDone + ", 2) as IiniAmount,"
+            " c.InDate as Date, round(c.OriAmount - " + changedAfter("'B'", periodEnd) + ", 2) as OriAmount,"
+            " round(c.OriAmount - " + changedAfter("'B'", yearStart) + ", 2) as IOriAmount,"
+            " round(c.AddupAmount - " + yearDone + ", 2) as IiniAmount,"
             " ifnull((select round(sum(y.Amount), 2) from d_GD_CapitalDisCount y where y.Cid = c.Id and y.period <= ?1), 0)"
             " as AddUpAmount,"
             " ifnull((select y.Amount from d_GD_CapitalDisCount y where y.Cid = c.Id and y.period = ?1), 0) as Amount,"
-            " c.ReduceAmount as LessFix,"
+            " round(c.ReduceAmount - " + changedAfter("'J'", periodEnd) + ", 2) as LessFix,"
+            " round(c.ReduceAmount - " + changedAfter("'J'", yearStart) + ", 2) as ILessFix,"
             " case when c.DisKind = '工作量法' then c.WorkTotal else c.Life end as PreMonth, c.PreValue as preValue,"
-            " case when c.DisKind = '工作量法' then c.WorkAddup else c.UsedMonths end as Evermonth,"
+            " " + usedByPeriodEnd + " as Evermonth,"
             " c.MonthRate as MonthRate, c.Id as ID" + cards + ") order by PerSoncode, ID",
             args));
         return 0;
@@ -1330,8 +1357,9 @@ int queryTotal(ProcCall& c)
         const ResultSet head = s.query(
             "select c.Id, c.PersonCode, c.FullName, c.InDate,"
             " case when c.DisKind = '工作量法' then c.WorkTotal else c.Life end,"
-            " case when c.DisKind = '工作量法' then c.WorkAddup else c.UsedMonths end,"
-            " c.OriAmount, round(c.AddupAmount - " + yearDone + ", 2)" + cards + " order by c.PersonCode, c.Id",
+            " " + usedByPeriodEnd + ","
+            " round(c.OriAmount - " + changedAfter("'B'", periodEnd) + ", 2), round(c.AddupAmount - " + yearDone + ", 2)" +
+                cards + " order by c.PersonCode, c.Id",
             args);
         const ResultSet runs = s.query("select Cid, period, Amount, Rate from d_GD_CapitalDisCount where period <= ?"
                                        " order by Cid, period",
@@ -1371,7 +1399,7 @@ int queryTotal(ProcCall& c)
     }
     case 'W':
         c.setResult(s.query(
-            "select c.Id as ID, c.PersonCode as PerSonCode, c.FullName as FullName,"
+            "select c.Id as ID, c.PersonCode as PerSonCode, c.FullName as FullName, c.WorkTotal as PreMonth,"
             " round(c.WorkAddup - ifnull((select sum(y.Work) from d_GD_CapitalDisCount y where y.Cid = c.Id), 0), 4) as INum,"
             " ifnull(w.period, 0) as Period, ifnull(w.Work, 0) as Num" + cards.substr(0, cards.find(" where")) +
             " left join d_GD_Work w on w.Cid = c.Id and w.period <= ?1" + cards.substr(cards.find(" where")) +

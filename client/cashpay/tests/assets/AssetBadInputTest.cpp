@@ -66,6 +66,8 @@ TEST_F(AssetBadInputTest, CardSaveRefusalsWriteNothing)
         {"life used up", [](CardInput& c) { c.life = 24; c.used = 24; }, -11, "能使用的月分必须大于0"},
         {"work used up", [](CardInput& c) { c.method = "工作量法"; c.life = 100; c.used = 100; }, -11, "能使用的工作量必须大于0"},
         {"no life", [](CardInput& c) { c.life = 0; }, -11, "预计使用月份"},
+        {"no such day", [](CardInput& c) { c.date = "2026-02-30"; }, -11, "输入日期错误"},
+        {"date not a date", [](CardInput& c) { c.date = "3月5日"; }, -11, "输入日期错误"},
     };
     const std::string before = Footprint();
     for (const Case& k : cases) {
