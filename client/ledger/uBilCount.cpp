@@ -1335,6 +1335,14 @@ TfrmBilCount* OpenBilCount(int voucherId, int sourceBilId)
 TfrmBilCount* OpenCountDialog(int voucherId, int sourceBilId)
 {
     auto* f = new TfrmCountDialog(Application->MainForm());
+    // Opened from a modal window (the posting wizard, the pay payment, the
+    // cashier's voucher picker), the dialog takes the input itself until it
+    // closes: the modal window would otherwise block it.
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i) != f && Screen->Forms(i)->Modal()) {
+            f->setWindowModality(Qt::ApplicationModal);
+            break;
+        }
     f->Show();
     f->OpenVoucher(voucherId, sourceBilId, false);
     return f;

@@ -93,6 +93,24 @@ TfrmCashData::TfrmCashData(TComponent* AOwner) : TfrmMDIParent("现金流量数�
     a.AddColumn("BilId", "BilID", colkind::Text, 0, 0, false);
     a.SetFixed("FIX", true);
     AllotGrid->ApplyColumns();
+    // The legend under the grids: the colour of each kind of voucher row.
+    BottomPanle->Height = 28;
+    BottomPanle->Visible = true;
+    const auto legend = [this](const char* name, TColor colour, const char* text, int left) {
+        auto* swatch = new TPanel(this);
+        swatch->Name = name;
+        swatch->Parent = BottomPanle;
+        swatch->Caption = "";
+        swatch->Color = colour;
+        swatch->SetBounds(left, 6, 28, 16);
+        auto* label = new TLabel(this);
+        label->Parent = BottomPanle;
+        label->Caption = text;
+        label->SetBounds(left + 34, 6, 200, 16);
+        return swatch;
+    };
+    pnlUndone = legend("pnlUndone", clWindow, "现金流量未处理完成的凭证", 12);
+    pnlDone = legend("pnlDone", clInactiveCaption, "现金流量已处理完成的凭证", 260);
     PeriodBegin = PeriodEnd = CurrentPeriod < 1 ? 1 : CurrentPeriod;
     cashDataWindows().insert(this);
 }

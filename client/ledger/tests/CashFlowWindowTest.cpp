@@ -293,6 +293,10 @@ TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
     EXPECT_EQ(std::string(f->edtCondition->Text).find("会计期间：1月 至 3月") != std::string::npos, true)
         << std::string(f->edtCondition->Text);
     ASSERT_GT(f->Grid->RowCount, 2);
+    // The legend names the colour of finished vouchers' rows.
+    EXPECT_TRUE(f->BottomPanle->Visible);
+    EXPECT_EQ(f->pnlDone->Color, clInactiveCaption);
+    EXPECT_EQ(f->pnlUndone->Color, clWindow);
     // A voucher's date and number on its first line only.
     for (int r = 2; r < f->Grid->RowCount; ++r)
         if (f->RowBilId(r) == f->RowBilId(r - 1)) {

@@ -390,7 +390,7 @@ TEST_F(CiteWindows, ThePostingWizardCountsThePeriodFromItsList)
     ASSERT_GT(total, 2);
     karst::ledger::TfrmAccounter f(nullptr, 'W');
     f.NextPage();
-    EXPECT_EQ(static_cast<long long>(f.Rows.size()), total);
+    EXPECT_EQ(static_cast<long long>(f.ListedVouchers()), total);
     f.NextPage();
     ExpectMsgDlg("本次记账操作成功！");
     f.NextPage();
