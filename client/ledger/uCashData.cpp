@@ -251,6 +251,7 @@ TfrmCashQuery::TfrmCashQuery(TComponent* AOwner, int from, int to, bool includeD
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;
     btnOk->Caption = "确定";
+    btnOk->Default = true;
     btnOk->SetBounds(80, 8, 75, 25);
     btnCancel = new TSBitbtn(this);
     btnCancel->Name = "btnCancel";

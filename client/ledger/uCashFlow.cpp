@@ -224,6 +224,7 @@ TfrmInsertFlux::TfrmInsertFlux(TComponent* AOwner, char mode, const std::string&
     rbOut->SetBounds(160, 74, 60, 20);
     rbIn->Checked = true;
     btnOk = cashButton(this, "btnOk", "确定", 150);
+    btnOk->Default = true;
     btnCancel = cashButton(this, "btnCancel", "取消", 235);
     btnCancel->Cancel = true;
     btnOk->OnClick = [this](TObject*) {

@@ -541,10 +541,12 @@ void RegisterLedgerCloseOpeners()
     });
     TOpenerTable::Instance().Register("OpenJZSY", [](const TOpenerArgs&) {
         TfrmJZSY f(nullptr);
-        // The voucher window opens after the modal dialog is gone: opened
-        // under it, it stayed behind the window that was active before.
+        // The voucher window opens after the modal dialog is gone, with the
+        // focus: otherwise the main window, active again, gave the focus
+        // back to the window that had it before and that came in front.
         if (f.ShowModal() == mrOk && f.NewBilID > 0)
-            OpenBilCount(static_cast<int>(f.NewBilID), 0);
+            if (TfrmBilCount* voucher = OpenBilCount(static_cast<int>(f.NewBilID), 0))
+                voucher->SetFocus();
         return true;
     });
     TOpenerTable::Instance().Register("OpenSetMonthOver", [](const TOpenerArgs& a) {

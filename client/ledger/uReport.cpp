@@ -796,6 +796,7 @@ TfrmSelecTime::TfrmSelecTime(TComponent* AOwner, int month) : TfrmDialogParent(A
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;
     btnOk->Caption = "确定";
+    btnOk->Default = true;
     btnOk->SetBounds(60, 8, 75, 25);
     btnCancel = new TSBitbtn(this);
     btnCancel->Name = "btnCancel";
@@ -886,6 +887,7 @@ TfrmReportForm::TfrmReportForm(TComponent* AOwner, char kind, bool nameMode, con
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;
     btnOk->Caption = "确定";
+    btnOk->Default = true;
     btnOk->SetBounds(220, 8, 75, 25);
     btnCancel = new TSBitbtn(this);
     btnCancel->Name = "btnCancel";

@@ -405,6 +405,54 @@ TEST(StatementRules, GuideComposesRowsWithCodesOnly)
     EXPECT_EQ(GuideTreeLevel("0000100003", 'C'), 0);
 }
 
+TEST_F(StatementWindow, EnterConfirmsTheConditionPeriodNameAndItemDialogs)
+{
+    using karst::uitest::PressKey;
+    using karst::uitest::TypeText;
+    struct PeriodGuard {
+        int saved = CurrentPeriod;
+        ~PeriodGuard() { CurrentPeriod = saved; }
+    } guard;
+    CurrentPeriod = 3;
+    // The range of months of the cash-flow data.
+    int from = 2, to = 3;
+    bool done = false;
+    Modal.ExpectForm("TfrmCashQuery", [](TForm& f) { PressKey(&f, VK_RETURN); });
+    EXPECT_TRUE(ShowCashQuery(from, to, done));
+    Modal.Verify();
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(to, 3);
+    // The month of a statement.
+    int month = 2;
+    Modal.ExpectForm("TfrmSelecTime", [](TForm& f) { PressKey(&f, VK_RETURN); });
+    EXPECT_TRUE(SelectReportPeriod(month));
+    Modal.Verify();
+    EXPECT_EQ(month, 2);
+    // The name of an archived statement, typed and confirmed with Enter.
+    int id = 0;
+    std::string name, memo;
+    Modal.ExpectForm("TfrmReportForm", [](TForm& f) {
+        auto& r = dynamic_cast<TfrmReportForm&>(f);
+        TypeText(r.edtName, "三月资产负债表");
+        PressKey(r.edtName, VK_RETURN);
+    });
+    EXPECT_TRUE(ChooseArchivedStatement('B', id, name, memo, true));
+    Modal.Verify();
+    EXPECT_EQ(name, "三月资产负债表");
+    // A new cash-flow item: Enter stores it and the dialog stays for the next.
+    Modal.ExpectForm("TfrmInsertFlux", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmInsertFlux&>(f);
+        TypeText(d.edtName, "收到的押金");
+        TypeText(d.edtCode, "9901");
+        PressKey(d.edtCode, VK_RETURN);
+        EXPECT_EQ(std::string(d.edtName->Text), "");
+        PressKey(&f, VK_ESCAPE);
+    });
+    ShowCashFluxItem('A', "");
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_cn_MoneyType where PerSonCode = '9901' and Name = '收到的押金'"), 1);
+}
+
 TEST_F(StatementWindow, PeriodAndArchiveDialogs)
 {
     // The demo books are in March; the session value is put back afterwards.
