@@ -71,7 +71,7 @@ const TColor kSwapUnknownColor = TColor(0xFFDDB3); // RGB(179, 221, 255)
 TfrmExportAccount::TfrmExportAccount(TComponent* AOwner, char kind) : TfrmDialogParent(AOwner), WizardKind(kind == 'I' ? 'I' : 'E')
 {
     Name = "frmExportAccount";
-    Caption = WizardKind == 'E' ? "凭证导出向导" : "凭证导入向导";
+    SetDialogTitle(WizardKind == 'E' ? "凭证导出向导" : "凭证导入向导");
     SetBounds(0, 0, 760, 520);
     auto* l1 = new TLabel(this);
     l1->Parent = MainPanle;
