@@ -87,7 +87,7 @@ TfrmCashData::TfrmCashData(TComponent* AOwner) : TfrmMDIParent("现金流量数�
     TColumns& a = *AllotGrid->Columns;
     a.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     a.AddColumn("MPerSonCode", "现金流量编码", colkind::Text, 0, 0, true);
-    a.AddColumn("MName", "现金流量名称", colkind::Text, 0, 0, true);
+    a.AddColumn("MName", "现金流量名称", colkind::Text, 0, 195, true);
     a.AddColumn("InAmount", "流入", colkind::Amount, 0, 0, true);
     a.AddColumn("OutAmount", "流出", colkind::Amount, 0, 0, true);
     a.AddColumn("BilId", "BilID", colkind::Text, 0, 0, false);

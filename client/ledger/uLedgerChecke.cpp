@@ -329,6 +329,8 @@ void TfrmChasher::LoadVouchers()
         set("Red", ds.FieldByName("Red")->AsString());
         set("RedOld", ds.FieldByName("RedOld")->AsString());
                   });
+    // The debit and credit totals under the lines.
+    GrdMain->CalcTotals();
 }
 
 bool TfrmChasher::SignRow(int row, bool sign)

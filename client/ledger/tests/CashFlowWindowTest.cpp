@@ -134,6 +134,35 @@ TEST_F(CashFlowWindows, ItemDialogRefusesBadInputAndDuplicates)
     EXPECT_EQ(Count("select count(*) from d_CN_MoneyType"), before + 1);
 }
 
+TEST_F(CashFlowWindows, ItemListChangesTheItemDoubleClicked)
+{
+    TfrmCashFlux* f = OpenCashFlux();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    ASSERT_GT(f->Grid->RowCount, 3);
+    const int row = 2;
+    const std::string id = f->Grid->GetCellByName("ID", row);
+    const std::string code = f->Grid->GetCellByName("PersonCode", row);
+    ASSERT_FALSE(id.empty());
+    // Names are wide enough to read.
+    EXPECT_GE(f->Grid->Grid()->GetColWidths(f->Grid->Columns->ColumnIndex("Name")), 300);
+    Modal.ExpectForm("TfrmInsertFlux", [&](TForm& form) {
+        auto& d = dynamic_cast<TfrmInsertFlux&>(form);
+        EXPECT_EQ(d.Mode, 'R');
+        EXPECT_EQ(std::string(d.edtCode->Text), code);
+        d.edtName->Text = "";
+        karst::uitest::TypeText(d.edtName, "收到的税费返还(改)");
+        karst::uitest::Click(d.btnOk);
+    });
+    TStringKarstGrid* g = f->Grid->Grid();
+    const TRect cell = g->CellRect(f->Grid->Columns->ColumnIndex("Name"), row);
+    karst::uitest::DoubleClick(g, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select Name from d_cn_MoneyType where ID = " + id).toString(), "收到的税费返还(改)");
+    // The list shows the new name.
+    EXPECT_EQ(f->Grid->GetCellByName("Name", row), "收到的税费返还(改)");
+}
+
 TEST_F(CashFlowWindows, AllocationClosesByItsRule)
 {
     const long long bil = Count("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where"

@@ -345,6 +345,16 @@ TEST_F(LedgerCloseWindow, CashierListSignsCashVouchersInBulk)
     ASSERT_NE(w, nullptr);
     ASSERT_GT(w->GrdMain->RowCount, 1);
     EXPECT_EQ(w->GrdMain->GetCellByName("Month", 1), "03");
+    // The totals row under the lines sums what the stored lines say.
+    const std::string unsignedCash = "select sum(a.debit), sum(a.lend) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                     " where b.period = 3 and b.Casher = '' and exists (select 1 from d_cw_Account x"
+                                     " where x.BilId = b.BilId and (x.BId like '0000100003%' or x.BId like '0000100004%'))";
+    const auto totals = Query(unsignedCash).rows.at(0);
+    const int last = w->GrdMain->RowCount - 1;
+    EXPECT_EQ(w->GrdMain->GetCellByName("Month", last), "合计");
+    EXPECT_NEAR(StrToFloatDigits(w->GrdMain->GetCellByName("Debit", last), 2), totals[0].toDouble(), 0.005);
+    EXPECT_NEAR(StrToFloatDigits(w->GrdMain->GetCellByName("Lend", last), 2), totals[1].toDouble(), 0.005);
+    EXPECT_GT(totals[0].toDouble(), 0);
     w->SignAll();
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx b where b.period = 3 and b.Casher = '00001'"), cashVouchers);
     // Signed vouchers leave the list of unsigned ones.
