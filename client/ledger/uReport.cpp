@@ -871,6 +871,14 @@ TfrmReportForm::TfrmReportForm(TComponent* AOwner, char kind, bool nameMode, con
     c.SetWidth("Memo", 150);
     c.SetFixed("FIX", true);
     Grid->ApplyColumns();
+    // The captions of the two edits of the name mode.
+    for (const auto& [text, top] : {std::pair<const char*, int>{"报表名称", 23}, {"备注", 55}}) {
+        auto* l = new TLabel(this);
+        l->Parent = MainPanle;
+        l->Caption = text;
+        l->SetBounds(20, top, 66, 18);
+        l->Visible = nameMode;
+    }
     edtName = new TEdit(this);
     edtName->Name = "edtName";
     edtName->Parent = MainPanle;

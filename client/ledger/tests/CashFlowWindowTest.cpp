@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ledgertest {
 namespace {
 
@@ -462,6 +464,13 @@ TEST_F(StatementWindow, EnterConfirmsTheConditionPeriodNameAndItemDialogs)
     std::string name, memo;
     Modal.ExpectForm("TfrmReportForm", [](TForm& f) {
         auto& r = dynamic_cast<TfrmReportForm&>(f);
+        // The two edits say what they take.
+        std::vector<std::string> captions;
+        for (int i = 0; i < r.ComponentCount(); ++i)
+            if (auto* l = dynamic_cast<TLabel*>(r.Components(i)); l && l->Widget()->isVisible())
+                captions.push_back(l->Caption);
+        EXPECT_NE(std::find(captions.begin(), captions.end(), "报表名称"), captions.end());
+        EXPECT_NE(std::find(captions.begin(), captions.end(), "备注"), captions.end());
         TypeText(r.edtName, "三月资产负债表");
         PressKey(r.edtName, VK_RETURN);
     });
