@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include <QApplication>
+
 namespace karst::ledger {
 namespace {
 
@@ -125,8 +127,24 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     edtFormat->Parent = bar;
     edtFormat->SetBounds(126, 4, 600, 22);
     edtFormat->ReadOnly = true;
-    edtFormat->OnEnter = [this](TObject*) { CommitFormatEdit(); };
-    edtFormat->OnExit = [this](TObject*) { CommitFormatEdit(); };
+    // Entering and leaving the edit within the window check its formula;
+    // the focus going to another window and back checks nothing, or the
+    // check's own message would take it and give it back without end.
+    edtFormat->OnEnter = [this](TObject*) {
+        if (FormatFocusAway) {
+            FormatFocusAway = false;
+            return;
+        }
+        CommitFormatEdit();
+    };
+    edtFormat->OnExit = [this](TObject*) {
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now->window() != edtFormat->Widget()->window()) {
+            FormatFocusAway = true;
+            return;
+        }
+        CommitFormatEdit();
+    };
     FormulaGrid = new TVibGridsM(this);
     FormulaGrid->Name = "FormulaGrid";
     FormulaGrid->Parent = tsFormula;

@@ -923,6 +923,52 @@ TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
     EXPECT_EQ(std::string(f->pnlCell->Caption), "D8");
 }
 
+TEST_F(StatementWindow, FormulaEditChecksOnlyWhenTheFocusMovesWithinTheWindow)
+{
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    f->ShowPage(1);
+    ProcessEvents();
+    karst::uitest::Click(f->btnEdit);
+    ASSERT_TRUE(f->btnEdit->Down);
+    f->FormulaGrid->Col = 3;
+    f->FormulaGrid->Row = 6;
+    const std::string c5 = f->FormulaGrid->GetCells(3, 6);
+    f->edtFormat->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(f->edtFormat->Widget()->hasFocus());
+    f->edtFormat->Text = "=(1001,本期借方累计)";
+    // Another window takes the focus and gives it back (as the message box
+    // does): the edit is still the window's own, nothing is checked, so a
+    // faulty formula is told once and not again and again.
+    TForm other(nullptr);
+    auto* otherEdit = new TEdit(&other);
+    otherEdit->Parent = &other;
+    other.Show();
+    otherEdit->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(otherEdit->Widget()->hasFocus());
+    other.Hide();
+    f->edtFormat->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(f->edtFormat->Widget()->hasFocus());
+    Modal.Verify();
+    // Leaving it for the grid checks it: told, the cell keeps its formula.
+    ExpectMsgDlg("金额类型“本期借方累计");
+    f->FormulaGrid->SetFocus();
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), c5);
+    // Corrected and left: the cell takes it.
+    f->edtFormat->Text = "=C1+C2";
+    f->edtFormat->SetFocus();
+    ProcessEvents();
+    f->FormulaGrid->SetFocus();
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=C1+C2");
+}
+
 TEST_F(StatementWindow, PrintsTheCurrentPageAndShowsTheCheckWindow)
 {
     TfrmReport* f = OpenReport('G');
