@@ -328,6 +328,14 @@ TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
     EXPECT_TRUE(f->BottomPanle->Visible);
     EXPECT_EQ(f->pnlDone->Color, clInactiveCaption);
     EXPECT_EQ(f->pnlUndone->Color, clWindow);
+    // The voucher number as every voucher list writes it: type, "-", four digits.
+    {
+        const auto v = Query("select t.Name, b.No from d_CW_Bilndx b join d_cw_CountType t on t.Id = b.counttype"
+                             " where b.BilId = " + f->RowBilId(1)).rows.at(0);
+        std::string no = std::to_string(v[1].toInt64());
+        no.insert(0, no.size() < 4 ? 4 - no.size() : 0, '0');
+        EXPECT_EQ(f->Grid->GetCellByName("TypeName", 1), v[0].toString() + "-" + no);
+    }
     // A voucher's date and number on its first line only.
     for (int r = 2; r < f->Grid->RowCount; ++r)
         if (f->RowBilId(r) == f->RowBilId(r - 1)) {
