@@ -210,6 +210,7 @@ void TfrmCashData::QueryClick()
 TfrmCashQuery::TfrmCashQuery(TComponent* AOwner, int from, int to, bool includeDone) : TfrmDialogParent(AOwner)
 {
     Name = "frmCashQuery";
+    SetBounds(0, 0, 340, 230);
     SetDialogTitle("现金流量数据准备");
     auto label = [this](const std::string& text, int left, int top) {
         auto* l = new TLabel(this);

@@ -792,6 +792,7 @@ TfrmFormalCheck::TfrmFormalCheck(TComponent* AOwner, char kind, const TStringKar
 TfrmSelecTime::TfrmSelecTime(TComponent* AOwner, int month) : TfrmDialogParent(AOwner)
 {
     Name = "frmSelecTime";
+    SetBounds(0, 0, 320, 200);
     SetDialogTitle("选择报表日期");
     rbYear = new TRadioButton(this);
     rbYear->Name = "rbYear";
