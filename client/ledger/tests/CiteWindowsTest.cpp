@@ -556,11 +556,14 @@ TEST_F(InterchangeWindows, TheMenuOpensBothWizardsAndAnEmptyRangeHasNothingToWri
                 w.btnDateBegin->Text = Day("12-01");
                 w.btnDateEnd->Text = Day("12-31");
                 w.NextClick();
+                // The list page shows no caption of the first page.
+                EXPECT_FALSE(w.lblFirst->Visible);
                 EXPECT_EQ(w.DataRows(), 0);
                 EXPECT_FALSE(w.btnStart->Enabled);
                 EXPECT_TRUE(w.btnUp->Enabled);
                 w.UpClick();
                 EXPECT_EQ(w.Page, "0");
+                EXPECT_TRUE(w.lblFirst->Visible);
             }
             Click(w.btnCancel);
         });
