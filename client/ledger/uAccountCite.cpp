@@ -93,6 +93,10 @@ TfrmAccountCite::TfrmAccountCite(TComponent* AOwner) : TfrmMDIParent("凭证引�
     tbtCite->OnClick = [this](TObject*) { CiteVouchers(); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
 
+    // The voucher date, the display switches and the count under the list
+    // (the list windows' bottom strip is hidden until a window uses it).
+    BottomPanle->Height = 32;
+    BottomPanle->Visible = true;
     auto* dateLabel = new TLabel(this);
     dateLabel->Parent = BottomPanle;
     dateLabel->Caption = "制单日期";

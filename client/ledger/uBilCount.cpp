@@ -1342,18 +1342,14 @@ TfrmBilCount* OpenCountDialog(int voucherId, int sourceBilId)
     if (TForm* main = Application->MainForm(); main && main != f)
         f->SetBounds(std::max(0, main->Left + (main->Width - f->Width) / 2),
                      std::max(0, main->Top + (main->Height - f->Height) / 2), f->Width, f->Height);
-    bool overModal = false;
+    // Opened from a modal window (the posting wizard, the pay payment, the
+    // cashier's voucher picker), the dialog takes the input itself until it
+    // closes: the modal window would otherwise block it.
     for (int i = 0; i < Screen->FormCount(); ++i)
-        if (TForm* other = Screen->Forms(i); other && other != f && other->Modal())
-            overModal = true;
-    if (overModal) {
-        // Asked from a modal dialog (paying out wages): a window shown beside
-        // it would take no input until that dialog closed, so the voucher is
-        // a modal dialog over it; closing it frees it.
-        f->OpenVoucher(voucherId, sourceBilId, false);
-        f->ShowModal();
-        return f;
-    }
+        if (Screen->Forms(i) != f && Screen->Forms(i)->Modal()) {
+            f->setWindowModality(Qt::ApplicationModal);
+            break;
+        }
     f->Show();
     f->OpenVoucher(voucherId, sourceBilId, false);
     return f;

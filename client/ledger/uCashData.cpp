@@ -87,12 +87,30 @@ TfrmCashData::TfrmCashData(TComponent* AOwner) : TfrmMDIParent("现金流量数�
     TColumns& a = *AllotGrid->Columns;
     a.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     a.AddColumn("MPerSonCode", "现金流量编码", colkind::Text, 0, 0, true);
-    a.AddColumn("MName", "现金流量名称", colkind::Text, 0, 0, true);
+    a.AddColumn("MName", "现金流量名称", colkind::Text, 0, 195, true);
     a.AddColumn("InAmount", "流入", colkind::Amount, 0, 0, true);
     a.AddColumn("OutAmount", "流出", colkind::Amount, 0, 0, true);
     a.AddColumn("BilId", "BilID", colkind::Text, 0, 0, false);
     a.SetFixed("FIX", true);
     AllotGrid->ApplyColumns();
+    // The legend under the grids: the colour of each kind of voucher row.
+    BottomPanle->Height = 28;
+    BottomPanle->Visible = true;
+    const auto legend = [this](const char* name, TColor colour, const char* text, int left) {
+        auto* swatch = new TPanel(this);
+        swatch->Name = name;
+        swatch->Parent = BottomPanle;
+        swatch->Caption = "";
+        swatch->Color = colour;
+        swatch->SetBounds(left, 6, 28, 16);
+        auto* label = new TLabel(this);
+        label->Parent = BottomPanle;
+        label->Caption = text;
+        label->SetBounds(left + 34, 6, 200, 16);
+        return swatch;
+    };
+    pnlUndone = legend("pnlUndone", clWindow, "现金流量未处理完成的凭证", 12);
+    pnlDone = legend("pnlDone", clInactiveCaption, "现金流量已处理完成的凭证", 260);
     PeriodBegin = PeriodEnd = CurrentPeriod < 1 ? 1 : CurrentPeriod;
     cashDataWindows().insert(this);
 }
@@ -192,6 +210,7 @@ void TfrmCashData::QueryClick()
 TfrmCashQuery::TfrmCashQuery(TComponent* AOwner, int from, int to, bool includeDone) : TfrmDialogParent(AOwner)
 {
     Name = "frmCashQuery";
+    SetBounds(0, 0, 340, 230);
     SetDialogTitle("现金流量数据准备");
     auto label = [this](const std::string& text, int left, int top) {
         auto* l = new TLabel(this);
@@ -233,6 +252,7 @@ TfrmCashQuery::TfrmCashQuery(TComponent* AOwner, int from, int to, bool includeD
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;
     btnOk->Caption = "确定";
+    btnOk->Default = true;
     btnOk->SetBounds(80, 8, 75, 25);
     btnCancel = new TSBitbtn(this);
     btnCancel->Name = "btnCancel";

@@ -30,6 +30,9 @@ public:
     TKarstTButton* btnAllot = nullptr;
     TKarstTButton* btnLock = nullptr;
     TKarstTButton* btnClose = nullptr;
+    // The legend of the row colours: unfinished and finished vouchers.
+    TPanel* pnlUndone = nullptr;
+    TPanel* pnlDone = nullptr;
     int PeriodBegin = 1, PeriodEnd = 1;
     bool IncludeDone = false;
     int CurrentRow = 1;

@@ -137,13 +137,18 @@ TfrmCashFlux::TfrmCashFlux(TComponent* AOwner) : TfrmMDIParent("现金流量项�
     TColumns& c = *Grid->Columns;
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     c.AddColumn("PersonCode", "编码", colkind::Text, 0, 0, true);
-    c.AddColumn("Name", "名称", colkind::Text, 0, 0, true);
+    c.AddColumn("Name", "名称", colkind::Text, 0, 300, true);
     c.AddColumn("Direction", "方向", colkind::Text, 0, 0, true);
     c.AddColumn("ID", "ID", colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);
     Grid->ApplyColumns();
     btnAdd->OnClick = [](TObject*) { ShowCashFluxItem('A', ""); };
     btnEdit->OnClick = [this](TObject*) {
+        if (!CurrentId().empty())
+            ShowCashFluxItem('R', CurrentId());
+    };
+    // A double click on a row changes its item, as 修改 does.
+    Grid->OnDblClick = [this](TObject*) {
         if (!CurrentId().empty())
             ShowCashFluxItem('R', CurrentId());
     };
@@ -224,6 +229,7 @@ TfrmInsertFlux::TfrmInsertFlux(TComponent* AOwner, char mode, const std::string&
     rbOut->SetBounds(160, 74, 60, 20);
     rbIn->Checked = true;
     btnOk = cashButton(this, "btnOk", "确定", 150);
+    btnOk->Default = true;
     btnCancel = cashButton(this, "btnCancel", "取消", 235);
     btnCancel->Cancel = true;
     btnOk->OnClick = [this](TObject*) {
@@ -421,7 +427,7 @@ TfrmCashInit::TfrmCashInit(TComponent* AOwner) : TfrmMDIParent("现金流量初�
     TColumns& c = *Grid->Columns;
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     c.AddColumn("PersonCode", "编码", colkind::Text, 0, 0, true);
-    c.AddColumn("Name", "名称", colkind::Text, 0, 0, true);
+    c.AddColumn("Name", "名称", colkind::Text, 0, 300, true);
     c.AddColumn("szDirection", "方向", colkind::Text, 0, 0, true);
     for (int m = 1; m <= 12; ++m) {
         c.AddColumn("InAmount" + std::to_string(m), "借方期初", colkind::Amount, 0, 0, false);

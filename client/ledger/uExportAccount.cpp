@@ -71,9 +71,10 @@ const TColor kSwapUnknownColor = TColor(0xFFDDB3); // RGB(179, 221, 255)
 TfrmExportAccount::TfrmExportAccount(TComponent* AOwner, char kind) : TfrmDialogParent(AOwner), WizardKind(kind == 'I' ? 'I' : 'E')
 {
     Name = "frmExportAccount";
-    Caption = WizardKind == 'E' ? "凭证导出向导" : "凭证导入向导";
+    SetDialogTitle(WizardKind == 'E' ? "凭证导出向导" : "凭证导入向导");
     SetBounds(0, 0, 760, 520);
-    auto* l1 = new TLabel(this);
+    auto* l1 = lblFirst = new TLabel(this);
+    l1->Name = "lblFirst";
     l1->Parent = MainPanle;
     l1->SetBounds(12, 12, 80, 20);
     btnDateBegin = new TEdit(this);
@@ -202,6 +203,7 @@ void TfrmExportAccount::showPage(const std::string& page)
     btnDateBegin->Visible = WizardKind == 'E' && !list;
     btnDateEnd->Visible = WizardKind == 'E' && !list;
     edtFileName->Visible = WizardKind == 'I' && !list;
+    lblFirst->Visible = !list;
     GrdMain->Visible = list;
     lblCount->Visible = list;
     chkSingle->Visible = list && WizardKind == 'I';

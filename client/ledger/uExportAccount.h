@@ -29,6 +29,8 @@ public:
     TEdit* btnDateEnd = nullptr;
     TEdit* edtFileName = nullptr;
     TLabel* lblCount = nullptr;
+    // The caption of the first page's date range or file name.
+    TLabel* lblFirst = nullptr;
     TVibGridsM* GrdMain = nullptr;
     TButton* btnUp = nullptr;
     TButton* btnNext = nullptr;

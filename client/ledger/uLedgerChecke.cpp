@@ -59,9 +59,11 @@ bool ShowCheckQuery(char kind, bool& include, std::string& startDate, std::strin
     TForm f(nullptr);
     f.Name = "frmCheckQuery";
     f.Caption = kind == '1' ? "出纳签字条件选择框" : "凭证审核条件选择框";
+    // The position first: bounds given to a form of designed position fix
+    // it where they say.
+    f.Position = poScreenCenter;
     f.SetBounds(0, 0, 320, 170);
     f.BorderStyle = bsDialog;
-    f.Position = poScreenCenter;
     auto* label = new TLabel(&f);
     label->Parent = &f;
     label->Caption = kind == '1' ? "请选择出纳签字时间 " : "请选择审核时间 ";
@@ -327,6 +329,8 @@ void TfrmChasher::LoadVouchers()
         set("Red", ds.FieldByName("Red")->AsString());
         set("RedOld", ds.FieldByName("RedOld")->AsString());
                   });
+    // The debit and credit totals under the lines.
+    GrdMain->CalcTotals();
 }
 
 bool TfrmChasher::SignRow(int row, bool sign)

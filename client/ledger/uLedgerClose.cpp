@@ -6,6 +6,8 @@
 #include "uSetPeriod.h"
 #include "uClientDM.h"
 #include "uAdminServer.h"
+#include "uInterface.h"
+#include "KarstVibGrid.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
@@ -104,7 +106,7 @@ bool TfrmJZSY::Run()
                       {Variant(1), Variant(OperatorID), Variant(start), Variant(end), Variant("0"), Variant(0), Variant(0),
                        Variant(0), Variant("")});
     }
-    OpenBilCount(static_cast<int>(NewBilID), 0);
+    // The opener shows the voucher once the dialog has closed.
     return true;
 }
 
@@ -162,30 +164,113 @@ TfrmAccounter::TfrmAccounter(TComponent* AOwner, char kind) : TfrmDialogParent(A
 {
     Name = "frmAccounter";
     Caption = "会计记账";
-    SetBounds(0, 0, 520, 360);
-    RecordLabel1 = closeLabel(MainPanle, "", 16, 16, 480);
-    RecordLabel2 = closeLabel(MainPanle, "", 16, 40, 480);
-    closeLabel(MainPanle, "选择日期范围", 16, 80, 120);
-    StartDate_Edit = closeEdit(MainPanle, 140, 78, 110);
-    EndDate_Edit = closeEdit(MainPanle, 270, 78, 110);
-    closeLabel(MainPanle, "选择凭证编号范围", 16, 112, 120);
-    StartNumber_Edit = closeEdit(MainPanle, 140, 110, 110);
-    EndNumber_Edit = closeEdit(MainPanle, 270, 110, 110);
-    closeLabel(MainPanle, "凭证类型", 16, 144, 120);
-    cbCountType = new TComboBox(MainPanle);
-    cbCountType->Parent = MainPanle;
+    SetBounds(0, 0, 560, 400);
+    const auto page = [this](const char* name) {
+        auto* p = new TPanel(this);
+        p->Name = name;
+        p->Parent = MainPanle;
+        p->Align = alClient;
+        p->Caption = "";
+        p->BevelOuter = bvNone;
+        return p;
+    };
+    const auto group = [this](TPanel* parent, const char* caption, int x, int y, int w, int h) {
+        auto* g = new TGroupBox(this);
+        g->Parent = parent;
+        g->Caption = caption;
+        g->SetBounds(x, y, w, h);
+        return g;
+    };
+    const auto blue = [](TLabel* l) {
+        l->Font->Color = clBlue;
+        return l;
+    };
+
+    Panel1 = page("Panel1");
+    auto* info = group(Panel1, "模块信息", 12, 8, 520, 170);
+    RecordLabel1 = closeLabel(info, "", 16, 24, 490);
+    RecordLabel2 = closeLabel(info, "", 16, 48, 490);
+    RecordLabel3 = blue(closeLabel(info, "（重要提示：凭证记账后不能进行删除和修改，只能", 16, 80, 490));
+    RecordLabel4 = blue(closeLabel(info, "使用红字冲账和补充凭证的方法进行更正。因此请您", 16, 104, 490));
+    RecordLabel5 = blue(closeLabel(info, "在记账前确认是否都完全正确无误。）", 16, 128, 490));
+
+    Panel2 = page("Panel2");
+    GrdMain = new TVibGrid(this);
+    GrdMain->Name = "GrdMain";
+    GrdMain->Parent = Panel2;
+    GrdMain->Align = alClient;
+    GrdMain->DispTotal = false;
+    {
+        TColumns& c = *GrdMain->Columns;
+        c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
+        c.AddColumn("Date", "日期", colkind::Text, 0, 70, true);
+        c.AddColumn("Name", "凭证编号", colkind::Text, 0, 64, true);
+        c.AddColumn("checkeName", "审核", colkind::Text, 0, 30, true);
+        c.AddColumn("accounterName", "记账", colkind::Text, 0, 30, true);
+        c.AddColumn("Summary", "凭证摘要", colkind::Text, 0, 100, true);
+        for (const char* hidden : {"BilId", "checkId", "CheckError"})
+            c.AddColumn(hidden, hidden, colkind::Text, 0, 0, false);
+        c.SetFixed("FIX", true);
+        GrdMain->ApplyColumns();
+    }
+    GrdMain->OnDblClick = [this](TObject*) { OpenCurrentVoucher(); };
+
+    Panel3 = page("Panel3");
+    auto* dates = group(Panel3, "选择日期范围", 12, 8, 520, 62);
+    StartDate_Edit = new TDateTimePicker(this);
+    StartDate_Edit->Name = "StartDate_Edit";
+    StartDate_Edit->Parent = dates;
+    StartDate_Edit->SetBounds(60, 26, 130, 24);
+    closeLabel(dates, "至", 210, 28, 20);
+    EndDate_Edit = new TDateTimePicker(this);
+    EndDate_Edit->Name = "EndDate_Edit";
+    EndDate_Edit->Parent = dates;
+    EndDate_Edit->SetBounds(240, 26, 130, 24);
+    auto* numbers = group(Panel3, "选择凭证编号范围", 12, 78, 520, 96);
+    StartNumber_Edit = closeEdit(numbers, 60, 26, 130);
+    StartNumber_Edit->Name = "StartNumber_Edit";
+    closeLabel(numbers, "至", 210, 28, 20);
+    EndNumber_Edit = closeEdit(numbers, 240, 26, 130);
+    EndNumber_Edit->Name = "EndNumber_Edit";
+    closeLabel(numbers, "凭证类型", 60, 62, 70);
+    cbCountType = new TComboBox(this);
+    cbCountType->Name = "cbCountType";
+    cbCountType->Parent = numbers;
     cbCountType->Style = csDropDownList;
-    cbCountType->SetBounds(140, 142, 160, 22);
-    Return_Label1 = closeLabel(MainPanle, "", 16, 180, 480);
-    Return_Label2 = closeLabel(MainPanle, "", 16, 204, 480);
-    Up_Button = closeButton(BottomPanle, "上一步(&B)", 160, 8);
+    cbCountType->SetBounds(140, 60, 230, 24);
+    Info_Label1 = blue(closeLabel(Panel3, "（提示信息：如果您不进行选择，默认是对所有符合", 24, 186, 490));
+    Info_Label2 = blue(closeLabel(Panel3, "条件凭证进行操作。）", 24, 208, 490));
+
+    Panel4 = page("Panel4");
+    auto* result = group(Panel4, "返回信息", 12, 8, 520, 110);
+    Return_Label1 = closeLabel(result, "本期共有凭证：", 16, 30, 490);
+    Return_Label2 = closeLabel(result, "其中成功记账：", 16, 62, 490);
+
+    Load_Button = closeButton(BottomPanle, "调阅凭证(&L)", 110, 8);
+    Load_Button->Name = "Load_Button";
+    Load_Button->OnClick = [this](TObject*) { OpenCurrentVoucher(); };
+    Up_Button = closeButton(BottomPanle, "上一步(&B)", 200, 8);
+    Up_Button->Name = "Up_Button";
     Up_Button->OnClick = [this](TObject*) { PreviousPage(); };
-    Next_Button = closeButton(BottomPanle, "下一步(&N)", 250, 8);
+    Next_Button = closeButton(BottomPanle, "下一步(&N)", 290, 8);
+    Next_Button->Name = "Next_Button";
+    Next_Button->Default = true;
     Next_Button->OnClick = [this](TObject*) { NextPage(); };
-    Cancel_Button = closeButton(BottomPanle, "退出(&X)", 340, 8);
+    Cancel_Button = closeButton(BottomPanle, "退出(&X)", 380, 8);
+    Cancel_Button->Name = "Cancel_Button";
+    Cancel_Button->Cancel = true;
     Cancel_Button->ModalResult = mrCancel;
     LoadVoucherTypes();
     PrepareForKind();
+}
+
+void TfrmAccounter::ShowPage(int page)
+{
+    Page = page;
+    Panel1->Visible = page == 1;
+    Panel2->Visible = page == 2;
+    Panel3->Visible = page == 3;
+    Panel4->Visible = page == 4;
 }
 
 void TfrmAccounter::LoadVoucherTypes()
@@ -211,40 +296,82 @@ void TfrmAccounter::LoadVoucherTypes()
 
 void TfrmAccounter::PrepareForKind()
 {
-    Page = 1;
+    ShowPage(1);
     std::string start, end;
     GetPeriodDates(CurrentPeriod, start, end);
-    StartDate_Edit->Text = start;
-    EndDate_Edit->Text = end;
+    TDateTime d{};
+    if (TryStrToDate(start, d))
+        StartDate_Edit->Date = d;
+    if (TryStrToDate(end, d))
+        EndDate_Edit->Date = d;
+    Load_Button->Enabled = false;
     Up_Button->Enabled = false;
     Next_Button->Enabled = true;
+    const auto notes = [this](bool shown) {
+        RecordLabel3->Visible = shown;
+        RecordLabel4->Visible = shown;
+        RecordLabel5->Visible = shown;
+    };
     switch (Kind) {
     case 'W':
         SetDialogTitle("凭证记账");
         RecordLabel1->Caption = "本模块根据用户的定义进行记账，包括总账和各明细";
         RecordLabel2->Caption = "分类账。便于查询账簿和输出报表。";
+        notes(true);
         break;
     case 'U':
         SetDialogTitle("撤销记账");
         RecordLabel1->Caption = "本模块根据用户的定义进行撤销记账，包括总账和明细";
         RecordLabel2->Caption = "账,撤销记账后系统将自动删除未记账的结转损益凭证！";
+        notes(false);
         break;
     case 'C':
         SetDialogTitle("撤销审核");
         RecordLabel1->Caption = "本模块根据用户的定义进行撤销审核，包括所有的凭";
         RecordLabel2->Caption = "证！";
+        notes(false);
         break;
     default:
         break;
     }
 }
 
+void TfrmAccounter::FillVoucherList(TClientDataSet& ds)
+{
+    GrdMain->ClearRows();
+    GrdMain->RowCount = ds.RecordCount() + 1;
+    int row = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ++row;
+        const auto set = [&](const char* col, const std::string& v) { GrdMain->SetCellByName(col, row, v); };
+        set("FIX", std::to_string(row));
+        set("Date", ds.FieldByName("Date")->AsString());
+        set("Name", ds.FieldByName("TypeName")->AsString());
+        set("checkeName", ds.FieldByName("checkeName")->AsString().empty() ? "" : "√");
+        set("accounterName", ds.FieldByName("accounterName")->AsString().empty() ? "" : "√");
+        set("Summary", ds.FieldByName("Summary")->AsString());
+        set("BilId", ds.FieldByName("BilId")->AsString());
+        set("checkId", ds.FieldByName("checkeName")->AsString());
+        set("CheckError", ds.FieldByName("CheckError")->AsString());
+    }
+}
+
+int TfrmAccounter::ListedVouchers() const
+{
+    int n = 0;
+    for (int r = 1; r < GrdMain->RowCount; ++r)
+        n += StrToIntLoose(GrdMain->GetCellByName("BilId", r)) > 0 ? 1 : 0;
+    return n;
+}
+
 void TfrmAccounter::NextPage()
 {
     if (Page == 1) {
-        Page = 2;
+        ShowPage(2);
+        Load_Button->Enabled = true;
         Up_Button->Enabled = true;
         if (!ListLoaded) {
+            Screen->Cursor = crSQLWait;
             std::string start, end;
             GetPeriodDates(CurrentPeriod, start, end);
             TClientDataSet ds;
@@ -254,20 +381,17 @@ void TfrmAccounter::NextPage()
                                       {Variant(0), Variant(CurrentPeriod), Variant(""), Variant(start), Variant(end),
                                        Variant(0), Variant(0), Variant(0), Variant(0), Variant("")},
                                       &ds);
-            Rows.clear();
             if (rc <= 0 && ds.RecordCount() > 0) {
-                for (ds.First(); !ds.Eof(); ds.Next())
-                    Rows.push_back({ds.FieldByName("Date")->AsString(), ds.FieldByName("TypeName")->AsString(),
-                                    ds.FieldByName("checkeName")->AsString().empty() ? "" : "√",
-                                    ds.FieldByName("accounterName")->AsString().empty() ? "" : "√",
-                                    ds.FieldByName("Summary")->AsString(), ds.FieldByName("BilId")->AsString()});
+                FillVoucherList(ds);
                 ListLoaded = true;
             }
+            Screen->Cursor = crDefault;
         }
     } else if (Page == 2) {
-        Page = 3;
+        ShowPage(3);
+        Load_Button->Enabled = false;
     } else if (Page == 3) {
-        Page = 4;
+        ShowPage(4);
         Up_Button->Enabled = false;
         Next_Button->Enabled = false;
         RunOperation();
@@ -277,16 +401,27 @@ void TfrmAccounter::NextPage()
 void TfrmAccounter::PreviousPage()
 {
     if (Page == 2) {
-        Page = 1;
+        ShowPage(1);
+        Load_Button->Enabled = false;
         Up_Button->Enabled = false;
     } else if (Page == 3) {
-        Page = 2;
+        ShowPage(2);
+        Load_Button->Enabled = true;
     }
+}
+
+void TfrmAccounter::OpenCurrentVoucher()
+{
+    if (Page != 2)
+        return;
+    const int id = StrToIntLoose(GrdMain->GetCellByName("BilId", GrdMain->Row));
+    if (id != 0)
+        OpenFunctionByCaption(id, 1000, "凭证录入");
 }
 
 bool TfrmAccounter::RunOperation()
 {
-    const std::string start = std::string(StartDate_Edit->Text), end = std::string(EndDate_Edit->Text);
+    const std::string start = StartDate_Edit->DateText(), end = EndDate_Edit->DateText();
     const int from = StrToIntLoose(std::string(StartNumber_Edit->Text));
     const int to = StrToIntLoose(std::string(EndNumber_Edit->Text));
     const int index = cbCountType->ItemIndex;
@@ -319,7 +454,7 @@ bool TfrmAccounter::RunOperation()
     const std::string rows = closeOut(out, "@VchRow");
     // The period's total is the list of page 2; the server counts only the
     // vouchers it changed.
-    Return_Label1->Caption = "本期共有凭证：" + std::to_string(Rows.size()) + " 张";
+    Return_Label1->Caption = "本期共有凭证：" + std::to_string(ListedVouchers()) + " 张";
     Return_Label2->Caption = std::string("其中成功") + op + "：" + rows + " 张";
     return true;
 }
@@ -406,7 +541,12 @@ void RegisterLedgerCloseOpeners()
     });
     TOpenerTable::Instance().Register("OpenJZSY", [](const TOpenerArgs&) {
         TfrmJZSY f(nullptr);
-        f.ShowModal();
+        // The voucher window opens after the modal dialog is gone, with the
+        // focus: otherwise the main window, active again, gave the focus
+        // back to the window that had it before and that came in front.
+        if (f.ShowModal() == mrOk && f.NewBilID > 0)
+            if (TfrmBilCount* voucher = OpenBilCount(static_cast<int>(f.NewBilID), 0))
+                voucher->SetFocus();
         return true;
     });
     TOpenerTable::Instance().Register("OpenSetMonthOver", [](const TOpenerArgs& a) {

@@ -15,6 +15,10 @@ class TEdit;
 class TComboBox;
 class TButton;
 class TLabel;
+class TPanel;
+class TDateTimePicker;
+class TVibGrid;
+class TClientDataSet;
 
 namespace karst::ledger {
 
@@ -26,8 +30,8 @@ public:
     TButton* BtnCancel;
     // The voucher made by the last successful run.
     long long NewBilID = 0;
-    // Runs the carry-forward; true when it was made (the voucher is then
-    // opened and the dialog closes).
+    // Runs the carry-forward; true when it was made (the dialog then
+    // closes and its opener shows the voucher).
     bool Run();
 };
 
@@ -47,26 +51,48 @@ public:
     int Page = 1;
     bool ListLoaded = false;
     std::vector<std::pair<std::string, std::string>> VoucherTypes; // text, id
-    TEdit* StartDate_Edit;
-    TEdit* EndDate_Edit;
+    // One panel per page; only the current page's panel is shown.
+    TPanel* Panel1;
+    TPanel* Panel2;
+    TPanel* Panel3;
+    TPanel* Panel4;
+    // Page 1: what the operation does.
+    TLabel* RecordLabel1;
+    TLabel* RecordLabel2;
+    TLabel* RecordLabel3;
+    TLabel* RecordLabel4;
+    TLabel* RecordLabel5;
+    // Page 2: the period's vouchers.
+    TVibGrid* GrdMain;
+    // Page 3: the selection.
+    TDateTimePicker* StartDate_Edit;
+    TDateTimePicker* EndDate_Edit;
     TEdit* StartNumber_Edit;
     TEdit* EndNumber_Edit;
     TComboBox* cbCountType;
-    TLabel* RecordLabel1;
-    TLabel* RecordLabel2;
+    TLabel* Info_Label1;
+    TLabel* Info_Label2;
+    // Page 4: the result.
     TLabel* Return_Label1;
     TLabel* Return_Label2;
+    TButton* Load_Button;
     TButton* Up_Button;
     TButton* Next_Button;
     TButton* Cancel_Button;
-    // Rows of the period's vouchers shown on page 2.
-    std::vector<std::vector<std::string>> Rows;
+    // Vouchers listed on page 2 (rows with a voucher id).
+    int ListedVouchers() const;
     void PrepareForKind();
     void LoadVoucherTypes();
     void NextPage();
     void PreviousPage();
+    // Opens the voucher of page 2's current row as a dialog.
+    void OpenCurrentVoucher();
     // Runs the operation over the page-3 selection; true on success.
     bool RunOperation();
+
+private:
+    void ShowPage(int page);
+    void FillVoucherList(TClientDataSet& ds);
 };
 
 class TfrmYearClose : public TfrmDialogParent {

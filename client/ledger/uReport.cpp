@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include <QApplication>
+
 namespace karst::ledger {
 namespace {
 
@@ -125,8 +127,24 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     edtFormat->Parent = bar;
     edtFormat->SetBounds(126, 4, 600, 22);
     edtFormat->ReadOnly = true;
-    edtFormat->OnEnter = [this](TObject*) { CommitFormatEdit(); };
-    edtFormat->OnExit = [this](TObject*) { CommitFormatEdit(); };
+    // Entering and leaving the edit within the window check its formula;
+    // the focus going to another window and back checks nothing, or the
+    // check's own message would take it and give it back without end.
+    edtFormat->OnEnter = [this](TObject*) {
+        if (FormatFocusAway) {
+            FormatFocusAway = false;
+            return;
+        }
+        CommitFormatEdit();
+    };
+    edtFormat->OnExit = [this](TObject*) {
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now->window() != edtFormat->Widget()->window()) {
+            FormatFocusAway = true;
+            return;
+        }
+        CommitFormatEdit();
+    };
     FormulaGrid = new TVibGridsM(this);
     FormulaGrid->Name = "FormulaGrid";
     FormulaGrid->Parent = tsFormula;
@@ -774,6 +792,7 @@ TfrmFormalCheck::TfrmFormalCheck(TComponent* AOwner, char kind, const TStringKar
 TfrmSelecTime::TfrmSelecTime(TComponent* AOwner, int month) : TfrmDialogParent(AOwner)
 {
     Name = "frmSelecTime";
+    SetBounds(0, 0, 320, 200);
     SetDialogTitle("选择报表日期");
     rbYear = new TRadioButton(this);
     rbYear->Name = "rbYear";
@@ -796,6 +815,7 @@ TfrmSelecTime::TfrmSelecTime(TComponent* AOwner, int month) : TfrmDialogParent(A
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;
     btnOk->Caption = "确定";
+    btnOk->Default = true;
     btnOk->SetBounds(60, 8, 75, 25);
     btnCancel = new TSBitbtn(this);
     btnCancel->Name = "btnCancel";
@@ -870,6 +890,14 @@ TfrmReportForm::TfrmReportForm(TComponent* AOwner, char kind, bool nameMode, con
     c.SetWidth("Memo", 150);
     c.SetFixed("FIX", true);
     Grid->ApplyColumns();
+    // The captions of the two edits of the name mode.
+    for (const auto& [text, top] : {std::pair<const char*, int>{"报表名称", 23}, {"备注", 55}}) {
+        auto* l = new TLabel(this);
+        l->Parent = MainPanle;
+        l->Caption = text;
+        l->SetBounds(20, top, 66, 18);
+        l->Visible = nameMode;
+    }
     edtName = new TEdit(this);
     edtName->Name = "edtName";
     edtName->Parent = MainPanle;
@@ -886,6 +914,7 @@ TfrmReportForm::TfrmReportForm(TComponent* AOwner, char kind, bool nameMode, con
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;
     btnOk->Caption = "确定";
+    btnOk->Default = true;
     btnOk->SetBounds(220, 8, 75, 25);
     btnCancel = new TSBitbtn(this);
     btnCancel->Name = "btnCancel";

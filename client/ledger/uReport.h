@@ -53,6 +53,10 @@ public:
     std::string OldFormula;
     // The fixed cells shown highlighted for the current formula cell.
     int MarkedCol = -1, MarkedRow = -1;
+    // The formula edit lost the focus to another window (a message box, a
+    // dialog): it is still the window's own edit, and getting the focus back
+    // is no entering.
+    bool FormatFocusAway = false;
     TStringKarstGrid* TraceGrid = nullptr;
     TSClientDataSet* cdsBursary = nullptr;
     TSClientDataSet* cdsAllBrusary = nullptr;

@@ -238,7 +238,7 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                const bool withDone = procText(c["@szMode"]) == "1";
                const std::string cash = "substr(a.BId, 1, 10) in ('0000100003', '0000100004')";
                ResultSet rows = s.query(
-                   "select * from (select b.Date as Date, coalesce(t.Name, '') || '-' || b.No as TypeName,"
+                   "select * from (select b.Date as Date, coalesce(t.Name, '') || '-' || substr('0000' || b.No, -4) as TypeName,"
                    " coalesce(u.FullName, '') as BFullName, a.memo as memo, a.debit as debit, a.lend as lend,"
                    " b.BilId as BilID, b.MoneyflowId as MoneyflowId,"
                    " case when b.FlowLock <> 0 then 'True' else 'False' end as FlowLock,"

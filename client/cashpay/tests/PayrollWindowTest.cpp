@@ -427,15 +427,18 @@ TEST_F(PayrollWindowTest, PaymentVoucherOpensAsADialogOverThePayOut)
         p.EdtEname->Typeid = "00003";
         p.EdtAmount->Text = PayAmountText(m.net());
         ExpectMsgDlg("过账成功!");
-        Modal.ExpectForm("TfrmCountDialog", [&](TForm& v) {
-            auto& w = dynamic_cast<karst::ledger::TfrmBilCount&>(v);
-            shown = w.VoucherId;
-            EXPECT_NEAR(v.Left + v.Width / 2, Main->Left + Main->Width / 2, 20);
-            EXPECT_NEAR(v.Top + v.Height / 2, Main->Top + Main->Height / 2, 20);
-            ExpectMsgDlg("凭证已经发生改变", "No");
-            Click(w.tbtExit);
-        });
         Click(p.btnVoucher);
+        // Over the modal pay-out the voucher takes the input itself, in the
+        // middle of the main window.
+        karst::ledger::TfrmCountDialog* v = nullptr;
+        for (int i = 0; i < Screen->FormCount() && !v; ++i)
+            v = dynamic_cast<karst::ledger::TfrmCountDialog*>(Screen->Forms(i));
+        ASSERT_NE(v, nullptr);
+        shown = v->VoucherId;
+        EXPECT_EQ(v->windowModality(), Qt::ApplicationModal);
+        EXPECT_NEAR(v->Left + v->Width / 2, Main->Left + Main->Width / 2, 20);
+        EXPECT_NEAR(v->Top + v->Height / 2, Main->Top + Main->Height / 2, 20);
+        delete v;
         Click(p.btnClose);
     });
     ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ledgertest {
 namespace {
 
@@ -132,6 +134,35 @@ TEST_F(CashFlowWindows, ItemDialogRefusesBadInputAndDuplicates)
     Modal.Verify();
     EXPECT_EQ(std::string(f.edtCode->Text), "2201"); // the input stays
     EXPECT_EQ(Count("select count(*) from d_CN_MoneyType"), before + 1);
+}
+
+TEST_F(CashFlowWindows, ItemListChangesTheItemDoubleClicked)
+{
+    TfrmCashFlux* f = OpenCashFlux();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    ASSERT_GT(f->Grid->RowCount, 3);
+    const int row = 2;
+    const std::string id = f->Grid->GetCellByName("ID", row);
+    const std::string code = f->Grid->GetCellByName("PersonCode", row);
+    ASSERT_FALSE(id.empty());
+    // Names are wide enough to read.
+    EXPECT_GE(f->Grid->Grid()->GetColWidths(f->Grid->Columns->ColumnIndex("Name")), 300);
+    Modal.ExpectForm("TfrmInsertFlux", [&](TForm& form) {
+        auto& d = dynamic_cast<TfrmInsertFlux&>(form);
+        EXPECT_EQ(d.Mode, 'R');
+        EXPECT_EQ(std::string(d.edtCode->Text), code);
+        d.edtName->Text = "";
+        karst::uitest::TypeText(d.edtName, "收到的税费返还(改)");
+        karst::uitest::Click(d.btnOk);
+    });
+    TStringKarstGrid* g = f->Grid->Grid();
+    const TRect cell = g->CellRect(f->Grid->Columns->ColumnIndex("Name"), row);
+    karst::uitest::DoubleClick(g, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select Name from d_cn_MoneyType where ID = " + id).toString(), "收到的税费返还(改)");
+    // The list shows the new name.
+    EXPECT_EQ(f->Grid->GetCellByName("Name", row), "收到的税费返还(改)");
 }
 
 TEST_F(CashFlowWindows, AllocationClosesByItsRule)
@@ -293,6 +324,18 @@ TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
     EXPECT_EQ(std::string(f->edtCondition->Text).find("会计期间：1月 至 3月") != std::string::npos, true)
         << std::string(f->edtCondition->Text);
     ASSERT_GT(f->Grid->RowCount, 2);
+    // The legend names the colour of finished vouchers' rows.
+    EXPECT_TRUE(f->BottomPanle->Visible);
+    EXPECT_EQ(f->pnlDone->Color, clInactiveCaption);
+    EXPECT_EQ(f->pnlUndone->Color, clWindow);
+    // The voucher number as every voucher list writes it: type, "-", four digits.
+    {
+        const auto v = Query("select t.Name, b.No from d_CW_Bilndx b join d_cw_CountType t on t.Id = b.counttype"
+                             " where b.BilId = " + f->RowBilId(1)).rows.at(0);
+        std::string no = std::to_string(v[1].toInt64());
+        no.insert(0, no.size() < 4 ? 4 - no.size() : 0, '0');
+        EXPECT_EQ(f->Grid->GetCellByName("TypeName", 1), v[0].toString() + "-" + no);
+    }
     // A voucher's date and number on its first line only.
     for (int r = 2; r < f->Grid->RowCount; ++r)
         if (f->RowBilId(r) == f->RowBilId(r - 1)) {
@@ -399,6 +442,61 @@ TEST(StatementRules, GuideComposesRowsWithCodesOnly)
     EXPECT_EQ(GuideTreeLevel("00001", 'B'), 0);
     EXPECT_EQ(GuideTreeLevel(std::string(50, '0'), 'B'), 9);
     EXPECT_EQ(GuideTreeLevel("0000100003", 'C'), 0);
+}
+
+TEST_F(StatementWindow, EnterConfirmsTheConditionPeriodNameAndItemDialogs)
+{
+    using karst::uitest::PressKey;
+    using karst::uitest::TypeText;
+    struct PeriodGuard {
+        int saved = CurrentPeriod;
+        ~PeriodGuard() { CurrentPeriod = saved; }
+    } guard;
+    CurrentPeriod = 3;
+    // The range of months of the cash-flow data.
+    int from = 2, to = 3;
+    bool done = false;
+    Modal.ExpectForm("TfrmCashQuery", [](TForm& f) { PressKey(&f, VK_RETURN); });
+    EXPECT_TRUE(ShowCashQuery(from, to, done));
+    Modal.Verify();
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(to, 3);
+    // The month of a statement.
+    int month = 2;
+    Modal.ExpectForm("TfrmSelecTime", [](TForm& f) { PressKey(&f, VK_RETURN); });
+    EXPECT_TRUE(SelectReportPeriod(month));
+    Modal.Verify();
+    EXPECT_EQ(month, 2);
+    // The name of an archived statement, typed and confirmed with Enter.
+    int id = 0;
+    std::string name, memo;
+    Modal.ExpectForm("TfrmReportForm", [](TForm& f) {
+        auto& r = dynamic_cast<TfrmReportForm&>(f);
+        // The two edits say what they take.
+        std::vector<std::string> captions;
+        for (int i = 0; i < r.ComponentCount(); ++i)
+            if (auto* l = dynamic_cast<TLabel*>(r.Components(i)); l && l->Widget()->isVisible())
+                captions.push_back(l->Caption);
+        EXPECT_NE(std::find(captions.begin(), captions.end(), "报表名称"), captions.end());
+        EXPECT_NE(std::find(captions.begin(), captions.end(), "备注"), captions.end());
+        TypeText(r.edtName, "三月资产负债表");
+        PressKey(r.edtName, VK_RETURN);
+    });
+    EXPECT_TRUE(ChooseArchivedStatement('B', id, name, memo, true));
+    Modal.Verify();
+    EXPECT_EQ(name, "三月资产负债表");
+    // A new cash-flow item: Enter stores it and the dialog stays for the next.
+    Modal.ExpectForm("TfrmInsertFlux", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmInsertFlux&>(f);
+        TypeText(d.edtName, "收到的押金");
+        TypeText(d.edtCode, "9901");
+        PressKey(d.edtCode, VK_RETURN);
+        EXPECT_EQ(std::string(d.edtName->Text), "");
+        PressKey(&f, VK_ESCAPE);
+    });
+    ShowCashFluxItem('A', "");
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_cn_MoneyType where PerSonCode = '9901' and Name = '收到的押金'"), 1);
 }
 
 TEST_F(StatementWindow, PeriodAndArchiveDialogs)
@@ -831,6 +929,52 @@ TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
     EXPECT_EQ(f->FormulaGrid->Col, 4);
     EXPECT_EQ(f->FormulaGrid->Row, 9);
     EXPECT_EQ(std::string(f->pnlCell->Caption), "D8");
+}
+
+TEST_F(StatementWindow, FormulaEditChecksOnlyWhenTheFocusMovesWithinTheWindow)
+{
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    f->ShowPage(1);
+    ProcessEvents();
+    karst::uitest::Click(f->btnEdit);
+    ASSERT_TRUE(f->btnEdit->Down);
+    f->FormulaGrid->Col = 3;
+    f->FormulaGrid->Row = 6;
+    const std::string c5 = f->FormulaGrid->GetCells(3, 6);
+    f->edtFormat->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(f->edtFormat->Widget()->hasFocus());
+    f->edtFormat->Text = "=(1001,本期借方累计)";
+    // Another window takes the focus and gives it back (as the message box
+    // does): the edit is still the window's own, nothing is checked, so a
+    // faulty formula is told once and not again and again.
+    TForm other(nullptr);
+    auto* otherEdit = new TEdit(&other);
+    otherEdit->Parent = &other;
+    other.Show();
+    otherEdit->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(otherEdit->Widget()->hasFocus());
+    other.Hide();
+    f->edtFormat->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(f->edtFormat->Widget()->hasFocus());
+    Modal.Verify();
+    // Leaving it for the grid checks it: told, the cell keeps its formula.
+    ExpectMsgDlg("金额类型“本期借方累计");
+    f->FormulaGrid->SetFocus();
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), c5);
+    // Corrected and left: the cell takes it.
+    f->edtFormat->Text = "=C1+C2";
+    f->edtFormat->SetFocus();
+    ProcessEvents();
+    f->FormulaGrid->SetFocus();
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), "=C1+C2");
 }
 
 TEST_F(StatementWindow, PrintsTheCurrentPageAndShowsTheCheckWindow)

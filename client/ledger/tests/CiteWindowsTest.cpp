@@ -109,6 +109,9 @@ TEST_F(CiteWindows, FromTheMenuEveryBillIsItsOwnVoucher)
     EXPECT_FALSE(f->tbtMerge->Enabled);
     EXPECT_TRUE(f->GrdMain->Columns->ByName("Select")->ReadOnly);
     EXPECT_EQ(std::string(f->lblCount->Caption), "单据数量 3张");
+    // The voucher date, the display switches and the count are in view.
+    for (TControl* c : std::initializer_list<TControl*>{f->LbDate, f->chkHideRed, f->lblCount})
+        EXPECT_TRUE(c->Widget()->isVisible()) << c->Name;
     // 调阅单据 opens the bill of the row in its own window.
     int opened = 0;
     ReplaceOpener("OpenBilBuySale", [&opened](const TOpenerArgs& args) {
@@ -390,7 +393,7 @@ TEST_F(CiteWindows, ThePostingWizardCountsThePeriodFromItsList)
     ASSERT_GT(total, 2);
     karst::ledger::TfrmAccounter f(nullptr, 'W');
     f.NextPage();
-    EXPECT_EQ(static_cast<long long>(f.Rows.size()), total);
+    EXPECT_EQ(static_cast<long long>(f.ListedVouchers()), total);
     f.NextPage();
     ExpectMsgDlg("本次记账操作成功！");
     f.NextPage();
@@ -543,6 +546,8 @@ TEST_F(InterchangeWindows, TheMenuOpensBothWizardsAndAnEmptyRangeHasNothingToWri
         Modal.ExpectForm("TfrmExportAccount", [kind, this](TForm& form) {
             auto& w = dynamic_cast<TfrmExportAccount&>(form);
             EXPECT_EQ(std::string(w.Caption), kind == 'E' ? "凭证导出向导" : "凭证导入向导");
+            // The title plate says it too.
+            EXPECT_EQ(std::string(w.lblTitle->Caption), std::string(w.Caption));
             EXPECT_EQ(w.Page, kind == 'E' ? "0" : "00");
             EXPECT_FALSE(w.btnUp->Enabled);
             EXPECT_FALSE(w.btnStart->Enabled);
@@ -551,11 +556,14 @@ TEST_F(InterchangeWindows, TheMenuOpensBothWizardsAndAnEmptyRangeHasNothingToWri
                 w.btnDateBegin->Text = Day("12-01");
                 w.btnDateEnd->Text = Day("12-31");
                 w.NextClick();
+                // The list page shows no caption of the first page.
+                EXPECT_FALSE(w.lblFirst->Visible);
                 EXPECT_EQ(w.DataRows(), 0);
                 EXPECT_FALSE(w.btnStart->Enabled);
                 EXPECT_TRUE(w.btnUp->Enabled);
                 w.UpClick();
                 EXPECT_EQ(w.Page, "0");
+                EXPECT_TRUE(w.lblFirst->Visible);
             }
             Click(w.btnCancel);
         });

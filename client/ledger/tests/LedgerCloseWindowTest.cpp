@@ -55,25 +55,26 @@ protected:
         a.Kind = kind;
         return TOpenerTable::Instance().Open(opener, a);
     }
-    // Drives the wizard through its pages and runs the operation.
+    // Drives the wizard through its pages with its buttons and runs the
+    // operation over the whole period.
     void Wizard(char kind, const std::string& message)
     {
-        Modal.ExpectForm("TfrmAccounter", [message](TForm& form) {
+        Modal.ExpectForm("TfrmAccounter", [this, message](TForm& form) {
             auto& f = dynamic_cast<TfrmAccounter&>(form);
             EXPECT_EQ(f.Page, 1);
-            f.NextPage();
+            Click(f.Next_Button);
             EXPECT_EQ(f.Page, 2);
             EXPECT_TRUE(f.ListLoaded);
-            EXPECT_FALSE(f.Rows.empty());
-            f.NextPage();
+            EXPECT_GT(f.ListedVouchers(), 0);
+            Click(f.Next_Button);
             EXPECT_EQ(f.Page, 3);
-            f.NextPage();
+            ExpectMsgDlg(message);
+            Click(f.Next_Button);
             EXPECT_EQ(f.Page, 4);
             EXPECT_EQ(std::string(f.Cancel_Button->Caption), "确定(&X)");
             EXPECT_NE(std::string(f.Return_Label2->Caption).find("其中成功"), std::string::npos);
-            f.ModalResult = mrCancel;
+            Click(f.Cancel_Button);
         });
-        ExpectMsgDlg(message);
         EXPECT_TRUE(Open("OpenAccounter", kind));
         Modal.Verify();
     }
@@ -131,6 +132,11 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     Modal.Verify();
     const long long carried = Count("select max(BilId) from d_CW_Bilndx where SourceBilId = -3");
     ASSERT_GT(carried, 0);
+    // The new voucher is the window in front once the dialog is gone.
+    ProcessEvents();
+    auto* shown = dynamic_cast<karst::ledger::TfrmBilCount*>(Main->ActiveMDIChild());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->VoucherId, carried);
     EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(carried)).toString(), "00001");
     EXPECT_EQ(Count("select count(*) from d_Bursary where (Id like '00003%' or Id like '00004%')"
                     " and (abs(DebitYe3) > 0.001 or abs(LendYe3) > 0.001)"),
@@ -160,6 +166,94 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     // unposted: then it is removed.
     Wizard('U', "本次撤销记账操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(carried)), 0);
+}
+
+TEST_F(LedgerCloseWindow, PostingWizardShowsOnePageAtATimeAndPostsTheChosenNumbers)
+{
+    // The administrator, who may open vouchers.
+    OperatorID = "00000";
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
+        ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                  0);
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx where period = 3 and draft = 2");
+    const long long toPost = Count("select count(*) from d_CW_Bilndx where period = 3 and draft = 2 and No between 1 and 2"
+                                   " and Checke <> '' and CheckError = '' and Accounter = ''");
+    const long long postedBefore = Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter <> ''");
+    const long long postedBeyond = Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter <> '' and No > 2");
+    ASSERT_GT(toPost, 0);
+    ASSERT_LT(postedBefore + toPost, vouchers);
+    Modal.ExpectForm("TfrmAccounter", [&](TForm& form) {
+        auto& f = dynamic_cast<TfrmAccounter&>(form);
+        const auto shown = [&f] {
+            return std::vector<bool>{f.Panel1->Visible, f.Panel2->Visible, f.Panel3->Visible, f.Panel4->Visible};
+        };
+        // Page 1: what posting does, with the warning in blue.
+        EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false}));
+        EXPECT_TRUE(f.RecordLabel3->Visible);
+        EXPECT_FALSE(f.Load_Button->Enabled);
+        EXPECT_FALSE(f.Up_Button->Enabled);
+        // Page 2: the period's vouchers; 调阅凭证 opens the current one as a dialog.
+        Click(f.Next_Button);
+        EXPECT_EQ(shown(), (std::vector<bool>{false, true, false, false}));
+        EXPECT_TRUE(f.Load_Button->Enabled);
+        EXPECT_EQ(f.ListedVouchers(), vouchers);
+        EXPECT_EQ(f.GrdMain->RowCount, vouchers + 1);
+        EXPECT_EQ(f.GrdMain->GetCellByName("checkeName", 1), "√");
+        EXPECT_EQ(f.GrdMain->GetCellByName("Date", 1).substr(5, 2), "03");
+        f.GrdMain->Row = 2;
+        const int forms = Screen->FormCount();
+        Click(f.Load_Button);
+        ASSERT_EQ(Screen->FormCount(), forms + 1);
+        karst::ledger::TfrmCountDialog* voucher = nullptr;
+        for (int i = 0; i < Screen->FormCount() && !voucher; ++i)
+            voucher = dynamic_cast<karst::ledger::TfrmCountDialog*>(Screen->Forms(i));
+        ASSERT_NE(voucher, nullptr);
+        EXPECT_EQ(voucher->VoucherId, StrToIntLoose(f.GrdMain->GetCellByName("BilId", 2)));
+        // Above the modal wizard, the voucher takes the input.
+        EXPECT_EQ(voucher->windowModality(), Qt::ApplicationModal);
+        delete voucher;
+        // Back and forth: the list stays as it was.
+        Click(f.Up_Button);
+        EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false}));
+        EXPECT_FALSE(f.Load_Button->Enabled);
+        Click(f.Next_Button);
+        EXPECT_EQ(f.ListedVouchers(), vouchers);
+        // Page 3: the period's dates, numbers 1 to 2 of every type.
+        Click(f.Next_Button);
+        EXPECT_EQ(shown(), (std::vector<bool>{false, false, true, false}));
+        EXPECT_FALSE(f.Load_Button->Enabled);
+        std::string start, end;
+        GetPeriodDates(3, start, end);
+        EXPECT_EQ(f.StartDate_Edit->DateText(), start);
+        EXPECT_EQ(f.EndDate_Edit->DateText(), end);
+        EXPECT_EQ(std::string(f.cbCountType->Text), "全部凭证");
+        TypeText(f.StartNumber_Edit, "1");
+        TypeText(f.EndNumber_Edit, "2");
+        ExpectMsgDlg("本次记账操作成功！");
+        Click(f.Next_Button);
+        EXPECT_EQ(shown(), (std::vector<bool>{false, false, false, true}));
+        EXPECT_EQ(std::string(f.Return_Label1->Caption), "本期共有凭证：" + std::to_string(vouchers) + " 张");
+        EXPECT_EQ(std::string(f.Return_Label2->Caption), "其中成功记账：" + std::to_string(toPost) + " 张");
+        EXPECT_FALSE(f.Next_Button->Enabled);
+        EXPECT_FALSE(f.Up_Button->Enabled);
+        PressKey(&f, VK_ESCAPE);
+        EXPECT_EQ(f.ModalResult, mrCancel);
+    });
+    EXPECT_TRUE(Open("OpenAccounter", 'W'));
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter <> ''"), postedBefore + toPost);
+    // Numbers beyond the range stay as they were.
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter <> '' and No > 2"), postedBeyond);
+    // Undoing the posting warns of nothing in blue.
+    Modal.ExpectForm("TfrmAccounter", [](TForm& form) {
+        auto& f = dynamic_cast<TfrmAccounter&>(form);
+        EXPECT_EQ(std::string(f.RecordLabel2->Caption), "账,撤销记账后系统将自动删除未记账的结转损益凭证！");
+        EXPECT_FALSE(f.RecordLabel3->Visible);
+        Click(f.Cancel_Button);
+    });
+    EXPECT_TRUE(Open("OpenAccounter", 'U'));
+    Modal.Verify();
 }
 
 TEST_F(LedgerCloseWindow, YearCloseRunsOnlyAfterABackupWasMade)
@@ -213,6 +307,8 @@ TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
         EXPECT_EQ(std::string(f.Caption), "凭证审核条件选择框");
         // A dialog in the middle of the screen, not in its top left corner.
         EXPECT_EQ(f.Position, poScreenCenter);
+        EXPECT_GT(f.Left, 0);
+        EXPECT_GT(f.Top, 0);
         EXPECT_EQ(f.DefaultButton(), f.Find<TButton>("btnOk"));
         EXPECT_EQ(f.CancelButton(), f.Find<TButton>("btnCanCle"));
         Click(f.Find<TButton>("btnOk"));
@@ -249,6 +345,16 @@ TEST_F(LedgerCloseWindow, CashierListSignsCashVouchersInBulk)
     ASSERT_NE(w, nullptr);
     ASSERT_GT(w->GrdMain->RowCount, 1);
     EXPECT_EQ(w->GrdMain->GetCellByName("Month", 1), "03");
+    // The totals row under the lines sums what the stored lines say.
+    const std::string unsignedCash = "select sum(a.debit), sum(a.lend) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                     " where b.period = 3 and b.Casher = '' and exists (select 1 from d_cw_Account x"
+                                     " where x.BilId = b.BilId and (x.BId like '0000100003%' or x.BId like '0000100004%'))";
+    const auto totals = Query(unsignedCash).rows.at(0);
+    const int last = w->GrdMain->RowCount - 1;
+    EXPECT_EQ(w->GrdMain->GetCellByName("Month", last), "合计");
+    EXPECT_NEAR(StrToFloatDigits(w->GrdMain->GetCellByName("Debit", last), 2), totals[0].toDouble(), 0.005);
+    EXPECT_NEAR(StrToFloatDigits(w->GrdMain->GetCellByName("Lend", last), 2), totals[1].toDouble(), 0.005);
+    EXPECT_GT(totals[0].toDouble(), 0);
     w->SignAll();
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx b where b.period = 3 and b.Casher = '00001'"), cashVouchers);
     // Signed vouchers leave the list of unsigned ones.
