@@ -623,9 +623,12 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    }
                    const int period = books.periodOf(date);
                    const int no = ledgerNextNumber(s, period, h.counttype);
+                   // The reversing voucher is red (Red and RedOld 'T': the lists draw it
+                   // red and the voucher window stamps it); the original keeps Red 'F'
+                   // and takes RedOld 'T' below.
                    s.exec("insert into d_CW_Bilndx (Biltype, Type, SourceBilId, Date, summary, counttype, No, period, Red,"
                           " RedOld, RedBilId, InPutId, draft, sheet, Amount)"
-                          " select Biltype, '1', 0, ?, summary, counttype, ?, ?, 'T', 'F', BilId, ?, 2, sheet, -Amount"
+                          " select Biltype, '1', 0, ?, summary, counttype, ?, ?, 'T', 'T', BilId, ?, 2, sheet, -Amount"
                           " from d_CW_Bilndx where BilId = ?",
                           {Variant(date), Variant(no), Variant(period), Variant(procText(c["@InPutID"])), Variant(id)});
                    const long long redId = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));

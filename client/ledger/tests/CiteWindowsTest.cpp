@@ -16,6 +16,8 @@
 #include "uExportAccount.h"
 #include "uLedgerClose.h"
 #include "KarstVibGrid.h"
+
+#include <set>
 #include "KarstVibGridsM.h"
 
 #include "KarstOther.h"
@@ -354,12 +356,14 @@ TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
     Modal.Verify();
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
     EXPECT_EQ(Scalar("select RedOld from d_CW_Bilndx where BilId = " + std::to_string(target)).toString(), "T");
-    // The reversal is listed with the original: two more bank lines... and
-    // the red filter keeps exactly the reversed original.
+    // The red filter keeps exactly the reversed original and its red
+    // reversal (the bank line of each).
+    const std::string reversal = Scalar("select RedBilId from d_CW_Bilndx where BilId = " + std::to_string(target)).toString();
     f->Params->SetParamValue(karst::ledger::kSearchRed, "2");
     f->LoadVouchers();
-    EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(f->GrdMain->GetCellByName("BilID", 1), std::to_string(target));
+    ASSERT_EQ(rows(), 2);
+    std::set<std::string> listed{f->GrdMain->GetCellByName("BilID", 1), f->GrdMain->GetCellByName("BilID", 2)};
+    EXPECT_EQ(listed, (std::set<std::string>{std::to_string(target), reversal}));
     // A line without a voucher does nothing.
     f->GrdMain->SetCellByName("BilID", 1, "");
     EXPECT_FALSE(f->RedReverseCurrent());

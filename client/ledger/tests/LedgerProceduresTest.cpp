@@ -280,7 +280,9 @@ TEST_F(LedgerProcedures, RedReversalAndDeleteUndoTheVoucher)
     ASSERT_EQ(Red(id, Day("03-06"), &msg), 0) << msg;
     const long long red = LastVoucher();
     EXPECT_EQ(BalanceSnapshot(Q()), before);
-    EXPECT_EQ(this->Scalar("select Red || RedOld from d_CW_Bilndx where BilId = " + std::to_string(red)).toString(), "TF");
+    // The reversal is red to every list (Red and RedOld 'T'); the original is
+    // marked reversed (Red 'F', RedOld 'T').
+    EXPECT_EQ(this->Scalar("select Red || RedOld from d_CW_Bilndx where BilId = " + std::to_string(red)).toString(), "TT");
     EXPECT_EQ(Count("select RedBilId from d_CW_Bilndx where BilId = " + std::to_string(red)), id);
     EXPECT_EQ(this->Scalar("select RedOld from d_CW_Bilndx where BilId = " + std::to_string(id)).toString(), "T");
     EXPECT_EQ(Count("select RedBilId from d_CW_Bilndx where BilId = " + std::to_string(id)), red);
