@@ -16,8 +16,6 @@
 #include "uExportAccount.h"
 #include "uLedgerClose.h"
 #include "KarstVibGrid.h"
-
-#include <set>
 #include "KarstVibGridsM.h"
 
 #include "KarstOther.h"
@@ -38,6 +36,8 @@
 #include <sstream>
 
 #include <unistd.h>
+
+#include <set>
 
 namespace ledgertest {
 namespace {
