@@ -33,11 +33,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
-
-#include <set>
 
 namespace ledgertest {
 namespace {
