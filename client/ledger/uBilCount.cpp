@@ -1130,6 +1130,12 @@ void TfrmBilCount::Navigate(int where)
         LoadVoucherList(TypeId, 0);
     if (NavList.empty())
         return;
+    // A voucher opened on its own (from a list, a book, a bill) is the place
+    // 上张 and 下张 move from.
+    if (NavIndex < 0)
+        for (std::size_t i = 0; i < NavList.size(); ++i)
+            if (NavList[i] == VoucherId)
+                NavIndex = static_cast<int>(i);
     const int last = static_cast<int>(NavList.size()) - 1;
     switch (where) {
     case 0: NavIndex = 0; break;

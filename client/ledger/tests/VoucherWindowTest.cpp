@@ -324,6 +324,23 @@ TEST_F(VoucherWindow, StateDisplayBits)
     EXPECT_TRUE(f->tbtLast->Enabled);
 }
 
+TEST_F(VoucherWindow, NextAndPreviousMoveFromTheVoucherOpened)
+{
+    // The demo's 记 vouchers of the period, in number order.
+    const auto ids = Query("select BilId from d_CW_Bilndx where draft = 2 and period = 3 and counttype = 1 order by No");
+    ASSERT_GE(ids.rowCount(), 3u);
+    const int second = ids.rows[1][0].toInt(), third = ids.rows[2][0].toInt(), first = ids.rows[0][0].toInt();
+    TfrmBilCount* f = Open(second);
+    ASSERT_EQ(f->VoucherId, second);
+    Click(f->tbtNext);
+    EXPECT_EQ(f->VoucherId, third);
+    Click(f->tbtPrev);
+    Click(f->tbtPrev);
+    EXPECT_EQ(f->VoucherId, first);
+    Click(f->tbtPrev);   // the first stays
+    EXPECT_EQ(f->VoucherId, first);
+}
+
 TEST_F(VoucherWindow, VoucherFromABillOpensReadOnlyAndShowsItsBill)
 {
     const long long vch = Count("select min(VchBilId) from d_Bilndx where VchBilId > 0");
