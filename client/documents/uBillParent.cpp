@@ -294,7 +294,6 @@ void TfrmBillParent::buildComponents()
         if (tbtnSave->Enabled && tbtnSave->OnClick)
             tbtnSave->OnClick(tbtnSave);
     });
-    MenuItem2->Visible = false;
     NBase = item(PopMain, "NBase", "基础资料(&G)", [] {});
     NUint = item(PopMain, "NUint", "往来单位", [this] { OpenHeaderRecord(1); });
     NDepartment = item(PopMain, "NDepartment", "部门", [this] { OpenHeaderRecord(2); });
@@ -305,6 +304,26 @@ void TfrmBillParent::buildComponents()
         m->Visible = false;
     NextItem = item(PopMain, "Next", "退出", [this] { Close(); });
     MHelp = item(PopMain, "MHelp", "帮助", [this] { ShowModuleHelp(); });
+
+    // The menus' keys act from any control of the window; a right click on
+    // the bill's body (header, totals) opens the action menu, elsewhere the
+    // window's own menu. Esc stays with the grid (a cell editor's Esc only
+    // cancels its edit) and the print set-up item has no key. The save item
+    // is shown: a hidden item takes no key here.
+    MPrint->ShortCut = ShortCut('P', {ssCtrl});
+    MPrintPreiew->ShortCut = ShortCut('Y', {ssCtrl});
+    NGoods->ShortCut = ShortCut('G', {ssCtrl});
+    NDel->ShortCut = ShortCut(VK_DELETE, {ssCtrl});
+    MenuItem2->ShortCut = ShortCut('S', {ssCtrl});
+    MenuItem2->Visible = true;
+    NUint->ShortCut = ShortCut('B', {ssCtrl});
+    NDepartment->ShortCut = ShortCut('D', {ssCtrl});
+    NEmployee->ShortCut = ShortCut('E', {ssCtrl});
+    NStock->ShortCut = ShortCut('K', {ssCtrl});
+    NGtype->ShortCut = ShortCut('G', {ssCtrl});
+    MHelp->ShortCut = ShortCut(VK_F1, {});
+    PanelMain->PopupMenu = pMAction;
+    PopupMenu = PopMain;
 
     tbtnNew->OnClick = [this](TObject*) { tbtnNewClick(); };
     tbtnSaveAs->OnClick = [this](TObject*) { tbtnSaveAsClick(); };
@@ -794,6 +813,12 @@ void TfrmBillParent::ReadBill()
         ShowBillRows();
     SetRedDisp(red);
     Header.BilId = BilId;
+    // The loaded texts are the ones a picker-only edit keeps when the focus
+    // leaves it: an edit that had the focus while the bill was loaded would
+    // otherwise put back the text it had before (often none) and lose the id.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* e = dynamic_cast<TSCustomLabelBtnEdit*>(Components(i)))
+            e->LastText = std::string(e->Text);
     if (GrdMain->Visible && GrdMain->CanFocus())
         GrdMain->SetFocus();
 }

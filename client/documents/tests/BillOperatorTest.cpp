@@ -1,0 +1,179 @@
+// The bill windows used the way an operator uses them: the focus where the
+// window puts it, tool buttons clicked, keys pressed on the control that has
+// the focus, and the stored bill checked afterwards.
+#include "DocumentsFixture.h"
+
+#include "BaseListOpeners.h"
+#include "testing/GridTyping.h"
+
+#include "platform/core/Format.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QPointer>
+
+using namespace documentstest;
+using karst::uitest::Click;
+using karst::uitest::Focus;
+using karst::uitest::PressKey;
+using karst::uitest::ProcessEvents;
+
+namespace {
+
+class BillOperatorTest : public DocumentsTest {
+protected:
+    TfrmBilBuySale* OpenPurchase()
+    {
+        auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return nullptr;
+        f->Show();
+        ProcessEvents();
+        return f;
+    }
+    std::string Text(const std::string& sql) { return Trim(Scalar(sql).toString()); }
+    static int ColOf(TfrmBillParent* f, const char* field) { return f->GrdMain->Columns->ColumnIndex(field); }
+    // Types a cell of the line as the operator does (the first key opens the
+    // editor, Enter ends it).
+    static void TypeCell(TfrmBillParent* f, const char* field, int row, const std::string& text)
+    {
+        EXPECT_TRUE(karst::testing::TypeIntoCell(f->GrdMain, ColOf(f, field), row, text)) << field << " " << row;
+    }
+    // Types a search text into the header edit and picks with Enter.
+    static void PickHeader(TfrmBillParent* f, const char* field, const std::string& search)
+    {
+        TSLabelBtnEdit* e = f->HeaderEdit(field);
+        ASSERT_NE(e, nullptr) << field;
+        Focus(e->InnerEdit());
+        karst::uitest::TypeText(e->InnerEdit(), search);
+        PressKey(e->InnerEdit(), VK_RETURN);
+        ProcessEvents();
+    }
+    // A right click on the control: the menu that opens, by its name.
+    static std::string RightClickMenu(TfrmBillParent* f, QWidget* on)
+    {
+        std::string opened;
+        for (TPopupMenu* m : {f->pMAction, f->PopMain, f->PopGrd})
+            m->OnPopup = [&opened, m](TObject*) { opened = m->Name; };
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2), on->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(on, &e);
+        ProcessEvents();
+        for (TPopupMenu* m : {f->pMAction, f->PopMain, f->PopGrd})
+            m->OnPopup = nullptr;
+        return opened;
+    }
+};
+
+// A posted bill browsed to while a header edit holds the focus (a new bill
+// puts it on the first one) keeps the partner it was loaded with: the edit
+// does not put back the empty text it had when it got the focus.
+TEST_F(BillOperatorTest, BrowsingFromAHeaderEditKeepsTheLoadedPartner)
+{
+    struct Case {
+        const char* button;
+        const char* order;   // which posted purchase the button shows
+    };
+    for (const Case& c : {Case{"tbtnFirst", "asc"}, Case{"tbtnLast", "desc"}}) {
+        SCOPED_TRACE(c.button);
+        const std::string where = "BilType = 2 and Draft = 2 order by Number " + std::string(c.order) + " limit 1";
+        const std::string number = Text("select Number from d_Bilndx where " + where);
+        const std::string uid = Text("select Uid from d_Bilndx where " + where);
+        const std::string partner = Text("select FullName from d_Utype where Id = '" + uid + "'");
+        ASSERT_FALSE(partner.empty());
+        QPointer<TfrmBilBuySale> f = OpenPurchase();
+        ASSERT_TRUE(f);
+        Focus(f->edtTitl[0]);
+        ASSERT_EQ(f->edtTitl[0]->FieldName, "UID");
+        Click(f->Find<TKarstTButton>(c.button));
+        ProcessEvents();
+        EXPECT_EQ(std::string(f->edtNumber->Text), number);
+        EXPECT_EQ(f->GetTitleValue("UID", true), partner);
+        EXPECT_EQ(f->GetTitleValue("UID", false), uid);
+        // The focus goes on: the partner stays.
+        Focus(f->GrdMain);
+        Focus(f->edtTitl[0]);
+        Focus(f->GrdMain);
+        EXPECT_EQ(f->GetTitleValue("UID", true), partner);
+        // Copied as a new draft, the bill carries its partner.
+        const int before = LastBill(2, 3);
+        ExpectMsgDlg("存为草稿成功");
+        Click(f->tbtnSaveAs);
+        ProcessEvents();
+        Modal.Verify();
+        const int draft = LastBill(2, 3);
+        ASSERT_GT(draft, before);
+        EXPECT_EQ(Text("select Uid from d_Bilndx where BilId = " + std::to_string(draft)), uid);
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+    }
+}
+
+// The keys of the window's menus act where the operator types: Ctrl+Del
+// deletes the line under the cursor, Ctrl+S posts the bill.
+TEST_F(BillOperatorTest, MenuKeysDeleteALineAndPostFromTheGrid)
+{
+    RegisterBaseListOpeners();   // the real picker: the typed code finds the goods
+    const std::string store = "00001";
+    const std::string dropped = Text("select Id from d_Goods where SonNum = 0 and PersonCode = '0101'");
+    const std::string kept = Text("select Id from d_Goods where SonNum = 0 and PersonCode = '0201'");
+    ASSERT_FALSE(dropped.empty());
+    ASSERT_FALSE(kept.empty());
+    const double droppedBefore = StockNum(dropped, store), keptBefore = StockNum(kept, store);
+    const double keptValue = StockAmount(kept, store);
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    ASSERT_EQ(f->GetTitleValue("UID", false), "0000100001");
+    ASSERT_EQ(f->GetTitleValue("SID", false), store);
+    TypeCell(f, "GPERSONCODE", 1, "0101");
+    TypeCell(f, "NUM", 1, "3");
+    TypeCell(f, "GPERSONCODE", 2, "0201");
+    TypeCell(f, "NUM", 2, "4");
+    TypeCell(f, "PRICE", 2, "12.5");
+    ASSERT_EQ(f->GrdMain->GetCellByName("GID", 1), dropped);
+    ASSERT_EQ(f->GrdMain->GetCellByName("GID", 2), kept);
+    Modal.Verify();
+
+    Focus(f->GrdMain);
+    f->GrdMain->Row = 1;
+    PressKey(f->GrdMain, VK_DELETE, TShiftState{ssCtrl});
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    EXPECT_EQ(f->GrdMain->GetCellByName("GID", 2), kept);
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 4");
+
+    ExpectMsgDlg("过账成功");
+    PressKey(f->GrdMain, 'S', TShiftState{ssCtrl});
+    ProcessEvents();
+    Modal.Verify();
+    const int id = LastBill(2);
+    ASSERT_GT(id, 0);
+    const std::string bill = std::to_string(id);
+    EXPECT_EQ(Scalar("select count(*) from d_BilDetail where Bilid = " + bill + " and Gid <> ''").toInt(), 1);
+    EXPECT_DOUBLE_EQ(Num("select Num from d_BilDetail where Bilid = " + bill + " and Gid = '" + kept + "'"), 4);
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + bill), 50, 0.005);
+    EXPECT_DOUBLE_EQ(StockNum(kept, store), keptBefore + 4);
+    EXPECT_NEAR(StockAmount(kept, store), keptValue + 50, 0.005);
+    EXPECT_DOUBLE_EQ(StockNum(dropped, store), droppedBefore);
+}
+
+// The action menu (选单, 单据查找, printing) opens on the bill's body, the
+// window's menu on its top; 选单 then asks for the source bill.
+TEST_F(BillOperatorTest, RightClickMenusReachTheBillsActions)
+{
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(RightClickMenu(f, f->pnlBillTitle), "pMAction");
+    EXPECT_EQ(RightClickMenu(f, f->PnlTotal), "pMAction");
+    EXPECT_EQ(RightClickMenu(f, f->PanleTop), "PopMain");
+    ASSERT_TRUE(f->MselectBil->Visible);
+    Click(f->MselectBil);
+    ProcessEvents();
+    EXPECT_EQ(Calls["SelectSourceBill"], 1);
+    Modal.Verify();
+}
+
+} // namespace
