@@ -176,4 +176,56 @@ TEST_F(BillOperatorTest, RightClickMenusReachTheBillsActions)
     Modal.Verify();
 }
 
+// After a save the window is empty for the next bill, and so are the
+// totals under the grid; the lines typed in the next bill are totalled anew.
+TEST_F(BillOperatorTest, TheWindowClearedAfterASaveShowsNoOldTotals)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0101");
+    TypeCell(f, "NUM", 1, "3");
+    TypeCell(f, "PRICE", 1, "20");
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 3");
+    EXPECT_EQ(std::string(f->lblAmountZQ->Caption), "折前金额合计 : 60");
+    ExpectMsgDlg("存为草稿成功");
+    Click(f->tbtnSaveAs);
+    ProcessEvents();
+    Modal.Verify();
+    ASSERT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 0");
+    EXPECT_EQ(std::string(f->lblAmountZQ->Caption), "折前金额合计 : 0");
+    EXPECT_EQ(std::string(f->lblAmountZF->Caption), "折后金额合计 : 0");
+    EXPECT_EQ(std::string(f->lblYF->Caption), "优惠后金额 : 0");
+    TypeCell(f, "GPERSONCODE", 1, "0201");
+    TypeCell(f, "NUM", 1, "2");
+    TypeCell(f, "PRICE", 1, "7.5");
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 2");
+    EXPECT_EQ(std::string(f->lblAmountZQ->Caption), "折前金额合计 : 15");
+}
+
+// Widened (maximised), a bill window keeps its date and number at the right
+// edge, clear of the centred title.
+TEST_F(BillOperatorTest, AWidenedBillWindowKeepsTheTitleClearOfTheDateAndNumber)
+{
+    for (const char* function : {"进货单", "同价调拨单", "付款单"}) {
+        SCOPED_TRACE(function);
+        QPointer<TfrmBillParent> f = OpenFromMenu<TfrmBillParent>(function);
+        ASSERT_TRUE(f);
+        f->Show();
+        for (int width : {1400, 1000}) {
+            f->Width = width;
+            ProcessEvents();
+            const int right = f->PanleTop->Width - 10;
+            EXPECT_EQ(f->PnlDateBillNo->Left + f->PnlDateBillNo->Width, right) << width;
+            EXPECT_LE(f->ShadowPanel->Left + f->ShadowPanel->Width, f->PnlDateBillNo->Left) << width;
+            EXPECT_EQ(f->GetTitle(), function);
+        }
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+    }
+}
+
 } // namespace
