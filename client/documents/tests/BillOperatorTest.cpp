@@ -45,6 +45,9 @@ protected:
     {
         TSLabelBtnEdit* e = f->HeaderEdit(field);
         ASSERT_NE(e, nullptr) << field;
+        // A header kept from the previous bill (the warehouse) is left as it is.
+        if (!std::string(e->Typeid).empty() && std::string(e->Text).find(search) != std::string::npos)
+            return;
         Focus(e->InnerEdit());
         karst::uitest::TypeText(e->InnerEdit(), search);
         PressKey(e->InnerEdit(), VK_RETURN);
@@ -225,6 +228,43 @@ TEST_F(BillOperatorTest, AWidenedBillWindowKeepsTheTitleClearOfTheDateAndNumber)
         }
         f->OnCloseQuery = nullptr;
         delete f.data();
+    }
+}
+
+// An order's delivery date typed into its header field is saved when the
+// date edit beside the title is left empty; a date chosen there wins.
+TEST_F(BillOperatorTest, AnOrdersDeliveryDateTypedInTheHeaderIsSaved)
+{
+    RegisterBaseListOpeners();
+    struct Case {
+        const char* dateEdit;
+        const char* typed;
+        const char* stored;
+    };
+    QPointer<TfrmbilOrder> o = OpenFromMenu<TfrmbilOrder>("进货订单");
+    ASSERT_TRUE(o);
+    o->Show();
+    ProcessEvents();
+    TSLabelBtnEdit* toDate = o->HeaderEdit("TODATE");
+    ASSERT_NE(toDate, nullptr);
+    for (const Case& c : {Case{"", "2026-12-20", "2026-12-20"}, Case{"2026-12-22", "", "2026-12-22"},
+                          Case{"2026-12-23", "2026-12-20", "2026-12-23"}}) {
+        SCOPED_TRACE(std::string(c.dateEdit) + "/" + c.typed);
+        PickHeader(o, "UID", "华东电子");
+        PickHeader(o, "SID", "总仓");
+        TypeCell(o, "GPERSONCODE", 1, "0303");
+        TypeCell(o, "NUM", 1, "5");
+        o->edtGatheringDate->DateStr = c.dateEdit;
+        Focus(toDate->InnerEdit());
+        karst::uitest::TypeText(toDate->InnerEdit(), c.typed);
+        Focus(o->GrdMain);
+        ExpectMsgDlg("保存成功");
+        Click(o->tbtnSave);
+        ProcessEvents();
+        Modal.Verify();
+        const std::string order = Text("select max(BilId) from d_Order where BilType = 1");
+        EXPECT_EQ(Text("select todate from d_Order where BilId = " + order), c.stored);
+        EXPECT_DOUBLE_EQ(Num("select sum(Num) from d_OrderDetail where BilId = " + order), 5);
     }
 }
 
