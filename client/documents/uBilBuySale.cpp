@@ -179,6 +179,8 @@ void TfrmBilBuySale::ClearForNewBill()
             edtAccount->Text = c->Caption;
         }
     edtGatheringDate->DateStr = "";
+    // The invoice kind stays with the next bill: its edit keeps naming it.
+    edtBillKind->Text = nBillKind == 1 ? "税票" : nBillKind == 2 ? "收据" : "自定义";
     settingPayment_ = false;
 }
 

@@ -268,4 +268,36 @@ TEST_F(BillOperatorTest, AnOrdersDeliveryDateTypedInTheHeaderIsSaved)
     }
 }
 
+// The invoice kind chosen for a bill stays for the next one, and the cleared
+// window's kind edit names it (it is not emptied with the other edits).
+TEST_F(BillOperatorTest, TheWindowClearedAfterASaveStillNamesItsInvoiceKind)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    struct Case {
+        TMenuItem* item;
+        const char* caption;
+        int kind;
+    };
+    for (const Case& c : {Case{f->MenPj, "税票", 1}, Case{f->MenSj, "收据", 2}, Case{f->MenSelfSet, "自定义", 0}}) {
+        SCOPED_TRACE(c.caption);
+        Click(c.item);
+        ProcessEvents();
+        ASSERT_EQ(f->nBillKind, c.kind);
+        PickHeader(f, "UID", "华东电子");
+        PickHeader(f, "SID", "总仓");
+        TypeCell(f, "GPERSONCODE", 1, "0101");
+        TypeCell(f, "NUM", 1, "1");
+        ExpectMsgDlg("存为草稿成功");
+        Click(f->tbtnSaveAs);
+        ProcessEvents();
+        Modal.Verify();
+        EXPECT_EQ(Text("select BillType from d_Bilndx where BilId = " + std::to_string(LastBill(2, 3))),
+                  std::to_string(c.kind));
+        EXPECT_EQ(f->nBillKind, c.kind);
+        EXPECT_EQ(std::string(f->edtBillKind->Text), c.caption);
+    }
+}
+
 } // namespace
