@@ -300,4 +300,80 @@ TEST_F(BillOperatorTest, TheWindowClearedAfterASaveStillNamesItsInvoiceKind)
     }
 }
 
+// A payment entered as the operator does: partner and account picked, the
+// amount typed, 自动分配 clicked, 保存 clicked. The settlements stored are
+// those the allocation rule gives for the supplier's open bills, and the
+// cleared window's figure under the grid is again the amount to settle.
+TEST_F(BillOperatorTest, APaymentAllocatedAndPostedSettlesTheOpenBillsInOrder)
+{
+    RegisterBaseListOpeners();
+    const std::string supplier = "0000100001";
+    {
+        // A second open bill of the supplier: 2 x 10 bought on account.
+        QPointer<TfrmBilBuySale> p = OpenPurchase();
+        ASSERT_TRUE(p);
+        PickHeader(p, "UID", "华东电子");
+        PickHeader(p, "SID", "总仓");
+        TypeCell(p, "GPERSONCODE", 1, "0101");
+        TypeCell(p, "NUM", 1, "2");
+        TypeCell(p, "PRICE", 1, "10");
+        ExpectMsgDlg("过账成功");
+        Click(p->tbtnSave);
+        ProcessEvents();
+        Modal.Verify();
+        p->OnCloseQuery = nullptr;
+        delete p.data();
+    }
+    std::vector<std::pair<std::string, double>> open;   // bill id, unsettled balance
+    for (const auto& row : Query("select BilId, BalanceAmount from d_view_VchBalance where Uid = '" + supplier +
+                                 "' and IsFinished = 0 order by BilId")
+                               .rows)
+        open.emplace_back(Trim(row[0].toString()), row[1].toDouble());
+    ASSERT_GE(open.size(), 2u);
+    ASSERT_GT(open[0].second, 0);
+    // Enough for the first bill and part of the second.
+    const double paid = open[0].second + 5;
+    std::map<std::string, double> expected;
+    double money = paid;
+    for (const auto& [id, balance] : open) {
+        const double take = balance >= money ? money : balance;
+        if (take != 0)
+            expected[id] = take;
+        money -= take;
+    }
+
+    QPointer<TfrmBilMoney> f = OpenFromMenu<TfrmBilMoney>("付款单");
+    ASSERT_TRUE(f);
+    f->Show();
+    ProcessEvents();
+    PickHeader(f, "UID", "华东电子");
+    ASSERT_EQ(f->GetTitleValue("UID", false), supplier);
+    PickHeader(f, "BID", "现金");
+    ASSERT_FALSE(f->GetTitleValue("BID", false).empty());
+    TSLabelBtnEdit* amount = f->HeaderEdit("AMOUNT");
+    ASSERT_NE(amount, nullptr);
+    Focus(amount->InnerEdit());
+    karst::uitest::TypeText(amount->InnerEdit(), FormatFloat("0.##", paid));
+    Focus(f->GrdMain);
+    EXPECT_EQ(std::string(f->lblAmountZF->Caption).rfind("可分配金额 : ", 0), 0u);
+    Click(f->btnAuto);
+    ProcessEvents();
+    ExpectMsgDlg("过账成功");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    const std::string bill = std::to_string(LastBill(4));
+    std::map<std::string, double> stored;
+    for (const auto& row : Query("select GatherBilId, Amount from d_Gathering where BilId = " + bill).rows)
+        stored[Trim(row[0].toString())] += row[1].toDouble();
+    ASSERT_EQ(stored.size(), expected.size());
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR(stored[id], value, 0.005) << id;
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + bill), paid, 0.005);
+    // The cleared window.
+    const std::string available = f->lblAmountZF->Caption;
+    EXPECT_EQ(available.rfind("可分配金额 : ", 0), 0u) << available;
+    EXPECT_DOUBLE_EQ(StrToFloat(available.substr(std::string("可分配金额 : ").size())), 0);
+}
+
 } // namespace
