@@ -1343,8 +1343,13 @@ void TfrmBillParent::tbtnNewClick()
 
 void TfrmBillParent::tbtnRedClick()
 {
-    if (BilId > 0)
-        RedReverseBill(BilId);
+    if (BilId > 0 && RedReverseBill(BilId)) {
+        // The bill is shown again as it now stands, with its "已红冲" mark.
+        const int id = BilId;
+        ClearForNewBill();
+        BilId = id;
+        ReadBill();
+    }
 }
 
 void TfrmBillParent::tbtnCountClick()

@@ -376,4 +376,43 @@ TEST_F(BillOperatorTest, APaymentAllocatedAndPostedSettlesTheOpenBillsInOrder)
     EXPECT_DOUBLE_EQ(StrToFloat(available.substr(std::string("可分配金额 : ").size())), 0);
 }
 
+// A bill red-reversed from its window is shown again with the "已红冲" mark,
+// and the stock it brought in is gone again.
+TEST_F(BillOperatorTest, ARedReversalFromTheWindowShowsTheMarkAndTakesTheStockBack)
+{
+    RegisterBaseListOpeners();
+    const std::string store = "00001";
+    const std::string gid = Text("select Id from d_Goods where SonNum = 0 and PersonCode = '0101'");
+    const double numBefore = StockNum(gid, store), valueBefore = StockAmount(gid, store);
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0101");
+    TypeCell(f, "NUM", 1, "2");
+    TypeCell(f, "PRICE", 1, "10");
+    const std::string number = f->edtNumber->Text;
+    ExpectMsgDlg("过账成功");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(StockNum(gid, store), numBefore + 2);
+    EXPECT_NEAR(StockAmount(gid, store), valueBefore + 20, 0.005);
+
+    Click(f->tbtnLast);
+    ProcessEvents();
+    ASSERT_EQ(std::string(f->edtNumber->Text), number);
+    ASSERT_EQ(f->DispState, dNo);
+    Click(f->tbtnRed);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(std::string(f->edtNumber->Text), number);
+    EXPECT_EQ(f->DispState, dRed);
+    EXPECT_TRUE(f->PnlMark->Visible);
+    EXPECT_EQ(Trim(std::string(f->lblMark->Caption)), "已红冲");
+    EXPECT_EQ(f->nDraft, 2);
+    EXPECT_DOUBLE_EQ(StockNum(gid, store), numBefore);
+    EXPECT_NEAR(StockAmount(gid, store), valueBefore, 0.005);
+}
+
 } // namespace
