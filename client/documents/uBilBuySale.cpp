@@ -50,6 +50,10 @@ void ToggleLargess(TVibGridsM* grid)
     }
     if (row < 1)
         return;
+    // A cell being typed in ends first: its editor would otherwise put its
+    // text (a price) back over the cells set here when it closes.
+    if (TInplaceEdit* editor = grid->InplaceEditor(); editor && editor->isVisible())
+        grid->HideEditor();
     if (Trim(grid->GetCells(col, row)) != "否") {
         grid->SetCells(col, row, "否");
     } else {

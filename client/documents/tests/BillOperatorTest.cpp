@@ -415,4 +415,48 @@ TEST_F(BillOperatorTest, ARedReversalFromTheWindowShowsTheMarkAndTakesTheStockBa
     EXPECT_NEAR(StockAmount(gid, store), valueBefore, 0.005);
 }
 
+// F4 pressed while a price is being typed makes the line a gift: the line
+// keeps no price or amount once the editor is gone, whichever way the
+// operator then leaves the cell, and the gift is stored with amount 0.
+TEST_F(BillOperatorTest, F4WhileTypingAPriceMakesTheLineAGiftWithoutAmounts)
+{
+    RegisterBaseListOpeners();
+    for (WORD leave : {WORD(VK_RETURN), WORD(VK_ESCAPE)}) {
+        SCOPED_TRACE(leave == VK_RETURN ? "Enter" : "Esc");
+        QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>("销售单");
+        ASSERT_TRUE(f);
+        f->Show();
+        ProcessEvents();
+        PickHeader(f, "UID", "新城中学");
+        PickHeader(f, "SID", "总仓");
+        TypeCell(f, "GPERSONCODE", 1, "0101");
+        TypeCell(f, "NUM", 1, "1");
+        TypeCell(f, "PRICE", 1, "100");
+        TypeCell(f, "GPERSONCODE", 2, "0201");
+        TypeCell(f, "NUM", 2, "1");
+        // The price of line 2 is being typed when F4 comes.
+        Focus(f->GrdMain);
+        f->GrdMain->Row = 2;
+        f->GrdMain->Col = ColOf(f, "PRICE");
+        PressKey(f->GrdMain, VK_F2);
+        ProcessEvents();
+        TInplaceEdit* e = f->GrdMain->InplaceEditor();
+        ASSERT_TRUE(e && e->isVisible());
+        e->selectAll();
+        karst::uitest::TypeText(e, "55");
+        PressKey(e, VK_F4);
+        ProcessEvents();
+        if (e->isVisible())
+            PressKey(e, leave);
+        ProcessEvents();
+        EXPECT_EQ(f->GrdMain->GetCellByName("LARGESS", 2), "是");
+        for (const char* c : {"PRICE", "AMOUNT", "DISCOUNTPRICE", "DISCOUNTAMOUNT", "TAXPRICE", "TAXAMOUNT"})
+            EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName(c, 2)), 0) << c;
+        EXPECT_EQ(std::string(f->lblAmountZQ->Caption), "折前金额合计 : 100");
+        Modal.Verify();
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+    }
+}
+
 } // namespace
