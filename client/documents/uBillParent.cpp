@@ -244,6 +244,7 @@ void TfrmBillParent::buildComponents()
     GrdMain->OnKeyPress = [this](TObject*, char32_t& key) {
         if (key == U'\r') {
             GridKeyEnter();
+            KeepGridFocus();
         } else if (key == 27) {
             // Esc in the cell editor only cancels the edit; on the grid it
             // leaves the window (which asks about unsaved data first).
@@ -254,7 +255,10 @@ void TfrmBillParent::buildComponents()
             }
         }
     };
-    GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
+    GrdMain->OnDblClick = [this](TObject*) {
+        GridDblClick();
+        KeepGridFocus();
+    };
     GrdMain->OnBeforeEdit = [this](TObject*, int c, int r) { GridBeforeEdit(c, r); };
     GrdMain->OnAfterEdit = [this](TObject*, int c, int r) { GridAfterEdit(c, r); };
 
@@ -1141,6 +1145,16 @@ void TfrmBillParent::GridKeyEnter()
 {
     if (GrdMain->Row < GrdMain->RowCount - 1)
         PickGoods('K');
+}
+
+void TfrmBillParent::KeepGridFocus()
+{
+    // A picker or message opened from a cell closes with the cell's editor
+    // gone; the focus would then fall to another window of the frame, which
+    // comes up over the bill. It stays with the grid.
+    TInplaceEdit* editor = GrdMain->InplaceEditor();
+    if ((!editor || !editor->isVisible()) && GrdMain->Visible && GrdMain->CanFocus())
+        GrdMain->SetFocus();
 }
 
 void TfrmBillParent::GridDblClick()

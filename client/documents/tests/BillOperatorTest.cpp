@@ -459,4 +459,50 @@ TEST_F(BillOperatorTest, F4WhileTypingAPriceMakesTheLineAGiftWithoutAmounts)
     }
 }
 
+// A picker opened by Enter in a cell and cancelled, or a message shown for
+// it, leaves the focus with the bill's grid: the bill stays the window the
+// operator types in (the frame would otherwise bring another window up).
+TEST_F(BillOperatorTest, APickerOrMessageFromACellLeavesTheFocusWithTheGrid)
+{
+    RegisterBaseListOpeners();
+    struct Case {
+        const char* function;
+        bool picker;   // else the message of a price adjustment without a warehouse
+    };
+    for (const Case& c : {Case{"进货单", true}, Case{"调价单", false}}) {
+        SCOPED_TRACE(c.function);
+        QPointer<TfrmBillParent> f = OpenFromMenu<TfrmBillParent>(c.function);
+        ASSERT_TRUE(f);
+        f->Show();
+        ProcessEvents();
+        // The window system makes the picker or message the active window:
+        // the cell's editor loses the focus to it.
+        auto takeFocus = [](TForm& m) {
+            QApplication::setActiveWindow(&m);
+            m.setFocus();
+            ProcessEvents();
+        };
+        if (c.picker) {
+            Modal.AnswerForm("TfrmSelectBase", mrCancel, takeFocus);
+        } else {
+            Modal.ExpectForm("TfrmMessageBox", [takeFocus](TForm& m) {
+                takeFocus(m);
+                Click(m.Find<TSBitbtn>("OK"));
+            });
+        }
+        ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdMain, ColOf(f, "GPERSONCODE"), 1, "9999"));
+        ProcessEvents();
+        Modal.Verify();
+        ASSERT_TRUE(f);
+        // The control the bill's window gives the focus to when it is active
+        // again.
+        QWidget* focus = f->window()->focusWidget();
+        EXPECT_TRUE(focus && focus->isVisible() && (focus == f->GrdMain || f->GrdMain->isAncestorOf(focus)))
+            << (focus ? focus->metaObject()->className() : "no focus");
+        EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+    }
+}
+
 } // namespace
