@@ -4,6 +4,9 @@
 #include "DocumentsFixture.h"
 
 #include "BaseListOpeners.h"
+#include "BillHelperOpeners.h"
+#include "KarstVibGrid.h"
+#include "uSelectPrice.h"
 #include "testing/GridTyping.h"
 
 #include "platform/core/Format.h"
@@ -502,6 +505,54 @@ TEST_F(BillOperatorTest, APickerOrMessageFromACellLeavesTheFocusWithTheGrid)
         EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
         f->OnCloseQuery = nullptr;
         delete f.data();
+    }
+}
+
+// The price chooser opened by a double click on a sale's price: Enter takes
+// the chosen price into the line, Esc leaves the line as it was.
+TEST_F(BillOperatorTest, ThePriceChooserTakesAPriceWithEnterAndLeavesWithEsc)
+{
+    RegisterBaseListOpeners();
+    RegisterBillHelperOpeners();   // the real chooser
+    QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>("销售单");
+    ASSERT_TRUE(f);
+    f->Show();
+    ProcessEvents();
+    PickHeader(f, "UID", "新城中学");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0101");
+    TypeCell(f, "NUM", 1, "2");
+    const std::string gid = f->GrdMain->GetCellByName("GID", 1);
+    const double second = Num("select price2 from d_Goods where Id = '" + gid + "'");
+    const double first = StrToFloat(f->GrdMain->GetCellByName("PRICE", 1));
+    ASSERT_GT(second, 0);
+    ASSERT_NE(second, first);
+    auto doubleClickPrice = [&] {
+        const int col = ColOf(f, "PRICE");
+        Focus(f->GrdMain);
+        f->GrdMain->Row = 1;
+        f->GrdMain->Col = col;
+        const TRect r = f->GrdMain->CellRect(col, 1);
+        karst::uitest::DoubleClick(f->GrdMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        ProcessEvents();
+    };
+    struct Case {
+        WORD key;
+        double price;
+    };
+    for (const Case& c : {Case{VK_ESCAPE, first}, Case{VK_RETURN, second}}) {
+        SCOPED_TRACE(c.key == VK_RETURN ? "Enter" : "Esc");
+        Modal.ExpectForm("TfrmSelectPrice", [&c](TForm& form) {
+            auto& p = dynamic_cast<TfrmSelectPrice&>(form);
+            Focus(p.GrdMain);
+            p.GrdMain->Row = 2;   // 二级批发价
+            PressKey(p.GrdMain, c.key);
+            EXPECT_NE(form.ModalResult, mrNone) << "the key closes the chooser";
+        });
+        doubleClickPrice();
+        Modal.Verify();
+        EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName("PRICE", 1)), c.price);
+        EXPECT_NEAR(StrToFloat(f->GrdMain->GetCellByName("AMOUNT", 1)), 2 * c.price, 0.005);
     }
 }
 
