@@ -81,9 +81,10 @@ void LoadBankAccounts(TColumns& accounts)
         for (ds.First(); !ds.Eof(); ds.Next()) {
             if (TField* s = ds.FindField("SONNUM"); s && s->AsInteger() > 0)
                 continue;   // a class of accounts takes no money
-            const int i = accounts.AddColumn(Trim(ds.FieldByName("ID")->AsString()),
-                                             Trim(ds.FieldByName("FullName")->AsString()), colkind::Amount, -1, 0, true);
-            if (TGridColumn* c = accounts.GetGridColumn(i))
+            const std::string id = Trim(ds.FieldByName("ID")->AsString());
+            accounts.AddColumn(id, Trim(ds.FieldByName("FullName")->AsString()), colkind::Amount, -1, 0, true);
+            // The account's code (AddColumn numbers its columns from 1).
+            if (TGridColumn* c = accounts.ByName(id))
                 c->Title = Trim(ds.FieldByName("PerSonCode")->AsString());
         }
         if (accounts.Count() > 0)

@@ -6,6 +6,7 @@
 #include "BaseListOpeners.h"
 #include "BillHelperOpeners.h"
 #include "KarstVibGrid.h"
+#include "uMoreAccountIO.h"
 #include "uSelectPrice.h"
 #include "testing/GridTyping.h"
 
@@ -554,6 +555,42 @@ TEST_F(BillOperatorTest, ThePriceChooserTakesAPriceWithEnterAndLeavesWithEsc)
         EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName("PRICE", 1)), c.price);
         EXPECT_NEAR(StrToFloat(f->GrdMain->GetCellByName("AMOUNT", 1)), 2 * c.price, 0.005);
     }
+}
+
+// The several-accounts dialog opened from the payment amount's button lists
+// each cash and bank account with its own code, its name and its amount;
+// amounts typed there come back as the bill's payment.
+TEST_F(BillOperatorTest, TheAccountsDialogShowsEachAccountsCodeAndSumsTheAmounts)
+{
+    RegisterBillHelperOpeners();
+    std::map<std::string, std::pair<std::string, std::string>> expected;   // id -> code, name
+    for (const auto& row : Query("select Id, PersonCode, FullName from d_Bursary where SonNum = 0").rows)
+        expected[Trim(row[0].toString())] = {Trim(row[1].toString()), Trim(row[2].toString())};
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    int listed = 0;
+    Modal.ExpectForm("TfrmMoreAccountIO", [&](TForm& form) {
+        auto& d = dynamic_cast<TfrmMoreAccountIO&>(form);
+        for (int r = 1; r < d.GrdMain->RowCount; ++r) {
+            const std::string id = Trim(d.GrdMain->GetCellByName("ID", r));
+            if (id.empty())
+                continue;
+            ++listed;
+            ASSERT_TRUE(expected.count(id)) << id;
+            EXPECT_EQ(Trim(d.GrdMain->GetCellByName("PERSONCODE", r)), expected[id].first) << id;
+            EXPECT_EQ(Trim(d.GrdMain->GetCellByName("FULLNAME", r)), expected[id].second) << id;
+        }
+        ASSERT_GE(listed, 2);
+        karst::testing::TypeIntoCell(d.GrdMain, d.GrdMain->Columns->ColumnIndex("AMOUNT"), 1, "30");
+        karst::testing::TypeIntoCell(d.GrdMain, d.GrdMain->Columns->ColumnIndex("AMOUNT"), 2, "12.5");
+        Click(d.btnReturn);
+    });
+    Click(f->edtAmount->Button());
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_GE(listed, 2);
+    EXPECT_EQ(std::string(f->edtAccount->Text), "现金银行多账户");
+    EXPECT_DOUBLE_EQ(StrToFloat(std::string(f->edtAmount->Text)), 42.5);
 }
 
 } // namespace
