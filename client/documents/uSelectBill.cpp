@@ -93,6 +93,21 @@ TfrmSelectBill::TfrmSelectBill(TComponent* AOwner, char AKind, const TParamsList
             LoadLines(CurrentBilId);
     };
     GrdTop->OnDblClick = [this](TObject*) { GrdTopDblClick(); };
+    // Enter on a bill takes it as a double click does; Esc leaves the picker
+    // as 关闭 does.
+    const auto keys = [this](TObject* sender, WORD& key, TShiftState shift) {
+        if (!shift.Empty())
+            return;
+        if (key == VK_ESCAPE) {
+            key = 0;
+            ModalResult = mrCancel;
+        } else if (key == VK_RETURN && sender == GrdTop) {
+            key = 0;
+            GrdTopDblClick();
+        }
+    };
+    GrdTop->OnKeyDown = keys;
+    GrdBottom->OnKeyDown = keys;
     cdsGetRecordSet = new TSClientDataSet();
     CdsDetial = new TSClientDataSet();
 }

@@ -7,6 +7,7 @@
 #include "BillHelperOpeners.h"
 #include "KarstVibGrid.h"
 #include "uMoreAccountIO.h"
+#include "uSelectBill.h"
 #include "uSelectPrice.h"
 #include "testing/GridTyping.h"
 
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QPointer>
+
+#include <set>
 
 using namespace documentstest;
 using karst::uitest::Click;
@@ -591,6 +594,45 @@ TEST_F(BillOperatorTest, TheAccountsDialogShowsEachAccountsCodeAndSumsTheAmounts
     EXPECT_GE(listed, 2);
     EXPECT_EQ(std::string(f->edtAccount->Text), "现金银行多账户");
     EXPECT_DOUBLE_EQ(StrToFloat(std::string(f->edtAmount->Text)), 42.5);
+}
+
+// The source-bill picker of 选单 taken with the keys: Enter on a purchase
+// brings its lines into the return, Esc leaves the return as it was.
+TEST_F(BillOperatorTest, TheSourceBillPickerTakesABillWithEnterAndLeavesWithEsc)
+{
+    RegisterBillHelperOpeners();   // the real picker
+    QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>("进货退货单");
+    ASSERT_TRUE(f);
+    f->Show();
+    ProcessEvents();
+    for (WORD key : {WORD(VK_ESCAPE), WORD(VK_RETURN)}) {
+        SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Esc");
+        std::string chosen;
+        Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+            auto& s = dynamic_cast<TfrmSelectBill&>(form);
+            ASSERT_GT(s.GrdTop->RowCount, 2);
+            Focus(s.GrdTop);
+            s.GrdTop->Row = 1;
+            chosen = Trim(s.GrdTop->GetCellByName("BILID", 1));
+            PressKey(s.GrdTop, key);
+            EXPECT_EQ(form.ModalResult, key == VK_RETURN ? mrOk : mrCancel);
+        });
+        Click(f->MselectBil);
+        ProcessEvents();
+        Modal.Verify();
+        ASSERT_FALSE(chosen.empty());
+        std::set<std::string> expected, shown;
+        if (key == VK_RETURN)
+            for (const auto& row : Query("select distinct Gid from d_BilDetail where Bilid = " + chosen + " and Gid <> ''").rows)
+                expected.insert(Trim(row[0].toString()));
+        for (int r = 1; r <= f->LastDataRow(); ++r)
+            if (const std::string g = Trim(f->GrdMain->GetCellByName("GID", r)); !g.empty())
+                shown.insert(g);
+        EXPECT_EQ(shown, expected);
+        if (key == VK_RETURN)
+            EXPECT_EQ(f->SourceBilid, std::stoi(chosen));
+    }
 }
 
 } // namespace
