@@ -562,7 +562,7 @@ TEST_F(BillOperatorTest, ThePriceChooserTakesAPriceWithEnterAndLeavesWithEsc)
 
 // The several-accounts dialog opened from the payment amount's button lists
 // each cash and bank account with its own code, its name and its amount;
-// amounts typed there come back as the bill's payment.
+// amounts typed there come back as the bill's payment, and Esc leaves them.
 TEST_F(BillOperatorTest, TheAccountsDialogShowsEachAccountsCodeAndSumsTheAmounts)
 {
     RegisterBillHelperOpeners();
@@ -592,6 +592,21 @@ TEST_F(BillOperatorTest, TheAccountsDialogShowsEachAccountsCodeAndSumsTheAmounts
     ProcessEvents();
     Modal.Verify();
     EXPECT_GE(listed, 2);
+    EXPECT_EQ(std::string(f->edtAccount->Text), "现金银行多账户");
+    EXPECT_DOUBLE_EQ(StrToFloat(std::string(f->edtAmount->Text)), 42.5);
+
+    // Opened again, an amount changed and Esc pressed on the grid: the dialog
+    // goes and the payment stays as it was.
+    Modal.ExpectForm("TfrmMoreAccountIO", [&](TForm& form) {
+        auto& d = dynamic_cast<TfrmMoreAccountIO&>(form);
+        karst::testing::TypeIntoCell(d.GrdMain, d.GrdMain->Columns->ColumnIndex("AMOUNT"), 1, "99");
+        Focus(d.GrdMain);
+        PressKey(d.GrdMain, VK_ESCAPE);
+        EXPECT_EQ(form.ModalResult, mrCancel);
+    });
+    Click(f->edtAmount->Button());
+    ProcessEvents();
+    Modal.Verify();
     EXPECT_EQ(std::string(f->edtAccount->Text), "现金银行多账户");
     EXPECT_DOUBLE_EQ(StrToFloat(std::string(f->edtAmount->Text)), 42.5);
 }
