@@ -7,6 +7,7 @@
 #include "BillHelperOpeners.h"
 #include "KarstVibGrid.h"
 #include "uMoreAccountIO.h"
+#include "uDraft.h"
 #include "uSelectBill.h"
 #include "uSelectPrice.h"
 #include "testing/GridTyping.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QPointer>
 
 #include <set>
@@ -648,6 +650,41 @@ TEST_F(BillOperatorTest, TheSourceBillPickerTakesABillWithEnterAndLeavesWithEsc)
         if (key == VK_RETURN)
             EXPECT_EQ(f->SourceBilid, std::stoi(chosen));
     }
+}
+
+// The draft list shows each draft's whole number: the column is wide enough
+// for it at the grid's font.
+TEST_F(BillOperatorTest, TheDraftListShowsWholeBillNumbers)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0101");
+    TypeCell(f, "NUM", 1, "1");
+    const std::string number = f->edtNumber->Text;
+    ExpectMsgDlg("存为草稿成功");
+    Click(f->tbtnSaveAs);
+    ProcessEvents();
+    Modal.Verify();
+    f->OnCloseQuery = nullptr;
+    delete f.data();
+
+    Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+    auto* d = OpenFromMenu<TfrmDraft>("草稿查询");
+    Modal.Verify();
+    ASSERT_NE(d, nullptr);
+    int row = 0;
+    for (int r = 1; r < d->GrdMain->RowCount && !row; ++r)
+        if (Trim(d->GrdMain->GetCellByName("NUMBER", r)) == number)
+            row = r;
+    EXPECT_GT(row, 0) << number;
+    const int col = d->GrdMain->Columns->ColumnIndex("NUMBER");
+    TStringKarstGrid* grid = d->GrdMain->Grid();
+    const QFontMetrics metrics(grid->font());
+    EXPECT_GE(grid->GetColWidths(col), metrics.horizontalAdvance(QString::fromStdString(number)) + 4);
+    delete d;
 }
 
 } // namespace
