@@ -83,6 +83,8 @@ TfrmSelectBill::TfrmSelectBill(TComponent* AOwner, char AKind, const TParamsList
     Splitter1->Name = "Splitter1";
     Splitter1->Parent = MainPanle;
     Splitter1->Align = alBottom;
+    // A thin bar: the list of bills above keeps the rest of the height.
+    Splitter1->Height = 4;
     GrdTop = new TVibGrid(this);
     GrdTop->Name = "GrdTop";
     GrdTop->Parent = MainPanle;

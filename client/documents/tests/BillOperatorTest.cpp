@@ -614,7 +614,8 @@ TEST_F(BillOperatorTest, TheAccountsDialogShowsEachAccountsCodeAndSumsTheAmounts
 }
 
 // The source-bill picker of 选单 taken with the keys: Enter on a purchase
-// brings its lines into the return, Esc leaves the return as it was.
+// brings its lines into the return, Esc leaves the return as it was. The
+// picker is laid out within the screen, both its lists with room.
 TEST_F(BillOperatorTest, TheSourceBillPickerTakesABillWithEnterAndLeavesWithEsc)
 {
     RegisterBillHelperOpeners();   // the real picker
@@ -628,6 +629,10 @@ TEST_F(BillOperatorTest, TheSourceBillPickerTakesABillWithEnterAndLeavesWithEsc)
         Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
         Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
             auto& s = dynamic_cast<TfrmSelectBill&>(form);
+            // Both lists have room, and the picker fits a 1024 x 768 screen.
+            EXPECT_LT(form.Height, 768);
+            EXPECT_GE(s.GrdTop->Height, 100);
+            EXPECT_GE(s.GrdBottom->Height, 100);
             ASSERT_GT(s.GrdTop->RowCount, 2);
             Focus(s.GrdTop);
             s.GrdTop->Row = 1;
