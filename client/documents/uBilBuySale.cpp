@@ -50,6 +50,10 @@ void ToggleLargess(TVibGridsM* grid)
     }
     if (row < 1)
         return;
+    // A cell being typed in ends first: its editor would otherwise put its
+    // text (a price) back over the cells set here when it closes.
+    if (TInplaceEdit* editor = grid->InplaceEditor(); editor && editor->isVisible())
+        grid->HideEditor();
     if (Trim(grid->GetCells(col, row)) != "否") {
         grid->SetCells(col, row, "否");
     } else {
@@ -77,9 +81,10 @@ void LoadBankAccounts(TColumns& accounts)
         for (ds.First(); !ds.Eof(); ds.Next()) {
             if (TField* s = ds.FindField("SONNUM"); s && s->AsInteger() > 0)
                 continue;   // a class of accounts takes no money
-            const int i = accounts.AddColumn(Trim(ds.FieldByName("ID")->AsString()),
-                                             Trim(ds.FieldByName("FullName")->AsString()), colkind::Amount, -1, 0, true);
-            if (TGridColumn* c = accounts.GetGridColumn(i))
+            const std::string id = Trim(ds.FieldByName("ID")->AsString());
+            accounts.AddColumn(id, Trim(ds.FieldByName("FullName")->AsString()), colkind::Amount, -1, 0, true);
+            // The account's code (AddColumn numbers its columns from 1).
+            if (TGridColumn* c = accounts.ByName(id))
                 c->Title = Trim(ds.FieldByName("PerSonCode")->AsString());
         }
         if (accounts.Count() > 0)
@@ -179,6 +184,8 @@ void TfrmBilBuySale::ClearForNewBill()
             edtAccount->Text = c->Caption;
         }
     edtGatheringDate->DateStr = "";
+    // The invoice kind stays with the next bill: its edit keeps naming it.
+    edtBillKind->Text = nBillKind == 1 ? "税票" : nBillKind == 2 ? "收据" : "自定义";
     settingPayment_ = false;
 }
 

@@ -137,6 +137,8 @@ void TfrmBilMoney::UpdateAvailable()
     lblAmountZF->Caption = "可分配金额 : " + amountText(AmountValue() + StrToAmount(std::string(edtYF->Text)));
 }
 
+void TfrmBilMoney::ShowBillTotals() { UpdateAvailable(); }
+
 void TfrmBilMoney::LoadOpenBills()
 {
     const std::string uid = GetTitleValue("UID", false);

@@ -27,6 +27,8 @@ public:
     void ReadBill() override;
     bool ShowBillTitle() override;
     void ShowBillRows() override;
+    // The one figure under the grid is the amount left to settle.
+    void ShowBillTotals() override;
     void SetupForBillType() override;
     void AfterPosting(int newBilId) override;
     bool PostCurrentBill() override;

@@ -63,7 +63,12 @@ bool TfrmbilOrder::GatherTitle()
 {
     if (!TfrmBillParent::GatherTitle())
         return false;
-    Header.todate = edtGatheringDate->DateStr;
+    // The delivery date comes from the date edit; a layout that also shows
+    // the field as a header edit keeps what was typed there when the date
+    // edit is left empty.
+    const std::string date = edtGatheringDate->DateStr;
+    if (!date.empty() || !HeaderEdit("TODATE"))
+        Header.todate = date;
     return true;
 }
 

@@ -244,6 +244,7 @@ void TfrmBillParent::buildComponents()
     GrdMain->OnKeyPress = [this](TObject*, char32_t& key) {
         if (key == U'\r') {
             GridKeyEnter();
+            KeepGridFocus();
         } else if (key == 27) {
             // Esc in the cell editor only cancels the edit; on the grid it
             // leaves the window (which asks about unsaved data first).
@@ -254,7 +255,10 @@ void TfrmBillParent::buildComponents()
             }
         }
     };
-    GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
+    GrdMain->OnDblClick = [this](TObject*) {
+        GridDblClick();
+        KeepGridFocus();
+    };
     GrdMain->OnBeforeEdit = [this](TObject*, int c, int r) { GridBeforeEdit(c, r); };
     GrdMain->OnAfterEdit = [this](TObject*, int c, int r) { GridAfterEdit(c, r); };
 
@@ -294,7 +298,6 @@ void TfrmBillParent::buildComponents()
         if (tbtnSave->Enabled && tbtnSave->OnClick)
             tbtnSave->OnClick(tbtnSave);
     });
-    MenuItem2->Visible = false;
     NBase = item(PopMain, "NBase", "基础资料(&G)", [] {});
     NUint = item(PopMain, "NUint", "往来单位", [this] { OpenHeaderRecord(1); });
     NDepartment = item(PopMain, "NDepartment", "部门", [this] { OpenHeaderRecord(2); });
@@ -305,6 +308,26 @@ void TfrmBillParent::buildComponents()
         m->Visible = false;
     NextItem = item(PopMain, "Next", "退出", [this] { Close(); });
     MHelp = item(PopMain, "MHelp", "帮助", [this] { ShowModuleHelp(); });
+
+    // The menus' keys act from any control of the window; a right click on
+    // the bill's body (header, totals) opens the action menu, elsewhere the
+    // window's own menu. Esc stays with the grid (a cell editor's Esc only
+    // cancels its edit) and the print set-up item has no key. The save item
+    // is shown: a hidden item takes no key here.
+    MPrint->ShortCut = ShortCut('P', {ssCtrl});
+    MPrintPreiew->ShortCut = ShortCut('Y', {ssCtrl});
+    NGoods->ShortCut = ShortCut('G', {ssCtrl});
+    NDel->ShortCut = ShortCut(VK_DELETE, {ssCtrl});
+    MenuItem2->ShortCut = ShortCut('S', {ssCtrl});
+    MenuItem2->Visible = true;
+    NUint->ShortCut = ShortCut('B', {ssCtrl});
+    NDepartment->ShortCut = ShortCut('D', {ssCtrl});
+    NEmployee->ShortCut = ShortCut('E', {ssCtrl});
+    NStock->ShortCut = ShortCut('K', {ssCtrl});
+    NGtype->ShortCut = ShortCut('G', {ssCtrl});
+    MHelp->ShortCut = ShortCut(VK_F1, {});
+    PanelMain->PopupMenu = pMAction;
+    PopupMenu = PopMain;
 
     tbtnNew->OnClick = [this](TObject*) { tbtnNewClick(); };
     tbtnSaveAs->OnClick = [this](TObject*) { tbtnSaveAsClick(); };
@@ -319,6 +342,12 @@ void TfrmBillParent::buildComponents()
     tbtnLast->OnClick = [this](TObject*) { NavigateBill(3); };
     tbtnClose->OnClick = [this](TObject*) { Close(); };
     OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+    // The date and number stay at the right edge when the window is widened
+    // (maximised): the title is centred and would slide under them.
+    OnResize = [this](TObject* s) {
+        FormResize(s);
+        PnlDateBillNo->Left = PanleTop->Width - PnlDateBillNo->Width - 10;
+    };
 }
 
 void TfrmBillParent::Construct(int ABilId)
@@ -794,6 +823,12 @@ void TfrmBillParent::ReadBill()
         ShowBillRows();
     SetRedDisp(red);
     Header.BilId = BilId;
+    // The loaded texts are the ones a picker-only edit keeps when the focus
+    // leaves it: an edit that had the focus while the bill was loaded would
+    // otherwise put back the text it had before (often none) and lose the id.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* e = dynamic_cast<TSCustomLabelBtnEdit*>(Components(i)))
+            e->LastText = std::string(e->Text);
     if (GrdMain->Visible && GrdMain->CanFocus())
         GrdMain->SetFocus();
 }
@@ -952,6 +987,10 @@ void TfrmBillParent::ClearForNewBill()
     SourceBilid = SourceBilType = 0;
     if (SystemSwitch(15) && (BilType == 2 || BilType == 12))
         SetPriceColumnsEditable(true);
+    // The totals under the grid are those of the emptied lines, not of the
+    // bill just saved.
+    GrdMain->CalcTotals();
+    ShowBillTotals();
 }
 
 void TfrmBillParent::SetPriceColumnsEditable(bool editable)
@@ -1106,6 +1145,16 @@ void TfrmBillParent::GridKeyEnter()
 {
     if (GrdMain->Row < GrdMain->RowCount - 1)
         PickGoods('K');
+}
+
+void TfrmBillParent::KeepGridFocus()
+{
+    // A picker or message opened from a cell closes with the cell's editor
+    // gone; the focus would then fall to another window of the frame, which
+    // comes up over the bill. It stays with the grid.
+    TInplaceEdit* editor = GrdMain->InplaceEditor();
+    if ((!editor || !editor->isVisible()) && GrdMain->Visible && GrdMain->CanFocus())
+        GrdMain->SetFocus();
 }
 
 void TfrmBillParent::GridDblClick()
@@ -1308,8 +1357,13 @@ void TfrmBillParent::tbtnNewClick()
 
 void TfrmBillParent::tbtnRedClick()
 {
-    if (BilId > 0)
-        RedReverseBill(BilId);
+    if (BilId > 0 && RedReverseBill(BilId)) {
+        // The bill is shown again as it now stands, with its "已红冲" mark.
+        const int id = BilId;
+        ClearForNewBill();
+        BilId = id;
+        ReadBill();
+    }
 }
 
 void TfrmBillParent::tbtnCountClick()

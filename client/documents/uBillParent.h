@@ -212,6 +212,8 @@ public:
     bool RowHasKey(int row) const;
     virtual void GridKeyEnter();
     virtual void GridDblClick();
+    // Gives the focus back to the grid after a cell's picker or message.
+    void KeepGridFocus();
     void GridBeforeEdit(int col, int row);
     virtual void GridAfterEdit(int col, int row);
     void HeaderEditChange(TSLabelBtnEdit* edit);

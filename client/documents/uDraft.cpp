@@ -67,12 +67,12 @@ void TfrmDraft::buildColumns()
 {
     TColumns& c = *GrdMain->Columns;
     c.Clear();
-    auto col = [&c](const char* f, const char* caption, TColKind kind = colkind::Text, bool visible = true) {
-        c.AddColumn(f, caption, kind, -1, 0, visible);
-    };
+    auto col = [&c](const char* f, const char* caption, TColKind kind = colkind::Text, bool visible = true,
+                    int width = 0) { c.AddColumn(f, caption, kind, -1, width, visible); };
     col("FIX", "行号");
     col("Date", "日期");
-    col("NUMBER", "单据编号");
+    // Wide enough for a whole bill number ("XS-2026-00010").
+    col("NUMBER", "单据编号", colkind::Text, true, 120);
     col("BilName", "单据类型");
     if (Kind == 'C')
         col("Level", "审核级数");

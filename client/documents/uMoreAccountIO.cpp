@@ -24,6 +24,7 @@ TfrmMoreAccountIO::TfrmMoreAccountIO(TComponent* AOwner, TColumns& accounts, boo
     btnClose = karst::documents::HelperDialogButton(this, "btnClose", "退出", 365);
     btnReturn->OnClick = [this](TObject*) { btnReturnClick(); };
     btnClose->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+    btnClose->ModalResult = mrCancel;   // Esc leaves the dialog, the amounts unchanged
     TColumns& c = *GrdMain->Columns;
     c.AddColumn("FIX", "行号", colkind::Text, -1, 40, true);
     c.AddColumn("PERSONCODE", "账户编号", colkind::Text, -1, 0, true);

@@ -83,6 +83,8 @@ TfrmSelectBill::TfrmSelectBill(TComponent* AOwner, char AKind, const TParamsList
     Splitter1->Name = "Splitter1";
     Splitter1->Parent = MainPanle;
     Splitter1->Align = alBottom;
+    // A thin bar: the list of bills above keeps the rest of the height.
+    Splitter1->Height = 4;
     GrdTop = new TVibGrid(this);
     GrdTop->Name = "GrdTop";
     GrdTop->Parent = MainPanle;
@@ -93,6 +95,21 @@ TfrmSelectBill::TfrmSelectBill(TComponent* AOwner, char AKind, const TParamsList
             LoadLines(CurrentBilId);
     };
     GrdTop->OnDblClick = [this](TObject*) { GrdTopDblClick(); };
+    // Enter on a bill takes it as a double click does; Esc leaves the picker
+    // as 关闭 does.
+    const auto keys = [this](TObject* sender, WORD& key, TShiftState shift) {
+        if (!shift.Empty())
+            return;
+        if (key == VK_ESCAPE) {
+            key = 0;
+            ModalResult = mrCancel;
+        } else if (key == VK_RETURN && sender == GrdTop) {
+            key = 0;
+            GrdTopDblClick();
+        }
+    };
+    GrdTop->OnKeyDown = keys;
+    GrdBottom->OnKeyDown = keys;
     cdsGetRecordSet = new TSClientDataSet();
     CdsDetial = new TSClientDataSet();
 }

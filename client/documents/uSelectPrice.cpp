@@ -25,6 +25,9 @@ TfrmSelectPrice::TfrmSelectPrice(TComponent* AOwner) : TfrmDialogParent(AOwner)
     btnCanCle->Cancel = true;
     btnOk->OnClick = [this](TObject*) { ModalResult = mrOk; };
     btnCanCle->OnClick = [this](TObject*) { ModalResult = mrCancel; };
+    // Enter takes the price of the current row, Esc leaves the chooser.
+    btnOk->ModalResult = mrOk;
+    btnCanCle->ModalResult = mrCancel;
     ClientDataSet1 = new TSClientDataSet();
     TColumns& c = *GrdMain->Columns;
     c.AddColumn("FIX", "行号", colkind::Text, -1, 0, true);

@@ -1,0 +1,695 @@
+// The bill windows used the way an operator uses them: the focus where the
+// window puts it, tool buttons clicked, keys pressed on the control that has
+// the focus, and the stored bill checked afterwards.
+#include "DocumentsFixture.h"
+
+#include "BaseListOpeners.h"
+#include "BillHelperOpeners.h"
+#include "KarstVibGrid.h"
+#include "uMoreAccountIO.h"
+#include "uDraft.h"
+#include "uSelectBill.h"
+#include "uSelectPrice.h"
+#include "testing/GridTyping.h"
+
+#include "platform/core/Format.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QPointer>
+
+#include <set>
+
+using namespace documentstest;
+using karst::uitest::Click;
+using karst::uitest::Focus;
+using karst::uitest::PressKey;
+using karst::uitest::ProcessEvents;
+
+namespace {
+
+class BillOperatorTest : public DocumentsTest {
+protected:
+    TfrmBilBuySale* OpenPurchase()
+    {
+        auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return nullptr;
+        f->Show();
+        ProcessEvents();
+        return f;
+    }
+    std::string Text(const std::string& sql) { return Trim(Scalar(sql).toString()); }
+    static int ColOf(TfrmBillParent* f, const char* field) { return f->GrdMain->Columns->ColumnIndex(field); }
+    // Types a cell of the line as the operator does (the first key opens the
+    // editor, Enter ends it).
+    static void TypeCell(TfrmBillParent* f, const char* field, int row, const std::string& text)
+    {
+        EXPECT_TRUE(karst::testing::TypeIntoCell(f->GrdMain, ColOf(f, field), row, text)) << field << " " << row;
+    }
+    // Types a search text into the header edit and picks with Enter.
+    static void PickHeader(TfrmBillParent* f, const char* field, const std::string& search)
+    {
+        TSLabelBtnEdit* e = f->HeaderEdit(field);
+        ASSERT_NE(e, nullptr) << field;
+        // A header kept from the previous bill (the warehouse) is left as it is.
+        if (!std::string(e->Typeid).empty() && std::string(e->Text).find(search) != std::string::npos)
+            return;
+        Focus(e->InnerEdit());
+        karst::uitest::TypeText(e->InnerEdit(), search);
+        PressKey(e->InnerEdit(), VK_RETURN);
+        ProcessEvents();
+    }
+    // A right click on the control: the menu that opens, by its name.
+    static std::string RightClickMenu(TfrmBillParent* f, QWidget* on)
+    {
+        std::string opened;
+        for (TPopupMenu* m : {f->pMAction, f->PopMain, f->PopGrd})
+            m->OnPopup = [&opened, m](TObject*) { opened = m->Name; };
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2), on->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(on, &e);
+        ProcessEvents();
+        for (TPopupMenu* m : {f->pMAction, f->PopMain, f->PopGrd})
+            m->OnPopup = nullptr;
+        return opened;
+    }
+};
+
+// A posted bill browsed to while a header edit holds the focus (a new bill
+// puts it on the first one) keeps the partner it was loaded with: the edit
+// does not put back the empty text it had when it got the focus.
+TEST_F(BillOperatorTest, BrowsingFromAHeaderEditKeepsTheLoadedPartner)
+{
+    struct Case {
+        const char* button;
+        const char* order;   // which posted purchase the button shows
+    };
+    for (const Case& c : {Case{"tbtnFirst", "asc"}, Case{"tbtnLast", "desc"}}) {
+        SCOPED_TRACE(c.button);
+        const std::string where = "BilType = 2 and Draft = 2 order by Number " + std::string(c.order) + " limit 1";
+        const std::string number = Text("select Number from d_Bilndx where " + where);
+        const std::string uid = Text("select Uid from d_Bilndx where " + where);
+        const std::string partner = Text("select FullName from d_Utype where Id = '" + uid + "'");
+        ASSERT_FALSE(partner.empty());
+        QPointer<TfrmBilBuySale> f = OpenPurchase();
+        ASSERT_TRUE(f);
+        Focus(f->edtTitl[0]);
+        ASSERT_EQ(f->edtTitl[0]->FieldName, "UID");
+        Click(f->Find<TKarstTButton>(c.button));
+        ProcessEvents();
+        EXPECT_EQ(std::string(f->edtNumber->Text), number);
+        EXPECT_EQ(f->GetTitleValue("UID", true), partner);
+        EXPECT_EQ(f->GetTitleValue("UID", false), uid);
+        // The focus goes on: the partner stays.
+        Focus(f->GrdMain);
+        Focus(f->edtTitl[0]);
+        Focus(f->GrdMain);
+        EXPECT_EQ(f->GetTitleValue("UID", true), partner);
+        // Copied as a new draft, the bill carries its partner.
+        const int before = LastBill(2, 3);
+        ExpectMsgDlg("存为草稿成功");
+        Click(f->tbtnSaveAs);
+        ProcessEvents();
+        Modal.Verify();
+        const int draft = LastBill(2, 3);
+        ASSERT_GT(draft, before);
+        EXPECT_EQ(Text("select Uid from d_Bilndx where BilId = " + std::to_string(draft)), uid);
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+    }
+}
+
+// The keys of the window's menus act where the operator types: Ctrl+Del
+// deletes the line under the cursor, Ctrl+S posts the bill.
+TEST_F(BillOperatorTest, MenuKeysDeleteALineAndPostFromTheGrid)
+{
+    RegisterBaseListOpeners();   // the real picker: the typed code finds the goods
+    const std::string store = "00001";
+    const std::string dropped = Text("select Id from d_Goods where SonNum = 0 and PersonCode = '0101'");
+    const std::string kept = Text("select Id from d_Goods where SonNum = 0 and PersonCode = '0201'");
+    ASSERT_FALSE(dropped.empty());
+    ASSERT_FALSE(kept.empty());
+    const double droppedBefore = StockNum(dropped, store), keptBefore = StockNum(kept, store);
+    const double keptValue = StockAmount(kept, store);
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    ASSERT_EQ(f->GetTitleValue("UID", false), "0000100001");
+    ASSERT_EQ(f->GetTitleValue("SID", false), store);
+    TypeCell(f, "GPERSONCODE", 1, "0101");
+    TypeCell(f, "NUM", 1, "3");
+    TypeCell(f, "GPERSONCODE", 2, "0201");
+    TypeCell(f, "NUM", 2, "4");
+    TypeCell(f, "PRICE", 2, "12.5");
+    ASSERT_EQ(f->GrdMain->GetCellByName("GID", 1), dropped);
+    ASSERT_EQ(f->GrdMain->GetCellByName("GID", 2), kept);
+    Modal.Verify();
+
+    Focus(f->GrdMain);
+    f->GrdMain->Row = 1;
+    PressKey(f->GrdMain, VK_DELETE, TShiftState{ssCtrl});
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    EXPECT_EQ(f->GrdMain->GetCellByName("GID", 2), kept);
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 4");
+
+    ExpectMsgDlg("过账成功");
+    PressKey(f->GrdMain, 'S', TShiftState{ssCtrl});
+    ProcessEvents();
+    Modal.Verify();
+    const int id = LastBill(2);
+    ASSERT_GT(id, 0);
+    const std::string bill = std::to_string(id);
+    EXPECT_EQ(Scalar("select count(*) from d_BilDetail where Bilid = " + bill + " and Gid <> ''").toInt(), 1);
+    EXPECT_DOUBLE_EQ(Num("select Num from d_BilDetail where Bilid = " + bill + " and Gid = '" + kept + "'"), 4);
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + bill), 50, 0.005);
+    EXPECT_DOUBLE_EQ(StockNum(kept, store), keptBefore + 4);
+    EXPECT_NEAR(StockAmount(kept, store), keptValue + 50, 0.005);
+    EXPECT_DOUBLE_EQ(StockNum(dropped, store), droppedBefore);
+}
+
+// The action menu (选单, 单据查找, printing) opens on the bill's body, the
+// window's menu on its top; 选单 then asks for the source bill.
+TEST_F(BillOperatorTest, RightClickMenusReachTheBillsActions)
+{
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(RightClickMenu(f, f->pnlBillTitle), "pMAction");
+    EXPECT_EQ(RightClickMenu(f, f->PnlTotal), "pMAction");
+    EXPECT_EQ(RightClickMenu(f, f->PanleTop), "PopMain");
+    ASSERT_TRUE(f->MselectBil->Visible);
+    Click(f->MselectBil);
+    ProcessEvents();
+    EXPECT_EQ(Calls["SelectSourceBill"], 1);
+    Modal.Verify();
+}
+
+// After a save the window is empty for the next bill, and so are the
+// totals under the grid; the lines typed in the next bill are totalled anew.
+TEST_F(BillOperatorTest, TheWindowClearedAfterASaveShowsNoOldTotals)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0101");
+    TypeCell(f, "NUM", 1, "3");
+    TypeCell(f, "PRICE", 1, "20");
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 3");
+    EXPECT_EQ(std::string(f->lblAmountZQ->Caption), "折前金额合计 : 60");
+    ExpectMsgDlg("存为草稿成功");
+    Click(f->tbtnSaveAs);
+    ProcessEvents();
+    Modal.Verify();
+    ASSERT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 0");
+    EXPECT_EQ(std::string(f->lblAmountZQ->Caption), "折前金额合计 : 0");
+    EXPECT_EQ(std::string(f->lblAmountZF->Caption), "折后金额合计 : 0");
+    EXPECT_EQ(std::string(f->lblYF->Caption), "优惠后金额 : 0");
+    TypeCell(f, "GPERSONCODE", 1, "0201");
+    TypeCell(f, "NUM", 1, "2");
+    TypeCell(f, "PRICE", 1, "7.5");
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 2");
+    EXPECT_EQ(std::string(f->lblAmountZQ->Caption), "折前金额合计 : 15");
+}
+
+// Widened (maximised), a bill window keeps its date and number at the right
+// edge, clear of the centred title.
+TEST_F(BillOperatorTest, AWidenedBillWindowKeepsTheTitleClearOfTheDateAndNumber)
+{
+    for (const char* function : {"进货单", "同价调拨单", "付款单"}) {
+        SCOPED_TRACE(function);
+        QPointer<TfrmBillParent> f = OpenFromMenu<TfrmBillParent>(function);
+        ASSERT_TRUE(f);
+        f->Show();
+        for (int width : {1400, 1000}) {
+            f->Width = width;
+            ProcessEvents();
+            const int right = f->PanleTop->Width - 10;
+            EXPECT_EQ(f->PnlDateBillNo->Left + f->PnlDateBillNo->Width, right) << width;
+            EXPECT_LE(f->ShadowPanel->Left + f->ShadowPanel->Width, f->PnlDateBillNo->Left) << width;
+            EXPECT_EQ(f->GetTitle(), function);
+        }
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+    }
+}
+
+// An order's delivery date typed into its header field is saved when the
+// date edit beside the title is left empty; a date chosen there wins.
+TEST_F(BillOperatorTest, AnOrdersDeliveryDateTypedInTheHeaderIsSaved)
+{
+    RegisterBaseListOpeners();
+    struct Case {
+        const char* dateEdit;
+        const char* typed;
+        const char* stored;
+    };
+    QPointer<TfrmbilOrder> o = OpenFromMenu<TfrmbilOrder>("进货订单");
+    ASSERT_TRUE(o);
+    o->Show();
+    ProcessEvents();
+    TSLabelBtnEdit* toDate = o->HeaderEdit("TODATE");
+    ASSERT_NE(toDate, nullptr);
+    for (const Case& c : {Case{"", "2026-12-20", "2026-12-20"}, Case{"2026-12-22", "", "2026-12-22"},
+                          Case{"2026-12-23", "2026-12-20", "2026-12-23"}}) {
+        SCOPED_TRACE(std::string(c.dateEdit) + "/" + c.typed);
+        PickHeader(o, "UID", "华东电子");
+        PickHeader(o, "SID", "总仓");
+        TypeCell(o, "GPERSONCODE", 1, "0303");
+        TypeCell(o, "NUM", 1, "5");
+        o->edtGatheringDate->DateStr = c.dateEdit;
+        Focus(toDate->InnerEdit());
+        karst::uitest::TypeText(toDate->InnerEdit(), c.typed);
+        Focus(o->GrdMain);
+        ExpectMsgDlg("保存成功");
+        Click(o->tbtnSave);
+        ProcessEvents();
+        Modal.Verify();
+        const std::string order = Text("select max(BilId) from d_Order where BilType = 1");
+        EXPECT_EQ(Text("select todate from d_Order where BilId = " + order), c.stored);
+        EXPECT_DOUBLE_EQ(Num("select sum(Num) from d_OrderDetail where BilId = " + order), 5);
+    }
+}
+
+// The invoice kind chosen for a bill stays for the next one, and the cleared
+// window's kind edit names it (it is not emptied with the other edits).
+TEST_F(BillOperatorTest, TheWindowClearedAfterASaveStillNamesItsInvoiceKind)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    struct Case {
+        TMenuItem* item;
+        const char* caption;
+        int kind;
+    };
+    for (const Case& c : {Case{f->MenPj, "税票", 1}, Case{f->MenSj, "收据", 2}, Case{f->MenSelfSet, "自定义", 0}}) {
+        SCOPED_TRACE(c.caption);
+        Click(c.item);
+        ProcessEvents();
+        ASSERT_EQ(f->nBillKind, c.kind);
+        PickHeader(f, "UID", "华东电子");
+        PickHeader(f, "SID", "总仓");
+        TypeCell(f, "GPERSONCODE", 1, "0101");
+        TypeCell(f, "NUM", 1, "1");
+        ExpectMsgDlg("存为草稿成功");
+        Click(f->tbtnSaveAs);
+        ProcessEvents();
+        Modal.Verify();
+        EXPECT_EQ(Text("select BillType from d_Bilndx where BilId = " + std::to_string(LastBill(2, 3))),
+                  std::to_string(c.kind));
+        EXPECT_EQ(f->nBillKind, c.kind);
+        EXPECT_EQ(std::string(f->edtBillKind->Text), c.caption);
+    }
+}
+
+// A payment entered as the operator does: partner and account picked, the
+// amount typed, 自动分配 clicked, 保存 clicked. The settlements stored are
+// those the allocation rule gives for the supplier's open bills, and the
+// cleared window's figure under the grid is again the amount to settle.
+TEST_F(BillOperatorTest, APaymentAllocatedAndPostedSettlesTheOpenBillsInOrder)
+{
+    RegisterBaseListOpeners();
+    const std::string supplier = "0000100001";
+    {
+        // A second open bill of the supplier: 2 x 10 bought on account.
+        QPointer<TfrmBilBuySale> p = OpenPurchase();
+        ASSERT_TRUE(p);
+        PickHeader(p, "UID", "华东电子");
+        PickHeader(p, "SID", "总仓");
+        TypeCell(p, "GPERSONCODE", 1, "0101");
+        TypeCell(p, "NUM", 1, "2");
+        TypeCell(p, "PRICE", 1, "10");
+        ExpectMsgDlg("过账成功");
+        Click(p->tbtnSave);
+        ProcessEvents();
+        Modal.Verify();
+        p->OnCloseQuery = nullptr;
+        delete p.data();
+    }
+    std::vector<std::pair<std::string, double>> open;   // bill id, unsettled balance
+    for (const auto& row : Query("select BilId, BalanceAmount from d_view_VchBalance where Uid = '" + supplier +
+                                 "' and IsFinished = 0 order by BilId")
+                               .rows)
+        open.emplace_back(Trim(row[0].toString()), row[1].toDouble());
+    ASSERT_GE(open.size(), 2u);
+    ASSERT_GT(open[0].second, 0);
+    // Enough for the first bill and part of the second.
+    const double paid = open[0].second + 5;
+    std::map<std::string, double> expected;
+    double money = paid;
+    for (const auto& [id, balance] : open) {
+        const double take = balance >= money ? money : balance;
+        if (take != 0)
+            expected[id] = take;
+        money -= take;
+    }
+
+    QPointer<TfrmBilMoney> f = OpenFromMenu<TfrmBilMoney>("付款单");
+    ASSERT_TRUE(f);
+    f->Show();
+    ProcessEvents();
+    PickHeader(f, "UID", "华东电子");
+    ASSERT_EQ(f->GetTitleValue("UID", false), supplier);
+    PickHeader(f, "BID", "现金");
+    ASSERT_FALSE(f->GetTitleValue("BID", false).empty());
+    TSLabelBtnEdit* amount = f->HeaderEdit("AMOUNT");
+    ASSERT_NE(amount, nullptr);
+    Focus(amount->InnerEdit());
+    karst::uitest::TypeText(amount->InnerEdit(), FormatFloat("0.##", paid));
+    Focus(f->GrdMain);
+    EXPECT_EQ(std::string(f->lblAmountZF->Caption).rfind("可分配金额 : ", 0), 0u);
+    Click(f->btnAuto);
+    ProcessEvents();
+    ExpectMsgDlg("过账成功");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    const std::string bill = std::to_string(LastBill(4));
+    std::map<std::string, double> stored;
+    for (const auto& row : Query("select GatherBilId, Amount from d_Gathering where BilId = " + bill).rows)
+        stored[Trim(row[0].toString())] += row[1].toDouble();
+    ASSERT_EQ(stored.size(), expected.size());
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR(stored[id], value, 0.005) << id;
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + bill), paid, 0.005);
+    // The cleared window.
+    const std::string available = f->lblAmountZF->Caption;
+    EXPECT_EQ(available.rfind("可分配金额 : ", 0), 0u) << available;
+    EXPECT_DOUBLE_EQ(StrToFloat(available.substr(std::string("可分配金额 : ").size())), 0);
+}
+
+// A bill red-reversed from its window is shown again with the "已红冲" mark,
+// and the stock it brought in is gone again.
+TEST_F(BillOperatorTest, ARedReversalFromTheWindowShowsTheMarkAndTakesTheStockBack)
+{
+    RegisterBaseListOpeners();
+    const std::string store = "00001";
+    const std::string gid = Text("select Id from d_Goods where SonNum = 0 and PersonCode = '0101'");
+    const double numBefore = StockNum(gid, store), valueBefore = StockAmount(gid, store);
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0101");
+    TypeCell(f, "NUM", 1, "2");
+    TypeCell(f, "PRICE", 1, "10");
+    const std::string number = f->edtNumber->Text;
+    ExpectMsgDlg("过账成功");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(StockNum(gid, store), numBefore + 2);
+    EXPECT_NEAR(StockAmount(gid, store), valueBefore + 20, 0.005);
+
+    Click(f->tbtnLast);
+    ProcessEvents();
+    ASSERT_EQ(std::string(f->edtNumber->Text), number);
+    ASSERT_EQ(f->DispState, dNo);
+    Click(f->tbtnRed);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(std::string(f->edtNumber->Text), number);
+    EXPECT_EQ(f->DispState, dRed);
+    EXPECT_TRUE(f->PnlMark->Visible);
+    EXPECT_EQ(Trim(std::string(f->lblMark->Caption)), "已红冲");
+    EXPECT_EQ(f->nDraft, 2);
+    EXPECT_DOUBLE_EQ(StockNum(gid, store), numBefore);
+    EXPECT_NEAR(StockAmount(gid, store), valueBefore, 0.005);
+}
+
+// F4 pressed while a price is being typed makes the line a gift: the line
+// keeps no price or amount once the editor is gone, whichever way the
+// operator then leaves the cell, and the gift is stored with amount 0.
+TEST_F(BillOperatorTest, F4WhileTypingAPriceMakesTheLineAGiftWithoutAmounts)
+{
+    RegisterBaseListOpeners();
+    for (WORD leave : {WORD(VK_RETURN), WORD(VK_ESCAPE)}) {
+        SCOPED_TRACE(leave == VK_RETURN ? "Enter" : "Esc");
+        QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>("销售单");
+        ASSERT_TRUE(f);
+        f->Show();
+        ProcessEvents();
+        PickHeader(f, "UID", "新城中学");
+        PickHeader(f, "SID", "总仓");
+        TypeCell(f, "GPERSONCODE", 1, "0101");
+        TypeCell(f, "NUM", 1, "1");
+        TypeCell(f, "PRICE", 1, "100");
+        TypeCell(f, "GPERSONCODE", 2, "0201");
+        TypeCell(f, "NUM", 2, "1");
+        // The price of line 2 is being typed when F4 comes.
+        Focus(f->GrdMain);
+        f->GrdMain->Row = 2;
+        f->GrdMain->Col = ColOf(f, "PRICE");
+        PressKey(f->GrdMain, VK_F2);
+        ProcessEvents();
+        TInplaceEdit* e = f->GrdMain->InplaceEditor();
+        ASSERT_TRUE(e && e->isVisible());
+        e->selectAll();
+        karst::uitest::TypeText(e, "55");
+        PressKey(e, VK_F4);
+        ProcessEvents();
+        if (e->isVisible())
+            PressKey(e, leave);
+        ProcessEvents();
+        EXPECT_EQ(f->GrdMain->GetCellByName("LARGESS", 2), "是");
+        for (const char* c : {"PRICE", "AMOUNT", "DISCOUNTPRICE", "DISCOUNTAMOUNT", "TAXPRICE", "TAXAMOUNT"})
+            EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName(c, 2)), 0) << c;
+        EXPECT_EQ(std::string(f->lblAmountZQ->Caption), "折前金额合计 : 100");
+        Modal.Verify();
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+    }
+}
+
+// A picker opened by Enter in a cell and cancelled, or a message shown for
+// it, leaves the focus with the bill's grid: the bill stays the window the
+// operator types in (the frame would otherwise bring another window up).
+TEST_F(BillOperatorTest, APickerOrMessageFromACellLeavesTheFocusWithTheGrid)
+{
+    RegisterBaseListOpeners();
+    struct Case {
+        const char* function;
+        bool picker;   // else the message of a price adjustment without a warehouse
+    };
+    for (const Case& c : {Case{"进货单", true}, Case{"调价单", false}}) {
+        SCOPED_TRACE(c.function);
+        QPointer<TfrmBillParent> f = OpenFromMenu<TfrmBillParent>(c.function);
+        ASSERT_TRUE(f);
+        f->Show();
+        ProcessEvents();
+        // The window system makes the picker or message the active window:
+        // the cell's editor loses the focus to it.
+        auto takeFocus = [](TForm& m) {
+            QApplication::setActiveWindow(&m);
+            m.setFocus();
+            ProcessEvents();
+        };
+        if (c.picker) {
+            Modal.AnswerForm("TfrmSelectBase", mrCancel, takeFocus);
+        } else {
+            Modal.ExpectForm("TfrmMessageBox", [takeFocus](TForm& m) {
+                takeFocus(m);
+                Click(m.Find<TSBitbtn>("OK"));
+            });
+        }
+        ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdMain, ColOf(f, "GPERSONCODE"), 1, "9999"));
+        ProcessEvents();
+        Modal.Verify();
+        ASSERT_TRUE(f);
+        // The control the bill's window gives the focus to when it is active
+        // again.
+        QWidget* focus = f->window()->focusWidget();
+        EXPECT_TRUE(focus && focus->isVisible() && (focus == f->GrdMain || f->GrdMain->isAncestorOf(focus)))
+            << (focus ? focus->metaObject()->className() : "no focus");
+        EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+    }
+}
+
+// The price chooser opened by a double click on a sale's price: Enter takes
+// the chosen price into the line, Esc leaves the line as it was.
+TEST_F(BillOperatorTest, ThePriceChooserTakesAPriceWithEnterAndLeavesWithEsc)
+{
+    RegisterBaseListOpeners();
+    RegisterBillHelperOpeners();   // the real chooser
+    QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>("销售单");
+    ASSERT_TRUE(f);
+    f->Show();
+    ProcessEvents();
+    PickHeader(f, "UID", "新城中学");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0101");
+    TypeCell(f, "NUM", 1, "2");
+    const std::string gid = f->GrdMain->GetCellByName("GID", 1);
+    const double second = Num("select price2 from d_Goods where Id = '" + gid + "'");
+    const double first = StrToFloat(f->GrdMain->GetCellByName("PRICE", 1));
+    ASSERT_GT(second, 0);
+    ASSERT_NE(second, first);
+    auto doubleClickPrice = [&] {
+        const int col = ColOf(f, "PRICE");
+        Focus(f->GrdMain);
+        f->GrdMain->Row = 1;
+        f->GrdMain->Col = col;
+        const TRect r = f->GrdMain->CellRect(col, 1);
+        karst::uitest::DoubleClick(f->GrdMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        ProcessEvents();
+    };
+    struct Case {
+        WORD key;
+        double price;
+    };
+    for (const Case& c : {Case{VK_ESCAPE, first}, Case{VK_RETURN, second}}) {
+        SCOPED_TRACE(c.key == VK_RETURN ? "Enter" : "Esc");
+        Modal.ExpectForm("TfrmSelectPrice", [&c](TForm& form) {
+            auto& p = dynamic_cast<TfrmSelectPrice&>(form);
+            Focus(p.GrdMain);
+            p.GrdMain->Row = 2;   // 二级批发价
+            PressKey(p.GrdMain, c.key);
+            EXPECT_NE(form.ModalResult, mrNone) << "the key closes the chooser";
+        });
+        doubleClickPrice();
+        Modal.Verify();
+        EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName("PRICE", 1)), c.price);
+        EXPECT_NEAR(StrToFloat(f->GrdMain->GetCellByName("AMOUNT", 1)), 2 * c.price, 0.005);
+    }
+}
+
+// The several-accounts dialog opened from the payment amount's button lists
+// each cash and bank account with its own code, its name and its amount;
+// amounts typed there come back as the bill's payment, and Esc leaves them.
+TEST_F(BillOperatorTest, TheAccountsDialogShowsEachAccountsCodeAndSumsTheAmounts)
+{
+    RegisterBillHelperOpeners();
+    std::map<std::string, std::pair<std::string, std::string>> expected;   // id -> code, name
+    for (const auto& row : Query("select Id, PersonCode, FullName from d_Bursary where SonNum = 0").rows)
+        expected[Trim(row[0].toString())] = {Trim(row[1].toString()), Trim(row[2].toString())};
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    int listed = 0;
+    Modal.ExpectForm("TfrmMoreAccountIO", [&](TForm& form) {
+        auto& d = dynamic_cast<TfrmMoreAccountIO&>(form);
+        for (int r = 1; r < d.GrdMain->RowCount; ++r) {
+            const std::string id = Trim(d.GrdMain->GetCellByName("ID", r));
+            if (id.empty())
+                continue;
+            ++listed;
+            ASSERT_TRUE(expected.count(id)) << id;
+            EXPECT_EQ(Trim(d.GrdMain->GetCellByName("PERSONCODE", r)), expected[id].first) << id;
+            EXPECT_EQ(Trim(d.GrdMain->GetCellByName("FULLNAME", r)), expected[id].second) << id;
+        }
+        ASSERT_GE(listed, 2);
+        karst::testing::TypeIntoCell(d.GrdMain, d.GrdMain->Columns->ColumnIndex("AMOUNT"), 1, "30");
+        karst::testing::TypeIntoCell(d.GrdMain, d.GrdMain->Columns->ColumnIndex("AMOUNT"), 2, "12.5");
+        Click(d.btnReturn);
+    });
+    Click(f->edtAmount->Button());
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_GE(listed, 2);
+    EXPECT_EQ(std::string(f->edtAccount->Text), "现金银行多账户");
+    EXPECT_DOUBLE_EQ(StrToFloat(std::string(f->edtAmount->Text)), 42.5);
+
+    // Opened again, an amount changed and Esc pressed on the grid: the dialog
+    // goes and the payment stays as it was.
+    Modal.ExpectForm("TfrmMoreAccountIO", [&](TForm& form) {
+        auto& d = dynamic_cast<TfrmMoreAccountIO&>(form);
+        karst::testing::TypeIntoCell(d.GrdMain, d.GrdMain->Columns->ColumnIndex("AMOUNT"), 1, "99");
+        Focus(d.GrdMain);
+        PressKey(d.GrdMain, VK_ESCAPE);
+        EXPECT_EQ(form.ModalResult, mrCancel);
+    });
+    Click(f->edtAmount->Button());
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(std::string(f->edtAccount->Text), "现金银行多账户");
+    EXPECT_DOUBLE_EQ(StrToFloat(std::string(f->edtAmount->Text)), 42.5);
+}
+
+// The source-bill picker of 选单 taken with the keys: Enter on a purchase
+// brings its lines into the return, Esc leaves the return as it was. The
+// picker is laid out within the screen, both its lists with room.
+TEST_F(BillOperatorTest, TheSourceBillPickerTakesABillWithEnterAndLeavesWithEsc)
+{
+    RegisterBillHelperOpeners();   // the real picker
+    QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>("进货退货单");
+    ASSERT_TRUE(f);
+    f->Show();
+    ProcessEvents();
+    for (WORD key : {WORD(VK_ESCAPE), WORD(VK_RETURN)}) {
+        SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Esc");
+        std::string chosen;
+        Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+            auto& s = dynamic_cast<TfrmSelectBill&>(form);
+            // Both lists have room, and the picker fits a 1024 x 768 screen.
+            EXPECT_LT(form.Height, 768);
+            EXPECT_GE(s.GrdTop->Height, 100);
+            EXPECT_GE(s.GrdBottom->Height, 100);
+            ASSERT_GT(s.GrdTop->RowCount, 2);
+            Focus(s.GrdTop);
+            s.GrdTop->Row = 1;
+            chosen = Trim(s.GrdTop->GetCellByName("BILID", 1));
+            PressKey(s.GrdTop, key);
+            EXPECT_EQ(form.ModalResult, key == VK_RETURN ? mrOk : mrCancel);
+        });
+        Click(f->MselectBil);
+        ProcessEvents();
+        Modal.Verify();
+        ASSERT_FALSE(chosen.empty());
+        std::set<std::string> expected, shown;
+        if (key == VK_RETURN)
+            for (const auto& row : Query("select distinct Gid from d_BilDetail where Bilid = " + chosen + " and Gid <> ''").rows)
+                expected.insert(Trim(row[0].toString()));
+        for (int r = 1; r <= f->LastDataRow(); ++r)
+            if (const std::string g = Trim(f->GrdMain->GetCellByName("GID", r)); !g.empty())
+                shown.insert(g);
+        EXPECT_EQ(shown, expected);
+        if (key == VK_RETURN)
+            EXPECT_EQ(f->SourceBilid, std::stoi(chosen));
+    }
+}
+
+// The draft list shows each draft's whole number: the column is wide enough
+// for it at the grid's font.
+TEST_F(BillOperatorTest, TheDraftListShowsWholeBillNumbers)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0101");
+    TypeCell(f, "NUM", 1, "1");
+    const std::string number = f->edtNumber->Text;
+    ExpectMsgDlg("存为草稿成功");
+    Click(f->tbtnSaveAs);
+    ProcessEvents();
+    Modal.Verify();
+    f->OnCloseQuery = nullptr;
+    delete f.data();
+
+    Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+    auto* d = OpenFromMenu<TfrmDraft>("草稿查询");
+    Modal.Verify();
+    ASSERT_NE(d, nullptr);
+    int row = 0;
+    for (int r = 1; r < d->GrdMain->RowCount && !row; ++r)
+        if (Trim(d->GrdMain->GetCellByName("NUMBER", r)) == number)
+            row = r;
+    EXPECT_GT(row, 0) << number;
+    const int col = d->GrdMain->Columns->ColumnIndex("NUMBER");
+    TStringKarstGrid* grid = d->GrdMain->Grid();
+    const QFontMetrics metrics(grid->font());
+    EXPECT_GE(grid->GetColWidths(col), metrics.horizontalAdvance(QString::fromStdString(number)) + 4);
+    delete d;
+}
+
+} // namespace
