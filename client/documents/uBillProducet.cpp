@@ -70,7 +70,7 @@ TfrmBillProducet::TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId)
     lblInAmount->Name = "lblInAmount";
     lblInAmount->Parent = inTotals;
     lblInAmount->SetBounds(220, 3, 200, 15);
-    tbtSelAssemble = AddToolButton(this, "tbtSelAssemble", "调用模板");
+    // 调用模板 is the framework's button, shown by KSelAssemble.
     tbtSelAssemble->OnClick = [this](TObject*) { SelAssembleClick(); };
     SetToolBtn(TTootBarKinds{KFirst, KNext, KPrev, KLast, KRed, KPrint, KCount, KSaveAs, KSave, KNew, KSelAssemble});
     Construct(ABilId);

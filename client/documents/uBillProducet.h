@@ -13,7 +13,6 @@ public:
     TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId);
 
     TVibGridsM* GrdBottom = nullptr;
-    TKarstTButton* tbtSelAssemble = nullptr;
     // 入库数量合计 and 入库金额合计 of the goods made.
     TLabel* lblInNum = nullptr;
     TLabel* lblInAmount = nullptr;

@@ -393,6 +393,43 @@ TEST_F(ProducetWindowTest, TemplateDraftWithWarehousesPostsAtTheComponentsCost)
     }
 }
 
+// The tool bar carries one 调用模板, and a click on it is the operator's way
+// to a template: the list opens as a picker and the chosen template with its
+// quantity becomes the draft shown in the window.
+TEST_F(ProducetWindowTest, TheOneTemplateButtonOnTheToolBarMakesTheDraft)
+{
+    const std::string monitor = "0000200001", paper = "0000300003", desktop = "0000100001";
+    const int id = Template(0, desktop, {{monitor, 1}, {paper, 2}});
+    ASSERT_GT(id, 0);
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    std::vector<TKarstTButton*> shown;
+    for (int i = 0; i < f->ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TKarstTButton*>(f->Components(i));
+            b && b->isVisible() && std::string(b->Caption) == "调用模板")
+            shown.push_back(b);
+    ASSERT_EQ(shown.size(), 1u) << "调用模板 shown on the tool bar";
+    Modal.ExpectForm("TfrmProductAssemble", [id](TForm& form) {
+        auto& list = dynamic_cast<TfrmProductAssemble&>(form);
+        list.GrdMain->LocateRow("MId", std::to_string(id));
+        ASSERT_EQ(Trim(list.GrdMain->GetCellByName("MId", list.GrdMain->Row)), std::to_string(id));
+        list.edtNum->Text = "4";
+        karst::uitest::Click(list.btnSelect);
+    });
+    karst::uitest::Click(shown[0]);
+    Modal.Verify();
+    ASSERT_GT(f->BilId, 0);
+    // Four desktops: four monitors and eight cartridges out, four desktops in.
+    auto lineNum = [&](int kind, const std::string& gid) {
+        return Num("select coalesce(sum(Num), 0) from d_BakDly where BilId = " + std::to_string(f->BilId) +
+                   " and Kind = " + std::to_string(kind) + " and Gid = '" + gid + "'");
+    };
+    EXPECT_NEAR(lineNum(1, monitor), 4, 1e-9);
+    EXPECT_NEAR(lineNum(1, paper), 8, 1e-9);
+    EXPECT_NEAR(lineNum(2, desktop), 4, 1e-9);
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), desktop);
+}
+
 TEST_F(ProducetWindowTest, BadGoodsMadeAreRefusedWithNothingWritten)
 {
     struct Case {
