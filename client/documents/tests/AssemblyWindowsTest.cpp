@@ -906,6 +906,34 @@ TEST_F(ProducetWindowTest, TemplateListFromTheMenuMaintainsAndEditsTemplates)
     (void)id;
 }
 
+// Only the goods edit of the editor picks a record; the other edits are
+// typed (a picker button on them offered nothing), and the quantities take
+// numbers only, in the editor and in the picker's 组装/拆分数量.
+TEST_F(TemplateEditorTest, OnlyTheGoodsEditPicksAndQuantitiesTakeNumbers)
+{
+    auto e = std::make_unique<TfrmProductAssembleDetail>(nullptr, 'A', 0, 0);
+    e->Show();
+    karst::uitest::ProcessEvents();
+    EXPECT_TRUE(e->edtGoods->BtnVisible);
+    for (TSLabelBtnEdit* typed : {e->edtCode, e->edtName, e->edtNum, e->edtMemo})
+        EXPECT_FALSE(typed->BtnVisible) << std::string(typed->Caption);
+    e->edtNum->Text = "";
+    karst::uitest::Focus(e->edtNum);
+    karst::uitest::TypeText(e.get(), "2x.5");
+    EXPECT_EQ(std::string(e->edtNum->Text), "2.5");
+    e->Close();
+
+    TfrmProductAssemble list(nullptr, true);
+    EXPECT_FALSE(list.edtNum->BtnVisible);
+    list.Show();
+    karst::uitest::ProcessEvents();
+    list.edtNum->Text = "";
+    karst::uitest::Focus(list.edtNum);
+    karst::uitest::TypeText(&list, "3a");
+    EXPECT_EQ(std::string(list.edtNum->Text), "3");
+    list.Close();
+}
+
 TEST_F(TemplateEditorTest, GoodsArePickedIntoLinesOnceAndLinesAreDeleted)
 {
     auto e = std::make_unique<TfrmProductAssembleDetail>(nullptr, 'A', 0, 0);
