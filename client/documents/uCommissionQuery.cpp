@@ -74,6 +74,8 @@ TfrmCommissionTreeBase::TfrmCommissionTreeBase(TComponent* AOwner, TCommissionQu
         edtUid->ParaType = TPararType(KindChar == 'S' ? bPtype : bCType);
         edtUid->SelectOptions = TBaseSelectOptions{pInsert, pSelectClass, pAllSelect};
         edtUid->Text = "全部";
+        // The caption stands left of the edit, inside the strip.
+        left += edtUid->BoundLabel()->sizeHint().width() + edtUid->LabelSpacing;
         edtUid->SetBounds(left, 3, 260, 21);
         left += 270;
         edtUid->OnChange = [this](TObject*) {

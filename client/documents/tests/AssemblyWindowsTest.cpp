@@ -396,6 +396,27 @@ TEST_F(ProducetWindowTest, TemplateDraftWithWarehousesPostsAtTheComponentsCost)
 // The tool bar carries one 调用模板, and a click on it is the operator's way
 // to a template: the list opens as a picker and the chosen template with its
 // quantity becomes the draft shown in the window.
+// The partner edit of the consigned stock windows shows its caption whole,
+// inside the window, left of the edit.
+TEST_F(AssemblyWindowsTest, PartnerCaptionOfTheStockQueriesIsShownWhole)
+{
+    for (const auto& [function, caption] : {std::pair<const char*, const char*>{"受托库存查询", "供应商"},
+                                            std::pair<const char*, const char*>{"委托库存查询", "客户"}}) {
+        OpenFunctionByCaption(0, 0, function);
+        auto* stock = OpenedWindow<TfrmCommissionStockQuery>();
+        ASSERT_NE(stock, nullptr) << function;
+        karst::uitest::ProcessEvents();
+        ASSERT_NE(stock->edtUid, nullptr);
+        TSBoundLabel* label = stock->edtUid->BoundLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetCaption(), caption);
+        EXPECT_TRUE(label->isVisible()) << function;
+        EXPECT_GE(label->x(), 0) << function << ": the caption starts left of the window";
+        EXPECT_LE(label->x() + label->sizeHint().width(), stock->edtUid->Widget()->x()) << function;
+        delete stock;
+    }
+}
+
 TEST_F(ProducetWindowTest, TheOneTemplateButtonOnTheToolBarMakesTheDraft)
 {
     const std::string monitor = "0000200001", paper = "0000300003", desktop = "0000100001";
