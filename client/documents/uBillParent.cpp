@@ -319,6 +319,12 @@ void TfrmBillParent::buildComponents()
     tbtnLast->OnClick = [this](TObject*) { NavigateBill(3); };
     tbtnClose->OnClick = [this](TObject*) { Close(); };
     OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+    // The date and number stay at the right edge when the window is widened
+    // (maximised): the title is centred and would slide under them.
+    OnResize = [this](TObject* s) {
+        FormResize(s);
+        PnlDateBillNo->Left = PanleTop->Width - PnlDateBillNo->Width - 10;
+    };
 }
 
 void TfrmBillParent::Construct(int ABilId)
@@ -952,6 +958,10 @@ void TfrmBillParent::ClearForNewBill()
     SourceBilid = SourceBilType = 0;
     if (SystemSwitch(15) && (BilType == 2 || BilType == 12))
         SetPriceColumnsEditable(true);
+    // The totals under the grid are those of the emptied lines, not of the
+    // bill just saved.
+    GrdMain->CalcTotals();
+    ShowBillTotals();
 }
 
 void TfrmBillParent::SetPriceColumnsEditable(bool editable)

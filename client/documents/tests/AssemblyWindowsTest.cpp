@@ -74,6 +74,23 @@ TEST_F(AssemblyWindowsTest, ReceiptThenSettlementWithPaymentPostFromTheirWindows
                 0.005);
 }
 
+// After 保存 posts the bill the window starts a new one: its total labels
+// read the empty lines, not the bill just posted.
+TEST_F(AssemblyWindowsTest, TotalsAfterTheSaveButtonPostsAreThoseOfTheNewBill)
+{
+    auto* f = Bill("受托收货单", "10", "30");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 10");
+    ExpectMsgDlg("过账成功");
+    karst::uitest::Click(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(Held("0000100001", "0000300002"), 10, 1e-9);
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), "");
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 0");
+    EXPECT_EQ(std::string(f->lblAmountZQ->Caption), "折前金额合计 : 0");
+    EXPECT_EQ(std::string(f->lblAmountZF->Caption), "折后金额合计 : 0");
+}
+
 // A settlement's goods lines name the partner's consigned goods, not a
 // warehouse of the business: they carry the settlement warehouse even when
 // the header names one, and the settlement leaves own stock as it was while
