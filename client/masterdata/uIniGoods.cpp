@@ -404,6 +404,7 @@ Tfrminigoodspici::Tfrminigoodspici(TComponent* AOwner) : TfrmDialogParent(AOwner
     btnNew->OnClick = [this](TObject* s) { btnNewClick(s); };
     btnEdit->OnClick = [this](TObject* s) { btnEditClick(s); };
     btnDelete->OnClick = [this](TObject* s) { btnDeleteClick(s); };
+    btnClose->Cancel = true;
     btnClose->OnClick = [this](TObject*) { ModalResult = mrCancel; };
     cdsBatches = std::make_unique<TSClientDataSet>();
 }
@@ -546,6 +547,7 @@ Tfrminigoodsinsert::Tfrminigoodsinsert(TComponent* AOwner) : TfrmDialogParent(AO
     edtPrice->OnChange = [this](TObject*) { NumOrPriceChange(); };
     edtAmount->OnChange = [this](TObject*) { AmountChange(); };
     btnOk->OnClick = [this](TObject* s) { btnOkClick(s); };
+    btnClose->Cancel = true;
     btnClose->OnClick = [this](TObject*) { ModalResult = mrCancel; };
 }
 

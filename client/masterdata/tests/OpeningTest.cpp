@@ -10,6 +10,8 @@
 #include "uInterface.h"
 #include "uIniGoods.h"
 #include "uIniOver.h"
+#include "uFile.h"
+#include "uLinkMan.h"
 #include "uSetGoodsPrice.h"
 #include "uSmallDialogs.h"
 #include "uSysComn.h"
@@ -751,6 +753,52 @@ TEST_F(OpeningTest, StartRefusalsShowTheProcedureReason)
 
     // Undoing books that are not started is refused with its reason.
     EXPECT_EQ(DmExecuteProc("D_initover;1", {"@nOver", "@Msg"}, {Variant(0), Variant("a")}), -1);
+}
+
+// Esc leaves each modal window of master data and openings that is closed
+// by its 关闭/退出 button, as that button does: nothing is asked or written.
+TEST_F(OpeningTest, EscClosesTheWindowsThatCloseWithTheirCloseButton)
+{
+    const std::string goods = "00001";
+    auto written = [this] {
+        return Scalar("select count(*) || '/' || (select count(*) from d_LinkMan) from d_inistockgoods").toString();
+    };
+    const std::string before = written();
+    struct Case {
+        const char* form;
+        std::function<void()> open;
+    } cases[] = {
+        {"TfrmLinkMan", [] { OpenContacts("d_Supplier", "00002", "华强电子", 'E'); }},
+        {"Tfrmfile", [] { OpenAttachments("d_Supplier", "00002", "华强电子", 'E'); }},
+        {"Tfrminigoodspici", [goods] { OpenIniGoodsBatches("总仓", "商品", "00001", goods); }},
+        {"Tfrminiover", [] { OpenStartBooks(); }},
+        {"TfrminiReBuild", [] { OpenSystemRebuild(); }},
+    };
+    for (const Case& c : cases) {
+        bool closed = false;
+        Modal.ExpectForm(c.form, [&closed](TForm& f) {
+            PressKey(&f, VK_ESCAPE);
+            ProcessEvents();
+            closed = f.ModalResult == mrCancel;
+            if (!closed) f.ModalResult = mrCancel;
+        });
+        c.open();
+        Modal.Verify();
+        EXPECT_TRUE(closed) << c.form << ": Esc left the window open";
+    }
+    double num = 1, price = 2, amount = 2;
+    std::string block = "B", date;
+    bool closed = false;
+    Modal.ExpectForm("Tfrminigoodsinsert", [&closed](TForm& f) {
+        PressKey(&f, VK_ESCAPE);
+        ProcessEvents();
+        closed = f.ModalResult == mrCancel;
+        if (!closed) f.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(EditIniGoodsBatch("总仓", "商品", 'N', num, price, amount, block, date));
+    Modal.Verify();
+    EXPECT_TRUE(closed) << "Tfrminigoodsinsert: Esc left the window open";
+    EXPECT_EQ(written(), before);
 }
 
 TEST_F(OpeningTest, AccountWindowRefusesSystemAccountsAndListsByClass)
