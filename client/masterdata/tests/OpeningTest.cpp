@@ -530,6 +530,34 @@ TEST_F(OpeningTest, BatchListEditsAndDeletesTheChosenRow)
     EXPECT_DOUBLE_EQ(Num("select DebitYe0 from d_Bursary where Id = '0000100001'"), 600);
 }
 
+// The batch list's totals row sums the batches' quantities and amounts (not
+// their unit prices), and it is no batch: 修改 there edits nothing.
+TEST_F(OpeningTest, BatchTotalsSumQuantitiesAndAmountsAndAreNotABatch)
+{
+    Exec("insert into d_inistockgoods (Gid, Sid, num, price, amount, block) values"
+         " ('00002', '00001', 5, 100, 500, 'B1'), ('00002', '00001', 3, 110, 330, 'B2')");
+    const std::string before = Scalar("select sum(num) || ':' || sum(amount) || ':' || count(*) from d_inistockgoods").toString();
+    std::vector<std::string> boxes;
+    const auto previous = karst::shell::SetSystemMessageHandler(
+        [&boxes](const karst::shell::SystemMessage& m) { boxes.push_back(m.Caption + ":" + m.Text); });
+    Modal.ExpectForm("Tfrminigoodspici", [&](TForm& f) {
+        auto& l = dynamic_cast<Tfrminigoodspici&>(f);
+        ASSERT_EQ(DataRows(l.GrdMain), 2);
+        const int totals = l.GrdMain->RowCount - 1;
+        EXPECT_DOUBLE_EQ(StrToFloatLoose(Cell(l.GrdMain, "num", totals), "0.0000"), 8);
+        EXPECT_DOUBLE_EQ(StrToFloatLoose(Cell(l.GrdMain, "amount", totals), "0.0000"), 830);
+        EXPECT_EQ(Cell(l.GrdMain, "price", totals), "") << "unit prices are not summed";
+        l.GrdMain->Row = totals;
+        Click(l.btnEdit);
+        Click(l.btnClose);
+    });
+    OpenIniGoodsBatches("总仓", "内存条", "00001", "00002");
+    Modal.Verify();
+    karst::shell::SetSystemMessageHandler(previous);
+    EXPECT_EQ(boxes, std::vector<std::string>{"选择错误:移动到有数据的行才可以修改!"});
+    EXPECT_EQ(Scalar("select sum(num) || ':' || sum(amount) || ':' || count(*) from d_inistockgoods").toString(), before);
+}
+
 TEST_F(OpeningTest, WithoutTheCostRightTheGeneratorIsHiddenAndCostsMasked)
 {
     Exec("update d_Goods set recBuyPrice = 9");
