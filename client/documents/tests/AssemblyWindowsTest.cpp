@@ -63,7 +63,12 @@ TEST_F(AssemblyWindowsTest, ReceiptThenSettlementWithPaymentPostFromTheirWindows
     EXPECT_TRUE(s->edtAccount->Visible);
     s->edtAccount->Typeid = "0000100003";
     s->edtAccount->Text = "现金";
-    s->edtAmount->Text = "40";
+    // The amount is typed; no button stands beside it that would open nothing.
+    EXPECT_FALSE(s->edtAmount->BtnVisible);
+    s->edtAmount->Text = "";
+    karst::uitest::Focus(s->edtAmount);
+    karst::uitest::TypeText(s, "40");
+    EXPECT_EQ(std::string(s->edtAmount->Text), "40");
     ExpectMsgDlg("过账成功");
     ASSERT_TRUE(s->PostCurrentBill());
     Modal.Verify();
