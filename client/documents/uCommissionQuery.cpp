@@ -349,8 +349,9 @@ void TfrmCommissionTreeBase::DetailClick()
         title = s ? "受托供应商明细账" : "委托客户明细账";
         break;
     }
-    list.AddTerm(bCustom01, "", title, title, false);
-    list.AddTerm(bCustom02, "", type, type, false);
+    // The title and the query type travel as values only: no condition text.
+    list.AddTerm(bCustom01, "", "", title, false);
+    list.AddTerm(bCustom02, "", "", type, false);
     if (Query == TCommissionQueryKind::Partner) {
         list.AddTerm(bUtype, "往来单位", cqCell(GrdMain, "FullName"), id);
     } else {

@@ -668,6 +668,55 @@ TEST_F(AssemblyWindowsTest, GoodsPerPartnerShowsTheHoldingAndDrillsDown)
 namespace documentstest {
 namespace {
 
+// The detail ledgers opened from the consignment queries name their goods,
+// partner and dates in the condition line, never the title or the query
+// type handed over with them (":受托收货库存明细账  :A" was shown).
+TEST_F(AssemblyWindowsTest, DetailLedgerConditionLineShowsOnlyRealConditions)
+{
+    auto* f = Bill("受托收货单", "10", "30");
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    delete f;
+
+    auto expectClean = [](TfrmCommissionDetail* d, const char* type, const char* title) {
+        ASSERT_NE(d, nullptr) << type;
+        EXPECT_EQ(d->QueryType, type);
+        EXPECT_EQ(d->Title, title);
+        const std::string text = d->edtCondition->Text;
+        EXPECT_NE(text.find("商品:"), std::string::npos) << text;
+        EXPECT_EQ(text.find(title), std::string::npos) << text;
+        EXPECT_EQ(text.find(std::string(":") + type + " "), std::string::npos) << text;
+        EXPECT_NE(text.substr(0, 1), ":") << text;
+    };
+    OpenFunctionByCaption(0, 0, "受托库存查询");
+    auto* q = OpenedWindow<TfrmCommissionStockQuery>();
+    ASSERT_NE(q, nullptr);
+    q->GrdMain->LocateRow("ID", "00003");
+    q->GridDblClick();
+    q->GrdMain->LocateRow("ID", "0000300002");
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+    q->DetailClick();
+    Modal.Verify();
+    auto* d = OpenedWindow<TfrmCommissionDetail>();
+    expectClean(d, "A", "受托收货库存明细账");
+    delete d;
+    delete q;
+
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+    OpenFunctionByCaption(0, 0, "受托供应商商品查询");
+    Modal.Verify();
+    auto* u = OpenedWindow<TfrmCommissionUGoodsQuery>();
+    ASSERT_NE(u, nullptr);
+    u->GrdMain->LocateRow("GId", "0000300002");
+    u->DetailClick();
+    d = OpenedWindow<TfrmCommissionDetail>();
+    expectClean(d, "D", "受托供应商商品明细账");
+    delete d;
+    delete u;
+}
+
 TEST_F(AssemblyWindowsTest, SettlementQueryAsksItsConditionsAndShowsThePeriod)
 {
     auto* f = Bill("受托收货单", "10", "30");
