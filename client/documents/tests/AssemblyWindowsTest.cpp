@@ -283,6 +283,56 @@ protected:
     }
 };
 
+// The partner of the opening consigned stock is picked with the edit's
+// button (it opened nothing), its caption stands inside the window, and the
+// filter box shows the goods held or not held at the opening.
+TEST_F(IniCommissionWindowTest, PartnerIsPickedAndTheFilterBoxFiltersTheGoods)
+{
+    BooksOpened = false;
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    auto* f = OpenFromMenu<TfrmIniCommission>("期初受托商品");
+    ASSERT_NE(f, nullptr);
+    karst::uitest::ProcessEvents();
+    EXPECT_EQ(std::string(f->edtUtype->Caption), "往来单位");
+    EXPECT_GE(f->edtUtype->BoundLabel()->x(), 0);
+    TCRecord partner;
+    partner.ID = "0000100001";
+    partner.FullName = "供应商一";
+    Chosen = {partner};
+    karst::uitest::Click(f->edtUtype->Button());
+    Chosen.clear();
+    EXPECT_EQ(Calls[SelectBaseOpenerName], 1);
+    EXPECT_EQ(f->PartnerId, "0000100001");
+    EXPECT_EQ(std::string(f->edtUtype->Text), "供应商一");
+
+    f->GrdMain->LocateRow("ID", "00003");
+    f->GridDblClick();
+    f->GrdMain->LocateRow("ID", "0000300002");
+    Answer("5", "10");
+    f->EditClick();
+    Modal.Verify();
+    EXPECT_NEAR(Held("0000100001", "0000300002"), 5, 1e-9);
+
+    auto shown = [f] {
+        std::vector<std::string> ids;
+        for (int r = 1; r < f->GrdMain->RowCount; ++r)
+            if (const std::string id = Trim(f->GrdMain->GetCellByName("ID", r)); !id.empty())
+                ids.push_back(id);
+        return ids;
+    };
+    const auto every = shown();
+    ASSERT_GE(every.size(), 2u);
+    f->cbxFilter->SelectByUser(2);   // 显示大于0
+    EXPECT_EQ(shown(), std::vector<std::string>{"0000300002"});
+    f->cbxFilter->SelectByUser(1);   // 显示等于0
+    const auto none = shown();
+    EXPECT_EQ(none.size(), every.size() - 1);
+    EXPECT_EQ(std::count(none.begin(), none.end(), std::string("0000300002")), 0);
+    // Another level starts from 显示所有.
+    f->ReturnClick();
+    EXPECT_EQ(f->cbxFilter->ItemIndex, 0);
+}
+
 TEST_F(IniCommissionWindowTest, OpeningEnteredBeforeTheStartAndBadFiguresRefused)
 {
     auto* f = OpenOnPaper(false);
