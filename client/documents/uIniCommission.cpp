@@ -9,6 +9,8 @@
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
+
+#include <vector>
 #include "uSysComn.h"
 
 #include "platform/core/StrUtils.h"
@@ -244,8 +246,10 @@ TfrmInputIniCommission::TfrmInputIniCommission(TComponent* AOwner, char AKind)
 {
     Name = "frmInputIniCommission";
     SetDialogTitle(KindChar == 'S' ? "录入期初受托信息" : "录入期初委托信息 ");
-    const auto edit = [this](const char* name, const char* caption, int top) {
+    std::vector<TLabel*> labels;
+    const auto edit = [this, &labels](const char* name, const char* caption, int top) {
         auto* l = new TLabel(this);
+        labels.push_back(l);
         l->Parent = MainPanle;
         l->Caption = caption;
         l->SetBounds(30, top + 3, 70, 16);
@@ -266,8 +270,13 @@ TfrmInputIniCommission::TfrmInputIniCommission(TComponent* AOwner, char AKind)
     edtAmount->OnExit = [this](TObject*) { DerivePrices(); };
     edtCostAmount->OnExit = [this](TObject*) { DerivePrices(); };
     if (KindChar == 'S') {
+        // Goods consigned to us carry no cost of ours: the cost edits go,
+        // their captions with them, and the dialog is the shorter one.
         edtCostPrice->Visible = false;
         edtCostAmount->Visible = false;
+        labels[3]->Visible = false;
+        labels[4]->Visible = false;
+        Height = 235;
     }
     btnOk = new TSBitbtn(this);
     btnOk->Name = "btnOk";

@@ -333,6 +333,27 @@ TEST_F(IniCommissionWindowTest, PartnerIsPickedAndTheFilterBoxFiltersTheGoods)
     EXPECT_EQ(f->cbxFilter->ItemIndex, 0);
 }
 
+// The entry dialog of goods consigned to us shows no cost figures, and no
+// captions of the cost edits it hides; the one of goods we consign shows both.
+TEST_F(IniCommissionWindowTest, EntryDialogShowsCostCaptionsOnlyWithItsCostEdits)
+{
+    for (const char kind : {'S', 'W'}) {
+        TfrmInputIniCommission d(nullptr, kind);
+        d.Show();
+        karst::uitest::ProcessEvents();
+        int costCaptions = 0;
+        for (int i = 0; i < d.ComponentCount(); ++i)
+            if (auto* l = dynamic_cast<TLabel*>(d.Components(i));
+                l && l->isVisible() && std::string(l->Caption).rfind("成本", 0) == 0)
+                ++costCaptions;
+        EXPECT_EQ(d.edtCostAmount->isVisible(), kind == 'W') << kind;
+        EXPECT_EQ(costCaptions, kind == 'W' ? 2 : 0) << kind;
+        if (kind == 'S')
+            EXPECT_LT(d.Height, 300);
+        d.Close();
+    }
+}
+
 TEST_F(IniCommissionWindowTest, OpeningEnteredBeforeTheStartAndBadFiguresRefused)
 {
     auto* f = OpenOnPaper(false);
