@@ -84,6 +84,8 @@ void paGoodsColumns(TVibGridsM* g)
     // The goods and their quantity are typed; the rest follows the goods.
     for (const char* f : {"FIX", "Standard", "Type", "Area", "GID"})
         c.SetReadOnly(f, true);
+    for (const char* f : {"PersonCode", "GFullName", "Num"})
+        c.SetReadOnly(f, false);
     g->ApplyColumns();
 }
 

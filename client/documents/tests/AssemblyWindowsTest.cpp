@@ -12,6 +12,7 @@
 #include "ParamsList.h"
 #include "uPrintData.h"
 #include "KarstVibGridsM.h"
+#include "testing/GridTyping.h"
 
 #include <algorithm>
 #include <tuple>
@@ -1095,6 +1096,42 @@ TEST_F(TemplateEditorTest, OnlyTheGoodsEditPicksAndQuantitiesTakeNumbers)
     karst::uitest::TypeText(&list, "3a");
     EXPECT_EQ(std::string(list.edtNum->Text), "3");
     list.Close();
+}
+
+// A goods code typed into a line of the template and ended with Enter is
+// the picker's search text: the one goods it names fills the line.
+TEST_F(TemplateEditorTest, ACodeTypedIntoALineSearchesThePicker)
+{
+    std::vector<std::string> searched;
+    TOpenerTable::Instance().Register(SelectBaseOpenerName, [this, &searched](const TOpenerArgs& a) {
+        auto* r = static_cast<TSelectBaseRequest*>(a.Params);
+        if (!r)
+            return false;
+        searched.push_back(r->SearchText);
+        r->Result = {Goods("0000200001", "0201", "液晶显示器")};
+        return true;
+    });
+    auto e = std::make_unique<TfrmProductAssembleDetail>(nullptr, 'A', 0, 0);
+    e->Show();
+    karst::uitest::ProcessEvents();
+    ASSERT_TRUE(karst::testing::TypeIntoCell(e->GrdMain, e->GrdMain->Columns->ColumnIndex("PersonCode"), 1, "0201"));
+    EXPECT_EQ(searched, std::vector<std::string>{"0201"});
+    EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GID", 1)), "0000200001");
+    // Its quantity is typed too, and saved with the template.
+    ASSERT_TRUE(karst::testing::TypeIntoCell(e->GrdMain, e->GrdMain->Columns->ColumnIndex("Num"), 1, "2"));
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(e->GrdMain->GetCellByName("Num", 1), "0.0000"), 2);
+    e->edtCode->Text = "MB-2";
+    e->edtName->Text = "台式机组装";
+    e->edtGoods->Typeid = "0000100001";
+    e->edtGoods->Text = "台式机";
+    e->edtNum->Text = "1";
+    ExpectMsgDlg("保存成功");
+    ASSERT_TRUE(e->SaveTemplate());
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(Num("select Num from d_ProductDetail where Type = 1 and GId = '0000200001' and MId = "
+                         "(select max(MId) from d_Product)"),
+                     2);
+    e->Close();
 }
 
 TEST_F(TemplateEditorTest, GoodsArePickedIntoLinesOnceAndLinesAreDeleted)
