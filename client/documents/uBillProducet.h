@@ -27,6 +27,8 @@ public:
     void FormShow(TObject* Sender) override;
     void GridAfterEdit(int col, int row) override;
     void GridDblClick() override;
+    // The framework's totals of the goods taken, captioned as such.
+    void ShowBillTotals() override;
 
     // The price of a goods taken is its current cost in the out warehouse;
     // false (the operator told) when no out warehouse is chosen.

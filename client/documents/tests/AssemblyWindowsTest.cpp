@@ -545,6 +545,30 @@ TEST_F(ProducetWindowTest, TheOneTemplateButtonOnTheToolBarMakesTheDraft)
     EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), desktop);
 }
 
+// The totals under the goods taken say so (出库数量合计, 出库金额合计), with no
+// amount before discount; the goods made show theirs (入库…).
+TEST_F(ProducetWindowTest, TotalsNameTheGoodsTakenAndTheGoodsMade)
+{
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    // A new bill shows both lines at 0.
+    EXPECT_EQ(std::string(f->lblNum->Caption), "出库数量合计 : 0");
+    EXPECT_EQ(std::string(f->lblInNum->Caption).rfind("入库数量合计", 0), 0u);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "2");
+    const double amount = StrToFloatLoose(f->GrdMain->GetCellByName("AMOUNT", 1), "0.0000");
+    ASSERT_GT(amount, 0);
+    EXPECT_EQ(std::string(f->lblNum->Caption), "出库数量合计 : 2");
+    const std::string out = f->lblAmountZF->Caption;
+    const std::string title = "出库金额合计 : ";
+    ASSERT_EQ(out.rfind(title, 0), 0u) << out;
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(out.substr(title.size()), "0.0000"), amount);
+    EXPECT_FALSE(f->lblAmountZQ->isVisible());
+    EXPECT_EQ(std::string(f->lblInNum->Caption).rfind("入库数量合计", 0), 0u);
+}
+
 TEST_F(ProducetWindowTest, BadGoodsMadeAreRefusedWithNothingWritten)
 {
     struct Case {
