@@ -392,21 +392,26 @@ int TfrmBillProducet::SaveCurrentBill(char mode)
 {
     const int rc = TfrmBillParent::SaveCurrentBill(mode);
     if (rc >= 0 && mode == 'S')
-        GrdBottom->RowCount = 2;
+        ClearGoodsMade();
     return rc;
+}
+
+void TfrmBillProducet::ClearGoodsMade()
+{
+    // A new bill: 18 empty lines for the goods made and the totals.
+    GrdBottom->ClearRows();
+    GrdBottom->RowCount = 19;
+    GrdBottom->ApplyColumns();
+    GrdBottom->CalcTotals();
+    SetBottomEditable(true);
+    ShowInTotals();
 }
 
 void TfrmBillProducet::ClearForNewBill()
 {
     TfrmBillParent::ClearForNewBill();
-    if (GrdBottom) {
-        // A new bill: 18 empty lines for the goods made and the totals.
-        GrdBottom->ClearRows();
-        GrdBottom->RowCount = 19;
-        GrdBottom->ApplyColumns();
-        SetBottomEditable(true);
-        ShowInTotals();
-    }
+    if (GrdBottom)
+        ClearGoodsMade();
 }
 
 void TfrmBillProducet::SetBillEditable(bool editable)

@@ -39,6 +39,8 @@ public:
     void PickInGoods(const std::string& searchText);
     void BottomAfterEdit(int col, int row);
     void ShowInTotals();
+    // The goods made of a new bill: empty lines, totals at 0.
+    void ClearGoodsMade();
 
     // 出库商品全名 over the goods taken, 入库商品全名 over the goods made.
     void ApplyGridCaptions();

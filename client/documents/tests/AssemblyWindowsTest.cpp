@@ -569,6 +569,35 @@ TEST_F(ProducetWindowTest, TotalsNameTheGoodsTakenAndTheGoodsMade)
     EXPECT_EQ(std::string(f->lblInNum->Caption).rfind("入库数量合计", 0), 0u);
 }
 
+// After 保存 posts the bill the window holds a new one: the goods made are
+// empty lines again (as many as a new bill has) and their totals read 0.
+TEST_F(ProducetWindowTest, AfterThePostTheGoodsMadeStartAgainEmpty)
+{
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    const int newRows = f->GrdBottom->RowCount;
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "1");
+    f->GrdBottom->SetCellByName("GID", 1, "0000100001");
+    f->GrdBottom->SetCellByName("NUM", 1, "1");
+    f->GrdBottom->SetCellByName("PRICE", 1, "100");
+    f->BottomAfterEdit(f->GrdBottom->Columns->ColumnIndex("PRICE"), 1);
+    EXPECT_EQ(std::string(f->lblInNum->Caption).find("0"), std::string::npos) << std::string(f->lblInNum->Caption);
+    ExpectMsgDlg("过账成功");
+    karst::uitest::Click(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "");
+    EXPECT_GE(f->GrdBottom->RowCount, newRows) << "no fewer lines than a new window offers";
+    EXPECT_NEAR(f->GrdBottom->Num, 0, 1e-9);
+    const std::string in = f->lblInNum->Caption;
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(in.substr(in.rfind("：") + std::string("：").size()), "0.0000"), 0) << in;
+    const std::string inAmount = f->lblInAmount->Caption;
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(inAmount.substr(inAmount.rfind("：") + std::string("：").size()), "0.0000"), 0)
+        << inAmount;
+}
+
 TEST_F(ProducetWindowTest, BadGoodsMadeAreRefusedWithNothingWritten)
 {
     struct Case {
