@@ -39,6 +39,9 @@ void TfrmBilCommission::SetupForBillType()
     const bool settle = IsSettlement();
     edtAccount->Visible = settle;
     edtAmount->Visible = settle;
+    // The settlement pays through the one account chosen: its amount is
+    // typed, no account list lies behind it.
+    edtAmount->BtnVisible = false;
     edtYF->Visible = false;
     lblYF->Visible = false;
     if (BilType == 53) {

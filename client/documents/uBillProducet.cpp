@@ -70,10 +70,13 @@ TfrmBillProducet::TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId)
     lblInAmount->Name = "lblInAmount";
     lblInAmount->Parent = inTotals;
     lblInAmount->SetBounds(220, 3, 200, 15);
-    tbtSelAssemble = AddToolButton(this, "tbtSelAssemble", "调用模板");
+    // 调用模板 is the framework's button, shown by KSelAssemble.
     tbtSelAssemble->OnClick = [this](TObject*) { SelAssembleClick(); };
     SetToolBtn(TTootBarKinds{KFirst, KNext, KPrev, KLast, KRed, KPrint, KCount, KSaveAs, KSave, KNew, KSelAssemble});
     Construct(ABilId);
+    // Both totals lines stand from the start, a new bill's at 0.
+    ShowBillTotals();
+    ShowInTotals();
 }
 
 void TfrmBillProducet::SetupForBillType()
@@ -195,6 +198,21 @@ void TfrmBillProducet::BottomAfterEdit(int col, int row)
     GrdBottom->CalcTotals();
     ShowBillTotals();
     ShowInTotals();
+}
+
+void TfrmBillProducet::ShowBillTotals()
+{
+    TfrmBillParent::ShowBillTotals();
+    // The labels speak of the goods taken out; the goods made have their own
+    // below, and an amount before discount means nothing here.
+    auto retitle = [](TLabel* l, const std::string& from, const std::string& to) {
+        const std::string text = l->Caption;
+        if (text.rfind(from, 0) == 0)
+            l->Caption = to + text.substr(from.size());
+    };
+    retitle(lblNum, "数量合计", "出库数量合计");
+    retitle(lblAmountZF, "折后金额合计", "出库金额合计");
+    lblAmountZQ->Visible = false;
 }
 
 void TfrmBillProducet::ShowInTotals()
@@ -374,21 +392,26 @@ int TfrmBillProducet::SaveCurrentBill(char mode)
 {
     const int rc = TfrmBillParent::SaveCurrentBill(mode);
     if (rc >= 0 && mode == 'S')
-        GrdBottom->RowCount = 2;
+        ClearGoodsMade();
     return rc;
+}
+
+void TfrmBillProducet::ClearGoodsMade()
+{
+    // A new bill: 18 empty lines for the goods made and the totals.
+    GrdBottom->ClearRows();
+    GrdBottom->RowCount = 19;
+    GrdBottom->ApplyColumns();
+    GrdBottom->CalcTotals();
+    SetBottomEditable(true);
+    ShowInTotals();
 }
 
 void TfrmBillProducet::ClearForNewBill()
 {
     TfrmBillParent::ClearForNewBill();
-    if (GrdBottom) {
-        // A new bill: 18 empty lines for the goods made and the totals.
-        GrdBottom->ClearRows();
-        GrdBottom->RowCount = 19;
-        GrdBottom->ApplyColumns();
-        SetBottomEditable(true);
-        ShowInTotals();
-    }
+    if (GrdBottom)
+        ClearGoodsMade();
 }
 
 void TfrmBillProducet::SetBillEditable(bool editable)

@@ -13,7 +13,6 @@ public:
     TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId);
 
     TVibGridsM* GrdBottom = nullptr;
-    TKarstTButton* tbtSelAssemble = nullptr;
     // 入库数量合计 and 入库金额合计 of the goods made.
     TLabel* lblInNum = nullptr;
     TLabel* lblInAmount = nullptr;
@@ -28,6 +27,8 @@ public:
     void FormShow(TObject* Sender) override;
     void GridAfterEdit(int col, int row) override;
     void GridDblClick() override;
+    // The framework's totals of the goods taken, captioned as such.
+    void ShowBillTotals() override;
 
     // The price of a goods taken is its current cost in the out warehouse;
     // false (the operator told) when no out warehouse is chosen.
@@ -38,6 +39,8 @@ public:
     void PickInGoods(const std::string& searchText);
     void BottomAfterEdit(int col, int row);
     void ShowInTotals();
+    // The goods made of a new bill: empty lines, totals at 0.
+    void ClearGoodsMade();
 
     // 出库商品全名 over the goods taken, 入库商品全名 over the goods made.
     void ApplyGridCaptions();

@@ -74,6 +74,8 @@ TfrmCommissionTreeBase::TfrmCommissionTreeBase(TComponent* AOwner, TCommissionQu
         edtUid->ParaType = TPararType(KindChar == 'S' ? bPtype : bCType);
         edtUid->SelectOptions = TBaseSelectOptions{pInsert, pSelectClass, pAllSelect};
         edtUid->Text = "全部";
+        // The caption stands left of the edit, inside the strip.
+        left += edtUid->BoundLabel()->sizeHint().width() + edtUid->LabelSpacing;
         edtUid->SetBounds(left, 3, 260, 21);
         left += 270;
         edtUid->OnChange = [this](TObject*) {
@@ -347,8 +349,9 @@ void TfrmCommissionTreeBase::DetailClick()
         title = s ? "受托供应商明细账" : "委托客户明细账";
         break;
     }
-    list.AddTerm(bCustom01, "", title, title, false);
-    list.AddTerm(bCustom02, "", type, type, false);
+    // The title and the query type travel as values only: no condition text.
+    list.AddTerm(bCustom01, "", "", title, false);
+    list.AddTerm(bCustom02, "", "", type, false);
     if (Query == TCommissionQueryKind::Partner) {
         list.AddTerm(bUtype, "往来单位", cqCell(GrdMain, "FullName"), id);
     } else {

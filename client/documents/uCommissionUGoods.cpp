@@ -109,8 +109,9 @@ void TfrmCommissionUGoodsQuery::DetailClick()
         return;
     const std::string title = KindChar == 'S' ? "受托供应商商品明细账" : "委托客户商品明细账";
     TParamsList list;
-    list.AddTerm(bCustom01, "", title, title, false);
-    list.AddTerm(bCustom02, "", "D", "D", false);
+    // The title and the query type travel as values only: no condition text.
+    list.AddTerm(bCustom01, "", "", title, false);
+    list.AddTerm(bCustom02, "", "", "D", false);
     list.AddTerm(bGtype, "商品", Trim(GrdMain->GetCellByName("gFullName", GrdMain->Row)), gid);
     list.AddTerm(bUtype, "往来单位", Trim(GrdMain->GetCellByName("uFullName", GrdMain->Row)), uid);
     list.AddTerm(bDateBegin, "开始时间", Params->GetParamValue(bDateBegin), Params->GetParamValue(bDateBegin));

@@ -9,6 +9,8 @@
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
+
+#include <vector>
 #include "uSysComn.h"
 
 #include "platform/core/StrUtils.h"
@@ -74,9 +76,15 @@ TfrmIniCommission::TfrmIniCommission(TComponent* AOwner, char AKind)
     edtUtype = new TSLabelBtnEdit(this);
     edtUtype->Name = "edtUtype";
     edtUtype->Parent = strip;
-    edtUtype->Caption = KindChar == 'S' ? "供应商" : "客户";
+    edtUtype->Caption = "往来单位";
+    // Suppliers consign to us, we consign to customers; 全部 sums them all.
+    edtUtype->ParaType = TPararType(KindChar == 'S' ? bPtype : bCType);
+    edtUtype->SelectOptions = TBaseSelectOptions{pInsert, pAllSelect};
     edtUtype->Text = "全部";
-    edtUtype->SetBounds(8, 3, 260, 21);
+    // The caption stands left of the edit, inside the strip.
+    int left = 8 + edtUtype->BoundLabel()->sizeHint().width() + edtUtype->LabelSpacing;
+    edtUtype->SetBounds(left, 3, 260, 21);
+    left += 270;
     edtUtype->OnChange = [this](TObject*) {
         const std::string id = Trim(std::string(edtUtype->Typeid));
         if (id != PartnerId) {
@@ -88,7 +96,23 @@ TfrmIniCommission::TfrmIniCommission(TComponent* AOwner, char AKind)
     lblStarted->Name = "lblStarted";
     lblStarted->Parent = strip;
     lblStarted->Caption = "已经开账，不能修改期初！";
-    lblStarted->SetBounds(290, 6, 220, 16);
+    auto* filterLabel = new TLabel(this);
+    filterLabel->Name = "lblFilter";
+    filterLabel->Parent = strip;
+    filterLabel->Caption = "过滤";
+    filterLabel->SetBounds(left, 6, 30, 16);
+    left += 34;
+    cbxFilter = new TComboBox(this);
+    cbxFilter->Name = "cbxFilter";
+    cbxFilter->Parent = strip;
+    cbxFilter->Style = csDropDownList;
+    for (const char* item : {"显示所有", "显示等于0", "显示大于0"})
+        cbxFilter->Items->Add(item);
+    cbxFilter->ItemIndex = 0;
+    cbxFilter->SetBounds(left, 3, 110, 21);
+    cbxFilter->OnChange = [this](TObject*) { ApplyFilter(); };
+    left += 122;
+    lblStarted->SetBounds(left, 6, 220, 16);
     lblStarted->Visible = BooksOpened;
 
     GrdMain = new TVibGrid(this);
@@ -129,8 +153,17 @@ void TfrmIniCommission::LoadData()
 {
     if (DmOpenProc("d_GetIniCommission;1", {"@UId", "@type", "@parID"},
                    {Variant(PartnerId), Variant(TypeNo), Variant(ParentId)}, cdsGetRecordSet) >= 0)
-        GrdMain->LoadFromDataSet(cdsGetRecordSet);
+        ApplyFilter();
     btnReturn->Enabled = ParentId != "00000";
+}
+
+void TfrmIniCommission::ApplyFilter()
+{
+    const int item = cbxFilter ? int(cbxFilter->ItemIndex) : 0;
+    const std::string text = item == 1 ? "num = 0" : item == 2 ? "num > 0" : "";
+    cdsGetRecordSet->SetFilter(text);
+    cdsGetRecordSet->SetFiltered(!text.empty());
+    GrdMain->LoadFromDataSet(cdsGetRecordSet);
 }
 
 void TfrmIniCommission::SetPartner(const std::string& id, const std::string& name)
@@ -150,6 +183,7 @@ void TfrmIniCommission::GridDblClick()
         return;
     if (GrdMain->SonNum() >= 1) {
         ParentId = id;
+        cbxFilter->ItemIndex = 0;
         LoadData();
         return;
     }
@@ -163,6 +197,7 @@ void TfrmIniCommission::ReturnClick()
     std::string up;
     ParentTreeId(ParentId, up);
     ParentId = up.empty() ? std::string("00000") : up;
+    cbxFilter->ItemIndex = 0;
     LoadData();
 }
 
@@ -211,8 +246,10 @@ TfrmInputIniCommission::TfrmInputIniCommission(TComponent* AOwner, char AKind)
 {
     Name = "frmInputIniCommission";
     SetDialogTitle(KindChar == 'S' ? "录入期初受托信息" : "录入期初委托信息 ");
-    const auto edit = [this](const char* name, const char* caption, int top) {
+    std::vector<TLabel*> labels;
+    const auto edit = [this, &labels](const char* name, const char* caption, int top) {
         auto* l = new TLabel(this);
+        labels.push_back(l);
         l->Parent = MainPanle;
         l->Caption = caption;
         l->SetBounds(30, top + 3, 70, 16);
@@ -233,8 +270,13 @@ TfrmInputIniCommission::TfrmInputIniCommission(TComponent* AOwner, char AKind)
     edtAmount->OnExit = [this](TObject*) { DerivePrices(); };
     edtCostAmount->OnExit = [this](TObject*) { DerivePrices(); };
     if (KindChar == 'S') {
+        // Goods consigned to us carry no cost of ours: the cost edits go,
+        // their captions with them, and the dialog is the shorter one.
         edtCostPrice->Visible = false;
         edtCostAmount->Visible = false;
+        labels[3]->Visible = false;
+        labels[4]->Visible = false;
+        Height = 235;
     }
     btnOk = new TSBitbtn(this);
     btnOk->Name = "btnOk";

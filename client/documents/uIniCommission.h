@@ -11,6 +11,7 @@
 class TVibGrid;
 class TSBitbtn;
 class TSEdit;
+class TComboBox;
 
 class TfrmIniCommission : public TfrmMDIParent {
 public:
@@ -24,6 +25,8 @@ public:
     TKarstTButton* btnReturn = nullptr;
     TKarstTButton* tbtClose = nullptr;
     TLabel* lblStarted = nullptr;
+    // 过滤: 显示所有, 显示等于0, 显示大于0 (quantities).
+    TComboBox* cbxFilter = nullptr;
 
     std::string ParentId = "00000";
     std::string PartnerId;
@@ -33,6 +36,8 @@ public:
     void SetPartner(const std::string& id, const std::string& name);
     void GridDblClick();
     void ReturnClick();
+    // The filter box's filter on the loaded rows.
+    void ApplyFilter();
     // 修改: the dialog over the current goods, then its figures stored.
     void EditClick();
 };

@@ -47,12 +47,16 @@ std::string paQtyText(double x)
     return buf;
 }
 
-TSLabelBtnEdit* paEdit(TfrmDialogParent* f, const char* name, const char* caption, int left, int top)
+// A typed edit of the editor: no picker button (only the goods edit picks).
+TSLabelBtnEdit* paEdit(TfrmDialogParent* f, const char* name, const char* caption, int left, int top,
+                       TDataType kind = dtString)
 {
     auto* e = new TSLabelBtnEdit(f);
     e->Name = name;
     e->Parent = f->MainPanle;
     e->Caption = caption;
+    e->BtnVisible = false;
+    e->DataType = kind;
     e->SetBounds(left, top, 160, 21);
     return e;
 }
@@ -80,6 +84,8 @@ void paGoodsColumns(TVibGridsM* g)
     // The goods and their quantity are typed; the rest follows the goods.
     for (const char* f : {"FIX", "Standard", "Type", "Area", "GID"})
         c.SetReadOnly(f, true);
+    for (const char* f : {"PersonCode", "GFullName", "Num"})
+        c.SetReadOnly(f, false);
     g->ApplyColumns();
 }
 
@@ -95,9 +101,10 @@ TfrmProductAssembleDetail::TfrmProductAssembleDetail(TComponent* AOwner, char AM
     edtCode = paEdit(this, "edtPerSonCode", "模版编号", 70, 10);
     edtName = paEdit(this, "edtFullName", "模版名称", 330, 10);
     edtGoods = paEdit(this, "edtGName", KindNo == 2 ? "被拆分商品" : "生成商品", 70, 38);
+    edtGoods->BtnVisible = true;
     edtGoods->ParaType = TPararType(bGtype);
     edtGoods->SelectOptions = TBaseSelectOptions{pInsert};
-    edtNum = paEdit(this, "edtNum", "数量", 330, 38);
+    edtNum = paEdit(this, "edtNum", "数量", 330, 38, dtDouble);
     edtMemo = paEdit(this, "edtMemo", "备注", 70, 66);
     chkCopy = new TCheckBox(this);
     chkCopy->Name = "chkCopy";
@@ -348,6 +355,8 @@ TfrmProductAssemble::TfrmProductAssemble(TComponent* AOwner, bool APicker)
     edtNum->Name = "edtNum";
     edtNum->Parent = BottomPanle;
     edtNum->Caption = "组装/拆分数量";
+    edtNum->BtnVisible = false;
+    edtNum->DataType = dtDouble;
     edtNum->SetBounds(90, 8, 70, 21);
     btnSelect = button("btnSelect", "选中", 168);
     btnAdd = button("btnAdd", "新增", 233);

@@ -152,6 +152,7 @@ void TfrmBaseE::LoadRecord()
     cbSex->ItemIndex = 0;
     cbMarry->ItemIndex = 0;
     edtHeight->Text = "0";
+    birthdayUnrecorded_ = false;
     if (RecordID.empty() || !FetchRecord()) return;
     edtFullName->Text = Field("fullName");
     edtPy->Text = Field("Py");
@@ -165,6 +166,8 @@ void TfrmBaseE::LoadRecord()
         if (!text.empty()) d->Date = StrToDateDefault(text, d->Date);
     };
     loadDate(edtbirthday, "Birthday");
+    birthdayUnrecorded_ = !Adding() && Trim(Field("Birthday")).empty();
+    birthdayShown_ = double(edtbirthday->Date);
     edtEmail->Text = Field("Email");
     edtMobile->Text = Field("Mobile");
     edtTellphone->Text = Field("Telephone");
@@ -210,7 +213,9 @@ bool TfrmBaseE::SaveRecord()
         {Variant(ModeText()), Variant(Adding() ? std::string() : RecordID), Variant(ParentID), t(edtFullName),
          t(edtPersonCode), Variant(std::string(edtDid->Typeid)), t(edtTellphone), t(edtAddress),
          Variant(std::string(edtMemo->Text)), Variant(py), Variant(chkStop->Checked ? 1 : 0),
-         Variant(DateText(edtbirthday)), Variant(0), Variant(DateText(edtOnDutyDate)), Variant(""),
+         Variant(birthdayUnrecorded_ && double(edtbirthday->Date) == birthdayShown_ ? std::string()
+                                                                                   : DateText(edtbirthday)),
+         Variant(0), Variant(DateText(edtOnDutyDate)), Variant(""),
          Variant(std::to_string(int(cbSex->ItemIndex))), t(edtNativePlace), t(edtNation), t(edtIDCard), t(edtHeight),
          t(edtBloodType), t(edtRegisterPlace), t(edtDegree), t(edtSpecialty), t(edtSchool), t(edtComputerSkill),
          Variant(std::to_string(int(cbMarry->ItemIndex))), t(edtJob), t(edtTitle), t(edtHomeTel), t(edtMobile),

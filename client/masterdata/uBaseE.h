@@ -51,6 +51,13 @@ public:
     bool SaveRecord() override;
     void btnAddHeightClick(TObject* Sender);
     void btnannexClick(TObject* Sender);
+
+private:
+    // An edited employee whose birthday is not recorded keeps it unrecorded
+    // unless the operator picks a date: the box cannot show "none" and would
+    // otherwise store its default date.
+    bool birthdayUnrecorded_ = false;
+    double birthdayShown_ = 0;
 };
 
 void OpenBaseE(const std::string& recordId, const std::string& parentId, char mode);

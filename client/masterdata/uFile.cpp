@@ -156,6 +156,7 @@ Tfrmfile::Tfrmfile(TComponent* AOwner, const std::string& ownerTable, const std:
     btnDel->OnClick = [this](TObject*) { DeleteClick(); };
     btnExport->OnClick = [this](TObject*) { ExportClick(); };
     btnOpen->OnClick = [this](TObject*) { OpenClick(); };
+    SBitbtn5->Cancel = true;
     SBitbtn5->OnClick = [this](TObject*) { ModalResult = mrCancel; };
 
     TColumns& c = *GrdMain->Columns;

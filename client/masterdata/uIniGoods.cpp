@@ -404,6 +404,7 @@ Tfrminigoodspici::Tfrminigoodspici(TComponent* AOwner) : TfrmDialogParent(AOwner
     btnNew->OnClick = [this](TObject* s) { btnNewClick(s); };
     btnEdit->OnClick = [this](TObject* s) { btnEditClick(s); };
     btnDelete->OnClick = [this](TObject* s) { btnDeleteClick(s); };
+    btnClose->Cancel = true;
     btnClose->OnClick = [this](TObject*) { ModalResult = mrCancel; };
     cdsBatches = std::make_unique<TSClientDataSet>();
 }
@@ -413,8 +414,10 @@ void Tfrminigoodspici::DeclareColumns()
     TColumns& c = *GrdMain->Columns;
     c.Clear();
     c.AddColumn("FIX", "行号", colkind::Text, -1, 0, true);
-    c.AddColumn("num", "数量", colkind::Text, -1, 0, true);
-    c.AddColumn("price", "单价", colkind::Qty, QtyDecimals, 0, true);
+    // The totals row sums the quantities and amounts of the batches; a sum
+    // of unit prices would mean nothing.
+    c.AddColumn("num", "数量", colkind::Qty, QtyDecimals, 0, true);
+    c.AddColumn("price", "单价", colkind::Price, PriceDecimals, 0, true);
     c.AddColumn("amount", "金额", colkind::Amount, AmountDecimals, 0, true);
     c.AddColumn("outfactorydate", "生产日期", colkind::Text, -1, 0, true);
     c.AddColumn("block", "批号", colkind::Text, -1, 0, true);
@@ -471,7 +474,8 @@ void Tfrminigoodspici::btnNewClick(TObject*)
 
 void Tfrminigoodspici::btnEditClick(TObject*)
 {
-    if (RowCell("num").empty() && RowCell("amount").empty()) {
+    // The totals row (no batch id) is no batch either.
+    if ((RowCell("num").empty() && RowCell("amount").empty()) || RowCell("ID").empty()) {
         karst::shell::ShowSystemMessage("移动到有数据的行才可以修改!", "选择错误",
                                         karst::shell::MessageIcon::Information);
         return;
@@ -546,6 +550,7 @@ Tfrminigoodsinsert::Tfrminigoodsinsert(TComponent* AOwner) : TfrmDialogParent(AO
     edtPrice->OnChange = [this](TObject*) { NumOrPriceChange(); };
     edtAmount->OnChange = [this](TObject*) { AmountChange(); };
     btnOk->OnClick = [this](TObject* s) { btnOkClick(s); };
+    btnClose->Cancel = true;
     btnClose->OnClick = [this](TObject*) { ModalResult = mrCancel; };
 }
 

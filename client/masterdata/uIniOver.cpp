@@ -60,6 +60,7 @@ Tfrminiover::Tfrminiover(TComponent* AOwner) : TfrmDialogParent(AOwner)
     SBitbtn3 = button(this, "SBitbtn3", "关闭", 280);
     btnKz->OnClick = [this](TObject* s) { btnKzClick(s); };
     btnFKz->OnClick = [this](TObject* s) { btnFKzClick(s); };
+    SBitbtn3->Cancel = true;
     SBitbtn3->OnClick = [this](TObject*) { ModalResult = mrCancel; };
     btnKz->Enabled = !BooksOpened;
     btnFKz->Enabled = BooksOpened;
@@ -170,6 +171,7 @@ TfrminiReBuild::TfrminiReBuild(TComponent* AOwner) : TfrmDialogParent(AOwner)
     sbtOK = button(this, "sbtOK", "确定", 270);
     sbtClose = button(this, "sbtClose", "关闭", 355);
     sbtOK->OnClick = [this](TObject* s) { sbtOKClick(s); };
+    sbtClose->Cancel = true;
     sbtClose->OnClick = [this](TObject*) { ModalResult = mrCancel; };
 }
 

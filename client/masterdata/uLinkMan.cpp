@@ -59,6 +59,7 @@ TfrmLinkMan::TfrmLinkMan(TComponent* AOwner, const std::string& ownerTable, cons
     btnAdd->OnClick = [this](TObject*) { AddClick(); };
     btnEdit->OnClick = [this](TObject*) { EditClick(); };
     btnDel->OnClick = [this](TObject*) { DeleteClick(); };
+    btnClose->Cancel = true;
     btnClose->OnClick = [this](TObject*) { ModalResult = mrCancel; };
 
     TColumns& c = *GrdMain->Columns;

@@ -527,9 +527,43 @@ void TForm::SetClientHeight(const int& v)
     applySize(width(), v + std::max(0, menuH));
 }
 
+namespace {
+// Where the keyboard was before a modal form: the control and the MDI child
+// holding it. The modal form hands them back when it closes; a control
+// hidden meanwhile (a cell editor ended by the modal's choice) gives way to
+// its nearest shown ancestor that takes the focus, so the focus never
+// wanders into another MDI child and brings that one to the front.
+struct FocusBeforeModal {
+    QPointer<QWidget> control;
+    QPointer<QMdiSubWindow> child;
+
+    FocusBeforeModal() : control(QApplication::focusWidget())
+    {
+        for (QWidget* w = control; w; w = w->parentWidget())
+            if (auto* s = qobject_cast<QMdiSubWindow*>(w)) {
+                child = s;
+                break;
+            }
+    }
+    void Restore() const
+    {
+        if (!child || !child->isVisible()) return;
+        if (QWidget* top = child->window(); top && QApplication::activeWindow() != top) top->activateWindow();
+        if (QMdiArea* area = child->mdiArea(); area && area->activeSubWindow() != child)
+            area->setActiveSubWindow(child);
+        for (QWidget* w = control; w && w != child; w = w->parentWidget())
+            if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    }
+};
+} // namespace
+
 int TForm::ShowModal()
 {
     if (inModal_) return mrCancel;
+    const FocusBeforeModal focusBefore;
     ++karst::ui::g_modalRuns;
     modalResult_ = mrNone;
     inModal_ = true;
@@ -539,6 +573,7 @@ int TForm::ShowModal()
         if (modalResult_ == mrNone) modalResult_ = mrCancel;
         if (!releasing_) FrameWidget()->hide();
         inModal_ = false;
+        focusBefore.Restore();
         return modalResult_;
     }
     if (Headless()) {
@@ -567,7 +602,9 @@ int TForm::ShowModal()
     if (!releasing_) hide();
     setWindowModality(Qt::NonModal);
     inModal_ = false;
-    return modalResult_;
+    const int result = modalResult_;
+    focusBefore.Restore();
+    return result;
 }
 
 bool TForm::CloseQuery()

@@ -12,6 +12,7 @@
 #include "ParamsList.h"
 #include "uPrintData.h"
 #include "KarstVibGridsM.h"
+#include "testing/GridTyping.h"
 
 #include <algorithm>
 #include <tuple>
@@ -63,7 +64,12 @@ TEST_F(AssemblyWindowsTest, ReceiptThenSettlementWithPaymentPostFromTheirWindows
     EXPECT_TRUE(s->edtAccount->Visible);
     s->edtAccount->Typeid = "0000100003";
     s->edtAccount->Text = "现金";
-    s->edtAmount->Text = "40";
+    // The amount is typed; no button stands beside it that would open nothing.
+    EXPECT_FALSE(s->edtAmount->BtnVisible);
+    s->edtAmount->Text = "";
+    karst::uitest::Focus(s->edtAmount);
+    karst::uitest::TypeText(s, "40");
+    EXPECT_EQ(std::string(s->edtAmount->Text), "40");
     ExpectMsgDlg("过账成功");
     ASSERT_TRUE(s->PostCurrentBill());
     Modal.Verify();
@@ -72,6 +78,23 @@ TEST_F(AssemblyWindowsTest, ReceiptThenSettlementWithPaymentPostFromTheirWindows
     // Settled 4 at 35 = 140, paid 40: the payable moves by 100.
     EXPECT_NEAR(std::abs(Num("select coalesce(sum(YFAmount), 0) from d_ArapMove where Uid = '0000100001'") - payable), 100,
                 0.005);
+}
+
+// After 保存 posts the bill the window starts a new one: its total labels
+// read the empty lines, not the bill just posted.
+TEST_F(AssemblyWindowsTest, TotalsAfterTheSaveButtonPostsAreThoseOfTheNewBill)
+{
+    auto* f = Bill("受托收货单", "10", "30");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 10");
+    ExpectMsgDlg("过账成功");
+    karst::uitest::Click(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(Held("0000100001", "0000300002"), 10, 1e-9);
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), "");
+    EXPECT_EQ(std::string(f->lblNum->Caption), "数量合计 : 0");
+    EXPECT_EQ(std::string(f->lblAmountZQ->Caption), "折前金额合计 : 0");
+    EXPECT_EQ(std::string(f->lblAmountZF->Caption), "折后金额合计 : 0");
 }
 
 // A settlement's goods lines name the partner's consigned goods, not a
@@ -261,6 +284,77 @@ protected:
     }
 };
 
+// The partner of the opening consigned stock is picked with the edit's
+// button (it opened nothing), its caption stands inside the window, and the
+// filter box shows the goods held or not held at the opening.
+TEST_F(IniCommissionWindowTest, PartnerIsPickedAndTheFilterBoxFiltersTheGoods)
+{
+    BooksOpened = false;
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    auto* f = OpenFromMenu<TfrmIniCommission>("期初受托商品");
+    ASSERT_NE(f, nullptr);
+    karst::uitest::ProcessEvents();
+    EXPECT_EQ(std::string(f->edtUtype->Caption), "往来单位");
+    EXPECT_GE(f->edtUtype->BoundLabel()->x(), 0);
+    TCRecord partner;
+    partner.ID = "0000100001";
+    partner.FullName = "供应商一";
+    Chosen = {partner};
+    karst::uitest::Click(f->edtUtype->Button());
+    Chosen.clear();
+    EXPECT_EQ(Calls[SelectBaseOpenerName], 1);
+    EXPECT_EQ(f->PartnerId, "0000100001");
+    EXPECT_EQ(std::string(f->edtUtype->Text), "供应商一");
+
+    f->GrdMain->LocateRow("ID", "00003");
+    f->GridDblClick();
+    f->GrdMain->LocateRow("ID", "0000300002");
+    Answer("5", "10");
+    f->EditClick();
+    Modal.Verify();
+    EXPECT_NEAR(Held("0000100001", "0000300002"), 5, 1e-9);
+
+    auto shown = [f] {
+        std::vector<std::string> ids;
+        for (int r = 1; r < f->GrdMain->RowCount; ++r)
+            if (const std::string id = Trim(f->GrdMain->GetCellByName("ID", r)); !id.empty())
+                ids.push_back(id);
+        return ids;
+    };
+    const auto every = shown();
+    ASSERT_GE(every.size(), 2u);
+    f->cbxFilter->SelectByUser(2);   // 显示大于0
+    EXPECT_EQ(shown(), std::vector<std::string>{"0000300002"});
+    f->cbxFilter->SelectByUser(1);   // 显示等于0
+    const auto none = shown();
+    EXPECT_EQ(none.size(), every.size() - 1);
+    EXPECT_EQ(std::count(none.begin(), none.end(), std::string("0000300002")), 0);
+    // Another level starts from 显示所有.
+    f->ReturnClick();
+    EXPECT_EQ(f->cbxFilter->ItemIndex, 0);
+}
+
+// The entry dialog of goods consigned to us shows no cost figures, and no
+// captions of the cost edits it hides; the one of goods we consign shows both.
+TEST_F(IniCommissionWindowTest, EntryDialogShowsCostCaptionsOnlyWithItsCostEdits)
+{
+    for (const char kind : {'S', 'W'}) {
+        TfrmInputIniCommission d(nullptr, kind);
+        d.Show();
+        karst::uitest::ProcessEvents();
+        int costCaptions = 0;
+        for (int i = 0; i < d.ComponentCount(); ++i)
+            if (auto* l = dynamic_cast<TLabel*>(d.Components(i));
+                l && l->isVisible() && std::string(l->Caption).rfind("成本", 0) == 0)
+                ++costCaptions;
+        EXPECT_EQ(d.edtCostAmount->isVisible(), kind == 'W') << kind;
+        EXPECT_EQ(costCaptions, kind == 'W' ? 2 : 0) << kind;
+        if (kind == 'S')
+            EXPECT_LT(d.Height, 300);
+        d.Close();
+    }
+}
+
 TEST_F(IniCommissionWindowTest, OpeningEnteredBeforeTheStartAndBadFiguresRefused)
 {
     auto* f = OpenOnPaper(false);
@@ -391,6 +485,117 @@ TEST_F(ProducetWindowTest, TemplateDraftWithWarehousesPostsAtTheComponentsCost)
             EXPECT_NEAR(StockAmount(c.made, "00001") - madeValueBefore, outCost, 0.02);
         }
     }
+}
+
+// The tool bar carries one 调用模板, and a click on it is the operator's way
+// to a template: the list opens as a picker and the chosen template with its
+// quantity becomes the draft shown in the window.
+// The partner edit of the consigned stock windows shows its caption whole,
+// inside the window, left of the edit.
+TEST_F(AssemblyWindowsTest, PartnerCaptionOfTheStockQueriesIsShownWhole)
+{
+    for (const auto& [function, caption] : {std::pair<const char*, const char*>{"受托库存查询", "供应商"},
+                                            std::pair<const char*, const char*>{"委托库存查询", "客户"}}) {
+        OpenFunctionByCaption(0, 0, function);
+        auto* stock = OpenedWindow<TfrmCommissionStockQuery>();
+        ASSERT_NE(stock, nullptr) << function;
+        karst::uitest::ProcessEvents();
+        ASSERT_NE(stock->edtUid, nullptr);
+        TSBoundLabel* label = stock->edtUid->BoundLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetCaption(), caption);
+        EXPECT_TRUE(label->isVisible()) << function;
+        EXPECT_GE(label->x(), 0) << function << ": the caption starts left of the window";
+        EXPECT_LE(label->x() + label->sizeHint().width(), stock->edtUid->Widget()->x()) << function;
+        delete stock;
+    }
+}
+
+TEST_F(ProducetWindowTest, TheOneTemplateButtonOnTheToolBarMakesTheDraft)
+{
+    const std::string monitor = "0000200001", paper = "0000300003", desktop = "0000100001";
+    const int id = Template(0, desktop, {{monitor, 1}, {paper, 2}});
+    ASSERT_GT(id, 0);
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    std::vector<TKarstTButton*> shown;
+    for (int i = 0; i < f->ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TKarstTButton*>(f->Components(i));
+            b && b->isVisible() && std::string(b->Caption) == "调用模板")
+            shown.push_back(b);
+    ASSERT_EQ(shown.size(), 1u) << "调用模板 shown on the tool bar";
+    Modal.ExpectForm("TfrmProductAssemble", [id](TForm& form) {
+        auto& list = dynamic_cast<TfrmProductAssemble&>(form);
+        list.GrdMain->LocateRow("MId", std::to_string(id));
+        ASSERT_EQ(Trim(list.GrdMain->GetCellByName("MId", list.GrdMain->Row)), std::to_string(id));
+        list.edtNum->Text = "4";
+        karst::uitest::Click(list.btnSelect);
+    });
+    karst::uitest::Click(shown[0]);
+    Modal.Verify();
+    ASSERT_GT(f->BilId, 0);
+    // Four desktops: four monitors and eight cartridges out, four desktops in.
+    auto lineNum = [&](int kind, const std::string& gid) {
+        return Num("select coalesce(sum(Num), 0) from d_BakDly where BilId = " + std::to_string(f->BilId) +
+                   " and Kind = " + std::to_string(kind) + " and Gid = '" + gid + "'");
+    };
+    EXPECT_NEAR(lineNum(1, monitor), 4, 1e-9);
+    EXPECT_NEAR(lineNum(1, paper), 8, 1e-9);
+    EXPECT_NEAR(lineNum(2, desktop), 4, 1e-9);
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), desktop);
+}
+
+// The totals under the goods taken say so (出库数量合计, 出库金额合计), with no
+// amount before discount; the goods made show theirs (入库…).
+TEST_F(ProducetWindowTest, TotalsNameTheGoodsTakenAndTheGoodsMade)
+{
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    // A new bill shows both lines at 0.
+    EXPECT_EQ(std::string(f->lblNum->Caption), "出库数量合计 : 0");
+    EXPECT_EQ(std::string(f->lblInNum->Caption).rfind("入库数量合计", 0), 0u);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "2");
+    const double amount = StrToFloatLoose(f->GrdMain->GetCellByName("AMOUNT", 1), "0.0000");
+    ASSERT_GT(amount, 0);
+    EXPECT_EQ(std::string(f->lblNum->Caption), "出库数量合计 : 2");
+    const std::string out = f->lblAmountZF->Caption;
+    const std::string title = "出库金额合计 : ";
+    ASSERT_EQ(out.rfind(title, 0), 0u) << out;
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(out.substr(title.size()), "0.0000"), amount);
+    EXPECT_FALSE(f->lblAmountZQ->isVisible());
+    EXPECT_EQ(std::string(f->lblInNum->Caption).rfind("入库数量合计", 0), 0u);
+}
+
+// After 保存 posts the bill the window holds a new one: the goods made are
+// empty lines again (as many as a new bill has) and their totals read 0.
+TEST_F(ProducetWindowTest, AfterThePostTheGoodsMadeStartAgainEmpty)
+{
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    const int newRows = f->GrdBottom->RowCount;
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "1");
+    f->GrdBottom->SetCellByName("GID", 1, "0000100001");
+    f->GrdBottom->SetCellByName("NUM", 1, "1");
+    f->GrdBottom->SetCellByName("PRICE", 1, "100");
+    f->BottomAfterEdit(f->GrdBottom->Columns->ColumnIndex("PRICE"), 1);
+    EXPECT_EQ(std::string(f->lblInNum->Caption).find("0"), std::string::npos) << std::string(f->lblInNum->Caption);
+    ExpectMsgDlg("过账成功");
+    karst::uitest::Click(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "");
+    EXPECT_GE(f->GrdBottom->RowCount, newRows) << "no fewer lines than a new window offers";
+    EXPECT_NEAR(f->GrdBottom->Num, 0, 1e-9);
+    const std::string in = f->lblInNum->Caption;
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(in.substr(in.rfind("：") + std::string("：").size()), "0.0000"), 0) << in;
+    const std::string inAmount = f->lblInAmount->Caption;
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(inAmount.substr(inAmount.rfind("：") + std::string("：").size()), "0.0000"), 0)
+        << inAmount;
 }
 
 TEST_F(ProducetWindowTest, BadGoodsMadeAreRefusedWithNothingWritten)
@@ -587,6 +792,55 @@ TEST_F(AssemblyWindowsTest, GoodsPerPartnerShowsTheHoldingAndDrillsDown)
 
 namespace documentstest {
 namespace {
+
+// The detail ledgers opened from the consignment queries name their goods,
+// partner and dates in the condition line, never the title or the query
+// type handed over with them (":受托收货库存明细账  :A" was shown).
+TEST_F(AssemblyWindowsTest, DetailLedgerConditionLineShowsOnlyRealConditions)
+{
+    auto* f = Bill("受托收货单", "10", "30");
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    delete f;
+
+    auto expectClean = [](TfrmCommissionDetail* d, const char* type, const char* title) {
+        ASSERT_NE(d, nullptr) << type;
+        EXPECT_EQ(d->QueryType, type);
+        EXPECT_EQ(d->Title, title);
+        const std::string text = d->edtCondition->Text;
+        EXPECT_NE(text.find("商品:"), std::string::npos) << text;
+        EXPECT_EQ(text.find(title), std::string::npos) << text;
+        EXPECT_EQ(text.find(std::string(":") + type + " "), std::string::npos) << text;
+        EXPECT_NE(text.substr(0, 1), ":") << text;
+    };
+    OpenFunctionByCaption(0, 0, "受托库存查询");
+    auto* q = OpenedWindow<TfrmCommissionStockQuery>();
+    ASSERT_NE(q, nullptr);
+    q->GrdMain->LocateRow("ID", "00003");
+    q->GridDblClick();
+    q->GrdMain->LocateRow("ID", "0000300002");
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+    q->DetailClick();
+    Modal.Verify();
+    auto* d = OpenedWindow<TfrmCommissionDetail>();
+    expectClean(d, "A", "受托收货库存明细账");
+    delete d;
+    delete q;
+
+    Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+    OpenFunctionByCaption(0, 0, "受托供应商商品查询");
+    Modal.Verify();
+    auto* u = OpenedWindow<TfrmCommissionUGoodsQuery>();
+    ASSERT_NE(u, nullptr);
+    u->GrdMain->LocateRow("GId", "0000300002");
+    u->DetailClick();
+    d = OpenedWindow<TfrmCommissionDetail>();
+    expectClean(d, "D", "受托供应商商品明细账");
+    delete d;
+    delete u;
+}
 
 TEST_F(AssemblyWindowsTest, SettlementQueryAsksItsConditionsAndShowsThePeriod)
 {
@@ -867,6 +1121,70 @@ TEST_F(ProducetWindowTest, TemplateListFromTheMenuMaintainsAndEditsTemplates)
     OpenFunctionByCaption(0, 0, "生产模板");
     Modal.Verify();
     (void)id;
+}
+
+// Only the goods edit of the editor picks a record; the other edits are
+// typed (a picker button on them offered nothing), and the quantities take
+// numbers only, in the editor and in the picker's 组装/拆分数量.
+TEST_F(TemplateEditorTest, OnlyTheGoodsEditPicksAndQuantitiesTakeNumbers)
+{
+    auto e = std::make_unique<TfrmProductAssembleDetail>(nullptr, 'A', 0, 0);
+    e->Show();
+    karst::uitest::ProcessEvents();
+    EXPECT_TRUE(e->edtGoods->BtnVisible);
+    for (TSLabelBtnEdit* typed : {e->edtCode, e->edtName, e->edtNum, e->edtMemo})
+        EXPECT_FALSE(typed->BtnVisible) << std::string(typed->Caption);
+    e->edtNum->Text = "";
+    karst::uitest::Focus(e->edtNum);
+    karst::uitest::TypeText(e.get(), "2x.5");
+    EXPECT_EQ(std::string(e->edtNum->Text), "2.5");
+    e->Close();
+
+    TfrmProductAssemble list(nullptr, true);
+    EXPECT_FALSE(list.edtNum->BtnVisible);
+    list.Show();
+    karst::uitest::ProcessEvents();
+    list.edtNum->Text = "";
+    karst::uitest::Focus(list.edtNum);
+    karst::uitest::TypeText(&list, "3a");
+    EXPECT_EQ(std::string(list.edtNum->Text), "3");
+    list.Close();
+}
+
+// A goods code typed into a line of the template and ended with Enter is
+// the picker's search text: the one goods it names fills the line.
+TEST_F(TemplateEditorTest, ACodeTypedIntoALineSearchesThePicker)
+{
+    std::vector<std::string> searched;
+    TOpenerTable::Instance().Register(SelectBaseOpenerName, [this, &searched](const TOpenerArgs& a) {
+        auto* r = static_cast<TSelectBaseRequest*>(a.Params);
+        if (!r)
+            return false;
+        searched.push_back(r->SearchText);
+        r->Result = {Goods("0000200001", "0201", "液晶显示器")};
+        return true;
+    });
+    auto e = std::make_unique<TfrmProductAssembleDetail>(nullptr, 'A', 0, 0);
+    e->Show();
+    karst::uitest::ProcessEvents();
+    ASSERT_TRUE(karst::testing::TypeIntoCell(e->GrdMain, e->GrdMain->Columns->ColumnIndex("PersonCode"), 1, "0201"));
+    EXPECT_EQ(searched, std::vector<std::string>{"0201"});
+    EXPECT_EQ(Trim(e->GrdMain->GetCellByName("GID", 1)), "0000200001");
+    // Its quantity is typed too, and saved with the template.
+    ASSERT_TRUE(karst::testing::TypeIntoCell(e->GrdMain, e->GrdMain->Columns->ColumnIndex("Num"), 1, "2"));
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(e->GrdMain->GetCellByName("Num", 1), "0.0000"), 2);
+    e->edtCode->Text = "MB-2";
+    e->edtName->Text = "台式机组装";
+    e->edtGoods->Typeid = "0000100001";
+    e->edtGoods->Text = "台式机";
+    e->edtNum->Text = "1";
+    ExpectMsgDlg("保存成功");
+    ASSERT_TRUE(e->SaveTemplate());
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(Num("select Num from d_ProductDetail where Type = 1 and GId = '0000200001' and MId = "
+                         "(select max(MId) from d_Product)"),
+                     2);
+    e->Close();
 }
 
 TEST_F(TemplateEditorTest, GoodsArePickedIntoLinesOnceAndLinesAreDeleted)

@@ -257,6 +257,37 @@ TEST_F(BaseDialogTest, NewEmployeeDoesNotTakeThePreviousBankAccountAndPay)
     EXPECT_EQ(Text("select Birthday from d_Employee where FullName = '新员工乙'"), "1991-02-03");
 }
 
+// An employee whose birthday is not recorded: an edit of another field
+// leaves it unrecorded (the date box shows a date all the same); a date the
+// operator picks is stored.
+TEST_F(BaseDialogTest, EditingAnEmployeeWithoutBirthdayKeepsItUnrecorded)
+{
+    ASSERT_EQ(Text("select Birthday from d_Employee where Id = '00001'"), "");
+    struct Case {
+        const char* mobile;
+        const char* picked;   // a date picked in 出生日期, or none
+        const char* stored;
+    } cases[] = {
+        {"13911112222", nullptr, ""},
+        {"13933334444", "1988-04-05", "1988-04-05"},
+    };
+    for (const Case& c : cases) {
+        Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+            auto* mobile = f.Find<TSLabelBtnEdit>("edtMobile");
+            ASSERT_NE(mobile, nullptr);
+            mobile->Text = "";
+            karst::uitest::Focus(mobile);
+            karst::uitest::TypeText(&f, c.mobile);
+            if (c.picked) Put(f, "edtbirthday", c.picked);
+            ClickButton(f, "btnOk");
+        });
+        OpenBaseE("00001", "00000", 'E');
+        Modal.Verify();
+        EXPECT_EQ(Text("select Mobile from d_Employee where Id = '00001'"), c.mobile);
+        EXPECT_EQ(Text("select Birthday from d_Employee where Id = '00001'"), c.stored);
+    }
+}
+
 TEST_F(BaseDialogTest, EditingAnAreaNeverMovesIt)
 {
     // a class with one child, made through the dialog

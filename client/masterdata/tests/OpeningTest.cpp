@@ -10,6 +10,8 @@
 #include "uInterface.h"
 #include "uIniGoods.h"
 #include "uIniOver.h"
+#include "uFile.h"
+#include "uLinkMan.h"
 #include "uSetGoodsPrice.h"
 #include "uSmallDialogs.h"
 #include "uSysComn.h"
@@ -528,6 +530,34 @@ TEST_F(OpeningTest, BatchListEditsAndDeletesTheChosenRow)
     EXPECT_DOUBLE_EQ(Num("select DebitYe0 from d_Bursary where Id = '0000100001'"), 600);
 }
 
+// The batch list's totals row sums the batches' quantities and amounts (not
+// their unit prices), and it is no batch: 修改 there edits nothing.
+TEST_F(OpeningTest, BatchTotalsSumQuantitiesAndAmountsAndAreNotABatch)
+{
+    Exec("insert into d_inistockgoods (Gid, Sid, num, price, amount, block) values"
+         " ('00002', '00001', 5, 100, 500, 'B1'), ('00002', '00001', 3, 110, 330, 'B2')");
+    const std::string before = Scalar("select sum(num) || ':' || sum(amount) || ':' || count(*) from d_inistockgoods").toString();
+    std::vector<std::string> boxes;
+    const auto previous = karst::shell::SetSystemMessageHandler(
+        [&boxes](const karst::shell::SystemMessage& m) { boxes.push_back(m.Caption + ":" + m.Text); });
+    Modal.ExpectForm("Tfrminigoodspici", [&](TForm& f) {
+        auto& l = dynamic_cast<Tfrminigoodspici&>(f);
+        ASSERT_EQ(DataRows(l.GrdMain), 2);
+        const int totals = l.GrdMain->RowCount - 1;
+        EXPECT_DOUBLE_EQ(StrToFloatLoose(Cell(l.GrdMain, "num", totals), "0.0000"), 8);
+        EXPECT_DOUBLE_EQ(StrToFloatLoose(Cell(l.GrdMain, "amount", totals), "0.0000"), 830);
+        EXPECT_EQ(Cell(l.GrdMain, "price", totals), "") << "unit prices are not summed";
+        l.GrdMain->Row = totals;
+        Click(l.btnEdit);
+        Click(l.btnClose);
+    });
+    OpenIniGoodsBatches("总仓", "内存条", "00001", "00002");
+    Modal.Verify();
+    karst::shell::SetSystemMessageHandler(previous);
+    EXPECT_EQ(boxes, std::vector<std::string>{"选择错误:移动到有数据的行才可以修改!"});
+    EXPECT_EQ(Scalar("select sum(num) || ':' || sum(amount) || ':' || count(*) from d_inistockgoods").toString(), before);
+}
+
 TEST_F(OpeningTest, WithoutTheCostRightTheGeneratorIsHiddenAndCostsMasked)
 {
     Exec("update d_Goods set recBuyPrice = 9");
@@ -751,6 +781,52 @@ TEST_F(OpeningTest, StartRefusalsShowTheProcedureReason)
 
     // Undoing books that are not started is refused with its reason.
     EXPECT_EQ(DmExecuteProc("D_initover;1", {"@nOver", "@Msg"}, {Variant(0), Variant("a")}), -1);
+}
+
+// Esc leaves each modal window of master data and openings that is closed
+// by its 关闭/退出 button, as that button does: nothing is asked or written.
+TEST_F(OpeningTest, EscClosesTheWindowsThatCloseWithTheirCloseButton)
+{
+    const std::string goods = "00001";
+    auto written = [this] {
+        return Scalar("select count(*) || '/' || (select count(*) from d_LinkMan) from d_inistockgoods").toString();
+    };
+    const std::string before = written();
+    struct Case {
+        const char* form;
+        std::function<void()> open;
+    } cases[] = {
+        {"TfrmLinkMan", [] { OpenContacts("d_Supplier", "00002", "华强电子", 'E'); }},
+        {"Tfrmfile", [] { OpenAttachments("d_Supplier", "00002", "华强电子", 'E'); }},
+        {"Tfrminigoodspici", [goods] { OpenIniGoodsBatches("总仓", "商品", "00001", goods); }},
+        {"Tfrminiover", [] { OpenStartBooks(); }},
+        {"TfrminiReBuild", [] { OpenSystemRebuild(); }},
+    };
+    for (const Case& c : cases) {
+        bool closed = false;
+        Modal.ExpectForm(c.form, [&closed](TForm& f) {
+            PressKey(&f, VK_ESCAPE);
+            ProcessEvents();
+            closed = f.ModalResult == mrCancel;
+            if (!closed) f.ModalResult = mrCancel;
+        });
+        c.open();
+        Modal.Verify();
+        EXPECT_TRUE(closed) << c.form << ": Esc left the window open";
+    }
+    double num = 1, price = 2, amount = 2;
+    std::string block = "B", date;
+    bool closed = false;
+    Modal.ExpectForm("Tfrminigoodsinsert", [&closed](TForm& f) {
+        PressKey(&f, VK_ESCAPE);
+        ProcessEvents();
+        closed = f.ModalResult == mrCancel;
+        if (!closed) f.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(EditIniGoodsBatch("总仓", "商品", 'N', num, price, amount, block, date));
+    Modal.Verify();
+    EXPECT_TRUE(closed) << "Tfrminigoodsinsert: Esc left the window open";
+    EXPECT_EQ(written(), before);
 }
 
 TEST_F(OpeningTest, AccountWindowRefusesSystemAccountsAndListsByClass)
