@@ -20,7 +20,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using karst::ui::Fire;
 using karst::ui::Q;
@@ -536,6 +538,7 @@ namespace {
 struct FocusBeforeModal {
     QPointer<QWidget> control;
     QPointer<QMdiSubWindow> child;
+    std::vector<QPointer<QMdiSubWindow>> children;   // the MDI children there were
 
     FocusBeforeModal() : control(QApplication::focusWidget())
     {
@@ -544,12 +547,19 @@ struct FocusBeforeModal {
                 child = s;
                 break;
             }
+        if (QMdiArea* area = child ? child->mdiArea() : nullptr)
+            for (QMdiSubWindow* s : area->subWindowList()) children.emplace_back(s);
     }
     void Restore() const
     {
         if (!child || !child->isVisible()) return;
+        QMdiArea* area = child->mdiArea();
+        // A window the modal form opened keeps the front.
+        if (QMdiSubWindow* now = area ? area->activeSubWindow() : nullptr; now && now != child &&
+            std::none_of(children.begin(), children.end(), [now](const QPointer<QMdiSubWindow>& c) { return c == now; }))
+            return;
         if (QWidget* top = child->window(); top && QApplication::activeWindow() != top) top->activateWindow();
-        if (QMdiArea* area = child->mdiArea(); area && area->activeSubWindow() != child)
+        if (area && area->activeSubWindow() != child)
             area->setActiveSubWindow(child);
         for (QWidget* w = control; w && w != child; w = w->parentWidget())
             if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {

@@ -4,6 +4,7 @@
 #include "Menus.h"
 #include "UiTesting.h"
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
@@ -581,6 +582,81 @@ TEST_F(FormTest, MdiChildOpenedWhileTheMainWindowIsInactiveStaysInFront)
     ProcessEvents();
     ASSERT_TRUE(main->FrameWidget()->isActiveWindow());
     EXPECT_EQ(main->ActiveMDIChild(), second);
+
+    Application->SetMainForm(before);
+    delete main;
+}
+
+TEST_F(FormTest, AModalFormGivesTheKeyboardBackUnlessItOpenedAWindow)
+{
+    class TfrmMain : public TForm {
+    public:
+        using TForm::TForm;
+    };
+    class TfrmChild : public TForm {
+    public:
+        explicit TfrmChild(TComponent* o) : TForm(o)
+        {
+            FormStyle = fsMDIChild;
+            OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+        }
+    };
+    auto* main = new TfrmMain(Application);
+    TForm* before = Application->MainForm();
+    Application->SetMainForm(main);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 900, 600);
+    main->Show();
+    main->FrameWidget()->activateWindow();
+    ProcessEvents();
+    auto* back = new TfrmChild(Application);   // behind, as the start page is
+    back->Show();
+    auto* bill = new TfrmChild(Application);
+    auto* cell = new TEdit(bill);
+    cell->Parent = bill;
+    bill->Show();
+    cell->SetFocus();
+    ProcessEvents();
+    ASSERT_EQ(main->ActiveMDIChild(), bill);
+
+    // A picker that, while it runs, sees the edit it came from hidden and
+    // the window behind activated (as a window manager does when the focus
+    // has nowhere to go): closed, it hands the keyboard back to its window.
+    TForm picker(nullptr);
+    picker.SetBounds(100, 100, 200, 100);
+    Modal.ExpectForm(picker.ClassName(), [&](TForm& f) {
+        cell->Visible = false;
+        auto* area = main->FrameWidget()->findChild<QMdiArea*>();
+        ASSERT_NE(area, nullptr);
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (sub == back->FrameWidget() || sub->isAncestorOf(back->FrameWidget()))
+                area->setActiveSubWindow(sub);
+        ASSERT_EQ(main->ActiveMDIChild(), back);
+        f.ModalResult = mrOk;
+    });
+    picker.ShowModal();
+    ProcessEvents();
+    EXPECT_EQ(main->ActiveMDIChild(), bill);
+
+    // A dialog that opens a window of its own leaves that one in front.
+    cell->Visible = true;
+    main->FrameWidget()->activateWindow();
+    ProcessEvents();
+    cell->SetFocus();
+    ProcessEvents();
+    ASSERT_EQ(QApplication::focusWidget(), cell->Handle());
+    TfrmChild* opened = nullptr;
+    TForm dialog(nullptr);
+    dialog.SetBounds(100, 100, 200, 100);
+    Modal.ExpectForm(dialog.ClassName(), [&](TForm& f) {
+        opened = new TfrmChild(Application);
+        opened->Show();
+        f.ModalResult = mrOk;
+    });
+    dialog.ShowModal();
+    ProcessEvents();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(main->ActiveMDIChild(), opened);
 
     Application->SetMainForm(before);
     delete main;
