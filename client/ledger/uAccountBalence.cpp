@@ -86,9 +86,10 @@ TLedgerLevelFilter TfrmLedgerSummaryParent::LevelFilter() const
     TLedgerLevelFilter f;
     f.leavesOnly = Params->GetParamValue(kSumLeaves) == "1";
     f.startLevel = static_cast<int>(StrToIntLoose(Params->GetParamValue(kSumLevelFrom)));
-    f.endLevel = static_cast<int>(StrToIntLoose(Params->GetParamValue(kSumLevelTo)));
-    if (f.endLevel == 0)
-        f.endLevel = 8;
+    // The levels are the combos' item indexes: 0 is level 1, a real choice;
+    // only a condition without a value means all levels.
+    const std::string to = Trim(Params->GetParamValue(kSumLevelTo));
+    f.endLevel = to.empty() ? 8 : static_cast<int>(StrToIntLoose(to));
     return f;
 }
 

@@ -156,6 +156,74 @@ TEST_F(LedgerBookWindow, TrialBalanceAndGeneralLedgerDrillDown)
     EXPECT_EQ(list->GetParamValue(45), "1");
 }
 
+// 结束级次 1 chosen in the trial balance's box lists the first-level accounts
+// only, and an account whose sub-accounts are hidden (应交税金) still counts
+// in its category's subtotal and in 合计: the figures are the liabilities'
+// worked out from the openings and the voucher lines. A start level above
+// the end level 1 is refused.
+TEST_F(LedgerBookWindow, TrialBalanceEndLevelOneKeepsHiddenSubAccountsInTheTotals)
+{
+    TParamsList tb;
+    tb.AddTerm(15, "开始时间", Day("01-01"), Day("01-01"));
+    tb.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    tb.AddTerm(1, "开始科目", "短期借款", "0000200002");
+    tb.AddTerm(2, "结束科目", "代销商品款", "0000200012");
+    tb.AddTerm(42, "包括未记账凭证", "是", "1");
+    tb.AddTerm(43, "只显示末级科目", "否", "0", false);
+    tb.AddTerm(44, "开始级次", "1", "0", false);
+    tb.AddTerm(45, "结束级次", "9", "8", false);
+    auto* f = OpenAccountBalence(&tb);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    auto rowOf = [g](const std::string& key, const char* field) {
+        for (int r = 1; r < g->RowCount; ++r)
+            if (Trim(g->GetCellByName(field, r)) == key)
+                return r;
+        return 0;
+    };
+    const std::string taxes = "0000200007", vatIn = "000020000700001";
+    ASSERT_GT(rowOf(vatIn, "ID"), 0); // all levels at first
+
+    Modal.ExpectForm("TfrmZConbox", [](TForm& form) {
+        auto& box = static_cast<TfrmZConbox&>(form);
+        ASSERT_NE(box.cobLevelEnd, nullptr);
+        SelectItem(box.cobLevelStart, 1);
+        SelectItem(box.cobLevelEnd, 0);
+        Click(box.btnOk);
+        EXPECT_NE(box.ModalResult, mrOk);
+        SelectItem(box.cobLevelStart, 0);
+        Click(box.btnOk);
+    });
+    ExpectMsg("开始科目级次不能大于结束科目级次！");
+    Click(f->tbtCondition);
+    Modal.Verify();
+    EXPECT_EQ(f->Params->GetParamValue(45), "0");
+    EXPECT_EQ(rowOf(vatIn, "ID"), 0);
+    const int taxRow = rowOf(taxes, "ID");
+    ASSERT_GT(taxRow, 0);
+
+    // The liabilities' closing and range movements from the stored data.
+    const std::string lines = "from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId join d_Bursary b on b.Id = a.BId"
+                              " where h.draft = 2 and b.SonNum = 0 and substr(b.Id, 1, 5) = '00002' and h.Date >= '" +
+                              Day("01-01") + "' and h.Date <= '" + Day("03-31") + " 23:59:59'";
+    const double opening =
+        Scalar("select ifnull(sum(DebitYe0 - LendYe0), 0) from d_Bursary where SonNum = 0 and deleted = 0 and substr(Id, 1, 5) = '00002'")
+            .toDouble();
+    const double debit = Scalar("select ifnull(sum(a.debit), 0) " + lines).toDouble();
+    const double credit = Scalar("select ifnull(sum(a.lend), 0) " + lines).toDouble();
+    const double closing = opening + debit - credit;
+    ASSERT_GT(std::fabs(StrToAmount(g->GetCellByName("EndAmount", taxRow))), 0.005); // the hidden lines matter
+    for (const char* caption : {"负债类小计", "合计"}) {
+        SCOPED_TRACE(caption);
+        const int r = rowOf(caption, "Personcode");
+        ASSERT_GT(r, 0);
+        EXPECT_NEAR(StrToAmount(g->GetCellByName("DNow", r)), debit, 0.005);
+        EXPECT_NEAR(StrToAmount(g->GetCellByName("CNow", r)), credit, 0.005);
+        EXPECT_NEAR(StrToAmount(g->GetCellByName("EndAmount", r)), std::fabs(closing), 0.005);
+        EXPECT_EQ(g->GetCellByName("DC2", r), closing > 0.005 ? "借" : closing < -0.005 ? "贷" : "平");
+    }
+}
+
 // The openings window: an opening stored on the account's side shows as
 // 期初余额 and 年初余额 (the 500/300 case), a parent's opening is refused
 // with its code and nothing written, and the refusals of editing.
