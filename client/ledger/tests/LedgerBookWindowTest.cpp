@@ -11,6 +11,7 @@
 #include "uIniBursary.h"
 #include "uLedgerConBox.h"
 #include "uMultiBook.h"
+#include "uSelectBaseDlg.h"
 
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
@@ -222,6 +223,72 @@ TEST_F(LedgerBookWindow, TrialBalanceEndLevelOneKeepsHiddenSubAccountsInTheTotal
         EXPECT_NEAR(StrToAmount(g->GetCellByName("EndAmount", r)), std::fabs(closing), 0.005);
         EXPECT_EQ(g->GetCellByName("DC2", r), closing > 0.005 ? "借" : closing < -0.005 ? "贷" : "平");
     }
+}
+
+// The general ledger from the menu, its range picked as the operator does:
+// 应交税金 found in the picker and taken with 选中 as both start and end
+// account. The book lists the parent first, then its sub-accounts, and the
+// parent's balance after each period is the one worked out from the
+// openings and the voucher lines of its sub-accounts.
+TEST_F(LedgerBookWindow, GeneralLedgerOfAParentAccountPickedInTheBox)
+{
+    const std::string taxes = "0000200007";
+    auto pickTaxes = [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectBase&>(form);
+        p.edtQueryStr->Text = "2171";
+        Click(p.btnLooK);
+        int row = -1;
+        for (int r = 1; r < p.GrdMain->RowCount; ++r)
+            if (Trim(p.GrdMain->GetCellByName("ID", r)) == taxes)
+                row = r;
+        ASSERT_GT(row, 0);
+        p.SetRow(row);
+        Click(p.btnSelect);
+    };
+    Modal.ExpectForm("TfrmZConbox", [&](TForm& f) {
+        auto& box = static_cast<TfrmZConbox&>(f);
+        for (int kind : {1, 2}) {
+            TSLabelBtnEdit* edit = nullptr;
+            for (const auto& e : box.Editors)
+                if (auto* b = dynamic_cast<TSLabelBtnEdit*>(e.Control); b && static_cast<int>(b->ParaType) == kind)
+                    edit = b;
+            ASSERT_NE(edit, nullptr) << kind;
+            Click(edit->Button());
+            EXPECT_EQ(Trim(std::string(edit->Typeid)), taxes) << kind;
+        }
+        Click(box.btnOk);
+    });
+    Modal.ExpectForm("TfrmSelectBase", pickTaxes);
+    Modal.ExpectForm("TfrmSelectBase", pickTaxes);
+    auto* l = OpenGeneralLedger();
+    Modal.Verify();
+    ASSERT_NE(l, nullptr);
+    TVibGrid* g = l->GrdMain;
+    ASSERT_GT(g->RowCount, 1);
+    EXPECT_EQ(Trim(g->GetCellByName("ID", 1)), taxes);
+    EXPECT_EQ(g->GetCellByName("Summary", 1), "期初余额");
+    std::set<std::string> ids;
+    for (int r = 1; r < g->RowCount; ++r)
+        ids.insert(Trim(g->GetCellByName("ID", r)));
+    EXPECT_EQ(ids.size(), 5u); // the parent and its four sub-accounts
+    const double opening =
+        Scalar("select ifnull(sum(DebitYe0 - LendYe0), 0) from d_Bursary where SonNum = 0 and Id like '" + taxes + "%'").toDouble();
+    int periods = 0;
+    for (int r = 1; r < g->RowCount && Trim(g->GetCellByName("ID", r)) == taxes; ++r) {
+        if (g->GetCellByName("Summary", r) != "本期合计")
+            continue;
+        ++periods;
+        const std::string month = g->GetCellByName("Month", r);
+        SCOPED_TRACE(month);
+        // Unposted vouchers are left out, as the box's default asks.
+        const double balance =
+            opening + Scalar("select ifnull(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                             " where h.draft = 2 and h.Accounter <> '' and a.BId like '" + taxes + "%' and h.period <= " + month)
+                          .toDouble();
+        EXPECT_NEAR(StrToAmount(g->GetCellByName("Ye", r)), std::fabs(balance), 0.005);
+        EXPECT_EQ(g->GetCellByName("DC", r), balance > 0.005 ? "借" : balance < -0.005 ? "贷" : "平");
+    }
+    EXPECT_GT(periods, 0);
 }
 
 // The openings window: an opening stored on the account's side shows as
@@ -648,6 +715,55 @@ TEST_F(LedgerBookWindow, MultiBookConditionBox)
     Modal.ExpectForm("TfrmMultiBookCond", [](TForm& f) { f.ModalResult = mrCancel; });
     EXPECT_EQ(OpenMultiBook(), nullptr);
     Modal.Verify();
+}
+
+// The multi-column book opened from the menu: the operator finds 应交税金 in
+// the account picker and takes it with 选中 (a parent account, the only kind
+// the book accepts); the book then shows its four sub-accounts and closes
+// on the balance worked out from the openings and the voucher lines.
+TEST_F(LedgerBookWindow, MultiBookTakesAParentAccountFromThePicker)
+{
+    const std::string taxes = "0000200007";
+    Modal.ExpectForm("TfrmMultiBookCond", [&](TForm& f) {
+        auto& box = static_cast<TfrmMultiBookCond&>(f);
+        Click(box.edtAccount->Button());
+        EXPECT_EQ(Trim(std::string(box.edtAccount->Typeid)), taxes);
+        EXPECT_EQ(Trim(std::string(box.edtAccount->Text)), "应交税金");
+        Click(box.chkInclude);
+        Click(box.btnOk);
+    });
+    Modal.ExpectForm("TfrmSelectBase", [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectBase&>(form);
+        p.edtQueryStr->Text = "2171";
+        Click(p.btnLooK);
+        int row = -1;
+        for (int r = 1; r < p.GrdMain->RowCount; ++r)
+            if (Trim(p.GrdMain->GetCellByName("ID", r)) == taxes)
+                row = r;
+        ASSERT_GT(row, 0);
+        p.SetRow(row);
+        EXPECT_TRUE(p.btnSelectClass->Enabled);
+        Click(p.btnSelect);
+    });
+    auto* f = OpenMultiBook();
+    Modal.Verify();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Params->GetParamValue(1), taxes);
+    TVibGrid* g = f->GrdMain;
+    for (const char* son : {"B000020000700001", "B000020000700002", "B000020000700003", "B000020000700004"})
+        EXPECT_NE(g->Columns->ByName(son), nullptr) << son;
+    // 应交税金 is kept on the credit side: its balance is credits less debits.
+    const std::string end = f->Params->GetParamValue(19);
+    ASSERT_FALSE(end.empty());
+    const double closing =
+        Scalar("select ifnull(sum(LendYe0 - DebitYe0), 0) from d_Bursary where SonNum = 0 and Id like '" + taxes + "%'").toDouble() +
+        Scalar("select ifnull(sum(a.lend - a.debit), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+               " where h.draft = 2 and a.BId like '" + taxes + "%' and h.Date <= '" + end + " 23:59:59'")
+            .toDouble();
+    const int last = g->RowCount - 1;
+    EXPECT_EQ(g->GetCellByName("Memo", last), f->NoMovements ? "上期余额" : "本年累计");
+    EXPECT_NEAR(std::fabs(StrToAmount(g->GetCellByName("YE", last))), std::fabs(closing), 0.005);
+    EXPECT_EQ(g->GetCellByName("Direction", last), closing < -0.005 ? "借" : "贷");
 }
 
 // Row colours of the multi-column book: row 1 keeps the grid's colour, the
