@@ -139,12 +139,15 @@ void TfrmAssistantBook::LoadBook()
     if (rc < 0)
         return;
     std::vector<std::vector<std::string>> rows;
+    double openSum = 0, closeSum = 0;
     if (ds.Active())
         for (ds.First(); !ds.Eof(); ds.Next()) {
             const int sons = ds.FieldByName("SonNum")->AsInteger();
             const double open = ds.FieldByName("Amount")->AsFloat(), d = ds.FieldByName("Debit")->AsFloat(),
                          c = ds.FieldByName("Credit")->AsFloat();
             const double close = d - c + open;
+            openSum += open;
+            closeSum += close;
             rows.push_back({std::to_string(rows.size() + 1) + (sons ? ".." : ""), ds.FieldByName("PersonCode")->AsString(),
                             ds.FieldByName("Fullname")->AsString(), karst::ledger::LedgerSumDirection(open), assistAmount(open),
                             assistAmount(d), assistAmount(c), karst::ledger::LedgerSumDirection(close), assistAmount(close),
@@ -156,6 +159,14 @@ void TfrmAssistantBook::LoadBook()
         for (size_t k = 0; k < rows[i].size(); ++k)
             GrdMain->SetCellByName(fields[k], static_cast<int>(i) + 1, rows[i][k]);
     GrdMain->CalcTotals();
+    // The balances are shown without their sign (the direction stands beside
+    // them): the totals row nets the signed balances instead of adding the
+    // shown figures, so a credit balance lowers the total as it should.
+    const int total = GrdMain->RowCount - 1;
+    GrdMain->SetCellByName("DC", total, karst::ledger::LedgerSumDirection(openSum));
+    GrdMain->SetCellByName("Amount", total, assistAmount(openSum));
+    GrdMain->SetCellByName("DC1", total, karst::ledger::LedgerSumDirection(closeSum));
+    GrdMain->SetCellByName("AmountAll", total, assistAmount(closeSum));
     tbtUp->Enabled = !ParentId.empty() && ParentId != "00000";
 }
 

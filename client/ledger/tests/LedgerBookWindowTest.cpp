@@ -556,6 +556,67 @@ TEST_F(LedgerBookWindow, AuxiliaryBookByClient)
     EXPECT_EQ(AssistantUnit(u), "0000200001");
 }
 
+// The client book of 应收账款 for March, opened on the 客户 group by a double
+// click: one client ends the month owing less than nothing (a credit
+// balance) while the others owe, and the totals row nets them. Its opening
+// and closing are the group's, worked out from the voucher lines.
+TEST_F(LedgerBookWindow, AuxiliaryBookTotalsNetCreditBalances)
+{
+    const std::string receivable = "0000100005";
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "应收账款", receivable);
+    c.AddTerm(18, "开始时间", Day("03-01"), Day("03-01"));
+    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+    auto* f = OpenAssistantBook('C', &c);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    int group = 0;
+    for (int r = 1; r < g->RowCount - 1; ++r)
+        if (g->GetCellByName("FIX", r).find("..") != std::string::npos && StrToAmount(g->GetCellByName("Debit", r)) > 0)
+            group = r;
+    ASSERT_GT(group, 0);
+    const std::string groupId = Trim(g->GetCellByName("ID", group));
+    g->Row = group;
+    g->Grid()->Col = g->Columns->ColumnIndex("Fullname");
+    const TRect cell = g->Grid()->CellRect(g->Columns->ColumnIndex("Fullname"), group);
+    ASSERT_GT(cell.Right, cell.Left);
+    DoubleClick(g->Grid(), (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    ASSERT_TRUE(f->tbtUp->Enabled);
+
+    auto signedBalance = [&](const char* dc, const char* amount, int r) {
+        const double x = StrToAmount(g->GetCellByName(amount, r));
+        return g->GetCellByName(dc, r) == "贷" ? -x : x;
+    };
+    const int total = g->RowCount - 1;
+    bool credit = false, debit = false;
+    for (int r = 1; r < total; ++r) {
+        credit = credit || g->GetCellByName("DC1", r) == "贷";
+        debit = debit || g->GetCellByName("DC1", r) == "借";
+    }
+    ASSERT_TRUE(credit && debit); // the case the totals must net
+
+    // The group's balances from the stored lines (no split openings here).
+    auto lines = [&](const std::string& dateCheck) {
+        return Scalar("select ifnull(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                      " where h.draft = 2 and a.BId = '" + receivable + "' and a.Uid like '" + groupId + "%' and " + dateCheck)
+            .toDouble();
+    };
+    const double opening = Scalar("select ifnull(sum(DebitYe0 - LendYe0), 0) from d_cw_AssistIni where BId = '" + receivable +
+                                  "' and Uid like '" + groupId + "%'")
+                               .toDouble() +
+                           lines("h.Date < '" + Day("03-01") + "'");
+    const double closing = opening + lines("h.Date >= '" + Day("03-01") + "' and h.Date <= '" + Day("03-31") + " 23:59:59'");
+    double shownOpening = 0, shownClosing = 0;
+    for (int r = 1; r < total; ++r) {
+        shownOpening += signedBalance("DC", "Amount", r);
+        shownClosing += signedBalance("DC1", "AmountAll", r);
+    }
+    EXPECT_NEAR(shownOpening, opening, 0.005);
+    EXPECT_NEAR(shownClosing, closing, 0.005);
+    EXPECT_NEAR(signedBalance("DC", "Amount", total), opening, 0.005);
+    EXPECT_NEAR(signedBalance("DC1", "AmountAll", total), closing, 0.005);
+}
+
 // The boxes' 确定 refuses with the box's message and stays open; accepted
 // conditions close it with OK.
 TEST_F(LedgerBookWindow, ConditionBoxesRefuseAndStayOpen)
