@@ -27,6 +27,15 @@ std::string assistAmount(double x)
     return s;
 }
 
+// A movement as stored: a returned sale is a negative debit and must stay
+// negative, or the shown debit would not match the balance it lowers.
+std::string assistMovement(double x)
+{
+    std::string s;
+    AmountToStr(s, x);
+    return s;
+}
+
 const char* assistTitle(char kind, bool detail)
 {
     switch (kind) {
@@ -150,7 +159,7 @@ void TfrmAssistantBook::LoadBook()
             closeSum += close;
             rows.push_back({std::to_string(rows.size() + 1) + (sons ? ".." : ""), ds.FieldByName("PersonCode")->AsString(),
                             ds.FieldByName("Fullname")->AsString(), karst::ledger::LedgerSumDirection(open), assistAmount(open),
-                            assistAmount(d), assistAmount(c), karst::ledger::LedgerSumDirection(close), assistAmount(close),
+                            assistMovement(d), assistMovement(c), karst::ledger::LedgerSumDirection(close), assistAmount(close),
                             Trim(ds.FieldByName("ID")->AsString()), std::to_string(sons)});
         }
     GrdMain->RowCount = static_cast<int>(rows.size()) + 2;
@@ -297,13 +306,19 @@ void TfrmAssistantBookDetail::LoadDetail(const std::string& openingText, const s
             if (GrdMain->Columns->ByName(f))
                 GrdMain->SetCellByName(f, n, ds.FieldByName(f)->AsString());
         const double d = ds.FieldByName("Debit")->AsFloat(), c = ds.FieldByName("Credit")->AsFloat();
-        GrdMain->SetCellByName("Debit", n, assistAmount(d));
-        GrdMain->SetCellByName("Credit", n, assistAmount(c));
+        GrdMain->SetCellByName("Debit", n, assistMovement(d));
+        GrdMain->SetCellByName("Credit", n, assistMovement(c));
         balance += d - c;
         GrdMain->SetCellByName("DC", n, karst::ledger::LedgerSumDirection(balance));
         GrdMain->SetCellByName("Amount", n, assistAmount(balance));
         GrdMain->SetCellByName("BilID", n, std::to_string(ds.FieldByName("BilId")->AsInteger()));
     }
+    // The totals row adds the movements; its balance is the closing one, not
+    // a sum of the running balances.
+    GrdMain->CalcTotals();
+    const int total = GrdMain->RowCount - 1;
+    GrdMain->SetCellByName("DC", total, karst::ledger::LedgerSumDirection(balance));
+    GrdMain->SetCellByName("Amount", total, assistAmount(balance));
 }
 
 bool TfrmAssistantBookDetail::OpenVoucherOfRow()

@@ -615,6 +615,50 @@ TEST_F(LedgerBookWindow, AuxiliaryBookTotalsNetCreditBalances)
     EXPECT_NEAR(shownClosing, closing, 0.005);
     EXPECT_NEAR(signedBalance("DC", "Amount", total), opening, 0.005);
     EXPECT_NEAR(signedBalance("DC1", "AmountAll", total), closing, 0.005);
+
+    // The client with a returned sale (a negative debit line) in its detail,
+    // opened with 明细账: every line's balance is the one before plus its debit
+    // less its credit as shown, and the totals row holds the movements and the
+    // closing balance of the summary row.
+    const std::string client = Trim(Scalar("select min(a.Uid) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                                           " where h.draft = 2 and a.BId = '" + receivable + "' and a.debit < 0 and h.Date >= '" +
+                                           Day("03-01") + "' and h.Date <= '" + Day("03-31") + " 23:59:59'")
+                                        .toString());
+    ASSERT_FALSE(client.empty());
+    int row = 0;
+    for (int r = 1; r < total; ++r)
+        if (Trim(g->GetCellByName("ID", r)) == client)
+            row = r;
+    ASSERT_GT(row, 0);
+    g->Row = row;
+    const int before = Main->MDIChildCount();
+    Click(f->tbtDetail);
+    ASSERT_EQ(Main->MDIChildCount(), before + 1);
+    auto* d = dynamic_cast<TfrmAssistantBookDetail*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(d, nullptr);
+    TVibGrid* dg = d->GrdMain;
+    auto detailBalance = [dg](int r) {
+        const double x = StrToAmount(dg->GetCellByName("Amount", r));
+        return dg->GetCellByName("DC", r) == "贷" ? -x : x;
+    };
+    const int dTotal = dg->RowCount - 1;
+    ASSERT_GT(dTotal, 2);
+    bool negative = false;
+    double debits = 0, credits = 0;
+    for (int r = 2; r < dTotal; ++r) {
+        SCOPED_TRACE(r);
+        const double dr = StrToAmount(dg->GetCellByName("Debit", r)), cr = StrToAmount(dg->GetCellByName("Credit", r));
+        negative = negative || dr < 0;
+        debits += dr;
+        credits += cr;
+        EXPECT_NEAR(detailBalance(r), detailBalance(r - 1) + dr - cr, 0.005);
+    }
+    EXPECT_TRUE(negative);
+    EXPECT_NEAR(detailBalance(1), signedBalance("DC", "Amount", row), 0.005);
+    EXPECT_NEAR(StrToAmount(dg->GetCellByName("Debit", dTotal)), debits, 0.005);
+    EXPECT_NEAR(StrToAmount(dg->GetCellByName("Credit", dTotal)), credits, 0.005);
+    EXPECT_NEAR(detailBalance(dTotal), signedBalance("DC1", "AmountAll", row), 0.005);
+    EXPECT_NEAR(detailBalance(dTotal - 1), detailBalance(dTotal), 0.005);
 }
 
 // The boxes' 确定 refuses with the box's message and stays open; accepted
