@@ -81,7 +81,11 @@ std::vector<TTrialBalanceRow> BuildTrialBalanceRows(const std::vector<TLedgerAcc
         r.EndAmount = std::fabs(a->EndAmount);
         r.ID = a->ID;
         rows.push_back(r);
-        if (a->Sonnum == 0)
+        // The deepest accounts shown carry the sums: leaves, and accounts at
+        // the last level asked whose sub-accounts are not listed. So parents
+        // never count twice and no account drops out of the totals.
+        const bool deepest = a->Sonnum == 0 || (!filter.leavesOnly && a->Leveal >= filter.endLevel + 2);
+        if (deepest)
             for (Sums* s : {&cat, &all}) {
                 s->init += a->InitAmount;
                 s->d += a->D2;

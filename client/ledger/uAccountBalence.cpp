@@ -46,6 +46,9 @@ TfrmLedgerSummaryParent::TfrmLedgerSummaryParent(const std::string& title, TComp
     Params->AddTerm(kSumEnd, "结束时间", PeriodEndDate, PeriodEndDate);
     Params->AddTerm(kSumFirst, "开始科目", "", "");
     Params->AddTerm(kSumLast, "结束科目", "", "");
+    // A range may start or end at a parent account (its sub-accounts follow it).
+    Params->SetSelectOptions(kSumFirst, TBaseSelectOptions{pSelectClass});
+    Params->SetSelectOptions(kSumLast, TBaseSelectOptions{pSelectClass});
     Params->AddTerm(kSumInclude, "包括未记账凭证", "否", "0");
     Params->SetEditKind(kSumInclude, 1);
     Params->AddTerm(kSumLeaves, "只显示末级科目", "否", "0", false);
@@ -86,9 +89,10 @@ TLedgerLevelFilter TfrmLedgerSummaryParent::LevelFilter() const
     TLedgerLevelFilter f;
     f.leavesOnly = Params->GetParamValue(kSumLeaves) == "1";
     f.startLevel = static_cast<int>(StrToIntLoose(Params->GetParamValue(kSumLevelFrom)));
-    f.endLevel = static_cast<int>(StrToIntLoose(Params->GetParamValue(kSumLevelTo)));
-    if (f.endLevel == 0)
-        f.endLevel = 8;
+    // The levels are the combos' item indexes: 0 is level 1, a real choice;
+    // only a condition without a value means all levels.
+    const std::string to = Trim(Params->GetParamValue(kSumLevelTo));
+    f.endLevel = to.empty() ? 8 : static_cast<int>(StrToIntLoose(to));
     return f;
 }
 

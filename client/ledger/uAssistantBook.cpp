@@ -27,6 +27,15 @@ std::string assistAmount(double x)
     return s;
 }
 
+// A movement as stored: a returned sale is a negative debit and must stay
+// negative, or the shown debit would not match the balance it lowers.
+std::string assistMovement(double x)
+{
+    std::string s;
+    AmountToStr(s, x);
+    return s;
+}
+
 const char* assistTitle(char kind, bool detail)
 {
     switch (kind) {
@@ -139,15 +148,18 @@ void TfrmAssistantBook::LoadBook()
     if (rc < 0)
         return;
     std::vector<std::vector<std::string>> rows;
+    double openSum = 0, closeSum = 0;
     if (ds.Active())
         for (ds.First(); !ds.Eof(); ds.Next()) {
             const int sons = ds.FieldByName("SonNum")->AsInteger();
             const double open = ds.FieldByName("Amount")->AsFloat(), d = ds.FieldByName("Debit")->AsFloat(),
                          c = ds.FieldByName("Credit")->AsFloat();
             const double close = d - c + open;
+            openSum += open;
+            closeSum += close;
             rows.push_back({std::to_string(rows.size() + 1) + (sons ? ".." : ""), ds.FieldByName("PersonCode")->AsString(),
                             ds.FieldByName("Fullname")->AsString(), karst::ledger::LedgerSumDirection(open), assistAmount(open),
-                            assistAmount(d), assistAmount(c), karst::ledger::LedgerSumDirection(close), assistAmount(close),
+                            assistMovement(d), assistMovement(c), karst::ledger::LedgerSumDirection(close), assistAmount(close),
                             Trim(ds.FieldByName("ID")->AsString()), std::to_string(sons)});
         }
     GrdMain->RowCount = static_cast<int>(rows.size()) + 2;
@@ -156,6 +168,14 @@ void TfrmAssistantBook::LoadBook()
         for (size_t k = 0; k < rows[i].size(); ++k)
             GrdMain->SetCellByName(fields[k], static_cast<int>(i) + 1, rows[i][k]);
     GrdMain->CalcTotals();
+    // The balances are shown without their sign (the direction stands beside
+    // them): the totals row nets the signed balances instead of adding the
+    // shown figures, so a credit balance lowers the total as it should.
+    const int total = GrdMain->RowCount - 1;
+    GrdMain->SetCellByName("DC", total, karst::ledger::LedgerSumDirection(openSum));
+    GrdMain->SetCellByName("Amount", total, assistAmount(openSum));
+    GrdMain->SetCellByName("DC1", total, karst::ledger::LedgerSumDirection(closeSum));
+    GrdMain->SetCellByName("AmountAll", total, assistAmount(closeSum));
     tbtUp->Enabled = !ParentId.empty() && ParentId != "00000";
 }
 
@@ -286,13 +306,19 @@ void TfrmAssistantBookDetail::LoadDetail(const std::string& openingText, const s
             if (GrdMain->Columns->ByName(f))
                 GrdMain->SetCellByName(f, n, ds.FieldByName(f)->AsString());
         const double d = ds.FieldByName("Debit")->AsFloat(), c = ds.FieldByName("Credit")->AsFloat();
-        GrdMain->SetCellByName("Debit", n, assistAmount(d));
-        GrdMain->SetCellByName("Credit", n, assistAmount(c));
+        GrdMain->SetCellByName("Debit", n, assistMovement(d));
+        GrdMain->SetCellByName("Credit", n, assistMovement(c));
         balance += d - c;
         GrdMain->SetCellByName("DC", n, karst::ledger::LedgerSumDirection(balance));
         GrdMain->SetCellByName("Amount", n, assistAmount(balance));
         GrdMain->SetCellByName("BilID", n, std::to_string(ds.FieldByName("BilId")->AsInteger()));
     }
+    // The totals row adds the movements; its balance is the closing one, not
+    // a sum of the running balances.
+    GrdMain->CalcTotals();
+    const int total = GrdMain->RowCount - 1;
+    GrdMain->SetCellByName("DC", total, karst::ledger::LedgerSumDirection(balance));
+    GrdMain->SetCellByName("Amount", total, assistAmount(balance));
 }
 
 bool TfrmAssistantBookDetail::OpenVoucherOfRow()

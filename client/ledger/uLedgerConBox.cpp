@@ -435,9 +435,9 @@ void TfrmSConbox::ReadOwnControls()
 TfrmZConbox::TfrmZConbox(const TParamsList* list, char kind)
     : TfrmLedgerConBoxParent(list, "查询条件",
                              [](const TParamsList& p) {
-                                 int to = static_cast<int>(StrToIntLoose(p.GetParamValue(kBoxLevelTo)));
-                                 if (to == 0)
-                                     to = 8;
+                                 // Item indexes: 0 is level 1; no value means level 9.
+                                 const std::string toText = Trim(p.GetParamValue(kBoxLevelTo));
+                                 const int to = toText.empty() ? 8 : static_cast<int>(StrToIntLoose(toText));
                                  return CheckRangeCondition(static_cast<int>(StrToIntLoose(p.GetParamValue(kBoxLevelFrom))), to,
                                                             p.GetParamText(kBoxBegin), p.GetParamText(kBoxEnd),
                                                             ledgerPicked(p, kBoxAccountPick), ledgerPicked(p, kBoxLast));

@@ -276,6 +276,8 @@ TfrmMultiBookCond::TfrmMultiBookCond(const TParamsList& conditions) : TfrmDialog
     edtAccount->Text = conditions.GetParamText(kMbAccount);
     edtAccount->Typeid = conditions.GetParamValue(kMbAccount);
     edtAccount->SetBounds(120, 16, 180, edtAccount->Height);
+    // The book is kept for a parent account: the picker must let one be chosen.
+    edtAccount->SelectOptions = TBaseSelectOptions{pSelectClass};
     edtAccount->OnSelectBasic = [this](TObject* s, const std::string& mode, bool& modified) {
         SelectBaseForEdit(s, mode, modified);
         AccountPicked();

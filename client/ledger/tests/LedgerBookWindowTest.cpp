@@ -11,6 +11,7 @@
 #include "uIniBursary.h"
 #include "uLedgerConBox.h"
 #include "uMultiBook.h"
+#include "uSelectBaseDlg.h"
 
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
@@ -154,6 +155,140 @@ TEST_F(LedgerBookWindow, TrialBalanceAndGeneralLedgerDrillDown)
     EXPECT_EQ(list->GetParamValue(16), Day("03-31"));
     EXPECT_EQ(list->GetParamValue(85), "0000100004");
     EXPECT_EQ(list->GetParamValue(45), "1");
+}
+
+// 结束级次 1 chosen in the trial balance's box lists the first-level accounts
+// only, and an account whose sub-accounts are hidden (应交税金) still counts
+// in its category's subtotal and in 合计: the figures are the liabilities'
+// worked out from the openings and the voucher lines. A start level above
+// the end level 1 is refused.
+TEST_F(LedgerBookWindow, TrialBalanceEndLevelOneKeepsHiddenSubAccountsInTheTotals)
+{
+    TParamsList tb;
+    tb.AddTerm(15, "开始时间", Day("01-01"), Day("01-01"));
+    tb.AddTerm(16, "结束时间", Day("03-31"), Day("03-31"));
+    tb.AddTerm(1, "开始科目", "短期借款", "0000200002");
+    tb.AddTerm(2, "结束科目", "代销商品款", "0000200012");
+    tb.AddTerm(42, "包括未记账凭证", "是", "1");
+    tb.AddTerm(43, "只显示末级科目", "否", "0", false);
+    tb.AddTerm(44, "开始级次", "1", "0", false);
+    tb.AddTerm(45, "结束级次", "9", "8", false);
+    auto* f = OpenAccountBalence(&tb);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    auto rowOf = [g](const std::string& key, const char* field) {
+        for (int r = 1; r < g->RowCount; ++r)
+            if (Trim(g->GetCellByName(field, r)) == key)
+                return r;
+        return 0;
+    };
+    const std::string taxes = "0000200007", vatIn = "000020000700001";
+    ASSERT_GT(rowOf(vatIn, "ID"), 0); // all levels at first
+
+    Modal.ExpectForm("TfrmZConbox", [](TForm& form) {
+        auto& box = static_cast<TfrmZConbox&>(form);
+        ASSERT_NE(box.cobLevelEnd, nullptr);
+        SelectItem(box.cobLevelStart, 1);
+        SelectItem(box.cobLevelEnd, 0);
+        Click(box.btnOk);
+        EXPECT_NE(box.ModalResult, mrOk);
+        SelectItem(box.cobLevelStart, 0);
+        Click(box.btnOk);
+    });
+    ExpectMsg("开始科目级次不能大于结束科目级次！");
+    Click(f->tbtCondition);
+    Modal.Verify();
+    EXPECT_EQ(f->Params->GetParamValue(45), "0");
+    EXPECT_EQ(rowOf(vatIn, "ID"), 0);
+    const int taxRow = rowOf(taxes, "ID");
+    ASSERT_GT(taxRow, 0);
+
+    // The liabilities' closing and range movements from the stored data.
+    const std::string lines = "from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId join d_Bursary b on b.Id = a.BId"
+                              " where h.draft = 2 and b.SonNum = 0 and substr(b.Id, 1, 5) = '00002' and h.Date >= '" +
+                              Day("01-01") + "' and h.Date <= '" + Day("03-31") + " 23:59:59'";
+    const double opening =
+        Scalar("select ifnull(sum(DebitYe0 - LendYe0), 0) from d_Bursary where SonNum = 0 and deleted = 0 and substr(Id, 1, 5) = '00002'")
+            .toDouble();
+    const double debit = Scalar("select ifnull(sum(a.debit), 0) " + lines).toDouble();
+    const double credit = Scalar("select ifnull(sum(a.lend), 0) " + lines).toDouble();
+    const double closing = opening + debit - credit;
+    ASSERT_GT(std::fabs(StrToAmount(g->GetCellByName("EndAmount", taxRow))), 0.005); // the hidden lines matter
+    for (const char* caption : {"负债类小计", "合计"}) {
+        SCOPED_TRACE(caption);
+        const int r = rowOf(caption, "Personcode");
+        ASSERT_GT(r, 0);
+        EXPECT_NEAR(StrToAmount(g->GetCellByName("DNow", r)), debit, 0.005);
+        EXPECT_NEAR(StrToAmount(g->GetCellByName("CNow", r)), credit, 0.005);
+        EXPECT_NEAR(StrToAmount(g->GetCellByName("EndAmount", r)), std::fabs(closing), 0.005);
+        EXPECT_EQ(g->GetCellByName("DC2", r), closing > 0.005 ? "借" : closing < -0.005 ? "贷" : "平");
+    }
+}
+
+// The general ledger from the menu, its range picked as the operator does:
+// 应交税金 found in the picker and taken with 选中 as both start and end
+// account. The book lists the parent first, then its sub-accounts, and the
+// parent's balance after each period is the one worked out from the
+// openings and the voucher lines of its sub-accounts.
+TEST_F(LedgerBookWindow, GeneralLedgerOfAParentAccountPickedInTheBox)
+{
+    const std::string taxes = "0000200007";
+    auto pickTaxes = [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectBase&>(form);
+        p.edtQueryStr->Text = "2171";
+        Click(p.btnLooK);
+        int row = -1;
+        for (int r = 1; r < p.GrdMain->RowCount; ++r)
+            if (Trim(p.GrdMain->GetCellByName("ID", r)) == taxes)
+                row = r;
+        ASSERT_GT(row, 0);
+        p.SetRow(row);
+        Click(p.btnSelect);
+    };
+    Modal.ExpectForm("TfrmZConbox", [&](TForm& f) {
+        auto& box = static_cast<TfrmZConbox&>(f);
+        for (int kind : {1, 2}) {
+            TSLabelBtnEdit* edit = nullptr;
+            for (const auto& e : box.Editors)
+                if (auto* b = dynamic_cast<TSLabelBtnEdit*>(e.Control); b && static_cast<int>(b->ParaType) == kind)
+                    edit = b;
+            ASSERT_NE(edit, nullptr) << kind;
+            Click(edit->Button());
+            EXPECT_EQ(Trim(std::string(edit->Typeid)), taxes) << kind;
+        }
+        Click(box.btnOk);
+    });
+    Modal.ExpectForm("TfrmSelectBase", pickTaxes);
+    Modal.ExpectForm("TfrmSelectBase", pickTaxes);
+    auto* l = OpenGeneralLedger();
+    Modal.Verify();
+    ASSERT_NE(l, nullptr);
+    TVibGrid* g = l->GrdMain;
+    ASSERT_GT(g->RowCount, 1);
+    EXPECT_EQ(Trim(g->GetCellByName("ID", 1)), taxes);
+    EXPECT_EQ(g->GetCellByName("Summary", 1), "期初余额");
+    std::set<std::string> ids;
+    for (int r = 1; r < g->RowCount; ++r)
+        ids.insert(Trim(g->GetCellByName("ID", r)));
+    EXPECT_EQ(ids.size(), 5u); // the parent and its four sub-accounts
+    const double opening =
+        Scalar("select ifnull(sum(DebitYe0 - LendYe0), 0) from d_Bursary where SonNum = 0 and Id like '" + taxes + "%'").toDouble();
+    int periods = 0;
+    for (int r = 1; r < g->RowCount && Trim(g->GetCellByName("ID", r)) == taxes; ++r) {
+        if (g->GetCellByName("Summary", r) != "本期合计")
+            continue;
+        ++periods;
+        const std::string month = g->GetCellByName("Month", r);
+        SCOPED_TRACE(month);
+        // Unposted vouchers are left out, as the box's default asks.
+        const double balance =
+            opening + Scalar("select ifnull(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                             " where h.draft = 2 and h.Accounter <> '' and a.BId like '" + taxes + "%' and h.period <= " + month)
+                          .toDouble();
+        EXPECT_NEAR(StrToAmount(g->GetCellByName("Ye", r)), std::fabs(balance), 0.005);
+        EXPECT_EQ(g->GetCellByName("DC", r), balance > 0.005 ? "借" : balance < -0.005 ? "贷" : "平");
+    }
+    EXPECT_GT(periods, 0);
 }
 
 // The openings window: an opening stored on the account's side shows as
@@ -421,6 +556,111 @@ TEST_F(LedgerBookWindow, AuxiliaryBookByClient)
     EXPECT_EQ(AssistantUnit(u), "0000200001");
 }
 
+// The client book of 应收账款 for March, opened on the 客户 group by a double
+// click: one client ends the month owing less than nothing (a credit
+// balance) while the others owe, and the totals row nets them. Its opening
+// and closing are the group's, worked out from the voucher lines.
+TEST_F(LedgerBookWindow, AuxiliaryBookTotalsNetCreditBalances)
+{
+    const std::string receivable = "0000100005";
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "应收账款", receivable);
+    c.AddTerm(18, "开始时间", Day("03-01"), Day("03-01"));
+    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+    auto* f = OpenAssistantBook('C', &c);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    int group = 0;
+    for (int r = 1; r < g->RowCount - 1; ++r)
+        if (g->GetCellByName("FIX", r).find("..") != std::string::npos && StrToAmount(g->GetCellByName("Debit", r)) > 0)
+            group = r;
+    ASSERT_GT(group, 0);
+    const std::string groupId = Trim(g->GetCellByName("ID", group));
+    g->Row = group;
+    g->Grid()->Col = g->Columns->ColumnIndex("Fullname");
+    const TRect cell = g->Grid()->CellRect(g->Columns->ColumnIndex("Fullname"), group);
+    ASSERT_GT(cell.Right, cell.Left);
+    DoubleClick(g->Grid(), (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    ASSERT_TRUE(f->tbtUp->Enabled);
+
+    auto signedBalance = [&](const char* dc, const char* amount, int r) {
+        const double x = StrToAmount(g->GetCellByName(amount, r));
+        return g->GetCellByName(dc, r) == "贷" ? -x : x;
+    };
+    const int total = g->RowCount - 1;
+    bool credit = false, debit = false;
+    for (int r = 1; r < total; ++r) {
+        credit = credit || g->GetCellByName("DC1", r) == "贷";
+        debit = debit || g->GetCellByName("DC1", r) == "借";
+    }
+    ASSERT_TRUE(credit && debit); // the case the totals must net
+
+    // The group's balances from the stored lines (no split openings here).
+    auto lines = [&](const std::string& dateCheck) {
+        return Scalar("select ifnull(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                      " where h.draft = 2 and a.BId = '" + receivable + "' and a.Uid like '" + groupId + "%' and " + dateCheck)
+            .toDouble();
+    };
+    const double opening = Scalar("select ifnull(sum(DebitYe0 - LendYe0), 0) from d_cw_AssistIni where BId = '" + receivable +
+                                  "' and Uid like '" + groupId + "%'")
+                               .toDouble() +
+                           lines("h.Date < '" + Day("03-01") + "'");
+    const double closing = opening + lines("h.Date >= '" + Day("03-01") + "' and h.Date <= '" + Day("03-31") + " 23:59:59'");
+    double shownOpening = 0, shownClosing = 0;
+    for (int r = 1; r < total; ++r) {
+        shownOpening += signedBalance("DC", "Amount", r);
+        shownClosing += signedBalance("DC1", "AmountAll", r);
+    }
+    EXPECT_NEAR(shownOpening, opening, 0.005);
+    EXPECT_NEAR(shownClosing, closing, 0.005);
+    EXPECT_NEAR(signedBalance("DC", "Amount", total), opening, 0.005);
+    EXPECT_NEAR(signedBalance("DC1", "AmountAll", total), closing, 0.005);
+
+    // The client with a returned sale (a negative debit line) in its detail,
+    // opened with 明细账: every line's balance is the one before plus its debit
+    // less its credit as shown, and the totals row holds the movements and the
+    // closing balance of the summary row.
+    const std::string client = Trim(Scalar("select min(a.Uid) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                                           " where h.draft = 2 and a.BId = '" + receivable + "' and a.debit < 0 and h.Date >= '" +
+                                           Day("03-01") + "' and h.Date <= '" + Day("03-31") + " 23:59:59'")
+                                        .toString());
+    ASSERT_FALSE(client.empty());
+    int row = 0;
+    for (int r = 1; r < total; ++r)
+        if (Trim(g->GetCellByName("ID", r)) == client)
+            row = r;
+    ASSERT_GT(row, 0);
+    g->Row = row;
+    const int before = Main->MDIChildCount();
+    Click(f->tbtDetail);
+    ASSERT_EQ(Main->MDIChildCount(), before + 1);
+    auto* d = dynamic_cast<TfrmAssistantBookDetail*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(d, nullptr);
+    TVibGrid* dg = d->GrdMain;
+    auto detailBalance = [dg](int r) {
+        const double x = StrToAmount(dg->GetCellByName("Amount", r));
+        return dg->GetCellByName("DC", r) == "贷" ? -x : x;
+    };
+    const int dTotal = dg->RowCount - 1;
+    ASSERT_GT(dTotal, 2);
+    bool negative = false;
+    double debits = 0, credits = 0;
+    for (int r = 2; r < dTotal; ++r) {
+        SCOPED_TRACE(r);
+        const double dr = StrToAmount(dg->GetCellByName("Debit", r)), cr = StrToAmount(dg->GetCellByName("Credit", r));
+        negative = negative || dr < 0;
+        debits += dr;
+        credits += cr;
+        EXPECT_NEAR(detailBalance(r), detailBalance(r - 1) + dr - cr, 0.005);
+    }
+    EXPECT_TRUE(negative);
+    EXPECT_NEAR(detailBalance(1), signedBalance("DC", "Amount", row), 0.005);
+    EXPECT_NEAR(StrToAmount(dg->GetCellByName("Debit", dTotal)), debits, 0.005);
+    EXPECT_NEAR(StrToAmount(dg->GetCellByName("Credit", dTotal)), credits, 0.005);
+    EXPECT_NEAR(detailBalance(dTotal), signedBalance("DC1", "AmountAll", row), 0.005);
+    EXPECT_NEAR(detailBalance(dTotal - 1), detailBalance(dTotal), 0.005);
+}
+
 // The boxes' 确定 refuses with the box's message and stays open; accepted
 // conditions close it with OK.
 TEST_F(LedgerBookWindow, ConditionBoxesRefuseAndStayOpen)
@@ -580,6 +820,55 @@ TEST_F(LedgerBookWindow, MultiBookConditionBox)
     Modal.ExpectForm("TfrmMultiBookCond", [](TForm& f) { f.ModalResult = mrCancel; });
     EXPECT_EQ(OpenMultiBook(), nullptr);
     Modal.Verify();
+}
+
+// The multi-column book opened from the menu: the operator finds 应交税金 in
+// the account picker and takes it with 选中 (a parent account, the only kind
+// the book accepts); the book then shows its four sub-accounts and closes
+// on the balance worked out from the openings and the voucher lines.
+TEST_F(LedgerBookWindow, MultiBookTakesAParentAccountFromThePicker)
+{
+    const std::string taxes = "0000200007";
+    Modal.ExpectForm("TfrmMultiBookCond", [&](TForm& f) {
+        auto& box = static_cast<TfrmMultiBookCond&>(f);
+        Click(box.edtAccount->Button());
+        EXPECT_EQ(Trim(std::string(box.edtAccount->Typeid)), taxes);
+        EXPECT_EQ(Trim(std::string(box.edtAccount->Text)), "应交税金");
+        Click(box.chkInclude);
+        Click(box.btnOk);
+    });
+    Modal.ExpectForm("TfrmSelectBase", [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectBase&>(form);
+        p.edtQueryStr->Text = "2171";
+        Click(p.btnLooK);
+        int row = -1;
+        for (int r = 1; r < p.GrdMain->RowCount; ++r)
+            if (Trim(p.GrdMain->GetCellByName("ID", r)) == taxes)
+                row = r;
+        ASSERT_GT(row, 0);
+        p.SetRow(row);
+        EXPECT_TRUE(p.btnSelectClass->Enabled);
+        Click(p.btnSelect);
+    });
+    auto* f = OpenMultiBook();
+    Modal.Verify();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Params->GetParamValue(1), taxes);
+    TVibGrid* g = f->GrdMain;
+    for (const char* son : {"B000020000700001", "B000020000700002", "B000020000700003", "B000020000700004"})
+        EXPECT_NE(g->Columns->ByName(son), nullptr) << son;
+    // 应交税金 is kept on the credit side: its balance is credits less debits.
+    const std::string end = f->Params->GetParamValue(19);
+    ASSERT_FALSE(end.empty());
+    const double closing =
+        Scalar("select ifnull(sum(LendYe0 - DebitYe0), 0) from d_Bursary where SonNum = 0 and Id like '" + taxes + "%'").toDouble() +
+        Scalar("select ifnull(sum(a.lend - a.debit), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+               " where h.draft = 2 and a.BId like '" + taxes + "%' and h.Date <= '" + end + " 23:59:59'")
+            .toDouble();
+    const int last = g->RowCount - 1;
+    EXPECT_EQ(g->GetCellByName("Memo", last), f->NoMovements ? "上期余额" : "本年累计");
+    EXPECT_NEAR(std::fabs(StrToAmount(g->GetCellByName("YE", last))), std::fabs(closing), 0.005);
+    EXPECT_EQ(g->GetCellByName("Direction", last), closing < -0.005 ? "借" : "贷");
 }
 
 // Row colours of the multi-column book: row 1 keeps the grid's colour, the
