@@ -217,15 +217,20 @@ TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
                       });
             widest = std::max(widest, FontMeasurer().TextWidth(c->LogFont(), r[i], 0));
         }
-        if (figures) EXPECT_GE(c->TextRect.Width(), widest) << names[i] << " cell " << c->CellWidth() << " rect " << c->TextRect.Left << "," << c->TextRect.Right;
-        else if (c->TextRect.Width() < widest) EXPECT_TRUE(c->CellWrap) << names[i];
+        if (figures) {
+            EXPECT_GE(c->TextRect.Width(), widest) << names[i] << " cell " << c->CellWidth() << " rect " << c->TextRect.Left << "," << c->TextRect.Right;
+        } else if (c->TextRect.Width() < widest) {
+            EXPECT_TRUE(c->CellWrap) << names[i];
+        }
     }
     EXPECT_LE(total, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx);
     // A title wider than its column wraps instead of being cut.
     const TReportLine* titles = m.Line(m.LineCount() - 2);
     for (int i = 0; i < titles->CellCount(); ++i) {
         const TReportCell* c = titles->Cell(i);
-        if (FontMeasurer().TextWidth(c->LogFont(), c->CellText(), 0) > c->TextRect.Width()) EXPECT_TRUE(c->CellWrap) << c->CellText();
+        if (FontMeasurer().TextWidth(c->LogFont(), c->CellText(), 0) > c->TextRect.Width()) {
+            EXPECT_TRUE(c->CellWrap) << c->CellText();
+        }
     }
 }
 

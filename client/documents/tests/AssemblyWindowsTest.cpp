@@ -220,8 +220,9 @@ TEST_F(AssemblyWindowsTest, ConsignedStockQueryWalksTheTreeAndListsBranches)
     EXPECT_NEAR(StrToQty(part->GrdMain->GetCellByName("Num", part->GrdMain->Row)), 10, 1e-9);
     for (int r = 1; r < part->GrdMain->RowCount; ++r) {
         const std::string id = Trim(part->GrdMain->GetCellByName("ID", r));
-        if (!id.empty())
+        if (!id.empty()) {
             EXPECT_EQ(id.substr(0, 5), "00003") << id;
+        }
     }
     delete part;
     q->GridDblClick();
@@ -349,8 +350,9 @@ TEST_F(IniCommissionWindowTest, EntryDialogShowsCostCaptionsOnlyWithItsCostEdits
                 ++costCaptions;
         EXPECT_EQ(d.edtCostAmount->isVisible(), kind == 'W') << kind;
         EXPECT_EQ(costCaptions, kind == 'W' ? 2 : 0) << kind;
-        if (kind == 'S')
+        if (kind == 'S') {
             EXPECT_LT(d.Height, 300);
+        }
         d.Close();
     }
 }

@@ -652,8 +652,9 @@ TEST_F(BillOperatorTest, TheSourceBillPickerTakesABillWithEnterAndLeavesWithEsc)
             if (const std::string g = Trim(f->GrdMain->GetCellByName("GID", r)); !g.empty())
                 shown.insert(g);
         EXPECT_EQ(shown, expected);
-        if (key == VK_RETURN)
+        if (key == VK_RETURN) {
             EXPECT_EQ(f->SourceBilid, std::stoi(chosen));
+        }
     }
 }
 

@@ -218,8 +218,9 @@ TEST_F(CiteProcedures, RefusalsNameTheBillAndWriteNothing)
     for (const auto& c : cases) {
         std::string number;
         EXPECT_EQ(c.call(number), c.code) << c.what;
-        if (!c.number.empty())
+        if (!c.number.empty()) {
             EXPECT_EQ(number, c.number) << c.what;
+        }
         EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers) << c.what;
         EXPECT_EQ(VoucherOf(other), 0) << c.what;
         EXPECT_EQ(BalanceSnapshot(Q()), before) << c.what;

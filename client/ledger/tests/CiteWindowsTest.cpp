@@ -518,8 +518,9 @@ TEST_F(InterchangeWindows, ExportedMarchReadBackKeepsVouchersAndBalances)
         ASSERT_GT(lines.size(), 2u);
         EXPECT_EQ(lines[0].rfind("凭证导出,云杉标准版,", 0), 0u);
         for (size_t i = 1; i < lines.size(); ++i)
-            if (!Trim(lines[i]).empty())
+            if (!Trim(lines[i]).empty()) {
                 EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 39) << i;
+            }
         EXPECT_NE(ss.str().find(gbk::fromUtf8("收款，含 折扣")), std::string::npos);
     }
 

@@ -108,8 +108,9 @@ TEST_F(BaseDialogTest, GoodsUnitRelationIsCheckedOnlyWithTwoUnits)
             Put(f, "edtUnitRate1", c.rate);
             if (c.refused) ExpectMsg("单位关系不能为0，请输入单位关系!");
             ClickButton(f, "btnOk");
-            if (c.refused)   // the short name was filled in before the check refused
+            if (c.refused) {   // the short name was filled in before the check refused
                 EXPECT_EQ(Shown(f, "edtName"), "一二三四五六七八九十");
+            }
             ClickButton(f, "edtCanCle");
         });
         OpenBaseG("", "00000", 'A');

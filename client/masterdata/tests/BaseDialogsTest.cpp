@@ -223,8 +223,9 @@ TEST_F(BaseDialogTest, EveryTypedFieldComesBackInEveryKindAndMode)
             ASSERT_NE(it, row.end()) << field.column;
             EXPECT_EQ(it->second, field.expected) << field.control << " -> " << field.column;
         }
-        if (child)
+        if (child) {
             EXPECT_EQ(Int("select SonNum from " + table + " where Id = '" + c.parentId + "'"), sonsBefore + 1);
+        }
     }
 }
 

@@ -208,7 +208,9 @@ TEST_F(BaseRecordProcedures, DuplicateRulesFollowTheBaseInformationSettings)
         s->exec("update d_BasicConfig set Kind = ? where sNo = 6", {Variant(c.rule)});
         const std::string before = Fingerprint("d_Goods");
         EXPECT_EQ(Call("d_BAS_insertG;1", AddArgs("00001", c.name, c.code)).returnValue, c.expected);
-        if (c.expected != 0) EXPECT_EQ(Fingerprint("d_Goods"), before);
+        if (c.expected != 0) {
+            EXPECT_EQ(Fingerprint("d_Goods"), before);
+        }
     }
     // brands have no setting: names never repeat
     EXPECT_EQ(Call("D_BAS_insertP;1", AddArgs("00000", "云杉", "")).returnValue, -9);
