@@ -88,6 +88,14 @@ TfrmRightSet::TfrmRightSet(TComponent* AOwner) : TfrmDialogParent(AOwner)
     TrvRight->OnEnter = [this](TObject*) { GrdBottom->RowCount = 1; DetailRow = 0; };
     GrdTop->OnClick = [this](TObject*) { LoadDetails(GrdTop->Row); };
     GrdTop->OnDblClick = [this](TObject*) { ToggleFunction(GrdTop->Row); };
+    // The detail grid has no fixed column, but the grid only moves its row
+    // for clicks from column 1 on: a click on a caption picks its row here,
+    // so that a double click there toggles the detail under the mouse.
+    GrdBottom->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
+        const TGridCoord cell = GrdBottom->MouseCoord(x, y);
+        if (button == mbLeft && cell.X == 0 && cell.Y >= 1 && cell.Y < GrdBottom->RowCount)
+            GrdBottom->Row = cell.Y;
+    };
     GrdBottom->OnDblClick = [this](TObject*) { ToggleDetail(GrdBottom->Row); };
     GrdBottom->OnExit = [this](TObject*) { SaveDetails(); };
     btnAll->OnClick = [this](TObject*) { SelectAll(true); };

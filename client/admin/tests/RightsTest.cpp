@@ -82,6 +82,40 @@ TEST_F(RightsTest, GrantAndDetailsLandOnTheGroupShown)
     EXPECT_EQ(Detail(3, module), expected);
 }
 
+// As the operator does it: click the group, the module and the function,
+// double-click a detail, leave with 退出; the untick is what is stored.
+TEST_F(RightsTest, DetailUntickedWithTheMouseIsStored)
+{
+    const int module = ModuleOf("销售单");
+    ASSERT_EQ(Detail(3, module), FullDetailText());
+    int detailNo = 0;
+    OpenWith([&](TfrmRightSet& f) {
+        f.TrvLeft->Selected = Child(f.GroupRoot, "业务组");
+        f.TrvRight->Selected = Child(f.ModuleRoot, "业务录入");
+        const int row = Row(f, "销售单");
+        ASSERT_GT(row, 0);
+        const TRect top = f.GrdTop->CellRect(TfrmRightSet::ColCaption, row);
+        ClickAt(f.GrdTop, (top.Left + top.Right) / 2, (top.Top + top.Bottom) / 2);
+        ProcessEvents();
+        ASSERT_GT(f.GrdBottom->RowCount, 1);
+        int save = -1;
+        for (int r = 1; r < f.GrdBottom->RowCount; ++r)
+            if (f.GrdBottom->Cells(0, r).str() == "保存单据")
+                save = r;
+        ASSERT_GT(save, 0);
+        detailNo = std::atoi(f.GrdBottom->Cells(2, save).str().c_str());
+        EXPECT_EQ(f.GrdBottom->Cells(1, save).str(), "√");
+        const TRect cell = f.GrdBottom->CellRect(0, save);
+        DoubleClick(f.GrdBottom, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+        ProcessEvents();
+        EXPECT_EQ(f.GrdBottom->Cells(1, save).str(), "");
+    });
+    ASSERT_GT(detailNo, 0);
+    std::string expected = FullDetailText();
+    expected[static_cast<std::size_t>(detailNo)] = '0';
+    EXPECT_EQ(Detail(3, module), expected);
+}
+
 TEST_F(RightsTest, TicksWhileAnOperatorIsShownNeverReachTheGroupSelectedBefore)
 {
     const int module = ModuleOf("销售单");
