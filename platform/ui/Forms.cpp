@@ -935,6 +935,10 @@ void TForm::showEvent(QShowEvent* e)
     TControlT<QWidget>::showEvent(e);
     if (!e->spontaneous()) {
         Realign();
+        // Once per showing: the MDI area re-shows a child whose frame it
+        // maximises, which is no new showing of the form.
+        if (shownFired_) return;
+        shownFired_ = true;
         Fire(OnShow, this);
     }
 }
@@ -942,7 +946,10 @@ void TForm::showEvent(QShowEvent* e)
 void TForm::hideEvent(QHideEvent* e)
 {
     TControlT<QWidget>::hideEvent(e);
-    if (!e->spontaneous()) Fire(OnHide, this);
+    if (!e->spontaneous()) {
+        shownFired_ = false;
+        Fire(OnHide, this);
+    }
 }
 
 void TForm::closeEvent(QCloseEvent* e)

@@ -194,6 +194,7 @@ private:
     bool inModal_ = false;
     bool positioned_ = false;
     bool releasing_ = false;
+    bool shownFired_ = false;   // OnShow fired for the current showing
     // Set by WindowState: the form asked to be maximised (an MDI child
     // keeps filling the frame once the windows opened over it are gone).
     bool wantMaximised_ = false;

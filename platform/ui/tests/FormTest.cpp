@@ -587,6 +587,51 @@ TEST_F(FormTest, MdiChildOpenedWhileTheMainWindowIsInactiveStaysInFront)
     delete main;
 }
 
+TEST_F(FormTest, AnMdiChildIsShownOnceBesideAMaximisedOne)
+{
+    class TfrmMain : public TForm {
+    public:
+        using TForm::TForm;
+    };
+    auto* main = new TfrmMain(Application);
+    TForm* before = Application->MainForm();
+    Application->SetMainForm(main);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 900, 600);
+    main->Show();
+    ProcessEvents();
+    // A maximised child in front, as the start page is: the area maximises
+    // each new child too, showing its frame again.
+    auto* start = new TForm(Application);
+    start->FormStyle = fsMDIChild;
+    start->Show();
+    start->WindowState = wsMaximized;
+    ProcessEvents();
+    for (bool asks : {false, true}) {
+        auto* child = new TForm(Application);
+        child->FormStyle = fsMDIChild;
+        int shown = 0;
+        child->OnShow = [&](TObject*) { ++shown; };
+        if (asks) {
+            // A window that asks its conditions in a box before it shows.
+            TForm box(nullptr);
+            Modal.ExpectForm(box.ClassName(), [](TForm& f) { f.ModalResult = mrOk; });
+            box.ShowModal();
+        }
+        child->Show();
+        ProcessEvents();
+        EXPECT_EQ(shown, 1) << asks;
+        child->Hide();
+        ProcessEvents();
+        child->Show();
+        ProcessEvents();
+        EXPECT_EQ(shown, 2) << asks;   // shown again after a hide
+        delete child;
+    }
+    Application->SetMainForm(before);
+    delete main;
+}
+
 TEST_F(FormTest, AModalFormGivesTheKeyboardBackUnlessItOpenedAWindow)
 {
     class TfrmMain : public TForm {
