@@ -85,10 +85,16 @@ TfrmBillParent::TfrmBillParent(TComponent* AOwner, int ABilType, int) : TfrmMDIP
     // Step 1: the module caption came from the session (TfrmMDIParent), its rights now.
     LoadRights();
     nDraft = 3;
-    // The bill's grid handles Enter and Esc itself (Esc leaves the window
-    // unless a cell is being edited); the list window's key-press handler
-    // would act on them a second time.
-    OnKeyPress = nullptr;
+    // Esc leaves the bill (退出, with the question about unsaved data) from
+    // the header and the grid alike; a cell editor keeps its Esc (it puts
+    // the old text back) and an open drop-down or picker keeps its own.
+    // Enter is the controls' own: the list window's Enter (open the current
+    // row) does not apply to a bill.
+    OnKeyPress = [this](TObject*, char32_t& key) {
+        if (key != 27) return;
+        key = 0;
+        Close();
+    };
     buildComponents();
 }
 

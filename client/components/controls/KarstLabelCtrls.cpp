@@ -397,12 +397,18 @@ void TSBtnEdit::editExit()
 void TSBtnEdit::editKeyDown(WORD& key, TShiftState shift)
 {
     bool modifyed = true;
+    bool picked = false;
     if (key == VK_RETURN && OnSelectBasic) {
         modifyed = false;
         Fire(OnSelectBasic, this, std::string("KEYDOWN"), modifyed);
+        picked = modifyed;
     }
     Fire(OnKeyDown, this, key, shift);
     if (key == VK_RETURN && SelectNextC && modifyed) Fire(OnSelectNextC, this);
+    // Enter that resolved a pick is spent on it: the window's default
+    // button and key handler do not act on it as well (a condition box
+    // would be confirmed before its other fields are filled in).
+    if (key == VK_RETURN && picked) key = 0;
 }
 
 void TSBtnEdit::editDblClick()

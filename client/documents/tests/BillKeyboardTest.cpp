@@ -151,21 +151,49 @@ TEST_F(BillKeyboardTest, EscInTheEditorCancelsTheEditOnlyAndEscOutsideAsksBefore
     EXPECT_TRUE(!f || !f->isVisible());
 }
 
-TEST_F(BillKeyboardTest, EscAndEnterInAHeaderEditLeaveTheBillAsItIs)
+TEST_F(BillKeyboardTest, EscInTheHeaderLeavesTheBillEnterDoesNot)
 {
-    // The bill's keys are its grid's: the list windows' Esc (leave) and
-    // Enter (open the row) do not act on a bill's header.
+    // Esc is the window's 退出 from the header edits as from the grid:
+    // an untouched bill closes at once, one with lines asks first. Enter
+    // in a header edit does not act as the list windows' Enter.
     QPointer<TfrmBilBuySale> f = OpenPurchase();
     ASSERT_TRUE(f);
     Focus(f->edtNumber);
     const std::string number = f->edtNumber->Text;
-    PressKey(f->edtNumber, VK_ESCAPE);
     PressKey(f->edtNumber, VK_RETURN);
     ProcessEvents();
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(std::string(f->edtNumber->Text), number);
+    PressKey(f->edtNumber, VK_ESCAPE);
+    ProcessEvents();
+    EXPECT_TRUE(!f || !f->isVisible()) << "Esc in a header edit left the bill open";
     Modal.Verify();
+
+    f = OpenPurchase();
+    ASSERT_TRUE(f);
+    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
+    ASSERT_NE(e, nullptr);
+    TypeText(e, "0101");
+    PressKey(e, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    TSLabelBtnEdit* stock = f->HeaderEdit("SID");
+    ASSERT_NE(stock, nullptr);
+    Focus(stock->InnerEdit());
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) { karst::uitest::Click(m.Find<TSBitbtn>("Cancel")); });
+    PressKey(stock->InnerEdit(), VK_ESCAPE);
+    ProcessEvents();
+    Modal.Verify();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) { karst::uitest::Click(m.Find<TSBitbtn>("No")); });
+    PressKey(stock->InnerEdit(), VK_ESCAPE);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_TRUE(!f || !f->isVisible());
 }
 
 } // namespace

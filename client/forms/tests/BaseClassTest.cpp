@@ -411,6 +411,7 @@ TEST_F(BaseClassTest, TabControlsAreOwnerDrawnInTheFaceColour)
 }
 
 #include "uMDIParent.h"
+#include "platform/core/StrUtils.h"
 
 TEST_F(BaseClassTest, AConditionBoxOpenedAndClosedAThousandTimesLeaksNothing)
 {
@@ -438,4 +439,64 @@ TEST_F(BaseClassTest, AConditionBoxOpenedAndClosedAThousandTimesLeaksNothing)
     EXPECT_EQ(Screen->FormCount(), formsBefore);
     EXPECT_EQ(list.GetParamText(bStype), "一号仓");
     EXPECT_LT(after - before, 4 * 1024) << "kB grown over 1,000 condition boxes";
+}
+
+// A code typed into a condition box's picker edit and Enter: the pick takes
+// the key and the focus moves on to the next field; the box is confirmed
+// only by an Enter that picks nothing (or by 确定), so its checks never run
+// on half-filled conditions.
+TEST_F(BaseClassTest, EnterAfterATypedPickInAConditionBoxMovesOnAndDoesNotConfirm)
+{
+    FakePicker picker;
+    TParamsList list;
+    list.AddTerm(bBtype, "开始科目", "", "");
+    list.SetEditKind(bBtype, 2);
+    list.AddTerm(bBtype2, "结束科目", "", "");
+    list.SetEditKind(bBtype2, 2);
+    list.AddTerm(bFullName, "名称", "", "");
+    list.SetEditKind(bFullName, 8);
+    int refused = 0;
+    Modal.ExpectForm("TfrmCondBox", [&](TForm& f) {
+        auto& box = dynamic_cast<TfrmCondBox&>(f);
+        std::vector<TSLabelBtnEdit*> edits;
+        for (const auto& e : box.Editors)
+            if (auto* b = dynamic_cast<TSLabelBtnEdit*>(e.Control)) edits.push_back(b);
+        ASSERT_EQ(edits.size(), 3u);
+        // 确定 refuses while the end account is empty, as a range box does.
+        box.btnOk->OnClick = [&box, &refused, end = edits[1]](TObject* s) {
+            if (Trim(std::string(end->Text)).empty()) {
+                ++refused;
+                return;
+            }
+            box.btnOkClick(s);
+        };
+        const struct {
+            TSLabelBtnEdit* edit;
+            const char* typed;
+            TCRecord answer;
+            TSLabelBtnEdit* next;
+        } steps[] = {
+            {edits[0], "1001", Record("0000100001", "1001", "现金", 0), edits[1]},
+            {edits[1], "1002", Record("0000100002", "1002", "银行存款", 0), edits[2]},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.typed);
+            picker.Answer = {s.answer};
+            Focus(s.edit->InnerEdit());
+            TypeText(s.edit->InnerEdit(), s.typed);
+            PressKey(s.edit->InnerEdit(), VK_RETURN);
+            ProcessEvents();
+            EXPECT_EQ(box.ModalResult(), mrNone) << "the pick's Enter confirmed the box";
+            EXPECT_EQ(std::string(s.edit->Text), s.answer.FullName);
+            EXPECT_EQ(std::string(s.edit->Typeid), s.answer.ID);
+            EXPECT_EQ(QApplication::focusWidget(), s.next->InnerEdit());
+        }
+        EXPECT_EQ(refused, 0);
+        // Enter in the name edit (no picker) confirms the box.
+        PressKey(edits[2]->InnerEdit(), VK_RETURN);
+    });
+    ASSERT_TRUE(ShowConditionBox("", list));
+    EXPECT_EQ(picker.Calls, 2);
+    EXPECT_EQ(list.GetParamValue(bBtype), "0000100001");
+    EXPECT_EQ(list.GetParamValue(bBtype2), "0000100002");
 }

@@ -252,6 +252,65 @@ TEST_F(LabelCtrlsTest, EnterRaisesPickerRequestThenMovesOn)
     EXPECT_EQ(modes, (std::vector<std::string>{"KEYDOWN", "KEYDOWN", "KEYDOWN"}));
 }
 
+// Enter in a picker edit goes to the pick when the handler took it; only
+// an Enter the pick left alone reaches the form's default button and its
+// key-press handler.
+TEST_F(LabelCtrlsTest, EnterSpentOnAPickDoesNotPressTheDefaultButton)
+{
+    struct Case {
+        const char* name;
+        bool hasPicker;
+        bool picks;
+        int defaultClicks;   // also the Enters the form's handler sees
+    };
+    const Case cases[] = {
+        {"typed pick resolved", true, true, 0},
+        {"picker left it alone", true, false, 1},
+        {"no picker at all", false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm f(nullptr);
+        f.SetBounds(0, 0, 400, 200);
+        auto* e = new TSLabelBtnEdit(&f);
+        e->SetBounds(100, 20, 120, 21);
+        auto* next = new TEdit(&f);
+        next->SetBounds(100, 60, 120, 21);
+        auto* ok = new TButton(&f);
+        ok->SetBounds(100, 120, 80, 25);
+        ok->Default = true;
+        int clicks = 0;
+        ok->OnClick = [&](TObject*) { ++clicks; };
+        int moved = 0;
+        e->OnSelectNextC = [&](TObject*) { ++moved; };
+        if (c.hasPicker)
+            e->OnSelectBasic = [&c](TObject*, const std::string&, bool& modifyed) { modifyed = c.picks; };
+        f.Show();
+        ProcessEvents();
+        Focus(e->InnerEdit());
+        TypeText(e->InnerEdit(), "01");
+        PressKey(e->InnerEdit(), VK_RETURN);
+        ProcessEvents();
+        EXPECT_EQ(clicks, c.defaultClicks);
+        EXPECT_EQ(moved, c.picks || !c.hasPicker ? 1 : 0);
+
+        // The same on a form without a default button whose key-press
+        // handler acts on Enter (a list window opens its current row).
+        ok->Default = false;
+        ok->Visible = false;
+        int formEnters = 0;
+        f.KeyPreview = true;
+        f.OnKeyPress = [&](TObject*, char32_t& k) {
+            if (k == U'\r') ++formEnters;
+        };
+        Focus(e->InnerEdit());
+        PressKey(e->InnerEdit(), VK_RETURN);
+        ProcessEvents();
+        EXPECT_EQ(formEnters, c.defaultClicks);
+        f.Hide();
+    }
+}
+
 TEST_F(LabelCtrlsTest, ButtonAndDoubleClickRaisePickerRequest)
 {
     auto* e = edit(dtString);
