@@ -10,6 +10,10 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
+
+#include <QLayout>
+
 using namespace cashier;
 
 TfrmBursaryCheck::TfrmBursaryCheck(TComponent* AOwner) : TfrmMDIParent("会计对账", AOwner)
@@ -57,8 +61,23 @@ void TfrmBursaryCheck::DeclareColumns()
     GrdMain->ApplyColumns();
 }
 
+void TfrmBursaryCheck::PlaceVoucherBox()
+{
+    // The bar's buttons where its layout puts them now.
+    if (QLayout* l = ToolBar->layout())
+        l->activate();
+    int right = 0;
+    for (int i = 0; i < ToolBar->ButtonCount(); ++i) {
+        TToolButton* b = ToolBar->Buttons(i);
+        if (b->Visible)
+            right = std::max(right, int(b->Left) + int(b->Width));
+    }
+    chkVoucher->SetBounds(right + 12, std::max(0, (int(ToolBar->Height) - 20) / 2), 130, 20);
+}
+
 void TfrmBursaryCheck::LoadData()
 {
+    PlaceVoucherBox();
     TParams out;
     DmOpenProc("d_cn_BursaryCheck;1", {"@Bid", "@DateBegin", "@DateEnd", "@HaveVoucher", "@CNIni", "@CWIni"},
                {Variant(Params->GetParamValue(1)), Variant(Params->GetParamValue(18)), Variant(Params->GetParamValue(19)),

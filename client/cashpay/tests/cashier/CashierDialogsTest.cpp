@@ -412,9 +412,19 @@ TEST_F(CashierDialogs, LedgerCheckWithoutEntriesShowsTheOpenings)
     EXPECT_NEAR(num(w->GrdMain->GetCellByName("CNYe", 1)), cashier, 0.005);
     EXPECT_NEAR(num(w->GrdMain->GetCellByName("CWYe", 1)), ledger, 0.005);
     EXPECT_NEAR(num(w->GrdMain->GetCellByName("YeMargin", 1)), cashier - ledger, 0.005);
-    // Without unposted vouchers the ledger's opening leaves March out.
-    w->chkVoucher->Checked = false;
-    w->LoadData();
+    // 包含未记账凭证 sits on the tool bar beside the buttons, covering none.
+    karst::uitest::ProcessEvents();
+    ASSERT_TRUE(w->chkVoucher->isVisible());
+    const QRect box = w->chkVoucher->geometry();
+    for (TKarstTButton* b : {w->btnCondition, w->btnHelp, w->btnClose}) {
+        ASSERT_TRUE(b->isVisible());
+        EXPECT_FALSE(box.intersects(b->geometry())) << b->GetCaption();
+    }
+    EXPECT_LE(box.right(), w->ToolBar->width());
+    // Without unposted vouchers the ledger's opening leaves March out: the
+    // operator clicks the box and the window reloads.
+    Click(w->chkVoucher);
+    ASSERT_FALSE(w->chkVoucher->Checked);
     EXPECT_NEAR(w->LedgerOpening, LedgerAt(kBank, 3), 0.001);
 }
 
