@@ -52,12 +52,18 @@ void TfrmBursaryCheck::DeclareColumns()
                           {"CWLend", "会计账"}, {"LendMargin", "差额"}, {"CNYe", "出纳账"}, {"CWYe", "会计账"}, {"YeMargin", "差额"}})
         c.AddColumn(f, cap, colkind::Amount, 0, 0, true);
     c.SetFixed("FIX", true);
+    // The three pairs sit under 借方金额, 贷方金额 and 余额 of a two-level header.
+    const char* groups[3][3] = {{"CNDebit", "CWDebit", "DebitMargin"}, {"CNLend", "CWLend", "LendMargin"}, {"CNYe", "CWYe", "YeMargin"}};
+    for (int g = 0; g < 3; ++g)
+        for (const char* f : groups[g])
+            c.SetGroup(f, g);
     GrdMain->DispTotal = false;
     TStringList heads;
     heads.Add("借方金额");
     heads.Add("贷方金额");
     heads.Add("余额");
     GrdMain->SetTopHead(heads);
+    GrdMain->ShowTwoHead = true;
     GrdMain->ApplyColumns();
 }
 

@@ -412,6 +412,20 @@ TEST_F(CashierDialogs, LedgerCheckWithoutEntriesShowsTheOpenings)
     EXPECT_NEAR(num(w->GrdMain->GetCellByName("CNYe", 1)), cashier, 0.005);
     EXPECT_NEAR(num(w->GrdMain->GetCellByName("CWYe", 1)), ledger, 0.005);
     EXPECT_NEAR(num(w->GrdMain->GetCellByName("YeMargin", 1)), cashier - ledger, 0.005);
+    // The two-level header: each book's figure and the difference under
+    // 借方金额, 贷方金额 and 余额.
+    EXPECT_TRUE(w->GrdMain->ShowTwoHead);
+    ASSERT_GE(w->GrdMain->TopHead.Count(), 3);
+    const std::pair<const char*, const char*> heads[] = {{"CNDebit", "借方金额"}, {"CWDebit", "借方金额"}, {"DebitMargin", "借方金额"},
+                                                         {"CNLend", "贷方金额"},  {"CWLend", "贷方金额"},  {"LendMargin", "贷方金额"},
+                                                         {"CNYe", "余额"},        {"CWYe", "余额"},        {"YeMargin", "余额"}};
+    for (const auto& [field, head] : heads) {
+        const TGridColumn* col = w->GrdMain->Columns->ByName(field);
+        ASSERT_NE(col, nullptr) << field;
+        ASSERT_GE(col->Group, 0) << field;
+        EXPECT_EQ(w->GrdMain->TopHead[col->Group], head) << field;
+    }
+    EXPECT_LT(w->GrdMain->Columns->ByName("Date")->Group, 0);
     // 包含未记账凭证 sits on the tool bar beside the buttons, covering none.
     karst::uitest::ProcessEvents();
     ASSERT_TRUE(w->chkVoucher->isVisible());
