@@ -270,5 +270,5 @@ void RefreshOpenBankInits()
         return;
     for (int i = 0; i < main->MDIChildCount(); ++i)
         if (auto* w = dynamic_cast<TfrmBankInit*>(main->MDIChildren(i)))
-            w->LoadAccount();
+            w->LoadAccount(true);
 }

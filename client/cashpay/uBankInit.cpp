@@ -70,11 +70,12 @@ TfrmBankInit::TfrmBankInit(TComponent* AOwner) : TfrmMDIParent("银行存款期�
     btnClose->OnClick = [this](TObject*) { Close(); };
 }
 
-void TfrmBankInit::LoadAccount()
+void TfrmBankInit::LoadAccount(bool keepTypedOpenings)
 {
     const std::string id = Trim(edtAccount->Typeid());
     if (id.empty())
         return;
+    const std::string journalTyped = edtJournalOpen->Text(), bankTyped = edtBankOpen->Text();
     btnCompany->Enabled = btnBank->Enabled = true;
     btnSave->Enabled = !CashierStarted();
     for (TEdit* e : {edtJournalOpen, edtJournalPlus, edtJournalMinus, edtJournalAdjusted, edtBankOpen, edtBankPlus, edtBankMinus,
@@ -84,6 +85,10 @@ void TfrmBankInit::LoadAccount()
     DmOpenSQL("select  Type,Bid,Debit,Lend  from  d_cn_CashInit  where Type<>0  and Bid=" + biQuoted(id), &ds);
     for (ds.First(); !ds.Eof(); ds.Next())
         (ds.FieldByName("Type")->AsInteger() == 1 ? edtJournalOpen : edtBankOpen)->Text = AmountText(ds.FieldByName("Debit")->AsFloat());
+    if (keepTypedOpenings) {
+        edtJournalOpen->Text = journalTyped;
+        edtBankOpen->Text = bankTyped;
+    }
     DmOpenSQL("select  Kind,sum(Isnull(Debit,0))  as Debit,sum(Isnull(lend,0)) as Lend from  d_cn_BankAccount where Period = 0 and Bid=" +
                   biQuoted(id) + " Group by Kind",
               &ds);

@@ -14,7 +14,11 @@ public:
     TEdit *edtBankOpen = nullptr, *edtBankPlus = nullptr, *edtBankMinus = nullptr, *edtBankAdjusted = nullptr;
     TKarstTButton *btnCompany = nullptr, *btnBank = nullptr, *btnHelp = nullptr, *btnSave = nullptr, *btnClose = nullptr;
 
-    void LoadAccount();
+    // Shows the account's openings and open items. With keepTypedOpenings
+    // (an open item was just keyed for the account shown) the two openings
+    // stay as the operator typed them, saved or not, and only the items and
+    // the adjusted balances are read again.
+    void LoadAccount(bool keepTypedOpenings = false);
     void ComputeAdjusted();
     void Save();
 };

@@ -10,6 +10,7 @@
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
+#include <tuple>
 
 using namespace cashier;
 
@@ -45,8 +46,11 @@ void TfrmBankYeBill::DeclareColumns()
     TColumns& c = *GrdMain->Columns;
     c.Clear();
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
-    for (auto [f, cap] : {std::pair{"CoItem", "企业"}, {"CoTotal", "金额"}, {"BankItem", "银行"}, {"BankTotal", "金额"}})
-        c.AddColumn(f, cap, colkind::Text, 0, 0, true);
+    // Wide enough for the longest line label ("银行存款日记账余额") and
+    // for amounts in the millions, so no line is cut off.
+    for (auto [f, cap, width] : {std::tuple{"CoItem", "企业", 160}, {"CoTotal", "金额", 110}, {"BankItem", "银行", 160},
+                                 {"BankTotal", "金额", 110}})
+        c.AddColumn(f, cap, colkind::Text, 0, width, true);
     c.SetFixed("FIX", true);
     GrdMain->DispTotal = false;
     GrdMain->ApplyColumns();

@@ -10,6 +10,10 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
+
+#include <QLayout>
+
 using namespace cashier;
 
 TfrmBursaryCheck::TfrmBursaryCheck(TComponent* AOwner) : TfrmMDIParent("会计对账", AOwner)
@@ -48,17 +52,38 @@ void TfrmBursaryCheck::DeclareColumns()
                           {"CWLend", "会计账"}, {"LendMargin", "差额"}, {"CNYe", "出纳账"}, {"CWYe", "会计账"}, {"YeMargin", "差额"}})
         c.AddColumn(f, cap, colkind::Amount, 0, 0, true);
     c.SetFixed("FIX", true);
+    // The three pairs sit under 借方金额, 贷方金额 and 余额 of a two-level header.
+    const char* groups[3][3] = {{"CNDebit", "CWDebit", "DebitMargin"}, {"CNLend", "CWLend", "LendMargin"}, {"CNYe", "CWYe", "YeMargin"}};
+    for (int g = 0; g < 3; ++g)
+        for (const char* f : groups[g])
+            c.SetGroup(f, g);
     GrdMain->DispTotal = false;
     TStringList heads;
     heads.Add("借方金额");
     heads.Add("贷方金额");
     heads.Add("余额");
     GrdMain->SetTopHead(heads);
+    GrdMain->ShowTwoHead = true;
     GrdMain->ApplyColumns();
+}
+
+void TfrmBursaryCheck::PlaceVoucherBox()
+{
+    // The bar's buttons where its layout puts them now.
+    if (QLayout* l = ToolBar->layout())
+        l->activate();
+    int right = 0;
+    for (int i = 0; i < ToolBar->ButtonCount(); ++i) {
+        TToolButton* b = ToolBar->Buttons(i);
+        if (b->Visible)
+            right = std::max(right, int(b->Left) + int(b->Width));
+    }
+    chkVoucher->SetBounds(right + 12, std::max(0, (int(ToolBar->Height) - 20) / 2), 130, 20);
 }
 
 void TfrmBursaryCheck::LoadData()
 {
+    PlaceVoucherBox();
     TParams out;
     DmOpenProc("d_cn_BursaryCheck;1", {"@Bid", "@DateBegin", "@DateEnd", "@HaveVoucher", "@CNIni", "@CWIni"},
                {Variant(Params->GetParamValue(1)), Variant(Params->GetParamValue(18)), Variant(Params->GetParamValue(19)),

@@ -13,6 +13,9 @@ public:
     TKarstTButton *btnCondition = nullptr, *btnHelp = nullptr, *btnClose = nullptr;
     double CashierOpening = 0, LedgerOpening = 0;
     void DeclareColumns();
+    // Puts 包含未记账凭证 on the tool bar right of its buttons (the bar lays
+    // out only its buttons, so the box would otherwise cover the first one).
+    void PlaceVoucherBox();
     void LoadData();
     void ComputeBalances();
 };

@@ -471,7 +471,9 @@ void TfrmBillParent::SetBilId(int value)
 {
     if (value == BilId)
         return;
+    LoadingStoredBill = value > 0;
     ClearForNewBill();
+    LoadingStoredBill = false;
     BilId = value;
     if (BilId > 0)
         ReadBill();
@@ -738,7 +740,7 @@ void TfrmBillParent::FocusTitleEdit(const std::string& fieldName)
 
 void TfrmBillParent::MakeBillNumber()
 {
-    if (!SystemSwitch(13)) {
+    if (!SystemSwitch(13) || LoadingStoredBill) {
         edtNumber->Text = "";
         return;
     }

@@ -172,6 +172,9 @@ public:
 
     // ---- numbering and navigation ---------------------------------------------------------
     void MakeBillNumber();
+    // Set while a stored bill replaces the one shown: the stored bill brings
+    // its own number, so none is drawn (nor the counter moved past it).
+    bool LoadingStoredBill = false;
     bool BillNumberTaken(int bilId, int billType, const std::string& number);
     bool AdvanceBillCounter(int billType, const std::string& dateText);
     bool NavigateBill(int direction);

@@ -15,6 +15,7 @@
 #include "testing/GridTyping.h"
 
 #include <algorithm>
+#include <cctype>
 #include <tuple>
 
 #include <memory>
@@ -545,6 +546,53 @@ TEST_F(ProducetWindowTest, TheOneTemplateButtonOnTheToolBarMakesTheDraft)
     EXPECT_NEAR(lineNum(1, paper), 8, 1e-9);
     EXPECT_NEAR(lineNum(2, desktop), 4, 1e-9);
     EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), desktop);
+}
+
+// A draft made from a template and posted takes the number the window
+// showed, and the window then shows the very next number: the stored draft
+// holding that number does not push the counter on while it is loaded, whether
+// the draft goes with the post or is kept.
+TEST_F(ProducetWindowTest, PostingATemplateDraftShowsTheNextNumberWithoutASkip)
+{
+    const std::string monitor = "0000200001", paper = "0000300003", desktop = "0000100001";
+    const int id = Template(0, desktop, {{monitor, 1}, {paper, 2}});
+    ASSERT_GT(id, 0);
+    // The number after n: its trailing digits plus one, as wide as before.
+    auto following = [](const std::string& n) {
+        size_t p = n.size();
+        while (p > 0 && std::isdigit(static_cast<unsigned char>(n[p - 1])))
+            --p;
+        std::string digits = std::to_string(std::stoi(n.substr(p)) + 1);
+        if (digits.size() < n.size() - p)
+            digits.insert(0, n.size() - p - digits.size(), '0');
+        return n.substr(0, p) + digits;
+    };
+    for (const char* keepDraft : {"Yes", "No"}) {
+        auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+        ASSERT_NE(f, nullptr);
+        const std::string shown = Trim(std::string(f->edtNumber->Text));
+        ASSERT_FALSE(shown.empty());
+        Modal.ExpectForm("TfrmProductAssemble", [id](TForm& form) {
+            auto& list = dynamic_cast<TfrmProductAssemble&>(form);
+            list.GrdMain->LocateRow("MId", std::to_string(id));
+            list.edtNum->Text = "1";
+            karst::uitest::Click(list.btnSelect);
+        });
+        f->SelAssembleClick();
+        Modal.Verify();
+        ASSERT_GT(f->BilId, 0);
+        EXPECT_EQ(Trim(std::string(f->edtNumber->Text)), shown) << "the draft carries the number shown";
+        SetHeader(f, "SID", "00001", "总仓");
+        SetHeader(f, "SID2", "00001", "总仓");
+        ExpectMsgDlg("是否要删除这张草稿？", keepDraft);
+        ExpectMsgDlg("过账成功");
+        karst::uitest::Click(f->tbtnSave);
+        Modal.Verify();
+        EXPECT_EQ(Num("select count(*) from d_Bilndx where BilType = 23 and Draft = 2 and Number = '" + shown + "'"), 1)
+            << keepDraft;
+        EXPECT_EQ(Trim(std::string(f->edtNumber->Text)), following(shown)) << "draft kept: " << keepDraft;
+        delete f;
+    }
 }
 
 // The totals under the goods taken say so (出库数量合计, 出库金额合计), with no

@@ -149,6 +149,63 @@ TEST_F(CashierDialogs, OpeningItemsNeedTheRightToTheirBook)
     EXPECT_NE(Child<TfrmCashBankDaily>(), nullptr);
 }
 
+// The operator types both openings, then keys an open item from 企业未达账
+// or 银行未达账 before saving: the window follows the item and keeps the
+// openings as typed, so 保存 stores them and the adjusted balances agree.
+TEST_F(CashierDialogs, AnOpenItemKeyedBeforeSavingKeepsTheTypedOpenings)
+{
+    struct Case {
+        bool statement;           // 企业未达账 (the statement) or 银行未达账 (the journal)
+        const char* debit;
+        const char* lend;
+        double journalAdjusted;   // worked out: opening + plus - minus on each side
+        double bankAdjusted;
+    } cases[] = {
+        // Statement credit 1000: the bank received what the company has not.
+        {true, "", "1000", 20000 + 1000, 21000},
+        // Journal credit 1000: the company paid what the bank has not.
+        {false, "", "1000", 20000, 21000 - 1000},
+    };
+    for (const Case& c : cases) {
+        Exec("delete from d_cn_BankAccount");
+        Exec("delete from d_cn_CashInit where Type <> 0");
+        ASSERT_TRUE(OpenBy("OpenBankInit"));
+        auto* init = Child<TfrmBankInit>();
+        ASSERT_NE(init, nullptr);
+        init->edtAccount->Text = "银行存款";
+        init->edtAccount->Typeid = kBank;
+        init->LoadAccount();
+        karst::uitest::TypeText(init->edtJournalOpen, "20000");
+        karst::uitest::TypeText(init->edtBankOpen, "21000");
+        Click(c.statement ? init->btnCompany : init->btnBank);
+        auto* book = Child<TfrmCashBankDaily>();
+        ASSERT_NE(book, nullptr);
+        Modal.ExpectForm("TfrmAddBankDaily", [&](TForm& f) {
+            auto& d = dynamic_cast<TfrmAddBankDaily&>(f);
+            SetDateText(d.dtpDate, Day("02-20"));
+            karst::uitest::TypeText(d.edtDebit, c.debit);
+            karst::uitest::TypeText(d.edtLend, c.lend);
+            d.chkContinue->Checked = false;
+            Click(d.btnOk);
+        });
+        Click(book->btnAdd);
+        Modal.Verify();
+        book->Close();
+        karst::uitest::ProcessEvents();
+        EXPECT_EQ(Trim(init->edtJournalOpen->Text()), "20000") << c.statement;
+        EXPECT_EQ(Trim(init->edtBankOpen->Text()), "21000") << c.statement;
+        EXPECT_NEAR(StrToFloatDef(Trim(init->edtJournalAdjusted->Text()), -1), c.journalAdjusted, 0.001) << c.statement;
+        EXPECT_NEAR(StrToFloatDef(Trim(init->edtBankAdjusted->Text()), -1), c.bankAdjusted, 0.001) << c.statement;
+        ExpectMsgDlg("保存成功!");
+        Click(init->btnSave);
+        Modal.Verify();
+        EXPECT_NEAR(Real(std::string("select Debit from d_cn_CashInit where Type = 1 and Bid = '") + kBank + "'"), 20000, 0.001);
+        EXPECT_NEAR(Real(std::string("select Debit from d_cn_CashInit where Type = 2 and Bid = '") + kBank + "'"), 21000, 0.001);
+        init->Close();
+        karst::uitest::ProcessEvents();
+    }
+}
+
 TEST_F(CashierDialogs, BadOpeningsNotesAndChequesAreRefusedAndWriteNothing)
 {
     // A 13-character cash opening, typed as the operator does.
@@ -355,9 +412,33 @@ TEST_F(CashierDialogs, LedgerCheckWithoutEntriesShowsTheOpenings)
     EXPECT_NEAR(num(w->GrdMain->GetCellByName("CNYe", 1)), cashier, 0.005);
     EXPECT_NEAR(num(w->GrdMain->GetCellByName("CWYe", 1)), ledger, 0.005);
     EXPECT_NEAR(num(w->GrdMain->GetCellByName("YeMargin", 1)), cashier - ledger, 0.005);
-    // Without unposted vouchers the ledger's opening leaves March out.
-    w->chkVoucher->Checked = false;
-    w->LoadData();
+    // The two-level header: each book's figure and the difference under
+    // 借方金额, 贷方金额 and 余额.
+    EXPECT_TRUE(w->GrdMain->ShowTwoHead);
+    ASSERT_GE(w->GrdMain->TopHead.Count(), 3);
+    const std::pair<const char*, const char*> heads[] = {{"CNDebit", "借方金额"}, {"CWDebit", "借方金额"}, {"DebitMargin", "借方金额"},
+                                                         {"CNLend", "贷方金额"},  {"CWLend", "贷方金额"},  {"LendMargin", "贷方金额"},
+                                                         {"CNYe", "余额"},        {"CWYe", "余额"},        {"YeMargin", "余额"}};
+    for (const auto& [field, head] : heads) {
+        const TGridColumn* col = w->GrdMain->Columns->ByName(field);
+        ASSERT_NE(col, nullptr) << field;
+        ASSERT_GE(col->Group, 0) << field;
+        EXPECT_EQ(w->GrdMain->TopHead[col->Group], head) << field;
+    }
+    EXPECT_LT(w->GrdMain->Columns->ByName("Date")->Group, 0);
+    // 包含未记账凭证 sits on the tool bar beside the buttons, covering none.
+    karst::uitest::ProcessEvents();
+    ASSERT_TRUE(w->chkVoucher->isVisible());
+    const QRect box = w->chkVoucher->geometry();
+    for (TKarstTButton* b : {w->btnCondition, w->btnHelp, w->btnClose}) {
+        ASSERT_TRUE(b->isVisible());
+        EXPECT_FALSE(box.intersects(b->geometry())) << b->GetCaption();
+    }
+    EXPECT_LE(box.right(), w->ToolBar->width());
+    // Without unposted vouchers the ledger's opening leaves March out: the
+    // operator clicks the box and the window reloads.
+    Click(w->chkVoucher);
+    ASSERT_FALSE(w->chkVoucher->Checked);
     EXPECT_NEAR(w->LedgerOpening, LedgerAt(kBank, 3), 0.001);
 }
 

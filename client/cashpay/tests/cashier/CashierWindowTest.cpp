@@ -439,6 +439,18 @@ TEST_F(CashierWindowTest, BalanceStatementSaysWhetherItBalances)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->lblResult->Caption.get(), "恭喜你，余额调节已平衡");
     EXPECT_EQ(w->lblResult->Font->Color, clGreen);
+    // Every line's label and amount is shown whole in its column.
+    TStringKarstGrid* grid = w->GrdMain->Grid();
+    ASSERT_GE(w->GrdMain->RowCount, 5);
+    for (const char* field : {"CoItem", "CoTotal", "BankItem", "BankTotal"}) {
+        const int col = w->GrdMain->Columns->ColumnIndex(field);
+        ASSERT_GE(col, 0) << field;
+        for (int r = 1; r <= 4; ++r) {
+            const std::string text = w->GrdMain->GetCellByName(field, r);
+            ASSERT_FALSE(Trim(text).empty()) << field << " row " << r;
+            EXPECT_GT(grid->GetColWidths(col), grid->Canvas->TextWidth(text)) << field << ": " << text;
+        }
+    }
     // An unbalanced opening (statement one cent off) turns it red.
     SetBankOpenings(LedgerAt(kBank, 3), LedgerAt(kBank, 3) + 150.01);
     w->LoadData();
