@@ -52,6 +52,38 @@ public:
     TButton* btnCancel;
     TButton* btnSave;
 };
+
+// The application's main window as an MDI frame for one test (shown by the
+// test), put back and freed when the test ends.
+class TfrmTestMain : public TForm {
+public:
+    using TForm::TForm;
+};
+struct MdiMainWindow {
+    TForm* before = Application->MainForm();
+    TfrmTestMain* main = new TfrmTestMain(Application);
+    MdiMainWindow(int width, int height)
+    {
+        Application->SetMainForm(main);
+        main->FormStyle = fsMDIForm;
+        main->SetBounds(0, 0, width, height);
+    }
+    ~MdiMainWindow()
+    {
+        Application->SetMainForm(before);
+        delete main;
+    }
+};
+
+// An MDI child freed when it closes.
+class TfrmFreedChild : public TForm {
+public:
+    explicit TfrmFreedChild(TComponent* o) : TForm(o)
+    {
+        FormStyle = fsMDIChild;
+        OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+    }
+};
 } // namespace
 
 class FormTest : public UiTest {};
@@ -477,10 +509,6 @@ TEST_F(FormTest, ScreenCentredDialogAndGeometry)
 
 TEST_F(FormTest, MdiChildrenLiveInTheMainFormsArea)
 {
-    class TfrmMain : public TForm {
-    public:
-        using TForm::TForm;
-    };
     class TfrmBaseList : public TForm {
     public:
         explicit TfrmBaseList(TComponent* o) : TForm(o)
@@ -493,13 +521,10 @@ TEST_F(FormTest, MdiChildrenLiveInTheMainFormsArea)
     public:
         explicit TfrmNavigator(TComponent* o) : TForm(o) { FormStyle = fsMDIChild; }
     };
-    auto* main = new TfrmMain(Application);
-    TForm* before = Application->MainForm();
-    Application->SetMainForm(main);
-    main->FormStyle = fsMDIForm;
+    MdiMainWindow frame(800, 600);
+    TForm* main = frame.main;
     auto* bar = new TStatusBar(main);
     bar->Panels->Add()->Width = 100;
-    main->SetBounds(0, 0, 800, 600);
     main->Show();
 
     auto* nav = new TfrmNavigator(Application);
@@ -524,8 +549,6 @@ TEST_F(FormTest, MdiChildrenLiveInTheMainFormsArea)
     EXPECT_EQ(main->MDIChildren(0), nav);
     EXPECT_EQ(main->MdiArea()->subWindowList().size(), 1);   // the frame went with the form
 
-    Application->SetMainForm(before);
-    delete main;
 }
 
 // A child opened while another top-level window is the active one (a
@@ -534,27 +557,12 @@ TEST_F(FormTest, MdiChildrenLiveInTheMainFormsArea)
 // that had the focus before.
 TEST_F(FormTest, MdiChildOpenedWhileTheMainWindowIsInactiveStaysInFront)
 {
-    class TfrmMain : public TForm {
-    public:
-        using TForm::TForm;
-    };
-    class TfrmChild : public TForm {
-    public:
-        explicit TfrmChild(TComponent* o) : TForm(o)
-        {
-            FormStyle = fsMDIChild;
-            OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
-        }
-    };
-    auto* main = new TfrmMain(Application);
-    TForm* before = Application->MainForm();
-    Application->SetMainForm(main);
-    main->FormStyle = fsMDIForm;
-    main->SetBounds(0, 0, 900, 600);
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
     main->Show();
     main->FrameWidget()->activateWindow();
     ProcessEvents();
-    auto* first = new TfrmChild(Application);
+    auto* first = new TfrmFreedChild(Application);
     auto* edit = new TEdit(first);
     edit->Parent = first;
     first->Show();
@@ -572,7 +580,7 @@ TEST_F(FormTest, MdiChildOpenedWhileTheMainWindowIsInactiveStaysInFront)
     other.Hide();
     ProcessEvents();
     ASSERT_FALSE(main->FrameWidget()->isActiveWindow());
-    auto* second = new TfrmChild(Application);
+    auto* second = new TfrmFreedChild(Application);
     second->Show();
     // The main window's focus lies in the new child, where the activation
     // brings it back.
@@ -583,21 +591,12 @@ TEST_F(FormTest, MdiChildOpenedWhileTheMainWindowIsInactiveStaysInFront)
     ASSERT_TRUE(main->FrameWidget()->isActiveWindow());
     EXPECT_EQ(main->ActiveMDIChild(), second);
 
-    Application->SetMainForm(before);
-    delete main;
 }
 
 TEST_F(FormTest, AnMdiChildIsShownOnceBesideAMaximisedOne)
 {
-    class TfrmMain : public TForm {
-    public:
-        using TForm::TForm;
-    };
-    auto* main = new TfrmMain(Application);
-    TForm* before = Application->MainForm();
-    Application->SetMainForm(main);
-    main->FormStyle = fsMDIForm;
-    main->SetBounds(0, 0, 900, 600);
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
     main->Show();
     ProcessEvents();
     // A maximised child in front, as the start page is: the area maximises
@@ -628,35 +627,18 @@ TEST_F(FormTest, AnMdiChildIsShownOnceBesideAMaximisedOne)
         EXPECT_EQ(shown, 2) << asks;   // shown again after a hide
         delete child;
     }
-    Application->SetMainForm(before);
-    delete main;
 }
 
 TEST_F(FormTest, AModalFormGivesTheKeyboardBackUnlessItOpenedAWindow)
 {
-    class TfrmMain : public TForm {
-    public:
-        using TForm::TForm;
-    };
-    class TfrmChild : public TForm {
-    public:
-        explicit TfrmChild(TComponent* o) : TForm(o)
-        {
-            FormStyle = fsMDIChild;
-            OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
-        }
-    };
-    auto* main = new TfrmMain(Application);
-    TForm* before = Application->MainForm();
-    Application->SetMainForm(main);
-    main->FormStyle = fsMDIForm;
-    main->SetBounds(0, 0, 900, 600);
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
     main->Show();
     main->FrameWidget()->activateWindow();
     ProcessEvents();
-    auto* back = new TfrmChild(Application);   // behind, as the start page is
+    auto* back = new TfrmFreedChild(Application);   // behind, as the start page is
     back->Show();
-    auto* bill = new TfrmChild(Application);
+    auto* bill = new TfrmFreedChild(Application);
     auto* cell = new TEdit(bill);
     cell->Parent = bill;
     bill->Show();
@@ -690,11 +672,11 @@ TEST_F(FormTest, AModalFormGivesTheKeyboardBackUnlessItOpenedAWindow)
     cell->SetFocus();
     ProcessEvents();
     ASSERT_EQ(QApplication::focusWidget(), cell->Handle());
-    TfrmChild* opened = nullptr;
+    TfrmFreedChild* opened = nullptr;
     TForm dialog(nullptr);
     dialog.SetBounds(100, 100, 200, 100);
     Modal.ExpectForm(dialog.ClassName(), [&](TForm& f) {
-        opened = new TfrmChild(Application);
+        opened = new TfrmFreedChild(Application);
         opened->Show();
         f.ModalResult = mrOk;
     });
@@ -703,25 +685,16 @@ TEST_F(FormTest, AModalFormGivesTheKeyboardBackUnlessItOpenedAWindow)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(main->ActiveMDIChild(), opened);
 
-    Application->SetMainForm(before);
-    delete main;
 }
 
 TEST_F(FormTest, MdiChildrenOpenInsideTheArea)
 {
-    class TfrmMain : public TForm {
-    public:
-        using TForm::TForm;
-    };
     class TfrmChild : public TForm {
     public:
         explicit TfrmChild(TComponent* o) : TForm(o) { FormStyle = fsMDIChild; }
     };
-    auto* main = new TfrmMain(Application);
-    TForm* before = Application->MainForm();
-    Application->SetMainForm(main);
-    main->FormStyle = fsMDIForm;
-    main->SetBounds(0, 0, 1000, 700);
+    MdiMainWindow frame(1000, 700);
+    TForm* main = frame.main;
     main->Show();
 
     // Windows nearly as wide as the area: there is no free place beside the
@@ -754,29 +727,12 @@ TEST_F(FormTest, MdiChildrenOpenInsideTheArea)
     ProcessEvents();
     EXPECT_TRUE(area.contains(big->FrameWidget()->geometry()));
 
-    Application->SetMainForm(before);
-    delete main;
 }
 
 TEST_F(FormTest, WindowMenuListsTheOpenChildrenAndBringsOneToTheFront)
 {
-    class TfrmMain : public TForm {
-    public:
-        using TForm::TForm;
-    };
-    class TfrmChild : public TForm {
-    public:
-        explicit TfrmChild(TComponent* o) : TForm(o)
-        {
-            FormStyle = fsMDIChild;
-            OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
-        }
-    };
-    auto* main = new TfrmMain(Application);
-    TForm* before = Application->MainForm();
-    Application->SetMainForm(main);
-    main->FormStyle = fsMDIForm;
-    main->SetBounds(0, 0, 900, 600);
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
     auto* menu = new TMainMenu(main);
     auto* window = new TMenuItem(main);
     window->Caption = "窗口";
@@ -798,10 +754,10 @@ TEST_F(FormTest, WindowMenuListsTheOpenChildrenAndBringsOneToTheFront)
     main->RefreshWindowMenu();
     EXPECT_EQ(captions(), (std::vector<std::string>{"退出系统"}));
 
-    auto* a = new TfrmChild(Application);
+    auto* a = new TfrmFreedChild(Application);
     a->Caption = "库存状况表";
     a->Show();
-    auto* b = new TfrmChild(Application);
+    auto* b = new TfrmFreedChild(Application);
     b->Caption = "计提折旧";
     b->Show();
     ProcessEvents();
@@ -828,8 +784,6 @@ TEST_F(FormTest, WindowMenuListsTheOpenChildrenAndBringsOneToTheFront)
     main->RefreshWindowMenu();
     EXPECT_EQ(captions(), (std::vector<std::string>{"退出系统"}));
 
-    Application->SetMainForm(before);
-    delete main;
 }
 
 TEST_F(FormTest, TimersFireOnTrigger)
