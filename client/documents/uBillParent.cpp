@@ -252,10 +252,12 @@ void TfrmBillParent::buildComponents()
             GridKeyEnter();
             KeepGridFocus();
         } else if (key == 27) {
-            // Esc in the cell editor only cancels the edit; on the grid it
-            // leaves the window (which asks about unsaved data first).
+            // Esc in the cell editor only cancels what was typed; on the grid,
+            // or in an editor with nothing typed into it (the grid opens one
+            // on its current cell), it leaves the window (which asks about
+            // unsaved data first).
             TInplaceEdit* editor = GrdMain->InplaceEditor();
-            if (!editor || !editor->isVisible()) {
+            if (!editor || !editor->isVisible() || !editor->isModified()) {
                 key = 0;
                 Close();
             }
@@ -999,6 +1001,13 @@ void TfrmBillParent::ClearForNewBill()
     // bill just saved.
     GrdMain->CalcTotals();
     ShowBillTotals();
+}
+
+void TfrmBillParent::FormShow(TObject* Sender)
+{
+    TfrmMDIParent::FormShow(Sender);
+    if (BilId < 1 && edtTitl[0] && edtTitl[0]->Visible && edtTitl[0]->Enabled)
+        edtTitl[0]->SetFocus();
 }
 
 void TfrmBillParent::SetPriceColumnsEditable(bool editable)

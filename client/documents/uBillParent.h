@@ -236,6 +236,10 @@ public:
     void OpenHeaderRecord(int tag);
 
     void FormCloseQuery(TObject* Sender, bool& CanClose);
+    // The base showing, then a new bill's first header edit takes the
+    // keyboard (set while the window was still hidden, the focus did not
+    // hold).
+    void FormShow(TObject* Sender) override;
 
     // The value shown in lblAmountZF (折后金额合计).
     double AmountZF = 0;

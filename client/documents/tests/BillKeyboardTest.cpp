@@ -151,6 +151,34 @@ TEST_F(BillKeyboardTest, EscInTheEditorCancelsTheEditOnlyAndEscOutsideAsksBefore
     EXPECT_TRUE(!f || !f->isVisible());
 }
 
+TEST_F(BillKeyboardTest, ANewBillTakesTheKeyboardInItsFirstHeaderEdit)
+{
+    if (TForm* main = Application->MainForm())
+        main->FrameWidget()->activateWindow();
+    ProcessEvents();
+    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == f->edtTitl[0]->Handle() || f->edtTitl[0]->Handle()->isAncestorOf(focus));
+    delete f;
+}
+
+TEST_F(BillKeyboardTest, EscInACellEditorWithNothingTypedLeavesTheBill)
+{
+    // The grid opens its editor on the current cell: with nothing typed,
+    // one Esc leaves the untouched bill.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
+    ASSERT_NE(e, nullptr);
+    PressKey(e, VK_ESCAPE);
+    ProcessEvents();
+    EXPECT_TRUE(!f || !f->isVisible()) << "Esc in an untouched cell editor left the bill open";
+    Modal.Verify();
+}
+
 TEST_F(BillKeyboardTest, EscInTheHeaderLeavesTheBillEnterDoesNot)
 {
     // Esc is the window's 退出 from the header edits as from the grid:
