@@ -940,6 +940,16 @@ void TForm::showEvent(QShowEvent* e)
         if (shownFired_) return;
         shownFired_ = true;
         Fire(OnShow, this);
+        // A window shown with no control of its own holding the keyboard
+        // gives it to its first control in tab order, so that the operator
+        // can type at once (a focus set while the window was hidden does
+        // not hold in an MDI child's frame).
+        if (FormStyle == fsMDIChild && isVisible() && !GetActiveControl())
+            for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+                if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                    w->setFocus(Qt::TabFocusReason);
+                    break;
+                }
     }
 }
 

@@ -593,6 +593,37 @@ TEST_F(FormTest, MdiChildOpenedWhileTheMainWindowIsInactiveStaysInFront)
 
 }
 
+TEST_F(FormTest, AnMdiChildShownTakesTheKeyboardInItsFirstControl)
+{
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
+    main->Show();
+    main->FrameWidget()->activateWindow();
+    ProcessEvents();
+    auto* child = new TfrmFreedChild(Application);
+    auto* label = new TLabel(child);
+    label->Parent = child;
+    auto* first = new TEdit(child);
+    first->Parent = child;
+    first->SetBounds(10, 10, 100, 21);
+    auto* second = new TEdit(child);
+    second->Parent = child;
+    second->SetBounds(10, 40, 100, 21);
+    child->Show();
+    ProcessEvents();
+    EXPECT_EQ(QApplication::focusWidget(), first->Handle());
+    // A window that puts the keyboard somewhere itself keeps it there.
+    auto* other = new TfrmFreedChild(Application);
+    auto* a = new TEdit(other);
+    a->Parent = other;
+    auto* b = new TEdit(other);
+    b->Parent = other;
+    other->OnShow = [b](TObject*) { b->SetFocus(); };
+    other->Show();
+    ProcessEvents();
+    EXPECT_EQ(QApplication::focusWidget(), b->Handle());
+}
+
 TEST_F(FormTest, AnMdiChildIsShownOnceBesideAMaximisedOne)
 {
     MdiMainWindow frame(900, 600);
