@@ -424,9 +424,8 @@ void TfrmBillParent::Construct(int ABilId)
         NStock->Visible = false;
     if (oneOf(BilType, {21, 22, 23, 27, 28, 29}))
         NUint->Visible = false;
-    // Step 10.
-    if (ABilId < 1 && edtTitl[0]->Visible && edtTitl[0]->Enabled)
-        edtTitl[0]->SetFocus();
+    // Step 10 (a new bill's first header edit takes the keyboard) is done
+    // once the window is shown: see FormShow.
     // Step 11: the opening is logged by the MDI base when the window is
     // shown (logging it here too wrote it twice).
     // Step 12.

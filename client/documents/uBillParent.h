@@ -237,8 +237,7 @@ public:
 
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     // The base showing, then a new bill's first header edit takes the
-    // keyboard (set while the window was still hidden, the focus did not
-    // hold).
+    // keyboard (a focus set while the window is still hidden does not hold).
     void FormShow(TObject* Sender) override;
 
     // The value shown in lblAmountZF (折后金额合计).

@@ -118,8 +118,6 @@ void TfrmBaseClass::ControlKeyDown(TObject*, WORD& Key, TShiftState)
 
 void TfrmBaseClass::FocusNextControl()
 {
-    // Qt's focus chain is the tab order; it skips widgets that take no
-    // focus from the Tab key.
     QWidget* current = QApplication::focusWidget();
     if (!current || !isAncestorOf(current)) {
         // A picker opened by the same key (Enter in a picker edit) has just
@@ -128,17 +126,7 @@ void TfrmBaseClass::FocusNextControl()
         QWidget* own = focusWidget();
         current = own && isAncestorOf(own) ? own : this;
     }
-    QWidget* next = current->nextInFocusChain();
-    while (next && next != current) {
-        // Only within this window: an MDI child shares its top-level window
-        // with the frame and the other children.
-        if (isAncestorOf(next) && next->isVisible() && next->isEnabled()
-            && (next->focusPolicy() & Qt::TabFocus)) {
-            next->setFocus(Qt::TabFocusReason);
-            return;
-        }
-        next = next->nextInFocusChain();
-    }
+    SelectNextControl(current);
 }
 
 namespace {

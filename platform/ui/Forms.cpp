@@ -494,6 +494,18 @@ TControl* TForm::GetActiveControl() const
     return c == this ? nullptr : c;
 }
 
+bool TForm::SelectNextControl(QWidget* from)
+{
+    // Qt's focus chain is the tab order; an MDI child shares it with the
+    // frame and the other children, so only this form's own controls count.
+    for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    return false;
+}
+
 void TForm::SetActiveControl(TControl* const& c)
 {
     if (c) c->Widget()->setFocus(Qt::OtherFocusReason);
@@ -945,11 +957,7 @@ void TForm::showEvent(QShowEvent* e)
         // can type at once (a focus set while the window was hidden does
         // not hold in an MDI child's frame).
         if (FormStyle == fsMDIChild && isVisible() && !GetActiveControl())
-            for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-                if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                    w->setFocus(Qt::TabFocusReason);
-                    break;
-                }
+            SelectNextControl(this);
     }
 }
 

@@ -101,6 +101,10 @@ public:
     TWindowState GetWindowState() const;
     void SetWindowState(const TWindowState& v);
     TControl* GetActiveControl() const;
+    // Gives the keyboard to the first control after `from` in tab order
+    // (from the form itself: the first of all) that is this form's own,
+    // shown, enabled and reached by Tab; false when there is none.
+    bool SelectNextControl(QWidget* from);
     void SetActiveControl(TControl* const& c);
     TMainMenu* GetMenu() const { return menu_; }
     void SetMenu(TMainMenu* const& m);
