@@ -622,6 +622,21 @@ void closeCarryYear(Session& s, bool dropDeleted)
         sql += ", DebitYe" + std::to_string(n) + " = DebitYe0, LendYe" + std::to_string(n) + " = LendYe0";
     s.exec(sql);
 
+    // The auxiliary books (an account per partner, employee or department)
+    // open on their closings: the opening plus the year's posted lines, kept
+    // on the account's own side.
+    s.exec("create temp table karst_close_assist as select BId, Uid, Eid, Did, round(sum(net), 2) as Net from ("
+           " select BId, Uid, Eid, Did, DebitYe0 - LendYe0 as net from d_cw_AssistIni"
+           " union all select a.BId, a.Uid, a.Eid, a.Did, a.debit - a.lend from d_cw_Account a"
+           " join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2 and (a.Uid <> '' or a.Eid <> '' or a.Did <> ''))"
+           " group by BId, Uid, Eid, Did having abs(sum(net)) >= 0.005");
+    s.exec("delete from d_cw_AssistIni");
+    s.exec("insert into d_cw_AssistIni (BId, Uid, Eid, Did, DebitYe0, LendYe0)"
+           " select t.BId, t.Uid, t.Eid, t.Did, case when coalesce(b.DC, 'D') = 'C' then 0 else t.Net end,"
+           " case when coalesce(b.DC, 'D') = 'C' then -t.Net else 0 end"
+           " from karst_close_assist t left join d_Bursary b on b.Id = t.BId order by t.BId, t.Uid, t.Eid, t.Did");
+    s.exec("drop table karst_close_assist");
+
     // The year's vouchers and what hangs on them.
     for (const char* table : {"d_cw_Account", "d_cw_BakDly", "d_CW_Bilndx", "D_cn_MoneyData", "d_GD_CapitalDisCount"})
         s.exec(std::string("delete from ") + table);
@@ -699,6 +714,22 @@ void closeCarryYear(Session& s, bool dropDeleted)
         s.exec("drop table karst_close_layers");
     }
     s.exec("delete from d_StockMove");
+    // The opening stock shown as entered is the new opening too: one row
+    // per layer kept (with its batch) and per rest of a stream.
+    s.exec("delete from d_inistockgoods");
+    for (const CloseOpening& o : openings) {
+        const ResultSet layer = o.batch > 0 ? s.query("select '' || ProDate, Block, BlockNo from d_StockBatch where Rec = ?",
+                                                      {Variant(o.batch)})
+                                            : ResultSet();
+        const bool named = !layer.empty();
+        s.exec("insert into d_inistockgoods (Gid, Sid, num, price, amount, outfactorydate, block, blockno)"
+               " values (?, ?, ?, ?, ?, ?, ?, ?)",
+               {Variant(o.gid), Variant(o.sid), Variant(o.num),
+                Variant(std::fabs(o.num) > 0.0000001 ? std::round(o.amount / o.num * 1000000.0) / 1000000.0 : 0.0),
+                Variant(o.amount), Variant(named ? procText(layer.rows[0][0]) : std::string()),
+                Variant(named ? procText(layer.rows[0][1]) : std::string()),
+                Variant(named ? procInt(layer.rows[0][2]) : 0LL)});
+    }
     {
         std::string gid, sid;
         double balNum = 0, balAmount = 0;
@@ -723,7 +754,14 @@ void closeCarryYear(Session& s, bool dropDeleted)
     s.exec("insert into d_ArapMove (BilId, BilType, Date, Period, Uid, YSAmount, YFAmount)"
            " select 0, 0, ?, 1, Uid, YS, YF from karst_close_arap order by Uid",
            {Variant(newStart)});
+    // The partners' opening columns follow their opening movements.
+    s.exec("update d_Utype set YSamount00 = coalesce((select a.YS from karst_close_arap a where a.Uid = d_Utype.Id), 0),"
+           " YFamount00 = coalesce((select a.YF from karst_close_arap a where a.Uid = d_Utype.Id), 0) where SonNum = 0");
+    s.exec("update d_Utype set YSamount = YSamount00, YFamount = YFamount00 where SonNum = 0");
     s.exec("drop table karst_close_arap");
+    // Consigned goods open on what is held; the year's movements go.
+    s.exec("update d_Commission set IniNum = Num, IniAmount = Amount, IniCostAmount = CostAmount");
+    s.exec("delete from d_CommissionMove");
 
     if (dropDeleted) {
         s.exec("delete from d_Goods where deleted = 1 and Id not in (select Gid from d_StockMove)"

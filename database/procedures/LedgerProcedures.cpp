@@ -28,6 +28,20 @@ constexpr int kAudited = -1050;
 constexpr int kSigned = -1051;
 constexpr int kPosted = -1052;
 
+// The posted bills a voucher was made from, as "【number】【number】"
+// (empty for a voucher entered by hand).
+std::string ledgerCitedBills(Session& s, long long voucherId)
+{
+    std::string out;
+    for (const auto& row : s.query("select b.Number from d_Bilndx b where b.Draft = 2 and (b.VchBilId = ?"
+                                   " or b.BilId = (select v.SourceBilId from d_CW_Bilndx v where v.BilId = ? and v.Type = '0'))"
+                                   " order by b.Date, b.BilId",
+                                   {Variant(voucherId), Variant(voucherId)})
+                               .rows)
+        out += "【" + procText(row[0]) + "】";
+    return out;
+}
+
 // Runs `work` under a savepoint: a non-zero result undoes what it wrote.
 template <class F>
 int ledgerAtomically(Session& s, F&& work)
@@ -615,6 +629,17 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    if (!h.checkError.empty()) {
                        message = "标错的凭证不能红冲!";
                        return -4;
+                   }
+                   // A voucher made from business bills holds their stock and
+                   // partner effects; negated alone it would part the stock
+                   // and partner accounts from their sub-ledgers. The bill is
+                   // reversed instead (its reversal's voucher carries the
+                   // lines back), or the voucher deleted while unaudited.
+                   const std::string bills = ledgerCitedBills(s, id);
+                   if (!bills.empty()) {
+                       message = "该凭证由业务单据" + bills +
+                                 "生成，不能单独红冲！请红冲业务单据（其凭证分录随单据冲回），或在凭证未审核时删除该凭证。";
+                       return -6;
                    }
                    LedgerBooks books(s);
                    if (books.checkDate(date) != 0) {

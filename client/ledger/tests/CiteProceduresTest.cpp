@@ -70,17 +70,10 @@ protected:
 
     // The stock account against the stock value, the receivable and payable
     // accounts against the partners' balances, at the current period.
-    void ExpectAccountsMatchStockAndPartners(const char* step)
+    void ExpectAccountsMatchStockAndPartners(const char* step, int period = 3)
     {
-        const double stock = Real("select DebitYe3 - LendYe3 from d_Bursary where Id = '0000100001'");
-        EXPECT_NEAR(stock, Real("select sum(Amount) from d_StockMove"), 0.005) << step;
-        EXPECT_NEAR(stock, Real("select sum(Amount) from d_stockGoods"), 0.005) << step;
-        EXPECT_NEAR(Real("select DebitYe3 - LendYe3 from d_Bursary where Id = '0000100005'"),
-                    Real("select sum(YSAmount) from d_ArapMove"), 0.005)
-            << step;
-        EXPECT_NEAR(Real("select LendYe3 - DebitYe3 from d_Bursary where Id = '0000200001'"),
-                    Real("select sum(YFAmount) from d_ArapMove"), 0.005)
-            << step;
+        for (const auto& f : CheckSubLedgers(Q(), period))
+            ADD_FAILURE() << step << ": " << f;
     }
     void ExpectBooks(const char* step)
     {
@@ -251,6 +244,60 @@ TEST_F(CiteProcedures, AVoucherWithoutLinesOrWithADeletedPartnerIsRefused)
     this->Exec(std::string("update d_Utype set deleted = 0 where Id = '") + kSupplier1 + "'");
 }
 
+TEST_F(CiteProcedures, ABillsVoucherIsReversedWithItsBillNeverAlone)
+{
+    ExpectAccountsMatchStockAndPartners("demo");
+    // The demo's loss voucher and a voucher of two sales: refused, naming
+    // their bills, and nothing is written.
+    const long long loss = Count("select BilId from d_Bilndx where Number = 'BS-2026-00001' and Draft = 2");
+    ASSERT_GT(VoucherOf(loss), 0);
+    int sale1 = 0, sale2 = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4300}}, {}, &sale1), 0);
+    ASSERT_EQ(PostCiteBill(12, "03-28", kClient1, {{kSsd, 1, 600}}, {}, &sale2), 0);
+    ASSERT_EQ(CiteMany(std::to_string(sale1) + "," + std::to_string(sale2), Day("03-30"), 3), 0);
+    const auto before = BalanceSnapshot(Q());
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    struct Case {
+        long long voucher;
+        std::vector<std::string> bills;
+    } cases[] = {{VoucherOf(loss), {"BS-2026-00001"}}, {VoucherOf(sale1), {Number(sale1), Number(sale2)}}};
+    for (const Case& c : cases) {
+        std::string message;
+        EXPECT_EQ(Red(c.voucher, Day("03-30"), &message), -6);
+        for (const std::string& bill : c.bills)
+            EXPECT_NE(message.find("【" + bill + "】"), std::string::npos) << message;
+        EXPECT_NE(message.find("红冲业务单据"), std::string::npos) << message;
+        EXPECT_NE(message.find("未审核时删除该凭证"), std::string::npos) << message;
+        EXPECT_EQ(Count("select RedOld from d_CW_Bilndx where BilId = " + std::to_string(c.voucher) + " and RedOld = 'T'"), 0);
+    }
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+    EXPECT_EQ(BalanceSnapshot(Q()), before);
+    ExpectAccountsMatchStockAndPartners("refused");
+
+    // The bill is reversed instead; the reversal's voucher carries the
+    // lines back and the accounts stay with their sub-ledgers.
+    TParams out;
+    ASSERT_EQ(Proc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                   {Variant(Day("03-30")), Variant(loss), Variant("00001"), Variant("")}, &out),
+              0);
+    const long long red = Count("select RedBilId from d_Bilndx where BilId = " + std::to_string(loss));
+    ASSERT_GT(red, 0);
+    ASSERT_EQ(CiteOne(red), 0);
+    ExpectAccountsMatchStockAndPartners("bill reversed");
+
+    // A voucher entered by hand reverses as before.
+    VHead h;
+    ASSERT_EQ(Save(h, {{"0000100003", 50, 0}, {"0000100004", 0, 50}}), 0);
+    const long long hand = LastVoucher();
+    EXPECT_EQ(Red(hand, Day("03-30")), 0);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where RedOld = 'T' and BilId = " + std::to_string(hand)), 1);
+    EXPECT_NEAR(Real("select sum(debit) from d_cw_Account where BilId = (select RedBilId from d_CW_Bilndx where BilId = " +
+                     std::to_string(hand) + ")"),
+                -50, 0.005);
+    ExpectAccountsMatchStockAndPartners("hand-made reversed");
+    ExpectBooks("reversed");
+}
+
 TEST_F(CiteProcedures, TheMonthPlayedThroughKeepsTheBooksInStep)
 {
     int buy = 0, sale1 = 0, sale2 = 0, receipt = 0, loss = 0;
@@ -307,8 +354,7 @@ TEST_F(CiteProcedures, TheMonthPlayedThroughKeepsTheBooksInStep)
     ASSERT_EQ(Proc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}), 0);
     EXPECT_EQ(Count("select SValue from d_SystemData where SName = 'Period'"), 4);
     ExpectBooks("closed");
-    EXPECT_NEAR(Real("select DebitYe4 - LendYe4 from d_Bursary where Id = '0000100001'"), Real("select sum(Amount) from d_StockMove"),
-                0.005);
+    ExpectAccountsMatchStockAndPartners("closed", 4);
     // A bill of the closed month can no longer be cited into it.
     int late = 0;
     EXPECT_NE(PostCiteBill(2, "03-31", kSupplier1, {{kSsd, 1, 480}}, {}, &late), 0);

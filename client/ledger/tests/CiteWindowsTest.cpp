@@ -8,6 +8,7 @@
 // books' check runs after every test.
 #include "CiteBills.h"
 #include "LedgerChecker.h"
+#include "LedgerFixture.h"
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
 #include "ParamsList.h"
@@ -299,6 +300,12 @@ TEST_F(CiteWindows, TheSearchOpensFromTheMenuOnTheCurrentPeriod)
 
 TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
 {
+    // A transfer entered by hand: the voucher 红冲 takes; the March bank
+    // vouchers made from bills are reversed with their bills.
+    ledgertest::VHead hand;
+    hand.date = Day("03-06");
+    ASSERT_EQ(ledgertest::SaveVoucher(hand, {{"0000100003", 70, 0}, {"0000100004", 0, 70}}), 0);
+    const long long handMade = Count("select max(BilId) from d_CW_Bilndx");
     auto* f = new TfrmAccountSearch(Main.get(), ' ');
     f->AddDefaultConditions();
     f->SetupColumns();
@@ -340,10 +347,25 @@ TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
     f->AddDefaultConditions();
     f->Params->SetParamValue(karst::ledger::kSearchAccount, "0000100004");
     f->LoadVouchers();
-    f->GrdMain->Row = 1;
-    const long long target = StrToIntLoose(f->GrdMain->GetCellByName("BilID", 1));
-    ASSERT_GT(target, 0);
+    int handRow = 0, billRow = 0;
+    for (int r = 1; r < f->GrdMain->RowCount; ++r) {
+        const long long id = StrToIntLoose(f->GrdMain->GetCellByName("BilID", r));
+        if (id == handMade)
+            handRow = handRow ? handRow : r;
+        else if (id > 0 && !billRow)
+            billRow = r;
+    }
+    ASSERT_GT(handRow, 0);
+    ASSERT_GT(billRow, 0);
     const long long before = Count("select count(*) from d_CW_Bilndx");
+    OperatorID = "00003";
+    f->GrdMain->Row = billRow;
+    ExpectMsgDlg("不能单独红冲");
+    EXPECT_FALSE(f->RedReverseCurrent());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before);
+    f->GrdMain->Row = handRow;
+    const long long target = handMade;
     OperatorID = "00001";
     ExpectMsgDlg("没有红冲凭证的权限");
     EXPECT_FALSE(f->RedReverseCurrent());

@@ -83,6 +83,30 @@ std::vector<std::string> CheckLedger(const QueryFn& query, int currentPeriod)
     return faults;
 }
 
+std::vector<std::string> CheckSubLedgers(const QueryFn& query, int period)
+{
+    std::vector<std::string> faults;
+    const std::string p = std::to_string(period);
+    auto one = [&](const std::string& sql) { return numOf(query(sql).rows.at(0).at(0)); };
+    auto expect = [&](const std::string& what, double account, double ledger) {
+        if (!near(account, ledger)) {
+            std::ostringstream o;
+            o << what << ": account " << account << " vs sub-ledger " << ledger;
+            faults.push_back(o.str());
+        }
+    };
+    const double stock = one("select DebitYe" + p + " - LendYe" + p + " from d_Bursary where Id = '0000100001'");
+    expect("库存商品 / d_StockMove", stock, one("select coalesce(sum(Amount), 0) from d_StockMove"));
+    expect("库存商品 / d_stockGoods", stock, one("select coalesce(sum(Amount), 0) from d_stockGoods"));
+    const double ys = one("select DebitYe" + p + " - LendYe" + p + " from d_Bursary where Id = '0000100005'");
+    expect("应收账款 / d_ArapMove", ys, one("select coalesce(sum(YSAmount), 0) from d_ArapMove"));
+    expect("应收账款 / d_Utype", ys, one("select coalesce(sum(YSamount), 0) from d_Utype where SonNum = 0"));
+    const double yf = one("select LendYe" + p + " - DebitYe" + p + " from d_Bursary where Id = '0000200001'");
+    expect("应付账款 / d_ArapMove", yf, one("select coalesce(sum(YFAmount), 0) from d_ArapMove"));
+    expect("应付账款 / d_Utype", yf, one("select coalesce(sum(YFamount), 0) from d_Utype where SonNum = 0"));
+    return faults;
+}
+
 std::vector<std::string> BalanceSnapshot(const QueryFn& query)
 {
     std::string cols = "Id, DebitYe, LendYe";

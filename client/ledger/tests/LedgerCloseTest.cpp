@@ -325,6 +325,20 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     for (const auto& row : Query("select Uid, sum(YSAmount), sum(YFAmount) from d_ArapMove group by Uid").rows)
         if (std::fabs(row[1].toDouble()) > 0.005 || std::fabs(row[2].toDouble()) > 0.005)
             partners[row[0].toString()] = {row[1].toDouble(), row[2].toDouble()};
+    for (const auto& f : CheckSubLedgers(Q(), 12))
+        ADD_FAILURE() << "before the close: " << f;
+    // The auxiliary books' closings (account x partner, employee,
+    // department), from their openings and the year's lines.
+    std::map<std::string, double> assist;
+    for (const auto& row : Query("select BId || '|' || Uid || '|' || Eid || '|' || Did, DebitYe0 - LendYe0 from d_cw_AssistIni"
+                                 " union all select a.BId || '|' || a.Uid || '|' || a.Eid || '|' || a.Did, a.debit - a.lend"
+                                 " from d_cw_Account a where a.Uid <> '' or a.Eid <> '' or a.Did <> ''")
+                               .rows)
+        assist[row[0].toString()] += row[1].toDouble();
+    ASSERT_FALSE(assist.empty());
+    std::map<std::string, std::vector<double>> consigned;
+    for (const auto& row : Query("select Type || '|' || Uid || '|' || Gid, Num, Amount, CostAmount from d_Commission").rows)
+        consigned[row[0].toString()] = {row[1].toDouble(), row[2].toDouble(), row[3].toDouble()};
     const long long openOrders = Count("select count(*) from d_Order where orderover = 0 and userover = 0");
     const long long unsettled = Count("select count(*) from d_view_VchBalance where IsFinished = 0");
     const double unsettledBalance = Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0");
@@ -425,6 +439,46 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
         EXPECT_NEAR(row[1].toDouble(), partners[row[0].toString()].first, 0.005);
         EXPECT_NEAR(row[2].toDouble(), partners[row[0].toString()].second, 0.005);
     }
+    // Every opening the books read is last year's closing: the partners'
+    // opening columns, the auxiliary books, consigned goods and the opening
+    // stock as entered; the control accounts open on their sub-ledgers.
+    for (const auto& row : Query("select Id, YSamount00, YFamount00, YSamount, YFamount from d_Utype where SonNum = 0").rows) {
+        const auto it = partners.find(row[0].toString());
+        const std::pair<double, double> want = it == partners.end() ? std::pair<double, double>{0, 0} : it->second;
+        EXPECT_NEAR(row[1].toDouble(), want.first, 0.005) << row[0].toString();
+        EXPECT_NEAR(row[2].toDouble(), want.second, 0.005) << row[0].toString();
+        EXPECT_NEAR(row[3].toDouble(), want.first, 0.005) << row[0].toString();
+        EXPECT_NEAR(row[4].toDouble(), want.second, 0.005) << row[0].toString();
+    }
+    std::map<std::string, double> assistOpened;
+    for (const auto& row : Query("select BId || '|' || Uid || '|' || Eid || '|' || Did, DebitYe0 - LendYe0 from d_cw_AssistIni").rows)
+        assistOpened[row[0].toString()] += row[1].toDouble();
+    for (const auto& [key, net] : assist)
+        EXPECT_NEAR(assistOpened[key], net, 0.005) << key;
+    for (const auto& [key, net] : assistOpened)
+        EXPECT_TRUE(assist.count(key)) << key << " " << net;
+    EXPECT_EQ(Count("select count(*) from d_CommissionMove"), 0);
+    for (const auto& row :
+         Query("select Type || '|' || Uid || '|' || Gid, IniNum, IniAmount, IniCostAmount, Num from d_Commission").rows) {
+        const auto& want = consigned[row[0].toString()];
+        ASSERT_EQ(want.size(), 3u) << row[0].toString();
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(row[1 + i].toDouble(), want[i], 0.005) << row[0].toString() << " " << i;
+        EXPECT_NEAR(row[4].toDouble(), want[0], 1e-6);
+    }
+    std::map<std::pair<std::string, std::string>, std::pair<double, double>> entered;
+    for (const auto& row : Query("select Gid, Sid, num, amount from d_inistockgoods").rows) {
+        auto& e = entered[{row[0].toString(), row[1].toString()}];
+        e.first += row[2].toDouble();
+        e.second += row[3].toDouble();
+    }
+    EXPECT_EQ(entered.size(), stock.size());
+    for (const auto& [key, want] : stock) {
+        EXPECT_NEAR(entered[key].first, want.first, 1e-6) << key.first;
+        EXPECT_NEAR(entered[key].second, want.second, 0.005) << key.first;
+    }
+    for (const auto& f : CheckSubLedgers(Q(), 1))
+        ADD_FAILURE() << "after the close: " << f;
     EXPECT_EQ(Count("select count(*) from d_Order"), openOrders);
     EXPECT_EQ(Count("select count(*) from d_view_VchBalance where IsFinished = 0"), unsettled);
     EXPECT_NEAR(Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0"), unsettledBalance, 0.005);
