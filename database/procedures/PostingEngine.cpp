@@ -824,8 +824,14 @@ public:
     {
         const ResultSet moves = s_.query("select Gid, Sid, Num, Amount, BatchRec, DlyRec from d_StockMove where BilId = ? order by Rec",
                                          {Variant(b.redOf)});
-        const Line blank;
-        std::map<long long, double> costOfOrigLine;
+        // The red lines are the original's in the same order: each movement
+        // names the red line of the original line it takes back.
+        Bill orig;
+        orig.id = b.redOf;
+        loadLines(orig, "d_BilDetail");
+        std::map<long long, long long> redLineOf;
+        for (std::size_t i = 0; i < b.lines.size() && i < orig.lines.size(); ++i)
+            redLineOf[orig.lines[i].rec] = b.lines[i].rec;
         for (const auto& row : moves.rows) {
             const std::string gid = procText(row[0]), sid = procText(row[1]);
             const double n = -procDouble(row[2]), a = -procDouble(row[3]);
@@ -843,6 +849,8 @@ public:
             }
             Line ref;
             ref.gid = gid;
+            const auto line = redLineOf.find(procInt(row[5]));
+            ref.rec = line == redLineOf.end() ? 0 : line->second;
             writeMove(b, ref, st, n, a, batch);
         }
         const ResultSet hold = s_.query("select Type, Uid, Gid, Num, Amount, CostAmount from d_CommissionMove where BilId = ? order by Rec",
@@ -855,9 +863,6 @@ public:
             holdMove(b, h, n, -procDouble(row[4]), -procDouble(row[5]));
         }
         // The red lines carry the original's costs, negated.
-        Bill orig;
-        orig.id = b.redOf;
-        loadLines(orig, "d_BilDetail");
         for (std::size_t i = 0; i < b.lines.size() && i < orig.lines.size(); ++i) {
             b.lines[i].costAmount = -orig.lines[i].costAmount;
             b.lines[i].costPrice = orig.lines[i].costPrice;

@@ -128,18 +128,24 @@ long long Books::count(const std::string& sql, const std::vector<Variant>& args)
     return v.isEmptyOrNull() ? 0 : v.toInt64();
 }
 
-std::string Books::fingerprint()
+std::string Fingerprint(karst::sql::Session& s)
 {
+    auto real = [&](const char* sql) {
+        const Variant v = s.scalar(sql);
+        return v.isEmptyOrNull() ? 0.0 : v.toDouble();
+    };
     std::ostringstream o;
     for (const char* t : {"d_Bilndx", "d_BakDly", "d_BilDetail", "d_StockMove", "d_StockBatch", "d_stockGoods", "d_ArapMove",
-                          "d_Gathering", "d_Commission", "d_CommissionMove", "d_Price"})
-        o << t << ":" << count(std::string("select count(*) from ") + t) << " ";
+                          "d_Gathering", "d_Commission", "d_CommissionMove", "d_Price", "d_Order", "d_OrderDetail"})
+        o << t << ":" << s.scalar(std::string("select count(*) from ") + t).toInt64() << " ";
     o << "q:" << real("select coalesce(sum(Num), 0) from d_stockGoods") << " v:"
       << real("select coalesce(sum(Amount), 0) from d_stockGoods") << " ys:" << real("select sum(YSamount) from d_Utype")
       << " yf:" << real("select sum(YFamount) from d_Utype") << " b:" << real("select coalesce(sum(Num), 0) from d_StockBatch")
       << " to:" << real("select coalesce(sum(ToNum), 0) from d_BilDetail");
     return o.str();
 }
+
+std::string Books::fingerprint() { return Fingerprint(*session_); }
 
 std::string Books::invariants()
 {
@@ -171,6 +177,12 @@ std::string Books::invariants()
     for (const auto& r : ar.rows)
         if (std::fabs(r[1].toDouble() - r[3].toDouble()) > 0.005 || std::fabs(r[2].toDouble() - r[4].toDouble()) > 0.005)
             o << "partner " << r[0].toString() << "; ";
+    // Every movement of a bill names one of its lines, of its goods.
+    const long long unnamed = count(
+        "select count(*) from d_StockMove m where m.BilId > 0 and not exists (select 1 from d_BilDetail l"
+        " where l.Rec = m.DlyRec and l.Bilid = m.BilId and l.Gid = m.Gid)");
+    if (unnamed > 0)
+        o << unnamed << " movements name no line of their bill; ";
     // Balance columns: each stream's last movement (in date order) carries
     // the stream's balance.
     const ResultSet last = session_->query(

@@ -44,6 +44,11 @@ struct BillHead {
 // W2. Returns the year.
 int PrepareBooks(karst::sql::Session& s, int costmode = 4, bool negativeStock = false);
 
+// Rows written to the books and the bills (movements, lines, balances,
+// bills, drafts and orders) of an account set: a refusal must leave this
+// unchanged.
+std::string Fingerprint(karst::sql::Session& s);
+
 class Books {
 public:
     // costmode 4: the goods' own kinds (G1 average, G2 FIFO, G3 LIFO, G4

@@ -272,6 +272,42 @@ TEST(Posting, ReversalNetsToZeroOnce)
     EXPECT_EQ(b.invariants(), "");
 }
 
+TEST(Posting, ReversalAndReplayMovementsNameTheirLines)
+{
+    Books b;
+    long long buy = 0, red = 0;
+    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 4, 10}, {"G1", 6, 12}}, &buy), 0);
+    ASSERT_EQ(b.reverse(buy, "01-08", &red), 0);
+    auto expectLinesNamed = [&](const char* step) {
+        SCOPED_TRACE(step);
+        // Per red line, its movements carry its quantity and value.
+        const auto lines = b.s().query("select l.Num, l.CostAmount, coalesce(sum(m.Num), 0), coalesce(sum(m.Amount), 0)"
+                                       " from d_BilDetail l left join d_StockMove m on m.DlyRec = l.Rec and m.BilId = l.Bilid"
+                                       " where l.Bilid = ? group by l.Rec order by l.Rec",
+                                       {Variant(red)});
+        ASSERT_EQ(lines.rows.size(), 2u);
+        const double want[2][2] = {{-4, -40}, {-6, -72}};
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(lines.rows[i][0].toDouble(), want[i][0], 1e-9);
+            EXPECT_NEAR(lines.rows[i][2].toDouble(), want[i][0], 1e-9);
+            EXPECT_NEAR(lines.rows[i][3].toDouble(), want[i][1], 1e-9);
+        }
+        // The goods detail ledger shows the reversal's two lines apart.
+        const auto ledger = b.s().callProcedure("d_getOneGoodDetal;1", {{"@szGId", Variant("G1")}, {"@szSId", Variant("")},
+                                                                       {"@szbeginDate", Variant("")}, {"@szendDate", Variant("")}});
+        std::vector<double> redRows;
+        for (const auto& row : ledger.resultSet.rows)
+            if (row[9].toInt64() == red)
+                redRows.push_back(row[5].toDouble());
+        EXPECT_EQ(redRows, (std::vector<double>{-4, -6}));
+        EXPECT_EQ(b.invariants(), "");
+    };
+    expectLinesNamed("reversed");
+    // A backdated receipt replays the reversal after it.
+    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G1", 2, 9}}), 0);
+    expectLinesNamed("replayed");
+}
+
 TEST(Posting, ConsignmentHoldings)
 {
     Books b;
