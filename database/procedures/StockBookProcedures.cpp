@@ -536,10 +536,11 @@ int orderDateWarn(ProcCall& c)
 // ---- best and slow sellers -----------------------------------------------------------------
 
 // Over the goods with stock in the warehouse or a movement in the range:
-// the sold quantity (sales less sales returns) and the base of the mode:
-// B purchases less purchase returns; N the stock before the range plus B;
-// E the stock at the end; O other receipts (gifts, overage, transfers and
-// assembly in) plus B. C and Z keep the goods that sold at least / at most
+// the sold quantity (sales less sales returns), the mode's own column and
+// the base of the mode: B purchases less purchase returns (both); N the
+// stock before the range, the base adding B; E the stock at the end (both);
+// O other receipts (gifts, overage, transfers and assembly in), the base
+// adding B. C and Z keep the goods that sold at least / at most
 // the given quantity.
 int salable(ProcCall& c)
 {
@@ -635,14 +636,20 @@ int salable(ProcCall& c)
             out.rows.push_back({g[1], g[2], Variant(0.0), Variant(f.out)});
             continue;
         }
-        double base = f.in;
-        if (m == 'N')
+        // The mode's column shows what its caption says (进货数量, 上期库存,
+        // 本期库存, 其他入库); the base adds this period's purchases to it
+        // where the mode says so.
+        double shown = f.in, base = f.in;
+        if (m == 'N') {
+            shown = f.open;
             base = f.open + f.in;
-        else if (m == 'E')
-            base = f.close;
-        else if (m == 'O')
+        } else if (m == 'E') {
+            shown = base = f.close;
+        } else if (m == 'O') {
+            shown = f.other;
             base = f.other + f.in;
-        out.rows.push_back({g[1], g[2], Variant(base), Variant(base), Variant(f.out)});
+        }
+        out.rows.push_back({g[1], g[2], Variant(shown), Variant(base), Variant(f.out)});
     }
     c.setResult(std::move(out));
     return 0;

@@ -451,6 +451,37 @@ TEST_F(StockTools, BestAndSlowSellersOfTheScriptedBills)
     best->LoadData();
     EXPECT_EQ(RowOf(best->GrdMain, "PersonCode", "0203"), -1);   // 13 of 20 is 65 %
 
+    // Modes N and O: the mode's column is what its caption says (上期库存:
+    // the stock before the range; 其他入库: the other receipts in it), the
+    // base adds the period's purchases. 总仓's 启明一体机 had 4 before March.
+    best->Params->SetParamValue(9, MainStock);
+    auto sum = [&](const std::string& what, const std::string& where) {
+        return Scalar("select coalesce(sum(" + what + "), 0) from d_StockMove where Sid = '" + std::string(MainStock) +
+                      "' and Gid = (select Id from d_Goods where PersonCode = '0103') and " + where)
+            .toDouble();
+    };
+    const std::string march = "Date between '" + Date("03-01") + "' and '" + Date("03-31") + "'";
+    const double before = sum("Num", "Date < '" + Date("03-01") + "'");
+    const double other = sum("Num", "Num > 0 and BilType in (21, 22, 23, 24, 27) and " + march);
+    const double bought = sum("case BilType when 2 then Num when 3 then Num else 0 end", march);
+    EXPECT_NEAR(before, 4, 1e-9);
+    best->StatNumber = 0;
+    const struct {
+        char mode;
+        const char* column;
+        double shown;
+    } modes[] = {{'N', "NowStockNum", before}, {'O', "OtherStockNum", other}};
+    for (const auto& m : modes) {
+        best->StatMode = m.mode;
+        best->LoadData();
+        const int row = RowOf(best->GrdMain, "PersonCode", "0103");
+        ASSERT_GT(row, 0) << m.mode;
+        EXPECT_NEAR(Number(best->GrdMain, m.column, row), m.shown, 1e-9) << m.mode;
+        EXPECT_NEAR(Number(best->GrdMain, "BaseSaleNum", row), m.shown + bought, 1e-9) << m.mode;
+    }
+    best->StatMode = 'B';
+    best->Params->SetParamValue(9, ShopStock);
+
     // By quantity: the columns shrink to four.
     Modal.ExpectForm("TfrmSalableSet", [](TForm& f) {
         auto& d = dynamic_cast<TfrmSalableSet&>(f);
