@@ -3,6 +3,7 @@
 #include "uRDB.h"
 #include "uWriteQueue.h"
 #include "uLoginThrottle.h"
+#include "database/procedures/BillValueCheck.h"
 #include "database/procedures/OpeningProcedures.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
@@ -848,14 +849,18 @@ static std::string replaceBillIdOutsideQuotes(const std::string& text, const std
 
 // The refusal of a save whose number another bill of the type already has
 // (system switch 48): the client's own message, with its code -1.
-static Variant numberTakenPacket(const std::string& number)
+static Variant refusalPacket(int code, const std::string& message)
 {
     karst::sql::ProcResult r;
-    r.returnValue = -1;
-    r.params.push_back({"@RETURN_VALUE", DataType::Integer, ParamDirection::ReturnValue, Variant(-1)});
-    r.params.push_back({"@szMsg", DataType::String, ParamDirection::Output,
-                        Variant("单据编号【" + number + "】已经存在，不能过账，请输入新的号码！")});
+    r.returnValue = code;
+    r.params.push_back({"@RETURN_VALUE", DataType::Integer, ParamDirection::ReturnValue, Variant(code)});
+    r.params.push_back({"@szMsg", DataType::String, ParamDirection::Output, Variant(message)});
     return OutputPacket(r);
+}
+
+static Variant numberTakenPacket(const std::string& number)
+{
+    return refusalPacket(-1, "单据编号【" + number + "】已经存在，不能过账，请输入新的号码！");
 }
 
 int TKarstServer::SaveBil(const std::string& title, const std::string& detail, const std::string& kind, int bilId,
@@ -909,6 +914,16 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     outputParams = numberTakenPacket(number);
                 return taken;
             };
+            // The values of a draft or order are checked as a post checks
+            // them (the post runs the check itself); a refusal comes back
+            // with its code and message.
+            auto valuesRefused = [&](karst::database::BillStore store, long long id) -> int {
+                std::string message;
+                const int rc = karst::database::CheckBillValues(s, store, id, message);
+                if (rc != 0)
+                    outputParams = refusalPacket(rc, message);
+                return rc;
+            };
             // A saved draft or order answers how many lines it holds, at most
             // 1000 (the client reads 1..1000 as "saved"); a save that wrote no
             // header row or no line answers -201 ("生成草稿失败"), never 0,
@@ -941,6 +956,9 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 }
                 result = savedLines("d_BakDly", id, s.execute(lines).rowsAffected);
                 if (result > 0)
+                    if (const int refused = valuesRefused(karst::database::BillStore::Staged, id))
+                        result = refused;
+                if (result > 0)
                     turn.commit();
                 else
                     turn.rollback();
@@ -956,6 +974,9 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     return -1;
                 }
                 result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), s.execute(lines).rowsAffected);
+                if (result > 0)
+                    if (const int refused = valuesRefused(karst::database::BillStore::Order, StrToInt64Def(newId, 0)))
+                        result = refused;
                 if (result > 0)
                     turn.commit();
                 else
@@ -1014,7 +1035,17 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
             }
         } catch (const std::exception& e) {
             turn.rollback();
-            throw Exception(std::string("单据处理时发生错误，错误信息如下：") + "\r" + "   " + e.what());
+            // A value the text leaves empty (0/0 is no number) is refused
+            // as the value check refuses one, naming the field.
+            const std::string what = e.what();
+            static constexpr std::string_view notNull = "NOT NULL constraint failed: ";
+            if (const std::size_t at = what.find(notNull); at != std::string::npos) {
+                std::string field = what.substr(at + notNull.size());
+                field = field.substr(field.rfind('.') == std::string::npos ? 0 : field.rfind('.') + 1);
+                outputParams = refusalPacket(karst::database::kBillValueNumber, field + "不是有效的数值或为空，不能保存！");
+                return karst::database::kBillValueNumber;
+            }
+            throw Exception(std::string("单据处理时发生错误，错误信息如下：") + "\r" + "   " + what);
         }
     });
 }

@@ -140,6 +140,7 @@ TfrmBilBuySale::TfrmBilBuySale(TComponent* AOwner, int ABilType, int ABilId) : T
         if (nDraft != 2) {
             ToggleLargess(GrdMain);
             ShowBillTotals();
+            AutoAmount();
         }
     };
     PopGrd->Items->Add(Nlargess);
@@ -296,6 +297,14 @@ bool TfrmBilBuySale::PostCurrentBill()
         edtYF->SetFocus();
         return false;
     }
+    double paid = 0;
+    for (int i = 0; i < AccountList.Count(); ++i)
+        paid += amountDigits(std::string(AccountList.GetGridColumn(i)->ColValue));
+    if (paid - DiscountedTotal >= 0.005) {
+        info(std::string(edtAmount->Caption) + "不能大于优惠后金额！");
+        edtAmount->SetFocus();
+        return false;
+    }
     if (!CheckBill())
         return false;
     int rc = SaveCurrentBill('S');
@@ -337,6 +346,14 @@ void TfrmBilBuySale::GridAfterEdit(int col, int row)
     TfrmBillParent::GridAfterEdit(col, row);
     GrdMain->CalcTotals();
     ShowBillTotals();
+    AutoAmount();
+}
+
+// A deleted line changes the total, and with it the receipt that follows
+// the total (switch 71), as an edited line does.
+void TfrmBilBuySale::DeleteCurrentLine()
+{
+    TfrmBillParent::DeleteCurrentLine();
     AutoAmount();
 }
 

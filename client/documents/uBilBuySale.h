@@ -40,6 +40,7 @@ public:
     void SetupForBillType() override;
     bool PostCurrentBill() override;
     void GridAfterEdit(int col, int row) override;
+    void DeleteCurrentLine() override;
     void GridKeyEnter() override;
     void GridDblClick() override;
 

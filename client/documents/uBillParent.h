@@ -220,7 +220,7 @@ public:
     void GridBeforeEdit(int col, int row);
     virtual void GridAfterEdit(int col, int row);
     void HeaderEditChange(TSLabelBtnEdit* edit);
-    void DeleteCurrentLine();
+    virtual void DeleteCurrentLine();
     // 商品 of the grid menu: the record of the goods of the grid's current
     // line, for viewing; a line without goods opens nothing.
     void OpenLineGoods(TVibGridsM* grid);

@@ -468,7 +468,8 @@ int TfrmBillParent::SaveCurrentBill(char mode)
     const bool hadId = BilId > 0;
     std::string gid, uid, bid, sid;
     int newId = 0;
-    int result = DmSaveBil(Header, Lines, gid, uid, bid, sid, newId, mode);
+    std::string serverMessage;
+    int result = DmSaveBil(Header, Lines, gid, uid, bid, sid, newId, mode, &serverMessage);
     // Only a post answers 0; a draft or order save that answers 0 saved nothing.
     if (result == 0 && mode != 'S')
         result = -201;
@@ -514,7 +515,9 @@ int TfrmBillParent::SaveCurrentBill(char mode)
             }
         }
     } else {
-        info(ResultMessage(result, BilType, prefix));
+        // The server's own text where it gives one (a value it refuses
+        // names the line and field), else the code's message.
+        info(serverMessage.empty() ? ResultMessage(result, BilType, prefix) : serverMessage);
         if (result == -202 || result == -203)
             dtpBillDate->SetFocus();
     }

@@ -159,7 +159,7 @@ int DmExecuteProcNoParams(const std::string& procName, TParams* outList)
 }
 
 int DmSaveBil(const TTitleData& title, const TBilColumns& lines, std::string& goodsId, std::string& unitId,
-              std::string& accountId, std::string& stockId, int& newBilId, char mode)
+              std::string& accountId, std::string& stockId, int& newBilId, char mode, std::string* message)
 {
     const int bilId = title.CopyFlag ? 0 : title.BilId;
     std::string detail, header;
@@ -172,6 +172,8 @@ int DmSaveBil(const TTitleData& title, const TBilColumns& lines, std::string& go
                        .toInt();
     TParams outs;
     UnpackParams(output, outs);
+    if (message)
+        *message = rc < 0 ? OutText(outs, "@szMsg") : std::string();
     if (rc == -5 || rc == -13 || rc == -73 || rc == -74 || rc == -110) {
         goodsId = OutText(outs, "@szGIDo");
         unitId = OutText(outs, "@szUIDo");

@@ -57,8 +57,10 @@ int DmOpenProcNoParams(const std::string& procName, TClientDataSet* dataSet, TPa
 int DmExecuteProc(const std::string& procName, const TProcNames& names, const TProcValues& values,
                   TParams* outList = nullptr);
 int DmExecuteProcNoParams(const std::string& procName, TParams* outList = nullptr);
+// `message` (when given) receives the server's own text of a refusal
+// ("@szMsg"; empty when the code alone says it).
 int DmSaveBil(const TTitleData& title, const TBilColumns& lines, std::string& goodsId, std::string& unitId,
-              std::string& accountId, std::string& stockId, int& newBilId, char mode);
+              std::string& accountId, std::string& stockId, int& newBilId, char mode, std::string* message = nullptr);
 int DmSaveBilSimple(const TTitleData& title, const TBilColumns& lines, char mode);
 int DmSaveCount(const std::string& title, const std::string& detail, int voucherId, std::string& errorText);
 

@@ -14,6 +14,7 @@
 //
 // Texts are bound as parameters of unlimited width, so nothing typed is cut.
 #include "BaseRecordProcedures.h"
+#include "BillValueCheck.h"
 #include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -330,6 +332,18 @@ int saveRecord(ProcCall& c, const Kind& k, const std::string& fullName, const st
 ParamDef str(const char* name) { return {name, DataType::String, 0, ParamDirection::Input, Variant("")}; }
 ParamDef flt(const char* name) { return {name, DataType::Float, 0, ParamDirection::Input, Variant(0.0)}; }
 ParamDef num(const char* name) { return {name, DataType::Integer, 0, ParamDirection::Input, Variant(0)}; }
+// A number parameter that no column can hold (not finite, or beyond the
+// bill value limit) refuses the save with the parameter's name in @Msg.
+int refuseBadNumbers(ProcCall& c, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (!BillNumberFits(numOf(c[name]))) {
+            c.set("@Msg", Variant(std::string(name + 1) + "不是有效的数值或超出范围，不能保存！"));
+            return kBillValueNumber;
+        }
+    return 0;
+}
+
 ParamDef msg() { return {"@Msg", DataType::String, 0, ParamDirection::InputOutput, Variant("")}; }
 
 Variant textOf(const ProcCall& c, const char* name) { return Variant(procTextUntrimmed(c[name])); }
@@ -478,6 +492,9 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
             flt("@LowSalePrice"), flt("@Safeday"), msg(), str("@BrandId")},
            {},
            [](ProcCall& c) {
+               if (const int bad = refuseBadNumbers(c, {"@UnitRate1", "@price1", "@price2", "@price3", "@price4",
+                                                        "@RetailPrice", "@price5", "@LowSalePrice", "@Safeday"}))
+                   return bad;
                Session& s = c.session();
                const int digits = systemDigits(s, "PriceDigit");
                auto price = [&](const char* name) { return Variant(RoundTo(numOf(c[name]), digits)); };
@@ -526,6 +543,8 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
             str("@HealthState"), str("@QQ"), str("@BankBill"), flt("@Pay")},
            {},
            [](ProcCall& c) {
+               if (const int bad = refuseBadNumbers(c, {"@yflimit", "@Pay"}))
+                   return bad;
                const int digits = systemDigits(c.session(), "AmountDigit");
                const std::string fullName = procTextUntrimmed(c["@FullName"]);
                const std::string code = procTextUntrimmed(c["@PersonCode"]);

@@ -1,4 +1,5 @@
 #include "BillHelperProcedures.h"
+#include "BillValueCheck.h"
 #include "ProcedureValues.h"
 #include "SummaryProcedures.h"
 
@@ -30,7 +31,7 @@ bool bhParseNumber(const std::string& raw, double& out)
         out = 0;
         return true;
     }
-    return TryStrToFloat(t, out) && std::isfinite(out);
+    return TryStrToFloat(t, out) && BillNumberFits(out);
 }
 
 // A condition naming no record: empty, "0" (nothing chosen) or "00000"
@@ -205,14 +206,19 @@ bool bhOptional(Session& s, int mode, const std::string& code, const std::string
     return !id.empty();
 }
 
-bool bhIsDate(const std::string& t)
+// An imported header or line is held to the values of every bill: `write`
+// inserts one row into `table` and answers the bill it belongs to; a row
+// that breaks them is deleted again. The bill id, or 0 when refused.
+template <class F>
+long long bhWriteHeld(Session& s, const char* table, const char* key, F&& write)
 {
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
-        return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (t[i] < '0' || t[i] > '9')
-            return false;
-    return true;
+    const long long id = write();
+    const long long row = s.lastIdentity();
+    std::string message;
+    if (CheckBillValues(s, BillStore::Staged, id, message) == 0)
+        return id;
+    s.exec(std::string("delete from ") + table + " where " + key + " = ?", {Variant(row)});
+    return 0;
 }
 
 } // namespace
@@ -540,20 +546,24 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                    !bhOptional(s, 5, procText(c["@szSIPersonCode"]), procText(c["@szSIFullName"]), sid2) ||
                    !bhOptional(s, 6, procText(c["@szDPersonCode"]), procText(c["@szDFullName"]), did))
                    return -1;
-               const std::string date = procText(c["@szDate"]);
+               const std::string date = NormalBillDate(procText(c["@szDate"]));
                std::string gathering = procText(c["@GatheringDate"]);
-               if (!bhIsDate(date) || (!gathering.empty() && !bhIsDate(gathering.substr(0, 10))))
+               if (!gathering.empty())
+                   gathering = NormalBillDate(gathering);
+               if (date.empty() || (gathering.empty() && !procText(c["@GatheringDate"]).empty()))
                    return -1;
-               gathering = gathering.substr(0, std::min<std::size_t>(gathering.size(), 10));
                double amount = 0;
                if (!bhParseNumber(procText(c["@szAmount"]), amount))
                    return -1;
-               s.exec("insert into d_Bilndx (BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Did, Period,"
-                      " GatheringDate, MEMO, InputId, Draft, Amount) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 3, ?)",
-                      {Variant(type), Variant(date), Variant(procText(c["@szNumber"])), Variant(procText(c["@szSummary"])),
-                       Variant(uid), Variant(eid), Variant(sid), Variant(sid2), Variant(did), Variant(procInt(c["@szperiod"])),
-                       Variant(gathering), Variant(procText(c["@szmemo"])), Variant(procText(c["@szInputID"])), Variant(amount)});
-               return static_cast<int>(s.lastIdentity());
+               const long long id = bhWriteHeld(s, "d_Bilndx", "BilId", [&] {
+                   s.exec("insert into d_Bilndx (BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Did, Period,"
+                          " GatheringDate, MEMO, InputId, Draft, Amount) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 3, ?)",
+                          {Variant(type), Variant(date), Variant(procText(c["@szNumber"])), Variant(procText(c["@szSummary"])),
+                           Variant(uid), Variant(eid), Variant(sid), Variant(sid2), Variant(did), Variant(procInt(c["@szperiod"])),
+                           Variant(gathering), Variant(procText(c["@szmemo"])), Variant(procText(c["@szInputID"])), Variant(amount)});
+                   return static_cast<long long>(s.lastIdentity());
+               });
+               return id > 0 ? static_cast<int>(id) : -1;
            },
            false,
            true});
@@ -610,17 +620,20 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                        return -1;
                const std::string largess = procText(c["@szlargess"]);
                const long long kind = StrToInt64Def(procText(c["@szkind"]), 1);
-               s.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, DID, Num, Price,"
-                      " Amount, Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, taxtotal, InvoceAmount,"
-                      " Kind, Memo, ProDate, Block, largess) values (?, ?, ?, ?, '0000100001', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                      " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                      {id, h.rows[0][0], h.rows[0][1], h.rows[0][7], h.rows[0][2], h.rows[0][3], Variant(sid), h.rows[0][5],
-                       Variant(gid), h.rows[0][6], Variant(v[0]), Variant(v[1]), Variant(v[2]), Variant(v[3]),
-                       Variant(v[4]), Variant(v[5]), Variant(v[6]), Variant(v[7]), Variant(v[8]), Variant(v[9]),
-                       Variant(v[10]), Variant(kind > 0 ? kind : 1LL), Variant(procText(c["@szmemo"])),
-                       Variant(procText(c["@szProDate"])), Variant(procText(c["@szBlock"])),
-                       Variant(largess == "1" || largess == "是" ? 1 : 0)});
-               return 1;
+               const long long held = bhWriteHeld(s, "d_BakDly", "Rec", [&] {
+                   s.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, DID, Num, Price,"
+                          " Amount, Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, taxtotal, InvoceAmount,"
+                          " Kind, Memo, ProDate, Block, largess) values (?, ?, ?, ?, '0000100001', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                          " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          {id, h.rows[0][0], h.rows[0][1], h.rows[0][7], h.rows[0][2], h.rows[0][3], Variant(sid), h.rows[0][5],
+                           Variant(gid), h.rows[0][6], Variant(v[0]), Variant(v[1]), Variant(v[2]), Variant(v[3]),
+                           Variant(v[4]), Variant(v[5]), Variant(v[6]), Variant(v[7]), Variant(v[8]), Variant(v[9]),
+                           Variant(v[10]), Variant(kind > 0 ? kind : 1LL), Variant(procText(c["@szmemo"])),
+                           Variant(procText(c["@szProDate"])), Variant(procText(c["@szBlock"])),
+                           Variant(largess == "1" || largess == "是" ? 1 : 0)});
+                   return id.toInt64();
+               });
+               return held > 0 ? 1 : -1;
            },
            false,
            true});
@@ -646,11 +659,14 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                double amount = 0;
                if (bid.empty() || !bhParseNumber(procText(c["@szAmount"]), amount) || amount < 0)
                    return -1;
-               s.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, DID, Amount)"
-                      " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                      {id, h.rows[0][0], h.rows[0][1], h.rows[0][6], Variant(bid), h.rows[0][2], h.rows[0][3],
-                       h.rows[0][4], h.rows[0][5], Variant(amount)});
-               return 1;
+               const long long held = bhWriteHeld(s, "d_BakDly", "Rec", [&] {
+                   s.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, DID, Amount)"
+                          " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          {id, h.rows[0][0], h.rows[0][1], h.rows[0][6], Variant(bid), h.rows[0][2], h.rows[0][3],
+                           h.rows[0][4], h.rows[0][5], Variant(amount)});
+                   return id.toInt64();
+               });
+               return held > 0 ? 1 : -1;
            },
            false,
            true});

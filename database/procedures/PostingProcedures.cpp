@@ -3,6 +3,7 @@
 // (each body runs under a savepoint that a refusal rolls back) and shapes
 // what the client reads.
 #include "PostingProcedures.h"
+#include "BillValueCheck.h"
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 
@@ -37,13 +38,22 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
             {"@szGIDo", DataType::String, 50, ParamDirection::InputOutput},
             {"@szUIDo", DataType::String, 50, ParamDirection::InputOutput},
             {"@szBIDo", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szSIDo", DataType::String, 50, ParamDirection::InputOutput}},
+            {"@szSIDo", DataType::String, 50, ParamDirection::InputOutput},
+            {"@szMsg", DataType::String, 255, ParamDirection::InputOutput}},
            {},
            [](ProcCall& c) {
                Session& s = c.session();
                const long long id = procInt(c["@nBilID"]);
                posting::Named named;
-               const int rc = id <= 0 ? -1001 : atomically(s, [&] { return posting::PostBill(s, id, named); });
+               std::string message;
+               const int rc = id <= 0 ? -1001 : atomically(s, [&] {
+                   if (const int refused = CheckBillValues(s, BillStore::Staged, id, message))
+                       return refused;
+                   if (const int refused = CheckBillPaid(s, id, message))
+                       return refused;
+                   return posting::PostBill(s, id, named);
+               });
+               c.set("@szMsg", Variant(message));
                c.set("@szGIDo", Variant(named.gid));
                c.set("@szUIDo", Variant(named.uid));
                c.set("@szBIDo", Variant(named.bid));

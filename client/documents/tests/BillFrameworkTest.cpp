@@ -27,6 +27,15 @@ protected:
         Type(f, "PRICE", 1, price);
         return f;
     }
+    // Switch 71 on, 现金 the default account: a sale's receipt follows its
+    // total.
+    void ReceiveIntoTheDefaultAccount()
+    {
+        Switch(71, true);
+        Exec("update d_SystemData set SValue = '0000100003' where SName = 'DefaultAccount'");
+        if (Scalar("select count(*) from d_SystemData where SName = 'DefaultAccount'").toInt() == 0)
+            Exec("insert into d_SystemData (SName, SValue) values ('DefaultAccount', '0000100003')");
+    }
 };
 
 TEST_F(BillFrameworkTest, LayoutComesFromTheColumnTable)
@@ -384,10 +393,7 @@ TEST_F(BillFrameworkTest, SaleAtAnOddCostAsksUnderSwitch84)
 
 TEST_F(BillFrameworkTest, SaleWithTheDefaultAccountTakesTheAmountDue)
 {
-    Switch(71, true);
-    Exec("update d_SystemData set SValue = '0000100003' where SName = 'DefaultAccount'");
-    if (Scalar("select count(*) from d_SystemData where SName = 'DefaultAccount'").toInt() == 0)
-        Exec("insert into d_SystemData (SName, SValue) values ('DefaultAccount', '0000100003')");
+    ReceiveIntoTheDefaultAccount();
     auto* f = NewSale("0000300003", "硒鼓", "2", "400");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::string(f->edtAccount->Typeid), "0000100003");
@@ -397,6 +403,41 @@ TEST_F(BillFrameworkTest, SaleWithTheDefaultAccountTakesTheAmountDue)
     f->edtYF->Text = "50";
     EXPECT_DOUBLE_EQ(StrToAmount(std::string(f->edtAmount->Text)), 850);
     EXPECT_DOUBLE_EQ(f->DiscountedTotal, 850);
+}
+
+TEST_F(BillFrameworkTest, TheReceiptFollowsADeletedLineAndNeverExceedsTheTotal)
+{
+    ReceiveIntoTheDefaultAccount();
+    auto* f = NewSale("0000300003", "硒鼓", "1", "429.40");
+    ASSERT_NE(f, nullptr);
+    Pick(f, 2, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 2, "2");
+    Type(f, "PRICE", 2, "384.20");
+    EXPECT_DOUBLE_EQ(StrToAmount(std::string(f->edtAmount->Text)), 1197.80);
+    // The first line deleted: the receipt follows the total of what is left.
+    f->GrdMain->Row = 1;
+    f->DeleteCurrentLine();
+    EXPECT_DOUBLE_EQ(StrToAmount(std::string(f->edtAmount->Text)), 768.40);
+    // A receipt typed above the total is refused before the post.
+    f->edtAmount->Text = "1197.80";
+    const int sales = Scalar("select count(*) from d_Bilndx where BilType = 12").toInt();
+    ExpectMsgDlg("收款金额不能大于优惠后金额！");
+    EXPECT_FALSE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilType = 12").toInt(), sales);
+    // At the total it posts, and the customer owes nothing for it.
+    f->edtAmount->Text = "768.40";
+    const double owed = Scalar("select YSamount from d_Utype where Id = '" + std::string(Client) + "'").toDouble();
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_NEAR(Scalar("select YSamount from d_Utype where Id = '" + std::string(Client) + "'").toDouble(), owed, 0.005);
+    EXPECT_NEAR(Scalar("select sum(Amount) from d_BilDetail where Bilid = (select max(BilId) from d_Bilndx where BilType = 12)"
+                       " and Gid = '' and Bid = '0000100003'")
+                    .toDouble(),
+                768.40, 0.005);
+    f->OnCloseQuery = nullptr;
+    delete f;
 }
 } // namespace
 

@@ -412,7 +412,9 @@ TEST_F(BillHelperProceduresTest, ImportWritesDraftsAndRefusesWhatItCannotResolve
                                                  {"a type the file cannot carry", "同价调拨单", "华东电子科技有限公司", "2026-03-05", "1"},
                                                  {"unknown partner", "进货单", "无此单位", "2026-03-05", "1"},
                                                  {"bad date", "进货单", "华东电子科技有限公司", "05/03/2026", "1"},
-                                                 {"bad amount", "进货单", "华东电子科技有限公司", "2026-03-05", "12a"}})
+                                                 {"bad amount", "进货单", "华东电子科技有限公司", "2026-03-05", "12a"},
+                                                 {"an amount no column holds", "进货单", "华东电子科技有限公司", "2026-03-05", "1e15"},
+                                                 {"no calendar date", "进货单", "华东电子科技有限公司", "2026-02-30", "1"}})
         EXPECT_LT(header(r.type, r.partner, r.date, r.amount), 1) << r.what;
     EXPECT_EQ(Scalar("select count(*) from d_Bilndx").toInt(), before);
 
@@ -437,6 +439,7 @@ TEST_F(BillHelperProceduresTest, ImportWritesDraftsAndRefusesWhatItCannotResolve
                               Variant("1500"), Variant(3), Variant("1"), Variant("0"), Variant("02"), Variant("门市部仓库")});
     };
     EXPECT_LT(line(id, "复印纸", "1O"), 1) << "a malformed number";
+    EXPECT_LT(line(id, "复印纸", "1e300"), 1) << "a quantity no column holds";
     EXPECT_LT(line(id, "无此商品", "10"), 1);
     EXPECT_LT(line(999999, "复印纸", "10"), 1);
     EXPECT_GE(line(id, "复印纸", "10"), 1);

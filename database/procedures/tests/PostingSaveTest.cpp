@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 using namespace postingtest;
@@ -89,14 +91,21 @@ protected:
     static std::string line(const std::string& bilId, int type, const std::string& date, const std::string& gid, double num,
                             double price, const std::string& memo = "", const std::string& bid = "0000100001")
     {
-        const std::string amount = FloatToStr(num * price);
+        return lineText(bilId, type, date, gid, FloatToStr(num), FloatToStr(price), FloatToStr(num * price), memo, bid);
+    }
+    // A line with its values as the text carries them.
+    static std::string lineText(const std::string& bilId, int type, const std::string& date, const std::string& gid,
+                                const std::string& num, const std::string& price, const std::string& amount,
+                                const std::string& memo = "", const std::string& bid = "0000100001",
+                                const std::string& sid = "W1")
+    {
         return "  Insert  d_BakDly ( Bilid,BilType,Date,Period,Bid,Uid,Eid,Sid,Sid2,Gid,Red,DID,Custom1,Custom2,Custom3,Block,"
                "BlockNo ,ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice, DiscountAmount, CostAmount, "
                "CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,Custom4,Custom5, SourceBilCode,largess,taxtotal,"
                "debit,Lend)Values(" +
-               bilId + "," + std::to_string(type) + ",'" + date + "',1,'" + bid + "','','','W1','','" + gid +
-               "','','','','','','',0,'',0,0," + FloatToStr(num) + "," + FloatToStr(price) + "," + amount + ",1," +
-               FloatToStr(price) + "," + amount + ",0,0,0,0," + amount + ",0,'" + memo + "',1,'','',0,0,0,0,0)";
+               bilId + "," + std::to_string(type) + ",'" + date + "',1,'" + bid + "','','','" + sid + "','','" + gid +
+               "','','','','','','',0,'',0,0," + num + "," + price + "," + amount + ",1," + price + "," + amount +
+               ",0,0,0,0," + amount + ",0,'" + memo + "',1,'','',0,0,0,0,0)";
     }
 
     std::filesystem::path home;
@@ -322,4 +331,106 @@ TEST_F(PostingSave, BackdatedPurchaseRecostsASale)
     EXPECT_NEAR(real("select CostAmount from d_BilDetail where Bilid = " + sale), 57.5, 1e-9);
     EXPECT_NEAR(real("select Amount from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 172.5, 1e-9);
     EXPECT_NEAR(real("select BalAmount from d_StockMove where BilId = " + sale), 172.5, 1e-9);
+}
+
+TEST_F(PostingSave, ValuesNoBookCanHoldAreRefusedByNameAndWriteNothing)
+{
+    Variant out;
+    const std::string day = d("01-05");
+    const std::string big(100000, '9');
+    const std::string longText(100000, 'x');
+    const std::string order = "Insert InTo  d_Order([BilType], [Date], [Number], [Uid], [Sid], [period], [draft], [orderover],"
+                              " [userover]) Values(1,'" + day + "','DD-9','S1','W1',1,'2','0','0')";
+    auto orderLine = [](const std::string& num, const std::string& sid) {
+        return " INSERT INTO [d_OrderDetail]([toNum],[Gid],[Num],[price],[Amount],[Biltype],[Sid],BilId)VALUES(0,'G1'," + num +
+               ",10,50,1,'" + sid + "',#Bilid#)";
+    };
+    auto withSummary = [&](const std::string& summary) {
+        std::string t = title(2, day, "JH-9", "S1", 100);
+        const std::string at = "'JH-9','";
+        return t.replace(t.find(at) + at.size(), 0, summary);
+    };
+    const std::string good = line("#Bilid#", 2, day, "G1", 10, 10);
+    const struct {
+        const char* name;
+        const char* mode;
+        std::string title, lines;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"Num, Price and Amount 1e308", "S", title(2, day, "JH-9", "S1", 100),
+         lineText("#Bilid#", 2, day, "G1", "1e308", "1e308", "1e308"), -1210, "第1行的Num"},
+        {"an amount of -1e999 (minus infinity)", "S", title(2, day, "JH-9", "S1", 100),
+         good + lineText("#Bilid#", 2, day, "G1", "1", "10", "-1e999"), -1210, "第2行的Amount"},
+        {"a 100,000-digit quantity", "S", title(2, day, "JH-9", "S1", 100), lineText("#Bilid#", 2, day, "G1", big, "10", "10"),
+         -1210, "第1行的Num"},
+        {"a quantity of 0/0", "S", title(2, day, "JH-9", "S1", 100), lineText("#Bilid#", 2, day, "G1", "0.0/0", "10", "10"),
+         -1210, "Num不是有效的数值"},
+        {"a quantity that is no number", "S", title(2, day, "JH-9", "S1", 100),
+         lineText("#Bilid#", 2, day, "G1", "'ten'", "10", "100"), -1210, "第1行的Num"},
+        {"a header amount of 1e12", "S", title(2, day, "JH-9", "S1", 1e12), good, -1210, "表头的Amount"},
+        {"a header date of 02-30", "S", title(2, d("02-30"), "JH-9", "S1", 100), good, -1211, "表头的Date"},
+        {"a line date of month 13", "S", title(2, day, "JH-9", "S1", 100), line("#Bilid#", 2, d("13-01"), "G1", 10, 10), -1211,
+         "第1行的Date"},
+        {"a header date that is no date", "S", title(2, "2026-1-5x", "JH-9", "S1", 100), good, -1211, "表头的Date"},
+        {"a purchase into the consignment warehouse", "S", title(2, day, "JH-9", "S1", 100),
+         lineText("#Bilid#", 2, day, "G1", "1", "10", "10", "", "0000100001", "9999999996"), -1212, "9999999996"},
+        {"a sale from the goods sent on consignment", "S", title(12, day, "XS-9", "C1", 100),
+         lineText("#Bilid#", 12, day, "G1", "1", "10", "10", "", "0000100001", "9999999997"), -1212, "9999999997"},
+        {"a summary of 100,000 characters", "S", withSummary(longText), good, -1213, "表头的Summary"},
+        {"a line memo of 100,000 characters", "S", title(2, day, "JH-9", "S1", 100), line("#Bilid#", 2, day, "G1", 10, 10, longText),
+         -1213, "第1行的Memo"},
+        {"a received amount above the total", "S", title(12, day, "XS-9", "C1", 100),
+         line("#Bilid#", 12, day, "G1", 1, 100) + lineText("#Bilid#", 12, day, "", "0", "0", "150", "", "0000100004"), -1214,
+         "收款金额150.00大于单据金额100.00"},
+        {"a draft of 1e308", "D", title(2, day, "JH-9", "S1", 100), lineText("#Bilid#", 2, day, "G1", "1e308", "1", "1"), -1210,
+         "第1行的Num"},
+        {"a draft with a summary too long", "D", withSummary(longText), good, -1213, "表头的Summary"},
+        {"an order of infinity", "O", order, orderLine("1e999", "W1"), -1210, "第1行的Num"},
+        {"an order into the consignment warehouse", "O", order, orderLine("1", "9999999996"), -1212, "9999999996"},
+    };
+    // Stock to sell from, so that the sale cases fail only on their values.
+    ASSERT_EQ(server->SaveBil(title(2, day, "JH-0", "S1", 100), good, "S", 0, out), 0);
+    for (const auto& c : cases) {
+        const std::string before = Fingerprint(db());
+        out = Variant();
+        EXPECT_EQ(server->SaveBil(c.title, c.lines, c.mode, 0, out), c.code) << c.name;
+        const std::string message = outParam(out, "@szMsg").toString();
+        EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(Fingerprint(db()), before) << c.name;
+    }
+
+    // A date typed loosely is stored in its normal form, on the header and
+    // the lines, and the bill stays in the date-range books.
+    ASSERT_EQ(server->SaveBil(title(2, std::to_string(year) + "-1-6", "JH-10", "S1", 100),
+                              line("#Bilid#", 2, std::to_string(year) + "/1/6", "G1", 10, 10), "S", 0, out),
+              0);
+    const Variant posted = outParam(out, "@nBilID");
+    EXPECT_EQ(db().scalar("select Date from d_Bilndx where BilId = ?", {posted}).toString(), d("01-06"));
+    EXPECT_EQ(db().scalar("select '' || Date from d_BilDetail where Bilid = ?", {posted}).toString(), d("01-06"));
+    EXPECT_EQ(count("select count(*) from d_StockMove where Date = '" + d("01-06") + "'"), 1);
+    // The settlement bill itself may name its reserved warehouse.
+    EXPECT_NE(server->SaveBil(title(43, day, "ST-1", "S1", 10),
+                              lineText("#Bilid#", 43, day, "G1", "1", "10", "10", "", "0000100001", "9999999996"), "D", 0, out),
+              -1212);
+}
+
+TEST_F(PostingSave, BaseRecordNumbersThatAreNoNumbersAreRefusedWithTheirName)
+{
+    const std::string before = Fingerprint(db()) + "/" + std::to_string(count("select count(*) from d_Goods"));
+    Variant out;
+    const double nan = std::nan("");
+    for (double bad : {nan, std::numeric_limits<double>::infinity(), 1e300}) {
+        const int rc = server->ExecuteProc("d_BAS_insertG;1",
+                                           params({{"@kind", Variant("A")},
+                                                   {"@Parid", Variant("00000")},
+                                                   {"@FullName", Variant("非数")},
+                                                   {"@PersonCode", Variant("NAN1")},
+                                                   {"@price1", Variant(bad)}}),
+                                           out);
+        EXPECT_EQ(rc, -1210) << bad;
+        EXPECT_NE(outParam(out, "@Msg").toString().find("price1不是有效的数值"), std::string::npos)
+            << outParam(out, "@Msg").toString();
+    }
+    EXPECT_EQ(Fingerprint(db()) + "/" + std::to_string(count("select count(*) from d_Goods")), before);
 }

@@ -1,0 +1,209 @@
+#include "BillValueCheck.h"
+
+#include "ProcedureValues.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/Gbk.h"
+#include "platform/core/StrUtils.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using namespace karst::sql;
+
+namespace karst::database {
+namespace {
+
+// The reserved warehouses and the one bill type that may name each: goods
+// held on consignment (受托结算单 43, 委托结算单 53) and on loan (63, 73).
+struct ReservedStock {
+    const char* id;
+    long long billType;
+};
+constexpr ReservedStock kReservedStocks[] = {
+    {"9999999996", 43}, {"9999999997", 53}, {"9999999998", 63}, {"9999999999", 73}};
+
+bool isNumberColumn(DataType t)
+{
+    return t == DataType::Integer || t == DataType::LargeInt || t == DataType::Float || t == DataType::Currency;
+}
+
+bool isStockColumn(const std::string& name) { return SameText(name, "Sid") || SameText(name, "Sid2"); }
+
+// One table of the bill: the header (one row) or its lines.
+struct BillTable {
+    const char* table;
+    const char* key;     // the row's own key
+    const char* owner;   // the column naming the bill
+    bool lines;
+};
+
+std::string where(const BillTable& t, long long line)
+{
+    return t.lines ? "第" + std::to_string(line) + "行的" : std::string("表头的");
+}
+
+int checkTable(Session& s, const BillTable& t, long long bilId, long long& billType, std::string& message)
+{
+    const ResultSet rows = s.query(std::string("select * from ") + t.table + " where " + t.owner + " = ? order by " + t.key,
+                                   {Variant(bilId)});
+    // What each column is checked for, decided once for all rows.
+    enum class Rule : unsigned char { None, Number, Text, Stock };
+    std::vector<Rule> rules(rows.columns.size(), Rule::None);
+    std::vector<std::size_t> dates;
+    for (std::size_t c = 0; c < rows.columns.size(); ++c) {
+        const Column& col = rows.columns[c];
+        if (col.type == DataType::Date)
+            dates.push_back(c);
+        else if (isNumberColumn(col.type))
+            rules[c] = Rule::Number;
+        else if (col.type == DataType::String)
+            rules[c] = isStockColumn(col.name) ? Rule::Stock : col.size > 0 ? Rule::Text : Rule::None;
+        if (!t.lines && SameText(col.name, "BilType") && !rows.empty())
+            billType = procInt(rows.rows[0][c]);
+    }
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const auto& row = rows.rows[r];
+        for (std::size_t c = 0; c < rules.size(); ++c) {
+            if (rules[c] == Rule::None)
+                continue;
+            const Column& col = rows.columns[c];
+            const Variant& v = row[c];
+            if (rules[c] == Rule::Number) {
+                const bool number = v.type() == VarType::Double || v.type() == VarType::Int32 || v.type() == VarType::Int64;
+                if (!number || !BillNumberFits(v.toDouble())) {
+                    message = where(t, static_cast<long long>(r) + 1) + col.name + "不是有效的数值或超出范围（绝对值须小于" +
+                              FormatFloat("0", kBillValueLimit) + "）！";
+                    return kBillValueNumber;
+                }
+                continue;
+            }
+            if (!v.isString())
+                continue;
+            const std::string& text = v.asString();
+            // GBK never takes more bytes than UTF-8: only a text longer
+            // than its column in UTF-8 needs counting.
+            if (col.size > 0 && text.size() > static_cast<std::size_t>(col.size) &&
+                gbk::byteLength(text) > static_cast<std::size_t>(col.size)) {
+                message = where(t, static_cast<long long>(r) + 1) + col.name + "超出长度（最多" + std::to_string(col.size) +
+                          "个字节），不能保存！";
+                return kBillValueText;
+            }
+            if (rules[c] == Rule::Stock && text.size() >= 10)
+                for (const ReservedStock& k : kReservedStocks)
+                    if (Trim(text) == k.id && billType != k.billType) {
+                        message = where(t, static_cast<long long>(r) + 1) + col.name + "【" + k.id +
+                                  "】是系统保留仓库，只能用于代销或借进借出的结算单据！";
+                        return kBillValueStock;
+                    }
+        }
+    }
+    if (dates.empty() || rows.empty())
+        return 0;
+    // The dates as stored (the typed reading above would accept loose
+    // forms): each is a calendar date, rewritten in its normal form.
+    std::string sql = std::string("select ") + t.key;
+    for (std::size_t c : dates)
+        sql += ", '' || " + rows.columns[c].name;
+    sql += std::string(" from ") + t.table + " where " + t.owner + " = ? order by " + t.key;
+    const ResultSet raw = s.query(sql, {Variant(bilId)});
+    for (std::size_t r = 0; r < raw.rows.size(); ++r) {
+        for (std::size_t d = 0; d < dates.size(); ++d) {
+            const std::string text = procTextUntrimmed(raw.rows[r][d + 1]);
+            const std::string& name = rows.columns[dates[d]].name;
+            // A blank date is left to the posting's own date checks.
+            if (text.empty())
+                continue;
+            const std::string normal = NormalBillDate(text);
+            if (normal.empty()) {
+                message = where(t, static_cast<long long>(r) + 1) + name + "【" + gbk::leftBytes(text, 30) +
+                          "】不是有效日期（格式 yyyy-mm-dd）！";
+                return kBillValueDate;
+            }
+            if (normal != text)
+                s.exec(std::string("update ") + t.table + " set " + name + " = ? where " + t.key + " = ?",
+                       {Variant(normal), raw.rows[r][0]});
+        }
+    }
+    return 0;
+}
+
+bool digits(const std::string& t, std::size_t from, std::size_t to, int& out)
+{
+    if (from >= to || to - from > 4)
+        return false;
+    out = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+        out = out * 10 + (t[i] - '0');
+    }
+    return true;
+}
+
+} // namespace
+
+bool BillNumberFits(double x) { return std::isfinite(x) && std::fabs(x) < kBillValueLimit; }
+
+std::string NormalBillDate(const std::string& text)
+{
+    std::string t = text;
+    // A time after the date ("2026-03-05 00:00:00") is dropped when it is one.
+    if (const std::size_t blank = t.find(' '); blank != std::string::npos) {
+        const std::string time = t.substr(blank + 1);
+        int h = 0, m = 0, sec = 0;
+        const bool clock = time.size() == 8 && time[2] == ':' && time[5] == ':' && digits(time, 0, 2, h) &&
+                           digits(time, 3, 5, m) && digits(time, 6, 8, sec) && h < 24 && m < 60 && sec < 60;
+        if (!clock)
+            return {};
+        t.resize(blank);
+    }
+    const char sep = t.find('/') != std::string::npos ? '/' : '-';
+    const std::size_t a = t.find(sep);
+    const std::size_t b = a == std::string::npos ? a : t.find(sep, a + 1);
+    int y = 0, m = 0, d = 0;
+    if (b == std::string::npos || a != 4 || !digits(t, 0, a, y) || b - a - 1 > 2 || !digits(t, a + 1, b, m) ||
+        t.size() - b - 1 > 2 || !digits(t, b + 1, t.size(), d) || y < 1753)
+        return {};
+    char out[16];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, d);
+    return procCalendarDate(out) ? std::string(out) : std::string();
+}
+
+int CheckBillValues(Session& s, BillStore store, long long bilId, std::string& message)
+{
+    message.clear();
+    const BillTable header = store == BillStore::Order ? BillTable{"d_Order", "BilId", "BilId", false}
+                                                       : BillTable{"d_Bilndx", "BilId", "BilId", false};
+    const BillTable lines = store == BillStore::Order ? BillTable{"d_OrderDetail", "Rec", "BilId", true}
+                                                      : BillTable{"d_BakDly", "Rec", "Bilid", true};
+    long long billType = 0;
+    if (const int rc = checkTable(s, header, bilId, billType, message))
+        return rc;
+    return checkTable(s, lines, bilId, billType, message);
+}
+
+int CheckBillPaid(Session& s, long long bilId, std::string& message)
+{
+    message.clear();
+    const ResultSet h = s.query("select BilType, Amount from d_Bilndx where BilId = ?", {Variant(bilId)});
+    if (h.empty())
+        return 0;
+    const long long type = procInt(h.rows[0][0]);
+    const bool received = type == 3 || type == 12 || type == 53;
+    if (!received && type != 2 && type != 13 && type != 43)
+        return 0;
+    const double total = procDouble(h.rows[0][1]);
+    const double paid = procDouble(s.scalar("select coalesce(sum(Amount), 0) from d_BakDly where Bilid = ? and Gid = ''"
+                                            " and Bid <> '' and Bid not in (select sysid from d_cw_ralation"
+                                            " where namecn = '销售优惠')",
+                                            {Variant(bilId)}));
+    if (paid - total < 0.005)
+        return 0;
+    message = std::string(received ? "收款金额" : "付款金额") + FormatFloat("0.00", paid) + "大于单据金额" +
+              FormatFloat("0.00", total) + "，不能过账！";
+    return kBillPaidOverTotal;
+}
+
+} // namespace karst::database

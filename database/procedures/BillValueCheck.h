@@ -1,0 +1,50 @@
+#pragma once
+
+// The one check of the values a bill brings to the server, run on every way
+// a bill is written: posting, drafts, orders and the import. Numbers must be
+// finite and within what the money columns can hold, dates real calendar
+// dates (stored in their normal form "yyyy-mm-dd" whatever the client
+// typed), the reserved consignment and loan warehouses only on the bill
+// types that settle through them, and texts within their declared widths
+// (GBK bytes). A refusal answers its code and a message naming the field.
+
+#include "platform/sql/Session.h"
+
+#include <string>
+
+namespace karst::database {
+
+// Amounts, quantities and prices: |x| below this, and finite.
+inline constexpr double kBillValueLimit = 1e12;
+
+// Refusal codes of the value check.
+inline constexpr int kBillValueNumber = -1210;   // not a number, not finite, or out of range
+inline constexpr int kBillValueDate = -1211;     // not a calendar date
+inline constexpr int kBillValueStock = -1212;    // a reserved warehouse on a bill type that does not use it
+inline constexpr int kBillValueText = -1213;     // a text longer than its column
+inline constexpr int kBillPaidOverTotal = -1214; // money paid with the bill above its total
+
+// Whether x may stand in a bill: finite and |x| < kBillValueLimit.
+bool BillNumberFits(double x);
+
+// A date typed as y-m-d (with '-' or '/', one or two digits for month and
+// day, optionally followed by a time) in its normal form "yyyy-mm-dd";
+// empty when it is no calendar date.
+std::string NormalBillDate(const std::string& text);
+
+// Where the bill is held: a draft or a bill about to be posted (d_Bilndx
+// with its staged lines d_BakDly), or an order (d_Order, d_OrderDetail).
+enum class BillStore { Staged, Order };
+
+// Checks the header and lines of bill `bilId` and rewrites their dates in
+// the normal form. 0 when every value holds, else one of the codes above
+// with `message` naming the line and field.
+int CheckBillValues(karst::sql::Session& s, BillStore store, long long bilId, std::string& message);
+
+// A bill posted with money paid through accounts (purchases, sales, their
+// returns, consignment settlements) takes no more than its total: 0, or
+// kBillPaidOverTotal with `message` giving both amounts. The discount line
+// (the account of 销售优惠) is no payment.
+int CheckBillPaid(karst::sql::Session& s, long long bilId, std::string& message);
+
+} // namespace karst::database
