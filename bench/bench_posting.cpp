@@ -4,8 +4,10 @@
 // same header and line rows with the same journal settings, measured in the
 // same run, with their ratio; and 10-line purchases dated before ~100 later
 // movements of each of their goods, which replay and re-cost those
-// movements.
+// movements; and the share of the post that its check of the bill's values
+// takes.
 #include "database/TemplateBuilder.h"
+#include "database/procedures/BillValueCheck.h"
 #include "platform/core/Format.h"
 #include "platform/core/Gbk.h"
 #include "platform/sql/Session.h"
@@ -82,7 +84,7 @@ std::string line(const std::string& bil, const std::string& date, const std::str
            ",0,0,0,0," + amount + ",0,'',1,'','',0,0,0,0,0)";
 }
 
-double g_saveBilMicros = 0, g_rawMicros = 0, g_saveBilCpu = 0, g_rawCpu = 0;
+double g_saveBilMicros = 0, g_rawMicros = 0, g_saveBilCpu = 0, g_rawCpu = 0, g_checkMicros = 0, g_checkCpu = 0;
 
 void BM_Post10LinesThroughSaveBil(benchmark::State& state)
 {
@@ -216,6 +218,33 @@ void BM_BackdatedPostRecosting100MovementsAGoods(benchmark::State& state)
 }
 BENCHMARK(BM_BackdatedPostRecosting100MovementsAGoods)->Unit(benchmark::kMillisecond)->Iterations(100);
 
+// The value check every post runs (numbers, dates, reserved warehouses,
+// text widths) on a staged 10-line purchase as SaveBil stages it: its share
+// of the 10-line post above, measured in the same run.
+void BM_ValueCheckOf10StagedLines(benchmark::State& state)
+{
+    const fs::path file = tempDir() / "check.db";
+    fs::copy_file(templateFile(), file, fs::copy_options::overwrite_existing);
+    auto session = Session::openFile(file);
+    Session& s = *session;
+    prepare(s, 10);
+    const std::string date = year(s) + "-01-15";
+    s.begin();
+    s.execute(title(date, 1));
+    const std::string id = std::to_string(s.lastIdentity());
+    std::string lines;
+    for (int g = 0; g < 10; ++g)
+        lines += line(id, date, "G" + std::to_string(g), 5, 10 + g);
+    s.execute(lines);
+    std::string message;
+    for (auto _ : state) {
+        if (karst::database::CheckBillValues(s, karst::database::BillStore::Staged, std::stoll(id), message) != 0)
+            state.SkipWithError("values refused");
+    }
+    s.rollback();
+}
+BENCHMARK(BM_ValueCheckOf10StagedLines)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -225,6 +254,10 @@ public:
             if (r.benchmark_name().find("SaveBil/1") != std::string::npos) {
                 g_saveBilMicros = us;
                 g_saveBilCpu = r.GetAdjustedCPUTime();
+            }
+            if (r.benchmark_name().find("ValueCheckOf10") != std::string::npos) {
+                g_checkMicros = us;
+                g_checkCpu = r.GetAdjustedCPUTime();
             }
             if (r.benchmark_name().find("Raw10") != std::string::npos) {
                 g_rawMicros = us;
@@ -255,6 +288,11 @@ int main(int argc, char** argv)
         std::printf("posting_savebil_cpu_10_lines  %.1f  us\n", g_saveBilCpu);
         std::printf("posting_raw_cpu_10_lines  %.1f  us\n", g_rawCpu);
         std::printf("posting_savebil_cpu_over_raw  %.2f  x\n", g_saveBilCpu / g_rawCpu);
+    }
+    if (g_saveBilMicros > 0 && g_checkMicros > 0) {
+        std::printf("posting_value_check_10_lines  %.1f  us\n", g_checkMicros);
+        std::printf("posting_value_check_share_of_post  %.2f  %%\n", 100.0 * g_checkMicros / g_saveBilMicros);
+        std::printf("posting_value_check_cpu_share_of_post  %.2f  %%\n", 100.0 * g_checkCpu / g_saveBilCpu);
     }
     std::error_code ec;
     fs::remove_all(tempDir(), ec);
