@@ -780,6 +780,13 @@ void closeCarryYear(Session& s, bool dropDeleted)
     if (!periods.empty())
         s.exec("update d_MonthProc set StartDate = ?, EndDate = ?, Closed = 0 where period = 13",
                {Variant(periods.back().second), Variant(periods.back().second)});
+    // The new year's books start in its first period: the cash-flow data
+    // of months before a mid-year start, and that start, belong to the old
+    // year (the cash-flow statement would read them instead of vouchers).
+    s.exec("delete from d_CN_MoneyInit");
+    closeSetSystem(s, "OpenPeriod", "1");
+    if (closeSystemInt(s, "CNperiod") > 0)
+        closeSetSystem(s, "CNperiod", "1");
     closeSetSystem(s, "CurrentYear", std::to_string(closeSystemInt(s, "CurrentYear") + 1));
     closeSetSystem(s, "CloseDate", oldEnd);
     closeSetSystem(s, "Period", "1");

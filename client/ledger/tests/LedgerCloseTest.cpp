@@ -336,6 +336,13 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
                                .rows)
         assist[row[0].toString()] += row[1].toDouble();
     ASSERT_FALSE(assist.empty());
+    // A company that started its books in March, with cash-flow data of
+    // the two months before and the cashier started in March too.
+    Exec("update d_SystemData set SValue = '3' where SName = 'OpenPeriod'");
+    if (Count("select count(*) from d_SystemData where SName = 'CNperiod'") == 0)
+        Exec("insert into d_SystemData (SName, SValue) values ('CNperiod', '3')");
+    Exec("update d_SystemData set SValue = '3' where SName = 'CNperiod'");
+    Exec("insert into d_CN_MoneyInit (TypeID, period, InAmount, OutAmount) select ID, 2, 100, 40 from d_CN_MoneyType limit 1");
     std::map<std::string, std::vector<double>> consigned;
     for (const auto& row : Query("select Type || '|' || Uid || '|' || Gid, Num, Amount, CostAmount from d_Commission").rows)
         consigned[row[0].toString()] = {row[1].toDouble(), row[2].toDouble(), row[3].toDouble()};
@@ -479,6 +486,10 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     }
     for (const auto& f : CheckSubLedgers(Q(), 1))
         ADD_FAILURE() << "after the close: " << f;
+    // The new year's books start in January: no months before the start.
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'OpenPeriod'").toString(), "1");
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CNperiod'").toString(), "1");
+    EXPECT_EQ(Count("select count(*) from d_CN_MoneyInit"), 0);
     EXPECT_EQ(Count("select count(*) from d_Order"), openOrders);
     EXPECT_EQ(Count("select count(*) from d_view_VchBalance where IsFinished = 0"), unsettled);
     EXPECT_NEAR(Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0"), unsettledBalance, 0.005);
