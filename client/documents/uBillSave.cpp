@@ -90,6 +90,12 @@ std::string TfrmBillParent::ResultMessage(int result, int billType, const std::s
     case -1001: return " 未知错误，请与开发商联系";
     case -1003: return " 过账时生成的凭证中存在借贷方向同时为0的行生成凭证失败";
     case -1101: return "四舍五入造成凭证生成时借贷不平,不能过账，建议你改一下单价小数点最后一位再过账!";
+    // The server's value check; its own message names the line and field.
+    case -1210: return "单据中有无效或超出范围的数值，不能保存！";
+    case -1211: return "单据中有无效的日期，不能保存！";
+    case -1212: return "系统保留仓库只能用于代销或借进借出的结算单据！";
+    case -1213: return "单据中的文字超出长度，不能保存！";
+    case -1214: return "收付款金额大于单据金额，不能过账！";
     default:
         if (result == 0 || (result >= 1 && result <= 1000) || result == -5)
             return {};

@@ -425,8 +425,16 @@ TEST_F(BillFrameworkTest, TheReceiptFollowsADeletedLineAndNeverExceedsTheTotal)
     EXPECT_FALSE(f->PostCurrentBill());
     Modal.Verify();
     EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilType = 12").toInt(), sales);
-    // At the total it posts, and the customer owes nothing for it.
+    // At the total it posts, and the customer owes nothing for it; a line
+    // memo longer than its column is refused by the server, whose message
+    // names the line and field.
     f->edtAmount->Text = "768.40";
+    f->GrdMain->SetCellByName("MEMO", 2, std::string(300, 'm'));
+    ExpectMsgDlg("第1行的Memo超出长度");
+    EXPECT_FALSE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilType = 12").toInt(), sales);
+    f->GrdMain->SetCellByName("MEMO", 2, "");
     const double owed = Scalar("select YSamount from d_Utype where Id = '" + std::string(Client) + "'").toDouble();
     ExpectMsgDlg("过账成功");
     EXPECT_TRUE(f->PostCurrentBill());
