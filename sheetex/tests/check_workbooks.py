@@ -51,9 +51,11 @@ def main():
     check(sorted(s.merged_cells) == [(1, 3, 1, 4)], "merges %r" % s.merged_cells)
     xf_a1 = b.xf_list[s.cell_xf_index(0, 0)]
     font = b.font_list[xf_a1.font_index]
-    check(font.weight == 1000 and font.colour_index == 10 and font.name == "宋体", "A1 font")
+    check(font.weight == 700 and font.bold == 1 and font.colour_index == 10 and font.name == "宋体", "A1 font")
     xf_b1 = b.xf_list[s.cell_xf_index(0, 1)]
     check(b.format_map[xf_b1.format_key].format_str == "0.00", "B1 format")
+    font = b.font_list[xf_b1.font_index]
+    check(font.weight == 400 and font.bold == 0, "B1 font of normal weight: %d" % font.weight)
     xf_c1 = b.xf_list[s.cell_xf_index(0, 2)]
     br = xf_c1.border
     check((br.left_line_style, br.right_line_style, br.top_line_style, br.bottom_line_style) == (1, 1, 1, 1),
