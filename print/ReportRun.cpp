@@ -371,8 +371,20 @@ void TReportRun::CountPages() {
     }
     const int n = body_.RecordCount();
     if (n == 0) return;
-    if (!FixRow) DataLine = std::min(DataLine, n);
     const bool group = (template_->PrintOptions & 2) != 0;
+    // The stored rows per page never take a page past its printable area:
+    // a style moved to a smaller paper (or turned, or given wider margins)
+    // prints its rows on more pages instead of below the page's edge.
+    if (!OnePage && !template_->FendanAndOnePager && !(group && (template_->PrintOptions & 4))) {
+        const int fit = RowsThatFit(*template_);
+        if (fit == 0) {
+            ShowInfoBox(NoRowFitsMessage);
+            DataInvalid = true;
+            return;
+        }
+        if (fit > 0) DataLine = std::min(DataLine, fit);
+    }
+    if (!FixRow) DataLine = std::min(DataLine, n);
     auto pagesOf = [&](int records) { return records <= DataLine ? 1 : (records + DataLine - 1) / DataLine; };
     if (SplitActive()) {
         PageCount = 0;
@@ -401,6 +413,7 @@ void TReportRun::BuildPages() {
         FenDan = 0;
     }
     CountPages();
+    if (DataInvalid) return;
     prefixSums_.clear();
     page_ = std::make_unique<TReportModel>();
     static_cast<TReportSettings&>(*page_) = static_cast<const TReportSettings&>(*template_);
@@ -449,11 +462,12 @@ std::vector<std::string> TReportRun::FieldsOf(bool fromBody) const {
 
 // ---- bands ------------------------------------------------------------------
 
-void TReportRun::ComputeBands() {
-    const int count = template_->LineCount();
+TReportBands TemplateBands(const TReportModel& m) {
+    TReportBands b;
+    const int count = m.LineCount();
     int first = -1, last = -1, extra = 0;
     for (int i = 0; i < count; ++i) {
-        const TReportLine* line = template_->Line(i);
+        const TReportLine* line = m.Line(i);
         int slaves = -1;
         for (const auto& c : line->CellList)
             if (!c->CellText().empty() && c->CellText()[0] == '#')
@@ -465,14 +479,41 @@ void TReportRun::ComputeBands() {
         }
     }
     if (first < 0) {
-        HeaderLineCount = count;
-        DataLineCount = 0;
-        FooterLineCount = 0;
-        return;
+        b.Header = count;
+        return b;
     }
-    HeaderLineCount = first;
-    DataLineCount = std::min(last - first + 1 + extra, count - first);
-    FooterLineCount = count - HeaderLineCount - DataLineCount;
+    b.Header = first;
+    b.Data = std::min(last - first + 1 + extra, count - first);
+    b.Footer = count - b.Header - b.Data;
+    return b;
+}
+
+int RowsThatFit(const TReportModel& m) {
+    const TReportBands b = TemplateBands(m);
+    if (b.Data <= 0) return -1;
+    auto height = [&](int from, int n) {
+        long long h = 0;
+        for (int i = from; i < from + n; ++i) h += std::max(m.Line(i)->GetLineHeight(), 0);
+        return h;
+    };
+    const long long row = std::max<long long>(height(b.Header, b.Data), 1);
+    const long long frame = height(0, b.Header) + height(b.Header + b.Data, b.Footer);
+    const long long tables = std::max(m.TablesPerPage, 1);
+    // Every stacked table carries its own header and footer band.
+    // The paper the style names bounds the page as well as the size the
+    // printer reports for it.
+    long long page = m.Pageheight();
+    if (m.PageHeightMM > 0) page = std::min<long long>(page, TenthMMToPixels(m.PageHeightMM));
+    const long long room = page - m.TopMarginPx - m.BottomMarginPx - tables * frame;
+    if (room < row * tables) return 0;
+    return static_cast<int>(std::min<long long>(room / tables / row, 1000000));
+}
+
+void TReportRun::ComputeBands() {
+    const TReportBands b = TemplateBands(*template_);
+    HeaderLineCount = b.Header;
+    DataLineCount = b.Data;
+    FooterLineCount = b.Footer;
 }
 
 void TReportRun::AddOutputLine(TReportLine& templateLine, bool fill) {
