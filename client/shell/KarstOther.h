@@ -130,6 +130,20 @@ bool CheckDateText(std::string_view text, bool show);
 TDateTime StrToDateDefault(std::string_view text, TDateTime def);
 
 // ---------------------------------------------------------------------------
+// Interchange files (bill and voucher imports). Their checks refuse a file
+// before anything is written; the rules they share live here.
+// ---------------------------------------------------------------------------
+// A figure of an interchange file is below this in size: far above any
+// amount the books hold, far below where a double loses its cents.
+inline constexpr double ImportNumberLimit = 1e12;
+enum class TImportNumber { Ok, NotNumber, OutOfRange };
+// A decimal number text ("-12.5", "1e3"; blanks around it allowed; empty
+// reads 0), finite and below ImportNumberLimit in size.
+TImportNumber ReadImportNumber(std::string_view text, double& out);
+// A strict "yyyy-mm-dd" text naming a day of the calendar.
+bool IsCalendarDate(std::string_view text);
+
+// ---------------------------------------------------------------------------
 // Folders, configuration and machine
 // ---------------------------------------------------------------------------
 
