@@ -313,16 +313,7 @@ void TInterchangeRow::SetByte(int n, const std::string& value)
 bool ReadBillInterchange(std::string_view bytes, std::vector<TInterchangeRow>& rows, std::string& message)
 {
     rows.clear();
-    // Lines end in CR LF, LF or CR alike.
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
-    }
+    const std::vector<std::string_view> lines = SplitFileLines(bytes);
     if (lines.empty() || gbk::toUtf8(lines[0]).find(InterchangeHeading) == std::string::npos) {
         message = "该文件不是软件使用的业务单据文件!";
         return false;
@@ -333,8 +324,8 @@ bool ReadBillInterchange(std::string_view bytes, std::vector<TInterchangeRow>& r
         const int rowNo = static_cast<int>(out.size()) + 1;
         if (lines[i].empty())
             continue;
-        const std::string text = gbk::toUtf8(lines[i]);
-        if (text.find("\xEF\xBF\xBD") != std::string::npos) {
+        std::string text;
+        if (!GbkLineToUtf8(lines[i], text)) {
             message = icRowText(rowNo) + "含有不是GBK编码的字符，文件不能读入！";
             return false;
         }

@@ -637,6 +637,28 @@ bool IsCalendarDate(std::string_view text)
     return year >= 1 && IsValidDate(year, month, day);
 }
 
+std::vector<std::string_view> SplitFileLines(std::string_view bytes)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+bool GbkLineToUtf8(std::string_view bytes, std::string& utf8)
+{
+    utf8 = gbk::toUtf8(bytes);
+    // The codec puts U+FFFD for a byte it cannot read; GBK itself has no
+    // such character.
+    return utf8.find("\xEF\xBF\xBD") == std::string::npos;
+}
+
 bool IsBadDateText(std::string_view text)
 {
     const std::string bytes = gbk::fromUtf8(text);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Number formats and digit counts of the open account set. The session loader
@@ -142,6 +143,10 @@ enum class TImportNumber { Ok, NotNumber, OutOfRange };
 TImportNumber ReadImportNumber(std::string_view text, double& out);
 // A strict "yyyy-mm-dd" text naming a day of the calendar.
 bool IsCalendarDate(std::string_view text);
+// The lines of a file's bytes: CR LF, LF and CR end a line alike.
+std::vector<std::string_view> SplitFileLines(std::string_view bytes);
+// A line of GBK bytes as UTF-8; false when it holds bytes that are not GBK.
+bool GbkLineToUtf8(std::string_view bytes, std::string& utf8);
 
 // ---------------------------------------------------------------------------
 // Folders, configuration and machine
