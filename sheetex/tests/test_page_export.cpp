@@ -194,6 +194,8 @@ TEST(PageExport, NumbersKeepThePageFormatAndFontsTheirWeight)
         EXPECT_TRUE(Has(f, "font 2 " + std::to_string(col) + " 400 0")) << Dump(f);
     }
     EXPECT_TRUE(msgs.shown.empty());
+    // The reader check shows the workbook to an office suite as well.
+    std::filesystem::copy_file(file, FixtureDir() / "page_formats.xls", std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST(PageExport, MergesAcrossColumnsAndDownAVerticalBlock)
