@@ -414,6 +414,22 @@ void TReportRun::BuildPages() {
     }
     CountPages();
     if (DataInvalid) return;
+    forcedPageCount_ = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (forcedPageCount_ > 0) {
+            ClearPageFiles();
+            pagesWritten_ = 0;
+            PageCount = forcedPageCount_;
+        }
+        RunPageLoop();
+        // Rows that broke pages by height make more pages than counted:
+        // built again, every page shows the right page count.
+        if (!heightBreaks_ || CurrentPage == PageCount) break;
+        forcedPageCount_ = std::max(CurrentPage, 1);
+    }
+}
+
+void TReportRun::RunPageLoop() {
     prefixSums_.clear();
     page_ = std::make_unique<TReportModel>();
     static_cast<TReportSettings&>(*page_) = static_cast<const TReportSettings&>(*template_);
@@ -429,6 +445,9 @@ void TReportRun::BuildPages() {
     RowsOnPage = 0;
     documentPage_ = 1;
     rowCountVar_ = 0;
+    heightBreaks_ = false;
+    pageFirstRecord_ = 0;
+    pageRows_ = 0;
     cellMap_.clear();
     if (SplitActive()) SplitLoop();
     else if (OnePage) ContinuousLoop();
@@ -640,29 +659,70 @@ void TReportRun::CheckPageHeight() {
 
 // ---- page loops ------------------------------------------------------------
 
+bool TReportRun::RowOverflows() const {
+    const int n = page_->LineCount();
+    if (n == 0) return false;
+    const TReportLine* last = page_->Line(n - 1);
+    long long page = fheigth_;
+    if (template_->PageHeightMM > 0) page = std::min<long long>(page, TenthMMToPixels(template_->PageHeightMM));
+    return last->LineTop() + last->GetLineHeight() + footerHeight_ + page_->BottomMarginPx > page;
+}
+
 void TReportRun::NormalLoop() {
     header_.First();
     body_.First();
     CurrentGroup = {"", body_.RecordCount()};
     currentGroupIndex_ = -1;
     ComputeBands();
+    footerHeight_ = 0;
+    for (int i = HeaderLineCount + DataLineCount; i < template_->LineCount(); ++i)
+        footerHeight_ += template_->Line(i)->GetLineHeight();
     const int records = body_.RecordCount();
     while (!header_.Eof()) {
         body_.First();
         AddHeaderBand();
+        pageFirstRecord_ = 0;
+        pageRows_ = 0;
         while (!body_.Eof()) {
+            const int sequence = RowSequence, rowCount = rowCountVar_;
+            const int linesBefore = page_->LineCount();
             AddDataBand();
+            // A row that would end below the printable area starts a new
+            // page, whatever the rows per page say.
+            if (RowsOnPage > 0 && DataLineCount > 0 && TableOnPage >= std::max(template_->TablesPerPage, 1) &&
+                RowOverflows()) {
+                while (page_->LineCount() > linesBefore) page_->Lines.pop_back();
+                RowSequence = sequence;
+                rowCountVar_ = rowCount;
+                heightBreaks_ = true;
+                RowsOnPage = 0;
+                EndTable(true);
+                pageFirstRecord_ += pageRows_;
+                pageRows_ = 0;
+                AddDataBand();
+            }
             ++RowsOnPage;
+            ++pageRows_;
             if (RowsOnPage >= DataLine) {
                 RowsOnPage = 0;
                 EndTable(body_.RecNo() != records);
+                pageFirstRecord_ += pageRows_;
+                pageRows_ = 0;
             }
             body_.Next();
         }
         header_.Next();
     }
     if (page_->LineCount() > 0) {
-        if (FixRow) AddFillers(DataLine - RowsOnPage);
+        // Filler rows, as many as the page still holds.
+        for (int k = RowsOnPage; FixRow && k < DataLine; ++k) {
+            const int linesBefore = page_->LineCount();
+            AddFillers(1);
+            if (RowOverflows()) {
+                while (page_->LineCount() > linesBefore) page_->Lines.pop_back();
+                break;
+            }
+        }
         EndTable(false);
     }
     --CurrentPage;

@@ -144,6 +144,7 @@ private:
     void PrepareSplit();
     void PrepareGroups();
     bool BuildSplitSummary();
+    void RunPageLoop();
     void NormalLoop();
     void ContinuousLoop();
     void SplitLoop();
@@ -179,5 +180,15 @@ private:
     int lastVisited_ = 0;
     std::map<std::string, std::vector<double>> prefixSums_;   // running sums of body fields, per build
     int pagesWritten_ = 0;
+    // Pages of the normal loop broken by height (a row taller than the
+    // style's, wrapped text): the pages then hold fewer rows than DataLine,
+    // so page totals follow the rows each page really holds, and the pages
+    // are built a second time with the page count the first build found.
+    bool heightBreaks_ = false;
+    int forcedPageCount_ = 0;
+    int pageFirstRecord_ = 0;   // body records before the current page
+    int pageRows_ = 0;          // body records on the current page
+    int footerHeight_ = 0;
+    bool RowOverflows() const;
     bool summaryBuilt_ = false;
 };

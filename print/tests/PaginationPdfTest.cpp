@@ -134,3 +134,58 @@ TEST_F(PaginationPdfTest, APaperWithoutRoomForARowIsRefused)
     EXPECT_TRUE(home.Saw(NoRowFitsMessage));
     EXPECT_EQ(RowsThatFit(run.Template()), 0);
 }
+
+// Rows taller than the style's (wrapped names) start a new page when the
+// next one would end below the printable area: no row lost or cut, the page
+// numbers count the pages printed and the page totals add up to the whole.
+TEST_F(PaginationPdfTest, TallWrappedRowsBreakThePageByHeight)
+{
+    PrintHome home;
+    Tpl t;
+    ListTemplate(t, {"A5", 2100, 1480, 1, false});
+    t.m.Wrap = true;
+    t.Cell(1, 0)->CellWrap = true;
+    TDataPacket body = Packet({Str("名称"), Num("金额")}, {});
+    double total = 0;
+    for (int i = 1; i <= 40; ++i) {
+        std::string name = "R" + std::to_string(i);
+        if (i % 4 == 0) name += " 很长的商品名称需要折成好几行才能放得下";
+        body.Rows.push_back({Variant(name), Variant(static_cast<double>(i))});
+        total += i;
+    }
+    const TDataPacket header = Packet({Str("公司名称")}, {{Variant(std::string("云杉商贸"))}});
+    auto s = t.Stream();
+    TReportRun run;
+    ASSERT_TRUE(run.LoadTemplate(s));
+    ASSERT_TRUE(run.SetData(&header, &body));
+    run.BuildPages();
+    SetReportWrapSwitch(false);
+    const int pages = run.PageCount;
+    ASSERT_EQ(run.PagesWritten(), pages);
+    ASSERT_GT(pages, 1);
+    double pageTotals = 0;
+    for (int n = 1; n <= pages; ++n) {
+        TReportModel pg;
+        ASSERT_TRUE(pg.LoadTempFile(run.PageFile(n)));
+        const TReportLine* last = pg.Line(pg.LineCount() - 1);
+        EXPECT_LE(last->LineTop() + last->GetLineHeight() + pg.BottomMarginPx, TenthMMToPixels(1480)) << "page " << n;
+        ASSERT_EQ(last->Cell(0)->CellText(), "本页合计");
+        pageTotals += std::stod(last->Cell(1)->CellText());
+        EXPECT_EQ(pg.Line(0)->Cell(1)->CellText(), "第" + std::to_string(n) + "/" + std::to_string(pages) + "页");
+    }
+    EXPECT_DOUBLE_EQ(pageTotals, total);
+
+    TReportControl c;
+    c.PageFolder = run.PageFolder();
+    c.Model().PageCount = pages;
+    c.PrintFileName = (home.dir / "tall.pdf").string();
+    ASSERT_TRUE(c.PrintPageFiles("1-" + std::to_string(pages), 1, true, 0));
+    const auto text = PrintTest::PdfPages(c.PrintFileName);
+    ASSERT_EQ(static_cast<int>(text.size()), pages);
+    std::map<int, int> seen;
+    const std::regex row("\\bR([0-9]+)\\b");
+    for (const std::string& page : text)
+        for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it) ++seen[std::stoi((*it)[1])];
+    ASSERT_EQ(seen.size(), 40u);
+    for (const auto& [r, times] : seen) EXPECT_EQ(times, 1) << "R" << r;
+}
