@@ -61,6 +61,31 @@ TDataPacket Rows(int n)
     return b;
 }
 
+// Prints the run's pages to `pdf` and checks what pdftotext reads: one
+// text page per page, each with its "第n/m页", and the rows R1..R<rows>
+// each exactly once over all pages.
+void ExpectEveryRowOnceInThePdf(const TReportRun& run, const std::filesystem::path& pdf, int rows)
+{
+    const int pages = run.PageCount;
+    TReportControl c;
+    c.PageFolder = run.PageFolder();
+    c.Model().PageCount = pages;
+    c.PrintFileName = pdf.string();
+    ASSERT_TRUE(c.PrintPageFiles("1-" + std::to_string(pages), 1, true, 0));
+    const auto text = PrintTest::PdfPages(c.PrintFileName);
+    ASSERT_EQ(static_cast<int>(text.size()), pages);
+    std::map<int, int> seen;
+    const std::regex row("\\bR([0-9]+)\\b");
+    for (int n = 1; n <= pages; ++n) {
+        const std::string& page = text[static_cast<std::size_t>(n - 1)];
+        EXPECT_NE(page.find("第" + std::to_string(n) + "/" + std::to_string(pages) + "页"), std::string::npos)
+            << "page " << n << ":\n" << page;
+        for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it) ++seen[std::stoi((*it)[1])];
+    }
+    ASSERT_EQ(static_cast<int>(seen.size()), rows);
+    for (const auto& [r, times] : seen) EXPECT_EQ(times, 1) << "R" << r;
+}
+
 } // namespace
 
 TEST_F(PaginationPdfTest, EveryRowPrintsOnceOnAnyPaperWithRightPageNumbers)
@@ -95,23 +120,7 @@ TEST_F(PaginationPdfTest, EveryRowPrintsOnceOnAnyPaperWithRightPageNumbers)
             EXPECT_LE(last->LineTop() + last->GetLineHeight() + pg.BottomMarginPx, TenthMMToPixels(p.height)) << "page " << n;
         }
 
-        TReportControl c;
-        c.PageFolder = run.PageFolder();
-        c.Model().PageCount = pages;
-        c.PrintFileName = (home.dir / "list.pdf").string();
-        ASSERT_TRUE(c.PrintPageFiles("1-" + std::to_string(pages), 1, true, 0));
-        const auto text = PrintTest::PdfPages(c.PrintFileName);
-        ASSERT_EQ(static_cast<int>(text.size()), pages);
-        std::map<int, int> seen;
-        const std::regex row("\\bR([0-9]+)\\b");
-        for (int n = 1; n <= pages; ++n) {
-            const std::string& page = text[static_cast<std::size_t>(n - 1)];
-            EXPECT_NE(page.find("第" + std::to_string(n) + "/" + std::to_string(pages) + "页"), std::string::npos)
-                << "page " << n << ":\n" << page;
-            for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it) ++seen[std::stoi((*it)[1])];
-        }
-        ASSERT_EQ(seen.size(), 40u);
-        for (const auto& [r, times] : seen) EXPECT_EQ(times, 1) << "R" << r;
+        ExpectEveryRowOnceInThePdf(run, home.dir / "list.pdf", 40);
     }
     EXPECT_EQ(pagesOf["A4"], 1);
     EXPECT_GT(pagesOf["A5"], 1);
@@ -175,17 +184,5 @@ TEST_F(PaginationPdfTest, TallWrappedRowsBreakThePageByHeight)
     }
     EXPECT_DOUBLE_EQ(pageTotals, total);
 
-    TReportControl c;
-    c.PageFolder = run.PageFolder();
-    c.Model().PageCount = pages;
-    c.PrintFileName = (home.dir / "tall.pdf").string();
-    ASSERT_TRUE(c.PrintPageFiles("1-" + std::to_string(pages), 1, true, 0));
-    const auto text = PrintTest::PdfPages(c.PrintFileName);
-    ASSERT_EQ(static_cast<int>(text.size()), pages);
-    std::map<int, int> seen;
-    const std::regex row("\\bR([0-9]+)\\b");
-    for (const std::string& page : text)
-        for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it) ++seen[std::stoi((*it)[1])];
-    ASSERT_EQ(seen.size(), 40u);
-    for (const auto& [r, times] : seen) EXPECT_EQ(times, 1) << "R" << r;
+    ExpectEveryRowOnceInThePdf(run, home.dir / "tall.pdf", 40);
 }
