@@ -118,6 +118,10 @@ TEST_F(PaginationPdfTest, EveryRowPrintsOnceOnAnyPaperWithRightPageNumbers)
             ASSERT_GT(pg.LineCount(), 0);
             const TReportLine* last = pg.Line(pg.LineCount() - 1);
             EXPECT_LE(last->LineTop() + last->GetLineHeight() + pg.BottomMarginPx, TenthMMToPixels(p.height)) << "page " << n;
+            // The page is as large as the style's paper, whatever paper the
+            // printer had before.
+            EXPECT_EQ(pg.Pageheight(), TenthMMToPixels(p.height)) << "page " << n;
+            EXPECT_EQ(pg.PageWidth(), TenthMMToPixels(p.width)) << "page " << n;
         }
 
         ExpectEveryRowOnceInThePdf(run, home.dir / "list.pdf", 40);
