@@ -256,6 +256,10 @@ double TReportRun::PageTotal(const std::string& field, const std::string&) {
         int s = 0, e = 0;
         ReadStartRange(s, e);
         sum = SumRecords(field, s - 1, CurrentGroup.Count, "凭证打印-本页合计", false);
+    } else if (heightBreaks_) {
+        // Pages broken by height hold the rows they hold.
+        const int skip = std::min(pageFirstRecord_, records);
+        sum = SumRecords(field, skip, std::min(pageRows_, records - skip), "普通打印-本页合计", false);
     } else {
         const int skip = std::min((CurrentPage - 1) * DataLine, records);
         sum = SumRecords(field, skip, std::min(DataLine, records - skip), "普通打印-本页合计", false);
@@ -279,6 +283,7 @@ double TReportRun::RunningTotal(const std::string& field, const std::string&) {
         const int n = DataLine < size ? std::min(documentPage_ * DataLine, size) : size;
         return SumRecords(field, s - 1, n, "凭证打印-到当前页合计", false);
     }
+    if (heightBreaks_) return SumRecords(field, 0, std::min(pageFirstRecord_ + pageRows_, records), "普通打印-到当前页合计", false);
     return SumRecords(field, 0, std::min(CurrentPage * DataLine, records), "普通打印-到当前页合计", false);
 }
 

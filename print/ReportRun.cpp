@@ -371,8 +371,20 @@ void TReportRun::CountPages() {
     }
     const int n = body_.RecordCount();
     if (n == 0) return;
-    if (!FixRow) DataLine = std::min(DataLine, n);
     const bool group = (template_->PrintOptions & 2) != 0;
+    // The stored rows per page never take a page past its printable area:
+    // a style moved to a smaller paper (or turned, or given wider margins)
+    // prints its rows on more pages instead of below the page's edge.
+    if (!OnePage && !template_->FendanAndOnePager && !(group && (template_->PrintOptions & 4))) {
+        const int fit = RowsThatFit(*template_);
+        if (fit == 0) {
+            ShowInfoBox(NoRowFitsMessage);
+            DataInvalid = true;
+            return;
+        }
+        if (fit > 0) DataLine = std::min(DataLine, fit);
+    }
+    if (!FixRow) DataLine = std::min(DataLine, n);
     auto pagesOf = [&](int records) { return records <= DataLine ? 1 : (records + DataLine - 1) / DataLine; };
     if (SplitActive()) {
         PageCount = 0;
@@ -401,6 +413,23 @@ void TReportRun::BuildPages() {
         FenDan = 0;
     }
     CountPages();
+    if (DataInvalid) return;
+    forcedPageCount_ = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (forcedPageCount_ > 0) {
+            ClearPageFiles();
+            pagesWritten_ = 0;
+            PageCount = forcedPageCount_;
+        }
+        RunPageLoop();
+        // Rows that broke pages by height make more pages than counted:
+        // built again, every page shows the right page count.
+        if (!heightBreaks_ || CurrentPage == PageCount) break;
+        forcedPageCount_ = std::max(CurrentPage, 1);
+    }
+}
+
+void TReportRun::RunPageLoop() {
     prefixSums_.clear();
     page_ = std::make_unique<TReportModel>();
     static_cast<TReportSettings&>(*page_) = static_cast<const TReportSettings&>(*template_);
@@ -416,6 +445,9 @@ void TReportRun::BuildPages() {
     RowsOnPage = 0;
     documentPage_ = 1;
     rowCountVar_ = 0;
+    heightBreaks_ = false;
+    pageFirstRecord_ = 0;
+    pageRows_ = 0;
     cellMap_.clear();
     if (SplitActive()) SplitLoop();
     else if (OnePage) ContinuousLoop();
@@ -449,11 +481,12 @@ std::vector<std::string> TReportRun::FieldsOf(bool fromBody) const {
 
 // ---- bands ------------------------------------------------------------------
 
-void TReportRun::ComputeBands() {
-    const int count = template_->LineCount();
+TReportBands TemplateBands(const TReportModel& m) {
+    TReportBands b;
+    const int count = m.LineCount();
     int first = -1, last = -1, extra = 0;
     for (int i = 0; i < count; ++i) {
-        const TReportLine* line = template_->Line(i);
+        const TReportLine* line = m.Line(i);
         int slaves = -1;
         for (const auto& c : line->CellList)
             if (!c->CellText().empty() && c->CellText()[0] == '#')
@@ -465,14 +498,41 @@ void TReportRun::ComputeBands() {
         }
     }
     if (first < 0) {
-        HeaderLineCount = count;
-        DataLineCount = 0;
-        FooterLineCount = 0;
-        return;
+        b.Header = count;
+        return b;
     }
-    HeaderLineCount = first;
-    DataLineCount = std::min(last - first + 1 + extra, count - first);
-    FooterLineCount = count - HeaderLineCount - DataLineCount;
+    b.Header = first;
+    b.Data = std::min(last - first + 1 + extra, count - first);
+    b.Footer = count - b.Header - b.Data;
+    return b;
+}
+
+int RowsThatFit(const TReportModel& m) {
+    const TReportBands b = TemplateBands(m);
+    if (b.Data <= 0) return -1;
+    auto height = [&](int from, int n) {
+        long long h = 0;
+        for (int i = from; i < from + n; ++i) h += std::max(m.Line(i)->GetLineHeight(), 0);
+        return h;
+    };
+    const long long row = std::max<long long>(height(b.Header, b.Data), 1);
+    const long long frame = height(0, b.Header) + height(b.Header + b.Data, b.Footer);
+    const long long tables = std::max(m.TablesPerPage, 1);
+    // Every stacked table carries its own header and footer band.
+    // The paper the style names bounds the page as well as the size the
+    // printer reports for it.
+    long long page = m.Pageheight();
+    if (m.PageHeightMM > 0) page = std::min<long long>(page, TenthMMToPixels(m.PageHeightMM));
+    const long long room = page - m.TopMarginPx - m.BottomMarginPx - tables * frame;
+    if (room < row * tables) return 0;
+    return static_cast<int>(std::min<long long>(room / tables / row, 1000000));
+}
+
+void TReportRun::ComputeBands() {
+    const TReportBands b = TemplateBands(*template_);
+    HeaderLineCount = b.Header;
+    DataLineCount = b.Data;
+    FooterLineCount = b.Footer;
 }
 
 void TReportRun::AddOutputLine(TReportLine& templateLine, bool fill) {
@@ -599,29 +659,70 @@ void TReportRun::CheckPageHeight() {
 
 // ---- page loops ------------------------------------------------------------
 
+bool TReportRun::RowOverflows() const {
+    const int n = page_->LineCount();
+    if (n == 0) return false;
+    const TReportLine* last = page_->Line(n - 1);
+    long long page = fheigth_;
+    if (template_->PageHeightMM > 0) page = std::min<long long>(page, TenthMMToPixels(template_->PageHeightMM));
+    return last->LineTop() + last->GetLineHeight() + footerHeight_ + page_->BottomMarginPx > page;
+}
+
 void TReportRun::NormalLoop() {
     header_.First();
     body_.First();
     CurrentGroup = {"", body_.RecordCount()};
     currentGroupIndex_ = -1;
     ComputeBands();
+    footerHeight_ = 0;
+    for (int i = HeaderLineCount + DataLineCount; i < template_->LineCount(); ++i)
+        footerHeight_ += template_->Line(i)->GetLineHeight();
     const int records = body_.RecordCount();
     while (!header_.Eof()) {
         body_.First();
         AddHeaderBand();
+        pageFirstRecord_ = 0;
+        pageRows_ = 0;
         while (!body_.Eof()) {
+            const int sequence = RowSequence, rowCount = rowCountVar_;
+            const int linesBefore = page_->LineCount();
             AddDataBand();
+            // A row that would end below the printable area starts a new
+            // page, whatever the rows per page say.
+            if (RowsOnPage > 0 && DataLineCount > 0 && TableOnPage >= std::max(template_->TablesPerPage, 1) &&
+                RowOverflows()) {
+                while (page_->LineCount() > linesBefore) page_->Lines.pop_back();
+                RowSequence = sequence;
+                rowCountVar_ = rowCount;
+                heightBreaks_ = true;
+                RowsOnPage = 0;
+                EndTable(true);
+                pageFirstRecord_ += pageRows_;
+                pageRows_ = 0;
+                AddDataBand();
+            }
             ++RowsOnPage;
+            ++pageRows_;
             if (RowsOnPage >= DataLine) {
                 RowsOnPage = 0;
                 EndTable(body_.RecNo() != records);
+                pageFirstRecord_ += pageRows_;
+                pageRows_ = 0;
             }
             body_.Next();
         }
         header_.Next();
     }
     if (page_->LineCount() > 0) {
-        if (FixRow) AddFillers(DataLine - RowsOnPage);
+        // Filler rows, as many as the page still holds.
+        for (int k = RowsOnPage; FixRow && k < DataLine; ++k) {
+            const int linesBefore = page_->LineCount();
+            AddFillers(1);
+            if (RowOverflows()) {
+                while (page_->LineCount() > linesBefore) page_->Lines.pop_back();
+                break;
+            }
+        }
         EndTable(false);
     }
     --CurrentPage;

@@ -47,6 +47,22 @@ struct TPrintHost {
 void SetPrintHost(TPrintHost host);
 const TPrintHost& PrintHost();
 
+// The template's bands: lines above the data band, the data band (from the
+// first to the last line holding a body field "#...", with the lines merged
+// into it) and the lines below it. No body field: every line is a header.
+struct TReportBands {
+    int Header = 0, Data = 0, Footer = 0;
+};
+TReportBands TemplateBands(const TReportModel& m);
+
+// Data rows of the template that fit on its page between the margins, with
+// the header and footer bands of every table the page stacks, the lines at
+// their laid-out heights; 0 when not even one row fits; -1 when the
+// template has no data band (nothing to limit).
+int RowsThatFit(const TReportModel& m);
+// The message for a style whose page holds no data row.
+inline constexpr const char* NoRowFitsMessage = "打印样式的纸张太小或边距太大，一页放不下一行数据，请重新设置报表页面！";
+
 class TReportRun {
 public:
     TReportRun();
@@ -128,6 +144,7 @@ private:
     void PrepareSplit();
     void PrepareGroups();
     bool BuildSplitSummary();
+    void RunPageLoop();
     void NormalLoop();
     void ContinuousLoop();
     void SplitLoop();
@@ -163,5 +180,15 @@ private:
     int lastVisited_ = 0;
     std::map<std::string, std::vector<double>> prefixSums_;   // running sums of body fields, per build
     int pagesWritten_ = 0;
+    // Pages of the normal loop broken by height (a row taller than the
+    // style's, wrapped text): the pages then hold fewer rows than DataLine,
+    // so page totals follow the rows each page really holds, and the pages
+    // are built a second time with the page count the first build found.
+    bool heightBreaks_ = false;
+    int forcedPageCount_ = 0;
+    int pageFirstRecord_ = 0;   // body records before the current page
+    int pageRows_ = 0;          // body records on the current page
+    int footerHeight_ = 0;
+    bool RowOverflows() const;
     bool summaryBuilt_ = false;
 };

@@ -82,17 +82,94 @@ bool IsXls(const std::string& fileName)
 
 namespace Internal {
 
+namespace {
+
+// A page text that shows an amount the way the report formats it: an
+// optional sign, an optional currency sign, digits grouped by thousands
+// ("1,234,567") and decimals. Answers the plain number text ("-1234567.50")
+// and the sheet format that shows the number as the page does.
+bool FormattedAmount(std::string_view t, std::string& plain, std::string& format)
+{
+    std::size_t i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    plain.clear();
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
+        if (t[i] == '-') plain = "-";
+        ++i;
+    }
+    std::string currency;
+    for (std::string_view sign : {std::string_view("\xC2\xA5"), std::string_view("\xEF\xBF\xA5"), std::string_view("$")})
+        if (t.substr(i, sign.size()) == sign) {
+            currency = "\"" + std::string(sign) + "\"";
+            i += sign.size();
+            break;
+        }
+    // Whole part: plain digits, or groups of three after a first group of
+    // one to three that does not start with a zero.
+    std::size_t group = 0, groups = 0;
+    bool grouped = false;
+    const std::size_t start = i;
+    for (; i < t.size(); ++i) {
+        const char ch = t[i];
+        if (std::isdigit(static_cast<unsigned char>(ch))) {
+            plain += ch;
+            ++group;
+        } else if (ch == ',') {
+            if (group == 0 || (groups == 0 && (group > 3 || t[start] == '0')) || (groups > 0 && group != 3)) return false;
+            grouped = true;
+            ++groups;
+            group = 0;
+        } else {
+            break;
+        }
+    }
+    if (group == 0 || (grouped && group != 3)) return false;
+    std::size_t decimals = 0;
+    if (i < t.size() && t[i] == '.') {
+        plain += '.';
+        for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i, ++decimals) plain += t[i];
+    }
+    if (i != t.size()) return false;
+    format = currency + (grouped ? "#,##0" : "0");
+    if (decimals > 0) format += "." + std::string(decimals, '0');
+    return true;
+}
+
+} // namespace
+
 TCellValueKind CellValueKind(const std::string& text, double& number)
 {
+    std::string format;
+    return CellValueKind(text, number, format);
+}
+
+TCellValueKind CellValueKind(const std::string& text, double& number, std::string& format)
+{
     number = 0;
-    if (text == " " || !IsNumberText(text, true)) return TCellValueKind::Text;
-    if (text.find('.') != std::string::npos) {
-        number = AmountTextToFloat(text);
+    format.clear();
+    if (text == " ") return TCellValueKind::Text;
+    std::string shown;
+    if (!IsNumberText(text, true)) {
+        // An amount with thousands separators or a currency sign is a
+        // number too, shown through its format.
+        if (!FormattedAmount(text, shown, format) || !IsNumberText(shown, true)) {
+            format.clear();
+            return TCellValueKind::Text;
+        }
+    } else {
+        shown = text;
+        std::string plain;
+        // The decimals the page shows ("25.00") are kept by the format;
+        // an exponent ("1e5") reads as a general number.
+        if (!FormattedAmount(text, plain, format) || format == "0") format.clear();
+    }
+    const char* s = shown.c_str();
+    if (shown.find('.') != std::string::npos) {
+        number = AmountTextToFloat(shown);
         return TCellValueKind::Float;
     }
     // A whole number that fits 32 bits is an integer; one with an exponent
     // ("1e5") or beyond 32 bits keeps its value as a float.
-    const char* s = text.c_str();
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(s, &end, 10);
@@ -280,7 +357,7 @@ void TDlgExportXls::AddPage(TcrModel& page, const std::vector<int>& columnEdges)
             st.HorizontalAlignment = static_cast<std::uint8_t>(std::clamp(c.HorzAlign, 0, 2) + 1);
             st.WrapText = c.WrapText;
             double number = 0;
-            switch (Internal::CellValueKind(c.Text, number)) {
+            switch (Internal::CellValueKind(c.Text, number, st.Format)) {
             case Internal::TCellValueKind::Text: range->SetText(c.Text); break;
             case Internal::TCellValueKind::Float: range->SetFloat(number); break;
             case Internal::TCellValueKind::Integer: range->SetInteger(static_cast<std::int32_t>(number)); break;

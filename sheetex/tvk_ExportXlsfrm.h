@@ -82,8 +82,13 @@ void SetDialogDriver(TDialogDriver driver);
 
 namespace Internal {
 // The value a cell text gets: text, a 64-bit float or a 32-bit integer.
+// An amount written with thousands separators or a currency sign
+// ("¥1,234.50") is a number; `format` is the sheet format that shows the
+// number as the page text does (decimals, thousands, currency), empty for
+// general.
 enum class TCellValueKind { Text, Float, Integer };
 TCellValueKind CellValueKind(const std::string& text, double& number);
+TCellValueKind CellValueKind(const std::string& text, double& number, std::string& format);
 // Border style of a cell line: 1 thin, 2 medium, 3 dashed, 4 dotted, 9 thin
 // dash-dot, 12 medium dash-dot-dot, 0 none.
 int BorderStyle(const TcrCellLine& line);

@@ -579,9 +579,10 @@ private:
             const TwawXLSFont& f = fonts_[i];
             Buf fb;
             fb.u16(static_cast<unsigned>(f.Size * 20));
-            fb.u16((f.Italic ? 0x0002 : 0) | (f.StrikeOut ? 0x0008 : 0));
+            // bit 0 repeats the bold weight; readers that look only at the options need it
+            fb.u16((f.Bold ? 0x0001 : 0) | (f.Italic ? 0x0002 : 0) | (f.StrikeOut ? 0x0008 : 0));
             fb.u16(static_cast<unsigned>(fontColor_[i]));
-            fb.u16(f.Bold ? 1000 : 100);
+            fb.u16(f.Bold ? 700 : 400);   // FW_BOLD and FW_NORMAL, as readers expect
             fb.u16(0);
             fb.u8(f.Underline ? 1 : 0);
             fb.u8(f.Pitch);

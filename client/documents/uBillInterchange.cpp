@@ -2,6 +2,7 @@
 
 #include "uClientDM.h"
 #include "uClientDataSet.h"
+#include "KarstOther.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
@@ -11,6 +12,7 @@
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
+#include <map>
 
 namespace karst::documents {
 namespace {
@@ -19,25 +21,7 @@ const std::string icEmpty;
 
 std::string icRowText(int row) { return "第" + std::to_string(row) + "行"; }
 
-bool icIsNumber(const std::string& text, double& out)
-{
-    const std::string t = Trim(text);
-    if (t.empty()) {
-        out = 0;
-        return true;
-    }
-    return TryStrToFloat(t, out) && std::isfinite(out);
-}
-
-bool icIsDate(const std::string& t)
-{
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
-        return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (t[i] < '0' || t[i] > '9')
-            return false;
-    return true;
-}
+bool icIsNumber(const std::string& text, double& out) { return ReadImportNumber(text, out) == TImportNumber::Ok; }
 
 int icDataCheck(const std::string& code, const std::string& name, int mode, TSClientDataSet* ds = nullptr)
 {
@@ -48,19 +32,34 @@ int icDataCheck(const std::string& code, const std::string& name, int mode, TSCl
     return DmExecuteProc("d_ImportDataCheck;1", names, values);
 }
 
-// The captions of the figures of each record kind, for the messages.
-struct IcNumberField {
+// The fields of each record kind that the check reads, with the captions
+// its messages name them by: the figures, the texts with the most GBK
+// bytes the server keeps of them, and the dates that must name a day when
+// given.
+struct IcField {
     int byte;
     const char* caption;
+    std::size_t limit = 0;
 };
-const std::vector<IcNumberField>& icNumbersOf(const std::string& kind)
+struct IcKindFields {
+    std::vector<IcField> numbers, texts, dates;
+};
+const IcKindFields& icFieldsOf(const std::string& kind)
 {
-    static const std::vector<IcNumberField> header = {{15, "总金额"}};
-    static const std::vector<IcNumberField> goods = {
-        {4, "数量"},       {5, "单价"},     {6, "金额"},         {7, "折扣"},     {8, "折后单价"},   {9, "折后金额"},
-        {10, "税率"},      {11, "含税单价"}, {12, "价税合计"},    {17, "税额"},    {18, "开票金额"}};
-    static const std::vector<IcNumberField> account = {{4, "金额"}};
-    static const std::vector<IcNumberField> none;
+    static const IcKindFields header = {
+        {{15, "总金额"}},
+        {{2, "单据类型", 50},   {3, "单位编号", 50},  {4, "单位全名", 100}, {5, "职员编号", 50},  {6, "职员全名", 100},
+         {7, "仓库1编号", 50},  {8, "仓库1全名", 100}, {9, "仓库2编号", 50}, {10, "仓库2全名", 100}, {11, "部门编号", 50},
+         {12, "部门全名", 100}, {13, "单据编号", 50},  {16, "摘要", 256},    {17, "备注", 256}},
+        {{18, "收付款日期"}}};
+    static const IcKindFields goods = {
+        {{4, "数量"}, {5, "单价"}, {6, "金额"}, {7, "折扣"}, {8, "折后单价"}, {9, "折后金额"}, {10, "税率"}, {11, "含税单价"},
+         {12, "价税合计"}, {17, "税额"}, {18, "开票金额"}},
+        {{2, "商品编号", 50}, {3, "商品全名", 100}, {13, "行类型", 10}, {14, "备注", 256}, {16, "批号", 50}, {19, "赠品", 10},
+         {20, "仓库编号", 50}, {21, "仓库全名", 100}},
+        {{15, "生产日期"}}};
+    static const IcKindFields account = {{{4, "金额"}}, {{2, "科目编号", 50}, {3, "科目全名", 100}}, {}};
+    static const IcKindFields none;
     if (kind == "B")
         return header;
     if (kind == "B1")
@@ -68,6 +67,35 @@ const std::vector<IcNumberField>& icNumbersOf(const std::string& kind)
     if (kind == "B2")
         return account;
     return none;
+}
+
+std::string icFieldName(int row, const char* caption, int byte)
+{
+    return icRowText(row) + "的“" + caption + "”（字段" + std::to_string(byte + 1) + "）";
+}
+
+// A sequence number of the file: a whole number from 1.
+bool icIsSequence(const std::string& t)
+{
+    if (t.empty() || t.size() > 9 || t[0] == '0')
+        return false;
+    for (char c : t)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// Whether `total` is, within a cent, `sum` or `sum` less one of `lines`
+// (a discount line kept with the bill's accounts).
+bool icTotalMatches(double total, double sum, const std::vector<double>& lines)
+{
+    constexpr double cent = 0.01 + 1e-9;
+    if (std::fabs(total - sum) <= cent)
+        return true;
+    for (double a : lines)
+        if (std::fabs(total - (sum - a)) <= cent)
+            return true;
+    return false;
 }
 
 TProcValues icValues(const TInterchangeRow& row, const std::vector<TImportParam>& params, TProcNames& names)
@@ -173,7 +201,7 @@ std::string InterchangeFieldText(const TField* field)
     default: {
         const std::string t = field->AsString();
         // A date-time text keeps its day only.
-        if (t.size() == 19 && icIsDate(t.substr(0, 10)) && t[10] == ' ')
+        if (t.size() == 19 && IsCalendarDate(t.substr(0, 10)) && t[10] == ' ')
             return t.substr(0, 10);
         return t;
     }
@@ -235,7 +263,7 @@ void AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExpor
     int seq = 0;
     for (const TExportBill& b : bills) {
         const std::string n = std::to_string(++seq);
-        auto day = [](const std::string& t) { return t.size() > 10 && icIsDate(t.substr(0, 10)) ? t.substr(0, 10) : t; };
+        auto day = [](const std::string& t) { return t.size() > 10 && IsCalendarDate(t.substr(0, 10)) ? t.substr(0, 10) : t; };
         double amount = 0;
         const std::string total = icIsNumber(b.Amount, amount) ? FloatToStr(amount) : Trim(b.Amount);
         writer.AddRecord({n, "B", Trim(b.BilName), Trim(b.UPersonCode), Trim(b.UFullName), Trim(b.EPersonCode),
@@ -285,18 +313,7 @@ void TInterchangeRow::SetByte(int n, const std::string& value)
 bool ReadBillInterchange(std::string_view bytes, std::vector<TInterchangeRow>& rows, std::string& message)
 {
     rows.clear();
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        std::string_view line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
+    const std::vector<std::string_view> lines = SplitFileLines(bytes);
     if (lines.empty() || gbk::toUtf8(lines[0]).find(InterchangeHeading) == std::string::npos) {
         message = "该文件不是软件使用的业务单据文件!";
         return false;
@@ -307,8 +324,8 @@ bool ReadBillInterchange(std::string_view bytes, std::vector<TInterchangeRow>& r
         const int rowNo = static_cast<int>(out.size()) + 1;
         if (lines[i].empty())
             continue;
-        const std::string text = gbk::toUtf8(lines[i]);
-        if (text.find("\xEF\xBF\xBD") != std::string::npos) {
+        std::string text;
+        if (!GbkLineToUtf8(lines[i], text)) {
             message = icRowText(rowNo) + "含有不是GBK编码的字符，文件不能读入！";
             return false;
         }
@@ -442,52 +459,152 @@ std::vector<TInterchangeCheck> CheckInterchangeRows(std::vector<TInterchangeRow>
 
 bool CheckInterchangeValues(const std::vector<TInterchangeRow>& rows, std::string& message, int& badRow)
 {
+    auto refuse = [&](std::size_t i, std::string text) {
+        badRow = static_cast<int>(i) + 1;
+        message = std::move(text);
+        return false;
+    };
+    // Each record on its own: kind, sequence number, figures, dates, texts.
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TInterchangeRow& row = rows[i];
-        badRow = static_cast<int>(i) + 1;
+        const int rowNo = static_cast<int>(i) + 1;
         const std::string& kind = row.Kind();
-        if (InterchangeFieldCount(kind) == 0) {
-            message = "当前数据中存在不合法数据！";
-            return false;
-        }
-        for (const IcNumberField& f : icNumbersOf(kind)) {
+        if (InterchangeFieldCount(kind) == 0)
+            return refuse(i, "当前数据中存在不合法数据！");
+        if (!icIsSequence(row.Byte(0)))
+            return refuse(i, icRowText(rowNo) + "的序号（字段1）不是正整数：" + row.Byte(0));
+        for (const IcField& f : icFieldsOf(kind).numbers) {
             double v = 0;
-            if (!icIsNumber(row.Byte(f.byte), v)) {
-                message = icRowText(badRow) + "的“" + f.caption + "”（字段" + std::to_string(f.byte + 1) + "）不是数字：" +
-                          row.Byte(f.byte);
-                return false;
+            switch (ReadImportNumber(row.Byte(f.byte), v)) {
+            case TImportNumber::NotNumber:
+                return refuse(i, icFieldName(rowNo, f.caption, f.byte) + "不是数字：" + row.Byte(f.byte));
+            case TImportNumber::OutOfRange:
+                return refuse(i, icFieldName(rowNo, f.caption, f.byte) + "超出范围：" + row.Byte(f.byte));
+            case TImportNumber::Ok:
+                break;
             }
-            if (kind == "B2" && v < 0) {
-                message = icRowText(badRow) + "的账户金额不能小于0！";
-                return false;
-            }
+            if (kind == "B2" && v < 0)
+                return refuse(i, icRowText(rowNo) + "的账户金额不能小于0！");
+            if (kind == "B1" && f.byte == 4 && !(v > 0))
+                return refuse(i, icFieldName(rowNo, f.caption, f.byte) + "必须大于0：" + row.Byte(f.byte));
         }
         if (kind == "B") {
-            if (!icIsDate(row.Byte(14))) {
-                message = icRowText(badRow) + "的单据日期不是“yyyy-mm-dd”形式的日期：" + row.Byte(14);
-                return false;
-            }
-            bool goods = false;
-            for (std::size_t j = i + 1; j < rows.size() && rows[j].Kind() != "B"; ++j)
-                goods = goods || rows[j].Kind() == "B1";
-            const int t = row.BilType;
-            const bool needsGoods = t == 2 || t == 3 || t == 12 || t == 13;
-            if (needsGoods != goods) {
-                message = row.Byte(2) + ":【" + row.Byte(13) + "】不是合法单据！";
-                return false;
+            const std::string& date = row.Byte(14);
+            if (date.size() != 10 || date[4] != '-' || date[7] != '-')
+                return refuse(i, icRowText(rowNo) + "的单据日期不是“yyyy-mm-dd”形式的日期：" + date);
+            if (!IsCalendarDate(date))
+                return refuse(i, icRowText(rowNo) + "的单据日期不是有效的日期：" + date);
+        }
+        for (const IcField& f : icFieldsOf(kind).dates) {
+            const std::string& d = row.Byte(f.byte);
+            if (!d.empty() && !IsCalendarDate(d))
+                return refuse(i, icFieldName(rowNo, f.caption, f.byte) + "不是有效的日期：" + d);
+        }
+        for (const IcField& f : icFieldsOf(kind).texts)
+            if (gbk::byteLength(row.Byte(f.byte)) > f.limit)
+                return refuse(i, icFieldName(rowNo, f.caption, f.byte) + "超过" + std::to_string(f.limit) + "个字节！");
+    }
+    // Each bill with its lines: the right kind of lines, a total equal to
+    // its lines, and no bill twice in the file.
+    std::map<std::string, std::size_t> sequences, numbers;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TInterchangeRow& row = rows[i];
+        if (row.Kind() != "B")
+            continue;
+        const int rowNo = static_cast<int>(i) + 1;
+        const auto seq = sequences.emplace(row.Byte(0), i);
+        if (!seq.second)
+            return refuse(i, icRowText(rowNo) + "的单据序号" + row.Byte(0) + "与" + icRowText(static_cast<int>(seq.first->second) + 1) +
+                                 "重复，同一张单据不能导入两次！");
+        if (!row.Byte(13).empty()) {
+            const auto num = numbers.emplace(row.Byte(2) + '\x1f' + row.Byte(13), i);
+            if (!num.second)
+                return refuse(i, icRowText(rowNo) + "的" + row.Byte(2) + "【" + row.Byte(13) + "】与" +
+                                     icRowText(static_cast<int>(num.first->second) + 1) + "重复，同一张单据不能导入两次！");
+        }
+        bool goods = false;
+        double taxAmount = 0, discountAmount = 0, amount = 0, accounts = 0;
+        std::vector<double> accountLines;
+        for (std::size_t j = i + 1; j < rows.size() && rows[j].Kind() != "B"; ++j) {
+            double v = 0;
+            if (rows[j].Kind() == "B1") {
+                goods = true;
+                icIsNumber(rows[j].Byte(12), v);
+                taxAmount += v;
+                icIsNumber(rows[j].Byte(9), v);
+                discountAmount += v;
+                icIsNumber(rows[j].Byte(6), v);
+                amount += v;
+            } else {
+                icIsNumber(rows[j].Byte(4), v);
+                accounts += v;
+                accountLines.push_back(v);
             }
         }
+        const int t = row.BilType;
+        const bool needsGoods = t == 2 || t == 3 || t == 12 || t == 13;
+        if (needsGoods != goods)
+            return refuse(i, row.Byte(2) + ":【" + row.Byte(13) + "】不是合法单据！");
+        // The bill's total as its window sums it: the goods with tax, else
+        // discounted, else as entered; a payment or receipt its accounts.
+        double sum = accounts;
+        if (goods)
+            sum = std::fabs(taxAmount) >= 0.005 ? taxAmount : std::fabs(discountAmount) >= 0.005 ? discountAmount : amount;
+        double total = 0;
+        icIsNumber(row.Byte(15), total);
+        if (t != 0 && !icTotalMatches(total, sum, accountLines))
+            return refuse(i, icRowText(rowNo) + "的“总金额”（字段16）" + row.Byte(15) + "与单据明细的合计" + FloatToStr(sum) +
+                                 "不符！");
     }
     badRow = 0;
     return true;
 }
+
+static TInterchangeImport icWriteRows(const std::vector<TInterchangeRow>& rows, const std::string& operatorId,
+                               TInterchangeImport& r, std::size_t& at, int& bilId);
 
 TInterchangeImport ImportInterchangeRows(const std::vector<TInterchangeRow>& rows, const std::string& operatorId)
 {
     TInterchangeImport r;
     if (!CheckInterchangeValues(rows, r.Message, r.BadRow))
         return r;
+    std::size_t at = 0;   // the row being written
     int bilId = 0;
+    try {
+        // Every bill's date lies in a period of this account set's year.
+        for (at = 0; at < rows.size(); ++at) {
+            if (rows[at].Kind() != "B")
+                continue;
+            std::string p;
+            PeriodOfDate(rows[at].Byte(14), p);
+            if (StrToIntDef(Trim(p), 0) < 1) {
+                r.BadRow = static_cast<int>(at) + 1;
+                r.Message = icRowText(r.BadRow) + "的单据日期不在本账套的会计年度内：" + rows[at].Byte(14);
+                return r;
+            }
+        }
+        return icWriteRows(rows, operatorId, r, at, bilId);
+    } catch (const std::exception&) {
+        // The server's own text is no message for the operator: the row
+        // and the bills already in are.
+        if (bilId > 0) {
+            try {
+                DmExecuteProc("d_Jxc_DelDraft;1", {"@BilID"}, {Variant(bilId)});
+            } catch (const std::exception&) {
+            }
+        }
+        r.Ok = false;
+        r.BadRow = static_cast<int>(std::min(at, rows.size() ? rows.size() - 1 : 0)) + 1;
+        r.Message = "数据写入失败,已引入" + std::to_string(r.Bills) + "张单据！";
+        return r;
+    }
+}
+
+// Writes the checked rows; `at` follows the row being written and `bilId`
+// the draft being written, for the caller's clean-up after an error.
+static TInterchangeImport icWriteRows(const std::vector<TInterchangeRow>& rows, const std::string& operatorId,
+                               TInterchangeImport& r, std::size_t& at, int& bilId)
+{
     std::string number;
     std::string period;
     auto fail = [&](std::size_t i) {
@@ -522,6 +639,7 @@ TInterchangeImport ImportInterchangeRows(const std::vector<TInterchangeRow>& row
     auto writeLinesOneByOne = [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             const TInterchangeRow& row = rows[i];
+            at = i;
             TProcNames names;
             if (row.Kind() == "B1") {
                 TProcValues values = icValues(row, ImportDetailParams(), names);
@@ -544,6 +662,7 @@ TInterchangeImport ImportInterchangeRows(const std::vector<TInterchangeRow>& row
         // A bill: its header and the records up to the next header. The
         // values were checked, so the first record is a header.
         const std::size_t head = i;
+        at = head;
         std::size_t end = head + 1;
         while (end < rows.size() && rows[end].Kind() != "B")
             ++end;

@@ -137,7 +137,14 @@ bool TfrmImportBil::CheckClick()
 {
     if (Rows.empty())
         return false;
-    Checks = karst::documents::CheckInterchangeRows(Rows);
+    try {
+        Checks = karst::documents::CheckInterchangeRows(Rows);
+    } catch (const std::exception&) {
+        // The server's own text is no message for the operator.
+        Checks.clear();
+        HelperInfo("数据检查时出错，请稍后再试！");
+        return false;
+    }
     fillFileGrid();
     fillCheckGrid();
     ShowFileGrid(false);
@@ -152,6 +159,8 @@ void TfrmImportBil::ImportClick()
     if (Rows.empty())
         return;
     if (!CheckClick()) {
+        if (Checks.empty())
+            return;   // the check itself failed and said so
         HelperInfo("存在非法数据不能导入。\r请双击变色的单元格修改非法数据。");
         return;
     }

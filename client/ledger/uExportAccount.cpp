@@ -8,6 +8,7 @@
 #include "uOpeners.h"
 #include "uSelectBaseDlg.h"
 #include "uSysComn.h"
+#include "uVoucherTexts.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -37,27 +38,54 @@ std::string swapFileText(std::string v)
     return StringReplace(v, ",", "，", true, false);
 }
 
-// A "yyyy-mm-dd" text naming a day of the calendar.
-bool swapIsDate(const std::string& d)
-{
-    if (d.size() != 10 || d[4] != '-' || d[7] != '-')
-        return false;
-    TDateTime t;
-    return TryStrToDate(d, t) && FormatDateTime("yyyy-mm-dd", t) == d;
-}
-
-// Empty, or a number as the file writes them.
-bool swapIsNumber(const std::string& v)
+// A voucher number or a count of the file: a whole number from `from`
+// below 1e9.
+bool swapIsWhole(const std::string& v, long long from, long long& out)
 {
     const std::string t = Trim(v);
-    if (t.empty())
-        return true;
-    char* end = nullptr;
-    std::strtod(t.c_str(), &end);
-    return end && *end == '\0';
+    if (t.empty() || t.size() > 9)
+        return false;
+    for (char c : t)
+        if (c < '0' || c > '9')
+            return false;
+    out = std::stoll(t);
+    return out >= from;
 }
 
-double swapNumber(const std::string& v) { return StrToFloatDef(Trim(v), 0); }
+double swapNumber(const std::string& v)
+{
+    double d = 0;
+    return ReadImportNumber(v, d) == TImportNumber::Ok ? d : 0;
+}
+
+// The figures of a line with their captions, and the texts with the most
+// GBK bytes the server keeps of them.
+struct SwapField {
+    int n;
+    const char* caption;
+    std::size_t limit = 0;
+};
+const SwapField kSwapFigures[] = {{7, "借方金额"},     {8, "贷方金额"}, {9, "借方外币金额"},
+                                  {10, "贷方外币金额"}, {11, "借方数量"}, {12, "贷方数量"}};
+const SwapField kSwapTexts[] = {{2, "凭证类别", 50}, {5, "摘要", 255}, {6, "科目编码", 255}, {13, "制单人姓名", 255},
+                                {17, "部门", 255},   {18, "经办人", 255}, {19, "供应商", 255}, {20, "客户", 255}};
+
+std::string swapFieldName(int row, const char* caption, int n)
+{
+    return "第" + std::to_string(row) + "行的“" + caption + "”（user" + std::to_string(n) + "）";
+}
+
+// The server's text for a refusal of an imported voucher.
+std::string swapRefusalText(int code)
+{
+    switch (code) {
+    case -1: return "凭证不存在或已被删除!";
+    case -1030: return "凭证没有分录,保存失败!";
+    case -1031: return "凭证分录必须且只能有借方或贷方金额,保存失败!";
+    case -1032: return "借贷方不等，不能保存。";
+    default: return SaveCountMessage(code);
+    }
+}
 
 std::string swapQuoted(const std::string& v) { return "'" + StringReplace(v, "'", "''", true, false) + "'"; }
 
@@ -326,20 +354,29 @@ bool TfrmExportAccount::ReadImportFile()
     std::ifstream in(Trim(std::string(edtFileName->Text)), std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const std::string text = gbk::toUtf8(buffer.str());
-    std::vector<std::string> lines;
-    for (std::string line : SplitString(text, '\n')) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
+    const std::string bytes = buffer.str();
+    const std::vector<std::string_view> lines = SplitFileLines(bytes);
     setupColumns();
     GrdMain->ClearRows();
+    fileFigures_.clear();
     std::vector<std::vector<std::string>> rows;
     for (size_t i = 1; i < lines.size(); ++i) {
-        if (Trim(lines[i]).empty())
+        std::string line;
+        const bool gbkOnly = GbkLineToUtf8(lines[i], line);
+        if (Trim(line).empty())
             continue;
-        auto fields = SplitString(lines[i], ',');
+        auto fields = SplitString(line, ',');
+        // Bytes that are not GBK would be stored as something else: the
+        // file is refused with the field named.
+        if (!gbkOnly) {
+            size_t n = 0;
+            while (n + 1 < fields.size() && fields[n].find("\xEF\xBF\xBD") == std::string::npos)
+                ++n;
+            swapInfo("第" + std::to_string(i + 1) + "行的user" + std::to_string(n + 1) +
+                     "含有不是GBK编码的字符，文件不能读入！");
+            GrdMain->RowCount = 2;
+            return false;
+        }
         // A line that lacks the fields the import reads cannot be placed.
         if (fields.size() < 20) {
             swapInfo("第" + std::to_string(i + 1) + "行数据不完整，不能导入！");
@@ -352,11 +389,30 @@ bool TfrmExportAccount::ReadImportFile()
     for (size_t r = 0; r < rows.size(); ++r) {
         const int row = static_cast<int>(r) + 1;
         GrdMain->SetCellByName("Fix", row, std::to_string(row));
-        for (size_t n = 0; n < rows[r].size() && n < 40; ++n)
-            GrdMain->SetCellByName(swapField(static_cast<int>(n) + 1), row, Trim(rows[r][n]));
+        for (size_t n = 0; n < rows[r].size() && n < 40; ++n) {
+            const std::string text = Trim(rows[r][n]);
+            GrdMain->SetCellByName(swapField(static_cast<int>(n) + 1), row, text);
+            const std::string shown = GrdMain->GetCellByName(swapField(static_cast<int>(n) + 1), row);
+            if (shown != text)
+                fileFigures_[{row, static_cast<int>(n) + 1}] = {text, shown};
+        }
     }
     lblCount->Caption = "凭证分录：" + std::to_string(rows.size());
     return true;
+}
+
+std::string TfrmExportAccount::figureText(int n, int row) const
+{
+    const std::string shown = GrdMain->GetCellByName(swapField(n), row);
+    const auto it = fileFigures_.find({row, n});
+    // Until the operator types over it, the cell stands for the file's text.
+    return it != fileFigures_.end() && it->second.Shown == shown ? it->second.Text : shown;
+}
+
+void TfrmExportAccount::addError(const std::string& text)
+{
+    ErrorList.push_back(text);
+    lstErrors->Items->Add(text);
 }
 
 void TfrmExportAccount::markCell(int n, int row, bool bad)
@@ -370,17 +426,25 @@ bool TfrmExportAccount::CheckRows()
 {
     if (DataRows() == 0)
         return false;
+    ErrorList.clear();
+    lstErrors->Items->Clear();
     std::string openValue, openStart, openEnd;
     GetSystemData("OpenPeriod", openValue);
     GetPeriodDates(static_cast<int>(StrToIntLoose(openValue)), openStart, openEnd);
+    std::map<std::string, bool> types;   // voucher type name -> known
     bool all = true;
     for (int r = 1; r < GrdMain->RowCount; ++r) {
         if (Trim(GrdMain->GetCellByName("user1", r)).empty() && Trim(GrdMain->GetCellByName("user6", r)).empty())
             continue;
         bool ok = true;
+        auto refuse = [&](int n, const std::string& text) {
+            markCell(n, r, true);
+            addError(text);
+            ok = false;
+        };
         // A text that is no date fails as well as a date before the books.
         const std::string date = GrdMain->GetCellByName("user1", r);
-        const bool dateOk = swapIsDate(date) && date >= openStart;
+        const bool dateOk = IsCalendarDate(date) && date >= openStart;
         markCell(1, r, !dateOk);
         ok = ok && dateOk;
         for (int n : kSwapResolved) {
@@ -395,12 +459,44 @@ bool TfrmExportAccount::CheckRows()
             GrdMain->SetCellByName("userID" + std::to_string(n), r, hit && id ? id->AsString() : std::string());
             ok = ok && hit;
         }
-        // Amounts and quantities must be numbers.
-        for (int n = 7; n <= 12; ++n) {
-            const bool number = swapIsNumber(GrdMain->GetCellByName(swapField(n), r));
-            markCell(n, r, !number);
-            ok = ok && number;
+        // The voucher type must be one of this set's.
+        const std::string type = Trim(GrdMain->GetCellByName("user2", r));
+        auto known = types.find(type);
+        if (known == types.end()) {
+            TSClientDataSet ds;
+            const bool found = !type.empty() &&
+                               DmOpenSQL("select Id from d_cw_CountType where Name = " + swapQuoted(type) +
+                                             " or FullName = " + swapQuoted(type),
+                                         &ds) &&
+                               !ds.Eof();
+            known = types.emplace(type, found).first;
         }
+        markCell(2, r, !known->second);
+        if (!known->second)
+            refuse(2, "第" + std::to_string(r) + "行的凭证类别“" + type + "”在本账套中不存在！");
+        long long whole = 0;
+        const std::string number = GrdMain->GetCellByName("user3", r);
+        markCell(3, r, false);
+        if (!swapIsWhole(number, 1, whole))
+            refuse(3, swapFieldName(r, "凭证号", 3) + "不是正整数：" + number);
+        const std::string sheets = figureText(4, r);
+        markCell(4, r, false);
+        if (!Trim(sheets).empty() && !swapIsWhole(sheets, 0, whole))
+            refuse(4, swapFieldName(r, "附件张数", 4) + "不是有效的张数：" + sheets);
+        // Amounts and quantities: numbers of the file within range.
+        for (const SwapField& f : kSwapFigures) {
+            const std::string text = figureText(f.n, r);
+            double v = 0;
+            const TImportNumber kind = ReadImportNumber(text, v);
+            markCell(f.n, r, false);
+            if (kind == TImportNumber::NotNumber)
+                refuse(f.n, swapFieldName(r, f.caption, f.n) + "不是数字：" + text);
+            else if (kind == TImportNumber::OutOfRange)
+                refuse(f.n, swapFieldName(r, f.caption, f.n) + "超出范围：" + text);
+        }
+        for (const SwapField& f : kSwapTexts)
+            if (gbk::byteLength(GrdMain->GetCellByName(swapField(f.n), r)) > f.limit)
+                refuse(f.n, swapFieldName(r, f.caption, f.n) + "超过" + std::to_string(f.limit) + "个字节！");
         GrdMain->SetCellByName("State", r, ok ? "通过检查" : "存在未知数据");
         all = all && ok;
     }
@@ -495,6 +591,8 @@ int TfrmExportAccount::ImportVouchers()
             if (rc == 0 && id && StrToIntLoose(id->AsString()) > 0) {
                 v.id = id->AsString();
                 ++Imported;
+            } else {
+                error = "号凭证导入失败：" + swapRefusalText(rc == 0 ? -1 : rc);
             }
         } else if (!allowed) {
             error = "号凭证导入失败：根据您的配置，手工凭证中不能够使用存货科目！";
@@ -504,8 +602,7 @@ int TfrmExportAccount::ImportVouchers()
             error = "号凭证导入失败：分录的借贷方不能同时为0，不能保存！";
         }
         if (!error.empty()) {
-            ErrorList.push_back(name + error);
-            lstErrors->Items->Add(name + error);
+            addError(name + error);
         } else {
             for (int r = v.first; r <= v.last; ++r) {
                 GrdMain->SetCellByName("Balance", r, "T");
@@ -550,10 +647,19 @@ int TfrmExportAccount::ImportVouchers()
                     failed = true;
                     GrdMain->SetCellByName("State", r, "出错");
                     const std::string name = GrdMain->GetCellByName("user2", r) + "_" + GrdMain->GetCellByName("user3", r);
-                    ErrorList.push_back(name + "号凭证导入失败：" + std::to_string(rc));
-                    lstErrors->Items->Add(ErrorList.back());
+                    addError(name + "号凭证导入失败：" + swapRefusalText(rc));
                 }
             }
+        }
+        // A voucher stored under another number than the file's says so.
+        const std::string id = GrdMain->GetCellByName("BilID", v.first);
+        if (!failed && !id.empty()) {
+            TSClientDataSet stored;
+            const std::string number = Trim(GrdMain->GetCellByName("user3", v.first));
+            if (DmOpenSQL("select No from d_CW_Bilndx where draft = 2 and BilId = " + std::to_string(StrToIntLoose(id)), &stored) &&
+                !stored.Eof() && stored.FieldByName("No")->AsString() != number)
+                addError(GrdMain->GetCellByName("user2", v.first) + "_" + number + "号凭证已导入，凭证号改为" +
+                         stored.FieldByName("No")->AsString() + "号。");
         }
         if (failed)
             for (int r = v.first; r <= v.last; ++r)

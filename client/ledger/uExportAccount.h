@@ -5,7 +5,9 @@
 
 #include "uDialogParent.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TVibGridsM;
@@ -68,6 +70,15 @@ public:
     int DataRows() const;
 
 private:
+    // A figure of the file that the grid showed otherwise (a quantity
+    // column turns "x" into 0): the check reads the file's text while the
+    // cell still shows what the grid made of it.
+    struct TFileFigure {
+        std::string Text, Shown;
+    };
+    std::map<std::pair<int, int>, TFileFigure> fileFigures_;   // (row, n)
+    std::string figureText(int n, int row) const;
+    void addError(const std::string& text);
     void setupColumns();
     void showPage(const std::string& page);
     void markCell(int n, int row, bool bad);

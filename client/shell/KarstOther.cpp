@@ -12,12 +12,14 @@
 
 #include "Exceptions.h"
 #include "Format.h"
+#include "DateTime.h"
 #include "Gbk.h"
 #include "IniFile.h"
 #include "StrUtils.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -598,6 +600,63 @@ void ToLocalDateText(std::string_view text, std::string& out)
     const std::string bytes = gbk::fromUtf8(text);
     out = gbk::toUtf8(Internal::copyBytes(bytes, 1, 4) + "-" + Internal::copyBytes(bytes, 6, 7) + "-" +
                       Internal::copyBytes(bytes, 9, 10));
+}
+
+TImportNumber ReadImportNumber(std::string_view text, double& out)
+{
+    out = 0;
+    if (Trim(std::string(text)).empty())
+        return TImportNumber::Ok;
+    double v = 0;
+    if (!TryStrToFloat(text, v)) {
+        // A decimal number too large for a double is out of range, not
+        // "no number".
+        const std::string t = Trim(std::string(text));
+        char* end = nullptr;
+        errno = 0;
+        std::strtod(t.c_str(), &end);
+        const bool decimal = t.find_first_of("xXnNiI") == std::string::npos;
+        return decimal && errno == ERANGE && end && *end == '\0' ? TImportNumber::OutOfRange : TImportNumber::NotNumber;
+    }
+    if (!std::isfinite(v) || std::fabs(v) >= ImportNumberLimit)
+        return TImportNumber::OutOfRange;
+    out = v;
+    return TImportNumber::Ok;
+}
+
+bool IsCalendarDate(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    const int year = std::stoi(std::string(text.substr(0, 4)));
+    const int month = std::stoi(std::string(text.substr(5, 2)));
+    const int day = std::stoi(std::string(text.substr(8, 2)));
+    return year >= 1 && IsValidDate(year, month, day);
+}
+
+std::vector<std::string_view> SplitFileLines(std::string_view bytes)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+bool GbkLineToUtf8(std::string_view bytes, std::string& utf8)
+{
+    utf8 = gbk::toUtf8(bytes);
+    // The codec puts U+FFFD for a byte it cannot read; GBK itself has no
+    // such character.
+    return utf8.find("\xEF\xBF\xBD") == std::string::npos;
 }
 
 bool IsBadDateText(std::string_view text)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Number formats and digit counts of the open account set. The session loader
@@ -128,6 +129,24 @@ bool CheckDateText(std::string_view text, bool show);
 // the current year); `def` when it is no date or does not use the whole
 // text.
 TDateTime StrToDateDefault(std::string_view text, TDateTime def);
+
+// ---------------------------------------------------------------------------
+// Interchange files (bill and voucher imports). Their checks refuse a file
+// before anything is written; the rules they share live here.
+// ---------------------------------------------------------------------------
+// A figure of an interchange file is below this in size: far above any
+// amount the books hold, far below where a double loses its cents.
+inline constexpr double ImportNumberLimit = 1e12;
+enum class TImportNumber { Ok, NotNumber, OutOfRange };
+// A decimal number text ("-12.5", "1e3"; blanks around it allowed; empty
+// reads 0), finite and below ImportNumberLimit in size.
+TImportNumber ReadImportNumber(std::string_view text, double& out);
+// A strict "yyyy-mm-dd" text naming a day of the calendar.
+bool IsCalendarDate(std::string_view text);
+// The lines of a file's bytes: CR LF, LF and CR end a line alike.
+std::vector<std::string_view> SplitFileLines(std::string_view bytes);
+// A line of GBK bytes as UTF-8; false when it holds bytes that are not GBK.
+bool GbkLineToUtf8(std::string_view bytes, std::string& utf8);
 
 // ---------------------------------------------------------------------------
 // Folders, configuration and machine

@@ -712,7 +712,23 @@ void TdesignForm::ReportProperties()
 
 void TdesignForm::PageSetupCommand()
 {
+    TReportModel& m = Main_RPT->Model();
+    const TReportSettings before = m;
     if (!Main_RPT->PageSetup()) return;
+    // The rows per page are worked out again for the new paper,
+    // orientation and margins; a page that holds no row is refused and the
+    // style keeps its page.
+    Main_RPT->UpdatePageSize();
+    m.UpdateLayout();
+    const int fit = RowsThatFit(m);
+    if (fit == 0) {
+        static_cast<TReportSettings&>(m) = before;
+        Main_RPT->UpdatePageSize();
+        m.UpdateLayout();
+        ShowInfoBox(NoRowFitsMessage);
+        return;
+    }
+    if (fit > 0) m.MaxDataLines = fit;
     bool ok = false;
     StoreCurrent(std::max(SelectedStyle(), 0), MakeTemplateFileName(ReportName, "KTX", std::max(SelectedStyle(), 0)),
                  Cmb_printMod->GetText(), ok);

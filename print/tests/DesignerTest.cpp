@@ -1090,6 +1090,49 @@ TEST_F(DesignerTest, PageSetupUserFieldsAndAReportWithoutName)
     EXPECT_EQ(store.StyleCount("进货单.KTX"), 0);
 }
 
+// A new paper, orientation or margins give the style the rows that fit
+// the new page; a page without room for one row is refused and the style
+// keeps its page.
+TEST_F(DesignerTest, PageSetupWorksOutTheRowsPerPageAgain)
+{
+    Config("CANSAVETO1=YES");
+    auto previous = PrintDialogs().PageSetup;
+    int height = 1480;
+    PrintDialogs().PageSetup = [&height](TReportControl& c) {
+        c.Model().PaperName = height == 1480 ? "A5" : "自定义纸张";
+        c.Model().PageWidthMM = 2100;
+        c.Model().PageHeightMM = height;
+        c.Model().Borientation = 1;
+        return true;
+    };
+    Design("进货单", [&](TdesignForm& d) {
+        TReportModel& m = d.Main_RPT->Model();
+        const int before = m.MaxDataLines;
+        Modal.ExpectMessage("你是否需要根据打印纸张大小对报表单元格大小进行自动调整？", IDCANCEL);
+        d.Command("报表页面设置(&U)")->Click();
+        EXPECT_GT(m.MaxDataLines, 0);
+        EXPECT_EQ(m.MaxDataLines, RowsThatFit(m));
+        EXPECT_LT(m.MaxDataLines, before);
+        const int a5 = m.MaxDataLines;
+        height = 250;
+        Modal.ExpectMessage(NoRowFitsMessage);
+        d.Command("报表页面设置(&U)")->Click();
+        EXPECT_EQ(m.PaperName, "A5");
+        EXPECT_EQ(m.PageHeightMM, 1480);
+        EXPECT_EQ(m.MaxDataLines, a5);
+    });
+    PrintDialogs().PageSetup = previous;
+    TRptModeFile store;
+    int style = 0;
+    TMemoryStream s;
+    ASSERT_TRUE(store.ReadRPTMode(style, "进货单.KTX", s, nullptr));
+    TReportModel m;
+    s.SetPosition(0);
+    ASSERT_TRUE(m.LoadFromStream(s));
+    EXPECT_EQ(m.PaperName, "A5");
+    EXPECT_EQ(m.MaxDataLines, RowsThatFit(m));
+}
+
 TEST_F(DesignerTest, ThePopupMenuSelectsTheCellAndRunsTheCellCommands)
 {
     Design("进货单", [&](TdesignForm& d) {

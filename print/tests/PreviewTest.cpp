@@ -256,7 +256,8 @@ TEST_F(PreviewTest, PreviewedPagesExportedThroughTheDialog)
     ASSERT_TRUE(driven);
     const std::string facts = PrintTest::RunText("/usr/bin/python3 '" BOOK_READER "' '" + out + "' 2>&1");
     for (const char* fact : {"sheet 第1页", "sheet 第2页", "sheet 第3页", "cell 1 1 text 第2页标题", "merge 1 1 1 2",
-                             "cell 2 1 number 12.5", "cell 2 2 text 007", "cell 3 1 text 1,234", "cell 3 2 text 库存"})
+                             "cell 2 1 number 12.5", "cell 2 2 text 007", "cell 3 1 number 1234.0", "format 3 1 #,##0",
+                             "cell 3 2 text 库存"})
         EXPECT_NE(facts.find(fact), std::string::npos) << fact << "\n" << facts;
 }
 

@@ -17,6 +17,7 @@ struct PfCell {
     int textColor = 0, backColor = 0xFFFFFF;
     int horz = 0, vert = 1;
     int fontHeight = -12;
+    int weight = 400;
     std::pair<int, int> owner{-1, -1};
     std::vector<std::pair<int, int>> slaves;
     bool wrap = false;
@@ -61,7 +62,7 @@ public:
                 I(b, c.textColor); I(b, c.backColor); I(b, c.horz); I(b, c.vert);
                 S(b, c.text);
                 // LOGFONT
-                I(b, c.fontHeight); I(b, 0); I(b, 0); I(b, 0); I(b, 400);
+                I(b, c.fontHeight); I(b, 0); I(b, 0); I(b, 0); I(b, c.weight);
                 for (int k = 0; k < 8; ++k) B(b, k == 3 ? 134 : 0);
                 std::string face = gbk::fromUtf8("宋体");
                 face.resize(32, '\0');

@@ -5,6 +5,7 @@ reader, and checks their cells, formats and merges.
 usage: check_workbooks.py <sheetex_tests> <output folder>
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,7 +33,8 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     env = dict(os.environ, SHEETEX_XLRD_OUT=out)
-    r = subprocess.run([tests, "--gtest_filter=XlrdFixtures.*:ExportFixtures.*"], env=env)
+    r = subprocess.run([tests, "--gtest_filter=XlrdFixtures.*:ExportFixtures.*:"
+                               "PageExport.NumbersKeepThePageFormatAndFontsTheirWeight"], env=env)
     if r.returncode != 0:
         print("fixture tests failed")
         return 1
@@ -51,9 +53,11 @@ def main():
     check(sorted(s.merged_cells) == [(1, 3, 1, 4)], "merges %r" % s.merged_cells)
     xf_a1 = b.xf_list[s.cell_xf_index(0, 0)]
     font = b.font_list[xf_a1.font_index]
-    check(font.weight == 1000 and font.colour_index == 10 and font.name == "宋体", "A1 font")
+    check(font.weight == 700 and font.bold == 1 and font.colour_index == 10 and font.name == "宋体", "A1 font")
     xf_b1 = b.xf_list[s.cell_xf_index(0, 1)]
     check(b.format_map[xf_b1.format_key].format_str == "0.00", "B1 format")
+    font = b.font_list[xf_b1.font_index]
+    check(font.weight == 400 and font.bold == 0, "B1 font of normal weight: %d" % font.weight)
     xf_c1 = b.xf_list[s.cell_xf_index(0, 2)]
     br = xf_c1.border
     check((br.left_line_style, br.right_line_style, br.top_line_style, br.bottom_line_style) == (1, 1, 1, 1),
@@ -124,6 +128,30 @@ def main():
                 check([row[c] for row in rows[:len(shared)]] == shared, "LibreOffice reads shared texts column %d" % c)
         else:
             check(False, "LibreOffice converted texts.xls")
+        # A page export shows its numbers as the page did, bold where bold.
+        subprocess.run([office, "--headless", "--convert-to",
+                        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                        "--outdir", conv, os.path.join(out, "page_formats.xls")], capture_output=True, timeout=120)
+        csv = os.path.join(conv, "page_formats.csv")
+        if os.path.exists(csv):
+            import csv as csvmod
+            with open(csv, encoding="utf-8", newline="") as f:
+                rows = list(csvmod.reader(f))
+            check(rows[2][1:4] == ["25.00", "37.50", "1,234.50"], "LibreOffice shows the page's decimals: %r" % rows[2])
+            check(rows[3][1:4] == ["-3", "￥1,234,567.00", "0.125"], "LibreOffice shows the currency: %r" % rows[3])
+        else:
+            check(False, "LibreOffice converted page_formats.xls")
+        subprocess.run([office, "--headless", "--convert-to", "fods", "--outdir", conv,
+                        os.path.join(out, "page_formats.xls")], capture_output=True, timeout=120)
+        fods = os.path.join(conv, "page_formats.fods")
+        if os.path.exists(fods):
+            with open(fods, encoding="utf-8") as f:
+                doc = f.read()
+            weights = set(re.findall(r'fo:font-weight="([a-z0-9]+)"', doc))
+            check(weights <= {"bold", "normal"} and "bold" in weights,
+                  "LibreOffice reads bold and normal weights only: %r" % weights)
+        else:
+            check(False, "LibreOffice converted page_formats.xls to fods")
     else:
         print("LibreOffice not installed: conversion check skipped")
 

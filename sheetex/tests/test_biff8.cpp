@@ -152,7 +152,7 @@ TEST(Biff8Writer, FontColoursUseThePaletteOrReplaceAFreeEntry)
         auto fonts = OfId(r, rec::FONT);
         EXPECT_EQ(U16(fonts.back().data, 4), 10u);
         EXPECT_TRUE(OfId(r, rec::PALETTE).empty());
-        EXPECT_EQ(U16(fonts.back().data, 6), 100u);       // weight of a normal font
+        EXPECT_EQ(U16(fonts.back().data, 6), 400u);       // weight of a normal font
     }
     {
         TwawXLSWorkbook b;
@@ -162,7 +162,7 @@ TEST(Biff8Writer, FontColoursUseThePaletteOrReplaceAFreeEntry)
         auto r = Build(b);
         auto fonts = OfId(r, rec::FONT);
         EXPECT_EQ(U16(fonts.back().data, 4), 24u);
-        EXPECT_EQ(U16(fonts.back().data, 6), 1000u);
+        EXPECT_EQ(U16(fonts.back().data, 6), 700u);
         auto pal = OfId(r, rec::PALETTE);
         ASSERT_EQ(pal.size(), 1u);
         EXPECT_EQ(U16(pal[0].data, 0), 56u);

@@ -147,13 +147,55 @@ TEST(PageExport, CellValuesGridAndStrips)
     EXPECT_TRUE(Has(f, "cell 1 1 number 12.5")) << Dump(f);
     EXPECT_TRUE(Has(f, "cell 1 2 number -3.0"));
     EXPECT_TRUE(Has(f, "cell 1 3 text 007"));
-    EXPECT_TRUE(Has(f, "cell 2 1 text 1,234"));
+    EXPECT_TRUE(Has(f, "cell 2 1 number 1234.0"));
     EXPECT_TRUE(Has(f, "cell 2 2 text  "));   // an empty cell becomes one blank
     EXPECT_TRUE(Has(f, "cell 2 3 number 100000.0"));
     EXPECT_TRUE(Has(f, "cell 3 1 number 3000000000.0"));
     EXPECT_TRUE(Has(f, "cell 3 2 text 合计"));
     for (const auto& x : f) EXPECT_EQ(x.rfind("merge", 0), std::string::npos) << x;
     EXPECT_TRUE(msgs.shown.empty());
+}
+
+// A sheet shows each number as the page does: the decimals, thousands
+// separators and currency sign of the report's format; bold where the page
+// is bold and normal weight elsewhere.
+TEST(PageExport, NumbersKeepThePageFormatAndFontsTheirWeight)
+{
+    MessageCapture msgs;
+    auto dir = FreshDir("export-formats");
+    PageFileBuilder b;
+    b.lines = {Row(76, 76, 100, {"商品", "数量", "金额"}),
+               Row(106, 76, 100, {"25.00", "37.50", "1,234.50"}),
+               Row(136, 76, 100, {"-3", "\xEF\xBF\xA5" "1,234,567.00", "0.125"}),
+               Row(166, 76, 100, {"1,234", "12,34", "1e5"})};
+    for (auto& c : b.lines[0].cells) c.weight = 700;
+    WritePage(dir, 1, b);
+    const auto file = dir / "formats.xls";
+    ASSERT_TRUE(Export(1, dir, {file.string()}));
+    const auto f = Read(file);
+    struct Case {
+        const char* cell;
+        const char* value;
+        const char* format;
+    } cases[] = {
+        {"2 1", "number 25.0", "0.00"},          {"2 2", "number 37.5", "0.00"},
+        {"2 3", "number 1234.5", "#,##0.00"},    {"3 1", "number -3.0", "General"},
+        {"3 2", "number 1234567.0", "\"\xEF\xBF\xA5\"#,##0.00"}, {"3 3", "number 0.125", "0.000"},
+        {"4 1", "number 1234.0", "#,##0"},       {"4 3", "number 100000.0", "General"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Has(f, std::string("cell ") + c.cell + " " + c.value)) << c.cell << "\n" << Dump(f);
+        EXPECT_TRUE(Has(f, std::string("format ") + c.cell + " " + c.format)) << c.cell << "\n" << Dump(f);
+    }
+    // A comma that does not group thousands is no number.
+    EXPECT_TRUE(Has(f, "cell 4 2 text 12,34"));
+    for (int col = 1; col <= 3; ++col) {
+        EXPECT_TRUE(Has(f, "font 1 " + std::to_string(col) + " 700 1")) << Dump(f);
+        EXPECT_TRUE(Has(f, "font 2 " + std::to_string(col) + " 400 0")) << Dump(f);
+    }
+    EXPECT_TRUE(msgs.shown.empty());
+    // The reader check shows the workbook to an office suite as well.
+    std::filesystem::copy_file(file, FixtureDir() / "page_formats.xls", std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST(PageExport, MergesAcrossColumnsAndDownAVerticalBlock)
@@ -331,7 +373,7 @@ TEST(PageExport, NumberTexts)
         double value;
     } cases[] = {
         {"12.50", Internal::TCellValueKind::Float, 12.5}, {"-3", Internal::TCellValueKind::Integer, -3},
-        {"007", Internal::TCellValueKind::Text, 0},       {"1,234", Internal::TCellValueKind::Text, 0},
+        {"007", Internal::TCellValueKind::Text, 0},       {"1,234", Internal::TCellValueKind::Integer, 1234},
         {" ", Internal::TCellValueKind::Text, 0},         {"1e5", Internal::TCellValueKind::Float, 100000},
         {"2147483647", Internal::TCellValueKind::Integer, 2147483647.0},
         {"2147483648", Internal::TCellValueKind::Float, 2147483648.0},

@@ -7,6 +7,7 @@
 
 #include "platform/core/Gbk.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -133,7 +134,7 @@ TEST(BillInterchangeFile, BillsWithoutTheirLinesOrWithWrongFiguresAreRefusedBefo
         if (goods)
             rows.push_back({GoodsFields("1"), 0});
         if (accounts)
-            rows.push_back({AccountFields("1", "10"), 0});
+            rows.push_back({AccountFields("1", "1500"), 0});
         return rows;
     };
     struct Case {
@@ -218,6 +219,19 @@ protected:
         return rows;
     }
     int Drafts() { return Scalar("select count(*) from d_Bilndx where Draft = 3").toInt(); }
+    // What an import may write: bill headers and staged lines.
+    std::string Fingerprint()
+    {
+        std::string f;
+        for (const char* q : {"select count(*), coalesce(sum(Amount), 0), coalesce(max(BilId), 0) from d_Bilndx",
+                              "select count(*), coalesce(sum(Num), 0), coalesce(sum(Amount), 0) from d_BakDly",
+                              "select count(*), coalesce(sum(Amount), 0) from d_BilDetail"}) {
+            const auto r = Query(q);
+            for (const auto& v : r.rows.at(0))
+                f += v.toString() + "|";
+        }
+        return f;
+    }
 };
 
 TEST_F(BillInterchangeImportTest, BillTypeNamesAreBoundAndUnknownRecordsMarked)
@@ -285,6 +299,7 @@ TEST_F(BillInterchangeImportTest, ABillsLinesGoTogetherAndARefusedOneLeavesNothi
     auto account = AccountFields("1", "250.5");
     account[2] = cash;
     std::vector<std::vector<std::string>> records = {HeaderFields("1", "进货单", "IM-C")};
+    records[0][15] = "6000";   // four lines of 1500
     const char* memos[] = {"O'Neil; 备注 -- 'x'", "", "EXEC d_Jxc_DelDraft 1", "末行"};
     for (int k = 0; k < 4; ++k) {
         auto g = GoodsFields("1", std::to_string(k + 1));
@@ -324,6 +339,160 @@ TEST_F(BillInterchangeImportTest, ABillsLinesGoTogetherAndARefusedOneLeavesNothi
     EXPECT_EQ(Drafts(), drafts);
     EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'IM-D'").toInt(), 0);
     EXPECT_EQ(Scalar("select count(*) from d_BakDly").toInt(), lines + 5) << "no line of the refused bill stays";
+}
+
+// Malformed files: each is refused whole, before anything is written, with
+// a message that names its row and field; the database stays as it was.
+TEST_F(BillInterchangeImportTest, MalformedFilesAreRefusedWholeBeforeAnythingIsWritten)
+{
+    const std::string cash = CashCode();
+    using Records = std::vector<std::vector<std::string>>;
+    auto good = [&] {
+        auto account = AccountFields("1", "300");
+        account[2] = cash;
+        return Records{HeaderFields("1", "进货单", "MF-1"), GoodsFields("1"), account, HeaderFields("2", "进货单", "MF-2"),
+                       GoodsFields("2")};
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Records&)> edit;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a date of the right shape but no day", [](Records& r) { r[0][14] = "2026-13-45"; },
+         "第1行的单据日期不是有效的日期：2026-13-45"},
+        {"the 30th of February", [](Records& r) { r[3][14] = "2026-02-30"; }, "第4行的单据日期不是有效的日期：2026-02-30"},
+        {"a date of another year", [](Records& r) { r[3][14] = "2031-03-31"; },
+         "第4行的单据日期不在本账套的会计年度内：2031-03-31"},
+        {"a huge total", [](Records& r) { r[0][15] = "1e26"; }, "第1行的“总金额”（字段16）超出范围：1e26"},
+        {"a total at the limit", [](Records& r) { r[0][15] = "1000000000000"; },
+         "第1行的“总金额”（字段16）超出范围：1000000000000"},
+        {"a huge quantity", [](Records& r) { r[1][4] = "1e20"; }, "第2行的“数量”（字段5）超出范围：1e20"},
+        {"a negative quantity", [](Records& r) { r[4][4] = "-5"; }, "第5行的“数量”（字段5）必须大于0：-5"},
+        {"a quantity of nought", [](Records& r) { r[1][4] = "0"; }, "第2行的“数量”（字段5）必须大于0：0"},
+        {"a price that is no number", [](Records& r) { r[1][5] = "inf"; }, "第2行的“单价”（字段6）不是数字：inf"},
+        {"a total unlike its lines", [](Records& r) { r[0][15] = "1400"; },
+         "第1行的“总金额”（字段16）1400与单据明细的合计1500不符！"},
+        {"the same bill twice", [](Records& r) { r[3][13] = "MF-1"; },
+         "第4行的进货单【MF-1】与第1行重复，同一张单据不能导入两次！"},
+        {"a sequence number twice", [](Records& r) { r[3][0] = r[4][0] = "1"; },
+         "第4行的单据序号1与第1行重复，同一张单据不能导入两次！"},
+        {"a sequence field x", [](Records& r) { r[3][0] = r[4][0] = "x"; }, "第4行的序号（字段1）不是正整数：x"},
+        {"an over-long summary", [](Records& r) { r[0][16] = std::string(255, 'a') + "汉"; },   // 257 GBK bytes
+         "第1行的“摘要”（字段17）超过256个字节！"},
+        {"an over-long bill number", [](Records& r) { r[3][13] = std::string(51, '9'); },
+         "第4行的“单据编号”（字段14）超过50个字节！"},
+        {"a production date that is no day", [](Records& r) { r[1][15] = "2026-02-30"; },
+         "第2行的“生产日期”（字段16）不是有效的日期：2026-02-30"},
+    };
+    const std::string before = Fingerprint();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Records records = good();
+        c.edit(records);
+        std::vector<TInterchangeRow> rows;
+        std::string message;
+        ASSERT_TRUE(ReadBillInterchange(FileOf(records), rows, message)) << message;
+        CheckInterchangeRows(rows);
+        const TInterchangeImport r = ImportInterchangeRows(rows, "00002");
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Message, c.message);
+        EXPECT_EQ(r.Bills, 0);
+        EXPECT_EQ(Fingerprint(), before);
+    }
+    // The good file itself goes in whole, a summary of 256 bytes too.
+    Records records = good();
+    records[0][16] = std::string(254, 'a') + "汉";
+    auto rows = Rows(records);
+    CheckInterchangeRows(rows);
+    const TInterchangeImport done = ImportInterchangeRows(rows, "00002");
+    EXPECT_TRUE(done.Ok) << done.Message;
+    EXPECT_EQ(done.Bills, 2);
+}
+
+// CR LF, LF and CR line ends read alike.
+TEST_F(BillInterchangeImportTest, AnyLineEndsReadTheSameRows)
+{
+    const std::string crlf = FileOf({HeaderFields("1", "进货单", "LE-1"), GoodsFields("1"), HeaderFields("2", "进货单", "LE-2"),
+                                     GoodsFields("2", "3")});
+    std::vector<TInterchangeRow> expected;
+    std::string message;
+    ASSERT_TRUE(ReadBillInterchange(crlf, expected, message)) << message;
+    ASSERT_EQ(expected.size(), 4u);
+    auto replaced = [&](const std::string& end) {
+        std::string out;
+        for (std::size_t i = 0; i < crlf.size(); ++i) {
+            if (crlf.compare(i, 2, "\r\n") == 0) {
+                out += end;
+                ++i;
+            } else {
+                out += crlf[i];
+            }
+        }
+        return out;
+    };
+    for (const std::string& end : {std::string("\n"), std::string("\r"), std::string("\r\n")}) {
+        std::vector<TInterchangeRow> rows;
+        ASSERT_TRUE(ReadBillInterchange(replaced(end), rows, message)) << message;
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].Fields, expected[i].Fields) << i;
+    }
+    // A blank line between records is skipped whatever its line end.
+    std::vector<TInterchangeRow> rows;
+    ASSERT_TRUE(ReadBillInterchange(replaced("\r\r"), rows, message)) << message;
+    EXPECT_EQ(rows.size(), 4u);
+}
+
+// An error of the server while writing reaches the operator as the row and
+// the bills already in, never as the database's own text, and leaves no
+// part of its bill.
+TEST_F(BillInterchangeImportTest, AnErrorWhileWritingIsAClearMessage)
+{
+    auto rows = Rows({HeaderFields("1", "进货单", "ER-1"), GoodsFields("1"), HeaderFields("2", "进货单", "ER-2"),
+                      GoodsFields("2")});
+    CheckInterchangeRows(rows);
+    Exec("create trigger stop_second before insert on d_BakDly when (select Number from d_Bilndx where BilId = new.Bilid)"
+         " = 'ER-2' begin select raise(abort, 'NOT NULL constraint failed: d_BakDly.Date'); end");
+    const std::string lines = Scalar("select count(*) from d_BakDly").toString();
+    const TInterchangeImport r = ImportInterchangeRows(rows, "00002");
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Message, "数据写入失败,已引入1张单据！");
+    EXPECT_EQ(r.BadRow, 4);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'ER-2'").toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'ER-1'").toInt(), 1);
+    Exec("drop trigger stop_second");
+}
+
+// Every bill of the demo quarter that the file carries passes the checks
+// as exported and goes into another set whole.
+TEST_F(BillInterchangeImportTest, TheWholeDemoExportPassesTheChecksAndImports)
+{
+    TSClientDataSet list;
+    ASSERT_EQ(DmOpenProc("d_DispExport;1", {"@szBEGINDate", "@szENDDate", "@szBiltype", "@szDraft"},
+                         {Variant("2026-01-01"), Variant("2026-12-31"), Variant(""), Variant("0")}, &list),
+              0);
+    std::vector<TExportBill> bills;
+    for (list.First(); !list.Eof(); list.Next())
+        bills.push_back(ExportBillOf([&](const char* f) { return InterchangeFieldText(list.FindField(f)); }));
+    ASSERT_GE(bills.size(), 20u);
+    BillInterchangeWriter w;
+    AddInterchangeBills(w, bills);
+    const std::string target = dbName + "_all";
+    Connect(target);
+    dbName = target;
+    std::vector<TInterchangeRow> rows;
+    std::string message;
+    ASSERT_TRUE(ReadBillInterchange(w.Bytes(), rows, message)) << message;
+    for (const auto& c : CheckInterchangeRows(rows))
+        EXPECT_TRUE(c.Passed);
+    int badRow = 0;
+    EXPECT_TRUE(CheckInterchangeValues(rows, message, badRow)) << message << " row " << badRow;
+    const int drafts = Drafts();
+    const TInterchangeImport done = ImportInterchangeRows(rows, "00000");
+    ASSERT_TRUE(done.Ok) << done.Message;
+    EXPECT_EQ(done.Bills, static_cast<int>(bills.size()));
+    EXPECT_EQ(Drafts(), drafts + static_cast<int>(bills.size()));
 }
 
 TEST_F(BillInterchangeImportTest, BillsCarriedToAnotherSetPostToTheSameStockAndBalances)

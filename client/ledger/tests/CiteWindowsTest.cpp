@@ -30,6 +30,7 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/StrUtils.h"
 
+#include <functional>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -779,6 +780,119 @@ TEST_F(InterchangeWindows, AFailedVoucherGoesWholeAndCountsOnce)
     EXPECT_EQ(w->GrdMain->GetCellByName("State", 5), "未导入");
     for (int r = 9; r <= 14; ++r)
         EXPECT_EQ(w->GrdMain->GetCellByName("State", r), "出错") << r;
+}
+
+// What a voucher import may write: headers, staged and stored lines.
+std::string VoucherFingerprint(const std::function<karst::sql::ResultSet(const std::string&)>& query)
+{
+    std::string f;
+    for (const char* q : {"select count(*), coalesce(sum(Amount), 0), coalesce(max(BilId), 0) from d_CW_Bilndx",
+                          "select count(*), coalesce(sum(debit), 0), coalesce(sum(DebitNum), 0) from d_cw_Account",
+                          "select count(*) from d_cw_BakDly"}) {
+        const auto r = query(q);
+        for (const auto& v : r.rows.at(0))
+            f += v.toString() + "|";
+    }
+    return f;
+}
+
+// Malformed voucher files: each bad value is refused by the check, which
+// names its row and field; nothing is written.
+TEST_F(InterchangeWindows, TheCheckRefusesBadValuesNamingRowAndField)
+{
+    const std::string head = "凭证导出,云杉标准版,x,2026";
+    const std::string d = Day("03-30");
+    using Edit = std::function<void(std::vector<std::string>&)>;
+    const struct {
+        const char* what;
+        Edit edit;
+        int column;
+        std::string message;
+    } cases[] = {
+        {"an unknown voucher type", [](auto& f) { f[1] = "奇"; }, 2, "第1行的凭证类别“奇”在本账套中不存在！"},
+        {"a voucher number of letters", [](auto& f) { f[2] = "abc"; }, 3, "第1行的“凭证号”（user3）不是正整数：abc"},
+        {"a voucher number of 20 digits", [](auto& f) { f[2] = "12345678901234567890"; }, 3,
+         "第1行的“凭证号”（user3）不是正整数：12345678901234567890"},
+        {"a huge attachment count", [](auto& f) { f[3] = "1e30"; }, 4, "第1行的“附件张数”（user4）不是有效的张数：1e30"},
+        {"a quantity that is no number", [](auto& f) { f[10] = "x"; }, 11, "第1行的“借方数量”（user11）不是数字：x"},
+        {"a huge debit", [](auto& f) { f[6] = "1e20"; }, 7, "第1行的“借方金额”（user7）超出范围：1e20"},
+        {"a huge foreign credit", [](auto& f) { f[9] = "-1000000000000"; }, 10,
+         "第1行的“贷方外币金额”（user10）超出范围：-1000000000000"},
+        {"an over-long summary", [](auto& f) { f[4] = std::string(254, 'a') + "汉"; }, 5,
+         "第1行的“摘要”（user5）超过255个字节！"},
+    };
+    const std::string before = VoucherFingerprint([this](const std::string& q) { return Query(q); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto first = Line(d, "记", "88", "测试", "1001", "100", "");
+        c.edit(first);
+        auto w = Import(WriteFile("values.txt", head, {first, Line(d, "记", "88", "测试", "5101", "", "100")}));
+        ASSERT_EQ(w->Page, "2");
+        ExpectMsgDlg("检查出有未知信息");
+        EXPECT_FALSE(w->CheckRows());
+        Modal.Verify();
+        EXPECT_FALSE(w->btnStart->Enabled);
+        EXPECT_EQ(w->GrdMain->GetCellByName("State", 1), "存在未知数据");
+        EXPECT_EQ(w->GrdMain->GetCellByName("State", 2), "通过检查");
+        ASSERT_EQ(w->ErrorList.size(), 1u);
+        EXPECT_EQ(w->ErrorList[0], c.message);
+        EXPECT_EQ(w->GrdMain->GetBrushCell(w->GrdMain->Columns->ColumnIndex("user" + std::to_string(c.column)), 1)->Color,
+                  TColor(0xFFDDB3));
+    }
+    EXPECT_EQ(VoucherFingerprint([this](const std::string& q) { return Query(q); }), before);
+
+    // Bytes that are not GBK refuse the file at reading, naming the field;
+    // CR or LF alone end a line as CR LF does.
+    {
+        const auto path = folder / "bytes.txt";
+        std::string line = gbk::fromUtf8(Day("03-30") + ",记,88,1,") + "\x81\x20" + ",1001,100,,,,,,王芳";
+        line.resize(line.size() + 27, ',');
+        std::ofstream(path, std::ios::binary) << gbk::fromUtf8(head) << "\r\n" << line << "\r\n";
+        auto w = std::make_unique<TfrmExportAccount>(nullptr, 'I');
+        w->edtFileName->Text = path.string();
+        ExpectMsgDlg("第2行的user5含有不是GBK编码的字符，文件不能读入！");
+        w->NextClick();
+        Modal.Verify();
+        EXPECT_EQ(w->Page, "00");
+    }
+    for (const char* end : {"\r", "\n"}) {
+        const std::string crlf = WriteFile("ends.txt", head, {Line(d, "记", "88", "测试", "1001", "100", ""),
+                                                             Line(d, "记", "88", "测试", "5101", "", "100")});
+        std::ifstream in(crlf, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::ofstream(crlf, std::ios::binary | std::ios::trunc) << StringReplace(ss.str(), "\r\n", end, true, false);
+        auto w = Import(crlf);
+        ASSERT_EQ(w->Page, "2");
+        EXPECT_EQ(w->DataRows(), 2);
+        EXPECT_EQ(w->GrdMain->GetCellByName("user6", 2), "5101");
+    }
+    EXPECT_EQ(VoucherFingerprint([this](const std::string& q) { return Query(q); }), before);
+}
+
+// A voucher the server refuses shows the server's text for the refusal,
+// never a bare code; a written one keeps the file's number.
+TEST_F(InterchangeWindows, RefusalsShowTheServersTextAndNumbersAreKept)
+{
+    const std::string head = "凭证导出,云杉标准版,x,2026";
+    const auto taken = Query("select c.Name, b.No, b.Date from d_CW_Bilndx b join d_cw_CountType c on c.Id = b.counttype"
+                             " where b.period = 3 and b.draft = 2 order by b.No desc limit 1");
+    ASSERT_EQ(taken.rows.size(), 1u);
+    const std::string type = taken.rows[0][0].toString(), no = taken.rows[0][1].toString();
+    const std::string d = taken.rows[0][2].toString();
+    const std::string fresh = std::to_string(taken.rows[0][1].toInt64() + 5);
+    auto w = Import(WriteFile("refused.txt", head,
+                              {Line(d, type, no, "重号", "1001", "100", ""), Line(d, type, no, "重号", "5101", "", "100"),
+                               Line(d, type, fresh, "新号", "1001", "60", ""), Line(d, type, fresh, "新号", "5101", "", "60")}));
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    ASSERT_TRUE(w->CheckRows());
+    ExpectMsgDlg("凭证导入完成，有1张凭证导入成功！");
+    EXPECT_EQ(w->ImportVouchers(), 1);
+    Modal.Verify();
+    ASSERT_EQ(w->ErrorList.size(), 1u);
+    EXPECT_EQ(w->ErrorList[0], type + "_" + no + "号凭证导入失败：凭证遍号重复，保存失败!");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where draft = 2 and period = 3 and No = " + fresh), 1);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where draft = 3"), 0);
 }
 
 } // namespace

@@ -230,3 +230,48 @@ TEST(DecimalRounding, QuickRoundingAgreesWithTheDecimalRounding)
                 EXPECT_EQ(RoundWithFormat(formats[d], v), decimal == 0.0 ? 0.0 : decimal) << v << " to " << d;
             }
 }
+
+// The figures of the bill and voucher imports: a whole decimal number,
+// finite and below the limit on both sides of it.
+TEST(ImportNumbers, ReadImportNumberTable)
+{
+    struct Case {
+        const char* text;
+        TImportNumber kind;
+        double value;
+    } cases[] = {
+        {"", TImportNumber::Ok, 0},
+        {"  ", TImportNumber::Ok, 0},
+        {" 12.5 ", TImportNumber::Ok, 12.5},
+        {"-3", TImportNumber::Ok, -3},
+        {"1e3", TImportNumber::Ok, 1000},
+        {"999999999999.99", TImportNumber::Ok, 999999999999.99},
+        {"-999999999999.99", TImportNumber::Ok, -999999999999.99},
+        {"1000000000000", TImportNumber::OutOfRange, 0},
+        {"-1e12", TImportNumber::OutOfRange, 0},
+        {"1e26", TImportNumber::OutOfRange, 0},
+        {"1e400", TImportNumber::OutOfRange, 0},
+        {"x", TImportNumber::NotNumber, 0},
+        {"1O", TImportNumber::NotNumber, 0},
+        {"12,5", TImportNumber::NotNumber, 0},
+        {"inf", TImportNumber::NotNumber, 0},
+        {"nan", TImportNumber::NotNumber, 0},
+        {"0x10", TImportNumber::NotNumber, 0},
+        {"5元", TImportNumber::NotNumber, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -1;
+        EXPECT_EQ(ReadImportNumber(c.text, v), c.kind) << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(v, c.value) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(ImportNumberLimit, 1e12);
+}
+
+TEST(ImportNumbers, CalendarDates)
+{
+    for (const char* good : {"2026-01-31", "2024-02-29", "2026-12-31", "0001-01-01"})
+        EXPECT_TRUE(IsCalendarDate(good)) << good;
+    for (const char* bad : {"2026-13-45", "2026-02-29", "2026-04-31", "2026-00-10", "2026-01-00", "0000-01-01", "2026/01/31",
+                            "2026-1-31", "2026-01-31 ", "26-01-31", "", "２０２６-01-31"})
+        EXPECT_FALSE(IsCalendarDate(bad)) << bad;
+}
