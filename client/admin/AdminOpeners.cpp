@@ -24,6 +24,8 @@ void RegisterAdminOpeners()
     plain("OpenChangePass", OpenChangePass);        // 修改口令
     plain("OpenBilCheckSet", OpenBilCheckSet);      // 单据审核设置
     t.Register("OpenUpdate", [](const TOpenerArgs&) { return OpenUpdate(); });              // 账套修复
+    // Run by the main window's close query.
+    t.Register("AutoBackupOnExit", [](const TOpenerArgs&) { return AutoBackupOnExit(); });
     t.Register("OpenChangOperator", [](const TOpenerArgs&) { return OpenChangOperator(); }); // 更换操作员
     // Opened by the login wizard: the new account set, and the deletion of
     // the account set named by Text1 with the id in Text2.

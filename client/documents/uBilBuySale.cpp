@@ -70,25 +70,23 @@ void ToggleLargess(TVibGridsM* grid)
 void LoadBankAccounts(TColumns& accounts)
 {
     accounts.Clear();
-    // The accounts of the level first; when that level holds only classes,
-    // every cash and bank account.
-    for (const char* kind : {"T", "L"}) {
-        TSClientDataSet ds;
-        DmOpenProc("d_Tc_bursary;1", {"@cKind", "@cMode", "@szParID", "@szStr"},
-                   {Variant(kind), Variant(1), Variant(""), Variant("")}, &ds);
-        if (!ds.Active())
-            continue;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            if (TField* s = ds.FindField("SONNUM"); s && s->AsInteger() > 0)
-                continue;   // a class of accounts takes no money
-            const std::string id = Trim(ds.FieldByName("ID")->AsString());
-            accounts.AddColumn(id, Trim(ds.FieldByName("FullName")->AsString()), colkind::Amount, -1, 0, true);
-            // The account's code (AddColumn numbers its columns from 1).
-            if (TGridColumn* c = accounts.ByName(id))
-                c->Title = Trim(ds.FieldByName("PerSonCode")->AsString());
-        }
-        if (accounts.Count() > 0)
-            return;
+    // Every cash and bank account that takes money, at any depth (the flat
+    // list of every name): a bank account split into sub-accounts (银行存款
+    // into its banks) pays through the sub-accounts, which the top level
+    // alone would not list.
+    TSClientDataSet ds;
+    DmOpenProc("d_Tc_bursary;1", {"@cKind", "@cMode", "@szParID", "@szStr"},
+               {Variant("L"), Variant(1), Variant(""), Variant("%")}, &ds);
+    if (!ds.Active())
+        return;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (TField* s = ds.FindField("SONNUM"); s && s->AsInteger() > 0)
+            continue;   // a class of accounts takes no money
+        const std::string id = Trim(ds.FieldByName("ID")->AsString());
+        accounts.AddColumn(id, Trim(ds.FieldByName("FullName")->AsString()), colkind::Amount, -1, 0, true);
+        // The account's code (AddColumn numbers its columns from 1).
+        if (TGridColumn* c = accounts.ByName(id))
+            c->Title = Trim(ds.FieldByName("PerSonCode")->AsString());
     }
 }
 
@@ -287,6 +285,13 @@ bool TfrmBilBuySale::PostCurrentBill()
         std::string(edtAccount->Text) != MultiAccount) {
         ClearAccountAmounts();
         SetAccountAmount(edtAccount->Typeid, edtAmount->Text);
+        // An account that takes no money (a class of accounts, or one that
+        // is gone) would drop the payment while the bill is settled by it.
+        if (!AccountList.ByName(std::string(edtAccount->Typeid))) {
+            info(std::string(edtAccount->Caption) + "【" + std::string(edtAccount->Text) + "】不是现金或银行的明细科目，不能过账！");
+            edtAccount->SetFocus();
+            return false;
+        }
     }
     if (GrdMain->Row > 0)
         GrdMain->CalcRow(GrdMain->Col, GrdMain->Row);

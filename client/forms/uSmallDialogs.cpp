@@ -87,6 +87,10 @@ TfrmInputBox::TfrmInputBox(TComponent* AOwner, const std::string& title, const s
     edit->DataType = dataType;
     edit->SetBounds(40, 40, 300, 21);
     edit->Text = value;
+    // The value shown is replaced by what is typed, as in every amount
+    // field: its text is selected whenever the edit takes the focus.
+    edit->SelectAll();
+    edit->OnEnter = [edit](TObject*) { edit->SelectAll(); };
     edtInput = edit;
     AddOkCancel(this, btnOk, btnCancel);
     PlaceOkCancel(this, btnOk, btnCancel);

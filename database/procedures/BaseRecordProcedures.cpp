@@ -57,6 +57,10 @@ int systemDigits(Session& s, const char* name)
 struct Use {
     const char* table;
     const char* column;
+    // A setting that names the record (not a posting): what a refusal
+    // tells the operator to change, with the name column of its row.
+    const char* setting = nullptr;
+    const char* nameColumn = nullptr;
 };
 
 struct Kind {
@@ -117,12 +121,31 @@ const Kind AccountKind{"d_Bursary", 0, "Py",
                         {"d_cw_BakDly", "Bid"}, {"d_cw_Account", "BId"}, {"d_cw_AssistIni", "BId"},
                         {"d_cw_MultiBook", "BId"}, {"d_cw_MultiBook", "ColBId"}, {"d_Utype", "BId"},
                         {"d_cn_CashInit", "Bid"}, {"d_cn_BankAccount", "Bid"}, {"d_cn_BankAccount", "OtherBid"},
-                        {"d_cn_BankBill", "Bid"}, {"d_cn_Cheque", "Bid"}, {"d_GD_FixKind", "BId"},
-                        {"d_GD_Captial", "BId"}, {"d_GZ_PayItem", "bid"}, {"d_GZ_FeeSet", "BId"}},
+                        {"d_cn_BankBill", "Bid"}, {"d_cn_Cheque", "Bid"},
+                        {"d_GD_FixKind", "BId", "固定资产增减方式", "FullName"},
+                        {"d_GD_Captial", "BId"}, {"d_GZ_PayItem", "bid", "工资项目", "name"},
+                        {"d_GZ_FeeSet", "BId", "工资费用分配", nullptr}},
                        "(DebitYe0 <> 0 or LendYe0 <> 0 or Debit0 <> 0 or Lend0 <> 0 or DebitLend <> 0)"};
 
 // One column written from one value.
 using Fields = std::vector<std::pair<std::string, Variant>>;
+
+// The setting that names the record, as "固定资产增减方式【购入】", when a
+// setting is the first use found; empty otherwise.
+std::string settingUse(Session& s, const Kind& k, const std::string& id)
+{
+    for (const Use& u : k.uses) {
+        const std::string name = u.nameColumn ? u.nameColumn : u.column;
+        const ResultSet r = s.query(std::string("select ") + name + " from " + u.table + " where " + u.column + " = ? limit 1",
+                                    {Variant(id)});
+        if (r.empty())
+            continue;
+        if (!u.setting)
+            return {};
+        return std::string(u.setting) + (u.nameColumn ? "【" + procText(r.rows[0][0]) + "】" : std::string());
+    }
+    return {};
+}
 
 bool inUse(Session& s, const Kind& k, const std::string& id)
 {
@@ -301,7 +324,10 @@ int saveRecord(ProcCall& c, const Kind& k, const std::string& fullName, const st
         if (const int dup = duplicateCheck(s, k, std::string(), fullName, code); dup != BaseSaved)
             return dup;
         if (parent != RootId && p.sonNum == 0 && inUse(s, k, parent)) {
-            c.set("@Msg", Variant(p.fullName));
+            // A setting that names the record is said, so that the operator
+            // knows what to change first.
+            const std::string setting = settingUse(s, k, parent);
+            c.set("@Msg", Variant(setting.empty() ? p.fullName : p.fullName + "（已被" + setting + "使用）"));
             return BaseCannotClassify;
         }
         // The call runs in one transaction: a failing write undoes the call.

@@ -237,7 +237,10 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
     const bool moneyIn = t == 3 || t == 12 || t == 14 || t == 53;
     const bool moneyOut = t == 2 || t == 4 || t == 13 || t == 43;
     if (moneyIn || moneyOut) {
-        for (const auto& row : s.query("select Bid, Amount from d_BilDetail where Bilid = ? and Kind = 2 and Bid <> ''"
+        // The account lines are the lines without goods that name an
+        // account, as the posting reads them (a bill window stores them with
+        // the line kind of its goods lines).
+        for (const auto& row : s.query("select Bid, Amount from d_BilDetail where Bilid = ? and Gid = '' and Bid <> ''"
                                        " order by Rec",
                                        {Variant(id)})
                                    .rows) {
@@ -251,7 +254,7 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
             citeAdd(own, bid, "", moneyIn ? amount : -amount);
         }
     }
-    const double tax = citeSum(s, "select sum(taxtotal) from d_BilDetail where Bilid = ? and Kind = 1", id);
+    const double tax = citeSum(s, "select sum(taxtotal) from d_BilDetail where Bilid = ? and Gid <> ''", id);
     if (t == 2 || t == 3)
         citeAdd(own, citeRoleLeaf(s, "进项税额", "000020000700001"), "", t == 2 ? tax : -tax);
     else if (t == 12 || t == 53 || t == 13)

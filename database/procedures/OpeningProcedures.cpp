@@ -24,6 +24,7 @@
 #include "platform/sql/Session.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -399,6 +400,14 @@ int saveIniGoods(ProcCall& c)
 
 // ---- starting the books ----------------------------------------------------------------------
 
+// An amount as the operator reads it: fixed to the set's amount digits.
+std::string openingAmountText(double v, int digits)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
 int startBooks(Session& s, std::string& msg)
 {
     if (booksStarted(s))
@@ -424,8 +433,30 @@ int startBooks(Session& s, std::string& msg)
         return -1;
     }
 
+    // Negative opening stock only where switch 83 allows it (the switch
+    // may have been turned off after the opening was entered).
+    if (!switchOn(s, 83)) {
+        const ResultSet neg = s.query(
+            "select coalesce(g.FullName, i.Gid), sum(i.num) from d_inistockgoods i left join d_Goods g on g.Id = i.Gid"
+            " group by i.Gid, i.Sid having sum(i.num) < -0.0000001 order by i.Gid, i.Sid limit 1");
+        if (!neg.empty()) {
+            msg = "期初库存商品【" + procText(neg.rows[0][0]) + "】数量为负，系统配置不允许期初负库存，不能开账！";
+            return -1;
+        }
+    }
+
     const long long costmode = StrToInt64Def(systemValue(s, "costmode"), 0);
     return atomically(s, [&] {
+        // The openings must balance: the debit openings of the detail
+        // accounts equal their credit openings, the stock, receivable and
+        // payable accounts taken from their own openings.
+        syncSystemAccounts(s, dg.amount);
+        const double diff = procRoundTo(
+            procFloat(s.scalar("select sum(DebitYe0 - LendYe0) from d_Bursary where SonNum = 0")), dg.amount);
+        if (std::fabs(diff) >= 0.5 * std::pow(10.0, -dg.amount)) {
+            msg = "期初数据借贷不平衡，差额：" + openingAmountText(std::fabs(diff), dg.amount) + "，不能开账！";
+            return -1;
+        }
         s.exec("delete from d_StockMove where BilId = 0 and BilType = 0");
         s.exec("delete from d_StockBatch where BilId = 0");
         s.exec("delete from d_ArapMove where BilId = 0 and BilType = 0");

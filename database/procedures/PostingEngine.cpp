@@ -109,6 +109,17 @@ public:
 
     double rnd(double x) const { return procRoundTo(x, digits_); }
 
+    // Moves a partner's balances by the amounts, stored rounded to the
+    // amount digits (repeated sums of binary fractions drift otherwise).
+    void movePartner(const Variant& uid, double ys, double yf)
+    {
+        const ResultSet r = s_.query("select YSamount, YFamount from d_Utype where Id = ?", {uid});
+        if (r.empty())
+            return;
+        s_.exec("update d_Utype set YSamount = ?, YFamount = ? where Id = ?",
+                {Variant(rnd(procDouble(r.rows[0][0]) + ys)), Variant(rnd(procDouble(r.rows[0][1]) + yf)), uid});
+    }
+
     // --- loading -----------------------------------------------------------
     bool loadHeader(long long id, Bill& b)
     {
@@ -1080,8 +1091,7 @@ public:
                     " values (?,?,?,?,?,?,?,?,?,?)",
                     {Variant(b.id), Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.uid), Variant(b.eid),
                      Variant(b.did), Variant(ys), Variant(yf), Variant("F")});
-            s_.exec("update d_Utype set YSamount = YSamount + ?, YFamount = YFamount + ? where Id = ?",
-                    {Variant(ys), Variant(yf), Variant(b.uid)});
+            movePartner(Variant(b.uid), ys, yf);
         }
         // What was paid with the bill settles the bill itself.
         s_.exec("delete from d_Gathering where BilId = ? and GatherBilId = ?", {Variant(b.id), Variant(b.id)});
@@ -1265,7 +1275,7 @@ public:
                     " values (?,?,?,?,?,?,?,?,?,'T')",
                     {Variant(redId), Variant(o.type), Variant(date), Variant(period), row[0], Variant(o.eid), Variant(o.did),
                      Variant(-procDouble(row[1])), Variant(-procDouble(row[2]))});
-            s_.exec("update d_Utype set YSamount = YSamount - ?, YFamount = YFamount - ? where Id = ?", {row[1], row[2], row[0]});
+            movePartner(row[0], -procDouble(row[1]), -procDouble(row[2]));
         }
         s_.exec("delete from d_Gathering where BilId = ? or GatherBilId = ?", {Variant(id), Variant(id)});
         loadLines(o, "d_BilDetail");

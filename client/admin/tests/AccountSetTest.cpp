@@ -3,10 +3,12 @@
 // and bad backup files.
 #include "testing/ClientUiFixture.h"
 
+#include "AdminOpeners.h"
 #include "uAccountSet.h"
 #include "uAdminRules.h"
 #include "uAdminServer.h"
 #include "uBackUp.h"
+#include "uOpeners.h"
 #include "uSysComn.h"
 
 #include "platform/core/IniFile.h"
@@ -240,3 +242,20 @@ TEST_F(AccountSetTest, AutomaticBackupOnlyWhenDue)
 }
 
 } // namespace
+
+// The main window's close query runs the automatic backup through the
+// opener table: a set that was never backed up automatically is backed up
+// at the first close.
+TEST_F(AccountSetTest, TheCloseQueryFindsTheAutomaticBackup)
+{
+    RegisterAdminOpeners();
+    ASSERT_TRUE(TOpenerTable::Instance().Built("AutoBackupOnExit"));
+    SetSystemData("BackDays", "7");
+    SetSystemData("BackDate", "");
+    Modal.ExpectForm("TFrmAutobackup", [](TForm& f) { static_cast<TFrmAutobackup&>(f).Timer1->Trigger(); });
+    EXPECT_TRUE(TOpenerTable::Instance().Open("AutoBackupOnExit"));
+    Modal.Verify();
+    std::string backDate;
+    GetSystemData("BackDate", backDate);
+    EXPECT_EQ(backDate, LoginDateText);
+}

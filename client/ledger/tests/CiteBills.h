@@ -69,7 +69,8 @@ inline int PostCiteBill(int type, const std::string& mmdd, const std::string& ui
         r.BilType = type;
         r.Date = t.Date;
         r.Period = t.Period;
-        r.Kind = 2;
+        // As the bill windows send them: an account line is a line without
+        // goods, of the kind the goods lines have.
         r.Bid = m.bid;
         r.Uid = uid;
         r.Amount = m.amount;

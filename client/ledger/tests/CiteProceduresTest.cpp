@@ -9,6 +9,8 @@
 #include "CiteBills.h"
 #include "LedgerFixture.h"
 
+#include "testing/LineCompare.h"
+
 #include "uClientDataSet.h"
 
 #include <cmath>
@@ -75,6 +77,68 @@ protected:
         for (const auto& f : CheckSubLedgers(Q(), period))
             ADD_FAILURE() << step << ": " << f;
     }
+    // The voucher lines of a posted bill worked out from the bill's own
+    // rows, account|partner -> debit - credit: the goods at their value, the
+    // tax, every account line, the partner for what was not paid, and for
+    // sales the revenue and the cost.
+    std::map<std::string, double> ModelLines(long long bill)
+    {
+        const std::string id = std::to_string(bill);
+        const auto head = Query("select BilType, Uid, Amount from d_Bilndx where BilId = " + id);
+        const int type = static_cast<int>(head.rows.at(0)[0].toInt64());
+        const std::string uid = head.rows[0][1].toString();
+        const double total = head.rows[0][2].toDouble();
+        const double goods = Real("select sum(DiscountAmount) from d_BilDetail where Gid <> '' and Bilid = " + id);
+        const double tax = Real("select sum(taxtotal) from d_BilDetail where Gid <> '' and Bilid = " + id);
+        const double cost = Real("select sum(CostAmount) from d_BilDetail where Gid <> '' and Bilid = " + id);
+        std::map<std::string, double> m;
+        auto add = [&m](const std::string& key, double v) { m[key] += v; };
+        // Money in is +1 (sales, purchase returns, receipts), money out -1.
+        const double in = type == 12 || type == 3 || type == 14 ? 1 : -1;
+        double paid = 0;
+        for (const auto& row : Query("select Bid, Amount from d_BilDetail where Gid = '' and Bid <> '' and Bilid = " + id).rows) {
+            add(row[0].toString() + "|", in * row[1].toDouble());
+            paid += row[1].toDouble();
+        }
+        const std::string ar = "0000100005|" + uid, ap = "0000200001|" + uid;
+        switch (type) {
+        case 2:
+            add("0000100001|", goods);
+            add("000020000700001|", tax);
+            add(ap, -(total - paid));
+            break;
+        case 3: {
+            // The goods leave at their stock value; what the supplier takes
+            // them back for beyond it waits in 待处理财产损溢.
+            const double value = -Real("select sum(Amount) from d_StockMove where BilId = " + id);
+            add("0000100001|", -value);
+            add("000020000700001|", -tax);
+            add(ap, total - paid);
+            add("0000100018|", value - goods);
+            break;
+        }
+        case 12:
+        case 13: {
+            const double sign = type == 12 ? 1 : -1;
+            add(ar, sign * (total - paid));
+            add("0000300001|", -sign * goods);
+            add("000020000700002|", -sign * tax);
+            add("0000400001|", sign * cost);
+            add("0000100001|", -sign * cost);
+            break;
+        }
+        case 4: add(ap, paid); break;
+        case 14: add(ar, -paid); break;
+        default: ADD_FAILURE() << "no model of bill type " << type;
+        }
+        for (auto it = m.begin(); it != m.end();)
+            it = std::fabs(it->second) < 0.005 ? m.erase(it) : std::next(it);
+        return m;
+    }
+    void ExpectLines(long long voucher, const std::map<std::string, double>& want, const std::string& what)
+    {
+        karst::testing::ExpectSameLines(Lines(voucher), want, what);
+    }
     void ExpectBooks(const char* step)
     {
         for (const auto& f : CheckLedger(Q(), static_cast<int>(Count("select SValue from d_SystemData where SName = 'Period'"))))
@@ -131,6 +195,57 @@ TEST_F(CiteProcedures, EachBillTypeGetsTheLinesOfItsPosting)
     }
     EXPECT_TRUE(List().ids.empty());
     ExpectAccountsMatchStockAndPartners("after citing");
+}
+
+TEST_F(CiteProcedures, PaidBillsCiteTheirMoneyLinesCashBankSubAccountAndSeveralAccounts)
+{
+    // A bank sub-account under 其他货币资金, made as the account dialog makes it.
+    TParams made;
+    ASSERT_EQ(Proc("d_BAS_InsertB;1", {"@kind", "@ID", "@Parid", "@FullName", "@PersonCode", "@Memo", "@Py", "@deleted",
+                                       "@Name", "@DC", "@CashWater", "@Msg"},
+                   {Variant("A"), Variant(""), Variant("0000100021"), Variant("工商银行文三路支行"), Variant("100901"),
+                    Variant(""), Variant("GSYH"), Variant(0), Variant("工商银行"), Variant(0), Variant(1), Variant("")},
+                   &made),
+              0);
+    const std::string sub = Scalar("select Id from d_Bursary where ParId = '0000100021'").toString();
+    ASSERT_EQ(sub.size(), 15u);
+    const std::string cash = "0000100003";
+    const struct {
+        const char* what;
+        int type;
+        const char* uid;
+        std::vector<CiteGoods> goods;
+        std::vector<CiteMoney> money;
+    } bills[] = {
+        {"cash purchase, paid in full", 2, kSupplier1, {{kSsd, 2, 450}}, {{cash, 900}}},
+        {"purchase part-paid from a bank sub-account", 2, kSupplier1, {{kSsd, 5, 470}}, {{sub, 1000}}},
+        {"sale paid in cash and through the sub-account", 12, kClient1, {{kPc, 1, 4200}}, {{cash, 1500}, {sub, 2000}}},
+        {"cash sale, paid in full", 12, kClient1, {{kSsd, 1, 600}}, {{cash, 600}}},
+        {"purchase return refunded in cash", 3, kSupplier1, {{kSsd, 1, 450}}, {{cash, 450}}},
+        {"sales return refunded from the sub-account", 13, kClient1, {{kSsd, 1, 600}}, {{sub, 200}}},
+        {"receipt into the sub-account", 14, kClient1, {}, {{sub, 800}}},
+        {"payment in cash and from the sub-account", 4, kSupplier1, {}, {{cash, 300}, {sub, 700}}},
+    };
+    for (const auto& b : bills) {
+        int id = 0;
+        ASSERT_EQ(PostCiteBill(b.type, "03-27", b.uid, b.goods, b.money, &id), 0) << b.what;
+        const auto want = ModelLines(id);
+        // Every account of the bill is in the voucher.
+        for (const CiteMoney& m : b.money)
+            EXPECT_TRUE(want.count(m.bid + "|")) << b.what << " " << m.bid;
+        ASSERT_EQ(CiteOne(id), 0) << b.what;
+        ExpectLines(VoucherOf(id), want, b.what);
+    }
+    ExpectAccountsMatchStockAndPartners("paid bills cited");
+}
+
+TEST_F(CiteProcedures, TheDemosVouchersFromBillsAreTheBillsLines)
+{
+    const auto cited = Query("select BilId, VchBilId, Number from d_Bilndx where Draft = 2 and VchBilId > 0"
+                             " and BilType in (2, 3, 4, 12, 13, 14) order by BilId");
+    ASSERT_GE(cited.rowCount(), 15u);
+    for (const auto& row : cited.rows)
+        ExpectLines(row[1].toInt64(), ModelLines(row[0].toInt64()), row[2].toString());
 }
 
 TEST_F(CiteProcedures, TheVoucherTypeFollowsTheGroupsCashAndBankRules)

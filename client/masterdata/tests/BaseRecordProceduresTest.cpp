@@ -319,6 +319,21 @@ TEST_F(BaseRecordProcedures, AccountCodesFollowTheCodeLengths)
     EXPECT_EQ(r.returnValue, -1003);
 }
 
+// An account that only a setting names cannot get sub-accounts either;
+// the refusal says which setting, so the operator knows what to change.
+TEST_F(BaseRecordProcedures, ASubAccountRefusalNamesTheSettingThatUsesTheAccount)
+{
+    s->exec("update d_GD_FixKind set BId = '0000100016' where FullName = '投资者投入'");
+    const std::string before = Fingerprint("d_Bursary");
+    ProcResult r = Call("d_BAS_InsertB;1", AddArgs("0000100016", "专利权", "180101"));
+    EXPECT_EQ(r.returnValue, -5);
+    EXPECT_EQ(r.param("@Msg").toString(), "无形资产（已被固定资产增减方式【投资者投入】使用）");
+    EXPECT_EQ(Fingerprint("d_Bursary"), before);
+    // Pointed elsewhere, the account splits.
+    s->exec("update d_GD_FixKind set BId = '0000500001' where FullName = '投资者投入'");
+    EXPECT_EQ(Call("d_BAS_InsertB;1", AddArgs("0000100016", "专利权", "180101")).returnValue, 0);
+}
+
 TEST_F(BaseRecordProcedures, TextsAreKeptWhole)
 {
     const std::string standard(100, 'S');

@@ -288,6 +288,7 @@ TEST_F(OpeningTest, EntryChecksRefuseBadInputAndWriteNothing)
         SCOPED_TRACE(std::string(c.num) + " " + c.price + " " + c.amount);
         Exec("delete from d_inistockgoods");
         SystemSwitches[83] = c.switch83;
+        Exec(std::string("update d_SystemCon set Stats = ") + (c.switch83 ? "1" : "0") + " where ConId = 83");
         TfrminiGoodsMoveAverage d(nullptr);
         d.StockId = "00001";
         d.GoodsId = "00001";
@@ -781,6 +782,100 @@ TEST_F(OpeningTest, StartRefusalsShowTheProcedureReason)
 
     // Undoing books that are not started is refused with its reason.
     EXPECT_EQ(DmExecuteProc("D_initover;1", {"@nOver", "@Msg"}, {Variant(0), Variant("a")}), -1);
+}
+
+// The start refuses openings that do not balance, naming the difference,
+// and a negative opening stock unless switch 83 allows it; nothing of the
+// start is written, and once mended the books start.
+TEST_F(OpeningTest, StartRefusesUnbalancedOpeningsAndNegativeStockNamingWhy)
+{
+    EnterAllOpenings();
+    auto capital = [this](double amount) {
+        return DmExecuteProc("d_iniModifyAccount;1",
+                             {"@szid", "@szRW", "@szAccount", "@szRowExpand", "@szDirection", "@szAmount"},
+                             {Variant("0000500001"), Variant("W"), Variant("A"), Variant("F"), Variant("L"), Variant(amount)});
+    };
+    auto refused = [this](const std::string& message) {
+        Modal.ExpectForm("Tfrminiover", [](TForm& f) {
+            auto& d = dynamic_cast<Tfrminiover&>(f);
+            Click(d.btnKz);
+            EXPECT_EQ(d.LastResult, -1);
+            Click(d.SBitbtn3);
+        });
+        ExpectMsg(message);
+        EXPECT_FALSE(OpenStartBooks());
+        Modal.Verify();
+        EXPECT_FALSE(BooksOpened);
+        EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Iniover'").toString(), "0");
+        EXPECT_EQ(Query("select 1 from d_StockMove").rowCount(), 0u);
+        EXPECT_EQ(Query("select 1 from d_ArapMove").rowCount(), 0u);
+    };
+    // The capital 180 short, then 0.01 over.
+    ASSERT_EQ(capital(Capital - 180), 0);
+    refused("期初数据借贷不平衡，差额：180.00，不能开账！");
+    ASSERT_EQ(capital(Capital + 0.01), 0);
+    refused("期初数据借贷不平衡，差额：0.01，不能开账！");
+
+    // A goods item at -3 (entered while switch 83 allowed it), balanced by
+    // the capital: refused once the switch is off.
+    Exec("update d_SystemCon set Stats = 1 where ConId = 83");
+    ASSERT_EQ(DmExecuteProc("d_inisavegoods;1", {"@Fid", "@costmode", "@stockid", "@goodsid", "@number", "@price",
+                                                 "@amount", "@block", "@OutFactoryDate", "@blockno"},
+                            {Variant(0), Variant("M"), Variant("00001"), Variant("00001"), Variant(-3.0), Variant(60.0),
+                             Variant(-180.0), Variant(""), Variant(""), Variant(0)}),
+              0);
+    ASSERT_EQ(capital(Capital - 125 - 180), 0);
+    Exec("update d_SystemCon set Stats = 0 where ConId = 83");
+    refused("期初库存商品【显示器】数量为负，系统配置不允许期初负库存，不能开账！");
+    Exec("update d_SystemCon set Stats = 1 where ConId = 83");
+    SetLoginDate(std::stoi(year), 1, 20);
+    StartBooks(false);
+    EXPECT_TRUE(BooksOpened);
+    EXPECT_DOUBLE_EQ(Num("select Num from d_stockGoods where Gid = '00001'"), -3);
+
+    // The start window stays in the menu once the books are started, for
+    // its 反开账.
+    TSClientDataSet menu;
+    DmOpenProc("D_SysTemMenu", {"@isInit"}, {Variant("1")}, &menu);
+    bool listed = false;
+    for (menu.First(); !menu.Eof(); menu.Next())
+        listed = listed || menu.FieldByName("CAPTION")->AsString() == "开账";
+    EXPECT_TRUE(listed);
+}
+
+// The amount dialog of the openings: what is typed replaces the amount
+// shown, it is not appended to it.
+TEST_F(OpeningTest, TheOpeningAmountDialogReplacesTheAmountShown)
+{
+    Modal.ExpectForm("TfrmInputBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmInputBox&>(f);
+        EXPECT_EQ(std::string(box.edtInput->Text), "125000");
+        TypeText(box.edtInput, "125700");
+        EXPECT_EQ(std::string(box.edtInput->Text), "125700");
+        Click(box.btnOk);
+    });
+    std::string value = "125000";
+    EXPECT_TRUE(InputOneValue("期初应付", "华强电子期初应付：", value, dtAmount));
+    Modal.Verify();
+    EXPECT_EQ(value, "125700");
+}
+
+// A new account set refuses negative opening stock until the operator
+// turns on the switch that names it.
+TEST_F(OpeningTest, ANewSetAllowsNoNegativeOpeningStockUntilSwitch83IsOn)
+{
+    EXPECT_EQ(Scalar("select Name || '/' || Stats from d_SystemCon where ConId = 83").toString(),
+              "出现负库存时提示，期初库存允许负数量/0");
+    auto negative = [this] {
+        return DmExecuteProc("d_inisavegoods;1", {"@Fid", "@costmode", "@stockid", "@goodsid", "@number", "@price",
+                                                  "@amount", "@block", "@OutFactoryDate", "@blockno"},
+                             {Variant(0), Variant("M"), Variant("00001"), Variant("00001"), Variant(-3.0),
+                              Variant(60.0), Variant(-180.0), Variant(""), Variant(""), Variant(0)});
+    };
+    EXPECT_EQ(negative(), -3);
+    EXPECT_EQ(Query("select 1 from d_inistockgoods").rowCount(), 0u);
+    Exec("update d_SystemCon set Stats = 1 where ConId = 83");
+    EXPECT_EQ(negative(), 0);
 }
 
 // Esc leaves each modal window of master data and openings that is closed

@@ -464,3 +464,18 @@ TEST(Posting, ZeroCostAndOppositeSignsAreRefused)
     EXPECT_EQ(b.post(head(12, "01-05", "C1"), {{"G5", 1, 9}}), 0);
     EXPECT_EQ(b.invariants(), "");
 }
+
+TEST(Posting, PartnerBalancesAreStoredAtTheAmountDigits)
+{
+    // 0.1 + 0.2 is no binary fraction: summed as it comes, the balance
+    // would be stored as 0.30000000000000004.
+    Books b;
+    b.s().exec("update d_Utype set YFamount = 0.1 where Id = 'S1'");
+    BillHead buy = head(2, "01-02", "S1");
+    buy.amount = 0.2;
+    long long id = 0;
+    ASSERT_EQ(b.post(buy, {{"G1", 1, 0.2}}, &id), 0);
+    EXPECT_EQ(b.real("select YFamount from d_Utype where Id = 'S1'"), 0.3);
+    ASSERT_EQ(b.reverse(id, "01-03"), 0);
+    EXPECT_EQ(b.real("select YFamount from d_Utype where Id = 'S1'"), 0.1);
+}

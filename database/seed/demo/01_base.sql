@@ -68,6 +68,8 @@ INSERT INTO d_inistockgoods (Gid, Sid, num, price, amount) VALUES
   ('0000300001', '00001', 12.0, 1150.0, 13800.0),
   ('0000300002', '00002', 100.0, 105.0, 10500.0),
   ('0000300003', '00001', 25.0, 300.0, 7500.0);
+-- The demo company pays its fixed assets from the bank.
+UPDATE d_GD_FixKind SET BId = '0000100004' WHERE ID = 5;
 INSERT INTO d_GD_Captial (PersonCode, FullName, KindId, WayId, StateId, Did, StartDate, InDate, Life, UsedMonths, DepMethod, OriAmount, AddupAmount, BId, kind, DisKind, PreValue, RemainRate, MonthRate, MonthAmount, IsList, Period) VALUES
   ('GD001', '厢式货车', 3, 5, 13, '00004', '2024-01-01', '2026-01-01', 72, 26, 0, 60000.0, 14000.0, '0000400006', 2, '平均年限法', 0.0, 0.0, 1.6667, 1000.0, 1, 0),
   ('GD002', '服务器', 4, 5, 13, '00002', '2024-01-01', '2026-01-01', 60, 16, 3, 40000.0, 10222.22, '0000400007', 2, '年数总和法', 888.92, 2.2223, 2.7778, 1111.11, 1, 0);
