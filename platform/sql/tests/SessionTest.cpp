@@ -457,6 +457,48 @@ TEST_F(SessionTest, TransactionObjectRollsBackUnlessCommitted)
     EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 3);
 }
 
+// A savepoint whose journal grows far past what the library keeps in
+// memory (a year close, the start of the books): the journal goes to a
+// temporary file, the work rolls back to the savepoint exactly, and the
+// same change released and committed stays.
+TEST_F(SessionTest, SavepointsChangingHundredMegabytesRollBackAndCommit)
+{
+    s->executeScript("CREATE TABLE d_Big (Id INTEGER PRIMARY KEY, Body BLOB);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1600) "
+                     "INSERT INTO d_Big SELECT i, randomblob(65536) FROM n");   // 100 MiB
+    auto digest = [&] {   // the rows and every byte of them
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(s->state().db.get(), "SELECT Id, Body FROM d_Big ORDER BY Id", -1, &st, nullptr),
+                  SQLITE_OK);
+        std::size_t h = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string_view body(static_cast<const char*>(sqlite3_column_blob(st, 1)),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
+            h = h * 1000003 ^ std::hash<std::string_view>{}(body) ^ static_cast<std::size_t>(sqlite3_column_int64(st, 0));
+        }
+        sqlite3_finalize(st);
+        return h;
+    };
+    const std::size_t before = digest();
+    s->begin();
+    s->savepoint("big");
+    s->executeScript("UPDATE d_Big SET Body = zeroblob(65536)");
+    EXPECT_NE(digest(), before);
+    s->rollbackToSavepoint("big");
+    EXPECT_EQ(digest(), before);
+    s->executeScript("DELETE FROM d_Big WHERE Id % 2 = 0; UPDATE d_Big SET Body = zeroblob(65536)");
+    s->releaseSavepoint("big");
+    s->commit();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(s->state().db.get(), "SELECT count(*) FROM d_Big WHERE Body = zeroblob(65536)", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 800);
+    sqlite3_finalize(st);
+    EXPECT_EQ(s->scalar("select count(*) from d_Big").toInt(), 800);
+}
+
 TEST_F(SessionTest, SessionsOnThreadsWriteOneAfterTheOther)
 {
     constexpr int kThreads = 4, kBills = 10;
