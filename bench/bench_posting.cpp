@@ -98,10 +98,13 @@ void BM_Post10LinesThroughSaveBil(benchmark::State& state)
     TKarstServer server(context);
     server.ConnectDB("BENCH", "127.0.0.1");
     const std::string name = "posting" + std::to_string(state.range(0));
-    if (!server.DbSession()->home().exists(name))
+    // A repetition posts on into the set the first one made and prepared.
+    const bool fresh = !server.DbSession()->home().exists(name);
+    if (fresh)
         server.CreateZT(name, "0");
     server.ChangeDB(name);
-    prepare(*server.DbSession(), 10);
+    if (fresh)
+        prepare(*server.DbSession(), 10);
     const std::string date = year(*server.DbSession()) + "-01-15";
     std::string lines;
     for (int g = 0; g < 10; ++g)
@@ -221,6 +224,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
+            // With repetitions: the mean of them (not the spread figures).
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean")
+                continue;
             const double us = r.GetAdjustedRealTime();
             if (r.benchmark_name().find("SaveBil/1") != std::string::npos) {
                 g_saveBilMicros = us;
