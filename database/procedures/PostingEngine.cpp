@@ -886,29 +886,23 @@ public:
     std::vector<long long> laterBills(std::set<std::string> goods, const std::string& date, long long self)
     {
         std::set<long long> found;
-        for (;;) {
-            if (goods.empty())
-                break;
-            std::vector<Variant> args{Variant(date), Variant(self)};
-            for (const auto& g : goods)
-                args.emplace_back(g);
-            // Only posted bills have lines in d_BilDetail; the goods and
-            // date index finds them.
-            const ResultSet r = s_.query("select distinct Bilid from d_BilDetail where Date > ? and Bilid <> ? and Gid in (" +
-                                             marks(goods.size()) + ")",
-                                         args);
-            bool grew = false;
+        // Only posted bills have lines in d_BilDetail. One goods at a time,
+        // so that the goods and date index is the only plan worth taking,
+        // whatever the statistics say about the table.
+        std::vector<std::string> pending(goods.begin(), goods.end());
+        while (!pending.empty()) {
+            const std::string gid = pending.back();
+            pending.pop_back();
+            const ResultSet r = s_.query("select Bilid from d_BilDetail where Gid = ? and Date > ?", {Variant(gid), Variant(date)});
             for (const auto& row : r.rows) {
                 const long long id = procInt(row[0]);
-                if (!found.insert(id).second)
+                if (id == self || !found.insert(id).second)
                     continue;
                 const ResultSet g = s_.query("select distinct Gid from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(id)});
                 for (const auto& gr : g.rows)
                     if (goods.insert(procText(gr[0])).second)
-                        grew = true;
+                        pending.push_back(procText(gr[0]));
             }
-            if (!grew)
-                break;
         }
         goods_ = goods;
         std::vector<long long> ids(found.begin(), found.end());

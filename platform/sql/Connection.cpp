@@ -653,6 +653,9 @@ DbPtr openConnection(const std::filesystem::path& file, bool create, int busyTim
     execInternal(db.get(), "PRAGMA journal_mode=WAL");
     execInternal(db.get(), "PRAGMA foreign_keys=ON");
     execInternal(db.get(), "PRAGMA synchronous=FULL");
+    // An analysis of the planner's statistics (see Session::commit) reads
+    // about this many rows of each index, however large the table.
+    execInternal(db.get(), "PRAGMA analysis_limit=1000");
     registerCollationAndFunctions(db.get());
     // The pages read while opening are not kept: a server holds a connection
     // per client, many of them idle.

@@ -499,6 +499,34 @@ TEST_F(SessionTest, SavepointsChangingHundredMegabytesRollBackAndCommit)
     EXPECT_EQ(s->scalar("select count(*) from d_Big").toInt(), 800);
 }
 
+// A table analyzed while small (an account set made from the demo) grows
+// by commits; its statistics follow it, so the planner's row estimates are
+// those of the grown table. The identity of the last insert stays the
+// work's own.
+TEST_F(SessionTest, StatisticsFollowATableThatGrows)
+{
+    s->executeScript("CREATE TABLE d_Grow (Rec INTEGER PRIMARY KEY, Gid VARCHAR(10), Date DATE);"
+                     "CREATE INDEX ix_Grow_GidDate ON d_Grow (Gid, Date);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                     "INSERT INTO d_Grow (Gid, Date) SELECT 'G' || (i % 8), '2026-01-01' FROM n;"
+                     "ANALYZE");
+    auto analyzedRows = [&] {
+        const std::string stat = s->scalar("select stat from sqlite_stat1 where idx = 'ix_Grow_GidDate'").toString();
+        return std::stoll(stat.substr(0, stat.find(' ')));
+    };
+    ASSERT_EQ(analyzedRows(), 40);
+    for (int c = 0; c < 120; ++c) {
+        s->begin();
+        s->scalar("select count(*) from d_Grow where Gid = ? and Date > ?", {Variant("G1"), Variant("2026-01-01")});
+        for (int i = 0; i < 20; ++i)
+            s->exec("insert into d_Grow (Gid, Date) values (?, ?)", {Variant("G" + std::to_string(c % 50)), Variant("2026-02-01")});
+        const std::int64_t last = s->lastIdentity();
+        s->commit();
+        EXPECT_EQ(s->lastIdentity(), last);
+    }
+    EXPECT_GE(analyzedRows(), 1000);
+}
+
 TEST_F(SessionTest, SessionsOnThreadsWriteOneAfterTheOther)
 {
     constexpr int kThreads = 4, kBills = 10;
