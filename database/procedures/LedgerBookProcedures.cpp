@@ -656,29 +656,40 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               std::map<std::string, std::vector<double>> leaves;
-               std::vector<Variant> lineArgs;
-               const std::string from = lbkLineFrom("", procInt(c["@nInclude"]) != 0, lineArgs);
-               for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + from +
-                                                  " group by +a.BId, a.period",
-                                              lineArgs)
-                                          .rows) {
-                   const long long p = procInt(row[1]);
-                   if (p < 1 || p > 12)
-                       continue;
-                   auto& v = leaves[procText(row[0])];
-                   v.resize(26, 0.0);
-                   v[static_cast<size_t>(p)] += procDouble(row[2]);
-                   v[static_cast<size_t>(p) + 13] += procDouble(row[3]);
-               }
+               // The chart keeps every stored voucher's period totals per
+               // account and ancestor; without the unposted vouchers their
+               // lines are taken back out.
                std::map<std::string, std::vector<double>> totals;
-               for (const auto& [id, v] : leaves)
-                   for (size_t n = 5; n <= id.size(); n += 5) {
-                       auto& t = totals[id.substr(0, n)];
-                       t.resize(26, 0.0);
-                       for (size_t i = 0; i < v.size(); ++i)
-                           t[i] += v[i];
+               std::string cols = "Id";
+               for (int k = 1; k <= 12; ++k)
+                   cols += ", Debit" + std::to_string(k) + ", Lend" + std::to_string(k);
+               for (const auto& row : s.query("select " + cols + " from d_Bursary").rows) {
+                   auto& t = totals[procText(row[0])];
+                   t.resize(26, 0.0);
+                   for (size_t k = 1; k <= 12; ++k) {
+                       t[k] = procDouble(row[2 * k - 1]);
+                       t[k + 13] = procDouble(row[2 * k]);
                    }
+               }
+               if (procInt(c["@nInclude"]) == 0) {
+                   std::vector<Variant> lineArgs;
+                   const std::string from = lbkLineFrom("", true, lineArgs) +
+                                            " and a.BilId in (select BilId from d_CW_Bilndx where draft = 2"
+                                            " and period between 1 and 12 and Accounter = '')";
+                   for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + from +
+                                                      " group by a.BId, a.period",
+                                                  lineArgs)
+                                              .rows) {
+                       const std::string id = procText(row[0]);
+                       const auto p = static_cast<size_t>(procInt(row[1]));
+                       for (size_t n = 5; n <= id.size(); n += 5) {
+                           auto& t = totals[id.substr(0, n)];
+                           t.resize(26, 0.0);
+                           t[p] -= procDouble(row[2]);
+                           t[p + 13] -= procDouble(row[3]);
+                       }
+                   }
+               }
                ResultSet out;
                for (const char* n : {"ID", "Id", "Personcode", "Fullname"})
                    out.columns.push_back(lbkCol(n));
