@@ -920,7 +920,9 @@ public:
 
     // Removes the stock and consignment effects of `ids` and rebuilds the
     // balances of the goods from what is left.
-    void undo(const std::vector<long long>& ids)
+    // `date` is the backdated bill's: the movements before it stay as they
+    // are, with the balances they carry.
+    void undo(const std::vector<long long>& ids, const std::string& date)
     {
         std::vector<Variant> args;
         for (long long id : ids)
@@ -939,17 +941,13 @@ public:
         s_.exec("update d_StockBatch set Num = (select coalesce(sum(m.Num), 0) from d_StockMove m where m.BatchRec = d_StockBatch.Rec)"
                 " where Gid in " + gin,
                 g);
-        // Balances and last unit costs, walked in order.
-        const ResultSet mv = s_.query("select Gid, Sid, Num, Amount from d_StockMove where Gid in " + gin +
-                                          " order by Gid, Sid, Date, BilId, Rec",
-                                      g);
-        std::map<std::pair<std::string, std::string>, Stream> rebuilt;
-        const ResultSet all = s_.query("select Gid, SId from d_stockGoods where Gid in " + gin, g);
-        for (const auto& row : all.rows)
-            rebuilt[{procText(row[0]), procText(row[1])}];
-        for (const auto& row : mv.rows) {
-            Stream& st = rebuilt[{procText(row[0]), procText(row[1])}];
-            const double n = procDouble(row[2]), a = procDouble(row[3]);
+        // Balances and last unit costs, walked in order: each stream from
+        // the balance its last movement before the date carries (one
+        // indexed look-up), over the movements from the date on, so that
+        // a backdated post reads the days it replays, not the whole year.
+        // A stream whose last unit cost that movement does not tell (no
+        // stock left, no unit cost of its own) is walked from its start.
+        auto walk = [this](Stream& st, double n, double a) {
             st.q += n;
             if (std::fabs(st.q) < Tol)
                 st.q = 0;
@@ -959,7 +957,55 @@ public:
                 st.p = st.v / st.q;
             else if (unit > 0)
                 st.p = unit;
+        };
+        std::vector<Variant> fromDate = g;
+        fromDate.emplace_back(date);
+        std::map<std::pair<std::string, std::string>, Stream> rebuilt;
+        for (const auto& row : s_.query("select Gid, SId from d_stockGoods where Gid in " + gin, g).rows)
+            rebuilt[{procText(row[0]), procText(row[1])}];
+        for (const auto& row : s_.query("select distinct Gid, Sid from d_StockMove where Gid in " + gin + " and Date >= ?",
+                                        fromDate)
+                                   .rows)
+            rebuilt[{procText(row[0]), procText(row[1])}];
+        std::set<std::pair<std::string, std::string>> fromStart;
+        for (auto& [key, st] : rebuilt) {
+            const std::vector<Variant> k{Variant(key.second), Variant(key.first), Variant(date)};
+            const Variant lastDay = s_.scalar("select max(Date) from d_StockMove where Sid = ? and Gid = ? and Date < ?", k);
+            if (lastDay.isEmptyOrNull())
+                continue;   // nothing before the date: the stream starts empty
+            const ResultSet day = s_.query("select BilId, Rec, BalNum, BalAmount, Num, Amount from d_StockMove"
+                                           " where Sid = ? and Gid = ? and Date = ?",
+                                           {Variant(key.second), Variant(key.first), lastDay});
+            const std::vector<Variant>* last = nullptr;
+            for (const auto& r : day.rows)
+                if (!last || std::make_pair(procInt(r[0]), procInt(r[1])) > std::make_pair(procInt((*last)[0]), procInt((*last)[1])))
+                    last = &r;
+            if (!last)
+                continue;
+            st.q = std::fabs(procDouble((*last)[2])) < Tol ? 0 : procDouble((*last)[2]);
+            st.v = procDouble((*last)[3]);
+            const double n = procDouble((*last)[4]), unit = std::fabs(n) > Tol ? procDouble((*last)[5]) / n : 0;
+            if (st.q > Tol)
+                st.p = st.v / st.q;
+            else if (unit > 0)
+                st.p = unit;
+            else
+                fromStart.insert(key);
         }
+        for (const auto& key : fromStart) {
+            Stream& st = rebuilt[key];
+            st = Stream{};
+            for (const auto& row : s_.query("select Num, Amount from d_StockMove where Gid = ? and Sid = ? and Date < ?"
+                                            " order by Date, BilId, Rec",
+                                            {Variant(key.first), Variant(key.second), Variant(date)})
+                                       .rows)
+                walk(st, procDouble(row[0]), procDouble(row[1]));
+        }
+        for (const auto& row : s_.query("select Gid, Sid, Num, Amount from d_StockMove where Gid in " + gin +
+                                            " and Date >= ? order by Gid, Sid, Date, BilId, Rec",
+                                        fromDate)
+                                   .rows)
+            walk(rebuilt[{procText(row[0]), procText(row[1])}], procDouble(row[2]), procDouble(row[3]));
         for (const auto& [key, st] : rebuilt) {
             if (s_.exec("update d_stockGoods set Num = ?, Amount = ?, Price = ? where Gid = ? and SId = ?",
                         {Variant(st.q), Variant(st.v), Variant(st.p), Variant(key.first), Variant(key.second)}) == 0)
@@ -1019,7 +1065,7 @@ public:
         }
         const std::vector<long long> later = laterBills(goods, b.date, b.id);
         if (!later.empty())
-            undo(later);
+            undo(later, b.date);
         preloadStreams(goods);
         if (int rc = applyLines(b))
             return rc;
