@@ -332,9 +332,20 @@ public:
                                      " where Gid = ? and Sid = ? and (Num > 0.0000001 or Num < -0.0000001)"
                                      " order by Date, Rec",
                                      {Variant(st.gid), Variant(st.sid)});
-        for (const auto& row : r.rows)
-            st.layers.push_back({procInt(row[0]), procText(row[1]), procDouble(row[2]), procDouble(row[3]), procText(row[4]),
+        // Layers a receipt opened before the stream's layers were read are
+        // in the list already (and in the table, as they stand).
+        const bool opened = !st.layers.empty();
+        for (const auto& row : r.rows) {
+            const long long rec = procInt(row[0]);
+            if (opened && std::any_of(st.layers.begin(), st.layers.end(), [rec](const Layer& x) { return x.rec == rec; }))
+                continue;
+            st.layers.push_back({rec, procText(row[1]), procDouble(row[2]), procDouble(row[3]), procText(row[4]),
                                  static_cast<int>(procInt(row[5]))});
+        }
+        if (opened)
+            std::stable_sort(st.layers.begin(), st.layers.end(), [](const Layer& x, const Layer& y) {
+                return x.date < y.date || (x.date == y.date && x.rec < y.rec);
+            });
     }
 
     Layer* layerByRec(Stream& st, long long rec)
@@ -526,13 +537,23 @@ public:
             writeMove(b, l, st, q, amount, 0);
             return;
         }
-        loadLayers(st);
         // A shortfall left as a negative layer is filled first, at the
-        // price it left at; the rest opens a layer with what remains.
+        // price it left at; the rest opens a layer with what remains. Only
+        // the negative layers matter here: when the stream's layers are not
+        // read yet, those alone are.
+        std::vector<Layer> shortfalls;
+        if (!st.layersLoaded)
+            for (const auto& row : s_.query("select Rec, Date, Num, Price, Block, BlockNo from d_StockBatch"
+                                            " where Gid = ? and Sid = ? and Num < -0.0000001 order by Date, Rec",
+                                            {Variant(st.gid), Variant(st.sid)})
+                                       .rows)
+                shortfalls.push_back({procInt(row[0]), procText(row[1]), procDouble(row[2]), procDouble(row[3]),
+                                      procText(row[4]), static_cast<int>(procInt(row[5]))});
+        std::vector<Layer>& candidates = st.layersLoaded ? st.layers : shortfalls;
         struct Piece { long long rec; double n, amount; };
         std::vector<Piece> fills;
         double rest = q, sum = 0;
-        for (Layer& x : st.layers) {
+        for (Layer& x : candidates) {
             if (rest <= Tol)
                 break;
             if (x.num < -Tol) {
@@ -549,7 +570,9 @@ public:
             sum = amount;
         }
         for (const Piece& f : fills) {
-            Layer* x = layerByRec(st, f.rec);
+            Layer* x = st.layersLoaded ? layerByRec(st, f.rec)
+                                       : &*std::find_if(shortfalls.begin(), shortfalls.end(),
+                                                        [&f](const Layer& y) { return y.rec == f.rec; });
             setLayerNum(*x, x->num + f.n);
             writeMove(b, l, st, f.n, f.amount, f.rec);
         }
