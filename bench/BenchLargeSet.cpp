@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -161,18 +162,20 @@ LargeSet::LargeSet()
             const double price = 10 + (g % 300);
             const double amount = num * price;
             auto& bv = bal[{g, s}];
-            const double cost = purchase ? amount : (bv.first > 0 ? num * bv.second / bv.first : num * price * 0.8);
+            // Amounts are stored in cents, as posting stores them.
+            const double cost = std::round((purchase ? amount : (bv.first > 0 ? num * bv.second / bv.first : num * price * 0.8)) * 100) / 100;
             bv.first += purchase ? num : -num;
             bv.second += purchase ? amount : -cost;
-            total += amount * 1.13;
+            total += std::round(amount * 113) / 100;
             line.integer(1, firstId + b).integer(2, type).text(3, date).integer(4, period).text(5, unitId(u))
                 .text(6, stockId(s)).text(7, goodsId(g)).num(8, num).num(9, price).num(10, amount).num(11, price)
-                .num(12, amount).num(13, amount * 1.13).num(14, cost).run();
+                .num(12, amount).num(13, std::round(amount * 113) / 100).num(14, cost).run();
             move.integer(1, firstId + b).integer(2, type).text(3, date).integer(4, period).text(5, goodsId(g))
                 .text(6, stockId(s)).text(7, unitId(u)).num(8, purchase ? num : -num)
                 .num(9, purchase ? price : cost / num).num(10, purchase ? amount : -cost).num(11, bv.first)
                 .num(12, bv.second).run();
         }
+        total = std::round(total * 100) / 100;
         char number[32];
         std::snprintf(number, sizeof number, "%s-2026-%06d", purchase ? "JH" : "XS", b);
         head.integer(1, firstId + b).integer(2, type).text(3, date).text(4, number).text(5, unitId(u))
@@ -180,7 +183,10 @@ LargeSet::LargeSet()
         arap.integer(1, firstId + b).integer(2, type).text(3, date).integer(4, period).text(5, unitId(u))
             .num(6, purchase ? 0 : total).num(7, purchase ? total : 0).run();
     }
-    Stmt stock(db(), "INSERT OR REPLACE INTO d_stockGoods (Gid, SId, Num, Amount, Price) VALUES (?, ?, ?, ?, ?)");
+    // Stock and partner balances take the generated movements on top of
+    // the demo's own (some ids are the demo's), so the books still agree.
+    Stmt stock(db(), "INSERT INTO d_stockGoods (Gid, SId, Num, Amount, Price) VALUES (?, ?, ?, ?, ?)"
+                     " ON CONFLICT (Gid, SId) DO UPDATE SET Num = Num + excluded.Num, Amount = Amount + excluded.Amount");
     for (const auto& [key, v] : bal)
         stock.text(1, goodsId(key.first)).text(2, stockId(key.second)).num(3, v.first).num(4, v.second)
             .num(5, v.first != 0 ? v.second / v.first : 0).run();
@@ -212,6 +218,9 @@ LargeSet::LargeSet()
     for (int u = 0; u < Units; ++u)
         units.text(1, unitId(u)).text(2, "U" + unitId(u)).text(3, "客户" + unitId(u)).run();
     db_->exec("UPDATE d_Utype SET SonNum = (SELECT count(*) FROM d_Utype c WHERE c.ParId = d_Utype.Id)");
+    db_->exec("UPDATE d_Utype SET YSamount = YSamount + m.ys, YFamount = YFamount + m.yf FROM (SELECT Uid,"
+              " sum(YSAmount) AS ys, sum(YFAmount) AS yf FROM d_ArapMove WHERE BilId >= 1000000 GROUP BY Uid) m"
+              " WHERE m.Uid = d_Utype.Id");
     for (const auto& sql : indexes)
         db_->exec(sql);
     db_->exec("COMMIT; ANALYZE; PRAGMA journal_mode=WAL");

@@ -52,7 +52,7 @@ struct GoodsSet {
     std::unique_ptr<Session> session;
     ProcedureRegistry registry;
     sqlite3* raw = nullptr;
-    long long nextRaw = 0;
+    long long rawAdds = 0;
 
     explicit GoodsSet(int children)
     {
@@ -83,7 +83,6 @@ struct GoodsSet {
         sqlite3_create_collation(raw, "CHS", SQLITE_UTF8, nullptr, chsCompare);
         sqlite3_busy_timeout(raw, 10000);
         sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        nextRaw = 90000;
     }
     ~GoodsSet()
     {
@@ -119,12 +118,19 @@ BENCHMARK(BM_GoodsAdd)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The same rows written raw: one transaction with the insert and the
 // parent's SonNum, statements prepared once.
+// The new id is the segment after the class's last one and the record
+// number the next one, as the procedure takes them, so that the two writers share the class's segments and never
+// run past the last one (99999) however many runs there are.
 struct RawAdd {
     GoodsSet& g;
     sqlite3_stmt* ins = nullptr;
     sqlite3_stmt* upd = nullptr;
+    sqlite3_stmt* last = nullptr;
     explicit RawAdd(GoodsSet& set) : g(set)
     {
+        sqlite3_prepare_v2(g.raw, "select max(Id), (select max(Rec) from d_Goods) from d_Goods"
+                                 " where Id > '0000400000' and Id < '0000499999~'", -1, &last,
+                           nullptr);
         sqlite3_prepare_v2(g.raw,
                            "insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, FullName, PersonCode, Unit1, Price1)"
                            " values (?, '00004', ?, 1000, 0, ?, ?, '个', 10)",
@@ -135,14 +141,20 @@ struct RawAdd {
     {
         sqlite3_finalize(ins);
         sqlite3_finalize(upd);
+        sqlite3_finalize(last);
     }
     bool run()
     {
-        const long long n = ++g.nextRaw;
-        const std::string id = "00004" + seg(n), name = "原始" + std::to_string(n), code = "R" + std::to_string(n);
+        const long long n = ++g.rawAdds;
+        const std::string name = "原始" + std::to_string(n), code = "R" + std::to_string(n);
         sqlite3_exec(g.raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_step(last);
+        const auto* lastId = reinterpret_cast<const char*>(sqlite3_column_text(last, 0));
+        const std::string id = "00004" + seg((lastId ? std::atoll(lastId + 5) : 0) + 1);
+        const long long rec = sqlite3_column_int64(last, 1) + 1;
+        sqlite3_reset(last);
         sqlite3_bind_text(ins, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(ins, 2, 500000 + n);
+        sqlite3_bind_int64(ins, 2, rec);
         sqlite3_bind_text(ins, 3, name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 4, code.c_str(), -1, SQLITE_TRANSIENT);
         const bool ok = sqlite3_step(ins) == SQLITE_DONE;

@@ -30,12 +30,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int BookVouchers = 100000;
+// 100,000 vouchers (300,000 lines); KARST_BOOK_VOUCHERS sets another count
+// (333,334 for a million lines).
+const int BookVouchers = [] {
+    const char* n = std::getenv("KARST_BOOK_VOUCHERS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : 100000;
+}();
 
 struct BookEnv : karst::bench::BenchClient {
     std::string year, bank = "0000100004", receivable = "0000100005", tax = "0000200007";
@@ -108,6 +114,25 @@ struct BookEnv : karst::bench::BenchClient {
                                     std::to_string(clients) + ") else '' end, 10 + i % 97, 0"));
         exec(lineSql(2, "'" + income + "', '', 0, (10 + i % 97) * 0.87"));
         exec(lineSql(3, "case when i % 2 = 0 then '" + tax1 + "' else '" + tax2 + "' end, '', 0, (10 + i % 97) * 0.13"));
+        // The chart's period totals take the new lines, as storing the
+        // vouchers would have: per account and ancestor, per period.
+        {
+            std::map<std::pair<std::string, long long>, std::pair<double, double>> totals;
+            for (const auto& r : session.Query("select BId, period, sum(debit), sum(lend) from d_cw_Account where BilId >= " +
+                                               std::to_string(first) + " group by BId, period")
+                                     .rows)
+                for (std::size_t n = 5; n <= r[0].toString().size(); n += 5) {
+                    auto& t = totals[{r[0].toString().substr(0, n), r[1].toInt64()}];
+                    t.first += r[2].toDouble();
+                    t.second += r[3].toDouble();
+                }
+            for (const auto& [key, t] : totals) {
+                const std::string p = std::to_string(key.second);
+                char sums[96];
+                std::snprintf(sums, sizeof sums, "%.2f, Lend%s = Lend%s + %.2f", t.first, p.c_str(), p.c_str(), t.second);
+                exec("update d_Bursary set Debit" + p + " = Debit" + p + " + " + sums + " where Id = '" + key.first + "'");
+            }
+        }
         exec("drop table bench_n");
         exec("drop table bench_k");
         exec("drop table bench_d");

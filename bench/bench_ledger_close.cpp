@@ -3,6 +3,7 @@
 // for audit, posted, and closed; the year close of the large set (1,000,000
 // bill lines) with the peak memory before and after it; and checking the
 // codes and names of a 10,000-line voucher import (six look-ups a line).
+#include "BenchBooksCheck.h"
 #include "BenchLargeSet.h"
 
 #include "database/TemplateBuilder.h"
@@ -172,12 +173,17 @@ void BM_YearCloseOfAMillionBillLines(benchmark::State& state)
         state.ResumeTiming();
         const int rc = s->callProcedure("D_JXC_YearClose;1", {{"@nMode", Variant(0)}}).returnValue;
         state.PauseTiming();
-        if (rc != 0)
-            state.SkipWithError("year close refused");
+        const long long faults = rc == 0 ? BooksFaults(*s) : -1;
+        state.counters["books_faults"] = double(faults);
         state.counters["peak_KiB_before"] = double(before);
         state.counters["peak_KiB_after"] = double(peakKiB());
         s.reset();
         fs::remove(file);
+        if (rc != 0 || faults != 0) {
+            // The timing stays paused: a skipped run measures no more.
+            state.SkipWithError(rc != 0 ? "year close refused" : "books check failed after the close");
+            break;
+        }
         state.ResumeTiming();
     }
 }

@@ -4,6 +4,7 @@
 // generator's write of 10,000 prices against a raw SQLite transaction of the
 // same updates in the same run, and the rebuild of a set with 1,000,000
 // posted bill lines (with the process's peak memory before and after).
+#include "BenchBooksCheck.h"
 #include "database/TemplateBuilder.h"
 #include "platform/core/Gbk.h"
 #include "platform/sql/Session.h"
@@ -107,9 +108,13 @@ void BM_StartBooks10000Goods5Warehouses2000Partners(benchmark::State& state)
         s->begin();
         const int rc = s->callProcedure("D_initover;1", {{"@nOver", Variant(1)}, {"@Msg", Variant("a")}}).returnValue;
         s->commit();
-        if (rc != 0)
-            state.SkipWithError("start refused");
         state.PauseTiming();
+        const long long faults = rc == 0 ? karst::bench::BooksFaults(*s) : -1;
+        state.counters["books_faults"] = double(faults);
+        if (rc != 0 || faults != 0) {
+            state.SkipWithError(rc != 0 ? "start refused" : "books check failed after the start");
+            break;
+        }
         s->begin();
         s->callProcedure("D_initover;1", {{"@nOver", Variant(0)}, {"@Msg", Variant("a")}});
         s->commit();

@@ -6,6 +6,7 @@
 // movements of each of their goods, which replay and re-cost those
 // movements; and the share of the post that its check of the bill's values
 // takes.
+#include "BenchLargeSet.h"
 #include "database/TemplateBuilder.h"
 #include "database/procedures/BillValueCheck.h"
 #include "platform/core/Format.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -100,10 +102,13 @@ void BM_Post10LinesThroughSaveBil(benchmark::State& state)
     TKarstServer server(context);
     server.ConnectDB("BENCH", "127.0.0.1");
     const std::string name = "posting" + std::to_string(state.range(0));
-    if (!server.DbSession()->home().exists(name))
+    // A repetition posts on into the set the first one made and prepared.
+    const bool fresh = !server.DbSession()->home().exists(name);
+    if (fresh)
         server.CreateZT(name, "0");
     server.ChangeDB(name);
-    prepare(*server.DbSession(), 10);
+    if (fresh)
+        prepare(*server.DbSession(), 10);
     const std::string date = year(*server.DbSession()) + "-01-15";
     std::string lines;
     for (int g = 0; g < 10; ++g)
@@ -245,11 +250,86 @@ void BM_ValueCheckOf10StagedLines(benchmark::State& state)
 }
 BENCHMARK(BM_ValueCheckOf10StagedLines)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
+// Posts on a set made from the demo template: as built (39 bill lines), and
+// grown to a million posted lines (the book benchmarks' large set) while
+// keeping the statistics the template was built with, as a company's set
+// made from the demo does once it has grown by its own posting. Each
+// iteration is one 10-line purchase through "D_createbill", dated at the
+// end of December, the open period (nothing later to replay); the first and the last hundred of
+// the 300 are given apart: the statistics must catch up with the grown
+// tables within the first ones.
+void BM_PostOnADemoSet(benchmark::State& state)
+{
+    const bool grown = state.range(0) != 0;
+    static const fs::path demo = [] {
+        auto f = tempDir() / "demo.db";
+        karst::database::TemplateOptions o;
+        o.kind = karst::database::TemplateKind::Demo;
+        karst::database::BuildTemplate(f, o);
+        return f;
+    }();
+    const fs::path file = tempDir() / (grown ? "grown.db" : "asbuilt.db");
+    fs::copy_file(grown ? karst::bench::LargeSet::get().file() : demo, file, fs::copy_options::overwrite_existing);
+    if (grown) {
+        karst::bench::RawDb raw(file);
+        raw.exec("ATTACH DATABASE '" + demo.string() + "' AS demo; DELETE FROM main.sqlite_stat1;"
+                 " INSERT INTO main.sqlite_stat1 SELECT * FROM demo.sqlite_stat1; DETACH DATABASE demo");
+    }
+    auto session = Session::openFile(file);
+    Session& s = *session;
+    // December is the open period (the large set's bills run to it).
+    s.exec("update d_SystemData set SValue = '12' where SName = 'Period'");
+    const std::string date = s.scalar("select EndDate from d_MonthProc where period = 12").toString();
+    std::vector<std::string> goods;
+    for (const auto& r : s.query("select Id from d_Goods where SonNum = 0 and deleted = 0 order by Id").rows)
+        goods.push_back(r[0].toString());
+    const std::string uid = s.scalar("select min(Id) from d_Utype where SonNum = 0 and deleted = 0 and Id <> '00000'").toString();
+    const std::string sid = s.scalar("select min(Id) from d_Stock where SonNum = 0 and deleted = 0 and Id <> '00000'").toString();
+    std::vector<double> micros;
+    int n = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s.begin();
+        s.exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Period, Draft, Amount) values (2, ?, ?, ?, ?, 12, 3, 0)",
+               {Variant(date), Variant("GROW-" + std::to_string(++n)), Variant(uid), Variant(sid)});
+        const long long id = s.lastIdentity();
+        for (int l = 0; l < 10; ++l)
+            s.exec("insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount, DiscountAmount)"
+                   " values (?, 2, ?, ?, ?, 5, 10, 50, 50)",
+                   {Variant(id), Variant(date), Variant(goods[static_cast<std::size_t>(n * 10 + l) % goods.size()]), Variant(sid)});
+        const int rc = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(id)}}).returnValue;
+        if (rc == 0)
+            s.commit();
+        else
+            s.rollback();
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        if (rc != 0) {
+            state.SkipWithError(("post refused: " + std::to_string(rc)).c_str());
+            break;
+        }
+    }
+    auto meanOf = [&](std::size_t from, std::size_t to) {
+        double sum = 0;
+        for (std::size_t i = from; i < to && i < micros.size(); ++i)
+            sum += micros[i];
+        return to > from ? sum / static_cast<double>(to - from) : 0.0;
+    };
+    if (micros.size() >= 200) {
+        state.counters["first100_us"] = meanOf(0, 100);
+        state.counters["last100_us"] = meanOf(micros.size() - 100, micros.size());
+    }
+    state.counters["bill_lines"] = s.scalar("select count(*) from d_BilDetail").toDouble();
+}
+BENCHMARK(BM_PostOnADemoSet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
+            // With repetitions: the mean of them (not the spread figures).
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean")
+                continue;
             const double us = r.GetAdjustedRealTime();
             if (r.benchmark_name().find("SaveBil/1") != std::string::npos) {
                 g_saveBilMicros = us;
@@ -296,5 +376,6 @@ int main(int argc, char** argv)
     }
     std::error_code ec;
     fs::remove_all(tempDir(), ec);
+    karst::bench::RemoveTempDir();
     return 0;
 }

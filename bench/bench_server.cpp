@@ -17,6 +17,7 @@
 #include "testing/TestServer.h"
 #include "uServerApp.h"
 #include "uWriteQueue.h"
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -78,9 +79,20 @@ struct Totals {
     std::atomic<long> drafts{0}, posted{0}, refused{0}, errors{0};
     std::mutex m;
     std::vector<int> postedIds;
+    std::vector<double> postMillis;   // every post's round trip
 };
 
-void clientLoop(int port, int index, std::chrono::steady_clock::time_point until, Totals& t)
+// What the bills name: the empty set's made-up goods, or, on a set made from
+// the demo template (posted by the real posting), its own supplier,
+// warehouse and goods and a day of its open period.
+struct BillNames {
+    int type = 12;
+    std::string date = "2026-12-14", uid = "0000100001", sid = "00001";
+    std::vector<std::string> goods{"G0", "G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8", "G9"};
+    bool refusals = true;   // every tenth post carries a line the posting refuses
+};
+
+void clientLoop(int port, int index, std::chrono::steady_clock::time_point until, Totals& t, const BillNames& names)
 {
     TSocketConnection c;
     c.SetAddress("127.0.0.1");
@@ -98,20 +110,25 @@ void clientLoop(int port, int index, std::chrono::steady_clock::time_point until
                 Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
             ByRef(loginOut)});
     std::vector<int> mine;
+    std::vector<double> millis;
+    const std::string type = std::to_string(names.type);
     for (long n = 0; std::chrono::steady_clock::now() < until; ++n) {
         const bool post = n % 2 == 1;
-        const bool refuse = post && n % 20 == 1;
+        const bool refuse = names.refusals && post && n % 20 == 1;
         const std::string number = (refuse ? "F-" : "K-") + std::to_string(index) + "-" + std::to_string(n);
-        const std::string head = "insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Draft) values (12, '2026-12-14', '" +
-                                 number + "', '0000100001', '00001', 3)";
+        const std::string head = "insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Draft) values (" + type + ", '" +
+                                 names.date + "', '" + number + "', '" + names.uid + "', '" + names.sid + "', 3)";
         std::string lines;
         for (int i = 0; i < 10; ++i)
-            lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values (#Bilid#, 12, "
-                     "'2026-12-14', 'G" + std::to_string(i) + "', '00001', " + (refuse && i == 9 ? "-1" : "2") +
-                     ", 3.5, 7) ";
+            lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount, DiscountAmount) values (#Bilid#, " +
+                     type + ", '" + names.date + "', '" + names.goods[static_cast<std::size_t>(index + i) % names.goods.size()] +
+                     "', '" + names.sid + "', " + (refuse && i == 9 ? "-1" : "2") + ", 3.5, 7, 7) ";
         Variant out;
         try {
+            const auto t0 = std::chrono::steady_clock::now();
             const int rc = d.Call(5, {head, lines, post ? "S" : "D", 0, ByRef(out)}).toInt();
+            if (post)
+                millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             if (!post && rc == 10)
                 ++t.drafts;
             else if (post && rc == 0) {
@@ -129,6 +146,7 @@ void clientLoop(int port, int index, std::chrono::steady_clock::time_point until
     }
     std::lock_guard l(t.m);
     t.postedIds.insert(t.postedIds.end(), mine.begin(), mine.end());
+    t.postMillis.insert(t.postMillis.end(), millis.begin(), millis.end());
 }
 
 void BM_TwentyClientsSaveAndPost(benchmark::State& state)
@@ -137,22 +155,40 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
     const int seconds = env ? std::max(1, std::atoi(env)) : 30;
     const int clients = static_cast<int>(state.range(0));
     const bool memoryDisk = state.range(1) == 1;
+    const bool demo = state.range(2) == 1;
 
     const fs::path home = benchHome(memoryDisk);
     ProcedureRegistry registry;
     registerBenchPosting(registry);
     karst::database::RegisterLoginProcedures(registry);
+    if (demo)
+        RegisterServerProcedures(ProcedureRegistry::global());
     THubrexServer server(home, nullptr, nullptr);
     server.Prepare();
-    server.Context().registry = &registry;
+    if (!demo)
+        server.Context().registry = &registry;
     server.Start("127.0.0.1", 0);
     {
         TKarstServer admin(server.Context());
         admin.ConnectDB("BENCH", "127.0.0.1");
-        if (admin.CreateZT("Load", "0") != 0) {
+        if (admin.CreateZT("Load", demo ? "1" : "0") != 0) {
             state.SkipWithError("cannot create the account set");
             return;
         }
+    }
+    BillNames names;
+    if (demo) {
+        Session s(home);
+        s.ChangeDB("Load");
+        names.type = 2;
+        names.refusals = false;
+        names.date = s.scalar("select EndDate from d_MonthProc where period = (select SValue from d_SystemData"
+                              " where SName = 'Period')").toString();
+        names.uid = s.scalar("select min(Id) from d_Utype where SonNum = 0 and deleted = 0 and Id <> '00000'").toString();
+        names.sid = s.scalar("select min(Id) from d_Stock where SonNum = 0 and deleted = 0 and Id <> '00000'").toString();
+        names.goods.clear();
+        for (const auto& r : s.query("select Id from d_Goods where SonNum = 0 and deleted = 0 order by Id").rows)
+            names.goods.push_back(r[0].toString());
     }
 
     const WriteQueueFigures queueBefore = WriteQueueFiguresOf(home / "data" / "Load.db");
@@ -163,7 +199,7 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
         const auto until = start + std::chrono::seconds(seconds);
         std::vector<std::thread> threads;
         for (int i = 0; i < clients; ++i)
-            threads.emplace_back(clientLoop, server.Port(), i, until, std::ref(t));
+            threads.emplace_back(clientLoop, server.Port(), i, until, std::ref(t), std::cref(names));
         std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 1000 / 5));
         rssWarm = residentMB();
         for (auto& th : threads)
@@ -175,15 +211,15 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
 
     // Every committed bill is there with its lines; no refused one left a row.
     SessionOptions o;
-    o.registry = &registry;
+    o.registry = demo ? nullptr : &registry;
     Session check(home, o);
     check.ChangeDB("Load");
     long lost = 0;
     for (int id : t.postedIds)
         if (check.scalar("select count(*) from d_BilDetail where Bilid = ?", {Variant(id)}).toInt() != 10)
             ++lost;
-    const long draftsInDb = check.scalar("select count(*) from d_Bilndx where Draft = 3").toInt();
-    const long postedInDb = check.scalar("select count(*) from d_Bilndx where Draft = 2").toInt();
+    const long draftsInDb = check.scalar("select count(*) from d_Bilndx where Draft = 3 and Number like 'K-%'").toInt();
+    const long postedInDb = check.scalar("select count(*) from d_Bilndx where Draft = 2 and Number like 'K-%'").toInt();
     const long refusedLeft = check.scalar("select count(*) from d_Bilndx where Number like 'F-%'").toInt();
     const long stagedOfPosted =
         check.scalar("select count(*) from d_BakDly where Bilid in (select BilId from d_Bilndx where Draft = 2)").toInt();
@@ -199,11 +235,19 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
     state.counters["rss_warm_MB"] = rssWarm;
     state.counters["rss_end_MB"] = rssEnd;
     state.counters["seconds"] = elapsed;
+    if (!t.postMillis.empty()) {
+        std::sort(t.postMillis.begin(), t.postMillis.end());
+        auto at = [&](double q) {
+            return t.postMillis[std::min(t.postMillis.size() - 1, static_cast<std::size_t>(q * static_cast<double>(t.postMillis.size())))];
+        };
+        state.counters["post_p50_ms"] = at(0.50);
+        state.counters["post_p99_ms"] = at(0.99);
+    }
     const WriteQueueFigures queueAfter = WriteQueueFiguresOf(home / "data" / "Load.db");
     if (queueAfter.commits > queueBefore.commits)
         state.counters["saves_per_commit"] = static_cast<double>(queueAfter.saves - queueBefore.saves) /
                                              static_cast<double>(queueAfter.commits - queueBefore.commits);
-    state.SetLabel(memoryDisk ? "memory disk" : "disk");
+    state.SetLabel(std::string(memoryDisk ? "memory disk" : "disk") + (demo ? ", demo set, real posting" : ""));
     std::error_code ec;
     fs::remove_all(home, ec);
 }
@@ -352,10 +396,12 @@ void BM_SaveBilDirect(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SaveBilDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-// Arguments: workstations, and 0 on disk or 1 on the memory disk. The
-// server's figures stand next to raw SQLite's of the same shape.
+// Arguments: workstations, 0 on disk or 1 on the memory disk, and 1 for a
+// set made from the demo template with the real posting (purchases, so no
+// post lacks stock). The server's figures stand next to raw SQLite's of the
+// same shape; post_p50_ms and post_p99_ms are the posts' round trips.
 BENCHMARK(BM_TwentyClientsSaveAndPost)
-    ->Args({1, 0})->Args({20, 0})->Args({1, 1})->Args({20, 1})
+    ->Args({1, 0, 0})->Args({20, 0, 0})->Args({1, 1, 0})->Args({20, 1, 0})->Args({1, 0, 1})->Args({20, 0, 1})
     ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RawSqliteWriters)
     ->Args({1, 0})->Args({20, 0})->Args({1, 1})->Args({20, 1})

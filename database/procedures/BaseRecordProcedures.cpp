@@ -213,18 +213,23 @@ std::string nextChildId(Session& s, const std::string& table, const std::string&
         next = StrToInt64Def(lastId.substr(prefix.size(), SegmentLength), 0) + 1;
     if (next <= 99999)
         return prefix + segmentText(next);
-    const ResultSet rows = s.query("select Id from " + table + " where ParId = ? order by Id", {Variant(parent)});
-    long long want = 1;
-    for (std::size_t i = 0; i < rows.rowCount(); ++i) {
-        const std::string id = procTextUntrimmed(rows.value(i, 0));
-        if (id.size() != prefix.size() + SegmentLength)
-            continue;
-        const long long seg = StrToInt64Def(id.substr(prefix.size()), 0);
-        if (seg > want)
-            break;
-        if (seg == want)
-            ++want;
-    }
+    // The lowest free segment: 1 when free, else the one after the first
+    // id of the class's segments (in id order; a row outside the tree holds
+    // its id too) whose next segment is free: a walk of the id index that
+    // stops at the first gap.
+    const std::string first = prefix + segmentText(1);
+    if (procInt(s.scalar("select count(*) from " + table + " where Id = ?", {Variant(first)})) == 0)
+        return first;
+    const std::string len = std::to_string(prefix.size() + SegmentLength);
+    const std::string from = std::to_string(prefix.size() + 1);
+    const Variant beforeGap = s.scalar(
+        "select a.Id from " + table + " a where a.Id >= ? and a.Id < ? and length(a.Id) = " + len +
+            " and not exists (select 1 from " + table + " b where b.Id = ? || substr('0000' || (cast(substr(a.Id, " + from +
+            ") as integer) + 1), -5)) order by a.Id limit 1",
+        {Variant(first), Variant(prefix + "99999~"), Variant(prefix)});
+    const std::string gapAfter = procTextUntrimmed(beforeGap);
+    const long long want =
+        gapAfter.size() > prefix.size() ? StrToInt64Def(gapAfter.substr(prefix.size()), 99999) + 1 : 100000;
     if (want > 99999)
         throw SqlError("此级记录已满，不能再增加！");
     return prefix + segmentText(want);

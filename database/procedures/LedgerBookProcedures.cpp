@@ -143,12 +143,16 @@ struct LbkSums {
 
 // Per line account: the net before `begin`, the movements from `begin` to
 // `end` and those up to `end`, over every account ("" is the prefix of all).
+// `vouchers`, when given, restricts the lines to those of the vouchers the
+// subquery names (a select of BilId from d_CW_Bilndx).
 std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, const std::string& begin,
-                                       const std::string& end, bool include)
+                                       const std::string& end, bool include, const std::string& vouchers = {})
 {
     std::vector<Variant> args{Variant(begin), Variant(begin), Variant(begin), Variant(begin), Variant(end), Variant(begin),
                               Variant(end),   Variant(end),   Variant(end)};
     std::string from = lbkLineFrom(under, include, args);
+    if (!vouchers.empty())
+        from += " and a.BilId in (" + vouchers + ")";
     // No line after the later of the two dates counts in any sum: under one
     // account the bound spares reading those lines through the account
     // index; over the whole chart every line is read anyway.
@@ -179,6 +183,77 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
         out[procText(row[0])] = x;
     }
     return out;
+}
+
+// The trial balance's sums over the whole chart, per account (the figures
+// of its subtree), from the period totals the chart keeps: every stored
+// voucher's lines are added to their account and its ancestors by period
+// when the voucher is stored. Only when the range is whole periods (from
+// the start of one of periods 1..12 to the end of one), where a line's
+// period says what its date would; false otherwise. The lines the totals
+// do not hold that way are read: those of periods outside 1..12 (the
+// adjustment period) with their dates, and, without the unposted vouchers,
+// those of the unposted ones, taken back out.
+bool lbkStoredSums(Session& s, const std::string& begin, const std::string& end, bool include,
+                   std::map<std::string, LbkSums>& out)
+{
+    int first = 0, last = 0;
+    std::string previousEnd;
+    for (const auto& row : s.query("select period, StartDate, EndDate from d_MonthProc where period between 1 and 12"
+                                   " order by period")
+                               .rows) {
+        const int p = static_cast<int>(procInt(row[0]));
+        const std::string start = procText(row[1]), stop = procText(row[2]);
+        if (start > stop || (!previousEnd.empty() && start <= previousEnd))
+            return false;   // periods out of date order: count by the dates
+        previousEnd = stop;
+        if (start == begin)
+            first = p;
+        if (stop == end)
+            last = p;
+    }
+    if (first < 1 || last < first)
+        return false;
+    std::string cols = "Id";
+    for (int p = 1; p <= last; ++p)
+        cols += ", Debit" + std::to_string(p) + ", Lend" + std::to_string(p);
+    for (const auto& row : s.query("select " + cols + " from d_Bursary").rows) {
+        LbkSums x;
+        for (int p = 1; p <= last; ++p) {
+            const double d = procDouble(row[static_cast<size_t>(2 * p - 1)]), l = procDouble(row[static_cast<size_t>(2 * p)]);
+            if (p < first) {
+                x.before += d - l;
+                x.beforeDebit += d;
+                x.beforeLend += l;
+            } else {
+                x.debit += d;
+                x.lend += l;
+            }
+            x.ytdDebit += d;
+            x.ytdLend += l;
+        }
+        out[procText(row[0])] = x;
+    }
+    auto add = [&](const std::map<std::string, LbkSums>& lines, double sign) {
+        for (const auto& [id, x] : lbkRollUp(lines)) {
+            LbkSums& o = out[id];
+            o.before += sign * x.before;
+            o.beforeDebit += sign * x.beforeDebit;
+            o.beforeLend += sign * x.beforeLend;
+            o.debit += sign * x.debit;
+            o.lend += sign * x.lend;
+            o.ytdDebit += sign * x.ytdDebit;
+            o.ytdLend += sign * x.ytdLend;
+        }
+    };
+    add(lbkSums(s, "", begin, end, include,
+                "select BilId from d_CW_Bilndx where draft = 2 and (period < 1 or period > 12)"),
+        1.0);
+    if (!include)
+        add(lbkSums(s, "", begin, end, true,
+                    "select BilId from d_CW_Bilndx where draft = 2 and period between 1 and 12 and Accounter = ''"),
+            -1.0);
+    return true;
 }
 
 std::map<long long, std::string> lbkTypeNames(Session& s)
@@ -550,7 +625,10 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                Session& s = c.session();
                const std::string begin = procText(c["@szBeginDate"]), end = procText(c["@szEndDate"]);
-               const auto sums = lbkRollUp(lbkSums(s, "", begin, end, procInt(c["@nInclude"]) != 0));
+               const bool include = procInt(c["@nInclude"]) != 0;
+               std::map<std::string, LbkSums> sums;
+               if (!lbkStoredSums(s, begin, end, include, sums))
+                   sums = lbkRollUp(lbkSums(s, "", begin, end, include));
                ResultSet out;
                out.columns = {lbkCol("Personcode"), lbkCol("Id"), lbkCol("ID"), lbkCol("Fullname"),
                               lbkCol("InitAmount", DataType::Float), lbkCol("D2", DataType::Float),
@@ -578,29 +656,40 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               std::map<std::string, std::vector<double>> leaves;
-               std::vector<Variant> lineArgs;
-               const std::string from = lbkLineFrom("", procInt(c["@nInclude"]) != 0, lineArgs);
-               for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + from +
-                                                  " group by +a.BId, a.period",
-                                              lineArgs)
-                                          .rows) {
-                   const long long p = procInt(row[1]);
-                   if (p < 1 || p > 12)
-                       continue;
-                   auto& v = leaves[procText(row[0])];
-                   v.resize(26, 0.0);
-                   v[static_cast<size_t>(p)] += procDouble(row[2]);
-                   v[static_cast<size_t>(p) + 13] += procDouble(row[3]);
-               }
+               // The chart keeps every stored voucher's period totals per
+               // account and ancestor; without the unposted vouchers their
+               // lines are taken back out.
                std::map<std::string, std::vector<double>> totals;
-               for (const auto& [id, v] : leaves)
-                   for (size_t n = 5; n <= id.size(); n += 5) {
-                       auto& t = totals[id.substr(0, n)];
-                       t.resize(26, 0.0);
-                       for (size_t i = 0; i < v.size(); ++i)
-                           t[i] += v[i];
+               std::string cols = "Id";
+               for (int k = 1; k <= 12; ++k)
+                   cols += ", Debit" + std::to_string(k) + ", Lend" + std::to_string(k);
+               for (const auto& row : s.query("select " + cols + " from d_Bursary").rows) {
+                   auto& t = totals[procText(row[0])];
+                   t.resize(26, 0.0);
+                   for (size_t k = 1; k <= 12; ++k) {
+                       t[k] = procDouble(row[2 * k - 1]);
+                       t[k + 13] = procDouble(row[2 * k]);
                    }
+               }
+               if (procInt(c["@nInclude"]) == 0) {
+                   std::vector<Variant> lineArgs;
+                   const std::string from = lbkLineFrom("", true, lineArgs) +
+                                            " and a.BilId in (select BilId from d_CW_Bilndx where draft = 2"
+                                            " and period between 1 and 12 and Accounter = '')";
+                   for (const auto& row : s.query("select a.BId, a.period, sum(a.debit), sum(a.lend)" + from +
+                                                      " group by a.BId, a.period",
+                                                  lineArgs)
+                                              .rows) {
+                       const std::string id = procText(row[0]);
+                       const auto p = static_cast<size_t>(procInt(row[1]));
+                       for (size_t n = 5; n <= id.size(); n += 5) {
+                           auto& t = totals[id.substr(0, n)];
+                           t.resize(26, 0.0);
+                           t[p] -= procDouble(row[2]);
+                           t[p + 13] -= procDouble(row[3]);
+                       }
+                   }
+               }
                ResultSet out;
                for (const char* n : {"ID", "Id", "Personcode", "Fullname"})
                    out.columns.push_back(lbkCol(n));

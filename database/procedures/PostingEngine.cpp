@@ -343,9 +343,20 @@ public:
                                      " where Gid = ? and Sid = ? and (Num > 0.0000001 or Num < -0.0000001)"
                                      " order by Date, Rec",
                                      {Variant(st.gid), Variant(st.sid)});
-        for (const auto& row : r.rows)
-            st.layers.push_back({procInt(row[0]), procText(row[1]), procDouble(row[2]), procDouble(row[3]), procText(row[4]),
+        // Layers a receipt opened before the stream's layers were read are
+        // in the list already (and in the table, as they stand).
+        const bool opened = !st.layers.empty();
+        for (const auto& row : r.rows) {
+            const long long rec = procInt(row[0]);
+            if (opened && std::any_of(st.layers.begin(), st.layers.end(), [rec](const Layer& x) { return x.rec == rec; }))
+                continue;
+            st.layers.push_back({rec, procText(row[1]), procDouble(row[2]), procDouble(row[3]), procText(row[4]),
                                  static_cast<int>(procInt(row[5]))});
+        }
+        if (opened)
+            std::stable_sort(st.layers.begin(), st.layers.end(), [](const Layer& x, const Layer& y) {
+                return x.date < y.date || (x.date == y.date && x.rec < y.rec);
+            });
     }
 
     Layer* layerByRec(Stream& st, long long rec)
@@ -537,13 +548,23 @@ public:
             writeMove(b, l, st, q, amount, 0);
             return;
         }
-        loadLayers(st);
         // A shortfall left as a negative layer is filled first, at the
-        // price it left at; the rest opens a layer with what remains.
+        // price it left at; the rest opens a layer with what remains. Only
+        // the negative layers matter here: when the stream's layers are not
+        // read yet, those alone are.
+        std::vector<Layer> shortfalls;
+        if (!st.layersLoaded)
+            for (const auto& row : s_.query("select Rec, Date, Num, Price, Block, BlockNo from d_StockBatch"
+                                            " where Gid = ? and Sid = ? and Num < -0.0000001 order by Date, Rec",
+                                            {Variant(st.gid), Variant(st.sid)})
+                                       .rows)
+                shortfalls.push_back({procInt(row[0]), procText(row[1]), procDouble(row[2]), procDouble(row[3]),
+                                      procText(row[4]), static_cast<int>(procInt(row[5]))});
+        std::vector<Layer>& candidates = st.layersLoaded ? st.layers : shortfalls;
         struct Piece { long long rec; double n, amount; };
         std::vector<Piece> fills;
         double rest = q, sum = 0;
-        for (Layer& x : st.layers) {
+        for (Layer& x : candidates) {
             if (rest <= Tol)
                 break;
             if (x.num < -Tol) {
@@ -560,7 +581,9 @@ public:
             sum = amount;
         }
         for (const Piece& f : fills) {
-            Layer* x = layerByRec(st, f.rec);
+            Layer* x = st.layersLoaded ? layerByRec(st, f.rec)
+                                       : &*std::find_if(shortfalls.begin(), shortfalls.end(),
+                                                        [&f](const Layer& y) { return y.rec == f.rec; });
             setLayerNum(*x, x->num + f.n);
             writeMove(b, l, st, f.n, f.amount, f.rec);
         }
@@ -902,29 +925,23 @@ public:
     std::vector<long long> laterBills(std::set<std::string> goods, const std::string& date, long long self)
     {
         std::set<long long> found;
-        for (;;) {
-            if (goods.empty())
-                break;
-            std::vector<Variant> args{Variant(date), Variant(self)};
-            for (const auto& g : goods)
-                args.emplace_back(g);
-            // Only posted bills have lines in d_BilDetail; the goods and
-            // date index finds them.
-            const ResultSet r = s_.query("select distinct Bilid from d_BilDetail where Date > ? and Bilid <> ? and Gid in (" +
-                                             marks(goods.size()) + ")",
-                                         args);
-            bool grew = false;
+        // Only posted bills have lines in d_BilDetail. One goods at a time,
+        // so that the goods and date index is the only plan worth taking,
+        // whatever the statistics say about the table.
+        std::vector<std::string> pending(goods.begin(), goods.end());
+        while (!pending.empty()) {
+            const std::string gid = pending.back();
+            pending.pop_back();
+            const ResultSet r = s_.query("select Bilid from d_BilDetail where Gid = ? and Date > ?", {Variant(gid), Variant(date)});
             for (const auto& row : r.rows) {
                 const long long id = procInt(row[0]);
-                if (!found.insert(id).second)
+                if (id == self || !found.insert(id).second)
                     continue;
                 const ResultSet g = s_.query("select distinct Gid from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(id)});
                 for (const auto& gr : g.rows)
                     if (goods.insert(procText(gr[0])).second)
-                        grew = true;
+                        pending.push_back(procText(gr[0]));
             }
-            if (!grew)
-                break;
         }
         goods_ = goods;
         std::vector<long long> ids(found.begin(), found.end());
@@ -942,7 +959,9 @@ public:
 
     // Removes the stock and consignment effects of `ids` and rebuilds the
     // balances of the goods from what is left.
-    void undo(const std::vector<long long>& ids)
+    // `date` is the backdated bill's: the movements before it stay as they
+    // are, with the balances they carry.
+    void undo(const std::vector<long long>& ids, const std::string& date)
     {
         std::vector<Variant> args;
         for (long long id : ids)
@@ -961,17 +980,13 @@ public:
         s_.exec("update d_StockBatch set Num = (select coalesce(sum(m.Num), 0) from d_StockMove m where m.BatchRec = d_StockBatch.Rec)"
                 " where Gid in " + gin,
                 g);
-        // Balances and last unit costs, walked in order.
-        const ResultSet mv = s_.query("select Gid, Sid, Num, Amount from d_StockMove where Gid in " + gin +
-                                          " order by Gid, Sid, Date, BilId, Rec",
-                                      g);
-        std::map<std::pair<std::string, std::string>, Stream> rebuilt;
-        const ResultSet all = s_.query("select Gid, SId from d_stockGoods where Gid in " + gin, g);
-        for (const auto& row : all.rows)
-            rebuilt[{procText(row[0]), procText(row[1])}];
-        for (const auto& row : mv.rows) {
-            Stream& st = rebuilt[{procText(row[0]), procText(row[1])}];
-            const double n = procDouble(row[2]), a = procDouble(row[3]);
+        // Balances and last unit costs, walked in order: each stream from
+        // the balance its last movement before the date carries (one
+        // indexed look-up), over the movements from the date on, so that
+        // a backdated post reads the days it replays, not the whole year.
+        // A stream whose last unit cost that movement does not tell (no
+        // stock left, no unit cost of its own) is walked from its start.
+        auto walk = [this](Stream& st, double n, double a) {
             st.q += n;
             if (std::fabs(st.q) < Tol)
                 st.q = 0;
@@ -981,7 +996,55 @@ public:
                 st.p = st.v / st.q;
             else if (unit > 0)
                 st.p = unit;
+        };
+        std::vector<Variant> fromDate = g;
+        fromDate.emplace_back(date);
+        std::map<std::pair<std::string, std::string>, Stream> rebuilt;
+        for (const auto& row : s_.query("select Gid, SId from d_stockGoods where Gid in " + gin, g).rows)
+            rebuilt[{procText(row[0]), procText(row[1])}];
+        for (const auto& row : s_.query("select distinct Gid, Sid from d_StockMove where Gid in " + gin + " and Date >= ?",
+                                        fromDate)
+                                   .rows)
+            rebuilt[{procText(row[0]), procText(row[1])}];
+        std::set<std::pair<std::string, std::string>> fromStart;
+        for (auto& [key, st] : rebuilt) {
+            const std::vector<Variant> k{Variant(key.second), Variant(key.first), Variant(date)};
+            const Variant lastDay = s_.scalar("select max(Date) from d_StockMove where Sid = ? and Gid = ? and Date < ?", k);
+            if (lastDay.isEmptyOrNull())
+                continue;   // nothing before the date: the stream starts empty
+            const ResultSet day = s_.query("select BilId, Rec, BalNum, BalAmount, Num, Amount from d_StockMove"
+                                           " where Sid = ? and Gid = ? and Date = ?",
+                                           {Variant(key.second), Variant(key.first), lastDay});
+            const std::vector<Variant>* last = nullptr;
+            for (const auto& r : day.rows)
+                if (!last || std::make_pair(procInt(r[0]), procInt(r[1])) > std::make_pair(procInt((*last)[0]), procInt((*last)[1])))
+                    last = &r;
+            if (!last)
+                continue;
+            st.q = std::fabs(procDouble((*last)[2])) < Tol ? 0 : procDouble((*last)[2]);
+            st.v = procDouble((*last)[3]);
+            const double n = procDouble((*last)[4]), unit = std::fabs(n) > Tol ? procDouble((*last)[5]) / n : 0;
+            if (st.q > Tol)
+                st.p = st.v / st.q;
+            else if (unit > 0)
+                st.p = unit;
+            else
+                fromStart.insert(key);
         }
+        for (const auto& key : fromStart) {
+            Stream& st = rebuilt[key];
+            st = Stream{};
+            for (const auto& row : s_.query("select Num, Amount from d_StockMove where Gid = ? and Sid = ? and Date < ?"
+                                            " order by Date, BilId, Rec",
+                                            {Variant(key.first), Variant(key.second), Variant(date)})
+                                       .rows)
+                walk(st, procDouble(row[0]), procDouble(row[1]));
+        }
+        for (const auto& row : s_.query("select Gid, Sid, Num, Amount from d_StockMove where Gid in " + gin +
+                                            " and Date >= ? order by Gid, Sid, Date, BilId, Rec",
+                                        fromDate)
+                                   .rows)
+            walk(rebuilt[{procText(row[0]), procText(row[1])}], procDouble(row[2]), procDouble(row[3]));
         for (const auto& [key, st] : rebuilt) {
             if (s_.exec("update d_stockGoods set Num = ?, Amount = ?, Price = ? where Gid = ? and SId = ?",
                         {Variant(st.q), Variant(st.v), Variant(st.p), Variant(key.first), Variant(key.second)}) == 0)
@@ -1041,7 +1104,7 @@ public:
         }
         const std::vector<long long> later = laterBills(goods, b.date, b.id);
         if (!later.empty())
-            undo(later);
+            undo(later, b.date);
         preloadStreams(goods);
         if (int rc = applyLines(b))
             return rc;

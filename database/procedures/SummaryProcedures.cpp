@@ -124,9 +124,12 @@ std::map<std::string, SmSums> smLineSums(Session& s, bool sales, const SmDimensi
 {
     std::vector<Variant> args;
     std::string where = sales ? " where d.Kind = 1 and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.BilType in (2, 3, 43)";
-    // By goods the date is a filter on the covering index's rows, not a
-    // range of the type-and-date index (whose rows would each be fetched).
-    where += smDates(dim.goods ? "coalesce(d.Date, '')" : "d.Date", k.begin, k.end, args);
+    // By goods and by partner the lines come from an index that covers
+    // them, already in the dimension's order; the date is a filter on its
+    // rows, not a range of the type-and-date index (whose rows would each
+    // be fetched).
+    const bool byPartner = std::string(dim.lineId) == "d.Uid";
+    where += smDates(dim.goods || byPartner ? "coalesce(d.Date, '')" : "d.Date", k.begin, k.end, args);
     where += smSubtree("d.Gid", k.gid, args);
     where += smSubtree("d.Uid", k.uid, args);
     where += smSubtree("d.Eid", k.eid, args);
@@ -146,12 +149,29 @@ std::map<std::string, SmSums> smLineSums(Session& s, bool sales, const SmDimensi
     // lines by goods in group order. Other kinds group by an expression,
     // so their lines are read from that index too and sorted, not fetched
     // one by one through the kind's own index.
+    std::map<std::string, SmSums> out;
+    if (byPartner) {
+        // One group per partner, the returns signed in the sums, so that
+        // the partner index's order is the grouping's and nothing is sorted.
+        auto signedSum = [&](const char* col) {
+            return std::string("sum(case when d.BilType = ") + std::to_string(returnType) + " then -" + col + " else " + col +
+                   " end)";
+        };
+        const ResultSet rs = s.query("select d.Uid, " + signedSum("d.Num") + ", " + signedSum("d.Amount") + ", " +
+                                         signedSum("d.DiscountAmount") + ", " + signedSum("d.TaxAmount") + ", " +
+                                         signedSum("d.CostAmount") + ", " + signedSum("d.taxtotal") + " from d_BilDetail d" +
+                                         where + " group by d.Uid",
+                                     args);
+        for (const auto& r : rs.rows)
+            out[procText(r[0])] = {procFloat(r[1]), procFloat(r[2]), procFloat(r[3]), procFloat(r[4]), procFloat(r[5]),
+                                   procFloat(r[6])};
+        return out;
+    }
     const std::string key = dim.goods ? lineId : "coalesce(" + lineId + ", '')";
     const ResultSet rs = s.query("select " + key + ", d.BilType, sum(d.Num), sum(d.Amount), sum(d.DiscountAmount),"
                                  " sum(d.TaxAmount), sum(d.CostAmount), sum(d.taxtotal) from d_BilDetail d" + joins + where +
                                      " group by d.BilType, " + key,
                                  args);
-    std::map<std::string, SmSums> out;
     for (const auto& r : rs.rows) {
         const double f = procInt(r[1]) == returnType ? -1.0 : 1.0;
         SmSums& x = out[procText(r[0])];

@@ -156,7 +156,10 @@ CREATE TABLE d_BilDetail (
 CREATE INDEX ix_BilDetail_Bilid ON d_BilDetail (Bilid, Kind, Num);
 CREATE INDEX ix_BilDetail_GidDate ON d_BilDetail (Gid, Date);
 CREATE INDEX ix_BilDetail_TypeDate ON d_BilDetail (BilType, Date);
-CREATE INDEX ix_BilDetail_UidDate ON d_BilDetail (Uid, Date);
+-- By partner and date; it also covers the summaries by partner, which read
+-- the lines from it alone and already in partner order (no sorting).
+CREATE INDEX ix_BilDetail_UidDate ON d_BilDetail (Uid, Date, BilType, Kind, Gid, Eid, Sid, DID, Num, Amount,
+  DiscountAmount, TaxAmount, CostAmount, taxtotal);
 CREATE INDEX ix_BilDetail_EidDate ON d_BilDetail (Eid, Date);
 CREATE INDEX ix_BilDetail_SidDate ON d_BilDetail (Sid, Date);
 CREATE INDEX ix_BilDetail_DidDate ON d_BilDetail (DID, Date);

@@ -102,6 +102,10 @@ struct SessionState {
     bool hasDeadline = false;
     std::chrono::steady_clock::time_point deadline;
     bool timedOut = false;
+    // Writes since the planner's statistics were last looked at (see
+    // Session::commit).
+    std::int64_t changesAtStatisticsCheck = 0;
+    int commitsSinceStatisticsCheck = 0;
     WriteGate* writeGate = nullptr;
     bool gateHeld = false;              // the transaction holds a turn of writeGate
     // A procedure called on its own first runs as a reader; its first write

@@ -1686,6 +1686,36 @@ void Session::begin()
     }
 }
 
+namespace {
+// The planner's statistics follow a set as it grows. An account set made
+// from the demo starts with statistics of a few dozen bill lines, and with
+// them the planner keeps choosing plans that scan once the tables hold a
+// million. So after every StatisticsCheckCommits commits or
+// StatisticsCheckChanges changed rows, the transaction about to commit
+// also has the library analyze again each table it has used whose row
+// count grew 25-fold since its last analysis (or that has none), reading
+// a bounded sample of every index (the connection's analysis limit). Most
+// checks find nothing to do and cost a few microseconds; an analysis
+// costs milliseconds and rides on the commit's own sync.
+constexpr int StatisticsCheckCommits = 100;
+constexpr std::int64_t StatisticsCheckChanges = 1000;
+
+void refreshStatisticsWhenDue(SessionState& s)
+{
+    sqlite3* db = s.db.get();
+    const std::int64_t changes = sqlite3_total_changes64(db);
+    if (++s.commitsSinceStatisticsCheck < StatisticsCheckCommits &&
+        changes - s.changesAtStatisticsCheck < StatisticsCheckChanges)
+        return;
+    s.commitsSinceStatisticsCheck = 0;
+    const sqlite3_int64 identity = sqlite3_last_insert_rowid(db);
+    // Upkeep: a failure leaves the old statistics and the work as it is.
+    sqlite3_exec(db, "PRAGMA optimize", nullptr, nullptr, nullptr);
+    sqlite3_set_last_insert_rowid(db, identity);
+    s.changesAtStatisticsCheck = sqlite3_total_changes64(db);
+}
+} // namespace
+
 void Session::commit()
 {
     sqlite3* db = requireDb(*d_);
@@ -1693,6 +1723,7 @@ void Session::commit()
         settleGate(*this, *d_);
         throw SqlError("No transaction is open (it may have been rolled back after an error).");
     }
+    refreshStatisticsWhenDue(*d_);
     static const std::string commitText = "COMMIT";
     runCommand(*d_, commitText);
     settleGate(*this, *d_);

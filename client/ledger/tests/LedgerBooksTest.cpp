@@ -156,8 +156,11 @@ TEST_F(LedgerBooks, TrialBalanceAgreesWithTheModelAndNets)
         std::string begin, end;
         int include;
     };
+    // Whole periods (read from the chart's period totals) and days within
+    // periods (read from the lines).
     for (const Case& k : {Case{Day("01-01"), Day("03-31"), 1}, Case{Day("01-01"), Day("03-31"), 0},
-                          Case{Day("03-01"), Day("03-31"), 1}, Case{Day("02-01"), Day("02-28"), 0}}) {
+                          Case{Day("03-01"), Day("03-31"), 1}, Case{Day("02-01"), Day("02-28"), 0},
+                          Case{Day("02-10"), Day("03-20"), 0}, Case{Day("03-02"), Day("03-31"), 1}}) {
         SCOPED_TRACE(k.begin + ".." + k.end + " include " + std::to_string(k.include));
         const auto rows = Balance(k.begin, k.end, k.include);
         ASSERT_GT(rows.size(), 40u);

@@ -152,6 +152,50 @@ TEST_F(BaseRecordProcedures, AddTakesNextSegmentAndRaisesSonNumInEveryKind)
     }
 }
 
+// Once a class's last segment (99999) is taken, an add takes the lowest
+// free segment: a child of another class, a grandchild or a row outside
+// the tree does not make its segment free; a full class refuses the add.
+TEST_F(BaseRecordProcedures, AddAfterTheLastSegmentTakesTheLowestFreeOne)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> rows;   // segment (or id), ParId
+        const char* want;                                         // "" when refused
+    } cases[] = {
+        {"a gap in the middle", {{"00001", "c"}, {"00002", "c"}, {"00003", "c"}, {"00005", "c"}, {"99999", "c"}}, "00004"},
+        {"the first segment free", {{"00002", "c"}, {"00003", "c"}, {"99999", "c"}}, "00001"},
+        {"grandchildren between the children",
+         {{"00001", "c"}, {"00002", "c"}, {"0090000002" "00001", "0090000002"}, {"00003", "c"}, {"99999", "c"}}, "00004"},
+        {"a row outside the tree holds its id", {{"00001", "c"}, {"00002", "", }, {"99998", "c"}, {"99999", "c"}}, "00003"},
+        {"every segment taken", {{"*", "c"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s->executeScript("DELETE FROM d_Stock WHERE Id LIKE '00900%';"
+                         "INSERT INTO d_Stock (Id, ParId, SonNum, FullName) VALUES ('00900', '00000', 0, '满类')");
+        for (const auto& [seg, par] : c.rows) {
+            if (seg == "*") {
+                s->executeScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                                 "INSERT INTO d_Stock (Id, ParId, SonNum, FullName) "
+                                 "SELECT '00900' || substr('0000' || i, -5), '00900', 0, 'S' || i FROM n");
+                continue;
+            }
+            const std::string id = seg.size() == 5 ? "00900" + seg : seg;
+            const std::string parent = par == "c" ? "00900" : par;
+            s->exec("insert into d_Stock (Id, ParId, SonNum, FullName) values (?, ?, 0, ?)",
+                    {Variant(id), Variant(parent), Variant("S" + id)});
+        }
+        const long long before = Int("select count(*) from d_Stock");
+        if (*c.want) {
+            EXPECT_EQ(Call("D_BAS_insertS;1", AddArgs("00900", "新仓", "")).returnValue, 0);
+            EXPECT_EQ(Text("select Id from d_Stock where FullName = '新仓'"), std::string("00900") + c.want);
+        } else {
+            EXPECT_THROW(Call("D_BAS_insertS;1", AddArgs("00900", "新仓", "")), karst::sql::SqlError);
+            EXPECT_EQ(Int("select count(*) from d_Stock"), before);
+        }
+    }
+}
+
 TEST_F(BaseRecordProcedures, GoodsKeepDenseRecordNumbers)
 {
     const long long maxRec = Int("select max(Rec) from d_Goods");

@@ -457,6 +457,76 @@ TEST_F(SessionTest, TransactionObjectRollsBackUnlessCommitted)
     EXPECT_EQ(s->open("select count(*) from d_Employee").rows[0][0].toInt(), 3);
 }
 
+// A savepoint whose journal grows far past what the library keeps in
+// memory (a year close, the start of the books): the journal goes to a
+// temporary file, the work rolls back to the savepoint exactly, and the
+// same change released and committed stays.
+TEST_F(SessionTest, SavepointsChangingHundredMegabytesRollBackAndCommit)
+{
+    s->executeScript("CREATE TABLE d_Big (Id INTEGER PRIMARY KEY, Body BLOB);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1600) "
+                     "INSERT INTO d_Big SELECT i, randomblob(65536) FROM n");   // 100 MiB
+    auto digest = [&] {   // the rows and every byte of them
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(s->state().db.get(), "SELECT Id, Body FROM d_Big ORDER BY Id", -1, &st, nullptr),
+                  SQLITE_OK);
+        std::size_t h = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string_view body(static_cast<const char*>(sqlite3_column_blob(st, 1)),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
+            h = h * 1000003 ^ std::hash<std::string_view>{}(body) ^ static_cast<std::size_t>(sqlite3_column_int64(st, 0));
+        }
+        sqlite3_finalize(st);
+        return h;
+    };
+    const std::size_t before = digest();
+    s->begin();
+    s->savepoint("big");
+    s->executeScript("UPDATE d_Big SET Body = zeroblob(65536)");
+    EXPECT_NE(digest(), before);
+    s->rollbackToSavepoint("big");
+    EXPECT_EQ(digest(), before);
+    s->executeScript("DELETE FROM d_Big WHERE Id % 2 = 0; UPDATE d_Big SET Body = zeroblob(65536)");
+    s->releaseSavepoint("big");
+    s->commit();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(s->state().db.get(), "SELECT count(*) FROM d_Big WHERE Body = zeroblob(65536)", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 800);
+    sqlite3_finalize(st);
+    EXPECT_EQ(s->scalar("select count(*) from d_Big").toInt(), 800);
+}
+
+// A table analyzed while small (an account set made from the demo) grows
+// by commits; its statistics follow it, so the planner's row estimates are
+// those of the grown table. The identity of the last insert stays the
+// work's own.
+TEST_F(SessionTest, StatisticsFollowATableThatGrows)
+{
+    s->executeScript("CREATE TABLE d_Grow (Rec INTEGER PRIMARY KEY, Gid VARCHAR(10), Date DATE);"
+                     "CREATE INDEX ix_Grow_GidDate ON d_Grow (Gid, Date);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                     "INSERT INTO d_Grow (Gid, Date) SELECT 'G' || (i % 8), '2026-01-01' FROM n;"
+                     "ANALYZE");
+    auto analyzedRows = [&] {
+        const std::string stat = s->scalar("select stat from sqlite_stat1 where idx = 'ix_Grow_GidDate'").toString();
+        return std::stoll(stat.substr(0, stat.find(' ')));
+    };
+    ASSERT_EQ(analyzedRows(), 40);
+    for (int c = 0; c < 120; ++c) {
+        s->begin();
+        s->scalar("select count(*) from d_Grow where Gid = ? and Date > ?", {Variant("G1"), Variant("2026-01-01")});
+        for (int i = 0; i < 20; ++i)
+            s->exec("insert into d_Grow (Gid, Date) values (?, ?)", {Variant("G" + std::to_string(c % 50)), Variant("2026-02-01")});
+        const std::int64_t last = s->lastIdentity();
+        s->commit();
+        EXPECT_EQ(s->lastIdentity(), last);
+    }
+    EXPECT_GE(analyzedRows(), 1000);
+}
+
 TEST_F(SessionTest, SessionsOnThreadsWriteOneAfterTheOther)
 {
     constexpr int kThreads = 4, kBills = 10;
