@@ -33,6 +33,7 @@ TfrmCountView::TfrmCountView(TComponent* AOwner) : TForm(AOwner)
     Name = "frmCountView";
     Caption = "凭证定位";
     SetBounds(0, 0, 320, 150);
+    Position = poScreenCenter;
     auto* l1 = new TLabel(this);
     l1->Parent = this;
     l1->Caption = "选择凭证类型";

@@ -2,11 +2,8 @@
 // pasted into SQL.
 //
 // The bracket table d_GZ_TaxRate keeps each bracket's rate in percent and
-// its quick deduction; the client computes a bracket's tax as
-// (taxable - min) * rate + tax, so "d_GZ_TaxSetup" "T" hands the rate over
-// as a fraction and "tax" as the tax due at the bracket's lower bound
-// (min * rate - quick deduction). Both ways give taxable * rate - quick
-// deduction.
+// its quick deduction (tax = taxable * rate - quick deduction); "d_GZ_TaxSetup"
+// "T" hands the rate over as a fraction and the quick deduction as it is.
 #include "PayrollProcedures.h"
 #include "ProcedureValues.h"
 #include "LedgerProcedures.h"
@@ -57,7 +54,7 @@ int taxSetup(ProcCall& c)
     const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
     switch (m) {
     case 'T':
-        c.setResult(s.query("select min, max, rate / 100.0 as rate, min * rate / 100.0 - tax as tax, ID "
+        c.setResult(s.query("select min, max, rate / 100.0 as rate, tax, ID "
                             "from d_GZ_TaxRate order by ID"));
         return 0;
     case 'R':

@@ -1,5 +1,5 @@
-// The income tax on the demo set: the computation against a bracket table
-// of the test's own at every bracket edge, the brackets and item marks as
+// The income tax on the demo set: the computation against the seed's
+// monthly table at every bracket edge, worked out by hand, the brackets and item marks as
 // the server delivers and stores them, and the tax settings window.
 #include "PayrollFixture.h"
 
@@ -24,28 +24,14 @@ using karst::uitest::Click;
 
 namespace {
 
-// The demo set's monthly brackets written out here: lower bound, rate in
-// percent, quick deduction. The tax of a taxable amount t in a bracket is
-// t * rate - quick deduction.
+// The monthly brackets of the seed written out here: lower bound, rate in
+// percent, quick deduction.
 struct ModelBracket {
     double lower, rate, quick;
 };
-const ModelBracket ModelBrackets[] = {{0, 5, 0},           {500, 10, 25},       {2000, 15, 125},
-                                      {5000, 20, 375},     {20000, 25, 1375},   {40000, 30, 3375},
-                                      {60000, 35, 6375},   {80000, 40, 10375},  {100000, 45, 15375}};
+const ModelBracket ModelBrackets[] = {{0, 3, 0},         {3000, 10, 210},   {12000, 20, 1410}, {25000, 25, 2660},
+                                      {35000, 30, 4410}, {55000, 35, 7160}, {80000, 45, 15160}};
 constexpr double ModelStart = 5000;
-
-double modelTax(double amount)
-{
-    const double taxable = amount - ModelStart;
-    if (taxable <= 0)
-        return 0;
-    const ModelBracket* in = &ModelBrackets[0];
-    for (const ModelBracket& b : ModelBrackets)
-        if (taxable > b.lower)
-            in = &b;
-    return taxable * in->rate / 100 - in->quick;
-}
 
 class IncomeTaxTest : public paytest::PayrollTest {
 protected:
@@ -60,25 +46,45 @@ protected:
     }
 };
 
-TEST_F(IncomeTaxTest, TaxAtEveryBracketEdgeMatchesTheTableToTheCent)
+// Monthly pay against the seed's table with a start amount of 5,000, each
+// tax worked out by hand: at every bracket's upper bound, a cent above it
+// (the next bracket's rate less its quick deduction gives the same tax, so
+// the tax runs on without a jump), and inside each bracket.
+TEST_F(IncomeTaxTest, TaxAtEveryBracketEdgeIsWorkedOutByHand)
 {
-    std::vector<double> amounts = {0, ModelStart, ModelStart + 0.01, 100, 123456.78, 2000000};
-    for (const ModelBracket& b : ModelBrackets)
-        for (double d : {-0.01, 0.0, 0.01})
-            if (b.lower + d > 0)
-                amounts.push_back(ModelStart + b.lower + d);
-    for (double amount : amounts) {
-        std::string text;
-        FloatToText(text, amount);
-        const std::string tax = ComputeIncomeTax("", text);
-        const double want = modelTax(amount);
-        SCOPED_TRACE("amount " + text);
-        if (amount <= ModelStart) {
+    const struct {
+        const char* pay;
+        const char* tax;
+    } cases[] = {
+        {"0", ""},           {"4999.99", ""},     {"5000", ""},
+        {"5000.01", "0.00"},  // 0.01 × 3 %
+        {"7440", "73.20"},    // 2,440 × 3 %
+        {"8000", "90.00"},    // 3,000 × 3 %
+        {"8000.01", "90.00"}, // 3,000.01 × 10 % − 210 = 90.001
+        {"10000", "290.00"},  // 5,000 × 10 % − 210
+        {"17000", "990.00"},  // 12,000 × 10 % − 210
+        {"17000.01", "990.00"},
+        {"20000", "1590.00"},  // 15,000 × 20 % − 1,410
+        {"30000", "3590.00"},  // 25,000 × 20 % − 1,410
+        {"30000.01", "3590.00"},
+        {"40000", "6090.00"},  // 35,000 × 25 % − 2,660
+        {"40000.01", "6090.00"},
+        {"50000", "9090.00"},  // 45,000 × 30 % − 4,410
+        {"60000", "12090.00"}, // 55,000 × 30 % − 4,410
+        {"60000.01", "12090.00"},
+        {"85000", "20840.00"}, // 80,000 × 35 % − 7,160
+        {"85000.01", "20840.00"},
+        {"105000", "29840.00"}, // 100,000 × 45 % − 15,160
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pay);
+        const std::string tax = ComputeIncomeTax("", c.pay);
+        if (*c.tax == 0) {
             EXPECT_EQ(tax, "");
             continue;
         }
         ASSERT_FALSE(tax.empty());
-        EXPECT_NEAR(StrToFloatLoose(tax, "0.00"), want, 0.005 + 1e-9);
+        EXPECT_NEAR(StrToFloatLoose(tax, "0.00"), StrToFloatLoose(c.tax, "0.00"), 0.001);
     }
 }
 
@@ -86,7 +92,8 @@ TEST_F(IncomeTaxTest, CalculationPicksTheBracketAndExplainsIt)
 {
     // A lower bound belongs to the bracket below, an upper bound to its own;
     // the last bracket takes anything above its lower bound.
-    const std::vector<TTaxBracket> brackets = {{0, 500, 0.1, 0}, {500, 2000, 0.2, 50}, {2000, 3000, 0.125, 350}};
+    // Rate and quick deduction: taxable * rate - quick deduction.
+    const std::vector<TTaxBracket> brackets = {{0, 500, 0.1, 0}, {500, 2000, 0.2, 50}, {2000, 3000, 0.3, 250}};
     struct Case {
         double start;
         const char* amount;
@@ -94,7 +101,7 @@ TEST_F(IncomeTaxTest, CalculationPicksTheBracketAndExplainsIt)
         double tax;
     } cases[] = {
         {1000, "1500", 0, 50},       {1000, "1500.01", 1, 50.002}, {1000, "3000", 1, 350},
-        {1000, "3000.01", 2, 350.00125}, {1000, "9000", 2, 1100}, {0, "800", 1, 110},
+        {1000, "3000.01", 2, 350.003}, {1000, "9000", 2, 2150}, {0, "800", 1, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -103,18 +110,17 @@ TEST_F(IncomeTaxTest, CalculationPicksTheBracketAndExplainsIt)
         EXPECT_EQ(r.Bracket, c.bracket);
         EXPECT_NEAR(r.Tax, c.tax, 1e-9);
     }
-    // The unrounded rate applies: 12.5 % is not read back from a rounded text.
-    EXPECT_EQ(CalcIncomeTax(1000, "5000", brackets).Text, "个人所得税：350+((5000-1000-2000)×0.125)=600 [5000]");
+    EXPECT_EQ(CalcIncomeTax(1000, "5000", brackets).Text, "个人所得税：(5000-1000)×0.3-250=950 [5000]");
     EXPECT_EQ(CalcIncomeTax(1000, "1000", brackets).Text, "个人所得税：0.00 [1000]");
     EXPECT_FALSE(CalcIncomeTax(1000, "1000", brackets).Computed);
     EXPECT_EQ(CalcIncomeTax(1000, "个人所得税：25", brackets).Text, "个人所得税：0.00 [0]");
     EXPECT_EQ(CalcIncomeTax(1000, "", brackets).Result, "");
     // A given start amount replaces the system value; 0 taxes the whole amount.
-    EXPECT_EQ(ComputeIncomeTax("0", "500"), "25");
+    EXPECT_EQ(ComputeIncomeTax("0", "500"), "15");
     EXPECT_EQ(ComputeIncomeTax("0", "0"), "");
 }
 
-TEST_F(IncomeTaxTest, BracketsComeAsFractionsWithTheTaxDueAtTheLowerBound)
+TEST_F(IncomeTaxTest, BracketsComeAsFractionsWithTheirQuickDeductions)
 {
     const std::vector<TTaxBracket> got = LoadTaxBrackets();
     ASSERT_EQ(got.size(), std::size(ModelBrackets));
@@ -122,9 +128,7 @@ TEST_F(IncomeTaxTest, BracketsComeAsFractionsWithTheTaxDueAtTheLowerBound)
         SCOPED_TRACE(i);
         EXPECT_DOUBLE_EQ(got[i].Min, ModelBrackets[i].lower);
         EXPECT_DOUBLE_EQ(got[i].Rate, ModelBrackets[i].rate / 100);
-        // The tax due at the lower bound, from the bracket below.
-        const double atLower = i == 0 ? 0 : modelTax(ModelStart + ModelBrackets[i].lower);
-        EXPECT_NEAR(got[i].Tax, atLower, 1e-6);
+        EXPECT_DOUBLE_EQ(got[i].Tax, ModelBrackets[i].quick);
         if (i + 1 < got.size()) {
             EXPECT_DOUBLE_EQ(got[i].Max, ModelBrackets[i + 1].lower);
         }
@@ -224,7 +228,8 @@ TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
     std::string start;
     GetSystemData("StartAmount", start);
     EXPECT_EQ(start, "3500");
-    EXPECT_EQ(ComputeIncomeTax("", "4000"), "25");
+    // 500 above the new start at 3 %.
+    EXPECT_EQ(ComputeIncomeTax("", "4000"), "15");
 }
 
 } // namespace
@@ -237,15 +242,15 @@ TEST_F(IncomeTaxTest, CalculatorShowsTheTableAndTheFormula)
     Modal.ExpectForm("TfrmCounter", [](TForm& form) {
         auto& f = dynamic_cast<TfrmCounter&>(form);
         EXPECT_EQ(std::string(f.StartAmount->Caption), "起征金额：5000");
-        ASSERT_EQ(f.GrdMain->RowCount, 9 + 2);
-        EXPECT_EQ(f.GrdMain->GetCellByName("rate", 4), "20%");
-        EXPECT_EQ(f.GrdMain->GetCellByName("tax", 4), "625");
+        ASSERT_EQ(f.GrdMain->RowCount, 7 + 2);
+        EXPECT_EQ(f.GrdMain->GetCellByName("rate", 4), "25%");
+        EXPECT_EQ(f.GrdMain->GetCellByName("tax", 4), "2660");
         // The amount edit has the focus: the operator types at once.
         karst::uitest::TypeText(&f, "12000");
         karst::uitest::PressKey(&f, VK_RETURN);
-        // 7000 above the start: bracket 4, 625 + (7000 - 5000) * 0.2.
-        EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：625+((12000-5000-5000)×0.2)=1025 [12000]");
-        EXPECT_EQ(f.GrdMain->Row, 4);
+        // 7000 above the start: bracket 2, 7000 * 0.1 - 210.
+        EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：(12000-5000)×0.1-210=490 [12000]");
+        EXPECT_EQ(f.GrdMain->Row, 2);
         // The explanation does not start with a digit: no new result.
         Click(f.btnOk);
         EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：0.00 [0]");
@@ -254,7 +259,7 @@ TEST_F(IncomeTaxTest, CalculatorShowsTheTableAndTheFormula)
         Click(f.btnCancel);
     });
     result = ComputeIncomeTax("", "");
-    EXPECT_EQ(result, "1025");
+    EXPECT_EQ(result, "490");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "ParamsList.h"
 #include "uAccountCite.h"
 #include "uAccountSearch.h"
+#include "uBilCount.h"
 #include "uExportAccount.h"
 #include "uLedgerClose.h"
 #include "KarstVibGrid.h"
@@ -128,10 +129,28 @@ TEST_F(CiteWindows, FromTheMenuEveryBillIsItsOwnVoucher)
     ExpectMsgDlg("共引入3张凭证");
     EXPECT_EQ(f->CiteVouchers(), 3);
     Modal.Verify();
-    for (int bill : {a, b, c})
+    for (int bill : {a, b, c}) {
         EXPECT_GT(VoucherOf(bill), 0) << bill;
+        // The operator who cited made the voucher, not the bill's maker.
+        EXPECT_EQ(Scalar("select InPutId from d_CW_Bilndx where BilId = " + std::to_string(VoucherOf(bill))).toString(),
+                  "00003")
+            << bill;
+    }
     EXPECT_EQ(f->DataRows(), 0);
     EXPECT_EQ(std::string(f->lblCount->Caption), "单据数量 0张");
+
+    // The sale's voucher opens with its client (named on the receivable
+    // line, not the first) and takes a change from the operator who cited it.
+    auto* v = karst::ledger::OpenBilCount(static_cast<int>(VoucherOf(b)), 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->MakerId, "00003");
+    EXPECT_EQ(v->Unit.Id, kClient1);
+    EXPECT_EQ(v->Unit.Edit->GetText(), Scalar(std::string("select FullName from d_Utype where Id = '") + kClient1 + "'").toString());
+    v->edtSummary->Text = "销售 改摘要";
+    ExpectMsgDlg("保存成功!");
+    EXPECT_TRUE(v->SaveVoucher());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where summary = '销售 改摘要'"), 1);
 }
 
 TEST_F(CiteWindows, MarksOneOneTwoMakeTwoVouchersAndRefusalsComeFirst)

@@ -120,6 +120,24 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     Wizard('W', "本次记账操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter = ''"), 0);
 
+    // Everything posted, but income and costs not carried forward: the
+    // close is refused and names the step that is missing.
+    ASSERT_GT(Count("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
+                    " and (abs(DebitYe3) > 0.001 or abs(LendYe3) > 0.001)"),
+              0);
+    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        ExpectMsgDlg("计提折旧", "Yes");
+        ExpectMsgDlg("请先结转损益");
+        Click(f.btnOK);
+        EXPECT_NE(f.ModalResult, mrOk);
+        f.ModalResult = mrCancel;
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+    Modal.Verify();
+    EXPECT_EQ(CurrentPeriod, 3);
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1 and period = 3"), 0);
+
     // Carry forward with immediate posting: the voucher opens posted.
     Modal.ExpectForm("TfrmJZSY", [this](TForm& form) {
         auto& f = dynamic_cast<TfrmJZSY&>(form);
@@ -284,7 +302,7 @@ TEST_F(LedgerCloseWindow, YearCloseRunsOnlyAfterABackupWasMade)
     TfrmYearClose f(nullptr);
     f.BackUp = [](const std::string&, const std::string&) { return 0; };
     ExpectMsgDlg("自动备份");
-    ExpectMsgDlg("请期末记账后再进行年结存！");
+    ExpectMsgDlg("12月份还没有期末结账，请期末结账后再进行年结存！");
     EXPECT_FALSE(f.Run());
     Modal.Verify();
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString(), year);

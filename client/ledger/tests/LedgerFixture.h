@@ -36,6 +36,44 @@ struct VHead {
 
 inline std::string Day(const char* mmdd) { return std::to_string(karst::database::DemoYear) + "-" + mmdd; }
 
+// Saves a March voucher through the client's SaveCount with the texts the
+// window renders: new when oldId is 0.
+inline int SaveTestVoucher(const VHead& h, const std::vector<VLine>& lines, int oldId = 0, std::string* error = nullptr)
+{
+    karst::ledger::TTitleCount t;
+    karst::ledger::TAccounCols cols;
+    t.Biltype = 81;
+    t.Date = h.date;
+    t.Type = h.type;
+    t.summary = h.summary;
+    t.counttype = h.counttype;
+    t.No = h.no;
+    t.period = 3;
+    t.InPutId = "00000";
+    t.draft = 3;
+    t.SourceBilId = h.sourceBilId;
+    for (const VLine& l : lines) {
+        auto& d = cols.AddRow();
+        d.Biltype = 81;
+        d.DATE = h.date;
+        d.period = 3;
+        d.Bid = l.bid;
+        d.debit = l.debit;
+        d.lend = l.lend;
+        d.memo = l.memo;
+        d.Uid = l.uid;
+        d.Eid = l.eid;
+        d.Did = l.did;
+    }
+    std::string title, detail, err;
+    t.GetStrTitle(title);
+    cols.GetStrDetail(detail);
+    const int rc = DmSaveCount(title, detail, oldId, err);
+    if (error)
+        *error = err;
+    return rc;
+}
+
 template <class Base>
 class LedgerFixtureT : public karst::testing::ClientTest<Base> {
 protected:
@@ -64,38 +102,7 @@ protected:
     // Saves through the client's SaveCount: new when oldId is 0.
     int Save(const VHead& h, const std::vector<VLine>& lines, int oldId = 0, std::string* error = nullptr)
     {
-        karst::ledger::TTitleCount t;
-        karst::ledger::TAccounCols cols;
-        t.Biltype = 81;
-        t.Date = h.date;
-        t.Type = h.type;
-        t.summary = h.summary;
-        t.counttype = h.counttype;
-        t.No = h.no;
-        t.period = 3;
-        t.InPutId = "00000";
-        t.draft = 3;
-        t.SourceBilId = h.sourceBilId;
-        for (const VLine& l : lines) {
-            auto& d = cols.AddRow();
-            d.Biltype = 81;
-            d.DATE = h.date;
-            d.period = 3;
-            d.Bid = l.bid;
-            d.debit = l.debit;
-            d.lend = l.lend;
-            d.memo = l.memo;
-            d.Uid = l.uid;
-            d.Eid = l.eid;
-            d.Did = l.did;
-        }
-        std::string title, detail, err;
-        t.GetStrTitle(title);
-        cols.GetStrDetail(detail);
-        const int rc = DmSaveCount(title, detail, oldId, err);
-        if (error)
-            *error = err;
-        return rc;
+        return SaveTestVoucher(h, lines, oldId, error);
     }
     int Proc(const std::string& name, const TProcNames& names, const TProcValues& values, TParams* out = nullptr)
     {
