@@ -870,8 +870,9 @@ bool TfrmBilCount::SaveVoucher()
     // (or it was deleted): this window's copy is out of date.
     if (VoucherId > 0) {
         TClientDataSet still;
-        if (DmOpenSQL("select BilId from d_CW_Bilndx where draft = 2 and BilId = " + std::to_string(VoucherId), &still) &&
-            still.RecordCount() == 0) {
+        if (DmOpenSQL("select count(*) as Stored from d_CW_Bilndx where draft = 2 and BilId = " + std::to_string(VoucherId),
+                      &still) &&
+            StrToIntLoose(fieldText(still, "Stored")) == 0) {
             info("该凭证已被其他操作员修改或删除，请重新调出后再修改！");
             return false;
         }

@@ -32,8 +32,10 @@ TfrmCountView::TfrmCountView(TComponent* AOwner) : TForm(AOwner)
 {
     Name = "frmCountView";
     Caption = "凭证定位";
-    SetBounds(0, 0, 320, 150);
+    // The position first: bounds given to a form of designed position fix
+    // it where they say.
     Position = poScreenCenter;
+    SetBounds(0, 0, 320, 150);
     auto* l1 = new TLabel(this);
     l1->Parent = this;
     l1->Caption = "选择凭证类型";

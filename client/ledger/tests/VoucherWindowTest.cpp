@@ -4,6 +4,7 @@
 // state display's bits; a demo voucher made from a bill opening read-only.
 // The books' check runs after every test.
 #include "LedgerChecker.h"
+#include "LedgerFixture.h"
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
 #include "uBilCount.h"
@@ -341,6 +342,71 @@ TEST_F(VoucherWindow, NextAndPreviousMoveFromTheVoucherOpened)
     EXPECT_EQ(f->VoucherId, first);
 }
 
+// What the window meets while others work in the same books: 末张 reaches
+// a voucher saved after the window read its list; a voucher only looked at
+// closes without a question; a voucher changed by someone else meanwhile is
+// refused on saving with that reason; Esc closes the window.
+TEST_F(VoucherWindow, OtherOperatorsWorkMeetsTheWindowAsItIs)
+{
+    OperatorID = "00000";
+    const auto ids = Query("select BilId from d_CW_Bilndx where draft = 2 and period = 3 and counttype = 1 order by No");
+    ASSERT_GE(ids.rowCount(), 2u);
+    TfrmBilCount* f = Open(ids.rows[0][0].toInt());
+    Click(f->tbtNext);
+    ASSERT_EQ(f->VoucherId, ids.rows[1][0].toInt());
+    VHead h;
+    h.date = Day("03-30");
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000400007", 12, 0, "邮费"}, {"0000100003", 0, 12, "邮费"}}), 0);
+    const int added = static_cast<int>(Count("select max(BilId) from d_CW_Bilndx"));
+    Click(f->tbtLast);
+    EXPECT_EQ(f->VoucherId, added);
+
+    // Changed elsewhere (stored anew under another id), then saved here.
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000400007", 15, 0, "邮费"}, {"0000100003", 0, 15, "邮费"}}, added), 0);
+    f->edtSummary->Text = "邮费 改";
+    ExpectMsgDlg("该凭证已被其他操作员修改或删除，请重新调出后再修改！");
+    EXPECT_FALSE(f->SaveVoucher());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where summary = '邮费 改'"), 0);
+
+    // Looked at only: closes with no question and nothing stored anew.
+    Click(f->tbtFirst);
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    const int windows = Main->MDIChildCount();
+    f->Close();
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(Main->MDIChildCount(), windows - 1);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + ids.rows[0][0].toString()), 1);
+
+    // Esc closes the window.
+    TfrmBilCount* g = Open(ids.rows[0][0].toInt());
+    ASSERT_NE(g, nullptr);
+    PressKey(g, VK_ESCAPE);
+    ProcessEvents();
+    EXPECT_EQ(Main->MDIChildCount(), windows - 1);
+}
+
+// After March is closed a new voucher is dated in April, not on a login
+// date of the closed month.
+TEST_F(VoucherWindow, ANewVoucherAfterACloseIsDatedInTheOpenPeriod)
+{
+    LoginDateText = Day("03-31");
+    Exec("update d_MonthProc set Closed = 1 where period = 3");
+    Exec("update d_SystemData set SValue = '4' where SName = 'Period'");
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->edtDate->Text), Day("04-01"));
+    f->Close();
+    ProcessEvents();
+    Exec("update d_MonthProc set Closed = 0 where period = 3");
+    Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
+    LoginDateText = Day("03-31");
+    f = Open();
+    EXPECT_EQ(std::string(f->edtDate->Text), Day("03-31"));
+}
+
 TEST_F(VoucherWindow, VoucherFromABillOpensReadOnlyAndShowsItsBill)
 {
     const long long vch = Count("select min(VchBilId) from d_Bilndx where VchBilId > 0");
@@ -622,6 +688,9 @@ TEST_F(VoucherWindow, LocateAndLatestBalanceDialogs)
     Modal.ExpectForm("TfrmCountView", [this](TForm& form) {
         auto& d = dynamic_cast<karst::ledger::TfrmCountView&>(form);
         EXPECT_EQ(std::string(d.Caption), "记账凭证");
+        // In the middle of the screen, not in its corner.
+        EXPECT_EQ(d.Position, poScreenCenter);
+        EXPECT_GT(d.Left, 0);
         d.edtNumber->Text = "0";
         ExpectMsgDlg("凭证号必须大于0！");
         Click(d.btnOk);
