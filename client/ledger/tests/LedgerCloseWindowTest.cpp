@@ -9,6 +9,9 @@
 #include "uBilCount.h"
 #include "uLedgerChecke.h"
 #include "uLedgerClose.h"
+#include "uAccountCite.h"
+#include "uClientDataSet.h"
+#include "uMDIParent.h"
 #include "KarstVibGrid.h"
 
 #include "KarstOther.h"
@@ -17,6 +20,11 @@
 #include "uInterface.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "database/TemplateBuilder.h"
 
@@ -49,6 +57,45 @@ protected:
         }
     }
     long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
+    // The books after a step: the ledger holds, and every partner's
+    // auxiliary book of 应收账款 / 应付账款 ends on its balance of
+    // receivables / payables (all its bills being cited), as of the
+    // current period's end.
+    void ExpectBooks(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        const int period = static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt64());
+        for (const auto& f : CheckLedger([this](const std::string& sql) { return Query(sql); }, period))
+            ADD_FAILURE() << f;
+        std::string start, end;
+        GetPeriodDates(std::min(period, 12), start, end);
+        const struct {
+            const char* kind;
+            const char* account;
+            const char* balance;
+        } books[] = {{"C", "0000100005", "YSAmount"}, {"P", "0000200001", "-YFAmount"}};
+        for (const auto& b : books) {
+            TSClientDataSet ds;
+            ASSERT_EQ(DmOpenProc("D_CW_FeiYongBook;1",
+                                 {"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"},
+                                 {Variant(b.kind), Variant(b.account), Variant(""), Variant(""), Variant(""),
+                                  Variant(start), Variant(end), Variant("1")},
+                                 &ds),
+                      0);
+            int partners = 0;
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                const std::string uid = Trim(ds.FieldByName("ID")->AsString());
+                const double closing = ds.FieldByName("Amount")->AsFloat() + ds.FieldByName("Debit")->AsFloat() -
+                                       ds.FieldByName("Credit")->AsFloat();
+                const double owed = Scalar(std::string("select ifnull(sum(") + b.balance + "), 0) from d_ArapMove where Uid = '" +
+                                           uid + "' and Date <= '" + end + "'")
+                                        .toDouble();
+                EXPECT_NEAR(closing, owed, 0.005) << b.kind << " " << uid;
+                partners += std::fabs(owed) > 0.005 ? 1 : 0;
+            }
+            EXPECT_GT(partners, 0) << b.kind;
+        }
+    }
     bool Open(const char* opener, char kind)
     {
         TOpenerArgs a;
@@ -82,6 +129,24 @@ protected:
 
 TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
 {
+    // The month's bills are cited first, as the accountant does, through
+    // the cite window: one voucher each.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
+    ASSERT_TRUE(Open("OpenAccountCite", ' '));
+    Modal.Verify();
+    auto* cite = dynamic_cast<karst::ledger::TfrmAccountCite*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(cite, nullptr);
+    if (cite->DataRows() > 0) {
+        ExpectMsgDlg("您确定要将作了标记的单据引入至凭证吗？", "Yes");
+        ExpectMsgDlg("引入凭证完成");
+        EXPECT_GT(cite->CiteVouchers(), 0);
+        Modal.Verify();
+    }
+    cite->Close();
+    ProcessEvents();
+    EXPECT_EQ(Count("select count(*) from d_ArapMove m join d_Bilndx b on b.BilId = m.BilId where b.VchBilId = 0"), 0);
+    ExpectBooks("bills cited");
+
     // Audit the period's vouchers, then refuse the month close with them
     // unposted.
     for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
@@ -113,12 +178,14 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
 
     Wizard('C', "本次撤销审核操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Checke <> ''"), 0);
+    ExpectBooks("audit cancelled");
     for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and CheckError = ''").rows)
         ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
                                 {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
                   0);
     Wizard('W', "本次记账操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter = ''"), 0);
+    ExpectBooks("posted");
 
     // Everything posted, but income and costs not carried forward: the
     // close is refused and names the step that is missing.
@@ -137,6 +204,7 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     Modal.Verify();
     EXPECT_EQ(CurrentPeriod, 3);
     EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1 and period = 3"), 0);
+    ExpectBooks("close refused");
 
     // Carry forward with immediate posting: the voucher opens posted.
     Modal.ExpectForm("TfrmJZSY", [this](TForm& form) {
@@ -159,6 +227,7 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     EXPECT_EQ(Count("select count(*) from d_Bursary where (Id like '00003%' or Id like '00004%')"
                     " and (abs(DebitYe3) > 0.001 or abs(LendYe3) > 0.001)"),
               0);
+    ExpectBooks("carried forward");
 
     Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
         auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
@@ -170,6 +239,7 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
     Modal.Verify();
     EXPECT_EQ(CurrentPeriod, 4);
+    ExpectBooks("closed");
 
     Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
         auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
@@ -179,11 +249,34 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     EXPECT_TRUE(Open("OpenSetMonthOver", 'U'));
     Modal.Verify();
     EXPECT_EQ(CurrentPeriod, 3);
+    ExpectBooks("close undone");
 
     // Undoing the posting keeps the posted carry-forward... until it is
     // unposted: then it is removed.
     Wizard('U', "本次撤销记账操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(carried)), 0);
+    ExpectBooks("posting undone");
+
+    // Post and carry forward again, close again: the books hold in April.
+    Wizard('W', "本次记账操作成功！");
+    Modal.ExpectForm("TfrmJZSY", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmJZSY&>(form);
+        f.SCheckBox1->Checked = true;
+        ExpectMsgDlg("结转损益成功");
+        Click(f.btnOK);
+    });
+    EXPECT_TRUE(Open("OpenJZSY", ' '));
+    Modal.Verify();
+    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        ExpectMsgDlg("计提折旧", "Yes");
+        ExpectMsgDlg("月结存成功！");
+        Click(f.btnOK);
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+    Modal.Verify();
+    EXPECT_EQ(CurrentPeriod, 4);
+    ExpectBooks("closed again");
 }
 
 TEST_F(LedgerCloseWindow, PostingWizardShowsOnePageAtATimeAndPostsTheChosenNumbers)
