@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 #include <string>
 
@@ -97,6 +98,42 @@ int taxSetup(ProcCall& c)
         }
         for (const auto& [item, mark] : marks)
             s.exec("update d_GZ_PayItem set tax = ? where ID = ?", {Variant(mark), Variant(item)});
+        return 0;
+    }
+    case 'B': {
+        // The whole bracket table in one call: "@id" holds lines "lower
+        // bound<TAB>upper bound<TAB>rate in percent<TAB>quick deduction",
+        // lowest first; each bracket starts where the one before ends. The
+        // table is checked whole before it replaces the old one.
+        std::vector<std::vector<double>> rows;
+        for (const std::string& line : payLines(id)) {
+            if (Trim(line).empty())
+                continue;
+            std::vector<double> v;
+            for (const std::string& part : SplitString(line, '\t')) {
+                const std::string t = Trim(part);
+                char* end = nullptr;
+                const double x = t.empty() ? 0.0 : std::strtod(t.c_str(), &end);
+                if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(x))
+                    return -1;
+                v.push_back(x);
+            }
+            if (v.size() != 4)
+                return -1;
+            const double lower = v[0], upper = v[1], rate = v[2], quick = v[3];
+            if (lower < 0 || upper <= lower || rate < 0 || rate > 100 || quick < 0)
+                return -1;
+            if (rows.empty() ? lower != 0 : std::fabs(lower - rows.back()[1]) > 1e-9)
+                return -1;
+            rows.push_back(v);
+        }
+        if (rows.empty())
+            return -1;
+        s.exec("delete from d_GZ_TaxRate");
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            s.exec("insert into d_GZ_TaxRate (ID, min, max, rate, tax) values (?, ?, ?, ?, ?)",
+                   {Variant(static_cast<long long>(i + 1)), Variant(rows[i][0]), Variant(rows[i][1]), Variant(rows[i][2]),
+                    Variant(rows[i][3])});
         return 0;
     }
     default:

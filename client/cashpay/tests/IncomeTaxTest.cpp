@@ -6,12 +6,15 @@
 #include "IncomeTax.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
 #include "SGrids.h"
 #include "PayrollOpeners.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 #include "uOpeners.h"
 #include "uTaxSetup.h"
+
+#include "testing/GridTyping.h"
 
 #include "platform/core/StrUtils.h"
 
@@ -230,6 +233,69 @@ TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
     EXPECT_EQ(start, "3500");
     // 500 above the new start at 3 %.
     EXPECT_EQ(ComputeIncomeTax("", "4000"), "15");
+}
+
+// A change of the law typed into the tax settings: the second bracket's
+// rate and quick deduction changed, an eighth bracket added above the last;
+// the next computation follows the new table. A table with a gap or text
+// that is no number is refused whole, by the window and by the server.
+TEST_F(IncomeTaxTest, TheBracketTableIsEditedInTheTaxSettings)
+{
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenTaxSetup", TOpenerArgs{}));
+    auto* f = Child<TfrmTaxSetup>();
+    ASSERT_NE(f, nullptr);
+    TVibGridsM* g = f->GrdRate;
+    ASSERT_GE(g->RowCount, 7 + 2);
+    EXPECT_EQ(g->GetCellByName("min", 2), "3000");
+    EXPECT_EQ(g->GetCellByName("rate", 2), "10");
+    EXPECT_EQ(g->GetCellByName("tax", 2), "210");
+    EXPECT_EQ(g->GetCellByName("min", 8), "");
+    const auto type = [g](const char* field, int row, const std::string& text) {
+        EXPECT_TRUE(karst::testing::TypeIntoCell(g, g->Columns->ColumnIndex(field), row, text)) << field << row;
+    };
+    type("rate", 2, "12");
+    type("tax", 2, "270");   // 3,000 × (12 % − 3 %)
+    type("max", 7, "200000");
+    type("min", 8, "200000");
+    type("max", 8, "999999999");
+    type("rate", 8, "50");
+    type("tax", 8, "25160"); // 200,000 × (50 % − 45 %) + 15,160
+    ExpectMsgDlg("保存设置完成！");
+    EXPECT_TRUE(f->btnSaveClick());
+    Modal.Verify();
+    const std::vector<TTaxBracket> got = LoadTaxBrackets();
+    ASSERT_EQ(got.size(), 8u);
+    EXPECT_DOUBLE_EQ(got[1].Rate, 0.12);
+    EXPECT_DOUBLE_EQ(got[1].Tax, 270);
+    EXPECT_DOUBLE_EQ(got[7].Min, 200000);
+    // 5,000 above the start: 5,000 × 12 % − 270; 205,000: 205,000 × 50 % − 25,160.
+    EXPECT_EQ(ComputeIncomeTax("", "10000"), "330");
+    EXPECT_EQ(ComputeIncomeTax("", "210000"), "77340");
+
+    // A gap between two brackets: refused with its reason, nothing written.
+    type("min", 3, "12500");
+    ExpectMsgDlg("第3级的最小值必须等于上一级的最大值！");
+    EXPECT_FALSE(f->btnSaveClick());
+    Modal.Verify();
+    type("min", 3, "12000");
+    type("tax", 4, "二千");
+    ExpectMsgDlg("第4级的最小值、最大值、税率和速算扣除数都必须是数字！");
+    EXPECT_FALSE(f->btnSaveClick());
+    Modal.Verify();
+    EXPECT_EQ(LoadTaxBrackets().size(), 8u);
+
+    auto save = [](const std::string& lines) {
+        return DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant("B"), Variant(lines)});
+    };
+    for (const char* bad : {"", "100\t3000\t3\t0\n", "0\t3000\t3\t0\n3001\t9000\t10\t210\n", "0\t3000\t3\n",
+                            "0\t3000\t130\t0\n", "0\t3000\t3\t-1\n", "0\t3000\tx\t0\n", "0\t0\t3\t0\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(save(bad), -1);
+        EXPECT_EQ(LoadTaxBrackets().size(), 8u);
+    }
+    EXPECT_EQ(save("0\t3000\t3\t0\n3000\t999999999\t10\t210\n"), 0);
+    EXPECT_EQ(LoadTaxBrackets().size(), 2u);
+    EXPECT_EQ(ComputeIncomeTax("", "10000"), "290");
 }
 
 } // namespace
