@@ -989,5 +989,34 @@ TEST_F(VoucherWindow, ClickOnALineCellMakesItCurrent)
     EXPECT_EQ(g->Row(), 1);
 }
 
+// The cell editor opens over the whole cell, on the first click as later;
+// a long summary or account name stays within its own column.
+TEST_F(VoucherWindow, TheEditorFillsItsCellAndTextsKeepToTheirCells)
+{
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    auto* g = f->Grid;
+    g->SetColumnWidths(113, 241, 110);
+    for (int col : {1, 2}) {
+        SCOPED_TRACE(col);
+        TControl* cell = col == 1 ? static_cast<TControl*>(g->AbstractCell(1)) : g->SubjectCell(1);
+        ClickAt(cell, cell->Width / 2, cell->Height / 2);
+        ProcessEvents();
+        ASSERT_TRUE(g->Editor()->isVisible());
+        EXPECT_EQ(g->Editor()->Left, cell->Left);
+        EXPECT_EQ(g->Editor()->Width, col == 1 ? 113 - 4 : 241 - 4);
+    }
+    g->SetRowCount(2);
+    g->SetCells_Abstract(2, "支付本季度华东区域全部门店的广告宣传费及展会场地租赁费用");
+    g->SetCells_Subject(2, "应交税金-应交增值税(进项税额)-一般纳税人购进货物");
+    ProcessEvents();
+    TLabel* summary = g->AbstractCell(2);
+    TLabel* account = g->SubjectCell(2);
+    EXPECT_LE(summary->Left + summary->Width, account->Left);
+    EXPECT_LE(account->Left + account->Width, g->DebitCell(2)->Left);
+    EXPECT_EQ(summary->Width, 113 - 4);
+}
+
 } // namespace
 } // namespace ledgertest
