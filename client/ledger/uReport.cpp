@@ -14,6 +14,7 @@
 #include "uOpeners.h"
 #include "uSysComn.h"
 
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
 #include <algorithm>
@@ -106,6 +107,9 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
             const int width = (i == 1 || i == 5) ? (kind == 'B' ? 150 : 160) : (i == 2 || i == 6) ? 30 : 100;
             c.AddColumn(std::string(1, reportColumnLetter(i)), caps[size_t(i - 1)], colkind::Text, 0, width, shown(i));
         }
+        // Amounts stand right-aligned under each other.
+        for (int i : AmountColumns())
+            c.ByName(std::string(1, reportColumnLetter(i)))->Alignment = 1;
         StatementGrid->ApplyColumns();
         TGridOptions o = StatementGrid->Options;
         o >> goEditing;
@@ -450,6 +454,16 @@ void TfrmReport::btnAllotClick()
     ShowCashData(first, last, false);
 }
 
+// A computed amount as the set writes amounts: its decimals always shown
+// ("166312.50"); an empty result stays empty.
+static std::string statementAmountText(const std::string& value)
+{
+    if (Trim(value).empty())
+        return value;
+    const std::string format = AmountDecimals > 0 ? "0." + std::string(static_cast<size_t>(AmountDecimals), '0') : "0";
+    return FormatFloat(format, StrToAmount(value));
+}
+
 void TfrmReport::Compute()
 {
     const auto cols = AmountColumns();
@@ -458,7 +472,7 @@ void TfrmReport::Compute()
             StatementGrid->SetCells(c, r, "");
     for (int r = 1; r <= LineCount; ++r)
         for (int c : cols)
-            StatementGrid->SetCells(c, r, Sum.EvaluateCellFormula(Trim(FormulaGrid->GetCells(c, r + 1))));
+            StatementGrid->SetCells(c, r, statementAmountText(Sum.EvaluateCellFormula(Trim(FormulaGrid->GetCells(c, r + 1)))));
 }
 
 bool TfrmReport::CheckAll(std::string& message, int& col, int& row) const

@@ -831,6 +831,14 @@ TEST_F(StatementWindow, BalanceSheetComputesSavesLocksAndArchives)
     EXPECT_EQ(f->FormulaGrid->GetCells(3, 1), "年初数");
     f->SumFor(2);
     const auto cell = [&](int col, int row) { return StrToAmount(f->StatementGrid->GetCells(col, row)); };
+    // Amounts with the set's decimals, right-aligned: 43000 shows 43000.00.
+    for (int r = 1; r <= f->LineCount; ++r)
+        for (int c : {3, 4, 7, 8}) {
+            const std::string t = f->StatementGrid->GetCells(c, r);
+            ASSERT_FALSE(t.empty()) << c << "," << r;
+            EXPECT_EQ(t.size() - t.find('.'), static_cast<size_t>(AmountDecimals + 1)) << c << "," << r << " " << t;
+        }
+    EXPECT_EQ(f->StatementGrid->Columns->ByName("C")->Alignment, 1);
     EXPECT_GT(cell(4, 19), 0.0);
     EXPECT_NEAR(cell(4, 19), cell(8, 19), 0.005);
     EXPECT_NEAR(cell(3, 19), cell(7, 19), 0.005);

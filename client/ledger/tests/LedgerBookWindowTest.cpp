@@ -156,7 +156,15 @@ TEST_F(LedgerBookWindow, TrialBalanceAndGeneralLedgerDrillDown)
     ASSERT_EQ(l->GrdMain->RowCount, 8);
     EXPECT_EQ(l->GrdMain->GetCellByName("Summary", 1), "期初余额");
     EXPECT_EQ(l->GrdMain->GetCellByName("Summary", 6), "本期合计");
-    EXPECT_EQ(l->GrdMain->GetCellByName("Ye", 6), want);
+    EXPECT_NEAR(StrToAmount(l->GrdMain->GetCellByName("Ye", 6)), StrToAmount(want), 0.005);
+    // Every amount with the set's decimals, as the trial balance shows it.
+    for (int r = 1; r < l->GrdMain->RowCount; ++r)
+        for (const char* f : {"Debit", "Lend", "Ye"}) {
+            const std::string t = l->GrdMain->GetCellByName(f, r);
+            if (!t.empty()) {
+                EXPECT_EQ(t.size() - t.find('.'), static_cast<size_t>(AmountDecimals + 1)) << f << r << " " << t;
+            }
+        }
     l->GrdMain->Row = 1;
     EXPECT_FALSE(l->DrillDown());
     l->GrdMain->Row = 6;
