@@ -126,7 +126,7 @@ void TfrmAccountBalence::DeclareColumns()
     auto amount = [&c](const char* f, const char* cap) { ledgerAmountColumn(c, f, cap); };
     text("FIX", "行号");
     text("Personcode", "科目编码");
-    text("Fullname", "科目名称", 120);
+    text("Fullname", "科目名称", 200);
     text("DC1", "方向", 20);
     amount("InitAmount", "期初金额");
     amount("DNow", "本期借方");
@@ -214,7 +214,7 @@ void TfrmGeneralLedger::DeclareColumns()
         c.AddColumn(f, cap, colkind::Text, 0, width, visible);
     };
     text("FIX", "行号");
-    text("Fullname", "科目名称", 120);
+    text("Fullname", "科目名称", 200);
     text("Personcode", "科目编码");
     text("Period", "期间");
     text("Summary", "摘要");

@@ -119,7 +119,7 @@ void TfrmAccountSearch::SetupColumns()
     c.AddColumn("TypeName", "凭证编号", colkind::Text, 0, 0, true);
     c.AddColumn("Memo", "凭证摘要", colkind::Text, 0, 0, true);
     c.AddColumn("bPersoncode", "科目编号", colkind::Text, 0, 0, true);
-    c.AddColumn("fullnamecn", "科目全名", colkind::Text, 0, 0, true);
+    c.AddColumn("fullnamecn", "科目全名", colkind::Text, 0, 200, true);
     c.AddColumn("Assistant", "辅助核算", colkind::Text, 0, 0, true);
     c.AddColumn("Debit", "借方", colkind::Amount, 2, 0, true);
     c.AddColumn("Lend", "贷方", colkind::Amount, 2, 0, true);

@@ -104,7 +104,7 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
         TColumns& c = *StatementGrid->Columns;
         c.AddColumn("FIX", kind == 'C' ? "序号" : "行号", colkind::Text, 0, 30, true);
         for (int i = 1; i <= 8; ++i) {
-            const int width = (i == 1 || i == 5) ? (kind == 'B' ? 150 : 160) : (i == 2 || i == 6) ? 30 : 100;
+            const int width = (i == 1 || i == 5) ? (kind == 'B' ? 150 : kind == 'C' ? 300 : 240) : (i == 2 || i == 6) ? 30 : 100;
             c.AddColumn(std::string(1, reportColumnLetter(i)), caps[size_t(i - 1)], colkind::Text, 0, width, shown(i));
         }
         // Amounts stand right-aligned under each other.
