@@ -105,6 +105,9 @@ TMenuItem* TfrmBilCount::menuItem(TMenuItem* parent, const char* caption, std::f
     return m;
 }
 
+// The print's signature fields (kinds no condition uses).
+constexpr int kPrintChief = 200, kPrintPoster = 201, kPrintAuditor = 202, kPrintCashier = 203, kPrintMaker = 204;
+
 void TfrmBilCount::info(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
 int TfrmBilCount::currentPeriod() const
@@ -1330,13 +1333,13 @@ std::vector<std::vector<std::string>> TfrmBilCount::FillPrintData() const
         const double d = Grid->Cells_Debit(r), l = Grid->Cells_Lend(r);
         std::string debit, lend;
         if (l > 0)
-            AmountToStr(lend, l);
+            lend = AmountFixedText(l);
         else if (l < 0)
-            AmountToStr(debit, -l);
+            debit = AmountFixedText(-l);
         if (d > 0)
-            AmountToStr(debit, d);
+            debit = AmountFixedText(d);
         else if (d < 0)
-            AmountToStr(lend, -d);
+            lend = AmountFixedText(-d);
         rows.push_back({std::to_string(r), Grid->Cells_Abstract(r), Grid->Cells_Subject(r), debit, lend});
     }
     return rows;
@@ -1369,6 +1372,24 @@ void TfrmBilCount::SetPrintConditions()
         Params->SetParamValue(c.kind, c.value);
         Params->SetParamText(c.kind, c.value);
         Params->SetParamVisible(c.kind, false);
+    }
+    // The signatures under the voucher, as the window shows them; a voucher
+    // not stored yet is made by the operator.
+    const std::string chief = lblChief->Caption;
+    const std::size_t colon = chief.find(" : ");
+    const struct {
+        int kind;
+        const char* caption;
+        std::string name;
+    } signatures[] = {{kPrintChief, "会计主管", colon == std::string::npos ? std::string() : Trim(chief.substr(colon + 3))},
+                      {kPrintPoster, "记账", PosterName},
+                      {kPrintAuditor, "审核", AuditorName},
+                      {kPrintCashier, "出纳", CashierName},
+                      {kPrintMaker, "制单", VoucherId > 0 ? MakerName : OperatorName}};
+    for (const auto& sgn : signatures) {
+        Params->AddTerm(sgn.kind, sgn.caption, sgn.name, sgn.name, false);
+        Params->SetParamText(sgn.kind, sgn.name);
+        Params->SetParamValue(sgn.kind, sgn.name);
     }
 }
 

@@ -458,10 +458,7 @@ void TfrmReport::btnAllotClick()
 // ("166312.50"); an empty result stays empty.
 static std::string statementAmountText(const std::string& value)
 {
-    if (Trim(value).empty())
-        return value;
-    const std::string format = AmountDecimals > 0 ? "0." + std::string(static_cast<size_t>(AmountDecimals), '0') : "0";
-    return FormatFloat(format, StrToAmount(value));
+    return Trim(value).empty() ? value : AmountFixedText(StrToAmount(value));
 }
 
 void TfrmReport::Compute()

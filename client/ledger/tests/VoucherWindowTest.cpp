@@ -537,11 +537,9 @@ TEST_F(VoucherWindow, PrintRowsPlaceAmountsBySign)
     r = 0;
     for (const auto& c : cases) {
         const auto& row = f->PrintRows[static_cast<size_t>(r++)];
-        std::string d, l;
-        if (c.printDebit != 0)
-            AmountToStr(d, c.printDebit);
-        if (c.printLend != 0)
-            AmountToStr(l, c.printLend);
+        // Amounts with the set's decimals written out, for a flush-right column.
+        const std::string d = c.printDebit != 0 ? AmountFixedText(c.printDebit) : std::string();
+        const std::string l = c.printLend != 0 ? AmountFixedText(c.printLend) : std::string();
         EXPECT_EQ(row[0], std::to_string(r));
         EXPECT_EQ(row[1], "m" + std::to_string(r));
         EXPECT_EQ(row[3], d) << r;
@@ -566,11 +564,8 @@ TEST_F(VoucherWindow, PrintRowsPlaceAmountsBySign)
     };
     r = 0;
     for (const auto& c : cases) {
-        std::string d, l;
-        if (c.printDebit != 0)
-            AmountToStr(d, c.printDebit);
-        if (c.printLend != 0)
-            AmountToStr(l, c.printLend);
+        const std::string d = c.printDebit != 0 ? AmountFixedText(c.printDebit) : std::string();
+        const std::string l = c.printLend != 0 ? AmountFixedText(c.printLend) : std::string();
         EXPECT_EQ(at(r, "摘要"), "m" + std::to_string(r + 1));
         EXPECT_EQ(at(r, "借方金额"), d) << r;
         EXPECT_EQ(at(r, "贷方金额"), l) << r;
@@ -581,6 +576,14 @@ TEST_F(VoucherWindow, PrintRowsPlaceAmountsBySign)
     const int number = header.IndexOfColumn("凭证号");
     ASSERT_GE(number, 0);
     EXPECT_EQ(header.Rows[0][size_t(number)].toString(), "记字12");
+    // The signatures go with the header: the maker of a voucher not stored
+    // yet is the operator.
+    const int maker = header.IndexOfColumn("制单");
+    ASSERT_GE(maker, 0);
+    EXPECT_EQ(header.Rows[0][size_t(maker)].toString(), OperatorName);
+    for (const char* field : {"会计主管", "记账", "审核", "出纳", "制单日期"})
+        EXPECT_GE(header.IndexOfColumn(field), 0) << field;
+    EXPECT_EQ(AmountFixedText(1200), "1200.00");
 }
 
 // A stored two-line cash voucher opened in the window.
