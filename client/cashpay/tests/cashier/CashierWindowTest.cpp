@@ -275,6 +275,7 @@ TEST_F(CashierWindowTest, EntryDialogRefusesBadAmountsAndClosedDaysAndSavesTheRe
         for (const char* amount : {"12", "13"}) {
             d.edtDebit->Text = amount;
             d.edtLend->Text = "";
+            d.edtSummary->Text = "零用";
             Click(d.btnOk);
         }
         EXPECT_EQ(DateToStr(d.dtpDate->Date), Day("03-16"));
