@@ -39,12 +39,16 @@ bool searchUnder(const std::string& field, const std::string& id)
 }
 
 // A picked record id; a blank picker reads back as "", "0" or the root.
-// The operators (maker, auditor, poster) are typed as their ids.
+// The operators (maker, auditor, poster) are typed as their ids, and there
+// "00000" (or the name 系统管理员) is the administrator, no root.
 std::string searchPicked(const TParamsList& p, int kind)
 {
     std::string v = Trim(p.GetParamValue(kind));
-    if (v.empty() && kind >= kSearchMaker)
+    const bool operatorKind = kind >= kSearchMaker;
+    if (v.empty() && operatorKind)
         v = Trim(p.GetParamText(kind));
+    if (operatorKind && (v == "00000" || v == "系统管理员" || Trim(p.GetParamText(kind)) == "系统管理员"))
+        return "00000";
     return v.size() < 5 || v == "00000" ? std::string() : v;
 }
 

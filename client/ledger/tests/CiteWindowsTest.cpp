@@ -8,6 +8,7 @@
 // books' check runs after every test.
 #include "CiteBills.h"
 #include "LedgerChecker.h"
+#include "LedgerFixture.h"
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
 #include "ParamsList.h"
@@ -318,6 +319,10 @@ TEST_F(CiteWindows, TheSearchOpensFromTheMenuOnTheCurrentPeriod)
 
 TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
 {
+    // A March voucher made by 系统管理员 (two lines).
+    VHead admin;
+    admin.date = Day("03-12");
+    ASSERT_EQ(SaveTestVoucher(admin, {{"0000400007", 80, 0, "茶叶"}, {"0000100003", 0, 80, "茶叶"}}), 0);
     auto* f = new TfrmAccountSearch(Main.get(), ' ');
     f->AddDefaultConditions();
     f->SetupColumns();
@@ -345,6 +350,8 @@ TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
         {karst::ledger::kSearchAccount, "0000100004", bankLines},
         {karst::ledger::kSearchAccount, "00001", Count("select count(*) from d_cw_Account where period = 3 and BId like '00001%'")},
         {karst::ledger::kSearchMaker, "00001", 0},
+        {karst::ledger::kSearchMaker, "00000", 2},
+        {karst::ledger::kSearchAuditor, "00000", 0},
     };
     for (const auto& c : cases) {
         f->Params.reset();
@@ -353,6 +360,12 @@ TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
         f->LoadVouchers();
         EXPECT_EQ(rows(), c.want) << c.kind << "=" << c.value;
     }
+    // The administrator typed by name as the maker.
+    f->Params.reset();
+    f->AddDefaultConditions();
+    f->Params->SetParamText(karst::ledger::kSearchMaker, "系统管理员");
+    f->LoadVouchers();
+    EXPECT_EQ(rows(), 2);
 
     // 红冲 needs right 3 of 凭证录入: 00001 lacks it, 00003 holds it.
     f->Params.reset();

@@ -13,6 +13,7 @@
 #include "uClientDataSet.h"
 #include "uMDIParent.h"
 #include "KarstVibGrid.h"
+#include "KarstToolBar.h"
 
 #include "KarstOther.h"
 #include "testing/ClientUiFixture.h"
@@ -433,6 +434,28 @@ TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
     for (int r = 1; r < w->GrdMain->RowCount; ++r)
         firstLines += w->GrdMain->GetCellByName("Name", r).empty() ? 0 : 1;
     EXPECT_EQ(firstLines, vouchers);
+    // 调阅凭证 asks for the right to 凭证录入, as the search does: refused
+    // to one who is no operator, the voucher window for the accountant.
+    w->GrdMain->Row = 1;
+    auto* open = w->Find<TKarstTButton>("tbtOpen");
+    ASSERT_NE(open, nullptr);
+    const std::string operatorBefore = OperatorID;
+    const int windows = Main->MDIChildCount();
+    OperatorID = "00005";
+    ExpectMsgDlg("你没有这个功能的权限");
+    Click(open);
+    Modal.Verify();
+    EXPECT_EQ(Main->MDIChildCount(), windows);
+    OperatorID = "00003";
+    Click(open);
+    ProcessEvents();
+    ASSERT_EQ(Main->MDIChildCount(), windows + 1);
+    auto* shown = dynamic_cast<karst::ledger::TfrmBilCount*>(Main->ActiveMDIChild());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->VoucherId, StrToIntLoose(w->GrdMain->GetCellByName("BilId", 1)));
+    shown->Close();
+    ProcessEvents();
+    OperatorID = operatorBefore;
     ExpectMsgDlg("标错");
     w->AuditAll();
     Modal.Verify();
