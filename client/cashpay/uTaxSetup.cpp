@@ -124,7 +124,7 @@ void TfrmTaxSetup::LoadSetup()
     c.Clear();
     c.AddColumn("FIX", "行号", colkind::Text, 0, 0, true);
     c.AddColumn("name", "工资项目", colkind::Text, 0, 0, true);
-    c.AddColumn("tax", "参加所得税计算", colkind::Text, 0, 0, true);
+    c.AddColumn("tax", "参加所得税计算", colkind::Text, 0, 110, true);
     c.AddColumn("ID", "ID", colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);
     GrdMain->DispTotal = false;

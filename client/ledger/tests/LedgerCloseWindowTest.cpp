@@ -97,6 +97,24 @@ protected:
             EXPECT_GT(partners, 0) << b.kind;
         }
     }
+    // 期末结账 from the menu with 是 to the depreciation question: the
+    // server's answer `message`; true when the dialog closed with the month.
+    bool MonthClose(const char* message)
+    {
+        bool closed = false;
+        Modal.ExpectForm("TfrmSetMonthOver", [this, message, &closed](TForm& form) {
+            auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+            ExpectMsgDlg("计提折旧", "Yes");
+            ExpectMsgDlg(message);
+            Click(f.btnOK);
+            closed = f.ModalResult == mrOk;
+            if (!closed)
+                f.ModalResult = mrCancel;
+        });
+        EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+        Modal.Verify();
+        return closed;
+    }
     bool Open(const char* opener, char kind)
     {
         TOpenerArgs a;
@@ -166,16 +184,7 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
     Modal.Verify();
     EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1 and period = 3"), 0);
-    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
-        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
-        ExpectMsgDlg("计提折旧", "Yes");
-        ExpectMsgDlg("未记账");
-        Click(f.btnOK);
-        EXPECT_NE(f.ModalResult, mrOk);
-        f.ModalResult = mrCancel;
-    });
-    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
-    Modal.Verify();
+    EXPECT_FALSE(MonthClose("未记账"));
 
     Wizard('C', "本次撤销审核操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Checke <> ''"), 0);
@@ -193,16 +202,7 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     ASSERT_GT(Count("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
                     " and (abs(DebitYe3) > 0.001 or abs(LendYe3) > 0.001)"),
               0);
-    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
-        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
-        ExpectMsgDlg("计提折旧", "Yes");
-        ExpectMsgDlg("请先结转损益");
-        Click(f.btnOK);
-        EXPECT_NE(f.ModalResult, mrOk);
-        f.ModalResult = mrCancel;
-    });
-    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
-    Modal.Verify();
+    EXPECT_FALSE(MonthClose("请先结转损益"));
     EXPECT_EQ(CurrentPeriod, 3);
     EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1 and period = 3"), 0);
     ExpectBooks("close refused");
@@ -230,15 +230,7 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
               0);
     ExpectBooks("carried forward");
 
-    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
-        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
-        ExpectMsgDlg("计提折旧", "Yes");
-        ExpectMsgDlg("月结存成功！");
-        Click(f.btnOK);
-        EXPECT_EQ(f.ModalResult, mrOk);
-    });
-    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
-    Modal.Verify();
+    EXPECT_TRUE(MonthClose("月结存成功！"));
     EXPECT_EQ(CurrentPeriod, 4);
     ExpectBooks("closed");
 
@@ -268,14 +260,7 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     });
     EXPECT_TRUE(Open("OpenJZSY", ' '));
     Modal.Verify();
-    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
-        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
-        ExpectMsgDlg("计提折旧", "Yes");
-        ExpectMsgDlg("月结存成功！");
-        Click(f.btnOK);
-    });
-    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
-    Modal.Verify();
+    EXPECT_TRUE(MonthClose("月结存成功！"));
     EXPECT_EQ(CurrentPeriod, 4);
     ExpectBooks("closed again");
 }
