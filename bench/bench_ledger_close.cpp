@@ -119,6 +119,8 @@ void BM_MonthCloseOf10000Vouchers(benchmark::State& state)
 {
     Period10k& p = period();
     p.s->exec("update d_CW_Bilndx set Accounter = '00003' where period = 3");
+    // The period's result counts as carried forward, as a close needs it.
+    p.s->exec("update d_Bursary set DebitYe3 = 0, LendYe3 = 0 where Id like '00003%' or Id like '00004%'");
     int rc = 0;
     for (auto _ : state) {
         rc = p.s->callProcedure("D_SetMonthOver;1", {{"@nMode", Variant(0)}, {"@ErrorMessage", Variant("")}}).returnValue;

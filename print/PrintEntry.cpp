@@ -131,6 +131,8 @@ struct ColumnPlan {
     // Every value is a figure or a code (ASCII without blanks, which cannot
     // wrap): the column is never narrower than Need.
     bool Figures = false;
+    // Every value is a figure (or the field is a number): printed flush right.
+    bool Numbers = false;
 };
 
 bool IsCodeText(const std::string& s) {
@@ -146,6 +148,7 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
     const auto type = c.DataType;
     plan.Figures = type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
                    type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint;
+    plan.Numbers = plan.Figures;
     if (type != TFieldType::ftString && type != TFieldType::ftWideString) return plan;
     bool any = false, allFigures = true, allCodes = true;
     int widest = 0;
@@ -160,6 +163,7 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
     }
     if (!any) return plan;
     plan.Figures = allFigures || allCodes;
+    plan.Numbers = allFigures;
     // Measured from the values themselves; a long text may wrap, a figure
     // is never cut.
     plan.Need = std::max({40, TextNeed(c.Name), plan.Figures ? widest : std::min(widest, 240)});
@@ -176,6 +180,22 @@ bool IsOwnHeaderField(const std::string& name) {
     for (const char* c : common)
         if (SameText(name, c)) return false;
     return !name.empty() && name.find_first_of("+#@`") == std::string::npos;
+}
+
+// The signatures of a document (a voucher's 会计主管 … 制单): printed on a
+// line of their own under the rows.
+bool IsSignatureField(const std::string& name) {
+    static const char* const signatures[] = {"会计主管", "记账", "审核", "出纳", "制单"};
+    for (const char* c : signatures)
+        if (name == c) return true;
+    return false;
+}
+
+// An amount column (its title ends in 金额): summed in a 合计 line under the
+// rows.
+bool IsAmountColumn(const std::string& name) {
+    static const std::string tail = "金额";
+    return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 } // namespace
@@ -294,17 +314,22 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     const bool company = !MissingPacket(header) && header->IndexOfColumn("公司名称") >= 0;
     const int side = std::min(width / 3, 200);
     NoBorders(AddCell(info, company ? "@公司名称" : "", width - 2 * side));
-    NoBorders(AddCell(info, "`日期", side, 1));
+    // A document prints its own date (制单日期), a list the day it is printed.
+    const bool ownDate = !MissingPacket(header) && header->IndexOfColumn("制单日期") >= 0;
+    NoBorders(AddCell(info, ownDate ? "@制单日期" : "`日期", side, 1));
     NoBorders(AddCell(info, "`总页码", side, 2));
 
+    int dataLine = -1;   // the rows' line, when there are columns
     if (!cols.empty()) {
         // The window's own header values (a bill's customer and number, a
         // voucher's number and date, a book's conditions), three to a line
         // under the company, so that the print shows what the window does.
-        std::vector<std::string> own;
+        std::vector<std::string> own, signatures;
         if (!MissingPacket(header))
-            for (const auto& c : header->Columns)
-                if (IsOwnHeaderField(c.Name)) own.push_back(c.Name);
+            for (const auto& c : header->Columns) {
+                if (!IsOwnHeaderField(c.Name)) continue;
+                (IsSignatureField(c.Name) ? signatures : own).push_back(c.Name);
+            }
         const int third = width / 3;
         for (std::size_t i = 0; i < own.size(); i += 3) {
             TReportLine* l = m.AddLine();
@@ -318,6 +343,7 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             }
         }
         TReportLine* heads = m.AddLine();
+        dataLine = m.LineCount();
         TReportLine* data = m.AddLine();
         for (std::size_t i = 0; i < cols.size(); ++i) {
             // A title wider than its squeezed column wraps rather than
@@ -333,10 +359,30 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
                 d->CellWrap = true;
                 m.Wrap = true;
             }
-            const auto type = cols[i].DataType;
-            if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
-                type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint)
-                d->HorzAlign = 2;
+            if (plans[i].Numbers) d->HorzAlign = 2;
+        }
+        // A signed document (a voucher) closes with the 合计 of its amounts
+        // (on the last page) and its signatures under the rows.
+        bool amounts = false;
+        for (const auto& c : cols) amounts = amounts || IsAmountColumn(c.Name);
+        if (amounts && !signatures.empty()) {
+            TReportLine* totals = m.AddLine();
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                if (IsAmountColumn(cols[i].Name)) AddCell(totals, "~" + cols[i].Name, widths[i], 2);
+                else AddCell(totals, i == 0 ? "合计" : "", widths[i], i == 0 ? 1 : 0);
+            }
+        }
+        if (!signatures.empty()) {
+            TReportLine* l = m.AddLine();
+            const int slot = width / static_cast<int>(signatures.size());
+            int used = 0;
+            for (std::size_t k = 0; k < signatures.size(); ++k) {
+                const int w = k + 1 == signatures.size() ? width - used : slot;
+                const int label = std::min(static_cast<int>(gbk::byteLength(signatures[k])) * 6 + 18, w / 2);
+                NoBorders(AddCell(l, signatures[k] + "：", label));
+                NoBorders(AddCell(l, "@" + signatures[k], w - label));
+                used += w;
+            }
         }
     } else if (!MissingPacket(header)) {
         // Only a header: one line per header value.
@@ -354,11 +400,14 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     const bool wrapBefore = ReportWrapSwitch();
     SetReportWrapSwitch(false);
     m.UpdateLayout();
-    const int rowHeight = cols.empty() ? 16 : std::max(m.Line(m.LineCount() - 1)->GetLineHeight(), 1);
+    const int rowHeight = dataLine < 0 ? 16 : std::max(m.Line(dataLine)->GetLineHeight(), 1);
     SetReportWrapSwitch(m.Wrap);
     m.UpdateLayout();
+    // Every line but the rows' own takes its room on the page: the header
+    // lines above, the totals and signatures below.
     int headHeight = 0;
-    for (int i = 0; i < m.LineCount() - (cols.empty() ? 0 : 1); ++i) headHeight += m.Line(i)->GetLineHeight();
+    for (int i = 0; i < m.LineCount(); ++i)
+        if (i != dataLine) headHeight += m.Line(i)->GetLineHeight();
     SetReportWrapSwitch(wrapBefore);
     m.MaxDataLines = std::max(1, (m.Pageheight() - 2 * margin - headHeight) / (rowHeight * rowLines));
 }

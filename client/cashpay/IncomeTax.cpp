@@ -44,7 +44,7 @@ TIncomeTaxCalc CalcIncomeTax(double start, const std::string& amountText, const 
         return out;
     }
     const double taxable = amount - start;
-    double rate = 0, deduction = 0, lower = 0;
+    double rate = 0, deduction = 0;
     const int n = static_cast<int>(brackets.size());
     // Every bracket but the last is closed above; the last takes whatever
     // lies above its lower bound.
@@ -53,7 +53,6 @@ TIncomeTaxCalc CalcIncomeTax(double start, const std::string& amountText, const 
         if (b.Min < taxable && taxable <= b.Max) {
             rate = b.Rate;
             deduction = b.Tax;
-            lower = b.Min;
             out.Bracket = i;
             break;
         }
@@ -61,14 +60,13 @@ TIncomeTaxCalc CalcIncomeTax(double start, const std::string& amountText, const 
     if (n > 0 && brackets.back().Min < taxable) {
         rate = brackets.back().Rate;
         deduction = brackets.back().Tax;
-        lower = brackets.back().Min;
         out.Bracket = n - 1;
     }
-    out.Tax = (taxable - lower) * rate + deduction;
+    out.Tax = taxable * rate - deduction;
     out.Computed = true;
     AmountToStr(out.Result, out.Tax);
-    out.Text = "个人所得税：" + taxWhole(deduction) + "+((" + taxNumber(amount) + "-" + taxNumber(start) + "-" +
-               taxWhole(lower) + ")×" + taxNumber(rate) + ")=" + taxNumber(out.Tax) + " [" + taxNumber(amount) + "]";
+    out.Text = "个人所得税：(" + taxNumber(amount) + "-" + taxNumber(start) + ")×" + taxNumber(rate) + "-" +
+               taxWhole(deduction) + "=" + taxNumber(out.Tax) + " [" + taxNumber(amount) + "]";
     return out;
 }
 

@@ -1,7 +1,7 @@
 // The personal income tax of an amount: the part above the start amount is
-// taxed by the bracket it falls in, (taxable - the bracket's lower bound) *
-// rate + the tax due at the lower bound. The brackets come from the server
-// on every computation.
+// taxed by the bracket it falls in, taxable * rate - the bracket's quick
+// deduction (速算扣除数). The brackets come from the server on every
+// computation.
 #pragma once
 
 #include "uDialogParent.h"
@@ -10,7 +10,7 @@
 #include <vector>
 
 // One bracket: taxable amounts above Min up to Max (the last bracket is
-// open above); Rate is a fraction, Tax the tax due at Min.
+// open above); Rate is a fraction, Tax the quick deduction.
 struct TTaxBracket {
     double Min = 0, Max = 0, Rate = 0, Tax = 0;
 };

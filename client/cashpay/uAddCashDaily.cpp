@@ -114,6 +114,9 @@ void TfrmAddDailyBase::PickVoucher()
     edtDebit->Text = AmountText(p.debit);
     edtLend->Text = AmountText(p.lend);
     edtSummary->Text = p.summary;
+    // The entry records the voucher's movement: on the voucher's day.
+    if (!p.date.empty())
+        SetDateText(dtpDate, p.date);
 }
 
 void TfrmAddDailyBase::VoucherTextChanged()
@@ -147,6 +150,14 @@ bool TfrmAddDailyBase::SaveEntry()
     const std::string date = DateText(dtpDate);
     if (!DateIsOpen(date)) {
         Info(CloseDate() + "以前的数据已经扎账,不能再录入数据！");
+        return false;
+    }
+    // A journal entry says what it was: a summary, or the voucher it comes
+    // from (the bank's statement lines and the opening items, which have no
+    // voucher to pick, may go without).
+    if (Book != 'D' && CashierStarted() && Trim(edtSummary->Text()).empty() &&
+        (!edtVoucher || Trim(edtVoucher->Text()).empty())) {
+        Info("请输入摘要或选择凭证！");
         return false;
     }
     const long long line = PickedLine;

@@ -1,5 +1,7 @@
 #include "uBankCheck.h"
 
+#include <algorithm>
+
 #include "CashierForms.h"
 #include "KarstVibGrid.h"
 #include "ParamsList.h"
@@ -54,6 +56,9 @@ TfrmBankCheck::TfrmBankCheck(TComponent* AOwner) : TfrmMDIParent("银行对账",
     auto* right = new TPanel(this);
     right->Parent = PanelMain;
     right->Align = alClient;
+    // The journal and the statement share the width half and half, so that
+    // both show their amounts.
+    PanelMain->OnResize = [this, left](TObject*) { left->Width = std::max(300, PanelMain->Width / 2); };
     GrdJournal = cashier::ListGrid(this, left, "GrdJournal");
     GrdStatement = cashier::ListGrid(this, right, "GrdStatement");
     DataJournal = std::make_unique<TSClientDataSet>().release();

@@ -276,7 +276,13 @@ void TfrmCapitalList::btnDepreciateClick()
         }
     }
     if (count == 0) {
-        AssetInfo("请双击选择计提折旧商品！");
+        // Nothing marked: either every listed card has had its depreciation
+        // for the period already, or none was chosen.
+        bool open = false;
+        for (int row = 1; row < GrdMain->RowCount && !open; ++row)
+            open = StrToIntLoose(Trim(GrdMain->GetCellByName("ID", row))) > 0 &&
+                   Trim(GrdMain->GetCellByName("IsZj", row)) == "0";
+        AssetInfo(open ? "请双击选择计提折旧商品！" : "本期固定资产已计提折旧，不能重复计提！");
         return;
     }
     const AssetCallResult z = AssetDisDo('Z', CurrentPeriod, lastId, OperatorID, date);

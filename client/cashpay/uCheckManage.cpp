@@ -189,8 +189,16 @@ bool ShowCheckManageConBox(TParamsList& list)
 {
     list.AddTerm(1, "银行名称", "", "");
     list.AddTerm(42, "查询条件", "全部", "0");
-    std::string start, end;
+    // The dates saved with 保存查询时间, else the current period's.
+    std::string start, end, saved;
     CurrentPeriodDates(start, end);
+    GetSystemData("bDateBegin", saved);
+    if (!Trim(saved).empty())
+        start = Trim(saved);
+    saved.clear();
+    GetSystemData("bDateEnd", saved);
+    if (!Trim(saved).empty())
+        end = Trim(saved);
     list.AddTerm(18, "购买日期", start, start);
     list.AddTerm(19, "结束日期", end, end);
     TfrmCheckManageConBox f(Application, &list);

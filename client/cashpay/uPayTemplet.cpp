@@ -91,8 +91,10 @@ TfrmPayTemplet::TfrmPayTemplet(TComponent* AOwner) : TfrmMDIParent("计件工资
     payTempletItem(PopupLines, "删除模板内容", [this] { ActiveList = 2; btnDeleteClick(); });
     GrdDetail->PopupMenu = PopupLines;
 
-    GrdMain->OnEnter = [this](TObject*) { ActiveList = 1; };
-    GrdDetail->OnEnter = [this](TObject*) { ActiveList = 2; };
+    // The keyboard goes to a list's shown grid inside it, which is where
+    // the focus is seen arriving.
+    GrdMain->Grid()->OnEnter = [this](TObject*) { ActiveList = 1; };
+    GrdDetail->Grid()->OnEnter = [this](TObject*) { ActiveList = 2; };
     GrdMain->OnSelectCell = [this](TObject*, int, int row, bool&) {
         if (row != TemplateRow) {
             TemplateRow = row;

@@ -83,6 +83,7 @@ bool TfrmSelectVoucher::Choose()
     Result.debit = Amount(GrdMain->GetCellByName("Debit", row));
     Result.lend = Amount(GrdMain->GetCellByName("Lend", row));
     Result.summary = Trim(GrdMain->GetCellByName("Memo", row));
+    Result.date = Trim(GrdMain->GetCellByName("Date", row)).substr(0, 10);
     TParams out;
     DmExecuteProc("d_cn_GetOtherBid;1", {"@BilCode", "@ThisBid", "@OtherPersonCode"}, {Variant(line), Variant(AccountId), Variant("")},
                   &out);

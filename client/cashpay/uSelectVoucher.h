@@ -20,7 +20,7 @@ public:
     TSClientDataSet* Data = nullptr;
 
     struct Picked {
-        std::string line, no, voucherNo, otherCode, summary;
+        std::string line, no, voucherNo, otherCode, summary, date;
         double debit = 0, lend = 0;
     } Result;
 

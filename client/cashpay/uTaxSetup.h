@@ -1,11 +1,23 @@
-// The tax settings (个人所得税设置): the start amount of the income tax and
-// which pay items take part in it. A click on a row toggles its mark; 保存
-// writes the start amount and every item's mark.
+// The tax settings (个人所得税设置): the start amount of the income tax,
+// which pay items take part in it and the bracket table (so that a change
+// of the law needs no new release). A click on an item's row toggles its
+// mark; the brackets are typed in their grid; 保存 writes the start amount,
+// every item's mark and the table.
 #pragma once
 #include "uMDIParent.h"
 
+#include <string>
+#include <vector>
+
 class TVibGrid;
+class TVibGridsM;
 class TSLabelBtnEdit;
+class TLabel;
+struct TTaxBracket;
+
+// The brackets typed in the table, lowest first (rows without any text are
+// left out; rate in percent), or the message of the first fault.
+std::string ReadTaxBracketRows(const std::vector<std::vector<std::string>>& cells, std::vector<TTaxBracket>& out);
 
 class TfrmTaxSetup : public TfrmMDIParent {
 public:
@@ -13,6 +25,10 @@ public:
 
     TVibGrid* GrdMain = nullptr;
     TSLabelBtnEdit* StartAmount = nullptr;
+    // The bracket table: 最小值(>), 最大值(<=), 税率(%), 速算扣除数.
+    TLabel* lblRate = nullptr;
+    TVibGridsM* GrdRate = nullptr;
+    void LoadBrackets();
     TKarstTButton* btnTax = nullptr;
     TKarstTButton* btnSave = nullptr;
     TKarstTButton* btnPrint = nullptr;

@@ -22,6 +22,12 @@ namespace {
 constexpr int kSumFirst = 1, kSumLast = 2, kSumBegin = 15, kSumEnd = 16, kSumInclude = 42, kSumLeaves = 43,
               kSumLevelFrom = 44, kSumLevelTo = 45, kSumPeriodFrom = 48, kSumPeriodTo = 49, kSumAccount = 85;
 
+// An amount column: the set's decimals, right-aligned.
+void ledgerAmountColumn(TColumns& c, const char* field, const char* caption)
+{
+    c.AddColumn(field, caption, colkind::Amount, AmountDecimals, 0, true);
+}
+
 std::string ledgerSumAmount(double x)
 {
     std::string s;
@@ -117,10 +123,10 @@ void TfrmAccountBalence::DeclareColumns()
     auto text = [&c](const char* f, const char* cap, int width = 0, bool visible = true) {
         c.AddColumn(f, cap, colkind::Text, 0, width, visible);
     };
-    auto amount = [&c](const char* f, const char* cap) { c.AddColumn(f, cap, colkind::Amount, 2, 0, true); };
+    auto amount = [&c](const char* f, const char* cap) { ledgerAmountColumn(c, f, cap); };
     text("FIX", "行号");
     text("Personcode", "科目编码");
-    text("Fullname", "科目名称", 120);
+    text("Fullname", "科目名称", 200);
     text("DC1", "方向", 20);
     amount("InitAmount", "期初金额");
     amount("DNow", "本期借方");
@@ -208,14 +214,15 @@ void TfrmGeneralLedger::DeclareColumns()
         c.AddColumn(f, cap, colkind::Text, 0, width, visible);
     };
     text("FIX", "行号");
-    text("Fullname", "科目名称", 120);
+    text("Fullname", "科目名称", 200);
     text("Personcode", "科目编码");
     text("Period", "期间");
     text("Summary", "摘要");
-    text("Debit", "借方");
-    text("Lend", "贷方");
+    auto amount = [&c](const char* f, const char* cap) { ledgerAmountColumn(c, f, cap); };
+    amount("Debit", "借方");
+    amount("Lend", "贷方");
     text("DC", "方向", 20);
-    text("Ye", "期末余额");
+    amount("Ye", "期末余额");
     for (const char* f : {"ID", "Month", "name"})
         text(f, f, 0, false);
     c.SetFixed("FIX", true);

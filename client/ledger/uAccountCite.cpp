@@ -308,16 +308,16 @@ int TfrmAccountCite::CiteVouchers()
         if (group.size() == 1) {
             const int row = rows[static_cast<size_t>(group.front())];
             TParams out;
-            rc = DmExecuteProc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"},
-                               {Variant(GrdMain->GetCellByName("BilID", row)), Variant("")}, &out);
+            rc = DmExecuteProc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo", "@InPutID"},
+                               {Variant(GrdMain->GetCellByName("BilID", row)), Variant(""), Variant(OperatorID)}, &out);
             number = GrdMain->GetCellByName("Number", row);
         } else {
             std::string ids;
             for (int i : group)
                 ids += (ids.empty() ? "" : ",") + GrdMain->GetCellByName("BilID", rows[static_cast<size_t>(i)]);
             TParams out;
-            rc = DmExecuteProc("D_Cw_CreateCiteAccount;1", {"@szBilID", "@szDate", "@szBilNumber", "@nPeriod"},
-                               {Variant(ids), Variant(date), Variant(""), Variant(period)}, &out);
+            rc = DmExecuteProc("D_Cw_CreateCiteAccount;1", {"@szBilID", "@szDate", "@szBilNumber", "@nPeriod", "@InPutID"},
+                               {Variant(ids), Variant(date), Variant(""), Variant(period), Variant(OperatorID)}, &out);
             if (const TParam* p = out.FindParam("@szBilNumber"))
                 number = p->AsString();
         }

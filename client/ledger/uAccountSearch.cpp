@@ -39,12 +39,16 @@ bool searchUnder(const std::string& field, const std::string& id)
 }
 
 // A picked record id; a blank picker reads back as "", "0" or the root.
-// The operators (maker, auditor, poster) are typed as their ids.
+// The operators (maker, auditor, poster) are typed as their ids, and there
+// "00000" (or the name 系统管理员) is the administrator, no root.
 std::string searchPicked(const TParamsList& p, int kind)
 {
     std::string v = Trim(p.GetParamValue(kind));
-    if (v.empty() && kind >= kSearchMaker)
+    const bool operatorKind = kind >= kSearchMaker;
+    if (v.empty() && operatorKind)
         v = Trim(p.GetParamText(kind));
+    if (operatorKind && (v == "00000" || v == "系统管理员" || Trim(p.GetParamText(kind)) == "系统管理员"))
+        return "00000";
     return v.size() < 5 || v == "00000" ? std::string() : v;
 }
 
@@ -119,7 +123,7 @@ void TfrmAccountSearch::SetupColumns()
     c.AddColumn("TypeName", "凭证编号", colkind::Text, 0, 0, true);
     c.AddColumn("Memo", "凭证摘要", colkind::Text, 0, 0, true);
     c.AddColumn("bPersoncode", "科目编号", colkind::Text, 0, 0, true);
-    c.AddColumn("fullnamecn", "科目全名", colkind::Text, 0, 0, true);
+    c.AddColumn("fullnamecn", "科目全名", colkind::Text, 0, 200, true);
     c.AddColumn("Assistant", "辅助核算", colkind::Text, 0, 0, true);
     c.AddColumn("Debit", "借方", colkind::Amount, 2, 0, true);
     c.AddColumn("Lend", "贷方", colkind::Amount, 2, 0, true);

@@ -105,6 +105,9 @@ TMenuItem* TfrmBilCount::menuItem(TMenuItem* parent, const char* caption, std::f
     return m;
 }
 
+// The print's signature fields (kinds no condition uses).
+constexpr int kPrintChief = 200, kPrintPoster = 201, kPrintAuditor = 202, kPrintCashier = 203, kPrintMaker = 204;
+
 void TfrmBilCount::info(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
 int TfrmBilCount::currentPeriod() const
@@ -124,6 +127,19 @@ void TfrmBilCount::build()
     Name = dialog_ ? "frmCountDialog" : "frmBilCount";
     ModuleCaption = "凭证录入";
     Caption = "凭证录入";
+    // Esc leaves a cell being edited first, then the window (asking to save
+    // a changed voucher as closing always does).
+    KeyPreview = true;
+    OnKeyPress = [this](TObject*, char32_t& key) {
+        if (key != 27)
+            return;
+        key = 0;
+        if (Grid && Grid->Editor() && Grid->Editor()->Visible && Grid->Editor()->Edit->Focused()) {
+            Grid->SetFocus();
+            return;
+        }
+        Close();
+    };
     if (!dialog_)
         FormStyle = fsMDIChild;
     SetBounds(0, 0, 760, 560);
@@ -511,7 +527,15 @@ std::string TfrmBilCount::GetNumber(int mode, std::string* date2, const std::str
 void TfrmBilCount::ClearWindow()
 {
     cbType->Visible = false;
-    edtDate->Text = LoginDateText;
+    // The login date, unless its period is closed: then the first day of
+    // the current period.
+    {
+        std::string start, end, date = LoginDateText.substr(0, 10);
+        GetPeriodDates(currentPeriod(), start, end);
+        if (!start.empty() && date < start.substr(0, 10))
+            date = start.substr(0, 10);
+        edtDate->Text = date;
+    }
     edtNo->Text = "";
     edtSheet->Text = "";
     edtSummary->Text = "";
@@ -528,6 +552,7 @@ void TfrmBilCount::ClearWindow()
         Grid->SetRowEditable(r, true);
     }
     VoucherId = 0;
+    LoadedState.clear();
     Grid->SetRowCount(0);
     Grid->SetTopRow(1);
     RequestedSourceId = 0;
@@ -602,13 +627,19 @@ bool TfrmBilCount::LoadVoucher()
         lines.First();
         Dept.Edit->SetText(fieldText(lines, "dFullName"));
         Dept.Id = fieldText(lines, "Did");
-        Unit.Edit->SetText(fieldText(lines, "UFullName"));
-        Unit.Id = fieldText(lines, "Uid");
         Emp.Edit->SetText(fieldText(lines, "eFullName"));
         Emp.Id = fieldText(lines, "Eid");
+        // The partner is the one of the first line that names one: a voucher
+        // cited from a bill names it on its receivable or payable line only.
+        Unit.Edit->SetText("");
+        Unit.Id.clear();
         int r = 0;
         for (lines.First(); !lines.Eof(); lines.Next()) {
             ++r;
+            if (Unit.Id.empty() && !Trim(fieldText(lines, "Uid")).empty()) {
+                Unit.Edit->SetText(fieldText(lines, "UFullName"));
+                Unit.Id = fieldText(lines, "Uid");
+            }
             const std::string bid = fieldText(lines, "Bid");
             Grid->SetRowData(r, bid);
             Grid->SetCells_Subject(r, fieldText(lines, "BFullName"));
@@ -627,7 +658,24 @@ bool TfrmBilCount::LoadVoucher()
     if (Origin == "3" || (Origin == "0" && SystemSwitch(103)))
         SetReadOnlyState(true);
     UpdateRowLabels();
+    LoadedState = ContentState();
     return true;
+}
+
+std::string TfrmBilCount::ContentState() const
+{
+    std::string s = TypeId + '\x1f' + std::string(edtNo->Text) + '\x1f' + std::string(edtDate->Text) + '\x1f' +
+                    std::string(edtSheet->Text) + '\x1f' + std::string(edtSummary->Text) + '\x1f' + Dept.Id + '\x1f' +
+                    Unit.Id + '\x1f' + Emp.Id;
+    for (int r = 1; r <= Grid->RowCount(); ++r) {
+        if (Grid->RowData(r).empty())
+            continue;
+        std::string debit, lend;
+        FloatToText(debit, Grid->Cells_Debit(r));
+        FloatToText(lend, Grid->Cells_Lend(r));
+        s += '\x1e' + Grid->RowData(r) + '\x1f' + Grid->Cells_Abstract(r) + '\x1f' + debit + '\x1f' + lend;
+    }
+    return s;
 }
 
 void TfrmBilCount::SetReadOnlyState(bool ro)
@@ -820,6 +868,17 @@ bool TfrmBilCount::SaveVoucher()
     if (!SystemSwitch(105) && !MakerId.empty() && MakerId != OperatorID) {
         info("不允许修改其他人制作的凭证");
         return false;
+    }
+    // A change saved by another operator meanwhile stores the voucher anew
+    // (or it was deleted): this window's copy is out of date.
+    if (VoucherId > 0) {
+        TClientDataSet still;
+        if (DmOpenSQL("select count(*) as Stored from d_CW_Bilndx where draft = 2 and BilId = " + std::to_string(VoucherId),
+                      &still) &&
+            StrToIntLoose(fieldText(still, "Stored")) == 0) {
+            info("该凭证已被其他操作员修改或删除，请重新调出后再修改！");
+            return false;
+        }
     }
     if (!CheckHeader() || !CollectLines() || !CheckCountTypeRule())
         return false;
@@ -1099,6 +1158,9 @@ bool TfrmBilCount::AskSaveChanges()
             filled = true;
     if (!filled || !AuditorId.empty() || !MarkerId.empty() || !CashierId.empty())
         return true;
+    // A stored voucher only looked at has nothing to save.
+    if (VoucherId > 0 && !LoadedState.empty() && ContentState() == LoadedState)
+        return true;
     const int answer = ShowMsgDlg("凭证已经发生改变，是否存盘？按[取消]键将不做任何处理返回到录入窗口", "", mkConfirmation,
                                   {mbSave, mbNo, mbCancel});
     if (answer == mrCancel)
@@ -1126,16 +1188,18 @@ void TfrmBilCount::LoadVoucherList(const std::string& typeId, int number)
 
 void TfrmBilCount::Navigate(int where)
 {
-    if (NavList.empty())
-        LoadVoucherList(TypeId, 0);
+    // The list is read afresh each time, so that vouchers saved since (by
+    // anyone) are within reach; the voucher shown is the place 上张 and 下张
+    // move from.
+    const int was = NavIndex;
+    LoadVoucherList(TypeId, 0);
     if (NavList.empty())
         return;
-    // A voucher opened on its own (from a list, a book, a bill) is the place
-    // 上张 and 下张 move from.
-    if (NavIndex < 0)
-        for (std::size_t i = 0; i < NavList.size(); ++i)
-            if (NavList[i] == VoucherId)
-                NavIndex = static_cast<int>(i);
+    for (std::size_t i = 0; i < NavList.size(); ++i)
+        if (VoucherId > 0 && NavList[i] == VoucherId)
+            NavIndex = static_cast<int>(i);
+    if (NavIndex < 0 && VoucherId > 0 && was >= 0)
+        NavIndex = std::min(was, static_cast<int>(NavList.size()) - 1);
     const int last = static_cast<int>(NavList.size()) - 1;
     switch (where) {
     case 0: NavIndex = 0; break;
@@ -1269,13 +1333,13 @@ std::vector<std::vector<std::string>> TfrmBilCount::FillPrintData() const
         const double d = Grid->Cells_Debit(r), l = Grid->Cells_Lend(r);
         std::string debit, lend;
         if (l > 0)
-            AmountToStr(lend, l);
+            lend = AmountFixedText(l);
         else if (l < 0)
-            AmountToStr(debit, -l);
+            debit = AmountFixedText(-l);
         if (d > 0)
-            AmountToStr(debit, d);
+            debit = AmountFixedText(d);
         else if (d < 0)
-            AmountToStr(lend, -d);
+            lend = AmountFixedText(-d);
         rows.push_back({std::to_string(r), Grid->Cells_Abstract(r), Grid->Cells_Subject(r), debit, lend});
     }
     return rows;
@@ -1308,6 +1372,24 @@ void TfrmBilCount::SetPrintConditions()
         Params->SetParamValue(c.kind, c.value);
         Params->SetParamText(c.kind, c.value);
         Params->SetParamVisible(c.kind, false);
+    }
+    // The signatures under the voucher, as the window shows them; a voucher
+    // not stored yet is made by the operator.
+    const std::string chief = lblChief->Caption;
+    const std::size_t colon = chief.find(" : ");
+    const struct {
+        int kind;
+        const char* caption;
+        std::string name;
+    } signatures[] = {{kPrintChief, "会计主管", colon == std::string::npos ? std::string() : Trim(chief.substr(colon + 3))},
+                      {kPrintPoster, "记账", PosterName},
+                      {kPrintAuditor, "审核", AuditorName},
+                      {kPrintCashier, "出纳", CashierName},
+                      {kPrintMaker, "制单", VoucherId > 0 ? MakerName : OperatorName}};
+    for (const auto& sgn : signatures) {
+        Params->AddTerm(sgn.kind, sgn.caption, sgn.name, sgn.name, false);
+        Params->SetParamText(sgn.kind, sgn.name);
+        Params->SetParamValue(sgn.kind, sgn.name);
     }
 }
 

@@ -99,6 +99,10 @@ public:
     std::vector<std::pair<std::string, std::string>> Types;
     std::vector<int> NavList;
     int NavIndex = -1;
+    // The window's content as loaded from a stored voucher (empty for a
+    // new one): closing asks to save only when it differs.
+    std::string LoadedState;
+    std::string ContentState() const;
     int StateBits = 0;
 
     TTitleCount Title;

@@ -299,6 +299,11 @@ TfrmCashData* OpenCashData()
     bool done = false;
     if (!ShowCashQuery(from, to, done))
         return nullptr;
+    return ShowCashData(from, to, done);
+}
+
+TfrmCashData* ShowCashData(int from, int to, bool done)
+{
     auto* f = new TfrmCashData(Application);
     f->PeriodBegin = from;
     f->PeriodEnd = to;

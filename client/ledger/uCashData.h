@@ -68,6 +68,9 @@ public:
 bool ShowCashQuery(int& from, int& to, bool& includeDone);
 
 TfrmCashData* OpenCashData();
+// The window on periods `from` to `to` without the condition box; `done`
+// includes the vouchers whose allocation is finished.
+TfrmCashData* ShowCashData(int from, int to, bool done);
 void RefreshCashDataWindows();
 
 } // namespace karst::ledger

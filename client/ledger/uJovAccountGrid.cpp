@@ -48,7 +48,12 @@ TJovAccountGrid::TJovAccountGrid(TComponent* AOwner)
         auto* l = new TJovVoucherEdit(this);
         for (TControl* c : std::initializer_list<TControl*>{a, s, d, l})
             c->Parent = this;
+        // A cell's text keeps to its cell (a long one wraps onto the second
+        // line and is cut there): the label never grows to its text or
+        // shrinks to an empty one, and the editor takes its size.
         for (TLabel* lab : {a, s}) {
+            lab->AutoSize = false;
+            lab->WordWrap = true;
             lab->Font->Name = "宋体";
             lab->Font->Color = clGray;
             lab->Font->Size = 9;

@@ -6,6 +6,7 @@
 #include "uBilCount.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
+#include "uInterface.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
@@ -102,6 +103,15 @@ bool ShowCheckQuery(char kind, bool& include, std::string& startDate, std::strin
     return true;
 }
 
+// 调阅凭证 of the audit and cashier lists: the current row's voucher in the
+// voucher window, under the operator's right to 凭证录入 as from the search.
+static void OpenListedVoucher(TVibGrid* grid)
+{
+    const int id = StrToIntLoose(grid->GetCellByName("BilId", grid->Row));
+    if (id != 0)
+        OpenFunctionByCaption(id, 0, "凭证录入");
+}
+
 TfrmChecke::TfrmChecke(TComponent* AOwner) : TfrmMDIParent("凭证审核", AOwner)
 {
     Name = "frmChecke";
@@ -121,9 +131,7 @@ TfrmChecke::TfrmChecke(TComponent* AOwner) : TfrmMDIParent("凭证审核", AOwne
         if (ShowCheckQuery('0', IncludeDone, PeriodStart, PeriodEnd))
             LoadVouchers();
     };
-    open->OnClick = [this](TObject*) {
-        OpenBilCount(StrToIntLoose(GrdMain->GetCellByName("BilId", GrdMain->Row)), 0);
-    };
+    open->OnClick = [this](TObject*) { OpenListedVoucher(GrdMain); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
@@ -259,18 +267,13 @@ TfrmChasher::TfrmChasher(TComponent* AOwner) : TfrmMDIParent("出纳签字", AOw
         if (ShowCheckQuery('1', IncludeDone, PeriodStart, PeriodEnd))
             LoadVouchers();
     };
-    auto openVoucher = [this] {
-        const int id = StrToIntLoose(GrdMain->GetCellByName("BilId", GrdMain->Row));
-        if (id != 0)
-            OpenBilCount(id, 0);
-    };
-    open->OnClick = [openVoucher](TObject*) { openVoucher(); };
+    open->OnClick = [this](TObject*) { OpenListedVoucher(GrdMain); };
     close->OnClick = [this](TObject*) { Close(); };
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = PanelMain;
     GrdMain->Align = alClient;
-    GrdMain->OnDblClick = [openVoucher](TObject*) { openVoucher(); };
+    GrdMain->OnDblClick = [this](TObject*) { OpenListedVoucher(GrdMain); };
 }
 
 void TfrmChasher::SetupColumns()

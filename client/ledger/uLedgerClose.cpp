@@ -134,10 +134,14 @@ bool TfrmSetMonthOver::Run()
 {
     const bool undo = Mode == "U";
     if (!undo) {
+        // Cards the period's run depreciates and that it has not: a card
+        // entered in the period is first depreciated in the next one.
+        const std::string period = std::to_string(CurrentPeriod);
         TClientDataSet ds;
         if (DmOpenSQL(" select  Id  from  d_GD_Captial   where  OriAmount>AddupAmount  and kind<>1"
-                      "  and Id not in(select Cid  from  d_GD_CapitalDisCount  where period=" +
-                          std::to_string(CurrentPeriod) + ")",
+                      " and deleted = 0 and IsList = 1 and (Period = 0 or substr(InDate, 1, 10) <"
+                      " (select substr(StartDate, 1, 10) from d_MonthProc where period = " + period + "))"
+                      "  and Id not in(select Cid  from  d_GD_CapitalDisCount  where period=" + period + ")",
                       &ds) &&
             ds.RecordCount() > 0 &&
             ShowMsgDlg("本期固定资产还没计提折旧，请问是否继续月结存，是则继续，否则不月结存", "确认", mkInformation,
@@ -477,7 +481,7 @@ std::string YearCloseMessage(int result)
     switch (result) {
     case -1001: return "数据库操作失败！";
     case -1002: return "没有开帐，不需要进行年结存！";
-    case -1: return "请期末记账后再进行年结存！";
+    case -1: return "12月份还没有期末结账，请期末结账后再进行年结存！";
     case -2: return "有未记账的凭证存在，不能进行年结存！";
     default: return "未知错误，请与开发商联系！";
     }

@@ -32,6 +32,9 @@ TfrmCountView::TfrmCountView(TComponent* AOwner) : TForm(AOwner)
 {
     Name = "frmCountView";
     Caption = "凭证定位";
+    // The position first: bounds given to a form of designed position fix
+    // it where they say.
+    Position = poScreenCenter;
     SetBounds(0, 0, 320, 150);
     auto* l1 = new TLabel(this);
     l1->Parent = this;

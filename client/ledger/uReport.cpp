@@ -8,14 +8,17 @@
 #include "StdCtrls.h"
 #include "uFormulaGuide.h"
 #include "uClientDM.h"
+#include "uCashData.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
 
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 
@@ -83,6 +86,13 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     lblDate->Parent = head;
     lblDate->SetBounds(320, 5, 200, 16);
     lblDate->Caption = "制表日期：" + LoginDateText;
+    if (kind == 'C') {
+        lblUnallotted = new TLabel(this);
+        lblUnallotted->Name = "lblUnallotted";
+        lblUnallotted->Parent = head;
+        lblUnallotted->SetBounds(530, 5, 460, 16);
+        lblUnallotted->Font->Color = clRed;
+    }
     const auto caps = reportCaptions(kind);
     const auto shown = [kind](int c) { return kind == 'B' || c <= (kind == 'G' ? 4 : 3); };
     StatementGrid = new TVibGridsM(this);
@@ -94,9 +104,12 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
         TColumns& c = *StatementGrid->Columns;
         c.AddColumn("FIX", kind == 'C' ? "序号" : "行号", colkind::Text, 0, 30, true);
         for (int i = 1; i <= 8; ++i) {
-            const int width = (i == 1 || i == 5) ? (kind == 'B' ? 150 : 160) : (i == 2 || i == 6) ? 30 : 100;
+            const int width = (i == 1 || i == 5) ? (kind == 'B' ? 150 : kind == 'C' ? 300 : 240) : (i == 2 || i == 6) ? 30 : 100;
             c.AddColumn(std::string(1, reportColumnLetter(i)), caps[size_t(i - 1)], colkind::Text, 0, width, shown(i));
         }
+        // Amounts stand right-aligned under each other.
+        for (int i : AmountColumns())
+            c.ByName(std::string(1, reportColumnLetter(i)))->Alignment = 1;
         StatementGrid->ApplyColumns();
         TGridOptions o = StatementGrid->Options;
         o >> goEditing;
@@ -186,6 +199,10 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     btnSum = AddToolButton(this, "btnSum", "计算");
     btnPrint = AddToolButton(this, "btnPrint", "打印", tbtPrint);
     btnPrint->Visible = CheckRight("打印");
+    if (kind == 'C') {
+        btnAllot = AddToolButton(this, "btnAllot", "分配现金流量");
+        btnAllot->OnClick = [this](TObject*) { btnAllotClick(); };
+    }
     btnInner = AddToolButton(this, "btnInner", "取默认公式");
     btnLock = AddToolButton(this, "btnLock", "锁定公式");
     btnLock->Hint = "锁定公式，锁定后不能修改";
@@ -385,7 +402,63 @@ std::vector<std::string> TfrmReport::LoadStatement()
     Sum.Balances = cdsBursary;
     Compute();
     Sum.FillTraceGrid();
+    CheckUnallotted();
     return messages;
+}
+
+// The periods a cash-flow statement covers: its month, or the year.
+static std::pair<int, int> cashPeriods(int reportPeriod)
+{
+    if (reportPeriod >= 1 && reportPeriod <= 12)
+        return {reportPeriod, reportPeriod};
+    return {1, 12};
+}
+
+// The vouchers of the statement's periods whose cash and bank lines move
+// more or less than their allocation to the cash-flow items: the statement
+// leaves that difference out.
+void TfrmReport::CheckUnallotted()
+{
+    if (Kind != 'C' || !lblUnallotted)
+        return;
+    const auto [first, last] = cashPeriods(Sum.ReportPeriod);
+    TSClientDataSet ds;
+    DmOpenSQL("select count(*) as Vouchers, ifnull(sum(abs(x.Cash - x.Flow)), 0) as Amount from (select b.BilId,"
+              " (select sum(a.debit - a.lend) from d_cw_Account a where a.BilId = b.BilId and (substr(a.BId, 1, 10) ="
+              " '0000100003' or substr(a.BId, 1, 10) = '0000100004')) as Cash,"
+              " ifnull((select sum(m.InAmount - m.OutAmount) from D_cn_MoneyData m where m.BilId = b.BilId), 0) as Flow"
+              " from d_CW_Bilndx b where b.draft = 2 and b.period between " + std::to_string(first) + " and " +
+                  std::to_string(last) +
+                  " and exists (select 1 from d_cw_Account a where a.BilId = b.BilId and (substr(a.BId, 1, 10) ="
+                  " '0000100003' or substr(a.BId, 1, 10) = '0000100004'))) x where abs(x.Cash - x.Flow) >= 0.005",
+              &ds);
+    UnallottedVouchers = 0;
+    UnallottedAmount = 0;
+    if (ds.RecordCount() > 0) {
+        ds.First();
+        UnallottedVouchers = ds.FieldByName("Vouchers")->AsInteger();
+        UnallottedAmount = ds.FieldByName("Amount")->AsFloat();
+    }
+    std::string amount;
+    AmountToStr(amount, UnallottedAmount);
+    lblUnallotted->Caption = UnallottedVouchers == 0 ? std::string()
+                                                     : "有" + std::to_string(UnallottedVouchers) + "张凭证的现金流量未分配，金额" +
+                                                           amount + "元，未计入本表";
+    btnAllot->Enabled = UnallottedVouchers > 0;
+}
+
+// The allocation on the statement's periods, the unfinished vouchers only.
+void TfrmReport::btnAllotClick()
+{
+    const auto [first, last] = cashPeriods(Sum.ReportPeriod);
+    ShowCashData(first, last, false);
+}
+
+// A computed amount as the set writes amounts: its decimals always shown
+// ("166312.50"); an empty result stays empty.
+static std::string statementAmountText(const std::string& value)
+{
+    return Trim(value).empty() ? value : AmountFixedText(StrToAmount(value));
 }
 
 void TfrmReport::Compute()
@@ -396,7 +469,7 @@ void TfrmReport::Compute()
             StatementGrid->SetCells(c, r, "");
     for (int r = 1; r <= LineCount; ++r)
         for (int c : cols)
-            StatementGrid->SetCells(c, r, Sum.EvaluateCellFormula(Trim(FormulaGrid->GetCells(c, r + 1))));
+            StatementGrid->SetCells(c, r, statementAmountText(Sum.EvaluateCellFormula(Trim(FormulaGrid->GetCells(c, r + 1)))));
 }
 
 bool TfrmReport::CheckAll(std::string& message, int& col, int& row) const
@@ -435,6 +508,7 @@ void TfrmReport::SumFor(int month)
     Sum.Balances = cdsBursary;
     tsReport->Caption = PeriodCaption(month);
     Compute();
+    CheckUnallotted();
     ShowPage(0);
 }
 

@@ -43,6 +43,14 @@ public:
     TTabSheet* tsFormula = nullptr;
     TLabel* lblUnit = nullptr;
     TLabel* lblDate = nullptr;
+    // Cash-flow statement: what the statement leaves out because nobody
+    // allocated it, and the way to the allocation.
+    TLabel* lblUnallotted = nullptr;
+    int UnallottedVouchers = 0;
+    double UnallottedAmount = 0;
+    void CheckUnallotted();
+    TKarstTButton* btnAllot = nullptr;
+    void btnAllotClick();
     TVibGridsM* StatementGrid = nullptr;
     TVibGridsM* FormulaGrid = nullptr;
     // The formula page's edit switch, the current cell's name and formula.

@@ -17,6 +17,16 @@ std::array<std::string, PickerKindCount> PickerLastChoices;
 
 namespace {
 
+// The account filter each kept level was reached under: another filter's
+// picker starts at its own top (the folder kept may hold nothing of it).
+std::array<int, PickerKindCount> PickerLevelFilters{};
+
+void keepPickerLevel(int kind, const std::string& level, TSubjectType filter)
+{
+    PickerLevels[static_cast<std::size_t>(kind)] = level;
+    PickerLevelFilters[static_cast<std::size_t>(kind)] = static_cast<int>(filter);
+}
+
 struct PickerColumn {
     const char* field;
     const char* caption;
@@ -278,7 +288,8 @@ std::string TfrmSelectBase::levelOf() const
 {
     std::string level = "00000";
     const std::string& kept = PickerLevels[static_cast<std::size_t>(PickKind)];
-    if (!kept.empty() && (!Opening || SystemSwitch(22)))
+    if (!kept.empty() && (!Opening || SystemSwitch(22)) &&
+        PickerLevelFilters[static_cast<std::size_t>(PickKind)] == static_cast<int>(SubjectType))
         level = kept;
     if (SubjectType == stCost && level.substr(0, 5) != "00006")
         level = "00006";
@@ -451,7 +462,7 @@ void TfrmSelectBase::descend()
     const std::string id = RowCell(PickKind == 9 ? "DD" : "ID");
     if (id.empty())
         return;
-    PickerLevels[static_cast<std::size_t>(PickKind)] = id;
+    keepPickerLevel(PickKind, id, SubjectType);
     const std::size_t level = (id.size() + 2) / 5;
     if (level >= 1 && level <= 9)
         LevelNames[level] = RowCell("FullName");
@@ -497,7 +508,7 @@ void TfrmSelectBase::ReturnClick()
         LevelNames[n].clear();
     std::string parent;
     ParentTreeId(level, parent);
-    PickerLevels[static_cast<std::size_t>(PickKind)] = parent.empty() ? std::string("00000") : parent;
+    keepPickerLevel(PickKind, parent.empty() ? std::string("00000") : parent, SubjectType);
     TreeMode = true;
     Reload("");
 }

@@ -546,6 +546,12 @@ void RoundByKindToStr(char letter, std::string& out, double x)
 
 void QtyToStr(std::string& out, double x) { out = FloatToStr(RoundWithFormat(QtyFormat, x)); }
 void AmountToStr(std::string& out, double x) { out = FloatToStr(RoundWithFormat(AmountFormat, x)); }
+
+std::string AmountFixedText(double x)
+{
+    const std::string format = AmountDecimals > 0 ? "0." + std::string(static_cast<size_t>(AmountDecimals), '0') : "0";
+    return FormatFloat(format, RoundWithFormat(AmountFormat, x));
+}
 void PriceToStr(std::string& out, double x) { out = FloatToStr(RoundWithFormat(PriceFormat, x)); }
 void DiscountToStr(std::string& out, double x) { out = FloatToStr(RoundWithFormat(DiscountFormat, x)); }
 void TaxToStr(std::string& out, double x) { out = FloatToStr(RoundWithFormat(TaxFormat, x)); }

@@ -91,6 +91,9 @@ void NormalizeNumberText(std::string_view text, char letter, std::string& out);
 void RoundByKindToStr(char letter, std::string& out, double x);
 void QtyToStr(std::string& out, double x);
 void AmountToStr(std::string& out, double x);
+// An amount as printed and shown in statements: rounded to the set's
+// amount digits with all of them written ("166312.50", "0.00").
+std::string AmountFixedText(double x);
 void PriceToStr(std::string& out, double x);
 void DiscountToStr(std::string& out, double x);
 void TaxToStr(std::string& out, double x);

@@ -1,4 +1,5 @@
 #include "LedgerBookProcedures.h"
+#include "OpeningProcedures.h"
 #include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
@@ -780,6 +781,28 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    LbkSums x;
                    x.before = procDouble(row[1]);
                    byRecord[procText(row[0])] += x;
+               }
+               // The receivable and payable accounts hold the partners'
+               // openings, which no voucher line carries: each partner's
+               // opening movement is its opening in these books.
+               if (std::string(dim.column) == "Uid") {
+                   std::string side;
+                   if (std::string(ReceivableAccount).compare(0, bid.size(), bid) == 0)
+                       side = "t.YSAmount";
+                   if (std::string(PayableAccount).compare(0, bid.size(), bid) == 0)
+                       side += (side.empty() ? "" : " ") + std::string("- t.YFAmount");
+                   if (!side.empty()) {
+                       std::vector<Variant> oa;
+                       const std::string openOther = lbkOtherFilters(c, dim.column, oa);
+                       for (const auto& row : s.query("select t.Uid, sum(" + side + ") from d_ArapMove t"
+                                                      " where t.BilId = 0 and t.BilType = 0" + openOther + " group by t.Uid",
+                                                      oa)
+                                                  .rows) {
+                           LbkSums x;
+                           x.before = procDouble(row[1]);
+                           byRecord[procText(row[0])] += x;
+                       }
+                   }
                }
                std::string where;
                std::vector<Variant> ra;

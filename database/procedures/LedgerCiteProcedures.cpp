@@ -138,8 +138,11 @@ bool citeLoadBill(Session& s, long long id, CiteBill& b)
 // Makes one voucher of `ids` dated `date` (in the bills' period, checked by
 // the caller): the checks first, then the staged voucher is stored with the
 // checks of a new voucher and every bill is marked with it. `number`
-// receives the number of the bill a refusal concerns.
-int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::string& date, std::string& number)
+// receives the number of the bill a refusal concerns. The voucher's maker is
+// the operator who cites (`maker`; the first bill's maker when none is
+// given).
+int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::string& date, const std::string& maker,
+                    std::string& number)
 {
     std::vector<CiteBill> bills;
     std::set<long long> seen;
@@ -182,7 +185,7 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
         s.exec("insert into d_CW_Bilndx (Biltype, Type, SourceBilId, Date, summary, counttype, No, period, InPutId, draft,"
                " sheet) values (81, '0', ?, ?, ?, ?, 0, ?, ?, 3, ?)",
                {Variant(first.id), Variant(date), Variant(summary), Variant(citeVoucherType(s, kept)), Variant(period),
-                Variant(first.inputId), Variant(static_cast<long long>(bills.size()))});
+                Variant(maker.empty() ? first.inputId : maker), Variant(static_cast<long long>(bills.size()))});
         const long long vid = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
         for (const CiteLine& l : kept)
             s.exec("insert into d_cw_BakDly (BilId, Bid, Uid, Biltype, DATE, period, debit, lend, memo, Amount)"
@@ -368,7 +371,9 @@ void RegisterLedgerCiteProcedures(ProcedureRegistry& r)
     // The voucher of one bill, dated the bill's date. @szBIDo gets the
     // bill's number on a refusal.
     r.add({"D_Cw_CreateAccount",
-           {{"@nBilID", DataType::String, 30}, {"@szBIDo", DataType::String, 255, ParamDirection::InputOutput}},
+           {{"@nBilID", DataType::String, 30},
+            {"@szBIDo", DataType::String, 255, ParamDirection::InputOutput},
+            {"@InPutID", DataType::String, 50, ParamDirection::Input, Variant("")}},
            {},
            [](ProcCall& c) {
                Session& s = c.session();
@@ -379,7 +384,7 @@ void RegisterLedgerCiteProcedures(ProcedureRegistry& r)
                if (!citeLoadBill(s, id, b))
                    return kCiteNoBill;
                std::string number;
-               const int rc = citeMakeVoucher(s, {id}, b.date, number);
+               const int rc = citeMakeVoucher(s, {id}, b.date, procText(c["@InPutID"]), number);
                c.set("@szBIDo", Variant(rc == 0 ? std::string() : number));
                return rc;
            }});
@@ -390,7 +395,8 @@ void RegisterLedgerCiteProcedures(ProcedureRegistry& r)
            {{"@szBilID", DataType::String, 8000},
             {"@szDate", DataType::String, 30},
             {"@szBilNumber", DataType::String, 255, ParamDirection::InputOutput},
-            {"@nPeriod", DataType::Integer}},
+            {"@nPeriod", DataType::Integer},
+            {"@InPutID", DataType::String, 50, ParamDirection::Input, Variant("")}},
            {},
            [](ProcCall& c) {
                Session& s = c.session();
@@ -419,7 +425,7 @@ void RegisterLedgerCiteProcedures(ProcedureRegistry& r)
                    }
                }
                std::string number;
-               const int rc = citeMakeVoucher(s, ids, date, number);
+               const int rc = citeMakeVoucher(s, ids, date, procText(c["@InPutID"]), number);
                c.set("@szBilNumber", Variant(rc == 0 ? std::string() : number));
                return rc;
            }});

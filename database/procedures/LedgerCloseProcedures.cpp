@@ -470,6 +470,12 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                    if (procInt(s.scalar("select count(*) from d_CW_Bilndx where draft = 2 and period = ? and Accounter = ''",
                                          {Variant(period)})) > 0)
                        return closeRefuse(c, "@ErrorMessage", -3, "本期还有未记账的凭证,不能结账!");
+                   // The period's result belongs to the period: it is carried
+                   // to 本年利润 before the period closes.
+                   const std::string p = std::to_string(period);
+                   if (procInt(s.scalar("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
+                                         " and (abs(DebitYe" + p + ") >= 0.005 or abs(LendYe" + p + ") >= 0.005)")) > 0)
+                       return closeRefuse(c, "@ErrorMessage", -5, "本期损益类科目还有余额,请先结转损益再结账!");
                    s.exec("update d_MonthProc set Closed = 1 where period = ?", {Variant(period)});
                    closeMakeCurrent(s, period + 1);
                    closeSetSystem(s, "CloseDate", end);

@@ -2,11 +2,8 @@
 // pasted into SQL.
 //
 // The bracket table d_GZ_TaxRate keeps each bracket's rate in percent and
-// its quick deduction; the client computes a bracket's tax as
-// (taxable - min) * rate + tax, so "d_GZ_TaxSetup" "T" hands the rate over
-// as a fraction and "tax" as the tax due at the bracket's lower bound
-// (min * rate - quick deduction). Both ways give taxable * rate - quick
-// deduction.
+// its quick deduction (tax = taxable * rate - quick deduction); "d_GZ_TaxSetup"
+// "T" hands the rate over as a fraction and the quick deduction as it is.
 #include "PayrollProcedures.h"
 #include "ProcedureValues.h"
 #include "LedgerProcedures.h"
@@ -17,6 +14,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 #include <string>
 
@@ -57,7 +55,7 @@ int taxSetup(ProcCall& c)
     const char m = mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
     switch (m) {
     case 'T':
-        c.setResult(s.query("select min, max, rate / 100.0 as rate, min * rate / 100.0 - tax as tax, ID "
+        c.setResult(s.query("select min, max, rate / 100.0 as rate, tax, ID "
                             "from d_GZ_TaxRate order by ID"));
         return 0;
     case 'R':
@@ -100,6 +98,42 @@ int taxSetup(ProcCall& c)
         }
         for (const auto& [item, mark] : marks)
             s.exec("update d_GZ_PayItem set tax = ? where ID = ?", {Variant(mark), Variant(item)});
+        return 0;
+    }
+    case 'B': {
+        // The whole bracket table in one call: "@id" holds lines "lower
+        // bound<TAB>upper bound<TAB>rate in percent<TAB>quick deduction",
+        // lowest first; each bracket starts where the one before ends. The
+        // table is checked whole before it replaces the old one.
+        std::vector<std::vector<double>> rows;
+        for (const std::string& line : payLines(id)) {
+            if (Trim(line).empty())
+                continue;
+            std::vector<double> v;
+            for (const std::string& part : SplitString(line, '\t')) {
+                const std::string t = Trim(part);
+                char* end = nullptr;
+                const double x = t.empty() ? 0.0 : std::strtod(t.c_str(), &end);
+                if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(x))
+                    return -1;
+                v.push_back(x);
+            }
+            if (v.size() != 4)
+                return -1;
+            const double lower = v[0], upper = v[1], rate = v[2], quick = v[3];
+            if (lower < 0 || upper <= lower || rate < 0 || rate > 100 || quick < 0)
+                return -1;
+            if (rows.empty() ? lower != 0 : std::fabs(lower - rows.back()[1]) > 1e-9)
+                return -1;
+            rows.push_back(v);
+        }
+        if (rows.empty())
+            return -1;
+        s.exec("delete from d_GZ_TaxRate");
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            s.exec("insert into d_GZ_TaxRate (ID, min, max, rate, tax) values (?, ?, ?, ?, ?)",
+                   {Variant(static_cast<long long>(i + 1)), Variant(rows[i][0]), Variant(rows[i][1]), Variant(rows[i][2]),
+                    Variant(rows[i][3])});
         return 0;
     }
     default:

@@ -551,7 +551,7 @@ TEST(Template, GroupsAdministratorPayrollAndAssets)
     EXPECT_EQ(db.text("SELECT GroupId FROM d_UserGroup WHERE Eid = '00000'"), "1");
     EXPECT_EQ(db.text("SELECT name FROM d_GZ_PayItem WHERE ID = '0000'"), "个人所得税");
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_GZ_PayItem WHERE name IN ('基本工资', '计件工资')"), 2);
-    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_GZ_TaxRate"), 9);
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_GZ_TaxRate"), 7);
     for (const char* mode : {"1", "2", "3"})
         EXPECT_GT(db.integer(std::string("SELECT COUNT(*) FROM d_GD_FixKind WHERE Mode = '") + mode + "'"), 0);
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM d_CN_MoneyType WHERE length(PerSonCode) % 2 = 1"), 0);

@@ -447,9 +447,12 @@ PAY_ITEMS = [("0001", "基本工资", "I", 1, "0000200005", 1), ("0002", "计件
              ("0003", "岗位津贴", "I", 1, "0000200005", 0), ("0004", "养老保险", "D", 1, "0000200009", 0),
              ("0000", "个人所得税", "D", 0, "000020000700004", 1)]
 # Monthly income-tax brackets on the amount above the start amount.
-TAX_BRACKETS = [(1, 0, 500, 5, 0), (2, 500, 2000, 10, 25), (3, 2000, 5000, 15, 125),
-                (4, 5000, 20000, 20, 375), (5, 20000, 40000, 25, 1375), (6, 40000, 60000, 30, 3375),
-                (7, 60000, 80000, 35, 6375), (8, 80000, 100000, 40, 10375), (9, 100000, 999999999, 45, 15375)]
+# The monthly income-tax table: id, lower bound (exclusive), upper bound
+# (inclusive), rate in percent, quick deduction (tax = taxable * rate -
+# quick deduction); the last bracket is open above.
+TAX_BRACKETS = [(1, 0, 3000, 3, 0), (2, 3000, 12000, 10, 210), (3, 12000, 25000, 20, 1410),
+                (4, 25000, 35000, 25, 2660), (5, 35000, 55000, 30, 4410), (6, 55000, 80000, 35, 7160),
+                (7, 80000, 999999999, 45, 15160)]
 # Fixed-asset kinds: mode, name, kind, account
 FIX_KINDS = [("1", "房屋及建筑物", 0, "0000400007"), ("1", "机器设备", 0, "0000600002"),
              ("1", "运输设备", 0, "0000400006"), ("1", "电子设备", 0, "0000400007"),
@@ -646,7 +649,7 @@ statement formula sets.""")
 
 
 def gen_payroll_assets():
-    out = header("""Pay items (个人所得税 has the id "0000"), the nine income-tax brackets and
+    out = header("""Pay items (个人所得税 has the id "0000"), the monthly income-tax brackets and
 the kinds of fixed assets.""")
     out += insert("d_GZ_PayItem", ["ID", "name", "kind", "deleted", "tax", "bid", "ShowOrder", "SysItem"],
                   [(i, n, k, 0, t, b, o, s) for o, (i, n, k, t, b, s) in enumerate(PAY_ITEMS, start=1)])

@@ -177,6 +177,51 @@ TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
     }
 }
 
+TEST_F(PrintEntryTest, TheDefaultStyleClosesAVoucherWithItsTotalsAndSignatures) {
+    // A voucher prints on its own date, its amounts flush right with their
+    // 合计 under the lines, and 会计主管 … 制单 below them.
+    auto text = [](const std::string& s) { return Variant(s); };
+    TDataPacket h;
+    h.Columns = {{"系统日期", TFieldType::ftString, 10}, {"公司名称", TFieldType::ftString, 40},
+                 {"凭证号", TFieldType::ftString, 20}, {"制单日期", TFieldType::ftString, 10},
+                 {"会计主管", TFieldType::ftString, 10}, {"记账", TFieldType::ftString, 10},
+                 {"审核", TFieldType::ftString, 10}, {"出纳", TFieldType::ftString, 10}, {"制单", TFieldType::ftString, 10}};
+    h.Rows = {{text("2026-12-15"), text("云杉商贸"), text("记字7"), text("2026-03-02"), text("王芳"), text(""),
+               text("李娜"), text(""), text("张伟")}};
+    TDataPacket b;
+    b.Columns = {{"行号", TFieldType::ftString, 4}, {"摘要", TFieldType::ftString, 40}, {"会计科目", TFieldType::ftString, 40},
+                 {"借方金额", TFieldType::ftString, 14}, {"贷方金额", TFieldType::ftString, 14}};
+    b.Rows = {{text("1"), text("进货"), text("库存商品"), text("1200.00"), text("")},
+              {text("2"), text("进货"), text("应付账款"), text(""), text("1200.00")}};
+    TReportModel m;
+    BuildDefaultTemplate(&h, &b, "记账凭证", m);
+    int data = -1;
+    for (int i = 0; i < m.LineCount(); ++i)
+        if (m.Line(i)->CellCount() > 3 && m.Line(i)->Cell(3)->CellText() == "#借方金额") data = i;
+    ASSERT_GT(data, 0);
+    EXPECT_EQ(m.Line(data)->Cell(3)->HorzAlign, 2);
+    EXPECT_EQ(m.Line(data)->Cell(4)->HorzAlign, 2);
+    EXPECT_EQ(m.Line(data)->Cell(1)->HorzAlign, 0);
+    ASSERT_EQ(m.LineCount(), data + 3);
+    const TReportLine* totals = m.Line(data + 1);
+    EXPECT_EQ(totals->Cell(0)->CellText(), "合计");
+    EXPECT_EQ(totals->Cell(3)->CellText(), "~借方金额");
+    EXPECT_EQ(totals->Cell(4)->CellText(), "~贷方金额");
+    EXPECT_EQ(m.Line(1)->Cell(1)->CellText(), "@制单日期");
+    preview = {};
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "记账凭证", 0), 1000);
+    for (const char* t : {"合计", "会计主管：", "王芳", "审核：", "李娜", "制单：", "张伟", "2026-03-02", "记字7"})
+        EXPECT_TRUE(Has(preview.FirstPage, t)) << t;
+    EXPECT_FALSE(Has(preview.FirstPage, "2026-12-15"));
+    // Lists keep their plain style: no totals, the day of printing.
+    TDataPacket list = Goods(2);
+    TDataPacket lh = Header();
+    TReportModel plain;
+    BuildDefaultTemplate(&lh, &list, "商品列表", plain);
+    EXPECT_EQ(plain.Line(1)->Cell(1)->CellText(), "`日期");
+    EXPECT_EQ(plain.Line(plain.LineCount() - 1)->Cell(0)->CellText(), "#商品名称");
+}
+
 TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
     // A sales bill's twenty columns do not fit even landscape A4: the figure
     // columns keep the width of their widest value in the real font, the

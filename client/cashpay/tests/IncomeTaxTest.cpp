@@ -1,17 +1,20 @@
-// The income tax on the demo set: the computation against a bracket table
-// of the test's own at every bracket edge, the brackets and item marks as
+// The income tax on the demo set: the computation against the seed's
+// monthly table at every bracket edge, worked out by hand, the brackets and item marks as
 // the server delivers and stores them, and the tax settings window.
 #include "PayrollFixture.h"
 
 #include "IncomeTax.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "KarstVibGridsM.h"
 #include "SGrids.h"
 #include "PayrollOpeners.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 #include "uOpeners.h"
 #include "uTaxSetup.h"
+
+#include "testing/GridTyping.h"
 
 #include "platform/core/StrUtils.h"
 
@@ -24,28 +27,14 @@ using karst::uitest::Click;
 
 namespace {
 
-// The demo set's monthly brackets written out here: lower bound, rate in
-// percent, quick deduction. The tax of a taxable amount t in a bracket is
-// t * rate - quick deduction.
+// The monthly brackets of the seed written out here: lower bound, rate in
+// percent, quick deduction.
 struct ModelBracket {
     double lower, rate, quick;
 };
-const ModelBracket ModelBrackets[] = {{0, 5, 0},           {500, 10, 25},       {2000, 15, 125},
-                                      {5000, 20, 375},     {20000, 25, 1375},   {40000, 30, 3375},
-                                      {60000, 35, 6375},   {80000, 40, 10375},  {100000, 45, 15375}};
+const ModelBracket ModelBrackets[] = {{0, 3, 0},         {3000, 10, 210},   {12000, 20, 1410}, {25000, 25, 2660},
+                                      {35000, 30, 4410}, {55000, 35, 7160}, {80000, 45, 15160}};
 constexpr double ModelStart = 5000;
-
-double modelTax(double amount)
-{
-    const double taxable = amount - ModelStart;
-    if (taxable <= 0)
-        return 0;
-    const ModelBracket* in = &ModelBrackets[0];
-    for (const ModelBracket& b : ModelBrackets)
-        if (taxable > b.lower)
-            in = &b;
-    return taxable * in->rate / 100 - in->quick;
-}
 
 class IncomeTaxTest : public paytest::PayrollTest {
 protected:
@@ -60,25 +49,45 @@ protected:
     }
 };
 
-TEST_F(IncomeTaxTest, TaxAtEveryBracketEdgeMatchesTheTableToTheCent)
+// Monthly pay against the seed's table with a start amount of 5,000, each
+// tax worked out by hand: at every bracket's upper bound, a cent above it
+// (the next bracket's rate less its quick deduction gives the same tax, so
+// the tax runs on without a jump), and inside each bracket.
+TEST_F(IncomeTaxTest, TaxAtEveryBracketEdgeIsWorkedOutByHand)
 {
-    std::vector<double> amounts = {0, ModelStart, ModelStart + 0.01, 100, 123456.78, 2000000};
-    for (const ModelBracket& b : ModelBrackets)
-        for (double d : {-0.01, 0.0, 0.01})
-            if (b.lower + d > 0)
-                amounts.push_back(ModelStart + b.lower + d);
-    for (double amount : amounts) {
-        std::string text;
-        FloatToText(text, amount);
-        const std::string tax = ComputeIncomeTax("", text);
-        const double want = modelTax(amount);
-        SCOPED_TRACE("amount " + text);
-        if (amount <= ModelStart) {
+    const struct {
+        const char* pay;
+        const char* tax;
+    } cases[] = {
+        {"0", ""},           {"4999.99", ""},     {"5000", ""},
+        {"5000.01", "0.00"},  // 0.01 × 3 %
+        {"7440", "73.20"},    // 2,440 × 3 %
+        {"8000", "90.00"},    // 3,000 × 3 %
+        {"8000.01", "90.00"}, // 3,000.01 × 10 % − 210 = 90.001
+        {"10000", "290.00"},  // 5,000 × 10 % − 210
+        {"17000", "990.00"},  // 12,000 × 10 % − 210
+        {"17000.01", "990.00"},
+        {"20000", "1590.00"},  // 15,000 × 20 % − 1,410
+        {"30000", "3590.00"},  // 25,000 × 20 % − 1,410
+        {"30000.01", "3590.00"},
+        {"40000", "6090.00"},  // 35,000 × 25 % − 2,660
+        {"40000.01", "6090.00"},
+        {"50000", "9090.00"},  // 45,000 × 30 % − 4,410
+        {"60000", "12090.00"}, // 55,000 × 30 % − 4,410
+        {"60000.01", "12090.00"},
+        {"85000", "20840.00"}, // 80,000 × 35 % − 7,160
+        {"85000.01", "20840.00"},
+        {"105000", "29840.00"}, // 100,000 × 45 % − 15,160
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pay);
+        const std::string tax = ComputeIncomeTax("", c.pay);
+        if (*c.tax == 0) {
             EXPECT_EQ(tax, "");
             continue;
         }
         ASSERT_FALSE(tax.empty());
-        EXPECT_NEAR(StrToFloatLoose(tax, "0.00"), want, 0.005 + 1e-9);
+        EXPECT_NEAR(StrToFloatLoose(tax, "0.00"), StrToFloatLoose(c.tax, "0.00"), 0.001);
     }
 }
 
@@ -86,7 +95,8 @@ TEST_F(IncomeTaxTest, CalculationPicksTheBracketAndExplainsIt)
 {
     // A lower bound belongs to the bracket below, an upper bound to its own;
     // the last bracket takes anything above its lower bound.
-    const std::vector<TTaxBracket> brackets = {{0, 500, 0.1, 0}, {500, 2000, 0.2, 50}, {2000, 3000, 0.125, 350}};
+    // Rate and quick deduction: taxable * rate - quick deduction.
+    const std::vector<TTaxBracket> brackets = {{0, 500, 0.1, 0}, {500, 2000, 0.2, 50}, {2000, 3000, 0.3, 250}};
     struct Case {
         double start;
         const char* amount;
@@ -94,7 +104,7 @@ TEST_F(IncomeTaxTest, CalculationPicksTheBracketAndExplainsIt)
         double tax;
     } cases[] = {
         {1000, "1500", 0, 50},       {1000, "1500.01", 1, 50.002}, {1000, "3000", 1, 350},
-        {1000, "3000.01", 2, 350.00125}, {1000, "9000", 2, 1100}, {0, "800", 1, 110},
+        {1000, "3000.01", 2, 350.003}, {1000, "9000", 2, 2150}, {0, "800", 1, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -103,18 +113,17 @@ TEST_F(IncomeTaxTest, CalculationPicksTheBracketAndExplainsIt)
         EXPECT_EQ(r.Bracket, c.bracket);
         EXPECT_NEAR(r.Tax, c.tax, 1e-9);
     }
-    // The unrounded rate applies: 12.5 % is not read back from a rounded text.
-    EXPECT_EQ(CalcIncomeTax(1000, "5000", brackets).Text, "个人所得税：350+((5000-1000-2000)×0.125)=600 [5000]");
+    EXPECT_EQ(CalcIncomeTax(1000, "5000", brackets).Text, "个人所得税：(5000-1000)×0.3-250=950 [5000]");
     EXPECT_EQ(CalcIncomeTax(1000, "1000", brackets).Text, "个人所得税：0.00 [1000]");
     EXPECT_FALSE(CalcIncomeTax(1000, "1000", brackets).Computed);
     EXPECT_EQ(CalcIncomeTax(1000, "个人所得税：25", brackets).Text, "个人所得税：0.00 [0]");
     EXPECT_EQ(CalcIncomeTax(1000, "", brackets).Result, "");
     // A given start amount replaces the system value; 0 taxes the whole amount.
-    EXPECT_EQ(ComputeIncomeTax("0", "500"), "25");
+    EXPECT_EQ(ComputeIncomeTax("0", "500"), "15");
     EXPECT_EQ(ComputeIncomeTax("0", "0"), "");
 }
 
-TEST_F(IncomeTaxTest, BracketsComeAsFractionsWithTheTaxDueAtTheLowerBound)
+TEST_F(IncomeTaxTest, BracketsComeAsFractionsWithTheirQuickDeductions)
 {
     const std::vector<TTaxBracket> got = LoadTaxBrackets();
     ASSERT_EQ(got.size(), std::size(ModelBrackets));
@@ -122,9 +131,7 @@ TEST_F(IncomeTaxTest, BracketsComeAsFractionsWithTheTaxDueAtTheLowerBound)
         SCOPED_TRACE(i);
         EXPECT_DOUBLE_EQ(got[i].Min, ModelBrackets[i].lower);
         EXPECT_DOUBLE_EQ(got[i].Rate, ModelBrackets[i].rate / 100);
-        // The tax due at the lower bound, from the bracket below.
-        const double atLower = i == 0 ? 0 : modelTax(ModelStart + ModelBrackets[i].lower);
-        EXPECT_NEAR(got[i].Tax, atLower, 1e-6);
+        EXPECT_DOUBLE_EQ(got[i].Tax, ModelBrackets[i].quick);
         if (i + 1 < got.size()) {
             EXPECT_DOUBLE_EQ(got[i].Max, ModelBrackets[i + 1].lower);
         }
@@ -224,7 +231,71 @@ TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
     std::string start;
     GetSystemData("StartAmount", start);
     EXPECT_EQ(start, "3500");
-    EXPECT_EQ(ComputeIncomeTax("", "4000"), "25");
+    // 500 above the new start at 3 %.
+    EXPECT_EQ(ComputeIncomeTax("", "4000"), "15");
+}
+
+// A change of the law typed into the tax settings: the second bracket's
+// rate and quick deduction changed, an eighth bracket added above the last;
+// the next computation follows the new table. A table with a gap or text
+// that is no number is refused whole, by the window and by the server.
+TEST_F(IncomeTaxTest, TheBracketTableIsEditedInTheTaxSettings)
+{
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenTaxSetup", TOpenerArgs{}));
+    auto* f = Child<TfrmTaxSetup>();
+    ASSERT_NE(f, nullptr);
+    TVibGridsM* g = f->GrdRate;
+    ASSERT_GE(g->RowCount, 7 + 2);
+    EXPECT_EQ(g->GetCellByName("min", 2), "3000");
+    EXPECT_EQ(g->GetCellByName("rate", 2), "10");
+    EXPECT_EQ(g->GetCellByName("tax", 2), "210");
+    EXPECT_EQ(g->GetCellByName("min", 8), "");
+    const auto type = [g](const char* field, int row, const std::string& text) {
+        EXPECT_TRUE(karst::testing::TypeIntoCell(g, g->Columns->ColumnIndex(field), row, text)) << field << row;
+    };
+    type("rate", 2, "12");
+    type("tax", 2, "270");   // 3,000 × (12 % − 3 %)
+    type("max", 7, "200000");
+    type("min", 8, "200000");
+    type("max", 8, "999999999");
+    type("rate", 8, "50");
+    type("tax", 8, "25160"); // 200,000 × (50 % − 45 %) + 15,160
+    ExpectMsgDlg("保存设置完成！");
+    EXPECT_TRUE(f->btnSaveClick());
+    Modal.Verify();
+    const std::vector<TTaxBracket> got = LoadTaxBrackets();
+    ASSERT_EQ(got.size(), 8u);
+    EXPECT_DOUBLE_EQ(got[1].Rate, 0.12);
+    EXPECT_DOUBLE_EQ(got[1].Tax, 270);
+    EXPECT_DOUBLE_EQ(got[7].Min, 200000);
+    // 5,000 above the start: 5,000 × 12 % − 270; 205,000: 205,000 × 50 % − 25,160.
+    EXPECT_EQ(ComputeIncomeTax("", "10000"), "330");
+    EXPECT_EQ(ComputeIncomeTax("", "210000"), "77340");
+
+    // A gap between two brackets: refused with its reason, nothing written.
+    type("min", 3, "12500");
+    ExpectMsgDlg("第3级的最小值必须等于上一级的最大值！");
+    EXPECT_FALSE(f->btnSaveClick());
+    Modal.Verify();
+    type("min", 3, "12000");
+    type("tax", 4, "二千");
+    ExpectMsgDlg("第4级的最小值、最大值、税率和速算扣除数都必须是数字！");
+    EXPECT_FALSE(f->btnSaveClick());
+    Modal.Verify();
+    EXPECT_EQ(LoadTaxBrackets().size(), 8u);
+
+    auto save = [](const std::string& lines) {
+        return DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant("B"), Variant(lines)});
+    };
+    for (const char* bad : {"", "100\t3000\t3\t0\n", "0\t3000\t3\t0\n3001\t9000\t10\t210\n", "0\t3000\t3\n",
+                            "0\t3000\t130\t0\n", "0\t3000\t3\t-1\n", "0\t3000\tx\t0\n", "0\t0\t3\t0\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(save(bad), -1);
+        EXPECT_EQ(LoadTaxBrackets().size(), 8u);
+    }
+    EXPECT_EQ(save("0\t3000\t3\t0\n3000\t999999999\t10\t210\n"), 0);
+    EXPECT_EQ(LoadTaxBrackets().size(), 2u);
+    EXPECT_EQ(ComputeIncomeTax("", "10000"), "290");
 }
 
 } // namespace
@@ -237,15 +308,15 @@ TEST_F(IncomeTaxTest, CalculatorShowsTheTableAndTheFormula)
     Modal.ExpectForm("TfrmCounter", [](TForm& form) {
         auto& f = dynamic_cast<TfrmCounter&>(form);
         EXPECT_EQ(std::string(f.StartAmount->Caption), "起征金额：5000");
-        ASSERT_EQ(f.GrdMain->RowCount, 9 + 2);
-        EXPECT_EQ(f.GrdMain->GetCellByName("rate", 4), "20%");
-        EXPECT_EQ(f.GrdMain->GetCellByName("tax", 4), "625");
+        ASSERT_EQ(f.GrdMain->RowCount, 7 + 2);
+        EXPECT_EQ(f.GrdMain->GetCellByName("rate", 4), "25%");
+        EXPECT_EQ(f.GrdMain->GetCellByName("tax", 4), "2660");
         // The amount edit has the focus: the operator types at once.
         karst::uitest::TypeText(&f, "12000");
         karst::uitest::PressKey(&f, VK_RETURN);
-        // 7000 above the start: bracket 4, 625 + (7000 - 5000) * 0.2.
-        EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：625+((12000-5000-5000)×0.2)=1025 [12000]");
-        EXPECT_EQ(f.GrdMain->Row, 4);
+        // 7000 above the start: bracket 2, 7000 * 0.1 - 210.
+        EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：(12000-5000)×0.1-210=490 [12000]");
+        EXPECT_EQ(f.GrdMain->Row, 2);
         // The explanation does not start with a digit: no new result.
         Click(f.btnOk);
         EXPECT_EQ(std::string(f.SAmount->Text), "个人所得税：0.00 [0]");
@@ -254,7 +325,7 @@ TEST_F(IncomeTaxTest, CalculatorShowsTheTableAndTheFormula)
         Click(f.btnCancel);
     });
     result = ComputeIncomeTax("", "");
-    EXPECT_EQ(result, "1025");
+    EXPECT_EQ(result, "490");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
 #include "PayGrid.h"
+#include "PayrollModel.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 
@@ -27,22 +28,6 @@ struct DemoPay {
 };
 const DemoPay DemoStaff[] = {{"00001", 6000, 800}, {"00002", 5500, 600}, {"00003", 7000, 1000},
                              {"00004", 4800, 400}, {"00005", 5200, 600}, {"00006", 9000, 2000}};
-
-// The monthly brackets above the start amount 5000 (lower bound, percent,
-// quick deduction), as the tax table of the test of the computation.
-double payModelTax(double amount)
-{
-    const double b[9][3] = {{0, 5, 0},         {500, 10, 25},       {2000, 15, 125},   {5000, 20, 375}, {20000, 25, 1375},
-                            {40000, 30, 3375}, {60000, 35, 6375},   {80000, 40, 10375}, {100000, 45, 15375}};
-    const double taxable = amount - 5000;
-    if (taxable <= 0)
-        return 0;
-    int in = 0;
-    for (int i = 0; i < 9; ++i)
-        if (taxable > b[i][0])
-            in = i;
-    return std::round((taxable * b[in][1] / 100 - b[in][2]) * 100) / 100;
-}
 
 const TProcNames PayNames = {"@cMode", "@eid", "@payid", "@amount", "@Period"};
 
@@ -194,7 +179,7 @@ TEST_F(PayDataTest, CrossTableShowsEveryEmployeeAndStoresTheTaxesInOneCall)
         const bool added = std::string(e.eid) == "00006";
         const double gross = added ? 0 : e.basic + e.allowance;
         const double pension = added ? 0 : std::round(e.basic * 8) / 100;
-        const double tax = payModelTax(gross - pension);
+        const double tax = paytest::ModelTax(gross - pension);
         const double net = gross - pension - tax;
         netSum += net;
         EXPECT_NEAR(StrToFloatLoose(grid.GetCellByName("0000", row), "0.00"), tax, 0.0051);
@@ -208,7 +193,7 @@ TEST_F(PayDataTest, CrossTableShowsEveryEmployeeAndStoresTheTaxesInOneCall)
                     double t = 0;
                     for (const DemoPay& e : DemoStaff)
                         if (std::string(e.eid) != "00006")
-                            t += payModelTax(e.basic + e.allowance - std::round(e.basic * 8) / 100);
+                            t += paytest::ModelTax(e.basic + e.allowance - std::round(e.basic * 8) / 100);
                     return t;
                 }(),
                 0.011);

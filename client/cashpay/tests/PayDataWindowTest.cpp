@@ -64,10 +64,10 @@ TEST_F(PayDataWindowTest, MarchInheritsFebruaryAndAnEditIsKept)
     EXPECT_DOUBLE_EQ(Num(g, "0001", row), 7000);
     EXPECT_DOUBLE_EQ(Num(g, "YFtotal", row), 8000);
     // The pension takes part in the tax: 8000 - 560 leaves 2440 above the
-    // start amount, taxed at 15 % less 125.
-    EXPECT_NEAR(Num(g, "0000", row), 241, 0.005);
-    EXPECT_NEAR(Stored("00003", "0000", 3), 241, 0.005);
-    EXPECT_NEAR(Num(g, "SFtotal", row), 8000 - 560 - 241, 0.005);
+    // start amount, taxed at 3 %.
+    EXPECT_NEAR(Num(g, "0000", row), 73.20, 0.005);
+    EXPECT_NEAR(Stored("00003", "0000", 3), 73.20, 0.005);
+    EXPECT_NEAR(Num(g, "SFtotal", row), 8000 - 560 - 73.20, 0.005);
 
     // The edit dialog: a negative amount writes nothing at all.
     g->Row = row;
@@ -87,8 +87,8 @@ TEST_F(PayDataWindowTest, MarchInheritsFebruaryAndAnEditIsKept)
     EXPECT_DOUBLE_EQ(Stored("00003", "0001", 3), 7500);
     EXPECT_DOUBLE_EQ(Stored("00003", "0004", 3), 600);
     EXPECT_DOUBLE_EQ(Num(g, "0001", g->FindRow("eid", "00003")), 7500);
-    // 8500 - 600 leaves 2900: 15 % less 125.
-    EXPECT_NEAR(Stored("00003", "0000", 3), 310, 0.005);
+    // 8500 - 600 leaves 2900: 3 %.
+    EXPECT_NEAR(Stored("00003", "0000", 3), 87, 0.005);
 }
 
 // The operator double-clicks an employee and types at once: the first
@@ -116,9 +116,9 @@ TEST_F(PayDataWindowTest, TheEditDialogTakesTheTypedAmountAtOnce)
     karst::uitest::DoubleClick(g->Grid(), (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
     Modal.Verify();
     EXPECT_DOUBLE_EQ(Stored("00003", "0001", 3), 7600);
-    // 8600 - 560 leaves 3040 above the start: 15 % less 125.
-    EXPECT_NEAR(Stored("00003", "0000", 3), 331, 0.005);
-    EXPECT_NEAR(Num(g, "SFtotal", g->FindRow("eid", "00003")), 8600 - 560 - 331, 0.005);
+    // 8600 - 560 leaves 3040 above the start: 10 % less 210.
+    EXPECT_NEAR(Stored("00003", "0000", 3), 94, 0.005);
+    EXPECT_NEAR(Num(g, "SFtotal", g->FindRow("eid", "00003")), 8600 - 560 - 94, 0.005);
 }
 
 TEST_F(PayDataWindowTest, AnAllocatedMonthShowsItsStoredTaxAndCannotBeEdited)

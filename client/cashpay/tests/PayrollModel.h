@@ -1,6 +1,6 @@
 // The demo's payroll worked out from its staff table and the rules, apart
 // from the procedures: pay = basic + allowance (+ piece-rate wage), the
-// pension 8 % of basic, the income tax by the nine monthly brackets above
+// pension 8 % of basic, the income tax by the seed's monthly brackets above
 // 5000 on pay less pension; the sales staff's pay is a selling cost, the
 // others' an administrative one.
 #pragma once
@@ -29,15 +29,16 @@ inline constexpr const char* BankId = "0000100004";
 
 inline double ModelR2(double x) { return std::round(x * 100 + (x < 0 ? -1e-7 : 1e-7)) / 100; }
 
+// The seed's monthly table: lower bound, rate in percent, quick deduction.
 inline double ModelTax(double amount)
 {
-    const double b[9][3] = {{0, 5, 0},         {500, 10, 25},     {2000, 15, 125},    {5000, 20, 375}, {20000, 25, 1375},
-                            {40000, 30, 3375}, {60000, 35, 6375}, {80000, 40, 10375}, {100000, 45, 15375}};
+    const double b[7][3] = {{0, 3, 0},         {3000, 10, 210},   {12000, 20, 1410}, {25000, 25, 2660},
+                            {35000, 30, 4410}, {55000, 35, 7160}, {80000, 45, 15160}};
     const double taxable = amount - 5000;
     if (taxable <= 0)
         return 0;
     int in = 0;
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 7; ++i)
         if (taxable > b[i][0])
             in = i;
     return ModelR2(taxable * b[in][1] / 100 - b[in][2]);

@@ -18,14 +18,20 @@
 #include "StdCtrls.h"
 #include "Menus.h"
 #include "uPrintData.h"
+#include "LedgerFixture.h"
 #include "LedgerOpeners.h"
 #include "testing/ClientUiFixture.h"
 #include "testing/GridTyping.h"
 #include "uOpeners.h"
 
+#include "platform/core/StrUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
 
 namespace ledgertest {
 namespace {
@@ -743,6 +749,78 @@ TEST(StatementRules, MonthAfterTheCurrentPeriodIsRefused)
     EXPECT_EQ(ReportSetOfKind('C'), 3);
 }
 
+// The cash-flow statement of March tells how many vouchers move cash or
+// bank without an allocation and by how much (worked out here line by
+// line), and opens the allocation on them; an allocated voucher leaves the
+// count.
+TEST_F(StatementWindow, CashFlowStatementSaysWhatNobodyAllocated)
+{
+    auto unallotted = [this](int period) {
+        std::map<long long, double> cash, flow;
+        for (const auto& r : Query("select a.BilId, a.BId, a.debit, a.lend from d_cw_Account a join d_CW_Bilndx b"
+                                   " on b.BilId = a.BilId where b.draft = 2 and b.period = " + std::to_string(period))
+                                 .rows) {
+            const std::string bid = r[1].toString();
+            if (bid.rfind("0000100003", 0) == 0 || bid.rfind("0000100004", 0) == 0)
+                cash[r[0].toInt64()] += r[2].toDouble() - r[3].toDouble();
+        }
+        for (const auto& r : Query("select BilId, InAmount, OutAmount from D_cn_MoneyData").rows)
+            flow[r[0].toInt64()] += r[1].toDouble() - r[2].toDouble();
+        std::pair<int, double> out{0, 0.0};
+        for (const auto& [id, c] : cash)
+            if (std::fabs(c - flow[id]) >= 0.005) {
+                ++out.first;
+                out.second += std::fabs(c - flow[id]);
+            }
+        return out;
+    };
+    // Two cash vouchers nobody allocated: an office expense paid in cash and
+    // a selling cost paid from the bank.
+    VHead h;
+    h.date = Day("03-21");
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000400007", 350.5, 0, "办公"}, {"0000100003", 0, 350.5, "办公"}}), 0);
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000400006", 8000, 0, "广告费"}, {"0000100004", 0, 8000, "广告费"}}), 0);
+    TfrmReport* f = OpenReport('C');
+    ASSERT_NE(f, nullptr);
+    f->SumFor(3);
+    const auto [vouchers, amount] = unallotted(3);
+    ASSERT_GE(amount, 8350.5 - 0.005);
+    ASSERT_GT(vouchers, 0);
+    std::string shown;
+    AmountToStr(shown, amount);
+    EXPECT_EQ(std::string(f->lblUnallotted->Caption),
+              "有" + std::to_string(vouchers) + "张凭证的现金流量未分配，金额" + shown + "元，未计入本表");
+    EXPECT_TRUE(f->btnAllot->Enabled);
+    const int before = Main->MDIChildCount();
+    karst::uitest::Click(f->btnAllot);
+    ASSERT_EQ(Main->MDIChildCount(), before + 1);
+    auto* data = dynamic_cast<TfrmCashData*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->PeriodBegin, 3);
+    EXPECT_EQ(data->PeriodEnd, 3);
+    EXPECT_FALSE(data->IncludeDone);
+    std::set<std::string> listed;
+    for (int r = 1; r < data->Grid->RowCount; ++r)
+        if (!Trim(data->Grid->GetCellByName("BilID", r)).empty())
+            listed.insert(Trim(data->Grid->GetCellByName("BilID", r)));
+    EXPECT_EQ(static_cast<int>(listed.size()), vouchers);
+    data->Close();
+
+    // One voucher allocated in full to an inflow or outflow item.
+    const long long id = std::stoll(*listed.begin());
+    const double net = Real("select sum(debit - lend) from d_cw_Account where BilId = " + std::to_string(id) +
+                            " and (BId like '0000100003%' or BId like '0000100004%')");
+    const std::string date = Scalar("select Date from d_CW_Bilndx where BilId = " + std::to_string(id)).toString();
+    ASSERT_EQ(DmExecuteProc("d_cn_CashDataFlux;1", {"@szBilId", "@szDate", "@InAmount", "@OutAmount", "@szTypeId", "@szMode"},
+                            {Variant(std::to_string(id)), Variant(date), Variant(net > 0 ? net : 0.0),
+                             Variant(net < 0 ? -net : 0.0), Variant("1"), Variant("R")}),
+              0);
+    f->SumFor(3);
+    EXPECT_EQ(unallotted(3).first, vouchers - 1);
+    EXPECT_EQ(std::string(f->lblUnallotted->Caption).find("有" + std::to_string(vouchers - 1) + "张凭证"), 0u)
+        << std::string(f->lblUnallotted->Caption);
+}
+
 TEST_F(StatementWindow, BalanceSheetComputesSavesLocksAndArchives)
 {
     TfrmReport* f = OpenReport('B');
@@ -753,6 +831,14 @@ TEST_F(StatementWindow, BalanceSheetComputesSavesLocksAndArchives)
     EXPECT_EQ(f->FormulaGrid->GetCells(3, 1), "年初数");
     f->SumFor(2);
     const auto cell = [&](int col, int row) { return StrToAmount(f->StatementGrid->GetCells(col, row)); };
+    // Amounts with the set's decimals, right-aligned: 43000 shows 43000.00.
+    for (int r = 1; r <= f->LineCount; ++r)
+        for (int c : {3, 4, 7, 8}) {
+            const std::string t = f->StatementGrid->GetCells(c, r);
+            ASSERT_FALSE(t.empty()) << c << "," << r;
+            EXPECT_EQ(t.size() - t.find('.'), static_cast<size_t>(AmountDecimals + 1)) << c << "," << r << " " << t;
+        }
+    EXPECT_EQ(f->StatementGrid->Columns->ByName("C")->Alignment, 1);
     EXPECT_GT(cell(4, 19), 0.0);
     EXPECT_NEAR(cell(4, 19), cell(8, 19), 0.005);
     EXPECT_NEAR(cell(3, 19), cell(7, 19), 0.005);

@@ -14,6 +14,7 @@
 #include "ParamsList.h"
 #include "uAccountCite.h"
 #include "uAccountSearch.h"
+#include "uBilCount.h"
 #include "uExportAccount.h"
 #include "uLedgerClose.h"
 #include "KarstVibGrid.h"
@@ -130,10 +131,28 @@ TEST_F(CiteWindows, FromTheMenuEveryBillIsItsOwnVoucher)
     ExpectMsgDlg("共引入3张凭证");
     EXPECT_EQ(f->CiteVouchers(), 3);
     Modal.Verify();
-    for (int bill : {a, b, c})
+    for (int bill : {a, b, c}) {
         EXPECT_GT(VoucherOf(bill), 0) << bill;
+        // The operator who cited made the voucher, not the bill's maker.
+        EXPECT_EQ(Scalar("select InPutId from d_CW_Bilndx where BilId = " + std::to_string(VoucherOf(bill))).toString(),
+                  "00003")
+            << bill;
+    }
     EXPECT_EQ(f->DataRows(), 0);
     EXPECT_EQ(std::string(f->lblCount->Caption), "单据数量 0张");
+
+    // The sale's voucher opens with its client (named on the receivable
+    // line, not the first) and takes a change from the operator who cited it.
+    auto* v = karst::ledger::OpenBilCount(static_cast<int>(VoucherOf(b)), 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->MakerId, "00003");
+    EXPECT_EQ(v->Unit.Id, kClient1);
+    EXPECT_EQ(v->Unit.Edit->GetText(), Scalar(std::string("select FullName from d_Utype where Id = '") + kClient1 + "'").toString());
+    v->edtSummary->Text = "销售 改摘要";
+    ExpectMsgDlg("保存成功!");
+    EXPECT_TRUE(v->SaveVoucher());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where summary = '销售 改摘要'"), 1);
 }
 
 TEST_F(CiteWindows, MarksOneOneTwoMakeTwoVouchersAndRefusalsComeFirst)
@@ -305,7 +324,7 @@ TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
     // vouchers made from bills are reversed with their bills.
     ledgertest::VHead hand;
     hand.date = Day("03-06");
-    ASSERT_EQ(ledgertest::SaveVoucher(hand, {{"0000100003", 70, 0}, {"0000100004", 0, 70}}), 0);
+    ASSERT_EQ(ledgertest::SaveTestVoucher(hand, {{"0000100003", 70, 0}, {"0000100004", 0, 70}}), 0);
     const long long handMade = Count("select max(BilId) from d_CW_Bilndx");
     auto* f = new TfrmAccountSearch(Main.get(), ' ');
     f->AddDefaultConditions();
@@ -334,6 +353,8 @@ TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
         {karst::ledger::kSearchAccount, "0000100004", bankLines},
         {karst::ledger::kSearchAccount, "00001", Count("select count(*) from d_cw_Account where period = 3 and BId like '00001%'")},
         {karst::ledger::kSearchMaker, "00001", 0},
+        {karst::ledger::kSearchMaker, "00000", 2},
+        {karst::ledger::kSearchAuditor, "00000", 0},
     };
     for (const auto& c : cases) {
         f->Params.reset();
@@ -342,6 +363,12 @@ TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
         f->LoadVouchers();
         EXPECT_EQ(rows(), c.want) << c.kind << "=" << c.value;
     }
+    // The administrator typed by name as the maker.
+    f->Params.reset();
+    f->AddDefaultConditions();
+    f->Params->SetParamText(karst::ledger::kSearchMaker, "系统管理员");
+    f->LoadVouchers();
+    EXPECT_EQ(rows(), 2);
 
     // 红冲 needs right 3 of 凭证录入: 00001 lacks it, 00003 holds it.
     f->Params.reset();

@@ -2,6 +2,7 @@
 // without a box and its rows carry the book's figures; a cancelled box
 // opens nothing; a row without a voucher says so.
 #include "LedgerChecker.h"
+#include "LedgerFixture.h"
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
 #include "uAccountBalence.h"
@@ -45,6 +46,16 @@ protected:
         LoadSystemSwitches();
     }
     std::string Day(const char* mmdd) { return std::to_string(karst::database::DemoYear) + "-" + mmdd; }
+    // The auxiliary book of `kind` over an account and a date range.
+    TfrmAssistantBook* AuxiliaryBook(char kind, const std::string& name, const std::string& account, const char* from,
+                                     const char* to)
+    {
+        TParamsList c;
+        c.AddTerm(1, "会计科目", name, account);
+        c.AddTerm(18, "开始时间", Day(from), Day(from));
+        c.AddTerm(19, "结束时间", Day(to), Day(to));
+        return OpenAssistantBook(kind, &c);
+    }
 };
 
 TEST_F(LedgerBookWindow, DrillDownOpensTheDetailLedgerWithoutABox)
@@ -145,7 +156,15 @@ TEST_F(LedgerBookWindow, TrialBalanceAndGeneralLedgerDrillDown)
     ASSERT_EQ(l->GrdMain->RowCount, 8);
     EXPECT_EQ(l->GrdMain->GetCellByName("Summary", 1), "期初余额");
     EXPECT_EQ(l->GrdMain->GetCellByName("Summary", 6), "本期合计");
-    EXPECT_EQ(l->GrdMain->GetCellByName("Ye", 6), want);
+    EXPECT_NEAR(StrToAmount(l->GrdMain->GetCellByName("Ye", 6)), StrToAmount(want), 0.005);
+    // Every amount with the set's decimals, as the trial balance shows it.
+    for (int r = 1; r < l->GrdMain->RowCount; ++r)
+        for (const char* f : {"Debit", "Lend", "Ye"}) {
+            const std::string t = l->GrdMain->GetCellByName(f, r);
+            if (!t.empty()) {
+                EXPECT_EQ(t.size() - t.find('.'), static_cast<size_t>(AmountDecimals + 1)) << f << r << " " << t;
+            }
+        }
     l->GrdMain->Row = 1;
     EXPECT_FALSE(l->DrillDown());
     l->GrdMain->Row = 6;
@@ -508,11 +527,7 @@ TEST_F(LedgerBookWindow, MultiBookTwoLevelHeader)
 // opening; the department book sends the trading unit of its condition.
 TEST_F(LedgerBookWindow, AuxiliaryBookByClient)
 {
-    TParamsList c;
-    c.AddTerm(1, "会计科目", "应收账款", "0000100005");
-    c.AddTerm(18, "开始时间", Day("01-01"), Day("01-01"));
-    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
-    auto* f = OpenAssistantBook('C', &c);
+    auto* f = AuxiliaryBook('C', "应收账款", "0000100005", "01-01", "03-31");
     ASSERT_NE(f, nullptr);
     TVibGrid* g = f->GrdMain;
     int group = 0;
@@ -556,6 +571,70 @@ TEST_F(LedgerBookWindow, AuxiliaryBookByClient)
     EXPECT_EQ(AssistantUnit(u), "0000200001");
 }
 
+// The client book of 应收账款 and the supplier book of 应付账款 for March, as
+// one list: every partner opens on its opening plus what its bills moved
+// before March and ends on its balance of receivables or payables (every
+// bill of the quarter cited first); the totals row is the account's own
+// opening and closing of the ledger.
+TEST_F(LedgerBookWindow, AuxiliaryBooksOfPartnersStartFromTheirOpenings)
+{
+    for (const auto& row : Query("select BilId from d_Bilndx b join d_Biltype t on t.Biltype = b.BilType"
+                                 " where b.Draft = 2 and b.VchBilId = 0 and t.CreateVoucher = 1 and b.BilId in"
+                                 " (select BilId from d_ArapMove)")
+                               .rows)
+        ASSERT_EQ(DmExecuteProc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"}, {row[0], Variant("")}), 0) << row[0].toString();
+    ASSERT_EQ(Scalar("select count(*) from d_ArapMove m join d_Bilndx b on b.BilId = m.BilId where b.VchBilId = 0").toInt64(), 0);
+    const struct {
+        char kind;
+        const char* account;
+        const char* balance;   // debit positive
+    } books[] = {{'C', "0000100005", "YSAmount"}, {'P', "0000200001", "-YFAmount"}};
+    for (const auto& b : books) {
+        SCOPED_TRACE(b.kind);
+        auto* f = AuxiliaryBook(b.kind, b.account, b.account, "03-01", "03-31");
+        ASSERT_NE(f, nullptr);
+        f->ToggleList(0);
+        TVibGrid* g = f->GrdMain;
+        auto shown = [g](const char* dc, const char* amount, int r) {
+            const double x = StrToAmount(g->GetCellByName(amount, r));
+            return g->GetCellByName(dc, r) == "贷" ? -x : x;
+        };
+        auto partner = [&](const std::string& uid, const std::string& dateCheck) {
+            return Scalar(std::string("select ifnull(sum(") + b.balance + "), 0) from d_ArapMove where Uid = '" + uid +
+                          "' and " + dateCheck)
+                .toDouble();
+        };
+        const int total = g->RowCount - 1;
+        ASSERT_GT(total, 1);
+        int opened = 0;
+        for (int r = 1; r < total; ++r) {
+            const std::string uid = Trim(g->GetCellByName("ID", r));
+            SCOPED_TRACE(uid);
+            const double opening = partner(uid, "Date < '" + Day("03-01") + "'");
+            opened += std::fabs(opening) > 0.005 ? 1 : 0;
+            EXPECT_NEAR(shown("DC", "Amount", r), opening, 0.005);
+            EXPECT_NEAR(shown("DC1", "AmountAll", r), partner(uid, "Date <= '" + Day("03-31") + "'"), 0.005);
+        }
+        EXPECT_GT(opened, 0);
+        const auto ledger = Query(std::string("select DebitYe2 - LendYe2, DebitYe3 - LendYe3 from d_Bursary where Id = '") +
+                                  b.account + "'");
+        ASSERT_EQ(ledger.rows.size(), 1u);
+        EXPECT_NEAR(shown("DC", "Amount", total), ledger.rows[0][0].toDouble(), 0.005);
+        EXPECT_NEAR(shown("DC1", "AmountAll", total), ledger.rows[0][1].toDouble(), 0.005);
+        f->Close();
+    }
+    // 明远贸易 owes what its bills leave, on the debit side.
+    auto* f = AuxiliaryBook('C', "应收账款", "0000100005", "01-01", "03-31");
+    ASSERT_NE(f, nullptr);
+    f->ToggleList(0);
+    const int row = f->GrdMain->FindRow("ID", "0000200001");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(f->GrdMain->GetCellByName("Fullname", row), "明远贸易有限公司");
+    EXPECT_EQ(f->GrdMain->GetCellByName("DC1", row), "借");
+    EXPECT_NEAR(StrToAmount(f->GrdMain->GetCellByName("AmountAll", row)), 12486.50, 0.005);
+    EXPECT_NEAR(StrToAmount(f->GrdMain->GetCellByName("Amount", row)), 25000, 0.005);
+}
+
 // The client book of 应收账款 for March, opened on the 客户 group by a double
 // click: one client ends the month owing less than nothing (a credit
 // balance) while the others owe, and the totals row nets them. Its opening
@@ -563,6 +642,11 @@ TEST_F(LedgerBookWindow, AuxiliaryBookByClient)
 TEST_F(LedgerBookWindow, AuxiliaryBookTotalsNetCreditBalances)
 {
     const std::string receivable = "0000100005";
+    // A client pays 20,000 more than it owes: it ends March in credit.
+    VHead h;
+    h.date = Day("03-20");
+    h.summary = "预收";
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000100004", 20000, 0, "预收"}, {"0000100005", 0, 20000, "预收", "0000200004"}}), 0);
     TParamsList c;
     c.AddTerm(1, "会计科目", "应收账款", receivable);
     c.AddTerm(18, "开始时间", Day("03-01"), Day("03-01"));
@@ -595,14 +679,14 @@ TEST_F(LedgerBookWindow, AuxiliaryBookTotalsNetCreditBalances)
     }
     ASSERT_TRUE(credit && debit); // the case the totals must net
 
-    // The group's balances from the stored lines (no split openings here).
+    // The group's balances from the partners' openings and the stored lines.
     auto lines = [&](const std::string& dateCheck) {
         return Scalar("select ifnull(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
                       " where h.draft = 2 and a.BId = '" + receivable + "' and a.Uid like '" + groupId + "%' and " + dateCheck)
             .toDouble();
     };
-    const double opening = Scalar("select ifnull(sum(DebitYe0 - LendYe0), 0) from d_cw_AssistIni where BId = '" + receivable +
-                                  "' and Uid like '" + groupId + "%'")
+    const double opening = Scalar("select ifnull(sum(YSAmount), 0) from d_ArapMove where BilId = 0 and BilType = 0"
+                                  " and Uid like '" + groupId + "%'")
                                .toDouble() +
                            lines("h.Date < '" + Day("03-01") + "'");
     const double closing = opening + lines("h.Date >= '" + Day("03-01") + "' and h.Date <= '" + Day("03-31") + " 23:59:59'");

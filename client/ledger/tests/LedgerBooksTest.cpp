@@ -529,7 +529,9 @@ TEST_F(LedgerBooks, AuxiliaryBookByClient)
                 wantC += l.lend;
             }
         }
-    wantOpen += Real("select sum(DebitYe0 - LendYe0) from d_cw_AssistIni where BId = '0000100005' and Uid <> ''");
+    // The clients' openings, which no voucher line carries.
+    wantOpen += Real("select sum(YSAmount) from d_ArapMove where BilId = 0 and BilType = 0");
+    ASSERT_GT(Real("select sum(YSAmount) from d_ArapMove where BilId = 0 and BilType = 0"), 0);
     ASSERT_GT(wantD, 0);
     for (const char* list : {"0", "1"}) {
         SCOPED_TRACE(list);

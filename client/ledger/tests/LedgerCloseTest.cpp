@@ -77,6 +77,15 @@ protected:
                 *message = p->AsString();
         return rc;
     }
+    // Carries profit and loss forward (audited) when a leaf of them has a
+    // balance in period `m`.
+    void CarryIfNeeded(int m)
+    {
+        const std::string p = std::to_string(m);
+        if (Count("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
+                  " and (abs(DebitYe" + p + ") > 0.001 or abs(LendYe" + p + ") > 0.001)") > 0)
+            ASSERT_EQ(CarryForward(1), 0) << m;
+    }
     void AuditAll()
     {
         for (const auto& row : Query("select BilId from d_CW_Bilndx where draft = 2 and Checke = '' and CheckError = ''").rows)
@@ -235,6 +244,16 @@ TEST_F(LedgerClose, MonthCloseNeedsEveryVoucherPostedAndCanBeUndone)
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(Period(), "3");
 
+    // Everything posted but profit and loss not carried: refused, naming
+    // the carry-forward; nothing moves.
+    AuditAll();
+    ASSERT_EQ(Post().rc, 0);
+    message.clear();
+    EXPECT_EQ(MonthOver(0, &message), -5);
+    EXPECT_NE(message.find("结转损益"), std::string::npos) << message;
+    EXPECT_EQ(Period(), "3");
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where period = 3 and Closed = 1"), 0);
+
     // Carry forward audited, post everything, then close.
     AuditAll();
     long long carried = 0;
@@ -264,6 +283,7 @@ TEST_F(LedgerClose, MonthCloseRunsToTheYearEnd)
 {
     for (int m = 3; m <= 12; ++m) {
         AuditAll();
+        CarryIfNeeded(m);
         ASSERT_EQ(Post().rc, 0);
         std::string message;
         ASSERT_EQ(MonthOver(0, &message), 0) << m << message;
@@ -286,27 +306,21 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
     EXPECT_EQ(yearClose(0), -1002);
     Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
-    // Close every month to December without carrying profit and loss: refused.
-    auto closeMonths = [&](bool carry) {
-        for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
-            AuditAll();
-            if (carry && Count("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
-                               " and (abs(DebitYe" + std::to_string(m) + ") > 0.001 or abs(LendYe" + std::to_string(m) +
-                               ") > 0.001)") > 0) {
-                TParams out;
-                ASSERT_EQ(Proc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
-                               {Variant(1), Variant(""), Variant("00001"), Variant(0), Variant("")}, &out),
-                          0);
-            }
-            ASSERT_EQ(Post().rc, 0);
-            ASSERT_EQ(MonthOver(0), 0) << m;
-        }
-    };
-    closeMonths(false);
+    // Close every month to December, carrying profit and loss (a month
+    // with it left open is refused); the year is refused while December
+    // is open.
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        if (m == 12)
+            EXPECT_EQ(yearClose(0), -1);
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    // A profit-and-loss balance left at the year end is refused.
+    Exec("update d_Bursary set DebitYe13 = DebitYe13 + 1 where Id = '0000400007'");
     EXPECT_EQ(yearClose(0), -1);
-    // Reopen December, carry forward, close again.
-    ASSERT_EQ(MonthOver(1), 0);
-    closeMonths(true);
+    Exec("update d_Bursary set DebitYe13 = DebitYe13 - 1 where Id = '0000400007'");
     // An unposted voucher is refused.
     const long long anyVoucher = Count("select max(BilId) from d_CW_Bilndx");
     Exec("update d_CW_Bilndx set Accounter = '' where BilId = " + std::to_string(anyVoucher));

@@ -9,7 +9,11 @@
 #include "uBilCount.h"
 #include "uLedgerChecke.h"
 #include "uLedgerClose.h"
+#include "uAccountCite.h"
+#include "uClientDataSet.h"
+#include "uMDIParent.h"
 #include "KarstVibGrid.h"
+#include "KarstToolBar.h"
 
 #include "KarstOther.h"
 #include "testing/ClientUiFixture.h"
@@ -17,6 +21,11 @@
 #include "uInterface.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "database/TemplateBuilder.h"
 
@@ -49,6 +58,63 @@ protected:
         }
     }
     long long Count(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0 : Scalar(sql).toInt64(); }
+    // The books after a step: the ledger holds, and every partner's
+    // auxiliary book of 应收账款 / 应付账款 ends on its balance of
+    // receivables / payables (all its bills being cited), as of the
+    // current period's end.
+    void ExpectBooks(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        const int period = static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt64());
+        for (const auto& f : CheckLedger([this](const std::string& sql) { return Query(sql); }, period))
+            ADD_FAILURE() << f;
+        std::string start, end;
+        GetPeriodDates(std::min(period, 12), start, end);
+        const struct {
+            const char* kind;
+            const char* account;
+            const char* balance;
+        } books[] = {{"C", "0000100005", "YSAmount"}, {"P", "0000200001", "-YFAmount"}};
+        for (const auto& b : books) {
+            TSClientDataSet ds;
+            ASSERT_EQ(DmOpenProc("D_CW_FeiYongBook;1",
+                                 {"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"},
+                                 {Variant(b.kind), Variant(b.account), Variant(""), Variant(""), Variant(""),
+                                  Variant(start), Variant(end), Variant("1")},
+                                 &ds),
+                      0);
+            int partners = 0;
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                const std::string uid = Trim(ds.FieldByName("ID")->AsString());
+                const double closing = ds.FieldByName("Amount")->AsFloat() + ds.FieldByName("Debit")->AsFloat() -
+                                       ds.FieldByName("Credit")->AsFloat();
+                const double owed = Scalar(std::string("select ifnull(sum(") + b.balance + "), 0) from d_ArapMove where Uid = '" +
+                                           uid + "' and Date <= '" + end + "'")
+                                        .toDouble();
+                EXPECT_NEAR(closing, owed, 0.005) << b.kind << " " << uid;
+                partners += std::fabs(owed) > 0.005 ? 1 : 0;
+            }
+            EXPECT_GT(partners, 0) << b.kind;
+        }
+    }
+    // 期末结账 from the menu with 是 to the depreciation question: the
+    // server's answer `message`; true when the dialog closed with the month.
+    bool MonthClose(const char* message)
+    {
+        bool closed = false;
+        Modal.ExpectForm("TfrmSetMonthOver", [this, message, &closed](TForm& form) {
+            auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+            ExpectMsgDlg("计提折旧", "Yes");
+            ExpectMsgDlg(message);
+            Click(f.btnOK);
+            closed = f.ModalResult == mrOk;
+            if (!closed)
+                f.ModalResult = mrCancel;
+        });
+        EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+        Modal.Verify();
+        return closed;
+    }
     bool Open(const char* opener, char kind)
     {
         TOpenerArgs a;
@@ -82,6 +148,24 @@ protected:
 
 TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
 {
+    // The month's bills are cited first, as the accountant does, through
+    // the cite window: one voucher each.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
+    ASSERT_TRUE(Open("OpenAccountCite", ' '));
+    Modal.Verify();
+    auto* cite = dynamic_cast<karst::ledger::TfrmAccountCite*>(Main->MDIChildren(Main->MDIChildCount() - 1));
+    ASSERT_NE(cite, nullptr);
+    if (cite->DataRows() > 0) {
+        ExpectMsgDlg("您确定要将作了标记的单据引入至凭证吗？", "Yes");
+        ExpectMsgDlg("引入凭证完成");
+        EXPECT_GT(cite->CiteVouchers(), 0);
+        Modal.Verify();
+    }
+    cite->Close();
+    ProcessEvents();
+    EXPECT_EQ(Count("select count(*) from d_ArapMove m join d_Bilndx b on b.BilId = m.BilId where b.VchBilId = 0"), 0);
+    ExpectBooks("bills cited");
+
     // Audit the period's vouchers, then refuse the month close with them
     // unposted.
     for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
@@ -100,25 +184,28 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
     Modal.Verify();
     EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1 and period = 3"), 0);
-    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
-        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
-        ExpectMsgDlg("计提折旧", "Yes");
-        ExpectMsgDlg("未记账");
-        Click(f.btnOK);
-        EXPECT_NE(f.ModalResult, mrOk);
-        f.ModalResult = mrCancel;
-    });
-    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
-    Modal.Verify();
+    EXPECT_FALSE(MonthClose("未记账"));
 
     Wizard('C', "本次撤销审核操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Checke <> ''"), 0);
+    ExpectBooks("audit cancelled");
     for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and CheckError = ''").rows)
         ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
                                 {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
                   0);
     Wizard('W', "本次记账操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter = ''"), 0);
+    ExpectBooks("posted");
+
+    // Everything posted, but income and costs not carried forward: the
+    // close is refused and names the step that is missing.
+    ASSERT_GT(Count("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
+                    " and (abs(DebitYe3) > 0.001 or abs(LendYe3) > 0.001)"),
+              0);
+    EXPECT_FALSE(MonthClose("请先结转损益"));
+    EXPECT_EQ(CurrentPeriod, 3);
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1 and period = 3"), 0);
+    ExpectBooks("close refused");
 
     // Carry forward with immediate posting: the voucher opens posted.
     Modal.ExpectForm("TfrmJZSY", [this](TForm& form) {
@@ -141,17 +228,11 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     EXPECT_EQ(Count("select count(*) from d_Bursary where (Id like '00003%' or Id like '00004%')"
                     " and (abs(DebitYe3) > 0.001 or abs(LendYe3) > 0.001)"),
               0);
+    ExpectBooks("carried forward");
 
-    Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
-        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
-        ExpectMsgDlg("计提折旧", "Yes");
-        ExpectMsgDlg("月结存成功！");
-        Click(f.btnOK);
-        EXPECT_EQ(f.ModalResult, mrOk);
-    });
-    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
-    Modal.Verify();
+    EXPECT_TRUE(MonthClose("月结存成功！"));
     EXPECT_EQ(CurrentPeriod, 4);
+    ExpectBooks("closed");
 
     Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
         auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
@@ -161,11 +242,27 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     EXPECT_TRUE(Open("OpenSetMonthOver", 'U'));
     Modal.Verify();
     EXPECT_EQ(CurrentPeriod, 3);
+    ExpectBooks("close undone");
 
     // Undoing the posting keeps the posted carry-forward... until it is
     // unposted: then it is removed.
     Wizard('U', "本次撤销记账操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(carried)), 0);
+    ExpectBooks("posting undone");
+
+    // Post and carry forward again, close again: the books hold in April.
+    Wizard('W', "本次记账操作成功！");
+    Modal.ExpectForm("TfrmJZSY", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmJZSY&>(form);
+        f.SCheckBox1->Checked = true;
+        ExpectMsgDlg("结转损益成功");
+        Click(f.btnOK);
+    });
+    EXPECT_TRUE(Open("OpenJZSY", ' '));
+    Modal.Verify();
+    EXPECT_TRUE(MonthClose("月结存成功！"));
+    EXPECT_EQ(CurrentPeriod, 4);
+    ExpectBooks("closed again");
 }
 
 TEST_F(LedgerCloseWindow, PostingWizardShowsOnePageAtATimeAndPostsTheChosenNumbers)
@@ -284,7 +381,7 @@ TEST_F(LedgerCloseWindow, YearCloseRunsOnlyAfterABackupWasMade)
     TfrmYearClose f(nullptr);
     f.BackUp = [](const std::string&, const std::string&) { return 0; };
     ExpectMsgDlg("自动备份");
-    ExpectMsgDlg("请期末记账后再进行年结存！");
+    ExpectMsgDlg("12月份还没有期末结账，请期末结账后再进行年结存！");
     EXPECT_FALSE(f.Run());
     Modal.Verify();
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString(), year);
@@ -322,6 +419,28 @@ TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
     for (int r = 1; r < w->GrdMain->RowCount; ++r)
         firstLines += w->GrdMain->GetCellByName("Name", r).empty() ? 0 : 1;
     EXPECT_EQ(firstLines, vouchers);
+    // 调阅凭证 asks for the right to 凭证录入, as the search does: refused
+    // to one who is no operator, the voucher window for the accountant.
+    w->GrdMain->Row = 1;
+    auto* open = w->Find<TKarstTButton>("tbtOpen");
+    ASSERT_NE(open, nullptr);
+    const std::string operatorBefore = OperatorID;
+    const int windows = Main->MDIChildCount();
+    OperatorID = "00005";
+    ExpectMsgDlg("你没有这个功能的权限");
+    Click(open);
+    Modal.Verify();
+    EXPECT_EQ(Main->MDIChildCount(), windows);
+    OperatorID = "00003";
+    Click(open);
+    ProcessEvents();
+    ASSERT_EQ(Main->MDIChildCount(), windows + 1);
+    auto* shown = dynamic_cast<karst::ledger::TfrmBilCount*>(Main->ActiveMDIChild());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->VoucherId, StrToIntLoose(w->GrdMain->GetCellByName("BilId", 1)));
+    shown->Close();
+    ProcessEvents();
+    OperatorID = operatorBefore;
     ExpectMsgDlg("标错");
     w->AuditAll();
     Modal.Verify();

@@ -36,9 +36,9 @@ struct VHead {
 
 inline std::string Day(const char* mmdd) { return std::to_string(karst::database::DemoYear) + "-" + mmdd; }
 
-// Saves a voucher through the client's SaveCount with the texts the
+// Saves a March voucher through the client's SaveCount with the texts the
 // window renders: new when oldId is 0.
-inline int SaveVoucher(const VHead& h, const std::vector<VLine>& lines, int oldId = 0, std::string* error = nullptr)
+inline int SaveTestVoucher(const VHead& h, const std::vector<VLine>& lines, int oldId = 0, std::string* error = nullptr)
 {
     karst::ledger::TTitleCount t;
     karst::ledger::TAccounCols cols;
@@ -102,7 +102,7 @@ protected:
     // Saves through the client's SaveCount: new when oldId is 0.
     int Save(const VHead& h, const std::vector<VLine>& lines, int oldId = 0, std::string* error = nullptr)
     {
-        return SaveVoucher(h, lines, oldId, error);
+        return SaveTestVoucher(h, lines, oldId, error);
     }
     int Proc(const std::string& name, const TProcNames& names, const TProcValues& values, TParams* out = nullptr)
     {

@@ -4,6 +4,7 @@
 // state display's bits; a demo voucher made from a bill opening read-only.
 // The books' check runs after every test.
 #include "LedgerChecker.h"
+#include "LedgerFixture.h"
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
 #include "uBilCount.h"
@@ -341,6 +342,71 @@ TEST_F(VoucherWindow, NextAndPreviousMoveFromTheVoucherOpened)
     EXPECT_EQ(f->VoucherId, first);
 }
 
+// What the window meets while others work in the same books: 末张 reaches
+// a voucher saved after the window read its list; a voucher only looked at
+// closes without a question; a voucher changed by someone else meanwhile is
+// refused on saving with that reason; Esc closes the window.
+TEST_F(VoucherWindow, OtherOperatorsWorkMeetsTheWindowAsItIs)
+{
+    OperatorID = "00000";
+    const auto ids = Query("select BilId from d_CW_Bilndx where draft = 2 and period = 3 and counttype = 1 order by No");
+    ASSERT_GE(ids.rowCount(), 2u);
+    TfrmBilCount* f = Open(ids.rows[0][0].toInt());
+    Click(f->tbtNext);
+    ASSERT_EQ(f->VoucherId, ids.rows[1][0].toInt());
+    VHead h;
+    h.date = Day("03-30");
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000400007", 12, 0, "邮费"}, {"0000100003", 0, 12, "邮费"}}), 0);
+    const int added = static_cast<int>(Count("select max(BilId) from d_CW_Bilndx"));
+    Click(f->tbtLast);
+    EXPECT_EQ(f->VoucherId, added);
+
+    // Changed elsewhere (stored anew under another id), then saved here.
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000400007", 15, 0, "邮费"}, {"0000100003", 0, 15, "邮费"}}, added), 0);
+    f->edtSummary->Text = "邮费 改";
+    ExpectMsgDlg("该凭证已被其他操作员修改或删除，请重新调出后再修改！");
+    EXPECT_FALSE(f->SaveVoucher());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where summary = '邮费 改'"), 0);
+
+    // Looked at only: closes with no question and nothing stored anew.
+    Click(f->tbtFirst);
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    const int windows = Main->MDIChildCount();
+    f->Close();
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(Main->MDIChildCount(), windows - 1);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + ids.rows[0][0].toString()), 1);
+
+    // Esc closes the window.
+    TfrmBilCount* g = Open(ids.rows[0][0].toInt());
+    ASSERT_NE(g, nullptr);
+    PressKey(g, VK_ESCAPE);
+    ProcessEvents();
+    EXPECT_EQ(Main->MDIChildCount(), windows - 1);
+}
+
+// After March is closed a new voucher is dated in April, not on a login
+// date of the closed month.
+TEST_F(VoucherWindow, ANewVoucherAfterACloseIsDatedInTheOpenPeriod)
+{
+    LoginDateText = Day("03-31");
+    Exec("update d_MonthProc set Closed = 1 where period = 3");
+    Exec("update d_SystemData set SValue = '4' where SName = 'Period'");
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->edtDate->Text), Day("04-01"));
+    f->Close();
+    ProcessEvents();
+    Exec("update d_MonthProc set Closed = 0 where period = 3");
+    Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
+    LoginDateText = Day("03-31");
+    f = Open();
+    EXPECT_EQ(std::string(f->edtDate->Text), Day("03-31"));
+}
+
 TEST_F(VoucherWindow, VoucherFromABillOpensReadOnlyAndShowsItsBill)
 {
     const long long vch = Count("select min(VchBilId) from d_Bilndx where VchBilId > 0");
@@ -471,11 +537,9 @@ TEST_F(VoucherWindow, PrintRowsPlaceAmountsBySign)
     r = 0;
     for (const auto& c : cases) {
         const auto& row = f->PrintRows[static_cast<size_t>(r++)];
-        std::string d, l;
-        if (c.printDebit != 0)
-            AmountToStr(d, c.printDebit);
-        if (c.printLend != 0)
-            AmountToStr(l, c.printLend);
+        // Amounts with the set's decimals written out, for a flush-right column.
+        const std::string d = c.printDebit != 0 ? AmountFixedText(c.printDebit) : std::string();
+        const std::string l = c.printLend != 0 ? AmountFixedText(c.printLend) : std::string();
         EXPECT_EQ(row[0], std::to_string(r));
         EXPECT_EQ(row[1], "m" + std::to_string(r));
         EXPECT_EQ(row[3], d) << r;
@@ -500,11 +564,8 @@ TEST_F(VoucherWindow, PrintRowsPlaceAmountsBySign)
     };
     r = 0;
     for (const auto& c : cases) {
-        std::string d, l;
-        if (c.printDebit != 0)
-            AmountToStr(d, c.printDebit);
-        if (c.printLend != 0)
-            AmountToStr(l, c.printLend);
+        const std::string d = c.printDebit != 0 ? AmountFixedText(c.printDebit) : std::string();
+        const std::string l = c.printLend != 0 ? AmountFixedText(c.printLend) : std::string();
         EXPECT_EQ(at(r, "摘要"), "m" + std::to_string(r + 1));
         EXPECT_EQ(at(r, "借方金额"), d) << r;
         EXPECT_EQ(at(r, "贷方金额"), l) << r;
@@ -515,6 +576,14 @@ TEST_F(VoucherWindow, PrintRowsPlaceAmountsBySign)
     const int number = header.IndexOfColumn("凭证号");
     ASSERT_GE(number, 0);
     EXPECT_EQ(header.Rows[0][size_t(number)].toString(), "记字12");
+    // The signatures go with the header: the maker of a voucher not stored
+    // yet is the operator.
+    const int maker = header.IndexOfColumn("制单");
+    ASSERT_GE(maker, 0);
+    EXPECT_EQ(header.Rows[0][size_t(maker)].toString(), OperatorName);
+    for (const char* field : {"会计主管", "记账", "审核", "出纳", "制单日期"})
+        EXPECT_GE(header.IndexOfColumn(field), 0) << field;
+    EXPECT_EQ(AmountFixedText(1200), "1200.00");
 }
 
 // A stored two-line cash voucher opened in the window.
@@ -622,6 +691,9 @@ TEST_F(VoucherWindow, LocateAndLatestBalanceDialogs)
     Modal.ExpectForm("TfrmCountView", [this](TForm& form) {
         auto& d = dynamic_cast<karst::ledger::TfrmCountView&>(form);
         EXPECT_EQ(std::string(d.Caption), "记账凭证");
+        // In the middle of the screen, not in its corner.
+        EXPECT_EQ(d.Position, poScreenCenter);
+        EXPECT_GT(d.Left, 0);
         d.edtNumber->Text = "0";
         ExpectMsgDlg("凭证号必须大于0！");
         Click(d.btnOk);
@@ -918,6 +990,35 @@ TEST_F(VoucherWindow, ClickOnALineCellMakesItCurrent)
     ClickAt(g, subject->Left - 1, g->AbstractCell(3)->Top + 4);
     ProcessEvents();
     EXPECT_EQ(g->Row(), 1);
+}
+
+// The cell editor opens over the whole cell, on the first click as later;
+// a long summary or account name stays within its own column.
+TEST_F(VoucherWindow, TheEditorFillsItsCellAndTextsKeepToTheirCells)
+{
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    auto* g = f->Grid;
+    g->SetColumnWidths(113, 241, 110);
+    for (int col : {1, 2}) {
+        SCOPED_TRACE(col);
+        TControl* cell = col == 1 ? static_cast<TControl*>(g->AbstractCell(1)) : g->SubjectCell(1);
+        ClickAt(cell, cell->Width / 2, cell->Height / 2);
+        ProcessEvents();
+        ASSERT_TRUE(g->Editor()->isVisible());
+        EXPECT_EQ(g->Editor()->Left, cell->Left);
+        EXPECT_EQ(g->Editor()->Width, col == 1 ? 113 - 4 : 241 - 4);
+    }
+    g->SetRowCount(2);
+    g->SetCells_Abstract(2, "支付本季度华东区域全部门店的广告宣传费及展会场地租赁费用");
+    g->SetCells_Subject(2, "应交税金-应交增值税(进项税额)-一般纳税人购进货物");
+    ProcessEvents();
+    TLabel* summary = g->AbstractCell(2);
+    TLabel* account = g->SubjectCell(2);
+    EXPECT_LE(summary->Left + summary->Width, account->Left);
+    EXPECT_LE(account->Left + account->Width, g->DebitCell(2)->Left);
+    EXPECT_EQ(summary->Width, 113 - 4);
 }
 
 } // namespace

@@ -227,6 +227,22 @@ TEST_F(SelectBaseTest, MarksAllAndClassChoices)
         EXPECT_EQ(DataRows(p.GrdMain), 2);
     });
     EXPECT_FALSE(SelectBase(0, ' ', "", "", "", "", stCost, {}, chosen, ' '));
+
+    // A folder opened under one filter is not where another filter's
+    // picker starts: that one opens at its own top, not on an empty list.
+    PickerLevels.fill("");
+    OnPicker([](TfrmSelectBase& p) {
+        SelectRow(p.GrdMain, "ID", "00001");
+        p.GridDblClick();
+        EXPECT_EQ(Cell(p.GrdMain, "ID", 1).substr(0, 5), "00001");
+    });
+    EXPECT_FALSE(SelectBase(0, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    EXPECT_EQ(PickerLevels[0], "00001");
+    OnPicker([](TfrmSelectBase& p) { EXPECT_GT(DataRows(p.GrdMain), 0); });
+    EXPECT_FALSE(SelectBase(0, ' ', "", "", "", "", stExpenses, {}, chosen, ' '));
+    // The same filter again finds its folder.
+    OnPicker([](TfrmSelectBase& p) { EXPECT_EQ(Cell(p.GrdMain, "ID", 1).substr(0, 5), "00001"); });
+    EXPECT_FALSE(SelectBase(0, ' ', "", "", "", "", stAll, {}, chosen, ' '));
 }
 
 TEST_F(SelectBaseTest, AnOpeningSearchThatFindsOneClassShowsThePickerInsideIt)

@@ -19,6 +19,7 @@
 #include "uSelectBase.h"
 #include "uchangHistory.h"
 #include "uInterface.h"
+#include "uLedgerClose.h"
 
 #include "testing/GridTyping.h"
 
@@ -275,6 +276,10 @@ TEST_F(AssetWindowTest, RunAndReversalThroughTheDepreciationList)
     EXPECT_EQ(Trim(f->GrdMain->GetCellByName("IsZj", 1)), "1");
     EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 2);
     ExpectBooksHold("run through the window");
+    // Run again: the period's depreciation is there already, and says so.
+    ExpectMsg("本期固定资产已计提折旧，不能重复计提！");
+    Click(f->btnDepreciate);
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 2);
 
     // The reversal asks first: cancelled, nothing goes back.
     ExpectMsgDlg("确实要取消本期计提的全部折旧", "Cancel");
@@ -285,6 +290,41 @@ TEST_F(AssetWindowTest, RunAndReversalThroughTheDepreciationList)
     Click(f->btnReverse);
     EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 0);
     ExpectBooksHold("reversal through the window");
+}
+
+// The month close asks about depreciation only while a card of the run is
+// left: a card entered in March is first depreciated in April and does not
+// count.
+TEST_F(AssetWindowTest, MonthCloseAsksAboutDepreciationOnlyForCardsOfTheRun)
+{
+    CardInput c;
+    c.code = "GD-NEW";
+    c.name = "三月购入";
+    const auto added = SaveCard(c);
+    ASSERT_EQ(added.rc, 0) << added.msg;
+    {
+        karst::ledger::TfrmSetMonthOver f(nullptr, 'C');
+        ExpectMsgDlg("计提折旧", "No");
+        EXPECT_FALSE(f.Run());
+        Modal.Verify();
+    }
+    TfrmCapitalList* list = OpenList('Z');
+    ASSERT_NE(list, nullptr);
+    for (int r = 1; r < list->GrdMain->RowCount; ++r)
+        if (!Trim(list->GrdMain->GetCellByName("ID", r)).empty()) {
+            list->GrdMain->Row = r;
+            list->GridDblClick();
+        }
+    ExpectMsg("折旧成功");
+    Click(list->btnDepreciate);
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 2);
+    // Straight to the server's answer (March's vouchers are not posted
+    // yet), no question first.
+    karst::ledger::TfrmSetMonthOver f(nullptr, 'C');
+    ExpectMsgDlg("本期还有未记账的凭证");
+    EXPECT_FALSE(f.Run());
+    Modal.Verify();
+    EXPECT_EQ(Period(), 3);
 }
 
 TEST_F(AssetWindowTest, HistoryWorksUnderTheListsRights)

@@ -101,6 +101,29 @@ TEST_F(CashierDialogs, AChangeIsCheckedOnItsNewDateAndKeepsOrDropsTheVoucherLink
     EXPECT_EQ(Count("select BilId + BilCode from d_cn_BankAccount where Id = " + std::to_string(id)), 0);
 }
 
+// An entry must say what it was: with neither a summary nor a voucher it
+// is refused and nothing is written; a summary alone will do.
+TEST_F(CashierDialogs, AnEntryNeedsASummaryOrAVoucher)
+{
+    StartInMarch();
+    const long long before = Count("select count(*) from d_cn_BankAccount");
+    Modal.ExpectForm("TfrmAddCashDaily", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmAddCashDaily&>(f);
+        SetDateText(d.dtpDate, Day("03-20"));
+        d.edtDebit->Text = "25";
+        d.edtSummary->Text = "  ";
+        ExpectMsgDlg("请输入摘要或选择凭证！");
+        Click(d.btnOk);
+        EXPECT_EQ(Count("select count(*) from d_cn_BankAccount"), before);
+        d.edtSummary->Text = "零用";
+        Click(d.btnOk);
+        Click(d.btnCancel);
+    });
+    ShowAddCashDaily('A', kCash, "现金", nullptr);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where Summary = '零用'"), 1);
+}
+
 TEST_F(CashierDialogs, ACloseIsStoredEvenWithoutItsSystemRow)
 {
     StartInMarch();
@@ -384,6 +407,45 @@ TEST_F(CashierDialogs, NotesAndChequesThroughTheirWindows)
     EXPECT_EQ(cheques->Params->GetParamValue(42), "3");
     EXPECT_EQ(Trim(cheques->GrdMain->GetCellByName("checkno", 1)), "010");
     EXPECT_EQ(cheques->GrdMain->FindRow("checkno", "009"), -1);
+}
+
+// 保存查询时间 in the cheque register's box: the next box opens on the saved
+// dates, not on the current period's.
+TEST_F(CashierDialogs, TheChequeBoxOpensOnTheSavedDates)
+{
+    StartInMarch();
+    auto dates = [](TForm& f) {
+        std::vector<TSLabelDate*> out;
+        for (int i = 0; i < f.ComponentCount(); ++i)
+            if (auto* d = dynamic_cast<TSLabelDate*>(f.Components(i)))
+                out.push_back(d);
+        return out;
+    };
+    Modal.ExpectForm("TfrmCheckManageConBox", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmCheckManageConBox&>(f);
+        const auto both = dates(f);
+        ASSERT_EQ(both.size(), 2u);
+        both[0]->Date = EncodeDate(karst::database::DemoYear, 2, 1);
+        both[1]->Date = EncodeDate(karst::database::DemoYear, 2, 20);
+        d.chkSaveDates->Checked = true;
+        Click(d.btnOk);
+    });
+    TParamsList first;
+    ASSERT_TRUE(ShowCheckManageConBox(first));
+    Modal.Verify();
+    EXPECT_EQ(System("bDateBegin"), Day("02-01"));
+    Modal.ExpectForm("TfrmCheckManageConBox", [&](TForm& f) {
+        const auto both = dates(f);
+        ASSERT_EQ(both.size(), 2u);
+        EXPECT_EQ(DateToStr(both[0]->Date), Day("02-01"));
+        EXPECT_EQ(DateToStr(both[1]->Date), Day("02-20"));
+        Click(dynamic_cast<TfrmCheckManageConBox&>(f).btnOk);
+    });
+    TParamsList next;
+    ASSERT_TRUE(ShowCheckManageConBox(next));
+    Modal.Verify();
+    EXPECT_EQ(next.GetParamValue(18), Day("02-01"));
+    EXPECT_EQ(next.GetParamValue(19), Day("02-20"));
 }
 
 // 会计对账 over a range without entries: the one empty row still gets both

@@ -189,7 +189,8 @@ TEST_F(CashierScenario, MarchTakenWithThePickerAgreesWithTheLedgerAndReconciles)
                 });
                 d.PickVoucher();
                 EXPECT_FALSE(Trim(d.edtOtherBid->Text()).empty());
-                SetDateText(d.dtpDate, line[1].toString());
+                // The entry takes the voucher's date.
+                EXPECT_EQ(DateText(d.dtpDate), line[1].toString().substr(0, 10));
                 Click(d.btnOk);
             }
             Click(d.btnCancel);

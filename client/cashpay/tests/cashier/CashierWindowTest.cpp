@@ -275,6 +275,7 @@ TEST_F(CashierWindowTest, EntryDialogRefusesBadAmountsAndClosedDaysAndSavesTheRe
         for (const char* amount : {"12", "13"}) {
             d.edtDebit->Text = amount;
             d.edtLend->Text = "";
+            d.edtSummary->Text = "零用";
             Click(d.btnOk);
         }
         EXPECT_EQ(DateToStr(d.dtpDate->Date), Day("03-16"));
@@ -398,6 +399,18 @@ TEST_F(CashierWindowTest, ARefusedPairingIsReported)
     w->edtAccount->Text = "银行存款";
     w->edtAccount->Typeid = kBank;
     w->LoadData();
+    // In a window of 1200 the journal has half the width and shows its
+    // amounts whole.
+    w->SetBounds(0, 0, 1200, 600);
+    karst::uitest::ProcessEvents();
+    EXPECT_NEAR(w->GrdJournal->Width, w->GrdStatement->Width, 20);
+    {
+        TStringKarstGrid* shown = w->GrdJournal->Grid();
+        int right = 0;
+        for (int c = 0; c <= w->GrdJournal->Columns->ColumnIndex("Lend"); ++c)
+            right += shown->GetColWidths(c);
+        EXPECT_LE(right, w->GrdJournal->Width);
+    }
     const int j = w->GrdJournal->FindRow("Id", std::to_string(journal));
     const int st = w->GrdStatement->FindRow("Id", std::to_string(statement));
     ASSERT_GT(j, 0);

@@ -143,10 +143,15 @@ TEST_F(PieceRateTemplateTest, TemplatesAndTheirLinesAreKeptWithTheLineChecks)
     EXPECT_EQ(g->GetCellByName("Deleted", 2), "禁用");
     EXPECT_DOUBLE_EQ(Num(g->GetCellByName("Amount", 2)), 7.5);
 
-    // 修改类型 from the tool bar acts only while the template grid is the active list.
-    f->ActiveList = 2;
+    // 修改类型 from the tool bar acts only while the template grid is the
+    // active list: the list the keyboard went to last.
+    karst::uitest::Focus(g->Grid());
+    karst::uitest::ProcessEvents();
+    EXPECT_EQ(f->ActiveList, 2);
     Click(f->btnEditT);   // an unexpected dialog would fail the test
-    f->ActiveList = 1;
+    karst::uitest::Focus(f->GrdMain->Grid());
+    karst::uitest::ProcessEvents();
+    EXPECT_EQ(f->ActiveList, 1);
     Modal.AnswerForm("TfrmPayType", mrCancel);
     Click(f->btnEditT);
 
