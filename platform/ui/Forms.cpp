@@ -629,8 +629,22 @@ int TForm::ShowModal()
     return result;
 }
 
+bool TForm::MDIChildrenCloseQuery()
+{
+    // The one asking comes to the front so the operator sees what it means.
+    for (int i = 0; i < MDIChildCount(); ++i) {
+        TForm* child = MDIChildren(i);
+        if (child->OnCloseQuery && child->Visible) child->BringToFront();
+        if (!child->CloseQuery()) return false;
+    }
+    return true;
+}
+
 bool TForm::CloseQuery()
 {
+    // The main window of MDI children asks each of them first, so that no
+    // window holding unsaved work is closed with the program unasked.
+    if (formStyle_ == fsMDIForm && !MDIChildrenCloseQuery()) return false;
     bool can = true;
     Fire(OnCloseQuery, this, can);
     return can;

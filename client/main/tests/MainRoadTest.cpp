@@ -451,6 +451,33 @@ TEST_F(MainRoad, WindowCountAndRightsRefusals)
     OperatorID = "00000";
 }
 
+// 窗口→退出系统 with a window holding unsaved work (a bill whose operator
+// answers Cancel to its question) leaves the program running; once every
+// window agrees the program ends.
+TEST_F(MainRoad, ExitAsksEveryWindowWithUnsavedWorkFirst)
+{
+    logIn();
+    int asked = 0;
+    bool agrees = false;
+    auto* bill = new TForm(main);
+    bill->FormStyle = fsMDIChild;
+    bill->Caption = "销售单";
+    bill->OnCloseQuery = [&](TObject*, bool& can) { ++asked; can = agrees; };
+    bill->Show();
+    ProcessEvents();
+
+    Click(main->mniMainCloseMDI);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(terminated);
+
+    agrees = true;
+    Click(main->mniMainCloseMDI);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(terminated);
+    delete bill;
+    ProcessEvents();
+}
+
 // ---- the program's messages ------------------------------------------------------
 
 class ProgramMessages : public UiTest {

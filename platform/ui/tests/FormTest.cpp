@@ -551,6 +551,46 @@ TEST_F(FormTest, MdiChildrenLiveInTheMainFormsArea)
 
 }
 
+// Closing the main window (its title bar's close box) asks every child
+// first: one child refusing (a bill with unsaved lines whose operator
+// answers Cancel) keeps the program and all windows open, in front the one
+// that asked; the main window's own question comes only after all agreed.
+TEST_F(FormTest, ClosingTheMainWindowAsksEveryChildFirst)
+{
+    MdiMainWindow frame(800, 600);
+    TForm* main = frame.main;
+    main->Show();
+    std::vector<std::string> asked;
+    bool billAgrees = false;
+    auto* list = new TfrmFreedChild(Application);
+    list->Caption = "商品列表";
+    list->OnCloseQuery = [&](TObject*, bool& can) { asked.push_back("list"); can = true; };
+    list->Show();
+    auto* bill = new TfrmFreedChild(Application);
+    bill->Caption = "进货单";
+    bill->OnCloseQuery = [&](TObject*, bool& can) { asked.push_back("bill"); can = billAgrees; };
+    bill->Show();
+    auto* other = new TfrmFreedChild(Application);
+    other->Caption = "凭证";
+    other->OnCloseQuery = [&](TObject*, bool& can) { asked.push_back("other"); can = true; };
+    other->Show();
+    main->OnCloseQuery = [&](TObject*, bool& can) { asked.push_back("main"); can = false; };
+    ASSERT_EQ(main->ActiveMDIChild(), other);
+
+    QCloseEvent e;
+    QCoreApplication::sendEvent(main->FrameWidget(), &e);
+    ProcessEvents();
+    EXPECT_EQ(asked, (std::vector<std::string>{"list", "bill"}));
+    EXPECT_TRUE(main->Visible);
+    EXPECT_EQ(main->MDIChildCount(), 3);
+    EXPECT_EQ(main->ActiveMDIChild(), bill);   // the one that asked is in front
+
+    asked.clear();
+    billAgrees = true;
+    EXPECT_FALSE(main->CloseQuery());
+    EXPECT_EQ(asked, (std::vector<std::string>{"list", "bill", "other", "main"}));
+}
+
 // A child opened while another top-level window is the active one (a
 // message box that has just closed, before the main window is handed back)
 // is the one in front once the main window is active again, not the child
