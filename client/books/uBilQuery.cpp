@@ -98,6 +98,7 @@ void TfrmBilQuery::DeclareColumns()
     c.SetRedColumn("Num", true);
     c.SetRedColumn("Amount", true);
     GrdMain->RedDisplay = true;
+    GrdMain->RedEitherMark = true;
     GrdMain->CostColumns.Clear();
     GrdMain->CostColumns.Add("Amount");
     GrdMain->ApplyColumns();
