@@ -1379,6 +1379,7 @@ void TfrmBillParent::tbtnRedClick()
         ClearForNewBill();
         BilId = id;
         ReadBill();
+        NotifyBillsChanged();
     }
 }
 

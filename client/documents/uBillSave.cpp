@@ -519,6 +519,7 @@ int TfrmBillParent::SaveCurrentBill(char mode)
             dtpBillDate->SetFocus();
     }
     if (result >= 0) {
+        NotifyBillsChanged();
         ClearForNewBill();
         cdsBilId->Close();
         if (edtTitl[0]->Visible && edtTitl[0]->Enabled)

@@ -35,6 +35,18 @@ TfrmMDIParent::TfrmMDIParent(const std::string& title, TComponent* AOwner, char 
     SetTitle(title);
 }
 
+void NotifyBillsChanged()
+{
+    // Collected first: a window that reloads may open or close none, but
+    // the list of forms is not walked while it runs.
+    std::vector<TfrmMDIParent*> windows;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* f = dynamic_cast<TfrmMDIParent*>(Screen->Forms(i)))
+            windows.push_back(f);
+    for (TfrmMDIParent* f : windows)
+        f->BillsChanged();
+}
+
 TfrmMDIParent::~TfrmMDIParent()
 {
     // The data set has no owner among the window's components: it goes with
