@@ -201,7 +201,11 @@ void TfrmMDIParent::FormKeyPress(TObject*, char32_t& Key)
     } else if (Key == 13) {
         if (DefaultGrid && DefaultGrid->OnDblClick) {
             DefaultGrid->OnDblClick(DefaultGrid);
-            DefaultGrid->FocusGrid();
+            // The window the row opened (a bill) stays in front; the grid
+            // takes the keyboard back only when nothing came over the list.
+            TForm* main = Application ? Application->MainForm() : nullptr;
+            if (!main || !main->MdiArea() || main->ActiveMDIChild() == this)
+                DefaultGrid->FocusGrid();
             Key = 0;
         }
     }

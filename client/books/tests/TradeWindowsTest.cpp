@@ -877,7 +877,13 @@ TEST_F(TradeWindows, CountDraftsAreNumberedAndSavingTellsAndRefreshesTheList)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
     auto* list = OpenCheckCountList();
-    const int countsBefore = list->GrdMain->RowCount;
+    auto listed = [list] {
+        int n = 0;
+        for (int r = 1; r < list->GrdMain->RowCount; ++r)
+            n += !Cell(list->GrdMain, "Mid", r).empty();
+        return n;
+    };
+    const int countsBefore = listed();
     auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-31"));
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->AddGoods(std::string(Ram).substr(0, 5)));
@@ -896,7 +902,7 @@ TEST_F(TradeWindows, CountDraftsAreNumberedAndSavingTellsAndRefreshesTheList)
     ExpectMsgDlg(CountSavedMessage);
     Click(f->Find<TKarstTButton>("btnSave"));
     Modal.Verify();
-    EXPECT_EQ(list->GrdMain->RowCount, countsBefore + 1);   // listed without 刷新
+    EXPECT_EQ(listed(), countsBefore + 1);   // listed without 刷新
 
     const long long firstNew = Scalar("select coalesce(max(BilId), 0) from d_Bilndx").toInt64() + 1;
     std::vector<std::string> told;

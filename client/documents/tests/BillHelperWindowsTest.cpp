@@ -300,6 +300,16 @@ TEST_F(BillHelperWindowsTest, DraftsBatchPostedWithOneRefusedThenDeletedAndCopie
 TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
 {
     Switch(14, false);
+    // The program's main window: the list and the bill open in it.
+    TForm* before = Application->MainForm();
+    auto main = std::make_unique<TForm>(nullptr);
+    main->FormStyle = fsMDIForm;
+    Application->SetMainForm(main.get());
+    main->Show();
+    struct PutBack {
+        TForm* before;
+        ~PutBack() { Application->SetMainForm(before); }
+    } putBack{before};
     const int mine = SaveBill('D', 12, "XS-W-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
     const int theirs = SaveBill('D', 12, "XS-W-2", Client, {{Monitor, 1, 990}}, {}, 0, 0, "", "", -1, "2026-03-31");
     ASSERT_TRUE(mine > 0 && theirs > 0);
@@ -322,10 +332,13 @@ TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
     ASSERT_NE(bill, nullptr);
     EXPECT_EQ(bill->BilId, mine);
     EXPECT_EQ(billWindows(), 1);
+    EXPECT_EQ(main->ActiveMDIChild(), bill) << "the bill is in front of the list";
+    w->BringToFront();
     const TRect cell = w->GrdMain->Grid()->CellRect(w->GrdMain->Columns->ColumnIndex("NUMBER"), row);
     karst::uitest::DoubleClick(w->GrdMain->Grid(), cell.Left + 5, cell.Top + 5);
     EXPECT_EQ(billWindows(), 1);
     EXPECT_EQ(OpenedWindow<TfrmBillParent>(), bill);
+    EXPECT_EQ(main->ActiveMDIChild(), bill);
 
     ExpectMsgDlg("是否要删除这张草稿？", "Yes");
     ExpectMsgDlg("过账成功");
@@ -342,6 +355,9 @@ TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
     w->tbtSaveClick();
     Modal.Verify();
     EXPECT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(theirs)), 0);
+    bill->OnCloseQuery = nullptr;
+    while (main->MDIChildCount() > 0)
+        delete main->MDIChildren(0);
 }
 
 TEST_F(BillHelperWindowsTest, ReviewListOffersNoBatchActions)
