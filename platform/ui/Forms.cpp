@@ -681,10 +681,18 @@ bool TForm::doClose()
     return true;
 }
 
+namespace {
+constexpr const char* kMaximisedAreaProperty = "karstMaximisedArea";
+}
+
 void TForm::Release()
 {
     if (releasing_) return;
     releasing_ = true;
+    // A maximised child that goes leaves the area maximised: the child that
+    // comes to the front fills it too, as the operator had it.
+    if (subWindow_ && subWindow_->mdiArea() && subWindow_->isMaximized())
+        subWindow_->mdiArea()->setProperty(kMaximisedAreaProperty, true);
     FrameWidget()->hide();
     // The MDI frame goes too, and takes the form with it.
     FrameWidget()->deleteLater();
@@ -780,10 +788,12 @@ void TForm::attachToMdi()
             if (static_cast<QObject*>(s) == gone || !s->isVisible()) continue;
             auto* f = dynamic_cast<TForm*>(s->widget());
             if (!f || f->releasing_) continue;
-            if (f->wantMaximised_ && !s->isMaximized()) s->showMaximized();
+            if ((f->wantMaximised_ || area->property(kMaximisedAreaProperty).toBool()) && !s->isMaximized())
+                s->showMaximized();
             area->setActiveSubWindow(s);
             break;
         }
+        area->setProperty(kMaximisedAreaProperty, false);
     });
     subWindow_->resize(subWindow_->sizeHint().expandedTo(size()));
     // A window shown maximised comes back to the place the area chose for

@@ -664,6 +664,38 @@ TEST_F(FormTest, AnMdiChildShownTakesTheKeyboardInItsFirstControl)
     EXPECT_EQ(QApplication::focusWidget(), b->Handle());
 }
 
+// The operator maximises a bill window: closing it leaves the next window
+// in front maximised (not restored to a small tile), and the window opened
+// after that is maximised as well.
+TEST_F(FormTest, ClosingAMaximisedChildLeavesTheNextOneMaximised)
+{
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
+    main->Show();
+    ProcessEvents();
+    auto* list = new TfrmFreedChild(Application);
+    list->SetBounds(0, 0, 300, 200);
+    list->Show();
+    auto* bill = new TfrmFreedChild(Application);
+    bill->SetBounds(0, 0, 300, 200);
+    bill->Show();
+    ProcessEvents();
+    bill->WindowState = wsMaximized;
+    ProcessEvents();
+    ASSERT_TRUE(bill->FrameWidget()->isMaximized());
+    bill->Close();
+    ProcessEvents();
+    ASSERT_EQ(main->MDIChildCount(), 1);
+    EXPECT_EQ(main->ActiveMDIChild(), list);
+    EXPECT_TRUE(list->FrameWidget()->isMaximized());
+    auto* next = new TfrmFreedChild(Application);
+    next->SetBounds(0, 0, 300, 200);
+    next->Show();
+    ProcessEvents();
+    EXPECT_TRUE(next->FrameWidget()->isMaximized());
+    EXPECT_EQ(next->FrameWidget()->width(), main->MdiArea()->viewport()->width());
+}
+
 TEST_F(FormTest, AnMdiChildIsShownOnceBesideAMaximisedOne)
 {
     MdiMainWindow frame(900, 600);
