@@ -126,6 +126,11 @@ bool IsFigureText(const std::string& s) {
     return digit;
 }
 
+bool IsNumberType(TFieldType type) {
+    return type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
+           type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint;
+}
+
 struct ColumnPlan {
     int Need = 0;         // pixels its title and widest value need
     // Every value is a figure or a code (ASCII without blanks, which cannot
@@ -144,8 +149,7 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
     ColumnPlan plan;
     plan.Need = std::max(ColumnWidth(c), TextNeed(c.Name));
     const auto type = c.DataType;
-    plan.Figures = type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
-                   type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint;
+    plan.Figures = IsNumberType(type);
     if (type != TFieldType::ftString && type != TFieldType::ftWideString) return plan;
     bool any = false, allFigures = true, allCodes = true;
     int widest = 0;
@@ -164,6 +168,16 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
     // is never cut.
     plan.Need = std::max({40, TextNeed(c.Name), plan.Figures ? widest : std::min(widest, 240)});
     return plan;
+}
+
+// A column whose sum means something: a quantity or an amount (金额, 税额,
+// 价税合计), not a price, rate or discount.
+bool IsTotalColumn(const TColumnDesc& c) {
+    if (!IsNumberType(c.DataType)) return false;
+    const std::string& n = c.Name;
+    auto has = [&n](const char* part) { return n.find(part) != std::string::npos; };
+    auto endsWith = [&n](const std::string& tail) { return n.size() >= tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0; };
+    return has("数量") || endsWith("额") || has("合计");
 }
 
 // A header field of the window itself, as opposed to the values every
@@ -282,6 +296,7 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             rowLines = std::max(rowLines, (text + room - 1) / room);
         }
 
+    int dataLine = -1;   // the line of the rows
     TReportLine* t = m.AddLine();
     TReportCell* tc = AddCell(t, title, width, 1);
     TLogFont big = tc->LogFont();
@@ -333,11 +348,21 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
                 d->CellWrap = true;
                 m.Wrap = true;
             }
-            const auto type = cols[i].DataType;
-            if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
-                type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint)
-                d->HorzAlign = 2;
+            if (IsNumberType(cols[i].DataType)) d->HorzAlign = 2;
         }
+        // Under the rows the totals of the quantities and amounts (the
+        // bill's total among them), filled on the last page.
+        bool anyTotal = false;
+        for (const auto& c : cols) anyTotal = anyTotal || IsTotalColumn(c);
+        if (anyTotal) {
+            TReportLine* totals = m.AddLine();
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                TReportCell* t = AddCell(totals, i == 0 ? std::string("合计") : IsTotalColumn(cols[i]) ? "^" + cols[i].Name : "",
+                                         widths[i], i == 0 ? 1 : 0);
+                if (i > 0 && IsTotalColumn(cols[i])) t->HorzAlign = 2;
+            }
+        }
+        dataLine = m.LineCount() - (anyTotal ? 2 : 1);
     } else if (!MissingPacket(header)) {
         // Only a header: one line per header value.
         for (const auto& c : header->Columns) {
@@ -354,11 +379,13 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     const bool wrapBefore = ReportWrapSwitch();
     SetReportWrapSwitch(false);
     m.UpdateLayout();
-    const int rowHeight = cols.empty() ? 16 : std::max(m.Line(m.LineCount() - 1)->GetLineHeight(), 1);
+    const int rowHeight = dataLine < 0 ? 16 : std::max(m.Line(dataLine)->GetLineHeight(), 1);
     SetReportWrapSwitch(m.Wrap);
     m.UpdateLayout();
+    // Every line but the row's: the header above it, the totals below.
     int headHeight = 0;
-    for (int i = 0; i < m.LineCount() - (cols.empty() ? 0 : 1); ++i) headHeight += m.Line(i)->GetLineHeight();
+    for (int i = 0; i < m.LineCount(); ++i)
+        if (i != dataLine) headHeight += m.Line(i)->GetLineHeight();
     SetReportWrapSwitch(wrapBefore);
     m.MaxDataLines = std::max(1, (m.Pageheight() - 2 * margin - headHeight) / (rowHeight * rowLines));
 }

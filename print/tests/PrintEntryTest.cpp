@@ -136,6 +136,27 @@ TEST_F(PrintEntryTest, FirstPreviewStoresADefaultStyleAndShowsTheFilledPages) {
     EXPECT_EQ(printed.Pages, preview.Pages);
 }
 
+TEST_F(PrintEntryTest, TheDefaultStyleEndsWithTheTotalsOfQuantitiesAndAmounts) {
+    // A bill: its goods, quantities, prices and amounts; under the rows the
+    // 合计 line holds the quantity and amount totals, no sum of prices.
+    TDataPacket h = Header(), b;
+    b.Columns = {{"商品名称", TFieldType::ftString, 30}, {"数量", TFieldType::ftFloat, 0}, {"单价", TFieldType::ftFloat, 0},
+                 {"金额", TFieldType::ftFloat, 0}};
+    for (int i = 1; i <= 3; ++i)
+        b.Rows.push_back({Variant("千兆交换机AX" + std::to_string(3000 + i)), Variant(double(i)), Variant(2.5), Variant(2.5 * i)});
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "销售单", 0), 1000);
+    ASSERT_EQ(preview.Calls, 1);
+    EXPECT_EQ(preview.Pages, 1);
+    const auto& seen = preview.FirstPage;
+    const auto at = std::find(seen.begin(), seen.end(), std::string("合计"));
+    ASSERT_NE(at, seen.end());
+    const std::vector<std::string> totals(at, seen.end());
+    EXPECT_TRUE(Has(totals, "6")) << "the quantity total";
+    EXPECT_TRUE(Has(totals, "15")) << "the amount total";
+    EXPECT_FALSE(Has(totals, "7.5")) << "prices are not summed";
+    EXPECT_TRUE(Has(seen, "千兆交换机AX3001"));   // whole
+}
+
 TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
     // A voucher prints its number, date and attachments above its lines; the
     // values every print carries (dates, operator, company details) are not
@@ -151,12 +172,12 @@ TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
         const char* Report;
         TDataPacket Header;
         std::vector<std::string> Shown, NotShown;
-        int Lines;   // of the stored style: title, company line, header lines, titles, data
+        int Lines;   // of the stored style: title, company line, header lines, titles, data, totals
     };
     const Case cases[] = {
         {"记账凭证", voucher, {"凭证号：", "记字7", "附件张数：", "2", "摘要：", "进货", "制单日期：", "2026-03-02", "云杉商贸"},
-         {"操作员：", "系统日期：", "公司名称：", "张三"}, 6},
-        {"商品列表", Header(), {"云杉商贸"}, {"操作员：", "张三"}, 4},
+         {"操作员：", "系统日期：", "公司名称：", "张三"}, 7},
+        {"商品列表", Header(), {"云杉商贸"}, {"操作员：", "张三"}, 5},
     };
     for (const Case& c : cases) {
         preview = {};
