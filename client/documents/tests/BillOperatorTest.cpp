@@ -277,6 +277,74 @@ TEST_F(BillOperatorTest, AnOrdersDeliveryDateTypedInTheHeaderIsSaved)
     }
 }
 
+// A line whose quantity was not typed is refused by naming the quantity (not
+// the amount it leaves at 0), with the quantity cell made current.
+TEST_F(BillOperatorTest, AnUntypedQuantityIsNamedWhenSaving)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0303");
+    const int bills = static_cast<int>(Num("select count(*) from d_Bilndx"));
+    ExpectMsgDlg("第1行【硒鼓】的数量为0，请录入数量！");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(f->GrdMain->Col, ColOf(f, "NUM"));
+    EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills);
+}
+
+// A sale's 收款日期 before its bill date is refused with a message and
+// nothing is posted; the bill date itself is taken.
+TEST_F(BillOperatorTest, ASalesCollectionDateBeforeTheBillDateIsRefused)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>("销售单");
+    ASSERT_TRUE(f);
+    f->Show();
+    ProcessEvents();
+    PickHeader(f, "UID", "明远贸易");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0303");
+    TypeCell(f, "NUM", 1, "1");
+    const int sales = static_cast<int>(Num("select count(*) from d_Bilndx where BilType = 12"));
+    f->edtGatheringDate->DateStr = "2000-01-01";
+    ExpectMsgDlg("收款日期不能早于单据日期！");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(Num("select count(*) from d_Bilndx where BilType = 12"), sales);
+    f->edtGatheringDate->DateStr = f->GetBillDate();
+    ExpectMsgDlg("过账成功");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(Num("select count(*) from d_Bilndx where BilType = 12"), sales + 1);
+}
+
+// The totals under an order's lines follow each typed quantity and price.
+TEST_F(BillOperatorTest, AnOrdersTotalsFollowTheTypedQuantityAndPrice)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmbilOrder> o = OpenFromMenu<TfrmbilOrder>("进货订单");
+    ASSERT_TRUE(o);
+    o->Show();
+    ProcessEvents();
+    PickHeader(o, "UID", "华东电子");
+    PickHeader(o, "SID", "总仓");
+    TypeCell(o, "GPERSONCODE", 1, "0303");
+    TypeCell(o, "NUM", 1, "5");
+    TypeCell(o, "PRICE", 1, "300");
+    EXPECT_EQ(std::string(o->lblNum->Caption), "数量合计 : 5");
+    EXPECT_EQ(std::string(o->lblAmountZQ->Caption), "折前金额合计 : 1500");
+    EXPECT_EQ(std::string(o->lblAmountZF->Caption), "折后金额合计 : 1500");
+    TypeCell(o, "NUM", 1, "7");
+    EXPECT_EQ(std::string(o->lblNum->Caption), "数量合计 : 7");
+    EXPECT_EQ(std::string(o->lblAmountZQ->Caption), "折前金额合计 : 2100");
+}
+
 // The invoice kind chosen for a bill stays for the next one, and the cleared
 // window's kind edit names it (it is not emptied with the other edits).
 TEST_F(BillOperatorTest, TheWindowClearedAfterASaveStillNamesItsInvoiceKind)
