@@ -136,6 +136,9 @@ struct ColumnPlan {
     // Every value is a figure or a code (ASCII without blanks, which cannot
     // wrap): the column is never narrower than Need.
     bool Figures = false;
+    // Every value is a number (a number column, or texts that are all
+    // figures, as a window's grid hands them over).
+    bool Numbers = false;
 };
 
 bool IsCodeText(const std::string& s) {
@@ -149,7 +152,7 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
     ColumnPlan plan;
     plan.Need = std::max(ColumnWidth(c), TextNeed(c.Name));
     const auto type = c.DataType;
-    plan.Figures = IsNumberType(type);
+    plan.Figures = plan.Numbers = IsNumberType(type);
     if (type != TFieldType::ftString && type != TFieldType::ftWideString) return plan;
     bool any = false, allFigures = true, allCodes = true;
     int widest = 0;
@@ -164,16 +167,17 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
     }
     if (!any) return plan;
     plan.Figures = allFigures || allCodes;
+    plan.Numbers = allFigures;
     // Measured from the values themselves; a long text may wrap, a figure
     // is never cut.
     plan.Need = std::max({40, TextNeed(c.Name), plan.Figures ? widest : std::min(widest, 240)});
     return plan;
 }
 
-// A column whose sum means something: a quantity or an amount (金额, 税额,
-// 价税合计), not a price, rate or discount.
-bool IsTotalColumn(const TColumnDesc& c) {
-    if (!IsNumberType(c.DataType)) return false;
+// A column whose sum means something: numbers of a quantity or an amount
+// (金额, 税额, 价税合计), not a price, rate or discount.
+bool IsTotalColumn(const TColumnDesc& c, const ColumnPlan& plan) {
+    if (!plan.Numbers) return false;
     const std::string& n = c.Name;
     auto has = [&n](const char* part) { return n.find(part) != std::string::npos; };
     auto endsWith = [&n](const std::string& tail) { return n.size() >= tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0; };
@@ -348,18 +352,22 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
                 d->CellWrap = true;
                 m.Wrap = true;
             }
-            if (IsNumberType(cols[i].DataType)) d->HorzAlign = 2;
+            if (plans[i].Numbers) d->HorzAlign = 2;   // figures, also as texts, to the right
         }
         // Under the rows the totals of the quantities and amounts (the
         // bill's total among them), filled on the last page.
+        std::vector<bool> summed(cols.size(), false);
         bool anyTotal = false;
-        for (const auto& c : cols) anyTotal = anyTotal || IsTotalColumn(c);
+        for (std::size_t i = 1; i < cols.size(); ++i) {
+            summed[i] = IsTotalColumn(cols[i], plans[i]);
+            anyTotal = anyTotal || summed[i];
+        }
         if (anyTotal) {
             TReportLine* totals = m.AddLine();
             for (std::size_t i = 0; i < cols.size(); ++i) {
-                TReportCell* t = AddCell(totals, i == 0 ? std::string("合计") : IsTotalColumn(cols[i]) ? "^" + cols[i].Name : "",
+                TReportCell* t = AddCell(totals, i == 0 ? std::string("合计") : summed[i] ? "^" + cols[i].Name : "",
                                          widths[i], i == 0 ? 1 : 0);
-                if (i > 0 && IsTotalColumn(cols[i])) t->HorzAlign = 2;
+                if (summed[i]) t->HorzAlign = 2;
             }
         }
         dataLine = m.LineCount() - (anyTotal ? 2 : 1);

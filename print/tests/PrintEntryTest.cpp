@@ -9,6 +9,8 @@
 #include "platform/ui/testing/UiTesting.h"
 
 #include <QScrollBar>
+
+#include <sstream>
 #include <dlfcn.h>
 #include <fstream>
 #include <set>
@@ -139,22 +141,34 @@ TEST_F(PrintEntryTest, FirstPreviewStoresADefaultStyleAndShowsTheFilledPages) {
 TEST_F(PrintEntryTest, TheDefaultStyleEndsWithTheTotalsOfQuantitiesAndAmounts) {
     // A bill: its goods, quantities, prices and amounts; under the rows the
     // 合计 line holds the quantity and amount totals, no sum of prices.
-    TDataPacket h = Header(), b;
-    b.Columns = {{"商品名称", TFieldType::ftString, 30}, {"数量", TFieldType::ftFloat, 0}, {"单价", TFieldType::ftFloat, 0},
-                 {"金额", TFieldType::ftFloat, 0}};
-    for (int i = 1; i <= 3; ++i)
-        b.Rows.push_back({Variant("千兆交换机AX" + std::to_string(3000 + i)), Variant(double(i)), Variant(2.5), Variant(2.5 * i)});
-    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "销售单", 0), 1000);
-    ASSERT_EQ(preview.Calls, 1);
-    EXPECT_EQ(preview.Pages, 1);
-    const auto& seen = preview.FirstPage;
-    const auto at = std::find(seen.begin(), seen.end(), std::string("合计"));
-    ASSERT_NE(at, seen.end());
-    const std::vector<std::string> totals(at, seen.end());
-    EXPECT_TRUE(Has(totals, "6")) << "the quantity total";
-    EXPECT_TRUE(Has(totals, "15")) << "the amount total";
-    EXPECT_FALSE(Has(totals, "7.5")) << "prices are not summed";
-    EXPECT_TRUE(Has(seen, "千兆交换机AX3001"));   // whole
+    // The figures come as numbers, or as the texts of a window's grid.
+    for (const TFieldType figures : {TFieldType::ftFloat, TFieldType::ftString}) {
+        SCOPED_TRACE(figures == TFieldType::ftFloat ? "numbers" : "texts");
+        auto figure = [figures](double v) {
+            std::ostringstream text;
+            text << v;
+            return figures == TFieldType::ftFloat ? Variant(v) : Variant(text.str());
+        };
+        TDataPacket h = Header(), b;
+        b.Columns = {{"行号", TFieldType::ftString, 4}, {"商品名称", TFieldType::ftString, 30}, {"数量", figures, 12},
+                     {"单价", figures, 12}, {"金额", figures, 12}};
+        for (int i = 1; i <= 3; ++i)
+            b.Rows.push_back({Variant(std::to_string(i)), Variant("千兆交换机AX" + std::to_string(3000 + i)), figure(i),
+                              figure(2.5), figure(2.5 * i)});
+        preview = {};
+        const std::string report = figures == TFieldType::ftFloat ? "销售单" : "进货单";
+        EXPECT_EQ(RunPreviewOrPrint(&h, &b, report, 0), 1000);
+        ASSERT_EQ(preview.Calls, 1);
+        EXPECT_EQ(preview.Pages, 1);
+        const auto& seen = preview.FirstPage;
+        const auto at = std::find(seen.begin(), seen.end(), std::string("合计"));
+        ASSERT_NE(at, seen.end());
+        const std::vector<std::string> totals(at, seen.end());
+        EXPECT_TRUE(Has(totals, "6")) << "the quantity total";
+        EXPECT_TRUE(Has(totals, "15")) << "the amount total";
+        EXPECT_FALSE(Has(totals, "7.5")) << "prices are not summed";
+        EXPECT_TRUE(Has(seen, "千兆交换机AX3001"));   // whole
+    }
 }
 
 TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
@@ -222,7 +236,13 @@ TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
     BuildDefaultTemplate(&h, &b, "销售单", m);
     m.UpdateLayout();
     EXPECT_EQ(m.Borientation, 1);
-    const TReportLine* data = m.Line(m.LineCount() - 1);
+    // The rows' line (its cells name the fields), the 合计 line under it.
+    int rowsLine = -1;
+    for (int i = 0; i < m.LineCount(); ++i)
+        if (m.Line(i)->CellCount() > 0 && m.Line(i)->Cell(0)->CellText().rfind("#", 0) == 0) rowsLine = i;
+    ASSERT_GE(rowsLine, 1);
+    EXPECT_EQ(m.Line(m.LineCount() - 1)->Cell(0)->CellText(), "合计");
+    const TReportLine* data = m.Line(rowsLine);
     ASSERT_EQ(data->CellCount(), static_cast<int>(names.size()));
     int total = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -246,7 +266,7 @@ TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
     }
     EXPECT_LE(total, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx);
     // A title wider than its column wraps instead of being cut.
-    const TReportLine* titles = m.Line(m.LineCount() - 2);
+    const TReportLine* titles = m.Line(rowsLine - 1);
     for (int i = 0; i < titles->CellCount(); ++i) {
         const TReportCell* c = titles->Cell(i);
         if (FontMeasurer().TextWidth(c->LogFont(), c->CellText(), 0) > c->TextRect.Width()) {
