@@ -560,6 +560,12 @@ TEST_F(BillOperatorTest, APickerOrMessageFromACellLeavesTheFocusWithTheGrid)
             ProcessEvents();
         };
         if (c.picker) {
+            // No goods has the code: that is said before the list opens.
+            Modal.ExpectForm("TfrmMessageBox", [takeFocus](TForm& m) {
+                EXPECT_NE(std::string(m.Find<TLabel>("Message")->Caption).find("“9999”"), std::string::npos);
+                takeFocus(m);
+                Click(m.Find<TSBitbtn>("OK"));
+            });
             Modal.AnswerForm("TfrmSelectBase", mrCancel, takeFocus);
         } else {
             Modal.ExpectForm("TfrmMessageBox", [takeFocus](TForm& m) {
