@@ -434,6 +434,10 @@ void TForm::SetFormStyle(const TFormStyle& v)
     if (v == fsMDIForm && !mdiArea_) {
         mdiArea_ = new QMdiArea(client_);
         mdiArea_->setBackground(QBrush(karst::ui::ColorToQColor(clAppWorkSpace)));
+        // A child that needs more room than the area has (a bill's header
+        // at its places) is scrolled to instead of being cut off.
+        mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         mdiArea_->show();
         Realign();
     }

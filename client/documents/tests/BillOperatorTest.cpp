@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QMdiArea>
 #include <QPointer>
+#include <QScrollBar>
 
 #include <set>
 
@@ -238,6 +240,32 @@ TEST_F(BillOperatorTest, AWidenedBillWindowKeepsTheTitleClearOfTheDateAndNumber)
         f->OnCloseQuery = nullptr;
         delete f.data();
     }
+}
+
+// In a main window narrower than a bill's header the bill keeps its header
+// whole, maximised as well, and the area scrolls to it.
+TEST_F(BillOperatorTest, ANarrowMainWindowScrollsToTheBillsHeaderInsteadOfCuttingIt)
+{
+    TForm* before = Application->MainForm();
+    auto main = std::make_unique<TForm>(nullptr);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 640, 480);
+    Application->SetMainForm(main.get());
+    main->Show();
+    QPointer<TfrmBillParent> f = OpenFromMenu<TfrmBillParent>("销售单");
+    ASSERT_TRUE(f);
+    f->WindowState = wsMaximized;
+    ProcessEvents();
+    for (TSLabelBtnEdit* e : f->HeaderEdits)
+        if (e->Visible)
+            EXPECT_LE(e->Left + e->Width, f->Width) << std::string(e->Caption);
+    // The frame around it is as wide, and the area scrolls to what it cannot show.
+    EXPECT_GE(f->FrameWidget()->width(), f->Width);
+    EXPECT_TRUE(main->MdiArea()->horizontalScrollBar()->isVisible());
+    f->OnCloseQuery = nullptr;
+    delete f.data();
+    ProcessEvents();
+    Application->SetMainForm(before);
 }
 
 // An order's delivery date typed into its header field is saved when the

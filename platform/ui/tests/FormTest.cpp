@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <gtest/gtest-spi.h>
 
 using namespace karst::uitest;
@@ -694,6 +695,30 @@ TEST_F(FormTest, ClosingAMaximisedChildLeavesTheNextOneMaximised)
     ProcessEvents();
     EXPECT_TRUE(next->FrameWidget()->isMaximized());
     EXPECT_EQ(next->FrameWidget()->width(), main->MdiArea()->viewport()->width());
+}
+
+// A child that needs more width than the area has keeps its width, maximised
+// or not, and the area scrolls to it instead of cutting it off.
+TEST_F(FormTest, AChildWiderThanTheAreaIsScrolledToNotCut)
+{
+    MdiMainWindow frame(500, 400);
+    TForm* main = frame.main;
+    main->Show();
+    ProcessEvents();
+    for (bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        auto* wide = new TfrmFreedChild(Application);
+        wide->setMinimumWidth(800);
+        wide->SetBounds(0, 0, 800, 200);
+        wide->Show();
+        if (maximised) wide->WindowState = wsMaximized;
+        ProcessEvents();
+        EXPECT_GE(wide->width(), 800);
+        EXPECT_TRUE(main->MdiArea()->horizontalScrollBar()->isVisible());
+        EXPECT_GT(main->MdiArea()->horizontalScrollBar()->maximum(), 0);
+        delete wide;
+        ProcessEvents();
+    }
 }
 
 TEST_F(FormTest, AnMdiChildIsShownOnceBesideAMaximisedOne)
