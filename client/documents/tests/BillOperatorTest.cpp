@@ -8,6 +8,7 @@
 #include "KarstVibGrid.h"
 #include "uMoreAccountIO.h"
 #include "uDraft.h"
+#include "uExportBil.h"
 #include "uSelectBill.h"
 #include "uSelectPrice.h"
 #include "testing/GridTyping.h"
@@ -793,6 +794,16 @@ TEST_F(BillOperatorTest, TheDraftListShowsWholeBillNumbers)
     const QFontMetrics metrics(grid->font());
     EXPECT_GE(grid->GetColWidths(col), metrics.horizontalAdvance(QString::fromStdString(number)) + 4);
     delete d;
+
+    // The export list as well.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+    auto* e = OpenFromMenu<TfrmExportBil>("业务单据导出");
+    Modal.Verify();
+    ASSERT_NE(e, nullptr);
+    const int exportCol = e->GrdMain->Columns->ColumnIndex("NUMBER");
+    EXPECT_GE(e->GrdMain->Grid()->GetColWidths(exportCol),
+              QFontMetrics(e->GrdMain->Grid()->font()).horizontalAdvance(QString::fromStdString(number)) + 4);
+    delete e;
 }
 
 } // namespace
