@@ -126,12 +126,18 @@ bool IsFigureText(const std::string& s) {
     return digit;
 }
 
+bool IsNumberType(TFieldType type) {
+    return type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
+           type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint;
+}
+
 struct ColumnPlan {
     int Need = 0;         // pixels its title and widest value need
     // Every value is a figure or a code (ASCII without blanks, which cannot
     // wrap): the column is never narrower than Need.
     bool Figures = false;
-    // Every value is a figure (or the field is a number): printed flush right.
+    // Every value is a number (a number column, or texts that are all
+    // figures, as a window's grid hands them over).
     bool Numbers = false;
 };
 
@@ -146,9 +152,7 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
     ColumnPlan plan;
     plan.Need = std::max(ColumnWidth(c), TextNeed(c.Name));
     const auto type = c.DataType;
-    plan.Figures = type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD ||
-                   type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftLargeint;
-    plan.Numbers = plan.Figures;
+    plan.Figures = plan.Numbers = IsNumberType(type);
     if (type != TFieldType::ftString && type != TFieldType::ftWideString) return plan;
     bool any = false, allFigures = true, allCodes = true;
     int widest = 0;
@@ -168,6 +172,16 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
     // is never cut.
     plan.Need = std::max({40, TextNeed(c.Name), plan.Figures ? widest : std::min(widest, 240)});
     return plan;
+}
+
+// A column whose sum means something: numbers of a quantity or an amount
+// (金额, 税额, 价税合计), not a price, rate or discount.
+bool IsTotalColumn(const TColumnDesc& c, const ColumnPlan& plan) {
+    if (!plan.Numbers) return false;
+    const std::string& n = c.Name;
+    auto has = [&n](const char* part) { return n.find(part) != std::string::npos; };
+    auto endsWith = [&n](const std::string& tail) { return n.size() >= tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0; };
+    return has("数量") || endsWith("额") || has("合计");
 }
 
 // A header field of the window itself, as opposed to the values every
@@ -302,6 +316,7 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             rowLines = std::max(rowLines, (text + room - 1) / room);
         }
 
+    int dataLine = -1;   // the line of the rows
     TReportLine* t = m.AddLine();
     TReportCell* tc = AddCell(t, title, width, 1);
     TLogFont big = tc->LogFont();
@@ -359,20 +374,37 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
                 d->CellWrap = true;
                 m.Wrap = true;
             }
-            if (plans[i].Numbers) d->HorzAlign = 2;
+            if (plans[i].Numbers) d->HorzAlign = 2;   // figures, also as texts, to the right
         }
-        // A signed document (a voucher) closes with the 合计 of its amounts
-        // (on the last page) and its signatures under the rows.
-        bool amounts = false;
-        for (const auto& c : cols) amounts = amounts || IsAmountColumn(c.Name);
-        if (amounts && !signatures.empty()) {
-            TReportLine* totals = m.AddLine();
-            for (std::size_t i = 0; i < cols.size(); ++i) {
-                if (IsAmountColumn(cols[i].Name)) AddCell(totals, "~" + cols[i].Name, widths[i], 2);
-                else AddCell(totals, i == 0 ? "合计" : "", widths[i], i == 0 ? 1 : 0);
+        if (signatures.empty()) {
+            // Under the rows the totals of the quantities and amounts (the
+            // bill's total among them), filled on the last page.
+            std::vector<bool> summed(cols.size(), false);
+            bool anyTotal = false;
+            for (std::size_t i = 1; i < cols.size(); ++i) {
+                summed[i] = IsTotalColumn(cols[i], plans[i]);
+                anyTotal = anyTotal || summed[i];
             }
-        }
-        if (!signatures.empty()) {
+            if (anyTotal) {
+                TReportLine* totals = m.AddLine();
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    TReportCell* t = AddCell(totals, i == 0 ? std::string("合计") : summed[i] ? "^" + cols[i].Name : "",
+                                             widths[i], i == 0 ? 1 : 0);
+                    if (summed[i]) t->HorzAlign = 2;
+                }
+            }
+        } else {
+            // A signed document (a voucher) closes with the 合计 of its amounts
+            // (on the last page) and its signatures under the rows.
+            bool amounts = false;
+            for (const auto& c : cols) amounts = amounts || IsAmountColumn(c.Name);
+            if (amounts) {
+                TReportLine* totals = m.AddLine();
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    if (IsAmountColumn(cols[i].Name)) AddCell(totals, "^" + cols[i].Name, widths[i], 2);
+                    else AddCell(totals, i == 0 ? "合计" : "", widths[i], i == 0 ? 1 : 0);
+                }
+            }
             TReportLine* l = m.AddLine();
             const int slot = width / static_cast<int>(signatures.size());
             int used = 0;

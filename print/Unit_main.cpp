@@ -188,7 +188,9 @@ void TfrmMain::ExportExcel() {
         ShowInfoBox("函数装入失败！");
     } else {
         if (Application) Application->ProcessMessages();
-        fn(0, Header(), Body(), true);
+        // The message names the workbook's folder; no spreadsheet program is
+        // started on the operator's behalf.
+        fn(0, Header(), Body(), false);
         if (Application) Application->ProcessMessages();
     }
     ::dlclose(lib);

@@ -1,6 +1,11 @@
 #include "BookDrafts.h"
 
 #include "KarstOther.h"
+#include "uClientDataSet.h"
+#include "uClientDM.h"
+#include "uSysComn.h"
+
+#include "platform/core/DateTime.h"
 
 #include "platform/core/Format.h"
 
@@ -57,6 +62,31 @@ void TBookLines::GetStrDetail(char, std::string& out) const
                ",0," + bookNumber(l.TaxPrice) + "," + bookNumber(l.TaxAmount) + ",0," + bookQuoted(l.Memo) + "," +
                std::to_string(l.Kind) + ",'',''," + std::to_string(l.SourceBilCode) + ",0,0,0,0)";
     }
+}
+
+std::string NewDraftNumber(int billType, const std::string& date, bool order)
+{
+    TBills bills;
+    bills.BilType = billType;
+    TSClientDataSet ds;
+    if (DmOpenSQL("select numberhead, FormatStr from d_Biltype where Biltype = " + std::to_string(billType), &ds) &&
+        !ds.Eof()) {
+        bills.numberhead = ds.FieldByName("numberhead")->AsString();
+        bills.FormatStr = ds.FieldByName("FormatStr")->AsString();
+    }
+    std::string number;
+    FormatBillNumber(bills, number, StrToDateDef(date, Now()));
+    const std::string base = number;
+    for (int k = 1; k < 1000; ++k) {
+        TSClientDataSet taken;
+        DmOpenSQL(std::string("select 1 from ") + (order ? "d_Order" : "d_Bilndx") + " where BilType = " +
+                      std::to_string(billType) + " and Number = " + bookQuoted(number),
+                  &taken);
+        if (!taken.Active() || taken.Eof())
+            break;
+        number = base + "-" + std::to_string(k);
+    }
+    return number;
 }
 
 std::string DraftResultText(int result)

@@ -42,6 +42,12 @@ public:
     void GetStrDetail(char mode, std::string& out) const override;
 };
 
+// The number of a new bill of the type made outside the bill windows: the
+// bill-number builder's next number of the type for the date (its prefix
+// and pattern from the bill type), made unique among the stored bills of
+// the type (orders when `order`), as several are made at once.
+std::string NewDraftNumber(int billType, const std::string& date, bool order = false);
+
 // The text for the result of a draft save (`DmSaveBil` in mode 'D'): the
 // line count 1..1000 is success, every other answer is a refusal with its
 // reason (the codes the bill save answers), or with its code when it has

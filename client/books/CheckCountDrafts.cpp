@@ -87,7 +87,7 @@ TBookTitle CountDraftTitle(int type, const std::string& sid, const std::string& 
     t.Period = period;
     t.Sid = sid;
     t.InputId = inputId;
-    t.Summary = type == OverageBilType ? "盘点报溢" : "盘点报损";
+    t.Summary = type == OverageBilType ? " 库存盘点：报溢" : " 库存盘点：报损";
     double total = 0;
     for (const TBookLine& l : lines.Rows)
         total += l.Amount;

@@ -81,7 +81,8 @@ void TfrmBilQuery::DeclareColumns()
     auto col = [&](const char* f, const char* cap, TColKind kind, bool shown = true) { c.AddColumn(f, cap, kind, 0, 0, shown); };
     col("FIX", "行号", colkind::Text);
     col("Date", "日期", colkind::Text);
-    col("NUMBER", "单据编号", colkind::Text);
+    // Wide enough for a whole bill number ("XS-2026-00010").
+    c.AddColumn("NUMBER", "单据编号", colkind::Text, 0, 120, true);
     col("BilName", "单据类型", colkind::Text);
     col("Num", "数量", colkind::Qty);
     col("Amount", "金额", colkind::Amount);
@@ -98,6 +99,7 @@ void TfrmBilQuery::DeclareColumns()
     c.SetRedColumn("Num", true);
     c.SetRedColumn("Amount", true);
     GrdMain->RedDisplay = true;
+    GrdMain->RedEitherMark = true;
     GrdMain->CostColumns.Clear();
     GrdMain->CostColumns.Add("Amount");
     GrdMain->ApplyColumns();

@@ -22,6 +22,8 @@ public:
 
     void DeclareColumns();
     void LoadData();
+    // A bill posted, reversed or deleted in another window: searched again.
+    void BillsChanged() override { LoadData(); }
     void QueryClick();
     // 调阅单据: the current row's bill or order; false when none opened.
     bool LoadBilClick();

@@ -168,33 +168,12 @@ std::vector<std::string> TfrmBuyAdvise::MakeBills(int type)
     if (!karst::forms::Internal::PickBaseRecords(5, "", "", stAll, TBaseSelectOptions{}, stock) || stock.empty())
         return told;
     StockId = Trim(stock.front().ID);
-    TBills bills;
-    bills.BilType = type;
-    TSClientDataSet ds;
-    if (DmOpenSQL("select numberhead, FormatStr from d_Biltype where Biltype = " + std::to_string(type), &ds) &&
-        !ds.Eof()) {
-        bills.numberhead = ds.FieldByName("numberhead")->AsString();
-        bills.FormatStr = ds.FieldByName("FormatStr")->AsString();
-    }
     for (const std::string& uid : UidList) {
         karst::documents::TTitleData t;
         t.InputId = OperatorID;
         t.Date = LoginDateText;
         t.BilType = type;
-        FormatBillNumber(bills, t.Number, StrToDateDef(LoginDateText, Now()));
-        // Several bills are made at once: each gets a number of its own.
-        const std::string base = t.Number;
-        for (int k = 1; k < 1000; ++k) {
-            std::string quoted;
-            QuotedSQL(t.Number, quoted);
-            TSClientDataSet taken;
-            DmOpenSQL(std::string("select 1 from ") + (order ? "d_Order" : "d_Bilndx") + " where BilType = " +
-                          std::to_string(type) + " and Number = " + quoted,
-                      &taken);
-            if (!taken.Active() || taken.Eof())
-                break;
-            t.Number = base + "-" + std::to_string(k);
-        }
+        t.Number = NewDraftNumber(type, LoginDateText, order);
         t.Summary = order ? " 进货建议表生成的进货订单" : " 进货建议表生成的进货单草稿";
         t.Sid = StockId;
         t.Eid = OperatorID;

@@ -1,5 +1,7 @@
 #include "uCheckCount.h"
 
+#include "uCheckCountList.h"
+
 #include "BookDrafts.h"
 #include "BookRecipe.h"
 #include "KarstAligrid.h"
@@ -36,7 +38,7 @@ double countCostPrice(double qty, double amount)
 
 } // namespace
 
-TfrmCheckCountDetail::TfrmCheckCountDetail(TComponent* AOwner) : TfrmTradeGrid("盘盈盘亏", AOwner)
+TfrmCheckCountDetail::TfrmCheckCountDetail(TComponent* AOwner) : TfrmTradeGrid(CountDetailTitle, AOwner)
 {
     Name = "frmCheckCountDetail";
     ReportName = "盘盈盘亏";
@@ -50,7 +52,10 @@ TfrmCheckCountDetail::TfrmCheckCountDetail(TComponent* AOwner) : TfrmTradeGrid("
     btnAddGoods->OnClick = [this](TObject*) { PickGoods(); };
     btnAllGoods->OnClick = [this](TObject*) { AddGoods(); };
     btnClear->OnClick = [this](TObject*) { ClearLines(); };
-    save->OnClick = [this](TObject*) { Save(); };
+    save->OnClick = [this](TObject*) {
+        if (Save())
+            BookInfo(CountSavedMessage);
+    };
     drafts->OnClick = [this](TObject*) {
         for (const std::string& t : MakeDrafts())
             BookInfo(t);
@@ -281,6 +286,10 @@ bool TfrmCheckCountDetail::Save()
         return false;
     }
     Modified = false;
+    // An open list of counts shows the count as saved.
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* list = dynamic_cast<TfrmCheckCount*>(Screen->Forms(i)))
+            list->Refresh();
     return true;
 }
 
@@ -302,8 +311,10 @@ std::vector<std::string> TfrmCheckCountDetail::MakeDrafts()
         if (lines->Rows.empty())
             continue;
         TBookTitle t = CountDraftTitle(lines->Rows[0].BilType, Sid, CountDate, CurrentPeriod, OperatorId, *lines);
+        // Numbered as a bill entered by hand, so that it can be posted.
+        t.Number = NewDraftNumber(t.BilType, t.Date);
         const int rc = DmSaveBilSimple(t, *lines, 'D');
-        told.push_back(DraftResultText(rc));
+        told.push_back(rc >= 1 && rc <= 1000 ? "［" + std::string(CountDetailTitle) + "］【" + t.Number + "】保存成功" : DraftResultText(rc));
     }
     if (told.empty())
         told.push_back("没有盈亏数量，不能生成草稿！");

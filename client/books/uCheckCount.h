@@ -62,6 +62,8 @@ public:
 inline constexpr const char* CountHeldMessage = "不能二个人同时进行盘点！";
 inline constexpr const char* CountNoStockMessage = "请先选择盘点仓库！";
 inline constexpr const char* CountSaveQuestion = "是否保存当前仓库的盘点数据？";
+inline constexpr const char* CountSavedMessage = "盘点数据保存成功！";
+inline constexpr const char* CountDetailTitle = "盘盈盘亏";
 
 // A count window: a new one (mid 0) of a warehouse on a date, or a saved
 // one, which is locked first (nullptr, told, when another operator holds it).

@@ -608,7 +608,13 @@ void TSCustomGrid::MoveAnchor(int ACol, int ARow)
     InvalidateRect(GetSelection());
 }
 
-TGridRect TSCustomGrid::GetSelection() const { return gridRect(current_, anchor_); }
+TGridRect TSCustomGrid::GetSelection() const
+{
+    TGridRect r = gridRect(current_, anchor_);
+    // A row-select grid selects whole rows, whichever column was clicked.
+    if (options_.Contains(goRowSelect)) r.Left = std::min(r.Left, std::min(1, colCount_ - 1));
+    return r;
+}
 
 void TSCustomGrid::SetSelection(const TGridRect& v)
 {
@@ -1247,7 +1253,12 @@ void TSCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
         } else {
             gridState_ = gsSelecting;
             if (Shift.Contains(ssShift)) MoveAnchor(cell.X, cell.Y);
-            else MoveCurrent(cell.X, cell.Y, true, true);
+            else {
+                MoveCurrent(cell.X, cell.Y, true, true);
+                // A row-select grid still tells which cell was clicked:
+                // Col is the clicked column until a key or a setter moves.
+                if (options_.Contains(goRowSelect) && current_.Y == cell.Y) current_.X = cell.X;
+            }
         }
     } else if (options_.Contains(goRowMoving) && cell.X >= 0 && cell.X < fixedCols_ && cell.Y >= fixedRows_) {
         moveIndex_ = cell.Y;
@@ -1264,7 +1275,10 @@ void TSCustomGrid::MouseMove(TShiftState, int X, int Y)
         TGridCoord cell = MouseCoord(X, Y);
         if (cell.X >= fixedCols_ && cell.Y >= fixedRows_ && !(cell == anchor_)) {
             if (options_.Contains(goRangeSelect)) MoveAnchor(cell.X, cell.Y);
-            else MoveCurrent(cell.X, cell.Y, true, true);
+            else {
+                MoveCurrent(cell.X, cell.Y, true, true);
+                if (options_.Contains(goRowSelect) && current_.Y == cell.Y) current_.X = cell.X;
+            }
         }
     } else if (gridState_ == gsNormal) {
         TGridDrawInfo info;

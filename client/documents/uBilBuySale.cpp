@@ -279,6 +279,13 @@ void TfrmBilBuySale::GatherRows()
 bool TfrmBilBuySale::PostCurrentBill()
 {
     GatheringDateText = edtGatheringDate->DateStr;
+    // Money is not due before the sale it is for.
+    if (BilType == 12 && !Trim(GatheringDateText).empty() && Trim(GatheringDateText) < GetBillDate()) {
+        info("收款日期不能早于单据日期！");
+        if (edtGatheringDate->CanFocus())
+            edtGatheringDate->SetFocus();
+        return false;
+    }
     if (!TfrmBillParent::PostCurrentBill())
         return false;
     if (!std::string(edtAccount->Typeid).empty() && StrToAmount(std::string(edtAmount->Text)) != 0 &&

@@ -104,6 +104,13 @@ void TfrmbilOrder::GridDblClick()
         ToggleLargess(GrdMain);
 }
 
+void TfrmbilOrder::GridAfterEdit(int col, int row)
+{
+    TfrmBillParent::GridAfterEdit(col, row);
+    GrdMain->CalcTotals();
+    ShowBillTotals();
+}
+
 // ---- stock bills --------------------------------------------------------------------------------
 
 TfrmBilStock::TfrmBilStock(TComponent* AOwner, int ABilType, int ABilId) : TfrmBillParent(AOwner, ABilType, ABilId)

@@ -18,6 +18,8 @@ public:
     bool ShowBillTitle() override;
     bool PostCurrentBill() override;
     void GridDblClick() override;
+    // A typed quantity, price or discount renews the totals under the grid.
+    void GridAfterEdit(int col, int row) override;
 };
 
 class TfrmBilStock : public TfrmBillParent {

@@ -1005,6 +1005,20 @@ void TfrmBillParent::ClearForNewBill()
 void TfrmBillParent::FormShow(TObject* Sender)
 {
     TfrmMDIParent::FormShow(Sender);
+    // The header edits keep their places: in a narrower area the window is
+    // scrolled to rather than squeezed until they are cut off.
+    int right = 0;
+    for (TSLabelBtnEdit* e : HeaderEdits)
+        if (e->Visible)
+            right = std::max(right, static_cast<int>(e->Left) + static_cast<int>(e->Width));
+    if (right > 0) {
+        setMinimumWidth(right + 16);
+        // The MDI frame around the window, maximised too, is held as wide.
+        if (QWidget* frame = FrameWidget(); frame != this) {
+            const QMargins border = frame->contentsMargins();
+            frame->setMinimumWidth(right + 16 + border.left() + border.right());
+        }
+    }
     if (BilId < 1 && edtTitl[0] && edtTitl[0]->Visible && edtTitl[0]->Enabled)
         edtTitl[0]->SetFocus();
 }
@@ -1379,6 +1393,7 @@ void TfrmBillParent::tbtnRedClick()
         ClearForNewBill();
         BilId = id;
         ReadBill();
+        NotifyBillsChanged();
     }
 }
 

@@ -259,10 +259,20 @@ private:
     TKarstTButton* toolButton(const char* name, const char* caption, int tag, TBtnType type = tbtNone);
 };
 
-// The window of a bill type opened by the dispatcher, or none when it was refused.
+// The window of a bill type opened by the dispatcher, or none when it was
+// refused. A stored bill has one window: one already open on it comes to
+// the front instead of a second.
 template <class T>
 T* OpenBillWindow(int billType, int bilId)
 {
+    if (bilId > 0)
+        for (int i = 0; i < Screen->FormCount(); ++i) {
+            auto* open = dynamic_cast<T*>(Screen->Forms(i));
+            if (open && open->BilId == bilId && open->Visible) {
+                open->BringToFront();
+                return open;
+            }
+        }
     auto* f = new T(Application, billType, bilId);
     if (!f->OpenedOk) {
         delete f;

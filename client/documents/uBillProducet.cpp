@@ -213,13 +213,20 @@ void TfrmBillProducet::ShowBillTotals()
     retitle(lblNum, "数量合计", "出库数量合计");
     retitle(lblAmountZF, "折后金额合计", "出库金额合计");
     lblAmountZQ->Visible = false;
+    if (lblInAmount)
+        ShowInTotals();
 }
 
 void TfrmBillProducet::ShowInTotals()
 {
     std::string num, amount;
     QtyToStr(num, GrdBottom->Num);
-    AmountToStr(amount, GrdBottom->Amount);
+    // The goods made go into stock at the cost of the goods taken out (their
+    // prices only share that cost among them): that is their amount.
+    bool made = false;
+    for (int r = 1; r < GrdBottom->RowCount - 1 && !made; ++r)
+        made = !Trim(GrdBottom->GetCellByName("GID", r)).empty();
+    AmountToStr(amount, made ? GrdMain->Amount : 0.0);
     lblInNum->Caption = "入库数量合计：" + num;
     lblInAmount->Caption = "入库金额合计：" + amount;
 }

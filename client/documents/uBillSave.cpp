@@ -195,6 +195,16 @@ bool TfrmBillParent::CheckBillRows()
             continue;
         ++counted;
         const bool gift = Trim(GrdMain->GetCellByName("LARGESS", r)) == "是";
+        if (const double qty = four(GrdMain->GetCellByName("NUM", r)); !(qty > 0)) {
+            GrdMain->Row = r;
+            GrdMain->Col = cols.ColumnIndex("NUM") > 0 ? cols.ColumnIndex("NUM") : GrdMain->Col;
+            // A quantity left at 0 is named as such, with its line, before
+            // the amounts it leaves at 0.
+            info(qty == 0 ? "第" + std::to_string(r) + "行【" + Trim(GrdMain->GetCellByName("GFULLNAME", r)) +
+                                "】的数量为0，请录入数量！"
+                          : std::string("商品数量不能小于零！"));
+            return false;
+        }
         for (int c = 1; c < cols.Count(); ++c) {
             TGridColumn* col = cols.GetGridColumn(c);
             if (!col || !col->Required)
@@ -221,11 +231,6 @@ bool TfrmBillParent::CheckBillRows()
                 if (!exempt && eight(cell) == 0)
                     return fail(noBlanks(col->Caption) + "不能为零");
             }
-        }
-        if (!(four(GrdMain->GetCellByName("NUM", r)) > 0)) {
-            GrdMain->Row = r;
-            info("商品数量不能小于零！");
-            return false;
         }
         if (gift || zeroOk24 || zeroOk25)
             continue;
@@ -528,6 +533,7 @@ int TfrmBillParent::SaveCurrentBill(char mode)
             dtpBillDate->SetFocus();
     }
     if (result >= 0) {
+        NotifyBillsChanged();
         ClearForNewBill();
         cdsBilId->Close();
         if (edtTitl[0]->Visible && edtTitl[0]->Enabled)

@@ -110,10 +110,22 @@ void TfrmDraft::LoadList()
     GrdMain->LoadFromDataSet(cdsGetRecordSet);
 }
 
+void TfrmDraft::BillsChanged()
+{
+    if (!working_ && (Kind == 'C' || ConditionAccepted))
+        LoadList();
+}
+
 void TfrmDraft::btnGetCondClick()
 {
     if (ShowConditionDialog())
         LoadList();
+}
+
+bool TfrmDraft::StillDraft(int bilId)
+{
+    TSClientDataSet ds;
+    return DmOpenSQL("select 1 from d_Bilndx where Draft = 3 and BilId = " + std::to_string(bilId), &ds) && !ds.Eof();
 }
 
 int TfrmDraft::RowBilId(int row) const
@@ -145,6 +157,7 @@ void TfrmDraft::tbtDelClick()
         return;
     int first = 0, last = 0, deleted = 0;
     SelectedRows(first, last);
+    working_ = true;
     for (int r = first; r <= last; ++r) {
         const int id = RowBilId(r);
         if (id <= 0)
@@ -155,8 +168,10 @@ void TfrmDraft::tbtDelClick()
         }
         ++deleted;
     }
+    working_ = false;
     HelperInfo("共有" + std::to_string(deleted) + "张草稿删除成功。");
     LoadList();
+    NotifyBillsChanged();
 }
 
 void TfrmDraft::tbtCopyClick()
@@ -183,9 +198,12 @@ void TfrmDraft::tbtSaveClick()
 {
     int first = 0, last = 0, selected = 0, posted = 0;
     SelectedRows(first, last);
+    working_ = true;
     for (int r = first; r <= last; ++r) {
         const int id = RowBilId(r);
-        if (id <= 0)
+        // A draft posted or deleted since the list was read is no longer
+        // one: it is not posted again.
+        if (id <= 0 || !StillDraft(id))
             continue;
         // Only rows holding a bill count as chosen drafts.
         ++selected;
@@ -199,6 +217,7 @@ void TfrmDraft::tbtSaveClick()
                        {mbOK, mbCancel}) != mrOk)
             break;
     }
+    working_ = false;
     HelperInfo("共选中" + std::to_string(selected) + "张草稿，成功过账" + std::to_string(posted) + "张。");
     LoadList();
 }

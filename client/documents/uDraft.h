@@ -23,14 +23,20 @@ public:
     void tbtDelClick();
     void tbtCopyClick();
     void tbtSaveClick();
+    // A bill changed elsewhere (one opened from here posted or deleted):
+    // the list is read again, unless this window is posting or deleting.
+    void BillsChanged() override;
 
     // The selected rows (first to last, 1-based); the current row when no
     // range is selected.
     void SelectedRows(int& first, int& last) const;
     int RowBilId(int row) const;
+    // Whether the bill is still a stored draft.
+    static bool StillDraft(int bilId);
 
 private:
     void buildColumns();
+    bool working_ = false;
 };
 
 // Opens the window; the list is loaded when the conditions are accepted,

@@ -100,8 +100,9 @@ TfrmExportBil::TfrmExportBil(TComponent* AOwner) : TfrmMDIParent("导出业务�
         {"NUMBER", "单据编号"}, {"eFullName", "经办人"}, {"UFullName", "单位全名"}, {"sFullName", "仓库1"},
         {"sFullName2", "仓库2"}, {"dFullName", "部门全名"}, {"Amount", "总金额"},  {"summary", "摘要"},
         {"memo", "备注"},       {"draftNew", "是否草稿"}};
+    // The bill number wide enough to be read whole ("XS-2026-00010").
     for (const auto& [f, caption] : shown)
-        c.AddColumn(f, caption, colkind::Text, -1, 0, true);
+        c.AddColumn(f, caption, colkind::Text, -1, std::string_view(f) == "NUMBER" ? 120 : 0, true);
     for (const char* f : {"Red", "RedOld", "ePersonCode", "UPersonCode", "sPersonCode", "sPersonCode2", "dPersonCode",
                           "draft", "BilType", "BilId", "GatheringDate"})
         c.AddColumn(f, f, colkind::Text, -1, 0, false);

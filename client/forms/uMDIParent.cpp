@@ -35,6 +35,18 @@ TfrmMDIParent::TfrmMDIParent(const std::string& title, TComponent* AOwner, char 
     SetTitle(title);
 }
 
+void NotifyBillsChanged()
+{
+    // Collected first: a window that reloads may open or close none, but
+    // the list of forms is not walked while it runs.
+    std::vector<TfrmMDIParent*> windows;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* f = dynamic_cast<TfrmMDIParent*>(Screen->Forms(i)))
+            windows.push_back(f);
+    for (TfrmMDIParent* f : windows)
+        f->BillsChanged();
+}
+
 TfrmMDIParent::~TfrmMDIParent()
 {
     // The data set has no owner among the window's components: it goes with
@@ -189,7 +201,11 @@ void TfrmMDIParent::FormKeyPress(TObject*, char32_t& Key)
     } else if (Key == 13) {
         if (DefaultGrid && DefaultGrid->OnDblClick) {
             DefaultGrid->OnDblClick(DefaultGrid);
-            DefaultGrid->FocusGrid();
+            // The window the row opened (a bill) stays in front; the grid
+            // takes the keyboard back only when nothing came over the list.
+            TForm* main = Application ? Application->MainForm() : nullptr;
+            if (!main || !main->MdiArea() || main->ActiveMDIChild() == this)
+                DefaultGrid->FocusGrid();
             Key = 0;
         }
     }

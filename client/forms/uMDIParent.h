@@ -63,11 +63,17 @@ public:
     bool ShowConditionDialog(const std::string& caption = "查询条件");
     void ShowConditionText();
     void FindDefaultControls();
+    // A bill was posted, saved, deleted or reversed in another window: lists
+    // of stored bills read them again (nothing here).
+    virtual void BillsChanged() {}
 
 private:
     void build();
     void placeGridButtons();
 };
+
+// Tells every open list window that stored bills changed (BillsChanged).
+void NotifyBillsChanged();
 
 // A tool button of the program's kinds on `bar`, owned by `owner` (the
 // window, which finds its buttons among its components): named, with its own

@@ -198,10 +198,13 @@ TfmLogin::TfmLogin(TComponent* AOwner) : TForm(AOwner)
     PSW_Edit->SetBounds(150, 92, 180, 22);
     PSW_Edit->PasswordChar = '*';
     PSW_Edit->MaxLength = 30;
+    // Enter after the password logs in, as 完成 does.
     PSW_Edit->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
         if (key == VK_RETURN) {
             key = 0;
             btnNext->SetFocus();
+            if (btnNext->Enabled)
+                btnNextClick(btnNext);
         }
     };
 

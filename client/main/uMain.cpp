@@ -87,7 +87,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
     mniMainCloseMDI = item(this, "退出系统");
     mniMainCloseMDI->Name = "mniMainCloseMDI";
     mniMainCloseMDI->OnClick = [this](TObject*) {
-        if (DmClient && DmClient->scTillane.Connected())
+        // A window holding unsaved work (a bill with lines) asks first.
+        if (DmClient && DmClient->scTillane.Connected() && MDIChildrenCloseQuery())
             terminate();
     };
     mmWindowView->Add(mniMainCloseMDI);

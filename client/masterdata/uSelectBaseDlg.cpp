@@ -394,10 +394,13 @@ bool TfrmSelectBase::Search(const std::string& text)
 
 void TfrmSelectBase::Reload(const std::string& text)
 {
+    SearchMissed = false;
     if (TreeMode || Trim(text).empty())
         LoadLevel();
-    else if (!Search(Trim(text)))
+    else if (!Search(Trim(text))) {
+        SearchMissed = true;
         LoadLevel();
+    }
     GrdMain->LoadFromDataSet(cdsGetRecordSet);
 }
 
@@ -653,6 +656,13 @@ bool SelectBase(int kind, char, const std::string& searchText, const std::string
         ok = !f.Chosen.empty();
     }
     if (!ok) {
+        // A typed code or name that no record holds is said so, and stays in
+        // the 查找 box of the list shown, to be corrected there.
+        if (f.SearchMissed) {
+            ShowMsgDlg("没有找到编号、名称或助记码含有“" + Trim(searchText) + "”的记录，请在列表中选择或重新查找！", "",
+                       mkInformation, TMsgBoxButtons{mbOK});
+            f.edtQueryStr->Text = Trim(searchText);
+        }
         f.ModalResult = mrNone;
         ok = f.ShowModal() == mrOk && !f.Chosen.empty();
     }

@@ -31,6 +31,8 @@ public:
     TBaseSelectOptions Options;
     std::string StockId;
     bool TreeMode = true;
+    // The last Reload searched a text that no record holds.
+    bool SearchMissed = false;
     bool Opening = false;
     bool AutoChoose = false;
     TCArray Chosen;

@@ -261,7 +261,7 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
             {"@szGID", DataType::String, 50},
             {"@szDID", DataType::String, 50},
             {"@szSID", DataType::String, 50},
-            {"@BilType", DataType::String, 20},
+            {"@BilType", DataType::String, 255},
             {"@szBillNumber", DataType::String, 50},
             {"@szSummary", DataType::String, 256},
             {"@szComment", DataType::String, 256},

@@ -367,7 +367,7 @@ int bilProfitBook(ProcCall& c)
                      " (case when d.BilType = 13 then -d.DiscountAmount else d.DiscountAmount end) as discountAmount,"
                      " coalesce(b.Red, 'F') as Red, coalesce(b.RedOld, 'F') as RedOld, d.Bilid as BILID"
                      " from d_BilDetail d left join d_Goods g on g.Id = d.Gid left join d_Bilndx b on b.BilId = d.Bilid"
-                     " where d.Bilid = ? and d.Kind = 1 order by d.Rec",
+                     " where d.Bilid = ? and d.Kind = 1 and d.Gid <> '' order by d.Rec",
                      {Variant(bilId)});
         rs.columns = {smCol("Date"), smCol("PersonCode"), smCol("FullName"), smCol("TNum", DataType::Float),
                       smCol("discountPrice", DataType::Float), smCol("CostPrice", DataType::Float),

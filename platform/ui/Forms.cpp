@@ -434,6 +434,10 @@ void TForm::SetFormStyle(const TFormStyle& v)
     if (v == fsMDIForm && !mdiArea_) {
         mdiArea_ = new QMdiArea(client_);
         mdiArea_->setBackground(QBrush(karst::ui::ColorToQColor(clAppWorkSpace)));
+        // A child that needs more room than the area has (a bill's header
+        // at its places) is scrolled to instead of being cut off.
+        mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         mdiArea_->show();
         Realign();
     }
@@ -629,8 +633,22 @@ int TForm::ShowModal()
     return result;
 }
 
+bool TForm::MDIChildrenCloseQuery()
+{
+    // The one asking comes to the front so the operator sees what it means.
+    for (int i = 0; i < MDIChildCount(); ++i) {
+        TForm* child = MDIChildren(i);
+        if (child->OnCloseQuery && child->Visible) child->BringToFront();
+        if (!child->CloseQuery()) return false;
+    }
+    return true;
+}
+
 bool TForm::CloseQuery()
 {
+    // The main window of MDI children asks each of them first, so that no
+    // window holding unsaved work is closed with the program unasked.
+    if (formStyle_ == fsMDIForm && !MDIChildrenCloseQuery()) return false;
     bool can = true;
     Fire(OnCloseQuery, this, can);
     return can;
@@ -667,10 +685,18 @@ bool TForm::doClose()
     return true;
 }
 
+namespace {
+constexpr const char* kMaximisedAreaProperty = "karstMaximisedArea";
+}
+
 void TForm::Release()
 {
     if (releasing_) return;
     releasing_ = true;
+    // A maximised child that goes leaves the area maximised: the child that
+    // comes to the front fills it too, as the operator had it.
+    if (subWindow_ && subWindow_->mdiArea() && subWindow_->isMaximized())
+        subWindow_->mdiArea()->setProperty(kMaximisedAreaProperty, true);
     FrameWidget()->hide();
     // The MDI frame goes too, and takes the form with it.
     FrameWidget()->deleteLater();
@@ -766,10 +792,12 @@ void TForm::attachToMdi()
             if (static_cast<QObject*>(s) == gone || !s->isVisible()) continue;
             auto* f = dynamic_cast<TForm*>(s->widget());
             if (!f || f->releasing_) continue;
-            if (f->wantMaximised_ && !s->isMaximized()) s->showMaximized();
+            if ((f->wantMaximised_ || area->property(kMaximisedAreaProperty).toBool()) && !s->isMaximized())
+                s->showMaximized();
             area->setActiveSubWindow(s);
             break;
         }
+        area->setProperty(kMaximisedAreaProperty, false);
     });
     subWindow_->resize(subWindow_->sizeHint().expandedTo(size()));
     // A window shown maximised comes back to the place the area chose for

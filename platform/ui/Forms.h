@@ -144,6 +144,7 @@ public:
     void Close();
     // Deletes the form once the current event is done.
     void Release();
+    // OnCloseQuery's answer; an MDI main form asks its children first.
     bool CloseQuery();
     void BringToFront();
 
@@ -151,6 +152,8 @@ public:
     QMdiArea* MdiArea() const { return mdiArea_; }
     int MDIChildCount() const;
     TForm* MDIChildren(int i) const;
+    // Asks each child's OnCloseQuery in turn; false at the first refusal.
+    bool MDIChildrenCloseQuery();
     TForm* ActiveMDIChild() const;
     void Cascade();
     void Tile();

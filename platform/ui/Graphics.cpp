@@ -15,6 +15,7 @@
 #include <mutex>
 
 using karst::ui::Q;
+using karst::ui::QLines;
 using karst::ui::S;
 
 namespace karst::ui {
@@ -540,7 +541,7 @@ int TCanvas::TextRect(TRect& r, const std::string& text, unsigned flags)
     if (flags & DT_WORDBREAK) qf |= Qt::TextWordWrap;
     if (flags & DT_EXPANDTABS) qf |= Qt::TextExpandTabs;
     if (!(flags & DT_NOPREFIX)) qf |= Qt::TextShowMnemonic;
-    QString s = Q(text);
+    QString s = flags & DT_SINGLELINE ? Q(text) : QLines(text);
     QFont font = currentFont();
     QFontMetrics fm(font, Device());
     if (flags & DT_CALCRECT) {

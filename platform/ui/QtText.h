@@ -6,6 +6,16 @@
 
 namespace karst::ui {
 inline QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+// A text shown on several lines: a carriage return alone breaks the line as
+// a line feed does (as the system's own texts build their lines), and a
+// CR LF pair is one break.
+inline QString QLines(std::string_view s)
+{
+    QString q = Q(s);
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    q.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return q;
+}
 inline std::string S(const QString& s)
 {
     QByteArray b = s.toUtf8();

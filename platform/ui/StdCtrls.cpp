@@ -14,6 +14,7 @@
 
 using karst::ui::Fire;
 using karst::ui::Q;
+using karst::ui::QLines;
 using karst::ui::S;
 using namespace karst::ui::Internal;
 
@@ -217,7 +218,7 @@ void TLabel::SetCaption(const std::string& v)
 // one the letter is underlined here. Either way no "&" shows.
 void TLabel::showCaption()
 {
-    const QString text = Q(caption_);
+    const QString text = QLines(caption_);
     if (focusControl_ || !text.contains(QLatin1Char('&'))) {
         setTextFormat(Qt::PlainText);
         setText(text);

@@ -124,7 +124,9 @@ TEST_F(DesignerTest, OpensTheDefaultStyleOfAReportWithoutStylesAndReturnsMinus10
                          const TReportModel& m = d.Main_RPT->Model();
                          lines = m.LineCount();
                          ASSERT_EQ(lines, want.LineCount());
-                         EXPECT_EQ(m.Line(lines - 1)->Cell(0)->CellText(), "#商品名称");
+                         // The rows, then the totals line under them.
+                         EXPECT_EQ(m.Line(lines - 2)->Cell(0)->CellText(), "#商品名称");
+                         EXPECT_EQ(m.Line(lines - 1)->Cell(0)->CellText(), "合计");
                          EXPECT_EQ(d.StatusBar->Panels->Items(0)->GetText(), "纸张名称：A4");
                          EXPECT_EQ(d.StatusBar->Panels->Items(2)->GetText(), "【纵向】");
                      }),

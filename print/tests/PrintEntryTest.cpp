@@ -9,6 +9,8 @@
 #include "platform/ui/testing/UiTesting.h"
 
 #include <QScrollBar>
+
+#include <sstream>
 #include <dlfcn.h>
 #include <fstream>
 #include <set>
@@ -136,6 +138,39 @@ TEST_F(PrintEntryTest, FirstPreviewStoresADefaultStyleAndShowsTheFilledPages) {
     EXPECT_EQ(printed.Pages, preview.Pages);
 }
 
+TEST_F(PrintEntryTest, TheDefaultStyleEndsWithTheTotalsOfQuantitiesAndAmounts) {
+    // A bill: its goods, quantities, prices and amounts; under the rows the
+    // 合计 line holds the quantity and amount totals, no sum of prices.
+    // The figures come as numbers, or as the texts of a window's grid.
+    for (const TFieldType figures : {TFieldType::ftFloat, TFieldType::ftString}) {
+        SCOPED_TRACE(figures == TFieldType::ftFloat ? "numbers" : "texts");
+        auto figure = [figures](double v) {
+            std::ostringstream text;
+            text << v;
+            return figures == TFieldType::ftFloat ? Variant(v) : Variant(text.str());
+        };
+        TDataPacket h = Header(), b;
+        b.Columns = {{"行号", TFieldType::ftString, 4}, {"商品名称", TFieldType::ftString, 30}, {"数量", figures, 12},
+                     {"单价", figures, 12}, {"金额", figures, 12}};
+        for (int i = 1; i <= 3; ++i)
+            b.Rows.push_back({Variant(std::to_string(i)), Variant("千兆交换机AX" + std::to_string(3000 + i)), figure(i),
+                              figure(2.5), figure(2.5 * i)});
+        preview = {};
+        const std::string report = figures == TFieldType::ftFloat ? "销售单" : "进货单";
+        EXPECT_EQ(RunPreviewOrPrint(&h, &b, report, 0), 1000);
+        ASSERT_EQ(preview.Calls, 1);
+        EXPECT_EQ(preview.Pages, 1);
+        const auto& seen = preview.FirstPage;
+        const auto at = std::find(seen.begin(), seen.end(), std::string("合计"));
+        ASSERT_NE(at, seen.end());
+        const std::vector<std::string> totals(at, seen.end());
+        EXPECT_TRUE(Has(totals, "6")) << "the quantity total";
+        EXPECT_TRUE(Has(totals, "15")) << "the amount total";
+        EXPECT_FALSE(Has(totals, "7.5")) << "prices are not summed";
+        EXPECT_TRUE(Has(seen, "千兆交换机AX3001"));   // whole
+    }
+}
+
 TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
     // A voucher prints its number, date and attachments above its lines; the
     // values every print carries (dates, operator, company details) are not
@@ -151,12 +186,12 @@ TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
         const char* Report;
         TDataPacket Header;
         std::vector<std::string> Shown, NotShown;
-        int Lines;   // of the stored style: title, company line, header lines, titles, data
+        int Lines;   // of the stored style: title, company line, header lines, titles, data, totals
     };
     const Case cases[] = {
         {"记账凭证", voucher, {"凭证号：", "记字7", "附件张数：", "2", "摘要：", "进货", "制单日期：", "2026-03-02", "云杉商贸"},
-         {"操作员：", "系统日期：", "公司名称：", "张三"}, 6},
-        {"商品列表", Header(), {"云杉商贸"}, {"操作员：", "张三"}, 4},
+         {"操作员：", "系统日期：", "公司名称：", "张三"}, 7},
+        {"商品列表", Header(), {"云杉商贸"}, {"操作员：", "张三"}, 5},
     };
     for (const Case& c : cases) {
         preview = {};
@@ -205,8 +240,8 @@ TEST_F(PrintEntryTest, TheDefaultStyleClosesAVoucherWithItsTotalsAndSignatures) 
     ASSERT_EQ(m.LineCount(), data + 3);
     const TReportLine* totals = m.Line(data + 1);
     EXPECT_EQ(totals->Cell(0)->CellText(), "合计");
-    EXPECT_EQ(totals->Cell(3)->CellText(), "~借方金额");
-    EXPECT_EQ(totals->Cell(4)->CellText(), "~贷方金额");
+    EXPECT_EQ(totals->Cell(3)->CellText(), "^借方金额");
+    EXPECT_EQ(totals->Cell(4)->CellText(), "^贷方金额");
     EXPECT_EQ(m.Line(1)->Cell(1)->CellText(), "@制单日期");
     preview = {};
     EXPECT_EQ(RunPreviewOrPrint(&h, &b, "记账凭证", 0), 1000);
@@ -246,7 +281,13 @@ TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
     BuildDefaultTemplate(&h, &b, "销售单", m);
     m.UpdateLayout();
     EXPECT_EQ(m.Borientation, 1);
-    const TReportLine* data = m.Line(m.LineCount() - 1);
+    // The rows' line (its cells name the fields), the 合计 line under it.
+    int rowsLine = -1;
+    for (int i = 0; i < m.LineCount(); ++i)
+        if (m.Line(i)->CellCount() > 0 && m.Line(i)->Cell(0)->CellText().rfind("#", 0) == 0) rowsLine = i;
+    ASSERT_GE(rowsLine, 1);
+    EXPECT_EQ(m.Line(m.LineCount() - 1)->Cell(0)->CellText(), "合计");
+    const TReportLine* data = m.Line(rowsLine);
     ASSERT_EQ(data->CellCount(), static_cast<int>(names.size()));
     int total = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -270,7 +311,7 @@ TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
     }
     EXPECT_LE(total, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx);
     // A title wider than its column wraps instead of being cut.
-    const TReportLine* titles = m.Line(m.LineCount() - 2);
+    const TReportLine* titles = m.Line(rowsLine - 1);
     for (int i = 0; i < titles->CellCount(); ++i) {
         const TReportCell* c = titles->Cell(i);
         if (FontMeasurer().TextWidth(c->LogFont(), c->CellText(), 0) > c->TextRect.Width()) {

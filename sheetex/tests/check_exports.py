@@ -10,7 +10,7 @@ def run(out, check):
     check(b.sheet_names() == ["导出数据"], "waw sheet name %r" % b.sheet_names())
     check([s.cell_value(r, 0) for r in range(3)] == ["标题:销售明细", "日期:2024-03-01", "制表:张三"], "waw header")
     check(s.row_values(3) == ["编号", "金额", "名称"], "waw titles in row 3")
-    check(s.cell_type(4, 0) == xlrd.XL_CELL_NUMBER and s.cell_value(4, 0) == 7, "007 becomes 7")
+    check(s.cell_type(4, 0) == xlrd.XL_CELL_TEXT and s.cell_value(4, 0) == "007", "the code 007 stays text")
     check(s.cell_value(4, 1) == 12.5, "12.5")
     check(s.cell_value(4, 2) == "abc", "abc text")
     check(s.cell_value(5, 0) == "1,234.5", "1,234.5 stays text")
@@ -21,7 +21,7 @@ def run(out, check):
     s = b.sheet_by_index(0)
     check(s.cell_value(0, 0) == "TITLE:销售报表" and s.cell_value(1, 0) == "DEPT:财务部", "dbf header")
     check(s.row_values(2) == ["NAME", "QTY", "CODE", "OK"], "dbf titles %r" % s.row_values(2))
-    check(s.row_values(3) == ["苹果", 12.5, 7.0, "T"], "dbf row 1 %r" % s.row_values(3))
+    check(s.row_values(3) == ["苹果", 12.5, "007", "T"], "dbf row 1 %r" % s.row_values(3))   # a code stays text
     check(s.row_values(4) == ["香蕉", 3.0, "A", "F"], "dbf row 2 %r" % s.row_values(4))
     check(s.row_values(5)[:3] == ["ABC", -4.25, " "], "dbf row 3 %r" % s.row_values(5))
     check(s.row_values(6)[0] == "删除的行", "deleted record exported")

@@ -114,6 +114,17 @@ TEST_F(BookWindows, StatusBookOpensFromTheMenuAndWalksDownToTheLedger)
             ++moves;
     const std::string begin = ledger->Params->GetParamValue(18);
     const std::string end = ledger->Params->GetParamValue(19);
+    // The reversed sale and its reversal are both drawn red, nothing else.
+    const int outNum = ledger->GrdMain->Columns->ColumnIndex("dNum");
+    int redRows = 0;
+    for (int r = 2; r < last; ++r) {
+        const std::string id = Cell(ledger->GrdMain, "BilID", r);
+        const bool marked =
+            !id.empty() && Real("select count(*) from d_Bilndx where BilId = " + id + " and (Red = 'T' or RedOld = 'T')") > 0;
+        EXPECT_EQ(ledger->GrdMain->IsRedCell(outNum, r), marked) << r;
+        redRows += marked;
+    }
+    EXPECT_GE(redRows, 1);
     EXPECT_EQ(moves, static_cast<int>(Real(std::string("select count(distinct BilId) from d_StockMove where Gid = '") + Ram +
                                            "' and Sid = '00002' and BilType <> 0 and Date >= '" + begin +
                                            "' and Date <= '" + end + "'")));

@@ -461,9 +461,27 @@ TEST_F(SummaryAnalysis, ProfitBookFromTheMenuOpensTheCostDetail)
     ASSERT_GT(row, 0);
     EXPECT_NEAR(Number(book->GrdMain, "MaoLi", row), 590, 0.005);
     book->GrdMain->Row = row;
+    // The sale's receipt lines (cash, a discount) are no goods: the detail
+    // lists its goods lines only.
+    const std::string sale = Cell(book->GrdMain, "BILID", row);
+    const auto account = Query("select Id from d_Bursary where SonNum = 0 limit 1");
+    ASSERT_FALSE(account.empty());
+    for (const char* amount : {"2000", "-90"})
+        Exec("insert into d_BilDetail (Bilid, BilType, Date, Gid, Bid, Kind, Num, Amount, DiscountAmount) values (" + sale +
+             ", 12, '" + Date("03-28") + "', '', '" + account.value(0, 0).toString() + "', 1, 0, " + amount + ", " +
+             amount + ")");
     auto* detail = book->CostClick();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->Title, "商品销售成本详情");
+    const int goodsLines = static_cast<int>(
+        Real("select count(*) from d_BilDetail where Kind = 1 and Gid <> '' and Bilid = " + sale));
+    int listed = 0;
+    for (int r = 1; r < detail->GrdMain->RowCount; ++r)
+        if (!Cell(detail->GrdMain, "BILID", r).empty()) {
+            ++listed;
+            EXPECT_FALSE(Cell(detail->GrdMain, "PersonCode", r).empty()) << r;
+        }
+    EXPECT_EQ(listed, goodsLines);
     // Profit in the detail is sales less cost, as in the book.
     EXPECT_NEAR(Number(detail->GrdMain, "MaoLi", RowOf(detail->GrdMain, "PersonCode",
                                                        Scalar(std::string("select PersonCode from d_Goods where Id = '") + Ram + "'").toString())),

@@ -27,6 +27,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <set>
 
 using karst::uitest::Click;
 
@@ -560,9 +561,14 @@ TEST_F(BillSearch, WindowReversesASaleRestoringStockRefusesOrdersAndHidesRedBill
     // hide every red bill.
     March(f, Date("03-01"), Date("12-31"));
     f->LoadData();
+    // The reversed sale and its reversal are drawn red.
     int red = 0;
-    for (int r = 1; r < g->RowCount; ++r)
-        red += Cell(g, "Red", r) == "T" || Cell(g, "RedOld", r) == "T";
+    const int num = g->Columns->ColumnIndex("Num");
+    for (int r = 1; r < g->RowCount; ++r) {
+        const bool marked = Cell(g, "Red", r) == "T" || Cell(g, "RedOld", r) == "T";
+        red += marked;
+        EXPECT_EQ(g->IsRedCell(num, r), marked) << r;
+    }
     EXPECT_GE(red, 2);
     f->cbpassred->Checked = true;
     f->LoadData();
@@ -571,6 +577,36 @@ TEST_F(BillSearch, WindowReversesASaleRestoringStockRefusesOrdersAndHidesRedBill
         EXPECT_NE(Cell(g, "RedOld", r), "T") << r;
     }
     EXPECT_EQ(Modal.Pending(), 0);
+}
+
+// With the conditions as they come (every type on the type line) the search
+// lists every posted bill of the period: the transfers, assemblies and the
+// stock-count gains and losses as well as the purchases and sales.
+TEST_F(BillSearch, EveryTypeOnTheTypeLineIsListed)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    ASSERT_EQ(Post(27, "03-30", ShopStock, "", "", {{Ram, 1, 0}}), 0);
+    AcceptConditions(11);
+    OpenFunctionByCaption(0, 0, "单据查找");
+    auto* f = Child<TfrmBilQuery>();
+    ASSERT_NE(f, nullptr);
+    March(f, Date("03-01"), Date("03-31"));
+    f->LoadData();
+    TVibGrid* g = f->GrdMain;
+    std::multiset<std::string> listed;
+    for (int r = 1; r < g->RowCount; ++r)
+        if (!Cell(g, "BILID", r).empty())
+            listed.insert(Cell(g, "Biltype", r));
+    std::multiset<std::string> posted;
+    const auto rows = Query("select BilType from d_Bilndx where Draft = 2 and Date >= '" + Date("03-01") +
+                            "' and Date <= '" + Date("03-31") + "' union all select BilType from d_Order where draft = 2 "
+                            "and Date >= '" + Date("03-01") + "' and Date <= '" + Date("03-31") + "'");
+    for (std::size_t r = 0; r < rows.rowCount(); ++r)
+        posted.insert(rows.value(r, 0).toString());
+    EXPECT_EQ(listed, posted);
+    for (const char* type : {"21", "27", "28"})
+        EXPECT_EQ(listed.count(type), posted.count(type)) << type;
+    EXPECT_GE(listed.count("21"), 1u);
 }
 
 TEST_F(BillSearch, CopyMakesDraftsOfBillsAndSaysWhyOthersAreSkipped)

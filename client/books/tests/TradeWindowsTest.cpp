@@ -275,7 +275,7 @@ TEST_F(TradeWindows, CountWindowSavesHoldsAndDrafts)
     const auto told = f->MakeDrafts();
     ASSERT_EQ(told.size(), 2u);
     for (const std::string& t : told)
-        EXPECT_EQ(t, karst::books::DraftMadeMessage);
+        EXPECT_NE(t.find("】保存成功"), std::string::npos) << t;
     EXPECT_EQ(Real("select count(*) from d_Bilndx where Draft = 3") - draftsBefore, 2);
     EXPECT_EQ(Real("select count(*) from d_BakDly d join d_Bilndx b on b.BilId = d.Bilid where b.Draft = 3 and"
                    " b.BilType = 27 and d.Gid = '" + std::string(Ram) + "' and d.Num = 2"),
@@ -867,6 +867,73 @@ TEST_F(TradeWindows, InvoiceDialogRefusesANegativeAmountAndTheRowsFollowTheBillT
     EXPECT_FALSE(inv->GridDblClick());   // no dialog without the right
     EXPECT_EQ(Modal.Pending(), 0);
     inv->Close();
+}
+
+// The operator counts, presses 保存 (told, and the open list shows the
+// count at once) and 生成草稿: the overage and the loss draft carry numbers
+// of the bill-number builder (told with their numbers) and the stock count
+// summary, so that they can be posted from the drafts.
+TEST_F(TradeWindows, CountDraftsAreNumberedAndSavingTellsAndRefreshesTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* list = OpenCheckCountList();
+    auto listed = [list] {
+        int n = 0;
+        for (int r = 1; r < list->GrdMain->RowCount; ++r)
+            n += !Cell(list->GrdMain, "Mid", r).empty();
+        return n;
+    };
+    const int countsBefore = listed();
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-31"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods(std::string(Ram).substr(0, 5)));
+    TVibGrid* g = f->GrdMain;
+    const int ramRow = RowOf(g, "GID", Ram);
+    ASSERT_GT(ramRow, 0);
+    int lossRow = 0;
+    for (int r = 1; r < g->RowCount && !lossRow; ++r)
+        if (r != ramRow && Number(g, "Num", r) >= 1)
+            lossRow = r;
+    ASSERT_GT(lossRow, 0);
+    const int cnum = g->Columns->ColumnIndex("CNum");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), cnum, ramRow, FloatToStr(Number(g, "Num", ramRow) + 2)));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), cnum, lossRow, FloatToStr(Number(g, "Num", lossRow) - 1)));
+
+    ExpectMsgDlg(CountSavedMessage);
+    Click(f->Find<TKarstTButton>("btnSave"));
+    Modal.Verify();
+    EXPECT_EQ(listed(), countsBefore + 1);   // listed without 刷新
+
+    const long long firstNew = Scalar("select coalesce(max(BilId), 0) from d_Bilndx").toInt64() + 1;
+    std::vector<std::string> told;
+    for (int i = 0; i < 2; ++i)
+        Modal.ExpectForm("TfrmMessageBox", [&told](TForm& m) {
+            told.push_back(m.Find<TLabel>("Message")->Caption);
+            karst::uitest::PressKey(&m, VK_RETURN);
+        });
+    Click(f->Find<TKarstTButton>("btnDraft"));
+    Modal.Verify();
+    const auto drafts = Query("select BilType, Number, Summary from d_Bilndx where Draft = 3 and BilId >= " +
+                              std::to_string(firstNew) + " order by BilId");
+    ASSERT_EQ(drafts.rowCount(), 2u);
+    ASSERT_EQ(told.size(), 2u);
+    const char* summaries[] = {" 库存盘点：报溢", " 库存盘点：报损"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const int type = static_cast<int>(drafts.value(i, "BilType").toInt64());
+        EXPECT_EQ(type, i == 0 ? 27 : 28);
+        const std::string number = drafts.value(i, "Number").toString();
+        const std::string head =
+            Trim(Scalar("select numberhead from d_Biltype where Biltype = " + std::to_string(type)).toString());
+        EXPECT_FALSE(number.empty());
+        EXPECT_EQ(number.rfind(head, 0), 0u) << number;
+        EXPECT_EQ(drafts.value(i, "Summary").toString(), summaries[i]);
+        EXPECT_EQ(told[i], "［盘盈盘亏］【" + number + "】保存成功");
+    }
+    EXPECT_NE(drafts.value(0, "Number").toString(), drafts.value(1, "Number").toString());
+    f->Modified = false;
+    f->Close();
+    list->Close();
+    karst::uitest::ProcessEvents();
 }
 
 // A changed count asks before its window closes: 取消 keeps nothing, OK

@@ -684,7 +684,7 @@ void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
         // The rows share a brush per colour; the grid repaints once the
         // rows are in.
         grid_->SetColorRow(row, (row % 2 == 1) ? GridRowColor1 : GridRowColor2);
-        if (RedDisplay && redField->AsString() == "T" && redOldField->AsString() == "T") addRedRow(row);
+        if (RedDisplay && isRedMarked(redField->AsString(), redOldField->AsString())) addRedRow(row);
         for (int i = 0; i < n; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
             if (fields[k] && isNumber[k]) {
@@ -834,6 +834,11 @@ bool TVibGrid::IsRedCell(int ACol, int ARow) const
     return RedColumnList.IndexOf(std::to_string(ACol)) >= 0;
 }
 
+bool TVibGrid::isRedMarked(const std::string& red, const std::string& redOld) const
+{
+    return RedEitherMark ? red == "T" || redOld == "T" : red == "T" && redOld == "T";
+}
+
 void TVibGrid::addRedRow(int row)
 {
     RedRows.Add(std::to_string(row));
@@ -896,7 +901,7 @@ void TVibGrid::RefreshRedRows()
     redSet_.clear();
     if (redCol_ >= 0 && redOldCol_ >= 0 && redCol_ < grid_->ColCount && redOldCol_ < grid_->ColCount)
         for (int r = 1; r < grid_->RowCount; ++r)
-            if (grid_->GetCells(redCol_, r) == "T" && grid_->GetCells(redOldCol_, r) == "T") addRedRow(r);
+            if (isRedMarked(grid_->GetCells(redCol_, r), grid_->GetCells(redOldCol_, r))) addRedRow(r);
     if (RedDisplay) paintRedRows();
 }
 
@@ -1141,8 +1146,8 @@ void TVibGrid::Sort(int ACol, int FromRow, int Direction)
         std::string num = std::to_string(to);
         if (work_->GetCells(0, from).find("..") != std::string::npos) num += "..";
         grid_->SetCells(0, to, num);
-        if (redCol_ >= 0 && redOldCol_ >= 0 && grid_->GetCells(redCol_, to) == "T" &&
-            grid_->GetCells(redOldCol_, to) == "T")
+        if (redCol_ >= 0 && redOldCol_ >= 0 &&
+            isRedMarked(grid_->GetCells(redCol_, to), grid_->GetCells(redOldCol_, to)))
             addRedRow(to);
     }
     sortedCol_ = ACol;

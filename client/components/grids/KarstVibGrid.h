@@ -80,6 +80,10 @@ public:
     // ---- published properties ----
     bool UserRedFilter = false;
     bool RedDisplay = false;
+    // A red row is one with Red and RedOld "T"; with this on, either mark
+    // makes it red (bill lists: the reversed bill, RedOld, and its
+    // reversal, Red, are both drawn red).
+    bool RedEitherMark = false;
     bool UserZeroFileter = false;
     bool DispTotal = true;
     bool ShowCost = false;
@@ -216,6 +220,7 @@ private:
     void applyEditableColumns();
     void paintRedRows();
     void clearRedCells();
+    bool isRedMarked(const std::string& red, const std::string& redOld) const;
     void addRedRow(int row);
     void rebuildRedSet();
     void copyRows(TStringKarstGrid* from, TStringKarstGrid* to);

@@ -336,6 +336,28 @@ TEST_F(GridEngineTest, RowSelectKeepsColumnOne)
     EXPECT_EQ(grid->GetSelection().Right, 5);
 }
 
+// A click in a row-select grid selects the row and reports the clicked
+// column, to the click handler too; a key moves back to column 1.
+TEST_F(GridEngineTest, RowSelectClickReportsTheClickedColumn)
+{
+    grid->Options = TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRowSelect};
+    std::vector<std::pair<int, int>> clicked;
+    grid->OnClick = [&](TObject*) { clicked.emplace_back(grid->GetCol(), grid->GetRow()); };
+    for (int col : {3, 1, 4}) {
+        const TRect r = grid->CellRect(col, 4);
+        ASSERT_GT(r.Width(), 0) << col;
+        ClickAt(grid, r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+        EXPECT_EQ(grid->GetCol(), col);
+        EXPECT_EQ(grid->GetRow(), 4);
+        EXPECT_EQ(grid->GetSelection().Left, 1);   // the whole row stays selected
+        EXPECT_EQ(grid->GetSelection().Right, grid->ColCount - 1);
+    }
+    EXPECT_EQ(clicked, (std::vector<std::pair<int, int>>{{3, 4}, {1, 4}, {4, 4}}));
+    PressKey(grid, VK_DOWN);
+    EXPECT_EQ(grid->GetRow(), 5);
+    EXPECT_EQ(grid->GetCol(), 1);
+}
+
 TEST_F(GridEngineTest, CellRectAndMouseToCellAgree)
 {
     grid->SetColWidths(2, 100);

@@ -619,6 +619,39 @@ TEST_F(ProducetWindowTest, TotalsNameTheGoodsTakenAndTheGoodsMade)
     EXPECT_EQ(std::string(f->lblInNum->Caption).rfind("入库数量合计", 0), 0u);
 }
 
+// The goods made go into stock at the cost of the goods taken out: 入库金额合计
+// says that amount, whatever price was typed to share it, and the post
+// stores it.
+TEST_F(ProducetWindowTest, TheGoodsMadeTotalIsTheCostOfTheGoodsTakenOut)
+{
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "2");
+    const double out = StrToFloatLoose(f->GrdMain->GetCellByName("AMOUNT", 1), "0.0000");
+    ASSERT_GT(out, 0);
+    f->GrdBottom->SetCellByName("GID", 1, "0000100001");
+    f->GrdBottom->SetCellByName("NUM", 1, "1");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("PRICE"), 1, "3083.33"));
+    auto inAmount = [f] {
+        const std::string in = f->lblInAmount->Caption;
+        return StrToFloatLoose(in.substr(in.rfind("：") + std::string("：").size()), "0.0000");
+    };
+    EXPECT_NEAR(inAmount(), out, 0.005);
+    Type(f, "NUM", 1, "3");
+    const double out3 = StrToFloatLoose(f->GrdMain->GetCellByName("AMOUNT", 1), "0.0000");
+    EXPECT_NEAR(inAmount(), out3, 0.005);
+    ExpectMsgDlg("过账成功");
+    karst::uitest::Click(f->tbtnSave);
+    Modal.Verify();
+    const int id = LastBill(23);
+    // The window prices the goods taken out at the rounded cost price: a cent
+    // may lie between its figure and the exact cost the stock takes.
+    EXPECT_NEAR(Num("select sum(CostAmount) from d_BilDetail where Kind = 2 and Bilid = " + std::to_string(id)), out3, 0.0101);
+}
+
 // After 保存 posts the bill the window holds a new one: the goods made are
 // empty lines again (as many as a new bill has) and their totals read 0.
 TEST_F(ProducetWindowTest, AfterThePostTheGoodsMadeStartAgainEmpty)

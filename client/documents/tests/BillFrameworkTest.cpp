@@ -197,6 +197,13 @@ TEST_F(BillFrameworkTest, LineChecksGiftsAndZeroPrices)
     ExpectMsgDlg("商品数量不能小于零！");
     EXPECT_FALSE(f->CheckBillRows());
     Modal.Verify();
+    // A quantity left at 0 is named with its line and goods.
+    f->GrdMain->SetCells(f->GrdMain->Columns->ColumnIndex("NUM"), 2, "0");
+    ExpectMsgDlg("第2行【" + Trim(f->GrdMain->GetCellByName("GFULLNAME", 2)) + "】的数量为0，请录入数量！");
+    EXPECT_FALSE(f->CheckBillRows());
+    Modal.Verify();
+    EXPECT_EQ(f->GrdMain->Row, 2);
+    EXPECT_EQ(f->GrdMain->Col, f->GrdMain->Columns->ColumnIndex("NUM"));
 }
 
 TEST_F(BillFrameworkTest, ZeroPricesOfGiftBillsFollowTheirSwitches)

@@ -30,6 +30,16 @@ using billhelpertest::Line;
 using karst::uitest::Click;
 
 namespace {
+// The operator's double click in the middle of a cell.
+void DoubleClickCell(TVibGrid* grid, const char* field, int row)
+{
+    const TRect r = grid->Grid()->CellRect(grid->Columns->ColumnIndex(field), row);
+    ASSERT_GT(r.Width(), 0) << field;
+    karst::uitest::DoubleClick(grid->Grid(), r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+}
+} // namespace
+
+namespace {
 
 class BillHelperWindowsTest : public billhelpertest::HelperTest<DocumentsTest> {
 protected:
@@ -283,6 +293,73 @@ TEST_F(BillHelperWindowsTest, DraftsBatchPostedWithOneRefusedThenDeletedAndCopie
     EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 3").toInt(), before + 2);
 }
 
+// Enter on a draft opens it; a double click then brings the same window to
+// the front instead of a second one. Posting it there takes it off the
+// list at once; a draft posted by another workstation since the list was
+// read is not posted again.
+TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
+{
+    Switch(14, false);
+    // The program's main window: the list and the bill open in it.
+    TForm* before = Application->MainForm();
+    auto main = std::make_unique<TForm>(nullptr);
+    main->FormStyle = fsMDIForm;
+    Application->SetMainForm(main.get());
+    main->Show();
+    struct PutBack {
+        TForm* before;
+        ~PutBack() { Application->SetMainForm(before); }
+    } putBack{before};
+    const int mine = SaveBill('D', 12, "XS-W-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    const int theirs = SaveBill('D', 12, "XS-W-2", Client, {{Monitor, 1, 990}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    ASSERT_TRUE(mine > 0 && theirs > 0);
+    AcceptConditions();
+    ASSERT_TRUE(OpenDraft('G'));
+    Modal.Verify();
+    auto* w = OpenedWindow<TfrmDraft>();
+    ASSERT_NE(w, nullptr);
+    auto billWindows = [] {
+        int n = 0;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            n += dynamic_cast<TfrmBillParent*>(Screen->Forms(i)) != nullptr && Screen->Forms(i)->Visible;
+        return n;
+    };
+    const int row = RowOf(w->GrdMain, "BILID", std::to_string(mine));
+    ASSERT_GT(row, 0);
+    w->GrdMain->Row = row;
+    karst::uitest::PressKey(w->GrdMain->Grid(), VK_RETURN);
+    auto* bill = OpenedWindow<TfrmBillParent>();
+    ASSERT_NE(bill, nullptr);
+    EXPECT_EQ(bill->BilId, mine);
+    EXPECT_EQ(billWindows(), 1);
+    EXPECT_EQ(main->ActiveMDIChild(), bill) << "the bill is in front of the list";
+    w->BringToFront();
+    const TRect cell = w->GrdMain->Grid()->CellRect(w->GrdMain->Columns->ColumnIndex("NUMBER"), row);
+    karst::uitest::DoubleClick(w->GrdMain->Grid(), cell.Left + 5, cell.Top + 5);
+    EXPECT_EQ(billWindows(), 1);
+    EXPECT_EQ(OpenedWindow<TfrmBillParent>(), bill);
+    EXPECT_EQ(main->ActiveMDIChild(), bill);
+
+    ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+    ExpectMsgDlg("过账成功");
+    bill->tbtnSave->OnClick(bill->tbtnSave);
+    Modal.Verify();
+    EXPECT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(mine)), 0) << "the posted draft is off the list";
+    ASSERT_GT(RowOf(w->GrdMain, "BILID", std::to_string(theirs)), 0);
+
+    // Another workstation posts the other one (it leaves the drafts).
+    const int stale = RowOf(w->GrdMain, "BILID", std::to_string(theirs));
+    Exec("update d_Bilndx set Draft = 2 where BilId = " + std::to_string(theirs));
+    w->GrdMain->Row = stale;
+    ExpectMsgDlg("共选中0张草稿，成功过账0张。");
+    w->tbtSaveClick();
+    Modal.Verify();
+    EXPECT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(theirs)), 0);
+    bill->OnCloseQuery = nullptr;
+    while (main->MDIChildCount() > 0)
+        delete main->MDIChildren(0);
+}
+
 TEST_F(BillHelperWindowsTest, ReviewListOffersNoBatchActions)
 {
     Switch(40, true);
@@ -445,6 +522,18 @@ TEST_F(BillHelperWindowsTest, ExportFiltersAndTheFileOfThreeMarkedBills)
             seq.push_back(r.Byte(0) + r.Byte(2));
     EXPECT_EQ(seq, (std::vector<std::string>{"1进货单", "2销售单", "3收款单"}));
 
+    // A double click on the bill number opens the bill and leaves its mark;
+    // one on 是否导出 takes the mark away.
+    const int saleRow = RowOf(w->GrdMain, "BilId", std::to_string(b));
+    DoubleClickCell(w->GrdMain, "NUMBER", saleRow);
+    auto* opened = OpenedWindow<TfrmBillParent>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->BilId, b);
+    EXPECT_EQ(w->GrdMain->GetCellByName("visible", saleRow), "√");
+    DoubleClickCell(w->GrdMain, "visible", saleRow);
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("visible", saleRow)), "");
+    EXPECT_EQ(OpenedWindow<TfrmBillParent>(), opened);   // no second window
+
     // The type box and the red check box filter the list.
     w->cbBilType->ItemIndex = 4;   // 销售单
     w->ApplyFilter();
@@ -487,9 +576,12 @@ TEST_F(BillHelperWindowsTest, ImportWindowMarksMissingGoodsAndRepairsThemWithThe
     const int goodsCol = f->GrdDetail->Columns->ColumnIndex("byte7");
     EXPECT_EQ(f->GrdDetail->Grid()->GetColorCell(goodsCol, 2), clAqua);
     EXPECT_NE(f->GrdDetail->Grid()->GetColorCell(goodsCol - 3, 1), clAqua);
+    // The goods cell is repaired with the goods picker, by a double click on it.
     Chosen = {Goods(Paper, "0302", "复印纸")};
-    f->RepairCell(7, 2);
+    const int picks = Calls[SelectBaseOpenerName];
+    DoubleClickCell(f->GrdDetail, "byte7", 2);
     Chosen.clear();
+    EXPECT_EQ(Calls[SelectBaseOpenerName], picks + 1);
     EXPECT_EQ(f->GrdDetail->GetCellByName("byte7", 2), "复印纸:存在");
     EXPECT_NE(f->GrdDetail->Grid()->GetColorCell(goodsCol, 2), clAqua);
     EXPECT_EQ(f->GrdMain->GetCellByName("byte2", 2), "0302");

@@ -8,6 +8,7 @@
 #include "KarstVibGrid.h"
 #include "uMoreAccountIO.h"
 #include "uDraft.h"
+#include "uExportBil.h"
 #include "uSelectBill.h"
 #include "uSelectPrice.h"
 #include "testing/GridTyping.h"
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QMdiArea>
 #include <QPointer>
+#include <QScrollBar>
 
 #include <set>
 
@@ -240,6 +243,32 @@ TEST_F(BillOperatorTest, AWidenedBillWindowKeepsTheTitleClearOfTheDateAndNumber)
     }
 }
 
+// In a main window narrower than a bill's header the bill keeps its header
+// whole, maximised as well, and the area scrolls to it.
+TEST_F(BillOperatorTest, ANarrowMainWindowScrollsToTheBillsHeaderInsteadOfCuttingIt)
+{
+    TForm* before = Application->MainForm();
+    auto main = std::make_unique<TForm>(nullptr);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 640, 480);
+    Application->SetMainForm(main.get());
+    main->Show();
+    QPointer<TfrmBillParent> f = OpenFromMenu<TfrmBillParent>("销售单");
+    ASSERT_TRUE(f);
+    f->WindowState = wsMaximized;
+    ProcessEvents();
+    for (TSLabelBtnEdit* e : f->HeaderEdits)
+        if (e->Visible)
+            EXPECT_LE(e->Left + e->Width, f->Width) << std::string(e->Caption);
+    // The frame around it is as wide, and the area scrolls to what it cannot show.
+    EXPECT_GE(f->FrameWidget()->width(), f->Width);
+    EXPECT_TRUE(main->MdiArea()->horizontalScrollBar()->isVisible());
+    f->OnCloseQuery = nullptr;
+    delete f.data();
+    ProcessEvents();
+    Application->SetMainForm(before);
+}
+
 // An order's delivery date typed into its header field is saved when the
 // date edit beside the title is left empty; a date chosen there wins.
 TEST_F(BillOperatorTest, AnOrdersDeliveryDateTypedInTheHeaderIsSaved)
@@ -275,6 +304,74 @@ TEST_F(BillOperatorTest, AnOrdersDeliveryDateTypedInTheHeaderIsSaved)
         EXPECT_EQ(Text("select todate from d_Order where BilId = " + order), c.stored);
         EXPECT_DOUBLE_EQ(Num("select sum(Num) from d_OrderDetail where BilId = " + order), 5);
     }
+}
+
+// A line whose quantity was not typed is refused by naming the quantity (not
+// the amount it leaves at 0), with the quantity cell made current.
+TEST_F(BillOperatorTest, AnUntypedQuantityIsNamedWhenSaving)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0303");
+    const int bills = static_cast<int>(Num("select count(*) from d_Bilndx"));
+    ExpectMsgDlg("第1行【硒鼓】的数量为0，请录入数量！");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(f->GrdMain->Col, ColOf(f, "NUM"));
+    EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills);
+}
+
+// A sale's 收款日期 before its bill date is refused with a message and
+// nothing is posted; the bill date itself is taken.
+TEST_F(BillOperatorTest, ASalesCollectionDateBeforeTheBillDateIsRefused)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>("销售单");
+    ASSERT_TRUE(f);
+    f->Show();
+    ProcessEvents();
+    PickHeader(f, "UID", "明远贸易");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0303");
+    TypeCell(f, "NUM", 1, "1");
+    const int sales = static_cast<int>(Num("select count(*) from d_Bilndx where BilType = 12"));
+    f->edtGatheringDate->DateStr = "2000-01-01";
+    ExpectMsgDlg("收款日期不能早于单据日期！");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(Num("select count(*) from d_Bilndx where BilType = 12"), sales);
+    f->edtGatheringDate->DateStr = f->GetBillDate();
+    ExpectMsgDlg("过账成功");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(Num("select count(*) from d_Bilndx where BilType = 12"), sales + 1);
+}
+
+// The totals under an order's lines follow each typed quantity and price.
+TEST_F(BillOperatorTest, AnOrdersTotalsFollowTheTypedQuantityAndPrice)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmbilOrder> o = OpenFromMenu<TfrmbilOrder>("进货订单");
+    ASSERT_TRUE(o);
+    o->Show();
+    ProcessEvents();
+    PickHeader(o, "UID", "华东电子");
+    PickHeader(o, "SID", "总仓");
+    TypeCell(o, "GPERSONCODE", 1, "0303");
+    TypeCell(o, "NUM", 1, "5");
+    TypeCell(o, "PRICE", 1, "300");
+    EXPECT_EQ(std::string(o->lblNum->Caption), "数量合计 : 5");
+    EXPECT_EQ(std::string(o->lblAmountZQ->Caption), "折前金额合计 : 1500");
+    EXPECT_EQ(std::string(o->lblAmountZF->Caption), "折后金额合计 : 1500");
+    TypeCell(o, "NUM", 1, "7");
+    EXPECT_EQ(std::string(o->lblNum->Caption), "数量合计 : 7");
+    EXPECT_EQ(std::string(o->lblAmountZQ->Caption), "折前金额合计 : 2100");
 }
 
 // The invoice kind chosen for a bill stays for the next one, and the cleared
@@ -492,6 +589,12 @@ TEST_F(BillOperatorTest, APickerOrMessageFromACellLeavesTheFocusWithTheGrid)
             ProcessEvents();
         };
         if (c.picker) {
+            // No goods has the code: that is said before the list opens.
+            Modal.ExpectForm("TfrmMessageBox", [takeFocus](TForm& m) {
+                EXPECT_NE(std::string(m.Find<TLabel>("Message")->Caption).find("“9999”"), std::string::npos);
+                takeFocus(m);
+                Click(m.Find<TSBitbtn>("OK"));
+            });
             Modal.AnswerForm("TfrmSelectBase", mrCancel, takeFocus);
         } else {
             Modal.ExpectForm("TfrmMessageBox", [takeFocus](TForm& m) {
@@ -691,6 +794,16 @@ TEST_F(BillOperatorTest, TheDraftListShowsWholeBillNumbers)
     const QFontMetrics metrics(grid->font());
     EXPECT_GE(grid->GetColWidths(col), metrics.horizontalAdvance(QString::fromStdString(number)) + 4);
     delete d;
+
+    // The export list as well.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+    auto* e = OpenFromMenu<TfrmExportBil>("业务单据导出");
+    Modal.Verify();
+    ASSERT_NE(e, nullptr);
+    const int exportCol = e->GrdMain->Columns->ColumnIndex("NUMBER");
+    EXPECT_GE(e->GrdMain->Grid()->GetColWidths(exportCol),
+              QFontMetrics(e->GrdMain->Grid()->font()).horizontalAdvance(QString::fromStdString(number)) + 4);
+    delete e;
 }
 
 } // namespace

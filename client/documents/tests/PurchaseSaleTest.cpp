@@ -4,6 +4,8 @@
 // here from the prices and quantities typed.
 #include "DocumentsFixture.h"
 
+#include <QCloseEvent>
+
 using namespace documentstest;
 
 namespace {
@@ -289,6 +291,35 @@ TEST_F(BillCycleTest, LeavingAnUnsavedBillAsksFirst)
     o->OnCloseQuery(o, canClose);
     Modal.Verify();
     EXPECT_TRUE(canClose);
+}
+
+// Closing the program's main window while a bill holds unsaved lines asks
+// the bill's question first: Cancel keeps the program and the bill open.
+TEST_F(BillCycleTest, ClosingTheProgramWithAnUnsavedBillAsksFirst)
+{
+    TForm* before = Application->MainForm();
+    auto main = std::make_unique<TForm>(nullptr);
+    main->FormStyle = fsMDIForm;
+    Application->SetMainForm(main.get());
+    main->Show();
+    auto* f = EnterPurchase();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(main->MDIChildCount(), 1);
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) {
+        EXPECT_NE(std::string(m.Find<TLabel>("Message")->Caption).find("[进货单]数据已经发生改变，是否保存？"),
+                  std::string::npos);
+        karst::uitest::Click(m.Find<TSBitbtn>("Cancel"));
+    });
+    QCloseEvent e;
+    QCoreApplication::sendEvent(main->FrameWidget(), &e);
+    karst::uitest::ProcessEvents();
+    Modal.Verify();
+    EXPECT_TRUE(main->Visible);
+    ASSERT_EQ(main->MDIChildCount(), 1);
+    EXPECT_EQ(f->GrdMain->GetCellByName("GID", 2), "0000200001");   // the lines are still there
+    f->OnCloseQuery = nullptr;
+    delete f;
+    Application->SetMainForm(before);
 }
 
 TEST_F(BillCycleTest, VoucherAndPaymentHistoryOpenOnlyForPostedBills)

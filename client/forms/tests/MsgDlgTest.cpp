@@ -47,6 +47,27 @@ TEST_F(MsgDlgTest, InformationWithOkShowsNoCaptionAnIconAndOneButtonForEnterAndE
     EXPECT_EQ(ShowMsgDlg("已保存", "提示", mkInformation, {mbOK}), mrOk);
 }
 
+// A message whose lines are joined with carriage returns (the cost, stock
+// alarm and import details) shows each on a line of its own, in a label
+// tall enough for all of them.
+TEST_F(MsgDlgTest, CarriageReturnsBreakTheMessagesLines)
+{
+    for (const char* text : {"第一行\r第二行\r第三行", "第一行\r\n第二行\n第三行"}) {
+        Modal.ExpectForm("TfrmMessageBox", [text](TForm& f) {
+            auto* label = f.Find<TLabel>("Message");
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(std::string(label->Caption), text);   // the text as given
+            const QString shown = label->text();
+            EXPECT_EQ(shown.split(QLatin1Char('\n')).size(), 3) << text;
+            EXPECT_FALSE(shown.contains(QLatin1Char('\r')));
+            EXPECT_GE(label->Height, 3 * f.Canvas->TextHeight("W")) << text;
+            PressKey(&f, VK_RETURN);
+        });
+        ShowMsgDlg(text, "", mkInformation, {mbOK});
+        Modal.Verify();
+    }
+}
+
 TEST_F(MsgDlgTest, EnterAndEscFollowTheDefaultAndCancelRules)
 {
     struct Case {

@@ -451,6 +451,55 @@ TEST_F(MainRoad, WindowCountAndRightsRefusals)
     OperatorID = "00000";
 }
 
+// Enter in the password field logs in, as 完成 does: a wrong password is
+// refused there, the right one ends the wizard.
+TEST_F(MainRoad, EnterAfterThePasswordLogsIn)
+{
+    Modal.ExpectForm("TfmLogin", [this](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        toPasswordPage(w, "demo");
+        w.cbUser->Text = "系统管理员";
+        Focus(w.PSW_Edit);
+        TypeText(w.PSW_Edit, "wrong");
+        Modal.ExpectMessage("用户密码录入错误！");
+        PressKey(w.PSW_Edit, VK_RETURN);
+        EXPECT_EQ(f.ModalResult, mrNone);
+        w.PSW_Edit->Text = "";
+        Focus(w.PSW_Edit);
+        PressKey(w.PSW_Edit, VK_RETURN);
+        EXPECT_EQ(f.ModalResult, mrOk);
+    });
+    main->RunLogin();
+    EXPECT_EQ(OperatorID, "00000");
+}
+
+// 窗口→退出系统 with a window holding unsaved work (a bill whose operator
+// answers Cancel to its question) leaves the program running; once every
+// window agrees the program ends.
+TEST_F(MainRoad, ExitAsksEveryWindowWithUnsavedWorkFirst)
+{
+    logIn();
+    int asked = 0;
+    bool agrees = false;
+    auto* bill = new TForm(main);
+    bill->FormStyle = fsMDIChild;
+    bill->Caption = "销售单";
+    bill->OnCloseQuery = [&](TObject*, bool& can) { ++asked; can = agrees; };
+    bill->Show();
+    ProcessEvents();
+
+    Click(main->mniMainCloseMDI);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(terminated);
+
+    agrees = true;
+    Click(main->mniMainCloseMDI);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(terminated);
+    delete bill;
+    ProcessEvents();
+}
+
 // ---- the program's messages ------------------------------------------------------
 
 class ProgramMessages : public UiTest {

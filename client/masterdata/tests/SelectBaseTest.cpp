@@ -153,6 +153,84 @@ TEST_F(SelectBaseTest, ClassesAreEnteredAndTheLevelIsSharedByThePickersOfAKind)
     EXPECT_EQ(PickerLevels[1], "00000");
 }
 
+// The demo records carry their quick codes: typed into a picker, the
+// pinyin initials of a name find the one record.
+TEST_F(SelectBaseTest, DemoRecordsAreFoundByTheirPinyinInitials)
+{
+    struct Case {
+        int kind;
+        const char* typed;
+        const char* id;
+    };
+    for (const Case& c : {Case{1, "NCT", "0000200003"}, Case{5, "MSBCK", "00002"}, Case{4, "HDDZKJ", "0000100001"}}) {
+        TCArray chosen;
+        ASSERT_TRUE(SelectBase(c.kind, ' ', c.typed, "", "", "", stAll, {}, chosen, ' ')) << c.typed;
+        ASSERT_EQ(chosen.size(), 1u) << c.typed;
+        EXPECT_EQ(chosen[0].ID, c.id) << c.typed;
+        Modal.Verify();
+    }
+}
+
+// A typed goods code that no goods holds is said so before the list opens,
+// and the text waits in its 查找 box; corrected there, 查找 finds the goods.
+TEST_F(SelectBaseTest, AnUnknownTypedCodeIsToldAndKeptInTheSearchBox)
+{
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) {
+        EXPECT_NE(std::string(m.Find<TLabel>("Message")->Caption).find("“0309”"), std::string::npos);
+        PressKey(&m, VK_RETURN);
+    });
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_EQ(std::string(p.edtQueryStr->Text), "0309");
+        p.edtQueryStr->Text = "";
+        Focus(p.edtQueryStr);
+        TypeText(p.edtQueryStr, "0303");
+        Click(p.btnLooK);
+        SelectRow(p.GrdMain, "ID", "0000300003");
+        PressKey(p.GrdMain->Grid(), VK_RETURN);
+    });
+    TCArray chosen;
+    ASSERT_TRUE(SelectBase(1, ' ', "0309", "", "", "", stAll, {}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "0000300003");
+}
+
+// With the mouse: a click on a goods name only makes the row current; a
+// click on the 选择 cell ticks the row, as Space does.
+TEST_F(SelectBaseTest, AClickTicksOnlyOnTheSelectCell)
+{
+    TCArray chosen;
+    OnPicker([](TfrmSelectBase& p) {
+        SelectRow(p.GrdMain, "ID", "00002");
+        p.GridDblClick();
+        p.GrdMain->Width = 800;
+        p.GrdMain->Height = 400;
+        TStringKarstGrid* g = p.GrdMain->Grid();
+        auto clickCell = [&](const char* field, const char* id) {
+            const int row = RowOf(p.GrdMain, "ID", id);
+            ASSERT_GT(row, 0) << id;
+            const TRect r = g->CellRect(p.GrdMain->Columns->ColumnIndex(field), row);
+            ASSERT_GT(r.Width(), 0) << field;
+            ClickAt(g, r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+        };
+        clickCell("FullName", "0000200001");
+        EXPECT_EQ(Cell(p.GrdMain, "ID", p.GrdMain->Row), "0000200001");
+        EXPECT_EQ(g->GetCol(), p.GrdMain->Columns->ColumnIndex("FullName"));
+        clickCell("PersonCode", "0000200004");
+        clickCell("SEL", "0000200003");
+        p.SetRow(RowOf(p.GrdMain, "ID", "0000200002"));
+        PressKey(g, VK_SPACE);
+        EXPECT_EQ(Cell(p.GrdMain, "SEL", RowOf(p.GrdMain, "ID", "0000200001")), "");
+        EXPECT_EQ(Cell(p.GrdMain, "SEL", RowOf(p.GrdMain, "ID", "0000200004")), "");
+        EXPECT_EQ(Cell(p.GrdMain, "SEL", RowOf(p.GrdMain, "ID", "0000200003")), "√");
+        EXPECT_EQ(Cell(p.GrdMain, "SEL", RowOf(p.GrdMain, "ID", "0000200002")), "√");
+        Click(p.btnSelect);
+    });
+    ASSERT_TRUE(SelectBase(1, ' ', "", "", "", "", stAll, {pMultiSelect}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].ID, "0000200002");
+    EXPECT_EQ(chosen[1].ID, "0000200003");
+}
+
 TEST_F(SelectBaseTest, MarksAllAndClassChoices)
 {
     TCArray chosen;

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <gtest/gtest-spi.h>
 
 using namespace karst::uitest;
@@ -551,6 +552,46 @@ TEST_F(FormTest, MdiChildrenLiveInTheMainFormsArea)
 
 }
 
+// Closing the main window (its title bar's close box) asks every child
+// first: one child refusing (a bill with unsaved lines whose operator
+// answers Cancel) keeps the program and all windows open, in front the one
+// that asked; the main window's own question comes only after all agreed.
+TEST_F(FormTest, ClosingTheMainWindowAsksEveryChildFirst)
+{
+    MdiMainWindow frame(800, 600);
+    TForm* main = frame.main;
+    main->Show();
+    std::vector<std::string> asked;
+    bool billAgrees = false;
+    auto* list = new TfrmFreedChild(Application);
+    list->Caption = "商品列表";
+    list->OnCloseQuery = [&](TObject*, bool& can) { asked.push_back("list"); can = true; };
+    list->Show();
+    auto* bill = new TfrmFreedChild(Application);
+    bill->Caption = "进货单";
+    bill->OnCloseQuery = [&](TObject*, bool& can) { asked.push_back("bill"); can = billAgrees; };
+    bill->Show();
+    auto* other = new TfrmFreedChild(Application);
+    other->Caption = "凭证";
+    other->OnCloseQuery = [&](TObject*, bool& can) { asked.push_back("other"); can = true; };
+    other->Show();
+    main->OnCloseQuery = [&](TObject*, bool& can) { asked.push_back("main"); can = false; };
+    ASSERT_EQ(main->ActiveMDIChild(), other);
+
+    QCloseEvent e;
+    QCoreApplication::sendEvent(main->FrameWidget(), &e);
+    ProcessEvents();
+    EXPECT_EQ(asked, (std::vector<std::string>{"list", "bill"}));
+    EXPECT_TRUE(main->Visible);
+    EXPECT_EQ(main->MDIChildCount(), 3);
+    EXPECT_EQ(main->ActiveMDIChild(), bill);   // the one that asked is in front
+
+    asked.clear();
+    billAgrees = true;
+    EXPECT_FALSE(main->CloseQuery());
+    EXPECT_EQ(asked, (std::vector<std::string>{"list", "bill", "other", "main"}));
+}
+
 // A child opened while another top-level window is the active one (a
 // message box that has just closed, before the main window is handed back)
 // is the one in front once the main window is active again, not the child
@@ -622,6 +663,62 @@ TEST_F(FormTest, AnMdiChildShownTakesTheKeyboardInItsFirstControl)
     other->Show();
     ProcessEvents();
     EXPECT_EQ(QApplication::focusWidget(), b->Handle());
+}
+
+// The operator maximises a bill window: closing it leaves the next window
+// in front maximised (not restored to a small tile), and the window opened
+// after that is maximised as well.
+TEST_F(FormTest, ClosingAMaximisedChildLeavesTheNextOneMaximised)
+{
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
+    main->Show();
+    ProcessEvents();
+    auto* list = new TfrmFreedChild(Application);
+    list->SetBounds(0, 0, 300, 200);
+    list->Show();
+    auto* bill = new TfrmFreedChild(Application);
+    bill->SetBounds(0, 0, 300, 200);
+    bill->Show();
+    ProcessEvents();
+    bill->WindowState = wsMaximized;
+    ProcessEvents();
+    ASSERT_TRUE(bill->FrameWidget()->isMaximized());
+    bill->Close();
+    ProcessEvents();
+    ASSERT_EQ(main->MDIChildCount(), 1);
+    EXPECT_EQ(main->ActiveMDIChild(), list);
+    EXPECT_TRUE(list->FrameWidget()->isMaximized());
+    auto* next = new TfrmFreedChild(Application);
+    next->SetBounds(0, 0, 300, 200);
+    next->Show();
+    ProcessEvents();
+    EXPECT_TRUE(next->FrameWidget()->isMaximized());
+    EXPECT_EQ(next->FrameWidget()->width(), main->MdiArea()->viewport()->width());
+}
+
+// A child that needs more width than the area has keeps its width, maximised
+// or not, and the area scrolls to it instead of cutting it off.
+TEST_F(FormTest, AChildWiderThanTheAreaIsScrolledToNotCut)
+{
+    MdiMainWindow frame(500, 400);
+    TForm* main = frame.main;
+    main->Show();
+    ProcessEvents();
+    for (bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        auto* wide = new TfrmFreedChild(Application);
+        wide->setMinimumWidth(800);
+        wide->SetBounds(0, 0, 800, 200);
+        wide->Show();
+        if (maximised) wide->WindowState = wsMaximized;
+        ProcessEvents();
+        EXPECT_GE(wide->width(), 800);
+        EXPECT_TRUE(main->MdiArea()->horizontalScrollBar()->isVisible());
+        EXPECT_GT(main->MdiArea()->horizontalScrollBar()->maximum(), 0);
+        delete wide;
+        ProcessEvents();
+    }
 }
 
 TEST_F(FormTest, AnMdiChildIsShownOnceBesideAMaximisedOne)
