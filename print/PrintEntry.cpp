@@ -316,7 +316,6 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             rowLines = std::max(rowLines, (text + room - 1) / room);
         }
 
-    int dataLine = -1;   // the line of the rows
     TReportLine* t = m.AddLine();
     TReportCell* tc = AddCell(t, title, width, 1);
     TLogFont big = tc->LogFont();

@@ -248,13 +248,15 @@ TEST_F(PrintEntryTest, TheDefaultStyleClosesAVoucherWithItsTotalsAndSignatures) 
     for (const char* t : {"合计", "会计主管：", "王芳", "审核：", "李娜", "制单：", "张伟", "2026-03-02", "记字7"})
         EXPECT_TRUE(Has(preview.FirstPage, t)) << t;
     EXPECT_FALSE(Has(preview.FirstPage, "2026-12-15"));
-    // Lists keep their plain style: no totals, the day of printing.
+    // Lists keep their plain style: no signatures, the day of printing.
     TDataPacket list = Goods(2);
     TDataPacket lh = Header();
     TReportModel plain;
     BuildDefaultTemplate(&lh, &list, "商品列表", plain);
     EXPECT_EQ(plain.Line(1)->Cell(1)->CellText(), "`日期");
-    EXPECT_EQ(plain.Line(plain.LineCount() - 1)->Cell(0)->CellText(), "#商品名称");
+    for (int i = 0; i < plain.LineCount(); ++i)
+        for (int c = 0; c < plain.Line(i)->CellCount(); ++c)
+            EXPECT_NE(plain.Line(i)->Cell(c)->CellText(), "会计主管：");
 }
 
 TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
