@@ -79,6 +79,7 @@ struct Rig {
         host.Start();
         conn.SetAddress("127.0.0.1");
         conn.SetPort(host.Port());
+        conn.SetPinnedFingerprint(host.Fingerprint());
         conn.Open();
     }
     ~Rig()

@@ -78,6 +78,18 @@ fs::path BuildAccountSetTemplate(const fs::path& home, bool demo)
     return file;
 }
 
+karst::remote::TTlsIdentity LoadServerTlsIdentity(const fs::path& home)
+{
+    const auto file = [&home](const char* key, const char* fallback) {
+        const std::string named = ReadServerConfig(home, key);
+        return named.empty() ? home / fallback : home / fs::path(named);
+    };
+    const fs::path cert = file("CERTFILE", "server.crt");
+    const fs::path key = file("KEYFILE", "server.key");
+    fs::create_directories(home);
+    return karst::remote::LoadTlsIdentity(cert, key, true, "Hubrex " + karst::ComputerName());
+}
+
 THubrexServer::THubrexServer(fs::path home, IServerMonitor* monitor, std::shared_ptr<spdlog::logger> log)
     : home_(std::move(home)), log_(std::move(log))
 {
@@ -154,6 +166,7 @@ void THubrexServer::Start(const std::string& address, int port)
     host_->SetAddress(address);
     host_->SetPort(port);
     host_->SetIdentity("Hubrex", ServerVersionText);
+    host_->SetTlsIdentity(LoadServerTlsIdentity(home_));
     auto log = log_;
     host_->OnLog = [log](const std::string& line) {
         if (log)
@@ -169,8 +182,11 @@ void THubrexServer::Start(const std::string& address, int port)
             log->info("connection {} closed", i.Id);
     };
     host_->Start();
-    if (log_)
+    fingerprint_ = host_->Fingerprint();
+    if (log_) {
         log_->info("{} listening on {}:{}, home {}", ServerTitle, address, host_->Port(), home_.string());
+        log_->info("certificate fingerprint (SHA-256): {}", fingerprint_);
+    }
 }
 
 void THubrexServer::Stop()

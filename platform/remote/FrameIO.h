@@ -1,7 +1,8 @@
-// Framed reads and writes on a connected socket (internal to
+// Framed reads and writes on a connection's TLS channel (internal to
 // platform/remote). Waits use poll(2) so that a frame that stops half-way
 // ends with a time-out instead of holding the thread for ever.
 #pragma once
+#include "Tls.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,12 +15,12 @@ enum class ReadStatus { Ok, Closed, Truncated, TooLong, Timeout, Failed };
 // Reads one frame into `body`. idleTimeoutMs bounds the wait for the first
 // byte (-1: no bound); frameTimeoutMs bounds the rest once it began.
 // Closed: the peer closed between frames. Truncated: it closed inside one.
-ReadStatus ReadFrame(int fd, std::vector<std::uint8_t>& body, std::size_t maxFrame, int idleTimeoutMs,
+ReadStatus ReadFrame(TlsChannel& channel, std::vector<std::uint8_t>& body, std::size_t maxFrame, int idleTimeoutMs,
                      int frameTimeoutMs, std::string& error);
 
 // Sends the bytes with as few writes as the kernel allows (one for a frame
 // that fits the socket buffer). False with `error` set on failure.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::string& error);
+bool WriteAll(TlsChannel& channel, const std::uint8_t* data, std::size_t size, std::string& error);
 
 // TCP_NODELAY and keep-alive on a connected socket.
 void TuneSocket(int fd);

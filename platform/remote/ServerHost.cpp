@@ -21,6 +21,8 @@ struct TServerHost::Conn {
     TConnectionInfo info;
     std::thread thread;
     std::atomic<bool> done{false};
+    bool refused = false;   // only told why it is not served, then closed
+    std::unique_ptr<Internal::TlsChannel> channel;
     explicit Conn(asio::ip::tcp::socket s) : socket(std::move(s)) {}
 };
 
@@ -62,6 +64,15 @@ void TServerHost::Start()
     } catch (const std::exception& e) {
         throw Exception("服务器无法在 " + address_ + ":" + std::to_string(port_) + " 上监听：" + e.what());
     }
+    try {
+        if (tls_.CertificatePem.empty())
+            tls_ = MakeSelfSignedIdentity(identity_.Program);
+        tlsContext_ = Internal::MakeServerContext(tls_);
+        fingerprint_ = CertificateFingerprint(tls_.CertificatePem);
+    } catch (const std::exception& e) {
+        impl_->acceptor.reset();
+        throw Exception(std::string("服务器无法启用加密通讯：") + e.what());
+    }
     stopping_ = false;
     running_ = true;
     acceptThread_ = std::thread([this] { acceptLoop(); });
@@ -86,7 +97,7 @@ int TServerHost::OpenConnections()
     std::lock_guard<std::mutex> lock(mutex_);
     int n = 0;
     for (const auto& c : conns_)
-        n += c->done ? 0 : 1;
+        n += c->done || c->refused ? 0 : 1;
     return n;
 }
 
@@ -105,18 +116,40 @@ void TServerHost::logLimited(std::chrono::steady_clock::time_point& last, int& h
     log(text);
 }
 
-void TServerHost::refuse(int fd, int limit)
+void TServerHost::refuse(const std::shared_ptr<Conn>& c, const std::string& text)
 {
-    // Said in one frame that fits any socket buffer, then the socket closes.
-    FrameBuffer full;
-    {
-        Writer w(full);
-        w.array(2);
-        w.integer(static_cast<int>(Msg::Error));
-        w.str("服务器的连接数已达到上限（" + std::to_string(limit) + " 个），请稍后再连接，或请管理员放宽上限。");
+    // A handful of peers are told at a time; the rest of a flood is closed.
+    constexpr int kMaxTold = 8;
+    if (refusing_.load() >= kMaxTold) {
+        asio::error_code ignore;
+        c->socket.close(ignore);
+        return;
     }
-    full.finish();
-    ::send(fd, full.frame(), full.frameSize(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ++refusing_;
+    c->refused = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    conns_.push_back(c);
+    c->thread = std::thread([this, c, text] {
+        try {
+            Internal::TlsChannel ch(tlsContext_, c->socket.native_handle());
+            std::string error;
+            if (ch.Accept(std::min(frameTimeoutMs_, 2000), error)) {
+                FrameBuffer full;
+                {
+                    Writer w(full);
+                    w.array(2);
+                    w.integer(static_cast<int>(Msg::Error));
+                    w.str(text);
+                }
+                full.finish();
+                ch.WriteAll(full.frame(), full.frameSize(), error);
+            }
+        } catch (const std::exception&) {
+        }
+        ::shutdown(c->socket.native_handle(), SHUT_RDWR);
+        --refusing_;
+        c->done = true;
+    });
 }
 
 void TServerHost::acceptLoop()
@@ -151,9 +184,8 @@ void TServerHost::acceptLoop()
             logLimited(lastRefusalLog_, refusalLogsHeld_,
                        "connection from " + (ec2 ? std::string("?") : peer.address().to_string()) +
                            " refused: the limit of " + std::to_string(limit) + " connections is reached");
-            refuse(s.native_handle(), limit);
-            asio::error_code ignore;
-            s.close(ignore);
+            refuse(std::make_shared<Conn>(std::move(s)),
+                   "服务器的连接数已达到上限（" + std::to_string(limit) + " 个），请稍后再连接，或请管理员放宽上限。");
             continue;
         }
         auto c = std::make_shared<Conn>(std::move(s));
@@ -185,9 +217,21 @@ void TServerHost::serve(const std::shared_ptr<Conn>& c)
 
 void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
 {
-    const int fd = c->socket.native_handle();
     const std::string who = "connection " + std::to_string(c->info.Id) + " (" + c->info.PeerAddress + ":" +
                             std::to_string(c->info.PeerPort) + ")";
+    try {
+        c->channel = std::make_unique<Internal::TlsChannel>(tlsContext_, c->socket.native_handle());
+        std::string error;
+        if (!c->channel->Accept(frameTimeoutMs_, error)) {
+            if (!stopping_)
+                log(who + " ended: " + error);
+            return;
+        }
+    } catch (const std::exception& e) {
+        log(who + " ended: " + e.what());
+        return;
+    }
+    Internal::TlsChannel& ch = *c->channel;
     ServerSession session(factory_, c->info, identity_);
     std::vector<std::uint8_t> body;
     FrameBuffer reply;
@@ -201,7 +245,7 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
             const bool known = session.Authenticated();
             const int idleMs = !connected ? frameTimeoutMs_ : known ? -1 : unauthenticatedIdleMs_;
             const std::size_t frameLimit = known ? maxFrame_ : std::min(maxFrame_, unauthenticatedMaxFrame_);
-            Internal::ReadStatus st = Internal::ReadFrame(fd, body, frameLimit, idleMs, frameTimeoutMs_, error);
+            Internal::ReadStatus st = Internal::ReadFrame(ch, body, frameLimit, idleMs, frameTimeoutMs_, error);
             if (st == Internal::ReadStatus::Closed)
                 break;
             if (st != Internal::ReadStatus::Ok) {
@@ -218,7 +262,7 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
                     }
                     std::string ignore;
                     tooLong.finish();
-                    Internal::WriteAll(fd, tooLong.frame(), tooLong.frameSize(), ignore);
+                    Internal::WriteAll(ch, tooLong.frame(), tooLong.frameSize(), ignore);
                 }
                 break;
             }
@@ -236,7 +280,7 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
                 }
             }
             std::string werr;
-            bool sent = Internal::WriteAll(fd, reply.frame(), reply.frameSize(), werr);
+            bool sent = Internal::WriteAll(ch, reply.frame(), reply.frameSize(), werr);
             session.ReleaseSent();
             // Buffers stay warm for the next answer unless this one was huge.
             if (reply.capacity() > 32u * 1024u * 1024u)

@@ -3,10 +3,13 @@
 // made by the factory after the handshake, and destroys that object when the
 // peer goes. A frame over the size limit, a frame that stops half-way or a
 // malformed body ends that connection only, with a logged reason.
+// Every connection is TLS 1.3: the host proves itself with its identity
+// (SetTlsIdentity), or with a key and certificate of its own made at Start.
 #pragma once
 #include "Protocol.h"
 #include "ServerObject.h"
 #include "ServerSession.h"
+#include "Tls.h"
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -46,6 +49,11 @@ public:
     void SetMaxConnections(int n) { maxConnections_ = n; }
     int MaxConnections() const;
     void SetIdentity(std::string program, std::string version);
+    // The certificate and key the host proves itself with; without one, Start
+    // makes a self-signed pair that lasts as long as the host.
+    void SetTlsIdentity(karst::remote::TTlsIdentity identity) { tls_ = std::move(identity); }
+    // The SHA-256 fingerprint of the host's certificate (after Start).
+    const std::string& Fingerprint() const { return fingerprint_; }
 
     // Binds and listens; raises Exception when the address cannot be bound.
     void Start();
@@ -72,7 +80,10 @@ private:
     void serveFrames(const std::shared_ptr<Conn>& c);
     void log(const std::string& line);
     void reap(bool all);
-    void refuse(int fd, int limit);
+    // Tells a surplus peer why it is not served (over TLS, within a short
+    // time, on a thread of its own) and closes; when too many are being told
+    // already, closes at once.
+    void refuse(const std::shared_ptr<Conn>& c, const std::string& text);
     // Logs at most one line a second per kind; the lines held back are counted.
     void logLimited(std::chrono::steady_clock::time_point& last, int& heldBack, const std::string& line);
 
@@ -87,6 +98,10 @@ private:
     std::chrono::steady_clock::time_point lastAcceptLog_{}, lastRefusalLog_{};
     int acceptLogsHeld_ = 0, refusalLogsHeld_ = 0;
     karst::remote::THostIdentity identity_;
+    karst::remote::TTlsIdentity tls_;
+    std::string fingerprint_;
+    std::shared_ptr<karst::remote::Internal::TlsContext> tlsContext_;
+    std::atomic<int> refusing_{0};
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -3,6 +3,7 @@
 // guesses are slowed without holding up anybody's saves, and what idle or
 // surplus connections are allowed to hold.
 #include "ServerFixture.h"
+#include "FrameIO.h"
 #include "ServerHost.h"
 #include "SocketConnection.h"
 #include "database/Passwords.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <dirent.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -40,7 +42,7 @@ Variant packet(std::vector<std::pair<std::string, Variant>> items)
     return Variant::array(std::move(out));
 }
 
-// A client that speaks the framing by hand.
+// A client that speaks the framing by hand (over TLS, as every client).
 class RawClient {
 public:
     explicit RawClient(int port, bool connectNow = true) : port_(port), socket_(io_)
@@ -54,14 +56,28 @@ public:
     {
         socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)));
     }
+    // The TLS handshake, at the first frame sent or read.
+    Internal::TlsChannel* tls()
+    {
+        if (!tls_ && !failed_) {
+            tls_ = std::make_unique<Internal::TlsChannel>(Internal::ClientContext(), socket_.native_handle());
+            std::string error;
+            if (!tls_->Connect(5000, error)) {
+                tls_.reset();
+                failed_ = true;
+            }
+        }
+        return tls_.get();
+    }
     void sendFrame(const std::uint8_t* body, std::size_t size)
     {
         std::vector<std::uint8_t> f(4);
         for (int i = 0; i < 4; ++i)
             f[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
         f.insert(f.end(), body, body + size);
-        asio::error_code ec;
-        asio::write(socket_, asio::buffer(f), ec);
+        std::string error;
+        if (tls())
+            tls_->WriteAll(f.data(), f.size(), error);
     }
     void sendMessage(const std::function<void(Writer&)>& fill)
     {
@@ -87,14 +103,9 @@ public:
     // error's text.
     int readAnswer(std::string* text = nullptr)
     {
-        std::uint8_t h[4];
-        asio::error_code ec;
-        asio::read(socket_, asio::buffer(h), ec);
-        if (ec)
-            return -1;
-        std::vector<std::uint8_t> body(ReadLength(h));
-        asio::read(socket_, asio::buffer(body), ec);
-        if (ec)
+        std::vector<std::uint8_t> body;
+        std::string error;
+        if (!tls() || Internal::ReadFrame(*tls_, body, kDefaultMaxFrameSize, -1, -1, error) != Internal::ReadStatus::Ok)
             return -1;
         Reader r(body.data(), body.size());
         r.array();
@@ -106,15 +117,17 @@ public:
     bool closedByPeer()
     {
         std::uint8_t b;
-        asio::error_code ec;
-        socket_.read_some(asio::buffer(&b, 1), ec);
-        return ec == asio::error::eof || ec == asio::error::connection_reset;
+        std::size_t got = 0;
+        std::string error;
+        return !tls() || tls_->ReadSome(&b, 1, got, -1, error) == Internal::IoStatus::Closed;
     }
 
 private:
     int port_;
     asio::io_context io_;
     asio::ip::tcp::socket socket_;
+    std::unique_ptr<Internal::TlsChannel> tls_;
+    bool failed_ = false;
 };
 
 class HostileWire : public ::testing::Test {
@@ -178,6 +191,7 @@ protected:
         auto c = std::make_unique<TSocketConnection>();
         c->SetAddress("127.0.0.1");
         c->SetPort(server->Port());
+        c->SetPinnedFingerprint(server->Fingerprint());
         c->SetConnectTimeoutMs(3000);
         c->Open();
         TDispatch d = c->AppServer();
@@ -722,6 +736,158 @@ TEST_F(HostileWire, NamesFromThePeerCannotForgeLogLines)
     }
     EXPECT_EQ(program.find('\n'), std::string::npos);
     EXPECT_EQ(program.rfind("Tillane?", 0), 0u) << program;
+}
+
+// --- the wire -------------------------------------------------------------------------
+
+// A relay between one client and the server that keeps what crosses it, as
+// a machine on the path would.
+class CaptureRelay {
+public:
+    explicit CaptureRelay(int serverPort)
+        : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
+    {
+        port_ = acceptor_.local_endpoint().port();
+        thread_ = std::thread([this, serverPort] { run(serverPort); });
+    }
+    ~CaptureRelay() { finish(); }
+    int Port() const { return port_; }
+    // Waits until both sides have closed; then the captures are complete.
+    void finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::vector<std::uint8_t> fromClient, fromServer;
+
+private:
+    void run(int serverPort)
+    {
+        asio::ip::tcp::socket in(io_), out(io_);
+        acceptor_.accept(in);
+        out.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(serverPort)));
+        pollfd p[2] = {{in.native_handle(), POLLIN, 0}, {out.native_handle(), POLLIN, 0}};
+        std::vector<std::uint8_t>* kept[2] = {&fromClient, &fromServer};
+        std::uint8_t buf[65536];
+        for (bool open = true; open && ::poll(p, 2, 10000) > 0;) {
+            for (int i = 0; i < 2 && open; ++i) {
+                if (!p[i].revents)
+                    continue;
+                const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+                if (n <= 0) {
+                    open = false;
+                    break;
+                }
+                kept[i]->insert(kept[i]->end(), buf, buf + n);
+                ::send(p[1 - i].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+            }
+        }
+    }
+    asio::io_context io_;
+    asio::ip::tcp::acceptor acceptor_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+bool holds(const std::vector<std::uint8_t>& bytes, const std::string& text)
+{
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+TEST_F(HostileWire, ACapturedLoginShowsNoSecretAndReplayedDoesNotLogIn)
+{
+    createSet("Alpha");
+    const std::string password = "Geheim-密码-4711";
+    const std::string newPassword = "Neues-口令-0815";
+    const std::string row = "Confidential customer 机密客户";
+    {
+        auto setter = fx.serverOn("Alpha");
+        setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword(password) +
+                           "' where eid = '00000'");
+        setter->ExecuteSQL("insert into d_Goods (Gid, Name) values ('ZZ-1', '" + row + "')");
+    }
+    CaptureRelay relay(server->Port());
+    {
+        auto c = std::make_unique<TSocketConnection>();
+        c->SetAddress("127.0.0.1");
+        c->SetPort(relay.Port());
+        c->SetPinnedFingerprint(server->Fingerprint());
+        c->Open();
+        TDispatch d = c->AppServer();
+        d.CallByName("ConnectDb", {"PC-X", "192.168.1.77"});
+        d.CallByName("ChangeDb", {"Alpha"});
+        ASSERT_EQ(checkPassword(d, "00000", password), 1);
+        d.Call(DISPID_OpenSQL, {"select Name from d_Goods where Gid = 'ZZ-1'"});
+        TRecordStore store;
+        std::optional<TParams> params;
+        c->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+        ASSERT_EQ(store.RecordCount(), 1);
+        d.Call(DISPID_ExecuteSQL, {"update d_LoginUser set ECOMMENT = '" + newPassword + "' where eid = '00000'"});
+    }
+    relay.finish();
+    ASSERT_GT(relay.fromClient.size(), 100u);
+    for (const std::string& secret : {password, newPassword, std::string("d_LoginUser"), std::string("00000"),
+                                      std::string("d_CheckPassword")})
+        EXPECT_FALSE(holds(relay.fromClient, secret)) << secret;
+    for (const std::string& secret : {row, std::string("ZZ-1"), std::string("Hubrex")})
+        EXPECT_FALSE(holds(relay.fromServer, secret)) << secret;
+
+    // The same bytes sent again on a new connection: the handshake fails and
+    // nobody is served, let alone logged in.
+    for (int i = 0; i < 100 && server->ConnectionCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(server->ConnectionCount(), 0);
+    asio::io_context io;
+    asio::ip::tcp::socket replay(io);
+    replay.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->Port())));
+    asio::error_code ec;
+    asio::write(replay, asio::buffer(relay.fromClient), ec);
+    std::vector<std::uint8_t> answer;
+    std::uint8_t buf[4096];
+    for (;;) {
+        const std::size_t n = replay.read_some(asio::buffer(buf), ec);
+        if (ec)
+            break;
+        answer.insert(answer.end(), buf, buf + n);
+    }
+    EXPECT_FALSE(holds(answer, "Hubrex"));
+    EXPECT_EQ(server->ConnectionCount(), 0);
+}
+
+TEST(HostLimits, ACertificateOtherThanThePinnedOneIsRefused)
+{
+    const TTlsIdentity first = MakeSelfSignedIdentity("first");
+    const TTlsIdentity second = MakeSelfSignedIdentity("second");
+    const std::string pinned = CertificateFingerprint(first.CertificatePem);
+    int port = 0;
+    for (const TTlsIdentity* id : {&first, &second}) {
+        TServerHost host([](const TConnectionInfo&) { return std::make_unique<GateObject>(true); });
+        host.SetAddress("127.0.0.1");
+        host.SetPort(port);
+        host.SetTlsIdentity(*id);
+        host.OnLog = [](const std::string&) {};
+        host.Start();
+        port = host.Port();
+        TSocketConnection c;
+        c.SetAddress("127.0.0.1");
+        c.SetPort(port);
+        c.SetPinnedFingerprint(pinned);
+        if (id == &first) {
+            c.Open();
+            EXPECT_EQ(c.ServerFingerprint(), pinned);
+            EXPECT_EQ(c.AppServer().Call(1), Variant(1));
+        } else {
+            try {
+                c.Open();
+                ADD_FAILURE() << "a changed certificate was accepted";
+            } catch (const EServerTrustError& e) {
+                EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + std::to_string(port)), std::string::npos)
+                    << e.what();
+            }
+            EXPECT_FALSE(c.Connected());
+        }
+        host.Stop();
+    }
 }
 
 } // namespace hostile_wire
