@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <dirent.h>
+#include <fstream>
 #include <mutex>
 #include <poll.h>
 #include <sys/resource.h>
@@ -45,9 +46,12 @@ Variant packet(std::vector<std::pair<std::string, Variant>> items)
 // A client that speaks the framing by hand (over TLS, as every client).
 class RawClient {
 public:
-    explicit RawClient(int port, bool connectNow = true) : port_(port), socket_(io_)
+    // `local`: the loopback address the client comes from (127.0.0.1 when empty).
+    explicit RawClient(int port, bool connectNow = true, const std::string& local = {}) : port_(port), socket_(io_)
     {
         socket_.open(asio::ip::tcp::v4());
+        if (!local.empty())
+            socket_.bind(asio::ip::tcp::endpoint(asio::ip::make_address(local), 0));
         if (connectNow)
             connect();
     }
@@ -55,6 +59,7 @@ public:
     void connect()
     {
         socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)));
+        socket_.set_option(asio::ip::tcp::no_delay(true));
     }
     // The TLS handshake, at the first frame sent or read.
     Internal::TlsChannel* tls()
@@ -87,6 +92,22 @@ public:
             fill(w);
         }
         sendFrame(b.body(), b.bodySize());
+    }
+    // A call by name, its by-reference arguments given by index; the answer
+    // is read with readAnswer.
+    void call(const std::string& name, const std::vector<Variant>& args, const std::vector<int>& refs = {})
+    {
+        sendMessage([&](Writer& w) {
+            w.array(4);
+            w.integer(static_cast<int>(Msg::CallByName));
+            w.str(name);
+            w.array(static_cast<std::uint32_t>(args.size()));
+            for (const Variant& a : args)
+                w.variant(a);
+            w.array(static_cast<std::uint32_t>(refs.size()));
+            for (int r : refs)
+                w.integer(r);
+        });
     }
     void hello(const std::string& program = "raw")
     {
@@ -460,7 +481,12 @@ TEST_F(HostileWire, SavesGoOnWhileAnotherConnectionGuessesPasswords)
             for (int i = 0; !stop; ++i) {
                 auto c = connect("Alpha");
                 const std::string eid = "G" + std::to_string(g) + "-" + std::to_string(i);
-                EXPECT_EQ(checkPassword(c->AppServer(), eid, "guess"), 0);
+                // Refused once the address's back-off runs too far ahead.
+                const std::string why = refusal(c->AppServer(), DISPID_ExecuteProc,
+                                                {"d_CheckPassword;1",
+                                                 packet({{"@szOperatorID", Variant(eid)}, {"@szPassword", "guess"}}),
+                                                 Variant()});
+                EXPECT_TRUE(why.empty() || why == TooManyGuessesText || why == ServerBusyCheckingText) << why;
                 ++guesses;
             }
         });
@@ -481,8 +507,12 @@ TEST_F(HostileWire, SavesGoOnWhileAnotherConnectionGuessesPasswords)
         ++saves;
     }
     stop = true;
+    // The guesses still waiting for their turn end at once, as when the
+    // server stops.
+    TLoginThrottle::Instance().Interrupt(true);
     for (auto& t : guessers)
         t.join();
+    TLoginThrottle::Instance().Interrupt(false);
     EXPECT_GT(guesses.load(), 0);
     EXPECT_LT(slowest, std::max<long long>(200, 2 * hashMs)) << saves << " saves, a hash " << hashMs << " ms";
     EXPECT_GE(saves, 20);
@@ -736,6 +766,67 @@ TEST_F(HostileWire, NamesFromThePeerCannotForgeLogLines)
     }
     EXPECT_EQ(program.find('\n'), std::string::npos);
     EXPECT_EQ(program.rfind("Tillane?", 0), 0u) << program;
+}
+
+// The most memory the process has held (since the peak was last reset).
+long peakResidentKb()
+{
+    std::ifstream f("/proc/self/status");
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+TEST_F(HostileWire, AFloodOfGuessesWaitsInLineAndTheAdministratorStillLogsIn)
+{
+    createSet("Alpha");
+    {
+        auto setter = fx.serverOn("Alpha");
+        setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
+                           "' where eid = '00000'");
+    }
+    // The process's peak memory from here on (each check's hash takes
+    // 64 MiB: a hundred at once would take over 6 GB).
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long baseKb = peakResidentKb();
+    // 100 fresh connections from ten other addresses, each with one guess at
+    // a made-up operator, all sent before any is answered.
+    std::vector<std::unique_ptr<RawClient>> guessers;
+    for (int i = 0; i < 100; ++i) {
+        guessers.push_back(std::make_unique<RawClient>(server->Port(), true, "127.0.0." + std::to_string(2 + i % 10)));
+        RawClient& g = *guessers.back();
+        g.hello();
+        g.call("ConnectDb", {Variant("PC-G"), Variant("10.9.9.9")});
+        EXPECT_EQ(g.readAnswer(), static_cast<int>(Msg::Result));
+        g.call("ChangeDb", {Variant("Alpha")});
+        EXPECT_EQ(g.readAnswer(), static_cast<int>(Msg::Result));
+    }
+    for (int i = 0; i < 100; ++i)
+        guessers[static_cast<std::size_t>(i)]->call(
+            "ExecuteProc",
+            {Variant("d_CheckPassword;1"),
+             packet({{"@szOperatorID", Variant("X" + std::to_string(i))}, {"@szPassword", Variant("guess")}}),
+             Variant()},
+            {2});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The administrator, from an address of his own, is not held behind them.
+    const auto t = Clock::now();
+    auto admin = connect("Alpha");
+    EXPECT_EQ(checkPassword(admin->AppServer(), "00000", "secret"), 1);
+    EXPECT_LT(msSince(t), 2000);
+    // The first guesses are answered (wrong, or refused as too many or the
+    // server busy); the checks never ran more at once than the cap.
+    int answered = 0;
+    for (int i = 0; i < 10; ++i)
+        answered += guessers[static_cast<std::size_t>(i)]->readAnswer() != -1;
+    EXPECT_EQ(answered, 10);
+    EXPECT_LE(TLoginThrottle::Instance().PeakChecks(), TLoginThrottle::Instance().MaxChecks());
+    guessers.clear();
+    const long grownMb = (peakResidentKb() - baseKb) / 1024;
+    EXPECT_LT(grownMb, 1536) << "MB";
+    // The server still serves.
+    EXPECT_EQ(checkPassword(connect("Alpha")->AppServer(), "00000", "secret"), 1);
 }
 
 // --- the wire -------------------------------------------------------------------------
