@@ -96,9 +96,10 @@ struct TServerContext {
     // The largest result a call builds (about its size on the wire): the
     // most a client accepts in one answer; 0: no limit.
     std::size_t maxResultBytes = 256u * 1024u * 1024u;
-    // A connection on which no operator has logged in yet is closed after
-    // this long without a call, so that idle connections cannot use up the
-    // server's handles. Read when the server starts listening.
+    // A connection on which no operator has logged in within this long of
+    // its connecting is closed, however often it calls, so that connections
+    // that never log in cannot hold the server's handles. Read when the
+    // server starts listening.
     int loginIdleLimitMs = 60 * 1000;
 };
 

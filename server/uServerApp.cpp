@@ -162,7 +162,7 @@ void THubrexServer::Start(const std::string& address, int port)
         return std::make_unique<TKarstServer>(context_, info.PeerAddress);
     });
     host_->SetMaxConnections(static_cast<int>(setting("MAXCONNECTIONS", host_->MaxConnections())));
-    host_->SetUnauthenticatedIdleMs(context_.loginIdleLimitMs);
+    host_->SetLoginDeadlineMs(context_.loginIdleLimitMs);
     host_->SetAddress(address);
     host_->SetPort(port);
     host_->SetIdentity("Hubrex", ServerVersionText);

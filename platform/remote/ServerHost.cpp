@@ -21,6 +21,8 @@ struct TServerHost::Conn {
     TConnectionInfo info;
     std::thread thread;
     std::atomic<bool> done{false};
+    std::atomic<bool> authenticated{false};
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
     bool refused = false;   // only told why it is not served, then closed
     std::unique_ptr<Internal::TlsChannel> channel;
     explicit Conn(asio::ip::tcp::socket s) : socket(std::move(s)) {}
@@ -92,6 +94,57 @@ int TServerHost::MaxConnections() const
     return static_cast<int>(std::clamp(n, 8L, 10000L));
 }
 
+int TServerHost::MaxPreLoginConnections() const
+{
+    return maxPreLogin_ > 0 ? maxPreLogin_ : std::max(8, MaxConnections() / 4);
+}
+
+int TServerHost::MaxPreLoginPerAddress() const
+{
+    return maxPreLoginPerAddress_ > 0 ? maxPreLoginPerAddress_ : std::max(4, MaxPreLoginConnections() / 4);
+}
+
+int TServerHost::PreLoginConnections()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const auto& c : conns_)
+        n += c->done || c->refused || c->authenticated ? 0 : 1;
+    return n;
+}
+
+std::string TServerHost::admission(const std::string& address, std::string& logLine)
+{
+    int members = 0, strangers = 0, fromAddress = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& c : conns_) {
+            if (c->done || c->refused)
+                continue;
+            if (c->authenticated) {
+                ++members;
+            } else {
+                ++strangers;
+                fromAddress += c->info.PeerAddress == address ? 1 : 0;
+            }
+        }
+    }
+    const std::string who = "connection from " + (address.empty() ? std::string("?") : address) + " refused: ";
+    if (const int limit = MaxConnections(); members >= limit) {
+        logLine = who + "the limit of " + std::to_string(limit) + " connections is reached";
+        return "服务器的连接数已达到上限（" + std::to_string(limit) + " 个），请稍后再连接，或请管理员放宽上限。";
+    }
+    if (const int limit = MaxPreLoginConnections(); strangers >= limit) {
+        logLine = who + std::to_string(limit) + " connections are waiting for a login already";
+        return "服务器上等待登录的连接太多（" + std::to_string(limit) + " 个），请稍后再连接。";
+    }
+    if (const int limit = MaxPreLoginPerAddress(); fromAddress >= limit) {
+        logLine = who + std::to_string(limit) + " connections from that address are waiting for a login already";
+        return "从本机地址等待登录的连接太多（" + std::to_string(limit) + " 个），请先完成登录，或稍后再连接。";
+    }
+    return {};
+}
+
 int TServerHost::OpenConnections()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -101,18 +154,21 @@ int TServerHost::OpenConnections()
     return n;
 }
 
-void TServerHost::logLimited(std::chrono::steady_clock::time_point& last, int& heldBack, const std::string& line)
+void TServerHost::logLimited(LimitedLog& kind, const std::string& line)
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last < std::chrono::seconds(1)) {
-        ++heldBack;
-        return;
-    }
-    last = now;
     std::string text = line;
-    if (heldBack > 0)
-        text += " (" + std::to_string(heldBack) + " more like it in the last second not logged)";
-    heldBack = 0;
+    {
+        std::lock_guard<std::mutex> lock(limitedLogMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - kind.last < std::chrono::seconds(1)) {
+            ++kind.heldBack;
+            return;
+        }
+        kind.last = now;
+        if (kind.heldBack > 0)
+            text += " (" + std::to_string(kind.heldBack) + " more like it since the last line not logged)";
+        kind.heldBack = 0;
+    }
     log(text);
 }
 
@@ -170,30 +226,30 @@ void TServerHost::acceptLoop()
                 continue;
             // Out of file handles the listening socket stays readable: wait
             // (longer each time) instead of spinning, and log once a second.
-            logLimited(lastAcceptLog_, acceptLogsHeld_, "accept failed: " + ec.message());
+            logLimited(acceptLog_, "accept failed: " + ec.message());
             backoffMs = std::min(backoffMs ? backoffMs * 2 : 10, 1000);
             for (int waited = 0; waited < backoffMs && !stopping_; waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         backoffMs = 0;
-        const int limit = MaxConnections();
-        if (OpenConnections() >= limit) {
-            asio::error_code ec2;
-            auto peer = s.remote_endpoint(ec2);
-            logLimited(lastRefusalLog_, refusalLogsHeld_,
-                       "connection from " + (ec2 ? std::string("?") : peer.address().to_string()) +
-                           " refused: the limit of " + std::to_string(limit) + " connections is reached");
-            refuse(std::make_shared<Conn>(std::move(s)),
-                   "服务器的连接数已达到上限（" + std::to_string(limit) + " 个），请稍后再连接，或请管理员放宽上限。");
+        asio::error_code ec2;
+        const auto peer = s.remote_endpoint(ec2);
+        const std::string address = ec2 ? std::string() : peer.address().to_string();
+        std::string logLine;
+        const std::string refusal = admission(address, logLine);
+        if (!refusal.empty()) {
+            LimitedLog& kind = logLine.find("the limit of") != std::string::npos ? fullLog_
+                               : logLine.find("that address") != std::string::npos ? addressLog_
+                                                                                    : preLoginLog_;
+            logLimited(kind, logLine);
+            refuse(std::make_shared<Conn>(std::move(s)), refusal);
             continue;
         }
         auto c = std::make_shared<Conn>(std::move(s));
         c->info.Id = nextId_++;
-        asio::error_code ec2;
-        auto peer = c->socket.remote_endpoint(ec2);
         if (!ec2) {
-            c->info.PeerAddress = peer.address().to_string();
+            c->info.PeerAddress = address;
             c->info.PeerPort = peer.port();
         }
         Internal::TuneSocket(c->socket.native_handle());
@@ -219,10 +275,16 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
 {
     const std::string who = "connection " + std::to_string(c->info.Id) + " (" + c->info.PeerAddress + ":" +
                             std::to_string(c->info.PeerPort) + ")";
+    using Clock = std::chrono::steady_clock;
+    const auto loginDeadline = c->since + std::chrono::milliseconds(loginDeadlineMs_);
+    const auto msToLogin = [&] {
+        return static_cast<int>(
+            std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(loginDeadline - Clock::now()).count()));
+    };
     try {
         c->channel = std::make_unique<Internal::TlsChannel>(tlsContext_, c->socket.native_handle());
         std::string error;
-        if (!c->channel->Accept(frameTimeoutMs_, error)) {
+        if (!c->channel->Accept(std::min(frameTimeoutMs_, msToLogin()), error)) {
             if (!stopping_)
                 log(who + " ended: " + error);
             return;
@@ -240,16 +302,31 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
         for (;;) {
             std::string error;
             // The handshake must come soon; later frames may be minutes apart
-            // once the peer has logged in, a minute before. Until then its
-            // frames are small.
+            // once the peer has logged in. Until then its frames are small
+            // and the login must come within the deadline counted from the
+            // connection, however often the peer sends.
             const bool known = session.Authenticated();
-            const int idleMs = !connected ? frameTimeoutMs_ : known ? -1 : unauthenticatedIdleMs_;
+            c->authenticated = known;
+            int idleMs = -1, frameMs = frameTimeoutMs_;
+            if (!known) {
+                const int left = msToLogin();
+                if (left == 0) {
+                    logLimited(deadlineLog_, who + " ended: no login within " + std::to_string(loginDeadlineMs_) +
+                                                 " ms of connecting");
+                    break;
+                }
+                idleMs = connected ? left : std::min(frameTimeoutMs_, left);
+                frameMs = std::min(frameTimeoutMs_, left);
+            }
             const std::size_t frameLimit = known ? maxFrame_ : std::min(maxFrame_, unauthenticatedMaxFrame_);
-            Internal::ReadStatus st = Internal::ReadFrame(ch, body, frameLimit, idleMs, frameTimeoutMs_, error);
+            Internal::ReadStatus st = Internal::ReadFrame(ch, body, frameLimit, idleMs, frameMs, error);
             if (st == Internal::ReadStatus::Closed)
                 break;
             if (st != Internal::ReadStatus::Ok) {
-                if (!stopping_)
+                if (!known && st == Internal::ReadStatus::Timeout && msToLogin() == 0)
+                    logLimited(deadlineLog_, who + " ended: no login within " + std::to_string(loginDeadlineMs_) +
+                                                 " ms of connecting");
+                else if (!stopping_)
                     log(who + " ended: " + error);
                 if (st == Internal::ReadStatus::TooLong) {
                     // Say why before closing; the rest of the frame is not read.

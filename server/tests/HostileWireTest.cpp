@@ -599,6 +599,17 @@ private:
 struct HostLog {
     std::mutex mutex;
     std::vector<std::string> lines;
+    // Keeps the host's log lines here and sets it to listen on a free
+    // loopback port.
+    void attach(TServerHost& host)
+    {
+        host.OnLog = [this](const std::string& l) {
+            std::lock_guard lock(mutex);
+            lines.push_back(l);
+        };
+        host.SetAddress("127.0.0.1");
+        host.SetPort(0);
+    }
     int count(const std::string& part)
     {
         std::lock_guard lock(mutex);
@@ -614,12 +625,7 @@ TEST(HostLimits, IdleStrangersAreClosedAndSurplusConnectionsRefused)
     std::atomic<bool> known{false};
     TServerHost host([&](const TConnectionInfo&) { return std::make_unique<GateObject>(known.load()); });
     HostLog log;
-    host.OnLog = [&](const std::string& l) {
-        std::lock_guard lock(log.mutex);
-        log.lines.push_back(l);
-    };
-    host.SetAddress("127.0.0.1");
-    host.SetPort(0);
+    log.attach(host);
     host.SetUnauthenticatedLimits(64 * 1024, 300);
     host.SetMaxConnections(3);
     host.Start();
@@ -668,6 +674,81 @@ TEST(HostLimits, IdleStrangersAreClosedAndSurplusConnectionsRefused)
     host.Stop();
 }
 
+TEST(HostLimits, ConnectionsThatNeverLogInLeaveARealClientServed)
+{
+    // The peer at 127.0.0.1 logs in with its handshake; the others never do.
+    TServerHost host([](const TConnectionInfo& i) { return std::make_unique<GateObject>(i.PeerAddress == "127.0.0.1"); });
+    HostLog log;
+    log.attach(host);
+    host.SetMaxConnections(10);
+    host.SetPreLoginLimits(30, 8);
+    host.SetUnauthenticatedLimits(64 * 1024, 1000);
+    host.Start();
+    const auto ping = [](RawClient& r) {
+        r.sendMessage([](Writer& w) {
+            w.array(4);
+            w.integer(static_cast<int>(Msg::CallByNumber));
+            w.integer(1);
+            w.array(0);
+            w.array(0);
+        });
+    };
+    // Sixty strangers from three addresses: eight of each get in, the
+    // others are refused, and places are left for others.
+    std::vector<std::unique_ptr<RawClient>> admitted;
+    int refused = 0;
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        auto r = std::make_unique<RawClient>(host.Port(), true, "127.0.0." + std::to_string(2 + i % 3));
+        r->sendMessage([](Writer& w) {
+            w.array(4);
+            w.integer(1);
+            w.integer(kProtocolVersion);
+            w.str("raw");
+            w.str("0");
+        });
+        std::string why;
+        if (r->readAnswer(&why) == static_cast<int>(Msg::Welcome)) {
+            admitted.push_back(std::move(r));
+        } else {
+            ++refused;
+            if (!why.empty())
+                text = why;
+        }
+    }
+    EXPECT_EQ(admitted.size(), 24u);
+    EXPECT_EQ(refused, 36);
+    EXPECT_NE(text.find("从本机地址等待登录的连接太多（8 个）"), std::string::npos) << text;
+    EXPECT_EQ(host.PreLoginConnections(), 24);
+    // A real client is served all the same.
+    const auto start = Clock::now();
+    TSocketConnection real;
+    real.SetAddress("127.0.0.1");
+    real.SetPort(host.Port());
+    real.SetPinnedFingerprint(host.Fingerprint());
+    real.Open();
+    EXPECT_EQ(real.AppServer().Call(1), Variant(1));
+    // Calling all the time does not keep a stranger beyond the deadline to
+    // log in, counted from its connection.
+    std::size_t closed = 0;
+    while (msSince(start) < 3000 && closed < admitted.size()) {
+        closed = 0;
+        for (auto& r : admitted) {
+            ping(*r);
+            closed += r->readAnswer() == -1 ? 1 : 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(closed, admitted.size());
+    EXPECT_GE(msSince(start), 500);
+    EXPECT_EQ(real.AppServer().Call(1), Variant(1));
+    // The refusals and closings are logged at most once a second per kind.
+    const int lines = log.count("refused:") + log.count("no login within");
+    EXPECT_GE(lines, 2);
+    EXPECT_LE(lines, 12);
+    host.Stop();
+}
+
 int highestFileHandle()
 {
     int highest = 0;
@@ -683,12 +764,7 @@ TEST(HostLimits, OutOfFileHandlesTheAcceptLoopWaitsAndLogsOnceASecond)
 {
     TServerHost host([](const TConnectionInfo&) { return std::make_unique<GateObject>(true); });
     HostLog log;
-    host.OnLog = [&](const std::string& l) {
-        std::lock_guard lock(log.mutex);
-        log.lines.push_back(l);
-    };
-    host.SetAddress("127.0.0.1");
-    host.SetPort(0);
+    log.attach(host);
     host.SetMaxConnections(1000);
     host.Start();
     // The clients' sockets exist before the process runs out of handles;
@@ -786,6 +862,19 @@ TEST_F(HostileWire, AFloodOfGuessesWaitsInLineAndTheAdministratorStillLogsIn)
         setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
                            "' where eid = '00000'");
     }
+    // What one round of checks (as many hashes at once as may run) costs on
+    // this machine now: the administrator waits for about one in front of
+    // his own.
+    long long roundMs = 0;
+    {
+        const auto r = Clock::now();
+        std::vector<std::thread> round;
+        for (int i = 0; i < TLoginThrottle::Instance().MaxChecks(); ++i)
+            round.emplace_back([] { (void)karst::database::HashPassword("probe"); });
+        for (auto& th : round)
+            th.join();
+        roundMs = msSince(r);
+    }
     // The process's peak memory from here on (each check's hash takes
     // 64 MiB: a hundred at once would take over 6 GB).
     { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -814,7 +903,7 @@ TEST_F(HostileWire, AFloodOfGuessesWaitsInLineAndTheAdministratorStillLogsIn)
     const auto t = Clock::now();
     auto admin = connect("Alpha");
     EXPECT_EQ(checkPassword(admin->AppServer(), "00000", "secret"), 1);
-    EXPECT_LT(msSince(t), 2000);
+    EXPECT_LT(msSince(t), std::max<long long>(2000, 3 * roundMs)) << "a round of checks " << roundMs << " ms";
     // The first guesses are answered (wrong, or refused as too many or the
     // server busy); the checks never ran more at once than the cap.
     int answered = 0;
