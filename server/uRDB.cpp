@@ -531,7 +531,8 @@ int TKarstServer::OpenSQL(const std::string& sql)
 int TKarstServer::ExecuteSQL(const std::string& sql)
 {
     qryExecuteSql_ = sql;
-    return static_cast<int>(session().execute(sql).rowsAffected);
+    return RunClientText(context_.writeTimeLimitMs,
+                         [&] { return static_cast<int>(session().execute(sql).rowsAffected); });
 }
 
 std::vector<std::pair<std::string, Variant>> TKarstServer::bindInputs(const std::string& procedureName,

@@ -93,6 +93,9 @@ struct TServerContext {
     // The longest one call may run before its statements are stopped;
     // 0: no limit.
     int callTimeLimitMs = 3 * 60 * 1000;
+    // The longest a workstation's SQL text may hold an account set's write
+    // turn (procedures keep the call's limit); 0: no limit of its own.
+    int writeTimeLimitMs = 10 * 1000;
     // The largest result a call builds (about its size on the wire): the
     // most a client accepts in one answer; 0: no limit.
     std::size_t maxResultBytes = 256u * 1024u * 1024u;

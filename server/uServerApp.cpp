@@ -150,7 +150,8 @@ void THubrexServer::Prepare()
 void THubrexServer::Start(const std::string& address, int port)
 {
     // Limits from CONFIG.INI [SERVER]: CALLTIMELIMIT (seconds one call may
-    // run, 0 for none) and MAXCONNECTIONS.
+    // run, 0 for none), WRITETIMELIMIT (seconds a workstation's SQL text may
+    // hold an account set's write turn) and MAXCONNECTIONS.
     const auto setting = [this](const char* key, long fallback) {
         const std::string text = ReadServerConfig(home_, key);
         char* end = nullptr;
@@ -158,6 +159,7 @@ void THubrexServer::Start(const std::string& address, int port)
         return text.empty() || *end != '\0' || v < 0 ? fallback : v;
     };
     context_.callTimeLimitMs = static_cast<int>(setting("CALLTIMELIMIT", context_.callTimeLimitMs / 1000) * 1000);
+    context_.writeTimeLimitMs = static_cast<int>(setting("WRITETIMELIMIT", context_.writeTimeLimitMs / 1000) * 1000);
     host_ = std::make_unique<TServerHost>([this](const TConnectionInfo& info) -> std::unique_ptr<IServerObject> {
         return std::make_unique<TKarstServer>(context_, info.PeerAddress);
     });

@@ -11,6 +11,7 @@
 #include "platform/remote/Wire.h"
 #include "uLoginThrottle.h"
 #include "uServerApp.h"
+#include "uWriteQueue.h"
 #include <asio.hpp>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -579,6 +580,40 @@ TEST_F(HostileWire, ThePasswordCheckThroughTheProviderWaitsAndIsLoggedAsWell)
     // The right one logs in.
     EXPECT_EQ(viaProvider(""), 1);
     d.Call(DISPID_OpenSQL, {"select count(*) from d_Goods"});
+}
+
+TEST_F(HostileWire, AWriteWithoutEndStopsAtTheWriteLimitAndTheSaveBehindItGoesOn)
+{
+    createSet("Alpha");
+    server->Context().writeTimeLimitMs = 600;
+    auto writer = loggedIn("Alpha");
+    auto saver = loggedIn("Alpha");
+    std::atomic<long long> stoppedAfter{-1};
+    std::string why;
+    const auto start = Clock::now();
+    std::thread endless([&] {
+        why = refusal(writer->AppServer(), DISPID_ExecuteSQL,
+                      {"insert into d_Goods (Gid, Name) select 'X', (with recursive n(x) as (select 1 union all "
+                       "select x + 1 from n) select count(*) from n)"});
+        stoppedAfter = msSince(start);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // A save waits behind it, and goes on once it is stopped.
+    Variant out;
+    EXPECT_EQ(saver->AppServer().Call(DISPID_SaveBil,
+                                      {"insert into d_Bilndx (BilType, Number) values (12, 'XS')",
+                                       "insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G1', 1)", "D", 0,
+                                       ByRef(out)}),
+              Variant(1));
+    const long long savedAfter = msSince(start);
+    endless.join();
+    EXPECT_EQ(why, WriteTimeLimitText(600));
+    EXPECT_GE(stoppedAfter.load(), 500);
+    EXPECT_LT(stoppedAfter.load(), 5000);
+    EXPECT_GE(savedAfter, 450);   // it did wait for the write's turn
+    EXPECT_LT(savedAfter, 5000);
+    // Nothing of the stopped write stays; the connection goes on.
+    EXPECT_EQ(writer->AppServer().Call(DISPID_ExecuteSQL, {"delete from d_Goods where Gid = 'X'"}), Variant(0));
 }
 
 // --- connections ------------------------------------------------------------------
