@@ -3,6 +3,7 @@
 #include "ServerHost.h"
 #include "database/TemplateBuilder.h"
 #include "platform/core/Host.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "uLoginThrottle.h"
@@ -151,7 +152,7 @@ void THubrexServer::Start(const std::string& address, int port)
 {
     // Limits from CONFIG.INI [SERVER]: CALLTIMELIMIT (seconds one call may
     // run, 0 for none), WRITETIMELIMIT (seconds a workstation's SQL text may
-    // hold an account set's write turn) and MAXCONNECTIONS.
+    // hold an account set's write turn), MEMORYLIMIT and MAXCONNECTIONS.
     const auto setting = [this](const char* key, long fallback) {
         const std::string text = ReadServerConfig(home_, key);
         char* end = nullptr;
@@ -160,6 +161,10 @@ void THubrexServer::Start(const std::string& address, int port)
     };
     context_.callTimeLimitMs = static_cast<int>(setting("CALLTIMELIMIT", context_.callTimeLimitMs / 1000) * 1000);
     context_.writeTimeLimitMs = static_cast<int>(setting("WRITETIMELIMIT", context_.writeTimeLimitMs / 1000) * 1000);
+    // MEMORYLIMIT: megabytes for requests being decoded and answers being
+    // built, all connections together (default: half the machine's memory).
+    const long memoryMb = setting("MEMORYLIMIT", static_cast<long>(karst::DefaultMemoryLimit() >> 20));
+    karst::TMemoryBudget::Instance().SetLimit(static_cast<std::size_t>(memoryMb) << 20);
     host_ = std::make_unique<TServerHost>([this](const TConnectionInfo& info) -> std::unique_ptr<IServerObject> {
         return std::make_unique<TKarstServer>(context_, info.PeerAddress);
     });
@@ -188,6 +193,7 @@ void THubrexServer::Start(const std::string& address, int port)
     if (log_) {
         log_->info("{} listening on {}:{}, home {}", ServerTitle, address, host_->Port(), home_.string());
         log_->info("certificate fingerprint (SHA-256): {}", fingerprint_);
+        log_->info("memory for calls limited to {} MB", karst::TMemoryBudget::Instance().Limit() >> 20);
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Reads exactly n bytes. `started` tells whether part of the frame is in.
-ReadStatus readExact(TlsChannel& channel, std::uint8_t* out, std::size_t n, bool started, int idleTimeoutMs, int frameTimeoutMs,
+ReadStatus readExact(Channel& channel, std::uint8_t* out, std::size_t n, bool started, int idleTimeoutMs, int frameTimeoutMs,
                      Clock::time_point& frameStart, std::string& error)
 {
     std::size_t got = 0;
@@ -56,8 +56,8 @@ ReadStatus readExact(TlsChannel& channel, std::uint8_t* out, std::size_t n, bool
 
 } // namespace
 
-ReadStatus ReadFrame(TlsChannel& channel, std::vector<std::uint8_t>& body, std::size_t maxFrame, int idleTimeoutMs,
-                     int frameTimeoutMs, std::string& error)
+ReadStatus ReadFrame(Channel& channel, std::vector<std::uint8_t>& body, std::size_t maxFrame, int idleTimeoutMs,
+                     int frameTimeoutMs, std::string& error, const std::function<bool(std::uint32_t)>& admit)
 {
     std::uint8_t header[kFrameHeaderSize];
     Clock::time_point frameStart = Clock::now();
@@ -68,6 +68,18 @@ ReadStatus ReadFrame(TlsChannel& channel, std::vector<std::uint8_t>& body, std::
     if (len > maxFrame) {
         error = "frame of " + std::to_string(len) + " bytes over the limit of " + std::to_string(maxFrame);
         return ReadStatus::TooLong;
+    }
+    if (admit && !admit(len)) {
+        std::uint8_t skip[64 * 1024];
+        for (std::size_t left = len; left > 0;) {
+            const std::size_t n = std::min(left, sizeof skip);
+            s = readExact(channel, skip, n, true, idleTimeoutMs, frameTimeoutMs, frameStart, error);
+            if (s != ReadStatus::Ok)
+                return s;
+            left -= n;
+        }
+        body.clear();
+        return ReadStatus::Refused;
     }
     // The body grows as its bytes arrive, so that a header announcing a
     // large frame costs no memory until the data is really there.
@@ -85,7 +97,7 @@ ReadStatus ReadFrame(TlsChannel& channel, std::vector<std::uint8_t>& body, std::
     return ReadStatus::Ok;
 }
 
-bool WriteAll(TlsChannel& channel, const std::uint8_t* data, std::size_t size, std::string& error)
+bool WriteAll(Channel& channel, const std::uint8_t* data, std::size_t size, std::string& error)
 {
     return channel.WriteAll(data, size, error);
 }

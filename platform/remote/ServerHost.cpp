@@ -2,6 +2,7 @@
 // per connection doing blocking framed reads and writes.
 #include "ServerHost.h"
 #include "FrameIO.h"
+#include "platform/core/MemoryBudget.h"
 #include <asio.hpp>
 #include <cstdio>
 #include <algorithm>
@@ -172,6 +173,27 @@ void TServerHost::logLimited(LimitedLog& kind, const std::string& line)
     log(text);
 }
 
+namespace {
+// An Error answer in one frame.
+bool sendError(Internal::TlsChannel& ch, const std::string& text)
+{
+    FrameBuffer f;
+    {
+        Writer w(f);
+        w.array(2);
+        w.integer(static_cast<int>(Msg::Error));
+        w.str(text);
+    }
+    f.finish();
+    std::string ignore;
+    return Internal::WriteAll(ch, f.frame(), f.frameSize(), ignore);
+}
+
+// What a request costs while it is decoded and answered, in bytes per byte
+// of its frame: the frame, its decoded values, and the texts made from them.
+constexpr std::size_t kRequestCost = 4;
+} // namespace
+
 void TServerHost::refuse(const std::shared_ptr<Conn>& c, const std::string& text)
 {
     // A handful of peers are told at a time; the rest of a flood is closed.
@@ -189,17 +211,8 @@ void TServerHost::refuse(const std::shared_ptr<Conn>& c, const std::string& text
         try {
             Internal::TlsChannel ch(tlsContext_, c->socket.native_handle());
             std::string error;
-            if (ch.Accept(std::min(frameTimeoutMs_, 2000), error)) {
-                FrameBuffer full;
-                {
-                    Writer w(full);
-                    w.array(2);
-                    w.integer(static_cast<int>(Msg::Error));
-                    w.str(text);
-                }
-                full.finish();
-                ch.WriteAll(full.frame(), full.frameSize(), error);
-            }
+            if (ch.Accept(std::min(frameTimeoutMs_, 2000), error))
+                sendError(ch, text);
         } catch (const std::exception&) {
         }
         ::shutdown(c->socket.native_handle(), SHUT_RDWR);
@@ -294,6 +307,7 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
         return;
     }
     Internal::TlsChannel& ch = *c->channel;
+    karst::TMemoryHold hold;
     ServerSession session(factory_, c->info, identity_);
     std::vector<std::uint8_t> body;
     FrameBuffer reply;
@@ -319,32 +333,37 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
                 frameMs = std::min(frameTimeoutMs_, left);
             }
             const std::size_t frameLimit = known ? maxFrame_ : std::min(maxFrame_, unauthenticatedMaxFrame_);
-            Internal::ReadStatus st = Internal::ReadFrame(ch, body, frameLimit, idleMs, frameMs, error);
+            // The request and its answer take from the server's memory
+            // budget until the answer is sent; a request it has no room
+            // for is read past and answered busy.
+            hold.Release();
+            const auto admit = [&hold](std::uint32_t len) {
+                return hold.Grow(std::size_t(len) * kRequestCost, karst::MemoryWaitMs);
+            };
+            Internal::ReadStatus st = Internal::ReadFrame(ch, body, frameLimit, idleMs, frameMs, error, admit);
             if (st == Internal::ReadStatus::Closed)
                 break;
+            if (st == Internal::ReadStatus::Refused) {
+                logLimited(memoryLog_, who + ": a call was refused, the memory limit is reached");
+                if (!sendError(ch, karst::MemoryBusyText()))
+                    break;
+                continue;
+            }
             if (st != Internal::ReadStatus::Ok) {
                 if (!known && st == Internal::ReadStatus::Timeout && msToLogin() == 0)
                     logLimited(deadlineLog_, who + " ended: no login within " + std::to_string(loginDeadlineMs_) +
                                                  " ms of connecting");
                 else if (!stopping_)
                     log(who + " ended: " + error);
-                if (st == Internal::ReadStatus::TooLong) {
-                    // Say why before closing; the rest of the frame is not read.
-                    FrameBuffer tooLong;
-                    {
-                        Writer w(tooLong);
-                        w.array(2);
-                        w.integer(static_cast<int>(Msg::Error));
-                        w.str("通讯协议错误：消息长度超过上限");
-                    }
-                    std::string ignore;
-                    tooLong.finish();
-                    Internal::WriteAll(ch, tooLong.frame(), tooLong.frameSize(), ignore);
-                }
+                // Say why before closing; the rest of the frame is not read.
+                if (st == Internal::ReadStatus::TooLong)
+                    sendError(ch, "通讯协议错误：消息长度超过上限");
                 break;
             }
             std::string reason;
             ServerSession::Outcome out = session.Handle(body.data(), body.size(), reply, reason);
+            // Counted among the logged-in before the peer hears so.
+            c->authenticated = session.Authenticated();
             if (!connected && session.Welcomed()) {
                 connected = true;
                 ++connectionCount_;
@@ -356,6 +375,7 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
                     }
                 }
             }
+            hold.Force(reply.frameSize());
             std::string werr;
             bool sent = Internal::WriteAll(ch, reply.frame(), reply.frameSize(), werr);
             session.ReleaseSent();
@@ -364,6 +384,7 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
                 reply.shrink(64 * 1024);
             if (body.capacity() > 32u * 1024u * 1024u)
                 std::vector<std::uint8_t>().swap(body);
+            hold.Release();
             if (out == ServerSession::Outcome::Close) {
                 log(who + " ended: " + reason);
                 break;

@@ -119,7 +119,7 @@ private:
     int maxConnections_ = 0;
     int maxPreLogin_ = 0;
     int maxPreLoginPerAddress_ = 0;
-    LimitedLog acceptLog_, fullLog_, preLoginLog_, addressLog_, deadlineLog_;
+    LimitedLog acceptLog_, fullLog_, preLoginLog_, addressLog_, deadlineLog_, memoryLog_;
     std::mutex limitedLogMutex_;
     karst::remote::THostIdentity identity_;
     karst::remote::TTlsIdentity tls_;

@@ -203,6 +203,9 @@ public:
         if (!ctx)
             throw Exception("无法建立加密通讯：" + opensslError());
         SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+        // AES-128-GCM first: the fastest of the three with the processors'
+        // AES instructions, and as safe for this use.
+        SSL_CTX_set_ciphersuites(ctx, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
         // The fingerprint is the check: no certificate authority is asked.
         SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
         // A connection lives long and starts once: no resumption tickets.

@@ -51,22 +51,31 @@ std::shared_ptr<TlsContext> ClientContext();
 
 enum class IoStatus { Ok, Closed, Timeout, Failed };
 
+// What frames travel on. The transport's only channel is TlsChannel; the
+// benchmarks put a plain socket beside it to measure what TLS costs.
+class Channel {
+public:
+    virtual ~Channel() = default;
+    // Reads at least one byte and at most n (timeoutMs -1: no bound).
+    // Closed: the peer closed the connection.
+    virtual IoStatus ReadSome(std::uint8_t* out, std::size_t n, std::size_t& got, int timeoutMs, std::string& error) = 0;
+    // Sends all bytes; false with `error` set on failure.
+    virtual bool WriteAll(const std::uint8_t* data, std::size_t size, std::string& error) = 0;
+};
+
 // One TLS connection on a connected socket, which the caller keeps owning.
-class TlsChannel {
+class TlsChannel : public Channel {
 public:
     TlsChannel(std::shared_ptr<TlsContext> context, int fd);
-    ~TlsChannel();
+    ~TlsChannel() override;
     TlsChannel(const TlsChannel&) = delete;
     TlsChannel& operator=(const TlsChannel&) = delete;
 
     // The handshake, as server or as client, within timeoutMs (-1: no bound).
     bool Accept(int timeoutMs, std::string& error);
     bool Connect(int timeoutMs, std::string& error);
-    // Reads at least one byte and at most n (timeoutMs -1: no bound).
-    // Closed: the peer closed the connection.
-    IoStatus ReadSome(std::uint8_t* out, std::size_t n, std::size_t& got, int timeoutMs, std::string& error);
-    // Sends all bytes; false with `error` set on failure.
-    bool WriteAll(const std::uint8_t* data, std::size_t size, std::string& error);
+    IoStatus ReadSome(std::uint8_t* out, std::size_t n, std::size_t& got, int timeoutMs, std::string& error) override;
+    bool WriteAll(const std::uint8_t* data, std::size_t size, std::string& error) override;
     // The fingerprint of the peer's certificate; empty when it sent none.
     std::string PeerFingerprint() const;
     int Fd() const { return fd_; }

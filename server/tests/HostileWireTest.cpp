@@ -7,6 +7,7 @@
 #include "ServerHost.h"
 #include "SocketConnection.h"
 #include "database/Passwords.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/StrUtils.h"
 #include "platform/remote/Wire.h"
 #include "uLoginThrottle.h"
@@ -614,6 +615,55 @@ TEST_F(HostileWire, AWriteWithoutEndStopsAtTheWriteLimitAndTheSaveBehindItGoesOn
     EXPECT_LT(savedAfter, 5000);
     // Nothing of the stopped write stays; the connection goes on.
     EXPECT_EQ(writer->AppServer().Call(DISPID_ExecuteSQL, {"delete from d_Goods where Gid = 'X'"}), Variant(0));
+}
+
+TEST_F(HostileWire, LargeTextsAndAnswersStayWithinTheMemoryLimit)
+{
+    createSet("Alpha");
+    karst::TMemoryBudget& budget = karst::TMemoryBudget::Instance();
+    const std::size_t limit = 48u << 20;
+    budget.SetLimit(limit);
+    budget.ResetPeak();
+    // 24 operators each send one 8 MB text at once: each takes 32 MB of the
+    // budget while it is decoded and run, so only one fits at a time.
+    std::vector<std::unique_ptr<TSocketConnection>> operators;
+    for (int i = 0; i < 24; ++i)
+        operators.push_back(loggedIn("Alpha"));
+    const std::string text = "update d_Goods set Name = '" + std::string(8u << 20, 'x') + "' where 1 = 0";
+    std::atomic<int> done{0}, busy{0}, other{0};
+    std::vector<std::thread> calls;
+    for (auto& c : operators)
+        calls.emplace_back([&, d = c->AppServer()] {
+            const std::string why = refusal(d, DISPID_ExecuteSQL, {text});
+            (why.empty() ? done : why == karst::MemoryBusyText() ? busy : other)++;
+            if (!why.empty() && why != karst::MemoryBusyText())
+                ADD_FAILURE() << why;
+        });
+    for (auto& t : calls)
+        t.join();
+    EXPECT_EQ(done + busy, 24);
+    EXPECT_GE(done.load(), 1);
+    EXPECT_LE(budget.Peak(), limit);
+    // The server serves on, and everything taken was given back.
+    EXPECT_EQ(refusal(operators.front()->AppServer(), DISPID_ExecuteSQL, {"update d_Goods set Name = Name where 1 = 0"}),
+              "");
+    // An answer whose rows would pass the limit is refused while it is
+    // being built.
+    TSocketConnection& reader = *operators.back();
+    reader.AppServer().Call(DISPID_OpenSQL, {"with recursive n(x) as (select 1 union all select x + 1 from n "
+                                             "where x < 3000000) select x, 'a row of a report' as t from n"});
+    TRecordStore store;
+    std::optional<TParams> params;
+    try {
+        reader.GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+        ADD_FAILURE() << "the answer was built";
+    } catch (const ERemoteError& e) {
+        EXPECT_EQ(std::string(e.what()), karst::MemoryBusyText());
+    }
+    EXPECT_LE(budget.Peak(), limit);
+    operators.clear();
+    EXPECT_EQ(budget.Used(), 0u);
+    budget.SetLimit(0);
 }
 
 // --- connections ------------------------------------------------------------------

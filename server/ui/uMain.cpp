@@ -2,6 +2,7 @@
 #include "uMain.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Host.h"
+#include "platform/core/MemoryBudget.h"
 #include "uDBConnection.h"
 #include "uServerApp.h"
 #include "uServerConfig.h"
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTimer>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
 #include <atomic>
@@ -50,7 +52,7 @@ TfrmMain::TfrmMain(TComponent* AOwner, std::filesystem::path home) : TForm(AOwne
     Caption = ServerTitle;
     BorderStyle = bsSingle;
     Position = poDesktopCenter;
-    SetBounds(0, 0, 380, 470);
+    SetBounds(0, 0, 380, 490);
 
     label(this, "lblTitle", "云杉标准版服务器", 16, 12, 200);
     label(this, "lblVersion", "版本信息:", 16, 36);
@@ -59,13 +61,15 @@ TfrmMain::TfrmMain(TComponent* AOwner, std::filesystem::path home) : TForm(AOwne
     lblCurrentCount = label(this, "lblCurrentCount", "0", 120, 58);
     label(this, "lblAddress", "本机IP地址:", 16, 80);
     Label3 = label(this, "Label3", "", 120, 80, 200);
-    label(this, "lblFingerprintTitle", "证书指纹(SHA-256):", 16, 102, 200);
-    lblFingerprint = label(this, "lblFingerprint", "", 16, 120, 348);
-    lblFingerprint->SetBounds(16, 120, 348, 34);
-    label(this, "lblList", "当前连接列表", 16, 158);
+    label(this, "lblMemoryTitle", "调用占用内存:", 16, 102);
+    lblMemory = label(this, "lblMemory", "", 120, 102, 240);
+    label(this, "lblFingerprintTitle", "证书指纹(SHA-256):", 16, 124, 200);
+    lblFingerprint = label(this, "lblFingerprint", "", 16, 142, 348);
+    lblFingerprint->SetBounds(16, 142, 348, 34);
+    label(this, "lblList", "当前连接列表", 16, 180);
     grdConnectList = new TListView(this);
     grdConnectList->Name = "grdConnectList";
-    grdConnectList->SetBounds(16, 178, 348, 250);
+    grdConnectList->SetBounds(16, 200, 348, 250);
     grdConnectList->AddColumn("机器名", 76);
     grdConnectList->AddColumn("IP地址", 138);
     grdConnectList->AddColumn("登录时间", 129);
@@ -85,6 +89,10 @@ TfrmMain::TfrmMain(TComponent* AOwner, std::filesystem::path home) : TForm(AOwne
     Menu = mnuMain;
 
     Label3->Caption = karst::LocalIPAddress();
+    ShowMemoryUse();
+    auto* memoryTimer = new QTimer(Widget());
+    QObject::connect(memoryTimer, &QTimer::timeout, [this] { ShowMemoryUse(); });
+    memoryTimer->start(1000);
 
     // The tray icon and its menu, where a tray exists.
     trayMenu_ = new QMenu(Widget());
@@ -189,6 +197,14 @@ void TfrmMain::acExit()
 {
     endMark_ = true;
     Close();
+}
+
+void TfrmMain::ShowMemoryUse()
+{
+    const auto& budget = karst::TMemoryBudget::Instance();
+    const auto mb = [](std::size_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MB"; };
+    const std::size_t limit = budget.Limit();
+    lblMemory->Caption = mb(budget.Used()) + " / " + (limit ? mb(limit) : std::string("不限"));
 }
 
 void TfrmMain::ShowFingerprint(const std::string& fingerprint)

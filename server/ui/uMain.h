@@ -21,6 +21,7 @@ public:
     TLabel* lblVersionInfo;
     TLabel* lblCurrentCount;
     TLabel* Label3;
+    TLabel* lblMemory;        // the calls' memory in use, of the limit (every second)
     TLabel* lblFingerprint;   // the certificate's SHA-256 fingerprint, in two lines
     TListView* grdConnectList;
     TMainMenu* mnuMain;
@@ -40,6 +41,7 @@ public:
     void acRetoreDisplay();
     void acExit();
 
+    void ShowMemoryUse();
     // Shows the fingerprint the clients are asked to trust.
     void ShowFingerprint(const std::string& fingerprint);
     // The work of the two monitor calls, on the window's thread.
