@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace karst::remote {
 
@@ -241,9 +242,44 @@ std::shared_ptr<TlsContext> ClientContext()
     return c;
 }
 
+// What the channel's BIO writes to.
+struct SocketBio {
+    int fd;
+    std::vector<char> out;   // records not sent yet
+    bool broken = false;
+    int error = 0;
+    // Sends what was gathered, waiting for room as long as the peer reads;
+    // false (with `error`) when the connection failed.
+    bool flush()
+    {
+        std::size_t sent = 0;
+        while (!broken && sent < out.size()) {
+            const ssize_t r = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+            if (r > 0) {
+                sent += static_cast<std::size_t>(r);
+            } else if (r < 0 && errno == EINTR) {
+            } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 1000);
+            } else {
+                broken = true;
+                error = r == 0 ? EPIPE : errno;
+            }
+        }
+        out.clear();
+        // A connection at rest keeps no large buffer.
+        if (out.capacity() > 64 * 1024)
+            std::vector<char>().swap(out);
+        return !broken;
+    }
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The most bytes of records gathered before they are sent.
+constexpr std::size_t kGatherBytes = 256 * 1024;
 
 int msLeft(Clock::time_point deadline, int timeoutMs)
 {
@@ -265,29 +301,47 @@ int waitFor(int fd, int sslError, int timeoutMs)
     }
 }
 
-// The socket under OpenSSL: send with MSG_NOSIGNAL, so that writing to a
-// peer that has gone raises no SIGPIPE in a program that did not ignore it.
-int socketOf(BIO* b) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(b))); }
+// The socket under OpenSSL. Records to send are gathered and sent together
+// (a large frame in a few sends instead of one per 16 KiB record), with
+// MSG_NOSIGNAL, so that writing to a peer that has gone raises no SIGPIPE
+// in a program that did not ignore it.
+SocketBio* socketOf(BIO* b) { return static_cast<SocketBio*>(BIO_get_data(b)); }
 
 int bioWrite(BIO* b, const char* data, int size)
 {
     BIO_clear_retry_flags(b);
-    const ssize_t r = ::send(socketOf(b), data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        BIO_set_retry_write(b);
-    return static_cast<int>(r);
+    SocketBio& s = *socketOf(b);
+    if (s.broken) {
+        errno = s.error;
+        return -1;
+    }
+    s.out.insert(s.out.end(), data, data + size);
+    if (s.out.size() >= kGatherBytes && !s.flush()) {
+        errno = s.error;
+        return -1;
+    }
+    return size;
 }
 
 int bioRead(BIO* b, char* out, int size)
 {
     BIO_clear_retry_flags(b);
-    const ssize_t r = ::recv(socketOf(b), out, static_cast<std::size_t>(size), 0);
+    const ssize_t r = ::recv(socketOf(b)->fd, out, static_cast<std::size_t>(size), 0);
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         BIO_set_retry_read(b);
     return static_cast<int>(r);
 }
 
-long bioCtrl(BIO*, int cmd, long, void*) { return cmd == BIO_CTRL_FLUSH ? 1 : 0; }
+long bioCtrl(BIO* b, int cmd, long, void*)
+{
+    if (cmd != BIO_CTRL_FLUSH)
+        return 0;
+    SocketBio& s = *socketOf(b);
+    if (s.flush())
+        return 1;
+    errno = s.error;
+    return 0;
+}
 
 int bioCreate(BIO* b)
 {
@@ -322,6 +376,8 @@ TlsChannel::TlsChannel(std::shared_ptr<TlsContext> context, int fd) : context_(s
     const int flags = ::fcntl(fd, F_GETFL, 0);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    bio_ = std::make_unique<SocketBio>();
+    bio_->fd = fd;
     ssl_ = SSL_new(context_->ctx);
     BIO* bio = ssl_ ? BIO_new(socketMethod()) : nullptr;
     if (!bio) {
@@ -330,7 +386,7 @@ TlsChannel::TlsChannel(std::shared_ptr<TlsContext> context, int fd) : context_(s
         ssl_ = nullptr;
         throw Exception("无法建立加密通讯：" + opensslError());
     }
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+    BIO_set_data(bio, bio_.get());
     SSL_set_bio(ssl_, bio, bio);
     // Whole records per read instead of header and body apart.
     SSL_set_read_ahead(ssl_, 1);
@@ -356,6 +412,10 @@ bool TlsChannel::handshake(bool server, int timeoutMs, std::string& error)
             return true;
         const int e = SSL_get_error(ssl_, rc);
         if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+            if (!bio_->flush()) {
+                error = std::strerror(bio_->error);
+                return false;
+            }
             const int w = waitFor(fd_, e, msLeft(deadline, timeoutMs));
             if (w == 0) {
                 error = "TLS handshake not completed in time";
@@ -385,6 +445,11 @@ IoStatus TlsChannel::ReadSome(std::uint8_t* out, std::size_t n, std::size_t& got
         ERR_clear_error();
         errno = 0;
         const int rc = SSL_read_ex(ssl_, out, n, &got);
+        // Reading may have answered the peer (a key update).
+        if (!bio_->out.empty() && !bio_->flush()) {
+            error = std::strerror(bio_->error);
+            return IoStatus::Failed;
+        }
         if (rc == 1)
             return IoStatus::Ok;
         const int e = SSL_get_error(ssl_, rc);
@@ -433,6 +498,10 @@ bool TlsChannel::WriteAll(const std::uint8_t* data, std::size_t size, std::strin
         error = failure(e);
         if (error.empty())
             error = "connection closed";
+        return false;
+    }
+    if (!bio_->flush()) {
+        error = std::strerror(bio_->error);
         return false;
     }
     return true;

@@ -42,6 +42,7 @@ TTlsIdentity LoadTlsIdentity(const std::filesystem::path& certificateFile, const
 namespace Internal {
 
 class TlsContext;
+struct SocketBio;
 // The server's context for an identity; raises Exception when the key does
 // not belong to the certificate or either cannot be read.
 std::shared_ptr<TlsContext> MakeServerContext(const TTlsIdentity& identity);
@@ -82,6 +83,7 @@ public:
 
 private:
     bool handshake(bool server, int timeoutMs, std::string& error);
+    std::unique_ptr<SocketBio> bio_;
     ::ssl_st* ssl_ = nullptr;
     std::shared_ptr<TlsContext> context_;
     int fd_;
