@@ -75,6 +75,7 @@ struct Rig {
         auto c = std::make_unique<TSocketConnection>();
         c->SetAddress("127.0.0.1");
         c->SetPort(server->Port());
+        c->SetPinnedFingerprint(server->Fingerprint());
         c->Open();
         TDispatch d = c->AppServer();
         d.CallByName("ConnectDb", {"BENCH", "10.0.0.1"});
@@ -175,6 +176,7 @@ void BM_IdleConnections(benchmark::State& state)
             auto c = std::make_unique<TSocketConnection>();
             c->SetAddress("127.0.0.1");
             c->SetPort(port);
+            c->VerifyServer = [](const std::string&, const std::string&) { return std::string(); };   // the child's server
             c->Open();
             if (state.range(1) == 1)
                 c->AppServer().CallByName("ConnectDb", {"BENCH-" + std::to_string(i), "10.0.0.1"});

@@ -37,6 +37,7 @@ struct Env {
         app = std::make_unique<TApplication>();
         dm = std::make_unique<TDmClient>();
         dm->scTillane.SetPort(LoopbackHost::Get().Port());
+        dm->scTillane.SetPinnedFingerprint(LoopbackHost::Get().Fingerprint());
         main = std::make_unique<TfrmMain>(nullptr);
     }
     ~Env()

@@ -97,6 +97,7 @@ void clientLoop(int port, int index, std::chrono::steady_clock::time_point until
     TSocketConnection c;
     c.SetAddress("127.0.0.1");
     c.SetPort(port);
+    c.VerifyServer = [](const std::string&, const std::string&) { return std::string(); };   // the bench's own server
     c.Open();
     TDispatch d = c.AppServer();
     d.CallByName("ConnectDb", {"BENCH-" + std::to_string(index), "10.0.0." + std::to_string(index + 1)});

@@ -6,6 +6,7 @@
 //
 //   Hubrex [--headless] [--address ADDR] [--port N]
 //   Hubrex --create-demo NAME   (make the demo account set when missing, then end)
+//   Hubrex --fingerprint        (print the certificate's fingerprint, then end)
 //   Hubrex --help               (the options, without touching the display)
 //
 // The home folder is $HUBREX_HOME, or ~/.local/share/hubrex.
@@ -32,6 +33,7 @@ struct Options {
     std::string address = "0.0.0.0";
     int port = 211;
     std::string createDemo;   // --create-demo NAME: make the demo account set and end
+    bool fingerprint = false; // --fingerprint: print the certificate's fingerprint and end
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -40,6 +42,8 @@ bool parse(int argc, char** argv, Options& o)
         const std::string a = argv[i];
         if (a == "--headless")
             o.headless = true;
+        else if (a == "--fingerprint")
+            o.fingerprint = true;
         else if (a == "--create-demo" && i + 1 < argc)
             o.createDemo = argv[++i];
         else if (a == "--address" && i + 1 < argc)
@@ -125,6 +129,7 @@ int createDemo(const std::filesystem::path& home, const std::string& name)
 constexpr const char* Usage =
     "usage: Hubrex [--headless] [--address ADDR] [--port N]\n"
     "       Hubrex --create-demo NAME\n"
+    "       Hubrex --fingerprint\n"
     "       Hubrex --help\n"
     "\n"
     "  --headless          run without a window (also when there is no display);\n"
@@ -132,9 +137,16 @@ constexpr const char* Usage =
     "  --address ADDR      the address to listen on (default 0.0.0.0)\n"
     "  --port N            the port to listen on (default 211)\n"
     "  --create-demo NAME  create the demo account set NAME when missing, then end\n"
+    "  --fingerprint       print the SHA-256 fingerprint of the server's certificate\n"
+    "                      (made on first use) and end; tell it to the operators,\n"
+    "                      whose client shows it on first connection to compare\n"
     "  --help              print this text and end\n"
     "\n"
-    "The home folder is $HUBREX_HOME, or ~/.local/share/hubrex.\n";
+    "The home folder is $HUBREX_HOME, or ~/.local/share/hubrex. Every connection\n"
+    "is encrypted (TLS 1.3) with the key and certificate server.key and\n"
+    "server.crt there, made on first start; CONFIG.INI [SERVER] CERTFILE and\n"
+    "KEYFILE name a certificate and key of your own instead. The fingerprint is\n"
+    "also logged at start and shown in the server window.\n";
 
 bool helpAsked(int argc, char** argv)
 {
@@ -180,6 +192,15 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     const std::filesystem::path home = karst::ProgramHome(karst::Program::Hubrex);
+    if (o.fingerprint) {
+        try {
+            std::cout << karst::remote::CertificateFingerprint(LoadServerTlsIdentity(home).CertificatePem) << "\n";
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "\n";
+            return 2;
+        }
+        return 0;
+    }
     if (!o.createDemo.empty())
         return createDemo(home, o.createDemo);
 #ifdef HUBREX_WITH_WINDOW

@@ -532,7 +532,8 @@ int TKarstServer::OpenSQL(const std::string& sql)
 int TKarstServer::ExecuteSQL(const std::string& sql)
 {
     qryExecuteSql_ = sql;
-    return static_cast<int>(session().execute(sql).rowsAffected);
+    return RunClientText(context_.writeTimeLimitMs,
+                         [&] { return static_cast<int>(session().execute(sql).rowsAffected); });
 }
 
 std::vector<std::pair<std::string, Variant>> TKarstServer::bindInputs(const std::string& procedureName,
@@ -592,20 +593,20 @@ int TKarstServer::checkPassword(const std::string& procedureName,
     // connection they come from.
     const std::string key = context_.home.string() + "|" + UpperCase(database) + "|" + UpperCase(operatorId);
     TLoginThrottle& throttle = TLoginThrottle::Instance();
-    throttle.BeforeCheck(key);
+    TLoginThrottle::TCheck check(throttle, peerAddress_, key);
     r = s.callProcedure(procedureName, args);
     // An accepted password of the login logs the operator in to this
     // account set; a refused one leaves the logins as they were. A password
     // change (0: done) checks the old password the same way.
     const bool login = procedureKey(Variant(procedureName)) == "D_CHECKPASSWORD";
     if (login ? r.returnValue == 1 : r.returnValue == 0) {
-        throttle.Succeeded(key);
+        check.Succeeded();
         failedPasswords_ = 0;
         if (login)
             recordLogin(operatorId);
         return r.returnValue;
     }
-    const int operatorFailures = throttle.Failed(key);
+    const int operatorFailures = check.Failed();
     ++failedPasswords_;
     logLine("wrong password for operator \"" + LogSafe(operatorId) + "\" of account set \"" + LogSafe(database) +
             "\" from " + peerAddress_ + " (" + std::to_string(failedPasswords_) + " in a row on this connection)");

@@ -93,12 +93,16 @@ struct TServerContext {
     // The longest one call may run before its statements are stopped;
     // 0: no limit.
     int callTimeLimitMs = 3 * 60 * 1000;
+    // The longest a workstation's SQL text may hold an account set's write
+    // turn (procedures keep the call's limit); 0: no limit of its own.
+    int writeTimeLimitMs = 10 * 1000;
     // The largest result a call builds (about its size on the wire): the
     // most a client accepts in one answer; 0: no limit.
     std::size_t maxResultBytes = 256u * 1024u * 1024u;
-    // A connection on which no operator has logged in yet is closed after
-    // this long without a call, so that idle connections cannot use up the
-    // server's handles. Read when the server starts listening.
+    // A connection on which no operator has logged in within this long of
+    // its connecting is closed, however often it calls, so that connections
+    // that never log in cannot hold the server's handles. Read when the
+    // server starts listening.
     int loginIdleLimitMs = 60 * 1000;
 };
 

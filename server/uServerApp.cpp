@@ -3,6 +3,7 @@
 #include "ServerHost.h"
 #include "database/TemplateBuilder.h"
 #include "platform/core/Host.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "uLoginThrottle.h"
@@ -78,6 +79,18 @@ fs::path BuildAccountSetTemplate(const fs::path& home, bool demo)
     return file;
 }
 
+karst::remote::TTlsIdentity LoadServerTlsIdentity(const fs::path& home)
+{
+    const auto file = [&home](const char* key, const char* fallback) {
+        const std::string named = ReadServerConfig(home, key);
+        return named.empty() ? home / fallback : home / fs::path(named);
+    };
+    const fs::path cert = file("CERTFILE", "server.crt");
+    const fs::path key = file("KEYFILE", "server.key");
+    fs::create_directories(home);
+    return karst::remote::LoadTlsIdentity(cert, key, true, "Hubrex " + karst::ComputerName());
+}
+
 THubrexServer::THubrexServer(fs::path home, IServerMonitor* monitor, std::shared_ptr<spdlog::logger> log)
     : home_(std::move(home)), log_(std::move(log))
 {
@@ -138,7 +151,8 @@ void THubrexServer::Prepare()
 void THubrexServer::Start(const std::string& address, int port)
 {
     // Limits from CONFIG.INI [SERVER]: CALLTIMELIMIT (seconds one call may
-    // run, 0 for none) and MAXCONNECTIONS.
+    // run, 0 for none), WRITETIMELIMIT (seconds a workstation's SQL text may
+    // hold an account set's write turn), MEMORYLIMIT and MAXCONNECTIONS.
     const auto setting = [this](const char* key, long fallback) {
         const std::string text = ReadServerConfig(home_, key);
         char* end = nullptr;
@@ -146,14 +160,20 @@ void THubrexServer::Start(const std::string& address, int port)
         return text.empty() || *end != '\0' || v < 0 ? fallback : v;
     };
     context_.callTimeLimitMs = static_cast<int>(setting("CALLTIMELIMIT", context_.callTimeLimitMs / 1000) * 1000);
+    context_.writeTimeLimitMs = static_cast<int>(setting("WRITETIMELIMIT", context_.writeTimeLimitMs / 1000) * 1000);
+    // MEMORYLIMIT: megabytes for requests being decoded and answers being
+    // built, all connections together (default: half the machine's memory).
+    const long memoryMb = setting("MEMORYLIMIT", static_cast<long>(karst::DefaultMemoryLimit() >> 20));
+    karst::TMemoryBudget::Instance().SetLimit(static_cast<std::size_t>(memoryMb) << 20);
     host_ = std::make_unique<TServerHost>([this](const TConnectionInfo& info) -> std::unique_ptr<IServerObject> {
         return std::make_unique<TKarstServer>(context_, info.PeerAddress);
     });
     host_->SetMaxConnections(static_cast<int>(setting("MAXCONNECTIONS", host_->MaxConnections())));
-    host_->SetUnauthenticatedIdleMs(context_.loginIdleLimitMs);
+    host_->SetLoginDeadlineMs(context_.loginIdleLimitMs);
     host_->SetAddress(address);
     host_->SetPort(port);
     host_->SetIdentity("Hubrex", ServerVersionText);
+    host_->SetTlsIdentity(LoadServerTlsIdentity(home_));
     auto log = log_;
     host_->OnLog = [log](const std::string& line) {
         if (log)
@@ -169,8 +189,12 @@ void THubrexServer::Start(const std::string& address, int port)
             log->info("connection {} closed", i.Id);
     };
     host_->Start();
-    if (log_)
+    fingerprint_ = host_->Fingerprint();
+    if (log_) {
         log_->info("{} listening on {}:{}, home {}", ServerTitle, address, host_->Port(), home_.string());
+        log_->info("certificate fingerprint (SHA-256): {}", fingerprint_);
+        log_->info("memory for calls limited to {} MB", karst::TMemoryBudget::Instance().Limit() >> 20);
+    }
 }
 
 void THubrexServer::Stop()

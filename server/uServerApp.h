@@ -6,6 +6,7 @@
 #pragma once
 #include "uRDB.h"
 #include "uServerMonitor.h"
+#include "Tls.h"
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,6 +38,12 @@ private:
 // The log file of a server home ("<home>/log/hubrex.log").
 std::shared_ptr<spdlog::logger> OpenServerLog(const std::filesystem::path& home, bool alsoToStderr);
 
+// The server's certificate and key: the files CONFIG.INI [SERVER] CERTFILE
+// and KEYFILE name (relative to the home), by default "server.crt" and
+// "server.key" in the home, made (owner-only) when neither file exists.
+// Raises with a message naming the file when they cannot be used.
+karst::remote::TTlsIdentity LoadServerTlsIdentity(const std::filesystem::path& home);
+
 class THubrexServer {
 public:
     THubrexServer(std::filesystem::path home, IServerMonitor* monitor, std::shared_ptr<spdlog::logger> log);
@@ -54,6 +61,9 @@ public:
     void Stop();
     int Port() const;
     int ConnectionCount() const;
+    // The SHA-256 fingerprint of the certificate the server proves itself
+    // with (set by Start); operators compare it with what their client shows.
+    const std::string& Fingerprint() const { return fingerprint_; }
 
     const std::filesystem::path& Home() const { return home_; }
     TServerContext& Context() { return context_; }
@@ -64,6 +74,7 @@ private:
     TServerContext context_;
     std::unique_ptr<karst::TInstanceLock> lock_;
     std::unique_ptr<TServerHost> host_;
+    std::string fingerprint_;
 };
 
 // Builds a fresh template of the account-set schema into a temporary file

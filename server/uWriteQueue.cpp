@@ -171,6 +171,48 @@ bool takeTurn(TWriteQueue& q, std::unique_lock<std::mutex>& l, bool hasDeadline,
     return true;
 }
 
+// The write time limit of the workstation's text the thread runs now.
+struct ClientTextWrites {
+    int limitMs = 0;
+    bool capped = false;        // the session's time limit was cut to it
+    bool hadDeadline = false;   // the call's own limit, given back after the write
+    std::chrono::steady_clock::time_point deadline{};
+    bool stopped = false;       // a write of the text ran out of it
+};
+thread_local ClientTextWrites clientText;
+
+// Cuts the session's time limit to the write time limit from now, for the
+// workstation's text that has just got the turn.
+void capClientTextWrite(Session& session)
+{
+    ClientTextWrites& t = clientText;
+    if (t.limitMs <= 0 || t.capped)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    t.hadDeadline = session.callDeadline(t.deadline);
+    if (t.hadDeadline && t.deadline - now <= std::chrono::milliseconds(t.limitMs))
+        return;
+    session.setCallTimeLimit(t.limitMs);
+    t.capped = true;
+}
+
+// Gives the call its own limit back once the write has ended.
+void uncapClientTextWrite(Session& session)
+{
+    ClientTextWrites& t = clientText;
+    if (!t.capped)
+        return;
+    t.capped = false;
+    t.stopped = t.stopped || session.callTimedOut();
+    if (!t.hadDeadline) {
+        session.setCallTimeLimit(0);
+        return;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.deadline - std::chrono::steady_clock::now()).count();
+    session.setCallTimeLimit(static_cast<int>(std::max<long long>(1, left)));
+}
+
 class TServerWriteGate : public karst::sql::WriteGate {
 public:
     bool enter(Session& session) override
@@ -195,10 +237,12 @@ public:
             q->hold();
         }
         ++q->figures.writes;
+        capClientTextWrite(session);
         return true;
     }
     void leave(Session& session) override
     {
+        uncapClientTextWrite(session);
         const auto q = queueFor(session.currentFile());
         std::unique_lock l(q->m);
         q->handOver(l);
@@ -225,6 +269,29 @@ WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file)
     WriteQueueFigures f = q->figures;
     f.waiting = q->waiting.size();
     return f;
+}
+
+int RunClientText(int writeLimitMs, const std::function<int()>& work)
+{
+    clientText = ClientTextWrites{};
+    clientText.limitMs = writeLimitMs;
+    struct Reset {
+        ~Reset() { clientText.limitMs = 0; }
+    } reset;
+    try {
+        return work();
+    } catch (const std::exception&) {
+        if (clientText.stopped)
+            throw Exception(WriteTimeLimitText(writeLimitMs));
+        throw;
+    }
+}
+
+std::string WriteTimeLimitText(int writeLimitMs)
+{
+    const int seconds = std::max(1, (writeLimitMs + 500) / 1000);
+    return "这次写入占用账套的写入超过了 " + std::to_string(seconds) +
+           " 秒，已被停止，没有做任何修改，排在后面的保存已继续进行。请分批修改，或请管理员放宽 WRITETIMELIMIT。";
 }
 
 std::string WriteQueueBusyText(const std::string& dbName, int waitedMs)

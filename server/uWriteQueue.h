@@ -117,5 +117,13 @@ struct WriteQueueFigures {
 };
 WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file);
 
+// A workstation's SQL text (not a procedure) that writes may hold its
+// account set's write turn for at most `writeLimitMs` (0: no limit) from the
+// moment it gets it; then its statement is stopped, so that the saves
+// waiting behind it go on. Runs `work` so, and raises
+// WriteTimeLimitText(writeLimitMs) for a write stopped that way.
+int RunClientText(int writeLimitMs, const std::function<int()>& work);
+std::string WriteTimeLimitText(int writeLimitMs);
+
 // The most saves one group holds before it is committed.
 inline constexpr int WriteGroupLimit = 64;

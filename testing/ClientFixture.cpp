@@ -21,6 +21,7 @@ std::unique_ptr<TDmClient> ConnectDataModule(const std::string& db, Transport tr
     try {
         if (transport == Transport::Loopback) {
             dm->scTillane.SetPort(LoopbackHost::Get().Port());
+            dm->scTillane.SetPinnedFingerprint(LoopbackHost::Get().Fingerprint());
             dm->scTillane.SetConnectTimeoutMs(3000);
         } else {
             const TServerContext ctx = SharedServer::Get().context;

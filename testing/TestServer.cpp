@@ -282,6 +282,8 @@ LoopbackHost& LoopbackHost::Get()
 
 int LoopbackHost::Port() const { return server_->Port(); }
 
+const std::string& LoopbackHost::Fingerprint() const { return server_->Fingerprint(); }
+
 const std::filesystem::path& LoopbackHost::Home() const { return home_.path(); }
 
 const TServerContext& LoopbackHost::Context() const { return server_->Context(); }

@@ -143,6 +143,8 @@ public:
     static LoopbackHost& Get();
     ~LoopbackHost();
     int Port() const;
+    // The fingerprint of the host's certificate, for clients to pin.
+    const std::string& Fingerprint() const;
     const std::filesystem::path& Home() const;
     THubrexServer& Server() { return *server_; }
     const TServerContext& Context() const;

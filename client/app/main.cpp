@@ -7,6 +7,7 @@
 #include "KarstOther.h"
 #include "uClientDM.h"
 #include "uMain.h"
+#include "uServerTrust.h"
 
 #include "platform/core/Format.h"
 #include "platform/ui/Forms.h"
@@ -69,6 +70,11 @@ int main(int argc, char** argv)
 
     TDmClient dm;
     dm.scTillane.SetPort(serverPort(argc, argv));
+    // A server is trusted by the fingerprint pinned on first contact, when
+    // the operator compared it with the server's window.
+    karst::shell::UsePinnedServers(dm.scTillane, [](const std::string& question) {
+        return ::MessageBox(question, "提示", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    });
     Application->CreateForm<TfrmMain>();
     const int rc = Application->Run();
     dm.scTillane.Close();

@@ -343,16 +343,23 @@ bool TfmLogin::ConnectServer(const std::string& addressIn)
         Screen->Cursor = crHourGlass;
         bool opened = false;
         std::string why;
+        bool untrusted = false;
         try {
             conn.Open();
             opened = conn.Connected();
+        } catch (const EServerTrustError& e) {
+            opened = false;
+            untrusted = true;
+            why = e.what();
         } catch (const std::exception& e) {
             opened = false;
             why = e.what();
         }
         Screen->Cursor = crDefault;
         if (!opened) {
-            ::MessageBox(ConnectFailedText(address, conn.Port(), why), "提示", MB_OK | MB_ICONERROR);
+            // A server that is not the trusted one is named with the reason.
+            ::MessageBox(untrusted ? why : ConnectFailedText(address, conn.Port(), why), "提示",
+                         MB_OK | MB_ICONERROR);
             return false;
         }
         Reconnected = true;

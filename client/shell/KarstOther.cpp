@@ -733,6 +733,11 @@ void ReadConfigIni(std::string_view section, std::string_view key, std::string& 
     value = TIniFile(Internal::configFile()).ReadString(section, key, "");
 }
 
+void WriteConfigIni(std::string_view section, std::string_view key, std::string_view value)
+{
+    TIniFile(Internal::configFile()).WriteString(section, key, value);
+}
+
 std::int64_t FileSizeOf(std::string_view path)
 {
     std::error_code ec;

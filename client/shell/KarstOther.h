@@ -166,6 +166,7 @@ void ReadServerConfig(std::string_view key, std::string_view def, std::string& v
 void WriteServerConfig(std::string_view key, std::string_view value);
 // Any section of the same file; empty when absent.
 void ReadConfigIni(std::string_view section, std::string_view key, std::string& value);
+void WriteConfigIni(std::string_view section, std::string_view key, std::string_view value);
 // Size in bytes of the first file (in name order) that matches the path,
 // whose last part may hold the wildcards "*" and "?"; 0 when none.
 std::int64_t FileSizeOf(std::string_view path);

@@ -16,20 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until fd is readable. -1 timeout waits for ever.
-int waitReadable(int fd, int timeoutMs)
-{
-    pollfd p{fd, POLLIN, 0};
-    for (;;) {
-        int r = ::poll(&p, 1, timeoutMs);
-        if (r < 0 && errno == EINTR)
-            continue;
-        return r;   // 0 time-out, 1 ready, -1 error
-    }
-}
-
 // Reads exactly n bytes. `started` tells whether part of the frame is in.
-ReadStatus readExact(int fd, std::uint8_t* out, std::size_t n, bool started, int idleTimeoutMs, int frameTimeoutMs,
+ReadStatus readExact(Channel& channel, std::uint8_t* out, std::size_t n, bool started, int idleTimeoutMs, int frameTimeoutMs,
                      Clock::time_point& frameStart, std::string& error)
 {
     std::size_t got = 0;
@@ -43,52 +31,55 @@ ReadStatus readExact(int fd, std::uint8_t* out, std::size_t n, bool started, int
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - frameStart).count();
             timeout = spent >= frameTimeoutMs ? 0 : static_cast<int>(frameTimeoutMs - spent);
         }
-        int w = waitReadable(fd, timeout);
-        if (w == 0) {
+        std::size_t r = 0;
+        const IoStatus st = channel.ReadSome(out + got, n - got, r, timeout, error);
+        if (st == IoStatus::Timeout) {
             error = started ? "frame not completed in time" : "no data in time";
             return ReadStatus::Timeout;
         }
-        if (w < 0) {
-            error = std::strerror(errno);
-            return ReadStatus::Failed;
-        }
-        ssize_t r = ::recv(fd, out + got, n - got, 0);
-        if (r == 0) {
+        if (st == IoStatus::Closed) {
             if (!started)
                 return ReadStatus::Closed;
             error = "connection closed inside a frame";
             return ReadStatus::Truncated;
         }
-        if (r < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue;
-            error = std::strerror(errno);
-            return (errno == ECONNRESET || errno == EPIPE) ? (started ? ReadStatus::Truncated : ReadStatus::Closed)
-                                                          : ReadStatus::Failed;
-        }
+        if (st != IoStatus::Ok)
+            return ReadStatus::Failed;
         if (!started) {
             started = true;
             frameStart = Clock::now();
         }
-        got += static_cast<std::size_t>(r);
+        got += r;
     }
     return ReadStatus::Ok;
 }
 
 } // namespace
 
-ReadStatus ReadFrame(int fd, std::vector<std::uint8_t>& body, std::size_t maxFrame, int idleTimeoutMs,
-                     int frameTimeoutMs, std::string& error)
+ReadStatus ReadFrame(Channel& channel, std::vector<std::uint8_t>& body, std::size_t maxFrame, int idleTimeoutMs,
+                     int frameTimeoutMs, std::string& error, const std::function<bool(std::uint32_t)>& admit)
 {
     std::uint8_t header[kFrameHeaderSize];
     Clock::time_point frameStart = Clock::now();
-    ReadStatus s = readExact(fd, header, kFrameHeaderSize, false, idleTimeoutMs, frameTimeoutMs, frameStart, error);
+    ReadStatus s = readExact(channel, header, kFrameHeaderSize, false, idleTimeoutMs, frameTimeoutMs, frameStart, error);
     if (s != ReadStatus::Ok)
         return s;
     std::uint32_t len = ReadLength(header);
     if (len > maxFrame) {
         error = "frame of " + std::to_string(len) + " bytes over the limit of " + std::to_string(maxFrame);
         return ReadStatus::TooLong;
+    }
+    if (admit && !admit(len)) {
+        std::uint8_t skip[64 * 1024];
+        for (std::size_t left = len; left > 0;) {
+            const std::size_t n = std::min(left, sizeof skip);
+            s = readExact(channel, skip, n, true, idleTimeoutMs, frameTimeoutMs, frameStart, error);
+            if (s != ReadStatus::Ok)
+                return s;
+            left -= n;
+        }
+        body.clear();
+        return ReadStatus::Refused;
     }
     // The body grows as its bytes arrive, so that a header announcing a
     // large frame costs no memory until the data is really there.
@@ -98,7 +89,7 @@ ReadStatus ReadFrame(int fd, std::vector<std::uint8_t>& body, std::size_t maxFra
     while (got < len) {
         std::size_t want = std::min<std::size_t>(len, std::max(kFirstChunk, got * 2));
         body.resize(want);
-        s = readExact(fd, body.data() + got, want - got, true, idleTimeoutMs, frameTimeoutMs, frameStart, error);
+        s = readExact(channel, body.data() + got, want - got, true, idleTimeoutMs, frameTimeoutMs, frameStart, error);
         if (s != ReadStatus::Ok)
             return s;
         got = want;
@@ -106,25 +97,9 @@ ReadStatus ReadFrame(int fd, std::vector<std::uint8_t>& body, std::size_t maxFra
     return ReadStatus::Ok;
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::string& error)
+bool WriteAll(Channel& channel, const std::uint8_t* data, std::size_t size, std::string& error)
 {
-    std::size_t sent = 0;
-    while (sent < size) {
-        ssize_t r = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 1000);
-                continue;
-            }
-            error = std::strerror(errno);
-            return false;
-        }
-        sent += static_cast<std::size_t>(r);
-    }
-    return true;
+    return channel.WriteAll(data, size, error);
 }
 
 void TuneSocket(int fd)

@@ -3,10 +3,13 @@
 // made by the factory after the handshake, and destroys that object when the
 // peer goes. A frame over the size limit, a frame that stops half-way or a
 // malformed body ends that connection only, with a logged reason.
+// Every connection is TLS 1.3: the host proves itself with its identity
+// (SetTlsIdentity), or with a key and certificate of its own made at Start.
 #pragma once
 #include "Protocol.h"
 #include "ServerObject.h"
 #include "ServerSession.h"
+#include "Tls.h"
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -33,19 +36,39 @@ public:
     std::size_t MaxFrameSize() const { return maxFrame_; }
     void SetFrameTimeoutMs(int ms) { frameTimeoutMs_ = ms; }
     // Until its server object counts the peer as authenticated, a
-    // connection's frames are at most this large and it is closed after
-    // this long without a frame.
-    void SetUnauthenticatedLimits(std::size_t maxFrame, int idleMs)
+    // connection's frames are at most maxFrame large, and it is closed when
+    // that has not happened within deadlineMs of its connecting (however
+    // often it sends).
+    void SetUnauthenticatedLimits(std::size_t maxFrame, int deadlineMs)
     {
         unauthenticatedMaxFrame_ = maxFrame;
-        unauthenticatedIdleMs_ = idleMs;
+        loginDeadlineMs_ = deadlineMs;
     }
-    void SetUnauthenticatedIdleMs(int idleMs) { unauthenticatedIdleMs_ = idleMs; }
-    // The most connections served at once; more are refused with a message.
-    // 0 (the default) derives it from the process's limit of open files.
+    void SetLoginDeadlineMs(int deadlineMs) { loginDeadlineMs_ = deadlineMs; }
+    // The most connections of logged-in peers served at once; a connection
+    // that comes when they are all taken is refused with a message. 0 (the
+    // default) derives it from the process's limit of open files.
     void SetMaxConnections(int n) { maxConnections_ = n; }
     int MaxConnections() const;
+    // Connections whose peer has not logged in yet have places of their own,
+    // so that they never take those of logged-in peers: at most `total` at
+    // once, `perAddress` of them from one peer address. 0 derives them from
+    // MaxConnections (a quarter of it, and a quarter of that per address).
+    void SetPreLoginLimits(int total, int perAddress)
+    {
+        maxPreLogin_ = total;
+        maxPreLoginPerAddress_ = perAddress;
+    }
+    int MaxPreLoginConnections() const;
+    int MaxPreLoginPerAddress() const;
+    // Connections whose peer has not logged in yet (in the handshake or after).
+    int PreLoginConnections();
     void SetIdentity(std::string program, std::string version);
+    // The certificate and key the host proves itself with; without one, Start
+    // makes a self-signed pair that lasts as long as the host.
+    void SetTlsIdentity(karst::remote::TTlsIdentity identity) { tls_ = std::move(identity); }
+    // The SHA-256 fingerprint of the host's certificate (after Start).
+    const std::string& Fingerprint() const { return fingerprint_; }
 
     // Binds and listens; raises Exception when the address cannot be bound.
     void Start();
@@ -72,9 +95,19 @@ private:
     void serveFrames(const std::shared_ptr<Conn>& c);
     void log(const std::string& line);
     void reap(bool all);
-    void refuse(int fd, int limit);
+    // Tells a surplus peer why it is not served (over TLS, within a short
+    // time, on a thread of its own) and closes; when too many are being told
+    // already, closes at once.
+    void refuse(const std::shared_ptr<Conn>& c, const std::string& text);
     // Logs at most one line a second per kind; the lines held back are counted.
-    void logLimited(std::chrono::steady_clock::time_point& last, int& heldBack, const std::string& line);
+    struct LimitedLog {
+        std::chrono::steady_clock::time_point last{};
+        int heldBack = 0;
+    };
+    void logLimited(LimitedLog& kind, const std::string& line);
+    // Why a new connection from `address` cannot be served now (empty: it
+    // can), with the log line.
+    std::string admission(const std::string& address, std::string& logLine);
 
     TServerObjectFactory factory_;
     std::string address_ = "0.0.0.0";
@@ -82,11 +115,17 @@ private:
     std::size_t maxFrame_ = karst::remote::kDefaultServerMaxFrameSize;
     int frameTimeoutMs_ = karst::remote::kDefaultFrameTimeoutMs;
     std::size_t unauthenticatedMaxFrame_ = 64u * 1024u;
-    int unauthenticatedIdleMs_ = 60000;
+    int loginDeadlineMs_ = 60000;
     int maxConnections_ = 0;
-    std::chrono::steady_clock::time_point lastAcceptLog_{}, lastRefusalLog_{};
-    int acceptLogsHeld_ = 0, refusalLogsHeld_ = 0;
+    int maxPreLogin_ = 0;
+    int maxPreLoginPerAddress_ = 0;
+    LimitedLog acceptLog_, fullLog_, preLoginLog_, addressLog_, deadlineLog_, memoryLog_;
+    std::mutex limitedLogMutex_;
     karst::remote::THostIdentity identity_;
+    karst::remote::TTlsIdentity tls_;
+    std::string fingerprint_;
+    std::shared_ptr<karst::remote::Internal::TlsContext> tlsContext_;
+    std::atomic<int> refusing_{0};
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -11,6 +11,7 @@ using namespace karst::remote;
 struct TSocketConnection::Impl {
     asio::io_context io;
     std::unique_ptr<asio::ip::tcp::socket> socket;
+    std::unique_ptr<Internal::TlsChannel> channel;
     std::unique_ptr<ServerSession> session;   // in-process mode
 };
 
@@ -126,7 +127,34 @@ void TSocketConnection::Open()
         if (cec)
             throw ESocketError("无法连接到服务器 " + where + "：" + cec.message());
         Internal::TuneSocket(sock->native_handle());
+        auto channel = std::make_unique<Internal::TlsChannel>(Internal::ClientContext(), sock->native_handle());
+        std::string error;
+        if (!channel->Connect(connectTimeoutMs_, error)) {
+            asio::error_code ignore;
+            sock->close(ignore);
+            throw ESocketError("无法与服务器 " + where + " 建立加密连接：" + error);
+        }
+        std::string refusal;
+        const std::string fingerprint = channel->PeerFingerprint();
+        if (fingerprint.empty())
+            refusal = "服务器 " + where + " 没有出示证书，已拒绝连接。";
+        else if (!pinnedFingerprint_.empty())
+            refusal = fingerprint == pinnedFingerprint_ ? std::string()
+                                                        : "服务器 " + where + " 的证书指纹与预期的不同，已拒绝连接。";
+        else if (VerifyServer)
+            refusal = VerifyServer(where, fingerprint);
+        else
+            refusal = "无法确认服务器 " + where + " 的身份，已拒绝连接。";
+        if (!refusal.empty()) {
+            channel.reset();
+            asio::error_code ignore;
+            sock->shutdown(asio::ip::tcp::socket::shutdown_both, ignore);
+            sock->close(ignore);
+            throw EServerTrustError(refusal);
+        }
+        serverFingerprint_ = fingerprint;
         impl_->socket = std::move(sock);
+        impl_->channel = std::move(channel);
     }
     connected_ = true;   // the handshake needs the transport; closed again on failure
     try {
@@ -175,6 +203,8 @@ void TSocketConnection::handshake()
 
 void TSocketConnection::closeTransport()
 {
+    impl_->channel.reset();
+    serverFingerprint_.clear();
     if (impl_->socket) {
         asio::error_code ignore;
         impl_->socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignore);
@@ -217,13 +247,13 @@ TSocketConnection::Reply TSocketConnection::exchange(int idleTimeoutMs)
         closeAfterReply_ = out == ServerSession::Outcome::Close;
         return Reply{inProcessReply_.body(), inProcessReply_.bodySize()};
     }
-    const int fd = impl_->socket->native_handle();
+    Internal::TlsChannel& ch = *impl_->channel;
     std::string error;
-    if (!Internal::WriteAll(fd, tx_.frame(), tx_.frameSize(), error))
+    if (!Internal::WriteAll(ch, tx_.frame(), tx_.frameSize(), error))
         broken(error);
     if (tx_.capacity() > 32u * 1024u * 1024u)
         tx_.shrink(64 * 1024);
-    auto st = Internal::ReadFrame(fd, rx_, maxFrame_, idleTimeoutMs, idleTimeoutMs, error);
+    auto st = Internal::ReadFrame(ch, rx_, maxFrame_, idleTimeoutMs, idleTimeoutMs, error);
     switch (st) {
     case Internal::ReadStatus::Ok: break;
     case Internal::ReadStatus::Closed: broken("服务器关闭了连接");

@@ -5,6 +5,10 @@
 // with Variant arguments (ByRef(v) for in/out ones). Client data sets fetch
 // provider packets and send deltas through it (TCustomRemoteServer).
 //
+// Every socket connection is TLS 1.3. The server's certificate is accepted
+// when its SHA-256 fingerprint is the pinned one (SetPinnedFingerprint) or
+// when VerifyServer says so; otherwise Open refuses the server.
+//
 // In-process mode (SetInProcessServer) talks to a server object made in the
 // same process through the same encoder, without a socket.
 //
@@ -40,6 +44,14 @@ public:
 class ESocketError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// The server's certificate is not trusted: it differs from the pinned one,
+// or the operator did not trust it. The message names the server and says
+// what to do.
+class EServerTrustError : public ESocketError {
+public:
+    using ESocketError::ESocketError;
 };
 
 struct TVarRef {
@@ -118,6 +130,17 @@ public:
     void SetInProcessServer(TServerObjectFactory factory, karst::remote::THostIdentity identity = {});
     bool InProcess() const { return static_cast<bool>(inProcessFactory_); }
 
+    // The fingerprint the server's certificate must have (see Tls.h); when
+    // empty, VerifyServer decides.
+    void SetPinnedFingerprint(std::string fingerprint) { pinnedFingerprint_ = std::move(fingerprint); }
+    // Asked after the TLS handshake when no fingerprint is pinned, with
+    // "address:port" and the server certificate's fingerprint: an empty
+    // answer trusts the server, any other text refuses it with that text.
+    std::function<std::string(const std::string& where, const std::string& fingerprint)> VerifyServer;
+    // The fingerprint of the server this connection talks to (empty when
+    // closed or in-process).
+    const std::string& ServerFingerprint() const { return serverFingerprint_; }
+
     void Open();
     void Close();
     bool Connected() const { return connected_; }
@@ -168,6 +191,8 @@ private:
     TServerObjectFactory inProcessFactory_;
     karst::remote::THostIdentity inProcessIdentity_;
 
+    std::string pinnedFingerprint_;
+    std::string serverFingerprint_;
     std::unique_ptr<Impl> impl_;
     bool connected_ = false;
     bool closeAfterReply_ = false;

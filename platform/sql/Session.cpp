@@ -3,6 +3,7 @@
 // the maintenance calls on the server home.
 #include "platform/sql/Session.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/sql/Internal.h"
 
 #include <atomic>
@@ -104,6 +105,10 @@ Variant typedValue(Variant v, DataType t)
 void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t maxBytes)
 {
     std::size_t bytes = 0;
+    // The rows are taken from the server's memory budget as they come, a
+    // megabyte at a time, three times over: here, as a packet, as the answer.
+    constexpr std::size_t kBudgetStep = 1024 * 1024;
+    std::size_t budgeted = 0;
     const int n = sqlite3_column_count(st);
     std::vector<bool> declared;
     if (rows && n > 0) {
@@ -144,16 +149,13 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
         row.reserve(static_cast<std::size_t>(n));
         // What the rows take here and in the answer: each value and its
         // text or bytes, counted from the values as they are read.
-        if (maxBytes)
-            bytes += sizeof(std::vector<Variant>) + static_cast<std::size_t>(n) * sizeof(Variant);
+        bytes += sizeof(std::vector<Variant>) + static_cast<std::size_t>(n) * sizeof(Variant);
         for (int c = 0; c < n; ++c) {
             Variant v = rawValue(st, c);
-            if (maxBytes) {
-                if (v.isString())
-                    bytes += v.asString().size();
-                else if (v.type() == VarType::Bytes)
-                    bytes += v.asBytes().size();
-            }
+            if (v.isString())
+                bytes += v.asString().size();
+            else if (v.type() == VarType::Bytes)
+                bytes += v.asBytes().size();
             const std::size_t k = static_cast<std::size_t>(c);
             if (dateColumn[k] && v.isString()) {
                 if (dateColumn[k] == 2 && v.asString() == lastDateText[k]) {
@@ -172,6 +174,15 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
         if (maxBytes && bytes > maxBytes) {
             sqlite3_reset(st);
             throw SqlError(ResultTooLargeText(maxBytes));
+        }
+        if (bytes >= budgeted + kBudgetStep) {
+            try {
+                karst::TakeCallMemory(3 * (bytes - budgeted));
+            } catch (const std::exception& e) {
+                sqlite3_reset(st);
+                throw SqlError(e.what());
+            }
+            budgeted = bytes;
         }
         rows->rows.push_back(std::move(row));
     }

@@ -39,6 +39,7 @@ protected:
         auto c = std::make_unique<TSocketConnection>();
         c->SetAddress("127.0.0.1");
         c->SetPort(server->Port());
+        c->SetPinnedFingerprint(server->Fingerprint());
         c->SetConnectTimeoutMs(3000);
         c->Open();
         TDispatch d = c->AppServer();

@@ -3,18 +3,23 @@
 // guesses are slowed without holding up anybody's saves, and what idle or
 // surplus connections are allowed to hold.
 #include "ServerFixture.h"
+#include "FrameIO.h"
 #include "ServerHost.h"
 #include "SocketConnection.h"
 #include "database/Passwords.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/StrUtils.h"
 #include "platform/remote/Wire.h"
 #include "uLoginThrottle.h"
 #include "uServerApp.h"
+#include "uWriteQueue.h"
 #include <asio.hpp>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <dirent.h>
+#include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -40,12 +45,15 @@ Variant packet(std::vector<std::pair<std::string, Variant>> items)
     return Variant::array(std::move(out));
 }
 
-// A client that speaks the framing by hand.
+// A client that speaks the framing by hand (over TLS, as every client).
 class RawClient {
 public:
-    explicit RawClient(int port, bool connectNow = true) : port_(port), socket_(io_)
+    // `local`: the loopback address the client comes from (127.0.0.1 when empty).
+    explicit RawClient(int port, bool connectNow = true, const std::string& local = {}) : port_(port), socket_(io_)
     {
         socket_.open(asio::ip::tcp::v4());
+        if (!local.empty())
+            socket_.bind(asio::ip::tcp::endpoint(asio::ip::make_address(local), 0));
         if (connectNow)
             connect();
     }
@@ -53,6 +61,20 @@ public:
     void connect()
     {
         socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)));
+        socket_.set_option(asio::ip::tcp::no_delay(true));
+    }
+    // The TLS handshake, at the first frame sent or read.
+    Internal::TlsChannel* tls()
+    {
+        if (!tls_ && !failed_) {
+            tls_ = std::make_unique<Internal::TlsChannel>(Internal::ClientContext(), socket_.native_handle());
+            std::string error;
+            if (!tls_->Connect(5000, error)) {
+                tls_.reset();
+                failed_ = true;
+            }
+        }
+        return tls_.get();
     }
     void sendFrame(const std::uint8_t* body, std::size_t size)
     {
@@ -60,8 +82,9 @@ public:
         for (int i = 0; i < 4; ++i)
             f[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
         f.insert(f.end(), body, body + size);
-        asio::error_code ec;
-        asio::write(socket_, asio::buffer(f), ec);
+        std::string error;
+        if (tls())
+            tls_->WriteAll(f.data(), f.size(), error);
     }
     void sendMessage(const std::function<void(Writer&)>& fill)
     {
@@ -71,6 +94,22 @@ public:
             fill(w);
         }
         sendFrame(b.body(), b.bodySize());
+    }
+    // A call by name, its by-reference arguments given by index; the answer
+    // is read with readAnswer.
+    void call(const std::string& name, const std::vector<Variant>& args, const std::vector<int>& refs = {})
+    {
+        sendMessage([&](Writer& w) {
+            w.array(4);
+            w.integer(static_cast<int>(Msg::CallByName));
+            w.str(name);
+            w.array(static_cast<std::uint32_t>(args.size()));
+            for (const Variant& a : args)
+                w.variant(a);
+            w.array(static_cast<std::uint32_t>(refs.size()));
+            for (int r : refs)
+                w.integer(r);
+        });
     }
     void hello(const std::string& program = "raw")
     {
@@ -87,14 +126,9 @@ public:
     // error's text.
     int readAnswer(std::string* text = nullptr)
     {
-        std::uint8_t h[4];
-        asio::error_code ec;
-        asio::read(socket_, asio::buffer(h), ec);
-        if (ec)
-            return -1;
-        std::vector<std::uint8_t> body(ReadLength(h));
-        asio::read(socket_, asio::buffer(body), ec);
-        if (ec)
+        std::vector<std::uint8_t> body;
+        std::string error;
+        if (!tls() || Internal::ReadFrame(*tls_, body, kDefaultMaxFrameSize, -1, -1, error) != Internal::ReadStatus::Ok)
             return -1;
         Reader r(body.data(), body.size());
         r.array();
@@ -106,15 +140,17 @@ public:
     bool closedByPeer()
     {
         std::uint8_t b;
-        asio::error_code ec;
-        socket_.read_some(asio::buffer(&b, 1), ec);
-        return ec == asio::error::eof || ec == asio::error::connection_reset;
+        std::size_t got = 0;
+        std::string error;
+        return !tls() || tls_->ReadSome(&b, 1, got, -1, error) == Internal::IoStatus::Closed;
     }
 
 private:
     int port_;
     asio::io_context io_;
     asio::ip::tcp::socket socket_;
+    std::unique_ptr<Internal::TlsChannel> tls_;
+    bool failed_ = false;
 };
 
 class HostileWire : public ::testing::Test {
@@ -178,6 +214,7 @@ protected:
         auto c = std::make_unique<TSocketConnection>();
         c->SetAddress("127.0.0.1");
         c->SetPort(server->Port());
+        c->SetPinnedFingerprint(server->Fingerprint());
         c->SetConnectTimeoutMs(3000);
         c->Open();
         TDispatch d = c->AppServer();
@@ -446,7 +483,12 @@ TEST_F(HostileWire, SavesGoOnWhileAnotherConnectionGuessesPasswords)
             for (int i = 0; !stop; ++i) {
                 auto c = connect("Alpha");
                 const std::string eid = "G" + std::to_string(g) + "-" + std::to_string(i);
-                EXPECT_EQ(checkPassword(c->AppServer(), eid, "guess"), 0);
+                // Refused once the address's back-off runs too far ahead.
+                const std::string why = refusal(c->AppServer(), DISPID_ExecuteProc,
+                                                {"d_CheckPassword;1",
+                                                 packet({{"@szOperatorID", Variant(eid)}, {"@szPassword", "guess"}}),
+                                                 Variant()});
+                EXPECT_TRUE(why.empty() || why == TooManyGuessesText || why == ServerBusyCheckingText) << why;
                 ++guesses;
             }
         });
@@ -467,8 +509,12 @@ TEST_F(HostileWire, SavesGoOnWhileAnotherConnectionGuessesPasswords)
         ++saves;
     }
     stop = true;
+    // The guesses still waiting for their turn end at once, as when the
+    // server stops.
+    TLoginThrottle::Instance().Interrupt(true);
     for (auto& t : guessers)
         t.join();
+    TLoginThrottle::Instance().Interrupt(false);
     EXPECT_GT(guesses.load(), 0);
     EXPECT_LT(slowest, std::max<long long>(200, 2 * hashMs)) << saves << " saves, a hash " << hashMs << " ms";
     EXPECT_GE(saves, 20);
@@ -537,6 +583,89 @@ TEST_F(HostileWire, ThePasswordCheckThroughTheProviderWaitsAndIsLoggedAsWell)
     d.Call(DISPID_OpenSQL, {"select count(*) from d_Goods"});
 }
 
+TEST_F(HostileWire, AWriteWithoutEndStopsAtTheWriteLimitAndTheSaveBehindItGoesOn)
+{
+    createSet("Alpha");
+    server->Context().writeTimeLimitMs = 600;
+    auto writer = loggedIn("Alpha");
+    auto saver = loggedIn("Alpha");
+    std::atomic<long long> stoppedAfter{-1};
+    std::string why;
+    const auto start = Clock::now();
+    std::thread endless([&] {
+        why = refusal(writer->AppServer(), DISPID_ExecuteSQL,
+                      {"insert into d_Goods (Gid, Name) select 'X', (with recursive n(x) as (select 1 union all "
+                       "select x + 1 from n) select count(*) from n)"});
+        stoppedAfter = msSince(start);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // A save waits behind it, and goes on once it is stopped.
+    Variant out;
+    EXPECT_EQ(saver->AppServer().Call(DISPID_SaveBil,
+                                      {"insert into d_Bilndx (BilType, Number) values (12, 'XS')",
+                                       "insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G1', 1)", "D", 0,
+                                       ByRef(out)}),
+              Variant(1));
+    const long long savedAfter = msSince(start);
+    endless.join();
+    EXPECT_EQ(why, WriteTimeLimitText(600));
+    EXPECT_GE(stoppedAfter.load(), 500);
+    EXPECT_LT(stoppedAfter.load(), 5000);
+    EXPECT_GE(savedAfter, 450);   // it did wait for the write's turn
+    EXPECT_LT(savedAfter, 5000);
+    // Nothing of the stopped write stays; the connection goes on.
+    EXPECT_EQ(writer->AppServer().Call(DISPID_ExecuteSQL, {"delete from d_Goods where Gid = 'X'"}), Variant(0));
+}
+
+TEST_F(HostileWire, LargeTextsAndAnswersStayWithinTheMemoryLimit)
+{
+    createSet("Alpha");
+    karst::TMemoryBudget& budget = karst::TMemoryBudget::Instance();
+    const std::size_t limit = 48u << 20;
+    budget.SetLimit(limit);
+    budget.ResetPeak();
+    // 24 operators each send one 8 MB text at once: each takes 32 MB of the
+    // budget while it is decoded and run, so only one fits at a time.
+    std::vector<std::unique_ptr<TSocketConnection>> operators;
+    for (int i = 0; i < 24; ++i)
+        operators.push_back(loggedIn("Alpha"));
+    const std::string text = "update d_Goods set Name = '" + std::string(8u << 20, 'x') + "' where 1 = 0";
+    std::atomic<int> done{0}, busy{0}, other{0};
+    std::vector<std::thread> calls;
+    for (auto& c : operators)
+        calls.emplace_back([&, d = c->AppServer()] {
+            const std::string why = refusal(d, DISPID_ExecuteSQL, {text});
+            (why.empty() ? done : why == karst::MemoryBusyText() ? busy : other)++;
+            if (!why.empty() && why != karst::MemoryBusyText())
+                ADD_FAILURE() << why;
+        });
+    for (auto& t : calls)
+        t.join();
+    EXPECT_EQ(done + busy, 24);
+    EXPECT_GE(done.load(), 1);
+    EXPECT_LE(budget.Peak(), limit);
+    // The server serves on, and everything taken was given back.
+    EXPECT_EQ(refusal(operators.front()->AppServer(), DISPID_ExecuteSQL, {"update d_Goods set Name = Name where 1 = 0"}),
+              "");
+    // An answer whose rows would pass the limit is refused while it is
+    // being built.
+    TSocketConnection& reader = *operators.back();
+    reader.AppServer().Call(DISPID_OpenSQL, {"with recursive n(x) as (select 1 union all select x + 1 from n "
+                                             "where x < 3000000) select x, 'a row of a report' as t from n"});
+    TRecordStore store;
+    std::optional<TParams> params;
+    try {
+        reader.GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+        ADD_FAILURE() << "the answer was built";
+    } catch (const ERemoteError& e) {
+        EXPECT_EQ(std::string(e.what()), karst::MemoryBusyText());
+    }
+    EXPECT_LE(budget.Peak(), limit);
+    operators.clear();
+    EXPECT_EQ(budget.Used(), 0u);
+    budget.SetLimit(0);
+}
+
 // --- connections ------------------------------------------------------------------
 
 // A server object whose peer has or has not logged in.
@@ -555,6 +684,17 @@ private:
 struct HostLog {
     std::mutex mutex;
     std::vector<std::string> lines;
+    // Keeps the host's log lines here and sets it to listen on a free
+    // loopback port.
+    void attach(TServerHost& host)
+    {
+        host.OnLog = [this](const std::string& l) {
+            std::lock_guard lock(mutex);
+            lines.push_back(l);
+        };
+        host.SetAddress("127.0.0.1");
+        host.SetPort(0);
+    }
     int count(const std::string& part)
     {
         std::lock_guard lock(mutex);
@@ -570,12 +710,7 @@ TEST(HostLimits, IdleStrangersAreClosedAndSurplusConnectionsRefused)
     std::atomic<bool> known{false};
     TServerHost host([&](const TConnectionInfo&) { return std::make_unique<GateObject>(known.load()); });
     HostLog log;
-    host.OnLog = [&](const std::string& l) {
-        std::lock_guard lock(log.mutex);
-        log.lines.push_back(l);
-    };
-    host.SetAddress("127.0.0.1");
-    host.SetPort(0);
+    log.attach(host);
     host.SetUnauthenticatedLimits(64 * 1024, 300);
     host.SetMaxConnections(3);
     host.Start();
@@ -624,6 +759,81 @@ TEST(HostLimits, IdleStrangersAreClosedAndSurplusConnectionsRefused)
     host.Stop();
 }
 
+TEST(HostLimits, ConnectionsThatNeverLogInLeaveARealClientServed)
+{
+    // The peer at 127.0.0.1 logs in with its handshake; the others never do.
+    TServerHost host([](const TConnectionInfo& i) { return std::make_unique<GateObject>(i.PeerAddress == "127.0.0.1"); });
+    HostLog log;
+    log.attach(host);
+    host.SetMaxConnections(10);
+    host.SetPreLoginLimits(30, 8);
+    host.SetUnauthenticatedLimits(64 * 1024, 1000);
+    host.Start();
+    const auto ping = [](RawClient& r) {
+        r.sendMessage([](Writer& w) {
+            w.array(4);
+            w.integer(static_cast<int>(Msg::CallByNumber));
+            w.integer(1);
+            w.array(0);
+            w.array(0);
+        });
+    };
+    // Sixty strangers from three addresses: eight of each get in, the
+    // others are refused, and places are left for others.
+    std::vector<std::unique_ptr<RawClient>> admitted;
+    int refused = 0;
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        auto r = std::make_unique<RawClient>(host.Port(), true, "127.0.0." + std::to_string(2 + i % 3));
+        r->sendMessage([](Writer& w) {
+            w.array(4);
+            w.integer(1);
+            w.integer(kProtocolVersion);
+            w.str("raw");
+            w.str("0");
+        });
+        std::string why;
+        if (r->readAnswer(&why) == static_cast<int>(Msg::Welcome)) {
+            admitted.push_back(std::move(r));
+        } else {
+            ++refused;
+            if (!why.empty())
+                text = why;
+        }
+    }
+    EXPECT_EQ(admitted.size(), 24u);
+    EXPECT_EQ(refused, 36);
+    EXPECT_NE(text.find("从本机地址等待登录的连接太多（8 个）"), std::string::npos) << text;
+    EXPECT_EQ(host.PreLoginConnections(), 24);
+    // A real client is served all the same.
+    const auto start = Clock::now();
+    TSocketConnection real;
+    real.SetAddress("127.0.0.1");
+    real.SetPort(host.Port());
+    real.SetPinnedFingerprint(host.Fingerprint());
+    real.Open();
+    EXPECT_EQ(real.AppServer().Call(1), Variant(1));
+    // Calling all the time does not keep a stranger beyond the deadline to
+    // log in, counted from its connection.
+    std::size_t closed = 0;
+    while (msSince(start) < 3000 && closed < admitted.size()) {
+        closed = 0;
+        for (auto& r : admitted) {
+            ping(*r);
+            closed += r->readAnswer() == -1 ? 1 : 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(closed, admitted.size());
+    EXPECT_GE(msSince(start), 500);
+    EXPECT_EQ(real.AppServer().Call(1), Variant(1));
+    // The refusals and closings are logged at most once a second per kind.
+    const int lines = log.count("refused:") + log.count("no login within");
+    EXPECT_GE(lines, 2);
+    EXPECT_LE(lines, 12);
+    host.Stop();
+}
+
 int highestFileHandle()
 {
     int highest = 0;
@@ -639,12 +849,7 @@ TEST(HostLimits, OutOfFileHandlesTheAcceptLoopWaitsAndLogsOnceASecond)
 {
     TServerHost host([](const TConnectionInfo&) { return std::make_unique<GateObject>(true); });
     HostLog log;
-    host.OnLog = [&](const std::string& l) {
-        std::lock_guard lock(log.mutex);
-        log.lines.push_back(l);
-    };
-    host.SetAddress("127.0.0.1");
-    host.SetPort(0);
+    log.attach(host);
     host.SetMaxConnections(1000);
     host.Start();
     // The clients' sockets exist before the process runs out of handles;
@@ -722,6 +927,232 @@ TEST_F(HostileWire, NamesFromThePeerCannotForgeLogLines)
     }
     EXPECT_EQ(program.find('\n'), std::string::npos);
     EXPECT_EQ(program.rfind("Tillane?", 0), 0u) << program;
+}
+
+// The most memory the process has held (since the peak was last reset).
+long peakResidentKb()
+{
+    std::ifstream f("/proc/self/status");
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+TEST_F(HostileWire, AFloodOfGuessesWaitsInLineAndTheAdministratorStillLogsIn)
+{
+    createSet("Alpha");
+    {
+        auto setter = fx.serverOn("Alpha");
+        setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
+                           "' where eid = '00000'");
+    }
+    // What one round of checks (as many hashes at once as may run) costs on
+    // this machine now: the administrator waits for about one in front of
+    // his own.
+    long long roundMs = 0;
+    {
+        const auto r = Clock::now();
+        std::vector<std::thread> round;
+        for (int i = 0; i < TLoginThrottle::Instance().MaxChecks(); ++i)
+            round.emplace_back([] { (void)karst::database::HashPassword("probe"); });
+        for (auto& th : round)
+            th.join();
+        roundMs = msSince(r);
+    }
+    // The process's peak memory from here on (each check's hash takes
+    // 64 MiB: a hundred at once would take over 6 GB).
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long baseKb = peakResidentKb();
+    // 100 fresh connections from ten other addresses, each with one guess at
+    // a made-up operator, all sent before any is answered.
+    std::vector<std::unique_ptr<RawClient>> guessers;
+    for (int i = 0; i < 100; ++i) {
+        guessers.push_back(std::make_unique<RawClient>(server->Port(), true, "127.0.0." + std::to_string(2 + i % 10)));
+        RawClient& g = *guessers.back();
+        g.hello();
+        g.call("ConnectDb", {Variant("PC-G"), Variant("10.9.9.9")});
+        EXPECT_EQ(g.readAnswer(), static_cast<int>(Msg::Result));
+        g.call("ChangeDb", {Variant("Alpha")});
+        EXPECT_EQ(g.readAnswer(), static_cast<int>(Msg::Result));
+    }
+    for (int i = 0; i < 100; ++i)
+        guessers[static_cast<std::size_t>(i)]->call(
+            "ExecuteProc",
+            {Variant("d_CheckPassword;1"),
+             packet({{"@szOperatorID", Variant("X" + std::to_string(i))}, {"@szPassword", Variant("guess")}}),
+             Variant()},
+            {2});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The administrator, from an address of his own, is not held behind them.
+    const auto t = Clock::now();
+    auto admin = connect("Alpha");
+    EXPECT_EQ(checkPassword(admin->AppServer(), "00000", "secret"), 1);
+    EXPECT_LT(msSince(t), std::max<long long>(2000, 3 * roundMs)) << "a round of checks " << roundMs << " ms";
+    // The first guesses are answered (wrong, or refused as too many or the
+    // server busy); the checks never ran more at once than the cap.
+    int answered = 0;
+    for (int i = 0; i < 10; ++i)
+        answered += guessers[static_cast<std::size_t>(i)]->readAnswer() != -1;
+    EXPECT_EQ(answered, 10);
+    EXPECT_LE(TLoginThrottle::Instance().PeakChecks(), TLoginThrottle::Instance().MaxChecks());
+    guessers.clear();
+    const long grownMb = (peakResidentKb() - baseKb) / 1024;
+    EXPECT_LT(grownMb, 1536) << "MB";
+    // The server still serves.
+    EXPECT_EQ(checkPassword(connect("Alpha")->AppServer(), "00000", "secret"), 1);
+}
+
+// --- the wire -------------------------------------------------------------------------
+
+// A relay between one client and the server that keeps what crosses it, as
+// a machine on the path would.
+class CaptureRelay {
+public:
+    explicit CaptureRelay(int serverPort)
+        : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
+    {
+        port_ = acceptor_.local_endpoint().port();
+        thread_ = std::thread([this, serverPort] { run(serverPort); });
+    }
+    ~CaptureRelay() { finish(); }
+    int Port() const { return port_; }
+    // Waits until both sides have closed; then the captures are complete.
+    void finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::vector<std::uint8_t> fromClient, fromServer;
+
+private:
+    void run(int serverPort)
+    {
+        asio::ip::tcp::socket in(io_), out(io_);
+        acceptor_.accept(in);
+        out.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(serverPort)));
+        pollfd p[2] = {{in.native_handle(), POLLIN, 0}, {out.native_handle(), POLLIN, 0}};
+        std::vector<std::uint8_t>* kept[2] = {&fromClient, &fromServer};
+        std::uint8_t buf[65536];
+        for (bool open = true; open && ::poll(p, 2, 10000) > 0;) {
+            for (int i = 0; i < 2 && open; ++i) {
+                if (!p[i].revents)
+                    continue;
+                const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+                if (n <= 0) {
+                    open = false;
+                    break;
+                }
+                kept[i]->insert(kept[i]->end(), buf, buf + n);
+                ::send(p[1 - i].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+            }
+        }
+    }
+    asio::io_context io_;
+    asio::ip::tcp::acceptor acceptor_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+bool holds(const std::vector<std::uint8_t>& bytes, const std::string& text)
+{
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+TEST_F(HostileWire, ACapturedLoginShowsNoSecretAndReplayedDoesNotLogIn)
+{
+    createSet("Alpha");
+    const std::string password = "Geheim-密码-4711";
+    const std::string newPassword = "Neues-口令-0815";
+    const std::string row = "Confidential customer 机密客户";
+    {
+        auto setter = fx.serverOn("Alpha");
+        setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword(password) +
+                           "' where eid = '00000'");
+        setter->ExecuteSQL("insert into d_Goods (Gid, Name) values ('ZZ-1', '" + row + "')");
+    }
+    CaptureRelay relay(server->Port());
+    {
+        auto c = std::make_unique<TSocketConnection>();
+        c->SetAddress("127.0.0.1");
+        c->SetPort(relay.Port());
+        c->SetPinnedFingerprint(server->Fingerprint());
+        c->Open();
+        TDispatch d = c->AppServer();
+        d.CallByName("ConnectDb", {"PC-X", "192.168.1.77"});
+        d.CallByName("ChangeDb", {"Alpha"});
+        ASSERT_EQ(checkPassword(d, "00000", password), 1);
+        d.Call(DISPID_OpenSQL, {"select Name from d_Goods where Gid = 'ZZ-1'"});
+        TRecordStore store;
+        std::optional<TParams> params;
+        c->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+        ASSERT_EQ(store.RecordCount(), 1);
+        d.Call(DISPID_ExecuteSQL, {"update d_LoginUser set ECOMMENT = '" + newPassword + "' where eid = '00000'"});
+    }
+    relay.finish();
+    ASSERT_GT(relay.fromClient.size(), 100u);
+    for (const std::string& secret : {password, newPassword, std::string("d_LoginUser"), std::string("00000"),
+                                      std::string("d_CheckPassword")})
+        EXPECT_FALSE(holds(relay.fromClient, secret)) << secret;
+    for (const std::string& secret : {row, std::string("ZZ-1"), std::string("Hubrex")})
+        EXPECT_FALSE(holds(relay.fromServer, secret)) << secret;
+
+    // The same bytes sent again on a new connection: the handshake fails and
+    // nobody is served, let alone logged in.
+    for (int i = 0; i < 100 && server->ConnectionCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(server->ConnectionCount(), 0);
+    asio::io_context io;
+    asio::ip::tcp::socket replay(io);
+    replay.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->Port())));
+    asio::error_code ec;
+    asio::write(replay, asio::buffer(relay.fromClient), ec);
+    std::vector<std::uint8_t> answer;
+    std::uint8_t buf[4096];
+    for (;;) {
+        const std::size_t n = replay.read_some(asio::buffer(buf), ec);
+        if (ec)
+            break;
+        answer.insert(answer.end(), buf, buf + n);
+    }
+    EXPECT_FALSE(holds(answer, "Hubrex"));
+    EXPECT_EQ(server->ConnectionCount(), 0);
+}
+
+TEST(HostLimits, ACertificateOtherThanThePinnedOneIsRefused)
+{
+    const TTlsIdentity first = MakeSelfSignedIdentity("first");
+    const TTlsIdentity second = MakeSelfSignedIdentity("second");
+    const std::string pinned = CertificateFingerprint(first.CertificatePem);
+    int port = 0;
+    for (const TTlsIdentity* id : {&first, &second}) {
+        TServerHost host([](const TConnectionInfo&) { return std::make_unique<GateObject>(true); });
+        host.SetAddress("127.0.0.1");
+        host.SetPort(port);
+        host.SetTlsIdentity(*id);
+        host.OnLog = [](const std::string&) {};
+        host.Start();
+        port = host.Port();
+        TSocketConnection c;
+        c.SetAddress("127.0.0.1");
+        c.SetPort(port);
+        c.SetPinnedFingerprint(pinned);
+        if (id == &first) {
+            c.Open();
+            EXPECT_EQ(c.ServerFingerprint(), pinned);
+            EXPECT_EQ(c.AppServer().Call(1), Variant(1));
+        } else {
+            try {
+                c.Open();
+                ADD_FAILURE() << "a changed certificate was accepted";
+            } catch (const EServerTrustError& e) {
+                EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + std::to_string(port)), std::string::npos)
+                    << e.what();
+            }
+            EXPECT_FALSE(c.Connected());
+        }
+        host.Stop();
+    }
 }
 
 } // namespace hostile_wire

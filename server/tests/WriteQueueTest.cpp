@@ -105,6 +105,7 @@ TDispatch WqLogIn(TSocketConnection& c, int port, int index)
 {
     c.SetAddress("127.0.0.1");
     c.SetPort(port);
+    c.VerifyServer = [](const std::string&, const std::string&) { return std::string(); };   // the test's own server
     c.Open();
     TDispatch d = c.AppServer();
     d.CallByName("ConnectDb", {"WS-" + std::to_string(index), "10.0.0." + std::to_string(index + 1)});

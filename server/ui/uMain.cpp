@@ -2,6 +2,7 @@
 #include "uMain.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Host.h"
+#include "platform/core/MemoryBudget.h"
 #include "uDBConnection.h"
 #include "uServerApp.h"
 #include "uServerConfig.h"
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTimer>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
 #include <atomic>
@@ -50,7 +52,7 @@ TfrmMain::TfrmMain(TComponent* AOwner, std::filesystem::path home) : TForm(AOwne
     Caption = ServerTitle;
     BorderStyle = bsSingle;
     Position = poDesktopCenter;
-    SetBounds(0, 0, 380, 420);
+    SetBounds(0, 0, 380, 490);
 
     label(this, "lblTitle", "云杉标准版服务器", 16, 12, 200);
     label(this, "lblVersion", "版本信息:", 16, 36);
@@ -59,10 +61,15 @@ TfrmMain::TfrmMain(TComponent* AOwner, std::filesystem::path home) : TForm(AOwne
     lblCurrentCount = label(this, "lblCurrentCount", "0", 120, 58);
     label(this, "lblAddress", "本机IP地址:", 16, 80);
     Label3 = label(this, "Label3", "", 120, 80, 200);
-    label(this, "lblList", "当前连接列表", 16, 104);
+    label(this, "lblMemoryTitle", "调用占用内存:", 16, 102);
+    lblMemory = label(this, "lblMemory", "", 120, 102, 240);
+    label(this, "lblFingerprintTitle", "证书指纹(SHA-256):", 16, 124, 200);
+    lblFingerprint = label(this, "lblFingerprint", "", 16, 142, 348);
+    lblFingerprint->SetBounds(16, 142, 348, 34);
+    label(this, "lblList", "当前连接列表", 16, 180);
     grdConnectList = new TListView(this);
     grdConnectList->Name = "grdConnectList";
-    grdConnectList->SetBounds(16, 124, 348, 250);
+    grdConnectList->SetBounds(16, 200, 348, 250);
     grdConnectList->AddColumn("机器名", 76);
     grdConnectList->AddColumn("IP地址", 138);
     grdConnectList->AddColumn("登录时间", 129);
@@ -82,6 +89,10 @@ TfrmMain::TfrmMain(TComponent* AOwner, std::filesystem::path home) : TForm(AOwne
     Menu = mnuMain;
 
     Label3->Caption = karst::LocalIPAddress();
+    ShowMemoryUse();
+    auto* memoryTimer = new QTimer(Widget());
+    QObject::connect(memoryTimer, &QTimer::timeout, [this] { ShowMemoryUse(); });
+    memoryTimer->start(1000);
 
     // The tray icon and its menu, where a tray exists.
     trayMenu_ = new QMenu(Widget());
@@ -188,6 +199,22 @@ void TfrmMain::acExit()
     Close();
 }
 
+void TfrmMain::ShowMemoryUse()
+{
+    const auto& budget = karst::TMemoryBudget::Instance();
+    const auto mb = [](std::size_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MB"; };
+    const std::size_t limit = budget.Limit();
+    lblMemory->Caption = mb(budget.Used()) + " / " + (limit ? mb(limit) : std::string("不限"));
+}
+
+void TfrmMain::ShowFingerprint(const std::string& fingerprint)
+{
+    // 32 pairs: 16 on each line, so that it fits the window and reads aloud.
+    const std::size_t half = fingerprint.size() > 48 ? 48 : fingerprint.size();
+    lblFingerprint->Caption =
+        half < fingerprint.size() ? fingerprint.substr(0, half - 1) + "\n" + fingerprint.substr(half) : fingerprint;
+}
+
 int RunServerWindow(int argc, char** argv, const std::filesystem::path& home, const std::string& address, int port,
                     sigset_t& stopSignals)
 {
@@ -217,6 +244,7 @@ int RunServerWindow(int argc, char** argv, const std::filesystem::path& home, co
         MessageBox(e.what(), ServerTitle, MB_OK | MB_ICONERROR);
         return 2;
     }
+    form->ShowFingerprint(server.Fingerprint());
 
     // A stop signal ends the program as 退出系统 does.
     std::atomic<bool> leaving{false};

@@ -21,6 +21,8 @@ public:
     TLabel* lblVersionInfo;
     TLabel* lblCurrentCount;
     TLabel* Label3;
+    TLabel* lblMemory;        // the calls' memory in use, of the limit (every second)
+    TLabel* lblFingerprint;   // the certificate's SHA-256 fingerprint, in two lines
     TListView* grdConnectList;
     TMainMenu* mnuMain;
     TMenuItem* miSetDBConnection;
@@ -39,6 +41,9 @@ public:
     void acRetoreDisplay();
     void acExit();
 
+    void ShowMemoryUse();
+    // Shows the fingerprint the clients are asked to trust.
+    void ShowFingerprint(const std::string& fingerprint);
     // The work of the two monitor calls, on the window's thread.
     void DoAddConnection(const std::string& computerName, const std::string& address, const std::string& time);
     void DoChangeConnectionCount(int delta);

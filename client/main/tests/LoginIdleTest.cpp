@@ -69,6 +69,7 @@ protected:
         CurrentZtName.clear();
         dm = std::make_unique<TDmClient>();
         dm->scTillane.SetPort(server->Port());
+        dm->scTillane.SetPinnedFingerprint(server->Fingerprint());
         dm->scTillane.SetConnectTimeoutMs(3000);
     }
     void TearDown() override

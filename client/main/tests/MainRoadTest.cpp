@@ -96,6 +96,7 @@ protected:
         CurrentZtName.clear();
         dm = std::make_unique<TDmClient>();
         dm->scTillane.SetPort(port);
+        dm->scTillane.SetPinnedFingerprint(Host().Fingerprint());
         dm->scTillane.SetConnectTimeoutMs(3000);
         main = new TfrmMain(nullptr);
         main->OnTerminate = [this] { terminated = true; };

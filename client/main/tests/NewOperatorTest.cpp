@@ -88,6 +88,7 @@ protected:
         CurrentZtName.clear();
         dm = std::make_unique<TDmClient>();
         dm->scTillane.SetPort(srv.server->Port());
+        dm->scTillane.SetPinnedFingerprint(srv.server->Fingerprint());
         dm->scTillane.SetConnectTimeoutMs(3000);
         main = new TfrmMain(nullptr);
         main->OnTerminate = [this] { ++terminated; };

@@ -2,6 +2,7 @@
 // clients, the disconnect callback, and hostile frames that must end only
 // their own connection.
 #include "FakeServer.h"
+#include "FrameIO.h"
 #include "ServerHost.h"
 #include "SocketConnection.h"
 #include <asio.hpp>
@@ -54,6 +55,7 @@ protected:
     {
         c.SetAddress("127.0.0.1");
         c.SetPort(host->Port());
+        c.SetPinnedFingerprint(host->Fingerprint());
         c.SetConnectTimeoutMs(2000);
         c.Open();
     }
@@ -72,14 +74,21 @@ protected:
     }
 };
 
-// A raw client that speaks the framing by hand.
+// A raw client that speaks the framing by hand (over TLS, as every client).
 class RawClient {
 public:
     explicit RawClient(int port) : socket_(io_)
     {
         socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+        tls_ = std::make_unique<Internal::TlsChannel>(Internal::ClientContext(), socket_.native_handle());
+        std::string error;
+        EXPECT_TRUE(tls_->Connect(5000, error)) << error;
     }
-    void sendBytes(const std::vector<std::uint8_t>& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+    void sendBytes(const std::vector<std::uint8_t>& bytes)
+    {
+        std::string error;
+        tls_->WriteAll(bytes.data(), bytes.size(), error);
+    }
     void sendFrame(const std::vector<std::uint8_t>& body)
     {
         std::vector<std::uint8_t> f(4);
@@ -111,14 +120,9 @@ public:
     // Reads one answer: its kind and, for errors, the text. Kind -1: closed.
     int readAnswer(std::string* text = nullptr)
     {
-        std::uint8_t h[4];
-        asio::error_code ec;
-        asio::read(socket_, asio::buffer(h), ec);
-        if (ec)
-            return -1;
-        std::vector<std::uint8_t> body(ReadLength(h));
-        asio::read(socket_, asio::buffer(body), ec);
-        if (ec)
+        std::vector<std::uint8_t> body;
+        std::string error;
+        if (Internal::ReadFrame(*tls_, body, kDefaultMaxFrameSize, -1, -1, error) != Internal::ReadStatus::Ok)
             return -1;
         Reader r(body.data(), body.size());
         r.array();
@@ -130,14 +134,15 @@ public:
     bool closedByPeer()
     {
         std::uint8_t b;
-        asio::error_code ec;
-        socket_.read_some(asio::buffer(&b, 1), ec);
-        return ec == asio::error::eof || ec == asio::error::connection_reset;
+        std::size_t got = 0;
+        std::string error;
+        return tls_->ReadSome(&b, 1, got, -1, error) == Internal::IoStatus::Closed;
     }
 
 private:
     asio::io_context io_;
     asio::ip::tcp::socket socket_;
+    std::unique_ptr<Internal::TlsChannel> tls_;
 };
 
 } // namespace
@@ -363,6 +368,7 @@ TEST(Socket, OversizedAnswerIsRefusedByTheClient)
     TSocketConnection c;
     c.SetAddress("127.0.0.1");
     c.SetPort(host.Port());
+    c.SetPinnedFingerprint(host.Fingerprint());
     c.SetMaxFrameSize(1024);
     c.Open();
     EXPECT_THROW(c.AppServer().Call(31, {std::string(4096, 'x')}), ESocketError);
@@ -399,13 +405,15 @@ TEST(Socket, SilentOrBrokenPeersDoNotHangTheClient)
     }
     // 2. Answers the handshake, then sends half a frame and goes away.
     {
+        const TTlsIdentity identity = MakeSelfSignedIdentity("fake");
         std::thread peer([&] {
             asio::ip::tcp::socket s(io);
             acc.accept(s);
-            std::uint8_t h[4];
-            asio::read(s, asio::buffer(h));
-            std::vector<std::uint8_t> body(ReadLength(h));
-            asio::read(s, asio::buffer(body));
+            Internal::TlsChannel tls(Internal::MakeServerContext(identity), s.native_handle());
+            std::string error;
+            ASSERT_TRUE(tls.Accept(5000, error)) << error;
+            std::vector<std::uint8_t> body;
+            Internal::ReadFrame(tls, body, kDefaultMaxFrameSize, 5000, 5000, error);
             FrameBuffer welcome;
             {
                 Writer w(welcome);
@@ -416,15 +424,14 @@ TEST(Socket, SilentOrBrokenPeersDoNotHangTheClient)
                 w.str("1");
             }
             welcome.finish();
-            asio::write(s, asio::buffer(welcome.frame(), welcome.frameSize()));
-            asio::read(s, asio::buffer(h));
-            body.resize(ReadLength(h));
-            asio::read(s, asio::buffer(body));
+            tls.WriteAll(welcome.frame(), welcome.frameSize(), error);
+            Internal::ReadFrame(tls, body, kDefaultMaxFrameSize, 5000, 5000, error);
             const std::uint8_t half[] = {50, 0, 0, 0, 0x93, 0x11};
-            asio::write(s, asio::buffer(half));
+            tls.WriteAll(half, sizeof half, error);
             s.close();
         });
         TSocketConnection c;
+        c.SetPinnedFingerprint(CertificateFingerprint(identity.CertificatePem));
         int after = 0;
         c.AfterDisconnect = [&](TSocketConnection*) { ++after; };
         c.SetAddress("127.0.0.1");
