@@ -648,12 +648,27 @@ std::vector<std::pair<std::string, Variant>> TKarstServer::bindInputs(const std:
     return args;
 }
 
+std::vector<std::pair<std::string, Variant>> TKarstServer::bindChecked(const std::string& procedureName,
+                                                                       const Variant& inputParams)
+{
+    std::vector<std::pair<std::string, Variant>> args;
+    try {
+        args = bindInputs(procedureName, inputParams);
+    } catch (...) {
+        // A call the operator may not make is refused as such, whatever
+        // its arguments.
+        checkProcedureRight(procedureName, {});
+        throw;
+    }
+    checkProcedureRight(procedureName, args);
+    return args;
+}
+
 int TKarstServer::OpenProc(const std::string& procedureName, const Variant& inputParams)
 {
     session();
     spOpenPrepared_ = false;
-    spOpenArgs_ = bindInputs(procedureName, inputParams);
-    checkProcedureRight(procedureName, spOpenArgs_);
+    spOpenArgs_ = bindChecked(procedureName, inputParams);
     spOpenName_ = procedureName;
     spOpenPrepared_ = true;
     return 0;
@@ -661,9 +676,8 @@ int TKarstServer::OpenProc(const std::string& procedureName, const Variant& inpu
 
 int TKarstServer::ExecuteProc(const std::string& procedureName, const Variant& inputParams, Variant& outputParams)
 {
-    Session& s = session();
-    auto args = bindInputs(procedureName, inputParams);
-    checkProcedureRight(procedureName, args);
+    session();
+    auto args = bindChecked(procedureName, inputParams);
     karst::sql::ProcResult r;
     const std::string key = procedureKey(Variant(procedureName));
     if (isPasswordProcedure(key)) {

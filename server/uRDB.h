@@ -220,6 +220,10 @@ private:
     void setCurrent(const std::string& dbName);   // keeps the holders count
     std::vector<std::pair<std::string, Variant>> bindInputs(const std::string& procedureName,
                                                            const Variant& inputParams) const;
+    // The bound inputs of a procedure the operator may call (raises the
+    // refusal otherwise).
+    std::vector<std::pair<std::string, Variant>> bindChecked(const std::string& procedureName,
+                                                             const Variant& inputParams);
     std::string newHeaderId(const std::string& title, bool& gotRow);
     void runScriptLines(std::vector<std::string> lines, int& result, std::string& errorMessage);
 

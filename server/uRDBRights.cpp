@@ -271,9 +271,13 @@ karst::sql::ProcResult TKarstServer::callLogged(const std::string& procedureName
                                                 const std::vector<std::pair<std::string, Variant>>& args)
 {
     Session& s = session();
-    if (!rightsNow() || !writesProcedure(procedureName))
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    // The client's own entries in the event log are lines of the log
+    // already; clearing it is not.
+    const bool ownLogEntry = key == "D_GETEVENTLOG" && UpperCase(argText(args, "@MODE")) != "D";
+    if (!rightsNow() || !writesProcedure(procedureName) || ownLogEntry)
         return s.callProcedure(procedureName, args);
-    const TProcedureNeed* need = ProcedureNeedOf(karst::sql::ProcedureRegistry::normalizeName(procedureName));
+    const TProcedureNeed* need = ProcedureNeedOf(key);
     const std::string call = "过程 " + Trim(procedureName);
     karst::sql::Transaction tx(s);
     try {
