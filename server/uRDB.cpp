@@ -484,6 +484,12 @@ Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
     } catch (const ERightRefused& e) {
         trail(callName(dispId, a), std::string("拒绝：") + e.what());
         throw Exception(e.what());
+    } catch (const std::exception& e) {
+        // A writing call that failed leaves its line (after its rollback).
+        if (!trailed_ && rightsNow() &&
+            (dispId == DISPID_SaveBil || dispId == DISPID_SaveCount || maintenance(dispId)))
+            trail(callName(dispId, a), std::string("失败：") + e.what());
+        failCall();
     } catch (...) {
         failCall();
     }
@@ -604,27 +610,30 @@ bool textWrites(Session& s, const std::string& sql)
 }
 } // namespace
 
-int TKarstServer::ExecuteSQL(const std::string& sql)
+karst::sql::ExecResult TKarstServer::runClientText(const std::string& sql, const std::string& call)
 {
-    qryExecuteSql_ = sql;
     Session& s = session();
     if (!rightsNow() || !textWrites(s, sql))
-        return static_cast<int>(s.execute(sql).rowsAffected);
+        return s.execute(sql);
     // A text that writes leaves its line in the trail, in its transaction.
-    const std::string call = "ExecuteSQL " + sql.substr(0, 160);
     karst::sql::Transaction tx(s);
-    std::int64_t rows = 0;
     try {
-        rows = s.execute(sql).rowsAffected;
-        trail(call, "改写 " + std::to_string(rows) + " 行");
+        karst::sql::ExecResult r = s.execute(sql);
+        trail(call, "改写 " + std::to_string(r.rowsAffected) + " 行");
         tx.commit();
+        return r;
     } catch (const std::exception& e) {
         if (tx.active())
             tx.rollback();
         trail(call, std::string("失败：") + e.what());
         throw;
     }
-    return static_cast<int>(rows);
+}
+
+int TKarstServer::ExecuteSQL(const std::string& sql)
+{
+    qryExecuteSql_ = sql;
+    return static_cast<int>(runClientText(sql, "ExecuteSQL " + sql.substr(0, 160)).rowsAffected);
 }
 
 std::vector<std::pair<std::string, Variant>> TKarstServer::bindInputs(const std::string& procedureName,
@@ -787,7 +796,7 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
     if (SameText(providerName, PV_QryOpenName)) {
         if (Trim(qryOpenSql_).empty())
             throw Exception("CommandText does not return a result set");
-        return ResultSetToPacket(session().open(qryOpenSql_));
+        return ResultSetToPacket(std::move(runClientText(qryOpenSql_, "OpenSQL " + qryOpenSql_.substr(0, 160)).resultSet));
     }
     if (SameText(providerName, PV_SpOpenName)) {
         if (!spOpenPrepared_)

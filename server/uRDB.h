@@ -224,6 +224,9 @@ private:
     // refusal otherwise).
     std::vector<std::pair<std::string, Variant>> bindChecked(const std::string& procedureName,
                                                              const Variant& inputParams);
+    // Runs a client text; one that writes runs in a transaction with its
+    // line of the trail.
+    karst::sql::ExecResult runClientText(const std::string& sql, const std::string& call);
     std::string newHeaderId(const std::string& title, bool& gotRow);
     void runScriptLines(std::vector<std::string> lines, int& result, std::string& errorMessage);
 

@@ -170,6 +170,18 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
             needFunction(RightsAdminFunction, procedureName);
         return;
     }
+    if (key == "D_SET_SYSTEMDATA") {
+        const std::string_view f = SystemValueFunctionOf(argText(args, "@szName"));
+        if (!f.empty())
+            needFunction(f, procedureName);
+        return;
+    }
+    if (key == "D_ADDLOGINUSER") {
+        needFunction(RightsAdminFunction, procedureName);
+        if (UpperCase(argText(args, "@cMode")) == "S")
+            refuse("只有会计主管才能把会计主管授予其它人！", procedureName);
+        return;
+    }
     if (key == "D_LOADBIL") {
         const long long id = StrToInt64Def(argText(args, "@BilId"), 0);
         const long long type = StrToInt64Def(argText(args, "@Biltype"), 0);

@@ -89,10 +89,11 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
                               "d_Tc_Employee", "d_Tc_department", "d_Tc_Area", "d_Tc_Abstract", "d_Tc_Brand",
                               "d_Tc_BilType", "d_Tc_FixKind", "d_Tc_Captial", "d_Tc_FootKind"})
             add(n, open());
-        // Short messages and the session's own option values (query dates,
-        // the last backup date) are each operator's own.
-        for (const char* n : {"d_ModifyShortMsg", "d_WriteShortMessage", "d_Set_Systemdata"})
+        // Short messages are each operator's own.
+        for (const char* n : {"d_ModifyShortMsg", "d_WriteShortMessage"})
             add(n, open(true));
+        // An option value: by its name (SystemValueFunctionOf).
+        add("d_Set_Systemdata", special());
         // Decided by their arguments: the event log (reading and deleting
         // it is 系统日志's), a password (its owner's, or 权限管理's), a
         // stored bill (another maker's draft), a red reversal (the bill's
@@ -103,8 +104,10 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("D_CreateRedBil", special());
 
         // Rights.
-        for (const char* n : {"d_AddGroup", "d_AddLoginUser", "d_AddRight"})
+        for (const char* n : {"d_AddGroup", "d_AddRight"})
             add(n, {TProcedureNeed::AnyOf, {RightsAdminFunction}, true, true});
+        // Making a chief accountant is a chief accountant's.
+        add("d_AddLoginUser", {TProcedureNeed::Special, {}, true, true});
         add("d_DispRight", reads({RightsAdminFunction}));
         add("d_ExecSetSystemCon", writes(Settings));
 
@@ -323,8 +326,9 @@ const std::unordered_map<std::string, TTableRule>& tables()
             add(n, by(PieceRate));
         // Every operator's own: options of the session, short messages and
         // attachments, print layouts.
-        for (const char* n : {"d_SystemData", "d_ShortMessage", "d_File", "printqxv", "printmode"})
+        for (const char* n : {"d_ShortMessage", "d_File", "printqxv", "printmode"})
             add(n, {TTableRule::Open, {}});
+        add("d_SystemData", by(Settings));
         return t;
     }();
     return table;
@@ -382,6 +386,24 @@ bool IsCostColumn(std::string_view table, std::string_view column)
         if (SameText(c.table, table) && SameText(c.column, column))
             return true;
     return false;
+}
+
+std::string_view SystemValueFunctionOf(std::string_view name)
+{
+    struct Value {
+        std::string_view name, function;
+    };
+    // The values windows of other functions keep; the rest are settings.
+    static constexpr Value values[] = {
+        {"BackDate", ""},           {"bDateBegin", ""},        {"bDateEnd", ""},
+        {"LoginWarn", ""},          {"StartAmount", "个人所得税设置"}, {"PayAllotSetup", "分配设置"},
+        {"CloseAccountCN", "出纳轧账"}, {"CurrentYear", "设置会计期间"}, {"OpenPeriod", "设置会计期间"},
+        {"Period", "设置会计期间"},
+    };
+    for (const auto& v : values)
+        if (SameText(v.name, name))
+            return v.function;
+    return "用户配置";
 }
 
 bool IsSecretColumn(std::string_view table, std::string_view column)

@@ -48,6 +48,10 @@ struct TTableRule {
 // table no client window writes: only an operator with every right may.
 const TTableRule* TableRuleOf(std::string_view table);
 
+// The function that keeps an option value of d_Set_Systemdata (empty: every
+// operator keeps it, as the query dates of his windows).
+std::string_view SystemValueFunctionOf(std::string_view name);
+
 // Whether the column holds a cost (read as Null without 成本查看).
 bool IsCostColumn(std::string_view table, std::string_view column);
 // Whether the column holds a password hash (never readable by a client text).

@@ -171,6 +171,10 @@ protected:
              "【凭证录入】"},
             {"switch off unique bill numbers", sql("update d_SystemCon set Stats = 0 where ConId = 48"), "【用户配置】"},
             {"switch it through the procedure", proc("d_ExecSetSystemCon", {}), "【用户配置】"},
+            {"change the cost method", proc("d_Set_Systemdata", {{"@szName", Variant("costmode")}, {"@szValue", Variant("0")}}),
+             "【用户配置】"},
+            {"change an option directly", sql("update d_SystemData set SValue = '0' where SName = 'costmode'"),
+             "【用户配置】"},
             {"write stock directly", sql("update d_stockGoods set Num = Num + 5"), "账簿表【d_stockGoods】"},
             {"delete posted bill lines", sql("delete from d_BilDetail"), "账簿表【d_BilDetail】"},
             {"rebuild the books", proc("D_initRebuild;1", {}), "【系统重建】"},
@@ -309,6 +313,27 @@ TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
     EXPECT_EQ(Scalar("select count(*) from d_EventLog where Mode = 'W' and Eid = '00004' and Event like 'SaveBil S%已过账'")
                   .toInt(),
               1);
+}
+
+TEST_F(Rights, TheRightsAdministratorWhoIsNoChiefAccountantMakesNone)
+{
+    // 业务组 is given 权限管理 (the clerk keeps the query dates of his windows).
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 10005, '" + std::string(51, '1') + "')");
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    Variant out;
+    EXPECT_EQ(errorOf([&] {
+                  d.Call(DISPID_ExecuteProc, {"d_AddLoginUser;1", packet({{"@cMode", Variant("S")}, {"@szID", Variant("00001")}}),
+                                              ByRef(out)});
+              }),
+              "只有会计主管才能把会计主管授予其它人！");
+    EXPECT_EQ(Scalar("select IsManager from d_LoginUser where eid = '00001'").toInt(), 0);
+    EXPECT_EQ(errorOf([&] {
+                  d.Call(DISPID_ExecuteProc, {"d_Set_Systemdata", packet({{"@szName", Variant("bDateBegin")},
+                                                                          {"@szValue", Variant("2026-03-01")}}),
+                                              ByRef(out)});
+              }),
+              "");
 }
 
 TEST_F(Rights, ARightTakenAwayHoldsAtOnceForAConnectionAlreadyOpen)
