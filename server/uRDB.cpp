@@ -444,6 +444,18 @@ bool replacesRights(int dispId)
            dispId == DISPID_UpdateData || dispId == DISPID_ExecuteScript;
 }
 
+// A call that changed rights (or replaced a set) renews every connection's
+// rights before its next call.
+struct RightsRenewal {
+    TRightsPolicy* policy;
+    bool always;
+    ~RightsRenewal()
+    {
+        if (always || (policy && policy->TakeRightsTouched()))
+            BumpRightsGeneration();
+    }
+};
+
 // The maintenance calls that leave a line in the trail.
 bool maintenance(int dispId)
 {
@@ -457,17 +469,7 @@ Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
     beginCall();
     CallEnd end{session_};
     refreshRights();
-    // A call that changed rights (or replaced a set) renews every
-    // connection's rights before its next call.
-    struct RightsRenewal {
-        TKarstServer& server;
-        bool always;
-        ~RightsRenewal()
-        {
-            if (always || (server.policy_ && server.policy_->TakeRightsTouched()))
-                BumpRightsGeneration();
-        }
-    } renewal{*this, replacesRights(dispId)};
+    RightsRenewal renewal{policy_.get(), replacesRights(dispId)};
     trailed_ = false;
     try {
         checkMaintenanceRight(dispId);
@@ -781,6 +783,7 @@ TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TPar
     beginCall();
     CallEnd end{session_};
     refreshRights();
+    RightsRenewal renewal{policy_.get(), false};
     try {
         return records(providerName, params);
     } catch (const ERightRefused& e) {
@@ -883,6 +886,7 @@ int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& de
     beginCall();
     CallEnd end{session_};
     refreshRights();
+    RightsRenewal renewal{policy_.get(), false};
     try {
         return applyUpdates(providerName, delta, maxErrors);
     } catch (const ERightRefused& e) {
