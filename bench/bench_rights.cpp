@@ -97,6 +97,11 @@ TServerContext contextOn(const fs::path& home, bool rights)
 
 std::unique_ptr<TKarstServer> serverOn(const TServerContext& context, const std::string& set, bool logIn)
 {
+    static const bool registered = [] {
+        RegisterServerProcedures(ProcedureRegistry::global());
+        return true;
+    }();
+    (void)registered;
     auto server = std::make_unique<TKarstServer>(context);
     server->ConnectDB("BENCH", "127.0.0.1");
     if (!server->DbSession()->home().exists(set)) {
@@ -133,7 +138,6 @@ double cpuMicros()
 // Each iteration posts one purchase with rights and one without, in turn.
 void BM_Post10LinesWithAndWithoutRights(benchmark::State& state)
 {
-    RegisterServerProcedures(ProcedureRegistry::global());
     const fs::path homeChecked = tempDir() / "checked";
     const fs::path homePlain = tempDir() / "plain";
     fs::create_directories(homeChecked);

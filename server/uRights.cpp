@@ -146,6 +146,8 @@ bool TRightsPolicy::mayWrite(std::string_view table, std::string& refusal)
 
 bool TRightsPolicy::mayRead(std::string_view table, std::string_view column)
 {
+    if (!IsProtectedColumnTable(table))
+        return true;
     const TOperatorRights* r = rights_();
     if (!r)
         return true;

@@ -370,6 +370,29 @@ const TTableRule* TableRuleOf(std::string_view table)
     return it == t.end() ? nullptr : &it->second;
 }
 
+namespace {
+// Whether the table holds costs or secrets at all (asked for every column a
+// client text reads, so it answers most tables on their length).
+bool sensitiveTable(std::string_view table)
+{
+    switch (table.size()) {
+    case 11:   // d_LoginUser, d_StockMove, d_BilDetail
+        return SameText(table, "d_LoginUser") || SameText(table, "d_StockMove") || SameText(table, "d_BilDetail");
+    case 12:   // d_stockGoods, d_StockBatch, d_Commission
+        return SameText(table, "d_stockGoods") || SameText(table, "d_StockBatch") || SameText(table, "d_Commission");
+    case 15:
+        return SameText(table, "d_inistockgoods");
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool IsProtectedColumnTable(std::string_view table)
+{
+    return sensitiveTable(table);
+}
+
 bool IsCostColumn(std::string_view table, std::string_view column)
 {
     struct Cost {

@@ -52,6 +52,8 @@ const TTableRule* TableRuleOf(std::string_view table);
 // operator keeps it, as the query dates of his windows).
 std::string_view SystemValueFunctionOf(std::string_view name);
 
+// Whether a column of the table may hold a cost or a secret at all.
+bool IsProtectedColumnTable(std::string_view table);
 // Whether the column holds a cost (read as Null without 成本查看).
 bool IsCostColumn(std::string_view table, std::string_view column);
 // Whether the column holds a password hash (never readable by a client text).
