@@ -283,7 +283,10 @@ private:
     bool writesProcedure(const std::string& procedureName) const;
     // Calls a procedure for the client; one that writes runs in a
     // transaction with its line of the trail.
+    // Costs the operator may not see come back as Null.
     karst::sql::ProcResult callLogged(const std::string& procedureName,
+                                      const std::vector<std::pair<std::string, Variant>>& args);
+    karst::sql::ProcResult callTraced(const std::string& procedureName,
                                       const std::vector<std::pair<std::string, Variant>>& args);
     std::unique_ptr<TRightsPolicy> policy_;
     TOperatorRights rights_;

@@ -279,7 +279,38 @@ void TKarstServer::trail(const std::string& call, const std::string& outcome)
     }
 }
 
+namespace {
+// Costs an operator without 成本查看 does not see: Null in the rows and
+// the output parameters.
+void hideCosts(const TOperatorRights* r, const std::string& key, karst::sql::ProcResult& result)
+{
+    if (!r || r->Holds(CostViewFunction))
+        return;
+    for (std::string_view name : CostColumnsOf(key)) {
+        if (name.front() == '@') {
+            for (auto& p : result.params)
+                if (SameText(p.name, name))
+                    p.value = Variant::null();
+            continue;
+        }
+        const int i = result.resultSet.columnIndex(name);
+        if (i < 0)
+            continue;
+        for (auto& row : result.resultSet.rows)
+            row[static_cast<std::size_t>(i)] = Variant::null();
+    }
+}
+} // namespace
+
 karst::sql::ProcResult TKarstServer::callLogged(const std::string& procedureName,
+                                                const std::vector<std::pair<std::string, Variant>>& args)
+{
+    karst::sql::ProcResult r = callTraced(procedureName, args);
+    hideCosts(rightsNow(), karst::sql::ProcedureRegistry::normalizeName(procedureName), r);
+    return r;
+}
+
+karst::sql::ProcResult TKarstServer::callTraced(const std::string& procedureName,
                                                 const std::vector<std::pair<std::string, Variant>>& args)
 {
     Session& s = session();

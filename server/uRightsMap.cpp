@@ -429,6 +429,20 @@ std::string_view SystemValueFunctionOf(std::string_view name)
     return "用户配置";
 }
 
+const std::vector<std::string_view>& CostColumnsOf(std::string_view key)
+{
+    static const std::vector<std::string_view> none;
+    static const std::unordered_map<std::string, std::vector<std::string_view>> table = {
+        {"D_GOODSSTATUS", {"Amount"}},
+        {"D_GETONEGOODDETAL", {"Amount"}},
+        {"D_GETGOODBEGINDATA", {"@inAmount", "@outAmount"}},
+        {"D_GETONEGOODCURRENT", {"@dAmount"}},
+        {"D_JXC_STOCKCHANGESTOCK", {"Amount"}},
+    };
+    const auto it = table.find(std::string(key));
+    return it == table.end() ? none : it->second;
+}
+
 bool IsSecretColumn(std::string_view table, std::string_view column)
 {
     return SameText(table, "d_LoginUser") && SameText(column, "Password");

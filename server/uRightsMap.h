@@ -52,6 +52,9 @@ const TTableRule* TableRuleOf(std::string_view table);
 // operator keeps it, as the query dates of his windows).
 std::string_view SystemValueFunctionOf(std::string_view name);
 
+// The result columns and output parameters ("@name") of a procedure that
+// hold costs: Null for an operator without 成本查看.
+const std::vector<std::string_view>& CostColumnsOf(std::string_view key);
 // Whether a column of the table may hold a cost or a secret at all.
 bool IsProtectedColumnTable(std::string_view table);
 // Whether the column holds a cost (read as Null without 成本查看).

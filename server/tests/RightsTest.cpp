@@ -292,6 +292,13 @@ TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
                    &ds);
         EXPECT_TRUE(ds.Active());
         EXPECT_GT(ds.RecordCount(), 0);
+        // Quantities, but no costs without 成本查看.
+        double quantity = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            EXPECT_TRUE(ds.FieldByName("Amount")->AsVariant().isEmptyOrNull());
+            quantity += ds.FieldByName("Num")->AsFloat();
+        }
+        EXPECT_GT(quantity, 0);
     }
     // A purchase and a voucher are not his.
     EXPECT_NE(errorOf([&] {
