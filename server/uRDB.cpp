@@ -298,7 +298,7 @@ bool TKarstServer::SystemOperatorIn(const std::string& dbName) const
     if (!context_.requireLogin)
         return true;
     const auto it = logins_.find(UpperCase(dbName));
-    return it != logins_.end() && it->second.systemOperator;
+    return it != logins_.end() && systemOperatorNow(it->second);
 }
 
 bool TKarstServer::MayUpgrade() const
@@ -336,7 +336,7 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
         // operator of one of the sets.
         bool systemLogin = false;
         for (const auto& [db, login] : logins_)
-            systemLogin = systemLogin || login.systemOperator;
+            systemLogin = systemLogin || systemOperatorNow(login);
         if (!systemLogin && session_ && !session_->home().list().empty())
             throw Exception(logins_.empty() ? NotLoggedInText : SystemOperatorOnlyText);
         return;
@@ -741,6 +741,8 @@ void TKarstServer::recordLogin(const std::string& operatorId)
     Session& s = session();
     TLogin login;
     login.operatorId = operatorId;
+    login.database = s.currentDatabase();
+    login.generation = RightsGeneration();
     auto any = [&](const char* sql) {
         try {
             return !s.scalar(sql, {Variant(operatorId)}).isEmptyOrNull();

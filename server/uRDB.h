@@ -257,6 +257,8 @@ private:
     struct TLogin {
         std::string operatorId;
         std::string operatorName;   // for the trail
+        std::string database;       // the account set's name as stored
+        std::uint64_t generation = 0;   // of the rights when the flags below were read
         bool systemOperator = false;
         bool upgradeRight = false;
     };
@@ -268,6 +270,9 @@ private:
     // start of each call when they may have changed, and the policy that
     // holds the client's texts to them.
     void refreshRights();
+    // Whether the login is still a system-group operator's (read again
+    // from its set when any rights changed since).
+    bool systemOperatorNow(const TLogin& login) const;
     const TOperatorRights* rightsNow() const;
     const TLogin* currentLogin() const;
     void needFunction(std::string_view function, const std::string& call);

@@ -72,6 +72,25 @@ void TKarstServer::refreshRights()
     rightsGeneration_ = generation;
 }
 
+bool TKarstServer::systemOperatorNow(const TLogin& login) const
+{
+    if (!login.systemOperator || login.operatorId == "00000")
+        return login.systemOperator;
+    if (login.generation == RightsGeneration())
+        return true;
+    try {
+        karst::sql::SessionOptions options;
+        options.registry = context_.registry;
+        Session s(context_.home, options);
+        s.ChangeDB(login.database);
+        return !s.scalar("select 1 from d_UserGroup u join d_Group g on g.Id = u.GroupId where u.Eid = ? and g.SysId = 1",
+                         {Variant(login.operatorId)})
+                    .isEmptyOrNull();
+    } catch (const std::exception&) {
+        return false;   // the set is gone or cannot be read: no system operator there now
+    }
+}
+
 const TOperatorRights* TKarstServer::rightsNow() const
 {
     if (!context_.requireLogin || !session_ || inMaster())

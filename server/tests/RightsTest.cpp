@@ -343,6 +343,21 @@ TEST_F(Rights, TheRightsAdministratorWhoIsNoChiefAccountantMakesNone)
               "");
 }
 
+TEST_F(Rights, AnOperatorTakenOutOfTheSystemGroupCreatesNoSetWithHisOpenConnection)
+{
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00002', 1)");
+    auto former = OpenWorkstation("00002");
+    auto admin = OpenWorkstation("00000", "boss");
+    {
+        auto active = admin->Activate();
+        EXPECT_EQ(DmExecuteSQL("delete from d_UserGroup where Eid = '00002' and GroupId = 1"), 1);
+    }
+    TDispatch d = former->Dm().AppServerDisp;
+    d.CallByName("ChangeDb", {"master"});
+    EXPECT_EQ(errorOf([&] { d.Call(DISPID_CreateZT, {"FormerSet", "0"}); }), SystemOperatorOnlyText);
+    EXPECT_FALSE(AccountSetExists(ContextOf(transport), "FormerSet"));
+}
+
 TEST_F(Rights, ARightTakenAwayHoldsAtOnceForAConnectionAlreadyOpen)
 {
     auto clerk = OpenWorkstation("00001");
