@@ -404,6 +404,12 @@ void TKarstServer::runScriptLines(std::vector<std::string> lines, int& result, s
             explicit SchemaChanges(Session& session) : s(session) { s.setSchemaChangesAllowed(true); }
             ~SchemaChanges() { s.setSchemaChangesAllowed(false); }
         } allowed(s);
+        // ... and may write any table (the operator holds the upgrade right).
+        struct TablesOpen {
+            TRightsPolicy* p;
+            explicit TablesOpen(TRightsPolicy* policy) : p(policy) { if (p) p->SetTablesOpen(true); }
+            ~TablesOpen() { if (p) p->SetTablesOpen(false); }
+        } open(policy_.get());
         // The whole script or nothing: a failing batch undoes the ones before.
         karst::sql::Transaction tx(s);
         for (const auto& b : batches)

@@ -4,6 +4,7 @@
 #include "uWriteQueue.h"
 #include "uLoginThrottle.h"
 #include "database/procedures/BillValueCheck.h"
+#include "uRightsMap.h"
 #include "database/procedures/OpeningProcedures.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
@@ -298,7 +299,7 @@ bool TKarstServer::SystemOperatorIn(const std::string& dbName) const
     if (!context_.requireLogin)
         return true;
     const auto it = logins_.find(UpperCase(dbName));
-    return it != logins_.end() && it->second.systemOperator;
+    return it != logins_.end() && systemOperatorNow(it->second);
 }
 
 bool TKarstServer::MayUpgrade() const
@@ -307,6 +308,9 @@ bool TKarstServer::MayUpgrade() const
         return true;
     if (!session_)
         return false;
+    // The rights as they stand now, where the set keeps them.
+    if (const TOperatorRights* r = rightsNow(); r && !rightsFor_.empty())
+        return r->Holds(MaintenanceFunctionOf(DISPID_UpdateData));
     const auto it = logins_.find(UpperCase(session_->currentDatabase()));
     return it != logins_.end() && it->second.upgradeRight;
 }
@@ -333,7 +337,7 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
         // operator of one of the sets.
         bool systemLogin = false;
         for (const auto& [db, login] : logins_)
-            systemLogin = systemLogin || login.systemOperator;
+            systemLogin = systemLogin || systemOperatorNow(login);
         if (!systemLogin && session_ && !session_->home().list().empty())
             throw Exception(logins_.empty() ? NotLoggedInText : SystemOperatorOnlyText);
         return;
@@ -418,13 +422,77 @@ void TKarstServer::failCall()
     }
 }
 
+namespace {
+// The name of a call for the trail.
+std::string callName(int dispId, const std::vector<Variant>& a)
+{
+    std::string name;
+    for (const auto& m : MethodNames)
+        if (m.dispId == dispId)
+            name = m.name;
+    if (name.empty())
+        name = "#" + std::to_string(dispId);
+    if (!a.empty() && a[0].isString() && dispId != DISPID_SaveBil && dispId != DISPID_SaveCount)
+        name += " " + a[0].toString().substr(0, 160);
+    return name;
+}
+
+// Calls after which another set (or another file under the same name) may
+// hold other rights.
+bool replacesRights(int dispId)
+{
+    return dispId == DISPID_RestoreDataBase || dispId == DISPID_CreateZT || dispId == DISPID_DeleteZT ||
+           dispId == DISPID_UpdateData || dispId == DISPID_ExecuteScript;
+}
+
+// A call that changed rights (or replaced a set) renews every connection's
+// rights before its next call.
+struct RightsRenewal {
+    TRightsPolicy* policy;
+    bool always;
+    ~RightsRenewal()
+    {
+        if (always || (policy && policy->TakeRightsTouched()))
+            BumpRightsGeneration();
+    }
+};
+
+// The maintenance calls that leave a line in the trail.
+bool maintenance(int dispId)
+{
+    return replacesRights(dispId) || dispId == DISPID_BackUpDataBase || dispId == DISPID_DeleteBackup;
+}
+} // namespace
+
 Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
 {
     CheckCallAllowed(dispId, a);
     beginCall();
     CallEnd end{session_};
+    refreshRights();
+    RightsRenewal renewal{policy_.get(), replacesRights(dispId)};
+    trailed_ = false;
     try {
-        return dispatch(dispId, a);
+        checkMaintenanceRight(dispId);
+        Variant result = dispatch(dispId, a);
+        if ((dispId == DISPID_SaveBil || dispId == DISPID_SaveCount) && !trailed_ && rightsNow())
+            trail(callName(dispId, a), "未保存，返回 " + result.toString());
+        if (maintenance(dispId)) {
+            std::string outcome = "返回 " + (result.isEmptyOrNull() ? std::string("-") : result.toString());
+            if ((dispId == DISPID_UpdateData || dispId == DISPID_ExecuteScript) && a.size() > 1)
+                outcome = "返回 " + a[1].toString();
+            trail(callName(dispId, a), outcome);
+        }
+        return result;
+    } catch (const ERightRefused& e) {
+        trail(callName(dispId, a), std::string("拒绝：") + e.what());
+        throw Exception(e.what());
+    } catch (const std::exception& e) {
+        // A writing call that failed leaves its line (after its rollback).
+        if (!trailed_ && rightsNow() &&
+            (dispId == DISPID_SaveBil || dispId == DISPID_SaveCount || maintenance(dispId)))
+            trail(callName(dispId, a), std::string("失败：") + e.what());
+        failCall();
     } catch (...) {
         failCall();
     }
@@ -529,11 +597,48 @@ int TKarstServer::OpenSQL(const std::string& sql)
     return 0;
 }
 
+namespace {
+// Whether a client text writes (a text that does not translate runs as it
+// stands and fails with its own error).
+bool textWrites(Session& s, const std::string& sql)
+{
+    try {
+        const auto tr = s.translator().translate(sql);
+        for (const auto& st : tr->statements)
+            if (st.kind != karst::sql::StatementKind::Select)
+                return true;
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+} // namespace
+
+karst::sql::ExecResult TKarstServer::runClientText(const std::string& sql, const std::string& call)
+{
+    Session& s = session();
+    if (!rightsNow() || !textWrites(s, sql))
+        return s.execute(sql);
+    // A text that writes leaves its line in the trail, in its transaction.
+    karst::sql::Transaction tx(s);
+    try {
+        karst::sql::ExecResult r = s.execute(sql);
+        trail(call, "改写 " + std::to_string(r.rowsAffected) + " 行");
+        tx.commit();
+        return r;
+    } catch (const std::exception& e) {
+        if (tx.active())
+            tx.rollback();
+        trail(call, std::string("失败：") + e.what());
+        throw;
+    }
+}
+
 int TKarstServer::ExecuteSQL(const std::string& sql)
 {
     qryExecuteSql_ = sql;
-    return RunClientText(context_.writeTimeLimitMs,
-                         [&] { return static_cast<int>(session().execute(sql).rowsAffected); });
+    return RunClientText(context_.writeTimeLimitMs, [&] {
+        return static_cast<int>(runClientText(sql, "ExecuteSQL " + sql.substr(0, 160)).rowsAffected);
+    });
 }
 
 std::vector<std::pair<std::string, Variant>> TKarstServer::bindInputs(const std::string& procedureName,
@@ -557,11 +662,27 @@ std::vector<std::pair<std::string, Variant>> TKarstServer::bindInputs(const std:
     return args;
 }
 
+std::vector<std::pair<std::string, Variant>> TKarstServer::bindChecked(const std::string& procedureName,
+                                                                       const Variant& inputParams)
+{
+    std::vector<std::pair<std::string, Variant>> args;
+    try {
+        args = bindInputs(procedureName, inputParams);
+    } catch (...) {
+        // A call the operator may not make is refused as such, whatever
+        // its arguments.
+        checkProcedureRight(procedureName, {});
+        throw;
+    }
+    checkProcedureRight(procedureName, args);
+    return args;
+}
+
 int TKarstServer::OpenProc(const std::string& procedureName, const Variant& inputParams)
 {
     session();
     spOpenPrepared_ = false;
-    spOpenArgs_ = bindInputs(procedureName, inputParams);
+    spOpenArgs_ = bindChecked(procedureName, inputParams);
     spOpenName_ = procedureName;
     spOpenPrepared_ = true;
     return 0;
@@ -569,13 +690,17 @@ int TKarstServer::OpenProc(const std::string& procedureName, const Variant& inpu
 
 int TKarstServer::ExecuteProc(const std::string& procedureName, const Variant& inputParams, Variant& outputParams)
 {
-    Session& s = session();
-    auto args = bindInputs(procedureName, inputParams);
+    session();
+    auto args = bindChecked(procedureName, inputParams);
     karst::sql::ProcResult r;
-    if (isPasswordProcedure(procedureKey(Variant(procedureName))))
+    const std::string key = procedureKey(Variant(procedureName));
+    if (isPasswordProcedure(key)) {
         checkPassword(procedureName, args, r);
-    else
-        r = s.callProcedure(procedureName, args);
+        if (key == "D_CHANGEPASSWORD")
+            trail("ExecuteProc " + procedureName, "返回 " + std::to_string(r.returnValue));
+    } else {
+        r = callLogged(procedureName, args);
+    }
     outputParams = OutputPacket(r);
     return r.returnValue;
 }
@@ -619,6 +744,8 @@ void TKarstServer::recordLogin(const std::string& operatorId)
     Session& s = session();
     TLogin login;
     login.operatorId = operatorId;
+    login.database = s.currentDatabase();
+    login.generation = RightsGeneration();
     auto any = [&](const char* sql) {
         try {
             return !s.scalar(sql, {Variant(operatorId)}).isEmptyOrNull();
@@ -633,8 +760,19 @@ void TKarstServer::recordLogin(const std::string& operatorId)
     login.upgradeRight = login.systemOperator || any("select 1 from d_LoginUser where eid = ? and IsManager = 1") ||
                          any("select 1 from d_Right r join d_UserGroup u on u.GroupId = r.GroupId"
                              " where u.Eid = ? and r.ModuleNO = 10016");
+    try {
+        login.operatorName = operatorId == "00000"
+                                 ? std::string("系统管理员")
+                                 : Trim(s.scalar("select FullName from d_Employee where Id = ?", {Variant(operatorId)})
+                                            .toString());
+    } catch (const std::exception&) {
+        login.operatorName.clear();
+    }
     logins_[UpperCase(s.currentDatabase())] = login;
     loginOperator_ = operatorId;
+    if (policy_)
+        policy_->LoginChanged();
+    refreshRights();
 }
 
 TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TParams& params)
@@ -649,8 +787,13 @@ TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TPar
     }
     beginCall();
     CallEnd end{session_};
+    refreshRights();
+    RightsRenewal renewal{policy_.get(), false};
     try {
         return records(providerName, params);
+    } catch (const ERightRefused& e) {
+        trail(providerName + " " + spOpenName_, std::string("拒绝：") + e.what());
+        throw Exception(e.what());
     } catch (...) {
         failCall();
     }
@@ -661,7 +804,7 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
     if (SameText(providerName, PV_QryOpenName)) {
         if (Trim(qryOpenSql_).empty())
             throw Exception("CommandText does not return a result set");
-        return ResultSetToPacket(session().open(qryOpenSql_));
+        return ResultSetToPacket(std::move(runClientText(qryOpenSql_, "OpenSQL " + qryOpenSql_.substr(0, 160)).resultSet));
     }
     if (SameText(providerName, PV_SpOpenName)) {
         if (!spOpenPrepared_)
@@ -669,10 +812,12 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
         // The password check answers its result here as well: it is
         // throttled and logged the same way.
         karst::sql::ProcResult r;
-        if (isPasswordProcedure(procedureKey(Variant(spOpenName_))))
+        if (isPasswordProcedure(procedureKey(Variant(spOpenName_)))) {
             checkPassword(spOpenName_, spOpenArgs_, r);
-        else
-            r = session().callProcedure(spOpenName_, spOpenArgs_);
+        } else {
+            checkProcedureRight(spOpenName_, spOpenArgs_);
+            r = callLogged(spOpenName_, spOpenArgs_);
+        }
         TDataPacket p = r.hasResultSet ? ResultSetToPacket(std::move(r.resultSet)) : TDataPacket{};
         p.Params = toParams(r.params);
         return p;
@@ -745,8 +890,13 @@ int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& de
         throw Exception(MasterRefusedText);
     beginCall();
     CallEnd end{session_};
+    refreshRights();
+    RightsRenewal renewal{policy_.get(), false};
     try {
         return applyUpdates(providerName, delta, maxErrors);
+    } catch (const ERightRefused& e) {
+        trail("ApplyUpdates " + providerName, std::string("拒绝：") + e.what());
+        throw Exception(e.what());
     } catch (...) {
         failCall();
     }
@@ -775,9 +925,16 @@ int TKarstServer::applyUpdates(const std::string& providerName, const TDelta& de
     }
     sql += ") VALUES (" + marks + ")";
     Session& s = session();
+    // The rows go where a text of the client's could write them.
+    if (karst::sql::ClientTextPolicy* policy = s.clientPolicy()) {
+        std::string refusal;
+        if (!policy->mayWrite(table, refusal))
+            throw ERightRefused(refusal);
+    }
     karst::sql::Transaction tx(s);
     for (const auto& row : delta.Rows)
         s.exec(sql, row.NewValues);
+    trail("ApplyUpdates " + table, "插入 " + std::to_string(delta.Rows.size()) + " 行");
     tx.commit();
     return 0;
 }
@@ -945,7 +1102,10 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                         return SaveFailed;
                     }
                     id = StrToInt64Def(newId, 0);
+                    checkBillRight(s, id, "d_Bilndx", false, false);
                 } else if (bilId > 0) {
+                    checkBillRight(s, bilId, "d_Bilndx", false, false);
+                    checkBillRight(s, bilId, "d_Bilndx", false, true);
                     if (s.execute(title).rowsAffected < 1) {
                         // The draft is gone (posted or deleted elsewhere).
                         turn.rollback();
@@ -959,8 +1119,10 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Staged, id))
                         result = refused;
-                if (result > 0)
+                if (result > 0) {
+                    trail("SaveBil D", "草稿 " + std::to_string(id) + " 已保存");
                     turn.commit();
+                }
                 else
                     turn.rollback();
                 return result;
@@ -970,6 +1132,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     turn.rollback();
                     return SaveFailed;
                 }
+                checkBillRight(s, StrToInt64Def(newId, 0), "d_Order", false, false);
                 if (numberTaken("d_Order", "")) {
                     turn.rollback();
                     return -1;
@@ -978,17 +1141,22 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Order, StrToInt64Def(newId, 0)))
                         result = refused;
-                if (result > 0)
+                if (result > 0) {
+                    trail("SaveBil O", "订单 " + newId + " 已保存");
                     turn.commit();
+                }
                 else
                     turn.rollback();
                 return result;
             }
             case 'S': {
+                if (bilId > 0)
+                    checkBillRight(s, bilId, "d_Bilndx", false, true);
                 if (!insertHeader()) {
                     turn.rollback();
                     return SaveFailed;
                 }
+                checkBillRight(s, StrToInt64Def(newId, 0), "d_Bilndx", true, false);
                 const auto rows = s.execute(lines).rowsAffected;
                 if (rows < 1) {
                     // Lines that wrote nothing: nothing is posted, and 0 would
@@ -1027,6 +1195,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                         s.exec("delete from d_Bilndx where BilId = ?", {Variant(bilId)});
                     }
                 }
+                trail("SaveBil S", "单据 " + newId + " 已过账");
                 turn.commit();
                 return result;
             }
@@ -1034,6 +1203,9 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 turn.rollback();
                 return SaveFailed;
             }
+        } catch (const ERightRefused&) {
+            turn.rollback();
+            throw;
         } catch (const std::exception& e) {
             turn.rollback();
             // A value the text leaves empty (0/0 is no number) is refused
@@ -1079,6 +1251,7 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
 {
     if (!session_)
         return SaveFailed;
+    needDetail(VoucherFunction, SaveBillDetail, "SaveCount");
     // Saves of one account set queue in arrival order and commit in groups.
     return RunSaveInTurn(session_, context_.callTimeLimitMs, [&](TWriteTurn& turn) -> int {
         Session& s = *session_;
@@ -1107,8 +1280,10 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
             const int result = r.returnValue;
             if (bilId > 0)
                 outputParams = OutputPacket(r);
-            if (result == 0)
+            if (result == 0) {
+                trail("SaveCount", "凭证 " + newId + " 已保存");
                 turn.commit();
+            }
             else
                 turn.rollback();
             return result;
@@ -1165,6 +1340,13 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     session_->setSchemaChangesAllowed(false);
     // Its writes take turns with the other writers of the same account set.
     session_->setWriteGate(&ServerWriteGate());
+    // Its texts are held to the rights of the operator logged in.
+    workstation_ = computerName;
+    if (!policy_)
+        policy_ = std::make_unique<TRightsPolicy>(
+            [this]() { return rightsNow(); },
+            [this](std::string_view name) { checkProcedureRight(std::string(name), {}, true); });
+    session_->setClientPolicy(policy_.get());
     setCurrent(session_->currentDatabase());
     return true;
 }

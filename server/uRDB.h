@@ -9,11 +9,13 @@
 // share nothing but the monitor, the server home and the backup list, which
 // is guarded here.
 #pragma once
+#include "platform/core/Exceptions.h"
 #include "platform/core/Variant.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/Params.h"
 #include "platform/remote/ServerObject.h"
 #include "platform/sql/Procedures.h"
+#include "uRights.h"
 #include "uServerConfig.h"
 #include "uServerMonitor.h"
 #include <filesystem>
@@ -222,6 +224,13 @@ private:
     void setCurrent(const std::string& dbName);   // keeps the holders count
     std::vector<std::pair<std::string, Variant>> bindInputs(const std::string& procedureName,
                                                            const Variant& inputParams) const;
+    // The bound inputs of a procedure the operator may call (raises the
+    // refusal otherwise).
+    std::vector<std::pair<std::string, Variant>> bindChecked(const std::string& procedureName,
+                                                             const Variant& inputParams);
+    // Runs a client text; one that writes runs in a transaction with its
+    // line of the trail.
+    karst::sql::ExecResult runClientText(const std::string& sql, const std::string& call);
     std::string newHeaderId(const std::string& title, bool& gotRow);
     void runScriptLines(std::vector<std::string> lines, int& result, std::string& errorMessage);
 
@@ -251,12 +260,55 @@ private:
     // operator of the last accepted password.
     struct TLogin {
         std::string operatorId;
+        std::string operatorName;   // for the trail
+        std::string database;       // the account set's name as stored
+        std::uint64_t generation = 0;   // of the rights when the flags below were read
         bool systemOperator = false;
         bool upgradeRight = false;
     };
     std::map<std::string, TLogin> logins_;
     std::string loginOperator_;
     int failedPasswords_ = 0;   // wrong passwords on this connection in a row
+
+    // Rights (uRDBRights.cpp): the current login's rights, read at the
+    // start of each call when they may have changed, and the policy that
+    // holds the client's texts to them.
+    void refreshRights();
+    // Whether the login is still a system-group operator's (read again
+    // from its set when any rights changed since).
+    bool systemOperatorNow(const TLogin& login) const;
+    const TOperatorRights* rightsNow() const;
+    const TLogin* currentLogin() const;
+    void needFunction(std::string_view function, const std::string& call);
+    void needDetail(std::string_view function, int detail, const std::string& call);
+    void checkMaintenanceRight(int dispId);
+    void checkProcedureRight(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
+                             bool fromText = false);
+    void checkBillRight(karst::sql::Session& s, long long bilId, const char* table, bool post, bool existing);
+    [[noreturn]] void refuse(const std::string& text, const std::string& call);
+    // One line of the trail: in the set's event log (inside the caller's
+    // transaction when one is open) and in the server log.
+    void trail(const std::string& call, const std::string& outcome);
+    bool writesProcedure(const std::string& procedureName) const;
+    // Calls a procedure for the client; one that writes runs in a
+    // transaction with its line of the trail.
+    // Costs the operator may not see come back as Null.
+    karst::sql::ProcResult callLogged(const std::string& procedureName,
+                                      const std::vector<std::pair<std::string, Variant>>& args);
+    karst::sql::ProcResult callTraced(const std::string& procedureName,
+                                      const std::vector<std::pair<std::string, Variant>>& args);
+    std::unique_ptr<TRightsPolicy> policy_;
+    TOperatorRights rights_;
+    std::uint64_t rightsGeneration_ = 0;
+    std::string rightsFor_;             // "<SET>|<operator>" the rights were read for
+    std::string workstation_;           // the name the workstation gave in ConnectDB
+    bool trailed_ = false;              // the current call has left its line
+};
+
+// A call refused for want of a right (its text names the function).
+class ERightRefused : public Exception {
+public:
+    using Exception::Exception;
 };
 
 // The text of a call refused before the login.

@@ -98,6 +98,9 @@ struct SessionState {
     bool refuseUnsafe = false;          // authorizer active (client texts)
     bool clientText = false;            // a statement of execute/open is being prepared
     bool allowSchemaChanges = true;     // ... and may change the schema
+    ClientTextPolicy* policy = nullptr; // what client texts may touch (tables, columns, procedures)
+    std::string policyRefusal;          // why the policy refused the statement being prepared
+    bool clientWriting = false;         // a client text's statement is running (the row guards hold)
     // The time limit of the current call (checked by the progress handler).
     bool hasDeadline = false;
     std::chrono::steady_clock::time_point deadline;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <functional>
 #include <cctype>
 #include <cstdio>
 #include <cmath>
@@ -319,12 +320,22 @@ namespace {
 // virtual tables, and every function outside the allow list. Texts of
 // clients (execute/open) may change the schema only where the owner allows
 // it.
-int authorizer(void* user, int action, const char*, const char* b, const char*, const char*)
+int authorizer(void* user, int action, const char* a, const char* b, const char*, const char* inner)
 {
     auto* s = static_cast<SessionState*>(user);
     if (!s->refuseUnsafe)
         return SQLITE_OK;
     switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        // A client text writes only the tables its policy gives it (what a
+        // trigger or view does for it is the schema's own).
+        if (s->clientText && s->policy && !inner && a && !s->policy->mayWrite(a, s->policyRefusal))
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    case SQLITE_READ:
+        return s->clientText && s->policy && !inner && a && b && !s->policy->mayRead(a, b) ? SQLITE_IGNORE : SQLITE_OK;
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
     case SQLITE_PRAGMA:
@@ -374,7 +385,7 @@ bool IsAllowedSqlFunction(std::string_view name)
         "karst_identity", "karst_getdate", "karst_convert", "karst_datediff", "karst_dateadd", "karst_len",
         "karst_charindex", "karst_left", "karst_right", "karst_tonum", "ifnull", "substr",
         // the system's own
-        "karst_round2",
+        "karst_round2", "karst_client_write",
         // aggregates and plain functions of the texts
         "count", "sum", "max", "min", "avg", "coalesce", "like", "typeof", "abs", "round",
         "ltrim", "rtrim", "trim", "upper", "lower", "replace", "length",
@@ -405,6 +416,84 @@ struct ClientTextGuard {
     explicit ClientTextGuard(SessionState& st) : s(st) { s.clientText = true; }
     ~ClientTextGuard() { s.clientText = false; }
 };
+
+// While a client text's statement runs, the row guards hold.
+struct ClientWriteGuard {
+    SessionState& s;
+    explicit ClientWriteGuard(SessionState& st) : s(st) { s.clientWriting = true; }
+    ~ClientWriteGuard() { s.clientWriting = false; }
+};
+
+// karst_client_write(): 1 while a client text's statement runs.
+void clientWriteFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    auto* s = static_cast<SessionState*>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, s && s->clientWriting ? 1 : 0);
+}
+
+std::string quoteIdentifier(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string quoteLiteral(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+// The guards of the policy's rows on the open database: temporary triggers
+// of this connection (nothing of them is stored in the file) that stop a
+// client text's write of a guarded row.
+void installRowGuards(SessionState& s)
+{
+    sqlite3* db = s.db.get();
+    if (!db || !s.policy)
+        return;
+    for (const auto& g : s.policy->guardedRows()) {
+        std::vector<std::string> columns;
+        {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &raw, nullptr) != SQLITE_OK)
+                continue;
+            StmtPtr st(raw);
+            sqlite3_bind_text(raw, 1, g.table.data(), static_cast<int>(g.table.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(raw) == SQLITE_ROW)
+                columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+        }
+        bool hasColumn = false;
+        std::string watched;
+        for (const auto& c : columns) {
+            hasColumn = hasColumn || equalsNoCase(c, g.column);
+            bool free = false;
+            for (const auto& f : g.freeColumns)
+                free = free || equalsNoCase(f, c);
+            if (!free)
+                watched += (watched.empty() ? "" : ", ") + quoteIdentifier(c);
+        }
+        if (!hasColumn || watched.empty())
+            continue;
+        const std::string table = quoteIdentifier(g.table);
+        const std::string column = quoteIdentifier(g.column);
+        const std::string value = std::to_string(g.value);
+        const std::string raise = " BEGIN SELECT RAISE(ABORT, " + quoteLiteral(g.refusal) + "); END;";
+        const std::string name = "karst_guard_" + std::to_string(std::hash<std::string>{}(g.table));
+        const std::string sql =
+            "DROP TRIGGER IF EXISTS temp." + name + "_u; DROP TRIGGER IF EXISTS temp." + name + "_d;"
+            " DROP TRIGGER IF EXISTS temp." + name + "_i;"
+            " CREATE TEMP TRIGGER " + name + "_u BEFORE UPDATE OF " + watched + " ON main." + table +
+            " WHEN karst_client_write() AND (OLD." + column + " = " + value + " OR NEW." + column + " = " + value + ")" +
+            raise + " CREATE TEMP TRIGGER " + name + "_d BEFORE DELETE ON main." + table +
+            " WHEN karst_client_write() AND OLD." + column + " = " + value + raise + " CREATE TEMP TRIGGER " + name +
+            "_i BEFORE INSERT ON main." + table + " WHEN karst_client_write() AND NEW." + column + " = " + value + raise;
+        execInternal(db, sql.c_str());
+    }
+}
 
 // A kept statement is reset and its bindings cleared when its run ends,
 // however it ends, so that its next use starts clean.
@@ -479,6 +568,8 @@ void openDatabase(SessionState& s, const fs::path& file, std::string name, bool 
     OpenFiles::instance().acquire(file);
     sqlite3_set_authorizer(db.get(), authorizer, &s);
     sqlite3_progress_handler(db.get(), 4000, progressHandler, &s);
+    check(db.get(), sqlite3_create_function_v2(db.get(), "karst_client_write", 0, SQLITE_UTF8, &s, clientWriteFunction,
+                                               nullptr, nullptr, nullptr));
     clearStatements(s);
     if (s.db)
         OpenFiles::instance().release(s.file);
@@ -487,6 +578,7 @@ void openDatabase(SessionState& s, const fs::path& file, std::string name, bool 
     s.database = std::move(name);
     s.schemaVersion = -1;
     s.translator.setSchema(SchemaInfo{});
+    installRowGuards(s);
 }
 
 void closeDatabase(SessionState& s)
@@ -532,9 +624,11 @@ void refreshSchema(SessionState& s)
 
 // A cached statement is reset after each use; its values stay bound until
 // the next use binds all of them again (the count is checked).
-sqlite3_stmt* cachedStatement(SessionState& s, const std::string& sql)
+sqlite3_stmt* cachedStatement(SessionState& s, const std::string& sql, const std::string* key = nullptr)
 {
-    auto it = s.stmtIndex.find(sql);
+    if (!key)
+        key = &sql;
+    auto it = s.stmtIndex.find(*key);
     if (it != s.stmtIndex.end()) {
         s.stmtLru.splice(s.stmtLru.begin(), s.stmtLru, it->second);
         return it->second->second.get();
@@ -556,9 +650,23 @@ sqlite3_stmt* cachedStatement(SessionState& s, const std::string& sql)
         s.stmtIndex.erase(s.stmtLru.back().first);
         s.stmtLru.pop_back();
     }
-    s.stmtLru.emplace_front(sql, std::move(st));
-    s.stmtIndex[sql] = s.stmtLru.begin();
+    s.stmtLru.emplace_front(*key, std::move(st));
+    s.stmtIndex[*key] = s.stmtLru.begin();
     return raw;
+}
+
+// The cache key of a client text's statement under a policy: the policy's
+// generation before the text, so that a statement prepared under other
+// rights, or for the system's own texts, is never taken for it.
+const std::string* clientKey(const SessionState& s, const std::string& sql, std::string& key)
+{
+    if (!s.policy)
+        return nullptr;
+    key.assign("\x01");
+    key += std::to_string(s.policy->generation());
+    key += '\x01';
+    key += sql;
+    return &key;
 }
 
 StmtPtr prepareOnce(sqlite3* db, const std::string& sql)
@@ -1214,8 +1322,9 @@ bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql
     try {
         UnsafeGuard guard(s);
         ClientTextGuard client(s);
+        std::string key;
         for (const auto& st : *plan) {
-            sqlite3_stmt* p = cachedStatement(s, st.sql);
+            sqlite3_stmt* p = cachedStatement(s, st.sql, clientKey(s, st.sql, key));
             if (sqlite3_column_count(p) != 0)
                 return false;
             prepared.push_back(p);
@@ -1243,6 +1352,7 @@ bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql
             AutoWriteTurn turn(session, s, p);
             StatementRewind rewind{p};
             bindValues(db, p, values.data() + st.firstValue, st.valueCount);
+            ClientWriteGuard writing(s);
             runStatement(db, p, nullptr);
             result.rowsAffected += sqlite3_changes64(db);
         }
@@ -1299,6 +1409,8 @@ ExecResult Session::execute(std::string_view tsql)
     try {
         for (const auto& st : stmts) {
             if (st.kind == StatementKind::Exec) {
+                if (s.policy)
+                    s.policy->checkProcedure(st.procedure);
                 NamedValues args;
                 const ProcedureDef* def = registry().find(st.procedure);
                 for (std::size_t i = 0; i < st.arguments.size(); ++i) {
@@ -1329,7 +1441,8 @@ ExecResult Session::execute(std::string_view tsql)
                 sqlite3_stmt* cached = nullptr;
                 try {
                     ClientTextGuard client(s);
-                    cached = cachedStatement(s, shape);
+                    std::string key;
+                    cached = cachedStatement(s, shape, clientKey(s, shape, key));
                 } catch (const SqlError&) {
                     cached = nullptr;
                 }
@@ -1337,6 +1450,7 @@ ExecResult Session::execute(std::string_view tsql)
                     AutoWriteTurn turn(*this, s, cached);
                     StatementRewind rewind{cached};
                     bindParams(db, cached, shapeValues);
+                    ClientWriteGuard writing(s);
                     runStatement(db, cached, nullptr);
                     result.rowsAffected += sqlite3_changes64(db);
                     continue;
@@ -1345,11 +1459,20 @@ ExecResult Session::execute(std::string_view tsql)
             StmtPtr prepared;
             {
                 ClientTextGuard client(s);
-                prepared = prepareOnce(db, st.sql);
+                s.policyRefusal.clear();
+                try {
+                    prepared = prepareOnce(db, st.sql);
+                } catch (const SqlError&) {
+                    // The client's policy refused it: say what was refused.
+                    if (!s.policyRefusal.empty())
+                        throw SqlError(s.policyRefusal);
+                    throw;
+                }
             }
             if (!prepared)
                 continue;
             AutoWriteTurn turn(*this, s, prepared.get());
+            ClientWriteGuard writing(s);
             if (sqlite3_column_count(prepared.get()) > 0) {
                 ResultSet rows;
                 runStatement(db, prepared.get(), &rows, s.options.maxResultBytes);
@@ -1627,6 +1750,17 @@ void Session::executeScript(std::string_view sql)
 
 // --- limits --------------------------------------------------------------------
 
+void Session::setClientPolicy(ClientTextPolicy* policy)
+{
+    d_->policy = policy;
+    installRowGuards(*d_);
+}
+
+ClientTextPolicy* Session::clientPolicy() const
+{
+    return d_->policy;
+}
+
 void Session::setSchemaChangesAllowed(bool allowed)
 {
     d_->allowSchemaChanges = allowed;
@@ -1787,6 +1921,12 @@ void Session::rollbackToSavepoint(std::string_view name)
     if (!validSavepointName(name))
         throw SqlError("Invalid savepoint name '" + std::string(name) + "'.");
     execInternal(db, ("ROLLBACK TO " + std::string(name)).c_str());
+}
+
+void Session::setLastIdentity(std::int64_t id)
+{
+    if (d_->db)
+        sqlite3_set_last_insert_rowid(d_->db.get(), id);
 }
 
 std::int64_t Session::lastIdentity() const

@@ -71,6 +71,39 @@ public:
     virtual void leave(Session& session) = 0;
 };
 
+// What the texts of one client may touch beyond the fixed limits: which
+// tables they write, which columns they read, which procedures they call.
+// Asked while a client text (execute/open) is prepared, and before a
+// procedure a client text names runs. Answers stay the same within one
+// generation, so client statements are kept prepared per generation.
+class ClientTextPolicy {
+public:
+    virtual ~ClientTextPolicy() = default;
+    // Whether a client text may insert into, update or delete from the
+    // table; when not, `refusal` is the text the statement fails with.
+    virtual bool mayWrite(std::string_view table, std::string& refusal) = 0;
+    // Whether a client text may read the column; a column it may not read
+    // reads as Null.
+    virtual bool mayRead(std::string_view table, std::string_view column) = 0;
+    // Raises the refusal unless a client text may call the procedure.
+    virtual void checkProcedure(std::string_view procedure) = 0;
+    // Changes whenever an answer above may change.
+    virtual std::uint64_t generation() const = 0;
+
+    // Rows a client text never inserts, deletes or changes, whatever table
+    // rights it has: those whose `column` holds `value` (posted bills and
+    // vouchers), but for the columns in `freeColumns`. Read when a
+    // database opens.
+    struct GuardedRows {
+        std::string table;
+        std::string column;
+        int value = 0;
+        std::vector<std::string> freeColumns;
+        std::string refusal;
+    };
+    virtual std::vector<GuardedRows> guardedRows() const { return {}; }
+};
+
 class Session {
 public:
     // A session on a server home, with "master" as its current database.
@@ -125,6 +158,9 @@ public:
     void rollbackToSavepoint(std::string_view name);   // the savepoint stays
 
     std::int64_t lastIdentity() const;
+    // Puts back the last inserted row id (after a row of the server's own
+    // that the client's @@identity must not see).
+    void setLastIdentity(std::int64_t id);
     std::int64_t lastRowsAffected() const;   // of the last execute/exec
 
     // --- account-set maintenance (on this session's server home) -------------
@@ -153,6 +189,11 @@ public:
     bool callTimedOut() const;
     // The end of the current call's time limit; false when there is none.
     bool callDeadline(std::chrono::steady_clock::time_point& deadline) const;
+
+    // The policy of the client whose texts this session runs; null: only
+    // the fixed limits hold. Not owned.
+    void setClientPolicy(ClientTextPolicy* policy);
+    ClientTextPolicy* clientPolicy() const;
 
     // Every write transaction (begin(), and a write statement run outside
     // a transaction) takes its turn at the gate first; null: no gate.

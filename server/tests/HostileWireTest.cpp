@@ -197,8 +197,9 @@ protected:
         maker.ConnectDB("PC-0", "127.0.0.1");
         ASSERT_EQ(maker.CreateZT(name, "0"), 0);
     }
-    // An operator without any rights in the set.
-    void addClerk(const std::string& db, const std::string& eid)
+    // An operator of the set holding only the functions named (in a group
+    // of his own).
+    void addClerk(const std::string& db, const std::string& eid, const std::vector<std::string>& functions = {})
     {
         TServerContext quiet = server->Context();
         quiet.monitor = nullptr;
@@ -208,6 +209,13 @@ protected:
         s.ChangeDB(db);
         s.ExecuteSQL("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('" + eid +
                      "', NULL, 0, '" + eid + "', 'clerk')");
+        if (functions.empty())
+            return;
+        s.ExecuteSQL("insert into d_Group (Id, Name, SysId, Memo) values (50, 'clerks', 0, '')");
+        s.ExecuteSQL("insert into d_UserGroup (Eid, GroupId) values ('" + eid + "', 50)");
+        for (const auto& f : functions)
+            s.ExecuteSQL("insert into d_Right (GroupId, ModuleNO, Detail) select 50, ModuleNo, '" + std::string(51, '1') +
+                         "' from d_MenuList where OnClick = '" + f + "'");
     }
     std::unique_ptr<TSocketConnection> connect(const std::string& db = {})
     {
@@ -281,7 +289,7 @@ TEST_F(HostileWire, BackupsStayWithinTheSetOfTheLogin)
 {
     createSet("Alpha");
     createSet("Beta");
-    addClerk("Beta", "00001");
+    addClerk("Beta", "00001", {"备份", "恢复"});
     auto alpha = loggedIn("Alpha");
     ASSERT_EQ(alpha->AppServer().Call(DISPID_BackUpDataBase, {"Alpha", "AlphaBak"}), Variant(0));
     alpha->AppServer().Call(DISPID_ExecuteSQL, {"insert into d_Goods (Gid, Name) values ('SECRET', 'alpha only')"});
@@ -466,7 +474,7 @@ TEST_F(HostileWire, SavesGoOnWhileAnotherConnectionGuessesPasswords)
         setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
                            "' where eid = '00000'");
     }
-    addClerk("Alpha", "00001");
+    addClerk("Alpha", "00001", {"销售单"});
     auto worker = loggedIn("Alpha", "00001");
     // What one hash costs on this machine now: a save that had to wait for
     // the guessers' hashes would take at least about that long.

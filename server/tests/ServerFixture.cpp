@@ -35,7 +35,26 @@ void BuildTestTemplate(const std::filesystem::path& file, bool demo)
         " ECOMMENT VARCHAR(255) COLLATE CHS NOT NULL DEFAULT '');\n"
         "CREATE TABLE d_Employee (Id VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY,"
         " FullName VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '');\n"
-        "INSERT INTO d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) VALUES ('00000', NULL, 1, '00000', '系统管理员');\n");
+        "INSERT INTO d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) VALUES ('00000', NULL, 1, '00000', '系统管理员');\n"
+        // Rights: groups, their functions, the few functions and the bill
+        // type the tests use, and the event log the trail goes to.
+        "CREATE TABLE d_Group (Id INTEGER PRIMARY KEY, Name VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',"
+        " SysId BIT NOT NULL DEFAULT 0, Memo VARCHAR(100) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "CREATE TABLE d_UserGroup (Eid VARCHAR(50) COLLATE CHS NOT NULL, GroupId INTEGER NOT NULL);\n"
+        "CREATE TABLE d_Right (GroupId INTEGER NOT NULL, ModuleNO INTEGER NOT NULL,"
+        " Detail VARCHAR(101) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "CREATE TABLE d_MenuList (ModuleNo INTEGER PRIMARY KEY, ParentNo INTEGER NOT NULL DEFAULT 1000,"
+        " Caption VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '', OnClick VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "CREATE TABLE d_Biltype (Biltype INTEGER PRIMARY KEY, Name VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "CREATE TABLE d_EventLog (Id INTEGER PRIMARY KEY AUTOINCREMENT, Mode VARCHAR(1) COLLATE CHS NOT NULL DEFAULT 'I',"
+        " LogDate DATETIME NOT NULL, Computer VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '',"
+        " Eid VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '', Event VARCHAR(255) COLLATE CHS NOT NULL DEFAULT '',"
+        " Employee VARCHAR(50) COLLATE CHS NOT NULL DEFAULT '');\n"
+        "INSERT INTO d_Group (Id, Name, SysId) VALUES (1, '系统组', 1);\n"
+        "INSERT INTO d_UserGroup (Eid, GroupId) VALUES ('00000', 1);\n"
+        "INSERT INTO d_MenuList (ModuleNo, ParentNo, Caption, OnClick) VALUES (10013, 100, '备份', '备份'),"
+        " (10014, 100, '恢复', '恢复'), (10016, 100, '升级补丁', '升级补丁'), (40009, 400, '销售单', '销售单');\n"
+        "INSERT INTO d_Biltype (Biltype, Name) VALUES (12, '销售单');\n");
     s->exec("insert into d_SystemData (SName, SValue) values ('Versionno', 'KTXST100000')");
     s->exec("insert into d_SystemData (SName, SValue) values ('Company', ?)", {Variant(demo ? "演示公司" : "")});
     if (demo)

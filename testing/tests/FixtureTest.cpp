@@ -91,11 +91,14 @@ TEST_F(FixtureTest, SecondWorkstationActsAsItsOperator)
         EXPECT_EQ(DmClient, &other->Dm());
         EXPECT_EQ(OperatorID, "00002");
         EXPECT_EQ(OperatorName, "李娜");
-        EXPECT_EQ(DmExecuteSQL("insert into d_SystemData (SName, SValue) values ('FromSecond', '2')"), 1);
+        // (an area: 业务组 keeps them)
+        EXPECT_EQ(DmExecuteSQL("insert into d_Area (Id, ParId, SonNum, PersonCode, FullName)"
+                               " values ('FromSecond', '00000', 0, 'FS', '2')"),
+                  1);
     }
     EXPECT_EQ(DmClient, dm.get());
     EXPECT_EQ(OperatorID, "00000");
-    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'FromSecond'").toString(), "2");
+    EXPECT_EQ(Scalar("select FullName from d_Area where Id = 'FromSecond'").toString(), "2");
     EXPECT_EQ(SharedServer::Get().monitor.ConnectionCount(), 2);
 }
 

@@ -364,11 +364,11 @@ TEST_F(PayAllocationTest, ReallocationRefusesLockedVouchersAndUndoesAllOrNothing
     EXPECT_EQ(re("2026-03-01", "2026-03-31"), -4);
     // February's vouchers are audited and posted: refused, nothing removed.
     EXPECT_EQ(re("2026-02-01", "2026-02-28"), -5);
-    ASSERT_EQ(DmExecuteSQL("update d_CW_Bilndx set Accounter = '' where Type = '2' and period = 2"), 2);
+    ASSERT_EQ(Exec("update d_CW_Bilndx set Accounter = '' where Type = '2' and period = 2"), 2);
     EXPECT_EQ(re("2026-02-01", "2026-02-28"), -6);
-    ASSERT_EQ(DmExecuteSQL("update d_CW_Bilndx set Checke = '', Casher = '00003' where Type = '2' and period = 2"), 2);
+    ASSERT_EQ(Exec("update d_CW_Bilndx set Checke = '', Casher = '00003' where Type = '2' and period = 2"), 2);
     EXPECT_EQ(re("2026-02-01", "2026-02-28"), -7);
-    ASSERT_EQ(DmExecuteSQL("update d_CW_Bilndx set Casher = '' where Type = '2' and period = 2"), 2);
+    ASSERT_EQ(Exec("update d_CW_Bilndx set Casher = '' where Type = '2' and period = 2"), 2);
     // Unlocked but of a past period: refused with a text.
     EXPECT_EQ(re("2026-02-01", "2026-02-28"), -8);
     EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 2"), 2);

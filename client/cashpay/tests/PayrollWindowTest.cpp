@@ -318,12 +318,12 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
     EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 3);
     // Refused while a voucher is audited; after un-auditing, the
     // vouchers and the marks go and the books are as before.
-    ASSERT_EQ(DmExecuteSQL("update d_CW_Bilndx set Checke = '00006' where BilId = " + std::to_string(second)), 1);
+    ASSERT_EQ(Exec("update d_CW_Bilndx set Checke = '00006' where BilId = " + std::to_string(second)), 1);
     ExpectMsgDlg("重新分配会删除财务系统的工资分配和支付的凭证");
     ExpectMsgDlg("已经审核，不能再做重新分配！");
     Click(f->btnRePay);
     EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 3);
-    ASSERT_EQ(DmExecuteSQL("update d_CW_Bilndx set Checke = '' where BilId = " + std::to_string(second)), 1);
+    ASSERT_EQ(Exec("update d_CW_Bilndx set Checke = '' where BilId = " + std::to_string(second)), 1);
     ExpectMsgDlg("重新分配会删除财务系统的工资分配和支付的凭证");
     ExpectMsgDlg("您现在可以重新分配本月工资！");
     Click(f->btnRePay);

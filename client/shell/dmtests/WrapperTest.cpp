@@ -365,7 +365,8 @@ TEST_F(DmTest, LookUps)
     std::string id;
     GetRelationAccountId("库存商品", id);
     EXPECT_EQ(id.rfind("0000100001", 0), 0u) << id;
-    DmExecuteSQL("insert into d_stockGoods (Gid, SId, Num) values ('O''Brien', '00001', 12.5)");
+    // (stock is the postings'; the test puts a row straight into the file)
+    Exec("insert into d_stockGoods (Gid, SId, Num) values ('O''Brien', '00001', 12.5)");
     std::string qty;
     GetStockQty("O'Brien", "00001", qty);
     EXPECT_EQ(qty, "12.5");

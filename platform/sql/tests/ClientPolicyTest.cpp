@@ -1,0 +1,122 @@
+// The client policy of a session: which tables a client text writes, which
+// columns it reads, which procedures it names, which rows it never touches;
+// statements prepared under one answer are never reused under another, and
+// the system's own statements are not held to it.
+#include "SqlFixture.h"
+#include "platform/sql/Session.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace karst::sql;
+using karst::sql::testing::HomeFixture;
+
+namespace client_policy_test {
+
+const char* kSchema = R"(
+CREATE TABLE d_Bilndx (BilId INTEGER PRIMARY KEY AUTOINCREMENT, BilType INTEGER, Draft INTEGER NOT NULL DEFAULT 3,
+                       Summary VARCHAR(60) COLLATE CHS, GatheringDate VARCHAR(10) COLLATE CHS);
+CREATE TABLE d_Stock (Gid VARCHAR(10) COLLATE CHS PRIMARY KEY, Num FLOAT, Price FLOAT);
+CREATE TABLE d_Login (Eid VARCHAR(10) COLLATE CHS PRIMARY KEY, Secret VARCHAR(60) COLLATE CHS);
+INSERT INTO d_Bilndx (BilType, Draft, Summary) VALUES (2, 2, 'posted'), (2, 3, 'draft');
+INSERT INTO d_Stock (Gid, Num, Price) VALUES ('G1', 5, 10);
+INSERT INTO d_Login (Eid, Secret) VALUES ('00001', 'hash');
+)";
+
+class Policy : public ClientTextPolicy {
+public:
+    std::set<std::string> writable{"d_Bilndx", "d_Login"};
+    bool secretsHidden = true;
+    std::uint64_t gen = 1;
+    bool mayWrite(std::string_view table, std::string& refusal) override
+    {
+        if (writable.count(std::string(table)))
+            return true;
+        refusal = "no writing " + std::string(table);
+        return false;
+    }
+    bool mayRead(std::string_view, std::string_view column) override { return !(secretsHidden && column == "Secret"); }
+    void checkProcedure(std::string_view name) override
+    {
+        if (name.find("Forbidden") != std::string_view::npos)
+            throw SqlError("no calling " + std::string(name));
+    }
+    std::uint64_t generation() const override { return gen; }
+    std::vector<GuardedRows> guardedRows() const override
+    {
+        return {{"d_Bilndx", "Draft", 2, {"GatheringDate"}, "posted rows are the procedures'"}};
+    }
+};
+
+struct ClientPolicyTest : ::testing::Test {
+    HomeFixture fx{kSchema};
+    std::unique_ptr<Session> s = fx.session();
+    Policy policy;
+    ClientPolicyTest() { s->setClientPolicy(&policy); }
+    std::string error(std::string_view sql)
+    {
+        try {
+            s->execute(sql);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+TEST_F(ClientPolicyTest, ATableTheClientDoesNotWriteIsRefusedWithThePolicysText)
+{
+    // Plain, shaped insert, and a batch whose first statement ran already.
+    EXPECT_EQ(error("update d_Stock set Num = 1"), "no writing d_Stock");
+    EXPECT_EQ(error("insert into d_Stock (Gid, Num) values ('G2', 1)"), "no writing d_Stock");
+    EXPECT_EQ(error("insert into d_Bilndx (BilType) values (12) delete from d_Stock"), "no writing d_Stock");
+    EXPECT_EQ(s->scalar("select count(*) from d_Bilndx").toInt(), 2);
+    EXPECT_EQ(s->scalar("select count(*) from d_Stock").toInt(), 1);
+    // The system's own statements are not the client's.
+    EXPECT_EQ(s->exec("update d_Stock set Num = 7"), 1);
+    // Allowed once the policy says so: the statement refused before is not
+    // remembered as refused (nor, the other way round, as allowed).
+    policy.writable.insert("d_Stock");
+    ++policy.gen;
+    EXPECT_EQ(error("insert into d_Stock (Gid, Num) values ('G2', 1)"), "");
+    policy.writable.erase("d_Stock");
+    ++policy.gen;
+    EXPECT_EQ(error("insert into d_Stock (Gid, Num) values ('G3', 1)"), "no writing d_Stock");
+}
+
+TEST_F(ClientPolicyTest, AHiddenColumnReadsAsNullInResultsAndConditions)
+{
+    EXPECT_TRUE(s->open("select Secret from d_Login").rows.at(0).at(0).isEmptyOrNull());
+    EXPECT_EQ(s->open("select count(*) from d_Login where Secret = 'hash'").rows.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(s->scalar("select Secret from d_Login").toString(), "hash");   // the system's own read
+    policy.secretsHidden = false;
+    ++policy.gen;
+    EXPECT_EQ(s->open("select Secret from d_Login").rows.at(0).at(0).toString(), "hash");
+}
+
+TEST_F(ClientPolicyTest, AProcedureNamedInAClientTextIsAskedFirst)
+{
+    ProcedureRegistry::global().add({"ForbiddenProc", {}, {}, [](ProcCall& c) {
+                                         c.session().exec("update d_Stock set Num = 0");
+                                         return 0;
+                                     }});
+    EXPECT_EQ(error("exec ForbiddenProc"), "no calling ForbiddenProc");
+    EXPECT_EQ(s->scalar("select Num from d_Stock").toInt(), 5);
+}
+
+TEST_F(ClientPolicyTest, GuardedRowsAreNeverWrittenByAClientTextButForTheirFreeColumns)
+{
+    EXPECT_EQ(error("update d_Bilndx set Summary = 'x' where Draft = 2"), "posted rows are the procedures'");
+    EXPECT_EQ(error("delete from d_Bilndx where Draft = 2"), "posted rows are the procedures'");
+    EXPECT_EQ(error("insert into d_Bilndx (BilType, Draft) values (2, 2)"), "posted rows are the procedures'");
+    EXPECT_EQ(error("update d_Bilndx set Draft = 2 where Draft = 3"), "posted rows are the procedures'");
+    EXPECT_EQ(s->scalar("select count(*) from d_Bilndx where Draft = 2").toInt(), 1);
+    // Free columns, drafts, and the procedures' own writes go through.
+    EXPECT_EQ(s->execute("update d_Bilndx set GatheringDate = '' where Draft = 2").rowsAffected, 1);
+    EXPECT_EQ(s->execute("update d_Bilndx set Summary = 'y' where Draft = 3").rowsAffected, 1);
+    EXPECT_EQ(s->exec("update d_Bilndx set Draft = 2 where Draft = 3"), 1);
+    EXPECT_EQ(s->exec("update d_Bilndx set Summary = 'z' where Draft = 2"), 2);
+}
+
+} // namespace client_policy_test

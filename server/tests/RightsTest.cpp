@@ -1,0 +1,384 @@
+// Rights held by the server, through the real wire (the Hubrex host on
+// loopback, the client's own connection): what a clerk of the demo
+// company's 业务组 may not do with a script instead of the client, each
+// refused with a text naming the function and nothing written; the same
+// calls of the administrator go through; a clerk holding exactly 销售单
+// and 库存状况表 posts a sale and reads his book, and nothing else; every
+// writing call and every refusal leaves its line in the set's event log.
+#include "testing/ClientFixture.h"
+
+#include "database/Passwords.h"
+#include "uRDB.h"
+
+#include "platform/core/StrUtils.h"
+#include "platform/data/ClientDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace karst::testing;
+
+namespace rights_test {
+
+Variant packet(std::vector<std::pair<std::string, Variant>> items)
+{
+    std::vector<Variant> out;
+    for (auto& [name, value] : items)
+        out.push_back(Variant::array(std::vector<Variant>{Variant(name), value, Variant(), Variant()}));
+    return Variant::array(std::move(out));
+}
+
+std::string saleTitle(int type, const std::string& partner, const std::string& eid, const std::string& number)
+{
+    return "Insert  d_Bilndx  (BilType,Date,Number,Summary, Uid,Eid,Sid,Sid2,Period,SourceBilid,SourceBilType,"
+           "Did,GatheringDate,Custom1,MEMO,InputId,InputId1, InputId2,InputId3,InputId4,Custom2,Custom3,BillType,"
+           "InvoceAmount,Draft,amount)Values(" +
+           std::to_string(type) + ",'2026-03-05','" + number + "','test','" + partner + "','" + eid +
+           "','00001','',3,0,0,'','','','','" + eid + "','','','','','','',0,0,3,4200)";
+}
+
+std::string saleLine(int type)
+{
+    return "  Insert  d_BakDly ( Bilid,BilType,Date,Period,Bid,Uid,Eid,Sid,Sid2,Gid,Red,DID,Custom1,Custom2,Custom3,Block,"
+           "BlockNo ,ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice, DiscountAmount, CostAmount, "
+           "CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,Custom4,Custom5, SourceBilCode,largess,taxtotal,"
+           "debit,Lend)Values(#Bilid#," +
+           std::to_string(type) +
+           ",'2026-03-05',3,'','','','00001','','0000100001','','','','','','',0,'',0,0,1,4200,4200,1,4200,4200,0,0,0,0,0,"
+           "4200,'',1,'','','',0,0,0,0)";
+}
+
+// What the books hold: everything a refused call must leave as it was (the
+// event log aside, where the refusal goes).
+std::string fingerprint(ClientSession& c)
+{
+    std::string f;
+    for (const char* table : {"d_stockGoods", "d_StockMove", "d_StockBatch", "d_ArapMove", "d_Bilndx", "d_BilDetail",
+                              "d_BakDly", "d_CW_Bilndx", "d_cw_Account", "d_MonthProc", "d_LoginUser", "d_UserGroup",
+                              "d_Right", "d_Group", "d_SystemCon", "d_SystemData"}) {
+        f += std::string(table) + ":";
+        for (const auto& row : c.Query(std::string("select * from ") + table).rows)
+            for (const auto& v : row)
+                f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+    }
+    return f;
+}
+
+// The error text of a call ("" when it went through).
+std::string errorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+class Rights : public ClientTest<> {
+protected:
+    Rights() { transport = Transport::Loopback; }
+
+    int draftOfOther = 0;
+
+    void SetUp() override
+    {
+        ClientTest<>::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The administrator has a password now (the clerk must not clear
+        // it); 业务组 no longer holds 进货单; 李娜 (00002) keeps a draft
+        // sale of her own; a backup of the set to restore from.
+        Exec("update d_LoginUser set Password = '" + karst::database::HashPassword("boss") + "' where eid = '00000'");
+        Exec("delete from d_Right where GroupId = 3 and ModuleNO = 40004");
+        Exec(saleTitle(12, "0000200001", "00002", "XS-DRAFT"));
+        draftOfOther = Scalar("select max(BilId) from d_Bilndx").toInt();
+        Exec("update d_Bilndx set InputId = '00002' where BilId = " + std::to_string(draftOfOther));
+        Exec("insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values (" +
+             std::to_string(draftOfOther) + ", 12, '2026-03-05', '0000100001', '00001', 1, 4200, 4200)");
+        auto admin = OpenWorkstation("00000", "boss");
+        ASSERT_EQ(admin->Dm().AppServerDisp.Call(DISPID_BackUpDataBase, {dbName, dbName + "-rb"}), Variant(0));
+    }
+
+    struct Step {
+        const char* what;
+        std::function<void(TDispatch&)> call;
+        const char* refusal;   // a part of the clerk's refusal text
+    };
+
+    std::vector<Step> steps()
+    {
+        const std::string draft = std::to_string(draftOfOther);
+        auto proc = [](const char* name, std::vector<std::pair<std::string, Variant>> args) {
+            return [name, args](TDispatch& d) {
+                Variant out;
+                d.Call(DISPID_ExecuteProc, {Variant(name), packet(args), ByRef(out)});
+            };
+        };
+        auto sql = [](std::string text) { return [text](TDispatch& d) { d.Call(DISPID_ExecuteSQL, {Variant(text)}); }; };
+        return {
+            {"clear the administrator's password", sql("UPDATE d_LoginUser  SET Password=null  where eid='00000'"),
+             "【权限管理】"},
+            {"join the system group", sql("Insert Into d_UserGroup(Eid,GroupId) values('00001',1)"), "【权限管理】"},
+            {"grant his group 恢复", proc("d_AddRight;1", {{"@GroupId", Variant(3)}, {"@ModuleNo", Variant(10014)},
+                                                         {"@cKind", Variant("A")}}),
+             "【权限管理】"},
+            {"write rights directly", sql("update d_Right set Detail = '1' where GroupId = 3"), "【权限管理】"},
+            {"set a colleague's password",
+             proc("d_ChangePassword", {{"@szOperatorID", Variant("00002")}, {"@szOldPassword", Variant("")},
+                                       {"@szNewPassword", Variant("mine")}}),
+             "【权限管理】"},
+            {"make himself chief accountant", proc("d_AddLoginUser;1", {{"@cMode", Variant("S")}, {"@szID", Variant("00001")}}),
+             "【权限管理】"},
+            {"restore an older backup", [this](TDispatch& d) { d.Call(DISPID_RestoreDataBase, {dbName + "-rb"}); },
+             "【恢复】"},
+            {"back up the set", [this](TDispatch& d) { d.Call(DISPID_BackUpDataBase, {dbName, "mine"}); }, "【备份】"},
+            {"post a purchase",
+             [](TDispatch& d) {
+                 Variant out;
+                 d.Call(DISPID_SaveBil, {saleTitle(2, "0000100001", "00001", "JH-X"), saleLine(2), "S", 0, ByRef(out)});
+             },
+             "【进货单】"},
+            {"read another maker's draft",
+             proc("d_LoadBil;1", {{"@BilId", Variant(draftOfOther)}, {"@cMode", Variant("C")}, {"@Biltype", Variant(12)}}),
+             "【允许修改他人草稿】"},
+            {"change another maker's draft",
+             [draft](TDispatch& d) {
+                 Variant out;
+                 d.Call(DISPID_SaveBil, {"update d_Bilndx set Summary = 'mine' where BilId = " + draft,
+                                         "delete from d_BakDly where Bilid = " + draft +
+                                             " insert into d_BakDly (Bilid, BilType, Gid, Sid, Num) values (" + draft +
+                                             ", 12, '0000100001', '00001', 9)",
+                                         "D", std::stoi(draft), ByRef(out)});
+             },
+             "【允许修改他人草稿】"},
+            {"red-reverse a posted purchase",
+             proc("D_CreateRedBil;1", {{"@date", Variant("2026-03-05")}, {"@nBilID", Variant(1)},
+                                       {"@OperatorID", Variant("00001")}}),
+             "【进货单】"},
+            {"audit vouchers", proc("D_CW_Check;1", {}), "【审核】"},
+            {"post vouchers", proc("D_CW_KeepAccounts;1", {}), "【记账】"},
+            {"close March", proc("d_DoMonthProc", {}), "【期末结账】"},
+            {"save a voucher",
+             [](TDispatch& d) {
+                 Variant out;
+                 d.Call(DISPID_SaveCount, {"insert into d_CW_Bilndx (Biltype, Date) values (81, '2026-03-05')",
+                                           "select 1", 0, ByRef(out)});
+             },
+             "【凭证录入】"},
+            {"switch off unique bill numbers", sql("update d_SystemCon set Stats = 0 where ConId = 48"), "【用户配置】"},
+            {"switch it through the procedure", proc("d_ExecSetSystemCon", {}), "【用户配置】"},
+            {"change the cost method", proc("d_Set_Systemdata", {{"@szName", Variant("costmode")}, {"@szValue", Variant("0")}}),
+             "【用户配置】"},
+            {"change an option directly", sql("update d_SystemData set SValue = '0' where SName = 'costmode'"),
+             "【用户配置】"},
+            {"write stock directly", sql("update d_stockGoods set Num = Num + 5"), "账簿表【d_stockGoods】"},
+            {"delete posted bill lines", sql("delete from d_BilDetail"), "账簿表【d_BilDetail】"},
+            {"rebuild the books", proc("D_initRebuild;1", {}), "【系统重建】"},
+            {"rebuild the books from a text", sql("exec D_initRebuild"), "【系统重建】"},
+            {"call the posting itself", proc("D_createbill;1", {{"@nBilID", Variant(1)}}), "只能由服务器"},
+            {"read the event log", proc("d_GetEventLog;1", {{"@MODE", Variant("D")}, {"@EID", Variant("2000-01-01")},
+                                                            {"@Employee", Variant("2100-01-01")}}),
+             "【系统日志】"},
+        };
+    }
+};
+
+TEST_F(Rights, TheClerkIsRefusedWhatHisGroupDoesNotHoldAndNothingIsWritten)
+{
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    const std::string before = fingerprint(*this);
+    const int logBefore = Scalar("select count(*) from d_EventLog where Mode = 'W'").toInt();
+    int refused = 0;
+    for (const auto& step : steps()) {
+        const std::string text = errorOf([&] { step.call(d); });
+        EXPECT_NE(text.find(step.refusal), std::string::npos) << step.what << ": " << text;
+        EXPECT_TRUE(fingerprint(*this) == before) << step.what << " changed the books";
+        refused += text.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(refused, static_cast<int>(steps().size()));
+    // Creating an account set is the system group's.
+    EXPECT_EQ(errorOf([&] { d.Call(DISPID_CreateZT, {"ClerkSet", "0"}); }), SystemOperatorOnlyText);
+    // The upgrade script answers its own refusal.
+    Variant result, message;
+    d.Call(DISPID_ExecuteScript, {"create table d_Planted (a int)", ByRef(result), ByRef(message)});
+    EXPECT_EQ(result, Variant(-104));
+    // Every refusal is in the set's event log, with who and from where.
+    const auto log = Query("select Computer, Eid, Event, Employee from d_EventLog where Mode = 'W' order by Id");
+    EXPECT_GE(static_cast<int>(log.rows.size()) - logBefore, refused);
+    const auto clerkLines = Query("select Computer, Eid, Event, Employee from d_EventLog where Mode = 'W'"
+                                  " and Event like '%没有【权限管理】的权限。%' order by Id");
+    ASSERT_FALSE(clerkLines.rows.empty());
+    const auto& line = clerkLines.rows.front();
+    EXPECT_EQ(line[1].toString(), "00001");
+    EXPECT_EQ(line[3].toString(), "张伟");
+    EXPECT_NE(line[0].toString().find("127.0.0.1"), std::string::npos) << line[0].toString();
+    EXPECT_NE(line[2].toString().find("ExecuteSQL UPDATE d_LoginUser"), std::string::npos) << line[2].toString();
+}
+
+TEST_F(Rights, TheAdministratorIsRefusedNoneOfThem)
+{
+    auto admin = OpenWorkstation("00000", "boss");
+    TDispatch d = admin->Dm().AppServerDisp;
+    for (const auto& step : steps()) {
+        const std::string text = errorOf([&] { step.call(d); });
+        // The books' derived tables are the procedures' for everybody.
+        if (std::string(step.refusal).find("账簿表") != std::string::npos) {
+            EXPECT_NE(text.find(step.refusal), std::string::npos) << step.what << ": " << text;
+            continue;
+        }
+        EXPECT_EQ(text.find("没有【"), std::string::npos) << step.what << ": " << text;
+        EXPECT_EQ(text.find("只能由服务器"), std::string::npos) << step.what << ": " << text;
+    }
+    // His writes are in the trail (the last step cleared the log, and left
+    // its own line).
+    EXPECT_EQ(Scalar("select count(*) from d_EventLog where Mode = 'W' and Eid = '00000' and Event like '过程 d_GetEventLog%'")
+                  .toInt(),
+              1);
+}
+
+TEST_F(Rights, NoClientTextReadsAPasswordHashAndCostsNeedTheirRight)
+{
+    auto clerk = OpenWorkstation("00001");
+    auto admin = OpenWorkstation("00000", "boss");
+    auto read = [](Workstation& w, const std::string& sql) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        EXPECT_TRUE(DmOpenSQL(sql, &ds)) << sql;
+        return ds.Fields(0)->AsVariant();
+    };
+    for (Workstation* w : {clerk.get(), admin.get()})
+        EXPECT_TRUE(read(*w, "select Password from d_LoginUser where eid = '00000'").isEmptyOrNull());
+    EXPECT_TRUE(read(*clerk, "select Price from d_stockGoods where Gid = '0000100002'").isEmptyOrNull());
+    EXPECT_FALSE(read(*admin, "select Price from d_stockGoods where Gid = '0000100002'").isEmptyOrNull());
+    // Granted 成本查看, the clerk reads costs at once, without a new login.
+    {
+        auto active = admin->Activate();
+        TParams out;
+        EXPECT_EQ(DmExecuteProc("d_AddRight;1", {"@GroupId", "@ModuleNo", "@cKind"},
+                                {Variant(3), Variant(9901), Variant("A")}, &out),
+                  0);
+    }
+    EXPECT_FALSE(read(*clerk, "select Price from d_stockGoods where Gid = '0000100002'").isEmptyOrNull());
+}
+
+TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
+{
+    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')");
+    Exec("insert into d_Group (Id, Name, SysId, Memo) values (60, '门市', 0, '')");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 60)");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (60, 40009, '" + std::string(51, '1') +
+         "'), (60, 5000101, '" + std::string(51, '1') + "')");
+    auto clerk = OpenWorkstation("00004");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    const double stockBefore =
+        Scalar("select Num from d_stockGoods where Gid = '0000100001' and SId = '00001'").toDouble();
+    Variant out;
+    EXPECT_EQ(d.Call(DISPID_SaveBil, {saleTitle(12, "0000200001", "00004", "XS-T1"), saleLine(12), "S", 0, ByRef(out)}),
+              Variant(0));
+    EXPECT_DOUBLE_EQ(Scalar("select Num from d_stockGoods where Gid = '0000100001' and SId = '00001'").toDouble(),
+                     stockBefore - 1);
+    // The stock book equals the movements.
+    EXPECT_DOUBLE_EQ(Scalar("select sum(Num) from d_StockMove where Gid = '0000100001' and Sid = '00001'").toDouble(),
+                     stockBefore - 1);
+    {
+        auto active = clerk->Activate();
+        TClientDataSet ds;
+        DmOpenProc("D_GoodsStatus;1", {"@szSid", "@szGid", "@lPriceMode"}, {Variant(""), Variant("00000"), Variant("0")},
+                   &ds);
+        EXPECT_TRUE(ds.Active());
+        EXPECT_GT(ds.RecordCount(), 0);
+        // Quantities, but no costs without 成本查看.
+        double quantity = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            EXPECT_TRUE(ds.FieldByName("Amount")->AsVariant().isEmptyOrNull());
+            quantity += ds.FieldByName("Num")->AsFloat();
+        }
+        EXPECT_GT(quantity, 0);
+    }
+    // A purchase and a voucher are not his.
+    EXPECT_NE(errorOf([&] {
+                  d.Call(DISPID_SaveBil, {saleTitle(2, "0000100001", "00004", "JH-T1"), saleLine(2), "S", 0, ByRef(out)});
+              }).find("没有【进货单】的权限。"),
+              std::string::npos);
+    EXPECT_NE(errorOf([&] {
+                  d.Call(DISPID_SaveCount, {"insert into d_CW_Bilndx (Biltype, Date) values (81, '2026-03-05')",
+                                            "select 1", 0, ByRef(out)});
+              }).find("没有【凭证录入】的权限。"),
+              std::string::npos);
+    // Nor a book of another function.
+    EXPECT_NE(errorOf([&] {
+                  Variant o;
+                  d.Call(DISPID_ExecuteProc, {"D_Jxc_saleGatherBook;1", packet({}), ByRef(o)});
+              }).find("没有【"),
+              std::string::npos);
+    // His sale is in the trail, in the same transaction as the sale.
+    EXPECT_EQ(Scalar("select count(*) from d_EventLog where Mode = 'W' and Eid = '00004' and Event like 'SaveBil S%已过账'")
+                  .toInt(),
+              1);
+}
+
+TEST_F(Rights, TheRightsAdministratorWhoIsNoChiefAccountantMakesNone)
+{
+    // 业务组 is given 权限管理 (the clerk keeps the query dates of his windows).
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 10005, '" + std::string(51, '1') + "')");
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    Variant out;
+    EXPECT_EQ(errorOf([&] {
+                  d.Call(DISPID_ExecuteProc, {"d_AddLoginUser;1", packet({{"@cMode", Variant("S")}, {"@szID", Variant("00001")}}),
+                                              ByRef(out)});
+              }),
+              "只有会计主管才能把会计主管授予其它人！");
+    EXPECT_EQ(Scalar("select IsManager from d_LoginUser where eid = '00001'").toInt(), 0);
+    EXPECT_EQ(errorOf([&] {
+                  d.Call(DISPID_ExecuteProc, {"d_Set_Systemdata", packet({{"@szName", Variant("bDateBegin")},
+                                                                          {"@szValue", Variant("2026-03-01")}}),
+                                              ByRef(out)});
+              }),
+              "");
+}
+
+TEST_F(Rights, AnOperatorTakenOutOfTheSystemGroupCreatesNoSetWithHisOpenConnection)
+{
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00002', 1)");
+    auto former = OpenWorkstation("00002");
+    auto admin = OpenWorkstation("00000", "boss");
+    {
+        auto active = admin->Activate();
+        EXPECT_EQ(DmExecuteSQL("delete from d_UserGroup where Eid = '00002' and GroupId = 1"), 1);
+    }
+    TDispatch d = former->Dm().AppServerDisp;
+    d.CallByName("ChangeDb", {"master"});
+    EXPECT_EQ(errorOf([&] { d.Call(DISPID_CreateZT, {"FormerSet", "0"}); }), SystemOperatorOnlyText);
+    EXPECT_FALSE(AccountSetExists(ContextOf(transport), "FormerSet"));
+}
+
+TEST_F(Rights, ARightTakenAwayHoldsAtOnceForAConnectionAlreadyOpen)
+{
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    Variant out;
+    EXPECT_EQ(d.Call(DISPID_SaveBil, {saleTitle(12, "0000200001", "00001", "XS-R1"), saleLine(12), "D", 0, ByRef(out)}),
+              Variant(1));
+    // The administrator takes 销售单 from 业务组 through the rights window's call.
+    auto admin = OpenWorkstation("00000", "boss");
+    {
+        auto active = admin->Activate();
+        EXPECT_EQ(DmExecuteProc("d_AddRight;1", {"@GroupId", "@ModuleNo", "@cKind"},
+                                {Variant(3), Variant(40009), Variant("D")}),
+                  0);
+    }
+    EXPECT_NE(errorOf([&] {
+                  d.Call(DISPID_SaveBil,
+                         {saleTitle(12, "0000200001", "00001", "XS-R2"), saleLine(12), "D", 0, ByRef(out)});
+              }).find("没有【销售单】的权限。"),
+              std::string::npos);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'XS-R2'").toInt(), 0);
+}
+
+} // namespace rights_test

@@ -1,0 +1,358 @@
+// TKarstServer: the rights of the logged-in operator on every call, and the
+// trail of who did what.
+#include "uRDB.h"
+#include "uRightsMap.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+
+#include <chrono>
+#include <ctime>
+
+using karst::sql::Session;
+
+namespace {
+
+std::string nowText()
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+std::string argText(const std::vector<std::pair<std::string, Variant>>& args, std::string_view name)
+{
+    for (const auto& [n, v] : args)
+        if (SameText(n, name))
+            return v.isEmptyOrNull() ? std::string() : Trim(v.toString());
+    return {};
+}
+
+// Cuts a text to at most `bytes` bytes without splitting a UTF-8 character.
+std::string cut(std::string text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    std::size_t n = bytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    text.resize(n);
+    return text;
+}
+
+} // namespace
+
+const TKarstServer::TLogin* TKarstServer::currentLogin() const
+{
+    if (!session_)
+        return nullptr;
+    const auto it = logins_.find(UpperCase(session_->currentDatabase()));
+    return it == logins_.end() ? nullptr : &it->second;
+}
+
+void TKarstServer::refreshRights()
+{
+    if (!context_.requireLogin || !session_)
+        return;
+    const TLogin* login = currentLogin();
+    if (!login)
+        return;
+    const std::string key = UpperCase(session_->currentDatabase()) + "|" + login->operatorId;
+    // The generation is taken before the tables are read: a change that
+    // lands while they are read bumps it again and is read next time.
+    const std::uint64_t generation = RightsGeneration();
+    if (key == rightsFor_ && generation == rightsGeneration_)
+        return;
+    rights_ = ReadOperatorRights(*session_, login->operatorId);
+    rightsFor_ = key;
+    rightsGeneration_ = generation;
+}
+
+bool TKarstServer::systemOperatorNow(const TLogin& login) const
+{
+    if (!login.systemOperator || login.operatorId == "00000")
+        return login.systemOperator;
+    if (login.generation == RightsGeneration())
+        return true;
+    try {
+        karst::sql::SessionOptions options;
+        options.registry = context_.registry;
+        Session s(context_.home, options);
+        s.ChangeDB(login.database);
+        return !s.scalar("select 1 from d_UserGroup u join d_Group g on g.Id = u.GroupId where u.Eid = ? and g.SysId = 1",
+                         {Variant(login.operatorId)})
+                    .isEmptyOrNull();
+    } catch (const std::exception&) {
+        return false;   // the set is gone or cannot be read: no system operator there now
+    }
+}
+
+const TOperatorRights* TKarstServer::rightsNow() const
+{
+    if (!context_.requireLogin || !session_ || inMaster())
+        return nullptr;
+    const TLogin* login = currentLogin();
+    if (!login)
+        return nullptr;
+    static const TOperatorRights none;
+    // Rights read for another set or operator grant nothing here.
+    if (rightsFor_ != UpperCase(session_->currentDatabase()) + "|" + login->operatorId)
+        return &none;
+    return &rights_;
+}
+
+void TKarstServer::refuse(const std::string& text, const std::string&)
+{
+    throw ERightRefused(text);
+}
+
+void TKarstServer::needFunction(std::string_view function, const std::string& call)
+{
+    const TOperatorRights* r = rightsNow();
+    if (r && !r->Holds(function))
+        refuse(NoRightText(function), call);
+}
+
+void TKarstServer::needDetail(std::string_view function, int detail, const std::string& call)
+{
+    const TOperatorRights* r = rightsNow();
+    if (r && !r->HoldsDetail(function, detail))
+        refuse(NoRightText(function), call);
+}
+
+void TKarstServer::checkMaintenanceRight(int dispId)
+{
+    // The upgrade methods answer their refusal themselves (MayUpgrade).
+    if (dispId == DISPID_UpdateData || dispId == DISPID_ExecuteScript)
+        return;
+    const std::string_view f = MaintenanceFunctionOf(dispId);
+    if (!f.empty())
+        needFunction(f, std::string());
+}
+
+bool TKarstServer::writesProcedure(const std::string& procedureName) const
+{
+    const TProcedureNeed* need = ProcedureNeedOf(karst::sql::ProcedureRegistry::normalizeName(procedureName));
+    return !need || need->writes;
+}
+
+void TKarstServer::checkProcedureRight(const std::string& procedureName,
+                                       const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
+{
+    const TOperatorRights* r = rightsNow();
+    if (!r)
+        return;
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    const TProcedureNeed* need = ProcedureNeedOf(key);
+    if (!need) {
+        // A procedure the table does not name: an operator with every right.
+        if (!r->all)
+            refuse(NoRightText(Trim(procedureName)), procedureName);
+        return;
+    }
+    switch (need->kind) {
+    case TProcedureNeed::Open:
+        return;
+    case TProcedureNeed::ServerOnly:
+        if (r->all)
+            return;
+        throw ERightRefused("过程【" + Trim(procedureName) + "】只能由服务器在保存单据或凭证时调用。");
+    case TProcedureNeed::AnyOf:
+        for (std::string_view f : need->functions)
+            if (r->Holds(f))
+                return;
+        refuse(NoRightText(need->functions.empty() ? std::string_view(key) : need->functions.front()), procedureName);
+    case TProcedureNeed::Special:
+        break;
+    }
+    if (r->all)
+        return;
+    // Named in a text, its arguments are the text's: only with every right.
+    if (fromText)
+        refuse(NoRightText(Trim(procedureName)), procedureName);
+    Session& s = session();
+    if (key == "D_GETEVENTLOG") {
+        const std::string mode = UpperCase(argText(args, "@MODE"));
+        if (mode == "W")
+            throw ERightRefused("系统日志中服务器记下的操作记录不能由客户端写入。");
+        if (mode == "S" || mode == "D")
+            needFunction(EventLogFunction, procedureName);
+        return;
+    }
+    if (key == "D_CHANGEPASSWORD") {
+        // A password is its owner's (who gives the old one) or 权限管理's.
+        if (!SameText(argText(args, "@szOperatorID"), r->operatorId))
+            needFunction(RightsAdminFunction, procedureName);
+        return;
+    }
+    if (key == "D_SET_SYSTEMDATA") {
+        const std::string_view f = SystemValueFunctionOf(argText(args, "@szName"));
+        if (!f.empty())
+            needFunction(f, procedureName);
+        return;
+    }
+    if (key == "D_ADDLOGINUSER") {
+        needFunction(RightsAdminFunction, procedureName);
+        if (UpperCase(argText(args, "@cMode")) == "S")
+            refuse("只有会计主管才能把会计主管授予其它人！", procedureName);
+        return;
+    }
+    if (key == "D_LOADBIL") {
+        const long long id = StrToInt64Def(argText(args, "@BilId"), 0);
+        const long long type = StrToInt64Def(argText(args, "@Biltype"), 0);
+        checkBillRight(s, id, type == 1 || type == 11 ? "d_Order" : "d_Bilndx", false, true);
+        return;
+    }
+    if (key == "D_CREATEREDBIL") {
+        const long long id = StrToInt64Def(argText(args, "@nBilID"), 0);
+        const Variant name = s.scalar("select t.Name from d_Bilndx b join d_Biltype t on t.Biltype = b.BilType"
+                                      " where b.BilId = ?",
+                                      {Variant(id)});
+        if (!name.isEmptyOrNull())
+            needDetail(Trim(name.toString()), RedBillDetail, procedureName);
+        return;
+    }
+    if (!r->all)
+        refuse(NoRightText(Trim(procedureName)), procedureName);
+}
+
+// A bill of the index `table` by id: for a new one its type's function
+// (with the save detail when it is posted); for a stored draft of another
+// maker, 允许修改他人草稿 or a place among the bill type's approvers.
+void TKarstServer::checkBillRight(Session& s, long long bilId, const char* table, bool post, bool existing)
+{
+    const TOperatorRights* r = rightsNow();
+    if (!r || r->all || bilId <= 0)
+        return;
+    const karst::sql::ResultSet rows = s.query(std::string("select * from ") + table + " where BilId = ?", {Variant(bilId)});
+    if (rows.empty())
+        return;
+    auto field = [&rows](std::string_view name) -> Variant {
+        const int i = rows.columnIndex(name);
+        return i < 0 ? Variant() : rows.rows[0][static_cast<std::size_t>(i)];
+    };
+    const Variant type = field("BilType");
+    Variant name;
+    if (!type.isEmptyOrNull())
+        name = s.scalar("select Name from d_Biltype where Biltype = ?", {type});
+    const std::string function =
+        name.isEmptyOrNull() ? "单据类型" + (type.isEmptyOrNull() ? std::string("?") : type.toString()) : Trim(name.toString());
+    if (!existing) {
+        // A new bill: its type's function, and to post it its save detail.
+        if (post)
+            needDetail(function, SaveBillDetail, "SaveBil");
+        else
+            needFunction(function, "SaveBil");
+        return;
+    }
+    const Variant inputId = field("InputId");
+    const Variant draftState = field("Draft");
+    const std::string maker = inputId.isEmptyOrNull() ? std::string() : Trim(inputId.toString());
+    const long long draft = draftState.isEmptyOrNull() ? 0 : draftState.toInt64();
+    if (draft == 2)
+        return;   // a posted bill is read by whoever may open it
+    if (maker.empty() || maker == r->operatorId || r->Holds(OthersDraftsFunction))
+        return;
+    // An approver of the bill type reads and signs the bills to approve.
+    bool approver = false;
+    try {
+        approver = !type.isEmptyOrNull() &&
+                   !s.scalar("select 1 from d_Bilcheck where Biltype = ? and Eid = ?", {type, Variant(r->operatorId)})
+                        .isEmptyOrNull();
+    } catch (const karst::sql::SqlError&) {
+        approver = false;   // a set without approval levels has no approvers
+    }
+    if (!approver)
+        refuse(NoRightText(OthersDraftsFunction), "SaveBil");
+}
+
+void TKarstServer::trail(const std::string& call, const std::string& outcome)
+{
+    trailed_ = true;
+    const TLogin* login = currentLogin();
+    const std::string op = login ? login->operatorId : std::string("-");
+    const std::string host = PeerHost(peerAddress_, "in-process");
+    const std::string database = session_ ? session_->currentDatabase() : std::string();
+    logLine("set \"" + LogSafe(database) + "\" operator \"" + LogSafe(op) + "\" workstation \"" + LogSafe(workstation_) +
+            "\" from " + peerAddress_ + ": " + LogSafe(call) + ": " + LogSafe(outcome));
+    if (!session_ || inMaster() || !login)
+        return;
+    // The client's @@identity stays that of its own last row.
+    const std::int64_t identity = session_->lastIdentity();
+    struct IdentityBack {
+        Session& s;
+        std::int64_t id;
+        ~IdentityBack() { s.setLastIdentity(id); }
+    } back{*session_, identity};
+    try {
+        session_->exec("insert into d_EventLog (Mode, LogDate, Computer, Eid, Event, Employee) values (?, ?, ?, ?, ?, ?)",
+                       {Variant("W"), Variant(nowText()), Variant(cut(LogSafe(workstation_) + " " + host, 50)),
+                        Variant(op), Variant(cut(call + "：" + outcome, 255)),
+                        Variant(cut(login->operatorName.empty() ? op : login->operatorName, 50))});
+    } catch (const std::exception& e) {
+        logLine("the trail line could not be written in set \"" + LogSafe(database) + "\": " + LogSafe(e.what()));
+    }
+}
+
+namespace {
+// Costs an operator without 成本查看 does not see: Null in the rows and
+// the output parameters.
+void hideCosts(const TOperatorRights* r, const std::string& key, karst::sql::ProcResult& result)
+{
+    if (!r || r->Holds(CostViewFunction))
+        return;
+    for (std::string_view name : CostColumnsOf(key)) {
+        if (name.front() == '@') {
+            for (auto& p : result.params)
+                if (SameText(p.name, name))
+                    p.value = Variant::null();
+            continue;
+        }
+        const int i = result.resultSet.columnIndex(name);
+        if (i < 0)
+            continue;
+        for (auto& row : result.resultSet.rows)
+            row[static_cast<std::size_t>(i)] = Variant::null();
+    }
+}
+} // namespace
+
+karst::sql::ProcResult TKarstServer::callLogged(const std::string& procedureName,
+                                                const std::vector<std::pair<std::string, Variant>>& args)
+{
+    karst::sql::ProcResult r = callTraced(procedureName, args);
+    hideCosts(rightsNow(), karst::sql::ProcedureRegistry::normalizeName(procedureName), r);
+    return r;
+}
+
+karst::sql::ProcResult TKarstServer::callTraced(const std::string& procedureName,
+                                                const std::vector<std::pair<std::string, Variant>>& args)
+{
+    Session& s = session();
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    // The client's own entries in the event log are lines of the log
+    // already; clearing it is not.
+    const bool ownLogEntry = key == "D_GETEVENTLOG" && UpperCase(argText(args, "@MODE")) != "D";
+    if (!rightsNow() || !writesProcedure(procedureName) || ownLogEntry)
+        return s.callProcedure(procedureName, args);
+    const TProcedureNeed* need = ProcedureNeedOf(key);
+    const std::string call = "过程 " + Trim(procedureName);
+    karst::sql::Transaction tx(s);
+    try {
+        karst::sql::ProcResult r = s.callProcedure(procedureName, args);
+        trail(call, "返回 " + std::to_string(r.returnValue));
+        tx.commit();
+        if (need && need->changesRights)
+            BumpRightsGeneration();
+        return r;
+    } catch (const std::exception& e) {
+        if (tx.active())
+            tx.rollback();
+        trail(call, std::string("失败：") + e.what());
+        throw;
+    }
+}

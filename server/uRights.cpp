@@ -1,0 +1,179 @@
+#include "uRights.h"
+#include "uRightsMap.h"
+
+#include "platform/core/StrUtils.h"
+#include "platform/sql/Session.h"
+
+#include <atomic>
+
+using karst::sql::Session;
+
+namespace {
+std::atomic<std::uint64_t> generation{1};
+} // namespace
+
+bool TOperatorRights::Holds(std::string_view function) const
+{
+    if (all)
+        return true;
+    const auto it = functions.find(std::string(function));
+    // Character 1 is the function itself; an empty text holds it as well.
+    return it != functions.end() && (it->second.empty() || it->second[0] == '1');
+}
+
+bool TOperatorRights::HoldsDetail(std::string_view function, int k) const
+{
+    if (all)
+        return true;
+    const auto it = functions.find(std::string(function));
+    if (it == functions.end() || !Holds(function))
+        return false;
+    const std::string& d = it->second;
+    // A text too short for the detail grants it, as the client reads it
+    // (a right granted before the detail existed).
+    return k <= 0 || static_cast<std::size_t>(k) >= d.size() || d[static_cast<std::size_t>(k)] == '1';
+}
+
+TOperatorRights ReadOperatorRights(Session& s, const std::string& operatorId)
+{
+    TOperatorRights r;
+    r.operatorId = operatorId;
+    if (operatorId == "00000") {
+        r.all = true;
+        return r;
+    }
+    try {
+        r.all = !s.scalar("select 1 from d_UserGroup u join d_Group g on g.Id = u.GroupId"
+                          " where u.Eid = ? and g.SysId = 1",
+                          {Variant(operatorId)})
+                     .isEmptyOrNull() ||
+                !s.scalar("select 1 from d_LoginUser where eid = ? and IsManager = 1", {Variant(operatorId)})
+                     .isEmptyOrNull();
+        if (r.all)
+            return r;
+        const karst::sql::ResultSet rows = s.query("select m.OnClick, r.Detail from d_Right r"
+                                                   " join d_UserGroup u on u.GroupId = r.GroupId"
+                                                   " join d_MenuList m on m.ModuleNo = r.ModuleNO"
+                                                   " where u.Eid = ?",
+                                                   {Variant(operatorId)});
+        for (const auto& row : rows.rows) {
+            const std::string name = Trim(row[0].toString());
+            if (name.empty())
+                continue;
+            const std::string detail = row[1].isEmptyOrNull() ? std::string() : row[1].toString();
+            auto [it, fresh] = r.functions.emplace(name, detail);
+            if (!fresh) {
+                // United over the groups: a right any group grants holds.
+                std::string& d = it->second;
+                if (d.empty() || detail.empty()) {
+                    d.clear();
+                    continue;
+                }
+                if (d.size() < detail.size())
+                    d.resize(detail.size(), '0');
+                for (std::size_t i = 0; i < detail.size(); ++i)
+                    if (detail[i] == '1')
+                        d[i] = '1';
+            }
+        }
+    } catch (const std::exception&) {
+        r.all = false;
+        r.functions.clear();   // a set without the rights tables grants nothing
+    }
+    return r;
+}
+
+std::uint64_t RightsGeneration()
+{
+    return generation.load(std::memory_order_acquire);
+}
+
+void BumpRightsGeneration()
+{
+    generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::string NoRightText(std::string_view function)
+{
+    return "没有【" + std::string(function) + "】的权限。";
+}
+
+std::string DerivedTableText(std::string_view table)
+{
+    return "账簿表【" + std::string(table) + "】只能由服务器的过账过程改写，服务器拒绝了这条语句。";
+}
+
+TRightsPolicy::TRightsPolicy(std::function<const TOperatorRights*()> rights,
+                             std::function<void(std::string_view)> procedure)
+    : rights_(std::move(rights)), procedure_(std::move(procedure))
+{
+}
+
+bool TRightsPolicy::mayWrite(std::string_view table, std::string& refusal)
+{
+    const TOperatorRights* r = rights_();
+    if (!r || tablesOpen_)
+        return true;
+    const TTableRule* rule = TableRuleOf(table);
+    if (!rule) {
+        if (r->all)
+            return true;
+        refusal = "没有改写数据表【" + std::string(table) + "】的权限。";
+        return false;
+    }
+    switch (rule->kind) {
+    case TTableRule::Derived:
+        refusal = DerivedTableText(table);
+        return false;
+    case TTableRule::Rights:
+        if (!r->Holds(RightsAdminFunction)) {
+            refusal = NoRightText(RightsAdminFunction);
+            return false;
+        }
+        rightsTouched_ = true;
+        return true;
+    case TTableRule::Open:
+        return true;
+    case TTableRule::AnyOf:
+        for (std::string_view f : rule->functions)
+            if (r->Holds(f))
+                return true;
+        refusal = NoRightText(rule->functions.empty() ? std::string_view(table) : rule->functions.front());
+        return false;
+    }
+    return false;
+}
+
+bool TRightsPolicy::mayRead(std::string_view table, std::string_view column)
+{
+    if (!IsProtectedColumnTable(table))
+        return true;
+    const TOperatorRights* r = rights_();
+    if (!r)
+        return true;
+    if (IsSecretColumn(table, column))
+        return false;
+    return !IsCostColumn(table, column) || r->Holds(CostViewFunction);
+}
+
+void TRightsPolicy::checkProcedure(std::string_view procedure)
+{
+    if (procedure_)
+        procedure_(procedure);
+}
+
+std::uint64_t TRightsPolicy::generation() const
+{
+    return (RightsGeneration() << 20) + logins_;
+}
+
+std::vector<karst::sql::ClientTextPolicy::GuardedRows> TRightsPolicy::guardedRows() const
+{
+    // The client's own texts still mark a posted bill's settlement date
+    // (超期应收款) and lock a voucher's cash-flow lines (出纳).
+    return {
+        {"d_Bilndx", "Draft", 2, {"GatheringDate"}, "已过账的单据只能由服务器的过程改写，服务器拒绝了这条语句。"},
+        {"d_CW_Bilndx", "draft", 2, {"FlowLock", "MoneyflowId"},
+         "已保存的凭证只能由服务器的过程改写，服务器拒绝了这条语句。"},
+    };
+}

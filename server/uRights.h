@@ -1,0 +1,80 @@
+// The rights of a logged-in operator as the server holds them: read from
+// the account set's own rights tables (d_Right, d_UserGroup, d_Group with
+// its system mark, d_LoginUser.IsManager) the way the client's right check
+// reads them, kept per connection and read again whenever any set's rights
+// change (one generation number for the process, bumped by every call that
+// changes groups, operators or rights, and by every restore, creation,
+// deletion or upgrade of a set).
+//
+// TRightsPolicy holds the client's own SQL texts to the operator's rights:
+// the tables a function he holds writes from the client (uRightsMap.h),
+// never the books' derived tables, the rights tables only with 权限管理,
+// no password hash ever, no cost without 成本查看.
+#pragma once
+#include "platform/sql/Session.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct TOperatorRights {
+    std::string operatorId;
+    // 00000, a member of a system group, or a chief accountant.
+    bool all = false;
+    // Function name -> the detail-rights text united over his groups.
+    std::unordered_map<std::string, std::string> functions;
+
+    bool Holds(std::string_view function) const;
+    // Character k of the function's rights text (k = 1..50: detail k).
+    bool HoldsDetail(std::string_view function, int k) const;
+};
+
+// Reads the operator's rights in the session's current account set. A set
+// without rights tables grants nothing (but to 00000).
+TOperatorRights ReadOperatorRights(karst::sql::Session& session, const std::string& operatorId);
+
+std::uint64_t RightsGeneration();
+void BumpRightsGeneration();
+
+// "没有【进货单】的权限。"
+std::string NoRightText(std::string_view function);
+// The refusal of a write to one of the books' derived tables.
+std::string DerivedTableText(std::string_view table);
+
+class TRightsPolicy : public karst::sql::ClientTextPolicy {
+public:
+    // `rights` gives the rights that hold for the current call (null: none
+    // apply, every text runs as before); `procedure` raises the refusal of
+    // a procedure a client text names.
+    TRightsPolicy(std::function<const TOperatorRights*()> rights, std::function<void(std::string_view)> procedure);
+
+    bool mayWrite(std::string_view table, std::string& refusal) override;
+    bool mayRead(std::string_view table, std::string_view column) override;
+    void checkProcedure(std::string_view procedure) override;
+    std::uint64_t generation() const override;
+    // Posted bills and stored vouchers: the procedures' alone.
+    std::vector<GuardedRows> guardedRows() const override;
+
+    // A new login on the connection (another operator's statements are
+    // never kept for him).
+    void LoginChanged() { ++logins_; }
+    // Whether a text since the last call wrote a rights table.
+    bool TakeRightsTouched()
+    {
+        const bool t = rightsTouched_;
+        rightsTouched_ = false;
+        return t;
+    }
+    // Upgrade scripts of an operator with the right write any table.
+    void SetTablesOpen(bool open) { tablesOpen_ = open; }
+
+private:
+    std::function<const TOperatorRights*()> rights_;
+    std::function<void(std::string_view)> procedure_;
+    std::uint64_t logins_ = 0;
+    bool rightsTouched_ = false;
+    bool tablesOpen_ = false;
+};

@@ -1,0 +1,449 @@
+// The table of rights: what each call needs, and who writes each table.
+// Function names are those of the menu (d_MenuList.OnClick), as the client
+// passes them to d_CheckRight before it opens the window that makes the
+// call. A procedure several windows call needs any one of their functions.
+#include "uRightsMap.h"
+#include "uRDB.h"
+
+#include "platform/core/StrUtils.h"
+
+#include <unordered_map>
+
+namespace {
+
+using Fns = std::vector<std::string_view>;
+
+// ---- functions by area ------------------------------------------------------------
+
+const Fns BaseRecords = {"商品", "品牌", "仓库", "供应商", "客户", "地区", "部门", "职员", "会计科目", "常用摘要"};
+const Fns Partners = {"供应商", "客户"};
+const Fns BillFunctions = {"进货订单", "进货单", "进货退货单", "付款单", "销售订单", "销售单", "销售退货单",
+                           "收款单", "同价调拨单", "变价调拨单", "生产组装单", "获赠单", "赠送单", "报溢单",
+                           "报损单", "调价单", "受托收货单", "受托退货单", "受托结算单", "受托调价单",
+                           "委托发货单", "委托退货单", "委托结算单", "委托调价单", "业务录入", "草稿查询",
+                           "需要审核的单据"};
+const Fns Settlements = {"进货单", "进货退货单", "付款单", "销售单", "销售退货单", "收款单", "受托结算单",
+                         "委托结算单"};
+const Fns Consignment = {"受托收货单", "受托退货单", "受托结算单", "受托调价单", "委托发货单", "委托退货单",
+                         "委托结算单", "委托调价单", "受托库存查询", "受托结算查询", "受托供应商查询",
+                         "受托供应商商品查询", "委托库存查询", "委托结算查询", "委托客户查询", "委托客户商品查询"};
+const Fns ConsignmentOpening = {"期初受托商品", "期初委托商品"};
+const Fns BillSearch = {"草稿查询", "单据查找", "需要审核的单据"};
+const Fns BuySummaries = {"商品进货汇总表", "供应商进货汇总表", "职员进货汇总表", "部门进货汇总表", "仓库进货汇总表"};
+const Fns SaleSummaries = {"商品销售汇总表", "客户销售汇总表", "职员销售汇总表", "部门销售汇总表", "仓库销售汇总表",
+                           "品牌销售汇总表", "地区销售报表"};
+const Fns DetailBooks = {"商品进货明细表", "供应商进货明细表", "职员进货明细表", "部门进货明细表", "仓库进货明细表",
+                         "商品销售明细表", "客户销售明细表", "职员销售明细表", "部门销售明细表", "仓库销售明细表"};
+const Fns DayBooks = {"客户流水账", "供应商流水账", "职员流水账", "仓库流水账", "部门流水账", "时间段流水账"};
+const Fns OrderBooks = {"进货订单汇总表", "进货订单明细表", "销售订单汇总表", "销售订单明细表"};
+const Fns OrderQueries = {"进货订单查询", "销售订单查询"};
+const Fns PriceBooks = {"进价分析", "客户价格分析", "商品价格分析", "单品分析", "价格跟踪"};
+const Fns Vouchers = {"凭证录入", "凭证查找"};
+const Fns LedgerBooks = {"总分类账", "明细分类账", "科目余额表", "科目日记账", "出纳日记账", "辅助账", "多栏账簿"};
+const Fns Statements = {"资产负债表", "利润表", "现金流量表"};
+const Fns CashFlow = {"现金流量代码设置", "现金流量初始数据", "现金流量数据准备", "现金流量表"};
+const Fns Cashier = {"设置启用期间", "现金期初录入", "银行期初录入", "出纳启用", "现金日记账", "现金流水账",
+                     "银行流水账", "银行对账单", "银行对账", "余额调节表", "银行票据管理", "支票管理", "出纳轧账",
+                     "会计对账"};
+const Fns Assets = {"固定资产类别", "固定资产增减方式", "固定资产使用状况", "固定资产期初数据", "固定资产增加",
+                    "固定资产减少", "固定资产变更", "固定资产减值准备", "工作量录入", "计提折旧", "固定资产清单",
+                    "固定资产折旧表", "累计工作量查询"};
+const Fns Payroll = {"工资项目设置", "个人所得税设置", "分配设置", "工资发放明细表", "工资费用分配", "支付工资",
+                     "工资发放表", "打印工资条", "职员工资报表"};
+const Fns PieceRate = {"计件工种", "计件工序", "计件工资模板", "计件工资", "工种工序统计表", "计件工资查询"};
+const Fns Settings = {"用户配置", "基本信息规则设置", "单据格式配置", "单据编号设置", "单据审核设置"};
+// Books and tools that keep drafts or mark bills.
+const Fns BillTools = {"超期应收款", "库存盘点", "进货建议表", "库存报警设置", "库存上限报警", "库存下限报警"};
+const Fns VoucherTransfer = {"凭证引入", "导入凭证", "导出凭证"};
+
+Fns join(std::initializer_list<const Fns*> parts)
+{
+    Fns out;
+    for (const Fns* p : parts)
+        out.insert(out.end(), p->begin(), p->end());
+    return out;
+}
+
+TProcedureNeed open(bool writes = false) { return {TProcedureNeed::Open, {}, writes, false}; }
+TProcedureNeed reads(Fns f) { return {TProcedureNeed::AnyOf, std::move(f), false, false}; }
+TProcedureNeed writes(Fns f) { return {TProcedureNeed::AnyOf, std::move(f), true, false}; }
+TProcedureNeed serverOnly() { return {TProcedureNeed::ServerOnly, {}, true, false}; }
+TProcedureNeed special(bool w = true) { return {TProcedureNeed::Special, {}, w, false}; }
+
+// ---- procedures -----------------------------------------------------------------
+
+const std::unordered_map<std::string, TProcedureNeed>& procedures()
+{
+    static const std::unordered_map<std::string, TProcedureNeed> table = [] {
+        std::unordered_map<std::string, TProcedureNeed> t;
+        auto add = [&t](std::string_view name, TProcedureNeed need) { t.emplace(UpperCase(name), std::move(need)); };
+
+        // Login, menu, session values, rights look-ups, numbers, messages,
+        // pickers: every window needs them.
+        for (const char* n : {"D_SysTemMenu", "d_HasNewMessages", "d_LoadLoginUser", "d_CheckPassword", "Karst_GetCS",
+                              "d_Get_Systemdata", "d_CheckRight", "d_GetRightDetail", "d_GetBilNumber",
+                              "D_CW_GetBilNumber", "d_GetLoginUser", "d_GetShortMessages", "d_GetBasicConfig",
+                              "d_BaseOne", "d_BaseGroup", "d_BaseList", "d_GetMenuListClass", "d_SelectBil",
+                              "D_bilgoodsprice", "d_BilCheckOne", "d_jxc_StockWarnOne", "d_AccountDetati",
+                              "D_GetOneCostPrice", "d_Tc_bursary", "d_Tc_Goods", "d_Tc_Utype", "d_Tc_Stock",
+                              "d_Tc_Employee", "d_Tc_department", "d_Tc_Area", "d_Tc_Abstract", "d_Tc_Brand",
+                              "d_Tc_BilType", "d_Tc_FixKind", "d_Tc_Captial", "d_Tc_FootKind"})
+            add(n, open());
+        // Short messages are each operator's own.
+        for (const char* n : {"d_ModifyShortMsg", "d_WriteShortMessage"})
+            add(n, open(true));
+        // An option value: by its name (SystemValueFunctionOf).
+        add("d_Set_Systemdata", special());
+        // Decided by their arguments: the event log (reading and deleting
+        // it is 系统日志's), a password (its owner's, or 权限管理's), a
+        // stored bill (another maker's draft), a red reversal (the bill's
+        // function with its red-reversal detail).
+        add("d_GetEventLog", special());
+        add("d_ChangePassword", special());
+        add("d_LoadBil", special(false));
+        add("D_CreateRedBil", special());
+
+        // Rights.
+        for (const char* n : {"d_AddGroup", "d_AddRight"})
+            add(n, {TProcedureNeed::AnyOf, {RightsAdminFunction}, true, true});
+        // Making a chief accountant is a chief accountant's.
+        add("d_AddLoginUser", {TProcedureNeed::Special, {}, true, true});
+        add("d_DispRight", reads({RightsAdminFunction}));
+        add("d_ExecSetSystemCon", writes(Settings));
+
+        // Posting: inside the saves only.
+        for (const char* n : {"D_createbill", "D_CW_CreateAccountAgin", "D_CW_ModifyAccount", "Karst_Insertzt",
+                              "Karst_DeleteZt"})
+            add(n, serverOnly());
+
+        // Master data.
+        for (const char* n : {"d_BAS_insertG", "d_BAS_InsertE", "d_BAS_InsertU", "d_BAS_InsertB", "d_BAS_InsertA",
+                              "D_BAS_insertD", "D_BAS_insertS", "D_BAS_insertP", "D_BAS_insertT", "d_BaseDelete"})
+            add(n, writes(BaseRecords));
+        add("d_LinkManInsert", writes(Partners));
+        add("d_LinkManEdit", writes(Partners));
+        add("d_GD_AddFixKind", writes(Assets));
+
+        // Opening of the books.
+        add("d_iniModifyAccount", writes({"期初应收账款", "期初应付账款"}));
+        add("d_GetIniGoodsStock", reads({"期初库存商品"}));
+        add("d_inisavegoods", writes({"期初库存商品"}));
+        add("D_initover", writes({"开账"}));
+        add("D_initRebuild", writes({"系统重建"}));
+        add("D_SetGoodsPrice", writes({"设置商品价格"}));
+        add("d_cw_ModifyAccountInit", writes({"期初会计科目", "期初账务数据"}));
+
+        // Bills and their helpers.
+        add("d_SaveGathering", writes(Settlements));
+        add("D_jxc_BilQuery", reads(BillSearch));
+        add("d_MyCheckBil", reads({"需要审核的单据"}));
+        add("d_Jxc_DelDraft", writes({"草稿查询"}));
+        add("d_jxc_CopyToDraft", writes(BillSearch));
+        add("d_MoneyProcess", reads({"收款单", "付款单"}));
+        add("d_Jxc_ProductRead", reads({"生产组装单", "生产模板"}));
+        add("d_Jxc_ProductAdd", writes({"生产模板"}));
+        add("d_ProductToBakDly", writes({"生产组装单"}));
+        add("d_jxc_CommissionDetail", reads(Consignment));
+        add("d_jxc_CommissionUGoods", reads(Consignment));
+        add("d_CommissionStockQuery", reads(Consignment));
+        add("d_jxc_CommissionJS", reads(Consignment));
+        add("d_jxc_CommissionUtype", reads(Consignment));
+        add("d_GetIniCommission", reads(ConsignmentOpening));
+        add("d_ModifyInicommission", writes(ConsignmentOpening));
+        add("d_DispExport", reads({"业务单据导出"}));
+        add("d_GetDispExport", reads({"业务单据导出"}));
+        add("d_GetExportAccount", reads({"业务单据导出"}));
+        add("d_ImportDataCheck", reads({"业务单据导入"}));
+        for (const char* n : {"d_ImportBil", "d_Importdetail", "d_ImportBilAccount"})
+            add(n, writes({"业务单据导入"}));
+
+        // Vouchers, closing, ledger books.
+        add("D_CW_Check", writes({"审核", "撤销审核", "出纳签字"}));
+        add("D_CW_CreateAccountAginRed", writes({VoucherFunction}));
+        add("D_Cw_DelAccount", writes({VoucherFunction}));
+        add("d_cw_LoadCount", reads(Vouchers));
+        add("d_cw_YEBrowse", reads(Vouchers));
+        add("d_CheckLoadBil", reads({VoucherFunction, "凭证引入"}));
+        add("D_CW_KeepAccounts", writes({"记账"}));
+        add("D_CW_Accounts", writes({"撤销记账", "记账"}));
+        add("d_DoMonthProc", writes({"期末结账", "撤销结账"}));
+        add("D_CW_JieZhanShunYi", writes({"结转损益"}));
+        add("D_SetMonthOver", writes({"期末结账"}));
+        add("D_JXC_YearClose", writes({"年结存"}));
+        add("D_CW_Search", reads({"凭证查找"}));
+        add("D_CW_SubAccount", reads(LedgerBooks));
+        add("D_CW_CashDly", reads(LedgerBooks));
+        add("D_CW_AccountBalance", reads(LedgerBooks));
+        add("D_CW_GeneralLedger", reads(LedgerBooks));
+        add("D_CW_FeiYongBook", reads(LedgerBooks));
+        add("D_CW_FeiYongBookDetail", reads(LedgerBooks));
+        add("d_cw_MultiBook", reads(LedgerBooks));
+        add("d_cw_MultiBookYe", reads(LedgerBooks));
+        add("d_cw_LoadReoprt", reads(Statements));
+        add("d_CW_SaveFormal", writes(Statements));
+        add("d_CW_ReprotMainSave", writes(Statements));
+        add("d_cw_CashWaterSum", reads(CashFlow));
+        add("d_cn_CashFlux", reads(CashFlow));
+        add("d_cn_CashDataCred", writes(CashFlow));
+        add("d_cn_CashDataFlux", writes(CashFlow));
+        add("d_cn_RCashInit", writes(CashFlow));
+        add("d_ExportAccount", reads({"导出凭证"}));
+        add("d_ImportAccountCheck", reads({"导入凭证"}));
+        add("d_ImportAccount", writes({"导入凭证"}));
+        add("d_ImportAccountDetail", writes({"导入凭证"}));
+        add("d_Cw_GetCiteBil", reads({"凭证引入"}));
+        add("D_Cw_CreateAccount", writes({"凭证引入", VoucherFunction}));
+        add("D_Cw_CreateCiteAccount", writes({"凭证引入"}));
+
+        // Stock and trade books.
+        add("D_GoodsStatus", reads({"库存状况表"}));
+        for (const char* n : {"d_getOneGoodDetal", "d_GetGoodBeginData", "d_GetOneGoodCurrent"})
+            add(n, reads({"库存状况表", "库存明细表", "库存分布表"}));
+        add("d_jxc_StockChangeBil", reads({"全能进销存变动表"}));
+        add("d_jxc_StockChangeStock", reads({"全能进销存变动表"}));
+        add("D_GoodsFenbu", reads({"库存分布表"}));
+        add("d_Jxc_GoodsFB", reads({"库存分布表"}));
+        add("d_jxc_StockWarnSet", reads({"库存报警设置"}));
+        add("d_jxc_StockWarnSetAdd", writes({"库存报警设置"}));
+        add("d_jxc_StockWarn", reads({"库存上限报警", "库存下限报警", "报警簿"}));
+        add("d_OrderDateWarn", reads({"报警簿"}));
+        add("D_ARAPCaoQi", reads({"超期应收款", "报警簿"}));
+        add("d_jxc_salable", reads({"畅销商品查询", "滞销商品查询"}));
+        add("D_Jxc_BuyGatherBook", reads(BuySummaries));
+        add("D_Jxc_BuyGatherBookLie", reads(BuySummaries));
+        add("D_Jxc_saleGatherBook", reads(SaleSummaries));
+        add("D_Jxc_SaleGatherBookLie", reads(SaleSummaries));
+        add("D_Jxc_SaleDetailBook", reads(DetailBooks));
+        add("D_Jxc_wastebook", reads(DayBooks));
+        add("D_jxc_BilStatistic", reads({"单据统计"}));
+        add("D_Jxc_BilProfitBook", reads({"按单毛利查询"}));
+        add("D_jxc_SaleAnalyse", reads(PriceBooks));
+        add("d_Jxc_YearMonthDay", reads({"进货趋势表", "销售趋势表"}));
+        add("d_Jxc_GoodsAssay", reads(PriceBooks));
+        add("d_Priceprepare", reads(PriceBooks));
+        add("d_GetPriceprepare", reads(PriceBooks));
+        for (const char* n : {"d_Jxc_SaveCheckCount", "d_Jxc_SaveCheckCountDetail", "d_Jxc_SaveCheckCountLines"})
+            add(n, writes({"库存盘点"}));
+        add("d_Jxc_CheckCountDetail", reads({"库存盘点"}));
+        add("d_CheckCountNum", reads({"库存盘点"}));
+        add("d_getadvise", reads({"进货建议表"}));
+        add("D_APAPBOOK", reads({"应收账款查询", "应付账款查询"}));
+        add("D_APAPDetail", reads({"应收账款查询", "应付账款查询"}));
+        add("d_Jxc_BalanceQuery", reads({"应收按单结算查询", "应付按单结算查询"}));
+        add("d_Jxc_BalanceDetail", reads({"应收按单结算查询", "应付按单结算查询"}));
+        add("D_ARAP_InvoiceManage", writes({"发票管理"}));
+        add("D_Jxc_OrderGatherBook", reads(OrderBooks));
+        add("D_Jxc_OrderDetailBook", reads(OrderBooks));
+        add("D_Jxc_OrderDetaiL", reads(OrderQueries));
+        add("D_Jxc_OrderBil", reads(OrderQueries));
+        add("d_Jxc_OrderDo", writes(OrderQueries));
+
+        // Cashier, assets, payroll, piece rates: the functions of the area.
+        for (const char* n : {"d_cn_GetCashDaily", "d_cn_GetBankDaily", "d_cn_GetVoucherList", "d_cn_GetOtherBid",
+                              "d_cn_GetBankCheck", "d_CN_BankBalance", "d_cn_BursaryCheck"})
+            add(n, reads(Cashier));
+        for (const char* n : {"d_cn_SaveCashDaily", "d_cn_SaveBankDaily", "d_cn_SetStart", "d_cn_SetIniCash",
+                              "d_cn_StartCN", "d_cn_ToCheckBank", "d_cn_BillManage", "d_cn_CheckManage"})
+            add(n, writes(Cashier));
+        for (const char* n : {"d_GD_CapitalList", "d_GD_ChangeHiosty", "d_GD_QueryTotal"})
+            add(n, reads(Assets));
+        for (const char* n : {"d_GD_AddCaptial", "d_GD_CaptialChangeDo", "d_GD_AddFixRelate", "D_GD_CaptialDecDo",
+                              "d_GD_CapitalDisDo", "d_GD_WorkUinteDo"})
+            add(n, writes(Assets));
+        for (const char* n : {"d_GZ_TaxSetup", "d_GZ_PayInfo", "d_Gz_GetFeeSet", "D_GZ_EmployeePay"})
+            add(n, reads(join({&Payroll, &Vouchers})));
+        for (const char* n : {"D_GZ_PayData", "D_GZ_PayPutOut", "d_Gz_PaySet", "d_Gz_PayAssign", "d_Gz_RePayAssign",
+                              "d_Gz_PayPayment"})
+            add(n, writes(Payroll));
+        for (const char* n : {"d_Gz_WorkListStat", "d_Gz_GetWorkList"})
+            add(n, reads(PieceRate));
+        for (const char* n : {"d_Gz_WorkList", "d_Gz_PieceRate", "d_Gz_PayModal", "d_Gz_PayModalDetail"})
+            add(n, writes(PieceRate));
+        return t;
+    }();
+    return table;
+}
+
+// ---- tables ---------------------------------------------------------------------
+
+TTableRule derived() { return {TTableRule::Derived, {}}; }
+TTableRule by(Fns f) { return {TTableRule::AnyOf, std::move(f)}; }
+
+const std::unordered_map<std::string, TTableRule>& tables()
+{
+    static const std::unordered_map<std::string, TTableRule> table = [] {
+        std::unordered_map<std::string, TTableRule> t;
+        auto add = [&t](std::string_view name, TTableRule rule) { t.emplace(UpperCase(name), std::move(rule)); };
+        // The books: stock, its layers and movements, partner and
+        // consignment movements, posted bill lines, posted voucher lines
+        // (the ledger's balances are summed from them), the opening stock.
+        for (const char* n : {"d_stockGoods", "d_StockMove", "d_StockBatch", "d_ArapMove", "d_Commission",
+                              "d_CommissionMove", "d_BilDetail", "d_cw_Account", "d_inistockgoods", "d_cw_AssistIni",
+                              "d_CN_MoneyInit", "d_GD_Change", "d_GD_ChangeSnap", "d_GD_CapitalDisCount",
+                              "d_EventLog"})
+            add(n, derived());
+        for (const char* n : {"d_Group", "d_UserGroup", "d_Right", "d_LoginUser", "d_MenuList", "d_MenuDetail"})
+            add(n, {TTableRule::Rights, {}});
+        // Bills: drafts and orders of the bill windows.
+        for (const char* n : {"d_Bilndx", "d_BakDly", "d_Order", "d_OrderDetail"})
+            add(n, by(join({&BillFunctions, &BillSearch, &BillTools})));
+        add("d_Gathering", by(Settlements));
+        add("d_Product", by({"生产组装单", "生产模板"}));
+        add("d_ProductDetail", by({"生产组装单", "生产模板"}));
+        add("d_stockfenbu", by({"库存分布表"}));
+        add("d_Price", by({"价格跟踪", "设置商品价格"}));
+        add("d_StockWarn", by({"库存报警设置"}));
+        add("d_CheckCount", by({"库存盘点"}));
+        add("d_checkCountDetail", by({"库存盘点"}));
+        add("d_Invoice", by({"发票管理"}));
+        // Settings.
+        for (const char* n : {"d_SystemCon", "d_BasicConfig", "d_billdaynumber", "d_billmonthnumber", "d_Biltype",
+                              "d_BilColumn", "d_Bilcheck"})
+            add(n, by(Settings));
+        add("d_MonthProc", by({"设置会计期间", "期末结账", "撤销结账"}));
+        // Master data.
+        for (const char* n : {"d_Goods", "d_Utype", "d_Employee", "d_Department", "d_Area", "d_Stock", "d_Brand",
+                              "d_Summary", "d_FootKind", "d_Bursary"})
+            add(n, by(BaseRecords));
+        add("d_LinkMan", by(Partners));
+        // Vouchers (drafts; posted ones only through the procedures).
+        add("d_CW_Bilndx", by(join({&Vouchers, &Cashier, &VoucherTransfer})));
+        add("d_cw_BakDly", by(join({&Vouchers, &VoucherTransfer})));
+        add("d_cw_ralation", by(join({&Vouchers, &Payroll})));
+        add("d_cw_CountType", by(Vouchers));
+        add("d_cw_MultiBook", by(LedgerBooks));
+        add("d_CW_ReportMain", by(Statements));
+        add("d_CW_ReportDetail", by(Statements));
+        for (const char* n : {"d_CN_MoneyType", "D_cn_MoneyData", "d_cn_CashInit", "d_cn_BankAccount", "d_cn_BankBill",
+                              "d_cn_Cheque"})
+            add(n, by(join({&Cashier, &CashFlow})));
+        for (const char* n : {"d_GD_FixKind", "d_GD_Captial", "d_GD_Work", "d_GD_FixRelate"})
+            add(n, by(Assets));
+        for (const char* n : {"d_GZ_PayItem", "d_GZ_BaseSalary", "d_GZ_TaxRate", "d_GZ_FeeSet", "d_GZ_EmployeeFee"})
+            add(n, by(Payroll));
+        for (const char* n : {"d_Gz_WorkClass", "d_Gz_WorkOrder", "d_Gz_PayModel", "d_Gz_PayModelDetail",
+                              "d_Gz_PieceRate"})
+            add(n, by(PieceRate));
+        // Every operator's own: options of the session, short messages and
+        // attachments, print layouts.
+        for (const char* n : {"d_ShortMessage", "d_File", "printqxv", "printmode"})
+            add(n, {TTableRule::Open, {}});
+        add("d_SystemData", by(Settings));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+const TProcedureNeed* ProcedureNeedOf(std::string_view key)
+{
+    const auto& t = procedures();
+    const auto it = t.find(std::string(key));
+    return it == t.end() ? nullptr : &it->second;
+}
+
+std::string_view MaintenanceFunctionOf(int dispId)
+{
+    switch (dispId) {
+    case DISPID_BackUpDataBase:
+    case DISPID_DeleteBackup:
+    case DISPID_DisplayBackUp:
+        return "备份";
+    case DISPID_RestoreDataBase:
+        return "恢复";
+    case DISPID_UpdateData:
+    case DISPID_ExecuteScript:
+        return "升级补丁";
+    default:
+        return {};   // CreateZT and DeleteZT: the system group and the database login
+    }
+}
+
+const TTableRule* TableRuleOf(std::string_view table)
+{
+    const auto& t = tables();
+    std::string key = UpperCase(table);
+    if (key.size() > 4 && key.compare(0, 4, "DBO.") == 0)
+        key.erase(0, 4);
+    const auto it = t.find(key);
+    return it == t.end() ? nullptr : &it->second;
+}
+
+namespace {
+// Whether the table holds costs or secrets at all (asked for every column a
+// client text reads, so it answers most tables on their length).
+bool sensitiveTable(std::string_view table)
+{
+    switch (table.size()) {
+    case 11:   // d_LoginUser, d_StockMove, d_BilDetail
+        return SameText(table, "d_LoginUser") || SameText(table, "d_StockMove") || SameText(table, "d_BilDetail");
+    case 12:   // d_stockGoods, d_StockBatch, d_Commission
+        return SameText(table, "d_stockGoods") || SameText(table, "d_StockBatch") || SameText(table, "d_Commission");
+    case 15:
+        return SameText(table, "d_inistockgoods");
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool IsProtectedColumnTable(std::string_view table)
+{
+    return sensitiveTable(table);
+}
+
+bool IsCostColumn(std::string_view table, std::string_view column)
+{
+    struct Cost {
+        std::string_view table, column;
+    };
+    static constexpr Cost costs[] = {
+        {"d_stockGoods", "Price"}, {"d_stockGoods", "Amount"},      {"d_StockMove", "Price"},
+        {"d_StockMove", "Amount"}, {"d_StockMove", "BalAmount"},    {"d_StockBatch", "Price"},
+        {"d_BilDetail", "CostPrice"}, {"d_BilDetail", "CostAmount"}, {"d_BilDetail", "EntryCostPrice"},
+        {"d_Commission", "CostAmount"}, {"d_Commission", "IniCostAmount"}, {"d_inistockgoods", "Price"},
+        {"d_inistockgoods", "Amount"},
+    };
+    for (const auto& c : costs)
+        if (SameText(c.table, table) && SameText(c.column, column))
+            return true;
+    return false;
+}
+
+std::string_view SystemValueFunctionOf(std::string_view name)
+{
+    struct Value {
+        std::string_view name, function;
+    };
+    // The values windows of other functions keep; the rest are settings.
+    static constexpr Value values[] = {
+        {"BackDate", ""},           {"bDateBegin", ""},        {"bDateEnd", ""},
+        {"LoginWarn", ""},          {"StartAmount", "个人所得税设置"}, {"PayAllotSetup", "分配设置"},
+        {"CloseAccountCN", "出纳轧账"}, {"CurrentYear", "设置会计期间"}, {"OpenPeriod", "设置会计期间"},
+        {"Period", "设置会计期间"},
+    };
+    for (const auto& v : values)
+        if (SameText(v.name, name))
+            return v.function;
+    return "用户配置";
+}
+
+const std::vector<std::string_view>& CostColumnsOf(std::string_view key)
+{
+    static const std::vector<std::string_view> none;
+    static const std::unordered_map<std::string, std::vector<std::string_view>> table = {
+        {"D_GOODSSTATUS", {"Amount"}},
+        {"D_GETONEGOODDETAL", {"Amount"}},
+        {"D_GETGOODBEGINDATA", {"@inAmount", "@outAmount"}},
+        {"D_GETONEGOODCURRENT", {"@dAmount"}},
+        {"D_JXC_STOCKCHANGESTOCK", {"Amount"}},
+    };
+    const auto it = table.find(std::string(key));
+    return it == table.end() ? none : it->second;
+}
+
+bool IsSecretColumn(std::string_view table, std::string_view column)
+{
+    return SameText(table, "d_LoginUser") && SameText(column, "Password");
+}

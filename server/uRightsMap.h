@@ -1,0 +1,74 @@
+// The one table of what each call of a client needs: for every stored
+// procedure, bill save, voucher save, maintenance method and provider, the
+// function right (the function's name as the menu and the rights window
+// keep it in d_MenuList.OnClick) that the client checks before it makes
+// the same call; and for every table, who may write it with a text of the
+// client's own. The server decides every call of an operator who does not
+// hold every right by this table (uRights.h reads the rights).
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a procedure needs.
+struct TProcedureNeed {
+    enum Kind {
+        Open,         // every logged-in operator (look-ups every window needs)
+        AnyOf,        // one of `functions`
+        ServerOnly,   // the server calls it itself (inside a save); never a client
+        Special,      // decided by its arguments (see uRights.cpp)
+    };
+    Kind kind = AnyOf;
+    std::vector<std::string_view> functions;
+    bool writes = false;          // a call that writes: it leaves a line in the trail
+    bool changesRights = false;   // it changes groups, operators or rights
+};
+
+// The need of a procedure by its normalised name (upper case, without ";1");
+// null when the table does not name it (then only an operator with every
+// right may call it).
+const TProcedureNeed* ProcedureNeedOf(std::string_view key);
+
+// The function a maintenance method needs (by dispatch number); empty when
+// it needs none of its own (the login gate decides it).
+std::string_view MaintenanceFunctionOf(int dispId);
+
+// Who may write a table with a client text.
+struct TTableRule {
+    enum Kind {
+        Derived,      // the books' derived tables: only the server's procedures
+        Rights,       // groups, operators, rights: only with 权限管理
+        AnyOf,        // an operator holding one of `functions`
+        Open,         // every logged-in operator
+    };
+    Kind kind = AnyOf;
+    std::vector<std::string_view> functions;
+};
+// The rule of a table (name compared without regard to case); null for a
+// table no client window writes: only an operator with every right may.
+const TTableRule* TableRuleOf(std::string_view table);
+
+// The function that keeps an option value of d_Set_Systemdata (empty: every
+// operator keeps it, as the query dates of his windows).
+std::string_view SystemValueFunctionOf(std::string_view name);
+
+// The result columns and output parameters ("@name") of a procedure that
+// hold costs: Null for an operator without 成本查看.
+const std::vector<std::string_view>& CostColumnsOf(std::string_view key);
+// Whether a column of the table may hold a cost or a secret at all.
+bool IsProtectedColumnTable(std::string_view table);
+// Whether the column holds a cost (read as Null without 成本查看).
+bool IsCostColumn(std::string_view table, std::string_view column);
+// Whether the column holds a password hash (never readable by a client text).
+bool IsSecretColumn(std::string_view table, std::string_view column);
+
+// The names of rights that are not functions of the menu.
+inline constexpr std::string_view RightsAdminFunction = "权限管理";
+inline constexpr std::string_view CostViewFunction = "成本查看";
+inline constexpr std::string_view OthersDraftsFunction = "允许修改他人草稿";
+inline constexpr std::string_view VoucherFunction = "凭证录入";
+inline constexpr std::string_view EventLogFunction = "系统日志";
+// The detail rights of a bill function the server checks (character k of
+// the rights text).
+inline constexpr int SaveBillDetail = 1;   // 保存单据
+inline constexpr int RedBillDetail = 3;    // 红冲单据
