@@ -48,7 +48,7 @@ std::string saleLine(int type)
            "debit,Lend)Values(#Bilid#," +
            std::to_string(type) +
            ",'2026-03-05',3,'','','','00001','','0000100001','','','','','','',0,'',0,0,1,4200,4200,1,4200,4200,0,0,0,0,0,"
-           "4200,'',1,'','','',0,0,0,0)";
+           "4200,'',1,'','',0,0,0,0,0)";
 }
 
 // What the books hold: everything a refused call must leave as it was (the
