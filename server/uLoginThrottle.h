@@ -1,6 +1,6 @@
 // Back-off for password guesses. Every wrong password makes the next try on
-// the same connection and on the same operator (or the same server login
-// of DeleteZT) wait longer: 250 ms after the first, doubling up to 8 s. The
+// the same connection and on the same operator wait longer: 250 ms after
+// the first, doubling up to 8 s. The
 // waits of one operator are handed out one after another, so that many
 // connections guessing together are no faster than one; a guess whose turn
 // would come more than half a minute later is refused at once. A right
