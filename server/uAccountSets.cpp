@@ -11,10 +11,8 @@
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "uRDB.h"
-#include "uLoginThrottle.h"
 #include <fstream>
 #include <mutex>
-#include <sodium.h>
 
 using karst::sql::Session;
 using karst::sql::SqlError;
@@ -40,14 +38,6 @@ void ownerOnly(const std::filesystem::path& file)
 }
 
 bool windowsSecurity(const TConnectionString& cs) { return UpperCase(cs.WindowsSecurity) == "TRUE"; }
-
-// Constant-time comparison of two secrets (letter case counts).
-bool sameSecret(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    return a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
 
 bool isSystemDatabase(std::string_view name)
 {
@@ -226,32 +216,62 @@ int TKarstServer::CreateZT(const std::string& dbName, const std::string& isDemo)
     return 0;
 }
 
-int TKarstServer::DeleteZT(const std::string& id, const std::string& login, const std::string& password)
+int TKarstServer::DeleteZT(const std::string& id, const std::string& loginSet, const std::string& password)
 {
-    const TConnectionString cs = GetConnectionString(context_.home);
-    if (cs.LoginName.empty())
-        return -2;
-    // Wrong guesses at the server login wait like wrong operator passwords.
-    const std::string key = context_.home.string() + "|DeleteZT";
-    TLoginThrottle& throttle = TLoginThrottle::Instance();
-    throttle.BeforeCheck(key);
-    if (login != cs.LoginName || !sameSecret(password, cs.Password)) {
-        const int loginFailures = throttle.Failed(key);
-        ++failedPasswords_;
-        logLine("wrong server login for deleting an account set from " + peerAddress_ + " (" +
-                std::to_string(failedPasswords_) + " in a row on this connection)");
-        throttle.WaitAfterFailure(std::max(failedPasswords_, loginFailures));
-        return -1;
-    }
-    throttle.Succeeded(key);
-    failedPasswords_ = 0;
-    ChangeDB(std::string(karst::sql::MasterDatabase));
+    // Only a system-group operator logged in on this connection deletes a
+    // set, and he confirms it with his own password in the set of his login.
+    const auto login = logins_.find(UpperCase(loginSet));
+    if (login == logins_.end() || !login->second.systemOperator)
+        return -4;
+    const std::string operatorId = login->second.operatorId;
     try {
-        session().callProcedure("Karst_DeleteZt;1", {{"@ztId", Variant(id)}});
-        return 0;
+        ChangeDB(loginSet);
+        karst::sql::ProcResult r;
+        checkPassword("d_CheckPassword;1", {{"@szOperatorID", Variant(operatorId)}, {"@szPassword", Variant(password)}},
+                      r);
+        ChangeDB(std::string(karst::sql::MasterDatabase));
+        if (r.returnValue != 1)
+            return -1;
     } catch (const std::exception&) {
+        try {
+            ChangeDB(std::string(karst::sql::MasterDatabase));
+        } catch (const std::exception&) {
+        }
         return -3;
     }
+    Session& s = session();
+    const std::string database = CatalogDatabaseOf(s, id);
+    if (database.empty())
+        return -3;
+    if (HoldersOf(database) > 0)
+        return -5;
+    try {
+        s.callProcedure("Karst_DeleteZt;1", {{"@ztId", Variant(id)}});
+    } catch (const std::exception&) {
+        return HoldersOf(database) > 0 ? -5 : -3;
+    }
+    // A set made later under the same name starts without this login.
+    logins_.erase(UpperCase(database));
+    logLine("account set \"" + LogSafe(database) + "\" deleted by operator \"" + LogSafe(operatorId) + "\" from " +
+            peerAddress_);
+    return 0;
+}
+
+int TKarstServer::RenameZT(const std::string& id, const std::string& fullName)
+{
+    ChangeDB(std::string(karst::sql::MasterDatabase));
+    Session& s = session();
+    const std::string database = CatalogDatabaseOf(s, id);
+    if (database.empty())
+        throw Exception(NoSuchSetText);
+    if (!SystemOperatorIn(database))
+        throw Exception(RenameRightText);
+    try {
+        s.callProcedure("Karst_RenameZt;1", {{"@ztId", Variant(id)}, {"@szFullname", Variant(fullName)}});
+    } catch (const SqlError& e) {
+        throw Exception(e.what());
+    }
+    return 0;
 }
 
 int TKarstServer::BackUpDataBase(const std::string& ztName, const std::string& backupName)

@@ -3,8 +3,7 @@
 //
 // Every wrong password makes the next try wait longer: 250 ms after the
 // first, doubling up to 8 s, on the same connection, from the same peer
-// address and, once that address has guessed wrong, on the same operator (or
-// the same server login of DeleteZT). The turns of one address or operator
+// address and, once that address has guessed wrong, on the same operator. The turns of one address or operator
 // are handed out one after another, once it has guessed wrong each as far
 // after the one before as if that one will be wrong too, so that many
 // connections guessing together are no faster than one; a guess whose turn would come more than half a

@@ -40,7 +40,7 @@ constexpr MethodName MethodNames[] = {
     {"BackUpDataBase", DISPID_BackUpDataBase}, {"DeleteBackup", DISPID_DeleteBackup},
     {"RestoreDataBase", DISPID_RestoreDataBase}, {"DisplayBackUp", DISPID_DisplayBackUp},
     {"UpdateData", DISPID_UpdateData},     {"Refresh", DISPID_Refresh},
-    {"ExecuteScript", DISPID_ExecuteScript},
+    {"ExecuteScript", DISPID_ExecuteScript}, {"RenameZT", DISPID_RenameZT},
 };
 
 // The server-wide register of which account sets server objects hold, so
@@ -327,8 +327,8 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
         return;
     const bool procedureCall = (dispId == DISPID_OpenProc || dispId == DISPID_ExecuteProc) && !a.empty();
     const std::string key = procedureCall ? procedureKey(a[0]) : std::string();
-    // The catalog changes only through CreateZT and DeleteZT, which check
-    // their rights; its list is what the wizard reads.
+    // The catalog changes only through CreateZT, RenameZT and DeleteZT,
+    // which check their rights; its list is what the wizard reads.
     if (procedureCall && key.rfind("KARST_", 0) == 0 && key != "KARST_GETCS")
         throw Exception(CatalogProcedureText);
     if (dispId == DISPID_CreateZT) {
@@ -348,8 +348,9 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
         case DISPID_ConnectDB:
         case DISPID_GetZt:
         case DISPID_Refresh:
-        case DISPID_DeleteZT:   // checks the database server's own login itself
             return;
+        case DISPID_DeleteZT:   // check the operator's rights themselves
+        case DISPID_RenameZT:
         case DISPID_RestoreDataBase:   // answers that "master" cannot be restored
             if (!logins_.empty())
                 return;
@@ -371,7 +372,6 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
     case DISPID_ConnectDB:
     case DISPID_GetZt:
     case DISPID_Refresh:
-    case DISPID_DeleteZT:   // checks the database server's own login itself
         return;
     case DISPID_OpenProc:
         if (openBeforeLogin(key))
@@ -528,6 +528,9 @@ Variant TKarstServer::dispatch(int dispId, std::vector<Variant>& a)
     case DISPID_DeleteZT:
         checkArgs(a, 3, "DeleteZT");
         return DeleteZT(a[0].toString(), a[1].toString(), a[2].toString());
+    case DISPID_RenameZT:
+        checkArgs(a, 2, "RenameZT");
+        return RenameZT(a[0].toString(), a[1].toString());
     case DISPID_ConnectDB:
         checkArgs(a, 2, "ConnectDB");
         return ConnectDB(a[0].toString(), a[1].toString());

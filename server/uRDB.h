@@ -50,6 +50,7 @@ enum TKarstDispId : int {
     DISPID_UpdateData = 19,
     DISPID_Refresh = 20,
     DISPID_ExecuteScript = 21,
+    DISPID_RenameZT = 22,
 };
 
 // The dispatch number of a method name (case ignored); 0 when unknown.
@@ -163,7 +164,15 @@ public:
     int SaveCount(const std::string& title, const std::string& detail, int bilId, Variant& outputParams);
     bool ChangeDB(const std::string& dbName);
     int CreateZT(const std::string& dbName, const std::string& isDemo);
-    int DeleteZT(const std::string& id, const std::string& login, const std::string& password);
+    // Deletes the account set of the catalog id (its file and its catalog
+    // entry) at the word of a system-group operator logged in on this
+    // connection to the account set `loginSet`, who confirms it with his own
+    // password: 0 done, -1 wrong password, -3 failed (no such set), -4 no
+    // system-group login there, -5 the set is open on a connection.
+    int DeleteZT(const std::string& id, const std::string& loginSet, const std::string& password);
+    // Gives the account set of the catalog id a new full name; only for a
+    // system-group operator logged in to that set. Raises the refusal.
+    int RenameZT(const std::string& id, const std::string& fullName);
     bool ConnectDB(const std::string& computerName, const std::string& address);
     int GetZt();
     void GetUserPass(std::string& serverName, std::string& loginName, std::string& password,
@@ -317,6 +326,8 @@ inline constexpr const char* NotLoggedInText = "没有登录账套，服务器�
 inline constexpr const char* MasterRefusedText = "在账套目录中只能读取账套列表和维护账套，服务器拒绝了这个调用。";
 inline constexpr const char* CatalogProcedureText = "账套目录的过程只能由服务器自己调用。";
 inline constexpr const char* SystemOperatorOnlyText = "只有系统管理员组的操作员登录后才能新建账套。";
+inline constexpr const char* RenameRightText = "只有登录了这个账套的系统管理员组操作员才能修改它的名称。";
+inline constexpr const char* NoSuchSetText = "账套目录中没有这个账套，请刷新账套列表。";
 inline constexpr const char* UpgradeRightText = "当前操作员没有升级补丁的权限，服务器拒绝运行升级脚本。";
 inline constexpr const char* OtherSetBackupText = "只有同时登录了两个账套的系统管理员组操作员才能把一个账套的备份恢复到另一个账套。";
 // The refusal of a call that ran past the time limit.

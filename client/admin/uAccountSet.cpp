@@ -107,26 +107,19 @@ TfrmDelZt::TfrmDelZt(TComponent* AOwner) : TForm(AOwner)
     lblTip = makeLabel(this, "lblTip", "", 20, 15);
     lblTip->SetBounds(20, 15, 320, 150);
     lblTip->WordWrap = true;
-    Label1 = makeLabel(this, "Label1", "系统管理员帐号", 20, 180);
+    // The operator who confirms is the one logged in; only his password is typed.
+    Label1 = makeLabel(this, "Label1", "操作员", 20, 180);
     UserName_Edit = makeEdit(this, "UserName_Edit", 130, 177, 200);
-    UserName_Edit->Text = "sa";
-    Label2 = makeLabel(this, "Label2", "系统管理员密码", 20, 210);
+    UserName_Edit->ReadOnly = true;
+    Label2 = makeLabel(this, "Label2", "登录密码", 20, 210);
     Pass_Edit = makeEdit(this, "Pass_Edit", 130, 207, 200);
     Pass_Edit->PasswordChar = '*';
     btnOk = makeButton(this, "btnOk", "确定", 170, 245);
     btnCancel = makeButton(this, "btnCancel", "取消", 255, 245);
     btnCancel->ModalResult = mrCancel;
     btnCancel->Cancel = true;
-    for (TEdit* e : {UserName_Edit, Pass_Edit}) {
-        e->OnEnter = [e](TObject*) { e->Color = clAqua; };
-        e->OnExit = [e](TObject*) { e->Color = clWindow; };
-    }
-    UserName_Edit->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-        if (key == VK_RETURN) {
-            key = 0;
-            Pass_Edit->SetFocus();
-        }
-    };
+    Pass_Edit->OnEnter = [this](TObject*) { Pass_Edit->Color = clAqua; };
+    Pass_Edit->OnExit = [this](TObject*) { Pass_Edit->Color = clWindow; };
     Pass_Edit->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
         if (key == VK_RETURN) {
             key = 0;
@@ -138,29 +131,30 @@ TfrmDelZt::TfrmDelZt(TComponent* AOwner) : TForm(AOwner)
 
 void TfrmDelZt::btnOkClick(TObject*)
 {
-    const std::string login = UserName_Edit->Text;
-    if (login.empty()) {
-        tell({"管理员帐号不能为空！", "错误"});
-        return;
-    }
     try {
-        const TAdminMessage m = DeleteResultMessage(CallDeleteZT(ZtId, login, Pass_Edit->Text));
+        const TAdminMessage m = DeleteResultMessage(CallDeleteZT(ZtId, CurrentDBName, Pass_Edit->Text));
         if (!m.Empty())
             tell(m, m.Title == "提示" ? MB_ICONINFORMATION : MB_ICONERROR);
-    } catch (const std::exception&) {
-        // The server could not be asked; the dialog closes as after any answer.
+    } catch (const std::exception& e) {
+        tell({std::string("删除账套出错：") + e.what(), "错误"});
     }
     ModalResult = mrOk;
 }
 
 void OpenDelZt(const std::string& ztName, const std::string& ztId)
 {
+    // The server decides as well; without a login there is nothing to confirm.
+    if (CurrentDBName.empty() || OperatorID.empty()) {
+        tell(DeleteResultMessage(DeleteNeedsSystemLogin));
+        return;
+    }
     auto dlg = std::make_unique<TfrmDelZt>(nullptr);
     dlg->ZtName = ztName;
     dlg->ZtId = ztId;
+    dlg->UserName_Edit->Text = OperatorName;
     dlg->lblTip->Caption = "删除账套：" + ztName +
-                           "\r\n\r\n账套被删除之后不能再恢复，您确定要删除吗？\r\n\r\n您必须具有 Sql Server "
-                           "管理员的权限才能删除。\r\n请输入账号和密码：";
-    dlg->ActiveControl = dlg->UserName_Edit;
+                           "\r\n\r\n账套被删除之后不能再恢复，您确定要删除吗？\r\n\r\n只有系统管理员组的操作员"
+                           "才能删除账套。\r\n请输入您的登录密码确认：";
+    dlg->ActiveControl = dlg->Pass_Edit;
     dlg->ShowModal();
 }

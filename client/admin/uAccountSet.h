@@ -35,5 +35,6 @@ public:
 
 // True when the dialog closed with OK (after a successful creation).
 bool OpenCreateAccount();
-// Asks for the administrator's login and deletes the account set.
+// Asks the logged-in operator (of the system group) for his password and
+// deletes the account set.
 void OpenDelZt(const std::string& ztName, const std::string& ztId);

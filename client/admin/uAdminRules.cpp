@@ -123,8 +123,11 @@ TAdminMessage DeleteResultMessage(int result)
     switch (result) {
     case -1:
         return {"管理员密码不对,删除帐套失败!", "错误"};
-    case -2:
-        return {"请在服务器端将“设置-设置数据库连接参数”设置成SQLSERVER身份验证方式！ ", " 错误"};
+    case DeleteNeedsSystemLogin:
+        return {"只有系统管理员组的操作员登录账套后才能删除账套：请先以这样的操作员登录一个账套，再从“打开账套”回到这里删除。",
+                "错误"};
+    case DeleteSetInUse:
+        return {"帐套正在使用，不能删除！", "错误"};
     case -3:
         return {"出现异常操作失败！ ", " 错误"};
     case 0:

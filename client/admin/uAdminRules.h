@@ -41,6 +41,9 @@ bool HasForbiddenAccountChar(std::string_view name);
 TAdminMessage CheckAccountName(std::string_view trimmedName);
 // The message of a CreateZT answer for the typed name.
 TAdminMessage CreateResultMessage(int result, std::string_view typedName);
+// The answers of DeleteZT besides 0 (done), -1 (wrong password) and -3.
+inline constexpr int DeleteNeedsSystemLogin = -4;
+inline constexpr int DeleteSetInUse = -5;
 // The message of a DeleteZT answer (none for codes without one).
 TAdminMessage DeleteResultMessage(int result);
 

@@ -29,9 +29,9 @@ int CallCreateZT(const std::string& dbName, const std::string& isDemo)
     return intOf(server().Call(AdminDispId::CreateZT, {dbName, isDemo}));
 }
 
-int CallDeleteZT(const std::string& id, const std::string& login, const std::string& password)
+int CallDeleteZT(const std::string& id, const std::string& loginSet, const std::string& password)
 {
-    return intOf(server().Call(AdminDispId::DeleteZT, {id, login, password}));
+    return intOf(server().Call(AdminDispId::DeleteZT, {id, loginSet, password}));
 }
 
 int CallBackUpDataBase(const std::string& ztName, const std::string& backupName)

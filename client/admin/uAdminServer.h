@@ -15,7 +15,9 @@
 namespace karst::admin {
 
 int CallCreateZT(const std::string& dbName, const std::string& isDemo);
-int CallDeleteZT(const std::string& id, const std::string& login, const std::string& password);
+// Deletes the set of the catalog id; the operator logged in to `loginSet`
+// confirms with his password.
+int CallDeleteZT(const std::string& id, const std::string& loginSet, const std::string& password);
 int CallBackUpDataBase(const std::string& ztName, const std::string& backupName);
 void CallDeleteBackup(const std::string& backupName);
 int CallRestoreDataBase(const std::string& backupName);

@@ -577,9 +577,14 @@ void TfmLogin::btnRenameClick(TObject*)
             return;
         }
     }
-    std::string quoted;
-    QuotedSQL(name, quoted);
-    DmExecuteSQL("update cs set fullname=" + quoted + " where [id] =" + IntToStr(StrToIntLoose(MainGrid->Cells(3, r).str())));
+    // The server renames it in its catalog, for a system-group operator of
+    // that set only; its refusal is shown as it comes.
+    try {
+        DmClient->AppServerDisp.CallByName("RenameZT", {MainGrid->Cells(3, r).str(), name});
+    } catch (const std::exception& e) {
+        ShowMsgDlg(e.what(), "", mkInformation, {mbOK});
+        return;
+    }
     ListAccountSets();
 }
 

@@ -1,6 +1,6 @@
 // The account-set catalog in "master": one row per account set with its
-// full name and its database name. The login wizard lists it; creating and
-// deleting an account set keep it.
+// full name and its database name. The login wizard lists it; creating,
+// renaming and deleting an account set keep it.
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/Session.h"
@@ -34,11 +34,27 @@ int SyncCatalog(Session& s)
 
 namespace {
 
-void requireMaster(ProcCall& c)
+void requireMaster(Session& s)
 {
-    if (!SameText(c.session().currentDatabase(), MasterDatabase))
+    if (!SameText(s.currentDatabase(), MasterDatabase))
         throw SqlError("The account-set catalog is in the database \"master\".");
-    EnsureCatalog(c.session());
+    EnsureCatalog(s);
+}
+
+void requireMaster(ProcCall& c) { requireMaster(c.session()); }
+
+// The catalog id of a text: a whole number and nothing else.
+long long catalogId(std::string text)
+{
+    text = Trim(text);
+    try {
+        std::size_t used = 0;
+        const long long id = std::stoll(text, &used);
+        if (used == text.size())
+            return id;
+    } catch (const std::exception&) {
+    }
+    throw SqlError("Invalid account-set id \"" + text + "\".");
 }
 
 } // namespace
@@ -74,15 +90,7 @@ void RegisterCatalogProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                requireMaster(c);
                const std::string text = Trim(c["@ztId"].toString());
-               long long id = 0;
-               try {
-                   std::size_t used = 0;
-                   id = std::stoll(text, &used);
-                   if (used != text.size())
-                       throw SqlError("");
-               } catch (const std::exception&) {
-                   throw SqlError("Invalid account-set id \"" + text + "\".");
-               }
+               const long long id = catalogId(text);
                Session& s = c.session();
                const Variant db = s.scalar("select dbname from cs where id = ?", {Variant(id)});
                if (db.isEmptyOrNull())
@@ -94,4 +102,39 @@ void RegisterCatalogProcedures(ProcedureRegistry& r)
                    s.deleteDatabase(db.toString());
                return 0;
            }});
+    r.add({"Karst_RenameZt",
+           {{"@ztId", DataType::String, 20}, {"@szFullname", DataType::String, 100}},
+           {},
+           [](ProcCall& c) {
+               requireMaster(c);
+               const std::string text = Trim(c["@ztId"].toString());
+               const long long id = catalogId(text);
+               const std::string full = Trim(c["@szFullname"].toString());
+               if (full.empty())
+                   throw SqlError("帐套名称不能为空！");
+               Session& s = c.session();
+               if (s.scalar("select dbname from cs where id = ?", {Variant(id)}).isEmptyOrNull())
+                   throw SqlError("There is no account set with the id " + text + ".");
+               // Full names are unique regardless of letter case.
+               for (const auto& row : s.query("select id, fullname from cs").rows)
+                   if (row[0].toInt() != id && SameText(row[1].toString(), full))
+                       throw SqlError(CatalogNameTakenText(full));
+               s.exec("update cs set fullname = ? where id = ?", {Variant(full), Variant(id)});
+               return 0;
+           }});
+}
+
+std::string CatalogNameTakenText(const std::string& fullName) { return "帐套名【" + fullName + "】已经存在！"; }
+
+std::string CatalogDatabaseOf(Session& master, const std::string& idText)
+{
+    requireMaster(master);
+    long long id = 0;
+    try {
+        id = catalogId(idText);
+    } catch (const SqlError&) {
+        return {};
+    }
+    const Variant db = master.scalar("select dbname from cs where id = ?", {Variant(id)});
+    return db.isEmptyOrNull() ? std::string() : db.toString();
 }

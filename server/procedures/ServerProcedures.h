@@ -1,5 +1,6 @@
 // The stored procedures the server itself owns: the account-set catalog in
-// "master" ("Karst_GetCS", "Karst_Insertzt", "Karst_DeleteZt") and the
+// "master" ("Karst_GetCS", "Karst_Insertzt", "Karst_RenameZt",
+// "Karst_DeleteZt") and the
 // posting procedures that SaveBil and SaveCount call ("D_createbill",
 // "D_CW_CreateAccountAgin", "D_CW_ModifyAccount"). Until the bookkeeping
 // modules register their own posting bodies, placeholders stand in: they
@@ -7,6 +8,8 @@
 // without a posting.
 #pragma once
 #include "platform/sql/Procedures.h"
+
+#include <string>
 
 namespace karst::sql { class Session; }
 
@@ -26,3 +29,11 @@ void EnsureCatalog(karst::sql::Session& master);
 // list yet (a set copied in by hand or made by a setup script); returns how
 // many were entered. The session must be on "master".
 int SyncCatalog(karst::sql::Session& master);
+
+// The database name of the catalog entry with that id (a text); empty when
+// the id is not a number or no entry has it. The session must be on
+// "master".
+std::string CatalogDatabaseOf(karst::sql::Session& master, const std::string& idText);
+
+// The refusal of a full name that another account set has already.
+std::string CatalogNameTakenText(const std::string& fullName);

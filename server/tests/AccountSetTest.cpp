@@ -1,6 +1,8 @@
 // Account-set maintenance on the server: catalog, creation, deletion,
 // backups, restore, upgrade scripts and the login hand-out.
 #include "ServerFixture.h"
+#include "database/Passwords.h"
+#include "testing/TestServer.h"
 #include "platform/core/Host.h"
 #include "platform/core/IniFile.h"
 #include "platform/remote/Wire.h"
@@ -93,27 +95,107 @@ TEST_F(AccountSetTest, CreateRefusesBadNamesWithTheClientsCodes)
     EXPECT_EQ(s->RestoreDataBase("B1"), -2);
 }
 
-TEST_F(AccountSetTest, DeleteChecksTheStoredLogin)
+TEST_F(AccountSetTest, DeleteIsForALoggedInSystemOperatorConfirmedByHisPassword)
 {
-    auto s = fx.serverOn("Acme");
-    const int id = idOf(*s, "Acme");
-    ASSERT_GT(id, 0);
-    EXPECT_EQ(s->DeleteZT(std::to_string(id), "sa", "secret1"), -1);   // case counts
-    EXPECT_EQ(s->DeleteZT(std::to_string(id), "SA", "Secret1"), -1);
-    EXPECT_EQ(s->DeleteZT("abc", "sa", "Secret1"), -3);
-    EXPECT_EQ(s->DeleteZT("9999", "sa", "Secret1"), -3);   // no such set is no success
+    // "Home" is where the operators log in; "Acme" is the set to delete.
+    {
+        auto setter = fx.serverOn("Home");
+        setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("Secret1") +
+                           "' where eid = '00000'");
+        setter->ExecuteSQL("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) "
+                           "values ('00001', NULL, 0, '00001', 'clerk')");
+        setter->CreateZT("Acme", "0");
+    }
+    const std::filesystem::path acmeFile = fx.home.path() / "data" / "Acme.db";
+    auto s = fx.newServer();
+    s->ConnectDB("PC", "10.0.0.1");
+    const std::string id = std::to_string(idOf(*s, "Acme"));
+    auto untouched = [&](const char* why) {
+        EXPECT_TRUE(std::filesystem::exists(acmeFile)) << why;
+        EXPECT_EQ(catalog(*s), (std::vector<std::string>{"Home/Home", "Acme/Acme"})) << why;
+    };
+
+    // Nobody logged in: the gate refuses the call, and the method itself too
+    // (whatever login of the database server is offered).
+    std::vector<Variant> args{Variant(id), Variant("sa"), Variant("Secret1")};
+    EXPECT_THROW(s->Invoke(DISPID_DeleteZT, args), Exception);
+    EXPECT_EQ(s->DeleteZT(id, "Home", "Secret1"), -4);
+    untouched("no login");
+
+    // An operator outside the system group may not, with his right password.
+    s->ChangeDB("Home");
+    karst::testing::LogInServerObject(*s, "00001", "");
+    s->ChangeDB("master");
+    EXPECT_EQ(s->DeleteZT(id, "Home", ""), -4);
+    untouched("clerk");
+
+    // The administrator: only with his own password, letter case counting,
+    // and only for the set of his login.
+    s->ChangeDB("Home");
+    karst::testing::LogInServerObject(*s, "00000", "Secret1");
+    s->ChangeDB("master");
+    EXPECT_EQ(s->DeleteZT(id, "Acme", "Secret1"), -4);
+    EXPECT_EQ(s->DeleteZT(id, "Home", "secret1"), -1);
+    EXPECT_EQ(s->DeleteZT(id, "Home", ""), -1);
+    EXPECT_EQ(s->CurrentDatabase(), "master");
+    untouched("wrong password");
+    EXPECT_EQ(s->DeleteZT("abc", "Home", "Secret1"), -3);
+    EXPECT_EQ(s->DeleteZT("9999", "Home", "Secret1"), -3);   // no such set is no success
 
     // Refused while another connection has the set open.
-    auto other = fx.serverOn("Acme");
-    EXPECT_EQ(s->DeleteZT(std::to_string(id), "sa", "Secret1"), -3);
-    EXPECT_EQ(catalog(*s).size(), 1u);
-    other.reset();
-    EXPECT_EQ(s->DeleteZT(std::to_string(id), "sa", "Secret1"), 0);
-    EXPECT_TRUE(catalog(*s).empty());
-    EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "data" / "Acme.db"));
+    {
+        auto other = fx.serverOn("Acme");
+        EXPECT_EQ(s->DeleteZT(id, "Home", "Secret1"), -5);
+        untouched("in use");
+    }
+    std::vector<Variant> right{Variant(id), Variant("Home"), Variant("Secret1")};
+    EXPECT_EQ(s->Invoke(DISPID_DeleteZT, right), Variant(0));
+    EXPECT_EQ(catalog(*s), (std::vector<std::string>{"Home/Home"}));
+    EXPECT_FALSE(std::filesystem::exists(acmeFile));
+    EXPECT_EQ(s->CurrentDatabase(), "master");
+    // The login of the administrator still holds in his set.
+    EXPECT_TRUE(s->SystemOperatorIn("Home"));
+}
 
-    fx.setLogin("", "", "True");
-    EXPECT_EQ(s->DeleteZT("1", "", ""), -2);
+TEST_F(AccountSetTest, RenameIsForASystemOperatorOfThatSet)
+{
+    {
+        auto setter = fx.serverOn("Home");
+        setter->ExecuteSQL("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) "
+                           "values ('00001', NULL, 0, '00001', 'clerk')");
+        setter->CreateZT("Acme", "0");
+    }
+    auto s = fx.newServer();
+    s->ConnectDB("PC", "10.0.0.1");
+    const std::string home = std::to_string(idOf(*s, "Home"));
+    const std::string acme = std::to_string(idOf(*s, "Acme"));
+    auto rename = [&](const std::string& id, const std::string& name) {
+        std::vector<Variant> a{Variant(id), Variant(name)};
+        try {
+            s->Invoke(DISPID_RenameZT, a);
+            return std::string("ok");
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    };
+
+    EXPECT_EQ(rename(home, "甲公司"), NotLoggedInText);
+    s->ChangeDB("Home");
+    karst::testing::LogInServerObject(*s, "00001", "");
+    EXPECT_EQ(rename(home, "甲公司"), RenameRightText);
+    s->ChangeDB("Home");
+    karst::testing::LogInServerObject(*s, "00000", "");
+    // In the set of the login or from the catalog alike.
+    EXPECT_EQ(rename(home, "  甲公司 "), "ok");
+    EXPECT_EQ(s->CurrentDatabase(), "master");
+    EXPECT_EQ(rename(acme, "乙公司"), RenameRightText);   // not logged in to that one
+    EXPECT_EQ(rename(home, "ACME"), "帐套名【ACME】已经存在！");
+    EXPECT_EQ(rename(home, "   "), "帐套名称不能为空！");
+    EXPECT_EQ(rename("9999", "丙"), NoSuchSetText);
+    EXPECT_EQ(rename(home, "甲公司"), "ok");   // its own name again
+    // The database names stay; the files are where they were.
+    EXPECT_EQ(catalog(*s), (std::vector<std::string>{"甲公司/Home", "Acme/Acme"}));
+    EXPECT_TRUE(std::filesystem::exists(fx.home.path() / "data" / "Home.db"));
 }
 
 TEST_F(AccountSetTest, GetUserPassGivesNoSecrets)

@@ -240,8 +240,9 @@ TEST_F(EndToEnd, CreateBackUpRestoreAndDeleteAnAccountSet)
     const TRecordStore::RecId acme = cs.GetValue(0, 1).toString() == "Acme" ? 0 : 1;
     ASSERT_EQ(cs.GetValue(acme, 1).toString(), "Acme");
     const std::string id = cs.GetValue(acme, 2).toString();
-    EXPECT_EQ(d.Call(DISPID_DeleteZT, {id, "sa", "wrong"}), Variant(-1));
-    EXPECT_EQ(d.Call(DISPID_DeleteZT, {id, "sa", "Secret1"}), Variant(0));
+    // The administrator logged in to "Seed" confirms with his password there.
+    EXPECT_EQ(d.Call(DISPID_DeleteZT, {id, "Seed", "wrong"}), Variant(-1));
+    EXPECT_EQ(d.Call(DISPID_DeleteZT, {id, "Seed", ""}), Variant(0));
     EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "data" / "Acme.db"));
 }
 

@@ -557,14 +557,17 @@ TEST_F(HostileWire, WrongPasswordsWaitLongerAndLongerPerConnectionAndPerOperator
     t = Clock::now();
     EXPECT_EQ(checkPassword(connect("Alpha")->AppServer(), "00000", "wrong"), 0);
     EXPECT_LT(msSince(t), 2000);
-    // DeleteZT's check of the server login backs off the same way.
-    auto m = connect();
+    // A connection without a login cannot ask to delete a set at all; the
+    // password that confirms a deletion backs off the same way.
+    EXPECT_THROW(connect()->AppServer().Call(DISPID_DeleteZT, {"1", "Alpha", "guess"}), ERemoteError);
+    d.CallByName("ChangeDb", {"master"});
     t = Clock::now();
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(m->AppServer().Call(DISPID_DeleteZT, {"1", "sa", "guess"}), Variant(-1));
+        EXPECT_EQ(d.Call(DISPID_DeleteZT, {"1", "Alpha", "guess"}), Variant(-1));
     EXPECT_GE(msSince(t), 1750);
     EXPECT_EQ(catalogRows(), 1);
-    EXPECT_NE(joinedLog().find("wrong server login for deleting an account set from 127.0.0.1"), std::string::npos);
+    EXPECT_NE(joinedLog().find("wrong password for operator \"00000\" of account set \"Alpha\" from 127.0.0.1"),
+              std::string::npos);
 }
 
 TEST_F(HostileWire, ThePasswordCheckThroughTheProviderWaitsAndIsLoggedAsWell)

@@ -90,10 +90,6 @@ TEST_F(ServerWindowTest, DatabaseConnectionDialogSavesTrimmed)
     EXPECT_EQ(cs.LoginName, "");
     EXPECT_EQ(cs.Password, "");
 
-    TServerContext ctx;
-    ctx.home = home.path();
-    TKarstServer s(ctx);
-    EXPECT_EQ(s.DeleteZT("1", "", ""), -2);
 
     // Cancel saves nothing.
     Modal.AnswerForm("TfrmDBConnection", mrCancel, [](TForm& form) {

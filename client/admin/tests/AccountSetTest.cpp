@@ -11,6 +11,7 @@
 #include "uOpeners.h"
 #include "uSysComn.h"
 
+#include "database/Passwords.h"
 #include "platform/core/IniFile.h"
 #include "platform/sql/Session.h"
 
@@ -92,17 +93,30 @@ TEST_F(AccountSetTest, CreateListBackUpChangeRestoreTheChangeIsGone)
     OpenBackUpData();
 }
 
-TEST_F(AccountSetTest, DeleteIsRefusedWithAWrongAdministratorPassword)
+TEST_F(AccountSetTest, DeleteIsConfirmedByTheLoggedInAdministratorsOwnPassword)
 {
     const std::string victim = NewDbName();
     Connect(victim);
-    Connect(dbName);
+    Connect(dbName);   // the administrator works in dbName
+    Exec("update d_LoginUser set Password = '" + karst::database::HashPassword("Secret1") + "' where eid = '00000'");
     const std::string id = CatalogId(victim);
     ASSERT_FALSE(id.empty());
+    const auto& ctx = karst::testing::ContextOf(transport);
+
+    // Without a login in the session there is nobody to confirm.
+    {
+        const std::string session = CurrentDBName;
+        CurrentDBName.clear();
+        ExpectBox(DeleteResultMessage(DeleteNeedsSystemLogin).Text);
+        OpenDelZt(victim, id);
+        CurrentDBName = session;
+    }
 
     Modal.ExpectForm("TfrmDelZt", [](TForm& f) {
         auto& dlg = static_cast<TfrmDelZt&>(f);
-        EXPECT_EQ(std::string(dlg.UserName_Edit->Text), "sa");
+        // His name is shown, only his password is typed; no database login.
+        EXPECT_EQ(std::string(dlg.UserName_Edit->Text), OperatorName);
+        EXPECT_TRUE(dlg.UserName_Edit->ReadOnly);
         EXPECT_NE(std::string(dlg.lblTip->Caption).find("删除账套："), std::string::npos);
         dlg.Pass_Edit->Text = "secret1";   // letter case counts
         Click(dlg.btnOk);
@@ -110,6 +124,7 @@ TEST_F(AccountSetTest, DeleteIsRefusedWithAWrongAdministratorPassword)
     ExpectBox("管理员密码不对,删除帐套失败!");
     OpenDelZt(victim, id);
     EXPECT_EQ(CatalogId(victim), id);
+    EXPECT_TRUE(karst::testing::AccountSetExists(ctx, victim));
 
     Modal.ExpectForm("TfrmDelZt", [](TForm& f) {
         auto& dlg = static_cast<TfrmDelZt&>(f);
@@ -119,6 +134,9 @@ TEST_F(AccountSetTest, DeleteIsRefusedWithAWrongAdministratorPassword)
     ExpectBox("删除帐套成功!");
     OpenDelZt(victim, id);
     EXPECT_TRUE(CatalogId(victim).empty());
+    EXPECT_FALSE(karst::testing::AccountSetExists(ctx, victim));
+    // The administrator's own set stays.
+    EXPECT_FALSE(CatalogId(dbName).empty());
 }
 
 TEST_F(AccountSetTest, CreatingAnExistingSetNamesItAndTouchesNothing)

@@ -12,9 +12,11 @@
 #include "uOpeners.h"
 #include "SystemMessage.h"
 #include "uRegistryClient.h"
+#include "uSmallDialogs.h"
 #include "uSysComn.h"
 
 #include "platform/core/Format.h"
+#include "platform/core/StrUtils.h"
 #include "testing/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +355,68 @@ TEST_F(MainRoad, CancelledReloginKeepsTheSession)
     GetSystemData("DataVerison", version);
     EXPECT_EQ(version, "ST");
     EXPECT_TRUE(CheckRight("商品"));
+}
+
+// 修改 on the account-set page renames through the server: refused before
+// anybody has logged in and for a set the operator has not logged in to,
+// done for the set of the administrator's login. The catalog shows the new
+// name; the database name stays.
+TEST_F(MainRoad, TheWizardRenamesOnlyASetOfTheLoggedInAdministrator)
+{
+    // Types the name into the input box; `refusal`, when given, is the
+    // message expected afterwards.
+    const auto rename = [this](TfmLogin& w, const std::string& db, const std::string& name,
+                               const std::string& refusal = {}) {
+        w.MainGrid->Row = rowOf(w.MainGrid, db);
+        Modal.ExpectForm("TfrmInputBox", [name](TForm& b) {
+            auto& box = dynamic_cast<TfrmInputBox&>(b);
+            box.edtInput->Text = name;
+            Click(box.btnOk);
+        });
+        if (!refusal.empty())
+            expectMsgDlg(refusal);
+        Click(w.btnRename);
+    };
+    const auto fullName = [this](TfmLogin& w, const std::string& db) {
+        return w.MainGrid->Cells(1, rowOf(w.MainGrid, db)).str();
+    };
+    std::string demoName;
+    // No login yet.
+    Modal.ExpectForm("TfmLogin", [&](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 2);
+        demoName = fullName(w, "demo");
+        rename(w, "demo", "改名公司", NotLoggedInText);
+        EXPECT_EQ(fullName(w, "demo"), demoName);
+        Click(w.btnCancel);
+    });
+    EXPECT_FALSE(RunLoginWizard());
+
+    logIn();
+    Modal.ExpectForm("TfmLogin", [&](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 2);
+        // Not logged in to "other".
+        const std::string otherName = fullName(w, "other");
+        rename(w, "other", "改名公司", RenameRightText);
+        EXPECT_EQ(fullName(w, "other"), otherName);
+        // Another set's name, in other letter case, is refused by the wizard.
+        rename(w, "demo", UpperCase(otherName), "帐套名【" + UpperCase(otherName) + "】已经存在！");
+        EXPECT_EQ(fullName(w, "demo"), demoName);
+        // The set of his login: renamed, the list reloaded.
+        rename(w, "demo", " 改名公司 ");
+        EXPECT_EQ(fullName(w, "demo"), "改名公司");
+        rename(w, "demo", demoName);
+        EXPECT_EQ(fullName(w, "demo"), demoName);
+        Click(w.btnCancel);
+    });
+    EXPECT_FALSE(RunLoginWizard());
+    EXPECT_EQ(CurrentDBName, "demo");
+    EXPECT_EQ(OperatorID, "00000");
 }
 
 TEST_F(MainRoad, EveryFunctionNameReachesItsOpenerWithItsArgument)
