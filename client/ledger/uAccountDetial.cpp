@@ -186,7 +186,7 @@ void TfrmLedgerBookParent::LoadBook()
             in.lines.push_back(std::move(l));
         }
     }
-    const auto rows = BuildLedgerBookRows(in);
+    auto rows = BuildLedgerBookRows(in);
     GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
     // Columns are found by name once, not for every cell.
     const TColumns& c = *GrdMain->Columns;
@@ -196,27 +196,32 @@ void TfrmLedgerBookParent::LoadBook()
               cAmount = c.FindColumn("Amount"), cBilId = c.FindColumn("BilId"), cRed = c.FindColumn("Red"),
               cRedOld = c.FindColumn("RedOld"),
               cCasher = BookKind == TLedgerBookKind::CashierJournal ? c.FindColumn("Casher") : -1;
-    auto put = [this](int col, int row, const std::string& v) {
-        if (col >= 0)
-            GrdMain->SetCellAt(col, row, v);
-    };
+    // A book has a hundred thousand rows: each is handed to the grid whole,
+    // its amounts formatted as SetCellAt would show them.
+    const size_t width = static_cast<size_t>(c.Count());
     for (size_t i = 0; i < rows.size(); ++i) {
-        const int n = static_cast<int>(i) + 1;
-        const TLedgerBookRow& r = rows[i];
-        put(cFix, n, r.FIX);
-        put(cMonth, n, r.Month);
-        put(cDate, n, r.Date);
-        put(cName, n, r.Name);
-        put(cSummary, n, r.Summary);
-        put(cOther, n, r.Other);
-        put(cDebit, n, ledgerBookAmount(r.Debit));
-        put(cLend, n, ledgerBookAmount(r.Lend));
-        put(cDC, n, r.DC);
-        put(cAmount, n, karst::grids::Internal::RoundedText(AmountFormat, r.Amount));
-        put(cBilId, n, r.BilId ? std::to_string(r.BilId) : std::string());
-        put(cRed, n, r.Red);
-        put(cRedOld, n, r.RedOld);
-        put(cCasher, n, r.Casher);
+        TLedgerBookRow& r = rows[i];
+        std::vector<std::string> cells(width);
+        auto put = [&cells](int col, std::string v) {
+            if (col >= 0 && static_cast<size_t>(col) < cells.size())
+                cells[static_cast<size_t>(col)] = std::move(v);
+        };
+        auto amount = [this](int col, const std::string& v) { return col >= 0 ? GrdMain->CellText(col, v) : std::string(); };
+        put(cFix, std::move(r.FIX));
+        put(cMonth, std::move(r.Month));
+        put(cDate, std::move(r.Date));
+        put(cName, std::move(r.Name));
+        put(cSummary, std::move(r.Summary));
+        put(cOther, std::move(r.Other));
+        put(cDebit, amount(cDebit, ledgerBookAmount(r.Debit)));
+        put(cLend, amount(cLend, ledgerBookAmount(r.Lend)));
+        put(cDC, std::move(r.DC));
+        put(cAmount, amount(cAmount, karst::grids::Internal::RoundedText(AmountFormat, r.Amount)));
+        put(cBilId, r.BilId ? std::to_string(r.BilId) : std::string());
+        put(cRed, std::move(r.Red));
+        put(cRedOld, std::move(r.RedOld));
+        put(cCasher, std::move(r.Casher));
+        GrdMain->SetRowTexts(static_cast<int>(i) + 1, std::move(cells));
     }
     GrdMain->RefreshRedRows();
     }

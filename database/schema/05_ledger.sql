@@ -229,7 +229,9 @@ CREATE TABLE d_cw_Account (
   LendNum FLOAT NOT NULL DEFAULT 0,
   Kindtype INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX ix_cw_Account_BilId ON d_cw_Account (BilId, LineNo);
+-- The voucher index also carries each line's account and amounts: the
+-- detail ledger reads a voucher's counter lines from the index alone.
+CREATE INDEX ix_cw_Account_BilId ON d_cw_Account (BilId, LineNo, BId, debit, lend);
 -- The account index also carries the voucher, line number and amounts: the
 -- books read an account's lines from the index without the table.
 CREATE INDEX ix_cw_Account_BIdPeriod ON d_cw_Account (BId, period, Date, BilId, LineNo, debit, lend);

@@ -521,6 +521,12 @@ void TVibGrid::SetCellAt(int ACol, int ARow, const std::string& Value)
     }
 }
 
+std::string TVibGrid::CellText(int ACol, const std::string& Value) const
+{
+    const TGridColumn* c = Columns->GetGridColumn(ACol);
+    return c ? formatByKind(*c, Value) : Value;
+}
+
 std::string TVibGrid::GetCellAt(int ACol, int ARow) const { return grid_->GetCells(ACol, ARow); }
 
 std::string TVibGrid::GetCellByName(std::string_view Name, int ARow) const

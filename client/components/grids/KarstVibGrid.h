@@ -164,6 +164,9 @@ public:
     // number's text (FloatText), made straight from the number.
     void SetRowTexts(int ARow, std::vector<std::string> texts);
     std::string NumberText(int ACol, double Value) const;
+    // The cell SetCellAt shows for `Value` in column ACol (formatted by the
+    // column's kind), for rows filled with SetRowTexts.
+    std::string CellText(int ACol, const std::string& Value) const;
     int FindRow(std::string_view Name, std::string_view Value) const;
     void LocateRow(std::string_view Name, std::string_view Value);
     void SetRowColor(int ARow, TColor Color);
