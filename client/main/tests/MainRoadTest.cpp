@@ -232,6 +232,41 @@ TEST_F(MainRoad, AdministratorLogsInAndTheMenuComesFromTheDatabase)
     EXPECT_FALSE(main->Timer1->Enabled);
 }
 
+// A working date picked in no open period of the set is warned about when
+// the login completes; 取消 goes back to the date page, and a date in an
+// open period then logs in without a word.
+TEST_F(MainRoad, AWorkingDateInNoOpenPeriodIsWarnedAboutAndCanBePickedAgain)
+{
+    const TDateTime today = Date();
+    Modal.ExpectForm("TfmLogin", [this, today](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 2);
+        w.MainGrid->Row = rowOf(w.MainGrid, "demo");
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 1);
+        w.DateTimePicker1->Date = double(EncodeDate(YearOf(today) - 3, 6, 15));
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 0);
+        w.cbUser->Text = "系统管理员";
+        Modal.ExpectMessage(std::to_string(YearOf(today) - 3) + "-06-15不在任何未结账的会计期间内", IDCANCEL);
+        Click(w.btnNext);
+        EXPECT_EQ(f.ModalResult, mrNone);
+        ASSERT_EQ(w.Page(), 1);
+        EXPECT_EQ(std::string(w.btnNext->Caption), "下一步&N >");
+        w.DateTimePicker1->Date = double(today);
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 0);
+        Click(w.btnNext);
+        EXPECT_EQ(f.ModalResult, mrOk);
+    });
+    main->RunLogin();
+    Modal.Verify();
+    ASSERT_EQ(OperatorID, "00000");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", LoginDate), FormatDateTime("yyyy-mm-dd", today));
+}
+
 TEST_F(MainRoad, ThreeWrongPasswordsCloseTheWizardAndEndTheProgram)
 {
     Modal.ExpectForm("TfmLogin", [this](TForm& f) {
