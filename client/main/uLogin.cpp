@@ -477,12 +477,13 @@ void TfmLogin::finishStep()
     }
     LoginDate = DateOf(TDateTime(DateTimePicker1->Date.get()));
     LoadSessionSwitches();
-    // A working date in no period still open can post no bill: the operator
-    // is told and may pick another date before the session starts.
+    // Bills are posted only in the current period: a working date outside
+    // it is told, and the operator may pick another before the session starts.
     const std::string date = FormatDateTime("yyyy-mm-dd", LoginDate);
-    if (!DateInOpenPeriod(date) &&
-        ::MessageBox("做账日期" + date + "不在任何未结账的会计期间内，在这个日期不能过账业务单据。\n\n"
-                     "按“确定”仍用这个日期登录，按“取消”重新选择做账日期。",
+    if (!PeriodStartDate.empty() && (date < PeriodStartDate || date > PeriodEndDate) &&
+        ::MessageBox("做账日期" + date + "不在当前会计期间（" + PeriodStartDate + "至" + PeriodEndDate +
+                         "）内，在这个日期不能过账业务单据。\n\n"
+                         "按“确定”仍用这个日期登录，按“取消”重新选择做账日期。",
                      "系统提示", MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
         ++TriesLeft;   // no password was refused
         showPage(1);
@@ -491,16 +492,6 @@ void TfmLogin::finishStep()
         return;
     }
     ModalResult = mrOk;
-}
-
-bool DateInOpenPeriod(const std::string& date)
-{
-    TSClientDataSet ds;
-    std::string d;
-    QuotedSQL(date, d);
-    return DmOpenSQL("select count(*) as n from d_MonthProc where Closed = 0 and StartDate <= " + d + " and EndDate >= " + d,
-                     &ds) &&
-           ds.FieldByName("n")->AsInteger() > 0;
 }
 
 bool TfmLogin::CheckOperator()

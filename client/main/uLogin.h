@@ -106,8 +106,6 @@ std::string ConnectFailedText(const std::string& address, int port, const std::s
 void LoadSessionSwitches();
 // True when the server accepts the password of the operator.
 bool CheckOperatorPassword(const std::string& operatorId, const std::string& password);
-// Whether the date ("yyyy-mm-dd") lies in a period of the set not yet closed.
-bool DateInOpenPeriod(const std::string& date);
 
 // The registry host the remote-server option proposes when Config.Ini names
 // none.
