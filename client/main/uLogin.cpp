@@ -487,6 +487,7 @@ void TfmLogin::finishStep()
                      "系统提示", MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
         ++TriesLeft;   // no password was refused
         showPage(1);
+        Caption = "登录向导";
         btnNext->Caption = "下一步&N >";
         DateTimePicker1->SetFocus();
         return;

@@ -263,6 +263,7 @@ TEST_F(MainRoad, AWorkingDateOutsideTheCurrentPeriodIsWarnedAboutAndCanBePickedA
             Click(w.btnNext);
             EXPECT_EQ(f.ModalResult, mrNone);
             ASSERT_EQ(w.Page(), 1);
+            EXPECT_EQ(std::string(f.Caption), "登录向导");
             EXPECT_EQ(std::string(w.btnNext->Caption), "下一步&N >");
         }
         w.DateTimePicker1->Date = double(EncodeDate(year, 3, 31));
