@@ -3,7 +3,10 @@
 #include "PrintEntry.h"
 #include "print/designer/DesignForm.h"
 #include "print/core/PrintUtils.h"
+#include "platform/core/Host.h"
 #include "platform/core/StrUtils.h"
+#include "platform/core/DateTime.h"
+#include "Dialogs.h"
 
 #include <QWindow>
 #include <cerrno>
@@ -23,7 +26,10 @@ TBitBtn* MakeButton(TfrmMain* f, TPanel* parent, const char* name, const char* c
     return b;
 }
 
-using SheetExport = bool (*)(int, const TDataPacket*, const TDataPacket*, bool);
+using SheetExport = bool (*)(int, const TDataPacket*, const TDataPacket*, bool, const char*);
+
+// The folder the operator last wrote a workbook to in this session.
+std::string gExcelFolder;
 } // namespace
 
 TfrmMain* TfrmMain::Current() { return gCurrent; }
@@ -168,12 +174,22 @@ void TfrmMain::ExportExcel() {
     // Our own spreadsheet library, by its full path beside this library:
     // never a library of that name found elsewhere.
     const std::string file = (LibraryFolder() / "libsheetex.so").string();
-    // That library writes the workbook into the data folder beside its own
-    // file (links resolved), not into this library's data folder: the
-    // message names the folder the file really goes to.
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(file, ec);
-    const std::filesystem::path out = (ec ? LibraryFolder() : real.parent_path()) / "data";
+    // The operator chooses where the workbook goes: his home folder (or the
+    // folder he chose last) is proposed, never the program's own folder.
+    TSaveDialog dlg(this);
+    dlg.Title = "导出到EXCEL表格";
+    dlg.Filter = "EXCEL表格(*.xls)|*.xls";
+    dlg.DefaultExt = "xls";
+    dlg.Options = ofHideReadOnly | ofOverwritePrompt | ofPathMustExist;
+    const std::filesystem::path folder =
+        gExcelFolder.empty() || !std::filesystem::is_directory(gExcelFolder) ? karst::UserHome()
+                                                                          : std::filesystem::path(gExcelFolder);
+    dlg.InitialDir = folder.string();
+    dlg.FileName = (folder / ("Report" + FormatDateTime("hhnnss", Now()) + ".xls")).string();
+    if (!dlg.Execute()) return;
+    const std::string workbook = karst::ui::WithDefaultExt(dlg.FileName, "xls");
+    const std::filesystem::path out = std::filesystem::path(workbook).parent_path();
+    gExcelFolder = out.string();
     std::string help = PrintResourceText(rsExcelHelp);
     if (const auto p = help.find("%s"); p != std::string::npos) help.replace(p, 2, out.string());
     ShowInfoBox(help);
@@ -190,7 +206,7 @@ void TfrmMain::ExportExcel() {
         if (Application) Application->ProcessMessages();
         // The message names the workbook's folder; no spreadsheet program is
         // started on the operator's behalf.
-        fn(0, Header(), Body(), false);
+        fn(0, Header(), Body(), false, workbook.c_str());
         if (Application) Application->ProcessMessages();
     }
     ::dlclose(lib);

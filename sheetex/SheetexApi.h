@@ -20,11 +20,14 @@ typedef struct SheetexGrid {
     const char* const* cells;
 } SheetexGrid;
 
-/* The report's header and body packets as tab-separated text ".xls" in the
- * library's data folder. appHandle is accepted and not used. */
-bool Export_Excel(int appHandle, const struct TDataPacket* headData, const struct TDataPacket* data, bool openFile);
+/* The report's header and body packets as tab-separated text ".xls" written
+ * to fileName or, when it is null or empty, to a new "Report<time>.xls" in
+ * the operator's home folder. appHandle is accepted and not used. */
+bool Export_Excel(int appHandle, const struct TDataPacket* headData, const struct TDataPacket* data, bool openFile,
+                  const char* fileName);
 /* The same as a BIFF8 workbook. */
-bool WAWExportExcel(int appHandle, const struct TDataPacket* headData, const struct TDataPacket* data, bool openFile);
+bool WAWExportExcel(int appHandle, const struct TDataPacket* headData, const struct TDataPacket* data, bool openFile,
+                    const char* fileName);
 /* table_m1.dbf and Table_b1.dbf of the data folder as ExportExcel.xls. */
 bool DBFExportExcel(int appHandle);
 /* askFile: write to fileName instead of asking with a dialog (an existing

@@ -6,6 +6,7 @@
 #include "fuProgressbar.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Gbk.h"
+#include "platform/core/Host.h"
 #include "platform/data/ClientDataSet.h"
 #include "tvk_wawBIFF8.h"
 
@@ -148,14 +149,15 @@ std::string TsvField(std::string_view text)
     return r;
 }
 
-std::string ReportFileName()
+std::string ReportFileName(const std::string& given)
 {
+    if (!given.empty()) return given;
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
     char stamp[16];
     std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-    auto dir = ModuleDataDir();
+    const auto dir = karst::UserHome();
     auto path = dir / (std::string("Report") + stamp + ".xls");
     for (int n = 2; std::filesystem::exists(path); ++n)
         path = dir / (std::string("Report") + stamp + "_" + std::to_string(n) + ".xls");
@@ -177,13 +179,13 @@ void SetProgressHandlers(std::function<void(int)> show, std::function<void()> cl
     g_closeProgress = std::move(close);
 }
 
-bool ExportExcelText(const TDataPacket* headPacket, const TDataPacket* bodyPacket, bool openFile)
+bool ExportExcelText(const TDataPacket* headPacket, const TDataPacket* bodyPacket, bool openFile,
+                     const std::string& fileName)
 {
     auto head = MakeDataSet(headPacket, "无表头数据");
     auto body = MakeDataSet(bodyPacket, "无表体数据");
     Progress progress(100);
-    EnsureDataDir();
-    const std::string file = Internal::ReportFileName();
+    const std::string file = Internal::ReportFileName(fileName);
     std::string text;
     for (int i = 0; i < head->FieldCount(); ++i) {
         const TField* f = head->Fields(i);
@@ -212,7 +214,7 @@ bool ExportExcelText(const TDataPacket* headPacket, const TDataPacket* bodyPacke
     return true;
 }
 
-bool WAWExportExcel(const TDataPacket* headPacket, const TDataPacket* bodyPacket, bool openFile)
+bool WAWExportExcel(const TDataPacket* headPacket, const TDataPacket* bodyPacket, bool openFile, const std::string& fileName)
 {
     auto head = MakeDataSet(headPacket, "无表头数据");
     auto body = MakeDataSet(bodyPacket, "无表体数据");
@@ -227,8 +229,7 @@ bool WAWExportExcel(const TDataPacket* headPacket, const TDataPacket* bodyPacket
         for (int c = 0; c < body->FieldCount(); ++c) PutValue(s, c, h + 1 + n, FieldText(body->Fields(c)));
         if (n % 256 == 255) Internal::ProcessMessages();
     }
-    EnsureDataDir();
-    const std::string file = Internal::ReportFileName();
+    const std::string file = Internal::ReportFileName(fileName);
     if (!SaveWorkbook(book, file)) return false;
     SetLastFile(file);
     if (openFile) ShellOpen(file);

@@ -28,14 +28,16 @@ bool Guarded(F f)
 
 extern "C" {
 
-SHEETEX_EXPORT bool Export_Excel(int, const TDataPacket* headData, const TDataPacket* data, bool openFile)
+SHEETEX_EXPORT bool Export_Excel(int, const TDataPacket* headData, const TDataPacket* data, bool openFile,
+                                 const char* fileName)
 {
-    return Guarded([&] { return sheetex::ExportExcelText(headData, data, openFile); });
+    return Guarded([&] { return sheetex::ExportExcelText(headData, data, openFile, fileName ? fileName : ""); });
 }
 
-SHEETEX_EXPORT bool WAWExportExcel(int, const TDataPacket* headData, const TDataPacket* data, bool openFile)
+SHEETEX_EXPORT bool WAWExportExcel(int, const TDataPacket* headData, const TDataPacket* data, bool openFile,
+                                   const char* fileName)
 {
-    return Guarded([&] { return sheetex::WAWExportExcel(headData, data, openFile); });
+    return Guarded([&] { return sheetex::WAWExportExcel(headData, data, openFile, fileName ? fileName : ""); });
 }
 
 SHEETEX_EXPORT bool DBFExportExcel(int)

@@ -314,6 +314,11 @@ void TfrmBillParent::buildComponents()
     NGtype = item(PopMain, "NGtype", "商品", [this] { NGoods->OnClick(NGoods); });
     for (TMenuItem* m : {NBase, NUint, NDepartment, NEmployee, NStock, NGtype})
         m->Visible = false;
+    // 选单 is on the window's menu (the one of its tool bar) too.
+    NSelectBil = item(PopMain, "NSelectBil", "选单(&S)", [this] {
+        if (MselectBil->Visible && MselectBil->Enabled)
+            SelectSource('S');
+    });
     NextItem = item(PopMain, "Next", "退出", [this] { Close(); });
     MHelp = item(PopMain, "MHelp", "帮助", [this] { ShowModuleHelp(); });
 
@@ -334,6 +339,7 @@ void TfrmBillParent::buildComponents()
     NStock->ShortCut = ShortCut('K', {ssCtrl});
     NGtype->ShortCut = ShortCut('G', {ssCtrl});
     MHelp->ShortCut = ShortCut(VK_F1, {});
+    MselectBil->ShortCut = ShortCut(VK_F3, {});
     PanelMain->PopupMenu = pMAction;
     PopupMenu = PopMain;
 
@@ -513,6 +519,7 @@ void TfrmBillParent::SetnDraft(int value)
     NDel->Enabled = !posted;
     PnlCheck->Visible = posted || BilId > 0;
     MselectBil->Enabled = !posted;
+    NSelectBil->Enabled = !posted;
     nDraft = value;
 }
 
@@ -698,11 +705,13 @@ void TfrmBillParent::addHeaderEdit(const std::string& field, const std::string& 
     e->ParaType = static_cast<TPararType>(BillColumnParamType(field, n >= 7 ? 0 : BilType));
     e->FieldName = field;
     e->CheckSpace = required;
-    e->MaxLength = field == "SUMMARY" ? 254 : 50;
     e->Visible = true;
     HeaderEdits.push_back(e);
     if (e->ParaType == 0 && n != 0)
         e->BtnVisible = false;
+    // A typed text is checked against its column's width when the bill is
+    // saved; only a picker's search text has a fixed limit.
+    e->MaxLength = e->BtnVisible ? 50 : 0;
     if (n < 6) {
         if (field == "EID" && SystemSwitch(41)) {
             e->Text = OperatorName;
@@ -1466,6 +1475,7 @@ void TfrmBillParent::FormCloseQuery(TObject*, bool& CanClose) { CanClose = Confi
 void TfrmBillParent::SetupForBillType()
 {
     MselectBil->Visible = oneOf(BilType, {2, 3, 12, 13});
+    NSelectBil->Visible = MselectBil->Visible;
     if (BilType >= 42 && BilType <= 44)
         Kind = 'S';
     else if (BilType >= 52 && BilType <= 54)

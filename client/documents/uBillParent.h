@@ -96,7 +96,7 @@ public:
     TKarstkPanel* PnlBottom = nullptr;
     TSClientDataSet *cdsBilId = nullptr, *cdsPrice = nullptr, *cdsBillKind = nullptr;
     TPopupMenu* pMAction = nullptr;
-    TMenuItem *MselectBil = nullptr, *MLookBil = nullptr, *MPrintSet = nullptr, *MPrint = nullptr,
+    TMenuItem *MselectBil = nullptr, *NSelectBil = nullptr, *MLookBil = nullptr, *MPrintSet = nullptr, *MPrint = nullptr,
               *MPrintPreiew = nullptr;
     TPopupMenu* PopGrd = nullptr;
     TMenuItem *NGoods = nullptr, *NDel = nullptr;
@@ -182,6 +182,7 @@ public:
     // ---- checks and saving -----------------------------------------------------------------
     bool CheckBill();
     bool CheckBillHeader();
+    bool CheckHeaderTexts();
     bool CheckBillRows();
     bool CheckCostChange(int row);
     bool CheckSaleCost(int row);

@@ -388,15 +388,33 @@ bool TfrmBillParent::GatherTitle()
     Header.SourceBilid = SourceBilid;
     Header.SourceBilType = SourceBilType;
     Header.BillType = nBillKind;
-    if (gbk::byteLength(Header.Summary) > 256) {
-        info("摘要太长,超过256个字符,不能保存！", "信息");
+    return CheckHeaderTexts();
+}
+
+bool TfrmBillParent::CheckHeaderTexts()
+{
+    // The widths (in GBK bytes) the server gives the header's columns: a text
+    // typed longer is refused here, naming its field, instead of being cut.
+    TSClientDataSet widths;
+    DmOpenSQL(std::string("select * from ") + (BilType == 1 || BilType == 11 ? "d_Order" : "d_Bilndx") + " where 1 = 0",
+              &widths);
+    if (!widths.Active())
+        return true;
+    auto fits = [&widths](const std::string& field, const std::string& text, const std::string& caption) {
+        TField* f = widths.FindField(field);
+        if (!f || f->Size() <= 0 ||
+            gbk::byteLength(text) <= static_cast<std::size_t>(f->Size()))
+            return true;
+        info(caption + "不能超过" + std::to_string(f->Size()) + "个字节（一个汉字算两个），不能保存！", "信息");
         return false;
-    }
-    if (gbk::byteLength(Header.MEMO) > 256) {
-        info("备注太长,超过256个字符,不能保存！", "信息");
-        return false;
-    }
-    return true;
+    };
+    for (auto* e : HeaderEdits)
+        if (!e->BtnVisible && !fits(e->FieldName, std::string(e->Text), noBlanks(e->Caption))) {
+            e->SetFocus();
+            return false;
+        }
+    // A summary made from the bill type's pattern has no edit of its own.
+    return fits("SUMMARY", Header.Summary, "摘要");
 }
 
 std::string TfrmBillParent::MakeSummary()

@@ -484,6 +484,21 @@ void TfmLogin::finishStep()
     }
     LoginDate = DateOf(TDateTime(DateTimePicker1->Date.get()));
     LoadSessionSwitches();
+    // Bills are posted only in the current period: a working date outside
+    // it is told, and the operator may pick another before the session starts.
+    const std::string date = FormatDateTime("yyyy-mm-dd", LoginDate);
+    if (!PeriodStartDate.empty() && (date < PeriodStartDate || date > PeriodEndDate) &&
+        ::MessageBox("做账日期" + date + "不在当前会计期间（" + PeriodStartDate + "至" + PeriodEndDate +
+                         "）内，在这个日期不能过账业务单据。\n\n"
+                         "按“确定”仍用这个日期登录，按“取消”重新选择做账日期。",
+                     "系统提示", MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+        ++TriesLeft;   // no password was refused
+        showPage(1);
+        Caption = "登录向导";
+        btnNext->Caption = "下一步&N >";
+        DateTimePicker1->SetFocus();
+        return;
+    }
     ModalResult = mrOk;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/core/StrUtils.h"
 
 #include <QFontMetrics>
+#include <set>
 
 std::array<std::string, PickerKindCount> PickerLevels;
 std::array<std::string, PickerKindCount> PickerLastChoices;
@@ -533,9 +534,25 @@ void TfrmSelectBase::NewClick()
         parent = "0000200001";
     else if (SubjectType == stYs)
         parent = "0000100005";
+    // The level the record goes into, before and after the dialog: the
+    // record just added (the last, when several were) is the one made current.
+    TreeMode = true;
+    Reload("");
+    std::set<std::string> before;
+    for (int r = 1; r < GrdMain->RowCount; ++r)
+        before.insert(Trim(GrdMain->GetCellByName("ID", r)));
     OpenBaseRecord(PickKind, "", parent, 'A');
     TreeMode = true;
     Reload("");
+    int added = 0;
+    for (int r = 1; r < GrdMain->RowCount; ++r) {
+        const std::string id = Trim(GrdMain->GetCellByName("ID", r));
+        if (!id.empty() && !before.count(id) && (added == 0 || id > Trim(GrdMain->GetCellByName("ID", added))))
+            added = r;
+    }
+    if (added > 0)
+        SetRow(added);
+    GrdMain->SetFocus();
 }
 
 TCRecord TfrmSelectBase::rowRecord(int row) const

@@ -11,6 +11,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -46,6 +47,15 @@ std::string LocalIPAddress()
     return result;
 }
 
+std::filesystem::path UserHome()
+{
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
+        return pw->pw_dir;
+    return "/tmp";
+}
+
 std::filesystem::path ProgramHome(Program p)
 {
     const char* var = nullptr;
@@ -59,8 +69,7 @@ std::filesystem::path ProgramHome(Program p)
     if (const char* v = std::getenv(var); v && *v) {
         home = v;
     } else {
-        const char* h = std::getenv("HOME");
-        home = std::filesystem::path(h && *h ? h : "/tmp") / ".local" / "share" / folder;
+        home = UserHome() / ".local" / "share" / folder;
     }
     std::error_code ec;
     std::filesystem::create_directories(home, ec);

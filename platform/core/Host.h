@@ -15,6 +15,9 @@ std::string ComputerName();
 // the machine has none.
 std::string LocalIPAddress();
 
+// The operator's home folder: $HOME, else the one of his account, else /tmp.
+std::filesystem::path UserHome();
+
 enum class Program { Tillane, Hubrex, Print };
 // $TILLANE_HOME, $HUBREX_HOME or $PRINT_HOME when set, else
 // ~/.local/share/<tillane|hubrex|print>. Created when missing.

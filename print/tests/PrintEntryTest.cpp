@@ -636,6 +636,7 @@ TEST_F(PrintEntryTest, SpreadsheetExportLoadsOnlyTheLibraryBesideThisOne) {
     const std::string expected = (LibraryFolder() / "libsheetex.so").string();
     ASSERT_TRUE(std::filesystem::path(expected).is_absolute());
     Modal.ExpectForm("TfrmMain", [&](TForm& f) {
+        Modal.ExpectFileDialog((home / "导出.xls").string());
         Modal.ExpectMessage("如果您的EXCEL不能正常启动");
         if (std::filesystem::exists(expected)) Modal.ExpectMessage("", IDOK);
         else Modal.ExpectMessage("导出Excel时出现错误" + expected);
@@ -697,11 +698,13 @@ TEST_F(PrintEntryTest, TheSharedLibraryAsksForPagesBeforePrinting) {
         std::vector<std::string> met;
         QWidget* last = nullptr;
         int waited = 0;
+        // The polls still pending when the case ends die with it.
+        QObject polls;
         std::function<void()> drive = [&] {
             QWidget* w = QApplication::activeModalWidget();
             auto* d = qobject_cast<QDialog*>(w);
             if (!d || d == last || ++waited > 300) {
-                if (waited <= 300) QTimer::singleShot(10, drive);
+                if (waited <= 300) QTimer::singleShot(10, &polls, drive);
                 return;
             }
             waited = 0;
@@ -710,7 +713,7 @@ TEST_F(PrintEntryTest, TheSharedLibraryAsksForPagesBeforePrinting) {
             if (d->objectName() == "TPreviewForm" && met.size() == 1) {
                 // 打印 opens the print dialog over the preview; when it is
                 // gone the preview is met again and closed.
-                QTimer::singleShot(10, drive);
+                QTimer::singleShot(10, &polls, drive);
                 if (auto* all = d->findChild<QToolButton*>("Tbtn_PrintAll")) all->click();
                 last = nullptr;
                 return;
@@ -718,10 +721,10 @@ TEST_F(PrintEntryTest, TheSharedLibraryAsksForPagesBeforePrinting) {
             d->reject();
             if (d->objectName() != "TPreviewForm") {
                 last = nullptr;
-                QTimer::singleShot(10, drive);
+                QTimer::singleShot(10, &polls, drive);
             }
         };
-        QTimer::singleShot(0, drive);
+        QTimer::singleShot(0, &polls, drive);
         TDataPacket h = Header(), b = Goods(40);
         run(nullptr, &h, &b, "打印对话", c.Mode);
         EXPECT_EQ(met, c.Expected) << "mode " << c.Mode;
@@ -729,42 +732,60 @@ TEST_F(PrintEntryTest, TheSharedLibraryAsksForPagesBeforePrinting) {
     ::dlclose(lib);
 }
 
-TEST_F(PrintEntryTest, TheLaunchersSpreadsheetMessageNamesTheFolderTheWorkbookIsWrittenTo) {
-    // EXCEL表格 tells the operator where to find the workbook: the folder
-    // the spreadsheet library really writes it into (beside its own file).
-    // The library is put beside this program as a link, as the launcher
-    // loads it only from there.
+TEST_F(PrintEntryTest, TheLaunchersSpreadsheetGoesWhereTheOperatorChoosesStartingAtHisHome) {
+    // EXCEL表格 asks where the workbook goes, proposing a new workbook in the
+    // operator's home folder; it is written where he chooses (the message
+    // names that folder), never into the program's folders, and a cancelled
+    // question writes nothing. The library is put beside this program as a
+    // link, as the launcher loads it only from there.
     const auto link = LibraryFolder() / "libsheetex.so";
     ASSERT_FALSE(std::filesystem::exists(link));
     const auto real = std::filesystem::canonical(std::filesystem::path(KARST_PRINT_LIBRARY).parent_path() / "libsheetex.so");
     std::filesystem::create_symlink(real, link);
-    const auto folder = real.parent_path() / "data";
-    auto workbooks = [&] {
+    const auto home = std::filesystem::temp_directory_path() / ("excelhome" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "月报");
+    const std::string oldHome = ::getenv("HOME") ? ::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    auto workbooks = [](const std::filesystem::path& folder) {
         std::set<std::filesystem::path> s;
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-            if (e.path().filename().string().rfind("Report", 0) == 0) s.insert(e.path());
+            if (e.path().extension() == ".xls") s.insert(e.path());
         return s;
     };
-    const auto before = workbooks();
+    const auto programBefore = workbooks(real.parent_path() / "data");
     const std::string display = ::getenv("DISPLAY") ? ::getenv("DISPLAY") : "";
     ::unsetenv("DISPLAY");   // no program is started to open the workbook
+    const std::string chosen = (home / "月报" / "销售").string();
     TDataPacket h = Header(), b = Goods(3);
     Modal.ExpectForm("TfrmMain", [&](TForm& f) {
+        Modal.ExpectFileDialog("");   // cancelled: nothing is written
+        Click(f.Find<TBitBtn>("btnexcel"));
+        Modal.ExpectFileDialog(chosen);
         Modal.ExpectMessage("如果您的EXCEL不能正常启动", IDOK);
         Click(f.Find<TBitBtn>("btnexcel"));
         Click(f.Find<TBitBtn>("BitBtn3"));
     });
     EXPECT_EQ(RunLauncher(&h, &b, "导出工作簿"), 1001);
     if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    if (oldHome.empty()) ::unsetenv("HOME");
+    else ::setenv("HOME", oldHome.c_str(), 1);
     std::filesystem::remove(link);
+    std::vector<std::string> proposed;
     std::string message;
-    for (const auto& m : Modal.Seen())
+    for (const auto& m : Modal.Seen()) {
+        if (m.Kind == "file") proposed.push_back(m.Text);
         if (m.Text.find("如果您的EXCEL") != std::string::npos) message = m.Text;
-    EXPECT_NE(message.find(folder.string()), std::string::npos) << message;
-    std::vector<std::filesystem::path> added;
-    for (const auto& p : workbooks())
-        if (!before.count(p)) added.push_back(p);
-    EXPECT_EQ(added.size(), 1u);
-    for (const auto& p : added) std::filesystem::remove(p);
+    }
+    ASSERT_EQ(proposed.size(), 2u);
+    for (const auto& p : proposed) {
+        EXPECT_EQ(std::filesystem::path(p).parent_path(), home) << p;
+        EXPECT_EQ(std::filesystem::path(p).extension(), ".xls") << p;
+    }
+    EXPECT_NE(message.find((home / "月报").string()), std::string::npos) << message;
+    EXPECT_EQ(workbooks(home / "月报"), std::set<std::filesystem::path>{chosen + ".xls"});
+    EXPECT_TRUE(workbooks(home).empty());
+    EXPECT_EQ(workbooks(real.parent_path() / "data"), programBefore);
+    std::filesystem::remove_all(home);
 }

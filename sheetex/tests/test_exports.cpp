@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -23,17 +24,24 @@ TDataPacket Packet(std::vector<std::string> names, std::vector<std::vector<Varia
     return p;
 }
 
-// Points the library's folder at a fresh temporary folder for one test.
+// Points the library's folder and the operator's home at a fresh temporary
+// folder for one test.
 struct ExportTest : ::testing::Test {
     std::filesystem::path dir = FreshDir("export");
     std::vector<std::string> opened;
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     ExportTest()
     {
+        ::setenv("HOME", dir.c_str(), 1);
         sheetex::SetModuleDir(dir);
         sheetex::SetShellOpenHandler([this](const std::string& f) { opened.push_back(f); });
     }
     ~ExportTest() override
     {
+        if (home.empty())
+            ::unsetenv("HOME");
+        else
+            ::setenv("HOME", home.c_str(), 1);
         sheetex::SetModuleDir({});
         sheetex::SetShellOpenHandler({});
         std::filesystem::remove_all(dir);
@@ -50,8 +58,10 @@ TEST_F(ExportTest, TabSeparatedTextBytes)
                               {{Variant("0123"), Variant("0.5"), Variant("x\t\ty")},
                                {Variant("0"), Variant("12"), Variant("第一行\r\n第二行")}});
     ASSERT_TRUE(sheetex::ExportExcelText(&head, &body, true));
+    // Without a file name the report goes to the operator's home folder,
+    // never to the program's own.
     std::string file = sheetex::LastExportFile();
-    EXPECT_EQ(std::filesystem::path(file).parent_path(), dir / "data");
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), dir);
     EXPECT_EQ(file.substr(file.size() - 4), ".xls");
     std::string want = gbk::fromUtf8(
         "单位:云杉\r\n备注:ab\r\n编号\t数量\t说明\r\n\x7F" "0123\t0.5\txy\r\n0\t12\t第一行  第二行\r\n");
@@ -64,15 +74,28 @@ TEST_F(ExportTest, TabSeparatedTextBytes)
     ASSERT_TRUE(sheetex::ExportExcelText(nullptr, nullptr, false));
     EXPECT_NE(sheetex::LastExportFile(), file);
     EXPECT_EQ(Slurp(sheetex::LastExportFile()), gbk::fromUtf8("无表头数据: \r\n无表体数据\r\n \r\n"));
+
+    // A file the operator chose is written where he chose, in either form.
+    std::filesystem::create_directories(dir / "chosen");
+    const std::string chosen = (dir / "chosen" / "销售.xls").string();
+    ASSERT_TRUE(sheetex::ExportExcelText(&head, &body, false, chosen));
+    EXPECT_EQ(sheetex::LastExportFile(), chosen);
+    EXPECT_EQ(Slurp(chosen), want);
+    const std::string workbook = (dir / "chosen" / "workbook.xls").string();
+    ASSERT_TRUE(sheetex::WAWExportExcel(&head, &body, false, workbook));
+    EXPECT_EQ(sheetex::LastExportFile(), workbook);
+    EXPECT_TRUE(std::filesystem::file_size(workbook) > 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data"));
 }
 
-TEST_F(ExportTest, WriteFailureWhenTheDataFolderIsAFile)
+TEST_F(ExportTest, WriteFailureWhenTheChosenFolderIsAFile)
 {
     MessageCapture msgs;
     std::ofstream(dir / "data") << "x";
+    const std::string file = (dir / "data" / "Report.xls").string();
     TDataPacket body = Packet({"a"}, {{Variant("1")}});
-    EXPECT_FALSE(sheetex::ExportExcelText(nullptr, &body, false));
-    EXPECT_FALSE(sheetex::WAWExportExcel(nullptr, &body, false));
+    EXPECT_FALSE(sheetex::ExportExcelText(nullptr, &body, false, file));
+    EXPECT_FALSE(sheetex::WAWExportExcel(nullptr, &body, false, file));
     ASSERT_EQ(msgs.shown.size(), 2u);
     EXPECT_EQ(msgs.shown[0].text, "保存文件时失败，可能是数据已导出，请关闭Excel后再执行导出操作");
     EXPECT_EQ(msgs.shown[1].text.rfind("保存文件时失败", 0), 0u);
@@ -129,7 +152,7 @@ TEST(ExportFixtures, DataSetAndDbaseWorkbooks)
     TDataPacket body = Packet({"编号", "金额", "名称"},
                               {{Variant("007"), Variant("12.5"), Variant("abc")},
                                {Variant("1,234.5"), Variant(""), Variant("多行\r\n文本")}});
-    ASSERT_TRUE(sheetex::WAWExportExcel(&head, &body, false));
+    ASSERT_TRUE(sheetex::WAWExportExcel(&head, &body, false, (dir / "waw.xls").string()));
     std::filesystem::copy_file(sheetex::LastExportFile(), FixtureDir() / "waw.xls",
                                std::filesystem::copy_options::overwrite_existing);
 

@@ -4,11 +4,14 @@
 #include "DocumentsFixture.h"
 
 #include "BaseListOpeners.h"
+#include "BaseRecordOpeners.h"
 #include "BillHelperOpeners.h"
 #include "KarstVibGrid.h"
+#include "uBaseG.h"
 #include "uMoreAccountIO.h"
 #include "uDraft.h"
 #include "uExportBil.h"
+#include "uSelectBaseDlg.h"
 #include "uSelectBill.h"
 #include "uSelectPrice.h"
 #include "testing/GridTyping.h"
@@ -191,6 +194,34 @@ TEST_F(BillOperatorTest, RightClickMenusReachTheBillsActions)
     Modal.Verify();
 }
 
+// 选单 is reached from the tool bar's menu (a right click on the tool bar)
+// and with F3 from the line grid, on the bills that take source bills only.
+TEST_F(BillOperatorTest, SourceBillsAreChosenFromTheToolBarsMenuAndWithF3)
+{
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(RightClickMenu(f, f->ToolBar), "PopMain");
+    ASSERT_TRUE(f->NSelectBil->Visible);
+    Click(f->NSelectBil);
+    ProcessEvents();
+    EXPECT_EQ(Calls["SelectSourceBill"], 1);
+    Focus(f->GrdMain);
+    PressKey(f->GrdMain, VK_F3);
+    ProcessEvents();
+    EXPECT_EQ(Calls["SelectSourceBill"], 2);
+    Modal.Verify();
+    // A transfer takes no source bill: neither the item nor the key.
+    QPointer<TfrmBillParent> t = OpenFromMenu<TfrmBillParent>("同价调拨单");
+    ASSERT_TRUE(t);
+    t->Show();
+    ProcessEvents();
+    EXPECT_FALSE(t->NSelectBil->Visible);
+    Focus(t->GrdMain);
+    PressKey(t->GrdMain, VK_F3);
+    ProcessEvents();
+    EXPECT_EQ(Calls["SelectSourceBill"], 2);
+}
+
 // After a save the window is empty for the next bill, and so are the
 // totals under the grid; the lines typed in the next bill are totalled anew.
 TEST_F(BillOperatorTest, TheWindowClearedAfterASaveShowsNoOldTotals)
@@ -351,6 +382,91 @@ TEST_F(BillOperatorTest, ASalesCollectionDateBeforeTheBillDateIsRefused)
     ProcessEvents();
     Modal.Verify();
     EXPECT_EQ(Num("select count(*) from d_Bilndx where BilType = 12"), sales + 1);
+}
+
+// A 附加说明 typed longer than its column is refused with a message naming
+// the field and its width, nothing saved; a text that just fits is saved
+// whole (it was cut at 50 characters as it was typed).
+TEST_F(BillOperatorTest, AMemoLongerThanItsColumnIsRefusedAndOneThatFitsIsKeptWhole)
+{
+    RegisterBaseListOpeners();
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    TSLabelBtnEdit* memo = f->HeaderEdit("MEMO");
+    ASSERT_NE(memo, nullptr);
+    const int width = 256;   // the column's width in GBK bytes
+    std::string tooLong, fits;
+    for (int i = 0; i < width / 2; ++i)
+        fits += "说";
+    tooLong = fits + "a";
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    TypeCell(f, "GPERSONCODE", 1, "0303");
+    TypeCell(f, "NUM", 1, "1");
+    const int bills = static_cast<int>(Num("select count(*) from d_Bilndx"));
+    Focus(memo->InnerEdit());
+    karst::uitest::TypeText(memo->InnerEdit(), tooLong);
+    EXPECT_EQ(std::string(memo->Text), tooLong);
+    Focus(f->GrdMain);
+    ExpectMsgDlg("附加说明不能超过256个字节（一个汉字算两个）");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills);
+    EXPECT_EQ(f->window()->focusWidget(), memo->InnerEdit());
+    PressKey(memo->InnerEdit(), VK_BACK);
+    ProcessEvents();
+    ExpectMsgDlg("过账成功");
+    Click(f->tbtnSave);
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills + 1);
+    EXPECT_EQ(Text("select MEMO from d_Bilndx where BilId = (select max(BilId) from d_Bilndx)"), fits);
+}
+
+// Goods added through 新增 of the goods picker opened from a bill's line:
+// when the goods dialog closes the picker's list holds the goods just added
+// as its current row (the last of two added), so Enter takes it into the
+// line instead of the first goods of the list.
+TEST_F(BillOperatorTest, GoodsAddedFromTheLinesPickerAreTheCurrentRowThere)
+{
+    RegisterBaseListOpeners();
+    RegisterBaseRecordOpeners();
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    PickHeader(f, "UID", "华东电子");
+    PickHeader(f, "SID", "总仓");
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) { Click(m.Find<TSBitbtn>("OK")); });
+    Modal.ExpectForm("TfrmSelectBase", [this](TForm& m) {
+        auto& p = dynamic_cast<TfrmSelectBase&>(m);
+        Modal.ExpectForm("TfrmBaseG", [](TForm& d) {
+            auto& g = dynamic_cast<TfrmBaseG&>(d);
+            for (const char* code : {"9998", "9999"}) {
+                Focus(g.edtFullName->InnerEdit());
+                karst::uitest::TypeText(g.edtFullName->InnerEdit(), std::string("新到货") + code);
+                Focus(g.edtPersonCode->InnerEdit());
+                karst::uitest::TypeText(g.edtPersonCode->InnerEdit(), code);
+                Click(g.btnOk);
+                ProcessEvents();
+            }
+            Click(g.edtCanCle);
+        });
+        Click(p.btnNew);
+        ProcessEvents();
+        ASSERT_GT(p.GrdMain->Row, 0);
+        EXPECT_EQ(Trim(p.GrdMain->GetCellByName("PersonCode", p.GrdMain->Row)), "9999");
+        PressKey(p.GrdMain, VK_RETURN);
+        ProcessEvents();
+        if (m.ModalResult == mrNone)
+            m.ModalResult = mrCancel;
+    });
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdMain, ColOf(f, "GPERSONCODE"), 1, "9999"));
+    ProcessEvents();
+    Modal.Verify();
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Text("select ID from d_Goods where PersonCode = '9999'"));
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GFULLNAME", 1)), "新到货9999");
+    f->OnCloseQuery = nullptr;
+    delete f.data();
 }
 
 // The totals under an order's lines follow each typed quantity and price.

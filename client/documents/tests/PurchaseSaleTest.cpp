@@ -201,7 +201,7 @@ TEST_F(BillCycleTest, RefusalsBeforeTheServerWriteNothing)
         ASSERT_NE(memo, nullptr);
         memo->MaxLength = 1000;
         memo->Text = std::string(257, 'm');
-        ExpectMsgDlg("备注太长,超过256个字符,不能保存！");
+        ExpectMsgDlg("附加说明不能超过256个字节（一个汉字算两个），不能保存！");
         EXPECT_FALSE(f->GatherTitle());
         Modal.Verify();
         memo->Text = std::string(256, 'm');
@@ -216,7 +216,7 @@ TEST_F(BillCycleTest, RefusalsBeforeTheServerWriteNothing)
             wide += "摘";
         summary->Text = wide;
         memo->Text = "";
-        ExpectMsgDlg("摘要太长,超过256个字符,不能保存！");
+        ExpectMsgDlg("摘要不能超过256个字节（一个汉字算两个），不能保存！");
         EXPECT_EQ(f->SaveCurrentBill('S'), -1);
         Modal.Verify();
     }

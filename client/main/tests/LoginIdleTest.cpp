@@ -122,6 +122,7 @@ TEST_F(LoginIdle, EveryStepAfterAnIdleWaitGoesOnOverANewConnection)
         Click(w.btnNext);
         ASSERT_EQ(w.Page(), 1);
         EXPECT_EQ(CurrentDBName, "demo");
+        w.DateTimePicker1->Date = double(EncodeDate(YearOf(Date()), 3, 15));   // in the demo set's period (March)
 
         // Date: the operator list of the chosen set (the new connection
         // must be on "demo", not on "master").

@@ -140,6 +140,7 @@ protected:
         w.MainGrid->Row = r;
         Click(w.btnNext);
         ASSERT_EQ(w.Page(), 1);
+        w.DateTimePicker1->Date = double(EncodeDate(YearOf(Date()), 3, 15));   // in the demo set's period (March)
         Click(w.btnNext);
         ASSERT_EQ(w.Page(), 0);
     }
@@ -233,6 +234,51 @@ TEST_F(MainRoad, AdministratorLogsInAndTheMenuComesFromTheDatabase)
     main->Timer1->Trigger();
     EXPECT_TRUE(terminated);
     EXPECT_FALSE(main->Timer1->Enabled);
+}
+
+// A working date outside the set's current period (the demo set works in
+// March), where no bill can be posted, is warned about when the login
+// completes; 取消 goes back to the date page, and a date in the period then
+// logs in without a word.
+TEST_F(MainRoad, AWorkingDateOutsideTheCurrentPeriodIsWarnedAboutAndCanBePickedAgain)
+{
+    const int year = YearOf(Date());
+    Modal.ExpectForm("TfmLogin", [this, year](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 2);
+        w.MainGrid->Row = rowOf(w.MainGrid, "demo");
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 1);
+        struct Case {
+            int month, day;
+        };
+        // The day after the period, the last day of the closed February.
+        for (const Case& c : {Case{4, 1}, Case{2, 28}}) {
+            w.DateTimePicker1->Date = double(EncodeDate(year, c.month, c.day));
+            Click(w.btnNext);
+            ASSERT_EQ(w.Page(), 0);
+            w.cbUser->Text = "系统管理员";
+            Modal.ExpectMessage(FormatDateTime("yyyy-mm-dd", EncodeDate(year, c.month, c.day)) + "不在当前会计期间（" +
+                                    std::to_string(year) + "-03-01至" + std::to_string(year) + "-03-31）内",
+                                IDCANCEL);
+            Click(w.btnNext);
+            EXPECT_EQ(f.ModalResult, mrNone);
+            ASSERT_EQ(w.Page(), 1);
+            EXPECT_EQ(std::string(f.Caption), "登录向导");
+            EXPECT_EQ(std::string(w.btnNext->Caption), "下一步&N >");
+        }
+        w.DateTimePicker1->Date = double(EncodeDate(year, 3, 31));
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 0);
+        Click(w.btnNext);
+        EXPECT_EQ(f.ModalResult, mrOk);
+    });
+    main->RunLogin();
+    Modal.Verify();
+    ASSERT_EQ(OperatorID, "00000");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", LoginDate), std::to_string(year) + "-03-31");
 }
 
 TEST_F(MainRoad, ThreeWrongPasswordsCloseTheWizardAndEndTheProgram)

@@ -133,6 +133,7 @@ protected:
             ASSERT_GT(r, 0);
             w.MainGrid->Row = r;
             Click(w.btnNext);
+            w.DateTimePicker1->Date = double(EncodeDate(YearOf(Date()), 3, 15));   // in the demo set's period (March)
             Click(w.btnNext);
             ASSERT_EQ(w.Page(), 0);
             w.cbUser->Text = "系统管理员";
