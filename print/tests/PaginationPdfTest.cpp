@@ -5,6 +5,7 @@
 // a paper where no row fits is refused.
 #include "PrintRunFixture.h"
 #include "PrintTestSupport.h"
+#include "PrinterFixture.h"
 #include "print/control/ReportControl.h"
 #include "print/measure/FontMeasurer.h"
 #include "UiTesting.h"
@@ -17,21 +18,7 @@ using namespace printtest;
 
 namespace {
 
-class PaginationPdfTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        karst::uitest::TestApplication();
-        InstallFontMeasurer();
-        PrintTest::InstallFakePrinters();
-        InstallPrinterHooks();
-    }
-    void TearDown() override
-    {
-        SetPrinterHooks({});
-        SetPrinterSource(nullptr);
-        SetTextMeasurer(nullptr);
-    }
+class PaginationPdfTest : public PrintTest::PrinterFixture {
 };
 
 struct Paper {

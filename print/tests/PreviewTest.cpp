@@ -1,6 +1,7 @@
 // The preview window over page files: paging, zoom, editing, printing and
 // a page file that cannot be read.
 #include "PrintTestSupport.h"
+#include "PrinterFixture.h"
 #include "print/control/ReportControl.h"
 #include "print/measure/FontMeasurer.h"
 #include "print/preview/Preview.h"
@@ -22,21 +23,8 @@
 using namespace Print;
 
 namespace {
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public PrintTest::PrinterFixture {
 protected:
-    void SetUp() override
-    {
-        karst::uitest::TestApplication();
-        InstallFontMeasurer();
-        PrintTest::InstallFakePrinters();
-        InstallPrinterHooks();
-    }
-    void TearDown() override
-    {
-        SetPrinterHooks({});
-        SetPrinterSource(nullptr);
-        SetTextMeasurer(nullptr);
-    }
     void Pages(const std::filesystem::path& dir, int n)
     {
         for (int i = 1; i <= n; ++i) PrintTest::WritePage(dir, i, {"第" + std::to_string(i) + "页", "内容"});

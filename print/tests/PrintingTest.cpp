@@ -2,6 +2,7 @@
 // setting that changes between pages, missing pages and unwritable files;
 // the PDF is read back with poppler's pdftotext and pdfinfo.
 #include "PrintTestSupport.h"
+#include "PrinterFixture.h"
 #include "print/control/ReportControl.h"
 #include "print/measure/FontMeasurer.h"
 #include "UiTesting.h"
@@ -15,21 +16,8 @@ using PrintTest::PdfPageSizes;
 
 namespace {
 
-class PrintingTest : public ::testing::Test {
+class PrintingTest : public PrintTest::PrinterFixture {
 protected:
-    void SetUp() override
-    {
-        karst::uitest::TestApplication();
-        InstallFontMeasurer();
-        PrintTest::InstallFakePrinters();
-        InstallPrinterHooks();
-    }
-    void TearDown() override
-    {
-        SetPrinterHooks({});
-        SetPrinterSource(nullptr);
-        SetTextMeasurer(nullptr);
-    }
     // Pages "第1页".."第n页" in the folder.
     void Pages(const std::filesystem::path& dir, int n)
     {
