@@ -123,7 +123,7 @@ struct SmConditions {
 std::map<std::string, SmSums> smLineSums(Session& s, bool sales, const SmDimension& dim, const SmConditions& k)
 {
     std::vector<Variant> args;
-    std::string where = sales ? " where d.Kind = 1 and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.BilType in (2, 3, 43)";
+    std::string where = sales ? " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.Gid <> '' and d.BilType in (2, 3, 43)";
     // By goods and by partner the lines come from an index that covers
     // them, already in the dimension's order; the date is a filter on its
     // rows, not a range of the type-and-date index (whose rows would each
@@ -426,7 +426,7 @@ int saleAnalyse(ProcCall& c)
     const std::string mode = procText(c["@cMode"]);
     const std::string gid = procText(c["@GId"]), uid = procText(c["@UId"]);
     std::vector<Variant> args;
-    std::string where = " where d.Kind = 1 and d.BilType in (12, 13)";
+    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13)";
     const bool byCustomer = !mode.empty() && (mode[0] == 'C' || mode[0] == 'c');
     if (byCustomer) {
         where += " and d.Uid = ?";
@@ -477,7 +477,7 @@ int goodsAssay(ProcCall& c)
     const char kind = kindText.empty() ? ' ' : kindText[0];
     const std::string gid = procText(c["@szId"]);
     std::vector<Variant> args;
-    std::string where = " where d.Kind = 1 and d.BilType in (12, 13, 53)";
+    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13, 53)";
     if (kind == 'A' || kind == 'a') {
     } else if (kind == 'C' || kind == 'c') {
         const ResultSet p = s.query("select ParId from d_Goods where Id = ?", {Variant(gid)});
@@ -604,7 +604,7 @@ int yearMonthDay(ProcCall& c)
     const bool sales = kind != "I" && kind != "i";
     const std::string ret = sales ? "13" : "3";
     std::vector<Variant> args;
-    std::string where = sales ? " where d.Kind = 1 and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.BilType in (2, 3, 43)";
+    std::string where = sales ? " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.Gid <> '' and d.BilType in (2, 3, 43)";
     const std::string year = procText(s.scalar("select SValue from d_SystemData where SName = 'CurrentYear'"));
     if (!year.empty()) {
         where += " and d.Date >= ? and d.Date <= ?";
@@ -718,7 +718,7 @@ int saleDetailBook(ProcCall& c)
         types = {12, 13, 53};
     std::vector<Variant> args;
     const std::string in = procPlaceholders(types, args);
-    std::string where = " where d.Kind = 1 and b.Draft = 2 and d.BilType in (" + in + ")";
+    std::string where = " where d.Kind = 1 and d.Gid <> '' and b.Draft = 2 and d.BilType in (" + in + ")";
     where += smDates("d.Date", procText(c["@szStartDate"]), procText(c["@szStopDate"]), args);
     // "其它" stands for the lines without a record of the kind; an area
     // (kind A) arrives as the partner, a brand (kind B) as the goods.

@@ -3,6 +3,8 @@
 // hand, class rows against their leaves; the grouped subtotals; the
 // summary windows opened from the menu, drilled and listed.
 #include "BooksFixture.h"
+#include "BookDrafts.h"
+#include "uClientDM.h"
 
 #include "ParamsList.h"
 #include "uCarpetAccount.h"
@@ -151,6 +153,56 @@ TEST_F(SummaryBooks, TheScriptedBillsAddWhatIsWorkedOutByHand)
     // The partners' classes take the same share.
     EXPECT_NEAR(get(Gather(true, false, 'C', ""), "00002").amount - get(clientsBefore, "00002").amount, 3978, 0.005);
     EXPECT_NEAR(get(Gather(false, false, 'P', ""), "00001").amount - get(suppliersBefore, "00001").amount, 5400, 0.005);
+}
+
+// A sale paid in cash carries its money as a line without goods naming the
+// cash account, of the goods lines' kind, as the bill windows send it: the
+// summaries by client and by goods count the goods alone.
+TEST_F(SummaryBooks, TheMoneyLineOfAPaidSaleIsNoSale)
+{
+    ASSERT_EQ(Post(2, "03-27", ShopStock, "", Supplier, {{Ram, 2, 260}}), 0);
+    const GatherRow clientsBefore = Total(Gather(true, false, 'C', ""));
+    const GatherRow goodsBefore = Total(Gather(true, false, 'G', ""));
+    karst::books::TBookTitle t;
+    t.BilType = 12;
+    t.Date = Date("03-28");
+    t.Number = "T-PAID-1";
+    t.Uid = Client;
+    t.Sid = ShopStock;
+    t.Period = 3;
+    t.InputId = "00000";
+    t.Amount = 680;
+    karst::books::TBookLines l;
+    auto& goods = l.AddRow();
+    goods.BilType = 12;
+    goods.Date = t.Date;
+    goods.Period = 3;
+    goods.Uid = Client;
+    goods.Sid = ShopStock;
+    goods.Gid = Ram;
+    goods.Num = 2;
+    goods.Price = goods.DiscountPrice = goods.TaxPrice = 340;
+    goods.Discount = 1;
+    goods.Amount = goods.DiscountAmount = goods.TaxAmount = 680;
+    auto& money = l.AddRow();
+    money.BilType = 12;
+    money.Date = t.Date;
+    money.Period = 3;
+    money.Uid = Client;
+    money.Bid = "0000100003";
+    money.Amount = 680;
+    std::string g, u, b, sid;
+    int id = 0;
+    std::string refusal;
+    ASSERT_EQ(DmSaveBil(t, l, g, u, b, sid, id, 'S', &refusal), 0) << refusal;
+    ASSERT_GT(Real("select count(*) from d_BilDetail where Bilid = " + std::to_string(id) + " and Gid = '' and Kind = 1"), 0);
+    const GatherRow clients = Total(Gather(true, false, 'C', ""));
+    const GatherRow byGoods = Total(Gather(true, false, 'G', ""));
+    for (const auto& [before, after] : {std::pair{clientsBefore, clients}, std::pair{goodsBefore, byGoods}}) {
+        EXPECT_NEAR(after.num - before.num, 2, 1e-9);
+        EXPECT_NEAR(after.amount - before.amount, 680, 0.005);
+        EXPECT_NEAR(after.before - before.before, 680, 0.005);
+    }
 }
 
 TEST_F(SummaryBooks, AClassRowIsTheSumOfItsLeavesAndTheDatesNarrow)
