@@ -186,6 +186,53 @@ std::map<std::string, LbkSums> lbkSums(Session& s, const std::string& under, con
     return out;
 }
 
+// Per line account under `under`: the net, debit and credit of the lines
+// dated before `begin` (the `before` sums; the others stay 0). The account
+// index orders an account's lines by period ahead of date, so a date bound
+// alone walks every entry of the accounts; here the index is stepped from
+// one account and period to the next, and in each only the entries before
+// `begin` are read. A prefix without a bound (see lbkPrefixEnd) walks the
+// lines under it instead.
+std::map<std::string, LbkSums> lbkBeforeSums(Session& s, const std::string& under, const std::string& begin, bool include)
+{
+    const std::string bound = lbkPrefixEnd(under);
+    if (bound.empty()) {
+        std::map<std::string, LbkSums> out;
+        for (auto& [id, x] : lbkSums(s, under, begin, begin, include))
+            out[id] = LbkSums{x.before, 0, 0, 0, 0, x.beforeDebit, x.beforeLend};
+        return out;
+    }
+    std::map<std::string, LbkSums> out;
+    std::vector<Variant> groupArgs{Variant(), Variant(), Variant(begin)};
+    const std::string groupSql = "select sum(a.debit - a.lend), sum(a.debit), sum(a.lend), count(*)" +
+                                 lbkLineFrom(under, include, groupArgs) + " and a.BId = ? and a.period = ? and a.Date < ?";
+    // lbkLineFrom appends its arguments after the three placed first; move
+    // those three to the end, where the statement wants them.
+    std::rotate(groupArgs.begin(), groupArgs.begin() + 3, groupArgs.end());
+    const size_t at = groupArgs.size() - 3;
+    ResultSet next = s.query("select BId, period from d_cw_Account where BId >= ? and BId < ? order by BId, period limit 1",
+                             {Variant(under), Variant(bound)});
+    while (!next.empty()) {
+        const std::string bid = procTextUntrimmed(next.rows[0][0]);
+        const long long period = procInt(next.rows[0][1]);
+        groupArgs[at] = Variant(bid);
+        groupArgs[at + 1] = Variant(period);
+        const ResultSet sums = s.query(groupSql, groupArgs);
+        if (!sums.empty() && procInt(sums.rows[0][3]) > 0) {
+            LbkSums& x = out[procText(next.rows[0][0])];
+            x.before += procDouble(sums.rows[0][0]);
+            x.beforeDebit += procDouble(sums.rows[0][1]);
+            x.beforeLend += procDouble(sums.rows[0][2]);
+        }
+        next = s.query("select BId, period from d_cw_Account where BId = ? and period > ? order by period limit 1",
+                       {Variant(bid), Variant(period)});
+        if (next.empty())
+            next = s.query("select BId, period from d_cw_Account where BId > ? and BId < ? order by BId, period limit 1",
+                           {Variant(bid), Variant(bound)});
+    }
+    return out;
+}
+
 // The trial balance's sums over the whole chart, per account (the figures
 // of its subtree), from the period totals the chart keeps: every stored
 // voucher's lines are added to their account and its ancestors by period
@@ -952,10 +999,9 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    c.setResult(std::move(out));
                    return -1;
                }
-               std::vector<Variant> beforeArgs;
-               const std::string beforeFrom = lbkLineFrom(bid, include, beforeArgs);
-               beforeArgs.push_back(Variant(begin));
-               const double before = procDouble(s.scalar("select sum(a.debit - a.lend)" + beforeFrom + " and a.Date < ?", beforeArgs));
+               double before = 0;
+               for (const auto& [id, x] : lbkBeforeSums(s, bid, begin, include))
+                   before += x.before;
                const double net = acc.ye0 - acc.le0 + before;
                c.set("@YE", Variant(procRound2(acc.dc == "C" ? -net : net)));
                c.set("@Direction", Variant(std::string(acc.dc == "C" ? "贷方" : "借方")));
@@ -1143,7 +1189,7 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    c.setResult(std::move(out));
                    return -1;
                }
-               const auto sums = lbkRollUp(lbkSums(s, bid, begin, begin, include));
+               const auto sums = lbkRollUp(lbkBeforeSums(s, bid, begin, include));
                const auto own = sums.find(bid);
                const LbkSums t = own == sums.end() ? LbkSums{} : own->second;
                c.set("@Debit", Variant(procRound2(acc.d0 + t.beforeDebit)));

@@ -654,16 +654,24 @@ TEST_F(LedgerBooks, MultiColumnLedger)
         TProcValues values;
         std::string begin;
     };
+    auto byDates = [](const std::string& begin, int include) {
+        return TProcValues{Variant("A"), Variant("0000200007"), Variant(begin), Variant(Day("03-31")), Variant(1), Variant(1),
+                           Variant(include), Variant(0.0), Variant("")};
+    };
+    // A range from the middle of a month counts the month's earlier lines
+    // in the opening, with or without the unposted vouchers.
     const Case cases[] = {
-        {"dates", {Variant("A"), Variant("0000200007"), Variant(Day("02-01")), Variant(Day("03-31")), Variant(1), Variant(1),
-                   Variant(1), Variant(0.0), Variant("")}, Day("02-01")},
+        {"dates", byDates(Day("02-01"), 1), Day("02-01")},
         {"periods", {Variant("A"), Variant("0000200007"), Variant(""), Variant(""), Variant(2), Variant(3), Variant(1),
                      Variant(0.0), Variant("")}, Day("02-01")},
+        {"mid-month", byDates(Day("03-15"), 1), Day("03-15")},
+        {"mid-month, posted only", byDates(Day("02-15"), 0), Day("02-15")},
     };
-    const auto balance = Balance(Day("02-01"), Day("03-31"), 1, "0000200007", "0000200007");
-    ASSERT_FALSE(balance.empty());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        const int include = static_cast<int>(k.values[6].toInt());
+        const auto balance = Balance(k.begin, Day("03-31"), include, "0000200007", "0000200007");
+        ASSERT_FALSE(balance.empty());
         TParams out;
         const auto rows = Open("d_cw_MultiBook;1", names, k.values, &out);
         ASSERT_FALSE(rows.empty());
@@ -685,12 +693,17 @@ TEST_F(LedgerBooks, MultiColumnLedger)
         const auto two = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
             return static_cast<long long>(N(r, "BilId")) == twoLines && S(r, "Id") == "000020000700001";
         });
-        ASSERT_NE(two, rows.end());
-        EXPECT_NEAR(N(*two, "Debit"), 15, 0.005);
+        // The voucher of two lines is not posted.
+        if (include == 1) {
+            ASSERT_NE(two, rows.end());
+            EXPECT_NEAR(N(*two, "Debit"), 15, 0.005);
+        } else {
+            EXPECT_EQ(two, rows.end());
+        }
         // Openings of the sub-accounts add to the parent's; the year's earlier movements.
         TParams ye;
         const auto opens = Open("d_cw_MultiBookYe;1", {"@Bid", "@DateStart", "@PeriodStart", "@HaveVoucher", "@Debit", "@Lend"},
-                                {Variant("0000200007"), k.values[2], k.values[4], Variant(1), Variant(0.0), Variant(0.0)}, &ye);
+                                {Variant("0000200007"), k.values[2], k.values[4], Variant(include), Variant(0.0), Variant(0.0)}, &ye);
         double sum = 0;
         for (const Row& r : opens)
             sum += N(r, "YE");
