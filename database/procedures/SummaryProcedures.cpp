@@ -832,7 +832,7 @@ int saleDetailBook(ProcCall& c)
 // out.
 std::string smPriceWhere(ProcCall& c, std::vector<Variant>& args)
 {
-    std::string where = " where d.Kind = 1 and d.BilType in (2, 43) and b.Draft = 2 and b.Red <> 'T' and b.RedOld <> 'T'";
+    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (2, 43) and b.Draft = 2 and b.Red <> 'T' and b.RedOld <> 'T'";
     where += smSubtree("d.Gid", procText(c["@szGid"]), args);
     where += smDates("d.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
     return where;

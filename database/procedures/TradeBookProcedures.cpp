@@ -488,7 +488,7 @@ int tbInvoiceManage(ProcCall& c)
         " coalesce(i.Eid, ''), b.BilId, " +
         (rows ? "l.Rec" : "b.BilId") +
         ", b.BilType from d_Bilndx b " +
-        (rows ? "join d_BilDetail l on l.Bilid = b.BilId and l.Kind = 1 left join d_Goods g on g.Id = l.Gid"
+        (rows ? "join d_BilDetail l on l.Bilid = b.BilId and l.Kind = 1 and l.Gid <> '' left join d_Goods g on g.Id = l.Gid"
                 " left join d_Invoice i on i.BilId = b.BilId and i.DlyRec = l.Rec"
               : "left join d_Invoice i on i.BilId = b.BilId and i.DlyRec = 0") +
         " left join d_Utype u on u.Id = b.Uid left join d_Employee e on e.Id = i.Eid"

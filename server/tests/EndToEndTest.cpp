@@ -257,16 +257,19 @@ TEST_F(EndToEnd, BadInputNeverStopsTheServer)
     EXPECT_THROW(good->AppServer().Call(DISPID_ExecuteSQL, {"ATTACH DATABASE '/tmp/x.db' AS x"}), ERemoteError);
 
     {
-        // Garbage after the handshake, and an over-long frame header.
+        // Garbage after the handshake, and an over-long frame header. The
+        // wire speaks TLS, so the server may close on the first bytes: a
+        // write that then fails is no fault of the server's.
+        asio::error_code ignored;
         asio::io_context io;
         asio::ip::tcp::socket s(io);
         s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->Port())});
         const std::uint8_t junk[] = {5, 0, 0, 0, 0xc1, 0xc1, 0xc1, 0xc1, 0xc1};
-        asio::write(s, asio::buffer(junk));
+        asio::write(s, asio::buffer(junk), ignored);
         asio::ip::tcp::socket t(io);
         t.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->Port())});
         const std::uint8_t huge[] = {0xff, 0xff, 0xff, 0x7f};
-        asio::write(t, asio::buffer(huge));
+        asio::write(t, asio::buffer(huge), ignored);
     }
     {
         // A client that vanishes in the middle of a save: it sends the call
@@ -281,7 +284,8 @@ TEST_F(EndToEnd, BadInputNeverStopsTheServer)
                 fill(w);
             }
             b.finish();
-            asio::write(s, asio::buffer(b.frame(), b.frameSize()));
+            asio::error_code ignored;   // the server may have closed already
+            asio::write(s, asio::buffer(b.frame(), b.frameSize()), ignored);
         };
         send([](karst::remote::Writer& w) {
             w.array(4);
