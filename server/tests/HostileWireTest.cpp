@@ -838,8 +838,12 @@ TEST(HostLimits, ConnectionsThatNeverLogInLeaveARealClientServed)
     EXPECT_EQ(closed, admitted.size());
     EXPECT_GE(msSince(start), 500);
     EXPECT_EQ(real.AppServer().Call(1), Variant(1));
-    // The refusals and closings are logged at most once a second per kind.
-    const int lines = log.count("refused:") + log.count("no login within");
+    // The refusals and closings are logged at most once a second per kind
+    // (a closing's line may follow the closed socket by a moment).
+    const auto logged = [&] { return log.count("refused:") + log.count("no login within"); };
+    for (const auto waitFrom = Clock::now(); logged() < 2 && msSince(waitFrom) < 2000;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int lines = logged();
     EXPECT_GE(lines, 2);
     EXPECT_LE(lines, 12);
     host.Stop();
