@@ -6,6 +6,7 @@
 //
 // The account set is the empty template with the goods, partners and
 // movements written directly, outside the timed parts.
+#include "BenchRunTimes.h"
 #include "database/TemplateBuilder.h"
 #include "platform/sql/Session.h"
 
@@ -131,7 +132,6 @@ BENCHMARK(BM_SettlementListOver100000Movements)->Unit(benchmark::kMillisecond);
 
 // ---- posting: a 50-line assembly against a 50-line sale ----------------------------------
 
-double g_saleMicros = 0, g_assemblyMicros = 0;
 
 Session& postingSession()
 {
@@ -215,34 +215,18 @@ void BM_Post50LineAssembly(benchmark::State& state)
 }
 BENCHMARK(BM_Post50LineAssembly)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-class AsmRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.benchmark_name().find("Post50LineSale") != std::string::npos)
-                g_saleMicros = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("Post50LineAssembly") != std::string::npos)
-                g_assemblyMicros = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    karst::bench::TimesReporter reporter;
+    if (!karst::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    AsmRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (g_saleMicros > 0 && g_assemblyMicros > 0) {
-        std::printf("\nposting_sale_50_lines  %.1f  us\n", g_saleMicros);
-        std::printf("posting_assembly_50_lines  %.1f  us\n", g_assemblyMicros);
-        std::printf("posting_assembly_over_sale  %.2f  x\n", g_assemblyMicros / g_saleMicros);
+    const double saleMicros = reporter.Of("Post50LineSale").real, assemblyMicros = reporter.Of("Post50LineAssembly").real;
+    if (saleMicros > 0 && assemblyMicros > 0) {
+        std::printf("\nposting_sale_50_lines  %.1f  us\n", saleMicros);
+        std::printf("posting_assembly_50_lines  %.1f  us\n", assemblyMicros);
+        std::printf("posting_assembly_over_sale  %.2f  x\n", assemblyMicros / saleMicros);
     }
     std::error_code ec;
     fs::remove_all(asmTempDir(), ec);

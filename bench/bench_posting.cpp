@@ -7,6 +7,7 @@
 // movements; and the share of the post that its check of the bill's values
 // takes.
 #include "BenchLargeSet.h"
+#include "BenchRunTimes.h"
 #include "database/TemplateBuilder.h"
 #include "database/procedures/BillValueCheck.h"
 #include "platform/core/Format.h"
@@ -86,7 +87,6 @@ std::string line(const std::string& bil, const std::string& date, const std::str
            ",0,0,0,0," + amount + ",0,'',1,'','',0,0,0,0,0)";
 }
 
-double g_saveBilMicros = 0, g_rawMicros = 0, g_saveBilCpu = 0, g_rawCpu = 0, g_checkMicros = 0, g_checkCpu = 0;
 
 void BM_Post10LinesThroughSaveBil(benchmark::State& state)
 {
@@ -322,57 +322,31 @@ void BM_PostOnADemoSet(benchmark::State& state)
 }
 BENCHMARK(BM_PostOnADemoSet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            // With repetitions: the mean of them (not the spread figures).
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean")
-                continue;
-            const double us = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("SaveBil/1") != std::string::npos) {
-                g_saveBilMicros = us;
-                g_saveBilCpu = r.GetAdjustedCPUTime();
-            }
-            if (r.benchmark_name().find("ValueCheckOf10") != std::string::npos) {
-                g_checkMicros = us;
-                g_checkCpu = r.GetAdjustedCPUTime();
-            }
-            if (r.benchmark_name().find("Raw10") != std::string::npos) {
-                g_rawMicros = us;
-                g_rawCpu = r.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    karst::bench::TimesReporter reporter;
+    if (!karst::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const auto saveBil = reporter.Of("SaveBil/1"), check = reporter.Of("ValueCheckOf10"), raw = reporter.Of("Raw10");
+    const double saveBilMicros = saveBil.real, saveBilCpu = saveBil.cpu, checkMicros = check.real,
+                 checkCpu = check.cpu, rawMicros = raw.real, rawCpu = raw.cpu;
     std::printf("\n");
-    if (g_saveBilMicros > 0 && g_rawMicros > 0) {
-        std::printf("posting_savebil_10_lines  %.1f  us\n", g_saveBilMicros);
-        std::printf("posting_raw_10_lines  %.1f  us\n", g_rawMicros);
-        std::printf("posting_savebil_over_raw  %.2f  x\n", g_saveBilMicros / g_rawMicros);
+    if (saveBilMicros > 0 && rawMicros > 0) {
+        std::printf("posting_savebil_10_lines  %.1f  us\n", saveBilMicros);
+        std::printf("posting_raw_10_lines  %.1f  us\n", rawMicros);
+        std::printf("posting_savebil_over_raw  %.2f  x\n", saveBilMicros / rawMicros);
         // The commit's fsync dominates the wall time and varies with the
         // disk's other load; the processor time shows the posting's own cost.
-        std::printf("posting_savebil_cpu_10_lines  %.1f  us\n", g_saveBilCpu);
-        std::printf("posting_raw_cpu_10_lines  %.1f  us\n", g_rawCpu);
-        std::printf("posting_savebil_cpu_over_raw  %.2f  x\n", g_saveBilCpu / g_rawCpu);
+        std::printf("posting_savebil_cpu_10_lines  %.1f  us\n", saveBilCpu);
+        std::printf("posting_raw_cpu_10_lines  %.1f  us\n", rawCpu);
+        std::printf("posting_savebil_cpu_over_raw  %.2f  x\n", saveBilCpu / rawCpu);
     }
-    if (g_saveBilMicros > 0 && g_checkMicros > 0) {
-        std::printf("posting_value_check_10_lines  %.1f  us\n", g_checkMicros);
-        std::printf("posting_value_check_share_of_post  %.2f  %%\n", 100.0 * g_checkMicros / g_saveBilMicros);
-        std::printf("posting_value_check_cpu_share_of_post  %.2f  %%\n", 100.0 * g_checkCpu / g_saveBilCpu);
+    if (saveBilMicros > 0 && checkMicros > 0) {
+        std::printf("posting_value_check_10_lines  %.1f  us\n", checkMicros);
+        std::printf("posting_value_check_share_of_post  %.2f  %%\n", 100.0 * checkMicros / saveBilMicros);
+        std::printf("posting_value_check_cpu_share_of_post  %.2f  %%\n", 100.0 * checkCpu / saveBilCpu);
     }
     std::error_code ec;
     fs::remove_all(tempDir(), ec);

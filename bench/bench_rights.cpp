@@ -4,6 +4,7 @@
 // against the same post on a server object that checks none, interleaved in
 // the same run so that both meet the same disk; and a one-row select of a
 // client text with the rights policy on the session against none.
+#include "BenchRunTimes.h"
 #include "database/TemplateBuilder.h"
 #include "platform/core/Format.h"
 #include "platform/sql/Session.h"
@@ -209,33 +210,15 @@ void BM_OneRowSelectThroughThePolicy(benchmark::State& state)
 }
 BENCHMARK(BM_OneRowSelectThroughThePolicy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
-double g_selectPlain = 0, g_selectPolicy = 0;
-
-class RightsReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            const std::string name = r.benchmark_name();
-            if (name.find("OneRowSelectThroughThePolicy/0") != std::string::npos)
-                g_selectPlain = r.GetAdjustedRealTime();
-            if (name.find("OneRowSelectThroughThePolicy/1") != std::string::npos)
-                g_selectPolicy = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    karst::bench::TimesReporter reporter;
+    if (!karst::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    RightsReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const double selectPlain = reporter.Of("OneRowSelectThroughThePolicy/0").real,
+                 selectPolicy = reporter.Of("OneRowSelectThroughThePolicy/1").real;
     std::printf("\n");
     if (g_checkedMicros > 0 && g_plainMicros > 0) {
         std::printf("rights_post_10_lines_checked  %.1f  us\n", g_checkedMicros);
@@ -247,10 +230,10 @@ int main(int argc, char** argv)
         std::printf("rights_post_cpu_unchecked  %.1f  us\n", g_plainCpu);
         std::printf("rights_post_cpu_checked_over_unchecked  %.3f  x\n", g_checkedCpu / g_plainCpu);
     }
-    if (g_selectPlain > 0 && g_selectPolicy > 0) {
-        std::printf("rights_select_one_row_plain  %.2f  us\n", g_selectPlain);
-        std::printf("rights_select_one_row_policy  %.2f  us\n", g_selectPolicy);
-        std::printf("rights_select_policy_adds  %.2f  us\n", g_selectPolicy - g_selectPlain);
+    if (selectPlain > 0 && selectPolicy > 0) {
+        std::printf("rights_select_one_row_plain  %.2f  us\n", selectPlain);
+        std::printf("rights_select_one_row_policy  %.2f  us\n", selectPolicy);
+        std::printf("rights_select_policy_adds  %.2f  us\n", selectPolicy - selectPlain);
     }
     std::error_code ec;
     fs::remove_all(tempDir(), ec);
