@@ -62,6 +62,11 @@ CREATE TABLE d_StockBatch (
   ProDate DATE NOT NULL DEFAULT ''
 );
 CREATE INDEX ix_StockBatch_GidSid ON d_StockBatch (Gid, Sid, Date, Rec);
+-- A stream keeps every layer it ever opened, but posting reads only the
+-- ones with something left or short (an issue), or only the short ones
+-- (a receipt fills those first).
+CREATE INDEX ix_StockBatch_Open ON d_StockBatch (Gid, Sid, Date, Rec) WHERE Num > 0.0000001 OR Num < -0.0000001;
+CREATE INDEX ix_StockBatch_Short ON d_StockBatch (Gid, Sid, Date, Rec) WHERE Num < -0.0000001;
 
 -- Opening stock entered before the books are started; for batch-costed
 -- goods one row per batch.

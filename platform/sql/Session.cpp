@@ -1835,13 +1835,17 @@ namespace {
 // The planner's statistics follow a set as it grows. An account set made
 // from the demo starts with statistics of a few dozen bill lines, and with
 // them the planner keeps choosing plans that scan once the tables hold a
-// million. So after every StatisticsCheckCommits commits or
-// StatisticsCheckChanges changed rows, the transaction about to commit
-// also has the library analyze again each table it has used whose row
-// count grew 25-fold since its last analysis (or that has none), reading
-// a bounded sample of every index (the connection's analysis limit). Most
-// checks find nothing to do and cost a few microseconds; an analysis
-// costs milliseconds and rides on the commit's own sync.
+// million. So after every StatisticsCheckCommits commits, or once the
+// connection's changed rows have grown by StatisticsCheckChanges or
+// doubled since the last check, the transaction about to commit also has
+// the library analyze again each table it has used whose row count grew
+// 25-fold since its last analysis (or that has an index without
+// statistics: an empty partial index never gets any, so such a table is
+// analyzed at every check), reading a bounded sample of every index (the
+// connection's analysis limit). Most checks find nothing to do and cost a
+// few microseconds; an analysis costs a millisecond or so and rides on the
+// commit's own sync. The doubling keeps the checks few on a connection
+// that writes all day, while a 25-fold growth still meets one.
 constexpr int StatisticsCheckCommits = 100;
 constexpr std::int64_t StatisticsCheckChanges = 1000;
 
@@ -1850,7 +1854,7 @@ void refreshStatisticsWhenDue(SessionState& s)
     sqlite3* db = s.db.get();
     const std::int64_t changes = sqlite3_total_changes64(db);
     if (++s.commitsSinceStatisticsCheck < StatisticsCheckCommits &&
-        changes - s.changesAtStatisticsCheck < StatisticsCheckChanges)
+        changes - s.changesAtStatisticsCheck < std::max(StatisticsCheckChanges, s.changesAtStatisticsCheck))
         return;
     s.commitsSinceStatisticsCheck = 0;
     const sqlite3_int64 identity = sqlite3_last_insert_rowid(db);
