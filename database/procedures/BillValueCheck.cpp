@@ -8,6 +8,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace karst::sql;
@@ -23,6 +29,8 @@ struct ReservedStock {
 };
 constexpr ReservedStock kReservedStocks[] = {
     {"9999999996", 43}, {"9999999997", 53}, {"9999999998", 63}, {"9999999999", 73}};
+// What every reserved warehouse's id holds.
+constexpr const char* kReservedStockStem = "999999999";
 
 bool isNumberColumn(DataType t)
 {
@@ -44,33 +52,111 @@ std::string where(const BillTable& t, long long line)
     return t.lines ? "第" + std::to_string(line) + "行的" : std::string("表头的");
 }
 
-int checkTable(Session& s, const BillTable& t, long long bilId, long long& billType, std::string& message)
+// What each column of a bill table is checked for, read once per table and
+// schema version. Most bills hold nothing any rule refuses, so a screen -
+// one statement that finds the rows where a rule might refuse or rewrite a
+// value - comes first; the values are read and checked one by one only
+// when it finds such a row. The screen is wider than the rules (it may find
+// a row that then passes), never narrower.
+enum class Rule : unsigned char { None, Number, Text, Stock };
+
+struct TablePlan {
+    std::vector<Column> columns;
+    std::vector<Rule> rules;
+    std::vector<std::size_t> dates;   // columns holding dates
+    std::string screen;               // empty when no rule applies
+    std::string datesSql;             // the key and the dates as stored
+};
+
+std::string sqlName(const std::string& name)
+{
+    std::string q = "\"";
+    for (char c : name)
+        q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + '"';
+}
+
+std::shared_ptr<const TablePlan> makePlan(Session& s, const BillTable& t)
+{
+    auto plan = std::make_shared<TablePlan>();
+    plan->columns = s.query(std::string("select * from ") + t.table + " where 0").columns;
+    plan->rules.assign(plan->columns.size(), Rule::None);
+    std::vector<std::string> suspect;
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%.17g", kBillValueLimit);
+    for (std::size_t c = 0; c < plan->columns.size(); ++c) {
+        const Column& col = plan->columns[c];
+        const std::string name = sqlName(col.name);
+        if (col.type == DataType::Date) {
+            plan->dates.push_back(c);
+            continue;
+        }
+        if (isNumberColumn(col.type)) {
+            plan->rules[c] = Rule::Number;
+            // No string literal: the comparisons stay numeric (a text or
+            // a blob compares above every number, a null not at all).
+            suspect.push_back(name + " is null or not (" + name + " > -" + limit + " and " + name + " < " + limit + ")");
+            continue;
+        }
+        if (col.type != DataType::String)
+            continue;
+        plan->rules[c] = isStockColumn(col.name) ? Rule::Stock : col.size > 0 ? Rule::Text : Rule::None;
+        // A text column stores numbers as texts: its bytes are what the
+        // typed reading holds.
+        if (col.size > 0)
+            suspect.push_back("length(cast(" + name + " as blob)) > " + std::to_string(col.size));
+        if (plan->rules[c] == Rule::Stock)
+            suspect.push_back(name + " like '%" + kReservedStockStem + "%'");
+    }
+    if (!suspect.empty()) {
+        plan->screen = std::string("select 1 from ") + t.table + " where " + t.owner + " = ? and (";
+        for (std::size_t i = 0; i < suspect.size(); ++i)
+            plan->screen += (i ? ") or (" : "(") + suspect[i];
+        plan->screen += ")) limit 1";
+    }
+    if (!plan->dates.empty()) {
+        plan->datesSql = std::string("select ") + t.key;
+        for (std::size_t c : plan->dates)
+            plan->datesSql += ", '' || " + sqlName(plan->columns[c].name);
+        plan->datesSql += std::string(" from ") + t.table + " where " + t.owner + " = ? order by " + t.key;
+    }
+    return plan;
+}
+
+std::shared_ptr<const TablePlan> planOf(Session& s, const BillTable& t)
+{
+    static std::mutex m;
+    static std::map<std::tuple<std::string, std::string, int>, std::shared_ptr<const TablePlan>> plans;
+    auto key = std::make_tuple(s.currentFile().string(), std::string(t.table), s.schemaVersion());
+    {
+        std::lock_guard l(m);
+        if (auto it = plans.find(key); it != plans.end())
+            return it->second;
+    }
+    auto plan = makePlan(s, t);
+    std::lock_guard l(m);
+    if (plans.size() >= 256)   // account sets opened and schemas changed over a long run
+        plans.clear();
+    plans.emplace(std::move(key), plan);
+    return plan;
+}
+
+// The values of the rows one by one, as the screen found a row to look at.
+int checkValues(Session& s, const BillTable& t, const TablePlan& plan, long long bilId,
+                const std::function<long long()>& billType, std::string& message)
 {
     const ResultSet rows = s.query(std::string("select * from ") + t.table + " where " + t.owner + " = ? order by " + t.key,
                                    {Variant(bilId)});
-    // What each column is checked for, decided once for all rows.
-    enum class Rule : unsigned char { None, Number, Text, Stock };
-    std::vector<Rule> rules(rows.columns.size(), Rule::None);
-    std::vector<std::size_t> dates;
-    for (std::size_t c = 0; c < rows.columns.size(); ++c) {
-        const Column& col = rows.columns[c];
-        if (col.type == DataType::Date)
-            dates.push_back(c);
-        else if (isNumberColumn(col.type))
-            rules[c] = Rule::Number;
-        else if (col.type == DataType::String)
-            rules[c] = isStockColumn(col.name) ? Rule::Stock : col.size > 0 ? Rule::Text : Rule::None;
-        if (!t.lines && SameText(col.name, "BilType") && !rows.empty())
-            billType = procInt(rows.rows[0][c]);
-    }
+    if (rows.columns.size() != plan.rules.size())
+        throw SqlError(std::string("The columns of ") + t.table + " changed while a bill was checked.");
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
         const auto& row = rows.rows[r];
-        for (std::size_t c = 0; c < rules.size(); ++c) {
-            if (rules[c] == Rule::None)
+        for (std::size_t c = 0; c < plan.rules.size(); ++c) {
+            if (plan.rules[c] == Rule::None)
                 continue;
             const Column& col = rows.columns[c];
             const Variant& v = row[c];
-            if (rules[c] == Rule::Number) {
+            if (plan.rules[c] == Rule::Number) {
                 const bool number = v.type() == VarType::Double || v.type() == VarType::Int32 || v.type() == VarType::Int64;
                 if (!number || !BillNumberFits(v.toDouble())) {
                     message = where(t, static_cast<long long>(r) + 1) + col.name + "不是有效的数值或超出范围（绝对值须小于" +
@@ -90,28 +176,34 @@ int checkTable(Session& s, const BillTable& t, long long bilId, long long& billT
                           "个字节），不能保存！";
                 return kBillValueText;
             }
-            if (rules[c] == Rule::Stock && text.size() >= 10)
+            if (plan.rules[c] == Rule::Stock && text.size() >= 10)
                 for (const ReservedStock& k : kReservedStocks)
-                    if (Trim(text) == k.id && billType != k.billType) {
+                    if (Trim(text) == k.id && billType() != k.billType) {
                         message = where(t, static_cast<long long>(r) + 1) + col.name + "【" + k.id +
                                   "】是系统保留仓库，只能用于代销或借进借出的结算单据！";
                         return kBillValueStock;
                     }
         }
     }
-    if (dates.empty() || rows.empty())
+    return 0;
+}
+
+int checkTable(Session& s, const BillTable& t, long long bilId, const std::function<long long()>& billType,
+               std::string& message)
+{
+    const std::shared_ptr<const TablePlan> plan = planOf(s, t);
+    if (!plan->screen.empty() && !s.query(plan->screen, {Variant(bilId)}).empty())
+        if (const int rc = checkValues(s, t, *plan, bilId, billType, message))
+            return rc;
+    if (plan->dates.empty())
         return 0;
-    // The dates as stored (the typed reading above would accept loose
-    // forms): each is a calendar date, rewritten in its normal form.
-    std::string sql = std::string("select ") + t.key;
-    for (std::size_t c : dates)
-        sql += ", '' || " + rows.columns[c].name;
-    sql += std::string(" from ") + t.table + " where " + t.owner + " = ? order by " + t.key;
-    const ResultSet raw = s.query(sql, {Variant(bilId)});
+    // The dates as stored (the typed reading would accept loose forms):
+    // each is a calendar date, rewritten in its normal form.
+    const ResultSet raw = s.query(plan->datesSql, {Variant(bilId)});
     for (std::size_t r = 0; r < raw.rows.size(); ++r) {
-        for (std::size_t d = 0; d < dates.size(); ++d) {
+        for (std::size_t d = 0; d < plan->dates.size(); ++d) {
             const std::string text = procTextUntrimmed(raw.rows[r][d + 1]);
-            const std::string& name = rows.columns[dates[d]].name;
+            const std::string& name = plan->columns[plan->dates[d]].name;
             // A blank date is left to the posting's own date checks.
             if (text.empty())
                 continue;
@@ -122,7 +214,7 @@ int checkTable(Session& s, const BillTable& t, long long bilId, long long& billT
                 return kBillValueDate;
             }
             if (normal != text)
-                s.exec(std::string("update ") + t.table + " set " + name + " = ? where " + t.key + " = ?",
+                s.exec(std::string("update ") + t.table + " set " + sqlName(name) + " = ? where " + t.key + " = ?",
                        {Variant(normal), raw.rows[r][0]});
         }
     }
@@ -178,7 +270,13 @@ int CheckBillValues(Session& s, BillStore store, long long bilId, std::string& m
                                                        : BillTable{"d_Bilndx", "BilId", "BilId", false};
     const BillTable lines = store == BillStore::Order ? BillTable{"d_OrderDetail", "Rec", "BilId", true}
                                                       : BillTable{"d_BakDly", "Rec", "Bilid", true};
-    long long billType = 0;
+    // The bill's type, which the reserved warehouses are checked against.
+    std::optional<long long> type;
+    const std::function<long long()> billType = [&] {
+        if (!type)
+            type = procInt(s.scalar(std::string("select BilType from ") + header.table + " where BilId = ?", {Variant(bilId)}));
+        return *type;
+    };
     if (const int rc = checkTable(s, header, bilId, billType, message))
         return rc;
     return checkTable(s, lines, bilId, billType, message);

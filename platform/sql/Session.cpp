@@ -1207,6 +1207,12 @@ fs::path Session::currentFile() const
     return d_->file;
 }
 
+int Session::schemaVersion()
+{
+    refreshSchema(*d_);
+    return d_->schemaVersion;
+}
+
 ServerHome& Session::home()
 {
     if (!d_->home)

@@ -123,6 +123,9 @@ public:
     void ChangeDB(std::string_view name);
     const std::string& currentDatabase() const;
     std::filesystem::path currentFile() const;
+    // The current database's schema version: it changes with every change
+    // of the schema, so facts read from the schema can be kept under it.
+    int schemaVersion();
     // The server home; SqlError for a session opened on one file.
     ServerHome& home();
 

@@ -400,6 +400,15 @@ TEST_F(PostingSave, ValuesNoBookCanHoldAreRefusedByNameAndWriteNothing)
         EXPECT_EQ(Fingerprint(db()), before) << c.name;
     }
 
+    // A summary's width counts GBK bytes: 128 Chinese characters (384 bytes
+    // as stored) fill the 256 of the column exactly, one more is refused.
+    std::string wide;
+    for (int i = 0; i < 128; ++i)
+        wide += "货";
+    out = Variant();
+    EXPECT_EQ(server->SaveBil(withSummary(wide), good, "D", 0, out), 1);
+    EXPECT_EQ(server->SaveBil(withSummary(wide + "货"), good, "D", 0, out), -1213);
+
     // A date typed loosely is stored in its normal form, on the header and
     // the lines, and the bill stays in the date-range books.
     ASSERT_EQ(server->SaveBil(title(2, std::to_string(year) + "-1-6", "JH-10", "S1", 100),
