@@ -62,6 +62,11 @@ CREATE TABLE d_StockBatch (
   ProDate DATE NOT NULL DEFAULT ''
 );
 CREATE INDEX ix_StockBatch_GidSid ON d_StockBatch (Gid, Sid, Date, Rec);
+-- The open layers alone, which is what a post reads: the layers a stream
+-- has used up stay in the table (the history of its receipts) and would
+-- otherwise be read again by every post of the goods. The condition is the
+-- one the posting's reads name.
+CREATE INDEX ix_StockBatch_Open ON d_StockBatch (Gid, Sid, Date, Rec) WHERE Num > 0.0000001 OR Num < -0.0000001;
 
 -- Opening stock entered before the books are started; for batch-costed
 -- goods one row per batch.
