@@ -153,7 +153,7 @@ void BM_PostIntoAGrowingDemoSet(benchmark::State& state)
                 state.SkipWithError(("post " + std::to_string(n + 1) + " refused: " + std::to_string(rc)).c_str());
                 break;
             }
-            if ((n + 1) % (posts / 10) == 0) {
+            if ((n + 1) % (posts / 10) == 0 && n + 1 >= 100) {
                 const std::size_t end = static_cast<std::size_t>(n + 1);
                 const double m = medianOf(wall, end - 100, end);
                 figures.along.emplace_back(n + 1, m);
