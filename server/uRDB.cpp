@@ -1309,6 +1309,10 @@ bool TKarstServer::ChangeDB(const std::string& dbName)
     // all the same when they cannot be made now (tried again next time).
     if (!inMaster()) {
         try {
+            // The server's own work, as long as the set's tables make it:
+            // not cut off by the client's call limit (on a set too large for
+            // it, it would fail and start again at every opening).
+            s.setCallTimeLimit(0);
             const auto r = karst::database::RefreshIndexes(s);
             if (r.made > 0 || r.leftOut > 0)
                 logLine("account set \"" + LogSafe(s.currentDatabase()) + "\": " + std::to_string(r.made) +
