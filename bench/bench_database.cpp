@@ -6,7 +6,9 @@
 // partner movements, in one transaction. Each benchmark then runs the query
 // a book runs, with fresh parameters per iteration.
 #include "BenchLargeSet.h"
+#include "database/IndexUpkeep.h"
 #include "database/TemplateBuilder.h"
+#include "platform/sql/Session.h"
 #include "platform/core/Gbk.h"
 
 #include <benchmark/benchmark.h>
@@ -156,6 +158,47 @@ void BM_BillNavigationList(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BillNavigationList)->Unit(benchmark::kMicrosecond);
+
+// What opening a set adds for its indexes: on a set already matched with
+// the schema, the check of its stamp; on the large set made by an earlier
+// program (its two covering bill-line indexes narrower, no stamp), the
+// first opening, which makes them again.
+void BM_IndexCheckOfACurrentSet(benchmark::State& state)
+{
+    static const std::filesystem::path demo = [] {
+        TemplateOptions o;
+        o.kind = TemplateKind::Demo;
+        BuildTemplate(tempDir() / "current.db", o);
+        return tempDir() / "current.db";
+    }();
+    auto s = karst::sql::Session::openFile(demo);
+    for (auto _ : state)
+        if (karst::database::RefreshIndexes(*s).checked)
+            state.SkipWithError("a current set was compared");
+}
+BENCHMARK(BM_IndexCheckOfACurrentSet)->Unit(benchmark::kMicrosecond);
+
+void BM_IndexUpgradeOfTheLargeSetOnFirstOpening(benchmark::State& state)
+{
+    const auto file = tempDir() / "older-large.db";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(LargeSet::get().file(), file, std::filesystem::copy_options::overwrite_existing);
+        {
+            RawDb older(file);
+            older.exec("DROP INDEX ix_BilDetail_UidDate; CREATE INDEX ix_BilDetail_UidDate ON d_BilDetail (Uid, Date);"
+                       " DROP INDEX ix_BilDetail_TypeGoodsSums; CREATE INDEX ix_BilDetail_TypeGoodsSums ON d_BilDetail (BilType, Gid);"
+                       " DELETE FROM d_SystemData WHERE SName = 'IndexStamp'");
+        }
+        auto s = karst::sql::Session::openFile(file);
+        state.ResumeTiming();
+        const auto r = karst::database::RefreshIndexes(*s);
+        state.counters["indexes_made"] = r.made;
+        if (r.made != 2)
+            state.SkipWithError("the two indexes were not made");
+    }
+}
+BENCHMARK(BM_IndexUpgradeOfTheLargeSetOnFirstOpening)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -4,9 +4,11 @@
 // session (which registers the collation the schema declares), runs every
 // script inside one transaction,
 // sets the administrator's password hash, stamps the file with the scripts'
-// fingerprint and then renames it into place, so a failed or interrupted
-// build never leaves a half-made template behind.
+// fingerprint (and its indexes with the schema's) and then renames it into
+// place, so a failed or interrupted build never leaves a half-made template
+// behind.
 #include "database/TemplateBuilder.h"
+#include "database/IndexUpkeep.h"
 #include "database/Passwords.h"
 
 #include "platform/core/DateTime.h"
@@ -44,10 +46,8 @@ std::string ExpandSeed(std::string_view sql, int year)
     return s;
 }
 
-std::string ScriptsFingerprint()
+std::string FingerprintOf(std::initializer_list<const std::vector<Script>*> lists)
 {
-    // FNV-1a over every script, so a template built by an older program is
-    // recognised and rebuilt.
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&h](std::string_view t) {
         for (unsigned char c : t) {
@@ -55,7 +55,7 @@ std::string ScriptsFingerprint()
             h *= 1099511628211ull;
         }
     };
-    for (const auto* list : {&SchemaScripts(), &SeedScripts(), &DemoScripts()})
+    for (const auto* list : lists)
         for (const Script& s : *list) {
             mix(s.name);
             mix(s.text);
@@ -66,6 +66,13 @@ std::string ScriptsFingerprint()
         buf[i] = hex[h & 15];
     buf[16] = 0;
     return buf;
+}
+
+// Every script, so a template built by an older program is recognised and
+// rebuilt.
+std::string ScriptsFingerprint()
+{
+    return FingerprintOf({&SchemaScripts(), &SeedScripts(), &DemoScripts()});
 }
 
 void BuildTemplate(const std::filesystem::path& file, const TemplateOptions& options)
@@ -109,6 +116,9 @@ void BuildTemplate(const std::filesystem::path& file, const TemplateOptions& opt
                  {Variant(HashPassword(options.adminPassword))});
         db->exec("INSERT INTO d_SystemData (SName, SValue, Memo) VALUES ('TemplateStamp', ?, '')",
                  {Variant(ScriptsFingerprint())});
+        // The set's indexes are the schema's own (see IndexUpkeep.h).
+        db->exec("INSERT INTO d_SystemData (SName, SValue, Memo) VALUES ('IndexStamp', ?, '')",
+                 {Variant(SchemaIndexStamp())});
         db->commit();
         db->executeScript("ANALYZE");
         db.reset();   // the last connection checkpoints the log into the file

@@ -11,6 +11,7 @@
 // the options, stored as an Argon2id hash; no password is built in.
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,10 @@ const std::vector<Script>& DemoScripts();
 // The catalog ("master") and the report-template store of the print library.
 std::string_view MasterSchema();
 std::string_view PrintDbSchema();
+
+// FNV-1a over the names and texts of the scripts of the lists, as 16 hex
+// digits: changes whenever one of them does.
+std::string FingerprintOf(std::initializer_list<const std::vector<Script>*> lists);
 
 // The seed text with its tokens replaced for the year.
 std::string ExpandSeed(std::string_view sql, int year);

@@ -3,6 +3,7 @@
 #include "uRDB.h"
 #include "uWriteQueue.h"
 #include "uLoginThrottle.h"
+#include "database/IndexUpkeep.h"
 #include "database/procedures/BillValueCheck.h"
 #include "uRightsMap.h"
 #include "database/procedures/OpeningProcedures.h"
@@ -1304,6 +1305,23 @@ bool TKarstServer::ChangeDB(const std::string& dbName)
     Session& s = session();
     s.ChangeDB(dbName);
     setCurrent(s.currentDatabase());
+    // A set made by an older program gets this one's indexes; the set opens
+    // all the same when they cannot be made now (tried again next time).
+    if (!inMaster()) {
+        try {
+            // The server's own work, as long as the set's tables make it:
+            // not cut off by the client's call limit (on a set too large for
+            // it, it would fail and start again at every opening).
+            s.setCallTimeLimit(0);
+            const auto r = karst::database::RefreshIndexes(s);
+            if (r.made > 0 || r.leftOut > 0)
+                logLine("account set \"" + LogSafe(s.currentDatabase()) + "\": " + std::to_string(r.made) +
+                        " index(es) made as the schema declares them, " + std::to_string(r.leftOut) + " left out");
+        } catch (const std::exception& e) {
+            logLine("account set \"" + LogSafe(s.currentDatabase()) + "\": its indexes could not be brought up to date: " +
+                    LogSafe(e.what()));
+        }
+    }
     return true;
 }
 

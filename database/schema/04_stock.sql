@@ -62,9 +62,12 @@ CREATE TABLE d_StockBatch (
   ProDate DATE NOT NULL DEFAULT ''
 );
 CREATE INDEX ix_StockBatch_GidSid ON d_StockBatch (Gid, Sid, Date, Rec);
--- A stream keeps every layer it ever opened, but posting reads only the
--- ones with something left or short (an issue), or only the short ones
--- (a receipt fills those first).
+-- The open layers alone, which is what a post reads: the layers a stream
+-- has used up stay in the table (the history of its receipts) and would
+-- otherwise be read again by every post of the goods. A receipt reads only
+-- the short ones (it fills those first), which a stream of purchases alone
+-- never has, however many layers it keeps open. The conditions are the
+-- ones the posting's reads name.
 CREATE INDEX ix_StockBatch_Open ON d_StockBatch (Gid, Sid, Date, Rec) WHERE Num > 0.0000001 OR Num < -0.0000001;
 CREATE INDEX ix_StockBatch_Short ON d_StockBatch (Gid, Sid, Date, Rec) WHERE Num < -0.0000001;
 

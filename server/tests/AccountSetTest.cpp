@@ -1,7 +1,9 @@
 // Account-set maintenance on the server: catalog, creation, deletion,
 // backups, restore, upgrade scripts and the login hand-out.
 #include "ServerFixture.h"
+#include "database/IndexUpkeep.h"
 #include "database/Passwords.h"
+#include "database/TemplateBuilder.h"
 #include "testing/TestServer.h"
 #include "platform/core/Host.h"
 #include "platform/core/IniFile.h"
@@ -406,4 +408,57 @@ TEST(ServerConfig, SettingsRoundTripWithoutSecretsInConfigIni)
     struct stat st {};
     ASSERT_EQ(stat(ServerSettingsFile(home.path()).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST_F(AccountSetTest, OpeningASetOfAnOlderTemplateGivesItTheSchemasIndexesOnceAndACurrentOneIsLeftAlone)
+{
+    // Sets made from the program's own template.
+    const auto real = fx.home.path() / "real-template.db";
+    karst::database::BuildTemplate(real, {});
+    fx.context.buildTemplate = [real](bool, bool& remove) {
+        remove = false;
+        return real;
+    };
+    std::vector<std::string> log;
+    fx.context.log = [&log](const std::string& line) { log.push_back(line); };
+    auto s = fx.newServer();
+    s->ConnectDB("PC", "1.1.1.1");
+    ASSERT_EQ(s->CreateZT("Older", "0"), 0);
+    ASSERT_EQ(s->CreateZT("Current", "0"), 0);
+    const auto fileOf = [&](const std::string& name) { return s->DbSession()->home().findDatabase(name); };
+    {
+        // As the set was made by an earlier program: the index narrower,
+        // no stamp of the schema's indexes.
+        auto older = karst::sql::Session::openFile(fileOf("Older"));
+        older->executeScript("drop index ix_BilDetail_UidDate; create index ix_BilDetail_UidDate on d_BilDetail (Uid, Date);"
+                             " delete from d_SystemData where SName = 'IndexStamp'");
+    }
+    const std::string wanted = karst::database::SchemaIndexes().at("IX_BILDETAIL_UIDDATE");
+    const std::string indexText = "select sql from sqlite_master where name = 'ix_BilDetail_UidDate'";
+    const auto schemaOf = [&](const std::string& name) {
+        std::string text;
+        for (const auto& row : karst::sql::Session::openFile(fileOf(name))->query("select type, name, sql from sqlite_master order by name").rows)
+            text += row[0].toString() + " " + row[1].toString() + " " + row[2].toString() + "\n";
+        return text;
+    };
+    ASSERT_NE(fx.scalar("Older", indexText).toString(), wanted);
+    const std::string currentSchema = schemaOf("Current");
+
+    s->ChangeDB("Older");
+    EXPECT_EQ(fx.scalar("Older", indexText).toString(), wanted);
+    EXPECT_EQ(fx.scalar("Older", "select SValue from d_SystemData where SName = 'IndexStamp'").toString(),
+              karst::database::SchemaIndexStamp());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("\"Older\": 1 index(es) made"), std::string::npos) << log[0];
+    // Opened again, by this connection or another, it is not touched.
+    const std::string olderSchema = schemaOf("Older");
+    s->ChangeDB("master");
+    s->ChangeDB("Older");
+    auto other = fx.newServer();
+    other->ConnectDB("PC2", "1.1.1.2");
+    other->ChangeDB("Older");
+    s->ChangeDB("Current");
+    EXPECT_EQ(schemaOf("Older"), olderSchema);
+    EXPECT_EQ(schemaOf("Current"), currentSchema);
+    EXPECT_EQ(log.size(), 1u);
 }

@@ -2,6 +2,7 @@
 // stock, price adjustment, backdating, reversal, consignment, payments and
 // the refusals, each checked against figures worked out by hand.
 #include "PostingBooks.h"
+#include "database/tests/TemplateFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,43 @@ TEST(Posting, SpecificBatchTakesTheNamedLayer)
     ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{"G4", 6, 30}}, &sale), 0);   // none named: oldest first
     EXPECT_NEAR(lineCost(b, sale), 5 * 10 + 1 * 20, 1e-9);
     EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, LayeredStreamsIssueFromTheirOpenLayersAfterManyUsedUpOnes)
+{
+    // Twenty receipts used up on the same day, then 3 @ 50 and 4 @ 60 and
+    // an issue of 5: FIFO takes 3 @ 50 + 2 @ 60, LIFO 4 @ 60 + 1 @ 50.
+    struct Case { const char* gid; double cost, leftValue; };
+    for (const Case& c : {Case{"G2", 270, 120}, Case{"G3", 290, 100}}) {
+        SCOPED_TRACE(c.gid);
+        Books b;
+        for (int k = 0; k < 20; ++k) {
+            ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{c.gid, 2, 10.0 + k}}), 0);
+            ASSERT_EQ(b.post(head(12, "01-05", "C1"), {{c.gid, 2, 40}}), 0);
+        }
+        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{c.gid, 3, 50}}), 0);
+        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{c.gid, 4, 60}}), 0);
+        long long sale = 0;
+        ASSERT_EQ(b.post(head(12, "01-05", "C1"), {{c.gid, 5, 80}}, &sale), 0);
+        EXPECT_NEAR(lineCost(b, sale), c.cost, 1e-9);
+        EXPECT_NEAR(stockNum(b, c.gid), 2, 1e-9);
+        EXPECT_NEAR(stockValue(b, c.gid), c.leftValue, 1e-9);
+        EXPECT_EQ(b.count("select count(*) from d_StockBatch where Gid = ? and Num = 0", {Variant(c.gid)}), 21);
+        EXPECT_EQ(b.count("select count(*) from d_StockBatch where Gid = ? and Num <> 0", {Variant(c.gid)}), 1);
+        EXPECT_EQ(b.invariants(), "");
+    }
+    // The posting's reads of a stream's layers (the open ones, the short
+    // ones) go through the index of open layers, not over the used-up ones.
+    Books b;
+    const karst::database::test::Db db(b.s().currentFile());
+    for (const char* read : {"(Num > 0.0000001 or Num < -0.0000001)", "Num < -0.0000001"}) {
+        std::string plan;
+        for (const auto& row : db.rows(std::string("explain query plan select Rec, Date, Num, Price, Block, BlockNo"
+                                                   " from d_StockBatch where Gid = 'G2' and Sid = 'W1' and ") +
+                                       read + " order by Date, Rec"))
+            plan += row.back() + "\n";
+        EXPECT_NE(plan.find("INDEX ix_StockBatch_Open"), std::string::npos) << read << "\n" << plan;
+    }
 }
 
 TEST(Posting, TransfersAssemblyAndGifts)
