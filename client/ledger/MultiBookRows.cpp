@@ -1,6 +1,7 @@
 #include "MultiBookRows.h"
 
 #include <cmath>
+#include <utility>
 
 namespace karst::ledger {
 
@@ -15,90 +16,105 @@ std::vector<std::pair<std::string, std::string>> MultiBookColumns(const std::vec
     return out;
 }
 
-std::vector<TMultiBookRow> BuildMultiBookRows(const TMultiBookInput& in)
+TMultiBookBuilder::TMultiBookBuilder(const TMultiBookInput& in, std::function<void(TMultiBookRow&)> onRow)
+    : in_(in), onRow_(std::move(onRow)), debitSide_(in.sideWord == "借方")
 {
-    const bool debitSide = in.sideWord == "借方";
-    std::vector<TMultiBookRow> rows;
-    // A row per voucher at most, and two total rows a month.
-    rows.reserve(in.records.size() + 32);
     TMultiBookRow open;
     open.Memo = "上期余额";
-    open.Direction = debitSide ? "借" : "贷";
+    open.Direction = debitSide_ ? "借" : "贷";
     open.YE = in.opening;
     open.columns = in.subOpenings;
     open.total = true;
-    rows.push_back(open);
-    if (!in.movements)
-        return rows;
+    firstDirection_ = lastDirection_ = open.Direction;
+    lastYE_ = open.YE;
+    onRow_(open);
+}
 
-    double monthD = 0, monthL = 0, yearD = 0, yearL = 0;
-    std::map<std::string, double> monthCols, yearCols;
-    auto totals = [&]() {
-        const TMultiBookRow& above = rows.back();
-        TMultiBookRow m;
-        m.Memo = "本月合计";
-        m.columns = monthCols;
-        m.ADebit = monthD;
-        m.ALend = monthL;
-        m.Direction = above.Direction;
-        m.YE = above.YE;
-        m.total = true;
-        rows.push_back(std::move(m));
-        TMultiBookRow y;
-        y.Memo = "本年累计";
-        for (const auto& [id, v] : in.subOpenings)
-            y.columns[id] = v;
-        for (const auto& [id, v] : yearCols)
-            y.columns[id] += v;
-        y.ADebit = yearD + in.earlierDebit;
-        y.ALend = yearL + in.earlierLend;
-        y.Direction = rows.back().Direction;
-        y.YE = rows.back().YE;
-        y.total = true;
-        rows.push_back(std::move(y));
-        monthCols.clear();
-        monthD = monthL = 0;
+void TMultiBookBuilder::totals()
+{
+    // Both rows carry the balance of the row above.
+    auto total = [this](const char* memo, std::map<std::string, double> columns, double debit, double lend) {
+        TMultiBookRow t;
+        t.Memo = memo;
+        t.columns = std::move(columns);
+        t.ADebit = debit;
+        t.ALend = lend;
+        t.Direction = lastDirection_;
+        t.YE = lastYE_;
+        t.total = true;
+        onRow_(t);
     };
-    std::string code, month;
-    TMultiBookRow* current = nullptr;
-    for (const auto& r : in.records) {
-        if (current == nullptr || r.BilCode != code) {
-            const std::string m = r.Date.size() >= 7 ? r.Date.substr(0, 7) : r.Date;
-            if (current != nullptr && m != month)
+    total("本月合计", monthCols_, monthD_, monthL_);
+    std::map<std::string, double> year = in_.subOpenings;
+    for (const auto& [id, v] : yearCols_)
+        year[id] += v;
+    total("本年累计", std::move(year), yearD_ + in_.earlierDebit, yearL_ + in_.earlierLend);
+    monthCols_.clear();
+    monthD_ = monthL_ = 0;
+}
+
+void TMultiBookBuilder::Add(TMultiBookRecord r)
+{
+    if (!in_.movements)
+        return;
+    if (!haveCurrent_ || r.BilCode != code_) {
+        std::string m = r.Date.size() >= 7 ? r.Date.substr(0, 7) : r.Date;
+        if (haveCurrent_) {
+            onRow_(current_);
+            if (m != month_)
                 totals();
-            month = m;
-            code = r.BilCode;
-            const TMultiBookRow& prev = rows.back();
-            TMultiBookRow row;
-            row.Date = r.Date;
-            row.TypeName = r.TypeName;
-            row.Memo = r.Memo;
-            row.ADebit = r.ADebit;
-            row.ALend = r.ALend;
-            row.BilId = r.BilId;
-            // The previous balance as a signed figure on the debit side, then
-            // this voucher's movement.
-            const double p = prev.Direction == "借" ? prev.YE : -prev.YE;
-            const double b = p + r.ADebit - r.ALend;
-            const double rb = std::round(b * 100.0);
-            row.Direction = rb > 0 ? "借" : rb < 0 ? "贷" : rows.front().Direction;
-            row.YE = std::fabs(b);
-            monthD += r.ADebit;
-            monthL += r.ALend;
-            yearD += r.ADebit;
-            yearL += r.ALend;
-            rows.push_back(std::move(row));
-            current = &rows.back();
         }
-        const double amount = debitSide ? r.Debit - r.Lend : r.Lend - r.Debit;
-        // A second line of the same sub-account in one voucher adds, so the
-        // row's columns always sum to its amount.
-        current->columns[r.Id] += amount;
-        monthCols[r.Id] += amount;
-        yearCols[r.Id] += amount;
+        month_ = std::move(m);
+        code_ = r.BilCode;
+        TMultiBookRow row;
+        row.Date = std::move(r.Date);
+        row.TypeName = std::move(r.TypeName);
+        row.Memo = std::move(r.Memo);
+        row.ADebit = r.ADebit;
+        row.ALend = r.ALend;
+        row.BilId = r.BilId;
+        // The previous balance as a signed figure on the debit side, then
+        // this voucher's movement.
+        const double p = lastDirection_ == "借" ? lastYE_ : -lastYE_;
+        const double b = p + r.ADebit - r.ALend;
+        const double rb = std::round(b * 100.0);
+        row.Direction = rb > 0 ? "借" : rb < 0 ? "贷" : firstDirection_;
+        row.YE = std::fabs(b);
+        lastDirection_ = row.Direction;
+        lastYE_ = row.YE;
+        monthD_ += r.ADebit;
+        monthL_ += r.ALend;
+        yearD_ += r.ADebit;
+        yearL_ += r.ALend;
+        current_ = std::move(row);
+        haveCurrent_ = true;
     }
-    if (current != nullptr)
-        totals();
+    const double amount = debitSide_ ? r.Debit - r.Lend : r.Lend - r.Debit;
+    // A second line of the same sub-account in one voucher adds, so the
+    // row's columns always sum to its amount.
+    current_.columns[r.Id] += amount;
+    monthCols_[r.Id] += amount;
+    yearCols_[r.Id] += amount;
+}
+
+void TMultiBookBuilder::Finish()
+{
+    if (!haveCurrent_)
+        return;
+    onRow_(current_);
+    totals();
+    haveCurrent_ = false;
+}
+
+std::vector<TMultiBookRow> BuildMultiBookRows(const TMultiBookInput& in)
+{
+    std::vector<TMultiBookRow> rows;
+    // A row per voucher at most, and two total rows a month.
+    rows.reserve(in.records.size() + 32);
+    TMultiBookBuilder build(in, [&rows](TMultiBookRow& row) { rows.push_back(std::move(row)); });
+    for (const auto& r : in.records)
+        build.Add(r);
+    build.Finish();
     return rows;
 }
 

@@ -3,6 +3,7 @@
 // column per sub-account, and 本月合计 / 本年累计 after each month.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,31 @@ struct TMultiBookInput {
 
 // The sub-account columns in the order of the first voucher's records.
 std::vector<std::pair<std::string, std::string>> MultiBookColumns(const std::vector<TMultiBookRecord>& records);
+
+// The rows built one record at a time, for a book too big to hold all its
+// records and rows at once (the input's own records are not read): the
+// opening row at once, a voucher's row once its last record is in, a
+// month's totals when the next month starts, the last ones at Finish.
+// `onRow` gets each row in the book's order and may take its texts.
+class TMultiBookBuilder {
+public:
+    TMultiBookBuilder(const TMultiBookInput& in, std::function<void(TMultiBookRow&)> onRow);
+    void Add(TMultiBookRecord r);
+    void Finish();
+
+private:
+    void totals();
+    const TMultiBookInput& in_;
+    std::function<void(TMultiBookRow&)> onRow_;
+    bool debitSide_;
+    std::string firstDirection_, lastDirection_;
+    double lastYE_ = 0;
+    double monthD_ = 0, monthL_ = 0, yearD_ = 0, yearL_ = 0;
+    std::map<std::string, double> monthCols_, yearCols_;
+    std::string code_, month_;
+    TMultiBookRow current_;
+    bool haveCurrent_ = false;
+};
 
 std::vector<TMultiBookRow> BuildMultiBookRows(const TMultiBookInput& in);
 

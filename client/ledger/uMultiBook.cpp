@@ -101,42 +101,6 @@ void TfrmMultiBook::Query()
         in.opening = p->AsFloat();
     if (const TParam* p = out.FindParam("@Direction"))
         in.sideWord = p->AsString();
-    if (ds.Active()) {
-        // The fields are found once; each reads the current record.
-        TField* const fId = ds.FieldByName("Id");
-        TField* const fFullName = ds.FieldByName("FullName");
-        TField* const fBilCode = ds.FieldByName("BilCode");
-        TField* const fDate = ds.FieldByName("Date");
-        TField* const fTypeName = ds.FieldByName("TypeName");
-        TField* const fMemo = ds.FieldByName("Memo");
-        TField* const fADebit = ds.FieldByName("ADebit");
-        TField* const fALend = ds.FieldByName("ALend");
-        TField* const fDebit = ds.FieldByName("Debit");
-        TField* const fLend = ds.FieldByName("Lend");
-        TField* const fBilId = ds.FieldByName("BilId");
-        in.records.reserve(static_cast<size_t>(ds.RecordCount()));
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            TMultiBookRecord r;
-            r.Id = fId->AsString();
-            // Trimmed as Trim does (blanks and control characters), without a
-            // second copy for the usual code that has none at its ends.
-            if (!r.Id.empty() && (static_cast<unsigned char>(r.Id.front()) <= ' ' || static_cast<unsigned char>(r.Id.back()) <= ' '))
-                r.Id = Trim(r.Id);
-            r.BilCode = fBilCode->AsString();
-            // The names head the columns, which the first voucher's records give.
-            if (in.records.empty() || r.BilCode == in.records.front().BilCode)
-                r.FullName = fFullName->AsString();
-            r.Date = fDate->AsString();
-            r.TypeName = fTypeName->AsString();
-            r.Memo = fMemo->AsString();
-            r.ADebit = fADebit->AsFloat();
-            r.ALend = fALend->AsFloat();
-            r.Debit = fDebit->AsFloat();
-            r.Lend = fLend->AsFloat();
-            r.BilId = fBilId->AsInteger();
-            in.records.push_back(std::move(r));
-        }
-    }
     TSClientDataSet ye;
     TParams yeOut;
     DmOpenProc("d_cw_MultiBookYe;1", {"@Bid", "@DateStart", "@PeriodStart", "@HaveVoucher", "@Debit", "@Lend"},
@@ -149,7 +113,47 @@ void TfrmMultiBook::Query()
     if (const TParam* p = yeOut.FindParam("@Lend"))
         in.earlierLend = p->AsFloat();
 
-    const auto columns = MultiBookColumns(in.records);
+    // The records are read one at a time (a year's book has hundreds of
+    // thousands): the fields are found once, each reads the current record.
+    TField* const fId = ds.Active() ? ds.FieldByName("Id") : nullptr;
+    TField* const fFullName = ds.Active() ? ds.FieldByName("FullName") : nullptr;
+    TField* const fBilCode = ds.Active() ? ds.FieldByName("BilCode") : nullptr;
+    TField* const fDate = ds.Active() ? ds.FieldByName("Date") : nullptr;
+    TField* const fTypeName = ds.Active() ? ds.FieldByName("TypeName") : nullptr;
+    TField* const fMemo = ds.Active() ? ds.FieldByName("Memo") : nullptr;
+    TField* const fADebit = ds.Active() ? ds.FieldByName("ADebit") : nullptr;
+    TField* const fALend = ds.Active() ? ds.FieldByName("ALend") : nullptr;
+    TField* const fDebit = ds.Active() ? ds.FieldByName("Debit") : nullptr;
+    TField* const fLend = ds.Active() ? ds.FieldByName("Lend") : nullptr;
+    TField* const fBilId = ds.Active() ? ds.FieldByName("BilId") : nullptr;
+    auto read = [&](TMultiBookRecord& r) {
+        r.Id = fId->AsString();
+        // Trimmed as Trim does (blanks and control characters), without a
+        // second copy for the usual code that has none at its ends.
+        if (!r.Id.empty() && (static_cast<unsigned char>(r.Id.front()) <= ' ' || static_cast<unsigned char>(r.Id.back()) <= ' '))
+            r.Id = Trim(r.Id);
+        r.BilCode = fBilCode->AsString();
+        r.Date = fDate->AsString();
+        r.TypeName = fTypeName->AsString();
+        r.Memo = fMemo->AsString();
+        r.ADebit = fADebit->AsFloat();
+        r.ALend = fALend->AsFloat();
+        r.Debit = fDebit->AsFloat();
+        r.Lend = fLend->AsFloat();
+        r.BilId = fBilId->AsInteger();
+    };
+    // The names head the columns, which the first voucher's records give.
+    std::vector<TMultiBookRecord> first;
+    if (ds.Active())
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            TMultiBookRecord r;
+            read(r);
+            if (!first.empty() && r.BilCode != first.front().BilCode)
+                break;
+            r.FullName = fFullName->AsString();
+            first.push_back(std::move(r));
+        }
+    const auto columns = MultiBookColumns(first);
     TColumns& c = *GrdMain->Columns;
     c.Clear();
     auto text = [&c](const std::string& f, const std::string& cap, bool visible = true) {
@@ -177,11 +181,8 @@ void TfrmMultiBook::Query()
     GrdMain->ShowTwoHead = true;
     GrdMain->DispTotal = false;
     GrdMain->ApplyColumns();
-    auto rows = BuildMultiBookRows(in);
-    GrdMain->ClearRows();
-    GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
-    // Columns are found by name once, not for every cell. A year's book has a
-    // hundred thousand rows, so each row is handed to the grid whole.
+    // Columns are found by name once, not for every cell. Each row's cells
+    // are made as the row is built and handed to the grid whole.
     const int cFix = c.FindColumn("FIX"), cDate = c.FindColumn("Date"), cType = c.FindColumn("TypeName"),
               cMemo = c.FindColumn("Memo"), cDebit = c.FindColumn("ADebit"), cLend = c.FindColumn("ALend"),
               cDirection = c.FindColumn("Direction"), cYE = c.FindColumn("YE"), cBilId = c.FindColumn("BilId");
@@ -189,16 +190,16 @@ void TfrmMultiBook::Query()
     for (const auto& col : columns)
         subColumns.emplace(col.first, c.FindColumn("B" + col.first));
     const size_t width = static_cast<size_t>(c.Count());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int n = static_cast<int>(i) + 1;
-        auto& r = rows[i];
+    std::vector<std::vector<std::string>> rowTexts;
+    rowTexts.reserve(ds.Active() ? static_cast<size_t>(ds.RecordCount()) + 32 : 1);
+    TMultiBookBuilder build(in, [&](TMultiBookRow& r) {
         std::vector<std::string> cells(width);
         auto put = [&cells](int col, std::string v) {
             if (col >= 0 && static_cast<size_t>(col) < cells.size())
                 cells[static_cast<size_t>(col)] = std::move(v);
         };
-        put(cFix, std::to_string(n));
-        // The rows are not needed after: their texts move into the cells.
+        put(cFix, std::to_string(rowTexts.size() + 1));
+        // The row is not needed after: its texts move into the cells.
         put(cDate, std::move(r.Date));
         put(cType, std::move(r.TypeName));
         put(cMemo, std::move(r.Memo));
@@ -211,7 +212,21 @@ void TfrmMultiBook::Query()
             put(col == subColumns.end() ? c.FindColumn("B" + id) : col->second, multiAmount(v));
         }
         put(cBilId, r.BilId ? std::to_string(r.BilId) : std::string());
-        GrdMain->SetRowTexts(n, std::move(cells));
+        rowTexts.push_back(std::move(cells));
+    });
+    if (ds.Active() && in.movements) {
+        TMultiBookRecord r;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            read(r);
+            build.Add(std::move(r));
+        }
+    }
+    build.Finish();
+    GrdMain->ClearRows();
+    GrdMain->RowCount = static_cast<int>(rowTexts.size()) + 1;
+    for (size_t i = 0; i < rowTexts.size(); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        GrdMain->SetRowTexts(n, std::move(rowTexts[i]));
         // Voucher and total rows alternate the two row colours, carried on
         // from the previous query; the opening row keeps the grid's colour.
         if (i > 0) {

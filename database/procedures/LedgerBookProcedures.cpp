@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -651,6 +652,92 @@ bool lbkRangeDates(Session& s, const std::string& dateStart, const std::string& 
     return true;
 }
 
+// A streamed row's values read as the books read a queried row's (procInt,
+// procDouble and procText of the value its declared type gives): stored
+// numbers and texts directly, anything else through the value's own
+// conversions.
+long long lbkRowInt(const RowReader& r, int column) { return r.isInteger(column) ? r.integer(column) : procInt(r.value(column)); }
+
+double lbkRowDouble(const RowReader& r, int column) { return r.isNumber(column) ? r.real(column) : procDouble(r.value(column)); }
+
+std::string lbkRowText(const RowReader& r, int column)
+{
+    if (r.isText(column))
+        return Trim(r.text(column));
+    Variant v = r.value(column);
+    if (!v.isEmptyOrNull() && v.type() != VarType::Bytes)
+        v = CoerceValue(v, DataType::Memo);
+    return procText(v);
+}
+
+// The headers of the vouchers `ids` (ascending, no repeats) that the books
+// count: stored (draft 2) and, unless `include`, posted. `each(at, row)`
+// gets the header of ids[at], a row of its BilId and `columns` (of
+// d_CW_Bilndx h), in no set order. Where the ids lie close together (a
+// run in which at most one table row in kSpread is not wanted) the run is
+// read as one range of the table in its own order, skipping the rows not
+// wanted: far cheaper than a search per voucher when a book takes most of
+// the vouchers of its range. The other ids are asked for in groups.
+void lbkVoucherHeads(Session& s, const std::vector<long long>& ids, bool include, const std::string& columns,
+                     const std::function<void(size_t, const RowReader&)>& each)
+{
+    constexpr long long kSpread = 4;
+    constexpr size_t kMinRun = 64, kGroup = 500;
+    const std::string select = "select h.BilId, " + columns + " from d_CW_Bilndx h where ";
+    const std::string gate = " and h.draft = 2 and (? = 1 or h.Accounter <> '') order by h.BilId";
+    const Variant included(include ? 1 : 0);
+    // The rows come in id order, as do the positions asked for.
+    auto read = [&](const std::string& sql, const std::vector<Variant>& args, const std::vector<size_t>& at) {
+        size_t k = 0;
+        s.queryEach(sql, args, [&](const RowReader& row) {
+            const long long id = row.integer(0);
+            while (k < at.size() && ids[at[k]] < id)
+                ++k;
+            if (k < at.size() && ids[at[k]] == id)
+                each(at[k], row);
+        });
+    };
+    std::string in;
+    for (size_t i = 0; i < kGroup; ++i)
+        in += i ? ", ?" : "?";
+    const std::string groupSql = select + "h.BilId in (" + in + ")" + gate;
+    std::vector<size_t> loose;
+    // A group asks for kGroup ids whatever it holds (the last id repeated):
+    // one statement serves every group.
+    auto flushLoose = [&] {
+        if (loose.empty())
+            return;
+        std::vector<Variant> args;
+        args.reserve(kGroup + 1);
+        for (size_t i = 0; i < kGroup; ++i)
+            args.emplace_back(ids[loose[std::min(i, loose.size() - 1)]]);
+        args.push_back(included);
+        read(groupSql, args, loose);
+        loose.clear();
+    };
+    const std::string rangeSql = select + "h.BilId >= ? and h.BilId <= ?" + gate;
+    std::vector<size_t> run;
+    for (size_t i = 0; i < ids.size();) {
+        size_t j = i;
+        while (j + 1 < ids.size() && ids[j + 1] - ids[i] < kSpread * static_cast<long long>(j + 2 - i))
+            ++j;
+        if (j + 1 - i >= kMinRun) {
+            run.clear();
+            for (size_t k = i; k <= j; ++k)
+                run.push_back(k);
+            read(rangeSql, {Variant(ids[i]), Variant(ids[j]), included}, run);
+        } else {
+            for (size_t k = i; k <= j; ++k) {
+                loose.push_back(k);
+                if (loose.size() == kGroup)
+                    flushLoose();
+            }
+        }
+        i = j + 1;
+    }
+    flushLoose();
+}
+
 } // namespace
 
 void RegisterLedgerBookProcedures(ProcedureRegistry& r)
@@ -1018,150 +1105,169 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    return 0;
                }
                const auto types = lbkTypeNames(s);
+               std::unordered_map<std::string, size_t> subAt;
+               for (size_t i = 0; i < subs.size(); ++i)
+                   subAt.emplace(subs[i].first, i);
+               // The lines under the account in the range, read from the account
+               // index alone (it carries the voucher, line and amounts); their
+               // vouchers' headers are read after, once a voucher.
+               struct Line {
+                   long long bilId, lineNo, rec;
+                   size_t sub; // position in `subs`, or npos for none
+                   double debit, lend;
+               };
+               std::vector<Line> lines;
+               {
+                   std::vector<Variant> args{Variant(begin), Variant(end)};
+                   const std::string under = lbkUnderSql("a.BId", bid, args);
+                   // The lines of one account come together; its sub-account is
+                   // looked up once for the run.
+                   std::string lastBid;
+                   size_t lastSub = std::string::npos;
+                   bool haveLast = false;
+                   s.queryEach("select a.BilId, a.BId, a.debit, a.lend, a.LineNo, a.Rec from d_cw_Account a"
+                               " where a.Date >= ? and a.Date <= ?" + under,
+                               args, [&](const RowReader& row) {
+                                   if (!haveLast || !row.isText(1) || row.text(1) != lastBid) {
+                                       // A line of the parent itself or of a deeper account counts for its sub-account.
+                                       const std::string lineBid = lbkRowText(row, 1);
+                                       const auto found = subAt.find(lineBid.substr(0, std::min(lineBid.size(), bid.size() + 5)));
+                                       lastSub = found == subAt.end() ? std::string::npos : found->second;
+                                       haveLast = row.isText(1);
+                                       lastBid.assign(row.text(1));
+                                   }
+                                   lines.push_back({lbkRowInt(row, 0), lbkRowInt(row, 4), lbkRowInt(row, 5), lastSub,
+                                                    lbkRowDouble(row, 2), lbkRowDouble(row, 3)});
+                               });
+               }
+
+               // A voucher's lines in their order (line number, then as stored),
+               // each voucher's lines together.
+               std::sort(lines.begin(), lines.end(), [](const Line& x, const Line& y) {
+                   return std::tie(x.bilId, x.lineNo, x.rec) < std::tie(y.bilId, y.lineNo, y.rec);
+               });
+               std::vector<long long> ids;
+               std::vector<size_t> firstLine; // of each voucher in `ids`, and the end
+               for (size_t i = 0; i < lines.size(); ++i)
+                   if (ids.empty() || ids.back() != lines[i].bilId) {
+                       ids.push_back(lines[i].bilId);
+                       firstLine.push_back(i);
+                   }
+               firstLine.push_back(lines.size());
+
+               // A voucher's stored date stands for an entry of `dates`: its shown
+               // text, made once per distinct date, and its rank among the dates,
+               // the sort key.
+               struct DateEntry {
+                   std::string shown;
+                   size_t rank = 0;
+               };
+               std::map<std::string, DateEntry, std::less<>> dates;
+               struct Head {
+                   DateEntry* date = nullptr; // null: a voucher the book does not count
+                   long long type = 0, number = 0;
+                   std::string summary;
+               };
+               std::vector<Head> heads(ids.size());
+               {
+                   // The voucher date is read as stored ("+h.Date"), the key the
+                   // vouchers are ordered by; a stored text is looked up as it
+                   // stands, and only a new date is read as a value.
+                   lbkVoucherHeads(s, ids, include, "+h.Date, h.counttype, h.No, h.summary", [&](size_t at, const RowReader& row) {
+                       Head& h = heads[at];
+                       auto it = row.isText(1) ? dates.find(row.text(1)) : dates.end();
+                       if (it == dates.end()) {
+                           const Variant stored = row.value(1);
+                           std::string date = procTextUntrimmed(stored);
+                           it = dates.find(date);
+                           if (it == dates.end())
+                               it = dates.emplace(std::move(date), DateEntry{lbkDateText(stored), 0}).first;
+                       }
+                       h.date = &it->second;
+                       h.type = lbkRowInt(row, 2);
+                       h.number = lbkRowInt(row, 3);
+                       h.summary = lbkRowText(row, 4);
+                   });
+               }
+
+               {
+                   size_t rank = 0;
+                   for (auto& entry : dates)
+                       entry.second.rank = rank++;
+               }
+               // The book's order: voucher date, type, number, voucher.
+               struct VoucherKey {
+                   size_t date;
+                   long long type, number, bilId;
+                   size_t at;
+               };
+               std::vector<VoucherKey> order;
+               order.reserve(ids.size());
+               for (size_t i = 0; i < ids.size(); ++i)
+                   if (heads[i].date)
+                       order.push_back({heads[i].date->rank, heads[i].type, heads[i].number, ids[i], i});
+               std::sort(order.begin(), order.end(), [](const VoucherKey& x, const VoucherKey& y) {
+                   return std::tie(x.date, x.type, x.number, x.bilId) < std::tie(y.date, y.type, y.number, y.bilId);
+               });
+
                // A voucher's amounts on the sub-accounts it touches, by their
                // position in `subs`; a voucher touches few of them.
                struct SubAmount {
                    size_t sub;
                    double debit, lend;
                };
-               struct Voucher {
-                   long long id;
-                   std::string date, type, memo;
-                   double debit = 0, lend = 0;
-                   std::vector<SubAmount> bySub;
-               };
-               std::unordered_map<std::string, size_t> subAt;
-               for (size_t i = 0; i < subs.size(); ++i)
-                   subAt.emplace(subs[i].first, i);
-               // The lines are read in the account index's order and put in the
-               // book's order (voucher date, type, number, voucher, line) here.
-               // A line's stored voucher date stands for an entry of `dates`:
-               // its shown text, made once per distinct date, and its rank
-               // among the dates, the sort key.
-               struct DateEntry {
-                   std::string shown;
-                   size_t rank = 0;
-               };
-               std::map<std::string, DateEntry> dates;
-               struct Line {
-                   DateEntry* date;
-                   std::string summary;
-                   size_t sub; // position in `subs`, or npos for none
-                   long long type, number, bilId, lineNo, rec;
-                   double debit, lend;
-               };
-               std::vector<Line> lines;
-               std::vector<Variant> args;
-               const std::string from = lbkLineFrom(bid, include, args);
-               args.push_back(Variant(begin));
-               args.push_back(Variant(end));
-               // The voucher date is read as stored ("+h.Date"), the key the lines
-               // are ordered by.
-               const ResultSet read = s.query("select a.BilId, +h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend, a.LineNo, a.Rec" +
-                                                  from + " and a.Date >= ? and a.Date <= ?",
-                                              args);
-               lines.reserve(read.rows.size());
-               // The lines of one account come together; its sub-account is
-               // looked up once for the run.
-               std::string lastBid;
-               size_t lastSub = std::string::npos;
-               bool haveLast = false;
-               for (const auto& row : read.rows) {
-                   std::string date = procTextUntrimmed(row[1]);
-                   auto at = dates.find(date);
-                   if (at == dates.end())
-                       at = dates.emplace(std::move(date), DateEntry{lbkDateText(row[1]), 0}).first;
-                   std::string lineBid = procText(row[5]);
-                   if (!haveLast || lineBid != lastBid) {
-                       // A line of the parent itself or of a deeper account counts for its sub-account.
-                       const auto found = subAt.find(lineBid.substr(0, std::min(lineBid.size(), bid.size() + 5)));
-                       lastSub = found == subAt.end() ? std::string::npos : found->second;
-                       lastBid = std::move(lineBid);
-                       haveLast = true;
-                   }
-                   lines.push_back({&at->second, procText(row[4]), lastSub, procInt(row[2]), procInt(row[3]), procInt(row[0]),
-                                    procInt(row[8]), procInt(row[9]), procDouble(row[6]), procDouble(row[7])});
-               }
-               {
-                   size_t rank = 0;
-                   for (auto& entry : dates)
-                       entry.second.rank = rank++;
-               }
-               // Small keys are sorted rather than the lines themselves: no texts
-               // move, and the comparisons stay in one array.
-               struct LineKey {
-                   size_t date;
-                   long long type, number, bilId, lineNo, rec;
-                   size_t at;
-               };
-               std::vector<LineKey> order;
-               order.reserve(lines.size());
-               for (size_t i = 0; i < lines.size(); ++i) {
-                   const Line& x = lines[i];
-                   order.push_back({x.date->rank, x.type, x.number, x.bilId, x.lineNo, x.rec, i});
-               }
-               std::sort(order.begin(), order.end(), [](const LineKey& x, const LineKey& y) {
-                   return std::tie(x.date, x.type, x.number, x.bilId, x.lineNo, x.rec) <
-                          std::tie(y.date, y.type, y.number, y.bilId, y.lineNo, y.rec);
-               });
-               std::vector<Voucher> vouchers;
-               for (const LineKey& key : order) {
-                   Line& line = lines[key.at];
-                   const long long id = line.bilId;
-                   if (vouchers.empty() || vouchers.back().id != id) {
-                       auto t = types.find(line.type);
-                       const std::string prefix = t == types.end() || t->second.empty() ? std::string() : t->second + "_";
-                       // A voucher's summary is its first line's; the line gives it up.
-                       vouchers.push_back({id, line.date->shown, prefix + std::to_string(line.number), std::move(line.summary), 0, 0, {}});
-                   }
-                   Voucher& v = vouchers.back();
-                   v.debit += line.debit;
-                   v.lend += line.lend;
-                   if (line.sub == std::string::npos)
-                       continue;
-                   const size_t subAtLine = line.sub;
-                   auto sub = std::find_if(v.bySub.begin(), v.bySub.end(), [subAtLine](const SubAmount& x) { return x.sub == subAtLine; });
-                   if (sub == v.bySub.end())
-                       sub = v.bySub.insert(std::upper_bound(v.bySub.begin(), v.bySub.end(), subAtLine,
-                                                             [](size_t k, const SubAmount& x) { return k < x.sub; }),
-                                            SubAmount{subAtLine, 0, 0});
-                   sub->debit += line.debit;
-                   sub->lend += line.lend;
-               }
+               std::vector<SubAmount> bySub;
+               out.rows.reserve(order.size() + subs.size());
                // Every voucher lists the sub-accounts it touches, in the order of
-               // `subs`; the first lists them all. A voucher's texts are copied
-               // into all its rows but the last, which takes them over.
-               size_t rowCount = subs.size();
-               for (size_t i = 1; i < vouchers.size(); ++i)
-                   rowCount += vouchers[i].bySub.size();
-               out.rows.reserve(rowCount);
-               auto addRow = [&out, &subs](Voucher& v, bool last, size_t sub, double debit, double lend) {
-                   std::vector<Variant> row;
-                   row.reserve(11);
-                   row.emplace_back(subs[sub].first);
-                   row.emplace_back(subs[sub].second);
-                   row.emplace_back(std::to_string(v.id));
-                   row.emplace_back(last ? std::move(v.date) : v.date);
-                   row.emplace_back(last ? std::move(v.type) : v.type);
-                   row.emplace_back(last ? std::move(v.memo) : v.memo);
-                   row.emplace_back(procRound2(v.debit));
-                   row.emplace_back(procRound2(v.lend));
-                   row.emplace_back(v.id);
-                   row.emplace_back(procRound2(debit));
-                   row.emplace_back(procRound2(lend));
-                   out.rows.push_back(std::move(row));
-               };
-               for (size_t i = 0; i < vouchers.size(); ++i) {
-                   Voucher& v = vouchers[i];
+               // `subs`; the first lists them all.
+               for (size_t i = 0; i < order.size(); ++i) {
+                   const size_t at = order[i].at;
+                   Head& h = heads[at];
+                   double debit = 0, lend = 0;
+                   bySub.clear();
+                   for (size_t k = firstLine[at]; k < firstLine[at + 1]; ++k) {
+                       const Line& line = lines[k];
+                       debit += line.debit;
+                       lend += line.lend;
+                       if (line.sub == std::string::npos)
+                           continue;
+                       auto sub = std::find_if(bySub.begin(), bySub.end(), [&line](const SubAmount& x) { return x.sub == line.sub; });
+                       if (sub == bySub.end())
+                           sub = bySub.insert(std::upper_bound(bySub.begin(), bySub.end(), line.sub,
+                                                               [](size_t key, const SubAmount& x) { return key < x.sub; }),
+                                              SubAmount{line.sub, 0, 0});
+                       sub->debit += line.debit;
+                       sub->lend += line.lend;
+                   }
+                   auto t = types.find(h.type);
+                   const std::string type = (t == types.end() || t->second.empty() ? std::string() : t->second + "_") + std::to_string(h.number);
+                   const std::string code = std::to_string(ids[at]);
+                   const double voucherDebit = procRound2(debit), voucherLend = procRound2(lend);
+                   auto addRow = [&](size_t sub, double subDebit, double subLend) {
+                       std::vector<Variant> row;
+                       row.reserve(11);
+                       row.emplace_back(subs[sub].first);
+                       row.emplace_back(subs[sub].second);
+                       row.emplace_back(code);
+                       row.emplace_back(h.date->shown);
+                       row.emplace_back(type);
+                       row.emplace_back(h.summary);
+                       row.emplace_back(voucherDebit);
+                       row.emplace_back(voucherLend);
+                       row.emplace_back(ids[at]);
+                       row.emplace_back(procRound2(subDebit));
+                       row.emplace_back(procRound2(subLend));
+                       out.rows.push_back(std::move(row));
+                   };
                    if (i == 0) {
                        for (size_t k = 0; k < subs.size(); ++k) {
-                           const auto it = std::find_if(v.bySub.begin(), v.bySub.end(), [k](const SubAmount& x) { return x.sub == k; });
-                           addRow(v, k + 1 == subs.size(), k, it == v.bySub.end() ? 0.0 : it->debit, it == v.bySub.end() ? 0.0 : it->lend);
+                           const auto it = std::find_if(bySub.begin(), bySub.end(), [k](const SubAmount& x) { return x.sub == k; });
+                           addRow(k, it == bySub.end() ? 0.0 : it->debit, it == bySub.end() ? 0.0 : it->lend);
                        }
                        continue;
                    }
-                   for (size_t k = 0; k < v.bySub.size(); ++k)
-                       addRow(v, k + 1 == v.bySub.size(), v.bySub[k].sub, v.bySub[k].debit, v.bySub[k].lend);
+                   for (const SubAmount& x : bySub)
+                       addRow(x.sub, x.debit, x.lend);
                }
                c.setResult(std::move(out));
                return 0;

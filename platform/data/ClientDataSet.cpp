@@ -137,6 +137,18 @@ std::string TField::AsString() const
 
 int TField::AsInteger() const
 {
+    // A stored integer that fits reads as itself, without making a value
+    // first (a book reads a hundred thousand of them); the rest converts
+    // through the value.
+    TClientDataSet::RecId rec;
+    const TRecordStore& st = ds_->readStore(rec);
+    if (rec != std::numeric_limits<TClientDataSet::RecId>::max() && st.Kind(col_) == TStorageKind::Int) {
+        if (st.IsNull(rec, col_))
+            return 0;
+        const std::int64_t n = st.GetInt(rec, col_);
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return static_cast<int>(n);
+    }
     Variant v = AsVariant();
     if (v.isEmptyOrNull())
         return 0;
@@ -159,6 +171,12 @@ std::int64_t TField::AsLargeInt() const
 
 double TField::AsFloat() const
 {
+    // A stored number reads as itself, as AsInteger's integers do.
+    TClientDataSet::RecId rec;
+    const TRecordStore& st = ds_->readStore(rec);
+    if (rec != std::numeric_limits<TClientDataSet::RecId>::max() &&
+        (st.Kind(col_) == TStorageKind::Float || st.Kind(col_) == TStorageKind::Int))
+        return st.IsNull(rec, col_) ? 0.0 : st.GetFloat(rec, col_);
     Variant v = AsVariant();
     if (v.isEmptyOrNull())
         return 0.0;

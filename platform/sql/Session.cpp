@@ -1692,40 +1692,72 @@ sqlite3_stmt* statementFor(SessionState& s, std::string_view sql, StatementKind&
 }
 } // namespace
 
+namespace {
+// The course of query, exec and queryEach: the statement of `sql` (prepared
+// once and kept) with `params` bound, run by `run(db, statement)` under the
+// session's guards, and rewound after however the run ends.
+template <class Run>
+void runPrepared(Session& session, SessionState& s, std::string_view sql, const std::vector<Variant>& params, StatementKind& kind,
+                 Run&& run)
+{
+    sqlite3* db = requireDb(s);
+    refreshSchema(s);
+    sqlite3_stmt* prepared = statementFor(s, sql, kind);
+    UnsafeGuard guard(s);
+    AutoWriteTurn turn(session, s, prepared);
+    StatementRewind rewind{prepared};
+    bindParams(db, prepared, params);
+    run(db, prepared);
+}
+} // namespace
+
 ResultSet Session::query(std::string_view sql, const std::vector<Variant>& params)
 {
     SessionState& s = *d_;
-    sqlite3* db = requireDb(s);
-    refreshSchema(s);
     StatementKind kind;
-    sqlite3_stmt* prepared = statementFor(s, sql, kind);
-    UnsafeGuard guard(s);
-    AutoWriteTurn turn(*this, s, prepared);
     ResultSet rows;
-    {
-        StatementRewind rewind{prepared};
-        bindParams(db, prepared, params);
-        runStatement(db, prepared, &rows, s.options.maxResultBytes);
-    }
+    runPrepared(*this, s, sql, params, kind,
+                [&](sqlite3* db, sqlite3_stmt* prepared) { runStatement(db, prepared, &rows, s.options.maxResultBytes); });
     return rows;
+}
+
+bool RowReader::isNull(int column) const { return sqlite3_column_type(st_, column) == SQLITE_NULL; }
+bool RowReader::isText(int column) const { return sqlite3_column_type(st_, column) == SQLITE_TEXT; }
+bool RowReader::isInteger(int column) const { return sqlite3_column_type(st_, column) == SQLITE_INTEGER; }
+bool RowReader::isNumber(int column) const
+{
+    const int t = sqlite3_column_type(st_, column);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+std::int64_t RowReader::integer(int column) const { return sqlite3_column_int64(st_, column); }
+double RowReader::real(int column) const { return sqlite3_column_double(st_, column); }
+std::string_view RowReader::text(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, column));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, column))) : std::string_view();
+}
+Variant RowReader::value(int column) const { return rawValue(st_, column); }
+
+void Session::queryEach(std::string_view sql, const std::vector<Variant>& params, const std::function<void(const RowReader&)>& each)
+{
+    StatementKind kind;
+    runPrepared(*this, *d_, sql, params, kind, [&](sqlite3* db, sqlite3_stmt* prepared) {
+        const RowReader row(prepared);
+        int rc;
+        while ((rc = sqlite3_step(prepared)) == SQLITE_ROW)
+            each(row);
+        if (rc != SQLITE_DONE)
+            throw SqlError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+    });
 }
 
 std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& params)
 {
     SessionState& s = *d_;
-    sqlite3* db = requireDb(s);
-    refreshSchema(s);
     StatementKind kind;
-    sqlite3_stmt* prepared = statementFor(s, sql, kind);
-    UnsafeGuard guard(s);
-    AutoWriteTurn turn(*this, s, prepared);
-    {
-        StatementRewind rewind{prepared};
-        bindParams(db, prepared, params);
-        runStatement(db, prepared, nullptr);
-    }
+    runPrepared(*this, s, sql, params, kind, [](sqlite3* db, sqlite3_stmt* prepared) { runStatement(db, prepared, nullptr); });
     std::int64_t n = (kind == StatementKind::Insert || kind == StatementKind::Update || kind == StatementKind::Delete)
-                         ? sqlite3_changes64(db)
+                         ? sqlite3_changes64(s.db.get())
                          : 0;
     s.lastRowsAffected = n;
     return n;

@@ -22,10 +22,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace karst::sql {
 
@@ -104,6 +107,26 @@ public:
     virtual std::vector<GuardedRows> guardedRows() const { return {}; }
 };
 
+// One row of a query read row by row (Session::queryEach): its values as
+// stored, without the conversions by declared type that query() makes.
+// Good until the next row is read.
+class RowReader {
+public:
+    explicit RowReader(sqlite3_stmt* st) : st_(st) {}
+    bool isNull(int column) const;
+    bool isText(int column) const;
+    bool isInteger(int column) const;
+    bool isNumber(int column) const;          // an integer or a real
+    std::int64_t integer(int column) const;   // Null reads 0
+    double real(int column) const;            // Null reads 0
+    std::string_view text(int column) const;  // Null reads ""
+    // The value as query() reads a column without a declared type.
+    Variant value(int column) const;
+
+private:
+    sqlite3_stmt* st_;
+};
+
 class Session {
 public:
     // A session on a server home, with "master" as its current database.
@@ -146,6 +169,10 @@ public:
     ResultSet query(std::string_view sql, const std::vector<Variant>& params = {});
     std::int64_t exec(std::string_view sql, const std::vector<Variant>& params = {});  // rows affected
     Variant scalar(std::string_view sql, const std::vector<Variant>& params = {});    // Null when no row
+    // Runs a query and hands each row to `each` as it is read, without
+    // building a result set: for reading many rows into the caller's own
+    // structures. An exception from `each` ends the query and passes on.
+    void queryEach(std::string_view sql, const std::vector<Variant>& params, const std::function<void(const RowReader&)>& each);
     // A trusted script of the program's own (schema and seed files): SQL
     // statements separated by ';', run as written without translation and
     // without the refusals above. Never a text that came from a client.

@@ -462,6 +462,132 @@ TEST_F(LedgerBookWindow, MultiColumnLedgerCellsAddUp)
     f->Close();
 }
 
+// The multi-column ledger of a small credit-side parent, every cell against
+// figures worked by hand: two sub-accounts (the second with a leaf under
+// it, whose lines count in its column) with openings of 100 and 50, a
+// January voucher before the range, February's vouchers put in order by
+// number within their day (a voucher of two lines on one sub-account and a
+// line on the leaf), an unposted one, and a March voucher that turns the
+// balance to the debit side. With and without the unposted voucher.
+TEST_F(LedgerBookWindow, MultiColumnLedgerFiguresByHand)
+{
+    const std::string p = "0000200099", s1 = p + "00001", s2 = p + "00002", leaf = s2 + "00001", cash = "0000100003";
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, Name, DC, leveal, LendYe0) values"
+         " ('" + p + "', '00002', 2, '2199', '测试多栏', '测试多栏', 'C', 2, 150),"
+         " ('" + s1 + "', '" + p + "', 0, '219901', '多栏甲', '多栏甲', 'C', 3, 100),"
+         " ('" + s2 + "', '" + p + "', 1, '219902', '多栏乙', '多栏乙', 'C', 3, 50),"
+         " ('" + leaf + "', '" + s2 + "', 0, '21990201', '多栏乙一', '多栏乙一', 'C', 4, 50)");
+    const long long first = Scalar("select max(BilId) from d_CW_Bilndx").toInt64() + 1;
+    struct Line {
+        std::string bid;
+        double debit, lend;
+    };
+    struct Voucher {
+        const char* mmdd;
+        int no;
+        bool posted;
+        const char* summary;
+        std::vector<Line> lines;
+    };
+    const std::vector<Voucher> vouchers{
+        {"01-20", 1, true, "一月", {{s1, 0, 30}, {cash, 30, 0}}},
+        {"02-05", 7, true, "二月七", {{s1, 0, 12}, {s1, 0, 8}, {leaf, 0, 10}, {cash, 30, 0}}},
+        {"02-05", 3, true, "二月三", {{s1, 5, 0}, {cash, 0, 5}}},
+        {"02-20", 9, false, "未记账", {{leaf, 0, 8}, {cash, 8, 0}}},
+        {"03-10", 2, true, "三月", {{leaf, 250, 0}, {cash, 0, 250}}},
+    };
+    for (size_t v = 0; v < vouchers.size(); ++v) {
+        const Voucher& x = vouchers[v];
+        const std::string id = std::to_string(first + static_cast<long long>(v)), day = Day(x.mmdd),
+                          period = std::to_string(std::stoi(std::string(x.mmdd).substr(0, 2)));
+        Exec("insert into d_CW_Bilndx (BilId, Date, summary, counttype, No, period, draft, Accounter) values (" + id + ", '" + day +
+             "', '" + x.summary + "', 1, " + std::to_string(x.no) + ", " + period + ", 2, '" + (x.posted ? "00000" : "") + "')");
+        int line = 0;
+        for (const Line& l : x.lines)
+            Exec("insert into d_cw_Account (BilId, LineNo, Date, period, BId, debit, lend) values (" + id + ", " +
+                 std::to_string(++line) + ", '" + day + "', " + period + ", '" + l.bid + "', " + std::to_string(l.debit) + ", " +
+                 std::to_string(l.lend) + ")");
+    }
+    const std::string type = Scalar("select Name from d_cw_CountType where Id = 1").toString() + "_";
+    auto bil = [&](int v) { return std::to_string(first + v); };
+    // A row as the grid shows it: memo, date, voucher, amounts, side and
+    // balance, the two sub-accounts' columns (blank reads 0), the voucher id.
+    struct Want {
+        std::string memo, date, voucher;
+        double debit, lend;
+        const char* side;
+        double balance, c1, c2;
+        std::string bilId;
+    };
+    struct Case {
+        const char* include;
+        std::vector<Want> rows;
+    };
+    // Opening 150 + 30 = 180 on the credit side (sub-accounts 130 and 50).
+    // February: -5, +30 (20 and 10), +8 unposted; March: -250 on the leaf.
+    const Case cases[] = {
+        {"1",
+         {{"上期余额", "", "", 0, 0, "贷", 180, 130, 50, ""},
+          {"二月三", Day("02-05"), type + "3", 5, 0, "贷", 175, -5, 0, bil(2)},
+          {"二月七", Day("02-05"), type + "7", 0, 30, "贷", 205, 20, 10, bil(1)},
+          {"未记账", Day("02-20"), type + "9", 0, 8, "贷", 213, 0, 8, bil(3)},
+          {"本月合计", "", "", 5, 38, "贷", 213, 15, 18, ""},
+          {"本年累计", "", "", 5, 68, "贷", 213, 145, 68, ""},
+          {"三月", Day("03-10"), type + "2", 250, 0, "借", 37, 0, -250, bil(4)},
+          {"本月合计", "", "", 250, 0, "借", 37, 0, -250, ""},
+          {"本年累计", "", "", 255, 68, "借", 37, 145, -182, ""}}},
+        {"0",
+         {{"上期余额", "", "", 0, 0, "贷", 180, 130, 50, ""},
+          {"二月三", Day("02-05"), type + "3", 5, 0, "贷", 175, -5, 0, bil(2)},
+          {"二月七", Day("02-05"), type + "7", 0, 30, "贷", 205, 20, 10, bil(1)},
+          {"本月合计", "", "", 5, 30, "贷", 205, 15, 10, ""},
+          {"本年累计", "", "", 5, 60, "贷", 205, 145, 60, ""},
+          {"三月", Day("03-10"), type + "2", 250, 0, "借", 45, 0, -250, bil(4)},
+          {"本月合计", "", "", 250, 0, "借", 45, 0, -250, ""},
+          {"本年累计", "", "", 255, 60, "借", 45, 145, -190, ""}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.include);
+        TParamsList c;
+        c.AddTerm(1, "会计科目", "测试多栏", p);
+        c.AddTerm(18, "开始时间", Day("02-01"), Day("02-01"));
+        c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+        c.AddTerm(15, "开始会计期间", "", "0", false);
+        c.AddTerm(16, "结束会计期间", "", "0", false);
+        c.AddTerm(42, "包含未记账凭证", "", k.include);
+        auto* f = OpenMultiBook(&c);
+        ASSERT_NE(f, nullptr);
+        TVibGrid* g = f->GrdMain;
+        EXPECT_EQ(g->Columns->ByName("B" + s1)->Title, "多栏甲");
+        EXPECT_EQ(g->Columns->ByName("B" + s2)->Title, "多栏乙");
+        EXPECT_EQ(g->Columns->ByName("B" + leaf), nullptr);
+        ASSERT_EQ(g->RowCount - 1, static_cast<int>(k.rows.size()));
+        for (size_t i = 0; i < k.rows.size(); ++i) {
+            const int r = static_cast<int>(i) + 1;
+            const Want& w = k.rows[i];
+            SCOPED_TRACE(w.memo + " " + std::to_string(r));
+            EXPECT_EQ(g->GetCellByName("FIX", r), std::to_string(r));
+            EXPECT_EQ(g->GetCellByName("Memo", r), w.memo);
+            EXPECT_EQ(g->GetCellByName("Date", r), w.date);
+            EXPECT_EQ(g->GetCellByName("TypeName", r), w.voucher);
+            EXPECT_EQ(g->GetCellByName("Direction", r), w.side);
+            EXPECT_EQ(g->GetCellByName("BilId", r), w.bilId);
+            const std::pair<const char*, double> amounts[] = {{"ADebit", w.debit}, {"ALend", w.lend}, {"YE", w.balance}};
+            for (const auto& [name, want] : amounts) {
+                EXPECT_NEAR(StrToAmount(g->GetCellByName(name, r)), want, 0.005) << name;
+                // Only the balance shows a zero; the other amounts leave it blank.
+                if (want == 0 && std::string(name) != "YE")
+                    EXPECT_EQ(g->GetCellByName(name, r), "") << name;
+            }
+            EXPECT_NEAR(StrToAmount(g->GetCellByName("B" + s1, r)), w.c1, 0.005);
+            EXPECT_NEAR(StrToAmount(g->GetCellByName("B" + s2, r)), w.c2, 0.005);
+            EXPECT_EQ(g->GetCellByName("B" + s1, r).empty(), w.c1 == 0);
+            EXPECT_EQ(g->GetCellByName("B" + s2, r).empty(), w.c2 == 0);
+        }
+        f->Close();
+    }
+}
+
 // The multi-column ledger's two-level header: the sub-account columns, in
 // one block and captioned with their full names, stand under the
 // account's balance side word; the fixed columns are in no group. A

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <tuple>
@@ -55,6 +56,91 @@ protected:
             rows.push_back(std::move(row));
         }
         return rows;
+    }
+    // The multi-column ledger's rows as a model works them out from the
+    // stored lines under `parent` in the range: in the book's order
+    // (voucher date, type, number, voucher, line), a row per voucher and
+    // sub-account it touches (its own code or one under it), the first
+    // voucher listing every sub-account.
+    struct MultiBookWant {
+        std::string id, code, date, type, memo;
+        double adebit = 0, alend = 0, debit = 0, lend = 0;
+    };
+    std::vector<MultiBookWant> MultiBookModel(const std::string& parent, const std::string& from, const std::string& to, bool include)
+    {
+        std::vector<std::string> subs;
+        for (const auto& r : Query("select Id from d_Bursary where ParId = '" + parent + "' and deleted = 0 order by PersonCode, Id").rows)
+            subs.push_back(r[0].toString());
+        std::map<long long, std::string> typeNames;
+        for (const auto& r : Query("select Id, Name from d_cw_CountType").rows)
+            typeNames[r[0].toInt64()] = r[1].toString();
+        struct V {
+            long long bilId;
+            std::string date, type, memo;
+            double debit = 0, lend = 0;
+            std::map<std::string, std::pair<double, double>> bySub;
+        };
+        std::vector<V> vs;
+        for (const auto& r : Query("select a.BilId, h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend"
+                                   " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                                   " where h.draft = 2 and a.BId like '" + parent + "%' and a.Date >= '" + from + "' and a.Date <= '" +
+                                   to + "'" + (include ? "" : " and h.Accounter <> ''") +
+                                   " order by h.Date, h.counttype, h.No, a.BilId, a.LineNo, a.Rec")
+                                 .rows) {
+            if (vs.empty() || vs.back().bilId != r[0].toInt64()) {
+                const std::string name = typeNames[r[2].toInt64()];
+                vs.push_back({r[0].toInt64(), r[1].toString(), (name.empty() ? "" : name + "_") + std::to_string(r[3].toInt64()),
+                              r[4].toString()});
+            }
+            V& v = vs.back();
+            v.debit += r[6].toDouble();
+            v.lend += r[7].toDouble();
+            const std::string bid = r[5].toString();
+            for (const std::string& sub : subs)
+                if (bid.compare(0, sub.size(), sub) == 0) {
+                    v.bySub[sub].first += r[6].toDouble();
+                    v.bySub[sub].second += r[7].toDouble();
+                }
+        }
+        std::vector<MultiBookWant> want;
+        for (size_t i = 0; i < vs.size(); ++i)
+            for (const std::string& sub : subs) {
+                const auto it = vs[i].bySub.find(sub);
+                if (i > 0 && it == vs[i].bySub.end())
+                    continue;
+                MultiBookWant w{sub, std::to_string(vs[i].bilId), vs[i].date, vs[i].type, vs[i].memo, vs[i].debit, vs[i].lend};
+                if (it != vs[i].bySub.end()) {
+                    w.debit = it->second.first;
+                    w.lend = it->second.second;
+                }
+                want.push_back(w);
+            }
+        return want;
+    }
+    std::vector<Row> MultiBook(const std::string& parent, const std::string& from, const std::string& to, bool include)
+    {
+        return Open("d_cw_MultiBook;1",
+                    {"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE", "@Direction"},
+                    {Variant("A"), Variant(parent), Variant(from), Variant(to), Variant(1), Variant(1), Variant(include ? 1 : 0),
+                     Variant(0.0), Variant("")});
+    }
+    void ExpectMultiBookRows(const std::vector<Row>& rows, const std::vector<MultiBookWant>& want)
+    {
+        ASSERT_EQ(rows.size(), want.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Row& r = rows[i];
+            const MultiBookWant& w = want[i];
+            EXPECT_EQ(S(r, "Id"), w.id);
+            EXPECT_EQ(S(r, "BilCode"), w.code);
+            EXPECT_EQ(S(r, "Date"), w.date);
+            EXPECT_EQ(S(r, "TypeName"), w.type);
+            EXPECT_EQ(S(r, "Memo"), w.memo);
+            EXPECT_NEAR(N(r, "ADebit"), w.adebit, 0.005);
+            EXPECT_NEAR(N(r, "ALend"), w.alend, 0.005);
+            EXPECT_NEAR(N(r, "Debit"), w.debit, 0.005);
+            EXPECT_NEAR(N(r, "Lend"), w.lend, 0.005);
+        }
     }
     std::vector<ModelLine> Lines()
     {
@@ -763,81 +849,14 @@ TEST_F(LedgerBooks, MultiColumnLedgerRowsFollowTheStoredLines)
             Exec("insert into d_cw_Account (BilId, LineNo, Date, period, BId, debit, lend) values (" + id + ", " + std::to_string(++line) +
                  ", '" + Day(raw.mmdd) + "', 5, '" + bid + "', " + std::to_string(debit) + ", " + std::to_string(lend) + ")");
     }
-    std::map<long long, std::string> typeNames;
-    for (const auto& r : Query("select Id, Name from d_cw_CountType").rows)
-        typeNames[r[0].toInt64()] = r[1].toString();
-
-    // The model: the lines in the book's order, grouped by voucher.
-    struct Want {
-        std::string id, code, date, type, memo;
-        double adebit = 0, alend = 0, debit = 0, lend = 0;
-    };
-    std::vector<Want> want;
-    {
-        struct V {
-            long long bilId;
-            std::string date, type, memo;
-            double debit = 0, lend = 0;
-            std::map<std::string, std::pair<double, double>> bySub;
-        };
-        std::vector<V> vs;
-        for (const auto& r : Query("select a.BilId, h.Date, h.counttype, h.No, h.summary, a.BId, a.debit, a.lend"
-                                   " from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
-                                   " where h.draft = 2 and a.BId like '" + tax + "%' and a.Date >= '" + Day("05-01") +
-                                   "' and a.Date <= '" + Day("05-31") + "' order by h.Date, h.counttype, h.No, a.BilId, a.LineNo, a.Rec")
-                                 .rows) {
-            if (vs.empty() || vs.back().bilId != r[0].toInt64()) {
-                const std::string name = typeNames[r[2].toInt64()];
-                vs.push_back({r[0].toInt64(), r[1].toString(), (name.empty() ? "" : name + "_") + std::to_string(r[3].toInt64()),
-                              r[4].toString()});
-            }
-            V& v = vs.back();
-            v.debit += r[6].toDouble();
-            v.lend += r[7].toDouble();
-            const std::string bid = r[5].toString();
-            for (const std::string& sub : subs)
-                if (bid.compare(0, sub.size(), sub) == 0) {
-                    v.bySub[sub].first += r[6].toDouble();
-                    v.bySub[sub].second += r[7].toDouble();
-                }
-        }
-        for (size_t i = 0; i < vs.size(); ++i)
-            for (const std::string& sub : subs) {
-                const auto it = vs[i].bySub.find(sub);
-                if (i > 0 && it == vs[i].bySub.end())
-                    continue;
-                Want w{sub, std::to_string(vs[i].bilId), vs[i].date, vs[i].type, vs[i].memo, vs[i].debit, vs[i].lend};
-                if (it != vs[i].bySub.end()) {
-                    w.debit = it->second.first;
-                    w.lend = it->second.second;
-                }
-                want.push_back(w);
-            }
-    }
+    const auto want = MultiBookModel(tax, Day("05-01"), Day("05-31"), true);
     // By hand: the voucher of several sub-accounts comes third (after 05-03
     // type 1 number 8) and has a row for each of its two sub-accounts.
     const std::string several = std::to_string(first + 2);
-    ASSERT_EQ(std::count_if(want.begin(), want.end(), [&](const Want& w) { return w.code == several; }), 2);
+    ASSERT_EQ(std::count_if(want.begin(), want.end(), [&](const MultiBookWant& w) { return w.code == several; }), 2);
 
-    const auto rows = Open("d_cw_MultiBook;1",
-                           {"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE", "@Direction"},
-                           {Variant("A"), Variant(tax), Variant(Day("05-01")), Variant(Day("05-31")), Variant(1), Variant(1), Variant(1),
-                            Variant(0.0), Variant("")});
-    ASSERT_EQ(rows.size(), want.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(i);
-        const Row& r = rows[i];
-        const Want& w = want[i];
-        EXPECT_EQ(S(r, "Id"), w.id);
-        EXPECT_EQ(S(r, "BilCode"), w.code);
-        EXPECT_EQ(S(r, "Date"), w.date);
-        EXPECT_EQ(S(r, "TypeName"), w.type);
-        EXPECT_EQ(S(r, "Memo"), w.memo);
-        EXPECT_NEAR(N(r, "ADebit"), w.adebit, 0.005);
-        EXPECT_NEAR(N(r, "ALend"), w.alend, 0.005);
-        EXPECT_NEAR(N(r, "Debit"), w.debit, 0.005);
-        EXPECT_NEAR(N(r, "Lend"), w.lend, 0.005);
-    }
+    const auto rows = MultiBook(tax, Day("05-01"), Day("05-31"), true);
+    ExpectMultiBookRows(rows, want);
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return S(r, "BilCode") == several && S(r, "Id") == b; });
     ASSERT_NE(row, rows.end());
     EXPECT_NEAR(N(*row, "Lend"), 4, 0.005); // 3 on the sub-account and 1 on the code under it
@@ -845,6 +864,80 @@ TEST_F(LedgerBooks, MultiColumnLedgerRowsFollowTheStoredLines)
 
     Exec("delete from d_cw_Account where BilId >= " + std::to_string(first));
     Exec("delete from d_CW_Bilndx where BilId >= " + std::to_string(first));
+}
+
+// The multi-column ledger of a parent that many vouchers touch: a run of
+// 400 stored close together (one in five on other accounts only), then
+// 2,600 of which one in five touches the parent (more of them than one
+// group of vouchers asked for by id holds), with unposted and unstored
+// vouchers among both, and numbers and types out of the vouchers' order.
+// The rows follow the model over the quarter with and without the
+// unposted vouchers, and over February alone.
+TEST_F(LedgerBooks, MultiColumnLedgerOfManyVouchersFollowsTheStoredLines)
+{
+    const std::string p = "0000200099", cash = "0000100003", bank = "0000100004";
+    const std::string subs[3] = {p + "00001", p + "00002", p + "00003"};
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, Name, DC, leveal) values"
+         " ('" + p + "', '00002', 3, '2199', '测试多栏', '测试多栏', 'C', 2),"
+         " ('" + subs[0] + "', '" + p + "', 0, '219901', '多栏甲', '多栏甲', 'C', 3),"
+         " ('" + subs[1] + "', '" + p + "', 0, '219902', '多栏乙', '多栏乙', 'C', 3),"
+         " ('" + subs[2] + "', '" + p + "', 0, '219903', '多栏丙', '多栏丙', 'C', 3)");
+    const long long first = Count("select max(BilId) from d_CW_Bilndx") + 1;
+    constexpr int kVouchers = 3000;
+    std::string heads, lines;
+    int touching = 0;
+    for (int k = 0; k < kVouchers; ++k) {
+        const std::string id = std::to_string(first + k);
+        const int month = 1 + k % 3;
+        char mmdd[8];
+        std::snprintf(mmdd, sizeof mmdd, "%02d-%02d", month, 1 + (k * 7) % 28);
+        const std::string day = Day(mmdd), period = std::to_string(month);
+        heads += std::string(k ? ", " : "") + "(" + id + ", '" + day + "', 'v" + std::to_string(k) + "', " + std::to_string(1 + k % 3) +
+                 ", " + std::to_string((k * 37) % 500) + ", " + period + ", " + (k % 13 == 6 ? "3" : "2") + ", '" +
+                 (k % 7 == 3 ? "" : "00000") + "')";
+        std::vector<std::tuple<std::string, double, double>> ls;
+        const double amount = 1 + k % 50;
+        if (k < 400 ? k % 5 != 4 : k % 5 == 0) {
+            ++touching;
+            ls.emplace_back(subs[k % 3], 0, amount);
+            if (k % 4 == 1)
+                ls.emplace_back(subs[(k + 1) % 3], 0, 2.5);
+            if (k % 6 == 2)
+                ls.emplace_back(subs[0] + "00001", 1, 0);
+            ls.emplace_back(cash, amount + (k % 4 == 1 ? 2.5 : 0) - (k % 6 == 2 ? 1 : 0), 0);
+        } else {
+            ls.emplace_back(cash, amount, 0);
+            ls.emplace_back(bank, 0, amount);
+        }
+        int line = 0;
+        for (const auto& [bid, debit, lend] : ls)
+            lines += std::string(lines.empty() ? "" : ", ") + "(" + id + ", " + std::to_string(++line) + ", '" + day + "', " + period +
+                     ", '" + bid + "', " + std::to_string(debit) + ", " + std::to_string(lend) + ")";
+    }
+    ASSERT_EQ(touching, 320 + 520);
+    Exec("insert into d_CW_Bilndx (BilId, Date, summary, counttype, No, period, draft, Accounter) values " + heads);
+    Exec("insert into d_cw_Account (BilId, LineNo, Date, period, BId, debit, lend) values " + lines);
+    struct Case {
+        const char* what;
+        std::string from, to;
+        bool include;
+    };
+    const Case cases[] = {
+        {"the quarter", Day("01-01"), Day("03-31"), true},
+        {"the quarter, posted only", Day("01-01"), Day("03-31"), false},
+        {"February", Day("02-01"), Day("02-28"), true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto want = MultiBookModel(p, k.from, k.to, k.include);
+        ASSERT_GT(want.size(), 200u);
+        ExpectMultiBookRows(MultiBook(p, k.from, k.to, k.include), want);
+    }
+
+    // The raw vouchers leave the chart's period totals alone: they go before the books' checks.
+    Exec("delete from d_cw_Account where BilId >= " + std::to_string(first));
+    Exec("delete from d_CW_Bilndx where BilId >= " + std::to_string(first));
+    Exec("delete from d_Bursary where Id like '" + p + "%'");
 }
 
 // Lines stored under codes next to an account's code: its own, deeper ones

@@ -1,6 +1,7 @@
 #include "ClientDataSet.h"
 #include "DataTestFixture.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
 #include <gtest/gtest.h>
 
 TEST(ClientDataSet, OpensOnPacketWithTypedFieldsAndTextRendering)
@@ -44,6 +45,57 @@ TEST(ClientDataSet, OpensOnPacketWithTypedFieldsAndTextRendering)
     EXPECT_EQ(ds.FieldByName("Date")->AsString(), "2024-03-01 12:00:00");
     // A text that is no number raises on AsInteger.
     EXPECT_THROW(ds.FieldByName("Name")->AsInteger(), EConvertError);
+}
+
+// AsFloat and AsInteger read stored numbers straight from the record: the
+// same figures as the value's own conversions give, for every kind of
+// column (integers in and out of the int range, large integers, reals,
+// dates, Booleans, numeric and other texts, Nulls), and an integer past
+// the int range still raises.
+TEST(ClientDataSet, NumbersReadAsTheirValuesConvert)
+{
+    TDataPacket p;
+    p.Columns = {{"I", TFieldType::ftInteger}, {"L", TFieldType::ftLargeint}, {"F", TFieldType::ftFloat},
+                 {"C", TFieldType::ftCurrency}, {"D", TFieldType::ftDate}, {"B", TFieldType::ftBoolean},
+                 {"S", TFieldType::ftString, 20}};
+    p.Rows = {
+        {Variant(7), Variant(static_cast<long long>(1) << 40), Variant(2.5), Variant(-3.125), Variant::fromDate(45000.5), Variant(true),
+         Variant("12.75")},
+        {Variant(-2147483647 - 1), Variant(-5LL), Variant(-0.5), Variant(1e15), Variant::fromDate(1.0), Variant(false), Variant("8")},
+        {Variant::null(), Variant::null(), Variant::null(), Variant::null(), Variant::null(), Variant::null(), Variant::null()},
+    };
+    TClientDataSet ds;
+    ds.SetData(p);
+    ASSERT_EQ(ds.RecordCount(), 3);
+    for (ds.First(); !ds.Eof(); ds.Next())
+        for (int c = 0; c < ds.FieldCount(); ++c) {
+            TField* f = ds.Fields(c);
+            SCOPED_TRACE(f->FieldName() + " " + std::to_string(ds.RecNo()));
+            const Variant v = f->AsVariant();
+            const double asValue = v.isEmptyOrNull() ? 0.0 : v.isString() ? StrToFloat(v.asString()) : v.toDouble();
+            EXPECT_EQ(f->AsFloat(), asValue);
+            bool raises = false;
+            int whole = 0;
+            try {
+                whole = v.isEmptyOrNull()             ? 0
+                        : v.isString()                ? StrToInt(v.asString())
+                        : v.type() == VarType::Date ? static_cast<int>(v.toDouble())
+                                                      : v.toInt();
+            } catch (const std::exception&) {
+                raises = true;
+            }
+            if (raises)
+                EXPECT_ANY_THROW(f->AsInteger());
+            else
+                EXPECT_EQ(f->AsInteger(), whole);
+        }
+    // By hand: the first row's integer, real and large integer.
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("I")->AsInteger(), 7);
+    EXPECT_EQ(ds.FieldByName("F")->AsFloat(), 2.5);
+    EXPECT_EQ(ds.FieldByName("L")->AsFloat(), 1099511627776.0);
+    EXPECT_ANY_THROW(ds.FieldByName("L")->AsInteger());
+    EXPECT_EQ(ds.FieldByName("D")->AsFloat(), 45000.5);
 }
 
 TEST(ClientDataSet, CursorWalksBothWaysWithEofAndBof)

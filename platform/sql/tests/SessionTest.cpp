@@ -339,6 +339,63 @@ TEST_F(SessionTest, ParameterisedCallsBindValues)
     EXPECT_THROW(s->query("select 1 select 2"), SqlError);
 }
 
+// Rows read one at a time: each value as stored (an integer, a real, a
+// text, a Null reading 0 and ""), the same rows in the same order as
+// query() reads, and value() the value query() gives a column of no
+// declared type. An exception from the reader ends the read and passes on;
+// the statement serves the next call from its first row again.
+TEST_F(SessionTest, QueryEachHandsTheRowsAsStored)
+{
+    const std::string sql = "select Id, FullName, Salary, Sex, +BirthDate from d_Employee where Id >= ? order by Id";
+    const auto rows = s->query(sql, {Variant("00001")});
+    struct Read {
+        std::string id, name;
+        bool nameNull, salaryNumber, sexInteger, dateText;
+        double salary;
+        long long sex;
+        Variant date;
+    };
+    auto readAll = [&] {
+        std::vector<Read> out;
+        s->queryEach(sql, {Variant("00001")}, [&](const RowReader& r) {
+            out.push_back({std::string(r.text(0)), std::string(r.text(1)), r.isNull(1), r.isNumber(2), r.isInteger(3), r.isText(4),
+                           r.real(2), r.integer(3), r.value(4)});
+        });
+        return out;
+    };
+    const auto read = readAll();
+    ASSERT_EQ(read.size(), rows.rowCount());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(read[i].id);
+        EXPECT_EQ(read[i].id, rows.value(i, "Id").asString());
+        EXPECT_EQ(read[i].name, rows.value(i, "FullName").isNull() ? "" : rows.value(i, "FullName").asString());
+        EXPECT_EQ(read[i].salaryNumber, !rows.value(i, "Salary").isNull());
+        EXPECT_DOUBLE_EQ(read[i].salary, rows.value(i, "Salary").isNull() ? 0.0 : rows.value(i, "Salary").toDouble());
+        EXPECT_EQ(read[i].date, rows.rows[i][4]);
+    }
+    // By hand: 张三 earns 1234.5, is 1 and was born on a stored text; 王五 has no salary nor birth date.
+    EXPECT_EQ(read[0].name, "张三");
+    EXPECT_DOUBLE_EQ(read[0].salary, 1234.5);
+    EXPECT_TRUE(read[0].sexInteger);
+    EXPECT_EQ(read[0].sex, 1);
+    EXPECT_TRUE(read[0].dateText);
+    EXPECT_EQ(read[0].date, Variant("1980-05-06"));
+    EXPECT_FALSE(read[2].salaryNumber);
+    EXPECT_FALSE(read[2].dateText);
+    EXPECT_TRUE(read[2].date.isNull());
+
+    int seen = 0;
+    EXPECT_THROW(s->queryEach(sql, {Variant("00001")},
+                              [&](const RowReader&) {
+                                  if (++seen == 2)
+                                      throw std::runtime_error("enough");
+                              }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(readAll().size(), rows.rowCount());
+    EXPECT_THROW(s->queryEach("select nothing from d_Employee", {}, [](const RowReader&) {}), SqlError);
+}
+
 // --- errors and transactions -------------------------------------------------------
 
 TEST_F(SessionTest, SyntaxErrorNamesTheProblemAndTheSessionGoesOn)
