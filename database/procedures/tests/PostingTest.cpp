@@ -218,16 +218,18 @@ TEST(Posting, LayeredStreamsIssueFromTheirOpenLayersAfterManyUsedUpOnes)
         EXPECT_EQ(b.invariants(), "");
     }
     // The posting's reads of a stream's layers (the open ones, the short
-    // ones) go through the index of open layers, not over the used-up ones.
+    // ones) go through the indexes of open and of short layers, not over
+    // the used-up ones.
     Books b;
     const karst::database::test::Db db(b.s().currentFile());
-    for (const char* read : {"(Num > 0.0000001 or Num < -0.0000001)", "Num < -0.0000001"}) {
+    for (const auto& [read, index] : {std::pair{"(Num > 0.0000001 or Num < -0.0000001)", "INDEX ix_StockBatch_Open"},
+                                      std::pair{"Num < -0.0000001", "INDEX ix_StockBatch_Short"}}) {
         std::string plan;
         for (const auto& row : db.rows(std::string("explain query plan select Rec, Date, Num, Price, Block, BlockNo"
                                                    " from d_StockBatch where Gid = 'G2' and Sid = 'W1' and ") +
                                        read + " order by Date, Rec"))
             plan += row.back() + "\n";
-        EXPECT_NE(plan.find("INDEX ix_StockBatch_Open"), std::string::npos) << read << "\n" << plan;
+        EXPECT_NE(plan.find(index), std::string::npos) << read << "\n" << plan;
     }
 }
 
