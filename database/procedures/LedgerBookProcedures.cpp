@@ -3,6 +3,7 @@
 #include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
@@ -1105,6 +1106,17 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    return 0;
                }
                const auto types = lbkTypeNames(s);
+               // What the book holds is taken from the call's memory budget as
+               // it grows, a megabyte at a time, three times over (as held, as
+               // the packet, as the answer), as the rows of a query are.
+               size_t held = 0, taken = 0;
+               auto hold = [&held, &taken](size_t bytes) {
+                   held += bytes;
+                   if (held >= taken + (size_t{1} << 20)) {
+                       karst::TakeCallMemory(3 * (held - taken));
+                       taken = held;
+                   }
+               };
                std::unordered_map<std::string, size_t> subAt;
                for (size_t i = 0; i < subs.size(); ++i)
                    subAt.emplace(subs[i].first, i);
@@ -1138,6 +1150,7 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                                    }
                                    lines.push_back({lbkRowInt(row, 0), lbkRowInt(row, 4), lbkRowInt(row, 5), lastSub,
                                                     lbkRowDouble(row, 2), lbkRowDouble(row, 3)});
+                                   hold(sizeof(Line));
                                });
                }
 
@@ -1187,6 +1200,7 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                        h.type = lbkRowInt(row, 2);
                        h.number = lbkRowInt(row, 3);
                        h.summary = lbkRowText(row, 4);
+                       hold(sizeof(Head) + h.summary.size());
                    });
                }
 
@@ -1257,6 +1271,8 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                        row.emplace_back(ids[at]);
                        row.emplace_back(procRound2(subDebit));
                        row.emplace_back(procRound2(subLend));
+                       hold(sizeof(row) + row.size() * sizeof(Variant) + subs[sub].first.size() + subs[sub].second.size() +
+                            code.size() + h.date->shown.size() + type.size() + h.summary.size());
                        out.rows.push_back(std::move(row));
                    };
                    if (i == 0) {
