@@ -65,26 +65,26 @@ double processCpuMicros()
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-double median(std::vector<double> v)
+// The q-quantile of posts [from, to) (0-based; 0.5 the median).
+double quantileOf(const std::vector<double>& all, std::size_t from, std::size_t to, double q = 0.5)
 {
-    if (v.empty())
+    to = std::min(to, all.size());
+    if (from >= to)
         return 0;
+    std::vector<double> v(all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(to));
     std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+    const double at = q * static_cast<double>(v.size() - 1);
+    const std::size_t i = static_cast<std::size_t>(at);
+    return i + 1 < v.size() ? v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]) : v[i];
 }
 
-// The median of posts [from, to) (0-based).
-double medianOf(const std::vector<double>& v, std::size_t from, std::size_t to)
-{
-    to = std::min(to, v.size());
-    return from < to ? median(std::vector<double>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to))) : 0;
-}
+double medianOf(const std::vector<double>& v, std::size_t from, std::size_t to) { return quantileOf(v, from, to); }
 
 struct Figures {
     long posts = 0;
     double early = 0, late = 0, earlyCpu = 0, lateCpu = 0;   // the growing set's posts 51-150 and last 100
     double reference = 0, referenceCpu = 0;                   // the second set's posts 51-150, right before the last 100
+    double referenceCpuP10 = 0, lateCpuP10 = 0;               // the tenth fastest of each window
     double billLines = 0, stockMoves = 0, seconds = 0;
     std::vector<std::pair<long, double>> along;   // medians of 100 posts at each tenth
 };
@@ -204,6 +204,8 @@ void BM_PostIntoAGrowingDemoSet(benchmark::State& state)
     figures.along.emplace_back(static_cast<long>(last), figures.late);
     figures.reference = medianOf(fresh.wall, 50, 150);
     figures.referenceCpu = medianOf(fresh.cpu, 50, 150);
+    figures.referenceCpuP10 = quantileOf(fresh.cpu, 50, 150, 0.1);
+    figures.lateCpuP10 = quantileOf(grown.cpu, last - 100, last, 0.1);
     state.counters["post_100_us"] = figures.reference;
     state.counters["post_last_us"] = figures.late;
     state.counters["ratio"] = figures.late / figures.reference;
@@ -243,6 +245,11 @@ int main(int argc, char** argv)
     std::printf("posting_growth_cpu_post_100  %.1f  us\n", figures.referenceCpu);
     std::printf("posting_growth_cpu_post_last  %.1f  us\n", figures.lateCpu);
     std::printf("posting_growth_cpu_last_over_100  %.2f  x\n", figures.lateCpu / figures.referenceCpu);
+    // The tenth fastest post of each window: the least touched by the
+    // machine's other work.
+    std::printf("posting_growth_cpu_p10_post_100  %.1f  us\n", figures.referenceCpuP10);
+    std::printf("posting_growth_cpu_p10_post_last  %.1f  us\n", figures.lateCpuP10);
+    std::printf("posting_growth_cpu_p10_last_over_100  %.2f  x\n", figures.lateCpuP10 / figures.referenceCpuP10);
     std::printf("posting_growth_own_post_100  %.1f  us  (the growing set's posts 51-150, at the start of the run)\n",
                 figures.early);
     std::printf("posting_growth_own_cpu_post_100  %.1f  us\n", figures.earlyCpu);
