@@ -101,6 +101,20 @@ Variant typedValue(Variant v, DataType t)
     }
 }
 
+// Whether typedValue would hand `v` back as it is: the common case of a
+// value stored as its column declares it, which then skips the conversion.
+bool alreadyTyped(const Variant& v, DataType t)
+{
+    switch (v.type()) {
+    case VarType::Null: return true;
+    case VarType::String: return t == DataType::String || t == DataType::Memo;
+    case VarType::Double: return t == DataType::Float || t == DataType::Currency;
+    case VarType::Int32: return t == DataType::Integer;
+    case VarType::Int64: return t == DataType::Integer || t == DataType::LargeInt;
+    default: return false;
+    }
+}
+
 } // namespace
 
 void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t maxBytes)
@@ -110,6 +124,10 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
     // megabyte at a time, three times over: here, as a packet, as the answer.
     constexpr std::size_t kBudgetStep = 1024 * 1024;
     std::size_t budgeted = 0;
+    // The most a row (an array's header) and a value (a number, a date, or
+    // the header of a text) take in the answer's encoding.
+    constexpr std::size_t kWireRowBytes = 5, kWireValueBytes = 10;
+    std::size_t wire = 0;
     const int n = sqlite3_column_count(st);
     std::vector<bool> declared;
     if (rows && n > 0) {
@@ -149,14 +167,21 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(n));
         // What the rows take here and in the answer: each value and its
-        // text or bytes, counted from the values as they are read.
+        // text or bytes, counted from the values as they are read. The
+        // answer's size on the wire (what the limit is about) is counted
+        // apart: a few bytes of header for each row and value, besides the
+        // texts and bytes, where the memory holds a whole value each.
         bytes += sizeof(std::vector<Variant>) + static_cast<std::size_t>(n) * sizeof(Variant);
+        wire += kWireRowBytes + static_cast<std::size_t>(n) * kWireValueBytes;
         for (int c = 0; c < n; ++c) {
             Variant v = rawValue(st, c);
-            if (v.isString())
+            if (v.isString()) {
                 bytes += v.asString().size();
-            else if (v.type() == VarType::Bytes)
+                wire += v.asString().size();
+            } else if (v.type() == VarType::Bytes) {
                 bytes += v.asBytes().size();
+                wire += v.asBytes().size();
+            }
             const std::size_t k = static_cast<std::size_t>(c);
             if (dateColumn[k] && v.isString()) {
                 if (dateColumn[k] == 2 && v.asString() == lastDateText[k]) {
@@ -167,12 +192,12 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
                     lastDateValue[k] = v;
                     dateColumn[k] = 2;
                 }
-            } else if (declared[k]) {
+            } else if (declared[k] && !alreadyTyped(v, rows->columns[k].type)) {
                 v = typedValue(std::move(v), rows->columns[k].type);
             }
             row.push_back(std::move(v));
         }
-        if (maxBytes && bytes > maxBytes) {
+        if (maxBytes && wire > maxBytes) {
             sqlite3_reset(st);
             throw SqlError(ResultTooLargeText(maxBytes));
         }
