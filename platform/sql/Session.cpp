@@ -27,22 +27,28 @@ namespace Internal {
 
 namespace {
 
+// The column's value is looked up once and then taken apart, where each
+// column call would look it up (and lock the connection) again; a
+// connection serves one caller at a time, so nothing else touches the
+// value while the row is read.
 Variant rawValue(sqlite3_stmt* st, int c)
 {
-    switch (sqlite3_column_type(st, c)) {
+    sqlite3_value* v = sqlite3_column_value(st, c);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
-        sqlite3_int64 v = sqlite3_column_int64(st, c);
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            return Variant(static_cast<int>(v));
-        return Variant(static_cast<long long>(v));
+        sqlite3_int64 i = sqlite3_value_int64(v);
+        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
+            return Variant(static_cast<int>(i));
+        return Variant(static_cast<long long>(i));
     }
-    case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, c));
-    case SQLITE_TEXT:
-        return Variant(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                        static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
+    case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return Variant(std::string_view(t, static_cast<std::size_t>(sqlite3_value_bytes(v))));
+    }
     case SQLITE_BLOB: {
-        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, c));
-        return Variant(Bytes(p, p + sqlite3_column_bytes(st, c)));
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+        return Variant(Bytes(p, p + sqlite3_value_bytes(v)));
     }
     default: return Variant::null();
     }
