@@ -180,7 +180,24 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
         bytes += sizeof(std::vector<Variant>) + static_cast<std::size_t>(n) * sizeof(Variant);
         wire += kWireRowBytes + static_cast<std::size_t>(n) * kWireValueBytes;
         for (int c = 0; c < n; ++c) {
-            Variant v = rawValue(st, c);
+            const std::size_t k = static_cast<std::size_t>(c);
+            // A date column's text compared as it is stored, before any
+            // value is made of it.
+            if (dateColumn[k] == 2) {
+                sqlite3_value* stored = sqlite3_column_value(st, c);
+                if (sqlite3_value_type(stored) == SQLITE_TEXT) {
+                    const std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(stored)),
+                                                static_cast<std::size_t>(sqlite3_value_bytes(stored)));
+                    if (text == lastDateText[k]) {
+                        bytes += text.size();
+                        wire += text.size();
+                        row.push_back(lastDateValue[k]);
+                        continue;
+                    }
+                }
+            }
+            // Each value is made in its place in the row and converted there.
+            Variant& v = row.emplace_back(rawValue(st, c));
             if (v.isString()) {
                 bytes += v.asString().size();
                 wire += v.asString().size();
@@ -188,20 +205,14 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
                 bytes += v.asBytes().size();
                 wire += v.asBytes().size();
             }
-            const std::size_t k = static_cast<std::size_t>(c);
             if (dateColumn[k] && v.isString()) {
-                if (dateColumn[k] == 2 && v.asString() == lastDateText[k]) {
-                    v = lastDateValue[k];
-                } else {
-                    lastDateText[k] = v.asString();
-                    v = typedValue(std::move(v), rows->columns[k].type);
-                    lastDateValue[k] = v;
-                    dateColumn[k] = 2;
-                }
+                lastDateText[k] = v.asString();
+                v = typedValue(std::move(v), rows->columns[k].type);
+                lastDateValue[k] = v;
+                dateColumn[k] = 2;
             } else if (declared[k] && !alreadyTyped(v, rows->columns[k].type)) {
                 v = typedValue(std::move(v), rows->columns[k].type);
             }
-            row.push_back(std::move(v));
         }
         if (maxBytes && wire > maxBytes) {
             sqlite3_reset(st);
