@@ -1,6 +1,10 @@
 // The cashier's hot paths over the in-process server on the demo set grown
 // by a year of cash: 100,000 cash journal entries, each taken from a stored
-// voucher line of its own (so the ledger holds the same 100,000 cash lines).
+// voucher of two lines (cash and its contra, so the ledger holds the same
+// 100,000 cash lines among 200,000 voucher lines). KARST_CASH_ENTRIES sets
+// another count: 150,000 for 300,000 voucher lines, 500,000 for a million.
+// After the table the window's figure is printed beside its floor (0.5 s up
+// to 300,000 voucher lines, 1.5 s up to a million).
 //
 // BM_CashJournalOfAYear: the cash journal window loaded over the year (the
 // list procedure through the connection, the rows with day subtotals and
@@ -13,6 +17,7 @@
 // 5,000 statement entries in shuffled order with the window's loop; "pairs"
 // is the number of pairs made.
 #include "BenchClient.h"
+#include "BenchRunTimes.h"
 #include "CashierRules.h"
 #include "ParamsList.h"
 #include "uBursaryCheck.h"
@@ -41,7 +46,10 @@ using namespace karst::sql;
 
 namespace {
 
-constexpr int JournalLines = 100000;
+const int JournalLines = [] {
+    const char* n = std::getenv("KARST_CASH_ENTRIES");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : 100000;
+}();
 constexpr int PairRows = 5000;
 
 std::string cashierBenchDay(int day)
@@ -222,4 +230,21 @@ BENCHMARK(BM_AutoPair5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    karst::bench::TimesReporter reporter;
+    if (!karst::bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
+    const long long voucherLines = 2LL * JournalLines;
+    const double floorMs = voucherLines <= 300000 ? 500 : 1500;
+    std::printf("\ncash journal entries  %d  (voucher lines %lld)\n", JournalLines, voucherLines);
+    for (const char* name : {"BM_CashJournalOfAYear", "BM_CashJournalOfAYear_Call", "BM_CashJournalOfAYear_Fill"}) {
+        const double ms = reporter.Of(std::string(name) + "/").real;
+        if (ms > 0)
+            std::printf("%-28s %8.1f ms\n", name, ms);
+    }
+    const double window = reporter.Of("BM_CashJournalOfAYear/").real;
+    if (window > 0)
+        std::printf("cash_journal_of_a_year  %.1f  ms  floor %.0f ms  %s\n", window, floorMs, window <= floorMs ? "met" : "MISSED");
+    return 0;
+}

@@ -120,21 +120,24 @@ TDataPacket ResultSetToPacket(karst::sql::ResultSet rows)
 {
     TDataPacket p;
     p.Columns.reserve(rows.columns.size());
-    std::vector<bool> dateColumn;
+    std::vector<std::size_t> dateColumns;
     for (const auto& c : rows.columns) {
         TColumnDesc d;
         d.Name = c.name;
         d.DataType = FieldTypeOf(c.type);
         d.Size = c.size;
         p.Columns.push_back(std::move(d));
-        dateColumn.push_back(c.type == DataType::Date || c.type == DataType::DateTime || c.type == DataType::Time);
+        if (c.type == DataType::Date || c.type == DataType::DateTime || c.type == DataType::Time)
+            dateColumns.push_back(p.Columns.size() - 1);
     }
     p.Rows = std::move(rows.rows);
-    // Dates are stored as text; an empty one is no date at all.
-    for (auto& row : p.Rows)
-        for (std::size_t i = 0; i < row.size() && i < dateColumn.size(); ++i)
-            if (dateColumn[i] && row[i].isString() && Trim(row[i].asString()).empty())
-                row[i] = Variant::null();
+    // Dates are stored as text; an empty one is no date at all. Only the
+    // date cells are looked at (a large answer is not walked cell by cell).
+    if (!dateColumns.empty())
+        for (auto& row : p.Rows)
+            for (const std::size_t i : dateColumns)
+                if (i < row.size() && row[i].isString() && Trim(row[i].asString()).empty())
+                    row[i] = Variant::null();
     return p;
 }
 

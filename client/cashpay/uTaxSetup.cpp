@@ -1,6 +1,7 @@
 #include "uTaxSetup.h"
 
 #include "IncomeTax.h"
+#include "KarstOther.h"
 #include "KarstToolBar.h"
 #include "KarstVibGrid.h"
 #include "KarstVibGridsM.h"

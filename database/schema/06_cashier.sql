@@ -41,7 +41,11 @@ CREATE TABLE d_cn_BankAccount (
   CheckDate DATE NOT NULL DEFAULT '',
   CheckGroup INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX ix_cn_BankAccount_KindBid ON d_cn_BankAccount (Kind, Bid, Date, No);
+-- A book of one account in its order (day, number, entry) carries every
+-- column the book's list shows or filters on, so that a year's list reads
+-- the index alone.
+CREATE INDEX ix_cn_BankAccount_KindBid ON d_cn_BankAccount (Kind, Bid, Date, No, Id, Period, Summary, Debit, Lend, OtherBid,
+  Eid, BilId, BilCode, FootType, FootNo, IsCheck, Checked);
 CREATE INDEX ix_cn_BankAccount_Period ON d_cn_BankAccount (Period);
 CREATE INDEX ix_cn_BankAccount_BilId ON d_cn_BankAccount (BilId);
 CREATE INDEX ix_cn_BankAccount_BilCode ON d_cn_BankAccount (BilCode);

@@ -171,12 +171,17 @@ std::int64_t TField::AsLargeInt() const
 
 double TField::AsFloat() const
 {
-    // A stored number reads as itself, as AsInteger's integers do.
+    // Numbers straight from the store, without a Variant between.
     TClientDataSet::RecId rec;
     const TRecordStore& st = ds_->readStore(rec);
-    if (rec != std::numeric_limits<TClientDataSet::RecId>::max() &&
-        (st.Kind(col_) == TStorageKind::Float || st.Kind(col_) == TStorageKind::Int))
-        return st.IsNull(rec, col_) ? 0.0 : st.GetFloat(rec, col_);
+    if (rec != std::numeric_limits<TClientDataSet::RecId>::max()) {
+        if (st.IsNull(rec, col_))
+            return 0.0;
+        if (st.Kind(col_) == TStorageKind::Float)
+            return st.GetFloat(rec, col_);
+        if (st.Kind(col_) == TStorageKind::Int)
+            return static_cast<double>(st.GetInt(rec, col_));
+    }
     Variant v = AsVariant();
     if (v.isEmptyOrNull())
         return 0.0;

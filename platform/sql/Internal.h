@@ -80,7 +80,8 @@ SchemaInfo readSchema(sqlite3* db);
 
 // Steps a prepared statement to the end; rows collected into `rows` when
 // it returns columns and rows is not null.
-// A result over maxBytes (0: no limit) raises ResultTooLargeText.
+// A result over maxBytes in the answer's encoding (0: no limit) raises
+// ResultTooLargeText.
 void runStatement(sqlite3* db, sqlite3_stmt* stmt, ResultSet* rows, std::size_t maxBytes = 0);
 void bindParams(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Variant>& params);
 

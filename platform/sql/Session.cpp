@@ -27,22 +27,28 @@ namespace Internal {
 
 namespace {
 
+// The column's value is looked up once and then taken apart, where each
+// column call would look it up (and lock the connection) again; a
+// connection serves one caller at a time, so nothing else touches the
+// value while the row is read.
 Variant rawValue(sqlite3_stmt* st, int c)
 {
-    switch (sqlite3_column_type(st, c)) {
+    sqlite3_value* v = sqlite3_column_value(st, c);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
-        sqlite3_int64 v = sqlite3_column_int64(st, c);
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            return Variant(static_cast<int>(v));
-        return Variant(static_cast<long long>(v));
+        sqlite3_int64 i = sqlite3_value_int64(v);
+        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
+            return Variant(static_cast<int>(i));
+        return Variant(static_cast<long long>(i));
     }
-    case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, c));
-    case SQLITE_TEXT:
-        return Variant(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                        static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
+    case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return Variant(std::string_view(t, static_cast<std::size_t>(sqlite3_value_bytes(v))));
+    }
     case SQLITE_BLOB: {
-        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, c));
-        return Variant(Bytes(p, p + sqlite3_column_bytes(st, c)));
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+        return Variant(Bytes(p, p + sqlite3_value_bytes(v)));
     }
     default: return Variant::null();
     }
@@ -101,6 +107,20 @@ Variant typedValue(Variant v, DataType t)
     }
 }
 
+// Whether typedValue would hand `v` back as it is: the common case of a
+// value stored as its column declares it, which then skips the conversion.
+bool alreadyTyped(const Variant& v, DataType t)
+{
+    switch (v.type()) {
+    case VarType::Null: return true;
+    case VarType::String: return t == DataType::String || t == DataType::Memo;
+    case VarType::Double: return t == DataType::Float || t == DataType::Currency;
+    case VarType::Int32: return t == DataType::Integer;
+    case VarType::Int64: return t == DataType::Integer || t == DataType::LargeInt;
+    default: return false;
+    }
+}
+
 } // namespace
 
 void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t maxBytes)
@@ -110,6 +130,10 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
     // megabyte at a time, three times over: here, as a packet, as the answer.
     constexpr std::size_t kBudgetStep = 1024 * 1024;
     std::size_t budgeted = 0;
+    // The most a row (an array's header) and a value (a number, a date, or
+    // the header of a text) take in the answer's encoding.
+    constexpr std::size_t kWireRowBytes = 5, kWireValueBytes = 10;
+    std::size_t wire = 0;
     const int n = sqlite3_column_count(st);
     std::vector<bool> declared;
     if (rows && n > 0) {
@@ -149,30 +173,48 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
         std::vector<Variant> row;
         row.reserve(static_cast<std::size_t>(n));
         // What the rows take here and in the answer: each value and its
-        // text or bytes, counted from the values as they are read.
+        // text or bytes, counted from the values as they are read. The
+        // answer's size on the wire (what the limit is about) is counted
+        // apart: a few bytes of header for each row and value, besides the
+        // texts and bytes, where the memory holds a whole value each.
         bytes += sizeof(std::vector<Variant>) + static_cast<std::size_t>(n) * sizeof(Variant);
+        wire += kWireRowBytes + static_cast<std::size_t>(n) * kWireValueBytes;
         for (int c = 0; c < n; ++c) {
-            Variant v = rawValue(st, c);
-            if (v.isString())
-                bytes += v.asString().size();
-            else if (v.type() == VarType::Bytes)
-                bytes += v.asBytes().size();
             const std::size_t k = static_cast<std::size_t>(c);
-            if (dateColumn[k] && v.isString()) {
-                if (dateColumn[k] == 2 && v.asString() == lastDateText[k]) {
-                    v = lastDateValue[k];
-                } else {
-                    lastDateText[k] = v.asString();
-                    v = typedValue(std::move(v), rows->columns[k].type);
-                    lastDateValue[k] = v;
-                    dateColumn[k] = 2;
+            // A date column's text compared as it is stored, before any
+            // value is made of it.
+            if (dateColumn[k] == 2) {
+                sqlite3_value* stored = sqlite3_column_value(st, c);
+                if (sqlite3_value_type(stored) == SQLITE_TEXT) {
+                    const std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(stored)),
+                                                static_cast<std::size_t>(sqlite3_value_bytes(stored)));
+                    if (text == lastDateText[k]) {
+                        bytes += text.size();
+                        wire += text.size();
+                        row.push_back(lastDateValue[k]);
+                        continue;
+                    }
                 }
-            } else if (declared[k]) {
+            }
+            // Each value is made in its place in the row and converted there.
+            Variant& v = row.emplace_back(rawValue(st, c));
+            if (v.isString()) {
+                bytes += v.asString().size();
+                wire += v.asString().size();
+            } else if (v.type() == VarType::Bytes) {
+                bytes += v.asBytes().size();
+                wire += v.asBytes().size();
+            }
+            if (dateColumn[k] && v.isString()) {
+                lastDateText[k] = v.asString();
+                v = typedValue(std::move(v), rows->columns[k].type);
+                lastDateValue[k] = v;
+                dateColumn[k] = 2;
+            } else if (declared[k] && !alreadyTyped(v, rows->columns[k].type)) {
                 v = typedValue(std::move(v), rows->columns[k].type);
             }
-            row.push_back(std::move(v));
         }
-        if (maxBytes && bytes > maxBytes) {
+        if (maxBytes && wire > maxBytes) {
             sqlite3_reset(st);
             throw SqlError(ResultTooLargeText(maxBytes));
         }

@@ -36,8 +36,9 @@ struct SessionOptions {
     int busyTimeoutMs = 10000;
     // The procedures EXEC and callProcedure find; the global registry when null.
     const ProcedureRegistry* registry = nullptr;
-    // A statement whose rows would take more than this many bytes is stopped
-    // with ResultTooLargeText instead of being built; 0: no limit.
+    // A statement whose rows would take more than this many bytes in the
+    // answer's encoding (a few bytes a row and a value besides the texts) is
+    // stopped with ResultTooLargeText instead of being built; 0: no limit.
     std::size_t maxResultBytes = 0;
     // Reading large books: the most pages a connection keeps in memory, in
     // KiB (grown only as pages are read), and how much of the file is read

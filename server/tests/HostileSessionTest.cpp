@@ -333,6 +333,10 @@ TEST_F(HostileSession, ResultsLargerThanTheClientTakesAreRefusedOnTheServer)
     EXPECT_EQ(errorOf([&] { s->GetRecords(PV_QryOpenName); }), karst::sql::ResultTooLargeText(1u << 20));
     s->OpenSQL("with recursive n(x) as (select 1 union all select x + 1 from n limit 1000) select x from n");
     EXPECT_EQ(s->GetRecords(PV_QryOpenName).RowCount(), 1000);
+    // The limit is the answer's size: 30,000 rows of two small numbers take
+    // well under a megabyte to send, though more than one in memory.
+    s->OpenSQL("with recursive n(x) as (select 1 union all select x + 1 from n limit 30000) select x, x % 7 from n");
+    EXPECT_EQ(s->GetRecords(PV_QryOpenName).RowCount(), 30000);
 }
 
 TEST(TranslatorCache, IsBoundedInBytes)

@@ -215,6 +215,77 @@ TEST_F(CashierWindowTest, CashJournalShowsTheEntriesWithDaySubtotals)
     w->ModifyEntry();
 }
 
+// Every figure of a cash journal over a range that starts after the first
+// entries, against sums worked out here: the opening carries the entries
+// before the range, each entry its running balance, each day a subtotal of
+// its own amounts, and the total both days' sums.
+TEST_F(CashierWindowTest, CashJournalFiguresAgreeWithHandWorkedSums)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'C', Day("03-02"), 100, 0}), 0);
+    ASSERT_EQ(Save({'C', Day("03-02"), 0, 30.25}), 0);
+    ASSERT_EQ(Save({'C', Day("03-03"), 12.34, 0}), 0);
+    ASSERT_EQ(Save({'C', Day("03-05"), 0, 20.10, {}, "first"}), 0);
+    ASSERT_EQ(Save({'C', Day("03-05"), 7.07, 0, {}, "second"}), 0);
+    ASSERT_EQ(Save({'C', Day("03-09"), 0.50, 0, {}, "third"}), 0);
+    ASSERT_EQ(Save({'C', Day("03-09"), 0, 40, {}, "fourth"}), 0);
+    ASSERT_EQ(Save({'C', Day("04-01"), 999, 0, {}, "after"}), 0);
+    const std::string handler = Trim(Scalar("select FullName from d_Employee where Id = '00001'").toString());
+    auto w = std::make_unique<TfrmCashBankDaily>(Application, 'C');
+    w->AccountId = kCash;
+    w->AccountName = "现金";
+    w->DateStart = Day("03-05");
+    w->DateEnd = Day("03-31");
+    w->LoadData();
+    const double open = LedgerAt(kCash, 3) + 100 - 30.25 + 12.34;
+    EXPECT_NEAR(w->OpeningBalance, open, 0.005);
+    struct Want {
+        const char* summary;
+        const char* date;
+        const char* no;
+        double debit, lend, balance;   // 0: the cell is blank
+    };
+    const Want want[] = {
+        {"上日余额", "", "", 0, 0, open},
+        {"first", "03-05", "1", 0, 20.10, open - 20.10},
+        {"second", "03-05", "2", 7.07, 0, open - 20.10 + 7.07},
+        {"本日合计", "", "", 7.07, 20.10, open - 20.10 + 7.07},
+        {"third", "03-09", "1", 0.50, 0, open - 20.10 + 7.07 + 0.50},
+        {"fourth", "03-09", "2", 0, 40, open - 20.10 + 7.07 + 0.50 - 40},
+        {"本日合计", "", "", 0.50, 40, open - 20.10 + 7.07 + 0.50 - 40},
+        {"合计", "", "", 7.57, 60.10, open - 20.10 + 7.07 + 0.50 - 40},
+    };
+    TVibGrid* g = w->GrdMain;
+    ASSERT_EQ(g->RowCount, static_cast<int>(std::size(want)) + 1);
+    auto amount = [g](const char* name, int r) {
+        const std::string t = Trim(g->GetCellByName(name, r));
+        return t.empty() ? 0.0 : StrToFloatDef(t, -1);
+    };
+    for (int i = 0; i < static_cast<int>(std::size(want)); ++i) {
+        SCOPED_TRACE(i);
+        const int r = i + 1;
+        const Want& x = want[i];
+        const bool entry = *x.date != 0;
+        EXPECT_EQ(Trim(g->GetCellByName("FIX", r)), std::to_string(r));
+        EXPECT_EQ(Trim(g->GetCellByName("Summary", r)), x.summary);
+        EXPECT_EQ(Trim(g->GetCellByName("Date", r)), entry ? Day(x.date) : std::string());
+        EXPECT_EQ(Trim(g->GetCellByName("No", r)), x.no);
+        EXPECT_EQ(Trim(g->GetCellByName("Period", r)), entry ? "3" : "");
+        EXPECT_NEAR(amount("Debit", r), x.debit, 1e-9);
+        EXPECT_NEAR(amount("Lend", r), x.lend, 1e-9);
+        EXPECT_NEAR(StrToFloatDef(Trim(g->GetCellByName("YE", r)), -1), x.balance, 0.005);
+        EXPECT_EQ(Trim(g->GetCellByName("FullName", r)), entry ? handler : std::string());
+        EXPECT_EQ(Trim(g->GetCellByName("Eid", r)), entry ? "00001" : "");
+        EXPECT_EQ(Trim(g->GetCellByName("Bid", r)), entry ? kCash : "");
+        EXPECT_EQ(Trim(g->GetCellByName("ThisBid", r)), entry ? kCash : "");
+        EXPECT_EQ(Trim(g->GetCellByName("Id", r)).empty(), !entry);
+        EXPECT_EQ(Trim(g->GetCellByName("VoucherNo", r)), "");
+    }
+    // Each entry's id is the stored entry of its day and number.
+    EXPECT_EQ(Trim(g->GetCellByName("Id", 3)),
+              Trim(Scalar("select Id from d_cn_BankAccount where Kind = 2 and Date = '" + Day("03-05") + "' and No = 2").toString()));
+}
+
 TEST_F(CashierWindowTest, ReconciledBankEntriesAreRefusedBeforeTheCloseDate)
 {
     StartInMarch();
