@@ -5,7 +5,10 @@
 // process's resident memory is sampled after the warm-up and at the end.
 //
 // One workstation and 20, on disk and on the memory disk (/dev/shm), next
-// to raw SQLite writers of the same rows (BM_RawSqliteWriters).
+// to raw SQLite writers of the same rows (BM_RawSqliteWriters). Floors: 20
+// workstations save at least twice as many bills a second as one does
+// (vs_one_client, when the one's run came first in the same program) and
+// the 99th percentile of their posts' round trips is at most 50 ms.
 //
 // KARST_BENCH_SECONDS sets the length of each run (default 30).
 #include "SocketConnection.h"
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -236,6 +240,17 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
     state.counters["rss_warm_MB"] = rssWarm;
     state.counters["rss_end_MB"] = rssEnd;
     state.counters["seconds"] = elapsed;
+    // One workstation's figure of the same kind of run (same disk, same
+    // set) stands next to the many's, with the floors they are held to.
+    static std::map<std::pair<bool, bool>, double> oneClient;
+    const double billsPerSecond = static_cast<double>(t.drafts + t.posted + t.refused) / elapsed;
+    if (clients == 1)
+        oneClient[{memoryDisk, demo}] = billsPerSecond;
+    else if (auto it = oneClient.find({memoryDisk, demo}); it != oneClient.end() && it->second > 0) {
+        state.counters["vs_one_client"] = billsPerSecond / it->second;
+        state.counters["floor_vs_one"] = 2.0;
+        state.counters["floor_p99_ms"] = 50.0;
+    }
     if (!t.postMillis.empty()) {
         std::sort(t.postMillis.begin(), t.postMillis.end());
         auto at = [&](double q) {
