@@ -17,11 +17,13 @@
 #include "platform/sql/Session.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace karst::sql;
@@ -178,8 +180,25 @@ const char* kCnListFootSql =
 // number's last four digits, zeros in front ("记-0007").
 std::string cnVoucherNoText(const std::string& typeName, const Variant& no)
 {
-    std::string digits = "0000" + (no.isString() ? no.asString() : no.toString());
-    return typeName + "-" + digits.substr(digits.size() - 4);
+    // A year's list makes one a row: the text is put together in place.
+    char buf[24];
+    std::string_view digits;
+    std::string other;
+    if (no.type() == VarType::Int32 || no.type() == VarType::Int64) {
+        const auto end = std::to_chars(buf, buf + sizeof buf, no.asInt()).ptr;
+        digits = std::string_view(buf, static_cast<std::size_t>(end - buf));
+    } else {
+        other = no.isString() ? no.asString() : no.toString();
+        digits = other;
+    }
+    std::string text;
+    text.reserve(typeName.size() + 5);
+    text += typeName;
+    text += '-';
+    if (digits.size() < 4)
+        text.append(4 - digits.size(), '0');
+    text += digits.substr(digits.size() < 4 ? 0 : digits.size() - 4);
+    return text;
 }
 
 struct CnListFilter {
