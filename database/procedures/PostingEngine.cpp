@@ -970,6 +970,14 @@ public:
         const ResultSet costs = s_.query("select Rec, CostAmount from d_BilDetail where Bilid in " + in, args);
         for (const auto& row : costs.rows)
             oldCosts_[procInt(row[0])] = procDouble(row[1]);
+        // The layers the later bills drew on get back what they drew: each
+        // is left with the sum of the movements that stay (the others hold
+        // theirs already, and a goods' used-up layers are many).
+        std::vector<Variant> twice = args;
+        twice.insert(twice.end(), args.begin(), args.end());
+        s_.exec("update d_StockBatch set Num = (select coalesce(sum(m.Num), 0) from d_StockMove m where m.BatchRec = d_StockBatch.Rec"
+                " and m.BilId not in " + in + ") where Rec in (select BatchRec from d_StockMove where BilId in " + in + ")",
+                twice);
         s_.exec("delete from d_StockMove where BilId in " + in, args);
         s_.exec("delete from d_CommissionMove where BilId in " + in, args);
         s_.exec("delete from d_StockBatch where BilId in " + in, args);
@@ -977,9 +985,6 @@ public:
         for (const auto& x : goods_)
             g.emplace_back(x);
         const std::string gin = "(" + marks(goods_.size()) + ")";
-        s_.exec("update d_StockBatch set Num = (select coalesce(sum(m.Num), 0) from d_StockMove m where m.BatchRec = d_StockBatch.Rec)"
-                " where Gid in " + gin,
-                g);
         // Balances and last unit costs, walked in order: each stream from
         // the balance its last movement before the date carries (one
         // indexed look-up), over the movements from the date on, so that
