@@ -1389,6 +1389,13 @@ void TSCustomGrid::resizeEvent(QResizeEvent* e)
 {
     TCustomControl::resizeEvent(e);
     layoutBars();
+    // A grid that grew keeps no rows hidden above its top while there is
+    // room below: a row made current before the window had its size (a
+    // picker opened at the last choice) scrolled the rows above it out of
+    // a view that could now show them all, with no scroll range to get
+    // them back. MoveTopLeft keeps the top-left within what the new size
+    // allows.
+    MoveTopLeft(topLeft_.X, topLeft_.Y);
     UpdateScrollBars();
 }
 

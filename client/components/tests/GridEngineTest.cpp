@@ -251,6 +251,26 @@ TEST_F(GridEngineTest, WheelStepMovesTheRowAndAlwaysNotifies)
     EXPECT_EQ(grid->VScrolls, 3);
 }
 
+TEST_F(GridEngineTest, AGridThatGrowsShowsTheRowsScrolledAboveItsTop)
+{
+    grid->RowCount = 11;
+    grid->Row = 8;   // below the six rows the grid shows: it scrolls
+    ASSERT_GT(grid->TopRow(), 1);
+    grid->SetBounds(0, 0, 400, 24 * 14 + 6 + grid->HorzScrollBar()->sizeHint().height());
+    ProcessEvents();
+    EXPECT_EQ(grid->TopRow(), 1);   // all ten fit now
+    EXPECT_EQ(grid->GetRow(), 8);
+    // Grown only part of the way, the grid keeps its last row at the bottom.
+    grid->SetBounds(0, 0, 400, 24 * 6 + 6 + grid->HorzScrollBar()->sizeHint().height());
+    ProcessEvents();
+    grid->Row = 10;
+    const int top = grid->TopRow();
+    grid->SetBounds(0, 0, 400, 24 * 8 + 6 + grid->HorzScrollBar()->sizeHint().height());
+    ProcessEvents();
+    EXPECT_LT(grid->TopRow(), top);
+    EXPECT_GE(grid->TopRow(), 1);
+}
+
 TEST_F(GridEngineTest, VerticalBarRepaintsTopRowsEvenWhenNothingScrolls)
 {
     grid->Repainted();
