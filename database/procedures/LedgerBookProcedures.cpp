@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -512,12 +513,14 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     // among the dates, the sort key.
     struct DateEntry {
         Variant shown;
+        bool made = false;
         size_t rank = 0;
     };
     std::map<std::string, DateEntry, std::less<>> dates;
     struct Line {
         DateEntry* date;
         Variant period;
+        std::optional<Variant> storedDate; // a date not stored as a text, as the book shows it
         std::string memo, uid, eid, did;
         long long bilId, lineNo, rec;
         double debit, lend;
@@ -533,14 +536,20 @@ int lbkAccountBook(ProcCall& c, bool cashier)
         s.queryEach("select a.BilId, a.LineNo, a.Rec, a.period, a.Date, a.debit, a.lend, a.memo, a.Uid, a.Eid, a.Did"
                     " from d_cw_Account a where a.Date >= ? and a.Date <= ?" + under,
                     args, [&](const RowReader& row) {
-                        auto at = row.isText(4) ? dates.find(row.text(4)) : dates.end();
+                        const bool text = row.isText(4);
+                        auto at = text ? dates.find(row.text(4)) : dates.end();
                         if (at == dates.end()) {
                             std::string stored = procTextUntrimmed(row.value(4));
                             at = dates.find(stored);
                             if (at == dates.end())
-                                at = dates.emplace(std::move(stored), DateEntry{row.typed(4), 0}).first;
+                                at = dates.emplace(std::move(stored), DateEntry{}).first;
                         }
-                        Line& l = lines.emplace_back(Line{&at->second, row.typed(3), row.isText(7) ? Trim(row.text(7)) : procText(row.typed(7)),
+                        if (text && !at->second.made) {
+                            at->second.shown = row.typed(4);
+                            at->second.made = true;
+                        }
+                        Line& l = lines.emplace_back(Line{&at->second, row.typed(3), text ? std::nullopt : std::optional<Variant>(row.typed(4)),
+                                                          row.isText(7) ? Trim(row.text(7)) : procText(row.typed(7)),
                                                           code(row, 8), code(row, 9), code(row, 10), lbkRowInt(row, 0),
                                                           lbkRowInt(row, 1), lbkRowInt(row, 2), lbkRowDouble(row, 5), lbkRowDouble(row, 6)});
                         hold(sizeof(Line) + l.memo.size() + l.uid.size() + l.eid.size() + l.did.size());
@@ -637,6 +646,7 @@ int lbkAccountBook(ProcCall& c, bool cashier)
         std::string bid;
         const std::pair<std::string, std::string>* named;   // code and name
         double debit, lend;
+        long long bilId, lineNo, rec;
     };
     // The counter lines in voucher order, and where each voucher's run of
     // them starts and ends (by its position in `vouchers`).
@@ -653,31 +663,35 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     std::string in;
     for (size_t i = 0; i < kGroup; ++i)
         in += i ? ", ?" : "?";
-    const std::string otherSql = "select o.BilId, o.BId, o.debit, o.lend from d_cw_Account o where o.BilId in (" + in +
-                                 ") and substr(o.BId, 1, length(?)) <> ? order by o.BilId, o.LineNo, o.Rec";
+    // Each group's rows are put in voucher order, then line number, then as
+    // stored, here.
+    const std::string otherSql = "select o.BilId, o.BId, o.debit, o.lend, o.LineNo, o.Rec from d_cw_Account o where o.BilId in (" + in +
+                                 ") and substr(o.BId, 1, length(?)) <> ?";
     std::vector<Variant> otherArgs(kGroup + 2);
     otherArgs[kGroup] = Variant(bid);
     otherArgs[kGroup + 1] = Variant(bid);
     for (size_t at = 0; at < counted.size(); at += kGroup) {
         for (size_t i = 0; i < kGroup; ++i)
             otherArgs[i] = Variant(counted[std::min(at + i, counted.size() - 1)]);
-        // The rows come in voucher order: a voucher's position is looked up
-        // once for its run.
-        long long lastId = 0;
-        std::pair<size_t, size_t>* run = nullptr;
+        const size_t groupStart = others.size();
         s.queryEach(otherSql, otherArgs, [&](const RowReader& row) {
-            const long long id = lbkRowInt(row, 0);
-            if (!run || id != lastId) {
-                lastId = id;
-                run = &othersOf[static_cast<size_t>(std::lower_bound(vouchers.begin(), vouchers.end(), id) - vouchers.begin())];
-                *run = {others.size(), others.size()};
-            }
             std::string other = lbkRowText(row, 1);
             const auto named = chart.find(other);
-            others.push_back({std::move(other), named == chart.end() ? &unnamed : &named->second, lbkRowDouble(row, 2), lbkRowDouble(row, 3)});
-            run->second = others.size();
+            others.push_back({std::move(other), named == chart.end() ? &unnamed : &named->second, lbkRowDouble(row, 2), lbkRowDouble(row, 3),
+                              lbkRowInt(row, 0), lbkRowInt(row, 4), lbkRowInt(row, 5)});
             hold(sizeof(Other) + others.back().bid.size());
         });
+        std::sort(others.begin() + static_cast<std::ptrdiff_t>(groupStart), others.end(), [](const Other& x, const Other& y) {
+            return std::tie(x.bilId, x.lineNo, x.rec) < std::tie(y.bilId, y.lineNo, y.rec);
+        });
+        // Each voucher's run; its position is looked up once for the run.
+        for (size_t i = groupStart; i < others.size(); ++i) {
+            auto& run = othersOf[static_cast<size_t>(std::lower_bound(vouchers.begin(), vouchers.end(), others[i].bilId) - vouchers.begin())];
+            run = {i, i};
+            while (run.second < others.size() && others[run.second].bilId == others[i].bilId)
+                ++run.second;
+            i = run.second - 1;
+        }
     }
     out.rows.reserve(order.size());
     std::vector<const std::string*> seen;
@@ -711,7 +725,7 @@ int lbkAccountBook(ProcCall& c, bool cashier)
             all += (all.empty() ? "" : ",") + o->named->first + " " + o->named->second;
         }
         hold(sizeof(std::vector<Variant>) + 14 * sizeof(Variant) + h.summary.size() + memo.size() + codes.size() + all.size());
-        std::vector<Variant> r{std::move(l.period), l.date->shown, h.counttype, h.no,
+        std::vector<Variant> r{std::move(l.period), l.storedDate ? std::move(*l.storedDate) : l.date->shown, h.counttype, h.no,
                                Variant(h.summary), Variant(memo), Variant(debit), Variant(lend), Variant(l.bilId),
                                Variant(codes), Variant(all), h.red, h.redOld};
         if (cashier) {
