@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -349,14 +350,110 @@ std::map<std::string, std::string> lbkRecordNames(Session& s, const char* table,
     return out;
 }
 
-// One line of the detail ledger and the journals as read, before it is
-// put in order and its names and counter accounts added. `dateText` is
-// the date as stored, the key the lines are ordered by.
-struct LbkBookLine {
-    Variant period, date, counttype, no, red, redOld;
-    std::string dateText, summary, memo, uid, eid, did, casher;
-    long long type = 0, number = 0, bilId = 0, lineNo = 0, rec = 0;
-    double debit = 0, lend = 0;
+// A streamed row's values read as the books read a queried row's (procInt,
+// procDouble and procText of the value its declared type gives): stored
+// numbers and texts directly, anything else through the value's own
+// conversions.
+long long lbkRowInt(const RowReader& r, int column) { return r.isInteger(column) ? r.integer(column) : procInt(r.value(column)); }
+
+double lbkRowDouble(const RowReader& r, int column) { return r.isNumber(column) ? r.real(column) : procDouble(r.value(column)); }
+
+std::string lbkRowText(const RowReader& r, int column)
+{
+    if (r.isText(column))
+        return Trim(r.text(column));
+    Variant v = r.value(column);
+    if (!v.isEmptyOrNull() && v.type() != VarType::Bytes)
+        v = CoerceValue(v, DataType::Memo);
+    return procText(v);
+}
+
+// The headers of the vouchers `ids` (ascending, no repeats) that the books
+// count: stored (draft 2) and, unless `include`, those whose `gate` column
+// is set (posted by default). `each(at, row)`
+// gets the header of ids[at], a row of its BilId and `columns` (of
+// d_CW_Bilndx h), in no set order. Where the ids lie close together (a
+// run in which at most one table row in kSpread is not wanted) the run is
+// read as one range of the table in its own order, skipping the rows not
+// wanted: far cheaper than a search per voucher when a book takes most of
+// the vouchers of its range. The other ids are asked for in groups.
+void lbkVoucherHeads(Session& s, const std::vector<long long>& ids, bool include, const std::string& columns,
+                     const std::function<void(size_t, const RowReader&)>& each, const char* gateColumn = "h.Accounter")
+{
+    constexpr long long kSpread = 4;
+    constexpr size_t kMinRun = 64, kGroup = 500;
+    const std::string select = "select h.BilId, " + columns + " from d_CW_Bilndx h where ";
+    const std::string gate = std::string(" and h.draft = 2 and (? = 1 or ") + gateColumn + " <> '') order by h.BilId";
+    const Variant included(include ? 1 : 0);
+    // The rows come in id order, as do the positions asked for.
+    auto read = [&](const std::string& sql, const std::vector<Variant>& args, const std::vector<size_t>& at) {
+        size_t k = 0;
+        s.queryEach(sql, args, [&](const RowReader& row) {
+            const long long id = row.integer(0);
+            while (k < at.size() && ids[at[k]] < id)
+                ++k;
+            if (k < at.size() && ids[at[k]] == id)
+                each(at[k], row);
+        });
+    };
+    std::string in;
+    for (size_t i = 0; i < kGroup; ++i)
+        in += i ? ", ?" : "?";
+    const std::string groupSql = select + "h.BilId in (" + in + ")" + gate;
+    std::vector<size_t> loose;
+    // A group asks for kGroup ids whatever it holds (the last id repeated):
+    // one statement serves every group.
+    auto flushLoose = [&] {
+        if (loose.empty())
+            return;
+        std::vector<Variant> args;
+        args.reserve(kGroup + 1);
+        for (size_t i = 0; i < kGroup; ++i)
+            args.emplace_back(ids[loose[std::min(i, loose.size() - 1)]]);
+        args.push_back(included);
+        read(groupSql, args, loose);
+        loose.clear();
+    };
+    const std::string rangeSql = select + "h.BilId >= ? and h.BilId <= ?" + gate;
+    std::vector<size_t> run;
+    for (size_t i = 0; i < ids.size();) {
+        size_t j = i;
+        while (j + 1 < ids.size() && ids[j + 1] - ids[i] < kSpread * static_cast<long long>(j + 2 - i))
+            ++j;
+        if (j + 1 - i >= kMinRun) {
+            run.clear();
+            for (size_t k = i; k <= j; ++k)
+                run.push_back(k);
+            read(rangeSql, {Variant(ids[i]), Variant(ids[j]), included}, run);
+        } else {
+            for (size_t k = i; k <= j; ++k) {
+                loose.push_back(k);
+                if (loose.size() == kGroup)
+                    flushLoose();
+            }
+        }
+        i = j + 1;
+    }
+    flushLoose();
+}
+
+// What a book holds as it reads its lines into its own structures, taken
+// from the call's memory budget as it grows, a megabyte at a time, three
+// times over (as held, as the packet, as the answer), as the rows of a
+// query are.
+class LbkHeld {
+public:
+    void operator()(size_t bytes)
+    {
+        held_ += bytes;
+        if (held_ >= taken_ + (size_t{1} << 20)) {
+            karst::TakeCallMemory(3 * (held_ - taken_));
+            taken_ = held_;
+        }
+    }
+
+private:
+    size_t held_ = 0, taken_ = 0;
 };
 
 // The detail ledger and the two journals: mode 1 the side and the opening,
@@ -408,64 +505,126 @@ int lbkAccountBook(ProcCall& c, bool cashier)
         c.setResult(std::move(out));
         return -1;
     }
-    std::vector<Variant> args;
-    const std::string range = lbkLineFrom(bid, include, args, gate) + " and a.Date >= ? and a.Date <= ?";
-    args.push_back(Variant(begin));
-    args.push_back(Variant(end));
-    // The lines are read in the account index's order and put in the book's
-    // order (date, voucher type, number, voucher, line) here; the names of
-    // their records are looked up once per record below.
-    std::vector<LbkBookLine> lines;
-    ResultSet read = s.query("select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red,"
-                             " h.RedOld, a.Uid, a.Eid, a.Did, h.Casher, a.LineNo, a.Rec, +a.Date" +
-                                 range,
-                             args);
-    lines.reserve(read.rows.size());
-    for (auto& row : read.rows) {
-        LbkBookLine l;
-        l.dateText = procTextUntrimmed(row[17]);
-        l.type = procInt(row[2]);
-        l.number = procInt(row[3]);
-        l.summary = procText(row[4]);
-        l.memo = procText(row[5]);
-        l.debit = procDouble(row[6]);
-        l.lend = procDouble(row[7]);
-        l.bilId = procInt(row[8]);
-        l.uid = procTextUntrimmed(row[11]);
-        l.eid = procTextUntrimmed(row[12]);
-        l.did = procTextUntrimmed(row[13]);
-        l.casher = procTextUntrimmed(row[14]);
-        l.lineNo = procInt(row[15]);
-        l.rec = procInt(row[16]);
-        l.period = std::move(row[0]);
-        l.date = std::move(row[1]);
-        l.counttype = std::move(row[2]);
-        l.no = std::move(row[3]);
-        l.red = std::move(row[9]);
-        l.redOld = std::move(row[10]);
-        lines.push_back(std::move(l));
+    LbkHeld hold;
+    // The lines under the account in the range, read from the account index
+    // and their own rows; their vouchers' headers are read after, once a
+    // voucher. A line's stored date stands for an entry of `dates`: its
+    // value as the book shows it, made once per distinct date, and its rank
+    // among the dates, the sort key.
+    struct DateEntry {
+        Variant shown;
+        bool made = false;
+        size_t rank = 0;
+    };
+    std::map<std::string, DateEntry, std::less<>> dates;
+    struct Line {
+        DateEntry* date;
+        Variant period;
+        std::optional<Variant> storedDate; // a date not stored as a text, as the book shows it
+        std::string memo, uid, eid, did;
+        long long bilId, lineNo, rec;
+        double debit, lend;
+    };
+    std::vector<Line> lines;
+    {
+        std::vector<Variant> args{Variant(begin), Variant(end)};
+        const std::string under = lbkUnderSql("a.BId", bid, args);
+        // A code read as stored; only a value not stored as a text is converted.
+        auto code = [](const RowReader& row, int column) {
+            return row.isText(column) ? std::string(row.text(column)) : procTextUntrimmed(row.typed(column));
+        };
+        s.queryEach("select a.BilId, a.LineNo, a.Rec, a.period, a.Date, a.debit, a.lend, a.memo, a.Uid, a.Eid, a.Did"
+                    " from d_cw_Account a where a.Date >= ? and a.Date <= ?" + under,
+                    args, [&](const RowReader& row) {
+                        const bool text = row.isText(4);
+                        auto at = text ? dates.find(row.text(4)) : dates.end();
+                        if (at == dates.end()) {
+                            std::string stored = procTextUntrimmed(row.value(4));
+                            at = dates.find(stored);
+                            if (at == dates.end())
+                                at = dates.emplace(std::move(stored), DateEntry{}).first;
+                        }
+                        if (text && !at->second.made) {
+                            at->second.shown = row.typed(4);
+                            at->second.made = true;
+                        }
+                        Line& l = lines.emplace_back(Line{&at->second, row.typed(3), text ? std::nullopt : std::optional<Variant>(row.typed(4)),
+                                                          row.isText(7) ? Trim(row.text(7)) : procText(row.typed(7)),
+                                                          code(row, 8), code(row, 9), code(row, 10), lbkRowInt(row, 0),
+                                                          lbkRowInt(row, 1), lbkRowInt(row, 2), lbkRowDouble(row, 5), lbkRowDouble(row, 6)});
+                        hold(sizeof(Line) + l.memo.size() + l.uid.size() + l.eid.size() + l.did.size());
+                    });
     }
-    // Positions are sorted rather than the lines themselves: no texts move.
-    std::vector<size_t> order(lines.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&lines](size_t i, size_t k) {
-        const LbkBookLine& x = lines[i];
-        const LbkBookLine& y = lines[k];
-        if (const int d = x.dateText.compare(y.dateText))
-            return d < 0;
-        return std::tie(x.type, x.number, x.bilId, x.lineNo, x.rec) < std::tie(y.type, y.number, y.bilId, y.lineNo, y.rec);
+    {
+        size_t rank = 0;
+        for (auto& entry : dates)
+            entry.second.rank = rank++;
+    }
+    // The vouchers of the lines, and their headers.
+    std::vector<long long> vouchers;
+    vouchers.reserve(lines.size());
+    for (const Line& l : lines)
+        vouchers.push_back(l.bilId);
+    std::sort(vouchers.begin(), vouchers.end());
+    vouchers.erase(std::unique(vouchers.begin(), vouchers.end()), vouchers.end());
+    struct Head {
+        bool counted = false; // a voucher the book counts
+        Variant counttype, no, red, redOld;
+        long long type = 0, number = 0;
+        std::string summary, casher;
+    };
+    std::vector<Head> heads(vouchers.size());
+    lbkVoucherHeads(
+        s, vouchers, include, "h.counttype, h.No, h.summary, h.Red, h.RedOld, h.Casher",
+        [&](size_t at, const RowReader& row) {
+            Head& h = heads[at];
+            h.counted = true;
+            h.counttype = row.typed(1);
+            h.no = row.typed(2);
+            h.type = procInt(h.counttype);
+            h.number = procInt(h.no);
+            h.summary = lbkRowText(row, 3);
+            h.red = row.typed(4);
+            h.redOld = row.typed(5);
+            h.casher = row.isText(6) ? std::string(row.text(6)) : procTextUntrimmed(row.typed(6));
+            hold(sizeof(Head) + h.summary.size() + h.casher.size());
+        },
+        gate);
+    auto headOf = [&](long long id) -> const Head& {
+        return heads[static_cast<size_t>(std::lower_bound(vouchers.begin(), vouchers.end(), id) - vouchers.begin())];
+    };
+    // The book's order: date, voucher type, number, voucher, line. Small keys
+    // are sorted rather than the lines themselves: no texts move, and the
+    // comparisons stay in one array. The lines of vouchers the book does not
+    // count are left out here.
+    struct LineKey {
+        size_t date;
+        long long type, number, bilId, lineNo, rec;
+        size_t at;
+        const Head* head;
+    };
+    std::vector<LineKey> order;
+    order.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& x = lines[i];
+        const Head& h = headOf(x.bilId);
+        if (h.counted)
+            order.push_back({x.date->rank, h.type, h.number, x.bilId, x.lineNo, x.rec, i, &h});
+    }
+    std::sort(order.begin(), order.end(), [](const LineKey& x, const LineKey& y) {
+        return std::tie(x.date, x.type, x.number, x.bilId, x.lineNo, x.rec) < std::tie(y.date, y.type, y.number, y.bilId, y.lineNo, y.rec);
     });
     std::set<std::string> uids, eids, dids, cashers;
-    for (const LbkBookLine& l : lines) {
+    for (const LineKey& k : order) {
+        const Line& l = lines[k.at];
         if (!lbkBlankCode(l.uid))
             uids.insert(l.uid);
         if (!lbkBlankCode(l.eid))
             eids.insert(l.eid);
         if (!lbkBlankCode(l.did))
             dids.insert(l.did);
-        if (cashier && !lbkBlankCode(l.casher))
-            cashers.insert(l.casher);
+        if (cashier && !lbkBlankCode(k.head->casher))
+            cashers.insert(k.head->casher);
     }
     const auto clientNames = lbkRecordNames(s, "d_Utype", uids);
     const auto employeeNames = lbkRecordNames(s, "d_Employee", eids);
@@ -487,44 +646,58 @@ int lbkAccountBook(ProcCall& c, bool cashier)
         std::string bid;
         const std::pair<std::string, std::string>* named;   // code and name
         double debit, lend;
+        long long bilId, lineNo, rec;
     };
     // The counter lines in voucher order, and where each voucher's run of
-    // them starts and ends.
+    // them starts and ends (by its position in `vouchers`).
     std::vector<Other> others;
-    std::unordered_map<long long, std::pair<size_t, size_t>> othersOf;
-    // The vouchers are those of the lines read above, asked for in groups of
-    // a fixed size (the last group repeats its last id) so that one
-    // statement serves every group.
-    std::vector<long long> vouchers;
-    vouchers.reserve(lines.size());
-    for (const LbkBookLine& l : lines)
-        vouchers.push_back(l.bilId);
-    std::sort(vouchers.begin(), vouchers.end());
-    vouchers.erase(std::unique(vouchers.begin(), vouchers.end()), vouchers.end());
+    std::vector<std::pair<size_t, size_t>> othersOf(vouchers.size());
+    // The vouchers the book counts, asked for in groups of a fixed size (the
+    // last group repeats its last id) so that one statement serves every
+    // group.
+    std::vector<long long> counted;
+    for (size_t i = 0; i < vouchers.size(); ++i)
+        if (heads[i].counted)
+            counted.push_back(vouchers[i]);
     constexpr size_t kGroup = 500;
     std::string in;
     for (size_t i = 0; i < kGroup; ++i)
         in += i ? ", ?" : "?";
-    const std::string otherSql = "select o.BilId, o.BId, o.debit, o.lend from d_cw_Account o where o.BilId in (" + in +
-                                 ") and substr(o.BId, 1, length(?)) <> ? order by o.BilId, o.LineNo, o.Rec";
+    // Each group's rows are put in voucher order, then line number, then as
+    // stored, here.
+    const std::string otherSql = "select o.BilId, o.BId, o.debit, o.lend, o.LineNo, o.Rec from d_cw_Account o where o.BilId in (" + in +
+                                 ") and substr(o.BId, 1, length(?)) <> ?";
     std::vector<Variant> otherArgs(kGroup + 2);
     otherArgs[kGroup] = Variant(bid);
     otherArgs[kGroup + 1] = Variant(bid);
-    for (size_t at = 0; at < vouchers.size(); at += kGroup) {
+    for (size_t at = 0; at < counted.size(); at += kGroup) {
         for (size_t i = 0; i < kGroup; ++i)
-            otherArgs[i] = Variant(vouchers[std::min(at + i, vouchers.size() - 1)]);
-        for (const auto& row : s.query(otherSql, otherArgs).rows) {
-            std::string other = procText(row[1]);
+            otherArgs[i] = Variant(counted[std::min(at + i, counted.size() - 1)]);
+        const size_t groupStart = others.size();
+        s.queryEach(otherSql, otherArgs, [&](const RowReader& row) {
+            std::string other = lbkRowText(row, 1);
             const auto named = chart.find(other);
-            auto& run = othersOf.try_emplace(procInt(row[0]), others.size(), others.size()).first->second;
-            others.push_back({std::move(other), named == chart.end() ? &unnamed : &named->second, procDouble(row[2]), procDouble(row[3])});
-            run.second = others.size();
+            others.push_back({std::move(other), named == chart.end() ? &unnamed : &named->second, lbkRowDouble(row, 2), lbkRowDouble(row, 3),
+                              lbkRowInt(row, 0), lbkRowInt(row, 4), lbkRowInt(row, 5)});
+            hold(sizeof(Other) + others.back().bid.size());
+        });
+        std::sort(others.begin() + static_cast<std::ptrdiff_t>(groupStart), others.end(), [](const Other& x, const Other& y) {
+            return std::tie(x.bilId, x.lineNo, x.rec) < std::tie(y.bilId, y.lineNo, y.rec);
+        });
+        // Each voucher's run; its position is looked up once for the run.
+        for (size_t i = groupStart; i < others.size(); ++i) {
+            auto& run = othersOf[static_cast<size_t>(std::lower_bound(vouchers.begin(), vouchers.end(), others[i].bilId) - vouchers.begin())];
+            run = {i, i};
+            while (run.second < others.size() && others[run.second].bilId == others[i].bilId)
+                ++run.second;
+            i = run.second - 1;
         }
     }
-    out.rows.reserve(lines.size());
+    out.rows.reserve(order.size());
     std::vector<const std::string*> seen;
-    for (const size_t at : order) {
-        LbkBookLine& l = lines[at];
+    for (const LineKey& k : order) {
+        Line& l = lines[k.at];
+        const Head& h = *k.head;
         std::string memo = std::move(l.memo);
         std::string names;
         for (const std::string& n : {nameOf(clientNames, l.uid), nameOf(employeeNames, l.eid), nameOf(departmentNames, l.did)})
@@ -533,9 +706,9 @@ int lbkAccountBook(ProcCall& c, bool cashier)
         if (!names.empty())
             memo += (memo.empty() ? "" : " ") + std::string("[") + names + "]";
         std::string codes, all;
-        const auto found = othersOf.find(l.bilId);
-        const Other* const first = found == othersOf.end() ? nullptr : others.data() + found->second.first;
-        const Other* const last = found == othersOf.end() ? nullptr : others.data() + found->second.second;
+        const auto& span = othersOf[static_cast<size_t>(&h - heads.data())];
+        const Other* const first = others.data() + span.first;
+        const Other* const last = others.data() + span.second;
         const double debit = l.debit, lend = l.lend;
         bool opposite = false;
         for (const Other* o = first; o != last; ++o)
@@ -551,13 +724,14 @@ int lbkAccountBook(ProcCall& c, bool cashier)
             codes += (codes.empty() ? "" : ",") + o->named->first;
             all += (all.empty() ? "" : ",") + o->named->first + " " + o->named->second;
         }
-        std::vector<Variant> r{std::move(l.period), std::move(l.date), std::move(l.counttype), std::move(l.no),
-                               Variant(l.summary), Variant(memo), Variant(debit), Variant(lend), Variant(l.bilId),
-                               Variant(codes), Variant(all), std::move(l.red), std::move(l.redOld)};
+        hold(sizeof(std::vector<Variant>) + 14 * sizeof(Variant) + h.summary.size() + memo.size() + codes.size() + all.size());
+        std::vector<Variant> r{std::move(l.period), l.storedDate ? std::move(*l.storedDate) : l.date->shown, h.counttype, h.no,
+                               Variant(h.summary), Variant(memo), Variant(debit), Variant(lend), Variant(l.bilId),
+                               Variant(codes), Variant(all), h.red, h.redOld};
         if (cashier) {
-            const auto named = casherNames.find(l.casher);
+            const auto named = casherNames.find(h.casher);
             const std::string casher = named != casherNames.end() ? named->second
-                                       : l.casher.substr(0, l.casher.find_last_not_of(' ') + 1) == "00000" ? std::string("系统管理员")
+                                       : h.casher.substr(0, h.casher.find_last_not_of(' ') + 1) == "00000" ? std::string("系统管理员")
                                                                                                             : std::string();
             r.push_back(Variant(casher));
         }
@@ -651,92 +825,6 @@ bool lbkRangeDates(Session& s, const std::string& dateStart, const std::string& 
     begin = procText(a.rows[0][0]);
     end = procText(b.rows[0][0]);
     return true;
-}
-
-// A streamed row's values read as the books read a queried row's (procInt,
-// procDouble and procText of the value its declared type gives): stored
-// numbers and texts directly, anything else through the value's own
-// conversions.
-long long lbkRowInt(const RowReader& r, int column) { return r.isInteger(column) ? r.integer(column) : procInt(r.value(column)); }
-
-double lbkRowDouble(const RowReader& r, int column) { return r.isNumber(column) ? r.real(column) : procDouble(r.value(column)); }
-
-std::string lbkRowText(const RowReader& r, int column)
-{
-    if (r.isText(column))
-        return Trim(r.text(column));
-    Variant v = r.value(column);
-    if (!v.isEmptyOrNull() && v.type() != VarType::Bytes)
-        v = CoerceValue(v, DataType::Memo);
-    return procText(v);
-}
-
-// The headers of the vouchers `ids` (ascending, no repeats) that the books
-// count: stored (draft 2) and, unless `include`, posted. `each(at, row)`
-// gets the header of ids[at], a row of its BilId and `columns` (of
-// d_CW_Bilndx h), in no set order. Where the ids lie close together (a
-// run in which at most one table row in kSpread is not wanted) the run is
-// read as one range of the table in its own order, skipping the rows not
-// wanted: far cheaper than a search per voucher when a book takes most of
-// the vouchers of its range. The other ids are asked for in groups.
-void lbkVoucherHeads(Session& s, const std::vector<long long>& ids, bool include, const std::string& columns,
-                     const std::function<void(size_t, const RowReader&)>& each)
-{
-    constexpr long long kSpread = 4;
-    constexpr size_t kMinRun = 64, kGroup = 500;
-    const std::string select = "select h.BilId, " + columns + " from d_CW_Bilndx h where ";
-    const std::string gate = " and h.draft = 2 and (? = 1 or h.Accounter <> '') order by h.BilId";
-    const Variant included(include ? 1 : 0);
-    // The rows come in id order, as do the positions asked for.
-    auto read = [&](const std::string& sql, const std::vector<Variant>& args, const std::vector<size_t>& at) {
-        size_t k = 0;
-        s.queryEach(sql, args, [&](const RowReader& row) {
-            const long long id = row.integer(0);
-            while (k < at.size() && ids[at[k]] < id)
-                ++k;
-            if (k < at.size() && ids[at[k]] == id)
-                each(at[k], row);
-        });
-    };
-    std::string in;
-    for (size_t i = 0; i < kGroup; ++i)
-        in += i ? ", ?" : "?";
-    const std::string groupSql = select + "h.BilId in (" + in + ")" + gate;
-    std::vector<size_t> loose;
-    // A group asks for kGroup ids whatever it holds (the last id repeated):
-    // one statement serves every group.
-    auto flushLoose = [&] {
-        if (loose.empty())
-            return;
-        std::vector<Variant> args;
-        args.reserve(kGroup + 1);
-        for (size_t i = 0; i < kGroup; ++i)
-            args.emplace_back(ids[loose[std::min(i, loose.size() - 1)]]);
-        args.push_back(included);
-        read(groupSql, args, loose);
-        loose.clear();
-    };
-    const std::string rangeSql = select + "h.BilId >= ? and h.BilId <= ?" + gate;
-    std::vector<size_t> run;
-    for (size_t i = 0; i < ids.size();) {
-        size_t j = i;
-        while (j + 1 < ids.size() && ids[j + 1] - ids[i] < kSpread * static_cast<long long>(j + 2 - i))
-            ++j;
-        if (j + 1 - i >= kMinRun) {
-            run.clear();
-            for (size_t k = i; k <= j; ++k)
-                run.push_back(k);
-            read(rangeSql, {Variant(ids[i]), Variant(ids[j]), included}, run);
-        } else {
-            for (size_t k = i; k <= j; ++k) {
-                loose.push_back(k);
-                if (loose.size() == kGroup)
-                    flushLoose();
-            }
-        }
-        i = j + 1;
-    }
-    flushLoose();
 }
 
 } // namespace
@@ -1106,17 +1194,7 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    return 0;
                }
                const auto types = lbkTypeNames(s);
-               // What the book holds is taken from the call's memory budget as
-               // it grows, a megabyte at a time, three times over (as held, as
-               // the packet, as the answer), as the rows of a query are.
-               size_t held = 0, taken = 0;
-               auto hold = [&held, &taken](size_t bytes) {
-                   held += bytes;
-                   if (held >= taken + (size_t{1} << 20)) {
-                       karst::TakeCallMemory(3 * (held - taken));
-                       taken = held;
-                   }
-               };
+               LbkHeld hold;
                std::unordered_map<std::string, size_t> subAt;
                for (size_t i = 0; i < subs.size(); ++i)
                    subAt.emplace(subs[i].first, i);

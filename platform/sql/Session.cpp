@@ -1779,6 +1779,15 @@ std::string_view RowReader::text(int column) const
     return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, column))) : std::string_view();
 }
 Variant RowReader::value(int column) const { return rawValue(st_, column); }
+Variant RowReader::typed(int column) const
+{
+    Variant v = rawValue(st_, column);
+    const char* decl = sqlite3_column_decltype(st_, column);
+    if (!decl)
+        return v;
+    const DataType t = DataTypeFromDecl(decl, nullptr);
+    return alreadyTyped(v, t) ? v : typedValue(std::move(v), t);
+}
 
 void Session::queryEach(std::string_view sql, const std::vector<Variant>& params, const std::function<void(const RowReader&)>& each)
 {

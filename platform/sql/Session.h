@@ -123,6 +123,9 @@ public:
     std::string_view text(int column) const;  // Null reads ""
     // The value as query() reads a column without a declared type.
     Variant value(int column) const;
+    // The value as query() reads it: as its column's declared type, where
+    // the column has one.
+    Variant typed(int column) const;
 
 private:
     sqlite3_stmt* st_;

@@ -1069,5 +1069,177 @@ TEST_F(LedgerBooks, CounterAccountsOfManyVouchers)
     Exec("delete from d_CW_Bilndx where BilId >= " + std::to_string(first));
 }
 
+// The detail ledger and the cashier journal of an account that many
+// vouchers touch, row by row against a model worked out here from the
+// stored lines, their vouchers and the named records: a run of 400
+// vouchers stored close together (one in five on other accounts only),
+// then 2,600 of which one in five touches the account, with unposted,
+// unsigned and unstored vouchers among both; numbers and types out of the
+// vouchers' order, a line dated after its voucher, two lines of the account
+// in one voucher, memos and a partner, an employee and a department on
+// some lines, red vouchers and signatures by a named cashier and by the
+// system administrator.
+TEST_F(LedgerBooks, DetailLedgerOfManyVouchersFollowsTheStoredLines)
+{
+    const std::string p = "0000100098", sub = p + "00001", cash = "0000100003", bank = "0000100004", other = "0000100010";
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, Name, DC, leveal) values"
+         " ('" + p + "', '00001', 1, '1198', '测试明细', '测试明细', 'D', 2),"
+         " ('" + sub + "', '" + p + "', 0, '119801', '明细甲', '明细甲', 'D', 3)");
+    const std::string uid = Scalar("select min(Id) from d_Utype where FullName <> ''").toString();
+    const std::string eid = Scalar("select min(Id) from d_Employee where FullName <> ''").toString();
+    const std::string did = Scalar("select min(Id) from d_Department where FullName <> ''").toString();
+    ASSERT_FALSE(uid.empty() || eid.empty() || did.empty());
+    const long long first = Count("select max(BilId) from d_CW_Bilndx") + 1;
+    constexpr int kVouchers = 3000;
+    std::string heads, lines;
+    for (int k = 0; k < kVouchers; ++k) {
+        const std::string id = std::to_string(first + k);
+        const int month = 1 + k % 3;
+        char mmdd[8];
+        std::snprintf(mmdd, sizeof mmdd, "%02d-%02d", month, 1 + (k * 7) % 27);
+        const std::string day = Day(mmdd), period = std::to_string(month);
+        heads += std::string(k ? ", " : "") + "(" + id + ", '" + day + "', 'v" + std::to_string(k) + "', " + std::to_string(1 + k % 3) +
+                 ", " + std::to_string((k * 37) % 500) + ", " + period + ", " + (k % 13 == 6 ? "3" : "2") + ", '" +
+                 (k % 7 == 3 ? "" : "00000") + "', '" + (k % 5 == 1 ? "" : k % 5 == 2 ? "00000" : eid) + "', '" +
+                 (k % 11 == 4 ? "T" : "F") + "', '" + (k % 17 == 5 ? "T" : "F") + "')";
+        struct L {
+            std::string bid;
+            double debit, lend;
+            std::string date, memo, uid, eid, did;
+        };
+        std::vector<L> ls;
+        const double amount = 1 + k % 50;
+        if (k < 400 ? k % 5 != 4 : k % 5 == 0) {
+            const std::string own = k % 2 ? sub : p;
+            // A line dated the day after its voucher.
+            std::snprintf(mmdd, sizeof mmdd, "%02d-%02d", month, 2 + (k * 7) % 27);
+            ls.push_back({own, amount, 0, k % 9 == 4 ? Day(mmdd) : day, k % 3 ? "m" + std::to_string(k) : "",
+                          k % 4 == 0 ? uid : "", k % 6 == 1 ? eid : "", k % 8 == 3 ? did : ""});
+            if (k % 10 == 7)
+                ls.push_back({sub, 0, 2, day, "back", "", "", ""});
+            ls.push_back({k % 4 == 2 ? bank : cash, 0, amount - (k % 10 == 7 ? 2 : 0), day, "", "", "", ""});
+            if (k % 3 == 0)
+                ls.push_back({other, 0.5, 0.5, day, "", "", "", ""});
+        } else {
+            ls.push_back({cash, amount, 0, day, "", "", "", ""});
+            ls.push_back({bank, 0, amount, day, "", "", "", ""});
+        }
+        int line = 0;
+        for (const L& l : ls)
+            lines += std::string(lines.empty() ? "" : ", ") + "(" + id + ", " + std::to_string(++line) + ", '" + l.date + "', " + period +
+                     ", '" + l.bid + "', " + std::to_string(l.debit) + ", " + std::to_string(l.lend) + ", '" + l.memo + "', '" + l.uid +
+                     "', '" + l.eid + "', '" + l.did + "')";
+    }
+    Exec("insert into d_CW_Bilndx (BilId, Date, summary, counttype, No, period, draft, Accounter, Casher, Red, RedOld) values " + heads);
+    Exec("insert into d_cw_Account (BilId, LineNo, Date, period, BId, debit, lend, memo, Uid, Eid, Did) values " + lines);
+
+    // The model: each line under the account in the book's order, its memo
+    // with the names of its records, its counter accounts (the voucher's
+    // lines outside the account, those on the other side when there are
+    // any, each account once).
+    std::map<std::string, std::map<std::string, std::string>> named;
+    for (const char* table : {"d_Utype", "d_Employee", "d_Department"})
+        for (const auto& r : Query(std::string("select Id, FullName from ") + table).rows)
+            named[table][r[0].toString()] = r[1].toString();
+    auto nameOf = [&](const char* table, const std::string& id) {
+        const auto it = named[table].find(id);
+        return it == named[table].end() ? std::string() : it->second;
+    };
+    // Every line of the vouchers stored here outside the account, by voucher.
+    std::map<long long, std::vector<std::vector<Variant>>> counterLines;
+    for (auto& r : Query("select o.BilId, o.BId, o.debit, o.lend, b.PersonCode, b.FullName from d_cw_Account o join d_Bursary b"
+                         " on b.Id = o.BId where o.BilId >= " + std::to_string(first) + " and o.BId not like '" + p +
+                         "%' order by o.BilId, o.LineNo, o.Rec")
+                   .rows)
+        counterLines[r[0].toInt64()].push_back({r[1], r[2], r[3], r[4], r[5]});
+    struct Want {
+        double period, counttype, no, debit, lend, bilId;
+        std::string date, summary, memo, codes, all, red, redOld, casher;
+    };
+    auto model = [&](const std::string& from, const std::string& to, bool include, bool cashier) {
+        std::vector<Want> want;
+        const char* gate = cashier ? "h.Casher" : "h.Accounter";
+        for (const auto& r : Query("select a.period, a.Date, h.counttype, h.No, h.summary, a.memo, a.debit, a.lend, a.BilId, h.Red,"
+                                   " h.RedOld, a.Uid, a.Eid, a.Did, h.Casher from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                                   " where h.draft = 2 and a.BId like '" + p + "%' and a.Date >= '" + from + "' and a.Date <= '" + to +
+                                   "'" + (include ? "" : std::string(" and ") + gate + " <> ''") +
+                                   " order by a.Date, h.counttype, h.No, a.BilId, a.LineNo, a.Rec")
+                                 .rows) {
+            Want w{r[0].toDouble(), r[2].toDouble(), r[3].toDouble(), r[6].toDouble(), r[7].toDouble(), r[8].toDouble(), r[1].toString(),
+                   r[4].toString(), r[5].toString()};
+            std::string names;
+            for (const std::string& n : {nameOf("d_Utype", r[11].toString()), nameOf("d_Employee", r[12].toString()),
+                                         nameOf("d_Department", r[13].toString())})
+                if (!n.empty())
+                    names += (names.empty() ? "" : "/") + n;
+            if (!names.empty())
+                w.memo += (w.memo.empty() ? "" : " ") + std::string("[") + names + "]";
+            const auto& counter = counterLines[r[8].toInt64()];
+            auto opposite = [&](const std::vector<Variant>& o) {
+                return (w.debit != 0 && o[2].toDouble() != 0) || (w.lend != 0 && o[1].toDouble() != 0);
+            };
+            const bool anyOpposite = std::any_of(counter.begin(), counter.end(), opposite);
+            std::set<std::string> seen;
+            for (const auto& o : counter)
+                if ((!anyOpposite || opposite(o)) && seen.insert(o[0].toString()).second) {
+                    w.codes += (w.codes.empty() ? "" : ",") + o[3].toString();
+                    w.all += (w.all.empty() ? "" : ",") + o[3].toString() + " " + o[4].toString();
+                }
+            w.red = r[9].toString();
+            w.redOld = r[10].toString();
+            const std::string casher = r[14].toString();
+            w.casher = casher == "00000" ? "系统管理员" : nameOf("d_Employee", casher);
+            want.push_back(w);
+        }
+        return want;
+    };
+    const TProcNames names{"@szAccount", "@szBeginDate", "@szEndDate", "@nInclude", "@nMode"};
+    struct Case {
+        const char* what;
+        std::string from, to;
+        bool include;
+    };
+    const Case cases[] = {
+        {"the quarter", Day("01-01"), Day("03-31"), true},
+        {"the quarter, posted or signed only", Day("01-01"), Day("03-31"), false},
+        {"February", Day("02-01"), Day("02-28"), true},
+    };
+    for (const bool cashier : {false, true})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (cashier ? ", cashier journal" : ""));
+            const auto want = model(k.from, k.to, k.include, cashier);
+            ASSERT_GT(want.size(), 200u);
+            const auto rows = Open(cashier ? "D_CW_CashDly;1" : "D_CW_SubAccount;1", names,
+                                   {Variant(p), Variant(k.from), Variant(k.to), Variant(k.include ? 1 : 0), Variant(0)});
+            ASSERT_EQ(rows.size(), want.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                SCOPED_TRACE(i);
+                const Row& r = rows[i];
+                const Want& w = want[i];
+                EXPECT_EQ(N(r, "BilID"), w.bilId);
+                EXPECT_EQ(N(r, "period"), w.period);
+                EXPECT_EQ(S(r, "Date"), w.date);
+                EXPECT_EQ(N(r, "counttype"), w.counttype);
+                EXPECT_EQ(N(r, "No"), w.no);
+                EXPECT_EQ(S(r, "Summary"), w.summary);
+                EXPECT_EQ(S(r, "MemoAssistant"), w.memo);
+                EXPECT_NEAR(N(r, "Debit"), w.debit, 0.005);
+                EXPECT_NEAR(N(r, "Lend"), w.lend, 0.005);
+                EXPECT_EQ(S(r, "DFAccount"), w.codes);
+                EXPECT_EQ(S(r, "DFAccountAll"), w.all);
+                EXPECT_EQ(S(r, "Red"), w.red);
+                EXPECT_EQ(S(r, "RedOld"), w.redOld);
+                if (cashier) {
+                    EXPECT_EQ(S(r, "CasherName"), w.casher);
+                }
+            }
+        }
+
+    // The raw vouchers leave the chart's period totals alone: they go before the books' checks.
+    Exec("delete from d_cw_Account where BilId >= " + std::to_string(first));
+    Exec("delete from d_CW_Bilndx where BilId >= " + std::to_string(first));
+    Exec("delete from d_Bursary where Id like '" + p + "%'");
+}
+
 } // namespace
 } // namespace ledgertest

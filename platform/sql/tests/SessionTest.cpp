@@ -396,6 +396,32 @@ TEST_F(SessionTest, QueryEachHandsTheRowsAsStored)
     EXPECT_THROW(s->queryEach("select nothing from d_Employee", {}, [](const RowReader&) {}), SqlError);
 }
 
+// A streamed row's typed values are query()'s own, column by column: texts,
+// a bit, dates and times (an empty one Null), money and a real stored as
+// integers, an unset value; a column without a declared type as stored.
+TEST_F(SessionTest, QueryEachTypedValuesAreTheQueriedOnes)
+{
+    const std::string sql = "select Id, FullName, Sex, BirthDate, Entered, Salary, Rate, Note, +BirthDate from d_Employee order by Id";
+    const auto rows = s->query(sql);
+    std::vector<std::vector<Variant>> read;
+    s->queryEach(sql, {}, [&](const RowReader& r) {
+        std::vector<Variant> row;
+        for (int c = 0; c < 9; ++c)
+            row.push_back(r.typed(c));
+        read.push_back(std::move(row));
+    });
+    ASSERT_EQ(read.size(), rows.rowCount());
+    for (std::size_t i = 0; i < read.size(); ++i)
+        for (std::size_t c = 0; c < 9; ++c) {
+            EXPECT_EQ(read[i][c], rows.rows[i][c]) << i << " " << c;
+            EXPECT_EQ(read[i][c].type(), rows.rows[i][c].type()) << i << " " << c;
+        }
+    // By hand: 李四's salary, stored as an integer, reads as money; 阿强's empty birth date as Null.
+    EXPECT_EQ(read[1][5].type(), VarType::Double);
+    EXPECT_TRUE(read[3][3].isNull());
+    EXPECT_EQ(read[3][8], Variant(""));
+}
+
 // --- errors and transactions -------------------------------------------------------
 
 TEST_F(SessionTest, SyntaxErrorNamesTheProblemAndTheSessionGoesOn)
