@@ -209,7 +209,14 @@ void Writer::dataPacket(const TDataPacket& p)
     array(3);
     columns(p.Columns);
     array(static_cast<std::uint32_t>(p.Rows.size()));
-    for (const auto& row : p.Rows) {
+    // Each row's values lie apart from the row before's: the row some way
+    // ahead is fetched while this one is written (a large answer's rows are
+    // out of the cache by now).
+    constexpr std::size_t ahead = 4;
+    for (std::size_t i = 0; i < p.Rows.size(); ++i) {
+        if (i + ahead < p.Rows.size())
+            __builtin_prefetch(p.Rows[i + ahead].data());
+        const auto& row = p.Rows[i];
         array(static_cast<std::uint32_t>(row.size()));
         for (const Variant& v : row)
             variant(v);
