@@ -280,7 +280,17 @@ int cnListBook(ProcCall& c, int kind, const std::string& bid, const CnListFilter
         typeNames[r[0].toInt64()] = r[1].isEmptyOrNull() ? std::string() : r[1].toString();
     const int noCol = rows.columnIndex(voucherName), typeCol = static_cast<int>(rows.columns.size()) - 1;
     std::size_t width = 0;
-    for (auto& r : rows.rows) {
+    auto& all = rows.rows;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        // Each row lies apart in memory and a year's rows are long out of
+        // the cache by now: the cells of a row some way ahead are fetched
+        // while this one is made, instead of waited for one by one.
+        constexpr std::size_t ahead = 8;
+        if (i + ahead < all.size()) {
+            __builtin_prefetch(all[i + ahead].data() + noCol);
+            __builtin_prefetch(all[i + ahead].data() + typeCol);
+        }
+        auto& r = all[i];
         Variant& no = r[static_cast<std::size_t>(noCol)];
         if (no.isNull()) {
             no = Variant(std::string());

@@ -209,7 +209,14 @@ void Writer::dataPacket(const TDataPacket& p)
     array(3);
     columns(p.Columns);
     array(static_cast<std::uint32_t>(p.Rows.size()));
-    for (const auto& row : p.Rows) {
+    // Each row's values lie apart from the row before's: the row some way
+    // ahead is fetched while this one is written (a large answer's rows are
+    // out of the cache by now).
+    constexpr std::size_t ahead = 4;
+    for (std::size_t i = 0; i < p.Rows.size(); ++i) {
+        if (i + ahead < p.Rows.size())
+            __builtin_prefetch(p.Rows[i + ahead].data());
+        const auto& row = p.Rows[i];
         array(static_cast<std::uint32_t>(row.size()));
         for (const Variant& v : row)
             variant(v);
@@ -641,8 +648,38 @@ void Reader::dataPacket(TRecordStore& store, std::optional<TParams>& outParams)
         for (int c = 0; c < ncols; ++c) {
             if (tryNil())
                 continue;
-            MsgKind k = peek();
             try {
+                // The commonest cells first, read straight off their tag: a
+                // small whole number, a float64 and a short text.
+                const std::uint8_t tag = p_ < end_ ? *p_ : 0xc1;
+                switch (kinds[static_cast<std::size_t>(c)]) {
+                case TStorageKind::Int:
+                    if (tag <= 0x7f) {
+                        ++p_;
+                        store.PutInt(rec, c, tag);
+                        continue;
+                    }
+                    break;
+                case TStorageKind::Float:
+                    if (tag == 0xcb && remaining() >= 9) {
+                        ++p_;
+                        store.PutFloat(rec, c, bitsDouble(be(8)));
+                        continue;
+                    }
+                    break;
+                case TStorageKind::Text:
+                    if (tag >= 0xa0 && tag <= 0xbf && remaining() > static_cast<std::size_t>(tag & 0x1f)) {
+                        const std::size_t len = tag & 0x1f;
+                        ++p_;
+                        charge(len);
+                        store.SetText(rec, c, std::string_view(reinterpret_cast<const char*>(p_), len));
+                        p_ += len;
+                        continue;
+                    }
+                    break;
+                default: break;
+                }
+                MsgKind k = peek();
                 switch (kinds[static_cast<std::size_t>(c)]) {
                 case TStorageKind::Int:
                     if (k == MsgKind::Int) {

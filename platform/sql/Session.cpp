@@ -107,6 +107,31 @@ Variant typedValue(Variant v, DataType t)
     }
 }
 
+// What the values of an expression column (one without a declared type)
+// turned out to be, gathered as the rows are read: the column's type is
+// then chosen without walking the rows again, and the rows are walked only
+// when some value must be converted to the type chosen.
+struct ValueKinds {
+    bool any = false, big = false, text = false, real = false, blob = false;
+    bool int32 = false, integer = false;
+    std::size_t width = 0;
+
+    void add(const Variant& v)
+    {
+        switch (v.type()) {
+        case VarType::Int32: any = int32 = integer = true; break;
+        case VarType::Int64: any = big = integer = true; break;
+        case VarType::Double: any = real = true; break;
+        case VarType::String:
+            any = text = true;
+            width = std::max(width, v.asString().size());
+            break;
+        case VarType::Bytes: any = blob = true; break;
+        default: break;
+        }
+    }
+};
+
 // Whether typedValue would hand `v` back as it is: the common case of a
 // value stored as its column declares it, which then skips the conversion.
 bool alreadyTyped(const Variant& v, DataType t)
@@ -160,6 +185,7 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
     std::vector<char> dateColumn(static_cast<std::size_t>(n > 0 ? n : 0), 0);
     std::vector<std::string> lastDateText(dateColumn.size());
     std::vector<Variant> lastDateValue(dateColumn.size());
+    std::vector<ValueKinds> kinds(dateColumn.size());
     if (rows)
         for (int c = 0; c < n; ++c) {
             const DataType t = rows->columns[static_cast<std::size_t>(c)].type;
@@ -210,7 +236,9 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
                 v = typedValue(std::move(v), rows->columns[k].type);
                 lastDateValue[k] = v;
                 dateColumn[k] = 2;
-            } else if (declared[k] && !alreadyTyped(v, rows->columns[k].type)) {
+            } else if (!declared[k]) {
+                kinds[k].add(v);
+            } else if (!alreadyTyped(v, rows->columns[k].type)) {
                 v = typedValue(std::move(v), rows->columns[k].type);
             }
         }
@@ -241,26 +269,12 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
             if (declared[static_cast<std::size_t>(c)])
                 continue;
             Column& col = rows->columns[static_cast<std::size_t>(c)];
-            bool any = false, big = false, text = false, real = false, blob = false;
-            std::size_t width = 0;
-            for (const auto& row : rows->rows) {
-                const Variant& v = row[static_cast<std::size_t>(c)];
-                switch (v.type()) {
-                case VarType::Int32: any = true; break;
-                case VarType::Int64: any = big = true; break;
-                case VarType::Double: any = real = true; break;
-                case VarType::String:
-                    any = text = true;
-                    width = std::max(width, v.asString().size());
-                    break;
-                case VarType::Bytes: any = blob = true; break;
-                default: break;
-                }
-            }
+            const ValueKinds& seen = kinds[static_cast<std::size_t>(c)];
+            const bool any = seen.any, big = seen.big, text = seen.text, real = seen.real, blob = seen.blob;
             if (!any || text) {
                 col.type = DataType::String;
-                col.size = static_cast<int>(width);
-                if (text)
+                col.size = static_cast<int>(seen.width);
+                if (text && (seen.integer || seen.real))
                     for (auto& row : rows->rows)
                         if (!row[static_cast<std::size_t>(c)].isNull() && !row[static_cast<std::size_t>(c)].isString())
                             row[static_cast<std::size_t>(c)] = typedValue(row[static_cast<std::size_t>(c)], DataType::Memo);
@@ -268,11 +282,12 @@ void runStatement(sqlite3* db, sqlite3_stmt* st, ResultSet* rows, std::size_t ma
                 col.type = DataType::Blob;
             } else if (real) {
                 col.type = DataType::Float;
-                for (auto& row : rows->rows)
-                    row[static_cast<std::size_t>(c)] = typedValue(row[static_cast<std::size_t>(c)], DataType::Float);
+                if (seen.integer)
+                    for (auto& row : rows->rows)
+                        row[static_cast<std::size_t>(c)] = typedValue(row[static_cast<std::size_t>(c)], DataType::Float);
             } else {
                 col.type = big ? DataType::LargeInt : DataType::Integer;
-                if (big)
+                if (big && seen.int32)
                     for (auto& row : rows->rows)
                         row[static_cast<std::size_t>(c)] = typedValue(row[static_cast<std::size_t>(c)], DataType::LargeInt);
             }

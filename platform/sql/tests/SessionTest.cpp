@@ -295,6 +295,41 @@ TEST_F(SessionTest, RowsComeBackTyped)
     EXPECT_TRUE(s->open("select BirthDate from d_Employee where Id = '00004'").rows[0][0].isNull());
 }
 
+// A column of an expression takes its type from all its rows' values, and
+// every row's value is then of that type: whole numbers among reals read as
+// reals, 32-bit numbers among larger ones as large, numbers among texts as
+// their texts (the width the longest text), a column of nulls as text.
+TEST_F(SessionTest, ExpressionColumnsTakeOneTypeFromAllTheirRows)
+{
+    const auto r = s->query("select column1 as Mixed, column2 as Real, column3 as Big, column4 as Blank, column5 as Whole"
+                            " from (values ('ab', 1.5, 1, null, 1), (7, 2, 5000000000, null, 2), (null, null, 3, null, null))");
+    ASSERT_EQ(r.rowCount(), 3u);
+    struct Expect {
+        const char* col;
+        DataType type;
+        int size;
+        std::vector<Variant> values;
+    } cases[] = {
+        {"Mixed", DataType::String, 2, {Variant("ab"), Variant("7"), Variant::null()}},
+        {"Real", DataType::Float, 0, {Variant(1.5), Variant(2.0), Variant::null()}},
+        {"Big", DataType::LargeInt, 0, {Variant(1LL), Variant(5000000000LL), Variant(3LL)}},
+        {"Blank", DataType::String, 0, {Variant::null(), Variant::null(), Variant::null()}},
+        {"Whole", DataType::Integer, 0, {Variant(1), Variant(2), Variant::null()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.col);
+        const int i = r.columnIndex(c.col);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(r.columns[static_cast<std::size_t>(i)].type, c.type);
+        EXPECT_EQ(r.columns[static_cast<std::size_t>(i)].size, c.size);
+        for (std::size_t row = 0; row < 3; ++row) {
+            const Variant& v = r.value(row, c.col);
+            EXPECT_EQ(v.type(), c.values[row].type()) << row;
+            EXPECT_EQ(v, c.values[row]) << row;
+        }
+    }
+}
+
 // Dates of rows in a run (one day repeated, a blank between, a day coming
 // back, a time of day, a date repeated in a second column) each read as
 // that row's own text reads alone.
