@@ -222,8 +222,9 @@ TEST_F(EndToEnd, CreateBackUpRestoreAndDeleteAnAccountSet)
     EXPECT_EQ(d.Call(DISPID_RestoreDataBase, {"Bak1"}).toInt() & 0xFFFF, 3101);
     EXPECT_EQ(count(*c, "select count(*) from d_Goods"), 0);
     other->Close();
-    // The other connection's object goes with its socket.
-    for (int i = 0; i < 100 && TKarstServer::HoldersOf("Acme") > 1; ++i)
+    // The other connection's object goes with its socket (a busy machine
+    // may take a while to get to it).
+    for (int i = 0; i < 500 && TKarstServer::HoldersOf("Acme") > 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(d.Call(DISPID_RestoreDataBase, {"Bak1"}), Variant(0));
     EXPECT_EQ(count(*c, "select count(*) from d_Goods"), 1);
