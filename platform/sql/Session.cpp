@@ -1797,11 +1797,16 @@ Variant RowReader::value(int column) const { return rawValue(st_, column); }
 Variant RowReader::typed(int column) const
 {
     Variant v = rawValue(st_, column);
-    const char* decl = sqlite3_column_decltype(st_, column);
-    if (!decl)
+    if (declared_.empty())
+        declared_.resize(static_cast<std::size_t>(sqlite3_column_count(st_)));
+    Declared& d = declared_.at(static_cast<std::size_t>(column));
+    if (!d.read) {
+        const char* decl = sqlite3_column_decltype(st_, column);
+        d = {true, decl != nullptr, decl ? DataTypeFromDecl(decl, nullptr) : DataType::String};
+    }
+    if (!d.has)
         return v;
-    const DataType t = DataTypeFromDecl(decl, nullptr);
-    return alreadyTyped(v, t) ? v : typedValue(std::move(v), t);
+    return alreadyTyped(v, d.type) ? v : typedValue(std::move(v), d.type);
 }
 
 void Session::queryEach(std::string_view sql, const std::vector<Variant>& params, const std::function<void(const RowReader&)>& each)
@@ -1940,7 +1945,7 @@ namespace {
 // from the demo starts with statistics of a few dozen bill lines, and with
 // them the planner keeps choosing plans that scan once the tables hold a
 // million. So after every StatisticsCheckCommits commits, or once the
-// connection's changed rows have grown by StatisticsCheckChanges or
+// connection's changed rows have grown by StatisticsCheckChanges and
 // doubled since the last check, the transaction about to commit also has
 // the library analyze again each table it has used whose row count grew
 // 25-fold since its last analysis (or that has an index without

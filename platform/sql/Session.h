@@ -128,7 +128,14 @@ public:
     Variant typed(int column) const;
 
 private:
+    // A column's declared type, read from the statement at the column's
+    // first typed() and kept for the rows after it.
+    struct Declared {
+        bool read = false, has = false;
+        DataType type = DataType::String;
+    };
     sqlite3_stmt* st_;
+    mutable std::vector<Declared> declared_;
 };
 
 class Session {
