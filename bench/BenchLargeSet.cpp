@@ -1,4 +1,5 @@
 #include "BenchLargeSet.h"
+#include "BenchTempDir.h"
 
 #include "database/TemplateBuilder.h"
 #include "platform/core/Gbk.h"
@@ -22,12 +23,7 @@ using karst::database::TemplateOptions;
 
 std::filesystem::path tempDir()
 {
-    static const std::filesystem::path dir = [] {
-        std::string p = (std::filesystem::temp_directory_path() / "karst_bench_db_XXXXXX").string();
-        if (!mkdtemp(p.data()))
-            throw std::runtime_error("mkdtemp");
-        return std::filesystem::path(p);
-    }();
+    static const std::filesystem::path dir = karst::bench::MakeBenchDir("karst_bench_db_");
     return dir;
 }
 

@@ -6,6 +6,7 @@
 //
 // The account set is the empty template with the goods, partners and
 // movements written directly, outside the timed parts.
+#include "BenchTempDir.h"
 #include "BenchRunTimes.h"
 #include "database/TemplateBuilder.h"
 #include "platform/sql/Session.h"
@@ -30,12 +31,7 @@ constexpr int AsmMovements = 100000;
 
 fs::path asmTempDir()
 {
-    static const fs::path dir = [] {
-        std::string t = (fs::temp_directory_path() / "bench-assembly-XXXXXX").string();
-        if (!mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        return fs::path(t);
-    }();
+    static const fs::path dir = karst::bench::MakeBenchDir("bench-assembly-");
     return dir;
 }
 

@@ -5,6 +5,7 @@
 // alone, and the depreciation table of 10,000 cards with twelve
 // depreciated periods each: its rows read by the procedure, and those rows
 // written into the report's grid with the totals of each card.
+#include "BenchTempDir.h"
 #include "AssetQueryRows.h"
 #include "BenchTeardown.h"
 #include "Forms.h"
@@ -36,10 +37,7 @@ struct AssetBenchDir {
     fs::path path;
     AssetBenchDir()
     {
-        std::string t = (fs::temp_directory_path() / "bench-assets-XXXXXX").string();
-        if (!mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path = t;
+        path = karst::bench::MakeBenchDir("bench-assets-");
     }
     ~AssetBenchDir()
     {

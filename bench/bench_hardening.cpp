@@ -4,6 +4,7 @@
 // and on (arg 1: the program's defaults), in one run; and the memory 2,000
 // idle connections take (each after its handshake and ConnectDB, the way
 // the login wizard leaves it).
+#include "BenchTempDir.h"
 #include "SocketConnection.h"
 #include "database/procedures/LoginProcedures.h"
 #include "platform/sql/Session.h"
@@ -33,11 +34,7 @@ double residentMB()
 
 fs::path benchHome()
 {
-    const char* dir = std::getenv("KARST_BENCH_DIR");
-    std::string tmpl = (fs::path(dir && *dir ? dir : fs::temp_directory_path().c_str()) / "bench-hard-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return tmpl;
+    return karst::bench::MakeBenchDir("bench-hard-");
 }
 
 // A server on loopback with one account set "Load".

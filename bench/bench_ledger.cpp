@@ -4,6 +4,7 @@
 // a raw SQLite transaction writing the same header, lines and balance
 // updates, in the same run, on disk and on tmpfs, with their ratio; and a
 // stored voucher of 10 and of 1,000 lines loaded as the window loads it.
+#include "BenchTempDir.h"
 #include "database/TemplateBuilder.h"
 #include "platform/core/Format.h"
 #include "platform/core/Gbk.h"
@@ -35,11 +36,8 @@ fs::path benchDir(int where)
     auto it = dirs.find(where);
     if (it != dirs.end())
         return it->second;
-    const fs::path base = where == 1 && fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string t = (base / "bench-ledger-XXXXXX").string();
-    if (!mkdtemp(t.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return dirs[where] = fs::path(t);
+    const fs::path base = where == 1 && fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::path();
+    return dirs[where] = karst::bench::MakeBenchDir("bench-ledger-", base);
 }
 
 const fs::path& templateFile()

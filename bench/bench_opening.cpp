@@ -4,6 +4,7 @@
 // generator's write of 10,000 prices against a raw SQLite transaction of the
 // same updates in the same run, and the rebuild of a set with 1,000,000
 // posted bill lines (with the process's peak memory before and after).
+#include "BenchTempDir.h"
 #include "BenchBooksCheck.h"
 #include "database/TemplateBuilder.h"
 #include "platform/core/Gbk.h"
@@ -32,12 +33,7 @@ constexpr int Partners = 2000;
 
 fs::path tempDir()
 {
-    static const fs::path dir = [] {
-        std::string t = (fs::temp_directory_path() / "bench-opening-XXXXXX").string();
-        if (!mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        return fs::path(t);
-    }();
+    static const fs::path dir = karst::bench::MakeBenchDir("bench-opening-");
     return dir;
 }
 

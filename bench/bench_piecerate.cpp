@@ -6,6 +6,7 @@
 // The same month is then loaded by the three windows over the in-process
 // server: the entry list with its price column, the pivot and the
 // statistics, each from the server call to the filled grid.
+#include "BenchTempDir.h"
 #include "BenchClient.h"
 #include "uPieceRate.h"
 #include "uPieceRateStat.h"
@@ -39,12 +40,7 @@ constexpr int PieceClasses = 10;
 
 const fs::path& pieceDir()
 {
-    static const fs::path d = [] {
-        std::string t = (fs::temp_directory_path() / "bench-piecerate-XXXXXX").string();
-        if (!mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        return fs::path(t);
-    }();
+    static const fs::path d = karst::bench::MakeBenchDir("bench-piecerate-");
     return d;
 }
 

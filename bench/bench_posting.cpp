@@ -6,6 +6,7 @@
 // movements of each of their goods, which replay and re-cost those
 // movements; and the share of the post that its check of the bill's values
 // takes.
+#include "BenchTempDir.h"
 #include "BenchLargeSet.h"
 #include "BenchRunTimes.h"
 #include "database/TemplateBuilder.h"
@@ -34,12 +35,7 @@ namespace {
 
 fs::path tempDir()
 {
-    static const fs::path dir = [] {
-        std::string t = (fs::temp_directory_path() / "bench-posting-XXXXXX").string();
-        if (!mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        return fs::path(t);
-    }();
+    static const fs::path dir = karst::bench::MakeBenchDir("bench-posting-");
     return dir;
 }
 

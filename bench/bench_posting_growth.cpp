@@ -14,6 +14,7 @@
 // posts 51-150, timed at the start, are given too. KARST_BENCH_POSTS sets the number of posts (default 100000);
 // KARST_BENCH_DIR the folder of the set (default: the temporary folder).
 // Progress goes to the error stream every tenth of the run.
+#include "BenchTempDir.h"
 #include "BenchRunTimes.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
@@ -50,12 +51,7 @@ long postsWanted()
 
 fs::path benchHome()
 {
-    const char* dir = std::getenv("KARST_BENCH_DIR");
-    const fs::path base = dir && *dir ? fs::path(dir) : fs::temp_directory_path();
-    std::string t = (base / "bench-growth-XXXXXX").string();
-    if (!mkdtemp(t.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return t;
+    return karst::bench::MakeBenchDir("bench-growth-");
 }
 
 double processCpuMicros()

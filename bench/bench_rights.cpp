@@ -4,6 +4,7 @@
 // against the same post on a server object that checks none, interleaved in
 // the same run so that both meet the same disk; and a one-row select of a
 // client text with the rights policy on the session against none.
+#include "BenchTempDir.h"
 #include "BenchRunTimes.h"
 #include "database/TemplateBuilder.h"
 #include "platform/core/Format.h"
@@ -29,12 +30,7 @@ namespace {
 
 fs::path tempDir()
 {
-    static const fs::path dir = [] {
-        std::string t = (fs::temp_directory_path() / "bench-rights-XXXXXX").string();
-        if (!mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        return fs::path(t);
-    }();
+    static const fs::path dir = karst::bench::MakeBenchDir("bench-rights-");
     return dir;
 }
 

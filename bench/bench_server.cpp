@@ -11,6 +11,7 @@
 // the 99th percentile of their posts' round trips is at most 50 ms.
 //
 // KARST_BENCH_SECONDS sets the length of each run (default 30).
+#include "BenchTempDir.h"
 #include "SocketConnection.h"
 #include "database/TemplateBuilder.h"
 #include "database/procedures/LoginProcedures.h"
@@ -50,12 +51,7 @@ double residentMB()
 // time bounds the figures.
 fs::path benchHome(bool memoryDisk = false)
 {
-    const char* dir = std::getenv("KARST_BENCH_DIR");
-    const fs::path base = memoryDisk ? fs::path("/dev/shm") : fs::path(dir && *dir ? dir : fs::temp_directory_path().c_str());
-    std::string tmpl = (base / "bench-server-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return tmpl;
+    return karst::bench::MakeBenchDir("bench-server-", memoryDisk ? fs::path("/dev/shm") : fs::path());
 }
 
 // A posting that moves the staged lines into the posted ones and marks the

@@ -2,6 +2,7 @@
 // with the cache), saving a bill of ten lines end to end on a file database
 // in WAL mode (header, identity, lines, commit), and 100,000 single-row
 // inserts through the session.
+#include "BenchTempDir.h"
 #include "platform/sql/Session.h"
 
 #include <benchmark/benchmark.h>
@@ -49,8 +50,7 @@ struct TempHome {
     TempHome()
     {
         // On the working directory's disk, so that commits pay a real fsync.
-        std::string tmpl = (std::filesystem::current_path() / "bench_sql_XXXXXX").string();
-        dir = mkdtemp(tmpl.data());
+        dir = karst::bench::MakeBenchDir("bench_sql_", std::filesystem::current_path());
         auto s = Session::openFile(dir / "template.db");
         s->executeScript(kSchema);
         s.reset();

@@ -9,6 +9,7 @@
 // computing every line; the cash-flow statement of the year with its item
 // sums; the formula check of the balance sheet; and the cash-flow data
 // window listing the 10,000 vouchers of March.
+#include "BenchTempDir.h"
 #include "BenchClient.h"
 #include "uCashData.h"
 #include "uReport.h"
@@ -41,12 +42,7 @@ constexpr int Vouchers = 10000;
 
 const fs::path& statementDir()
 {
-    static const fs::path d = [] {
-        std::string t = (fs::temp_directory_path() / "bench-statements-XXXXXX").string();
-        if (!mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        return fs::path(t);
-    }();
+    static const fs::path d = karst::bench::MakeBenchDir("bench-statements-");
     return d;
 }
 

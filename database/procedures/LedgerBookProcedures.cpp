@@ -456,6 +456,45 @@ private:
     size_t held_ = 0, taken_ = 0;
 };
 
+// The distinct stored dates a book meets, each standing for an entry: what
+// the book shows for the date (filled by the caller, once) and the date's
+// rank among them all, the sort key. Lines and vouchers keep a pointer to
+// their entry, which stays put as entries are added.
+template <class Shown>
+class LbkDates {
+public:
+    struct Entry {
+        Shown shown{};
+        bool made = false; // `shown` is filled
+        size_t rank = 0;
+    };
+
+    // The entry of the date in `column`: a stored text is looked up as it
+    // stands; any other value is read as its text first.
+    Entry& of(const RowReader& row, int column)
+    {
+        auto at = row.isText(column) ? dates_.find(row.text(column)) : dates_.end();
+        if (at == dates_.end()) {
+            std::string stored = procTextUntrimmed(row.value(column));
+            at = dates_.find(stored);
+            if (at == dates_.end())
+                at = dates_.emplace(std::move(stored), Entry{}).first;
+        }
+        return at->second;
+    }
+
+    // Ranks every entry in date order; once all dates are in.
+    void rank()
+    {
+        size_t rank = 0;
+        for (auto& entry : dates_)
+            entry.second.rank = rank++;
+    }
+
+private:
+    std::map<std::string, Entry, std::less<>> dates_;
+};
+
 // The detail ledger and the two journals: mode 1 the side and the opening,
 // mode 2 the year's movements before the range, mode 0 the lines.
 int lbkAccountBook(ProcCall& c, bool cashier)
@@ -508,17 +547,11 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     LbkHeld hold;
     // The lines under the account in the range, read from the account index
     // and their own rows; their vouchers' headers are read after, once a
-    // voucher. A line's stored date stands for an entry of `dates`: its
-    // value as the book shows it, made once per distinct date, and its rank
-    // among the dates, the sort key.
-    struct DateEntry {
-        Variant shown;
-        bool made = false;
-        size_t rank = 0;
-    };
-    std::map<std::string, DateEntry, std::less<>> dates;
+    // voucher. A date stored as a text is shown as its entry's value, made
+    // once per distinct date.
+    LbkDates<Variant> dates;
     struct Line {
-        DateEntry* date;
+        LbkDates<Variant>::Entry* date;
         Variant period;
         std::optional<Variant> storedDate; // a date not stored as a text, as the book shows it
         std::string memo, uid, eid, did;
@@ -537,29 +570,19 @@ int lbkAccountBook(ProcCall& c, bool cashier)
                     " from d_cw_Account a where a.Date >= ? and a.Date <= ?" + under,
                     args, [&](const RowReader& row) {
                         const bool text = row.isText(4);
-                        auto at = text ? dates.find(row.text(4)) : dates.end();
-                        if (at == dates.end()) {
-                            std::string stored = procTextUntrimmed(row.value(4));
-                            at = dates.find(stored);
-                            if (at == dates.end())
-                                at = dates.emplace(std::move(stored), DateEntry{}).first;
+                        auto& date = dates.of(row, 4);
+                        if (text && !date.made) {
+                            date.shown = row.typed(4);
+                            date.made = true;
                         }
-                        if (text && !at->second.made) {
-                            at->second.shown = row.typed(4);
-                            at->second.made = true;
-                        }
-                        Line& l = lines.emplace_back(Line{&at->second, row.typed(3), text ? std::nullopt : std::optional<Variant>(row.typed(4)),
+                        Line& l = lines.emplace_back(Line{&date, row.typed(3), text ? std::nullopt : std::optional<Variant>(row.typed(4)),
                                                           row.isText(7) ? Trim(row.text(7)) : procText(row.typed(7)),
                                                           code(row, 8), code(row, 9), code(row, 10), lbkRowInt(row, 0),
                                                           lbkRowInt(row, 1), lbkRowInt(row, 2), lbkRowDouble(row, 5), lbkRowDouble(row, 6)});
                         hold(sizeof(Line) + l.memo.size() + l.uid.size() + l.eid.size() + l.did.size());
                     });
     }
-    {
-        size_t rank = 0;
-        for (auto& entry : dates)
-            entry.second.rank = rank++;
-    }
+    dates.rank();
     // The vouchers of the lines, and their headers.
     std::vector<long long> vouchers;
     vouchers.reserve(lines.size());
@@ -1246,16 +1269,11 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    }
                firstLine.push_back(lines.size());
 
-               // A voucher's stored date stands for an entry of `dates`: its shown
-               // text, made once per distinct date, and its rank among the dates,
-               // the sort key.
-               struct DateEntry {
-                   std::string shown;
-                   size_t rank = 0;
-               };
-               std::map<std::string, DateEntry, std::less<>> dates;
+               // A voucher's date is shown as its entry's text, made once per
+               // distinct date.
+               LbkDates<std::string> dates;
                struct Head {
-                   DateEntry* date = nullptr; // null: a voucher the book does not count
+                   LbkDates<std::string>::Entry* date = nullptr; // null: a voucher the book does not count
                    long long type = 0, number = 0;
                    std::string summary;
                };
@@ -1266,15 +1284,12 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    // stands, and only a new date is read as a value.
                    lbkVoucherHeads(s, ids, include, "+h.Date, h.counttype, h.No, h.summary", [&](size_t at, const RowReader& row) {
                        Head& h = heads[at];
-                       auto it = row.isText(1) ? dates.find(row.text(1)) : dates.end();
-                       if (it == dates.end()) {
-                           const Variant stored = row.value(1);
-                           std::string date = procTextUntrimmed(stored);
-                           it = dates.find(date);
-                           if (it == dates.end())
-                               it = dates.emplace(std::move(date), DateEntry{lbkDateText(stored), 0}).first;
+                       auto& date = dates.of(row, 1);
+                       if (!date.made) {
+                           date.shown = lbkDateText(row.value(1));
+                           date.made = true;
                        }
-                       h.date = &it->second;
+                       h.date = &date;
                        h.type = lbkRowInt(row, 2);
                        h.number = lbkRowInt(row, 3);
                        h.summary = lbkRowText(row, 4);
@@ -1282,11 +1297,7 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    });
                }
 
-               {
-                   size_t rank = 0;
-                   for (auto& entry : dates)
-                       entry.second.rank = rank++;
-               }
+               dates.rank();
                // The book's order: voucher date, type, number, voucher.
                struct VoucherKey {
                    size_t date;

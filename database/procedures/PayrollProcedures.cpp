@@ -621,13 +621,6 @@ int payFeeSet(ProcCall& c)
     }
 }
 
-// The pay of a period per employee and item, as "R" of the pay data reads it.
-ResultSet payPeriodAmounts(Session& s, const PayPeriod& p, const std::string& select, const std::string& tail)
-{
-    return s.query(select + " from (" + payAmountsSql() + ") a " + tail,
-                   {Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""), Variant(payTaxItemId)});
-}
-
 // The amount of credit row 1, the wages payable: the additions less every
 // deduction (the income tax included) booked to another account. A
 // deduction booked to the wages payable itself stays in it.

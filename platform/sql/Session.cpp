@@ -1925,7 +1925,7 @@ bool Session::inTransaction() const
 
 void Session::begin()
 {
-    sqlite3* db = requireDb(*d_);
+    requireDb(*d_);
     settleGate(*this, *d_);
     if (inTransaction())
         throw SqlError("A transaction is already open.");
@@ -1976,7 +1976,7 @@ void refreshStatisticsWhenDue(SessionState& s)
 
 void Session::commit()
 {
-    sqlite3* db = requireDb(*d_);
+    requireDb(*d_);
     if (!inTransaction()) {
         settleGate(*this, *d_);
         throw SqlError("No transaction is open (it may have been rolled back after an error).");
