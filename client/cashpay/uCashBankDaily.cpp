@@ -57,6 +57,10 @@ TfrmCashBankDaily::TfrmCashBankDaily(TComponent* AOwner, char kind) : TfrmMDIPar
     DeclareColumns();
 }
 
+// The grid reads its rows from the window's: they end before the window's
+// members do.
+TfrmCashBankDaily::~TfrmCashBankDaily() { GrdMain->ClearRows(); }
+
 void TfrmCashBankDaily::DeclareColumns()
 {
     TColumns& c = *GrdMain->Columns;
@@ -110,6 +114,9 @@ void TfrmCashBankDaily::LoadData()
                    cdsGetRecordSet, &out);
     const TParam* p = out.FindParam("@BeforYE");
     OpeningBalance = p ? p->AsFloat() : 0.0;
+    // The grid's rows point into the entries.
+    GrdMain->ClearRows();
+    rows_.clear();
     Entries.clear();
     // The fields found once, then read row by row.
     auto* ds = cdsGetRecordSet;
@@ -181,63 +188,75 @@ void TfrmCashBankDaily::LoadData()
     BuildConditions();
 }
 
-void TfrmCashBankDaily::FillGrid(const std::vector<JournalRow>& rows)
+void TfrmCashBankDaily::FillGrid(std::vector<JournalRow> rows)
 {
     GrdMain->ClearRows();
-    GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
-    // Columns found once. A year's journal has a hundred thousand rows, so
-    // each row is handed to the grid whole, amounts formatted straight from
-    // their numbers.
+    rows_ = std::move(rows);
+    GrdMain->RowCount = static_cast<int>(rows_.size()) + 1;
+    // A year's journal has a hundred thousand rows: the grid holds none of
+    // their texts but asks for the cells it shows (CellText), so what each
+    // column shows is settled here once.
     const TColumns& cols = *GrdMain->Columns;
-    auto col = [&cols](const char* name) { return cols.ColumnIndex(name); };
-    const int cFix = col("FIX"), cSummary = col("Summary"), cDebit = col("Debit"), cLend = col("Lend"), cYe = col("YE"),
-              cDate = col("Date"), cNo = col("No"), cPeriod = col("Period"), cVoucherNo = col("VoucherNo"), cOther = col("OtherBid"),
-              cFullName = col("FullName"), cEid = col("Eid"), cBilId = col("BilId"), cBid = col("Bid"), cThisBid = col("ThisBid"),
-              cId = col("Id"), cVoucherId = col("VoucherId"), cGd = col("GD"), cType = col(Kind == 'B' ? "BalanceType" : "FFullName"),
-              cFootNo = col(Kind == 'B' ? "BalanceNo" : "FooteNo"), cIsCheck = col("IsCheck");
-    const int width = cols.Count();
-    for (size_t i = 0; i < rows.size(); ++i) {
+    cellOf_.assign(static_cast<size_t>(std::max(0, cols.Count())), ColumnShows{});
+    auto show = [this, &cols](const char* name, RowCell what, std::string JournalEntry::*field = nullptr) {
+        const int c = cols.ColumnIndex(name);
+        if (c >= 0 && c < static_cast<int>(cellOf_.size()))
+            cellOf_[static_cast<size_t>(c)] = {what, field};
+    };
+    show("FIX", RowCell::LineNo);
+    show("Summary", RowCell::Summary);
+    show("Debit", RowCell::Debit);
+    show("Lend", RowCell::Lend);
+    show("YE", RowCell::Balance);
+    const struct {
+        const char* column;
+        std::string JournalEntry::*field;
+        bool shown;
+    } entryTexts[] = {
+        {"Date", &JournalEntry::date, true},
+        {"No", &JournalEntry::no, true},
+        {"Period", &JournalEntry::period, true},
+        {"VoucherNo", &JournalEntry::voucherNo, Kind != 'D'},
+        {"OtherBid", &JournalEntry::otherBid, Kind != 'D'},
+        {"FullName", &JournalEntry::fullName, true},
+        {"Eid", &JournalEntry::eid, true},
+        {"BilId", &JournalEntry::bilId, true},
+        {"Bid", &JournalEntry::bid, true},
+        {"ThisBid", &JournalEntry::thisBid, true},
+        {"Id", &JournalEntry::id, true},
+        {"VoucherId", &JournalEntry::voucherId, true},
+        {"GD", &JournalEntry::checked, Kind != 'C'},
+        {Kind == 'B' ? "BalanceType" : "FFullName", &JournalEntry::footName, Kind != 'C'},
+        {Kind == 'B' ? "BalanceNo" : "FooteNo", &JournalEntry::footNo, Kind != 'C'},
+        {"IsCheck", &JournalEntry::isCheck, Kind != 'C'},
+    };
+    for (const auto& t : entryTexts)
+        if (t.shown)
+            show(t.column, RowCell::EntryText, t.field);
+    GrdMain->SetRowSource(1, static_cast<int>(rows_.size()) + 1, [this](int c, int r) { return CellText(c, r); });
+    for (size_t i = 0; i < rows_.size(); ++i) {
         const int r = static_cast<int>(i) + 1;
-        const JournalRow& row = rows[i];
-        std::vector<std::string> cells(static_cast<size_t>(width));
-        auto put = [&cells](int c, const std::string& v) {
-            if (c >= 0)
-                cells[static_cast<size_t>(c)] = v;
-        };
-        if (cFix >= 0)
-            cells[static_cast<size_t>(cFix)] = std::to_string(r);
-        put(cSummary, row.summary);
-        if (row.hasAmounts) {
-            put(cDebit, GrdMain->NumberText(cDebit, row.debit));
-            put(cLend, GrdMain->NumberText(cLend, row.lend));
-        }
-        put(cYe, GrdMain->NumberText(cYe, row.balance));
-        if (const JournalEntry* e = row.entry) {
-            put(cDate, e->date);
-            put(cNo, e->no);
-            put(cPeriod, e->period);
-            if (Kind != 'D') {
-                put(cVoucherNo, e->voucherNo);
-                put(cOther, e->otherBid);
-            }
-            put(cFullName, e->fullName);
-            put(cEid, e->eid);
-            put(cBilId, e->bilId);
-            put(cBid, e->bid);
-            put(cThisBid, e->thisBid);
-            put(cId, e->id);
-            put(cVoucherId, e->voucherId);
-            if (Kind != 'C') {
-                put(cGd, e->checked);
-                put(cType, e->footName);
-                put(cFootNo, e->footNo);
-                put(cIsCheck, e->isCheck);
-            }
-        }
-        GrdMain->SetRowTexts(r, std::move(cells));
-        if (i + 1 < rows.size() || rows.size() == 1)
+        if (i + 1 < rows_.size() || rows_.size() == 1)
             GrdMain->SetRowColor(r, (r % 2) ? RowColor1 : RowColor2);
     }
+}
+
+std::string TfrmCashBankDaily::CellText(int ACol, int ARow) const
+{
+    if (ACol < 0 || ACol >= static_cast<int>(cellOf_.size()) || ARow < 1 || ARow > static_cast<int>(rows_.size()))
+        return {};
+    const JournalRow& row = rows_[static_cast<size_t>(ARow) - 1];
+    const ColumnShows& shows = cellOf_[static_cast<size_t>(ACol)];
+    switch (shows.what) {
+    case RowCell::Blank: return {};
+    case RowCell::LineNo: return std::to_string(ARow);
+    case RowCell::Summary: return row.summary;
+    case RowCell::Debit: return row.hasAmounts ? GrdMain->NumberText(ACol, row.debit) : std::string();
+    case RowCell::Lend: return row.hasAmounts ? GrdMain->NumberText(ACol, row.lend) : std::string();
+    case RowCell::Balance: return GrdMain->NumberText(ACol, row.balance);
+    case RowCell::EntryText: return row.entry ? (*row.entry).*shows.field : std::string();
+    }
+    return {};
 }
 
 void TfrmCashBankDaily::BuildConditions()

@@ -15,6 +15,7 @@ class TVibGrid;
 class TfrmCashBankDaily : public TfrmMDIParent {
 public:
     TfrmCashBankDaily(TComponent* AOwner, char kind);
+    ~TfrmCashBankDaily() override;
 
     TVibGrid* GrdMain = nullptr;
     TKarstTButton *btnAdd = nullptr, *btnModify = nullptr, *btnDelete = nullptr, *btnVoucher = nullptr,
@@ -30,13 +31,27 @@ public:
 
     void DeclareColumns();
     void LoadData();
-    void FillGrid(const std::vector<cashier::JournalRow>& rows);
+    // Shows the rows (kept by the window: the grid reads their cells from
+    // them instead of holding a copy).
+    void FillGrid(std::vector<cashier::JournalRow> rows);
     void BuildConditions();
     void AddEntry();
     void ModifyEntry();
     void DeleteEntry();
     void ViewVoucher();
     bool AskConditions();
+
+private:
+    // What a grid column shows of a row: one of the row's own figures, or a
+    // text of its entry (`field`).
+    enum class RowCell : unsigned char { Blank, LineNo, Summary, Debit, Lend, Balance, EntryText };
+    struct ColumnShows {
+        RowCell what = RowCell::Blank;
+        std::string cashier::JournalEntry::*field = nullptr;
+    };
+    std::string CellText(int ACol, int ARow) const;
+    std::vector<cashier::JournalRow> rows_;
+    std::vector<ColumnShows> cellOf_;   // by grid column
 };
 
 class TfrmCashDailyConditon : public TfrmDialogParent {
