@@ -61,64 +61,7 @@ long long crRunLength(const std::string& first, const std::string& last, long lo
 
 } // namespace
 
-std::vector<JournalRow> FillRows(char kind, double opening, const std::vector<JournalEntry>& entries, int digits)
-{
-    std::vector<JournalRow> rows;
-    // One row per entry, one subtotal per day, the opening and the total.
-    size_t days = entries.empty() ? 0 : 1;
-    for (size_t i = 1; i < entries.size(); ++i)
-        if (entries[i].date != entries[i - 1].date)
-            ++days;
-    rows.reserve(entries.size() + days + 2);
-    JournalRow first;
-    first.summary = "上日余额";
-    first.balance = crRoundShown(opening, digits);
-    rows.push_back(first);
-    if (entries.empty())
-        return rows;
-    std::string day = entries.front().date;
-    double dayDebit = 0, dayLend = 0, totalDebit = 0, totalLend = 0;
-    auto subtotal = [&] {
-        JournalRow r;
-        r.summary = "本日合计";
-        r.debit = dayDebit;
-        r.lend = dayLend;
-        r.hasAmounts = true;
-        r.balance = rows.back().balance;
-        rows.push_back(r);
-    };
-    for (const JournalEntry& e : entries) {
-        if (e.date != day) {
-            subtotal();
-            day = e.date;
-            dayDebit = e.debit;
-            dayLend = e.lend;
-        } else {
-            dayDebit += e.debit;
-            dayLend += e.lend;
-        }
-        JournalRow r;
-        r.summary = e.summary;
-        r.debit = e.debit;
-        r.lend = e.lend;
-        r.hasAmounts = true;
-        r.entry = &e;
-        const double change = kind == 'D' ? e.lend - e.debit : e.debit - e.lend;
-        r.balance = crRoundShown(change + rows.back().balance, digits);
-        rows.push_back(std::move(r));
-        totalDebit += e.debit;
-        totalLend += e.lend;
-    }
-    subtotal();
-    JournalRow total;
-    total.summary = "合计";
-    total.debit = totalDebit;
-    total.lend = totalLend;
-    total.hasAmounts = true;
-    total.balance = rows.back().balance;
-    rows.push_back(total);
-    return rows;
-}
+double RoundShown(double x, int digits) { return crRoundShown(x, digits); }
 
 std::string AutoPair(std::vector<PairingRow>& journal, std::vector<PairingRow>& statement, const PairingConditions& c)
 {

@@ -20,19 +20,81 @@ struct JournalEntry {
 
 // A row of the journal's grid: the entry's fields (empty for the balance and
 // total rows) with the summary, amounts and balance as they are shown.
-struct JournalRow {
+// `Entry` is JournalEntry, or a window's lighter form of one (a date and a
+// summary that compare and turn into texts, a debit and a lend).
+template <class Entry>
+struct JournalRowOf {
     std::string summary;
     double debit = 0, lend = 0, balance = 0;
     bool hasAmounts = false;   // false: the debit and credit cells stay blank
-    const JournalEntry* entry = nullptr;
+    const Entry* entry = nullptr;
 };
+using JournalRow = JournalRowOf<JournalEntry>;
+
+// An amount as the grid shows it: rounded half away from zero to `digits`.
+double RoundShown(double x, int digits);
 
 // Row 1 上日余额 with the opening; each entry with its running balance
 // (kinds 'C' and 'B' debit − credit, 'D' credit − debit), a 本日合计 row
 // after the last entry of each day and 合计 last. Each balance is rounded
 // to `digits` before it feeds the next, as the grid shows it. Without
 // entries only the first row.
-std::vector<JournalRow> FillRows(char kind, double opening, const std::vector<JournalEntry>& entries, int digits);
+template <class Entry>
+std::vector<JournalRowOf<Entry>> FillRows(char kind, double opening, const std::vector<Entry>& entries, int digits)
+{
+    using Row = JournalRowOf<Entry>;
+    std::vector<Row> rows;
+    // One row per entry, one subtotal per day, the opening and the total.
+    size_t days = entries.empty() ? 0 : 1;
+    for (size_t i = 1; i < entries.size(); ++i)
+        if (entries[i].date != entries[i - 1].date)
+            ++days;
+    rows.reserve(entries.size() + days + 2);
+    Row first;
+    first.summary = "上日余额";
+    first.balance = RoundShown(opening, digits);
+    rows.push_back(first);
+    if (entries.empty())
+        return rows;
+    auto day = entries.front().date;
+    double dayDebit = 0, dayLend = 0, totalDebit = 0, totalLend = 0;
+    // A sum row carries the balance of the row before it.
+    auto sumRow = [&rows](const char* label, double debit, double lend) {
+        Row r;
+        r.summary = label;
+        r.debit = debit;
+        r.lend = lend;
+        r.hasAmounts = true;
+        r.balance = rows.back().balance;
+        rows.push_back(std::move(r));
+    };
+    auto subtotal = [&] { sumRow("本日合计", dayDebit, dayLend); };
+    for (const Entry& e : entries) {
+        if (e.date != day) {
+            subtotal();
+            day = e.date;
+            dayDebit = e.debit;
+            dayLend = e.lend;
+        } else {
+            dayDebit += e.debit;
+            dayLend += e.lend;
+        }
+        Row r;
+        r.summary = e.summary;
+        r.debit = e.debit;
+        r.lend = e.lend;
+        r.hasAmounts = true;
+        r.entry = &e;
+        const double change = kind == 'D' ? e.lend - e.debit : e.debit - e.lend;
+        r.balance = RoundShown(change + rows.back().balance, digits);
+        rows.push_back(std::move(r));
+        totalDebit += e.debit;
+        totalLend += e.lend;
+    }
+    subtotal();
+    sumRow("合计", totalDebit, totalLend);
+    return rows;
+}
 
 // One side of the bank reconciliation as the window holds it.
 struct PairingRow {

@@ -16,12 +16,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace cashier;
 
 namespace {
 
 const char* cbdTitle(char kind) { return kind == 'B' ? "银行流水账" : kind == 'D' ? "银行对账单" : "现金流水账"; }
+
+// The reconciled mark as the window keeps it: "1" or "0" for a Boolean.
+std::string CheckMark(std::string text)
+{
+    if (text == "True" || text == "true")
+        return "1";
+    if (text == "False" || text == "false")
+        return "0";
+    return text;
+}
 
 
 
@@ -56,6 +67,10 @@ TfrmCashBankDaily::TfrmCashBankDaily(TComponent* AOwner, char kind) : TfrmMDIPar
     };
     DeclareColumns();
 }
+
+// The grid reads its rows from the window's: they end before the window's
+// members do.
+TfrmCashBankDaily::~TfrmCashBankDaily() { GrdMain->ClearRows(); }
 
 void TfrmCashBankDaily::DeclareColumns()
 {
@@ -95,149 +110,212 @@ void TfrmCashBankDaily::DeclareColumns()
 void TfrmCashBankDaily::LoadData()
 {
     TParams out;
+    // A list of its own: the rows shown read from the list before, until
+    // this one has come.
+    auto list = std::make_unique<TSClientDataSet>();
     if (Kind == 'C')
         DmOpenProc("d_cn_GetCashDaily;1",
                    {"@cMode", "@Id", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@AmountStart", "@AmountEnd",
                     "@Direction", "@BeforYE"},
                    {Variant("A"), Variant(0), Variant(AccountId), Variant(DateStart), Variant(DateEnd), Variant(PeriodStart),
                     Variant(PeriodEnd), Variant(Amount(AmountStart)), Variant(Amount(AmountEnd)), Variant(Direction), Variant(0)},
-                   cdsGetRecordSet, &out);
+                   list.get(), &out);
     else
         DmOpenProc("d_cn_GetBankDaily;1",
                    {"@cMode", "@Id", "@Kind", "@Bid", "@DateStart", "@DateEnd", "@FootType", "@Payed", "@BeforYE"},
                    {Variant("A"), Variant(0), Variant(Kind == 'D' ? 1 : 0), Variant(AccountId), Variant(DateStart), Variant(DateEnd),
                     Variant(FootTypeId), Variant(PayedState), Variant(0)},
-                   cdsGetRecordSet, &out);
+                   list.get(), &out);
     const TParam* p = out.FindParam("@BeforYE");
     OpeningBalance = p ? p->AsFloat() : 0.0;
+    // The grid's rows point into the entries, and they into the list.
+    GrdMain->ClearRows();
+    rows_.clear();
     Entries.clear();
-    // The fields found once, then read row by row.
-    auto* ds = cdsGetRecordSet;
-    TField* fDate = ds->FindField("Date");
-    TField* fNo = ds->FindField("No");
-    TField* fPeriod = ds->FindField("Period");
-    TField* fSummary = ds->FindField("Summary");
-    TField* fVoucherNo = ds->FindField(Kind == 'C' ? "VoucherNo" : "VoucherStr");
-    TField* fOther = ds->FindField("OtherBid");
-    TField* fDebit = ds->FindField("Debit");
-    TField* fLend = ds->FindField("Lend");
-    TField* fFullName = ds->FindField("FullName");
-    TField* fEid = ds->FindField("Eid");
-    TField* fBilId = ds->FindField("BilId");
-    TField* fBid = ds->FindField("Bid");
-    TField* fThisBid = ds->FindField("ThisBid");
-    TField* fId = ds->FindField("Id");
-    TField* fVoucherId = ds->FindField("VoucherId");
-    TField* fChecked = ds->FindField("Checked");
-    TField* fFootName = ds->FindField("FFullName");
-    TField* fFootNo = ds->FindField("FooteNo");
-    TField* fIsCheck = ds->FindField("IsCheck");
-    // The texts as delivered (the procedure stores them trimmed).
-    auto text = [](TField* f) { return f ? f->AsString() : std::string(); };
-    Entries.reserve(static_cast<size_t>(std::max(0, ds->RecordCount())));
-    // The entries come by date, so a day's text is made once and reused
-    // while the day stays the same.
-    const bool dayField = fDate && fDate->DataType() == TFieldType::ftDate;
-    double lastDay = 0;
+    made_.clear();
+    list_ = std::move(list);
+    TSClientDataSet* ds = list_.get();
+    fields_ = ListFields{};
+    if (ds->Active()) {
+        fields_ = {ds->FindField("Date"),      ds->FindField("No"),       ds->FindField("Period"),
+                   ds->FindField("Summary"),   ds->FindField(Kind == 'C' ? "VoucherNo" : "VoucherStr"),
+                   ds->FindField("OtherBid"),  ds->FindField("Debit"),    ds->FindField("Lend"),
+                   ds->FindField("FullName"),  ds->FindField("Eid"),      ds->FindField("BilId"),
+                   ds->FindField("Bid"),       ds->FindField("ThisBid"),  ds->FindField("Id"),
+                   ds->FindField("VoucherId"), ds->FindField("Checked"),  ds->FindField("FFullName"),
+                   ds->FindField("FooteNo"),   ds->FindField("IsCheck")};
+    }
+    // The entries are the list's records in the order they came (the list
+    // is neither sorted nor filtered). A text stored as a text is taken in
+    // place; the others (a day stored as a date) are made once and kept
+    // while the next entry's is the same: the entries come by date.
+    const TRecordStore& store = ds->Store();
+    const size_t count = ds->Active() ? std::min<size_t>(store.RecordCount(), static_cast<size_t>(ds->RecordCount())) : 0;
+    auto columnOf = [](TField* f) { return f && !f->Calculated() ? f->StoreColumn() : -1; };
+    const int cDate = columnOf(fields_.date), cSummary = columnOf(fields_.summary), cDebit = columnOf(fields_.debit),
+              cLend = columnOf(fields_.lend);
+    // A text as it lies in the list, or made and kept with the window.
+    auto keep = [this, &store](TField* f, int col, TRecordStore::RecId rec) -> std::string_view {
+        if (col >= 0 && store.Kind(col) == TStorageKind::Text)
+            return store.IsNull(rec, col) ? std::string_view() : store.GetText(rec, col);
+        std::string t = EntryText(f, rec);
+        if (made_.empty() || made_.back() != t)
+            made_.push_back(std::move(t));
+        return made_.back();
+    };
+    auto amount = [&store, ds](TField* f, int col, TRecordStore::RecId rec) {
+        if (!f)
+            return 0.0;
+        if (col >= 0 && store.Kind(col) != TStorageKind::Text)
+            return store.IsNull(rec, col) ? 0.0 : store.GetFloat(rec, col);
+        // Kept as a text (or calculated): converted as the field converts it.
+        ds->SetRecNo(static_cast<int>(rec) + 1);
+        return f->AsFloat();
+    };
+    Entries.resize(count);
+    // The entries come by date: a day stored as a date is made a text once
+    // and kept while the day stays the same.
     bool haveDay = false;
-    std::string lastDayText;
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        JournalEntry& e = Entries.emplace_back();
-        if (dayField && !fDate->IsNull()) {
-            const double day = fDate->AsFloat();
+    double lastDay = 0;
+    std::string_view dayText;
+    for (size_t i = 0; i < count; ++i) {
+        const auto rec = static_cast<TRecordStore::RecId>(i);
+        ListedEntry& e = Entries[i];
+        if (cDate >= 0 && !store.IsNull(rec, cDate) && store.Kind(cDate) == TStorageKind::Float) {
+            const double day = store.GetFloat(rec, cDate);
             if (!haveDay || day != lastDay) {
-                lastDay = day;
                 haveDay = true;
-                lastDayText = fDate->AsString();
+                lastDay = day;
+                dayText = made_.emplace_back(fields_.date->AsStringAt(rec));
             }
-            e.date = lastDayText;
+            e.date = dayText;
         } else {
-            e.date = text(fDate);
+            e.date = keep(fields_.date, cDate, rec);
         }
-        e.no = text(fNo);
-        e.period = text(fPeriod);
-        e.summary = text(fSummary);
-        e.voucherNo = text(fVoucherNo);
-        e.otherBid = text(fOther);
-        e.debit = fDebit ? fDebit->AsFloat() : 0.0;
-        e.lend = fLend ? fLend->AsFloat() : 0.0;
-        e.fullName = text(fFullName);
-        e.eid = text(fEid);
-        e.bilId = text(fBilId);
-        e.bid = text(fBid);
-        e.thisBid = text(fThisBid);
-        e.id = text(fId);
-        e.voucherId = text(fVoucherId);
-        e.checked = text(fChecked);
-        e.footName = text(fFootName);
-        e.footNo = text(fFootNo);
-        e.isCheck = text(fIsCheck);
-        if (e.isCheck == "True" || e.isCheck == "true")
-            e.isCheck = "1";
-        else if (e.isCheck == "False" || e.isCheck == "false")
-            e.isCheck = "0";
+        e.summary = keep(fields_.summary, cSummary, rec);
+        e.debit = amount(fields_.debit, cDebit, rec);
+        e.lend = amount(fields_.lend, cLend, rec);
     }
     FillGrid(FillRows(Kind, OpeningBalance, Entries, GrdMain->Columns->AmountDigits > 0 ? GrdMain->Columns->AmountDigits : 2));
     BuildConditions();
 }
 
-void TfrmCashBankDaily::FillGrid(const std::vector<JournalRow>& rows)
+void TfrmCashBankDaily::FillGrid(std::vector<Row> rows)
 {
     GrdMain->ClearRows();
-    GrdMain->RowCount = static_cast<int>(rows.size()) + 1;
-    // Columns found once. A year's journal has a hundred thousand rows, so
-    // each row is handed to the grid whole, amounts formatted straight from
-    // their numbers.
+    rows_ = std::move(rows);
+    GrdMain->RowCount = static_cast<int>(rows_.size()) + 1;
+    // A year's journal has a hundred thousand rows: the grid holds none of
+    // their texts but asks for the cells it shows (CellText), so what each
+    // column shows is settled here once.
     const TColumns& cols = *GrdMain->Columns;
-    auto col = [&cols](const char* name) { return cols.ColumnIndex(name); };
-    const int cFix = col("FIX"), cSummary = col("Summary"), cDebit = col("Debit"), cLend = col("Lend"), cYe = col("YE"),
-              cDate = col("Date"), cNo = col("No"), cPeriod = col("Period"), cVoucherNo = col("VoucherNo"), cOther = col("OtherBid"),
-              cFullName = col("FullName"), cEid = col("Eid"), cBilId = col("BilId"), cBid = col("Bid"), cThisBid = col("ThisBid"),
-              cId = col("Id"), cVoucherId = col("VoucherId"), cGd = col("GD"), cType = col(Kind == 'B' ? "BalanceType" : "FFullName"),
-              cFootNo = col(Kind == 'B' ? "BalanceNo" : "FooteNo"), cIsCheck = col("IsCheck");
-    const int width = cols.Count();
-    for (size_t i = 0; i < rows.size(); ++i) {
+    cellOf_.assign(static_cast<size_t>(std::max(0, cols.Count())), ColumnShows{});
+    auto show = [this, &cols](const char* name, RowCell what, TField* field = nullptr) {
+        const int c = cols.ColumnIndex(name);
+        if (c >= 0 && c < static_cast<int>(cellOf_.size()))
+            cellOf_[static_cast<size_t>(c)] = {what, field};
+    };
+    show("FIX", RowCell::LineNo);
+    show("Summary", RowCell::Summary);
+    show("Debit", RowCell::Debit);
+    show("Lend", RowCell::Lend);
+    show("YE", RowCell::Balance);
+    show("Date", RowCell::Date);
+    const struct {
+        const char* column;
+        TField* field;
+        bool shown;
+    } entryTexts[] = {
+        {"No", fields_.no, true},
+        {"Period", fields_.period, true},
+        {"VoucherNo", fields_.voucherNo, Kind != 'D'},
+        {"OtherBid", fields_.otherBid, Kind != 'D'},
+        {"FullName", fields_.fullName, true},
+        {"Eid", fields_.eid, true},
+        {"BilId", fields_.bilId, true},
+        {"Bid", fields_.bid, true},
+        {"ThisBid", fields_.thisBid, true},
+        {"Id", fields_.id, true},
+        {"VoucherId", fields_.voucherId, true},
+        {"GD", fields_.checked, Kind != 'C'},
+        {Kind == 'B' ? "BalanceType" : "FFullName", fields_.footName, Kind != 'C'},
+        {Kind == 'B' ? "BalanceNo" : "FooteNo", fields_.footNo, Kind != 'C'},
+    };
+    for (const auto& t : entryTexts)
+        if (t.shown)
+            show(t.column, RowCell::EntryText, t.field);
+    if (Kind != 'C')
+        show("IsCheck", RowCell::IsCheck, fields_.isCheck);
+    GrdMain->SetRowSource(1, static_cast<int>(rows_.size()) + 1, [this](int c, int r) { return CellText(c, r); });
+    for (size_t i = 0; i < rows_.size(); ++i) {
         const int r = static_cast<int>(i) + 1;
-        const JournalRow& row = rows[i];
-        std::vector<std::string> cells(static_cast<size_t>(width));
-        auto put = [&cells](int c, const std::string& v) {
-            if (c >= 0)
-                cells[static_cast<size_t>(c)] = v;
-        };
-        if (cFix >= 0)
-            cells[static_cast<size_t>(cFix)] = std::to_string(r);
-        put(cSummary, row.summary);
-        if (row.hasAmounts) {
-            put(cDebit, GrdMain->NumberText(cDebit, row.debit));
-            put(cLend, GrdMain->NumberText(cLend, row.lend));
-        }
-        put(cYe, GrdMain->NumberText(cYe, row.balance));
-        if (const JournalEntry* e = row.entry) {
-            put(cDate, e->date);
-            put(cNo, e->no);
-            put(cPeriod, e->period);
-            if (Kind != 'D') {
-                put(cVoucherNo, e->voucherNo);
-                put(cOther, e->otherBid);
-            }
-            put(cFullName, e->fullName);
-            put(cEid, e->eid);
-            put(cBilId, e->bilId);
-            put(cBid, e->bid);
-            put(cThisBid, e->thisBid);
-            put(cId, e->id);
-            put(cVoucherId, e->voucherId);
-            if (Kind != 'C') {
-                put(cGd, e->checked);
-                put(cType, e->footName);
-                put(cFootNo, e->footNo);
-                put(cIsCheck, e->isCheck);
-            }
-        }
-        GrdMain->SetRowTexts(r, std::move(cells));
-        if (i + 1 < rows.size() || rows.size() == 1)
+        if (i + 1 < rows_.size() || rows_.size() == 1)
             GrdMain->SetRowColor(r, (r % 2) ? RowColor1 : RowColor2);
     }
+}
+
+std::string TfrmCashBankDaily::CellText(int ACol, int ARow) const
+{
+    if (ACol < 0 || ACol >= static_cast<int>(cellOf_.size()) || ARow < 1 || ARow > static_cast<int>(rows_.size()))
+        return {};
+    const Row& row = rows_[static_cast<size_t>(ARow) - 1];
+    const ColumnShows& shows = cellOf_[static_cast<size_t>(ACol)];
+    switch (shows.what) {
+    case RowCell::Blank: return {};
+    case RowCell::LineNo: return std::to_string(ARow);
+    case RowCell::Summary: return row.summary;
+    case RowCell::Debit: return row.hasAmounts ? GrdMain->NumberText(ACol, row.debit) : std::string();
+    case RowCell::Lend: return row.hasAmounts ? GrdMain->NumberText(ACol, row.lend) : std::string();
+    case RowCell::Balance: return GrdMain->NumberText(ACol, row.balance);
+    default: break;
+    }
+    if (!row.entry)
+        return {};
+    const size_t index = static_cast<size_t>(row.entry - Entries.data());
+    switch (shows.what) {
+    case RowCell::Date: return std::string(row.entry->date);
+    case RowCell::IsCheck: return CheckMark(EntryText(shows.field, index));
+    default: return EntryText(shows.field, index);
+    }
+}
+
+std::string TfrmCashBankDaily::EntryText(TField* field, size_t index) const
+{
+    if (!field || !list_)
+        return {};
+    if (!field->Calculated())
+        return field->AsStringAt(static_cast<TRecordStore::RecId>(index));
+    list_->SetRecNo(static_cast<int>(index) + 1);
+    return field->AsString();
+}
+
+JournalEntry TfrmCashBankDaily::EntryAt(size_t index) const
+{
+    JournalEntry e;
+    if (index >= Entries.size())
+        return e;
+    const ListedEntry& listed = Entries[index];
+    e.date = listed.date;
+    e.summary = listed.summary;
+    e.debit = listed.debit;
+    e.lend = listed.lend;
+    const ListFields& f = fields_;
+    e.no = EntryText(f.no, index);
+    e.period = EntryText(f.period, index);
+    e.voucherNo = EntryText(f.voucherNo, index);
+    e.otherBid = EntryText(f.otherBid, index);
+    e.fullName = EntryText(f.fullName, index);
+    e.eid = EntryText(f.eid, index);
+    e.bilId = EntryText(f.bilId, index);
+    e.bid = EntryText(f.bid, index);
+    e.thisBid = EntryText(f.thisBid, index);
+    e.id = EntryText(f.id, index);
+    e.voucherId = EntryText(f.voucherId, index);
+    e.checked = EntryText(f.checked, index);
+    e.footName = EntryText(f.footName, index);
+    e.footNo = EntryText(f.footNo, index);
+    e.isCheck = CheckMark(EntryText(f.isCheck, index));
+    return e;
 }
 
 void TfrmCashBankDaily::BuildConditions()
@@ -256,19 +334,18 @@ void TfrmCashBankDaily::BuildConditions()
     ShowConditionText();
 }
 
-namespace {
-// The entry of the grid's current row; null for balance and total rows.
-const JournalEntry* cbdCurrent(TfrmCashBankDaily& w)
+// The entry of the grid's current row, found by its id (the rows may have
+// been sorted); none for balance and total rows.
+std::optional<JournalEntry> TfrmCashBankDaily::CurrentEntry() const
 {
-    const std::string id = Trim(w.GrdMain->GetCellByName("Id", w.GrdMain->Row));
+    const std::string id = Trim(GrdMain->GetCellByName("Id", GrdMain->Row));
     if (id.empty())
-        return nullptr;
-    for (const auto& e : w.Entries)
-        if (e.id == id)
-            return &e;
-    return nullptr;
+        return std::nullopt;
+    for (size_t i = 0; i < Entries.size(); ++i)
+        if (Trim(EntryText(fields_.id, i)) == id)
+            return EntryAt(i);
+    return std::nullopt;
 }
-} // namespace
 
 void TfrmCashBankDaily::AddEntry()
 {
@@ -281,7 +358,7 @@ void TfrmCashBankDaily::AddEntry()
 
 void TfrmCashBankDaily::ModifyEntry()
 {
-    const JournalEntry* e = cbdCurrent(*this);
+    const std::optional<JournalEntry> e = CurrentEntry();
     if (!e)
         return;
     if (e->isCheck == "1") {
@@ -302,7 +379,7 @@ void TfrmCashBankDaily::ModifyEntry()
 
 void TfrmCashBankDaily::DeleteEntry()
 {
-    const JournalEntry* e = cbdCurrent(*this);
+    const std::optional<JournalEntry> e = CurrentEntry();
     if (!e)
         return;
     if (e->isCheck == "1") {

@@ -1608,13 +1608,43 @@ TSStringGrid::RowStore& TSStringGrid::rowFor(int ARow)
 {
     if (int(rows_.size()) <= ARow) rows_.resize(std::max<size_t>(ARow + 1, size_t(GetRowCount())));
     auto& p = rows_[ARow];
-    if (!p) p = std::make_unique<RowStore>();
+    if (!p) {
+        const bool fromSource = sourced(ARow);
+        p = std::make_unique<RowStore>();
+        if (fromSource) {
+            p->texts.resize(size_t(std::max(0, GetColCount())));
+            for (int c = 0; c < int(p->texts.size()); ++c) p->texts[c] = source_(c, ARow);
+        }
+    }
     return *p;
+}
+
+void TSStringGrid::SetRowSource(int FromRow, int ToRow, RowTextSource source)
+{
+    storeSourcedRows();
+    FromRow = std::max(0, FromRow);
+    for (int r = FromRow; r < std::min(ToRow, int(rows_.size())); ++r) rows_[r].reset();
+    if (source && FromRow < ToRow) {
+        source_ = std::move(source);
+        sourceFrom_ = FromRow;
+        sourceTo_ = ToRow;
+    }
+    Invalidate();
+}
+
+void TSStringGrid::storeSourcedRows()
+{
+    if (!source_) return;
+    for (int r = sourceFrom_; r < std::min(sourceTo_, GetRowCount()); ++r)
+        if (sourced(r)) rowFor(r);
+    source_ = nullptr;
+    sourceFrom_ = sourceTo_ = 0;
 }
 
 std::string TSStringGrid::GetCells(int ACol, int ARow) const
 {
     checkCell(ACol, ARow);
+    if (sourced(ARow)) return source_(ACol, ARow);
     if (ARow >= int(rows_.size()) || !rows_[ARow]) return {};
     const auto& t = rows_[ARow]->texts;
     return ACol < int(t.size()) ? t[ACol] : std::string();
@@ -1639,6 +1669,10 @@ void TSStringGrid::SetRowTexts(int ARow, std::vector<std::string> texts)
 
 void TSStringGrid::ClearRowTexts(int FromRow)
 {
+    if (source_ && FromRow < sourceTo_) {
+        sourceTo_ = std::max(sourceFrom_, FromRow);
+        if (sourceTo_ == sourceFrom_) source_ = nullptr;
+    }
     const int last = std::min(int(rows_.size()), GetRowCount());
     for (int r = std::max(0, FromRow); r < last; ++r)
         if (rows_[r]) rows_[r]->texts.clear();
@@ -1699,6 +1733,7 @@ void TSStringGrid::ColumnMoved(int FromIndex, int ToIndex)
 void TSStringGrid::MoveColumnTexts(int FromIndex, int ToIndex)
 {
     if (FromIndex != ToIndex) {
+        storeSourcedRows();
         for (auto& rs : rows_) {
             if (!rs) continue;
             int need = std::max(FromIndex, ToIndex) + 1;
@@ -1726,6 +1761,7 @@ void TSStringGrid::RowMoved(int FromIndex, int ToIndex)
 void TSStringGrid::MoveRowTexts(int FromIndex, int ToIndex)
 {
     if (FromIndex != ToIndex) {
+        storeSourcedRows();
         int need = std::max(FromIndex, ToIndex) + 1;
         if (int(rows_.size()) < need) rows_.resize(need);
         auto p = std::move(rows_[FromIndex]);
@@ -1740,6 +1776,7 @@ void TSStringGrid::ExchangeColumnTexts(int A, int B)
     checkCell(A, 0);
     checkCell(B, 0);
     if (A == B) return;
+    storeSourcedRows();
     int need = std::max(A, B) + 1;
     for (auto& rs : rows_) {
         if (!rs) continue;

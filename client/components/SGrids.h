@@ -6,7 +6,8 @@
 // cells through the control's Canvas and turns keys, clicks, the wheel and
 // its two scroll bars into moves of the current cell. TSDrawGrid raises the
 // events of a draw grid; TSStringGrid keeps a text and an object per cell in
-// sparse storage (a row is stored from its first write on).
+// sparse storage (a row is stored from its first write on), or reads the
+// texts of a range of rows from a function of its owner's.
 //
 // The behaviour is that of the class library's grid, with these
 // differences that the program's own grids rely on:
@@ -29,6 +30,7 @@
 #include "Ui.h"
 #include <QRegion>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -437,7 +439,19 @@ public:
     // refused like a cell out of range.
     void SetRowTexts(int ARow, std::vector<std::string> texts);
     // Blanks the texts of the rows FromRow .. RowCount - 1 (objects stay).
+    // Rows read from a source from FromRow on read blank as well.
     void ClearRowTexts(int FromRow);
+    // Rows FromRow .. ToRow - 1 read their texts from `source` (column, row)
+    // instead of holding them, for a book of a hundred thousand rows that
+    // its form keeps itself: the grid stores none of their texts, and
+    // frees none. The source must give a cell the same text each time for
+    // as long as it is set. A row of the range is stored, with the texts
+    // the source gives it, when one of its cells or objects is written;
+    // moving rows or columns stores the whole range first. The texts and
+    // objects the rows of the range held before are dropped; a source set
+    // before is replaced.
+    using RowTextSource = std::function<std::string(int ACol, int ARow)>;
+    void SetRowSource(int FromRow, int ToRow, RowTextSource source);
     TObject* GetObjects(int ACol, int ARow) const;
     void SetObjects(int ACol, int ARow, TObject* Value);
     // Cells(c, r) reads and writes like the indexed property.
@@ -479,6 +493,15 @@ private:
     };
     void checkCell(int ACol, int ARow) const;
     RowStore& rowFor(int ARow);
+    // A row of the source's range that holds no texts of its own.
+    bool sourced(int ARow) const
+    {
+        return source_ && ARow >= sourceFrom_ && ARow < sourceTo_ && (ARow >= int(rows_.size()) || !rows_[ARow]);
+    }
+    // Stores every row the source gives and ends the source.
+    void storeSourcedRows();
     std::vector<std::unique_ptr<RowStore>> rows_;
+    RowTextSource source_;
+    int sourceFrom_ = 0, sourceTo_ = 0;
     std::map<std::pair<bool, int>, std::unique_ptr<TSStringGridStrings>> views_;
 };

@@ -115,8 +115,14 @@ Variant TField::AsVariant() const
 std::string TField::AsString() const
 {
     TClientDataSet::RecId rec;
-    const TRecordStore* st = &ds_->readStore(rec);
-    if (rec == std::numeric_limits<TClientDataSet::RecId>::max() || st->IsNull(rec, col_))
+    ds_->readStore(rec);
+    return AsStringAt(rec);
+}
+
+std::string TField::AsStringAt(std::uint32_t rec) const
+{
+    const TRecordStore* st = &ds_->Store();
+    if (rec >= st->RecordCount() || st->IsNull(rec, col_))
         return {};
     switch (st->Kind(col_)) {
     case TStorageKind::Int: return IntToStr(st->GetInt(rec, col_));

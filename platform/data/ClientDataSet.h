@@ -101,6 +101,9 @@ public:
     int Size() const { return size_; }
     int Precision() const { return precision_; }
     int Index() const { return index_; }       // position in the data set's fields
+    // The column of the data set's store that holds the field's values
+    // (see TClientDataSet::Store), for a reader of many records at once.
+    int StoreColumn() const { return col_; }
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool v) { readOnly_ = v; }
     TClientDataSet* DataSet() const { return ds_; }
@@ -109,6 +112,10 @@ public:
     Variant AsVariant() const;
     Variant Value() const { return AsVariant(); }
     std::string AsString() const;
+    // The text AsString gives at record `rec` of the store (records are
+    // numbered from 0 as they came, see TClientDataSet::Store), without
+    // moving to it; "" for a record that is not there.
+    std::string AsStringAt(std::uint32_t rec) const;
     std::string Text() const { return AsString(); }
     std::string DisplayText() const { return AsString(); }
     // Conversions raise EConvertError when the value does not convert

@@ -36,6 +36,90 @@ double bitsDouble(std::uint64_t u)
     return d;
 }
 
+std::uint8_t* putBE(std::uint8_t* p, std::uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        *p++ = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+    return p;
+}
+
+// The common cells of a data packet (Null, a 32-bit integer, a double, a
+// text) written straight into the buffer, byte for byte as the packer and
+// Writer::variant write them, without a call per piece: a year's list has
+// millions of them. False for the other kinds, which the caller writes
+// through variant().
+bool putCell(FrameBuffer& buf, const Variant& v)
+{
+    switch (v.type()) {
+    case VarType::Null:
+        *buf.room(1) = 0xc0;
+        buf.commit(1);
+        return true;
+    case VarType::Int32: {
+        const std::int64_t d = v.asInt();
+        std::uint8_t* const start = buf.room(5);
+        std::uint8_t* p = start;
+        if (d >= -32 && d < 128) {
+            *p++ = static_cast<std::uint8_t>(d & 0xFF);   // fixint
+        } else if (d >= 0) {
+            if (d < 256) {
+                *p++ = 0xcc;
+                p = putBE(p, static_cast<std::uint64_t>(d), 1);
+            } else if (d < 65536) {
+                *p++ = 0xcd;
+                p = putBE(p, static_cast<std::uint64_t>(d), 2);
+            } else {
+                *p++ = 0xce;
+                p = putBE(p, static_cast<std::uint64_t>(d), 4);
+            }
+        } else if (d >= -128) {
+            *p++ = 0xd0;
+            p = putBE(p, static_cast<std::uint64_t>(d), 1);
+        } else if (d >= -32768) {
+            *p++ = 0xd1;
+            p = putBE(p, static_cast<std::uint64_t>(d), 2);
+        } else {
+            *p++ = 0xd2;
+            p = putBE(p, static_cast<std::uint64_t>(d), 4);
+        }
+        buf.commit(static_cast<std::size_t>(p - start));
+        return true;
+    }
+    case VarType::Double: {
+        std::uint8_t* p = buf.room(9);
+        *p = 0xcb;
+        putBE(p + 1, doubleBits(v.asDouble()), 8);
+        buf.commit(9);
+        return true;
+    }
+    case VarType::String: {
+        const std::string& t = v.asString();
+        const std::size_t n = t.size();
+        if (n > std::numeric_limits<std::uint32_t>::max())
+            return false;
+        std::uint8_t* const start = buf.room(5 + n);
+        std::uint8_t* p = start;
+        if (n < 32) {
+            *p++ = static_cast<std::uint8_t>(0xa0 | n);
+        } else if (n < 256) {
+            *p++ = 0xd9;
+            p = putBE(p, n, 1);
+        } else if (n < 65536) {
+            *p++ = 0xda;
+            p = putBE(p, n, 2);
+        } else {
+            *p++ = 0xdb;
+            p = putBE(p, n, 4);
+        }
+        if (n)
+            std::memcpy(p, t.data(), n);
+        buf.commit(static_cast<std::size_t>(p - start) + n);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------ FrameBuffer
@@ -219,7 +303,8 @@ void Writer::dataPacket(const TDataPacket& p)
         const auto& row = p.Rows[i];
         array(static_cast<std::uint32_t>(row.size()));
         for (const Variant& v : row)
-            variant(v);
+            if (!putCell(impl_->buf, v))
+                variant(v);
     }
     if (p.Params)
         params(*p.Params);

@@ -67,6 +67,15 @@ public:
         if (n > cap_)
             grow(n);
     }
+    // Room for n more bytes at the end, for a writer that puts its bytes
+    // there itself and then counts those it put with commit().
+    std::uint8_t* room(std::size_t n)
+    {
+        if (size_ + n > cap_)
+            grow(size_ + n);
+        return data_.get() + size_;
+    }
+    void commit(std::size_t n) { size_ += n; }
     // Writes the body length into the header.
     void finish();
     const std::uint8_t* body() const { return data_.get() + kFrameHeaderSize; }

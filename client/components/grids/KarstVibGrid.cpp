@@ -558,6 +558,23 @@ void TVibGrid::SetRowTexts(int ARow, std::vector<std::string> texts)
     grid_->SetRowTexts(ARow, std::move(texts));
 }
 
+void TVibGrid::SetRowSource(int FromRow, int ToRow, TSStringGrid::RowTextSource source)
+{
+    // The rows the filters restore are kept as texts: they outlive the
+    // shown rows (ClearRows keeps them).
+    if ((UserRedFilter || UserZeroFileter) && source) {
+        const int width = grid_->ColCount;
+        if (allRows_->ColCount < width) allRows_->ColCount = width;
+        if (allRows_->RowCount < ToRow) allRows_->RowCount = ToRow;
+        for (int r = std::max(0, FromRow); r < ToRow; ++r) {
+            Cells texts(static_cast<std::size_t>(width));
+            for (int c = 0; c < width; ++c) texts[static_cast<std::size_t>(c)] = source(c, r);
+            allRows_->SetRowTexts(r, std::move(texts));
+        }
+    }
+    grid_->SetRowSource(FromRow, ToRow, std::move(source));
+}
+
 std::string TVibGrid::NumberText(int ACol, double Value) const
 {
     const TGridColumn* c = Columns->GetGridColumn(ACol);

@@ -163,6 +163,11 @@ public:
     // call and a copy per cell. NumberText is the cell SetCellAt shows for a
     // number's text (FloatText), made straight from the number.
     void SetRowTexts(int ARow, std::vector<std::string> texts);
+    // Or, for rows the form holds itself, no texts at all: rows FromRow ..
+    // ToRow - 1 show source(column, row) (see TSStringGrid::SetRowSource;
+    // the source must outlive the rows, ClearRows ends it). With the red or
+    // zero filter in use the texts are kept for the filters all the same.
+    void SetRowSource(int FromRow, int ToRow, TSStringGrid::RowTextSource source);
     std::string NumberText(int ACol, double Value) const;
     // The cell SetCellAt shows for `Value` in column ACol (formatted by the
     // column's kind), for rows filled with SetRowTexts.

@@ -174,6 +174,56 @@ TEST_F(GridEngineTest, SparseCellsReadEmptyAndMoveWithTheirRowsAndColumns)
     EXPECT_EQ(grid->GetCells(3, 4), "d");
 }
 
+// Rows read from a source show its texts until a cell of theirs is written;
+// a written row keeps the source's other texts; moves and clears behave as
+// they do for stored rows.
+TEST_F(GridEngineTest, RowsFromASourceReadLikeStoredRows)
+{
+    int asked = 0;
+    auto source = [&asked](int c, int r) {
+        ++asked;
+        return "r" + std::to_string(r) + "c" + std::to_string(c);
+    };
+    TObject tag;
+    grid->Cells(1, 3) = "old";
+    grid->SetObjects(1, 3, &tag);
+    grid->Cells(1, 20) = "below";
+    grid->SetRowSource(2, 10, source);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(grid->GetCells(1, 1), "");
+    EXPECT_EQ(grid->GetCells(1, 3), "r3c1");     // what the row held before is dropped
+    EXPECT_EQ(grid->GetObjects(1, 3), nullptr);
+    EXPECT_EQ(grid->GetCells(5, 9), "r9c5");
+    EXPECT_EQ(grid->GetCells(1, 10), "");
+    EXPECT_EQ(grid->GetCells(1, 20), "below");
+    EXPECT_EQ(grid->Rows(4)->Get(2), "r4c2");
+    // A written cell stores its row with the source's texts around it.
+    grid->Cells(2, 5) = "x";
+    grid->SetObjects(0, 6, &tag);
+    EXPECT_EQ(grid->GetCells(2, 5), "x");
+    EXPECT_EQ(grid->GetCells(3, 5), "r5c3");
+    EXPECT_EQ(grid->GetCells(3, 6), "r6c3");
+    EXPECT_EQ(grid->GetObjects(0, 6), &tag);
+    // Moving a row moves what it shows; the rows stay as they read.
+    grid->RowMoved(2, 8);
+    EXPECT_EQ(grid->GetCells(0, 8), "r2c0");
+    EXPECT_EQ(grid->GetCells(2, 4), "x");
+    EXPECT_EQ(grid->GetCells(0, 2), "r3c0");
+    asked = 0;
+    EXPECT_EQ(grid->GetCells(0, 9), "r9c0");
+    EXPECT_EQ(asked, 0);                         // stored by the move
+    grid->ColumnMoved(0, 5);
+    EXPECT_EQ(grid->GetCells(5, 9), "r9c0");
+    // Clearing from a row inside the range blanks the rest of it.
+    grid->SetRowSource(2, 10, source);
+    grid->ClearRowTexts(6);
+    EXPECT_EQ(grid->GetCells(1, 5), "r5c1");
+    EXPECT_EQ(grid->GetCells(1, 6), "");
+    EXPECT_EQ(grid->GetCells(1, 9), "");
+    grid->ClearRowTexts(1);
+    EXPECT_EQ(grid->GetCells(1, 5), "");
+}
+
 TEST_F(GridEngineTest, KeyboardNavigationTable)
 {
     struct Step {

@@ -47,6 +47,30 @@ TEST(ClientDataSet, OpensOnPacketWithTypedFieldsAndTextRendering)
     EXPECT_THROW(ds.FieldByName("Name")->AsInteger(), EConvertError);
 }
 
+// A field's text at a record of the store, read without moving there, is
+// the text AsString gives at that record, for every kind of column, nulls
+// included; past the records it is blank.
+TEST(ClientDataSet, TextAtARecordIsTheTextAtThatRecord)
+{
+    TClientDataSet ds;
+    ds.SetData(GoodsPacket());
+    ds.Last();
+    for (int f = 0; f < ds.FieldCount(); ++f) {
+        TField* field = ds.Fields(f);
+        SCOPED_TRACE(field->FieldName());
+        std::vector<std::string> want;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            want.push_back(field->AsString());
+        ds.SetRecNo(2);
+        for (std::uint32_t rec = 0; rec < want.size(); ++rec)
+            EXPECT_EQ(field->AsStringAt(rec), want[rec]);
+        EXPECT_EQ(ds.RecNo(), 2);
+        EXPECT_EQ(field->AsStringAt(static_cast<std::uint32_t>(want.size())), "");
+    }
+    EXPECT_EQ(ds.FieldByName("Num")->AsStringAt(2), "");
+    EXPECT_EQ(ds.FieldByName("Date")->AsStringAt(4), "2024-03-01 12:00:00");
+}
+
 // AsFloat and AsInteger read stored numbers straight from the record: the
 // same figures as the value's own conversions give, for every kind of
 // column (integers in and out of the int range, large integers, reals,

@@ -130,6 +130,44 @@ TEST(Wire, DataPacketRoundTripsAsPacketAndIntoAStore)
     EXPECT_FALSE(r3.dataPacket().Params.has_value());
 }
 
+// A data packet's cells are written as every value is written on its own:
+// each kind at the edges of its encodings gives the same bytes in a packet
+// as through Writer::variant.
+TEST(Wire, DataPacketCellsAreWrittenAsVariants)
+{
+    const std::vector<Variant> cells = {
+        Variant::null(), Variant::empty(), Variant(true), Variant(0), Variant(1), Variant(127), Variant(128), Variant(255),
+        Variant(256), Variant(65535), Variant(65536), Variant(2147483647), Variant(-1), Variant(-32), Variant(-33),
+        Variant(-128), Variant(-129), Variant(-32768), Variant(-32769), Variant(-2147483647 - 1),
+        Variant(static_cast<long long>(7)), Variant(0.0), Variant(-0.5), Variant(3.0), Variant(1e300), Variant(""),
+        Variant(std::string(31, 'a')), Variant(std::string(32, 'b')), Variant(std::string(255, 'c')),
+        Variant(std::string(256, 'd')), Variant(std::string(65535, 'e')), Variant(std::string(65536, 'f')),
+        Variant("现金日记账"), Variant::fromDate(EncodeDate(2024, 3, 5)), Variant(Bytes{1, 2, 3}),
+    };
+    TDataPacket p;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        p.Columns.push_back({"C" + std::to_string(i), TFieldType::ftString, 0, 0, false});
+    p.Rows.push_back(cells);
+    p.Rows.push_back(std::vector<Variant>(cells.rbegin(), cells.rend()));
+    FrameBuffer want;
+    {
+        Writer w(want);
+        w.array(3);
+        w.columns(p.Columns);
+        w.array(static_cast<std::uint32_t>(p.Rows.size()));
+        for (const auto& row : p.Rows) {
+            w.array(static_cast<std::uint32_t>(row.size()));
+            for (const Variant& v : row)
+                w.variant(v);
+        }
+        w.nil();
+    }
+    const std::vector<std::uint8_t> bytes = encodePacket(p);
+    ASSERT_EQ(bytes, std::vector<std::uint8_t>(want.body(), want.body() + want.bodySize()));
+    Reader r(bytes.data(), bytes.size());
+    EXPECT_EQ(r.dataPacket().Rows, p.Rows);
+}
+
 TEST(Wire, BadDataPacketsAreRefused)
 {
     TDataPacket p = samplePacket();
