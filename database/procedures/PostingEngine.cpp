@@ -241,15 +241,20 @@ public:
             std::vector<Variant> args;
             for (const auto& g : goods)
                 args.emplace_back(g);
-            std::set<std::string> fine;
-            for (const auto& row : s_.query("select Id, deleted, SonNum from d_Goods where Id in (" + marks(goods.size()) + ")", args).rows)
+            // The same read gives each goods' cost method (see method()).
+            std::map<std::string, int> fine;
+            for (const auto& row :
+                 s_.query("select Id, deleted, SonNum, CostKind from d_Goods where Id in (" + marks(goods.size()) + ")", args).rows)
                 if (procInt(row[1]) == 0 && procInt(row[2]) == 0)
-                    fine.insert(UpperCase(procText(row[0])));
-            for (const auto& g : goods)
-                if (!fine.count(UpperCase(g))) {
+                    fine[UpperCase(procText(row[0]))] = static_cast<int>(procInt(row[3]));
+            for (const auto& g : goods) {
+                const auto it = fine.find(UpperCase(g));
+                if (it == fine.end()) {
                     named_.gid = g;
                     return -132;
                 }
+                kinds_[g] = it->second < 0 || it->second > 3 ? 0 : it->second;
+            }
         }
         for (const auto& u : units)
             if (!usable("d_Utype", u)) {
@@ -1255,18 +1260,19 @@ public:
         if (isStockType(b.type) && !anyGoods)
             return -1001;
         b.period = periodOf(b.date);
-        // The posted lines: the staged ones, with the bill's date and period.
+        // The posted lines: the staged ones, with the bill's date and period;
+        // a goods line without warehouses takes the header's.
         s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
                 " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
                 " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
                 " taxtotal, debit, Lend, ToNum, EntryCostPrice)"
-                " select Bilid, ?, ?, ?, Bid, Uid, Eid, Sid, Sid2, Gid, 'F', DID, Custom1, Custom2,"
+                " select Bilid, ?, ?, ?, Bid, Uid, Eid,"
+                " case when Sid = '' and Gid <> '' then ? else Sid end, case when Sid2 = '' and Gid <> '' then ? else Sid2 end,"
+                " Gid, 'F', DID, Custom1, Custom2,"
                 " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
                 " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
                 " taxtotal, debit, Lend, 0, CostPrice from d_BakDly where Bilid = ? order by Rec",
-                {Variant(b.type), Variant(b.date), Variant(b.period), Variant(id)});
-        s_.exec("update d_BilDetail set Sid = ? where Bilid = ? and Sid = '' and Gid <> ''", {Variant(b.sid), Variant(id)});
-        s_.exec("update d_BilDetail set Sid2 = ? where Bilid = ? and Sid2 = '' and Gid <> ''", {Variant(b.sid2), Variant(id)});
+                {Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.sid), Variant(b.sid2), Variant(id)});
         loadLines(b, "d_BilDetail");
         if (int rc = stockWithReplay(b))
             return rc;

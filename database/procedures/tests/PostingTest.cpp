@@ -243,6 +243,8 @@ TEST(Posting, TransfersAssemblyAndGifts)
     ASSERT_EQ(b.post(t, {{"G1", 4, 99}}, &tr), 0);
     EXPECT_NEAR(stockValue(b, "G1", "W2"), 40, 1e-9);
     EXPECT_NEAR(b.real("select Amount from d_BilDetail where Bilid = ?", {Variant(tr)}), 40, 1e-9);
+    // The posted line names the header's warehouses it was staged without.
+    EXPECT_EQ(b.count("select count(*) from d_BilDetail where Bilid = ? and Sid = 'W1' and Sid2 = 'W2'", {Variant(tr)}), 1);
     t.type = 22;
     ASSERT_EQ(b.post(t, {{"G1", 2, 15}}), 0);
     EXPECT_NEAR(stockValue(b, "G1", "W2"), 70, 1e-9);
