@@ -1969,9 +1969,9 @@ void markEmptyIndexesAnalyzed(sqlite3* db)
 {
     if (sqlite3_exec(db,
                      "INSERT INTO sqlite_stat1 (tbl, idx, stat)"
-                     " SELECT i.tbl_name, i.name, '0' FROM sqlite_schema i"
-                     " WHERE i.type = 'index' AND i.tbl_name IN (SELECT tbl FROM sqlite_stat1)"
-                     " AND NOT EXISTS (SELECT 1 FROM sqlite_stat1 s WHERE s.tbl = i.tbl_name AND s.idx = i.name)",
+                     " SELECT tbl_name, name, '0' FROM sqlite_schema"
+                     " WHERE type = 'index' AND tbl_name IN (SELECT tbl FROM sqlite_stat1)"
+                     " AND name NOT IN (SELECT idx FROM sqlite_stat1 WHERE idx IS NOT NULL)",
                      nullptr, nullptr, nullptr) == SQLITE_OK &&
         sqlite3_changes(db) > 0)
         sqlite3_exec(db, "ANALYZE sqlite_schema", nullptr, nullptr, nullptr);
