@@ -1210,11 +1210,13 @@ public:
                 s_.query("select 1 from d_Price where Gid = ? and Uid = ?", {Variant(l.gid), Variant(b.uid)}).empty())
                 s_.exec("insert into d_Price (Gid, Uid, Price, disCount, PriceDate) values (?,?,?,?,?)",
                         {Variant(l.gid), Variant(b.uid), Variant(l.price), Variant(procRoundTo(discount, 4)), Variant(b.date)});
-            // The goods' last price follows the latest-dated bill.
-            s_.exec(std::string("update d_Goods set ") + recCol +
-                        " = ? where Id = ? and not exists (select 1 from d_BilDetail where Gid = ? and BilType = ? and Red = 'F'"
+            // The goods' last price follows the latest-dated bill (a price
+            // that stays as it is leaves the goods record unwritten).
+            s_.exec(std::string("update d_Goods set ") + recCol + " = ? where Id = ? and (" + recCol + " <> ? or " + recCol +
+                        " is null) and not exists (select 1 from d_BilDetail where Gid = ? and BilType = ? and Red = 'F'"
                         " and Bilid <> ? and Date > ?)",
-                    {Variant(l.price), Variant(l.gid), Variant(l.gid), Variant(b.type), Variant(b.id), Variant(b.date)});
+                    {Variant(l.price), Variant(l.gid), Variant(l.price), Variant(l.gid), Variant(b.type), Variant(b.id),
+                     Variant(b.date)});
         }
     }
 
