@@ -396,6 +396,8 @@ public:
                 {Variant(st.gid), Variant(st.sid), Variant(b.id), Variant(l.rec), Variant(date), Variant(n), Variant(n),
                  Variant(price), Variant(block), Variant(blockNo), Variant(l.proDate)});
         Layer x{s_.lastIdentity(), date, n, price, block, blockNo};
+        if (staged_)
+            stagedLayers_.push_back({x.rec, l.rec});
         auto pos = std::find_if(st.layers.begin(), st.layers.end(), [&](const Layer& y) {
             return y.date > x.date || (y.date == x.date && y.rec > x.rec);
         });
@@ -414,11 +416,21 @@ public:
         else if (unit > 0)
             st.p = unit;
         st.dirty = true;
+        std::vector<Variant> move{Variant(b.id), Variant(b.type), Variant(l.rec), Variant(b.date), Variant(b.period),
+                                  Variant(st.gid), Variant(st.sid), Variant(b.uid), Variant(b.eid), Variant(b.did),
+                                  Variant(n), Variant(std::fabs(unit)), Variant(a), Variant(batch),
+                                  Variant(b.red ? "T" : "F"), Variant(st.q), Variant(st.v)};
+        if (staged_)
+            stagedMoves_.push_back(std::move(move));   // written with the posted lines (writePostedLines)
+        else
+            insertMove(move);
+    }
+
+    void insertMove(const std::vector<Variant>& move)
+    {
         s_.exec("insert into d_StockMove (BilId, BilType, DlyRec, Date, Period, Gid, Sid, Uid, Eid, Did, Num, Price, Amount,"
                 " BatchRec, Red, BalNum, BalAmount) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                {Variant(b.id), Variant(b.type), Variant(l.rec), Variant(b.date), Variant(b.period), Variant(st.gid),
-                 Variant(st.sid), Variant(b.uid), Variant(b.eid), Variant(b.did), Variant(n), Variant(std::fabs(unit)),
-                 Variant(a), Variant(batch), Variant(b.red ? "T" : "F"), Variant(st.q), Variant(st.v)});
+                move);
     }
 
     void flushStreams()
@@ -924,6 +936,54 @@ public:
         }
     }
 
+    // The posted lines of a bill whose stock effects were worked out from
+    // its staged lines (post): each staged line is written once, with its
+    // warehouses and its cost, so no posted line is written twice; the
+    // movements then name the posted lines, and so do the layers the bill
+    // opened.
+    void writePostedLines(Bill& b)
+    {
+        std::map<long long, long long> posted;   // staged line -> posted line
+        for (Line& l : b.lines) {
+            const long long staged = l.rec;
+            std::string costs = "CostAmount, CostPrice", prices = "Price, Amount";
+            std::vector<Variant> args{Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.sid), Variant(b.sid2)};
+            if (!l.gid.empty()) {
+                costs = "?, ?";
+                args.emplace_back(rnd(l.costAmount));
+                args.emplace_back(l.costPrice);
+                if (l.priceIsCost) {
+                    prices = "?, ?";
+                    args.emplace_back(l.price);
+                    args.emplace_back(rnd(l.amount));
+                }
+            }
+            args.emplace_back(staged);
+            s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1,"
+                    " Custom2, Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, CostAmount, CostPrice,"
+                    " Price, Amount, Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,"
+                    " SourceBilCode, largess, taxtotal, debit, Lend, ToNum, EntryCostPrice)"
+                    " select Bilid, ?, ?, ?, Bid, Uid, Eid,"
+                    " case when Sid = '' and Gid <> '' then ? else Sid end, case when Sid2 = '' and Gid <> '' then ? else Sid2 end,"
+                    " Gid, 'F', DID, Custom1, Custom2, Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, " +
+                        costs + ", " + prices +
+                        ", Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,"
+                        " SourceBilCode, largess, taxtotal, debit, Lend, 0, CostPrice from d_BakDly where Rec = ?",
+                    args);
+            l.rec = s_.lastIdentity();
+            posted[staged] = l.rec;
+        }
+        staged_ = false;
+        for (auto& move : stagedMoves_) {
+            move[2] = Variant(posted[procInt(move[2])]);
+            insertMove(move);
+        }
+        stagedMoves_.clear();
+        for (const auto& [layer, staged] : stagedLayers_)
+            s_.exec("update d_StockBatch set DlyRec = ? where Rec = ?", {Variant(posted[staged]), Variant(layer)});
+        stagedLayers_.clear();
+    }
+
     // --- backdating --------------------------------------------------------
     // The posted bills after `date` that touch the goods (and, closed over,
     // the goods those bills touch), in posting order.
@@ -1099,8 +1159,10 @@ public:
     }
 
     // Applies the stock effects of bill b (already holding its lines),
-    // replaying the later bills of its goods when it is backdated.
-    int stockWithReplay(Bill& b)
+    // replaying the later bills of its goods when it is backdated. With
+    // `staged`, b holds its staged lines and they are posted here
+    // (writePostedLines).
+    int stockWithReplay(Bill& b, bool staged = false)
     {
         std::set<std::string> goods;
         if (b.red) {
@@ -1116,9 +1178,13 @@ public:
         if (!later.empty())
             undo(later, b.date);
         preloadStreams(goods);
+        staged_ = staged;
         if (int rc = applyLines(b))
             return rc;
-        writeLineCosts(b);
+        if (staged)
+            writePostedLines(b);
+        else
+            writeLineCosts(b);
         if (int rc = replay(later))
             return rc;
         flushStreams();
@@ -1262,21 +1328,18 @@ public:
         if (isStockType(b.type) && !anyGoods)
             return -1001;
         b.period = periodOf(b.date);
-        // The posted lines: the staged ones, with the bill's date and period;
-        // a goods line without warehouses takes the header's.
-        s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
-                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
-                " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
-                " taxtotal, debit, Lend, ToNum, EntryCostPrice)"
-                " select Bilid, ?, ?, ?, Bid, Uid, Eid,"
-                " case when Sid = '' and Gid <> '' then ? else Sid end, case when Sid2 = '' and Gid <> '' then ? else Sid2 end,"
-                " Gid, 'F', DID, Custom1, Custom2,"
-                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
-                " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
-                " taxtotal, debit, Lend, 0, CostPrice from d_BakDly where Bilid = ? order by Rec",
-                {Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.sid), Variant(b.sid2), Variant(id)});
-        loadLines(b, "d_BilDetail");
-        if (int rc = stockWithReplay(b))
+        // The posted lines are the staged ones, with the bill's date and
+        // period, a goods line without warehouses taking the header's; they
+        // are written with their costs (stockWithReplay).
+        for (Line& l : b.lines) {
+            if (l.gid.empty())
+                continue;
+            if (l.sid.empty())
+                l.sid = b.sid;
+            if (l.sid2.empty())
+                l.sid2 = b.sid2;
+        }
+        if (int rc = stockWithReplay(b, true))
             return rc;
         partnerEffects(b);
         sourceEffects(b, 1);
@@ -1367,6 +1430,11 @@ private:
     int costmode_ = 0;
     bool negAllowed_ = false;
     bool replaying_ = false;
+    // A bill posted from its staged lines: its movements wait for the
+    // posted lines (writePostedLines), and the layers it opens are named.
+    bool staged_ = false;
+    std::vector<std::vector<Variant>> stagedMoves_;
+    std::vector<std::pair<long long, long long>> stagedLayers_;   // layer, staged line
     std::map<std::string, int> kinds_;
     std::map<std::string, Stream> streams_;
     std::map<std::string, Holding> holdings_;
