@@ -943,35 +943,45 @@ public:
     // opened.
     void writePostedLines(Bill& b)
     {
-        std::map<long long, long long> posted;   // staged line -> posted line
-        for (Line& l : b.lines) {
-            const long long staged = l.rec;
-            std::string costs = "CostAmount, CostPrice", prices = "Price, Amount";
-            std::vector<Variant> args{Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.sid), Variant(b.sid2)};
-            if (!l.gid.empty()) {
-                costs = "?, ?";
-                args.emplace_back(rnd(l.costAmount));
-                args.emplace_back(l.costPrice);
-                if (l.priceIsCost) {
-                    prices = "?, ?";
-                    args.emplace_back(l.price);
-                    args.emplace_back(rnd(l.amount));
+        // One statement for the lines: a goods line's cost (and, where the
+        // price follows the cost, its price) by its staged line.
+        std::vector<Variant> args{Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.sid), Variant(b.sid2)};
+        auto byLine = [&](const char* column, bool (*has)(const Line&), double (*value)(const Engine&, const Line&)) {
+            std::string expr;
+            for (const Line& l : b.lines)
+                if (has(l)) {
+                    expr += " when ? then ?";
+                    args.emplace_back(l.rec);
+                    args.emplace_back(value(*this, l));
                 }
-            }
-            args.emplace_back(staged);
-            s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1,"
-                    " Custom2, Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, CostAmount, CostPrice,"
-                    " Price, Amount, Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,"
-                    " SourceBilCode, largess, taxtotal, debit, Lend, ToNum, EntryCostPrice)"
-                    " select Bilid, ?, ?, ?, Bid, Uid, Eid,"
-                    " case when Sid = '' and Gid <> '' then ? else Sid end, case when Sid2 = '' and Gid <> '' then ? else Sid2 end,"
-                    " Gid, 'F', DID, Custom1, Custom2, Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, " +
-                        costs + ", " + prices +
-                        ", Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,"
-                        " SourceBilCode, largess, taxtotal, debit, Lend, 0, CostPrice from d_BakDly where Rec = ?",
-                    args);
-            l.rec = s_.lastIdentity();
-            posted[staged] = l.rec;
+            return expr.empty() ? std::string(column) : "case Rec" + expr + " else " + column + " end";
+        };
+        auto goods = [](const Line& l) { return !l.gid.empty(); };
+        auto priced = [](const Line& l) { return !l.gid.empty() && l.priceIsCost; };
+        const std::string costAmount = byLine("CostAmount", goods, [](const Engine& e, const Line& l) { return e.rnd(l.costAmount); });
+        const std::string costPrice = byLine("CostPrice", goods, [](const Engine&, const Line& l) { return l.costPrice; });
+        const std::string price = byLine("Price", priced, [](const Engine&, const Line& l) { return l.price; });
+        const std::string amount = byLine("Amount", priced, [](const Engine& e, const Line& l) { return e.rnd(l.amount); });
+        args.emplace_back(b.id);
+        s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
+                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, CostAmount, CostPrice, Price, Amount,"
+                " Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode,"
+                " largess, taxtotal, debit, Lend, ToNum, EntryCostPrice)"
+                " select Bilid, ?, ?, ?, Bid, Uid, Eid,"
+                " case when Sid = '' and Gid <> '' then ? else Sid end, case when Sid2 = '' and Gid <> '' then ? else Sid2 end,"
+                " Gid, 'F', DID, Custom1, Custom2, Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, " +
+                    costAmount + ", " + costPrice + ", " + price + ", " + amount +
+                    ", Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode,"
+                    " largess, taxtotal, debit, Lend, 0, CostPrice from d_BakDly where Bilid = ? order by Rec",
+                args);
+        // The posted lines are in the order of the staged ones.
+        std::map<long long, long long> posted;   // staged line -> posted line
+        const ResultSet recs = s_.query("select Rec from d_BilDetail where Bilid = ? order by Rec", {Variant(b.id)});
+        if (recs.rows.size() != b.lines.size())
+            throw SqlError("The posted lines of bill " + std::to_string(b.id) + " are not its staged lines.");
+        for (std::size_t i = 0; i < b.lines.size(); ++i) {
+            posted[b.lines[i].rec] = procInt(recs.rows[i][0]);
+            b.lines[i].rec = procInt(recs.rows[i][0]);
         }
         staged_ = false;
         for (auto& move : stagedMoves_) {
