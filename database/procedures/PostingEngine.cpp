@@ -943,37 +943,46 @@ public:
     // opened.
     void writePostedLines(Bill& b)
     {
-        // One statement for the lines: a goods line's cost (and, where the
-        // price follows the cost, its price) by its staged line.
-        std::vector<Variant> args{Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.sid), Variant(b.sid2)};
-        auto byLine = [&](const char* column, bool (*has)(const Line&), double (*value)(const Engine&, const Line&)) {
-            std::string expr;
-            for (const Line& l : b.lines)
-                if (has(l)) {
-                    expr += " when ? then ?";
-                    args.emplace_back(l.rec);
-                    args.emplace_back(value(*this, l));
-                }
-            return expr.empty() ? std::string(column) : "case Rec" + expr + " else " + column + " end";
-        };
-        auto goods = [](const Line& l) { return !l.gid.empty(); };
-        auto priced = [](const Line& l) { return !l.gid.empty() && l.priceIsCost; };
-        const std::string costAmount = byLine("CostAmount", goods, [](const Engine& e, const Line& l) { return e.rnd(l.costAmount); });
-        const std::string costPrice = byLine("CostPrice", goods, [](const Engine&, const Line& l) { return l.costPrice; });
-        const std::string price = byLine("Price", priced, [](const Engine&, const Line& l) { return l.price; });
-        const std::string amount = byLine("Amount", priced, [](const Engine& e, const Line& l) { return e.rnd(l.amount); });
-        args.emplace_back(b.id);
-        s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
-                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, CostAmount, CostPrice, Price, Amount,"
-                " Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode,"
-                " largess, taxtotal, debit, Lend, ToNum, EntryCostPrice)"
-                " select Bilid, ?, ?, ?, Bid, Uid, Eid,"
-                " case when Sid = '' and Gid <> '' then ? else Sid end, case when Sid2 = '' and Gid <> '' then ? else Sid2 end,"
-                " Gid, 'F', DID, Custom1, Custom2, Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, " +
-                    costAmount + ", " + costPrice + ", " + price + ", " + amount +
-                    ", Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode,"
-                    " largess, taxtotal, debit, Lend, 0, CostPrice from d_BakDly where Bilid = ? order by Rec",
-                args);
+        // One statement for a run of lines (by their staged lines, in order):
+        // a goods line's cost (and, where the price follows the cost, its
+        // price) picked by its staged line.
+        constexpr std::size_t run = 100;
+        for (std::size_t from = 0; from < b.lines.size(); from += run) {
+            const std::size_t to = std::min(b.lines.size(), from + run);
+            std::vector<Variant> args{Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.sid), Variant(b.sid2)};
+            auto byLine = [&](const char* column, bool (*has)(const Line&), double (*value)(const Engine&, const Line&)) {
+                std::string expr;
+                for (std::size_t i = from; i < to; ++i)
+                    if (has(b.lines[i])) {
+                        expr += " when ? then ?";
+                        args.emplace_back(b.lines[i].rec);
+                        args.emplace_back(value(*this, b.lines[i]));
+                    }
+                return expr.empty() ? std::string(column) : "case Rec" + expr + " else " + column + " end";
+            };
+            auto goods = [](const Line& l) { return !l.gid.empty(); };
+            auto priced = [](const Line& l) { return !l.gid.empty() && l.priceIsCost; };
+            const std::string costAmount =
+                byLine("CostAmount", goods, [](const Engine& e, const Line& l) { return e.rnd(l.costAmount); });
+            const std::string costPrice = byLine("CostPrice", goods, [](const Engine&, const Line& l) { return l.costPrice; });
+            const std::string price = byLine("Price", priced, [](const Engine&, const Line& l) { return l.price; });
+            const std::string amount = byLine("Amount", priced, [](const Engine& e, const Line& l) { return e.rnd(l.amount); });
+            args.emplace_back(b.id);
+            args.emplace_back(b.lines[from].rec);
+            args.emplace_back(b.lines[to - 1].rec);
+            s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1,"
+                    " Custom2, Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, CostAmount, CostPrice,"
+                    " Price, Amount, Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,"
+                    " SourceBilCode, largess, taxtotal, debit, Lend, ToNum, EntryCostPrice)"
+                    " select Bilid, ?, ?, ?, Bid, Uid, Eid,"
+                    " case when Sid = '' and Gid <> '' then ? else Sid end, case when Sid2 = '' and Gid <> '' then ? else Sid2 end,"
+                    " Gid, 'F', DID, Custom1, Custom2, Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, " +
+                        costAmount + ", " + costPrice + ", " + price + ", " + amount +
+                        ", Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,"
+                        " SourceBilCode, largess, taxtotal, debit, Lend, 0, CostPrice from d_BakDly"
+                        " where Bilid = ? and Rec >= ? and Rec <= ? order by Rec",
+                    args);
+        }
         // The posted lines are in the order of the staged ones.
         std::map<long long, long long> posted;   // staged line -> posted line
         const ResultSet recs = s_.query("select Rec from d_BilDetail where Bilid = ? order by Rec", {Variant(b.id)});
