@@ -1187,7 +1187,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     turn.rollback();
                     return -1;
                 }
-                s.execute("Delete  FROM  d_Bakdly  where BilID=" + newId);
+                s.exec("delete from d_BakDly where Bilid = ?", {Variant(StrToInt64Def(newId, 0))});
                 // The stored draft this post was made from goes with it, in the
                 // same transaction, so it can never be posted a second time.
                 if (bilId > 0 && std::to_string(bilId) != newId) {

@@ -241,15 +241,20 @@ public:
             std::vector<Variant> args;
             for (const auto& g : goods)
                 args.emplace_back(g);
-            std::set<std::string> fine;
-            for (const auto& row : s_.query("select Id, deleted, SonNum from d_Goods where Id in (" + marks(goods.size()) + ")", args).rows)
+            // The same read gives each goods' cost method (see method()).
+            std::map<std::string, int> fine;
+            for (const auto& row :
+                 s_.query("select Id, deleted, SonNum, CostKind from d_Goods where Id in (" + marks(goods.size()) + ")", args).rows)
                 if (procInt(row[1]) == 0 && procInt(row[2]) == 0)
-                    fine.insert(UpperCase(procText(row[0])));
-            for (const auto& g : goods)
-                if (!fine.count(UpperCase(g))) {
+                    fine[UpperCase(procText(row[0]))] = static_cast<int>(procInt(row[3]));
+            for (const auto& g : goods) {
+                const auto it = fine.find(UpperCase(g));
+                if (it == fine.end()) {
                     named_.gid = g;
                     return -132;
                 }
+                kinds_[g] = it->second < 0 || it->second > 3 ? 0 : it->second;
+            }
         }
         for (const auto& u : units)
             if (!usable("d_Utype", u)) {
@@ -391,6 +396,8 @@ public:
                 {Variant(st.gid), Variant(st.sid), Variant(b.id), Variant(l.rec), Variant(date), Variant(n), Variant(n),
                  Variant(price), Variant(block), Variant(blockNo), Variant(l.proDate)});
         Layer x{s_.lastIdentity(), date, n, price, block, blockNo};
+        if (staged_)
+            stagedLayers_.push_back({x.rec, l.rec});
         auto pos = std::find_if(st.layers.begin(), st.layers.end(), [&](const Layer& y) {
             return y.date > x.date || (y.date == x.date && y.rec > x.rec);
         });
@@ -409,11 +416,21 @@ public:
         else if (unit > 0)
             st.p = unit;
         st.dirty = true;
+        std::vector<Variant> move{Variant(b.id), Variant(b.type), Variant(l.rec), Variant(b.date), Variant(b.period),
+                                  Variant(st.gid), Variant(st.sid), Variant(b.uid), Variant(b.eid), Variant(b.did),
+                                  Variant(n), Variant(std::fabs(unit)), Variant(a), Variant(batch),
+                                  Variant(b.red ? "T" : "F"), Variant(st.q), Variant(st.v)};
+        if (staged_)
+            stagedMoves_.push_back(std::move(move));   // written with the posted lines (writePostedLines)
+        else
+            insertMove(move);
+    }
+
+    void insertMove(const std::vector<Variant>& move)
+    {
         s_.exec("insert into d_StockMove (BilId, BilType, DlyRec, Date, Period, Gid, Sid, Uid, Eid, Did, Num, Price, Amount,"
                 " BatchRec, Red, BalNum, BalAmount) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                {Variant(b.id), Variant(b.type), Variant(l.rec), Variant(b.date), Variant(b.period), Variant(st.gid),
-                 Variant(st.sid), Variant(b.uid), Variant(b.eid), Variant(b.did), Variant(n), Variant(std::fabs(unit)),
-                 Variant(a), Variant(batch), Variant(b.red ? "T" : "F"), Variant(st.q), Variant(st.v)});
+                move);
     }
 
     void flushStreams()
@@ -919,6 +936,73 @@ public:
         }
     }
 
+    // The posted lines of a bill whose stock effects were worked out from
+    // its staged lines (post): each staged line is written once, with its
+    // warehouses and its cost, so no posted line is written twice; the
+    // movements then name the posted lines, and so do the layers the bill
+    // opened.
+    void writePostedLines(Bill& b)
+    {
+        // One statement for a run of lines (by their staged lines, in order):
+        // a goods line's cost (and, where the price follows the cost, its
+        // price) picked by its staged line.
+        constexpr std::size_t run = 100;
+        for (std::size_t from = 0; from < b.lines.size(); from += run) {
+            const std::size_t to = std::min(b.lines.size(), from + run);
+            std::vector<Variant> args{Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.sid), Variant(b.sid2)};
+            auto byLine = [&](const char* column, bool (*has)(const Line&), double (*value)(const Engine&, const Line&)) {
+                std::string expr;
+                for (std::size_t i = from; i < to; ++i)
+                    if (has(b.lines[i])) {
+                        expr += " when ? then ?";
+                        args.emplace_back(b.lines[i].rec);
+                        args.emplace_back(value(*this, b.lines[i]));
+                    }
+                return expr.empty() ? std::string(column) : "case Rec" + expr + " else " + column + " end";
+            };
+            auto goods = [](const Line& l) { return !l.gid.empty(); };
+            auto priced = [](const Line& l) { return !l.gid.empty() && l.priceIsCost; };
+            const std::string costAmount =
+                byLine("CostAmount", goods, [](const Engine& e, const Line& l) { return e.rnd(l.costAmount); });
+            const std::string costPrice = byLine("CostPrice", goods, [](const Engine&, const Line& l) { return l.costPrice; });
+            const std::string price = byLine("Price", priced, [](const Engine&, const Line& l) { return l.price; });
+            const std::string amount = byLine("Amount", priced, [](const Engine& e, const Line& l) { return e.rnd(l.amount); });
+            args.emplace_back(b.id);
+            args.emplace_back(b.lines[from].rec);
+            args.emplace_back(b.lines[to - 1].rec);
+            s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1,"
+                    " Custom2, Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, CostAmount, CostPrice,"
+                    " Price, Amount, Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,"
+                    " SourceBilCode, largess, taxtotal, debit, Lend, ToNum, EntryCostPrice)"
+                    " select Bilid, ?, ?, ?, Bid, Uid, Eid,"
+                    " case when Sid = '' and Gid <> '' then ? else Sid end, case when Sid2 = '' and Gid <> '' then ? else Sid2 end,"
+                    " Gid, 'F', DID, Custom1, Custom2, Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, " +
+                        costAmount + ", " + costPrice + ", " + price + ", " + amount +
+                        ", Discount, DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,"
+                        " SourceBilCode, largess, taxtotal, debit, Lend, 0, CostPrice from d_BakDly"
+                        " where Bilid = ? and Rec >= ? and Rec <= ? order by Rec",
+                    args);
+        }
+        // The posted lines are in the order of the staged ones.
+        std::map<long long, long long> posted;   // staged line -> posted line
+        const ResultSet recs = s_.query("select Rec from d_BilDetail where Bilid = ? order by Rec", {Variant(b.id)});
+        if (recs.rows.size() != b.lines.size())
+            throw SqlError("The posted lines of bill " + std::to_string(b.id) + " are not its staged lines.");
+        for (std::size_t i = 0; i < b.lines.size(); ++i) {
+            posted[b.lines[i].rec] = procInt(recs.rows[i][0]);
+            b.lines[i].rec = procInt(recs.rows[i][0]);
+        }
+        staged_ = false;
+        for (auto& move : stagedMoves_) {
+            move[2] = Variant(posted[procInt(move[2])]);
+            insertMove(move);
+        }
+        stagedMoves_.clear();
+        for (const auto& [layer, staged] : stagedLayers_)
+            s_.exec("update d_StockBatch set DlyRec = ? where Rec = ?", {Variant(posted[staged]), Variant(layer)});
+        stagedLayers_.clear();
+    }
+
     // --- backdating --------------------------------------------------------
     // The posted bills after `date` that touch the goods (and, closed over,
     // the goods those bills touch), in posting order.
@@ -1094,8 +1178,10 @@ public:
     }
 
     // Applies the stock effects of bill b (already holding its lines),
-    // replaying the later bills of its goods when it is backdated.
-    int stockWithReplay(Bill& b)
+    // replaying the later bills of its goods when it is backdated. With
+    // `staged`, b holds its staged lines and they are posted here
+    // (writePostedLines).
+    int stockWithReplay(Bill& b, bool staged = false)
     {
         std::set<std::string> goods;
         if (b.red) {
@@ -1111,9 +1197,13 @@ public:
         if (!later.empty())
             undo(later, b.date);
         preloadStreams(goods);
+        staged_ = staged;
         if (int rc = applyLines(b))
             return rc;
-        writeLineCosts(b);
+        if (staged)
+            writePostedLines(b);
+        else
+            writeLineCosts(b);
         if (int rc = replay(later))
             return rc;
         flushStreams();
@@ -1205,11 +1295,13 @@ public:
                 s_.query("select 1 from d_Price where Gid = ? and Uid = ?", {Variant(l.gid), Variant(b.uid)}).empty())
                 s_.exec("insert into d_Price (Gid, Uid, Price, disCount, PriceDate) values (?,?,?,?,?)",
                         {Variant(l.gid), Variant(b.uid), Variant(l.price), Variant(procRoundTo(discount, 4)), Variant(b.date)});
-            // The goods' last price follows the latest-dated bill.
-            s_.exec(std::string("update d_Goods set ") + recCol +
-                        " = ? where Id = ? and not exists (select 1 from d_BilDetail where Gid = ? and BilType = ? and Red = 'F'"
+            // The goods' last price follows the latest-dated bill (a price
+            // that stays as it is leaves the goods record unwritten).
+            s_.exec(std::string("update d_Goods set ") + recCol + " = ? where Id = ? and (" + recCol + " <> ? or " + recCol +
+                        " is null) and not exists (select 1 from d_BilDetail where Gid = ? and BilType = ? and Red = 'F'"
                         " and Bilid <> ? and Date > ?)",
-                    {Variant(l.price), Variant(l.gid), Variant(l.gid), Variant(b.type), Variant(b.id), Variant(b.date)});
+                    {Variant(l.price), Variant(l.gid), Variant(l.price), Variant(l.gid), Variant(b.type), Variant(b.id),
+                     Variant(b.date)});
         }
     }
 
@@ -1255,20 +1347,18 @@ public:
         if (isStockType(b.type) && !anyGoods)
             return -1001;
         b.period = periodOf(b.date);
-        // The posted lines: the staged ones, with the bill's date and period.
-        s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
-                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
-                " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
-                " taxtotal, debit, Lend, ToNum, EntryCostPrice)"
-                " select Bilid, ?, ?, ?, Bid, Uid, Eid, Sid, Sid2, Gid, 'F', DID, Custom1, Custom2,"
-                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
-                " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
-                " taxtotal, debit, Lend, 0, CostPrice from d_BakDly where Bilid = ? order by Rec",
-                {Variant(b.type), Variant(b.date), Variant(b.period), Variant(id)});
-        s_.exec("update d_BilDetail set Sid = ? where Bilid = ? and Sid = '' and Gid <> ''", {Variant(b.sid), Variant(id)});
-        s_.exec("update d_BilDetail set Sid2 = ? where Bilid = ? and Sid2 = '' and Gid <> ''", {Variant(b.sid2), Variant(id)});
-        loadLines(b, "d_BilDetail");
-        if (int rc = stockWithReplay(b))
+        // The posted lines are the staged ones, with the bill's date and
+        // period, a goods line without warehouses taking the header's; they
+        // are written with their costs (stockWithReplay).
+        for (Line& l : b.lines) {
+            if (l.gid.empty())
+                continue;
+            if (l.sid.empty())
+                l.sid = b.sid;
+            if (l.sid2.empty())
+                l.sid2 = b.sid2;
+        }
+        if (int rc = stockWithReplay(b, true))
             return rc;
         partnerEffects(b);
         sourceEffects(b, 1);
@@ -1359,6 +1449,11 @@ private:
     int costmode_ = 0;
     bool negAllowed_ = false;
     bool replaying_ = false;
+    // A bill posted from its staged lines: its movements wait for the
+    // posted lines (writePostedLines), and the layers it opens are named.
+    bool staged_ = false;
+    std::vector<std::vector<Variant>> stagedMoves_;
+    std::vector<std::pair<long long, long long>> stagedLayers_;   // layer, staged line
     std::map<std::string, int> kinds_;
     std::map<std::string, Stream> streams_;
     std::map<std::string, Holding> holdings_;

@@ -1950,13 +1950,32 @@ namespace {
 // the library analyze again each table it has used whose row count grew
 // 25-fold since its last analysis (or that has an index without
 // statistics: an empty partial index never gets any, so such a table is
-// analyzed at every check), reading a bounded sample of every index (the
-// connection's analysis limit). Most checks find nothing to do and cost a
-// few microseconds; an analysis costs a millisecond or so and rides on the
-// commit's own sync. The doubling keeps the checks few on a connection
-// that writes all day, while a 25-fold growth still meets one.
+// analyzed at every check, see below), reading a bounded sample of every
+// index (the connection's analysis limit). Most checks find nothing to do
+// and cost a few microseconds; an analysis costs a millisecond or so and
+// rides on the commit's own sync. The doubling keeps the checks few on a
+// connection that writes all day, while a 25-fold growth still meets one.
 constexpr int StatisticsCheckCommits = 100;
 constexpr std::int64_t StatisticsCheckChanges = 1000;
+
+// An analysis writes no statistics for an index without entries (a partial
+// index none of whose rows qualify yet, such as the stock layers below
+// zero), and the library then analyzes that index's table at every check;
+// an analysis costs a few milliseconds of the write, and the connection
+// prepares its statements again after it. Such an index is given a row that
+// says it is empty, and this connection reads the statistics again; the
+// table is analyzed again when it grows as any other.
+void markEmptyIndexesAnalyzed(sqlite3* db)
+{
+    if (sqlite3_exec(db,
+                     "INSERT INTO sqlite_stat1 (tbl, idx, stat)"
+                     " SELECT tbl_name, name, '0' FROM sqlite_schema"
+                     " WHERE type = 'index' AND tbl_name IN (SELECT tbl FROM sqlite_stat1)"
+                     " AND name NOT IN (SELECT idx FROM sqlite_stat1 WHERE idx IS NOT NULL)",
+                     nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_changes(db) > 0)
+        sqlite3_exec(db, "ANALYZE sqlite_schema", nullptr, nullptr, nullptr);
+}
 
 void refreshStatisticsWhenDue(SessionState& s)
 {
@@ -1969,6 +1988,7 @@ void refreshStatisticsWhenDue(SessionState& s)
     const sqlite3_int64 identity = sqlite3_last_insert_rowid(db);
     // Upkeep: a failure leaves the old statistics and the work as it is.
     sqlite3_exec(db, "PRAGMA optimize", nullptr, nullptr, nullptr);
+    markEmptyIndexesAnalyzed(db);
     sqlite3_set_last_insert_rowid(db, identity);
     s.changesAtStatisticsCheck = sqlite3_total_changes64(db);
 }

@@ -183,6 +183,12 @@ std::string Books::invariants()
         " where l.Rec = m.DlyRec and l.Bilid = m.BilId and l.Gid = m.Gid)");
     if (unnamed > 0)
         o << unnamed << " movements name no line of their bill; ";
+    // Every layer a bill opened names one of its lines, of its goods.
+    const long long unnamedLayers = count(
+        "select count(*) from d_StockBatch b where b.BilId > 0 and not exists (select 1 from d_BilDetail l"
+        " where l.Rec = b.DlyRec and l.Bilid = b.BilId and l.Gid = b.Gid)");
+    if (unnamedLayers > 0)
+        o << unnamedLayers << " layers name no line of their bill; ";
     // Balance columns: each stream's last movement (in date order) carries
     // the stream's balance.
     const ResultSet last = session_->query(

@@ -243,6 +243,8 @@ TEST(Posting, TransfersAssemblyAndGifts)
     ASSERT_EQ(b.post(t, {{"G1", 4, 99}}, &tr), 0);
     EXPECT_NEAR(stockValue(b, "G1", "W2"), 40, 1e-9);
     EXPECT_NEAR(b.real("select Amount from d_BilDetail where Bilid = ?", {Variant(tr)}), 40, 1e-9);
+    // The posted line names the header's warehouses it was staged without.
+    EXPECT_EQ(b.count("select count(*) from d_BilDetail where Bilid = ? and Sid = 'W1' and Sid2 = 'W2'", {Variant(tr)}), 1);
     t.type = 22;
     ASSERT_EQ(b.post(t, {{"G1", 2, 15}}), 0);
     EXPECT_NEAR(stockValue(b, "G1", "W2"), 70, 1e-9);
@@ -264,6 +266,32 @@ TEST(Posting, TransfersAssemblyAndGifts)
     // Gifts: received at the entered amount, given at cost.
     ASSERT_EQ(b.post(head(24, "01-05"), {{"G5", 1, 5}}), 0);
     EXPECT_NEAR(stockValue(b, "G5"), 15.80, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+// A bill of many lines: every posted line carries its own cost, and where
+// the price follows the cost (a transfer at cost) its price and amount.
+TEST(Posting, ALongBillPostsEveryLineWithItsCost)
+{
+    Books b;
+    std::vector<BillLine> buy, move;
+    for (int i = 0; i < 230; ++i) {
+        buy.push_back({"G1", 1, 10.0 + (i % 2)});   // 115 at 10 and 115 at 11
+        move.push_back({"G1", 2, 99});
+    }
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), buy), 0);
+    BillHead t = head(21, "01-03");
+    t.sid2 = "W2";
+    long long tr = 0;
+    ASSERT_EQ(b.post(t, std::vector<BillLine>(move.begin(), move.begin() + 115), &tr), 0);
+    // 230 in stock worth 2415: each 2 at the average 10.50 is 21.00.
+    EXPECT_EQ(b.count("select count(*) from d_BilDetail where Bilid = ?", {Variant(tr)}), 115);
+    EXPECT_EQ(b.count("select count(*) from d_BilDetail where Bilid = ? and abs(CostAmount - 21) < 0.001"
+                      " and abs(Amount - 21) < 0.001 and abs(Price - 10.5) < 0.0001 and abs(CostPrice - 10.5) < 0.0001",
+                      {Variant(tr)}),
+              115);
+    EXPECT_NEAR(stockValue(b, "G1", "W2"), 2415, 1e-6);
+    EXPECT_NEAR(stockNum(b, "G1"), 0, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 }
 

@@ -645,6 +645,55 @@ TEST_F(SessionTest, StatisticsFollowATableThatGrows)
     EXPECT_GE(analyzedRows(), 1000);
 }
 
+// A partial index that holds no row yet (layers below zero on a set that
+// has none) has no statistics after an analysis; its table must not be
+// analyzed again at every check, as each analysis makes every connection
+// of the set prepare its statements again. The planner still takes that
+// index for the rows it holds.
+TEST_F(SessionTest, AnEmptyPartialIndexDoesNotBringAnAnalysisAtEveryCheck)
+{
+    s->executeScript("CREATE TABLE d_Lay (Rec INTEGER PRIMARY KEY, Gid VARCHAR(10), Num FLOAT);"
+                     "CREATE INDEX ix_Lay_Gid ON d_Lay (Gid);"
+                     "CREATE INDEX ix_Lay_Short ON d_Lay (Gid, Rec) WHERE Num < -0.0000001;"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                     "INSERT INTO d_Lay (Gid, Num) SELECT 'G' || (i % 40), 1 FROM n;"
+                     "ANALYZE");
+    ASSERT_EQ(s->scalar("select count(*) from sqlite_stat1 where idx = 'ix_Lay_Short'").toInt(), 0);
+    int analyses = 0;
+    sqlite3_trace_v2(
+        s->state().db.get(), SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void*, void* text) {
+            // (an analysis the library runs itself comes as a comment)
+            if (std::string_view(static_cast<const char*>(text)).find("ANALYZE \"main\".\"d_Lay\"") != std::string_view::npos)
+                ++*static_cast<int*>(count);
+            return 0;
+        },
+        &analyses);
+    for (int c = 0; c < 320; ++c) {
+        s->begin();
+        s->scalar("select count(*) from d_Lay where Gid = ? and Num < -0.0000001", {Variant("G1")});
+        for (int i = 0; i < 10; ++i)
+            s->exec("insert into d_Lay (Gid, Num) values (?, 1)", {Variant("G" + std::to_string(c % 40))});
+        s->commit();
+    }
+    sqlite3_trace_v2(s->state().db.get(), 0, nullptr, nullptr);
+    // The first check marks the index (analyzing the table at most once);
+    // the checks after it find nothing to do (the table does not grow
+    // 25-fold).
+    EXPECT_LE(analyses, 1);
+    EXPECT_EQ(s->scalar("select count(*) from sqlite_stat1 where idx = 'ix_Lay_Short'").toInt(), 1);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(s->state().db.get(),
+                                 "EXPLAIN QUERY PLAN SELECT Rec FROM d_Lay WHERE Gid = ? AND Num < -0.0000001 ORDER BY Rec", -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    std::string plan;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+    EXPECT_NE(plan.find("ix_Lay_Short"), std::string::npos) << plan;
+}
+
 TEST_F(SessionTest, SessionsOnThreadsWriteOneAfterTheOther)
 {
     constexpr int kThreads = 4, kBills = 10;
