@@ -39,6 +39,7 @@ struct Line {
     double entryCost = 0;       // the cost price typed on the line
     long long sourceCode = 0;
     bool priceIsCost = false;   // Price/Amount follow the cost
+    long long staged = 0;       // the staged line it is written from, while it is not written yet
 };
 
 struct Bill {
@@ -50,6 +51,7 @@ struct Bill {
     long long sourceId = 0, vchId = 0, redOf = 0;
     int sourceType = 0, draft = 0;
     bool red = false;
+    bool staged = false;   // its lines are not written yet (Line::staged)
     std::vector<Line> lines;
 };
 
@@ -904,8 +906,14 @@ public:
         return 0;
     }
 
+    // Writes the costs of the bill's lines; lines not written yet are
+    // written now, whole, from their staged lines.
     void writeLineCosts(const Bill& b)
     {
+        if (b.staged) {
+            writePostedLines(b);
+            return;
+        }
         for (const Line& l : b.lines) {
             if (l.gid.empty())
                 continue;
@@ -917,6 +925,62 @@ public:
                 s_.exec("update d_BilDetail set CostPrice = ?, CostAmount = ? where Rec = ?",
                         {Variant(l.costPrice), Variant(rnd(l.costAmount)), Variant(l.rec)});
         }
+    }
+
+    // The staged lines of a bill about to post take the numbers the posted
+    // lines' table gives next, in order, with the bill's warehouses on the
+    // goods lines that name none, as they will be written. The lines are
+    // written once their costs are known: a cost written after the line
+    // moves the line's entries in the covering indexes that hold it, on a
+    // large set to other pages than the ones the line went in (a fifth more
+    // pages written by each post).
+    void numberStagedLines(Bill& b)
+    {
+        long long next = procInt(s_.scalar("select max(coalesce((select seq from sqlite_sequence where name = 'd_BilDetail'), 0),"
+                                           " coalesce((select max(Rec) from d_BilDetail), 0))")) +
+                         1;
+        b.staged = true;
+        for (Line& l : b.lines) {
+            l.staged = l.rec;
+            l.rec = next++;
+            if (l.gid.empty())
+                continue;
+            if (l.sid.empty())
+                l.sid = b.sid;
+            if (l.sid2.empty())
+                l.sid2 = b.sid2;
+        }
+    }
+
+    // One statement for all the lines, each with its number and the
+    // figures the posting gave it (null: as staged).
+    void writePostedLines(const Bill& b)
+    {
+        if (b.lines.empty())
+            return;
+        std::string figures;
+        std::vector<Variant> args{Variant(b.type), Variant(b.date), Variant(b.period), Variant(b.sid), Variant(b.sid2)};
+        for (const Line& l : b.lines) {
+            figures += figures.empty() ? "select ? as StagedRec, ? as PostedRec, ? as NewPrice, ? as NewAmount, ? as NewCostAmount,"
+                                         " ? as NewCostPrice"
+                                       : " union all select ?, ?, ?, ?, ?, ?";
+            const bool goods = !l.gid.empty(), priced = goods && l.priceIsCost;
+            args.insert(args.end(), {Variant(l.staged), Variant(l.rec), priced ? Variant(l.price) : Variant(),
+                                     priced ? Variant(rnd(l.amount)) : Variant(), goods ? Variant(rnd(l.costAmount)) : Variant(),
+                                     goods ? Variant(l.costPrice) : Variant()});
+        }
+        s_.exec("insert into d_BilDetail (Rec, Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
+                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
+                " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
+                " taxtotal, debit, Lend, ToNum, EntryCostPrice)"
+                " select c.PostedRec, d.Bilid, ?, ?, ?, d.Bid, d.Uid, d.Eid, case when d.Sid = '' and d.Gid <> '' then ? else d.Sid end,"
+                " case when d.Sid2 = '' and d.Gid <> '' then ? else d.Sid2 end, d.Gid, 'F', d.DID, d.Custom1, d.Custom2, d.Custom3,"
+                " d.Custom4, d.Custom5, d.Block, d.BlockNo, d.ProDate, d.CostKind, d.unit, d.Num, coalesce(c.NewPrice, d.Price),"
+                " coalesce(c.NewAmount, d.Amount), d.Discount, d.DiscountPrice, d.DiscountAmount, coalesce(c.NewCostAmount, d.CostAmount),"
+                " coalesce(c.NewCostPrice, d.CostPrice), d.Tax, d.TaxPrice, d.TaxAmount, d.InvoceAmount, d.Memo, d.Kind, d.SourceBilCode,"
+                " d.largess, d.taxtotal, d.debit, d.Lend, 0, d.CostPrice from d_BakDly d join (" +
+                    figures + ") c on c.StagedRec = d.Rec order by d.Rec",
+                args);
     }
 
     // --- backdating --------------------------------------------------------
@@ -1255,19 +1319,9 @@ public:
         if (isStockType(b.type) && !anyGoods)
             return -1001;
         b.period = periodOf(b.date);
-        // The posted lines: the staged ones, with the bill's date and period.
-        s_.exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, Red, DID, Custom1, Custom2,"
-                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
-                " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
-                " taxtotal, debit, Lend, ToNum, EntryCostPrice)"
-                " select Bilid, ?, ?, ?, Bid, Uid, Eid, Sid, Sid2, Gid, 'F', DID, Custom1, Custom2,"
-                " Custom3, Custom4, Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
-                " DiscountAmount, CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind, SourceBilCode, largess,"
-                " taxtotal, debit, Lend, 0, CostPrice from d_BakDly where Bilid = ? order by Rec",
-                {Variant(b.type), Variant(b.date), Variant(b.period), Variant(id)});
-        s_.exec("update d_BilDetail set Sid = ? where Bilid = ? and Sid = '' and Gid <> ''", {Variant(b.sid), Variant(id)});
-        s_.exec("update d_BilDetail set Sid2 = ? where Bilid = ? and Sid2 = '' and Gid <> ''", {Variant(b.sid2), Variant(id)});
-        loadLines(b, "d_BilDetail");
+        // The posted lines: the staged ones, with the bill's date and period,
+        // written with their costs (writeLineCosts).
+        numberStagedLines(b);
         if (int rc = stockWithReplay(b))
             return rc;
         partnerEffects(b);
