@@ -157,16 +157,20 @@ CREATE INDEX ix_BilDetail_Bilid ON d_BilDetail (Bilid, Kind, Num);
 CREATE INDEX ix_BilDetail_GidDate ON d_BilDetail (Gid, Date);
 CREATE INDEX ix_BilDetail_TypeDate ON d_BilDetail (BilType, Date);
 -- By partner and date; it also covers the summaries by partner, which read
--- the lines from it alone and already in partner order (no sorting).
-CREATE INDEX ix_BilDetail_UidDate ON d_BilDetail (Uid, Date, BilType, Kind, Gid, Eid, Sid, DID, Num, Amount,
+-- the lines from it alone and already in partner order (no sorting). Within
+-- a partner's day and type the lines stand in posting order (Rec), so a post
+-- adds its lines at one place of the index, not at one place per goods.
+CREATE INDEX ix_BilDetail_UidDate ON d_BilDetail (Uid, Date, BilType, Kind, Rec, Gid, Eid, Sid, DID, Num, Amount,
   DiscountAmount, TaxAmount, CostAmount, taxtotal);
 CREATE INDEX ix_BilDetail_EidDate ON d_BilDetail (Eid, Date);
 CREATE INDEX ix_BilDetail_SidDate ON d_BilDetail (Sid, Date);
 CREATE INDEX ix_BilDetail_DidDate ON d_BilDetail (DID, Date);
 -- Covers the purchase and sales summaries: the lines of the summed types
 -- are read from the index alone, without a row fetch per line, and in
--- goods order, so totals by goods need no sorting.
-CREATE INDEX ix_BilDetail_TypeGoodsSums ON d_BilDetail (BilType, Kind, Gid, Date, Uid, Eid, Sid, DID, Num, Amount,
+-- goods order, so totals by goods need no sorting. Within a goods' day the
+-- lines stand in posting order (Rec), so a post adds each line at the end
+-- of its goods' day, not amid it by the line's partner and figures.
+CREATE INDEX ix_BilDetail_TypeGoodsSums ON d_BilDetail (BilType, Kind, Gid, Date, Rec, Uid, Eid, Sid, DID, Num, Amount,
   DiscountAmount, TaxAmount, CostAmount, taxtotal);
 
 -- Purchase (1) and sales (11) orders. orderover 1 = ended by hand

@@ -333,6 +333,50 @@ TEST_F(PostingSave, BackdatedPurchaseRecostsASale)
     EXPECT_NEAR(real("select BalAmount from d_StockMove where BilId = " + sale), 172.5, 1e-9);
 }
 
+// The posted lines are written once, with their costs: each keeps its
+// place and figures, a goods line that names no warehouse takes the bill's
+// (an account line keeps none), the movements name the lines, and line
+// numbers go on from the highest ever given, one removed included.
+TEST_F(PostingSave, PostedLinesAreWrittenWithTheirCostsWarehousesAndNumbers)
+{
+    Variant out;
+    const std::string day = d("01-05");
+    const std::string purchase = lineText("#Bilid#", 2, day, "G1", "10", "10", "100", "own", "0000100001", "") +
+                                 lineText("#Bilid#", 2, day, "G2", "4", "5", "20", "", "0000100001", "W2") +
+                                 lineText("#Bilid#", 2, day, "", "1", "30", "30", "", "0000100003", "");
+    ASSERT_EQ(server->SaveBil(title(2, day, "JH-1", "S1", 120), purchase, "S", 0, out), 0);
+    const std::string bought = std::to_string(outParam(out, "@nBilID").toInt64());
+    auto rows = [&](const std::string& sql) {
+        std::string text;
+        for (const auto& r : db().query(sql).rows) {
+            for (const auto& v : r)
+                text += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + " ";
+            text += "\n";
+        }
+        return text;
+    };
+    const long long first = count("select min(Rec) from d_BilDetail where Bilid = " + bought);
+    EXPECT_EQ(rows("select Rec - " + std::to_string(first) + ", Gid, Sid, Num, Amount, CostAmount, Memo from d_BilDetail"
+                   " where Bilid = " + bought + " order by Rec"),
+              "0 G1 W1 10 100 100 own \n1 G2 W2 4 20 20  \n2   1 30 0  \n");
+    EXPECT_EQ(rows("select m.Sid, d.Gid from d_StockMove m join d_BilDetail d on d.Rec = m.DlyRec where m.BilId = " + bought +
+                   " order by m.Rec"),
+              "W1 G1 \nW2 G2 \n");
+    EXPECT_EQ(count("select count(*) from d_BakDly where Bilid = " + bought), 0);
+    // A sale at the average cost; its number follows the highest given,
+    // the removed line's included.
+    const long long last = count("select max(Rec) from d_BilDetail");
+    db().exec("delete from d_BilDetail where Rec = ?", {Variant(last)});
+    ASSERT_EQ(server->SaveBil(title(12, d("01-06"), "XS-1", "C1", 80), line("#Bilid#", 12, d("01-06"), "G1", 4, 20), "S", 0, out), 0);
+    const std::string sold = std::to_string(outParam(out, "@nBilID").toInt64());
+    EXPECT_EQ(count("select Rec from d_BilDetail where Bilid = " + sold), last + 1);
+    EXPECT_EQ(count("select seq from sqlite_sequence where name = 'd_BilDetail'"), last + 1);
+    EXPECT_NEAR(real("select CostAmount from d_BilDetail where Bilid = " + sold), 40, 1e-9);
+    EXPECT_NEAR(real("select CostPrice from d_BilDetail where Bilid = " + sold), 10, 1e-9);
+    EXPECT_EQ(count("select count(*) from d_StockMove where BilId = " + sold + " and DlyRec = " + std::to_string(last + 1)), 1);
+    EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 6, 1e-9);
+}
+
 TEST_F(PostingSave, ValuesNoBookCanHoldAreRefusedByNameAndWriteNothing)
 {
     Variant out;
