@@ -10,28 +10,6 @@
 namespace karst::database {
 namespace {
 
-struct SchemaIndex {
-    std::string table;   // upper-cased
-    std::string sql;
-};
-
-// The schema's indexes, read from the schema scripts run into a database
-// in memory: the texts are then exactly those a set made from the template
-// keeps.
-const std::map<std::string, SchemaIndex>& schemaIndexes()
-{
-    static const std::map<std::string, SchemaIndex> indexes = [] {
-        std::map<std::string, SchemaIndex> out;
-        auto db = sql::Session::openFile(":memory:");
-        for (const Script& s : SchemaScripts())
-            db->executeScript(s.text);
-        for (const auto& row : db->query("select name, tbl_name, sql from sqlite_master where type = 'index' and sql is not null").rows)
-            out[UpperCase(row[0].toString())] = {UpperCase(row[1].toString()), row[2].toString()};
-        return out;
-    }();
-    return indexes;
-}
-
 const char* const StampName = "IndexStamp";
 
 // Whether the set is one made from this program's template (it carries the
@@ -62,15 +40,18 @@ std::string SchemaIndexStamp()
     return stamp;
 }
 
-const std::map<std::string, std::string>& SchemaIndexes()
+const std::map<std::string, SchemaIndex>& SchemaIndexes()
 {
-    static const std::map<std::string, std::string> texts = [] {
-        std::map<std::string, std::string> out;
-        for (const auto& [name, index] : schemaIndexes())
-            out[name] = index.sql;
+    static const std::map<std::string, SchemaIndex> indexes = [] {
+        std::map<std::string, SchemaIndex> out;
+        auto db = sql::Session::openFile(":memory:");
+        for (const Script& s : SchemaScripts())
+            db->executeScript(s.text);
+        for (const auto& row : db->query("select name, tbl_name, sql from sqlite_master where type = 'index' and sql is not null").rows)
+            out[UpperCase(row[0].toString())] = {UpperCase(row[1].toString()), row[2].toString()};
         return out;
     }();
-    return texts;
+    return indexes;
 }
 
 IndexRefresh RefreshIndexes(sql::Session& s)
@@ -93,7 +74,7 @@ IndexRefresh RefreshIndexes(sql::Session& s)
         else
             have[name] = row[2].isEmptyOrNull() ? std::string() : row[2].toString();
     }
-    for (const auto& [name, index] : schemaIndexes()) {
+    for (const auto& [name, index] : SchemaIndexes()) {
         const auto it = have.find(name);
         if (it != have.end() && it->second == index.sql)
             continue;

@@ -23,9 +23,15 @@ namespace karst::database {
 // 'IndexStamp' by the template builder and by RefreshIndexes.
 std::string SchemaIndexStamp();
 
-// The indexes the schema scripts create: upper-cased name -> the statement
-// text the database keeps for it (sqlite_master.sql).
-const std::map<std::string, std::string>& SchemaIndexes();
+// An index the schema scripts create.
+struct SchemaIndex {
+    std::string table;   // upper-cased
+    std::string sql;     // the statement text the database keeps (sqlite_master.sql)
+};
+// The schema's indexes by upper-cased name, read from the schema scripts
+// run into a database in memory: the texts are exactly those a set made
+// from the template keeps.
+const std::map<std::string, SchemaIndex>& SchemaIndexes();
 
 struct IndexRefresh {
     bool checked = false;   // the stamps differed and the indexes were compared

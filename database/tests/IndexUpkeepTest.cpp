@@ -72,7 +72,10 @@ TEST(IndexUpkeep, TheSchemasIndexesAreTheTemplatesAndItIsStamped)
     std::map<std::string, std::string> built;
     for (const auto& r : db.rows("select upper(name), sql from sqlite_master where type = 'index' and sql is not null"))
         built[r[0]] = r[1];
-    EXPECT_EQ(built, SchemaIndexes());
+    std::map<std::string, std::string> schema;
+    for (const auto& [name, index] : SchemaIndexes())
+        schema[name] = index.sql;
+    EXPECT_EQ(built, schema);
     EXPECT_GT(SchemaIndexes().size(), 50u);
     EXPECT_EQ(db.text("select SValue from d_SystemData where SName = 'IndexStamp'"), SchemaIndexStamp());
     EXPECT_EQ(SchemaIndexStamp().size(), 16u);
@@ -91,16 +94,16 @@ TEST(IndexUpkeep, AnOlderSetGetsTheSchemasIndexesWithItsDataUntouched)
         run(db, "create index ix_Local_GoodsName on d_Goods (FullName)");
         run(db, "delete from d_SystemData where SName = 'IndexStamp'");
         before = allData(db);
-        ASSERT_NE(indexText(db, "ix_BilDetail_UidDate"), SchemaIndexes().at("IX_BILDETAIL_UIDDATE"));
+        ASSERT_NE(indexText(db, "ix_BilDetail_UidDate"), SchemaIndexes().at("IX_BILDETAIL_UIDDATE").sql);
     }
     EXPECT_EQ(outcome(refresh(file)), "compared, 2 made, 0 left out");
     {
         Db db(file);
-        EXPECT_EQ(indexText(db, "ix_BilDetail_UidDate"), SchemaIndexes().at("IX_BILDETAIL_UIDDATE"));
-        EXPECT_EQ(indexText(db, "ix_BilDetail_GidDate"), SchemaIndexes().at("IX_BILDETAIL_GIDDATE"));
+        EXPECT_EQ(indexText(db, "ix_BilDetail_UidDate"), SchemaIndexes().at("IX_BILDETAIL_UIDDATE").sql);
+        EXPECT_EQ(indexText(db, "ix_BilDetail_GidDate"), SchemaIndexes().at("IX_BILDETAIL_GIDDATE").sql);
         EXPECT_EQ(indexText(db, "ix_Local_GoodsName"), "CREATE INDEX ix_Local_GoodsName on d_Goods (FullName)");
-        for (const auto& [name, sql] : SchemaIndexes())
-            EXPECT_EQ(db.text("select sql from sqlite_master where type = 'index' and upper(name) = '" + name + "'"), sql);
+        for (const auto& [name, index] : SchemaIndexes())
+            EXPECT_EQ(db.text("select sql from sqlite_master where type = 'index' and upper(name) = '" + name + "'"), index.sql);
         EXPECT_EQ(db.text("select SValue from d_SystemData where SName = 'IndexStamp'"), SchemaIndexStamp());
         EXPECT_TRUE(allData(db) == before);
         EXPECT_EQ(db.text("pragma integrity_check"), "ok");
@@ -159,7 +162,7 @@ TEST(IndexUpkeep, AnIndexTheSetCannotTakeKeepsItsOldFormAndTheOthersAreMade)
     }
     EXPECT_EQ(outcome(refresh(file)), "compared, 1 made, 2 left out");
     Db db(file);
-    EXPECT_EQ(indexText(db, "ix_BilDetail_GidDate"), SchemaIndexes().at("IX_BILDETAIL_GIDDATE"));
+    EXPECT_EQ(indexText(db, "ix_BilDetail_GidDate"), SchemaIndexes().at("IX_BILDETAIL_GIDDATE").sql);
     EXPECT_EQ(indexText(db, "ix_checkCountDetail_Mid"), "CREATE INDEX ix_checkCountDetail_Mid on d_checkCountDetail (Gid)");
     EXPECT_EQ(indexText(db, "ix_Invoice_BilId"), "");
     EXPECT_TRUE(allData(db) == before);

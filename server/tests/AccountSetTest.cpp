@@ -433,7 +433,7 @@ TEST_F(AccountSetTest, OpeningASetOfAnOlderTemplateGivesItTheSchemasIndexesOnceA
         older->executeScript("drop index ix_BilDetail_UidDate; create index ix_BilDetail_UidDate on d_BilDetail (Uid, Date);"
                              " delete from d_SystemData where SName = 'IndexStamp'");
     }
-    const std::string wanted = karst::database::SchemaIndexes().at("IX_BILDETAIL_UIDDATE");
+    const std::string wanted = karst::database::SchemaIndexes().at("IX_BILDETAIL_UIDDATE").sql;
     const std::string indexText = "select sql from sqlite_master where name = 'ix_BilDetail_UidDate'";
     const auto schemaOf = [&](const std::string& name) {
         std::string text;
