@@ -68,14 +68,6 @@ struct TablePlan {
     std::string datesSql;             // the key and the dates as stored
 };
 
-std::string sqlName(const std::string& name)
-{
-    std::string q = "\"";
-    for (char c : name)
-        q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + '"';
-}
-
 std::shared_ptr<const TablePlan> makePlan(Session& s, const BillTable& t)
 {
     auto plan = std::make_shared<TablePlan>();
@@ -86,7 +78,7 @@ std::shared_ptr<const TablePlan> makePlan(Session& s, const BillTable& t)
     std::snprintf(limit, sizeof limit, "%.17g", kBillValueLimit);
     for (std::size_t c = 0; c < plan->columns.size(); ++c) {
         const Column& col = plan->columns[c];
-        const std::string name = sqlName(col.name);
+        const std::string name = AnsiQuotedStr(col.name, '"');
         if (col.type == DataType::Date) {
             plan->dates.push_back(c);
             continue;
@@ -117,7 +109,7 @@ std::shared_ptr<const TablePlan> makePlan(Session& s, const BillTable& t)
     if (!plan->dates.empty()) {
         plan->datesSql = std::string("select ") + t.key;
         for (std::size_t c : plan->dates)
-            plan->datesSql += ", '' || " + sqlName(plan->columns[c].name);
+            plan->datesSql += ", '' || " + AnsiQuotedStr(plan->columns[c].name, '"');
         plan->datesSql += std::string(" from ") + t.table + " where " + t.owner + " = ? order by " + t.key;
     }
     return plan;
@@ -214,7 +206,7 @@ int checkTable(Session& s, const BillTable& t, long long bilId, const std::funct
                 return kBillValueDate;
             }
             if (normal != text)
-                s.exec(std::string("update ") + t.table + " set " + sqlName(name) + " = ? where " + t.key + " = ?",
+                s.exec(std::string("update ") + t.table + " set " + AnsiQuotedStr(name, '"') + " = ? where " + t.key + " = ?",
                        {Variant(normal), raw.rows[r][0]});
         }
     }

@@ -368,6 +368,31 @@ std::string lbkRowText(const RowReader& r, int column)
     return procText(v);
 }
 
+// Vouchers are asked for by id in groups of a fixed size, the last group
+// repeating its last id, so that one statement serves every group.
+constexpr size_t kLbkIdGroup = 500;
+
+// The "(?, ?, ...)" of a group of ids.
+const std::string& lbkIdGroupIn()
+{
+    static const std::string in = [] {
+        std::string t = "(";
+        for (size_t i = 0; i < kLbkIdGroup; ++i)
+            t += i ? ", ?" : "?";
+        return t + ")";
+    }();
+    return in;
+}
+
+// Puts the ids id(0) .. id(count - 1) of a group in args[0 .. kLbkIdGroup - 1],
+// the last repeated to fill the group.
+template <class Id>
+void lbkFillIdGroup(std::vector<Variant>& args, size_t count, Id id)
+{
+    for (size_t i = 0; i < kLbkIdGroup; ++i)
+        args[i] = Variant(id(std::min(i, count - 1)));
+}
+
 // The headers of the vouchers `ids` (ascending, no repeats) that the books
 // count: stored (draft 2) and, unless `include`, those whose `gate` column
 // is set (posted by default). `each(at, row)`
@@ -381,7 +406,7 @@ void lbkVoucherHeads(Session& s, const std::vector<long long>& ids, bool include
                      const std::function<void(size_t, const RowReader&)>& each, const char* gateColumn = "h.Accounter")
 {
     constexpr long long kSpread = 4;
-    constexpr size_t kMinRun = 64, kGroup = 500;
+    constexpr size_t kMinRun = 64;
     const std::string select = "select h.BilId, " + columns + " from d_CW_Bilndx h where ";
     const std::string gate = std::string(" and h.draft = 2 and (? = 1 or ") + gateColumn + " <> '') order by h.BilId";
     const Variant included(include ? 1 : 0);
@@ -396,21 +421,14 @@ void lbkVoucherHeads(Session& s, const std::vector<long long>& ids, bool include
                 each(at[k], row);
         });
     };
-    std::string in;
-    for (size_t i = 0; i < kGroup; ++i)
-        in += i ? ", ?" : "?";
-    const std::string groupSql = select + "h.BilId in (" + in + ")" + gate;
+    const std::string groupSql = select + "h.BilId in " + lbkIdGroupIn() + gate;
     std::vector<size_t> loose;
-    // A group asks for kGroup ids whatever it holds (the last id repeated):
-    // one statement serves every group.
     auto flushLoose = [&] {
         if (loose.empty())
             return;
-        std::vector<Variant> args;
-        args.reserve(kGroup + 1);
-        for (size_t i = 0; i < kGroup; ++i)
-            args.emplace_back(ids[loose[std::min(i, loose.size() - 1)]]);
-        args.push_back(included);
+        std::vector<Variant> args(kLbkIdGroup + 1);
+        lbkFillIdGroup(args, loose.size(), [&](size_t i) { return ids[loose[i]]; });
+        args[kLbkIdGroup] = included;
         read(groupSql, args, loose);
         loose.clear();
     };
@@ -428,7 +446,7 @@ void lbkVoucherHeads(Session& s, const std::vector<long long>& ids, bool include
         } else {
             for (size_t k = i; k <= j; ++k) {
                 loose.push_back(k);
-                if (loose.size() == kGroup)
+                if (loose.size() == kLbkIdGroup)
                     flushLoose();
             }
         }
@@ -675,27 +693,20 @@ int lbkAccountBook(ProcCall& c, bool cashier)
     // them starts and ends (by its position in `vouchers`).
     std::vector<Other> others;
     std::vector<std::pair<size_t, size_t>> othersOf(vouchers.size());
-    // The vouchers the book counts, asked for in groups of a fixed size (the
-    // last group repeats its last id) so that one statement serves every
-    // group.
+    // The vouchers the book counts, asked for in groups.
     std::vector<long long> counted;
     for (size_t i = 0; i < vouchers.size(); ++i)
         if (heads[i].counted)
             counted.push_back(vouchers[i]);
-    constexpr size_t kGroup = 500;
-    std::string in;
-    for (size_t i = 0; i < kGroup; ++i)
-        in += i ? ", ?" : "?";
     // Each group's rows are put in voucher order, then line number, then as
     // stored, here.
-    const std::string otherSql = "select o.BilId, o.BId, o.debit, o.lend, o.LineNo, o.Rec from d_cw_Account o where o.BilId in (" + in +
-                                 ") and substr(o.BId, 1, length(?)) <> ?";
-    std::vector<Variant> otherArgs(kGroup + 2);
-    otherArgs[kGroup] = Variant(bid);
-    otherArgs[kGroup + 1] = Variant(bid);
-    for (size_t at = 0; at < counted.size(); at += kGroup) {
-        for (size_t i = 0; i < kGroup; ++i)
-            otherArgs[i] = Variant(counted[std::min(at + i, counted.size() - 1)]);
+    const std::string otherSql = "select o.BilId, o.BId, o.debit, o.lend, o.LineNo, o.Rec from d_cw_Account o where o.BilId in " +
+                                 lbkIdGroupIn() + " and substr(o.BId, 1, length(?)) <> ?";
+    std::vector<Variant> otherArgs(kLbkIdGroup + 2);
+    otherArgs[kLbkIdGroup] = Variant(bid);
+    otherArgs[kLbkIdGroup + 1] = Variant(bid);
+    for (size_t at = 0; at < counted.size(); at += kLbkIdGroup) {
+        lbkFillIdGroup(otherArgs, std::min(kLbkIdGroup, counted.size() - at), [&](size_t i) { return counted[at + i]; });
         const size_t groupStart = others.size();
         s.queryEach(otherSql, otherArgs, [&](const RowReader& row) {
             std::string other = lbkRowText(row, 1);

@@ -43,6 +43,16 @@ std::uint8_t* putBE(std::uint8_t* p, std::uint64_t v, int bytes)
     return p;
 }
 
+// A double, always as a float64: the packer would write a whole-numbered
+// double as an integer, and the receiver must get a Double back.
+void putReal(FrameBuffer& buf, double v)
+{
+    std::uint8_t* p = buf.room(9);
+    *p = 0xcb;
+    putBE(p + 1, doubleBits(v), 8);
+    buf.commit(9);
+}
+
 // The common cells of a data packet (Null, a 32-bit integer, a double, a
 // text) written straight into the buffer, byte for byte as the packer and
 // Writer::variant write them, without a call per piece: a year's list has
@@ -85,13 +95,7 @@ bool putCell(FrameBuffer& buf, const Variant& v)
         buf.commit(static_cast<std::size_t>(p - start));
         return true;
     }
-    case VarType::Double: {
-        std::uint8_t* p = buf.room(9);
-        *p = 0xcb;
-        putBE(p + 1, doubleBits(v.asDouble()), 8);
-        buf.commit(9);
-        return true;
-    }
+    case VarType::Double: putReal(buf, v.asDouble()); return true;
     case VarType::String: {
         const std::string& t = v.asString();
         const std::size_t n = t.size();
@@ -172,17 +176,7 @@ void Writer::array(std::uint32_t n) { impl_->pk.pack_array(n); }
 void Writer::nil() { impl_->pk.pack_nil(); }
 void Writer::boolean(bool v) { v ? impl_->pk.pack_true() : impl_->pk.pack_false(); }
 void Writer::integer(std::int64_t v) { impl_->pk.pack_int64(v); }
-// Always float64: the packer would write a whole-numbered double as an
-// integer, and the receiver must get a Double back.
-void Writer::real(double v)
-{
-    std::uint64_t u = doubleBits(v);
-    char b[9];
-    b[0] = static_cast<char>(0xcb);
-    for (int i = 0; i < 8; ++i)
-        b[1 + i] = static_cast<char>((u >> (56 - 8 * i)) & 0xFF);
-    impl_->buf.write(b, 9);
-}
+void Writer::real(double v) { putReal(impl_->buf, v); }
 
 void Writer::str(std::string_view v)
 {

@@ -4,6 +4,7 @@
 #include "platform/sql/Session.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/MemoryBudget.h"
+#include "platform/core/StrUtils.h"
 #include "platform/sql/Internal.h"
 
 #include <atomic>
@@ -488,22 +489,6 @@ void clientWriteFunction(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_int(ctx, s && s->clientWriting ? 1 : 0);
 }
 
-std::string quoteIdentifier(const std::string& name)
-{
-    std::string out = "\"";
-    for (char c : name)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-std::string quoteLiteral(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
-}
-
 // The guards of the policy's rows on the open database: temporary triggers
 // of this connection (nothing of them is stored in the file) that stop a
 // client text's write of a guarded row.
@@ -531,14 +516,14 @@ void installRowGuards(SessionState& s)
             for (const auto& f : g.freeColumns)
                 free = free || equalsNoCase(f, c);
             if (!free)
-                watched += (watched.empty() ? "" : ", ") + quoteIdentifier(c);
+                watched += (watched.empty() ? "" : ", ") + AnsiQuotedStr(c, '"');
         }
         if (!hasColumn || watched.empty())
             continue;
-        const std::string table = quoteIdentifier(g.table);
-        const std::string column = quoteIdentifier(g.column);
+        const std::string table = AnsiQuotedStr(g.table, '"');
+        const std::string column = AnsiQuotedStr(g.column, '"');
         const std::string value = std::to_string(g.value);
-        const std::string raise = " BEGIN SELECT RAISE(ABORT, " + quoteLiteral(g.refusal) + "); END;";
+        const std::string raise = " BEGIN SELECT RAISE(ABORT, " + QuotedStr(g.refusal) + "); END;";
         const std::string name = "karst_guard_" + std::to_string(std::hash<std::string>{}(g.table));
         const std::string sql =
             "DROP TRIGGER IF EXISTS temp." + name + "_u; DROP TRIGGER IF EXISTS temp." + name + "_d;"
