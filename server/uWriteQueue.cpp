@@ -372,13 +372,17 @@ void TWriteTurn::join(std::unique_lock<std::mutex>& l, Session* own, int callTim
     Session* g = q.group;
     l.unlock();
 
-    // From here the save works on the group's session.
+    // From here the save works on the group's session, its texts held to
+    // its own client's rights.
     if (g != own) {
         own_ = own;
+        groupPolicy_ = g->clientPolicy();
         session_.release();
         session_.reset(g);
     }
     try {
+        if (g != own)
+            g->setClientPolicy(own->clientPolicy());
         if (callTimeLimitMs > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             g->setCallTimeLimit(static_cast<int>(std::max<long long>(1, left.count())));
@@ -407,6 +411,12 @@ TWriteTurn::~TWriteTurn()
 void TWriteTurn::giveBack()
 {
     if (own_) {
+        try {
+            session_->setClientPolicy(groupPolicy_);
+        } catch (...) {
+            // (only a policy with other row guards than the save's could fail here)
+        }
+        groupPolicy_ = nullptr;
         session_.release();   // the group's session belongs to the save that opened the group
         session_.reset(own_);
         own_ = nullptr;

@@ -14,7 +14,10 @@
 // not yet answered; none of them leaves anything behind.
 //
 // (The sessions of one server share their options - procedure registry,
-// result limit, schema rule - so a save runs the same on a borrowed one.)
+// result limit, schema rule - so a save runs the same on a borrowed one;
+// what differs between clients, the rights their texts are held to, goes
+// with the save: the group's session takes the save's client policy for
+// the save's turn.)
 //
 // Readers are not queued: every connection runs in WAL mode, so they read
 // the last committed state while a group writes.
@@ -85,6 +88,7 @@ private:
 
     std::unique_ptr<karst::sql::Session>& session_;
     karst::sql::Session* own_ = nullptr;      // the caller's session while it is lent out
+    karst::sql::ClientTextPolicy* groupPolicy_ = nullptr;   // the group's session's own, while the save's holds there
     std::shared_ptr<TWriteQueue> queue_;
     std::uint64_t group_ = 0;
     bool active_ = false;

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <functional>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cmath>
 #include <limits>
@@ -497,7 +498,22 @@ void installRowGuards(SessionState& s)
     sqlite3* db = s.db.get();
     if (!db || !s.policy)
         return;
-    for (const auto& g : s.policy->guardedRows()) {
+    // A policy whose guards are the ones in place (the policies of one
+    // server's clients all guard the same rows) changes no trigger: a save
+    // that takes its own policy onto its group's session does so inside the
+    // group's transaction.
+    const auto guards = s.policy->guardedRows();
+    std::string installed;
+    for (const auto& g : guards) {
+        installed += g.table + '\x1f' + g.column + '\x1f' + std::to_string(g.value) + '\x1f' + g.refusal;
+        for (const auto& f : g.freeColumns)
+            installed += '\x1f' + f;
+        installed += '\x1e';
+    }
+    if (installed == s.rowGuards)
+        return;
+    s.rowGuards = std::move(installed);
+    for (const auto& g : guards) {
         std::vector<std::string> columns;
         {
             sqlite3_stmt* raw = nullptr;
@@ -620,6 +636,7 @@ void openDatabase(SessionState& s, const fs::path& file, std::string name, bool 
     s.database = std::move(name);
     s.schemaVersion = -1;
     s.translator.setSchema(SchemaInfo{});
+    s.rowGuards.clear();
     installRowGuards(s);
 }
 
@@ -697,14 +714,18 @@ sqlite3_stmt* cachedStatement(SessionState& s, const std::string& sql, const std
     return raw;
 }
 
-// The cache key of a client text's statement under a policy: the policy's
-// generation before the text, so that a statement prepared under other
-// rights, or for the system's own texts, is never taken for it.
+// The cache key of a client text's statement under a policy: the policy
+// and its generation before the text, so that a statement prepared under
+// other rights (another client's, whose save ran on this session, or the
+// same client's before they changed), or for the system's own texts, is
+// never taken for it.
 const std::string* clientKey(const SessionState& s, const std::string& sql, std::string& key)
 {
     if (!s.policy)
         return nullptr;
     key.assign("\x01");
+    key += std::to_string(reinterpret_cast<std::uintptr_t>(s.policy));
+    key += ':';
     key += std::to_string(s.policy->generation());
     key += '\x01';
     key += sql;

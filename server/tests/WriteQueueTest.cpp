@@ -7,6 +7,7 @@
 // and leaves no partial one.
 #include "SocketConnection.h"
 #include "database/procedures/LoginProcedures.h"
+#include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "testing/TestServer.h"
@@ -557,6 +558,107 @@ TEST(WriteQueue, SavesInLineRunBackToBackAndAFailingOneAnswersAlone)
         }
     }
     EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BakDly").toInt(), 0);
+}
+
+namespace {
+// A client whose texts may write every table but one. Both clients of the
+// test answer the same generation, as two operators' policies may.
+struct AllButOneTable : ClientTextPolicy {
+    std::string refused;
+    explicit AllButOneTable(std::string table) : refused(std::move(table)) {}
+    bool mayWrite(std::string_view table, std::string& refusal) override
+    {
+        if (!refused.empty() && SameText(table, refused)) {
+            refusal = "no right to write " + refused;
+            return false;
+        }
+        return true;
+    }
+    bool mayRead(std::string_view, std::string_view) override { return true; }
+    void checkProcedure(std::string_view) override {}
+    std::uint64_t generation() const override { return 7; }
+};
+} // namespace
+
+// A save that runs on the session of the group it joins (another
+// workstation's) is held to its own client's rights there, not to those of
+// the workstation whose session it borrows, whichever of the two may write
+// more; and the borrowed session has its own rights again afterwards.
+TEST(WriteQueue, ASaveOnAnotherWorkstationsSessionKeepsItsOwnRights)
+{
+    WqServer s;
+    s.CreateLoadSet();
+    const fs::path file = s.home.path() / "data" / "Load.db";
+    const std::string staged = "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values "
+                               "(1, 12, '2026-12-14', 'G', '00001', 1, 1, 1)";
+    struct Case {
+        const char* name;
+        std::string holderRefuses, joinerRefuses;
+        bool joinerWrites;
+    };
+    const Case cases[] = {
+        {"a restricted client joins the group of one that may write", "", "d_BakDly", false},
+        {"a client that may write joins the group of a restricted one", "d_BakDly", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllButOneTable holderRights(c.holderRefuses), joinerRights(c.joinerRefuses);
+        auto holder = s.ServerLikeSession();
+        holder->setClientPolicy(&holderRights);
+        auto joiner = s.ServerLikeSession();
+        joiner->setClientPolicy(&joinerRights);
+
+        // The holder opens the group, and its own text of the same
+        // statement is prepared on its session first.
+        auto turn = std::make_unique<TWriteTurn>(holder, 0);
+        try {
+            holder->execute(staged);
+        } catch (const std::exception&) {
+        }
+        std::string joinerError;
+        int answer = 99;
+        std::thread station([&] {
+            answer = RunSaveInTurn(joiner, 0, [&](TWriteTurn& t) -> int {
+                EXPECT_EQ(joiner->clientPolicy(), &joinerRights);
+                try {
+                    joiner->execute(staged);
+                } catch (const std::exception& e) {
+                    joinerError = e.what();
+                    t.rollback();
+                    return 1;
+                }
+                t.commit();
+                return 0;
+            });
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (WriteQueueFiguresOf(file).waiting < 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(WriteQueueFiguresOf(file).waiting, 1u);
+        Session* groupSession = holder.get();
+        turn->rollback();   // the joiner's save runs in the group the holder opened
+        turn.reset();
+        station.join();
+
+        EXPECT_EQ(answer, c.joinerWrites ? 0 : 1) << joinerError;
+        EXPECT_EQ(joinerError.empty(), c.joinerWrites) << joinerError;
+        if (!c.joinerWrites)
+            EXPECT_NE(joinerError.find("no right to write d_BakDly"), std::string::npos) << joinerError;
+        EXPECT_EQ(holder.get(), groupSession);
+        EXPECT_EQ(holder->clientPolicy(), &holderRights);
+        EXPECT_EQ(joiner->clientPolicy(), &joinerRights);
+        // And the holder's own texts are held to its own rights again.
+        std::string holderError;
+        try {
+            holder->execute("delete from d_BakDly");
+        } catch (const std::exception& e) {
+            holderError = e.what();
+        }
+        EXPECT_EQ(holderError.empty(), c.holderRefuses.empty()) << holderError;
+        EXPECT_EQ(karst::testing::ScalarOn(s.server->Context(), "Load", "select count(*) from d_BakDly").toInt(),
+                  c.joinerWrites ? 1 : 0);
+        s.ServerLikeSession()->exec("delete from d_BakDly");
+    }
 }
 
 TEST(WriteQueue, TheDatabasesLockTextIsRecognisedWhateverItsForm)
