@@ -47,7 +47,7 @@ std::string goodsId(int g) { return "00001" + id5(1 + g); }
 
 // An empty set with one class of 10,000 goods (half moving average, half
 // first in first out), 5 warehouses with an opening of every goods item in
-// each, 2,000 partners with openings.
+// each, 2,000 partners with openings, and the capital that balances them.
 const fs::path& openingSet()
 {
     static const fs::path file = [] {
@@ -75,6 +75,10 @@ const fs::path& openingSet()
                     " values (?, '00000', 0, ?, 'u', ?, ?, ?)",
                     {Variant(id5(1 + u)), Variant(id5(1 + u)), Variant(u % 2), Variant(u % 2 ? 100.0 : 0.0),
                      Variant(u % 2 ? 0.0 : 50.0)});
+        // The openings balance: the paid-in capital stands against the
+        // stock and the receivables less the payables.
+        const double capital = Goods * Warehouses * 25.0 + (Partners / 2) * 100.0 - (Partners / 2) * 50.0;
+        s->exec("update d_Bursary set LendYe0 = ? where Id = '0000500001' and SonNum = 0", {Variant(capital)});
         s->commit();
         return f;
     }();
