@@ -45,6 +45,7 @@ struct Env {
         main.reset();
         dm->scTillane.Close();
         dm.reset();
+        karst::testing::LoopbackHost::Stop();   // its connections end before main() returns
     }
 
     // What the wizard and the main window do between "下一步" on the server

@@ -49,6 +49,7 @@ public:
     std::uint64_t finished = 0;           // every group up to this one is committed or failed
     std::map<std::uint64_t, std::string> failures;   // group -> why its commit failed
     int members = 0;                      // saves in the open group
+    int groupLimit = WriteGroupLimit;     // the most saves one group holds
     WriteQueueFigures figures;
 
     void hold()
@@ -108,7 +109,7 @@ public:
     void handOver(std::unique_lock<std::mutex>& l)
     {
         release();
-        if (group && (waiting.empty() || members >= WriteGroupLimit))
+        if (group && (waiting.empty() || members >= groupLimit))
             commitGroup(l);
         else
             wakeFront();
@@ -271,6 +272,13 @@ WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file)
     return f;
 }
 
+void SetWriteGroupLimit(const std::filesystem::path& file, int limit)
+{
+    const auto q = queueFor(file);
+    std::lock_guard l(q->m);
+    q->groupLimit = limit > 0 ? limit : WriteGroupLimit;
+}
+
 int RunClientText(int writeLimitMs, const std::function<int()>& work)
 {
     clientText = ClientTextWrites{};
@@ -345,7 +353,7 @@ void TWriteTurn::join(std::unique_lock<std::mutex>& l, Session* own, int callTim
                       std::chrono::steady_clock::time_point deadline)
 {
     TWriteQueue& q = *queue_;
-    if (q.group && q.members >= WriteGroupLimit) {
+    if (q.group && q.members >= q.groupLimit) {
         q.commitGroup(l);
         q.hold();
     }
@@ -545,7 +553,7 @@ struct TSaveLine {
                     TSaveTask& first)
     {
         runOne(q, queue, l, first);
-        while (!q.waiting.empty() && q.waiting.front()->task && q.members < WriteGroupLimit) {
+        while (!q.waiting.empty() && q.waiting.front()->task && q.members < q.groupLimit) {
             TWriteQueue::Waiter* next = q.waiting.front();
             q.waiting.pop_front();
             TSaveTask& task = *next->task;

@@ -131,3 +131,6 @@ std::string WriteTimeLimitText(int writeLimitMs);
 
 // The most saves one group holds before it is committed.
 inline constexpr int WriteGroupLimit = 64;
+// Sets that limit for the queue of one database file (a test fills a group
+// with a few workstations so); 0 gives it WriteGroupLimit again.
+void SetWriteGroupLimit(const std::filesystem::path& file, int limit);

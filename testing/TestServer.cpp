@@ -12,10 +12,25 @@
 #include <mutex>
 #include <optional>
 
+#ifdef KARST_TESTING_WITH_GTEST
+#include <gtest/gtest.h>
+#endif
+
 using namespace karst::sql;
 
 namespace karst::testing {
 namespace {
+
+// The shared server once it is made (LoopbackHost::Stop must not make it).
+std::atomic<SharedServer*> madeShared{nullptr};
+
+#ifdef KARST_TESTING_WITH_GTEST
+// A test program ends the loopback host when its last test has run, while
+// main() is still running.
+class StopHostAtProgramEnd : public ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest&) override { LoopbackHost::Stop(); }
+};
+#endif
 
 std::vector<std::function<void(ProcedureRegistry&)>>& TestProcedureAdders()
 {
@@ -224,6 +239,7 @@ SharedServer& SharedServer::Get()
     std::call_once(once, [] {
         try {
             server.reset(new SharedServer());
+            madeShared = server.get();
         } catch (const std::exception& e) {
             failure = std::string("the test server cannot be made: ") + e.what();
         }
@@ -274,10 +290,23 @@ LoopbackHost& LoopbackHost::Get()
         } catch (const std::exception& e) {
             shared.hostFailure = std::string("the loopback host cannot be made: ") + e.what();
         }
+#ifdef KARST_TESTING_WITH_GTEST
+        static const bool stopAtEnd = [] {
+            ::testing::UnitTest::GetInstance()->listeners().Append(new StopHostAtProgramEnd);
+            return true;
+        }();
+        (void)stopAtEnd;
+#endif
     }
     if (!shared.host)
         throw SetupError(shared.hostFailure);
     return *shared.host;
+}
+
+void LoopbackHost::Stop()
+{
+    if (SharedServer* shared = madeShared.load())
+        shared->host.reset();
 }
 
 int LoopbackHost::Port() const { return server_->Port(); }

@@ -13,7 +13,8 @@
 //   LoopbackHost::Get()      the real Hubrex host listening on 127.0.0.1 (a
 //                            free port), on a home of its own, with the same
 //                            templates and registry, for tests that must
-//                            cross sockets.
+//                            cross sockets; ended by LoopbackHost::Stop()
+//                            (a test program's own after its last test).
 //   NewAccountSet(kind)      a fresh copy of the demo (or empty) set under a
 //                            new name; Scalar/Query/Exec run SQL straight on
 //                            an account-set file, outside any client/login.
@@ -141,6 +142,14 @@ class LoopbackHost {
 public:
     // SetupError when the host cannot be started.
     static LoopbackHost& Get();
+    // Ends the host, if there is one: its connections are closed and the
+    // threads that served them have ended when it returns; a later Get()
+    // makes a new host. It must run before main() returns: a connection
+    // still served at exit meets the program's static objects (the register
+    // of open database files, the TLS library) already destroyed, and the
+    // program crashes or hangs. A test program does it by itself when its
+    // last test has run; any other program calls it.
+    static void Stop();
     ~LoopbackHost();
     int Port() const;
     // The fingerprint of the host's certificate, for clients to pin.

@@ -250,13 +250,17 @@ struct WqServer {
 
 } // namespace
 
-TEST(WriteQueue, TwentyWorkstationsPostAndLogInWithoutLockErrors)
+// Twenty workstations post and log in for a few seconds. `groupLimit`
+// (0: the server's own) below twenty fills groups while saves still wait in
+// line: each full group is committed and the line goes on into the next.
+void WqTwentyWorkstations(int groupLimit)
 {
     WqServer s;
     s.CreateLoadSet();
     s.server->Start("127.0.0.1", 0);
     const int port = s.server->Port();
     const fs::path file = s.home.path() / "data" / "Load.db";
+    SetWriteGroupLimit(file, groupLimit);
     const WriteQueueFigures before = WriteQueueFiguresOf(file);
 
     WqOutcome o;
@@ -272,15 +276,28 @@ TEST(WriteQueue, TwentyWorkstationsPostAndLogInWithoutLockErrors)
     EXPECT_GT(o.acknowledged.size(), 20u);
     EXPECT_GT(o.logins.load(), 20);
     WqCheckFile(s.home.path(), o, true);
-    // Saves that came together were committed together.
+    // Saves that came together were committed together, no more of them
+    // to a commit than the limit.
     const WriteQueueFigures after = WriteQueueFiguresOf(file);
     const auto saves = after.saves - before.saves;
     const auto commits = after.commits - before.commits;
     EXPECT_EQ(saves, o.acknowledged.size() + o.refused.size());
     EXPECT_LT(commits, saves);
-    RecordProperty("saves", std::to_string(saves));
-    RecordProperty("commits", std::to_string(commits));
-    RecordProperty("logins", std::to_string(o.logins.load()));
+    EXPECT_GE(commits * static_cast<std::uint64_t>(groupLimit > 0 ? groupLimit : WriteGroupLimit), saves);
+    EXPECT_EQ(after.waiting, 0u);
+    ::testing::Test::RecordProperty("saves", std::to_string(saves));
+    ::testing::Test::RecordProperty("commits", std::to_string(commits));
+    ::testing::Test::RecordProperty("logins", std::to_string(o.logins.load()));
+}
+
+TEST(WriteQueue, TwentyWorkstationsPostAndLogInWithoutLockErrors)
+{
+    WqTwentyWorkstations(0);
+}
+
+TEST(WriteQueue, TwentyWorkstationsFillGroupsOfThreeAndEverySaveIsAnswered)
+{
+    WqTwentyWorkstations(3);
 }
 
 // A save that does not get its turn within the call time limit is told the
@@ -404,12 +421,15 @@ TEST(WriteQueue, ASaveThatWaitsPastTheTimeLimitIsToldTheAccountSetIsBusy)
 
 // Saves that queue while one holds the turn join its group: each runs in
 // a savepoint of its own, the refused one is undone alone and answered
-// with its own code, and the group is committed once for all of them.
-TEST(WriteQueue, SavesThatQueueTogetherCommitOnceAndARefusedOneIsUndoneAlone)
+// with its own code, and the group is committed once for all of them -
+// or, with a group limit (`groupLimit`, 0: the server's own), in as many
+// groups as `commits`, each committed once it is full.
+void WqQueuedSavesJoinTheGroup(int groupLimit, std::uint64_t commits)
 {
     WqServer s;
     s.CreateLoadSet();
     const fs::path file = s.home.path() / "data" / "Load.db";
+    SetWriteGroupLimit(file, groupLimit);
 
     auto holder = s.ServerLikeSession();
     const WriteQueueFigures before = WriteQueueFiguresOf(file);
@@ -456,7 +476,7 @@ TEST(WriteQueue, SavesThatQueueTogetherCommitOnceAndARefusedOneIsUndoneAlone)
 
     const WriteQueueFigures after = WriteQueueFiguresOf(file);
     EXPECT_EQ(after.saves - before.saves, 5u);
-    EXPECT_EQ(after.commits - before.commits, 1u);
+    EXPECT_EQ(after.commits - before.commits, commits);
     const auto& ctx = s.server->Context();
     EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_Bilndx where Number = 'FIRST'").toInt(), 1);
     for (const Bill& b : bills) {
@@ -473,6 +493,18 @@ TEST(WriteQueue, SavesThatQueueTogetherCommitOnceAndARefusedOneIsUndoneAlone)
         }
     }
     EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BakDly").toInt(), 0);
+}
+
+TEST(WriteQueue, SavesThatQueueTogetherCommitOnceAndARefusedOneIsUndoneAlone)
+{
+    WqQueuedSavesJoinTheGroup(0, 1);
+}
+
+// The holder and the first in line fill a group of two, which is committed
+// while three still wait; they fill the next two (two, then one).
+TEST(WriteQueue, SavesInLineBeyondAFullGroupGoIntoTheNextGroups)
+{
+    WqQueuedSavesJoinTheGroup(2, 3);
 }
 
 // The saves waiting in line run one after another on the thread that gets

@@ -11,8 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace karst::testing;
 
@@ -126,6 +139,72 @@ TEST_F(LoopbackTest, DataModuleCrossesSockets)
     EXPECT_EQ(DmExecuteSQL("update d_SystemData set SValue = 'net' where SName = 'Versionno'"), 1);
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Versionno'").toString(), "net");
     EXPECT_EQ(LoopbackHost::Get().Server().ConnectionCount(), 1);
+}
+
+// Whether something listens on the loopback port.
+bool acceptsConnections(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// The program run by the test below in a child process (this program
+// started again with KARST_FIXTURE_CHILD set): its workstation on the
+// loopback host is still connected when its last test ends.
+TEST(LoopbackHostEnd, ChildProgram)
+{
+    if (!std::getenv("KARST_FIXTURE_CHILD"))
+        GTEST_SKIP() << "runs only as the child process of the test below";
+    const std::string db = NewAccountSet(LoopbackHost::Get().Context());
+    static Workstation* left = new Workstation(db, "00000", Transport::Loopback);   // never closed
+    (void)left;
+    EXPECT_EQ(LoopbackHost::Get().Server().ConnectionCount(), 1);
+    // Run once main() has returned, before the static objects made so far
+    // are destroyed: the host must be gone by then.
+    static const int port = LoopbackHost::Get().Port();
+    std::atexit([] {
+        if (acceptsConnections(port))
+            _exit(5);
+    });
+}
+
+// A test program whose workstation is still connected at its end ends at
+// once and cleanly: the host's connections are ended while main() runs, not
+// served on while the program's static objects are destroyed.
+TEST(LoopbackHostEnd, AProgramEndsCleanlyWithAWorkstationStillConnected)
+{
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=LoopbackHostEnd.ChildProgram";
+    std::vector<std::string> env{"KARST_FIXTURE_CHILD=1"};
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the program did not end within 60 s";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "(5: the host still took connections after main() had returned)";
 }
 
 TEST(FixtureFailures, UnknownAccountSetIsReported)
