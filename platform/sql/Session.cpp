@@ -470,6 +470,33 @@ int progressHandler(void* user)
     return 0;
 }
 
+// The library looks at the clock (calls progressHandler) once per this
+// many steps of a statement, and once more as the statement ends.
+constexpr int ProgressSteps = 4000;
+
+// The commands by which the session opens and ends its transactions run
+// clear of the time limit and of a stop of all sessions: one stopped as it
+// ends would be answered "interrupted" after the library had carried it out
+// (a COMMIT after the rows went in, a BEGIN with the transaction open).
+// They are the session's own, also while a client text runs (the refusals
+// of client texts do not hold for them).
+struct Uninterrupted {
+    SessionState& s;
+    bool refuseUnsafe;
+    explicit Uninterrupted(SessionState& st) : s(st), refuseUnsafe(st.refuseUnsafe)
+    {
+        s.refuseUnsafe = false;
+        sqlite3_progress_handler(s.db.get(), 0, nullptr, nullptr);
+    }
+    ~Uninterrupted()
+    {
+        sqlite3_progress_handler(s.db.get(), ProgressSteps, progressHandler, &s);
+        s.refuseUnsafe = refuseUnsafe;
+    }
+    Uninterrupted(const Uninterrupted&) = delete;
+    Uninterrupted& operator=(const Uninterrupted&) = delete;
+};
+
 struct ClientTextGuard {
     SessionState& s;
     explicit ClientTextGuard(SessionState& st) : s(st) { s.clientText = true; }
@@ -616,6 +643,31 @@ void runCommand(SessionState& s, const std::string& sql)
     throw SqlError(msg, rc);
 }
 
+// Opens a write transaction of the session's own, or ends one, clear of
+// the time limit.
+void beginWriteTransaction(SessionState& s)
+{
+    static const std::string beginText = "BEGIN IMMEDIATE";
+    Uninterrupted clear(s);
+    runCommand(s, beginText);
+}
+
+void commitTransaction(SessionState& s)
+{
+    static const std::string commitText = "COMMIT";
+    Uninterrupted clear(s);
+    runCommand(s, commitText);
+}
+
+// (the library may have ended the transaction itself after an error)
+void rollbackTransaction(SessionState& s)
+{
+    if (!s.db || sqlite3_get_autocommit(s.db.get()))
+        return;
+    Uninterrupted clear(s);
+    execInternal(s.db.get(), "ROLLBACK");
+}
+
 void openDatabase(SessionState& s, const fs::path& file, std::string name, bool create)
 {
     DbPtr db = openConnection(file, create, s.options.busyTimeoutMs);
@@ -625,7 +677,7 @@ void openDatabase(SessionState& s, const fs::path& file, std::string name, bool 
         execInternal(db.get(), ("PRAGMA mmap_size=" + std::to_string(s.options.mmapBytes)).c_str());
     OpenFiles::instance().acquire(file);
     sqlite3_set_authorizer(db.get(), authorizer, &s);
-    sqlite3_progress_handler(db.get(), 4000, progressHandler, &s);
+    sqlite3_progress_handler(db.get(), ProgressSteps, progressHandler, &s);
     check(db.get(), sqlite3_create_function_v2(db.get(), "karst_client_write", 0, SQLITE_UTF8, &s, clientWriteFunction,
                                                nullptr, nullptr, nullptr));
     clearStatements(s);
@@ -1305,11 +1357,55 @@ void settleGate(Session& session, SessionState& s)
 }
 
 // A write statement run outside a transaction takes its turn at the gate
-// for as long as it runs.
+// for as long as it runs, and runs in a transaction of its own: the library
+// may stop a statement for the time limit even after its last row, as it
+// ends, and a statement committed on its own would then be answered
+// "interrupted" with its rows in the file. In its own transaction such a
+// statement is rolled back with the error; one that ran through is
+// committed by commit(), clear of the limit. Without commit() (an error)
+// the transaction is rolled back. A write inside the caller's transaction
+// is left to the caller.
 class AutoWriteTurn {
 public:
     AutoWriteTurn(Session& session, SessionState& s, sqlite3_stmt* stmt) : session_(session), s_(s)
     {
+        enterTurn(stmt);
+        if (!stmt || sqlite3_stmt_readonly(stmt) || !sqlite3_get_autocommit(s.db.get()))
+            return;
+        try {
+            beginWriteTransaction(s);
+        } catch (...) {
+            rollbackTransaction(s);
+            leaveTurn();
+            throw;
+        }
+        own_ = true;
+    }
+    ~AutoWriteTurn()
+    {
+        if (own_) {
+            try {
+                rollbackTransaction(s_);
+            } catch (...) {
+            }
+        }
+        leaveTurn();
+    }
+    void commit()
+    {
+        if (!own_)
+            return;
+        commitTransaction(s_);
+        own_ = false;
+    }
+    AutoWriteTurn(const AutoWriteTurn&) = delete;
+    AutoWriteTurn& operator=(const AutoWriteTurn&) = delete;
+
+private:
+    void enterTurn(sqlite3_stmt* stmt)
+    {
+        Session& session = session_;
+        SessionState& s = s_;
         if (s.probing && stmt && !sqlite3_stmt_readonly(stmt)) {
             // A procedure begun as a reader writes: it takes its turn now,
             // and the statement makes its transaction a write transaction.
@@ -1324,18 +1420,18 @@ public:
         if (s.writeGate && stmt && !sqlite3_stmt_readonly(stmt) && sqlite3_get_autocommit(s.db.get()))
             held_ = s.writeGate->enter(session);
     }
-    ~AutoWriteTurn()
+    void leaveTurn()
     {
-        if (held_)
+        if (held_) {
+            held_ = false;
             s_.writeGate->leave(session_);
+        }
     }
-    AutoWriteTurn(const AutoWriteTurn&) = delete;
-    AutoWriteTurn& operator=(const AutoWriteTurn&) = delete;
 
-private:
     Session& session_;
     SessionState& s_;
     bool held_ = false;
+    bool own_ = false;     // the statement's own transaction is open
 };
 } // namespace
 
@@ -1424,6 +1520,7 @@ bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql
             ClientWriteGuard writing(s);
             runStatement(db, p, nullptr);
             result.rowsAffected += sqlite3_changes64(db);
+            turn.commit();
         }
     } catch (...) {
         if (ownTransaction)
@@ -1522,6 +1619,7 @@ ExecResult Session::execute(std::string_view tsql)
                     ClientWriteGuard writing(s);
                     runStatement(db, cached, nullptr);
                     result.rowsAffected += sqlite3_changes64(db);
+                    turn.commit();
                     continue;
                 }
             }
@@ -1553,6 +1651,7 @@ ExecResult Session::execute(std::string_view tsql)
             if (st.kind == StatementKind::Insert || st.kind == StatementKind::Update ||
                 st.kind == StatementKind::Delete)
                 result.rowsAffected += sqlite3_changes64(db);
+            turn.commit();
         }
     } catch (...) {
         if (ownTransaction)
@@ -1637,7 +1736,10 @@ ProcResult Session::callProcedure(std::string_view name, const NamedValues& args
         runCommand(s, "SAVEPOINT " + savepoint);
     } else if (s.writeGate && !s.skipProbe) {
         settleGate(*this, s);
-        execInternal(db, "BEGIN DEFERRED");
+        {
+            Uninterrupted clear(s);
+            execInternal(db, "BEGIN DEFERRED");
+        }
         own = true;
         probe = true;
         s.probing = true;
@@ -1771,6 +1873,7 @@ void runPrepared(Session& session, SessionState& s, std::string_view sql, const 
     StatementRewind rewind{prepared};
     bindParams(db, prepared, params);
     run(db, prepared);
+    turn.commit();
 }
 } // namespace
 
@@ -1938,8 +2041,7 @@ void Session::begin()
     if (d_->writeGate && d_->writeGate->enter(*this))
         d_->gateHeld = true;
     try {
-        static const std::string beginText = "BEGIN IMMEDIATE";
-        runCommand(*d_, beginText);
+        beginWriteTransaction(*d_);
     } catch (...) {
         settleGate(*this, *d_);
         throw;
@@ -2007,16 +2109,19 @@ void Session::commit()
         settleGate(*this, *d_);
         throw SqlError("No transaction is open (it may have been rolled back after an error).");
     }
-    refreshStatisticsWhenDue(*d_);
-    static const std::string commitText = "COMMIT";
-    runCommand(*d_, commitText);
+    {
+        // The upkeep writes in the caller's transaction: were it stopped by
+        // the time limit, the library would roll the caller's work back.
+        Uninterrupted clear(*d_);
+        refreshStatisticsWhenDue(*d_);
+    }
+    commitTransaction(*d_);
     settleGate(*this, *d_);
 }
 
 void Session::rollback()
 {
-    if (inTransaction())
-        execInternal(d_->db.get(), "ROLLBACK");
+    rollbackTransaction(*d_);
     settleGate(*this, *d_);
 }
 
