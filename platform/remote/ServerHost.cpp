@@ -322,6 +322,10 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
             const bool known = session.Authenticated();
             c->authenticated = known;
             int idleMs = -1, frameMs = frameTimeoutMs_;
+            // Whether this read waits no longer than the login may still take:
+            // its running out is then the login deadline passing (the waits
+            // are counted in whole milliseconds and may end a little early).
+            bool waitsForLogin = false;
             if (!known) {
                 const int left = msToLogin();
                 if (left == 0) {
@@ -331,6 +335,7 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
                 }
                 idleMs = connected ? left : std::min(frameTimeoutMs_, left);
                 frameMs = std::min(frameTimeoutMs_, left);
+                waitsForLogin = idleMs == left || frameMs == left;
             }
             const std::size_t frameLimit = known ? maxFrame_ : std::min(maxFrame_, unauthenticatedMaxFrame_);
             // The request and its answer take from the server's memory
@@ -350,7 +355,7 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
                 continue;
             }
             if (st != Internal::ReadStatus::Ok) {
-                if (!known && st == Internal::ReadStatus::Timeout && msToLogin() == 0)
+                if (!known && st == Internal::ReadStatus::Timeout && (waitsForLogin || msToLogin() == 0))
                     logLimited(deadlineLog_, who + " ended: no login within " + std::to_string(loginDeadlineMs_) +
                                                  " ms of connecting");
                 else if (!stopping_)
