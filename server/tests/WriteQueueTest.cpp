@@ -10,6 +10,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
+#include "testing/ChildRun.h"
 #include "testing/TestServer.h"
 #include "uServerApp.h"
 #include "uWriteQueue.h"
@@ -748,20 +749,11 @@ TEST(WriteQueue, AServerKilledMidLoadLosesNoAcknowledgedBill)
 
     // Everything the child needs is made before the fork: between fork and
     // exec it only calls execve.
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=WriteQueue.ChildServer";
-    std::vector<std::string> env{"KARST_WQ_CHILD_HOME=" + s.home.path().string()};
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {self.data(), filter.data(), nullptr};
+    karst::testing::ChildRun run("WriteQueue.ChildServer", "KARST_WQ_CHILD_HOME=" + s.home.path().string());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        execve(self.c_str(), argv, envp.data());
+        execve(run.self.c_str(), run.argv, run.envp.data());
         _exit(127);
     }
     const fs::path portFile = s.home.path() / "port";

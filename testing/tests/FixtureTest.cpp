@@ -1,6 +1,7 @@
 // The test support itself: what a fixture hands a test, a second
 // workstation, the loopback host, and set-up failures reported with their
 // reason.
+#include "testing/ChildRun.h"
 #include "testing/ClientFixture.h"
 
 #include "database/TemplateBuilder.h"
@@ -181,18 +182,9 @@ TEST(LoopbackHostEnd, ChildProgram)
 // served on while the program's static objects are destroyed.
 TEST(LoopbackHostEnd, AProgramEndsCleanlyWithAWorkstationStillConnected)
 {
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=LoopbackHostEnd.ChildProgram";
-    std::vector<std::string> env{"KARST_FIXTURE_CHILD=1"};
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {self.data(), filter.data(), nullptr};
+    karst::testing::ChildRun run("LoopbackHostEnd.ChildProgram", "KARST_FIXTURE_CHILD=1");
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&child, run.self.c_str(), nullptr, nullptr, run.argv, run.envp.data()), 0);
     int status = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (waitpid(child, &status, WNOHANG) == 0) {
