@@ -420,6 +420,16 @@ TEST(WriteQueue, ASaveThatWaitsPastTheTimeLimitIsToldTheAccountSetIsBusy)
     EXPECT_EQ(karst::testing::ScalarOn(s.server->Context(), "Load", "select count(*) from d_Bilndx where Number = 'W'").toInt(), 1);
 }
 
+// Waits (at most 10 s) until `n` writers stand in line for the file's
+// turn; returns how many do.
+std::size_t WqWaitInLine(const fs::path& file, std::size_t n)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (WriteQueueFiguresOf(file).waiting < n && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return WriteQueueFiguresOf(file).waiting;
+}
+
 // Saves that queue while one holds the turn join its group: each runs in
 // a savepoint of its own, the refused one is undone alone and answered
 // with its own code, and the group is committed once for all of them -
@@ -465,10 +475,7 @@ void WqQueuedSavesJoinTheGroup(int groupLimit, std::uint64_t commits)
                                             lines, "S", 0, out);
         });
         // each in line before the next comes
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (WriteQueueFiguresOf(file).waiting < i + 1 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(WriteQueueFiguresOf(file).waiting, i + 1);
+        ASSERT_EQ(WqWaitInLine(file, i + 1), i + 1);
     }
     turn->commit();   // the holder's save is answered only once the group is committed
     turn.reset();
@@ -555,10 +562,7 @@ TEST(WriteQueue, SavesInLineRunBackToBackAndAFailingOneAnswersAlone)
                 b.error = e.what();
             }
         });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (WriteQueueFiguresOf(file).waiting < i + 1 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(WriteQueueFiguresOf(file).waiting, i + 1);
+        ASSERT_EQ(WqWaitInLine(file, i + 1), i + 1);
     }
     wqPostingThreads.clear();
     turn->commit();
@@ -664,10 +668,7 @@ TEST(WriteQueue, ASaveOnAnotherWorkstationsSessionKeepsItsOwnRights)
                 return 0;
             });
         });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (WriteQueueFiguresOf(file).waiting < 1 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(WriteQueueFiguresOf(file).waiting, 1u);
+        ASSERT_EQ(WqWaitInLine(file, 1), 1u);
         Session* groupSession = holder.get();
         turn->rollback();   // the joiner's save runs in the group the holder opened
         turn.reset();
@@ -675,8 +676,9 @@ TEST(WriteQueue, ASaveOnAnotherWorkstationsSessionKeepsItsOwnRights)
 
         EXPECT_EQ(answer, c.joinerWrites ? 0 : 1) << joinerError;
         EXPECT_EQ(joinerError.empty(), c.joinerWrites) << joinerError;
-        if (!c.joinerWrites)
+        if (!c.joinerWrites) {
             EXPECT_NE(joinerError.find("no right to write d_BakDly"), std::string::npos) << joinerError;
+        }
         EXPECT_EQ(holder.get(), groupSession);
         EXPECT_EQ(holder->clientPolicy(), &holderRights);
         EXPECT_EQ(joiner->clientPolicy(), &joinerRights);
