@@ -766,8 +766,8 @@ sqlite3_stmt* cachedStatement(SessionState& s, const std::string& sql, const std
     return raw;
 }
 
-// The cache key of a client text's statement under a policy: the policy
-// and its generation before the text, so that a statement prepared under
+// The cache key of a client text's statement under a policy: the policy's
+// identity and its generation before the text, so that a statement prepared under
 // other rights (another client's, whose save ran on this session, or the
 // same client's before they changed), or for the system's own texts, is
 // never taken for it.
@@ -776,7 +776,7 @@ const std::string* clientKey(const SessionState& s, const std::string& sql, std:
     if (!s.policy)
         return nullptr;
     key.assign("\x01");
-    key += std::to_string(reinterpret_cast<std::uintptr_t>(s.policy));
+    key += std::to_string(s.policy->identity());
     key += ':';
     key += std::to_string(s.policy->generation());
     key += '\x01';
@@ -2016,6 +2016,12 @@ bool CountLibraryMemory()
 bool UseLeanPageCache()
 {
     return sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+}
+
+std::uint64_t ClientTextPolicy::nextIdentity()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 std::string ResultTooLargeText(std::size_t maxBytes)

@@ -93,6 +93,9 @@ public:
     virtual void checkProcedure(std::string_view procedure) = 0;
     // Changes whenever an answer above may change.
     virtual std::uint64_t generation() const = 0;
+    // Tells this policy from every other of the process, one made later at
+    // the same address included (statements are kept prepared under it).
+    std::uint64_t identity() const { return identity_; }
 
     // Rows a client text never inserts, deletes or changes, whatever table
     // rights it has: those whose `column` holds `value` (posted bills and
@@ -106,6 +109,10 @@ public:
         std::string refusal;
     };
     virtual std::vector<GuardedRows> guardedRows() const { return {}; }
+
+private:
+    static std::uint64_t nextIdentity();
+    std::uint64_t identity_ = nextIdentity();
 };
 
 // One row of a query read row by row (Session::queryEach): its values as

@@ -85,6 +85,28 @@ TEST_F(ClientPolicyTest, ATableTheClientDoesNotWriteIsRefusedWithThePolicysText)
     EXPECT_EQ(error("insert into d_Stock (Gid, Num) values ('G3', 1)"), "no writing d_Stock");
 }
 
+// A client that leaves and one that comes after it get policies of the
+// same generation, and often at the same address: a statement the first
+// one's rights allowed is not kept for the second.
+TEST_F(ClientPolicyTest, AStatementKeptForAClientThatLeftIsNotTakenForTheNextOne)
+{
+    alignas(Policy) unsigned char place[sizeof(Policy)];
+    auto* first = new (place) Policy;
+    first->writable.insert("d_Stock");
+    s->setClientPolicy(first);
+    const std::string text = "insert into d_Stock (Gid, Num) values ('G2', 1)";
+    EXPECT_EQ(error(text), "");
+    s->setClientPolicy(&policy);
+    first->~Policy();
+    auto* next = new (place) Policy;   // d_Stock not writable
+    ASSERT_EQ(static_cast<void*>(next), static_cast<void*>(place));
+    s->setClientPolicy(next);
+    EXPECT_EQ(error(text), "no writing d_Stock");
+    s->setClientPolicy(&policy);
+    next->~Policy();
+    EXPECT_EQ(s->scalar("select count(*) from d_Stock").toInt(), 2);
+}
+
 TEST_F(ClientPolicyTest, AHiddenColumnReadsAsNullInResultsAndConditions)
 {
     EXPECT_TRUE(s->open("select Secret from d_Login").rows.at(0).at(0).isEmptyOrNull());
