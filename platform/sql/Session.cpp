@@ -503,11 +503,23 @@ struct ClientTextGuard {
     ~ClientTextGuard() { s.clientText = false; }
 };
 
-// While a client text's statement runs, the row guards hold.
+// While a client text's statement runs, the row guards hold; and should the
+// database prepare the statement again as it runs (the schema or the
+// statistics changed since it was prepared), it is held to the client's
+// policy as it was the first time.
 struct ClientWriteGuard {
     SessionState& s;
-    explicit ClientWriteGuard(SessionState& st) : s(st) { s.clientWriting = true; }
-    ~ClientWriteGuard() { s.clientWriting = false; }
+    bool clientText;
+    explicit ClientWriteGuard(SessionState& st) : s(st), clientText(st.clientText)
+    {
+        s.clientWriting = true;
+        s.clientText = true;
+    }
+    ~ClientWriteGuard()
+    {
+        s.clientWriting = false;
+        s.clientText = clientText;
+    }
 };
 
 // karst_client_write(): 1 while a client text's statement runs.

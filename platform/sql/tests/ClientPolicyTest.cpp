@@ -117,6 +117,26 @@ TEST_F(ClientPolicyTest, AHiddenColumnReadsAsNullInResultsAndConditions)
     EXPECT_EQ(s->open("select Secret from d_Login").rows.at(0).at(0).toString(), "hash");
 }
 
+// A statement kept for the client is prepared again by the database when
+// the schema changes under it (another connection's, or new statistics):
+// prepared again, it is held to the policy as it was the first time, so a
+// column hidden from the client does not come through a value it copies.
+TEST_F(ClientPolicyTest, AKeptStatementPreparedAgainAfterASchemaChangeStillHidesTheColumn)
+{
+    const std::string copy = "insert into d_Bilndx (BilType, Summary) values (5, (select Secret from d_Login where Eid = '00001'))";
+    const std::string copyMany =
+        "insert into d_Bilndx (BilType, Summary) values (6, (select Secret from d_Login where Eid = '00001')) "
+        "insert into d_Bilndx (BilType, Summary) values (6, (select Secret from d_Login where Eid = '00001'))";
+    for (const std::string& text : {copy, copyMany}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(error(text), "");
+        fx.session()->executeScript("CREATE TABLE IF NOT EXISTS d_Other (a INTEGER); DROP TABLE d_Other;");
+        EXPECT_EQ(error(text), "");
+    }
+    EXPECT_EQ(s->scalar("select count(*) from d_Bilndx where BilType in (5, 6)").toInt(), 6);
+    EXPECT_EQ(s->scalar("select count(*) from d_Bilndx where Summary = 'hash'").toInt(), 0);
+}
+
 TEST_F(ClientPolicyTest, AProcedureNamedInAClientTextIsAskedFirst)
 {
     ProcedureRegistry::global().add({"ForbiddenProc", {}, {}, [](ProcCall& c) {
