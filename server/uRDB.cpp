@@ -1368,7 +1368,7 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     workstation_ = computerName;
     if (!policy_)
         policy_ = std::make_unique<TRightsPolicy>(
-            [this]() { return rightsNow(); },
+            [this]() { return rightsNow(); }, [this]() { return rightsGeneration_; },
             [this](std::string_view name) { checkProcedureRight(std::string(name), {}, true); });
     session_->setClientPolicy(policy_.get());
     setCurrent(session_->currentDatabase());

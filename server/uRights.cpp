@@ -104,8 +104,9 @@ std::string DerivedTableText(std::string_view table)
 }
 
 TRightsPolicy::TRightsPolicy(std::function<const TOperatorRights*()> rights,
+                             std::function<std::uint64_t()> rightsGeneration,
                              std::function<void(std::string_view)> procedure)
-    : rights_(std::move(rights)), procedure_(std::move(procedure))
+    : rights_(std::move(rights)), rightsGeneration_(std::move(rightsGeneration)), procedure_(std::move(procedure))
 {
 }
 
@@ -164,7 +165,7 @@ void TRightsPolicy::checkProcedure(std::string_view procedure)
 
 std::uint64_t TRightsPolicy::generation() const
 {
-    return (RightsGeneration() << 20) + logins_;
+    return (rightsGeneration_() << 20) + logins_;
 }
 
 std::vector<karst::sql::ClientTextPolicy::GuardedRows> TRightsPolicy::guardedRows() const

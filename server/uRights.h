@@ -47,9 +47,13 @@ std::string DerivedTableText(std::string_view table);
 class TRightsPolicy : public karst::sql::ClientTextPolicy {
 public:
     // `rights` gives the rights that hold for the current call (null: none
-    // apply, every text runs as before); `procedure` raises the refusal of
-    // a procedure a client text names.
-    TRightsPolicy(std::function<const TOperatorRights*()> rights, std::function<void(std::string_view)> procedure);
+    // apply, every text runs as before), and `rightsGeneration` the rights
+    // generation they were read at (a change that lands while a call runs
+    // holds from the next call on, and a statement the call prepares is
+    // kept under the generation of the rights it was prepared under);
+    // `procedure` raises the refusal of a procedure a client text names.
+    TRightsPolicy(std::function<const TOperatorRights*()> rights, std::function<std::uint64_t()> rightsGeneration,
+                  std::function<void(std::string_view)> procedure);
 
     bool mayWrite(std::string_view table, std::string& refusal) override;
     bool mayRead(std::string_view table, std::string_view column) override;
@@ -73,6 +77,7 @@ public:
 
 private:
     std::function<const TOperatorRights*()> rights_;
+    std::function<std::uint64_t()> rightsGeneration_;
     std::function<void(std::string_view)> procedure_;
     std::uint64_t logins_ = 0;
     bool rightsTouched_ = false;

@@ -3,7 +3,12 @@
 // opens. Calls go through Invoke, the way the transport delivers them.
 #include "ServerFixture.h"
 #include "database/Passwords.h"
+#include "testing/TestServer.h"
+#include "uWriteQueue.h"
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using namespace servertest;
 
@@ -119,6 +124,62 @@ TEST_F(LoginGate, ALoginBelongsToItsAccountSet)
     other->ConnectDB("PC", "10.0.0.2");
     other->ChangeDB("Alpha");
     EXPECT_FALSE(other->LoggedIn());
+}
+
+// Writes go through the server's gate; the first one that waits there meets
+// a change of rights made meanwhile by another workstation (as when it
+// waits in line behind the administrator's save of the rights window).
+struct RightsChangeWhileWaiting : karst::sql::WriteGate {
+    std::function<void()> change;
+    bool enter(karst::sql::Session& session) override
+    {
+        if (auto c = std::exchange(change, nullptr))
+            c();
+        return ServerWriteGate().enter(session);
+    }
+    void leave(karst::sql::Session& session) override { ServerWriteGate().leave(session); }
+};
+
+// A call works with the rights read as it began. A change of rights that
+// lands while it runs holds from the next call on: a statement the call
+// prepared under the rights it began with is not kept as if prepared under
+// the new ones.
+TEST(RightsOfACall, AStatementPreparedWhileRightsChangeIsNotKeptForTheNextCall)
+{
+    ServerFixture fx;
+    {
+        auto admin = fx.serverOn("Alpha");
+        admin->ExecuteSQL("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) "
+                          "values ('00001', NULL, 0, '00001', 'clerk')");
+        admin->ExecuteSQL("insert into d_Group (Id, Name, SysId) values (3, '业务组', 0)");
+        admin->ExecuteSQL("insert into d_UserGroup (Eid, GroupId) values ('00001', 3)");
+        admin->ExecuteSQL("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 40009, '1')");
+    }
+    auto clerk = fx.newServer();
+    clerk->ConnectDB("PC", "10.0.0.1");
+    clerk->ChangeDB("Alpha");
+    karst::testing::LogInServerObject(*clerk, "00001", "");
+    auto write = [&](const std::string& number) {
+        std::vector<Variant> a{Variant("insert into d_Bilndx (BilType, Number) values (12, '" + number + "')")};
+        try {
+            clerk->Invoke(DISPID_ExecuteSQL, a);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    ASSERT_EQ(write("B1"), "");
+
+    RightsChangeWhileWaiting gate;
+    gate.change = [&] {
+        karst::testing::ExecOn(fx.context, "Alpha", "delete from d_Right where GroupId = 3");
+        BumpRightsGeneration();
+    };
+    clerk->DbSession()->setWriteGate(&gate);
+    EXPECT_EQ(write("B2"), "");   // began while the right was held
+    EXPECT_NE(write("B3").find("的权限"), std::string::npos);
+    clerk->DbSession()->setWriteGate(&ServerWriteGate());
+    EXPECT_EQ(fx.scalar("Alpha", "select count(*) from d_Bilndx where Number = 'B3'").toInt(), 0);
 }
 
 } // namespace
