@@ -219,9 +219,10 @@ int TKarstServer::CreateZT(const std::string& dbName, const std::string& isDemo)
 int TKarstServer::DeleteZT(const std::string& id, const std::string& loginSet, const std::string& password)
 {
     // Only a system-group operator logged in on this connection deletes a
-    // set, and he confirms it with his own password in the set of his login.
+    // set (still one now, not only when he logged in), and he confirms it
+    // with his own password in the set of his login.
     const auto login = logins_.find(UpperCase(loginSet));
-    if (login == logins_.end() || !login->second.systemOperator)
+    if (login == logins_.end() || !systemOperatorNow(login->second))
         return -4;
     const std::string operatorId = login->second.operatorId;
     try {

@@ -159,6 +159,35 @@ TEST_F(AccountSetTest, DeleteIsForALoggedInSystemOperatorConfirmedByHisPassword)
     EXPECT_TRUE(s->SystemOperatorIn("Home"));
 }
 
+// An operator taken out of the system group after his login deletes no set
+// with the connection he still has open, even with his right password.
+TEST_F(AccountSetTest, AnOperatorTakenOutOfTheSystemGroupDeletesNoSetWithHisOpenConnection)
+{
+    auto admin = fx.serverOn("Home");
+    admin->ExecuteSQL("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00001', '" +
+                      karst::database::HashPassword("Mine1") + "', 0, '00001', 'former admin')");
+    admin->ExecuteSQL("insert into d_UserGroup (Eid, GroupId) values ('00001', 1)");
+    ASSERT_EQ(admin->CreateZT("Acme", "0"), 0);
+    admin->ChangeDB("Home");
+
+    auto former = fx.newServer();
+    former->ConnectDB("PC", "10.0.0.1");
+    const std::string id = std::to_string(idOf(*former, "Acme"));
+    former->ChangeDB("Home");
+    karst::testing::LogInServerObject(*former, "00001", "Mine1");
+    former->ChangeDB("master");
+    ASSERT_TRUE(former->SystemOperatorIn("Home"));
+
+    std::vector<Variant> takeOut{Variant("delete from d_UserGroup where Eid = '00001'")};
+    admin->Invoke(DISPID_ExecuteSQL, takeOut);
+    admin->ChangeDB("master");
+    EXPECT_FALSE(former->SystemOperatorIn("Home"));
+    std::vector<Variant> args{Variant(id), Variant("Home"), Variant("Mine1")};
+    EXPECT_EQ(former->Invoke(DISPID_DeleteZT, args), Variant(-4));
+    EXPECT_TRUE(std::filesystem::exists(fx.home.path() / "data" / "Acme.db"));
+    EXPECT_EQ(catalog(*former), (std::vector<std::string>{"Home/Home", "Acme/Acme"}));
+}
+
 TEST_F(AccountSetTest, RenameIsForASystemOperatorOfThatSet)
 {
     {
