@@ -385,6 +385,7 @@ void TWriteTurn::join(std::unique_lock<std::mutex>& l, Session* own, int callTim
     if (g != own) {
         own_ = own;
         groupPolicy_ = g->clientPolicy();
+        groupIdentity_ = g->lastIdentity();
         session_.release();
         session_.reset(g);
     }
@@ -425,6 +426,9 @@ void TWriteTurn::giveBack()
             // (only a policy with other row guards than the save's could fail here)
         }
         groupPolicy_ = nullptr;
+        // Each client's @@identity stays the last row of its own texts.
+        own_->setLastIdentity(session_->lastIdentity());
+        session_->setLastIdentity(groupIdentity_);
         session_.release();   // the group's session belongs to the save that opened the group
         session_.reset(own_);
         own_ = nullptr;

@@ -17,7 +17,9 @@
 // result limit, schema rule - so a save runs the same on a borrowed one;
 // what differs between clients, the rights their texts are held to, goes
 // with the save: the group's session takes the save's client policy for
-// the save's turn.)
+// the save's turn. The last row each client inserted stays its own: the
+// save's last row goes back with it to its own session, and the group's
+// session has its own again.)
 //
 // Readers are not queued: every connection runs in WAL mode, so they read
 // the last committed state while a group writes.
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<karst::sql::Session>& session_;
     karst::sql::Session* own_ = nullptr;      // the caller's session while it is lent out
     karst::sql::ClientTextPolicy* groupPolicy_ = nullptr;   // the group's session's own, while the save's holds there
+    std::int64_t groupIdentity_ = 0;   // the group's session's last inserted row before the save
     std::shared_ptr<TWriteQueue> queue_;
     std::uint64_t group_ = 0;
     bool active_ = false;

@@ -696,6 +696,42 @@ TEST(WriteQueue, ASaveOnAnotherWorkstationsSessionKeepsItsOwnRights)
     }
 }
 
+// @@identity answers the last row a workstation's own texts inserted: the
+// save that ran on another workstation's session leaves that session's own
+// last row there, and takes its own rows' last one back to its workstation.
+TEST(WriteQueue, ASaveOnAnotherWorkstationsSessionLeavesEachItsOwnLastIdentity)
+{
+    WqServer s;
+    s.CreateLoadSet();
+    const fs::path file = s.home.path() / "data" / "Load.db";
+    auto holder = s.ServerLikeSession();
+    auto joiner = s.ServerLikeSession();
+    const auto header = [](const char* number) {
+        return std::string("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', '") + number +
+               "', 3)";
+    };
+    const auto identity = [](Session& session) { return session.open("select @@identity").rows.at(0).at(0).toInt64(); };
+
+    auto turn = std::make_unique<TWriteTurn>(holder, 0);
+    const std::int64_t holderRow = holder->execute(header("H")).lastIdentity;
+    std::int64_t joinerRow = 0;
+    std::thread station([&] {
+        RunSaveInTurn(joiner, 0, [&](TWriteTurn& t) -> int {
+            joinerRow = joiner->execute(header("J")).lastIdentity;
+            t.commit();
+            return 0;
+        });
+    });
+    ASSERT_EQ(WqWaitInLine(file, 1), 1u);
+    turn->commit();   // the joiner's save runs in the group the holder opened
+    turn.reset();
+    station.join();
+
+    ASSERT_GT(joinerRow, holderRow);
+    EXPECT_EQ(identity(*holder), holderRow);
+    EXPECT_EQ(identity(*joiner), joinerRow);
+}
+
 TEST(WriteQueue, TheDatabasesLockTextIsRecognisedWhateverItsForm)
 {
     struct Case {
