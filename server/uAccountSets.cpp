@@ -221,10 +221,10 @@ int TKarstServer::DeleteZT(const std::string& id, const std::string& loginSet, c
     // Only a system-group operator logged in on this connection deletes a
     // set (still one now, not only when he logged in), and he confirms it
     // with his own password in the set of his login.
-    const auto login = logins_.find(UpperCase(loginSet));
-    if (login == logins_.end() || !systemOperatorNow(login->second))
+    const TLogin* login = loginIn(loginSet);
+    if (!login || !systemOperatorNow(*login))
         return -4;
-    const std::string operatorId = login->second.operatorId;
+    const std::string operatorId = login->operatorId;
     try {
         ChangeDB(loginSet);
         karst::sql::ProcResult r;
@@ -251,8 +251,9 @@ int TKarstServer::DeleteZT(const std::string& id, const std::string& loginSet, c
     } catch (const std::exception&) {
         return HoldersOf(database) > 0 ? -5 : -3;
     }
-    // A set made later under the same name starts without this login.
-    logins_.erase(UpperCase(database));
+    // A set made later under the same name starts without this login, or
+    // any other connection's of the set deleted.
+    forgetDeletedSet(database);
     logLine("account set \"" + LogSafe(database) + "\" deleted by operator \"" + LogSafe(operatorId) + "\" from " +
             peerAddress_);
     return 0;

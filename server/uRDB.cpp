@@ -48,6 +48,16 @@ constexpr MethodName MethodNames[] = {
 // that a restore can tell "in use" apart from other failures.
 std::mutex holdersMutex;
 std::map<std::string, int> holders;   // upper-cased name -> objects
+// How many times a set of each name was deleted, by server home (guarded
+// by holdersMutex): a login counts the deletions before it.
+std::map<std::string, std::uint64_t> deletions;   // "<home>|<upper-cased name>" -> deletions
+
+std::uint64_t deletionsOf(const std::filesystem::path& home, std::string_view dbName)
+{
+    std::lock_guard lock(holdersMutex);
+    const auto it = deletions.find(home.string() + "|" + UpperCase(dbName));
+    return it == deletions.end() ? 0 : it->second;
+}
 
 void checkArgs(const std::vector<Variant>& args, std::size_t n, std::string_view method)
 {
@@ -280,6 +290,23 @@ bool isDataVersionRead(const std::string& key, const Variant& packet)
 
 } // namespace
 
+const TKarstServer::TLogin* TKarstServer::loginIn(std::string_view dbName) const
+{
+    const auto it = logins_.find(UpperCase(dbName));
+    if (it == logins_.end() || it->second.setDeletions != deletionsOf(context_.home, dbName))
+        return nullptr;
+    return &it->second;
+}
+
+void TKarstServer::forgetDeletedSet(const std::string& dbName)
+{
+    {
+        std::lock_guard lock(holdersMutex);
+        ++deletions[context_.home.string() + "|" + UpperCase(dbName)];
+    }
+    logins_.erase(UpperCase(dbName));
+}
+
 bool TKarstServer::LoggedIn() const
 {
     if (!context_.requireLogin)
@@ -289,8 +316,8 @@ bool TKarstServer::LoggedIn() const
     // The catalog in "master" is open to a connection whose operator has
     // logged in (the wizard maintains the account sets from there); what
     // may be called there is narrowed by CheckCallAllowed.
-    const std::string current = UpperCase(session_->currentDatabase());
-    return logins_.count(current) > 0 || current == "MASTER";
+    const std::string& current = session_->currentDatabase();
+    return loginIn(current) != nullptr || SameText(current, karst::sql::MasterDatabase);
 }
 
 bool TKarstServer::inMaster() const
@@ -302,8 +329,8 @@ bool TKarstServer::SystemOperatorIn(const std::string& dbName) const
 {
     if (!context_.requireLogin)
         return true;
-    const auto it = logins_.find(UpperCase(dbName));
-    return it != logins_.end() && systemOperatorNow(it->second);
+    const TLogin* login = loginIn(dbName);
+    return login && systemOperatorNow(*login);
 }
 
 bool TKarstServer::MayUpgrade() const
@@ -315,8 +342,8 @@ bool TKarstServer::MayUpgrade() const
     // The rights as they stand now, where the set keeps them.
     if (const TOperatorRights* r = rightsNow(); r && !rightsFor_.empty())
         return r->Holds(MaintenanceFunctionOf(DISPID_UpdateData));
-    const auto it = logins_.find(UpperCase(session_->currentDatabase()));
-    return it != logins_.end() && it->second.upgradeRight;
+    const TLogin* login = loginIn(session_->currentDatabase());
+    return login && login->upgradeRight;
 }
 
 void TKarstServer::logLine(const std::string& line) const
@@ -753,6 +780,7 @@ void TKarstServer::recordLogin(const std::string& operatorId)
     login.operatorId = operatorId;
     login.database = s.currentDatabase();
     login.generation = RightsGeneration();
+    login.setDeletions = deletionsOf(context_.home, login.database);
     auto any = [&](const char* sql) {
         try {
             return !s.scalar(sql, {Variant(operatorId)}).isEmptyOrNull();

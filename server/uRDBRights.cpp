@@ -50,8 +50,7 @@ const TKarstServer::TLogin* TKarstServer::currentLogin() const
 {
     if (!session_)
         return nullptr;
-    const auto it = logins_.find(UpperCase(session_->currentDatabase()));
-    return it == logins_.end() ? nullptr : &it->second;
+    return loginIn(session_->currentDatabase());
 }
 
 void TKarstServer::refreshRights()
@@ -74,6 +73,8 @@ void TKarstServer::refreshRights()
 
 bool TKarstServer::systemOperatorNow(const TLogin& login) const
 {
+    if (!loginIn(login.database))
+        return false;   // its set was deleted since
     if (!login.systemOperator || login.operatorId == "00000")
         return login.systemOperator;
     if (login.generation == RightsGeneration())

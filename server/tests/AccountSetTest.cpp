@@ -43,6 +43,18 @@ protected:
                 return r[p.IndexOfColumn("ID")].toInt();
         return -1;
     }
+    // A new connection whose operator has logged in to `db`, back in
+    // "master" (where the wizard maintains the sets).
+    std::unique_ptr<TKarstServer> loggedInTo(const std::string& db, const std::string& eid, const std::string& password,
+                                             const std::string& computer)
+    {
+        auto s = fx.newServer();
+        s->ConnectDB(computer, "10.0.0.1");
+        s->ChangeDB(db);
+        karst::testing::LogInServerObject(*s, eid, password);
+        s->ChangeDB("master");
+        return s;
+    }
     void writeScript(const std::string& name, const std::string& text)
     {
         std::ofstream(fx.home.path() / "data" / name, std::ios::binary) << text;
@@ -159,6 +171,45 @@ TEST_F(AccountSetTest, DeleteIsForALoggedInSystemOperatorConfirmedByHisPassword)
     EXPECT_TRUE(s->SystemOperatorIn("Home"));
 }
 
+// A login belongs to the account set it was made in. Once that set is
+// deleted, a set made later under the same name (another company's books)
+// is not entered with it by any connection, also by one that logged in to
+// the old set and was elsewhere while it was deleted.
+TEST_F(AccountSetTest, ALoginOfADeletedSetDoesNotOpenASetMadeLaterUnderItsName)
+{
+    {
+        auto setter = fx.serverOn("Home");
+        setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("Secret1") +
+                           "' where eid = '00000'");
+        setter->CreateZT("Acme", "0");
+    }
+    auto other = loggedInTo("Acme", "00000", "", "PC2");
+    auto s = loggedInTo("Home", "00000", "Secret1", "PC");
+    const std::string id = std::to_string(idOf(*s, "Acme"));
+    ASSERT_EQ(s->DeleteZT(id, "Home", "Secret1"), 0);
+    ASSERT_EQ(s->CreateZT("Acme", "0"), 0);
+    {
+        auto owner = fx.serverOn("Acme");
+        owner->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("New1") +
+                          "' where eid = '00000'");
+        owner->ExecuteSQL("insert into d_Goods (Gid) values ('kept')");
+    }
+
+    std::vector<Variant> create{Variant("Mine"), Variant("0")};
+    EXPECT_THROW(other->Invoke(DISPID_CreateZT, create), Exception);
+    EXPECT_FALSE(karst::testing::AccountSetExists(fx.context, "Mine"));
+    std::vector<Variant> change{Variant("Acme")};
+    other->Invoke(DISPID_ChangeDB, change);
+    EXPECT_FALSE(other->LoggedIn());
+    EXPECT_FALSE(other->SystemOperatorIn("Acme"));
+    std::vector<Variant> wipe{Variant("delete from d_Goods")};
+    EXPECT_THROW(other->Invoke(DISPID_ExecuteSQL, wipe), Exception);
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods").toInt(), 1);
+    // The new set's own password lets him in.
+    karst::testing::LogInServerObject(*other, "00000", "New1");
+    EXPECT_TRUE(other->LoggedIn());
+}
+
 // An operator taken out of the system group after his login deletes no set
 // with the connection he still has open, even with his right password.
 TEST_F(AccountSetTest, AnOperatorTakenOutOfTheSystemGroupDeletesNoSetWithHisOpenConnection)
@@ -170,12 +221,8 @@ TEST_F(AccountSetTest, AnOperatorTakenOutOfTheSystemGroupDeletesNoSetWithHisOpen
     ASSERT_EQ(admin->CreateZT("Acme", "0"), 0);
     admin->ChangeDB("Home");
 
-    auto former = fx.newServer();
-    former->ConnectDB("PC", "10.0.0.1");
+    auto former = loggedInTo("Home", "00001", "Mine1", "PC");
     const std::string id = std::to_string(idOf(*former, "Acme"));
-    former->ChangeDB("Home");
-    karst::testing::LogInServerObject(*former, "00001", "Mine1");
-    former->ChangeDB("master");
     ASSERT_TRUE(former->SystemOperatorIn("Home"));
 
     std::vector<Variant> takeOut{Variant("delete from d_UserGroup where Eid = '00001'")};
