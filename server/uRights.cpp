@@ -161,6 +161,11 @@ void TRightsPolicy::checkProcedure(std::string_view procedure)
 {
     if (procedure_)
         procedure_(procedure);
+    // A procedure that changes rights, named in a text, renews every
+    // connection's rights as a text that writes the rights tables does.
+    const TProcedureNeed* need = ProcedureNeedOf(karst::sql::ProcedureRegistry::normalizeName(procedure));
+    if (need && need->changesRights)
+        rightsTouched_ = true;
 }
 
 std::uint64_t TRightsPolicy::generation() const

@@ -65,7 +65,8 @@ public:
     // A new login on the connection (another operator's statements are
     // never kept for him).
     void LoginChanged() { ++logins_; }
-    // Whether a text since the last call wrote a rights table.
+    // Whether a text since the last call wrote a rights table (or named a
+    // procedure that changes rights).
     bool TakeRightsTouched()
     {
         const bool t = rightsTouched_;

@@ -358,27 +358,41 @@ TEST_F(Rights, AnOperatorTakenOutOfTheSystemGroupCreatesNoSetWithHisOpenConnecti
     EXPECT_FALSE(AccountSetExists(ContextOf(transport), "FormerSet"));
 }
 
+// Whichever way the administrator takes the right away: through the rights
+// window's call, or naming the same procedure in a text of his own.
 TEST_F(Rights, ARightTakenAwayHoldsAtOnceForAConnectionAlreadyOpen)
 {
     auto clerk = OpenWorkstation("00001");
     TDispatch d = clerk->Dm().AppServerDisp;
-    Variant out;
-    EXPECT_EQ(d.Call(DISPID_SaveBil, {saleTitle(12, "0000200001", "00001", "XS-R1"), saleLine(12), "D", 0, ByRef(out)}),
-              Variant(1));
-    // The administrator takes 销售单 from 业务组 through the rights window's call.
     auto admin = OpenWorkstation("00000", "boss");
-    {
+    auto right = [&](const char* kind) {
         auto active = admin->Activate();
-        EXPECT_EQ(DmExecuteProc("d_AddRight;1", {"@GroupId", "@ModuleNo", "@cKind"},
-                                {Variant(3), Variant(40009), Variant("D")}),
-                  0);
+        return DmExecuteProc("d_AddRight;1", {"@GroupId", "@ModuleNo", "@cKind"}, {Variant(3), Variant(40009), Variant(kind)});
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"the rights window's call", [&] { EXPECT_EQ(right("D"), 0); }},
+        {"the procedure named in a text",
+         [&] {
+             admin->Dm().AppServerDisp.Call(DISPID_ExecuteSQL,
+                                            {Variant("exec d_AddRight;1 @GroupId = 3, @ModuleNo = 40009, @cKind = 'D'")});
+         }},
+    };
+    int n = 0;
+    for (const auto& [way, takeAway] : ways) {
+        SCOPED_TRACE(way);
+        ASSERT_EQ(right("A"), 0);
+        Variant out;
+        const std::string kept = "XS-R" + std::to_string(++n), refused = "XS-R" + std::to_string(++n);
+        EXPECT_EQ(d.Call(DISPID_SaveBil, {saleTitle(12, "0000200001", "00001", kept), saleLine(12), "D", 0, ByRef(out)}),
+                  Variant(1));
+        takeAway();
+        EXPECT_NE(errorOf([&] {
+                      d.Call(DISPID_SaveBil,
+                             {saleTitle(12, "0000200001", "00001", refused), saleLine(12), "D", 0, ByRef(out)});
+                  }).find("没有【销售单】的权限。"),
+                  std::string::npos);
+        EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = '" + refused + "'").toInt(), 0);
     }
-    EXPECT_NE(errorOf([&] {
-                  d.Call(DISPID_SaveBil,
-                         {saleTitle(12, "0000200001", "00001", "XS-R2"), saleLine(12), "D", 0, ByRef(out)});
-              }).find("没有【销售单】的权限。"),
-              std::string::npos);
-    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'XS-R2'").toInt(), 0);
 }
 
 } // namespace rights_test
