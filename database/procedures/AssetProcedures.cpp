@@ -1033,17 +1033,26 @@ std::string assetRunProblem(const AssetRunCard& rc, double& rate, double& amount
 }
 
 // The cards each connection has taken into its run and not yet booked, by
-// operator and period. The run's 'A' calls only check and remember; the
-// closing 'Z' books them in one transaction, so nothing is committed card
-// by card.
+// account set, operator and period. The run's 'A' calls only check and
+// remember; the closing 'Z' books them in one transaction, so nothing is
+// committed card by card. A connection is known by its session's identity,
+// never by its address: a workstation that went before its 'Z' leaves its
+// cards to no session made later in the same place.
 struct AssetPendingKey {
-    const void* session;
+    std::uint64_t session;
+    std::string file;
     std::string eid;
     int period;
+    AssetPendingKey(const Session& s, std::string operatorId, int p)
+        : session(s.identity()), file(s.currentFile().string()), eid(std::move(operatorId)), period(p)
+    {
+    }
     bool operator<(const AssetPendingKey& o) const
     {
-        return std::tie(session, eid, period) < std::tie(o.session, o.eid, o.period);
+        return std::tie(session, file, eid, period) < std::tie(o.session, o.file, o.eid, o.period);
     }
+    // Kept by the session in its current account set.
+    bool of(const Session& s) const { return session == s.identity() && file == s.currentFile().string(); }
 };
 
 std::mutex& assetPendingMutex()
@@ -1061,7 +1070,7 @@ std::map<AssetPendingKey, std::vector<long long>>& assetPending()
 void assetRemember(Session& s, const std::string& eid, int period, long long cid)
 {
     std::lock_guard lock(assetPendingMutex());
-    auto& ids = assetPending()[{&s, eid, period}];
+    auto& ids = assetPending()[AssetPendingKey(s, eid, period)];
     if (std::find(ids.begin(), ids.end(), cid) == ids.end())
         ids.push_back(cid);
 }
@@ -1069,7 +1078,7 @@ void assetRemember(Session& s, const std::string& eid, int period, long long cid
 std::vector<long long> assetTakePending(Session& s, const std::string& eid, int period)
 {
     std::lock_guard lock(assetPendingMutex());
-    auto it = assetPending().find({&s, eid, period});
+    auto it = assetPending().find(AssetPendingKey(s, eid, period));
     if (it == assetPending().end())
         return {};
     std::vector<long long> ids = std::move(it->second);
@@ -1081,7 +1090,7 @@ void assetForgetPending(Session& s, int period)
 {
     std::lock_guard lock(assetPendingMutex());
     for (auto it = assetPending().begin(); it != assetPending().end();)
-        it = it->first.session == &s && it->first.period == period ? assetPending().erase(it) : std::next(it);
+        it = it->first.of(s) && it->first.period == period ? assetPending().erase(it) : std::next(it);
 }
 
 int depreciate(ProcCall& c)
@@ -1487,7 +1496,7 @@ void RewindAssetCardsToOpening(Session& s)
 
     std::lock_guard lock(assetPendingMutex());
     for (auto it = assetPending().begin(); it != assetPending().end();)
-        it = it->first.session == &s ? assetPending().erase(it) : std::next(it);
+        it = it->first.of(s) ? assetPending().erase(it) : std::next(it);
 }
 
 void RegisterAssetProcedures(ProcedureRegistry& r)

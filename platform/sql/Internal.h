@@ -86,6 +86,7 @@ void runStatement(sqlite3* db, sqlite3_stmt* stmt, ResultSet* rows, std::size_t 
 void bindParams(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Variant>& params);
 
 struct SessionState {
+    std::uint64_t identity = 0;         // see Session::identity
     std::optional<ServerHome> home;
     SessionOptions options;
     DbPtr db;

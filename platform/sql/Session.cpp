@@ -1279,7 +1279,11 @@ bool validSavepointName(std::string_view n)
 // ---------------------------------------------------------------------------
 // Session
 
-Session::Session() : d_(std::make_unique<SessionState>()) {}
+Session::Session() : d_(std::make_unique<SessionState>())
+{
+    static std::atomic<std::uint64_t> last{0};
+    d_->identity = ++last;
+}
 
 Session::Session(const fs::path& serverHome, SessionOptions options) : Session()
 {
@@ -1332,6 +1336,11 @@ const std::string& Session::currentDatabase() const
 fs::path Session::currentFile() const
 {
     return d_->file;
+}
+
+std::uint64_t Session::identity() const
+{
+    return d_->identity;
 }
 
 int Session::schemaVersion()

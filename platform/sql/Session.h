@@ -164,6 +164,10 @@ public:
     void ChangeDB(std::string_view name);
     const std::string& currentDatabase() const;
     std::filesystem::path currentFile() const;
+    // Tells this session from every other of the process, one made later at
+    // the same address included (what a procedure keeps between the calls
+    // of one session is kept under it).
+    std::uint64_t identity() const;
     // The current database's schema version: it changes with every change
     // of the schema, so facts read from the schema can be kept under it.
     int schemaVersion();
