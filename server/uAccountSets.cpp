@@ -253,7 +253,7 @@ int TKarstServer::DeleteZT(const std::string& id, const std::string& loginSet, c
     }
     // A set made later under the same name starts without this login, or
     // any other connection's of the set deleted.
-    forgetDeletedSet(database);
+    forgetReplacedSet(database);
     logLine("account set \"" + LogSafe(database) + "\" deleted by operator \"" + LogSafe(operatorId) + "\" from " +
             peerAddress_);
     return 0;
@@ -345,7 +345,8 @@ int TKarstServer::RestoreDataBase(const std::string& backupName, bool force)
         if (std::filesystem::exists(file, ec))
             backedUp = TIniFile(file).ReadString(backupName, "DATABASENAME", "");
     }
-    if (backedUp.empty() || !SameText(backedUp, database)) {
+    const bool otherSet = backedUp.empty() || !SameText(backedUp, database);
+    if (otherSet) {
         if (!force)
             return DatabaseErrorCode(ErrOtherDatabase);
         if (!SystemOperatorIn(database) || (!backedUp.empty() && !SystemOperatorIn(backedUp)))
@@ -360,6 +361,10 @@ int TKarstServer::RestoreDataBase(const std::string& backupName, bool force)
             return DatabaseErrorCode(ErrDatabaseInUse);
         return DatabaseErrorCode(ErrBackupFailed);
     }
+    // Another set's data, operators and passwords: the logins made in the
+    // set before hold no longer.
+    if (otherSet)
+        forgetReplacedSet(database);
     return 0;
 }
 

@@ -48,15 +48,16 @@ constexpr MethodName MethodNames[] = {
 // that a restore can tell "in use" apart from other failures.
 std::mutex holdersMutex;
 std::map<std::string, int> holders;   // upper-cased name -> objects
-// How many times a set of each name was deleted, by server home (guarded
-// by holdersMutex): a login counts the deletions before it.
-std::map<std::string, std::uint64_t> deletions;   // "<home>|<upper-cased name>" -> deletions
+// How many times a set of each name was deleted or replaced by another
+// set's backup, by server home (guarded by holdersMutex): a login counts
+// them as it is made.
+std::map<std::string, std::uint64_t> replacements;   // "<home>|<upper-cased name>" -> count
 
-std::uint64_t deletionsOf(const std::filesystem::path& home, std::string_view dbName)
+std::uint64_t replacementsOf(const std::filesystem::path& home, std::string_view dbName)
 {
     std::lock_guard lock(holdersMutex);
-    const auto it = deletions.find(home.string() + "|" + UpperCase(dbName));
-    return it == deletions.end() ? 0 : it->second;
+    const auto it = replacements.find(home.string() + "|" + UpperCase(dbName));
+    return it == replacements.end() ? 0 : it->second;
 }
 
 void checkArgs(const std::vector<Variant>& args, std::size_t n, std::string_view method)
@@ -293,16 +294,16 @@ bool isDataVersionRead(const std::string& key, const Variant& packet)
 const TKarstServer::TLogin* TKarstServer::loginIn(std::string_view dbName) const
 {
     const auto it = logins_.find(UpperCase(dbName));
-    if (it == logins_.end() || it->second.setDeletions != deletionsOf(context_.home, dbName))
+    if (it == logins_.end() || it->second.setReplacements != replacementsOf(context_.home, dbName))
         return nullptr;
     return &it->second;
 }
 
-void TKarstServer::forgetDeletedSet(const std::string& dbName)
+void TKarstServer::forgetReplacedSet(const std::string& dbName)
 {
     {
         std::lock_guard lock(holdersMutex);
-        ++deletions[context_.home.string() + "|" + UpperCase(dbName)];
+        ++replacements[context_.home.string() + "|" + UpperCase(dbName)];
     }
     logins_.erase(UpperCase(dbName));
 }
@@ -780,7 +781,7 @@ void TKarstServer::recordLogin(const std::string& operatorId)
     login.operatorId = operatorId;
     login.database = s.currentDatabase();
     login.generation = RightsGeneration();
-    login.setDeletions = deletionsOf(context_.home, login.database);
+    login.setReplacements = replacementsOf(context_.home, login.database);
     auto any = [&](const char* sql) {
         try {
             return !s.scalar(sql, {Variant(operatorId)}).isEmptyOrNull();

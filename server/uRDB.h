@@ -272,18 +272,19 @@ private:
         std::string operatorName;   // for the trail
         std::string database;       // the account set's name as stored
         std::uint64_t generation = 0;   // of the rights when the flags below were read
-        std::uint64_t setDeletions = 0;  // of sets of that name on this server home before the login
+        std::uint64_t setReplacements = 0;  // of sets of that name on this server home before the login
         bool systemOperator = false;
         bool upgradeRight = false;
     };
     std::map<std::string, TLogin> logins_;
     // The login of the account set (any case); null when there is none, or
-    // when it was made in a set since deleted (a set made later under the
-    // same name is another set, entered with a login of its own).
+    // when it was made in a set since deleted or replaced by another set's
+    // backup (a set made later under the same name, or another set's data
+    // under it, is another set, entered with a login of its own).
     const TLogin* loginIn(std::string_view dbName) const;
-    // A set deleted by this connection: no connection's login of it holds
-    // any longer.
-    void forgetDeletedSet(const std::string& dbName);
+    // A set deleted, or replaced by another set's backup, by this
+    // connection: no connection's login of it holds any longer.
+    void forgetReplacedSet(const std::string& dbName);
     std::string loginOperator_;
     int failedPasswords_ = 0;   // wrong passwords on this connection in a row
 

@@ -74,7 +74,7 @@ void TKarstServer::refreshRights()
 bool TKarstServer::systemOperatorNow(const TLogin& login) const
 {
     if (!loginIn(login.database))
-        return false;   // its set was deleted since
+        return false;   // its set was deleted or replaced since
     if (!login.systemOperator || login.operatorId == "00000")
         return login.systemOperator;
     if (login.generation == RightsGeneration())

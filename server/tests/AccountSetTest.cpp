@@ -371,6 +371,35 @@ TEST_F(AccountSetTest, RestoreOnlyTheSameSetUnlessAsked)
     EXPECT_EQ(a->RestoreDataBase("A1", true) & 0xFFFF, ErrRestoreMaster);
 }
 
+// A backup of another set restored into a set on purpose makes it that
+// other set, with its own operators and passwords: a login made in the set
+// before does not hold in it afterwards.
+TEST_F(AccountSetTest, ALoginDoesNotHoldInASetReplacedByAnotherSetsBackup)
+{
+    {
+        auto acme = fx.serverOn("Acme");
+        acme->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("Secret9") +
+                         "' where eid = '00000'");
+        ASSERT_EQ(acme->BackUpDataBase("Acme", "A9"), 0);
+    }
+    auto restorer = fx.serverOn("Beta");
+    auto other = loggedInTo("Beta", "00000", "", "PC2");
+    restorer->ChangeDB("Acme");
+    karst::testing::LogInServerObject(*restorer, "00000", "Secret9");
+    restorer->ChangeDB("Beta");
+    std::vector<Variant> restore{Variant("A9"), Variant(true)};
+    ASSERT_EQ(restorer->Invoke(DISPID_RestoreDataBase, restore), Variant(0));
+
+    std::vector<Variant> change{Variant("Beta")};
+    other->Invoke(DISPID_ChangeDB, change);
+    EXPECT_FALSE(other->LoggedIn());
+    std::vector<Variant> wipe{Variant("delete from d_Goods")};
+    EXPECT_THROW(other->Invoke(DISPID_ExecuteSQL, wipe), Exception);
+    // With the password the set holds now he is in again.
+    karst::testing::LogInServerObject(*other, "00000", "Secret9");
+    EXPECT_TRUE(other->LoggedIn());
+}
+
 TEST_F(AccountSetTest, RestoreRefusedWhileAnotherConnectionHoldsTheSet)
 {
     auto a = fx.serverOn("Acme");
