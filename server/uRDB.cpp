@@ -961,15 +961,30 @@ int TKarstServer::applyUpdates(const std::string& providerName, const TDelta& de
     }
     sql += ") VALUES (" + marks + ")";
     Session& s = session();
-    // The rows go where a text of the client's could write them.
+    // The rows go where a text of the client's could write them, and none
+    // of them is a row such a text may not insert (a posted bill or
+    // voucher).
+    std::vector<std::string> guards;   // a query per guarded rule of the table, true for a guarded new row
+    std::vector<std::string> refusals;
     if (karst::sql::ClientTextPolicy* policy = s.clientPolicy()) {
         std::string refusal;
         if (!policy->mayWrite(table, refusal))
             throw ERightRefused(refusal);
+        const karst::sql::ResultSet columns = s.query("select * from " + table + " where 0");
+        for (const auto& g : policy->guardedRows())
+            if (SameText(g.table, table) && isIdentifier(g.column) && columns.columnIndex(g.column) >= 0) {
+                guards.push_back("select 1 from " + table + " where rowid = ? and " + g.column + " = " +
+                                 std::to_string(g.value));
+                refusals.push_back(g.refusal);
+            }
     }
     karst::sql::Transaction tx(s);
-    for (const auto& row : delta.Rows)
+    for (const auto& row : delta.Rows) {
         s.exec(sql, row.NewValues);
+        for (std::size_t i = 0; i < guards.size(); ++i)
+            if (!s.scalar(guards[i], {Variant(s.lastIdentity())}).isEmptyOrNull())
+                throw ERightRefused(refusals[i]);
+    }
     trail("ApplyUpdates " + table, "插入 " + std::to_string(delta.Rows.size()) + " 行");
     tx.commit();
     return 0;

@@ -194,6 +194,36 @@ TEST_F(RdbTest, AppliedInsertsGoToTheQueryTableInOneTransaction)
     EXPECT_EQ(fx.scalar("acme", "select count(*) from d_File").toInt(), 2);
 }
 
+// A row a text of the client's may never insert (a bill marked posted) does
+// not go in as an inserted row of the provider either; the rows applied
+// with it are undone.
+TEST_F(RdbTest, AppliedInsertsMarkNoBillPosted)
+{
+    fx.serverOn("acme").reset();
+    {
+        karst::sql::Session schema(fx.home.path());
+        schema.ChangeDB("acme");
+        schema.executeScript("alter table d_Bilndx add column Draft integer not null default 3");
+    }
+    auto s = fx.serverOn("acme");
+    s->OpenSQL("select BilType, Number, Draft from d_Bilndx where 1=0");
+    TDelta d;
+    d.Columns = {{"BilType", TFieldType::ftInteger}, {"Number", TFieldType::ftString, 50}, {"Draft", TFieldType::ftInteger}};
+    d.Rows.push_back({TUpdateKind::ukInsert, {}, {Variant(12), Variant("XS-D"), Variant(3)}});
+    d.Rows.push_back({TUpdateKind::ukInsert, {}, {Variant(12), Variant("XS-P"), Variant("2")}});
+    std::string refusal;
+    try {
+        s->ApplyUpdates(std::string(PV_QryOpenName), d, 0);
+    } catch (const std::exception& e) {
+        refusal = e.what();
+    }
+    EXPECT_NE(refusal.find("已过账的单据只能由服务器的过程改写"), std::string::npos) << refusal;
+    EXPECT_EQ(fx.scalar("acme", "select count(*) from d_Bilndx").toInt(), 0);
+    d.Rows.pop_back();
+    EXPECT_EQ(s->ApplyUpdates(std::string(PV_QryOpenName), d, 0), 0);
+    EXPECT_EQ(fx.scalar("acme", "select count(*) from d_Bilndx where Draft = 3").toInt(), 1);
+}
+
 // --- SaveBil ----------------------------------------------------------------------
 
 namespace {
