@@ -103,6 +103,7 @@ struct SessionState {
     ClientTextPolicy* policy = nullptr; // what client texts may touch (tables, columns, procedures)
     std::string policyRefusal;          // why the policy refused the statement being prepared
     std::string rowGuards;              // the guards installed on the connection, as one text (see installRowGuards)
+    int rowGuardsSchema = -1;           // ... for this schema version of the database
     bool clientWriting = false;         // a client text's statement is running (the row guards hold)
     // The time limit of the current call (checked by the progress handler).
     bool hasDeadline = false;

@@ -529,10 +529,35 @@ void clientWriteFunction(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_int(ctx, s && s->clientWriting ? 1 : 0);
 }
 
+// The schema version of the session's open database (its statement is
+// prepared once per connection).
+int readSchemaVersion(SessionState& s)
+{
+    sqlite3* db = s.db.get();
+    if (!s.schemaVersionStmt) {
+        sqlite3_stmt* raw = nullptr;
+        check(db, sqlite3_prepare_v3(db, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr));
+        s.schemaVersionStmt.reset(raw);
+    }
+    sqlite3_stmt* st = s.schemaVersionStmt.get();
+    int version = 0;
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW)
+        check(db, rc, "schema");
+    return version;
+}
+
 // The guards of the policy's rows on the open database: temporary triggers
 // of this connection (nothing of them is stored in the file) that stop a
-// client text's write of a guarded row.
-void installRowGuards(SessionState& s)
+// client text's write of a guarded row. They are made for the schema as it
+// is (the columns a guard watches), and made again once it has changed: a
+// table built again by the connection itself takes its triggers with it,
+// and a column added later is watched by none. `schemaVersion`: the
+// database's schema version when the caller has just read it (-1: read it).
+void installRowGuards(SessionState& s, int schemaVersion = -1)
 {
     sqlite3* db = s.db.get();
     if (!db || !s.policy)
@@ -549,9 +574,18 @@ void installRowGuards(SessionState& s)
             installed += '\x1f' + f;
         installed += '\x1e';
     }
-    if (installed == s.rowGuards)
+    const int version = schemaVersion >= 0 ? schemaVersion : readSchemaVersion(s);
+    if (installed == s.rowGuards && version == s.rowGuardsSchema)
+        return;
+    // The same guards on a changed schema are made again outside a
+    // transaction only: made inside one, they would go with it were it
+    // rolled back (the next client text after it makes them).
+    if (installed == s.rowGuards && !sqlite3_get_autocommit(db))
         return;
     s.rowGuards = std::move(installed);
+    s.rowGuardsSchema = version;
+    // The session's own upkeep: clear of the limits of the texts it serves.
+    Uninterrupted clear(s);
     for (const auto& g : guards) {
         std::vector<std::string> columns;
         {
@@ -724,19 +758,7 @@ sqlite3* requireDb(SessionState& s)
 void refreshSchema(SessionState& s)
 {
     sqlite3* db = requireDb(s);
-    if (!s.schemaVersionStmt) {
-        sqlite3_stmt* raw = nullptr;
-        check(db, sqlite3_prepare_v3(db, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr));
-        s.schemaVersionStmt.reset(raw);
-    }
-    sqlite3_stmt* st = s.schemaVersionStmt.get();
-    int version = 0;
-    int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW)
-        version = sqlite3_column_int(st, 0);
-    sqlite3_reset(st);
-    if (rc != SQLITE_ROW)
-        check(db, rc, "schema");
+    const int version = readSchemaVersion(s);
     if (version != s.schemaVersion) {
         s.insertShapes.clear();
         s.insertShapeBytes = 0;
@@ -1567,6 +1589,8 @@ ExecResult Session::execute(std::string_view tsql)
     SessionState& s = *d_;
     sqlite3* db = requireDb(s);
     refreshSchema(s);
+    if (s.policy && s.schemaVersion != s.rowGuardsSchema)
+        installRowGuards(s, s.schemaVersion);   // the schema changed under the guards
     {
         ExecResult shaped;
         if (executeInsertShape(*this, s, tsql, shaped))

@@ -161,4 +161,44 @@ TEST_F(ClientPolicyTest, GuardedRowsAreNeverWrittenByAClientTextButForTheirFreeC
     EXPECT_EQ(s->exec("update d_Bilndx set Summary = 'z' where Draft = 2"), 2);
 }
 
+// The guards stand on the table as it is after a change of the schema: the
+// table built again (an upgrade's way of changing a column) by the session
+// itself or by another, or a column added to it.
+TEST_F(ClientPolicyTest, GuardedRowsStayGuardedAfterTheTableChanges)
+{
+    const std::string rebuild =
+        "CREATE TABLE d_New (BilId INTEGER PRIMARY KEY AUTOINCREMENT, BilType INTEGER, Draft INTEGER NOT NULL DEFAULT 3,"
+        " Summary VARCHAR(60) COLLATE CHS, GatheringDate VARCHAR(10) COLLATE CHS);"
+        " INSERT INTO d_New SELECT * FROM d_Bilndx; DROP TABLE d_Bilndx; ALTER TABLE d_New RENAME TO d_Bilndx;";
+    struct Case {
+        const char* name;
+        bool own;   // the session itself changes the schema (an upgrade script of its own)
+        std::string change, write;
+    };
+    const Case cases[] = {
+        {"the table built again by the session itself", true, rebuild, "update d_Bilndx set Summary = 'x' where Draft = 2"},
+        {"the table built again by another connection", false, rebuild, "update d_Bilndx set Summary = 'x' where Draft = 2"},
+        {"a column another connection adds", false, "ALTER TABLE d_Bilndx ADD COLUMN Memo1 VARCHAR(20);",
+         "update d_Bilndx set Memo1 = 'x' where Draft = 2"},
+        {"a column the session adds itself", true, "ALTER TABLE d_Bilndx ADD COLUMN Memo2 VARCHAR(20);",
+         "update d_Bilndx set Memo2 = 'x' where Draft = 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A client's session with its guards in place, and the posted row.
+        s = fx.session();
+        s->setClientPolicy(&policy);
+        s->exec("delete from d_Bilndx where Draft = 2");   // the system's own writes are not guarded
+        s->exec("insert into d_Bilndx (BilType, Draft, Summary) values (2, 2, 'posted')");
+        ASSERT_EQ(error("delete from d_Bilndx where Draft = 2"), "posted rows are the procedures'");
+        if (c.own)
+            s->executeScript(c.change);
+        else
+            fx.session()->executeScript(c.change);
+        EXPECT_EQ(error(c.write), "posted rows are the procedures'");
+        EXPECT_EQ(error("delete from d_Bilndx where Draft = 2"), "posted rows are the procedures'");
+        EXPECT_EQ(s->scalar("select count(*) from d_Bilndx where Draft = 2 and Summary = 'posted'").toInt(), 1);
+    }
+}
+
 } // namespace client_policy_test
