@@ -1,0 +1,188 @@
+// Several workstations acting on the same bill at the same moment, each on
+// a server object of its own on one account set, each on its own thread:
+// their saves take turns in the account set's write queue, and whatever
+// order the turns come in, the bill is posted, reversed or sold once, and
+// stock, partner balances and movements agree with each other afterwards.
+#include "PostingSaveFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using namespace postingtest;
+
+namespace {
+
+class SameBillRace : public PostingSave {
+protected:
+    void SetUp() override
+    {
+        PostingSave::SetUp();
+        // Bill numbers need not be unique (switch 48 off): what keeps a bill
+        // from being posted twice must not be its number.
+        db().exec("update d_SystemCon set Stats = 0 where ConId = 48");
+    }
+
+    // Another workstation on the same account set.
+    std::unique_ptr<TKarstServer> workstation(int n)
+    {
+        auto ws = std::make_unique<TKarstServer>(context);
+        ws->ConnectDB("PC-" + std::to_string(n), "10.0.0." + std::to_string(10 + n));
+        ws->ChangeDB("books");
+        return ws;
+    }
+
+    // Makes `n` workstations and lets each make its call (given the
+    // workstation and its number) on a thread of its own, all let go at
+    // once; returns their answers by workstation.
+    std::vector<int> fromEach(int n, const std::function<int(TKarstServer&, int)>& call)
+    {
+        std::vector<std::unique_ptr<TKarstServer>> stations;
+        for (int i = 0; i < n; ++i)
+            stations.push_back(workstation(i));
+        std::vector<int> answers(static_cast<std::size_t>(n), 0);
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (!go.load())
+                    std::this_thread::yield();
+                try {
+                    answers[static_cast<std::size_t>(i)] = call(*stations[static_cast<std::size_t>(i)], i);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "workstation " << i << " failed: " << e.what();
+                    answers[static_cast<std::size_t>(i)] = -99999;
+                }
+            });
+        while (ready.load() < n)
+            std::this_thread::yield();
+        go = true;
+        for (auto& t : threads)
+            t.join();
+        return answers;
+    }
+
+    static int zeros(const std::vector<int>& answers)
+    {
+        int n = 0;
+        for (int a : answers)
+            n += a == 0 ? 1 : 0;
+        return n;
+    }
+
+    // A purchase of 10 G1 at 10 from S1, saved as a stored draft; its id.
+    long long purchaseDraft()
+    {
+        Variant out;
+        EXPECT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "D",
+                                  0, out),
+                  1);
+        return count("select max(BilId) from d_Bilndx where Draft = 3");
+    }
+
+    int postDraft(TKarstServer& ws, long long draft)
+    {
+        Variant out;
+        return ws.SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S",
+                          static_cast<int>(draft), out);
+    }
+};
+
+} // namespace
+
+TEST_F(SameBillRace, TheSameDraftPostedFromSeveralWorkstationsAtOnceIsPostedOnce)
+{
+    const long long draft = purchaseDraft();
+    const std::vector<int> answers = fromEach(4, [&](TKarstServer& ws, int) { return postDraft(ws, draft); });
+    EXPECT_EQ(zeros(answers), 1);
+    for (int a : answers)
+        EXPECT_TRUE(a == 0 || a == -201) << a;
+    EXPECT_EQ(count("select count(*) from d_Bilndx where Draft = 2"), 1);
+    EXPECT_EQ(count("select count(*) from d_Bilndx where Draft = 3"), 0);
+    EXPECT_EQ(count("select count(*) from d_BilDetail"), 1);
+    EXPECT_EQ(count("select count(*) from d_StockMove"), 1);
+    EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 10, 1e-9);
+    EXPECT_NEAR(real("select Amount from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 100, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 100, 1e-9);
+    EXPECT_EQ(Invariants(db()), "");
+}
+
+TEST_F(SameBillRace, ADraftPostedOrDeletedElsewhereIsNotPostedFromAWindowStillShowingIt)
+{
+    // Both workstations have the draft open; one acts on it first, then the
+    // other posts what its window still shows.
+    struct Case {
+        const char* name;
+        std::function<int(TKarstServer&, long long)> first;
+        int postedBefore;   // bills the first action posted
+    };
+    const std::vector<Case> cases = {
+        {"posted elsewhere", [this](TKarstServer& ws, long long draft) { return postDraft(ws, draft); }, 1},
+        {"deleted elsewhere",
+         [](TKarstServer& ws, long long draft) {
+             Variant out;
+             return ws.ExecuteProc("d_Jxc_DelDraft;1", params({{"@BilID", Variant(draft)}}), out);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long draft = purchaseDraft();
+        const long long postedBefore = count("select count(*) from d_Bilndx where Draft = 2");
+        auto other = workstation(1);
+        ASSERT_EQ(c.first(*other, draft), 0);
+        const std::string before = Fingerprint(db());
+        Variant out;
+        EXPECT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S",
+                                  static_cast<int>(draft), out),
+                  -201);
+        EXPECT_FALSE(outParam(out, "@szMsg").toString().empty());
+        EXPECT_EQ(Fingerprint(db()), before);
+        EXPECT_EQ(count("select count(*) from d_Bilndx where Draft = 2"), postedBefore + c.postedBefore);
+        EXPECT_EQ(Invariants(db()), "");
+    }
+    EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 10, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 100, 1e-9);
+}
+
+TEST_F(SameBillRace, ABillReversedFromSeveralWorkstationsAtOnceIsReversedOnce)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    const long long bil = outParam(out, "@nBilID").toInt64();
+    const std::vector<int> answers = fromEach(4, [&](TKarstServer& ws, int) {
+        Variant o;
+        return ws.ExecuteProc("D_CreateRedBil;1",
+                              params({{"@date", Variant(d("01-07"))}, {"@nBilID", Variant(bil)},
+                                      {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}}),
+                              o);
+    });
+    EXPECT_EQ(zeros(answers), 1);
+    for (int a : answers)
+        EXPECT_TRUE(a == 0 || a == -4) << a;
+    EXPECT_EQ(count("select count(*) from d_Bilndx where Red = 'T'"), 1);
+    EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 0, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 0, 1e-9);
+    EXPECT_EQ(Invariants(db()), "");
+}
+
+TEST_F(SameBillRace, TheLastStockSoldFromSeveralWorkstationsAtOnceIsSoldOnce)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    const std::vector<int> answers = fromEach(4, [&](TKarstServer& ws, int i) {
+        Variant o;
+        return ws.SaveBil(title(12, d("01-06"), "XS-" + std::to_string(i), "C1", 120),
+                          line("#Bilid#", 12, d("01-06"), "G1", 8, 15), "S", 0, o);
+    });
+    EXPECT_EQ(zeros(answers), 1);
+    EXPECT_EQ(count("select count(*) from d_Bilndx where Draft = 2 and BilType = 12"), 1);
+    EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 2, 1e-9);
+    EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 120, 1e-9);
+    EXPECT_EQ(Invariants(db()), "");
+}
