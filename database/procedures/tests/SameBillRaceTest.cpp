@@ -186,3 +186,67 @@ TEST_F(SameBillRace, TheLastStockSoldFromSeveralWorkstationsAtOnceIsSoldOnce)
     EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 120, 1e-9);
     EXPECT_EQ(Invariants(db()), "");
 }
+
+namespace {
+
+// A voucher of `amount` from cash to stock as the voucher window renders
+// it, numbered `no` (0: the next number).
+std::string voucherTitle(const std::string& date, int no, double amount)
+{
+    return " INSERT INTO d_CW_Bilndx( Biltype,Type,SourceBilId, Date, summary, counttype, No, period, Red, RedOld,"
+           "  InPutId, draft, sheet, Amount, RedBilId)VALUES(0,'0',0,'" + date + "','race'," + "1," + std::to_string(no) +
+           ",1,'F','F','00000',3,0," + FloatToStr(amount) + ",0)";
+}
+
+std::string voucherLines(const std::string& date, double amount)
+{
+    auto line = [&](const char* bid, double debit, double lend) {
+        return " INSERT INTO d_cw_BakDly(BilId,Bid,Uid,Eid,Did, Biltype, DATE, period, readonly, debit, lend, memo, Amount,"
+               " DebitNum, LendNum, Kindtype)VALUES(#Bilid#,'" + std::string(bid) + "','','','',0,'" + date + "',1,'0'," +
+               FloatToStr(debit) + "," + FloatToStr(lend) + ",'race'," + FloatToStr(amount) + ",0,0,0)";
+    };
+    return line("0000100001", amount, 0) + line("0000100003", 0, amount);
+}
+
+} // namespace
+
+TEST_F(SameBillRace, VouchersSavedFromSeveralWindowsAtOnceNeverShareANumber)
+{
+    // Each window proposes the same number: one voucher takes it.
+    const std::vector<int> same = fromEach(4, [&](TKarstServer& ws, int) {
+        Variant o;
+        return ws.SaveCount(voucherTitle(d("01-10"), 5, 100), voucherLines(d("01-10"), 100), 0, o);
+    });
+    EXPECT_EQ(zeros(same), 1);
+    for (int a : same)
+        EXPECT_TRUE(a == 0 || a == -1040) << a;
+    // Each window leaves the number to the books: each voucher its own.
+    const std::vector<int> next = fromEach(4, [&](TKarstServer& ws, int) {
+        Variant o;
+        return ws.SaveCount(voucherTitle(d("01-10"), 0, 50), voucherLines(d("01-10"), 50), 0, o);
+    });
+    EXPECT_EQ(zeros(next), 4);
+    EXPECT_EQ(count("select count(*) from d_CW_Bilndx where draft = 2"), 5);
+    EXPECT_EQ(count("select count(distinct No) from d_CW_Bilndx where draft = 2 and period = 1 and counttype = 1"), 5);
+    EXPECT_EQ(count("select count(*) from d_cw_BakDly"), 0);
+    EXPECT_NEAR(real("select sum(debit) - sum(lend) from d_cw_Account"), 0, 1e-9);
+    EXPECT_NEAR(real("select sum(debit) from d_cw_Account"), 300, 1e-9);
+}
+
+TEST_F(SameBillRace, AVoucherChangedFromTwoWindowsAtOnceIsReplacedOnce)
+{
+    Variant o;
+    ASSERT_EQ(server->SaveCount(voucherTitle(d("01-10"), 0, 100), voucherLines(d("01-10"), 100), 0, o), 0);
+    const long long voucher = count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    const long long no = count("select No from d_CW_Bilndx where BilId = " + std::to_string(voucher));
+    const std::vector<int> answers = fromEach(2, [&](TKarstServer& ws, int i) {
+        Variant out;
+        return ws.SaveCount(voucherTitle(d("01-10"), static_cast<int>(no), 100 + 10 * i),
+                            voucherLines(d("01-10"), 100 + 10 * i), static_cast<int>(voucher), out);
+    });
+    EXPECT_EQ(zeros(answers), 1);
+    EXPECT_EQ(count("select count(*) from d_CW_Bilndx"), 1);
+    EXPECT_EQ(count("select count(*) from d_cw_Account"), 2);
+    EXPECT_EQ(count("select count(*) from d_cw_BakDly"), 0);
+    EXPECT_NEAR(real("select sum(debit) - sum(lend) from d_cw_Account"), 0, 1e-9);
+}
