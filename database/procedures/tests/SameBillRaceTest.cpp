@@ -250,3 +250,67 @@ TEST_F(SameBillRace, AVoucherChangedFromTwoWindowsAtOnceIsReplacedOnce)
     EXPECT_EQ(count("select count(*) from d_cw_BakDly"), 0);
     EXPECT_NEAR(real("select sum(debit) - sum(lend) from d_cw_Account"), 0, 1e-9);
 }
+
+TEST_F(SameBillRace, ABillSettledFromTwoPaymentWindowsAtOnceIsSettledOnce)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    const long long purchase = outParam(out, "@nBilID").toInt64();
+    // Both payment windows list the purchase open for 100 and settle all of
+    // it: each posts its payment, then records the settlement as the window
+    // does after posting (payable side: the amount sent negated, type 1).
+    std::vector<int> settled(2, 0);
+    const std::vector<int> posted = fromEach(2, [&](TKarstServer& ws, int i) {
+        Variant o;
+        const int rc = ws.SaveBil(title(4, d("01-06"), "FK-" + std::to_string(i), "S1", 100),
+                                  line("#Bilid#", 4, d("01-06"), "", 1, 100, "", "0000100003"), "S", 0, o);
+        if (rc != 0)
+            return rc;
+        Variant g;
+        settled[static_cast<std::size_t>(i)] =
+            ws.ExecuteProc("d_SaveGathering;1",
+                           params({{"@szUID", Variant("S1")}, {"@nBilid", outParam(o, "@nBilID")},
+                                   {"@nGatheringBilId", Variant(purchase)}, {"@dAmount", Variant(-100.0)},
+                                   {"@nType", Variant(1)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}}),
+                           g);
+        return rc;
+    });
+    EXPECT_EQ(zeros(posted), 2);
+    // Both payments stand (the partner is paid 100 in advance); the purchase
+    // is settled by one of them only, and the other's settlement is refused.
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), -100, 1e-9);
+    EXPECT_EQ(zeros(settled), 1);
+    EXPECT_NEAR(real("select sum(Amount) from d_Gathering where GatherBilId = " + std::to_string(purchase)), 100, 1e-9);
+    EXPECT_EQ(count("select IsFinished from d_view_VchBalance where BilId = " + std::to_string(purchase)), 1);
+    EXPECT_EQ(Invariants(db()), "");
+}
+
+TEST_F(SameBillRace, ABillReversedWhileAPaymentWindowListsItIsNotSettled)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    const long long purchase = outParam(out, "@nBilID").toInt64();
+    // The payment window lists the purchase open; another workstation
+    // reverses it; then the payment is posted and settles what the window
+    // still lists.
+    auto other = workstation(1);
+    Variant o;
+    ASSERT_EQ(other->ExecuteProc("D_CreateRedBil;1",
+                                 params({{"@date", Variant(d("01-06"))}, {"@nBilID", Variant(purchase)},
+                                         {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}}),
+                                 o),
+              0);
+    ASSERT_EQ(server->SaveBil(title(4, d("01-06"), "FK-1", "S1", 100), line("#Bilid#", 4, d("01-06"), "", 1, 100, "", "0000100003"),
+                              "S", 0, out),
+              0);
+    Variant g;
+    EXPECT_NE(server->ExecuteProc("d_SaveGathering;1",
+                                  params({{"@szUID", Variant("S1")}, {"@nBilid", outParam(out, "@nBilID")},
+                                          {"@nGatheringBilId", Variant(purchase)}, {"@dAmount", Variant(-100.0)},
+                                          {"@nType", Variant(1)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}}),
+                                  g),
+              0);
+    EXPECT_EQ(count("select count(*) from d_Gathering"), 0);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), -100, 1e-9);
+    EXPECT_EQ(Invariants(db()), "");
+}
