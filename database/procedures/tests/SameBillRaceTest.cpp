@@ -1,8 +1,11 @@
-// Several workstations acting on the same bill at the same moment, each on
-// a server object of its own on one account set, each on its own thread:
-// their saves take turns in the account set's write queue, and whatever
-// order the turns come in, the bill is posted, reversed or sold once, and
+// Several workstations acting on the same bill or voucher at the same
+// moment, each on a server object of its own on one account set, each on
+// its own thread: their saves take turns in the account set's write queue,
+// and whatever order the turns come in, a draft is posted once, a bill is
+// reversed, sold from or settled once, a voucher number is taken once, and
 // stock, partner balances and movements agree with each other afterwards.
+// A window that still shows what another workstation has changed since
+// (a draft posted or deleted, a bill reversed) does not write from it.
 #include "PostingSaveFixture.h"
 
 #include <gtest/gtest.h>
@@ -313,4 +316,35 @@ TEST_F(SameBillRace, ABillReversedWhileAPaymentWindowListsItIsNotSettled)
     EXPECT_EQ(count("select count(*) from d_Gathering"), 0);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), -100, 1e-9);
     EXPECT_EQ(Invariants(db()), "");
+}
+
+TEST_F(SameBillRace, ADraftEditedOnOneWorkstationWhileAnotherPostsItIsPostedOnceAndNotLeftBehind)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const long long draft = purchaseDraft();
+        const std::string id = std::to_string(draft);
+        const long long postedBefore = count("select count(*) from d_Bilndx where Draft = 2");
+        // Workstation 0 saves the draft with 20 G1; workstation 1 posts it as
+        // its window shows it (10 G1).
+        const std::vector<int> answers = fromEach(2, [&](TKarstServer& ws, int i) {
+            Variant o;
+            if (i == 1)
+                return postDraft(ws, draft);
+            const std::string update = "UPDATE  d_Bilndx  Set  Period= 1, Date='" + d("01-05") +
+                                       "',Number='JH-1',Uid='S1',Sid='W1',amount=200 Where BilId=" + id;
+            return ws.SaveBil(update, "Delete FROM  d_BakDly  where BilId=" + id + line(id, 2, d("01-05"), "G1", 20, 10), "D",
+                              static_cast<int>(draft), o);
+        });
+        EXPECT_EQ(answers[1], 0);
+        // Saved before the post (then posted over), or refused after it:
+        // either way the draft is gone and the post stands alone.
+        EXPECT_TRUE(answers[0] == 1 || answers[0] == -201) << answers[0];
+        EXPECT_EQ(count("select count(*) from d_Bilndx where BilId = " + id), 0);
+        EXPECT_EQ(count("select count(*) from d_BakDly"), 0);
+        EXPECT_EQ(count("select count(*) from d_Bilndx where Draft = 2"), postedBefore + 1);
+        EXPECT_EQ(Invariants(db()), "");
+    }
+    EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 50, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 500, 1e-9);
 }
