@@ -348,3 +348,34 @@ TEST_F(SameBillRace, ADraftEditedOnOneWorkstationWhileAnotherPostsItIsPostedOnce
     EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 50, 1e-9);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 500, 1e-9);
 }
+
+TEST_F(SameBillRace, APaymentReversedBeforeItsWindowRecordsItsSettlementsSettlesNothing)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    const long long purchase = outParam(out, "@nBilID").toInt64();
+    ASSERT_EQ(server->SaveBil(title(4, d("01-06"), "FK-1", "S1", 100), line("#Bilid#", 4, d("01-06"), "", 1, 100, "", "0000100003"),
+                              "S", 0, out),
+              0);
+    const long long payment = outParam(out, "@nBilID").toInt64();
+    // Another workstation reverses the payment before its window has
+    // recorded what it settles.
+    auto other = workstation(1);
+    Variant o;
+    ASSERT_EQ(other->ExecuteProc("D_CreateRedBil;1",
+                                 params({{"@date", Variant(d("01-06"))}, {"@nBilID", Variant(payment)},
+                                         {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}}),
+                                 o),
+              0);
+    Variant g;
+    EXPECT_NE(server->ExecuteProc("d_SaveGathering;1",
+                                  params({{"@szUID", Variant("S1")}, {"@nBilid", Variant(payment)},
+                                          {"@nGatheringBilId", Variant(purchase)}, {"@dAmount", Variant(-100.0)},
+                                          {"@nType", Variant(1)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}}),
+                                  g),
+              0);
+    EXPECT_EQ(count("select count(*) from d_Gathering"), 0);
+    EXPECT_NEAR(real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(purchase)), 100, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 100, 1e-9);
+    EXPECT_EQ(Invariants(db()), "");
+}
