@@ -88,6 +88,49 @@ protected:
         return count("select max(BilId) from d_Bilndx where Draft = 3");
     }
 
+    // A purchase of 10 G1 at 10 from S1, posted; its id.
+    long long postPurchase()
+    {
+        Variant out;
+        EXPECT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S",
+                                  0, out),
+                  0);
+        return outParam(out, "@nBilID").toInt64();
+    }
+
+    // A payment of 100 in cash to S1, posted by `ws`; its id.
+    long long postPayment(TKarstServer& ws, const std::string& number)
+    {
+        Variant out;
+        EXPECT_EQ(ws.SaveBil(title(4, d("01-06"), number, "S1", 100), line("#Bilid#", 4, d("01-06"), "", 1, 100, "", "0000100003"),
+                             "S", 0, out),
+                  0);
+        return outParam(out, "@nBilID").toInt64();
+    }
+
+    // The red reversal of bill `bil` dated `mmdd`, as the bill window asks it.
+    int reverse(TKarstServer& ws, long long bil, const char* mmdd)
+    {
+        Variant o;
+        return ws.ExecuteProc("D_CreateRedBil;1",
+                              params({{"@date", Variant(d(mmdd))}, {"@nBilID", Variant(bil)}, {"@OperatorID", Variant("00000")},
+                                      {"@Msg", Variant("")}}),
+                              o);
+    }
+
+    // Payment `payment` settling `amount` of purchase `purchase`, as the
+    // payment window records it after posting (payable side: the amount
+    // sent negated, type 1).
+    int settle(TKarstServer& ws, long long payment, long long purchase, double amount)
+    {
+        Variant g;
+        return ws.ExecuteProc("d_SaveGathering;1",
+                              params({{"@szUID", Variant("S1")}, {"@nBilid", Variant(payment)},
+                                      {"@nGatheringBilId", Variant(purchase)}, {"@dAmount", Variant(-amount)},
+                                      {"@nType", Variant(1)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}}),
+                              g);
+    }
+
     int postDraft(TKarstServer& ws, long long draft)
     {
         Variant out;
@@ -155,16 +198,8 @@ TEST_F(SameBillRace, ADraftPostedOrDeletedElsewhereIsNotPostedFromAWindowStillSh
 
 TEST_F(SameBillRace, ABillReversedFromSeveralWorkstationsAtOnceIsReversedOnce)
 {
-    Variant out;
-    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
-    const long long bil = outParam(out, "@nBilID").toInt64();
-    const std::vector<int> answers = fromEach(4, [&](TKarstServer& ws, int) {
-        Variant o;
-        return ws.ExecuteProc("D_CreateRedBil;1",
-                              params({{"@date", Variant(d("01-07"))}, {"@nBilID", Variant(bil)},
-                                      {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}}),
-                              o);
-    });
+    const long long bil = postPurchase();
+    const std::vector<int> answers = fromEach(4, [&](TKarstServer& ws, int) { return reverse(ws, bil, "01-07"); });
     EXPECT_EQ(zeros(answers), 1);
     for (int a : answers)
         EXPECT_TRUE(a == 0 || a == -4) << a;
@@ -176,8 +211,7 @@ TEST_F(SameBillRace, ABillReversedFromSeveralWorkstationsAtOnceIsReversedOnce)
 
 TEST_F(SameBillRace, TheLastStockSoldFromSeveralWorkstationsAtOnceIsSoldOnce)
 {
-    Variant out;
-    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    postPurchase();
     const std::vector<int> answers = fromEach(4, [&](TKarstServer& ws, int i) {
         Variant o;
         return ws.SaveBil(title(12, d("01-06"), "XS-" + std::to_string(i), "C1", 120),
@@ -256,31 +290,18 @@ TEST_F(SameBillRace, AVoucherChangedFromTwoWindowsAtOnceIsReplacedOnce)
 
 TEST_F(SameBillRace, ABillSettledFromTwoPaymentWindowsAtOnceIsSettledOnce)
 {
-    Variant out;
-    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
-    const long long purchase = outParam(out, "@nBilID").toInt64();
+    const long long purchase = postPurchase();
     // Both payment windows list the purchase open for 100 and settle all of
-    // it: each posts its payment, then records the settlement as the window
-    // does after posting (payable side: the amount sent negated, type 1).
-    std::vector<int> settled(2, 0);
-    const std::vector<int> posted = fromEach(2, [&](TKarstServer& ws, int i) {
-        Variant o;
-        const int rc = ws.SaveBil(title(4, d("01-06"), "FK-" + std::to_string(i), "S1", 100),
-                                  line("#Bilid#", 4, d("01-06"), "", 1, 100, "", "0000100003"), "S", 0, o);
-        if (rc != 0)
-            return rc;
-        Variant g;
-        settled[static_cast<std::size_t>(i)] =
-            ws.ExecuteProc("d_SaveGathering;1",
-                           params({{"@szUID", Variant("S1")}, {"@nBilid", outParam(o, "@nBilID")},
-                                   {"@nGatheringBilId", Variant(purchase)}, {"@dAmount", Variant(-100.0)},
-                                   {"@nType", Variant(1)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}}),
-                           g);
-        return rc;
+    // it: each posts its payment, then records the settlement.
+    std::vector<int> settled(2, -1);
+    fromEach(2, [&](TKarstServer& ws, int i) {
+        const long long payment = postPayment(ws, "FK-" + std::to_string(i));
+        settled[static_cast<std::size_t>(i)] = settle(ws, payment, purchase, 100);
+        return 0;
     });
-    EXPECT_EQ(zeros(posted), 2);
     // Both payments stand (the partner is paid 100 in advance); the purchase
     // is settled by one of them only, and the other's settlement is refused.
+    EXPECT_EQ(count("select count(*) from d_Bilndx where BilType = 4 and Draft = 2"), 2);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), -100, 1e-9);
     EXPECT_EQ(zeros(settled), 1);
     EXPECT_NEAR(real("select sum(Amount) from d_Gathering where GatherBilId = " + std::to_string(purchase)), 100, 1e-9);
@@ -290,29 +311,14 @@ TEST_F(SameBillRace, ABillSettledFromTwoPaymentWindowsAtOnceIsSettledOnce)
 
 TEST_F(SameBillRace, ABillReversedWhileAPaymentWindowListsItIsNotSettled)
 {
-    Variant out;
-    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
-    const long long purchase = outParam(out, "@nBilID").toInt64();
+    const long long purchase = postPurchase();
     // The payment window lists the purchase open; another workstation
     // reverses it; then the payment is posted and settles what the window
     // still lists.
     auto other = workstation(1);
-    Variant o;
-    ASSERT_EQ(other->ExecuteProc("D_CreateRedBil;1",
-                                 params({{"@date", Variant(d("01-06"))}, {"@nBilID", Variant(purchase)},
-                                         {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}}),
-                                 o),
-              0);
-    ASSERT_EQ(server->SaveBil(title(4, d("01-06"), "FK-1", "S1", 100), line("#Bilid#", 4, d("01-06"), "", 1, 100, "", "0000100003"),
-                              "S", 0, out),
-              0);
-    Variant g;
-    EXPECT_NE(server->ExecuteProc("d_SaveGathering;1",
-                                  params({{"@szUID", Variant("S1")}, {"@nBilid", outParam(out, "@nBilID")},
-                                          {"@nGatheringBilId", Variant(purchase)}, {"@dAmount", Variant(-100.0)},
-                                          {"@nType", Variant(1)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}}),
-                                  g),
-              0);
+    ASSERT_EQ(reverse(*other, purchase, "01-06"), 0);
+    const long long payment = postPayment(*server, "FK-1");
+    EXPECT_NE(settle(*server, payment, purchase, 100), 0);
     EXPECT_EQ(count("select count(*) from d_Gathering"), 0);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), -100, 1e-9);
     EXPECT_EQ(Invariants(db()), "");
@@ -351,29 +357,13 @@ TEST_F(SameBillRace, ADraftEditedOnOneWorkstationWhileAnotherPostsItIsPostedOnce
 
 TEST_F(SameBillRace, APaymentReversedBeforeItsWindowRecordsItsSettlementsSettlesNothing)
 {
-    Variant out;
-    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
-    const long long purchase = outParam(out, "@nBilID").toInt64();
-    ASSERT_EQ(server->SaveBil(title(4, d("01-06"), "FK-1", "S1", 100), line("#Bilid#", 4, d("01-06"), "", 1, 100, "", "0000100003"),
-                              "S", 0, out),
-              0);
-    const long long payment = outParam(out, "@nBilID").toInt64();
+    const long long purchase = postPurchase();
+    const long long payment = postPayment(*server, "FK-1");
     // Another workstation reverses the payment before its window has
     // recorded what it settles.
     auto other = workstation(1);
-    Variant o;
-    ASSERT_EQ(other->ExecuteProc("D_CreateRedBil;1",
-                                 params({{"@date", Variant(d("01-06"))}, {"@nBilID", Variant(payment)},
-                                         {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}}),
-                                 o),
-              0);
-    Variant g;
-    EXPECT_NE(server->ExecuteProc("d_SaveGathering;1",
-                                  params({{"@szUID", Variant("S1")}, {"@nBilid", Variant(payment)},
-                                          {"@nGatheringBilId", Variant(purchase)}, {"@dAmount", Variant(-100.0)},
-                                          {"@nType", Variant(1)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}}),
-                                  g),
-              0);
+    ASSERT_EQ(reverse(*other, payment, "01-06"), 0);
+    EXPECT_NE(settle(*server, payment, purchase, 100), 0);
     EXPECT_EQ(count("select count(*) from d_Gathering"), 0);
     EXPECT_NEAR(real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(purchase)), 100, 1e-9);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 100, 1e-9);
