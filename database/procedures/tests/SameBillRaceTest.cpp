@@ -70,6 +70,14 @@ protected:
         return answers;
     }
 
+    // One answer is 0 (the call went through), every other the refusal.
+    static void expectOnce(const std::vector<int>& answers, int refusal)
+    {
+        EXPECT_EQ(zeros(answers), 1);
+        for (int a : answers)
+            EXPECT_TRUE(a == 0 || a == refusal) << a;
+    }
+
     static int zeros(const std::vector<int>& answers)
     {
         int n = 0;
@@ -145,9 +153,7 @@ TEST_F(SameBillRace, TheSameDraftPostedFromSeveralWorkstationsAtOnceIsPostedOnce
 {
     const long long draft = purchaseDraft();
     const std::vector<int> answers = fromEach(4, [&](TKarstServer& ws, int) { return postDraft(ws, draft); });
-    EXPECT_EQ(zeros(answers), 1);
-    for (int a : answers)
-        EXPECT_TRUE(a == 0 || a == -201) << a;
+    expectOnce(answers, -201);
     EXPECT_EQ(count("select count(*) from d_Bilndx where Draft = 2"), 1);
     EXPECT_EQ(count("select count(*) from d_Bilndx where Draft = 3"), 0);
     EXPECT_EQ(count("select count(*) from d_BilDetail"), 1);
@@ -200,9 +206,7 @@ TEST_F(SameBillRace, ABillReversedFromSeveralWorkstationsAtOnceIsReversedOnce)
 {
     const long long bil = postPurchase();
     const std::vector<int> answers = fromEach(4, [&](TKarstServer& ws, int) { return reverse(ws, bil, "01-07"); });
-    EXPECT_EQ(zeros(answers), 1);
-    for (int a : answers)
-        EXPECT_TRUE(a == 0 || a == -4) << a;
+    expectOnce(answers, -4);
     EXPECT_EQ(count("select count(*) from d_Bilndx where Red = 'T'"), 1);
     EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 0, 1e-9);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 0, 1e-9);
@@ -254,9 +258,7 @@ TEST_F(SameBillRace, VouchersSavedFromSeveralWindowsAtOnceNeverShareANumber)
         Variant o;
         return ws.SaveCount(voucherTitle(d("01-10"), 5, 100), voucherLines(d("01-10"), 100), 0, o);
     });
-    EXPECT_EQ(zeros(same), 1);
-    for (int a : same)
-        EXPECT_TRUE(a == 0 || a == -1040) << a;
+    expectOnce(same, -1040);
     // Each window leaves the number to the books: each voucher its own.
     const std::vector<int> next = fromEach(4, [&](TKarstServer& ws, int) {
         Variant o;
@@ -366,6 +368,20 @@ TEST_F(SameBillRace, APaymentReversedBeforeItsWindowRecordsItsSettlementsSettles
     EXPECT_NE(settle(*server, payment, purchase, 100), 0);
     EXPECT_EQ(count("select count(*) from d_Gathering"), 0);
     EXPECT_NEAR(real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(purchase)), 100, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 100, 1e-9);
+    EXPECT_EQ(Invariants(db()), "");
+}
+
+TEST_F(SameBillRace, BillsPostedFromSeveralWorkstationsAtOnceUnderOneNumberPostOnceWhenNumbersAreUnique)
+{
+    db().exec("update d_SystemCon set Stats = 1 where ConId = 48");
+    const std::vector<int> answers = fromEach(4, [&](TKarstServer& ws, int) {
+        Variant o;
+        return ws.SaveBil(title(2, d("01-05"), "JH-9", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, o);
+    });
+    expectOnce(answers, -1);
+    EXPECT_EQ(count("select count(*) from d_Bilndx where Number = 'JH-9'"), 1);
+    EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 10, 1e-9);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 100, 1e-9);
     EXPECT_EQ(Invariants(db()), "");
 }
