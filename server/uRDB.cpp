@@ -1201,8 +1201,30 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 return result;
             }
             case 'S': {
-                if (bilId > 0)
+                // Whether the stored draft a post is made from (bilId) is
+                // still one; a database without draft states holds none.
+                bool draftStates = true;
+                auto draftStored = [&]() -> bool {
+                    try {
+                        const Variant draft = s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(bilId)});
+                        return !draft.isEmptyOrNull() && draft.toInt64() == 3;
+                    } catch (const SqlError&) {
+                        draftStates = false;
+                        return false;
+                    }
+                };
+                if (bilId > 0) {
                     checkBillRight(s, bilId, "d_Bilndx", false, true);
+                    // Posted or deleted on another workstation since this one
+                    // opened it: what the window still shows is not posted
+                    // again. (Checked in the save's turn, so of two
+                    // workstations posting it at once only the first posts.)
+                    if (!draftStored() && draftStates) {
+                        outputParams = refusalPacket(DraftNotSaved, "这张草稿已经被过账或删除，不能再过账！");
+                        turn.rollback();
+                        return DraftNotSaved;
+                    }
+                }
                 if (!insertHeader()) {
                     turn.rollback();
                     return SaveFailed;
@@ -1235,13 +1257,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 // The stored draft this post was made from goes with it, in the
                 // same transaction, so it can never be posted a second time.
                 if (bilId > 0 && std::to_string(bilId) != newId) {
-                    Variant draft;
-                    try {
-                        draft = s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(bilId)});
-                    } catch (const SqlError&) {
-                        draft = Variant();   // a database without draft states holds no drafts
-                    }
-                    if (!draft.isEmptyOrNull() && draft.toInt64() == 3) {
+                    if (draftStored()) {
                         s.exec("delete from d_BakDly where Bilid = ?", {Variant(bilId)});
                         s.exec("delete from d_Bilndx where BilId = ?", {Variant(bilId)});
                     }

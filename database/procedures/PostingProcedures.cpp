@@ -29,6 +29,31 @@ int atomically(Session& s, F&& work)
     return procAtomically(s, "karst_posting", std::forward<F>(work));
 }
 
+// A settlement refused: a bill of it (the one that settles or the one
+// settled) was cancelled by a red reversal, or the bill settled has less
+// open than the amount.
+constexpr int kSettlementRefused = -2;
+
+// Whether bill `bil` settling `amount` (in the settled bill's own sense) of
+// bill `gather` is refused.
+bool settlementRefused(Session& s, long long bil, long long gather, double amount)
+{
+    auto cancelled = [&s](long long id) {
+        const ResultSet bill = s.query("select Red, RedOld from d_Bilndx where BilId = ?", {Variant(id)});
+        return !bill.empty() && (procText(bill.rows[0][0]) == "T" || procText(bill.rows[0][1]) == "T");
+    };
+    if (cancelled(bil) || (gather > 0 && gather != bil && cancelled(gather)))
+        return true;
+    if (gather <= 0 || gather == bil)
+        return false;
+    const ResultSet open = s.query("select Amount, BalanceAmount from d_view_VchBalance where BilId = ?", {Variant(gather)});
+    if (open.empty())
+        return false;
+    const double total = procDouble(open.rows[0][0]);
+    const double left = procDouble(open.rows[0][1]) - amount;
+    return (total > 0 && left < -0.005) || (total < 0 && left > 0.005);
+}
+
 } // namespace
 
 void RegisterPostingProcedures(ProcedureRegistry& r)
@@ -166,6 +191,13 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
                    side = 2;
                const std::string date = procText(s.scalar("select Date from d_Bilndx where BilId = ?", {Variant(bil)}));
                return atomically(s, [&] {
+                   // Read in this save's transaction: another bill is settled no
+                   // further than it is open now (two payment windows that listed
+                   // the same open bill settle it once), and no bill a red
+                   // reversal has cancelled since its window showed it settles or
+                   // is settled.
+                   if (settlementRefused(s, bil, gather, std::round(amount * 100) / 100))
+                       return kSettlementRefused;
                    if (bil == gather)
                        s.exec("delete from d_Gathering where BilId = ? and GatherBilId = ?", {Variant(bil), Variant(gather)});
                    if (std::fabs(amount) >= 0.005)

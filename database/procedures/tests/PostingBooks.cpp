@@ -149,20 +149,29 @@ std::string Books::fingerprint() { return Fingerprint(*session_); }
 
 std::string Books::invariants()
 {
+    return Invariants(*session_);
+}
+
+std::string Invariants(Session& s)
+{
+    auto count = [&s](const std::string& sql) {
+        const Variant v = s.scalar(sql);
+        return v.isEmptyOrNull() ? 0LL : v.toInt64();
+    };
     std::ostringstream o;
-    const ResultSet st = session_->query(
+    const ResultSet st = s.query(
         "select g.Gid, g.SId, g.Num, g.Amount, coalesce((select sum(m.Num) from d_StockMove m where m.Gid = g.Gid and m.Sid = g.SId), 0),"
         " coalesce((select sum(m.Amount) from d_StockMove m where m.Gid = g.Gid and m.Sid = g.SId), 0) from d_stockGoods g");
     for (const auto& r : st.rows)
         if (std::fabs(r[2].toDouble() - r[4].toDouble()) > 1e-6 || std::fabs(r[3].toDouble() - r[5].toDouble()) > 0.005)
             o << "stock " << r[0].toString() << "/" << r[1].toString() << " " << r[2].toDouble() << "/" << r[3].toDouble()
               << " vs moves " << r[4].toDouble() << "/" << r[5].toDouble() << "; ";
-    const ResultSet lay = session_->query(
+    const ResultSet lay = s.query(
         "select b.Rec, b.Num, coalesce((select sum(m.Num) from d_StockMove m where m.BatchRec = b.Rec), 0) from d_StockBatch b");
     for (const auto& r : lay.rows)
         if (std::fabs(r[1].toDouble() - r[2].toDouble()) > 1e-6)
             o << "layer " << r[0].toString() << " " << r[1].toDouble() << " vs " << r[2].toDouble() << "; ";
-    const ResultSet lsum = session_->query(
+    const ResultSet lsum = s.query(
         "select g.Gid, g.SId, g.Num, coalesce((select sum(b.Num) from d_StockBatch b where b.Gid = g.Gid and b.Sid = g.SId), 0)"
         " from d_stockGoods g join d_Goods x on x.Id = g.Gid where x.CostKind in (1, 2, 3)");
     const long long mode = count("select SValue from d_SystemData where SName = 'costmode'");
@@ -171,7 +180,7 @@ std::string Books::invariants()
             if (std::fabs(r[2].toDouble() - r[3].toDouble()) > 1e-6)
                 o << "layers of " << r[0].toString() << "/" << r[1].toString() << " " << r[3].toDouble() << " vs stock "
                   << r[2].toDouble() << "; ";
-    const ResultSet ar = session_->query(
+    const ResultSet ar = s.query(
         "select u.Id, u.YSamount, u.YFamount, coalesce((select sum(a.YSAmount) from d_ArapMove a where a.Uid = u.Id), 0),"
         " coalesce((select sum(a.YFAmount) from d_ArapMove a where a.Uid = u.Id), 0) from d_Utype u");
     for (const auto& r : ar.rows)
@@ -191,7 +200,7 @@ std::string Books::invariants()
         o << unnamedLayers << " layers name no line of their bill; ";
     // Balance columns: each stream's last movement (in date order) carries
     // the stream's balance.
-    const ResultSet last = session_->query(
+    const ResultSet last = s.query(
         "select g.Gid, g.SId, g.Num, g.Amount, (select m.BalNum from d_StockMove m where m.Gid = g.Gid and m.Sid = g.SId"
         " order by m.Date desc, m.BilId desc, m.Rec desc limit 1), (select m.BalAmount from d_StockMove m where m.Gid = g.Gid"
         " and m.Sid = g.SId order by m.Date desc, m.BilId desc, m.Rec desc limit 1) from d_stockGoods g");

@@ -49,6 +49,11 @@ int PrepareBooks(karst::sql::Session& s, int costmode = 4, bool negativeStock = 
 // unchanged.
 std::string Fingerprint(karst::sql::Session& s);
 
+// d_stockGoods agrees with the sums of d_StockMove, layers with their
+// movements, partner balances with d_ArapMove, every movement and layer
+// names a line of its bill; empty when all hold.
+std::string Invariants(karst::sql::Session& s);
+
 class Books {
 public:
     // costmode 4: the goods' own kinds (G1 average, G2 FIFO, G3 LIFO, G4

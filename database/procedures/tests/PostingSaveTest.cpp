@@ -4,13 +4,7 @@
 // id placeholder is replaced outside quoted text only, posting a stored
 // draft removes it in the same save, unique numbers are checked inside the
 // save, and settlements and cost quotes as the bill windows call them.
-#include "PostingBooks.h"
-
-#include "database/tests/TemplateFixture.h"
-#include "platform/core/Format.h"
-#include "platform/core/StrUtils.h"
-#include "procedures/ServerProcedures.h"
-#include "uRDB.h"
+#include "PostingSaveFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,100 +15,6 @@
 
 using namespace postingtest;
 using karst::sql::Session;
-
-namespace {
-
-Variant outParam(const Variant& p, const std::string& name)
-{
-    if (!p.isArray())
-        return {};
-    for (const auto& e : p.items())
-        if (SameText(e[0].toString(), name))
-            return e[1];
-    return {};
-}
-
-Variant params(std::vector<std::pair<std::string, Variant>> args)
-{
-    std::vector<Variant> items;
-    for (auto& [n, v] : args)
-        items.push_back(Variant::array(std::vector<Variant>{Variant(n), v, Variant(), Variant()}));
-    return Variant::array(std::move(items));
-}
-
-class PostingSave : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // The server's own procedures (the account-set catalog) beside the
-        // posting procedures already in the global registry.
-        static const bool registered = [] {
-            RegisterServerProcedures(karst::sql::ProcedureRegistry::global());
-            return true;
-        }();
-        (void)registered;
-        home = karst::database::test::TempDir() / ("home" + std::to_string(getpid()) + "_" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(home);
-        context.home = home;
-        context.buildTemplate = [](bool demo, bool& remove) {
-            remove = false;
-            return demo ? karst::database::test::DemoTemplate() : karst::database::test::EmptyTemplate();
-        };
-        server = std::make_unique<TKarstServer>(context);
-        server->ConnectDB("PC-TEST", "10.0.0.9");
-        ASSERT_EQ(server->CreateZT("books", "0"), 0);
-        server->ChangeDB("books");
-        year = PrepareBooks(*server->DbSession());
-    }
-    void TearDown() override
-    {
-        server.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
-    Session& db() { return *server->DbSession(); }
-    double real(const std::string& sql) { return db().scalar(sql).isEmptyOrNull() ? 0 : db().scalar(sql).toDouble(); }
-    long long count(const std::string& sql) { return db().scalar(sql).isEmptyOrNull() ? 0 : db().scalar(sql).toInt64(); }
-    std::string d(const char* mmdd) { return std::to_string(year) + "-" + mmdd; }
-
-    // The header and line texts as the bill window renders them.
-    std::string title(int type, const std::string& date, const std::string& number, const std::string& uid, double amount,
-                      const std::string& memo = "")
-    {
-        return "Insert  d_Bilndx  (BilType,Date,Number,Summary, Uid,Eid,Sid,Sid2,Period,SourceBilid,SourceBilType,"
-               "Did,GatheringDate,Custom1,MEMO,InputId,InputId1, InputId2,InputId3,InputId4,Custom2,Custom3,BillType,"
-               "InvoceAmount,Draft,amount)Values(" +
-               std::to_string(type) + ",'" + date + "','" + number + "','','" + uid + "','','W1','',1,0,0,'','','','" +
-               memo + "','00000','','','','','','',0,0,3," + FloatToStr(amount) + ")";
-    }
-    static std::string line(const std::string& bilId, int type, const std::string& date, const std::string& gid, double num,
-                            double price, const std::string& memo = "", const std::string& bid = "0000100001")
-    {
-        return lineText(bilId, type, date, gid, FloatToStr(num), FloatToStr(price), FloatToStr(num * price), memo, bid);
-    }
-    // A line with its values as the text carries them.
-    static std::string lineText(const std::string& bilId, int type, const std::string& date, const std::string& gid,
-                                const std::string& num, const std::string& price, const std::string& amount,
-                                const std::string& memo = "", const std::string& bid = "0000100001",
-                                const std::string& sid = "W1")
-    {
-        return "  Insert  d_BakDly ( Bilid,BilType,Date,Period,Bid,Uid,Eid,Sid,Sid2,Gid,Red,DID,Custom1,Custom2,Custom3,Block,"
-               "BlockNo ,ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice, DiscountAmount, CostAmount, "
-               "CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,Custom4,Custom5, SourceBilCode,largess,taxtotal,"
-               "debit,Lend)Values(" +
-               bilId + "," + std::to_string(type) + ",'" + date + "',1,'" + bid + "','','','" + sid + "','','" + gid +
-               "','','','','','','',0,'',0,0," + num + "," + price + "," + amount + ",1," + price + "," + amount +
-               ",0,0,0,0," + amount + ",0,'" + memo + "',1,'','',0,0,0,0,0)";
-    }
-
-    std::filesystem::path home;
-    TServerContext context;
-    std::unique_ptr<TKarstServer> server;
-    int year = 0;
-};
-
-} // namespace
 
 TEST_F(PostingSave, DraftsAnswerTheirLinesAndALostDraftIsNeverPosted)
 {
