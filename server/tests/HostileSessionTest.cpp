@@ -9,6 +9,7 @@
 #include "platform/sql/Session.h"
 #include "uLoginThrottle.h"
 #include "uServerApp.h"
+#include "testing/ProcParams.h"
 #include <algorithm>
 #include <climits>
 #include <spdlog/spdlog.h>
@@ -18,6 +19,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+
+using karst::testing::ProcParams;
 
 // Named, not anonymous: in a unity build this file shares its unit with
 // other tests.
@@ -29,14 +32,6 @@ using Clock = std::chrono::steady_clock;
 long long msSince(Clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
-
-Variant packet(std::vector<std::pair<std::string, Variant>> items)
-{
-    std::vector<Variant> out;
-    for (auto& [name, value] : items)
-        out.push_back(Variant::array(std::vector<Variant>{Variant(name), value, Variant(), Variant()}));
-    return Variant::array(std::move(out));
 }
 
 std::string errorOf(const std::function<void()>& f)
@@ -63,7 +58,7 @@ protected:
         s->ChangeDB(db);
         Variant out;
         EXPECT_EQ(s->ExecuteProc("d_CheckPassword;1",
-                                 packet({{"@szOperatorID", Variant("00001")}, {"@szPassword", Variant("")}}), out),
+                                 ProcParams({{"@szOperatorID", Variant("00001")}, {"@szPassword", Variant("")}}), out),
                   1);
         return s;
     }
@@ -252,7 +247,7 @@ TEST_F(HostileSession, ClientTextsNeverChangeTheSchema)
     again->ConnectDB("PC", "10.0.0.2");
     again->ChangeDB("Alpha");
     EXPECT_EQ(again->ExecuteProc("d_CheckPassword;1",
-                                 packet({{"@szOperatorID", Variant("00001")}, {"@szPassword", Variant("")}}), out),
+                                 ProcParams({{"@szOperatorID", Variant("00001")}, {"@szPassword", Variant("")}}), out),
               1);
 }
 

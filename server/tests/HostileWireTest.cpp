@@ -13,6 +13,7 @@
 #include "uLoginThrottle.h"
 #include "uServerApp.h"
 #include "uWriteQueue.h"
+#include "testing/ProcParams.h"
 #include <asio.hpp>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -23,6 +24,8 @@
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+
+using karst::testing::ProcParams;
 
 // Named, not anonymous: in a unity build this file shares its unit with
 // other tests.
@@ -35,14 +38,6 @@ using Clock = std::chrono::steady_clock;
 long long msSince(Clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
-
-Variant packet(std::vector<std::pair<std::string, Variant>> items)
-{
-    std::vector<Variant> out;
-    for (auto& [name, value] : items)
-        out.push_back(Variant::array(std::vector<Variant>{Variant(name), value, Variant(), Variant()}));
-    return Variant::array(std::move(out));
 }
 
 // A client that speaks the framing by hand (over TLS, as every client).
@@ -234,7 +229,7 @@ protected:
     {
         Variant out;
         return d.Call(DISPID_ExecuteProc, {"d_CheckPassword;1",
-                                           packet({{"@szOperatorID", Variant(eid)}, {"@szPassword", Variant(password)}}),
+                                           ProcParams({{"@szOperatorID", Variant(eid)}, {"@szPassword", Variant(password)}}),
                                            ByRef(out)})
             .toInt();
     }
@@ -331,11 +326,11 @@ TEST_F(HostileWire, MasterOnlyReadsTheCatalogAndItsProceduresAreNotCalledDirectl
     TDispatch d = clerk->AppServer();
     Variant out;
     // The catalog's procedures are the server's own, in any database.
-    EXPECT_EQ(refusal(d, DISPID_ExecuteProc, {"Karst_DeleteZt;1", packet({{"@ztId", Variant("2")}}), ByRef(out)}),
+    EXPECT_EQ(refusal(d, DISPID_ExecuteProc, {"Karst_DeleteZt;1", ProcParams({{"@ztId", Variant("2")}}), ByRef(out)}),
               CatalogProcedureText);
     EXPECT_EQ(refusal(d, DISPID_OpenProc, {"karst_insertzt", Variant::null()}), CatalogProcedureText);
     d.CallByName("ChangeDb", {"master"});
-    EXPECT_EQ(refusal(d, DISPID_ExecuteProc, {"dbo.Karst_DeleteZt;1", packet({{"@ztId", Variant("2")}}), ByRef(out)}),
+    EXPECT_EQ(refusal(d, DISPID_ExecuteProc, {"dbo.Karst_DeleteZt;1", ProcParams({{"@ztId", Variant("2")}}), ByRef(out)}),
               CatalogProcedureText);
     const std::vector<std::pair<int, std::vector<TArg>>> rewrites = {
         {DISPID_ExecuteSQL, {"delete from cs"}},
@@ -433,7 +428,7 @@ TEST(DecodedSize, ABoundReaderRefusesEmptyContainersButReadsOrdinaryMessages)
          false},
         {"a parameter packet",
          [](Writer& w) {
-             w.variant(packet({{"@szOperatorID", Variant("00000")}, {"@szPassword", Variant("")},
+             w.variant(ProcParams({{"@szOperatorID", Variant("00000")}, {"@szPassword", Variant("")},
                                {"@n", Variant(5)}, {"@d", Variant::null()}}));
          },
          true},
@@ -494,7 +489,7 @@ TEST_F(HostileWire, SavesGoOnWhileAnotherConnectionGuessesPasswords)
                 // Refused once the address's back-off runs too far ahead.
                 const std::string why = refusal(c->AppServer(), DISPID_ExecuteProc,
                                                 {"d_CheckPassword;1",
-                                                 packet({{"@szOperatorID", Variant(eid)}, {"@szPassword", "guess"}}),
+                                                 ProcParams({{"@szOperatorID", Variant(eid)}, {"@szPassword", "guess"}}),
                                                  Variant()});
                 EXPECT_TRUE(why.empty() || why == TooManyGuessesText || why == ServerBusyCheckingText) << why;
                 ++guesses;
@@ -577,7 +572,7 @@ TEST_F(HostileWire, ThePasswordCheckThroughTheProviderWaitsAndIsLoggedAsWell)
     TDispatch d = c->AppServer();
     auto viaProvider = [&](const std::string& password) {
         d.Call(DISPID_OpenProc, {"d_CheckPassword;1",
-                                 packet({{"@szOperatorID", Variant("00000")}, {"@szPassword", Variant(password)}})});
+                                 ProcParams({{"@szOperatorID", Variant("00000")}, {"@szPassword", Variant(password)}})});
         TRecordStore store;
         std::optional<TParams> params;
         c->GetRecords(std::string(PV_SpOpenName), TParams(), store, params);
@@ -995,7 +990,7 @@ TEST_F(HostileWire, AFloodOfGuessesWaitsInLineAndTheAdministratorStillLogsIn)
         guessers[static_cast<std::size_t>(i)]->call(
             "ExecuteProc",
             {Variant("d_CheckPassword;1"),
-             packet({{"@szOperatorID", Variant("X" + std::to_string(i))}, {"@szPassword", Variant("guess")}}),
+             ProcParams({{"@szOperatorID", Variant("X" + std::to_string(i))}, {"@szPassword", Variant("guess")}}),
              Variant()},
             {2});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

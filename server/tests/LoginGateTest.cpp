@@ -5,22 +5,17 @@
 #include "database/Passwords.h"
 #include "testing/TestServer.h"
 #include "uWriteQueue.h"
+#include "testing/ProcParams.h"
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
 
+using karst::testing::ProcParams;
+
 using namespace servertest;
 
 namespace {
-
-Variant packet(std::vector<std::pair<std::string, Variant>> items)
-{
-    std::vector<Variant> out;
-    for (auto& [name, value] : items)
-        out.push_back(Variant::array(std::vector<Variant>{Variant(name), value, Variant(), Variant()}));
-    return Variant::array(std::move(out));
-}
 
 class LoginGate : public ::testing::Test {
 protected:
@@ -44,7 +39,7 @@ protected:
     {
         Variant out;
         return call(DISPID_ExecuteProc, {Variant("d_CheckPassword;1"),
-                                         packet({{"@szOperatorID", Variant("00000")}, {"@szPassword", Variant(password)}}),
+                                         ProcParams({{"@szOperatorID", Variant("00000")}, {"@szPassword", Variant(password)}}),
                                          out})
             .toInt();
     }
@@ -72,7 +67,7 @@ TEST_F(LoginGate, DataCallsAreRefusedUntilThePasswordIsAccepted)
     EXPECT_THROW(s->GetRecords(PV_QryOpenName), Exception);
     // Only the one system value of the data version can be read.
     EXPECT_TRUE(refused(DISPID_ExecuteProc, {Variant("d_Get_Systemdata;1"),
-                                             packet({{"@prm_Name", Variant("Company")}}), out}));
+                                             ProcParams({{"@prm_Name", Variant("Company")}}), out}));
 
     // A wrong password changes nothing; the right one opens the set.
     EXPECT_EQ(checkPassword("wrong"), 0);

@@ -3,7 +3,10 @@
 #include "ServerFixture.h"
 #include "database/procedures/LoginProcedures.h"
 #include "platform/core/StrUtils.h"
+#include "testing/ProcParams.h"
 #include <gtest/gtest.h>
+
+using karst::testing::OutParam;
 
 using namespace servertest;
 
@@ -17,16 +20,6 @@ Variant packet(std::vector<std::pair<std::string, Variant>> items)
     return Variant::array(std::move(v));
 }
 
-// The value of a named parameter in an output packet; Empty when absent.
-Variant outParam(const Variant& p, const std::string& name)
-{
-    if (!p.isArray())
-        return {};
-    for (const auto& e : p.items())
-        if (SameText(e[0].toString(), name))
-            return e[1];
-    return {};
-}
 
 class RdbTest : public ::testing::Test {
 protected:
@@ -135,7 +128,7 @@ TEST_F(RdbTest, ProcedureParametersMatchByNameIgnoringCase)
     // Name case differs; @a is not named, so it gets its default (7), not a
     // value left over from another parameter.
     EXPECT_EQ(s->ExecuteProc("T_ECHO;1", packet({{"@B", Variant("x")}}), out), 42);
-    EXPECT_EQ(outParam(out, "@c"), Variant("7/x"));
+    EXPECT_EQ(OutParam(out, "@c"), Variant("7/x"));
     ASSERT_TRUE(out.isArray());
     EXPECT_EQ(out.count(), 1);                       // only outputs and in/outs
     EXPECT_EQ(out[0][3], Variant(static_cast<int>(TParamType::ptOutput)));
@@ -268,7 +261,7 @@ TEST_F(RdbTest, SaveBilDraftOrderAndPost)
     EXPECT_EQ(s->SaveBil(Header, lines(2), "S", draftId, out), 0);
     const int postedId = fx.scalar("acme", "select max(BilId) from d_Bilndx").toInt();
     EXPECT_NE(postedId, draftId);
-    EXPECT_EQ(outParam(out, "@nBilID").toInt(), postedId);
+    EXPECT_EQ(OutParam(out, "@nBilID").toInt(), postedId);
     EXPECT_EQ(fx.scalar("acme", "select count(*) from d_BilDetail where Bilid = " + std::to_string(postedId)).toInt(), 2);
     EXPECT_EQ(fx.scalar("acme", "select count(*) from d_BakDly where Bilid = " + std::to_string(postedId)).toInt(), 0);
 }
@@ -300,7 +293,7 @@ TEST_F(RdbTest, SaveBilNeverReportsAFailureAsSuccess)
         EXPECT_EQ(fx.scalar("acme", "select count(*) from d_BakDly").toInt(), 0) << c.what;
     }
     // The refusal hands back the goods id that made it.
-    EXPECT_EQ(outParam(out, "@szGIDo"), Variant("BAD"));
+    EXPECT_EQ(OutParam(out, "@szGIDo"), Variant("BAD"));
     EXPECT_FALSE(s->DbSession()->inTransaction());
 }
 
@@ -341,7 +334,7 @@ TEST_F(RdbTest, PostingPlaceholderPostsNothing)
     EXPECT_EQ(s->ExecuteProc("D_CW_ModifyAccount;1",
                              packet({{"@nBilID", Variant(3)}, {"@nNewBilID", Variant("4")}}), out),
               NotPosted);
-    EXPECT_FALSE(outParam(out, "@ErrorMessage").toString().empty());
+    EXPECT_FALSE(OutParam(out, "@ErrorMessage").toString().empty());
     // Input is checked: no id, no call.
     EXPECT_THROW(s->ExecuteProc("D_createbill", packet({{"@nBilID", Variant("")}}), out), Exception);
 }
@@ -362,13 +355,13 @@ TEST_F(RdbTest, SaveCountNewAndExistingVoucher)
     // Changing it stores it under a new id; old and new ids reach the
     // procedure, and @ErrorMessage comes back.
     EXPECT_EQ(s->SaveCount(head, body, first, out), 0);
-    EXPECT_EQ(outParam(out, "@ErrorMessage"), Variant("OK"));
+    EXPECT_EQ(OutParam(out, "@ErrorMessage"), Variant("OK"));
     EXPECT_EQ(fx.scalar("acme", "select count(*) from d_cw_Accountndx").toInt(), 1);
     EXPECT_GT(fx.scalar("acme", "select max(BilId) from d_cw_Accountndx").toInt(), first);
 
     // Refused by the procedure: rolled back, its message back.
     EXPECT_EQ(s->SaveCount(head, body, 9999, out), -1);
-    EXPECT_EQ(outParam(out, "@ErrorMessage"), Variant("凭证不存在"));
+    EXPECT_EQ(OutParam(out, "@ErrorMessage"), Variant("凭证不存在"));
     EXPECT_EQ(s->SaveCount(head, "insert into d_cw_AccountDly (Bilid, Amount) values (#Bilid#, 0)", 0, out), -1013);
     EXPECT_EQ(fx.scalar("acme", "select count(*) from d_cw_Accountndx").toInt(), 1);
 

@@ -12,6 +12,7 @@
 
 #include "platform/core/StrUtils.h"
 #include "platform/data/ClientDataSet.h"
+#include "testing/ProcParams.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,11 @@
 #include <string>
 #include <vector>
 
+using karst::testing::ProcParams;
+
 using namespace karst::testing;
 
 namespace rights_test {
-
-Variant packet(std::vector<std::pair<std::string, Variant>> items)
-{
-    std::vector<Variant> out;
-    for (auto& [name, value] : items)
-        out.push_back(Variant::array(std::vector<Variant>{Variant(name), value, Variant(), Variant()}));
-    return Variant::array(std::move(out));
-}
 
 std::string saleTitle(int type, const std::string& partner, const std::string& eid, const std::string& number)
 {
@@ -115,7 +110,7 @@ protected:
         auto proc = [](const char* name, std::vector<std::pair<std::string, Variant>> args) {
             return [name, args](TDispatch& d) {
                 Variant out;
-                d.Call(DISPID_ExecuteProc, {Variant(name), packet(args), ByRef(out)});
+                d.Call(DISPID_ExecuteProc, {Variant(name), ProcParams(args), ByRef(out)});
             };
         };
         auto sql = [](std::string text) { return [text](TDispatch& d) { d.Call(DISPID_ExecuteSQL, {Variant(text)}); }; };
@@ -313,7 +308,7 @@ TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
     // Nor a book of another function.
     EXPECT_NE(errorOf([&] {
                   Variant o;
-                  d.Call(DISPID_ExecuteProc, {"D_Jxc_saleGatherBook;1", packet({}), ByRef(o)});
+                  d.Call(DISPID_ExecuteProc, {"D_Jxc_saleGatherBook;1", ProcParams({}), ByRef(o)});
               }).find("没有【"),
               std::string::npos);
     // His sale is in the trail, in the same transaction as the sale.
@@ -330,13 +325,13 @@ TEST_F(Rights, TheRightsAdministratorWhoIsNoChiefAccountantMakesNone)
     TDispatch d = clerk->Dm().AppServerDisp;
     Variant out;
     EXPECT_EQ(errorOf([&] {
-                  d.Call(DISPID_ExecuteProc, {"d_AddLoginUser;1", packet({{"@cMode", Variant("S")}, {"@szID", Variant("00001")}}),
+                  d.Call(DISPID_ExecuteProc, {"d_AddLoginUser;1", ProcParams({{"@cMode", Variant("S")}, {"@szID", Variant("00001")}}),
                                               ByRef(out)});
               }),
               "只有会计主管才能把会计主管授予其它人！");
     EXPECT_EQ(Scalar("select IsManager from d_LoginUser where eid = '00001'").toInt(), 0);
     EXPECT_EQ(errorOf([&] {
-                  d.Call(DISPID_ExecuteProc, {"d_Set_Systemdata", packet({{"@szName", Variant("bDateBegin")},
+                  d.Call(DISPID_ExecuteProc, {"d_Set_Systemdata", ProcParams({{"@szName", Variant("bDateBegin")},
                                                                           {"@szValue", Variant("2026-03-01")}}),
                                               ByRef(out)});
               }),

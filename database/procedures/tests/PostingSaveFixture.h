@@ -10,6 +10,7 @@
 #include "platform/core/StrUtils.h"
 #include "procedures/ServerProcedures.h"
 #include "uRDB.h"
+#include "testing/ProcParams.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +23,8 @@
 
 namespace postingtest {
 
-inline Variant outParam(const Variant& p, const std::string& name)
-{
-    if (!p.isArray())
-        return {};
-    for (const auto& e : p.items())
-        if (SameText(e[0].toString(), name))
-            return e[1];
-    return {};
-}
-
-inline Variant params(std::vector<std::pair<std::string, Variant>> args)
-{
-    std::vector<Variant> items;
-    for (auto& [n, v] : args)
-        items.push_back(Variant::array(std::vector<Variant>{Variant(n), v, Variant(), Variant()}));
-    return Variant::array(std::move(items));
-}
+using karst::testing::OutParam;
+using karst::testing::ProcParams;
 
 class PostingSave : public ::testing::Test {
 protected:

@@ -58,7 +58,7 @@ TEST_F(PostingSave, PostingAStoredDraftRemovesItInTheSameSave)
     ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S",
                               static_cast<int>(draft), out),
               0);
-    const long long posted = outParam(out, "@nBilID").toInt64();
+    const long long posted = OutParam(out, "@nBilID").toInt64();
     EXPECT_NE(posted, draft);
     EXPECT_EQ(count("select count(*) from d_Bilndx where BilId = " + std::to_string(draft)), 0);
     EXPECT_EQ(count("select count(*) from d_BakDly"), 0);
@@ -72,7 +72,7 @@ TEST_F(PostingSave, PostingAStoredDraftRemovesItInTheSameSave)
     EXPECT_EQ(server->SaveBil(title(12, d("01-06"), "XS-1", "C1", 100), line("#Bilid#", 12, d("01-06"), "G1", 11, 10), "S",
                               static_cast<int>(second), out),
               -1);
-    EXPECT_EQ(outParam(out, "@szGIDo").toString(), "G1");
+    EXPECT_EQ(OutParam(out, "@szGIDo").toString(), "G1");
     EXPECT_EQ(count("select count(*) from d_Bilndx"), bills);
     EXPECT_EQ(count("select count(*) from d_BakDly where Bilid = " + std::to_string(second)), 1);
 }
@@ -83,7 +83,7 @@ TEST_F(PostingSave, BillIdPlaceholderIsReplacedOutsideQuotesOnly)
     ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100, "O''Brien #bilid#"),
                               line("#Bilid#", 2, d("01-05"), "G1", 10, 10, "O''Brien''s #Bilid# and #BILID#"), "S", 0, out),
               0);
-    const long long posted = outParam(out, "@nBilID").toInt64();
+    const long long posted = OutParam(out, "@nBilID").toInt64();
     EXPECT_EQ(db().scalar("select MEMO from d_Bilndx where BilId = ?", {Variant(posted)}).toString(), "O'Brien #bilid#");
     EXPECT_EQ(db().scalar("select Memo from d_BilDetail where Bilid = ?", {Variant(posted)}).toString(),
               "O'Brien's #Bilid# and #BILID#");
@@ -98,7 +98,7 @@ TEST_F(PostingSave, UniqueNumbersAreCheckedInsideTheSave)
     const long long bills = count("select count(*) from d_Bilndx");
     EXPECT_EQ(server->SaveBil(title(2, d("01-06"), "JH-7", "S1", 100), line("#Bilid#", 2, d("01-06"), "G1", 10, 10), "S", 0, out),
               -1);
-    EXPECT_EQ(outParam(out, "@szMsg").toString(), "单据编号【JH-7】已经存在，不能过账，请输入新的号码！");
+    EXPECT_EQ(OutParam(out, "@szMsg").toString(), "单据编号【JH-7】已经存在，不能过账，请输入新的号码！");
     EXPECT_EQ(count("select count(*) from d_Bilndx"), bills);
     // A draft may keep a taken number; another bill type may use it.
     EXPECT_EQ(server->SaveBil(title(2, d("01-06"), "JH-7", "S1", 100), line("#Bilid#", 2, d("01-06"), "G1", 1, 10), "D", 0, out), 1);
@@ -111,7 +111,7 @@ TEST_F(PostingSave, UniqueNumbersAreCheckedInsideTheSave)
                                   "VALUES(0,'G1',5,10,50,1,'W1',#Bilid#)";
     EXPECT_EQ(server->SaveBil(order, orderLine + orderLine, "O", 0, out), 2);
     EXPECT_EQ(server->SaveBil(order, orderLine, "O", 0, out), -1);
-    EXPECT_EQ(outParam(out, "@szMsg").toString(), "单据编号【DD-1】已经存在，不能过账，请输入新的号码！");
+    EXPECT_EQ(OutParam(out, "@szMsg").toString(), "单据编号【DD-1】已经存在，不能过账，请输入新的号码！");
     EXPECT_EQ(count("select count(*) from d_Order"), 1);
     db().exec("update d_SystemCon set Stats = 0 where ConId = 48");
     EXPECT_EQ(server->SaveBil(title(2, d("01-06"), "JH-7", "S1", 100), line("#Bilid#", 2, d("01-06"), "G1", 10, 10), "S", 0, out),
@@ -125,14 +125,14 @@ TEST_F(PostingSave, PartPaidPurchaseSettlesItselfOnce)
     const std::string paid = line("#Bilid#", 2, d("01-05"), "G1", 10, 10) +
                              line("#Bilid#", 2, d("01-05"), "", 1, 40, "", "0000100003");
     ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), paid, "S", 0, out), 0);
-    const long long bil = outParam(out, "@nBilID").toInt64();
+    const long long bil = OutParam(out, "@nBilID").toInt64();
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 60, 1e-9);
     EXPECT_NEAR(real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(bil)), 60, 1e-9);
     // The window then records the payment itself (purchase: negative, type
     // 1); the bill's own settlement is replaced, not doubled.
     Variant o2;
     EXPECT_EQ(server->ExecuteProc("d_SaveGathering;1",
-                                  params({{"@szUID", Variant("S1")}, {"@nBilid", Variant(bil)}, {"@nGatheringBilId", Variant(bil)},
+                                  ProcParams({{"@szUID", Variant("S1")}, {"@nBilid", Variant(bil)}, {"@nGatheringBilId", Variant(bil)},
                                           {"@dAmount", Variant(-40.0)}, {"@nType", Variant(1)}, {"@nMode", Variant(0)},
                                           {"@Memo", Variant("")}}),
                                   o2),
@@ -142,7 +142,7 @@ TEST_F(PostingSave, PartPaidPurchaseSettlesItselfOnce)
     // A payment bill settles the rest.
     Variant o3;
     EXPECT_EQ(server->ExecuteProc("d_SaveGathering;1",
-                                  params({{"@szUID", Variant("S1")}, {"@nBilid", Variant(bil)}, {"@nGatheringBilId", Variant(bil)},
+                                  ProcParams({{"@szUID", Variant("S1")}, {"@nBilid", Variant(bil)}, {"@nGatheringBilId", Variant(bil)},
                                           {"@dAmount", Variant(-100.0)}, {"@nType", Variant(1)}, {"@nMode", Variant(0)},
                                           {"@Memo", Variant("")}}),
                                   o3),
@@ -151,7 +151,7 @@ TEST_F(PostingSave, PartPaidPurchaseSettlesItselfOnce)
     // Read back as the payment window lists it.
     Variant rows;
     EXPECT_EQ(server->ExecuteProc("d_SaveGathering;1",
-                                  params({{"@szUID", Variant("")}, {"@nBilid", Variant(bil)}, {"@nGatheringBilId", Variant(0)},
+                                  ProcParams({{"@szUID", Variant("")}, {"@nBilid", Variant(bil)}, {"@nGatheringBilId", Variant(0)},
                                           {"@dAmount", Variant(0.0)}, {"@nType", Variant(0)}, {"@nMode", Variant(1)},
                                           {"@Memo", Variant("")}}),
                                   rows),
@@ -163,13 +163,13 @@ TEST_F(PostingSave, ConsignmentSettlementIsRecordedOnThePayableSide)
     Variant out;
     ASSERT_EQ(server->SaveBil(title(41, d("01-05"), "ST-1", "S2", 0), line("#Bilid#", 41, d("01-05"), "G1", 5, 8), "S", 0, out), 0);
     ASSERT_EQ(server->SaveBil(title(43, d("01-06"), "SJ-1", "S2", 16), line("#Bilid#", 43, d("01-06"), "G1", 2, 8), "S", 0, out), 0);
-    const long long bil = outParam(out, "@nBilID").toInt64();
+    const long long bil = OutParam(out, "@nBilID").toInt64();
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S2'"), 16, 1e-9);
     // The window sends type 2 and a positive amount for 43; the row is
     // still the payable side, in the bill's sense.
     Variant o2;
     EXPECT_EQ(server->ExecuteProc("d_SaveGathering;1",
-                                  params({{"@szUID", Variant("S2")}, {"@nBilid", Variant(bil)}, {"@nGatheringBilId", Variant(bil)},
+                                  ProcParams({{"@szUID", Variant("S2")}, {"@nBilid", Variant(bil)}, {"@nGatheringBilId", Variant(bil)},
                                           {"@dAmount", Variant(10.0)}, {"@nType", Variant(2)}, {"@nMode", Variant(0)},
                                           {"@Memo", Variant("")}}),
                                   o2),
@@ -193,11 +193,11 @@ TEST_F(PostingSave, CostQuoteAndSaleCostCheck)
         db().exec("update d_SystemData set SValue = ? where SName = 'BuyPriceRate'", {Variant(c.rate)});
         Variant o;
         const int rc = server->ExecuteProc("D_GetOneCostPrice;1",
-                                           params({{"@ckind", Variant(c.kind)}, {"@Gid", Variant("G2")}, {"@Sid", Variant("W1")},
+                                           ProcParams({{"@ckind", Variant(c.kind)}, {"@Gid", Variant("G2")}, {"@Sid", Variant("W1")},
                                                    {"@Num", Variant(c.num)}, {"@costmode", Variant(0)}, {"@Price", Variant(0.0)}}),
                                            o);
         EXPECT_EQ(rc, c.code);
-        EXPECT_NEAR(outParam(o, "@Price").toDouble(), c.price, 1e-9);
+        EXPECT_NEAR(OutParam(o, "@Price").toDouble(), c.price, 1e-9);
     }
 }
 
@@ -205,15 +205,15 @@ TEST_F(PostingSave, ReversalThroughTheClientCall)
 {
     Variant out;
     ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
-    const long long bil = outParam(out, "@nBilID").toInt64();
+    const long long bil = OutParam(out, "@nBilID").toInt64();
     auto red = [&](Variant& o) {
-        return server->ExecuteProc("D_CreateRedBil;1", params({{"@date", Variant(d("01-07"))}, {"@nBilID", Variant(bil)},
+        return server->ExecuteProc("D_CreateRedBil;1", ProcParams({{"@date", Variant(d("01-07"))}, {"@nBilID", Variant(bil)},
                                                                {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}}),
                                    o);
     };
     Variant o;
     EXPECT_EQ(red(o), 0);
-    EXPECT_EQ(outParam(o, "@Msg").toString(), "红冲成功！");
+    EXPECT_EQ(OutParam(o, "@Msg").toString(), "红冲成功！");
     EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 0, 1e-9);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 0, 1e-9);
     EXPECT_EQ(count("select count(*) from d_Bilndx where Red = 'T' and Number = 'JH-1' and RedBilId = " + std::to_string(bil)), 1);
@@ -225,7 +225,7 @@ TEST_F(PostingSave, BackdatedPurchaseRecostsASale)
     Variant out;
     ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
     ASSERT_EQ(server->SaveBil(title(12, d("01-10"), "XS-1", "C1", 100), line("#Bilid#", 12, d("01-10"), "G1", 5, 20), "S", 0, out), 0);
-    const std::string sale = std::to_string(outParam(out, "@nBilID").toInt64());
+    const std::string sale = std::to_string(OutParam(out, "@nBilID").toInt64());
     EXPECT_NEAR(real("select CostAmount from d_BilDetail where Bilid = " + sale), 50, 1e-9);
     ASSERT_EQ(server->SaveBil(title(2, d("01-07"), "JH-2", "S1", 130), line("#Bilid#", 2, d("01-07"), "G1", 10, 13), "S", 0, out), 0);
     EXPECT_NEAR(real("select CostAmount from d_BilDetail where Bilid = " + sale), 57.5, 1e-9);
@@ -245,7 +245,7 @@ TEST_F(PostingSave, PostedLinesAreWrittenWithTheirCostsWarehousesAndNumbers)
                                  lineText("#Bilid#", 2, day, "G2", "4", "5", "20", "", "0000100001", "W2") +
                                  lineText("#Bilid#", 2, day, "", "1", "30", "30", "", "0000100003", "");
     ASSERT_EQ(server->SaveBil(title(2, day, "JH-1", "S1", 120), purchase, "S", 0, out), 0);
-    const std::string bought = std::to_string(outParam(out, "@nBilID").toInt64());
+    const std::string bought = std::to_string(OutParam(out, "@nBilID").toInt64());
     auto rows = [&](const std::string& sql) {
         std::string text;
         for (const auto& r : db().query(sql).rows) {
@@ -268,7 +268,7 @@ TEST_F(PostingSave, PostedLinesAreWrittenWithTheirCostsWarehousesAndNumbers)
     const long long last = count("select max(Rec) from d_BilDetail");
     db().exec("delete from d_BilDetail where Rec = ?", {Variant(last)});
     ASSERT_EQ(server->SaveBil(title(12, d("01-06"), "XS-1", "C1", 80), line("#Bilid#", 12, d("01-06"), "G1", 4, 20), "S", 0, out), 0);
-    const std::string sold = std::to_string(outParam(out, "@nBilID").toInt64());
+    const std::string sold = std::to_string(OutParam(out, "@nBilID").toInt64());
     EXPECT_EQ(count("select Rec from d_BilDetail where Bilid = " + sold), last + 1);
     EXPECT_EQ(count("select seq from sqlite_sequence where name = 'd_BilDetail'"), last + 1);
     EXPECT_NEAR(real("select CostAmount from d_BilDetail where Bilid = " + sold), 40, 1e-9);
@@ -339,7 +339,7 @@ TEST_F(PostingSave, ValuesNoBookCanHoldAreRefusedByNameAndWriteNothing)
         const std::string before = Fingerprint(db());
         out = Variant();
         EXPECT_EQ(server->SaveBil(c.title, c.lines, c.mode, 0, out), c.code) << c.name;
-        const std::string message = outParam(out, "@szMsg").toString();
+        const std::string message = OutParam(out, "@szMsg").toString();
         EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(Fingerprint(db()), before) << c.name;
     }
@@ -358,7 +358,7 @@ TEST_F(PostingSave, ValuesNoBookCanHoldAreRefusedByNameAndWriteNothing)
     ASSERT_EQ(server->SaveBil(title(2, std::to_string(year) + "-1-6", "JH-10", "S1", 100),
                               line("#Bilid#", 2, std::to_string(year) + "/1/6", "G1", 10, 10), "S", 0, out),
               0);
-    const Variant posted = outParam(out, "@nBilID");
+    const Variant posted = OutParam(out, "@nBilID");
     EXPECT_EQ(db().scalar("select Date from d_Bilndx where BilId = ?", {posted}).toString(), d("01-06"));
     EXPECT_EQ(db().scalar("select '' || Date from d_BilDetail where Bilid = ?", {posted}).toString(), d("01-06"));
     EXPECT_EQ(count("select count(*) from d_StockMove where Date = '" + d("01-06") + "'"), 1);
@@ -375,15 +375,15 @@ TEST_F(PostingSave, BaseRecordNumbersThatAreNoNumbersAreRefusedWithTheirName)
     const double nan = std::nan("");
     for (double bad : {nan, std::numeric_limits<double>::infinity(), 1e300}) {
         const int rc = server->ExecuteProc("d_BAS_insertG;1",
-                                           params({{"@kind", Variant("A")},
+                                           ProcParams({{"@kind", Variant("A")},
                                                    {"@Parid", Variant("00000")},
                                                    {"@FullName", Variant("非数")},
                                                    {"@PersonCode", Variant("NAN1")},
                                                    {"@price1", Variant(bad)}}),
                                            out);
         EXPECT_EQ(rc, -1210) << bad;
-        EXPECT_NE(outParam(out, "@Msg").toString().find("price1不是有效的数值"), std::string::npos)
-            << outParam(out, "@Msg").toString();
+        EXPECT_NE(OutParam(out, "@Msg").toString().find("price1不是有效的数值"), std::string::npos)
+            << OutParam(out, "@Msg").toString();
     }
     EXPECT_EQ(Fingerprint(db()) + "/" + std::to_string(count("select count(*) from d_Goods")), before);
 }

@@ -103,7 +103,7 @@ protected:
         EXPECT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S",
                                   0, out),
                   0);
-        return outParam(out, "@nBilID").toInt64();
+        return OutParam(out, "@nBilID").toInt64();
     }
 
     // A payment of 100 in cash to S1, posted by `ws`; its id.
@@ -113,7 +113,7 @@ protected:
         EXPECT_EQ(ws.SaveBil(title(4, d("01-06"), number, "S1", 100), line("#Bilid#", 4, d("01-06"), "", 1, 100, "", "0000100003"),
                              "S", 0, out),
                   0);
-        return outParam(out, "@nBilID").toInt64();
+        return OutParam(out, "@nBilID").toInt64();
     }
 
     // The red reversal of bill `bil` dated `mmdd`, as the bill window asks it.
@@ -121,7 +121,7 @@ protected:
     {
         Variant o;
         return ws.ExecuteProc("D_CreateRedBil;1",
-                              params({{"@date", Variant(d(mmdd))}, {"@nBilID", Variant(bil)}, {"@OperatorID", Variant("00000")},
+                              ProcParams({{"@date", Variant(d(mmdd))}, {"@nBilID", Variant(bil)}, {"@OperatorID", Variant("00000")},
                                       {"@Msg", Variant("")}}),
                               o);
     }
@@ -133,7 +133,7 @@ protected:
     {
         Variant g;
         return ws.ExecuteProc("d_SaveGathering;1",
-                              params({{"@szUID", Variant("S1")}, {"@nBilid", Variant(payment)},
+                              ProcParams({{"@szUID", Variant("S1")}, {"@nBilid", Variant(payment)},
                                       {"@nGatheringBilId", Variant(purchase)}, {"@dAmount", Variant(-amount)},
                                       {"@nType", Variant(1)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}}),
                               g);
@@ -178,7 +178,7 @@ TEST_F(SameBillRace, ADraftPostedOrDeletedElsewhereIsNotPostedFromAWindowStillSh
         {"deleted elsewhere",
          [](TKarstServer& ws, long long draft) {
              Variant out;
-             return ws.ExecuteProc("d_Jxc_DelDraft;1", params({{"@BilID", Variant(draft)}}), out);
+             return ws.ExecuteProc("d_Jxc_DelDraft;1", ProcParams({{"@BilID", Variant(draft)}}), out);
          },
          0},
     };
@@ -193,7 +193,7 @@ TEST_F(SameBillRace, ADraftPostedOrDeletedElsewhereIsNotPostedFromAWindowStillSh
         EXPECT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S",
                                   static_cast<int>(draft), out),
                   -201);
-        EXPECT_FALSE(outParam(out, "@szMsg").toString().empty());
+        EXPECT_FALSE(OutParam(out, "@szMsg").toString().empty());
         EXPECT_EQ(Fingerprint(db()), before);
         EXPECT_EQ(count("select count(*) from d_Bilndx where Draft = 2"), postedBefore + c.postedBefore);
         EXPECT_EQ(Invariants(db()), "");
