@@ -1262,6 +1262,9 @@ void TfrmBilCount::DeleteLineClick()
     Grid->SetRowData(r, "");
     Grid->prcDeleteRow(r);
     Grid->SetRow(std::min(r, Grid->RowCount()));
+    // The keyboard goes back to the current cell, also when the row number
+    // stayed (the last or the first line deleted) and its old cell is gone.
+    Grid->SelectCell(Grid->FocusedSlot(), Grid->Col());
     UpdateRowLabels();
 }
 

@@ -412,6 +412,11 @@ void TJovAccountGrid::prcDeleteRow(int ARow)
         return;
     }
     requireRow(ARow);
+    // The editor leaves its cell while the rows are still where it knows
+    // them: left open, it would later write its text (or clear an account)
+    // on the row that took the current number after the delete.
+    if (editorShown_)
+        hideEditor();
     store_.erase(store_.begin() + ARow);
     if (ARow <= top_ + Slots - 1) {
         if (row_ >= ARow)

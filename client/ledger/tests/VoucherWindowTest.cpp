@@ -28,6 +28,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <map>
+#include <vector>
+
 namespace ledgertest {
 namespace {
 
@@ -1019,6 +1022,75 @@ TEST_F(VoucherWindow, TheEditorFillsItsCellAndTextsKeepToTheirCells)
     EXPECT_LE(summary->Left + summary->Width, account->Left);
     EXPECT_LE(account->Left + account->Width, g->DebitCell(2)->Left);
     EXPECT_EQ(summary->Width, 113 - 4);
+}
+
+// 删分 on a line leaves the lines around it as they were and the cursor in
+// the line that takes the old number (or the new last line), in the same
+// column, with the keyboard there.
+TEST_F(VoucherWindow, DeletingALineKeepsTheOthersAndTheCursorInTheGrid)
+{
+    struct Case {
+        int row, col;
+        std::vector<std::string> codes;   // left after the delete
+        int rowAfter;
+    };
+    const std::vector<Case> cases = {
+        {2, 2, {"1001", "5102"}, 2},   // account column, a middle line
+        {2, 1, {"1001", "5102"}, 2},   // summary column, a middle line
+        {3, 3, {"1001", "5101"}, 2},   // debit column, the last line
+        {3, 2, {"1001", "5101"}, 2},   // account column, the last line
+        {1, 4, {"5101", "5102"}, 1},   // credit column, the first line
+    };
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    auto* g = f->Grid;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.row) + " col " + std::to_string(c.col));
+        f->StartNewVoucher();
+        g->SelectCell(1, 1);
+        TypeLine(f, "甲", "1001", "100", "");
+        TypeLine(f, "", "5101", "", "60");
+        TypeLine(f, "", "5102", "", "40");
+        ASSERT_EQ(g->RowCount(), 4);
+        g->SetCells_Abstract(2, "乙");
+        g->SetCells_Abstract(3, "丙");
+        // The empty fourth line (its account cell current) goes first, as
+        // an operator would.
+        ASSERT_EQ(g->Col(), 2);
+        Click(f->tbtDelete);
+        ASSERT_EQ(g->RowCount(), 3);
+        EXPECT_EQ(g->Cells_SubjectCode(3), "5102");
+        EXPECT_EQ(g->Cells_Lend(3), 40);
+        g->SelectCell(c.row, c.col);
+        ASSERT_EQ(g->Row(), c.row);
+        ASSERT_EQ(g->Col(), c.col);
+        Click(f->tbtDelete);
+        ProcessEvents();
+        ASSERT_EQ(g->RowCount(), 2);
+        const std::map<std::string, std::pair<std::string, std::pair<double, double>>> lines = {
+            {"1001", {"甲", {100, 0}}}, {"5101", {"乙", {0, 60}}}, {"5102", {"丙", {0, 40}}}};
+        for (int r = 1; r <= 2; ++r) {
+            const auto& want = lines.at(c.codes[static_cast<size_t>(r - 1)]);
+            EXPECT_EQ(g->Cells_SubjectCode(r), c.codes[static_cast<size_t>(r - 1)]) << r;
+            EXPECT_FALSE(g->RowData(r).empty()) << r;
+            EXPECT_EQ(g->Cells_Abstract(r), want.first) << r;
+            EXPECT_EQ(g->Cells_Debit(r), want.second.first) << r;
+            EXPECT_EQ(g->Cells_Lend(r), want.second.second) << r;
+        }
+        EXPECT_EQ(g->Row(), c.rowAfter);
+        EXPECT_EQ(g->Col(), c.col);
+        const int slot = g->FocusedSlot();
+        if (c.col <= 2) {
+            EXPECT_TRUE(g->Editor()->isVisible());
+            EXPECT_TRUE(g->Editor()->Edit->Focused());
+            TControl* cell = c.col == 1 ? static_cast<TControl*>(g->AbstractCell(slot)) : g->SubjectCell(slot);
+            EXPECT_EQ(g->Editor()->Left, cell->Left);
+            EXPECT_EQ(g->Editor()->Top, cell->Top + (cell->Height - 22) / 2);
+        } else {
+            EXPECT_TRUE((c.col == 3 ? g->DebitCell(slot) : g->LendCell(slot))->Focused());
+        }
+    }
 }
 
 } // namespace
