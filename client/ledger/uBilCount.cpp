@@ -579,6 +579,12 @@ void TfrmBilCount::StartNewVoucher()
     if (SystemSwitch(100))
         edtNo->Text = GetNumber(2);
     RefreshState();
+    // The cell that had the keyboard may have gone with the old voucher's
+    // lines (the window would give it back to that cell once a message
+    // closes): the keyboard comes back where a newly opened window has it,
+    // so that the next voucher can be typed straight on.
+    if (edtNo->Enabled)
+        edtNo->SetFocus();
 }
 
 bool TfrmBilCount::LoadVoucher()
