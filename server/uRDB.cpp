@@ -53,10 +53,15 @@ std::map<std::string, int> holders;   // upper-cased name -> objects
 // them as it is made.
 std::map<std::string, std::uint64_t> replacements;   // "<home>|<upper-cased name>" -> count
 
+std::string replacementKey(const std::filesystem::path& home, std::string_view dbName)
+{
+    return home.string() + "|" + UpperCase(dbName);
+}
+
 std::uint64_t replacementsOf(const std::filesystem::path& home, std::string_view dbName)
 {
     std::lock_guard lock(holdersMutex);
-    const auto it = replacements.find(home.string() + "|" + UpperCase(dbName));
+    const auto it = replacements.find(replacementKey(home, dbName));
     return it == replacements.end() ? 0 : it->second;
 }
 
@@ -303,7 +308,7 @@ void TKarstServer::forgetReplacedSet(const std::string& dbName)
 {
     {
         std::lock_guard lock(holdersMutex);
-        ++replacements[context_.home.string() + "|" + UpperCase(dbName)];
+        ++replacements[replacementKey(context_.home, dbName)];
     }
     logins_.erase(UpperCase(dbName));
 }

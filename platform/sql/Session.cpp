@@ -1301,10 +1301,18 @@ bool validSavepointName(std::string_view n)
 // ---------------------------------------------------------------------------
 // Session
 
-Session::Session() : d_(std::make_unique<SessionState>())
+namespace {
+// A number no other session or client policy of the process has been given.
+std::uint64_t processUniqueNumber()
 {
     static std::atomic<std::uint64_t> last{0};
-    d_->identity = ++last;
+    return ++last;
+}
+} // namespace
+
+Session::Session() : d_(std::make_unique<SessionState>())
+{
+    d_->identity = processUniqueNumber();
 }
 
 Session::Session(const fs::path& serverHome, SessionOptions options) : Session()
@@ -2065,8 +2073,7 @@ bool UseLeanPageCache()
 
 std::uint64_t ClientTextPolicy::nextIdentity()
 {
-    static std::atomic<std::uint64_t> last{0};
-    return ++last;
+    return processUniqueNumber();
 }
 
 std::string ResultTooLargeText(std::size_t maxBytes)
