@@ -17,6 +17,14 @@ namespace {
 constexpr const char* kSaveSavepoint = "karst_save";
 } // namespace
 
+// How a group of saves ended: empty while it is open or once committed,
+// else why its transaction was lost. Each save of the group holds it, so
+// that it reads its own group's end however many groups end before its
+// thread wakes.
+struct TGroupOutcome {
+    std::string failure;
+};
+
 // A save handed to RunSaveInTurn, run by whichever thread holds the turn
 // when its place in line comes.
 struct TSaveTask {
@@ -28,6 +36,7 @@ struct TSaveTask {
     int result = 0;
     std::exception_ptr error;
     std::uint64_t group = 0;   // the group that holds it (0: none)
+    std::shared_ptr<const TGroupOutcome> outcome;   // ... and how it ended
     bool kept = false;
 };
 
@@ -47,7 +56,7 @@ public:
     Session* group = nullptr;             // the session of the open group
     std::uint64_t groupSeq = 0;           // the open (or last) group
     std::uint64_t finished = 0;           // every group up to this one is committed or failed
-    std::map<std::uint64_t, std::string> failures;   // group -> why its commit failed
+    std::shared_ptr<TGroupOutcome> outcome;   // of the open group
     int members = 0;                      // saves in the open group
     int groupLimit = WriteGroupLimit;     // the most saves one group holds
     WriteQueueFigures figures;
@@ -94,11 +103,9 @@ public:
 
     void endGroup(std::uint64_t seq, const std::string& failure)
     {
-        if (!failure.empty()) {
-            failures[seq] = failure;
-            while (failures.size() > 64)   // only groups whose saves are still waiting matter
-                failures.erase(failures.begin());
-        }
+        if (outcome && !failure.empty())
+            outcome->failure = failure;
+        outcome.reset();
         group = nullptr;
         members = 0;
         finished = seq;
@@ -373,8 +380,10 @@ void TWriteTurn::join(std::unique_lock<std::mutex>& l, Session* own, int callTim
         q.group = own;
         ++q.groupSeq;
         q.members = 0;
+        q.outcome = std::make_shared<TGroupOutcome>();
     }
     group_ = q.groupSeq;
+    outcome_ = q.outcome;
     ++q.members;
     ++q.figures.saves;
     Session* g = q.group;
@@ -477,9 +486,8 @@ void TWriteTurn::commit()
     q.doneCv.wait(l, [&] { return q.finished >= group_; });
     if (!failure.empty())
         throw Exception(lostGroupText(failure));
-    auto f = q.failures.find(group_);
-    if (f != q.failures.end())
-        throw Exception(lostGroupText(f->second));
+    if (outcome_ && !outcome_->failure.empty())
+        throw Exception(lostGroupText(outcome_->failure));
 }
 
 void TWriteTurn::rollback()
@@ -540,6 +548,7 @@ struct TSaveLine {
         if (!l.owns_lock())
             l.lock();
         task.group = turn.group_;
+        task.outcome = turn.outcome_;
         task.kept = turn.kept_;
         if (turn.lost_ && q.group && q.groupSeq == turn.group_) {
             // The group's transaction is gone: its saves are refused; the
@@ -629,10 +638,7 @@ int RunSaveInTurn(std::unique_ptr<Session>& session, int callTimeLimitMs, const 
     q.doneCv.wait(l, [&] { return q.finished >= task.group; });
     if (task.error)
         std::rethrow_exception(task.error);
-    if (task.kept) {
-        auto f = q.failures.find(task.group);
-        if (f != q.failures.end())
-            throw Exception(lostGroupText(f->second));
-    }
+    if (task.kept && task.outcome && !task.outcome->failure.empty())
+        throw Exception(lostGroupText(task.outcome->failure));
     return task.result;
 }

@@ -36,6 +36,7 @@
 #include <string>
 
 class TWriteQueue;
+struct TGroupOutcome;
 
 // The text of a write refused because the account set's queue did not give
 // it a turn within the call time limit (waitedMs: how long it waited).
@@ -94,6 +95,7 @@ private:
     std::int64_t groupIdentity_ = 0;   // the group's session's last inserted row before the save
     std::shared_ptr<TWriteQueue> queue_;
     std::uint64_t group_ = 0;
+    std::shared_ptr<const TGroupOutcome> outcome_;   // how group_ ended, once it has
     bool active_ = false;
     bool deferred_ = false;   // made by RunSaveInTurn
     bool kept_ = false;       // commit() kept the save (deferred)

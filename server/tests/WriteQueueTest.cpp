@@ -597,6 +597,78 @@ TEST(WriteQueue, SavesInLineRunBackToBackAndAFailingOneAnswersAlone)
     EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BakDly").toInt(), 0);
 }
 
+// A group whose commit fails (here a deferred foreign key broken by the
+// first save) loses every save it held: each is told that its batch was
+// undone and to save again, none leaves a row behind, and the next save
+// goes through on its own.
+TEST(WriteQueue, EverySaveOfAGroupWhoseCommitFailsIsToldItWasNotKept)
+{
+    WqServer s;
+    s.CreateLoadSet();
+    const fs::path file = s.home.path() / "data" / "Load.db";
+    {
+        auto setup = s.ServerLikeSession();
+        setup->exec("create table t_parent (id integer primary key)");
+        setup->exec("create table t_child (p integer references t_parent (id) deferrable initially deferred)");
+    }
+    auto holder = s.ServerLikeSession();
+    auto turn = std::make_unique<TWriteTurn>(holder, 0);
+    holder->exec("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'FIRST', 3)");
+    holder->exec("insert into t_child (p) values (5)");
+
+    std::vector<std::unique_ptr<TKarstServer>> stations;
+    std::vector<std::string> errors(3);
+    std::vector<int> answers(3, 99);
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        stations.push_back(std::make_unique<TKarstServer>(s.server->Context()));
+        stations.back()->ConnectDB("WS" + std::to_string(i), "127.0.0.1");
+        stations.back()->ChangeDB("Load");
+        karst::testing::LogInServerObject(*stations.back());
+    }
+    auto save = [&](std::size_t i, const std::string& number) {
+        Variant out;
+        try {
+            answers[i] = stations[i]->SaveBil("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', '" +
+                                                  number + "', 3)",
+                                              "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values "
+                                              "(#Bilid#, 12, '2026-12-14', 'G0', '00001', 2, 3.5, 7)",
+                                              "S", 0, out);
+        } catch (const std::exception& e) {
+            errors[i] = e.what();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        threads.emplace_back(save, i, "LOST-" + std::to_string(i));
+        ASSERT_EQ(WqWaitInLine(file, i + 1), i + 1);
+    }
+    std::string holderError;
+    try {
+        turn->commit();
+    } catch (const std::exception& e) {
+        holderError = e.what();
+    }
+    turn.reset();
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_NE(holderError.find("整批已撤销"), std::string::npos) << holderError;
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(answers[i], 99);
+        EXPECT_NE(errors[i].find("整批已撤销"), std::string::npos) << errors[i];
+    }
+    const auto& ctx = s.server->Context();
+    EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_Bilndx where Number = 'FIRST' or Number like 'LOST-%'").toInt(), 0);
+    EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BilDetail").toInt(), 0);
+    EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BakDly").toInt(), 0);
+    EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from t_child").toInt(), 0);
+
+    save(0, "AFTER");
+    EXPECT_EQ(answers[0], 0) << errors[0];
+    EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_Bilndx where Number = 'AFTER' and Draft = 2").toInt(), 1);
+}
+
 namespace {
 // A client whose texts may write every table but one. Both clients of the
 // test answer the same generation, as two operators' policies may.
