@@ -320,7 +320,7 @@ const std::unordered_map<std::string, TTableRule>& tables()
             add(n, by(BaseRecords));
         add("d_LinkMan", by(Partners));
         // Vouchers (drafts; posted ones only through the procedures).
-        add("d_CW_Bilndx", by(join({&Vouchers, &Cashier, &VoucherTransfer})));
+        add("d_CW_Bilndx", by(join({&Vouchers, &CashFlow, &VoucherTransfer})));
         add("d_cw_BakDly", by(join({&Vouchers, &VoucherTransfer})));
         add("d_cw_ralation", by(join({&Vouchers, &Payroll})));
         add("d_cw_CountType", by(Vouchers));

@@ -499,3 +499,53 @@ TEST_F(Rights, TheCashiersFunctionsAreEachTheirOwn)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// The voucher headers' texts are the voucher functions' and the cash-flow
+// preparation's (which locks a voucher while it allocates it), not the
+// cashier's: none of the cashier's windows writes a voucher with a text.
+TEST_F(Rights, VoucherHeadersAreWrittenByTheFunctionsThatWriteThem)
+{
+    const std::string all(51, '1');
+    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', ''),"
+         " ('00005', NULL, 0, '005', '')");
+    Exec("insert into d_Group (Id, Name, SysId, Memo) values (61, '出纳', 0, ''), (62, '现金流量', 0, '')");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 61), ('00005', 62)");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 61, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick = '会计对账'");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 62, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick = '现金流量数据准备'");
+    ASSERT_EQ(Scalar("select count(*) from d_Right where GroupId in (61, 62)").toInt(), 2);
+    const std::string bil = Scalar("select min(BilId) from d_CW_Bilndx where draft = 2").toString();
+    ASSERT_FALSE(bil.empty());
+    const std::string summary = Scalar("select summary from d_CW_Bilndx where BilId = " + bil).toString();
+
+    auto checker = OpenWorkstation("00004");
+    EXPECT_NE(errorOf([&] {
+                  checker->Dm().AppServerDisp.Call(DISPID_ExecuteSQL,
+                                                   {Variant("update d_cw_Bilndx set FlowLock = 1, MoneyflowId = '00004' where BilId = " + bil)});
+              }).find("没有"),
+              std::string::npos);
+    EXPECT_EQ(Scalar("select FlowLock from d_CW_Bilndx where BilId = " + bil).toInt(), 0);
+
+    // The cash-flow preparation locks the voucher it allocates, as its
+    // window does, and releases it.
+    auto flow = OpenWorkstation("00005");
+    TDispatch d = flow->Dm().AppServerDisp;
+    EXPECT_EQ(errorOf([&] {
+                  d.Call(DISPID_ExecuteSQL, {Variant("update d_cw_Bilndx set FlowLock = 1, MoneyflowId = '00005'where BilId like '" +
+                                                     bil + "' and FlowLock = 0")});
+              }),
+              "");
+    EXPECT_NE(Scalar("select FlowLock from d_CW_Bilndx where BilId = " + bil).toInt(), 0);
+    EXPECT_EQ(errorOf([&] {
+                  d.Call(DISPID_ExecuteSQL, {Variant("update d_cw_Bilndx set FlowLock = 0, MoneyflowId = ' 'where BilId like '" + bil +
+                                                     "' and FlowLock <> 0 and MoneyflowId = '00005'")});
+              }),
+              "");
+    EXPECT_EQ(Scalar("select FlowLock from d_CW_Bilndx where BilId = " + bil).toInt(), 0);
+    EXPECT_EQ(Scalar("select summary from d_CW_Bilndx where BilId = " + bil).toString(), summary);
+}
+
+} // namespace rights_test
