@@ -381,6 +381,43 @@ TEST_F(CashierWindowTest, CloseTakesTheNextDayAndRefusesAnEarlierOne)
     EXPECT_EQ(System("CloseAccountCN"), Day("03-15"));
 }
 
+// Two workstations close the books: the one still at its confirmation
+// when the other closes later does not take the close back to its earlier
+// day (which would open the days between again); it says why.
+TEST_F(CashierWindowTest, ACloseNeverMovesBack)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'C', Day("03-20"), 10, 0}), 0);
+    const long long entry = LastEntry();
+    Modal.ExpectForm("TfrmCloseAccount", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmCloseAccount&>(f);
+        SetDateText(d.dtpDate, Day("03-15"));
+        Modal.ExpectForm("TfrmMessageBox", [this](TForm& box) {
+            // Meanwhile the other workstation closes up to the 31st.
+            SetSystem("CloseAccountCN", Day("03-31"));
+            auto* ok = box.Find<TSBitbtn>("OK");
+            ASSERT_NE(ok, nullptr);
+            Click(ok);
+        });
+        ExpectMsgDlg("轧账日期不能小于上次轧账日期:" + Day("03-31"));
+        Click(d.btnClose);
+        Click(d.btnCancel);
+    });
+    ASSERT_TRUE(OpenBy("OpenCloseAccount"));
+    EXPECT_EQ(System("CloseAccountCN"), Day("03-31"));
+    EXPECT_EQ(Save({'C', Day("03-20"), 11, 0}, 'E', entry), karst::database::kCashierClosedDate);
+    EXPECT_EQ(Delete('C', entry), karst::database::kCashierClosedDate);
+    // Nor does a call of its own: the stored close stays.
+    for (const std::string& value : {std::string(), Day("03-30"), std::string("x")}) {
+        SCOPED_TRACE(value);
+        EXPECT_LT(DmExecuteProc("d_Set_Systemdata;1", {"@szName", "@szValue"}, {Variant("CloseAccountCN"), Variant(value)}), 0);
+        EXPECT_EQ(System("CloseAccountCN"), Day("03-31"));
+    }
+    EXPECT_EQ(DmExecuteProc("d_Set_Systemdata;1", {"@szName", "@szValue"}, {Variant("CloseAccountCN"), Variant(Day("04-30"))}),
+              0);
+    EXPECT_EQ(System("CloseAccountCN"), Day("04-30"));
+}
+
 TEST_F(CashierWindowTest, ChequeRunIsStoredWholeOrNotAtAll)
 {
     StartInMarch();
