@@ -120,6 +120,13 @@ void TfrmBankInit::Save()
         Info("请选择银行帐号！");
         return;
     }
+    // Another workstation may have started the books since the account was
+    // chosen: the openings the start was checked on stay as they are.
+    if (CashierStarted()) {
+        btnSave->Enabled = false;
+        Info("出纳账已启用，期初数据不能再修改！");
+        return;
+    }
     // One text of three statements, which the server runs as one write.
     DmExecuteSQL("Delete  from  d_cn_CashInit where type<>0  and  Bid=" + biQuoted(id) +
                  " Insert  Into d_cn_CashInit(type,Bid,Debit,Lend)Values(1," + biQuoted(id) + "," +
