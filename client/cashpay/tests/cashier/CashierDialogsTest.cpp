@@ -256,6 +256,25 @@ TEST_F(CashierDialogs, OpeningsAreNotSavedOnceAnotherWorkstationStartedTheBooks)
     karst::uitest::ProcessEvents();
 }
 
+// The same for the cash openings: the dialog says the books are started
+// (not that the opening is wrong) and then closes.
+TEST_F(CashierDialogs, CashOpeningsRefusedOnceStartedSaySo)
+{
+    ASSERT_EQ(SetStart(3), 0);
+    ASSERT_EQ(SetCash("100"), 0);
+    Modal.ExpectForm("TfrmIniCashCN", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmIniCashCN&>(f);
+        ASSERT_EQ(StartBooks(), 0);
+        ASSERT_TRUE(karst::testing::TypeIntoCell(d.GrdMain->Grid(), d.GrdMain->Columns->ColumnIndex("Balance"), 1, "250"));
+        ExpectMsgDlg("已启用,期初余额不能再修改!");
+        Click(d.btnOk);
+        EXPECT_TRUE(d.lblStarted->Visible);
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenIniCashCN"));
+    EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 0"), 100, 1e-6);
+}
+
 TEST_F(CashierDialogs, BadOpeningsNotesAndChequesAreRefusedAndWriteNothing)
 {
     // A 13-character cash opening, typed as the operator does.
