@@ -54,9 +54,9 @@ TfrmBankInit::TfrmBankInit(TComponent* AOwner) : TfrmMDIParent("银行存款期�
     const char* rn[] = {"edtBankOpen", "edtBankPlus", "edtBankMinus", "edtBankAdjusted"};
     for (int i = 0; i < 4; ++i) {
         Label(this, PanelMain, left[i], 20, 75 + 30 * i, 100);
-        *l[i] = Edit(this, PanelMain, ln[i], 125, 75 + 30 * i, 110);
+        *l[i] = AmountEdit(this, PanelMain, ln[i], 125, 75 + 30 * i, 110);
         Label(this, PanelMain, right[i], 270, 75 + 30 * i, 100);
-        *r[i] = Edit(this, PanelMain, rn[i], 375, 75 + 30 * i, 110);
+        *r[i] = AmountEdit(this, PanelMain, rn[i], 375, 75 + 30 * i, 110);
         if (i > 0) {
             (*l[i])->ReadOnly = true;
             (*r[i])->ReadOnly = true;
