@@ -42,6 +42,8 @@ const Fns Vouchers = {"凭证录入", "凭证查找"};
 const Fns LedgerBooks = {"总分类账", "明细分类账", "科目余额表", "科目日记账", "出纳日记账", "辅助账", "多栏账簿"};
 const Fns Statements = {"资产负债表", "利润表", "现金流量表"};
 const Fns CashFlow = {"现金流量代码设置", "现金流量初始数据", "现金流量数据准备", "现金流量表"};
+const Fns CashJournal = {"现金日记账", "现金流水账"};
+const Fns BankBooks = {"银行流水账", "银行对账单"};
 const Fns Cashier = {"设置启用期间", "现金期初录入", "银行期初录入", "出纳启用", "现金日记账", "现金流水账",
                      "银行流水账", "银行对账单", "银行对账", "余额调节表", "银行票据管理", "支票管理", "出纳轧账",
                      "会计对账"};
@@ -238,13 +240,24 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("D_Jxc_OrderBil", reads(OrderQueries));
         add("d_Jxc_OrderDo", writes(OrderQueries));
 
-        // Cashier, assets, payroll, piece rates: the functions of the area.
-        for (const char* n : {"d_cn_GetCashDaily", "d_cn_GetBankDaily", "d_cn_GetVoucherList", "d_cn_GetOtherBid",
-                              "d_cn_GetBankCheck", "d_CN_BankBalance", "d_cn_BursaryCheck"})
-            add(n, reads(Cashier));
-        for (const char* n : {"d_cn_SaveCashDaily", "d_cn_SaveBankDaily", "d_cn_SetStart", "d_cn_SetIniCash",
-                              "d_cn_StartCN", "d_cn_ToCheckBank", "d_cn_BillManage", "d_cn_CheckManage"})
-            add(n, writes(Cashier));
+        // Cashier: each call is its window's (the entry dialogs and the
+        // voucher picker belong to the journals they key into); assets,
+        // payroll, piece rates: the functions of the area.
+        add("d_cn_GetCashDaily", reads(CashJournal));
+        add("d_cn_SaveCashDaily", writes(CashJournal));
+        add("d_cn_GetBankDaily", reads(BankBooks));
+        add("d_cn_SaveBankDaily", writes(BankBooks));
+        add("d_cn_GetVoucherList", reads(join({&CashJournal, &BankBooks})));
+        add("d_cn_GetOtherBid", reads(join({&CashJournal, &BankBooks})));
+        add("d_cn_SetStart", writes({"设置启用期间"}));
+        add("d_cn_SetIniCash", writes({"现金期初录入"}));
+        add("d_cn_StartCN", writes({"出纳启用"}));
+        add("d_cn_GetBankCheck", reads({"银行对账"}));
+        add("d_cn_ToCheckBank", writes({"银行对账"}));
+        add("d_CN_BankBalance", reads({"余额调节表"}));
+        add("d_cn_BursaryCheck", reads({"会计对账"}));
+        add("d_cn_BillManage", writes({"银行票据管理"}));
+        add("d_cn_CheckManage", writes({"支票管理"}));
         for (const char* n : {"d_GD_CapitalList", "d_GD_ChangeHiosty", "d_GD_QueryTotal"})
             add(n, reads(Assets));
         for (const char* n : {"d_GD_AddCaptial", "d_GD_CaptialChangeDo", "d_GD_AddFixRelate", "D_GD_CaptialDecDo",
@@ -307,16 +320,19 @@ const std::unordered_map<std::string, TTableRule>& tables()
             add(n, by(BaseRecords));
         add("d_LinkMan", by(Partners));
         // Vouchers (drafts; posted ones only through the procedures).
-        add("d_CW_Bilndx", by(join({&Vouchers, &Cashier, &VoucherTransfer})));
+        add("d_CW_Bilndx", by(join({&Vouchers, &CashFlow, &VoucherTransfer})));
         add("d_cw_BakDly", by(join({&Vouchers, &VoucherTransfer})));
         add("d_cw_ralation", by(join({&Vouchers, &Payroll})));
         add("d_cw_CountType", by(Vouchers));
         add("d_cw_MultiBook", by(LedgerBooks));
         add("d_CW_ReportMain", by(Statements));
         add("d_CW_ReportDetail", by(Statements));
-        for (const char* n : {"d_CN_MoneyType", "D_cn_MoneyData", "d_cn_CashInit", "d_cn_BankAccount", "d_cn_BankBill",
-                              "d_cn_Cheque"})
+        for (const char* n : {"d_CN_MoneyType", "D_cn_MoneyData"})
             add(n, by(join({&Cashier, &CashFlow})));
+        // The bank openings are rewritten by their window's text; the
+        // entries, notes and cheques only through the cashier's procedures,
+        // which keep the close date, the reconciliations and the numbers.
+        add("d_cn_CashInit", by({"银行期初录入"}));
         for (const char* n : {"d_GD_FixKind", "d_GD_Captial", "d_GD_Work", "d_GD_FixRelate"})
             add(n, by(Assets));
         for (const char* n : {"d_GZ_PayItem", "d_GZ_BaseSalary", "d_GZ_TaxRate", "d_GZ_FeeSet", "d_GZ_EmployeeFee"})

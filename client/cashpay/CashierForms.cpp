@@ -36,13 +36,26 @@ TLabel* Label(TComponent* owner, TControl* parent, const std::string& caption, i
     return l;
 }
 
-TEdit* Edit(TComponent* owner, TControl* parent, const char* name, int x, int y, int w)
+namespace {
+TEdit* placeEdit(TEdit* e, TControl* parent, const char* name, int x, int y, int w)
 {
-    auto* e = new TEdit(owner);
     e->Name = name;
     e->Parent = parent;
     e->SetBounds(x, y, w, 22);
     return e;
+}
+} // namespace
+
+TEdit* Edit(TComponent* owner, TControl* parent, const char* name, int x, int y, int w)
+{
+    return placeEdit(new TEdit(owner), parent, name, x, y, w);
+}
+
+TEdit* AmountEdit(TComponent* owner, TControl* parent, const char* name, int x, int y, int w)
+{
+    auto* e = new TSEdit(owner);
+    e->DataType = dtAmount;
+    return placeEdit(e, parent, name, x, y, w);
 }
 
 TDateTimePicker* DatePicker(TComponent* owner, TControl* parent, const char* name, int x, int y, int w)

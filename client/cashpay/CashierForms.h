@@ -20,6 +20,9 @@ namespace cashier {
 TKarstTButton* ToolButton(TfrmMDIParent* f, const char* name, const char* caption, TBtnType type = tbtNone);
 TLabel* Label(TComponent* owner, TControl* parent, const std::string& caption, int x, int y, int w = 90);
 TEdit* Edit(TComponent* owner, TControl* parent, const char* name, int x, int y, int w = 150);
+// An edit of an amount: typing takes digits, one "." and one "-" only, so
+// that 1,000.50 is not read as 1 (a number's text stops at the separator).
+TEdit* AmountEdit(TComponent* owner, TControl* parent, const char* name, int x, int y, int w = 150);
 TDateTimePicker* DatePicker(TComponent* owner, TControl* parent, const char* name, int x, int y, int w = 120);
 TSBitbtn* Button(TComponent* owner, TControl* parent, const char* name, const char* caption, int x, int y, int w = 75);
 TSLabelBtnEdit* AccountEdit(TComponent* owner, TControl* parent, const char* name, const char* caption, TSubjectType type,

@@ -170,6 +170,8 @@ std::string EntrySaveMessage(int code, const std::string& closeDate)
         return "该数据已被删除，不能保存！";
     case -210:
         return "所选凭证已被删除或修改，请重新选择！";
+    case -211:
+        return "录入日期在出纳账启用期间之前，不能录入！";
     default:
         return "保存失败！";
     }

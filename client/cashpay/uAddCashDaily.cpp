@@ -61,9 +61,9 @@ TfrmAddDailyBase::TfrmAddDailyBase(TComponent* AOwner, char mode, char book)
     edtEmployee->SetBounds(100, y, 120, 22);
     y += 30;
     Label(this, MainPanle, "借方金额", 10, y);
-    edtDebit = Edit(this, MainPanle, "edtDebit", 100, y, 120);
+    edtDebit = AmountEdit(this, MainPanle, "edtDebit", 100, y, 120);
     Label(this, MainPanle, "贷方金额", 230, y);
-    edtLend = Edit(this, MainPanle, "edtLend", 320, y, 120);
+    edtLend = AmountEdit(this, MainPanle, "edtLend", 320, y, 120);
     y += 30;
     edtSummary = new TSLabelBtnEdit(this);
     edtSummary->Name = "edtSummary";

@@ -54,9 +54,9 @@ TfrmBankInit::TfrmBankInit(TComponent* AOwner) : TfrmMDIParent("银行存款期�
     const char* rn[] = {"edtBankOpen", "edtBankPlus", "edtBankMinus", "edtBankAdjusted"};
     for (int i = 0; i < 4; ++i) {
         Label(this, PanelMain, left[i], 20, 75 + 30 * i, 100);
-        *l[i] = Edit(this, PanelMain, ln[i], 125, 75 + 30 * i, 110);
+        *l[i] = AmountEdit(this, PanelMain, ln[i], 125, 75 + 30 * i, 110);
         Label(this, PanelMain, right[i], 270, 75 + 30 * i, 100);
-        *r[i] = Edit(this, PanelMain, rn[i], 375, 75 + 30 * i, 110);
+        *r[i] = AmountEdit(this, PanelMain, rn[i], 375, 75 + 30 * i, 110);
         if (i > 0) {
             (*l[i])->ReadOnly = true;
             (*r[i])->ReadOnly = true;
@@ -118,6 +118,13 @@ void TfrmBankInit::Save()
     const std::string id = Trim(edtAccount->Typeid());
     if (id.empty()) {
         Info("请选择银行帐号！");
+        return;
+    }
+    // Another workstation may have started the books since the account was
+    // chosen: the openings the start was checked on stay as they are.
+    if (CashierStarted()) {
+        btnSave->Enabled = false;
+        Info("出纳账已启用，期初数据不能再修改！");
         return;
     }
     // One text of three statements, which the server runs as one write.

@@ -136,7 +136,7 @@ TfrmAddBillManage::TfrmAddBillManage(TComponent* AOwner, char kind, const std::s
     SUName->ReadOnly = true;
     SUName->SetBounds(95, 40, 150, 22);
     Label(this, MainPanle, "金    额：", 10, 70, 80);
-    SAmount = Edit(this, MainPanle, "SAmount", 95, 70);
+    SAmount = AmountEdit(this, MainPanle, "SAmount", 95, 70);
     Label(this, MainPanle, "备    注：", 10, 100, 80);
     SMemo = Edit(this, MainPanle, "SMemo", 95, 100, 250);
     Label(this, MainPanle, "到期日期：", 10, 130, 80);

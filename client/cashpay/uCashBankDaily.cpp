@@ -475,8 +475,8 @@ TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogPar
         }
     };
     Label(this, MainPanle, "金额", 10, 110);
-    edtAmountStart = Edit(this, MainPanle, "edtAmountStart", 90, 110, 100);
-    edtAmountEnd = Edit(this, MainPanle, "edtAmountEnd", 240, 110, 100);
+    edtAmountStart = AmountEdit(this, MainPanle, "edtAmountStart", 90, 110, 100);
+    edtAmountEnd = AmountEdit(this, MainPanle, "edtAmountEnd", 240, 110, 100);
     edtAmountStart->Text = "0";
     edtAmountEnd->Text = "0";
     rbDebit = new TRadioButton(this);

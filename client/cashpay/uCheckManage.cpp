@@ -293,7 +293,8 @@ TfrmBillUsed::TfrmBillUsed(TComponent* AOwner, char mode, const std::string& id)
                   {&edtPurpose, "edtPurpose", "用    途", 90, 190}};
     for (const F& f : fields) {
         Label(this, MainPanle, f.cap, f.x - 85, f.y, 80);
-        *f.e = Edit(this, MainPanle, f.name, f.x, f.y, 120);
+        *f.e = f.e == &edtLimit || f.e == &edtUsed ? AmountEdit(this, MainPanle, f.name, f.x, f.y, 120)
+                                                   : Edit(this, MainPanle, f.name, f.x, f.y, 120);
     }
     edtBank->Enabled = edtNo->Enabled = edtKind->Enabled = false;
     Label(this, MainPanle, "领用日期", 5, 70, 80);

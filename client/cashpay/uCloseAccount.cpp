@@ -51,8 +51,10 @@ bool TfrmCloseAccount::CloseBooks()
     // The value is written whether or not its row exists, and read back:
     // a close that did not take is reported.
     SetSystemData("CloseAccountCN", chosen);
-    if (CloseDate() != chosen) {
-        Info("轧账失败，请重试！");
+    const std::string now = CloseDate();
+    if (now != chosen) {
+        // Another workstation closed to a later day meanwhile.
+        Info(now > chosen ? "轧账日期不能小于上次轧账日期:" + now : "轧账失败，请重试！");
         return false;
     }
     return true;

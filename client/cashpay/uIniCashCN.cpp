@@ -55,9 +55,15 @@ bool TfrmIniCashCN::SaveAll()
         }
         const int rc = DmExecuteProc("d_cn_SetIniCash;1", {"@cMode", "@Bid", "@Debit", "@Lend"},
                                      {Variant("S"), Variant(id), Variant(balance), Variant(0)});
-        if (rc >= 0)
+        if (rc >= 0) {
             stored = true;
-        else if (rc == -101)
+        } else if (rc == -2) {
+            // Started from another workstation since the dialog opened.
+            Started = true;
+            lblStarted->Visible = true;
+            Info("已启用,期初余额不能再修改!");
+            break;
+        } else if (rc == -101)
             Info(name + " 已被删除或被分类，不能保存！");
         else
             Info(name + " 的期初值不正确，不能保存！");

@@ -371,6 +371,11 @@ std::string cnContraId(Session& s, const std::string& code)
     return v.isEmptyOrNull() ? code : Trim(v.toString());
 }
 
+int cnStoredStartPeriod(Session& s)
+{
+    return static_cast<int>(StrToInt64Def(cnSystem(s, "CNperiod"), 0));
+}
+
 int cnNextNo(Session& s, int kind, const std::string& bid, const std::string& date)
 {
     const Variant v = s.scalar("select max(No) from d_cn_BankAccount where Kind = ? and Bid = ? and Date = ?",
@@ -408,6 +413,9 @@ int cnSaveEntry(ProcCall& c, CnEntryArgs a)
         return kCashierClosedDate;
     const bool started = cnStarted(s);
     const int period = started ? cnPeriodOf(s, date) : 0;
+    // The openings of started books are the balances at the start of their
+    // period: an entry before it is in them already.
+    const bool beforeStart = started && period < cnStoredStartPeriod(s);
     a.debit = cnRound(a.debit);
     a.lend = cnRound(a.lend);
     const std::string other = cnContraId(s, a.otherBid);
@@ -423,6 +431,8 @@ int cnSaveEntry(ProcCall& c, CnEntryArgs a)
     }
 
     if (a.mode == 'A') {
+        if (beforeStart)
+            return kCashierBeforeStart;
         s.exec("insert into d_cn_BankAccount (Kind, Bid, Date, Period, No, Summary, Debit, Lend, OtherBid, Eid, BilId, BilCode,"
                " FootType, FootNo) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                {Variant(a.kind), Variant(a.bid), Variant(date), Variant(period), Variant(cnNextNo(s, a.kind, a.bid, date)),
@@ -441,6 +451,8 @@ int cnSaveEntry(ProcCall& c, CnEntryArgs a)
         return kCashierClosedDate;
     if (procInt(o[1]) == 0 && started)
         return kCashierOpeningLocked;
+    if (beforeStart)
+        return kCashierBeforeStart;
     // The book and the account of an entry stay as they are.
     if (procInt(o[3]) != a.kind && !(a.kind != kCnKindCash && procInt(o[3]) != kCnKindCash))
         return kCashierNoEntry;
@@ -561,11 +573,6 @@ double cnLedgerBalanceAtPeriod(Session& s, const std::string& bid, int period)
                                    " where b.draft = 2 and a.period between 1 and ? and substr(a.BId, 1, length(?)) = ?",
                                    {Variant(period - 1), Variant(bid), Variant(bid)});
     return cnRound((open.isEmptyOrNull() ? 0.0 : open.toDouble()) + (lines.isEmptyOrNull() ? 0.0 : lines.toDouble()));
-}
-
-int cnStoredStartPeriod(Session& s)
-{
-    return static_cast<int>(StrToInt64Def(cnSystem(s, "CNperiod"), 0));
 }
 
 int cnSetStart(ProcCall& c)

@@ -24,6 +24,7 @@ constexpr int kCashierBadAmount = -207;       // negative, both zero or both set
 constexpr int kCashierBadAccount = -208;      // not a cash (bank) account that takes entries
 constexpr int kCashierNoEntry = -209;         // no entry with that id
 constexpr int kCashierBadVoucherLine = -210;  // the voucher line named is not there
+constexpr int kCashierBeforeStart = -211;     // the date lies before the start period of the started books
 
 // "@BilId" of a change that clears the entry's voucher link (0 keeps it).
 constexpr int kCashierClearVoucher = -1;

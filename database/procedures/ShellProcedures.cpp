@@ -3,6 +3,7 @@
 #include "ShellProcedures.h"
 #include "ProcedureValues.h"
 
+#include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
@@ -142,7 +143,10 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                return 0;
            }});
 
-    // Stores an option, creating it when missing.
+    // Stores an option, creating it when missing. The cashier's close is a
+    // day that only moves forward: -1 for a value that is no day, or one
+    // before the close stored (which would open the days between again,
+    // as a workstation that asked before another closed later would).
     r.add({"d_Set_Systemdata",
            {{"@szName", DataType::String, 50}, {"@szValue", DataType::String, 255}},
            {},
@@ -150,6 +154,20 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                const std::string name = Trim(procTextUntrimmed(c["@szName"]));
                if (name.empty())
                    throw SqlError("d_Set_Systemdata: the option name is empty.");
+               if (SameText(name, "CloseAccountCN")) {
+                   TDateTime day;
+                   if (!TryStrToDate(Trim(procTextUntrimmed(c["@szValue"])), day))
+                       return -1;
+                   const std::string value = DateToStr(day);
+                   Session& s = c.session();
+                   if (s.exec("update d_SystemData set SValue = ? where SName = 'CloseAccountCN' and trim(SValue) <= ?",
+                              {Variant(value), Variant(value)}) > 0)
+                       return 0;
+                   if (!s.scalar("select 1 from d_SystemData where SName = 'CloseAccountCN'").isEmptyOrNull())
+                       return -1;
+                   setSystemValue(s, "CloseAccountCN", value);
+                   return 0;
+               }
                setSystemValue(c.session(), name, procTextUntrimmed(c["@szValue"]));
                return 0;
            }});

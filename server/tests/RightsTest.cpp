@@ -391,3 +391,161 @@ TEST_F(Rights, ARightTakenAwayHoldsAtOnceForAConnectionAlreadyOpen)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// The cashier's functions are each their own: an operator given the two
+// functions that only look (会计对账, 余额调节表) reads them and keys,
+// starts, reconciles and registers nothing, neither through the cashier's
+// procedures nor with texts of his own on the cashier's tables; the cashier
+// holding the cash journal keys his entry.
+TEST_F(Rights, TheCashiersFunctionsAreEachTheirOwn)
+{
+    const std::string all(51, '1');
+    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', ''),"
+         " ('00005', NULL, 0, '005', '')");
+    Exec("insert into d_Group (Id, Name, SysId, Memo) values (61, '查账', 0, ''), (62, '出纳', 0, '')");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 61), ('00005', 62)");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 61, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick in ('会计对账', '余额调节表')");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 62, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick = '现金日记账'");
+    ASSERT_EQ(Scalar("select count(*) from d_Right where GroupId in (61, 62)").toInt(), 3);
+    Exec("update d_SystemData set SValue = '3' where SName = 'CNperiod'");
+    Exec("update d_SystemData set SValue = '1' where SName = 'CNStart'");
+    Exec("insert into d_cn_BankAccount (Kind, Bid, Date, Period, No, Summary, Debit, Lend, IsCheck, Checked) values"
+         " (2, '0000100003', '2026-03-02', 3, 1, 'kept', 100, 0, 0, ''),"
+         " (0, '0000100004', '2026-03-02', 3, 1, 'in', 50, 0, 1, '手动'),"
+         " (1, '0000100004', '2026-03-02', 3, 1, 'in', 0, 50, 1, '手动')");
+    Exec("insert into d_cn_CashInit (Type, Bid, Debit, Lend) values (1, '0000100004', 10, 0), (2, '0000100004', 10, 0)");
+    const auto books = [this] {
+        std::string f;
+        for (const char* table : {"d_cn_BankAccount", "d_cn_CashInit", "d_cn_BankBill", "d_cn_Cheque", "d_SystemData"})
+            for (const auto& row : Query(std::string("select * from ") + table).rows)
+                for (const auto& v : row)
+                    f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+        return f;
+    };
+    const std::string before = books();
+
+    auto checker = OpenWorkstation("00004");
+    TDispatch d = checker->Dm().AppServerDisp;
+    auto proc = [&d](const char* name, std::vector<std::pair<std::string, Variant>> args) {
+        return errorOf([&] {
+            Variant out;
+            d.Call(DISPID_ExecuteProc, {Variant(name), ProcParams(args), ByRef(out)});
+        });
+    };
+    auto sql = [&d](const std::string& text) { return errorOf([&] { d.Call(DISPID_ExecuteSQL, {Variant(text)}); }); };
+    const std::vector<std::pair<std::string, Variant>> cashEntry = {
+        {"@cMode", Variant("A")}, {"@Id", Variant(0)},        {"@Date", Variant("2026-03-05")},
+        {"@BilId", Variant(0)},   {"@Bid", Variant("0000100003")}, {"@OtherBid", Variant("")},
+        {"@Eid", Variant("")},    {"@Summary", Variant("mine")},  {"@Debit", Variant(500.0)},
+        {"@Lend", Variant(0.0)}};
+    const struct {
+        const char* what;
+        std::string error;
+        const char* refusal;
+    } refused[] = {
+        {"key a cash entry", proc("d_cn_SaveCashDaily;1", cashEntry), "【现金"},
+        {"key a bank entry",
+         proc("d_cn_SaveBankDaily;1", {{"@cMode", Variant("A")}, {"@Kind", Variant(0)}, {"@InputDate", Variant("2026-03-05")},
+                                       {"@Bid", Variant("0000100004")}, {"@Summary", Variant("mine")},
+                                       {"@Debit", Variant(500.0)}}),
+         "【银行"},
+        {"read the cash journal", proc("d_cn_GetCashDaily;1", {{"@cMode", Variant("A")}, {"@Bid", Variant("0000100003")}}),
+         "【现金"},
+        {"reconcile", proc("d_cn_ToCheckBank;1", {{"@cMode", Variant("D")}, {"@Bid", Variant("0000100004")}}), "【银行对账】"},
+        {"set the start period", proc("d_cn_SetStart;1", {{"@cMode", Variant("S")}, {"@CNPeriod", Variant("4")}}),
+         "【设置启用期间】"},
+        {"start the books", proc("d_cn_StartCN;1", {}), "【出纳启用】"},
+        {"register a bank note",
+         proc("d_cn_BillManage;1", {{"@cMode", Variant("A")}, {"@UName", Variant("x")}, {"@BillNo", Variant("N1")},
+                                    {"@Amount", Variant(5.0)}}),
+         "【银行票据管理】"},
+        {"buy a cheque",
+         proc("d_cn_CheckManage;1", {{"@cMode", Variant("A")}, {"@bankID", Variant("0000100004")},
+                                     {"@CheckNo", Variant("0001")}, {"@BUYTIME", Variant("2026-03-05")}}),
+         "【支票管理】"},
+        {"rewrite an entry with a text", sql("update d_cn_BankAccount set Debit = 1000 where Kind = 2"), "d_cn_BankAccount"},
+        {"clear a reconciliation with a text", sql("update d_cn_BankAccount set IsCheck = 0"), "d_cn_BankAccount"},
+        {"rewrite the bank openings with a text",
+         sql("Delete  from  d_cn_CashInit where type<>0  and  Bid='0000100004'"), "【银行期初录入】"},
+        {"insert a note with a text", sql("insert into d_cn_BankBill (BillNo, UName, Amount) values ('N2', 'x', 1)"),
+         "d_cn_BankBill"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_NE(r.error.find(r.refusal), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(books(), before);
+
+    // What he holds he does.
+    EXPECT_EQ(proc("d_cn_BursaryCheck;1", {{"@Bid", Variant("0000100003")}, {"@DateBegin", Variant("2026-03-01")},
+                                           {"@DateEnd", Variant("2026-03-31")}, {"@HaveVoucher", Variant(1)}}),
+              "");
+    EXPECT_EQ(proc("d_CN_BankBalance;1", {{"@szBid", Variant("0000100004")}, {"@szEndDate", Variant("")}}), "");
+
+    // The cashier with the cash journal keys his entry, and no bank entry.
+    auto cash = OpenWorkstation("00005");
+    TDispatch c = cash->Dm().AppServerDisp;
+    Variant out;
+    EXPECT_EQ(errorOf([&] { c.Call(DISPID_ExecuteProc, {"d_cn_SaveCashDaily;1", ProcParams(cashEntry), ByRef(out)}); }), "");
+    EXPECT_EQ(Scalar("select count(*) from d_cn_BankAccount where Summary = 'mine' and Kind = 2").toInt(), 1);
+    EXPECT_NE(errorOf([&] {
+                  c.Call(DISPID_ExecuteProc, {"d_cn_ToCheckBank;1", ProcParams({{"@cMode", Variant("D")}}), ByRef(out)});
+              }).find("【银行对账】"),
+              std::string::npos);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The voucher headers' texts are the voucher functions' and the cash-flow
+// preparation's (which locks a voucher while it allocates it), not the
+// cashier's: none of the cashier's windows writes a voucher with a text.
+TEST_F(Rights, VoucherHeadersAreWrittenByTheFunctionsThatWriteThem)
+{
+    const std::string all(51, '1');
+    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', ''),"
+         " ('00005', NULL, 0, '005', '')");
+    Exec("insert into d_Group (Id, Name, SysId, Memo) values (61, '出纳', 0, ''), (62, '现金流量', 0, '')");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 61), ('00005', 62)");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 61, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick = '会计对账'");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 62, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick = '现金流量数据准备'");
+    ASSERT_EQ(Scalar("select count(*) from d_Right where GroupId in (61, 62)").toInt(), 2);
+    const std::string bil = Scalar("select min(BilId) from d_CW_Bilndx where draft = 2").toString();
+    ASSERT_FALSE(bil.empty());
+    const std::string summary = Scalar("select summary from d_CW_Bilndx where BilId = " + bil).toString();
+
+    auto checker = OpenWorkstation("00004");
+    EXPECT_NE(errorOf([&] {
+                  checker->Dm().AppServerDisp.Call(DISPID_ExecuteSQL,
+                                                   {Variant("update d_cw_Bilndx set FlowLock = 1, MoneyflowId = '00004' where BilId = " + bil)});
+              }).find("没有"),
+              std::string::npos);
+    EXPECT_EQ(Scalar("select FlowLock from d_CW_Bilndx where BilId = " + bil).toInt(), 0);
+
+    // The cash-flow preparation locks the voucher it allocates, as its
+    // window does, and releases it.
+    auto flow = OpenWorkstation("00005");
+    TDispatch d = flow->Dm().AppServerDisp;
+    EXPECT_EQ(errorOf([&] {
+                  d.Call(DISPID_ExecuteSQL, {Variant("update d_cw_Bilndx set FlowLock = 1, MoneyflowId = '00005'where BilId like '" +
+                                                     bil + "' and FlowLock = 0")});
+              }),
+              "");
+    EXPECT_NE(Scalar("select FlowLock from d_CW_Bilndx where BilId = " + bil).toInt(), 0);
+    EXPECT_EQ(errorOf([&] {
+                  d.Call(DISPID_ExecuteSQL, {Variant("update d_cw_Bilndx set FlowLock = 0, MoneyflowId = ' 'where BilId like '" + bil +
+                                                     "' and FlowLock <> 0 and MoneyflowId = '00005'")});
+              }),
+              "");
+    EXPECT_EQ(Scalar("select FlowLock from d_CW_Bilndx where BilId = " + bil).toInt(), 0);
+    EXPECT_EQ(Scalar("select summary from d_CW_Bilndx where BilId = " + bil).toString(), summary);
+}
+
+} // namespace rights_test

@@ -229,6 +229,52 @@ TEST_F(CashierDialogs, AnOpenItemKeyedBeforeSavingKeepsTheTypedOpenings)
     }
 }
 
+// The books are started from another workstation while the openings
+// window is open: its 保存 no longer rewrites the openings the start was
+// checked on (the journal would run from another balance and the
+// reconciliation no longer agree).
+TEST_F(CashierDialogs, OpeningsAreNotSavedOnceAnotherWorkstationStartedTheBooks)
+{
+    ASSERT_EQ(SetStart(3), 0);
+    SetBankOpenings(1000, 1000);
+    ASSERT_TRUE(OpenBy("OpenBankInit"));
+    auto* init = Child<TfrmBankInit>();
+    ASSERT_NE(init, nullptr);
+    init->edtAccount->Text = "银行存款";
+    init->edtAccount->Typeid = kBank;
+    init->LoadAccount();
+    ASSERT_TRUE(init->btnSave->Enabled);
+    ASSERT_EQ(StartBooks(), 0);
+    karst::uitest::TypeText(init->edtJournalOpen, "5000");
+    ExpectMsgDlg("出纳账已启用，期初数据不能再修改！");
+    Click(init->btnSave);
+    Modal.Verify();
+    EXPECT_FALSE(init->btnSave->Enabled);
+    EXPECT_NEAR(Real(std::string("select Debit from d_cn_CashInit where Type = 1 and Bid = '") + kBank + "'"), 1000, 0.001);
+    EXPECT_NEAR(Real(std::string("select Debit from d_cn_CashInit where Type = 2 and Bid = '") + kBank + "'"), 1000, 0.001);
+    init->Close();
+    karst::uitest::ProcessEvents();
+}
+
+// The same for the cash openings: the dialog says the books are started
+// (not that the opening is wrong) and then closes.
+TEST_F(CashierDialogs, CashOpeningsRefusedOnceStartedSaySo)
+{
+    ASSERT_EQ(SetStart(3), 0);
+    ASSERT_EQ(SetCash("100"), 0);
+    Modal.ExpectForm("TfrmIniCashCN", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmIniCashCN&>(f);
+        ASSERT_EQ(StartBooks(), 0);
+        ASSERT_TRUE(karst::testing::TypeIntoCell(d.GrdMain->Grid(), d.GrdMain->Columns->ColumnIndex("Balance"), 1, "250"));
+        ExpectMsgDlg("已启用,期初余额不能再修改!");
+        Click(d.btnOk);
+        EXPECT_TRUE(d.lblStarted->Visible);
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenIniCashCN"));
+    EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 0"), 100, 1e-6);
+}
+
 TEST_F(CashierDialogs, BadOpeningsNotesAndChequesAreRefusedAndWriteNothing)
 {
     // A 13-character cash opening, typed as the operator does.

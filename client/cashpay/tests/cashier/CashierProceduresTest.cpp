@@ -5,6 +5,8 @@
 // cheques. Figures are worked out here from the rules and the stored rows.
 #include "CashierFixture.h"
 
+#include "CashierRules.h"
+
 #include "database/procedures/CashierProcedures.h"
 
 #include <cmath>
@@ -202,6 +204,53 @@ TEST_F(CashierProcTest, BadEntriesAndClosedDatesWriteNothing)
     EXPECT_EQ(Save({'C', Day("03-16"), 7, 0}), 0);
     EXPECT_EQ(Save({'C', Day("03-17"), 8, 0}, 'E', afterClose), 0);
     EXPECT_EQ(Delete('C', afterClose), 0);
+}
+
+// The books started in March open with March's balances: an entry dated
+// before the start would be counted a second time after an opening that
+// already holds it, so it is refused, added or moved there, and the books
+// stay with the ledger.
+TEST_F(CashierProcTest, EntriesBeforeTheStartPeriodAreRefused)
+{
+    StartInMarch();
+    const double cashOpen = LedgerAt(kCash, 3);
+    ASSERT_EQ(Save({'C', Day("03-02"), 100, 0}), 0);
+    const long long march = LastEntry();
+    ASSERT_EQ(Save({'B', Day("03-02"), 0, 40}), 0);
+    const long long bankMarch = LastEntry();
+    const auto before = Snapshot();
+    const struct {
+        const char* name;
+        Entry e;
+        char mode;
+        long long id;
+    } cases[] = {
+        {"cash in February", {'C', Day("02-10"), 100, 0}, 'A', 0},
+        {"cash on the last day before the start", {'C', Day("02-28"), 0, 5}, 'A', 0},
+        {"bank journal in January", {'B', Day("01-15"), 10, 0}, 'A', 0},
+        {"bank statement in February", {'D', Day("02-27"), 0, 10}, 'A', 0},
+        {"cash moved to February", {'C', Day("02-10"), 100, 0}, 'E', march},
+        {"bank moved to February", {'B', Day("02-10"), 0, 40}, 'E', bankMarch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Save(c.e, c.mode, c.id), kCashierBeforeStart);
+    }
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(cashier::EntrySaveMessage(kCashierBeforeStart, ""), "录入日期在出纳账启用期间之前，不能录入！");
+
+    // March runs on from its opening, and the journal agrees with the
+    // ledger's opening of the range.
+    TSClientDataSet ds;
+    double opening = 0;
+    List('C', Day("03-03"), Day("03-31"), &ds, &opening);
+    EXPECT_NEAR(opening, cashOpen + 100, 0.001);
+    TParams out;
+    DmOpenProc("d_cn_BursaryCheck;1", {"@Bid", "@DateBegin", "@DateEnd", "@HaveVoucher", "@CNIni", "@CWIni"},
+               {Variant(kCash), Variant(Day("03-01")), Variant(Day("03-31")), Variant(1), Variant(0), Variant(0)}, &ds, &out);
+    EXPECT_NEAR(out.ParamByName("@CNIni").AsFloat(), out.ParamByName("@CWIni").AsFloat(), 0.001);
+    // The first day of the start period is open.
+    EXPECT_EQ(Save({'C', Day("03-01"), 1, 0}), 0);
 }
 
 TEST_F(CashierProcTest, PickerListsMarchLinesAndTheContraIsTheLargestOtherLine)

@@ -357,6 +357,46 @@ TEST_F(CashierWindowTest, EntryDialogRefusesBadAmountsAndClosedDaysAndSavesTheRe
     EXPECT_NEAR(Real("select sum(Debit) from d_cn_BankAccount where Kind = 2 and Date = '" + Day("03-16") + "'"), 25, 1e-9);
 }
 
+// The amounts of the cashier's dialogs take only what an amount is written
+// with: a cashier typing 1,000.50 (or 1 000.50) keys 1000.50, not the 1.00
+// the text up to the separator reads as.
+TEST_F(CashierWindowTest, AmountsTypedWithSeparatorsAreKeyedWhole)
+{
+    StartInMarch();
+    const struct {
+        const char *debit, *lend;
+        double want;
+    } cases[] = {{"1,000.50", "", 1000.5}, {"", "2 345.6x", 2345.6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.debit);
+        Modal.ExpectForm("TfrmAddCashDaily", [&](TForm& f) {
+            auto& d = dynamic_cast<TfrmAddCashDaily&>(f);
+            SetDateText(d.dtpDate, Day("03-16"));
+            karst::uitest::TypeText(d.edtDebit, c.debit);
+            karst::uitest::TypeText(d.edtLend, c.lend);
+            d.edtSummary->Text = "x";
+            d.chkContinue->Checked = false;
+            Click(d.btnOk);
+        });
+        ShowAddCashDaily('A', kCash, "现金", nullptr);
+        Modal.Verify();
+        EXPECT_NEAR(Real("select Debit + Lend from d_cn_BankAccount where Id = " + std::to_string(LastEntry())), c.want, 1e-9);
+    }
+    // The other amounts of the cashier: openings, notes, cheques and the
+    // journal's amount range.
+    TfrmBankInit init(nullptr);
+    TfrmAddBillManage note(nullptr, 'A', "");
+    TfrmBillUsed cheque(nullptr, 'F', "");
+    TfrmCashDailyConditon range(nullptr);
+    for (TEdit* e : {init.edtJournalOpen, init.edtBankOpen, note.SAmount, cheque.edtLimit, cheque.edtUsed, range.edtAmountStart,
+                     range.edtAmountEnd}) {
+        SCOPED_TRACE(e->Name);
+        e->Text = "";
+        karst::uitest::TypeText(e, "1,234.5");
+        EXPECT_EQ(e->Text(), "1234.5");
+    }
+}
+
 TEST_F(CashierWindowTest, CloseTakesTheNextDayAndRefusesAnEarlierOne)
 {
     StartInMarch();
@@ -379,6 +419,43 @@ TEST_F(CashierWindowTest, CloseTakesTheNextDayAndRefusesAnEarlierOne)
     });
     ASSERT_TRUE(OpenBy("OpenCloseAccount"));
     EXPECT_EQ(System("CloseAccountCN"), Day("03-15"));
+}
+
+// Two workstations close the books: the one still at its confirmation
+// when the other closes later does not take the close back to its earlier
+// day (which would open the days between again); it says why.
+TEST_F(CashierWindowTest, ACloseNeverMovesBack)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'C', Day("03-20"), 10, 0}), 0);
+    const long long entry = LastEntry();
+    Modal.ExpectForm("TfrmCloseAccount", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmCloseAccount&>(f);
+        SetDateText(d.dtpDate, Day("03-15"));
+        Modal.ExpectForm("TfrmMessageBox", [this](TForm& box) {
+            // Meanwhile the other workstation closes up to the 31st.
+            SetSystem("CloseAccountCN", Day("03-31"));
+            auto* ok = box.Find<TSBitbtn>("OK");
+            ASSERT_NE(ok, nullptr);
+            Click(ok);
+        });
+        ExpectMsgDlg("轧账日期不能小于上次轧账日期:" + Day("03-31"));
+        Click(d.btnClose);
+        Click(d.btnCancel);
+    });
+    ASSERT_TRUE(OpenBy("OpenCloseAccount"));
+    EXPECT_EQ(System("CloseAccountCN"), Day("03-31"));
+    EXPECT_EQ(Save({'C', Day("03-20"), 11, 0}, 'E', entry), karst::database::kCashierClosedDate);
+    EXPECT_EQ(Delete('C', entry), karst::database::kCashierClosedDate);
+    // Nor does a call of its own: the stored close stays.
+    for (const std::string& value : {std::string(), Day("03-30"), std::string("x")}) {
+        SCOPED_TRACE(value);
+        EXPECT_LT(DmExecuteProc("d_Set_Systemdata;1", {"@szName", "@szValue"}, {Variant("CloseAccountCN"), Variant(value)}), 0);
+        EXPECT_EQ(System("CloseAccountCN"), Day("03-31"));
+    }
+    EXPECT_EQ(DmExecuteProc("d_Set_Systemdata;1", {"@szName", "@szValue"}, {Variant("CloseAccountCN"), Variant(Day("04-30"))}),
+              0);
+    EXPECT_EQ(System("CloseAccountCN"), Day("04-30"));
 }
 
 TEST_F(CashierWindowTest, ChequeRunIsStoredWholeOrNotAtAll)
