@@ -141,11 +141,13 @@ protected:
                              {Variant(cid), Variant(num), Variant(Period()), Variant("00000")});
     }
 
-    // A day inside period p of the demo year.
-    static std::string PeriodDate(int p)
+    // A day inside period p of the current year (the demo's 2026 until a
+    // year close).
+    std::string PeriodDate(int p) const
     {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "2026-%02d-05", p);
+        const long long year = Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toInt64();
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04lld-%02d-05", year > 0 ? year : 2026LL, p);
         return buf;
     }
 
