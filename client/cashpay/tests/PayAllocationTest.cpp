@@ -14,6 +14,7 @@
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -289,6 +290,67 @@ TEST_F(PayAllocationTest, AllocationRowsFollowTheItemsAndEachEmployeesCostAccoun
                            std::to_string(m.net()) + ")"),
               1);
     EXPECT_EQ(Assign(m.net()), -4);
+}
+
+TEST_F(PayAllocationTest, PayChangedAfterItsTaxWasStoredIsNotAllocated)
+{
+    // The pay data window stores March's taxes; then a piece-rate record
+    // of 张伟, a raise of 刘洋's basic pay and a new bracket table come in
+    // before the allocation, each changing what the tax of the month is.
+    InheritMarch();
+    const auto storeTaxes = [](const MonthModel& m) {
+        std::string taxes;
+        for (const auto& [eid, tax] : m.taxOf)
+            taxes += eid + "\t" + std::to_string(tax) + "\n";
+        return DmExecuteProc("D_GZ_PayData;1", AllocPayNames, {Variant("X"), Variant(taxes), Variant(""), Variant(0), Variant("3")});
+    };
+    ASSERT_GE(storeTaxes(ModelMonth()), 0);
+    const auto rowOne = [this] { return Rows("L", "BID").at(PayableId); };
+    EXPECT_NEAR(rowOne(), ModelMonth().net(), 0.005);
+    EXPECT_EQ(Assign(rowOne()), 0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        MonthModel model;   // the month with its taxes worked out anew
+    };
+    const std::vector<Step> steps = {
+        {"a piece-rate record",
+         [this] {
+             ASSERT_GT(DmExecuteSQL("insert into d_Gz_PieceRate (Eid, [Date], period, Oid, Num, Price, Amount) "
+                                    "values ('00001', '2026-03-15', 3, 1, 200, 25, 5000)"),
+                       0);
+         },
+         ModelMonth({}, {{"00001", 5000}})},
+        {"a raise",
+         [] {
+             ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", AllocPayNames,
+                                     {Variant("W"), Variant("00004"), Variant("0001"), Variant(5800.0), Variant("3")}),
+                       1);
+             ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", AllocPayNames,
+                                     {Variant("W"), Variant("00004"), Variant("0004"), Variant(464.0), Variant("3")}),
+                       1);
+         },
+         ModelMonth({{"00004", 1000}}, {{"00001", 5000}})},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        // Refused with the net pay the present pay gives, until the pay
+        // data stores the month's taxes again.
+        double back = 0;
+        EXPECT_EQ(Assign(rowOne(), &back), -5);
+        EXPECT_NEAR(back, step.model.net(), 0.005);
+        ASSERT_GE(storeTaxes(step.model), 0);
+        EXPECT_NEAR(rowOne(), step.model.net(), 0.005);
+        EXPECT_EQ(Assign(rowOne()), 0);
+    }
+    // A start amount raised to 6000 after the taxes were stored.
+    ASSERT_EQ(DmExecuteSQL("update d_SystemData set SValue = '6000' where SName = 'StartAmount'"), 1);
+    double back = 0;
+    EXPECT_EQ(Assign(rowOne(), &back), -5);
+    EXPECT_GT(back, rowOne() + 1);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), 0);
 }
 
 TEST_F(PayAllocationTest, AMarkSavedWithARefusedVoucherIsNotKept)
