@@ -227,6 +227,7 @@ int prPieceRate(ProcCall& c)
         }
         if (begin.empty() || end.empty() || date.empty() || date < begin || date > end)
             return PieceRateDateOutside;
+
         const int period = prPeriodOf(s, date);
         if (prAllocated(s, period) || (mode == 'R' && prAllocated(s, prPeriodOf(s, procText(old.value(0, 0))))))
             return PieceRatePeriodLocked;
@@ -241,6 +242,10 @@ int prPieceRate(ProcCall& c)
             return -7;
         const std::string did = procText(emp.value(0, 0));
         const double price = procDouble(ord.value(0, 1));
+        // A quantity is never below nothing, and the amount goes the way of
+        // the order's price (a negative price makes a deduction).
+        if (!(num >= 0) || !(amount * price >= 0))
+            return -101;
         const double stored = procRoundAbs(amount, prAmountDigits(s));
         if (mode == 'A') {
             s.exec("insert into d_Gz_PieceRate (Eid, Did, Date, period, Wid, Oid, Num, Price, Amount)"
