@@ -236,6 +236,27 @@ TEST_F(AssetBooksTest, WorkOfTheYearBeforeIsNotTheNewYearsWork)
     ExpectBooksHold("new year's work run");
 }
 
+TEST_F(AssetBooksTest, TheDecreasePickerOffersOnlyCardsStillInTheBooks)
+{
+    // A card decreased is offered no more for a new decrease (which would
+    // rewrite its decrease instead); taking the decrease back offers it again.
+    const auto offered = [] {
+        TSClientDataSet ds;
+        DmOpenProc("d_Tc_Captial;1", {"@szStr"}, {Variant("")}, &ds);
+        std::vector<std::string> codes;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            codes.push_back(Trim(ds.FieldByName("PersonCode")->AsString()));
+        return codes;
+    };
+    EXPECT_EQ(offered(), (std::vector<std::string>{"GD001", "GD002"}));
+    const long long gd2 = CardId("GD002");
+    ASSERT_EQ(Decrease('A', gd2, 9, "出售").rc, 0);
+    EXPECT_EQ(offered(), (std::vector<std::string>{"GD001"}));
+    ASSERT_EQ(Decrease('D', Scalar("select Rec from d_GD_Change where Kind = 'D'").toInt64(), 0).rc, 0);
+    EXPECT_EQ(offered(), (std::vector<std::string>{"GD001", "GD002"}));
+    ExpectBooksHold("decrease taken back");
+}
+
 TEST_F(AssetBooksTest, ChangeAndImpairmentBookTheirDifferencesAndDeletingUndoesThem)
 {
     const long long gd1 = CardId("GD001");
