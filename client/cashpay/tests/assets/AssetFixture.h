@@ -57,7 +57,6 @@ protected:
         BooksOpened = Trim(started) == "1";
     }
 
-    int Period() const { return static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt()); }
 
     ProcAnswer SaveCard(const CardInput& c, char type = 'A', long long id = -1)
     {
@@ -190,20 +189,6 @@ protected:
         EXPECT_NEAR(Balance(kFixedAccount), Num("select round(sum(OriAmount), 2)" + inBooks), 0.001) << where;
         EXPECT_NEAR(-Balance(kDeprAccount), Num("select round(sum(AddupAmount), 2)" + inBooks), 0.001) << where;
         EXPECT_NEAR(-Balance(kImpairAccount), Num("select round(sum(ReduceAmount), 2)" + inBooks), 0.001) << where;
-    }
-
-    // Carries profit and loss forward, audits and posts every voucher of
-    // the current period, then closes it.
-    void CloseMonth()
-    {
-        TParams carried;
-        const int carry = DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
-                                        {Variant(1), Variant(""), Variant("00003"), Variant(0), Variant("")}, &carried);
-        ASSERT_TRUE(carry == 0 || carry == -2) << carry;   // -2: nothing to carry
-        Exec("update d_CW_Bilndx set Checke = '00003', Accounter = '00003' where period = " + std::to_string(Period()));
-        TParams out;
-        const int rc = DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}, &out);
-        ASSERT_EQ(rc, 0) << (out.FindParam("@ErrorMessage") ? out.FindParam("@ErrorMessage")->AsString() : "");
     }
 
 private:
