@@ -458,14 +458,7 @@ std::string assetAmountProblem(double ori, double addup, double reduce, double r
     return {};
 }
 
-// The accounts a card's depreciation may be booked to: 营业费用, 管理费用,
-// 制造费用 and 其他业务支出, or an account below one of them.
 const char* const kAssetExpenseMessage = "对应折旧科目只能选择营业费用,管理费用,制造费用,其他业务支出科目！";
-bool assetExpenseAccount(const std::string& bid)
-{
-    const std::string head = bid.substr(0, 10);
-    return head == "0000600002" || head == "0000400007" || head == "0000400006" || head == "0000400005";
-}
 
 bool assetExists(Session& s, const char* sql, const std::string& key)
 {
@@ -581,7 +574,7 @@ int addCapital(ProcCall& c)
         return assetRefuse(c, -2, "所属部门已被删除，操作失败！");
     if (!assetExists(s, "select 1 from d_Bursary where Id = ? and deleted = 0 and SonNum = 0", bid))
         return assetRefuse(c, -3, "折旧科目已被删除，操作失败！");
-    if (!assetExpenseAccount(bid))
+    if (!karst::assets::IsDepreciationExpenseAccount(bid))
         return assetRefuse(c, -11, kAssetExpenseMessage);
     if (!assetFixKindOk(s, state, "3"))
         return assetRefuse(c, -4, "所选固定资产使用状况已被删除，操作失败！");
@@ -764,7 +757,7 @@ int changeCapital(ProcCall& c)
             return assetRefuse(c, -1, "所属部门已被删除，操作失败！");
         if (bid.empty() || !assetExists(s, "select 1 from d_Bursary where Id = ? and deleted = 0 and SonNum = 0", bid))
             return assetRefuse(c, -1, "折旧科目已被删除，操作失败！");
-        if (!assetExpenseAccount(bid))
+        if (!karst::assets::IsDepreciationExpenseAccount(bid))
             return assetRefuse(c, -1, kAssetExpenseMessage);
         if (!assetFixKindOk(s, state, "3"))
             return assetRefuse(c, -1, "所选固定资产使用状况已被删除，操作失败！");
