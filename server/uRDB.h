@@ -307,7 +307,7 @@ private:
     // One line of the trail: in the set's event log (inside the caller's
     // transaction when one is open) and in the server log.
     void trail(const std::string& call, const std::string& outcome);
-    bool writesProcedure(const std::string& procedureName) const;
+    bool writesProcedure(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args) const;
     // Calls a procedure for the client; one that writes runs in a
     // transaction with its line of the trail.
     // Costs the operator may not see come back as Null.

@@ -135,10 +135,29 @@ void TKarstServer::checkMaintenanceRight(int dispId)
         needFunction(f, std::string());
 }
 
-bool TKarstServer::writesProcedure(const std::string& procedureName) const
+namespace {
+// The writing mode of a procedure that this call is made in; null when the
+// call only reads (or the procedure has no modes of its own).
+const TModeNeed* writingModeOf(const std::string& key, const std::vector<std::pair<std::string, Variant>>& args)
 {
-    const TProcedureNeed* need = ProcedureNeedOf(karst::sql::ProcedureRegistry::normalizeName(procedureName));
-    return !need || need->writes;
+    const std::vector<TModeNeed>* needs = ProcedureModeNeedsOf(key);
+    if (!needs)
+        return nullptr;
+    for (const TModeNeed& n : *needs) {
+        const std::string mode = UpperCase(argText(args, n.modeParam));
+        if (!mode.empty() && n.modes.find(mode[0]) != std::string_view::npos)
+            return &n;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool TKarstServer::writesProcedure(const std::string& procedureName,
+                                   const std::vector<std::pair<std::string, Variant>>& args) const
+{
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    const TProcedureNeed* need = ProcedureNeedOf(key);
+    return !need || need->writes || writingModeOf(key, args);
 }
 
 void TKarstServer::checkProcedureRight(const std::string& procedureName,
@@ -162,11 +181,27 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
         if (r->all)
             return;
         throw ERightRefused("过程【" + Trim(procedureName) + "】只能由服务器在保存单据或凭证时调用。");
-    case TProcedureNeed::AnyOf:
+    case TProcedureNeed::AnyOf: {
+        bool held = false;
         for (std::string_view f : need->functions)
-            if (r->Holds(f))
-                return;
-        refuse(NoRightText(need->functions.empty() ? std::string_view(key) : need->functions.front()), procedureName);
+            held = held || r->Holds(f);
+        if (!held)
+            refuse(NoRightText(need->functions.empty() ? std::string_view(key) : need->functions.front()), procedureName);
+        // A procedure with writing modes: named in a text (whose arguments
+        // are the text's) only with every right; called, a writing mode
+        // needs its own function.
+        if (r->all || !ProcedureModeNeedsOf(key))
+            return;
+        if (fromText)
+            refuse(NoRightText(Trim(procedureName)), procedureName);
+        if (const TModeNeed* mode = writingModeOf(key, args)) {
+            for (std::string_view f : mode->functions)
+                if (r->Holds(f))
+                    return;
+            refuse(NoRightText(mode->functions.front()), procedureName);
+        }
+        return;
+    }
     case TProcedureNeed::Special:
         break;
     }
@@ -338,7 +373,7 @@ karst::sql::ProcResult TKarstServer::callTraced(const std::string& procedureName
     // The client's own entries in the event log are lines of the log
     // already; clearing it is not.
     const bool ownLogEntry = key == "D_GETEVENTLOG" && UpperCase(argText(args, "@MODE")) != "D";
-    if (!rightsNow() || !writesProcedure(procedureName) || ownLogEntry)
+    if (!rightsNow() || !writesProcedure(procedureName, args) || ownLogEntry)
         return s.callProcedure(procedureName, args);
     const TProcedureNeed* need = ProcedureNeedOf(key);
     const std::string call = "过程 " + Trim(procedureName);

@@ -53,6 +53,9 @@ const Fns Assets = {"固定资产类别", "固定资产增减方式", "固定资
 const Fns Payroll = {"工资项目设置", "个人所得税设置", "分配设置", "工资发放明细表", "工资费用分配", "支付工资",
                      "工资发放表", "打印工资条", "职员工资报表"};
 const Fns PieceRate = {"计件工种", "计件工序", "计件工资模板", "计件工资", "工种工序统计表", "计件工资查询"};
+// The windows that save an asset card, and those that record its changes.
+const Fns AssetCards = {"固定资产期初数据", "固定资产增加"};
+const Fns AssetChanges = {"固定资产变更", "固定资产减值准备"};
 const Fns Settings = {"用户配置", "基本信息规则设置", "单据格式配置", "单据编号设置", "单据审核设置"};
 // Books and tools that keep drafts or mark bills.
 const Fns BillTools = {"超期应收款", "库存盘点", "进货建议表", "库存报警设置", "库存上限报警", "库存下限报警"};
@@ -241,8 +244,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_Jxc_OrderDo", writes(OrderQueries));
 
         // Cashier: each call is its window's (the entry dialogs and the
-        // voucher picker belong to the journals they key into); assets,
-        // payroll, piece rates: the functions of the area.
+        // voucher picker belong to the journals they key into).
         add("d_cn_GetCashDaily", reads(CashJournal));
         add("d_cn_SaveCashDaily", writes(CashJournal));
         add("d_cn_GetBankDaily", reads(BankBooks));
@@ -258,20 +260,27 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_cn_BursaryCheck", reads({"会计对账"}));
         add("d_cn_BillManage", writes({"银行票据管理"}));
         add("d_cn_CheckManage", writes({"支票管理"}));
+        // Each write of the register, the payroll and the piece rates is its
+        // own function's; the procedures that read for the whole area as
+        // well are told apart by their mode (modeNeeds below).
         for (const char* n : {"d_GD_CapitalList", "d_GD_ChangeHiosty", "d_GD_QueryTotal"})
             add(n, reads(Assets));
-        for (const char* n : {"d_GD_AddCaptial", "d_GD_CaptialChangeDo", "d_GD_AddFixRelate", "D_GD_CaptialDecDo",
-                              "d_GD_CapitalDisDo", "d_GD_WorkUinteDo"})
-            add(n, writes(Assets));
+        add("d_GD_AddCaptial", writes(AssetCards));
+        add("d_GD_CaptialChangeDo", writes(AssetChanges));
+        add("D_GD_CaptialDecDo", writes({"固定资产减少"}));
+        add("d_GD_WorkUinteDo", writes({"工作量录入"}));
+        for (const char* n : {"d_GD_AddFixRelate", "d_GD_CapitalDisDo"})
+            add(n, reads(Assets));
         for (const char* n : {"d_GZ_TaxSetup", "d_GZ_PayInfo", "d_Gz_GetFeeSet", "D_GZ_EmployeePay"})
             add(n, reads(join({&Payroll, &Vouchers})));
-        for (const char* n : {"D_GZ_PayData", "D_GZ_PayPutOut", "d_Gz_PaySet", "d_Gz_PayAssign", "d_Gz_RePayAssign",
-                              "d_Gz_PayPayment"})
-            add(n, writes(Payroll));
+        for (const char* n : {"D_GZ_PayData", "D_GZ_PayPutOut", "d_Gz_PaySet", "d_Gz_PayPayment"})
+            add(n, reads(Payroll));
+        for (const char* n : {"d_Gz_PayAssign", "d_Gz_RePayAssign"})
+            add(n, writes({"工资费用分配"}));
         for (const char* n : {"d_Gz_WorkListStat", "d_Gz_GetWorkList"})
             add(n, reads(PieceRate));
         for (const char* n : {"d_Gz_WorkList", "d_Gz_PieceRate", "d_Gz_PayModal", "d_Gz_PayModalDetail"})
-            add(n, writes(PieceRate));
+            add(n, reads(PieceRate));
         return t;
     }();
     return table;
@@ -333,13 +342,23 @@ const std::unordered_map<std::string, TTableRule>& tables()
         // entries, notes and cheques only through the cashier's procedures,
         // which keep the close date, the reconciliations and the numbers.
         add("d_cn_CashInit", by({"银行期初录入"}));
-        for (const char* n : {"d_GD_FixKind", "d_GD_Captial", "d_GD_Work", "d_GD_FixRelate"})
-            add(n, by(Assets));
-        for (const char* n : {"d_GZ_PayItem", "d_GZ_BaseSalary", "d_GZ_TaxRate", "d_GZ_FeeSet", "d_GZ_EmployeeFee"})
-            add(n, by(Payroll));
-        for (const char* n : {"d_Gz_WorkClass", "d_Gz_WorkOrder", "d_Gz_PayModel", "d_Gz_PayModelDetail",
-                              "d_Gz_PieceRate"})
-            add(n, by(PieceRate));
+        // The register, the payroll and the piece rates: each table by the
+        // function that keeps it (the pay's allocation and payment marks go
+        // with their vouchers).
+        add("d_GD_FixKind", by({"固定资产类别", "固定资产增减方式", "固定资产使用状况"}));
+        for (const char* n : {"d_GD_Captial", "d_GD_FixRelate"})
+            add(n, by(AssetCards));
+        add("d_GD_Work", by({"工作量录入"}));
+        add("d_GZ_PayItem", by({"工资项目设置"}));
+        add("d_GZ_TaxRate", by({"个人所得税设置"}));
+        for (const char* n : {"d_GZ_FeeSet", "d_GZ_EmployeeFee"})
+            add(n, by({"分配设置"}));
+        add("d_GZ_BaseSalary", by({"工资发放明细表", "工资费用分配", "支付工资"}));
+        for (const char* n : {"d_Gz_WorkClass", "d_Gz_WorkOrder"})
+            add(n, by({"计件工种", "计件工序"}));
+        for (const char* n : {"d_Gz_PayModel", "d_Gz_PayModelDetail"})
+            add(n, by({"计件工资模板"}));
+        add("d_Gz_PieceRate", by({"计件工资"}));
         // Every operator's own: options of the session, short messages and
         // attachments, print layouts.
         for (const char* n : {"d_ShortMessage", "d_File", "printqxv", "printmode"})
@@ -351,6 +370,44 @@ const std::unordered_map<std::string, TTableRule>& tables()
 }
 
 } // namespace
+
+namespace {
+const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
+{
+    static const std::unordered_map<std::string, std::vector<TModeNeed>> table = [] {
+        std::unordered_map<std::string, std::vector<TModeNeed>> t;
+        auto add = [&t](std::string_view name, std::vector<TModeNeed> needs) {
+            t.emplace(UpperCase(name), std::move(needs));
+        };
+        // Fixed assets: the accessory lines are saved with the card or its
+        // change and read with every card shown; the depreciation list's
+        // run and reversal are 计提折旧's, its test of the period the
+        // change lists' as well.
+        add("d_GD_AddFixRelate", {{"@cType", "AD", join({&AssetCards, &AssetChanges})}});
+        add("d_GD_CapitalDisDo", {{"@ckind", "AZD", {"计提折旧"}}});
+        // Payroll: the pay of a month, the tax settings, the pay items and
+        // the allocation settings are each written by their window alone.
+        add("D_GZ_PayData", {{"@cMode", "WXADC", {"工资发放明细表"}}});
+        add("d_GZ_TaxSetup", {{"@cMond", "JNSB", {"个人所得税设置"}}});
+        add("d_GZ_PayInfo", {{"@cMode", "AEDUW", {"工资项目设置"}}});
+        add("d_Gz_GetFeeSet", {{"@szMode", "RX", {"分配设置"}}});
+        // Piece rates: work classes and orders, records and templates.
+        add("d_Gz_WorkList", {{"@szMode", "ARD", {"计件工种", "计件工序"}}});
+        add("d_Gz_PieceRate", {{"@szMode", "ARD", {"计件工资"}}});
+        for (const char* n : {"d_Gz_PayModal", "d_Gz_PayModalDetail"})
+            add(n, {{"@szMode", "ARD", {"计件工资模板"}}});
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
+const std::vector<TModeNeed>* ProcedureModeNeedsOf(std::string_view key)
+{
+    const auto& t = modeNeeds();
+    const auto it = t.find(std::string(key));
+    return it == t.end() ? nullptr : &it->second;
+}
 
 const TProcedureNeed* ProcedureNeedOf(std::string_view key)
 {

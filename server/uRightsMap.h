@@ -29,6 +29,20 @@ struct TProcedureNeed {
 // right may call it).
 const TProcedureNeed* ProcedureNeedOf(std::string_view key);
 
+// The writing modes of a procedure that serves the reads of a whole area
+// and the writes of one of its functions: a call whose mode (the first
+// character of the argument `modeParam`, without regard to case) is one of
+// `modes` needs one of `functions` besides the procedure's own need, and
+// leaves a line in the trail; the other modes read.
+struct TModeNeed {
+    std::string_view modeParam;
+    std::string_view modes;
+    std::vector<std::string_view> functions;
+};
+// The writing modes of a procedure by its normalised name; null when it has
+// none of its own.
+const std::vector<TModeNeed>* ProcedureModeNeedsOf(std::string_view key);
+
 // The function a maintenance method needs (by dispatch number); empty when
 // it needs none of its own (the login gate decides it).
 std::string_view MaintenanceFunctionOf(int dispId);

@@ -467,11 +467,8 @@ bool TfrmInputCapital::ValidateCard()
     if (capitalText(edtBid).empty())
         return refuse("折旧科目不能为空,请选择折旧科目！", edtBid);
     const std::string bid = Trim(std::string(edtBid->Typeid));
-    if (!bid.empty()) {
-        const std::string head = bid.substr(0, 10);
-        if (head != "0000600002" && head != "0000400007" && head != "0000400006" && head != "0000400005")
-            return refuse("对应折旧科目只能选择营业费用,管理费用,制造费用,其他业务支出科目！", edtBid);
-    }
+    if (!bid.empty() && !karst::assets::IsDepreciationExpenseAccount(bid))
+        return refuse("对应折旧科目只能选择营业费用,管理费用,制造费用,其他业务支出科目！", edtBid);
     if (capitalAmount(edtNetValue) < 0)
         return refuse("净值不能小于零！", edtNetValue);
     if (capitalAmount(AddUpAmount) < 0)

@@ -287,6 +287,10 @@ void TfrmPieceAddM::NumEdited()
     if (num.empty() || num == "0") {
         PieceRateInfo(num.empty() ? "计件数量不能为空！" : "计件数量不能为零！");
         GrdDetail->SetCellByName("Num", row, "1");
+    } else if (StrToQty(num) < 0) {
+        // As the quantity of a single record and of a template line.
+        PieceRateInfo("不能录入负数！");
+        GrdDetail->SetCellByName("Num", row, "1");
     }
     std::string amount;
     FloatToText(amount, StrToQty(GrdDetail->GetCellByName("Num", row)) * StrToPrice(GrdDetail->GetCellByName("Price", row)));

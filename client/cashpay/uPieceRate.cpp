@@ -393,6 +393,13 @@ bool TfrmPieceRateAdd::Save()
         EdtNum->SetFocus();
         return false;
     }
+    // The quantity follows a typed amount, past the quantity's own refusal
+    // of negatives: a negative amount at a positive price is refused here.
+    if (StrToQty(num) < 0) {
+        PieceRateInfo("不能录入负数！");
+        EdtAmount->SetFocus();
+        return false;
+    }
     const int rc = PieceRateCall(Mode == 'A' ? "A" : "R", Mode == 'A' ? 0 : RecordId, EdtEName->Typeid, DateBegin,
                                  DateEnd, date, StrToIntLoose(BoxWorkOrder->GetItemValue(1, oi)), StrToQty(num),
                                  StrToAmount(std::string(EdtAmount->Text)));

@@ -135,12 +135,15 @@ bool TfrmSetMonthOver::Run()
     const bool undo = Mode == "U";
     if (!undo) {
         // Cards the period's run depreciates and that it has not: a card
-        // entered in the period is first depreciated in the next one.
+        // entered in the period is first depreciated in the next one, and
+        // one whose life (or work) is used up is depreciated no more,
+        // though its residual value stays on it.
         const std::string period = std::to_string(CurrentPeriod);
         TClientDataSet ds;
         if (DmOpenSQL(" select  Id  from  d_GD_Captial   where  OriAmount>AddupAmount  and kind<>1"
                       " and deleted = 0 and IsList = 1 and (Period = 0 or substr(InDate, 1, 10) <"
                       " (select substr(StartDate, 1, 10) from d_MonthProc where period = " + period + "))"
+                      " and case when DisKind = '工作量法' then WorkAddup < WorkTotal else UsedMonths < Life end"
                       "  and Id not in(select Cid  from  d_GD_CapitalDisCount  where period=" + period + ")",
                       &ds) &&
             ds.RecordCount() > 0 &&

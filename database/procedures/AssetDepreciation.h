@@ -13,6 +13,14 @@ namespace karst::assets {
 inline constexpr const char* kDepreciationMethods[] = {"平均年限法", "工作量法", "双倍余额递减法", "年数总和法"};
 inline constexpr const char* kWorkMethod = "工作量法";
 
+// Whether a card's depreciation may be booked to the account: 营业费用,
+// 管理费用, 制造费用 and 其他业务支出, or an account below one of them.
+inline bool IsDepreciationExpenseAccount(const std::string& bid)
+{
+    const std::string head = bid.substr(0, 10);
+    return head == "0000600002" || head == "0000400007" || head == "0000400006" || head == "0000400005";
+}
+
 // Position of a method text in the list, -1 when it is none of them.
 inline int DepreciationMethodIndex(const std::string& method)
 {

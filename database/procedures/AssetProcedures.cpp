@@ -458,6 +458,8 @@ std::string assetAmountProblem(double ori, double addup, double reduce, double r
     return {};
 }
 
+const char* const kAssetExpenseMessage = "对应折旧科目只能选择营业费用,管理费用,制造费用,其他业务支出科目！";
+
 bool assetExists(Session& s, const char* sql, const std::string& key)
 {
     return !s.scalar(sql, {Variant(key)}).isEmptyOrNull();
@@ -572,6 +574,8 @@ int addCapital(ProcCall& c)
         return assetRefuse(c, -2, "所属部门已被删除，操作失败！");
     if (!assetExists(s, "select 1 from d_Bursary where Id = ? and deleted = 0 and SonNum = 0", bid))
         return assetRefuse(c, -3, "折旧科目已被删除，操作失败！");
+    if (!karst::assets::IsDepreciationExpenseAccount(bid))
+        return assetRefuse(c, -11, kAssetExpenseMessage);
     if (!assetFixKindOk(s, state, "3"))
         return assetRefuse(c, -4, "所选固定资产使用状况已被删除，操作失败！");
     if (!assetFixKindOk(s, way, "2", 0))
@@ -753,6 +757,8 @@ int changeCapital(ProcCall& c)
             return assetRefuse(c, -1, "所属部门已被删除，操作失败！");
         if (bid.empty() || !assetExists(s, "select 1 from d_Bursary where Id = ? and deleted = 0 and SonNum = 0", bid))
             return assetRefuse(c, -1, "折旧科目已被删除，操作失败！");
+        if (!karst::assets::IsDepreciationExpenseAccount(bid))
+            return assetRefuse(c, -1, kAssetExpenseMessage);
         if (!assetFixKindOk(s, state, "3"))
             return assetRefuse(c, -1, "所选固定资产使用状况已被删除，操作失败！");
     } else {

@@ -709,7 +709,7 @@ void registerPickerLists(ProcedureRegistry& r)
                std::vector<Variant> args;
                std::string sql = "select t.Id as ID, t.FullName as FullName, t.PersonCode as PersonCode,"
                                  " t.OriAmount as OriAmount, t.AddupAmount as AddUpAmount, 0 as SONNUM"
-                                 " from d_GD_Captial t where t.deleted = 0";
+                                 " from d_GD_Captial t where t.deleted = 0 and t.kind <> 1";
                const std::string pattern = procTextUntrimmed(c["@szStr"]);
                if (!pattern.empty())
                    sql += searchClause({"t.PersonCode", "t.FullName"}, likePattern(pattern), args);

@@ -646,6 +646,10 @@ void closeCarryYear(Session& s, bool dropDeleted)
     // The year's vouchers and what hangs on them.
     for (const char* table : {"d_cw_Account", "d_cw_BakDly", "d_CW_Bilndx", "D_cn_MoneyData", "d_GD_CapitalDisCount"})
         s.exec(std::string("delete from ") + table);
+    // The work of the year's periods, kept by period number only: left
+    // behind, a month of the new year would take the old year's work of
+    // the same month as its own.
+    s.exec("delete from d_GD_Work");
     sql = "update d_CN_MoneyType set ";
     for (int n = 1; n <= 12; ++n)
         sql += std::string(n > 1 ? ", " : "") + "InAmount" + std::to_string(n) + " = 0, OutAmount" + std::to_string(n) + " = 0";

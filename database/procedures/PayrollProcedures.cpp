@@ -225,6 +225,46 @@ std::vector<Variant> payAmountsArgs(const PayPeriod& p, const std::string& piece
 
 double payRound2(double x) { return std::round(x * 100 + (x < 0 ? -1e-7 : 1e-7)) / 100; }
 
+// An employee's amount subject to the income tax, over the rows of
+// payAmountsSql() grouped by employee, ?5 being the income tax's item:
+// the items marked for the tax, additions added and deductions taken off.
+std::string payTaxableSql()
+{
+    return "round(sum(case when payitemid = ?5 or tax <> 1 then 0 when kind = 'I' then amount else -amount end), 2)";
+}
+
+// The income tax of the period's pay as the pay data window works it out
+// from the bracket table and the start amount, summed over the employees:
+// nothing on an amount not above the start amount; the bracket whose
+// bounds hold the part above it (the last one has none above), its rate
+// less its quick deduction.
+double payTaxTotal(Session& s, const PayPeriod& p)
+{
+    const double start =
+        StrToFloatDef(Trim(procText(s.scalar("select SValue from d_SystemData where SName = 'StartAmount'"))), 0);
+    const ResultSet brackets = s.query("select min, max, rate / 100.0, tax from d_GZ_TaxRate order by ID");
+    const ResultSet taxable = s.query("select eid, " + payTaxableSql() + " from (" + payAmountsSql() + ") group by eid",
+                                      {Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),
+                                       Variant(payTaxItemId)});
+    double total = 0;
+    const std::size_t n = brackets.rows.size();
+    for (const auto& row : taxable.rows) {
+        const double amount = procDouble(row[1]);
+        if (!(amount > start))
+            continue;
+        const double above = amount - start;
+        const std::vector<Variant>* in = nullptr;
+        for (std::size_t i = 0; i + 1 < n && !in; ++i)
+            if (procDouble(brackets.rows[i][0]) < above && above <= procDouble(brackets.rows[i][1]))
+                in = &brackets.rows[i];
+        if (n > 0 && procDouble(brackets.rows[n - 1][0]) < above)
+            in = &brackets.rows[n - 1];
+        if (in)
+            total += payRound2(above * procDouble((*in)[2]) - procDouble((*in)[3]));
+    }
+    return total;
+}
+
 // Stores one amount of an employee and pay item in the period.
 void payStore(Session& s, const std::string& date, const std::string& eid, const std::string& item, double amount)
 {
@@ -295,8 +335,7 @@ int payData(ProcCall& c)
         // (deductions) from the amount subject to tax. A period that can no
         // longer change has its tax computed already: Amount1 is then the
         // stored tax, which the window shows as it is.
-        const std::string amount1 = payEditable(s, p) ? "round(sum(case when payitemid = ?5 or tax <> 1 then 0"
-                                                        " when kind = 'I' then amount else -amount end), 2)"
+        const std::string amount1 = payEditable(s, p) ? payTaxableSql()
                                                       : "round(sum(case when payitemid = ?5 then amount else 0 end), 2)";
         c.setResult(s.query("select eid, round(sum(case when kind = 'I' then amount else 0 end), 2) as YFamount,"
                             " round(sum(case when kind = 'D' and payitemid <> ?5 then amount else 0 end), 2) as YKamount, " +
@@ -622,15 +661,27 @@ int payFeeSet(ProcCall& c)
 }
 
 // The amount of credit row 1, the wages payable: the additions less every
-// deduction (the income tax included) booked to another account. A
-// deduction booked to the wages payable itself stays in it.
+// deduction booked to another account, the income tax among them. The tax
+// is the one the present pay gives, not the one stored when the pay data
+// was last loaded.
 double payRowOneAmount(Session& s, const PayPeriod& p)
 {
-    return procDouble(s.scalar("select round(coalesce(sum(case when a.kind = 'I' then a.amount"
-                               " when i.bid <> ?5 then -a.amount else 0 end), 0), 2)"
-                               " from (" + payAmountsSql() + ") a join d_GZ_PayItem i on i.ID = a.payitemid",
-                               {Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),
-                                Variant(payDefaultAccount(s))}));
+    const std::string payable = payDefaultAccount(s);
+    double net = procDouble(s.scalar("select round(coalesce(sum(case when a.kind = 'I' then a.amount"
+                                     " when i.bid <> ?5 then -a.amount else 0 end), 0), 2)"
+                                     " from (" + payAmountsSql() + ") a join d_GZ_PayItem i on i.ID = a.payitemid"
+                                     " where a.payitemid <> ?6",
+                                     {Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),
+                                      Variant(payable), Variant(payTaxItemId)}));
+    const ResultSet item = s.query("select kind, bid from d_GZ_PayItem where ID = ? and deleted = 0", {Variant(payTaxItemId)});
+    if (item.empty())
+        return net;
+    const double tax = payTaxTotal(s, p);
+    if (procText(item.rows[0][0]) == "I")
+        net += tax;
+    else if (procText(item.rows[0][1]) != payable)
+        net -= tax;
+    return payRound2(net);
 }
 
 int payAllocationRows(ProcCall& c)
@@ -701,6 +752,10 @@ int payAssign(ProcCall& c)
     const std::string date = procText(c["@szDate"]);
     if (date.size() < 10 || date.substr(0, 10) < p.start || date.substr(0, 10) > p.end)
         return -1013;
+    // The net pay the present pay gives: a change of the pay, the
+    // piece-rate records, the tax marks or the bracket table since the pay
+    // data last stored the month's taxes is refused until it stores them
+    // again.
     const double net = payRowOneAmount(s, p);
     if (std::abs(procFloat(c["@szAmount"]) - net) >= 0.005) {
         c.set("@szAmount", Variant(net));

@@ -10,7 +10,7 @@
 //
 // Once the pay of a period has been allocated its records no longer change:
 // the list marks every row with PaySet "1" and returns 1, and adding,
-// changing and deleting are refused.
+// changing and deleting are refused; so are they once the period is closed.
 #include "PieceRateProcedures.h"
 #include "ProcedureValues.h"
 
@@ -84,6 +84,16 @@ bool prAllocated(Session& s, int period)
         return true;
     return prExists(s, "select 1 from d_CW_Bilndx where Type = '2' and SourceBilId = -1 and period = ?",
                     {Variant(period)});
+}
+
+// Whether the records of a period may no longer change: its pay is
+// allocated, or the period is closed (before the current one), so that its
+// pay list and slips stand.
+bool prLocked(Session& s, int period)
+{
+    const int current =
+        static_cast<int>(StrToInt64Def(procText(s.scalar("select SValue from d_SystemData where SName = 'Period'")), 0));
+    return (period > 0 && period < current) || prAllocated(s, period);
 }
 
 // ---- work classes and work orders -------------------------------------------
@@ -227,8 +237,11 @@ int prPieceRate(ProcCall& c)
         }
         if (begin.empty() || end.empty() || date.empty() || date < begin || date > end)
             return PieceRateDateOutside;
+
         const int period = prPeriodOf(s, date);
-        if (prAllocated(s, period) || (mode == 'R' && prAllocated(s, prPeriodOf(s, procText(old.value(0, 0))))))
+        if (period == 0)
+            return PieceRateDateOutside;
+        if (prLocked(s, period) || (mode == 'R' && prLocked(s, prPeriodOf(s, procText(old.value(0, 0))))))
             return PieceRatePeriodLocked;
         const ResultSet emp = s.query("select Did from d_Employee where Id = ? and deleted = 0", {Variant(eid)});
         if (eid.empty() || emp.rowCount() == 0)
@@ -241,6 +254,10 @@ int prPieceRate(ProcCall& c)
             return -7;
         const std::string did = procText(emp.value(0, 0));
         const double price = procDouble(ord.value(0, 1));
+        // A quantity is never below nothing, and the amount goes the way of
+        // the order's price (a negative price makes a deduction).
+        if (!(num >= 0) || !(amount * price >= 0))
+            return -101;
         const double stored = procRoundAbs(amount, prAmountDigits(s));
         if (mode == 'A') {
             s.exec("insert into d_Gz_PieceRate (Eid, Did, Date, period, Wid, Oid, Num, Price, Amount)"
@@ -259,7 +276,7 @@ int prPieceRate(ProcCall& c)
         const ResultSet old = s.query("select substr(Date, 1, 10) from d_Gz_PieceRate where Rec = ?", {Variant(id)});
         if (old.rowCount() == 0)
             return -4;
-        if (prAllocated(s, prPeriodOf(s, procText(old.value(0, 0)))))
+        if (prLocked(s, prPeriodOf(s, procText(old.value(0, 0)))))
             return PieceRatePeriodLocked;
         s.exec("delete from d_Gz_PieceRate where Rec = ?", {Variant(id)});
         return 1;

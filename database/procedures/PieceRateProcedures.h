@@ -15,7 +15,8 @@ namespace karst::database {
 // (replacing procedures of those names).
 void RegisterPieceRateProcedures(karst::sql::ProcedureRegistry& registry);
 
-// Result of the piece-rate writes when the period's pay has been allocated.
+// Result of the piece-rate writes when the period's pay has been allocated
+// or the period is closed.
 inline constexpr int PieceRatePeriodLocked = -3;
 // Result of a write whose production date lies outside the period sent.
 inline constexpr int PieceRateDateOutside = -2;

@@ -549,3 +549,100 @@ TEST_F(Rights, VoucherHeadersAreWrittenByTheFunctionsThatWriteThem)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// A clerk who prints the pay slips, reads the asset list and enters
+// vouchers reads what those windows read; the pay of a month, the tax
+// table, the pay items, the cost accounts, the depreciation run and the
+// cards are each their own window's, and a refused call writes nothing.
+TEST_F(Rights, PayrollAndAssetWritesAreEachTheirOwnWindows)
+{
+    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')");
+    Exec("insert into d_Group (Id, Name, SysId, Memo) values (60, '薪资', 0, '')");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 60)");
+    const auto grant = [this](const std::string& functions) {
+        Exec("delete from d_Right where GroupId = 60");
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + std::string(51, '1') +
+             "' from d_MenuList where OnClick in (" + functions + ")");
+    };
+    grant("'打印工资条', '固定资产清单', '凭证录入'");
+    auto clerk = OpenWorkstation("00004");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    const auto call = [&d](const char* name, std::vector<std::pair<std::string, Variant>> args) {
+        return errorOf([&] {
+            Variant out;
+            d.Call(DISPID_ExecuteProc, {Variant(name), ProcParams(args), ByRef(out)});
+        });
+    };
+    const std::string eid = Scalar("select min(Eid) from d_GZ_BaseSalary where Eid not like '-%'").toString();
+    const std::string period = Scalar("select SValue from d_SystemData where SName = 'Period'").toString();
+    const long long card = Scalar("select min(Id) from d_GD_Captial").toInt64();
+    struct Case {
+        const char* what;
+        const char* proc;
+        std::vector<std::pair<std::string, Variant>> args;
+        const char* refusal;   // the function named, or "" when the call goes through
+    };
+    const std::vector<Case> cases = {
+        {"read the pay of the month", "D_GZ_PayData", {{"@cMode", Variant("R")}, {"@Period", Variant(period)}}, ""},
+        {"write a pay amount", "D_GZ_PayData",
+         {{"@cMode", Variant("W")}, {"@eid", Variant(eid)}, {"@payid", Variant("0001")}, {"@amount", Variant(99999.0)},
+          {"@Period", Variant(period)}},
+         "工资发放明细表"},
+        {"write the taxes", "D_GZ_PayData",
+         {{"@cMode", Variant("x")}, {"@eid", Variant(eid + "\t12345\n")}, {"@Period", Variant(period)}},
+         "工资发放明细表"},
+        {"read the tax table", "d_GZ_TaxSetup", {{"@cMond", Variant("T")}}, ""},
+        {"replace the tax table", "d_GZ_TaxSetup", {{"@cMond", Variant("B")}, {"@id", Variant("0\t999999999\t0\t0\n")}},
+         "个人所得税设置"},
+        {"add a pay item", "d_GZ_PayInfo",
+         {{"@cMode", Variant("A")}, {"@name", Variant("奖金X")}, {"@kind", Variant("I")}, {"@bid", Variant("")}},
+         "工资项目设置"},
+        {"move a cost account", "d_Gz_GetFeeSet",
+         {{"@szMode", Variant("R")}, {"@szEid", Variant(eid)}, {"@szBid", Variant("0000400007")}}, "分配设置"},
+        {"allocate the pay", "d_Gz_PayAssign", {{"@szMode", Variant("D")}}, "工资费用分配"},
+        {"read the asset list", "d_GD_QueryTotal", {{"@cKind", Variant("L")}, {"@Period", Variant(3)}}, ""},
+        {"run the depreciation", "d_GD_CapitalDisDo",
+         {{"@ckind", Variant("A")}, {"@Period", Variant(3)}, {"@Id", Variant(card)}, {"@Eid", Variant("00004")}},
+         "计提折旧"},
+        {"reverse the depreciation", "d_GD_CapitalDisDo", {{"@ckind", Variant("D")}, {"@Period", Variant(3)}},
+         "计提折旧"},
+        {"delete a card", "d_GD_AddCaptial", {{"@szType", Variant("D")}, {"@ID", Variant(card)}}, "固定资产期初数据"},
+        {"enter work", "d_GD_WorkUinteDo", {{"@Cid", Variant(card)}, {"@Num", Variant(5.0)}, {"@period", Variant(3)}},
+         "工作量录入"},
+    };
+    const auto state = [this] {
+        std::string f = fingerprint(*this);
+        for (const char* table : {"d_GZ_BaseSalary", "d_GZ_TaxRate", "d_GZ_PayItem", "d_GZ_EmployeeFee", "d_GD_Captial",
+                                  "d_GD_Work", "d_GD_CapitalDisCount"})
+            for (const auto& row : Query(std::string("select * from ") + table).rows)
+                for (const auto& v : row)
+                    f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+        return f;
+    };
+    const std::string before = state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string error = call(c.proc, c.args);
+        if (*c.refusal)
+            EXPECT_NE(error.find(std::string("没有【") + c.refusal + "】的权限。"), std::string::npos) << error;
+        else
+            EXPECT_EQ(error.find("没有【"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(state() == before);
+
+    // Given 个人所得税设置, the clerk replaces the tax table, and the change
+    // is in the trail.
+    grant("'个人所得税设置'");
+    auto setter = OpenWorkstation("00004");
+    d = setter->Dm().AppServerDisp;
+    EXPECT_EQ(call("d_GZ_TaxSetup", {{"@cMond", Variant("B")}, {"@id", Variant("0\t999999999\t3\t0\n")}}), "");
+    EXPECT_EQ(Scalar("select count(*) from d_GZ_TaxRate").toInt(), 1);
+    EXPECT_EQ(Scalar("select count(*) from d_EventLog where Mode = 'W' and Eid = '00004'"
+                     " and Event like '%d_GZ_TaxSetup%返回 0%'")
+                  .toInt(),
+              1);
+}
+
+} // namespace rights_test

@@ -14,6 +14,7 @@
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -53,6 +54,25 @@ protected:
         ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", AllocPayNames,
                                 {Variant("C"), Variant(""), Variant(""), Variant(0), Variant("3")}),
                   0);
+    }
+    // 刘洋's basic pay raised by 1000 in March, with his pension.
+    void RaiseLiuYang()
+    {
+        ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", AllocPayNames,
+                                {Variant("W"), Variant("00004"), Variant("0001"), Variant(5800.0), Variant("3")}),
+                  1);
+        ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", AllocPayNames,
+                                {Variant("W"), Variant("00004"), Variant("0004"), Variant(464.0), Variant("3")}),
+                  1);
+    }
+    // March's taxes as the model works them out, stored as the pay data
+    // window stores them; the number of changed taxes.
+    int StoreTaxes(const MonthModel& m)
+    {
+        std::string taxes;
+        for (const auto& [eid, tax] : m.taxOf)
+            taxes += eid + "\t" + std::to_string(tax) + "\n";
+        return DmExecuteProc("D_GZ_PayData;1", AllocPayNames, {Variant("X"), Variant(taxes), Variant(""), Variant(0), Variant("3")});
     }
     std::map<std::string, double> Rows(const char* mode, const char* key, const std::string& begin = "2026-03-01",
                                        const std::string& end = "2026-03-31")
@@ -229,24 +249,14 @@ TEST_F(PayAllocationTest, CostAccountsPerEmployeeAreCheckedAndStored)
 TEST_F(PayAllocationTest, AllocationRowsFollowTheItemsAndEachEmployeesCostAccount)
 {
     InheritMarch();
-    // 刘洋's basic pay raised by 1000 in March; a piece-rate record of 张伟.
-    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", AllocPayNames,
-                            {Variant("W"), Variant("00004"), Variant("0001"), Variant(5800.0), Variant("3")}),
-              1);
-    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", AllocPayNames,
-                            {Variant("W"), Variant("00004"), Variant("0004"), Variant(464.0), Variant("3")}),
-              1);
+    // 刘洋's raise; a piece-rate record of 张伟.
+    RaiseLiuYang();
     ASSERT_GT(DmExecuteSQL("insert into d_Gz_PieceRate (Eid, [Date], period, Oid, Num, Price, Amount) "
                            "values ('00001', '2026-03-15', 3, 1, 10, 25.5, 255)"),
               0);
     const MonthModel m = ModelMonth({{"00004", 1000}}, {{"00001", 255}});
-    std::string taxes;
-    for (const auto& [eid, tax] : m.taxOf)
-        taxes += eid + "\t" + std::to_string(tax) + "\n";
     // Only 张伟's and 刘洋's taxes change.
-    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", AllocPayNames,
-                            {Variant("X"), Variant(taxes), Variant(""), Variant(0), Variant("3")}),
-              2);
+    ASSERT_EQ(StoreTaxes(m), 2);
 
     const auto credit = Rows("L", "BID");
     ASSERT_EQ(credit.size(), 3u);
@@ -289,6 +299,53 @@ TEST_F(PayAllocationTest, AllocationRowsFollowTheItemsAndEachEmployeesCostAccoun
                            std::to_string(m.net()) + ")"),
               1);
     EXPECT_EQ(Assign(m.net()), -4);
+}
+
+TEST_F(PayAllocationTest, PayChangedAfterItsTaxWasStoredIsNotAllocated)
+{
+    // The pay data window stores March's taxes; then a piece-rate record
+    // of 张伟, a raise of 刘洋's basic pay and a new bracket table come in
+    // before the allocation, each changing what the tax of the month is.
+    InheritMarch();
+    ASSERT_GE(StoreTaxes(ModelMonth()), 0);
+    const auto rowOne = [this] { return Rows("L", "BID").at(PayableId); };
+    EXPECT_NEAR(rowOne(), ModelMonth().net(), 0.005);
+    EXPECT_EQ(Assign(rowOne()), 0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        MonthModel model;   // the month with its taxes worked out anew
+    };
+    const std::vector<Step> steps = {
+        {"a piece-rate record",
+         [this] {
+             ASSERT_GT(DmExecuteSQL("insert into d_Gz_PieceRate (Eid, [Date], period, Oid, Num, Price, Amount) "
+                                    "values ('00001', '2026-03-15', 3, 1, 200, 25, 5000)"),
+                       0);
+         },
+         ModelMonth({}, {{"00001", 5000}})},
+        {"a raise", [this] { RaiseLiuYang(); },
+         ModelMonth({{"00004", 1000}}, {{"00001", 5000}})},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        // Refused with the net pay the present pay gives, until the pay
+        // data stores the month's taxes again.
+        double back = 0;
+        EXPECT_EQ(Assign(rowOne(), &back), -5);
+        EXPECT_NEAR(back, step.model.net(), 0.005);
+        ASSERT_GE(StoreTaxes(step.model), 0);
+        EXPECT_NEAR(rowOne(), step.model.net(), 0.005);
+        EXPECT_EQ(Assign(rowOne()), 0);
+    }
+    // A start amount raised to 6000 after the taxes were stored.
+    ASSERT_EQ(DmExecuteSQL("update d_SystemData set SValue = '6000' where SName = 'StartAmount'"), 1);
+    double back = 0;
+    EXPECT_EQ(Assign(rowOne(), &back), -5);
+    EXPECT_GT(back, rowOne() + 1);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), 0);
 }
 
 TEST_F(PayAllocationTest, AMarkSavedWithARefusedVoucherIsNotKept)

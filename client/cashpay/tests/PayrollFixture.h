@@ -1,6 +1,6 @@
 // The fixture of the payroll suites: a fresh demo account set per test with
 // the administrator logged in, the payroll openers registered and an MDI
-// main window.
+// main window; the current period and its close as the books do it.
 #pragma once
 
 #include "testing/ClientUiFixture.h"
@@ -19,6 +19,22 @@ protected:
         RegisterPayrollOpeners();
         LoadNumberDigits();
     }
+    int Period() const { return static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt()); }
+
+    // Carries profit and loss forward, audits and posts every voucher of
+    // the current period, then closes it.
+    void CloseMonth()
+    {
+        TParams carried;
+        const int carry = DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                                        {Variant(1), Variant(""), Variant("00003"), Variant(0), Variant("")}, &carried);
+        ASSERT_TRUE(carry == 0 || carry == -2) << carry;   // -2: nothing to carry
+        Exec("update d_CW_Bilndx set Checke = '00003', Accounter = '00003' where period = " + std::to_string(Period()));
+        TParams out;
+        const int rc = DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}, &out);
+        ASSERT_EQ(rc, 0) << (out.FindParam("@ErrorMessage") ? out.FindParam("@ErrorMessage")->AsString() : "");
+    }
+
     template <class F> F* Child()
     {
         for (int i = 0; i < Main->MDIChildCount(); ++i)

@@ -192,6 +192,71 @@ TEST_F(AssetBooksTest, WorkCardWithoutThePeriodsWorkIsRefusedByName)
     ExpectBooksHold("work run");
 }
 
+TEST_F(AssetBooksTest, WorkOfTheYearBeforeIsNotTheNewYearsWork)
+{
+    CardInput c;
+    c.code = "GD105";
+    c.name = "冲床";
+    c.method = "工作量法";
+    c.life = 10000;
+    const ProcAnswer a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0) << a.msg;
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    ASSERT_EQ(Work(a.id, 300), 0);
+    ASSERT_EQ(Run({a.id}).rc, 0);
+    while (Period() <= 12)
+        CloseMonth();
+    ASSERT_EQ(DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    ASSERT_EQ(Period(), 1);
+    while (Period() < 4)
+        CloseMonth();
+
+    // April of the new year, before its work is typed: nothing to run on,
+    // and the work window and the work report show no work of the period.
+    TSClientDataSet work;
+    DmOpenProc("d_GD_CapitalList;1", {"@cKind", "@nId"}, {Variant("G"), Variant(4)}, &work);
+    ASSERT_EQ(work.RecordCount(), 1);
+    EXPECT_EQ(Trim(work.FieldByName("Num")->AsString()), "");
+    const ProcAnswer refused = Dis('A', a.id);
+    EXPECT_LT(refused.rc, 0);
+    EXPECT_NE(refused.msg.find("本期没有录入工作量"), std::string::npos) << refused.msg;
+    TSClientDataSet report;
+    DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("W"), Variant(4), Variant("")}, &report);
+    for (report.First(); !report.Eof(); report.Next())
+        EXPECT_EQ(report.FieldByName("Period")->AsInteger(), 0) << report.FieldByName("Num")->AsString();
+
+    // The new year's own work is what the run takes.
+    ASSERT_EQ(Work(a.id, 200), 0);
+    const ProcAnswer run = Run({a.id});
+    ASSERT_EQ(run.rc, 0) << run.msg;
+    // (12000 - 360) / (10000 - 300) * 200
+    EXPECT_NEAR(Num("select Amount from d_GD_CapitalDisCount where Cid = " + std::to_string(a.id)), 240, 1e-9);
+    EXPECT_NEAR(Card(a.id, "WorkAddup"), 500, 1e-9);
+    ExpectBooksHold("new year's work run");
+}
+
+TEST_F(AssetBooksTest, TheDecreasePickerOffersOnlyCardsStillInTheBooks)
+{
+    // A card decreased is offered no more for a new decrease (which would
+    // rewrite its decrease instead); taking the decrease back offers it again.
+    const auto offered = [] {
+        TSClientDataSet ds;
+        DmOpenProc("d_Tc_Captial;1", {"@szStr"}, {Variant("")}, &ds);
+        std::vector<std::string> codes;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            codes.push_back(Trim(ds.FieldByName("PersonCode")->AsString()));
+        return codes;
+    };
+    EXPECT_EQ(offered(), (std::vector<std::string>{"GD001", "GD002"}));
+    const long long gd2 = CardId("GD002");
+    ASSERT_EQ(Decrease('A', gd2, 9, "出售").rc, 0);
+    EXPECT_EQ(offered(), (std::vector<std::string>{"GD001"}));
+    ASSERT_EQ(Decrease('D', Scalar("select Rec from d_GD_Change where Kind = 'D'").toInt64(), 0).rc, 0);
+    EXPECT_EQ(offered(), (std::vector<std::string>{"GD001", "GD002"}));
+    ExpectBooksHold("decrease taken back");
+}
+
 TEST_F(AssetBooksTest, ChangeAndImpairmentBookTheirDifferencesAndDeletingUndoesThem)
 {
     const long long gd1 = CardId("GD001");

@@ -57,7 +57,6 @@ protected:
         BooksOpened = Trim(started) == "1";
     }
 
-    int Period() const { return static_cast<int>(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt()); }
 
     ProcAnswer SaveCard(const CardInput& c, char type = 'A', long long id = -1)
     {
@@ -141,11 +140,13 @@ protected:
                              {Variant(cid), Variant(num), Variant(Period()), Variant("00000")});
     }
 
-    // A day inside period p of the demo year.
-    static std::string PeriodDate(int p)
+    // A day inside period p of the current year (the demo's 2026 until a
+    // year close).
+    std::string PeriodDate(int p) const
     {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "2026-%02d-05", p);
+        const long long year = Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toInt64();
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04lld-%02d-05", year > 0 ? year : 2026LL, p);
         return buf;
     }
 
@@ -188,20 +189,6 @@ protected:
         EXPECT_NEAR(Balance(kFixedAccount), Num("select round(sum(OriAmount), 2)" + inBooks), 0.001) << where;
         EXPECT_NEAR(-Balance(kDeprAccount), Num("select round(sum(AddupAmount), 2)" + inBooks), 0.001) << where;
         EXPECT_NEAR(-Balance(kImpairAccount), Num("select round(sum(ReduceAmount), 2)" + inBooks), 0.001) << where;
-    }
-
-    // Carries profit and loss forward, audits and posts every voucher of
-    // the current period, then closes it.
-    void CloseMonth()
-    {
-        TParams carried;
-        const int carry = DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
-                                        {Variant(1), Variant(""), Variant("00003"), Variant(0), Variant("")}, &carried);
-        ASSERT_TRUE(carry == 0 || carry == -2) << carry;   // -2: nothing to carry
-        Exec("update d_CW_Bilndx set Checke = '00003', Accounter = '00003' where period = " + std::to_string(Period()));
-        TParams out;
-        const int rc = DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}, &out);
-        ASSERT_EQ(rc, 0) << (out.FindParam("@ErrorMessage") ? out.FindParam("@ErrorMessage")->AsString() : "");
     }
 
 private:

@@ -327,6 +327,53 @@ TEST_F(AssetWindowTest, MonthCloseAsksAboutDepreciationOnlyForCardsOfTheRun)
     EXPECT_EQ(Period(), 3);
 }
 
+TEST_F(AssetWindowTest, MonthCloseDoesNotAskAboutCardsDepreciatedToTheEndOfTheirLife)
+{
+    // A card in its last month of life (entered in February), and a work
+    // card whose work is all done: after March's run neither has anything
+    // left to depreciate, though both keep a residual value.
+    CardInput c;
+    c.code = "GD-LAST";
+    c.name = "旧车床";
+    c.life = 12;
+    c.used = 11;
+    c.rate = 5;
+    c.preValue = 600;
+    c.addup = 10450;
+    const auto last = SaveCard(c);
+    ASSERT_EQ(last.rc, 0) << last.msg;
+    c.code = "GD-WORK";
+    c.name = "旧冲床";
+    c.method = "工作量法";
+    c.life = 1000;
+    c.used = 900;
+    c.addup = 10260;
+    const auto work = SaveCard(c);
+    ASSERT_EQ(work.rc, 0) << work.msg;
+    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where Id in (" + std::to_string(last.id) + ", " +
+         std::to_string(work.id) + ")");
+    ASSERT_EQ(Work(work.id, 100), 0);
+    ASSERT_EQ(Run({CardId("GD001"), CardId("GD002"), last.id, work.id}).rc, 0);
+    EXPECT_NEAR(Card(last.id, "OriAmount - AddupAmount"), 600, 1e-9);
+    EXPECT_NEAR(Card(work.id, "OriAmount - AddupAmount"), 600, 1e-9);
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    LoadCurrentPeriod();
+
+    // April: the cards still in their life are run; the month closes
+    // without asking about the two whose life is over.
+    ASSERT_EQ(Run({CardId("GD001"), CardId("GD002")}).rc, 0);
+    TParams carried;
+    DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                  {Variant(1), Variant(""), Variant("00003"), Variant(0), Variant("")}, &carried);
+    Exec("update d_CW_Bilndx set Checke = '00003', Accounter = '00003' where period = 4");
+    karst::ledger::TfrmSetMonthOver f(nullptr, 'C');
+    ExpectMsgDlg("月结存成功");
+    EXPECT_TRUE(f.Run());
+    Modal.Verify();
+    EXPECT_EQ(Period(), 5);
+}
+
 TEST_F(AssetWindowTest, HistoryWorksUnderTheListsRights)
 {
     const long long gd1 = CardId("GD001");

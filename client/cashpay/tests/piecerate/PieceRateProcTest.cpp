@@ -348,6 +348,28 @@ TEST_F(PieceRateProcTest, AnAllocatedPeriodIsLockedOnEveryRowAndRefusesWrites)
     EXPECT_DOUBLE_EQ(Scalar("select Amount from d_Gz_PieceRate where Rec = " + std::to_string(id)).toDouble(), 2);
 }
 
+TEST_F(PieceRateProcTest, AClosedPeriodRefusesWritesThoughItsPayIsNotAllocated)
+{
+    // March's records, then March closed without its pay allocated: its
+    // pay list and slips stand, so its records no longer change.
+    const long long o = AddOrder("O1", "拧螺丝", AddClass("C1", "装配"), 0.5);
+    const int id = Piece("A", 0, "00001", Begin, o, 4, 2);
+    ASSERT_GT(id, 0);
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    EXPECT_EQ(Piece("A", 0, "00003", Begin, o, 1, 0.5), -3);
+    EXPECT_EQ(Piece("R", id, "00001", Begin, o, 9, 4.5), -3);
+    EXPECT_EQ(Piece("D", id, "", "", 0, 0, 0), -3);
+    // Nor is a record moved from April back into March.
+    std::string aprB, aprE;
+    GetPeriodDates(4, aprB, aprE);
+    const int april = Piece("A", 0, "00002", aprB, o, 2, 1, nullptr, aprB, aprE);
+    ASSERT_GT(april, 0);
+    EXPECT_EQ(Piece("R", april, "00002", Begin, o, 2, 1), -3);
+    EXPECT_EQ(Count("d_Gz_PieceRate"), 2);
+    EXPECT_DOUBLE_EQ(Scalar("select Amount from d_Gz_PieceRate where Rec = " + std::to_string(id)).toDouble(), 2);
+}
+
 TEST_F(PieceRateProcTest, TemplateLinesTakeTheOrdersPresentPriceAndOfferOnlyWhatIsInUse)
 {
     const long long c = AddClass("C1", "装配");

@@ -194,6 +194,9 @@ TEST_F(PieceRateTemplateTest, ATemplateOfThreeLinesBecomesThreeRecordsOfTheDay)
         EXPECT_EQ(d.GrdDetail->GetCellByName("Num", 1), "1");
         d.GrdDetail->SetCellByName("Num", 1, "0");
         d.NumEdited();
+        d.GrdDetail->SetCellByName("Num", 1, "-12");
+        d.NumEdited();
+        EXPECT_EQ(d.GrdDetail->GetCellByName("Num", 1), "1");
         d.GrdDetail->SetCellByName("Num", 1, "12");
         d.NumEdited();
         EXPECT_DOUBLE_EQ(Num(d.GrdDetail->GetCellByName("Amount", 1)), 4.2);
@@ -233,6 +236,7 @@ TEST_F(PieceRateTemplateTest, ATemplateOfThreeLinesBecomesThreeRecordsOfTheDay)
     });
     ExpectMsgDlg("计件数量不能为空！");
     ExpectMsgDlg("计件数量不能为零！");
+    ExpectMsgDlg("不能录入负数！");
     ExpectMsgDlg("计件数量不能为零！");   // typed
     Modal.ExpectForm("TfrmPayDetail", [](TForm& form) {
         auto& d = dynamic_cast<TfrmPayDetail&>(form);

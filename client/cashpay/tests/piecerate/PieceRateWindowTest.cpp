@@ -312,6 +312,40 @@ TEST_F(PieceRateWindowTest, BadInputIsRefusedAndNothingIsWritten)
     EXPECT_EQ(Count("d_Gz_PieceRate"), 0);
 }
 
+// A minus typed into 合计金额 turns the quantity negative behind the
+// quantity's own refusal of negatives: the save refuses it, and the server
+// takes no record of a negative quantity, nor of an amount against the
+// order's price.
+TEST_F(PieceRateWindowTest, ANegativeAmountIsRefusedLikeANegativeQuantity)
+{
+    Plant();
+    TfrmPieceRate* f = OpenList(0);
+    ASSERT_NE(f, nullptr);
+    Modal.ExpectForm("TfrmPieceRateAdd", [&](TForm& form) {
+        auto& d = dynamic_cast<TfrmPieceRateAdd&>(form);
+        d.EdtEName->Typeid = "00001";
+        d.EdtEName->Text = "张伟";
+        d.EdtAmount->Text = "-35";   // as a paste puts it
+        EXPECT_EQ(std::string(d.EdtNum->Text), "-100");
+        ExpectMsgDlg("不能录入负数！");
+        Click(d.btnOk);
+        EXPECT_EQ(d.ModalResult, mrNone);
+        Click(d.btnCancel);
+    });
+    Click(f->btnAdd);
+    EXPECT_EQ(Count("d_Gz_PieceRate"), 0);
+    // Straight to the server.
+    for (const auto& [num, amount] : {std::pair{-100.0, -35.0}, {100.0, -35.0}, {-100.0, 35.0}})
+        EXPECT_LT(DmExecuteProc("d_Gz_PieceRate;1",
+                                {"@szMode", "@szID", "@szEID", "@szDateBegin", "@szDateEnd", "@szDate", "@szOID", "@szNum",
+                                 "@szAmount"},
+                                {Variant("A"), Variant(0), Variant("00001"), Variant(Begin), Variant(End), Variant(End),
+                                 Variant(Screw), Variant(num), Variant(amount)}),
+                  0)
+            << num << " " << amount;
+    EXPECT_EQ(Count("d_Gz_PieceRate"), 0);
+}
+
 // The lock rule: PaySet "1", a period before the current one, and in the
 // first build only the list read's return value 1.
 TEST_F(PieceRateWindowTest, TheLockRuleOfBothBuilds)
