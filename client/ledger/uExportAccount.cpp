@@ -58,6 +58,9 @@ double swapNumber(const std::string& v)
     return ReadImportNumber(v, d) == TImportNumber::Ok ? d : 0;
 }
 
+// An amount of a voucher line as the books keep it: to the cent.
+double swapCents(const std::string& v) { return RoundTo(swapNumber(v), 2); }
+
 // The figures of a line with their captions, and the texts with the most
 // GBK bytes the server keeps of them.
 struct SwapField {
@@ -554,8 +557,10 @@ int TfrmExportAccount::ImportVouchers()
     for (Voucher& v : vouchers) {
         double debit = 0, credit = 0;
         bool allSided = true, noneBoth = true, allowed = true;
+        // The voucher balances by its lines as they are stored, each to the
+        // cent, not by the sums of the file's finer figures.
         for (int r = v.first; r <= v.last; ++r) {
-            const double d = swapNumber(GrdMain->GetCellByName("user7", r)), c = swapNumber(GrdMain->GetCellByName("user8", r));
+            const double d = swapCents(GrdMain->GetCellByName("user7", r)), c = swapCents(GrdMain->GetCellByName("user8", r));
             debit += d;
             credit += c;
             const bool hasD = std::fabs(d) >= 0.005, hasC = std::fabs(c) >= 0.005;
@@ -630,8 +635,8 @@ int TfrmExportAccount::ImportVouchers()
                     {Variant(id), Variant(GrdMain->GetCellByName("userID6", r)), Variant(uid),
                      Variant(GrdMain->GetCellByName("userID18", r)), Variant(GrdMain->GetCellByName("userID17", r)),
                      Variant(GrdMain->GetCellByName("user1", r)),
-                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user7", r)))),
-                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user8", r)))),
+                     Variant(FormatFloat("0.00", swapCents(GrdMain->GetCellByName("user7", r)))),
+                     Variant(FormatFloat("0.00", swapCents(GrdMain->GetCellByName("user8", r)))),
                      Variant(GrdMain->GetCellByName("user5", r)), Variant(GrdMain->GetCellByName("Amount", r)),
                      Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user11", r)))),
                      Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user12", r)))),
