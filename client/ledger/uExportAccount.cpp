@@ -631,7 +631,7 @@ int TfrmExportAccount::ImportVouchers()
                 const int rc = DmExecuteProc(
                     "d_ImportAccountDetail;1",
                     {"@szBilId", "@szBid", "@szUid", "@szEid", "@szDid", "@szDate", "@szDebit", "@szLend", "@szMemo",
-                     "@szAmount", "@szDebitNum", "@szLendNum", "@szFdebit", "@szFlend"},
+                     "@szAmount", "@szDebitNum", "@szLendNum", "@szFdebit", "@szFlend", "@nLineCount"},
                     {Variant(id), Variant(GrdMain->GetCellByName("userID6", r)), Variant(uid),
                      Variant(GrdMain->GetCellByName("userID18", r)), Variant(GrdMain->GetCellByName("userID17", r)),
                      Variant(GrdMain->GetCellByName("user1", r)),
@@ -641,7 +641,8 @@ int TfrmExportAccount::ImportVouchers()
                      Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user11", r)))),
                      Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user12", r)))),
                      Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user9", r)))),
-                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user10", r))))});
+                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user10", r)))),
+                     Variant(v.last - v.first + 1)});
                 if (rc == 0) {
                     GrdMain->SetCellByName("State", r, "已导入");
                 } else {

@@ -853,6 +853,34 @@ TEST_F(InterchangeWindows, VouchersBalanceByTheirLinesAsStored)
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and No = 97"), 0);
 }
 
+// A voucher whose first lines already balance at its total (a red-ink pair
+// follows) is stored whole with all its lines, once.
+TEST_F(InterchangeWindows, LinesThatCancelAfterABalancedStartAreStoredWithTheVoucher)
+{
+    const std::string head = "凭证导出,云杉标准版,x,2026";
+    const std::string d = Day("03-30");
+    auto w = Import(WriteFile("redink.txt", head,
+                              {Line(d, "记", "97", "红冲", "1001", "80", ""), Line(d, "记", "97", "红冲", "5101", "", "80"),
+                               Line(d, "记", "97", "红冲", "1001", "20", ""), Line(d, "记", "97", "红冲", "1001", "-20", "")}));
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    ASSERT_TRUE(w->CheckRows());
+    ExpectMsgDlg("凭证导入完成，有1张凭证导入成功！");
+    EXPECT_EQ(w->ImportVouchers(), 1);
+    Modal.Verify();
+    EXPECT_TRUE(w->ErrorList.empty()) << w->ErrorList[0];
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(w->GrdMain->GetCellByName("State", r), "已导入") << r;
+    const auto stored = Query("select count(distinct b.BilId), sum(a.debit), sum(a.lend), count(*) from d_CW_Bilndx b"
+                              " join d_cw_Account a on a.BilId = b.BilId where b.draft = 2 and b.period = 3 and b.No = 97");
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_EQ(stored.rows[0][0].toInt64(), 1);
+    EXPECT_NEAR(stored.rows[0][1].toDouble(), 80, 1e-9);
+    EXPECT_NEAR(stored.rows[0][2].toDouble(), 80, 1e-9);
+    EXPECT_EQ(stored.rows[0][3].toInt64(), 4);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where draft = 3"), 0);
+    EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
+}
+
 // What a voucher import may write: headers, staged and stored lines.
 std::string VoucherFingerprint(const std::function<karst::sql::ResultSet(const std::string&)>& query)
 {
