@@ -163,6 +163,12 @@ TCellValueKind CellValueKind(const std::string& text, double& number, std::strin
         // an exponent ("1e5") reads as a general number.
         if (!FormattedAmount(text, plain, format) || format == "0") format.clear();
     }
+    // More digits than a number keeps (a bank account) stay as the page
+    // shows them.
+    if (!NumberKeepsDigits(shown)) {
+        format.clear();
+        return TCellValueKind::Text;
+    }
     const char* s = shown.c_str();
     if (shown.find('.') != std::string::npos) {
         number = AmountTextToFloat(shown);

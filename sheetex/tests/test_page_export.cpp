@@ -378,6 +378,14 @@ TEST(PageExport, NumberTexts)
         {"2147483647", Internal::TCellValueKind::Integer, 2147483647.0},
         {"2147483648", Internal::TCellValueKind::Float, 2147483648.0},
         {"-99999999999", Internal::TCellValueKind::Float, -99999999999.0},
+        // Beyond the 15 digits a number keeps, or beyond its range: text.
+        {"123456789012345", Internal::TCellValueKind::Float, 123456789012345.0},
+        {"0.000123456789012345", Internal::TCellValueKind::Float, 0.000123456789012345},
+        {"6222021234567890123", Internal::TCellValueKind::Text, 0},
+        {"1234567890123456", Internal::TCellValueKind::Text, 0},
+        {"1,234,567,890,123,456", Internal::TCellValueKind::Text, 0},
+        {"1234567890.123456", Internal::TCellValueKind::Text, 0},
+        {"1e400", Internal::TCellValueKind::Text, 0},
     };
     for (const auto& c : cases) {
         double v = 0;
