@@ -212,6 +212,18 @@ bool IsAmountColumn(const std::string& name) {
     return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A body that closes with its own totals row: a report window's list ends
+// with the row its grid totals (合计 in the first text column, after the
+// row number). The style prints it as a row and adds no totals of its
+// own, which would count every figure twice.
+bool EndsWithTotalsRow(const TDataPacket& body) {
+    if (body.Rows.empty()) return false;
+    const auto& last = body.Rows.back();
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, last.size()); ++i)
+        if (last[i].isString() && Trim(last[i].toString()) == "合计") return true;
+    return false;
+}
+
 } // namespace
 
 void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, const std::string& reportName, TReportModel& m) {
@@ -375,6 +387,7 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             }
             if (plans[i].Numbers) d->HorzAlign = 2;   // figures, also as texts, to the right
         }
+        const bool ownTotals = EndsWithTotalsRow(*body);
         if (signatures.empty()) {
             // Under the rows the totals of the quantities and amounts (the
             // bill's total among them), filled on the last page.
@@ -384,7 +397,7 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
                 summed[i] = IsTotalColumn(cols[i], plans[i]);
                 anyTotal = anyTotal || summed[i];
             }
-            if (anyTotal) {
+            if (anyTotal && !ownTotals) {
                 TReportLine* totals = m.AddLine();
                 for (std::size_t i = 0; i < cols.size(); ++i) {
                     TReportCell* t = AddCell(totals, i == 0 ? std::string("合计") : summed[i] ? "^" + cols[i].Name : "",
@@ -397,7 +410,7 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             // (on the last page) and its signatures under the rows.
             bool amounts = false;
             for (const auto& c : cols) amounts = amounts || IsAmountColumn(c.Name);
-            if (amounts) {
+            if (amounts && !ownTotals) {
                 TReportLine* totals = m.AddLine();
                 for (std::size_t i = 0; i < cols.size(); ++i) {
                     if (IsAmountColumn(cols[i].Name)) AddCell(totals, "^" + cols[i].Name, widths[i], 2);

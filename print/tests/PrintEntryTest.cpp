@@ -259,6 +259,41 @@ TEST_F(PrintEntryTest, TheDefaultStyleClosesAVoucherWithItsTotalsAndSignatures) 
             EXPECT_NE(plain.Line(i)->Cell(c)->CellText(), "会计主管：");
 }
 
+TEST_F(PrintEntryTest, AListThatBringsItsOwnTotalsRowIsNotTotalledAgain) {
+    // A report window's list ends with its own 合计 row (row number, 合计,
+    // the sums): the default style prints it as it stands and adds no 合计
+    // line of its own, which would count every figure twice.
+    const std::vector<std::string> names = {"行号", "商品全名", "进货数量", "进货单价", "进货金额"};
+    const std::vector<std::vector<std::string>> rows = {{"1", "电脑整机", "14.00", "4050.00", "56700.00"},
+                                                        {"2", "电脑配件", "25.00", "470.00", "11750.00"},
+                                                        {"3", "合计", "39.00", "", "68450.00"}};
+    auto packet = [&names](const std::vector<std::vector<std::string>>& lines) {
+        TDataPacket b;
+        for (const auto& n : names) b.Columns.push_back({n, TFieldType::ftString, 20});
+        for (const auto& r : lines) {
+            std::vector<Variant> v;
+            for (const auto& x : r) v.push_back(Variant(x));
+            b.Rows.push_back(v);
+        }
+        return b;
+    };
+    auto lastLineText = [](const TReportModel& m) { return m.Line(m.LineCount() - 1)->Cell(0)->CellText(); };
+    TDataPacket h = Header(), b = packet(rows);
+    TReportModel m;
+    BuildDefaultTemplate(&h, &b, "商品进货汇总表", m);
+    EXPECT_EQ(lastLineText(m).rfind("#", 0), 0u) << lastLineText(m);
+    preview = {};
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品进货汇总表", 0), 1000);
+    for (const char* t : {"合计", "39.00", "68450.00"})
+        EXPECT_EQ(std::count(preview.FirstPage.begin(), preview.FirstPage.end(), t), 1) << t;
+    for (const char* t : {"78", "78.00", "136900", "136900.00"}) EXPECT_FALSE(Has(preview.FirstPage, t)) << t;
+    // The same list without its totals row is totalled by the style.
+    TDataPacket bare = packet({rows[0], rows[1]});
+    TReportModel totalled;
+    BuildDefaultTemplate(&h, &bare, "商品进货明细", totalled);
+    EXPECT_EQ(lastLineText(totalled), "合计");
+}
+
 TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
     // A sales bill's twenty columns do not fit even landscape A4: the figure
     // columns keep the width of their widest value in the real font, the
