@@ -212,15 +212,21 @@ bool IsAmountColumn(const std::string& name) {
     return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A body that closes with its own totals row: a report window's list ends
-// with the row its grid totals (合计 in the first text column, after the
-// row number). The style prints it as a row and adds no totals of its
-// own, which would count every figure twice.
-bool EndsWithTotalsRow(const TDataPacket& body) {
-    if (body.Rows.empty()) return false;
-    const auto& last = body.Rows.back();
-    for (std::size_t i = 0; i < std::min<std::size_t>(2, last.size()); ++i)
-        if (last[i].isString() && Trim(last[i].toString()) == "合计") return true;
+// A body that carries its own totals rows: a report window's list ends
+// with the row its grid totals (合计), a book has its 本月合计 and 本年累计
+// rows, a grouped list its 小计 rows. The style prints them as rows and
+// adds no totals of its own, which would count figures twice or add up
+// running balances.
+bool CarriesOwnTotals(const TDataPacket& body) {
+    auto endsWith = [](const std::string& t, std::string_view tail) {
+        return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (const auto& row : body.Rows)
+        for (const Variant& v : row) {
+            if (!v.isString()) continue;
+            const std::string t = Trim(v.toString());
+            if (t == "总计" || endsWith(t, "合计") || endsWith(t, "小计") || endsWith(t, "累计")) return true;
+        }
     return false;
 }
 
@@ -387,7 +393,7 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             }
             if (plans[i].Numbers) d->HorzAlign = 2;   // figures, also as texts, to the right
         }
-        const bool ownTotals = EndsWithTotalsRow(*body);
+        const bool ownTotals = CarriesOwnTotals(*body);
         if (signatures.empty()) {
             // Under the rows the totals of the quantities and amounts (the
             // bill's total among them), filled on the last page.

@@ -259,7 +259,7 @@ TEST_F(PrintEntryTest, TheDefaultStyleClosesAVoucherWithItsTotalsAndSignatures) 
             EXPECT_NE(plain.Line(i)->Cell(c)->CellText(), "会计主管：");
 }
 
-TEST_F(PrintEntryTest, AListThatBringsItsOwnTotalsRowIsNotTotalledAgain) {
+TEST_F(PrintEntryTest, ABodyWithItsOwnTotalsRowsIsNotTotalledAgain) {
     // A report window's list ends with its own 合计 row (row number, 合计,
     // the sums): the default style prints it as it stands and adds no 合计
     // line of its own, which would count every figure twice.
@@ -292,6 +292,25 @@ TEST_F(PrintEntryTest, AListThatBringsItsOwnTotalsRowIsNotTotalledAgain) {
     TReportModel totalled;
     BuildDefaultTemplate(&h, &bare, "商品进货明细", totalled);
     EXPECT_EQ(lastLineText(totalled), "合计");
+
+    // A book carries its 本月合计 and 本年累计 rows among its lines, and its
+    // 余额 is a running balance: a 合计 line would add the balances up.
+    TDataPacket book;
+    for (const char* n : {"行号", "凭证摘要", "借方", "贷方", "余额"}) book.Columns.push_back({n, TFieldType::ftString, 20});
+    for (const auto& r : std::vector<std::vector<std::string>>{{"1", "期初", "144910.30", "", "144910.3"},
+                                                               {"2", "销售", "60681.00", "", "205591.3"},
+                                                               {"", "本月合计", "60681.00", "", "205591.3"},
+                                                               {"", "本年累计", "223333.20", "100020.70", "205591.3"}}) {
+        std::vector<Variant> v;
+        for (const auto& x : r) v.push_back(Variant(x));
+        book.Rows.push_back(v);
+    }
+    TReportModel ledger;
+    BuildDefaultTemplate(&h, &book, "明细分类账", ledger);
+    EXPECT_EQ(lastLineText(ledger).rfind("#", 0), 0u) << lastLineText(ledger);
+    preview = {};
+    EXPECT_EQ(RunPreviewOrPrint(&h, &book, "明细分类账", 0), 1000);
+    EXPECT_FALSE(Has(preview.FirstPage, "761684.2")) << "the balances added up";
 }
 
 TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
