@@ -171,6 +171,28 @@ TEST_F(PrintEntryTest, TheDefaultStyleEndsWithTheTotalsOfQuantitiesAndAmounts) {
     }
 }
 
+TEST_F(PrintEntryTest, TheTotalsLineShowsTheDecimalsOfItsColumn) {
+    // A bill's grid hands its figures over as it shows them, with two
+    // decimals (and thousands separators): the 合计 line shows its totals
+    // the same way, not as 39 and 68450 under 14.00 and 56700.00.
+    TDataPacket h = Header(), b;
+    b.Columns = {{"行号", TFieldType::ftString, 4}, {"商品名称", TFieldType::ftString, 30}, {"数量", TFieldType::ftString, 12},
+                 {"单价", TFieldType::ftString, 12}, {"金额", TFieldType::ftString, 12}, {"税额", TFieldType::ftString, 12}};
+    b.Rows = {{Variant("1"), Variant("电脑整机"), Variant("14.00"), Variant("4050.00"), Variant("56,700.00"), Variant("7371.0")},
+              {Variant("2"), Variant("电脑配件"), Variant("25.00"), Variant("470.00"), Variant("11,750.00"), Variant("1527.5")}};
+    preview = {};
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "进货单", 0), 1000);
+    const auto& seen = preview.FirstPage;
+    const auto at = std::find(seen.begin(), seen.end(), std::string("合计"));
+    ASSERT_NE(at, seen.end());
+    const std::vector<std::string> totals(at, seen.end());
+    EXPECT_TRUE(Has(totals, "39.00")) << "the quantity total";
+    EXPECT_TRUE(Has(totals, "68,450.00")) << "the amount total";
+    EXPECT_TRUE(Has(totals, "8898.5")) << "the tax total";
+    EXPECT_FALSE(Has(totals, "39"));
+    EXPECT_FALSE(Has(totals, "68450"));
+}
+
 TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
     // A voucher prints its number, date and attachments above its lines; the
     // values every print carries (dates, operator, company details) are not
