@@ -431,9 +431,10 @@ bool TfrmExportAccount::CheckRows()
         return false;
     ErrorList.clear();
     lstErrors->Items->Clear();
-    std::string openValue, openStart, openEnd;
+    std::string openValue, openStart, openEnd, lastStart, yearEnd;
     GetSystemData("OpenPeriod", openValue);
     GetPeriodDates(static_cast<int>(StrToIntLoose(openValue)), openStart, openEnd);
+    GetPeriodDates(12, lastStart, yearEnd);
     std::map<std::string, bool> types;   // voucher type name -> known
     bool all = true;
     for (int r = 1; r < GrdMain->RowCount; ++r) {
@@ -445,11 +446,15 @@ bool TfrmExportAccount::CheckRows()
             addError(text);
             ok = false;
         };
-        // A text that is no date fails as well as a date before the books.
+        // A text that is no date fails, as does a date outside the books'
+        // periods (before they open, or after the year's last): the server
+        // has no period to put such a voucher in.
         const std::string date = GrdMain->GetCellByName("user1", r);
-        const bool dateOk = IsCalendarDate(date) && date >= openStart;
-        markCell(1, r, !dateOk);
-        ok = ok && dateOk;
+        markCell(1, r, false);
+        if (!IsCalendarDate(date))
+            refuse(1, swapFieldName(r, "制单日期", 1) + "不是有效的日期：" + date);
+        else if (date < openStart || (!yearEnd.empty() && date > yearEnd))
+            refuse(1, swapFieldName(r, "制单日期", 1) + "不在本账套的会计期间内：" + date);
         for (int n : kSwapResolved) {
             TParams out;
             const int rc = DmExecuteProc("d_ImportAccountCheck;1", {"@szID", "@szValue", "@szMode"},

@@ -919,6 +919,10 @@ TEST_F(InterchangeWindows, TheCheckRefusesBadValuesNamingRowAndField)
          "第1行的“贷方外币金额”（user10）超出范围：-1000000000000"},
         {"an over-long summary", [](auto& f) { f[4] = std::string(254, 'a') + "汉"; }, 5,
          "第1行的“摘要”（user5）超过255个字节！"},
+        {"a day that is none", [](auto& f) { f[0] = std::to_string(karst::database::DemoYear) + "-02-30"; }, 1,
+         "第1行的“制单日期”（user1）不是有效的日期：" + std::to_string(karst::database::DemoYear) + "-02-30"},
+        {"a date of the next year", [](auto& f) { f[0] = std::to_string(karst::database::DemoYear + 1) + "-01-05"; }, 1,
+         "第1行的“制单日期”（user1）不在本账套的会计期间内：" + std::to_string(karst::database::DemoYear + 1) + "-01-05"},
     };
     const std::string before = VoucherFingerprint([this](const std::string& q) { return Query(q); });
     for (const auto& c : cases) {
