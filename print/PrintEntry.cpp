@@ -139,6 +139,10 @@ struct ColumnPlan {
     // Every value is a number (a number column, or texts that are all
     // figures, as a window's grid hands them over).
     bool Numbers = false;
+    // Figures handed over as texts all with the same decimals (-1: not so)
+    // and some with thousands separators: a total is shown the same way.
+    int Decimals = -1;
+    bool Grouped = false;
 };
 
 bool IsCodeText(const std::string& s) {
@@ -154,8 +158,8 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
     const auto type = c.DataType;
     plan.Figures = plan.Numbers = IsNumberType(type);
     if (type != TFieldType::ftString && type != TFieldType::ftWideString) return plan;
-    bool any = false, allFigures = true, allCodes = true;
-    int widest = 0;
+    bool any = false, allFigures = true, allCodes = true, sameDecimals = true;
+    int widest = 0, decimals = -1;
     for (const auto& row : body.Rows) {
         if (index >= row.size() || row[index].isNull()) continue;
         const std::string v = row[index].asString();
@@ -164,10 +168,16 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
         if (allFigures && !IsFigureText(v)) allFigures = false;
         if (allCodes && !IsCodeText(v)) allCodes = false;
         widest = std::max(widest, TextNeed(v));
+        const auto point = v.find('.');
+        const int d = point == std::string::npos ? 0 : static_cast<int>(v.size() - point - 1);
+        if (decimals >= 0 && d != decimals) sameDecimals = false;
+        decimals = d;
+        plan.Grouped = plan.Grouped || v.find(',') != std::string::npos;
     }
     if (!any) return plan;
     plan.Figures = allFigures || allCodes;
     plan.Numbers = allFigures;
+    if (allFigures && sameDecimals) plan.Decimals = decimals;
     // Measured from the values themselves; a long text may wrap, a figure
     // is never cut.
     plan.Need = std::max({40, TextNeed(c.Name), plan.Figures ? widest : std::min(widest, 240)});
@@ -210,6 +220,32 @@ bool IsSignatureField(const std::string& name) {
 bool IsAmountColumn(const std::string& name) {
     static const std::string tail = "金额";
     return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A total shown as its column's figures are: their decimals, their
+// thousands separators.
+void ShowAsColumn(TReportCell* total, const ColumnPlan& plan) {
+    if (plan.Decimals < 0) return;
+    total->DisplayFormat = plan.Decimals;
+    total->AccountFormat = plan.Grouped;
+}
+
+// A body that carries its own totals rows: a report window's list ends
+// with the row its grid totals (合计), a book has its 本月合计 and 本年累计
+// rows, a grouped list its 小计 rows. The style prints them as rows and
+// adds no totals of its own, which would count figures twice or add up
+// running balances.
+bool CarriesOwnTotals(const TDataPacket& body) {
+    auto endsWith = [](const std::string& t, std::string_view tail) {
+        return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (const auto& row : body.Rows)
+        for (const Variant& v : row) {
+            if (!v.isString()) continue;
+            const std::string t = Trim(v.toString());
+            if (t == "总计" || endsWith(t, "合计") || endsWith(t, "小计") || endsWith(t, "累计")) return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -375,6 +411,7 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             }
             if (plans[i].Numbers) d->HorzAlign = 2;   // figures, also as texts, to the right
         }
+        const bool ownTotals = CarriesOwnTotals(*body);
         if (signatures.empty()) {
             // Under the rows the totals of the quantities and amounts (the
             // bill's total among them), filled on the last page.
@@ -384,12 +421,13 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
                 summed[i] = IsTotalColumn(cols[i], plans[i]);
                 anyTotal = anyTotal || summed[i];
             }
-            if (anyTotal) {
+            if (anyTotal && !ownTotals) {
                 TReportLine* totals = m.AddLine();
                 for (std::size_t i = 0; i < cols.size(); ++i) {
                     TReportCell* t = AddCell(totals, i == 0 ? std::string("合计") : summed[i] ? "^" + cols[i].Name : "",
                                              widths[i], i == 0 ? 1 : 0);
                     if (summed[i]) t->HorzAlign = 2;
+                    ShowAsColumn(t, plans[i]);
                 }
             }
         } else {
@@ -397,10 +435,10 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             // (on the last page) and its signatures under the rows.
             bool amounts = false;
             for (const auto& c : cols) amounts = amounts || IsAmountColumn(c.Name);
-            if (amounts) {
+            if (amounts && !ownTotals) {
                 TReportLine* totals = m.AddLine();
                 for (std::size_t i = 0; i < cols.size(); ++i) {
-                    if (IsAmountColumn(cols[i].Name)) AddCell(totals, "^" + cols[i].Name, widths[i], 2);
+                    if (IsAmountColumn(cols[i].Name)) ShowAsColumn(AddCell(totals, "^" + cols[i].Name, widths[i], 2), plans[i]);
                     else AddCell(totals, i == 0 ? "合计" : "", widths[i], i == 0 ? 1 : 0);
                 }
             }

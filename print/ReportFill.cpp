@@ -226,23 +226,33 @@ double TReportRun::SumRecords(const std::string& fieldName, int skip, int count,
     const int records = body_.RecordCount();
     skip = std::clamp(skip, 0, records);
     count = std::clamp(count, 0, records - skip);
-    // The body does not change while pages are built: the running sums of
-    // a field are made once, and every total is then a difference of two.
+    // The body does not change while pages are built: the values of a field
+    // and their running sums are read once. A total from the first record
+    // is its running sum; any other range is summed from its own values,
+    // in order, as a reader adds them up: the difference of two running
+    // sums would carry their rounding (370156.390000008 for a page of
+    // amounts in cents).
     auto it = prefixSums_.find(f->FieldName());
     if (it == prefixSums_.end()) {
-        std::vector<double> sums(1, 0.0);
-        sums.reserve(static_cast<std::size_t>(records) + 1);
+        FieldSums sums;
+        sums.Values.reserve(static_cast<std::size_t>(records));
         try {
-            for (body_.First(); !body_.Eof(); body_.Next()) sums.push_back(sums.back() + FieldValue(f));
+            for (body_.First(); !body_.Eof(); body_.Next()) sums.Values.push_back(FieldValue(f));
         } catch (const std::exception& e) {
             ShowInfoBox(FillPercent(PrintResourceText(rsPageTotalError), withMessage ? label + e.what() : label));
-            sums.resize(static_cast<std::size_t>(records) + 1, sums.back());
         }
-        sums.resize(static_cast<std::size_t>(records) + 1, sums.back());
+        sums.Values.resize(static_cast<std::size_t>(records), 0.0);
+        sums.Running.reserve(static_cast<std::size_t>(records) + 1);
+        sums.Running.push_back(0.0);
+        for (double v : sums.Values) sums.Running.push_back(sums.Running.back() + v);
         it = prefixSums_.emplace(f->FieldName(), std::move(sums)).first;
     }
     lastVisited_ = count;
-    return it->second[static_cast<std::size_t>(skip + count)] - it->second[static_cast<std::size_t>(skip)];
+    const FieldSums& sums = it->second;
+    if (skip == 0) return sums.Running[static_cast<std::size_t>(count)];
+    double sum = 0;
+    for (int i = skip; i < skip + count; ++i) sum += sums.Values[static_cast<std::size_t>(i)];
+    return sum;
 }
 
 double TReportRun::PageTotal(const std::string& field, const std::string&) {

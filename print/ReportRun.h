@@ -178,7 +178,11 @@ private:
     int documentPage_ = 1;
     int rowCountVar_ = 0;
     int lastVisited_ = 0;
-    std::map<std::string, std::vector<double>> prefixSums_;   // running sums of body fields, per build
+    // The values of a summed body field and their running sums, per build.
+    struct FieldSums {
+        std::vector<double> Values, Running;
+    };
+    std::map<std::string, FieldSums> prefixSums_;
     int pagesWritten_ = 0;
     // Pages of the normal loop broken by height (a row taller than the
     // style's, wrapped text): the pages then hold fewer rows than DataLine,

@@ -2,6 +2,7 @@
 #include "SheetexCommon.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -124,6 +125,29 @@ bool IsNumberText(std::string_view t, bool rejectLeadingZero)
     if (i != t.size()) return false;
     if (rejectLeadingZero && t.size() > 1 && t[0] == '0' && t.find('.') == std::string_view::npos) return false;
     return true;
+}
+
+bool NumberKeepsDigits(std::string_view t)
+{
+    constexpr std::size_t kSpreadsheetDigits = 15;
+    std::size_t i = 0, significant = 0, trailingFractionZeros = 0;
+    bool started = false, fraction = false;
+    for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+        const char c = t[i];
+        if (c == '.') {
+            fraction = true;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            if (c != '0') started = true;
+            if (!started) continue;
+            ++significant;
+            trailingFractionZeros = fraction && c == '0' ? trailingFractionZeros + 1 : 0;
+        }
+    }
+    if (significant - trailingFractionZeros > kSpreadsheetDigits) return false;
+    std::string plain;
+    for (char c : t)
+        if (c != ',' && c != ' ') plain += c;
+    return std::isfinite(std::strtod(plain.c_str(), nullptr));
 }
 
 double AmountTextToFloat(std::string_view text)

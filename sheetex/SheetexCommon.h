@@ -51,6 +51,11 @@ void SetModuleDir(const std::filesystem::path& dir);
 // With rejectLeadingZero a text longer than one character that begins with
 // "0" and has no "." is not a number (so "007" stays text).
 bool IsNumberText(std::string_view text, bool rejectLeadingZero);
+// Whether a number text (blanks, sign, digits, point, exponent) comes back
+// from a workbook's number as it is written: at most 15 significant digits
+// (what a spreadsheet keeps of a number) and within a float's range. A bank
+// account or identity number of 16 or more digits is kept as text instead.
+bool NumberKeepsDigits(std::string_view text);
 // The text's value; a non-number longer than 3 characters that contains ","
 // loses its commas first; what still does not read gives 0.
 double AmountTextToFloat(std::string_view text);

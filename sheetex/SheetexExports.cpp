@@ -124,9 +124,10 @@ void PutValue(TwawXLSWorksheet* s, int col, int row, std::string text)
     text = CleanCellText(text);
     if (text.empty()) text = " ";
     TwawXLSRange* r = s->GetRange(col, row, col, row);
-    // A code with a leading zero ("01", "0401") is no number: it stays text.
+    // A code with a leading zero ("01", "0401") is no number: it stays text,
+    // as does one of more digits than a number keeps (a bank account).
     const bool code = text.size() > 1 && text[0] == '0' && text[1] != '.';
-    if (text == " " || code || !IsNumberText(text, false)) r->SetText(text);
+    if (text == " " || code || !IsNumberText(text, false) || !NumberKeepsDigits(text)) r->SetText(text);
     else r->SetFloat(AmountTextToFloat(text));
 }
 

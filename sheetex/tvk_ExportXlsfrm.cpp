@@ -148,6 +148,21 @@ TCellValueKind CellValueKind(const std::string& text, double& number, std::strin
     number = 0;
     format.clear();
     if (text == " ") return TCellValueKind::Text;
+    // A percentage ("82.83%") is the number a hundredth of it, shown through
+    // a percent format with the page's decimals and separators.
+    if (text.size() > 1 && text.back() == '%' && text[text.size() - 2] != '%') {
+        double value = 0;
+        std::string shown;
+        if (CellValueKind(text.substr(0, text.size() - 1), value, shown) == TCellValueKind::Text) return TCellValueKind::Text;
+        if (shown.empty()) {
+            // A plain number: its own decimals.
+            const auto point = text.find('.');
+            shown = point == std::string::npos ? "0" : "0." + std::string(text.size() - point - 2, '0');
+        }
+        number = value / 100;
+        format = shown + "%";
+        return TCellValueKind::Float;
+    }
     std::string shown;
     if (!IsNumberText(text, true)) {
         // An amount with thousands separators or a currency sign is a
@@ -162,6 +177,12 @@ TCellValueKind CellValueKind(const std::string& text, double& number, std::strin
         // The decimals the page shows ("25.00") are kept by the format;
         // an exponent ("1e5") reads as a general number.
         if (!FormattedAmount(text, plain, format) || format == "0") format.clear();
+    }
+    // More digits than a number keeps (a bank account) stay as the page
+    // shows them.
+    if (!NumberKeepsDigits(shown)) {
+        format.clear();
+        return TCellValueKind::Text;
     }
     const char* s = shown.c_str();
     if (shown.find('.') != std::string::npos) {
@@ -357,7 +378,8 @@ void TDlgExportXls::AddPage(TcrModel& page, const std::vector<int>& columnEdges)
             st.HorizontalAlignment = static_cast<std::uint8_t>(std::clamp(c.HorzAlign, 0, 2) + 1);
             st.WrapText = c.WrapText;
             double number = 0;
-            switch (Internal::CellValueKind(c.Text, number, st.Format)) {
+            // A web page holds texts: the figures as the page shows them.
+            switch (textsOnly_ ? Internal::TCellValueKind::Text : Internal::CellValueKind(c.Text, number, st.Format)) {
             case Internal::TCellValueKind::Text: range->SetText(c.Text); break;
             case Internal::TCellValueKind::Float: range->SetFloat(number); break;
             case Internal::TCellValueKind::Integer: range->SetInteger(static_cast<std::int32_t>(number)); break;
@@ -434,6 +456,7 @@ bool TDlgExportXls::btOkClick()
         rowOffset_ = 0;
         firstPage_ = true;
         pageNo_ = 1;
+        textsOnly_ = !IsXls(file);
         auto pagePath = [this](int d) { return (PageFolder / (std::to_string(d) + ".tmp")).string(); };
         // One sheet: every page uses the columns of all pages together.
         std::vector<int> columns;

@@ -69,6 +69,7 @@ private:
     int rowOffset_ = 0;
     int pageNo_ = 1;
     bool firstPage_ = true;
+    bool textsOnly_ = false;   // a web page: every cell as the page shows it
 };
 
 // Shows the dialog over the page files of `pageFolder`; true when a file

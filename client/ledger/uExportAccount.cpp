@@ -58,6 +58,9 @@ double swapNumber(const std::string& v)
     return ReadImportNumber(v, d) == TImportNumber::Ok ? d : 0;
 }
 
+// An amount of a voucher line as the books keep it: to the cent.
+double swapCents(const std::string& v) { return RoundTo(swapNumber(v), 2); }
+
 // The figures of a line with their captions, and the texts with the most
 // GBK bytes the server keeps of them.
 struct SwapField {
@@ -428,9 +431,10 @@ bool TfrmExportAccount::CheckRows()
         return false;
     ErrorList.clear();
     lstErrors->Items->Clear();
-    std::string openValue, openStart, openEnd;
+    std::string openValue, openStart, openEnd, lastStart, yearEnd;
     GetSystemData("OpenPeriod", openValue);
     GetPeriodDates(static_cast<int>(StrToIntLoose(openValue)), openStart, openEnd);
+    GetPeriodDates(12, lastStart, yearEnd);
     std::map<std::string, bool> types;   // voucher type name -> known
     bool all = true;
     for (int r = 1; r < GrdMain->RowCount; ++r) {
@@ -442,11 +446,15 @@ bool TfrmExportAccount::CheckRows()
             addError(text);
             ok = false;
         };
-        // A text that is no date fails as well as a date before the books.
+        // A text that is no date fails, as does a date outside the books'
+        // periods (before they open, or after the year's last): the server
+        // has no period to put such a voucher in.
         const std::string date = GrdMain->GetCellByName("user1", r);
-        const bool dateOk = IsCalendarDate(date) && date >= openStart;
-        markCell(1, r, !dateOk);
-        ok = ok && dateOk;
+        markCell(1, r, false);
+        if (!IsCalendarDate(date))
+            refuse(1, swapFieldName(r, "制单日期", 1) + "不是有效的日期：" + date);
+        else if (date < openStart || (!yearEnd.empty() && date > yearEnd))
+            refuse(1, swapFieldName(r, "制单日期", 1) + "不在本账套的会计期间内：" + date);
         for (int n : kSwapResolved) {
             TParams out;
             const int rc = DmExecuteProc("d_ImportAccountCheck;1", {"@szID", "@szValue", "@szMode"},
@@ -554,8 +562,10 @@ int TfrmExportAccount::ImportVouchers()
     for (Voucher& v : vouchers) {
         double debit = 0, credit = 0;
         bool allSided = true, noneBoth = true, allowed = true;
+        // The voucher balances by its lines as they are stored, each to the
+        // cent, not by the sums of the file's finer figures.
         for (int r = v.first; r <= v.last; ++r) {
-            const double d = swapNumber(GrdMain->GetCellByName("user7", r)), c = swapNumber(GrdMain->GetCellByName("user8", r));
+            const double d = swapCents(GrdMain->GetCellByName("user7", r)), c = swapCents(GrdMain->GetCellByName("user8", r));
             debit += d;
             credit += c;
             const bool hasD = std::fabs(d) >= 0.005, hasC = std::fabs(c) >= 0.005;
@@ -626,17 +636,18 @@ int TfrmExportAccount::ImportVouchers()
                 const int rc = DmExecuteProc(
                     "d_ImportAccountDetail;1",
                     {"@szBilId", "@szBid", "@szUid", "@szEid", "@szDid", "@szDate", "@szDebit", "@szLend", "@szMemo",
-                     "@szAmount", "@szDebitNum", "@szLendNum", "@szFdebit", "@szFlend"},
+                     "@szAmount", "@szDebitNum", "@szLendNum", "@szFdebit", "@szFlend", "@nLineCount"},
                     {Variant(id), Variant(GrdMain->GetCellByName("userID6", r)), Variant(uid),
                      Variant(GrdMain->GetCellByName("userID18", r)), Variant(GrdMain->GetCellByName("userID17", r)),
                      Variant(GrdMain->GetCellByName("user1", r)),
-                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user7", r)))),
-                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user8", r)))),
+                     Variant(FormatFloat("0.00", swapCents(GrdMain->GetCellByName("user7", r)))),
+                     Variant(FormatFloat("0.00", swapCents(GrdMain->GetCellByName("user8", r)))),
                      Variant(GrdMain->GetCellByName("user5", r)), Variant(GrdMain->GetCellByName("Amount", r)),
                      Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user11", r)))),
                      Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user12", r)))),
                      Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user9", r)))),
-                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user10", r))))});
+                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user10", r)))),
+                     Variant(v.last - v.first + 1)});
                 if (rc == 0) {
                     GrdMain->SetCellByName("State", r, "已导入");
                 } else {

@@ -6,6 +6,7 @@
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 
+#include "platform/core/FileIO.h"
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
@@ -77,21 +78,7 @@ std::string fileExtensionOf(const std::string& name)
 
 namespace karst::masterdata::Internal {
 
-std::string BareFileName(const std::string& stored)
-{
-    std::string name = stored;
-    const auto slash = name.find_last_of("/\\");
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    std::string clean;
-    for (char ch : name)
-        if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F && ch != ':')
-            clean += ch;
-    clean = Trim(clean);
-    while (!clean.empty() && clean.front() == '.')
-        clean.erase(0, 1);
-    return clean.empty() ? std::string("附件") : clean;
-}
+std::string BareFileName(const std::string& stored) { return karst::BareFileName(stored, "附件"); }
 
 bool RunsProgram(const std::string& fileName, const Bytes& data)
 {

@@ -335,7 +335,9 @@ void TfrmGetPostMsg::download()
         Info("附件已不存在！");
         return;
     }
-    const std::string name = edtFJ->Text;
+    // The name was given on the sender's workstation: only its last part is
+    // proposed, in the folder the operator chooses.
+    const std::string name = karst::BareFileName(std::string(edtFJ->Text), "附件");
     TSaveDialog dlg(this);
     dlg.Options = ofHideReadOnly | ofOverwritePrompt;
     dlg.FileName = name;

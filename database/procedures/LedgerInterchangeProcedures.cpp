@@ -194,7 +194,8 @@ void RegisterLedgerInterchangeProcedures(ProcedureRegistry& r)
             {"@szDebitNum", DataType::String, 30},
             {"@szLendNum", DataType::String, 30},
             {"@szFdebit", DataType::String, 30},
-            {"@szFlend", DataType::String, 30}},
+            {"@szFlend", DataType::String, 30},
+            {"@nLineCount", DataType::Integer, 0, ParamDirection::Input, Variant(0)}},
            {},
            [](ProcCall& c) {
                Session& s = c.session();
@@ -216,10 +217,23 @@ void RegisterLedgerInterchangeProcedures(ProcedureRegistry& r)
                        Variant(procText(c["@szDid"])), h.rows[0][0], h.rows[0][1], Variant(debit), Variant(lend),
                        Variant(procTextUntrimmed(c["@szMemo"])), Variant(std::fabs(debit) >= 0.005 ? debit : lend),
                        Variant(procFloat(c["@szDebitNum"])), Variant(procFloat(c["@szLendNum"]))});
-               const ResultSet sums = s.query("select sum(debit), sum(lend) from d_cw_BakDly where BilId = ?", {Variant(id)});
+               const ResultSet sums =
+                   s.query("select sum(debit), sum(lend), count(*) from d_cw_BakDly where BilId = ?", {Variant(id)});
                const double amount = procDouble(h.rows[0][2]);
-               if (std::fabs(procRound2(procDouble(sums.rows[0][0])) - amount) >= 0.005 ||
-                   std::fabs(procRound2(procDouble(sums.rows[0][1])) - amount) >= 0.005)
+               const bool balanced = std::fabs(procRound2(procDouble(sums.rows[0][0])) - amount) < 0.005 &&
+                                     std::fabs(procRound2(procDouble(sums.rows[0][1])) - amount) < 0.005;
+               // With the voucher's line count given, it is stored at its
+               // last line, not at an earlier one whose sums happen to reach
+               // the amount (lines that cancel, as a red-ink pair, come
+               // after); its last line leaves no draft behind.
+               const long long lines = procInt(c["@nLineCount"]);
+               if (lines > 0 && procInt(sums.rows[0][2]) < lines)
+                   return 0;
+               if (lines > 0 && !balanced) {
+                   swapDropDraft(s, id);
+                   return -1032;
+               }
+               if (!balanced)
                    return 0;
                s.savepoint("karst_import_voucher");
                int rc = 0;

@@ -1,6 +1,7 @@
 #include "FileIO.h"
 
 #include "Exceptions.h"
+#include "StrUtils.h"
 
 #include <cerrno>
 #include <cstring>
@@ -50,6 +51,21 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view data, bo
     }
     if (ownerOnly)
         ::chmod(path.c_str(), 0600);
+}
+
+std::string BareFileName(std::string_view name, std::string_view fallback)
+{
+    const auto slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    std::string clean;
+    for (char ch : name)
+        if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F && ch != ':')
+            clean += ch;
+    clean = Trim(clean);
+    while (!clean.empty() && clean.front() == '.')
+        clean.erase(0, 1);
+    return clean.empty() ? std::string(fallback) : clean;
 }
 
 } // namespace karst

@@ -14,4 +14,11 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
 // ownerOnly: the file gets mode 0600.
 void WriteWholeFile(const std::filesystem::path& path, std::string_view data, bool ownerOnly = false);
 
+// A file name that came from elsewhere (another workstation, a stored
+// record) as it may be written under in a folder of the operator's: its
+// last part only, without control characters, colons, surrounding blanks
+// or leading dots (no folders of the sender's choosing, no hidden file);
+// `fallback` when nothing is left.
+std::string BareFileName(std::string_view name, std::string_view fallback);
+
 } // namespace karst

@@ -171,6 +171,28 @@ TEST_F(PrintEntryTest, TheDefaultStyleEndsWithTheTotalsOfQuantitiesAndAmounts) {
     }
 }
 
+TEST_F(PrintEntryTest, TheTotalsLineShowsTheDecimalsOfItsColumn) {
+    // A bill's grid hands its figures over as it shows them, with two
+    // decimals (and thousands separators): the 合计 line shows its totals
+    // the same way, not as 39 and 68450 under 14.00 and 56700.00.
+    TDataPacket h = Header(), b;
+    b.Columns = {{"行号", TFieldType::ftString, 4}, {"商品名称", TFieldType::ftString, 30}, {"数量", TFieldType::ftString, 12},
+                 {"单价", TFieldType::ftString, 12}, {"金额", TFieldType::ftString, 12}, {"税额", TFieldType::ftString, 12}};
+    b.Rows = {{Variant("1"), Variant("电脑整机"), Variant("14.00"), Variant("4050.00"), Variant("56,700.00"), Variant("7371.0")},
+              {Variant("2"), Variant("电脑配件"), Variant("25.00"), Variant("470.00"), Variant("11,750.00"), Variant("1527.5")}};
+    preview = {};
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "进货单", 0), 1000);
+    const auto& seen = preview.FirstPage;
+    const auto at = std::find(seen.begin(), seen.end(), std::string("合计"));
+    ASSERT_NE(at, seen.end());
+    const std::vector<std::string> totals(at, seen.end());
+    EXPECT_TRUE(Has(totals, "39.00")) << "the quantity total";
+    EXPECT_TRUE(Has(totals, "68,450.00")) << "the amount total";
+    EXPECT_TRUE(Has(totals, "8898.5")) << "the tax total";
+    EXPECT_FALSE(Has(totals, "39"));
+    EXPECT_FALSE(Has(totals, "68450"));
+}
+
 TEST_F(PrintEntryTest, TheDefaultStyleShowsTheWindowsOwnHeaderValues) {
     // A voucher prints its number, date and attachments above its lines; the
     // values every print carries (dates, operator, company details) are not
@@ -257,6 +279,60 @@ TEST_F(PrintEntryTest, TheDefaultStyleClosesAVoucherWithItsTotalsAndSignatures) 
     for (int i = 0; i < plain.LineCount(); ++i)
         for (int c = 0; c < plain.Line(i)->CellCount(); ++c)
             EXPECT_NE(plain.Line(i)->Cell(c)->CellText(), "会计主管：");
+}
+
+TEST_F(PrintEntryTest, ABodyWithItsOwnTotalsRowsIsNotTotalledAgain) {
+    // A report window's list ends with its own 合计 row (row number, 合计,
+    // the sums): the default style prints it as it stands and adds no 合计
+    // line of its own, which would count every figure twice.
+    const std::vector<std::string> names = {"行号", "商品全名", "进货数量", "进货单价", "进货金额"};
+    const std::vector<std::vector<std::string>> rows = {{"1", "电脑整机", "14.00", "4050.00", "56700.00"},
+                                                        {"2", "电脑配件", "25.00", "470.00", "11750.00"},
+                                                        {"3", "合计", "39.00", "", "68450.00"}};
+    auto packet = [&names](const std::vector<std::vector<std::string>>& lines) {
+        TDataPacket b;
+        for (const auto& n : names) b.Columns.push_back({n, TFieldType::ftString, 20});
+        for (const auto& r : lines) {
+            std::vector<Variant> v;
+            for (const auto& x : r) v.push_back(Variant(x));
+            b.Rows.push_back(v);
+        }
+        return b;
+    };
+    auto lastLineText = [](const TReportModel& m) { return m.Line(m.LineCount() - 1)->Cell(0)->CellText(); };
+    TDataPacket h = Header(), b = packet(rows);
+    TReportModel m;
+    BuildDefaultTemplate(&h, &b, "商品进货汇总表", m);
+    EXPECT_EQ(lastLineText(m).rfind("#", 0), 0u) << lastLineText(m);
+    preview = {};
+    EXPECT_EQ(RunPreviewOrPrint(&h, &b, "商品进货汇总表", 0), 1000);
+    for (const char* t : {"合计", "39.00", "68450.00"})
+        EXPECT_EQ(std::count(preview.FirstPage.begin(), preview.FirstPage.end(), t), 1) << t;
+    for (const char* t : {"78", "78.00", "136900", "136900.00"}) EXPECT_FALSE(Has(preview.FirstPage, t)) << t;
+    // The same list without its totals row is totalled by the style.
+    TDataPacket bare = packet({rows[0], rows[1]});
+    TReportModel totalled;
+    BuildDefaultTemplate(&h, &bare, "商品进货明细", totalled);
+    EXPECT_EQ(lastLineText(totalled), "合计");
+
+    // A book carries its 本月合计 and 本年累计 rows among its lines, and its
+    // 余额 is a running balance: a 合计 line would add the balances up.
+    TDataPacket book;
+    for (const char* n : {"行号", "凭证摘要", "借方", "贷方", "余额"}) book.Columns.push_back({n, TFieldType::ftString, 20});
+    for (const auto& r : std::vector<std::vector<std::string>>{{"1", "期初", "144910.30", "", "144910.3"},
+                                                               {"2", "销售", "60681.00", "", "205591.3"},
+                                                               {"", "本月合计", "60681.00", "", "205591.3"},
+                                                               {"", "本年累计", "223333.20", "100020.70", "205591.3"}}) {
+        std::vector<Variant> v;
+        for (const auto& x : r) v.push_back(Variant(x));
+        book.Rows.push_back(v);
+    }
+    TReportModel ledger;
+    BuildDefaultTemplate(&h, &book, "明细分类账", ledger);
+    EXPECT_EQ(lastLineText(ledger).rfind("#", 0), 0u) << lastLineText(ledger);
+    preview = {};
+    EXPECT_EQ(RunPreviewOrPrint(&h, &book, "明细分类账", 0), 1000);
+    EXPECT_FALSE(Has(preview.FirstPage, "761684.2")) << "the balances added up";
 }
 
 TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {

@@ -520,6 +520,42 @@ TEST(ReportRun, TotalsAgreeWithAModelOfThePages) {
     }
 }
 
+TEST(ReportRun, PageTotalsOfAmountsInCentsShowTheirCents) {
+    // Amounts in cents whose running sum reaches millions: each page's
+    // total is the sum of its own rows, not a difference of two running
+    // sums that carries their rounding (370156.390000008 for 370156.39).
+    PrintHome home;
+    Tpl t;
+    t.Line({"#名称", "#金额"});
+    t.Line({"!金额", "*金额", "^金额"});
+    t.m.MaxDataLines = 40;
+    TDataPacket body = Packet({Str("名称"), Num("金额")}, {});
+    std::vector<double> amounts;
+    unsigned long long seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        amounts.push_back(1000 + static_cast<double>((seed >> 33) % 1900000) / 100.0);
+        body.Rows.push_back({Variant("R" + std::to_string(i + 1)), Variant(amounts.back())});
+    }
+    TReportRun run;
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    ASSERT_TRUE(run.SetData(nullptr, &body));
+    run.BuildPages();
+    ASSERT_EQ(run.PageCount, 10);
+    double running = 0;
+    for (int p = 1; p <= 10; ++p) {
+        double page = 0;
+        for (int i = (p - 1) * 40; i < p * 40; ++i) page += amounts[static_cast<std::size_t>(i)];
+        running += page;
+        const Page pg = ReadPage(run.PageFile(p));
+        const auto& totals = pg.Lines.back().Texts;
+        EXPECT_EQ(totals[0], FloatToStr(page)) << p;
+        EXPECT_LE(totals[0].size() - totals[0].find('.'), 3u) << p << ": " << totals[0];
+        EXPECT_EQ(totals[1], FloatToStr(running)) << p;
+    }
+}
+
 TEST(ReportRun, CellValues) {
     PrintHome home;
     TReportRun run;

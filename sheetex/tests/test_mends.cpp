@@ -1,6 +1,9 @@
 // Faults found by opening the library's files in outside readers: sheet
 // names in the HTML tab strip, the yen sign of the built-in currency
 // formats, and the date text of a value.
+#include "MessageCapture.h"
+#include "SheetexCommon.h"
+#include "SheetexExports.h"
 #include "TestDir.h"
 #include "tvk_wawBIFF8.h"
 #include "tvk_wawWriters.h"
@@ -66,4 +69,37 @@ TEST(Mends, ADateValueReadsAsADayText)
     TwawXLSRange* r = book.AddSheet()->GetRange(0, 0, 0, 0);
     r->SetDate(45292);   // 2024-01-01
     EXPECT_EQ(r->ValueAsText(), "2024-01-01");
+}
+
+// A code of more digits than a spreadsheet number keeps (a bank account, an
+// identity number) stays text: as a number its last digits were lost. What
+// a number holds exactly stays a number.
+TEST(Mends, LongDigitCodesStayTextInTheDataSetWorkbook)
+{
+    auto dir = FreshDir("digits");
+    sheetex::SetModuleDir(dir);
+    sheetex::SetShellOpenHandler([](const std::string&) {});
+    MessageCapture msgs;
+    TDataPacket body;
+    for (const char* n : {"账号", "金额"}) body.Columns.push_back({n, TFieldType::ftString, 50});
+    body.Rows = {{Variant("6222021234567890123"), Variant("123456789012.345")},
+                 {Variant("1234567890123456"), Variant("-0.5")},
+                 {Variant("123456789012345"), Variant("1e400")},
+                 {Variant("1234567890.123456789"), Variant("1e5")}};
+    const auto file = dir / "digits.xls";
+    ASSERT_TRUE(sheetex::WAWExportExcel(nullptr, &body, false, file.string()));
+    EXPECT_TRUE(msgs.shown.empty());
+    const std::string py = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::string out = RunCommand(
+        py + " -c \"import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+             "[print(r, c, s.cell_type(r, c), repr(s.cell_value(r, c))) for r in range(2, s.nrows) for c in range(2)]\" '" +
+        file.string() + "' 2>&1");
+    // xlrd: type 1 is text, 2 a number.
+    for (const char* want : {"2 0 1 '6222021234567890123'", "2 1 2 123456789012.345", "3 0 1 '1234567890123456'",
+                             "3 1 2 -0.5", "4 0 2 123456789012345.0", "4 1 1 '1e400'", "5 0 1 '1234567890.123456789'",
+                             "5 1 2 100000.0"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+    sheetex::SetModuleDir({});
+    sheetex::SetShellOpenHandler({});
+    std::filesystem::remove_all(dir);
 }

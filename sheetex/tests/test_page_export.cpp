@@ -7,6 +7,8 @@
 #include "print/printer/BSpinEdit.h"
 #include "tvk_ExportXlsfrm.h"
 #include "tvk_wawBIFF8.h"
+#include "platform/core/FileIO.h"
+#include "platform/core/Gbk.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -378,10 +380,68 @@ TEST(PageExport, NumberTexts)
         {"2147483647", Internal::TCellValueKind::Integer, 2147483647.0},
         {"2147483648", Internal::TCellValueKind::Float, 2147483648.0},
         {"-99999999999", Internal::TCellValueKind::Float, -99999999999.0},
+        // Beyond the 15 digits a number keeps, or beyond its range: text.
+        {"123456789012345", Internal::TCellValueKind::Float, 123456789012345.0},
+        {"0.000123456789012345", Internal::TCellValueKind::Float, 0.000123456789012345},
+        {"6222021234567890123", Internal::TCellValueKind::Text, 0},
+        {"1234567890123456", Internal::TCellValueKind::Text, 0},
+        {"1,234,567,890,123,456", Internal::TCellValueKind::Text, 0},
+        {"1234567890.123456", Internal::TCellValueKind::Text, 0},
+        {"1e400", Internal::TCellValueKind::Text, 0},
     };
     for (const auto& c : cases) {
         double v = 0;
         EXPECT_EQ(Internal::CellValueKind(c.text, v), c.kind) << c.text;
         EXPECT_DOUBLE_EQ(v, c.value) << c.text;
     }
+}
+
+// A percentage the page shows ("82.83%") is a number in the sheet, shown
+// with its percent sign and decimals, so that it can be summed and sorted.
+TEST(PageExport, PercentagesAreNumbersShownAsPercentages)
+{
+    MessageCapture msgs;
+    auto dir = FreshDir("export-percent");
+    PageFileBuilder b;
+    b.lines = {Row(76, 76, 100, {"商品", "进货比重", "毛利率"}),
+               Row(106, 76, 100, {"电脑整机", "82.83%", "-1.5%"}),
+               Row(136, 76, 100, {"电脑配件", "50%", "%"}),
+               Row(166, 76, 100, {"合计", "1,250.5%", "完成率100%"})};
+    WritePage(dir, 1, b);
+    const auto file = dir / "percent.xls";
+    ASSERT_TRUE(Export(1, dir, {file.string()}));
+    const auto f = Read(file);
+    struct Case {
+        const char* cell;
+        const char* value;
+        const char* format;
+    } cases[] = {
+        {"2 2", "number 0.8283", "0.00%"}, {"2 3", "number -0.015", "0.0%"},
+        {"3 2", "number 0.5", "0%"},       {"4 2", "number 12.505", "#,##0.0%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Has(f, std::string("cell ") + c.cell + " " + c.value)) << c.cell << "\n" << Dump(f);
+        EXPECT_TRUE(Has(f, std::string("format ") + c.cell + " " + c.format)) << c.cell << "\n" << Dump(f);
+    }
+    EXPECT_TRUE(Has(f, "cell 3 3 text %")) << Dump(f);
+    EXPECT_TRUE(Has(f, "cell 4 3 text 完成率100%")) << Dump(f);
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
+// A web page holds texts only: an export to HTML shows each figure as the
+// page does ("1,234.50", "25.00", "82.83%"), not as the number behind it.
+TEST(PageExport, AnHtmlExportShowsTheFiguresAsThePageDoes)
+{
+    MessageCapture msgs;
+    auto dir = FreshDir("export-html-figures");
+    PageFileBuilder b;
+    b.lines = {Row(76, 76, 100, {"金额", "数量", "比重"}), Row(106, 76, 100, {"1,234.50", "25.00", "82.83%"})};
+    WritePage(dir, 1, b);
+    ASSERT_TRUE(Export(1, dir, {(dir / "report.htm").string()}));
+    std::string page;
+    ASSERT_TRUE(karst::ReadWholeFile(dir / "report_files" / "Sheet0.htm", page));
+    page = gbk::toUtf8(page);
+    for (const char* shown : {">1,234.50<", ">25.00<", ">82.83%<"}) EXPECT_NE(page.find(shown), std::string::npos) << shown;
+    for (const char* number : {">1234.5<", ">25<", ">0.8283<"}) EXPECT_EQ(page.find(number), std::string::npos) << number;
+    EXPECT_TRUE(msgs.shown.empty());
 }

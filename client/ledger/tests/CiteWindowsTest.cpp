@@ -809,6 +809,78 @@ TEST_F(InterchangeWindows, AFailedVoucherGoesWholeAndCountsOnce)
         EXPECT_EQ(w->GrdMain->GetCellByName("State", r), "出错") << r;
 }
 
+// The books keep each line to the cent: a voucher is judged by its lines
+// as they will be stored, not by the file's sums of finer figures.
+TEST_F(InterchangeWindows, VouchersBalanceByTheirLinesAsStored)
+{
+    const std::string head = "凭证导出,云杉标准版,x,2026";
+    const std::string d = Day("03-30");
+    auto w = Import(WriteFile(
+        "cents.txt", head,
+        {// 100 spread over three lines in thousandths: stored 33.33 three
+         // times against 100.00, so it cannot be stored.
+         Line(d, "记", "97", "分摊", "1001", "33.333", ""), Line(d, "记", "97", "分摊", "1001", "33.333", ""),
+         Line(d, "记", "97", "分摊", "1001", "33.334", ""), Line(d, "记", "97", "分摊", "5101", "", "100"),
+         // The file's sums differ by a cent, the stored lines balance:
+         // 10.01 + 10.01 against 20.02 (2.675 is 2.68, half away from zero).
+         Line(d, "记", "98", "整分", "1001", "10.006", ""), Line(d, "记", "98", "整分", "1001", "10.006", ""),
+         Line(d, "记", "98", "整分", "5101", "", "20.02"), Line(d, "记", "98", "整分", "1001", "2.675", ""),
+         Line(d, "记", "98", "整分", "5101", "", "2.68")}));
+    ASSERT_EQ(w->Page, "2");
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    ASSERT_TRUE(w->CheckRows());
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    ExpectMsgDlg("凭证导入完成，有1张凭证导入成功！");
+    EXPECT_EQ(w->ImportVouchers(), 1);
+    Modal.Verify();
+    ASSERT_EQ(w->ErrorList.size(), 1u);
+    EXPECT_NE(w->ErrorList[0].find("记_97号凭证导入失败：凭证借贷方金额不等"), std::string::npos) << w->ErrorList[0];
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(w->GrdMain->GetCellByName("State", r), "未导入") << r;
+    for (int r = 5; r <= 9; ++r)
+        EXPECT_EQ(w->GrdMain->GetCellByName("State", r), "已导入") << r;
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where draft = 3"), 0);
+    EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
+    const auto stored = Query("select b.Amount, sum(a.debit), sum(a.lend), count(*) from d_CW_Bilndx b"
+                              " join d_cw_Account a on a.BilId = b.BilId where b.draft = 2 and b.period = 3 and b.No = 98"
+                              " group by b.BilId");
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_NEAR(stored.rows[0][0].toDouble(), 22.70, 1e-9);
+    EXPECT_NEAR(stored.rows[0][1].toDouble(), 22.70, 1e-9);
+    EXPECT_NEAR(stored.rows[0][2].toDouble(), 22.70, 1e-9);
+    EXPECT_EQ(stored.rows[0][3].toInt64(), 5);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and No = 97"), 0);
+}
+
+// A voucher whose first lines already balance at its total (a red-ink pair
+// follows) is stored whole with all its lines, once.
+TEST_F(InterchangeWindows, LinesThatCancelAfterABalancedStartAreStoredWithTheVoucher)
+{
+    const std::string head = "凭证导出,云杉标准版,x,2026";
+    const std::string d = Day("03-30");
+    auto w = Import(WriteFile("redink.txt", head,
+                              {Line(d, "记", "97", "红冲", "1001", "80", ""), Line(d, "记", "97", "红冲", "5101", "", "80"),
+                               Line(d, "记", "97", "红冲", "1001", "20", ""), Line(d, "记", "97", "红冲", "1001", "-20", "")}));
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    ASSERT_TRUE(w->CheckRows());
+    ExpectMsgDlg("凭证导入完成，有1张凭证导入成功！");
+    EXPECT_EQ(w->ImportVouchers(), 1);
+    Modal.Verify();
+    EXPECT_TRUE(w->ErrorList.empty()) << w->ErrorList[0];
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(w->GrdMain->GetCellByName("State", r), "已导入") << r;
+    const auto stored = Query("select count(distinct b.BilId), sum(a.debit), sum(a.lend), count(*) from d_CW_Bilndx b"
+                              " join d_cw_Account a on a.BilId = b.BilId where b.draft = 2 and b.period = 3 and b.No = 97");
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_EQ(stored.rows[0][0].toInt64(), 1);
+    EXPECT_NEAR(stored.rows[0][1].toDouble(), 80, 1e-9);
+    EXPECT_NEAR(stored.rows[0][2].toDouble(), 80, 1e-9);
+    EXPECT_EQ(stored.rows[0][3].toInt64(), 4);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where draft = 3"), 0);
+    EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
+}
+
 // What a voucher import may write: headers, staged and stored lines.
 std::string VoucherFingerprint(const std::function<karst::sql::ResultSet(const std::string&)>& query)
 {
@@ -847,6 +919,10 @@ TEST_F(InterchangeWindows, TheCheckRefusesBadValuesNamingRowAndField)
          "第1行的“贷方外币金额”（user10）超出范围：-1000000000000"},
         {"an over-long summary", [](auto& f) { f[4] = std::string(254, 'a') + "汉"; }, 5,
          "第1行的“摘要”（user5）超过255个字节！"},
+        {"a day that is none", [](auto& f) { f[0] = std::to_string(karst::database::DemoYear) + "-02-30"; }, 1,
+         "第1行的“制单日期”（user1）不是有效的日期：" + std::to_string(karst::database::DemoYear) + "-02-30"},
+        {"a date of the next year", [](auto& f) { f[0] = std::to_string(karst::database::DemoYear + 1) + "-01-05"; }, 1,
+         "第1行的“制单日期”（user1）不在本账套的会计期间内：" + std::to_string(karst::database::DemoYear + 1) + "-01-05"},
     };
     const std::string before = VoucherFingerprint([this](const std::string& q) { return Query(q); });
     for (const auto& c : cases) {

@@ -207,3 +207,34 @@ TEST_F(SystemTest, OneMessageAndRepliesGoToTheOtherSide)
     EXPECT_EQ(reply->ModalResult, mrOk);
     EXPECT_EQ(Scalar("select REid from d_ShortMessage where Data='好的'").toString(), "00002");
 }
+
+// An attachment's name comes from the sender's workstation: its download
+// proposes the bare name in the chosen folder, never folders of the
+// sender's choosing ("../../.config/autostart/…" or an absolute path) nor
+// a hidden file's leading dot.
+TEST_F(SystemTest, ADownloadProposesTheAttachmentsBareName)
+{
+    LoginAs("00002");
+    const int id = StoreMessageAttachment(Bytes{7}, "a.txt");
+    const struct {
+        const char* stored;
+        const char* proposed;
+    } cases[] = {{"../../.config/autostart/更新.desktop", "更新.desktop"},
+                 {"/root/.bashrc", "bashrc"},
+                 {"..\\..\\启动\\a.bat", "a.bat"},
+                 {"报表\x01.xls", "报表.xls"},
+                 {"季度 报表.xls", "季度 报表.xls"}};
+    for (const auto& c : cases) {
+        Exec("update d_File set FileName1 = '" + std::string(c.stored) + "' where Rec = " + std::to_string(id));
+        auto d = Dialog('O', "00002", "李娜", "张伟", "00001", "附件", std::to_string(id), c.stored, "2026-03-05 10:00:00");
+        ASSERT_TRUE(d->btnDownLoad->Enabled) << c.stored;
+        Modal.Reset();
+        const auto target = std::filesystem::temp_directory_path() / "karst-download-bare.bin";
+        Modal.ExpectFileDialog(target.string());
+        d->AttachmentClick();
+        std::filesystem::remove(target);
+        ASSERT_FALSE(Modal.Seen().empty()) << c.stored;
+        EXPECT_EQ(Modal.Seen().back().Kind, "file");
+        EXPECT_EQ(Modal.Seen().back().Text, c.proposed) << c.stored;
+    }
+}
