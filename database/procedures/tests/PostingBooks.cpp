@@ -208,6 +208,27 @@ std::string Invariants(Session& s)
         if (!r[4].isEmptyOrNull() &&
             (std::fabs(r[2].toDouble() - r[4].toDouble()) > 1e-6 || std::fabs(r[3].toDouble() - r[5].toDouble()) > 0.005))
             o << "balance column " << r[0].toString() << "/" << r[1].toString() << "; ";
+    // Every movement's balance columns: the stream's balance after it, in
+    // (date, bill, movement) order, as the books read stock at a date.
+    const ResultSet moves = s.query("select Gid, Sid, Num, Amount, BalNum, BalAmount, BilId, Date from d_StockMove"
+                                    " order by Gid, Sid, Date, BilId, Rec");
+    std::string key;
+    double q = 0, v = 0;
+    for (const auto& r : moves.rows) {
+        const std::string k = r[0].toString() + "/" + r[1].toString();
+        if (k != key) {
+            key = k;
+            q = v = 0;
+        }
+        q += r[2].toDouble();
+        v = std::round((v + r[3].toDouble()) * 100) / 100;
+        if (std::fabs(q - r[4].toDouble()) > 1e-6 || std::fabs(v - r[5].toDouble()) > 0.005) {
+            o << "balance of " << k << " after bill " << r[6].toString() << " on " << r[7].toString() << " "
+              << r[4].toDouble() << "/" << r[5].toDouble() << " vs " << q << "/" << v << "; ";
+            q = r[4].toDouble();
+            v = r[5].toDouble();
+        }
+    }
     return o.str();
 }
 
