@@ -340,6 +340,43 @@ TEST(Posting, ReversalNetsToZeroOnce)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// A bill of a closed year that stays open into the next (unpaid) has had
+// its movements carried into the openings: a reversal would take nothing
+// back, yet mark the bill reversed and drop it from the open bills, so it is
+// refused and the books stay as they are.
+TEST(Posting, BillsOfAClosedYearAreNotReversed)
+{
+    Books b;
+    long long buy = 0, sale = 0;
+    BillHead p = head(2, "01-10", "S1");
+    p.amount = 100;
+    ASSERT_EQ(b.post(p, {{"G1", 10, 10}}, &buy), 0);
+    BillHead s = head(12, "01-11", "C1");
+    s.amount = 60;
+    ASSERT_EQ(b.post(s, {{"G1", 3, 20}}, &sale), 0);
+    b.s().exec("update d_MonthProc set Closed = 1 where period between 1 and 12");
+    b.s().exec("update d_SystemData set SValue = '13' where SName = 'Period'");
+    ASSERT_EQ(b.s().callProcedure("D_JXC_YearClose;1", {{"@nMode", Variant(0)}}).returnValue, 0);
+    const std::string next = std::to_string(b.year + 1) + "-01-05";
+    const std::string before = b.fingerprint();
+    for (long long id : {buy, sale}) {
+        EXPECT_EQ(b.reverse(id, next), -1003) << id;
+        EXPECT_EQ(b.fingerprint(), before) << id;
+        EXPECT_EQ(b.count("select count(*) from d_view_VchBalance where BilId = ?", {Variant(id)}), 1) << id;
+    }
+    EXPECT_NEAR(stockNum(b, "G1"), 7, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 70, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 100, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 60, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+    // A bill of the new year reverses as before.
+    long long buy2 = 0;
+    ASSERT_EQ(b.post(head(2, next, "S1"), {{"G1", 2, 10}}, &buy2), 0);
+    ASSERT_EQ(b.reverse(buy2, next), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 7, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, ReversalAndReplayMovementsNameTheirLines)
 {
     Books b;
