@@ -35,6 +35,14 @@ BillHead head(int type, const std::string& mmdd, const std::string& uid = "")
     return h;
 }
 
+// Closes every month of the year (no vouchers wait) and the year.
+void closeYear(Books& b)
+{
+    b.s().exec("update d_MonthProc set Closed = 1 where period between 1 and 12");
+    b.s().exec("update d_SystemData set SValue = '13' where SName = 'Period'");
+    ASSERT_EQ(b.s().callProcedure("D_JXC_YearClose;1", {{"@nMode", Variant(0)}}).returnValue, 0);
+}
+
 } // namespace
 
 TEST(Posting, IssueCostByMethod)
@@ -354,9 +362,7 @@ TEST(Posting, BillsOfAClosedYearAreNotReversed)
     BillHead s = head(12, "01-11", "C1");
     s.amount = 60;
     ASSERT_EQ(b.post(s, {{"G1", 3, 20}}, &sale), 0);
-    b.s().exec("update d_MonthProc set Closed = 1 where period between 1 and 12");
-    b.s().exec("update d_SystemData set SValue = '13' where SName = 'Period'");
-    ASSERT_EQ(b.s().callProcedure("D_JXC_YearClose;1", {{"@nMode", Variant(0)}}).returnValue, 0);
+    ASSERT_NO_FATAL_FAILURE(closeYear(b));
     const std::string next = std::to_string(b.year + 1) + "-01-05";
     const std::string before = b.fingerprint();
     for (long long id : {buy, sale}) {
@@ -375,6 +381,54 @@ TEST(Posting, BillsOfAClosedYearAreNotReversed)
     ASSERT_EQ(b.reverse(buy2, next), 0);
     EXPECT_NEAR(stockNum(b, "G1"), 7, 1e-9);
     EXPECT_EQ(b.invariants(), "");
+}
+
+// The same bills cannot make vouchers in the new year either: their stock
+// and partner movements are in the openings, so a voucher would book only
+// what was paid, a second time, against 待处理财产损溢.
+TEST(Posting, BillsOfAClosedYearMakeNoVoucher)
+{
+    Books b;
+    long long buy = 0, sale = 0;
+    BillHead p = head(2, "01-10", "S1");
+    p.amount = 100;
+    ASSERT_EQ(b.post(p, {{"G1", 10, 10}, {"", 0, 0, 30, "", 1, 0, 0, "", 0, "0000100003"}}, &buy), 0);
+    BillHead s = head(12, "01-11", "C1");
+    s.amount = 60;
+    ASSERT_EQ(b.post(s, {{"G1", 3, 20}}, &sale), 0);
+    auto citeOne = [&](long long id) {
+        return b.s()
+            .callProcedure("D_Cw_CreateAccount;1", {{"@nBilID", Variant(std::to_string(id))}, {"@szBIDo", Variant("")}})
+            .returnValue;
+    };
+    ASSERT_EQ(citeOne(buy), 0);
+    b.s().exec("update d_CW_Bilndx set Checke = 'A', Accounter = 'A'");
+    ASSERT_NO_FATAL_FAILURE(closeYear(b));
+    const std::string next = std::to_string(b.year + 1) + "-01-15";
+    auto listed = [&] {
+        return b.s()
+            .callProcedure("d_Cw_GetCiteBil;1", {{"@szBEGINDate", Variant("")}, {"@szENDDate", Variant("")}, {"@szBiltype", Variant("")},
+                                                 {"@szEID", Variant("")}, {"@szUID", Variant("")}, {"@szDID", Variant("")},
+                                                 {"@szBilNum", Variant("0")}})
+            .resultSet.rows.size();
+    };
+    EXPECT_EQ(listed(), 0u);
+    for (long long id : {buy, sale}) {
+        EXPECT_NE(citeOne(id), 0) << id;
+        karst::sql::ProcResult r = b.s().callProcedure(
+            "D_Cw_CreateCiteAccount;1", {{"@szBilID", Variant(std::to_string(id))}, {"@szDate", Variant(next)},
+                                         {"@szBilNumber", Variant("")}, {"@nPeriod", Variant(1)}, {"@InPutID", Variant("")}});
+        EXPECT_EQ(r.returnValue, -1006) << id;
+        EXPECT_EQ(r.param("@szBilNumber").toString(), "N") << id;
+        EXPECT_EQ(b.count("select count(*) from d_CW_Bilndx"), 0) << id;
+    }
+    // A bill of the new year makes its voucher as before.
+    long long buy2 = 0;
+    BillHead p2 = head(2, next, "S1");
+    p2.amount = 20;
+    ASSERT_EQ(b.post(p2, {{"G1", 2, 10}}, &buy2), 0);
+    EXPECT_EQ(listed(), 1u);
+    EXPECT_EQ(citeOne(buy2), 0);
 }
 
 TEST(Posting, ReversalAndReplayMovementsNameTheirLines)
