@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace postingtest;
 
 
@@ -429,6 +431,35 @@ TEST(Posting, BillsOfAClosedYearMakeNoVoucher)
     ASSERT_EQ(b.post(p2, {{"G1", 2, 10}}, &buy2), 0);
     EXPECT_EQ(listed(), 1u);
     EXPECT_EQ(citeOne(buy2), 0);
+}
+
+// The goods' sales of the month and of the year are this year's: an unpaid
+// sale of last year that the year close kept open is not counted again in
+// the same month of the new year nor in its year.
+TEST(Posting, TheGoodsSalesOfTheMonthAndYearLeaveOutBillsOfAClosedYear)
+{
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-10", "S1"), {{"G1", 10, 10}}), 0);
+    BillHead s = head(12, "01-11", "C1");
+    s.amount = 60;
+    ASSERT_EQ(b.post(s, {{"G1", 3, 20}}), 0);
+    ASSERT_NO_FATAL_FAILURE(closeYear(b));
+    const std::string next = std::to_string(b.year + 1) + "-01-15";
+    BillHead s2 = head(12, next, "C1");
+    s2.amount = 50;
+    ASSERT_EQ(b.post(s2, {{"G1", 2, 25}}), 0);
+    const karst::sql::ResultSet r =
+        b.s()
+            .callProcedure("d_Jxc_GoodsFB;1", {{"@cKind", Variant("W")}, {"@szGid", Variant("G1")}, {"@period", Variant(1)},
+                                              {"@StartDate", Variant(next)}, {"@EndDate", Variant(next)}})
+            .resultSet;
+    std::map<std::string, std::pair<double, double>> kinds;
+    for (const auto& row : r.rows)
+        kinds[row[0].toString()] = {row[1].toDouble(), row[2].toDouble()};
+    for (const char* k : {"W", "M", "Y"}) {
+        EXPECT_NEAR(kinds[k].first, 2, 1e-9) << k;
+        EXPECT_NEAR(kinds[k].second, 50, 1e-9) << k;
+    }
 }
 
 TEST(Posting, ReversalAndReplayMovementsNameTheirLines)
