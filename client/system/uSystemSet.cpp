@@ -280,6 +280,11 @@ void TfrmSystemSet::LoadData()
     chkAutoSum->Enabled = !started;
     sgLevels->Enabled = !started;
     rgCountType->Enabled = !started;
+    // The cost method is fixed with the books: goods costed by layers have
+    // layers only from receipts posted under a layered method, so a switch
+    // would leave stock that cannot be issued, or layers that no longer
+    // match it.
+    cbCostMode->Enabled = !started;
     loading_ = false;
 }
 

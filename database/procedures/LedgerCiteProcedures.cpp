@@ -105,6 +105,12 @@ long long citeVoucherType(Session& s, const std::vector<CiteLine>& lines)
     return types.empty() ? 1 : procInt(types.rows[0][0]);
 }
 
+// The first day of the current year's books.
+std::string citeYearStart(Session& s)
+{
+    return procText(s.scalar("select StartDate from d_MonthProc where period = 1"));
+}
+
 struct CiteBill {
     long long id = 0;
     int type = 0, period = 0;
@@ -146,6 +152,9 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
 {
     std::vector<CiteBill> bills;
     std::set<long long> seen;
+    // A bill of an earlier year that the year close kept open (unsettled)
+    // is in the openings already, and its movements are gone.
+    const std::string yearStart = citeYearStart(s);
     for (long long id : ids) {
         CiteBill b;
         if (!seen.insert(id).second)
@@ -155,6 +164,10 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
         if (b.vchBilId > 0) {
             number = b.number;
             return kCiteCited;
+        }
+        if (b.date < yearStart) {
+            number = b.number;
+            return kCiteBadDate;
         }
         bills.push_back(b);
     }
@@ -307,8 +320,8 @@ void RegisterLedgerCiteProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               std::string where = "b.Draft = 2 and b.VchBilId = 0 and t.CreateVoucher = 1";
-               std::vector<Variant> p;
+               std::string where = "b.Draft = 2 and b.VchBilId = 0 and t.CreateVoucher = 1 and b.Date >= ?";
+               std::vector<Variant> p{Variant(citeYearStart(s))};
                auto date = [&](const char* arg, const char* op) {
                    std::string d = StringReplace(procText(c[arg]), "/", "-", true, false);
                    if (d.size() > 10)

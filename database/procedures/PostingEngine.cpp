@@ -1393,6 +1393,13 @@ public:
             msg = "红冲日期不在未结账的会计期间内";
             return rc;
         }
+        // A bill of an earlier year: the year close carried its movements
+        // into the openings, so a reversal would find nothing to take back.
+        for (const Period& p : periods_)
+            if (p.period == 1 && o.date < p.start) {
+                msg = "以前年度的单据已结转，不能红冲";
+                return -1003;
+            }
         // The reversal takes back the bill's own movements, so it cannot
         // stand before them.
         if (date < o.date) {

@@ -410,9 +410,12 @@ int goodsFB(ProcCall& c)
     };
     const auto w = sales(" and Date >= ? and Date <= ?", {Variant(procText(c["@StartDate"])), Variant(procText(c["@EndDate"]))});
     out.rows.push_back({Variant("W"), Variant(w.first), Variant(w.second)});
-    const auto m = sales(" and Period = ?", {Variant(procInt(c["@period"]))});
+    // The month and the year are this year's: a bill of an earlier year
+    // that the year close kept open (unsettled) is left out.
+    const Variant yearStart = s.scalar("select StartDate from d_MonthProc where period = 1");
+    const auto m = sales(" and Period = ? and Date >= ?", {Variant(procInt(c["@period"])), yearStart});
     out.rows.push_back({Variant("M"), Variant(m.first), Variant(m.second)});
-    const auto y = sales("", {});
+    const auto y = sales(" and Date >= ?", {yearStart});
     out.rows.push_back({Variant("Y"), Variant(y.first), Variant(y.second)});
     auto last = [&](int type) {
         const Variant v = s.scalar("select DiscountPrice from d_BilDetail where Gid = ? and BilType = ? and Red <> 'T'"

@@ -59,6 +59,7 @@ TEST_F(SystemTest, OptionsDialogLoadsAndSavesInItsExactSequence)
     EXPECT_EQ(d.sgLevels->Cells(4, 1).str(), "4");
     EXPECT_EQ(d.sgLevels->Cells(2, 1).str(), " 25");
     EXPECT_TRUE(d.sgLevels->Enabled);
+    EXPECT_TRUE(d.cbCostMode->Enabled);
 
     d.edtCompanyName->Text = "  O'Brien 电脑 ";
     d.edtAddress->Text = "a'; delete from d_SystemData --";
@@ -163,6 +164,7 @@ TEST_F(SystemTest, OptionsDialogDisablesLevelsOnceTheBooksAreStarted)
     EXPECT_FALSE(d.sgLevels->Enabled);
     EXPECT_FALSE(d.rgCountType->Enabled);
     EXPECT_FALSE(d.chkAutoSum->Enabled);
+    EXPECT_FALSE(d.cbCostMode->Enabled);
     BooksOpened = false;
 }
 

@@ -208,6 +208,47 @@ std::string Invariants(Session& s)
         if (!r[4].isEmptyOrNull() &&
             (std::fabs(r[2].toDouble() - r[4].toDouble()) > 1e-6 || std::fabs(r[3].toDouble() - r[5].toDouble()) > 0.005))
             o << "balance column " << r[0].toString() << "/" << r[1].toString() << "; ";
+    // Every goods line's cost is the value its movements took out of or
+    // put into stock (at the line's own warehouse for a transfer), which
+    // the vouchers book and the profit reports read; the bills of a closed
+    // year kept open have their movements in the openings.
+    const ResultSet lines = s.query(
+        "select l.Bilid, l.Rec, l.BilType, l.Kind, l.CostAmount, coalesce((select sum(m.Amount) from d_StockMove m"
+        " where m.DlyRec = l.Rec and m.BilId = l.Bilid and (l.BilType not in (21, 22) or m.Sid = l.Sid)), 0)"
+        " from d_BilDetail l join d_Bilndx b on b.BilId = l.Bilid where b.Draft = 2 and l.Gid <> ''"
+        " and l.Date >= (select StartDate from d_MonthProc where period = 1)"
+        " and l.BilType in (2, 3, 12, 13, 21, 22, 23, 24, 25, 27, 28, 29, 51, 52)");
+    int wrongLines = 0;
+    for (const auto& r : lines.rows) {
+        const int type = static_cast<int>(r[2].toInt64());
+        const bool out = type == 3 || type == 12 || type == 21 || type == 22 || type == 25 || type == 28 || type == 51 ||
+                         (type == 23 && r[3].toInt64() != 2);
+        const double want = out ? -r[4].toDouble() : r[4].toDouble();
+        if (std::fabs(want - r[5].toDouble()) >= 0.005 && ++wrongLines <= 5)
+            o << "line " << r[1].toString() << " of bill " << r[0].toString() << " (type " << type << ") costs "
+              << r[4].toDouble() << " but moves " << r[5].toDouble() << "; ";
+    }
+    // Every movement's balance columns: the stream's balance after it, in
+    // (date, bill, movement) order, as the books read stock at a date.
+    const ResultSet moves = s.query("select Gid, Sid, Num, Amount, BalNum, BalAmount, BilId, Date from d_StockMove"
+                                    " order by Gid, Sid, Date, BilId, Rec");
+    std::string key;
+    double q = 0, v = 0;
+    for (const auto& r : moves.rows) {
+        const std::string k = r[0].toString() + "/" + r[1].toString();
+        if (k != key) {
+            key = k;
+            q = v = 0;
+        }
+        q += r[2].toDouble();
+        v = std::round((v + r[3].toDouble()) * 100) / 100;
+        if (std::fabs(q - r[4].toDouble()) > 1e-6 || std::fabs(v - r[5].toDouble()) > 0.005) {
+            o << "balance of " << k << " after bill " << r[6].toString() << " on " << r[7].toString() << " "
+              << r[4].toDouble() << "/" << r[5].toDouble() << " vs " << q << "/" << v << "; ";
+            q = r[4].toDouble();
+            v = r[5].toDouble();
+        }
+    }
     return o.str();
 }
 

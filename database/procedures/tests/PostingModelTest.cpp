@@ -4,7 +4,8 @@
 // line the costs, the stock and layers of every stream, the consignment
 // holdings and the partner balances. Seeded runs of a few hundred bills of
 // all kinds, with sources, reversals and backdated bills, under every cost
-// method and with negative stock refused and allowed.
+// method and with negative stock refused and allowed, and across a month
+// close.
 #include "PostingBooks.h"
 
 #include <gtest/gtest.h>
@@ -497,20 +498,26 @@ struct ModelRun {
     int costmode;
     bool neg;
     unsigned seed;
+    int closeAt = -1;   // the step before which January is closed
 };
 
-std::string mmdd(int day) { return std::string("01-") + (day < 10 ? "0" : "") + std::to_string(day); }
+// Day 1..31 of January, then 32.. the days of February.
+std::string mmdd(int day)
+{
+    const int month = day > 31 ? 2 : 1, d = day > 31 ? day - 31 : day;
+    return std::string("0") + std::to_string(month) + "-" + (d < 10 ? "0" : "") + std::to_string(d);
+}
 
 class Generator {
 public:
     Generator(unsigned seed, int costmode) : rng_(seed), costmode_(costmode) {}
 
-    MBill next(const std::vector<MBill>& bills, int& today, const Model& model)
+    MBill next(const std::vector<MBill>& bills, int& today, const Model& model, int first = 1)
     {
-        if (pick(100) < 60 && today < 31 && pick(3) == 0)
+        if (pick(100) < 60 && today < (first > 31 ? 59 : 31) && pick(3) == 0)
             ++today;
         MBill b;
-        b.date = mmdd(pick(100) < 30 ? 1 + pick(today) : today);
+        b.date = mmdd(pick(100) < 30 ? first + pick(today - first + 1) : today);
         const int roll = pick(100);
         const std::vector<std::string> goods = costmode_ == 4 ? std::vector<std::string>{"G1", "G2", "G3", "G4", "G5"}
                                                                : std::vector<std::string>{"G1", "G2", "G3", "G5"};
@@ -569,7 +576,7 @@ public:
                 const int o = open[pick(static_cast<int>(open.size()))];
                 b = bills[o];
                 b.redOf = o;
-                b.date = std::max(bills[o].date, mmdd(pick(100) < 20 ? 1 + pick(today) : today));
+                b.date = std::max(bills[o].date, mmdd(pick(100) < 20 ? first + pick(today - first + 1) : today));
                 return b;
             }
             b.type = 2;
@@ -738,7 +745,7 @@ void play(const ModelRun& run, int count)
     Model model(run.costmode, run.neg);
     Generator gen(run.seed, run.costmode);
     std::vector<MBill> bills;
-    int today = 2, posted = 0, refused = 0, backdated = 0, reversals = 0;
+    int today = 2, first = 1, posted = 0, refused = 0, backdated = 0, reversals = 0;
     // Opening receipts so that issues have something to take.
     for (const char* gid : {"G1", "G2", "G3", "G4", "G5"}) {
         MBill b;
@@ -766,7 +773,13 @@ void play(const ModelRun& run, int count)
         ASSERT_EQ(books.post(h, {bl}, &bills.back().dbId), 0);
     }
     for (int step = 0; step < count; ++step) {
-        MBill b = gen.next(bills, today, model);
+        if (step == run.closeAt) {
+            // The month closes; what follows is dated in February.
+            karst::sql::ProcResult r = books.s().callProcedure("D_SetMonthOver;1", {{"@nMode", Variant(0)}, {"@ErrorMessage", Variant("")}});
+            ASSERT_EQ(r.returnValue, 0) << r.param("@ErrorMessage").toString();
+            first = today = 32;
+        }
+        MBill b = gen.next(bills, today, model, first);
         b.order = static_cast<int>(bills.size());
         const bool late = b.date < bills.back().date;
         bills.push_back(b);
@@ -845,8 +858,10 @@ void play(const ModelRun& run, int count)
 
 TEST(PostingModel, SeededRunsAgreeWithTheModel)
 {
+    // The last runs close January half way through and go on in February.
     for (const ModelRun& r : {ModelRun{4, false, 1}, ModelRun{4, true, 2}, ModelRun{0, true, 3}, ModelRun{1, false, 4}, ModelRun{2, true, 5},
-                         ModelRun{4, true, 6}}) {
+                         ModelRun{4, true, 6}, ModelRun{3, true, 7}, ModelRun{3, false, 8}, ModelRun{4, true, 9, 150},
+                         ModelRun{0, false, 10, 150}}) {
         SCOPED_TRACE(::testing::Message() << "costmode " << r.costmode << " negative " << r.neg << " seed " << r.seed);
         play(r, 300);
         if (::testing::Test::HasFatalFailure())

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace postingtest;
 
 
@@ -33,6 +35,14 @@ BillHead head(int type, const std::string& mmdd, const std::string& uid = "")
     h.date = mmdd;
     h.uid = uid;
     return h;
+}
+
+// Closes every month of the year (no vouchers wait) and the year.
+void closeYear(Books& b)
+{
+    b.s().exec("update d_MonthProc set Closed = 1 where period between 1 and 12");
+    b.s().exec("update d_SystemData set SValue = '13' where SName = 'Period'");
+    ASSERT_EQ(b.s().callProcedure("D_JXC_YearClose;1", {{"@nMode", Variant(0)}}).returnValue, 0);
 }
 
 } // namespace
@@ -338,6 +348,118 @@ TEST(Posting, ReversalNetsToZeroOnce)
     ASSERT_EQ(b.reverse(sale2, "01-09"), 0);
     EXPECT_NEAR(stockNum(b, "G2"), 3, 1e-9);
     EXPECT_EQ(b.invariants(), "");
+}
+
+// A bill of a closed year that stays open into the next (unpaid) has had
+// its movements carried into the openings: a reversal would take nothing
+// back, yet mark the bill reversed and drop it from the open bills, so it is
+// refused and the books stay as they are.
+TEST(Posting, BillsOfAClosedYearAreNotReversed)
+{
+    Books b;
+    long long buy = 0, sale = 0;
+    BillHead p = head(2, "01-10", "S1");
+    p.amount = 100;
+    ASSERT_EQ(b.post(p, {{"G1", 10, 10}}, &buy), 0);
+    BillHead s = head(12, "01-11", "C1");
+    s.amount = 60;
+    ASSERT_EQ(b.post(s, {{"G1", 3, 20}}, &sale), 0);
+    ASSERT_NO_FATAL_FAILURE(closeYear(b));
+    const std::string next = std::to_string(b.year + 1) + "-01-05";
+    const std::string before = b.fingerprint();
+    for (long long id : {buy, sale}) {
+        EXPECT_EQ(b.reverse(id, next), -1003) << id;
+        EXPECT_EQ(b.fingerprint(), before) << id;
+        EXPECT_EQ(b.count("select count(*) from d_view_VchBalance where BilId = ?", {Variant(id)}), 1) << id;
+    }
+    EXPECT_NEAR(stockNum(b, "G1"), 7, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 70, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 100, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 60, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+    // A bill of the new year reverses as before.
+    long long buy2 = 0;
+    ASSERT_EQ(b.post(head(2, next, "S1"), {{"G1", 2, 10}}, &buy2), 0);
+    ASSERT_EQ(b.reverse(buy2, next), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 7, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+// The same bills cannot make vouchers in the new year either: their stock
+// and partner movements are in the openings, so a voucher would book only
+// what was paid, a second time, against 待处理财产损溢.
+TEST(Posting, BillsOfAClosedYearMakeNoVoucher)
+{
+    Books b;
+    long long buy = 0, sale = 0;
+    BillHead p = head(2, "01-10", "S1");
+    p.amount = 100;
+    ASSERT_EQ(b.post(p, {{"G1", 10, 10}, {"", 0, 0, 30, "", 1, 0, 0, "", 0, "0000100003"}}, &buy), 0);
+    BillHead s = head(12, "01-11", "C1");
+    s.amount = 60;
+    ASSERT_EQ(b.post(s, {{"G1", 3, 20}}, &sale), 0);
+    auto citeOne = [&](long long id) {
+        return b.s()
+            .callProcedure("D_Cw_CreateAccount;1", {{"@nBilID", Variant(std::to_string(id))}, {"@szBIDo", Variant("")}})
+            .returnValue;
+    };
+    ASSERT_EQ(citeOne(buy), 0);
+    b.s().exec("update d_CW_Bilndx set Checke = 'A', Accounter = 'A'");
+    ASSERT_NO_FATAL_FAILURE(closeYear(b));
+    const std::string next = std::to_string(b.year + 1) + "-01-15";
+    auto listed = [&] {
+        return b.s()
+            .callProcedure("d_Cw_GetCiteBil;1", {{"@szBEGINDate", Variant("")}, {"@szENDDate", Variant("")}, {"@szBiltype", Variant("")},
+                                                 {"@szEID", Variant("")}, {"@szUID", Variant("")}, {"@szDID", Variant("")},
+                                                 {"@szBilNum", Variant("0")}})
+            .resultSet.rows.size();
+    };
+    EXPECT_EQ(listed(), 0u);
+    for (long long id : {buy, sale}) {
+        EXPECT_NE(citeOne(id), 0) << id;
+        karst::sql::ProcResult r = b.s().callProcedure(
+            "D_Cw_CreateCiteAccount;1", {{"@szBilID", Variant(std::to_string(id))}, {"@szDate", Variant(next)},
+                                         {"@szBilNumber", Variant("")}, {"@nPeriod", Variant(1)}, {"@InPutID", Variant("")}});
+        EXPECT_EQ(r.returnValue, -1006) << id;
+        EXPECT_EQ(r.param("@szBilNumber").toString(), "N") << id;
+        EXPECT_EQ(b.count("select count(*) from d_CW_Bilndx"), 0) << id;
+    }
+    // A bill of the new year makes its voucher as before.
+    long long buy2 = 0;
+    BillHead p2 = head(2, next, "S1");
+    p2.amount = 20;
+    ASSERT_EQ(b.post(p2, {{"G1", 2, 10}}, &buy2), 0);
+    EXPECT_EQ(listed(), 1u);
+    EXPECT_EQ(citeOne(buy2), 0);
+}
+
+// The goods' sales of the month and of the year are this year's: an unpaid
+// sale of last year that the year close kept open is not counted again in
+// the same month of the new year nor in its year.
+TEST(Posting, TheGoodsSalesOfTheMonthAndYearLeaveOutBillsOfAClosedYear)
+{
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-10", "S1"), {{"G1", 10, 10}}), 0);
+    BillHead s = head(12, "01-11", "C1");
+    s.amount = 60;
+    ASSERT_EQ(b.post(s, {{"G1", 3, 20}}), 0);
+    ASSERT_NO_FATAL_FAILURE(closeYear(b));
+    const std::string next = std::to_string(b.year + 1) + "-01-15";
+    BillHead s2 = head(12, next, "C1");
+    s2.amount = 50;
+    ASSERT_EQ(b.post(s2, {{"G1", 2, 25}}), 0);
+    const karst::sql::ResultSet r =
+        b.s()
+            .callProcedure("d_Jxc_GoodsFB;1", {{"@cKind", Variant("W")}, {"@szGid", Variant("G1")}, {"@period", Variant(1)},
+                                              {"@StartDate", Variant(next)}, {"@EndDate", Variant(next)}})
+            .resultSet;
+    std::map<std::string, std::pair<double, double>> kinds;
+    for (const auto& row : r.rows)
+        kinds[row[0].toString()] = {row[1].toDouble(), row[2].toDouble()};
+    for (const char* k : {"W", "M", "Y"}) {
+        EXPECT_NEAR(kinds[k].first, 2, 1e-9) << k;
+        EXPECT_NEAR(kinds[k].second, 50, 1e-9) << k;
+    }
 }
 
 TEST(Posting, ReversalAndReplayMovementsNameTheirLines)
