@@ -844,6 +844,98 @@ TEST(HostLimits, ConnectionsThatNeverLogInLeaveARealClientServed)
     host.Stop();
 }
 
+// A server object that answers its arguments: "Echo" gives back its first
+// argument (and its by-reference ones as they came), "Big" a text of the
+// size asked.
+class EchoObject : public GateObject {
+public:
+    explicit EchoObject(bool known) : GateObject(known)
+    {
+        RegisterMethod(2, "Echo", [](std::vector<Variant>& a) { return a.empty() ? Variant() : a[0]; });
+        RegisterMethod(3, "Big", [](std::vector<Variant>& a) { return Variant(std::string(a.at(0).toInt(), 'b')); });
+    }
+};
+
+void sendCall(RawClient& r, int dispId, const std::vector<Variant>& args, const std::vector<int>& refs)
+{
+    r.sendMessage([&](Writer& w) {
+        w.array(4);
+        w.integer(static_cast<int>(Msg::CallByNumber));
+        w.integer(dispId);
+        w.array(static_cast<std::uint32_t>(args.size()));
+        for (const Variant& a : args)
+            w.variant(a);
+        w.array(static_cast<std::uint32_t>(refs.size()));
+        for (int at : refs)
+            w.integer(at);
+    });
+}
+
+TEST(HostLimits, AnArgumentComesBackOnceHoweverOftenTheCallNamesIt)
+{
+    // Before any login: a 16 KiB call that names its one 8 KB argument
+    // by reference 8,000 times would have the server build an answer of
+    // 64 MB (and a frame of 64 KiB one of 1 GB).
+    TServerHost host([](const TConnectionInfo&) { return std::make_unique<EchoObject>(false); });
+    HostLog log;
+    log.attach(host);
+    host.SetUnauthenticatedLimits(64 * 1024, 10000);
+    host.Start();
+    const Variant arg(std::string(8000, 'a'));
+    {
+        RawClient raw(host.Port());
+        raw.hello();
+        sendCall(raw, 2, {arg}, std::vector<int>(8000, 0));
+        std::string text;
+        EXPECT_EQ(raw.readAnswer(&text), static_cast<int>(Msg::Error));
+        EXPECT_NE(text.find("通讯协议错误"), std::string::npos) << text;
+        EXPECT_TRUE(raw.closedByPeer());
+    }
+    // More indexes than arguments, or one twice, likewise.
+    for (const std::vector<int>& refs : {std::vector<int>{0, 1, 0}, std::vector<int>{1, 1}}) {
+        RawClient raw(host.Port());
+        raw.hello();
+        sendCall(raw, 2, {arg, Variant(1)}, refs);
+        EXPECT_EQ(raw.readAnswer(), static_cast<int>(Msg::Error));
+        EXPECT_TRUE(raw.closedByPeer());
+    }
+    // Every argument by reference, each once, as the client sends them.
+    RawClient raw(host.Port());
+    raw.hello();
+    sendCall(raw, 2, {arg, Variant(1)}, {1, 0});
+    EXPECT_EQ(raw.readAnswer(), static_cast<int>(Msg::Result));
+    host.Stop();
+}
+
+TEST(HostLimits, APeerThatStopsReadingItsAnswersIsClosed)
+{
+    // A logged-in peer asks for answers of 8 MB and reads none of them:
+    // once the socket's buffers are full the server's thread waits on it,
+    // holding the answer's memory and the connection's server object.
+    TServerHost host([](const TConnectionInfo&) { return std::make_unique<EchoObject>(true); });
+    HostLog log;
+    log.attach(host);
+    host.SetFrameTimeoutMs(500);
+    host.Start();
+    karst::TMemoryBudget& budget = karst::TMemoryBudget::Instance();
+    RawClient raw(host.Port());
+    raw.hello();
+    for (int i = 0; i < 8; ++i)
+        sendCall(raw, 3, {Variant(8 << 20)}, {});
+    const auto start = Clock::now();
+    while (host.OpenConnections() > 0 && msSince(start) < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(host.OpenConnections(), 0);
+    EXPECT_LT(msSince(start), 5000);
+    EXPECT_EQ(budget.Used(), 0u);
+    // A peer that reads is served as before.
+    RawClient reader(host.Port());
+    reader.hello();
+    sendCall(reader, 3, {Variant(8 << 20)}, {});
+    EXPECT_EQ(reader.readAnswer(), static_cast<int>(Msg::Result));
+    host.Stop();
+}
+
 int highestFileHandle()
 {
     int highest = 0;
