@@ -726,6 +726,7 @@ void openDatabase(SessionState& s, const fs::path& file, std::string name, bool 
     // for it (without this, setting a draft's key to a posted bill's took
     // the posted bill away unguarded).
     execInternal(db.get(), "PRAGMA recursive_triggers=ON");
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, MaxValueBytes);
     OpenFiles::instance().acquire(file);
     sqlite3_set_authorizer(db.get(), authorizer, &s);
     sqlite3_progress_handler(db.get(), ProgressSteps, progressHandler, &s);

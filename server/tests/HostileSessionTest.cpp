@@ -7,6 +7,7 @@
 #include "database/procedures/AdminProcedures.h"
 #include "platform/sql/Internal.h"
 #include "platform/sql/Session.h"
+#include "platform/remote/Protocol.h"
 #include "uLoginThrottle.h"
 #include "uServerApp.h"
 #include "testing/ProcParams.h"
@@ -332,6 +333,23 @@ TEST_F(HostileSession, ResultsLargerThanTheClientTakesAreRefusedOnTheServer)
     // well under a megabyte to send, though more than one in memory.
     s->OpenSQL("with recursive n(x) as (select 1 union all select x + 1 from n limit 30000) select x, x % 7 from n");
     EXPECT_EQ(s->GetRecords(PV_QryOpenName).RowCount(), 30000);
+}
+
+TEST_F(HostileSession, ATextBuildsNoValueLargerThanAWorkstationCouldSend)
+{
+    auto s = fx.serverOn("Alpha");
+    // A text of a hundred bytes that doubles a text 24 times holds a value
+    // of 128 MB (two steps on, of half a gigabyte) in the server's memory
+    // before anything is answered.
+    s->OpenSQL("with recursive r(x, n) as (select 'aaaaaaaa', 0 union all select x || x, n + 1 from r where n < 24) "
+               "select max(length(x)) from r");
+    const std::string e = errorOf([&] { s->GetRecords(PV_QryOpenName); });
+    EXPECT_NE(e.find("too big"), std::string::npos) << e;
+    // A value as large as a workstation's request may carry goes through.
+    const std::string big(8u << 20, 'x');
+    s->OpenSQL("select length('" + big + "') as n");
+    EXPECT_EQ(s->GetRecords(PV_QryOpenName).Rows.at(0).at(0).toInt(), 8 << 20);
+    EXPECT_GE(karst::sql::MaxValueBytes, static_cast<int>(karst::remote::kDefaultServerMaxFrameSize));
 }
 
 TEST(TranslatorCache, IsBoundedInBytes)
