@@ -248,8 +248,15 @@ TEST_F(Rights, NoClientTextReadsAPasswordHashAndCostsNeedTheirRight)
     };
     for (Workstation* w : {clerk.get(), admin.get()})
         EXPECT_TRUE(read(*w, "select Password from d_LoginUser where eid = '00000'").isEmptyOrNull());
-    EXPECT_TRUE(read(*clerk, "select Price from d_stockGoods where Gid = '0000100002'").isEmptyOrNull());
-    EXPECT_FALSE(read(*admin, "select Price from d_stockGoods where Gid = '0000100002'").isEmptyOrNull());
+    // The stock's cost, and the cost that consigned goods carry with them.
+    Exec("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount, CostAmount)"
+         " values (1, 45, '2026-03-05', 3, 2, '0000200001', '0000100002', 1, 150, 123)");
+    const char* const costs[] = {"select Price from d_stockGoods where Gid = '0000100002'",
+                                 "select CostAmount from d_CommissionMove"};
+    for (const char* sql : costs) {
+        EXPECT_TRUE(read(*clerk, sql).isEmptyOrNull()) << sql;
+        EXPECT_FALSE(read(*admin, sql).isEmptyOrNull()) << sql;
+    }
     // Granted 成本查看, the clerk reads costs at once, without a new login.
     {
         auto active = admin->Activate();
@@ -258,7 +265,8 @@ TEST_F(Rights, NoClientTextReadsAPasswordHashAndCostsNeedTheirRight)
                                 {Variant(3), Variant(9901), Variant("A")}, &out),
                   0);
     }
-    EXPECT_FALSE(read(*clerk, "select Price from d_stockGoods where Gid = '0000100002'").isEmptyOrNull());
+    for (const char* sql : costs)
+        EXPECT_FALSE(read(*clerk, sql).isEmptyOrNull()) << sql;
 }
 
 TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
