@@ -393,6 +393,28 @@ TEST_F(HostileSession, NamesFromTheWorkstationAreOneLogLineEach)
     EXPECT_EQ(LogSafe("a\nb\tc\x7f"), "a?b?c?");
 }
 
+// A peer that connects again and again without a workstation name (it may,
+// before any login) is one row of the server's connection list, not a row
+// more at every connect.
+TEST_F(HostileSession, AWorkstationWithoutANameIsOneRowOfTheConnectionList)
+{
+    auto s = std::make_unique<TKarstServer>(fx.context, "10.0.0.5:4000");
+    const std::size_t before = fx.monitor.Rows().size();
+    for (int i = 0; i < 50; ++i)
+        s->ConnectDB("", "10.0.0.5");
+    EXPECT_EQ(fx.monitor.Rows().size(), before + 1);
+    // Rows are found by whichever of name and address is given.
+    TConnectionList l;
+    EXPECT_EQ(l.Add("", "1.1.1.1", "t1"), 0);
+    EXPECT_EQ(l.Add("", "1.1.1.1", "t2"), 0);
+    EXPECT_EQ(l.Add("A", "", "t3"), 1);
+    EXPECT_EQ(l.Add("A", "", "t4"), 1);
+    EXPECT_EQ(l.Add("", "1.1.1.2", "t5"), 2);
+    EXPECT_EQ(l.Add("B", "1.1.1.1", "t6"), 0);
+    EXPECT_EQ(l.Count(), 3);
+    EXPECT_EQ(l.Rows()[0].LoginTime, "t6");
+}
+
 TEST_F(HostileSession, SetsBackupsAndTheLogAreTheServersUsersAlone)
 {
     auto s = fx.serverOn("Alpha");
