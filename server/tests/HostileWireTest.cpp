@@ -672,6 +672,36 @@ TEST_F(HostileWire, LargeTextsAndAnswersStayWithinTheMemoryLimit)
     budget.SetLimit(0);
 }
 
+TEST_F(HostileWire, ATextOfMillionsOfShortTermsTakesItsMemoryFromTheLimit)
+{
+    createSet("Alpha");
+    karst::TMemoryBudget& budget = karst::TMemoryBudget::Instance();
+    budget.SetLimit(256u << 20);
+    auto c = loggedIn("Alpha");
+    // 8 MB of ",1": four million terms, which the translation and the
+    // database's parse of them turn into more than a gigabyte, where the
+    // frame itself is counted at 32 MB.
+    std::string terms = "select 1";
+    terms.reserve(8u << 20);
+    while (terms.size() < (8u << 20))
+        terms += ",1";
+    const auto start = Clock::now();
+    EXPECT_EQ(refusal(c->AppServer(), DISPID_ExecuteSQL, {terms}), karst::MemoryBusyText());
+    EXPECT_LT(msSince(start), 10000);
+    // A long list of an ordinary text goes through.
+    std::string list = "select count(*) from d_Goods where Gid in ('x'";
+    for (int i = 0; i < 100000; ++i)
+        list += ",'g" + std::to_string(i) + "'";
+    list += ")";
+    c->AppServer().Call(DISPID_OpenSQL, {list});
+    TRecordStore store;
+    std::optional<TParams> params;
+    c->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+    EXPECT_EQ(store.RecordCount(), 1);
+    c.reset();
+    budget.SetLimit(0);
+}
+
 // --- connections ------------------------------------------------------------------
 
 // A server object whose peer has or has not logged in.
