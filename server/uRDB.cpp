@@ -9,6 +9,7 @@
 #include "database/procedures/OpeningProcedures.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/StrUtils.h"
 #include "platform/remote/Wire.h"
 #include "platform/sql/Session.h"
@@ -449,12 +450,15 @@ void TKarstServer::failCall()
         session_->setCallTimeLimit(0);
         throw Exception(CallTimeLimitText(context_.callTimeLimitMs));
     }
-    // The database's own "locked" text never reaches an operator.
+    // The database's own "locked" text never reaches an operator, nor its
+    // "out of memory" when the call's memory did not fit the server's limit.
     try {
         throw;
     } catch (const std::exception& e) {
         if (IsDatabaseBusyError(e))
             throw Exception(AccountSetBusyText(session_ ? session_->currentDatabase() : std::string()));
+        if (const auto* sql = dynamic_cast<const SqlError*>(&e); sql && (sql->code() & 0xFF) == 7)   // SQLITE_NOMEM
+            throw Exception(karst::MemoryBusyText());
         throw;
     }
 }

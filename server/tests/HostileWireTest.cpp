@@ -702,6 +702,38 @@ TEST_F(HostileWire, ATextOfMillionsOfShortTermsTakesItsMemoryFromTheLimit)
     budget.SetLimit(0);
 }
 
+TEST_F(HostileWire, WhatTheDatabaseBuildsForACallTakesItsMemoryFromTheLimit)
+{
+    createSet("Alpha");
+    karst::TMemoryBudget& budget = karst::TMemoryBudget::Instance();
+    budget.SetLimit(256u << 20);
+    auto c = loggedIn("Alpha");
+    // A short text whose one row holds forty texts of 8 MB: 320 MB in the
+    // database's memory before the row is read (forty columns of 32 MB
+    // took 2.7 GB, and two thousand columns would take what the machine has).
+    std::string columns;
+    for (int i = 0; i < 40; ++i)
+        columns += std::string(i ? ", " : "") + "x || '" + std::to_string(i) + "'";
+    const std::string text = "with recursive r(x, n) as (select 'aaaaaaaa', 0 union all select x || x, n + 1 from r "
+                             "where n < 20) select " + columns + " from r where n = 20";
+    c->AppServer().Call(DISPID_OpenSQL, {text});
+    TRecordStore store;
+    std::optional<TParams> params;
+    try {
+        c->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+        ADD_FAILURE() << "the row was built";
+    } catch (const ERemoteError& e) {
+        EXPECT_EQ(std::string(e.what()), karst::MemoryBusyText());
+    }
+    EXPECT_LE(budget.Peak(), 256u << 20);
+    // The connection goes on, and a text of ordinary size is answered.
+    c->AppServer().Call(DISPID_OpenSQL, {"select count(*) from d_Goods"});
+    c->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+    EXPECT_EQ(store.RecordCount(), 1);
+    c.reset();
+    budget.SetLimit(0);
+}
+
 // --- connections ------------------------------------------------------------------
 
 // A server object whose peer has or has not logged in.
