@@ -272,13 +272,6 @@ bool openBeforeLogin(const std::string& key)
     return key == "KARST_GETCS" || key == "D_LOADLOGINUSER" || key == "D_CHECKPASSWORD";
 }
 
-// The procedures that check an operator's password: their guesses are
-// throttled and logged.
-bool isPasswordProcedure(const std::string& key)
-{
-    return key == "D_CHECKPASSWORD" || key == "D_CHANGEPASSWORD";
-}
-
 // The wizard's check of the data version reads the one system value
 // "DataVerison" and nothing else.
 bool isDataVersionRead(const std::string& key, const Variant& packet)
@@ -296,6 +289,11 @@ bool isDataVersionRead(const std::string& key, const Variant& packet)
 }
 
 } // namespace
+
+bool IsPasswordProcedure(const std::string& key)
+{
+    return key == "D_CHECKPASSWORD" || key == "D_CHANGEPASSWORD";
+}
 
 const TKarstServer::TLogin* TKarstServer::loginIn(std::string_view dbName) const
 {
@@ -738,7 +736,7 @@ int TKarstServer::ExecuteProc(const std::string& procedureName, const Variant& i
     auto args = bindChecked(procedureName, inputParams);
     karst::sql::ProcResult r;
     const std::string key = procedureKey(Variant(procedureName));
-    if (isPasswordProcedure(key)) {
+    if (IsPasswordProcedure(key)) {
         checkPassword(procedureName, args, r);
         if (key == "D_CHANGEPASSWORD")
             trail("ExecuteProc " + procedureName, "返回 " + std::to_string(r.returnValue));
@@ -857,7 +855,7 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
         // The password check answers its result here as well: it is
         // throttled and logged the same way.
         karst::sql::ProcResult r;
-        if (isPasswordProcedure(procedureKey(Variant(spOpenName_)))) {
+        if (IsPasswordProcedure(procedureKey(Variant(spOpenName_)))) {
             checkPassword(spOpenName_, spOpenArgs_, r);
         } else {
             checkProcedureRight(spOpenName_, spOpenArgs_);

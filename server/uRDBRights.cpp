@@ -144,10 +144,15 @@ bool TKarstServer::writesProcedure(const std::string& procedureName) const
 void TKarstServer::checkProcedureRight(const std::string& procedureName,
                                        const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    // Named in a text, a password check would pass the throttle: no wait
+    // after a wrong guess, no bound on the memory-hard checks at once, no
+    // line in the log.
+    if (fromText && IsPasswordProcedure(key))
+        throw ERightRefused(PasswordInTextText);
     const TOperatorRights* r = rightsNow();
     if (!r)
         return;
-    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
     const TProcedureNeed* need = ProcedureNeedOf(key);
     if (!need) {
         // A procedure the table does not name: an operator with every right.

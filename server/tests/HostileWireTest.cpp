@@ -565,6 +565,39 @@ TEST_F(HostileWire, WrongPasswordsWaitLongerAndLongerPerConnectionAndPerOperator
               std::string::npos);
 }
 
+TEST_F(HostileWire, NoTextChecksAPassword)
+{
+    // Named in a text, a password check ran past the throttle: no wait
+    // after a wrong guess, no bound on the memory-hard checks at once, and
+    // nothing in the log.
+    createSet("Alpha");
+    {
+        auto setter = fx.serverOn("Alpha");
+        setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
+                           "' where eid = '00000'");
+    }
+    addClerk("Alpha", "00001");
+    auto clerk = loggedIn("Alpha", "00001");
+    TDispatch d = clerk->AppServer();
+    for (const std::string text : {"exec d_CheckPassword '00000', 'guess'",
+                                   "exec d_CheckPassword @szOperatorID = '00000', @szPassword = 'guess'",
+                                   "select 1 exec D_CHECKPASSWORD;1 '00000', 'guess'",
+                                   "exec d_ChangePassword '00001', '', 'new'"}) {
+        EXPECT_EQ(refusal(d, DISPID_ExecuteSQL, {text}), PasswordInTextText) << text;
+        d.Call(DISPID_OpenSQL, {text});
+        TRecordStore store;
+        std::optional<TParams> params;
+        try {
+            clerk->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+            ADD_FAILURE() << text;
+        } catch (const ERemoteError& e) {
+            EXPECT_EQ(std::string(e.what()), PasswordInTextText) << text;
+        }
+    }
+    // Called on its own the check goes on as before.
+    EXPECT_EQ(checkPassword(d, "00000", "secret"), 1);
+}
+
 TEST_F(HostileWire, ThePasswordCheckThroughTheProviderWaitsAndIsLoggedAsWell)
 {
     createSet("Alpha");
