@@ -936,7 +936,8 @@ int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& de
     refreshRights();
     RightsRenewal renewal{policy_.get(), false};
     try {
-        return applyUpdates(providerName, delta, maxErrors);
+        // The rows hold the set's write turn no longer than a text may.
+        return RunClientText(context_.writeTimeLimitMs, [&] { return applyUpdates(providerName, delta, maxErrors); });
     } catch (const ERightRefused& e) {
         trail("ApplyUpdates " + providerName, std::string("拒绝：") + e.what());
         throw Exception(e.what());

@@ -10,6 +10,7 @@
 #include "platform/remote/Protocol.h"
 #include "uLoginThrottle.h"
 #include "uServerApp.h"
+#include "uWriteQueue.h"
 #include "testing/ProcParams.h"
 #include <algorithm>
 #include <climits>
@@ -298,6 +299,29 @@ TEST_F(HostileSession, ACallStopsAtItsTimeLimitAndTheConnectionGoesOn)
     // The next call has its own time.
     std::vector<Variant> quick{Variant("insert into d_Goods (Gid) values ('n1')")};
     EXPECT_EQ(s->Invoke(DISPID_ExecuteSQL, quick), Variant(1));
+}
+
+// Inserted rows a workstation applies through the query provider hold the
+// account set's write turn no longer than its texts may: a large enough
+// batch of rows held it, and every save waiting behind it, up to the call's
+// limit of minutes.
+TEST_F(HostileSession, AppliedRowsHoldTheWriteTurnNoLongerThanATextMay)
+{
+    fx.context.writeTimeLimitMs = 100;
+    auto s = fx.serverOn("Alpha");
+    s->OpenSQL("select Gid, Name from d_Goods where 1 = 0");
+    TDelta d;
+    d.Columns = {{"Gid", TFieldType::ftString, 50}, {"Name", TFieldType::ftString, 100}};
+    for (int i = 0; i < 400000; ++i)
+        d.Rows.push_back({TUpdateKind::ukInsert, {}, {Variant("g" + std::to_string(i)), Variant("applied")}});
+    const auto t = Clock::now();
+    EXPECT_EQ(errorOf([&] { s->ApplyUpdates(std::string(PV_QryOpenName), d, 0); }), WriteTimeLimitText(100));
+    EXPECT_LT(msSince(t), 3000);
+    EXPECT_EQ(fx.scalar("Alpha", "select count(*) from d_Goods where Name = 'applied'").toInt(), 0);
+    // A batch of ordinary size goes in.
+    d.Rows.resize(100);
+    EXPECT_EQ(s->ApplyUpdates(std::string(PV_QryOpenName), d, 0), 0);
+    EXPECT_EQ(fx.scalar("Alpha", "select count(*) from d_Goods where Name = 'applied'").toInt(), 100);
 }
 
 TEST_F(HostileSession, StoppingTheProgramInterruptsRunningStatements)
