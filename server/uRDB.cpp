@@ -1010,13 +1010,13 @@ std::string TKarstServer::newHeaderId(const std::string& title, bool& gotRow)
     // comment keeps the SELECT behind it, so a comment at its end still
     // hides the SELECT as it always did.
     if (title.find("--") == std::string::npos && title.find("/*") == std::string::npos) {
-        const karst::sql::ExecResult r = session_->execute(title);
+        const karst::sql::ExecResult r = RunSaveText(*session_, context_.writeTimeLimitMs, title);
         gotRow = true;
         if (r.rowsAffected < 1 || r.lastIdentity == 0)
             return {};
         return std::to_string(r.lastIdentity);
     }
-    karst::sql::ExecResult r = session_->execute(title + " Select  @@identity as BilId");
+    karst::sql::ExecResult r = RunSaveText(*session_, context_.writeTimeLimitMs, title + " Select  @@identity as BilId");
     gotRow = r.hasResultSet && !r.resultSet.empty();
     if (!gotRow)
         return {};
@@ -1165,7 +1165,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 } else if (bilId > 0) {
                     checkBillRight(s, bilId, "d_Bilndx", false, false);
                     checkBillRight(s, bilId, "d_Bilndx", false, true);
-                    if (s.execute(title).rowsAffected < 1) {
+                    if (RunSaveText(s, context_.writeTimeLimitMs, title).rowsAffected < 1) {
                         // The draft is gone (posted or deleted elsewhere).
                         turn.rollback();
                         return DraftNotSaved;
@@ -1174,7 +1174,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     turn.rollback();
                     return SaveFailed;
                 }
-                result = savedLines("d_BakDly", id, s.execute(lines).rowsAffected);
+                result = savedLines("d_BakDly", id, RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Staged, id))
                         result = refused;
@@ -1196,7 +1196,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     turn.rollback();
                     return -1;
                 }
-                result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), s.execute(lines).rowsAffected);
+                result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Order, StrToInt64Def(newId, 0)))
                         result = refused;
@@ -1238,7 +1238,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     return SaveFailed;
                 }
                 checkBillRight(s, StrToInt64Def(newId, 0), "d_Bilndx", true, false);
-                const auto rows = s.execute(lines).rowsAffected;
+                const auto rows = RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected;
                 if (rows < 1) {
                     // Lines that wrote nothing: nothing is posted, and 0 would
                     // read as "posted".
@@ -1341,7 +1341,7 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
                 }
                 lines = replaceVoucherId(lines, newId);
             }
-            const auto rows = s.execute(lines).rowsAffected;
+            const auto rows = RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected;
             if (rows < 1) {
                 // Nothing written is never "saved" (0).
                 turn.rollback();

@@ -656,6 +656,61 @@ TEST_F(HostileWire, AWriteWithoutEndStopsAtTheWriteLimitAndTheSaveBehindItGoesOn
     EXPECT_EQ(writer->AppServer().Call(DISPID_ExecuteSQL, {"delete from d_Goods where Gid = 'X'"}), Variant(0));
 }
 
+// The texts a workstation sends with a bill or voucher save are held to the
+// same write limit: an endless text as a bill's header held the save's turn,
+// and every save behind it, up to the call's limit of minutes.
+TEST_F(HostileWire, ASaveWhoseTextsRunWithoutEndStopsAtTheWriteLimit)
+{
+    createSet("Alpha");
+    server->Context().writeTimeLimitMs = 600;
+    server->Context().callTimeLimitMs = 20000;
+    auto writer = loggedIn("Alpha");
+    auto saver = loggedIn("Alpha");
+    const std::string endless = "(with recursive n(x) as (select 1 union all select x + 1 from n) select count(*) from n)";
+    struct Case {
+        const char* what;
+        int dispId;
+        std::vector<Variant> args;   // the last is the output packet
+    };
+    const Case cases[] = {
+        {"a bill's header", DISPID_SaveBil,
+         {Variant("insert into d_Bilndx (BilType, Number) select 12, " + endless),
+          Variant("insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G1', 1)"), Variant("D"), Variant(0), Variant()}},
+        {"a bill's lines", DISPID_SaveBil,
+         {Variant("insert into d_Bilndx (BilType, Number) values (12, 'XS-E')"),
+          Variant("insert into d_BakDly (Bilid, Gid, Num) select #Bilid#, 'G1', " + endless), Variant("S"), Variant(0),
+          Variant()}},
+        {"a voucher's lines", DISPID_SaveCount,
+         {Variant("insert into d_cw_Accountndx (Number) values ('1')"),
+          Variant("insert into d_cw_AccountDly (Bilid, Amount) select #Bilid#, " + endless), Variant(0), Variant()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<long long> stoppedAfter{-1};
+        std::string why;
+        const auto start = Clock::now();
+        std::thread endlessSave([&] {
+            std::vector<TArg> args(c.args.begin(), c.args.end() - 1);
+            Variant out;
+            args.push_back(ByRef(out));
+            why = refusal(writer->AppServer(), c.dispId, args);
+            stoppedAfter = msSince(start);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Variant out;
+        EXPECT_EQ(saver->AppServer().Call(DISPID_SaveBil,
+                                          {"insert into d_Bilndx (BilType, Number) values (12, 'XS')",
+                                           "insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G1', 1)", "D", 0,
+                                           ByRef(out)}),
+                  Variant(1));
+        const long long savedAfter = msSince(start);
+        endlessSave.join();
+        EXPECT_NE(why.find(WriteTimeLimitText(600)), std::string::npos) << why;
+        EXPECT_LT(stoppedAfter.load(), 5000);
+        EXPECT_LT(savedAfter, 5000);
+    }
+}
+
 TEST_F(HostileWire, LargeTextsAndAnswersStayWithinTheMemoryLimit)
 {
     createSet("Alpha");
