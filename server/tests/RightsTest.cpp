@@ -269,6 +269,36 @@ TEST_F(Rights, NoClientTextReadsAPasswordHashAndCostsNeedTheirRight)
         EXPECT_FALSE(read(*clerk, sql).isEmptyOrNull()) << sql;
 }
 
+// A posted bill copied into a draft carries the cost price typed on its
+// lines, and no cost the posting worked out: the copy's lines are a draft's,
+// read by every text, where the posted lines' costs are hidden from an
+// operator without 成本查看.
+TEST_F(Rights, ACopyOfAPostedBillCarriesNoCostThePostingWorkedOut)
+{
+    const int sale = Scalar("select min(b.BilId) from d_Bilndx b where b.Draft = 2 and b.BilType = 12 and exists"
+                            " (select 1 from d_BilDetail l where l.Bilid = b.BilId and l.CostAmount <> 0"
+                            " and l.EntryCostPrice = 0)")
+                         .toInt();
+    ASSERT_GT(sale, 0);
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    Variant out;
+    ASSERT_EQ(d.Call(DISPID_ExecuteProc,
+                     {"d_jxc_CopyToDraft;1",
+                      ProcParams({{"@SourceBilId", Variant(sale)}, {"@SourceBilType", Variant(12)},
+                                  {"@Biltype", Variant(0)}, {"@szEid", Variant("00001")}}),
+                      ByRef(out)}),
+              Variant(0));
+    const std::string copy = Scalar("select max(BilId) from d_Bilndx").toString();
+    auto active = clerk->Activate();
+    TClientDataSet ds;
+    ASSERT_TRUE(DmOpenSQL("select sum(abs(CostAmount)), sum(abs(CostPrice)), count(*) from d_BakDly where Bilid = " + copy,
+                          &ds));
+    EXPECT_DOUBLE_EQ(ds.Fields(0)->AsFloat(), 0.0);
+    EXPECT_DOUBLE_EQ(ds.Fields(1)->AsFloat(), 0.0);
+    EXPECT_GT(ds.Fields(2)->AsInteger(), 0);
+}
+
 TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
 {
     Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')");
