@@ -299,6 +299,35 @@ TEST_F(Rights, ACopyOfAPostedBillCarriesNoCostThePostingWorkedOut)
     EXPECT_GT(ds.Fields(2)->AsInteger(), 0);
 }
 
+// A posted bill's lines, opened in its window, show an operator without
+// 成本查看 no cost its posting worked out; a draft's lines keep the cost
+// price typed on them.
+TEST_F(Rights, APostedBillsLinesShowTheClerkNoCost)
+{
+    const int sale = Scalar("select min(b.BilId) from d_Bilndx b where b.Draft = 2 and b.BilType = 12 and exists"
+                            " (select 1 from d_BilDetail l where l.Bilid = b.BilId and l.CostAmount <> 0)")
+                         .toInt();
+    ASSERT_GT(sale, 0);
+    Exec("update d_BakDly set CostPrice = 123 where Bilid = " + std::to_string(draftOfOther));
+    Exec("update d_Bilndx set InputId = '00001' where BilId = " + std::to_string(draftOfOther));
+    auto clerk = OpenWorkstation("00001");
+    auto admin = OpenWorkstation("00000", "boss");
+    auto lines = [](Workstation& w, int bilId, const char* eid) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
+                   {Variant(bilId), Variant("D"), Variant(12), Variant(eid)}, &ds);
+        EXPECT_TRUE(ds.Active());
+        EXPECT_GT(ds.RecordCount(), 0);
+        return std::make_pair(ds.FieldByName("COSTPRICE")->AsVariant(), ds.FieldByName("COSTAMOUNT")->AsVariant());
+    };
+    const auto clerkSees = lines(*clerk, sale, "00001");
+    EXPECT_TRUE(clerkSees.first.isEmptyOrNull()) << clerkSees.first.toString();
+    EXPECT_TRUE(clerkSees.second.isEmptyOrNull()) << clerkSees.second.toString();
+    EXPECT_FALSE(lines(*admin, sale, "00000").second.isEmptyOrNull());
+    EXPECT_DOUBLE_EQ(lines(*clerk, draftOfOther, "00001").first.toDouble(), 123);
+}
+
 TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
 {
     Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')");
