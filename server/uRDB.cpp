@@ -9,6 +9,7 @@
 #include "database/procedures/OpeningProcedures.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/StrUtils.h"
 #include "platform/remote/Wire.h"
 #include "platform/sql/Session.h"
@@ -271,13 +272,6 @@ bool openBeforeLogin(const std::string& key)
     return key == "KARST_GETCS" || key == "D_LOADLOGINUSER" || key == "D_CHECKPASSWORD";
 }
 
-// The procedures that check an operator's password: their guesses are
-// throttled and logged.
-bool isPasswordProcedure(const std::string& key)
-{
-    return key == "D_CHECKPASSWORD" || key == "D_CHANGEPASSWORD";
-}
-
 // The wizard's check of the data version reads the one system value
 // "DataVerison" and nothing else.
 bool isDataVersionRead(const std::string& key, const Variant& packet)
@@ -295,6 +289,11 @@ bool isDataVersionRead(const std::string& key, const Variant& packet)
 }
 
 } // namespace
+
+bool IsPasswordProcedure(const std::string& key)
+{
+    return key == "D_CHECKPASSWORD" || key == "D_CHANGEPASSWORD";
+}
 
 const TKarstServer::TLogin* TKarstServer::loginIn(std::string_view dbName) const
 {
@@ -449,12 +448,15 @@ void TKarstServer::failCall()
         session_->setCallTimeLimit(0);
         throw Exception(CallTimeLimitText(context_.callTimeLimitMs));
     }
-    // The database's own "locked" text never reaches an operator.
+    // The database's own "locked" text never reaches an operator, nor its
+    // "out of memory" when the call's memory did not fit the server's limit.
     try {
         throw;
     } catch (const std::exception& e) {
         if (IsDatabaseBusyError(e))
             throw Exception(AccountSetBusyText(session_ ? session_->currentDatabase() : std::string()));
+        if (const auto* sql = dynamic_cast<const SqlError*>(&e); sql && (sql->code() & 0xFF) == 7)   // SQLITE_NOMEM
+            throw Exception(karst::MemoryBusyText());
         throw;
     }
 }
@@ -734,7 +736,7 @@ int TKarstServer::ExecuteProc(const std::string& procedureName, const Variant& i
     auto args = bindChecked(procedureName, inputParams);
     karst::sql::ProcResult r;
     const std::string key = procedureKey(Variant(procedureName));
-    if (isPasswordProcedure(key)) {
+    if (IsPasswordProcedure(key)) {
         checkPassword(procedureName, args, r);
         if (key == "D_CHANGEPASSWORD")
             trail("ExecuteProc " + procedureName, "返回 " + std::to_string(r.returnValue));
@@ -853,7 +855,7 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
         // The password check answers its result here as well: it is
         // throttled and logged the same way.
         karst::sql::ProcResult r;
-        if (isPasswordProcedure(procedureKey(Variant(spOpenName_)))) {
+        if (IsPasswordProcedure(procedureKey(Variant(spOpenName_)))) {
             checkPassword(spOpenName_, spOpenArgs_, r);
         } else {
             checkProcedureRight(spOpenName_, spOpenArgs_);
@@ -934,7 +936,8 @@ int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& de
     refreshRights();
     RightsRenewal renewal{policy_.get(), false};
     try {
-        return applyUpdates(providerName, delta, maxErrors);
+        // The rows hold the set's write turn no longer than a text may.
+        return RunClientText(context_.writeTimeLimitMs, [&] { return applyUpdates(providerName, delta, maxErrors); });
     } catch (const ERightRefused& e) {
         trail("ApplyUpdates " + providerName, std::string("拒绝：") + e.what());
         throw Exception(e.what());
@@ -1007,13 +1010,13 @@ std::string TKarstServer::newHeaderId(const std::string& title, bool& gotRow)
     // comment keeps the SELECT behind it, so a comment at its end still
     // hides the SELECT as it always did.
     if (title.find("--") == std::string::npos && title.find("/*") == std::string::npos) {
-        const karst::sql::ExecResult r = session_->execute(title);
+        const karst::sql::ExecResult r = RunSaveText(*session_, context_.writeTimeLimitMs, title);
         gotRow = true;
         if (r.rowsAffected < 1 || r.lastIdentity == 0)
             return {};
         return std::to_string(r.lastIdentity);
     }
-    karst::sql::ExecResult r = session_->execute(title + " Select  @@identity as BilId");
+    karst::sql::ExecResult r = RunSaveText(*session_, context_.writeTimeLimitMs, title + " Select  @@identity as BilId");
     gotRow = r.hasResultSet && !r.resultSet.empty();
     if (!gotRow)
         return {};
@@ -1162,7 +1165,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 } else if (bilId > 0) {
                     checkBillRight(s, bilId, "d_Bilndx", false, false);
                     checkBillRight(s, bilId, "d_Bilndx", false, true);
-                    if (s.execute(title).rowsAffected < 1) {
+                    if (RunSaveText(s, context_.writeTimeLimitMs, title).rowsAffected < 1) {
                         // The draft is gone (posted or deleted elsewhere).
                         turn.rollback();
                         return DraftNotSaved;
@@ -1171,7 +1174,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     turn.rollback();
                     return SaveFailed;
                 }
-                result = savedLines("d_BakDly", id, s.execute(lines).rowsAffected);
+                result = savedLines("d_BakDly", id, RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Staged, id))
                         result = refused;
@@ -1193,7 +1196,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     turn.rollback();
                     return -1;
                 }
-                result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), s.execute(lines).rowsAffected);
+                result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Order, StrToInt64Def(newId, 0)))
                         result = refused;
@@ -1235,7 +1238,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     return SaveFailed;
                 }
                 checkBillRight(s, StrToInt64Def(newId, 0), "d_Bilndx", true, false);
-                const auto rows = s.execute(lines).rowsAffected;
+                const auto rows = RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected;
                 if (rows < 1) {
                     // Lines that wrote nothing: nothing is posted, and 0 would
                     // read as "posted".
@@ -1338,7 +1341,7 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
                 }
                 lines = replaceVoucherId(lines, newId);
             }
-            const auto rows = s.execute(lines).rowsAffected;
+            const auto rows = RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected;
             if (rows < 1) {
                 // Nothing written is never "saved" (0).
                 turn.rollback();

@@ -329,6 +329,14 @@ public:
     using Exception::Exception;
 };
 
+// Whether the procedure (its registry key, ProcedureRegistry::normalizeName)
+// checks an operator's password: called on its own, its guesses are
+// throttled and logged; a client text may not name it.
+bool IsPasswordProcedure(const std::string& key);
+
+// The refusal of a password procedure named in a client text.
+inline constexpr const char* PasswordInTextText = "核对密码的过程只能单独调用，不能写在语句中，服务器拒绝了这条语句。";
+
 // The text of a call refused before the login.
 inline constexpr const char* NotLoggedInText = "没有登录账套，服务器拒绝了这个调用。请先登录。";
 // The texts of the other refusals of the login gate.

@@ -163,10 +163,15 @@ bool TKarstServer::writesProcedure(const std::string& procedureName,
 void TKarstServer::checkProcedureRight(const std::string& procedureName,
                                        const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    // Named in a text, a password check would pass the throttle: no wait
+    // after a wrong guess, no bound on the memory-hard checks at once, no
+    // line in the log.
+    if (fromText && IsPasswordProcedure(key))
+        throw ERightRefused(PasswordInTextText);
     const TOperatorRights* r = rightsNow();
     if (!r)
         return;
-    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
     const TProcedureNeed* need = ProcedureNeedOf(key);
     if (!need) {
         // A procedure the table does not name: an operator with every right.
@@ -337,11 +342,9 @@ void TKarstServer::trail(const std::string& call, const std::string& outcome)
 namespace {
 // Costs an operator without 成本查看 does not see: Null in the rows and
 // the output parameters.
-void hideCosts(const TOperatorRights* r, const std::string& key, karst::sql::ProcResult& result)
+void hideCosts(const std::vector<std::string_view>& columns, karst::sql::ProcResult& result)
 {
-    if (!r || r->Holds(CostViewFunction))
-        return;
-    for (std::string_view name : CostColumnsOf(key)) {
+    for (std::string_view name : columns) {
         if (name.front() == '@') {
             for (auto& p : result.params)
                 if (SameText(p.name, name))
@@ -355,13 +358,34 @@ void hideCosts(const TOperatorRights* r, const std::string& key, karst::sql::Pro
             row[static_cast<std::size_t>(i)] = Variant::null();
     }
 }
+
+// Whether a call of d_LoadBil loads the lines of a posted bill: they carry
+// the cost their posting worked out (the lines of a draft or an order, the
+// cost typed on them).
+bool loadsPostedLines(Session& s, const std::string& key, const std::vector<std::pair<std::string, Variant>>& args)
+{
+    if (key != "D_LOADBIL" || UpperCase(argText(args, "@cMode")) != "D")
+        return false;
+    const long long type = StrToInt64Def(argText(args, "@Biltype"), 0);
+    if (type == 1 || type == 11)
+        return false;
+    const Variant draft =
+        s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(StrToInt64Def(argText(args, "@BilId"), 0))});
+    return !draft.isEmptyOrNull() && draft.toInt64() == 2;
+}
 } // namespace
 
 karst::sql::ProcResult TKarstServer::callLogged(const std::string& procedureName,
                                                 const std::vector<std::pair<std::string, Variant>>& args)
 {
     karst::sql::ProcResult r = callTraced(procedureName, args);
-    hideCosts(rightsNow(), karst::sql::ProcedureRegistry::normalizeName(procedureName), r);
+    const TOperatorRights* rights = rightsNow();
+    if (!rights || rights->Holds(CostViewFunction))
+        return r;
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    hideCosts(CostColumnsOf(key), r);
+    if (loadsPostedLines(session(), key, args))
+        hideCosts({"COSTPRICE", "COSTAMOUNT"}, r);
     return r;
 }
 

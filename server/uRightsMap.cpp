@@ -455,6 +455,8 @@ bool sensitiveTable(std::string_view table)
         return SameText(table, "d_stockGoods") || SameText(table, "d_StockBatch") || SameText(table, "d_Commission");
     case 15:
         return SameText(table, "d_inistockgoods");
+    case 16:
+        return SameText(table, "d_CommissionMove");
     default:
         return false;
     }
@@ -475,7 +477,8 @@ bool IsCostColumn(std::string_view table, std::string_view column)
         {"d_stockGoods", "Price"}, {"d_stockGoods", "Amount"},      {"d_StockMove", "Price"},
         {"d_StockMove", "Amount"}, {"d_StockMove", "BalAmount"},    {"d_StockBatch", "Price"},
         {"d_BilDetail", "CostPrice"}, {"d_BilDetail", "CostAmount"}, {"d_BilDetail", "EntryCostPrice"},
-        {"d_Commission", "CostAmount"}, {"d_Commission", "IniCostAmount"}, {"d_inistockgoods", "Price"},
+        {"d_Commission", "CostAmount"}, {"d_Commission", "IniCostAmount"}, {"d_CommissionMove", "CostAmount"},
+        {"d_inistockgoods", "Price"},
         {"d_inistockgoods", "Amount"},
     };
     for (const auto& c : costs)

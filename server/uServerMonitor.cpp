@@ -4,11 +4,11 @@
 
 int TConnectionList::Add(std::string_view computerName, std::string_view address, std::string_view time)
 {
+    // A workstation is found by whichever of its name and address it gives
+    // (one that connects again and again without a name is still one row).
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         Row& r = rows_[i];
-        if (r.ComputerName.empty() || r.Address.empty())
-            break;
-        if (r.ComputerName == computerName || r.Address == address) {
+        if ((!computerName.empty() && r.ComputerName == computerName) || (!address.empty() && r.Address == address)) {
             r.LoginTime = std::string(time);
             return static_cast<int>(i);
         }

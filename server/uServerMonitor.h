@@ -26,7 +26,8 @@ public:
         std::string LoginTime;   // "yyyy-mm-dd hh:nn:ss"
     };
     // Updates the time of the first row with the same computer name or
-    // address, else appends a row. Returns the row's index (0-based).
+    // address (an empty one matches nothing), else appends a row. Returns
+    // the row's index (0-based).
     int Add(std::string_view computerName, std::string_view address, std::string_view time);
     const std::vector<Row>& Rows() const { return rows_; }
     int Count() const { return static_cast<int>(rows_.size()); }

@@ -302,6 +302,32 @@ int RunClientText(int writeLimitMs, const std::function<int()>& work)
     }
 }
 
+karst::sql::ExecResult RunSaveText(Session& session, int writeLimitMs, std::string_view text)
+{
+    // The turn is the save's already: the text's limit starts now.
+    const ClientTextWrites outer = clientText;
+    clientText = ClientTextWrites{};
+    clientText.limitMs = writeLimitMs;
+    struct Back {
+        Session& session;
+        ClientTextWrites outer;
+        ~Back()
+        {
+            uncapClientTextWrite(session);
+            clientText = outer;
+        }
+    } back{session, outer};
+    capClientTextWrite(session);
+    try {
+        return session.execute(text);
+    } catch (const std::exception&) {
+        uncapClientTextWrite(session);
+        if (clientText.stopped)
+            throw Exception(WriteTimeLimitText(writeLimitMs));
+        throw;
+    }
+}
+
 std::string WriteTimeLimitText(int writeLimitMs)
 {
     const int seconds = std::max(1, (writeLimitMs + 500) / 1000);

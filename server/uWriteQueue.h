@@ -133,6 +133,13 @@ WriteQueueFigures WriteQueueFiguresOf(const std::filesystem::path& file);
 // WriteTimeLimitText(writeLimitMs) for a write stopped that way.
 int RunClientText(int writeLimitMs, const std::function<int()>& work);
 std::string WriteTimeLimitText(int writeLimitMs);
+// Runs one of the workstation's texts of a save whose turn the thread holds
+// (the header or the lines of a bill or voucher) on `session`, the save's
+// session: the text may run for at most `writeLimitMs` (0: no limit) of the
+// turn, as a text on its own may hold the turn; one stopped that way raises
+// WriteTimeLimitText(writeLimitMs). The save's procedures keep the call's
+// limit.
+karst::sql::ExecResult RunSaveText(karst::sql::Session& session, int writeLimitMs, std::string_view text);
 
 // The most saves one group holds before it is committed.
 inline constexpr int WriteGroupLimit = 64;

@@ -8,6 +8,7 @@
 #include "platform/sql/Session.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -360,12 +361,18 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                    " Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
                    " DiscountAmount, CostAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,"
                    " SourceBilCode, largess, taxtotal, debit, Lend";
-               // Posting overwrites the cost price of a posted line; the copy
-               // takes the one typed on it.
-               if (draft == 2)
+               // Posting overwrites the cost price and cost amount of a posted
+               // line with the ones it works out; the copy takes the price
+               // typed on it and its amount (the worked-out cost is hidden
+               // from operators without 成本查看, a draft's lines are not).
+               if (draft == 2) {
+                   std::string posted = lineCols;
+                   posted.replace(posted.find(" CostAmount,"), std::strlen(" CostAmount,"),
+                                  " karst_round2(EntryCostPrice * Num),");
                    s.exec(std::string("insert into d_BakDly (Bilid, CostPrice, ") + lineCols + ") select ?, EntryCostPrice, " +
-                              lineCols + " from d_BilDetail where Bilid = ? order by Rec",
+                              posted + " from d_BilDetail where Bilid = ? order by Rec",
                           {Variant(id), src});
+               }
                else
                    s.exec(std::string("insert into d_BakDly (Bilid, CostPrice, ") + lineCols + ") select ?, CostPrice, " +
                               lineCols + " from d_BakDly where Bilid = ? order by Rec",

@@ -121,6 +121,7 @@ void TMemoryHold::Force(std::size_t n)
 
 void TMemoryHold::Release()
 {
+    ++releases_;
     if (held_)
         TMemoryBudget::Instance().Give(held_);
     held_ = 0;

@@ -10,6 +10,7 @@
 // succeeds at once and only the use is counted.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace karst {
@@ -51,6 +52,9 @@ public:
     void Force(std::size_t n) ;
     void Release();
     std::size_t Held() const { return held_; }
+    // Counts the releases: a hold is used for one call after another, and
+    // what a call took is given back at the release that ends it.
+    std::uint64_t Releases() const { return releases_; }
 
     // The hold of the call the thread works on now; null when none.
     static TMemoryHold* Current();
@@ -58,6 +62,7 @@ public:
 private:
     TMemoryHold* previous_;
     std::size_t held_ = 0;
+    std::uint64_t releases_ = 0;
 };
 
 // How long a call waits for memory before it is answered busy.

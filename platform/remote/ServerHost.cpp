@@ -307,6 +307,10 @@ void TServerHost::serveFrames(const std::shared_ptr<Conn>& c)
         return;
     }
     Internal::TlsChannel& ch = *c->channel;
+    // A peer that stops reading its answers is given up as one that stops
+    // sending a frame is: its thread, its answer's memory and its server
+    // object are not held for it.
+    ch.SetWriteStallLimitMs(frameTimeoutMs_ > 0 ? frameTimeoutMs_ : -1);
     karst::TMemoryHold hold;
     ServerSession session(factory_, c->info, identity_);
     std::vector<std::uint8_t> body;

@@ -34,6 +34,8 @@ public:
     int Port() const { return port_; }
     void SetMaxFrameSize(std::size_t n) { maxFrame_ = n; }
     std::size_t MaxFrameSize() const { return maxFrame_; }
+    // A frame once begun must arrive within this time, and a peer that
+    // takes no byte of an answer for this long is closed.
     void SetFrameTimeoutMs(int ms) { frameTimeoutMs_ = ms; }
     // Until its server object counts the peer as authenticated, a
     // connection's frames are at most maxFrame large, and it is closed when

@@ -180,12 +180,18 @@ ServerSession::Outcome ServerSession::handleCall(Reader& r, bool byName, FrameBu
     args.reserve(argc);
     for (std::uint32_t i = 0; i < argc; ++i)
         args.push_back(r.variant());
+    // Each by-reference argument comes back once: an index named twice
+    // would have the answer carry its argument again for every mention.
     std::uint32_t refc = r.array();
     std::vector<std::uint32_t> refs;
+    std::vector<bool> named(argc, false);
     for (std::uint32_t i = 0; i < refc; ++i) {
         std::int64_t at = r.integer();
         if (at < 0 || at >= static_cast<std::int64_t>(argc))
             r.fail("by-reference index " + std::to_string(at) + " outside the arguments");
+        if (named[static_cast<std::size_t>(at)])
+            r.fail("by-reference index " + std::to_string(at) + " named twice");
+        named[static_cast<std::size_t>(at)] = true;
         refs.push_back(static_cast<std::uint32_t>(at));
     }
     if (!r.atEnd())

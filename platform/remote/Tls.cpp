@@ -2,6 +2,7 @@
 // fingerprints, contexts and the channel that frames travel on.
 #include "Tls.h"
 #include "platform/core/Exceptions.h"
+#include <algorithm>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -248,19 +249,36 @@ struct SocketBio {
     std::vector<char> out;   // records not sent yet
     bool broken = false;
     int error = 0;
+    // The longest the peer may take no byte at all (-1: no bound).
+    int stallMs = -1;
     // Sends what was gathered, waiting for room as long as the peer reads;
-    // false (with `error`) when the connection failed.
+    // false (with `error`) when the connection failed or the peer took
+    // nothing for stallMs.
     bool flush()
     {
         std::size_t sent = 0;
+        auto progress = std::chrono::steady_clock::now();
         while (!broken && sent < out.size()) {
             const ssize_t r = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
             if (r > 0) {
                 sent += static_cast<std::size_t>(r);
+                progress = std::chrono::steady_clock::now();
             } else if (r < 0 && errno == EINTR) {
             } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                int waitMs = 1000;
+                if (stallMs >= 0) {
+                    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - progress)
+                                          .count();
+                    if (idle >= stallMs) {
+                        broken = true;
+                        error = ETIMEDOUT;
+                        break;
+                    }
+                    waitMs = static_cast<int>(std::min<long long>(waitMs, stallMs - idle));
+                }
                 pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 1000);
+                ::poll(&p, 1, waitMs);
             } else {
                 broken = true;
                 error = r == 0 ? EPIPE : errno;
@@ -390,6 +408,11 @@ TlsChannel::TlsChannel(std::shared_ptr<TlsContext> context, int fd) : context_(s
     SSL_set_bio(ssl_, bio, bio);
     // Whole records per read instead of header and body apart.
     SSL_set_read_ahead(ssl_, 1);
+}
+
+void TlsChannel::SetWriteStallLimitMs(int ms)
+{
+    bio_->stallMs = ms;
 }
 
 TlsChannel::~TlsChannel()

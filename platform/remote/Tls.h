@@ -77,6 +77,10 @@ public:
     bool Connect(int timeoutMs, std::string& error);
     IoStatus ReadSome(std::uint8_t* out, std::size_t n, std::size_t& got, int timeoutMs, std::string& error) override;
     bool WriteAll(const std::uint8_t* data, std::size_t size, std::string& error) override;
+    // A write fails once the peer has taken no byte for this long, so that
+    // a peer that stops reading cannot hold the writer (-1, the default:
+    // no bound).
+    void SetWriteStallLimitMs(int ms);
     // The fingerprint of the peer's certificate; empty when it sent none.
     std::string PeerFingerprint() const;
     int Fd() const { return fd_; }

@@ -8,8 +8,10 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Gbk.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/sql/Internal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -608,6 +610,108 @@ bool registerSplittingVfs()
 }
 }
 
+namespace {
+// The library's own memory (values, sorts, the parse of a statement, the
+// page cache) as a call makes it grow is taken from the call's memory hold,
+// as the rows of its answer are: a short text whose row holds forty values
+// of 32 MB each took gigabytes there before any row came out. An
+// allocation the hold has no room for fails, and the statement with it
+// ("out of memory"). Counted per thread, without a lock (the library's
+// own count takes a process-wide lock on every allocation); outside a call
+// (no hold) nothing is taken. The first 64 MB a call makes the library
+// grow are its connection's own (its page cache may grow as large) and are
+// not taken: an ordinary call never waits for the limit here.
+sqlite3_mem_methods baseMemory{};
+constexpr std::int64_t kLibraryChargeStep = 1 << 20;
+constexpr std::int64_t kLibraryFreeBytes = 64 << 20;
+
+struct ThreadLibraryMemory {
+    std::int64_t net = 0;       // allocated minus freed on this thread
+    std::int64_t base = 0;      // `net` when the current call began
+    std::int64_t charged = 0;   // taken from the call's hold so far
+    const karst::TMemoryHold* hold = nullptr;
+    std::uint64_t releases = 0;
+};
+thread_local ThreadLibraryMemory libraryMemory;
+
+// Counts n more bytes; false (and nothing counted) when the call's hold
+// has no room for them.
+bool takeLibraryMemory(std::int64_t n)
+{
+    ThreadLibraryMemory& m = libraryMemory;
+    m.net += n;
+    karst::TMemoryHold* hold = karst::TMemoryHold::Current();
+    if (!hold)
+        return true;
+    if (hold != m.hold || hold->Releases() != m.releases) {
+        m.hold = hold;
+        m.releases = hold->Releases();
+        m.base = m.net - n;
+        m.charged = 0;
+    }
+    const std::int64_t grown = m.net - m.base - kLibraryFreeBytes;
+    if (grown <= m.charged)
+        return true;
+    const std::int64_t step = (grown - m.charged + kLibraryChargeStep - 1) / kLibraryChargeStep * kLibraryChargeStep;
+    if (!hold->Grow(static_cast<std::size_t>(step), karst::MemoryWaitMs)) {
+        m.net -= n;
+        return false;
+    }
+    m.charged += step;
+    return true;
+}
+
+void* countingMalloc(int n)
+{
+    if (!takeLibraryMemory(n))
+        return nullptr;
+    void* p = baseMemory.xMalloc(n);
+    if (!p) {
+        libraryMemory.net -= n;
+        return nullptr;
+    }
+    libraryMemory.net += baseMemory.xSize(p) - n;
+    return p;
+}
+
+void countingFree(void* p)
+{
+    if (p)
+        libraryMemory.net -= baseMemory.xSize(p);
+    baseMemory.xFree(p);
+}
+
+void* countingRealloc(void* p, int n)
+{
+    const std::int64_t old = p ? baseMemory.xSize(p) : 0;
+    const std::int64_t more = std::max<std::int64_t>(0, n - old);
+    if (more > 0 && !takeLibraryMemory(more))
+        return nullptr;
+    void* q = baseMemory.xRealloc(p, n);
+    if (!q) {
+        libraryMemory.net -= more;
+        return nullptr;
+    }
+    libraryMemory.net += baseMemory.xSize(q) - old - more;
+    return q;
+}
+
+int countingSize(void* p) { return baseMemory.xSize(p); }
+int countingRoundup(int n) { return baseMemory.xRoundup(n); }
+int countingInit(void* data) { return baseMemory.xInit(data); }
+void countingShutdown(void* data) { baseMemory.xShutdown(data); }
+
+bool countLibraryMemoryPerCall()
+{
+    if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &baseMemory) != SQLITE_OK || !baseMemory.xMalloc)
+        return false;
+    static sqlite3_mem_methods counting{countingMalloc, countingFree,   countingRealloc,      countingSize,
+                                        countingRoundup, countingInit, countingShutdown, nullptr};
+    counting.pAppData = baseMemory.pAppData;
+    return sqlite3_config(SQLITE_CONFIG_MALLOC, &counting) == SQLITE_OK;
+}
+} // namespace
+
 bool LibraryMemoryCounted()
 {
     return libraryMemoryCounted.load();
@@ -630,8 +734,9 @@ DbPtr openConnection(const std::filesystem::path& file, bool create, int busyTim
     static const bool librarySettings = [] {
         const bool spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, StatementJournalSpillBytes) == SQLITE_OK;
         const bool uncounted = LibraryMemoryCounted() || sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+        const bool perCall = countLibraryMemoryPerCall();
         const bool split = registerSplittingVfs();
-        return spill && uncounted && split;
+        return spill && uncounted && perCall && split;
     }();
     (void)librarySettings;
     sqlite3* raw = nullptr;

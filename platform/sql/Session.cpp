@@ -721,6 +721,12 @@ void openDatabase(SessionState& s, const fs::path& file, std::string name, bool 
         execInternal(db.get(), ("PRAGMA cache_size=-" + std::to_string(s.options.pageCacheKiB)).c_str());
     if (s.options.mmapBytes > 0)
         execInternal(db.get(), ("PRAGMA mmap_size=" + std::to_string(s.options.mmapBytes)).c_str());
+    // A row that the REPLACE resolution of a conflict deletes fires the
+    // delete triggers as any deleted row does, so that the row guards hold
+    // for it (without this, setting a draft's key to a posted bill's took
+    // the posted bill away unguarded).
+    execInternal(db.get(), "PRAGMA recursive_triggers=ON");
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, MaxValueBytes);
     OpenFiles::instance().acquire(file);
     sqlite3_set_authorizer(db.get(), authorizer, &s);
     sqlite3_progress_handler(db.get(), ProgressSteps, progressHandler, &s);

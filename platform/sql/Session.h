@@ -283,6 +283,12 @@ bool CountLibraryMemory();
 // database.
 bool IsAllowedSqlFunction(std::string_view name);
 
+// The largest text or byte value a statement may make or read (the
+// library's own limit is a gigabyte): above any value a workstation's
+// request can carry and any the schema stores, so that a short text cannot
+// build values of hundreds of megabytes in the server's memory.
+inline constexpr int MaxValueBytes = 64 << 20;
+
 // The refusal of a result set over SessionOptions::maxResultBytes.
 std::string ResultTooLargeText(std::size_t maxBytes);
 

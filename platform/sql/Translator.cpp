@@ -18,6 +18,7 @@
 // to the session, files and settings to the server.
 #include "platform/sql/Translator.h"
 #include "platform/core/Format.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/sql/Internal.h"
 
 #include <algorithm>
@@ -234,12 +235,23 @@ std::string excerpt(std::string_view s, std::size_t n)
 // before the writer recurses into them.
 constexpr int kMaxNesting = 200;
 
+// What a token costs in memory until its statement is prepared: the token,
+// the translator's own tables of it and its written text, and the
+// database's parse of it (a term of a list of a few bytes, such as ",1",
+// takes a hundred bytes and more there). Taken from the call's memory
+// as the tokens are cut, so that a text of millions of short terms is
+// refused as the server being busy instead of taking gigabytes.
+constexpr std::size_t kTokenCost = 256;
+constexpr std::size_t kTokensPerTake = 64 * 1024;
+
 void tokenize(std::string_view s, std::vector<Tok>& out)
 {
     const std::size_t n = s.size();
     std::size_t i = 0;
     bool space = false;
     auto push = [&](T t, std::size_t from, std::size_t to) {
+        if (out.size() % kTokensPerTake == 0 && out.size() > 0)
+            karst::TakeCallMemory(kTokensPerTake * kTokenCost);
         Tok tok;
         tok.t = t;
         tok.space = space;
@@ -1339,7 +1351,7 @@ void Translator::setSchema(SchemaInfo schema)
 Translation Translator::translateUncached(std::string_view tsql) const
 {
     std::vector<Tok> toks;
-    toks.reserve(tsql.size() / 4 + 8);
+    toks.reserve(std::min<std::size_t>(tsql.size() / 4 + 8, kTokensPerTake));
     tokenize(tsql, toks);
     Translation tr;
     for (const Range& r : splitStatements(toks)) {

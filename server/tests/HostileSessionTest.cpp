@@ -7,8 +7,10 @@
 #include "database/procedures/AdminProcedures.h"
 #include "platform/sql/Internal.h"
 #include "platform/sql/Session.h"
+#include "platform/remote/Protocol.h"
 #include "uLoginThrottle.h"
 #include "uServerApp.h"
+#include "uWriteQueue.h"
 #include "testing/ProcParams.h"
 #include <algorithm>
 #include <climits>
@@ -299,6 +301,29 @@ TEST_F(HostileSession, ACallStopsAtItsTimeLimitAndTheConnectionGoesOn)
     EXPECT_EQ(s->Invoke(DISPID_ExecuteSQL, quick), Variant(1));
 }
 
+// Inserted rows a workstation applies through the query provider hold the
+// account set's write turn no longer than its texts may: a large enough
+// batch of rows held it, and every save waiting behind it, up to the call's
+// limit of minutes.
+TEST_F(HostileSession, AppliedRowsHoldTheWriteTurnNoLongerThanATextMay)
+{
+    fx.context.writeTimeLimitMs = 100;
+    auto s = fx.serverOn("Alpha");
+    s->OpenSQL("select Gid, Name from d_Goods where 1 = 0");
+    TDelta d;
+    d.Columns = {{"Gid", TFieldType::ftString, 50}, {"Name", TFieldType::ftString, 100}};
+    for (int i = 0; i < 400000; ++i)
+        d.Rows.push_back({TUpdateKind::ukInsert, {}, {Variant("g" + std::to_string(i)), Variant("applied")}});
+    const auto t = Clock::now();
+    EXPECT_EQ(errorOf([&] { s->ApplyUpdates(std::string(PV_QryOpenName), d, 0); }), WriteTimeLimitText(100));
+    EXPECT_LT(msSince(t), 3000);
+    EXPECT_EQ(fx.scalar("Alpha", "select count(*) from d_Goods where Name = 'applied'").toInt(), 0);
+    // A batch of ordinary size goes in.
+    d.Rows.resize(100);
+    EXPECT_EQ(s->ApplyUpdates(std::string(PV_QryOpenName), d, 0), 0);
+    EXPECT_EQ(fx.scalar("Alpha", "select count(*) from d_Goods where Name = 'applied'").toInt(), 100);
+}
+
 TEST_F(HostileSession, StoppingTheProgramInterruptsRunningStatements)
 {
     fx.context.callTimeLimitMs = 0;
@@ -332,6 +357,23 @@ TEST_F(HostileSession, ResultsLargerThanTheClientTakesAreRefusedOnTheServer)
     // well under a megabyte to send, though more than one in memory.
     s->OpenSQL("with recursive n(x) as (select 1 union all select x + 1 from n limit 30000) select x, x % 7 from n");
     EXPECT_EQ(s->GetRecords(PV_QryOpenName).RowCount(), 30000);
+}
+
+TEST_F(HostileSession, ATextBuildsNoValueLargerThanAWorkstationCouldSend)
+{
+    auto s = fx.serverOn("Alpha");
+    // A text of a hundred bytes that doubles a text 24 times holds a value
+    // of 128 MB (two steps on, of half a gigabyte) in the server's memory
+    // before anything is answered.
+    s->OpenSQL("with recursive r(x, n) as (select 'aaaaaaaa', 0 union all select x || x, n + 1 from r where n < 24) "
+               "select max(length(x)) from r");
+    const std::string e = errorOf([&] { s->GetRecords(PV_QryOpenName); });
+    EXPECT_NE(e.find("too big"), std::string::npos) << e;
+    // A value as large as a workstation's request may carry goes through.
+    const std::string big(8u << 20, 'x');
+    s->OpenSQL("select length('" + big + "') as n");
+    EXPECT_EQ(s->GetRecords(PV_QryOpenName).Rows.at(0).at(0).toInt(), 8 << 20);
+    EXPECT_GE(karst::sql::MaxValueBytes, static_cast<int>(karst::remote::kDefaultServerMaxFrameSize));
 }
 
 TEST(TranslatorCache, IsBoundedInBytes)
@@ -373,6 +415,28 @@ TEST_F(HostileSession, NamesFromTheWorkstationAreOneLogLineEach)
         EXPECT_EQ(r.Address.find_first_of("\r\n"), std::string::npos) << r.Address;
     }
     EXPECT_EQ(LogSafe("a\nb\tc\x7f"), "a?b?c?");
+}
+
+// A peer that connects again and again without a workstation name (it may,
+// before any login) is one row of the server's connection list, not a row
+// more at every connect.
+TEST_F(HostileSession, AWorkstationWithoutANameIsOneRowOfTheConnectionList)
+{
+    auto s = std::make_unique<TKarstServer>(fx.context, "10.0.0.5:4000");
+    const std::size_t before = fx.monitor.Rows().size();
+    for (int i = 0; i < 50; ++i)
+        s->ConnectDB("", "10.0.0.5");
+    EXPECT_EQ(fx.monitor.Rows().size(), before + 1);
+    // Rows are found by whichever of name and address is given.
+    TConnectionList l;
+    EXPECT_EQ(l.Add("", "1.1.1.1", "t1"), 0);
+    EXPECT_EQ(l.Add("", "1.1.1.1", "t2"), 0);
+    EXPECT_EQ(l.Add("A", "", "t3"), 1);
+    EXPECT_EQ(l.Add("A", "", "t4"), 1);
+    EXPECT_EQ(l.Add("", "1.1.1.2", "t5"), 2);
+    EXPECT_EQ(l.Add("B", "1.1.1.1", "t6"), 0);
+    EXPECT_EQ(l.Count(), 3);
+    EXPECT_EQ(l.Rows()[0].LoginTime, "t6");
 }
 
 TEST_F(HostileSession, SetsBackupsAndTheLogAreTheServersUsersAlone)

@@ -565,6 +565,39 @@ TEST_F(HostileWire, WrongPasswordsWaitLongerAndLongerPerConnectionAndPerOperator
               std::string::npos);
 }
 
+TEST_F(HostileWire, NoTextChecksAPassword)
+{
+    // Named in a text, a password check ran past the throttle: no wait
+    // after a wrong guess, no bound on the memory-hard checks at once, and
+    // nothing in the log.
+    createSet("Alpha");
+    {
+        auto setter = fx.serverOn("Alpha");
+        setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
+                           "' where eid = '00000'");
+    }
+    addClerk("Alpha", "00001");
+    auto clerk = loggedIn("Alpha", "00001");
+    TDispatch d = clerk->AppServer();
+    for (const std::string text : {"exec d_CheckPassword '00000', 'guess'",
+                                   "exec d_CheckPassword @szOperatorID = '00000', @szPassword = 'guess'",
+                                   "select 1 exec D_CHECKPASSWORD;1 '00000', 'guess'",
+                                   "exec d_ChangePassword '00001', '', 'new'"}) {
+        EXPECT_EQ(refusal(d, DISPID_ExecuteSQL, {text}), PasswordInTextText) << text;
+        d.Call(DISPID_OpenSQL, {text});
+        TRecordStore store;
+        std::optional<TParams> params;
+        try {
+            clerk->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+            ADD_FAILURE() << text;
+        } catch (const ERemoteError& e) {
+            EXPECT_EQ(std::string(e.what()), PasswordInTextText) << text;
+        }
+    }
+    // Called on its own the check goes on as before.
+    EXPECT_EQ(checkPassword(d, "00000", "secret"), 1);
+}
+
 TEST_F(HostileWire, ThePasswordCheckThroughTheProviderWaitsAndIsLoggedAsWell)
 {
     createSet("Alpha");
@@ -623,6 +656,61 @@ TEST_F(HostileWire, AWriteWithoutEndStopsAtTheWriteLimitAndTheSaveBehindItGoesOn
     EXPECT_EQ(writer->AppServer().Call(DISPID_ExecuteSQL, {"delete from d_Goods where Gid = 'X'"}), Variant(0));
 }
 
+// The texts a workstation sends with a bill or voucher save are held to the
+// same write limit: an endless text as a bill's header held the save's turn,
+// and every save behind it, up to the call's limit of minutes.
+TEST_F(HostileWire, ASaveWhoseTextsRunWithoutEndStopsAtTheWriteLimit)
+{
+    createSet("Alpha");
+    server->Context().writeTimeLimitMs = 600;
+    server->Context().callTimeLimitMs = 20000;
+    auto writer = loggedIn("Alpha");
+    auto saver = loggedIn("Alpha");
+    const std::string endless = "(with recursive n(x) as (select 1 union all select x + 1 from n) select count(*) from n)";
+    struct Case {
+        const char* what;
+        int dispId;
+        std::vector<Variant> args;   // the last is the output packet
+    };
+    const Case cases[] = {
+        {"a bill's header", DISPID_SaveBil,
+         {Variant("insert into d_Bilndx (BilType, Number) select 12, " + endless),
+          Variant("insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G1', 1)"), Variant("D"), Variant(0), Variant()}},
+        {"a bill's lines", DISPID_SaveBil,
+         {Variant("insert into d_Bilndx (BilType, Number) values (12, 'XS-E')"),
+          Variant("insert into d_BakDly (Bilid, Gid, Num) select #Bilid#, 'G1', " + endless), Variant("S"), Variant(0),
+          Variant()}},
+        {"a voucher's lines", DISPID_SaveCount,
+         {Variant("insert into d_cw_Accountndx (Number) values ('1')"),
+          Variant("insert into d_cw_AccountDly (Bilid, Amount) select #Bilid#, " + endless), Variant(0), Variant()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<long long> stoppedAfter{-1};
+        std::string why;
+        const auto start = Clock::now();
+        std::thread endlessSave([&] {
+            std::vector<TArg> args(c.args.begin(), c.args.end() - 1);
+            Variant out;
+            args.push_back(ByRef(out));
+            why = refusal(writer->AppServer(), c.dispId, args);
+            stoppedAfter = msSince(start);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Variant out;
+        EXPECT_EQ(saver->AppServer().Call(DISPID_SaveBil,
+                                          {"insert into d_Bilndx (BilType, Number) values (12, 'XS')",
+                                           "insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G1', 1)", "D", 0,
+                                           ByRef(out)}),
+                  Variant(1));
+        const long long savedAfter = msSince(start);
+        endlessSave.join();
+        EXPECT_NE(why.find(WriteTimeLimitText(600)), std::string::npos) << why;
+        EXPECT_LT(stoppedAfter.load(), 5000);
+        EXPECT_LT(savedAfter, 5000);
+    }
+}
+
 TEST_F(HostileWire, LargeTextsAndAnswersStayWithinTheMemoryLimit)
 {
     createSet("Alpha");
@@ -669,6 +757,68 @@ TEST_F(HostileWire, LargeTextsAndAnswersStayWithinTheMemoryLimit)
     EXPECT_LE(budget.Peak(), limit);
     operators.clear();
     EXPECT_EQ(budget.Used(), 0u);
+    budget.SetLimit(0);
+}
+
+TEST_F(HostileWire, ATextOfMillionsOfShortTermsTakesItsMemoryFromTheLimit)
+{
+    createSet("Alpha");
+    karst::TMemoryBudget& budget = karst::TMemoryBudget::Instance();
+    budget.SetLimit(256u << 20);
+    auto c = loggedIn("Alpha");
+    // 8 MB of ",1": four million terms, which the translation and the
+    // database's parse of them turn into more than a gigabyte, where the
+    // frame itself is counted at 32 MB.
+    std::string terms = "select 1";
+    terms.reserve(8u << 20);
+    while (terms.size() < (8u << 20))
+        terms += ",1";
+    const auto start = Clock::now();
+    EXPECT_EQ(refusal(c->AppServer(), DISPID_ExecuteSQL, {terms}), karst::MemoryBusyText());
+    EXPECT_LT(msSince(start), 10000);
+    // A long list of an ordinary text goes through.
+    std::string list = "select count(*) from d_Goods where Gid in ('x'";
+    for (int i = 0; i < 100000; ++i)
+        list += ",'g" + std::to_string(i) + "'";
+    list += ")";
+    c->AppServer().Call(DISPID_OpenSQL, {list});
+    TRecordStore store;
+    std::optional<TParams> params;
+    c->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+    EXPECT_EQ(store.RecordCount(), 1);
+    c.reset();
+    budget.SetLimit(0);
+}
+
+TEST_F(HostileWire, WhatTheDatabaseBuildsForACallTakesItsMemoryFromTheLimit)
+{
+    createSet("Alpha");
+    karst::TMemoryBudget& budget = karst::TMemoryBudget::Instance();
+    budget.SetLimit(256u << 20);
+    auto c = loggedIn("Alpha");
+    // A short text whose one row holds forty texts of 8 MB: 320 MB in the
+    // database's memory before the row is read (forty columns of 32 MB
+    // took 2.7 GB, and two thousand columns would take what the machine has).
+    std::string columns;
+    for (int i = 0; i < 40; ++i)
+        columns += std::string(i ? ", " : "") + "x || '" + std::to_string(i) + "'";
+    const std::string text = "with recursive r(x, n) as (select 'aaaaaaaa', 0 union all select x || x, n + 1 from r "
+                             "where n < 20) select " + columns + " from r where n = 20";
+    c->AppServer().Call(DISPID_OpenSQL, {text});
+    TRecordStore store;
+    std::optional<TParams> params;
+    try {
+        c->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+        ADD_FAILURE() << "the row was built";
+    } catch (const ERemoteError& e) {
+        EXPECT_EQ(std::string(e.what()), karst::MemoryBusyText());
+    }
+    EXPECT_LE(budget.Peak(), 256u << 20);
+    // The connection goes on, and a text of ordinary size is answered.
+    c->AppServer().Call(DISPID_OpenSQL, {"select count(*) from d_Goods"});
+    c->GetRecords(std::string(PV_QryOpenName), TParams(), store, params);
+    EXPECT_EQ(store.RecordCount(), 1);
+    c.reset();
     budget.SetLimit(0);
 }
 
@@ -841,6 +991,98 @@ TEST(HostLimits, ConnectionsThatNeverLogInLeaveARealClientServed)
     const int lines = logged();
     EXPECT_GE(lines, 2);
     EXPECT_LE(lines, 12);
+    host.Stop();
+}
+
+// A server object that answers its arguments: "Echo" gives back its first
+// argument (and its by-reference ones as they came), "Big" a text of the
+// size asked.
+class EchoObject : public GateObject {
+public:
+    explicit EchoObject(bool known) : GateObject(known)
+    {
+        RegisterMethod(2, "Echo", [](std::vector<Variant>& a) { return a.empty() ? Variant() : a[0]; });
+        RegisterMethod(3, "Big", [](std::vector<Variant>& a) { return Variant(std::string(a.at(0).toInt(), 'b')); });
+    }
+};
+
+void sendCall(RawClient& r, int dispId, const std::vector<Variant>& args, const std::vector<int>& refs)
+{
+    r.sendMessage([&](Writer& w) {
+        w.array(4);
+        w.integer(static_cast<int>(Msg::CallByNumber));
+        w.integer(dispId);
+        w.array(static_cast<std::uint32_t>(args.size()));
+        for (const Variant& a : args)
+            w.variant(a);
+        w.array(static_cast<std::uint32_t>(refs.size()));
+        for (int at : refs)
+            w.integer(at);
+    });
+}
+
+TEST(HostLimits, AnArgumentComesBackOnceHoweverOftenTheCallNamesIt)
+{
+    // Before any login: a 16 KiB call that names its one 8 KB argument
+    // by reference 8,000 times would have the server build an answer of
+    // 64 MB (and a frame of 64 KiB one of 1 GB).
+    TServerHost host([](const TConnectionInfo&) { return std::make_unique<EchoObject>(false); });
+    HostLog log;
+    log.attach(host);
+    host.SetUnauthenticatedLimits(64 * 1024, 10000);
+    host.Start();
+    const Variant arg(std::string(8000, 'a'));
+    {
+        RawClient raw(host.Port());
+        raw.hello();
+        sendCall(raw, 2, {arg}, std::vector<int>(8000, 0));
+        std::string text;
+        EXPECT_EQ(raw.readAnswer(&text), static_cast<int>(Msg::Error));
+        EXPECT_NE(text.find("通讯协议错误"), std::string::npos) << text;
+        EXPECT_TRUE(raw.closedByPeer());
+    }
+    // More indexes than arguments, or one twice, likewise.
+    for (const std::vector<int>& refs : {std::vector<int>{0, 1, 0}, std::vector<int>{1, 1}}) {
+        RawClient raw(host.Port());
+        raw.hello();
+        sendCall(raw, 2, {arg, Variant(1)}, refs);
+        EXPECT_EQ(raw.readAnswer(), static_cast<int>(Msg::Error));
+        EXPECT_TRUE(raw.closedByPeer());
+    }
+    // Every argument by reference, each once, as the client sends them.
+    RawClient raw(host.Port());
+    raw.hello();
+    sendCall(raw, 2, {arg, Variant(1)}, {1, 0});
+    EXPECT_EQ(raw.readAnswer(), static_cast<int>(Msg::Result));
+    host.Stop();
+}
+
+TEST(HostLimits, APeerThatStopsReadingItsAnswersIsClosed)
+{
+    // A logged-in peer asks for answers of 8 MB and reads none of them:
+    // once the socket's buffers are full the server's thread waits on it,
+    // holding the answer's memory and the connection's server object.
+    TServerHost host([](const TConnectionInfo&) { return std::make_unique<EchoObject>(true); });
+    HostLog log;
+    log.attach(host);
+    host.SetFrameTimeoutMs(500);
+    host.Start();
+    karst::TMemoryBudget& budget = karst::TMemoryBudget::Instance();
+    RawClient raw(host.Port());
+    raw.hello();
+    for (int i = 0; i < 8; ++i)
+        sendCall(raw, 3, {Variant(8 << 20)}, {});
+    const auto start = Clock::now();
+    while (host.OpenConnections() > 0 && msSince(start) < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(host.OpenConnections(), 0);
+    EXPECT_LT(msSince(start), 5000);
+    EXPECT_EQ(budget.Used(), 0u);
+    // A peer that reads is served as before.
+    RawClient reader(host.Port());
+    reader.hello();
+    sendCall(reader, 3, {Variant(8 << 20)}, {});
+    EXPECT_EQ(reader.readAnswer(), static_cast<int>(Msg::Result));
     host.Stop();
 }
 

@@ -248,8 +248,15 @@ TEST_F(Rights, NoClientTextReadsAPasswordHashAndCostsNeedTheirRight)
     };
     for (Workstation* w : {clerk.get(), admin.get()})
         EXPECT_TRUE(read(*w, "select Password from d_LoginUser where eid = '00000'").isEmptyOrNull());
-    EXPECT_TRUE(read(*clerk, "select Price from d_stockGoods where Gid = '0000100002'").isEmptyOrNull());
-    EXPECT_FALSE(read(*admin, "select Price from d_stockGoods where Gid = '0000100002'").isEmptyOrNull());
+    // The stock's cost, and the cost that consigned goods carry with them.
+    Exec("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount, CostAmount)"
+         " values (1, 45, '2026-03-05', 3, 2, '0000200001', '0000100002', 1, 150, 123)");
+    const char* const costs[] = {"select Price from d_stockGoods where Gid = '0000100002'",
+                                 "select CostAmount from d_CommissionMove"};
+    for (const char* sql : costs) {
+        EXPECT_TRUE(read(*clerk, sql).isEmptyOrNull()) << sql;
+        EXPECT_FALSE(read(*admin, sql).isEmptyOrNull()) << sql;
+    }
     // Granted 成本查看, the clerk reads costs at once, without a new login.
     {
         auto active = admin->Activate();
@@ -258,7 +265,67 @@ TEST_F(Rights, NoClientTextReadsAPasswordHashAndCostsNeedTheirRight)
                                 {Variant(3), Variant(9901), Variant("A")}, &out),
                   0);
     }
-    EXPECT_FALSE(read(*clerk, "select Price from d_stockGoods where Gid = '0000100002'").isEmptyOrNull());
+    for (const char* sql : costs)
+        EXPECT_FALSE(read(*clerk, sql).isEmptyOrNull()) << sql;
+}
+
+// A posted bill copied into a draft carries the cost price typed on its
+// lines, and no cost the posting worked out: the copy's lines are a draft's,
+// read by every text, where the posted lines' costs are hidden from an
+// operator without 成本查看.
+TEST_F(Rights, ACopyOfAPostedBillCarriesNoCostThePostingWorkedOut)
+{
+    const int sale = Scalar("select min(b.BilId) from d_Bilndx b where b.Draft = 2 and b.BilType = 12 and exists"
+                            " (select 1 from d_BilDetail l where l.Bilid = b.BilId and l.CostAmount <> 0"
+                            " and l.EntryCostPrice = 0)")
+                         .toInt();
+    ASSERT_GT(sale, 0);
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    Variant out;
+    ASSERT_EQ(d.Call(DISPID_ExecuteProc,
+                     {"d_jxc_CopyToDraft;1",
+                      ProcParams({{"@SourceBilId", Variant(sale)}, {"@SourceBilType", Variant(12)},
+                                  {"@Biltype", Variant(0)}, {"@szEid", Variant("00001")}}),
+                      ByRef(out)}),
+              Variant(0));
+    const std::string copy = Scalar("select max(BilId) from d_Bilndx").toString();
+    auto active = clerk->Activate();
+    TClientDataSet ds;
+    ASSERT_TRUE(DmOpenSQL("select sum(abs(CostAmount)), sum(abs(CostPrice)), count(*) from d_BakDly where Bilid = " + copy,
+                          &ds));
+    EXPECT_DOUBLE_EQ(ds.Fields(0)->AsFloat(), 0.0);
+    EXPECT_DOUBLE_EQ(ds.Fields(1)->AsFloat(), 0.0);
+    EXPECT_GT(ds.Fields(2)->AsInteger(), 0);
+}
+
+// A posted bill's lines, opened in its window, show an operator without
+// 成本查看 no cost its posting worked out; a draft's lines keep the cost
+// price typed on them.
+TEST_F(Rights, APostedBillsLinesShowTheClerkNoCost)
+{
+    const int sale = Scalar("select min(b.BilId) from d_Bilndx b where b.Draft = 2 and b.BilType = 12 and exists"
+                            " (select 1 from d_BilDetail l where l.Bilid = b.BilId and l.CostAmount <> 0)")
+                         .toInt();
+    ASSERT_GT(sale, 0);
+    Exec("update d_BakDly set CostPrice = 123 where Bilid = " + std::to_string(draftOfOther));
+    Exec("update d_Bilndx set InputId = '00001' where BilId = " + std::to_string(draftOfOther));
+    auto clerk = OpenWorkstation("00001");
+    auto admin = OpenWorkstation("00000", "boss");
+    auto lines = [](Workstation& w, int bilId, const char* eid) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
+                   {Variant(bilId), Variant("D"), Variant(12), Variant(eid)}, &ds);
+        EXPECT_TRUE(ds.Active());
+        EXPECT_GT(ds.RecordCount(), 0);
+        return std::make_pair(ds.FieldByName("COSTPRICE")->AsVariant(), ds.FieldByName("COSTAMOUNT")->AsVariant());
+    };
+    const auto clerkSees = lines(*clerk, sale, "00001");
+    EXPECT_TRUE(clerkSees.first.isEmptyOrNull()) << clerkSees.first.toString();
+    EXPECT_TRUE(clerkSees.second.isEmptyOrNull()) << clerkSees.second.toString();
+    EXPECT_FALSE(lines(*admin, sale, "00000").second.isEmptyOrNull());
+    EXPECT_DOUBLE_EQ(lines(*clerk, draftOfOther, "00001").first.toDouble(), 123);
 }
 
 TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)

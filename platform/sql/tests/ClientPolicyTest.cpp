@@ -161,6 +161,24 @@ TEST_F(ClientPolicyTest, GuardedRowsAreNeverWrittenByAClientTextButForTheirFreeC
     EXPECT_EQ(s->exec("update d_Bilndx set Summary = 'z' where Draft = 2"), 2);
 }
 
+// A row the REPLACE resolution of a conflict deletes is deleted all the
+// same: a draft's key set to a posted bill's key took the posted header
+// away with it.
+TEST_F(ClientPolicyTest, GuardedRowsAreNotReplacedAwayByAConflictingRow)
+{
+    for (const char* sql : {"update or replace d_Bilndx set BilId = 1 where BilId = 2",
+                            "update or replace d_Bilndx set BilId = (select min(BilId) from d_Bilndx where Draft = 2)"
+                            " where Draft = 3"}) {
+        EXPECT_EQ(error(sql), "posted rows are the procedures'") << sql;
+        EXPECT_EQ(s->scalar("select Summary from d_Bilndx where BilId = 1").toString(), "posted") << sql;
+        EXPECT_EQ(s->scalar("select count(*) from d_Bilndx").toInt(), 2) << sql;
+    }
+    // Drafts replace drafts as before.
+    s->exec("insert into d_Bilndx (BilId, BilType, Draft, Summary) values (3, 2, 3, 'other draft')");
+    EXPECT_EQ(error("update or replace d_Bilndx set BilId = 3 where BilId = 2"), "");
+    EXPECT_EQ(s->scalar("select Summary from d_Bilndx where BilId = 3").toString(), "draft");
+}
+
 // The guards stand on the table as it is after a change of the schema: the
 // table built again (an upgrade's way of changing a column) by the session
 // itself or by another, or a column added to it.
