@@ -187,12 +187,14 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
                {Variant(first.id), Variant(date), Variant(summary), Variant(citeVoucherType(s, kept)), Variant(period),
                 Variant(maker.empty() ? first.inputId : maker), Variant(static_cast<long long>(bills.size()))});
         const long long vid = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
-        for (const CiteLine& l : kept)
+        for (const CiteLine& l : kept) {
+            double debit = 0, lend = 0;
+            LedgerLineSides(l.bid, l.net, false, debit, lend);
             s.exec("insert into d_cw_BakDly (BilId, Bid, Uid, Biltype, DATE, period, debit, lend, memo, Amount)"
                    " values (?, ?, ?, 81, ?, ?, ?, ?, ?, ?)",
-                   {Variant(vid), Variant(l.bid), Variant(l.uid), Variant(date), Variant(period),
-                    Variant(l.net > 0 ? l.net : 0.0), Variant(l.net < 0 ? -l.net : 0.0), Variant(summary),
-                    Variant(std::fabs(l.net))});
+                   {Variant(vid), Variant(l.bid), Variant(l.uid), Variant(date), Variant(period), Variant(debit),
+                    Variant(lend), Variant(summary), Variant(std::fabs(l.net))});
+        }
         rc = LedgerStoreStaged(s, vid);
         if (rc == 0)
             for (const CiteBill& b : bills)

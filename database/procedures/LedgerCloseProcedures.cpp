@@ -437,10 +437,13 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                        s.exec("insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo, Amount)"
                               " values (?, ?, 81, ?, ?, ?, ?, '结转损益', ?)",
                               {Variant(id), Variant(bid), Variant(date), Variant(period), Variant(debit), Variant(lend),
-                               Variant(debit != 0 ? debit : lend)});
+                               Variant(std::fabs(debit != 0 ? debit : lend))});
                    };
-                   for (const Move& m : moves)
-                       line(m.id, m.net < 0 ? -m.net : 0.0, m.net > 0 ? m.net : 0.0);
+                   for (const Move& m : moves) {
+                       double debit = 0, lend = 0;
+                       LedgerLineSides(m.id, -m.net, true, debit, lend);
+                       line(m.id, debit, lend);
+                   }
                    if (std::fabs(total) >= 0.005)
                        line(profit, total > 0 ? total : 0.0, total < 0 ? -total : 0.0);
                    stored = LedgerStoreStaged(s, id);

@@ -1093,7 +1093,7 @@ TEST_F(StatementWindow, PrintsTheCurrentPageAndShowsTheCheckWindow)
     ASSERT_GE(formulas.RowCount(), 17);
     EXPECT_EQ(at(formulas, 0, "C"), "本月数");
     EXPECT_EQ(at(formulas, 1, "D"), f->FormulaGrid->GetCells(4, 2));
-    EXPECT_EQ(at(formulas, 1, "D"), "=(5101,本年贷方累计)");
+    EXPECT_EQ(at(formulas, 1, "D"), "=(5101,本年贷方累计)-(5403,本年借方累计)");
 
     // The check window: two codes not found both listed, one more row than
     // entries; the minimum rows of the other lists.

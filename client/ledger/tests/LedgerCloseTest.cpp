@@ -4,7 +4,10 @@
 // figures worked out from the voucher lines, the month close and its undo,
 // the accounting periods and the voucher search. The books' check runs after
 // each test (fixture).
+#include "CiteBills.h"
 #include "LedgerFixture.h"
+#include "StatementSums.h"
+#include "UiTesting.h"
 
 #include "uClientDataSet.h"
 
@@ -277,6 +280,112 @@ TEST_F(LedgerClose, MonthCloseNeedsEveryVoucherPostedAndCanBeUndone)
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CloseDate'").toString(), Day("02-28"));
     h.date = Day("03-30");
     EXPECT_EQ(Save(h, CashSale(10)), 0);
+}
+
+// The profit statement of two months in which sales came back, a discount
+// was given, stock was written down and fixed assets impaired: each
+// month's figures are worked
+// out from the voucher lines by the rules (an income or expense line is
+// its account's net movement of the month, the carry-forward left out),
+// and the net profit is what the carry-forward moved into 本年利润. The
+// balance sheet balances after each carry-forward, and reopening April
+// changes none of it.
+TEST_F(LedgerClose, ProfitStatementOfMonthsWithReturnsIsWhatWasCarried)
+{
+    karst::uitest::TestApplication();
+    const auto cite = [](int bill) { return CiteOneBill(bill); };
+    const auto netOf = [&](const std::string& id, int period) {
+        // Income and expense lines of the month, the carry-forward left out:
+        // credit - debit for income, debit - credit for expense.
+        const double dl = Real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx b on"
+                               " b.BilId = a.BilId where b.draft = 2 and b.SourceBilId <> -3 and a.BId like '" + id +
+                               "%' and a.period = " + std::to_string(period));
+        return id.compare(0, 5, "00003") == 0 ? -dl : dl;
+    };
+    const auto carriedIn = [&](int period) {
+        return Real("select coalesce(sum(a.lend - a.debit), 0) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                    " where b.draft = 2 and b.SourceBilId = -3 and a.BId = '0000500004' and a.period = " +
+                    std::to_string(period));
+    };
+    const auto closeMonth = [&](int period, TClientDataSet& accounts) {
+        // Cited vouchers audited and posted, profit and loss carried, the
+        // statements read before the month closes.
+        AuditAll();
+        long long carry = 0;
+        ASSERT_EQ(CarryForward(1, &carry), 0);
+        ASSERT_EQ(Post().rc, 0);
+        ASSERT_TRUE(LoadStatementAccounts(accounts));
+        std::string message;
+        ASSERT_EQ(MonthOver(0, &message), 0) << period << message;
+    };
+
+    // March: a sale of two and the return of one (both cited), a discount
+    // of 100 and a write-down of stock by 50 through the bank.
+    int sale = 0, back = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 2, 4100}}, {}, &sale), 0);
+    ASSERT_EQ(PostCiteBill(13, "03-28", kClient1, {{kPc, 1, 4100}}, {}, &back), 0);
+    ASSERT_EQ(cite(sale), 0);
+    ASSERT_EQ(cite(back), 0);
+    VHead h;
+    h.date = Day("03-29");
+    ASSERT_EQ(Save(h, {{"0000400003", 100, 0, "折扣"}, {"0000400004", 50, 0, "跌价"}, {"0000100004", 0, 150, "付"}}), 0);
+    // An impairment of fixed assets (as the asset register books it) and
+    // overhead not yet allocated to production.
+    ASSERT_EQ(Save(h, {{"0000400009", 30, 0, "减值"}, {"0000100013", 0, 30, "减值"}}), 0);
+    ASSERT_EQ(Save(h, {{"0000600002", 20, 0, "制造费用"}, {"0000100004", 0, 20, "付"}}), 0);
+    const double incomeBefore = [&] {
+        // The demo's own March income, before the two bills.
+        return netOf("0000300001", 3) - 8200 + 4100;
+    }();
+    TClientDataSet march;
+    closeMonth(3, march);
+    auto g3 = ComputeStatement('G', march, 3, 3);
+    // Revenue: the demo's March, plus 8200 sold, less 4100 returned, less
+    // the discount.
+    EXPECT_NEAR(StatementCell(*g3, 'C', 1), incomeBefore + 8200 - 4100 - 100, Cent);
+    EXPECT_NEAR(StatementCell(*g3, 'C', 2), netOf("0000400001", 3), Cent);
+    EXPECT_NEAR(StatementCell(*g3, 'C', 7), netOf("0000400007", 3) + 50, Cent);
+    double model = 0;
+    for (const auto& row : Query("select Id from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')").rows) {
+        const std::string id = row[0].toString();
+        model += id.compare(0, 5, "00003") == 0 ? netOf(id, 3) : -netOf(id, 3);
+    }
+    EXPECT_NEAR(carriedIn(3), model, Cent);
+    EXPECT_NEAR(StatementCell(*g3, 'C', 16), carriedIn(3), Cent);
+    auto b3 = ComputeStatement('B', march, 3, 3);
+    EXPECT_NEAR(StatementCell(*b3, 'D', 19), StatementCell(*b3, 'H', 19), Cent);
+
+    // April: only a return. The month's revenue is negative, the cost of
+    // the goods taken back is negative too, and the net profit is the loss
+    // the carry-forward moved.
+    int back2 = 0;
+    ASSERT_EQ(PostCiteBill(13, "04-10", kClient1, {{kPc, 1, 4100}}, {}, &back2), 0);
+    ASSERT_EQ(cite(back2), 0);
+    const double backCost = Real("select sum(CostAmount) from d_BilDetail where Gid <> '' and Bilid = " + std::to_string(back2));
+    ASSERT_GT(backCost, 0);
+    TClientDataSet april;
+    closeMonth(4, april);
+    auto g4 = ComputeStatement('G', april, 4, 4);
+    EXPECT_NEAR(StatementCell(*g4, 'C', 1), -4100, Cent);
+    EXPECT_NEAR(StatementCell(*g4, 'C', 2), -backCost, Cent);
+    EXPECT_NEAR(carriedIn(4), -4100 + backCost, Cent);
+    EXPECT_NEAR(StatementCell(*g4, 'C', 16), carriedIn(4), Cent);
+    // The year to date: everything carried into 本年利润 so far.
+    EXPECT_NEAR(StatementCell(*g4, 'D', 16), Real("select LendYe4 - DebitYe4 from d_Bursary where Id = '0000500004'"), Cent);
+    EXPECT_NEAR(StatementCell(*g4, 'D', 1), StatementCell(*g3, 'D', 1) - 4100, Cent);
+    auto b4 = ComputeStatement('B', april, 4, 4);
+    EXPECT_NEAR(StatementCell(*b4, 'D', 19), StatementCell(*b4, 'H', 19), Cent);
+    for (const auto& f : CheckSubLedgers(Q(), 5))
+        ADD_FAILURE() << f;
+
+    // Reopening April leaves its figures as they were.
+    ASSERT_EQ(MonthOver(1), 0);
+    EXPECT_EQ(Period(), "4");
+    TClientDataSet reopened;
+    ASSERT_TRUE(LoadStatementAccounts(reopened));
+    auto g4again = ComputeStatement('G', reopened, 4, 4);
+    for (int line = 1; line <= 16; ++line)
+        EXPECT_NEAR(StatementCell(*g4again, 'C', line), StatementCell(*g4, 'C', line), Cent) << line;
 }
 
 TEST_F(LedgerClose, MonthCloseRunsToTheYearEnd)
