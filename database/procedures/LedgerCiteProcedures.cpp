@@ -152,7 +152,7 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
             continue;
         if (!citeLoadBill(s, id, b) || !b.makesVoucher)
             return kCiteNoBill;
-        if (b.vchBilId > 0) {
+        if (b.vchBilId != 0) {
             number = b.number;
             return kCiteCited;
         }

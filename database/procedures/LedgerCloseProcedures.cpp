@@ -670,7 +670,10 @@ void closeCarryYear(Session& s, bool dropDeleted)
     s.exec("delete from d_BilDetail where Bilid in (select BilId from d_Bilndx where Draft = 2"
            " and BilId not in (select BilId from karst_close_keep))");
     s.exec("delete from d_Bilndx where Draft = 2 and BilId not in (select BilId from karst_close_keep)");
-    s.exec("update d_Bilndx set VchBilId = 0");
+    // The year's vouchers are gone, but the bills kept were booked in them
+    // (or belong to the closed year all the same): they are marked as cited
+    // (-1, no voucher) so the new year never makes a voucher of them again.
+    s.exec("update d_Bilndx set VchBilId = case when Draft = 2 then -1 else 0 end");
     s.exec("drop table karst_close_keep");
     s.exec("delete from d_OrderDetail where BilId in (select BilId from d_Order where orderover <> 0 or userover <> 0)");
     s.exec("delete from d_Order where orderover <> 0 or userover <> 0");

@@ -616,7 +616,9 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     EXPECT_EQ(Count("select count(*) from d_Order"), openOrders);
     EXPECT_EQ(Count("select count(*) from d_view_VchBalance where IsFinished = 0"), unsettled);
     EXPECT_NEAR(Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0"), unsettledBalance, 0.005);
-    EXPECT_EQ(Count("select count(*) from d_Bilndx where VchBilId <> 0"), 0);
+    // The kept bills name no voucher (theirs went) and are never cited again.
+    EXPECT_EQ(Count("select count(*) from d_Bilndx where VchBilId > 0"), 0);
+    EXPECT_EQ(Count("select count(*) from d_Bilndx where Draft = 2 and VchBilId <> -1"), 0);
     // Cashier: cash 1000 + 300 - 120.50; bank journal 5000 + 200 + 800 - 450;
     // statement 5200 + 800 - 30. The two open entries stay as opening items,
     // detached from the voucher that went, and still explain the difference.
@@ -647,6 +649,44 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     h.date = std::to_string(year + 1) + "-01-05";
     std::string error;
     EXPECT_EQ(Save(h, CashSale(10)), 0);
+}
+
+// A sale still open at the year end stays with its bill, but its voucher
+// belongs to the closed year: the new year neither lists it for citing nor
+// makes a second voucher of it, in any month.
+TEST_F(LedgerClose, ABillKeptOverTheYearCloseIsNotCitedAgain)
+{
+    karst::uitest::TestApplication();
+    int sale = 0;
+    // Paid 1000 through the bank with the sale, 3100 still open.
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4100}}, {{kBankAccount, 1000}}, &sale), 0);
+    ASSERT_EQ(CiteOneBill(sale), 0);
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    ASSERT_EQ(Count("select count(*) from d_Bilndx where BilId = " + std::to_string(sale)), 1);
+    // On to the new year's March, the month the bill carries as its period.
+    for (int m = 1; m <= 2; ++m)
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    const std::string year = std::to_string(karst::database::DemoYear + 1);
+    TClientDataSet listed;
+    DmOpenProc("d_Cw_GetCiteBil;1", {"@szBEGINDate", "@szENDDate", "@szBiltype", "@szEID", "@szUID", "@szDID", "@szBilNum"},
+               {Variant(Day("01-01")), Variant(year + "-12-31"), Variant(""), Variant(""), Variant(""), Variant(""),
+                Variant("0")},
+               &listed);
+    for (listed.First(); !listed.Eof(); listed.Next())
+        EXPECT_NE(listed.FieldByName("BilID")->AsInteger(), sale);
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    TParams out;
+    EXPECT_LT(Proc("D_Cw_CreateCiteAccount;1", {"@szBilID", "@szDate", "@szBilNumber", "@nPeriod"},
+                   {Variant(std::to_string(sale)), Variant(year + "-03-10"), Variant(""), Variant(3)}, &out),
+              0);
+    EXPECT_LT(CiteOneBill(sale), 0);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
 }
 
 TEST_F(LedgerClose, AuditAndCashierListsFollowTheVoucherLines)
