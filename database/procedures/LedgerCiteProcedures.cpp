@@ -5,6 +5,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -187,9 +188,15 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
                {Variant(first.id), Variant(date), Variant(summary), Variant(citeVoucherType(s, kept)), Variant(period),
                 Variant(maker.empty() ? first.inputId : maker), Variant(static_cast<long long>(bills.size()))});
         const long long vid = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
+        // Returns make the red image of the voucher of a sale or a purchase:
+        // every line on the side it has there, with a negative amount.
+        const bool returns = std::all_of(bills.begin(), bills.end(), [](const CiteBill& b) { return b.type == 3 || b.type == 13; });
         for (const CiteLine& l : kept) {
             double debit = 0, lend = 0;
-            LedgerLineSides(l.bid, l.net, false, debit, lend);
+            if (returns)
+                (l.net < 0 ? debit : lend) = l.net < 0 ? l.net : -l.net;
+            else
+                LedgerLineSides(l.bid, l.net, false, debit, lend);
             s.exec("insert into d_cw_BakDly (BilId, Bid, Uid, Biltype, DATE, period, debit, lend, memo, Amount)"
                    " values (?, ?, ?, 81, ?, ?, ?, ?, ?, ?)",
                    {Variant(vid), Variant(l.bid), Variant(l.uid), Variant(date), Variant(period), Variant(debit),

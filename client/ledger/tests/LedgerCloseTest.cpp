@@ -363,6 +363,19 @@ TEST_F(LedgerClose, ProfitStatementOfMonthsWithReturnsIsWhatWasCarried)
     ASSERT_EQ(cite(back2), 0);
     const double backCost = Real("select sum(CostAmount) from d_BilDetail where Gid <> '' and Bilid = " + std::to_string(back2));
     ASSERT_GT(backCost, 0);
+    // The return's voucher is the sale's in red: receivable and cost
+    // debited, income and stock credited, every amount negative.
+    const std::string returned =
+        "select BId, debit, lend from d_cw_Account where BilId = (select VchBilId from d_Bilndx where BilId = " +
+        std::to_string(back2) + ")";
+    std::map<std::string, std::pair<double, double>> red;
+    for (const auto& row : Query(returned).rows)
+        red[row[0].toString()] = {row[1].toDouble(), row[2].toDouble()};
+    ASSERT_EQ(red.size(), 4u);
+    EXPECT_NEAR(red["0000100005"].first, -4100, Cent);
+    EXPECT_NEAR(red["0000400001"].first, -backCost, Cent);
+    EXPECT_NEAR(red["0000300001"].second, -4100, Cent);
+    EXPECT_NEAR(red["0000100001"].second, -backCost, Cent);
     TClientDataSet april;
     closeMonth(4, april);
     auto g4 = ComputeStatement('G', april, 4, 4);
