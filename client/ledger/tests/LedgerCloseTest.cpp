@@ -702,6 +702,39 @@ TEST_F(LedgerClose, ABillKeptOverTheYearCloseIsNotCitedAgain)
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
 }
 
+// The new year's balance sheet opens on the old year's closing, line by
+// line, and balances; its profit statement starts from nothing.
+TEST_F(LedgerClose, TheNewYearOpensOnTheOldYearsStatements)
+{
+    karst::uitest::TestApplication();
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    TClientDataSet old;
+    ASSERT_TRUE(LoadStatementAccounts(old));
+    auto december = ComputeStatement('B', old, 12, 12);
+    ASSERT_NEAR(StatementCell(*december, 'D', 19), StatementCell(*december, 'H', 19), Cent);
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+
+    TClientDataSet fresh;
+    ASSERT_TRUE(LoadStatementAccounts(fresh));
+    auto january = ComputeStatement('B', fresh, 1, 1);
+    for (int line = 1; line <= 19; ++line) {
+        EXPECT_NEAR(StatementCell(*january, 'C', line), StatementCell(*december, 'D', line), Cent) << line;
+        EXPECT_NEAR(StatementCell(*january, 'G', line), StatementCell(*december, 'H', line), Cent) << line;
+        EXPECT_NEAR(StatementCell(*january, 'D', line), StatementCell(*december, 'D', line), Cent) << line;
+        EXPECT_NEAR(StatementCell(*january, 'H', line), StatementCell(*december, 'H', line), Cent) << line;
+    }
+    auto profit = ComputeStatement('G', fresh, 1, 1);
+    for (int line = 1; line <= 16; ++line) {
+        EXPECT_NEAR(StatementCell(*profit, 'C', line), 0, Cent) << line;
+        EXPECT_NEAR(StatementCell(*profit, 'D', line), 0, Cent) << line;
+    }
+}
+
 TEST_F(LedgerClose, AuditAndCashierListsFollowTheVoucherLines)
 {
     VHead h;
