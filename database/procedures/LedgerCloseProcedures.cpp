@@ -2,6 +2,7 @@
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 #include "LedgerProcedures.h"
+#include "OpeningProcedures.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -633,12 +634,20 @@ void closeCarryYear(Session& s, bool dropDeleted)
 
     // The auxiliary books (an account per partner, employee or department)
     // open on their closings: the opening plus the year's posted lines, kept
-    // on the account's own side.
+    // on the account's own side. Income and expense were carried to
+    // 本年利润 month by month: their books start the year from nothing. The
+    // receivable and payable books also read each partner's opening
+    // movement, which becomes the partner's whole balance below; the year's
+    // partner movements are taken out here so that they do not count twice.
     s.exec("create temp table karst_close_assist as select BId, Uid, Eid, Did, round(sum(net), 2) as Net from ("
            " select BId, Uid, Eid, Did, DebitYe0 - LendYe0 as net from d_cw_AssistIni"
            " union all select a.BId, a.Uid, a.Eid, a.Did, a.debit - a.lend from d_cw_Account a"
-           " join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2 and (a.Uid <> '' or a.Eid <> '' or a.Did <> ''))"
-           " group by BId, Uid, Eid, Did having abs(sum(net)) >= 0.005");
+           " join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2 and (a.Uid <> '' or a.Eid <> '' or a.Did <> '')"
+           " union all select ?, Uid, '', '', -YSAmount from d_ArapMove where not (BilId = 0 and BilType = 0) and Uid <> ''"
+           " union all select ?, Uid, '', '', YFAmount from d_ArapMove where not (BilId = 0 and BilType = 0) and Uid <> '')"
+           " where BId not like '00003%' and BId not like '00004%'"
+           " group by BId, Uid, Eid, Did having abs(sum(net)) >= 0.005",
+           {Variant(std::string(ReceivableAccount)), Variant(std::string(PayableAccount))});
     s.exec("delete from d_cw_AssistIni");
     s.exec("insert into d_cw_AssistIni (BId, Uid, Eid, Did, DebitYe0, LendYe0)"
            " select t.BId, t.Uid, t.Eid, t.Did, case when coalesce(b.DC, 'D') = 'C' then 0 else t.Net end,"

@@ -465,12 +465,19 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
         ADD_FAILURE() << "before the close: " << f;
     // The auxiliary books' closings (account x partner, employee,
     // department), from their openings and the year's lines.
+    // The books read the partners' opening movements too (receivable and
+    // payable by partner); income and expense start every year from nothing.
+    const char* bookOpening =
+        "select BId || '|' || Uid || '|' || Eid || '|' || Did, DebitYe0 - LendYe0 from d_cw_AssistIni"
+        " union all select '0000100005|' || Uid || '||', YSAmount from d_ArapMove where BilId = 0 and BilType = 0"
+        " union all select '0000200001|' || Uid || '||', -YFAmount from d_ArapMove where BilId = 0 and BilType = 0";
     std::map<std::string, double> assist;
-    for (const auto& row : Query("select BId || '|' || Uid || '|' || Eid || '|' || Did, DebitYe0 - LendYe0 from d_cw_AssistIni"
+    for (const auto& row : Query(std::string(bookOpening) +
                                  " union all select a.BId || '|' || a.Uid || '|' || a.Eid || '|' || a.Did, a.debit - a.lend"
                                  " from d_cw_Account a where a.Uid <> '' or a.Eid <> '' or a.Did <> ''")
                                .rows)
-        assist[row[0].toString()] += row[1].toDouble();
+        if (row[0].toString().compare(0, 5, "00003") != 0 && row[0].toString().compare(0, 5, "00004") != 0)
+            assist[row[0].toString()] += row[1].toDouble();
     ASSERT_FALSE(assist.empty());
     // A company that started its books in March, with cash-flow data of
     // the two months before and the cashier started in March too.
@@ -594,12 +601,12 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
         EXPECT_NEAR(row[4].toDouble(), want.second, 0.005) << row[0].toString();
     }
     std::map<std::string, double> assistOpened;
-    for (const auto& row : Query("select BId || '|' || Uid || '|' || Eid || '|' || Did, DebitYe0 - LendYe0 from d_cw_AssistIni").rows)
+    for (const auto& row : Query(bookOpening).rows)
         assistOpened[row[0].toString()] += row[1].toDouble();
     for (const auto& [key, net] : assist)
         EXPECT_NEAR(assistOpened[key], net, 0.005) << key;
     for (const auto& [key, net] : assistOpened)
-        EXPECT_TRUE(assist.count(key)) << key << " " << net;
+        EXPECT_TRUE(assist.count(key) || std::fabs(net) < 0.005) << key << " " << net;
     EXPECT_EQ(Count("select count(*) from d_CommissionMove"), 0);
     for (const auto& row :
          Query("select Type || '|' || Uid || '|' || Gid, IniNum, IniAmount, IniCostAmount, Num from d_Commission").rows) {
@@ -733,6 +740,45 @@ TEST_F(LedgerClose, TheNewYearOpensOnTheOldYearsStatements)
         EXPECT_NEAR(StatementCell(*profit, 'C', line), 0, Cent) << line;
         EXPECT_NEAR(StatementCell(*profit, 'D', line), 0, Cent) << line;
     }
+}
+
+// An expense booked by department is carried to 本年利润 with the month:
+// the new year's expense book by department starts from nothing, while the
+// receivable book by partner opens on the account's closing, each partner
+// counted once.
+TEST_F(LedgerClose, TheNewYearsExpenseBookByDepartmentStartsFromNothing)
+{
+    VHead h;
+    h.date = Day("03-20");
+    ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "办公", "", "", "00002"}, {"0000100003", 0, 300, "办公"}}), 0);
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    // Every partner's receivable is in a voucher: the account's closing.
+    const double receivable = Real("select DebitYe13 from d_Bursary where Id = '0000100005'");
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    const std::string year = std::to_string(karst::database::DemoYear + 1);
+    const auto book = [&](const char* mode, const char* bid) {
+        TClientDataSet ds;
+        DmOpenProc("D_CW_FeiYongBook;1", {"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"},
+                   {Variant(mode), Variant(bid), Variant(""), Variant(""), Variant(""), Variant(year + "-01-01"),
+                    Variant(year + "-01-31"), Variant("1")},
+                   &ds);
+        std::map<std::string, double> opening;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            opening[ds.FieldByName("ID")->AsString()] = ds.FieldByName("Amount")->AsFloat();
+        return opening;
+    };
+    for (const auto& [did, amount] : book("D", "0000400007"))
+        EXPECT_NEAR(amount, 0, Cent) << did;
+    double partners = 0;
+    for (const auto& [uid, amount] : book("C", "0000100005"))
+        partners += amount;
+    EXPECT_NEAR(partners, receivable, Cent);
+    EXPECT_EQ(Count("select count(*) from d_cw_AssistIni where BId like '00003%' or BId like '00004%'"), 0);
 }
 
 TEST_F(LedgerClose, AuditAndCashierListsFollowTheVoucherLines)
