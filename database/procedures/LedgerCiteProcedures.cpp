@@ -190,7 +190,8 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
         const long long vid = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
         // Returns make the red image of the voucher of a sale or a purchase:
         // every line on the side it has there, with a negative amount.
-        const bool returns = std::all_of(bills.begin(), bills.end(), [](const CiteBill& b) { return b.type == 3 || b.type == 13; });
+        const bool returns =
+            std::all_of(bills.begin(), bills.end(), [](const CiteBill& b) { return b.type == 3 || b.type == 13; });
         for (const CiteLine& l : kept) {
             double debit = 0, lend = 0;
             if (returns)
