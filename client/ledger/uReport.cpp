@@ -503,8 +503,9 @@ void TfrmReport::SumFor(int month)
         DmExecuteProc("d_cw_CashWaterSum;1", {"@szStartDate", "@szEndDate", "@Period"},
                       {Variant(""), Variant(""), Variant(13)});
     }
-    if (Kind == 'C')
-        LoadAccounts();
+    // The accounts (or items) are read again: vouchers stored, carried
+    // forward or posted since the window opened count in the new figures.
+    LoadAccounts();
     Sum.Balances = cdsBursary;
     tsReport->Caption = PeriodCaption(month);
     Compute();

@@ -150,12 +150,12 @@ long long assetBook(Session& s, const std::string& date, const std::string& summ
            {Variant(date), Variant(summary), Variant(type), Variant(period), Variant(who)});
     const long long id = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
     for (const AssetLine& l : kept) {
-        const double debit = l.amount > 0 ? l.amount : 0.0;
-        const double lend = l.amount < 0 ? -l.amount : 0.0;
+        double debit = 0, lend = 0;
+        LedgerLineSides(l.account, l.amount, false, debit, lend);
         s.exec("insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo, Amount)"
                " values (?, ?, 81, ?, ?, ?, ?, ?, ?)",
                {Variant(id), Variant(l.account), Variant(date), Variant(period), Variant(debit), Variant(lend),
-                Variant(summary), Variant(debit != 0 ? debit : lend)});
+                Variant(summary), Variant(std::fabs(l.amount))});
     }
     const int rc = LedgerStoreStaged(s, id);
     if (rc != 0) {

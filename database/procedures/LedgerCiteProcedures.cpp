@@ -5,6 +5,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -161,13 +162,13 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
             continue;
         if (!citeLoadBill(s, id, b) || !b.makesVoucher)
             return kCiteNoBill;
-        if (b.vchBilId > 0) {
-            number = b.number;
-            return kCiteCited;
-        }
         if (b.date < yearStart) {
             number = b.number;
             return kCiteBadDate;
+        }
+        if (b.vchBilId != 0) {
+            number = b.number;
+            return kCiteCited;
         }
         bills.push_back(b);
     }
@@ -200,12 +201,21 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
                {Variant(first.id), Variant(date), Variant(summary), Variant(citeVoucherType(s, kept)), Variant(period),
                 Variant(maker.empty() ? first.inputId : maker), Variant(static_cast<long long>(bills.size()))});
         const long long vid = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
-        for (const CiteLine& l : kept)
+        // Returns make the red image of the voucher of a sale or a purchase:
+        // every line on the side it has there, with a negative amount.
+        const bool returns =
+            std::all_of(bills.begin(), bills.end(), [](const CiteBill& b) { return b.type == 3 || b.type == 13; });
+        for (const CiteLine& l : kept) {
+            double debit = 0, lend = 0;
+            if (returns)
+                (l.net < 0 ? debit : lend) = l.net < 0 ? l.net : -l.net;
+            else
+                LedgerLineSides(l.bid, l.net, false, debit, lend);
             s.exec("insert into d_cw_BakDly (BilId, Bid, Uid, Biltype, DATE, period, debit, lend, memo, Amount)"
                    " values (?, ?, ?, 81, ?, ?, ?, ?, ?, ?)",
-                   {Variant(vid), Variant(l.bid), Variant(l.uid), Variant(date), Variant(period),
-                    Variant(l.net > 0 ? l.net : 0.0), Variant(l.net < 0 ? -l.net : 0.0), Variant(summary),
-                    Variant(std::fabs(l.net))});
+                   {Variant(vid), Variant(l.bid), Variant(l.uid), Variant(date), Variant(period), Variant(debit),
+                    Variant(lend), Variant(summary), Variant(std::fabs(l.net))});
+        }
         rc = LedgerStoreStaged(s, vid);
         if (rc == 0)
             for (const CiteBill& b : bills)

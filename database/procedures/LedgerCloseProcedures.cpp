@@ -2,6 +2,7 @@
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 #include "LedgerProcedures.h"
+#include "OpeningProcedures.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -437,10 +438,13 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                        s.exec("insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo, Amount)"
                               " values (?, ?, 81, ?, ?, ?, ?, '结转损益', ?)",
                               {Variant(id), Variant(bid), Variant(date), Variant(period), Variant(debit), Variant(lend),
-                               Variant(debit != 0 ? debit : lend)});
+                               Variant(std::fabs(debit != 0 ? debit : lend))});
                    };
-                   for (const Move& m : moves)
-                       line(m.id, m.net < 0 ? -m.net : 0.0, m.net > 0 ? m.net : 0.0);
+                   for (const Move& m : moves) {
+                       double debit = 0, lend = 0;
+                       LedgerLineSides(m.id, -m.net, true, debit, lend);
+                       line(m.id, debit, lend);
+                   }
                    if (std::fabs(total) >= 0.005)
                        line(profit, total > 0 ? total : 0.0, total < 0 ? -total : 0.0);
                    stored = LedgerStoreStaged(s, id);
@@ -630,12 +634,20 @@ void closeCarryYear(Session& s, bool dropDeleted)
 
     // The auxiliary books (an account per partner, employee or department)
     // open on their closings: the opening plus the year's posted lines, kept
-    // on the account's own side.
+    // on the account's own side. Income and expense were carried to
+    // 本年利润 month by month: their books start the year from nothing. The
+    // receivable and payable books also read each partner's opening
+    // movement, which becomes the partner's whole balance below; the year's
+    // partner movements are taken out here so that they do not count twice.
     s.exec("create temp table karst_close_assist as select BId, Uid, Eid, Did, round(sum(net), 2) as Net from ("
            " select BId, Uid, Eid, Did, DebitYe0 - LendYe0 as net from d_cw_AssistIni"
            " union all select a.BId, a.Uid, a.Eid, a.Did, a.debit - a.lend from d_cw_Account a"
-           " join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2 and (a.Uid <> '' or a.Eid <> '' or a.Did <> ''))"
-           " group by BId, Uid, Eid, Did having abs(sum(net)) >= 0.005");
+           " join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2 and (a.Uid <> '' or a.Eid <> '' or a.Did <> '')"
+           " union all select ?, Uid, '', '', -YSAmount from d_ArapMove where not (BilId = 0 and BilType = 0) and Uid <> ''"
+           " union all select ?, Uid, '', '', YFAmount from d_ArapMove where not (BilId = 0 and BilType = 0) and Uid <> '')"
+           " where BId not like '00003%' and BId not like '00004%'"
+           " group by BId, Uid, Eid, Did having abs(sum(net)) >= 0.005",
+           {Variant(std::string(ReceivableAccount)), Variant(std::string(PayableAccount))});
     s.exec("delete from d_cw_AssistIni");
     s.exec("insert into d_cw_AssistIni (BId, Uid, Eid, Did, DebitYe0, LendYe0)"
            " select t.BId, t.Uid, t.Eid, t.Did, case when coalesce(b.DC, 'D') = 'C' then 0 else t.Net end,"
@@ -671,7 +683,10 @@ void closeCarryYear(Session& s, bool dropDeleted)
     s.exec("delete from d_BilDetail where Bilid in (select BilId from d_Bilndx where Draft = 2"
            " and BilId not in (select BilId from karst_close_keep))");
     s.exec("delete from d_Bilndx where Draft = 2 and BilId not in (select BilId from karst_close_keep)");
-    s.exec("update d_Bilndx set VchBilId = 0");
+    // The year's vouchers are gone, but the bills kept were booked in them
+    // (or belong to the closed year all the same): they are marked as cited
+    // (-1, no voucher) so the new year never makes a voucher of them again.
+    s.exec("update d_Bilndx set VchBilId = case when Draft = 2 then -1 else 0 end");
     s.exec("drop table karst_close_keep");
     s.exec("delete from d_OrderDetail where BilId in (select BilId from d_Order where orderover <> 0 or userover <> 0)");
     s.exec("delete from d_Order where orderover <> 0 or userover <> 0");

@@ -417,6 +417,20 @@ std::string ledgerDirection(double net)
 
 } // namespace
 
+void LedgerLineSides(const std::string& bid, double net, bool carry, double& debit, double& lend)
+{
+    const bool income = bid.compare(0, 5, "00003") == 0, expense = bid.compare(0, 5, "00004") == 0;
+    debit = lend = 0;
+    if ((income && !carry) || (expense && carry))
+        lend = -net;
+    else if (income || expense)
+        debit = net;
+    else if (net > 0)
+        debit = net;
+    else
+        lend = -net;
+}
+
 const char* LedgerCodeMessage(int code)
 {
     switch (code) {

@@ -13,6 +13,8 @@
 #include "platform/sql/Procedures.h"
 #include "platform/sql/Session.h"
 
+#include <string>
+
 namespace karst::database {
 
 // Adds the procedures, replacing any of the same names.
@@ -25,6 +27,16 @@ const char* LedgerCodeMessage(int code);
 // Stores the staged voucher `id` (header draft 3, lines in d_cw_BakDly) with
 // the checks of a new voucher; 0 or a refusal code.
 int LedgerStoreStaged(karst::sql::Session& s, long long id);
+
+// The debit and credit of a line the system makes itself, from its net
+// amount (debit positive). An income account (class 00003) is kept on its
+// credit side and an expense account (class 00004) on its debit side, a
+// movement against that side written in red (a negative amount), so that
+// the side's period total is the account's net income or expense, which
+// the profit statement reads. A carry-forward line (`carry`) empties the
+// account on the other side instead. Any other account takes the side of
+// the amount's sign.
+void LedgerLineSides(const std::string& bid, double net, bool carry, double& debit, double& lend);
 
 // Takes a stored voucher out of the books: balances undone, lines and header
 // deleted.

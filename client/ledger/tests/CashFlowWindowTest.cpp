@@ -899,6 +899,30 @@ TEST_F(StatementWindow, BalanceSheetComputesSavesLocksAndArchives)
     EXPECT_EQ(f->StatementGrid->GetCells(4, 19), total);
 }
 
+// 计算 reads the books as they are now: March's profit carried forward
+// while the balance sheet stays open moves it into 未分配利润, and the sheet
+// computed again balances.
+TEST_F(StatementWindow, ComputingAgainReadsTheBooksAsTheyAreNow)
+{
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    f->SumFor(3);
+    const auto cell = [&](int col, int row) { return StrToAmount(f->StatementGrid->GetCells(col, row)); };
+    const double retained = cell(8, 17);
+    // March's profit is not carried yet: the sheet cannot balance.
+    ASSERT_GT(std::fabs(cell(4, 19) - cell(8, 19)), 1.0);
+    TParams out;
+    ASSERT_EQ(DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                            {Variant(1), Variant(Day("03-31")), Variant("00000"), Variant(0), Variant("")}, &out),
+              0);
+    const double carried = Real("select coalesce(sum(lend - debit), 0) from d_cw_Account where BId = '0000500004' and BilId = " +
+                                std::to_string(out.FindParam("@NewBilID")->AsInteger()));
+    ASSERT_GT(std::fabs(carried), 1.0);
+    f->SumFor(3);
+    EXPECT_NEAR(cell(8, 17), retained + carried, 0.005);
+    EXPECT_NEAR(cell(4, 19), cell(8, 19), 0.005);
+}
+
 TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
 {
     const std::string year = std::to_string(LoginYear());
@@ -1093,7 +1117,7 @@ TEST_F(StatementWindow, PrintsTheCurrentPageAndShowsTheCheckWindow)
     ASSERT_GE(formulas.RowCount(), 17);
     EXPECT_EQ(at(formulas, 0, "C"), "本月数");
     EXPECT_EQ(at(formulas, 1, "D"), f->FormulaGrid->GetCells(4, 2));
-    EXPECT_EQ(at(formulas, 1, "D"), "=(5101,本年贷方累计)");
+    EXPECT_EQ(at(formulas, 1, "D"), "=(5101,本年贷方累计)-(5403,本年借方累计)");
 
     // The check window: two codes not found both listed, one more row than
     // entries; the minimum rows of the other lists.

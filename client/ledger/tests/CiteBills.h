@@ -85,4 +85,16 @@ inline int PostCiteBill(int type, const std::string& mmdd, const std::string& ui
     return rc;
 }
 
+// Makes the voucher of one bill (dated the bill's date); `number` gets the
+// bill number a refusal names.
+inline int CiteOneBill(long long id, std::string* number = nullptr)
+{
+    TParams out;
+    const int rc = DmExecuteProc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"}, {Variant(std::to_string(id)), Variant("")}, &out);
+    if (number)
+        if (const TParam* p = out.FindParam("@szBIDo"))
+            *number = p->AsString();
+    return rc;
+}
+
 } // namespace ledgertest

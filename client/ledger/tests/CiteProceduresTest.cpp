@@ -39,15 +39,7 @@ protected:
             l.ids.push_back(ds.FieldByName("BilID")->AsInteger());
         return l;
     }
-    int CiteOne(long long id, std::string* number = nullptr)
-    {
-        TParams out;
-        const int rc = Proc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"}, {Variant(std::to_string(id)), Variant("")}, &out);
-        if (number)
-            if (const TParam* p = out.FindParam("@szBIDo"))
-                *number = p->AsString();
-        return rc;
-    }
+    int CiteOne(long long id, std::string* number = nullptr) { return CiteOneBill(id, number); }
     int CiteMany(const std::string& ids, const std::string& date, int period, std::string* number = nullptr)
     {
         TParams out;

@@ -4,7 +4,10 @@
 // figures worked out from the voucher lines, the month close and its undo,
 // the accounting periods and the voucher search. The books' check runs after
 // each test (fixture).
+#include "CiteBills.h"
 #include "LedgerFixture.h"
+#include "StatementSums.h"
+#include "UiTesting.h"
 
 #include "uClientDataSet.h"
 
@@ -279,6 +282,125 @@ TEST_F(LedgerClose, MonthCloseNeedsEveryVoucherPostedAndCanBeUndone)
     EXPECT_EQ(Save(h, CashSale(10)), 0);
 }
 
+// The profit statement of two months in which sales came back, a discount
+// was given, stock was written down and fixed assets impaired: each
+// month's figures are worked
+// out from the voucher lines by the rules (an income or expense line is
+// its account's net movement of the month, the carry-forward left out),
+// and the net profit is what the carry-forward moved into 本年利润. The
+// balance sheet balances after each carry-forward, and reopening April
+// changes none of it.
+TEST_F(LedgerClose, ProfitStatementOfMonthsWithReturnsIsWhatWasCarried)
+{
+    karst::uitest::TestApplication();
+    const auto cite = [](int bill) { return CiteOneBill(bill); };
+    const auto netOf = [&](const std::string& id, int period) {
+        // Income and expense lines of the month, the carry-forward left out:
+        // credit - debit for income, debit - credit for expense.
+        const double dl = Real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx b on"
+                               " b.BilId = a.BilId where b.draft = 2 and b.SourceBilId <> -3 and a.BId like '" + id +
+                               "%' and a.period = " + std::to_string(period));
+        return id.compare(0, 5, "00003") == 0 ? -dl : dl;
+    };
+    const auto carriedIn = [&](int period) {
+        return Real("select coalesce(sum(a.lend - a.debit), 0) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                    " where b.draft = 2 and b.SourceBilId = -3 and a.BId = '0000500004' and a.period = " +
+                    std::to_string(period));
+    };
+    const auto closeMonth = [&](int period, TClientDataSet& accounts) {
+        // Cited vouchers audited and posted, profit and loss carried, the
+        // statements read before the month closes.
+        AuditAll();
+        long long carry = 0;
+        ASSERT_EQ(CarryForward(1, &carry), 0);
+        ASSERT_EQ(Post().rc, 0);
+        ASSERT_TRUE(LoadStatementAccounts(accounts));
+        std::string message;
+        ASSERT_EQ(MonthOver(0, &message), 0) << period << message;
+    };
+
+    // March: a sale of two and the return of one (both cited), a discount
+    // of 100 and a write-down of stock by 50 through the bank.
+    int sale = 0, back = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 2, 4100}}, {}, &sale), 0);
+    ASSERT_EQ(PostCiteBill(13, "03-28", kClient1, {{kPc, 1, 4100}}, {}, &back), 0);
+    ASSERT_EQ(cite(sale), 0);
+    ASSERT_EQ(cite(back), 0);
+    VHead h;
+    h.date = Day("03-29");
+    ASSERT_EQ(Save(h, {{"0000400003", 100, 0, "折扣"}, {"0000400004", 50, 0, "跌价"}, {"0000100004", 0, 150, "付"}}), 0);
+    // An impairment of fixed assets (as the asset register books it) and
+    // overhead not yet allocated to production.
+    ASSERT_EQ(Save(h, {{"0000400009", 30, 0, "减值"}, {"0000100013", 0, 30, "减值"}}), 0);
+    ASSERT_EQ(Save(h, {{"0000600002", 20, 0, "制造费用"}, {"0000100004", 0, 20, "付"}}), 0);
+    const double incomeBefore = [&] {
+        // The demo's own March income, before the two bills.
+        return netOf("0000300001", 3) - 8200 + 4100;
+    }();
+    TClientDataSet march;
+    closeMonth(3, march);
+    auto g3 = ComputeStatement('G', march, 3, 3);
+    // Revenue: the demo's March, plus 8200 sold, less 4100 returned, less
+    // the discount.
+    EXPECT_NEAR(StatementCell(*g3, 'C', 1), incomeBefore + 8200 - 4100 - 100, Cent);
+    EXPECT_NEAR(StatementCell(*g3, 'C', 2), netOf("0000400001", 3), Cent);
+    EXPECT_NEAR(StatementCell(*g3, 'C', 7), netOf("0000400007", 3) + 50, Cent);
+    double model = 0;
+    for (const auto& row : Query("select Id from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')").rows) {
+        const std::string id = row[0].toString();
+        model += id.compare(0, 5, "00003") == 0 ? netOf(id, 3) : -netOf(id, 3);
+    }
+    EXPECT_NEAR(carriedIn(3), model, Cent);
+    EXPECT_NEAR(StatementCell(*g3, 'C', 16), carriedIn(3), Cent);
+    auto b3 = ComputeStatement('B', march, 3, 3);
+    EXPECT_NEAR(StatementCell(*b3, 'D', 19), StatementCell(*b3, 'H', 19), Cent);
+
+    // April: only a return. The month's revenue is negative, the cost of
+    // the goods taken back is negative too, and the net profit is the loss
+    // the carry-forward moved.
+    int back2 = 0;
+    ASSERT_EQ(PostCiteBill(13, "04-10", kClient1, {{kPc, 1, 4100}}, {}, &back2), 0);
+    ASSERT_EQ(cite(back2), 0);
+    const double backCost = Real("select sum(CostAmount) from d_BilDetail where Gid <> '' and Bilid = " + std::to_string(back2));
+    ASSERT_GT(backCost, 0);
+    // The return's voucher is the sale's in red: receivable and cost
+    // debited, income and stock credited, every amount negative.
+    const std::string returned =
+        "select BId, debit, lend from d_cw_Account where BilId = (select VchBilId from d_Bilndx where BilId = " +
+        std::to_string(back2) + ")";
+    std::map<std::string, std::pair<double, double>> red;
+    for (const auto& row : Query(returned).rows)
+        red[row[0].toString()] = {row[1].toDouble(), row[2].toDouble()};
+    ASSERT_EQ(red.size(), 4u);
+    EXPECT_NEAR(red["0000100005"].first, -4100, Cent);
+    EXPECT_NEAR(red["0000400001"].first, -backCost, Cent);
+    EXPECT_NEAR(red["0000300001"].second, -4100, Cent);
+    EXPECT_NEAR(red["0000100001"].second, -backCost, Cent);
+    TClientDataSet april;
+    closeMonth(4, april);
+    auto g4 = ComputeStatement('G', april, 4, 4);
+    EXPECT_NEAR(StatementCell(*g4, 'C', 1), -4100, Cent);
+    EXPECT_NEAR(StatementCell(*g4, 'C', 2), -backCost, Cent);
+    EXPECT_NEAR(carriedIn(4), -4100 + backCost, Cent);
+    EXPECT_NEAR(StatementCell(*g4, 'C', 16), carriedIn(4), Cent);
+    // The year to date: everything carried into 本年利润 so far.
+    EXPECT_NEAR(StatementCell(*g4, 'D', 16), Real("select LendYe4 - DebitYe4 from d_Bursary where Id = '0000500004'"), Cent);
+    EXPECT_NEAR(StatementCell(*g4, 'D', 1), StatementCell(*g3, 'D', 1) - 4100, Cent);
+    auto b4 = ComputeStatement('B', april, 4, 4);
+    EXPECT_NEAR(StatementCell(*b4, 'D', 19), StatementCell(*b4, 'H', 19), Cent);
+    for (const auto& f : CheckSubLedgers(Q(), 5))
+        ADD_FAILURE() << f;
+
+    // Reopening April leaves its figures as they were.
+    ASSERT_EQ(MonthOver(1), 0);
+    EXPECT_EQ(Period(), "4");
+    TClientDataSet reopened;
+    ASSERT_TRUE(LoadStatementAccounts(reopened));
+    auto g4again = ComputeStatement('G', reopened, 4, 4);
+    for (int line = 1; line <= 16; ++line)
+        EXPECT_NEAR(StatementCell(*g4again, 'C', line), StatementCell(*g4, 'C', line), Cent) << line;
+}
+
 TEST_F(LedgerClose, MonthCloseRunsToTheYearEnd)
 {
     for (int m = 3; m <= 12; ++m) {
@@ -343,12 +465,19 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
         ADD_FAILURE() << "before the close: " << f;
     // The auxiliary books' closings (account x partner, employee,
     // department), from their openings and the year's lines.
+    // The books read the partners' opening movements too (receivable and
+    // payable by partner); income and expense start every year from nothing.
+    const char* bookOpening =
+        "select BId || '|' || Uid || '|' || Eid || '|' || Did, DebitYe0 - LendYe0 from d_cw_AssistIni"
+        " union all select '0000100005|' || Uid || '||', YSAmount from d_ArapMove where BilId = 0 and BilType = 0"
+        " union all select '0000200001|' || Uid || '||', -YFAmount from d_ArapMove where BilId = 0 and BilType = 0";
     std::map<std::string, double> assist;
-    for (const auto& row : Query("select BId || '|' || Uid || '|' || Eid || '|' || Did, DebitYe0 - LendYe0 from d_cw_AssistIni"
+    for (const auto& row : Query(std::string(bookOpening) +
                                  " union all select a.BId || '|' || a.Uid || '|' || a.Eid || '|' || a.Did, a.debit - a.lend"
                                  " from d_cw_Account a where a.Uid <> '' or a.Eid <> '' or a.Did <> ''")
                                .rows)
-        assist[row[0].toString()] += row[1].toDouble();
+        if (row[0].toString().compare(0, 5, "00003") != 0 && row[0].toString().compare(0, 5, "00004") != 0)
+            assist[row[0].toString()] += row[1].toDouble();
     ASSERT_FALSE(assist.empty());
     // A company that started its books in March, with cash-flow data of
     // the two months before and the cashier started in March too.
@@ -472,12 +601,12 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
         EXPECT_NEAR(row[4].toDouble(), want.second, 0.005) << row[0].toString();
     }
     std::map<std::string, double> assistOpened;
-    for (const auto& row : Query("select BId || '|' || Uid || '|' || Eid || '|' || Did, DebitYe0 - LendYe0 from d_cw_AssistIni").rows)
+    for (const auto& row : Query(bookOpening).rows)
         assistOpened[row[0].toString()] += row[1].toDouble();
     for (const auto& [key, net] : assist)
         EXPECT_NEAR(assistOpened[key], net, 0.005) << key;
     for (const auto& [key, net] : assistOpened)
-        EXPECT_TRUE(assist.count(key)) << key << " " << net;
+        EXPECT_TRUE(assist.count(key) || std::fabs(net) < 0.005) << key << " " << net;
     EXPECT_EQ(Count("select count(*) from d_CommissionMove"), 0);
     for (const auto& row :
          Query("select Type || '|' || Uid || '|' || Gid, IniNum, IniAmount, IniCostAmount, Num from d_Commission").rows) {
@@ -507,7 +636,9 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     EXPECT_EQ(Count("select count(*) from d_Order"), openOrders);
     EXPECT_EQ(Count("select count(*) from d_view_VchBalance where IsFinished = 0"), unsettled);
     EXPECT_NEAR(Real("select sum(BalanceAmount) from d_view_VchBalance where IsFinished = 0"), unsettledBalance, 0.005);
-    EXPECT_EQ(Count("select count(*) from d_Bilndx where VchBilId <> 0"), 0);
+    // The kept bills name no voucher (theirs went) and are never cited again.
+    EXPECT_EQ(Count("select count(*) from d_Bilndx where VchBilId > 0"), 0);
+    EXPECT_EQ(Count("select count(*) from d_Bilndx where Draft = 2 and VchBilId <> -1"), 0);
     // Cashier: cash 1000 + 300 - 120.50; bank journal 5000 + 200 + 800 - 450;
     // statement 5200 + 800 - 30. The two open entries stay as opening items,
     // detached from the voucher that went, and still explain the difference.
@@ -538,6 +669,116 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
     h.date = std::to_string(year + 1) + "-01-05";
     std::string error;
     EXPECT_EQ(Save(h, CashSale(10)), 0);
+}
+
+// A sale still open at the year end stays with its bill, but its voucher
+// belongs to the closed year: the new year neither lists it for citing nor
+// makes a second voucher of it, in any month.
+TEST_F(LedgerClose, ABillKeptOverTheYearCloseIsNotCitedAgain)
+{
+    karst::uitest::TestApplication();
+    int sale = 0;
+    // Paid 1000 through the bank with the sale, 3100 still open.
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4100}}, {{kBankAccount, 1000}}, &sale), 0);
+    ASSERT_EQ(CiteOneBill(sale), 0);
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    ASSERT_EQ(Count("select count(*) from d_Bilndx where BilId = " + std::to_string(sale)), 1);
+    // On to the new year's March, the month the bill carries as its period.
+    for (int m = 1; m <= 2; ++m)
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    const std::string year = std::to_string(karst::database::DemoYear + 1);
+    TClientDataSet listed;
+    DmOpenProc("d_Cw_GetCiteBil;1", {"@szBEGINDate", "@szENDDate", "@szBiltype", "@szEID", "@szUID", "@szDID", "@szBilNum"},
+               {Variant(Day("01-01")), Variant(year + "-12-31"), Variant(""), Variant(""), Variant(""), Variant(""),
+                Variant("0")},
+               &listed);
+    for (listed.First(); !listed.Eof(); listed.Next())
+        EXPECT_NE(listed.FieldByName("BilID")->AsInteger(), sale);
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    TParams out;
+    EXPECT_LT(Proc("D_Cw_CreateCiteAccount;1", {"@szBilID", "@szDate", "@szBilNumber", "@nPeriod"},
+                   {Variant(std::to_string(sale)), Variant(year + "-03-10"), Variant(""), Variant(3)}, &out),
+              0);
+    EXPECT_LT(CiteOneBill(sale), 0);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+}
+
+// The new year's balance sheet opens on the old year's closing, line by
+// line, and balances; its profit statement starts from nothing.
+TEST_F(LedgerClose, TheNewYearOpensOnTheOldYearsStatements)
+{
+    karst::uitest::TestApplication();
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    TClientDataSet old;
+    ASSERT_TRUE(LoadStatementAccounts(old));
+    auto december = ComputeStatement('B', old, 12, 12);
+    ASSERT_NEAR(StatementCell(*december, 'D', 19), StatementCell(*december, 'H', 19), Cent);
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+
+    TClientDataSet fresh;
+    ASSERT_TRUE(LoadStatementAccounts(fresh));
+    auto january = ComputeStatement('B', fresh, 1, 1);
+    for (int line = 1; line <= 19; ++line) {
+        EXPECT_NEAR(StatementCell(*january, 'C', line), StatementCell(*december, 'D', line), Cent) << line;
+        EXPECT_NEAR(StatementCell(*january, 'G', line), StatementCell(*december, 'H', line), Cent) << line;
+        EXPECT_NEAR(StatementCell(*january, 'D', line), StatementCell(*december, 'D', line), Cent) << line;
+        EXPECT_NEAR(StatementCell(*january, 'H', line), StatementCell(*december, 'H', line), Cent) << line;
+    }
+    auto profit = ComputeStatement('G', fresh, 1, 1);
+    for (int line = 1; line <= 16; ++line) {
+        EXPECT_NEAR(StatementCell(*profit, 'C', line), 0, Cent) << line;
+        EXPECT_NEAR(StatementCell(*profit, 'D', line), 0, Cent) << line;
+    }
+}
+
+// An expense booked by department is carried to 本年利润 with the month:
+// the new year's expense book by department starts from nothing, while the
+// receivable book by partner opens on the account's closing, each partner
+// counted once.
+TEST_F(LedgerClose, TheNewYearsExpenseBookByDepartmentStartsFromNothing)
+{
+    VHead h;
+    h.date = Day("03-20");
+    ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "办公", "", "", "00002"}, {"0000100003", 0, 300, "办公"}}), 0);
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    // Every partner's receivable is in a voucher: the account's closing.
+    const double receivable = Real("select DebitYe13 from d_Bursary where Id = '0000100005'");
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    const std::string year = std::to_string(karst::database::DemoYear + 1);
+    const auto book = [&](const char* mode, const char* bid) {
+        TClientDataSet ds;
+        DmOpenProc("D_CW_FeiYongBook;1", {"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"},
+                   {Variant(mode), Variant(bid), Variant(""), Variant(""), Variant(""), Variant(year + "-01-01"),
+                    Variant(year + "-01-31"), Variant("1")},
+                   &ds);
+        std::map<std::string, double> opening;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            opening[ds.FieldByName("ID")->AsString()] = ds.FieldByName("Amount")->AsFloat();
+        return opening;
+    };
+    for (const auto& [did, amount] : book("D", "0000400007"))
+        EXPECT_NEAR(amount, 0, Cent) << did;
+    double partners = 0;
+    for (const auto& [uid, amount] : book("C", "0000100005"))
+        partners += amount;
+    EXPECT_NEAR(partners, receivable, Cent);
+    EXPECT_EQ(Count("select count(*) from d_cw_AssistIni where BId like '00003%' or BId like '00004%'"), 0);
 }
 
 TEST_F(LedgerClose, AuditAndCashierListsFollowTheVoucherLines)

@@ -5,6 +5,7 @@
 // and its sums; the formula sets saved, restored and archived; the items and
 // the opening data with their refusals.
 #include "LedgerFixture.h"
+#include "StatementSums.h"
 
 #include "KarstAligrid.h"
 #include "KarstOther.h"
@@ -20,56 +21,15 @@
 namespace ledgertest {
 namespace {
 
-constexpr double Cent = 0.005;
-
 class Statements : public LedgerFixture {
 protected:
     Statements() { karst::uitest::TestApplication(); }
-    // The lines of a formula set into a statement grid (row r = line r;
-    // columns 3, 4, 7, 8 = C, D, G, H) and computes them row by row.
-    std::vector<std::vector<std::string>> Lines(char kind, int mid = 0)
-    {
-        TClientDataSet ds;
-        DmOpenProc("d_cw_LoadReoprt;1", {"@cKind", "@Mid", "@period"},
-                   {Variant(std::string(1, kind)), Variant(mid), Variant(0)}, &ds);
-        std::vector<std::vector<std::string>> out;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            std::vector<std::string> line;
-            for (const char* f : {"A", "B", "C", "D", "E", "F", "G", "H"})
-                line.push_back(ds.FieldByName(f)->AsString());
-            out.push_back(line);
-        }
-        return out;
-    }
-
+    std::vector<std::vector<std::string>> Lines(char kind, int mid = 0) { return StatementLines(kind, mid); }
     std::unique_ptr<TStringKarstGrid> Compute(char kind, TClientDataSet& balances, int period, int months)
     {
-        const auto lines = Lines(kind);
-        auto grid = std::make_unique<TStringKarstGrid>(nullptr);
-        grid->ColCount = 9;
-        grid->RowCount = static_cast<int>(lines.size()) + 1;
-        TReportSum sum;
-        sum.StatementKind = kind;
-        sum.Balances = &balances;
-        sum.ResultGrid = grid.get();
-        sum.ReportPeriod = period;
-        sum.MonthCount = months;
-        for (size_t r = 0; r < lines.size(); ++r)
-            for (int c : {3, 4, 7, 8}) {
-                const int field = c == 3 ? 2 : c == 4 ? 3 : c == 7 ? 6 : 7;
-                // Stored formulas name accounts by id; the window shows codes.
-                bool all = false;
-                const std::string shown = sum.ConvertFormulaAccounts(lines[r][size_t(field)], "ID", all);
-                EXPECT_TRUE(all) << lines[r][size_t(field)];
-                grid->SetCells(c, static_cast<int>(r) + 1, sum.EvaluateCellFormula(shown));
-            }
-        return grid;
+        return ComputeStatement(kind, balances, period, months);
     }
-    static double Cell(TStringKarstGrid& g, char col, int line)
-    {
-        const int c = col == 'C' ? 3 : col == 'D' ? 4 : col == 'G' ? 7 : 8;
-        return StrToAmount(g.GetCells(c, line));
-    }
+    static double Cell(TStringKarstGrid& g, char col, int line) { return StatementCell(g, col, line); }
 
     // Closing balance of an account (and its sub-accounts) at the end of a
     // period, on its side, from the openings and the stored voucher lines.

@@ -283,6 +283,14 @@ TEST_F(AssetBooksTest, ChangeAndImpairmentBookTheirDifferencesAndDeletingUndoesT
     const long long jBil = Scalar("select BilId from d_GD_Change where Rec = " + std::to_string(jRec)).toInt64();
     EXPECT_EQ(VoucherLines(jBil), Sorted({Line(kNonOperating, 800, 0), Line(assettest::kImpairAccount, 0, 800)}));
     ExpectBooksHold("impairment");
+    // Lowered to 300: the expense is taken back in red on its own side, so
+    // the profit statement's expense is the net of the month.
+    const ProcAnswer lower = Change('J', gd1, c, 300);
+    ASSERT_EQ(lower.rc, 0) << lower.msg;
+    const long long lowerRec = Scalar("select max(Rec) from d_GD_Change where Kind = 'J'").toInt64();
+    const long long lowerBil = Scalar("select BilId from d_GD_Change where Rec = " + std::to_string(lowerRec)).toInt64();
+    EXPECT_EQ(VoucherLines(lowerBil), Sorted({Line(kNonOperating, -500, 0), Line(assettest::kImpairAccount, 500, 0)}));
+    ASSERT_EQ(DeleteChange('J', lowerRec).rc, 0);
 
     // The history shows what each record set.
     TSClientDataSet ds;
