@@ -59,7 +59,8 @@ public:
     {
         if (size_ + n > cap_)
             grow(size_ + n);
-        std::memcpy(data_.get() + size_, p, n);
+        if (n)   // an empty value comes with no bytes at all
+            std::memcpy(data_.get() + size_, p, n);
         size_ += n;
     }
     void reserve(std::size_t n)

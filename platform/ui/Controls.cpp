@@ -28,6 +28,19 @@ TControl* ControlOf(QWidget* w)
     return nullptr;
 }
 
+namespace {
+constexpr const char* kTakenDown = "karstTakenDown";
+}
+
+void MarkTakenDown(QWidget* w) { w->setProperty(kTakenDown, true); }
+
+bool IsTakenDown(const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property(kTakenDown).toBool()) return true;
+    return false;
+}
+
 TShiftState ShiftFrom(Qt::KeyboardModifiers m, Qt::MouseButtons b)
 {
     TShiftState s;

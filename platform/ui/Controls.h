@@ -37,6 +37,10 @@ namespace karst::ui::Internal {
 QWidget* ParentWidgetOf(TComponent* owner);
 // The nearest control that is `w` or contains it.
 TControl* ControlOf(QWidget* w);
+// A control's widget whose destruction has begun, or one inside such a
+// widget: its handlers are not to be called any more.
+void MarkTakenDown(QWidget* w);
+bool IsTakenDown(const QWidget* w);
 // Lay out the aligned children of `container` in `area`; the rest of the
 // area is returned (an MDI area or a layout can fill it).
 QRect AlignChildren(QWidget* container, QRect area);
@@ -183,6 +187,10 @@ public:
     {
         if (parentWidget) Q::show();
     }
+    // By now the parts of the control below this one are gone: the focus
+    // leaving it (or a child) while Qt takes the widget down fires no
+    // OnExit/OnEnter into them.
+    ~TControlT() override { karst::ui::Internal::MarkTakenDown(this); }
     QWidget* Widget() const override { return const_cast<TControlT*>(this); }
 
 protected:

@@ -1025,6 +1025,42 @@ TEST_F(FormTest, FocusMovesFireOnExitAndOnEnter)
     form.Hide();
 }
 
+// A control that keys through an edit of its own, as the labelled edits do:
+// the edit's handlers call into the control that holds it.
+struct EditHolder : TPanel {
+    TEdit* edit;
+    std::vector<std::string>* log;
+    std::string name = "holder";
+    EditHolder(TComponent* owner, std::vector<std::string>& l) : TPanel(owner), edit(new TEdit(this)), log(&l)
+    {
+        edit->OnExit = [this](TObject*) { log->push_back("exit " + name); };
+        setFocusProxy(edit);
+    }
+};
+
+// A window taken down while the keyboard is in an edit of a control of it
+// calls nothing of the controls already gone: the focus leaves the edit
+// only once its holder is half destroyed.
+TEST_F(FormTest, TakingDownAControlThatHoldsTheFocusCallsNothingOfIt)
+{
+    std::vector<std::string> log;
+    auto* form = new TForm(nullptr);
+    auto* holder = new EditHolder(form, log);
+    auto* other = new TEdit(form);
+    other->Top = 40;
+    form->Show();
+    Focus(holder->edit);
+    Focus(other);
+    EXPECT_EQ(log, (std::vector<std::string>{"exit holder"}));   // a focus move still tells it
+    Focus(holder->edit);
+    log.clear();
+    delete holder;
+    EXPECT_TRUE(log.empty());
+    Focus(other);
+    delete form;
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(FormTest, MenuBarSitsAboveTheClientArea)
 {
     TForm form(nullptr);
