@@ -35,6 +35,14 @@ BillHead head(int type, const std::string& mmdd, const std::string& uid = "")
     return h;
 }
 
+// A line of money paid (or of the discount) through account bid.
+BillLine accountLine(const std::string& bid, double amount)
+{
+    BillLine l{"", 0, 0, amount};
+    l.bid = bid;
+    return l;
+}
+
 } // namespace
 
 TEST(Posting, IssueCostByMethod)
@@ -415,6 +423,40 @@ TEST(Posting, PaymentsMustAddUp)
     disc.bid = "0000400003";
     ASSERT_EQ(b.post(pay, {cash, bank, disc}), 0);
     EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), -105, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, DiscountOnAnAccountBelowTheDiscountAccountIsNoPayment)
+{
+    // The discount account split into two: the bill windows store the
+    // first leaf below it on a bill's discount line.
+    Books b;
+    b.s().exec("update d_Bursary set SonNum = 2 where Id = '0000400003'");
+    for (const char* id : {"000040000300001", "000040000300002"})
+        b.s().exec("insert into d_Bursary (Id, ParId, SonNum, FullName, Name, leveal) select ?, Id, 0, FullName || ?, Name, 3"
+                   " from d_Bursary where Id = '0000400003'",
+                   {Variant(std::string(id)), Variant(std::string(id).substr(12))});
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    // A sale of 100 with 优惠 10 and 30 received: 90 due, 60 still open.
+    BillHead sale = head(12, "01-03", "C1");
+    sale.amount = 90;
+    long long id = 0;
+    ASSERT_EQ(b.post(sale, {{"G1", 5, 20}, accountLine("000040000300001", 10), accountLine("0000100003", 30)}, &id), 0);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 60, 1e-9);
+    EXPECT_NEAR(b.real("select sum(Amount) from d_Gathering where BilId = ?", {Variant(id)}), 30, 1e-9);
+    // Loaded again, the bill shows the discount as its 优惠 and the cash
+    // alone as the money received.
+    for (const auto& [mode, want] : {std::pair<const char*, const char*>{"Y", "000040000300001"}, {"A", "0000100003"}}) {
+        const auto loaded = b.s().callProcedure("d_LoadBil;1", {{"@BilId", Variant(id)}, {"@cMode", Variant(mode)},
+                                                                {"@Biltype", Variant(12)}, {"@Eid", Variant("00000")}});
+        ASSERT_EQ(loaded.resultSet.rows.size(), 1u) << mode;
+        EXPECT_EQ(loaded.resultSet.rows[0][0].toString(), want) << mode;
+    }
+    // A receipt of 50 with a discount of 5 on the other leaf takes 55 off.
+    BillHead receipt = head(14, "01-04", "C1");
+    receipt.amount = 50;
+    ASSERT_EQ(b.post(receipt, {accountLine("0000100003", 50), accountLine("000040000300002", 5)}), 0);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 5, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 }
 
