@@ -1397,6 +1397,12 @@ public:
             msg = "红冲日期不能早于原单据日期(" + o.date + ")";
             return -1002;
         }
+        // Goods returned from the bill came back once with the return: the
+        // return is reversed first, else the reversal takes them back again.
+        if (!s_.query("select 1 from d_BilDetail where Bilid = ? and Gid <> '' and ToNum > 0.0000001", {Variant(id)}).empty()) {
+            msg = "单据已有退货，请先红冲其退货单！";
+            return -1003;
+        }
         const int period = periodOf(date);
         s_.exec("insert into d_Bilndx (BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Period, SourceBilid, SourceBilType,"
                 " Did, GatheringDate, Custom1, Custom2, Custom3, Custom4, Custom5, MEMO, InputId, InputId1, InputId2, InputId3,"

@@ -509,6 +509,42 @@ TEST(Posting, RefusalsInTheirOrderWriteNothing)
     EXPECT_EQ(b.post(head(12, "02-03", "C1"), {{"G1", 1, 5}}), -11);
 }
 
+TEST(Posting, ABillIsReversedOnlyAfterTheReturnsMadeFromIt)
+{
+    // 10 bought at 10, sold at 20, 3 of them returned from the sale.
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    BillHead s = head(12, "01-03", "C1");
+    s.amount = 200;
+    long long sale = 0;
+    ASSERT_EQ(b.post(s, {{"G1", 10, 20}}, &sale), 0);
+    BillLine back{"G1", 3, 20};
+    back.source = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(sale)});
+    BillHead r = head(13, "01-04", "C1");
+    r.amount = 60;
+    r.sourceType = 12;
+    long long ret = 0;
+    ASSERT_EQ(b.post(r, {back}, &ret), 0);
+    // Reversing the sale first would take the 3 back a second time: 13 in
+    // stock of the 10 ever bought, and 60 owed to the customer.
+    const std::string before = b.fingerprint();
+    EXPECT_EQ(b.reverse(sale, "01-05"), -1003);
+    EXPECT_EQ(b.fingerprint(), before);
+    b.s().begin();
+    const auto refused = b.s().callProcedure("D_CreateRedBil;1", {{"@date", Variant(b.date("01-05"))}, {"@nBilID", Variant(sale)},
+                                                                  {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}});
+    b.s().rollback();
+    EXPECT_EQ(refused.param("@Msg").toString(), "单据已有退货，请先红冲其退货单！");
+    // After the return is reversed the sale is, and the books are as
+    // before the sale.
+    ASSERT_EQ(b.reverse(ret, "01-05"), 0);
+    ASSERT_EQ(b.reverse(sale, "01-05"), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 10, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 100, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, SourcesAndLatestPrices)
 {
     Books b;
