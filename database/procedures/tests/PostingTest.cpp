@@ -545,6 +545,48 @@ TEST(Posting, ABillIsReversedOnlyAfterTheReturnsMadeFromIt)
     EXPECT_EQ(b.invariants(), "");
 }
 
+TEST(Posting, ACopyOfABillMadeFromAnotherExecutesNothingOfIt)
+{
+    // A sales order of 10; a sale of 6 from it, and 2 returned from the sale.
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 20, 10}}), 0);
+    b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (11, ?, 'XD-1', 'C1')", {Variant(b.date("01-02"))});
+    const long long order = b.s().lastIdentity();
+    b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, 11, 'G1', 10)", {Variant(order)});
+    const long long orderLine = b.s().lastIdentity();
+    BillHead s = head(12, "01-03", "C1");
+    s.sourceType = 11;
+    s.amount = 120;
+    BillLine part{"G1", 6, 20};
+    part.source = orderLine;
+    long long sale = 0;
+    ASSERT_EQ(b.post(s, {part}, &sale), 0);
+    const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(sale)});
+    BillHead r = head(13, "01-04", "C1");
+    r.sourceType = 12;
+    r.amount = 40;
+    BillLine back{"G1", 2, 20};
+    back.source = saleLine;
+    long long ret = 0;
+    ASSERT_EQ(b.post(r, {back}, &ret), 0);
+    // Each copied to a draft and posted: the copies are bills of their own.
+    for (long long source : {sale, ret}) {
+        ASSERT_EQ(b.s().callProcedure("d_jxc_CopyToDraft;1", {{"@SourceBilId", Variant(source)}, {"@SourceBilType", Variant(0)},
+                                                               {"@Biltype", Variant(0)}, {"@szEid", Variant("00000")}})
+                      .returnValue,
+                  0);
+        const long long copy = b.count("select max(BilId) from d_Bilndx");
+        b.s().exec("update d_Bilndx set Number = 'COPY' where BilId = ?", {Variant(copy)});
+        b.s().begin();
+        ASSERT_EQ(b.s().callProcedure("D_createbill;1", {{"@nBilID", Variant(copy)}}).returnValue, 0);
+        b.s().commit();
+    }
+    EXPECT_NEAR(b.real("select toNum from d_OrderDetail where Rec = ?", {Variant(orderLine)}), 6, 1e-9);
+    EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 2, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, SourcesAndLatestPrices)
 {
     Books b;
