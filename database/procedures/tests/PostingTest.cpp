@@ -43,6 +43,32 @@ BillLine accountLine(const std::string& bid, double amount)
     return l;
 }
 
+// A sale to C1 of num G1 at 20 (from the order line when given) on 01-03
+// and a return of `back` of them made from its line on 01-04.
+struct SaleAndReturn {
+    long long sale = 0, line = 0, ret = 0;
+};
+SaleAndReturn saleAndReturn(Books& b, double num, double back, long long orderLine = 0)
+{
+    SaleAndReturn x;
+    BillHead s = head(12, "01-03", "C1");
+    s.amount = num * 20;
+    BillLine l{"G1", num, 20};
+    if (orderLine) {
+        s.sourceType = 11;
+        l.source = orderLine;
+    }
+    EXPECT_EQ(b.post(s, {l}, &x.sale), 0);
+    x.line = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(x.sale)});
+    BillHead r = head(13, "01-04", "C1");
+    r.sourceType = 12;
+    r.amount = back * 20;
+    BillLine bl{"G1", back, 20};
+    bl.source = x.line;
+    EXPECT_EQ(b.post(r, {bl}, &x.ret), 0);
+    return x;
+}
+
 } // namespace
 
 TEST(Posting, IssueCostByMethod)
@@ -514,17 +540,7 @@ TEST(Posting, ABillIsReversedOnlyAfterTheReturnsMadeFromIt)
     // 10 bought at 10, sold at 20, 3 of them returned from the sale.
     Books b;
     ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
-    BillHead s = head(12, "01-03", "C1");
-    s.amount = 200;
-    long long sale = 0;
-    ASSERT_EQ(b.post(s, {{"G1", 10, 20}}, &sale), 0);
-    BillLine back{"G1", 3, 20};
-    back.source = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(sale)});
-    BillHead r = head(13, "01-04", "C1");
-    r.amount = 60;
-    r.sourceType = 12;
-    long long ret = 0;
-    ASSERT_EQ(b.post(r, {back}, &ret), 0);
+    const auto [sale, line, ret] = saleAndReturn(b, 10, 3);
     // Reversing the sale first would take the 3 back a second time: 13 in
     // stock of the 10 ever bought, and 60 owed to the customer.
     const std::string before = b.fingerprint();
@@ -554,21 +570,7 @@ TEST(Posting, ACopyOfABillMadeFromAnotherExecutesNothingOfIt)
     const long long order = b.s().lastIdentity();
     b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, 11, 'G1', 10)", {Variant(order)});
     const long long orderLine = b.s().lastIdentity();
-    BillHead s = head(12, "01-03", "C1");
-    s.sourceType = 11;
-    s.amount = 120;
-    BillLine part{"G1", 6, 20};
-    part.source = orderLine;
-    long long sale = 0;
-    ASSERT_EQ(b.post(s, {part}, &sale), 0);
-    const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(sale)});
-    BillHead r = head(13, "01-04", "C1");
-    r.sourceType = 12;
-    r.amount = 40;
-    BillLine back{"G1", 2, 20};
-    back.source = saleLine;
-    long long ret = 0;
-    ASSERT_EQ(b.post(r, {back}, &ret), 0);
+    const auto [sale, saleLine, ret] = saleAndReturn(b, 6, 2, orderLine);
     // Each copied to a draft and posted: the copies are bills of their own.
     for (long long source : {sale, ret}) {
         ASSERT_EQ(b.s().callProcedure("d_jxc_CopyToDraft;1", {{"@SourceBilId", Variant(source)}, {"@SourceBilType", Variant(0)},
