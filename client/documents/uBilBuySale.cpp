@@ -251,7 +251,11 @@ void TfrmBilBuySale::ShowBillTotals()
 void TfrmBilBuySale::GatherRows()
 {
     TfrmBillParent::GatherRows();
-    if (std::fabs(DiscountedTotal) > 1e-9)
+    const double yf = StrToAmount(std::string(edtYF->Text));
+    const bool discounted = edtYF->Visible && yf != 0 && !DiscountAccountId.empty();
+    // The bill's amount is what is due after the discount: nothing when
+    // the discount takes the whole discounted total.
+    if (discounted || std::fabs(DiscountedTotal) > 1e-9)
         Header.amount = DiscountedTotal;
     auto line = [this](const std::string& bid, double amount) {
         karst::documents::TDetailData* d = Lines.AddRow();
@@ -265,8 +269,7 @@ void TfrmBilBuySale::GatherRows()
         d->Period = Header.Period;
         d->Amount = amount;
     };
-    const double yf = StrToAmount(std::string(edtYF->Text));
-    if (edtYF->Visible && yf != 0 && !DiscountAccountId.empty())
+    if (discounted)
         line(DiscountAccountId, yf);
     for (int i = 0; i < AccountList.Count(); ++i) {
         TGridColumn* c = AccountList.GetGridColumn(i);

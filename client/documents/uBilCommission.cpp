@@ -53,14 +53,6 @@ void TfrmBilCommission::SetupForBillType()
     }
 }
 
-bool TfrmBilCommission::GatherTitle()
-{
-    if (!TfrmBillParent::GatherTitle())
-        return false;
-    Header.amount = GrdMain->Amount;
-    return true;
-}
-
 void TfrmBilCommission::GatherRows()
 {
     TfrmBillParent::GatherRows();

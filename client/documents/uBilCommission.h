@@ -13,7 +13,6 @@ public:
     bool IsSettlement() const { return BilType == 43 || BilType == 53; }
 
     void SetupForBillType() override;
-    bool GatherTitle() override;
     void GatherRows() override;
     bool PostCurrentBill() override;
     void GridAfterEdit(int col, int row) override;

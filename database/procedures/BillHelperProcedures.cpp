@@ -347,35 +347,38 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                const long long draft = procInt(s.scalar("select Draft from d_Bilndx where BilId = ?", {src}));
                if (draft != 2 && draft != 3)
                    return -1;
+               // The copy is a bill of its own: made from no order or bill,
+               // its post executes nothing of the copied bill's sources.
                const char* const headCols =
-                   "BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Did, Period, SourceBilid, SourceBilType,"
+                   "BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Did, Period,"
                    " GatheringDate, Custom1, Custom2, Custom3, Custom4, Custom5, MEMO, BillType, InvoceAmount, Amount,"
                    " BilAmount";
                s.exec(std::string("insert into d_Bilndx (") + headCols +
-                          ", InputId, Draft, Red, RedOld) select " + headCols +
-                          ", ?, 3, 'F', 'F' from d_Bilndx where BilId = ?",
+                          ", SourceBilid, SourceBilType, InputId, Draft, Red, RedOld) select " + headCols +
+                          ", 0, 0, ?, 3, 'F', 'F' from d_Bilndx where BilId = ?",
                       {Variant(procText(c["@szEid"])), src});
                const long long id = s.lastIdentity();
                const char* const lineCols =
                    "BilType, Date, Period, Bid, Uid, Eid, Sid, Sid2, Gid, DID, Custom1, Custom2, Custom3, Custom4,"
                    " Custom5, Block, BlockNo, ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice,"
                    " DiscountAmount, CostAmount, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,"
-                   " SourceBilCode, largess, taxtotal, debit, Lend";
+                   " largess, taxtotal, debit, Lend";
                // Posting overwrites the cost price and cost amount of a posted
                // line with the ones it works out; the copy takes the price
                // typed on it and its amount (the worked-out cost is hidden
                // from operators without 成本查看, a draft's lines are not).
+               // A copy executes no order or source: its lines name none.
                if (draft == 2) {
                    std::string posted = lineCols;
                    posted.replace(posted.find(" CostAmount,"), std::strlen(" CostAmount,"),
                                   " karst_round2(EntryCostPrice * Num),");
-                   s.exec(std::string("insert into d_BakDly (Bilid, CostPrice, ") + lineCols + ") select ?, EntryCostPrice, " +
-                              posted + " from d_BilDetail where Bilid = ? order by Rec",
+                   s.exec(std::string("insert into d_BakDly (Bilid, SourceBilCode, CostPrice, ") + lineCols +
+                              ") select ?, 0, EntryCostPrice, " + posted + " from d_BilDetail where Bilid = ? order by Rec",
                           {Variant(id), src});
                }
                else
-                   s.exec(std::string("insert into d_BakDly (Bilid, CostPrice, ") + lineCols + ") select ?, CostPrice, " +
-                              lineCols + " from d_BakDly where Bilid = ? order by Rec",
+                   s.exec(std::string("insert into d_BakDly (Bilid, SourceBilCode, CostPrice, ") + lineCols +
+                              ") select ?, 0, CostPrice, " + lineCols + " from d_BakDly where Bilid = ? order by Rec",
                           {Variant(id), src});
                s.exec("update d_BakDly set Red = '' where Bilid = ?", {Variant(id)});
                return 0;

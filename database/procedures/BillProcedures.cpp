@@ -1,4 +1,5 @@
 #include "BillProcedures.h"
+#include "BillValueCheck.h"
 #include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
@@ -40,11 +41,6 @@ bool holdsRight(Session& s, const std::string& eid, const std::string& caption)
             return true;
     }
     return false;
-}
-
-std::string discountAccount(Session& s)
-{
-    return procText(s.scalar("select sysid from d_cw_ralation where namecn = '销售优惠'"));
 }
 
 struct StoredBill {
@@ -176,10 +172,10 @@ ResultSet loadLines(Session& s, long long id, long long type, bool draft)
 ResultSet loadAccountLines(Session& s, long long id, bool draft, bool discount)
 {
     const std::string table = draft ? "d_BakDly" : "d_BilDetail";
-    const std::string disc = discountAccount(s);
+    const std::string disc = DiscountAccountPattern(s);
     return s.query("select l.Bid as Bid, coalesce(a.FullName, '') as bFullName, l.Amount as Amount from " + table +
                        " l left join d_Bursary a on a.Id = l.Bid where l.Bilid = ? and l.Gid = '' and l.Bid <> ''"
-                       " and l.Bid " + (discount ? "=" : "<>") + " ? order by l.Rec",
+                       " and l.Bid " + (discount ? "like" : "not like") + " ? order by l.Rec",
                    {Variant(id), Variant(disc)});
 }
 

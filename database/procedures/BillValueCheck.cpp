@@ -286,14 +286,27 @@ int CheckBillPaid(Session& s, long long bilId, std::string& message)
         return 0;
     const double total = procDouble(h.rows[0][1]);
     const double paid = procDouble(s.scalar("select coalesce(sum(Amount), 0) from d_BakDly where Bilid = ? and Gid = ''"
-                                            " and Bid <> '' and Bid not in (select sysid from d_cw_ralation"
-                                            " where namecn = '销售优惠')",
-                                            {Variant(bilId)}));
+                                            " and Bid <> '' and Bid not like ?",
+                                            {Variant(bilId), Variant(DiscountAccountPattern(s))}));
     if (paid - total < 0.005)
         return 0;
     message = std::string(received ? "收款金额" : "付款金额") + FormatFloat("0.00", paid) + "大于单据金额" +
               FormatFloat("0.00", total) + "，不能过账！";
     return kBillPaidOverTotal;
+}
+
+std::string DiscountAccountPattern(Session& s)
+{
+    const std::string root = procText(s.scalar("select sysid from d_cw_ralation where namecn = '销售优惠'"));
+    return root.empty() ? std::string() : root + "%";
+}
+
+bool IsDiscountAccount(const std::string& bid, const std::string& pattern)
+{
+    if (pattern.empty() || bid.empty())
+        return false;
+    const std::string root = pattern.substr(0, pattern.size() - 1);
+    return bid.size() >= root.size() && UpperCase(bid.substr(0, root.size())) == UpperCase(root);
 }
 
 } // namespace karst::database

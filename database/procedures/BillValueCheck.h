@@ -44,7 +44,17 @@ int CheckBillValues(karst::sql::Session& s, BillStore store, long long bilId, st
 // A bill posted with money paid through accounts (purchases, sales, their
 // returns, consignment settlements) takes no more than its total: 0, or
 // kBillPaidOverTotal with `message` giving both amounts. The discount line
-// (the account of 销售优惠) is no payment.
+// (the account of 销售优惠 or one below it) is no payment.
 int CheckBillPaid(karst::sql::Session& s, long long bilId, std::string& message);
+
+// The discount line of a bill is an account line on the account of the
+// relation 销售优惠 or on an account below it: the bill windows store the
+// first leaf under the relation's account, which is the account itself
+// only while it has no sub-accounts. This gives the LIKE pattern of those
+// account ids, or "" (no account line matches) without the relation.
+std::string DiscountAccountPattern(karst::sql::Session& s);
+
+// Whether an account line's account matches DiscountAccountPattern.
+bool IsDiscountAccount(const std::string& bid, const std::string& pattern);
 
 } // namespace karst::database

@@ -1,4 +1,5 @@
 #include "LedgerCiteProcedures.h"
+#include "BillValueCheck.h"
 #include "LedgerProcedures.h"
 #include "ProcedureValues.h"
 
@@ -243,7 +244,10 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
     const std::string stock = citeRoleLeaf(s, "库存商品", "0000100001");
     const std::string ar = citeRoleLeaf(s, "应收账款", "0000100005");
     const std::string ap = citeRoleLeaf(s, "应付账款", "0000200001");
-    const std::string discount = citeRoleLeaf(s, "销售优惠", "0000400003");
+    // The discount line: on the discount account or any account below it.
+    std::string discount = DiscountAccountPattern(s);
+    if (discount.empty())
+        discount = "0000400003%";
     std::vector<CiteLine> own;
 
     const double stockValue = citeSum(s, "select sum(Amount) from d_StockMove where BilId = ?", id);
@@ -272,7 +276,7 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
                                    .rows) {
             const std::string bid = procText(row[0]);
             const double amount = procDouble(row[1]);
-            if (bid == discount) {
+            if (IsDiscountAccount(bid, discount)) {
                 if (t == 14 || t == 4)
                     citeAdd(own, bid, "", t == 14 ? amount : -amount);
                 continue;

@@ -3,6 +3,7 @@
 // posted bill's lines. See PostingEngine.h for the model and
 // database/README.md for the effects of each bill type.
 #include "PostingEngine.h"
+#include "BillValueCheck.h"
 #include "ProcedureValues.h"
 
 #include "platform/core/DateTime.h"
@@ -1212,21 +1213,18 @@ public:
     }
 
     // --- partner, settlement, sources, prices ---------------------------------
-    std::string discountAccount()
-    {
-        return procText(s_.scalar("select sysid from d_cw_ralation where namecn = '销售优惠'"));
-    }
+    std::string discountPattern() { return DiscountAccountPattern(s_); }
 
     void partnerEffects(const Bill& b)
     {
         if (b.uid.empty())
             return;
-        const std::string disc = discountAccount();
+        const std::string disc = discountPattern();
         double paid = 0, discount = 0;
         for (const Line& l : b.lines) {
             if (!l.gid.empty() || l.bid.empty())
                 continue;
-            if (!disc.empty() && l.bid == disc)
+            if (IsDiscountAccount(l.bid, disc))
                 discount += l.amount;
             else
                 paid += l.amount;
@@ -1320,10 +1318,10 @@ public:
         if (int rc = checkRecords(b))
             return rc;
         if (b.type == 4 || b.type == 14) {
-            const std::string disc = discountAccount();
+            const std::string disc = discountPattern();
             double paid = 0;
             for (const Line& l : b.lines)
-                if (!l.bid.empty() && (disc.empty() || l.bid != disc))
+                if (!l.bid.empty() && !IsDiscountAccount(l.bid, disc))
                     paid += l.amount;
             if (std::fabs(rnd(paid) - rnd(b.amount)) >= half_)
                 return -8;
@@ -1405,6 +1403,12 @@ public:
         if (date < o.date) {
             msg = "红冲日期不能早于原单据日期(" + o.date + ")";
             return -1002;
+        }
+        // Goods returned from the bill came back once with the return: the
+        // return is reversed first, else the reversal takes them back again.
+        if (!s_.query("select 1 from d_BilDetail where Bilid = ? and Gid <> '' and ToNum > 0.0000001", {Variant(id)}).empty()) {
+            msg = "单据已有退货，请先红冲其退货单！";
+            return -1004;
         }
         const int period = periodOf(date);
         s_.exec("insert into d_Bilndx (BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Period, SourceBilid, SourceBilType,"

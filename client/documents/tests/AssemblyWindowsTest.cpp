@@ -62,6 +62,7 @@ TEST_F(AssemblyWindowsTest, ReceiptThenSettlementWithPaymentPostFromTheirWindows
     const double payable = Num("select coalesce(sum(YFAmount), 0) from d_ArapMove where Uid = '0000100001'");
     auto* s = Bill("受托结算单", "4", "35");
     ASSERT_NE(s, nullptr);
+    Type(s, "TAX", 1, "17");
     EXPECT_TRUE(s->edtAccount->Visible);
     s->edtAccount->Typeid = "0000100003";
     s->edtAccount->Text = "现金";
@@ -76,8 +77,8 @@ TEST_F(AssemblyWindowsTest, ReceiptThenSettlementWithPaymentPostFromTheirWindows
     Modal.Verify();
     EXPECT_NEAR(Held("0000100001", "0000300002"), 6, 1e-9);
     EXPECT_NEAR(Held("0000100001", "0000300002", "Amount"), 180, 0.005);
-    // Settled 4 at 35 = 140, paid 40: the payable moves by 100.
-    EXPECT_NEAR(std::abs(Num("select coalesce(sum(YFAmount), 0) from d_ArapMove where Uid = '0000100001'") - payable), 100,
+    // Settled 4 at 35 with 17% tax = 163.80, paid 40: the payable moves by 123.80.
+    EXPECT_NEAR(std::abs(Num("select coalesce(sum(YFAmount), 0) from d_ArapMove where Uid = '0000100001'") - payable), 123.80,
                 0.005);
 }
 
@@ -157,6 +158,46 @@ TEST_F(AssemblyWindowsTest, SettlementLinesCarryTheSettlementWarehouseAndLeaveOw
         EXPECT_NEAR(StockNum(paper, s.stock), 0, 1e-9);
         EXPECT_NEAR(Held(s.partner, paper, "Num", s.holdType), 6, 1e-9);
     }
+}
+
+// A settlement with the consignee is due at its lines' discounted price
+// with tax, as a sale is: 4 at 35, 折扣 0.9, 税率 17 = 126.00 + 21.42.
+TEST_F(AssemblyWindowsTest, SettlementIsDueWithItsDiscountAndTax)
+{
+    const std::string customer = "0000200001";
+    const std::string goods =
+        Trim(Scalar("select Gid from d_stockGoods where SId = '00001' and Num >= 10 order by Gid limit 1").toString());
+    ASSERT_FALSE(goods.empty());
+    auto bill = [&](const char* function, const char* num, const char* price) {
+        auto* f = OpenFromMenu<TfrmBilCommission>(function);
+        if (!f)
+            return f;
+        SetHeader(f, "UID", customer, "客户");
+        SetHeader(f, "SID", "00001", "总仓");
+        Pick(f, 1, {Goods(goods, "", "商品")});
+        Type(f, "NUM", 1, num);
+        Type(f, "PRICE", 1, price);
+        return f;
+    };
+    auto* f = bill("委托发货单", "10", "30");
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const std::string owed = "select YSamount from d_Utype where Id = '" + customer + "'";
+    const double before = Num(owed);
+    auto* s = bill("委托结算单", "4", "35");
+    ASSERT_NE(s, nullptr);
+    Type(s, "DISCOUNT", 1, "0.9");
+    Type(s, "TAX", 1, "17");
+    EXPECT_NEAR(StrToAmount(s->GrdMain->GetCellByName("TAXAMOUNT", 1)), 147.42, 1e-9);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(s->PostCurrentBill());
+    Modal.Verify();
+    const std::string id = std::to_string(LastBill(53));
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + id), 147.42, 1e-9);
+    EXPECT_NEAR(Num(owed) - before, 147.42, 1e-9);
+    EXPECT_NEAR(Held(customer, goods, "Num", 2), 6, 1e-9);
 }
 
 TEST_F(AssemblyWindowsTest, ReturnBeyondTheHoldingIsRefused)

@@ -412,6 +412,25 @@ TEST_F(BillFrameworkTest, SaleWithTheDefaultAccountTakesTheAmountDue)
     EXPECT_DOUBLE_EQ(f->DiscountedTotal, 850);
 }
 
+TEST_F(BillFrameworkTest, ADiscountOfTheWholeTotalLeavesNothingDue)
+{
+    // The 优惠 may reach the discounted total: the customer then owes
+    // nothing for the sale, and the discount line keeps the 500.
+    const std::string owed = "select YSamount from d_Utype where Id = '" + std::string(Client) + "'";
+    const double before = Scalar(owed).toDouble();
+    auto* f = NewSale("0000300003", "硒鼓", "1", "500");
+    ASSERT_NE(f, nullptr);
+    f->edtYF->Text = "500";
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const std::string bil = Scalar("select max(BilId) from d_Bilndx where BilType = 12").toString();
+    EXPECT_DOUBLE_EQ(Scalar("select Amount from d_Bilndx where BilId = " + bil).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(Amount) from d_BilDetail where Gid = '' and Bilid = " + bil).toDouble(), 500);
+    EXPECT_DOUBLE_EQ(Scalar(owed).toDouble(), before);
+    EXPECT_EQ(Scalar("select count(*) from d_ArapMove where BilId = " + bil).toInt(), 0);
+}
+
 TEST_F(BillFrameworkTest, TheReceiptFollowsADeletedLineAndNeverExceedsTheTotal)
 {
     ReceiveIntoTheDefaultAccount();

@@ -828,7 +828,15 @@ void play(const ModelRun& run, int count)
             got = books.post(h, lines, &id);
         }
         // The transfer lines may have been moved to the header's warehouses.
-        const int want2 = model.run(trial, static_cast<int>(trial.size()) - 1);
+        int want2 = model.run(trial, static_cast<int>(trial.size()) - 1);
+        // A bill with a standing return made from it is reversed after the
+        // return only.
+        if (b.redOf >= 0)
+            for (const MBill& x : bills)
+                if (x.redOf < 0 && !x.reversed)
+                    for (const MLine& l : x.lines)
+                        if (l.srcBill == b.redOf)
+                            want2 = -1004;
         ASSERT_EQ(got, want2) << "step " << step << " type " << b.type << " date " << b.date << " red " << b.redOf
                               << " (first model answer " << want << "; refused by bill " << describe(trial, model.failed) << ")";
         if (got != 0) {

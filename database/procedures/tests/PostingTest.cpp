@@ -45,6 +45,40 @@ void closeYear(Books& b)
     ASSERT_EQ(b.s().callProcedure("D_JXC_YearClose;1", {{"@nMode", Variant(0)}}).returnValue, 0);
 }
 
+// A line of money paid (or of the discount) through account bid.
+BillLine accountLine(const std::string& bid, double amount)
+{
+    BillLine l{"", 0, 0, amount};
+    l.bid = bid;
+    return l;
+}
+
+// A sale to C1 of num G1 at 20 (from the order line when given) on 01-03
+// and a return of `back` of them made from its line on 01-04.
+struct SaleAndReturn {
+    long long sale = 0, line = 0, ret = 0;
+};
+SaleAndReturn saleAndReturn(Books& b, double num, double back, long long orderLine = 0)
+{
+    SaleAndReturn x;
+    BillHead s = head(12, "01-03", "C1");
+    s.amount = num * 20;
+    BillLine l{"G1", num, 20};
+    if (orderLine) {
+        s.sourceType = 11;
+        l.source = orderLine;
+    }
+    EXPECT_EQ(b.post(s, {l}, &x.sale), 0);
+    x.line = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(x.sale)});
+    BillHead r = head(13, "01-04", "C1");
+    r.sourceType = 12;
+    r.amount = back * 20;
+    BillLine bl{"G1", back, 20};
+    bl.source = x.line;
+    EXPECT_EQ(b.post(r, {bl}, &x.ret), 0);
+    return x;
+}
+
 } // namespace
 
 TEST(Posting, IssueCostByMethod)
@@ -540,6 +574,40 @@ TEST(Posting, PaymentsMustAddUp)
     EXPECT_EQ(b.invariants(), "");
 }
 
+TEST(Posting, DiscountOnAnAccountBelowTheDiscountAccountIsNoPayment)
+{
+    // The discount account split into two: the bill windows store the
+    // first leaf below it on a bill's discount line.
+    Books b;
+    b.s().exec("update d_Bursary set SonNum = 2 where Id = '0000400003'");
+    for (const char* id : {"000040000300001", "000040000300002"})
+        b.s().exec("insert into d_Bursary (Id, ParId, SonNum, FullName, Name, leveal) select ?, Id, 0, FullName || ?, Name, 3"
+                   " from d_Bursary where Id = '0000400003'",
+                   {Variant(std::string(id)), Variant(std::string(id).substr(12))});
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    // A sale of 100 with 优惠 10 and 30 received: 90 due, 60 still open.
+    BillHead sale = head(12, "01-03", "C1");
+    sale.amount = 90;
+    long long id = 0;
+    ASSERT_EQ(b.post(sale, {{"G1", 5, 20}, accountLine("000040000300001", 10), accountLine("0000100003", 30)}, &id), 0);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 60, 1e-9);
+    EXPECT_NEAR(b.real("select sum(Amount) from d_Gathering where BilId = ?", {Variant(id)}), 30, 1e-9);
+    // Loaded again, the bill shows the discount as its 优惠 and the cash
+    // alone as the money received.
+    for (const auto& [mode, want] : {std::pair<const char*, const char*>{"Y", "000040000300001"}, {"A", "0000100003"}}) {
+        const auto loaded = b.s().callProcedure("d_LoadBil;1", {{"@BilId", Variant(id)}, {"@cMode", Variant(mode)},
+                                                                {"@Biltype", Variant(12)}, {"@Eid", Variant("00000")}});
+        ASSERT_EQ(loaded.resultSet.rows.size(), 1u) << mode;
+        EXPECT_EQ(loaded.resultSet.rows[0][0].toString(), want) << mode;
+    }
+    // A receipt of 50 with a discount of 5 on the other leaf takes 55 off.
+    BillHead receipt = head(14, "01-04", "C1");
+    receipt.amount = 50;
+    ASSERT_EQ(b.post(receipt, {accountLine("0000100003", 50), accountLine("000040000300002", 5)}), 0);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 5, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, RefusalsInTheirOrderWriteNothing)
 {
     Books b;
@@ -587,6 +655,60 @@ TEST(Posting, RefusalsInTheirOrderWriteNothing)
     EXPECT_EQ(b.post(head(12, "01-20", "C1"), {{"G1", 1, 5}}), -202);
     b.s().exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
     EXPECT_EQ(b.post(head(12, "02-03", "C1"), {{"G1", 1, 5}}), -11);
+}
+
+TEST(Posting, ABillIsReversedOnlyAfterTheReturnsMadeFromIt)
+{
+    // 10 bought at 10, sold at 20, 3 of them returned from the sale.
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    const auto [sale, line, ret] = saleAndReturn(b, 10, 3);
+    // Reversing the sale first would take the 3 back a second time: 13 in
+    // stock of the 10 ever bought, and 60 owed to the customer.
+    const std::string before = b.fingerprint();
+    EXPECT_EQ(b.reverse(sale, "01-05"), -1004);
+    EXPECT_EQ(b.fingerprint(), before);
+    b.s().begin();
+    const auto refused = b.s().callProcedure("D_CreateRedBil;1", {{"@date", Variant(b.date("01-05"))}, {"@nBilID", Variant(sale)},
+                                                                  {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}});
+    b.s().rollback();
+    EXPECT_EQ(refused.param("@Msg").toString(), "单据已有退货，请先红冲其退货单！");
+    // After the return is reversed the sale is, and the books are as
+    // before the sale.
+    ASSERT_EQ(b.reverse(ret, "01-05"), 0);
+    ASSERT_EQ(b.reverse(sale, "01-05"), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 10, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 100, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, ACopyOfABillMadeFromAnotherExecutesNothingOfIt)
+{
+    // A sales order of 10; a sale of 6 from it, and 2 returned from the sale.
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 20, 10}}), 0);
+    b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (11, ?, 'XD-1', 'C1')", {Variant(b.date("01-02"))});
+    const long long order = b.s().lastIdentity();
+    b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, 11, 'G1', 10)", {Variant(order)});
+    const long long orderLine = b.s().lastIdentity();
+    const auto [sale, saleLine, ret] = saleAndReturn(b, 6, 2, orderLine);
+    // Each copied to a draft and posted: the copies are bills of their own.
+    for (long long source : {sale, ret}) {
+        ASSERT_EQ(b.s().callProcedure("d_jxc_CopyToDraft;1", {{"@SourceBilId", Variant(source)}, {"@SourceBilType", Variant(0)},
+                                                               {"@Biltype", Variant(0)}, {"@szEid", Variant("00000")}})
+                      .returnValue,
+                  0);
+        const long long copy = b.count("select max(BilId) from d_Bilndx");
+        b.s().exec("update d_Bilndx set Number = 'COPY' where BilId = ?", {Variant(copy)});
+        b.s().begin();
+        ASSERT_EQ(b.s().callProcedure("D_createbill;1", {{"@nBilID", Variant(copy)}}).returnValue, 0);
+        b.s().commit();
+    }
+    EXPECT_NEAR(b.real("select toNum from d_OrderDetail where Rec = ?", {Variant(orderLine)}), 6, 1e-9);
+    EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 2, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
 }
 
 TEST(Posting, SourcesAndLatestPrices)
