@@ -260,14 +260,11 @@ bool usedIn(Session& s, const Use& u, const Variant& id)
     return procInt(s.scalar(sql, {id})) != 0;
 }
 
-// Deletes one leaf; -2 with the full name in @Msg when it is in use, -3
-// for a class, -1 when there is no such record.
-int deleteBaseRecord(ProcCall& c)
+// Deletes one leaf of the kind `letter`; -2 with the full name in `msg`
+// when it is in use, -3 for a class, -1 when there is no such record.
+int deleteBaseRecord(Session& s, char letter, const std::string& id, std::string& msg)
 {
-    Session& s = c.session();
-    const char letter = kindLetter(c["@cMode"]);
-    const std::string id = Trim(procTextUntrimmed(c["@szID"]));
-    c.set("@Msg", "");
+    msg.clear();
     if (id.empty())
         return -1;
     if (letter == '1' || letter == '2' || letter == '3') {
@@ -278,7 +275,7 @@ int deleteBaseRecord(ProcCall& c)
             return -1;
         for (const Use& u : usesOf(letter))
             if (usedIn(s, u, Variant(key))) {
-                c.set("@Msg", procTextUntrimmed(r.value(0, "FullName")));
+                msg = procTextUntrimmed(r.value(0, "FullName"));
                 return -2;
             }
         s.exec("delete from d_GD_FixKind where ID = ?", {Variant(key)});
@@ -315,7 +312,7 @@ int deleteBaseRecord(ProcCall& c)
         used = usedIn(s, u, Variant(id));
     }
     if (used) {
-        c.set("@Msg", fullName);
+        msg = fullName;
         return -2;
     }
     const std::string parId = procTextUntrimmed(r.value(0, "ParId"));
@@ -331,6 +328,14 @@ int deleteBaseRecord(ProcCall& c)
     if (letter == 'U' || letter == 'C')
         s.exec("delete from d_LinkMan where Uid = ?", {Variant(id)});
     return 0;
+}
+
+int deleteBaseRecord(ProcCall& c)
+{
+    std::string msg;
+    const int rc = deleteBaseRecord(c.session(), kindLetter(c["@cMode"]), Trim(procTextUntrimmed(c["@szID"])), msg);
+    c.set("@Msg", msg);
+    return rc;
 }
 
 // ---- fixed-asset kinds -----------------------------------------------------------------------
@@ -851,6 +856,33 @@ void RegisterBaseListProcedures(ProcedureRegistry& r)
            [](ProcCall& c) { return saveFixKind(c); }});
     registerPickerLists(r);
     registerContacts(r);
+}
+
+void PurgeStoppedBaseRecords(Session& s, const std::string& kinds)
+{
+    struct Kind {
+        char letter;
+        const char* sql;
+    };
+    static const Kind all[] = {
+        {'G', "select Id from d_Goods where deleted = 1 and SonNum = 0"},
+        {'U', "select Id from d_Utype where deleted = 1 and SonNum = 0 and IsClient = 0"},
+        {'C', "select Id from d_Utype where deleted = 1 and SonNum = 0 and IsClient = 1"},
+        {'E', "select Id from d_Employee where deleted = 1 and SonNum = 0"},
+        {'D', "select Id from d_Department where deleted = 1 and SonNum = 0"},
+        {'A', "select Id from d_Area where deleted = 1 and SonNum = 0"},
+        {'S', "select Id from d_Stock where deleted = 1 and SonNum = 0"},
+        {'P', "select Id from d_Brand where deleted = 1 and SonNum = 0"},
+        {'B', "select Id from d_Bursary where deleted = 1 and SonNum = 0"},
+    };
+    for (const Kind& k : all) {
+        if (kinds.find(k.letter) == std::string::npos)
+            continue;
+        for (const auto& row : s.query(k.sql).rows) {
+            std::string msg;
+            deleteBaseRecord(s, k.letter, Trim(procTextUntrimmed(row[0])), msg);
+        }
+    }
 }
 
 namespace {

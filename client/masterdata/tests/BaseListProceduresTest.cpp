@@ -366,3 +366,56 @@ TEST_F(BaseListProceduresTest, PickerLevelsListTheirRecordsByCode)
         EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end())) << codes.front() << " ... " << codes.back();
     }
 }
+
+// The year close's 清除停用的基础资料 removes a 停用 record only when
+// nothing refers to it any more, never a class, and keeps the tree counts.
+TEST_F(BaseListProceduresTest, YearCloseDropsOnlyStoppedRecordsNothingUses)
+{
+    // A year ready to close (December closed, nothing left to carry).
+    Exec("update d_MonthProc set Closed = 1 where period = 12");
+    Exec("update d_SystemData set SValue = '13' where SName = 'Period'");
+    Exec("update d_Bursary set DebitYe13 = 0, LendYe13 = 0 where Id like '00003%' or Id like '00004%'");
+    Exec("update d_CW_Bilndx set Accounter = '00001' where Accounter = ''");
+    // 停用 records: an unused goods, a goods held on consignment by a client,
+    // a client with an opening in the receivables' auxiliary book, an
+    // employee who is an operator, an unused employee, and the clients'
+    // class itself.
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName, deleted) values"
+         " ('0000300011', '00003', 90, 3, 0, 'X1', '旧笔', 1), ('0000300012', '00003', 91, 3, 0, 'X2', '代销笔', 1)");
+    Exec("update d_Goods set SonNum = SonNum + 2 where Id = '00003'");
+    Exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, IsClient, deleted) values"
+         " ('0000200009', '00002', 0, '02009', '老客户', 1, 1)");
+    Exec("update d_Utype set SonNum = SonNum + 1, deleted = 1 where Id = '00002'");
+    Exec("insert into d_Commission (Uid, Gid, Type, Num, Amount, CostAmount) values ('0000200001', '0000300012', 2, 5, 50, 40)");
+    Exec("insert into d_cw_AssistIni (BId, Uid, DebitYe0) values ('0000100005', '0000200009', 300)");
+    Exec("insert into d_Employee (Id, ParId, SonNum, PersonCode, FullName, deleted) values"
+         " ('00007', '00000', 0, '007', '孙丽', 1), ('00008', '00000', 0, '008', '周强', 1)");
+    Exec("insert into d_LoginUser (eid, IsManager, eUserCode) values ('00007', 0, '007')");
+    const int goodsInClass = Scalar("select SonNum from d_Goods where Id = '00003'").toInt();
+
+    ASSERT_EQ(DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(1)}), 0);
+
+    struct Case {
+        const char* what;
+        const char* sql;
+        int left;
+    };
+    const std::vector<Case> cases{
+        {"unused goods", "select count(*) from d_Goods where Id = '0000300011'", 0},
+        {"consigned goods", "select count(*) from d_Goods where Id = '0000300012'", 1},
+        {"client with an auxiliary opening", "select count(*) from d_Utype where Id = '0000200009'", 1},
+        {"the clients' class", "select count(*) from d_Utype where Id = '00002'", 1},
+        {"operator's employee", "select count(*) from d_Employee where Id = '00007'", 1},
+        {"unused employee", "select count(*) from d_Employee where Id = '00008'", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Scalar(c.sql).toInt(), c.left) << c.what;
+    // Every class counts the children it has.
+    EXPECT_EQ(Scalar("select SonNum from d_Goods where Id = '00003'").toInt(), goodsInClass - 1);
+    for (const char* table : {"d_Goods", "d_Utype", "d_Employee", "d_Department"})
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + table + " p where p.SonNum <> (select count(*) from " + table +
+                         " c where c.ParId = p.Id)" + " and p.Id <> '00000'")
+                      .toInt(),
+                  0)
+            << table;
+}
