@@ -449,6 +449,19 @@ bool accountCodeFits(Session& s, const std::string& parent, const std::string& c
     return true;
 }
 
+// True when the account, or one of its auxiliary books, holds a balance in
+// any period (the opening included).
+bool accountHoldsBalance(Session& s, const std::string& id)
+{
+    std::string any = "abs(DebitYe) >= 0.005 or abs(LendYe) >= 0.005";
+    for (int k = 0; k <= 13; ++k)
+        any += " or abs(DebitYe" + std::to_string(k) + ") >= 0.005 or abs(LendYe" + std::to_string(k) + ") >= 0.005";
+    return !s.scalar("select 1 from d_Bursary where Id = ? and (" + any + ")", {Variant(id)}).isEmptyOrNull() ||
+           !s.scalar("select 1 from d_cw_AssistIni where BId = ? and (abs(DebitYe0) >= 0.005 or abs(LendYe0) >= 0.005)",
+                     {Variant(id)})
+                .isEmptyOrNull();
+}
+
 int saveAccount(ProcCall& c)
 {
     Session& s = c.session();
@@ -482,9 +495,17 @@ int saveAccount(ProcCall& c)
                           });
     }
     const std::string id = Trim(procTextUntrimmed(c["@ID"]));
-    const ResultSet r = s.query("select ParId, PersonCode, SysRow, SonNum from d_Bursary where Id = ?", {Variant(id)});
+    const ResultSet r = s.query("select ParId, PersonCode, SysRow, SonNum, DC from d_Bursary where Id = ?", {Variant(id)});
     if (id.empty() || r.rowCount() == 0)
         return BaseCannotClassify;
+    // The ledger keeps an account's balances on its own side (debit or
+    // credit columns): with a balance on one side, a new direction would
+    // post the account's next lines to the other and split its balance.
+    const bool credit = UpperCase(Trim(procTextUntrimmed(r.value(0, 4)))) == "C";
+    if (credit != (procInt(c["@DC"]) != 0) && accountHoldsBalance(s, id)) {
+        c.set("@Msg", Variant("该会计科目已有余额，方向不能修改！"));
+        return BaseAccountRefused;
+    }
     const std::string parent = procTextUntrimmed(r.value(0, 0));
     const bool codeChanged = Trim(procTextUntrimmed(r.value(0, 1))) != Trim(code);
     if (codeChanged && procInt(r.value(0, 2)) != 0) {
