@@ -216,13 +216,14 @@ std::vector<Use> usesOf(char letter)
                 {"d_cw_AssistIni", "Eid"}, {"d_CW_Bilndx", "InPutId"}, {"d_cn_BankAccount", "Eid"},
                 {"d_cn_BankBill", "Eid"},  {"d_cn_Cheque", "Eid"},     {"d_GZ_BaseSalary", "Eid"},
                 {"d_Gz_PieceRate", "Eid"}, {"d_Bilcheck", "Eid"},      {"d_ShortMessage", "PEid"},
-                {"d_ShortMessage", "REid"}};
+                {"d_ShortMessage", "REid"}, {"d_GD_Captial", "Eid"},   {"d_GD_Captial", "InputId"},
+                {"d_GD_Change", "Eid"},    {"d_GD_ChangeSnap", "Eid"}, {"d_Gz_PayModelDetail", "Eid"}};
     case 'D':
         return {{"d_Bilndx", "Did"},    {"d_BilDetail", "DID"},   {"d_BakDly", "DID"},
                 {"d_Order", "Did"},     {"d_OrderDetail", "Did"}, {"d_StockMove", "Did"},
                 {"d_ArapMove", "Did"},  {"d_cw_BakDly", "Did"},   {"d_cw_Account", "Did"},
                 {"d_cw_AssistIni", "Did"}, {"d_GD_Captial", "Did"}, {"d_GZ_FeeSet", "Did"},
-                {"d_Gz_PieceRate", "Did"}, {"d_Employee", "Did"}};
+                {"d_Gz_PieceRate", "Did"}, {"d_Employee", "Did"}, {"d_GD_ChangeSnap", "Did"}};
     case 'S':
         return {{"d_Bilndx", "Sid"},       {"d_Bilndx", "Sid2"},      {"d_BilDetail", "Sid"},
                 {"d_BilDetail", "Sid2"},   {"d_StockMove", "Sid"},    {"d_stockGoods", "SId"},
@@ -241,7 +242,7 @@ std::vector<Use> usesOf(char letter)
                 {"d_cn_BankBill", "Bid"},  {"d_cn_Cheque", "Bid"},    {"d_GD_FixKind", "BId"},
                 {"d_GD_Captial", "BId"},   {"d_GZ_PayItem", "bid"},   {"d_GZ_FeeSet", "BId"},
                 {"d_cw_ralation", "sysid"}, {"d_cw_MultiBook", "BId"}, {"d_cw_MultiBook", "ColBId"},
-                {"d_Utype", "BId"}};
+                {"d_Utype", "BId"},        {"d_GZ_EmployeeFee", "BId"}, {"d_GD_ChangeSnap", "BId"}};
     case '1':
         return {{"d_GD_Captial", "KindId"}};
     case '2':
@@ -327,6 +328,8 @@ int deleteBaseRecord(Session& s, char letter, const std::string& id, std::string
             s.exec("delete from d_File where Id = ? and Kind = ?", {Variant(id), Variant(owner)});
     if (letter == 'U' || letter == 'C')
         s.exec("delete from d_LinkMan where Uid = ?", {Variant(id)});
+    if (letter == 'E')
+        s.exec("delete from d_GZ_EmployeeFee where Eid = ?", {Variant(id)});
     return 0;
 }
 

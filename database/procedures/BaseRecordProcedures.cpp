@@ -94,14 +94,18 @@ const Kind EmployeeKind{"d_Employee", 2, "Py",
                          {"d_StockMove", "Eid"}, {"d_ArapMove", "Eid"}, {"d_cw_BakDly", "Eid"},
                          {"d_cw_Account", "Eid"}, {"d_cw_AssistIni", "Eid"}, {"d_CW_Bilndx", "InPutId"},
                          {"d_cn_BankAccount", "Eid"}, {"d_cn_BankBill", "Eid"}, {"d_cn_Cheque", "Eid"},
-                         {"d_GZ_BaseSalary", "Eid"}, {"d_Gz_PieceRate", "Eid"}, {"d_LoginUser", "eid"}}};
+                         {"d_GZ_BaseSalary", "Eid"}, {"d_Gz_PieceRate", "Eid"}, {"d_LoginUser", "eid"},
+                         {"d_CheckCount", "ModiEId"}, {"d_Bilcheck", "Eid"}, {"d_ShortMessage", "PEid"},
+                         {"d_ShortMessage", "REid"}, {"d_GD_Captial", "Eid"}, {"d_GD_Captial", "InputId"},
+                         {"d_GD_Change", "Eid"}, {"d_GD_ChangeSnap", "Eid"}, {"d_Gz_PayModelDetail", "Eid"},
+                         {"d_GZ_EmployeeFee", "Eid"}}};
 
 const Kind DepartmentKind{"d_Department", 4, "Py",
                           {{"d_Bilndx", "Did"}, {"d_BakDly", "DID"}, {"d_BilDetail", "DID"}, {"d_Order", "Did"},
                            {"d_OrderDetail", "Did"}, {"d_StockMove", "Did"}, {"d_ArapMove", "Did"},
                            {"d_cw_BakDly", "Did"}, {"d_cw_Account", "Did"}, {"d_cw_AssistIni", "Did"},
                            {"d_Employee", "Did"}, {"d_GD_Captial", "Did"}, {"d_GZ_FeeSet", "Did"},
-                           {"d_Gz_PieceRate", "Did"}}};
+                           {"d_Gz_PieceRate", "Did"}, {"d_GD_ChangeSnap", "Did"}}};
 
 const Kind AreaKind{"d_Area", 5, "Py", {{"d_Utype", "AId"}}};
 
@@ -124,7 +128,8 @@ const Kind AccountKind{"d_Bursary", 0, "Py",
                         {"d_cn_BankBill", "Bid"}, {"d_cn_Cheque", "Bid"},
                         {"d_GD_FixKind", "BId", "固定资产增减方式", "FullName"},
                         {"d_GD_Captial", "BId"}, {"d_GZ_PayItem", "bid", "工资项目", "name"},
-                        {"d_GZ_FeeSet", "BId", "工资费用分配", nullptr}},
+                        {"d_GZ_FeeSet", "BId", "工资费用分配", nullptr}, {"d_GZ_EmployeeFee", "BId", "工资费用分配", nullptr},
+                        {"d_GD_ChangeSnap", "BId"}},
                        "(DebitYe0 <> 0 or LendYe0 <> 0 or Debit0 <> 0 or Lend0 <> 0 or DebitLend <> 0)"};
 
 // One column written from one value.

@@ -419,3 +419,43 @@ TEST_F(BaseListProceduresTest, YearCloseDropsOnlyStoppedRecordsNothingUses)
                   0)
             << table;
 }
+
+// Employees, departments and accounts that fixed assets or the payroll name
+// stay (a deleted one's id goes to the next record added, which would take
+// over the asset or the pay); what belongs to the employee alone goes with
+// him.
+TEST_F(BaseListProceduresTest, DeleteKeepsRecordsThatAssetsAndPayrollName)
+{
+    Exec("insert into d_Employee (Id, ParId, SonNum, PersonCode, FullName) values ('00007', '00000', 0, '007', '孙丽'),"
+         " ('00008', '00000', 0, '008', '周强'), ('00009', '00000', 0, '009', '吴敏'), ('00010', '00000', 0, '010', '郑涛'),"
+         " ('00011', '00000', 0, '011', '冯军')");
+    Exec("insert into d_Department (Id, ParId, SonNum, FullName) values ('00006', '00000', 0, '后勤部')");
+    Exec("insert into d_GD_Captial (PersonCode, FullName, Eid) values ('Z01', '叉车', '00007')");
+    Exec("insert into d_GD_Captial (PersonCode, FullName, InputId) values ('Z02', '货架', '00011')");
+    Exec("insert into d_GD_Change (Cid, Kind, Eid) values (1, 'A', '00008')");
+    Exec("insert into d_Gz_PayModelDetail (Mid, Eid, Oid, Num) values (1, '00009', 1, 3)");
+    Exec("insert into d_GD_ChangeSnap (Did) values ('00006')");
+    Exec("insert into d_GZ_EmployeeFee (Eid, BId) values ('00010', '0000400007')");
+    struct Case {
+        char kind;
+        const char* id;
+        int rc;
+        const char* msg;
+    };
+    const std::vector<Case> cases{
+        {'E', "00007", -2, "孙丽"},     // keeps an asset
+        {'E', "00011", -2, "冯军"},     // entered an asset
+        {'E', "00008", -2, "周强"},     // made an asset change
+        {'E', "00009", -2, "吴敏"},     // in a piece-rate pay template
+        {'D', "00006", -2, "后勤部"},   // in an asset's state before a change
+        {'E', "00010", 0, ""},          // only his pay's cost account
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.kind) + " " + c.id);
+        std::string msg;
+        EXPECT_EQ(Delete(c.kind, c.id, msg), c.rc);
+        EXPECT_EQ(msg, c.msg);
+    }
+    EXPECT_EQ(Scalar("select count(*) from d_Employee where Id in ('00007', '00008', '00009', '00011')").toInt(), 4);
+    EXPECT_EQ(Scalar("select count(*) from d_GZ_EmployeeFee where Eid = '00010'").toInt(), 0);
+}
