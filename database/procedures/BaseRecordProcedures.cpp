@@ -363,6 +363,15 @@ int saveRecord(ProcCall& c, const Kind& k, const std::string& fullName, const st
     return BaseSaved;
 }
 
+// True when the goods has stock, opening stock or stock movements.
+bool goodsHoldStock(Session& s, const std::string& id)
+{
+    for (const char* table : {"d_StockMove", "d_stockGoods", "d_StockBatch", "d_inistockgoods"})
+        if (!s.scalar(std::string("select 1 from ") + table + " where Gid = ? limit 1", {Variant(id)}).isEmptyOrNull())
+            return true;
+    return false;
+}
+
 // ---- parameter lists ----------------------------------------------------------
 
 ParamDef str(const char* name) { return {name, DataType::String, 0, ParamDirection::Input, Variant("")}; }
@@ -582,6 +591,11 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                const Fields addOnly{{"Price4", price("@price4")},
                                     {"Price5", price("@price5")},
                                     {"LowSalePrice", price("@LowSalePrice")}};
+               // The cost method of goods with stock stays: their stock
+               // is held as the method keeps it (layers or an average), and
+               // another method would find none of it to issue.
+               if (!addMode(c) && goodsHoldStock(s, Trim(procTextUntrimmed(c["@ID"]))))
+                   std::erase_if(fields, [](const auto& f) { return f.first == "CostKind"; });
                return saveRecord(c, GoodsKind, fullName, code, std::move(fields), addOnly,
                                  [](Session& ss, const std::string&, const ParentRow& p, Fields& row) {
                                      const long long rec = procInt(ss.scalar("select max(Rec) from d_Goods")) + 1;

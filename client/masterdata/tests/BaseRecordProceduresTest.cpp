@@ -461,3 +461,31 @@ TEST_F(BaseRecordProcedures, AnAccountWithABalanceKeepsItsDirection)
     EXPECT_EQ(r.returnValue, 0);
     EXPECT_EQ(Text("select DC from d_Bursary where Id = '0000100016'"), "C");
 }
+
+// Goods with stock keep their cost method through an edit (their stock is
+// held as that method keeps it); goods without stock take the one sent.
+TEST_F(BaseRecordProcedures, GoodsWithStockKeepTheirCostMethod)
+{
+    ASSERT_EQ(Call("d_BAS_insertG;1", AddArgs("00003", "新文件夹", "0399")).returnValue, 0);
+    const std::string fresh = Text("select Id from d_Goods where FullName = '新文件夹'");
+    struct Case {
+        std::string id;
+        long long kept;
+    };
+    const Case cases[] = {
+        {"0000100001", Int("select CostKind from d_Goods where Id = '0000100001'")},   // bought and sold
+        {fresh, 1},                                                                     // never stocked
+    };
+    ASSERT_GT(Int("select count(*) from d_StockMove where Gid = '0000100001'"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string name = Text("select FullName from d_Goods where Id = ?", {Variant(c.id)});
+        const std::string code = Text("select PersonCode from d_Goods where Id = ?", {Variant(c.id)});
+        ProcResult r = Call("d_BAS_insertG;1", {{"@kind", Variant("E")}, {"@ID", Variant(c.id)}, {"@FullName", Variant(name)},
+                                                {"@PersonCode", Variant(code)}, {"@CostKind", Variant(1)},
+                                                {"@Memo", Variant("改过")}});
+        EXPECT_EQ(r.returnValue, 0);
+        EXPECT_EQ(Int("select CostKind from d_Goods where Id = ?", {Variant(c.id)}), c.kept);
+        EXPECT_EQ(Text("select Memo from d_Goods where Id = ?", {Variant(c.id)}), "改过");
+    }
+}
