@@ -317,6 +317,41 @@ TEST_F(LedgerBooks, TrialBalanceRangeOfAccounts)
     EXPECT_EQ(rows.size(), 1u + static_cast<size_t>(Count("select count(*) from d_Bursary where ParId = '0000200007'")));
 }
 
+// A 停用 account keeps its place in the trial balance and the general
+// ledger while it holds figures (its balance is still in its parent's and
+// in the books'); one without any figures is left out.
+TEST_F(LedgerBooks, StoppedAccountsWithFiguresStayInTheTrialBalance)
+{
+    Exec("update d_Bursary set deleted = 1 where Id = '0000200001'");   // 应付账款, with a balance
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, DC, deleted, leveal) values"
+         " ('000010001600001', '0000100016', 0, '180101', '停用专利', 'D', 1, 3)");
+    Exec("update d_Bursary set SonNum = 1 where Id = '0000100016'");
+    ASSERT_GT(Real("select abs(LendYe3) from d_Bursary where Id = '0000200001'"), 1);
+    const auto rows = Balance(Day("01-01"), Day("03-31"), 1);
+    std::set<std::string> ids;
+    double init = 0, end = 0, d = 0, c = 0;
+    for (const Row& r : rows) {
+        ids.insert(S(r, "ID"));
+        if (N(r, "Sonnum") == 0) {
+            init += N(r, "InitAmount");
+            end += N(r, "EndAmount");
+            d += N(r, "D2");
+            c += N(r, "C2");
+        }
+    }
+    EXPECT_TRUE(ids.count("0000200001"));
+    EXPECT_FALSE(ids.count("000010001600001"));
+    EXPECT_NEAR(init, 0, 0.005);
+    EXPECT_NEAR(end, 0, 0.005);
+    EXPECT_NEAR(d, c, 0.005);
+    std::set<std::string> ledgerIds;
+    for (const Row& r : Open("D_CW_GeneralLedger;1", {"@szBaccount", "@szEaccount", "@nInclude"},
+                             {Variant(""), Variant(""), Variant(1)}))
+        ledgerIds.insert(S(r, "ID"));
+    EXPECT_TRUE(ledgerIds.count("0000200001"));
+    EXPECT_FALSE(ledgerIds.count("000010001600001"));
+}
+
 // The general ledger's period movements are the posted books' columns (with
 // every voucher) or the model's (posted only); opening + movements give the
 // closing of period 3, and its 本期合计 equal the detail ledger's 本月合计.
