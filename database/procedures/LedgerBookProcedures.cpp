@@ -1090,14 +1090,17 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    where = "ParId = ?";
                    ra = {Variant(group.empty() ? std::string("00000") : group)};
                }
-               for (const auto& row : s.query(std::string("select Id, SonNum, PersonCode, FullName from ") + dim.table +
-                                                  " where deleted = 0 and Id <> '00000' and " + where + " order by PersonCode, Id",
+               // 停用 records come too: one is left out only when it has no figures.
+               for (const auto& row : s.query(std::string("select Id, SonNum, PersonCode, FullName, deleted from ") + dim.table +
+                                                  " where Id <> '00000' and " + where + " order by PersonCode, Id",
                                               ra)
                                           .rows) {
                    const std::string id = procText(row[0]);
                    LbkSums t;
                    for (auto it = byRecord.lower_bound(id); it != byRecord.end() && it->first.compare(0, id.size(), id) == 0; ++it)
                        t += it->second;
+                   if (procInt(row[4]) != 0 && !lbkAnyFigure({t.before, t.debit, t.lend}))
+                       continue;
                    out.rows.push_back({Variant(procInt(row[1])), Variant(procText(row[2])), Variant(procText(row[3])),
                                        Variant(procRound2(t.before)), Variant(procRound2(t.debit)), Variant(procRound2(t.lend)),
                                        Variant(id)});

@@ -703,6 +703,40 @@ TEST_F(LedgerBooks, AuxiliaryBookByClient)
     EXPECT_EQ(filtered, 0);
 }
 
+// 停用 clients with figures stay in the auxiliary book, so that it still
+// totals to the account's lines with a client; one without any is left out.
+TEST_F(LedgerBooks, AuxiliaryBookKeepsStoppedRecordsWithFigures)
+{
+    const TProcNames names{"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"};
+    auto totals = [&](const char* list, std::set<std::string>* ids = nullptr) {
+        double sum[3] = {0, 0, 0};
+        for (const Row& r : Open("D_CW_FeiYongBook;1", names,
+                                 {Variant("C"), Variant("0000100005"), Variant(""), Variant(""), Variant(""),
+                                  Variant(Day("02-01")), Variant(Day("03-31")), Variant(list)})) {
+            sum[0] += N(r, "Amount");
+            sum[1] += N(r, "Debit");
+            sum[2] += N(r, "Credit");
+            if (ids)
+                ids->insert(S(r, "ID"));
+        }
+        return std::vector<double>(sum, sum + 3);
+    };
+    const auto before = totals("1");
+    ASSERT_GT(before[1], 0);
+    Exec("update d_Utype set deleted = 1 where IsClient = 1");
+    Exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, IsClient, deleted) values"
+         " ('0000200009', '00002', 0, '02009', '旧客户', 1, 1)");
+    Exec("update d_Utype set SonNum = SonNum + 1 where Id = '00002'");
+    for (const char* list : {"0", "1"}) {
+        SCOPED_TRACE(list);
+        std::set<std::string> ids;
+        const auto after = totals(list, &ids);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(after[i], before[i], 0.005) << i;
+        EXPECT_FALSE(ids.count("0000200009"));
+    }
+}
+
 // Openings on a set whose books are not started: leaves only, rolled up to
 // the parents with the closings (the fixture's check holds), a refusal
 // writes nothing, and entering balanced openings makes 试算平衡 show 差额合计：0.
