@@ -84,6 +84,12 @@ struct LbkAccount {
     bool stopped = false;   // 停用
 };
 
+// The sub-accounts the multi-column ledger gives a column: every one in use,
+// and a 停用 one that has an opening or lines (under it) all the same.
+constexpr const char* kLbkShownSubAccount =
+    "(deleted = 0 or abs(DebitYe0) >= 0.005 or abs(LendYe0) >= 0.005 or abs(Debit0) >= 0.005 or abs(Lend0) >= 0.005"
+    " or exists (select 1 from d_cw_Account a where a.BId >= d_Bursary.Id and a.BId < d_Bursary.Id || '~'))";
+
 // True when any of the figures is not zero (to the cent).
 bool lbkAnyFigure(std::initializer_list<double> figures)
 {
@@ -1236,7 +1242,8 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                c.set("@YE", Variant(procRound2(acc.dc == "C" ? -net : net)));
                c.set("@Direction", Variant(std::string(acc.dc == "C" ? "贷方" : "借方")));
                std::vector<std::pair<std::string, std::string>> subs;
-               for (const auto& row : s.query("select Id, FullName from d_Bursary where ParId = ? and deleted = 0 order by PersonCode, Id",
+               for (const auto& row : s.query(std::string("select Id, FullName from d_Bursary where ParId = ? and ") +
+                                                  kLbkShownSubAccount + " order by PersonCode, Id",
                                               {Variant(bid)})
                                           .rows)
                    subs.emplace_back(procText(row[0]), procText(row[1]));
@@ -1436,8 +1443,8 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                const LbkSums t = own == sums.end() ? LbkSums{} : own->second;
                c.set("@Debit", Variant(procRound2(acc.d0 + t.beforeDebit)));
                c.set("@Lend", Variant(procRound2(acc.l0 + t.beforeLend)));
-               for (const auto& row : s.query("select Id, DebitYe0 - LendYe0 from d_Bursary where ParId = ? and deleted = 0"
-                                              " order by PersonCode, Id",
+               for (const auto& row : s.query(std::string("select Id, DebitYe0 - LendYe0 from d_Bursary where ParId = ? and ") +
+                                                  kLbkShownSubAccount + " order by PersonCode, Id",
                                               {Variant(bid)})
                                           .rows) {
                    const std::string id = procText(row[0]);

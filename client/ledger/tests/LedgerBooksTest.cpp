@@ -795,6 +795,46 @@ TEST_F(LedgerBooks, OpeningsRollUpAndBalance)
 // the first voucher, each voucher's columns sum to its amount (a second line
 // of a sub-account adds), the opening matches the trial balance and the
 // sub-accounts' openings add to it.
+// A 停用 sub-account that has lines keeps its column in the multi-column
+// ledger (and its opening), so that the columns still add up to each
+// voucher's amount; one without any figures gets no column.
+TEST_F(LedgerBooks, MultiColumnLedgerKeepsStoppedSubAccountsWithFigures)
+{
+    const TProcNames names{"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE",
+                           "@Direction"};
+    VHead h;
+    h.date = Day("03-29");
+    ASSERT_EQ(Save(h, {{"000020000700001", 10, 0, "", "", "", ""}, {"0000100003", 0, 10, "", "", "", ""}}), 0);
+    Exec("update d_Bursary set deleted = 1 where Id = '000020000700001'");
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, DC, deleted, leveal) values"
+         " ('000020000799999', '0000200007', 0, '217199', '停用空科目', 'C', 1, 3)");
+    Exec("update d_Bursary set SonNum = SonNum + 1 where Id = '0000200007'");
+    TParams out;
+    const auto rows = Open("d_cw_MultiBook;1", names,
+                           {Variant("A"), Variant("0000200007"), Variant(Day("02-01")), Variant(Day("03-31")), Variant(1),
+                            Variant(1), Variant(1), Variant(0.0), Variant("")},
+                           &out);
+    ASSERT_FALSE(rows.empty());
+    std::set<std::string> columns;
+    std::map<std::string, std::pair<double, double>> byVoucher;
+    for (const Row& r : rows) {
+        if (S(r, "BilCode") == S(rows[0], "BilCode"))
+            columns.insert(S(r, "Id"));
+        auto& v = byVoucher[S(r, "BilCode")];
+        v.first += N(r, "Debit") - N(r, "Lend");
+        v.second = N(r, "ADebit") - N(r, "ALend");
+    }
+    EXPECT_TRUE(columns.count("000020000700001"));
+    EXPECT_FALSE(columns.count("000020000799999"));
+    for (const auto& [code, v] : byVoucher)
+        EXPECT_NEAR(v.first, v.second, 0.005) << code;
+    std::set<std::string> openings;
+    for (const Row& r : Open("d_cw_MultiBookYe;1", {"@Bid", "@DateStart", "@PeriodStart", "@HaveVoucher", "@Debit", "@Lend"},
+                             {Variant("0000200007"), Variant(Day("02-01")), Variant(1), Variant(1), Variant(0.0), Variant(0.0)}))
+        openings.insert(S(r, "Id"));
+    EXPECT_EQ(openings, columns);
+}
+
 TEST_F(LedgerBooks, MultiColumnLedger)
 {
     const TProcNames names{"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE",
