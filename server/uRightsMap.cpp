@@ -121,7 +121,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         // Master data.
         for (const char* n : {"d_BAS_insertG", "d_BAS_InsertE", "d_BAS_InsertU", "d_BAS_InsertB", "d_BAS_InsertA",
                               "D_BAS_insertD", "D_BAS_insertS", "D_BAS_insertP", "D_BAS_insertT", "d_BaseDelete"})
-            add(n, writes(BaseRecords));
+            add(n, special());
         add("d_LinkManInsert", writes(Partners));
         add("d_LinkManEdit", writes(Partners));
         add("d_GD_AddFixKind", writes(Assets));
@@ -351,6 +351,26 @@ const std::unordered_map<std::string, TTableRule>& tables()
 }
 
 } // namespace
+
+std::string_view BaseKindFunction(char kind)
+{
+    switch (kind) {
+    case 'G': return "商品";
+    case 'A': return "地区";
+    case 'D': return "部门";
+    case 'E': return "职员";
+    case 'U': return "供应商";
+    case 'C': return "客户";
+    case 'S': return "仓库";
+    case 'T': return "常用摘要";
+    case 'B': return "会计科目";
+    case 'P': return "品牌";
+    case '1': return "固定资产类别";
+    case '2': return "固定资产增减方式";
+    case '3': return "固定资产使用状况";
+    default: return {};
+    }
+}
 
 const TProcedureNeed* ProcedureNeedOf(std::string_view key)
 {
