@@ -314,10 +314,17 @@ const std::unordered_map<std::string, TTableRule>& tables()
                               "d_BilColumn", "d_Bilcheck"})
             add(n, by(Settings));
         add("d_MonthProc", by({"设置会计期间", "期末结账", "撤销结账"}));
-        // Master data.
-        for (const char* n : {"d_Goods", "d_Utype", "d_Employee", "d_Department", "d_Area", "d_Stock", "d_Brand",
-                              "d_Summary", "d_FootKind", "d_Bursary"})
-            add(n, by(BaseRecords));
+        // Master data: each table its own kind's function.
+        add("d_Goods", by({"商品"}));
+        add("d_Utype", by(Partners));
+        add("d_Employee", by({"职员"}));
+        add("d_Department", by({"部门"}));
+        add("d_Area", by({"地区"}));
+        add("d_Stock", by({"仓库"}));
+        add("d_Brand", by({"品牌"}));
+        add("d_Summary", by({"常用摘要"}));
+        add("d_Bursary", by({"会计科目"}));
+        add("d_FootKind", by(BaseRecords));
         add("d_LinkMan", by(Partners));
         // Vouchers (drafts; posted ones only through the procedures).
         add("d_CW_Bilndx", by(join({&Vouchers, &CashFlow, &VoucherTransfer})));

@@ -618,6 +618,14 @@ TEST_F(Rights, EachBaseRecordNeedsItsOwnFunction)
          call(*goods, "d_BaseDelete", {{"@cMode", Variant("G")}, {"@szID", Variant("0000300009")}}), "【商品】"},
         {"an unknown kind", call(*goods, "d_BaseDelete", {{"@cMode", Variant("X")}, {"@szID", Variant("0000300009")}}),
          "d_BaseDelete"},
+        {"rewrite an account with a text", errorOf([&] {
+             summaries->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant("update d_Bursary set DC = 'D', LendYe = 0")});
+         }),
+         "【会计科目】"},
+        {"rewrite goods with a text", errorOf([&] {
+             clients->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant("update d_Goods set CostKind = 1")});
+         }),
+         "【商品】"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.what);
