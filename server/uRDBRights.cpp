@@ -160,6 +160,42 @@ bool TKarstServer::writesProcedure(const std::string& procedureName,
     return !need || need->writes || writingModeOf(key, args);
 }
 
+namespace {
+// The list kind letter of a base-record save or deletion ('\0' for another
+// call). Suppliers and clients share one table: a stored unit is of the
+// kind it was made as, whatever letter the call gives.
+char baseRecordKind(Session& s, const std::string& key, const std::vector<std::pair<std::string, Variant>>& args)
+{
+    static const std::pair<const char*, char> saves[] = {
+        {"D_BAS_INSERTG", 'G'}, {"D_BAS_INSERTE", 'E'}, {"D_BAS_INSERTU", 'U'}, {"D_BAS_INSERTB", 'B'},
+        {"D_BAS_INSERTA", 'A'}, {"D_BAS_INSERTD", 'D'}, {"D_BAS_INSERTS", 'S'}, {"D_BAS_INSERTP", 'P'},
+        {"D_BAS_INSERTT", 'T'}};
+    char kind = '\0';
+    std::string id;
+    for (const auto& [name, letter] : saves)
+        if (key == name)
+            kind = letter;
+    if (kind == 'U') {
+        kind = StrToInt64Def(argText(args, "@isclient"), 0) != 0 ? 'C' : 'U';
+        if (UpperCase(argText(args, "@kind")) == "E")
+            id = argText(args, "@ID");
+    } else if (key == "D_BASEDELETE") {
+        const std::string mode = UpperCase(argText(args, "@cMode"));
+        kind = mode.empty() ? '?' : mode[0];
+        if (kind == 'U' || kind == 'C')
+            id = argText(args, "@szID");
+    }
+    if (!id.empty()) {
+        const Variant client = s.scalar("select IsClient from d_Utype where Id = ?", {Variant(id)});
+        if (!client.isEmptyOrNull())
+            kind = client.toInt64() != 0 ? 'C' : 'U';
+    }
+    if (kind && BaseKindFunction(kind).empty())
+        kind = '?';   // an unknown kind: only with every right
+    return kind;
+}
+} // namespace
+
 void TKarstServer::checkProcedureRight(const std::string& procedureName,
                                        const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
@@ -246,6 +282,20 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
         const long long id = StrToInt64Def(argText(args, "@BilId"), 0);
         const long long type = StrToInt64Def(argText(args, "@Biltype"), 0);
         checkBillRight(s, id, type == 1 || type == 11 ? "d_Order" : "d_Bilndx", false, true);
+        return;
+    }
+    if (const char kind = baseRecordKind(s, key, args)) {
+        // A base record: its own kind's function, with the detail of the
+        // list's button that makes the call.
+        const std::string_view f = BaseKindFunction(kind);
+        if (f.empty())
+            refuse(NoRightText(Trim(procedureName)), procedureName);
+        if (key == "D_BASEDELETE")
+            needDetail(f, DeleteRecordDetail, procedureName);
+        else if (UpperCase(argText(args, "@kind")) == "E")
+            needDetail(f, EditRecordDetail, procedureName);
+        else if (!r->HoldsDetail(f, AddRecordDetail) && !r->HoldsDetail(f, AddChildRecordDetail))
+            refuse(NoRightText(f), procedureName);
         return;
     }
     if (key == "D_CREATEREDBIL") {

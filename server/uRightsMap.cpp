@@ -124,7 +124,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         // Master data.
         for (const char* n : {"d_BAS_insertG", "d_BAS_InsertE", "d_BAS_InsertU", "d_BAS_InsertB", "d_BAS_InsertA",
                               "D_BAS_insertD", "D_BAS_insertS", "D_BAS_insertP", "D_BAS_insertT", "d_BaseDelete"})
-            add(n, writes(BaseRecords));
+            add(n, special());
         add("d_LinkManInsert", writes(Partners));
         add("d_LinkManEdit", writes(Partners));
         add("d_GD_AddFixKind", writes(Assets));
@@ -323,10 +323,17 @@ const std::unordered_map<std::string, TTableRule>& tables()
                               "d_BilColumn", "d_Bilcheck"})
             add(n, by(Settings));
         add("d_MonthProc", by({"设置会计期间", "期末结账", "撤销结账"}));
-        // Master data.
-        for (const char* n : {"d_Goods", "d_Utype", "d_Employee", "d_Department", "d_Area", "d_Stock", "d_Brand",
-                              "d_Summary", "d_FootKind", "d_Bursary"})
-            add(n, by(BaseRecords));
+        // Master data: each table its own kind's function.
+        add("d_Goods", by({"商品"}));
+        add("d_Utype", by(Partners));
+        add("d_Employee", by({"职员"}));
+        add("d_Department", by({"部门"}));
+        add("d_Area", by({"地区"}));
+        add("d_Stock", by({"仓库"}));
+        add("d_Brand", by({"品牌"}));
+        add("d_Summary", by({"常用摘要"}));
+        add("d_Bursary", by({"会计科目"}));
+        add("d_FootKind", by(BaseRecords));
         add("d_LinkMan", by(Partners));
         // Vouchers (drafts; posted ones only through the procedures).
         add("d_CW_Bilndx", by(join({&Vouchers, &CashFlow, &VoucherTransfer})));
@@ -407,6 +414,26 @@ const std::vector<TModeNeed>* ProcedureModeNeedsOf(std::string_view key)
     const auto& t = modeNeeds();
     const auto it = t.find(std::string(key));
     return it == t.end() ? nullptr : &it->second;
+}
+
+std::string_view BaseKindFunction(char kind)
+{
+    switch (kind) {
+    case 'G': return "商品";
+    case 'A': return "地区";
+    case 'D': return "部门";
+    case 'E': return "职员";
+    case 'U': return "供应商";
+    case 'C': return "客户";
+    case 'S': return "仓库";
+    case 'T': return "常用摘要";
+    case 'B': return "会计科目";
+    case 'P': return "品牌";
+    case '1': return "固定资产类别";
+    case '2': return "固定资产增减方式";
+    case '3': return "固定资产使用状况";
+    default: return {};
+    }
 }
 
 const TProcedureNeed* ProcedureNeedOf(std::string_view key)

@@ -84,5 +84,14 @@ inline constexpr std::string_view VoucherFunction = "凭证录入";
 inline constexpr std::string_view EventLogFunction = "系统日志";
 // The detail rights of a bill function the server checks (character k of
 // the rights text).
+// The detail rights of a base record's function: those of the buttons of
+// its list (增加同级, 修改, 删除, 增加下级).
+inline constexpr int AddRecordDetail = 1;
+inline constexpr int EditRecordDetail = 2;
+inline constexpr int DeleteRecordDetail = 3;
+inline constexpr int AddChildRecordDetail = 4;
+// The function of the base records of a list kind letter (G, A, D, E, U,
+// C, S, T, B, P and the fixed-asset lists 1 to 3); empty for another.
+std::string_view BaseKindFunction(char kind);
 inline constexpr int SaveBillDetail = 1;   // 保存单据
 inline constexpr int RedBillDetail = 3;    // 红冲单据

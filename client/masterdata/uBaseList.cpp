@@ -229,6 +229,13 @@ void TfrmBaseList::fillGrid() { GrdMain->LoadFromDataSet(cdsGetRecordSet); }
 void TfrmBaseList::LoadLevel()
 {
     SavedLevel.clear();
+    // While the 列表 is shown a reload (after a save, an edit or a
+    // deletion) shows the list again, and the tree's buttons stay off.
+    if (!ListedUnder.empty()) {
+        loadList();
+        btnReturn->Enabled = false;
+        return;
+    }
     DmOpenProc("d_BaseGroup;1", {"@cMode", "@szParID"}, {Variant(std::string(1, Kind)), Variant(CurrentLevel)},
                cdsGetRecordSet);
     if (listKindIn(Kind, "GADEUCSP")) {
@@ -423,24 +430,32 @@ void TfrmBaseList::ListClick()
             }
             under = RowCell("ID");
         }
-        const int rc = DmOpenProc("d_BaseList;1", {"@cMode", "@szParID"},
-                                  {Variant(std::string(1, Kind)), Variant(under)}, cdsGetRecordSet);
-        if (rc >= 0) {
-            if (listKindIn(Kind, "GADEUCSP"))
-                ApplyDeletedFilter();
-            else
-                fillGrid();
-        }
+        ListedUnder = under;
+        loadList();
         tbtList->Caption = "分组";
         tbtAddSon->Enabled = false;
         tbnAdd->Enabled = false;
         btnReturn->Enabled = false;
     } else {
+        ListedUnder.clear();
         LoadLevel();
         tbtAddSon->Enabled = true;
         tbnAdd->Enabled = true;
         tbtList->Caption = "列表";
     }
+}
+
+bool TfrmBaseList::loadList()
+{
+    const int rc = DmOpenProc("d_BaseList;1", {"@cMode", "@szParID"}, {Variant(std::string(1, Kind)), Variant(ListedUnder)},
+                              cdsGetRecordSet);
+    if (rc < 0)
+        return false;
+    if (listKindIn(Kind, "GADEUCSP"))
+        ApplyDeletedFilter();
+    else
+        fillGrid();
+    return true;
 }
 
 void TfrmBaseList::BuiltInEntry(char mode)

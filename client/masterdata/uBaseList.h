@@ -36,6 +36,9 @@ public:
     std::string CurrentLevel = "00000";
     std::string SavedLevel;
     std::array<std::string, 10> LevelNames;
+    // The class whose leaves the 列表 shows ("00000" for the whole kind);
+    // empty while the tree is shown.
+    std::string ListedUnder;
 
     char BaseListKind() const override { return Kind; }
     void ReloadCurrentLevel() override { LoadLevel(); }
@@ -61,6 +64,9 @@ public:
 private:
     bool isFixedAssetKind() const { return Kind == '1' || Kind == '2' || Kind == '3'; }
     void fillGrid();
+    // Fills the grid with the leaves under ListedUnder; false when the
+    // server refused the list.
+    bool loadList();
 };
 
 // Opens the list of a kind as an MDI child of the main window.

@@ -216,13 +216,14 @@ std::vector<Use> usesOf(char letter)
                 {"d_cw_AssistIni", "Eid"}, {"d_CW_Bilndx", "InPutId"}, {"d_cn_BankAccount", "Eid"},
                 {"d_cn_BankBill", "Eid"},  {"d_cn_Cheque", "Eid"},     {"d_GZ_BaseSalary", "Eid"},
                 {"d_Gz_PieceRate", "Eid"}, {"d_Bilcheck", "Eid"},      {"d_ShortMessage", "PEid"},
-                {"d_ShortMessage", "REid"}};
+                {"d_ShortMessage", "REid"}, {"d_GD_Captial", "Eid"},   {"d_GD_Captial", "InputId"},
+                {"d_GD_Change", "Eid"},    {"d_GD_ChangeSnap", "Eid"}, {"d_Gz_PayModelDetail", "Eid"}};
     case 'D':
         return {{"d_Bilndx", "Did"},    {"d_BilDetail", "DID"},   {"d_BakDly", "DID"},
                 {"d_Order", "Did"},     {"d_OrderDetail", "Did"}, {"d_StockMove", "Did"},
                 {"d_ArapMove", "Did"},  {"d_cw_BakDly", "Did"},   {"d_cw_Account", "Did"},
                 {"d_cw_AssistIni", "Did"}, {"d_GD_Captial", "Did"}, {"d_GZ_FeeSet", "Did"},
-                {"d_Gz_PieceRate", "Did"}, {"d_Employee", "Did"}};
+                {"d_Gz_PieceRate", "Did"}, {"d_Employee", "Did"}, {"d_GD_ChangeSnap", "Did"}};
     case 'S':
         return {{"d_Bilndx", "Sid"},       {"d_Bilndx", "Sid2"},      {"d_BilDetail", "Sid"},
                 {"d_BilDetail", "Sid2"},   {"d_StockMove", "Sid"},    {"d_stockGoods", "SId"},
@@ -241,7 +242,7 @@ std::vector<Use> usesOf(char letter)
                 {"d_cn_BankBill", "Bid"},  {"d_cn_Cheque", "Bid"},    {"d_GD_FixKind", "BId"},
                 {"d_GD_Captial", "BId"},   {"d_GZ_PayItem", "bid"},   {"d_GZ_FeeSet", "BId"},
                 {"d_cw_ralation", "sysid"}, {"d_cw_MultiBook", "BId"}, {"d_cw_MultiBook", "ColBId"},
-                {"d_Utype", "BId"}};
+                {"d_Utype", "BId"},        {"d_GZ_EmployeeFee", "BId"}, {"d_GD_ChangeSnap", "BId"}};
     case '1':
         return {{"d_GD_Captial", "KindId"}};
     case '2':
@@ -260,14 +261,11 @@ bool usedIn(Session& s, const Use& u, const Variant& id)
     return procInt(s.scalar(sql, {id})) != 0;
 }
 
-// Deletes one leaf; -2 with the full name in @Msg when it is in use, -3
-// for a class, -1 when there is no such record.
-int deleteBaseRecord(ProcCall& c)
+// Deletes one leaf of the kind `letter`; -2 with the full name in `msg`
+// when it is in use, -3 for a class, -1 when there is no such record.
+int deleteBaseRecord(Session& s, char letter, const std::string& id, std::string& msg)
 {
-    Session& s = c.session();
-    const char letter = kindLetter(c["@cMode"]);
-    const std::string id = Trim(procTextUntrimmed(c["@szID"]));
-    c.set("@Msg", "");
+    msg.clear();
     if (id.empty())
         return -1;
     if (letter == '1' || letter == '2' || letter == '3') {
@@ -278,7 +276,7 @@ int deleteBaseRecord(ProcCall& c)
             return -1;
         for (const Use& u : usesOf(letter))
             if (usedIn(s, u, Variant(key))) {
-                c.set("@Msg", procTextUntrimmed(r.value(0, "FullName")));
+                msg = procTextUntrimmed(r.value(0, "FullName"));
                 return -2;
             }
         s.exec("delete from d_GD_FixKind where ID = ?", {Variant(key)});
@@ -315,7 +313,7 @@ int deleteBaseRecord(ProcCall& c)
         used = usedIn(s, u, Variant(id));
     }
     if (used) {
-        c.set("@Msg", fullName);
+        msg = fullName;
         return -2;
     }
     const std::string parId = procTextUntrimmed(r.value(0, "ParId"));
@@ -330,7 +328,17 @@ int deleteBaseRecord(ProcCall& c)
             s.exec("delete from d_File where Id = ? and Kind = ?", {Variant(id), Variant(owner)});
     if (letter == 'U' || letter == 'C')
         s.exec("delete from d_LinkMan where Uid = ?", {Variant(id)});
+    if (letter == 'E')
+        s.exec("delete from d_GZ_EmployeeFee where Eid = ?", {Variant(id)});
     return 0;
+}
+
+int deleteBaseRecord(ProcCall& c)
+{
+    std::string msg;
+    const int rc = deleteBaseRecord(c.session(), kindLetter(c["@cMode"]), Trim(procTextUntrimmed(c["@szID"])), msg);
+    c.set("@Msg", msg);
+    return rc;
 }
 
 // ---- fixed-asset kinds -----------------------------------------------------------------------
@@ -851,6 +859,33 @@ void RegisterBaseListProcedures(ProcedureRegistry& r)
            [](ProcCall& c) { return saveFixKind(c); }});
     registerPickerLists(r);
     registerContacts(r);
+}
+
+void PurgeStoppedBaseRecords(Session& s, const std::string& kinds)
+{
+    struct Kind {
+        char letter;
+        const char* sql;
+    };
+    static const Kind all[] = {
+        {'G', "select Id from d_Goods where deleted = 1 and SonNum = 0"},
+        {'U', "select Id from d_Utype where deleted = 1 and SonNum = 0 and IsClient = 0"},
+        {'C', "select Id from d_Utype where deleted = 1 and SonNum = 0 and IsClient = 1"},
+        {'E', "select Id from d_Employee where deleted = 1 and SonNum = 0"},
+        {'D', "select Id from d_Department where deleted = 1 and SonNum = 0"},
+        {'A', "select Id from d_Area where deleted = 1 and SonNum = 0"},
+        {'S', "select Id from d_Stock where deleted = 1 and SonNum = 0"},
+        {'P', "select Id from d_Brand where deleted = 1 and SonNum = 0"},
+        {'B', "select Id from d_Bursary where deleted = 1 and SonNum = 0"},
+    };
+    for (const Kind& k : all) {
+        if (kinds.find(k.letter) == std::string::npos)
+            continue;
+        for (const auto& row : s.query(k.sql).rows) {
+            std::string msg;
+            deleteBaseRecord(s, k.letter, Trim(procTextUntrimmed(row[0])), msg);
+        }
+    }
 }
 
 namespace {

@@ -9,6 +9,9 @@
 // RegisterBaseListProcedures.
 #pragma once
 #include "platform/sql/Procedures.h"
+#include "platform/sql/Session.h"
+
+#include <string>
 
 namespace karst::database {
 
@@ -22,5 +25,12 @@ inline constexpr long long BaseAttachmentLimit = 2097152;
 // "d_Tc_FootKind", and "d_LinkManInsert", "d_LinkManEdit" (replacing
 // procedures of those names).
 void RegisterBaseListProcedures(karst::sql::ProcedureRegistry& registry);
+
+// Removes the 停用 leaves of the kinds named by their list letters ("G"
+// goods, "U" suppliers, "C" clients, "E" employees, "D" departments, "A"
+// areas, "S" warehouses, "P" brands, "B" accounts) that nothing refers to
+// any more, through the deletion of the base list, which knows every
+// reference and keeps the classes' child counts.
+void PurgeStoppedBaseRecords(karst::sql::Session& session, const std::string& kinds);
 
 } // namespace karst::database

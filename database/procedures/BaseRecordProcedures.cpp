@@ -94,14 +94,18 @@ const Kind EmployeeKind{"d_Employee", 2, "Py",
                          {"d_StockMove", "Eid"}, {"d_ArapMove", "Eid"}, {"d_cw_BakDly", "Eid"},
                          {"d_cw_Account", "Eid"}, {"d_cw_AssistIni", "Eid"}, {"d_CW_Bilndx", "InPutId"},
                          {"d_cn_BankAccount", "Eid"}, {"d_cn_BankBill", "Eid"}, {"d_cn_Cheque", "Eid"},
-                         {"d_GZ_BaseSalary", "Eid"}, {"d_Gz_PieceRate", "Eid"}, {"d_LoginUser", "eid"}}};
+                         {"d_GZ_BaseSalary", "Eid"}, {"d_Gz_PieceRate", "Eid"}, {"d_LoginUser", "eid"},
+                         {"d_CheckCount", "ModiEId"}, {"d_Bilcheck", "Eid"}, {"d_ShortMessage", "PEid"},
+                         {"d_ShortMessage", "REid"}, {"d_GD_Captial", "Eid"}, {"d_GD_Captial", "InputId"},
+                         {"d_GD_Change", "Eid"}, {"d_GD_ChangeSnap", "Eid"}, {"d_Gz_PayModelDetail", "Eid"},
+                         {"d_GZ_EmployeeFee", "Eid"}}};
 
 const Kind DepartmentKind{"d_Department", 4, "Py",
                           {{"d_Bilndx", "Did"}, {"d_BakDly", "DID"}, {"d_BilDetail", "DID"}, {"d_Order", "Did"},
                            {"d_OrderDetail", "Did"}, {"d_StockMove", "Did"}, {"d_ArapMove", "Did"},
                            {"d_cw_BakDly", "Did"}, {"d_cw_Account", "Did"}, {"d_cw_AssistIni", "Did"},
                            {"d_Employee", "Did"}, {"d_GD_Captial", "Did"}, {"d_GZ_FeeSet", "Did"},
-                           {"d_Gz_PieceRate", "Did"}}};
+                           {"d_Gz_PieceRate", "Did"}, {"d_GD_ChangeSnap", "Did"}}};
 
 const Kind AreaKind{"d_Area", 5, "Py", {{"d_Utype", "AId"}}};
 
@@ -124,7 +128,8 @@ const Kind AccountKind{"d_Bursary", 0, "Py",
                         {"d_cn_BankBill", "Bid"}, {"d_cn_Cheque", "Bid"},
                         {"d_GD_FixKind", "BId", "固定资产增减方式", "FullName"},
                         {"d_GD_Captial", "BId"}, {"d_GZ_PayItem", "bid", "工资项目", "name"},
-                        {"d_GZ_FeeSet", "BId", "工资费用分配", nullptr}},
+                        {"d_GZ_FeeSet", "BId", "工资费用分配", nullptr}, {"d_GZ_EmployeeFee", "BId", "工资费用分配", nullptr},
+                        {"d_GD_ChangeSnap", "BId"}},
                        "(DebitYe0 <> 0 or LendYe0 <> 0 or Debit0 <> 0 or Lend0 <> 0 or DebitLend <> 0)"};
 
 // One column written from one value.
@@ -358,6 +363,15 @@ int saveRecord(ProcCall& c, const Kind& k, const std::string& fullName, const st
     return BaseSaved;
 }
 
+// True when the goods has stock, opening stock or stock movements.
+bool goodsHoldStock(Session& s, const std::string& id)
+{
+    for (const char* table : {"d_StockMove", "d_stockGoods", "d_StockBatch", "d_inistockgoods"})
+        if (!s.scalar(std::string("select 1 from ") + table + " where Gid = ? limit 1", {Variant(id)}).isEmptyOrNull())
+            return true;
+    return false;
+}
+
 // ---- parameter lists ----------------------------------------------------------
 
 ParamDef str(const char* name) { return {name, DataType::String, 0, ParamDirection::Input, Variant("")}; }
@@ -449,6 +463,19 @@ bool accountCodeFits(Session& s, const std::string& parent, const std::string& c
     return true;
 }
 
+// True when the account, or one of its auxiliary books, holds a balance in
+// any period (the opening included).
+bool accountHoldsBalance(Session& s, const std::string& id)
+{
+    std::string any = "abs(DebitYe) >= 0.005 or abs(LendYe) >= 0.005";
+    for (int k = 0; k <= 13; ++k)
+        any += " or abs(DebitYe" + std::to_string(k) + ") >= 0.005 or abs(LendYe" + std::to_string(k) + ") >= 0.005";
+    return !s.scalar("select 1 from d_Bursary where Id = ? and (" + any + ")", {Variant(id)}).isEmptyOrNull() ||
+           !s.scalar("select 1 from d_cw_AssistIni where BId = ? and (abs(DebitYe0) >= 0.005 or abs(LendYe0) >= 0.005)",
+                     {Variant(id)})
+                .isEmptyOrNull();
+}
+
 int saveAccount(ProcCall& c)
 {
     Session& s = c.session();
@@ -482,9 +509,17 @@ int saveAccount(ProcCall& c)
                           });
     }
     const std::string id = Trim(procTextUntrimmed(c["@ID"]));
-    const ResultSet r = s.query("select ParId, PersonCode, SysRow, SonNum from d_Bursary where Id = ?", {Variant(id)});
+    const ResultSet r = s.query("select ParId, PersonCode, SysRow, SonNum, DC from d_Bursary where Id = ?", {Variant(id)});
     if (id.empty() || r.rowCount() == 0)
         return BaseCannotClassify;
+    // The ledger keeps an account's balances on its own side (debit or
+    // credit columns): with a balance on one side, a new direction would
+    // post the account's next lines to the other and split its balance.
+    const bool credit = UpperCase(Trim(procTextUntrimmed(r.value(0, 4)))) == "C";
+    if (credit != (procInt(c["@DC"]) != 0) && accountHoldsBalance(s, id)) {
+        c.set("@Msg", Variant("该会计科目已有余额，方向不能修改！"));
+        return BaseAccountRefused;
+    }
     const std::string parent = procTextUntrimmed(r.value(0, 0));
     const bool codeChanged = Trim(procTextUntrimmed(r.value(0, 1))) != Trim(code);
     if (codeChanged && procInt(r.value(0, 2)) != 0) {
@@ -556,6 +591,11 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                const Fields addOnly{{"Price4", price("@price4")},
                                     {"Price5", price("@price5")},
                                     {"LowSalePrice", price("@LowSalePrice")}};
+               // The cost method of goods with stock stays: their stock
+               // is held as the method keeps it (layers or an average), and
+               // another method would find none of it to issue.
+               if (!addMode(c) && goodsHoldStock(s, Trim(procTextUntrimmed(c["@ID"]))))
+                   std::erase_if(fields, [](const auto& f) { return f.first == "CostKind"; });
                return saveRecord(c, GoodsKind, fullName, code, std::move(fields), addOnly,
                                  [](Session& ss, const std::string&, const ParentRow& p, Fields& row) {
                                      const long long rec = procInt(ss.scalar("select max(Rec) from d_Goods")) + 1;

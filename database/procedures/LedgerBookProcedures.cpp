@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -80,7 +81,23 @@ struct LbkAccount {
     std::string id, code, name, dc;
     int sons = 0;
     double ye0 = 0, le0 = 0, d0 = 0, l0 = 0, pl = 0;
+    bool stopped = false;   // 停用
 };
+
+// The sub-accounts the multi-column ledger gives a column: every one in use,
+// and a 停用 one that has an opening or lines (under it) all the same.
+constexpr const char* kLbkShownSubAccount =
+    "(deleted = 0 or abs(DebitYe0) >= 0.005 or abs(LendYe0) >= 0.005 or abs(Debit0) >= 0.005 or abs(Lend0) >= 0.005"
+    " or exists (select 1 from d_cw_Account a where a.BId >= d_Bursary.Id and a.BId < d_Bursary.Id || '~'))";
+
+// True when any of the figures is not zero (to the cent).
+bool lbkAnyFigure(std::initializer_list<double> figures)
+{
+    for (double f : figures)
+        if (std::fabs(f) >= 0.005)
+            return true;
+    return false;
+}
 
 bool lbkLoadAccount(Session& s, const std::string& id, LbkAccount& a)
 {
@@ -96,19 +113,20 @@ bool lbkLoadAccount(Session& s, const std::string& id, LbkAccount& a)
 }
 
 // The accounts from the code of `first` to the code of `last` (and the
-// sub-accounts of `last`); a blank end leaves that side open.
+// sub-accounts of `last`); a blank end leaves that side open. 停用 accounts
+// come too (flagged): the books leave one out only when it has no figures.
 std::vector<LbkAccount> lbkAccountRange(Session& s, const std::string& first, const std::string& last)
 {
     LbkAccount a, b;
     const std::string from = lbkLoadAccount(s, first, a) ? a.code : std::string();
     const std::string to = lbkLoadAccount(s, last, b) ? b.code : std::string();
     std::vector<LbkAccount> out;
-    for (const auto& row : s.query("select Id, PersonCode, FullName, DC, SonNum, DebitYe0, LendYe0, Debit0, Lend0, DebitLend"
-                                   " from d_Bursary where Id <> '00000' and deleted = 0 order by PersonCode, Id")
+    for (const auto& row : s.query("select Id, PersonCode, FullName, DC, SonNum, DebitYe0, LendYe0, Debit0, Lend0, DebitLend,"
+                                   " deleted from d_Bursary where Id <> '00000' order by PersonCode, Id")
                                .rows) {
         LbkAccount x{procText(row[0]), procText(row[1]), procText(row[2]), UpperCase(procText(row[3])),
                      static_cast<int>(procInt(row[4])), procDouble(row[5]), procDouble(row[6]), procDouble(row[7]), procDouble(row[8]),
-                     procDouble(row[9])};
+                     procDouble(row[9]), procInt(row[10]) != 0};
         if (!from.empty() && x.code < from)
             continue;
         if (!to.empty() && x.code > to && x.code.compare(0, to.size(), to) != 0)
@@ -898,6 +916,8 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    const LbkSums x = it == sums.end() ? LbkSums{} : it->second;
                    const double init = procRound2(a.ye0 - a.le0 + x.before);
                    const double endAmount = procRound2(init + x.debit - x.lend);
+                   if (a.stopped && !lbkAnyFigure({init, x.debit, x.lend, a.d0 + x.ytdDebit, a.l0 + x.ytdLend, endAmount}))
+                       continue;
                    out.rows.push_back({Variant(a.code), Variant(a.id), Variant(a.id), Variant(a.name), Variant(init),
                                        Variant(procRound2(x.debit)), Variant(procRound2(x.lend)),
                                        Variant(procRound2(a.d0 + x.ytdDebit)), Variant(procRound2(a.l0 + x.ytdLend)),
@@ -963,6 +983,9 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    std::vector<double> t(26, 0.0);
                    if (auto it = totals.find(a.id); it != totals.end())
                        t = it->second;
+                   if (a.stopped && !lbkAnyFigure({a.ye0, a.le0, a.d0, a.l0}) &&
+                       std::none_of(t.begin(), t.end(), [](double v) { return std::fabs(v) >= 0.005; }))
+                       continue;
                    std::vector<Variant> row{Variant(a.id), Variant(a.id), Variant(a.code), Variant(a.name),
                                             Variant(a.ye0), Variant(a.le0), Variant(a.d0), Variant(a.l0)};
                    for (int k = 1; k <= 12; ++k)
@@ -1073,14 +1096,17 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    where = "ParId = ?";
                    ra = {Variant(group.empty() ? std::string("00000") : group)};
                }
-               for (const auto& row : s.query(std::string("select Id, SonNum, PersonCode, FullName from ") + dim.table +
-                                                  " where deleted = 0 and Id <> '00000' and " + where + " order by PersonCode, Id",
+               // 停用 records come too: one is left out only when it has no figures.
+               for (const auto& row : s.query(std::string("select Id, SonNum, PersonCode, FullName, deleted from ") + dim.table +
+                                                  " where Id <> '00000' and " + where + " order by PersonCode, Id",
                                               ra)
                                           .rows) {
                    const std::string id = procText(row[0]);
                    LbkSums t;
                    for (auto it = byRecord.lower_bound(id); it != byRecord.end() && it->first.compare(0, id.size(), id) == 0; ++it)
                        t += it->second;
+                   if (procInt(row[4]) != 0 && !lbkAnyFigure({t.before, t.debit, t.lend}))
+                       continue;
                    out.rows.push_back({Variant(procInt(row[1])), Variant(procText(row[2])), Variant(procText(row[3])),
                                        Variant(procRound2(t.before)), Variant(procRound2(t.debit)), Variant(procRound2(t.lend)),
                                        Variant(id)});
@@ -1216,7 +1242,8 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                c.set("@YE", Variant(procRound2(acc.dc == "C" ? -net : net)));
                c.set("@Direction", Variant(std::string(acc.dc == "C" ? "贷方" : "借方")));
                std::vector<std::pair<std::string, std::string>> subs;
-               for (const auto& row : s.query("select Id, FullName from d_Bursary where ParId = ? and deleted = 0 order by PersonCode, Id",
+               for (const auto& row : s.query(std::string("select Id, FullName from d_Bursary where ParId = ? and ") +
+                                                  kLbkShownSubAccount + " order by PersonCode, Id",
                                               {Variant(bid)})
                                           .rows)
                    subs.emplace_back(procText(row[0]), procText(row[1]));
@@ -1416,8 +1443,8 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                const LbkSums t = own == sums.end() ? LbkSums{} : own->second;
                c.set("@Debit", Variant(procRound2(acc.d0 + t.beforeDebit)));
                c.set("@Lend", Variant(procRound2(acc.l0 + t.beforeLend)));
-               for (const auto& row : s.query("select Id, DebitYe0 - LendYe0 from d_Bursary where ParId = ? and deleted = 0"
-                                              " order by PersonCode, Id",
+               for (const auto& row : s.query(std::string("select Id, DebitYe0 - LendYe0 from d_Bursary where ParId = ? and ") +
+                                                  kLbkShownSubAccount + " order by PersonCode, Id",
                                               {Variant(bid)})
                                           .rows) {
                    const std::string id = procText(row[0]);

@@ -1,4 +1,5 @@
 #include "LedgerCloseProcedures.h"
+#include "BaseListProcedures.h"
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 #include "LedgerProcedures.h"
@@ -788,16 +789,11 @@ void closeCarryYear(Session& s, bool dropDeleted)
     s.exec("update d_Commission set IniNum = Num, IniAmount = Amount, IniCostAmount = CostAmount");
     s.exec("delete from d_CommissionMove");
 
-    if (dropDeleted) {
-        s.exec("delete from d_Goods where deleted = 1 and Id not in (select Gid from d_StockMove)"
-               " and Id not in (select Gid from d_BilDetail) and Id not in (select Gid from d_OrderDetail)");
-        s.exec("delete from d_Utype where deleted = 1 and Id not in (select Uid from d_ArapMove)"
-               " and Id not in (select Uid from d_Bilndx) and Id not in (select Uid from d_Order)");
-        s.exec("delete from d_Employee where deleted = 1 and Id not in (select Eid from d_Bilndx)"
-               " and Id not in (select Eid from d_Order)");
-        s.exec("delete from d_Department where deleted = 1 and Id not in (select Did from d_Bilndx)"
-               " and Id not in (select Did from d_Order)");
-    }
+    // 停用 goods, partners, employees and departments that nothing of the
+    // new year refers to go (the classes and every record still named by a
+    // draft, an auxiliary book, a consignment or a setting stay).
+    if (dropDeleted)
+        PurgeStoppedBaseRecords(s, "GUCED");
 
     for (size_t i = 0; i < periods.size(); ++i)
         s.exec("update d_MonthProc set StartDate = ?, EndDate = ?, Closed = 0 where period = ?",

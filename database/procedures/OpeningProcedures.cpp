@@ -16,6 +16,7 @@
 // prices to "PriceDigit" and quantities to "NumDigit", half away from zero.
 #include "OpeningProcedures.h"
 #include "AssetProcedures.h"
+#include "BaseListProcedures.h"
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 
@@ -581,32 +582,6 @@ AccountSetHolderCount& holders()
     return count;
 }
 
-// Removes the 停用 leaves that nothing refers to any more, through the
-// deletion of the base list (which knows every reference).
-void purgeDeletedRecords(Session& s)
-{
-    if (!s.registry().find("d_BaseDelete"))
-        return;
-    struct Kind {
-        const char* letter;
-        const char* sql;
-    };
-    const Kind kinds[] = {
-        {"G", "select Id from d_Goods where deleted = 1 and SonNum = 0"},
-        {"U", "select Id from d_Utype where deleted = 1 and SonNum = 0 and IsClient = 0"},
-        {"C", "select Id from d_Utype where deleted = 1 and SonNum = 0 and IsClient = 1"},
-        {"E", "select Id from d_Employee where deleted = 1 and SonNum = 0"},
-        {"D", "select Id from d_Department where deleted = 1 and SonNum = 0"},
-        {"A", "select Id from d_Area where deleted = 1 and SonNum = 0"},
-        {"S", "select Id from d_Stock where deleted = 1 and SonNum = 0"},
-        {"P", "select Id from d_Brand where deleted = 1 and SonNum = 0"},
-        {"B", "select Id from d_Bursary where deleted = 1 and SonNum = 0"},
-    };
-    for (const Kind& k : kinds)
-        for (const auto& row : s.query(k.sql).rows)
-            s.callProcedure("d_BaseDelete", {{"@cMode", Variant(std::string(k.letter))}, {"@szID", row[0]}});
-}
-
 int rebuild(ProcCall& c)
 {
     Session& s = c.session();
@@ -690,7 +665,7 @@ int rebuild(ProcCall& c)
                 s.exec("delete from d_cn_CashInit");
 
             if (deleBase)
-                purgeDeletedRecords(s);
+                PurgeStoppedBaseRecords(s, "GUCEDASPB");
 
             // Back to the opening state.
             long long period = StrToInt64Def(systemValue(s, "OpenPeriod"), 1);

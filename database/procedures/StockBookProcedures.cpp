@@ -378,7 +378,8 @@ int goodsFenbu(ProcCall& c)
     return 0;
 }
 
-// "G": the goods' stock in every leaf warehouse. "W": its sales (sales
+// "G": the goods' stock in every leaf warehouse (a 停用 one only while it
+// holds some of the goods). "W": its sales (sales
 // less sales returns) of the two dates ('W'), of the period ('M') and of
 // the year ('Y'), and ('P') the last discounted purchase price in Num and
 // the last discounted sale price in Amount.
@@ -390,7 +391,8 @@ int goodsFB(ProcCall& c)
     if (SameText(procText(c["@cKind"]), "G")) {
         out = s.query("select t.PersonCode as PersonCode, t.FullName as FullName, coalesce(g.Num, 0) as Num,"
                       " coalesce(g.Amount, 0) as Amount from d_Stock t left join d_stockGoods g on g.SId = t.Id"
-                      " and g.Gid = ? where t.SonNum = 0 and t.deleted = 0 order by t.PersonCode",
+                      " and g.Gid = ? where t.SonNum = 0 and (t.deleted = 0 or abs(coalesce(g.Num, 0)) > 0.0000001"
+                      " or abs(coalesce(g.Amount, 0)) >= 0.005) order by t.PersonCode",
                       {Variant(gid)});
         out.columns = {sbCol("PersonCode"), sbCol("FullName"), sbCol("Num", DataType::Float),
                        sbCol("Amount", DataType::Float)};

@@ -322,7 +322,8 @@ int tbApapBook(ProcCall& c)
     const auto moves = tbArapByUnit(s, receivable, procText(c["@szBeginDate"]), procText(c["@szEndDate"]));
     const std::string limitCol = receivable ? "YSlimit" : "YFlimit";
     std::vector<Variant> args;
-    std::string sql = "select Id, ParId, SonNum, PersonCode, FullName, " + limitCol + " from d_Utype where deleted = 0";
+    // 停用 units come too: one is left out only when it has no figures.
+    std::string sql = "select Id, ParId, SonNum, PersonCode, FullName, " + limitCol + ", deleted from d_Utype where 1 = 1";
     if (list) {
         sql += " and SonNum = 0" + tbSubtree("Id", uid, args);
     } else {
@@ -348,6 +349,9 @@ int tbApapBook(ProcCall& c)
         double debit = receivable ? sum.debit : sum.credit;    // lowering a payable is a debit
         double credit = receivable ? sum.credit : sum.debit;
         const double qm = receivable ? sum.qc + debit - credit : sum.qc + credit - debit;
+        if (procInt(r[6]) != 0 && std::fabs(sum.qc) < 0.005 && std::fabs(debit) < 0.005 && std::fabs(credit) < 0.005 &&
+            std::fabs(qm) < 0.005)
+            continue;
         const double limit = procFloat(r[5]);
         const double caoEr = limit > 0 && qm > limit ? qm - limit : 0.0;
         out.rows.push_back({r[0], r[1], r[2], r[3], r[4], Variant(sum.qc), Variant(debit), Variant(credit), Variant(qm),

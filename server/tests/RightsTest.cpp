@@ -9,6 +9,7 @@
 
 #include "database/Passwords.h"
 #include "uRDB.h"
+#include "uRightsMap.h"
 
 #include "platform/core/StrUtils.h"
 #include "platform/data/ClientDataSet.h"
@@ -613,6 +614,104 @@ TEST_F(Rights, VoucherHeadersAreWrittenByTheFunctionsThatWriteThem)
               "");
     EXPECT_EQ(Scalar("select FlowLock from d_CW_Bilndx where BilId = " + bil).toInt(), 0);
     EXPECT_EQ(Scalar("select summary from d_CW_Bilndx where BilId = " + bil).toString(), summary);
+}
+
+// Each kind of base record needs its own function, with the detail of the
+// list's button: an operator keeping the common summaries changes no goods
+// and no account, one keeping the clients no supplier (whatever letter his
+// call gives), one who may edit goods but not delete them deletes none.
+TEST_F(Rights, EachBaseRecordNeedsItsOwnFunction)
+{
+    const std::string all(51, '1');
+    std::string noDelete = all;
+    noDelete[DeleteRecordDetail] = '0';
+    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', ''),"
+         " ('00005', NULL, 0, '005', ''), ('00006', NULL, 0, '006', '')");
+    Exec("insert into d_Group (Id, Name, SysId, Memo) values (71, '摘要', 0, ''), (72, '客户', 0, ''), (73, '商品', 0, '')");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 71), ('00005', 72), ('00006', 73)");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 71, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick = '常用摘要'");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 72, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick = '客户'");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 73, ModuleNo, '" + noDelete +
+         "' from d_MenuList where OnClick = '商品'");
+    ASSERT_EQ(Scalar("select count(*) from d_Right where GroupId in (71, 72, 73)").toInt(), 3);
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName) values"
+         " ('0000300009', '00003', 99, 3, 0, '0309', '胶水')");
+    Exec("update d_Goods set SonNum = SonNum + 1 where Id = '00003'");
+    auto state = [this] {
+        std::string f = fingerprint(*this);
+        for (const char* sql : {"select Id, FullName from d_Goods", "select Id, FullName, DC from d_Bursary",
+                                "select Id, FullName from d_Utype"})
+            for (const auto& row : Query(sql).rows)
+                for (const auto& v : row)
+                    f += v.toString() + "|";
+        return f;
+    };
+    const std::string before = state();
+
+    auto call = [](auto& c, const char* name, std::vector<std::pair<std::string, Variant>> args) {
+        TDispatch d = c.Dm().AppServerDisp;
+        return errorOf([&] {
+            Variant out;
+            d.Call(DISPID_ExecuteProc, {Variant(name), ProcParams(args), ByRef(out)});
+        });
+    };
+    auto summaries = OpenWorkstation("00004");
+    auto clients = OpenWorkstation("00005");
+    auto goods = OpenWorkstation("00006");
+    const std::vector<std::pair<std::string, Variant>> newGoods = {
+        {"@kind", Variant("A")}, {"@ID", Variant("")}, {"@Parid", Variant("00003")}, {"@FullName", Variant("偷加的")},
+        {"@PersonCode", Variant("X9")}, {"@Msg", Variant("")}};
+    const std::vector<std::pair<std::string, Variant>> flipPayable = {
+        {"@kind", Variant("E")}, {"@ID", Variant("0000200001")}, {"@FullName", Variant("应付账款")},
+        {"@PersonCode", Variant("2121")}, {"@DC", Variant(0)}, {"@Msg", Variant("")}};
+    const std::vector<std::pair<std::string, Variant>> renameSupplier = {
+        {"@kind", Variant("E")}, {"@ID", Variant("0000100001")}, {"@FullName", Variant("改名")},
+        {"@isclient", Variant(1)}, {"@Msg", Variant("")}};
+    const struct {
+        const char* what;
+        std::string error;
+        const char* refusal;
+    } refused[] = {
+        {"add goods", call(*summaries, "d_BAS_insertG;1", newGoods), "【商品】"},
+        {"delete goods", call(*summaries, "d_BaseDelete", {{"@cMode", Variant("G")}, {"@szID", Variant("0000300009")}}),
+         "【商品】"},
+        {"edit an account", call(*summaries, "d_BAS_InsertB;1", flipPayable), "【会计科目】"},
+        {"delete a supplier as a client",
+         call(*clients, "d_BaseDelete", {{"@cMode", Variant("C")}, {"@szID", Variant("0000100003")}}), "【供应商】"},
+        {"rename a supplier as a client", call(*clients, "d_BAS_InsertU;1", renameSupplier), "【供应商】"},
+        {"delete goods without 删除",
+         call(*goods, "d_BaseDelete", {{"@cMode", Variant("G")}, {"@szID", Variant("0000300009")}}), "【商品】"},
+        {"an unknown kind", call(*goods, "d_BaseDelete", {{"@cMode", Variant("X")}, {"@szID", Variant("0000300009")}}),
+         "d_BaseDelete"},
+        {"rewrite an account with a text", errorOf([&] {
+             summaries->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant("update d_Bursary set DC = 'D', LendYe = 0")});
+         }),
+         "【会计科目】"},
+        {"rewrite goods with a text", errorOf([&] {
+             clients->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant("update d_Goods set CostKind = 1")});
+         }),
+         "【商品】"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_NE(r.error.find(r.refusal), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(state(), before);
+
+    // Each within his own kind goes through.
+    EXPECT_EQ(call(*summaries, "D_BAS_insertT;1",
+                   {{"@kind", Variant("A")}, {"@Parid", Variant("00000")}, {"@FullName", Variant("新摘要")},
+                    {"@Msg", Variant("")}}),
+              "");
+    EXPECT_EQ(call(*clients, "d_BAS_InsertU;1",
+                   {{"@kind", Variant("E")}, {"@ID", Variant("0000200004")}, {"@FullName", Variant("零售客户甲")},
+                    {"@isclient", Variant(1)}, {"@Msg", Variant("")}}),
+              "");
+    EXPECT_EQ(call(*goods, "d_BAS_insertG;1", newGoods), "");
+    EXPECT_EQ(Scalar("select FullName from d_Utype where Id = '0000200004'").toString(), "零售客户甲");
+    EXPECT_EQ(Scalar("select count(*) from d_Goods where FullName = '偷加的'").toInt(), 1);
 }
 
 } // namespace rights_test

@@ -22,6 +22,7 @@
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
+#include <set>
 
 using karst::uitest::Click;
 
@@ -391,6 +392,31 @@ TEST_F(StockTools, DistributionColumnsPerChosenWarehouseAndTheirTotals)
     EXPECT_NEAR(Number(d->GrdMain, "Num", RowOf(d->GrdMain, "PersonCode", "02")), 3, 0.001);
     ASSERT_EQ(d->lstSale->Items->Count(), 8);
     EXPECT_EQ(d->lstSale->Items->Get(0).rfind("本周销售数量：", 0), 0u);
+}
+
+// A 停用 warehouse that still holds the goods stays in the goods'
+// distribution, so that its rows add up to the goods' stock; one that holds
+// none of it is left out.
+TEST_F(StockTools, TheGoodsDistributionKeepsStoppedWarehousesThatHoldTheGoods)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    const std::string gid = Ram;
+    ASSERT_GT(Real("select Num from d_stockGoods where SId = '00002' and Gid = '" + gid + "'"), 0);
+    Exec("update d_Stock set deleted = 1 where Id = '00002'");
+    Exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName, deleted) values ('00009', '00000', 0, '09', '旧仓', 1)");
+    auto ds = Proc("d_Jxc_GoodsFB;1", {"@cKind", "@szGid", "@period", "@StartDate", "@EndDate"},
+                   {Variant("G"), Variant(gid), Variant(3), Variant(""), Variant("")});
+    std::set<std::string> names;
+    double num = 0, amount = 0;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        names.insert(ds->FieldByName("PersonCode")->AsString());
+        num += ds->FieldByName("Num")->AsFloat();
+        amount += ds->FieldByName("Amount")->AsFloat();
+    }
+    EXPECT_TRUE(names.count("02"));
+    EXPECT_FALSE(names.count("09"));
+    EXPECT_NEAR(num, Real("select sum(Num) from d_stockGoods where Gid = '" + gid + "'"), 0.001);
+    EXPECT_NEAR(amount, Real("select sum(Amount) from d_stockGoods where Gid = '" + gid + "'"), 0.005);
 }
 
 TEST_F(StockTools, TwentyChosenWarehousesStillOpenTheBook)

@@ -333,6 +333,34 @@ TEST_F(TradeBooks, PartnerBooksAgreeWithTheMovementsTheDetailAndTheBalances)
     EXPECT_EQ(sales, 1);   // the reversed sale and its reversal are left out
 }
 
+// A 停用 client that still owes stays in the receivables book, so that the
+// book adds up to the receivables; one without any figures is left out.
+TEST_F(TradeBooks, StoppedPartnersWithABalanceStayInTheirBook)
+{
+    const std::string from = Date("03-01"), to = Date("03-31");
+    ClientSession::Exec("update d_Utype set deleted = 1 where Id = '0000200002'");   // owes 16,746.60
+    ClientSession::Exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, IsClient, deleted) values"
+                        " ('0000200009', '00002', 0, '02009', '旧客户', 1, 1)");
+    ClientSession::Exec("update d_Utype set SonNum = SonNum + 1 where Id = '00002'");
+    ASSERT_GT(Real("select YSamount from d_Utype where Id = '0000200002'"), 1);
+    auto list = Proc("D_APAPBOOK;1", {"@mode", "@islie", "@UId", "@szBeginDate", "@szEndDate"},
+                     {Variant("1"), Variant(1), Variant("00002"), Variant(from), Variant(to)});
+    std::set<std::string> ids;
+    double listed = 0;
+    for (list->First(); !list->Eof(); list->Next()) {
+        ids.insert(list->FieldByName("ID")->AsString());
+        listed += list->FieldByName("QM")->AsFloat();
+    }
+    EXPECT_TRUE(ids.count("0000200002"));
+    EXPECT_FALSE(ids.count("0000200009"));
+    EXPECT_NEAR(listed, Real("select sum(YSamount) from d_Utype where ParId = '00002' and SonNum = 0"), 0.005);
+    auto tree = Proc("D_APAPBOOK;1", {"@mode", "@islie", "@UId", "@szBeginDate", "@szEndDate"},
+                     {Variant("1"), Variant(0), Variant(""), Variant(from), Variant(to)});
+    for (tree->First(); !tree->Eof(); tree->Next())
+        if (tree->FieldByName("ID")->AsString() == "00002")
+            EXPECT_NEAR(tree->FieldByName("QM")->AsFloat(), listed, 0.005);
+}
+
 TEST_F(TradeBooks, InvoicesPerBillAndPerLineAreSavedReloadedAndANegativeOneRefused)
 {
     PostScriptedBills();

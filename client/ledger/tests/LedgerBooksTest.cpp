@@ -317,6 +317,41 @@ TEST_F(LedgerBooks, TrialBalanceRangeOfAccounts)
     EXPECT_EQ(rows.size(), 1u + static_cast<size_t>(Count("select count(*) from d_Bursary where ParId = '0000200007'")));
 }
 
+// A 停用 account keeps its place in the trial balance and the general
+// ledger while it holds figures (its balance is still in its parent's and
+// in the books'); one without any figures is left out.
+TEST_F(LedgerBooks, StoppedAccountsWithFiguresStayInTheTrialBalance)
+{
+    Exec("update d_Bursary set deleted = 1 where Id = '0000200001'");   // 应付账款, with a balance
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, DC, deleted, leveal) values"
+         " ('000010001600001', '0000100016', 0, '180101', '停用专利', 'D', 1, 3)");
+    Exec("update d_Bursary set SonNum = 1 where Id = '0000100016'");
+    ASSERT_GT(Real("select abs(LendYe3) from d_Bursary where Id = '0000200001'"), 1);
+    const auto rows = Balance(Day("01-01"), Day("03-31"), 1);
+    std::set<std::string> ids;
+    double init = 0, end = 0, d = 0, c = 0;
+    for (const Row& r : rows) {
+        ids.insert(S(r, "ID"));
+        if (N(r, "Sonnum") == 0) {
+            init += N(r, "InitAmount");
+            end += N(r, "EndAmount");
+            d += N(r, "D2");
+            c += N(r, "C2");
+        }
+    }
+    EXPECT_TRUE(ids.count("0000200001"));
+    EXPECT_FALSE(ids.count("000010001600001"));
+    EXPECT_NEAR(init, 0, 0.005);
+    EXPECT_NEAR(end, 0, 0.005);
+    EXPECT_NEAR(d, c, 0.005);
+    std::set<std::string> ledgerIds;
+    for (const Row& r : Open("D_CW_GeneralLedger;1", {"@szBaccount", "@szEaccount", "@nInclude"},
+                             {Variant(""), Variant(""), Variant(1)}))
+        ledgerIds.insert(S(r, "ID"));
+    EXPECT_TRUE(ledgerIds.count("0000200001"));
+    EXPECT_FALSE(ledgerIds.count("000010001600001"));
+}
+
 // The general ledger's period movements are the posted books' columns (with
 // every voucher) or the model's (posted only); opening + movements give the
 // closing of period 3, and its 本期合计 equal the detail ledger's 本月合计.
@@ -668,6 +703,40 @@ TEST_F(LedgerBooks, AuxiliaryBookByClient)
     EXPECT_EQ(filtered, 0);
 }
 
+// 停用 clients with figures stay in the auxiliary book, so that it still
+// totals to the account's lines with a client; one without any is left out.
+TEST_F(LedgerBooks, AuxiliaryBookKeepsStoppedRecordsWithFigures)
+{
+    const TProcNames names{"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"};
+    auto totals = [&](const char* list, std::set<std::string>* ids = nullptr) {
+        double sum[3] = {0, 0, 0};
+        for (const Row& r : Open("D_CW_FeiYongBook;1", names,
+                                 {Variant("C"), Variant("0000100005"), Variant(""), Variant(""), Variant(""),
+                                  Variant(Day("02-01")), Variant(Day("03-31")), Variant(list)})) {
+            sum[0] += N(r, "Amount");
+            sum[1] += N(r, "Debit");
+            sum[2] += N(r, "Credit");
+            if (ids)
+                ids->insert(S(r, "ID"));
+        }
+        return std::vector<double>(sum, sum + 3);
+    };
+    const auto before = totals("1");
+    ASSERT_GT(before[1], 0);
+    Exec("update d_Utype set deleted = 1 where IsClient = 1");
+    Exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, IsClient, deleted) values"
+         " ('0000200009', '00002', 0, '02009', '旧客户', 1, 1)");
+    Exec("update d_Utype set SonNum = SonNum + 1 where Id = '00002'");
+    for (const char* list : {"0", "1"}) {
+        SCOPED_TRACE(list);
+        std::set<std::string> ids;
+        const auto after = totals(list, &ids);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(after[i], before[i], 0.005) << i;
+        EXPECT_FALSE(ids.count("0000200009"));
+    }
+}
+
 // Openings on a set whose books are not started: leaves only, rolled up to
 // the parents with the closings (the fixture's check holds), a refusal
 // writes nothing, and entering balanced openings makes 试算平衡 show 差额合计：0.
@@ -726,6 +795,46 @@ TEST_F(LedgerBooks, OpeningsRollUpAndBalance)
 // the first voucher, each voucher's columns sum to its amount (a second line
 // of a sub-account adds), the opening matches the trial balance and the
 // sub-accounts' openings add to it.
+// A 停用 sub-account that has lines keeps its column in the multi-column
+// ledger (and its opening), so that the columns still add up to each
+// voucher's amount; one without any figures gets no column.
+TEST_F(LedgerBooks, MultiColumnLedgerKeepsStoppedSubAccountsWithFigures)
+{
+    const TProcNames names{"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE",
+                           "@Direction"};
+    VHead h;
+    h.date = Day("03-29");
+    ASSERT_EQ(Save(h, {{"000020000700001", 10, 0, "", "", "", ""}, {"0000100003", 0, 10, "", "", "", ""}}), 0);
+    Exec("update d_Bursary set deleted = 1 where Id = '000020000700001'");
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, DC, deleted, leveal) values"
+         " ('000020000799999', '0000200007', 0, '217199', '停用空科目', 'C', 1, 3)");
+    Exec("update d_Bursary set SonNum = SonNum + 1 where Id = '0000200007'");
+    TParams out;
+    const auto rows = Open("d_cw_MultiBook;1", names,
+                           {Variant("A"), Variant("0000200007"), Variant(Day("02-01")), Variant(Day("03-31")), Variant(1),
+                            Variant(1), Variant(1), Variant(0.0), Variant("")},
+                           &out);
+    ASSERT_FALSE(rows.empty());
+    std::set<std::string> columns;
+    std::map<std::string, std::pair<double, double>> byVoucher;
+    for (const Row& r : rows) {
+        if (S(r, "BilCode") == S(rows[0], "BilCode"))
+            columns.insert(S(r, "Id"));
+        auto& v = byVoucher[S(r, "BilCode")];
+        v.first += N(r, "Debit") - N(r, "Lend");
+        v.second = N(r, "ADebit") - N(r, "ALend");
+    }
+    EXPECT_TRUE(columns.count("000020000700001"));
+    EXPECT_FALSE(columns.count("000020000799999"));
+    for (const auto& [code, v] : byVoucher)
+        EXPECT_NEAR(v.first, v.second, 0.005) << code;
+    std::set<std::string> openings;
+    for (const Row& r : Open("d_cw_MultiBookYe;1", {"@Bid", "@DateStart", "@PeriodStart", "@HaveVoucher", "@Debit", "@Lend"},
+                             {Variant("0000200007"), Variant(Day("02-01")), Variant(1), Variant(1), Variant(0.0), Variant(0.0)}))
+        openings.insert(S(r, "Id"));
+    EXPECT_EQ(openings, columns);
+}
+
 TEST_F(LedgerBooks, MultiColumnLedger)
 {
     const TProcNames names{"@Mode", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@HaveVoucher", "@YE",

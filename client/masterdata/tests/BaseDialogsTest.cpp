@@ -82,6 +82,17 @@ const std::vector<Field> GoodsFields{
     {"edtPrice", "15", "RetailPrice", "15"},      {"edtSafeDay", "7", "SafeDay", "7"},
     {"edtBarCode", "6901234567890", "BarCode", "6901234567890"}};
 
+// The fields of goods that hold stock: their cost method stays the stored
+// one whatever the form sends.
+std::vector<Field> StockedGoodsFields(const std::string& keptCostKind)
+{
+    std::vector<Field> f = GoodsFields;
+    for (Field& x : f)
+        if (x.control == "edtcostKind")
+            x.expected = keptCostKind;
+    return f;
+}
+
 const std::vector<Field> EmployeeFields{
     {"edtPy", "CSZY", "Py", "CSZY"},
     {"edtDid", "采购部|00003", "Did", "00003"},
@@ -154,7 +165,8 @@ std::vector<RoundTrip> RoundTrips()
     const std::vector<Field> py{{"edtPy", "XYZ", "Py", "XYZ"}};
     return {
         {"TfrmBaseG", OpenBaseG, 'A', "", "00002", 'G', "d_Goods", "0000200005", With(Common("G1"), GoodsFields)},
-        {"TfrmBaseG", OpenBaseG, 'E', "0000200001", "00002", 'G', "d_Goods", "0000200001", With(Common("G2"), GoodsFields)},
+        {"TfrmBaseG", OpenBaseG, 'E', "0000200001", "00002", 'G', "d_Goods", "0000200001",
+         With(Common("G2"), StockedGoodsFields("0"))},
         {"TfrmBaseE", OpenBaseE, 'A', "", "00000", 'E', "d_Employee", "00007", With(Common("E1"), EmployeeFields)},
         {"TfrmBaseE", OpenBaseE, 'E', "00002", "00000", 'E', "d_Employee", "00002", With(Common("E2"), EmployeeFields)},
         {"TfrmBaseU", OpenBaseU, 'A', "", "00001", 'U', "d_Utype", "0000100004", With(Common("U1"), UnitFields(false))},

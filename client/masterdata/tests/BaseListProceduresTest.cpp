@@ -366,3 +366,96 @@ TEST_F(BaseListProceduresTest, PickerLevelsListTheirRecordsByCode)
         EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end())) << codes.front() << " ... " << codes.back();
     }
 }
+
+// The year close's 清除停用的基础资料 removes a 停用 record only when
+// nothing refers to it any more, never a class, and keeps the tree counts.
+TEST_F(BaseListProceduresTest, YearCloseDropsOnlyStoppedRecordsNothingUses)
+{
+    // A year ready to close (December closed, nothing left to carry).
+    Exec("update d_MonthProc set Closed = 1 where period = 12");
+    Exec("update d_SystemData set SValue = '13' where SName = 'Period'");
+    Exec("update d_Bursary set DebitYe13 = 0, LendYe13 = 0 where Id like '00003%' or Id like '00004%'");
+    Exec("update d_CW_Bilndx set Accounter = '00001' where Accounter = ''");
+    // 停用 records: an unused goods, a goods held on consignment by a client,
+    // a client with an opening in the receivables' auxiliary book, an
+    // employee who is an operator, an unused employee, and the clients'
+    // class itself.
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName, deleted) values"
+         " ('0000300011', '00003', 90, 3, 0, 'X1', '旧笔', 1), ('0000300012', '00003', 91, 3, 0, 'X2', '代销笔', 1)");
+    Exec("update d_Goods set SonNum = SonNum + 2 where Id = '00003'");
+    Exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, IsClient, deleted) values"
+         " ('0000200009', '00002', 0, '02009', '老客户', 1, 1)");
+    Exec("update d_Utype set SonNum = SonNum + 1, deleted = 1 where Id = '00002'");
+    Exec("insert into d_Commission (Uid, Gid, Type, Num, Amount, CostAmount) values ('0000200001', '0000300012', 2, 5, 50, 40)");
+    Exec("insert into d_cw_AssistIni (BId, Uid, DebitYe0) values ('0000100005', '0000200009', 300)");
+    Exec("insert into d_Employee (Id, ParId, SonNum, PersonCode, FullName, deleted) values"
+         " ('00007', '00000', 0, '007', '孙丽', 1), ('00008', '00000', 0, '008', '周强', 1)");
+    Exec("insert into d_LoginUser (eid, IsManager, eUserCode) values ('00007', 0, '007')");
+    const int goodsInClass = Scalar("select SonNum from d_Goods where Id = '00003'").toInt();
+
+    ASSERT_EQ(DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(1)}), 0);
+
+    struct Case {
+        const char* what;
+        const char* sql;
+        int left;
+    };
+    const std::vector<Case> cases{
+        {"unused goods", "select count(*) from d_Goods where Id = '0000300011'", 0},
+        {"consigned goods", "select count(*) from d_Goods where Id = '0000300012'", 1},
+        {"client with an auxiliary opening", "select count(*) from d_Utype where Id = '0000200009'", 1},
+        {"the clients' class", "select count(*) from d_Utype where Id = '00002'", 1},
+        {"operator's employee", "select count(*) from d_Employee where Id = '00007'", 1},
+        {"unused employee", "select count(*) from d_Employee where Id = '00008'", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Scalar(c.sql).toInt(), c.left) << c.what;
+    // Every class counts the children it has.
+    EXPECT_EQ(Scalar("select SonNum from d_Goods where Id = '00003'").toInt(), goodsInClass - 1);
+    for (const char* table : {"d_Goods", "d_Utype", "d_Employee", "d_Department"})
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + table + " p where p.SonNum <> (select count(*) from " + table +
+                         " c where c.ParId = p.Id)" + " and p.Id <> '00000'")
+                      .toInt(),
+                  0)
+            << table;
+}
+
+// Employees, departments and accounts that fixed assets or the payroll name
+// stay (a deleted one's id goes to the next record added, which would take
+// over the asset or the pay); what belongs to the employee alone goes with
+// him.
+TEST_F(BaseListProceduresTest, DeleteKeepsRecordsThatAssetsAndPayrollName)
+{
+    Exec("insert into d_Employee (Id, ParId, SonNum, PersonCode, FullName) values ('00007', '00000', 0, '007', '孙丽'),"
+         " ('00008', '00000', 0, '008', '周强'), ('00009', '00000', 0, '009', '吴敏'), ('00010', '00000', 0, '010', '郑涛'),"
+         " ('00011', '00000', 0, '011', '冯军')");
+    Exec("insert into d_Department (Id, ParId, SonNum, FullName) values ('00006', '00000', 0, '后勤部')");
+    Exec("insert into d_GD_Captial (PersonCode, FullName, Eid) values ('Z01', '叉车', '00007')");
+    Exec("insert into d_GD_Captial (PersonCode, FullName, InputId) values ('Z02', '货架', '00011')");
+    Exec("insert into d_GD_Change (Cid, Kind, Eid) values (1, 'A', '00008')");
+    Exec("insert into d_Gz_PayModelDetail (Mid, Eid, Oid, Num) values (1, '00009', 1, 3)");
+    Exec("insert into d_GD_ChangeSnap (Did) values ('00006')");
+    Exec("insert into d_GZ_EmployeeFee (Eid, BId) values ('00010', '0000400007')");
+    struct Case {
+        char kind;
+        const char* id;
+        int rc;
+        const char* msg;
+    };
+    const std::vector<Case> cases{
+        {'E', "00007", -2, "孙丽"},     // keeps an asset
+        {'E', "00011", -2, "冯军"},     // entered an asset
+        {'E', "00008", -2, "周强"},     // made an asset change
+        {'E', "00009", -2, "吴敏"},     // in a piece-rate pay template
+        {'D', "00006", -2, "后勤部"},   // in an asset's state before a change
+        {'E', "00010", 0, ""},          // only his pay's cost account
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.kind) + " " + c.id);
+        std::string msg;
+        EXPECT_EQ(Delete(c.kind, c.id, msg), c.rc);
+        EXPECT_EQ(msg, c.msg);
+    }
+    EXPECT_EQ(Scalar("select count(*) from d_Employee where Id in ('00007', '00008', '00009', '00011')").toInt(), 4);
+    EXPECT_EQ(Scalar("select count(*) from d_GZ_EmployeeFee where Eid = '00010'").toInt(), 0);
+}

@@ -254,6 +254,45 @@ TEST_F(BaseListTest, FlatListOfAClassOrOfTheWholeKindAndBack)
     EXPECT_EQ(std::string(list->tbtList->Caption), "列表");
 }
 
+// A deletion or a record's save while the 列表 is shown reloads the list,
+// not the tree: the operator stays in the list he works through.
+TEST_F(BaseListTest, TheFlatListStaysAfterADeletionAndAReload)
+{
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName) values"
+         " ('0000300009', '00003', 99, 3, 0, '0303', '胶水')");
+    Exec("update d_Goods set SonNum = 4 where Id = '00003'");
+    TfrmBaseList* list = OpenBaseList('G');
+    const int allLeaves = Scalar("select count(*) from d_Goods where SonNum = 0 and ParId <> ''").toInt();
+    Modal.ExpectForm("TfrmMultiRadioBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmMultiRadioBox&>(f);
+        Click(box.Radios[1]);
+        Click(box.btnOk);
+    });
+    list->ListClick();
+    ASSERT_EQ(DataRows(list->GrdMain), allLeaves);
+    SelectRow(list->GrdMain, "ID", "0000300009");
+    ExpectMsgDlg("是否要删除此记录？", "Yes");
+    ExpectMsg("删除操作成功！");
+    list->DeleteClick();
+    Modal.Verify();
+    EXPECT_EQ(DataRows(list->GrdMain), allLeaves - 1);
+    EXPECT_EQ(RowOf(list->GrdMain, "ID", "0000300009"), -1);
+    EXPECT_GT(RowOf(list->GrdMain, "ID", "0000100001"), 0);
+    EXPECT_EQ(std::string(list->tbtList->Caption), "分组");
+    EXPECT_FALSE(list->tbnAdd->Enabled);
+    EXPECT_FALSE(list->tbtAddSon->Enabled);
+    EXPECT_FALSE(list->btnReturn->Enabled);
+    // A record dialog's save refreshes the open lists the same way.
+    list->ReloadCurrentLevel();
+    EXPECT_EQ(DataRows(list->GrdMain), allLeaves - 1);
+    // 分组 returns to the tree.
+    list->ListClick();
+    EXPECT_EQ(std::string(list->tbtList->Caption), "列表");
+    EXPECT_EQ(DataRows(list->GrdMain), 3);
+    list->ReloadCurrentLevel();
+    EXPECT_EQ(DataRows(list->GrdMain), 3);
+}
+
 TEST_F(BaseListTest, FixedAssetListsAddEditAndViewThroughTheirEntry)
 {
     const auto count = [this] { return Scalar("select count(*) from d_GD_FixKind").toInt(); };

@@ -424,3 +424,68 @@ TEST_F(BaseRecordProcedures, BaseOneJoinsNamesAndAnswersNoRowForUnknownIds)
 }
 
 } // namespace
+
+// The ledger keeps an account's balance on the side of its direction: an
+// account holding a balance (of its own or in an auxiliary book) keeps its
+// direction, one without a balance may change it.
+TEST_F(BaseRecordProcedures, AnAccountWithABalanceKeepsItsDirection)
+{
+    s->exec("insert into d_cw_AssistIni (BId, Uid, DebitYe0) values ('0000100016', '0000200001', 120)");
+    struct Case {
+        const char* id;
+        int dc;            // 0 借, 1 贷
+        int expected;
+        const char* dcAfter;
+    };
+    const Case cases[] = {
+        {"0000200001", 0, -6, "C"},   // 应付账款: a credit balance
+        {"0000200001", 1, 0, "C"},    // the same direction saves
+        {"0000100016", 1, -6, "D"},   // a balance in an auxiliary book only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.dc));
+        const std::string code = Text("select PersonCode from d_Bursary where Id = ?", {Variant(c.id)});
+        const std::string name = Text("select FullName from d_Bursary where Id = ?", {Variant(c.id)});
+        ProcResult r = Call("d_BAS_InsertB;1", {{"@kind", Variant("E")}, {"@ID", Variant(c.id)}, {"@FullName", Variant(name)},
+                                                {"@PersonCode", Variant(code)}, {"@DC", Variant(c.dc)}, {"@Msg", Variant("")}});
+        EXPECT_EQ(r.returnValue, c.expected);
+        if (c.expected != 0)
+            EXPECT_EQ(r.param("@Msg").toString(), "该会计科目已有余额，方向不能修改！");
+        EXPECT_EQ(Text("select DC from d_Bursary where Id = ?", {Variant(c.id)}), c.dcAfter);
+    }
+    // Without a balance anywhere the direction follows the operator.
+    s->exec("delete from d_cw_AssistIni where BId = '0000100016'");
+    ProcResult r = Call("d_BAS_InsertB;1", {{"@kind", Variant("E")}, {"@ID", Variant("0000100016")},
+                                            {"@FullName", Variant("无形资产")}, {"@PersonCode", Variant("1801")},
+                                            {"@DC", Variant(1)}, {"@Msg", Variant("")}});
+    EXPECT_EQ(r.returnValue, 0);
+    EXPECT_EQ(Text("select DC from d_Bursary where Id = '0000100016'"), "C");
+}
+
+// Goods with stock keep their cost method through an edit (their stock is
+// held as that method keeps it); goods without stock take the one sent.
+TEST_F(BaseRecordProcedures, GoodsWithStockKeepTheirCostMethod)
+{
+    ASSERT_EQ(Call("d_BAS_insertG;1", AddArgs("00003", "新文件夹", "0399")).returnValue, 0);
+    const std::string fresh = Text("select Id from d_Goods where FullName = '新文件夹'");
+    struct Case {
+        std::string id;
+        long long kept;
+    };
+    const Case cases[] = {
+        {"0000100001", Int("select CostKind from d_Goods where Id = '0000100001'")},   // bought and sold
+        {fresh, 1},                                                                     // never stocked
+    };
+    ASSERT_GT(Int("select count(*) from d_StockMove where Gid = '0000100001'"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string name = Text("select FullName from d_Goods where Id = ?", {Variant(c.id)});
+        const std::string code = Text("select PersonCode from d_Goods where Id = ?", {Variant(c.id)});
+        ProcResult r = Call("d_BAS_insertG;1", {{"@kind", Variant("E")}, {"@ID", Variant(c.id)}, {"@FullName", Variant(name)},
+                                                {"@PersonCode", Variant(code)}, {"@CostKind", Variant(1)},
+                                                {"@Memo", Variant("改过")}});
+        EXPECT_EQ(r.returnValue, 0);
+        EXPECT_EQ(Int("select CostKind from d_Goods where Id = ?", {Variant(c.id)}), c.kept);
+        EXPECT_EQ(Text("select Memo from d_Goods where Id = ?", {Variant(c.id)}), "改过");
+    }
+}
