@@ -383,7 +383,7 @@ karst::sql::ProcResult TKarstServer::callLogged(const std::string& procedureName
     if (!rights || rights->Holds(CostViewFunction))
         return r;
     const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
-    hideCosts(CostColumnsOf(key), r);
+    hideCosts(CostColumnsOf(key, [&args](std::string_view name) { return argText(args, name); }), r);
     if (loadsPostedLines(session(), key, args))
         hideCosts({"COSTPRICE", "COSTAMOUNT"}, r);
     return r;

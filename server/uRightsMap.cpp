@@ -7,6 +7,8 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -505,18 +507,54 @@ std::string_view SystemValueFunctionOf(std::string_view name)
     return "用户配置";
 }
 
-const std::vector<std::string_view>& CostColumnsOf(std::string_view key)
+std::vector<std::string_view> CostColumnsOf(std::string_view key,
+                                           const std::function<std::string(std::string_view)>& arg)
 {
-    static const std::vector<std::string_view> none;
     static const std::unordered_map<std::string, std::vector<std::string_view>> table = {
         {"D_GOODSSTATUS", {"Amount"}},
         {"D_GETONEGOODDETAL", {"Amount"}},
         {"D_GETGOODBEGINDATA", {"@inAmount", "@outAmount"}},
         {"D_GETONEGOODCURRENT", {"@dAmount"}},
         {"D_JXC_STOCKCHANGESTOCK", {"Amount"}},
+        {"D_JXC_STOCKCHANGEBIL", {"Amount"}},
+        {"D_JXC_SALEGATHERBOOK", {"CostPrice", "CostAmount", "MLAmount", "MLRate", "MlPrice"}},
+        {"D_JXC_SALEGATHERBOOKLIE", {"CostPrice", "CostAmount", "MLAmount", "MLRate", "MlPrice"}},
+        {"D_JXC_BUYGATHERBOOK", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
+        {"D_JXC_BUYGATHERBOOKLIE", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
     };
     const auto it = table.find(std::string(key));
-    return it == table.end() ? none : it->second;
+    if (it != table.end())
+        return it->second;
+    if (key == "D_JXC_SALEDETAILBOOK") {
+        // A book of sales (no bill type given: the sales) shows its cost;
+        // one of purchases (any bill type that is not a sale's) its
+        // purchase prices and amounts.
+        bool purchases = false;
+        for (const std::string& t : SplitString(arg("@Custom1"), ',')) {
+            const std::string type = Trim(t);
+            if (!type.empty() && type != "12" && type != "13" && type != "53" && type != "73")
+                purchases = true;
+        }
+        if (purchases)
+            return {"CostAmount", "Price", "Amount", "TaxAmount", "TaxPrice"};
+        return {"CostAmount"};
+    }
+    if (key == "D_JXC_WASTEBOOK") {
+        // The customers' book shows its amounts to everyone.
+        if (UpperCase(Trim(arg("@cMode"))) == "C")
+            return {};
+        return {"Amount"};
+    }
+    if (key == "D_JXC_BILSTATISTIC") {
+        // The statistics (and their list) of the bills that move stock at
+        // cost.
+        static constexpr long long atCost[] = {2, 3, 21, 22, 23, 27, 28};
+        const long long type = StrToInt64Def(Trim(arg("@BilType")), 0);
+        if (std::find(std::begin(atCost), std::end(atCost), type) == std::end(atCost))
+            return {};
+        return {"Price", "Amount", "innum", "Price1", "inamount", "outnum", "Price2", "outamount"};
+    }
+    return {};
 }
 
 bool IsSecretColumn(std::string_view table, std::string_view column)

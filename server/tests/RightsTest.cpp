@@ -328,6 +328,119 @@ TEST_F(Rights, APostedBillsLinesShowTheClerkNoCost)
     EXPECT_DOUBLE_EQ(lines(*clerk, draftOfOther, "00001").first.toDouble(), 123);
 }
 
+// The summary and detail books a workstation may call as it likes: every
+// cost figure the clerk's windows mask comes back Null to him, his
+// quantities as the administrator's; the amounts of a book that shows them
+// to everyone stay.
+TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
+{
+    // A purchase, that the purchase books have a line.
+    Exec(saleTitle(2, "0000100001", "00000", "JH-C1"));
+    const std::string purchase = Scalar("select max(BilId) from d_Bilndx").toString();
+    Exec("update d_Bilndx set Draft = 2 where BilId = " + purchase);
+    Exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Gid, Sid, Uid, Kind, Num, Price, Amount, DiscountPrice,"
+         " DiscountAmount, TaxPrice, TaxAmount, CostPrice, CostAmount) values (" +
+         purchase + ", 2, '2026-03-05', 3, '0000100001', '00001', '0000100001', 1, 2, 300, 600, 300, 600, 300, 600, 300, 600)");
+    const std::string from = "2000-01-01", to = "2099-12-31";
+    struct Book {
+        const char* proc;
+        std::vector<std::pair<std::string, Variant>> args;
+        std::vector<const char*> costs;   // Null to the clerk
+        std::vector<const char*> shown;   // the same to both
+    };
+    auto gather = [&](const char* mode, bool sales) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@cMode", Variant(mode)}};
+        for (const char* n : {"GId", "UId", "EId", "DId", "SId"})
+            a.emplace_back(std::string(sales ? "@" : "@sz") + n, Variant(""));
+        a.emplace_back("@szBeginDate", Variant(from));
+        a.emplace_back("@szEndDate", Variant(to));
+        return a;
+    };
+    auto detail = [&](const char* mode, const char* types) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@lMode", Variant("0")}, {"@cMode", Variant(mode)}};
+        for (const char* n : {"@GId", "@UId", "@EId", "@DId", "@SId"})
+            a.emplace_back(n, Variant(""));
+        a.emplace_back("@szStartDate", Variant(from));
+        a.emplace_back("@szStopDate", Variant(to));
+        a.emplace_back("@Custom1", Variant(types));
+        return a;
+    };
+    auto waste = [&](const char* mode) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@cMode", Variant(mode)}};
+        for (const char* n : {"@szUID", "@szDID", "@szEID", "@szSID"})
+            a.emplace_back(n, Variant(""));
+        a.emplace_back("@szBeginDate", Variant(from));
+        a.emplace_back("@szEndDate", Variant(to));
+        a.emplace_back("@bilType", Variant(""));
+        return a;
+    };
+    auto statistic = [&](int isLie, int type) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@isLie", Variant(isLie)}, {"@BilType", Variant(type)}};
+        for (const char* n : {"@szBId", "@szGID", "@szUID", "@szEID", "@szSID", "@szSId2", "@szDID"})
+            a.emplace_back(n, Variant(std::string(n) == "@szGID" ? "00000" : ""));
+        a.emplace_back("@szBeginDate", Variant(from));
+        a.emplace_back("@szEndDate", Variant(to));
+        return a;
+    };
+    const std::vector<Book> books = {
+        {"D_Jxc_saleGatherBook;1", gather("G", true), {"CostAmount", "MLRate"}, {"Num", "Amount"}},
+        {"D_Jxc_SaleGatherBookLie;1", gather("G", false), {"CostAmount", "MLRate"}, {"Num", "Amount"}},
+        {"D_Jxc_BuyGatherBook;1", gather("G", false), {"Amount", "TaxAmount"}, {"Num"}},
+        {"D_Jxc_BuyGatherBookLie;1", gather("G", false), {"Amount", "TaxAmount"}, {"Num"}},
+        {"D_Jxc_SaleDetailBook;1", detail("G", "12,13,53"), {"CostAmount"}, {"Num", "Amount", "TaxAmount"}},
+        {"D_Jxc_SaleDetailBook;1", detail("G", "2,3,43"), {"Amount", "TaxAmount"}, {"Num"}},
+        {"D_Jxc_SaleDetailBook;1", detail("G", ""), {"CostAmount"}, {"Num", "Amount"}},
+        {"D_Jxc_wastebook;1", waste("S"), {"Amount"}, {"NUMBER"}},
+        {"D_Jxc_wastebook;1", waste("C"), {}, {"NUMBER", "Amount"}},
+        {"D_jxc_BilStatistic;1", statistic(0, 2), {"Amount"}, {"Num"}},
+        {"D_jxc_BilStatistic;1", statistic(1, 2), {"Amount"}, {"Num"}},
+        {"D_jxc_BilStatistic;1", statistic(0, 12), {}, {"Num", "Amount"}},
+        {"d_jxc_StockChangeBil;1",
+         {{"@lMode", Variant("1")}, {"@szBeginDate", Variant(from)}, {"@enddate", Variant(to)}, {"@szSId", Variant("")}},
+         {"Amount"},
+         {"Num"}},
+    };
+    // The clerk reads every book of the trade.
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNO, Detail from d_Right r where GroupId = 1"
+         " and not exists (select 1 from d_Right o where o.GroupId = 3 and o.ModuleNO = r.ModuleNO)"
+         " and ModuleNO <> 9901");
+    auto clerk = OpenWorkstation("00001");
+    auto admin = OpenWorkstation("00000", "boss");
+    auto open = [](Workstation& w, const Book& b, TClientDataSet& ds) {
+        auto active = w.Activate();
+        std::vector<std::string> names;
+        std::vector<Variant> values;
+        for (const auto& [n, v] : b.args) {
+            names.push_back(n);
+            values.push_back(v);
+        }
+        DmOpenProc(b.proc, names, values, &ds);
+    };
+    for (const Book& b : books) {
+        SCOPED_TRACE(std::string(b.proc) + " " + b.args[0].second.toString() + " " + b.args[1].second.toString());
+        TClientDataSet mine, boss;
+        open(*clerk, b, mine);
+        open(*admin, b, boss);
+        ASSERT_TRUE(mine.Active());
+        ASSERT_TRUE(boss.Active());
+        ASSERT_GT(boss.RecordCount(), 0);
+        ASSERT_EQ(mine.RecordCount(), boss.RecordCount());
+        std::vector<bool> bossSeesCost(b.costs.size(), false);
+        for (mine.First(), boss.First(); !mine.Eof(); mine.Next(), boss.Next()) {
+            for (std::size_t i = 0; i < b.costs.size(); ++i) {
+                ASSERT_NE(mine.FindField(b.costs[i]), nullptr) << b.costs[i];
+                EXPECT_TRUE(mine.FieldByName(b.costs[i])->AsVariant().isEmptyOrNull()) << b.costs[i];
+                if (!boss.FieldByName(b.costs[i])->AsVariant().isEmptyOrNull() && boss.FieldByName(b.costs[i])->AsFloat() != 0)
+                    bossSeesCost[i] = true;
+            }
+            for (const char* f : b.shown)
+                EXPECT_EQ(mine.FieldByName(f)->AsString(), boss.FieldByName(f)->AsString()) << f;
+        }
+        for (std::size_t i = 0; i < b.costs.size(); ++i)
+            EXPECT_TRUE(bossSeesCost[i]) << b.costs[i];
+    }
+}
+
 TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
 {
     Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')");
