@@ -521,10 +521,50 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         {"D_JXC_SALEGATHERBOOKLIE", {"CostPrice", "CostAmount", "MLAmount", "MLRate", "MlPrice"}},
         {"D_JXC_BUYGATHERBOOK", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
         {"D_JXC_BUYGATHERBOOKLIE", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
+        {"D_JXC_BILPROFITBOOK", {"costamount", "CostPrice"}},
+        {"D_JXC_COMMISSIONUTYPE", {"Amount", "CostAmount"}},
     };
     const auto it = table.find(std::string(key));
     if (it != table.end())
         return it->second;
+    // The consignment books of goods taken in ('S') and of goods sent out
+    // ('W' or 2: every other kind is taken as goods taken in).
+    auto sentOut = [&arg](std::string_view param) {
+        const std::string kind = UpperCase(Trim(arg(param)));
+        return kind == "W" || kind == "2";
+    };
+    if (key == "D_JXC_COMMISSIONUGOODS") {
+        if (sentOut("@cKind"))
+            return {};
+        return {"AmountNow", "AmountBefore"};
+    }
+    if (key == "D_COMMISSIONSTOCKQUERY") {
+        if (sentOut("@cMode"))
+            return {"CostAmount"};
+        return {"CostAmount", "TaxAmount"};
+    }
+    if (key == "D_JXC_COMMISSIONJS") {
+        if (sentOut("@ckind"))
+            return {};
+        return {"QcAmount", "FhPrice", "FhAmount", "ThAmount", "JsPrice", "JsAmount", "QmAmount"};
+    }
+    if (key == "D_JXC_COMMISSIONDETAIL") {
+        const std::string type = UpperCase(Trim(arg("@cType")));
+        if (type == "B")
+            return {"Amount"};
+        if (type == "C")
+            return {"Increase", "Reduce", "YE"};
+        if (type == "D")
+            return {"Amount", "CostAmount"};
+        return {"Amount", "JsAmount", "CostAmount", "JsCostAmount"};
+    }
+    if (key == "D_JXC_YEARMONTHDAY") {
+        // The purchases' trend (kind I) shows no amount; the sales' no cost.
+        const std::string kind = UpperCase(Trim(arg("@cKind")));
+        if (kind == "I")
+            return {"DiscountAmount", "TaxTotal", "TaxAmount", "CostAmount"};
+        return {"CostAmount"};
+    }
     if (key == "D_JXC_SALEDETAILBOOK") {
         // A book of sales (no bill type given: the sales) shows its cost;
         // one of purchases (any bill type that is not a sale's) its

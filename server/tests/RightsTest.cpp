@@ -98,6 +98,63 @@ protected:
         ASSERT_EQ(admin->Dm().AppServerDisp.Call(DISPID_BackUpDataBase, {dbName, dbName + "-rb"}), Variant(0));
     }
 
+    struct Book {
+        const char* proc;
+        std::vector<std::pair<std::string, Variant>> args;
+        std::vector<const char*> costs;   // Null to the clerk
+        std::vector<const char*> shown;   // the same to both
+    };
+
+    // Each book called by the clerk (holding every right of the trade but
+    // 成本查看) and by the administrator: the same rows, the costs Null to
+    // the clerk where the administrator has some.
+    void expectCostsHidden(const std::vector<Book>& books)
+    {
+        // The clerk reads every book of the trade.
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNO, Detail from d_Right r where GroupId = 1"
+             " and not exists (select 1 from d_Right o where o.GroupId = 3 and o.ModuleNO = r.ModuleNO)"
+             " and ModuleNO <> 9901");
+        auto clerk = OpenWorkstation("00001");
+        auto admin = OpenWorkstation("00000", "boss");
+        auto open = [](Workstation& w, const Book& b, TClientDataSet& ds) {
+            auto active = w.Activate();
+            std::vector<std::string> names;
+            std::vector<Variant> values;
+            for (const auto& [n, v] : b.args) {
+                names.push_back(n);
+                values.push_back(v);
+            }
+            DmOpenProc(b.proc, names, values, &ds);
+        };
+        for (const Book& b : books) {
+            std::string call = b.proc;
+            for (const auto& a : b.args)
+                call += " " + a.first + "=" + a.second.toString();
+            SCOPED_TRACE(call);
+            TClientDataSet mine, boss;
+            open(*clerk, b, mine);
+            open(*admin, b, boss);
+            ASSERT_TRUE(mine.Active());
+            ASSERT_TRUE(boss.Active());
+            ASSERT_GT(boss.RecordCount(), 0);
+            ASSERT_EQ(mine.RecordCount(), boss.RecordCount());
+            std::vector<bool> bossSeesCost(b.costs.size(), false);
+            for (mine.First(), boss.First(); !mine.Eof(); mine.Next(), boss.Next()) {
+                for (std::size_t i = 0; i < b.costs.size(); ++i) {
+                    ASSERT_NE(mine.FindField(b.costs[i]), nullptr) << b.costs[i];
+                    EXPECT_TRUE(mine.FieldByName(b.costs[i])->AsVariant().isEmptyOrNull()) << b.costs[i];
+                    const TField* cost = boss.FieldByName(b.costs[i]);
+                    if (!cost->AsVariant().isEmptyOrNull() && cost->AsFloat() != 0)
+                        bossSeesCost[i] = true;
+                }
+                for (const char* f : b.shown)
+                    EXPECT_EQ(mine.FieldByName(f)->AsString(), boss.FieldByName(f)->AsString()) << f;
+            }
+            for (std::size_t i = 0; i < b.costs.size(); ++i)
+                EXPECT_TRUE(bossSeesCost[i]) << b.costs[i];
+        }
+    }
+
     struct Step {
         const char* what;
         std::function<void(TDispatch&)> call;
@@ -342,12 +399,6 @@ TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
          " DiscountAmount, TaxPrice, TaxAmount, CostPrice, CostAmount) values (" +
          purchase + ", 2, '2026-03-05', 3, '0000100001', '00001', '0000100001', 1, 2, 300, 600, 300, 600, 300, 600, 300, 600)");
     const std::string from = "2000-01-01", to = "2099-12-31";
-    struct Book {
-        const char* proc;
-        std::vector<std::pair<std::string, Variant>> args;
-        std::vector<const char*> costs;   // Null to the clerk
-        std::vector<const char*> shown;   // the same to both
-    };
     auto gather = [&](const char* mode, bool sales) {
         std::vector<std::pair<std::string, Variant>> a = {{"@cMode", Variant(mode)}};
         for (const char* n : {"GId", "UId", "EId", "DId", "SId"})
@@ -382,6 +433,24 @@ TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
         a.emplace_back("@szEndDate", Variant(to));
         return a;
     };
+    const int sale = Scalar("select min(b.BilId) from d_Bilndx b where b.Draft = 2 and b.BilType = 12 and exists"
+                            " (select 1 from d_BilDetail l where l.Bilid = b.BilId and l.CostAmount <> 0)")
+                         .toInt();
+    auto profit = [&](int mode, int bilId) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@nMode", Variant(mode)}, {"@BilID", Variant(bilId)}};
+        a.emplace_back("@szBeginDate", Variant(mode ? "" : from));
+        a.emplace_back("@szEndDate", Variant(mode ? "" : to));
+        for (const char* n : {"@GId", "@UId", "@EId", "@DId", "@Number ", "@Custom1"})
+            a.emplace_back(n, Variant(""));
+        return a;
+    };
+    auto trend = [](const char* kind) {
+        std::vector<std::pair<std::string, Variant>> a;
+        for (const char* n : {"@szUID", "@szEID", "@szGID", "@szDId", "@szSId"})
+            a.emplace_back(n, Variant(""));
+        a.emplace_back("@cKind", Variant(kind));
+        return a;
+    };
     const std::vector<Book> books = {
         {"D_Jxc_saleGatherBook;1", gather("G", true), {"CostAmount", "MLRate"}, {"Num", "Amount"}},
         {"D_Jxc_SaleGatherBookLie;1", gather("G", false), {"CostAmount", "MLRate"}, {"Num", "Amount"}},
@@ -395,50 +464,51 @@ TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
         {"D_jxc_BilStatistic;1", statistic(0, 2), {"Amount"}, {"Num"}},
         {"D_jxc_BilStatistic;1", statistic(1, 2), {"Amount"}, {"Num"}},
         {"D_jxc_BilStatistic;1", statistic(0, 12), {}, {"Num", "Amount"}},
+        {"D_Jxc_BilProfitBook;1", profit(0, 0), {"costamount"}, {"Num", "discountAmount"}},
+        {"D_Jxc_BilProfitBook;1", profit(1, sale), {"costamount", "CostPrice"}, {"TNum", "discountPrice"}},
+        {"d_Jxc_YearMonthDay;1", trend("S"), {"CostAmount"}, {"Number", "DiscountAmount"}},
+        {"d_Jxc_YearMonthDay;1", trend("I"), {"DiscountAmount", "TaxAmount"}, {"Number"}},
         {"d_jxc_StockChangeBil;1",
          {{"@lMode", Variant("1")}, {"@szBeginDate", Variant(from)}, {"@enddate", Variant(to)}, {"@szSId", Variant("")}},
          {"Amount"},
          {"Num"}},
     };
-    // The clerk reads every book of the trade.
-    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNO, Detail from d_Right r where GroupId = 1"
-         " and not exists (select 1 from d_Right o where o.GroupId = 3 and o.ModuleNO = r.ModuleNO)"
-         " and ModuleNO <> 9901");
-    auto clerk = OpenWorkstation("00001");
-    auto admin = OpenWorkstation("00000", "boss");
-    auto open = [](Workstation& w, const Book& b, TClientDataSet& ds) {
-        auto active = w.Activate();
-        std::vector<std::string> names;
-        std::vector<Variant> values;
-        for (const auto& [n, v] : b.args) {
-            names.push_back(n);
-            values.push_back(v);
-        }
-        DmOpenProc(b.proc, names, values, &ds);
-    };
-    for (const Book& b : books) {
-        SCOPED_TRACE(std::string(b.proc) + " " + b.args[0].second.toString() + " " + b.args[1].second.toString());
-        TClientDataSet mine, boss;
-        open(*clerk, b, mine);
-        open(*admin, b, boss);
-        ASSERT_TRUE(mine.Active());
-        ASSERT_TRUE(boss.Active());
-        ASSERT_GT(boss.RecordCount(), 0);
-        ASSERT_EQ(mine.RecordCount(), boss.RecordCount());
-        std::vector<bool> bossSeesCost(b.costs.size(), false);
-        for (mine.First(), boss.First(); !mine.Eof(); mine.Next(), boss.Next()) {
-            for (std::size_t i = 0; i < b.costs.size(); ++i) {
-                ASSERT_NE(mine.FindField(b.costs[i]), nullptr) << b.costs[i];
-                EXPECT_TRUE(mine.FieldByName(b.costs[i])->AsVariant().isEmptyOrNull()) << b.costs[i];
-                if (!boss.FieldByName(b.costs[i])->AsVariant().isEmptyOrNull() && boss.FieldByName(b.costs[i])->AsFloat() != 0)
-                    bossSeesCost[i] = true;
-            }
-            for (const char* f : b.shown)
-                EXPECT_EQ(mine.FieldByName(f)->AsString(), boss.FieldByName(f)->AsString()) << f;
-        }
-        for (std::size_t i = 0; i < b.costs.size(); ++i)
-            EXPECT_TRUE(bossSeesCost[i]) << b.costs[i];
+    expectCostsHidden(books);
+}
+
+// The consignment books likewise: what is taken in shows none of its
+// amounts, what is sent out none of its cost.
+TEST_F(Rights, TheConsignmentBooksGiveTheClerkNoCostTheirWindowsMask)
+{
+    for (const char* type : {"1", "2"}) {
+        Exec(std::string("insert into d_Commission (Uid, Gid, Type, Num, Amount, CostAmount) values ('0000200001',"
+                         " '0000100002', ") + type + ", 2, 300, 246)");
+        Exec(std::string("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount,"
+                         " CostAmount) values (1, 45, '2026-03-05', 3, ") + type + ", '0000200001', '0000100002', 2, 300, 246)");
     }
+    auto detail = [](const char* type, const char* kind) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@cType", Variant(type)}, {"@cKind", Variant(kind)}};
+        a.emplace_back("@szGid", Variant(""));
+        a.emplace_back("@szUid", Variant(""));
+        a.emplace_back("@szDateStart", Variant("2000-01-01"));
+        a.emplace_back("@szDateEnd", Variant("2099-12-31"));
+        return a;
+    };
+    auto stock = [](const char* kind) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@cMode", Variant(kind)}, {"@cType", Variant("L")}, {"@szUid", Variant("")}, {"@szParId", Variant("00000")}};
+    };
+    expectCostsHidden({
+        {"d_jxc_CommissionDetail;1", detail("A", "S"), {"Amount", "CostAmount"}, {"Num"}},
+        {"d_jxc_CommissionDetail;1", detail("C", "S"), {"Increase"}, {"Number"}},
+        {"d_jxc_CommissionDetail;1", detail("D", "W"), {"Amount", "CostAmount"}, {"Num"}},
+        {"d_CommissionStockQuery;1", stock("S"), {"TaxAmount", "CostAmount"}, {"Num"}},
+        {"d_CommissionStockQuery;1", stock("W"), {"CostAmount"}, {"Num", "TaxAmount"}},
+        {"d_jxc_CommissionUtype;1",
+         {{"@ckind", Variant("W")}, {"@szParID", Variant("00000")}, {"@dispKind", Variant("L")}},
+         {"Amount", "CostAmount"},
+         {"FullName"}},
+    });
 }
 
 TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
