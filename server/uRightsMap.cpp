@@ -523,6 +523,8 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         {"D_JXC_BUYGATHERBOOKLIE", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
         {"D_JXC_BILPROFITBOOK", {"costamount", "CostPrice"}},
         {"D_JXC_COMMISSIONUTYPE", {"Amount", "CostAmount"}},
+        // The stock of each chosen warehouse: "Amount" followed by its id.
+        {"D_GOODSFENBU", {"Amount*"}},
     };
     const auto it = table.find(std::string(key));
     if (it != table.end())
@@ -557,6 +559,25 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         if (type == "D")
             return {"Amount", "CostAmount"};
         return {"Amount", "JsAmount", "CostAmount", "JsCostAmount"};
+    }
+    if (key == "D_JXC_BILQUERY") {
+        // The posted bills (the drafts show their amounts).
+        if (UpperCase(Trim(arg("@cMode"))) == "Y")
+            return {"Amount"};
+        return {};
+    }
+    if (key == "D_JXC_BALANCEQUERY") {
+        // The purchases settled by bill (the sales show their amounts).
+        if (Trim(arg("@ckind")) == "S")
+            return {};
+        return {"Amount", "BackAmount", "YFAmount", "Ye"};
+    }
+    if (key == "D_JXC_GOODSFB") {
+        // A goods' stock per warehouse (the sales summary beside it shows
+        // its amounts).
+        if (UpperCase(Trim(arg("@cKind"))) == "G")
+            return {"Amount"};
+        return {};
     }
     if (key == "D_JXC_YEARMONTHDAY") {
         // The purchases' trend (kind I) shows no amount; the sales' no cost.

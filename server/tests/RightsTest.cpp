@@ -444,6 +444,19 @@ TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
             a.emplace_back(n, Variant(""));
         return a;
     };
+    auto bills = [&](const char* mode, int lMode) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@cMode", Variant(mode)}, {"@lMode", Variant(lMode)}};
+        for (const char* n : {"@szUID", "@szEID", "@szGID", "@szDID", "@szSID", "@BilType", "@szBillNumber", "@szSummary",
+                              "@szComment"})
+            a.emplace_back(n, Variant(""));
+        a.emplace_back("@szBeginDate", Variant(from));
+        a.emplace_back("@szEndDate", Variant(to));
+        return a;
+    };
+    auto settled = [&](const char* kind) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@Uid", Variant("")}, {"@StartDate", Variant(from)}, {"@EndDate", Variant(to)}, {"@ckind", Variant(kind)}};
+    };
     auto trend = [](const char* kind) {
         std::vector<std::pair<std::string, Variant>> a;
         for (const char* n : {"@szUID", "@szEID", "@szGID", "@szDId", "@szSId"})
@@ -468,6 +481,16 @@ TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
         {"D_Jxc_BilProfitBook;1", profit(1, sale), {"costamount", "CostPrice"}, {"TNum", "discountPrice"}},
         {"d_Jxc_YearMonthDay;1", trend("S"), {"CostAmount"}, {"Number", "DiscountAmount"}},
         {"d_Jxc_YearMonthDay;1", trend("I"), {"DiscountAmount", "TaxAmount"}, {"Number"}},
+        {"D_jxc_BilQuery;1", bills("Y", 2), {"Amount"}, {"NUMBER"}},
+        {"D_jxc_BilQuery;1", bills("", 1), {}, {"NUMBER", "Amount"}},
+        {"d_Jxc_BalanceQuery;1", settled("B"), {"Amount"}, {"NUMBER"}},
+        {"d_Jxc_BalanceQuery;1", settled("S"), {}, {"NUMBER", "Amount"}},
+        {"D_GoodsFenbu ;1", {{"@szParID", Variant("00000")}, {"@szIsLiebiao", Variant("F")}}, {"Amount00001"}, {"Num00001"}},
+        {"d_Jxc_GoodsFB;1",
+         {{"@cKind", Variant("G")}, {"@szGid", Variant("0000100001")}, {"@period", Variant(3)}, {"@StartDate", Variant("")},
+          {"@EndDate", Variant("")}},
+         {"Amount"},
+         {"Num"}},
         {"d_jxc_StockChangeBil;1",
          {{"@lMode", Variant("1")}, {"@szBeginDate", Variant(from)}, {"@enddate", Variant(to)}, {"@szSId", Variant("")}},
          {"Amount"},
