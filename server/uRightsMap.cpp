@@ -523,6 +523,8 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         {"D_JXC_BUYGATHERBOOKLIE", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
         {"D_JXC_BILPROFITBOOK", {"costamount", "CostPrice"}},
         {"D_JXC_COMMISSIONUTYPE", {"Amount", "CostAmount"}},
+        // The goods picker's stock value.
+        {"D_TC_GOODS", {"Amount"}},
         // The stock of each chosen warehouse: "Amount" followed by its id.
         {"D_GOODSFENBU", {"Amount*"}},
     };
