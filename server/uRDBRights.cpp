@@ -401,11 +401,18 @@ void hideCosts(const std::vector<std::string_view>& columns, karst::sql::ProcRes
                     p.value = Variant::null();
             continue;
         }
-        const int i = result.resultSet.columnIndex(name);
-        if (i < 0)
-            continue;
-        for (auto& row : result.resultSet.rows)
-            row[static_cast<std::size_t>(i)] = Variant::null();
+        const bool prefix = name.back() == '*';
+        if (prefix)
+            name.remove_suffix(1);
+        const auto& columns = result.resultSet.columns;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::string_view column = columns[i].name;
+            if (!(prefix ? column.size() >= name.size() && SameText(column.substr(0, name.size()), name)
+                         : SameText(column, name)))
+                continue;
+            for (auto& row : result.resultSet.rows)
+                row[i] = Variant::null();
+        }
     }
 }
 
@@ -433,7 +440,7 @@ karst::sql::ProcResult TKarstServer::callLogged(const std::string& procedureName
     if (!rights || rights->Holds(CostViewFunction))
         return r;
     const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
-    hideCosts(CostColumnsOf(key), r);
+    hideCosts(CostColumnsOf(key, [&args](std::string_view name) { return argText(args, name); }), r);
     if (loadsPostedLines(session(), key, args))
         hideCosts({"COSTPRICE", "COSTAMOUNT"}, r);
     return r;

@@ -7,6 +7,8 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -532,18 +534,117 @@ std::string_view SystemValueFunctionOf(std::string_view name)
     return "用户配置";
 }
 
-const std::vector<std::string_view>& CostColumnsOf(std::string_view key)
+std::vector<std::string_view> CostColumnsOf(std::string_view key,
+                                           const std::function<std::string(std::string_view)>& arg)
 {
-    static const std::vector<std::string_view> none;
     static const std::unordered_map<std::string, std::vector<std::string_view>> table = {
         {"D_GOODSSTATUS", {"Amount"}},
         {"D_GETONEGOODDETAL", {"Amount"}},
         {"D_GETGOODBEGINDATA", {"@inAmount", "@outAmount"}},
         {"D_GETONEGOODCURRENT", {"@dAmount"}},
         {"D_JXC_STOCKCHANGESTOCK", {"Amount"}},
+        {"D_JXC_STOCKCHANGEBIL", {"Amount"}},
+        {"D_JXC_SALEGATHERBOOK", {"CostPrice", "CostAmount", "MLAmount", "MLRate", "MlPrice"}},
+        {"D_JXC_SALEGATHERBOOKLIE", {"CostPrice", "CostAmount", "MLAmount", "MLRate", "MlPrice"}},
+        {"D_JXC_BUYGATHERBOOK", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
+        {"D_JXC_BUYGATHERBOOKLIE", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
+        {"D_JXC_BILPROFITBOOK", {"costamount", "CostPrice"}},
+        {"D_JXC_COMMISSIONUTYPE", {"Amount", "CostAmount"}},
+        // The goods picker's stock value.
+        {"D_TC_GOODS", {"Amount"}},
+        // The stock of each chosen warehouse: "Amount" followed by its id.
+        {"D_GOODSFENBU", {"Amount*"}},
     };
     const auto it = table.find(std::string(key));
-    return it == table.end() ? none : it->second;
+    if (it != table.end())
+        return it->second;
+    // The consignment books of goods taken in ('S') and of goods sent out
+    // ('W' or 2: every other kind is taken as goods taken in).
+    auto sentOut = [&arg](std::string_view param) {
+        const std::string kind = UpperCase(Trim(arg(param)));
+        return kind == "W" || kind == "2";
+    };
+    if (key == "D_JXC_COMMISSIONUGOODS") {
+        if (sentOut("@cKind"))
+            return {};
+        return {"AmountNow", "AmountBefore"};
+    }
+    if (key == "D_COMMISSIONSTOCKQUERY") {
+        if (sentOut("@cMode"))
+            return {"CostAmount"};
+        return {"CostAmount", "TaxAmount"};
+    }
+    if (key == "D_JXC_COMMISSIONJS") {
+        if (sentOut("@ckind"))
+            return {};
+        return {"QcAmount", "FhPrice", "FhAmount", "ThAmount", "JsPrice", "JsAmount", "QmAmount"};
+    }
+    if (key == "D_JXC_COMMISSIONDETAIL") {
+        const std::string type = UpperCase(Trim(arg("@cType")));
+        if (type == "B")
+            return {"Amount"};
+        if (type == "C")
+            return {"Increase", "Reduce", "YE"};
+        if (type == "D")
+            return {"Amount", "CostAmount"};
+        return {"Amount", "JsAmount", "CostAmount", "JsCostAmount"};
+    }
+    if (key == "D_JXC_BILQUERY") {
+        // The posted bills (the drafts show their amounts).
+        if (UpperCase(Trim(arg("@cMode"))) == "Y")
+            return {"Amount"};
+        return {};
+    }
+    if (key == "D_JXC_BALANCEQUERY") {
+        // The purchases settled by bill (the sales show their amounts).
+        if (Trim(arg("@ckind")) == "S")
+            return {};
+        return {"Amount", "BackAmount", "YFAmount", "Ye"};
+    }
+    if (key == "D_JXC_GOODSFB") {
+        // A goods' stock per warehouse (the sales summary beside it shows
+        // its amounts).
+        if (UpperCase(Trim(arg("@cKind"))) == "G")
+            return {"Amount"};
+        return {};
+    }
+    if (key == "D_JXC_YEARMONTHDAY") {
+        // The purchases' trend (kind I) shows no amount; the sales' no cost.
+        const std::string kind = UpperCase(Trim(arg("@cKind")));
+        if (kind == "I")
+            return {"DiscountAmount", "TaxTotal", "TaxAmount", "CostAmount"};
+        return {"CostAmount"};
+    }
+    if (key == "D_JXC_SALEDETAILBOOK") {
+        // A book of sales (no bill type given: the sales) shows its cost;
+        // one of purchases (any bill type that is not a sale's) its
+        // purchase prices and amounts.
+        bool purchases = false;
+        for (const std::string& t : SplitString(arg("@Custom1"), ',')) {
+            const std::string type = Trim(t);
+            if (!type.empty() && type != "12" && type != "13" && type != "53" && type != "73")
+                purchases = true;
+        }
+        if (purchases)
+            return {"CostAmount", "Price", "Amount", "TaxAmount", "TaxPrice"};
+        return {"CostAmount"};
+    }
+    if (key == "D_JXC_WASTEBOOK") {
+        // The customers' book shows its amounts to everyone.
+        if (UpperCase(Trim(arg("@cMode"))) == "C")
+            return {};
+        return {"Amount"};
+    }
+    if (key == "D_JXC_BILSTATISTIC") {
+        // The statistics (and their list) of the bills that move stock at
+        // cost.
+        static constexpr long long atCost[] = {2, 3, 21, 22, 23, 27, 28};
+        const long long type = StrToInt64Def(Trim(arg("@BilType")), 0);
+        if (std::find(std::begin(atCost), std::end(atCost), type) == std::end(atCost))
+            return {};
+        return {"Price", "Amount", "innum", "Price1", "inamount", "outnum", "Price2", "outamount"};
+    }
+    return {};
 }
 
 bool IsSecretColumn(std::string_view table, std::string_view column)

@@ -6,6 +6,7 @@
 // client's own. The server decides every call of an operator who does not
 // hold every right by this table (uRights.h reads the rights).
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +67,13 @@ const TTableRule* TableRuleOf(std::string_view table);
 // operator keeps it, as the query dates of his windows).
 std::string_view SystemValueFunctionOf(std::string_view name);
 
-// The result columns and output parameters ("@name") of a procedure that
-// hold costs: Null for an operator without 成本查看.
-const std::vector<std::string_view>& CostColumnsOf(std::string_view key);
+// The result columns and output parameters ("@name") of a call of a
+// procedure that hold costs: Null for an operator without 成本查看. arg
+// gives a parameter of the call as text (empty when not passed): some books
+// show costs in some of their kinds only. A name ending in "*" stands for
+// every column whose name begins with the rest.
+std::vector<std::string_view> CostColumnsOf(std::string_view key,
+                                           const std::function<std::string(std::string_view)>& arg);
 // Whether a column of the table may hold a cost or a secret at all.
 bool IsProtectedColumnTable(std::string_view table);
 // Whether the column holds a cost (read as Null without 成本查看).

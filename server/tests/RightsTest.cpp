@@ -99,6 +99,63 @@ protected:
         ASSERT_EQ(admin->Dm().AppServerDisp.Call(DISPID_BackUpDataBase, {dbName, dbName + "-rb"}), Variant(0));
     }
 
+    struct Book {
+        const char* proc;
+        std::vector<std::pair<std::string, Variant>> args;
+        std::vector<const char*> costs;   // Null to the clerk
+        std::vector<const char*> shown;   // the same to both
+    };
+
+    // Each book called by the clerk (holding every right of the trade but
+    // 成本查看) and by the administrator: the same rows, the costs Null to
+    // the clerk where the administrator has some.
+    void expectCostsHidden(const std::vector<Book>& books)
+    {
+        // The clerk reads every book of the trade.
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNO, Detail from d_Right r where GroupId = 1"
+             " and not exists (select 1 from d_Right o where o.GroupId = 3 and o.ModuleNO = r.ModuleNO)"
+             " and ModuleNO <> 9901");
+        auto clerk = OpenWorkstation("00001");
+        auto admin = OpenWorkstation("00000", "boss");
+        auto open = [](Workstation& w, const Book& b, TClientDataSet& ds) {
+            auto active = w.Activate();
+            std::vector<std::string> names;
+            std::vector<Variant> values;
+            for (const auto& [n, v] : b.args) {
+                names.push_back(n);
+                values.push_back(v);
+            }
+            DmOpenProc(b.proc, names, values, &ds);
+        };
+        for (const Book& b : books) {
+            std::string call = b.proc;
+            for (const auto& a : b.args)
+                call += " " + a.first + "=" + a.second.toString();
+            SCOPED_TRACE(call);
+            TClientDataSet mine, boss;
+            open(*clerk, b, mine);
+            open(*admin, b, boss);
+            ASSERT_TRUE(mine.Active());
+            ASSERT_TRUE(boss.Active());
+            ASSERT_GT(boss.RecordCount(), 0);
+            ASSERT_EQ(mine.RecordCount(), boss.RecordCount());
+            std::vector<bool> bossSeesCost(b.costs.size(), false);
+            for (mine.First(), boss.First(); !mine.Eof(); mine.Next(), boss.Next()) {
+                for (std::size_t i = 0; i < b.costs.size(); ++i) {
+                    ASSERT_NE(mine.FindField(b.costs[i]), nullptr) << b.costs[i];
+                    EXPECT_TRUE(mine.FieldByName(b.costs[i])->AsVariant().isEmptyOrNull()) << b.costs[i];
+                    const TField* cost = boss.FieldByName(b.costs[i]);
+                    if (!cost->AsVariant().isEmptyOrNull() && cost->AsFloat() != 0)
+                        bossSeesCost[i] = true;
+                }
+                for (const char* f : b.shown)
+                    EXPECT_EQ(mine.FieldByName(f)->AsString(), boss.FieldByName(f)->AsString()) << f;
+            }
+            for (std::size_t i = 0; i < b.costs.size(); ++i)
+                EXPECT_TRUE(bossSeesCost[i]) << b.costs[i];
+        }
+    }
+
     struct Step {
         const char* what;
         std::function<void(TDispatch&)> call;
@@ -327,6 +384,160 @@ TEST_F(Rights, APostedBillsLinesShowTheClerkNoCost)
     EXPECT_TRUE(clerkSees.second.isEmptyOrNull()) << clerkSees.second.toString();
     EXPECT_FALSE(lines(*admin, sale, "00000").second.isEmptyOrNull());
     EXPECT_DOUBLE_EQ(lines(*clerk, draftOfOther, "00001").first.toDouble(), 123);
+}
+
+// The summary and detail books a workstation may call as it likes: every
+// cost figure the clerk's windows mask comes back Null to him, his
+// quantities as the administrator's; the amounts of a book that shows them
+// to everyone stay.
+TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
+{
+    // A purchase, that the purchase books have a line.
+    Exec(saleTitle(2, "0000100001", "00000", "JH-C1"));
+    const std::string purchase = Scalar("select max(BilId) from d_Bilndx").toString();
+    Exec("update d_Bilndx set Draft = 2 where BilId = " + purchase);
+    Exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Gid, Sid, Uid, Kind, Num, Price, Amount, DiscountPrice,"
+         " DiscountAmount, TaxPrice, TaxAmount, CostPrice, CostAmount) values (" +
+         purchase + ", 2, '2026-03-05', 3, '0000100001', '00001', '0000100001', 1, 2, 300, 600, 300, 600, 300, 600, 300, 600)");
+    const std::string from = "2000-01-01", to = "2099-12-31";
+    auto gather = [&](const char* mode, bool sales) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@cMode", Variant(mode)}};
+        for (const char* n : {"GId", "UId", "EId", "DId", "SId"})
+            a.emplace_back(std::string(sales ? "@" : "@sz") + n, Variant(""));
+        a.emplace_back("@szBeginDate", Variant(from));
+        a.emplace_back("@szEndDate", Variant(to));
+        return a;
+    };
+    auto detail = [&](const char* mode, const char* types) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@lMode", Variant("0")}, {"@cMode", Variant(mode)}};
+        for (const char* n : {"@GId", "@UId", "@EId", "@DId", "@SId"})
+            a.emplace_back(n, Variant(""));
+        a.emplace_back("@szStartDate", Variant(from));
+        a.emplace_back("@szStopDate", Variant(to));
+        a.emplace_back("@Custom1", Variant(types));
+        return a;
+    };
+    auto waste = [&](const char* mode) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@cMode", Variant(mode)}};
+        for (const char* n : {"@szUID", "@szDID", "@szEID", "@szSID"})
+            a.emplace_back(n, Variant(""));
+        a.emplace_back("@szBeginDate", Variant(from));
+        a.emplace_back("@szEndDate", Variant(to));
+        a.emplace_back("@bilType", Variant(""));
+        return a;
+    };
+    auto statistic = [&](int isLie, int type) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@isLie", Variant(isLie)}, {"@BilType", Variant(type)}};
+        for (const char* n : {"@szBId", "@szGID", "@szUID", "@szEID", "@szSID", "@szSId2", "@szDID"})
+            a.emplace_back(n, Variant(std::string(n) == "@szGID" ? "00000" : ""));
+        a.emplace_back("@szBeginDate", Variant(from));
+        a.emplace_back("@szEndDate", Variant(to));
+        return a;
+    };
+    const int sale = Scalar("select min(b.BilId) from d_Bilndx b where b.Draft = 2 and b.BilType = 12 and exists"
+                            " (select 1 from d_BilDetail l where l.Bilid = b.BilId and l.CostAmount <> 0)")
+                         .toInt();
+    auto profit = [&](int mode, int bilId) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@nMode", Variant(mode)}, {"@BilID", Variant(bilId)}};
+        a.emplace_back("@szBeginDate", Variant(mode ? "" : from));
+        a.emplace_back("@szEndDate", Variant(mode ? "" : to));
+        for (const char* n : {"@GId", "@UId", "@EId", "@DId", "@Number ", "@Custom1"})
+            a.emplace_back(n, Variant(""));
+        return a;
+    };
+    auto bills = [&](const char* mode, int lMode) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@cMode", Variant(mode)}, {"@lMode", Variant(lMode)}};
+        for (const char* n : {"@szUID", "@szEID", "@szGID", "@szDID", "@szSID", "@BilType", "@szBillNumber", "@szSummary",
+                              "@szComment"})
+            a.emplace_back(n, Variant(""));
+        a.emplace_back("@szBeginDate", Variant(from));
+        a.emplace_back("@szEndDate", Variant(to));
+        return a;
+    };
+    auto settled = [&](const char* kind) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@Uid", Variant("")}, {"@StartDate", Variant(from)}, {"@EndDate", Variant(to)}, {"@ckind", Variant(kind)}};
+    };
+    auto trend = [](const char* kind) {
+        std::vector<std::pair<std::string, Variant>> a;
+        for (const char* n : {"@szUID", "@szEID", "@szGID", "@szDId", "@szSId"})
+            a.emplace_back(n, Variant(""));
+        a.emplace_back("@cKind", Variant(kind));
+        return a;
+    };
+    const std::vector<Book> books = {
+        {"D_Jxc_saleGatherBook;1", gather("G", true), {"CostAmount", "MLRate"}, {"Num", "Amount"}},
+        {"D_Jxc_SaleGatherBookLie;1", gather("G", false), {"CostAmount", "MLRate"}, {"Num", "Amount"}},
+        {"D_Jxc_BuyGatherBook;1", gather("G", false), {"Amount", "TaxAmount"}, {"Num"}},
+        {"D_Jxc_BuyGatherBookLie;1", gather("G", false), {"Amount", "TaxAmount"}, {"Num"}},
+        {"D_Jxc_SaleDetailBook;1", detail("G", "12,13,53"), {"CostAmount"}, {"Num", "Amount", "TaxAmount"}},
+        {"D_Jxc_SaleDetailBook;1", detail("G", "2,3,43"), {"Amount", "TaxAmount"}, {"Num"}},
+        {"D_Jxc_SaleDetailBook;1", detail("G", ""), {"CostAmount"}, {"Num", "Amount"}},
+        {"D_Jxc_wastebook;1", waste("S"), {"Amount"}, {"NUMBER"}},
+        {"D_Jxc_wastebook;1", waste("C"), {}, {"NUMBER", "Amount"}},
+        {"D_jxc_BilStatistic;1", statistic(0, 2), {"Amount"}, {"Num"}},
+        {"D_jxc_BilStatistic;1", statistic(1, 2), {"Amount"}, {"Num"}},
+        {"D_jxc_BilStatistic;1", statistic(0, 12), {}, {"Num", "Amount"}},
+        {"D_Jxc_BilProfitBook;1", profit(0, 0), {"costamount"}, {"Num", "discountAmount"}},
+        {"D_Jxc_BilProfitBook;1", profit(1, sale), {"costamount", "CostPrice"}, {"TNum", "discountPrice"}},
+        {"d_Jxc_YearMonthDay;1", trend("S"), {"CostAmount"}, {"Number", "DiscountAmount"}},
+        {"d_Jxc_YearMonthDay;1", trend("I"), {"DiscountAmount", "TaxAmount"}, {"Number"}},
+        {"D_jxc_BilQuery;1", bills("Y", 2), {"Amount"}, {"NUMBER"}},
+        {"D_jxc_BilQuery;1", bills("", 1), {}, {"NUMBER", "Amount"}},
+        {"d_Jxc_BalanceQuery;1", settled("B"), {"Amount"}, {"NUMBER"}},
+        {"d_Jxc_BalanceQuery;1", settled("S"), {}, {"NUMBER", "Amount"}},
+        {"D_GoodsFenbu ;1", {{"@szParID", Variant("00000")}, {"@szIsLiebiao", Variant("F")}}, {"Amount00001"}, {"Num00001"}},
+        {"d_Jxc_GoodsFB;1",
+         {{"@cKind", Variant("G")}, {"@szGid", Variant("0000100001")}, {"@period", Variant(3)}, {"@StartDate", Variant("")},
+          {"@EndDate", Variant("")}},
+         {"Amount"},
+         {"Num"}},
+        {"d_Tc_Goods;1",
+         {{"@cMode", Variant(" ")}, {"@cKind", Variant("T")}, {"@szParID", Variant("00001")}, {"@szStr", Variant("")},
+          {"@szStockid", Variant("")}},
+         {"Amount"},
+         {"FullName", "Num"}},
+        {"d_jxc_StockChangeBil;1",
+         {{"@lMode", Variant("1")}, {"@szBeginDate", Variant(from)}, {"@enddate", Variant(to)}, {"@szSId", Variant("")}},
+         {"Amount"},
+         {"Num"}},
+    };
+    expectCostsHidden(books);
+}
+
+// The consignment books likewise: what is taken in shows none of its
+// amounts, what is sent out none of its cost.
+TEST_F(Rights, TheConsignmentBooksGiveTheClerkNoCostTheirWindowsMask)
+{
+    for (const char* type : {"1", "2"}) {
+        Exec(std::string("insert into d_Commission (Uid, Gid, Type, Num, Amount, CostAmount) values ('0000200001',"
+                         " '0000100002', ") + type + ", 2, 300, 246)");
+        Exec(std::string("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount,"
+                         " CostAmount) values (1, 45, '2026-03-05', 3, ") + type + ", '0000200001', '0000100002', 2, 300, 246)");
+    }
+    auto detail = [](const char* type, const char* kind) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@cType", Variant(type)}, {"@cKind", Variant(kind)}};
+        a.emplace_back("@szGid", Variant(""));
+        a.emplace_back("@szUid", Variant(""));
+        a.emplace_back("@szDateStart", Variant("2000-01-01"));
+        a.emplace_back("@szDateEnd", Variant("2099-12-31"));
+        return a;
+    };
+    auto stock = [](const char* kind) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@cMode", Variant(kind)}, {"@cType", Variant("L")}, {"@szUid", Variant("")}, {"@szParId", Variant("00000")}};
+    };
+    expectCostsHidden({
+        {"d_jxc_CommissionDetail;1", detail("A", "S"), {"Amount", "CostAmount"}, {"Num"}},
+        {"d_jxc_CommissionDetail;1", detail("C", "S"), {"Increase"}, {"Number"}},
+        {"d_jxc_CommissionDetail;1", detail("D", "W"), {"Amount", "CostAmount"}, {"Num"}},
+        {"d_CommissionStockQuery;1", stock("S"), {"TaxAmount", "CostAmount"}, {"Num"}},
+        {"d_CommissionStockQuery;1", stock("W"), {"CostAmount"}, {"Num", "TaxAmount"}},
+        {"d_jxc_CommissionUtype;1",
+         {{"@ckind", Variant("W")}, {"@szParID", Variant("00000")}, {"@dispKind", Variant("L")}},
+         {"Amount", "CostAmount"},
+         {"FullName"}},
+    });
 }
 
 TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
