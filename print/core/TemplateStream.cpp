@@ -79,15 +79,16 @@ bool ReadBool(TMemoryStream& s) { return ReadStreamByte(s) != 0; }
 // Bounds of what a real template holds. A pixel is 1/96 inch, so a page or
 // cell of kMaxPixels is some 277 m long; the designer draws borders at most
 // 5 pixels wide, lists fonts up to 72 points (96 pixels) and a character
-// spacing of -100..100. kMaxExtent bounds the whole laid-out grid, so that
-// sums over its lines and cells stay well inside an int.
+// spacing of -100..100. kMaxExtent (some 71 km) bounds the whole laid-out
+// grid, so that sums over its lines and cells stay well inside an int, and
+// so does the grid's height in 0.1 mm when it makes a continuous page.
 constexpr std::int32_t kMaxPixels = 1 << 20;
 constexpr std::int32_t kMaxTenthMM = 2'000'000;   // 200 m of paper
 constexpr std::int32_t kMaxBorderWidth = 1000;
 constexpr std::int32_t kMaxFontSize = 1 << 14;
 constexpr std::int32_t kMaxCharacterExtra = 10000;
 constexpr std::int32_t kMaxZoom = 1000;   // a page of kMaxPixels zoomed stays an int
-constexpr std::int64_t kMaxExtent = std::int64_t{1} << 30;
+constexpr std::int64_t kMaxExtent = std::int64_t{1} << 28;
 
 void CheckBounds(const TMemoryStream& s, std::int64_t v, std::int64_t lo, std::int64_t hi, const char* what) {
     if (v < lo || v > hi) Damaged(s, std::string(what) + " " + std::to_string(v) + " 不合理");
