@@ -7,10 +7,17 @@
 // the merge invariants (a broken pair or a cycle would otherwise send the
 // height computation round for ever). Only a grid that passed is moved into
 // the model, so a refused stream leaves the model as it was.
+//
+// Geometry is bounded as well: page size, margins, line and cell extents,
+// border widths and fonts far beyond any real layout, and a grid whose
+// lines could add up past what the layout arithmetic holds, are refused as
+// damage rather than laid out.
 #include "TemplateStream.h"
 #include "PrintUtils.h"
 #include "platform/core/Gbk.h"
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace Print::Internal {
@@ -69,6 +76,46 @@ void Skip(TMemoryStream& s, std::size_t n) {
 
 bool ReadBool(TMemoryStream& s) { return ReadStreamByte(s) != 0; }
 
+// Bounds of what a real template holds. A pixel is 1/96 inch, so a page or
+// cell of kMaxPixels is some 277 m long; the designer draws borders at most
+// 5 pixels wide, lists fonts up to 72 points (96 pixels) and a character
+// spacing of -100..100. kMaxExtent (some 71 km) bounds the whole laid-out
+// grid, so that sums over its lines and cells stay well inside an int, and
+// so does the grid's height in 0.1 mm when it makes a continuous page.
+constexpr std::int32_t kMaxPixels = 1 << 20;
+constexpr std::int32_t kMaxTenthMM = 2'000'000;   // 200 m of paper
+constexpr std::int32_t kMaxBorderWidth = 1000;
+constexpr std::int32_t kMaxFontSize = 1 << 14;
+constexpr std::int32_t kMaxCharacterExtra = 10000;
+constexpr std::int32_t kMaxZoom = 1000;   // a page of kMaxPixels zoomed stays an int
+constexpr std::int64_t kMaxExtent = std::int64_t{1} << 28;
+
+void CheckBounds(const TMemoryStream& s, std::int64_t v, std::int64_t lo, std::int64_t hi, const char* what) {
+    if (v < lo || v > hi) Damaged(s, std::string(what) + " " + std::to_string(v) + " 不合理");
+}
+
+std::int32_t ReadBounded(TMemoryStream& s, std::int32_t lo, std::int32_t hi, const char* what) {
+    const std::int32_t v = ReadStreamInt(s);
+    CheckBounds(s, v, lo, hi, what);
+    return v;
+}
+
+// A pixel position or extent of a line or cell.
+std::int32_t ReadPixels(TMemoryStream& s, const char* what) { return ReadBounded(s, -kMaxPixels, kMaxPixels, what); }
+
+TRect ReadPixelRect(TMemoryStream& s, const char* what) {
+    const TRect r = ReadStreamRect(s);
+    for (int v : {r.Left, r.Top, r.Right, r.Bottom}) CheckBounds(s, v, -kMaxPixels, kMaxPixels, what);
+    return r;
+}
+
+TLogFont ReadBoundedLogFont(TMemoryStream& s) {
+    const TLogFont f = ReadStreamLogFont(s);
+    CheckBounds(s, f.lfHeight, -kMaxFontSize, kMaxFontSize, "字体高度");
+    CheckBounds(s, f.lfWidth, -kMaxFontSize, kMaxFontSize, "字体宽度");
+    return f;
+}
+
 // Smallest size of a cell record of each layout, used to bound the cell
 // counts by the bytes that remain.
 constexpr std::size_t kMinCellCurrent = 198, kMinCellPage = 193, kMinCellLegacy = 160, kLineRecord = 32;
@@ -84,16 +131,16 @@ struct PendingMerge {
 // The header after the version (and zoom): page size, margins, three
 // settings, the lines with their cells created.
 void ReadHeaderAndCreateLines(TMemoryStream& s, TReportModel& m, Layout layout) {
-    m.PageWidthPx = ReadStreamInt(s);
-    m.PageheightPx = ReadStreamInt(s);
-    m.LeftMarginPx = ReadStreamInt(s);
-    m.TopMarginPx = ReadStreamInt(s);
-    m.RightMarginPx = ReadStreamInt(s);
-    m.BottomMarginPx = ReadStreamInt(s);
-    m.LeftMarginMM = ReadStreamInt(s);
-    m.TopMarginMM = ReadStreamInt(s);
-    m.RightMarginMM = ReadStreamInt(s);
-    m.BottomMarginMM = ReadStreamInt(s);
+    m.PageWidthPx = ReadBounded(s, 0, kMaxPixels, "页面宽度");
+    m.PageheightPx = ReadBounded(s, 0, kMaxPixels, "页面高度");
+    m.LeftMarginPx = ReadBounded(s, 0, kMaxPixels, "左边距");
+    m.TopMarginPx = ReadBounded(s, 0, kMaxPixels, "上边距");
+    m.RightMarginPx = ReadBounded(s, 0, kMaxPixels, "右边距");
+    m.BottomMarginPx = ReadBounded(s, 0, kMaxPixels, "下边距");
+    m.LeftMarginMM = ReadBounded(s, 0, kMaxTenthMM, "左边距");
+    m.TopMarginMM = ReadBounded(s, 0, kMaxTenthMM, "上边距");
+    m.RightMarginMM = ReadBounded(s, 0, kMaxTenthMM, "右边距");
+    m.BottomMarginMM = ReadBounded(s, 0, kMaxTenthMM, "下边距");
     m.NewPageHeader = ReadBool(s);
     m.MaxDataLines = ReadStreamInt(s);
     m.TablesPerPage = ReadStreamInt(s);
@@ -118,12 +165,39 @@ void ReadHeaderAndCreateLines(TMemoryStream& s, TReportModel& m, Layout layout) 
 
 void ReadLineRecord(TMemoryStream& s, TReportLine& line) {
     line.LineIndex = ReadStreamInt(s);
-    line.CalcHeight = ReadStreamInt(s);
-    const int height = ReadStreamInt(s);
-    const int top = ReadStreamInt(s);
+    line.CalcHeight = ReadPixels(s, "行高");
+    const int height = ReadPixels(s, "行高");
+    const int top = ReadPixels(s, "行位置");
     ModelAccess::SetLine(line, height, top);
     for (auto& c : line.CellList) c->OwnerLineHeight = height;
-    line.LineRect = ReadStreamRect(s);
+    line.LineRect = ReadPixelRect(s, "行区域");
+}
+
+// Left, width, the two rectangles and the three heights of a cell record.
+void ReadCellGeometry(TMemoryStream& s, TReportCell& c, bool legacy) {
+    // Old layouts keep the text margin read; in the current ones every text
+    // margin is 5 whatever the field holds.
+    const std::int32_t stored = ReadStreamInt(s);
+    if (legacy) CheckBounds(s, stored, -kMaxBorderWidth, kMaxBorderWidth, "文字边距");
+    const int margin = legacy ? stored : 5;
+    c.CellIndex = ReadStreamInt(s);
+    const int left = ReadPixels(s, "单元格位置");
+    const int width = ReadPixels(s, "单元格宽度");
+    ModelAccess::SetGeometry(c, margin, left, legacy ? width : std::max(width, 10));
+    c.CellRect = ReadPixelRect(s, "单元格区域");
+    c.TextRect = ReadPixelRect(s, "文字区域");
+    c.OwnerLineHeight = ReadPixels(s, "单元格高度");
+    c.RequiredHeight = ReadPixels(s, "单元格高度");
+    c.MergedTextHeight = ReadPixels(s, "单元格高度");
+}
+
+void ReadBorders(TMemoryStream& s, TReportCell& c, std::initializer_list<int> sides) {
+    for (int side : sides) {
+        const bool shown = ReadBool(s);
+        const int w = ReadBounded(s, 0, kMaxBorderWidth, "边框宽度");
+        const int style = ReadStreamInt(s);
+        ModelAccess::SetBorders(c, side, shown, w, style);
+    }
 }
 
 void ReadMergePairs(TMemoryStream& s, PendingMerge& p) {
@@ -140,23 +214,8 @@ void ReadMergePairs(TMemoryStream& s, PendingMerge& p) {
 
 // Cell record of the current template layout or of a page file.
 void ReadCellRecord(TMemoryStream& s, TReportCell& c, Layout layout, PendingMerge& p) {
-    const int margin = ReadStreamInt(s);
-    c.CellIndex = ReadStreamInt(s);
-    const int left = ReadStreamInt(s);
-    const int width = ReadStreamInt(s);
-    (void)margin;   // every text margin is 5
-    ModelAccess::SetGeometry(c, 5, left, std::max(width, 10));
-    c.CellRect = ReadStreamRect(s);
-    c.TextRect = ReadStreamRect(s);
-    c.OwnerLineHeight = ReadStreamInt(s);
-    c.RequiredHeight = ReadStreamInt(s);
-    c.MergedTextHeight = ReadStreamInt(s);
-    for (int side : {0, 1, 2, 3}) {   // top, left, right, bottom
-        const bool shown = ReadBool(s);
-        const int w = ReadStreamInt(s);
-        const int style = ReadStreamInt(s);
-        ModelAccess::SetBorders(c, side, shown, w, style);
-    }
+    ReadCellGeometry(s, c, false);
+    ReadBorders(s, c, {0, 1, 2, 3});   // top, left, right, bottom
     if (layout == Layout::Current) {
         c.DisplayFormat = ReadStreamInt(s);
         c.AccountFormat = ReadBool(s);
@@ -169,30 +228,16 @@ void ReadCellRecord(TMemoryStream& s, TReportCell& c, Layout layout, PendingMerg
     c.HorzAlign = ReadStreamInt(s);
     c.VertAlign = ReadStreamInt(s);
     ModelAccess::SetText(c, ReadStreamString(s));
-    ModelAccess::SetFont(c, ReadStreamLogFont(s));
+    ModelAccess::SetFont(c, ReadBoundedLogFont(s));
     ReadMergePairs(s, p);
-    c.CharacterExtra = ReadStreamInt(s);
+    c.CharacterExtra = ReadBounded(s, -kMaxCharacterExtra, kMaxCharacterExtra, "字间距");
     c.CellWrap = ReadBool(s);
     if (layout == Layout::Current) c.CellExpression = ReadStreamString(s);
 }
 
 void ReadLegacyCellRecord(TMemoryStream& s, TReportCell& c, int v, PendingMerge& p) {
-    const int margin = ReadStreamInt(s);
-    c.CellIndex = ReadStreamInt(s);
-    const int left = ReadStreamInt(s);
-    const int width = ReadStreamInt(s);
-    ModelAccess::SetGeometry(c, margin, left, width);
-    c.CellRect = ReadStreamRect(s);
-    c.TextRect = ReadStreamRect(s);
-    c.OwnerLineHeight = ReadStreamInt(s);
-    c.RequiredHeight = ReadStreamInt(s);
-    c.MergedTextHeight = ReadStreamInt(s);
-    for (int side : {1, 0, 2, 3}) {   // left before top
-        const bool shown = ReadBool(s);
-        const int w = ReadStreamInt(s);
-        const int style = ReadStreamInt(s);
-        ModelAccess::SetBorders(c, side, shown, w, style);
-    }
+    ReadCellGeometry(s, c, true);
+    ReadBorders(s, c, {1, 0, 2, 3});   // left before top
     if (v != 0xAA55) {
         c.DisplayFormat = ReadStreamInt(s);
         Skip(s, v < 0xAA60 ? 4 : 8);
@@ -209,13 +254,43 @@ void ReadLegacyCellRecord(TMemoryStream& s, TReportCell& c, int v, PendingMerge&
     c.HorzAlign = ReadStreamInt(s);
     c.VertAlign = ReadStreamInt(s);
     ModelAccess::SetText(c, ReadStreamString(s));
-    ModelAccess::SetFont(c, ReadStreamLogFont(s));
+    ModelAccess::SetFont(c, ReadBoundedLogFont(s));
     ReadMergePairs(s, p);
     if (v >= 0xAA61) {
-        c.CharacterExtra = ReadStreamInt(s);
+        c.CharacterExtra = ReadBounded(s, -kMaxCharacterExtra, kMaxCharacterExtra, "字间距");
         c.CellWrap = ReadBool(s);
     }
     if (v >= 0xAA62) c.CellExpression = ReadStreamString(s);
+}
+
+// The most a cell's text can grow it when laid out: every byte on a line
+// of its own at twice the font height, each with the character spacing.
+std::int64_t TextExtent(const TReportCell& c) {
+    const std::int64_t font = std::abs(static_cast<std::int64_t>(c.LogFont().lfHeight));
+    const std::int64_t perLine = 2 * font + std::abs(static_cast<std::int64_t>(c.CharacterExtra)) + 32;
+    return perLine * (static_cast<std::int64_t>(c.CellText().size()) + 2) + c.TopLineWidth() + c.BottomLineWidth();
+}
+
+// Refuses a grid whose lines, stacked down the page, or whose cells, put
+// side by side, could reach past kMaxExtent however its texts are measured:
+// the layout sums them in int.
+void CheckExtent(const TMemoryStream& s, const TReportModel& m) {
+    auto mag = [](std::int64_t v) { return v < 0 ? -v : v; };
+    std::int64_t height = mag(m.TopMarginPx);
+    for (const auto& line : m.Lines) {
+        std::int64_t tallest = std::max(mag(line->LineHeight()), mag(line->CalcHeight));
+        std::int64_t width = mag(m.LeftMarginPx);
+        for (const auto& c : line->CellList) {
+            const std::int64_t text = TextExtent(*c);
+            tallest = std::max({tallest, text, mag(c->OwnerLineHeight), mag(c->RequiredHeight), mag(c->MergedTextHeight)});
+            // A merged block spreads its text over the lines it covers.
+            if (c->IsOwner()) height += text + mag(c->MergedTextHeight);
+            width += mag(c->CellLeft()) + mag(c->CellWidth()) + 2 * mag(c->TextMargin());
+        }
+        height += tallest;
+        if (width > kMaxExtent) Damaged(s, "行宽 " + std::to_string(width) + " 不合理");
+        if (height > kMaxExtent) Damaged(s, "报表高度 " + std::to_string(height) + " 不合理");
+    }
 }
 
 // Lines and cells of any layout, then the merges resolved and checked.
@@ -251,6 +326,7 @@ void ReadGrid(TMemoryStream& s, TReportModel& m, Layout layout, int v) {
     }
     const std::string broken = m.CheckMerges();
     if (!broken.empty()) throw EReportStreamError("文件已损坏：合并单元格不一致（" + broken + "）");
+    CheckExtent(s, m);
 }
 
 // Moves the grid, settings and expression fields of a successfully read
@@ -270,6 +346,11 @@ std::unique_ptr<TReportModel> Scratch(const TReportModel& target) {
     static_cast<TReportSettings&>(*m) = static_cast<const TReportSettings&>(target);
     m->Expressions = target.Expressions;
     return m;
+}
+
+void ReadPaperSize(TMemoryStream& s, TReportModel& m) {
+    m.PageWidthMM = ReadBounded(s, 0, kMaxTenthMM, "纸张宽度");
+    m.PageHeightMM = ReadBounded(s, 0, kMaxTenthMM, "纸张高度");
 }
 
 void ReadExpressions(TMemoryStream& s, TReportModel& m) {
@@ -553,7 +634,7 @@ bool TReportModel::LoadFromStream(TMemoryStream& s) {
     }
     if (v < 0xAA62) return LoadLegacyStream(s);
     auto m = Scratch(*this);
-    m->Zoom = ReadStreamInt(s);
+    m->Zoom = ReadBounded(s, 1, kMaxZoom, "显示比例");
     ReadHeaderAndCreateLines(s, *m, Layout::Current);
     ReadGrid(s, *m, Layout::Current, v);
     m->FixRow = ReadBool(s);
@@ -577,8 +658,7 @@ bool TReportModel::LoadFromStream(TMemoryStream& s) {
     m->FendanAndOnePager = ReadBool(s);
     m->PrinterName = ReadStreamString(s);
     m->CanSavePrinterName = ReadBool(s);
-    m->PageWidthMM = ReadStreamInt(s);
-    m->PageHeightMM = ReadStreamInt(s);
+    ReadPaperSize(s, *m);
     ReadExpressions(s, *m);
     if (v == kTemplateVersion) {
         m->PaperSource = ReadStreamInt(s);
@@ -642,8 +722,7 @@ bool TReportModel::LoadLegacyStream(TMemoryStream& s) {
             m->CanSavePrinterName = ReadBool(s);
         }
         if (v == 0xAA63) {
-            m->PageWidthMM = ReadStreamInt(s);
-            m->PageHeightMM = ReadStreamInt(s);
+            ReadPaperSize(s, *m);
             ReadExpressions(s, *m);
         }
         if (v == 0xAA62 && m->PaperName.find("A4") != std::string::npos) {
@@ -744,8 +823,7 @@ bool TReportModel::LoadTempFile(const std::filesystem::path& fileName) {
         m->FendanAndOnePager = ReadBool(s);
         m->PrinterName = ReadStreamString(s);
         m->CanSavePrinterName = ReadBool(s);
-        m->PageWidthMM = ReadStreamInt(s);
-        m->PageHeightMM = ReadStreamInt(s);
+        ReadPaperSize(s, *m);
         m->PaperSource = ReadStreamInt(s);
         m->PrintOffsetTop = ReadStreamInt(s);
         m->PrintOffsetLeft = ReadStreamInt(s);

@@ -3,6 +3,7 @@
 #include "StreamBuilder.h"
 #include "TestData.h"
 #include <gtest/gtest.h>
+#include <limits>
 #include <unistd.h>
 
 using namespace PrintTest;
@@ -426,6 +427,159 @@ TEST(TemplateStream, HostileStreamsAreRefused) {
         EXPECT_THROW(m->LoadFromStream(s), EReportStreamError) << c.name;
         EXPECT_EQ(Save(*m), before) << c.name << ": the model must stay as it was";
     }
+}
+
+TEST(TemplateStream, GeometryBeyondAnyTemplateIsRefused) {
+    // Offsets into the one-cell template: header, line record, cell record
+    // and, from the end, the paper size.
+    Messages msg;
+    const Bytes good = Save(*OneCell());
+    auto patch = [&](std::size_t at, std::int32_t v) {
+        Bytes b = good;
+        for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k));
+        return b;
+    };
+    const std::size_t line = 65, cell = 97, font = 234, paper = good.size() - 41;
+    const std::int32_t big = 2000000000, low = -2000000000;
+    struct Case { const char* name; std::size_t at; std::int32_t value; };
+    const Case cases[] = {
+        {"zoom", 4, big},
+        {"negative zoom", 4, -5},
+        {"page width", 8, big},
+        {"negative page height", 12, -1},
+        {"left margin", 16, big},
+        {"top margin", 20, -1325400048},
+        {"right margin", 24, low},
+        {"bottom margin", 28, big},
+        {"top margin in mm", 36, big},
+        {"line calculated height", line + 4, big},
+        {"line height", line + 8, -1325399808},
+        {"line top", line + 12, big},
+        {"line rectangle", line + 28, big},
+        {"cell left", cell + 8, big},
+        {"cell width", cell + 12, low},
+        {"cell rectangle", cell + 16, low},
+        {"text rectangle", cell + 44, big},
+        {"owner line height", cell + 48, big},
+        {"required height", cell + 52, big},
+        {"merged text height", cell + 56, low},
+        {"top border width", cell + 61, big},
+        {"bottom border width", cell + 88, -7},
+        {"font height", font, low},
+        {"font height of int minimum", font, std::numeric_limits<std::int32_t>::min()},
+        {"font width", font + 4, big},
+        {"character spacing", font + 72, big},
+        {"paper width", paper, big},
+        {"paper height", paper + 4, -3},
+    };
+    for (const auto& c : cases) {
+        auto m = Rich();
+        const Bytes before = Save(*m);
+        TMemoryStream s(patch(c.at, c.value));
+        EXPECT_THROW(m->LoadFromStream(s), EReportStreamError) << c.name;
+        EXPECT_EQ(Save(*m), before) << c.name << ": the model must stay as it was";
+    }
+    // The offsets hit what they name: moderate values there still load.
+    for (const auto& c : cases) {
+        const std::int32_t fine = c.at == 4 ? 150 : c.at == cell + 12 ? 300 : c.at == font ? -20 : c.at == cell + 61 || c.at == cell + 88 ? 2 : 40;
+        TReportModel m;
+        TMemoryStream s(patch(c.at, fine));
+        EXPECT_TRUE(m.LoadFromStream(s)) << c.name;
+    }
+    SetReportWrapSwitch(false);
+}
+
+TEST(TemplateStream, GeometryBeyondAnyTemplateIsRefusedInOldTemplatesAndPageFiles) {
+    Messages msg;
+    auto patched = [](Bytes b, std::size_t at, std::int32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k));
+        return b;
+    };
+    // Offsets of the page width, the line height, the first cell's text
+    // margin (kept as read in old templates) and its width.
+    const Bytes legacy = Legacy(0xAA63);
+    for (std::size_t at : {std::size_t{6}, std::size_t{71}, std::size_t{95}, std::size_t{107}}) {
+        for (std::int32_t v : {2000000000, -2000000000}) {
+            auto m = Rich();
+            const Bytes before = Save(*m);
+            TMemoryStream s(patched(legacy, at, v));
+            const std::size_t shown = msg.texts.size();
+            EXPECT_FALSE(m->LoadLegacyStream(s)) << at << " " << v;
+            EXPECT_GT(msg.texts.size(), shown);
+            EXPECT_EQ(Save(*m), before) << at;
+        }
+        TReportModel m;
+        TMemoryStream s(patched(legacy, at, at == 95 ? 7 : 300));
+        EXPECT_TRUE(m.LoadLegacyStream(s)) << at;
+    }
+    TMemoryStream page;
+    OneCell()->SavePageToStream(page);
+    const auto path = std::filesystem::temp_directory_path() / ("pageg_" + std::to_string(::getpid()) + ".tmp");
+    for (std::size_t at : {std::size_t{4}, std::size_t{69}, std::size_t{105}}) {
+        for (std::int32_t v : {2000000000, -2000000000}) {
+            TMemoryStream(patched(page.Data(), at, v)).SaveToFile(path);
+            auto m = Rich();
+            const Bytes before = Save(*m);
+            const std::size_t shown = msg.texts.size();
+            EXPECT_FALSE(m->LoadTempFile(path)) << at << " " << v;
+            EXPECT_GT(msg.texts.size(), shown);
+            EXPECT_EQ(Save(*m), before) << at;
+        }
+        TMemoryStream(patched(page.Data(), at, 300)).SaveToFile(path);
+        TReportModel m;
+        EXPECT_TRUE(m.LoadTempFile(path)) << at;
+    }
+    std::filesystem::remove(path);
+    SetReportWrapSwitch(false);
+}
+
+TEST(TemplateStream, GridTooLargeToLayOutIsRefused) {
+    // Every value within bounds, but the lines stacked, or the cells put side
+    // by side, reach past what the layout can add up.
+    auto tall = std::make_unique<TReportModel>();
+    for (int i = 0; i < 2200; ++i) tall->AddLine()->CreateCells(tall->LeftMarginPx, 1, 600);
+    for (auto& l : tall->Lines) l->SetLineHeight(1000000);
+    auto wide = std::make_unique<TReportModel>();
+    wide->AddLine()->CreateCells(wide->LeftMarginPx, 2200, 22000);
+    for (auto& c : wide->Line(0)->CellList) c->SetCellWidth(1000000);
+    // A wrapped text of many lines in a large font: measured one line high
+    // while built, it is wrapped once loaded.
+    auto words = std::make_unique<TReportModel>();
+    words->AddLine()->CreateCells(words->LeftMarginPx, 1, 600);
+    TReportCell* c = words->Line(0)->Cell(0);
+    TLogFont f = c->LogFont();
+    f.lfHeight = -16000;
+    c->SetLogFont(f);
+    c->SetCellText(std::string(200000, '\n'));
+    c->CellWrap = true;
+    words->Wrap = true;
+    for (TReportModel* m : {tall.get(), wide.get(), words.get()}) {
+        const Bytes data = Save(*m);
+        auto target = Rich();
+        const Bytes before = Save(*target);
+        TMemoryStream s(data);
+        EXPECT_THROW(target->LoadFromStream(s), EReportStreamError);
+        EXPECT_EQ(Save(*target), before);
+    }
+    // A generous but real layout loads: a long continuous form with large
+    // type and wide margins.
+    auto big = std::make_unique<TReportModel>();
+    big->LeftMarginPx = big->TopMarginPx = 5000;
+    big->SetPageSize(20000, 400000);
+    for (int i = 0; i < 500; ++i) big->AddLine()->CreateCells(big->LeftMarginPx, 20, 10000);
+    big->Line(3)->SetLineHeight(100000);
+    TLogFont large = big->Line(2)->Cell(1)->LogFont();
+    large.lfHeight = -960;
+    big->Line(2)->Cell(1)->SetLogFont(large);
+    big->Line(2)->Cell(1)->SetCellText(std::string(2000, 'x'));
+    big->UpdateLayout();
+    const Bytes data = Save(*big);
+    TReportModel m;
+    TMemoryStream s(data);
+    ASSERT_TRUE(m.LoadFromStream(s));
+    EXPECT_EQ(m.LineCount(), 500);
+    EXPECT_EQ(m.Line(3)->LineHeight(), 100000);
+    SetReportWrapSwitch(false);
 }
 
 TEST(TemplateStream, RandomCorruptionNeverCrashes) {
