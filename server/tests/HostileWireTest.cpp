@@ -19,6 +19,7 @@
 #include <atomic>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <poll.h>
 #include <sys/resource.h>
@@ -241,6 +242,34 @@ protected:
         return c;
     }
     // The text of the error a call answers with ("" when it succeeds).
+    // Runs `endless` (a write that is to be stopped; it returns its refusal)
+    // on a thread of its own while `saver` saves a bill behind it: the
+    // refusal, and how long after the start the write was stopped and the
+    // save answered.
+    struct WriteBehind {
+        std::string why;
+        long long stoppedAfter = -1;
+        long long savedAfter = -1;
+    };
+    static WriteBehind saveBehind(TSocketConnection& saver, const std::function<std::string()>& endless)
+    {
+        WriteBehind r;
+        const auto start = Clock::now();
+        std::thread writing([&] {
+            r.why = endless();
+            r.stoppedAfter = msSince(start);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Variant out;
+        EXPECT_EQ(saver.AppServer().Call(DISPID_SaveBil,
+                                         {"insert into d_Bilndx (BilType, Number) values (12, 'XS')",
+                                          "insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G1', 1)", "D", 0,
+                                          ByRef(out)}),
+                  Variant(1));
+        r.savedAfter = msSince(start);
+        writing.join();
+        return r;
+    }
     static std::string refusal(const TDispatch& d, int dispId, const std::vector<TArg>& args)
     {
         try {
@@ -628,28 +657,15 @@ TEST_F(HostileWire, AWriteWithoutEndStopsAtTheWriteLimitAndTheSaveBehindItGoesOn
     server->Context().writeTimeLimitMs = 600;
     auto writer = loggedIn("Alpha");
     auto saver = loggedIn("Alpha");
-    std::atomic<long long> stoppedAfter{-1};
-    std::string why;
-    const auto start = Clock::now();
-    std::thread endless([&] {
-        why = refusal(writer->AppServer(), DISPID_ExecuteSQL,
-                      {"insert into d_Goods (Gid, Name) select 'X', (with recursive n(x) as (select 1 union all "
-                       "select x + 1 from n) select count(*) from n)"});
-        stoppedAfter = msSince(start);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     // A save waits behind it, and goes on once it is stopped.
-    Variant out;
-    EXPECT_EQ(saver->AppServer().Call(DISPID_SaveBil,
-                                      {"insert into d_Bilndx (BilType, Number) values (12, 'XS')",
-                                       "insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G1', 1)", "D", 0,
-                                       ByRef(out)}),
-              Variant(1));
-    const long long savedAfter = msSince(start);
-    endless.join();
+    const auto [why, stoppedAfter, savedAfter] = saveBehind(*saver, [&] {
+        return refusal(writer->AppServer(), DISPID_ExecuteSQL,
+                       {"insert into d_Goods (Gid, Name) select 'X', (with recursive n(x) as (select 1 union all "
+                        "select x + 1 from n) select count(*) from n)"});
+    });
     EXPECT_EQ(why, WriteTimeLimitText(600));
-    EXPECT_GE(stoppedAfter.load(), 500);
-    EXPECT_LT(stoppedAfter.load(), 5000);
+    EXPECT_GE(stoppedAfter, 500);
+    EXPECT_LT(stoppedAfter, 5000);
     EXPECT_GE(savedAfter, 450);   // it did wait for the write's turn
     EXPECT_LT(savedAfter, 5000);
     // Nothing of the stopped write stays; the connection goes on.
@@ -686,27 +702,14 @@ TEST_F(HostileWire, ASaveWhoseTextsRunWithoutEndStopsAtTheWriteLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::atomic<long long> stoppedAfter{-1};
-        std::string why;
-        const auto start = Clock::now();
-        std::thread endlessSave([&] {
+        const auto [why, stoppedAfter, savedAfter] = saveBehind(*saver, [&] {
             std::vector<TArg> args(c.args.begin(), c.args.end() - 1);
             Variant out;
             args.push_back(ByRef(out));
-            why = refusal(writer->AppServer(), c.dispId, args);
-            stoppedAfter = msSince(start);
+            return refusal(writer->AppServer(), c.dispId, args);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Variant out;
-        EXPECT_EQ(saver->AppServer().Call(DISPID_SaveBil,
-                                          {"insert into d_Bilndx (BilType, Number) values (12, 'XS')",
-                                           "insert into d_BakDly (Bilid, Gid, Num) values (#Bilid#, 'G1', 1)", "D", 0,
-                                           ByRef(out)}),
-                  Variant(1));
-        const long long savedAfter = msSince(start);
-        endlessSave.join();
         EXPECT_NE(why.find(WriteTimeLimitText(600)), std::string::npos) << why;
-        EXPECT_LT(stoppedAfter.load(), 5000);
+        EXPECT_LT(stoppedAfter, 5000);
         EXPECT_LT(savedAfter, 5000);
     }
 }

@@ -36,6 +36,26 @@ protected:
         TOpenerArgs a;
         return TOpenerTable::Instance().Open(name, a);
     }
+    // The bank openings window, on the bank account's openings.
+    TfrmBankInit* OpenBankOpenings()
+    {
+        if (!OpenBy("OpenBankInit"))
+            return nullptr;
+        auto* init = Child<TfrmBankInit>();
+        if (!init)
+            return nullptr;
+        init->edtAccount->Text = "银行存款";
+        init->edtAccount->Typeid = kBank;
+        init->LoadAccount();
+        return init;
+    }
+    // The stored openings of the bank account: the journal's and the statement's.
+    void ExpectBankOpenings(double journal, double statement)
+    {
+        const std::string bank = std::string(" and Bid = '") + kBank + "'";
+        EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 1" + bank), journal, 0.001);
+        EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 2" + bank), statement, 0.001);
+    }
     cashier::JournalEntry Row(long long id)
     {
         TSClientDataSet ds;
@@ -159,12 +179,8 @@ TEST_F(CashierDialogs, OpeningItemsNeedTheRightToTheirBook)
     LoginAs("00001");
     ASSERT_FALSE(CheckRight("银行对账单"));
     ASSERT_TRUE(CheckRight("银行流水账"));
-    ASSERT_TRUE(OpenBy("OpenBankInit"));
-    auto* init = Child<TfrmBankInit>();
+    auto* init = OpenBankOpenings();
     ASSERT_NE(init, nullptr);
-    init->edtAccount->Text = "银行存款";
-    init->edtAccount->Typeid = kBank;
-    init->LoadAccount();
     ExpectMsgDlg(NoRightMessage);
     Click(init->btnCompany);
     EXPECT_EQ(Child<TfrmCashBankDaily>(), nullptr);
@@ -192,12 +208,8 @@ TEST_F(CashierDialogs, AnOpenItemKeyedBeforeSavingKeepsTheTypedOpenings)
     for (const Case& c : cases) {
         Exec("delete from d_cn_BankAccount");
         Exec("delete from d_cn_CashInit where Type <> 0");
-        ASSERT_TRUE(OpenBy("OpenBankInit"));
-        auto* init = Child<TfrmBankInit>();
+        auto* init = OpenBankOpenings();
         ASSERT_NE(init, nullptr);
-        init->edtAccount->Text = "银行存款";
-        init->edtAccount->Typeid = kBank;
-        init->LoadAccount();
         karst::uitest::TypeText(init->edtJournalOpen, "20000");
         karst::uitest::TypeText(init->edtBankOpen, "21000");
         Click(c.statement ? init->btnCompany : init->btnBank);
@@ -222,8 +234,7 @@ TEST_F(CashierDialogs, AnOpenItemKeyedBeforeSavingKeepsTheTypedOpenings)
         ExpectMsgDlg("保存成功!");
         Click(init->btnSave);
         Modal.Verify();
-        EXPECT_NEAR(Real(std::string("select Debit from d_cn_CashInit where Type = 1 and Bid = '") + kBank + "'"), 20000, 0.001);
-        EXPECT_NEAR(Real(std::string("select Debit from d_cn_CashInit where Type = 2 and Bid = '") + kBank + "'"), 21000, 0.001);
+        ExpectBankOpenings(20000, 21000);
         init->Close();
         karst::uitest::ProcessEvents();
     }
@@ -237,12 +248,8 @@ TEST_F(CashierDialogs, OpeningsAreNotSavedOnceAnotherWorkstationStartedTheBooks)
 {
     ASSERT_EQ(SetStart(3), 0);
     SetBankOpenings(1000, 1000);
-    ASSERT_TRUE(OpenBy("OpenBankInit"));
-    auto* init = Child<TfrmBankInit>();
+    auto* init = OpenBankOpenings();
     ASSERT_NE(init, nullptr);
-    init->edtAccount->Text = "银行存款";
-    init->edtAccount->Typeid = kBank;
-    init->LoadAccount();
     ASSERT_TRUE(init->btnSave->Enabled);
     ASSERT_EQ(StartBooks(), 0);
     karst::uitest::TypeText(init->edtJournalOpen, "5000");
@@ -250,8 +257,7 @@ TEST_F(CashierDialogs, OpeningsAreNotSavedOnceAnotherWorkstationStartedTheBooks)
     Click(init->btnSave);
     Modal.Verify();
     EXPECT_FALSE(init->btnSave->Enabled);
-    EXPECT_NEAR(Real(std::string("select Debit from d_cn_CashInit where Type = 1 and Bid = '") + kBank + "'"), 1000, 0.001);
-    EXPECT_NEAR(Real(std::string("select Debit from d_cn_CashInit where Type = 2 and Bid = '") + kBank + "'"), 1000, 0.001);
+    ExpectBankOpenings(1000, 1000);
     init->Close();
     karst::uitest::ProcessEvents();
 }
