@@ -1338,6 +1338,13 @@ public:
                 return refuse(-135, l.gid, "");
             if ((b.type == 21 || b.type == 22) && l.sid2.empty() && b.sid2.empty())
                 return refuse(-135, l.gid, "");
+            // A transfer into the warehouse it leaves moves nothing, and at
+            // a changed price it would revalue stock that never moved.
+            if (b.type == 21 || b.type == 22) {
+                const std::string& from = l.sid.empty() ? b.sid : l.sid;
+                if (SameText(from, l.sid2.empty() ? b.sid2 : l.sid2))
+                    return refuse(-137, l.gid, from);
+            }
             if ((b.type >= 41 && b.type <= 44) || (b.type >= 51 && b.type <= 54))
                 if (b.uid.empty())
                     return refuse(-133, l.gid, "");

@@ -313,6 +313,39 @@ TEST(Posting, TransfersAssemblyAndGifts)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// A transfer into the warehouse it leaves, by its header or by one line's
+// own warehouse, is refused and writes nothing: at a changed price it would
+// revalue stock that never moved.
+TEST(Posting, ATransferIntoTheWarehouseItLeavesIsRefused)
+{
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    BillHead intoW2 = head(2, "01-02", "S1");
+    intoW2.sid = "W2";
+    ASSERT_EQ(b.post(intoW2, {{"G1", 10, 10}}), 0);
+    const std::string before = b.fingerprint();
+    for (int type : {21, 22}) {
+        BillHead same = head(type, "01-03");
+        same.sid2 = "W1";
+        EXPECT_EQ(b.post(same, {{"G1", 4, 30}}), -137) << type;
+        // W1 to W2 by the header, the second line from W2 itself.
+        BillHead h = head(type, "01-03");
+        h.sid2 = "W2";
+        BillLine own{"G1", 4, 30};
+        own.sid = "W2";
+        EXPECT_EQ(b.post(h, {{"G1", 1, 10}, own}), -137) << type;
+        EXPECT_EQ(b.fingerprint(), before) << type;
+    }
+    EXPECT_NEAR(stockValue(b, "G1"), 100, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1", "W2"), 100, 1e-9);
+    // Between two warehouses at the same price the total value stays.
+    BillHead t = head(21, "01-03");
+    t.sid2 = "W2";
+    ASSERT_EQ(b.post(t, {{"G1", 4, 30}}), 0);
+    EXPECT_NEAR(stockValue(b, "G1") + stockValue(b, "G1", "W2"), 200, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 // A bill of many lines: every posted line carries its own cost, and where
 // the price follows the cost (a transfer at cost) its price and amount.
 TEST(Posting, ALongBillPostsEveryLineWithItsCost)
