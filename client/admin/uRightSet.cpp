@@ -322,8 +322,10 @@ void TfrmRightSet::ShowDetails()
 
 void TfrmRightSet::ToggleFunction(int row)
 {
+    // A system group holds every function whatever d_Right says: a revoke
+    // there would only empty the check while the group keeps the right.
     TPtreeRec* rec = LeftRec();
-    if (!rec || !rec->IsGroup || StrToIntLoose(rec->Id) <= 0 || row < 1 || row >= GrdTop->RowCount)
+    if (!rec || !rec->IsGroup || rec->Mark == 1 || StrToIntLoose(rec->Id) <= 0 || row < 1 || row >= GrdTop->RowCount)
         return;
     const int group = StrToIntLoose(rec->Id);
     const std::string module = GrdTop->Cells(ColModule, row);
