@@ -348,12 +348,19 @@ void TfrmRightSet::ToggleFunction(int row)
         ShowDetails();
 }
 
+// A function the group does not hold has no d_Right row, so none of its
+// details can be granted.
+bool TfrmRightSet::FunctionShownHeld() const
+{
+    return DetailRow >= 1 && DetailRow < GrdTop->RowCount && GrdTop->Cells(ColCheck, DetailRow).str() == "√";
+}
+
 void TfrmRightSet::ToggleDetail(int row)
 {
     TPtreeRec* rec = LeftRec();
     if (!rec || !rec->IsGroup || rec->Mark == 1 || CurrentGroupId <= 0)
         return;
-    if (row < 1 || row >= GrdBottom->RowCount)
+    if (row < 1 || row >= GrdBottom->RowCount || !FunctionShownHeld())
         return;
     GrdBottom->Cells(1, row) = GrdBottom->Cells(1, row).str() == "√" ? "" : "√";
 }
@@ -365,7 +372,7 @@ void TfrmRightSet::SaveDetails()
     TPtreeRec* rec = LeftRec();
     if (!rec || !rec->IsGroup || StrToIntLoose(rec->Id) != CurrentGroupId)
         return;
-    if (CurrentGroupId <= 0 || CurrentModuleNo <= 0 || DetailRow < 1 || DetailRow >= GrdTop->RowCount)
+    if (CurrentGroupId <= 0 || CurrentModuleNo <= 0 || !FunctionShownHeld())
         return;
     std::vector<std::pair<int, bool>> ticks;
     for (int r = 1; r < GrdBottom->RowCount; ++r) {

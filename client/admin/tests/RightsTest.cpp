@@ -116,6 +116,33 @@ TEST_F(RightsTest, DetailUntickedWithTheMouseIsStored)
     EXPECT_EQ(Detail(3, module), expected);
 }
 
+// A function the group does not hold has no details to grant: a double
+// click on one of them ticks nothing, and nothing stays ticked when the
+// function is shown again, as nothing was stored.
+TEST_F(RightsTest, DetailsOfAFunctionNotHeldStayUnticked)
+{
+    const int module = ModuleOf("备份");
+    ASSERT_EQ(Detail(3, module), "<none>");
+    OpenWith([&](TfrmRightSet& f) {
+        f.TrvLeft->Selected = Child(f.GroupRoot, "业务组");
+        f.TrvRight->Selected = Child(f.ModuleRoot, "系统维护");
+        const int row = Row(f, "备份");
+        ASSERT_GT(row, 0);
+        ASSERT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "");
+        f.LoadDetails(row);
+        const int print = DetailRow(f, 10);
+        ASSERT_GT(print, 0);
+        f.ToggleDetail(print);
+        EXPECT_EQ(f.GrdBottom->Cells(1, print).str(), "");
+        f.SaveDetails();
+        EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColDetail, row).str(), "");
+        f.LoadDetails(row == 1 ? 2 : 1);
+        f.LoadDetails(row);
+        EXPECT_EQ(f.GrdBottom->Cells(1, DetailRow(f, 10)).str(), "");
+    });
+    EXPECT_EQ(Detail(3, module), "<none>");
+}
+
 TEST_F(RightsTest, TicksWhileAnOperatorIsShownNeverReachTheGroupSelectedBefore)
 {
     const int module = ModuleOf("销售单");
