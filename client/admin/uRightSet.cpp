@@ -322,8 +322,10 @@ void TfrmRightSet::ShowDetails()
 
 void TfrmRightSet::ToggleFunction(int row)
 {
+    // A system group holds every function whatever d_Right says: a revoke
+    // there would only empty the check while the group keeps the right.
     TPtreeRec* rec = LeftRec();
-    if (!rec || !rec->IsGroup || StrToIntLoose(rec->Id) <= 0 || row < 1 || row >= GrdTop->RowCount)
+    if (!rec || !rec->IsGroup || rec->Mark == 1 || StrToIntLoose(rec->Id) <= 0 || row < 1 || row >= GrdTop->RowCount)
         return;
     const int group = StrToIntLoose(rec->Id);
     const std::string module = GrdTop->Cells(ColModule, row);
@@ -346,12 +348,19 @@ void TfrmRightSet::ToggleFunction(int row)
         ShowDetails();
 }
 
+// A function the group does not hold has no d_Right row, so none of its
+// details can be granted.
+bool TfrmRightSet::FunctionShownHeld() const
+{
+    return DetailRow >= 1 && DetailRow < GrdTop->RowCount && GrdTop->Cells(ColCheck, DetailRow).str() == "√";
+}
+
 void TfrmRightSet::ToggleDetail(int row)
 {
     TPtreeRec* rec = LeftRec();
     if (!rec || !rec->IsGroup || rec->Mark == 1 || CurrentGroupId <= 0)
         return;
-    if (row < 1 || row >= GrdBottom->RowCount)
+    if (row < 1 || row >= GrdBottom->RowCount || !FunctionShownHeld())
         return;
     GrdBottom->Cells(1, row) = GrdBottom->Cells(1, row).str() == "√" ? "" : "√";
 }
@@ -363,7 +372,7 @@ void TfrmRightSet::SaveDetails()
     TPtreeRec* rec = LeftRec();
     if (!rec || !rec->IsGroup || StrToIntLoose(rec->Id) != CurrentGroupId)
         return;
-    if (CurrentGroupId <= 0 || CurrentModuleNo <= 0 || DetailRow < 1 || DetailRow >= GrdTop->RowCount)
+    if (CurrentGroupId <= 0 || CurrentModuleNo <= 0 || !FunctionShownHeld())
         return;
     std::vector<std::pair<int, bool>> ticks;
     for (int r = 1; r < GrdBottom->RowCount; ++r) {

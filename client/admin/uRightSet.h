@@ -59,6 +59,7 @@ public:
     void LoadDetails(int row);
     void ShowDetails();
     void ToggleFunction(int row);
+    bool FunctionShownHeld() const;   // the function whose details are shown is held
     void ToggleDetail(int row);
     void SaveDetails();
     void SelectAll(bool grant);

@@ -134,7 +134,15 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
                        return -1;
                    s.exec("insert into d_Group (Name, SysId, Memo) values (?, 0, ?)", {Variant(name), Variant(memo)});
                    const auto newId = s.lastIdentity();
-                   if (kind == "C")
+                   // A system group holds every right without rows of its
+                   // own: its copy gets every function with every detail,
+                   // as the rights window shows the group copied.
+                   if (kind == "C" && exists(s, "select 1 from d_Group where Id = ? and SysId = 1", {Variant(id)}))
+                       s.exec("insert into d_Right (GroupId, ModuleNO, Detail)"
+                              " select ?, ModuleNo, ? from d_MenuList"
+                              " where trim(coalesce(Caption, '')) not in ('', '-') and ModuleNo <> ParentNo",
+                              {Variant(newId), Variant(FullDetailRights())});
+                   else if (kind == "C")
                        s.exec("insert into d_Right (GroupId, ModuleNO, Detail)"
                               " select ?, ModuleNO, Detail from d_Right where GroupId = ?",
                               {Variant(newId), Variant(id)});

@@ -116,6 +116,33 @@ TEST_F(RightsTest, DetailUntickedWithTheMouseIsStored)
     EXPECT_EQ(Detail(3, module), expected);
 }
 
+// A function the group does not hold has no details to grant: a double
+// click on one of them ticks nothing, and nothing stays ticked when the
+// function is shown again, as nothing was stored.
+TEST_F(RightsTest, DetailsOfAFunctionNotHeldStayUnticked)
+{
+    const int module = ModuleOf("备份");
+    ASSERT_EQ(Detail(3, module), "<none>");
+    OpenWith([&](TfrmRightSet& f) {
+        f.TrvLeft->Selected = Child(f.GroupRoot, "业务组");
+        f.TrvRight->Selected = Child(f.ModuleRoot, "系统维护");
+        const int row = Row(f, "备份");
+        ASSERT_GT(row, 0);
+        ASSERT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "");
+        f.LoadDetails(row);
+        const int print = DetailRow(f, 10);
+        ASSERT_GT(print, 0);
+        f.ToggleDetail(print);
+        EXPECT_EQ(f.GrdBottom->Cells(1, print).str(), "");
+        f.SaveDetails();
+        EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColDetail, row).str(), "");
+        f.LoadDetails(row == 1 ? 2 : 1);
+        f.LoadDetails(row);
+        EXPECT_EQ(f.GrdBottom->Cells(1, DetailRow(f, 10)).str(), "");
+    });
+    EXPECT_EQ(Detail(3, module), "<none>");
+}
+
 TEST_F(RightsTest, TicksWhileAnOperatorIsShownNeverReachTheGroupSelectedBefore)
 {
     const int module = ModuleOf("销售单");
@@ -201,6 +228,54 @@ TEST_F(RightsTest, SystemGroupAndChiefAccountantHoldEverything)
         f.TrvRight->Selected = Child(f.ModuleRoot, "系统维护");
         EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, 1).str(), "√");
     });
+}
+
+// The system group holds every function without rows of its own: a double
+// click on one of them neither empties its check nor writes a row, and a
+// copy of it holds what it showed, so that a member of the copy may open
+// every window.
+TEST_F(RightsTest, SystemGroupKeepsItsChecksAndItsCopyHoldsEveryRight)
+{
+    const int rows = Scalar("select count(*) from d_Right").toInt();
+    std::string copied;
+    OpenWith([&](TfrmRightSet& f) {
+        f.TrvLeft->Selected = Child(f.GroupRoot, "系统组");
+        f.TrvRight->Selected = Child(f.ModuleRoot, "系统维护");
+        const int row = Row(f, "备份");
+        ASSERT_GT(row, 0);
+        f.ToggleFunction(row);
+        EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "√");
+        EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColDetail, row).str(), FullDetailText());
+
+        Modal.ExpectForm("TfrmAddGroup", [](TForm& g) {
+            auto& dlg = static_cast<TfrmAddGroup&>(g);
+            dlg.edtName->Text = "系统二组";
+            Click(dlg.btnOk);
+        });
+        Click(f.miCopyGroup);
+        TTreeNode* copy = Child(f.GroupRoot, "系统二组");
+        ASSERT_NE(copy, nullptr);
+        copied = static_cast<TPtreeRec*>(copy->Data)->Id;
+        f.TrvLeft->Selected = copy;
+        for (const std::string module : {"系统维护", "业务录入"}) {
+            f.TrvRight->Selected = Child(f.ModuleRoot, module);
+            ASSERT_GT(f.GrdTop->RowCount, 1);
+            for (int r = 1; r < f.GrdTop->RowCount; ++r) {
+                EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, r).str(), "√")
+                    << module << " " << f.GrdTop->Cells(TfrmRightSet::ColCaption, r).str();
+                EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColDetail, r).str(), FullDetailText());
+            }
+        }
+    });
+    ASSERT_FALSE(copied.empty());
+    EXPECT_EQ(Scalar("select count(*) from d_Right where GroupId <> " + copied).toInt(), rows);
+    // A member of the copy (and of no other group) holds the functions and
+    // rights that are no menu item, as the server checks them.
+    Exec("delete from d_UserGroup where Eid = '00004'");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', " + copied + ")");
+    for (const char* function : {"备份", "销售单", "成本查看"})
+        EXPECT_EQ(DmExecuteProc("d_CheckRight;1", {"@Caption", "@EID"}, {Variant(function), Variant("00004")}), 1)
+            << function;
 }
 
 TEST_F(RightsTest, GroupsAreKeptButTheTwoSystemGroupsStay)
