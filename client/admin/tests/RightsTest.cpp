@@ -30,6 +30,13 @@ protected:
                 return r;
         return -1;
     }
+    // The row of `function` under `module`, shown for `group`.
+    int Show(TfrmRightSet& f, const char* group, const char* module, const std::string& function)
+    {
+        f.TrvLeft->Selected = Child(f.GroupRoot, group);
+        f.TrvRight->Selected = Child(f.ModuleRoot, module);
+        return Row(f, function);
+    }
     int DetailRow(TfrmRightSet& f, int detailNo)
     {
         for (int r = 1; r < f.GrdBottom->RowCount; ++r)
@@ -63,9 +70,7 @@ TEST_F(RightsTest, GrantAndDetailsLandOnTheGroupShown)
     const int module = ModuleOf("备份");
     ASSERT_EQ(Detail(3, module), "<none>");
     OpenWith([&](TfrmRightSet& f) {
-        f.TrvLeft->Selected = Child(f.GroupRoot, "业务组");
-        f.TrvRight->Selected = Child(f.ModuleRoot, "系统维护");
-        const int row = Row(f, "备份");
+        const int row = Show(f, "业务组", "系统维护", "备份");
         ASSERT_GT(row, 0);
         EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "");
         f.ToggleFunction(row);
@@ -90,9 +95,7 @@ TEST_F(RightsTest, DetailUntickedWithTheMouseIsStored)
     ASSERT_EQ(Detail(3, module), FullDetailText());
     int detailNo = 0;
     OpenWith([&](TfrmRightSet& f) {
-        f.TrvLeft->Selected = Child(f.GroupRoot, "业务组");
-        f.TrvRight->Selected = Child(f.ModuleRoot, "业务录入");
-        const int row = Row(f, "销售单");
+        const int row = Show(f, "业务组", "业务录入", "销售单");
         ASSERT_GT(row, 0);
         const TRect top = f.GrdTop->CellRect(TfrmRightSet::ColCaption, row);
         ClickAt(f.GrdTop, (top.Left + top.Right) / 2, (top.Top + top.Bottom) / 2);
@@ -124,9 +127,7 @@ TEST_F(RightsTest, DetailsOfAFunctionNotHeldStayUnticked)
     const int module = ModuleOf("备份");
     ASSERT_EQ(Detail(3, module), "<none>");
     OpenWith([&](TfrmRightSet& f) {
-        f.TrvLeft->Selected = Child(f.GroupRoot, "业务组");
-        f.TrvRight->Selected = Child(f.ModuleRoot, "系统维护");
-        const int row = Row(f, "备份");
+        const int row = Show(f, "业务组", "系统维护", "备份");
         ASSERT_GT(row, 0);
         ASSERT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "");
         f.LoadDetails(row);
@@ -239,9 +240,7 @@ TEST_F(RightsTest, SystemGroupKeepsItsChecksAndItsCopyHoldsEveryRight)
     const int rows = Scalar("select count(*) from d_Right").toInt();
     std::string copied;
     OpenWith([&](TfrmRightSet& f) {
-        f.TrvLeft->Selected = Child(f.GroupRoot, "系统组");
-        f.TrvRight->Selected = Child(f.ModuleRoot, "系统维护");
-        const int row = Row(f, "备份");
+        const int row = Show(f, "系统组", "系统维护", "备份");
         ASSERT_GT(row, 0);
         f.ToggleFunction(row);
         EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "√");
