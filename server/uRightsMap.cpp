@@ -558,10 +558,12 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
     const auto it = table.find(std::string(key));
     if (it != table.end())
         return it->second;
+    // A letter (or number) the call chooses its kind by, as given.
+    auto kindOf = [&arg](std::string_view param) { return UpperCase(Trim(arg(param))); };
     // The consignment books of goods taken in ('S') and of goods sent out
     // ('W' or 2: every other kind is taken as goods taken in).
-    auto sentOut = [&arg](std::string_view param) {
-        const std::string kind = UpperCase(Trim(arg(param)));
+    auto sentOut = [&kindOf](std::string_view param) {
+        const std::string kind = kindOf(param);
         return kind == "W" || kind == "2";
     };
     if (key == "D_JXC_COMMISSIONUGOODS") {
@@ -580,7 +582,7 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         return {"QcAmount", "FhPrice", "FhAmount", "ThAmount", "JsPrice", "JsAmount", "QmAmount"};
     }
     if (key == "D_JXC_COMMISSIONDETAIL") {
-        const std::string type = UpperCase(Trim(arg("@cType")));
+        const std::string type = kindOf("@cType");
         if (type == "B")
             return {"Amount"};
         if (type == "C")
@@ -591,7 +593,7 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
     }
     if (key == "D_JXC_BILQUERY") {
         // The posted bills (the drafts show their amounts).
-        if (UpperCase(Trim(arg("@cMode"))) == "Y")
+        if (kindOf("@cMode") == "Y")
             return {"Amount"};
         return {};
     }
@@ -604,13 +606,13 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
     if (key == "D_JXC_GOODSFB") {
         // A goods' stock per warehouse (the sales summary beside it shows
         // its amounts).
-        if (UpperCase(Trim(arg("@cKind"))) == "G")
+        if (kindOf("@cKind") == "G")
             return {"Amount"};
         return {};
     }
     if (key == "D_JXC_YEARMONTHDAY") {
         // The purchases' trend (kind I) shows no amount; the sales' no cost.
-        const std::string kind = UpperCase(Trim(arg("@cKind")));
+        const std::string kind = kindOf("@cKind");
         if (kind == "I")
             return {"DiscountAmount", "TaxTotal", "TaxAmount", "CostAmount"};
         return {"CostAmount"};
@@ -631,7 +633,7 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
     }
     if (key == "D_JXC_WASTEBOOK") {
         // The customers' book shows its amounts to everyone.
-        if (UpperCase(Trim(arg("@cMode"))) == "C")
+        if (kindOf("@cMode") == "C")
             return {};
         return {"Amount"};
     }
