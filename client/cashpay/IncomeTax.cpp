@@ -7,6 +7,7 @@
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 
+#include "database/procedures/IncomeTaxBracket.h"
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
@@ -45,22 +46,12 @@ TIncomeTaxCalc CalcIncomeTax(double start, const std::string& amountText, const 
     }
     const double taxable = amount - start;
     double rate = 0, deduction = 0;
-    const int n = static_cast<int>(brackets.size());
-    // Every bracket but the last is closed above; the last takes whatever
-    // lies above its lower bound.
-    for (int i = 0; i + 1 < n; ++i) {
-        const TTaxBracket& b = brackets[static_cast<std::size_t>(i)];
-        if (b.Min < taxable && taxable <= b.Max) {
-            rate = b.Rate;
-            deduction = b.Tax;
-            out.Bracket = i;
-            break;
-        }
-    }
-    if (n > 0 && brackets.back().Min < taxable) {
-        rate = brackets.back().Rate;
-        deduction = brackets.back().Tax;
-        out.Bracket = n - 1;
+    out.Bracket = karst::payroll::IncomeTaxBracket(taxable, brackets.size(), [&brackets](std::size_t i) {
+        return std::pair<double, double>(brackets[i].Min, brackets[i].Max);
+    });
+    if (out.Bracket >= 0) {
+        rate = brackets[static_cast<std::size_t>(out.Bracket)].Rate;
+        deduction = brackets[static_cast<std::size_t>(out.Bracket)].Tax;
     }
     out.Tax = taxable * rate - deduction;
     out.Computed = true;

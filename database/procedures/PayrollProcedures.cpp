@@ -6,6 +6,7 @@
 // "T" hands the rate over as a fraction and the quick deduction as it is.
 #include "PayrollProcedures.h"
 #include "ProcedureValues.h"
+#include "IncomeTaxBracket.h"
 #include "LedgerProcedures.h"
 
 #include "platform/core/Format.h"
@@ -253,14 +254,13 @@ double payTaxTotal(Session& s, const PayPeriod& p)
         if (!(amount > start))
             continue;
         const double above = amount - start;
-        const std::vector<Variant>* in = nullptr;
-        for (std::size_t i = 0; i + 1 < n && !in; ++i)
-            if (procDouble(brackets.rows[i][0]) < above && above <= procDouble(brackets.rows[i][1]))
-                in = &brackets.rows[i];
-        if (n > 0 && procDouble(brackets.rows[n - 1][0]) < above)
-            in = &brackets.rows[n - 1];
-        if (in)
-            total += payRound2(above * procDouble((*in)[2]) - procDouble((*in)[3]));
+        const int i = karst::payroll::IncomeTaxBracket(above, n, [&brackets](std::size_t k) {
+            return std::pair<double, double>(procDouble(brackets.rows[k][0]), procDouble(brackets.rows[k][1]));
+        });
+        if (i >= 0) {
+            const auto& in = brackets.rows[static_cast<std::size_t>(i)];
+            total += payRound2(above * procDouble(in[2]) - procDouble(in[3]));
+        }
     }
     return total;
 }
