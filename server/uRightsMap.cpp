@@ -5,6 +5,7 @@
 #include "uRightsMap.h"
 #include "uRDB.h"
 
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
 #include <algorithm>
