@@ -549,65 +549,6 @@ namespace {
 constexpr int StatementJournalSpillBytes = 4 * 1024 * 1024;
 std::atomic<bool> libraryMemoryCounted{false};
 
-// The library keeps a savepoint's journal in memory in blocks as large as
-// the spill size and, once it outgrows that size, writes the blocks to a
-// temporary file, each in one call. The unix file layer writes at most
-// 128 KiB - 1 bytes a call (it keeps the low 17 bits of the length), so a
-// block of 4 MiB went out as nothing and the save failed with "database or
-// disk is full". The files of savepoint journals are opened through this
-// layer over the unix one, whose writes hand the unix layer at most
-// MaxFileWriteBytes at a time; every other file keeps the unix layer as is.
-constexpr int MaxFileWriteBytes = 64 * 1024;
-
-sqlite3_vfs* unixVfs = nullptr;
-const sqlite3_io_methods* unixFileMethods = nullptr;   // of the first savepoint journal
-sqlite3_io_methods splitWriteMethods;
-std::mutex splitWriteMutex;
-
-int splitWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset)
-{
-    const char* p = static_cast<const char*>(buf);
-    while (amount > 0) {
-        const int n = amount < MaxFileWriteBytes ? amount : MaxFileWriteBytes;
-        if (int rc = unixFileMethods->xWrite(f, p, n, offset); rc != SQLITE_OK)
-            return rc;
-        p += n;
-        offset += n;
-        amount -= n;
-    }
-    return SQLITE_OK;
-}
-
-int openSplittingJournals(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
-{
-    const int rc = unixVfs->xOpen(unixVfs, name, f, flags, outFlags);
-    if (rc != SQLITE_OK || !(flags & SQLITE_OPEN_SUBJOURNAL) || !f->pMethods)
-        return rc;
-    std::lock_guard lock(splitWriteMutex);
-    if (!unixFileMethods) {
-        unixFileMethods = f->pMethods;
-        splitWriteMethods = *f->pMethods;
-        splitWriteMethods.xWrite = splitWrite;
-    }
-    if (f->pMethods == unixFileMethods)
-        f->pMethods = &splitWriteMethods;
-    return rc;
-}
-
-sqlite3_vfs splittingVfs;
-
-// Makes the layer above the default one the default for every connection.
-bool registerSplittingVfs()
-{
-    unixVfs = sqlite3_vfs_find(nullptr);
-    if (!unixVfs)
-        return false;
-    splittingVfs = *unixVfs;
-    splittingVfs.zName = "karst-unix";
-    splittingVfs.pNext = nullptr;
-    splittingVfs.xOpen = openSplittingJournals;
-    return sqlite3_vfs_register(&splittingVfs, 1) == SQLITE_OK;
-}
 }
 
 namespace {
@@ -728,14 +669,14 @@ DbPtr openConnection(const std::filesystem::path& file, bool create, int busyTim
     // they cannot be): a write transaction keeps the pages its savepoints may
     // have to restore (every save of the write queue runs in one) in memory
     // up to StatementJournalSpillBytes instead of in a temporary file made
-    // and removed for each save (larger ones go to the file through the
-    // splitting layer above); and the library does not count its memory
+    // and removed for each save (larger ones go to the file in pieces, see
+    // FileLayer.cpp); and the library does not count its memory
     // in use, which takes a process-wide lock on every allocation.
     static const bool librarySettings = [] {
         const bool spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, StatementJournalSpillBytes) == SQLITE_OK;
         const bool uncounted = LibraryMemoryCounted() || sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
         const bool perCall = countLibraryMemoryPerCall();
-        const bool split = registerSplittingVfs();
+        const bool split = RegisterFileLayer();
         return spill && uncounted && perCall && split;
     }();
     (void)librarySettings;

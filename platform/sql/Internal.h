@@ -41,6 +41,10 @@ using DbPtr = std::unique_ptr<sqlite3, DbDeleter>;
 // keys, defensive mode, no extension loading, the CHS collation and the
 // karst_* functions the translator emits.
 DbPtr openConnection(const std::filesystem::path& file, bool create, int busyTimeoutMs);
+
+// Makes the sets' file layer (FileLayer.cpp) the library's default; once,
+// before the first connection.
+bool RegisterFileLayer();
 void registerCollationAndFunctions(sqlite3* db);
 // Whether CountLibraryMemory asked the library to count its memory; the
 // first connection otherwise turns the count off.

@@ -617,6 +617,59 @@ TEST_F(SessionTest, SavepointsChangingHundredMegabytesRollBackAndCommit)
     EXPECT_EQ(s->scalar("select count(*) from d_Big").toInt(), 800);
 }
 
+// The log's writes reach the file gathered: whatever the sync setting, a
+// transaction reads back its own pages once they left the cache for the
+// log, another session sees each commit at once, and the file holds every
+// row after a checkpoint and in a new session.
+TEST_F(SessionTest, TheLogGatheredWritesAreReadAsWritten)
+{
+    for (const char* sync : {"FULL", "NORMAL", "OFF"}) {
+        SCOPED_TRACE(sync);
+        HomeFixture home{kSchema};
+        SessionOptions small;
+        small.pageCacheKiB = 64;   // the transaction's pages spill into the log
+        auto writer = home.session("Demo", small);
+        auto reader = home.session();
+        ASSERT_EQ(sqlite3_exec(writer->state().db.get(), (std::string("PRAGMA synchronous=") + sync).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        const std::string text(200, 'x');
+        long long rows = 0, sum = 0;
+        auto add = [&](int n) {
+            for (int i = 0; i < n; ++i, ++rows) {
+                writer->execute("insert into d_Bilndx (BilType, Date, Amount, Summary) values (1, '2024-01-01', " +
+                                std::to_string(rows) + ", '" + text + "')");
+                sum += rows;
+            }
+        };
+        writer->begin();
+        add(4000);   // about 1 MB: more than the cache and the log's buffer
+        EXPECT_EQ(writer->scalar("select count(*) from d_Bilndx where Summary = '" + text + "'").toInt64(), rows);
+        EXPECT_EQ(writer->scalar("select sum(Amount) from d_Bilndx").toInt64(), sum);
+        writer->commit();
+        EXPECT_EQ(reader->scalar("select count(*) from d_Bilndx where Summary = '" + text + "'").toInt64(), rows);
+        for (int commit = 0; commit < 50; ++commit) {
+            add(3);
+            ASSERT_EQ(reader->scalar("select sum(Amount) from d_Bilndx").toInt64(), sum) << "after commit " << commit;
+        }
+        writer->execute("update d_Bilndx set Amount = Amount * 2");
+        EXPECT_EQ(reader->scalar("select sum(Amount) from d_Bilndx").toInt64(), 2 * sum);
+        ASSERT_EQ(sqlite3_wal_checkpoint_v2(writer->state().db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                            nullptr),
+                  SQLITE_OK);
+        writer.reset();
+        reader.reset();
+        auto after = home.session();
+        EXPECT_EQ(after->scalar("select count(*) from d_Bilndx").toInt64(), rows);
+        EXPECT_EQ(after->scalar("select sum(Amount) from d_Bilndx").toInt64(), 2 * sum);
+        sqlite3_stmt* check = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(after->state().db.get(), "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+    }
+}
+
 // A table analyzed while small (an account set made from the demo) grows
 // by commits; its statistics follow it, so the planner's row estimates are
 // those of the grown table. The identity of the last insert stays the
