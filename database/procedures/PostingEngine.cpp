@@ -935,6 +935,25 @@ public:
                 s_.exec("update d_BilDetail set CostPrice = ?, CostAmount = ? where Rec = ?",
                         {Variant(l.costPrice), Variant(rnd(l.costAmount)), Variant(l.rec)});
         }
+        writeCostTotals(b);
+    }
+
+    // A bill that moves every goods line at cost and carries neither
+    // discount nor tax (a transfer at cost, a gift given, a loss): its
+    // amounts after discount and with tax are its amounts, and its header's
+    // total their sum, as the window worked them out from the price it
+    // showed. Once the cost is known they follow it, so that the books and
+    // lists that read them show what the bill moved.
+    void writeCostTotals(const Bill& b)
+    {
+        if (b.red || (b.type != 21 && b.type != 25 && b.type != 28))
+            return;
+        s_.exec("update d_BilDetail set DiscountPrice = Price, DiscountAmount = Amount, TaxPrice = Price, TaxAmount = Amount"
+                " where Bilid = ? and Gid <> ''",
+                {Variant(b.id)});
+        s_.exec("update d_Bilndx set Amount = (select coalesce(sum(TaxAmount), 0) from d_BilDetail where Bilid = ? and Gid <> '')"
+                " where BilId = ?",
+                {Variant(b.id), Variant(b.id)});
     }
 
     // The posted lines of a bill whose stock effects were worked out from
@@ -1002,6 +1021,7 @@ public:
         for (const auto& [layer, staged] : stagedLayers_)
             s_.exec("update d_StockBatch set DlyRec = ? where Rec = ?", {Variant(posted[staged]), Variant(layer)});
         stagedLayers_.clear();
+        writeCostTotals(b);
     }
 
     // --- backdating --------------------------------------------------------

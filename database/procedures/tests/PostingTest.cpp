@@ -346,6 +346,53 @@ TEST(Posting, ATransferIntoTheWarehouseItLeavesIsRefused)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// A loss, a gift given or a transfer at cost entered at the window's
+// estimate (the average of the day it was typed) and dated back: the posted
+// bill carries the cost it really moved, in its line's amounts after any
+// discount and with tax and in its header, which the waste book and the
+// bill lists show; so does the red bill that takes it back, and so does
+// the bill after a receipt dated before it costs it anew.
+TEST(Posting, ABillPricedAtCostCarriesItsCostInItsTotals)
+{
+    for (int type : {28, 25, 21}) {
+        SCOPED_TRACE(type);
+        Books b;
+        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+        ASSERT_EQ(b.post(head(2, "01-10", "S1"), {{"G1", 10, 20}}), 0);
+        // Typed on 01-10 at the average 15, dated 01-07 when it was 10.
+        BillHead h = head(type, "01-07", type == 25 ? "C1" : "");
+        h.amount = 75;
+        if (type == 21)
+            h.sid2 = "W2";
+        long long id = 0;
+        ASSERT_EQ(b.post(h, {{"G1", 5, 15}}, &id), 0);
+        auto totals = [&](long long bil) {
+            return std::vector<double>{
+                b.real("select Amount from d_BilDetail where Bilid = ?", {Variant(bil)}),
+                b.real("select DiscountAmount from d_BilDetail where Bilid = ?", {Variant(bil)}),
+                b.real("select TaxAmount from d_BilDetail where Bilid = ?", {Variant(bil)}),
+                b.real("select Amount from d_Bilndx where BilId = ?", {Variant(bil)})};
+        };
+        EXPECT_EQ(totals(id), std::vector<double>(4, 50));
+        EXPECT_NEAR(b.real("select DiscountPrice from d_BilDetail where Bilid = ?", {Variant(id)}), 10, 1e-9);
+        EXPECT_NEAR(b.real("select TaxPrice from d_BilDetail where Bilid = ?", {Variant(id)}), 10, 1e-9);
+        // The waste book lists the bill at its cost.
+        ProcResult book = b.s().callProcedure(
+            "D_Jxc_wastebook;1", {{"@cMode", Variant("T")}, {"@szUID", Variant("")}, {"@szDID", Variant("")},
+                                  {"@szEID", Variant("")}, {"@szSID", Variant("")}, {"@szBeginDate", Variant(b.date("01-07"))},
+                                  {"@szEndDate", Variant(b.date("01-07"))}, {"@bilType", Variant("")}});
+        ASSERT_EQ(book.resultSet.rows.size(), 1u);
+        EXPECT_NEAR(book.resultSet.rows[0][4].toDouble(), 50, 1e-9);
+        // A receipt dated before it costs it anew: (100 + 130) / 20 x 5.
+        ASSERT_EQ(b.post(head(2, "01-06", "S1"), {{"G1", 10, 13}}), 0);
+        EXPECT_EQ(totals(id), std::vector<double>(4, 57.50));
+        long long red = 0;
+        ASSERT_EQ(b.reverse(id, "01-11", &red), 0);
+        EXPECT_EQ(totals(red), std::vector<double>(4, -57.50));
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
 // A bill of many lines: every posted line carries its own cost, and where
 // the price follows the cost (a transfer at cost) its price and amount.
 TEST(Posting, ALongBillPostsEveryLineWithItsCost)
