@@ -393,6 +393,41 @@ TEST(Posting, ABillPricedAtCostCarriesItsCostInItsTotals)
     }
 }
 
+// The cost method is fixed once the books are started: stock received
+// under one method has no layers for another, so a switch by a direct call
+// would leave every later issue refused. The options dialog stores the
+// value it shows again, which stays allowed; before the start any method
+// may be chosen.
+TEST(Posting, TheCostMethodIsFixedOnceTheBooksAreStarted)
+{
+    Books b(0);
+    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+    auto set = [&](const std::string& value) {
+        return b.s()
+            .callProcedure("d_Set_Systemdata;1", {{"@szName", Variant("costmode")}, {"@szValue", Variant(value)}})
+            .returnValue;
+    };
+    auto stored = [&] {
+        return b.s().scalar("select SValue from d_SystemData where SName = 'costmode'").toString();
+    };
+    for (const char* other : {"1", "2", "3", "4", " 1"}) {
+        SCOPED_TRACE(other);
+        EXPECT_LT(set(other), 0);
+        EXPECT_EQ(stored(), "0");
+    }
+    EXPECT_EQ(set("0"), 0);
+    EXPECT_EQ(b.post(head(12, "01-06", "C1"), {{"G1", 2, 20}}), 0);
+    // Other options are still stored after the start.
+    EXPECT_EQ(set("0"), 0);
+    EXPECT_EQ(b.s()
+                  .callProcedure("d_Set_Systemdata;1", {{"@szName", Variant("BackDays")}, {"@szValue", Variant("9")}})
+                  .returnValue,
+              0);
+    b.s().exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    EXPECT_EQ(set("1"), 0);
+    EXPECT_EQ(stored(), "1");
+}
+
 // A bill of many lines: every posted line carries its own cost, and where
 // the price follows the cost (a transfer at cost) its price and amount.
 TEST(Posting, ALongBillPostsEveryLineWithItsCost)
