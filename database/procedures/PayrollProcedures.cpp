@@ -197,9 +197,13 @@ bool payAllocated(Session& s, const PayPeriod& p)
 // period and not allocated.
 bool payEditable(Session& s, const PayPeriod& p) { return p.period >= payCurrentPeriod(s) && !payAllocated(s, p); }
 
+// Pay entered for the period: the income tax the pay data window stores
+// for what it lists (a piece worker's, before the month has taken over the
+// month before) is worked out, not entered.
 bool payHasData(Session& s, const std::string& date)
 {
-    return !s.scalar("select 1 from d_GZ_BaseSalary where Date = ? and Eid not like '-%' limit 1", {Variant(date)})
+    return !s.scalar("select 1 from d_GZ_BaseSalary where Date = ? and Eid not like '-%' and PayItemId <> ? limit 1",
+                     {Variant(date), Variant(payTaxItemId)})
                 .isEmptyOrNull();
 }
 
@@ -307,11 +311,14 @@ int payData(ProcCall& c)
             return -3;
         // Everything but the piece-rate wage, which the new month's records
         // make; its row keeps the employee in the period. An employee
-        // deleted since is not taken over, as he could not be added.
+        // deleted since is not taken over, as he could not be added. An
+        // income tax stored already is kept.
         s.exec("insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount)"
-               " select Eid, PayItemId, ?, case when PayItemId = ? then 0 else Amount end"
-               " from d_GZ_BaseSalary where Date = ? and Eid not like '-%'"
-               " and Eid in (select Id from d_Employee where deleted = 0)",
+               " select b.Eid, b.PayItemId, ?1, case when b.PayItemId = ?2 then 0 else b.Amount end"
+               " from d_GZ_BaseSalary b where b.Date = ?3 and b.Eid not like '-%'"
+               " and b.Eid in (select Id from d_Employee where deleted = 0)"
+               " and not exists (select 1 from d_GZ_BaseSalary t where t.Date = ?1 and t.Eid = b.Eid"
+               " and t.PayItemId = b.PayItemId)",
                {Variant(p.start), Variant(piece), Variant(before.start)});
         return 0;
     }
@@ -374,7 +381,8 @@ int payData(ProcCall& c)
                 continue;
             const Variant old = s.scalar("select Amount from d_GZ_BaseSalary where Date = ? and Eid = ? and PayItemId = ?",
                                          {Variant(p.start), Variant(id), Variant(payTaxItemId)});
-            if (!old.isEmptyOrNull() && std::abs(old.toDouble() - amount) < 0.000001)
+            // Nothing stored reads as 0 already.
+            if (std::abs((old.isEmptyOrNull() ? 0.0 : old.toDouble()) - amount) < 0.000001)
                 continue;
             payStore(s, p.start, id, payTaxItemId, amount);
             ++written;
