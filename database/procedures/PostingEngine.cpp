@@ -938,20 +938,22 @@ public:
         writeCostTotals(b);
     }
 
-    // A bill that moves every goods line at cost and carries neither
-    // discount nor tax (a transfer at cost, a gift given, a loss): its
-    // amounts after discount and with tax are its amounts, and its header's
-    // total their sum, as the window worked them out from the price it
-    // showed. Once the cost is known they follow it, so that the books and
-    // lists that read them show what the bill moved.
+    // A bill that moves its goods lines at cost and carries neither
+    // discount nor tax (a transfer at cost, a gift given, a loss, the goods
+    // an assembly takes out): their amounts after discount and with tax are
+    // their amounts, and the header's total their sum, as the window worked
+    // them out from the price it showed. Once the cost is known they follow
+    // it, so that the books and lists that read them show what the bill
+    // moved. An assembly's goods made keep the amounts that share its cost.
     void writeCostTotals(const Bill& b)
     {
-        if (b.red || (b.type != 21 && b.type != 25 && b.type != 28))
+        if (b.red || (b.type != 21 && b.type != 23 && b.type != 25 && b.type != 28))
             return;
-        s_.exec("update d_BilDetail set DiscountPrice = Price, DiscountAmount = Amount, TaxPrice = Price, TaxAmount = Amount"
-                " where Bilid = ? and Gid <> ''",
+        const std::string lines = std::string(" where Bilid = ? and Gid <> ''") + (b.type == 23 ? " and Kind <> 2" : "");
+        s_.exec("update d_BilDetail set DiscountPrice = Price, DiscountAmount = Amount, TaxPrice = Price, TaxAmount = Amount" +
+                    lines,
                 {Variant(b.id)});
-        s_.exec("update d_Bilndx set Amount = (select coalesce(sum(TaxAmount), 0) from d_BilDetail where Bilid = ? and Gid <> '')"
+        s_.exec("update d_Bilndx set Amount = (select coalesce(sum(TaxAmount), 0) from d_BilDetail" + lines + ")"
                 " where BilId = ?",
                 {Variant(b.id), Variant(b.id)});
     }

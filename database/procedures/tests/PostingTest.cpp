@@ -391,6 +391,28 @@ TEST(Posting, ABillPricedAtCostCarriesItsCostInItsTotals)
         EXPECT_EQ(totals(red), std::vector<double>(4, -57.50));
         EXPECT_EQ(b.invariants(), "");
     }
+    // An assembly: the goods taken out carry their cost, the goods made
+    // keep the amounts that share it (here all of it).
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(head(2, "01-10", "S1"), {{"G1", 10, 20}}), 0);
+    BillHead h = head(23, "01-07");
+    h.amount = 75;
+    BillLine made{"G5", 1, 80};
+    made.kind = 2;
+    long long id = 0;
+    ASSERT_EQ(b.post(h, {{"G1", 5, 15}, made}, &id), 0);
+    auto line = [&](const char* column, int kind) {
+        return b.real(std::string("select ") + column + " from d_BilDetail where Bilid = ? and Kind = ?",
+                      {Variant(id), Variant(kind)});
+    };
+    for (const char* column : {"Amount", "DiscountAmount", "TaxAmount", "CostAmount"}) {
+        SCOPED_TRACE(column);
+        EXPECT_NEAR(line(column, 1), 50, 1e-9);
+        EXPECT_NEAR(line(column, 2), std::string(column) == "CostAmount" ? 50 : 80, 1e-9);
+    }
+    EXPECT_NEAR(b.real("select Amount from d_Bilndx where BilId = ?", {Variant(id)}), 50, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
 }
 
 // The cost method is fixed once the books are started: stock received
