@@ -147,7 +147,8 @@ void RegisterShellProcedures(ProcedureRegistry& r)
     // day that only moves forward: -1 for a value that is no day, or one
     // before the close stored (which would open the days between again,
     // as a workstation that asked before another closed later would). The
-    // cost method: -1 for another one once the books are started.
+    // cost method: -1 for another one once the books are started; whether
+    // they are started: -1 for any change.
     r.add({"d_Set_Systemdata",
            {{"@szName", DataType::String, 50}, {"@szValue", DataType::String, 255}},
            {},
@@ -168,6 +169,14 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                        return -1;
                    setSystemValue(s, "CloseAccountCN", value);
                    return 0;
+               }
+               if (SameText(name, "Iniover")) {
+                   // Whether the books are started is theirs to say: their
+                   // opening and rebuilding check what a start or a restart
+                   // needs, a stored option would check nothing.
+                   // The same state again changes nothing.
+                   Session& s = c.session();
+                   return procInt(c["@szValue"]) == procInt(Variant(systemValue(s, "Iniover"))) ? 0 : -1;
                }
                if (SameText(name, "costmode")) {
                    // The cost method is fixed with the books: stock received

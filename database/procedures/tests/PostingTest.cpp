@@ -439,12 +439,20 @@ TEST(Posting, TheCostMethodIsFixedOnceTheBooksAreStarted)
     }
     EXPECT_EQ(set("0"), 0);
     EXPECT_EQ(b.post(head(12, "01-06", "C1"), {{"G1", 2, 20}}), 0);
+    // Nor does a call mark the books as not started (only their opening and
+    // rebuilding do), which would open the way to the switch.
+    auto option = [&](const char* name, const char* value) {
+        return b.s()
+            .callProcedure("d_Set_Systemdata;1", {{"@szName", Variant(name)}, {"@szValue", Variant(value)}})
+            .returnValue;
+    };
+    EXPECT_LT(option("Iniover", "0"), 0);
+    EXPECT_LT(option("INIOVER ", ""), 0);
+    EXPECT_EQ(b.s().scalar("select SValue from d_SystemData where SName = 'Iniover'").toString(), "1");
+    EXPECT_LT(set("1"), 0);
     // Other options are still stored after the start.
-    EXPECT_EQ(set("0"), 0);
-    EXPECT_EQ(b.s()
-                  .callProcedure("d_Set_Systemdata;1", {{"@szName", Variant("BackDays")}, {"@szValue", Variant("9")}})
-                  .returnValue,
-              0);
+    EXPECT_EQ(option("Iniover", "1"), 0);
+    EXPECT_EQ(option("BackDays", "9"), 0);
     b.s().exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
     EXPECT_EQ(set("1"), 0);
     EXPECT_EQ(stored(), "1");
