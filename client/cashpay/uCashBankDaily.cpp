@@ -426,6 +426,20 @@ bool TfrmCashBankDaily::AskConditions()
 
 // ---- condition dialogs ------------------------------------------------------
 
+namespace {
+// The dialog at its collapsed or expanded height, centred vertically, with
+// its advanced options shown only when expanded: a form grows on showing to
+// hold every control it shows, so options left below a collapsed dialog's
+// edge would open it expanded.
+void cbdFitHeight(TForm* f, int height, const std::vector<TControl*>& advanced, bool expanded)
+{
+    for (TControl* c : advanced)
+        c->Visible = expanded;
+    f->Height = height;
+    f->Top = (int(Screen->Height) - height) / 2;
+}
+} // namespace
+
 TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogParent(AOwner)
 {
     Name = "frmCashDailyConditon";
@@ -444,7 +458,7 @@ TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogPar
     Label(this, MainPanle, "至", 215, 40, 20);
     dtpEnd = DatePicker(this, MainPanle, "dtpEnd", 240, 40);
     SetCurrentPeriodDates(dtpStart, dtpEnd);
-    Label(this, MainPanle, "会计期间", 10, 80);
+    Advanced.push_back(Label(this, MainPanle, "会计期间", 10, 80));
     cbPeriodStart = new TComboBox(this);
     cbPeriodEnd = new TComboBox(this);
     int x = 90;
@@ -474,7 +488,7 @@ TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogPar
             cbPeriodStart->OnChange(cbPeriodStart);
         }
     };
-    Label(this, MainPanle, "金额", 10, 110);
+    Advanced.push_back(Label(this, MainPanle, "金额", 10, 110));
     edtAmountStart = AmountEdit(this, MainPanle, "edtAmountStart", 90, 110, 100);
     edtAmountEnd = AmountEdit(this, MainPanle, "edtAmountEnd", 240, 110, 100);
     edtAmountStart->Text = "0";
@@ -490,11 +504,14 @@ TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogPar
         x += 70;
     }
     rbAll->Checked = true;
+    for (TControl* c : std::initializer_list<TControl*>{cbPeriodStart, cbPeriodEnd, edtAmountStart, edtAmountEnd, rbDebit,
+                                                        rbLend, rbAll})
+        Advanced.push_back(c);
     btnAdvance = Button(this, BottomPanle, "btnAdvance", "高级选项∨", 10, 8, 90);
     btnOk = Button(this, BottomPanle, "btnOk", "确定", 200, 8);
     btnCancel = Button(this, BottomPanle, "btnCancel", "取消", 285, 8);
     btnAdvance->OnClick = [this](TObject*) { ToggleAdvanced(); };
-    Height = 186;
+    cbdFitHeight(this, 186, Advanced, false);
     btnOk->OnClick = [this](TObject*) {
         if (Check())
             ModalResult = mrOk;
@@ -502,20 +519,11 @@ TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogPar
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
 }
 
-namespace {
-// The dialog at its collapsed or expanded height, centred vertically.
-void cbdFitHeight(TForm* f, int height)
-{
-    f->Height = height;
-    f->Top = (int(Screen->Height) - height) / 2;
-}
-} // namespace
-
 void TfrmCashDailyConditon::ToggleAdvanced()
 {
     Expanded = !Expanded;
     btnAdvance->Caption = Expanded ? "高级选项∧" : "高级选项∨";
-    cbdFitHeight(this, Expanded ? 369 : 186);
+    cbdFitHeight(this, Expanded ? 369 : 186, Advanced, Expanded);
     if (Expanded) {
         cbPeriodStart->ItemIndex = GetCurrentPeriod() - 1;
         cbPeriodEnd->ItemIndex = GetCurrentPeriod() - 1;
@@ -583,15 +591,16 @@ TfrmBankDailyCondition::TfrmBankDailyCondition(TComponent* AOwner) : TfrmDialogP
         x += 80;
     }
     rbAll->Checked = true;
+    Advanced = {rbPayed, rbOpen, rbAll};
     btnAdvance = Button(this, BottomPanle, "btnAdvance", "高级选项∨", 10, 8, 90);
     btnOk = Button(this, BottomPanle, "btnOk", "确定", 200, 8);
     btnCancel = Button(this, BottomPanle, "btnCancel", "取消", 285, 8);
     btnAdvance->OnClick = [this](TObject*) {
         Expanded = !Expanded;
         btnAdvance->Caption = Expanded ? "高级选项∧" : "高级选项∨";
-        cbdFitHeight(this, Expanded ? 302 : 242);
+        cbdFitHeight(this, Expanded ? 302 : 242, Advanced, Expanded);
     };
-    Height = 242;
+    cbdFitHeight(this, 242, Advanced, false);
     btnOk->OnClick = [this](TObject*) {
         if (Check())
             ModalResult = mrOk;

@@ -96,6 +96,8 @@ public:
     TRadioButton *rbDebit = nullptr, *rbLend = nullptr, *rbAll = nullptr;
     TSBitbtn *btnOk = nullptr, *btnCancel = nullptr, *btnAdvance = nullptr;
     bool Expanded = false;
+    // The options shown only while expanded.
+    std::vector<TControl*> Advanced;
     void ToggleAdvanced();
     bool Check();
 };
@@ -109,6 +111,8 @@ public:
     TRadioButton *rbPayed = nullptr, *rbOpen = nullptr, *rbAll = nullptr;
     TSBitbtn *btnOk = nullptr, *btnCancel = nullptr, *btnAdvance = nullptr;
     bool Expanded = false;
+    // The options shown only while expanded.
+    std::vector<TControl*> Advanced;
     bool Check();
 };
 

@@ -12,6 +12,7 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
 #include <memory>
 
 // ---- the list window ------------------------------------------------------------------------
@@ -167,6 +168,9 @@ void TfrmMDIParent::placeGridButtons()
     sbtnColumnSet->Left = right - 10 - sbtnColumnSet->Width;
     sbtnFilter->Left = sbtnColumnSet->Left - 1 - sbtnFilter->Width;
     sbtnLocate->Left = sbtnFilter->Left - 2 - sbtnLocate->Width;
+    // The condition text takes the width up to the buttons, so that a long
+    // condition shows as far as the window lets it.
+    edtCondition->Width = std::max(0, sbtnLocate->Left - 8 - edtCondition->Left);
 }
 
 void TfrmMDIParent::FormShow(TObject* Sender)

@@ -146,7 +146,8 @@ int taxSetup(ProcCall& c)
 // ---- pay data --------------------------------------------------------------
 //
 // The pay of a period lives in d_GZ_BaseSalary under the period's first day;
-// an employee belongs to the period while he has a row there. Rows with an
+// an employee belongs to the period while he has a row there, or piece-rate
+// records of the period (what he produced is paid). Rows with an
 // Eid starting with '-' are the marks of the allocation and payments. The
 // piece-rate wage is never stored by hand: it is the sum of the employee's
 // piece-rate records of the period, read whenever the pay is read.
@@ -196,9 +197,13 @@ bool payAllocated(Session& s, const PayPeriod& p)
 // period and not allocated.
 bool payEditable(Session& s, const PayPeriod& p) { return p.period >= payCurrentPeriod(s) && !payAllocated(s, p); }
 
+// Pay entered for the period: the income tax the pay data window stores
+// for what it lists (a piece worker's, before the month has taken over the
+// month before) is worked out, not entered.
 bool payHasData(Session& s, const std::string& date)
 {
-    return !s.scalar("select 1 from d_GZ_BaseSalary where Date = ? and Eid not like '-%' limit 1", {Variant(date)})
+    return !s.scalar("select 1 from d_GZ_BaseSalary where Date = ? and Eid not like '-%' and PayItemId <> ? limit 1",
+                     {Variant(date), Variant(payTaxItemId)})
                 .isEmptyOrNull();
 }
 
@@ -206,8 +211,9 @@ bool payHasData(Session& s, const std::string& date)
 // wage taken from the piece-rate records. `eidFilter` empty: every employee.
 std::string payAmountsSql()
 {
-    return "with emp as (select distinct Eid from d_GZ_BaseSalary where Date = ?1 and Eid not like '-%'"
-           " and (?4 = '' or Eid = ?4)),"
+    return "with emp as (select Eid from d_GZ_BaseSalary where Date = ?1 and Eid not like '-%'"
+           " and (?4 = '' or Eid = ?4)"
+           " union select Eid from d_Gz_PieceRate where Date >= ?1 and Date <= ?2 and (?4 = '' or Eid = ?4)),"
            " piece as (select Eid, sum(Amount) as Amount from d_Gz_PieceRate where Date >= ?1 and Date <= ?2"
            " group by Eid)"
            " select emp.Eid as eid, i.ID as payitemid,"
@@ -304,10 +310,15 @@ int payData(ProcCall& c)
         if (!payEditable(s, p) || payHasData(s, p.start))
             return -3;
         // Everything but the piece-rate wage, which the new month's records
-        // make; its row keeps the employee in the period.
+        // make; its row keeps the employee in the period. An employee
+        // deleted since is not taken over, as he could not be added. An
+        // income tax stored already is kept.
         s.exec("insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount)"
-               " select Eid, PayItemId, ?, case when PayItemId = ? then 0 else Amount end"
-               " from d_GZ_BaseSalary where Date = ? and Eid not like '-%'",
+               " select b.Eid, b.PayItemId, ?1, case when b.PayItemId = ?2 then 0 else b.Amount end"
+               " from d_GZ_BaseSalary b where b.Date = ?3 and b.Eid not like '-%'"
+               " and b.Eid in (select Id from d_Employee where deleted = 0)"
+               " and not exists (select 1 from d_GZ_BaseSalary t where t.Date = ?1 and t.Eid = b.Eid"
+               " and t.PayItemId = b.PayItemId)",
                {Variant(p.start), Variant(piece), Variant(before.start)});
         return 0;
     }
@@ -370,7 +381,8 @@ int payData(ProcCall& c)
                 continue;
             const Variant old = s.scalar("select Amount from d_GZ_BaseSalary where Date = ? and Eid = ? and PayItemId = ?",
                                          {Variant(p.start), Variant(id), Variant(payTaxItemId)});
-            if (!old.isEmptyOrNull() && std::abs(old.toDouble() - amount) < 0.000001)
+            // Nothing stored reads as 0 already.
+            if (std::abs((old.isEmptyOrNull() ? 0.0 : old.toDouble()) - amount) < 0.000001)
                 continue;
             payStore(s, p.start, id, payTaxItemId, amount);
             ++written;
@@ -887,8 +899,8 @@ int employeePay(ProcCall& c)
         return -1;
     // The stored pay of the periods in the range summed per employee (or per
     // period, "M") and item before anything is joined to it; the piece-rate
-    // wage from the piece-rate records of the periods in which the employee
-    // has pay. A department takes in the departments below it.
+    // wage from the piece-rate records of the periods, as each period's pay
+    // reads it. A department takes in the departments below it.
     const std::string key = k == 'M' ? "date" : "eid";
     // The filters as text of their own when given, so that an empty one
     // costs nothing per row (the values stay bound).
@@ -914,7 +926,6 @@ int employeePay(ProcCall& c)
         " select " + pieceKey + ", ?3, sum(r.Amount) from d_Gz_PieceRate r"
         " join months m on r.Date >= m.StartDate and r.Date <= m.EndDate"
         " where 1 = 1" + filtersOn("r.Eid") +
-        " and exists (select 1 from d_GZ_BaseSalary b where b.Date = m.StartDate and b.Eid = r.Eid)"
         " group by " + pieceKey + "),"
         " x as (select g.k, g.payitemid, g.amount, i.kind, i.ShowOrder from g"
         " join d_GZ_PayItem i on i.ID = g.payitemid and i.deleted = 0) ";

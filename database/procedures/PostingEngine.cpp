@@ -935,6 +935,27 @@ public:
                 s_.exec("update d_BilDetail set CostPrice = ?, CostAmount = ? where Rec = ?",
                         {Variant(l.costPrice), Variant(rnd(l.costAmount)), Variant(l.rec)});
         }
+        writeCostTotals(b);
+    }
+
+    // A bill that moves its goods lines at cost and carries neither
+    // discount nor tax (a transfer at cost, a gift given, a loss, the goods
+    // an assembly takes out): their amounts after discount and with tax are
+    // their amounts, and the header's total their sum, as the window worked
+    // them out from the price it showed. Once the cost is known they follow
+    // it, so that the books and lists that read them show what the bill
+    // moved. An assembly's goods made keep the amounts that share its cost.
+    void writeCostTotals(const Bill& b)
+    {
+        if (b.red || (b.type != 21 && b.type != 23 && b.type != 25 && b.type != 28))
+            return;
+        const std::string lines = std::string(" where Bilid = ? and Gid <> ''") + (b.type == 23 ? " and Kind <> 2" : "");
+        s_.exec("update d_BilDetail set DiscountPrice = Price, DiscountAmount = Amount, TaxPrice = Price, TaxAmount = Amount" +
+                    lines,
+                {Variant(b.id)});
+        s_.exec("update d_Bilndx set Amount = (select coalesce(sum(TaxAmount), 0) from d_BilDetail" + lines + ")"
+                " where BilId = ?",
+                {Variant(b.id), Variant(b.id)});
     }
 
     // The posted lines of a bill whose stock effects were worked out from
@@ -1002,6 +1023,7 @@ public:
         for (const auto& [layer, staged] : stagedLayers_)
             s_.exec("update d_StockBatch set DlyRec = ? where Rec = ?", {Variant(posted[staged]), Variant(layer)});
         stagedLayers_.clear();
+        writeCostTotals(b);
     }
 
     // --- backdating --------------------------------------------------------

@@ -146,7 +146,9 @@ void RegisterShellProcedures(ProcedureRegistry& r)
     // Stores an option, creating it when missing. The cashier's close is a
     // day that only moves forward: -1 for a value that is no day, or one
     // before the close stored (which would open the days between again,
-    // as a workstation that asked before another closed later would).
+    // as a workstation that asked before another closed later would). The
+    // cost method: -1 for another one once the books are started; whether
+    // they are started: -1 for any change.
     r.add({"d_Set_Systemdata",
            {{"@szName", DataType::String, 50}, {"@szValue", DataType::String, 255}},
            {},
@@ -167,6 +169,24 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                        return -1;
                    setSystemValue(s, "CloseAccountCN", value);
                    return 0;
+               }
+               if (SameText(name, "Iniover")) {
+                   // Whether the books are started is theirs to say: their
+                   // opening and rebuilding check what a start or a restart
+                   // needs, a stored option would check nothing.
+                   // The same state again changes nothing.
+                   Session& s = c.session();
+                   return procInt(c["@szValue"]) == procInt(Variant(systemValue(s, "Iniover"))) ? 0 : -1;
+               }
+               if (SameText(name, "costmode")) {
+                   // The cost method is fixed with the books: stock received
+                   // under one method has no layers for another, so a switch
+                   // would leave it unissuable. The same method again (the
+                   // options dialog stores what it shows) is no change.
+                   Session& s = c.session();
+                   if (procInt(Variant(systemValue(s, "Iniover"))) == 1 &&
+                       procInt(c["@szValue"]) != procInt(Variant(systemValue(s, "costmode"))))
+                       return -1;
                }
                setSystemValue(c.session(), name, procTextUntrimmed(c["@szValue"]));
                return 0;

@@ -214,4 +214,70 @@ TEST_F(PayDataTest, CrossTableShowsEveryEmployeeAndStoresTheTaxesInOneCall)
     EXPECT_EQ(Pay("I", 3), 0);
 }
 
+// Inheriting February leaves out an employee deleted since, as adding him
+// would be refused. A piece worker the month's pay does not list is paid
+// his piece-rate records all the same: in the pay, its totals, the cost
+// allocation and the pay over periods. The income tax the window stores
+// for what it lists before March takes over February does not stand in the
+// way of taking it over.
+TEST_F(PayDataTest, InheritingSkipsDeletedStaffAndPieceWorkIsPaidToEveryoneWhoDidIt)
+{
+    ASSERT_GT(DmExecuteSQL("update d_Employee set deleted = 1 where Id = '00005'"), 0);
+    // 00005 left after working in March.
+    const std::map<std::string, double> piece = {{"00005", 9000}, {"00006", 125}, {"00002", 125}};
+    for (const auto& [eid, amount] : piece)
+        ASSERT_GT(DmExecuteSQL("insert into d_Gz_PieceRate (Eid, [Date], period, Oid, Num, Price, Amount) select '" + eid +
+                               "', StartDate, 3, 1, " + std::to_string(amount / 12.5) + ", 12.5, " +
+                               std::to_string(amount) + " from d_MonthProc where period = 3"),
+                  0);
+    EXPECT_EQ(Amounts(3).size(), piece.size());
+    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", PayNames,
+                            {Variant("X"), Variant("00005\t745\n00006\t0\n00002\t0\n"), Variant("0000"), Variant(0.0),
+                             Variant("3")}),
+              1);
+    ASSERT_EQ(Pay("B", 3), -2);
+    ASSERT_EQ(Pay("C", 3), 0);
+    auto march = Amounts(3);
+    EXPECT_EQ(march.size(), std::size(DemoStaff));
+    EXPECT_EQ(march["00005"]["0001"], 0);
+    EXPECT_EQ(march["00005"]["0000"], 745);
+    EXPECT_EQ(Pay("A", 3, "00005"), -1);
+
+    // 00006 is taken off March's pay.
+    ASSERT_EQ(Pay("D", 3, "00006"), 1);
+    march = Amounts(3);
+    for (const auto& [eid, amount] : piece) {
+        SCOPED_TRACE(eid);
+        ASSERT_EQ(march.count(eid), 1u);
+        EXPECT_DOUBLE_EQ(march[eid]["0002"], amount);
+    }
+    EXPECT_DOUBLE_EQ(march["00006"]["0001"], 0);
+    TSClientDataSet totals;
+    Pay("F", 3, "", "", 0, &totals);
+    std::map<std::string, double> gross;
+    for (totals.First(); !totals.Eof(); totals.Next())
+        gross[Trim(totals.FieldByName("eid")->AsString())] = totals.FieldByName("YFamount")->AsFloat();
+    EXPECT_DOUBLE_EQ(gross["00006"], 125);
+    EXPECT_DOUBLE_EQ(gross["00005"], 9000);
+    EXPECT_DOUBLE_EQ(gross["00002"], 5500 + 600 + 125);
+    // The allocation debits each employee's additions.
+    std::string begin, end;
+    GetPeriodDates(3, begin, end);
+    TSClientDataSet alloc;
+    DmOpenProc("d_Gz_PaySet;1", {"@szMode", "@szEid", "@szDateBegin", "@szDateEnd"},
+               {Variant("B"), Variant(""), Variant(begin), Variant(end)}, &alloc);
+    std::map<std::string, double> allocated;
+    for (alloc.First(); !alloc.Eof(); alloc.Next())
+        allocated[Trim(alloc.FieldByName("Eid")->AsString())] = alloc.FieldByName("Amount")->AsFloat();
+    EXPECT_EQ(allocated, gross);
+    // The pay over periods agrees with the month's pay.
+    TSClientDataSet over;
+    DmOpenProc("D_GZ_EmployeePay;1", {"@cMode", "@cKind", "@eid", "@did", "@BeginDate", "@EndDate"},
+               {Variant("F"), Variant("E"), Variant(""), Variant(""), Variant(begin), Variant(end)}, &over);
+    std::map<std::string, double> overGross;
+    for (over.First(); !over.Eof(); over.Next())
+        overGross[Trim(over.FieldByName("eid")->AsString())] = over.FieldByName("YFamount")->AsFloat();
+    EXPECT_EQ(overGross, gross);
+}
+
 } // namespace

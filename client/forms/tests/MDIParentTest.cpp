@@ -341,6 +341,17 @@ TEST_F(MDIParentTest, ListWindowTakesTheModuleAndShowsTheConditionText)
     f->ShowConditionText();
     EXPECT_EQ(std::string(f->edtCondition->Text), "供应商:甲  ");
 
+    // The condition line reaches to the grid's buttons at every width of
+    // the window, and no further.
+    for (int width : {723, 1200, 400}) {
+        SCOPED_TRACE(width);
+        f->Width = width;
+        f->OnResize(f);   // what a shown window gets
+        EXPECT_EQ(f->sbtnColumnSet->Left + f->sbtnColumnSet->Width, width - 10);
+        EXPECT_EQ(f->edtCondition->Left, 20);
+        EXPECT_EQ(f->edtCondition->Left + f->edtCondition->Width, f->sbtnLocate->Left - 8);
+    }
+
     Modal.ExpectForm("TfrmCondBox", [](TForm& b) { Click(Box(b).btCancle); });
     EXPECT_FALSE(f->ShowConditionDialog());
     EXPECT_FALSE(f->ConditionAccepted);

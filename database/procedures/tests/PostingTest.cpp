@@ -346,6 +346,118 @@ TEST(Posting, ATransferIntoTheWarehouseItLeavesIsRefused)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// A loss, a gift given or a transfer at cost entered at the window's
+// estimate (the average of the day it was typed) and dated back: the posted
+// bill carries the cost it really moved, in its line's amounts after any
+// discount and with tax and in its header, which the waste book and the
+// bill lists show; so does the red bill that takes it back, and so does
+// the bill after a receipt dated before it costs it anew.
+TEST(Posting, ABillPricedAtCostCarriesItsCostInItsTotals)
+{
+    for (int type : {28, 25, 21}) {
+        SCOPED_TRACE(type);
+        Books b;
+        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+        ASSERT_EQ(b.post(head(2, "01-10", "S1"), {{"G1", 10, 20}}), 0);
+        // Typed on 01-10 at the average 15, dated 01-07 when it was 10.
+        BillHead h = head(type, "01-07", type == 25 ? "C1" : "");
+        h.amount = 75;
+        if (type == 21)
+            h.sid2 = "W2";
+        long long id = 0;
+        ASSERT_EQ(b.post(h, {{"G1", 5, 15}}, &id), 0);
+        auto totals = [&](long long bil) {
+            return std::vector<double>{
+                b.real("select Amount from d_BilDetail where Bilid = ?", {Variant(bil)}),
+                b.real("select DiscountAmount from d_BilDetail where Bilid = ?", {Variant(bil)}),
+                b.real("select TaxAmount from d_BilDetail where Bilid = ?", {Variant(bil)}),
+                b.real("select Amount from d_Bilndx where BilId = ?", {Variant(bil)})};
+        };
+        EXPECT_EQ(totals(id), std::vector<double>(4, 50));
+        EXPECT_NEAR(b.real("select DiscountPrice from d_BilDetail where Bilid = ?", {Variant(id)}), 10, 1e-9);
+        EXPECT_NEAR(b.real("select TaxPrice from d_BilDetail where Bilid = ?", {Variant(id)}), 10, 1e-9);
+        // The waste book lists the bill at its cost.
+        ProcResult book = b.s().callProcedure(
+            "D_Jxc_wastebook;1", {{"@cMode", Variant("T")}, {"@szUID", Variant("")}, {"@szDID", Variant("")},
+                                  {"@szEID", Variant("")}, {"@szSID", Variant("")}, {"@szBeginDate", Variant(b.date("01-07"))},
+                                  {"@szEndDate", Variant(b.date("01-07"))}, {"@bilType", Variant("")}});
+        ASSERT_EQ(book.resultSet.rows.size(), 1u);
+        EXPECT_NEAR(book.resultSet.rows[0][4].toDouble(), 50, 1e-9);
+        // A receipt dated before it costs it anew: (100 + 130) / 20 x 5.
+        ASSERT_EQ(b.post(head(2, "01-06", "S1"), {{"G1", 10, 13}}), 0);
+        EXPECT_EQ(totals(id), std::vector<double>(4, 57.50));
+        long long red = 0;
+        ASSERT_EQ(b.reverse(id, "01-11", &red), 0);
+        EXPECT_EQ(totals(red), std::vector<double>(4, -57.50));
+        EXPECT_EQ(b.invariants(), "");
+    }
+    // An assembly: the goods taken out carry their cost, the goods made
+    // keep the amounts that share it (here all of it).
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(head(2, "01-10", "S1"), {{"G1", 10, 20}}), 0);
+    BillHead h = head(23, "01-07");
+    h.amount = 75;
+    BillLine made{"G5", 1, 80};
+    made.kind = 2;
+    long long id = 0;
+    ASSERT_EQ(b.post(h, {{"G1", 5, 15}, made}, &id), 0);
+    auto line = [&](const char* column, int kind) {
+        return b.real(std::string("select ") + column + " from d_BilDetail where Bilid = ? and Kind = ?",
+                      {Variant(id), Variant(kind)});
+    };
+    for (const char* column : {"Amount", "DiscountAmount", "TaxAmount", "CostAmount"}) {
+        SCOPED_TRACE(column);
+        EXPECT_NEAR(line(column, 1), 50, 1e-9);
+        EXPECT_NEAR(line(column, 2), std::string(column) == "CostAmount" ? 50 : 80, 1e-9);
+    }
+    EXPECT_NEAR(b.real("select Amount from d_Bilndx where BilId = ?", {Variant(id)}), 50, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+// The cost method is fixed once the books are started: stock received
+// under one method has no layers for another, so a switch by a direct call
+// would leave every later issue refused. The options dialog stores the
+// value it shows again, which stays allowed; before the start any method
+// may be chosen.
+TEST(Posting, TheCostMethodIsFixedOnceTheBooksAreStarted)
+{
+    Books b(0);
+    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+    auto set = [&](const std::string& value) {
+        return b.s()
+            .callProcedure("d_Set_Systemdata;1", {{"@szName", Variant("costmode")}, {"@szValue", Variant(value)}})
+            .returnValue;
+    };
+    auto stored = [&] {
+        return b.s().scalar("select SValue from d_SystemData where SName = 'costmode'").toString();
+    };
+    for (const char* other : {"1", "2", "3", "4", " 1"}) {
+        SCOPED_TRACE(other);
+        EXPECT_LT(set(other), 0);
+        EXPECT_EQ(stored(), "0");
+    }
+    EXPECT_EQ(set("0"), 0);
+    EXPECT_EQ(b.post(head(12, "01-06", "C1"), {{"G1", 2, 20}}), 0);
+    // Nor does a call mark the books as not started (only their opening and
+    // rebuilding do), which would open the way to the switch.
+    auto option = [&](const char* name, const char* value) {
+        return b.s()
+            .callProcedure("d_Set_Systemdata;1", {{"@szName", Variant(name)}, {"@szValue", Variant(value)}})
+            .returnValue;
+    };
+    EXPECT_LT(option("Iniover", "0"), 0);
+    EXPECT_LT(option("INIOVER ", ""), 0);
+    EXPECT_EQ(b.s().scalar("select SValue from d_SystemData where SName = 'Iniover'").toString(), "1");
+    EXPECT_LT(set("1"), 0);
+    // Other options are still stored after the start.
+    EXPECT_EQ(option("Iniover", "1"), 0);
+    EXPECT_EQ(option("BackDays", "9"), 0);
+    b.s().exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    EXPECT_EQ(set("1"), 0);
+    EXPECT_EQ(stored(), "1");
+}
+
 // A bill of many lines: every posted line carries its own cost, and where
 // the price follows the cost (a transfer at cost) its price and amount.
 TEST(Posting, ALongBillPostsEveryLineWithItsCost)

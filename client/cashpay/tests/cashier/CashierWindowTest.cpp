@@ -482,6 +482,43 @@ TEST_F(CashierWindowTest, ChequeRunIsStoredWholeOrNotAtAll)
     EXPECT_EQ(Count("select count(*) from d_cn_Cheque where ChequeNo in ('0001', '0002')"), 0);
 }
 
+// Shown, a collapsed condition dialog keeps its height and hides its
+// advanced options; expanding shows them, collapsing hides them again.
+TEST_F(CashierWindowTest, ConditionDialogsShowTheirAdvancedOptionsOnlyExpanded)
+{
+    auto check = [](TfrmDialogParent& d, TSBitbtn* advance, TSBitbtn* cancel, const std::vector<TControl*>& options,
+                    int collapsed, int expanded) {
+        auto shown = [&] {
+            int n = 0;
+            for (TControl* c : options)
+                n += c->Widget()->isVisible() ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(d.Height, collapsed);
+        EXPECT_EQ(shown(), 0);
+        Click(advance);
+        EXPECT_EQ(d.Height, expanded);
+        EXPECT_EQ(shown(), static_cast<int>(options.size()));
+        Click(advance);
+        EXPECT_EQ(d.Height, collapsed);
+        EXPECT_EQ(shown(), 0);
+        Click(cancel);
+    };
+    TfrmCashDailyConditon cash(Application);
+    Modal.ExpectForm("TfrmCashDailyConditon", [&](TForm&) {
+        check(cash, cash.btnAdvance, cash.btnCancel,
+              {cash.cbPeriodStart, cash.cbPeriodEnd, cash.edtAmountStart, cash.edtAmountEnd, cash.rbDebit, cash.rbLend,
+               cash.rbAll},
+              186, 369);
+    });
+    EXPECT_EQ(cash.ShowModal(), mrCancel);
+    TfrmBankDailyCondition bank(Application);
+    Modal.ExpectForm("TfrmBankDailyCondition", [&](TForm&) {
+        check(bank, bank.btnAdvance, bank.btnCancel, {bank.rbPayed, bank.rbOpen, bank.rbAll}, 242, 302);
+    });
+    EXPECT_EQ(bank.ShowModal(), mrCancel);
+}
+
 TEST_F(CashierWindowTest, CashConditionDialogCollapsesAndChecksInOrder)
 {
     TfrmCashDailyConditon d(Application);
