@@ -241,7 +241,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("D_ARAP_InvoiceManage", writes({"发票管理"}));
         add("D_Jxc_OrderGatherBook", reads(OrderBooks));
         add("D_Jxc_OrderDetailBook", reads(OrderBooks));
-        add("D_Jxc_OrderDetaiL", reads(OrderQueries));
+        add("D_Jxc_OrderDetaiL", reads(OrderBooks));
         add("D_Jxc_OrderBil", reads(OrderQueries));
         add("d_Jxc_OrderDo", writes(OrderQueries));
 
@@ -414,6 +414,36 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
 const std::vector<TModeNeed>* ProcedureModeNeedsOf(std::string_view key)
 {
     const auto& t = modeNeeds();
+    const auto it = t.find(std::string(key));
+    return it == t.end() ? nullptr : &it->second;
+}
+
+namespace {
+const std::unordered_map<std::string, TSideNeed>& sideNeeds()
+{
+    static const std::unordered_map<std::string, TSideNeed> table = [] {
+        std::unordered_map<std::string, TSideNeed> t;
+        auto add = [&t](std::string_view name, TSideNeed need) { t.emplace(UpperCase(name), std::move(need)); };
+        const TSideNeed orderQueries{{"进货订单查询"}, {"销售订单查询"}};
+        add("d_Jxc_OrderDo", orderQueries);
+        add("D_Jxc_OrderBil", orderQueries);
+        const TSideNeed orderBooks{{"进货订单汇总表", "进货订单明细表"}, {"销售订单汇总表", "销售订单明细表"}};
+        for (const char* n : {"D_Jxc_OrderGatherBook", "D_Jxc_OrderDetailBook", "D_Jxc_OrderDetaiL"})
+            add(n, orderBooks);
+        for (const char* n : {"D_APAPBOOK", "D_APAPDetail"})
+            add(n, {{"应付账款查询"}, {"应收账款查询"}});
+        for (const char* n : {"d_Jxc_BalanceQuery", "d_Jxc_BalanceDetail"})
+            add(n, {{"应付按单结算查询"}, {"应收按单结算查询"}});
+        add("d_SaveGathering", {{"进货单", "进货退货单", "付款单", "受托结算单"}, {"销售单", "销售退货单", "收款单", "委托结算单"}});
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
+const TSideNeed* ProcedureSidesOf(std::string_view key)
+{
+    const auto& t = sideNeeds();
     const auto it = t.find(std::string(key));
     return it == t.end() ? nullptr : &it->second;
 }
