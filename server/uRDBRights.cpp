@@ -213,6 +213,8 @@ std::optional<bool> TKarstServer::saleSideOf(const std::string& key,
         return text("@ckind") == "S";
     if (key == "D_JXC_BALANCEDETAIL")
         return billSide(number("@BilId"), "d_Bilndx");
+    if (key == "D_MONEYPROCESS")
+        return billSide(number("@nBilId"), "d_Bilndx");
     if (key == "D_SAVEGATHERING") {
         // The settled bill's side, else the paying bill's (the list of what
         // a bill settled is its own side), else the side the call names.

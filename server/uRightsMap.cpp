@@ -146,7 +146,8 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_MyCheckBil", reads({"需要审核的单据"}));
         add("d_Jxc_DelDraft", writes({"草稿查询"}));
         add("d_jxc_CopyToDraft", writes(BillSearch));
-        add("d_MoneyProcess", reads({"收款单", "付款单"}));
+        // The 收款过程 / 付款过程 of a bill window: its settlements.
+        add("d_MoneyProcess", reads(Settlements));
         add("d_Jxc_ProductRead", reads({"生产组装单", "生产模板"}));
         add("d_Jxc_ProductAdd", writes({"生产模板"}));
         add("d_ProductToBakDly", writes({"生产组装单"}));
@@ -434,7 +435,10 @@ const std::unordered_map<std::string, TSideNeed>& sideNeeds()
             add(n, {{"应付账款查询"}, {"应收账款查询"}});
         for (const char* n : {"d_Jxc_BalanceQuery", "d_Jxc_BalanceDetail"})
             add(n, {{"应付按单结算查询"}, {"应收按单结算查询"}});
-        add("d_SaveGathering", {{"进货单", "进货退货单", "付款单", "受托结算单"}, {"销售单", "销售退货单", "收款单", "委托结算单"}});
+        const TSideNeed settlements{{"进货单", "进货退货单", "付款单", "受托结算单"},
+                                    {"销售单", "销售退货单", "收款单", "委托结算单"}};
+        add("d_SaveGathering", settlements);
+        add("d_MoneyProcess", settlements);
         return t;
     }();
     return table;

@@ -574,6 +574,17 @@ TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
         }
         EXPECT_GT(quantity, 0);
     }
+    // His sale's 收款过程 he reads; a purchase's 付款过程 is not his.
+    const int sale = Scalar("select max(BilId) from d_Bilndx where Number = 'XS-T1'").toInt();
+    auto process = [&d](int bill) {
+        return errorOf([&] {
+            Variant o;
+            d.Call(DISPID_ExecuteProc,
+                   {"d_MoneyProcess;1", ProcParams({{"@cKind", Variant("D")}, {"@nBilId", Variant(bill)}}), ByRef(o)});
+        });
+    };
+    EXPECT_EQ(process(sale), "");
+    EXPECT_NE(process(1).find("没有【进货单】的权限。"), std::string::npos);
     // A purchase and a voucher are not his.
     EXPECT_NE(errorOf([&] {
                   d.Call(DISPID_SaveBil, {saleTitle(2, "0000100001", "00004", "JH-T1"), saleLine(2), "S", 0, ByRef(out)});
