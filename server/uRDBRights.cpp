@@ -215,6 +215,19 @@ std::optional<bool> TKarstServer::saleSideOf(const std::string& key,
         return billSide(number("@BilId"), "d_Bilndx");
     if (key == "D_MONEYPROCESS")
         return billSide(number("@nBilId"), "d_Bilndx");
+    // Consignment: 'W' (or 2) the goods sent out, anything else those
+    // received, as the procedures read their kind.
+    auto sentOut = [](const std::string& kind) { return UpperCase(kind) == "W" || kind == "2"; };
+    if (key == "D_COMMISSIONSTOCKQUERY")
+        return sentOut(text("@cMode"));
+    if (key == "D_JXC_COMMISSIONJS" || key == "D_JXC_COMMISSIONUTYPE")
+        return sentOut(text("@ckind"));
+    if (key == "D_JXC_COMMISSIONDETAIL" || key == "D_JXC_COMMISSIONUGOODS")
+        return sentOut(text("@cKind"));
+    if (key == "D_GETINICOMMISSION")
+        return number("@type") == 2;
+    if (key == "D_MODIFYINICOMMISSION")
+        return number("@TYPE") == 2;
     if (key == "D_SAVEGATHERING") {
         // The settled bill's side, else the paying bill's (the list of what
         // a bill settled is its own side), else the side the call names.

@@ -439,6 +439,17 @@ const std::unordered_map<std::string, TSideNeed>& sideNeeds()
                                     {"销售单", "销售退货单", "收款单", "委托结算单"}};
         add("d_SaveGathering", settlements);
         add("d_MoneyProcess", settlements);
+        // Consignment: goods received from suppliers (受托) stand on the
+        // purchases' side, goods sent to clients (委托) on the sales'.
+        const TSideNeed consignment{{"受托收货单", "受托退货单", "受托结算单", "受托调价单", "受托库存查询", "受托结算查询",
+                                     "受托供应商查询", "受托供应商商品查询"},
+                                    {"委托发货单", "委托退货单", "委托结算单", "委托调价单", "委托库存查询", "委托结算查询",
+                                     "委托客户查询", "委托客户商品查询"}};
+        for (const char* n : {"d_CommissionStockQuery", "d_jxc_CommissionJS", "d_jxc_CommissionUtype",
+                              "d_jxc_CommissionDetail", "d_jxc_CommissionUGoods"})
+            add(n, consignment);
+        for (const char* n : {"d_GetIniCommission", "d_ModifyInicommission"})
+            add(n, {{"期初受托商品"}, {"期初委托商品"}});
         return t;
     }();
     return table;

@@ -1037,10 +1037,11 @@ TEST_F(Rights, PayrollAndAssetWritesAreEachTheirOwnWindows)
 
 namespace rights_test {
 
-// The order, receivable and settlement books and the settlements serve the
-// purchases and the sales alike: a clerk keeping the sales side (the sale
-// order query and book, the receivables, the settlement of sales, the
-// receipt) reads and writes that side alone. The other side's call is
+// The order, receivable, settlement and consignment books and the
+// settlements serve the purchases and the sales alike: a clerk keeping the
+// sales side (the sale order query and book, the receivables, the
+// settlement of sales, the receipt, the goods sent on consignment) reads
+// and writes that side alone. The other side's call is
 // refused with its function's text and writes nothing.
 TEST_F(Rights, TheSalesClerkKeepsTheSalesSideOfTheTradeBooks)
 {
@@ -1049,8 +1050,9 @@ TEST_F(Rights, TheSalesClerkKeepsTheSalesSideOfTheTradeBooks)
     Exec("insert into d_Group (Id, Name, SysId, Memo) values (81, '销售内勤', 0, '')");
     Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 81)");
     Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 81, ModuleNo, '" + all +
-         "' from d_MenuList where OnClick in ('销售订单查询', '销售订单明细表', '应收账款查询', '应收按单结算查询', '收款单')");
-    ASSERT_EQ(Scalar("select count(*) from d_Right where GroupId = 81").toInt(), 5);
+         "' from d_MenuList where OnClick in ('销售订单查询', '销售订单明细表', '应收账款查询', '应收按单结算查询', '收款单',"
+         " '委托库存查询', '期初委托商品')");
+    ASSERT_EQ(Scalar("select count(*) from d_Right where GroupId = 81").toInt(), 7);
     // The purchase order stands open again; the demo's payment FK-2026-00001
     // (6) and purchase JH-2026-00001 (1) are of the supplier 0000100001.
     Exec("update d_Order set orderover = 0 where BilId = 1");
@@ -1113,6 +1115,11 @@ TEST_F(Rights, TheSalesClerkKeepsTheSalesSideOfTheTradeBooks)
          "【应付按单结算查询】"},
         {"settle a purchase by a payment", call("d_SaveGathering;1", settle(6, 1, 1)), "【进货单】"},
         {"settle a purchase calling it the receivable side", call("d_SaveGathering;1", settle(6, 1, 2)), "【进货单】"},
+        {"read the goods received on consignment",
+         call("d_CommissionStockQuery;1", {{"@cMode", Variant("S")}, {"@cType", Variant("L")}}), "【受托"},
+        {"read the consignment received by partner", call("d_jxc_CommissionUtype;1", {{"@ckind", Variant("S")}}), "【受托"},
+        {"read the openings received on consignment",
+         call("d_GetIniCommission;1", {{"@type", Variant(1)}, {"@parID", Variant("00000")}}), "【期初受托商品】"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.what);
@@ -1130,6 +1137,8 @@ TEST_F(Rights, TheSalesClerkKeepsTheSalesSideOfTheTradeBooks)
                                             {"@EndDate", Variant("2026-12-31")}}),
               "");
     EXPECT_EQ(call("d_SaveGathering;1", {{"@nBilid", Variant(5)}, {"@nMode", Variant(1)}}), "");
+    EXPECT_EQ(call("d_CommissionStockQuery;1", {{"@cMode", Variant("W")}, {"@cType", Variant("L")}}), "");
+    EXPECT_EQ(call("d_GetIniCommission;1", {{"@type", Variant(2)}, {"@parID", Variant("00000")}}), "");
     EXPECT_EQ(call("d_Jxc_OrderDo;1", {{"@BilId", Variant(2)}, {"@ckind", Variant("O")}}), "");
     EXPECT_NE(Scalar("select userover from d_Order where BilId = 2").toInt(), 0);
 }
