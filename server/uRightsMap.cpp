@@ -312,7 +312,10 @@ const std::unordered_map<std::string, TTableRule>& tables()
         // Bills: drafts and orders of the bill windows.
         for (const char* n : {"d_Bilndx", "d_BakDly", "d_Order", "d_OrderDetail"})
             add(n, by(join({&BillFunctions, &BillSearch, &BillTools})));
-        add("d_Gathering", by(Settlements));
+        // Settlements: the payment and receipt windows re-settle with a text
+        // of their own; every other window records them through
+        // d_SaveGathering.
+        add("d_Gathering", by({"付款单", "收款单"}));
         add("d_Product", by({"生产组装单", "生产模板"}));
         add("d_ProductDetail", by({"生产组装单", "生产模板"}));
         add("d_stockfenbu", by({"库存分布表"}));

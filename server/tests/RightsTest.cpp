@@ -585,6 +585,12 @@ TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
     };
     EXPECT_EQ(process(sale), "");
     EXPECT_NE(process(1).find("没有【进货单】的权限。"), std::string::npos);
+    // The settlements are rewritten by a text only in the payment and
+    // receipt windows' re-settling.
+    const auto settlements = Scalar("select count(*) from d_Gathering").toInt();
+    EXPECT_NE(errorOf([&] { d.Call(DISPID_ExecuteSQL, {Variant("delete from d_Gathering")}); }).find("【付款单】"),
+              std::string::npos);
+    EXPECT_EQ(Scalar("select count(*) from d_Gathering").toInt(), settlements);
     // A purchase and a voucher are not his.
     EXPECT_NE(errorOf([&] {
                   d.Call(DISPID_SaveBil, {saleTitle(2, "0000100001", "00004", "JH-T1"), saleLine(2), "S", 0, ByRef(out)});
