@@ -321,6 +321,9 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
         if (!held)
             refuse(NoRightText(need->functions.empty() ? std::string_view(key) : need->functions.front()), procedureName);
         if (const TSideNeed* sides = ProcedureSidesOf(key); sides && !r->all) {
+            // Named in a text, its side is the text's: only with every right.
+            if (fromText)
+                refuse(NoRightText(Trim(procedureName)), procedureName);
             if (const std::optional<bool> sale = saleSideOf(key, args)) {
                 const auto& functions = *sale ? sides->sales : sides->purchases;
                 if (std::none_of(functions.begin(), functions.end(), [r](std::string_view f) { return r->Holds(f); }))

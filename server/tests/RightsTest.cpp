@@ -1126,6 +1126,8 @@ TEST_F(Rights, TheSalesClerkKeepsTheSalesSideOfTheTradeBooks)
         {"read the consignment received by partner", call("d_jxc_CommissionUtype;1", {{"@ckind", Variant("S")}}), "【受托"},
         {"read the openings received on consignment",
          call("d_GetIniCommission;1", {{"@type", Variant(1)}, {"@parID", Variant("00000")}}), "【期初受托商品】"},
+        {"end the purchase order from a text",
+         errorOf([&d] { d.Call(DISPID_ExecuteSQL, {Variant("exec d_Jxc_OrderDo 1, 'O'")}); }), "没有【"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.what);
