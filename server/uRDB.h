@@ -303,6 +303,7 @@ private:
     void checkProcedureRight(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
                              bool fromText = false);
     void checkBillRight(karst::sql::Session& s, long long bilId, const char* table, bool post, bool existing);
+    std::optional<bool> saleSideOf(const std::string& key, const std::vector<std::pair<std::string, Variant>>& args);
     [[noreturn]] void refuse(const std::string& text, const std::string& call);
     // One line of the trail: in the set's event log (inside the caller's
     // transaction when one is open) and in the server log.

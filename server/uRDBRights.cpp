@@ -7,8 +7,10 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 using karst::sql::Session;
 
@@ -152,6 +154,96 @@ const TModeNeed* writingModeOf(const std::string& key, const std::vector<std::pa
 }
 } // namespace
 
+// The side of a call of a procedure that serves purchases and sales alike
+// (true: sales), read from its arguments as the procedure binds them;
+// nullopt when it touches neither side (an unknown bill), or when its
+// arguments do not bind, so that the call fails by itself.
+std::optional<bool> TKarstServer::saleSideOf(const std::string& key,
+                                             const std::vector<std::pair<std::string, Variant>>& args)
+{
+    const karst::sql::ProcedureRegistry& registry =
+        context_.registry ? *context_.registry : karst::sql::ProcedureRegistry::global();
+    const karst::sql::ProcedureDef* def = registry.find(key);
+    if (!def)
+        return std::nullopt;
+    std::vector<karst::sql::ParamValue> bound;
+    try {
+        bound = karst::sql::BindParameters(*def, args);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    auto value = [&bound](std::string_view name) -> Variant {
+        for (const auto& p : bound)
+            if (SameText(p.name, name))
+                return p.value;
+        return Variant();
+    };
+    auto text = [&value](std::string_view name) {
+        const Variant v = value(name);
+        return v.isEmptyOrNull() ? std::string() : Trim(v.toString());
+    };
+    auto number = [&value](std::string_view name) -> long long {
+        const Variant v = value(name);
+        if (v.isEmptyOrNull())
+            return 0;
+        return v.isNumeric() ? v.toInt64() : StrToInt64Def(Trim(v.toString()), 0);
+    };
+    Session& s = session();
+    // A stored bill's (or order's) side by its type; nullopt for a type of
+    // neither side or no such bill.
+    auto billSide = [&s](long long id, const char* table) -> std::optional<bool> {
+        const Variant type = s.scalar(std::string("select BilType from ") + table + " where BilId = ?", {Variant(id)});
+        switch (type.isEmptyOrNull() ? 0 : type.toInt64()) {
+        case 1: case 2: case 3: case 4: case 43: return false;
+        case 11: case 12: case 13: case 14: case 53: return true;
+        default: return std::nullopt;
+        }
+    };
+    if (key == "D_JXC_ORDERDO")
+        return billSide(number("@BilId"), "d_Order");
+    if (key == "D_JXC_ORDERBIL")
+        return number("@BuyOrSale") == 1;
+    if (key == "D_JXC_ORDERGATHERBOOK" || key == "D_JXC_ORDERDETAILBOOK" || key == "D_JXC_ORDERDETAIL")
+        return number("@ButOrSale") == 1;
+    if (key == "D_APAPBOOK")
+        return text("@mode") == "1";
+    if (key == "D_APAPDETAIL")
+        return number("@mode") == 1;
+    if (key == "D_JXC_BALANCEQUERY")
+        return text("@ckind") == "S";
+    if (key == "D_JXC_BALANCEDETAIL")
+        return billSide(number("@BilId"), "d_Bilndx");
+    if (key == "D_MONEYPROCESS")
+        return billSide(number("@nBilId"), "d_Bilndx");
+    // Consignment: 'W' (or 2) the goods sent out, anything else those
+    // received, as the procedures read their kind.
+    auto sentOut = [](const std::string& kind) { return UpperCase(kind) == "W" || kind == "2"; };
+    if (key == "D_COMMISSIONSTOCKQUERY")
+        return sentOut(text("@cMode"));
+    if (key == "D_JXC_COMMISSIONJS" || key == "D_JXC_COMMISSIONUTYPE")
+        return sentOut(text("@ckind"));
+    if (key == "D_JXC_COMMISSIONDETAIL" || key == "D_JXC_COMMISSIONUGOODS")
+        return sentOut(text("@cKind"));
+    if (key == "D_GETINICOMMISSION")
+        return number("@type") == 2;
+    if (key == "D_MODIFYINICOMMISSION")
+        return number("@TYPE") == 2;
+    if (key == "D_SAVEGATHERING") {
+        // The settled bill's side, else the paying bill's (the list of what
+        // a bill settled is its own side), else the side the call names.
+        const long long gather = number("@nGatheringBilId");
+        std::optional<bool> side;
+        if (number("@nMode") != 1 && gather > 0)
+            side = billSide(gather, "d_Bilndx");
+        if (!side)
+            side = billSide(number("@nBilid"), "d_Bilndx");
+        if (!side)
+            side = number("@nType") != 1;
+        return side;
+    }
+    return std::nullopt;
+}
+
 bool TKarstServer::writesProcedure(const std::string& procedureName,
                                    const std::vector<std::pair<std::string, Variant>>& args) const
 {
@@ -228,6 +320,16 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
             held = held || r->Holds(f);
         if (!held)
             refuse(NoRightText(need->functions.empty() ? std::string_view(key) : need->functions.front()), procedureName);
+        if (const TSideNeed* sides = ProcedureSidesOf(key); sides && !r->all) {
+            // Named in a text, its side is the text's: only with every right.
+            if (fromText)
+                refuse(NoRightText(Trim(procedureName)), procedureName);
+            if (const std::optional<bool> sale = saleSideOf(key, args)) {
+                const auto& functions = *sale ? sides->sales : sides->purchases;
+                if (std::none_of(functions.begin(), functions.end(), [r](std::string_view f) { return r->Holds(f); }))
+                    refuse(NoRightText(functions.front()), procedureName);
+            }
+        }
         // A procedure with writing modes: named in a text (whose arguments
         // are the text's) only with every right; called, a writing mode
         // needs its own function.

@@ -147,7 +147,8 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_MyCheckBil", reads({"需要审核的单据"}));
         add("d_Jxc_DelDraft", writes({"草稿查询"}));
         add("d_jxc_CopyToDraft", writes(BillSearch));
-        add("d_MoneyProcess", reads({"收款单", "付款单"}));
+        // The 收款过程 / 付款过程 of a bill window: its settlements.
+        add("d_MoneyProcess", reads(Settlements));
         add("d_Jxc_ProductRead", reads({"生产组装单", "生产模板"}));
         add("d_Jxc_ProductAdd", writes({"生产模板"}));
         add("d_ProductToBakDly", writes({"生产组装单"}));
@@ -242,7 +243,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("D_ARAP_InvoiceManage", writes({"发票管理"}));
         add("D_Jxc_OrderGatherBook", reads(OrderBooks));
         add("D_Jxc_OrderDetailBook", reads(OrderBooks));
-        add("D_Jxc_OrderDetaiL", reads(OrderQueries));
+        add("D_Jxc_OrderDetaiL", reads(OrderBooks));
         add("D_Jxc_OrderBil", reads(OrderQueries));
         add("d_Jxc_OrderDo", writes(OrderQueries));
 
@@ -312,7 +313,10 @@ const std::unordered_map<std::string, TTableRule>& tables()
         // Bills: drafts and orders of the bill windows.
         for (const char* n : {"d_Bilndx", "d_BakDly", "d_Order", "d_OrderDetail"})
             add(n, by(join({&BillFunctions, &BillSearch, &BillTools})));
-        add("d_Gathering", by(Settlements));
+        // Settlements: the payment and receipt windows re-settle with a text
+        // of their own; every other window records them through
+        // d_SaveGathering.
+        add("d_Gathering", by({"付款单", "收款单"}));
         add("d_Product", by({"生产组装单", "生产模板"}));
         add("d_ProductDetail", by({"生产组装单", "生产模板"}));
         add("d_stockfenbu", by({"库存分布表"}));
@@ -415,6 +419,50 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
 const std::vector<TModeNeed>* ProcedureModeNeedsOf(std::string_view key)
 {
     const auto& t = modeNeeds();
+    const auto it = t.find(std::string(key));
+    return it == t.end() ? nullptr : &it->second;
+}
+
+namespace {
+const std::unordered_map<std::string, TSideNeed>& sideNeeds()
+{
+    static const std::unordered_map<std::string, TSideNeed> table = [] {
+        std::unordered_map<std::string, TSideNeed> t;
+        auto add = [&t](std::string_view name, TSideNeed need) { t.emplace(UpperCase(name), std::move(need)); };
+        const TSideNeed orderQueries{{"进货订单查询"}, {"销售订单查询"}};
+        add("d_Jxc_OrderDo", orderQueries);
+        add("D_Jxc_OrderBil", orderQueries);
+        const TSideNeed orderBooks{{"进货订单汇总表", "进货订单明细表"}, {"销售订单汇总表", "销售订单明细表"}};
+        for (const char* n : {"D_Jxc_OrderGatherBook", "D_Jxc_OrderDetailBook", "D_Jxc_OrderDetaiL"})
+            add(n, orderBooks);
+        for (const char* n : {"D_APAPBOOK", "D_APAPDetail"})
+            add(n, {{"应付账款查询"}, {"应收账款查询"}});
+        for (const char* n : {"d_Jxc_BalanceQuery", "d_Jxc_BalanceDetail"})
+            add(n, {{"应付按单结算查询"}, {"应收按单结算查询"}});
+        const TSideNeed settlements{{"进货单", "进货退货单", "付款单", "受托结算单"},
+                                    {"销售单", "销售退货单", "收款单", "委托结算单"}};
+        add("d_SaveGathering", settlements);
+        add("d_MoneyProcess", settlements);
+        // Consignment: goods received from suppliers (受托) stand on the
+        // purchases' side, goods sent to clients (委托) on the sales'.
+        const TSideNeed consignment{{"受托收货单", "受托退货单", "受托结算单", "受托调价单", "受托库存查询", "受托结算查询",
+                                     "受托供应商查询", "受托供应商商品查询"},
+                                    {"委托发货单", "委托退货单", "委托结算单", "委托调价单", "委托库存查询", "委托结算查询",
+                                     "委托客户查询", "委托客户商品查询"}};
+        for (const char* n : {"d_CommissionStockQuery", "d_jxc_CommissionJS", "d_jxc_CommissionUtype",
+                              "d_jxc_CommissionDetail", "d_jxc_CommissionUGoods"})
+            add(n, consignment);
+        for (const char* n : {"d_GetIniCommission", "d_ModifyInicommission"})
+            add(n, {{"期初受托商品"}, {"期初委托商品"}});
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
+const TSideNeed* ProcedureSidesOf(std::string_view key)
+{
+    const auto& t = sideNeeds();
     const auto it = t.find(std::string(key));
     return it == t.end() ? nullptr : &it->second;
 }

@@ -44,6 +44,17 @@ struct TModeNeed {
 // none of its own.
 const std::vector<TModeNeed>* ProcedureModeNeedsOf(std::string_view key);
 
+// A procedure that serves purchases and sales alike: a call on one side
+// (decided by its arguments, uRDBRights.cpp) needs one of that side's
+// functions besides the procedure's own need, so that holding the sales'
+// function does not open the purchases' (or the other way round).
+struct TSideNeed {
+    std::vector<std::string_view> purchases;
+    std::vector<std::string_view> sales;
+};
+// The sides of a procedure by its normalised name; null when it has none.
+const TSideNeed* ProcedureSidesOf(std::string_view key);
+
 // The function a maintenance method needs (by dispatch number); empty when
 // it needs none of its own (the login gate decides it).
 std::string_view MaintenanceFunctionOf(int dispId);

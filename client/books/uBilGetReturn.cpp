@@ -28,9 +28,13 @@ std::string bilGetReturnAmount(double x)
     return s;
 }
 
-// Bill types whose amount is a sale or purchase of the partner: the amount
-// stands under 应收/应付金额 and the returns made from it are subtracted.
-bool bilGetReturnIsTradeBill(int biltype) { return biltype == 0 || biltype == 2 || biltype == 12; }
+// Bill types whose amount is a sale or purchase of the partner (the
+// consignment settlements 43 and 53 among them): the amount stands under
+// 应收/应付金额 and the returns made from it are subtracted.
+bool bilGetReturnIsTradeBill(int biltype)
+{
+    return biltype == 0 || biltype == 2 || biltype == 12 || biltype == 43 || biltype == 53;
+}
 
 struct TBilGetReturnCursor {
     TBilGetReturnCursor() { Screen->Cursor = crHourGlass; }

@@ -330,17 +330,22 @@ void TfrmBilMoney::AfterPosting(int newBilId)
     if (AmountValue() < 0)
         return;
     const std::string uid = Header.Uid.empty() ? GetTitleValue("UID", false) : Header.Uid;
-    for (int r = 1; r <= LastDataRow(); ++r) {
-        const int src0 = StrToIntLooseSigned(GrdMain->GetCellByName("BILID", r));
-        if (src0 == 0)
-            continue;
-        const int source = src0 < 0 ? 0 : src0;
-        const int type = StrToIntLoose(GrdMain->GetCellByName("BILTYPE", r));
-        double amount = StrToAmount(GrdMain->GetCellByName("GATHERAMOUNT", r));
-        if (source != 0 && (type == 3 || type == 13))
-            amount = -amount;
-        SaveGathering(uid, GrdMain->GetCellByName("MEMO", r), newBilId, source, type, amount);
-    }
+    // The credits (returns) first: they add to what the payment brings, and
+    // the server settles no bill beyond what the payment has brought so far.
+    for (const bool credits : {true, false})
+        for (int r = 1; r <= LastDataRow(); ++r) {
+            const int src0 = StrToIntLooseSigned(GrdMain->GetCellByName("BILID", r));
+            if (src0 == 0)
+                continue;
+            double amount = StrToAmount(GrdMain->GetCellByName("GATHERAMOUNT", r));
+            if ((amount < 0) != credits)
+                continue;
+            const int source = src0 < 0 ? 0 : src0;
+            const int type = StrToIntLoose(GrdMain->GetCellByName("BILTYPE", r));
+            if (source != 0 && (type == 3 || type == 13))
+                amount = -amount;
+            SaveGathering(uid, GrdMain->GetCellByName("MEMO", r), newBilId, source, type, amount);
+        }
 }
 
 void TfrmBilMoney::btnAutoClick()

@@ -513,13 +513,11 @@ int startBooks(Session& s, std::string& msg)
                {Variant(date), Variant(period)});
         s.exec("update d_Utype set YSamount = YSamount00, YFamount = YFamount00");
 
-        // Consigned goods: the openings become the holdings.
-        s.exec("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount, CostAmount)"
-               " select 0, 0, ?, ?, Type, Uid, Gid, IniNum, IniAmount, IniCostAmount from d_Commission"
-               " where abs(IniNum) > 0.0000001 or abs(IniAmount) > 0.0000001",
-               {Variant(date), Variant(period)});
-        s.exec("update d_Commission set Num = Num + IniNum, Amount = Amount + IniAmount,"
-               " CostAmount = CostAmount + IniCostAmount");
+        // Consigned goods: the openings are the holdings (the opening entry
+        // keeps them so), and every consignment book reads them from Ini*
+        // besides the movements, so the start adds neither a movement nor
+        // a second holding.
+        s.exec("update d_Commission set Num = IniNum, Amount = IniAmount, CostAmount = IniCostAmount");
 
         // Accounts: every period's closing balance is the opening until a
         // voucher is stored.
@@ -559,8 +557,9 @@ int undoStart(Session& s, std::string& msg)
         s.exec("delete from d_StockMove where BilId = 0 and BilType = 0");
         s.exec("delete from d_StockBatch where BilId = 0");
         s.exec("delete from d_ArapMove where BilId = 0 and BilType = 0");
-        s.exec("update d_Commission set Num = Num - IniNum, Amount = Amount - IniAmount,"
-               " CostAmount = CostAmount - IniCostAmount");
+        // Nothing is posted: the openings are what is held (a movement an
+        // earlier start wrote for them goes).
+        s.exec("update d_Commission set Num = IniNum, Amount = IniAmount, CostAmount = IniCostAmount");
         s.exec("delete from d_CommissionMove where BilId = 0 and BilType = 0");
         std::string set = "DebitYe = 0, LendYe = 0";
         for (int m = 1; m <= 13; ++m) {
@@ -607,7 +606,6 @@ int rebuild(ProcCall& c)
                                   "d_Price"})
                 s.exec(std::string("delete from ") + t);
             s.exec("update d_Goods set recBuyPrice = 0, recSalePrice = 0");
-            s.exec("update d_Commission set Num = 0, Amount = 0, CostAmount = 0");
             if (deleOrder) {
                 s.exec("delete from d_OrderDetail");
                 s.exec("delete from d_Order");
@@ -652,6 +650,9 @@ int rebuild(ProcCall& c)
                        " LendNum0 = 0, DebitLend = 0");
             }
             s.exec("update d_Utype set YSamount = YSamount00, YFamount = YFamount00");
+            // Consigned goods held are their openings again, as the opening
+            // entry keeps them before the start.
+            s.exec("update d_Commission set Num = IniNum, Amount = IniAmount, CostAmount = IniCostAmount");
             s.exec("delete from d_Commission where abs(IniNum) < 0.0000001 and abs(IniAmount) < 0.0000001"
                    " and abs(IniCostAmount) < 0.0000001");
 
@@ -832,7 +833,7 @@ const std::vector<RebuildTable>& RebuildTables()
         {"d_StockBatch", T::Cleared, "cost layers"},
         {"d_inistockgoods", T::Optional, "opening stock by option"},
         {"d_ArapMove", T::Cleared, "receivable and payable movements"},
-        {"d_Commission", T::Reset, "holdings cleared; openings by option"},
+        {"d_Commission", T::Reset, "holdings back to the openings; openings by option"},
         {"d_CommissionMove", T::Cleared, "consignment movements"},
         {"d_Bursary", T::Reset, "period columns cleared; openings by option"},
         {"d_cw_ralation", T::Kept, "role accounts"},

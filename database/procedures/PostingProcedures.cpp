@@ -30,8 +30,9 @@ int atomically(Session& s, F&& work)
 }
 
 // A settlement refused: a bill of it (the one that settles or the one
-// settled) was cancelled by a red reversal, or the bill settled has less
-// open than the amount.
+// settled) was cancelled by a red reversal, the bill settled has less open
+// than the amount, or a payment or receipt settles another partner's bill
+// or more than it brings.
 constexpr int kSettlementRefused = -2;
 
 // Whether bill `bil` settling `amount` (in the settled bill's own sense) of
@@ -51,7 +52,27 @@ bool settlementRefused(Session& s, long long bil, long long gather, double amoun
         return false;
     const double total = procDouble(open.rows[0][0]);
     const double left = procDouble(open.rows[0][1]) - amount;
-    return (total > 0 && left < -0.005) || (total < 0 && left > 0.005);
+    if ((total > 0 && left < -0.005) || (total < 0 && left > 0.005))
+        return true;
+    // A payment or receipt settles bills of its own partner, no more in all
+    // (returns counting against it) than its amount and its discount.
+    const ResultSet payer = s.query("select BilType, Uid, Amount from d_Bilndx where BilId = ?", {Variant(bil)});
+    if (payer.empty() || (procInt(payer.rows[0][0]) != 4 && procInt(payer.rows[0][0]) != 14))
+        return false;
+    if (!SameText(procText(payer.rows[0][1]), procText(s.scalar("select Uid from d_Bilndx where BilId = ?", {Variant(gather)}))))
+        return true;
+    const std::string discount = DiscountAccountPattern(s);
+    double brings = procDouble(payer.rows[0][2]);
+    if (!discount.empty())
+        for (const auto& row : s.query("select Bid, Amount from d_BilDetail where Bilid = ? and Gid = '' and Bid <> ''",
+                                       {Variant(bil)})
+                                   .rows)
+            if (IsDiscountAccount(procText(row[0]), discount))
+                brings += procDouble(row[1]);
+    const double settled =
+        procDouble(s.scalar("select coalesce(sum(Amount), 0) from d_Gathering where BilId = ? and GatherBilId <> ?",
+                            {Variant(bil), Variant(bil)}));
+    return settled + amount - brings > 0.005;
 }
 
 } // namespace

@@ -574,6 +574,23 @@ TEST_F(Rights, AClerkWithASaleAndHisStockBookPostsAndReadsAndNothingMore)
         }
         EXPECT_GT(quantity, 0);
     }
+    // His sale's 收款过程 he reads; a purchase's 付款过程 is not his.
+    const int sale = Scalar("select max(BilId) from d_Bilndx where Number = 'XS-T1'").toInt();
+    auto process = [&d](int bill) {
+        return errorOf([&] {
+            Variant o;
+            d.Call(DISPID_ExecuteProc,
+                   {"d_MoneyProcess;1", ProcParams({{"@cKind", Variant("D")}, {"@nBilId", Variant(bill)}}), ByRef(o)});
+        });
+    };
+    EXPECT_EQ(process(sale), "");
+    EXPECT_NE(process(1).find("没有【进货单】的权限。"), std::string::npos);
+    // The settlements are rewritten by a text only in the payment and
+    // receipt windows' re-settling.
+    const auto settlements = Scalar("select count(*) from d_Gathering").toInt();
+    EXPECT_NE(errorOf([&] { d.Call(DISPID_ExecuteSQL, {Variant("delete from d_Gathering")}); }).find("【付款单】"),
+              std::string::npos);
+    EXPECT_EQ(Scalar("select count(*) from d_Gathering").toInt(), settlements);
     // A purchase and a voucher are not his.
     EXPECT_NE(errorOf([&] {
                   d.Call(DISPID_SaveBil, {saleTitle(2, "0000100001", "00004", "JH-T1"), saleLine(2), "S", 0, ByRef(out)});
@@ -1020,6 +1037,118 @@ TEST_F(Rights, PayrollAndAssetWritesAreEachTheirOwnWindows)
                      " and Event like '%d_GZ_TaxSetup%返回 0%'")
                   .toInt(),
               1);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The order, receivable, settlement and consignment books and the
+// settlements serve the purchases and the sales alike: a clerk keeping the
+// sales side (the sale order query and book, the receivables, the
+// settlement of sales, the receipt, the goods sent on consignment) reads
+// and writes that side alone. The other side's call is
+// refused with its function's text and writes nothing.
+TEST_F(Rights, TheSalesClerkKeepsTheSalesSideOfTheTradeBooks)
+{
+    const std::string all(51, '1');
+    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')");
+    Exec("insert into d_Group (Id, Name, SysId, Memo) values (81, '销售内勤', 0, '')");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 81)");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 81, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick in ('销售订单查询', '销售订单明细表', '应收账款查询', '应收按单结算查询', '收款单',"
+         " '委托库存查询', '期初委托商品')");
+    ASSERT_EQ(Scalar("select count(*) from d_Right where GroupId = 81").toInt(), 7);
+    // The purchase order stands open again; the demo's payment FK-2026-00001
+    // (6) and purchase JH-2026-00001 (1) are of the supplier 0000100001.
+    Exec("update d_Order set orderover = 0 where BilId = 1");
+    ASSERT_EQ(Scalar("select BilType from d_Bilndx where BilId = 6").toInt(), 4);
+    auto state = [this] {
+        std::string f = fingerprint(*this);
+        for (const char* sql : {"select * from d_Order", "select * from d_OrderDetail", "select * from d_Gathering"})
+            for (const auto& row : Query(sql).rows)
+                for (const auto& v : row)
+                    f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+        return f;
+    };
+    const std::string before = state();
+
+    auto clerk = OpenWorkstation("00004");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    auto call = [&d](const char* name, std::vector<std::pair<std::string, Variant>> args) {
+        return errorOf([&] {
+            Variant out;
+            d.Call(DISPID_ExecuteProc, {Variant(name), ProcParams(args), ByRef(out)});
+        });
+    };
+    auto orderBook = [](int side) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@cMode", Variant("G")}, {"@ButOrSale", Variant(side)}, {"@szBeginDate", Variant("2026-01-01")},
+            {"@szEndDate", Variant("2026-12-31")}};
+    };
+    auto settle = [](int payer, int settled, int side) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@szUID", Variant("0000100001")}, {"@nBilid", Variant(payer)}, {"@nGatheringBilId", Variant(settled)},
+            {"@dAmount", Variant(-10.0)},      {"@nType", Variant(side)},   {"@nMode", Variant(0)},
+            {"@Memo", Variant("")}};
+    };
+    const struct {
+        const char* what;
+        std::string error;
+        const char* refusal;
+    } refused[] = {
+        {"end a purchase order", call("d_Jxc_OrderDo;1", {{"@BilId", Variant(1)}, {"@ckind", Variant("O")}}),
+         "【进货订单查询】"},
+        {"list the purchase orders",
+         call("D_Jxc_OrderBil;1", {{"@nMode", Variant(0)}, {"@BuyOrSale", Variant(0)}, {"@szBeginDate", Variant("2026-01-01")},
+                                   {"@szEndDate", Variant("2026-12-31")}}),
+         "【进货订单"},
+        {"read the purchase order lines", call("D_Jxc_OrderDetaiL;1", orderBook(0)), "【进货订单"},
+        {"read the purchase order summary", call("D_Jxc_OrderGatherBook;1", orderBook(0)), "【进货订单"},
+        {"read the payables",
+         call("D_APAPBOOK;1", {{"@mode", Variant("0")}, {"@islie", Variant(1)}, {"@szBeginDate", Variant("2026-01-01")},
+                               {"@szEndDate", Variant("2026-12-31")}}),
+         "【应付账款查询】"},
+        {"read a supplier's payable movements",
+         call("D_APAPDetail;1", {{"@mode", Variant(0)}, {"@UID", Variant("0000100001")},
+                                 {"@szBeginDate", Variant("2026-01-01")}, {"@szEndDate", Variant("2026-12-31")}}),
+         "【应付账款查询】"},
+        {"read the purchases settled by bill",
+         call("d_Jxc_BalanceQuery;1", {{"@ckind", Variant("B")}, {"@StartDate", Variant("2026-01-01")},
+                                       {"@EndDate", Variant("2026-12-31")}}),
+         "【应付按单结算查询】"},
+        {"read what paid a purchase", call("d_Jxc_BalanceDetail;1", {{"@kind", Variant("0")}, {"@BilId", Variant(1)}}),
+         "【应付按单结算查询】"},
+        {"settle a purchase by a payment", call("d_SaveGathering;1", settle(6, 1, 1)), "【进货单】"},
+        {"settle a purchase calling it the receivable side", call("d_SaveGathering;1", settle(6, 1, 2)), "【进货单】"},
+        {"read the goods received on consignment",
+         call("d_CommissionStockQuery;1", {{"@cMode", Variant("S")}, {"@cType", Variant("L")}}), "【受托"},
+        {"read the consignment received by partner", call("d_jxc_CommissionUtype;1", {{"@ckind", Variant("S")}}), "【受托"},
+        {"read the openings received on consignment",
+         call("d_GetIniCommission;1", {{"@type", Variant(1)}, {"@parID", Variant("00000")}}), "【期初受托商品】"},
+        {"end the purchase order from a text",
+         errorOf([&d] { d.Call(DISPID_ExecuteSQL, {Variant("exec d_Jxc_OrderDo 1, 'O'")}); }), "没有【"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_NE(r.error.find(r.refusal), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(state(), before);
+
+    // His own side he reads and keeps: the sale order book (which his
+    // 销售订单明细表 opens) and the receivables, and he ends the sale order.
+    EXPECT_EQ(call("D_Jxc_OrderDetaiL;1", orderBook(1)), "");
+    EXPECT_EQ(call("D_APAPBOOK;1", {{"@mode", Variant("1")}, {"@islie", Variant(1)}, {"@szBeginDate", Variant("2026-01-01")},
+                                    {"@szEndDate", Variant("2026-12-31")}}),
+              "");
+    EXPECT_EQ(call("d_Jxc_BalanceQuery;1", {{"@ckind", Variant("S")}, {"@StartDate", Variant("2026-01-01")},
+                                            {"@EndDate", Variant("2026-12-31")}}),
+              "");
+    EXPECT_EQ(call("d_SaveGathering;1", {{"@nBilid", Variant(5)}, {"@nMode", Variant(1)}}), "");
+    EXPECT_EQ(call("d_CommissionStockQuery;1", {{"@cMode", Variant("W")}, {"@cType", Variant("L")}}), "");
+    EXPECT_EQ(call("d_GetIniCommission;1", {{"@type", Variant(2)}, {"@parID", Variant("00000")}}), "");
+    EXPECT_EQ(call("d_Jxc_OrderDo;1", {{"@BilId", Variant(2)}, {"@ckind", Variant("O")}}), "");
+    EXPECT_NE(Scalar("select userover from d_Order where BilId = 2").toInt(), 0);
 }
 
 } // namespace rights_test

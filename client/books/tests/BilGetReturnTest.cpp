@@ -246,6 +246,39 @@ TEST_F(BilGetReturnWindow, ReceivablesUnfoldReceiptsAndReturnsUnderEachBill)
     f->Close();
 }
 
+// A consignment settlement raises what the partner owes or is owed, as a
+// sale or purchase does: it stands under the amounts, not the returns.
+TEST_F(BilGetReturnWindow, ConsignmentSettlementsStandUnderTheAmountsNotTheReturns)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    int sent = 0, settledOut = 0, received = 0, settledIn = 0;
+    ASSERT_EQ(Post(51, "03-20", MainStock, "", Client, {{Ram, 3, 300}}, &sent), 0);
+    ASSERT_EQ(Post(53, "03-21", MainStock, "", Client, {{Ram, 2, 400}}, &settledOut), 0);
+    ASSERT_EQ(Post(41, "03-20", MainStock, "", Supplier, {{Ram, 5, 200}}, &received), 0);
+    ASSERT_EQ(Post(43, "03-21", MainStock, "", Supplier, {{Ram, 2, 250}}, &settledIn), 0);
+    Settle(14, "03-31", Client, "SK-1", {{settledOut, 300}});
+    const struct {
+        const char* caption;
+        int bill;
+        double amount, settled;
+    } sides[] = {{"应收按单结算查询", settledOut, 800, 300}, {"应付按单结算查询", settledIn, 500, 0}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.caption);
+        auto* f = Open(side.caption);
+        ASSERT_NE(f, nullptr);
+        Query(f, Date("03-01"), Date("03-31"));
+        const int line = LineOf(f, side.bill);
+        ASSERT_GT(line, 0);
+        EXPECT_DOUBLE_EQ(Num(f, "Amount", line), side.amount);
+        EXPECT_DOUBLE_EQ(Num(f, "BackAmount", line), 0);
+        EXPECT_DOUBLE_EQ(Num(f, "YFAmount", line), side.settled);
+        EXPECT_DOUBLE_EQ(Num(f, "Ye", line), side.amount - side.settled);
+        EXPECT_NEAR(Num(f, "Ye", line),
+                    Real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(side.bill)), 0.005);
+        f->Close();
+    }
+}
+
 TEST_F(BilGetReturnWindow, PayablesShowPaymentsInTheBillsSenseAndMaskTheAmountsWithoutTheCostRight)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());

@@ -411,5 +411,127 @@ TEST_F(AssemblyConsignmentTest, BadTemplatesAndDraftRequestsAreRefusedWithNothin
     EXPECT_EQ(Scalar("select count(*) from d_Bilndx").toInt(), bills);
 }
 
+// A new company enters what it holds on consignment and starts its books:
+// the goods received from the supplier (7 desktops worth 21) and those
+// sent to the client (2 monitors worth 10 at a cost of 8) are held once,
+// and every consignment book reads them once, before and after a return.
+class ConsignedOpeningTest : public billhelpertest::HelperTest<karst::testing::ClientTest<>> {
+protected:
+    ConsignedOpeningTest() { kind = karst::testing::AccountSetKind::Empty; }
+    void SetUp() override
+    {
+        HelperTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Exec("update d_SystemData set SValue = '3' where SName = 'OpenPeriod'");
+        SetLoginDate(2026, 3, 5);
+        Exec(std::string("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName, Unit1, CostKind) values"
+                         " ('") + Desktop + "', '00000', 1, 0, 0, 'G1', '台式机', '台', 0), ('" + Monitor +
+             "', '00000', 2, 0, 0, 'G2', '显示器', '台', 0)");
+        Exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName, Name) values ('00001', '00000', 0, '01', '总仓', '总仓')");
+        Exec(std::string("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, IsClient) values ('") + Supplier +
+             "', '00000', 0, 'S1', '华强电子', 0), ('" + Client + "', '00000', 0, 'C1', '明远贸易', 1)");
+        Exec("insert into d_Employee (Id, ParId, SonNum, PersonCode, FullName) values ('00002', '00000', 0, 'E2', '陈静')");
+        Exec("insert into d_Department (Id, ParId, SonNum, PersonCode, FullName) values ('00003', '00000', 0, 'D3', '销售部')");
+    }
+    int ModifyIni(const std::string& gid, const std::string& uid, int type, double num, double amount, double cost)
+    {
+        return DmExecuteProc("d_ModifyInicommission",
+                             {"@Gid", "@Uid", "@TYPE", "@Num", "@Amount", "@CostAmount", "@TaxTotal"},
+                             {Variant(gid), Variant(uid), Variant(type), Variant(num), Variant(amount), Variant(cost),
+                              Variant(amount)});
+    }
+    int Start(int over)
+    {
+        return DmExecuteProc("D_initover;1", {"@nOver", "@Msg"}, {Variant(over), Variant("")});
+    }
+    double Held(int type, const char* col)
+    {
+        return Scalar(std::string("select coalesce(sum(") + col + "), 0) from d_Commission where Type = " +
+                      std::to_string(type))
+            .toDouble();
+    }
+    // The figures of one goods in the settlement query over March, the
+    // goods per partner at its end, and the detail ledger's rows with the
+    // running holding of its last.
+    struct Books {
+        double qc = 0, qm = 0, qmAmount = 0, partnerGoods = 0, lastRunning = 0;
+        int ledgerRows = 0;
+    };
+    Books Read(const char* kind, const std::string& gid, const std::string& uid)
+    {
+        Books b;
+        TSClientDataSet js;
+        EXPECT_EQ(DmOpenProc("d_jxc_CommissionJS;1", {"@szUid", "@szParID", "@szBeginDate", "@szEndDate", "@ckind", "@dispKind"},
+                             {Variant(""), Variant(""), Variant("2026-03-01"), Variant("2026-03-31"), Variant(kind),
+                              Variant("L")},
+                             &js),
+                  0);
+        for (js.First(); !js.Eof(); js.Next())
+            if (Trim(js.FieldByName("ID")->AsString()) == gid) {
+                b.qc = js.FieldByName("QcNum")->AsFloat();
+                b.qm = js.FieldByName("QmNum")->AsFloat();
+                b.qmAmount = js.FieldByName("QmAmount")->AsFloat();
+            }
+        TSClientDataSet ug;
+        EXPECT_EQ(DmOpenProc("d_jxc_CommissionUGoods;1", {"@cKind", "@szUid", "@szGid", "@szDateStart", "@szDateEnd"},
+                             {Variant(kind), Variant(uid), Variant(gid), Variant("2026-03-01"), Variant("2026-03-31")},
+                             &ug),
+                  0);
+        for (ug.First(); !ug.Eof(); ug.Next())
+            b.partnerGoods += ug.FieldByName("NumBefore")->AsFloat();
+        TSClientDataSet a;
+        EXPECT_EQ(DmOpenProc("d_jxc_CommissionDetail;1",
+                             {"@cType", "@cKind", "@szGid", "@szUid", "@szDateStart", "@szDateEnd"},
+                             {Variant("A"), Variant(kind), Variant(gid), Variant(uid), Variant(""), Variant("")}, &a),
+                  0);
+        for (a.First(); !a.Eof(); a.Next(), ++b.ledgerRows)
+            b.lastRunning = a.FieldByName("JsNum")->AsFloat();
+        return b;
+    }
+};
+
+TEST_F(ConsignedOpeningTest, OpeningsAreHeldOnceWhenTheBooksStart)
+{
+    ASSERT_EQ(ModifyIni(Desktop, Supplier, 1, 7, 21, 0), 0);
+    ASSERT_EQ(ModifyIni(Monitor, Client, 2, 2, 10, 8), 0);
+    // Started, undone and started again: each time the openings are what is held.
+    ASSERT_EQ(Start(1), 0);
+    ASSERT_EQ(Start(0), 0);
+    ASSERT_EQ(Start(1), 0);
+    EXPECT_NEAR(Held(1, "Num"), 7, 1e-9);
+    EXPECT_NEAR(Held(1, "Amount"), 21, 1e-9);
+    EXPECT_NEAR(Held(2, "Num"), 2, 1e-9);
+    EXPECT_NEAR(Held(2, "CostAmount"), 8, 1e-9);
+    const struct {
+        const char* kind;
+        std::string gid, uid;
+        double num, amount;
+    } sides[] = {{"S", Desktop, Supplier, 7, 21}, {"W", Monitor, Client, 2, 10}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.kind);
+        const Books b = Read(side.kind, side.gid, side.uid);
+        EXPECT_NEAR(b.qc, side.num, 1e-9);
+        EXPECT_NEAR(b.qm, side.num, 1e-9);
+        EXPECT_NEAR(b.qmAmount, side.amount, 1e-9);
+        EXPECT_NEAR(b.partnerGoods, side.num, 1e-9);
+        EXPECT_EQ(b.ledgerRows, 0) << "the openings are no movement of the detail ledger";
+    }
+
+    // The supplier cannot take back more than was left with us; 3 of the 7
+    // go back at their share of the 21.
+    EXPECT_EQ(SaveBill('S', 42, "ST-1", Supplier, {{Desktop, 8, 0}}, {}, 0, 0, "", "", 0), 0);
+    ASSERT_GT(SaveBill('S', 42, "ST-2", Supplier, {{Desktop, 3, 0}}, {}, 0, 0, "", "", 0), 0);
+    EXPECT_NEAR(Held(1, "Num"), 4, 1e-9);
+    EXPECT_NEAR(Held(1, "Amount"), 12, 1e-9);
+    const Books after = Read("S", Desktop, Supplier);
+    EXPECT_NEAR(after.qc, 7, 1e-9);
+    EXPECT_NEAR(after.qm, 4, 1e-9);
+    EXPECT_NEAR(after.qmAmount, 12, 1e-9);
+    EXPECT_NEAR(after.partnerGoods, 4, 1e-9);
+    EXPECT_EQ(after.ledgerRows, 1);
+    EXPECT_NEAR(after.lastRunning, 4, 1e-9);
+}
+
 } // namespace
 } // namespace karst::documents

@@ -257,6 +257,42 @@ TEST_F(StockOrderMoneyTest, PaymentSettlesOpenBillsAndIsResettledWithoutLosingSe
     EXPECT_NEAR(Num("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(open[0].first)),
                 open[0].second - 30, 0.005);
 }
+
+// A receipt that takes a customer's open return first (its money grows by
+// the return) records the settlements whole, whatever the order of the
+// bills in its grid: 1000 received settles the return of 1265.60 and
+// 2265.60 of the earlier sale listed above it.
+TEST_F(StockOrderMoneyTest, AReceiptTakingAReturnFirstRecordsEverySettlement)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'PayGetKind'");
+    if (Scalar("select count(*) from d_SystemData where SName = 'PayGetKind'").toInt() == 0)
+        Exec("insert into d_SystemData (SName, SValue) values ('PayGetKind', '0')");
+    const std::string customer = "0000200003";
+    const auto open = OpenBalances(customer);
+    ASSERT_GE(open.size(), 2u);
+    ASSERT_GT(open.front().second, 0);
+    ASSERT_LT(open.back().second, 0) << "the return is listed after the sales";
+    auto* f = OpenFromMenu<TfrmBilMoney>("收款单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "UID", customer, "海岸网络科技公司");
+    SetHeader(f, "BID", Cash, "现金");
+    f->HeaderEdit("AMOUNT")->Text = "1000";
+    f->btnAutoClick();
+    std::vector<double> balances;
+    for (const auto& b : open)
+        balances.push_back(b.second);
+    const std::vector<double> allocation = Allocate(1000, balances);
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const int receipt = LastBill(14);
+    for (std::size_t i = 0; i < open.size(); ++i)
+        EXPECT_NEAR(Num("select coalesce(sum(Amount), 0) from d_Gathering where BilId = " + std::to_string(receipt) +
+                        " and GatherBilId = " + std::to_string(open[i].first)),
+                    allocation[i], 0.005)
+            << open[i].first;
+    EXPECT_NEAR(Num("select sum(Amount) from d_Gathering where BilId = " + std::to_string(receipt)), 1000, 0.005);
+}
 } // namespace
 
 namespace {

@@ -178,6 +178,51 @@ TEST_F(PostingSave, ConsignmentSettlementIsRecordedOnThePayableSide)
     EXPECT_NEAR(real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(bil)), 6, 1e-9);
 }
 
+TEST_F(PostingSave, AReceiptSettlesItsOwnPartnersBillsAndNoMoreThanItBrings)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    ASSERT_EQ(server->SaveBil(title(12, d("01-06"), "XS-1", "C1", 100), line("#Bilid#", 12, d("01-06"), "G1", 2, 50), "S", 0, out), 0);
+    const long long mine = OutParam(out, "@nBilID").toInt64();
+    ASSERT_EQ(server->SaveBil(title(12, d("01-06"), "XS-2", "C2", 100), line("#Bilid#", 12, d("01-06"), "G1", 2, 50), "S", 0, out), 0);
+    const long long theirs = OutParam(out, "@nBilID").toInt64();
+    // C1 pays 50 in cash and is allowed 10 off: the receipt brings 60.
+    const std::string discount = db().scalar("select sysid from d_cw_ralation where namecn = '销售优惠'").toString();
+    ASSERT_FALSE(discount.empty());
+    ASSERT_EQ(server->SaveBil(title(14, d("01-07"), "SK-1", "C1", 50),
+                              line("#Bilid#", 14, d("01-07"), "", 1, 50, "", "0000100003") +
+                                  line("#Bilid#", 14, d("01-07"), "", 1, 10, "", discount),
+                              "S", 0, out),
+              0);
+    const long long receipt = OutParam(out, "@nBilID").toInt64();
+    auto settle = [&](long long bill, double amount) {
+        Variant g;
+        return server->ExecuteProc("d_SaveGathering;1",
+                                   ProcParams({{"@szUID", Variant("C1")}, {"@nBilid", Variant(receipt)},
+                                               {"@nGatheringBilId", Variant(bill)}, {"@dAmount", Variant(amount)},
+                                               {"@nType", Variant(2)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}}),
+                                   g);
+    };
+    const struct {
+        const char* what;
+        long long bill;
+        double amount;
+        int rc;
+    } steps[] = {
+        {"another customer's sale", theirs, 10, -2},
+        {"more than the receipt brings", mine, 70, -2},
+        {"part of it", mine, 45, 0},
+        {"the rest of it", mine, 15, 0},
+        {"a cent beyond it", mine, 0.01, -2},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(settle(step.bill, step.amount), step.rc) << step.what;
+    EXPECT_NEAR(real("select sum(Amount) from d_Gathering where BilId = " + std::to_string(receipt)), 60, 1e-9);
+    EXPECT_NEAR(real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(mine)), 40, 1e-9);
+    EXPECT_NEAR(real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(theirs)), 100, 1e-9);
+    EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 40, 1e-9);
+}
+
 TEST_F(PostingSave, CostQuoteAndSaleCostCheck)
 {
     Variant out;
