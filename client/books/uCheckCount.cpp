@@ -92,7 +92,9 @@ TfrmCheckCountDetail::TfrmCheckCountDetail(TComponent* AOwner) : TfrmTradeGrid(C
                 {"FNum", "辅助库存数量", colkind::Text},
                 {"Price", "成本单价", colkind::Text, false, cost},
                 {"Amount", "库存金额", colkind::Text, false, cost},
-                {"CNum", "盘点数量", colkind::Text},
+                // A quantity column, so that typing takes digits and one point
+                // only: 1,200 is keyed as 1200, not read as 1 at the comma.
+                {"CNum", "盘点数量", colkind::Qty},
                 {"CFNum", "辅助盘点数量", colkind::Text},
                 {"YKNum", "盈亏数量", colkind::Text},
                 {"YKFNum", "辅助盈亏数量", colkind::Text},

@@ -1000,6 +1000,39 @@ TEST_F(TradeWindows, AChangedCountAsksToBeSavedWhenItsWindowCloses)
     list->Close();
 }
 
+// A counted quantity typed as it is often written, with a thousands
+// separator or a stray letter, is keyed as the number it means: the grid
+// read 1,200 as 1 and showed a loss of the whole stock at once. The saved
+// count carries the typed figure.
+TEST_F(TradeWindows, ACountTypedWithSeparatorsIsKeyedWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-26"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods(Ram));
+    TVibGrid* g = f->GrdMain;
+    const int cnum = g->Columns->ColumnIndex("CNum");
+    const auto& line = f->Lines.at(0);
+    const struct {
+        const char* typed;
+        double counted;
+    } cases[] = {{"1,200", 1200}, {"1 234.25", 1234.25}, {"3x", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), cnum, 1, c.typed));
+        EXPECT_DOUBLE_EQ(line.CNum, c.counted);
+        EXPECT_NEAR(Number(g, "CNum", 1), c.counted, 1e-9);
+        EXPECT_NEAR(Number(g, "YKNum", 1), c.counted - line.Num, 1e-9);
+        EXPECT_NEAR(Number(g, "YKAmount", 1), (c.counted - line.Num) * line.Price, 0.005);
+    }
+    ASSERT_TRUE(f->Save());
+    EXPECT_NEAR(Real("select CNum from d_checkCountDetail where Mid = " + std::to_string(f->Mid) + " and Gid = '" +
+                     std::string(Ram) + "'"),
+                3, 1e-9);
+    f->Close();
+    karst::uitest::ProcessEvents();
+}
+
 // The order windows after a half-received purchase order: the summary's
 // tree, its list and detail, and the grouped detail book all give the
 // groups the test sums from the order lines.
