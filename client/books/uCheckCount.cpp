@@ -88,17 +88,18 @@ TfrmCheckCountDetail::TfrmCheckCountDetail(TComponent* AOwner) : TfrmTradeGrid(C
                 {"Unit1", "单位", colkind::Text},
                 {"Unit2", "辅助单位", colkind::Text},
                 {"UnitRate1", "单位关系", colkind::Text},
-                {"Num", "库存数量", colkind::Text},
+                // The figures are columns of their kind: typed into, 盘点数量
+                // takes digits and one point only (1,200 is keyed as 1200, not
+                // read as 1 at the comma), and they line up as figures.
+                {"Num", "库存数量", colkind::Qty},
                 {"FNum", "辅助库存数量", colkind::Text},
-                {"Price", "成本单价", colkind::Text, false, cost},
-                {"Amount", "库存金额", colkind::Text, false, cost},
-                // A quantity column, so that typing takes digits and one point
-                // only: 1,200 is keyed as 1200, not read as 1 at the comma.
+                {"Price", "成本单价", colkind::Price, false, cost},
+                {"Amount", "库存金额", colkind::Amount, false, cost},
                 {"CNum", "盘点数量", colkind::Qty},
                 {"CFNum", "辅助盘点数量", colkind::Text},
-                {"YKNum", "盈亏数量", colkind::Text},
+                {"YKNum", "盈亏数量", colkind::Qty},
                 {"YKFNum", "辅助盈亏数量", colkind::Text},
-                {"YKAmount", "盈亏金额", colkind::Text, false, cost},
+                {"YKAmount", "盈亏金额", colkind::Amount, false, cost},
                 {"Date", "盘点日期", colkind::Text},
                 {"GID", "Id", colkind::Text, false, false}});
 }
