@@ -228,11 +228,25 @@ void TfrmCheckCountDetail::SetCounted(const std::string& gid, double counted)
     ShowLines();
 }
 
+TCountLine* TfrmCheckCountDetail::LineOfRow(int row)
+{
+    if (row < 1 || row >= GrdMain->RowCount)
+        return nullptr;
+    const std::string gid = Trim(GrdMain->GetCellByName("GID", row));
+    if (gid.empty())
+        return nullptr;
+    for (TCountLine& l : Lines)
+        if (l.Gid == gid)
+            return &l;
+    return nullptr;
+}
+
 void TfrmCheckCountDetail::DeleteLine(int row)
 {
-    if (row < 1 || row > static_cast<int>(Lines.size()))
+    const TCountLine* line = LineOfRow(row);
+    if (!line)
         return;
-    Lines.erase(Lines.begin() + (row - 1));
+    Lines.erase(Lines.begin() + (line - Lines.data()));
     Modified = true;
     ShowLines();
 }
@@ -338,23 +352,25 @@ void TfrmCheckCountDetail::FormShow(TObject* Sender)
 
 void TfrmCheckCountDetail::CellEdited(int col, int row)
 {
-    if (col != GrdMain->Columns->ColumnIndex("CNum") || row < 1 || row > static_cast<int>(Lines.size()))
+    if (col != GrdMain->Columns->ColumnIndex("CNum"))
         return;
-    Lines[static_cast<std::size_t>(row - 1)].CNum = StrToQty(GrdMain->GetCellByName("CNum", row));
+    TCountLine* line = LineOfRow(row);
+    if (!line)
+        return;
+    line->CNum = StrToQty(GrdMain->GetCellByName("CNum", row));
     Modified = true;
-    ShowLine(row);
+    ShowLine(row, *line);
 }
 
 void TfrmCheckCountDetail::ShowLines()
 {
     GrdMain->RowCount = static_cast<int>(Lines.size()) + 1;
     for (int r = 1; r <= static_cast<int>(Lines.size()); ++r)
-        ShowLine(r);
+        ShowLine(r, Lines[static_cast<std::size_t>(r - 1)]);
 }
 
-void TfrmCheckCountDetail::ShowLine(int r)
+void TfrmCheckCountDetail::ShowLine(int r, const TCountLine& l)
 {
-    const TCountLine& l = Lines[static_cast<std::size_t>(r - 1)];
     const double diff = RoundWithFormat(QtyFormat, l.CNum - l.Num);
     GrdMain->SetCellByName("FIX", r, std::to_string(r));
     GrdMain->SetCellByName("PersonCode", r, l.PersonCode);

@@ -1000,6 +1000,45 @@ TEST_F(TradeWindows, AChangedCountAsksToBeSavedWhenItsWindowCloses)
     list->Close();
 }
 
+// The count grid sorted by a column (a double click on its title) keeps each
+// typed count with the goods of its row: the count, its difference and the
+// drafts follow the goods shown, not the line that held the row before.
+TEST_F(TradeWindows, ACountTypedIntoASortedGridStaysWithItsGoods)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-26"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods());
+    TVibGrid* g = f->GrdMain;
+    ASSERT_GT(f->Lines.size(), 2u);
+    const std::string firstBefore = Cell(g, "GID", 1);
+    g->Sort(g->Columns->ColumnIndex("PersonCode"), 1, 1);   // descending
+    const std::string shown = Cell(g, "GID", 1);
+    ASSERT_NE(shown, firstBefore);
+    const double book = Number(g, "Num", 1);
+    ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), g->Columns->ColumnIndex("CNum"), 1, FloatToStr(book + 3)));
+    EXPECT_EQ(Cell(g, "GID", 1), shown);
+    EXPECT_NEAR(Number(g, "CNum", 1), book + 3, 1e-9);
+    EXPECT_NEAR(Number(g, "YKNum", 1), 3, 1e-9);
+    for (const auto& l : f->Lines) {
+        SCOPED_TRACE(l.Gid);
+        EXPECT_NEAR(l.CNum - l.Num, l.Gid == shown ? 3 : 0, 1e-9);
+        const int row = RowOf(g, "GID", l.Gid);
+        ASSERT_GT(row, 0);
+        EXPECT_NEAR(Number(g, "CNum", row), l.CNum, 1e-9);
+    }
+    // The grid's menu 删除 on the sorted grid takes the goods of its row.
+    const int last = g->RowCount - 1;
+    const std::string gone = Cell(g, "GID", last);
+    f->DeleteLine(last);
+    EXPECT_EQ(RowOf(g, "GID", gone), -1);
+    for (const auto& l : f->Lines)
+        EXPECT_NE(l.Gid, gone);
+    f->Modified = false;
+    f->Close();
+    karst::uitest::ProcessEvents();
+}
+
 // A counted quantity typed as it is often written, with a thousands
 // separator or a stray letter, is keyed as the number it means: the grid
 // read 1,200 as 1 and showed a loss of the whole stock at once. The saved
