@@ -397,6 +397,17 @@ void TfrmCheckCountDetail::ShowLine(int r, const TCountLine& l)
 TfrmCheckCountDetail* OpenCheckCountDetail(int mid, const std::string& sid, const std::string& stockName,
                                            const std::string& date)
 {
+    // A saved count has one window: opened again, its open window comes to
+    // the front with what was typed into it. A second window would save
+    // over the first one's counts and free the count while the first still
+    // holds it.
+    if (mid > 0)
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* open = dynamic_cast<TfrmCheckCountDetail*>(Screen->Forms(i)); open && open->Mid == mid) {
+                open->Show();
+                open->BringToFront();
+                return open;
+            }
     auto* f = new TfrmCheckCountDetail(Application);
     f->Sid = sid;
     f->StockName = stockName;

@@ -1039,6 +1039,41 @@ TEST_F(TradeWindows, ACountTypedIntoASortedGridStaysWithItsGoods)
     karst::uitest::ProcessEvents();
 }
 
+// A saved count opened again while its window is open (修改明细 twice) comes
+// back as that window: a second window of the same count saved over the
+// first one's counts, and closing either freed the count while the other
+// still held it.
+TEST_F(TradeWindows, ACountOpenedTwiceIsOneWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-26"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods(Ram));
+    ASSERT_TRUE(f->Save());
+    const int mid = f->Mid;
+    f->Close();
+    karst::uitest::ProcessEvents();
+    const std::string tag = "select Tag from d_CheckCount where Mid = " + std::to_string(mid);
+    ASSERT_EQ(Real(tag), 0);
+
+    auto* first = OpenCheckCountDetail(mid, MainStock, "总仓", Date("03-26"));
+    ASSERT_NE(first, nullptr);
+    first->SetCounted(Ram, 5);
+    auto* second = OpenCheckCountDetail(mid, MainStock, "总仓", Date("03-26"));
+    EXPECT_EQ(second, first);
+    EXPECT_DOUBLE_EQ(first->Lines.at(0).CNum, 5);   // the typed count is still there
+    int windows = 0;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* w = dynamic_cast<TfrmCheckCountDetail*>(Screen->Forms(i)); w && w->Mid == mid)
+            ++windows;
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(Real(tag), 1);
+    first->Modified = false;
+    first->Close();
+    karst::uitest::ProcessEvents();
+    EXPECT_EQ(Real(tag), 0);
+}
+
 // A counted quantity typed as it is often written, with a thousands
 // separator or a stray letter, is keyed as the number it means: the grid
 // read 1,200 as 1 and showed a loss of the whole stock at once. The saved
