@@ -16,6 +16,7 @@
 #include "uInvoiceManage.h"
 #include "uCheckCount.h"
 #include "uCheckCountList.h"
+#include "uBilStock.h"
 #include "uInterface.h"
 #include "uOrderBil.h"
 #include "uOrderDetailBook.h"
@@ -1034,6 +1035,73 @@ TEST_F(TradeWindows, ACountTypedIntoASortedGridStaysWithItsGoods)
     EXPECT_EQ(RowOf(g, "GID", gone), -1);
     for (const auto& l : f->Lines)
         EXPECT_NE(l.Gid, gone);
+    f->Modified = false;
+    f->Close();
+    karst::uitest::ProcessEvents();
+}
+
+// A count on the last day turned into its drafts and posted from the bill
+// windows makes the book stock the counted stock: every counted goods holds
+// its counted quantity, the stock of every goods and warehouse is the sum of
+// its movements, the loss of an average-cost goods takes the average
+// (55,500 for 18 desktops: 2 cost 6,166.67) and the overage of a FIFO goods
+// comes in at the price of its oldest layer (the 30 left of the opening 60
+// at 260: 4 come in at 1,040).
+TEST_F(TradeWindows, PostedCountDraftsMakeTheBooksTheCountedStock)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    const std::string desktop = "0000100001";   // average cost
+    const std::string at = " and Sid = '" + std::string(MainStock) + "'";
+    auto stockOf = [&](const std::string& gid, const char* what) {
+        return Real(std::string("select coalesce(sum(") + what + "), 0) from d_StockMove where Gid = '" + gid + "'" + at);
+    };
+    const double desktopQty = stockOf(desktop, "Num"), desktopValue = stockOf(desktop, "Amount");
+    ASSERT_NEAR(desktopQty, 18, 1e-9);
+    ASSERT_NEAR(desktopValue, 55500, 0.005);
+    const double ramValue = stockOf(Ram, "Amount");
+
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-31"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods());
+    TVibGrid* g = f->GrdMain;
+    const int cnum = g->Columns->ColumnIndex("CNum");
+    const int ramRow = RowOf(g, "GID", Ram), desktopRow = RowOf(g, "GID", desktop);
+    ASSERT_GT(ramRow, 0);
+    ASSERT_GT(desktopRow, 0);
+    ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), cnum, ramRow, FloatToStr(Number(g, "Num", ramRow) + 4)));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), cnum, desktopRow, "16"));
+    const std::vector<karst::books::TCountLine> counted = f->Lines;
+
+    const long long firstNew = Scalar("select coalesce(max(BilId), 0) from d_Bilndx").toInt64() + 1;
+    ASSERT_EQ(f->MakeDrafts().size(), 2u);
+    const auto drafts =
+        Query("select BilId, BilType from d_Bilndx where Draft = 3 and BilId >= " + std::to_string(firstNew) + " order by BilId");
+    ASSERT_EQ(drafts.rowCount(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const int type = static_cast<int>(drafts.value(i, "BilType").toInt64());
+        SCOPED_TRACE(type);
+        if (Modal.Pending() == 0)
+            ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+        EXPECT_TRUE(AutoPostBilStock(type, static_cast<int>(drafts.value(i, "BilId").toInt64())));
+        karst::uitest::ProcessEvents();
+    }
+    Modal.Verify();
+
+    for (const auto& l : counted) {
+        SCOPED_TRACE(l.Gid);
+        EXPECT_NEAR(stockOf(l.Gid, "Num"), l.CNum, 1e-9);
+    }
+    EXPECT_NEAR(stockOf(desktop, "Amount"), 55500 - 6166.67, 0.005);
+    EXPECT_NEAR(stockOf(Ram, "Amount"), ramValue + 4 * 260, 0.005);
+    // The balances are the sums of the movements, per goods and warehouse.
+    EXPECT_EQ(Real("select count(*) from (select Gid, Sid, sum(Num) n, sum(Amount) a from d_StockMove group by Gid, Sid) m"
+                   " left join d_stockGoods s on s.Gid = m.Gid and s.SId = m.Sid"
+                   " where abs(coalesce(s.Num, 0) - m.n) > 1e-9 or abs(coalesce(s.Amount, 0) - m.a) > 0.005"),
+              0);
+    EXPECT_EQ(Real("select count(*) from d_stockGoods s where not exists (select 1 from d_StockMove m where m.Gid = s.Gid"
+                   " and m.Sid = s.SId) and (abs(s.Num) > 1e-9 or abs(s.Amount) > 0.005)"),
+              0);
     f->Modified = false;
     f->Close();
     karst::uitest::ProcessEvents();
