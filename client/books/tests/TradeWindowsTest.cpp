@@ -904,6 +904,13 @@ TEST_F(TradeWindows, CountDraftsAreNumberedAndSavingTellsAndRefreshesTheList)
     Click(f->Find<TKarstTButton>("btnSave"));
     Modal.Verify();
     EXPECT_EQ(listed(), countsBefore + 1);   // listed without 刷新
+    // Its maker and modifier, the administrator, are named.
+    {
+        const int row = RowOf(list->GrdMain, "Mid", std::to_string(f->Mid));
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(Cell(list->GrdMain, "EName", row), "系统管理员");
+        EXPECT_EQ(Cell(list->GrdMain, "MName", row), "系统管理员");
+    }
 
     const long long firstNew = Scalar("select coalesce(max(BilId), 0) from d_Bilndx").toInt64() + 1;
     std::vector<std::string> told;
