@@ -232,7 +232,8 @@ TCountLine* TfrmCheckCountDetail::LineOfRow(int row)
 {
     if (row < 1 || row >= GrdMain->RowCount)
         return nullptr;
-    const std::string gid = Trim(GrdMain->GetCellByName("GID", row));
+    // The row holds the line's goods id as the line has it.
+    const std::string gid = GrdMain->GetCellByName("GID", row);
     if (gid.empty())
         return nullptr;
     for (TCountLine& l : Lines)
