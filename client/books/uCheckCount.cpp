@@ -88,15 +88,18 @@ TfrmCheckCountDetail::TfrmCheckCountDetail(TComponent* AOwner) : TfrmTradeGrid(C
                 {"Unit1", "单位", colkind::Text},
                 {"Unit2", "辅助单位", colkind::Text},
                 {"UnitRate1", "单位关系", colkind::Text},
-                {"Num", "库存数量", colkind::Text},
+                // The figures are columns of their kind: typed into, 盘点数量
+                // takes digits and one point only (1,200 is keyed as 1200, not
+                // read as 1 at the comma), and they line up as figures.
+                {"Num", "库存数量", colkind::Qty},
                 {"FNum", "辅助库存数量", colkind::Text},
-                {"Price", "成本单价", colkind::Text, false, cost},
-                {"Amount", "库存金额", colkind::Text, false, cost},
-                {"CNum", "盘点数量", colkind::Text},
+                {"Price", "成本单价", colkind::Price, false, cost},
+                {"Amount", "库存金额", colkind::Amount, false, cost},
+                {"CNum", "盘点数量", colkind::Qty},
                 {"CFNum", "辅助盘点数量", colkind::Text},
-                {"YKNum", "盈亏数量", colkind::Text},
+                {"YKNum", "盈亏数量", colkind::Qty},
                 {"YKFNum", "辅助盈亏数量", colkind::Text},
-                {"YKAmount", "盈亏金额", colkind::Text, false, cost},
+                {"YKAmount", "盈亏金额", colkind::Amount, false, cost},
                 {"Date", "盘点日期", colkind::Text},
                 {"GID", "Id", colkind::Text, false, false}});
 }
@@ -225,11 +228,26 @@ void TfrmCheckCountDetail::SetCounted(const std::string& gid, double counted)
     ShowLines();
 }
 
+TCountLine* TfrmCheckCountDetail::LineOfRow(int row)
+{
+    if (row < 1 || row >= GrdMain->RowCount)
+        return nullptr;
+    // The row holds the line's goods id as the line has it.
+    const std::string gid = GrdMain->GetCellByName("GID", row);
+    if (gid.empty())
+        return nullptr;
+    for (TCountLine& l : Lines)
+        if (l.Gid == gid)
+            return &l;
+    return nullptr;
+}
+
 void TfrmCheckCountDetail::DeleteLine(int row)
 {
-    if (row < 1 || row > static_cast<int>(Lines.size()))
+    const TCountLine* line = LineOfRow(row);
+    if (!line)
         return;
-    Lines.erase(Lines.begin() + (row - 1));
+    Lines.erase(Lines.begin() + (line - Lines.data()));
     Modified = true;
     ShowLines();
 }
@@ -335,23 +353,25 @@ void TfrmCheckCountDetail::FormShow(TObject* Sender)
 
 void TfrmCheckCountDetail::CellEdited(int col, int row)
 {
-    if (col != GrdMain->Columns->ColumnIndex("CNum") || row < 1 || row > static_cast<int>(Lines.size()))
+    if (col != GrdMain->Columns->ColumnIndex("CNum"))
         return;
-    Lines[static_cast<std::size_t>(row - 1)].CNum = StrToQty(GrdMain->GetCellByName("CNum", row));
+    TCountLine* line = LineOfRow(row);
+    if (!line)
+        return;
+    line->CNum = StrToQty(GrdMain->GetCellByName("CNum", row));
     Modified = true;
-    ShowLine(row);
+    ShowLine(row, *line);
 }
 
 void TfrmCheckCountDetail::ShowLines()
 {
     GrdMain->RowCount = static_cast<int>(Lines.size()) + 1;
     for (int r = 1; r <= static_cast<int>(Lines.size()); ++r)
-        ShowLine(r);
+        ShowLine(r, Lines[static_cast<std::size_t>(r - 1)]);
 }
 
-void TfrmCheckCountDetail::ShowLine(int r)
+void TfrmCheckCountDetail::ShowLine(int r, const TCountLine& l)
 {
-    const TCountLine& l = Lines[static_cast<std::size_t>(r - 1)];
     const double diff = RoundWithFormat(QtyFormat, l.CNum - l.Num);
     GrdMain->SetCellByName("FIX", r, std::to_string(r));
     GrdMain->SetCellByName("PersonCode", r, l.PersonCode);
@@ -378,6 +398,17 @@ void TfrmCheckCountDetail::ShowLine(int r)
 TfrmCheckCountDetail* OpenCheckCountDetail(int mid, const std::string& sid, const std::string& stockName,
                                            const std::string& date)
 {
+    // A saved count has one window: opened again, its open window comes to
+    // the front with what was typed into it. A second window would save
+    // over the first one's counts and free the count while the first still
+    // holds it.
+    if (mid > 0)
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* open = dynamic_cast<TfrmCheckCountDetail*>(Screen->Forms(i)); open && open->Mid == mid) {
+                open->Show();
+                open->BringToFront();
+                return open;
+            }
     auto* f = new TfrmCheckCountDetail(Application);
     f->Sid = sid;
     f->StockName = stockName;

@@ -38,6 +38,9 @@ public:
     void ClearLines();
     // The grid's menu 删除: the line of a grid row goes.
     void DeleteLine(int row);
+    // The line a grid row shows, found by its goods (the grid may have been
+    // sorted or filtered since the lines were shown); nullptr for none.
+    TCountLine* LineOfRow(int row);
     TPopupMenu* GridMenu = nullptr;
     // Saves the count and its lines (a new count when Mid is 0) and takes
     // the lock; false (told) on any refusal, nothing kept of a new count.
@@ -45,7 +48,8 @@ public:
     // Makes the overage and loss drafts; the texts told, in order.
     std::vector<std::string> MakeDrafts();
     void ShowLines();
-    void ShowLine(int row);
+    // Writes a line into a grid row.
+    void ShowLine(int row, const karst::books::TCountLine& line);
     // After an edit of a cell: a counted quantity typed into CNum (read
     // with the quantity digits) changes the line and its differences.
     void CellEdited(int col, int row);

@@ -44,8 +44,11 @@ TfrmCheckCount::TfrmCheckCount(TComponent* AOwner) : TfrmTradeGrid("库存盘点
 
 void TfrmCheckCount::Refresh()
 {
+    // The administrator ("00000") is no employee: named as everywhere else.
     DmOpenSQL("select c.Mid, c.FullName, c.Sid, coalesce(s.FullName, '') as sFullName, c.Date, c.ModiDate,"
-              " coalesce(e.FullName, '') as EName, coalesce(m.FullName, '') as MName, c.Memo from d_CheckCount c"
+              " coalesce(e.FullName, case when c.EId = '00000' then '系统管理员' else '' end) as EName,"
+              " coalesce(m.FullName, case when c.ModiEId = '00000' then '系统管理员' else '' end) as MName,"
+              " c.Memo from d_CheckCount c"
               " left join d_Employee e on e.Id = c.EId left join d_Employee m on m.Id = c.ModiEId"
               " left join d_Stock s on s.Id = c.Sid order by c.Date, c.Mid",
               cdsGetRecordSet);

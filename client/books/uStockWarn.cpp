@@ -232,6 +232,9 @@ bool EditGoodsWarn(double& upper, double& lower)
     TfrmModifyGoodsWarn f(Application);
     f.edtUp->Text = qtyText(upper);
     f.edtDown->Text = qtyText(lower);
+    // A limit typed over the one shown replaces it.
+    SelectTextOnEntry(f.edtUp);
+    SelectTextOnEntry(f.edtDown);
     if (f.ShowModal() != mrOk)
         return false;
     upper = StrToQty(std::string(f.edtUp->Text));

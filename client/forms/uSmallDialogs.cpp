@@ -87,10 +87,7 @@ TfrmInputBox::TfrmInputBox(TComponent* AOwner, const std::string& title, const s
     edit->DataType = dataType;
     edit->SetBounds(40, 40, 300, 21);
     edit->Text = value;
-    // The value shown is replaced by what is typed, as in every amount
-    // field: its text is selected whenever the edit takes the focus.
-    edit->SelectAll();
-    edit->OnEnter = [edit](TObject*) { edit->SelectAll(); };
+    SelectTextOnEntry(edit);
     edtInput = edit;
     AddOkCancel(this, btnOk, btnCancel);
     PlaceOkCancel(this, btnOk, btnCancel);
@@ -119,6 +116,12 @@ bool TfrmInputBox::CheckInput()
         return false;
     }
     return true;
+}
+
+void SelectTextOnEntry(TEdit* edit)
+{
+    edit->SelectAll();
+    edit->OnEnter = [edit](TObject*) { edit->SelectAll(); };
 }
 
 bool InputOneValue(const std::string& title, const std::string& label, std::string& value, TDataType dataType)

@@ -41,6 +41,10 @@ private:
     TDataType dataType_;
 };
 
+// What is typed into the edit replaces the value shown, as in every amount
+// field: its text is selected now and whenever the edit takes the focus.
+void SelectTextOnEntry(TEdit* edit);
+
 // The 1-based number of the option chosen with OK; -1 when cancelled; 0
 // when OK is pressed while no option was ever chosen.
 int ChooseOneOf(const std::string& title, const std::vector<std::string>& options, int defaultOption);

@@ -145,6 +145,26 @@ TEST_F(StockTools, TheLimitDialogRefusesAllWarehousesAndALowerLimitAboveTheUpper
     EXPECT_NEAR(Number(dlg.GrdMain, "up", RowOf(dlg.GrdMain, "ID", Monitor)), 16, 1e-9);
 }
 
+// A limit typed over the one shown when the dialog opens replaces it, as in
+// every amount field (typing 20 over an upper limit of 40 set 4020), and so
+// does one typed after tabbing to the next field.
+TEST_F(StockTools, ALimitTypedOverTheShownOneReplacesIt)
+{
+    Modal.ExpectForm("TfrmModifyGoodsWarn", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmModifyGoodsWarn&>(f);
+        karst::uitest::ProcessEvents();
+        karst::uitest::TypeText(d.edtUp, "20");
+        karst::uitest::PressKey(d.edtUp, VK_TAB);
+        karst::uitest::TypeText(d.edtDown, "3");
+        Click(d.btnOk);
+    });
+    double upper = 40, lower = 5;
+    ASSERT_TRUE(EditGoodsWarn(upper, lower));
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(upper, 20);
+    EXPECT_DOUBLE_EQ(lower, 3);
+}
+
 TEST_F(StockTools, AlarmsShowTheAdjustmentAndMakeADraftOfIt)
 {
     ASSERT_EQ(SetLimits(Monitor, MainStock, 16, 0), 0);     // 36 in stock: 20 too many

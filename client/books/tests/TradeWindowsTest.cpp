@@ -16,6 +16,7 @@
 #include "uInvoiceManage.h"
 #include "uCheckCount.h"
 #include "uCheckCountList.h"
+#include "uBilStock.h"
 #include "uInterface.h"
 #include "uOrderBil.h"
 #include "uOrderDetailBook.h"
@@ -903,6 +904,13 @@ TEST_F(TradeWindows, CountDraftsAreNumberedAndSavingTellsAndRefreshesTheList)
     Click(f->Find<TKarstTButton>("btnSave"));
     Modal.Verify();
     EXPECT_EQ(listed(), countsBefore + 1);   // listed without 刷新
+    // Its maker and modifier, the administrator, are named.
+    {
+        const int row = RowOf(list->GrdMain, "Mid", std::to_string(f->Mid));
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(Cell(list->GrdMain, "EName", row), "系统管理员");
+        EXPECT_EQ(Cell(list->GrdMain, "MName", row), "系统管理员");
+    }
 
     const long long firstNew = Scalar("select coalesce(max(BilId), 0) from d_Bilndx").toInt64() + 1;
     std::vector<std::string> told;
@@ -998,6 +1006,180 @@ TEST_F(TradeWindows, AChangedCountAsksToBeSavedWhenItsWindowCloses)
     Conditions(false);
     EXPECT_EQ(list->AddClick(), nullptr);
     list->Close();
+}
+
+// The count grid sorted by a column (a double click on its title) keeps each
+// typed count with the goods of its row: the count, its difference and the
+// drafts follow the goods shown, not the line that held the row before.
+TEST_F(TradeWindows, ACountTypedIntoASortedGridStaysWithItsGoods)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-26"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods());
+    TVibGrid* g = f->GrdMain;
+    ASSERT_GT(f->Lines.size(), 2u);
+    const std::string firstBefore = Cell(g, "GID", 1);
+    g->Sort(g->Columns->ColumnIndex("PersonCode"), 1, 1);   // descending
+    const std::string shown = Cell(g, "GID", 1);
+    ASSERT_NE(shown, firstBefore);
+    const double book = Number(g, "Num", 1);
+    ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), g->Columns->ColumnIndex("CNum"), 1, FloatToStr(book + 3)));
+    EXPECT_EQ(Cell(g, "GID", 1), shown);
+    EXPECT_NEAR(Number(g, "CNum", 1), book + 3, 1e-9);
+    EXPECT_NEAR(Number(g, "YKNum", 1), 3, 1e-9);
+    for (const auto& l : f->Lines) {
+        SCOPED_TRACE(l.Gid);
+        EXPECT_NEAR(l.CNum - l.Num, l.Gid == shown ? 3 : 0, 1e-9);
+        const int row = RowOf(g, "GID", l.Gid);
+        ASSERT_GT(row, 0);
+        EXPECT_NEAR(Number(g, "CNum", row), l.CNum, 1e-9);
+    }
+    // The grid's menu 删除 on the sorted grid takes the goods of its row.
+    const int last = g->RowCount - 1;
+    const std::string gone = Cell(g, "GID", last);
+    f->DeleteLine(last);
+    EXPECT_EQ(RowOf(g, "GID", gone), -1);
+    for (const auto& l : f->Lines)
+        EXPECT_NE(l.Gid, gone);
+    f->Modified = false;
+    f->Close();
+    karst::uitest::ProcessEvents();
+}
+
+// A count on the last day turned into its drafts and posted from the bill
+// windows makes the book stock the counted stock: every counted goods holds
+// its counted quantity, the stock of every goods and warehouse is the sum of
+// its movements, the loss of an average-cost goods takes the average
+// (55,500 for 18 desktops: 2 cost 6,166.67) and the overage of a FIFO goods
+// comes in at the price of its oldest layer (the 30 left of the opening 60
+// at 260: 4 come in at 1,040).
+TEST_F(TradeWindows, PostedCountDraftsMakeTheBooksTheCountedStock)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    const std::string desktop = "0000100001";   // average cost
+    const std::string at = " and Sid = '" + std::string(MainStock) + "'";
+    auto stockOf = [&](const std::string& gid, const char* what) {
+        return Real(std::string("select coalesce(sum(") + what + "), 0) from d_StockMove where Gid = '" + gid + "'" + at);
+    };
+    const double desktopQty = stockOf(desktop, "Num"), desktopValue = stockOf(desktop, "Amount");
+    ASSERT_NEAR(desktopQty, 18, 1e-9);
+    ASSERT_NEAR(desktopValue, 55500, 0.005);
+    const double ramValue = stockOf(Ram, "Amount");
+
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-31"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods());
+    TVibGrid* g = f->GrdMain;
+    const int cnum = g->Columns->ColumnIndex("CNum");
+    const int ramRow = RowOf(g, "GID", Ram), desktopRow = RowOf(g, "GID", desktop);
+    ASSERT_GT(ramRow, 0);
+    ASSERT_GT(desktopRow, 0);
+    ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), cnum, ramRow, FloatToStr(Number(g, "Num", ramRow) + 4)));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), cnum, desktopRow, "16"));
+    const std::vector<karst::books::TCountLine> counted = f->Lines;
+
+    const long long firstNew = Scalar("select coalesce(max(BilId), 0) from d_Bilndx").toInt64() + 1;
+    ASSERT_EQ(f->MakeDrafts().size(), 2u);
+    const auto drafts =
+        Query("select BilId, BilType from d_Bilndx where Draft = 3 and BilId >= " + std::to_string(firstNew) + " order by BilId");
+    ASSERT_EQ(drafts.rowCount(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const int type = static_cast<int>(drafts.value(i, "BilType").toInt64());
+        SCOPED_TRACE(type);
+        if (Modal.Pending() == 0)
+            ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+        EXPECT_TRUE(AutoPostBilStock(type, static_cast<int>(drafts.value(i, "BilId").toInt64())));
+        karst::uitest::ProcessEvents();
+    }
+    Modal.Verify();
+
+    for (const auto& l : counted) {
+        SCOPED_TRACE(l.Gid);
+        EXPECT_NEAR(stockOf(l.Gid, "Num"), l.CNum, 1e-9);
+    }
+    EXPECT_NEAR(stockOf(desktop, "Amount"), 55500 - 6166.67, 0.005);
+    EXPECT_NEAR(stockOf(Ram, "Amount"), ramValue + 4 * 260, 0.005);
+    // The balances are the sums of the movements, per goods and warehouse.
+    EXPECT_EQ(Real("select count(*) from (select Gid, Sid, sum(Num) n, sum(Amount) a from d_StockMove group by Gid, Sid) m"
+                   " left join d_stockGoods s on s.Gid = m.Gid and s.SId = m.Sid"
+                   " where abs(coalesce(s.Num, 0) - m.n) > 1e-9 or abs(coalesce(s.Amount, 0) - m.a) > 0.005"),
+              0);
+    EXPECT_EQ(Real("select count(*) from d_stockGoods s where not exists (select 1 from d_StockMove m where m.Gid = s.Gid"
+                   " and m.Sid = s.SId) and (abs(s.Num) > 1e-9 or abs(s.Amount) > 0.005)"),
+              0);
+    f->Modified = false;
+    f->Close();
+    karst::uitest::ProcessEvents();
+}
+
+// A saved count opened again while its window is open (修改明细 twice) comes
+// back as that window: a second window of the same count saved over the
+// first one's counts, and closing either freed the count while the other
+// still held it.
+TEST_F(TradeWindows, ACountOpenedTwiceIsOneWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-26"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods(Ram));
+    ASSERT_TRUE(f->Save());
+    const int mid = f->Mid;
+    f->Close();
+    karst::uitest::ProcessEvents();
+    const std::string tag = "select Tag from d_CheckCount where Mid = " + std::to_string(mid);
+    ASSERT_EQ(Real(tag), 0);
+
+    auto* first = OpenCheckCountDetail(mid, MainStock, "总仓", Date("03-26"));
+    ASSERT_NE(first, nullptr);
+    first->SetCounted(Ram, 5);
+    auto* second = OpenCheckCountDetail(mid, MainStock, "总仓", Date("03-26"));
+    EXPECT_EQ(second, first);
+    EXPECT_DOUBLE_EQ(first->Lines.at(0).CNum, 5);   // the typed count is still there
+    int windows = 0;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* w = dynamic_cast<TfrmCheckCountDetail*>(Screen->Forms(i)); w && w->Mid == mid)
+            ++windows;
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(Real(tag), 1);
+    first->Modified = false;
+    first->Close();
+    karst::uitest::ProcessEvents();
+    EXPECT_EQ(Real(tag), 0);
+}
+
+// A counted quantity typed as it is often written, with a thousands
+// separator or a stray letter, is keyed as the number it means: the grid
+// read 1,200 as 1 and showed a loss of the whole stock at once. The saved
+// count carries the typed figure.
+TEST_F(TradeWindows, ACountTypedWithSeparatorsIsKeyedWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-26"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods(Ram));
+    TVibGrid* g = f->GrdMain;
+    const int cnum = g->Columns->ColumnIndex("CNum");
+    const auto& line = f->Lines.at(0);
+    const struct {
+        const char* typed;
+        double counted;
+    } cases[] = {{"1,200", 1200}, {"1 234.25", 1234.25}, {"3x", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(karst::testing::TypeIntoCell(g->Grid(), cnum, 1, c.typed));
+        EXPECT_DOUBLE_EQ(line.CNum, c.counted);
+        EXPECT_NEAR(Number(g, "CNum", 1), c.counted, 1e-9);
+        EXPECT_NEAR(Number(g, "YKNum", 1), c.counted - line.Num, 1e-9);
+        EXPECT_NEAR(Number(g, "YKAmount", 1), (c.counted - line.Num) * line.Price, 0.005);
+    }
+    ASSERT_TRUE(f->Save());
+    EXPECT_NEAR(Real("select CNum from d_checkCountDetail where Mid = " + std::to_string(f->Mid) + " and Gid = '" +
+                     std::string(Ram) + "'"),
+                3, 1e-9);
+    f->Close();
+    karst::uitest::ProcessEvents();
 }
 
 // The order windows after a half-received purchase order: the summary's
