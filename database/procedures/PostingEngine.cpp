@@ -37,6 +37,7 @@ struct Line {
     std::string gid, sid, sid2, bid, block, proDate;
     int blockNo = 0, largess = 0;
     double num = 0, price = 0, amount = 0, discountAmount = 0, costPrice = 0, costAmount = 0;
+    double discount = 0;        // the discount factor dealt at (1 = none)
     double entryCost = 0;       // the cost price typed on the line
     long long sourceCode = 0;
     bool priceIsCost = false;   // Price/Amount follow the cost
@@ -154,7 +155,7 @@ public:
     {
         const std::string entry = std::string(table) == "d_BilDetail" ? "EntryCostPrice" : "CostPrice";
         const ResultSet r = s_.query("select Rec, Kind, Gid, Sid, Sid2, Bid, Block, ProDate, BlockNo, largess,"
-                                     " Num, Price, Amount, DiscountAmount, CostPrice, CostAmount, SourceBilCode, " +
+                                     " Num, Price, Amount, DiscountAmount, CostPrice, CostAmount, SourceBilCode, Discount, " +
                                          entry + " from " + table + " where Bilid = ? order by Rec",
                                      {Variant(b.id)});
         b.lines.clear();
@@ -177,7 +178,8 @@ public:
             l.costPrice = procDouble(row[14]);
             l.costAmount = procDouble(row[15]);
             l.sourceCode = procInt(row[16]);
-            l.entryCost = procDouble(row[17]);
+            l.discount = procDouble(row[17]);
+            l.entryCost = procDouble(row[18]);
             b.lines.push_back(std::move(l));
         }
     }
@@ -1285,7 +1287,11 @@ public:
         for (const Line& l : b.lines) {
             if (l.gid.empty() || l.largess)
                 continue;
-            const double discount = l.num > Tol && l.price > 0 && l.discountAmount > 0 ? l.discountAmount / (l.num * l.price) : 1;
+            // The discount dealt at is the line's own: the discounted amount
+            // over quantity times the rounded price is off by the rounding
+            // of the price (a tax-included price of 0.10 at 13 % is 0.09
+            // before tax, and 0.0885 / 0.09 would be remembered as 2 % off).
+            const double discount = l.discount > 0 ? l.discount : 1;
             if (!b.uid.empty() &&
                 s_.exec("update d_Price set Price = ?, disCount = ?, PriceDate = ? where Gid = ? and Uid = ? and PriceDate <= ?",
                         {Variant(l.price), Variant(procRoundTo(discount, 4)), Variant(b.date), Variant(l.gid), Variant(b.uid),

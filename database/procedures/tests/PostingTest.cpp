@@ -784,6 +784,46 @@ TEST(Posting, SourcesAndLatestPrices)
     EXPECT_EQ(b.invariants(), "");
 }
 
+TEST(Posting, ThePartnersLastPriceKeepsTheDiscountOfTheLine)
+{
+    // The price is stored at the price digits while the amounts follow the
+    // unrounded price worked back from a tax-included one: 100 at 0.10
+    // with 13 % tax is 8.85 before tax at a price shown as 0.09. The
+    // partner's last discount is the one dealt at, not 8.85 / 9.00.
+    struct Case {
+        const char* what;
+        int type;
+        const char* uid;
+        BillLine line;
+        double price, discount;
+    };
+    BillLine taxIncluded{"G1", 100, 0.09, 8.85};
+    BillLine discounted{"G1", 10, 5, 50};
+    discounted.discount = 0.9;
+    BillLine roundedAndDiscounted{"G1", 1000, 0.86, 858.41};
+    roundedAndDiscounted.discount = 0.95;
+    const std::vector<Case> cases = {
+        {"a purchase at a tax-included price", 2, "S1", taxIncluded, 0.09, 1},
+        {"a sale at a tax-included price", 12, "C1", taxIncluded, 0.09, 1},
+        {"a purchase with a discount", 2, "S1", discounted, 5, 0.9},
+        {"a sale with a discount", 12, "C1", discounted, 5, 0.9},
+        {"a rounded price with a discount", 2, "S1", roundedAndDiscounted, 0.86, 0.95},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Books b;
+        if (c.type == 12)
+            ASSERT_EQ(b.post(head(2, "01-02", "S2"), {{"G1", 2000, 0.5}}), 0);
+        ASSERT_EQ(b.post(head(c.type, "01-03", c.uid), {c.line}), 0);
+        EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = ?", {Variant(c.uid)}), c.price, 1e-9);
+        EXPECT_NEAR(b.real("select disCount from d_Price where Gid = 'G1' and Uid = ?", {Variant(c.uid)}), c.discount, 1e-9);
+        EXPECT_NEAR(b.real(std::string("select ") + (c.type == 2 ? "recBuyPrice" : "recSalePrice") +
+                           " from d_Goods where Id = 'G1'"),
+                    c.price, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
 TEST(Posting, ZeroCostAndOppositeSignsAreRefused)
 {
     Books b;
