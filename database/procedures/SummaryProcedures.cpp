@@ -828,11 +828,12 @@ int saleDetailBook(ProcCall& c)
 // ---- purchase prices -----------------------------------------------------------------------
 
 // Purchase lines (purchases and consignment settlements) of the goods in a
-// period; reversed purchases and their reversals paid no price and are left
-// out.
+// period; reversed purchases and their reversals, and gift lines, paid no
+// price and are left out.
 std::string smPriceWhere(ProcCall& c, std::vector<Variant>& args)
 {
-    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (2, 43) and b.Draft = 2 and b.Red <> 'T' and b.RedOld <> 'T'";
+    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (2, 43) and d.largess = 0 and b.Draft = 2"
+                        " and b.Red <> 'T' and b.RedOld <> 'T'";
     where += smSubtree("d.Gid", procText(c["@szGid"]), args);
     where += smDates("d.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
     return where;
