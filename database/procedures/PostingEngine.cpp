@@ -1309,6 +1309,39 @@ public:
         }
     }
 
+    // A reversed purchase or sale gives back the last prices it set: the
+    // goods' last price and the partner's last price and discount become
+    // those of the latest line that stands, where no later-dated bill set
+    // them since. With no line standing they are left as they are.
+    void undoPriceEffects(const Bill& b)
+    {
+        if (b.type != 2 && b.type != 12)
+            return;
+        const char* recCol = b.type == 2 ? "recBuyPrice" : "recSalePrice";
+        const std::string standing = "select d.Price, d.Discount, d.Date from d_BilDetail d join d_Bilndx x on x.BilId = d.Bilid"
+                                     " where d.Gid = ? and d.BilType = ? and d.Kind = 1 and d.largess = 0 and x.Red <> 'T'"
+                                     " and x.RedOld <> 'T'";
+        std::set<std::string> done;
+        for (const Line& l : b.lines) {
+            if (l.gid.empty() || l.largess || !done.insert(l.gid).second)
+                continue;
+            const ResultSet goods = s_.query(standing + " order by d.Date desc, d.Bilid desc, d.Rec desc limit 1",
+                                             {Variant(l.gid), Variant(b.type)});
+            if (!goods.empty() && procText(goods.rows[0][2]) <= b.date)
+                s_.exec(std::string("update d_Goods set ") + recCol + " = ? where Id = ?", {goods.rows[0][0], Variant(l.gid)});
+            if (b.uid.empty())
+                continue;
+            const ResultSet partner = s_.query(standing + " and d.Uid = ? order by d.Date desc, d.Bilid desc, d.Rec desc limit 1",
+                                               {Variant(l.gid), Variant(b.type), Variant(b.uid)});
+            if (partner.empty())
+                continue;
+            const double discount = procDouble(partner.rows[0][1]);
+            s_.exec("update d_Price set Price = ?, disCount = ?, PriceDate = ? where Gid = ? and Uid = ? and PriceDate <= ?",
+                    {partner.rows[0][0], Variant(discount > 0 ? discount : 1.0), partner.rows[0][2], Variant(l.gid),
+                     Variant(b.uid), Variant(b.date)});
+        }
+    }
+
     // --- the two entry points ----------------------------------------------
     int post(long long id)
     {
@@ -1462,6 +1495,7 @@ public:
         s_.exec("delete from d_Gathering where BilId = ? or GatherBilId = ?", {Variant(id), Variant(id)});
         loadLines(o, "d_BilDetail");
         sourceEffects(o, -1);
+        undoPriceEffects(o);
         return 0;
     }
 

@@ -824,6 +824,35 @@ TEST(Posting, ThePartnersLastPriceKeepsTheDiscountOfTheLine)
     }
 }
 
+TEST(Posting, AReversedBillGivesBackTheLastPricesItSet)
+{
+    // A purchase and a sale entered at a wrong price and reversed: the last
+    // prices are again those of the bills that stand. A reversal of an
+    // earlier bill leaves the prices of a later one alone.
+    Books b;
+    auto price = [&b](const char* sql) { return b.real(sql); };
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    long long wrongBuy = 0, wrongSale = 0;
+    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G1", 10, 99}}, &wrongBuy), 0);
+    ASSERT_EQ(b.post(head(12, "01-04", "C1"), {{"G1", 2, 20}}), 0);
+    ASSERT_EQ(b.post(head(12, "01-05", "C1"), {{"G1", 1, 200}}, &wrongSale), 0);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 99, 1e-9);
+    ASSERT_EQ(b.reverse(wrongBuy, "01-05"), 0);
+    ASSERT_EQ(b.reverse(wrongSale, "01-05"), 0);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 10, 1e-9);
+    EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'S1'"), 10, 1e-9);
+    EXPECT_NEAR(price("select recSalePrice from d_Goods where Id = 'G1'"), 20, 1e-9);
+    EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'C1'"), 20, 1e-9);
+
+    long long first = 0;
+    ASSERT_EQ(b.post(head(2, "01-06", "S2"), {{"G1", 5, 8}}, &first), 0);
+    ASSERT_EQ(b.post(head(2, "01-07", "S2"), {{"G1", 5, 12}}), 0);
+    ASSERT_EQ(b.reverse(first, "01-07"), 0);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 12, 1e-9);
+    EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'S2'"), 12, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, ZeroCostAndOppositeSignsAreRefused)
 {
     Books b;
