@@ -1302,8 +1302,9 @@ public:
             // The goods' last price follows the latest-dated bill (a price
             // that stays as it is leaves the goods record unwritten).
             s_.exec(std::string("update d_Goods set ") + recCol + " = ? where Id = ? and (" + recCol + " <> ? or " + recCol +
-                        " is null) and not exists (select 1 from d_BilDetail where Gid = ? and BilType = ? and Red = 'F'"
-                        " and Bilid <> ? and Date > ?)",
+                        " is null) and not exists (select 1 from d_BilDetail d join d_Bilndx x on x.BilId = d.Bilid"
+                        " where d.Gid = ? and d.BilType = ? and d.Kind = 1 and d.largess = 0 and x.Red <> 'T'"
+                        " and x.RedOld <> 'T' and d.Bilid <> ? and d.Date > ?)",
                     {Variant(l.price), Variant(l.gid), Variant(l.price), Variant(l.gid), Variant(b.type), Variant(b.id),
                      Variant(b.date)});
         }

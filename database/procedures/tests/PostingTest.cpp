@@ -812,8 +812,9 @@ TEST(Posting, ThePartnersLastPriceKeepsTheDiscountOfTheLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Books b;
-        if (c.type == 12)
+        if (c.type == 12) {
             ASSERT_EQ(b.post(head(2, "01-02", "S2"), {{"G1", 2000, 0.5}}), 0);
+        }
         ASSERT_EQ(b.post(head(c.type, "01-03", c.uid), {c.line}), 0);
         EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = ?", {Variant(c.uid)}), c.price, 1e-9);
         EXPECT_NEAR(b.real("select disCount from d_Price where Gid = 'G1' and Uid = ?", {Variant(c.uid)}), c.discount, 1e-9);
@@ -843,6 +844,9 @@ TEST(Posting, AReversedBillGivesBackTheLastPricesItSet)
     EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'S1'"), 10, 1e-9);
     EXPECT_NEAR(price("select recSalePrice from d_Goods where Id = 'G1'"), 20, 1e-9);
     EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'C1'"), 20, 1e-9);
+    // A bill dated before the reversed one is now the latest that stands.
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 1, 11}}), 0);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 11, 1e-9);
 
     long long first = 0;
     ASSERT_EQ(b.post(head(2, "01-06", "S2"), {{"G1", 5, 8}}, &first), 0);
