@@ -222,9 +222,11 @@ void RegisterBillProcedures(ProcedureRegistry& r)
            },
            true});
 
-    // The partner's last price and discount; without one, the latest
-    // purchase price (purchases), the first wholesale price (sales) or the
-    // stock cost (stock bills), discount 1.
+    // The partner's last price and discount; without one, the preset of the
+    // partner record (预设进价 / 预设售价, d_Utype.PriceKind): a supplier's
+    // 0 or 1 the latest purchase price, 2 none; a client's the wholesale
+    // price of its level (0 一级批发价 .. 4 五级批发价). Stock bills take
+    // the stock cost. The discount is 1 unless the last price brings one.
     r.add({"D_bilgoodsprice",
            {{"@biltype", DataType::Integer},
             {"@Sid", DataType::String, 50},
@@ -243,15 +245,22 @@ void RegisterBillProcedures(ProcedureRegistry& r)
                                           ? s.query("select Price, disCount from d_Price where Gid = ? and Uid = ?",
                                                     {Variant(gid), Variant(uid)})
                                           : ResultSet();
+               const long long preset =
+                   partnerPrices && !uid.empty()
+                       ? procInt(s.scalar("select PriceKind from d_Utype where Id = ?", {Variant(uid)}))
+                       : 0;
                if (!last.empty() && procDouble(last.rows[0][0]) > 0) {
                    price = procDouble(last.rows[0][0]);
                    discount = procDouble(last.rows[0][1]);
                    if (!(discount > 0))
                        discount = 1;
                } else if (type == 1 || type == 2 || type == 3) {
-                   price = procDouble(s.scalar("select recBuyPrice from d_Goods where Id = ?", {Variant(gid)}));
+                   if (preset != 2)
+                       price = procDouble(s.scalar("select recBuyPrice from d_Goods where Id = ?", {Variant(gid)}));
                } else if (type == 11 || type == 12 || type == 13) {
-                   price = procDouble(s.scalar("select Price1 from d_Goods where Id = ?", {Variant(gid)}));
+                   const long long level = preset >= 0 && preset <= 4 ? preset + 1 : 1;
+                   price = procDouble(s.scalar("select Price" + std::to_string(level) + " from d_Goods where Id = ?",
+                                               {Variant(gid)}));
                } else if (type >= 21 && type <= 29) {
                    price = stockCost(s, gid, sid);
                }

@@ -244,10 +244,6 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
     const std::string stock = citeRoleLeaf(s, "库存商品", "0000100001");
     const std::string ar = citeRoleLeaf(s, "应收账款", "0000100005");
     const std::string ap = citeRoleLeaf(s, "应付账款", "0000200001");
-    // The discount line: on the discount account or any account below it.
-    std::string discount = DiscountAccountPattern(s);
-    if (discount.empty())
-        discount = "0000400003%";
     std::vector<CiteLine> own;
 
     const double stockValue = citeSum(s, "select sum(Amount) from d_StockMove where BilId = ?", id);
@@ -274,13 +270,12 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
                                        " order by Rec",
                                        {Variant(id)})
                                    .rows) {
+            // The discount line (优惠) stands for money the partner no
+            // longer pays or is paid: it is booked on its own account on the
+            // side of the money, so the goods, the tax and the revenue keep
+            // the figures of the bill's lines.
             const std::string bid = procText(row[0]);
             const double amount = procDouble(row[1]);
-            if (IsDiscountAccount(bid, discount)) {
-                if (t == 14 || t == 4)
-                    citeAdd(own, bid, "", t == 14 ? amount : -amount);
-                continue;
-            }
             citeAdd(own, bid, "", moneyIn ? amount : -amount);
         }
     }

@@ -37,6 +37,7 @@ struct Line {
     std::string gid, sid, sid2, bid, block, proDate;
     int blockNo = 0, largess = 0;
     double num = 0, price = 0, amount = 0, discountAmount = 0, costPrice = 0, costAmount = 0;
+    double discount = 0;        // the discount factor dealt at (1 = none)
     double entryCost = 0;       // the cost price typed on the line
     long long sourceCode = 0;
     bool priceIsCost = false;   // Price/Amount follow the cost
@@ -154,7 +155,7 @@ public:
     {
         const std::string entry = std::string(table) == "d_BilDetail" ? "EntryCostPrice" : "CostPrice";
         const ResultSet r = s_.query("select Rec, Kind, Gid, Sid, Sid2, Bid, Block, ProDate, BlockNo, largess,"
-                                     " Num, Price, Amount, DiscountAmount, CostPrice, CostAmount, SourceBilCode, " +
+                                     " Num, Price, Amount, DiscountAmount, CostPrice, CostAmount, SourceBilCode, Discount, " +
                                          entry + " from " + table + " where Bilid = ? order by Rec",
                                      {Variant(b.id)});
         b.lines.clear();
@@ -177,7 +178,8 @@ public:
             l.costPrice = procDouble(row[14]);
             l.costAmount = procDouble(row[15]);
             l.sourceCode = procInt(row[16]);
-            l.entryCost = procDouble(row[17]);
+            l.discount = procDouble(row[17]);
+            l.entryCost = procDouble(row[18]);
             b.lines.push_back(std::move(l));
         }
     }
@@ -1307,7 +1309,11 @@ public:
         for (const Line& l : b.lines) {
             if (l.gid.empty() || l.largess)
                 continue;
-            const double discount = l.num > Tol && l.price > 0 && l.discountAmount > 0 ? l.discountAmount / (l.num * l.price) : 1;
+            // The discount dealt at is the line's own: the discounted amount
+            // over quantity times the rounded price is off by the rounding
+            // of the price (a tax-included price of 0.10 at 13 % is 0.09
+            // before tax, and 0.0885 / 0.09 would be remembered as 2 % off).
+            const double discount = l.discount > 0 ? l.discount : 1;
             if (!b.uid.empty() &&
                 s_.exec("update d_Price set Price = ?, disCount = ?, PriceDate = ? where Gid = ? and Uid = ? and PriceDate <= ?",
                         {Variant(l.price), Variant(procRoundTo(discount, 4)), Variant(b.date), Variant(l.gid), Variant(b.uid),
@@ -1318,10 +1324,44 @@ public:
             // The goods' last price follows the latest-dated bill (a price
             // that stays as it is leaves the goods record unwritten).
             s_.exec(std::string("update d_Goods set ") + recCol + " = ? where Id = ? and (" + recCol + " <> ? or " + recCol +
-                        " is null) and not exists (select 1 from d_BilDetail where Gid = ? and BilType = ? and Red = 'F'"
-                        " and Bilid <> ? and Date > ?)",
+                        " is null) and not exists (select 1 from d_BilDetail d join d_Bilndx x on x.BilId = d.Bilid"
+                        " where d.Gid = ? and d.BilType = ? and d.Kind = 1 and d.largess = 0 and x.Red <> 'T'"
+                        " and x.RedOld <> 'T' and d.Bilid <> ? and d.Date > ?)",
                     {Variant(l.price), Variant(l.gid), Variant(l.price), Variant(l.gid), Variant(b.type), Variant(b.id),
                      Variant(b.date)});
+        }
+    }
+
+    // A reversed purchase or sale gives back the last prices it set: the
+    // goods' last price and the partner's last price and discount become
+    // those of the latest line that stands, where no later-dated bill set
+    // them since. With no line standing they are left as they are.
+    void undoPriceEffects(const Bill& b)
+    {
+        if (b.type != 2 && b.type != 12)
+            return;
+        const char* recCol = b.type == 2 ? "recBuyPrice" : "recSalePrice";
+        const std::string standing = "select d.Price, d.Discount, d.Date from d_BilDetail d join d_Bilndx x on x.BilId = d.Bilid"
+                                     " where d.Gid = ? and d.BilType = ? and d.Kind = 1 and d.largess = 0 and x.Red <> 'T'"
+                                     " and x.RedOld <> 'T'";
+        std::set<std::string> done;
+        for (const Line& l : b.lines) {
+            if (l.gid.empty() || l.largess || !done.insert(l.gid).second)
+                continue;
+            const ResultSet goods = s_.query(standing + " order by d.Date desc, d.Bilid desc, d.Rec desc limit 1",
+                                             {Variant(l.gid), Variant(b.type)});
+            if (!goods.empty() && procText(goods.rows[0][2]) <= b.date)
+                s_.exec(std::string("update d_Goods set ") + recCol + " = ? where Id = ?", {goods.rows[0][0], Variant(l.gid)});
+            if (b.uid.empty())
+                continue;
+            const ResultSet partner = s_.query(standing + " and d.Uid = ? order by d.Date desc, d.Bilid desc, d.Rec desc limit 1",
+                                               {Variant(l.gid), Variant(b.type), Variant(b.uid)});
+            if (partner.empty())
+                continue;
+            const double discount = procDouble(partner.rows[0][1]);
+            s_.exec("update d_Price set Price = ?, disCount = ?, PriceDate = ? where Gid = ? and Uid = ? and PriceDate <= ?",
+                    {partner.rows[0][0], Variant(discount > 0 ? discount : 1.0), partner.rows[0][2], Variant(l.gid),
+                     Variant(b.uid), Variant(b.date)});
         }
     }
 
@@ -1478,6 +1518,7 @@ public:
         s_.exec("delete from d_Gathering where BilId = ? or GatherBilId = ?", {Variant(id), Variant(id)});
         loadLines(o, "d_BilDetail");
         sourceEffects(o, -1);
+        undoPriceEffects(o);
         return 0;
     }
 

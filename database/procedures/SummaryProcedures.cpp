@@ -426,7 +426,10 @@ int saleAnalyse(ProcCall& c)
     const std::string mode = procText(c["@cMode"]);
     const std::string gid = procText(c["@GId"]), uid = procText(c["@UId"]);
     std::vector<Variant> args;
-    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13)";
+    // Prices dealt: gift lines and reversed sales with their reversals
+    // sold at no price that stands, and are left out.
+    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13) and d.largess = 0 and not exists"
+                        " (select 1 from d_Bilndx b where b.BilId = d.Bilid and (b.Red = 'T' or b.RedOld = 'T'))";
     const bool byCustomer = !mode.empty() && (mode[0] == 'C' || mode[0] == 'c');
     if (byCustomer) {
         where += " and d.Uid = ?";
@@ -828,11 +831,12 @@ int saleDetailBook(ProcCall& c)
 // ---- purchase prices -----------------------------------------------------------------------
 
 // Purchase lines (purchases and consignment settlements) of the goods in a
-// period; reversed purchases and their reversals paid no price and are left
-// out.
+// period; reversed purchases and their reversals, and gift lines, paid no
+// price and are left out.
 std::string smPriceWhere(ProcCall& c, std::vector<Variant>& args)
 {
-    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (2, 43) and b.Draft = 2 and b.Red <> 'T' and b.RedOld <> 'T'";
+    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (2, 43) and d.largess = 0 and b.Draft = 2"
+                        " and b.Red <> 'T' and b.RedOld <> 'T'";
     where += smSubtree("d.Gid", procText(c["@szGid"]), args);
     where += smDates("d.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
     return where;

@@ -504,15 +504,31 @@ int tbInvoiceManage(ProcCall& c)
 
 // ---- orders ---------------------------------------------------------------------------------
 
+// The executed part of an order line's amount (`amount` its discounted or
+// its tax-included amount): toNum's share of it. The line's prices are
+// rounded to the price digits while its amounts are not worked from them (a
+// tax-included price of 0.97 is 0.86 before tax on an amount of 858.41 for
+// 1000), so toNum x price would make a line received in full come out
+// above what was ordered.
+std::string tbExecuted(const char* amount, const char* price)
+{
+    return std::string("(case when o.Num <> 0 then round(o.toNum * o.") + amount + " / o.Num, 2) else round(o.toNum * o." +
+           price + ", 2) end)";
+}
+// What is left of an order line's amount (nothing once the order is
+// completed or the line received in full).
+std::string tbOutstanding(const char* amount, const char* price)
+{
+    return std::string("case when h.orderover = 0 and o.Num > o.toNum then o.") + amount + " - " +
+           tbExecuted(amount, price) + " else 0 end";
+}
+
 // The order lines of a period with their three groups: ordered, executed
-// (toNum at the line's prices) and outstanding (the rest; nothing once the
-// order is completed).
-const char* const tbOrderGroups =
-    " o.Num, o.discountAmount, o.TaxAmount,"
-    " o.toNum, round(o.toNum * o.DiscountPrice, 2), round(o.toNum * o.TaxPrice, 2),"
-    " case when h.orderover = 0 and o.Num > o.toNum then o.Num - o.toNum else 0 end,"
-    " case when h.orderover = 0 and o.Num > o.toNum then o.discountAmount - round(o.toNum * o.DiscountPrice, 2) else 0 end,"
-    " case when h.orderover = 0 and o.Num > o.toNum then o.TaxAmount - round(o.toNum * o.TaxPrice, 2) else 0 end";
+// and outstanding.
+const std::string tbOrderGroups =
+    " o.Num, o.discountAmount, o.TaxAmount, o.toNum, " + tbExecuted("discountAmount", "DiscountPrice") + ", " +
+    tbExecuted("TaxAmount", "TaxPrice") + ", case when h.orderover = 0 and o.Num > o.toNum then o.Num - o.toNum else 0 end, " +
+    tbOutstanding("discountAmount", "DiscountPrice") + ", " + tbOutstanding("TaxAmount", "TaxPrice");
 
 struct TbOrderFilter {
     std::string where;
@@ -602,16 +618,10 @@ int tbOrderDetailBook(ProcCall& c)
     ResultSet rs = c.session().query(
         std::string("select h.BilId, h.Date, h.Number, h.summary, o.Memo, coalesce(g.FullName, ''),"
                     " coalesce(st.FullName, ''), coalesce(u.FullName, ''), coalesce(e.FullName, ''),"
-                    " coalesce(g.Unit1, ''), o.Num, o.discountAmount, o.TaxAmount,"
-                    " o.toNum, round(o.toNum * o.DiscountPrice, 2), round(o.toNum * o.TaxPrice, 2),"
-                    " case when h.orderover = 0 and o.Num > o.toNum then o.Num - o.toNum else 0 end,"
-                    " case when h.orderover = 0 and o.Num > o.toNum then o.discountAmount - round(o.toNum * "
-                    "o.DiscountPrice, 2) else 0 end,"
-                    " case when h.orderover = 0 and o.Num > o.toNum then o.TaxAmount - round(o.toNum * o.TaxPrice, "
-                    "2) else 0 end"
-                    " from d_OrderDetail o join d_Order h on h.BilId = o.BilId left join d_Goods g on g.Id = o.Gid"
+                    " coalesce(g.Unit1, ''),") + tbOrderGroups +
+            " from d_OrderDetail o join d_Order h on h.BilId = o.BilId left join d_Goods g on g.Id = o.Gid"
                     " left join d_Stock st on st.Id = o.Sid left join d_Utype u on u.Id = h.Uid"
-                    " left join d_Employee e on e.Id = h.Eid") +
+                    " left join d_Employee e on e.Id = h.Eid" +
             f.where + " order by h.Date, h.BilId, o.Rec",
         f.args);
     c.setResult(std::move(rs));
@@ -640,6 +650,8 @@ int tbOrderDetail(ProcCall& c)
         cols = {{"h.Eid", "Eid", false}, {"coalesce(e.FullName, '')", "EFullName", false}};
     else
         cols = {{"o.Gid", "Id", false}, {"coalesce(g.FullName, '')", "FullName", false}};
+    const std::string executed = tbExecuted("discountAmount", "DiscountPrice");
+    const std::string outstanding = tbOutstanding("discountAmount", "DiscountPrice");
     const OdColumn rest[] = {
         {"h.Date", "Date", false},
         {"h.Number", "NUMBER", false},
@@ -656,11 +668,9 @@ int tbOrderDetail(ProcCall& c)
         {"o.Num", "Num", true},
         {"o.discountAmount", "DiscountAmount", true},
         {"o.toNum", "Num1", true},
-        {"round(o.toNum * o.DiscountPrice, 2)", "DiscountAmount1", true},
+        {executed.c_str(), "DiscountAmount1", true},
         {"case when h.orderover = 0 and o.Num > o.toNum then o.Num - o.toNum else 0 end", "Num2", true},
-        {"case when h.orderover = 0 and o.Num > o.toNum then o.discountAmount - round(o.toNum * o.DiscountPrice, 2)"
-         " else 0 end",
-         "DiscountAmount2", true},
+        {outstanding.c_str(), "DiscountAmount2", true},
         {"h.BilId", "BILID", false},
         {"'F'", "Red", false},
         {"'F'", "RedOld", false}};

@@ -170,6 +170,36 @@ TEST_F(SummaryAnalysis, PriceAnalysisLinesComeInAscendingPriceAndMatchTheBooks)
     EXPECT_DOUBLE_EQ(r.lowPrice, 306);
 }
 
+TEST_F(SummaryAnalysis, PriceAnalysisLeavesOutGiftsAndReversedSales)
+{
+    // The scripted sales of 内存条 to the client: 15 at 306, 2 back at 306,
+    // and 2 at 340 reversed red. Then 2 at 320 with 1 more as a gift. The
+    // prices dealt are 306 and 320: neither the cancelled 340 nor the
+    // gift's 0 is a selling price.
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    ASSERT_EQ(Post(2, "03-30", ShopStock, "", Supplier, {{Ram, 10, 260}}), 0);
+    int sale = 0;
+    ASSERT_EQ(Post(12, "03-30", ShopStock, "", Client, {{Ram, 2, 320}, {Ram, 1, 0}}, &sale), 0);
+    Exec("update d_BilDetail set largess = 1 where Bilid = " + std::to_string(sale) + " and Price = 0");
+    const std::string begin = Date("03-01"), end = Date("03-31");
+    for (const char* kind : {"C", "G"}) {
+        SCOPED_TRACE(kind);
+        auto lines = Proc("D_jxc_SaleAnalyse;1", {"@cMode", "@GId", "@UId", "@szStartDate", "@szStopDate"},
+                          {Variant(std::string(kind) + "2"), Variant(Ram), Variant(Client), Variant(begin), Variant(end)});
+        std::vector<TSaleAnalyseLine> ram;
+        for (lines->First(); !lines->Eof(); lines->Next())
+            if (lines->FieldByName(kind[0] == 'C' ? "Gid" : "Uid")->AsString() == (kind[0] == 'C' ? Ram : Client))
+                ram.push_back({lines->FieldByName("Num")->AsFloat(), lines->FieldByName("DiscountPrice")->AsFloat(),
+                               lines->FieldByName("Date")->AsString()});
+        const TSaleAnalyseRow r = AnalyseSaleLines(ram);
+        EXPECT_DOUBLE_EQ(r.lowPrice, 306);
+        EXPECT_DOUBLE_EQ(r.highPrice, 320);
+        EXPECT_DOUBLE_EQ(r.highNum, 2);
+        EXPECT_DOUBLE_EQ(r.num, 15);
+        EXPECT_NEAR(r.amount, 3978 + 640, 0.005);
+    }
+}
+
 // The window: lowest, highest and totals under their three upper headers,
 // no totals row and no header sort, the customer's goods row worked out
 // from the sales lines.

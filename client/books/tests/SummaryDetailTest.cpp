@@ -815,5 +815,30 @@ TEST_F(SummaryDetail, PriceAnalysisPerSupplierAndTheCurvesPointsAndToggles)
     EXPECT_EQ(Modal.Pending(), 0);
 }
 
+TEST_F(SummaryDetail, GiftLinesAreNoPurchasePrices)
+{
+    // A purchase of 10 at 300 with 2 more as a gift (price 0), the gift the
+    // bill's last line: the supplier's prices are those of the 10 bought.
+    const std::string day = Date("03-29");
+    int bill = 0;
+    ASSERT_EQ(Post(2, "03-29", ShopStock, "", Supplier, {{Ram, 10, 300}, {Ram, 2, 0}}, &bill), 0);
+    Exec("update d_BilDetail set largess = 1 where Bilid = " + std::to_string(bill) + " and Price = 0");
+    int rc = -9;
+    auto rows = Proc("d_Priceprepare;1", {"@szGid", "@szBeginDate", "@szEndDate"}, {Variant(Ram), Variant(day), Variant(day)},
+                     &rc);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(rows->RecordCount(), 1);
+    for (const char* p : {"", "D", "T"}) {
+        SCOPED_TRACE(p);
+        EXPECT_NEAR(rows->FieldByName(std::string(p) + "minprice")->AsFloat(), 300, 1e-9);
+        EXPECT_NEAR(rows->FieldByName(std::string(p) + "avgprice")->AsFloat(), 300, 1e-9);
+        EXPECT_NEAR(rows->FieldByName(std::string(p) + "newprice")->AsFloat(), 300, 1e-9);
+    }
+    auto points = Proc("d_GetPriceprepare;1", {"@szGid", "@szBeginDate", "@szEndDate"},
+                       {Variant(Ram), Variant(day), Variant(day)}, &rc);
+    ASSERT_EQ(points->RecordCount(), 1);
+    EXPECT_NEAR(points->FieldByName("price")->AsFloat(), 300, 1e-9);
+}
+
 } // namespace
 } // namespace bookstest

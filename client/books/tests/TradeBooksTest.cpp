@@ -411,6 +411,57 @@ TEST_F(TradeBooks, InvoicesPerBillAndPerLineAreSavedReloadedAndANegativeOneRefus
                          rows->FieldByName("BilCode")->AsInteger() == line ? 30 : 0);
 }
 
+// Order lines at a tax-included price of 0.97 (0.86 before tax, rounded
+// to the price digits, on amounts worked from the unrounded price): what
+// was received is its share of the line's amounts, so a line received in
+// full shows what was ordered and nothing left, and received and left add
+// up to what was ordered.
+TEST_F(TradeBooks, OrderBooksReceiveTheShareOfTheLinesAmounts)
+{
+    const std::string day = Date("03-10");
+    ClientSession::Exec("insert into d_Order (BilId, BilType, Date, Number, Uid, Eid, todate) values"
+                        " (9201, 1, '" + day + "', 'PO-T', '" + Supplier + "', '00000', '')");
+    ClientSession::Exec("insert into d_OrderDetail (BilId, Biltype, date, Gid, Sid, Num, toNum, price, DiscountPrice,"
+                        " discountAmount, TaxPrice, TaxAmount) values"
+                        " (9201, 1, '" + day + "', '" + std::string(Ram) + "', '" + MainStock + "', 1000, 1000, 0.86, 0.86,"
+                        " 858.41, 0.97, 970),"
+                        " (9201, 1, '" + day + "', '" + Ram + "', '" + MainStock + "', 1000, 400, 0.86, 0.86, 858.41, 0.97, 970)");
+    const std::vector<std::string> names{"@cMode", "@ButOrSale", "@islie", "@UId", "@GID", "@EId", "@szBeginDate",
+                                         "@szEndDate"};
+    auto ds = Proc("D_Jxc_OrderGatherBook;1", names,
+                   {Variant("G"), Variant(0), Variant(1), Variant(""), Variant(""), Variant(""), Variant(Date("03-01")),
+                    Variant(Date("03-31"))});
+    ASSERT_TRUE(ds->Locate("ID", Variant(Ram)));
+    EXPECT_NEAR(ds->FieldByName("Amount")->AsFloat(), 2 * 858.41, 1e-6);
+    EXPECT_NEAR(ds->FieldByName("Amount1")->AsFloat(), 858.41 + 343.36, 1e-6);
+    EXPECT_NEAR(ds->FieldByName("TaxAmount1")->AsFloat(), 970 + 388, 1e-6);
+    EXPECT_NEAR(ds->FieldByName("Amount2")->AsFloat(), 858.41 - 343.36, 1e-6);
+    EXPECT_NEAR(ds->FieldByName("TaxAmount2")->AsFloat(), 970 - 388, 1e-6);
+    auto lines = Proc("D_Jxc_OrderDetailBook;1",
+                      {"@cMode", "@ButOrSale", "@UId", "@GID", "@EId", "@DID", "@SID", "@szBeginDate", "@szEndDate"},
+                      {Variant("O"), Variant(0), Variant(Supplier), Variant(Ram), Variant(""), Variant(""), Variant(""),
+                       Variant(Date("03-01")), Variant(Date("03-31"))});
+    double received = 0, left = 0;
+    for (lines->First(); !lines->Eof(); lines->Next())
+        if (lines->FieldByName("Number")->AsString() == "PO-T") {
+            received += lines->FieldByName("DiscountAmount1")->AsFloat();
+            left += lines->FieldByName("DiscountAmount2")->AsFloat();
+        }
+    EXPECT_NEAR(received, 858.41 + 343.36, 1e-6);
+    EXPECT_NEAR(left, 858.41 - 343.36, 1e-6);
+    auto grouped = Proc("D_Jxc_OrderDetaiL;1",
+                        {"@cMode", "@ButOrSale", "@UId", "@EId", "@GID", "@DID", "@SID", "@szBeginDate", "@szEndDate"},
+                        {Variant("G"), Variant(0), Variant(""), Variant(""), Variant(Ram), Variant(""), Variant(""),
+                         Variant(Date("03-01")), Variant(Date("03-31"))});
+    received = left = 0;
+    for (grouped->First(); !grouped->Eof(); grouped->Next()) {
+        received += grouped->FieldByName("DiscountAmount1")->AsFloat();
+        left += grouped->FieldByName("DiscountAmount2")->AsFloat();
+    }
+    EXPECT_NEAR(received, 858.41 + 343.36, 1e-6);
+    EXPECT_NEAR(left, 858.41 - 343.36, 1e-6);
+}
+
 // A purchase order of two lines, one half received: the three groups, then
 // deletion and forced completion.
 TEST_F(TradeBooks, OrderBooksSplitOrderedExecutedAndOutstanding)

@@ -210,9 +210,15 @@ void TVibGridsM::CalcTotals()
         if (c < 0 || c >= GetColCount()) return 0.0;
         return karst::grids::Internal::ReadLoose(GetCells(c, r), qty ? QtyFormat : AmountFormat);
     };
-    // Every line is summed; only a totals row stays out.
+    // Every line is summed; only a totals row stays out. In a model with
+    // goods or account keys a row holding neither is no line of the bill
+    // (it is not saved), so a figure typed into it is no part of the totals.
+    const int gid = columnOf("GID"), bid = columnOf("BID");
+    const bool keyed = (gid >= 0 && gid < GetColCount()) || (bid >= 0 && bid < GetColCount());
     const int last = DispTotal ? GetRowCount() - 2 : GetRowCount() - 1;
     for (int r = 1; r <= last; ++r) {
+        if (keyed && Trim(GetCellByName("GID", r)).empty() && Trim(GetCellByName("BID", r)).empty())
+            continue;
         Amount += read(amount, r, false);
         DicCountAmount += read(damount, r, false);
         TaxToatl += read(ttotal, r, false);

@@ -196,6 +196,43 @@ TEST_F(BillProceduresTest, DefaultPriceOfGoodsForAPartner)
     }
 }
 
+TEST_F(BillProceduresTest, DefaultPriceFollowsThePresetOfThePartner)
+{
+    // Without a last price with the partner, a client gets the wholesale
+    // price of the level its record presets (预设售价), and a supplier whose
+    // record presets none (不使用预设进价) gets no price.
+    Exec("update d_Goods set Price3 = 900, Price4 = 880, Price5 = 860 where Id = '0000200001'");
+    struct Case {
+        const char* what;
+        int type;
+        const char* uid;
+        const char* gid;
+        int preset;
+        double price;
+    };
+    const std::vector<Case> cases = {
+        {"一级批发价", 12, "0000200004", "0000200001", 0, 980},
+        {"二级批发价", 12, "0000200004", "0000200001", 1, 931},
+        {"三级批发价", 12, "0000200004", "0000200001", 2, 900},
+        {"四级批发价 on a sales order", 11, "0000200004", "0000200001", 3, 880},
+        {"五级批发价 on a sales return", 13, "0000200004", "0000200001", 4, 860},
+        {"the client's last price comes first", 12, "0000200004", "0000100001", 2, 4200},
+        {"使用最新进价", 2, "0000100003", "0000100002", 0, 4350},
+        {"不使用预设进价", 2, "0000100003", "0000100002", 2, 0},
+        {"不使用预设进价 on a purchase order", 1, "0000100003", "0000100002", 2, 0},
+        {"the supplier's last price comes first", 2, "0000100001", "0000100001", 2, 3050},
+    };
+    for (const Case& c : cases) {
+        Exec("update d_Utype set PriceKind = " + std::to_string(c.preset) + " where Id = '" + c.uid + "'");
+        TParams out;
+        DmExecuteProc("D_bilgoodsprice;1", {"@biltype", "@Sid", "@Uid", "@GID", "@price"},
+                      {Variant(c.type), Variant("00001"), Variant(c.uid), Variant(c.gid), Variant(0)}, &out);
+        ASSERT_NE(out.FindParam("@Price"), nullptr) << c.what;
+        EXPECT_NEAR(out.FindParam("@Price")->AsFloat(), c.price, 1e-6) << c.what;
+        EXPECT_NEAR(out.FindParam("@DisCount")->AsFloat(), 1, 1e-9) << c.what;
+    }
+}
+
 TEST_F(BillProceduresTest, ReviewSignatureNeedsTheTypeAndLevel)
 {
     Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (2, 3, '00001')");

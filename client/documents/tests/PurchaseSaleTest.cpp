@@ -73,6 +73,28 @@ TEST_F(PurchaseSaleTest, PurchaseFromTheMenuPartPaidAndPosted)
     EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
     EXPECT_EQ(f->nDraft, 3);
 }
+
+TEST_F(PurchaseSaleTest, AFigureTypedIntoARowWithoutGoodsIsNoPartOfTheBill)
+{
+    const double payableBefore = Num(std::string("select YFamount from d_Utype where Id = '") + Supplier + "'");
+    auto* f = EnterPurchase();
+    ASSERT_NE(f, nullptr);
+    const double lines = StrToAmount(f->GrdMain->GetCellByName("TAXAMOUNT", 1)) +
+                         StrToAmount(f->GrdMain->GetCellByName("TAXAMOUNT", 2));
+    ASSERT_GT(lines, 0);
+    // Row 3 holds no goods: its amounts are not saved, so they count nowhere.
+    ASSERT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 3)).empty());
+    Type(f, "TAXAMOUNT", 3, "100");
+    Type(f, "AMOUNT", 3, "100");
+    EXPECT_NEAR(f->GrdMain->TaxAmount, lines, 0.005);
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    const std::string id = std::to_string(LastBill(2));
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + id), lines, 0.005);
+    EXPECT_NEAR(Num("select sum(TaxAmount) from d_BilDetail where Bilid = " + id + " and Gid <> ''"), lines, 0.005);
+    EXPECT_NEAR(Num(std::string("select YFamount from d_Utype where Id = '") + Supplier + "'"), payableBefore + lines, 0.005);
+}
 }
 
 namespace {

@@ -30,11 +30,15 @@ struct CiteMoney {
     double amount = 0;
 };
 
-// Posts a bill dated DemoYear-`mmdd`; the header total is the goods total,
-// or for payments and receipts the money total. 0 and the id, or the
-// posting's refusal.
+// The discount account of the demo (relation 销售优惠).
+inline constexpr const char* kDiscountAccount = "0000400003";
+
+// Posts a bill dated DemoYear-`mmdd`; the header total is the goods total
+// less `discount` (a line on the discount account, as the purchase and sale
+// window sends 优惠金额), or for payments and receipts the money total. 0
+// and the id, or the posting's refusal.
 inline int PostCiteBill(int type, const std::string& mmdd, const std::string& uid, const std::vector<CiteGoods>& goods,
-                        const std::vector<CiteMoney>& money = {}, int* id = nullptr)
+                        const std::vector<CiteMoney>& money = {}, int* id = nullptr, double discount = 0)
 {
     karst::books::TBookTitle t;
     t.BilType = type;
@@ -76,7 +80,16 @@ inline int PostCiteBill(int type, const std::string& mmdd, const std::string& ui
         r.Amount = m.amount;
         paid += m.amount;
     }
-    t.Amount = goods.empty() ? paid : total;
+    if (discount != 0) {
+        auto& r = l.AddRow();
+        r.BilType = type;
+        r.Date = t.Date;
+        r.Period = t.Period;
+        r.Bid = kDiscountAccount;
+        r.Uid = uid;
+        r.Amount = discount;
+    }
+    t.Amount = goods.empty() ? paid : total - discount;
     std::string g, u, b, s;
     int newId = 0;
     const int rc = DmSaveBil(t, l, g, u, b, s, newId, 'S');

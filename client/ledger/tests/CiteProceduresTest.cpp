@@ -231,6 +231,43 @@ TEST_F(CiteProcedures, PaidBillsCiteTheirMoneyLinesCashBankSubAccountAndSeveralA
     ExpectAccountsMatchStockAndPartners("paid bills cited");
 }
 
+TEST_F(CiteProcedures, ADiscountOnAPurchaseOrSaleIsBookedToTheDiscountAccount)
+{
+    // 优惠金额 lowers what the partner owes; the voucher books it to the
+    // discount account, so the goods, the tax and the revenue keep the
+    // figures of the bill's lines (and of the sales books), and nothing is
+    // left over for 待处理财产损溢.
+    const std::string ap = std::string("0000200001|") + kSupplier1, ar = std::string("0000100005|") + kClient1;
+    const std::string discount = std::string(kDiscountAccount) + "|";
+    int buy = 0, ret = 0, sale = 0, saleReturn = 0;
+    ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 5, 480}}, {{kBankAccount, 1000}}, &buy, 100), 0);
+    ASSERT_EQ(PostCiteBill(3, "03-26", kSupplier1, {{kSsd, 1, 480}}, {}, &ret, 30), 0);
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 2, 4100}}, {{kBankAccount, 5000}}, &sale, 200), 0);
+    ASSERT_EQ(PostCiteBill(13, "03-27", kClient1, {{kPc, 1, 4100}}, {}, &saleReturn, 50), 0);
+    const double retValue = -Real("select sum(Amount) from d_StockMove where BilId = " + std::to_string(ret));
+    const double saleCost = LineCost(sale), returnCost = LineCost(saleReturn);
+    const struct {
+        int bill;
+        std::map<std::string, double> lines;
+    } cases[] = {
+        {buy, {{"0000100001|", 2400}, {"0000100004|", -1000}, {discount, -100}, {ap, -1300}}},
+        {ret, {{"0000100001|", -retValue}, {discount, 30}, {ap, 450}, {"0000100018|", retValue - 480}}},
+        {sale,
+         {{ar, 3000}, {"0000100004|", 5000}, {discount, 200}, {"0000300001|", -8200}, {"0000400001|", saleCost},
+          {"0000100001|", -saleCost}}},
+        {saleReturn,
+         {{ar, -4050}, {discount, -50}, {"0000300001|", 4100}, {"0000400001|", -returnCost}, {"0000100001|", returnCost}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(CiteOne(c.bill), 0) << c.bill;
+        auto want = c.lines;
+        std::erase_if(want, [](const auto& line) { return std::fabs(line.second) < 0.005; });
+        ExpectLines(VoucherOf(c.bill), want, Number(c.bill));
+    }
+    ExpectAccountsMatchStockAndPartners("discounted bills cited");
+    ExpectBooks("discounted bills cited");
+}
+
 TEST_F(CiteProcedures, TheDemosVouchersFromBillsAreTheBillsLines)
 {
     const auto cited = Query("select BilId, VchBilId, Number from d_Bilndx where Draft = 2 and VchBilId > 0"

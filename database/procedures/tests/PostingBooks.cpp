@@ -73,11 +73,12 @@ int Books::post(const BillHead& h, const std::vector<BillLine>& lines, long long
             const double amount = l.amount != 0 ? l.amount : std::round(l.num * l.price * 100) / 100;
             x.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Sid, Sid2, Gid, Block, BlockNo, Num, Price,"
                    " Amount, Discount, DiscountPrice, DiscountAmount, CostPrice, CostAmount, TaxAmount, Kind, SourceBilCode, largess)"
-                   " values (?,?,?,1,?,?,?,?,?,?,?,?,?,?,1,?,?,?,?,?,?,?,?)",
+                   " values (?,?,?,1,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                    {Variant(bil), Variant(h.type), Variant(d), Variant(l.gid.empty() ? l.bid : std::string("0000100001")),
                     Variant(h.uid), Variant(l.gid.empty() ? std::string() : (l.sid.empty() ? h.sid : l.sid)),
                     Variant(l.gid.empty() ? std::string() : h.sid2), Variant(l.gid), Variant(l.block), Variant(l.blockNo),
-                    Variant(l.num), Variant(l.price), Variant(amount), Variant(l.price), Variant(amount),
+                    Variant(l.num), Variant(l.price), Variant(amount), Variant(l.discount), Variant(l.price * l.discount),
+                    Variant(l.discount == 1 ? amount : std::round(amount * l.discount * 100) / 100),
                     Variant(l.costPrice), Variant(std::round(l.costPrice * l.num * 100) / 100), Variant(amount),
                     Variant(l.kind), Variant(l.source), Variant(l.largess)});
         }

@@ -24,6 +24,7 @@ struct BillLine {
     int blockNo = 0;
     std::string bid;          // account line when gid is empty
     int largess = 0;
+    double discount = 1;      // the discounted amount is amount x discount
 };
 
 struct BillHead {

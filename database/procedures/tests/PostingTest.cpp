@@ -896,6 +896,79 @@ TEST(Posting, SourcesAndLatestPrices)
     EXPECT_EQ(b.invariants(), "");
 }
 
+TEST(Posting, ThePartnersLastPriceKeepsTheDiscountOfTheLine)
+{
+    // The price is stored at the price digits while the amounts follow the
+    // unrounded price worked back from a tax-included one: 100 at 0.10
+    // with 13 % tax is 8.85 before tax at a price shown as 0.09. The
+    // partner's last discount is the one dealt at, not 8.85 / 9.00.
+    struct Case {
+        const char* what;
+        int type;
+        const char* uid;
+        BillLine line;
+        double price, discount;
+    };
+    BillLine taxIncluded{"G1", 100, 0.09, 8.85};
+    BillLine discounted{"G1", 10, 5, 50};
+    discounted.discount = 0.9;
+    BillLine roundedAndDiscounted{"G1", 1000, 0.86, 858.41};
+    roundedAndDiscounted.discount = 0.95;
+    const std::vector<Case> cases = {
+        {"a purchase at a tax-included price", 2, "S1", taxIncluded, 0.09, 1},
+        {"a sale at a tax-included price", 12, "C1", taxIncluded, 0.09, 1},
+        {"a purchase with a discount", 2, "S1", discounted, 5, 0.9},
+        {"a sale with a discount", 12, "C1", discounted, 5, 0.9},
+        {"a rounded price with a discount", 2, "S1", roundedAndDiscounted, 0.86, 0.95},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Books b;
+        if (c.type == 12) {
+            ASSERT_EQ(b.post(head(2, "01-02", "S2"), {{"G1", 2000, 0.5}}), 0);
+        }
+        ASSERT_EQ(b.post(head(c.type, "01-03", c.uid), {c.line}), 0);
+        EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = ?", {Variant(c.uid)}), c.price, 1e-9);
+        EXPECT_NEAR(b.real("select disCount from d_Price where Gid = 'G1' and Uid = ?", {Variant(c.uid)}), c.discount, 1e-9);
+        EXPECT_NEAR(b.real(std::string("select ") + (c.type == 2 ? "recBuyPrice" : "recSalePrice") +
+                           " from d_Goods where Id = 'G1'"),
+                    c.price, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
+TEST(Posting, AReversedBillGivesBackTheLastPricesItSet)
+{
+    // A purchase and a sale entered at a wrong price and reversed: the last
+    // prices are again those of the bills that stand. A reversal of an
+    // earlier bill leaves the prices of a later one alone.
+    Books b;
+    auto price = [&b](const char* sql) { return b.real(sql); };
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    long long wrongBuy = 0, wrongSale = 0;
+    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G1", 10, 99}}, &wrongBuy), 0);
+    ASSERT_EQ(b.post(head(12, "01-04", "C1"), {{"G1", 2, 20}}), 0);
+    ASSERT_EQ(b.post(head(12, "01-05", "C1"), {{"G1", 1, 200}}, &wrongSale), 0);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 99, 1e-9);
+    ASSERT_EQ(b.reverse(wrongBuy, "01-05"), 0);
+    ASSERT_EQ(b.reverse(wrongSale, "01-05"), 0);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 10, 1e-9);
+    EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'S1'"), 10, 1e-9);
+    EXPECT_NEAR(price("select recSalePrice from d_Goods where Id = 'G1'"), 20, 1e-9);
+    EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'C1'"), 20, 1e-9);
+    // A bill dated before the reversed one is now the latest that stands.
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 1, 11}}), 0);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 11, 1e-9);
+
+    long long first = 0;
+    ASSERT_EQ(b.post(head(2, "01-06", "S2"), {{"G1", 5, 8}}, &first), 0);
+    ASSERT_EQ(b.post(head(2, "01-07", "S2"), {{"G1", 5, 12}}), 0);
+    ASSERT_EQ(b.reverse(first, "01-07"), 0);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 12, 1e-9);
+    EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'S2'"), 12, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, ZeroCostAndOppositeSignsAreRefused)
 {
     Books b;

@@ -125,10 +125,14 @@ TEST_F(BillGridTest, TotalsCountEveryLineWithAndWithoutATotalsRow)
     EXPECT_DOUBLE_EQ(G->Num, 6.5);
     EXPECT_EQ(Cell("NUM", 3), "3.5");
 
-    // Spare empty rows below the lines add nothing.
+    // Spare empty rows below the lines add nothing, nor does a figure typed
+    // into a row that holds no goods (it is no line of the bill).
     G->RowCount = 30;
+    G->SetCellByName("AMOUNT", 10, "99");
+    G->SetCellByName("NUM", 10, "7");
     G->CalcTotals();
     EXPECT_DOUBLE_EQ(G->Amount, 60.25);
+    EXPECT_DOUBLE_EQ(G->Num, 6.5);
 }
 
 TEST_F(BillGridTest, LoadTranslatesCodedColumnsAndSkipsAbsentOnes)
