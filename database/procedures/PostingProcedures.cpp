@@ -45,7 +45,17 @@ bool settlementRefused(Session& s, long long bil, long long gather, double amoun
     };
     if (cancelled(bil) || (gather > 0 && gather != bil && cancelled(gather)))
         return true;
-    if (gather <= 0 || gather == bil)
+    const std::string discount = DiscountAccountPattern(s);
+    // The account lines of the paying bill: what it paid (or received), and
+    // its discount.
+    double paid = 0, discounted = 0;
+    for (const auto& row :
+         s.query("select Bid, Amount from d_BilDetail where Bilid = ? and Gid = '' and Bid <> ''", {Variant(bil)}).rows)
+        (!discount.empty() && IsDiscountAccount(procText(row[0]), discount) ? discounted : paid) += procDouble(row[1]);
+    // A bill settles itself by no more than was paid with it.
+    if (gather == bil)
+        return std::fabs(amount) - std::fabs(paid) > 0.005;
+    if (gather <= 0)
         return false;
     const ResultSet open = s.query("select Amount, BalanceAmount from d_view_VchBalance where BilId = ?", {Variant(gather)});
     if (open.empty())
@@ -61,14 +71,7 @@ bool settlementRefused(Session& s, long long bil, long long gather, double amoun
         return false;
     if (!SameText(procText(payer.rows[0][1]), procText(s.scalar("select Uid from d_Bilndx where BilId = ?", {Variant(gather)}))))
         return true;
-    const std::string discount = DiscountAccountPattern(s);
-    double brings = procDouble(payer.rows[0][2]);
-    if (!discount.empty())
-        for (const auto& row : s.query("select Bid, Amount from d_BilDetail where Bilid = ? and Gid = '' and Bid <> ''",
-                                       {Variant(bil)})
-                                   .rows)
-            if (IsDiscountAccount(procText(row[0]), discount))
-                brings += procDouble(row[1]);
+    const double brings = procDouble(payer.rows[0][2]) + discounted;
     const double settled =
         procDouble(s.scalar("select coalesce(sum(Amount), 0) from d_Gathering where BilId = ? and GatherBilId <> ?",
                             {Variant(bil), Variant(bil)}));

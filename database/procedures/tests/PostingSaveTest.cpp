@@ -139,15 +139,21 @@ TEST_F(PostingSave, PartPaidPurchaseSettlesItselfOnce)
               0);
     EXPECT_EQ(count("select count(*) from d_Gathering where GatherBilId = " + std::to_string(bil)), 1);
     EXPECT_NEAR(real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(bil)), 60, 1e-9);
-    // A payment bill settles the rest.
-    Variant o3;
-    EXPECT_EQ(server->ExecuteProc("d_SaveGathering;1",
-                                  ProcParams({{"@szUID", Variant("S1")}, {"@nBilid", Variant(bil)}, {"@nGatheringBilId", Variant(bil)},
-                                          {"@dAmount", Variant(-100.0)}, {"@nType", Variant(1)}, {"@nMode", Variant(0)},
-                                          {"@Memo", Variant("")}}),
-                                  o3),
-              0);
-    EXPECT_EQ(count("select IsFinished from d_view_VchBalance where BilId = " + std::to_string(bil)), 1);
+    // The bill settles itself by no more than was paid with it: recording
+    // 100 would show it settled while 60 is still owed.
+    for (const double more : {-100.0, -40.02}) {
+        Variant o3;
+        EXPECT_EQ(server->ExecuteProc("d_SaveGathering;1",
+                                      ProcParams({{"@szUID", Variant("S1")}, {"@nBilid", Variant(bil)},
+                                                  {"@nGatheringBilId", Variant(bil)}, {"@dAmount", Variant(more)},
+                                                  {"@nType", Variant(1)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}}),
+                                      o3),
+                  -2)
+            << more;
+    }
+    EXPECT_EQ(count("select IsFinished from d_view_VchBalance where BilId = " + std::to_string(bil)), 0);
+    EXPECT_NEAR(real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(bil)), 60, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 60, 1e-9);
     // Read back as the payment window lists it.
     Variant rows;
     EXPECT_EQ(server->ExecuteProc("d_SaveGathering;1",
@@ -162,9 +168,13 @@ TEST_F(PostingSave, ConsignmentSettlementIsRecordedOnThePayableSide)
 {
     Variant out;
     ASSERT_EQ(server->SaveBil(title(41, d("01-05"), "ST-1", "S2", 0), line("#Bilid#", 41, d("01-05"), "G1", 5, 8), "S", 0, out), 0);
-    ASSERT_EQ(server->SaveBil(title(43, d("01-06"), "SJ-1", "S2", 16), line("#Bilid#", 43, d("01-06"), "G1", 2, 8), "S", 0, out), 0);
+    // 10 of the 16 paid with the settlement.
+    ASSERT_EQ(server->SaveBil(title(43, d("01-06"), "SJ-1", "S2", 16),
+                              line("#Bilid#", 43, d("01-06"), "G1", 2, 8) + line("#Bilid#", 43, d("01-06"), "", 1, 10, "", "0000100003"),
+                              "S", 0, out),
+              0);
     const long long bil = OutParam(out, "@nBilID").toInt64();
-    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S2'"), 16, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S2'"), 6, 1e-9);
     // The window sends type 2 and a positive amount for 43; the row is
     // still the payable side, in the bill's sense.
     Variant o2;
