@@ -209,6 +209,12 @@ std::string TReportRun::FormatCellValue(const TReportCell& cell, const std::stri
     }
 }
 
+int TReportRun::TableFirstRecord() const {
+    // Group printing breaks its pages by height, not by tables.
+    if (template_->PrintOptions & 2) return (CurrentPage - 1) * DataLine;
+    return pageFirstRecord_;
+}
+
 int TReportRun::EarlierRecords() const {
     int n = 0;
     for (int i = 0; i < currentGroupIndex_ && i < static_cast<int>(Groups.size()); ++i) n += std::max(Groups[static_cast<std::size_t>(i)].Count, 0);
@@ -271,7 +277,7 @@ double TReportRun::PageTotal(const std::string& field, const std::string&) {
         const int skip = std::min(pageFirstRecord_, records);
         sum = SumRecords(field, skip, std::min(pageRows_, records - skip), "普通打印-本页合计", false);
     } else {
-        const int skip = std::min((CurrentPage - 1) * DataLine, records);
+        const int skip = std::min(TableFirstRecord(), records);
         sum = SumRecords(field, skip, std::min(DataLine, records - skip), "普通打印-本页合计", false);
     }
     rowCountVar_ = lastVisited_;
@@ -294,7 +300,7 @@ double TReportRun::RunningTotal(const std::string& field, const std::string&) {
         return SumRecords(field, s - 1, n, "凭证打印-到当前页合计", false);
     }
     if (heightBreaks_) return SumRecords(field, 0, std::min(pageFirstRecord_ + pageRows_, records), "普通打印-到当前页合计", false);
-    return SumRecords(field, 0, std::min(CurrentPage * DataLine, records), "普通打印-到当前页合计", false);
+    return SumRecords(field, 0, std::min(TableFirstRecord() + DataLine, records), "普通打印-到当前页合计", false);
 }
 
 double TReportRun::GrandTotal(const std::string& field, const std::string&) {

@@ -629,6 +629,9 @@ void TReportRun::MakeContinuousPage(int contentHeight, int contentWidth) {
 
 void TReportRun::EndTable(bool more) {
     AddFooterBand();
+    // The next table's totals start after this table's rows.
+    pageFirstRecord_ += pageRows_;
+    pageRows_ = 0;
     const int tables = std::max(template_->TablesPerPage, 1);
     if (OnePage || template_->FendanAndOnePager) {
         const int n = page_->LineCount();
@@ -680,9 +683,10 @@ void TReportRun::NormalLoop() {
     const int records = body_.RecordCount();
     while (!header_.Eof()) {
         body_.First();
-        AddHeaderBand();
+        // Each header record prints the body again as a document of its own.
         pageFirstRecord_ = 0;
         pageRows_ = 0;
+        AddHeaderBand();
         while (!body_.Eof()) {
             const int sequence = RowSequence, rowCount = rowCountVar_;
             const int linesBefore = page_->LineCount();
@@ -697,8 +701,6 @@ void TReportRun::NormalLoop() {
                 heightBreaks_ = true;
                 RowsOnPage = 0;
                 EndTable(true);
-                pageFirstRecord_ += pageRows_;
-                pageRows_ = 0;
                 AddDataBand();
             }
             ++RowsOnPage;
@@ -706,26 +708,36 @@ void TReportRun::NormalLoop() {
             if (RowsOnPage >= DataLine) {
                 RowsOnPage = 0;
                 EndTable(body_.RecNo() != records);
-                pageFirstRecord_ += pageRows_;
-                pageRows_ = 0;
             }
             body_.Next();
+        }
+        // A document ending within a page closes it there, with its own
+        // footer: the next header record's document starts a page of its
+        // own, as the page count has it.
+        if (RowsOnPage > 0 && header_.RecNo() < header_.RecordCount()) {
+            AddPageFillers();
+            RowsOnPage = 0;
+            EndTable(false);
         }
         header_.Next();
     }
     if (page_->LineCount() > 0) {
-        // Filler rows, as many as the page still holds.
-        for (int k = RowsOnPage; FixRow && k < DataLine; ++k) {
-            const int linesBefore = page_->LineCount();
-            AddFillers(1);
-            if (RowOverflows()) {
-                while (page_->LineCount() > linesBefore) page_->Lines.pop_back();
-                break;
-            }
-        }
+        AddPageFillers();
         EndTable(false);
     }
     --CurrentPage;
+}
+
+void TReportRun::AddPageFillers() {
+    // Filler rows, as many as the page still holds.
+    for (int k = RowsOnPage; FixRow && k < DataLine; ++k) {
+        const int linesBefore = page_->LineCount();
+        AddFillers(1);
+        if (RowOverflows()) {
+            while (page_->LineCount() > linesBefore) page_->Lines.pop_back();
+            break;
+        }
+    }
 }
 
 void TReportRun::ContinuousLoop() {

@@ -155,6 +155,7 @@ private:
     void AddDataBand();
     void AddFooterBand();
     void AddFillers(int n);
+    void AddPageFillers();
     void EndTable(bool more);
     void WritePage();
     void CheckPageHeight();
@@ -164,6 +165,9 @@ private:
     std::string CompositeText(const std::string& name, bool fromBody, const TReportCell& cell);
     double SumRecords(const std::string& field, int skip, int count, const std::string& label, bool withMessage);
     int EarlierRecords() const;
+    // Body records before the current table: of its document in the normal
+    // loop, where a page may stack several tables.
+    int TableFirstRecord() const;
     bool SplitActive() const { return FenDan == 1; }
     void ReadStartRange(int& startRec, int& endRec);
 
@@ -190,8 +194,8 @@ private:
     // are built a second time with the page count the first build found.
     bool heightBreaks_ = false;
     int forcedPageCount_ = 0;
-    int pageFirstRecord_ = 0;   // body records before the current page
-    int pageRows_ = 0;          // body records on the current page
+    int pageFirstRecord_ = 0;   // body records of the document before the current table
+    int pageRows_ = 0;          // body records in the current table
     int footerHeight_ = 0;
     bool RowOverflows() const;
     bool summaryBuilt_ = false;

@@ -520,6 +520,60 @@ TEST(ReportRun, TotalsAgreeWithAModelOfThePages) {
     }
 }
 
+TEST(ReportRun, EachTableAndDocumentTotalsItsOwnRows) {
+    // Page and running totals follow the rows of the table they close:
+    // with two tables on a page, or one document per header record, the
+    // rows of a table are not those of its page number times the rows per
+    // page. A document ending within a page closes it: the next one starts
+    // a page of its own.
+    PrintHome home;
+    struct Case {
+        const char* what;
+        int headers, rows, dataLine, tables;
+        bool fixRow;
+        // Per page and table: the document, the page total, the running total.
+        std::vector<std::vector<std::string>> pages;
+    } cases[] = {
+        {"two tables per page", 1, 40, 10, 2, false,
+         {{"D1", "55", "55", "D1", "155", "210"}, {"D1", "255", "465", "D1", "355", "820"}}},
+        {"two documents of one page", 2, 3, 30, 1, false, {{"D1", "6", "6"}, {"D2", "6", "6"}}},
+        {"two documents of two pages", 2, 5, 3, 1, false,
+         {{"D1", "6", "6"}, {"D1", "9", "15"}, {"D2", "6", "6"}, {"D2", "9", "15"}}},
+        {"two documents of two pages with fixed rows", 2, 5, 3, 1, true,
+         {{"D1", "6", "6"}, {"D1", "9", "15"}, {"D2", "6", "6"}, {"D2", "9", "15"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tpl t;
+        t.Line({"标题", "@单据编号"});
+        t.Line({"#名称", "#金额"});
+        t.Line({"本页合计", "!金额", "*金额"});
+        t.m.MaxDataLines = c.dataLine;
+        t.m.TablesPerPage = c.tables;
+        t.m.FixRow = c.fixRow;
+        TDataPacket header = Packet({Str("单据编号")}, {});
+        for (int h = 1; h <= c.headers; ++h) header.Rows.push_back({Variant("D" + std::to_string(h))});
+        TDataPacket body = ListReport::Bodies(c.rows);
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(&header, &body));
+        run.BuildPages();
+        EXPECT_EQ(run.PageCount, static_cast<int>(c.pages.size()));
+        ASSERT_EQ(PageFilesIn(run.PageFolder()), static_cast<int>(c.pages.size()));
+        for (std::size_t p = 0; p < c.pages.size(); ++p) {
+            const Page page = ReadPage(run.PageFile(static_cast<int>(p) + 1));
+            std::vector<std::string> tables;
+            for (const auto& l : page.Lines) {
+                if (l.Texts[0] == "标题") tables.push_back(l.Texts[1]);
+                if (l.Texts[0] == "本页合计") tables.insert(tables.end(), {l.Texts[1], l.Texts[2]});
+            }
+            EXPECT_EQ(tables, c.pages[p]) << "page " << p + 1;
+            EXPECT_EQ(page.Fillers(), c.fixRow && c.pages[p][1] == "9" ? 1 : 0) << "page " << p + 1;
+        }
+    }
+}
+
 TEST(ReportRun, PageTotalsOfAmountsInCentsShowTheirCents) {
     // Amounts in cents whose running sum reaches millions: each page's
     // total is the sum of its own rows, not a difference of two running
