@@ -627,7 +627,7 @@ void TReportRun::MakeContinuousPage(int contentHeight, int contentWidth) {
     WritePage();
 }
 
-void TReportRun::EndTable(bool more) {
+void TReportRun::EndTable(bool more, bool sameDocument) {
     AddFooterBand();
     // The next table's totals start after this table's rows.
     pageFirstRecord_ += pageRows_;
@@ -642,9 +642,9 @@ void TReportRun::EndTable(bool more) {
         page_->SetPageSize(fwidth_, fheigth_);
         WritePage();
         if (!SplitActive()) TableOnPage = 1;
-        if (more && template_->NewPageHeader) AddHeaderBand();
+        if (more && sameDocument && template_->NewPageHeader) AddHeaderBand();
     } else {
-        if (more && template_->NewPageHeader) AddHeaderBand();
+        if (more && sameDocument && template_->NewPageHeader) AddHeaderBand();
         ++TableOnPage;
     }
 }
@@ -681,6 +681,7 @@ void TReportRun::NormalLoop() {
     for (int i = HeaderLineCount + DataLineCount; i < template_->LineCount(); ++i)
         footerHeight_ += template_->Line(i)->GetLineHeight();
     const int records = body_.RecordCount();
+    auto moreDocuments = [this] { return header_.RecNo() < header_.RecordCount(); };
     while (!header_.Eof()) {
         body_.First();
         // Each header record prints the body again as a document of its own.
@@ -707,17 +708,19 @@ void TReportRun::NormalLoop() {
             ++pageRows_;
             if (RowsOnPage >= DataLine) {
                 RowsOnPage = 0;
-                EndTable(body_.RecNo() != records);
+                const bool lastRow = body_.RecNo() == records;
+                EndTable(!lastRow || moreDocuments(), !lastRow);
             }
             body_.Next();
         }
-        // A document ending within a page closes it there, with its own
-        // footer: the next header record's document starts a page of its
-        // own, as the page count has it.
-        if (RowsOnPage > 0 && header_.RecNo() < header_.RecordCount()) {
+        // A document ending within a table closes it there, with its own
+        // footer: the next header record's document starts a table of its
+        // own (below it when the page stacks tables), as the page count has
+        // it.
+        if (RowsOnPage > 0 && moreDocuments()) {
             AddPageFillers();
             RowsOnPage = 0;
-            EndTable(false);
+            EndTable(true, false);
         }
         header_.Next();
     }

@@ -156,7 +156,10 @@ private:
     void AddFooterBand();
     void AddFillers(int n);
     void AddPageFillers();
-    void EndTable(bool more);
+    // Closes a table with the footer band; `more`: rows follow, of the same
+    // document or (not `sameDocument`) of the next header record's, which
+    // adds its own header band.
+    void EndTable(bool more, bool sameDocument = true);
     void WritePage();
     void CheckPageHeight();
     void MakeContinuousPage(int contentHeight, int contentWidth);

@@ -541,6 +541,10 @@ TEST(ReportRun, EachTableAndDocumentTotalsItsOwnRows) {
          {{"D1", "6", "6"}, {"D1", "9", "15"}, {"D2", "6", "6"}, {"D2", "9", "15"}}},
         {"two documents of two pages with fixed rows", 2, 5, 3, 1, true,
          {{"D1", "6", "6"}, {"D1", "9", "15"}, {"D2", "6", "6"}, {"D2", "9", "15"}}},
+        {"three documents, two tables per page", 3, 3, 30, 2, false,
+         {{"D1", "6", "6", "D2", "6", "6"}, {"D3", "6", "6"}}},
+        {"two documents of two tables, two tables per page", 2, 5, 3, 2, false,
+         {{"D1", "6", "6", "D1", "9", "15"}, {"D2", "6", "6", "D2", "9", "15"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
