@@ -677,9 +677,7 @@ void TReportRun::NormalLoop() {
     CurrentGroup = {"", body_.RecordCount()};
     currentGroupIndex_ = -1;
     ComputeBands();
-    footerHeight_ = 0;
-    for (int i = HeaderLineCount + DataLineCount; i < template_->LineCount(); ++i)
-        footerHeight_ += template_->Line(i)->GetLineHeight();
+    footerHeight_ = FooterBandHeight();
     const int records = body_.RecordCount();
     auto moreDocuments = [this] { return header_.RecNo() < header_.RecordCount(); };
     while (!header_.Eof()) {
@@ -729,6 +727,12 @@ void TReportRun::NormalLoop() {
         EndTable(false);
     }
     --CurrentPage;
+}
+
+int TReportRun::FooterBandHeight() const {
+    int h = 0;
+    for (int i = HeaderLineCount + DataLineCount; i < template_->LineCount(); ++i) h += template_->Line(i)->GetLineHeight();
+    return h;
 }
 
 void TReportRun::AddPageFillers() {
@@ -871,7 +875,17 @@ void TReportRun::GroupLoop() {
     // The footer closes the report even when the last rows just filled a
     // page (it would otherwise be lost).
     {
-        if (FixRow && page_->LineCount() > 0) AddFillers(DataLine);
+        // Filler rows up to the rows of a page, as many as the page still
+        // holds above the footer; a continuous page holds them all.
+        if (FixRow && page_->LineCount() > 0) {
+            if (template_->PrintOptions & 4) {
+                AddFillers(DataLine);
+            } else {
+                footerHeight_ = FooterBandHeight();
+                RowsOnPage = 0;
+                AddPageFillers();
+            }
+        }
         try {
             for (int i = HeaderLineCount + DataLineCount; i < template_->LineCount(); ++i) {
                 AddOutputLine(*template_->Line(i), true);

@@ -156,6 +156,7 @@ private:
     void AddFooterBand();
     void AddFillers(int n);
     void AddPageFillers();
+    int FooterBandHeight() const;
     // Closes a table with the footer band; `more`: rows follow, of the same
     // document or (not `sameDocument`) of the next header record's, which
     // adds its own header band.

@@ -462,6 +462,30 @@ TEST(ReportRun, GroupPrinting) {
         EXPECT_EQ(ReadPage(run.PageFile(files)).Lines.back().Texts[0], "报表尾");
     }
     {
+        SCOPED_TRACE("fixed rows: the filler rows stop where the page ends");
+        Tpl t;
+        std::vector<std::pair<std::string, double>> rows;
+        for (int i = 0; i < 85; ++i) rows.push_back({i < 40 ? "东" : "西", 1});
+        TDataPacket body = make(t, rows);
+        t.m.FixRow = true;
+        t.m.MaxDataLines = 50;
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        const int files = PageFilesIn(run.PageFolder());
+        ASSERT_GE(files, 2);
+        for (int n = 1; n <= files; ++n) {
+            const Page p = ReadPage(run.PageFile(n));
+            const PageLine& last = p.Lines.back();
+            EXPECT_LE(last.Top + last.Height, run.Fheigth() + 20) << n;
+        }
+        const Page last = ReadPage(run.PageFile(files));
+        EXPECT_GT(last.Fillers(), 0);
+        EXPECT_EQ(last.Lines.back().Texts[0], "报表尾");
+    }
+    {
         SCOPED_TRACE("one continuous page");
         Tpl t;
         std::vector<std::pair<std::string, double>> rows;
