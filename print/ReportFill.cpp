@@ -209,12 +209,6 @@ std::string TReportRun::FormatCellValue(const TReportCell& cell, const std::stri
     }
 }
 
-int TReportRun::TableFirstRecord() const {
-    // Group printing breaks its pages by height, not by tables.
-    if (template_->PrintOptions & 2) return (CurrentPage - 1) * DataLine;
-    return pageFirstRecord_;
-}
-
 int TReportRun::EarlierRecords() const {
     int n = 0;
     for (int i = 0; i < currentGroupIndex_ && i < static_cast<int>(Groups.size()); ++i) n += std::max(Groups[static_cast<std::size_t>(i)].Count, 0);
@@ -272,12 +266,12 @@ double TReportRun::PageTotal(const std::string& field, const std::string&) {
         int s = 0, e = 0;
         ReadStartRange(s, e);
         sum = SumRecords(field, s - 1, CurrentGroup.Count, "凭证打印-本页合计", false);
-    } else if (heightBreaks_) {
+    } else if (BrokenByHeight()) {
         // Pages broken by height hold the rows they hold.
         const int skip = std::min(pageFirstRecord_, records);
         sum = SumRecords(field, skip, std::min(pageRows_, records - skip), "普通打印-本页合计", false);
     } else {
-        const int skip = std::min(TableFirstRecord(), records);
+        const int skip = std::min(pageFirstRecord_, records);
         sum = SumRecords(field, skip, std::min(DataLine, records - skip), "普通打印-本页合计", false);
     }
     rowCountVar_ = lastVisited_;
@@ -299,8 +293,8 @@ double TReportRun::RunningTotal(const std::string& field, const std::string&) {
         const int n = DataLine < size ? std::min(documentPage_ * DataLine, size) : size;
         return SumRecords(field, s - 1, n, "凭证打印-到当前页合计", false);
     }
-    if (heightBreaks_) return SumRecords(field, 0, std::min(pageFirstRecord_ + pageRows_, records), "普通打印-到当前页合计", false);
-    return SumRecords(field, 0, std::min(TableFirstRecord() + DataLine, records), "普通打印-到当前页合计", false);
+    if (BrokenByHeight()) return SumRecords(field, 0, std::min(pageFirstRecord_ + pageRows_, records), "普通打印-到当前页合计", false);
+    return SumRecords(field, 0, std::min(pageFirstRecord_ + DataLine, records), "普通打印-到当前页合计", false);
 }
 
 double TReportRun::GrandTotal(const std::string& field, const std::string&) {

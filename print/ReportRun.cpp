@@ -657,6 +657,8 @@ void TReportRun::CheckPageHeight() {
     if (last->LineTop() + last->GetLineHeight() + page_->BottomMarginPx > fheigth_) {
         page_->SetPageSize(fwidth_, fheigth_);
         WritePage();
+        pageFirstRecord_ += pageRows_;
+        pageRows_ = 0;
     }
 }
 
@@ -863,6 +865,7 @@ void TReportRun::GroupLoop() {
         currentGroupIndex_ = static_cast<int>(gi);
         for (int r = 0; r < CurrentGroup.Count && !body_.Eof(); ++r) {
             AddDataBand();
+            ++pageRows_;
             CheckPageHeight();
             body_.Next();
         }

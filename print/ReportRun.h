@@ -169,9 +169,9 @@ private:
     std::string CompositeText(const std::string& name, bool fromBody, const TReportCell& cell);
     double SumRecords(const std::string& field, int skip, int count, const std::string& label, bool withMessage);
     int EarlierRecords() const;
-    // Body records before the current table: of its document in the normal
-    // loop, where a page may stack several tables.
-    int TableFirstRecord() const;
+    // Pages that hold the rows that fit them rather than the rows per page:
+    // rows taller than the style's, or group printing.
+    bool BrokenByHeight() const { return heightBreaks_ || (template_->PrintOptions & 2) != 0; }
     bool SplitActive() const { return FenDan == 1; }
     void ReadStartRange(int& startRec, int& endRec);
 

@@ -486,6 +486,37 @@ TEST(ReportRun, GroupPrinting) {
         EXPECT_EQ(last.Lines.back().Texts[0], "报表尾");
     }
     {
+        SCOPED_TRACE("page and running totals in the footer: the rows the pages hold");
+        Tpl t;
+        t.Line({"标题"});
+        t.Line({"#地区", "#金额"});
+        t.Line({"组计", "|金额"});
+        t.Line({"本页", "!金额", "*金额"});
+        t.m.FenField = "#地区";
+        t.m.PrintOptions = 2;
+        TDataPacket body = Packet({Str("地区"), Num("金额")}, {});
+        for (int i = 1; i <= 85; ++i) body.Rows.push_back({Variant("G" + std::to_string(10 + (i - 1) / 5)), Variant(static_cast<double>(i))});
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        const int files = PageFilesIn(run.PageFolder());
+        ASSERT_GE(files, 2);
+        double running = 0, page = 0;
+        for (int n = 1; n <= files; ++n) {
+            page = 0;
+            for (const auto& l : ReadPage(run.PageFile(n)).Lines)
+                if (l.Texts.size() == 2 && l.Texts[0] != "组计") page += std::stod(l.Texts[1]);
+            running += page;
+        }
+        const std::vector<std::string> footer = ReadPage(run.PageFile(files)).Lines.back().Texts;
+        ASSERT_EQ(footer[0], "本页");
+        EXPECT_EQ(footer[1], FloatToStr(page));
+        EXPECT_EQ(footer[2], FloatToStr(running));
+        EXPECT_EQ(running, 85 * 86 / 2);
+    }
+    {
         SCOPED_TRACE("one continuous page");
         Tpl t;
         std::vector<std::pair<std::string, double>> rows;
