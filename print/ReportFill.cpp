@@ -14,6 +14,9 @@
 #include "platform/core/StrUtils.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -98,6 +101,31 @@ double FieldValue(TField* f) {
     case TFieldType::ftBCD: return f->IsNull() ? 0.0 : f->AsFloat();
     default: return AmountTextToFloat(f->AsString());
     }
+}
+
+// Decimal places of a value as written with the 15 digits a double keeps
+// (0.1 has 1, 1.5e-07 has 8), at most 15.
+int DecimalPlaces(double v) {
+    if (!std::isfinite(v) || v == 0) return 0;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    const std::string t = buf;
+    const auto e = t.find_first_of("eE");
+    const std::string mantissa = t.substr(0, e);
+    const auto point = mantissa.find('.');
+    int places = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    if (e != std::string::npos) places -= std::atoi(t.c_str() + e + 1);
+    return std::clamp(places, 0, 15);
+}
+
+// A sum of values of at most `decimals` places has no more places than
+// they: the binary rest of adding decimal fractions (5.55111512312578E-17
+// for 0.1 + 0.2 - 0.3) goes. A sum too large to be scaled keeps its value.
+double DecimalSum(double sum, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    if (!std::isfinite(sum) || std::fabs(sum) * scale >= 1e15) return sum;
+    const double r = std::round(sum * scale) / scale;
+    return r == 0 ? 0.0 : r;
 }
 
 std::string FillPercent(std::string pattern, const std::string& value) {
@@ -242,6 +270,7 @@ double TReportRun::SumRecords(const std::string& fieldName, int skip, int count,
             ShowInfoBox(FillPercent(PrintResourceText(rsPageTotalError), withMessage ? label + e.what() : label));
         }
         sums.Values.resize(static_cast<std::size_t>(records), 0.0);
+        for (double v : sums.Values) sums.Decimals = std::max(sums.Decimals, DecimalPlaces(v));
         sums.Running.reserve(static_cast<std::size_t>(records) + 1);
         sums.Running.push_back(0.0);
         for (double v : sums.Values) sums.Running.push_back(sums.Running.back() + v);
@@ -249,10 +278,10 @@ double TReportRun::SumRecords(const std::string& fieldName, int skip, int count,
     }
     lastVisited_ = count;
     const FieldSums& sums = it->second;
-    if (skip == 0) return sums.Running[static_cast<std::size_t>(count)];
+    if (skip == 0) return DecimalSum(sums.Running[static_cast<std::size_t>(count)], sums.Decimals);
     double sum = 0;
     for (int i = skip; i < skip + count; ++i) sum += sums.Values[static_cast<std::size_t>(i)];
-    return sum;
+    return DecimalSum(sum, sums.Decimals);
 }
 
 double TReportRun::PageTotal(const std::string& field, const std::string&) {

@@ -189,6 +189,7 @@ private:
     // The values of a summed body field and their running sums, per build.
     struct FieldSums {
         std::vector<double> Values, Running;
+        int Decimals = 0;   // the most decimals any value has
     };
     std::map<std::string, FieldSums> prefixSums_;
     int pagesWritten_ = 0;

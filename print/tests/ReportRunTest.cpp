@@ -669,6 +669,38 @@ TEST(ReportRun, PageTotalsOfAmountsInCentsShowTheirCents) {
     }
 }
 
+TEST(ReportRun, TotalsOfAmountsThatCancelAreZero) {
+    // Amounts that add up to nothing total 0 in every kind of total, and
+    // others their decimal sum: the binary sum of 0.1, 0.2 and -0.3 is
+    // 5.55111512312578E-17, which a cell without a format printed as it was.
+    PrintHome home;
+    struct Case {
+        std::vector<double> amounts;
+        const char* total;
+    } cases[] = {
+        {{0.1, 0.2, -0.3}, "0"},
+        {{10.1, 20.2, -30.3}, "0"},
+        {{1.005, 2.001, -3.006}, "0"},
+        {{120.1, 0.2, -0.3}, "120"},
+        {{0.1, 0.2}, "0.3"},
+        {{0.000123, 0.000456}, "0.000579"},
+        {{123456789.12, 0.01, -0.02}, "123456789.11"},
+    };
+    for (const auto& c : cases) {
+        Tpl t;
+        t.Line({"#名称", "#金额"});
+        t.Line({"!金额", "*金额", "^金额", "|金额"});
+        TDataPacket body = Packet({Str("名称"), Num("金额")}, {});
+        for (double a : c.amounts) body.Rows.push_back({Variant(std::string("x")), Variant(a)});
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        EXPECT_EQ(ReadPage(run.PageFile(1)).Lines.back().Texts, std::vector<std::string>(4, c.total)) << c.total;
+    }
+}
+
 TEST(ReportRun, CellValues) {
     PrintHome home;
     TReportRun run;
