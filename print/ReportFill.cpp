@@ -59,6 +59,31 @@ std::string LongDateText(std::string_view text) {
     return std::to_string(y) + "年" + std::to_string(m) + "月" + std::to_string(day) + "日";
 }
 
+// Decimal places of a value as written with the 15 digits a double keeps
+// (0.1 has 1, 1.5e-07 has 8), at most 15.
+int DecimalPlaces(double v) {
+    if (!std::isfinite(v) || v == 0) return 0;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    const std::string t = buf;
+    const auto e = t.find_first_of("eE");
+    const std::string mantissa = t.substr(0, e);
+    const auto point = mantissa.find('.');
+    int places = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    if (e != std::string::npos) places -= std::atoi(t.c_str() + e + 1);
+    return std::clamp(places, 0, 15);
+}
+
+// A sum of values of at most `decimals` places has no more places than
+// they: the binary rest of adding decimal fractions (5.55111512312578E-17
+// for 0.1 + 0.2 - 0.3) goes. A sum too large to be scaled keeps its value.
+double DecimalSum(double sum, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    if (!std::isfinite(sum) || std::fabs(sum) * scale >= 1e15) return sum;
+    const double r = std::round(sum * scale) / scale;
+    return r == 0 ? 0.0 : r;
+}
+
 } // namespace Print::Internal
 
 using namespace Print::Internal;
@@ -101,31 +126,6 @@ double FieldValue(TField* f) {
     case TFieldType::ftBCD: return f->IsNull() ? 0.0 : f->AsFloat();
     default: return AmountTextToFloat(f->AsString());
     }
-}
-
-// Decimal places of a value as written with the 15 digits a double keeps
-// (0.1 has 1, 1.5e-07 has 8), at most 15.
-int DecimalPlaces(double v) {
-    if (!std::isfinite(v) || v == 0) return 0;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    const std::string t = buf;
-    const auto e = t.find_first_of("eE");
-    const std::string mantissa = t.substr(0, e);
-    const auto point = mantissa.find('.');
-    int places = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
-    if (e != std::string::npos) places -= std::atoi(t.c_str() + e + 1);
-    return std::clamp(places, 0, 15);
-}
-
-// A sum of values of at most `decimals` places has no more places than
-// they: the binary rest of adding decimal fractions (5.55111512312578E-17
-// for 0.1 + 0.2 - 0.3) goes. A sum too large to be scaled keeps its value.
-double DecimalSum(double sum, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    if (!std::isfinite(sum) || std::fabs(sum) * scale >= 1e15) return sum;
-    const double r = std::round(sum * scale) / scale;
-    return r == 0 ? 0.0 : r;
 }
 
 std::string FillPercent(std::string pattern, const std::string& value) {

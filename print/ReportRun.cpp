@@ -311,10 +311,15 @@ bool TReportRun::BuildSplitSummary() {
             for (std::size_t c = 0; c < names.size(); ++c) {
                 bool numeric = n > 0;
                 double sum = 0;
+                int decimals = 0;
                 for (std::size_t r = start; numeric && r < start + n; ++r) {
                     numeric = IsNumberText(texts[r][c], false);
-                    if (numeric) sum += AmountTextToFloat(texts[r][c]);
+                    if (!numeric) break;
+                    const double v = AmountTextToFloat(texts[r][c]);
+                    sum += v;
+                    decimals = std::max(decimals, Print::Internal::DecimalPlaces(v));
                 }
+                sum = Print::Internal::DecimalSum(sum, decimals);
                 if (!numeric) {
                     row.push_back(n > 0 ? data.Rows[start][c] : Variant::null());
                     continue;

@@ -359,6 +359,16 @@ TEST(ReportRun, SplitDocuments) {
         for (std::size_t l = 1; l + 1 < p.Lines.size(); ++l) rows.push_back(p.Lines[l].Texts);
         EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"A", "2", "a1"}, {"B", "4.5", "b1"}, {"C", "4", "c1"}}));
     }
+    {
+        SCOPED_TRACE("totals only: amounts that cancel sum to 0");
+        SplitReport r({{"B", 0.1}, {"A", 10.1}, {"B", 0.2}, {"A", 20.2}, {"B", -0.3}, {"A", -30.3}}, 5);
+        r.t.m.PrintOptions = 1;
+        r.Build();
+        const Page p = ReadPage(r.run.PageFile(1));
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t l = 1; l + 1 < p.Lines.size(); ++l) rows.push_back(p.Lines[l].Texts);
+        EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"A", "0"}, {"B", "0"}}));
+    }
 }
 
 TEST(ReportRun, StartRecordsPrintOneVoucherPerHeaderRecord) {
