@@ -553,7 +553,9 @@ void TReportRun::AddOutputLine(TReportLine& templateLine, bool fill) {
         const TReportCell* tc = tcPtr.get();
         TReportCell* oc = line->AddCell();
         oc->Assign(*tc);
-        if (!tc->IsSlave()) {
+        // A filler row is a row of its own: it joins no merged cell of the
+        // rows above it.
+        if (!tc->IsSlave() || !fill) {
             const std::string& text = tc->CellText();
             std::string out;
             if (!text.empty() && fill) {
@@ -567,7 +569,7 @@ void TReportRun::AddOutputLine(TReportLine& templateLine, bool fill) {
             if (it != cellMap_.end()) it->second->AddSlave(oc);
             else cellMap_[tc->OwnerCell] = oc;
         }
-        if (tc->IsOwner()) cellMap_[tc] = oc;
+        if (fill && tc->IsOwner()) cellMap_[tc] = oc;
     }
     if (merged) {
         page_->UpdateLayout();

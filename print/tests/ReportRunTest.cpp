@@ -164,6 +164,37 @@ TEST(ReportRun, TablesPerPageHeaderRepeatAndBands) {
     }
 }
 
+TEST(ReportRun, FillerRowsStayOutOfTheLastRowsMergedCells) {
+    // A data band of two lines whose name cell spans both: the filler rows
+    // under the last record are rows of their own, not more lines of the
+    // last record's merged name cell.
+    PrintHome home;
+    Tpl t;
+    t.Line({"标题", "@公司名称"});
+    t.Line({"#名称", "#金额"});
+    t.Line({"", "#名称"});
+    t.Line({"合计", "!金额"});
+    t.Cell(1, 0)->AddSlave(t.Cell(2, 0));
+    t.m.MaxDataLines = 5;
+    t.m.FixRow = true;
+    TDataPacket header = Packet({Str("公司名称")}, {{Variant(std::string("云杉"))}});
+    TDataPacket body = ListReport::Bodies(7);
+    TReportRun run;
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    ASSERT_TRUE(run.SetData(&header, &body));
+    run.BuildPages();
+    TReportModel m;
+    ASSERT_TRUE(m.LoadTempFile(run.PageFile(2)));
+    ASSERT_EQ(m.LineCount(), 1 + 2 * 2 + 3 + 1);
+    for (int i : {1, 3}) EXPECT_EQ(m.Line(i)->Cell(0)->SlaveCells, std::vector<TReportCell*>{m.Line(i + 1)->Cell(0)}) << i;
+    for (int i = 5; i < 8; ++i) {
+        const TReportCell* c = m.Line(i)->Cell(0);
+        EXPECT_TRUE(c->OwnerCell == nullptr && c->SlaveCells.empty()) << i;
+        EXPECT_EQ(m.Line(i)->GetLineHeight(), m.Line(1)->GetLineHeight() + m.Line(2)->GetLineHeight()) << i;
+    }
+}
+
 TEST(ReportRun, ContinuousPaperIsOnePageOfItsContent) {
     PrintHome home;
     ListReport r(50, 10);
