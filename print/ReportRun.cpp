@@ -666,6 +666,9 @@ void TReportRun::CheckPageHeight() {
         WritePage();
         pageFirstRecord_ += pageRows_;
         pageRows_ = 0;
+        // The cells of the page written went with it: a merged cell that
+        // goes on below starts again on the next page.
+        cellMap_.clear();
     }
 }
 

@@ -574,6 +574,41 @@ TEST(ReportRun, GroupPrinting) {
     }
 }
 
+TEST(ReportRun, GroupPrintingBreaksWithinAMergedFooter) {
+    // The footer's lines are checked against the page one by one: where the
+    // page ends between two lines of its merged cell, the page after it is
+    // whole and readable (the line below took the cell of the page before,
+    // freed with it, and wrote a damaged page file).
+    PrintHome home;
+    for (int rows = 40; rows <= 80; ++rows) {
+        SCOPED_TRACE(rows);
+        Tpl t;
+        t.Line({"标题"});
+        t.Line({"#地区", "#金额"});
+        t.Line({"组计", "|金额"});
+        t.Line({"签字", "尾1"});
+        t.Line({"", "尾2"});
+        t.Cell(3, 0)->AddSlave(t.Cell(4, 0));
+        t.m.FenField = "#地区";
+        t.m.PrintOptions = 2;
+        TDataPacket body = Packet({Str("地区"), Num("金额")}, {});
+        for (int i = 0; i < rows; ++i) body.Rows.push_back({Variant(std::string(i < rows / 2 ? "东" : "西")), Variant(1.0)});
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        std::vector<std::string> footer;
+        for (int n = 1; n <= PageFilesIn(run.PageFolder()); ++n) {
+            TReportModel m;
+            ASSERT_TRUE(m.LoadTempFile(run.PageFile(n))) << "page " << n;
+            for (const auto& l : m.Lines)
+                if (l->CellCount() == 2 && l->Cell(1)->CellText().starts_with("尾")) footer.push_back(l->Cell(1)->CellText());
+        }
+        EXPECT_EQ(footer, (std::vector<std::string>{"尾1", "尾2"}));
+    }
+}
+
 // ---- cell references and totals ----------------------------------------------
 
 TEST(ReportRun, TotalsAgreeWithAModelOfThePages) {
