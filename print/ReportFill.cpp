@@ -351,8 +351,9 @@ double TReportRun::DocumentTotal(const std::string& field, const std::string&) {
 std::string TReportRun::PageVariable(const std::string& name) {
     // Formats are applied here only; the process's own formats stay as
     // they are.
-    const int page = CurrentPage + StartPage;
-    const int pages = PageCount + StartPage;
+    // Wide enough for any first page number a template can hold.
+    const long long page = static_cast<long long>(CurrentPage) + StartPage;
+    const long long pages = static_cast<long long>(PageCount) + StartPage;
     const TDateTime now = Now();
     if (name == "页码") return "第" + std::to_string(page) + "页";
     if (name == "时间") return FormatDateTime("hh:nn:ss", now);

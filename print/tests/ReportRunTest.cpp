@@ -777,6 +777,22 @@ TEST(ReportRun, TotalsOfAmountsThatCancelAreZero) {
     }
 }
 
+TEST(ReportRun, PageNumbersCountFromTheFirstPageNumber) {
+    // The template's first page number (less one) is added to every page
+    // number, up to the largest a template can hold.
+    PrintHome home;
+    for (auto [start, first, last] : {std::tuple<int, const char*, const char*>{0, "第1/2页", "第2/2页"},
+                                      {9, "第10/11页", "第11/11页"},
+                                      {INT32_MAX, "第2147483648/2147483649页", "第2147483649/2147483649页"}}) {
+        ListReport r(8, 5);
+        r.t.m.Line(2)->Cell(0)->SetCellText("`总页码");
+        r.t.m.StartPage = start;
+        r.Build();
+        EXPECT_EQ(r.P(1).Lines.back().Texts[0], first);
+        EXPECT_EQ(r.P(2).Lines.back().Texts[0], last);
+    }
+}
+
 TEST(ReportRun, CellValues) {
     PrintHome home;
     TReportRun run;
