@@ -264,9 +264,17 @@ int ImportOldTemplates() {
         for (const auto& f : files) {
             TReportModel model;
             TMemoryStream stream;
-            bool ok = model.LoadFromFile(folder / f) && model.SaveToStream(stream, 0xAB65);
+            // A damaged file is refused alone: the others are still
+            // imported and the import is marked done.
+            bool ok = false;
+            std::string why;
+            try {
+                ok = model.LoadFromFile(folder / f) && model.SaveToStream(stream, 0xAB65);
+            } catch (const std::exception& e) {
+                why = e.what();
+            }
             if (ok) ok = store.WriteRPTMode(0, f, memo, stream);
-            if (!ok) ShowInfoBox("升级文件:" + (folder / f).string() + ",出错了" + std::to_string(errno) + "。");
+            if (!ok) ShowInfoBox("升级文件:" + (folder / f).string() + ",出错了" + (why.empty() ? std::to_string(errno) : why) + "。");
             else ++stored;
         }
         SetConfig(key, "TRUE");

@@ -14,6 +14,9 @@
 #include "platform/core/StrUtils.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -54,6 +57,31 @@ std::string LongDateText(std::string_view text) {
     int y = 0, m = 0, day = 0;
     DecodeDate(d, y, m, day);
     return std::to_string(y) + "年" + std::to_string(m) + "月" + std::to_string(day) + "日";
+}
+
+// Decimal places of a value as written with the 15 digits a double keeps
+// (0.1 has 1, 1.5e-07 has 8), at most 15.
+int DecimalPlaces(double v) {
+    if (!std::isfinite(v) || v == 0) return 0;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    const std::string t = buf;
+    const auto e = t.find_first_of("eE");
+    const std::string mantissa = t.substr(0, e);
+    const auto point = mantissa.find('.');
+    int places = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    if (e != std::string::npos) places -= std::atoi(t.c_str() + e + 1);
+    return std::clamp(places, 0, 15);
+}
+
+// A sum of values of at most `decimals` places has no more places than
+// they: the binary rest of adding decimal fractions (5.55111512312578E-17
+// for 0.1 + 0.2 - 0.3) goes. A sum too large to be scaled keeps its value.
+double DecimalSum(double sum, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    if (!std::isfinite(sum) || std::fabs(sum) * scale >= 1e15) return sum;
+    const double r = std::round(sum * scale) / scale;
+    return r == 0 ? 0.0 : r;
 }
 
 } // namespace Print::Internal
@@ -242,6 +270,7 @@ double TReportRun::SumRecords(const std::string& fieldName, int skip, int count,
             ShowInfoBox(FillPercent(PrintResourceText(rsPageTotalError), withMessage ? label + e.what() : label));
         }
         sums.Values.resize(static_cast<std::size_t>(records), 0.0);
+        for (double v : sums.Values) sums.Decimals = std::max(sums.Decimals, DecimalPlaces(v));
         sums.Running.reserve(static_cast<std::size_t>(records) + 1);
         sums.Running.push_back(0.0);
         for (double v : sums.Values) sums.Running.push_back(sums.Running.back() + v);
@@ -249,10 +278,10 @@ double TReportRun::SumRecords(const std::string& fieldName, int skip, int count,
     }
     lastVisited_ = count;
     const FieldSums& sums = it->second;
-    if (skip == 0) return sums.Running[static_cast<std::size_t>(count)];
+    if (skip == 0) return DecimalSum(sums.Running[static_cast<std::size_t>(count)], sums.Decimals);
     double sum = 0;
     for (int i = skip; i < skip + count; ++i) sum += sums.Values[static_cast<std::size_t>(i)];
-    return sum;
+    return DecimalSum(sum, sums.Decimals);
 }
 
 double TReportRun::PageTotal(const std::string& field, const std::string&) {
@@ -266,12 +295,12 @@ double TReportRun::PageTotal(const std::string& field, const std::string&) {
         int s = 0, e = 0;
         ReadStartRange(s, e);
         sum = SumRecords(field, s - 1, CurrentGroup.Count, "凭证打印-本页合计", false);
-    } else if (heightBreaks_) {
+    } else if (BrokenByHeight()) {
         // Pages broken by height hold the rows they hold.
         const int skip = std::min(pageFirstRecord_, records);
         sum = SumRecords(field, skip, std::min(pageRows_, records - skip), "普通打印-本页合计", false);
     } else {
-        const int skip = std::min((CurrentPage - 1) * DataLine, records);
+        const int skip = std::min(pageFirstRecord_, records);
         sum = SumRecords(field, skip, std::min(DataLine, records - skip), "普通打印-本页合计", false);
     }
     rowCountVar_ = lastVisited_;
@@ -293,8 +322,8 @@ double TReportRun::RunningTotal(const std::string& field, const std::string&) {
         const int n = DataLine < size ? std::min(documentPage_ * DataLine, size) : size;
         return SumRecords(field, s - 1, n, "凭证打印-到当前页合计", false);
     }
-    if (heightBreaks_) return SumRecords(field, 0, std::min(pageFirstRecord_ + pageRows_, records), "普通打印-到当前页合计", false);
-    return SumRecords(field, 0, std::min(CurrentPage * DataLine, records), "普通打印-到当前页合计", false);
+    if (BrokenByHeight()) return SumRecords(field, 0, std::min(pageFirstRecord_ + pageRows_, records), "普通打印-到当前页合计", false);
+    return SumRecords(field, 0, std::min(pageFirstRecord_ + DataLine, records), "普通打印-到当前页合计", false);
 }
 
 double TReportRun::GrandTotal(const std::string& field, const std::string&) {
@@ -322,8 +351,9 @@ double TReportRun::DocumentTotal(const std::string& field, const std::string&) {
 std::string TReportRun::PageVariable(const std::string& name) {
     // Formats are applied here only; the process's own formats stay as
     // they are.
-    const int page = CurrentPage + StartPage;
-    const int pages = PageCount + StartPage;
+    // Wide enough for any first page number a template can hold.
+    const long long page = static_cast<long long>(CurrentPage) + StartPage;
+    const long long pages = static_cast<long long>(PageCount) + StartPage;
     const TDateTime now = Now();
     if (name == "页码") return "第" + std::to_string(page) + "页";
     if (name == "时间") return FormatDateTime("hh:nn:ss", now);

@@ -18,5 +18,10 @@ bool IsReferenceText(std::string_view text);
 // "dddddd": the Chinese long date, 2024年3月5日; empty when the text is not
 // a date.
 std::string LongDateText(std::string_view text);
+// Decimal places of a value as written with the 15 digits a double keeps.
+int DecimalPlaces(double v);
+// A sum of values of at most `decimals` places, without the binary rest of
+// adding decimal fractions (0.1 + 0.2 - 0.3 is 0).
+double DecimalSum(double sum, int decimals);
 
 } // namespace Print::Internal

@@ -311,10 +311,15 @@ bool TReportRun::BuildSplitSummary() {
             for (std::size_t c = 0; c < names.size(); ++c) {
                 bool numeric = n > 0;
                 double sum = 0;
+                int decimals = 0;
                 for (std::size_t r = start; numeric && r < start + n; ++r) {
                     numeric = IsNumberText(texts[r][c], false);
-                    if (numeric) sum += AmountTextToFloat(texts[r][c]);
+                    if (!numeric) break;
+                    const double v = AmountTextToFloat(texts[r][c]);
+                    sum += v;
+                    decimals = std::max(decimals, Print::Internal::DecimalPlaces(v));
                 }
+                sum = Print::Internal::DecimalSum(sum, decimals);
                 if (!numeric) {
                     row.push_back(n > 0 ? data.Rows[start][c] : Variant::null());
                     continue;
@@ -548,7 +553,9 @@ void TReportRun::AddOutputLine(TReportLine& templateLine, bool fill) {
         const TReportCell* tc = tcPtr.get();
         TReportCell* oc = line->AddCell();
         oc->Assign(*tc);
-        if (!tc->IsSlave()) {
+        // A filler row is a row of its own: it joins no merged cell of the
+        // rows above it.
+        if (!tc->IsSlave() || !fill) {
             const std::string& text = tc->CellText();
             std::string out;
             if (!text.empty() && fill) {
@@ -562,7 +569,7 @@ void TReportRun::AddOutputLine(TReportLine& templateLine, bool fill) {
             if (it != cellMap_.end()) it->second->AddSlave(oc);
             else cellMap_[tc->OwnerCell] = oc;
         }
-        if (tc->IsOwner()) cellMap_[tc] = oc;
+        if (fill && tc->IsOwner()) cellMap_[tc] = oc;
     }
     if (merged) {
         page_->UpdateLayout();
@@ -627,8 +634,11 @@ void TReportRun::MakeContinuousPage(int contentHeight, int contentWidth) {
     WritePage();
 }
 
-void TReportRun::EndTable(bool more) {
+void TReportRun::EndTable(bool more, bool sameDocument) {
     AddFooterBand();
+    // The next table's totals start after this table's rows.
+    pageFirstRecord_ += pageRows_;
+    pageRows_ = 0;
     const int tables = std::max(template_->TablesPerPage, 1);
     if (OnePage || template_->FendanAndOnePager) {
         const int n = page_->LineCount();
@@ -639,9 +649,9 @@ void TReportRun::EndTable(bool more) {
         page_->SetPageSize(fwidth_, fheigth_);
         WritePage();
         if (!SplitActive()) TableOnPage = 1;
-        if (more && template_->NewPageHeader) AddHeaderBand();
+        if (more && sameDocument && template_->NewPageHeader) AddHeaderBand();
     } else {
-        if (more && template_->NewPageHeader) AddHeaderBand();
+        if (more && sameDocument && template_->NewPageHeader) AddHeaderBand();
         ++TableOnPage;
     }
 }
@@ -654,6 +664,11 @@ void TReportRun::CheckPageHeight() {
     if (last->LineTop() + last->GetLineHeight() + page_->BottomMarginPx > fheigth_) {
         page_->SetPageSize(fwidth_, fheigth_);
         WritePage();
+        pageFirstRecord_ += pageRows_;
+        pageRows_ = 0;
+        // The cells of the page written went with it: a merged cell that
+        // goes on below starts again on the next page.
+        cellMap_.clear();
     }
 }
 
@@ -674,15 +689,15 @@ void TReportRun::NormalLoop() {
     CurrentGroup = {"", body_.RecordCount()};
     currentGroupIndex_ = -1;
     ComputeBands();
-    footerHeight_ = 0;
-    for (int i = HeaderLineCount + DataLineCount; i < template_->LineCount(); ++i)
-        footerHeight_ += template_->Line(i)->GetLineHeight();
+    footerHeight_ = FooterBandHeight();
     const int records = body_.RecordCount();
+    auto moreDocuments = [this] { return header_.RecNo() < header_.RecordCount(); };
     while (!header_.Eof()) {
         body_.First();
-        AddHeaderBand();
+        // Each header record prints the body again as a document of its own.
         pageFirstRecord_ = 0;
         pageRows_ = 0;
+        AddHeaderBand();
         while (!body_.Eof()) {
             const int sequence = RowSequence, rowCount = rowCountVar_;
             const int linesBefore = page_->LineCount();
@@ -697,35 +712,51 @@ void TReportRun::NormalLoop() {
                 heightBreaks_ = true;
                 RowsOnPage = 0;
                 EndTable(true);
-                pageFirstRecord_ += pageRows_;
-                pageRows_ = 0;
                 AddDataBand();
             }
             ++RowsOnPage;
             ++pageRows_;
             if (RowsOnPage >= DataLine) {
                 RowsOnPage = 0;
-                EndTable(body_.RecNo() != records);
-                pageFirstRecord_ += pageRows_;
-                pageRows_ = 0;
+                const bool lastRow = body_.RecNo() == records;
+                EndTable(!lastRow || moreDocuments(), !lastRow);
             }
             body_.Next();
+        }
+        // A document ending within a table closes it there, with its own
+        // footer: the next header record's document starts a table of its
+        // own (below it when the page stacks tables), as the page count has
+        // it.
+        if (RowsOnPage > 0 && moreDocuments()) {
+            AddPageFillers();
+            RowsOnPage = 0;
+            EndTable(true, false);
         }
         header_.Next();
     }
     if (page_->LineCount() > 0) {
-        // Filler rows, as many as the page still holds.
-        for (int k = RowsOnPage; FixRow && k < DataLine; ++k) {
-            const int linesBefore = page_->LineCount();
-            AddFillers(1);
-            if (RowOverflows()) {
-                while (page_->LineCount() > linesBefore) page_->Lines.pop_back();
-                break;
-            }
-        }
+        AddPageFillers();
         EndTable(false);
     }
     --CurrentPage;
+}
+
+int TReportRun::FooterBandHeight() const {
+    int h = 0;
+    for (int i = HeaderLineCount + DataLineCount; i < template_->LineCount(); ++i) h += template_->Line(i)->GetLineHeight();
+    return h;
+}
+
+void TReportRun::AddPageFillers() {
+    // Filler rows, as many as the page still holds.
+    for (int k = RowsOnPage; FixRow && k < DataLine; ++k) {
+        const int linesBefore = page_->LineCount();
+        AddFillers(1);
+        if (RowOverflows()) {
+            while (page_->LineCount() > linesBefore) page_->Lines.pop_back();
+            break;
+        }
+    }
 }
 
 void TReportRun::ContinuousLoop() {
@@ -844,6 +875,7 @@ void TReportRun::GroupLoop() {
         currentGroupIndex_ = static_cast<int>(gi);
         for (int r = 0; r < CurrentGroup.Count && !body_.Eof(); ++r) {
             AddDataBand();
+            ++pageRows_;
             CheckPageHeight();
             body_.Next();
         }
@@ -856,7 +888,17 @@ void TReportRun::GroupLoop() {
     // The footer closes the report even when the last rows just filled a
     // page (it would otherwise be lost).
     {
-        if (FixRow && page_->LineCount() > 0) AddFillers(DataLine);
+        // Filler rows up to the rows of a page, as many as the page still
+        // holds above the footer; a continuous page holds them all.
+        if (FixRow && page_->LineCount() > 0) {
+            if (template_->PrintOptions & 4) {
+                AddFillers(DataLine);
+            } else {
+                footerHeight_ = FooterBandHeight();
+                RowsOnPage = 0;
+                AddPageFillers();
+            }
+        }
         try {
             for (int i = HeaderLineCount + DataLineCount; i < template_->LineCount(); ++i) {
                 AddOutputLine(*template_->Line(i), true);

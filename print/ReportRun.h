@@ -155,7 +155,12 @@ private:
     void AddDataBand();
     void AddFooterBand();
     void AddFillers(int n);
-    void EndTable(bool more);
+    void AddPageFillers();
+    int FooterBandHeight() const;
+    // Closes a table with the footer band; `more`: rows follow, of the same
+    // document or (not `sameDocument`) of the next header record's, which
+    // adds its own header band.
+    void EndTable(bool more, bool sameDocument = true);
     void WritePage();
     void CheckPageHeight();
     void MakeContinuousPage(int contentHeight, int contentWidth);
@@ -164,6 +169,9 @@ private:
     std::string CompositeText(const std::string& name, bool fromBody, const TReportCell& cell);
     double SumRecords(const std::string& field, int skip, int count, const std::string& label, bool withMessage);
     int EarlierRecords() const;
+    // Pages that hold the rows that fit them rather than the rows per page:
+    // rows taller than the style's, or group printing.
+    bool BrokenByHeight() const { return heightBreaks_ || (template_->PrintOptions & 2) != 0; }
     bool SplitActive() const { return FenDan == 1; }
     void ReadStartRange(int& startRec, int& endRec);
 
@@ -181,6 +189,7 @@ private:
     // The values of a summed body field and their running sums, per build.
     struct FieldSums {
         std::vector<double> Values, Running;
+        int Decimals = 0;   // the most decimals any value has
     };
     std::map<std::string, FieldSums> prefixSums_;
     int pagesWritten_ = 0;
@@ -190,8 +199,8 @@ private:
     // are built a second time with the page count the first build found.
     bool heightBreaks_ = false;
     int forcedPageCount_ = 0;
-    int pageFirstRecord_ = 0;   // body records before the current page
-    int pageRows_ = 0;          // body records on the current page
+    int pageFirstRecord_ = 0;   // body records of the document before the current table
+    int pageRows_ = 0;          // body records in the current table
     int footerHeight_ = 0;
     bool RowOverflows() const;
     bool summaryBuilt_ = false;

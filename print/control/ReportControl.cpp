@@ -716,6 +716,13 @@ bool TReportControl::PrintPageFiles(const std::string& rangeText, int copies, bo
     try {
         pageList_ = ParsePageRange(rangeText);
         pageFilter_ = pageFilter;
+        // A list that names no page of the report (past its last page, a
+        // reversed range, only even pages of one odd page) prints nothing:
+        // an empty list would otherwise stand for every page.
+        bool any = false;
+        for (int i = 0; i < pageCount && !any; ++i) any = PageSelected(i);
+        if (!any || (pageList_.empty() && rangeText.find_first_not_of(" \t") != std::string::npos))
+            throw Exception(LoadStr(rsPageNumberError));
         const std::string name = model_.ReportName.empty() ? std::string()
                                                             : std::filesystem::path(model_.ReportName).filename().string();
         p.Title = name.empty() ? LoadStr(rsPrintingReport) : name;

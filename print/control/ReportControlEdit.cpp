@@ -214,7 +214,7 @@ void TReportControl::CombineCells()
     // selected cells; every such line must span the same columns.
     struct Span { int Left = 65535, Right = 0; bool Any = false; };
     std::vector<Span> spans(static_cast<std::size_t>(model_.LineCount()));
-    int left = -1, right = -1;
+    int left = -1, right = -1, lastLine = -1;
     for (int i = 0; i < model_.LineCount(); ++i) {
         Span& sp = spans[static_cast<std::size_t>(i)];
         for (auto& c : model_.Line(i)->CellList)
@@ -227,9 +227,10 @@ void TReportControl::CombineCells()
         if (left < 0) {
             left = sp.Left;
             right = sp.Right;
-        } else if (sp.Left != left || sp.Right != right) {
-            return;   // not one rectangle: nothing is merged
+        } else if (sp.Left != left || sp.Right != right || lastLine != i - 1) {
+            return;   // not one rectangle (other columns, or a line between): nothing is merged
         }
+        lastLine = i;
     }
     std::vector<TReportCell*> keepers;
     for (int i = 0; i < model_.LineCount(); ++i) {

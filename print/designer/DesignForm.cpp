@@ -729,13 +729,16 @@ void TdesignForm::PageSetupCommand()
         return;
     }
     if (fit > 0) m.MaxDataLines = fit;
+    // The cells fitted to the new paper are part of the style written:
+    // the style prints as the designer shows it.
+    Main_RPT->FitToPaper(true);
+    if (const int fitted = RowsThatFit(m); fitted > 0) m.MaxDataLines = fitted;
     bool ok = false;
     StoreCurrent(std::max(SelectedStyle(), 0), MakeTemplateFileName(ReportName, "KTX", std::max(SelectedStyle(), 0)),
                  Cmb_printMod->GetText(), ok);
     if (ok) DesignResult = 0;
     Main_RPT->UpdatePageSize();
     Main_RPT->Model().UpdateLayout();
-    Main_RPT->FitToPaper(true);
     Main_RPT->SetZoom(100);
     UpdateStatusBar();
 }

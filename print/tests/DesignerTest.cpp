@@ -1135,6 +1135,49 @@ TEST_F(DesignerTest, PageSetupWorksOutTheRowsPerPageAgain)
     EXPECT_EQ(m.MaxDataLines, RowsThatFit(m));
 }
 
+// Cells fitted to the new paper are what the style keeps: they were fitted
+// after the style was written, so the designer showed the table on the
+// page while previews and prints ran it past the page's edge.
+TEST_F(DesignerTest, PageSetupKeepsTheCellsFittedToTheNewPaper)
+{
+    Config("CANSAVETO1=YES");
+    auto previous = PrintDialogs().PageSetup;
+    PrintDialogs().PageSetup = [](TReportControl& c) {
+        c.Model().PaperName = "B5";
+        c.SetMargins(20, 20, 60, 20);
+        return true;
+    };
+    auto rights = [](const TReportModel& m) {
+        std::vector<int> r;
+        for (const auto& l : m.Lines) r.push_back(l->CellList.back()->CellLeft() + l->CellList.back()->CellWidth());
+        return r;
+    };
+    std::vector<int> shown, before;
+    int pageRight = 0;
+    Design("进货单", [&](TdesignForm& d) {
+        before = rights(d.Main_RPT->Model());
+        Modal.ExpectMessage("你是否需要根据打印纸张大小对报表单元格大小进行自动调整？", IDOK);
+        d.Command("报表页面设置(&U)")->Click();
+        const TReportModel& m = d.Main_RPT->Model();
+        shown = rights(m);
+        pageRight = m.PageWidth() - m.RightMarginPx;
+    });
+    PrintDialogs().PageSetup = previous;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown, before);
+    for (int r : shown) EXPECT_LE(r, pageRight);
+    TRptModeFile store;
+    int style = 0;
+    TMemoryStream s;
+    ASSERT_TRUE(store.ReadRPTMode(style, "进货单.KTX", s, nullptr));
+    TReportModel m;
+    s.SetPosition(0);
+    ASSERT_TRUE(m.LoadFromStream(s));
+    EXPECT_EQ(m.PaperName, "B5");
+    EXPECT_EQ(rights(m), shown);
+    EXPECT_EQ(m.MaxDataLines, RowsThatFit(m));
+}
+
 TEST_F(DesignerTest, ThePopupMenuSelectsTheCellAndRunsTheCellCommands)
 {
     Design("进货单", [&](TdesignForm& d) {

@@ -150,6 +150,14 @@ TEST_F(PrintingTest, UnwritablePdfIsReportedWithoutAFile)
     EXPECT_FALSE(c.PrintPageFiles("1;2", 1, true, 0));
     EXPECT_FALSE(log.Texts.empty());
     EXPECT_FALSE(std::filesystem::exists(c.PrintFileName));
+    // A list that names no page of the report prints nothing, rather than
+    // every page.
+    for (auto [range, filter] : {std::pair<const char*, int>{"3", 0}, {"9-12", 0}, {"2-1", 0}, {"2", 1}}) {
+        log.Texts.clear();
+        EXPECT_FALSE(c.PrintPageFiles(range, 1, true, filter)) << range;
+        EXPECT_FALSE(log.Texts.empty()) << range;
+        EXPECT_FALSE(std::filesystem::exists(c.PrintFileName)) << range;
+    }
 }
 
 TEST_F(PrintingTest, PrintCurrentGridAsOnePage)

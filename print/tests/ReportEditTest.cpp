@@ -118,6 +118,17 @@ TEST_F(EditTest, MergingABlockAndRefusingDifferentSpans)
     EXPECT_EQ(Widths(n.Line(1)), (std::vector<int>{30, 30, 30}));
     EXPECT_TRUE(n.Line(1)->Cell(1)->OwnerCell == nullptr);
 
+    // Cells of two lines with a line between them are no rectangle either:
+    // merged, the block covered the cell of the line between.
+    TReportControl g;
+    Grid(g, {{30, 30}, {30, 30}, {30, 30}});
+    TReportModel& k = g.Model();
+    g.SelectCell(k.Line(0)->Cell(0));
+    g.SelectCell(k.Line(2)->Cell(0));
+    g.CombineCells();
+    EXPECT_TRUE(k.Line(0)->Cell(0)->SlaveCells.empty());
+    EXPECT_TRUE(k.Line(2)->Cell(0)->OwnerCell == nullptr);
+
     // An owner with its neighbour in one line only: the spans differ.
     c.ClearSelection();
     c.SelectCell(top);

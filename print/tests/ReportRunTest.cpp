@@ -164,6 +164,37 @@ TEST(ReportRun, TablesPerPageHeaderRepeatAndBands) {
     }
 }
 
+TEST(ReportRun, FillerRowsStayOutOfTheLastRowsMergedCells) {
+    // A data band of two lines whose name cell spans both: the filler rows
+    // under the last record are rows of their own, not more lines of the
+    // last record's merged name cell.
+    PrintHome home;
+    Tpl t;
+    t.Line({"标题", "@公司名称"});
+    t.Line({"#名称", "#金额"});
+    t.Line({"", "#名称"});
+    t.Line({"合计", "!金额"});
+    t.Cell(1, 0)->AddSlave(t.Cell(2, 0));
+    t.m.MaxDataLines = 5;
+    t.m.FixRow = true;
+    TDataPacket header = Packet({Str("公司名称")}, {{Variant(std::string("云杉"))}});
+    TDataPacket body = ListReport::Bodies(7);
+    TReportRun run;
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    ASSERT_TRUE(run.SetData(&header, &body));
+    run.BuildPages();
+    TReportModel m;
+    ASSERT_TRUE(m.LoadTempFile(run.PageFile(2)));
+    ASSERT_EQ(m.LineCount(), 1 + 2 * 2 + 3 + 1);
+    for (int i : {1, 3}) EXPECT_EQ(m.Line(i)->Cell(0)->SlaveCells, std::vector<TReportCell*>{m.Line(i + 1)->Cell(0)}) << i;
+    for (int i = 5; i < 8; ++i) {
+        const TReportCell* c = m.Line(i)->Cell(0);
+        EXPECT_TRUE(c->OwnerCell == nullptr && c->SlaveCells.empty()) << i;
+        EXPECT_EQ(m.Line(i)->GetLineHeight(), m.Line(1)->GetLineHeight() + m.Line(2)->GetLineHeight()) << i;
+    }
+}
+
 TEST(ReportRun, ContinuousPaperIsOnePageOfItsContent) {
     PrintHome home;
     ListReport r(50, 10);
@@ -359,6 +390,16 @@ TEST(ReportRun, SplitDocuments) {
         for (std::size_t l = 1; l + 1 < p.Lines.size(); ++l) rows.push_back(p.Lines[l].Texts);
         EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"A", "2", "a1"}, {"B", "4.5", "b1"}, {"C", "4", "c1"}}));
     }
+    {
+        SCOPED_TRACE("totals only: amounts that cancel sum to 0");
+        SplitReport r({{"B", 0.1}, {"A", 10.1}, {"B", 0.2}, {"A", 20.2}, {"B", -0.3}, {"A", -30.3}}, 5);
+        r.t.m.PrintOptions = 1;
+        r.Build();
+        const Page p = ReadPage(r.run.PageFile(1));
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t l = 1; l + 1 < p.Lines.size(); ++l) rows.push_back(p.Lines[l].Texts);
+        EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"A", "0"}, {"B", "0"}}));
+    }
 }
 
 TEST(ReportRun, StartRecordsPrintOneVoucherPerHeaderRecord) {
@@ -462,6 +503,61 @@ TEST(ReportRun, GroupPrinting) {
         EXPECT_EQ(ReadPage(run.PageFile(files)).Lines.back().Texts[0], "报表尾");
     }
     {
+        SCOPED_TRACE("fixed rows: the filler rows stop where the page ends");
+        Tpl t;
+        std::vector<std::pair<std::string, double>> rows;
+        for (int i = 0; i < 85; ++i) rows.push_back({i < 40 ? "东" : "西", 1});
+        TDataPacket body = make(t, rows);
+        t.m.FixRow = true;
+        t.m.MaxDataLines = 50;
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        const int files = PageFilesIn(run.PageFolder());
+        ASSERT_GE(files, 2);
+        for (int n = 1; n <= files; ++n) {
+            const Page p = ReadPage(run.PageFile(n));
+            const PageLine& last = p.Lines.back();
+            EXPECT_LE(last.Top + last.Height, run.Fheigth() + 20) << n;
+        }
+        const Page last = ReadPage(run.PageFile(files));
+        EXPECT_GT(last.Fillers(), 0);
+        EXPECT_EQ(last.Lines.back().Texts[0], "报表尾");
+    }
+    {
+        SCOPED_TRACE("page and running totals in the footer: the rows the pages hold");
+        Tpl t;
+        t.Line({"标题"});
+        t.Line({"#地区", "#金额"});
+        t.Line({"组计", "|金额"});
+        t.Line({"本页", "!金额", "*金额"});
+        t.m.FenField = "#地区";
+        t.m.PrintOptions = 2;
+        TDataPacket body = Packet({Str("地区"), Num("金额")}, {});
+        for (int i = 1; i <= 85; ++i) body.Rows.push_back({Variant("G" + std::to_string(10 + (i - 1) / 5)), Variant(static_cast<double>(i))});
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        const int files = PageFilesIn(run.PageFolder());
+        ASSERT_GE(files, 2);
+        double running = 0, page = 0;
+        for (int n = 1; n <= files; ++n) {
+            page = 0;
+            for (const auto& l : ReadPage(run.PageFile(n)).Lines)
+                if (l.Texts.size() == 2 && l.Texts[0] != "组计") page += std::stod(l.Texts[1]);
+            running += page;
+        }
+        const std::vector<std::string> footer = ReadPage(run.PageFile(files)).Lines.back().Texts;
+        ASSERT_EQ(footer[0], "本页");
+        EXPECT_EQ(footer[1], FloatToStr(page));
+        EXPECT_EQ(footer[2], FloatToStr(running));
+        EXPECT_EQ(running, 85 * 86 / 2);
+    }
+    {
         SCOPED_TRACE("one continuous page");
         Tpl t;
         std::vector<std::pair<std::string, double>> rows;
@@ -475,6 +571,41 @@ TEST(ReportRun, GroupPrinting) {
         run.BuildPages();
         ASSERT_EQ(PageFilesIn(run.PageFolder()), 1);
         EXPECT_EQ(ReadPage(run.PageFile(1)).PaperName, "自定义纸张");
+    }
+}
+
+TEST(ReportRun, GroupPrintingBreaksWithinAMergedFooter) {
+    // The footer's lines are checked against the page one by one: where the
+    // page ends between two lines of its merged cell, the page after it is
+    // whole and readable (the line below took the cell of the page before,
+    // freed with it, and wrote a damaged page file).
+    PrintHome home;
+    for (int rows = 40; rows <= 80; ++rows) {
+        SCOPED_TRACE(rows);
+        Tpl t;
+        t.Line({"标题"});
+        t.Line({"#地区", "#金额"});
+        t.Line({"组计", "|金额"});
+        t.Line({"签字", "尾1"});
+        t.Line({"", "尾2"});
+        t.Cell(3, 0)->AddSlave(t.Cell(4, 0));
+        t.m.FenField = "#地区";
+        t.m.PrintOptions = 2;
+        TDataPacket body = Packet({Str("地区"), Num("金额")}, {});
+        for (int i = 0; i < rows; ++i) body.Rows.push_back({Variant(std::string(i < rows / 2 ? "东" : "西")), Variant(1.0)});
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        std::vector<std::string> footer;
+        for (int n = 1; n <= PageFilesIn(run.PageFolder()); ++n) {
+            TReportModel m;
+            ASSERT_TRUE(m.LoadTempFile(run.PageFile(n))) << "page " << n;
+            for (const auto& l : m.Lines)
+                if (l->CellCount() == 2 && l->Cell(1)->CellText().starts_with("尾")) footer.push_back(l->Cell(1)->CellText());
+        }
+        EXPECT_EQ(footer, (std::vector<std::string>{"尾1", "尾2"}));
     }
 }
 
@@ -520,6 +651,64 @@ TEST(ReportRun, TotalsAgreeWithAModelOfThePages) {
     }
 }
 
+TEST(ReportRun, EachTableAndDocumentTotalsItsOwnRows) {
+    // Page and running totals follow the rows of the table they close:
+    // with two tables on a page, or one document per header record, the
+    // rows of a table are not those of its page number times the rows per
+    // page. A document ending within a page closes it: the next one starts
+    // a page of its own.
+    PrintHome home;
+    struct Case {
+        const char* what;
+        int headers, rows, dataLine, tables;
+        bool fixRow;
+        // Per page and table: the document, the page total, the running total.
+        std::vector<std::vector<std::string>> pages;
+    } cases[] = {
+        {"two tables per page", 1, 40, 10, 2, false,
+         {{"D1", "55", "55", "D1", "155", "210"}, {"D1", "255", "465", "D1", "355", "820"}}},
+        {"two documents of one page", 2, 3, 30, 1, false, {{"D1", "6", "6"}, {"D2", "6", "6"}}},
+        {"two documents of two pages", 2, 5, 3, 1, false,
+         {{"D1", "6", "6"}, {"D1", "9", "15"}, {"D2", "6", "6"}, {"D2", "9", "15"}}},
+        {"two documents of two pages with fixed rows", 2, 5, 3, 1, true,
+         {{"D1", "6", "6"}, {"D1", "9", "15"}, {"D2", "6", "6"}, {"D2", "9", "15"}}},
+        {"three documents, two tables per page", 3, 3, 30, 2, false,
+         {{"D1", "6", "6", "D2", "6", "6"}, {"D3", "6", "6"}}},
+        {"two documents of two tables, two tables per page", 2, 5, 3, 2, false,
+         {{"D1", "6", "6", "D1", "9", "15"}, {"D2", "6", "6", "D2", "9", "15"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tpl t;
+        t.Line({"标题", "@单据编号"});
+        t.Line({"#名称", "#金额"});
+        t.Line({"本页合计", "!金额", "*金额"});
+        t.m.MaxDataLines = c.dataLine;
+        t.m.TablesPerPage = c.tables;
+        t.m.FixRow = c.fixRow;
+        TDataPacket header = Packet({Str("单据编号")}, {});
+        for (int h = 1; h <= c.headers; ++h) header.Rows.push_back({Variant("D" + std::to_string(h))});
+        TDataPacket body = ListReport::Bodies(c.rows);
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(&header, &body));
+        run.BuildPages();
+        EXPECT_EQ(run.PageCount, static_cast<int>(c.pages.size()));
+        ASSERT_EQ(PageFilesIn(run.PageFolder()), static_cast<int>(c.pages.size()));
+        for (std::size_t p = 0; p < c.pages.size(); ++p) {
+            const Page page = ReadPage(run.PageFile(static_cast<int>(p) + 1));
+            std::vector<std::string> tables;
+            for (const auto& l : page.Lines) {
+                if (l.Texts[0] == "标题") tables.push_back(l.Texts[1]);
+                if (l.Texts[0] == "本页合计") tables.insert(tables.end(), {l.Texts[1], l.Texts[2]});
+            }
+            EXPECT_EQ(tables, c.pages[p]) << "page " << p + 1;
+            EXPECT_EQ(page.Fillers(), c.fixRow && c.pages[p][1] == "9" ? 1 : 0) << "page " << p + 1;
+        }
+    }
+}
+
 TEST(ReportRun, PageTotalsOfAmountsInCentsShowTheirCents) {
     // Amounts in cents whose running sum reaches millions: each page's
     // total is the sum of its own rows, not a difference of two running
@@ -553,6 +742,54 @@ TEST(ReportRun, PageTotalsOfAmountsInCentsShowTheirCents) {
         EXPECT_EQ(totals[0], FloatToStr(page)) << p;
         EXPECT_LE(totals[0].size() - totals[0].find('.'), 3u) << p << ": " << totals[0];
         EXPECT_EQ(totals[1], FloatToStr(running)) << p;
+    }
+}
+
+TEST(ReportRun, TotalsOfAmountsThatCancelAreZero) {
+    // Amounts that add up to nothing total 0 in every kind of total, and
+    // others their decimal sum: the binary sum of 0.1, 0.2 and -0.3 is
+    // 5.55111512312578E-17, which a cell without a format printed as it was.
+    PrintHome home;
+    struct Case {
+        std::vector<double> amounts;
+        const char* total;
+    } cases[] = {
+        {{0.1, 0.2, -0.3}, "0"},
+        {{10.1, 20.2, -30.3}, "0"},
+        {{1.005, 2.001, -3.006}, "0"},
+        {{120.1, 0.2, -0.3}, "120"},
+        {{0.1, 0.2}, "0.3"},
+        {{0.000123, 0.000456}, "0.000579"},
+        {{123456789.12, 0.01, -0.02}, "123456789.11"},
+    };
+    for (const auto& c : cases) {
+        Tpl t;
+        t.Line({"#名称", "#金额"});
+        t.Line({"!金额", "*金额", "^金额", "|金额"});
+        TDataPacket body = Packet({Str("名称"), Num("金额")}, {});
+        for (double a : c.amounts) body.Rows.push_back({Variant(std::string("x")), Variant(a)});
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        EXPECT_EQ(ReadPage(run.PageFile(1)).Lines.back().Texts, std::vector<std::string>(4, c.total)) << c.total;
+    }
+}
+
+TEST(ReportRun, PageNumbersCountFromTheFirstPageNumber) {
+    // The template's first page number (less one) is added to every page
+    // number, up to the largest a template can hold.
+    PrintHome home;
+    for (auto [start, first, last] : {std::tuple<int, const char*, const char*>{0, "第1/2页", "第2/2页"},
+                                      {9, "第10/11页", "第11/11页"},
+                                      {INT32_MAX, "第2147483648/2147483649页", "第2147483649/2147483649页"}}) {
+        ListReport r(8, 5);
+        r.t.m.Line(2)->Cell(0)->SetCellText("`总页码");
+        r.t.m.StartPage = start;
+        r.Build();
+        EXPECT_EQ(r.P(1).Lines.back().Texts[0], first);
+        EXPECT_EQ(r.P(2).Lines.back().Texts[0], last);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "PrintRunFixture.h"
 #include "print/C_RPTStream.h"
+#include "print/core/TemplateStream.h"
 #include "platform/sql/Session.h"
 
 #include <fstream>
@@ -222,4 +223,38 @@ TEST(TemplateStore, OldTemplatesAreImportedOnceAndOnlyWithAWritableConfiguration
     ASSERT_TRUE(back.LoadFromStream(out));
     EXPECT_EQ(back.Line(0)->Cell(0)->CellText(), "旧模板");
     EXPECT_EQ(ImportOldTemplates(), 0);
+}
+
+TEST(TemplateStore, ADamagedOldTemplateIsReportedAndTheOthersAreImportedOnce) {
+    // A damaged file among the old templates is refused alone: the import
+    // still completes and is marked done, so that it never runs again over
+    // the styles the operator edited since.
+    PrintHome home;
+    const auto folder = ModuleDataDir() / "UPDATEQXV";
+    std::filesystem::create_directories(folder);
+    Tpl t;
+    t.Line({"旧模板"});
+    ASSERT_TRUE(t.m.SaveToFile(folder / "采购单.QXV"));
+    ASSERT_TRUE(t.m.SaveToFile(folder / "销售单.QXV"));
+    TMemoryStream whole;
+    ASSERT_TRUE(t.m.SaveToStream(whole, kTemplateVersion));
+    for (const char* name : {"坏的.QXV", "0坏的.QXV", "坏的2.QXV"}) {
+        std::ofstream f(folder / name, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(whole.Memory()), static_cast<std::streamsize>(whole.Size() / 2));
+    }
+    { std::ofstream cfg(ModuleDir() / "PrintFIG.CFG", std::ios::binary); }
+
+    EXPECT_EQ(ImportOldTemplates(), 2);
+    EXPECT_EQ(GetConfig("UPDATEQXV"), "TRUE");
+    EXPECT_TRUE(home.Saw("坏的.QXV"));
+    TRptModeFile store;
+    EXPECT_EQ(store.ReadPTmodeID("坏的.KTX"), -1);
+    // The operator's own basic style stays as he stored it.
+    auto mine = Blob("mine");
+    ASSERT_TRUE(store.WriteRPTMode(0, "采购单.KTX", "我的", mine));
+    EXPECT_EQ(ImportOldTemplates(), 0);
+    TMemoryStream out;
+    int mode = 0;
+    ASSERT_TRUE(store.ReadRPTMode(mode, "采购单.KTX", out, nullptr));
+    EXPECT_EQ(Text(out), "mine");
 }
