@@ -172,7 +172,10 @@ void TfrmBilGetReturn::LoadData()
             const double back = ds.FieldByName("BackAmount")->AsFloat();
             set("Amount", bilGetReturnAmount(amount));
             set("BackAmount", bilGetReturnAmount(back));
-            set("Ye", bilGetReturnAmount(amount - paid - back));
+            // What is left open of the bill itself: a return made from it
+            // stands on its own line with what is left of it, so taking it
+            // off here too counted it twice.
+            set("Ye", bilGetReturnAmount(amount - paid));
         } else {
             // A return bill: its own amount stands under the returns. The
             // amount and what was settled on it come with one sign (both

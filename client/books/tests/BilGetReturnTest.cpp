@@ -163,7 +163,12 @@ TEST_F(BilGetReturnWindow, ReceivablesUnfoldReceiptsAndReturnsUnderEachBill)
     EXPECT_DOUBLE_EQ(Num(f, "Amount", s), 4590);
     EXPECT_DOUBLE_EQ(Num(f, "BackAmount", s), 612);
     EXPECT_DOUBLE_EQ(Num(f, "YFAmount", s), 1500);
-    EXPECT_DOUBLE_EQ(Num(f, "Ye", s), 4590 - 1500 - 612);
+    // Each line's balance is what is left open of its own bill (the return
+    // made from the sale is left on its own line), so the balances add up
+    // to what the client owes.
+    EXPECT_DOUBLE_EQ(Num(f, "Ye", s), 4590 - 1500);
+    EXPECT_NEAR(Num(f, "Ye", s), Real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(sale)),
+                0.005);
     // The return: its amount under the returns, against the partner, and
     // what is left of it after the 100 paid back.
     const int r = LineOf(f, ret);
@@ -173,6 +178,13 @@ TEST_F(BilGetReturnWindow, ReceivablesUnfoldReceiptsAndReturnsUnderEachBill)
     EXPECT_DOUBLE_EQ(Num(f, "YFAmount", r), -100);
     EXPECT_DOUBLE_EQ(Num(f, "Ye", r), -512);
     EXPECT_NEAR(Num(f, "Ye", r), Real("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(ret)),
+                0.005);
+    double open = 0;
+    for (int line = 1; line < f->GrdMain->RowCount; line += 2)
+        open += Num(f, "Ye", line);
+    EXPECT_NEAR(open,
+                Real("select sum(BalanceAmount) from d_view_VchBalance where Biltype in (12, 13, 53) and Date >= '" +
+                     Date("03-01") + "' and Date <= '" + Date("03-31") + "'"),
                 0.005);
     const auto folded = Lines(f);
 
