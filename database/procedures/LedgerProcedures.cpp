@@ -27,6 +27,8 @@ constexpr int kUnbalanced = -1032;
 constexpr int kAudited = -1050;
 constexpr int kSigned = -1051;
 constexpr int kPosted = -1052;
+constexpr int kReversedChange = -1053;
+constexpr int kReversedDelete = -1054;
 
 // The posted bills a voucher was made from, as "【number】【number】"
 // (empty for a voucher entered by hand).
@@ -455,6 +457,8 @@ const char* LedgerCodeMessage(int code)
     case kAudited: return "凭证已经审核,不能修改或删除!";
     case kSigned: return "凭证已经出纳签字,不能修改或删除!";
     case kPosted: return "凭证已经记账,不能修改或删除!";
+    case kReversedChange: return "红冲过的凭证和红字凭证不能修改!";
+    case kReversedDelete: return "凭证已经红冲,请先删除它的红字凭证!";
     default: return "数据操作失败!";
     }
 }
@@ -489,6 +493,11 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        return kNoVoucher;
                    if (const int locked = ledgerRefuseLocked(old))
                        return locked;
+                   // A reversed voucher and its reversal cancel each other
+                   // line by line: a change to either would leave a
+                   // difference that the lists, leaving both out, never show.
+                   if (old.redOld == "T")
+                       return kReversedChange;
                    // The new header takes over what the old one carried.
                    s.exec("update d_CW_Bilndx set Red = ?, RedOld = ?, RedBilId = ?, CheckError = ?,"
                           " FlowLock = (select FlowLock from d_CW_Bilndx where BilId = ?),"
@@ -696,6 +705,10 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        return kNoVoucher;
                    if (const int locked = ledgerRefuseLocked(h))
                        return locked;
+                   // Deleted alone, a reversed voucher would leave its
+                   // reversal taking its amounts out of the books.
+                   if (h.redOld == "T" && h.red != "T")
+                       return kReversedDelete;
                    ledgerRemove(s, id);
                    s.exec("delete from D_cn_MoneyData where BilId = ?", {Variant(id)});
                    s.exec("update d_Bilndx set VchBilId = 0 where VchBilId = ?", {Variant(id)});

@@ -290,6 +290,20 @@ TEST_F(LedgerProcedures, RedReversalAndDeleteUndoTheVoucher)
     EXPECT_EQ(Red(id, Day("03-06"), &msg), -3);    // reversed already
     EXPECT_EQ(Red(red, Day("03-06"), &msg), -2);   // a reversal itself
 
+    // While the reversal stands, neither voucher changes and the original is
+    // not deleted alone: either would leave the reversal's amounts against
+    // a voucher that no longer holds them.
+    std::string err;
+    EXPECT_EQ(Save(VHead{}, {{"0000100004", 900, 0}, {"0000300001", 0, 900}}, static_cast<int>(id), &err), -1053);
+    EXPECT_EQ(err, "红冲过的凭证和红字凭证不能修改!");
+    EXPECT_EQ(Save(VHead{}, {{"0000100004", -900, 0}, {"0000300001", 0, -900}}, static_cast<int>(red), &err), -1053);
+    EXPECT_EQ(Delete(id, &msg), -1054);
+    EXPECT_EQ(msg, "凭证已经红冲,请先删除它的红字凭证!");
+    EXPECT_EQ(BalanceSnapshot(Q()), before);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where draft = 2 and BilId in (" + std::to_string(id) + ", " +
+                    std::to_string(red) + ")"),
+              2);
+
     // Deleting the reversal brings the original back; deleting that too
     // leaves every account as before.
     EXPECT_EQ(Delete(red, &msg), 0) << msg;
