@@ -474,7 +474,7 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                    }
                    if (std::fabs(total) >= 0.005)
                        line({profit, {}, {}, {}, total}, total > 0 ? total : 0.0, total < 0 ? -total : 0.0);
-                   stored = LedgerStoreStaged(s, id);
+                   stored = LedgerStoreStaged(s, id, true);
                    return stored;
                });
                if (rc != 0)

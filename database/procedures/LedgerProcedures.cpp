@@ -274,8 +274,9 @@ int ledgerNextNumber(Session& s, int period, int counttype)
 
 // Checks the staged voucher `id` and stores it: lines into d_cw_Account,
 // draft 2, balances. `oldId` is the voucher a changed one replaces (its
-// number stays its own).
-int ledgerStore(Session& s, long long id, long long oldId)
+// number stays its own). `stoppedAccounts` lets lines on 停用 accounts in
+// (the carry-forward empties what they hold).
+int ledgerStore(Session& s, long long id, long long oldId, bool stoppedAccounts = false)
 {
     // The header, the options the date is checked against and switch 102
     // in one statement.
@@ -322,7 +323,9 @@ int ledgerStore(Session& s, long long id, long long oldId)
             accounts.insert(procText(row[0]));
         std::vector<Variant> ids;
         const std::string in = procPlaceholders(accounts, ids);
-        const auto found = s.query("select count(*) from d_Bursary where deleted = 0 and SonNum = 0 and Id in (" + in + ")", ids);
+        const auto found = s.query(std::string("select count(*) from d_Bursary where ") +
+                                       (stoppedAccounts ? "" : "deleted = 0 and ") + "SonNum = 0 and Id in (" + in + ")",
+                                   ids);
         if (procInt(found.rows[0][0]) != static_cast<long long>(accounts.size()))
             return -1020;
     }
@@ -463,7 +466,7 @@ const char* LedgerCodeMessage(int code)
     }
 }
 
-int LedgerStoreStaged(Session& s, long long id) { return ledgerStore(s, id, 0); }
+int LedgerStoreStaged(Session& s, long long id, bool stoppedAccounts) { return ledgerStore(s, id, 0, stoppedAccounts); }
 
 void LedgerRemoveStored(Session& s, long long id) { ledgerRemove(s, id); }
 

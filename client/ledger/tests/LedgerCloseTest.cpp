@@ -836,6 +836,28 @@ TEST_F(LedgerClose, TheCarryForwardEmptiesTheAuxiliaryBooksWithTheirAccount)
         EXPECT_NEAR(Real(std::string("select DebitYe3 - LendYe3 from d_Bursary where Id = '") + bid + "'"), 0, Cent) << bid;
 }
 
+// An expense account stopped (停用) while it holds the month's expense is
+// still carried forward with the others, so that the month closes: the
+// stop keeps new vouchers off it, not the carry-forward of what it holds.
+TEST_F(LedgerClose, AStoppedAccountHoldingABalanceIsCarriedForward)
+{
+    VHead h;
+    ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "办公"}, {"0000100003", 0, 300, "办公"}}), 0);
+    Exec("update d_Bursary set deleted = 1 where Id = '0000400007'");
+    ASSERT_EQ(Save(h, {{"0000400007", 10, 0, "办公"}, {"0000100003", 0, 10, "办公"}}), -1020);
+    long long id = 0;
+    std::string message;
+    ASSERT_EQ(CarryForward(1, &id, &message), 0) << message;
+    EXPECT_NEAR(Real("select sum(lend) from d_cw_Account where BilId = " + std::to_string(id) + " and BId = '0000400007'"),
+                Real("select sum(debit - lend) from d_cw_Account where BId = '0000400007' and BilId <> " + std::to_string(id)) +
+                    Real("select DebitYe0 - LendYe0 from d_Bursary where Id = '0000400007'"),
+                Cent);
+    EXPECT_NEAR(Real("select DebitYe3 - LendYe3 from d_Bursary where Id = '0000400007'"), 0, Cent);
+    AuditAll();
+    ASSERT_EQ(Post().rc, 0);
+    EXPECT_EQ(MonthOver(0, &message), 0) << message;
+}
+
 TEST_F(LedgerClose, AuditAndCashierListsFollowTheVoucherLines)
 {
     VHead h;
