@@ -408,17 +408,16 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                    double net; // debit positive
                };
                // What each account holds per partner, employee and department
-               // (records still usable in a voucher) is carried on its own
-               // line, so that the auxiliary books empty with their account;
+               // (a record that is no group) is carried on its own line, so that the auxiliary books empty with their account;
                // the rest of the account's balance on a line without them.
                std::map<std::string, std::vector<Move>> byRecord;
                for (const auto& row :
                     s.query("select a.BId, a.Uid, a.Eid, a.Did, round(sum(a.debit - a.lend), 2) from d_cw_Account a"
                             " join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2 and a.period <= ?"
                             " and (a.BId like '00003%' or a.BId like '00004%') and (a.Uid <> '' or a.Eid <> '' or a.Did <> '')"
-                            " and (a.Uid = '' or exists (select 1 from d_Utype r where r.Id = a.Uid and r.deleted = 0 and r.SonNum = 0))"
-                            " and (a.Eid = '' or exists (select 1 from d_Employee r where r.Id = a.Eid and r.deleted = 0 and r.SonNum = 0))"
-                            " and (a.Did = '' or exists (select 1 from d_Department r where r.Id = a.Did and r.deleted = 0 and r.SonNum = 0))"
+                            " and (a.Uid = '' or exists (select 1 from d_Utype r where r.Id = a.Uid and r.SonNum = 0))"
+                            " and (a.Eid = '' or exists (select 1 from d_Employee r where r.Id = a.Eid and r.SonNum = 0))"
+                            " and (a.Did = '' or exists (select 1 from d_Department r where r.Id = a.Did and r.SonNum = 0))"
                             " group by a.BId, a.Uid, a.Eid, a.Did having abs(sum(a.debit - a.lend)) >= 0.005"
                             " order by a.BId, a.Uid, a.Eid, a.Did",
                             {Variant(period)})

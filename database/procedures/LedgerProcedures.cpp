@@ -219,10 +219,11 @@ void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
     ledgerApplyLines(s, lines, sign, currentPeriod);
 }
 
-bool ledgerUsable(Session& s, const char* table, const std::string& id)
+// A record a line may name: a leaf, and not stopped unless `stopped`.
+bool ledgerUsable(Session& s, const char* table, const std::string& id, bool stopped)
 {
     const ResultSet r = s.query(std::string("select deleted, SonNum from ") + table + " where Id = ?", {Variant(id)});
-    return !r.empty() && procInt(r.rows[0][0]) == 0 && procInt(r.rows[0][1]) == 0;
+    return !r.empty() && (stopped || procInt(r.rows[0][0]) == 0) && procInt(r.rows[0][1]) == 0;
 }
 
 struct LedgerHeader {
@@ -274,8 +275,9 @@ int ledgerNextNumber(Session& s, int period, int counttype)
 
 // Checks the staged voucher `id` and stores it: lines into d_cw_Account,
 // draft 2, balances. `oldId` is the voucher a changed one replaces (its
-// number stays its own). `stoppedAccounts` lets lines on 停用 accounts in
-// (the carry-forward empties what they hold).
+// number stays its own). `stoppedAccounts` lets lines on 停用 accounts,
+// partners, employees and departments in (the carry-forward empties what
+// they hold).
 int ledgerStore(Session& s, long long id, long long oldId, bool stoppedAccounts = false)
 {
     // The header, the options the date is checked against and switch 102
@@ -337,7 +339,7 @@ int ledgerStore(Session& s, long long id, long long oldId, bool stoppedAccounts 
         } refs[] = {{3, "d_Department", -1021}, {1, "d_Utype", -1022}, {2, "d_Employee", -1023}};
         for (const auto& ref : refs) {
             const std::string v = procText(row[static_cast<size_t>(ref.col)]);
-            if (!v.empty() && !ledgerUsable(s, ref.table, v))
+            if (!v.empty() && !ledgerUsable(s, ref.table, v, stoppedAccounts))
                 return ref.code;
         }
     }

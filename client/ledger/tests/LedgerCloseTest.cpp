@@ -837,13 +837,15 @@ TEST_F(LedgerClose, TheCarryForwardEmptiesTheAuxiliaryBooksWithTheirAccount)
 }
 
 // An expense account stopped (停用) while it holds the month's expense is
-// still carried forward with the others, so that the month closes: the
-// stop keeps new vouchers off it, not the carry-forward of what it holds.
+// still carried forward with the others, so that the month closes, and
+// the share of a stopped department with it: a stop keeps new vouchers
+// off a record, not the carry-forward of what it holds.
 TEST_F(LedgerClose, AStoppedAccountHoldingABalanceIsCarriedForward)
 {
     VHead h;
-    ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "办公"}, {"0000100003", 0, 300, "办公"}}), 0);
+    ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "办公", "", "", "00005"}, {"0000100003", 0, 300, "办公"}}), 0);
     Exec("update d_Bursary set deleted = 1 where Id = '0000400007'");
+    Exec("update d_Department set deleted = 1 where Id = '00005'");
     ASSERT_EQ(Save(h, {{"0000400007", 10, 0, "办公"}, {"0000100003", 0, 10, "办公"}}), -1020);
     long long id = 0;
     std::string message;
@@ -853,6 +855,8 @@ TEST_F(LedgerClose, AStoppedAccountHoldingABalanceIsCarriedForward)
                     Real("select DebitYe0 - LendYe0 from d_Bursary where Id = '0000400007'"),
                 Cent);
     EXPECT_NEAR(Real("select DebitYe3 - LendYe3 from d_Bursary where Id = '0000400007'"), 0, Cent);
+    // The stopped department's share went with it.
+    EXPECT_NEAR(Real("select sum(debit - lend) from d_cw_Account where BId = '0000400007' and Did = '00005'"), 0, Cent);
     AuditAll();
     ASSERT_EQ(Post().rc, 0);
     EXPECT_EQ(MonthOver(0, &message), 0) << message;
