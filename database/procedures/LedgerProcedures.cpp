@@ -273,6 +273,15 @@ int ledgerNextNumber(Session& s, int period, int counttype)
            1;
 }
 
+// The date of the stored voucher of the period and type numbered just below
+// `no` (not `except`); empty when there is none.
+std::string ledgerDateBefore(Session& s, int period, int counttype, int no, long long except)
+{
+    return procText(s.scalar("select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ? and BilId <> ?"
+                             " order by No desc limit 1",
+                             {Variant(period), Variant(counttype), Variant(no), Variant(except)}));
+}
+
 // Checks the staged voucher `id` and stores it: lines into d_cw_Account,
 // draft 2, balances. `oldId` is the voucher a changed one replaces (its
 // number stays its own). `stoppedAccounts` lets lines on 停用 accounts,
@@ -355,10 +364,7 @@ int ledgerStore(Session& s, long long id, long long oldId, bool stoppedAccounts 
             return -1040;
     }
     if (datesInOrder) {
-        const std::string before = procText(s.scalar(
-            "select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ? and BilId <> ?"
-            " order by No desc limit 1",
-            {Variant(period), Variant(h.counttype), Variant(no), Variant(oldId)}));
+        const std::string before = ledgerDateBefore(s, period, h.counttype, no, oldId);
         if (!before.empty() && before > h.date)
             return -1041;
         const std::string after = procText(s.scalar(
@@ -676,6 +682,14 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    }
                    const int period = books.periodOf(date);
                    const int no = ledgerNextNumber(s, period, h.counttype);
+                   // The reversal is numbered last: with the dates kept in
+                   // the order of the numbers, it may not be dated before
+                   // the voucher it follows.
+                   if (procInt(s.scalar("select Stats from d_SystemCon where ConId = 102")) != 0 &&
+                       ledgerDateBefore(s, period, h.counttype, no, 0) > date) {
+                       message = LedgerCodeMessage(-1041);
+                       return -7;
+                   }
                    // The reversing voucher is red (Red and RedOld 'T': the lists draw it
                    // red and the voucher window stamps it); the original keeps Red 'F'
                    // and takes RedOld 'T' below.

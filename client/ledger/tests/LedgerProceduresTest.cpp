@@ -163,6 +163,16 @@ TEST_F(LedgerProcedures, DateOrderOfNeighboursUnderSwitch102)
     fits.no = 55;
     fits.date = Day("03-15");
     EXPECT_EQ(Save(fits, CashSale(1)), 0);
+    // A reversal takes the next number, so it is not dated before the last
+    // voucher of its type either.
+    const long long reversed = LastVoucher();
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    std::string msg;
+    EXPECT_EQ(Red(reversed, Day("03-12"), &msg), -7);
+    EXPECT_EQ(msg, "凭证日期不能小于上张凭证的日期！");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+    EXPECT_EQ(Red(reversed, Day("03-20"), &msg), 0) << msg;
+    EXPECT_EQ(Count("select No from d_CW_Bilndx where RedBilId = " + std::to_string(reversed) + " and Red = 'T'"), 61);
 }
 
 TEST_F(LedgerProcedures, ChangedVoucherTakesItsLinksAlong)
