@@ -138,6 +138,23 @@ void TKarstServer::checkMaintenanceRight(int dispId)
 }
 
 namespace {
+// An integer argument as the procedure reads it (0 when not given);
+// nullopt when it is no integer, so that the call fails by itself.
+std::optional<long long> numberArg(const std::vector<std::pair<std::string, Variant>>& args, std::string_view name)
+{
+    for (const auto& [n, v] : args) {
+        if (!SameText(n, name))
+            continue;
+        try {
+            const Variant i = karst::sql::CoerceValue(v, karst::sql::DataType::Integer);
+            return i.isEmptyOrNull() ? 0 : i.toInt64();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return 0;
+}
+
 // The writing mode of a procedure that this call is made in; null when the
 // call only reads (or the procedure has no modes of its own).
 const TModeNeed* writingModeOf(const std::string& key, const std::vector<std::pair<std::string, Variant>>& args)
@@ -146,6 +163,12 @@ const TModeNeed* writingModeOf(const std::string& key, const std::vector<std::pa
     if (!needs)
         return nullptr;
     for (const TModeNeed& n : *needs) {
+        if (!n.numbers.empty()) {
+            if (const std::optional<long long> mode = numberArg(args, n.modeParam);
+                mode && std::find(n.numbers.begin(), n.numbers.end(), *mode) != n.numbers.end())
+                return &n;
+            continue;
+        }
         const std::string mode = UpperCase(argText(args, n.modeParam));
         if (!mode.empty() && n.modes.find(mode[0]) != std::string_view::npos)
             return &n;

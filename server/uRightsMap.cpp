@@ -173,11 +173,11 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_cw_LoadCount", reads(Vouchers));
         add("d_cw_YEBrowse", reads(Vouchers));
         add("d_CheckLoadBil", reads({VoucherFunction, "凭证引入"}));
-        add("D_CW_KeepAccounts", writes({"记账"}));
+        add("D_CW_KeepAccounts", writes({"记账", "撤销记账", "撤销审核"}));
         add("D_CW_Accounts", writes({"撤销记账", "记账"}));
         add("d_DoMonthProc", writes({"期末结账", "撤销结账"}));
         add("D_CW_JieZhanShunYi", writes({"结转损益"}));
-        add("D_SetMonthOver", writes({"期末结账"}));
+        add("D_SetMonthOver", writes({"期末结账", "撤销结账"}));
         add("D_JXC_YearClose", writes({"年结存"}));
         add("D_CW_Search", reads({"凭证查找"}));
         add("D_CW_SubAccount", reads(LedgerBooks));
@@ -408,6 +408,16 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         // Piece rates: work classes and orders, records and templates.
         add("d_Gz_WorkList", {{"@szMode", "ARD", {"计件工种", "计件工序"}}});
         add("d_Gz_PieceRate", {{"@szMode", "ARD", {"计件工资"}}});
+        // Vouchers: auditing is 审核's (its undoing also the bulk 撤销审核's),
+        // signing the cashier's; posting, undoing it and undoing audits in
+        // bulk are each their own wizard's (the list of the period serves all
+        // three); closing a period is 期末结账's, reopening it 撤销结账's.
+        add("D_CW_Check", {{"@nMode", "", {"审核"}, {11}},
+                           {"@nMode", "", {"审核", "撤销审核"}, {12}},
+                           {"@nMode", "", {"出纳签字"}, {1, 2}}});
+        add("D_CW_Accounts", {{"@Mode", "", {"记账"}, {1}}, {"@Mode", "", {"撤销记账"}, {-1}}});
+        add("D_CW_KeepAccounts", {{"@Mode", "", {"撤销审核"}, {20}}});
+        add("D_SetMonthOver", {{"@nMode", "", {"期末结账"}, {0}}, {"@nMode", "", {"撤销结账"}, {1}}});
         for (const char* n : {"d_Gz_PayModal", "d_Gz_PayModalDetail"})
             add(n, {{"@szMode", "ARD", {"计件工资模板"}}});
         return t;

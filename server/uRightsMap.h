@@ -34,11 +34,14 @@ const TProcedureNeed* ProcedureNeedOf(std::string_view key);
 // and the writes of one of its functions: a call whose mode (the first
 // character of the argument `modeParam`, without regard to case) is one of
 // `modes` needs one of `functions` besides the procedure's own need, and
-// leaves a line in the trail; the other modes read.
+// leaves a line in the trail; the other modes read. A procedure whose mode
+// is a number gives `numbers` instead (the argument as the procedure reads
+// it), with `modes` empty: its modes share their first digits (1, 11, 12).
 struct TModeNeed {
     std::string_view modeParam;
     std::string_view modes;
     std::vector<std::string_view> functions;
+    std::vector<long long> numbers = {};
 };
 // The writing modes of a procedure by its normalised name; null when it has
 // none of its own.

@@ -404,19 +404,44 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                    return closeRefuse(c, "@ErrorMessage", -1, "没有设置本年利润科目!");
                const std::string p = std::to_string(period);
                struct Move {
-                   std::string id;
+                   std::string id, uid, eid, did;
                    double net; // debit positive
                };
+               // What each account holds per partner, employee and department
+               // (a record that is no group) is carried on its own line, so that the auxiliary books empty with their account;
+               // the rest of the account's balance on a line without them.
+               std::map<std::string, std::vector<Move>> byRecord;
+               for (const auto& row :
+                    s.query("select a.BId, a.Uid, a.Eid, a.Did, round(sum(a.debit - a.lend), 2) from d_cw_Account a"
+                            " join d_CW_Bilndx h on h.BilId = a.BilId where h.draft = 2 and a.period <= ?"
+                            " and (a.BId like '00003%' or a.BId like '00004%') and (a.Uid <> '' or a.Eid <> '' or a.Did <> '')"
+                            " and (a.Uid = '' or exists (select 1 from d_Utype r where r.Id = a.Uid and r.SonNum = 0))"
+                            " and (a.Eid = '' or exists (select 1 from d_Employee r where r.Id = a.Eid and r.SonNum = 0))"
+                            " and (a.Did = '' or exists (select 1 from d_Department r where r.Id = a.Did and r.SonNum = 0))"
+                            " group by a.BId, a.Uid, a.Eid, a.Did having abs(sum(a.debit - a.lend)) >= 0.005"
+                            " order by a.BId, a.Uid, a.Eid, a.Did",
+                            {Variant(period)})
+                        .rows)
+                   byRecord[procText(row[0])].push_back(
+                       {procText(row[0]), procText(row[1]), procText(row[2]), procText(row[3]), procDouble(row[4])});
                std::vector<Move> moves;
                double total = 0;
                for (const auto& row : s.query("select Id, case when DC = 'C' then -LendYe" + p + " else DebitYe" + p +
                                               " end from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
                                               " order by Id")
                                         .rows) {
+                   const std::string id = procText(row[0]);
                    const double net = procRound2(procDouble(row[1]));
-                   if (std::fabs(net) < 0.005)
+                   const std::vector<Move>& records = byRecord[id];
+                   if (std::fabs(net) < 0.005 && records.empty())
                        continue;
-                   moves.push_back({procText(row[0]), net});
+                   double rest = net;
+                   for (const Move& m : records) {
+                       moves.push_back(m);
+                       rest = procRound2(rest - m.net);
+                   }
+                   if (std::fabs(rest) >= 0.005)
+                       moves.push_back({id, {}, {}, {}, rest});
                    total = procRound2(total + net);
                }
                if (moves.empty())
@@ -435,20 +460,20 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                           {Variant(kCarryForwardSource), Variant(date), Variant(type > 0 ? type : 1), Variant(period),
                            Variant(who), Variant(mode == 1 ? who : std::string())});
                    id = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
-                   auto line = [&](const std::string& bid, double debit, double lend) {
-                       s.exec("insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo, Amount)"
-                              " values (?, ?, 81, ?, ?, ?, ?, '结转损益', ?)",
-                              {Variant(id), Variant(bid), Variant(date), Variant(period), Variant(debit), Variant(lend),
-                               Variant(std::fabs(debit != 0 ? debit : lend))});
+                   auto line = [&](const Move& m, double debit, double lend) {
+                       s.exec("insert into d_cw_BakDly (BilId, Bid, Uid, Eid, Did, Biltype, DATE, period, debit, lend, memo,"
+                              " Amount) values (?, ?, ?, ?, ?, 81, ?, ?, ?, ?, '结转损益', ?)",
+                              {Variant(id), Variant(m.id), Variant(m.uid), Variant(m.eid), Variant(m.did), Variant(date),
+                               Variant(period), Variant(debit), Variant(lend), Variant(std::fabs(debit != 0 ? debit : lend))});
                    };
                    for (const Move& m : moves) {
                        double debit = 0, lend = 0;
                        LedgerLineSides(m.id, -m.net, true, debit, lend);
-                       line(m.id, debit, lend);
+                       line(m, debit, lend);
                    }
                    if (std::fabs(total) >= 0.005)
-                       line(profit, total > 0 ? total : 0.0, total < 0 ? -total : 0.0);
-                   stored = LedgerStoreStaged(s, id);
+                       line({profit, {}, {}, {}, total}, total > 0 ? total : 0.0, total < 0 ? -total : 0.0);
+                   stored = LedgerStoreStaged(s, id, true);
                    return stored;
                });
                if (rc != 0)

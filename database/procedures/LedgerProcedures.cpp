@@ -27,6 +27,8 @@ constexpr int kUnbalanced = -1032;
 constexpr int kAudited = -1050;
 constexpr int kSigned = -1051;
 constexpr int kPosted = -1052;
+constexpr int kReversedChange = -1053;
+constexpr int kReversedDelete = -1054;
 
 // The posted bills a voucher was made from, as "【number】【number】"
 // (empty for a voucher entered by hand).
@@ -217,10 +219,11 @@ void ledgerApply(Session& s, long long bilId, int sign, int currentPeriod)
     ledgerApplyLines(s, lines, sign, currentPeriod);
 }
 
-bool ledgerUsable(Session& s, const char* table, const std::string& id)
+// A record a line may name: a leaf, and not stopped unless `stopped`.
+bool ledgerUsable(Session& s, const char* table, const std::string& id, bool stopped)
 {
     const ResultSet r = s.query(std::string("select deleted, SonNum from ") + table + " where Id = ?", {Variant(id)});
-    return !r.empty() && procInt(r.rows[0][0]) == 0 && procInt(r.rows[0][1]) == 0;
+    return !r.empty() && (stopped || procInt(r.rows[0][0]) == 0) && procInt(r.rows[0][1]) == 0;
 }
 
 struct LedgerHeader {
@@ -270,10 +273,21 @@ int ledgerNextNumber(Session& s, int period, int counttype)
            1;
 }
 
+// The date of the stored voucher of the period and type numbered just below
+// `no` (not `except`); empty when there is none.
+std::string ledgerDateBefore(Session& s, int period, int counttype, int no, long long except)
+{
+    return procText(s.scalar("select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ? and BilId <> ?"
+                             " order by No desc limit 1",
+                             {Variant(period), Variant(counttype), Variant(no), Variant(except)}));
+}
+
 // Checks the staged voucher `id` and stores it: lines into d_cw_Account,
 // draft 2, balances. `oldId` is the voucher a changed one replaces (its
-// number stays its own).
-int ledgerStore(Session& s, long long id, long long oldId)
+// number stays its own). `stoppedAccounts` lets lines on 停用 accounts,
+// partners, employees and departments in (the carry-forward empties what
+// they hold).
+int ledgerStore(Session& s, long long id, long long oldId, bool stoppedAccounts = false)
 {
     // The header, the options the date is checked against and switch 102
     // in one statement.
@@ -320,7 +334,9 @@ int ledgerStore(Session& s, long long id, long long oldId)
             accounts.insert(procText(row[0]));
         std::vector<Variant> ids;
         const std::string in = procPlaceholders(accounts, ids);
-        const auto found = s.query("select count(*) from d_Bursary where deleted = 0 and SonNum = 0 and Id in (" + in + ")", ids);
+        const auto found = s.query(std::string("select count(*) from d_Bursary where ") +
+                                       (stoppedAccounts ? "" : "deleted = 0 and ") + "SonNum = 0 and Id in (" + in + ")",
+                                   ids);
         if (procInt(found.rows[0][0]) != static_cast<long long>(accounts.size()))
             return -1020;
     }
@@ -332,7 +348,7 @@ int ledgerStore(Session& s, long long id, long long oldId)
         } refs[] = {{3, "d_Department", -1021}, {1, "d_Utype", -1022}, {2, "d_Employee", -1023}};
         for (const auto& ref : refs) {
             const std::string v = procText(row[static_cast<size_t>(ref.col)]);
-            if (!v.empty() && !ledgerUsable(s, ref.table, v))
+            if (!v.empty() && !ledgerUsable(s, ref.table, v, stoppedAccounts))
                 return ref.code;
         }
     }
@@ -348,10 +364,7 @@ int ledgerStore(Session& s, long long id, long long oldId)
             return -1040;
     }
     if (datesInOrder) {
-        const std::string before = procText(s.scalar(
-            "select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ? and BilId <> ?"
-            " order by No desc limit 1",
-            {Variant(period), Variant(h.counttype), Variant(no), Variant(oldId)}));
+        const std::string before = ledgerDateBefore(s, period, h.counttype, no, oldId);
         if (!before.empty() && before > h.date)
             return -1041;
         const std::string after = procText(s.scalar(
@@ -455,11 +468,13 @@ const char* LedgerCodeMessage(int code)
     case kAudited: return "凭证已经审核,不能修改或删除!";
     case kSigned: return "凭证已经出纳签字,不能修改或删除!";
     case kPosted: return "凭证已经记账,不能修改或删除!";
+    case kReversedChange: return "红冲过的凭证和红字凭证不能修改!";
+    case kReversedDelete: return "凭证已经红冲,请先删除它的红字凭证!";
     default: return "数据操作失败!";
     }
 }
 
-int LedgerStoreStaged(Session& s, long long id) { return ledgerStore(s, id, 0); }
+int LedgerStoreStaged(Session& s, long long id, bool stoppedAccounts) { return ledgerStore(s, id, 0, stoppedAccounts); }
 
 void LedgerRemoveStored(Session& s, long long id) { ledgerRemove(s, id); }
 
@@ -489,6 +504,11 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        return kNoVoucher;
                    if (const int locked = ledgerRefuseLocked(old))
                        return locked;
+                   // A reversed voucher and its reversal cancel each other
+                   // line by line: a change to either would leave a
+                   // difference that the lists, leaving both out, never show.
+                   if (old.redOld == "T")
+                       return kReversedChange;
                    // The new header takes over what the old one carried.
                    s.exec("update d_CW_Bilndx set Red = ?, RedOld = ?, RedBilId = ?, CheckError = ?,"
                           " FlowLock = (select FlowLock from d_CW_Bilndx where BilId = ?),"
@@ -662,6 +682,14 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    }
                    const int period = books.periodOf(date);
                    const int no = ledgerNextNumber(s, period, h.counttype);
+                   // The reversal is numbered last: with the dates kept in
+                   // the order of the numbers, it may not be dated before
+                   // the voucher it follows.
+                   if (procInt(s.scalar("select Stats from d_SystemCon where ConId = 102")) != 0 &&
+                       ledgerDateBefore(s, period, h.counttype, no, 0) > date) {
+                       message = LedgerCodeMessage(-1041);
+                       return -7;
+                   }
                    // The reversing voucher is red (Red and RedOld 'T': the lists draw it
                    // red and the voucher window stamps it); the original keeps Red 'F'
                    // and takes RedOld 'T' below.
@@ -696,6 +724,10 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        return kNoVoucher;
                    if (const int locked = ledgerRefuseLocked(h))
                        return locked;
+                   // Deleted alone, a reversed voucher would leave its
+                   // reversal taking its amounts out of the books.
+                   if (h.redOld == "T" && h.red != "T")
+                       return kReversedDelete;
                    ledgerRemove(s, id);
                    s.exec("delete from D_cn_MoneyData where BilId = ?", {Variant(id)});
                    s.exec("update d_Bilndx set VchBilId = 0 where VchBilId = ?", {Variant(id)});

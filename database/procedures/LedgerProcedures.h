@@ -25,8 +25,9 @@ void RegisterLedgerProcedures(karst::sql::ProcedureRegistry& registry);
 const char* LedgerCodeMessage(int code);
 
 // Stores the staged voucher `id` (header draft 3, lines in d_cw_BakDly) with
-// the checks of a new voucher; 0 or a refusal code.
-int LedgerStoreStaged(karst::sql::Session& s, long long id);
+// the checks of a new voucher (lines on 停用 accounts and records allowed
+// with `stoppedAccounts`); 0 or a refusal code.
+int LedgerStoreStaged(karst::sql::Session& s, long long id, bool stoppedAccounts = false);
 
 // The debit and credit of a line the system makes itself, from its net
 // amount (debit positive). An income account (class 00003) is kept on its

@@ -63,6 +63,16 @@ std::string fingerprint(ClientSession& c)
     return f;
 }
 
+// A call's error is the refusal for want of `function`, or no refusal at
+// all when `function` is empty.
+void ExpectRefusedFor(const std::string& error, const char* function)
+{
+    if (*function)
+        EXPECT_NE(error.find(std::string("没有【") + function + "】的权限。"), std::string::npos) << error;
+    else
+        EXPECT_EQ(error.find("没有【"), std::string::npos) << error;
+}
+
 // The error text of a call ("" when it went through).
 std::string errorOf(const std::function<void()>& call)
 {
@@ -97,6 +107,22 @@ protected:
              std::to_string(draftOfOther) + ", 12, '2026-03-05', '0000100001', '00001', 1, 4200, 4200)");
         auto admin = OpenWorkstation("00000", "boss");
         ASSERT_EQ(admin->Dm().AppServerDisp.Call(DISPID_BackUpDataBase, {dbName, dbName + "-rb"}), Variant(0));
+    }
+
+    // Operator 00004, alone in a group of his own (60), and the functions
+    // that group holds (quoted and separated by commas) in place of those
+    // it held.
+    void AddOperatorOfOwnGroup(const std::string& group)
+    {
+        Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')");
+        Exec("insert into d_Group (Id, Name, SysId, Memo) values (60, '" + group + "', 0, '')");
+        Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 60)");
+    }
+    void GrantOwnGroup(const std::string& functions)
+    {
+        Exec("delete from d_Right where GroupId = 60");
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + std::string(51, '1') +
+             "' from d_MenuList where OnClick in (" + functions + ")");
     }
 
     struct Book {
@@ -952,14 +978,8 @@ namespace rights_test {
 // cards are each their own window's, and a refused call writes nothing.
 TEST_F(Rights, PayrollAndAssetWritesAreEachTheirOwnWindows)
 {
-    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')");
-    Exec("insert into d_Group (Id, Name, SysId, Memo) values (60, '薪资', 0, '')");
-    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 60)");
-    const auto grant = [this](const std::string& functions) {
-        Exec("delete from d_Right where GroupId = 60");
-        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + std::string(51, '1') +
-             "' from d_MenuList where OnClick in (" + functions + ")");
-    };
+    AddOperatorOfOwnGroup("薪资");
+    const auto grant = [this](const std::string& functions) { GrantOwnGroup(functions); };
     grant("'打印工资条', '固定资产清单', '凭证录入'");
     auto clerk = OpenWorkstation("00004");
     TDispatch d = clerk->Dm().AppServerDisp;
@@ -1018,11 +1038,7 @@ TEST_F(Rights, PayrollAndAssetWritesAreEachTheirOwnWindows)
     const std::string before = state();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string error = call(c.proc, c.args);
-        if (*c.refusal)
-            EXPECT_NE(error.find(std::string("没有【") + c.refusal + "】的权限。"), std::string::npos) << error;
-        else
-            EXPECT_EQ(error.find("没有【"), std::string::npos) << error;
+        ExpectRefusedFor(call(c.proc, c.args), c.refusal);
     }
     EXPECT_TRUE(state() == before);
 
@@ -1149,6 +1165,84 @@ TEST_F(Rights, TheSalesClerkKeepsTheSalesSideOfTheTradeBooks)
     EXPECT_EQ(call("d_GetIniCommission;1", {{"@type", Variant(2)}, {"@parID", Variant("00000")}}), "");
     EXPECT_EQ(call("d_Jxc_OrderDo;1", {{"@BilId", Variant(2)}, {"@ckind", Variant("O")}}), "");
     EXPECT_NE(Scalar("select userover from d_Order where BilId = 2").toInt(), 0);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The voucher workflow's steps are each their own function's, though one
+// procedure serves several: the cashier who signs audits nothing, the
+// operator who posts undoes no posting and no audit, the one who closes
+// a period does not reopen it; and the one given 撤销结账 (or 撤销审核)
+// does what his window is for.
+TEST_F(Rights, EachStepOfTheVoucherWorkflowNeedsItsOwnFunction)
+{
+    AddOperatorOfOwnGroup("账务");
+    const auto grant = [this](const std::string& functions) { GrantOwnGroup(functions); };
+    const long long voucher = Scalar("select min(BilId) from d_CW_Bilndx where draft = 2").toInt64();
+    ASSERT_GT(voucher, 0);
+    Exec("update d_CW_Bilndx set Checke = '00000', Accounter = '00000' where BilId = " + std::to_string(voucher));
+    Exec("update d_MonthProc set Closed = 1 where period < 3");
+    using Args = std::vector<std::pair<std::string, Variant>>;
+    const auto check = [](Variant mode, long long id) {
+        return Args{{"@nMode", mode},         {"@nBilID", Variant(id)},     {"@InPutID", Variant("00004")},
+                    {"@szBegindate", Variant("")}, {"@szEnddate", Variant("")}, {"@ErrorMessage", Variant("")}};
+    };
+    const auto bulk = [](int mode) {
+        return Args{{"@Mode", Variant(mode)},      {"@OperateID", Variant("00004")}, {"@StartDate", Variant("")},
+                    {"@EndDate", Variant("")},     {"@SNumber", Variant("0")},       {"@ENumber", Variant("0")},
+                    {"@CountType", Variant("0")}, {"@VchRow", Variant(0)},          {"@ErrorMessage", Variant("")}};
+    };
+    const auto keep = [&bulk](int mode) {
+        Args a = bulk(mode);
+        a.insert(a.begin() + 1, {"@bilID", Variant(0)});
+        return a;
+    };
+    const auto month = [](Variant mode) { return Args{{"@nMode", mode}, {"@ErrorMessage", Variant("")}}; };
+    struct Case {
+        const char* what;
+        const char* proc;
+        Args args;
+        const char* refusal; // the function named, or "" when the call goes through
+    };
+    const std::vector<Case> cases = {
+        {"audit", "D_CW_Check", check(Variant(11), voucher), "审核"},
+        {"audit, the mode given as a text", "D_CW_Check", check(Variant("011"), voucher), "审核"},
+        {"cancel an audit", "D_CW_Check", check(Variant(12), voucher), "审核"},
+        {"sign", "D_CW_Check", check(Variant(1), voucher), ""},
+        {"list the vouchers to audit", "D_CW_Check", check(Variant(15), 0), ""},
+        {"undo the posting", "D_CW_Accounts", bulk(-1), "撤销记账"},
+        {"undo the audits in bulk", "D_CW_KeepAccounts", keep(20), "撤销审核"},
+        {"list the period's vouchers", "D_CW_KeepAccounts", keep(0), ""},
+        {"reopen the last period", "D_SetMonthOver", month(Variant(1)), "撤销结账"},
+        {"reopen it, the mode given as a text", "D_SetMonthOver", month(Variant(" 1")), "撤销结账"},
+    };
+    grant("'出纳签字', '记账', '期末结账'");
+    auto clerk = OpenWorkstation("00004");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    const auto call = [&d](const char* name, const Args& args) {
+        return errorOf([&] {
+            Variant out;
+            d.Call(DISPID_ExecuteProc, {Variant(name), ProcParams(args), ByRef(out)});
+        });
+    };
+    const std::string before = fingerprint(*this);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRefusedFor(call(c.proc, c.args), c.refusal);
+    }
+    EXPECT_TRUE(fingerprint(*this) == before);
+
+    // Given 撤销结账 and 撤销审核, he reopens February and cancels the audits
+    // that no posting holds.
+    grant("'撤销结账', '撤销审核'");
+    auto undoer = OpenWorkstation("00004");
+    d = undoer->Dm().AppServerDisp;
+    EXPECT_EQ(call("D_SetMonthOver", month(Variant(1))), "");
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Period'").toInt(), 2);
+    EXPECT_EQ(call("D_CW_KeepAccounts", keep(20)), "");
+    EXPECT_EQ(call("D_CW_KeepAccounts", keep(0)), "");
 }
 
 } // namespace rights_test

@@ -781,6 +781,87 @@ TEST_F(LedgerClose, TheNewYearsExpenseBookByDepartmentStartsFromNothing)
     EXPECT_EQ(Count("select count(*) from d_cw_AssistIni where BId like '00003%' or BId like '00004%'"), 0);
 }
 
+// The carry-forward takes each department's (partner's, employee's) share
+// of an income or expense account out with the account: the auxiliary
+// book's records close at nothing as the account does, in the month and
+// as the next month's openings, and add up to the account.
+TEST_F(LedgerClose, TheCarryForwardEmptiesTheAuxiliaryBooksWithTheirAccount)
+{
+    VHead h;
+    h.date = Day("03-20");
+    ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "办公", "", "", "00002"},
+                       {"0000400007", 120, 0, "办公", "", "00001", "00003"},
+                       {"0000400007", 0, 20, "退回", "", "", "00002"},
+                       {"0000100003", 0, 400, "办公"}}),
+              0);
+    ASSERT_EQ(Save(h, {{"0000100003", 700, 0, "收现"}, {"0000300001", 0, 700, "收现", "0000200001", "", "00004"}}), 0);
+    // The book of `bid` by the dimension `mode` over `from`..`to`: each
+    // record's opening and closing.
+    const auto book = [&](const char* mode, const char* bid, const std::string& from, const std::string& to) {
+        TClientDataSet ds;
+        DmOpenProc("D_CW_FeiYongBook;1", {"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"},
+                   {Variant(mode), Variant(bid), Variant(""), Variant(""), Variant(""), Variant(from), Variant(to),
+                    Variant("1")},
+                   &ds);
+        std::map<std::string, std::pair<double, double>> out;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const double opening = ds.FieldByName("Amount")->AsFloat();
+            out[ds.FieldByName("ID")->AsString()] = {
+                opening, opening + ds.FieldByName("Debit")->AsFloat() - ds.FieldByName("Credit")->AsFloat()};
+        }
+        return out;
+    };
+    // Before the carry-forward the March book holds what the lines say.
+    auto march = book("D", "0000400007", Day("03-01"), Day("03-31"));
+    EXPECT_NEAR(march["00002"].second, 280, Cent);
+    EXPECT_NEAR(march["00003"].second, 120, Cent);
+
+    AuditAll();
+    CarryIfNeeded(3);
+    ASSERT_EQ(Post().rc, 0);
+    ASSERT_EQ(MonthOver(0), 0);
+    struct Case {
+        const char* mode;
+        const char* bid;
+    };
+    const Case cases[] = {{"D", "0000400007"}, {"E", "0000400007"}, {"D", "0000300001"}, {"C", "0000300001"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.bid);
+        for (const auto& [id, amounts] : book(c.mode, c.bid, Day("03-01"), Day("03-31")))
+            EXPECT_NEAR(amounts.second, 0, Cent) << id << " closing March";
+        for (const auto& [id, amounts] : book(c.mode, c.bid, Day("04-01"), Day("04-30")))
+            EXPECT_NEAR(amounts.first, 0, Cent) << id << " opening April";
+    }
+    for (const char* bid : {"0000400007", "0000300001"})
+        EXPECT_NEAR(Real(std::string("select DebitYe3 - LendYe3 from d_Bursary where Id = '") + bid + "'"), 0, Cent) << bid;
+}
+
+// An expense account stopped (停用) while it holds the month's expense is
+// still carried forward with the others, so that the month closes, and
+// the share of a stopped department with it: a stop keeps new vouchers
+// off a record, not the carry-forward of what it holds.
+TEST_F(LedgerClose, AStoppedAccountHoldingABalanceIsCarriedForward)
+{
+    VHead h;
+    ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "办公", "", "", "00005"}, {"0000100003", 0, 300, "办公"}}), 0);
+    Exec("update d_Bursary set deleted = 1 where Id = '0000400007'");
+    Exec("update d_Department set deleted = 1 where Id = '00005'");
+    ASSERT_EQ(Save(h, {{"0000400007", 10, 0, "办公"}, {"0000100003", 0, 10, "办公"}}), -1020);
+    long long id = 0;
+    std::string message;
+    ASSERT_EQ(CarryForward(1, &id, &message), 0) << message;
+    EXPECT_NEAR(Real("select sum(lend) from d_cw_Account where BilId = " + std::to_string(id) + " and BId = '0000400007'"),
+                Real("select sum(debit - lend) from d_cw_Account where BId = '0000400007' and BilId <> " + std::to_string(id)) +
+                    Real("select DebitYe0 - LendYe0 from d_Bursary where Id = '0000400007'"),
+                Cent);
+    EXPECT_NEAR(Real("select DebitYe3 - LendYe3 from d_Bursary where Id = '0000400007'"), 0, Cent);
+    // The stopped department's share went with it.
+    EXPECT_NEAR(Real("select sum(debit - lend) from d_cw_Account where BId = '0000400007' and Did = '00005'"), 0, Cent);
+    AuditAll();
+    ASSERT_EQ(Post().rc, 0);
+    EXPECT_EQ(MonthOver(0, &message), 0) << message;
+}
+
 TEST_F(LedgerClose, AuditAndCashierListsFollowTheVoucherLines)
 {
     VHead h;

@@ -163,6 +163,16 @@ TEST_F(LedgerProcedures, DateOrderOfNeighboursUnderSwitch102)
     fits.no = 55;
     fits.date = Day("03-15");
     EXPECT_EQ(Save(fits, CashSale(1)), 0);
+    // A reversal takes the next number, so it is not dated before the last
+    // voucher of its type either.
+    const long long reversed = LastVoucher();
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    std::string msg;
+    EXPECT_EQ(Red(reversed, Day("03-12"), &msg), -7);
+    EXPECT_EQ(msg, "凭证日期不能小于上张凭证的日期！");
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+    EXPECT_EQ(Red(reversed, Day("03-20"), &msg), 0) << msg;
+    EXPECT_EQ(Count("select No from d_CW_Bilndx where RedBilId = " + std::to_string(reversed) + " and Red = 'T'"), 61);
 }
 
 TEST_F(LedgerProcedures, ChangedVoucherTakesItsLinksAlong)
@@ -289,6 +299,20 @@ TEST_F(LedgerProcedures, RedReversalAndDeleteUndoTheVoucher)
     EXPECT_NEAR(Real("select sum(debit) from d_cw_Account where BilId = " + std::to_string(red)), -500, 0.001);
     EXPECT_EQ(Red(id, Day("03-06"), &msg), -3);    // reversed already
     EXPECT_EQ(Red(red, Day("03-06"), &msg), -2);   // a reversal itself
+
+    // While the reversal stands, neither voucher changes and the original is
+    // not deleted alone: either would leave the reversal's amounts against
+    // a voucher that no longer holds them.
+    std::string err;
+    EXPECT_EQ(Save(VHead{}, {{"0000100004", 900, 0}, {"0000300001", 0, 900}}, static_cast<int>(id), &err), -1053);
+    EXPECT_EQ(err, "红冲过的凭证和红字凭证不能修改!");
+    EXPECT_EQ(Save(VHead{}, {{"0000100004", -900, 0}, {"0000300001", 0, -900}}, static_cast<int>(red), &err), -1053);
+    EXPECT_EQ(Delete(id, &msg), -1054);
+    EXPECT_EQ(msg, "凭证已经红冲,请先删除它的红字凭证!");
+    EXPECT_EQ(BalanceSnapshot(Q()), before);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where draft = 2 and BilId in (" + std::to_string(id) + ", " +
+                    std::to_string(red) + ")"),
+              2);
 
     // Deleting the reversal brings the original back; deleting that too
     // leaves every account as before.
