@@ -111,11 +111,16 @@ def main():
     office = shutil.which("soffice") or shutil.which("libreoffice")
     if office:
         conv = os.path.join(out, "lo")
-        subprocess.run([office, "--headless", "--convert-to", "csv", "--outdir", conv,
+        # A profile of its own: with the user's, a LibreOffice already running
+        # (another check, the user's own) takes the conversion over or
+        # refuses it.
+        profile = "file://" + os.path.abspath(os.path.join(out, "lo-profile"))
+        office = [office, "-env:UserInstallation=" + profile]
+        subprocess.run(office + ["--headless", "--convert-to", "csv", "--outdir", conv,
                         os.path.join(out, "basic.xls")], capture_output=True, timeout=120)
         csv = os.path.join(conv, "basic.csv")
         check(os.path.exists(csv), "LibreOffice converted basic.xls")
-        subprocess.run([office, "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76",
+        subprocess.run(office + ["--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76",
                         "--outdir", conv, os.path.join(out, "texts.xls")], capture_output=True, timeout=120)
         csv = os.path.join(conv, "texts.csv")
         if os.path.exists(csv):
@@ -129,7 +134,7 @@ def main():
         else:
             check(False, "LibreOffice converted texts.xls")
         # A page export shows its numbers as the page did, bold where bold.
-        subprocess.run([office, "--headless", "--convert-to",
+        subprocess.run(office + ["--headless", "--convert-to",
                         "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
                         "--outdir", conv, os.path.join(out, "page_formats.xls")], capture_output=True, timeout=120)
         csv = os.path.join(conv, "page_formats.csv")
@@ -141,7 +146,7 @@ def main():
             check(rows[3][1:4] == ["-3", "￥1,234,567.00", "0.125"], "LibreOffice shows the currency: %r" % rows[3])
         else:
             check(False, "LibreOffice converted page_formats.xls")
-        subprocess.run([office, "--headless", "--convert-to", "fods", "--outdir", conv,
+        subprocess.run(office + ["--headless", "--convert-to", "fods", "--outdir", conv,
                         os.path.join(out, "page_formats.xls")], capture_output=True, timeout=120)
         fods = os.path.join(conv, "page_formats.fods")
         if os.path.exists(fods):
