@@ -241,6 +241,14 @@ struct WqServer {
         session->ChangeDB("Load");
         return session;
     }
+    // Two tables with a deferred foreign key: a row of t_child naming no
+    // parent makes the commit of its transaction fail.
+    void AddDeferredReference()
+    {
+        auto setup = ServerLikeSession();
+        setup->exec("create table t_parent (id integer primary key)");
+        setup->exec("create table t_child (p integer references t_parent (id) deferrable initially deferred)");
+    }
     void CreateLoadSet()
     {
         TKarstServer admin(server->Context());
@@ -606,11 +614,7 @@ TEST(WriteQueue, EverySaveOfAGroupWhoseCommitFailsIsToldItWasNotKept)
     WqServer s;
     s.CreateLoadSet();
     const fs::path file = s.home.path() / "data" / "Load.db";
-    {
-        auto setup = s.ServerLikeSession();
-        setup->exec("create table t_parent (id integer primary key)");
-        setup->exec("create table t_child (p integer references t_parent (id) deferrable initially deferred)");
-    }
+    s.AddDeferredReference();
     auto holder = s.ServerLikeSession();
     auto turn = std::make_unique<TWriteTurn>(holder, 0);
     holder->exec("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'FIRST', 3)");
@@ -683,11 +687,7 @@ TEST(WriteQueue, ASaveWhoseGroupIsUndoneIsLoggedAsFailed)
         lines.push_back(line);
     };
     const fs::path file = s.home.path() / "data" / "Load.db";
-    {
-        auto setup = s.ServerLikeSession();
-        setup->exec("create table t_parent (id integer primary key)");
-        setup->exec("create table t_child (p integer references t_parent (id) deferrable initially deferred)");
-    }
+    s.AddDeferredReference();
     auto holder = s.ServerLikeSession();
     auto turn = std::make_unique<TWriteTurn>(holder, 0);
     holder->exec("insert into t_child (p) values (5)");
