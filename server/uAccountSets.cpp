@@ -13,6 +13,8 @@
 #include "uRDB.h"
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 using karst::sql::Session;
 using karst::sql::SqlError;
@@ -35,6 +37,57 @@ void ownerOnly(const std::filesystem::path& file)
     std::error_code ec;
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, ec);
+}
+
+// A backup name is held by the backup being written under it, so that two
+// workstations backing up under one name at once do not write one file
+// together (the second copy removed the first's file as its own failure).
+std::mutex backupsBeingWrittenMutex;
+std::vector<std::string> backupsBeingWritten;
+
+class TBackupNameClaim {
+public:
+    TBackupNameClaim(const std::filesystem::path& home, const std::string& name) : key_(home.string() + "|" + name)
+    {
+        std::lock_guard lock(backupsBeingWrittenMutex);
+        for (const auto& k : backupsBeingWritten)
+            if (SameText(k, key_))
+                return;
+        backupsBeingWritten.push_back(key_);
+        held_ = true;
+    }
+    ~TBackupNameClaim()
+    {
+        if (!held_)
+            return;
+        std::lock_guard lock(backupsBeingWrittenMutex);
+        for (auto it = backupsBeingWritten.begin(); it != backupsBeingWritten.end(); ++it)
+            if (*it == key_) {
+                backupsBeingWritten.erase(it);
+                break;
+            }
+    }
+    TBackupNameClaim(const TBackupNameClaim&) = delete;
+    TBackupNameClaim& operator=(const TBackupNameClaim&) = delete;
+    bool held() const { return held_; }
+
+private:
+    std::string key_;
+    bool held_ = false;
+};
+
+// Whether a backup file of that name exists, its letters' case ignored: the
+// list's entries are found without regard to case, so "b1" beside "B1"
+// would take over the entry of "B1".
+bool backupFileExists(const std::filesystem::path& folder, const std::string& name)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(folder / name, ec))
+        return true;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (SameText(e.path().filename().string(), name))
+            return true;
+    return false;
 }
 
 bool windowsSecurity(const TConnectionString& cs) { return UpperCase(cs.WindowsSecurity) == "TRUE"; }
@@ -282,11 +335,12 @@ int TKarstServer::BackUpDataBase(const std::string& ztName, const std::string& b
         return DatabaseErrorCode(ErrBackupDevice);
     Session& s = session();
     const std::filesystem::path path = s.home().backupFile(backupName);
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec))
+    const TBackupNameClaim claim(context_.home, backupName);
+    if (!claim.held() || backupFileExists(path.parent_path(), backupName))
         return -1;
     if (windowsSecurity(GetConnectionString(context_.home)))
         return -2;
+    std::error_code ec;
     const std::string database = s.currentDatabase();
     try {
         s.backupDatabase(path);

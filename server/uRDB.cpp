@@ -527,9 +527,11 @@ Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
         trail(callName(dispId, a), std::string("拒绝：") + e.what());
         throw Exception(e.what());
     } catch (const std::exception& e) {
-        // A writing call that failed leaves its line (after its rollback).
-        if (!trailed_ && rightsNow() &&
-            (dispId == DISPID_SaveBil || dispId == DISPID_SaveCount || maintenance(dispId)))
+        // A writing call that failed leaves its line (after its rollback),
+        // also when the line of its work done was written before its
+        // batch was undone: that line went with the batch from the set's
+        // log, but the server's log still says it was done.
+        if (rightsNow() && (dispId == DISPID_SaveBil || dispId == DISPID_SaveCount || maintenance(dispId)))
             trail(callName(dispId, a), std::string("失败：") + e.what());
         failCall();
     } catch (...) {

@@ -97,6 +97,7 @@ std::string DraftResultText(int result)
     case -1001: return " 未知错误，请与开发商联系";
     case -202: return "制单日期不在当前会计期间，不能过账!";
     case -201: return "生成草稿失败，不能过账!";
+    case -138: return "科目已被删除或停用!";
     case -136: return "部门已被删除或停用!";
     case -135: return "仓库已被删除或停用!";
     case -134: return "职员已被删除或停用!";

@@ -85,6 +85,7 @@ std::string TfrmBillParent::ResultMessage(int result, int billType, const std::s
     case -135: return "仓库已被删除或停用!";
     case -136: return "部门已被删除或停用!";
     case -137: return prefix + "发货仓库和收货仓库不能相同！";
+    case -138: return "科目已被删除或停用!";
     case -201: return "生成草稿失败，不能过账!";
     case -202: return "制单日期在当前会计期间之前，不能过账!";
     case -203: return "制单日期不在当前会计年内，不能过账!";

@@ -275,6 +275,15 @@ public:
         for (const auto& d : deps)
             if (!usable("d_DepartMent", d))
                 return -136;
+        // An account line's account may have been deleted on another
+        // workstation since the window chose it: the partner's balance
+        // would move and the money go to no account.
+        std::set<std::string> accounts;
+        for (const Line& l : b.lines)
+            if (l.gid.empty() && !l.bid.empty() && accounts.insert(UpperCase(l.bid)).second && !usable("d_Bursary", l.bid)) {
+                named_.bid = l.bid;
+                return -138;
+            }
         return 0;
     }
 

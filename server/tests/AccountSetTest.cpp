@@ -11,7 +11,10 @@
 #include "uServerConfig.h"
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <atomic>
+#include <thread>
 
 using namespace servertest;
 
@@ -325,6 +328,85 @@ TEST_F(AccountSetTest, BackupListDeleteAndNames)
     for (const char* bad : {"../data/Acme.db", "a/b", "..", ""})
         EXPECT_EQ(s->BackUpDataBase("x", bad) & 0xFFFF, ErrBackupDevice) << bad;
     EXPECT_EQ(s->RestoreDataBase("../data/Acme.db"), -1);
+}
+
+namespace {
+// The rows of a table in a backup file, -1 when it cannot be read.
+long long rowsInBackup(const std::filesystem::path& file, const char* table)
+{
+    sqlite3* db = nullptr;
+    long long n = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, (std::string("select count(*) from ") + table).c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+} // namespace
+
+// Two workstations backing up under one name at the same moment: one backup
+// is made, whole, and listed once; the other is told the name is taken.
+TEST_F(AccountSetTest, TwoBackupsUnderOneNameAtOnceMakeOneWholeBackup)
+{
+    auto a = fx.serverOn("Acme");
+    auto b = fx.serverOn("Acme");
+    // Enough pages that each copy takes a while.
+    karst::testing::ExecOn(fx.context, "Acme", "create table t_bulk (b blob)");
+    karst::testing::ExecOn(fx.context, "Acme", "insert into t_bulk values (?)", {Variant(std::string(8000, 'x'))});
+    for (int i = 0; i < 11; ++i)
+        karst::testing::ExecOn(fx.context, "Acme", "insert into t_bulk select b from t_bulk");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "Same" + std::to_string(round);
+        std::atomic<int> ready{0};
+        int answers[2] = {99, 99};
+        auto backUp = [&](TKarstServer& s, int& answer) {
+            ++ready;
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            answer = s.BackUpDataBase("Acme", name);
+        };
+        std::thread ta(backUp, std::ref(*a), std::ref(answers[0]));
+        std::thread tb(backUp, std::ref(*b), std::ref(answers[1]));
+        ta.join();
+        tb.join();
+        EXPECT_EQ(std::min(answers[0], answers[1]), -1);
+        EXPECT_EQ(std::max(answers[0], answers[1]), 0);
+        EXPECT_EQ(rowsInBackup(fx.home.path() / "backup" / name, "t_bulk"), 2048);
+        TDataPacket p;
+        int listed = 0;
+        a->DisplayBackUp(p);
+        for (const auto& row : p.Rows)
+            listed += row[3] == Variant(name) ? 1 : 0;
+        EXPECT_EQ(listed, 1);
+    }
+}
+
+// A backup name differing from another only in its letters' case is taken:
+// the list finds its entries without regard to case, so the later backup
+// took over the earlier one's entry (another set's, even), and a restore
+// under the other spelling put one set's backup into the other set.
+TEST_F(AccountSetTest, ABackupNameDifferingOnlyInCaseIsTaken)
+{
+    auto acme = fx.serverOn("Acme");
+    acme->ExecuteSQL("insert into d_Goods (Gid) values ('acme')");
+    auto beta = fx.serverOn("Beta");
+    ASSERT_EQ(acme->BackUpDataBase("Acme", "Month1"), 0);
+    EXPECT_EQ(beta->BackUpDataBase("Beta", "MONTH1"), -1);
+
+    TDataPacket p;
+    ASSERT_EQ(acme->DisplayBackUp(p), 1);
+    EXPECT_EQ(p.Rows[0][3], Variant("Month1"));
+    EXPECT_EQ(beta->DisplayBackUp(p), 0);
+    EXPECT_NE(beta->RestoreDataBase("MONTH1"), 0);
+    EXPECT_NE(beta->RestoreDataBase("Month1"), 0);
+    EXPECT_EQ(fx.scalar("Beta", "select count(*) from d_Goods").toInt(), 0);
+    EXPECT_EQ(acme->RestoreDataBase("Month1"), 0);
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods").toInt(), 1);
 }
 
 TEST_F(AccountSetTest, FailedBackupWritesNoEntry)

@@ -241,6 +241,14 @@ struct WqServer {
         session->ChangeDB("Load");
         return session;
     }
+    // Two tables with a deferred foreign key: a row of t_child naming no
+    // parent makes the commit of its transaction fail.
+    void AddDeferredReference()
+    {
+        auto setup = ServerLikeSession();
+        setup->exec("create table t_parent (id integer primary key)");
+        setup->exec("create table t_child (p integer references t_parent (id) deferrable initially deferred)");
+    }
     void CreateLoadSet()
     {
         TKarstServer admin(server->Context());
@@ -606,11 +614,7 @@ TEST(WriteQueue, EverySaveOfAGroupWhoseCommitFailsIsToldItWasNotKept)
     WqServer s;
     s.CreateLoadSet();
     const fs::path file = s.home.path() / "data" / "Load.db";
-    {
-        auto setup = s.ServerLikeSession();
-        setup->exec("create table t_parent (id integer primary key)");
-        setup->exec("create table t_child (p integer references t_parent (id) deferrable initially deferred)");
-    }
+    s.AddDeferredReference();
     auto holder = s.ServerLikeSession();
     auto turn = std::make_unique<TWriteTurn>(holder, 0);
     holder->exec("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'FIRST', 3)");
@@ -667,6 +671,62 @@ TEST(WriteQueue, EverySaveOfAGroupWhoseCommitFailsIsToldItWasNotKept)
     save(0, "AFTER");
     EXPECT_EQ(answers[0], 0) << errors[0];
     EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_Bilndx where Number = 'AFTER' and Draft = 2").toInt(), 1);
+}
+
+// The server's log tells what became of a save: one whose group's commit
+// failed after its own work was done (and logged as posted) is logged as
+// failed afterwards, so that the log does not leave it posted.
+TEST(WriteQueue, ASaveWhoseGroupIsUndoneIsLoggedAsFailed)
+{
+    WqServer s;
+    s.CreateLoadSet();
+    std::mutex logMutex;
+    std::vector<std::string> lines;
+    s.server->Context().log = [&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        lines.push_back(line);
+    };
+    const fs::path file = s.home.path() / "data" / "Load.db";
+    s.AddDeferredReference();
+    auto holder = s.ServerLikeSession();
+    auto turn = std::make_unique<TWriteTurn>(holder, 0);
+    holder->exec("insert into t_child (p) values (5)");
+
+    TKarstServer station(s.server->Context());
+    station.ConnectDB("WS-LOG", "127.0.0.1");
+    station.ChangeDB("Load");
+    karst::testing::LogInServerObject(station);
+    std::string error;
+    std::thread saver([&] {
+        std::vector<Variant> args{Variant("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'LOGGED', 3)"),
+                                  Variant("insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values "
+                                          "(#Bilid#, 12, '2026-12-14', 'G0', '00001', 2, 3.5, 7)"),
+                                  Variant("S"), Variant(0), Variant()};
+        try {
+            station.Invoke(DISPID_SaveBil, args);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    });
+    ASSERT_EQ(WqWaitInLine(file, 1), 1u);
+    try {
+        turn->commit();
+    } catch (const std::exception&) {
+    }
+    turn.reset();
+    saver.join();
+
+    ASSERT_NE(error.find("整批已撤销"), std::string::npos) << error;
+    EXPECT_EQ(karst::testing::ScalarOn(s.server->Context(), "Load", "select count(*) from d_Bilndx where Number = 'LOGGED'").toInt(), 0);
+    std::string last;
+    {
+        std::lock_guard lock(logMutex);
+        for (const auto& line : lines)
+            if (line.find("WS-LOG") != std::string::npos && line.find("SaveBil") != std::string::npos)
+                last = line;
+    }
+    EXPECT_NE(last.find("失败"), std::string::npos) << last;
+    EXPECT_EQ(last.find("已过账"), std::string::npos) << last;
 }
 
 namespace {

@@ -442,3 +442,43 @@ TEST_F(PostingSave, BaseRecordNumbersThatAreNoNumbersAreRefusedWithTheirName)
     }
     EXPECT_EQ(Fingerprint(db()) + "/" + std::to_string(count("select count(*) from d_Goods")), before);
 }
+
+// A bank account deleted on one workstation while another has it chosen in
+// a receipt: the receipt is refused and names the account, the customer
+// still owes what he owed and the books are as they were. A receipt into
+// an account that stands is posted.
+TEST_F(PostingSave, AReceiptIntoAnAccountDeletedMeanwhileIsRefused)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    ASSERT_EQ(server->SaveBil(title(12, d("01-06"), "XS-1", "C1", 100), line("#Bilid#", 12, d("01-06"), "G1", 2, 50), "S", 0, out), 0);
+    const std::string bank = "000010000499999";
+    db().exec("insert into d_Bursary (Id, ParId, FullName, Name) values (?, '0000100004', '新开户行', '新开户行')", {Variant(bank)});
+    db().exec("update d_Bursary set SonNum = SonNum + 1 where Id = '0000100004'");
+    Variant msg;
+    ASSERT_EQ(server->ExecuteProc("d_BaseDelete;1", ProcParams({{"@cMode", Variant("B")}, {"@szID", Variant(bank)}}), msg), 0);
+    ASSERT_EQ(count("select count(*) from d_Bursary where Id = '" + bank + "'"), 0);
+
+    const std::string before = Fingerprint(db());
+    const struct {
+        const char* what;
+        std::string bid;
+        int rc;
+    } cases[] = {
+        {"an account deleted meanwhile", bank, -138},
+        {"an account that never was", "0000199999", -138},
+        {"the cash account", "0000100003", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(server->SaveBil(title(14, d("01-07"), "SK-" + c.bid, "C1", 50), line("#Bilid#", 14, d("01-07"), "", 1, 50, "", c.bid),
+                                  "S", 0, out),
+                  c.rc);
+        if (c.rc != 0) {
+            EXPECT_EQ(OutParam(out, "@szBIDo").toString(), c.bid);
+            EXPECT_EQ(Fingerprint(db()), before);
+        }
+    }
+    EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 50, 1e-9);
+    EXPECT_EQ(Invariants(db()), "");
+}
