@@ -156,10 +156,14 @@ void TfrmBaseRecord::FormShow(TObject* Sender)
     if (edtFullName && edtFullName->Visible) edtFullName->SetFocus();
 }
 
+void TfrmBaseRecord::ReadRecord(TSClientDataSet* into) const
+{
+    DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, ListKind)), Variant(RecordID)}, into);
+}
+
 bool TfrmBaseRecord::FetchRecord()
 {
-    DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, ListKind)), Variant(RecordID)},
-               cdsGetRecordSet.get());
+    ReadRecord(cdsGetRecordSet.get());
     if (cdsGetRecordSet->IsEmpty()) {
         Info(DeletedMessage);
         return false;
@@ -248,10 +252,31 @@ double TfrmBaseRecord::BoxNumber(const TSLabelBtnEdit* edit)
     return StrToFloatLoose(std::string(edit->Text), "0.0000");
 }
 
+// True when the edited record still holds the full name and code read when
+// the dialog opened (a deleted record is the server's to tell). Another
+// workstation may have changed the record since, or deleted it, and then a
+// record added after it takes its id: the edit would be written over that
+// record.
+bool TfrmBaseRecord::StillAsRead()
+{
+    TSClientDataSet now;
+    ReadRecord(&now);
+    if (!now.Active() || now.IsEmpty() || !cdsGetRecordSet->Active() || cdsGetRecordSet->IsEmpty()) return true;
+    for (const char* name : {"fullName", "PersonCode"}) {
+        TField* f = now.FindField(name);
+        if ((f && !f->IsNull() ? f->AsString() : std::string()) != Field(name)) return false;
+    }
+    return true;
+}
+
 int TfrmBaseRecord::Execute(const std::string& proc, const std::vector<std::string>& names,
                             const std::vector<Variant>& values, bool withOut, std::string& msg)
 {
     msg.clear();
+    if (Editing() && !StillAsRead()) {
+        Info("该记录已被其他操作员修改或删除，请重新打开后再修改！");
+        return BaseChangedElsewhere;
+    }
     if (!withOut) return DmExecuteProc(proc, names, values);
     TParams out;
     const int code = DmExecuteProc(proc, names, values, &out);

@@ -98,6 +98,8 @@ protected:
     // Reads RecordID into cdsGetRecordSet; false (after the kind's message)
     // when there is no such record.
     bool FetchRecord();
+    void ReadRecord(TSClientDataSet* into) const;
+    bool StillAsRead();
     std::string Field(const char* name) const;
     bool FieldBool(const char* name) const;
     double FieldFloat(const char* name) const;
@@ -117,12 +119,17 @@ protected:
     // The number in a box, read tolerantly ("." and "1e-" read 0).
     static double BoxNumber(const TSLabelBtnEdit* edit);
 
-    // Calls the save procedure; the out list is filled when `withOut`.
+    // Calls the save procedure; the out list is filled when `withOut`. An
+    // edit is refused (BaseChangedElsewhere, after a message) when the
+    // record no longer holds the full name and code the dialog read.
     int Execute(const std::string& proc, const std::vector<std::string>& names, const std::vector<Variant>& values,
                 bool withOut, std::string& msg);
     // The frame's messages for a save procedure's code; true for 0.
     bool ReportResult(int code, const std::string& msg);
     static void Info(const std::string& text);
+
+    // The result of an edit refused before the server was asked.
+    static constexpr int BaseChangedElsewhere = -1100;
 
     bool Adding() const { return Kind == 'A'; }
     bool Editing() const { return Kind == 'E'; }
