@@ -1,4 +1,5 @@
 #include "uBaseList.h"
+#include "uBaseRecord.h"
 
 #include "BaseListOpeners.h"
 #include "KarstOther.h"
@@ -401,15 +402,28 @@ void TfrmBaseList::DeleteClick()
         listInfo("不能对一类资料进行删除！");
         return;
     }
+    const std::string fullName = RowCell("FullName");
+    const std::string code = RowCell("PersonCode");
     // One click must not remove a record: the operator confirms first.
     if (ShowMsgDlg("是否要删除此记录？", "", mkConfirmation, {mbYes, mbNo}) != mrYes)
         return;
+    // The id goes to the next record added in the class once its record is
+    // deleted: another workstation may have deleted the row's record since
+    // the list was read and added one that now holds it.
+    if (listKindIn(Kind, "GUCEDASPBT") && !BaseRecordStillHolds(Kind, id, fullName, code)) {
+        listInfo("该记录已被其他操作员修改或删除，请查看后再删除！");
+        LoadLevel();
+        return;
+    }
     TParams out;
     const int rc = DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"},
                                  {Variant(std::string(1, Kind)), Variant(id), Variant("")}, &out);
     if (rc == -5 || rc == -2) {
         const TParam* msg = out.FindParam("@Msg");
         listInfo((msg ? msg->AsString() : std::string()) + "不能被删除！");
+    } else if (rc == -3) {
+        // Records were added under it since the list was read.
+        listInfo("不能对一类资料进行删除！");
     } else if (rc == 0) {
         listInfo("删除操作成功！");
     }

@@ -156,14 +156,22 @@ void TfrmBaseRecord::FormShow(TObject* Sender)
     if (edtFullName && edtFullName->Visible) edtFullName->SetFocus();
 }
 
-void TfrmBaseRecord::ReadRecord(TSClientDataSet* into) const
+bool BaseRecordStillHolds(char kind, const std::string& id, const std::string& fullName, const std::string& code)
 {
-    DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, ListKind)), Variant(RecordID)}, into);
+    TSClientDataSet now;
+    DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, kind)), Variant(id)}, &now);
+    if (!now.Active() || now.IsEmpty()) return true;
+    auto text = [&now](const char* name) {
+        TField* f = now.FindField(name);
+        return f && !f->IsNull() ? Trim(f->AsString()) : std::string();
+    };
+    return text("fullName") == Trim(fullName) && text("PersonCode") == Trim(code);
 }
 
 bool TfrmBaseRecord::FetchRecord()
 {
-    ReadRecord(cdsGetRecordSet.get());
+    DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, ListKind)), Variant(RecordID)},
+               cdsGetRecordSet.get());
     if (cdsGetRecordSet->IsEmpty()) {
         Info(DeletedMessage);
         return false;
@@ -252,28 +260,15 @@ double TfrmBaseRecord::BoxNumber(const TSLabelBtnEdit* edit)
     return StrToFloatLoose(std::string(edit->Text), "0.0000");
 }
 
-// True when the edited record still holds the full name and code read when
-// the dialog opened (a deleted record is the server's to tell). Another
-// workstation may have changed the record since, or deleted it, and then a
-// record added after it takes its id: the edit would be written over that
-// record.
-bool TfrmBaseRecord::StillAsRead()
-{
-    TSClientDataSet now;
-    ReadRecord(&now);
-    if (!now.Active() || now.IsEmpty() || !cdsGetRecordSet->Active() || cdsGetRecordSet->IsEmpty()) return true;
-    for (const char* name : {"fullName", "PersonCode"}) {
-        TField* f = now.FindField(name);
-        if ((f && !f->IsNull() ? f->AsString() : std::string()) != Field(name)) return false;
-    }
-    return true;
-}
-
 int TfrmBaseRecord::Execute(const std::string& proc, const std::vector<std::string>& names,
                             const std::vector<Variant>& values, bool withOut, std::string& msg)
 {
     msg.clear();
-    if (Editing() && !StillAsRead()) {
+    // Another workstation may have changed or deleted the record since the
+    // dialog read it; a record added after a deletion takes the same id,
+    // and the edit would be written over it.
+    if (Editing() && cdsGetRecordSet->Active() && !cdsGetRecordSet->IsEmpty() &&
+        !BaseRecordStillHolds(ListKind, RecordID, Field("fullName"), Field("PersonCode"))) {
         Info("该记录已被其他操作员修改或删除，请重新打开后再修改！");
         return BaseChangedElsewhere;
     }

@@ -98,8 +98,6 @@ protected:
     // Reads RecordID into cdsGetRecordSet; false (after the kind's message)
     // when there is no such record.
     bool FetchRecord();
-    void ReadRecord(TSClientDataSet* into) const;
-    bool StillAsRead();
     std::string Field(const char* name) const;
     bool FieldBool(const char* name) const;
     double FieldFloat(const char* name) const;
@@ -138,6 +136,12 @@ protected:
 private:
     std::vector<std::pair<TControl*, int>> limits_;
 };
+
+// False when the record of list kind `kind` under `id` now has another full
+// name or code than those given (another workstation changed it, or deleted
+// it and a record added since took its id); true when it has them, or when
+// there is no such record.
+bool BaseRecordStillHolds(char kind, const std::string& id, const std::string& fullName, const std::string& code);
 
 namespace karst::masterdata::Internal {
 // The first `count` characters (not bytes) of the text.
