@@ -349,6 +349,8 @@ void TfrmBaseList::AddSonClick()
         CurrentLevel = SavedLevel;
         return;
     }
+    if (!rowStillHolds(id, name, RowCell("PersonCode"), "增加下级"))
+        return;   // the level stays, read again
     // The dialog's save reloads the list with the row's children as the
     // level (which clears the saved level); a cancelled dialog leaves the
     // saved level in place.
@@ -393,6 +395,19 @@ void TfrmBaseList::LookClick()
         OpenBaseDialog(opener, id, CurrentLevel, 'R');
 }
 
+// The id of a deleted record goes to the next record added in its class:
+// another workstation may have deleted the row's record since the list was
+// read and added one that now holds the id.
+bool TfrmBaseList::rowStillHolds(const std::string& id, const std::string& fullName, const std::string& code,
+                                 const char* then)
+{
+    if (!listKindIn(Kind, "GUCEDASPBT") || BaseRecordStillHolds(Kind, id, fullName, code))
+        return true;
+    listInfo(std::string("该记录已被其他操作员修改或删除，请查看后再") + then + "！");
+    LoadLevel();
+    return false;
+}
+
 void TfrmBaseList::DeleteClick()
 {
     const std::string id = RowCell("ID");
@@ -407,14 +422,8 @@ void TfrmBaseList::DeleteClick()
     // One click must not remove a record: the operator confirms first.
     if (ShowMsgDlg("是否要删除此记录？", "", mkConfirmation, {mbYes, mbNo}) != mrYes)
         return;
-    // The id goes to the next record added in the class once its record is
-    // deleted: another workstation may have deleted the row's record since
-    // the list was read and added one that now holds it.
-    if (listKindIn(Kind, "GUCEDASPBT") && !BaseRecordStillHolds(Kind, id, fullName, code)) {
-        listInfo("该记录已被其他操作员修改或删除，请查看后再删除！");
-        LoadLevel();
+    if (!rowStillHolds(id, fullName, code, "删除"))
         return;
-    }
     TParams out;
     const int rc = DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"},
                                  {Variant(std::string(1, Kind)), Variant(id), Variant("")}, &out);

@@ -188,6 +188,30 @@ TEST_F(BaseListTest, DeleteTakesOnlyTheRecordTheRowShows)
     }
 }
 
+TEST_F(BaseListTest, AddSonGoesOnlyUnderTheRecordTheRowShows)
+{
+    const std::string id = "0000300004";
+    auto addGoods = [](const char* name, const char* code) {
+        return DmExecuteProc("d_BAS_insertG;1", {"@kind", "@Parid", "@FullName", "@PersonCode"},
+                             {Variant("A"), Variant("00003"), Variant(name), Variant(code)});
+    };
+    ASSERT_EQ(addGoods("胶水", "0304"), 0);
+    TfrmBaseList* list = OpenBaseList('G');
+    SelectRow(list->GrdMain, "ID", "00003");
+    list->GridDblClick();
+    SelectRow(list->GrdMain, "ID", id);
+    // Elsewhere 胶水 is deleted and the next goods takes its id.
+    ASSERT_EQ(DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"}, {Variant("G"), Variant(id), Variant("")}), 0);
+    ASSERT_EQ(addGoods("新到商品", "0305"), 0);
+    ExpectMsg("该记录已被其他操作员修改或删除");   // and no goods dialog
+    list->AddSonClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select SonNum from d_Goods where Id = '" + id + "'").toInt(), 0);
+    EXPECT_EQ(list->CurrentLevel, "00003");
+    EXPECT_TRUE(list->SavedLevel.empty());
+    EXPECT_GT(RowOf(list->GrdMain, "FullName", "新到商品"), 0);
+}
+
 TEST_F(BaseListTest, DeletedRecordsShowOnlyWithTheBoxAndWithoutAskingTheServerAgain)
 {
     Exec("update d_Goods set deleted = 1 where Id = '0000100002'");
