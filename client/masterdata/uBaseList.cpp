@@ -1,4 +1,5 @@
 #include "uBaseList.h"
+#include "uBaseRecord.h"
 
 #include "BaseListOpeners.h"
 #include "KarstOther.h"
@@ -348,6 +349,8 @@ void TfrmBaseList::AddSonClick()
         CurrentLevel = SavedLevel;
         return;
     }
+    if (!rowStillHolds(id, name, RowCell("PersonCode"), "增加下级"))
+        return;   // the level stays, read again
     // The dialog's save reloads the list with the row's children as the
     // level (which clears the saved level); a cancelled dialog leaves the
     // saved level in place.
@@ -392,6 +395,19 @@ void TfrmBaseList::LookClick()
         OpenBaseDialog(opener, id, CurrentLevel, 'R');
 }
 
+// The id of a deleted record goes to the next record added in its class:
+// another workstation may have deleted the row's record since the list was
+// read and added one that now holds the id.
+bool TfrmBaseList::rowStillHolds(const std::string& id, const std::string& fullName, const std::string& code,
+                                 const char* then)
+{
+    if (!listKindIn(Kind, "GUCEDASPBT") || BaseRecordStillHolds(Kind, id, fullName, code))
+        return true;
+    listInfo(std::string("该记录已被其他操作员修改或删除，请查看后再") + then + "！");
+    LoadLevel();
+    return false;
+}
+
 void TfrmBaseList::DeleteClick()
 {
     const std::string id = RowCell("ID");
@@ -401,8 +417,12 @@ void TfrmBaseList::DeleteClick()
         listInfo("不能对一类资料进行删除！");
         return;
     }
+    const std::string fullName = RowCell("FullName");
+    const std::string code = RowCell("PersonCode");
     // One click must not remove a record: the operator confirms first.
     if (ShowMsgDlg("是否要删除此记录？", "", mkConfirmation, {mbYes, mbNo}) != mrYes)
+        return;
+    if (!rowStillHolds(id, fullName, code, "删除"))
         return;
     TParams out;
     const int rc = DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"},
@@ -410,6 +430,9 @@ void TfrmBaseList::DeleteClick()
     if (rc == -5 || rc == -2) {
         const TParam* msg = out.FindParam("@Msg");
         listInfo((msg ? msg->AsString() : std::string()) + "不能被删除！");
+    } else if (rc == -3) {
+        // Records were added under it since the list was read.
+        listInfo("不能对一类资料进行删除！");
     } else if (rc == 0) {
         listInfo("删除操作成功！");
     }

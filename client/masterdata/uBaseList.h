@@ -63,6 +63,9 @@ public:
 
 private:
     bool isFixedAssetKind() const { return Kind == '1' || Kind == '2' || Kind == '3'; }
+    // False, after saying so and reading the level again, when the record
+    // under the row's id no longer has the row's full name and code.
+    bool rowStillHolds(const std::string& id, const std::string& fullName, const std::string& code, const char* then);
     void fillGrid();
     // Fills the grid with the leaves under ListedUnder; false when the
     // server refused the list.

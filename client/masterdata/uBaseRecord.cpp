@@ -156,6 +156,18 @@ void TfrmBaseRecord::FormShow(TObject* Sender)
     if (edtFullName && edtFullName->Visible) edtFullName->SetFocus();
 }
 
+bool BaseRecordStillHolds(char kind, const std::string& id, const std::string& fullName, const std::string& code)
+{
+    TSClientDataSet now;
+    DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, kind)), Variant(id)}, &now);
+    if (!now.Active() || now.IsEmpty()) return true;
+    auto text = [&now](const char* name) {
+        TField* f = now.FindField(name);
+        return f && !f->IsNull() ? Trim(f->AsString()) : std::string();
+    };
+    return text("fullName") == Trim(fullName) && text("PersonCode") == Trim(code);
+}
+
 bool TfrmBaseRecord::FetchRecord()
 {
     DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, ListKind)), Variant(RecordID)},
@@ -252,6 +264,14 @@ int TfrmBaseRecord::Execute(const std::string& proc, const std::vector<std::stri
                             const std::vector<Variant>& values, bool withOut, std::string& msg)
 {
     msg.clear();
+    // Another workstation may have changed or deleted the record since the
+    // dialog read it; a record added after a deletion takes the same id,
+    // and the edit would be written over it.
+    if (Editing() && cdsGetRecordSet->Active() && !cdsGetRecordSet->IsEmpty() &&
+        !BaseRecordStillHolds(ListKind, RecordID, Field("fullName"), Field("PersonCode"))) {
+        Info("该记录已被其他操作员修改或删除，请重新打开后再修改！");
+        return BaseChangedElsewhere;
+    }
     if (!withOut) return DmExecuteProc(proc, names, values);
     TParams out;
     const int code = DmExecuteProc(proc, names, values, &out);

@@ -117,12 +117,17 @@ protected:
     // The number in a box, read tolerantly ("." and "1e-" read 0).
     static double BoxNumber(const TSLabelBtnEdit* edit);
 
-    // Calls the save procedure; the out list is filled when `withOut`.
+    // Calls the save procedure; the out list is filled when `withOut`. An
+    // edit is refused (BaseChangedElsewhere, after a message) when the
+    // record no longer holds the full name and code the dialog read.
     int Execute(const std::string& proc, const std::vector<std::string>& names, const std::vector<Variant>& values,
                 bool withOut, std::string& msg);
     // The frame's messages for a save procedure's code; true for 0.
     bool ReportResult(int code, const std::string& msg);
     static void Info(const std::string& text);
+
+    // The result of an edit refused before the server was asked.
+    static constexpr int BaseChangedElsewhere = -1100;
 
     bool Adding() const { return Kind == 'A'; }
     bool Editing() const { return Kind == 'E'; }
@@ -131,6 +136,12 @@ protected:
 private:
     std::vector<std::pair<TControl*, int>> limits_;
 };
+
+// False when the record of list kind `kind` under `id` now has another full
+// name or code than those given (another workstation changed it, or deleted
+// it and a record added since took its id); true when it has them, or when
+// there is no such record.
+bool BaseRecordStillHolds(char kind, const std::string& id, const std::string& fullName, const std::string& code);
 
 namespace karst::masterdata::Internal {
 // The first `count` characters (not bytes) of the text.

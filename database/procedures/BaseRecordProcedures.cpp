@@ -480,9 +480,10 @@ int saveAccount(ProcCall& c)
 {
     Session& s = c.session();
     const std::string fullName = procTextUntrimmed(c["@FullName"]);
-    const std::string code = procTextUntrimmed(c["@PersonCode"]);
+    // The code is stored trimmed, and checked for a repeat as stored.
+    const std::string code = Trim(procTextUntrimmed(c["@PersonCode"]));
     Fields fields{{"FullName", Variant(fullName)},
-                  {"PersonCode", trimmedOf(c, "@PersonCode")},
+                  {"PersonCode", Variant(code)},
                   {"Name", textOf(c, "@Name")},
                   {"Py", textOf(c, "@Py")},
                   {"Memo", textOf(c, "@Memo")},

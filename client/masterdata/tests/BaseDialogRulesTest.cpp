@@ -657,6 +657,68 @@ TEST_F(BaseDialogTest, AnEditThatWouldCopyAnotherRecordIsRefusedAloud)
     EXPECT_EQ(Text("select FullName || '/' || PersonCode from d_Goods where Id = '0000200002'"), before);
 }
 
+// Another workstation changes the record while this one has it open: the
+// edit must not be written over what the record's id now holds.
+TEST_F(BaseDialogTest, AnEditIsNotWrittenOverARecordChangedElsewhereMeanwhile)
+{
+    auto addGoods = [](const char* name, const char* code) {
+        return DmExecuteProc("d_BAS_insertG;1", {"@kind", "@Parid", "@FullName", "@PersonCode", "@Unit1"},
+                             {Variant("A"), Variant("00003"), Variant(name), Variant(code), Variant("个")});
+    };
+    const std::string changed = "该记录已被其他操作员修改或删除，请重新打开后再修改！";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& id)> elsewhere;
+        const char* fullName;   // what the id holds afterwards
+        const char* message;
+        bool serverAsked;
+    };
+    const Case cases[] = {
+        // The record is deleted and the next one added takes its id.
+        {"replaced",
+         [&](const std::string& id) {
+             ASSERT_EQ(DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"}, {Variant("G"), Variant(id), Variant("")}), 0);
+             ASSERT_EQ(addGoods("新到商品", "0392"), 0);
+             ASSERT_EQ(Text("select Id from d_Goods where FullName = '新到商品'"), id);
+         },
+         "新到商品", changed.c_str(), false},
+        {"renamed",
+         [&](const std::string& id) {
+             ASSERT_EQ(DmExecuteProc("d_BAS_insertG;1", {"@kind", "@ID", "@FullName", "@PersonCode", "@Unit1"},
+                                     {Variant("E"), Variant(id), Variant("改名商品"), Variant("0391"), Variant("个")}),
+                       0);
+         },
+         "改名商品", changed.c_str(), false},
+        {"deleted",
+         [&](const std::string& id) {
+             ASSERT_EQ(DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"}, {Variant("G"), Variant(id), Variant("")}), 0);
+         },
+         "", "该记录已被删除，请检查！", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(addGoods("待改商品", "0391"), 0);
+        const std::string id = Text("select Id from d_Goods where FullName = '待改商品'");
+        ASSERT_FALSE(id.empty());
+        Modal.ExpectForm("TfrmBaseG", [&](TForm& f) {
+            c.elsewhere(id);
+            const int calls = SaveCalls();
+            Put(f, "edtPrice1", "88");
+            ExpectMsg(c.message);
+            ClickButton(f, "btnOk");
+            EXPECT_EQ(int(f.ModalResult), mrNone);
+            EXPECT_EQ(SaveCalls(), calls + (c.serverAsked ? 1 : 0));
+            ClickButton(f, "edtCanCle");
+        });
+        OpenBaseG(id, "00003", 'E');
+        Modal.Verify();
+        EXPECT_EQ(Text("select FullName from d_Goods where Id = '" + id + "'"), c.fullName);
+        EXPECT_EQ(Int("select count(*) from d_Goods where Price1 = 88"), 0);
+        Exec("delete from d_Goods where Id = '" + id + "'");
+        Exec("update d_Goods set SonNum = (select count(*) from d_Goods c where c.ParId = '00003') where Id = '00003'");
+    }
+}
+
 // ---- the messages of the result codes ------------------------------------------------------------
 
 TEST_F(BaseDialogTest, ResultCodesAreToldByModeAndKind)

@@ -141,6 +141,77 @@ TEST_F(BaseListTest, DeleteAsksFirstRemovesAnUnusedLeafAndRefusesClassesAndUsedG
     EXPECT_EQ(Scalar("select SonNum from d_Goods where Id='00003'").toInt(), 3);
 }
 
+// The row the operator chose was changed at another workstation after the
+// list was read: the deletion takes nothing but the record shown, and says
+// why it took nothing.
+TEST_F(BaseListTest, DeleteTakesOnlyTheRecordTheRowShows)
+{
+    auto addGoods = [](const char* parent, const char* name, const char* code) {
+        return DmExecuteProc("d_BAS_insertG;1", {"@kind", "@Parid", "@FullName", "@PersonCode"},
+                             {Variant("A"), Variant(parent), Variant(name), Variant(code)});
+    };
+    auto deleteGoods = [](const std::string& id) {
+        return DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"}, {Variant("G"), Variant(id), Variant("")});
+    };
+    const std::string id = "0000300004";
+    struct Case {
+        const char* what;
+        std::function<void()> elsewhere;
+        const char* message;
+        const char* fullNameAfter;   // of the id; empty: no such record
+    };
+    const Case cases[] = {
+        // Deleted, and the next goods added in the class took its id.
+        {"replaced", [&] { ASSERT_EQ(deleteGoods(id), 0); ASSERT_EQ(addGoods("00003", "新到商品", "0305"), 0); },
+         "该记录已被其他操作员修改或删除", "新到商品"},
+        // Another goods added under it made it a class.
+        {"made a class", [&] { ASSERT_EQ(addGoods(id.c_str(), "胶水A", "030401"), 0); }, "不能对一类资料进行删除！",
+         "胶水"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("delete from d_Goods where Id like '" + id + "%'");
+        Exec("update d_Goods set SonNum = 3 where Id = '00003'");
+        ASSERT_EQ(addGoods("00003", "胶水", "0304"), 0);
+        ASSERT_EQ(Scalar("select FullName from d_Goods where Id = '" + id + "'").toString(), "胶水");
+        TfrmBaseList* list = OpenBaseList('G');
+        SelectRow(list->GrdMain, "ID", "00003");
+        list->GridDblClick();
+        SelectRow(list->GrdMain, "ID", id);
+        c.elsewhere();
+        ExpectMsgDlg("是否要删除此记录？", "Yes");
+        ExpectMsg(c.message);
+        list->DeleteClick();
+        Modal.Verify();
+        EXPECT_EQ(Scalar("select FullName from d_Goods where Id = '" + id + "'").toString(), c.fullNameAfter);
+        EXPECT_EQ(Scalar("select SonNum from d_Goods where Id = '00003'").toInt(), 4);
+    }
+}
+
+TEST_F(BaseListTest, AddSonGoesOnlyUnderTheRecordTheRowShows)
+{
+    const std::string id = "0000300004";
+    auto addGoods = [](const char* name, const char* code) {
+        return DmExecuteProc("d_BAS_insertG;1", {"@kind", "@Parid", "@FullName", "@PersonCode"},
+                             {Variant("A"), Variant("00003"), Variant(name), Variant(code)});
+    };
+    ASSERT_EQ(addGoods("胶水", "0304"), 0);
+    TfrmBaseList* list = OpenBaseList('G');
+    SelectRow(list->GrdMain, "ID", "00003");
+    list->GridDblClick();
+    SelectRow(list->GrdMain, "ID", id);
+    // Elsewhere 胶水 is deleted and the next goods takes its id.
+    ASSERT_EQ(DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"}, {Variant("G"), Variant(id), Variant("")}), 0);
+    ASSERT_EQ(addGoods("新到商品", "0305"), 0);
+    ExpectMsg("该记录已被其他操作员修改或删除");   // and no goods dialog
+    list->AddSonClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select SonNum from d_Goods where Id = '" + id + "'").toInt(), 0);
+    EXPECT_EQ(list->CurrentLevel, "00003");
+    EXPECT_TRUE(list->SavedLevel.empty());
+    EXPECT_GT(RowOf(list->GrdMain, "FullName", "新到商品"), 0);
+}
+
 TEST_F(BaseListTest, DeletedRecordsShowOnlyWithTheBoxAndWithoutAskingTheServerAgain)
 {
     Exec("update d_Goods set deleted = 1 where Id = '0000100002'");

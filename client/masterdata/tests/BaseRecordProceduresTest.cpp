@@ -363,6 +363,26 @@ TEST_F(BaseRecordProcedures, AccountCodesFollowTheCodeLengths)
     EXPECT_EQ(r.returnValue, -1003);
 }
 
+// An account's code is stored without its blanks, so it is checked for a
+// repeat as it will be stored: a typed blank made a second account 180101.
+TEST_F(BaseRecordProcedures, AccountCodesRepeatAlsoWhenTypedWithBlanks)
+{
+    ASSERT_EQ(Call("d_BAS_InsertB;1", AddArgs("0000100016", "专利权", "180101")).returnValue, 0);
+    ASSERT_EQ(Call("d_BAS_InsertB;1", AddArgs("0000100016", "商标权", "180102")).returnValue, 0);
+    for (const char* code : {" 180101", "180101 ", "\t180101"}) {
+        SCOPED_TRACE(std::string("[") + code + "]");
+        const std::string before = Fingerprint("d_Bursary");
+        EXPECT_EQ(Call("d_BAS_InsertB;1", AddArgs("0000100016", "土地使用权", code)).returnValue, -9);
+        EXPECT_EQ(Fingerprint("d_Bursary"), before);
+        EXPECT_EQ(Call("d_BAS_InsertB;1", {{"@kind", Variant("E")}, {"@ID", Variant("000010001600002")},
+                                           {"@FullName", Variant("商标权")}, {"@PersonCode", Variant(code)}})
+                      .returnValue,
+                  -9);
+        EXPECT_EQ(Text("select PersonCode from d_Bursary where Id = '000010001600002'"), "180102");
+    }
+    EXPECT_EQ(Int("select count(*) from d_Bursary where PersonCode = '180101'"), 1);
+}
+
 // An account that only a setting names cannot get sub-accounts either;
 // the refusal says which setting, so the operator knows what to change.
 TEST_F(BaseRecordProcedures, ASubAccountRefusalNamesTheSettingThatUsesTheAccount)
