@@ -127,12 +127,8 @@ int closeRefuse(ProcCall& c, const char* field, int code, const char* text)
 // The first leaf account under a role relation.
 std::string closeRoleLeaf(Session& s, const char* role)
 {
-    const std::string root = procText(s.scalar("select sysid from d_cw_ralation where namecn = ?", {Variant(std::string(role))}));
-    if (root.empty())
-        return {};
-    return procText(s.scalar("select Id from d_Bursary where deleted = 0 and SonNum = 0 and (Id = ? or Id like ?)"
-                              " order by Id limit 1",
-                              {Variant(root), Variant(root + "%")}));
+    const std::string root = LedgerRoleRoot(s, role);
+    return root.empty() ? std::string() : LedgerFirstLeaf(s, root);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "OpeningProcedures.h"
 #include "AssetProcedures.h"
 #include "BaseListProcedures.h"
+#include "LedgerProcedures.h"
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 
@@ -106,20 +107,41 @@ void rollUp(Session& s, const std::string& id, int amountDigits)
 }
 
 // The openings of 库存商品, 应收账款 and 应付账款 from the opening stock,
-// receivables and payables.
+// receivables and payables. An account split into sub-accounts holds them
+// all the same: the sub-account its bills are booked to (the first in use)
+// takes what the others do not hold.
 void syncSystemAccounts(Session& s, int amountDigits)
 {
     const double stock = procFloat(s.scalar("select sum(amount) from d_inistockgoods"));
     const double ys = procFloat(s.scalar("select sum(YSamount00) from d_Utype where SonNum = 0"));
     const double yf = procFloat(s.scalar("select sum(YFamount00) from d_Utype where SonNum = 0"));
-    const std::pair<const char*, double> accounts[] = {
-        {StockAccount, stock}, {ReceivableAccount, ys}, {PayableAccount, yf}};
-    for (const auto& [id, amount] : accounts) {
-        const ResultSet r = s.query("select SonNum from d_Bursary where Id = ?", {Variant(std::string(id))});
-        if (r.empty() || procInt(r.rows[0][0]) != 0)
+    struct SystemAccount {
+        const char* role;
+        const char* id;
+        double amount;
+    };
+    const SystemAccount accounts[] = {
+        {"库存商品", StockAccount, stock}, {"应收账款", ReceivableAccount, ys}, {"应付账款", PayableAccount, yf}};
+    for (const auto& a : accounts) {
+        std::string root = LedgerRoleRoot(s, a.role);
+        if (root.empty())
+            root = a.id;
+        const ResultSet r = s.query("select DC, SonNum from d_Bursary where Id = ?", {Variant(root)});
+        if (r.empty())
             continue;
-        setOwnSide(s, id, procRoundTo(amount, amountDigits));
-        rollUp(s, id, amountDigits);
+        const std::string leaf = procInt(r.rows[0][1]) == 0 ? root : LedgerFirstLeaf(s, root);
+        if (leaf.empty())
+            continue;
+        // Debit positive, as the leaves' sums are.
+        const double net = SameText(procText(r.rows[0][0]), "C") ? -a.amount : a.amount;
+        const double others = leaf == root ? 0.0
+                                           : procFloat(s.scalar("select sum(DebitYe0 - LendYe0) from d_Bursary"
+                                                                " where Id > ? and Id < ? and SonNum = 0 and Id <> ?",
+                                                                {Variant(root), Variant(subtreeEnd(root)), Variant(leaf)}));
+        const double own = net - others;
+        const std::string dc = procText(s.scalar("select DC from d_Bursary where Id = ?", {Variant(leaf)}));
+        setOwnSide(s, leaf, procRoundTo(SameText(dc, "C") ? -own : own, amountDigits));
+        rollUp(s, leaf, amountDigits);
     }
 }
 
