@@ -644,7 +644,7 @@ void closeCarryYear(Session& s, bool dropDeleted)
            " union all select ?, Uid, '', '', YFAmount from d_ArapMove where not (BilId = 0 and BilType = 0) and Uid <> '')"
            " where BId not like '00003%' and BId not like '00004%'"
            " group by BId, Uid, Eid, Did having abs(sum(net)) >= 0.005",
-           {Variant(std::string(ReceivableAccount)), Variant(std::string(PayableAccount))});
+           {Variant(SystemAccountOf(s, ReceivableAccount).booked()), Variant(SystemAccountOf(s, PayableAccount).booked())});
     s.exec("delete from d_cw_AssistIni");
     s.exec("insert into d_cw_AssistIni (BId, Uid, Eid, Did, DebitYe0, LendYe0)"
            " select t.BId, t.Uid, t.Eid, t.Did, case when coalesce(b.DC, 'D') = 'C' then 0 else t.Net end,"

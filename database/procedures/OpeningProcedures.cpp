@@ -115,25 +115,15 @@ void syncSystemAccounts(Session& s, int amountDigits)
     const double stock = procFloat(s.scalar("select sum(amount) from d_inistockgoods"));
     const double ys = procFloat(s.scalar("select sum(YSamount00) from d_Utype where SonNum = 0"));
     const double yf = procFloat(s.scalar("select sum(YFamount00) from d_Utype where SonNum = 0"));
-    struct SystemAccount {
-        const char* role;
-        const char* id;
-        double amount;
-    };
-    const SystemAccount accounts[] = {
-        {"库存商品", StockAccount, stock}, {"应收账款", ReceivableAccount, ys}, {"应付账款", PayableAccount, yf}};
-    for (const auto& a : accounts) {
-        std::string root = LedgerRoleRoot(s, a.role);
-        if (root.empty())
-            root = a.id;
-        const ResultSet r = s.query("select DC, SonNum from d_Bursary where Id = ?", {Variant(root)});
-        if (r.empty())
-            continue;
-        const std::string leaf = procInt(r.rows[0][1]) == 0 ? root : LedgerFirstLeaf(s, root);
+    const std::pair<const char*, double> accounts[] = {
+        {StockAccount, stock}, {ReceivableAccount, ys}, {PayableAccount, yf}};
+    for (const auto& [id, amount] : accounts) {
+        const auto [root, leaf] = SystemAccountOf(s, id);
         if (leaf.empty())
             continue;
+        const ResultSet r = s.query("select DC from d_Bursary where Id = ?", {Variant(root)});
         // Debit positive, as the leaves' sums are.
-        const double net = SameText(procText(r.rows[0][0]), "C") ? -a.amount : a.amount;
+        const double net = SameText(procText(r.rows[0][0]), "C") ? -amount : amount;
         const double others = leaf == root ? 0.0
                                            : procFloat(s.scalar("select sum(DebitYe0 - LendYe0) from d_Bursary"
                                                                 " where Id > ? and Id < ? and SonNum = 0 and Id <> ?",
@@ -797,6 +787,19 @@ int goodsPriceList(ProcCall& c)
 }
 
 } // namespace
+
+SystemAccountIds SystemAccountOf(Session& s, const char* account)
+{
+    const std::string id = account;
+    const char* role = id == StockAccount ? "库存商品" : id == ReceivableAccount ? "应收账款" : "应付账款";
+    SystemAccountIds ids{LedgerRoleRoot(s, role), {}};
+    if (ids.root.empty())
+        ids.root = id;
+    const ResultSet r = s.query("select SonNum from d_Bursary where Id = ?", {Variant(ids.root)});
+    if (!r.empty())
+        ids.leaf = procInt(r.rows[0][0]) == 0 ? ids.root : LedgerFirstLeaf(s, ids.root);
+    return ids;
+}
 
 void SetAccountSetHolderCount(AccountSetHolderCount count)
 {

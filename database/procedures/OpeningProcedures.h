@@ -45,4 +45,16 @@ inline constexpr const char* StockAccount = "0000100001";
 inline constexpr const char* ReceivableAccount = "0000100005";
 inline constexpr const char* PayableAccount = "0000200001";
 
+// Where one of those accounts (StockAccount, ReceivableAccount or
+// PayableAccount) stands in the chart: the account its role relation names
+// (the constant when none does) and the leaf that holds its openings and
+// its bills, the account itself or, split into sub-accounts, the first of
+// them in use; the leaf is empty when none is in use.
+struct SystemAccountIds {
+    std::string root, leaf;
+    // The account its lines and partner books are kept under.
+    const std::string& booked() const { return leaf.empty() ? root : leaf; }
+};
+SystemAccountIds SystemAccountOf(karst::sql::Session& s, const char* account);
+
 } // namespace karst::database

@@ -364,6 +364,24 @@ TEST_F(NewCompanyBooksTest, SplitSystemAccountsOpenOnTheStockAndPartnerOpenings)
     EXPECT_NEAR(Num("select sum(YSAmount) from d_ArapMove"), own(receivable), 0.005);
     EXPECT_NEAR(Num("select sum(YFAmount) from d_ArapMove"), own(Payable), 0.005);
     EXPECT_NEAR(Num("select sum(DebitYe7 - LendYe7) from d_Bursary where SonNum = 0"), 0, 0.005);
+
+    // The partner books of the sub-accounts the bills are booked to open
+    // on each partner's opening (debit positive).
+    auto partnerOpening = [&](const std::string& account, const char* partner) {
+        TSClientDataSet ds;
+        DmOpenProc("D_CW_FeiYongBook;1",
+                   {"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"},
+                   {Variant("U"), Variant(account), Variant(""), Variant(""), Variant(""),
+                    Variant(std::to_string(year) + "-03-01"), Variant(std::to_string(year) + "-03-31"), Variant("1")},
+                   &ds);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (Trim(ds.FieldByName("ID")->AsString()) == partner)
+                return ds.FieldByName("Amount")->AsFloat();
+        return 0.0;
+    };
+    EXPECT_NEAR(partnerOpening(splits[1].first, Customer), 800, 0.005);
+    EXPECT_NEAR(partnerOpening(splits[2].first, Supplier), -500, 0.005);
+    EXPECT_NEAR(partnerOpening(splits[1].second, Customer), 0, 0.005);
 }
 
 } // namespace
