@@ -1198,6 +1198,8 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                                Variant(procRound2(procDouble(r.rows[0][3]))), Variant(parent)});
                        touched.push_back(parent);
                    }
+                   if (!started)
+                       BalanceOpeningCapital(s);
                    lbkSetCloseColumns(s, touched);
                } catch (...) {
                    s.rollbackToSavepoint("karst_ledger_init");

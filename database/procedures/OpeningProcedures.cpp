@@ -133,6 +133,7 @@ void syncSystemAccounts(Session& s, int amountDigits)
         setOwnSide(s, leaf, procRoundTo(SameText(dc, "C") ? -own : own, amountDigits));
         rollUp(s, leaf, amountDigits);
     }
+    BalanceOpeningCapital(s);
 }
 
 bool isSystemAccount(const std::string& id) { return id == StockAccount || id == ReceivableAccount || id == PayableAccount; }
@@ -799,6 +800,25 @@ SystemAccountIds SystemAccountOf(Session& s, const char* account)
     if (!r.empty())
         ids.leaf = procInt(r.rows[0][0]) == 0 ? ids.root : LedgerFirstLeaf(s, ids.root);
     return ids;
+}
+
+void BalanceOpeningCapital(Session& s)
+{
+    if (Trim(systemValue(s, "AuToSum")) != "1")
+        return;
+    std::string root = LedgerRoleRoot(s, "实收资本");
+    if (root.empty())
+        root = CapitalAccount;
+    const std::string leaf = LedgerFirstLeaf(s, root);
+    if (leaf.empty())
+        return;
+    // Debit positive: the capital takes the other side of the rest.
+    const double others = procFloat(
+        s.scalar("select sum(DebitYe0 - LendYe0) from d_Bursary where SonNum = 0 and Id <> ?", {Variant(leaf)}));
+    const std::string dc = procText(s.scalar("select DC from d_Bursary where Id = ?", {Variant(leaf)}));
+    const int amountDigits = digitsOf(s, "AmountDigit");
+    setOwnSide(s, leaf, procRoundTo(SameText(dc, "C") ? others : -others, amountDigits));
+    rollUp(s, leaf, amountDigits);
 }
 
 void SetAccountSetHolderCount(AccountSetHolderCount count)

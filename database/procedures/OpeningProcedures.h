@@ -44,6 +44,7 @@ const std::vector<RebuildTable>& RebuildTables();
 inline constexpr const char* StockAccount = "0000100001";
 inline constexpr const char* ReceivableAccount = "0000100005";
 inline constexpr const char* PayableAccount = "0000200001";
+inline constexpr const char* CapitalAccount = "0000500001";
 
 // Where one of those accounts (StockAccount, ReceivableAccount or
 // PayableAccount) stands in the chart: the account its role relation names
@@ -56,5 +57,10 @@ struct SystemAccountIds {
     const std::string& booked() const { return leaf.empty() ? root : leaf; }
 };
 SystemAccountIds SystemAccountOf(karst::sql::Session& s, const char* account);
+
+// With the option "AuToSum" (财务初始数据自动计算平衡) on, the paid-in
+// capital (the first leaf in use under the account its relation names)
+// opens on what balances every other leaf's opening; otherwise nothing.
+void BalanceOpeningCapital(karst::sql::Session& s);
 
 } // namespace karst::database

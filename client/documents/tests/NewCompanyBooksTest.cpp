@@ -384,4 +384,28 @@ TEST_F(NewCompanyBooksTest, SplitSystemAccountsOpenOnTheStockAndPartnerOpenings)
     EXPECT_NEAR(partnerOpening(splits[1].second, Customer), 0, 0.005);
 }
 
+// With 财务初始数据自动计算平衡 on, the paid-in capital is not typed (the
+// opening window refuses it): it is worked out as what balances the other
+// openings, after each opening entered, so the books start.
+TEST_F(NewCompanyBooksTest, AutomaticBalancingOpensThePaidInCapitalOnWhatBalancesTheOpenings)
+{
+    Exec("update d_SystemData set SValue = '1' where SName = 'AuToSum'");
+    auto capital = [&] { return Num(std::string("select LendYe0 - DebitYe0 from d_Bursary where Id = '") + Capital + "'"); };
+    ASSERT_EQ(OpeningStock(20, 60), 0);
+    EXPECT_NEAR(capital(), 1200, 0.005);
+    ASSERT_EQ(Opening('R', Customer, 800), 0);
+    ASSERT_EQ(Opening('P', Supplier, 500), 0);
+    EXPECT_NEAR(capital(), 1500, 0.005);
+    // The ledger opening window's call: cash 3,000 on hand.
+    ASSERT_EQ(DmExecuteProc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                            {Variant(3000.0), Variant(0.0), Variant(0.0), Variant(0.0), Variant(0.0), Variant(Cash)}),
+              0);
+    EXPECT_NEAR(capital(), 4500, 0.005);
+    EXPECT_NEAR(Num("select LendYe0 - DebitYe0 from d_Bursary where Id = '00005'"), 4500, 0.005);
+    std::string msg;
+    ASSERT_EQ(StartBooks(msg), 0) << msg;
+    EXPECT_NEAR(capital(), 4500, 0.005);
+    EXPECT_NEAR(Num("select sum(DebitYe3 - LendYe3) from d_Bursary where SonNum = 0"), 0, 0.005);
+}
+
 } // namespace
