@@ -1434,6 +1434,7 @@ TEST_F(LedgerBookWindow, AnOpeningTypedOverTheShownOneReplacesIt)
     Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
     Exec("update d_Bursary set DebitYe0 = 0, LendYe0 = 0, Debit0 = 0, Lend0 = 0");
     Exec("update d_Bursary set DebitYe0 = 3000, Debit0 = 10000, Lend0 = 8000 where Id = '0000100003'");
+    BooksOpened = false;
     auto* f = OpenIniBursary();
     ASSERT_NE(f, nullptr);
     f->AutoSum = false;
