@@ -124,6 +124,12 @@ void SelectTextOnEntry(TEdit* edit)
     edit->OnEnter = [edit](TObject*) { edit->SelectAll(); };
 }
 
+void SelectTextOnEntry(TSBtnEdit* edit)
+{
+    edit->InnerEdit()->SelectAll();
+    edit->OnEnter = [edit](TObject*) { edit->InnerEdit()->SelectAll(); };
+}
+
 bool InputOneValue(const std::string& title, const std::string& label, std::string& value, TDataType dataType)
 {
     auto dlg = std::make_unique<TfrmInputBox>(nullptr, title, label, value, dataType);

@@ -44,6 +44,9 @@ private:
 // What is typed into the edit replaces the value shown, as in every amount
 // field: its text is selected now and whenever the edit takes the focus.
 void SelectTextOnEntry(TEdit* edit);
+// The same for an edit with a button (its inner edit's entry is the
+// control's own, which it reports as the control's OnEnter).
+void SelectTextOnEntry(TSBtnEdit* edit);
 
 // The 1-based number of the option chosen with OK; -1 when cancelled; 0
 // when OK is pressed while no option was ever chosen.

@@ -6,6 +6,7 @@
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 #include "uMsgDlg.h"
+#include "uSmallDialogs.h"
 #include "uSysComn.h"
 
 #include "platform/core/StrUtils.h"
@@ -233,6 +234,9 @@ bool ModifyAccountOpening(const std::string& id, const std::string& name, const 
     d.edtDebit0->Text = iniAmount(debit0);
     d.edtLend0->Text = iniAmount(lend0);
     d.edtPL->Text = iniAmount(pl);
+    // An amount typed over the one shown replaces it.
+    for (TEdit* e : {d.edtInit, d.edtDebit0, d.edtLend0, d.edtPL})
+        SelectTextOnEntry(e);
     if (d.ShowModal() != mrOk)
         return false;
     init = StrToAmount(std::string(d.edtInit->Text));

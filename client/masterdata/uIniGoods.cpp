@@ -8,6 +8,7 @@
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
+#include "uSmallDialogs.h"
 #include "uSysComn.h"
 
 #include "platform/core/StrUtils.h"
@@ -369,6 +370,9 @@ void OpenIniGoodsEntry(const std::string& stockName, const std::string& goodsNam
     dlg.AmountChanging = true;
     dlg.edtAmount->Text = plain(amount);
     dlg.AmountChanging = false;
+    // A figure typed over the one shown replaces it.
+    for (TSLabelBtnEdit* e : {dlg.edtNum, dlg.edtPrice, dlg.edtAmount})
+        SelectTextOnEntry(e);
     if (BooksOpened) {
         dlg.btnOK->Visible = false;
         dlg.edtNum->Enabled = false;
@@ -598,6 +602,8 @@ bool EditIniGoodsBatch(const std::string& stockName, const std::string& goodsNam
         dlg.SLabelBtnEdit2->Text = date;
         dlg.SLabelBtnEdit4->Text = block;
         dlg.Changing = false;
+        for (TSLabelBtnEdit* e : {dlg.edtNum, dlg.edtPrice, dlg.edtAmount})
+            SelectTextOnEntry(e);
     }
     if (BooksOpened) {
         for (TSLabelBtnEdit* e : {dlg.edtNum, dlg.edtPrice, dlg.edtAmount, dlg.SLabelBtnEdit2, dlg.SLabelBtnEdit4})

@@ -1062,14 +1062,15 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    x.before = procDouble(row[1]);
                    byRecord[procText(row[0])] += x;
                }
-               // The receivable and payable accounts hold the partners'
+               // The receivable and payable accounts (their sub-account the
+               // bills are booked to, when split) hold the partners'
                // openings, which no voucher line carries: each partner's
                // opening movement is its opening in these books.
                if (std::string(dim.column) == "Uid") {
                    std::string side;
-                   if (std::string(ReceivableAccount).compare(0, bid.size(), bid) == 0)
+                   if (SystemAccountOf(s, ReceivableAccount).booked().compare(0, bid.size(), bid) == 0)
                        side = "t.YSAmount";
-                   if (std::string(PayableAccount).compare(0, bid.size(), bid) == 0)
+                   if (SystemAccountOf(s, PayableAccount).booked().compare(0, bid.size(), bid) == 0)
                        side += (side.empty() ? "" : " ") + std::string("- t.YFAmount");
                    if (!side.empty()) {
                        std::vector<Variant> oa;
@@ -1197,6 +1198,8 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                                Variant(procRound2(procDouble(r.rows[0][3]))), Variant(parent)});
                        touched.push_back(parent);
                    }
+                   if (!started)
+                       BalanceOpeningCapital(s);
                    lbkSetCloseColumns(s, touched);
                } catch (...) {
                    s.rollbackToSavepoint("karst_ledger_init");

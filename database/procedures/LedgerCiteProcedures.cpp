@@ -39,12 +39,10 @@ bool citeParseId(const std::string& text, long long& out)
 // The first leaf account under a role relation, else `fallback`.
 std::string citeRoleLeaf(Session& s, const char* role, const char* fallback)
 {
-    const std::string root = procText(s.scalar("select sysid from d_cw_ralation where namecn = ?", {Variant(std::string(role))}));
+    const std::string root = LedgerRoleRoot(s, role);
     if (root.empty())
         return fallback;
-    const std::string leaf = procText(s.scalar("select Id from d_Bursary where deleted = 0 and SonNum = 0 and (Id = ? or Id like ?)"
-                                                " order by Id limit 1",
-                                                {Variant(root), Variant(root + "%")}));
+    const std::string leaf = LedgerFirstLeaf(s, root);
     return leaf.empty() ? root : leaf;
 }
 

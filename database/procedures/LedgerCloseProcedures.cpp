@@ -127,12 +127,8 @@ int closeRefuse(ProcCall& c, const char* field, int code, const char* text)
 // The first leaf account under a role relation.
 std::string closeRoleLeaf(Session& s, const char* role)
 {
-    const std::string root = procText(s.scalar("select sysid from d_cw_ralation where namecn = ?", {Variant(std::string(role))}));
-    if (root.empty())
-        return {};
-    return procText(s.scalar("select Id from d_Bursary where deleted = 0 and SonNum = 0 and (Id = ? or Id like ?)"
-                              " order by Id limit 1",
-                              {Variant(root), Variant(root + "%")}));
+    const std::string root = LedgerRoleRoot(s, role);
+    return root.empty() ? std::string() : LedgerFirstLeaf(s, root);
 }
 
 } // namespace
@@ -673,7 +669,7 @@ void closeCarryYear(Session& s, bool dropDeleted)
            " union all select ?, Uid, '', '', YFAmount from d_ArapMove where not (BilId = 0 and BilType = 0) and Uid <> '')"
            " where BId not like '00003%' and BId not like '00004%'"
            " group by BId, Uid, Eid, Did having abs(sum(net)) >= 0.005",
-           {Variant(std::string(ReceivableAccount)), Variant(std::string(PayableAccount))});
+           {Variant(SystemAccountOf(s, ReceivableAccount).booked()), Variant(SystemAccountOf(s, PayableAccount).booked())});
     s.exec("delete from d_cw_AssistIni");
     s.exec("insert into d_cw_AssistIni (BId, Uid, Eid, Did, DebitYe0, LendYe0)"
            " select t.BId, t.Uid, t.Eid, t.Did, case when coalesce(b.DC, 'D') = 'C' then 0 else t.Net end,"

@@ -430,6 +430,18 @@ std::string ledgerDirection(double net)
 
 } // namespace
 
+std::string LedgerRoleRoot(Session& s, const char* role)
+{
+    return procText(s.scalar("select sysid from d_cw_ralation where namecn = ?", {Variant(std::string(role))}));
+}
+
+std::string LedgerFirstLeaf(Session& s, const std::string& account)
+{
+    return procText(s.scalar("select Id from d_Bursary where deleted = 0 and SonNum = 0 and (Id = ? or Id like ?)"
+                             " order by Id limit 1",
+                             {Variant(account), Variant(account + "%")}));
+}
+
 void LedgerLineSides(const std::string& bid, double net, bool carry, double& debit, double& lend)
 {
     const bool income = bid.compare(0, 5, "00003") == 0, expense = bid.compare(0, 5, "00004") == 0;

@@ -39,6 +39,15 @@ int LedgerStoreStaged(karst::sql::Session& s, long long id, bool stoppedAccounts
 // the amount's sign.
 void LedgerLineSides(const std::string& bid, double net, bool carry, double& debit, double& lend);
 
+// The account a role relation (库存商品, 本年利润 ...) names; empty when
+// the relation names none.
+std::string LedgerRoleRoot(karst::sql::Session& s, const char* role);
+
+// The leaf the system books an account to: the account itself when it has
+// no sub-accounts, else its first sub-account in use (by id); empty when it
+// has none in use.
+std::string LedgerFirstLeaf(karst::sql::Session& s, const std::string& account);
+
 // Takes a stored voucher out of the books: balances undone, lines and header
 // deleted.
 void LedgerRemoveStored(karst::sql::Session& s, long long id);

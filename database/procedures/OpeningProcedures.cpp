@@ -17,6 +17,7 @@
 #include "OpeningProcedures.h"
 #include "AssetProcedures.h"
 #include "BaseListProcedures.h"
+#include "LedgerProcedures.h"
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 
@@ -106,7 +107,9 @@ void rollUp(Session& s, const std::string& id, int amountDigits)
 }
 
 // The openings of 库存商品, 应收账款 and 应付账款 from the opening stock,
-// receivables and payables.
+// receivables and payables. An account split into sub-accounts holds them
+// all the same: the sub-account its bills are booked to (the first in use)
+// takes what the others do not hold.
 void syncSystemAccounts(Session& s, int amountDigits)
 {
     const double stock = procFloat(s.scalar("select sum(amount) from d_inistockgoods"));
@@ -115,12 +118,22 @@ void syncSystemAccounts(Session& s, int amountDigits)
     const std::pair<const char*, double> accounts[] = {
         {StockAccount, stock}, {ReceivableAccount, ys}, {PayableAccount, yf}};
     for (const auto& [id, amount] : accounts) {
-        const ResultSet r = s.query("select SonNum from d_Bursary where Id = ?", {Variant(std::string(id))});
-        if (r.empty() || procInt(r.rows[0][0]) != 0)
+        const auto [root, leaf] = SystemAccountOf(s, id);
+        if (leaf.empty())
             continue;
-        setOwnSide(s, id, procRoundTo(amount, amountDigits));
-        rollUp(s, id, amountDigits);
+        const ResultSet r = s.query("select DC from d_Bursary where Id = ?", {Variant(root)});
+        // Debit positive, as the leaves' sums are.
+        const double net = SameText(procText(r.rows[0][0]), "C") ? -amount : amount;
+        const double others = leaf == root ? 0.0
+                                           : procFloat(s.scalar("select sum(DebitYe0 - LendYe0) from d_Bursary"
+                                                                " where Id > ? and Id < ? and SonNum = 0 and Id <> ?",
+                                                                {Variant(root), Variant(subtreeEnd(root)), Variant(leaf)}));
+        const double own = net - others;
+        const std::string dc = procText(s.scalar("select DC from d_Bursary where Id = ?", {Variant(leaf)}));
+        setOwnSide(s, leaf, procRoundTo(SameText(dc, "C") ? -own : own, amountDigits));
+        rollUp(s, leaf, amountDigits);
     }
+    BalanceOpeningCapital(s);
 }
 
 bool isSystemAccount(const std::string& id) { return id == StockAccount || id == ReceivableAccount || id == PayableAccount; }
@@ -775,6 +788,38 @@ int goodsPriceList(ProcCall& c)
 }
 
 } // namespace
+
+SystemAccountIds SystemAccountOf(Session& s, const char* account)
+{
+    const std::string id = account;
+    const char* role = id == StockAccount ? "库存商品" : id == ReceivableAccount ? "应收账款" : "应付账款";
+    SystemAccountIds ids{LedgerRoleRoot(s, role), {}};
+    if (ids.root.empty())
+        ids.root = id;
+    const ResultSet r = s.query("select SonNum from d_Bursary where Id = ?", {Variant(ids.root)});
+    if (!r.empty())
+        ids.leaf = procInt(r.rows[0][0]) == 0 ? ids.root : LedgerFirstLeaf(s, ids.root);
+    return ids;
+}
+
+void BalanceOpeningCapital(Session& s)
+{
+    if (Trim(systemValue(s, "AuToSum")) != "1")
+        return;
+    std::string root = LedgerRoleRoot(s, "实收资本");
+    if (root.empty())
+        root = CapitalAccount;
+    const std::string leaf = LedgerFirstLeaf(s, root);
+    if (leaf.empty())
+        return;
+    // Debit positive: the capital takes the other side of the rest.
+    const double others = procFloat(
+        s.scalar("select sum(DebitYe0 - LendYe0) from d_Bursary where SonNum = 0 and Id <> ?", {Variant(leaf)}));
+    const std::string dc = procText(s.scalar("select DC from d_Bursary where Id = ?", {Variant(leaf)}));
+    const int amountDigits = digitsOf(s, "AmountDigit");
+    setOwnSide(s, leaf, procRoundTo(SameText(dc, "C") ? others : -others, amountDigits));
+    rollUp(s, leaf, amountDigits);
+}
 
 void SetAccountSetHolderCount(AccountSetHolderCount count)
 {

@@ -44,5 +44,23 @@ const std::vector<RebuildTable>& RebuildTables();
 inline constexpr const char* StockAccount = "0000100001";
 inline constexpr const char* ReceivableAccount = "0000100005";
 inline constexpr const char* PayableAccount = "0000200001";
+inline constexpr const char* CapitalAccount = "0000500001";
+
+// Where one of those accounts (StockAccount, ReceivableAccount or
+// PayableAccount) stands in the chart: the account its role relation names
+// (the constant when none does) and the leaf that holds its openings and
+// its bills, the account itself or, split into sub-accounts, the first of
+// them in use; the leaf is empty when none is in use.
+struct SystemAccountIds {
+    std::string root, leaf;
+    // The account its lines and partner books are kept under.
+    const std::string& booked() const { return leaf.empty() ? root : leaf; }
+};
+SystemAccountIds SystemAccountOf(karst::sql::Session& s, const char* account);
+
+// With the option "AuToSum" (财务初始数据自动计算平衡) on, the paid-in
+// capital (the first leaf in use under the account its relation names)
+// opens on what balances every other leaf's opening; otherwise nothing.
+void BalanceOpeningCapital(karst::sql::Session& s);
 
 } // namespace karst::database

@@ -8,6 +8,7 @@
 #include "DocumentsFixture.h"
 
 #include "testing/LineCompare.h"
+#include "uClientDataSet.h"
 
 #include <cmath>
 #include <map>
@@ -216,6 +217,195 @@ TEST_F(NewCompanyBooksTest, TheFirstWeekPaidInCashAndFromABankSubAccountCitesAnd
     EXPECT_NEAR(Num(std::string("select YFamount from d_Utype where Id = '") + Supplier + "'"),
                 owed0 + bigTotal - bigPaid, 0.005);
     EXPECT_NEAR(Num("select sum(Amount) from d_stockGoods"), Balance(Stock), 0.005);
+}
+
+// A company that starts its books in July, half way through its year:
+// goods at the moving average and first in first out side by side, what
+// partners owe and are owed, and accounts opened with what they moved this
+// year before the start. The opening trial balance balances at the start
+// and at the year's beginning, the stock and partner accounts hold what the
+// openings say, and July's first sale costs its oldest batch.
+TEST_F(NewCompanyBooksTest, AMidYearStartOpensOnBalancedBooks)
+{
+    Exec("update d_SystemData set SValue = '7' where SName = 'OpenPeriod'");
+    Exec("update d_SystemData set SValue = '4' where SName = 'costmode'");
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName, Unit1, CostKind) values"
+         " ('00002', '00000', 2, 0, 0, 'G2', '碳粉', '瓶', 1)");
+    SetLoginDate(year, 7, 5);
+    auto batch = [&](double num, double price, const char* block) {
+        return DmExecuteProc("d_inisavegoods;1", {"@Fid", "@costmode", "@stockid", "@goodsid", "@number", "@price",
+                                                  "@amount", "@block", "@OutFactoryDate", "@blockno"},
+                             {Variant(0), Variant("N"), Variant(Store), Variant("00002"), Variant(num), Variant(price),
+                              Variant(num * price), Variant(block), Variant(""), Variant(0)});
+    };
+    auto ledger = [&](const std::string& id, double balance, double ytdDebit, double ytdCredit) {
+        const bool credit = Scalar("select DC from d_Bursary where Id = '" + id + "'").toString() == "C";
+        return DmExecuteProc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                             {Variant(credit ? 0.0 : balance), Variant(credit ? balance : 0.0), Variant(ytdDebit),
+                              Variant(ytdCredit), Variant(0.0), Variant(id)});
+    };
+    ASSERT_EQ(OpeningStock(10, 50), 0);
+    ASSERT_EQ(batch(5, 100, "A1"), 0);
+    ASSERT_EQ(batch(5, 120, "A2"), 0);
+    ASSERT_EQ(Opening('R', Customer, 800), 0);
+    ASSERT_EQ(Opening('P', Supplier, 500), 0);
+    // Cash 3,000 now, 1,000 at new year: 10,000 in and 8,000 out since.
+    ASSERT_EQ(ledger(Cash, 3000, 10000, 8000), 0);
+    // The capital grew by 2,000 this year.
+    const double stock0 = 500 + 500 + 600;
+    const double capital = stock0 + 800 + 3000 - 500;
+    ASSERT_EQ(ledger(Capital, capital, 0, 2000), 0);
+    std::string msg;
+    ASSERT_EQ(StartBooks(msg), 0) << msg;
+    BooksOpened = true;
+    LoadCurrentPeriod();
+
+    auto trial = [&](const std::string& begin, const std::string& end) {
+        std::map<std::string, std::vector<double>> m;
+        TSClientDataSet ds;
+        DmOpenProc("D_CW_AccountBalance;1", {"@szBeginDate", "@szEndDate", "@szBaccount", "@szEaccount", "@nInclude"},
+                   {Variant(begin), Variant(end), Variant(""), Variant(""), Variant(1)}, &ds);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            m[Trim(ds.FieldByName("ID")->AsString())] = {
+                ds.FieldByName("InitAmount")->AsFloat(), ds.FieldByName("D2")->AsFloat(), ds.FieldByName("C2")->AsFloat(),
+                ds.FieldByName("DebitLj")->AsFloat(), ds.FieldByName("LendLj")->AsFloat(),
+                ds.FieldByName("EndAmount")->AsFloat(), static_cast<double>(ds.FieldByName("Sonnum")->AsInteger())};
+        return m;
+    };
+    const std::string july1 = std::to_string(year) + "-07-01", july31 = std::to_string(year) + "-07-31";
+    auto tb = trial(july1, july31);
+    double init = 0, dlj = 0, llj = 0, endSum = 0;
+    for (const auto& [id, v] : tb)
+        if (v[6] == 0) {
+            init += v[0];
+            dlj += v[3];
+            llj += v[4];
+            endSum += v[5];
+        }
+    EXPECT_NEAR(init, 0, 0.005);
+    EXPECT_NEAR(endSum, 0, 0.005);
+    EXPECT_NEAR(dlj, 10000, 0.005);
+    EXPECT_NEAR(llj, 10000, 0.005);
+    EXPECT_NEAR(tb[Stock][0], stock0, 0.005);
+    EXPECT_NEAR(tb["0000100005"][0], 800, 0.005);
+    EXPECT_NEAR(tb[Payable][0], -500, 0.005);
+    EXPECT_NEAR(tb[Cash][0], 3000, 0.005);
+    EXPECT_NEAR(Num("select sum(Amount) from d_stockGoods"), stock0, 0.005);
+    EXPECT_NEAR(Num("select sum(YSAmount) from d_ArapMove"), 800, 0.005);
+    EXPECT_NEAR(Num("select sum(YFAmount) from d_ArapMove"), 500, 0.005);
+    EXPECT_EQ(Num("select count(*) from d_StockBatch"), 2);
+    EXPECT_EQ(Scalar("select min(Date) from d_StockMove").toString(), july1);
+}
+
+// A bookkeeper who splits 库存商品, 应收账款 and 应付账款 into sub-accounts
+// before entering the openings: each account still opens on the opening
+// stock, receivables and payables, the sub-account its bills are booked to
+// taking what the others were given, so the books cannot start on a stock
+// account that differs from the stock.
+TEST_F(NewCompanyBooksTest, SplitSystemAccountsOpenOnTheStockAndPartnerOpenings)
+{
+    const std::string receivable = "0000100005";
+    struct Split {
+        std::string account;
+        const char* code;
+        double typed;   // the ledger opening typed on the second sub-account
+        double opening; // what the openings give the account, on its own side
+        std::string first, second;
+    };
+    std::vector<Split> splits = {{Stock, "1243", 200, 1200, "", ""},
+                                 {receivable, "1131", 0, 800, "", ""},
+                                 {Payable, "2121", 150, 500, "", ""}};
+    for (Split& sp : splits) {
+        for (int n = 1; n <= 2; ++n) {
+            const std::string code = std::string(sp.code) + "0" + std::to_string(n);
+            TParams made;
+            ASSERT_EQ(DmExecuteProc("d_BAS_InsertB;1",
+                                    {"@kind", "@ID", "@Parid", "@FullName", "@PersonCode", "@Memo", "@Py", "@deleted",
+                                     "@Name", "@DC", "@CashWater", "@Msg"},
+                                    {Variant("A"), Variant(""), Variant(sp.account), Variant("明细" + code), Variant(code),
+                                     Variant(""), Variant(""), Variant(0), Variant("明细" + code),
+                                     Variant(sp.account == Payable ? 1 : 0), Variant(0), Variant("")},
+                                    &made),
+                      0)
+                << code;
+        }
+        const auto leaves = Query("select Id from d_Bursary where ParId = '" + sp.account + "' order by Id").rows;
+        ASSERT_EQ(leaves.size(), 2u);
+        sp.first = leaves[0][0].toString();
+        sp.second = leaves[1][0].toString();
+        // The 期初账务数据 window's call, on the account's own side.
+        const bool credit = sp.account == Payable;
+        ASSERT_EQ(DmExecuteProc("d_cw_ModifyAccountInit;1",
+                                {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                                {Variant(credit ? 0.0 : sp.typed), Variant(credit ? sp.typed : 0.0), Variant(0.0),
+                                 Variant(0.0), Variant(0.0), Variant(sp.second)}),
+                  0);
+    }
+    ASSERT_EQ(OpeningStock(20, 60), 0);
+    ASSERT_EQ(Opening('R', Customer, 800), 0);
+    ASSERT_EQ(Opening('P', Supplier, 500), 0);
+    auto own = [&](const std::string& id) {
+        return Num("select case when DC = 'C' then LendYe0 - DebitYe0 else DebitYe0 - LendYe0 end from d_Bursary"
+                   " where Id = '" + id + "'");
+    };
+    for (const Split& sp : splits) {
+        EXPECT_NEAR(own(sp.account), sp.opening, 0.005) << sp.account;
+        EXPECT_NEAR(own(sp.second), sp.typed, 0.005) << sp.account;
+        EXPECT_NEAR(own(sp.first), sp.opening - sp.typed, 0.005) << sp.account;
+    }
+
+    // Balanced by the capital, the books start on those openings.
+    ASSERT_EQ(Opening('A', Capital, 1200 + 800 - 500, "L"), 0);
+    std::string msg;
+    ASSERT_EQ(StartBooks(msg), 0) << msg;
+    for (const Split& sp : splits)
+        EXPECT_NEAR(own(sp.account), sp.opening, 0.005) << sp.account;
+    EXPECT_NEAR(Num("select sum(Amount) from d_stockGoods"), own(Stock), 0.005);
+    EXPECT_NEAR(Num("select sum(YSAmount) from d_ArapMove"), own(receivable), 0.005);
+    EXPECT_NEAR(Num("select sum(YFAmount) from d_ArapMove"), own(Payable), 0.005);
+    EXPECT_NEAR(Num("select sum(DebitYe7 - LendYe7) from d_Bursary where SonNum = 0"), 0, 0.005);
+
+    // The partner books of the sub-accounts the bills are booked to open
+    // on each partner's opening (debit positive).
+    auto partnerOpening = [&](const std::string& account, const char* partner) {
+        TSClientDataSet ds;
+        DmOpenProc("D_CW_FeiYongBook;1",
+                   {"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"},
+                   {Variant("U"), Variant(account), Variant(""), Variant(""), Variant(""),
+                    Variant(std::to_string(year) + "-03-01"), Variant(std::to_string(year) + "-03-31"), Variant("1")},
+                   &ds);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (Trim(ds.FieldByName("ID")->AsString()) == partner)
+                return ds.FieldByName("Amount")->AsFloat();
+        return 0.0;
+    };
+    EXPECT_NEAR(partnerOpening(splits[1].first, Customer), 800, 0.005);
+    EXPECT_NEAR(partnerOpening(splits[2].first, Supplier), -500, 0.005);
+    EXPECT_NEAR(partnerOpening(splits[1].second, Customer), 0, 0.005);
+}
+
+// With 财务初始数据自动计算平衡 on, the paid-in capital is not typed (the
+// opening window refuses it): it is worked out as what balances the other
+// openings, after each opening entered, so the books start.
+TEST_F(NewCompanyBooksTest, AutomaticBalancingOpensThePaidInCapitalOnWhatBalancesTheOpenings)
+{
+    Exec("update d_SystemData set SValue = '1' where SName = 'AuToSum'");
+    auto capital = [&] { return Num(std::string("select LendYe0 - DebitYe0 from d_Bursary where Id = '") + Capital + "'"); };
+    ASSERT_EQ(OpeningStock(20, 60), 0);
+    EXPECT_NEAR(capital(), 1200, 0.005);
+    ASSERT_EQ(Opening('R', Customer, 800), 0);
+    ASSERT_EQ(Opening('P', Supplier, 500), 0);
+    EXPECT_NEAR(capital(), 1500, 0.005);
+    // The ledger opening window's call: cash 3,000 on hand.
+    ASSERT_EQ(DmExecuteProc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                            {Variant(3000.0), Variant(0.0), Variant(0.0), Variant(0.0), Variant(0.0), Variant(Cash)}),
+              0);
+    EXPECT_NEAR(capital(), 4500, 0.005);
+    EXPECT_NEAR(Num("select LendYe0 - DebitYe0 from d_Bursary where Id = '00005'"), 4500, 0.005);
+    std::string msg;
+    ASSERT_EQ(StartBooks(msg), 0) << msg;
+    EXPECT_NEAR(capital(), 4500, 0.005);
+    EXPECT_NEAR(Num("select sum(DebitYe3 - LendYe3) from d_Bursary where SonNum = 0"), 0, 0.005);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "uInterface.h"
 #include "uOpeners.h"
 #include "uSysComn.h"
+#include "UiTesting.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/StrUtils.h"
@@ -1423,6 +1424,37 @@ TEST_F(LedgerBookWindow, OpeningsEnteredUntilBalanced)
     enter("0000500001", "600");
     EXPECT_EQ(balanceLine(), "差额合计：0");
     EXPECT_EQ(Scalar("select sum(DebitYe0 - LendYe0) from d_Bursary where SonNum = 0").toDouble(), 0);
+}
+
+// An opening typed over the one the edit box shows replaces it, in the
+// field that has the keyboard when the box opens and in those tabbed to:
+// 2500 typed over a cash opening of 3,000 stored 30,002,500.
+TEST_F(LedgerBookWindow, AnOpeningTypedOverTheShownOneReplacesIt)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    Exec("update d_Bursary set DebitYe0 = 0, LendYe0 = 0, Debit0 = 0, Lend0 = 0");
+    Exec("update d_Bursary set DebitYe0 = 3000, Debit0 = 10000, Lend0 = 8000 where Id = '0000100003'");
+    BooksOpened = false;
+    auto* f = OpenIniBursary();
+    ASSERT_NE(f, nullptr);
+    f->AutoSum = false;
+    for (int r = 1; r < f->GrdMain->RowCount; ++r)
+        if (f->GrdMain->GetCellByName("ID", r) == "0000100003")
+            f->GrdMain->Row = r;
+    Modal.ExpectForm("TfrmModifyBursary", [&](TForm& d) {
+        auto& box = static_cast<TfrmModifyBursary&>(d);
+        karst::uitest::ProcessEvents();
+        karst::uitest::TypeText(box.edtInit, "2500");
+        karst::uitest::PressKey(box.edtInit, VK_TAB);
+        karst::uitest::TypeText(box.edtDebit0, "9000");
+        box.OkClick();
+    });
+    f->ModifyClick();
+    Modal.Verify();
+    const auto row = Query("select DebitYe0, Debit0, Lend0 from d_Bursary where Id = '0000100003'").rows.at(0);
+    EXPECT_NEAR(row[0].toDouble(), 2500, 0.005);
+    EXPECT_NEAR(row[1].toDouble(), 9000, 0.005);
+    EXPECT_NEAR(row[2].toDouble(), 8000, 0.005);
 }
 
 } // namespace

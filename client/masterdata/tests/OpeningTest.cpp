@@ -860,6 +860,36 @@ TEST_F(OpeningTest, TheOpeningAmountDialogReplacesTheAmountShown)
     EXPECT_EQ(value, "125700");
 }
 
+// A quantity typed over the one the stock opening box shows replaces it,
+// as does a price typed after tabbing on.
+TEST_F(OpeningTest, AStockOpeningTypedOverTheShownOneReplacesIt)
+{
+    Modal.ExpectForm("TfrminiGoodsMoveAverage", [](TForm& f) {
+        auto& d = dynamic_cast<TfrminiGoodsMoveAverage&>(f);
+        karst::uitest::ProcessEvents();
+        TypeText(d.edtNum->InnerEdit(), "20");
+        EXPECT_EQ(std::string(d.edtNum->Text), "20");
+        Click(d.btnOK);
+    });
+    OpenIniGoodsEntry("总仓", "G1", "00001", "00001", 10, 12.5, 125);
+    Modal.Verify();
+    EXPECT_NEAR(Num("select num from d_inistockgoods where Gid = '00001'"), 20, 1e-9);
+
+    // A batch changed in its box: 8 typed over 5.
+    Modal.ExpectForm("Tfrminigoodsinsert", [](TForm& f) {
+        auto& d = dynamic_cast<Tfrminigoodsinsert&>(f);
+        karst::uitest::ProcessEvents();
+        TypeText(d.edtNum->InnerEdit(), "8");
+        Click(d.btnOk);
+    });
+    double num = 5, price = 100, amount = 500;
+    std::string block = "B1", date;
+    ASSERT_TRUE(EditIniGoodsBatch("总仓", "G2", 'E', num, price, amount, block, date));
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(num, 8);
+    EXPECT_DOUBLE_EQ(price, 100);
+}
+
 // A new account set refuses negative opening stock until the operator
 // turns on the switch that names it.
 TEST_F(OpeningTest, ANewSetAllowsNoNegativeOpeningStockUntilSwitch83IsOn)
