@@ -878,7 +878,11 @@ bool TfrmBillParent::ShowBillTitle()
             InputIdLabel[i]->CaptionValue = shortened(Trim(fieldText(ds, "InputName" + std::to_string(i + 1))));
             InputIdLabel[i]->Typeid = Trim(fieldText(ds, ids[i]));
         }
+        // A draft made from an order or a bill keeps what it was made from
+        // when posted from here: its lines' sources are order lines or
+        // bill lines by that type.
         SourceBilid = StrToIntLoose(fieldText(ds, "SourceBilid"));
+        SourceBilType = StrToIntLoose(fieldText(ds, "SourceBilType"));
         if (Trim(fieldText(ds, "Red")) == "F" && Trim(fieldText(ds, "RedOld")) == "T")
             SetDispState(dRed);
     }

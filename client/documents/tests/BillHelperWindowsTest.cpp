@@ -314,6 +314,51 @@ TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndSalesCarryTheSourceLinesAmou
     }
 }
 
+// A draft made from an order, opened and posted from its window, executes
+// the order: posted without what it was made from, its lines' order line
+// ids were taken for ids of posted bill lines, so the order stayed open and
+// some other bill's line took the quantity as returned.
+TEST_F(BillHelperWindowsTest, ADraftMadeFromAnOrderExecutesTheOrderWhenPostedFromItsWindow)
+{
+    Switch(14, true);   // the sale goes below what is in stock
+    struct Case {
+        const char* what;
+        int orderType, billType;
+        const char* partner;
+        double price;
+    };
+    for (const Case& c : {Case{"purchase", 1, 2, Supplier, 3000}, Case{"sale", 11, 12, Client, 4200}}) {
+        SCOPED_TRACE(c.what);
+        const std::string number = std::string("DD-") + std::to_string(c.orderType);
+        const int order = SaveBill('O', c.orderType, number, c.partner, {{Desktop, 10, c.price}});
+        ASSERT_GT(order, 0);
+        const int line = static_cast<int>(Num("select Rec from d_OrderDetail where BilId = " + std::to_string(order)));
+        const int draft = SaveBill('D', c.billType, number + "-D", c.partner, {{Desktop, 4, c.price, line}}, {}, order,
+                                   c.orderType, "", "", -1, "2026-03-31");
+        ASSERT_GT(draft, 0);
+        const double returned = Num("select coalesce(sum(ToNum), 0) from d_BilDetail");
+        OpenFunctionByCaption(draft, c.billType, "");
+        TfrmBillParent* bill = nullptr;
+        for (int i = Screen->FormCount() - 1; i >= 0 && !bill; --i)
+            if (auto* f = dynamic_cast<TfrmBillParent*>(Screen->Forms(i)); f && f->BilId == draft)
+                bill = f;
+        ASSERT_NE(bill, nullptr);
+        ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+        ExpectMsgDlg("过账成功");
+        bill->tbtnSave->OnClick(bill->tbtnSave);
+        Modal.Verify();
+        EXPECT_DOUBLE_EQ(OrderDone(order, Desktop), 4);
+        EXPECT_DOUBLE_EQ(Num("select coalesce(sum(ToNum), 0) from d_BilDetail"), returned);
+        const auto posted = Query("select SourceBilid, SourceBilType from d_Bilndx where Draft = 2 and Number = '" +
+                                  number + "-D'");
+        ASSERT_EQ(posted.rows.size(), 1u);
+        EXPECT_EQ(posted.rows[0][0].toInt(), order);
+        EXPECT_EQ(posted.rows[0][1].toInt(), c.orderType);
+        bill->OnCloseQuery = nullptr;
+        delete bill;
+    }
+}
+
 TEST_F(BillHelperWindowsTest, FinderHidesTheLinesAndReturnsTheHeaderUnderTheCursor)
 {
     const int a = SaveBill('S', 12, "XS-L-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
