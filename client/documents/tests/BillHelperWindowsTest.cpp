@@ -207,22 +207,28 @@ TEST_F(BillHelperWindowsTest, SalesReturnTakesTheLinesOfASaleAndPostingMarksThem
 // whole and one with 400 already taken: the bill made from them by 选单
 // carries the line's own amounts and the 600 left's share of them, not the
 // quantity at the rounded prices (1000 x 0.86 x 1.13 = 971.80).
-TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndSalesCarryTheSourceLinesAmounts)
+TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndBillsCarryTheSourceLinesAmounts)
 {
     struct Case {
         const char* what;
         int sourceType, billType;
+        const char* number;   // the source's
         const char* window;
         const char* partner;
         const char* partnerName;
-        const char* goodsAccount;   // 库存商品, 主营业务收入
+        const char* balance;        // the partner's balance column
+        double moves;               // by +/- the bill's total
+        const char* goodsAccount;   // 库存商品, 主营业务收入 (none: goods leave at their stock cost)
         const char* taxAccount;     // 进项税额, 销项税额
         const char* partnerAccount; // 应付账款, 应收账款
+        double voucherSign;         // a purchase return in red against the purchase
     };
-    const Case cases[] = {{"purchase from an order", 1, 2, "进货单", Supplier, "华东电子科技有限公司", "0000100001",
-                           "000020000700001", "0000200001"},
-                          {"sales return from a sale", 12, 13, "销售退货单", Client, "明远贸易有限公司", "0000300001",
-                           "000020000700002", "0000100005"}};
+    const Case cases[] = {{"purchase from an order", 1, 2, "CG-TAX-1", "进货单", Supplier, "华东电子科技有限公司",
+                           "YFamount", 1, "0000100001", "000020000700001", "0000200001", 1},
+                          {"sales return from a sale", 12, 13, "XS-TAX-1", "销售退货单", Client, "明远贸易有限公司",
+                           "YSamount", -1, "0000300001", "000020000700002", "0000100005", 1},
+                          {"purchase return from a purchase", 2, 3, "JH-TAX-1", "进货退货单", Supplier,
+                           "华东电子科技有限公司", "YFamount", -1, nullptr, "000020000700001", "0000200001", -1}};
     // 400 of 1000 take 343.36 (of 858.41) and 388.00 (of 970.00).
     const double whole = 858.41, wholeTotal = 970, leftAmount = 858.41 - 343.36, leftTotal = 970 - 388;
     const double goods = whole + leftAmount, total = wholeTotal + leftTotal;
@@ -230,7 +236,7 @@ TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndSalesCarryTheSourceLinesAmou
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool order = c.sourceType == 1;
-        const std::string number = order ? "CG-TAX-1" : "XS-TAX-1";
+        const std::string number = c.number;
         int source = SaveBill(order ? 'O' : 'D', c.sourceType, number, c.partner, {{Paper, 1000, 1}, {Monitor, 1000, 1}},
                               {}, 0, 0, "", "", -1, order ? "2026-03-05" : "2026-03-31");
         ASSERT_GT(source, 0);
@@ -244,8 +250,7 @@ TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndSalesCarryTheSourceLinesAmou
         const std::string sourceLines = order ? "d_OrderDetail" : "d_BilDetail";
         Exec("update " + sourceLines + " set toNum = 400 where BilId = " + std::to_string(source) + " and Gid = '" +
              Monitor + "'");
-        const double owed = Num(std::string("select ") + (order ? "YFamount" : "YSamount") +
-                                " from d_Utype where Id = '" + c.partner + "'");
+        const double owed = Num(std::string("select ") + c.balance + " from d_Utype where Id = '" + c.partner + "'");
 
         auto* f = OpenFromMenu<TfrmBilBuySale>(c.window);
         ASSERT_NE(f, nullptr);
@@ -284,16 +289,15 @@ TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndSalesCarryTheSourceLinesAmou
         ASSERT_GT(bill, 0);
         EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + std::to_string(bill)), total, 0.005);
         EXPECT_NEAR(Num("select sum(DiscountAmount) from d_BilDetail where Bilid = " + std::to_string(bill)), goods, 0.005);
-        // The partner's balance moves by the bill's total: a purchase owed
-        // more to the supplier, a return owed less by the client.
-        EXPECT_NEAR(Num(std::string("select ") + (order ? "YFamount" : "YSamount") + " from d_Utype where Id = '" +
-                        c.partner + "'"),
-                    owed + (order ? total : -total), 0.005);
+        // The partner's balance moves by the bill's total: a purchase owes
+        // the supplier more, a return leaves less owed.
+        EXPECT_NEAR(Num(std::string("select ") + c.balance + " from d_Utype where Id = '" + c.partner + "'"),
+                    owed + c.moves * total, 0.005);
         // Every line of the source is taken in full now.
         EXPECT_NEAR(Num("select sum(Num - toNum) from " + sourceLines + " where BilId = " + std::to_string(source)), 0,
                     1e-9);
         // The voucher: the goods and the tax against the partner's total (a
-        // return in red, as the sale it takes back), and it balances.
+        // return in red, as the bill it takes back), and it balances.
         ASSERT_EQ(DmExecuteProc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"},
                                 {Variant(std::to_string(bill)), Variant("")}),
                   0);
@@ -306,9 +310,10 @@ TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndSalesCarryTheSourceLinesAmou
             balance += row[2].toDouble();
         }
         EXPECT_NEAR(balance, 0, 0.005);
-        EXPECT_NEAR(voucher[std::string(c.goodsAccount) + "|"], goods, 0.005);
-        EXPECT_NEAR(voucher[std::string(c.taxAccount) + "|"], total - goods, 0.005);
-        EXPECT_NEAR(voucher[std::string(c.partnerAccount) + "|" + c.partner], -total, 0.005);
+        if (c.goodsAccount)
+            EXPECT_NEAR(voucher[std::string(c.goodsAccount) + "|"], c.voucherSign * goods, 0.005);
+        EXPECT_NEAR(voucher[std::string(c.taxAccount) + "|"], c.voucherSign * (total - goods), 0.005);
+        EXPECT_NEAR(voucher[std::string(c.partnerAccount) + "|" + c.partner], -c.voucherSign * total, 0.005);
         f->OnCloseQuery = nullptr;
         delete f;
     }
