@@ -878,7 +878,11 @@ bool TfrmBillParent::ShowBillTitle()
             InputIdLabel[i]->CaptionValue = shortened(Trim(fieldText(ds, "InputName" + std::to_string(i + 1))));
             InputIdLabel[i]->Typeid = Trim(fieldText(ds, ids[i]));
         }
+        // A draft made from an order or a bill keeps what it was made from
+        // when posted from here: its lines' sources are order lines or
+        // bill lines by that type.
         SourceBilid = StrToIntLoose(fieldText(ds, "SourceBilid"));
+        SourceBilType = StrToIntLoose(fieldText(ds, "SourceBilType"));
         if (Trim(fieldText(ds, "Red")) == "F" && Trim(fieldText(ds, "RedOld")) == "T")
             SetDispState(dRed);
     }
@@ -1300,6 +1304,10 @@ void TfrmBillParent::SelectSource(char mode)
     lines.CalcExprList.Add("SourceBilCode;BilCode");
     lines.CalcExprList.Add("Num;dNum");
     lines.CalcExprList.Add("FZNUM;Num/UnitRate1");
+    // The amounts of what is left of each line, as the source worked them.
+    lines.CalcExprList.Add("Amount;dAmount");
+    lines.CalcExprList.Add("DiscountAmount;dDiscountAmount");
+    lines.CalcExprList.Add("TaxAmount;dTaxAmount");
     TSourceBillRequest request{&head, &lines, &list, mode};
     TOpenerArgs args;
     args.Kind = mode;
@@ -1320,10 +1328,14 @@ void TfrmBillParent::SelectSource(char mode)
     lines.First();
     GrdMain->LoadFromDataSet(&lines);
     FillHiddenPriceColumns();
-    const int numCol = GrdMain->Columns->ColumnIndex("NUM");
+    // The lines keep the source's amounts: worked again from the quantity at
+    // the rounded prices, a line at a tax-included price of 0.97 taken whole
+    // came to 971.80 against the 970.00 it stands at.
     for (int r = 1; r <= LastDataRow(); ++r)
         if (RowHasKey(r))
-            GrdMain->CalcRow(numCol, r);
+            GrdMain->SetCellByName("TAXTOTAL", r,
+                                   FloatToStr(StrToAmount(GrdMain->GetCellByName("TAXAMOUNT", r)) -
+                                              StrToAmount(GrdMain->GetCellByName("DISCOUNTAMOUNT", r))));
     GrdMain->CalcTotals();
     ShowBillTotals();
     if (SystemSwitch(15) && (BilType == 2 || BilType == 12))

@@ -136,8 +136,14 @@ ResultSet bhSourceLines(Session& s, long long type, long long id, bool all)
         " coalesce(g.Unit1, '') as UNIT1, coalesce(g.UnitRate1, 1) as UnitRate1,"
         " coalesce(g.RetailPrice, 0) as RETAILPRICE, l.Sid as SID,"
         " coalesce(st.PersonCode, '') as SPERSONCODE, coalesce(st.FullName, '') as SFULLNAME, l.Memo as Memo,";
+    // What is left of each line, its amounts the left quantity's share of
+    // the line's own: a bill taking the rest of a line comes to what the
+    // line itself stands at, not to the quantity at its rounded prices.
+    const std::string left = LeftShareSql("l", "Amount", "Price") + " as dAmount, " +
+                             LeftShareSql("l", "DiscountAmount", "DiscountPrice") + " as dDiscountAmount, " +
+                             LeftShareSql("l", "TaxAmount", "TaxPrice") + " as dTaxAmount,";
     if (type == 1 || type == 11)
-        return s.query(std::string("select") + goods +
+        return s.query(std::string("select") + goods + left +
                            " l.Num as Num, l.toNum as ToNum, l.Num - l.toNum as dNum, l.price as PRICE,"
                            " l.discount as discount, l.DiscountPrice as discountprice,"
                            " l.discountAmount as discountamount, l.tax as Tax, l.TaxPrice as TAXPRICE,"
@@ -146,7 +152,7 @@ ResultSet bhSourceLines(Session& s, long long type, long long id, bool all)
                            " left join d_Stock st on st.Id = l.Sid where l.BilId = ? and l.Gid <> ''" +
                            std::string(all ? "" : " and l.Num - l.toNum > 0.0000001") + " order by l.Rec",
                        {Variant(id)});
-    return s.query(std::string("select") + goods +
+    return s.query(std::string("select") + goods + left +
                        " l.Num as Num, l.ToNum as ToNum, l.Num - l.ToNum as dNum, l.Price as PRICE,"
                        " l.Discount as discount, l.DiscountPrice as discountprice,"
                        " l.DiscountAmount as discountamount, l.Tax as Tax, l.TaxPrice as TAXPRICE,"

@@ -87,6 +87,28 @@ std::string procPlaceholders(const Values& values, std::vector<Variant>& args)
     return in;
 }
 
+// SQL for the part of a line's amount column `amount` that its executed (an
+// order's delivered, a bill's returned) quantity toNum takes: toNum's share
+// of the amount, rounded to cents (toNum at `price` for a line of no
+// quantity). A line's prices are rounded to the price digits while its
+// amounts are not worked from them (a tax-included price of 0.97 is 0.86
+// before tax on an amount of 858.41 for 1000), so toNum x price would make
+// a line executed in full come out above its own amount. `line` is the
+// alias of the line's table.
+inline std::string ExecutedShareSql(const std::string& line, const std::string& amount, const std::string& price)
+{
+    return "(case when " + line + ".Num <> 0 then round(" + line + ".toNum * " + line + "." + amount + " / " + line +
+           ".Num, 2) else round(" + line + ".toNum * " + line + "." + price + ", 2) end)";
+}
+
+// SQL for what is left of a line's amount once its executed part is taken:
+// the rest of the line's own amount, so the executed and the left add up to
+// it.
+inline std::string LeftShareSql(const std::string& line, const std::string& amount, const std::string& price)
+{
+    return "(" + line + "." + amount + " - " + ExecutedShareSql(line, amount, price) + ")";
+}
+
 // A "yyyy-mm-dd" text naming a day of the calendar (leap years counted).
 inline bool procCalendarDate(const std::string& d)
 {

@@ -505,22 +505,13 @@ int tbInvoiceManage(ProcCall& c)
 // ---- orders ---------------------------------------------------------------------------------
 
 // The executed part of an order line's amount (`amount` its discounted or
-// its tax-included amount): toNum's share of it. The line's prices are
-// rounded to the price digits while its amounts are not worked from them (a
-// tax-included price of 0.97 is 0.86 before tax on an amount of 858.41 for
-// 1000), so toNum x price would make a line received in full come out
-// above what was ordered.
-std::string tbExecuted(const char* amount, const char* price)
-{
-    return std::string("(case when o.Num <> 0 then round(o.toNum * o.") + amount + " / o.Num, 2) else round(o.toNum * o." +
-           price + ", 2) end)";
-}
+// its tax-included amount): toNum's share of it.
+std::string tbExecuted(const char* amount, const char* price) { return ExecutedShareSql("o", amount, price); }
 // What is left of an order line's amount (nothing once the order is
 // completed or the line received in full).
 std::string tbOutstanding(const char* amount, const char* price)
 {
-    return std::string("case when h.orderover = 0 and o.Num > o.toNum then o.") + amount + " - " +
-           tbExecuted(amount, price) + " else 0 end";
+    return "case when h.orderover = 0 and o.Num > o.toNum then " + LeftShareSql("o", amount, price) + " else 0 end";
 }
 
 // The order lines of a period with their three groups: ordered, executed

@@ -202,6 +202,168 @@ TEST_F(BillHelperWindowsTest, SalesReturnTakesTheLinesOfASaleAndPostingMarksThem
                      0);
 }
 
+// Lines at a tax-included price of 0.97 for 1000 (0.86 before tax, rounded
+// to the price digits, on an amount of 858.41 and a total of 970.00), one
+// whole and one with 400 already taken: the bill made from them by 选单
+// carries the line's own amounts and the 600 left's share of them, not the
+// quantity at the rounded prices (1000 x 0.86 x 1.13 = 971.80).
+TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndBillsCarryTheSourceLinesAmounts)
+{
+    struct Case {
+        const char* what;
+        int sourceType, billType;
+        const char* number;   // the source's
+        const char* window;
+        const char* partner;
+        const char* partnerName;
+        const char* balance;        // the partner's balance column
+        double moves;               // by +/- the bill's total
+        const char* goodsAccount;   // 库存商品, 主营业务收入 (none: goods leave at their stock cost)
+        const char* taxAccount;     // 进项税额, 销项税额
+        const char* partnerAccount; // 应付账款, 应收账款
+        double voucherSign;         // a purchase return in red against the purchase
+    };
+    const Case cases[] = {{"purchase from an order", 1, 2, "CG-TAX-1", "进货单", Supplier, "华东电子科技有限公司",
+                           "YFamount", 1, "0000100001", "000020000700001", "0000200001", 1},
+                          {"sales return from a sale", 12, 13, "XS-TAX-1", "销售退货单", Client, "明远贸易有限公司",
+                           "YSamount", -1, "0000300001", "000020000700002", "0000100005", 1},
+                          {"purchase return from a purchase", 2, 3, "JH-TAX-1", "进货退货单", Supplier,
+                           "华东电子科技有限公司", "YFamount", -1, nullptr, "000020000700001", "0000200001", -1}};
+    // 400 of 1000 take 343.36 (of 858.41) and 388.00 (of 970.00).
+    const double whole = 858.41, wholeTotal = 970, leftAmount = 858.41 - 343.36, leftTotal = 970 - 388;
+    const double goods = whole + leftAmount, total = wholeTotal + leftTotal;
+    Switch(14, true);   // the sale goes below what is in stock
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool order = c.sourceType == 1;
+        const std::string number = c.number;
+        int source = SaveBill(order ? 'O' : 'D', c.sourceType, number, c.partner, {{Paper, 1000, 1}, {Monitor, 1000, 1}},
+                              {}, 0, 0, "", "", -1, order ? "2026-03-05" : "2026-03-31");
+        ASSERT_GT(source, 0);
+        const std::string lines = order ? "d_OrderDetail" : "d_BakDly";
+        Exec("update " + lines + " set Price = 0.86, Amount = 858.41, DiscountPrice = 0.86, DiscountAmount = 858.41,"
+             " Tax = 13, TaxPrice = 0.97, TaxAmount = 970, taxtotal = 111.59 where BilId = " + std::to_string(source));
+        if (!order) {
+            ASSERT_EQ(PostDraftAsIs(source), 0);
+            source = Scalar("select max(BilId) from d_Bilndx where Draft = 2 and Number = '" + number + "'").toInt();
+        }
+        const std::string sourceLines = order ? "d_OrderDetail" : "d_BilDetail";
+        Exec("update " + sourceLines + " set toNum = 400 where BilId = " + std::to_string(source) + " and Gid = '" +
+             Monitor + "'");
+        const double owed = Num(std::string("select ") + c.balance + " from d_Utype where Id = '" + c.partner + "'");
+
+        auto* f = OpenFromMenu<TfrmBilBuySale>(c.window);
+        ASSERT_NE(f, nullptr);
+        SetHeader(f, "UID", c.partner, c.partnerName);
+        AcceptConditions();
+        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+            auto& s = dynamic_cast<TfrmSelectBill&>(form);
+            const int row = RowOf(s.GrdTop, "NUMBER", number);
+            ASSERT_GT(row, 0);
+            s.GrdTop->Row = row;
+            s.GrdTopSelect(row);
+            s.LoadLines(s.CurrentBilId);
+            Click(s.tbSelect);
+        });
+        f->SelectSource('S');
+        Modal.Verify();
+        struct Want {
+            const char* gid;
+            double num, amount, total;
+        };
+        for (const Want& w : {Want{Paper, 1000, whole, wholeTotal}, Want{Monitor, 600, leftAmount, leftTotal}}) {
+            int r = 1;
+            while (r < f->GrdMain->RowCount && Trim(f->GrdMain->GetCellByName("GID", r)) != w.gid)
+                ++r;
+            ASSERT_LT(r, f->GrdMain->RowCount) << w.gid;
+            auto cell = [&](const char* field) { return StrToFloatLoose(f->GrdMain->GetCellByName(field, r), "0.00"); };
+            EXPECT_DOUBLE_EQ(cell("NUM"), w.num) << w.gid;
+            EXPECT_DOUBLE_EQ(cell("DISCOUNTAMOUNT"), w.amount) << w.gid;
+            EXPECT_DOUBLE_EQ(cell("TAXAMOUNT"), w.total) << w.gid;
+            EXPECT_NEAR(cell("TAXTOTAL"), w.total - w.amount, 1e-9) << w.gid;
+        }
+        ExpectMsgDlg("过账成功");
+        f->tbtnSave->OnClick(f->tbtnSave);
+        Modal.Verify();
+        const int bill = LastBill(c.billType);
+        ASSERT_GT(bill, 0);
+        EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + std::to_string(bill)), total, 0.005);
+        EXPECT_NEAR(Num("select sum(DiscountAmount) from d_BilDetail where Bilid = " + std::to_string(bill)), goods, 0.005);
+        // The partner's balance moves by the bill's total: a purchase owes
+        // the supplier more, a return leaves less owed.
+        EXPECT_NEAR(Num(std::string("select ") + c.balance + " from d_Utype where Id = '" + c.partner + "'"),
+                    owed + c.moves * total, 0.005);
+        // Every line of the source is taken in full now.
+        EXPECT_NEAR(Num("select sum(Num - toNum) from " + sourceLines + " where BilId = " + std::to_string(source)), 0,
+                    1e-9);
+        // The voucher: the goods and the tax against the partner's total (a
+        // return in red, as the bill it takes back), and it balances.
+        ASSERT_EQ(DmExecuteProc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"},
+                                {Variant(std::to_string(bill)), Variant("")}),
+                  0);
+        std::map<std::string, double> voucher;
+        double balance = 0;
+        for (const auto& row : Query("select a.BId, a.Uid, a.debit - a.lend from d_cw_Account a join d_Bilndx b"
+                                     " on b.VchBilId = a.BilId where b.BilId = " + std::to_string(bill))
+                                   .rows) {
+            voucher[Trim(row[0].toString()) + "|" + Trim(row[1].toString())] += row[2].toDouble();
+            balance += row[2].toDouble();
+        }
+        EXPECT_NEAR(balance, 0, 0.005);
+        if (c.goodsAccount)
+            EXPECT_NEAR(voucher[std::string(c.goodsAccount) + "|"], c.voucherSign * goods, 0.005);
+        EXPECT_NEAR(voucher[std::string(c.taxAccount) + "|"], c.voucherSign * (total - goods), 0.005);
+        EXPECT_NEAR(voucher[std::string(c.partnerAccount) + "|" + c.partner], -c.voucherSign * total, 0.005);
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+}
+
+// A draft made from an order, opened and posted from its window, executes
+// the order: posted without what it was made from, its lines' order line
+// ids were taken for ids of posted bill lines, so the order stayed open and
+// some other bill's line took the quantity as returned.
+TEST_F(BillHelperWindowsTest, ADraftMadeFromAnOrderExecutesTheOrderWhenPostedFromItsWindow)
+{
+    Switch(14, true);   // the sale goes below what is in stock
+    struct Case {
+        const char* what;
+        int orderType, billType;
+        const char* partner;
+        double price;
+    };
+    for (const Case& c : {Case{"purchase", 1, 2, Supplier, 3000}, Case{"sale", 11, 12, Client, 4200}}) {
+        SCOPED_TRACE(c.what);
+        const std::string number = std::string("DD-") + std::to_string(c.orderType);
+        const int order = SaveBill('O', c.orderType, number, c.partner, {{Desktop, 10, c.price}});
+        ASSERT_GT(order, 0);
+        const int line = static_cast<int>(Num("select Rec from d_OrderDetail where BilId = " + std::to_string(order)));
+        const int draft = SaveBill('D', c.billType, number + "-D", c.partner, {{Desktop, 4, c.price, line}}, {}, order,
+                                   c.orderType, "", "", -1, "2026-03-31");
+        ASSERT_GT(draft, 0);
+        const double returned = Num("select coalesce(sum(ToNum), 0) from d_BilDetail");
+        OpenFunctionByCaption(draft, c.billType, "");
+        TfrmBillParent* bill = nullptr;
+        for (int i = Screen->FormCount() - 1; i >= 0 && !bill; --i)
+            if (auto* f = dynamic_cast<TfrmBillParent*>(Screen->Forms(i)); f && f->BilId == draft)
+                bill = f;
+        ASSERT_NE(bill, nullptr);
+        ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+        ExpectMsgDlg("过账成功");
+        bill->tbtnSave->OnClick(bill->tbtnSave);
+        Modal.Verify();
+        EXPECT_DOUBLE_EQ(OrderDone(order, Desktop), 4);
+        EXPECT_DOUBLE_EQ(Num("select coalesce(sum(ToNum), 0) from d_BilDetail"), returned);
+        const auto posted = Query("select SourceBilid, SourceBilType from d_Bilndx where Draft = 2 and Number = '" +
+                                  number + "-D'");
+        ASSERT_EQ(posted.rows.size(), 1u);
+        EXPECT_EQ(posted.rows[0][0].toInt(), order);
+        EXPECT_EQ(posted.rows[0][1].toInt(), c.orderType);
+        bill->OnCloseQuery = nullptr;
+        delete bill;
+    }
+}
+
 TEST_F(BillHelperWindowsTest, FinderHidesTheLinesAndReturnsTheHeaderUnderTheCursor)
 {
     const int a = SaveBill('S', 12, "XS-L-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
