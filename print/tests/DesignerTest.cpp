@@ -108,6 +108,16 @@ protected:
     }
 };
 
+// The style `style` of a stored template file, read as the report runs it.
+void LoadStoredStyle(TReportModel& m, const char* file, int style = 0)
+{
+    TRptModeFile store;
+    TMemoryStream s;
+    ASSERT_TRUE(store.ReadRPTMode(style, file, s, nullptr));
+    s.SetPosition(0);
+    ASSERT_TRUE(m.LoadFromStream(s));
+}
+
 } // namespace
 
 TEST_F(DesignerTest, OpensTheDefaultStyleOfAReportWithoutStylesAndReturnsMinus1001WithoutASave)
@@ -204,15 +214,10 @@ TEST_F(DesignerTest, TheBasicStyleIsOverwrittenOnlyWhenTheConfigurationAllowsIt)
                          d.Save();
                      }),
               1001);
-    TRptModeFile store;
-    int style = 0;
-    TMemoryStream s;
-    ASSERT_TRUE(store.ReadRPTMode(style, "进货单.KTX", s, nullptr));
     TReportModel m;
-    s.SetPosition(0);
-    ASSERT_TRUE(m.LoadFromStream(s));
+    ASSERT_NO_FATAL_FAILURE(LoadStoredStyle(m, "进货单.KTX"));
     EXPECT_EQ(m.Line(0)->Cell(0)->CellText(), "改过的标题");
-    EXPECT_EQ(store.StyleCount("进货单.KTX"), 0);
+    EXPECT_EQ(TRptModeFile().StyleCount("进货单.KTX"), 0);
 }
 
 TEST_F(DesignerTest, ZoomModeAndCellCommandChecks)
@@ -1066,13 +1071,8 @@ TEST_F(DesignerTest, PageSetupUserFieldsAndAReportWithoutName)
         EXPECT_NE(d.Main_run->FieldsOf(true).size(), 3u);
     });
     PrintDialogs().PageSetup = previous;
-    TRptModeFile store;
-    int style = 0;
-    TMemoryStream s;
-    ASSERT_TRUE(store.ReadRPTMode(style, "进货单.KTX", s, nullptr));
     TReportModel m;
-    s.SetPosition(0);
-    ASSERT_TRUE(m.LoadFromStream(s));
+    ASSERT_NO_FATAL_FAILURE(LoadStoredStyle(m, "进货单.KTX"));
     EXPECT_EQ(m.PaperName, "B5");
     ASSERT_EQ(m.ExpressionCount(), 1);
     EXPECT_EQ(m.Expressions[0].FieldName, "金额");
@@ -1089,7 +1089,7 @@ TEST_F(DesignerTest, PageSetupUserFieldsAndAReportWithoutName)
     });
     TReportModel back;
     EXPECT_TRUE(back.LoadFromFile(file));
-    EXPECT_EQ(store.StyleCount("进货单.KTX"), 0);
+    EXPECT_EQ(TRptModeFile().StyleCount("进货单.KTX"), 0);
 }
 
 // A new paper, orientation or margins give the style the rows that fit
@@ -1124,13 +1124,8 @@ TEST_F(DesignerTest, PageSetupWorksOutTheRowsPerPageAgain)
         EXPECT_EQ(m.MaxDataLines, a5);
     });
     PrintDialogs().PageSetup = previous;
-    TRptModeFile store;
-    int style = 0;
-    TMemoryStream s;
-    ASSERT_TRUE(store.ReadRPTMode(style, "进货单.KTX", s, nullptr));
     TReportModel m;
-    s.SetPosition(0);
-    ASSERT_TRUE(m.LoadFromStream(s));
+    ASSERT_NO_FATAL_FAILURE(LoadStoredStyle(m, "进货单.KTX"));
     EXPECT_EQ(m.PaperName, "A5");
     EXPECT_EQ(m.MaxDataLines, RowsThatFit(m));
 }
@@ -1166,13 +1161,8 @@ TEST_F(DesignerTest, PageSetupKeepsTheCellsFittedToTheNewPaper)
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown, before);
     for (int r : shown) EXPECT_LE(r, pageRight);
-    TRptModeFile store;
-    int style = 0;
-    TMemoryStream s;
-    ASSERT_TRUE(store.ReadRPTMode(style, "进货单.KTX", s, nullptr));
     TReportModel m;
-    s.SetPosition(0);
-    ASSERT_TRUE(m.LoadFromStream(s));
+    ASSERT_NO_FATAL_FAILURE(LoadStoredStyle(m, "进货单.KTX"));
     EXPECT_EQ(m.PaperName, "B5");
     EXPECT_EQ(rights(m), shown);
     EXPECT_EQ(m.MaxDataLines, RowsThatFit(m));
