@@ -1301,6 +1301,8 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
         {"carry forward, stored audited", clerk.get(), "D_CW_JieZhanShunYi", carry},
         {"the administrator audits", admin.get(), "D_CW_Check", check(11, "00004")},
         {"the administrator posts", admin.get(), "D_CW_Accounts", post("00004")},
+        {"the administrator cites a bill", admin.get(), "D_Cw_CreateAccount",
+         {{"@nBilID", Variant(1)}, {"@szBIDo", Variant("")}, {"@InPutID", Variant("00004")}}},
     };
     const std::string before = fingerprint(*this);
     for (const Case& c : cases) {
