@@ -715,7 +715,7 @@ std::vector<std::pair<std::string, Variant>> TKarstServer::bindChecked(const std
     } catch (...) {
         // A call the operator may not make is refused as such, whatever
         // its arguments.
-        checkProcedureRight(procedureName, {});
+        checkProcedureNeed(procedureName, {}, false);
         throw;
     }
     checkProcedureRight(procedureName, args);

@@ -300,6 +300,10 @@ private:
     void needFunction(std::string_view function, const std::string& call);
     void needDetail(std::string_view function, int detail, const std::string& call);
     void checkMaintenanceRight(int dispId);
+    void checkProcedureNeed(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
+                            bool fromText);
+    void checkOperatorArg(const std::string& key, const std::string& procedureName,
+                          const std::vector<std::pair<std::string, Variant>>& args, bool fromText);
     void checkProcedureRight(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
                              bool fromText = false);
     void checkBillRight(karst::sql::Session& s, long long bilId, const char* table, bool post, bool existing);

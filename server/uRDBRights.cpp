@@ -155,6 +155,20 @@ std::optional<long long> numberArg(const std::vector<std::pair<std::string, Vari
     return 0;
 }
 
+// Whether the call is made in one of the modes: a number mode as the
+// procedure reads it, a letter mode by its first character, without regard
+// to case.
+bool inMode(const std::vector<std::pair<std::string, Variant>>& args, std::string_view modeParam,
+            std::string_view letters, const std::vector<long long>& numbers)
+{
+    if (!numbers.empty()) {
+        const std::optional<long long> mode = numberArg(args, modeParam);
+        return mode && std::find(numbers.begin(), numbers.end(), *mode) != numbers.end();
+    }
+    const std::string mode = UpperCase(argText(args, modeParam));
+    return !mode.empty() && letters.find(mode[0]) != std::string_view::npos;
+}
+
 // The writing mode of a procedure that this call is made in; null when the
 // call only reads (or the procedure has no modes of its own).
 const TModeNeed* writingModeOf(const std::string& key, const std::vector<std::pair<std::string, Variant>>& args)
@@ -162,17 +176,9 @@ const TModeNeed* writingModeOf(const std::string& key, const std::vector<std::pa
     const std::vector<TModeNeed>* needs = ProcedureModeNeedsOf(key);
     if (!needs)
         return nullptr;
-    for (const TModeNeed& n : *needs) {
-        if (!n.numbers.empty()) {
-            if (const std::optional<long long> mode = numberArg(args, n.modeParam);
-                mode && std::find(n.numbers.begin(), n.numbers.end(), *mode) != n.numbers.end())
-                return &n;
-            continue;
-        }
-        const std::string mode = UpperCase(argText(args, n.modeParam));
-        if (!mode.empty() && n.modes.find(mode[0]) != std::string_view::npos)
+    for (const TModeNeed& n : *needs)
+        if (inMode(args, n.modeParam, n.modes, n.numbers))
             return &n;
-    }
     return nullptr;
 }
 } // namespace
@@ -314,6 +320,13 @@ char baseRecordKind(Session& s, const std::string& key, const std::vector<std::p
 void TKarstServer::checkProcedureRight(const std::string& procedureName,
                                        const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
+    checkProcedureNeed(procedureName, args, fromText);
+    checkOperatorArg(karst::sql::ProcedureRegistry::normalizeName(procedureName), procedureName, args, fromText);
+}
+
+void TKarstServer::checkProcedureNeed(const std::string& procedureName,
+                                      const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
+{
     const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
     // Named in a text, a password check would pass the throttle: no wait
     // after a wrong guess, no bound on the memory-hard checks at once, no
@@ -434,6 +447,29 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
     }
     if (!r->all)
         refuse(NoRightText(Trim(procedureName)), procedureName);
+}
+
+// A step of the books is recorded in the name of the operator logged in:
+// whoever makes the call, he may not audit, sign, post or make a voucher
+// in another's name (a call naming no one records no one; the procedures
+// that need a name refuse it). Named in a text, the name cannot be read
+// from the call: refused.
+void TKarstServer::checkOperatorArg(const std::string& key, const std::string& procedureName,
+                                    const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
+{
+    const TOperatorArg* arg = OperatorArgOf(key);
+    if (!arg || !rightsNow())
+        return;
+    const TLogin* login = currentLogin();
+    if (!login)
+        return;
+    if (fromText)
+        throw ERightRefused("过程【" + Trim(procedureName) + "】记下操作员，只能由其窗口调用。");
+    if (!arg->modeParam.empty() && !inMode(args, arg->modeParam, {}, arg->numbers))
+        return;
+    const std::string named = argText(args, arg->param);
+    if (!named.empty() && named != login->operatorId)
+        throw ERightRefused("只能以登录的操作员本人的名义调用过程【" + Trim(procedureName) + "】。");
 }
 
 // A bill of the index `table` by id: for a new one its type's function

@@ -434,6 +434,34 @@ const std::vector<TModeNeed>* ProcedureModeNeedsOf(std::string_view key)
 }
 
 namespace {
+const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
+{
+    static const std::unordered_map<std::string, TOperatorArg> table = [] {
+        std::unordered_map<std::string, TOperatorArg> t;
+        auto add = [&t](std::string_view name, TOperatorArg arg) { t.emplace(UpperCase(name), std::move(arg)); };
+        // Vouchers: the cashier who signs, the marker of an error and the
+        // auditor (their cancellations record no one); the poster; the
+        // maker of the carry-forward (its auditor too when stored audited),
+        // of a red reversal and of the vouchers cited from bills.
+        add("D_CW_Check", {"@InPutID", "@nMode", {1, 7, 11}});
+        add("D_CW_Accounts", {"@OperateID", "@Mode", {1}});
+        for (const char* n : {"D_CW_JieZhanShunYi", "D_CW_CreateAccountAginRed", "D_Cw_CreateAccount",
+                              "D_Cw_CreateCiteAccount"})
+            add(n, {"@InPutID"});
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
+const TOperatorArg* OperatorArgOf(std::string_view key)
+{
+    const auto& t = operatorArgs();
+    const auto it = t.find(std::string(key));
+    return it == t.end() ? nullptr : &it->second;
+}
+
+namespace {
 const std::unordered_map<std::string, TSideNeed>& sideNeeds()
 {
     static const std::unordered_map<std::string, TSideNeed> table = [] {

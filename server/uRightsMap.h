@@ -47,6 +47,21 @@ struct TModeNeed {
 // none of its own.
 const std::vector<TModeNeed>* ProcedureModeNeedsOf(std::string_view key);
 
+// The argument of a procedure that names the operator doing its step, the
+// one it records as maker, auditor, cashier, marker or poster: in a call of
+// one of its recording modes (the number modes `numbers` of `modeParam`;
+// every call when `modeParam` is empty) it must be the operator logged in,
+// or empty. Arguments naming a handler chosen on the document (经手人) are
+// no such argument.
+struct TOperatorArg {
+    std::string_view param;
+    std::string_view modeParam = {};
+    std::vector<long long> numbers = {};
+};
+// The operator argument of a procedure by its normalised name; null when it
+// has none.
+const TOperatorArg* OperatorArgOf(std::string_view key);
+
 // A procedure that serves purchases and sales alike: a call on one side
 // (decided by its arguments, uRDBRights.cpp) needs one of that side's
 // functions besides the procedure's own need, so that holding the sales'

@@ -1246,3 +1246,87 @@ TEST_F(Rights, EachStepOfTheVoucherWorkflowNeedsItsOwnFunction)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// The server records a step of the books in the name of the operator who is
+// logged in: naming another as auditor, cashier, poster or maker is refused,
+// whatever rights the caller holds; in his own name the step goes through.
+TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
+{
+    AddOperatorOfOwnGroup("账务");
+    GrantOwnGroup("'审核', '出纳签字', '记账', '凭证录入', '结转损益'");
+    const long long voucher = Scalar("select min(BilId) from d_CW_Bilndx where draft = 2 and period not in"
+                                     " (select period from d_MonthProc where Closed = 1)")
+                                  .toInt64();
+    ASSERT_GT(voucher, 0);
+    const std::string where = " from d_CW_Bilndx where BilId = " + std::to_string(voucher);
+    Exec("update d_CW_Bilndx set Checke = '', Casher = '', CheckError = '', Accounter = '' where BilId = " +
+         std::to_string(voucher));
+    using Args = std::vector<std::pair<std::string, Variant>>;
+    const auto check = [voucher](int mode, const char* who) {
+        return Args{{"@nMode", Variant(mode)},         {"@nBilID", Variant(voucher)},  {"@InPutID", Variant(who)},
+                    {"@szBegindate", Variant("")}, {"@szEnddate", Variant("")}, {"@ErrorMessage", Variant("")}};
+    };
+    const auto post = [](const char* who) {
+        return Args{{"@Mode", Variant(1)},         {"@OperateID", Variant(who)}, {"@StartDate", Variant("")},
+                    {"@EndDate", Variant("")},     {"@SNumber", Variant("0")},   {"@ENumber", Variant("0")},
+                    {"@CountType", Variant("0")}, {"@VchRow", Variant(0)},      {"@ErrorMessage", Variant("")}};
+    };
+    const Args red = {{"@nBilID", Variant(voucher)}, {"@NewDate", Variant("2026-03-20")},
+                      {"@InPutID", Variant("00006")}, {"@ErrorMessage", Variant("")}};
+    const Args carry = {{"@nMode", Variant(1)},    {"@Date", Variant("2026-03-31")}, {"@InPutID", Variant("00006")},
+                        {"@NewBilID", Variant(0)}, {"@ErrorMessage", Variant("")}};
+    auto clerk = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto call = [](Workstation& w, const char* name, const Args& args) {
+        return errorOf([&] {
+            Variant out;
+            w.Dm().AppServerDisp.Call(DISPID_ExecuteProc, {Variant(name), ProcParams(args), ByRef(out)});
+        });
+    };
+    struct Case {
+        const char* what;
+        Workstation* by;
+        const char* proc;
+        Args args;
+    };
+    const std::vector<Case> cases = {
+        {"audit", clerk.get(), "D_CW_Check", check(11, "00006")},
+        {"audit, the id padded", clerk.get(), "D_CW_Check", check(11, "00006 ")},
+        {"sign as cashier", clerk.get(), "D_CW_Check", check(1, "00006")},
+        {"mark an error", clerk.get(), "D_CW_Check", check(7, "00006")},
+        {"post", clerk.get(), "D_CW_Accounts", post("00006")},
+        {"red-reverse", clerk.get(), "D_CW_CreateAccountAginRed", red},
+        {"carry forward, stored audited", clerk.get(), "D_CW_JieZhanShunYi", carry},
+        {"the administrator audits", admin.get(), "D_CW_Check", check(11, "00004")},
+        {"the administrator posts", admin.get(), "D_CW_Accounts", post("00004")},
+        {"the administrator cites a bill", admin.get(), "D_Cw_CreateAccount",
+         {{"@nBilID", Variant(1)}, {"@szBIDo", Variant("")}, {"@InPutID", Variant("00004")}}},
+    };
+    const std::string before = fingerprint(*this);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(call(*c.by, c.proc, c.args).find("只能以登录的操作员本人的名义"), std::string::npos);
+    }
+    // Named in a text, the name cannot be told from the call.
+    EXPECT_NE(errorOf([&clerk] {
+                  clerk->Dm().AppServerDisp.Call(DISPID_ExecuteSQL,
+                                                 {Variant("exec D_CW_JieZhanShunYi 1, '2026-03-31', '00006', 0, ''")});
+              }).find("只能由其窗口调用"),
+              std::string::npos);
+    EXPECT_TRUE(fingerprint(*this) == before);
+
+    // In his own name he audits and posts; a cancellation records no one,
+    // so the name it carries is no one's step.
+    EXPECT_EQ(call(*clerk, "D_CW_Check", check(11, "00004")), "");
+    EXPECT_EQ(Scalar("select Checke" + where).toString(), "00004");
+    EXPECT_EQ(call(*clerk, "D_CW_Check", check(12, "00006")), "");
+    EXPECT_EQ(Scalar("select Checke" + where).toString(), "");
+    EXPECT_EQ(call(*admin, "D_CW_Check", check(11, "00000")), "");
+    EXPECT_EQ(call(*clerk, "D_CW_Accounts", post("00004")), "");
+    EXPECT_EQ(Scalar("select Checke" + where).toString(), "00000");
+    EXPECT_EQ(Scalar("select Accounter" + where).toString(), "00004");
+}
+
+} // namespace rights_test

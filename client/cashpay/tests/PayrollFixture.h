@@ -7,6 +7,7 @@
 
 #include "PayrollOpeners.h"
 #include "uClientDM.h"
+#include "uSysComn.h"
 
 #include <memory>
 
@@ -27,7 +28,7 @@ protected:
     {
         TParams carried;
         const int carry = DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
-                                        {Variant(1), Variant(""), Variant("00003"), Variant(0), Variant("")}, &carried);
+                                        {Variant(1), Variant(""), Variant(OperatorID), Variant(0), Variant("")}, &carried);
         ASSERT_TRUE(carry == 0 || carry == -2) << carry;   // -2: nothing to carry
         Exec("update d_CW_Bilndx set Checke = '00003', Accounter = '00003' where period = " + std::to_string(Period()));
         TParams out;

@@ -465,13 +465,13 @@ TEST_F(CiteProcedures, TheMonthPlayedThroughKeepsTheBooksInStep)
 
     // Batch audit and post.
     for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
-        ASSERT_EQ(Check(11, row[0].toInt64(), "00006"), 0);
+        ASSERT_EQ(Check(11, row[0].toInt64(), OperatorID), 0);
     ExpectBooks("audited");
     TParams out;
     const TProcNames bulk{"@Mode", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber", "@CountType", "@VchRow",
                           "@ErrorMessage"};
     ASSERT_EQ(Proc("D_CW_Accounts;1", bulk,
-                   {Variant(1), Variant("00003"), Variant(""), Variant(""), Variant("0"), Variant("0"), Variant("0"),
+                   {Variant(1), Variant(OperatorID), Variant(""), Variant(""), Variant("0"), Variant("0"), Variant("0"),
                     Variant(0), Variant("")},
                    &out),
               0);
@@ -483,10 +483,10 @@ TEST_F(CiteProcedures, TheMonthPlayedThroughKeepsTheBooksInStep)
     const double expense = Real("select sum(a.debit - a.lend) from d_cw_Account a where a.period = 3 and a.BId like '00004%'");
     const double profitBefore = Real("select LendYe3 - DebitYe3 from d_Bursary where Id = '0000500004'");
     ASSERT_EQ(Proc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
-                   {Variant(1), Variant(Day("03-31")), Variant("00001"), Variant(0), Variant("")}),
+                   {Variant(1), Variant(Day("03-31")), Variant(OperatorID), Variant(0), Variant("")}),
               0);
     ASSERT_EQ(Proc("D_CW_Accounts;1", bulk,
-                   {Variant(1), Variant("00003"), Variant(""), Variant(""), Variant("0"), Variant("0"), Variant("0"),
+                   {Variant(1), Variant(OperatorID), Variant(""), Variant(""), Variant("0"), Variant("0"), Variant("0"),
                     Variant(0), Variant("")}),
               0);
     EXPECT_NEAR(Real("select sum(abs(DebitYe3) + abs(LendYe3)) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"),

@@ -57,7 +57,7 @@ protected:
         RegisterLedgerOpeners();
         LoadSystemSwitches();
         LoadCurrentPeriod();
-        OperatorID = "00003";
+        LoginAs("00003");
         LoginDateText = std::to_string(karst::database::DemoYear) + "-03-31";
         BooksOpened = true;
         GetRelationAccountId("库存商品", StockAccountId);
@@ -293,7 +293,7 @@ TEST_F(CiteWindows, TheSearchOpensFromTheMenuOnTheCurrentPeriod)
     // 是否审核 = 已审核凭证 and the type 记账凭证 chosen in the box's lists.
     const long long audited = Count("select min(BilId) from d_CW_Bilndx where period = 3");
     ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
-                            {Variant(11), Variant(audited), Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                            {Variant(11), Variant(audited), Variant(OperatorID), Variant(""), Variant(""), Variant("")}),
               0);
     Modal.ExpectForm("TfrmSConbox", [](TForm& f) {
         auto* audit = f.Find<TComboBox>("cobAudit");
@@ -440,7 +440,7 @@ TEST_F(CiteWindows, ThePostingWizardCountsThePeriodFromItsList)
     ASSERT_EQ(two.rows.size(), 2u);
     for (const auto& row : two.rows)
         ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
-                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                                {Variant(11), row[0], Variant(OperatorID), Variant(""), Variant(""), Variant("")}),
                   0);
     const long long total = Count("select count(*) from d_CW_Bilndx where period = 3 and draft = 2");
     ASSERT_GT(total, 2);

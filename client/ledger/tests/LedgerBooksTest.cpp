@@ -509,6 +509,8 @@ TEST_F(LedgerBooks, CashierJournalFollowsSignatures)
                               " and a.Date >= '" + Day("03-01") + "' and a.Date <= '" + Day("03-31") + "'";
     const auto ids = Query("select distinct a.BilId" + march + " order by a.BilId").rows;
     ASSERT_GE(ids.size(), 2u);
+    // The chief accountant signs, in his own name.
+    LoginAs("00003");
     ASSERT_EQ(Check(1, ids[0][0].toInt64(), "00003"), 0);
     const auto unsignedToo = Book("D_CW_CashDly;1", TLedgerBookKind::CashierJournal, "0000100004", Day("03-01"), Day("03-31"), 1);
     const auto signedOnly = Book("D_CW_CashDly;1", TLedgerBookKind::CashierJournal, "0000100004", Day("03-01"), Day("03-31"), 0);

@@ -26,7 +26,7 @@ protected:
         std::string message;
     };
     Bulk Run(const char* proc, int mode, const std::string& start = "", const std::string& end = "", const char* from = "0",
-             const char* to = "0", const char* type = "0", const std::string& who = "00001")
+             const char* to = "0", const char* type = "0", const std::string& who = "00000")
     {
         TParams out;
         Bulk b;
@@ -62,7 +62,7 @@ protected:
     {
         TParams out;
         const int rc = Proc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
-                            {Variant(mode), Variant(Day("03-31")), Variant("00001"), Variant(0), Variant("")}, &out);
+                            {Variant(mode), Variant(Day("03-31")), Variant("00000"), Variant(0), Variant("")}, &out);
         if (id)
             if (const TParam* p = out.FindParam("@NewBilID"))
                 *id = p->AsInteger();
@@ -92,7 +92,7 @@ protected:
     void AuditAll()
     {
         for (const auto& row : Query("select BilId from d_CW_Bilndx where draft = 2 and Checke = '' and CheckError = ''").rows)
-            ASSERT_EQ(Check(11, row[0].toInt64(), "00006"), 0);
+            ASSERT_EQ(Check(11, row[0].toInt64(), "00000"), 0);
     }
     int CurrentMonth() { return static_cast<int>(Count("select SValue from d_SystemData where SName = 'Period'")); }
     std::string Period() { return Scalar("select SValue from d_SystemData where SName = 'Period'").toString(); }
@@ -110,9 +110,9 @@ TEST_F(LedgerClose, PostingTakesAuditedUnmarkedVouchersOfTheSelection)
     const long long marked = LastVoucher();
     ASSERT_EQ(Save(h, CashSale(400)), 0);
     const long long plain = LastVoucher();
-    ASSERT_EQ(Check(11, audited, "00006"), 0);
-    ASSERT_EQ(Check(11, later, "00006"), 0);
-    ASSERT_EQ(Check(7, marked, "00006"), 0);
+    ASSERT_EQ(Check(11, audited, "00000"), 0);
+    ASSERT_EQ(Check(11, later, "00000"), 0);
+    ASSERT_EQ(Check(7, marked, "00000"), 0);
     const auto balances = BalanceSnapshot(Q());
     const long long waiting = Count("select count(*) from d_CW_Bilndx where draft = 2 and Checke <> '' and CheckError = ''"
                                     " and Accounter = '' and Date between '" + Day("03-01") + "' and '" + Day("03-10") + "'");
@@ -121,7 +121,7 @@ TEST_F(LedgerClose, PostingTakesAuditedUnmarkedVouchersOfTheSelection)
     Bulk b = Post(Day("03-01"), Day("03-10"));
     ASSERT_EQ(b.rc, 0) << b.message;
     EXPECT_EQ(b.rows, waiting);
-    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(audited)).toString(), "00001");
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(audited)).toString(), "00000");
     EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(later)).toString(), "");
     // Posting changes states only, never balances.
     EXPECT_EQ(BalanceSnapshot(Q()), balances);
@@ -129,7 +129,7 @@ TEST_F(LedgerClose, PostingTakesAuditedUnmarkedVouchersOfTheSelection)
     b = Post();
     ASSERT_EQ(b.rc, 0);
     EXPECT_GE(b.rows, 1);
-    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(later)).toString(), "00001");
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(later)).toString(), "00000");
     for (long long id : {marked, plain})
         EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(id)).toString(), "") << id;
     // A posted voucher can no longer be changed.
@@ -142,7 +142,7 @@ TEST_F(LedgerClose, PostingTakesAuditedUnmarkedVouchersOfTheSelection)
     ASSERT_EQ(b.rc, 0);
     EXPECT_EQ(b.rows, 1);
     EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(later)).toString(), "");
-    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(audited)).toString(), "00001");
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(audited)).toString(), "00000");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period < 3 and Accounter = ''"), 0);
 
     // Cancel audit in bulk spares posted vouchers.
@@ -150,7 +150,7 @@ TEST_F(LedgerClose, PostingTakesAuditedUnmarkedVouchersOfTheSelection)
     ASSERT_EQ(b.rc, 0);
     EXPECT_GE(b.rows, 1);
     EXPECT_EQ(Scalar("select Checke from d_CW_Bilndx where BilId = " + std::to_string(later)).toString(), "");
-    EXPECT_EQ(Scalar("select Checke from d_CW_Bilndx where BilId = " + std::to_string(audited)).toString(), "00006");
+    EXPECT_EQ(Scalar("select Checke from d_CW_Bilndx where BilId = " + std::to_string(audited)).toString(), "00000");
     EXPECT_EQ(BalanceSnapshot(Q()), balances);
 }
 
@@ -165,12 +165,12 @@ TEST_F(LedgerClose, BadSelectionsAreRefusedAndChangeNothing)
         const char* to;
         std::string who;
     } cases[] = {
-        {"numbers reversed", 1, "", "", "9", "2", "00001"},
-        {"dates reversed", 1, Day("03-31"), Day("03-01"), "0", "0", "00001"},
-        {"not a date", 1, "2026-13-45", "", "0", "0", "00001"},
+        {"numbers reversed", 1, "", "", "9", "2", "00000"},
+        {"dates reversed", 1, Day("03-31"), Day("03-01"), "0", "0", "00000"},
+        {"not a date", 1, "2026-13-45", "", "0", "0", "00000"},
         {"no poster", 1, "", "", "0", "0", ""},
-        {"unknown mode", 5, "", "", "0", "0", "00001"},
-        {"undo in a closed period", -1, Day("02-01"), Day("02-28"), "0", "0", "00001"},
+        {"unknown mode", 5, "", "", "0", "0", "00000"},
+        {"undo in a closed period", -1, Day("02-01"), Day("02-28"), "0", "0", "00000"},
     };
     for (const Case& c : cases) {
         const Bulk b = Run("D_CW_Accounts;1", c.mode, c.start, c.end, c.from, c.to, "0", c.who);

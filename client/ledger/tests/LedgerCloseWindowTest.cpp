@@ -46,7 +46,7 @@ protected:
         RegisterLedgerOpeners();
         LoadSystemSwitches();
         LoadCurrentPeriod();
-        OperatorID = "00001";
+        OperatorID = "00000";
         LoginDateText = std::to_string(karst::database::DemoYear) + "-03-31";
     }
     void AfterMainClosed() override
@@ -170,7 +170,7 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     // unposted.
     for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
         ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
-                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                                {Variant(11), row[0], Variant(OperatorID), Variant(""), Variant(""), Variant("")}),
                   0);
     // Declining the depreciation question closes the dialog, month open.
     Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
@@ -191,7 +191,7 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     ExpectBooks("audit cancelled");
     for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and CheckError = ''").rows)
         ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
-                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                                {Variant(11), row[0], Variant(OperatorID), Variant(""), Variant(""), Variant("")}),
                   0);
     Wizard('W', "本次记账操作成功！");
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter = ''"), 0);
@@ -224,7 +224,7 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     auto* shown = dynamic_cast<karst::ledger::TfrmBilCount*>(Main->ActiveMDIChild());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->VoucherId, carried);
-    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(carried)).toString(), "00001");
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(carried)).toString(), "00000");
     EXPECT_EQ(Count("select count(*) from d_Bursary where (Id like '00003%' or Id like '00004%')"
                     " and (abs(DebitYe3) > 0.001 or abs(LendYe3) > 0.001)"),
               0);
@@ -271,7 +271,7 @@ TEST_F(LedgerCloseWindow, PostingWizardShowsOnePageAtATimeAndPostsTheChosenNumbe
     OperatorID = "00000";
     for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
         ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
-                                {Variant(11), row[0], Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                                {Variant(11), row[0], Variant(OperatorID), Variant(""), Variant(""), Variant("")}),
                   0);
     const long long vouchers = Count("select count(*) from d_CW_Bilndx where period = 3 and draft = 2");
     const long long toPost = Count("select count(*) from d_CW_Bilndx where period = 3 and draft = 2 and No between 1 and 2"
@@ -395,7 +395,7 @@ TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
     const long long marked = Count("select min(BilId) from d_CW_Bilndx where period = 3 and Checke = ''");
     ASSERT_GT(marked, 0);
     ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
-                            {Variant(7), Variant(marked), Variant("00006"), Variant(""), Variant(""), Variant("")}),
+                            {Variant(7), Variant(marked), Variant(OperatorID), Variant(""), Variant(""), Variant("")}),
               0);
     const long long lines = Count("select count(*) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
                                   " where b.period = 3 and b.Checke = ''");
@@ -475,7 +475,7 @@ TEST_F(LedgerCloseWindow, CashierListSignsCashVouchersInBulk)
     EXPECT_NEAR(StrToFloatDigits(w->GrdMain->GetCellByName("Lend", last), 2), totals[1].toDouble(), 0.005);
     EXPECT_GT(totals[0].toDouble(), 0);
     w->SignAll();
-    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx b where b.period = 3 and b.Casher = '00001'"), cashVouchers);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx b where b.period = 3 and b.Casher = '00000'"), cashVouchers);
     // Signed vouchers leave the list of unsigned ones.
     EXPECT_EQ(w->GrdMain->GetCellByName("Name", 1), "");
 }

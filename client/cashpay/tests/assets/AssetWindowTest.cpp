@@ -365,7 +365,7 @@ TEST_F(AssetWindowTest, MonthCloseDoesNotAskAboutCardsDepreciatedToTheEndOfTheir
     ASSERT_EQ(Run({CardId("GD001"), CardId("GD002")}).rc, 0);
     TParams carried;
     DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
-                  {Variant(1), Variant(""), Variant("00003"), Variant(0), Variant("")}, &carried);
+                  {Variant(1), Variant(""), Variant(OperatorID), Variant(0), Variant("")}, &carried);
     Exec("update d_CW_Bilndx set Checke = '00003', Accounter = '00003' where period = 4");
     karst::ledger::TfrmSetMonthOver f(nullptr, 'C');
     ExpectMsgDlg("月结存成功");
