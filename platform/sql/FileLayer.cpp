@@ -106,8 +106,6 @@ int flushLog(FileExtra* e)
         return SQLITE_OK;
     const int rc = splitWrite(fileOf(e), e->pending.get(), e->pendingBytes, e->pendingAt);
     e->pendingBytes = 0;
-    // An idle connection keeps no buffer.
-    e->pending.reset();
     return rc;
 }
 
@@ -126,7 +124,10 @@ int logWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset)
         return rc;
     if (amount >= LogBufferBytes)
         return splitWrite(f, buf, amount, offset);
-    e->pending.reset(new (std::nothrow) char[LogBufferBytes]);
+    // The buffer stays with the log while it is open: taken again for every
+    // commit, its pages were handed back to the system and faulted in anew.
+    if (!e->pending)
+        e->pending.reset(new (std::nothrow) char[LogBufferBytes]);
     if (!e->pending)
         return splitWrite(f, buf, amount, offset);
     std::memcpy(e->pending.get(), buf, static_cast<std::size_t>(amount));
