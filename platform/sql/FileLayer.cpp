@@ -136,39 +136,15 @@ int logWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset)
     return SQLITE_OK;
 }
 
-int logRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset)
+// The unix layer's method `Method`, once what the buffer holds is in the
+// file: the log's reads, syncs, truncations, size and file controls.
+template <auto Method, typename... Args>
+int afterFlush(sqlite3_file* f, Args... args)
 {
-    if (int rc = flushLog(extraOf(f)); rc != SQLITE_OK)
+    FileExtra* e = extraOf(f);
+    if (int rc = flushLog(e); rc != SQLITE_OK)
         return rc;
-    return extraOf(f)->unixMethods->xRead(f, buf, amount, offset);
-}
-
-int logSync(sqlite3_file* f, int flags)
-{
-    if (int rc = flushLog(extraOf(f)); rc != SQLITE_OK)
-        return rc;
-    return extraOf(f)->unixMethods->xSync(f, flags);
-}
-
-int logTruncate(sqlite3_file* f, sqlite3_int64 size)
-{
-    if (int rc = flushLog(extraOf(f)); rc != SQLITE_OK)
-        return rc;
-    return extraOf(f)->unixMethods->xTruncate(f, size);
-}
-
-int logFileSize(sqlite3_file* f, sqlite3_int64* size)
-{
-    if (int rc = flushLog(extraOf(f)); rc != SQLITE_OK)
-        return rc;
-    return extraOf(f)->unixMethods->xFileSize(f, size);
-}
-
-int logFileControl(sqlite3_file* f, int op, void* arg)
-{
-    if (int rc = flushLog(extraOf(f)); rc != SQLITE_OK)
-        return rc;
-    return extraOf(f)->unixMethods->xFileControl(f, op, arg);
+    return (e->unixMethods->*Method)(f, args...);
 }
 
 int logClose(sqlite3_file* f)
@@ -256,11 +232,11 @@ int openFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
     } else if ((flags & SQLITE_OPEN_WAL) && name) {
         table = tableFor(logTables, unix, [](sqlite3_io_methods& m) {
             m.xWrite = logWrite;
-            m.xRead = logRead;
-            m.xSync = logSync;
-            m.xTruncate = logTruncate;
-            m.xFileSize = logFileSize;
-            m.xFileControl = logFileControl;
+            m.xRead = afterFlush<&sqlite3_io_methods::xRead, void*, int, sqlite3_int64>;
+            m.xSync = afterFlush<&sqlite3_io_methods::xSync, int>;
+            m.xTruncate = afterFlush<&sqlite3_io_methods::xTruncate, sqlite3_int64>;
+            m.xFileSize = afterFlush<&sqlite3_io_methods::xFileSize, sqlite3_int64*>;
+            m.xFileControl = afterFlush<&sqlite3_io_methods::xFileControl, int, void*>;
             m.xClose = logClose;
         });
     } else if ((flags & SQLITE_OPEN_MAIN_DB) && name && unix->iVersion >= 2 && unix->xShmBarrier) {
