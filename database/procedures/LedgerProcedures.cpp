@@ -29,6 +29,18 @@ constexpr int kSigned = -1051;
 constexpr int kPosted = -1052;
 constexpr int kReversedChange = -1053;
 constexpr int kReversedDelete = -1054;
+constexpr int kAssetChange = -1055;
+constexpr int kAssetDelete = -1056;
+
+// Whether the fixed-asset register made the voucher (origin '3'). Its
+// cards, changes, decreases and depreciation runs name the voucher and
+// hold its amounts, so only the register takes it back (the reversal of a
+// run, the delete of a card, a change or a decrease): changed, deleted or
+// reversed here, it would leave 固定资产 and 累计折旧 apart from the cards.
+bool ledgerMadeByAssets(Session& s, long long id)
+{
+    return !s.scalar("select 1 from d_CW_Bilndx where BilId = ? and Type = '3'", {Variant(id)}).isEmptyOrNull();
+}
 
 // The posted bills a voucher was made from, as "【number】【number】"
 // (empty for a voucher entered by hand).
@@ -482,6 +494,8 @@ const char* LedgerCodeMessage(int code)
     case kPosted: return "凭证已经记账,不能修改或删除!";
     case kReversedChange: return "红冲过的凭证和红字凭证不能修改!";
     case kReversedDelete: return "凭证已经红冲,请先删除它的红字凭证!";
+    case kAssetChange: return "固定资产生成的凭证不能被修改！";
+    case kAssetDelete: return "固定资产生成的凭证不能删除，只能在固定资产中撤销！";
     default: return "数据操作失败!";
     }
 }
@@ -516,6 +530,8 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        return kNoVoucher;
                    if (const int locked = ledgerRefuseLocked(old))
                        return locked;
+                   if (ledgerMadeByAssets(s, oldId))
+                       return kAssetChange;
                    // A reversed voucher and its reversal cancel each other
                    // line by line: a change to either would leave a
                    // difference that the lists, leaving both out, never show.
@@ -676,6 +692,10 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        message = "标错的凭证不能红冲!";
                        return -4;
                    }
+                   if (ledgerMadeByAssets(s, id)) {
+                       message = "固定资产生成的凭证不能红冲，只能在固定资产中撤销！";
+                       return -8;
+                   }
                    // A voucher made from business bills holds their stock and
                    // partner effects; negated alone it would part the stock
                    // and partner accounts from their sub-ledgers. The bill is
@@ -740,6 +760,8 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    // reversal taking its amounts out of the books.
                    if (h.redOld == "T" && h.red != "T")
                        return kReversedDelete;
+                   if (ledgerMadeByAssets(s, id))
+                       return kAssetDelete;
                    ledgerRemove(s, id);
                    s.exec("delete from D_cn_MoneyData where BilId = ?", {Variant(id)});
                    s.exec("update d_Bilndx set VchBilId = 0 where VchBilId = ?", {Variant(id)});

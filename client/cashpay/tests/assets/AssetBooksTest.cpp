@@ -477,4 +477,77 @@ TEST_F(AssetBooksTest, ReportsEqualTheModel)
                                               "GD002:2:1111.11:8000.00", "GD002:3:1111.11:8000.00"}));
 }
 
+// The register's vouchers stand for what the cards hold: the voucher window
+// may neither delete, change nor red-reverse one (the register takes them
+// back itself: the reversal of the run, the delete of a card, a change or a
+// decrease), so the asset accounts never part from the cards.
+TEST_F(AssetBooksTest, RegisterVouchersAreNotDeletedChangedOrReversedFromTheLedger)
+{
+    const long long gd1 = CardId("GD001");
+    ASSERT_EQ(Run({gd1}).rc, 0);
+    const long long run = static_cast<long long>(Num("select max(BilId) from d_GD_CapitalDisCount where period = 3"));
+    CardInput c;
+    c.code = "GD103";
+    c.name = "投影仪";
+    const ProcAnswer a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0) << a.msg;
+    const long long added = static_cast<long long>(Card(a.id, "BilId"));
+    ASSERT_GT(added, 0);
+    const auto booked = Balances();
+    const long long vouchers = VoucherCount();
+
+    // Each attempt is refused and leaves the voucher and the books as they
+    // were, so the next one meets the same voucher.
+    const auto kept = [&](long long bil, const std::string& what) {
+        EXPECT_EQ(Num("select count(*) from d_CW_Bilndx where draft = 2 and RedOld <> 'T' and BilId = " +
+                      std::to_string(bil)),
+                  1)
+            << what;
+        EXPECT_EQ(VoucherCount(), vouchers) << what;
+        EXPECT_EQ(Balances(), booked) << what;
+    };
+    for (const long long bil : {run, added}) {
+        const std::string which = " of voucher " + std::to_string(bil);
+        // A voucher staged to take its place (the same amounts on other
+        // accounts), as the voucher window saves a change.
+        Exec("insert into d_CW_Bilndx (Biltype, Type, SourceBilId, Date, summary, counttype, No, period, InPutId, draft,"
+             " sheet) values (81, '1', 0, '" + PeriodDate(3) + "', '改', 1, 0, 3, '00000', 3, 1)");
+        const long long staged = Scalar("select max(BilId) from d_CW_Bilndx").toInt64();
+        Exec("insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo, Amount) values (" +
+             std::to_string(staged) + ", '0000400006', 81, '" + PeriodDate(3) + "', 3, 10, 0, '改', 10), (" +
+             std::to_string(staged) + ", '" + kBank + "', 81, '" + PeriodDate(3) + "', 3, 0, 10, '改', 10)");
+        TParams changed;
+        EXPECT_LT(DmExecuteProc("D_CW_ModifyAccount;1", {"@nBilID", "@nNewBilID", "@ErrorMessage"},
+                                {Variant(bil), Variant(staged), Variant("")}, &changed),
+                  0)
+            << "change" << which;
+        EXPECT_FALSE(changed.FindParam("@ErrorMessage")->AsString().empty()) << "change" << which;
+        Exec("delete from d_cw_BakDly where BilId = " + std::to_string(staged));
+        Exec("delete from d_CW_Bilndx where BilId = " + std::to_string(staged));
+        kept(bil, "change" + which);
+
+        TParams red;
+        EXPECT_LT(DmExecuteProc("D_CW_CreateAccountAginRed;1", {"@nBilID", "@NewDate", "@InPutID", "@ErrorMessage"},
+                                {Variant(bil), Variant(PeriodDate(3)), Variant("00000"), Variant("")}, &red),
+                  0)
+            << "red reversal" << which;
+        EXPECT_FALSE(red.FindParam("@ErrorMessage")->AsString().empty()) << "red reversal" << which;
+        kept(bil, "red reversal" + which);
+
+        TParams out;
+        EXPECT_LT(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {Variant(bil), Variant("")}, &out), 0)
+            << "delete" << which;
+        EXPECT_FALSE(out.FindParam("@Msg")->AsString().empty()) << "delete" << which;
+        kept(bil, "delete" + which);
+    }
+    EXPECT_EQ(VoucherCount(), vouchers);
+    EXPECT_EQ(Balances(), booked);
+    ExpectBooksHold("register vouchers kept");
+
+    // The register itself still takes them back.
+    ASSERT_EQ(Dis('D').rc, 0);
+    ASSERT_EQ(DeleteCard(a.id).rc, 0);
+    ExpectBooksHold("register undid its vouchers");
+}
+
 } // namespace
