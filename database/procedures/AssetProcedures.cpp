@@ -1214,9 +1214,16 @@ int depreciate(ProcCall& c)
                                    {Variant(period)});
     if (rows.empty())
         return assetRefuse(c, -1, "本期还没有计提折旧！");
-    for (const auto& r : rows.rows)
+    for (const auto& r : rows.rows) {
         if (assetVoucherLocked(s, procInt(r[4])))
             return assetRefuse(c, -1, "本期的折旧凭证已审核、签字或记账，不能反折旧！");
+        // A card decreased in the period has its decrease booked with the
+        // month's depreciation in it; the reversal books that voucher
+        // again, which it may not do once the voucher is audited.
+        if (procInt(r[7]) == 1 &&
+            assetVoucherLocked(s, procInt(s.scalar("select BilId from d_GD_Change where Cid = ? and Kind = 'D'", {r[1]}))))
+            return assetRefuse(c, -1, "本期减少的固定资产的凭证已审核、签字或记账，不能反折旧！");
+    }
     const int rc = assetAtomically(s, [&]() -> int {
         std::vector<long long> vouchers, decreased;
         for (const auto& r : rows.rows) {

@@ -550,4 +550,36 @@ TEST_F(AssetBooksTest, RegisterVouchersAreNotDeletedChangedOrReversedFromTheLedg
     ExpectBooksHold("register undid its vouchers");
 }
 
+// A card decreased in the period is run with the others and its decrease
+// voucher booked again with the month in it; once that voucher is audited
+// the reversal of the run would have to book it once more, so it refuses
+// and keeps the audited voucher as it stands.
+TEST_F(AssetBooksTest, ReversalKeepsAnAuditedDecreaseOfThePeriod)
+{
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    ASSERT_EQ(Decrease('A', gd2, 10, "报废").rc, 0);
+    ASSERT_EQ(Run({gd1, gd2}).rc, 0);
+    const long long rec = Scalar("select Rec from d_GD_Change where Kind = 'D'").toInt64();
+    const long long bil = Scalar("select BilId from d_GD_Change where Rec = " + std::to_string(rec)).toInt64();
+    ASSERT_GT(bil, 0);
+    Audit(bil);
+    const auto audited = Balances();
+    const std::string card1 = CardRow(gd1), card2 = CardRow(gd2);
+
+    const ProcAnswer d = Dis('D');
+    EXPECT_LT(d.rc, 0);
+    EXPECT_FALSE(d.msg.empty());
+    EXPECT_EQ(Scalar("select BilId from d_GD_Change where Rec = " + std::to_string(rec)).toInt64(), bil);
+    EXPECT_EQ(Scalar("select Checke from d_CW_Bilndx where BilId = " + std::to_string(bil)).toString(), "00003");
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 2);
+    EXPECT_EQ(CardRow(gd1), card1);
+    EXPECT_EQ(CardRow(gd2), card2);
+    EXPECT_EQ(Balances(), audited);
+    ExpectBooksHold("reversal refused");
+
+    Unaudit(bil);
+    ASSERT_EQ(Dis('D').rc, 0);
+    ExpectBooksHold("reversal after the audit was taken back");
+}
+
 } // namespace
