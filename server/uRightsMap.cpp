@@ -448,6 +448,11 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         for (const char* n : {"D_CW_JieZhanShunYi", "D_CW_CreateAccountAginRed", "D_Cw_CreateAccount",
                               "D_Cw_CreateCiteAccount"})
             add(n, {"@InPutID"});
+        // The fixed-asset register's vouchers: an addition or a card's edit,
+        // a decrease, a depreciation run and its reversal.
+        add("d_GD_AddCaptial", {"@Operator"});
+        add("D_GD_CaptialDecDo", {"@Eid"});
+        add("d_GD_CapitalDisDo", {"@Eid"});
         return t;
     }();
     return table;

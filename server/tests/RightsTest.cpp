@@ -1249,6 +1249,34 @@ TEST_F(Rights, EachStepOfTheVoucherWorkflowNeedsItsOwnFunction)
 
 namespace rights_test {
 
+using ProcArgs = std::vector<std::pair<std::string, Variant>>;
+
+// A procedure called from the workstation: the error it raised, empty when
+// it went through.
+std::string callProc(Workstation& w, const char* name, const ProcArgs& args)
+{
+    return errorOf([&] {
+        Variant out;
+        w.Dm().AppServerDisp.Call(DISPID_ExecuteProc, {Variant(name), ProcParams(args), ByRef(out)});
+    });
+}
+
+// A call from `by` that names another operator than the one logged in there.
+struct NamedCall {
+    const char* what;
+    Workstation* by;
+    const char* proc;
+    ProcArgs args;
+};
+
+void ExpectRefusedInAnotherOperatorsName(const std::vector<NamedCall>& cases)
+{
+    for (const NamedCall& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(callProc(*c.by, c.proc, c.args).find("只能以登录的操作员本人的名义"), std::string::npos);
+    }
+}
+
 // The server records a step of the books in the name of the operator who is
 // logged in: naming another as auditor, cashier, poster or maker is refused,
 // whatever rights the caller holds; in his own name the step goes through.
@@ -1279,19 +1307,7 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
                         {"@NewBilID", Variant(0)}, {"@ErrorMessage", Variant("")}};
     auto clerk = OpenWorkstation("00004");
     auto admin = OpenWorkstation("00000", "boss");
-    const auto call = [](Workstation& w, const char* name, const Args& args) {
-        return errorOf([&] {
-            Variant out;
-            w.Dm().AppServerDisp.Call(DISPID_ExecuteProc, {Variant(name), ProcParams(args), ByRef(out)});
-        });
-    };
-    struct Case {
-        const char* what;
-        Workstation* by;
-        const char* proc;
-        Args args;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<NamedCall> cases = {
         {"audit", clerk.get(), "D_CW_Check", check(11, "00006")},
         {"audit, the id padded", clerk.get(), "D_CW_Check", check(11, "00006 ")},
         {"sign as cashier", clerk.get(), "D_CW_Check", check(1, "00006")},
@@ -1305,10 +1321,7 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
          {{"@nBilID", Variant(1)}, {"@szBIDo", Variant("")}, {"@InPutID", Variant("00004")}}},
     };
     const std::string before = fingerprint(*this);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_NE(call(*c.by, c.proc, c.args).find("只能以登录的操作员本人的名义"), std::string::npos);
-    }
+    ExpectRefusedInAnotherOperatorsName(cases);
     // Named in a text, the name cannot be told from the call.
     EXPECT_NE(errorOf([&clerk] {
                   clerk->Dm().AppServerDisp.Call(DISPID_ExecuteSQL,
@@ -1319,14 +1332,64 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
 
     // In his own name he audits and posts; a cancellation records no one,
     // so the name it carries is no one's step.
-    EXPECT_EQ(call(*clerk, "D_CW_Check", check(11, "00004")), "");
+    EXPECT_EQ(callProc(*clerk, "D_CW_Check", check(11, "00004")), "");
     EXPECT_EQ(Scalar("select Checke" + where).toString(), "00004");
-    EXPECT_EQ(call(*clerk, "D_CW_Check", check(12, "00006")), "");
+    EXPECT_EQ(callProc(*clerk, "D_CW_Check", check(12, "00006")), "");
     EXPECT_EQ(Scalar("select Checke" + where).toString(), "");
-    EXPECT_EQ(call(*admin, "D_CW_Check", check(11, "00000")), "");
-    EXPECT_EQ(call(*clerk, "D_CW_Accounts", post("00004")), "");
+    EXPECT_EQ(callProc(*admin, "D_CW_Check", check(11, "00000")), "");
+    EXPECT_EQ(callProc(*clerk, "D_CW_Accounts", post("00004")), "");
     EXPECT_EQ(Scalar("select Checke" + where).toString(), "00000");
     EXPECT_EQ(Scalar("select Accounter" + where).toString(), "00004");
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The fixed-asset register books its vouchers (an addition, a decrease, a
+// depreciation run) in the name of the operator logged in: a call naming
+// another as the maker is refused, whatever rights the caller holds, and
+// the voucher of a run made in his own name stands in his name.
+TEST_F(Rights, AssetVouchersAreMadeInTheNameOfTheOperatorLoggedIn)
+{
+    AddOperatorOfOwnGroup("固定资产");
+    GrantOwnGroup("'固定资产增加', '固定资产减少', '计提折旧'");
+    const long long card = Scalar("select min(Id) from d_GD_Captial where kind <> 1").toInt64();
+    ASSERT_GT(card, 0);
+    const auto run = [card](const char* kind, const char* who) {
+        return ProcArgs{{"@ckind", Variant(kind)}, {"@Period", Variant(3)},      {"@Id", Variant(card)},
+                    {"@Eid", Variant(who)},    {"@Date", Variant("2026-03-20")}, {"@Msg", Variant("")}};
+    };
+    const ProcArgs add = {{"@szType", Variant("A")},      {"@ID", Variant(-1)},          {"@PerSoncode", Variant("GD-X")},
+                      {"@Date", Variant("2026-03-20")}, {"@Fullname", Variant("复印机")}, {"@FixType", Variant(2)},
+                      {"@DID", Variant("00002")},     {"@AddDec", Variant(5)},       {"@State", Variant(13)},
+                      {"@OriAmount", Variant(6000.0)}, {"@DisKind", Variant("平均年限法")}, {"@Premonth", Variant(60.0)},
+                      {"@Bid", Variant("0000400007")}, {"@IsList", Variant(1)},      {"@Operator", Variant("00006")},
+                      {"@Msg", Variant("")}};
+    const ProcArgs decrease = {{"@cKind", Variant("A")},   {"@Cid", Variant(card)},   {"@Date", Variant("2026-03-20")},
+                           {"@AddDec", Variant(10)},   {"@period", Variant(3)},   {"@Eid", Variant("00006")},
+                           {"@Msg", Variant("")}};
+    auto clerk = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const std::vector<NamedCall> cases = {
+        {"add a card", clerk.get(), "d_GD_AddCaptial", add},
+        {"decrease a card", clerk.get(), "D_GD_CaptialDecDo", decrease},
+        {"take a card into the run", clerk.get(), "d_GD_CapitalDisDo", run("A", "00006")},
+        {"book the run", clerk.get(), "d_GD_CapitalDisDo", run("Z", "00006")},
+        {"reverse the run", clerk.get(), "d_GD_CapitalDisDo", run("D", "00006")},
+        {"the administrator books a run", admin.get(), "d_GD_CapitalDisDo", run("Z", "00004")},
+    };
+    const std::string before = fingerprint(*this);
+    ExpectRefusedInAnotherOperatorsName(cases);
+    EXPECT_TRUE(fingerprint(*this) == before);
+
+    // In his own name the run goes through and its voucher is his.
+    EXPECT_EQ(callProc(*clerk, "d_GD_CapitalDisDo", run("A", "00004")), "");
+    EXPECT_EQ(callProc(*clerk, "d_GD_CapitalDisDo", run("Z", "00004")), "");
+    EXPECT_EQ(Scalar("select InPutId from d_CW_Bilndx where BilId = (select BilId from d_GD_CapitalDisCount"
+                     " where period = 3 and Cid = " + std::to_string(card) + ")")
+                  .toString(),
+              "00004");
 }
 
 } // namespace rights_test
