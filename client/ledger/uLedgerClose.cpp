@@ -135,14 +135,17 @@ bool TfrmSetMonthOver::Run()
     const bool undo = Mode == "U";
     if (!undo) {
         // Cards the period's run depreciates and that it has not: a card
-        // entered in the period is first depreciated in the next one, and
-        // one whose life (or work) is used up is depreciated no more,
-        // though its residual value stays on it.
+        // entered in the period is first depreciated in the next one, one
+        // decreased in the period is still depreciated in it, and one whose
+        // life (or work) is used up is depreciated no more, though its
+        // residual value stays on it.
         const std::string period = std::to_string(CurrentPeriod);
+        const std::string periodStart = "(select substr(StartDate, 1, 10) from d_MonthProc where period = " + period + ")";
         TClientDataSet ds;
-        if (DmOpenSQL(" select  Id  from  d_GD_Captial   where  OriAmount>AddupAmount  and kind<>1"
-                      " and deleted = 0 and IsList = 1 and (Period = 0 or substr(InDate, 1, 10) <"
-                      " (select substr(StartDate, 1, 10) from d_MonthProc where period = " + period + "))"
+        if (DmOpenSQL(" select  Id  from  d_GD_Captial   where  OriAmount>AddupAmount"
+                      " and (kind <> 1 or exists (select 1 from d_GD_Change x where x.Cid = d_GD_Captial.Id"
+                      " and x.Kind = 'D' and substr(x.Date, 1, 10) >= " + periodStart + "))"
+                      " and deleted = 0 and IsList = 1 and (Period = 0 or substr(InDate, 1, 10) < " + periodStart + ")"
                       " and case when DisKind = '工作量法' then WorkAddup < WorkTotal else UsedMonths < Life end"
                       "  and Id not in(select Cid  from  d_GD_CapitalDisCount  where period=" + period + ")",
                       &ds) &&

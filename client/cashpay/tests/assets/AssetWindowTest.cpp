@@ -327,6 +327,28 @@ TEST_F(AssetWindowTest, MonthCloseAsksAboutDepreciationOnlyForCardsOfTheRun)
     EXPECT_EQ(Period(), 3);
 }
 
+// A card decreased in the month is still depreciated for it: while its
+// month is not run the close asks, as for the cards still in the books.
+TEST_F(AssetWindowTest, MonthCloseAsksAboutACardDecreasedInTheMonthAndNotRun)
+{
+    ASSERT_EQ(Decrease('A', CardId("GD002"), 10, "报废").rc, 0);
+    ASSERT_EQ(Run({CardId("GD001")}).rc, 0);
+    {
+        karst::ledger::TfrmSetMonthOver f(nullptr, 'C');
+        ExpectMsgDlg("计提折旧", "No");
+        EXPECT_FALSE(f.Run());
+        Modal.Verify();
+    }
+    ASSERT_EQ(Run({CardId("GD002")}).rc, 0);
+    ExpectBooksHold("decreased card run");
+    // Every card of the month run: straight to the server's answer.
+    karst::ledger::TfrmSetMonthOver f(nullptr, 'C');
+    ExpectMsgDlg("本期还有未记账的凭证");
+    EXPECT_FALSE(f.Run());
+    Modal.Verify();
+    EXPECT_EQ(Period(), 3);
+}
+
 TEST_F(AssetWindowTest, MonthCloseDoesNotAskAboutCardsDepreciatedToTheEndOfTheirLife)
 {
     // A card in its last month of life (entered in February), and a work
