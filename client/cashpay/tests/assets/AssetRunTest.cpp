@@ -254,4 +254,182 @@ TEST_F(AssetRunTest, ModelOverTwoPeriodsWithAMonthClose)
     ExpectBooksHold("May");
 }
 
+// Cards through the rest of the year, month by month: each month's run is
+// checked against the method's formula applied to the card as it stands
+// (net value, months used, residual value), with a change of the original
+// value, a change of life, an impairment and a decrease on the way; after
+// every run the books hold and the asset list of the month equals the cards.
+TEST_F(AssetRunTest, CardsThroughTheYearWithChangesFollowTheirFormula)
+{
+    struct Tracked {
+        const char* code;
+        const char* method;
+        double ori, rate, life, used, addup = 0, reduce = 0;
+        long long id = 0;
+        bool out = false;
+    };
+    std::vector<Tracked> cards = {
+        {"Y01", "平均年限法", 12000, 5, 8, 0},
+        {"Y02", "双倍余额递减法", 36000, 4, 36, 6},
+        {"Y03", "年数总和法", 24000, 0, 24, 0},
+        {"Y04", "平均年限法", 9000, 10, 60, 52},
+        {"Y05", "平均年限法", 7000, 3, 6, 0},
+    };
+    for (Tracked& t : cards) {
+        CardInput c;
+        c.code = t.code;
+        c.name = std::string("年度") + t.code;
+        c.method = t.method;
+        c.ori = t.ori;
+        c.rate = t.rate;
+        c.preValue = modelRound(t.ori * t.rate / 100);
+        c.life = t.life;
+        c.used = t.used;
+        c.addup = t.addup = t.used > 0 ? modelRound(t.ori / 10) : 0;
+        const auto a = SaveCard(c);
+        ASSERT_EQ(a.rc, 0) << t.code << " " << a.msg;
+        t.id = a.id;
+    }
+    // The month's amount by the method's formula from the card as it
+    // stands, never below its residual value.
+    const auto formula = [](const Tracked& t) {
+        const double res = modelRound(t.ori * t.rate / 100), net = t.ori - t.addup - t.reduce, m = t.life - t.used;
+        const std::string method = t.method;
+        double amount = 0;
+        if (method == "平均年限法") {
+            amount = (net - res) / m;
+        } else if (method == "双倍余额递减法") {
+            const int years = static_cast<int>(t.life) / 12, r = static_cast<int>(m) % 12;
+            amount = m > 24 ? net / (6 * years - (r == 0 ? 0 : 12 - r)) : (net - res) / m;
+        } else {
+            int q = static_cast<int>(m) / 12, r = static_cast<int>(m) % 12;
+            if (q >= 1 && r == 0) {
+                q -= 1;
+                r = 12;
+            }
+            amount = (net - res) / (6 * q + r);
+        }
+        return modelRound(std::min(amount, net - res));
+    };
+    CloseMonth();
+    for (int month = 4; month <= 12; ++month) {
+        ASSERT_EQ(Period(), month);
+        LoadCurrentPeriod();
+        for (Tracked& t : cards) {
+            if (t.out)
+                continue;
+            CardInput c;
+            c.did = "00002";
+            c.method = t.method;
+            c.rate = t.rate;
+            c.life = t.life;
+            c.ori = t.ori;
+            if (month == 6 && std::string(t.code) == "Y01") {
+                c.ori = t.ori + 6000;
+                c.preValue = modelRound(c.ori * t.rate / 100);
+                ASSERT_EQ(Change('B', t.id, c, t.reduce).rc, 0);
+                t.ori = c.ori;
+            }
+            if (month == 7 && std::string(t.code) == "Y02") {
+                c.preValue = modelRound(t.ori * t.rate / 100);
+                c.life = 48;
+                ASSERT_EQ(Change('B', t.id, c, t.reduce).rc, 0);
+                t.life = 48;
+            }
+            if (month == 8 && std::string(t.code) == "Y03") {
+                c.preValue = 0;
+                ASSERT_EQ(Change('J', t.id, c, 1500).rc, 0);
+                t.reduce = 1500;
+            }
+        }
+        std::vector<long long> ids;
+        std::map<long long, double> expected;
+        for (Tracked& t : cards) {
+            if (t.out || t.used >= t.life)
+                continue;
+            ids.push_back(t.id);
+            expected[t.id] = formula(t);
+        }
+        if (month == 9) {
+            ASSERT_EQ(Decrease('A', cards[0].id, 9, "出售").rc, 0);
+        }
+        ASSERT_EQ(Run(ids).rc, 0) << month;
+        for (Tracked& t : cards) {
+            if (!expected.count(t.id))
+                continue;
+            const double got = Num("select Amount from d_GD_CapitalDisCount where period = " + std::to_string(month) +
+                                   " and Cid = " + std::to_string(t.id));
+            EXPECT_NEAR(got, expected[t.id], 0.001) << t.code << " month " << month;
+            t.addup = modelRound(t.addup + got);
+            t.used += 1;
+            EXPECT_NEAR(Card(t.id, "AddupAmount"), t.addup, 0.001) << t.code << " month " << month;
+            if (t.used == t.life) {
+                EXPECT_NEAR(Card(t.id, "OriAmount - AddupAmount - ReduceAmount"), modelRound(t.ori * t.rate / 100), 0.001)
+                    << t.code << " ends on its residual value";
+            }
+        }
+        if (month == 9)
+            cards[0].out = true;
+        ExpectBooksHold("month " + std::to_string(month));
+        // The asset list of the month: each card's net value and the
+        // month's depreciation as the cards hold them.
+        TSClientDataSet ds;
+        DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("L"), Variant(month), Variant("")}, &ds);
+        std::size_t listed = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const long long id = ds.FieldByName("ID")->AsInteger();
+            for (const Tracked& t : cards)
+                if (t.id == id) {
+                    ++listed;
+                    EXPECT_NEAR(ds.FieldByName("Netvalue")->AsFloat(), t.ori - t.addup - t.reduce, 0.001)
+                        << t.code << " month " << month;
+                    EXPECT_NEAR(ds.FieldByName("Amount")->AsFloat(), expected.count(id) ? expected[id] : 0, 0.001)
+                        << t.code << " month " << month;
+                }
+        }
+        // A card decreased in an earlier month is no longer listed.
+        EXPECT_EQ(listed, cards.size() - (month > 9 ? 1 : 0)) << "month " << month;
+        // The run's list keeps the cards run in the month and shows no card
+        // whose life was over before it or that went in an earlier month.
+        const auto listedForRun = zList(*this, month);
+        for (const Tracked& t : cards)
+            EXPECT_EQ(listedForRun.count(t.code), expected.count(t.id) || (!t.out && t.used < t.life) ? 1u : 0u)
+                << t.code << " month " << month;
+        CloseMonth();
+    }
+
+    // The year turns: January of the next year runs on from the cards'
+    // December figures, and the list opens the year on them.
+    while (Period() <= 12)
+        CloseMonth();
+    ASSERT_EQ(DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    ASSERT_EQ(Period(), 1);
+    LoadCurrentPeriod();
+    std::vector<long long> ids;
+    for (const Tracked& t : cards)
+        if (!t.out && t.used < t.life)
+            ids.push_back(t.id);
+    ASSERT_EQ(ids.size(), 2u);
+    const auto listed = zList(*this, 1);
+    EXPECT_EQ(listed.size(), 4u); // the two above and the demo's two
+    ASSERT_EQ(Run(ids).rc, 0);
+    ExpectBooksHold("January of the next year");
+    for (const Tracked& t : cards) {
+        if (t.out || t.used >= t.life)
+            continue;
+        const double amount = formula(t);
+        EXPECT_NEAR(Num("select Amount from d_GD_CapitalDisCount where period = 1 and Cid = " + std::to_string(t.id)),
+                    amount, 0.001)
+            << t.code;
+        TSClientDataSet ds;
+        DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("L"), Variant(1), Variant("")}, &ds);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (ds.FieldByName("ID")->AsInteger() == t.id) {
+                EXPECT_NEAR(ds.FieldByName("IiniAmount")->AsFloat(), t.addup, 0.001) << t.code;
+                EXPECT_NEAR(ds.FieldByName("INetvalue")->AsFloat(), t.ori - t.addup - t.reduce, 0.001) << t.code;
+                EXPECT_NEAR(ds.FieldByName("AddUpAmount")->AsFloat(), amount, 0.001) << t.code;
+            }
+    }
+}
+
 } // namespace
