@@ -399,6 +399,9 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         // change lists' as well.
         add("d_GD_AddFixRelate", {{"@cType", "AD", join({&AssetCards, &AssetChanges})}});
         add("d_GD_CapitalDisDo", {{"@ckind", "AZD", {"计提折旧"}}});
+        // A change and an impairment (their saves and the deletes of their
+        // records) are each their own window's.
+        add("d_GD_CaptialChangeDo", {{"@ckind", "B", {"固定资产变更"}}, {"@ckind", "J", {"固定资产减值准备"}}});
         // Payroll: the pay of a month, the tax settings, the pay items and
         // the allocation settings are each written by their window alone.
         add("D_GZ_PayData", {{"@cMode", "WXADC", {"工资发放明细表"}}});

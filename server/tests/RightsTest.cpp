@@ -1393,3 +1393,48 @@ TEST_F(Rights, AssetVouchersAreMadeInTheNameOfTheOperatorLoggedIn)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// A change of a card (its original value, department, method, life or
+// account) is 固定资产变更's and its impairment 固定资产减值准备's: an
+// operator who holds one of the two does not do the other, and a refused
+// call writes nothing.
+TEST_F(Rights, AnAssetChangeAndAnImpairmentAreEachTheirOwnFunction)
+{
+    AddOperatorOfOwnGroup("资产");
+    const auto card = Query("select Id, Did, StateId, OriAmount, DisKind, Life, BId from d_GD_Captial"
+                            " where kind <> 1 order by Id limit 1");
+    ASSERT_EQ(card.rows.size(), 1u);
+    const auto& c = card.rows[0];
+    const auto change = [&c](const char* kind, double ori, double lessFix) {
+        return ProcArgs{{"@ckind", Variant(kind)},    {"@ID", Variant(0)},          {"@Cid", c[0]},
+                        {"@DID", c[1]},               {"@State", c[2]},             {"@OriAmount", Variant(ori)},
+                        {"@DisKind", c[4]},           {"@Premonth", c[5]},          {"@Bid", c[6]},
+                        {"@IsList", Variant(1)},      {"@LessFix", Variant(lessFix)}, {"@Period", Variant(3)},
+                        {"@Date", Variant("2026-03-20")}, {"@Msg", Variant("")}};
+    };
+    const double ori = c[3].toDouble();
+    struct Case {
+        const char* holds;
+        ProcArgs refused;
+        const char* needs;
+        ProcArgs allowed;
+    };
+    const std::vector<Case> cases = {
+        {"'固定资产减值准备'", change("B", ori + 100000, 0), "固定资产变更", change("J", ori, 500)},
+        {"'固定资产变更'", change("J", ori, 900), "固定资产减值准备", change("B", ori + 1000, 500)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.holds);
+        GrantOwnGroup(k.holds);
+        auto clerk = OpenWorkstation("00004");
+        const std::string before = fingerprint(*this);
+        ExpectRefusedFor(callProc(*clerk, "d_GD_CaptialChangeDo", k.refused), k.needs);
+        EXPECT_TRUE(fingerprint(*this) == before);
+        EXPECT_EQ(callProc(*clerk, "d_GD_CaptialChangeDo", k.allowed), "");
+    }
+    EXPECT_EQ(Scalar("select count(*) from d_GD_Change where Cid = " + c[0].toString()).toInt(), 2);
+}
+
+} // namespace rights_test
