@@ -121,16 +121,40 @@ void assetRemoveVoucher(Session& s, long long bilId)
         LedgerRemoveStored(s, bilId);
 }
 
+// The number and voucher type a voucher stands under; both 0 when there
+// is no such voucher.
+struct AssetVoucherPlace {
+    long long no = 0, type = 0;
+};
+
+// Takes a voucher out of the books to book it again: the number and type
+// it stood under, so that the new one keeps its place among the period's
+// vouchers (where their dates follow their numbers, it stays dated before
+// the vouchers entered after it).
+AssetVoucherPlace assetTakeVoucherBack(Session& s, long long bilId)
+{
+    AssetVoucherPlace place;
+    if (bilId <= 0)
+        return place;
+    const ResultSet r = s.query("select No, counttype from d_CW_Bilndx where BilId = ? and draft = 2", {Variant(bilId)});
+    if (!r.empty())
+        place = {procInt(r.rows[0][0]), procInt(r.rows[0][1])};
+    assetRemoveVoucher(s, bilId);
+    return place;
+}
+
 struct AssetLine {
     std::string account;
     double amount; // debit positive, credit negative
 };
 
-// Books a voucher of type '3' with `lines` (zero lines left out). Returns
-// the voucher id, 0 when no line moves an amount, or a negative code of the
-// voucher store with its text in `msg`.
+// Books a voucher of type '3' with `lines` (zero lines left out), under
+// `place` when it names one (a voucher booked again keeps its number), else
+// with the next number of the register's voucher type. Returns the voucher
+// id, 0 when no line moves an amount, or a negative code of the voucher
+// store with its text in `msg`.
 long long assetBook(Session& s, const std::string& date, const std::string& summary, const std::vector<AssetLine>& lines,
-                    const std::string& who, std::string& msg)
+                    const std::string& who, std::string& msg, const AssetVoucherPlace& place = {})
 {
     std::vector<AssetLine> kept;
     for (const AssetLine& l : lines)
@@ -145,9 +169,11 @@ long long assetBook(Session& s, const std::string& date, const std::string& summ
     long long type = procInt(s.scalar("select min(Id) from d_cw_CountType where GroupNo = ?", {Variant(group)}));
     if (type <= 0)
         type = 1;
+    const bool placed = place.no > 0 && place.type > 0;
     s.exec("insert into d_CW_Bilndx (Biltype, Type, SourceBilId, Date, summary, counttype, No, period, InPutId,"
-           " draft, sheet) values (81, '3', 0, ?, ?, ?, 0, ?, ?, 3, 1)",
-           {Variant(date), Variant(summary), Variant(type), Variant(period), Variant(who)});
+           " draft, sheet) values (81, '3', 0, ?, ?, ?, ?, ?, ?, 3, 1)",
+           {Variant(date), Variant(summary), Variant(placed ? place.type : type), Variant(placed ? place.no : 0LL),
+            Variant(period), Variant(who)});
     const long long id = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
     for (const AssetLine& l : kept) {
         double debit = 0, lend = 0;
@@ -487,7 +513,7 @@ std::string assetWayAccount(Session& s, long long wayId)
 // 累计折旧 the accumulated depreciation, Cr 固定资产减值准备 the
 // impairment, Cr the way's account the rest.
 long long assetBookAddition(Session& s, const AssetCard& card, const std::string& date, const std::string& who,
-                            std::string& msg)
+                            std::string& msg, const AssetVoucherPlace& place = {})
 {
     const std::string way = assetWayAccount(s, card.wayId);
     return assetBook(s, date, "增加固定资产 " + card.name,
@@ -495,7 +521,7 @@ long long assetBookAddition(Session& s, const AssetCard& card, const std::string
                       {assetRole(s, "累计折旧"), -card.addup},
                       {assetRole(s, "固定资产减值准备"), -card.reduce},
                       {way, -(card.ori - card.addup - card.reduce)}},
-                     who, msg);
+                     who, msg, place);
 }
 
 int addCapital(ProcCall& c)
@@ -607,6 +633,8 @@ int addCapital(ProcCall& c)
     const bool work = method == karst::assets::kWorkMethod;
     const int period = started ? assetCurrentPeriod(s) : 0;
     long long cardId = id;
+    // An edited addition's voucher is booked again under its number.
+    AssetVoucherPlace place;
     const int rc = assetAtomically(s, [&]() -> int {
         const std::vector<Variant> values{
             Variant(code), Variant(name), Variant(procText(c["@Stand"])), Variant(fixType), Variant(way), Variant(state),
@@ -635,14 +663,14 @@ int addCapital(ProcCall& c)
                    " AddupAmount = ?, ReduceAmount = ?, RemainRate = ?, WorkTotal = ?, WorkAddup = ?, WorkUnit = ?,"
                    " BId = ?, DisKind = ?, PreValue = ?, IsList = ?, Eid = ? where Id = ?",
                    args);
-            assetRemoveVoucher(s, old.bilId);
+            place = assetTakeVoucherBack(s, old.bilId);
             s.exec("update d_GD_Captial set BilId = 0 where Id = ?", {Variant(id)});
         }
         assetStoreMonthly(s, cardId);
         if (period > 0) {
             AssetCard card;
             assetLoadCard(s, cardId, card);
-            const long long bil = assetBookAddition(s, card, date, who, msg);
+            const long long bil = assetBookAddition(s, card, date, who, msg, place);
             if (bil < 0)
                 return -11;
             s.exec("update d_GD_Captial set BilId = ? where Id = ?", {Variant(bil), Variant(cardId)});
@@ -859,19 +887,19 @@ int fixRelate(ProcCall& c)
 // The decrease voucher: Dr 累计折旧, Dr 固定资产减值准备, Dr the way's
 // account the net value, Cr 固定资产 the original value.
 long long assetBookDecrease(Session& s, const AssetCard& card, long long wayId, const std::string& date,
-                            const std::string& who, std::string& msg)
+                            const std::string& who, std::string& msg, const AssetVoucherPlace& place = {})
 {
     return assetBook(s, date, "固定资产减少 " + card.name,
                      {{assetRole(s, "累计折旧"), card.addup},
                       {assetRole(s, "固定资产减值准备"), card.reduce},
                       {assetWayAccount(s, wayId), card.net()},
                       {assetRole(s, "固定资产"), -card.ori}},
-                     who, msg);
+                     who, msg, place);
 }
 
 // Books a card's decrease again after its figures moved (a run or its
-// reversal in the period of the decrease). False with `msg` when the store
-// refuses.
+// reversal in the period of the decrease), under the number its voucher
+// had. False with `msg` when the store refuses.
 bool assetRebookDecrease(Session& s, long long cid, const std::string& who, std::string& msg)
 {
     const ResultSet r = s.query("select Rec, WayId, Date, BilId from d_GD_Change where Cid = ? and Kind = 'D'", {Variant(cid)});
@@ -880,8 +908,8 @@ bool assetRebookDecrease(Session& s, long long cid, const std::string& who, std:
     AssetCard card;
     if (!assetLoadCard(s, cid, card))
         return true;
-    assetRemoveVoucher(s, procInt(r.rows[0][3]));
-    const long long bil = assetBookDecrease(s, card, procInt(r.rows[0][1]), procText(r.rows[0][2]), who, msg);
+    const AssetVoucherPlace place = assetTakeVoucherBack(s, procInt(r.rows[0][3]));
+    const long long bil = assetBookDecrease(s, card, procInt(r.rows[0][1]), procText(r.rows[0][2]), who, msg, place);
     if (bil < 0)
         return false;
     s.exec("update d_GD_Change set BilId = ? where Rec = ?", {Variant(bil), r.rows[0][0]});
@@ -926,10 +954,12 @@ int decreaseCapital(ProcCall& c)
             return assetRefuse(c, -1, "该固定资产已经减少！");
         }
         const int period = assetCurrentPeriod(s);
+        // An edited decrease's voucher is booked again under its number.
+        AssetVoucherPlace place;
         const int rc = assetAtomically(s, [&]() -> int {
             long long r = rec;
             if (r > 0) {
-                assetRemoveVoucher(s, oldBil);
+                place = assetTakeVoucherBack(s, oldBil);
                 s.exec("update d_GD_Change set Date = ?, WayId = ?, Memo = ?, period = ?, BilId = 0 where Rec = ?",
                        {Variant(date), Variant(way), Variant(memo), Variant(period), Variant(r)});
             } else {
@@ -940,7 +970,7 @@ int decreaseCapital(ProcCall& c)
                 r = procInt(s.scalar("select max(Rec) from d_GD_Change"));
                 s.exec("update d_GD_Captial set kind = 1, OutDate = ? where Id = ?", {Variant(date), Variant(cid)});
             }
-            const long long bil = assetBookDecrease(s, card, way, date, who, msg);
+            const long long bil = assetBookDecrease(s, card, way, date, who, msg, place);
             if (bil < 0)
                 return -1;
             s.exec("update d_GD_Change set BilId = ? where Rec = ?", {Variant(bil), Variant(r)});

@@ -588,4 +588,85 @@ TEST_F(AssetBooksTest, ReversalKeepsAnAuditedDecreaseOfThePeriod)
     ExpectBooksHold("reversal after the audit was taken back");
 }
 
+// A voucher the register books again keeps its number: an edited
+// addition's, and a decrease's of the month that the run and its reversal
+// book again. With the numbers kept in the order of the dates (switch 102)
+// such a voucher, dated before the vouchers entered after it, is booked
+// again where it stood, and the edit, the run and the reversal go through.
+TEST_F(AssetBooksTest, VouchersBookedAgainKeepTheirNumbers)
+{
+    Exec("update d_SystemCon set Stats = 1 where ConId = 102");
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    const auto call = [this](const char* proc, const TProcNames& names, const TProcValues& values) {
+        TParams out;
+        const int rc = DmExecuteProc(proc, names, values, &out);
+        const TParam* m = out.FindParam("@Msg");
+        return std::make_pair(rc, m ? m->AsString() : std::string());
+    };
+    const auto numberOf = [this](long long bil) {
+        return Scalar("select No from d_CW_Bilndx where BilId = " + std::to_string(bil)).toInt64();
+    };
+
+    // An addition of the 26th, another of the 28th; the first one edited.
+    CardInput c;
+    c.code = "GD106";
+    c.name = "打印机";
+    c.date = "2026-03-26";
+    const ProcAnswer first = SaveCard(c);
+    ASSERT_EQ(first.rc, 0) << first.msg;
+    const long long firstNo = numberOf(static_cast<long long>(Card(first.id, "BilId")));
+    CardInput later = c;
+    later.code = "GD107";
+    later.name = "扫描仪";
+    later.date = "2026-03-28";
+    ASSERT_EQ(SaveCard(later).rc, 0);
+    c.ori = 13000;
+    const ProcAnswer edited = SaveCard(c, 'E', first.id);
+    ASSERT_EQ(edited.rc, 0) << edited.msg;
+    EXPECT_EQ(numberOf(static_cast<long long>(Card(first.id, "BilId"))), firstNo);
+    ExpectBooksHold("edited addition");
+
+    // A decrease of the 28th.
+    const auto decrease = [&](long long way, const char* memo) {
+        return call("D_GD_CaptialDecDo;1",
+                    {"@cKind", "@Cid", "@Date", "@ClearIn", "@AddDec", "@ClearOut", "@Memo", "@period", "@Eid", "@Msg"},
+                    {Variant("A"), Variant(gd2), Variant("2026-03-28"), Variant(0), Variant(way), Variant(0),
+                     Variant(memo), Variant(3), Variant("00000"), Variant("")});
+    };
+    const auto decreased = decrease(10, "报废");
+    ASSERT_EQ(decreased.first, 0) << decreased.second;
+    const std::string numberOfDecrease =
+        "select b.No from d_GD_Change x join d_CW_Bilndx b on b.BilId = x.BilId where x.Kind = 'D' and x.Cid = " +
+        std::to_string(gd2);
+    const long long no = Scalar(numberOfDecrease).toInt64();
+    ASSERT_GT(no, 0);
+
+    // The run and its reversal on the 30th.
+    const auto dis = [&](const char* kind, long long id) {
+        return call("d_GD_CapitalDisDo;1", {"@ckind", "@Period", "@Id", "@Eid", "@Date", "@Msg"},
+                    {Variant(kind), Variant(3), Variant(id), Variant("00000"), Variant("2026-03-30"), Variant("")});
+    };
+    for (const long long id : {gd1, gd2}) {
+        const auto a = dis("A", id);
+        ASSERT_EQ(a.first, 0) << a.second;
+    }
+    const auto run = dis("Z", 0);
+    ASSERT_EQ(run.first, 0) << run.second;
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 2);
+    EXPECT_EQ(Scalar(numberOfDecrease).toInt64(), no);
+    ExpectBooksHold("run after a decrease of the month");
+
+    const auto reversed = dis("D", 0);
+    ASSERT_EQ(reversed.first, 0) << reversed.second;
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 0);
+    EXPECT_EQ(Scalar(numberOfDecrease).toInt64(), no);
+    ExpectBooksHold("reversal after a decrease of the month");
+
+    // The decrease edited (another way): its voucher keeps its number too.
+    const auto redone = decrease(9, "出售");
+    ASSERT_EQ(redone.first, 0) << redone.second;
+    EXPECT_EQ(Scalar(numberOfDecrease).toInt64(), no);
+    ExpectBooksHold("edited decrease");
+}
+
 } // namespace
