@@ -278,6 +278,15 @@ long long assetDecreaseOf(Session& s, long long cid)
     return procInt(s.scalar("select Rec from d_GD_Change where Cid = ? and Kind = 'D'", {Variant(cid)}));
 }
 
+// Whether the card has depreciation of a period after `period`: a month
+// reopened after a later one was run. Its figures already hold the later
+// months, so the reopened month leaves the card alone.
+bool assetDepreciatedAfter(Session& s, long long cid, int period)
+{
+    return !s.scalar("select 1 from d_GD_CapitalDisCount where Cid = ? and period > ?", {Variant(cid), Variant(period)})
+                .isEmptyOrNull();
+}
+
 // 'C' of the card list: whether an addition may still be edited or deleted.
 int assetModifyCode(Session& s, const AssetCard& c)
 {
@@ -751,6 +760,8 @@ int changeCapital(ProcCall& c)
         return assetRefuse(c, -1, "本期已计提折旧,不能进行变更或减值！");
     if (procInt(c["@Period"]) != period)
         return assetRefuse(c, -1, "只能在当前会计期间变更或减值！");
+    if (assetDepreciatedAfter(s, cid, period))
+        return assetRefuse(c, -1, "该固定资产在以后的会计期间已计提折旧，不能变更或减值！");
 
     AssetCard next = card;
     std::string did = card.did, eid, bid = card.account, place;
@@ -940,6 +951,8 @@ int decreaseCapital(ProcCall& c)
             return assetRefuse(c, -1, "请选择减少方式！");
         if (!assetBooksStarted(s))
             return assetRefuse(c, -1, "还未开账，不能减少固定资产！");
+        if (assetDepreciatedAfter(s, cid, assetCurrentPeriod(s)))
+            return assetRefuse(c, -1, "该固定资产在以后的会计期间已计提折旧，不能减少！");
         const std::string date = StringReplace(procText(c["@Date"]), "/", "-", true, false).substr(0, 10);
         const std::string memo = procText(c["@Memo"]);
         const long long rec = assetDecreaseOf(s, cid);
@@ -1017,7 +1030,7 @@ bool assetDepreciated(Session& s, long long cid, int period)
 // whether its decrease (if any) is locked by an audited voucher.
 struct AssetRunCard {
     AssetCard card;
-    bool runnable = false, done = false, decreaseLocked = false;
+    bool runnable = false, done = false, decreaseLocked = false, runLater = false;
     double work = 0;
 };
 
@@ -1030,7 +1043,8 @@ std::vector<AssetRunCard> assetLoadRunCards(Session& s, long long cid, int perio
             " exists (select 1 from d_GD_CapitalDisCount x where x.Cid = c.Id and x.period = ?1),"
             " ifnull((select w.Work from d_GD_Work w where w.Cid = c.Id and w.period = ?1), 0),"
             " exists (select 1 from d_GD_Change x join d_CW_Bilndx b on b.BilId = x.BilId where x.Cid = c.Id"
-            " and x.Kind = 'D' and (b.Checke <> '' or b.Casher <> '' or b.Accounter <> ''))"
+            " and x.Kind = 'D' and (b.Checke <> '' or b.Casher <> '' or b.Accounter <> '')),"
+            " exists (select 1 from d_GD_CapitalDisCount x where x.Cid = c.Id and x.period > ?1)"
             " from d_GD_Captial c where c.deleted = 0" + std::string(cid > 0 ? " and c.Id = ?2" : " and ?2 = 0"),
         {Variant(period), Variant(cid)});
     std::vector<AssetRunCard> out;
@@ -1042,6 +1056,7 @@ std::vector<AssetRunCard> assetLoadRunCards(Session& s, long long cid, int perio
         rc.done = procInt(r[23]) != 0;
         rc.work = procDouble(r[24]);
         rc.decreaseLocked = procInt(r[25]) != 0;
+        rc.runLater = procInt(r[26]) != 0;
         out.push_back(std::move(rc));
     }
     return out;
@@ -1057,6 +1072,8 @@ std::string assetRunProblem(const AssetRunCard& rc, double& rate, double& amount
         return who + "本期已计提折旧！";
     if (!rc.runnable)
         return who + "不能计提本期折旧！";
+    if (rc.runLater)
+        return who + "在以后的会计期间已计提折旧，不能计提本期折旧！";
     if (card.account.empty())
         return who + "没有对应折旧科目！";
     if (card.work() && rc.work <= 0)
@@ -1244,6 +1261,8 @@ int depreciate(ProcCall& c)
                                    {Variant(period)});
     if (rows.empty())
         return assetRefuse(c, -1, "本期还没有计提折旧！");
+    if (!s.scalar("select 1 from d_GD_CapitalDisCount where period > ?", {Variant(period)}).isEmptyOrNull())
+        return assetRefuse(c, -1, "以后的会计期间已计提折旧，不能反折旧！");
     for (const auto& r : rows.rows) {
         if (assetVoucherLocked(s, procInt(r[4])))
             return assetRefuse(c, -1, "本期的折旧凭证已审核、签字或记账，不能反折旧！");

@@ -669,4 +669,54 @@ TEST_F(AssetBooksTest, VouchersBookedAgainKeepTheirNumbers)
     ExpectBooksHold("edited decrease");
 }
 
+// A month closed again after a later month was run: the cards keep the
+// later month's depreciation, so the reopened month may neither change,
+// impair nor decrease a card depreciated after it, nor run or reverse its
+// own depreciation; once the later month is the current one again it goes
+// on as before.
+TEST_F(AssetBooksTest, AReopenedMonthLeavesCardsDepreciatedAfterItAlone)
+{
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    ASSERT_EQ(Run({gd1}).rc, 0);
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    ASSERT_EQ(Run({gd1, gd2}).rc, 0);
+    TParams out;
+    ASSERT_EQ(DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(1), Variant("")}, &out), 0);
+    ASSERT_EQ(Period(), 3);
+    LoadCurrentPeriod();
+    // March's own run taken back to the books' last step (not posted,
+    // not audited), as a reversal would need it.
+    Exec("update d_CW_Bilndx set Checke = '', Accounter = '' where BilId in"
+         " (select BilId from d_GD_CapitalDisCount where period = 3)");
+    const auto books = Balances();
+    const std::string card1 = CardRow(gd1), card2 = CardRow(gd2);
+
+    // GD002, not run in March, was run in April.
+    CardInput c;
+    c.ori = 45000;
+    c.method = "年数总和法";
+    c.life = 60;
+    c.rate = 2.2223;
+    c.preValue = 888.92;
+    const ProcAnswer refused[] = {Change('B', gd2, c, 0), Change('J', gd2, c, 500), Decrease('A', gd2, 10, "报废"),
+                                  Dis('A', gd2), Dis('D')};
+    for (const ProcAnswer& r : refused) {
+        EXPECT_LT(r.rc, 0);
+        EXPECT_NE(r.msg.find("以后的会计期间已计提折旧"), std::string::npos) << r.msg;
+    }
+    EXPECT_EQ(Dis('Z').rc, 0);
+    EXPECT_EQ(Balances(), books);
+    EXPECT_EQ(CardRow(gd1), card1);
+    EXPECT_EQ(CardRow(gd2), card2);
+    EXPECT_EQ(Num("select count(*) from d_GD_Change"), 0);
+    EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3"), 1);
+
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    LoadCurrentPeriod();
+    ASSERT_EQ(Decrease('A', gd2, 10, "报废").rc, 0);
+    ExpectBooksHold("decreased in the month after");
+}
+
 } // namespace
