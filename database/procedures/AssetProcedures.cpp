@@ -1371,12 +1371,24 @@ int queryTotal(ProcCall& c)
     const char kind = assetLetter(c["@cKind"]);
     const int period = static_cast<int>(procInt(c["@Period"]));
     const std::string did = procText(c["@Did"]);
+    // A field of the card as it stood at the end of the period asked: a
+    // change or impairment made after it keeps the card's values from
+    // before it in its snapshot, the first such one those of the period's
+    // end.
+    const auto asOfPeriodEnd = [](const std::string& field) {
+        return "coalesce((select n." + field + " from d_GD_Change x join d_GD_ChangeSnap n on n.Rec = x.Rec"
+               " where x.Cid = c.Id and x.Kind in ('B', 'J') and substr(x.Date, 1, 10) >"
+               " (select substr(EndDate, 1, 10) from d_MonthProc where period = ?1) order by x.Rec limit 1), c." +
+               field + ")";
+    };
+    const std::string lifeByPeriodEnd = "case when " + asOfPeriodEnd("DisKind") + " = '工作量法' then " +
+                                        asOfPeriodEnd("WorkTotal") + " else " + asOfPeriodEnd("Life") + " end";
     // Cards in the books in the period: entered by then and not decreased
-    // before it.
+    // before it, in the department asked as they stood in it then.
     const std::string cards =
         " from d_GD_Captial c where c.deleted = 0"
         " and (c.Period = 0 or substr(c.InDate, 1, 10) <= (select substr(EndDate, 1, 10) from d_MonthProc where period = ?1))"
-        " and (?2 = '' or c.Did like ?2 || '%')"
+        " and (?2 = '' or " + asOfPeriodEnd("Did") + " like ?2 || '%')"
         " and not exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
         " and substr(x.Date, 1, 10) < (select substr(StartDate, 1, 10) from d_MonthProc where period = ?1))";
     const std::string yearDone = "ifnull((select sum(y.Amount) from d_GD_CapitalDisCount y where y.Cid = c.Id), 0)";
@@ -1405,9 +1417,10 @@ int queryTotal(ProcCall& c)
             " round(OriAmount - IiniAmount - AddUpAmount - LessFix, 2) as Netvalue, PreMonth, preValue,"
             " round(IiniAmount + AddUpAmount, 2) as Total, Evermonth, MonthRate, ID from ("
             "select c.PersonCode as PerSoncode, c.FullName as FullName, c.Standard as Stand,"
-            " ifnull((select FullName from d_Department where Id = c.Did), '') as dFullName,"
+            " ifnull((select FullName from d_Department where Id = " + asOfPeriodEnd("Did") + "), '') as dFullName,"
             " ifnull((select FullName from d_GD_FixKind where ID = c.WayId), '') as AddDecName,"
-            " ifnull((select FullName from d_GD_FixKind where ID = c.StateId), '') as StateName, c.DisKind as DisKind,"
+            " ifnull((select FullName from d_GD_FixKind where ID = " + asOfPeriodEnd("StateId") + "), '') as StateName,"
+            " " + asOfPeriodEnd("DisKind") + " as DisKind,"
             " c.InDate as Date, round(c.OriAmount - " + changedAfter("'B'", periodEnd) + ", 2) as OriAmount,"
             " round(c.OriAmount - " + changedAfter("'B'", yearStart) + ", 2) as IOriAmount,"
             " round(c.AddupAmount - " + yearDone + ", 2) as IiniAmount,"
@@ -1416,7 +1429,7 @@ int queryTotal(ProcCall& c)
             " ifnull((select y.Amount from d_GD_CapitalDisCount y where y.Cid = c.Id and y.period = ?1), 0) as Amount,"
             " round(c.ReduceAmount - " + changedAfter("'J'", periodEnd) + ", 2) as LessFix,"
             " round(c.ReduceAmount - " + changedAfter("'J'", yearStart) + ", 2) as ILessFix,"
-            " case when c.DisKind = '工作量法' then c.WorkTotal else c.Life end as PreMonth, c.PreValue as preValue,"
+            " " + lifeByPeriodEnd + " as PreMonth, " + asOfPeriodEnd("PreValue") + " as preValue,"
             " " + usedByPeriodEnd + " as Evermonth,"
             " c.MonthRate as MonthRate, c.Id as ID" + cards + ") order by PerSoncode, ID",
             args));
@@ -1426,8 +1439,7 @@ int queryTotal(ProcCall& c)
         // card's rows follow it, in period order; a card without rows gets
         // one row without a period.
         const ResultSet head = s.query(
-            "select c.Id, c.PersonCode, c.FullName, c.InDate,"
-            " case when c.DisKind = '工作量法' then c.WorkTotal else c.Life end,"
+            "select c.Id, c.PersonCode, c.FullName, c.InDate, " + lifeByPeriodEnd + ","
             " " + usedByPeriodEnd + ","
             " round(c.OriAmount - " + changedAfter("'B'", periodEnd) + ", 2), round(c.AddupAmount - " + yearDone + ", 2)" +
                 cards + " order by c.PersonCode, c.Id",

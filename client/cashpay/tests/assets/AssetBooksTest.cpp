@@ -719,4 +719,50 @@ TEST_F(AssetBooksTest, AReopenedMonthLeavesCardsDepreciatedAfterItAlone)
     ExpectBooksHold("decreased in the month after");
 }
 
+// A card moved to another department (its life and residual value changed
+// with it) in March: the asset list of February shows it as it stood then,
+// under the department it was in, and that department's list holds it.
+TEST_F(AssetBooksTest, AssetListOfAnEarlierPeriodShowsTheCardWhereItStoodThen)
+{
+    const long long gd1 = CardId("GD001");
+    const std::string sales = Scalar("select FullName from d_Department where Id = '00004'").toString();
+    const std::string finance = Scalar("select FullName from d_Department where Id = '00002'").toString();
+    ASSERT_EQ(Scalar("select Did from d_GD_Captial where Id = " + std::to_string(gd1)).toString(), "00004");
+    CardInput c;
+    c.did = "00002";
+    c.ori = 60000;
+    c.life = 84;
+    c.rate = 1;
+    c.preValue = 600;
+    c.bid = "0000400006";
+    const ProcAnswer moved = Change('B', gd1, c, 0);
+    ASSERT_EQ(moved.rc, 0) << moved.msg;
+
+    struct Expect {
+        int period;
+        const char* did;
+        bool listed;
+        std::string department;
+        double life, residual;
+    } cases[] = {
+        {2, "", true, sales, 72, 0},         {2, "00004", true, sales, 72, 0},       {2, "00002", false, "", 0, 0},
+        {3, "", true, finance, 84, 600},     {3, "00002", true, finance, 84, 600},   {3, "00004", false, "", 0, 0},
+    };
+    for (const Expect& e : cases) {
+        const std::string where = "period " + std::to_string(e.period) + " department '" + e.did + "'";
+        TSClientDataSet ds;
+        DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("L"), Variant(e.period), Variant(e.did)}, &ds);
+        bool found = false;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            if (Trim(ds.FieldByName("PerSoncode")->AsString()) != "GD001")
+                continue;
+            found = true;
+            EXPECT_EQ(Trim(ds.FieldByName("dFullName")->AsString()), e.department) << where;
+            EXPECT_NEAR(ds.FieldByName("PreMonth")->AsFloat(), e.life, 1e-9) << where;
+            EXPECT_NEAR(ds.FieldByName("preValue")->AsFloat(), e.residual, 1e-9) << where;
+        }
+        EXPECT_EQ(found, e.listed) << where;
+    }
+}
+
 } // namespace
