@@ -136,9 +136,10 @@ bool TfrmSetMonthOver::Run()
     if (!undo) {
         // Cards the period's run depreciates and that it has not: a card
         // entered in the period is first depreciated in the next one, one
-        // decreased in the period is still depreciated in it, and one whose
+        // decreased in the period is still depreciated in it, one whose
         // life (or work) is used up is depreciated no more, though its
-        // residual value stays on it.
+        // residual value stays on it, and one already run in a later
+        // period (the period was reopened) is not run in it any more.
         const std::string period = std::to_string(CurrentPeriod);
         const std::string periodStart = "(select substr(StartDate, 1, 10) from d_MonthProc where period = " + period + ")";
         TClientDataSet ds;
@@ -147,7 +148,7 @@ bool TfrmSetMonthOver::Run()
                       " and x.Kind = 'D' and substr(x.Date, 1, 10) >= " + periodStart + "))"
                       " and deleted = 0 and IsList = 1 and (Period = 0 or substr(InDate, 1, 10) < " + periodStart + ")"
                       " and case when DisKind = '工作量法' then WorkAddup < WorkTotal else UsedMonths < Life end"
-                      "  and Id not in(select Cid  from  d_GD_CapitalDisCount  where period=" + period + ")",
+                      "  and Id not in(select Cid  from  d_GD_CapitalDisCount  where period>=" + period + ")",
                       &ds) &&
             ds.RecordCount() > 0 &&
             ShowMsgDlg("本期固定资产还没计提折旧，请问是否继续月结存，是则继续，否则不月结存", "确认", mkInformation,

@@ -349,6 +349,26 @@ TEST_F(AssetWindowTest, MonthCloseAsksAboutACardDecreasedInTheMonthAndNotRun)
     EXPECT_EQ(Period(), 3);
 }
 
+// March reopened after April's run: a card not run in March but run in
+// April cannot be run in March any more, so closing March again does not
+// ask about it.
+TEST_F(AssetWindowTest, MonthCloseOfAReopenedMonthDoesNotAskAboutCardsRunLater)
+{
+    ASSERT_EQ(Run({CardId("GD001")}).rc, 0);
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    ASSERT_EQ(Run({CardId("GD001"), CardId("GD002")}).rc, 0);
+    TParams out;
+    ASSERT_EQ(DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(1), Variant("")}, &out), 0);
+    ASSERT_EQ(Period(), 3);
+    LoadCurrentPeriod();
+    karst::ledger::TfrmSetMonthOver f(nullptr, 'C');
+    ExpectMsgDlg("月结存成功");
+    EXPECT_TRUE(f.Run());
+    Modal.Verify();
+    EXPECT_EQ(Period(), 4);
+}
+
 TEST_F(AssetWindowTest, MonthCloseDoesNotAskAboutCardsDepreciatedToTheEndOfTheirLife)
 {
     // A card in its last month of life (entered in February), and a work
