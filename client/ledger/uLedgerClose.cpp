@@ -137,13 +137,13 @@ bool TfrmSetMonthOver::Run()
         // Cards the period's run depreciates and that it has not: a card
         // entered in the period is first depreciated in the next one, one
         // decreased in the period is still depreciated in it, one whose
-        // life (or work) is used up is depreciated no more, though its
-        // residual value stays on it, and one already run in a later
-        // period (the period was reopened) is not run in it any more.
+        // life (or work) is used up, or whose net value is down to its
+        // residual value, is depreciated no more, and one already run in a
+        // later period (the period was reopened) is not run in it any more.
         const std::string period = std::to_string(CurrentPeriod);
         const std::string periodStart = "(select substr(StartDate, 1, 10) from d_MonthProc where period = " + period + ")";
         TClientDataSet ds;
-        if (DmOpenSQL(" select  Id  from  d_GD_Captial   where  OriAmount>AddupAmount"
+        if (DmOpenSQL(" select  Id  from  d_GD_Captial   where  round(OriAmount - AddupAmount - ReduceAmount - PreValue, 2) > 0"
                       " and (kind <> 1 or exists (select 1 from d_GD_Change x where x.Cid = d_GD_Captial.Id"
                       " and x.Kind = 'D' and substr(x.Date, 1, 10) >= " + periodStart + "))"
                       " and deleted = 0 and IsList = 1 and (Period = 0 or substr(InDate, 1, 10) < " + periodStart + ")"

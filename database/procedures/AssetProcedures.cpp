@@ -333,7 +333,8 @@ const char* kAssetCardSelect =
 
 // Whether a card takes part in the run of `period`: marked for
 // depreciation, entered before the period, in the books or decreased in
-// the period, and not fully depreciated.
+// the period, and not fully depreciated (its life or work used up, or its
+// net value down to its residual value).
 //
 // Periods are told apart by their dates, so that records of a year already
 // closed (whose period numbers come round again) never count as this
@@ -343,7 +344,8 @@ const char* kAssetRunFilter =
     " (select substr(StartDate, 1, 10) from d_MonthProc where period = ?1))"
     " and (c.kind <> 1 or exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
     " and substr(x.Date, 1, 10) >= (select substr(StartDate, 1, 10) from d_MonthProc where period = ?1)))"
-    " and case when c.DisKind = '工作量法' then c.WorkAddup < c.WorkTotal else c.UsedMonths < c.Life end";
+    " and case when c.DisKind = '工作量法' then c.WorkAddup < c.WorkTotal else c.UsedMonths < c.Life end"
+    " and round(c.OriAmount - c.AddupAmount - c.ReduceAmount - c.PreValue, 2) > 0";
 
 int capitalList(ProcCall& c)
 {
@@ -486,9 +488,12 @@ std::string assetAmountProblem(double ori, double addup, double reduce, double r
         return "预计净残值率不能大于100！";
     if (preValue < 0)
         return "预计净残值不能小于零！";
-    if (ori - addup - reduce < 0)
+    // Amounts of cents: compared in cents, so that a net value written
+    // down exactly to the residual value is not refused for a binary
+    // remainder.
+    if (assetRound2(ori - addup - reduce) < 0)
         return "净值不能小于零！";
-    if (ori - addup - reduce - preValue < 0)
+    if (assetRound2(ori - addup - reduce - preValue) < 0)
         return "固定资产净值减预计净残值必须大于0！";
     return {};
 }

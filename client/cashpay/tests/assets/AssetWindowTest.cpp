@@ -369,6 +369,30 @@ TEST_F(AssetWindowTest, MonthCloseOfAReopenedMonthDoesNotAskAboutCardsRunLater)
     EXPECT_EQ(Period(), 4);
 }
 
+// A card written down to its residual value has nothing left to
+// depreciate though months of its life remain: the run does not list it and
+// the month close does not ask about it.
+TEST_F(AssetWindowTest, MonthCloseDoesNotAskAboutACardImpairedDownToItsResidualValue)
+{
+    const long long gd2 = CardId("GD002");
+    const double left = std::round(Card(gd2, "OriAmount - AddupAmount - ReduceAmount - PreValue") * 100) / 100;
+    ASSERT_GT(left, 0);
+    ASSERT_LT(Card(gd2, "UsedMonths"), Card(gd2, "Life"));
+    CardInput c;
+    const auto impaired = Change('J', gd2, c, left);
+    ASSERT_EQ(impaired.rc, 0) << impaired.msg;
+    ASSERT_EQ(Run({CardId("GD001")}).rc, 0);
+    TSClientDataSet list;
+    DmOpenProc("d_GD_CapitalList;1", {"@cKind", "@nId"}, {Variant("Z"), Variant(3)}, &list);
+    for (list.First(); !list.Eof(); list.Next())
+        EXPECT_NE(list.FieldByName("ID")->AsInteger(), gd2);
+    karst::ledger::TfrmSetMonthOver f(nullptr, 'C');
+    ExpectMsgDlg("本期还有未记账的凭证");
+    EXPECT_FALSE(f.Run());
+    Modal.Verify();
+    ExpectBooksHold("impaired down to the residual value");
+}
+
 TEST_F(AssetWindowTest, MonthCloseDoesNotAskAboutCardsDepreciatedToTheEndOfTheirLife)
 {
     // A card in its last month of life (entered in February), and a work
