@@ -30,10 +30,13 @@ const double kCapitalLimit = 999999999.9999;
 std::string capitalText(const TSLabelBtnEdit* e) { return Trim(std::string(e->Text)); }
 double capitalAmount(const TSLabelBtnEdit* e) { return StrToAmount(capitalText(e)); }
 
+// Writes a figure derived from typed amounts without the binary remainder
+// of the arithmetic (40000 - 10222.22 - 28888.86 is 888.92, not
+// 888.919999999998); still unrounded to the amount's own digits.
 void capitalSetAmount(TSLabelBtnEdit* e, double v)
 {
     std::string s;
-    FloatToText(s, v);
+    FloatToText(s, RoundTo(v, 8));
     e->Text = s;
 }
 

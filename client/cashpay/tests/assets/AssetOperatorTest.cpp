@@ -177,6 +177,30 @@ TEST_F(AssetOperatorTest, ImpairmentAndChangeStartAtTheirOwnField)
     EXPECT_NEAR(Card(gd1, "OriAmount"), ori, 1e-9);
 }
 
+// An impairment typed exactly down to the residual value (40000 - 10222.22
+// - 888.92) is taken: the card and the server compare the amounts in cents.
+TEST_F(AssetOperatorTest, ImpairmentDownToTheResidualValueIsTaken)
+{
+    const long long gd2 = CardId("GD002");
+    TfrmCapitalList* j = OpenAssetList('J');
+    ASSERT_NE(j, nullptr);
+    j->GrdMain->Row = j->GrdMain->FindRow("PerSoncode", "GD002");
+    Modal.ExpectForm("TfrmInputCapital", [this](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        TControl* typed = form.ActiveControl;
+        karst::uitest::Focus(typed);
+        karst::uitest::TypeText(typed, "28888.86");
+        karst::uitest::PressKey(typed, VK_TAB);
+        EXPECT_EQ(Trim(std::string(c.edtNetValue->Text)), "888.92");
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(j->btnChange);
+    Modal.Verify();
+    EXPECT_NEAR(Card(gd2, "ReduceAmount"), 28888.86, 1e-9);
+    ExpectBooksHold("impaired down to the residual value");
+}
+
 TEST_F(AssetOperatorTest, ConditionLineNamesThePeriodQueried)
 {
     // The period list of the box: 本月, 01 .. 12.
