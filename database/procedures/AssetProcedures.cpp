@@ -256,6 +256,16 @@ bool assetMonthly(const AssetCard& c, double work, double& rate, double& amount)
                                                   c.lifeOrWork(), c.usedOrWork(), work);
 }
 
+// What a run books for the card this month: its monthly depreciation,
+// never past its residual value, in cents; 0 when it has none.
+double assetRunAmount(const AssetCard& c, double work, double& rate)
+{
+    double amount = 0;
+    if (!assetMonthly(c, work, rate, amount))
+        return 0;
+    return assetRound2(std::min(amount, c.net() - c.preValue));
+}
+
 // Stores the card's monthly rate and amount as the card shows them (none
 // for 工作量法, whose amount depends on each period's work).
 void assetStoreMonthly(Session& s, long long id)
@@ -420,11 +430,8 @@ int capitalList(ProcCall& c)
             card.used = procDouble(r[13]);
             card.workAddup = procDouble(r[14]);
             const bool done = !r[15].isEmptyOrNull();
-            double rate = 0, amount = 0;
-            if (done)
-                amount = procDouble(r[15]);
-            else if (!assetMonthly(card, procDouble(r[16]), rate, amount))
-                amount = 0;
+            double rate = 0;
+            const double amount = done ? procDouble(r[15]) : assetRunAmount(card, procDouble(r[16]), rate);
             out.rows.push_back({r[0], Variant(done ? "1" : "0"), r[1], r[2], r[3], r[4], Variant(card.lifeOrWork()),
                                 Variant(card.ori), Variant(card.addup), Variant(card.rate), Variant(card.preValue),
                                 Variant(assetRound2(card.net())), Variant(assetRound2(amount))});
@@ -1213,7 +1220,7 @@ int depreciate(ProcCall& c)
                     msg = p;
                     return -1;
                 }
-                amount = assetRound2(std::min(amount, card.net() - card.preValue));
+                amount = assetRunAmount(card, work, rate);
                 if (amount <= 0)
                     continue;
                 for (const Variant& v : {Variant(card.id), Variant(period), Variant(amount), Variant(work),

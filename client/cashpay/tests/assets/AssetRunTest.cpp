@@ -432,4 +432,38 @@ TEST_F(AssetRunTest, CardsThroughTheYearWithChangesFollowTheirFormula)
     }
 }
 
+// The run's list shows for each card what the run books: a declining-balance
+// card with a high residual value reaches it before its last two years, and
+// its month is then what is left above the residual value.
+TEST_F(AssetRunTest, ListShowsTheMonthTheRunBooksWhereTheResidualValueCapsIt)
+{
+    CardInput c;
+    c.code = "GD-DDB";
+    c.name = "高残值设备";
+    c.method = "双倍余额递减法";
+    c.ori = 36000;
+    c.addup = 20000;
+    c.rate = 40;
+    c.preValue = 14400;
+    c.life = 36;
+    c.used = 10;
+    const auto a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0) << a.msg;
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    LoadCurrentPeriod();
+    // 16000 / (6 * 3 - 10) = 2000 by the method, but only 1600 is left
+    // above the residual value.
+    std::map<std::string, double> shown;
+    zList(*this, 4, &shown);
+    EXPECT_NEAR(shown["GD-DDB"], 1600, 1e-9);
+    ASSERT_EQ(Run({a.id}).rc, 0);
+    EXPECT_NEAR(Num("select Amount from d_GD_CapitalDisCount where period = 4 and Cid = " + std::to_string(a.id)), 1600,
+                1e-9);
+    zList(*this, 4, &shown);
+    EXPECT_NEAR(shown["GD-DDB"], 1600, 1e-9);
+    EXPECT_NEAR(Card(a.id, "OriAmount - AddupAmount"), 14400, 1e-9);
+    ExpectBooksHold("capped by the residual value");
+}
+
 } // namespace
