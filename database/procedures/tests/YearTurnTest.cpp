@@ -1,0 +1,168 @@
+// A small trading company's stock side carried over the turn of the year:
+// the months closed one by one, the year closed, and the new year's
+// openings, settlements and books checked against the old year's closing
+// figures worked out by hand.
+#include "PostingBooks.h"
+#include "database/tests/TemplateFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+using namespace postingtest;
+
+namespace {
+
+const char* kCash = "0000100003";
+
+BillHead head(int type, const std::string& date, const std::string& uid = "", double amount = 0)
+{
+    BillHead h;
+    h.type = type;
+    h.date = date;
+    h.uid = uid;
+    h.amount = amount;
+    return h;
+}
+
+BillLine money(double amount)
+{
+    BillLine l{"", 0, 0, amount};
+    l.bid = kCash;
+    return l;
+}
+
+int closeMonth(Books& b)
+{
+    return b.s().callProcedure("D_SetMonthOver;1", {{"@nMode", Variant(0)}, {"@ErrorMessage", Variant("")}}).returnValue;
+}
+
+// Closes the months before `month`.
+void closeUpTo(Books& b, int month)
+{
+    while (b.count("select SValue from d_SystemData where SName = 'Period'") < month)
+        ASSERT_EQ(closeMonth(b), 0);
+}
+
+// Closes the months still open and the year.
+void closeTheYear(Books& b)
+{
+    while (b.count("select SValue from d_SystemData where SName = 'Period'") <= 12)
+        ASSERT_EQ(closeMonth(b), 0);
+    ASSERT_EQ(b.s().callProcedure("D_JXC_YearClose;1", {{"@nMode", Variant(0)}}).returnValue, 0);
+}
+
+// Settles `amount` (in the settled bill's own sense) of `bill` by `payer`,
+// as the payment window saves it.
+int settle(Books& b, long long payer, long long bill, double amount)
+{
+    return b.s()
+        .callProcedure("d_SaveGathering;1", {{"@szUID", Variant("")}, {"@nBilid", Variant(payer)},
+                                             {"@nGatheringBilId", Variant(bill)}, {"@dAmount", Variant(amount)},
+                                             {"@nType", Variant(2)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}})
+        .returnValue;
+}
+
+// What a posted payment or receipt has allocated to other bills, as its
+// window lists it (the amounts in each settled bill's own sense).
+std::map<long long, double> allocated(Books& b, long long payer)
+{
+    std::map<long long, double> out;
+    const auto r = b.s().callProcedure("d_SaveGathering;1", {{"@szUID", Variant("")}, {"@nBilid", Variant(payer)},
+                                                             {"@nGatheringBilId", Variant(0)}, {"@dAmount", Variant(0)},
+                                                             {"@nType", Variant(0)}, {"@nMode", Variant(1)},
+                                                             {"@Memo", Variant("")}});
+    for (const auto& row : r.resultSet.rows)
+        out[row[0].toInt64()] += row[8].toDouble();
+    return out;
+}
+
+double ys(Books& b, const char* uid)
+{
+    return b.real("select YSamount from d_Utype where Id = ?", {Variant(uid)});
+}
+
+} // namespace
+
+// What is left to settle crosses the year whole: an advance not yet
+// allocated is still there to settle the new year's sales, and a bill kept
+// open keeps what settled it, what those receipts allocated and the
+// returns made from it, so the settlement books read in the new year as
+// they did on the last day of the old one.
+TEST(YearTurn, WhatIsLeftToSettleCrossesTheYearWhole)
+{
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-03", "S1", 200), {{"G1", 20, 10}}), 0);
+    ASSERT_NO_FATAL_FAILURE(closeUpTo(b, 11));
+    // C2 pays 300 in advance; nothing is allocated yet.
+    long long advance = 0;
+    ASSERT_EQ(b.post(head(14, "11-20", "C2", 300), {money(300)}, &advance), 0);
+    // C1 buys 7 for 140, returns 2 of them (40), and pays 100 that settles
+    // 120 of the sale and the whole return: 20 of the sale stays open, and
+    // 20 of the receipt is not allocated.
+    long long sale = 0, ret = 0, receipt = 0;
+    ASSERT_NO_FATAL_FAILURE(closeUpTo(b, 12));
+    ASSERT_EQ(b.post(head(12, "12-01", "C1", 140), {{"G1", 7, 20}}, &sale), 0);
+    BillHead rh = head(13, "12-02", "C1", 40);
+    rh.sourceType = 12;
+    BillLine rl{"G1", 2, 20};
+    rl.source = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(sale)});
+    ASSERT_EQ(b.post(rh, {rl}, &ret), 0);
+    b.s().exec("update d_Bilndx set SourceBilid = ? where BilId = ?", {Variant(sale), Variant(ret)});
+    ASSERT_EQ(b.post(head(14, "12-03", "C1", 100), {money(100)}, &receipt), 0);
+    ASSERT_EQ(settle(b, receipt, ret, -40), 0);
+    ASSERT_EQ(settle(b, receipt, sale, 120), 0);
+    // A sale settled in full by another receipt goes with the year.
+    long long paidSale = 0, paidReceipt = 0;
+    ASSERT_EQ(b.post(head(12, "12-04", "C1", 60), {{"G1", 3, 20}}, &paidSale), 0);
+    ASSERT_EQ(b.post(head(14, "12-05", "C1", 60), {money(60)}, &paidReceipt), 0);
+    ASSERT_EQ(settle(b, paidReceipt, paidSale, 60), 0);
+
+    // What the settlement window and book show on the last day.
+    const std::map<long long, double> receiptAllocated = {{sale, 120}, {ret, -40}};
+    EXPECT_EQ(allocated(b, receipt), receiptAllocated);
+    auto balanceBook = [&](const std::string& from, const std::string& to) {
+        std::map<long long, std::tuple<double, double, double>> out; // settled, amount, returned
+        const auto r = b.s().callProcedure("d_Jxc_BalanceQuery;1", {{"@Uid", Variant("C1")}, {"@StartDate", Variant(from)},
+                                                                    {"@EndDate", Variant(to)}, {"@ckind", Variant("S")}});
+        for (const auto& row : r.resultSet.rows)
+            out[row[10].toInt64()] = {row[6].toDouble(), row[8].toDouble(), row[9].toDouble()};
+        return out;
+    };
+    const std::string oldYear = std::to_string(b.year);
+    const auto lastDay = balanceBook(oldYear + "-12-01", oldYear + "-12-31");
+    EXPECT_NEAR(std::get<2>(lastDay.at(sale)), 40, 1e-9);
+    EXPECT_NEAR(ys(b, "C1"), 140 - 40 - 100 + 60 - 60, 1e-9);
+    EXPECT_NEAR(ys(b, "C2"), -300, 1e-9);
+
+    ASSERT_NO_FATAL_FAILURE(closeTheYear(b));
+    EXPECT_EQ(b.invariants(), "");
+    EXPECT_NEAR(ys(b, "C1"), 0, 1e-9);
+    EXPECT_NEAR(ys(b, "C2"), -300, 1e-9);
+    // The bills still open and everything tied to them stay; the sale
+    // settled in full and its receipt go.
+    for (long long id : {advance, sale, ret, receipt})
+        EXPECT_EQ(b.count("select count(*) from d_Bilndx where BilId = ? and Draft = 2", {Variant(id)}), 1) << id;
+    for (long long id : {paidSale, paidReceipt})
+        EXPECT_EQ(b.count("select count(*) from d_Bilndx where BilId = ?", {Variant(id)}), 0) << id;
+    EXPECT_EQ(allocated(b, receipt), receiptAllocated);
+    EXPECT_EQ(balanceBook(oldYear + "-12-01", oldYear + "-12-31").at(sale), lastDay.at(sale));
+
+    // In the new year C2's advance settles a new sale; C1 pays the 20
+    // left of the sale.
+    const std::string next = std::to_string(b.year + 1);
+    long long newSale = 0, newReceipt = 0;
+    ASSERT_EQ(b.post(head(12, next + "-01-10", "C2", 250), {{"G1", 5, 50}}, &newSale), 0);
+    // A receipt that went with the old year settles nothing any more.
+    EXPECT_EQ(settle(b, paidReceipt, newSale, 10), -2);
+    EXPECT_EQ(settle(b, advance, newSale, 250), 0);
+    EXPECT_NEAR(b.real("select BalanceAmount from d_view_VchBalance where BilId = ?", {Variant(newSale)}), 0, 1e-9);
+    ASSERT_EQ(b.post(head(14, next + "-01-11", "C1", 20), {money(20)}, &newReceipt), 0);
+    EXPECT_EQ(settle(b, newReceipt, sale, 20), 0);
+    EXPECT_EQ(b.count("select count(*) from d_view_VchBalance where Uid in ('C1', 'C2') and IsFinished = 0"), 0);
+    EXPECT_NEAR(ys(b, "C1"), -20, 1e-9);
+    EXPECT_NEAR(ys(b, "C2"), -50, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
