@@ -479,8 +479,10 @@ int goodsAssay(ProcCall& c)
     const std::string kindText = c["@cKind"].isEmptyOrNull() ? std::string(" ") : c["@cKind"].toString();
     const char kind = kindText.empty() ? ' ' : kindText[0];
     const std::string gid = procText(c["@szId"]);
-    std::vector<Variant> args;
-    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13, 53)";
+    // The months are this year's: a bill of an earlier year that the year
+    // close kept open (unsettled) is left out.
+    std::vector<Variant> args{Variant(procText(s.scalar("select StartDate from d_MonthProc where period = 1")))};
+    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13, 53) and d.Date >= ?";
     if (kind == 'A' || kind == 'a') {
     } else if (kind == 'C' || kind == 'c') {
         const ResultSet p = s.query("select ParId from d_Goods where Id = ?", {Variant(gid)});

@@ -166,3 +166,26 @@ TEST(YearTurn, WhatIsLeftToSettleCrossesTheYearWhole)
     EXPECT_NEAR(ys(b, "C2"), -50, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 }
+
+// The single-goods analysis shows this year's months: a sale of last year
+// kept open over the year close is not counted again in the same month of
+// the new year.
+TEST(YearTurn, TheGoodsMonthsOfTheNewYearLeaveOutLastYearsBills)
+{
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1", 100), {{"G1", 10, 10}}), 0);
+    BillLine sold{"G1", 4, 20};
+    ASSERT_EQ(b.post(head(12, "01-10", "C1", 80), {sold}), 0);
+    ASSERT_NO_FATAL_FAILURE(closeTheYear(b));
+    ASSERT_EQ(b.count("select count(*) from d_Bilndx where BilType = 12"), 1);
+    ASSERT_EQ(b.post(head(12, std::to_string(b.year + 1) + "-01-20", "C1", 50), {{"G1", 2, 25}}), 0);
+    for (const char* kind : {" ", "C", "A"}) {
+        const auto r = b.s().callProcedure("d_Jxc_GoodsAssay;1", {{"@cKind", Variant(kind)}, {"@szId", Variant("G1")}});
+        ASSERT_EQ(r.resultSet.rows.size(), 1u) << kind;
+        const auto& row = r.resultSet.rows[0];
+        EXPECT_EQ(row[0].toInt64(), 1) << kind;
+        EXPECT_NEAR(row[1].toDouble(), 2, 1e-9) << kind;
+        EXPECT_NEAR(row[2].toDouble(), 50, 1e-9) << kind;
+        EXPECT_NEAR(row[3].toDouble(), 50 - 20, 1e-9) << kind;
+    }
+}
