@@ -39,6 +39,11 @@ int closeMonth(Books& b)
     return b.s().callProcedure("D_SetMonthOver;1", {{"@nMode", Variant(0)}, {"@ErrorMessage", Variant("")}}).returnValue;
 }
 
+int undoMonth(Books& b)
+{
+    return b.s().callProcedure("D_SetMonthOver;1", {{"@nMode", Variant(1)}, {"@ErrorMessage", Variant("")}}).returnValue;
+}
+
 // Closes the months before `month`.
 void closeUpTo(Books& b, int month)
 {
@@ -188,4 +193,86 @@ TEST(YearTurn, TheGoodsMonthsOfTheNewYearLeaveOutLastYearsBills)
         EXPECT_NEAR(row[2].toDouble(), 50, 1e-9) << kind;
         EXPECT_NEAR(row[3].toDouble(), 50 - 20, 1e-9) << kind;
     }
+}
+
+// A year of stock work in two warehouses, with its months closed (one of
+// them undone for a late bill and closed again), carried into the new
+// year: each stream opens on its closing quantity and value, layered goods
+// issue from last year's layers at their costs, consigned goods are held
+// as they were, and dates in a closed month or the closed year are
+// refused.
+TEST(YearTurn, StockOpensOnLastYearsClosingByCostMethod)
+{
+    Books b;
+    // G1 average, G2 FIFO, G3 LIFO.
+    ASSERT_EQ(b.post(head(2, "01-05", "S1", 100 + 40 + 20), {{"G1", 10, 10}, {"G2", 5, 8}, {"G3", 4, 5}}), 0);
+    ASSERT_EQ(b.post(head(2, "01-06", "S1", 60 + 28), {{"G2", 5, 12}, {"G3", 4, 7}}), 0);
+    BillHead w2 = head(2, "01-07", "S2", 78);
+    w2.sid = "W2";
+    ASSERT_EQ(b.post(w2, {{"G1", 6, 13}}), 0);
+    ASSERT_EQ(b.post(head(12, "01-10", "C1", 80 + 45), {{"G1", 4, 20}, {"G2", 3, 15}}), 0);
+    BillHead move = head(21, "01-11");
+    move.sid2 = "W2";
+    ASSERT_EQ(b.post(move, {{"G2", 1, 1}}), 0);
+    ASSERT_EQ(b.post(head(28, "01-12"), {{"G3", 1, 1}}), 0);
+    ASSERT_EQ(b.post(head(51, "01-13", "C2"), {{"G1", 2, 15}}), 0);
+    ASSERT_EQ(closeMonth(b), 0);
+    // January is closed: a late bill is refused until the close is undone.
+    EXPECT_EQ(b.post(head(2, "01-20", "S1", 32), {{"G1", 2, 16}}), -12);
+    ASSERT_EQ(undoMonth(b), 0);
+    ASSERT_EQ(b.post(head(2, "01-20", "S1", 32), {{"G1", 2, 16}}), 0);
+    ASSERT_EQ(closeMonth(b), 0);
+    EXPECT_EQ(b.invariants(), "");
+
+    // Closing figures per goods and warehouse, worked by hand.
+    // G1/W1: 10 at 10, 4 sold (40), 2 consigned (20), 2 at 16 -> 6, 72.
+    // G2/W1: 5 at 8 and 5 at 12, 3 sold and 1 moved from the 8s -> 1 at 8, 5 at 12.
+    // G3/W1: 4 at 5 and 4 at 7, 1 lost from the 7s -> 4 at 5, 3 at 7.
+    const std::map<std::pair<std::string, std::string>, std::pair<double, double>> closing = {
+        {{"G1", "W1"}, {6, 72}}, {{"G1", "W2"}, {6, 78}}, {{"G2", "W1"}, {6, 68}},
+        {{"G2", "W2"}, {1, 8}},  {{"G3", "W1"}, {7, 41}}};
+    auto expectStock = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::map<std::pair<std::string, std::string>, std::pair<double, double>> held;
+        for (const auto& row : b.s().query("select Gid, SId, Num, Amount from d_stockGoods where abs(Num) > 1e-9").rows)
+            held[{row[0].toString(), row[1].toString()}] = {row[2].toDouble(), row[3].toDouble()};
+        EXPECT_EQ(held, closing);
+        EXPECT_EQ(b.invariants(), "");
+    };
+    expectStock("last day");
+    ASSERT_NO_FATAL_FAILURE(closeTheYear(b));
+    expectStock("first day");
+    // The new year's stock book opens on the closing figures.
+    const std::string next = std::to_string(b.year + 1);
+    for (const auto& [key, figures] : closing) {
+        const auto r = b.s().callProcedure("d_GetGoodBeginData;1", {{"@szGId", Variant(key.first)}, {"@szSId", Variant(key.second)},
+                                                                   {"@szbeginDate", Variant(next + "-01-01")}});
+        EXPECT_NEAR(r.param("@inNum").toDouble() - r.param("@outNum").toDouble(), figures.first, 1e-9) << key.first << key.second;
+        EXPECT_NEAR(r.param("@inAmount").toDouble() - r.param("@outAmount").toDouble(), figures.second, 1e-9)
+            << key.first << key.second;
+    }
+    EXPECT_NEAR(b.real("select CostAmount from d_Commission where Type = 2 and Uid = 'C2' and Gid = 'G1'"), 20, 1e-9);
+
+    // Dates of the closed year are refused, and so are those of a closed
+    // month of the new year.
+    const std::string before = b.fingerprint();
+    EXPECT_EQ(b.post(head(2, std::to_string(b.year) + "-12-31", "S1", 10), {{"G1", 1, 10}}), -203);
+    EXPECT_EQ(b.fingerprint(), before);
+
+    // The first issues of the new year take last year's layers at their costs.
+    long long sale = 0;
+    BillHead s = head(12, next + "-01-15", "C1", 2 * 20 + 4 * 15 + 4 * 30);
+    ASSERT_EQ(b.post(s, {{"G2", 2, 20}, {"G3", 4, 15}, {"G1", 4, 30}}, &sale), 0);
+    const auto costs = b.s().query("select Gid, CostAmount from d_BilDetail where Bilid = ? order by Rec", {Variant(sale)});
+    ASSERT_EQ(costs.rows.size(), 3u);
+    EXPECT_NEAR(costs.rows[0][1].toDouble(), 8 + 12, 1e-9);     // FIFO: the last 8, then a 12
+    EXPECT_NEAR(costs.rows[1][1].toDouble(), 3 * 7 + 5, 1e-9);  // LIFO: the three 7s, then a 5
+    EXPECT_NEAR(costs.rows[2][1].toDouble(), 4 * 12, 1e-9);     // average 72 / 6
+    // Consigned goods settle at their cost of last year.
+    long long settled = 0;
+    ASSERT_EQ(b.post(head(53, next + "-01-16", "C2", 36), {{"G1", 2, 18}}, &settled), 0);
+    EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(settled)}), 20, 1e-9);
+    ASSERT_EQ(closeMonth(b), 0);
+    EXPECT_EQ(b.post(head(2, next + "-01-31", "S1", 10), {{"G1", 1, 10}}), -12);
+    EXPECT_EQ(b.invariants(), "");
 }
