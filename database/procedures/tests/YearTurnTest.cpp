@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using namespace postingtest;
 
@@ -275,4 +277,62 @@ TEST(YearTurn, StockOpensOnLastYearsClosingByCostMethod)
     ASSERT_EQ(closeMonth(b), 0);
     EXPECT_EQ(b.post(head(2, next + "-01-31", "S1", 10), {{"G1", 1, 10}}), -12);
     EXPECT_EQ(b.invariants(), "");
+}
+
+// The stock on the last day of the closed year, read in the new year, is
+// what the new year opened with: the openings lie before every day of the
+// new year's books, so the stock at a date, what moved after it (the
+// stock count's book quantity), the movement table's closing and the
+// best sellers' stock before the range read them as such.
+TEST(YearTurn, TheStockOfTheLastDayIsTheNewYearsOpening)
+{
+    Books b;
+    BillHead w2 = head(2, "01-05", "S1", 40);
+    w2.sid = "W2";
+    ASSERT_EQ(b.post(w2, {{"G2", 5, 8}}), 0);
+    ASSERT_EQ(b.post(head(2, "01-05", "S1", 100), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(head(12, "01-06", "C1", 80), {{"G1", 4, 20}}), 0);
+    ASSERT_NO_FATAL_FAILURE(closeTheYear(b));
+    const std::string last = std::to_string(b.year) + "-12-31";
+    const std::string next = std::to_string(b.year + 1);
+    ASSERT_EQ(b.post(head(2, next + "-01-05", "S1", 32), {{"G1", 2, 16}}), 0);
+
+    for (const auto& [sid, date, num, amount] : std::vector<std::tuple<std::string, std::string, double, double>>{
+             {"W1", last, 6, 60}, {"", last, 6, 60}, {"W1", next + "-01-04", 6, 60}, {"W1", next + "-01-05", 8, 92}}) {
+        const auto r = b.s().callProcedure("d_GetOneGoodCurrent;1", {{"@szGId", Variant("G1")}, {"@szSId", Variant(sid)},
+                                                                    {"@szEndDate", Variant(date)}});
+        EXPECT_NEAR(r.param("@dNum").toDouble(), num, 1e-9) << sid << " " << date;
+        EXPECT_NEAR(r.param("@dAmount").toDouble(), amount, 1e-9) << sid << " " << date;
+    }
+    // A count of the last day entered in the new year: its book stock.
+    const auto moved = b.s().callProcedure("d_CheckCountNum;1", {{"@szSid", Variant("W1")}, {"@szGid", Variant("G1")},
+                                                                 {"@szDate", Variant(last)}});
+    EXPECT_NEAR(moved.param("@Num").toDouble(), 2, 1e-9);
+    EXPECT_NEAR(moved.param("@Amount").toDouble(), 32, 1e-9);
+    const auto counted = b.s().callProcedure("d_Jxc_CheckCountDetail;1", {{"@nMid", Variant(0)}, {"@Sid", Variant("W1")},
+                                                                          {"@Gid", Variant("")}, {"@cKind", Variant("G")},
+                                                                          {"@szDate", Variant(last)}});
+    std::map<std::string, std::pair<double, double>> book;
+    for (const auto& row : counted.resultSet.rows)
+        book[row[0].toString()] = {row[9].toDouble(), row[10].toDouble()};
+    EXPECT_EQ(book["G1"], std::make_pair(6.0, 60.0));
+    EXPECT_EQ(book["G2"], std::make_pair(0.0, 0.0));
+    // The movement table up to the last day: what moved after it.
+    const auto later = b.s().callProcedure("d_jxc_StockChangeBil;1", {{"@lMode", Variant("2")}, {"@szBeginDate", Variant("")},
+                                                                      {"@enddate", Variant(last)}, {"@szSId", Variant("")}});
+    const long long g1 = b.count("select Rec from d_Goods where Id = 'G1'");
+    std::map<long long, std::pair<double, double>> after;
+    for (const auto& row : later.resultSet.rows)
+        if (std::fabs(row[1].toDouble()) > 1e-9 || std::fabs(row[2].toDouble()) > 0.005)
+            after[row[0].toInt64()] = {row[1].toDouble(), row[2].toDouble()};
+    EXPECT_EQ(after, (std::map<long long, std::pair<double, double>>{{g1, {2.0, 32.0}}}));
+    // Best sellers of January, by the stock before it.
+    const auto sellers = b.s().callProcedure("d_jxc_salable;1", {{"@szSid", Variant("")}, {"@cMode", Variant("N")},
+                                                                 {"@dNum", Variant(0.0)}, {"@szBeginDate", Variant(next + "-01-01")},
+                                                                 {"@szEndDate", Variant(next + "-01-31")}});
+    std::map<std::string, double> before;
+    for (const auto& row : sellers.resultSet.rows)
+        before[row[1].toString()] = row[2].toDouble();
+    EXPECT_NEAR(before["goods G1"], 6, 1e-9);
+    EXPECT_NEAR(before["goods G2"], 5, 1e-9);
 }
