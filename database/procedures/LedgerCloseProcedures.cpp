@@ -622,22 +622,24 @@ void closeCarryCashierAndPayroll(Session& s, const std::string& yearStart, const
 }
 
 // Fills karst_close_keep with the posted bills the new year still settles:
-// bills with a balance left, and payments and receipts with an amount not
-// yet allocated (an advance settles the new year's bills). A settlement
-// ties its two bills, and a return made from a bill is shown against it,
-// so whatever is tied to a kept bill stays with it: what settled it, what
-// those payments allocated besides, the returns made from it. The
-// settlement window and book then read in the new year as they did on the
-// last day of the old one.
+// bills with a balance left, and, where payments settle bill by bill,
+// payments and receipts with an amount not yet allocated (an advance
+// settles the new year's bills). A settlement ties its two bills, and a
+// return made from a bill is shown against it, so whatever is tied to a
+// kept bill stays with it: what settled it, what those payments allocated
+// besides, the returns made from it. The settlement window and book then
+// read in the new year as they did on the last day of the old one.
 void closeKeepOpenBills(Session& s)
 {
     s.exec("insert into karst_close_keep select distinct BilId from d_view_VchBalance where IsFinished = 0");
     const std::string discount = DiscountAccountPattern(s);
     std::map<long long, double> brings;
-    for (const auto& row : s.query("select BilId, Amount from d_Bilndx where Draft = 2 and BilType in (4, 14)"
-                                   " and Red = 'F' and RedOld = 'F'")
-                               .rows)
-        brings[procInt(row[0])] = procDouble(row[1]);
+    const bool byBill = Trim(procText(s.scalar("select SValue from d_SystemData where SName = 'PayGetKind'"))) == "0";
+    if (byBill)
+        for (const auto& row : s.query("select BilId, Amount from d_Bilndx where Draft = 2 and BilType in (4, 14)"
+                                       " and Red = 'F' and RedOld = 'F'")
+                                   .rows)
+            brings[procInt(row[0])] = procDouble(row[1]);
     if (!discount.empty())
         for (const auto& row : s.query("select l.Bilid, l.Bid, l.Amount from d_BilDetail l join d_Bilndx b on b.BilId = l.Bilid"
                                        " where b.Draft = 2 and b.BilType in (4, 14) and l.Gid = '' and l.Bid <> ''")

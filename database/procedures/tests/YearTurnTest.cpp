@@ -172,6 +172,16 @@ TEST(YearTurn, WhatIsLeftToSettleCrossesTheYearWhole)
     EXPECT_NEAR(ys(b, "C1"), -20, 1e-9);
     EXPECT_NEAR(ys(b, "C2"), -50, 1e-9);
     EXPECT_EQ(b.invariants(), "");
+
+    // Where payments are not settled bill by bill, no receipt is ever
+    // allocated: none is kept for it.
+    Books byAmount;
+    byAmount.s().exec("update d_SystemData set SValue = '1' where SName = 'PayGetKind'");
+    ASSERT_EQ(byAmount.post(head(14, "01-20", "C2", 300), {money(300)}), 0);
+    ASSERT_NO_FATAL_FAILURE(closeTheYear(byAmount));
+    EXPECT_EQ(byAmount.count("select count(*) from d_Bilndx"), 0);
+    EXPECT_NEAR(ys(byAmount, "C2"), -300, 1e-9);
+    EXPECT_EQ(byAmount.invariants(), "");
 }
 
 // The single-goods analysis shows this year's months: a sale of last year
