@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -345,4 +346,54 @@ TEST(YearTurn, TheStockOfTheLastDayIsTheNewYearsOpening)
         before[row[1].toString()] = row[2].toDouble();
     EXPECT_NEAR(before["goods G1"], 6, 1e-9);
     EXPECT_NEAR(before["goods G2"], 5, 1e-9);
+}
+
+// An accounting year whose months run from the 26th to the 25th starts in
+// the December before its calendar year: those days are days of its first
+// period, for bills and their vouchers alike, in the first year and in
+// every year after the close; the days after its last period belong to the
+// next year. The trend book of the year reads the same days.
+TEST(YearTurn, AYearFromThe26thTo25thTakesItsDaysOfDecember)
+{
+    Books b;
+    const int y = b.year;
+    auto day = [](int year, int month, int d) {
+        char out[32];
+        std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, month, d);
+        return std::string(out);
+    };
+    b.s().exec("delete from d_MonthProc");
+    for (int m = 1; m <= 12; ++m)
+        b.s().exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (?, ?, ?, 0)",
+                   {Variant(m), Variant(m == 1 ? day(y - 1, 12, 26) : day(y, m - 1, 26)), Variant(day(y, m, 25))});
+    b.s().exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (13, ?, ?, 0)",
+               {Variant(day(y, 12, 25)), Variant(day(y, 12, 25))});
+    auto cite = [&](long long bill, const std::string& date) {
+        return b.s()
+            .callProcedure("D_Cw_CreateCiteAccount;1", {{"@szBilID", Variant(std::to_string(bill))}, {"@szDate", Variant(date)},
+                                                        {"@szBilNumber", Variant("")}, {"@nPeriod", Variant(1)},
+                                                        {"@InPutID", Variant("")}})
+            .returnValue;
+    };
+    long long first = 0;
+    ASSERT_EQ(b.post(head(2, day(y - 1, 12, 28), "S1", 100), {{"G1", 10, 10}}, &first), 0);
+    EXPECT_EQ(cite(first, day(y - 1, 12, 28)), 0);
+    b.s().exec("update d_CW_Bilndx set Checke = 'A', Accounter = 'A'");
+    EXPECT_EQ(b.post(head(12, day(y, 1, 26), "C1", 20), {{"G1", 1, 20}}), -16);
+    ASSERT_NO_FATAL_FAILURE(closeUpTo(b, 13));
+    // The days after the last period are the next year's.
+    EXPECT_EQ(b.post(head(2, day(y, 12, 27), "S1", 10), {{"G1", 1, 10}}), -203);
+    ASSERT_NO_FATAL_FAILURE(closeTheYear(b));
+    EXPECT_EQ(b.s().scalar("select StartDate from d_MonthProc where period = 1").toString(), day(y, 12, 26));
+    long long next = 0;
+    ASSERT_EQ(b.post(head(2, day(y, 12, 27), "S1", 12), {{"G1", 1, 12}}, &next), 0);
+    EXPECT_EQ(cite(next, day(y, 12, 27)), 0);
+    // The days of the closed year are refused.
+    EXPECT_EQ(b.post(head(2, day(y, 12, 25), "S1", 10), {{"G1", 1, 10}}), -203);
+    const auto trend = b.s().callProcedure("d_Jxc_YearMonthDay;1", {{"@szUID", Variant("")}, {"@szEID", Variant("")},
+                                                                   {"@szGID", Variant("")}, {"@szDId", Variant("")},
+                                                                   {"@szSId", Variant("")}, {"@cKind", Variant("I")}});
+    ASSERT_EQ(trend.resultSet.rows.size(), 1u);
+    EXPECT_EQ(trend.resultSet.rows[0][7].toInt64(), next);
+    EXPECT_EQ(b.invariants(), "");
 }
