@@ -726,6 +726,11 @@ std::vector<long long> cnIdList(const std::string& text)
 // and the journal's credits the statement's debits.
 int cnPairGroup(Session& s, const std::vector<long long>& ids, const std::string& date, bool automatic, long long group)
 {
+    // An entry counts once: named twice it would stand for twice its amount.
+    std::vector<long long> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return -3;
     double jd = 0, jl = 0, sd = 0, sl = 0;
     std::string bid;
     for (long long id : ids) {
