@@ -589,6 +589,16 @@ TEST_F(CashierWindowTest, ARefusedPairingIsReported)
     w->SetBounds(0, 0, 1200, 600);
     karst::uitest::ProcessEvents();
     EXPECT_NEAR(w->GrdJournal->Width, w->GrdStatement->Width, 20);
+    // Each side says which book it shows: the company's journal left, the
+    // bank's statement right.
+    const auto bookOf = [](TControl* grid) {
+        for (TControl* c = grid->GetParent(); c; c = c->GetParent())
+            if (auto* g = dynamic_cast<TGroupBox*>(c))
+                return g->Caption();
+        return std::string();
+    };
+    EXPECT_EQ(bookOf(w->GrdJournal), "银行流水账");
+    EXPECT_EQ(bookOf(w->GrdStatement), "银行对账单");
     {
         TStringKarstGrid* shown = w->GrdJournal->Grid();
         int right = 0;
