@@ -253,7 +253,9 @@ protected:
             {"change the cost method", proc("d_Set_Systemdata", {{"@szName", Variant("costmode")}, {"@szValue", Variant("0")}}),
              "【用户配置】"},
             {"change an option directly", sql("update d_SystemData set SValue = '0' where SName = 'costmode'"),
-             "【用户配置】"},
+             "数据表【d_SystemData】只能由服务器的过程改写"},
+            {"restart the books directly", sql("update d_SystemData set SValue = '0' where SName = 'Iniover'"),
+             "数据表【d_SystemData】只能由服务器的过程改写"},
             {"write stock directly", sql("update d_stockGoods set Num = Num + 5"), "账簿表【d_stockGoods】"},
             {"delete posted bill lines", sql("delete from d_BilDetail"), "账簿表【d_BilDetail】"},
             {"rebuild the books", proc("D_initRebuild;1", {}), "【系统重建】"},
@@ -305,8 +307,10 @@ TEST_F(Rights, TheAdministratorIsRefusedNoneOfThem)
     TDispatch d = admin->Dm().AppServerDisp;
     for (const auto& step : steps()) {
         const std::string text = errorOf([&] { step.call(d); });
-        // The books' derived tables are the procedures' for everybody.
-        if (std::string(step.refusal).find("账簿表") != std::string::npos) {
+        // The books' derived tables and the options are the procedures'
+        // for everybody.
+        if (std::string(step.refusal).find("账簿表") != std::string::npos ||
+            std::string(step.refusal).find("数据表【") != std::string::npos) {
             EXPECT_NE(text.find(step.refusal), std::string::npos) << step.what << ": " << text;
             continue;
         }
