@@ -560,6 +560,34 @@ TEST_F(CashierProcTest, PairingGroupsAndTheBalanceStatementAdjustsBothSidesAlike
     expectStatement();
 }
 
+// An entry named twice in one pairing counts once: a journal debit of 50
+// named twice does not stand for the statement's credit of 100, and the
+// statement's 100 stays open until a second 50 comes; automatic pairs
+// naming one entry twice are refused whole.
+TEST_F(CashierProcTest, AnEntryNamedTwiceInAPairingCountsOnce)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'B', Day("03-02"), 50, 0}), 0);
+    const long long j1 = LastEntry();
+    ASSERT_EQ(Save({'D', Day("03-03"), 0, 100}), 0);
+    const long long s1 = LastEntry();
+    ASSERT_EQ(Save({'B', Day("03-04"), 50, 0}), 0);
+    const long long j2 = LastEntry();
+    ASSERT_EQ(Save({'D', Day("03-05"), 0, 50}), 0);
+    const long long s2 = LastEntry();
+    const auto marked = [&] { return Count("select count(*) from d_cn_BankAccount where IsCheck = 1 or Checked <> ''"); };
+
+    EXPECT_LT(Pair({j1, j1, s1}, false), 0);
+    EXPECT_LT(Pair({j1, s1, j1}, false), 0);
+    EXPECT_EQ(marked(), 0);
+    EXPECT_LT(Pair({j1, s2, j1, s2}, true), 0);
+    EXPECT_EQ(marked(), 0);
+
+    EXPECT_EQ(Pair({j1, j2, s1}, false), 0);
+    EXPECT_EQ(marked(), 3);
+    EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where Id = " + std::to_string(s2) + " and IsCheck = 0"), 1);
+}
+
 TEST_F(CashierProcTest, BankNotesThroughTheirLife)
 {
     auto call = [&](const char* mode, const std::string& id, const std::string& no, double amount, const std::string& due = "",
