@@ -461,8 +461,29 @@ static std::string statementAmountText(const std::string& value)
     return Trim(value).empty() ? value : AmountFixedText(StrToAmount(value));
 }
 
+int TfrmReport::LastFormulaRow() const
+{
+    for (int r = FormulaGrid->RowCount - 1; r > LineCount + 1; --r)
+        for (int c = 1; c <= 8; ++c)
+            if (!Trim(FormulaGrid->GetCells(c, r)).empty())
+                return r;
+    return LineCount + 1;
+}
+
 void TfrmReport::Compute()
 {
+    const int lines = LastFormulaRow() - 1;
+    if (lines != LineCount || StatementGrid->RowCount != lines + 2) {
+        // New lines typed on the formula page, or an archive of other lines
+        // shown: the lines, with their names and numbers from the formula
+        // grid, and one empty row after them.
+        StatementGrid->RowCount = lines + 2;
+        for (int r = 1; r <= lines + 1; ++r)
+            for (int c = 0; c <= 8; ++c)
+                StatementGrid->SetCells(c, r, r > lines ? std::string() : c == 0 ? std::to_string(r)
+                                                                                   : FormulaGrid->GetCells(c, r + 1));
+        LineCount = lines;
+    }
     const auto cols = AmountColumns();
     for (int r = 1; r <= LineCount; ++r)
         for (int c : cols)
@@ -474,7 +495,8 @@ void TfrmReport::Compute()
 
 bool TfrmReport::CheckAll(std::string& message, int& col, int& row) const
 {
-    for (int r = 2; r <= LineCount + 1; ++r)
+    const int last = LastFormulaRow();
+    for (int r = 2; r <= last; ++r)
         for (int c : AmountColumns())
             if (!Sum.CheckCellFormula(Trim(FormulaGrid->GetCells(c, r)), message)) {
                 col = c;
@@ -528,9 +550,8 @@ std::string TfrmReport::SaveFormulas()
     // once never mix their lines; the procedure then takes the area whole.
     std::string sql = " DELETE FROM  d_CW_ReportDetail  WHERE Mid=" + area;
     const auto cols = AmountColumns();
-    for (int r = 2; r < FormulaGrid->RowCount; ++r) {
-        if (r > LineCount + 1)
-            break;
+    const int last = LastFormulaRow();
+    for (int r = 2; r <= last; ++r) {
         std::string values = area;
         for (int c = 1; c <= 8; ++c) {
             std::string text = FormulaGrid->GetCells(c, r);
@@ -671,7 +692,8 @@ void TfrmReport::FormalCheckRows(std::vector<int>& parents, std::vector<int>& mi
     uneven.clear();
     Sum.ClearTrace();
     Sum.Tracing = true;
-    for (int r = 1; r <= LineCount; ++r)
+    const int lines = LastFormulaRow() - 1;
+    for (int r = 1; r <= lines; ++r)
         for (int c : AmountColumns()) {
             Sum.CellName = std::string(1, reportColumnLetter(c)) + std::to_string(r + 1);
             Sum.EvaluateCellFormula(Trim(FormulaGrid->GetCells(c, r + 1)));
