@@ -414,7 +414,7 @@ static std::pair<int, int> cashPeriods(int reportPeriod)
     return {1, 12};
 }
 
-// The vouchers of the statement's periods whose cash and bank lines move
+// The vouchers of the statement's periods whose money lines move
 // more or less than their allocation to the cash-flow items: the statement
 // leaves that difference out.
 void TfrmReport::CheckUnallotted()
@@ -423,14 +423,14 @@ void TfrmReport::CheckUnallotted()
         return;
     const auto [first, last] = cashPeriods(Sum.ReportPeriod);
     TSClientDataSet ds;
+    // The money accounts: cash, bank and other monetary funds (货币资金).
+    const std::string money = "substr(a.BId, 1, 10) in ('0000100003', '0000100004', '0000100021')";
     DmOpenSQL("select count(*) as Vouchers, ifnull(sum(abs(x.Cash - x.Flow)), 0) as Amount from (select b.BilId,"
-              " (select sum(a.debit - a.lend) from d_cw_Account a where a.BilId = b.BilId and (substr(a.BId, 1, 10) ="
-              " '0000100003' or substr(a.BId, 1, 10) = '0000100004')) as Cash,"
+              " (select sum(a.debit - a.lend) from d_cw_Account a where a.BilId = b.BilId and " + money + ") as Cash,"
               " ifnull((select sum(m.InAmount - m.OutAmount) from D_cn_MoneyData m where m.BilId = b.BilId), 0) as Flow"
               " from d_CW_Bilndx b where b.draft = 2 and b.period between " + std::to_string(first) + " and " +
-                  std::to_string(last) +
-                  " and exists (select 1 from d_cw_Account a where a.BilId = b.BilId and (substr(a.BId, 1, 10) ="
-                  " '0000100003' or substr(a.BId, 1, 10) = '0000100004'))) x where abs(x.Cash - x.Flow) >= 0.005",
+                  std::to_string(last) + " and exists (select 1 from d_cw_Account a where a.BilId = b.BilId and " + money +
+                  ")) x where abs(x.Cash - x.Flow) >= 0.005",
               &ds);
     UnallottedVouchers = 0;
     UnallottedAmount = 0;

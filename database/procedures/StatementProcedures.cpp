@@ -226,7 +226,7 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                return kStmtBadInput;
            }});
 
-    // Cash and bank lines of the stored vouchers of a range of periods, with
+    // Money lines of the stored vouchers of a range of periods, with
     // each voucher's amount to allocate and whether its allocation is done.
     r.add({"d_cn_CashDataCred",
            {{"@szPeriodBegin", DataType::String, 10}, {"@szPeriodEnd", DataType::String, 10}, {"@szMode", DataType::String, 1}},
@@ -236,7 +236,9 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                const long long from = procInt(c["@szPeriodBegin"]);
                const long long to = procInt(c["@szPeriodEnd"]);
                const bool withDone = procText(c["@szMode"]) == "1";
-               const std::string cash = "substr(a.BId, 1, 10) in ('0000100003', '0000100004')";
+               // The money accounts of 货币资金: cash, bank and other monetary
+               // funds; money moved among them is no cash flow.
+               const std::string cash = "substr(a.BId, 1, 10) in ('0000100003', '0000100004', '0000100021')";
                ResultSet rows = s.query(
                    "select * from (select b.Date as Date, coalesce(t.Name, '') || '-' || substr('0000' || b.No, -4) as TypeName,"
                    " coalesce(u.FullName, '') as BFullName, a.memo as memo, a.debit as debit, a.lend as lend,"

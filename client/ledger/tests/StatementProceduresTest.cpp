@@ -47,11 +47,13 @@ protected:
                     " b.BilId = a.BilId where b.draft = 2 and a.BId like '" + idLike + "' and a.period between " +
                     std::to_string(fromPeriod) + " and " + std::to_string(toPeriod));
     }
-    // Cash and bank movement of the stored vouchers of a period.
+    // Movement of the money accounts (货币资金 of the balance sheet: cash,
+    // bank and other monetary funds) by the stored vouchers of a period.
     double CashChange(int period)
     {
         return ModelMoved("0000100003%", "debit - a.lend", period, period) +
-               ModelMoved("0000100004%", "debit - a.lend", period, period);
+               ModelMoved("0000100004%", "debit - a.lend", period, period) +
+               ModelMoved("0000100021%", "debit - a.lend", period, period);
     }
     int Flux(long long bil, const std::string& typeId, double in, double out)
     {
@@ -243,6 +245,44 @@ TEST_F(Statements, CashFlowNetIncreaseIsTheChangeOfCashAndBank)
                          " D_cn_MoneyData d join d_CN_MoneyType t on t.ID = d.TypeID join d_CW_Bilndx b on b.BilId ="
                          " d.BilId where b.draft = 2 and b.period = " + std::to_string(p));
     EXPECT_NEAR(Cell(*whole, 'C', 33), expected, Cent);
+}
+
+// Other monetary funds (其他货币资金) are money as cash and bank are: money
+// moved between them and the bank is no cash flow, money received into them
+// is one, and the statement's net increase is the change of 货币资金 the
+// balance sheet shows.
+TEST_F(Statements, CashFlowCountsOtherMonetaryFundsAsMoney)
+{
+    VHead h;
+    h.date = Day("03-29");
+    ASSERT_EQ(Save(h, {{"0000100021", 5000, 0, "银行汇票"}, {"0000100004", 0, 5000, "银行汇票"}}), 0);
+    const long long transfer = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_EQ(Save(h, {{"0000100021", 1000, 0, "收货款"}, {"0000300001", 0, 1000, "收货款"}}), 0);
+    const long long received = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    TClientDataSet cred;
+    DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"}, {Variant("3"), Variant("3"), Variant("0")},
+               &cred);
+    std::map<long long, double> toAllocate;
+    for (cred.First(); !cred.Eof(); cred.Next())
+        toAllocate[cred.FieldByName("BilID")->AsInteger()] = cred.FieldByName("subtract")->AsFloat();
+    EXPECT_EQ(toAllocate.count(transfer), 0u);
+    ASSERT_EQ(toAllocate.count(received), 1u);
+    EXPECT_NEAR(toAllocate[received], 1000, Cent);
+    AllocateAll(3);
+    ASSERT_EQ(CashSum(3), 0);
+    TClientDataSet items;
+    ASSERT_TRUE(DmOpenSQL("select *,0 as sonnum,Name as  FullName  from  d_CN_MoneyType ", &items));
+    auto march = Compute('C', items, 3, 3);
+    TClientDataSet accounts;
+    ASSERT_TRUE(LoadStatementAccounts(accounts));
+    auto sheet = Compute('B', accounts, 3, 3);
+    auto february = Compute('B', accounts, 2, 2);
+    const double money = Real("select DebitYe3 - DebitYe2 from d_Bursary where Id = '0000100003'") +
+                         Real("select DebitYe3 - DebitYe2 from d_Bursary where Id = '0000100004'") +
+                         Real("select DebitYe3 - DebitYe2 from d_Bursary where Id = '0000100021'");
+    EXPECT_NEAR(CashChange(3), money, Cent);
+    EXPECT_NEAR(Cell(*march, 'C', 33), money, Cent);
+    EXPECT_NEAR(Cell(*sheet, 'D', 1) - Cell(*february, 'D', 1), money, Cent);
 }
 
 TEST_F(Statements, FormulaSetsSaveRestoreAndArchive)
