@@ -208,16 +208,20 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                    if (procInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(id)})) == 0)
                        return kStmtGoneOnDelete;
                    // Used: allocated to a voucher, holding opening data, or
-                   // named by a formula of the cash-flow statement.
+                   // named by a formula of the cash-flow statement, by its id
+                   // or by its code (as the formula wizard names it).
                    const std::string term = "%(" + std::to_string(id) + ",%";
-                   const long long used =
+                   const std::string codeTerm =
+                       "%(" + procText(s.scalar("select PerSonCode from d_CN_MoneyType where ID = ?", {Variant(id)})) + ",%";
+                   long long used =
                        procInt(s.scalar("select count(*) from D_cn_MoneyData where TypeID = ?", {Variant(id)})) +
                        procInt(s.scalar("select count(*) from d_CN_MoneyInit where TypeID = ? and (InAmount <> 0 or"
                                         " OutAmount <> 0)",
-                                        {Variant(id)})) +
-                       procInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid in (3, -3, -300) and"
-                                        " (C like ? or D like ? or replace(C, ' ', '') like ? or replace(D, ' ', '') like ?)",
-                                        {Variant(term), Variant(term), Variant(term), Variant(term)}));
+                                        {Variant(id)}));
+                   for (const std::string& t : {term, codeTerm})
+                       used += procInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid in (3, -3, -300) and"
+                                                " (replace(C, ' ', '') like ? or replace(D, ' ', '') like ?)",
+                                                {Variant(t), Variant(t)}));
                    if (used > 0)
                        return kStmtInUse;
                    s.exec("delete from d_CN_MoneyInit where TypeID = ?", {Variant(id)});

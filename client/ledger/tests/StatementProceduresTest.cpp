@@ -342,6 +342,11 @@ TEST_F(Statements, ItemsRefuseBadCodesDuplicatesAndUsedOnes)
     EXPECT_EQ(Item("R", "9999", "88", "无"), -5);
     // Item 2 is named by the cash-flow formulas; item 1 holds allocations.
     EXPECT_EQ(Item("D", "2", "", ""), -7);
+    // A formula names an item by its code, as the formula wizard writes it,
+    // as well as by its id.
+    Exec("insert into d_CW_ReportDetail (Mid, RowNo, A, B, C) values (3, 34, '新项目', '34', '=C33+(2122, 流入)')");
+    EXPECT_EQ(Item("D", id, "", ""), -7);
+    Exec("delete from d_CW_ReportDetail where Mid = 3 and RowNo = 34");
     const long long bil = Count("select min(BilId) from d_CW_Bilndx where draft = 2");
     ASSERT_EQ(Flux(bil, id, 5, 0), 0);
     EXPECT_EQ(Item("D", id, "", ""), -7);
