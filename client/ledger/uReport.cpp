@@ -400,6 +400,9 @@ std::vector<std::string> TfrmReport::LoadStatement()
         }
     }
     Sum.Balances = cdsBursary;
+    // The formula edit shows the current cell as loaded, or leaving it
+    // would store the text it held before.
+    SelectFormulaCell(FormulaGrid->Col, FormulaGrid->Row);
     Compute();
     Sum.FillTraceGrid();
     CheckUnallotted();
@@ -808,6 +811,7 @@ void TfrmReport::btnGuideClick()
         return;
     }
     FormulaGrid->SetCells(col, row, formula);
+    SelectFormulaCell(col, row);
     Compute();
 }
 

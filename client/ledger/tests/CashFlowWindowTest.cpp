@@ -1096,6 +1096,44 @@ TEST_F(StatementWindow, AFormulaTypedBelowTheLastLineIsANewLine)
     EXPECT_EQ(again->StatementGrid->GetCells(3, 23), "");
 }
 
+// The formula edit shows the current cell's formula after 取默认公式 and
+// after the wizard changed it: leaving the edit stored the text it still
+// held, so the formula typed before took the restored default's (or the
+// wizard's) place again.
+TEST_F(StatementWindow, TheFormulaEditFollowsDefaultsAndTheWizard)
+{
+    TfrmReport* f = OpenReport('G');
+    ASSERT_NE(f, nullptr);
+    f->ShowPage(1);
+    karst::uitest::Click(f->btnEdit);
+    ASSERT_TRUE(f->btnEdit->Down);
+    f->FormulaGrid->Col = 3;
+    f->FormulaGrid->Row = 5;
+    const std::string byDefault = f->FormulaGrid->GetCells(3, 5);
+    ASSERT_EQ(byDefault, "=C1-C2-C3");
+    f->edtFormat->Text = "=C1-C2";
+    ASSERT_TRUE(f->CommitFormatEdit());
+    ASSERT_EQ(f->FormulaGrid->GetCells(3, 5), "=C1-C2");
+    ASSERT_EQ(f->SaveFormulas(), "保存成功！");
+    ASSERT_TRUE(f->RestoreDefaults());
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 5), byDefault);
+    EXPECT_EQ(std::string(f->edtFormat->Text), byDefault);
+    EXPECT_TRUE(f->CommitFormatEdit());
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 5), byDefault);
+
+    Modal.ExpectForm("TfrmFormulaGuide", [&](TForm& form) {
+        static_cast<TfrmFormulaGuide&>(form).edtResult->Text = "=C1";
+        form.ModalResult = mrOk;
+    });
+    f->btnGuideClick();
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 5), "=C1");
+    EXPECT_EQ(std::string(f->edtFormat->Text), "=C1");
+    EXPECT_TRUE(f->CommitFormatEdit());
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 5), "=C1");
+    EXPECT_EQ(f->StatementGrid->GetCells(3, 4), f->StatementGrid->GetCells(3, 1));
+}
+
 TEST_F(StatementWindow, FormulaEditChecksOnlyWhenTheFocusMovesWithinTheWindow)
 {
     TfrmReport* f = OpenReport('B');
