@@ -14,6 +14,8 @@
 #include "uClientDataSet.h"
 #include "uReportSum.h"
 
+#include "platform/core/StrUtils.h"
+
 #include <cmath>
 #include <map>
 #include <memory>
@@ -324,6 +326,42 @@ TEST_F(Statements, FormulaSetsSaveRestoreAndArchive)
     ASSERT_EQ(archived.size(), 1u);
     EXPECT_EQ(archived[0][3], "200.00");
     EXPECT_EQ(this->Scalar("select Memo from d_CW_ReportMain where Id = " + std::to_string(id)).toString(), "O'Neil");
+}
+
+// An account a statement's formula names is not deleted: the next account
+// added under the same parent takes its id, and the statement would read
+// that account's balance in its place.
+TEST_F(Statements, AnAccountNamedByAStatementFormulaIsNotDeleted)
+{
+    const auto add = [&](const char* name, const char* code) {
+        return Proc("d_BAS_InsertB;1",
+                    {"@kind", "@ID", "@Parid", "@FullName", "@PersonCode", "@Memo", "@Py", "@deleted", "@Name", "@DC",
+                     "@CashWater", "@Msg"},
+                    {Variant("A"), Variant(""), Variant("00001"), Variant(name), Variant(code), Variant(""), Variant(""),
+                     Variant(0), Variant(name), Variant(0), Variant(0), Variant("")});
+    };
+    ASSERT_EQ(add("应收股利", "1121"), 0);
+    const std::string id = Scalar("select Id from d_Bursary where PersonCode = '1121'").toString();
+    ASSERT_EQ(id.size(), 10u);
+    TParams out;
+    const auto remove = [&] {
+        return Proc("d_BaseDelete;1", {"@cMode", "@szID", "@Msg"}, {Variant("B"), Variant(id), Variant("")}, &out);
+    };
+    // 其他应收款 at the year's start (balance sheet) and a profit line take it.
+    for (const char* set : {"update d_CW_ReportDetail set C = C || '+(ID, 期初借方)' where Mid = 1 and RowNo = 6",
+                            "update d_CW_ReportDetail set D = D || '-(ID,本年借方累计)' where Mid = 2 and RowNo = 5"}) {
+        Exec(StringReplace(set, "ID", id, true, false));
+        EXPECT_EQ(remove(), -2) << set;
+        EXPECT_EQ(out.FindParam("@Msg")->AsString(), "应收股利");
+        Exec("update d_CW_ReportDetail set C = (select C from d_CW_ReportDetail d where d.Mid = -1 and d.RowNo = 6)"
+             " where Mid = 1 and RowNo = 6");
+        Exec("update d_CW_ReportDetail set D = (select D from d_CW_ReportDetail d where d.Mid = -2 and d.RowNo = 5)"
+             " where Mid = 2 and RowNo = 5");
+    }
+    EXPECT_EQ(Count("select count(*) from d_Bursary where Id = '" + id + "'"), 1);
+    // Named by no formula, it goes.
+    EXPECT_EQ(remove(), 0);
+    EXPECT_EQ(Count("select count(*) from d_Bursary where Id = '" + id + "'"), 0);
 }
 
 TEST_F(Statements, ItemsRefuseBadCodesDuplicatesAndUsedOnes)
