@@ -66,10 +66,19 @@ TEST_F(CashierProcTest, StartShowsLedgerBalancesAndRefusesUnbalancedBankOpenings
         EXPECT_EQ(StartBooks(), c.rc);
         EXPECT_EQ(System("CNStart"), c.rc == 0 ? "1" : "0");
     }
-    // Once started: no second start, the openings and start period stay.
+    // Once started: no second start, the openings and start period stay,
+    // also through the option procedure (the same value again is no change).
     EXPECT_LT(StartBooks(), 0);
     EXPECT_LT(SetStart(4), 0);
     EXPECT_LT(SetCash("5"), 0);
+    auto option = [](const char* name, const char* value) {
+        return DmExecuteProc("d_Set_Systemdata;1", {"@szName", "@szValue"}, {Variant(name), Variant(value)});
+    };
+    EXPECT_LT(option("CNStart", "0"), 0);
+    EXPECT_LT(option("CNperiod", "4"), 0);
+    EXPECT_EQ(option("CNperiod", "3"), 0);
+    EXPECT_EQ(option("CNStart", "1"), 0);
+    EXPECT_EQ(System("CNStart"), "1");
     EXPECT_EQ(System("CNperiod"), "3");
 }
 
