@@ -126,6 +126,9 @@ bool TRightsPolicy::mayWrite(std::string_view table, std::string& refusal)
     case TTableRule::Derived:
         refusal = DerivedTableText(table);
         return false;
+    case TTableRule::Procedures:
+        refusal = "数据表【" + std::string(table) + "】只能由服务器的过程改写，服务器拒绝了这条语句。";
+        return false;
     case TTableRule::Rights:
         if (!r->Holds(RightsAdminFunction)) {
             refusal = NoRightText(RightsAdminFunction);

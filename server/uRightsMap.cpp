@@ -377,7 +377,11 @@ const std::unordered_map<std::string, TTableRule>& tables()
         // attachments, print layouts.
         for (const char* n : {"d_ShortMessage", "d_File", "printqxv", "printmode"})
             add(n, {TTableRule::Open, {}});
-        add("d_SystemData", by(Settings));
+        // The options (whether the books and the cashier's books are
+        // started, the cost method, the period, the cashier's close) are
+        // stored through d_Set_Systemdata, which refuses the changes that
+        // would undo a start; no window writes them with a text.
+        add("d_SystemData", {TTableRule::Procedures, {}});
         return t;
     }();
     return table;

@@ -81,6 +81,7 @@ std::string_view MaintenanceFunctionOf(int dispId);
 struct TTableRule {
     enum Kind {
         Derived,      // the books' derived tables: only the server's procedures
+        Procedures,   // options whose changes the server's procedures check: only those
         Rights,       // groups, operators, rights: only with 权限管理
         AnyOf,        // an operator holding one of `functions`
         Open,         // every logged-in operator

@@ -21,6 +21,8 @@ TfrmAddDailyBase::TfrmAddDailyBase(TComponent* AOwner, char mode, char book)
     Label(this, MainPanle, "当日序号", 10, 30);
     edtNo = Edit(this, MainPanle, "edtNo", 100, 30, 80);
     edtNo->ReadOnly = true;
+    // The database gives the number: tabbing passes over it.
+    edtNo->TabStop = false;
     Label(this, MainPanle, "录单日期", 220, 30);
     dtpDate = DatePicker(this, MainPanle, "dtpDate", 300, 30);
     int y = 60;
@@ -39,6 +41,7 @@ TfrmAddDailyBase::TfrmAddDailyBase(TComponent* AOwner, char mode, char book)
         Label(this, MainPanle, "对方科目代码", 230, y);
         edtOtherBid = Edit(this, MainPanle, "edtOtherBid", 320, y, 120);
         edtOtherBid->ReadOnly = true;
+        edtOtherBid->TabStop = false;
         y += 30;
     }
     if (book != 'C') {
@@ -95,6 +98,8 @@ TfrmAddDailyBase::TfrmAddDailyBase(TComponent* AOwner, char mode, char book)
             ClearForNext();
     };
     btnCancel->OnClick = [this](TObject*) { ModalResult = Saved > 0 ? mrOk : mrCancel; };
+    // The cashier starts with the entry's day.
+    ActiveControl = dtpDate;
 }
 
 void TfrmAddDailyBase::PickVoucher()

@@ -49,12 +49,16 @@ TfrmBankCheck::TfrmBankCheck(TComponent* AOwner) : TfrmMDIParent("银行对账",
     chkAll->Caption = "包含已勾兑记录";
     chkAll->SetBounds(480, 8, 130, 20);
     chkAll->OnClick = [this](TObject*) { LoadData(); };
-    auto* left = new TPanel(this);
+    // Each book in a group that names it, so that the cashier tells the
+    // company's journal from the bank's statement.
+    auto* left = new TGroupBox(this);
     left->Parent = PanelMain;
+    left->Caption = "银行流水账";
     left->Align = alLeft;
     left->Width = 420;
-    auto* right = new TPanel(this);
+    auto* right = new TGroupBox(this);
     right->Parent = PanelMain;
+    right->Caption = "银行对账单";
     right->Align = alClient;
     // The journal and the statement share the width half and half, so that
     // both show their amounts.

@@ -299,7 +299,9 @@ TfrmBillUsed::TfrmBillUsed(TComponent* AOwner, char mode, const std::string& id)
     edtBank->Enabled = edtNo->Enabled = edtKind->Enabled = false;
     Label(this, MainPanle, "领用日期", 5, 70, 80);
     dtpUse = DatePicker(this, MainPanle, "dtpUse", 90, 70);
-    Label(this, MainPanle, "核销或作废日期", 225, 70, 80);
+    // The longest caption of the dialog: from the left column's edge, so
+    // that it shows whole.
+    Label(this, MainPanle, "核销或作废日期", 212, 70, 95);
     dtpClose = DatePicker(this, MainPanle, "dtpClose", 310, 70);
     btnOk = Button(this, BottomPanle, "btnOk", "确定", 250, 8);
     btnCancel = Button(this, BottomPanle, "btnCancel", "取消", 340, 8);

@@ -400,6 +400,9 @@ std::vector<std::string> TfrmReport::LoadStatement()
         }
     }
     Sum.Balances = cdsBursary;
+    // The formula edit shows the current cell as loaded, or leaving it
+    // would store the text it held before.
+    SelectFormulaCell(FormulaGrid->Col, FormulaGrid->Row);
     Compute();
     Sum.FillTraceGrid();
     CheckUnallotted();
@@ -414,7 +417,7 @@ static std::pair<int, int> cashPeriods(int reportPeriod)
     return {1, 12};
 }
 
-// The vouchers of the statement's periods whose cash and bank lines move
+// The vouchers of the statement's periods whose money lines move
 // more or less than their allocation to the cash-flow items: the statement
 // leaves that difference out.
 void TfrmReport::CheckUnallotted()
@@ -423,14 +426,14 @@ void TfrmReport::CheckUnallotted()
         return;
     const auto [first, last] = cashPeriods(Sum.ReportPeriod);
     TSClientDataSet ds;
+    // The money accounts: cash, bank and other monetary funds (货币资金).
+    const std::string money = "substr(a.BId, 1, 10) in ('0000100003', '0000100004', '0000100021')";
     DmOpenSQL("select count(*) as Vouchers, ifnull(sum(abs(x.Cash - x.Flow)), 0) as Amount from (select b.BilId,"
-              " (select sum(a.debit - a.lend) from d_cw_Account a where a.BilId = b.BilId and (substr(a.BId, 1, 10) ="
-              " '0000100003' or substr(a.BId, 1, 10) = '0000100004')) as Cash,"
+              " (select sum(a.debit - a.lend) from d_cw_Account a where a.BilId = b.BilId and " + money + ") as Cash,"
               " ifnull((select sum(m.InAmount - m.OutAmount) from D_cn_MoneyData m where m.BilId = b.BilId), 0) as Flow"
               " from d_CW_Bilndx b where b.draft = 2 and b.period between " + std::to_string(first) + " and " +
-                  std::to_string(last) +
-                  " and exists (select 1 from d_cw_Account a where a.BilId = b.BilId and (substr(a.BId, 1, 10) ="
-                  " '0000100003' or substr(a.BId, 1, 10) = '0000100004'))) x where abs(x.Cash - x.Flow) >= 0.005",
+                  std::to_string(last) + " and exists (select 1 from d_cw_Account a where a.BilId = b.BilId and " + money +
+                  ")) x where abs(x.Cash - x.Flow) >= 0.005",
               &ds);
     UnallottedVouchers = 0;
     UnallottedAmount = 0;
@@ -461,8 +464,29 @@ static std::string statementAmountText(const std::string& value)
     return Trim(value).empty() ? value : AmountFixedText(StrToAmount(value));
 }
 
+int TfrmReport::LastFormulaRow() const
+{
+    for (int r = FormulaGrid->RowCount - 1; r > LineCount + 1; --r)
+        for (int c = 1; c <= 8; ++c)
+            if (!Trim(FormulaGrid->GetCells(c, r)).empty())
+                return r;
+    return LineCount + 1;
+}
+
 void TfrmReport::Compute()
 {
+    const int lines = LastFormulaRow() - 1;
+    if (lines != LineCount || StatementGrid->RowCount != lines + 2) {
+        // New lines typed on the formula page, or an archive of other lines
+        // shown: the lines, with their names and numbers from the formula
+        // grid, and one empty row after them.
+        StatementGrid->RowCount = lines + 2;
+        for (int r = 1; r <= lines + 1; ++r)
+            for (int c = 0; c <= 8; ++c)
+                StatementGrid->SetCells(c, r, r > lines ? std::string() : c == 0 ? std::to_string(r)
+                                                                                   : FormulaGrid->GetCells(c, r + 1));
+        LineCount = lines;
+    }
     const auto cols = AmountColumns();
     for (int r = 1; r <= LineCount; ++r)
         for (int c : cols)
@@ -474,7 +498,8 @@ void TfrmReport::Compute()
 
 bool TfrmReport::CheckAll(std::string& message, int& col, int& row) const
 {
-    for (int r = 2; r <= LineCount + 1; ++r)
+    const int last = LastFormulaRow();
+    for (int r = 2; r <= last; ++r)
         for (int c : AmountColumns())
             if (!Sum.CheckCellFormula(Trim(FormulaGrid->GetCells(c, r)), message)) {
                 col = c;
@@ -528,9 +553,8 @@ std::string TfrmReport::SaveFormulas()
     // once never mix their lines; the procedure then takes the area whole.
     std::string sql = " DELETE FROM  d_CW_ReportDetail  WHERE Mid=" + area;
     const auto cols = AmountColumns();
-    for (int r = 2; r < FormulaGrid->RowCount; ++r) {
-        if (r > LineCount + 1)
-            break;
+    const int last = LastFormulaRow();
+    for (int r = 2; r <= last; ++r) {
         std::string values = area;
         for (int c = 1; c <= 8; ++c) {
             std::string text = FormulaGrid->GetCells(c, r);
@@ -671,7 +695,8 @@ void TfrmReport::FormalCheckRows(std::vector<int>& parents, std::vector<int>& mi
     uneven.clear();
     Sum.ClearTrace();
     Sum.Tracing = true;
-    for (int r = 1; r <= LineCount; ++r)
+    const int lines = LastFormulaRow() - 1;
+    for (int r = 1; r <= lines; ++r)
         for (int c : AmountColumns()) {
             Sum.CellName = std::string(1, reportColumnLetter(c)) + std::to_string(r + 1);
             Sum.EvaluateCellFormula(Trim(FormulaGrid->GetCells(c, r + 1)));
@@ -786,6 +811,7 @@ void TfrmReport::btnGuideClick()
         return;
     }
     FormulaGrid->SetCells(col, row, formula);
+    SelectFormulaCell(col, row);
     Compute();
 }
 

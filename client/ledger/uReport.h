@@ -98,6 +98,11 @@ public:
     // Lines of the formula set into both grids, converted to codes; the
     // messages of formulas that could not be converted.
     std::vector<std::string> LoadStatement();
+    // The last formula-grid row holding any text, and at least the last
+    // loaded line's: a formula typed below the lines makes new lines.
+    int LastFormulaRow() const;
+    // The statement grid takes the formula grid's lines (new ones with
+    // their names); then every formula is computed.
     void Compute();
     // Every formula; false with the first message and its formula-grid cell.
     bool CheckAll(std::string& message, int& col, int& row) const;

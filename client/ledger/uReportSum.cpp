@@ -405,6 +405,13 @@ std::string TReportSum::ConvertFormulaAccounts(const std::string& text, const st
             continue;
         }
         const std::string other = rsFieldText(Balances, toCodes ? "PerSonCode" : "ID");
+        if (hasWord) {
+            // The term as the evaluator reads it, blanks around the code or
+            // the word dropped: kept as typed, "( 1001 ," would keep the code
+            // where the id belongs.
+            out += "(" + other + "," + word + ")" + op;
+            continue;
+        }
         const std::string from = rsLower("(" + code + ",");
         std::string lowered = rsLower(term), result;
         size_t pos = 0;

@@ -306,6 +306,15 @@ int deleteBaseRecord(Session& s, char letter, const std::string& id, std::string
         used = procInt(r.value(0, "SysRow")) != 0;
         for (const char* col : {"DebitYe0", "LendYe0", "Debit0", "Lend0"})
             used = used || std::abs(procFloat(r.value(0, col))) >= 0.005;
+        // Named by a formula of the balance sheet or the profit statement
+        // (their sets, defaults and save areas): the id of a deleted account
+        // goes to the next one added under its parent, whose balance the
+        // formula would read instead.
+        const std::string term = "%(" + id + ",%";
+        used = used || procInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid in (1, 2, -1, -2, -100, -200)"
+                                        " and (replace(C, ' ', '') like ? or replace(D, ' ', '') like ?"
+                                        " or replace(G, ' ', '') like ? or replace(H, ' ', '') like ?)",
+                                        {Variant(term), Variant(term), Variant(term), Variant(term)})) > 0;
     }
     for (const Use& u : usesOf(letter)) {
         if (used)

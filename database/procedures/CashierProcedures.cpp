@@ -334,8 +334,8 @@ int cnGetBankDaily(ProcCall& c)
                                 " as VoucherStr, ifnull(o.PersonCode, e.OtherBid) as OtherBid, e.FootType as FId, ifnull(k.FullName, '') as FFullName, e.FootNo as FooteNo,"
                                 " e.Eid as Eid, ifnull(m.FullName, '') as EFullName, e.Debit as Debit, e.Lend as Lend,"
                                 " e.Summary as Summary, e.Kind as Kind from d_cn_BankAccount e" +
-                                kCnEntryJoins + " where e.Id = ?",
-                            {Variant(procInt(c["@Id"]))}));
+                                kCnEntryJoins + " where e.Id = ? and e.Kind in (?, ?)",
+                            {Variant(procInt(c["@Id"])), Variant(kCnKindJournal), Variant(kCnKindStatement)}));
         c.set("@BeforYE", Variant(0.0));
         return 0;
     }
@@ -383,12 +383,21 @@ int cnNextNo(Session& s, int kind, const std::string& bid, const std::string& da
     return (v.isEmptyOrNull() ? 0 : static_cast<int>(v.toInt64())) + 1;
 }
 
+// Whether an entry of book `stored` is one the procedures of book `kind`
+// keep: the cash journal's its own entries, the bank books' (called with
+// either bank kind) the bank journal's and the statement's. Each is a right
+// of its own, so neither reaches the other's entries.
+bool cnSameBooks(int kind, int stored)
+{
+    return kind == kCnKindCash ? stored == kCnKindCash : stored != kCnKindCash;
+}
+
 int cnSaveEntry(ProcCall& c, CnEntryArgs a)
 {
     Session& s = c.session();
     if (a.mode == 'D') {
-        const ResultSet old = s.query("select Date, Period, IsCheck from d_cn_BankAccount where Id = ?", {Variant(a.id)});
-        if (old.empty())
+        const ResultSet old = s.query("select Date, Period, IsCheck, Kind from d_cn_BankAccount where Id = ?", {Variant(a.id)});
+        if (old.empty() || !cnSameBooks(a.kind, static_cast<int>(procInt(old.rows[0][3]))))
             return kCashierNoEntry;
         if (procInt(old.rows[0][2]) != 0)
             return kCashierReconciled;
@@ -454,7 +463,7 @@ int cnSaveEntry(ProcCall& c, CnEntryArgs a)
     if (beforeStart)
         return kCashierBeforeStart;
     // The book and the account of an entry stay as they are.
-    if (procInt(o[3]) != a.kind && !(a.kind != kCnKindCash && procInt(o[3]) != kCnKindCash))
+    if (!cnSameBooks(a.kind, static_cast<int>(procInt(o[3]))))
         return kCashierNoEntry;
     if (procText(o[4]) != a.bid)
         return kCashierBadAccount;
@@ -531,15 +540,18 @@ int cnGetVoucherList(ProcCall& c)
     const std::string bid = procText(c["@Bid"]);
     const long long period = procInt(c["@Period"]);
     const bool hide = procInt(c["@HaveSelected"]) != 0;
+    // The picker serves the journals: the lines of a cash or bank account,
+    // never those of the rest of the ledger.
+    const bool journalAccount = cnLeafUnder(s, bid, kCnCashRoot) || cnLeafUnder(s, bid, kCnBankRoot);
     std::string sql =
         "select a.Date as Date, ifnull(t.Name, '') || '-' || substr('0000' || b.No, -4) as VoucherNo, a.memo as Memo,"
         " a.debit as Debit, a.lend as Lend, a.Rec as BilCode, a.BilId as BilId, a.LineNo as No"
         " from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId left join d_cw_CountType t on t.Id = b.counttype"
-        " where b.draft = 2 and a.period = ? and length(?) > 0 and substr(a.BId, 1, length(?)) = ?";
+        " where b.draft = 2 and a.period = ? and ? and substr(a.BId, 1, length(?)) = ?";
     if (hide)
         sql += " and not exists (select 1 from d_cn_BankAccount e where e.BilCode = a.Rec and e.Kind in (0, 2))";
     sql += " order by a.Date, b.counttype, b.No, a.LineNo, a.Rec";
-    c.setResult(s.query(sql, {Variant(period), Variant(bid), Variant(bid), Variant(bid)}));
+    c.setResult(s.query(sql, {Variant(period), Variant(journalAccount ? 1 : 0), Variant(bid), Variant(bid)}));
     return 0;
 }
 
@@ -548,7 +560,9 @@ int cnGetVoucherList(ProcCall& c)
 int cnGetOtherBid(ProcCall& c)
 {
     Session& s = c.session();
-    const ResultSet line = s.query("select BilId, debit, lend from d_cw_Account where Rec = ?", {Variant(procInt(c["@BilCode"]))});
+    // A line of a cash or bank account, as the picker lists them.
+    const ResultSet line = s.query("select BilId, debit, lend from d_cw_Account where Rec = ? and substr(BId, 1, 10) in (?, ?)",
+                                   {Variant(procInt(c["@BilCode"])), Variant(kCnCashRoot), Variant(kCnBankRoot)});
     c.set("@OtherPersonCode", Variant(std::string()));
     if (line.empty())
         return -1;
@@ -712,6 +726,11 @@ std::vector<long long> cnIdList(const std::string& text)
 // and the journal's credits the statement's debits.
 int cnPairGroup(Session& s, const std::vector<long long>& ids, const std::string& date, bool automatic, long long group)
 {
+    // An entry counts once: named twice it would stand for twice its amount.
+    std::vector<long long> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return -3;
     double jd = 0, jl = 0, sd = 0, sl = 0;
     std::string bid;
     for (long long id : ids) {

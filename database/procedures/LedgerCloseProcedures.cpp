@@ -1,5 +1,6 @@
 #include "LedgerCloseProcedures.h"
 #include "BaseListProcedures.h"
+#include "BillValueCheck.h"
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 #include "LedgerProcedures.h"
@@ -620,6 +621,56 @@ void closeCarryCashierAndPayroll(Session& s, const std::string& yearStart, const
     s.exec("delete from d_Gz_PieceRate where Date >= ? and Date <= ?", {Variant(yearStart), Variant(yearEnd)});
 }
 
+// Fills karst_close_keep with the posted bills the new year still settles:
+// bills with a balance left, and, where payments settle bill by bill,
+// payments and receipts with an amount not yet allocated (an advance
+// settles the new year's bills). A settlement ties its two bills, and a
+// return made from a bill is shown against it, so whatever is tied to a
+// kept bill stays with it: what settled it, what those payments allocated
+// besides, the returns made from it. The settlement window and book then
+// read in the new year as they did on the last day of the old one.
+void closeKeepOpenBills(Session& s)
+{
+    s.exec("insert into karst_close_keep select distinct BilId from d_view_VchBalance where IsFinished = 0");
+    const std::string discount = DiscountAccountPattern(s);
+    std::map<long long, double> brings;
+    const bool byBill = Trim(procText(s.scalar("select SValue from d_SystemData where SName = 'PayGetKind'"))) == "0";
+    if (byBill)
+        for (const auto& row : s.query("select BilId, Amount from d_Bilndx where Draft = 2 and BilType in (4, 14)"
+                                       " and Red = 'F' and RedOld = 'F'")
+                                   .rows)
+            brings[procInt(row[0])] = procDouble(row[1]);
+    if (!discount.empty())
+        for (const auto& row : s.query("select l.Bilid, l.Bid, l.Amount from d_BilDetail l join d_Bilndx b on b.BilId = l.Bilid"
+                                       " where b.Draft = 2 and b.BilType in (4, 14) and l.Gid = '' and l.Bid <> ''")
+                                   .rows)
+            if (IsDiscountAccount(procText(row[1]), discount) && brings.count(procInt(row[0])))
+                brings[procInt(row[0])] += procDouble(row[2]);
+    for (const auto& row : s.query("select BilId, sum(Amount) from d_Gathering where BilId <> GatherBilId group by BilId").rows)
+        if (auto it = brings.find(procInt(row[0])); it != brings.end())
+            it->second -= procDouble(row[1]);
+    for (const auto& [id, left] : brings)
+        if (std::fabs(left) >= 0.005 &&
+            s.query("select 1 from karst_close_keep where BilId = ?", {Variant(id)}).empty())
+            s.exec("insert into karst_close_keep (BilId) values (?)", {Variant(id)});
+    for (;;) {
+        const long long added =
+            s.exec("insert into karst_close_keep select distinct g.BilId from d_Gathering g"
+                   " where g.GatherBilId in (select BilId from karst_close_keep)"
+                   " and g.BilId not in (select BilId from karst_close_keep)") +
+            s.exec("insert into karst_close_keep select distinct g.GatherBilId from d_Gathering g"
+                   " where g.BilId in (select BilId from karst_close_keep)"
+                   " and g.GatherBilId in (select BilId from d_Bilndx where Draft = 2)"
+                   " and g.GatherBilId not in (select BilId from karst_close_keep)") +
+            s.exec("insert into karst_close_keep select r.BilId from d_Bilndx r"
+                   " where r.Draft = 2 and r.BilType in (3, 13) and r.Red = 'F' and r.RedOld = 'F'"
+                   " and r.SourceBilid in (select BilId from karst_close_keep)"
+                   " and r.BilId not in (select BilId from karst_close_keep)");
+        if (added == 0)
+            break;
+    }
+}
+
 // The year close's work once its checks pass: closings become openings,
 // the year's movements go, stock and partner balances become openings, the
 // periods move on a year.
@@ -691,15 +742,13 @@ void closeCarryYear(Session& s, bool dropDeleted)
 
     closeCarryCashierAndPayroll(s, oldStart, oldEnd);
 
-    // Bills: the unsettled ones stay with their settlements and the bills
-    // that settled them; open orders stay.
+    // Bills: what is still open stays, with everything its settlements
+    // tie to it; open orders stay.
     s.exec("create temp table if not exists karst_close_keep (BilId integer primary key)");
     s.exec("delete from karst_close_keep");
-    s.exec("insert into karst_close_keep select distinct BilId from d_view_VchBalance where IsFinished = 0");
-    s.exec("insert into karst_close_keep select distinct g.BilId from d_Gathering g"
-           " where g.GatherBilId in (select BilId from karst_close_keep)"
-           " and g.BilId not in (select BilId from karst_close_keep)");
-    s.exec("delete from d_Gathering where GatherBilId not in (select BilId from karst_close_keep)");
+    closeKeepOpenBills(s);
+    s.exec("delete from d_Gathering where GatherBilId not in (select BilId from karst_close_keep)"
+           " or BilId not in (select BilId from karst_close_keep)");
     s.exec("delete from d_Invoice where BilId in (select BilId from d_Bilndx where Draft = 2"
            " and BilId not in (select BilId from karst_close_keep))");
     s.exec("delete from d_BilDetail where Bilid in (select BilId from d_Bilndx where Draft = 2"

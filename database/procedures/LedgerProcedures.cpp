@@ -136,19 +136,18 @@ struct LedgerBooks {
         };
         if (get("INIOVER") != 1)
             return -201;
-        const long long year = date.size() >= 10 ? StrToInt64Def(date.substr(0, 4), -1) : -1;
         if (!procCalendarDate(date))
             return -203;
-        if (year < get("CURRENTYEAR"))
-            return -1012;
-        if (year != get("CURRENTYEAR"))
-            return -203;
+        // The accounting year is its periods, which need not be the
+        // calendar year (months from the 26th to the 25th start in
+        // December): a day in none of them lies before the year (closed)
+        // or after it.
+        const LedgerPeriod* cur = find(current());
         const int p = periodOf(date);
+        if (p == 0)
+            return cur && date < cur->start ? -1012 : -203;
         if (p == 13 || current() > 12)
             return -1011;
-        if (p == 0)
-            return -203;
-        const LedgerPeriod* cur = find(current());
         if (!cur)
             return -203;
         if (date < cur->start)

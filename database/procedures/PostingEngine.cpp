@@ -198,7 +198,17 @@ public:
     {
         if (system_["INIOVER"] != 1)
             return -11;
-        if (date.size() < 10 || StrToInt64Def(date.substr(0, 4), -1) != system_["CURRENTYEAR"])
+        // The accounting year is its twelve periods, which need not be the
+        // calendar year (months from the 26th to the 25th start in December).
+        std::string yearStart, yearEnd;
+        for (const Period& p : periods_)
+            if (p.period >= 1 && p.period <= 12) {
+                if (yearStart.empty() || p.start < yearStart)
+                    yearStart = p.start;
+                if (p.end > yearEnd)
+                    yearEnd = p.end;
+            }
+        if (date.size() < 10 || date < yearStart || date > yearEnd)
             return -203;
         for (const Period& p : periods_)
             if (p.closed && p.start <= date && date <= p.end)

@@ -45,6 +45,10 @@ bool settlementRefused(Session& s, long long bil, long long gather, double amoun
     };
     if (cancelled(bil) || (gather > 0 && gather != bil && cancelled(gather)))
         return true;
+    // Only a posted bill settles: one gone (a window left open over the
+    // year close that removed it) has nothing to settle with.
+    if (s.query("select 1 from d_Bilndx where BilId = ? and Draft = 2", {Variant(bil)}).empty())
+        return true;
     const std::string discount = DiscountAccountPattern(s);
     // The account lines of the paying bill: what it paid (or received), and
     // its discount.

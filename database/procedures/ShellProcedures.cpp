@@ -148,7 +148,8 @@ void RegisterShellProcedures(ProcedureRegistry& r)
     // before the close stored (which would open the days between again,
     // as a workstation that asked before another closed later would). The
     // cost method: -1 for another one once the books are started; whether
-    // they are started: -1 for any change.
+    // they are started: -1 for any change; the same for the cashier's books
+    // and, once they are started, their start period.
     r.add({"d_Set_Systemdata",
            {{"@szName", DataType::String, 50}, {"@szValue", DataType::String, 255}},
            {},
@@ -177,6 +178,18 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    // The same state again changes nothing.
                    Session& s = c.session();
                    return procInt(c["@szValue"]) == procInt(Variant(systemValue(s, "Iniover"))) ? 0 : -1;
+               }
+               if (SameText(name, "CNStart") || SameText(name, "CNperiod")) {
+                   // The cashier's books are started, and their start period
+                   // set, by their own procedures, which check the openings;
+                   // once started, neither moves.
+                   Session& s = c.session();
+                   const bool started = Trim(systemValue(s, "CNStart")) == "1";
+                   const bool same = Trim(procTextUntrimmed(c["@szValue"])) == Trim(systemValue(s, name));
+                   if (same)
+                       return 0;
+                   if (SameText(name, "CNStart") || started)
+                       return -1;
                }
                if (SameText(name, "costmode")) {
                    // The cost method is fixed with the books: stock received

@@ -208,16 +208,20 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                    if (procInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(id)})) == 0)
                        return kStmtGoneOnDelete;
                    // Used: allocated to a voucher, holding opening data, or
-                   // named by a formula of the cash-flow statement.
+                   // named by a formula of the cash-flow statement, by its id
+                   // or by its code (as the formula wizard names it).
                    const std::string term = "%(" + std::to_string(id) + ",%";
-                   const long long used =
+                   const std::string codeTerm =
+                       "%(" + procText(s.scalar("select PerSonCode from d_CN_MoneyType where ID = ?", {Variant(id)})) + ",%";
+                   long long used =
                        procInt(s.scalar("select count(*) from D_cn_MoneyData where TypeID = ?", {Variant(id)})) +
                        procInt(s.scalar("select count(*) from d_CN_MoneyInit where TypeID = ? and (InAmount <> 0 or"
                                         " OutAmount <> 0)",
-                                        {Variant(id)})) +
-                       procInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid in (3, -3, -300) and"
-                                        " (C like ? or D like ? or replace(C, ' ', '') like ? or replace(D, ' ', '') like ?)",
-                                        {Variant(term), Variant(term), Variant(term), Variant(term)}));
+                                        {Variant(id)}));
+                   for (const std::string& t : {term, codeTerm})
+                       used += procInt(s.scalar("select count(*) from d_CW_ReportDetail where Mid in (3, -3, -300) and"
+                                                " (replace(C, ' ', '') like ? or replace(D, ' ', '') like ?)",
+                                                {Variant(t), Variant(t)}));
                    if (used > 0)
                        return kStmtInUse;
                    s.exec("delete from d_CN_MoneyInit where TypeID = ?", {Variant(id)});
@@ -226,7 +230,7 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                return kStmtBadInput;
            }});
 
-    // Cash and bank lines of the stored vouchers of a range of periods, with
+    // Money lines of the stored vouchers of a range of periods, with
     // each voucher's amount to allocate and whether its allocation is done.
     r.add({"d_cn_CashDataCred",
            {{"@szPeriodBegin", DataType::String, 10}, {"@szPeriodEnd", DataType::String, 10}, {"@szMode", DataType::String, 1}},
@@ -236,7 +240,9 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                const long long from = procInt(c["@szPeriodBegin"]);
                const long long to = procInt(c["@szPeriodEnd"]);
                const bool withDone = procText(c["@szMode"]) == "1";
-               const std::string cash = "substr(a.BId, 1, 10) in ('0000100003', '0000100004')";
+               // The money accounts of 货币资金: cash, bank and other monetary
+               // funds; money moved among them is no cash flow.
+               const std::string cash = "substr(a.BId, 1, 10) in ('0000100003', '0000100004', '0000100021')";
                ResultSet rows = s.query(
                    "select * from (select b.Date as Date, coalesce(t.Name, '') || '-' || substr('0000' || b.No, -4) as TypeName,"
                    " coalesce(u.FullName, '') as BFullName, a.memo as memo, a.debit as debit, a.lend as lend,"

@@ -214,8 +214,15 @@ int goodBeginData(ProcCall& c)
     return 0;
 }
 
+// The openings of one stream (warehouse, goods): the stock at a date before
+// the stream's first movement of the year.
+const char* const sbOpeningSql =
+    "select coalesce(sum(Num), 0), coalesce(sum(Amount), 0) from d_StockMove where Sid = ? and Gid = ? and BilType = 0";
+
 // Stock of one goods at the end of a date, summed over the warehouses: the
-// balance after the last movement of each warehouse's stream up to it.
+// balance after the last movement of each warehouse's stream up to it. The
+// openings lie before every date (a day of the closed year reads the stock
+// the new year opened with).
 void sbStockAt(Session& s, const std::string& gid, const std::string& sid, const std::string& date, double& num,
                double& amount)
 {
@@ -230,9 +237,9 @@ void sbStockAt(Session& s, const std::string& gid, const std::string& sid, const
             sql += " and Date <= ?";
             a.emplace_back(date);
         }
-        const ResultSet last = s.query(sql + " order by Date desc, BilId desc, Rec desc limit 1", a);
+        ResultSet last = s.query(sql + " order by Date desc, BilId desc, Rec desc limit 1", a);
         if (last.empty())
-            continue;
+            last = s.query(sbOpeningSql, {r[0], Variant(gid)});
         num += procFloat(last.rows[0][0]);
         amount += procFloat(last.rows[0][1]);
     }
@@ -270,12 +277,14 @@ int stockChangeBil(ProcCall& c)
         // What moved after the end date is the current stock less the
         // balance at the end date, stream by stream (goods and warehouse):
         // one indexed look-up per stream instead of reading every later line.
+        // An end before the stream's first movement leaves its openings.
         std::vector<Variant> a{Variant(end), Variant(end)};
         const std::string w = sbSubtree("k.SId", procText(c["@szSId"]), a);
         const char* last = " from d_StockMove m where m.Sid = k.SId and m.Gid = k.Gid and m.Date <= ?"
-                           " order by m.Date desc, m.BilId desc, m.Rec desc limit 1)";
-        rs = s.query(std::string("select g.Rec as REC, sum(k.Num - coalesce((select m.BalNum") + last +
-                         ", 0)) as Num, sum(k.Amount - coalesce((select m.BalAmount" + last +
+                           " order by m.Date desc, m.BilId desc, m.Rec desc limit 1), (select sum(m.";
+        const char* opening = ") from d_StockMove m where m.Sid = k.SId and m.Gid = k.Gid and m.BilType = 0)";
+        rs = s.query(std::string("select g.Rec as REC, sum(k.Num - coalesce((select m.BalNum") + last + "Num" + opening +
+                         ", 0)) as Num, sum(k.Amount - coalesce((select m.BalAmount" + last + "Amount" + opening +
                          ", 0)) as AMount from d_stockGoods k join d_Goods g on g.Id = k.Gid where 1 = 1" + w +
                          " group by g.Rec order by g.Rec",
                      a);
@@ -606,7 +615,8 @@ int salable(ProcCall& c)
         std::vector<Variant> a;
         std::string w;
         if (!date.empty()) {
-            w = std::string(" and Date ") + cmp + " ?";
+            // The openings lie before every date.
+            w = std::string(" and (Date ") + cmp + " ? or BilType = 0)";
             a.emplace_back(date);
         }
         w += sbSubtree("Sid", sid, a);

@@ -479,8 +479,10 @@ int goodsAssay(ProcCall& c)
     const std::string kindText = c["@cKind"].isEmptyOrNull() ? std::string(" ") : c["@cKind"].toString();
     const char kind = kindText.empty() ? ' ' : kindText[0];
     const std::string gid = procText(c["@szId"]);
-    std::vector<Variant> args;
-    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13, 53)";
+    // The months are this year's: a bill of an earlier year that the year
+    // close kept open (unsettled) is left out.
+    std::vector<Variant> args{Variant(procText(s.scalar("select StartDate from d_MonthProc where period = 1")))};
+    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13, 53) and d.Date >= ?";
     if (kind == 'A' || kind == 'a') {
     } else if (kind == 'C' || kind == 'c') {
         const ResultSet p = s.query("select ParId from d_Goods where Id = ?", {Variant(gid)});
@@ -608,11 +610,13 @@ int yearMonthDay(ProcCall& c)
     const std::string ret = sales ? "13" : "3";
     std::vector<Variant> args;
     std::string where = sales ? " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13, 53)" : " where d.Kind = 1 and d.Gid <> '' and d.BilType in (2, 3, 43)";
-    const std::string year = procText(s.scalar("select SValue from d_SystemData where SName = 'CurrentYear'"));
-    if (!year.empty()) {
+    // The accounting year is its twelve periods (months from the 26th to
+    // the 25th start in December).
+    const ResultSet year = s.query("select min(StartDate), max(EndDate) from d_MonthProc where period between 1 and 12");
+    if (!year.empty() && !year.rows[0][0].isEmptyOrNull()) {
         where += " and d.Date >= ? and d.Date <= ?";
-        args.emplace_back(year + "-01-01");
-        args.emplace_back(year + "-12-31");
+        args.emplace_back(procText(year.rows[0][0]));
+        args.emplace_back(procText(year.rows[0][1]));
     }
     where += smSubtree("d.Uid", procText(c["@szUID"]), args);
     where += smSubtree("d.Eid", procText(c["@szEID"]), args);

@@ -176,13 +176,14 @@ int tbCheckCountDetail(ProcCall& c)
     const std::string kind = procText(c["@cKind"]);
     if (kind == "G") {
         // With a date the goods come with their stock on that day (the
-        // current stock less what moved after it), in the one call.
+        // current stock less what moved after it, the openings lying before
+        // every day), in the one call.
         const std::string sid = procText(c["@Sid"]);
         const std::string date = procText(c["@szDate"]);
         std::vector<Variant> args;
         std::string num = "coalesce(k.Num, 0)", amount = "coalesce(k.Amount, 0)";
         if (!date.empty()) {
-            const char* later = " from d_StockMove m where m.Sid = ? and m.Gid = g.Id and m.Date > ?), 0)";
+            const char* later = " from d_StockMove m where m.Sid = ? and m.Gid = g.Id and m.Date > ? and m.BilType <> 0), 0)";
             num += std::string(" - coalesce((select sum(m.Num)") + later;
             amount += std::string(" - coalesce((select sum(m.Amount)") + later;
             args = {Variant(sid), Variant(date), Variant(sid), Variant(date)};
@@ -216,7 +217,8 @@ int tbCheckCountDetail(ProcCall& c)
 int tbCheckCountNum(ProcCall& c)
 {
     const ResultSet rs = c.session().query(
-        "select coalesce(sum(Num), 0), coalesce(sum(Amount), 0) from d_StockMove where Sid = ? and Gid = ? and Date > ?",
+        "select coalesce(sum(Num), 0), coalesce(sum(Amount), 0) from d_StockMove where Sid = ? and Gid = ? and Date > ?"
+        " and BilType <> 0",
         {Variant(procText(c["@szSid"])), Variant(procText(c["@szGid"])), Variant(procText(c["@szDate"]))});
     c.set("@Num", rs.rows.empty() ? Variant(0.0) : rs.rows[0][0]);
     c.set("@Amount", rs.rows.empty() ? Variant(0.0) : rs.rows[0][1]);

@@ -359,7 +359,7 @@ TEST(RealTemplate, CreateFromTheSchemaAndRepairWithTheShippedScript)
                  !std::filesystem::is_empty(home.path() / "data" / "templates"));
     s.ChangeDB("Real");
     ServerFixture::logIn(s);
-    s.ExecuteSQL("update d_SystemData set SValue = 'OLD' where SName = 'Versionno'");
+    s.DbSession()->exec("update d_SystemData set SValue = 'OLD' where SName = 'Versionno'");
     int rc = 1;
     std::string err;
     s.UpdateData("KarstUpdate", rc, err);
@@ -368,7 +368,7 @@ TEST(RealTemplate, CreateFromTheSchemaAndRepairWithTheShippedScript)
     TDataPacket p = s.GetRecords(PV_QryOpenName);
     ASSERT_EQ(p.RowCount(), 1);
     EXPECT_EQ(p.Rows[0][0], Variant("KTXST200000"));
-    s.ExecuteSQL("delete from d_SystemData where SName = 'Versionno'");
+    s.DbSession()->exec("delete from d_SystemData where SName = 'Versionno'");
     s.UpdateData("KarstUpdate", rc, err);
     EXPECT_EQ(rc, 0) << err;
     p = s.GetRecords(PV_QryOpenName);

@@ -253,7 +253,9 @@ protected:
             {"change the cost method", proc("d_Set_Systemdata", {{"@szName", Variant("costmode")}, {"@szValue", Variant("0")}}),
              "【用户配置】"},
             {"change an option directly", sql("update d_SystemData set SValue = '0' where SName = 'costmode'"),
-             "【用户配置】"},
+             "数据表【d_SystemData】只能由服务器的过程改写"},
+            {"restart the books directly", sql("update d_SystemData set SValue = '0' where SName = 'Iniover'"),
+             "数据表【d_SystemData】只能由服务器的过程改写"},
             {"write stock directly", sql("update d_stockGoods set Num = Num + 5"), "账簿表【d_stockGoods】"},
             {"delete posted bill lines", sql("delete from d_BilDetail"), "账簿表【d_BilDetail】"},
             {"rebuild the books", proc("D_initRebuild;1", {}), "【系统重建】"},
@@ -305,8 +307,10 @@ TEST_F(Rights, TheAdministratorIsRefusedNoneOfThem)
     TDispatch d = admin->Dm().AppServerDisp;
     for (const auto& step : steps()) {
         const std::string text = errorOf([&] { step.call(d); });
-        // The books' derived tables are the procedures' for everybody.
-        if (std::string(step.refusal).find("账簿表") != std::string::npos) {
+        // The books' derived tables and the options are the procedures'
+        // for everybody.
+        if (std::string(step.refusal).find("账簿表") != std::string::npos ||
+            std::string(step.refusal).find("数据表【") != std::string::npos) {
             EXPECT_NE(text.find(step.refusal), std::string::npos) << step.what << ": " << text;
             continue;
         }
@@ -818,6 +822,93 @@ TEST_F(Rights, TheCashiersFunctionsAreEachTheirOwn)
                   c.Call(DISPID_ExecuteProc, {"d_cn_ToCheckBank;1", ProcParams({{"@cMode", Variant("D")}}), ByRef(out)});
               }).find("【银行对账】"),
               std::string::npos);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// A cashier keeps the book his function names and no other: the cash
+// journal's procedures neither delete nor read a bank entry, the bank
+// books' procedures neither delete nor read a cash entry, and the voucher
+// picker lists the voucher lines of a cash or bank account only, not those
+// of the rest of the ledger, which his functions do not show him.
+TEST_F(Rights, ACashierReachesNoBookButHisOwn)
+{
+    const std::string all(51, '1');
+    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', ''),"
+         " ('00005', NULL, 0, '005', '')");
+    Exec("insert into d_Group (Id, Name, SysId, Memo) values (61, '现金', 0, ''), (62, '银行', 0, '')");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 61), ('00005', 62)");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 61, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick = '现金日记账'");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 62, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick in ('银行流水账', '银行对账单')");
+    ASSERT_EQ(Scalar("select count(*) from d_Right where GroupId in (61, 62)").toInt(), 3);
+    Exec("update d_SystemData set SValue = '3' where SName = 'CNperiod'");
+    Exec("update d_SystemData set SValue = '1' where SName = 'CNStart'");
+    Exec("insert into d_cn_BankAccount (Kind, Bid, Date, Period, No, Summary, Debit, Lend) values"
+         " (2, '0000100003', '2026-03-02', 3, 1, 'cash', 100, 0),"
+         " (0, '0000100004', '2026-03-02', 3, 1, 'bank', 50, 0),"
+         " (1, '0000100004', '2026-03-02', 3, 1, 'statement', 0, 50)");
+    const auto idOf = [this](const char* summary) {
+        return Scalar(std::string("select Id from d_cn_BankAccount where Summary = '") + summary + "'").toInt();
+    };
+    const int cash = idOf("cash"), bank = idOf("bank"), statement = idOf("statement");
+    const auto entries = [this] {
+        std::string f;
+        for (const auto& row : Query("select * from d_cn_BankAccount order by Id").rows)
+            for (const auto& v : row)
+                f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+        return f;
+    };
+    const std::string before = entries();
+
+    const auto remove = [](Workstation& w, const char* proc, int id) {
+        auto active = w.Activate();
+        if (std::string(proc) == "d_cn_SaveCashDaily;1")
+            return DmExecuteProc(proc, {"@cMode", "@Id", "@Date", "@BilId", "@Bid", "@OtherBid", "@Eid", "@Summary", "@Debit", "@Lend"},
+                                 {Variant("D"), Variant(id), Variant(""), Variant(0), Variant(""), Variant(""), Variant(""),
+                                  Variant(""), Variant(0), Variant(0)});
+        return DmExecuteProc(proc,
+                             {"@cMode", "@Kind", "@Id", "@InputDate", "@BilId", "@Bid", "@OtherBid", "@Eid", "@Summary", "@Debit",
+                              "@Lend", "@FootType", "@FootNo"},
+                             {Variant("D"), Variant(0), Variant(id), Variant(""), Variant(0), Variant(""), Variant(""),
+                              Variant(""), Variant(""), Variant(0), Variant(0), Variant(""), Variant("")});
+    };
+    auto cashier = OpenWorkstation("00004");
+    auto banker = OpenWorkstation("00005");
+    EXPECT_LT(remove(*cashier, "d_cn_SaveCashDaily;1", bank), 0);
+    EXPECT_LT(remove(*cashier, "d_cn_SaveCashDaily;1", statement), 0);
+    EXPECT_LT(remove(*banker, "d_cn_SaveBankDaily;1", cash), 0);
+    EXPECT_EQ(entries(), before);
+
+    // The bank dialog's read of one entry reads bank entries only.
+    const auto readOne = [](Workstation& w, int id) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        TParams out;
+        DmOpenProc("d_cn_GetBankDaily;1", {"@cMode", "@Id", "@Kind", "@Bid", "@DateStart", "@DateEnd", "@FootType", "@Payed", "@BeforYE"},
+                   {Variant("O"), Variant(id), Variant(0), Variant(""), Variant(""), Variant(""), Variant(""), Variant(0), Variant(0)},
+                   &ds, &out);
+        return ds.Active() ? ds.RecordCount() : -1;
+    };
+    EXPECT_EQ(readOne(*banker, bank), 1);
+    EXPECT_EQ(readOne(*banker, statement), 1);
+    EXPECT_EQ(readOne(*banker, cash), 0);
+
+    // The picker: the lines of the cash account, none of another account's.
+    const auto other = Query("select a.BId, a.period from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                  " where b.draft = 2 and substr(a.BId, 1, 10) not in ('0000100003', '0000100004') limit 1");
+    ASSERT_FALSE(other.empty());
+    const auto picked = [](Workstation& w, const Variant& bid, const Variant& period) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        DmOpenProc("d_cn_GetVoucherList;1", {"@Bid", "@Period", "@HaveSelected"}, {bid, period, Variant(0)}, &ds);
+        return ds.Active() ? ds.RecordCount() : -1;
+    };
+    EXPECT_EQ(picked(*cashier, other.rows[0][0], other.rows[0][1]), 0);
+    EXPECT_GT(picked(*cashier, Variant("0000100003"), Variant(3)), 0);
 }
 
 } // namespace rights_test

@@ -45,10 +45,10 @@ TEST_F(FixtureTest, FreshDemoSetLoggedInAsAdministrator)
     EXPECT_EQ(LoginDateText, std::to_string(karst::database::DemoYear) + "-03-05");
     // The demo company's data, and calls through the client reach the set.
     EXPECT_GT(Scalar("select count(*) from d_LoginUser").toInt(), 1);
-    EXPECT_EQ(DmExecuteSQL("update d_SystemData set SValue = 'x' where SName = 'Versionno'"), 1);
-    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Versionno'").toString(), "x");
-    EXPECT_EQ(Exec("update d_SystemData set SValue = 'y' where SName = 'Versionno'"), 1);
-    EXPECT_EQ(Query("select SValue from d_SystemData where SName = 'Versionno'").rows.at(0).at(0).toString(), "y");
+    EXPECT_EQ(DmExecuteSQL("update d_Area set Py = 'x' where Id = '00001'"), 1);
+    EXPECT_EQ(Scalar("select Py from d_Area where Id = '00001'").toString(), "x");
+    EXPECT_EQ(Exec("update d_Area set Py = 'y' where Id = '00001'"), 1);
+    EXPECT_EQ(Query("select Py from d_Area where Id = '00001'").rows.at(0).at(0).toString(), "y");
 }
 
 TEST_F(FixtureTest, EachTestHasItsOwnAccountSet)
@@ -137,8 +137,8 @@ TEST_F(LoopbackTest, DataModuleCrossesSockets)
     EXPECT_GT(LoopbackHost::Get().Port(), 0);
     EXPECT_TRUE(AccountSetExists(LoopbackHost::Get().Context(), dbName));
     EXPECT_FALSE(AccountSetExists(SharedServer::Get().context, dbName));
-    EXPECT_EQ(DmExecuteSQL("update d_SystemData set SValue = 'net' where SName = 'Versionno'"), 1);
-    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Versionno'").toString(), "net");
+    EXPECT_EQ(DmExecuteSQL("update d_Area set Py = 'net' where Id = '00001'"), 1);
+    EXPECT_EQ(Scalar("select Py from d_Area where Id = '00001'").toString(), "net");
     EXPECT_EQ(LoopbackHost::Get().Server().ConnectionCount(), 1);
 }
 

@@ -58,7 +58,7 @@ TEST_F(AccountSetTest, CreateListBackUpChangeRestoreTheChangeIsGone)
     ExpectMsgDlg("备份成功，请确定退出！");
     OpenBackUpData();
 
-    DmExecuteSQL("update d_SystemData set SValue = '改过的名称' where SName = 'companyfullname'");
+    SetSystemData("companyfullname", "改过的名称");
     ASSERT_EQ(Company(), "改过的名称");
 
     bool ended = false;
@@ -141,7 +141,7 @@ TEST_F(AccountSetTest, DeleteIsConfirmedByTheLoggedInAdministratorsOwnPassword)
 
 TEST_F(AccountSetTest, CreatingAnExistingSetNamesItAndTouchesNothing)
 {
-    DmExecuteSQL("update d_SystemData set SValue = '原有数据' where SName = 'companyfullname'");
+    SetSystemData("companyfullname", "原有数据");
     Modal.ExpectForm("TfrmCreateAccount", [this](TForm& f) {
         auto& dlg = static_cast<TfrmCreateAccount&>(f);
         dlg.edtName->Text = dbName;
@@ -207,7 +207,8 @@ TEST_F(AccountSetTest, AFileThatIsNoBackupIsRefusedAndTheDataStays)
     OpenResToreBak();
     EXPECT_EQ(Company(), before);
     // The session still works.
-    EXPECT_GE(DmExecuteSQL("update d_SystemData set SValue = SValue where SName = 'companyfullname'"), 1);
+    SetSystemData("companyfullname", before + "，仍可写入");
+    EXPECT_EQ(Company(), before + "，仍可写入");
 }
 
 TEST_F(AccountSetTest, ABackupOfAnotherAccountSetIsNotRestoredIntoThisOne)
@@ -216,7 +217,7 @@ TEST_F(AccountSetTest, ABackupOfAnotherAccountSetIsNotRestoredIntoThisOne)
     Connect(other);
     ASSERT_EQ(karst::admin::CallBackUpDataBase(other, "other" + other), 0);
     Connect(dbName);
-    DmExecuteSQL("update d_SystemData set SValue = '本公司' where SName = 'companyfullname'");
+    SetSystemData("companyfullname", "本公司");
     Modal.ExpectForm("TfrmResToreBak", [&](TForm& f) {
         auto& dlg = static_cast<TfrmResToreBak&>(f);
         dlg.Edit1->Text = "other" + other;

@@ -341,7 +341,8 @@ TEST_F(PayAllocationTest, PayChangedAfterItsTaxWasStoredIsNotAllocated)
         EXPECT_EQ(Assign(rowOne()), 0);
     }
     // A start amount raised to 6000 after the taxes were stored.
-    ASSERT_EQ(DmExecuteSQL("update d_SystemData set SValue = '6000' where SName = 'StartAmount'"), 1);
+    SetSystemData("StartAmount", "6000");
+    ASSERT_EQ(Real("select SValue from d_SystemData where SName = 'StartAmount'"), 6000);
     double back = 0;
     EXPECT_EQ(Assign(rowOne(), &back), -5);
     EXPECT_GT(back, rowOne() + 1);

@@ -1041,6 +1041,99 @@ TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
     EXPECT_EQ(std::string(f->pnlCell->Caption), "D8");
 }
 
+// A formula typed below the statement's last line makes a new line: it is
+// computed, checked and saved with the others, and the statement opened
+// again shows it.
+TEST_F(StatementWindow, AFormulaTypedBelowTheLastLineIsANewLine)
+{
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->LineCount, 19);
+    f->SumFor(3);
+    const int archived = f->Archive("3月报表", "");
+    ASSERT_GT(archived, 0);
+    f->ShowPage(1);
+    karst::uitest::Click(f->btnEdit);
+    ASSERT_TRUE(f->btnEdit->Down);
+    // A check line under 资产总计: total assets less liabilities and equity.
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->FormulaGrid, 3, 21, "=C19-G19"));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->FormulaGrid, 4, 21, "=D19-H19"));
+    ASSERT_EQ(f->FormulaGrid->GetCells(4, 21), "=D19-H19");
+    f->SumFor(3);
+    const auto cell = [&](int col, int row) { return StrToAmount(f->StatementGrid->GetCells(col, row)); };
+    ASSERT_EQ(f->LineCount, 20);
+    // March's profit is not carried yet: the check line shows it.
+    EXPECT_GT(std::fabs(cell(4, 20)), 1.0);
+    EXPECT_NEAR(cell(4, 20), cell(4, 19) - cell(8, 19), 0.005);
+    EXPECT_NEAR(cell(3, 20), 0, 0.005);
+    // A faulty formula on the new line stops the save like any other.
+    f->FormulaGrid->SetCells(3, 21, "=(10A1,期初借方)");
+    EXPECT_EQ(f->SaveFormulas(), "科目编码“10A1“必须是数字！");
+    f->FormulaGrid->SetCells(3, 21, "=C19-G19");
+    EXPECT_EQ(f->SaveFormulas(), "保存成功！");
+    EXPECT_EQ(Count("select count(*) from d_CW_ReportDetail where Mid = 1"), 20);
+    EXPECT_EQ(Scalar("select D from d_CW_ReportDetail where Mid = 1 and RowNo = 20").toString(), "=D19-H19");
+    TfrmReport* again = OpenReport('B');
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->LineCount, 20);
+    EXPECT_EQ(again->FormulaGrid->GetCells(4, 21), "=D19-H19");
+    again->SumFor(3);
+    EXPECT_EQ(again->StatementGrid->GetCells(1, 20), "");
+    EXPECT_EQ(again->StatementGrid->GetCells(4, 20), f->StatementGrid->GetCells(4, 20));
+    // Two more lines, named on no line: an archive of the old nineteen lines
+    // opened, then computed again, shows the lines of the formulas.
+    ASSERT_TRUE(again->EditFormula(3, 22, "=C1").empty());
+    ASSERT_TRUE(again->EditFormula(3, 23, "=C2").empty());
+    again->SumFor(3);
+    ASSERT_EQ(again->LineCount, 22);
+    again->OpenArchive(archived);
+    EXPECT_EQ(again->StatementGrid->RowCount, 21);
+    again->SumFor(3);
+    ASSERT_EQ(again->StatementGrid->RowCount, 24);
+    EXPECT_EQ(again->StatementGrid->GetCells(1, 19), "资产总计");
+    EXPECT_EQ(again->StatementGrid->GetCells(4, 20), f->StatementGrid->GetCells(4, 20));
+    EXPECT_EQ(again->StatementGrid->GetCells(3, 22), again->StatementGrid->GetCells(3, 2));
+    EXPECT_EQ(again->StatementGrid->GetCells(3, 23), "");
+}
+
+// The formula edit shows the current cell's formula after 取默认公式 and
+// after the wizard changed it: leaving the edit stored the text it still
+// held, so the formula typed before took the restored default's (or the
+// wizard's) place again.
+TEST_F(StatementWindow, TheFormulaEditFollowsDefaultsAndTheWizard)
+{
+    TfrmReport* f = OpenReport('G');
+    ASSERT_NE(f, nullptr);
+    f->ShowPage(1);
+    karst::uitest::Click(f->btnEdit);
+    ASSERT_TRUE(f->btnEdit->Down);
+    f->FormulaGrid->Col = 3;
+    f->FormulaGrid->Row = 5;
+    const std::string byDefault = f->FormulaGrid->GetCells(3, 5);
+    ASSERT_EQ(byDefault, "=C1-C2-C3");
+    f->edtFormat->Text = "=C1-C2";
+    ASSERT_TRUE(f->CommitFormatEdit());
+    ASSERT_EQ(f->FormulaGrid->GetCells(3, 5), "=C1-C2");
+    ASSERT_EQ(f->SaveFormulas(), "保存成功！");
+    ASSERT_TRUE(f->RestoreDefaults());
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 5), byDefault);
+    EXPECT_EQ(std::string(f->edtFormat->Text), byDefault);
+    EXPECT_TRUE(f->CommitFormatEdit());
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 5), byDefault);
+
+    Modal.ExpectForm("TfrmFormulaGuide", [&](TForm& form) {
+        static_cast<TfrmFormulaGuide&>(form).edtResult->Text = "=C1";
+        form.ModalResult = mrOk;
+    });
+    f->btnGuideClick();
+    Modal.Verify();
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 5), "=C1");
+    EXPECT_EQ(std::string(f->edtFormat->Text), "=C1");
+    EXPECT_TRUE(f->CommitFormatEdit());
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, 5), "=C1");
+    EXPECT_EQ(f->StatementGrid->GetCells(3, 4), f->StatementGrid->GetCells(3, 1));
+}
+
 TEST_F(StatementWindow, FormulaEditChecksOnlyWhenTheFocusMovesWithinTheWindow)
 {
     TfrmReport* f = OpenReport('B');

@@ -198,6 +198,13 @@ TEST_F(ReportSumTest, ConvertsBetweenIdsAndCodes)
     EXPECT_EQ(sum.ConvertFormulaAccounts("=(1001,期初借方)+C5-(1002,期末借方)", "personcode", all),
               "=(0000100003,期初借方)+C5-(0000100004,期末借方)");
     EXPECT_TRUE(all);
+    // Blanks the check lets pass around a code or a word do not keep the
+    // code in place of the id, or the next opening would miss the account.
+    EXPECT_EQ(sum.ConvertFormulaAccounts("=( 1001 ,期初借方)+C5-(1002 , 期末借方 )", "personcode", all),
+              "=(0000100003,期初借方)+C5-(0000100004,期末借方)");
+    EXPECT_TRUE(all);
+    EXPECT_EQ(sum.ConvertFormulaAccounts("=( 0000100003 ,期初借方)", "ID", all), "=(1001,期初借方)");
+    EXPECT_TRUE(all);
     // A missing account and the operator after it are left out.
     EXPECT_EQ(sum.ConvertFormulaAccounts("=(1001,期初借方)+(7777,期初借方)-C2", "personcode", all), "=(0000100003,期初借方)+C2");
     EXPECT_FALSE(all);

@@ -14,6 +14,8 @@
 #include "uClientDataSet.h"
 #include "uReportSum.h"
 
+#include "platform/core/StrUtils.h"
+
 #include <cmath>
 #include <map>
 #include <memory>
@@ -47,11 +49,13 @@ protected:
                     " b.BilId = a.BilId where b.draft = 2 and a.BId like '" + idLike + "' and a.period between " +
                     std::to_string(fromPeriod) + " and " + std::to_string(toPeriod));
     }
-    // Cash and bank movement of the stored vouchers of a period.
+    // Movement of the money accounts (货币资金 of the balance sheet: cash,
+    // bank and other monetary funds) by the stored vouchers of a period.
     double CashChange(int period)
     {
         return ModelMoved("0000100003%", "debit - a.lend", period, period) +
-               ModelMoved("0000100004%", "debit - a.lend", period, period);
+               ModelMoved("0000100004%", "debit - a.lend", period, period) +
+               ModelMoved("0000100021%", "debit - a.lend", period, period);
     }
     int Flux(long long bil, const std::string& typeId, double in, double out)
     {
@@ -245,6 +249,44 @@ TEST_F(Statements, CashFlowNetIncreaseIsTheChangeOfCashAndBank)
     EXPECT_NEAR(Cell(*whole, 'C', 33), expected, Cent);
 }
 
+// Other monetary funds (其他货币资金) are money as cash and bank are: money
+// moved between them and the bank is no cash flow, money received into them
+// is one, and the statement's net increase is the change of 货币资金 the
+// balance sheet shows.
+TEST_F(Statements, CashFlowCountsOtherMonetaryFundsAsMoney)
+{
+    VHead h;
+    h.date = Day("03-29");
+    ASSERT_EQ(Save(h, {{"0000100021", 5000, 0, "银行汇票"}, {"0000100004", 0, 5000, "银行汇票"}}), 0);
+    const long long transfer = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_EQ(Save(h, {{"0000100021", 1000, 0, "收货款"}, {"0000300001", 0, 1000, "收货款"}}), 0);
+    const long long received = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    TClientDataSet cred;
+    DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"}, {Variant("3"), Variant("3"), Variant("0")},
+               &cred);
+    std::map<long long, double> toAllocate;
+    for (cred.First(); !cred.Eof(); cred.Next())
+        toAllocate[cred.FieldByName("BilID")->AsInteger()] = cred.FieldByName("subtract")->AsFloat();
+    EXPECT_EQ(toAllocate.count(transfer), 0u);
+    ASSERT_EQ(toAllocate.count(received), 1u);
+    EXPECT_NEAR(toAllocate[received], 1000, Cent);
+    AllocateAll(3);
+    ASSERT_EQ(CashSum(3), 0);
+    TClientDataSet items;
+    ASSERT_TRUE(DmOpenSQL("select *,0 as sonnum,Name as  FullName  from  d_CN_MoneyType ", &items));
+    auto march = Compute('C', items, 3, 3);
+    TClientDataSet accounts;
+    ASSERT_TRUE(LoadStatementAccounts(accounts));
+    auto sheet = Compute('B', accounts, 3, 3);
+    auto february = Compute('B', accounts, 2, 2);
+    const double money = Real("select DebitYe3 - DebitYe2 from d_Bursary where Id = '0000100003'") +
+                         Real("select DebitYe3 - DebitYe2 from d_Bursary where Id = '0000100004'") +
+                         Real("select DebitYe3 - DebitYe2 from d_Bursary where Id = '0000100021'");
+    EXPECT_NEAR(CashChange(3), money, Cent);
+    EXPECT_NEAR(Cell(*march, 'C', 33), money, Cent);
+    EXPECT_NEAR(Cell(*sheet, 'D', 1) - Cell(*february, 'D', 1), money, Cent);
+}
+
 TEST_F(Statements, FormulaSetsSaveRestoreAndArchive)
 {
     const auto before = Lines('B');
@@ -286,6 +328,42 @@ TEST_F(Statements, FormulaSetsSaveRestoreAndArchive)
     EXPECT_EQ(this->Scalar("select Memo from d_CW_ReportMain where Id = " + std::to_string(id)).toString(), "O'Neil");
 }
 
+// An account a statement's formula names is not deleted: the next account
+// added under the same parent takes its id, and the statement would read
+// that account's balance in its place.
+TEST_F(Statements, AnAccountNamedByAStatementFormulaIsNotDeleted)
+{
+    const auto add = [&](const char* name, const char* code) {
+        return Proc("d_BAS_InsertB;1",
+                    {"@kind", "@ID", "@Parid", "@FullName", "@PersonCode", "@Memo", "@Py", "@deleted", "@Name", "@DC",
+                     "@CashWater", "@Msg"},
+                    {Variant("A"), Variant(""), Variant("00001"), Variant(name), Variant(code), Variant(""), Variant(""),
+                     Variant(0), Variant(name), Variant(0), Variant(0), Variant("")});
+    };
+    ASSERT_EQ(add("应收股利", "1121"), 0);
+    const std::string id = Scalar("select Id from d_Bursary where PersonCode = '1121'").toString();
+    ASSERT_EQ(id.size(), 10u);
+    TParams out;
+    const auto remove = [&] {
+        return Proc("d_BaseDelete;1", {"@cMode", "@szID", "@Msg"}, {Variant("B"), Variant(id), Variant("")}, &out);
+    };
+    // 其他应收款 at the year's start (balance sheet) and a profit line take it.
+    for (const char* set : {"update d_CW_ReportDetail set C = C || '+(ID, 期初借方)' where Mid = 1 and RowNo = 6",
+                            "update d_CW_ReportDetail set D = D || '-(ID,本年借方累计)' where Mid = 2 and RowNo = 5"}) {
+        Exec(StringReplace(set, "ID", id, true, false));
+        EXPECT_EQ(remove(), -2) << set;
+        EXPECT_EQ(out.FindParam("@Msg")->AsString(), "应收股利");
+        Exec("update d_CW_ReportDetail set C = (select C from d_CW_ReportDetail d where d.Mid = -1 and d.RowNo = 6)"
+             " where Mid = 1 and RowNo = 6");
+        Exec("update d_CW_ReportDetail set D = (select D from d_CW_ReportDetail d where d.Mid = -2 and d.RowNo = 5)"
+             " where Mid = 2 and RowNo = 5");
+    }
+    EXPECT_EQ(Count("select count(*) from d_Bursary where Id = '" + id + "'"), 1);
+    // Named by no formula, it goes.
+    EXPECT_EQ(remove(), 0);
+    EXPECT_EQ(Count("select count(*) from d_Bursary where Id = '" + id + "'"), 0);
+}
+
 TEST_F(Statements, ItemsRefuseBadCodesDuplicatesAndUsedOnes)
 {
     struct Case {
@@ -302,6 +380,11 @@ TEST_F(Statements, ItemsRefuseBadCodesDuplicatesAndUsedOnes)
     EXPECT_EQ(Item("R", "9999", "88", "无"), -5);
     // Item 2 is named by the cash-flow formulas; item 1 holds allocations.
     EXPECT_EQ(Item("D", "2", "", ""), -7);
+    // A formula names an item by its code, as the formula wizard writes it,
+    // as well as by its id.
+    Exec("insert into d_CW_ReportDetail (Mid, RowNo, A, B, C) values (3, 34, '新项目', '34', '=C33+(2122, 流入)')");
+    EXPECT_EQ(Item("D", id, "", ""), -7);
+    Exec("delete from d_CW_ReportDetail where Mid = 3 and RowNo = 34");
     const long long bil = Count("select min(BilId) from d_CW_Bilndx where draft = 2");
     ASSERT_EQ(Flux(bil, id, 5, 0), 0);
     EXPECT_EQ(Item("D", id, "", ""), -7);

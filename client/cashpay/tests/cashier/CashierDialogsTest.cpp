@@ -23,6 +23,8 @@
 #include "testing/GridTyping.h"
 #include "platform/core/DateTime.h"
 
+#include <QLabel>
+
 using cashier::SetDateText;
 using karst::uitest::Click;
 
@@ -424,6 +426,12 @@ TEST_F(CashierDialogs, NotesAndChequesThroughTheirWindows)
     Modal.ExpectForm("TfrmBillUsed", [](TForm& f) {
         auto& d = dynamic_cast<TfrmBillUsed&>(f);
         EXPECT_EQ(d.Caption.get(), "支票领用");
+        // Every caption of the dialog shows whole.
+        for (QLabel* l : d.Widget()->findChildren<QLabel*>()) {
+            if (l->isVisible() && !l->text().isEmpty()) {
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << l->text().toStdString();
+            }
+        }
         d.edtUser->Text = "张伟";
         d.edtLimit->Text = "500";
         d.edtUsed->Text = "450";

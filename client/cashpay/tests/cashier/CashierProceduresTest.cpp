@@ -66,10 +66,19 @@ TEST_F(CashierProcTest, StartShowsLedgerBalancesAndRefusesUnbalancedBankOpenings
         EXPECT_EQ(StartBooks(), c.rc);
         EXPECT_EQ(System("CNStart"), c.rc == 0 ? "1" : "0");
     }
-    // Once started: no second start, the openings and start period stay.
+    // Once started: no second start, the openings and start period stay,
+    // also through the option procedure (the same value again is no change).
     EXPECT_LT(StartBooks(), 0);
     EXPECT_LT(SetStart(4), 0);
     EXPECT_LT(SetCash("5"), 0);
+    auto option = [](const char* name, const char* value) {
+        return DmExecuteProc("d_Set_Systemdata;1", {"@szName", "@szValue"}, {Variant(name), Variant(value)});
+    };
+    EXPECT_LT(option("CNStart", "0"), 0);
+    EXPECT_LT(option("CNperiod", "4"), 0);
+    EXPECT_EQ(option("CNperiod", "3"), 0);
+    EXPECT_EQ(option("CNStart", "1"), 0);
+    EXPECT_EQ(System("CNStart"), "1");
     EXPECT_EQ(System("CNperiod"), "3");
 }
 
@@ -558,6 +567,34 @@ TEST_F(CashierProcTest, PairingGroupsAndTheBalanceStatementAdjustsBothSidesAlike
     EXPECT_EQ(Unpair(Day("03-01"), Day("03-31")), 0);
     EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where IsCheck = 1 or Checked <> '' or CheckDate <> ''"), 0);
     expectStatement();
+}
+
+// An entry named twice in one pairing counts once: a journal debit of 50
+// named twice does not stand for the statement's credit of 100, and the
+// statement's 100 stays open until a second 50 comes; automatic pairs
+// naming one entry twice are refused whole.
+TEST_F(CashierProcTest, AnEntryNamedTwiceInAPairingCountsOnce)
+{
+    StartInMarch();
+    ASSERT_EQ(Save({'B', Day("03-02"), 50, 0}), 0);
+    const long long j1 = LastEntry();
+    ASSERT_EQ(Save({'D', Day("03-03"), 0, 100}), 0);
+    const long long s1 = LastEntry();
+    ASSERT_EQ(Save({'B', Day("03-04"), 50, 0}), 0);
+    const long long j2 = LastEntry();
+    ASSERT_EQ(Save({'D', Day("03-05"), 0, 50}), 0);
+    const long long s2 = LastEntry();
+    const auto marked = [&] { return Count("select count(*) from d_cn_BankAccount where IsCheck = 1 or Checked <> ''"); };
+
+    EXPECT_LT(Pair({j1, j1, s1}, false), 0);
+    EXPECT_LT(Pair({j1, s1, j1}, false), 0);
+    EXPECT_EQ(marked(), 0);
+    EXPECT_LT(Pair({j1, s2, j1, s2}, true), 0);
+    EXPECT_EQ(marked(), 0);
+
+    EXPECT_EQ(Pair({j1, j2, s1}, false), 0);
+    EXPECT_EQ(marked(), 3);
+    EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where Id = " + std::to_string(s2) + " and IsCheck = 0"), 1);
 }
 
 TEST_F(CashierProcTest, BankNotesThroughTheirLife)

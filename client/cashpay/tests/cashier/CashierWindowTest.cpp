@@ -357,6 +357,33 @@ TEST_F(CashierWindowTest, EntryDialogRefusesBadAmountsAndClosedDaysAndSavesTheRe
     EXPECT_NEAR(Real("select sum(Debit) from d_cn_BankAccount where Kind = 2 and Date = '" + Day("03-16") + "'"), 25, 1e-9);
 }
 
+// The entry dialogs open on the first field the cashier keys, the date, not
+// on the day's number, which the database gives and no one types; tabbing
+// passes over the number and the contra account the picker fills.
+TEST_F(CashierWindowTest, EntryDialogsOpenOnTheDate)
+{
+    StartInMarch();
+    const auto focusIn = [](TForm& f, TControl* c) {
+        karst::uitest::ProcessEvents();
+        QWidget* focus = f.Widget()->window()->focusWidget();
+        return focus && (focus == c->Widget() || c->Widget()->isAncestorOf(focus));
+    };
+    Modal.ExpectForm("TfrmAddCashDaily", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmAddCashDaily&>(f);
+        EXPECT_TRUE(focusIn(f, d.dtpDate));
+        EXPECT_FALSE(d.edtNo->TabStop());
+        EXPECT_FALSE(d.edtOtherBid->TabStop());
+        Click(d.btnCancel);
+    });
+    ShowAddCashDaily('A', kCash, "现金", nullptr);
+    Modal.ExpectForm("TfrmAddBankDaily", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmAddBankDaily&>(f);
+        EXPECT_TRUE(focusIn(f, d.dtpDate));
+        Click(d.btnCancel);
+    });
+    ShowAddBankDaily('A', 'D', kBank, "银行存款", "0");
+}
+
 // The amounts of the cashier's dialogs take only what an amount is written
 // with: a cashier typing 1,000.50 (or 1 000.50) keys 1000.50, not the 1.00
 // the text up to the separator reads as.
@@ -589,6 +616,16 @@ TEST_F(CashierWindowTest, ARefusedPairingIsReported)
     w->SetBounds(0, 0, 1200, 600);
     karst::uitest::ProcessEvents();
     EXPECT_NEAR(w->GrdJournal->Width, w->GrdStatement->Width, 20);
+    // Each side says which book it shows: the company's journal left, the
+    // bank's statement right.
+    const auto bookOf = [](TControl* grid) {
+        for (TControl* c = grid->GetParent(); c; c = c->GetParent())
+            if (auto* g = dynamic_cast<TGroupBox*>(c))
+                return g->Caption();
+        return std::string();
+    };
+    EXPECT_EQ(bookOf(w->GrdJournal), "银行流水账");
+    EXPECT_EQ(bookOf(w->GrdStatement), "银行对账单");
     {
         TStringKarstGrid* shown = w->GrdJournal->Grid();
         int right = 0;
