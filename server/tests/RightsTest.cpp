@@ -1330,3 +1330,127 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// A bill's header naming its maker and its level-2 approver.
+std::string signedTitle(int type, const std::string& number, const std::string& maker, const std::string& approver)
+{
+    return "Insert  d_Bilndx  (BilType,Date,Number,Summary, Uid,Eid,Sid,Sid2,Period,SourceBilid,SourceBilType,"
+           "Did,GatheringDate,Custom1,MEMO,InputId,InputId1, InputId2,InputId3,InputId4,Custom2,Custom3,BillType,"
+           "InvoceAmount,Draft,amount)Values(" +
+           std::to_string(type) + ",'2026-03-05','" + number + "','test','0000200001','00001','00001','',3,0,0,"
+           "'','','','','" + maker + "','" + approver + "','','','','','',0,0,3,4200)";
+}
+
+// A voucher of 10 on two accounts, its header naming the operators it
+// records.
+std::string voucherTitle(const std::string& columns, const std::string& values)
+{
+    return "insert into d_CW_Bilndx (Biltype, Type, Date, summary, counttype, period, draft" + columns +
+           ") values (81, '1', '2026-03-10', 'test', 1, 3, 3" + values + ")";
+}
+
+// A bill, an order or a voucher saved by a workstation records the operator
+// logged in as its maker and as an approver he signs for, whatever the
+// texts name: another operator named in them is refused, by whichever text
+// and whoever saves; a draft of another maker re-saved and posted by one
+// allowed to change it keeps its maker and its signatures.
+TEST_F(Rights, NoOneSavesABillOrVoucherInAnotherOperatorsName)
+{
+    AddOperatorOfOwnGroup("门市");
+    GrantOwnGroup("'销售单', '销售订单', '凭证录入', '允许修改他人草稿'");
+    auto clerk = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    Variant out;
+    ASSERT_EQ(d.Call(DISPID_SaveBil, {signedTitle(12, "XS-MINE", "00004", ""), saleLine(12), "D", 0, ByRef(out)}),
+              Variant(1));
+    const int mine = Scalar("select BilId from d_Bilndx where Number = 'XS-MINE'").toInt();
+    // The lines of a stored draft saved again name it.
+    const auto linesOf = [](int draft) {
+        const std::string id = std::to_string(draft);
+        std::string text = saleLine(12);
+        text.replace(text.find("#Bilid#"), 7, id);
+        return "delete from d_BakDly where Bilid = " + id + " " + text;
+    };
+    const auto accounts = Query("select Id from d_Bursary where deleted = 0 and SonNum = 0 order by Id limit 2");
+    ASSERT_EQ(accounts.rows.size(), 2u);
+    const std::string voucherLines =
+        "insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo) values (#Bilid#, '" +
+        accounts.rows[0][0].toString() + "', 81, '2026-03-10', 3, 10, 0, 'test') "
+        "insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo) values (#Bilid#, '" +
+        accounts.rows[1][0].toString() + "', 81, '2026-03-10', 3, 0, 10, 'test')";
+    struct Case {
+        const char* what;
+        Workstation* by;
+        int dispId;
+        std::vector<Variant> args;
+    };
+    const std::string order = "Insert InTo d_Order (BilType, Date, Number, Uid, Eid, Sid, period, InputId, draft) "
+                              "Values (11, '2026-03-05', 'XD-X', '0000200001', '00001', '00001', 3, '00006', 2)";
+    const std::string orderLine = "insert into d_OrderDetail (BilId, BilType, Date, Gid, Sid, Num, Price, Amount) "
+                                  "values (#Bilid#, 11, '2026-03-05', '0000100001', '00001', 1, 10, 10)";
+    const std::vector<Case> cases = {
+        {"post a sale made by another", clerk.get(), DISPID_SaveBil,
+         {signedTitle(12, "XS-X", "00006", ""), saleLine(12), "S", 0}},
+        {"post a sale approved by another", clerk.get(), DISPID_SaveBil,
+         {signedTitle(12, "XS-X", "00004", "00006"), saleLine(12), "S", 0}},
+        {"a draft approved by another", clerk.get(), DISPID_SaveBil,
+         {signedTitle(12, "XS-X", "00004", "00006"), saleLine(12), "D", 0}},
+        {"a draft whose lines text names another maker", clerk.get(), DISPID_SaveBil,
+         {signedTitle(12, "XS-X", "00004", ""),
+          saleLine(12) + " update d_Bilndx set InputId = '00006' where BilId = #Bilid#", "D", 0}},
+        {"his draft saved again as another's", clerk.get(), DISPID_SaveBil,
+         {"update d_Bilndx set InputId = '00006' where BilId = " + std::to_string(mine),
+          linesOf(mine), "D", mine}},
+        {"his draft saved again approved by another", clerk.get(), DISPID_SaveBil,
+         {"update d_Bilndx set InputId4 = '00006' where BilId = " + std::to_string(mine),
+          linesOf(mine), "D", mine}},
+        {"an order made by another", clerk.get(), DISPID_SaveBil, {order, orderLine, "O", 0}},
+        {"a voucher made by another", clerk.get(), DISPID_SaveCount,
+         {voucherTitle(", InPutId", ", '00006'"), voucherLines, 0}},
+        {"a voucher stored audited", clerk.get(), DISPID_SaveCount,
+         {voucherTitle(", InPutId, Checke", ", '00004', '00006'"), voucherLines, 0}},
+        {"a voucher stored posted in his own name", clerk.get(), DISPID_SaveCount,
+         {voucherTitle(", InPutId, Accounter", ", '00004', '00004'"), voucherLines, 0}},
+        {"the administrator saves a voucher in the clerk's name", admin.get(), DISPID_SaveCount,
+         {voucherTitle(", InPutId", ", '00004'"), voucherLines, 0}},
+        {"the administrator posts a sale in the clerk's name", admin.get(), DISPID_SaveBil,
+         {signedTitle(12, "XS-X", "00004", ""), saleLine(12), "S", 0}},
+    };
+    const std::string before = fingerprint(*this);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TArg> args(c.args.begin(), c.args.end());
+        args.push_back(ByRef(out));
+        EXPECT_NE(errorOf([&] { c.by->Dm().AppServerDisp.Call(c.dispId, args); }).find("只能以登录的操作员本人的名义"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(fingerprint(*this) == before);
+    EXPECT_EQ(Scalar("select count(*) from d_Order where Number = 'XD-X'").toInt(), 0);
+
+    // In his own name he saves a voucher; a draft of 李娜 signed by 王强 he
+    // saves again and posts as theirs, and signs it himself at level 3.
+    EXPECT_EQ(d.Call(DISPID_SaveCount, {voucherTitle(", InPutId", ", '00004'"), voucherLines, 0, ByRef(out)}), Variant(0));
+    EXPECT_EQ(Scalar("select InPutId from d_CW_Bilndx where BilId = (select max(BilId) from d_CW_Bilndx)").toString(),
+              "00004");
+    Exec("update d_Bilndx set InputId1 = '00003' where BilId = " + std::to_string(draftOfOther));
+    const std::string other = std::to_string(draftOfOther);
+    EXPECT_EQ(d.Call(DISPID_SaveBil, {"update d_Bilndx set Summary = 'again', InputId = '00002', InputId1 = '00003',"
+                                      " InputId2 = '00004' where BilId = " + other,
+                                      linesOf(draftOfOther), "D",
+                                      draftOfOther, ByRef(out)}),
+              Variant(1));
+    const std::string posted = "Insert  d_Bilndx  (BilType,Date,Number,Summary,Uid,Eid,Sid,Period,InputId,InputId1,"
+                               "InputId2,Draft,amount) Values (12,'2026-03-05','XS-OTHER','test','0000200001','00002',"
+                               "'00001',3,'00002','00003','00004',3,4200)";
+    EXPECT_EQ(d.Call(DISPID_SaveBil, {posted, saleLine(12), "S", draftOfOther, ByRef(out)}), Variant(0));
+    const auto makers = Query("select InputId, InputId1, InputId2 from d_Bilndx where Number = 'XS-OTHER'");
+    ASSERT_EQ(makers.rows.size(), 1u);
+    EXPECT_EQ(makers.rows[0][0].toString(), "00002");
+    EXPECT_EQ(makers.rows[0][1].toString(), "00003");
+    EXPECT_EQ(makers.rows[0][2].toString(), "00004");
+}
+
+} // namespace rights_test
