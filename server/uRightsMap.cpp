@@ -448,6 +448,13 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         for (const char* n : {"D_CW_JieZhanShunYi", "D_CW_CreateAccountAginRed", "D_Cw_CreateAccount",
                               "D_Cw_CreateCiteAccount"})
             add(n, {"@InPutID"});
+        // The maker of the vouchers of an asset card, of its decrease and
+        // of the depreciation (whose run gathers the cards he marked), and
+        // of an imported bill.
+        add("d_GD_AddCaptial", {"@Operator"});
+        for (const char* n : {"D_GD_CaptialDecDo", "d_GD_CapitalDisDo"})
+            add(n, {"@Eid"});
+        add("d_ImportBil", {"@szInputID"});
         return t;
     }();
     return table;

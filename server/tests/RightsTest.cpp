@@ -1303,6 +1303,15 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
         {"the administrator posts", admin.get(), "D_CW_Accounts", post("00004")},
         {"the administrator cites a bill", admin.get(), "D_Cw_CreateAccount",
          {{"@nBilID", Variant(1)}, {"@szBIDo", Variant("")}, {"@InPutID", Variant("00004")}}},
+        {"the administrator adds an asset card", admin.get(), "d_GD_AddCaptial",
+         {{"@szType", Variant("A")}, {"@Fullname", Variant("车床")}, {"@Operator", Variant("00004")}}},
+        {"the administrator takes an asset off", admin.get(), "D_GD_CaptialDecDo",
+         {{"@cKind", Variant("A")}, {"@Cid", Variant(1)}, {"@Eid", Variant("00004")}}},
+        {"the administrator depreciates", admin.get(), "d_GD_CapitalDisDo",
+         {{"@ckind", Variant("Z")}, {"@Period", Variant(3)}, {"@Eid", Variant("00004")}}},
+        {"the administrator imports a bill", admin.get(), "d_ImportBil",
+         {{"@szBilName", Variant("销售单")}, {"@szNumber", Variant("XS-IMP")}, {"@szDate", Variant("2026-03-05")},
+          {"@szInputID", Variant("00004")}}},
     };
     const std::string before = fingerprint(*this);
     for (const Case& c : cases) {

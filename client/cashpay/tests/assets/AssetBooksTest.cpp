@@ -156,10 +156,16 @@ TEST_F(AssetBooksTest, TwoOperatorsRunningTheSameCardBookItOnce)
 {
     const long long gd1 = CardId("GD001");
     const long long vouchers = VoucherCount();
-    ASSERT_EQ(Dis('A', gd1, "00001").rc, 0);
-    ASSERT_EQ(Dis('A', gd1, "00002").rc, 0);
-    ASSERT_EQ(Dis('Z', gd1, "00001").rc, 0);
-    ASSERT_EQ(Dis('Z', gd1, "00002").rc, 0);
+    // Each marks and runs the card in his own name (the administrator and
+    // the chief accountant, both holding 计提折旧).
+    ASSERT_EQ(Dis('A', gd1, "00000").rc, 0);
+    LoginAs("00003");
+    ASSERT_EQ(Dis('A', gd1, "00003").rc, 0);
+    LoginAs("00000");
+    ASSERT_EQ(Dis('Z', gd1, "00000").rc, 0);
+    LoginAs("00003");
+    ASSERT_EQ(Dis('Z', gd1, "00003").rc, 0);
+    LoginAs("00000");
     EXPECT_EQ(VoucherCount(), vouchers + 1);
     EXPECT_EQ(Num("select count(*) from d_GD_CapitalDisCount where period = 3 and Cid = " + std::to_string(gd1)), 1);
     EXPECT_NEAR(Card(gd1, "AddupAmount"), 15000, 1e-9);
