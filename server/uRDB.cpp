@@ -1449,7 +1449,9 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     if (!policy_)
         policy_ = std::make_unique<TRightsPolicy>(
             [this]() { return rightsNow(); }, [this]() { return rightsGeneration_; },
-            [this](std::string_view name) { checkProcedureRight(std::string(name), {}, true); });
+            [this](std::string_view name, const karst::sql::NamedValues& args) {
+                checkTextProcedure(std::string(name), args);
+            });
     session_->setClientPolicy(policy_.get());
     setCurrent(session_->currentDatabase());
     return true;

@@ -306,6 +306,7 @@ private:
                           const std::vector<std::pair<std::string, Variant>>& args, bool fromText);
     void checkProcedureRight(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
                              bool fromText = false);
+    void checkTextProcedure(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args);
     void checkBillRight(karst::sql::Session& s, long long bilId, const char* table, bool post, bool existing);
     // The operators a saved bill or voucher header records (its maker, its
     // approvals, a voucher's auditor, cashier and poster).

@@ -324,6 +324,15 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
     checkOperatorArg(karst::sql::ProcedureRegistry::normalizeName(procedureName), procedureName, args, fromText);
 }
 
+// A procedure a client text names: its need as a call without arguments
+// shows it, and the operator it records as the text names him.
+void TKarstServer::checkTextProcedure(const std::string& procedureName,
+                                      const std::vector<std::pair<std::string, Variant>>& args)
+{
+    checkProcedureNeed(procedureName, {}, true);
+    checkOperatorArg(karst::sql::ProcedureRegistry::normalizeName(procedureName), procedureName, args, true);
+}
+
 void TKarstServer::checkProcedureNeed(const std::string& procedureName,
                                       const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
@@ -453,7 +462,8 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
 // whoever makes the call, he may not audit, sign, post or make a voucher
 // in another's name (a call naming no one records no one; the procedures
 // that need a name refuse it). Named in a text, the name cannot be read
-// from the call: refused.
+// from the call: refused, but for the procedures the windows name in their
+// own texts, whose arguments are checked as a call's.
 void TKarstServer::checkOperatorArg(const std::string& key, const std::string& procedureName,
                                     const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
@@ -463,7 +473,7 @@ void TKarstServer::checkOperatorArg(const std::string& key, const std::string& p
     const TLogin* login = currentLogin();
     if (!login)
         return;
-    if (fromText)
+    if (fromText && !arg->namedInTexts)
         throw ERightRefused("过程【" + Trim(procedureName) + "】记下操作员，只能由其窗口调用。");
     if (!arg->modeParam.empty() && !inMode(args, arg->modeParam, {}, arg->numbers))
         return;

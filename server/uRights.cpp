@@ -105,7 +105,7 @@ std::string DerivedTableText(std::string_view table)
 
 TRightsPolicy::TRightsPolicy(std::function<const TOperatorRights*()> rights,
                              std::function<std::uint64_t()> rightsGeneration,
-                             std::function<void(std::string_view)> procedure)
+                             std::function<void(std::string_view, const karst::sql::NamedValues&)> procedure)
     : rights_(std::move(rights)), rightsGeneration_(std::move(rightsGeneration)), procedure_(std::move(procedure))
 {
 }
@@ -157,10 +157,10 @@ bool TRightsPolicy::mayRead(std::string_view table, std::string_view column)
     return !IsCostColumn(table, column) || r->Holds(CostViewFunction);
 }
 
-void TRightsPolicy::checkProcedure(std::string_view procedure)
+void TRightsPolicy::checkProcedure(std::string_view procedure, const karst::sql::NamedValues& args)
 {
     if (procedure_)
-        procedure_(procedure);
+        procedure_(procedure, args);
     // A procedure that changes rights, named in a text, renews every
     // connection's rights as a text that writes the rights tables does.
     const TProcedureNeed* need = ProcedureNeedOf(karst::sql::ProcedureRegistry::normalizeName(procedure));

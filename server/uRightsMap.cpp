@@ -373,9 +373,10 @@ const std::unordered_map<std::string, TTableRule>& tables()
         for (const char* n : {"d_Gz_PayModel", "d_Gz_PayModelDetail"})
             add(n, by({"计件工资模板"}));
         add("d_Gz_PieceRate", by({"计件工资"}));
-        // Every operator's own: options of the session, short messages and
-        // attachments, print layouts.
-        for (const char* n : {"d_ShortMessage", "d_File", "printqxv", "printmode"})
+        // Every operator's own: options of the session, attachments, print
+        // layouts. (Short messages are written only by their procedures,
+        // which hold each to its sender and receiver.)
+        for (const char* n : {"d_File", "printqxv", "printmode"})
             add(n, {TTableRule::Open, {}});
         add("d_SystemData", by(Settings));
         return t;
@@ -455,6 +456,12 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         for (const char* n : {"D_GD_CaptialDecDo", "d_GD_CapitalDisDo"})
             add(n, {"@Eid"});
         add("d_ImportBil", {"@szInputID"});
+        // Short messages: the sender (the message window sends them in one
+        // text), and whose messages are read, counted, marked read or
+        // deleted.
+        add("d_WriteShortMessage", {"@PEid", {}, {}, true});
+        for (const char* n : {"d_GetShortMessages", "d_HasNewMessages", "d_ModifyShortMsg"})
+            add(n, {"@Eid"});
         return t;
     }();
     return table;
@@ -576,6 +583,8 @@ bool sensitiveTable(std::string_view table)
         return SameText(table, "d_LoginUser") || SameText(table, "d_StockMove") || SameText(table, "d_BilDetail");
     case 12:   // d_stockGoods, d_StockBatch, d_Commission
         return SameText(table, "d_stockGoods") || SameText(table, "d_StockBatch") || SameText(table, "d_Commission");
+    case 14:
+        return SameText(table, "d_ShortMessage");
     case 15:
         return SameText(table, "d_inistockgoods");
     case 16:
@@ -745,5 +754,7 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
 
 bool IsSecretColumn(std::string_view table, std::string_view column)
 {
-    return SameText(table, "d_LoginUser") && SameText(column, "Password");
+    // The short messages are read through their procedures, each by its
+    // sender and receiver alone.
+    return (SameText(table, "d_LoginUser") && SameText(column, "Password")) || SameText(table, "d_ShortMessage");
 }

@@ -1634,21 +1634,28 @@ ExecResult Session::execute(std::string_view tsql)
     try {
         for (const auto& st : stmts) {
             if (st.kind == StatementKind::Exec) {
-                if (s.policy)
-                    s.policy->checkProcedure(st.procedure);
                 NamedValues args;
                 const ProcedureDef* def = registry().find(st.procedure);
+                bool tooMany = false;
                 for (std::size_t i = 0; i < st.arguments.size(); ++i) {
                     const auto& a = st.arguments[i];
                     std::string name = a.name;
                     if (name.empty()) {
                         // by position: the i-th declared parameter
-                        if (!def || i >= def->params.size())
-                            throw SqlError("Procedure " + st.procedure + " has too many arguments specified.");
+                        if (!def || i >= def->params.size()) {
+                            tooMany = true;
+                            continue;
+                        }
                         name = def->params[i].name;
                     }
                     args.emplace_back(std::move(name), a.value);
                 }
+                // A call the policy refuses is refused as such, whatever its
+                // arguments.
+                if (s.policy)
+                    s.policy->checkProcedure(st.procedure, args);
+                if (tooMany)
+                    throw SqlError("Procedure " + st.procedure + " has too many arguments specified.");
                 ProcResult pr = callProcedure(st.procedure, args);
                 result.rowsAffected += pr.rowsAffected;
                 if (pr.hasResultSet) {

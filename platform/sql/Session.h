@@ -89,8 +89,9 @@ public:
     // Whether a client text may read the column; a column it may not read
     // reads as Null.
     virtual bool mayRead(std::string_view table, std::string_view column) = 0;
-    // Raises the refusal unless a client text may call the procedure.
-    virtual void checkProcedure(std::string_view procedure) = 0;
+    // Raises the refusal unless a client text may call the procedure with
+    // these arguments (by name, as the text gives them).
+    virtual void checkProcedure(std::string_view procedure, const NamedValues& args) = 0;
     // Changes whenever an answer above may change.
     virtual std::uint64_t generation() const = 0;
     // Tells this policy from every other of the process, one made later at

@@ -1463,3 +1463,99 @@ TEST_F(Rights, NoOneSavesABillOrVoucherInAnotherOperatorsName)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// Short messages are each operator's own: he sends them in his own name,
+// whether by a call or by the text the message window sends, and reads,
+// counts, marks read and deletes only his own; another operator named in
+// any of these is refused and nothing changes.
+TEST_F(Rights, NoOneSendsReadsOrDeletesAnotherOperatorsMessages)
+{
+    AddOperatorOfOwnGroup("门市");
+    Exec("insert into d_ShortMessage (PEid, REid, SendTime, Data) values ('00002', '00003', '2026-03-05 10:00:00', '私事')");
+    const int message = Scalar("select max(Id) from d_ShortMessage").toInt();
+    auto clerk = OpenWorkstation("00004");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    using Args = std::vector<std::pair<std::string, Variant>>;
+    const auto send = [](const char* from) {
+        return Args{{"@PEid", Variant(from)}, {"@REid", Variant("00003")}, {"@Data", Variant("开会")}};
+    };
+    const auto read = [](const char* kind, const char* who) {
+        return Args{{"@Kind", Variant(kind)}, {"@Eid", Variant(who)}, {"@PREid", Variant("00002")}};
+    };
+    const auto modify = [message](const char* kind) {
+        return Args{{"@cKind", Variant(kind)}, {"@Eid", Variant("00003")}, {"@Id", Variant(message)}};
+    };
+    struct Case {
+        const char* what;
+        const char* proc;
+        Args args;
+    };
+    const std::vector<Case> cases = {
+        {"send as another", "d_WriteShortMessage", send("00002")},
+        {"read another's new messages", "d_GetShortMessages", read("G", "00003")},
+        {"read another's conversation", "d_GetShortMessages", read("H", "00003")},
+        {"read all another sent and received", "d_GetShortMessages", read("A", "00002")},
+        {"count another's new messages", "d_HasNewMessages", {{"@Eid", Variant("00003")}, {"@MsgNum", Variant(0)}}},
+        {"mark another's message read", "d_ModifyShortMsg", modify("R")},
+        {"delete another's message", "d_ModifyShortMsg", modify("D")},
+    };
+    const auto messages = [this] {
+        std::string f;
+        for (const auto& row : Query("select * from d_ShortMessage order by Id").rows)
+            for (const auto& v : row)
+                f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+        return f;
+    };
+    const std::string before = messages();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Variant out;
+        EXPECT_NE(errorOf([&] { d.Call(DISPID_ExecuteProc, {Variant(c.proc), ProcParams(c.args), ByRef(out)}); })
+                      .find("只能以登录的操作员本人的名义"),
+                  std::string::npos);
+    }
+    // The message window's own text, naming another sender.
+    EXPECT_NE(errorOf([&] {
+                  d.Call(DISPID_ExecuteSQL, {Variant(" EXEC d_WriteShortMessage @PEid='00002', @REid='00003', @Data='开会',"
+                                                     " @Kind='', @Status=0, @FileId=0\n")});
+              }).find("只能以登录的操作员本人的名义"),
+              std::string::npos);
+    // Nor does a text of his own read, change or add a message.
+    {
+        auto active = clerk->Activate();
+        TClientDataSet ds;
+        ASSERT_TRUE(DmOpenSQL("select PEid, Data from d_ShortMessage", &ds));
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            EXPECT_TRUE(ds.Fields(0)->AsVariant().isEmptyOrNull());
+            EXPECT_TRUE(ds.Fields(1)->AsVariant().isEmptyOrNull());
+        }
+        EXPECT_FALSE(DmOpenSQL("select Data from d_ShortMessage where Data = '私事'", &ds));
+    }
+    for (const char* text : {"update d_ShortMessage set RDeleted = 1",
+                             "insert into d_ShortMessage (PEid, REid, SendTime, Data)"
+                             " values ('00002', '00003', '2026-03-05 11:00:00', '开会')"})
+        EXPECT_NE(errorOf([&] { d.Call(DISPID_ExecuteSQL, {Variant(text)}); }).find("d_ShortMessage"), std::string::npos)
+            << text;
+    EXPECT_EQ(messages(), before);
+
+    // In his own name he sends, by a call and by the window's text, and
+    // reads his conversation.
+    Variant out;
+    EXPECT_EQ(errorOf([&] { d.Call(DISPID_ExecuteProc, {"d_WriteShortMessage", ProcParams(send("00004")), ByRef(out)}); }),
+              "");
+    EXPECT_EQ(errorOf([&] {
+                  d.Call(DISPID_ExecuteSQL, {Variant(" EXEC d_WriteShortMessage @PEid='00004', @REid='00003', @Data='散会',"
+                                                     " @Kind='', @Status=0, @FileId=0\n")});
+              }),
+              "");
+    EXPECT_EQ(Scalar("select count(*) from d_ShortMessage where PEid = '00004' and REid = '00003'").toInt(), 2);
+    EXPECT_EQ(errorOf([&] {
+                  Variant o;
+                  d.Call(DISPID_OpenProc, {"d_GetShortMessages", ProcParams(read("A", "00004"))});
+              }),
+              "");
+}
+
+} // namespace rights_test
