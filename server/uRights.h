@@ -61,6 +61,10 @@ public:
     std::uint64_t generation() const override;
     // Posted bills and stored vouchers: the procedures' alone.
     std::vector<GuardedRows> guardedRows() const override;
+    // Drafts of other makers: the operator's own, but for one who may
+    // change others' drafts (or every right), held to no maker.
+    std::string clientOperator() const override;
+    std::vector<GuardTrigger> guardTriggers() const override;
 
     // A new login on the connection (another operator's statements are
     // never kept for him).

@@ -111,6 +111,20 @@ public:
     };
     virtual std::vector<GuardedRows> guardedRows() const { return {}; }
 
+    // The operator a client text is held to, as karst_client_operator()
+    // gives it to the guards below (empty: Null, no operator).
+    virtual std::string clientOperator() const { return {}; }
+    // Guards of rows kept by their owner: temporary triggers made with the
+    // guarded rows' (`sql` makes the trigger `name`), each only where the
+    // tables and columns it reads exist (`needs`: table and column, an
+    // empty column for the table alone).
+    struct GuardTrigger {
+        std::string name;
+        std::string sql;
+        std::vector<std::pair<std::string, std::string>> needs;
+    };
+    virtual std::vector<GuardTrigger> guardTriggers() const { return {}; }
+
 private:
     static std::uint64_t nextIdentity();
     std::uint64_t identity_ = nextIdentity();

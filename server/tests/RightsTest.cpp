@@ -1559,3 +1559,46 @@ TEST_F(Rights, NoOneSendsReadsOrDeletesAnotherOperatorsMessages)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// A draft is written by a text of its maker, of an approver of its bill
+// type or of one who may change others' drafts; another clerk holding the
+// bill's function neither changes, deletes nor adds to it, its lines
+// included, nor takes it over by naming himself its maker.
+TEST_F(Rights, AnotherMakersDraftIsNotWrittenByAText)
+{
+    const std::string draft = std::to_string(draftOfOther);
+    const std::vector<std::string> texts = {
+        "update d_Bilndx set Summary = 'mine' where BilId = " + draft,
+        "update d_Bilndx set InputId = '00001' where BilId = " + draft,
+        "update d_BakDly set Num = 9 where Bilid = " + draft,
+        "insert into d_BakDly (Bilid, BilType, Gid, Sid, Num) values (" + draft + ", 12, '0000100001', '00001', 9)",
+        "delete from d_BakDly where Bilid = " + draft,
+        "delete from d_Bilndx where BilId = " + draft,
+    };
+    auto clerk = OpenWorkstation("00001");
+    const auto run = [](Workstation& w, const std::string& text) {
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(text)}); });
+    };
+    const std::string before = fingerprint(*this);
+    for (const std::string& text : texts)
+        EXPECT_NE(run(*clerk, text).find("【允许修改他人草稿】"), std::string::npos) << text;
+    EXPECT_TRUE(fingerprint(*this) == before);
+    // His own draft he writes as he likes.
+    Exec(saleTitle(12, "0000200001", "00001", "XS-OWN"));
+    const std::string own = Scalar("select max(BilId) from d_Bilndx").toString();
+    EXPECT_EQ(run(*clerk, "update d_Bilndx set Summary = 'mine' where BilId = " + own), "");
+    EXPECT_EQ(run(*clerk, "insert into d_BakDly (Bilid, BilType, Gid, Sid, Num) values (" + own +
+                              ", 12, '0000100001', '00001', 1)"),
+              "");
+    // As an approver of sales he signs 李娜's draft; its maker writes it too.
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '00001')");
+    EXPECT_EQ(run(*clerk, "update d_Bilndx set InputId1 = '00001' where BilId = " + draft), "");
+    Exec("delete from d_Bilcheck");
+    auto maker = OpenWorkstation("00002");
+    EXPECT_EQ(run(*maker, "update d_BakDly set Num = 2 where Bilid = " + draft), "");
+    EXPECT_EQ(Scalar("select Num from d_BakDly where Bilid = " + draft).toInt(), 2);
+}
+
+} // namespace rights_test
