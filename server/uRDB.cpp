@@ -1157,6 +1157,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
             switch (k) {
             case 'D': {
                 long long id = bilId;
+                const std::vector<TRecordedName> names = storedNames(s, bilId);
                 if (bilId == 0) {
                     if (!insertHeader()) {
                         turn.rollback();
@@ -1177,6 +1178,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     return SaveFailed;
                 }
                 result = savedLines("d_BakDly", id, RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
+                checkRecordedNames(s, "d_Bilndx", id, names);
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Staged, id))
                         result = refused;
@@ -1199,6 +1201,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     return -1;
                 }
                 result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
+                checkRecordedNames(s, "d_Order", StrToInt64Def(newId, 0), {{"InputId"}});
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Order, StrToInt64Def(newId, 0)))
                         result = refused;
@@ -1235,6 +1238,8 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                         return DraftNotSaved;
                     }
                 }
+                // A post of a stored draft keeps the maker and approvals it held.
+                const std::vector<TRecordedName> names = storedNames(s, bilId);
                 if (!insertHeader()) {
                     turn.rollback();
                     return SaveFailed;
@@ -1247,6 +1252,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     turn.rollback();
                     return SaveFailed;
                 }
+                checkRecordedNames(s, "d_Bilndx", StrToInt64Def(newId, 0), names);
                 karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},
                                                                              {"@szGIDo", Variant("")},
                                                                              {"@szUIDo", Variant("")},
@@ -1349,6 +1355,10 @@ int TKarstServer::SaveCount(const std::string& title, const std::string& detail,
                 turn.rollback();
                 return SaveFailed;
             }
+            // Its maker; audits, signatures and postings come after it is saved.
+            checkRecordedNames(s, "d_CW_Bilndx", StrToInt64Def(newId, 0),
+                               {{"InPutId"}, {"Checke", false}, {"Casher", false}, {"Accounter", false},
+                                {"CheckError", false}});
             karst::sql::ProcResult r =
                 bilId == 0 ? s.callProcedure("D_CW_CreateAccountAgin;1", {{"@nBilID", Variant(newId)}})
                            : s.callProcedure("D_CW_ModifyAccount;1", {{"@nBilID", Variant(bilId)},
@@ -1439,7 +1449,9 @@ bool TKarstServer::ConnectDB(const std::string& computerName, const std::string&
     if (!policy_)
         policy_ = std::make_unique<TRightsPolicy>(
             [this]() { return rightsNow(); }, [this]() { return rightsGeneration_; },
-            [this](std::string_view name) { checkProcedureRight(std::string(name), {}, true); });
+            [this](std::string_view name, const karst::sql::NamedValues& args) {
+                checkTextProcedure(std::string(name), args);
+            });
     session_->setClientPolicy(policy_.get());
     setCurrent(session_->currentDatabase());
     return true;

@@ -306,7 +306,18 @@ private:
                           const std::vector<std::pair<std::string, Variant>>& args, bool fromText);
     void checkProcedureRight(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
                              bool fromText = false);
+    void checkTextProcedure(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args);
     void checkBillRight(karst::sql::Session& s, long long bilId, const char* table, bool post, bool existing);
+    // The operators a saved bill or voucher header records (its maker, its
+    // approvals, a voucher's auditor, cashier and poster).
+    struct TRecordedName {
+        std::string_view column;
+        bool mayBeLogin = true;   // the operator logged in may stand there
+        std::string kept = {};    // what the stored draft saved from held
+    };
+    std::vector<TRecordedName> storedNames(karst::sql::Session& s, long long draftId);
+    void checkRecordedNames(karst::sql::Session& s, const char* table, long long id,
+                            const std::vector<TRecordedName>& names);
     std::optional<bool> saleSideOf(const std::string& key, const std::vector<std::pair<std::string, Variant>>& args);
     [[noreturn]] void refuse(const std::string& text, const std::string& call);
     // One line of the trail: in the set's event log (inside the caller's

@@ -324,6 +324,15 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
     checkOperatorArg(karst::sql::ProcedureRegistry::normalizeName(procedureName), procedureName, args, fromText);
 }
 
+// A procedure a client text names: its need as a call without arguments
+// shows it, and the operator it records as the text names him.
+void TKarstServer::checkTextProcedure(const std::string& procedureName,
+                                      const std::vector<std::pair<std::string, Variant>>& args)
+{
+    checkProcedureNeed(procedureName, {}, true);
+    checkOperatorArg(karst::sql::ProcedureRegistry::normalizeName(procedureName), procedureName, args, true);
+}
+
 void TKarstServer::checkProcedureNeed(const std::string& procedureName,
                                       const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
@@ -453,7 +462,8 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
 // whoever makes the call, he may not audit, sign, post or make a voucher
 // in another's name (a call naming no one records no one; the procedures
 // that need a name refuse it). Named in a text, the name cannot be read
-// from the call: refused.
+// from the call: refused, but for the procedures the windows name in their
+// own texts, whose arguments are checked as a call's.
 void TKarstServer::checkOperatorArg(const std::string& key, const std::string& procedureName,
                                     const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
@@ -463,7 +473,7 @@ void TKarstServer::checkOperatorArg(const std::string& key, const std::string& p
     const TLogin* login = currentLogin();
     if (!login)
         return;
-    if (fromText)
+    if (fromText && !arg->namedInTexts)
         throw ERightRefused("过程【" + Trim(procedureName) + "】记下操作员，只能由其窗口调用。");
     if (!arg->modeParam.empty() && !inMode(args, arg->modeParam, {}, arg->numbers))
         return;
@@ -520,6 +530,67 @@ void TKarstServer::checkBillRight(Session& s, long long bilId, const char* table
     }
     if (!approver)
         refuse(NoRightText(OthersDraftsFunction), "SaveBil");
+}
+
+namespace {
+constexpr std::string_view BillNameColumns[] = {"InputId", "InputId1", "InputId2", "InputId3", "InputId4"};
+}
+
+// The maker and approvals of a bill: each the operator logged in, or what
+// the stored draft `draftId` (0: none) held, which an edit of the draft
+// keeps.
+std::vector<TKarstServer::TRecordedName> TKarstServer::storedNames(Session& s, long long draftId)
+{
+    std::vector<TRecordedName> names;
+    for (std::string_view c : BillNameColumns)
+        names.push_back({c});
+    if (draftId <= 0 || !rightsNow() || !currentLogin())
+        return names;
+    karst::sql::ResultSet row;
+    try {
+        row = s.query("select InputId, InputId1, InputId2, InputId3, InputId4 from d_Bilndx where BilId = ? and Draft = 3",
+                      {Variant(draftId)});
+    } catch (const karst::sql::SqlError&) {
+        return names;   // a set whose bills record no operators
+    }
+    if (!row.empty())
+        for (std::size_t i = 0; i < names.size(); ++i)
+            names[i].kept = row.rows[0][i].isEmptyOrNull() ? std::string() : row.rows[0][i].toString();
+    return names;
+}
+
+// A header saved by a workstation records no operator but the one logged in
+// (where he may stand) and the names its stored draft already held: the
+// texts that wrote it are the workstation's, so whatever they name, another
+// operator as maker or approver, or a voucher stored audited or posted, is
+// refused. An empty name records no one.
+void TKarstServer::checkRecordedNames(Session& s, const char* table, long long id, const std::vector<TRecordedName>& names)
+{
+    if (!rightsNow() || id <= 0)
+        return;
+    const TLogin* login = currentLogin();
+    if (!login)
+        return;
+    std::string columns;
+    for (const TRecordedName& n : names)
+        columns += (columns.empty() ? "" : ", ") + std::string(n.column);
+    karst::sql::ResultSet row;
+    try {
+        row = s.query("select " + columns + " from " + table + " where BilId = ?", {Variant(id)});
+    } catch (const karst::sql::SqlError&) {
+        return;   // a set whose headers record no operators
+    }
+    if (row.empty())
+        return;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Variant& v = row.rows[0][i];
+        const std::string named = v.isEmptyOrNull() ? std::string() : v.toString();
+        if (named.empty() || (names[i].mayBeLogin && named == login->operatorId) ||
+            (!names[i].kept.empty() && named == names[i].kept))
+            continue;
+        throw ERightRefused("只能以登录的操作员本人的名义保存单据和凭证：不能记下其他操作员为制单人或审核人，"
+                            "凭证保存时也不能记下审核、出纳签字或记账。");
+    }
 }
 
 void TKarstServer::trail(const std::string& call, const std::string& outcome)

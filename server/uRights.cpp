@@ -105,7 +105,7 @@ std::string DerivedTableText(std::string_view table)
 
 TRightsPolicy::TRightsPolicy(std::function<const TOperatorRights*()> rights,
                              std::function<std::uint64_t()> rightsGeneration,
-                             std::function<void(std::string_view)> procedure)
+                             std::function<void(std::string_view, const karst::sql::NamedValues&)> procedure)
     : rights_(std::move(rights)), rightsGeneration_(std::move(rightsGeneration)), procedure_(std::move(procedure))
 {
 }
@@ -160,10 +160,10 @@ bool TRightsPolicy::mayRead(std::string_view table, std::string_view column)
     return !IsCostColumn(table, column) || r->Holds(CostViewFunction);
 }
 
-void TRightsPolicy::checkProcedure(std::string_view procedure)
+void TRightsPolicy::checkProcedure(std::string_view procedure, const karst::sql::NamedValues& args)
 {
     if (procedure_)
-        procedure_(procedure);
+        procedure_(procedure, args);
     // A procedure that changes rights, named in a text, renews every
     // connection's rights as a text that writes the rights tables does.
     const TProcedureNeed* need = ProcedureNeedOf(karst::sql::ProcedureRegistry::normalizeName(procedure));
@@ -174,6 +174,54 @@ void TRightsPolicy::checkProcedure(std::string_view procedure)
 std::uint64_t TRightsPolicy::generation() const
 {
     return (rightsGeneration_() << 20) + logins_;
+}
+
+std::string TRightsPolicy::clientOperator() const
+{
+    const TOperatorRights* r = rights_();
+    if (!r || tablesOpen_ || r->Holds(OthersDraftsFunction))
+        return {};
+    return r->operatorId;
+}
+
+std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTriggers() const
+{
+    // A draft is another maker's to the operator a text is held to when he
+    // neither made it nor approves its bill type: a text of his neither
+    // changes nor deletes it, nor writes its lines (as the bill save
+    // refuses him the draft).
+    const auto others = [](const std::string& row) {
+        return "karst_client_operator() IS NOT NULL AND " + row + ".Draft <> 2 AND trim(" + row +
+               ".InputId) <> '' AND trim(" + row +
+               ".InputId) <> karst_client_operator() AND NOT EXISTS (SELECT 1 FROM main.d_Bilcheck c"
+               " WHERE c.Biltype = " + row + ".BilType AND c.Eid = karst_client_operator())";
+    };
+    const std::string raise = " BEGIN SELECT RAISE(ABORT, '" + NoRightText(OthersDraftsFunction) + "'); END";
+    const std::vector<std::pair<std::string, std::string>> needs = {
+        {"d_Bilndx", "InputId"}, {"d_Bilndx", "Draft"}, {"d_Bilndx", "BilType"}, {"d_Bilcheck", "Biltype"},
+        {"d_Bilcheck", "Eid"},   {"d_BakDly", "Bilid"}};
+    const auto line = [&others](const char* id) {
+        return std::string("EXISTS (SELECT 1 FROM main.d_Bilndx b WHERE b.BilId = ") + id + " AND " + others("b") + ")";
+    };
+    std::vector<GuardTrigger> t;
+    for (const char* event : {"UPDATE", "DELETE"}) {
+        const std::string name = std::string("karst_others_draft_") + event;
+        t.push_back({name,
+                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event +
+                         " ON main.d_Bilndx WHEN karst_client_write() AND " + others("OLD") + raise,
+                     needs});
+    }
+    for (const auto& [event, when] : std::vector<std::pair<const char*, std::string>>{
+             {"INSERT", line("NEW.Bilid")},
+             {"UPDATE", "(" + line("OLD.Bilid") + " OR " + line("NEW.Bilid") + ")"},
+             {"DELETE", line("OLD.Bilid")}}) {
+        const std::string name = std::string("karst_others_draft_line_") + event;
+        t.push_back({name,
+                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event + " ON main.d_BakDly WHEN karst_client_write() AND " +
+                         when + raise,
+                     needs});
+    }
+    return t;
 }
 
 std::vector<karst::sql::ClientTextPolicy::GuardedRows> TRightsPolicy::guardedRows() const

@@ -53,14 +53,18 @@ public:
     // kept under the generation of the rights it was prepared under);
     // `procedure` raises the refusal of a procedure a client text names.
     TRightsPolicy(std::function<const TOperatorRights*()> rights, std::function<std::uint64_t()> rightsGeneration,
-                  std::function<void(std::string_view)> procedure);
+                  std::function<void(std::string_view, const karst::sql::NamedValues&)> procedure);
 
     bool mayWrite(std::string_view table, std::string& refusal) override;
     bool mayRead(std::string_view table, std::string_view column) override;
-    void checkProcedure(std::string_view procedure) override;
+    void checkProcedure(std::string_view procedure, const karst::sql::NamedValues& args) override;
     std::uint64_t generation() const override;
     // Posted bills and stored vouchers: the procedures' alone.
     std::vector<GuardedRows> guardedRows() const override;
+    // Drafts of other makers: the operator's own, but for one who may
+    // change others' drafts (or every right), held to no maker.
+    std::string clientOperator() const override;
+    std::vector<GuardTrigger> guardTriggers() const override;
 
     // A new login on the connection (another operator's statements are
     // never kept for him).
@@ -79,7 +83,7 @@ public:
 private:
     std::function<const TOperatorRights*()> rights_;
     std::function<std::uint64_t()> rightsGeneration_;
-    std::function<void(std::string_view)> procedure_;
+    std::function<void(std::string_view, const karst::sql::NamedValues&)> procedure_;
     std::uint64_t logins_ = 0;
     bool rightsTouched_ = false;
     bool tablesOpen_ = false;

@@ -373,9 +373,10 @@ const std::unordered_map<std::string, TTableRule>& tables()
         for (const char* n : {"d_Gz_PayModel", "d_Gz_PayModelDetail"})
             add(n, by({"计件工资模板"}));
         add("d_Gz_PieceRate", by({"计件工资"}));
-        // Every operator's own: options of the session, short messages and
-        // attachments, print layouts.
-        for (const char* n : {"d_ShortMessage", "d_File", "printqxv", "printmode"})
+        // Every operator's own: options of the session, attachments, print
+        // layouts. (Short messages are written only by their procedures,
+        // which hold each to its sender and receiver.)
+        for (const char* n : {"d_File", "printqxv", "printmode"})
             add(n, {TTableRule::Open, {}});
         // The options (whether the books and the cashier's books are
         // started, the cost method, the period, the cashier's close) are
@@ -455,11 +456,19 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         for (const char* n : {"D_CW_JieZhanShunYi", "D_CW_CreateAccountAginRed", "D_Cw_CreateAccount",
                               "D_Cw_CreateCiteAccount"})
             add(n, {"@InPutID"});
-        // The fixed-asset register's vouchers: an addition or a card's edit,
-        // a decrease, a depreciation run and its reversal.
+        // The maker of the vouchers of an asset card, of its decrease and
+        // of the depreciation (whose run gathers the cards he marked), and
+        // of an imported bill.
         add("d_GD_AddCaptial", {"@Operator"});
-        add("D_GD_CaptialDecDo", {"@Eid"});
-        add("d_GD_CapitalDisDo", {"@Eid"});
+        for (const char* n : {"D_GD_CaptialDecDo", "d_GD_CapitalDisDo"})
+            add(n, {"@Eid"});
+        add("d_ImportBil", {"@szInputID"});
+        // Short messages: the sender (the message window sends them in one
+        // text), and whose messages are read, counted, marked read or
+        // deleted.
+        add("d_WriteShortMessage", {"@PEid", {}, {}, true});
+        for (const char* n : {"d_GetShortMessages", "d_HasNewMessages", "d_ModifyShortMsg"})
+            add(n, {"@Eid"});
         return t;
     }();
     return table;
@@ -581,6 +590,8 @@ bool sensitiveTable(std::string_view table)
         return SameText(table, "d_LoginUser") || SameText(table, "d_StockMove") || SameText(table, "d_BilDetail");
     case 12:   // d_stockGoods, d_StockBatch, d_Commission
         return SameText(table, "d_stockGoods") || SameText(table, "d_StockBatch") || SameText(table, "d_Commission");
+    case 14:
+        return SameText(table, "d_ShortMessage");
     case 15:
         return SameText(table, "d_inistockgoods");
     case 16:
@@ -750,5 +761,7 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
 
 bool IsSecretColumn(std::string_view table, std::string_view column)
 {
-    return SameText(table, "d_LoginUser") && SameText(column, "Password");
+    // The short messages are read through their procedures, each by its
+    // sender and receiver alone.
+    return (SameText(table, "d_LoginUser") && SameText(column, "Password")) || SameText(table, "d_ShortMessage");
 }

@@ -57,6 +57,9 @@ struct TOperatorArg {
     std::string_view param;
     std::string_view modeParam = {};
     std::vector<long long> numbers = {};
+    // Whether a client text may name the procedure (its arguments are then
+    // checked as a call's).
+    bool namedInTexts = false;
 };
 // The operator argument of a procedure by its normalised name; null when it
 // has none.
@@ -108,7 +111,8 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
 bool IsProtectedColumnTable(std::string_view table);
 // Whether the column holds a cost (read as Null without 成本查看).
 bool IsCostColumn(std::string_view table, std::string_view column);
-// Whether the column holds a password hash (never readable by a client text).
+// Whether the column holds a password hash or a short message (never readable
+// by a client text).
 bool IsSecretColumn(std::string_view table, std::string_view column);
 
 // The names of rights that are not functions of the menu.

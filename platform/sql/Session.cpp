@@ -444,7 +444,7 @@ bool IsAllowedSqlFunction(std::string_view name)
         "karst_identity", "karst_getdate", "karst_convert", "karst_datediff", "karst_dateadd", "karst_len",
         "karst_charindex", "karst_left", "karst_right", "karst_tonum", "ifnull", "substr",
         // the system's own
-        "karst_round2", "karst_client_write",
+        "karst_round2", "karst_client_write", "karst_client_operator",
         // aggregates and plain functions of the texts
         "count", "sum", "max", "min", "avg", "coalesce", "like", "typeof", "abs", "round",
         "ltrim", "rtrim", "trim", "upper", "lower", "replace", "length",
@@ -529,6 +529,18 @@ void clientWriteFunction(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_int(ctx, s && s->clientWriting ? 1 : 0);
 }
 
+// karst_client_operator(): the operator the client's texts are held to
+// (Null: none).
+void clientOperatorFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    auto* s = static_cast<SessionState*>(sqlite3_user_data(ctx));
+    const std::string op = s && s->policy ? s->policy->clientOperator() : std::string();
+    if (op.empty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_text(ctx, op.data(), static_cast<int>(op.size()), SQLITE_TRANSIENT);
+}
+
 // The schema version of the session's open database (its statement is
 // prepared once per connection).
 int readSchemaVersion(SessionState& s)
@@ -567,6 +579,7 @@ void installRowGuards(SessionState& s, int schemaVersion = -1)
     // that takes its own policy onto its group's session does so inside the
     // group's transaction.
     const auto guards = s.policy->guardedRows();
+    const auto triggers = s.policy->guardTriggers();
     std::string installed;
     for (const auto& g : guards) {
         installed += g.table + '\x1f' + g.column + '\x1f' + std::to_string(g.value) + '\x1f' + g.refusal;
@@ -574,6 +587,8 @@ void installRowGuards(SessionState& s, int schemaVersion = -1)
             installed += '\x1f' + f;
         installed += '\x1e';
     }
+    for (const auto& t : triggers)
+        installed += t.sql + '\x1e';
     const int version = schemaVersion >= 0 ? schemaVersion : readSchemaVersion(s);
     if (installed == s.rowGuards && version == s.rowGuardsSchema)
         return;
@@ -623,6 +638,28 @@ void installRowGuards(SessionState& s, int schemaVersion = -1)
             " WHEN karst_client_write() AND OLD." + column + " = " + value + raise + " CREATE TEMP TRIGGER " + name +
             "_i BEFORE INSERT ON main." + table + " WHEN karst_client_write() AND NEW." + column + " = " + value + raise;
         execInternal(db, sql.c_str());
+    }
+    for (const auto& t : triggers) {
+        const std::string drop = "DROP TRIGGER IF EXISTS temp." + AnsiQuotedStr(t.name, '"');
+        execInternal(db, drop.c_str());
+        bool present = true;
+        for (const auto& [table, column] : t.needs) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info(?) WHERE ? = '' OR name = ? COLLATE NOCASE",
+                                   -1, &raw, nullptr) != SQLITE_OK) {
+                present = false;
+                break;
+            }
+            StmtPtr st(raw);
+            sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(raw, 2, column.data(), static_cast<int>(column.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(raw, 3, column.data(), static_cast<int>(column.size()), SQLITE_TRANSIENT);
+            present = sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) > 0;
+            if (!present)
+                break;
+        }
+        if (present)
+            execInternal(db, t.sql.c_str());
     }
 }
 
@@ -732,6 +769,8 @@ void openDatabase(SessionState& s, const fs::path& file, std::string name, bool 
     sqlite3_progress_handler(db.get(), ProgressSteps, progressHandler, &s);
     check(db.get(), sqlite3_create_function_v2(db.get(), "karst_client_write", 0, SQLITE_UTF8, &s, clientWriteFunction,
                                                nullptr, nullptr, nullptr));
+    check(db.get(), sqlite3_create_function_v2(db.get(), "karst_client_operator", 0, SQLITE_UTF8, &s,
+                                               clientOperatorFunction, nullptr, nullptr, nullptr));
     clearStatements(s);
     if (s.db)
         OpenFiles::instance().release(s.file);
@@ -1634,21 +1673,28 @@ ExecResult Session::execute(std::string_view tsql)
     try {
         for (const auto& st : stmts) {
             if (st.kind == StatementKind::Exec) {
-                if (s.policy)
-                    s.policy->checkProcedure(st.procedure);
                 NamedValues args;
                 const ProcedureDef* def = registry().find(st.procedure);
+                bool tooMany = false;
                 for (std::size_t i = 0; i < st.arguments.size(); ++i) {
                     const auto& a = st.arguments[i];
                     std::string name = a.name;
                     if (name.empty()) {
                         // by position: the i-th declared parameter
-                        if (!def || i >= def->params.size())
-                            throw SqlError("Procedure " + st.procedure + " has too many arguments specified.");
+                        if (!def || i >= def->params.size()) {
+                            tooMany = true;
+                            continue;
+                        }
                         name = def->params[i].name;
                     }
                     args.emplace_back(std::move(name), a.value);
                 }
+                // A call the policy refuses is refused as such, whatever its
+                // arguments.
+                if (s.policy)
+                    s.policy->checkProcedure(st.procedure, args);
+                if (tooMany)
+                    throw SqlError("Procedure " + st.procedure + " has too many arguments specified.");
                 ProcResult pr = callProcedure(st.procedure, args);
                 result.rowsAffected += pr.rowsAffected;
                 if (pr.hasResultSet) {

@@ -89,8 +89,9 @@ public:
     // Whether a client text may read the column; a column it may not read
     // reads as Null.
     virtual bool mayRead(std::string_view table, std::string_view column) = 0;
-    // Raises the refusal unless a client text may call the procedure.
-    virtual void checkProcedure(std::string_view procedure) = 0;
+    // Raises the refusal unless a client text may call the procedure with
+    // these arguments (by name, as the text gives them).
+    virtual void checkProcedure(std::string_view procedure, const NamedValues& args) = 0;
     // Changes whenever an answer above may change.
     virtual std::uint64_t generation() const = 0;
     // Tells this policy from every other of the process, one made later at
@@ -109,6 +110,20 @@ public:
         std::string refusal;
     };
     virtual std::vector<GuardedRows> guardedRows() const { return {}; }
+
+    // The operator a client text is held to, as karst_client_operator()
+    // gives it to the guards below (empty: Null, no operator).
+    virtual std::string clientOperator() const { return {}; }
+    // Guards of rows kept by their owner: temporary triggers made with the
+    // guarded rows' (`sql` makes the trigger `name`), each only where the
+    // tables and columns it reads exist (`needs`: table and column, an
+    // empty column for the table alone).
+    struct GuardTrigger {
+        std::string name;
+        std::string sql;
+        std::vector<std::pair<std::string, std::string>> needs;
+    };
+    virtual std::vector<GuardTrigger> guardTriggers() const { return {}; }
 
 private:
     static std::uint64_t nextIdentity();

@@ -1410,6 +1410,15 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
         {"the administrator posts", admin.get(), "D_CW_Accounts", post("00004")},
         {"the administrator cites a bill", admin.get(), "D_Cw_CreateAccount",
          {{"@nBilID", Variant(1)}, {"@szBIDo", Variant("")}, {"@InPutID", Variant("00004")}}},
+        {"the administrator adds an asset card", admin.get(), "d_GD_AddCaptial",
+         {{"@szType", Variant("A")}, {"@Fullname", Variant("车床")}, {"@Operator", Variant("00004")}}},
+        {"the administrator takes an asset off", admin.get(), "D_GD_CaptialDecDo",
+         {{"@cKind", Variant("A")}, {"@Cid", Variant(1)}, {"@Eid", Variant("00004")}}},
+        {"the administrator depreciates", admin.get(), "d_GD_CapitalDisDo",
+         {{"@ckind", Variant("Z")}, {"@Period", Variant(3)}, {"@Eid", Variant("00004")}}},
+        {"the administrator imports a bill", admin.get(), "d_ImportBil",
+         {{"@szBilName", Variant("销售单")}, {"@szNumber", Variant("XS-IMP")}, {"@szDate", Variant("2026-03-05")},
+          {"@szInputID", Variant("00004")}}},
     };
     const std::string before = fingerprint(*this);
     ExpectRefusedInAnotherOperatorsName(cases);
@@ -1487,6 +1496,130 @@ TEST_F(Rights, AssetVouchersAreMadeInTheNameOfTheOperatorLoggedIn)
 
 namespace rights_test {
 
+// A bill's header naming its maker and its level-2 approver.
+std::string signedTitle(int type, const std::string& number, const std::string& maker, const std::string& approver)
+{
+    return "Insert  d_Bilndx  (BilType,Date,Number,Summary, Uid,Eid,Sid,Sid2,Period,SourceBilid,SourceBilType,"
+           "Did,GatheringDate,Custom1,MEMO,InputId,InputId1, InputId2,InputId3,InputId4,Custom2,Custom3,BillType,"
+           "InvoceAmount,Draft,amount)Values(" +
+           std::to_string(type) + ",'2026-03-05','" + number + "','test','0000200001','00001','00001','',3,0,0,"
+           "'','','','','" + maker + "','" + approver + "','','','','','',0,0,3,4200)";
+}
+
+// A voucher of 10 on two accounts, its header naming the operators it
+// records.
+std::string voucherTitle(const std::string& columns, const std::string& values)
+{
+    return "insert into d_CW_Bilndx (Biltype, Type, Date, summary, counttype, period, draft" + columns +
+           ") values (81, '1', '2026-03-10', 'test', 1, 3, 3" + values + ")";
+}
+
+// A bill, an order or a voucher saved by a workstation records the operator
+// logged in as its maker and as an approver he signs for, whatever the
+// texts name: another operator named in them is refused, by whichever text
+// and whoever saves; a draft of another maker re-saved and posted by one
+// allowed to change it keeps its maker and its signatures.
+TEST_F(Rights, NoOneSavesABillOrVoucherInAnotherOperatorsName)
+{
+    AddOperatorOfOwnGroup("门市");
+    GrantOwnGroup("'销售单', '销售订单', '凭证录入', '允许修改他人草稿'");
+    auto clerk = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    Variant out;
+    ASSERT_EQ(d.Call(DISPID_SaveBil, {signedTitle(12, "XS-MINE", "00004", ""), saleLine(12), "D", 0, ByRef(out)}),
+              Variant(1));
+    const int mine = Scalar("select BilId from d_Bilndx where Number = 'XS-MINE'").toInt();
+    // The lines of a stored draft saved again name it.
+    const auto linesOf = [](int draft) {
+        const std::string id = std::to_string(draft);
+        std::string text = saleLine(12);
+        text.replace(text.find("#Bilid#"), 7, id);
+        return "delete from d_BakDly where Bilid = " + id + " " + text;
+    };
+    const auto accounts = Query("select Id from d_Bursary where deleted = 0 and SonNum = 0 order by Id limit 2");
+    ASSERT_EQ(accounts.rows.size(), 2u);
+    const std::string voucherLines =
+        "insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo) values (#Bilid#, '" +
+        accounts.rows[0][0].toString() + "', 81, '2026-03-10', 3, 10, 0, 'test') "
+        "insert into d_cw_BakDly (BilId, Bid, Biltype, DATE, period, debit, lend, memo) values (#Bilid#, '" +
+        accounts.rows[1][0].toString() + "', 81, '2026-03-10', 3, 0, 10, 'test')";
+    struct Case {
+        const char* what;
+        Workstation* by;
+        int dispId;
+        std::vector<Variant> args;
+    };
+    const std::string order = "Insert InTo d_Order (BilType, Date, Number, Uid, Eid, Sid, period, InputId, draft) "
+                              "Values (11, '2026-03-05', 'XD-X', '0000200001', '00001', '00001', 3, '00006', 2)";
+    const std::string orderLine = "insert into d_OrderDetail (BilId, BilType, Date, Gid, Sid, Num, Price, Amount) "
+                                  "values (#Bilid#, 11, '2026-03-05', '0000100001', '00001', 1, 10, 10)";
+    const std::vector<Case> cases = {
+        {"post a sale made by another", clerk.get(), DISPID_SaveBil,
+         {signedTitle(12, "XS-X", "00006", ""), saleLine(12), "S", 0}},
+        {"post a sale approved by another", clerk.get(), DISPID_SaveBil,
+         {signedTitle(12, "XS-X", "00004", "00006"), saleLine(12), "S", 0}},
+        {"a draft approved by another", clerk.get(), DISPID_SaveBil,
+         {signedTitle(12, "XS-X", "00004", "00006"), saleLine(12), "D", 0}},
+        {"a draft whose lines text names another maker", clerk.get(), DISPID_SaveBil,
+         {signedTitle(12, "XS-X", "00004", ""),
+          saleLine(12) + " update d_Bilndx set InputId = '00006' where BilId = #Bilid#", "D", 0}},
+        {"his draft saved again as another's", clerk.get(), DISPID_SaveBil,
+         {"update d_Bilndx set InputId = '00006' where BilId = " + std::to_string(mine),
+          linesOf(mine), "D", mine}},
+        {"his draft saved again approved by another", clerk.get(), DISPID_SaveBil,
+         {"update d_Bilndx set InputId4 = '00006' where BilId = " + std::to_string(mine),
+          linesOf(mine), "D", mine}},
+        {"an order made by another", clerk.get(), DISPID_SaveBil, {order, orderLine, "O", 0}},
+        {"a voucher made by another", clerk.get(), DISPID_SaveCount,
+         {voucherTitle(", InPutId", ", '00006'"), voucherLines, 0}},
+        {"a voucher stored audited", clerk.get(), DISPID_SaveCount,
+         {voucherTitle(", InPutId, Checke", ", '00004', '00006'"), voucherLines, 0}},
+        {"a voucher stored posted in his own name", clerk.get(), DISPID_SaveCount,
+         {voucherTitle(", InPutId, Accounter", ", '00004', '00004'"), voucherLines, 0}},
+        {"the administrator saves a voucher in the clerk's name", admin.get(), DISPID_SaveCount,
+         {voucherTitle(", InPutId", ", '00004'"), voucherLines, 0}},
+        {"the administrator posts a sale in the clerk's name", admin.get(), DISPID_SaveBil,
+         {signedTitle(12, "XS-X", "00004", ""), saleLine(12), "S", 0}},
+    };
+    const std::string before = fingerprint(*this);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TArg> args(c.args.begin(), c.args.end());
+        args.push_back(ByRef(out));
+        EXPECT_NE(errorOf([&] { c.by->Dm().AppServerDisp.Call(c.dispId, args); }).find("只能以登录的操作员本人的名义"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(fingerprint(*this) == before);
+    EXPECT_EQ(Scalar("select count(*) from d_Order where Number = 'XD-X'").toInt(), 0);
+
+    // In his own name he saves a voucher; a draft of 李娜 signed by 王强 he
+    // saves again and posts as theirs, and signs it himself at level 3.
+    EXPECT_EQ(d.Call(DISPID_SaveCount, {voucherTitle(", InPutId", ", '00004'"), voucherLines, 0, ByRef(out)}), Variant(0));
+    EXPECT_EQ(Scalar("select InPutId from d_CW_Bilndx where BilId = (select max(BilId) from d_CW_Bilndx)").toString(),
+              "00004");
+    Exec("update d_Bilndx set InputId1 = '00003' where BilId = " + std::to_string(draftOfOther));
+    const std::string other = std::to_string(draftOfOther);
+    EXPECT_EQ(d.Call(DISPID_SaveBil, {"update d_Bilndx set Summary = 'again', InputId = '00002', InputId1 = '00003',"
+                                      " InputId2 = '00004' where BilId = " + other,
+                                      linesOf(draftOfOther), "D",
+                                      draftOfOther, ByRef(out)}),
+              Variant(1));
+    const std::string posted = "Insert  d_Bilndx  (BilType,Date,Number,Summary,Uid,Eid,Sid,Period,InputId,InputId1,"
+                               "InputId2,Draft,amount) Values (12,'2026-03-05','XS-OTHER','test','0000200001','00002',"
+                               "'00001',3,'00002','00003','00004',3,4200)";
+    EXPECT_EQ(d.Call(DISPID_SaveBil, {posted, saleLine(12), "S", draftOfOther, ByRef(out)}), Variant(0));
+    const auto makers = Query("select InputId, InputId1, InputId2 from d_Bilndx where Number = 'XS-OTHER'");
+    ASSERT_EQ(makers.rows.size(), 1u);
+    EXPECT_EQ(makers.rows[0][0].toString(), "00002");
+    EXPECT_EQ(makers.rows[0][1].toString(), "00003");
+    EXPECT_EQ(makers.rows[0][2].toString(), "00004");
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
 // A change of a card (its original value, department, method, life or
 // account) is 固定资产变更's and its impairment 固定资产减值准备's: an
 // operator who holds one of the two does not do the other, and a refused
@@ -1526,6 +1659,145 @@ TEST_F(Rights, AnAssetChangeAndAnImpairmentAreEachTheirOwnFunction)
         EXPECT_EQ(callProc(*clerk, "d_GD_CaptialChangeDo", k.allowed), "");
     }
     EXPECT_EQ(Scalar("select count(*) from d_GD_Change where Cid = " + c[0].toString()).toInt(), 2);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// Short messages are each operator's own: he sends them in his own name,
+// whether by a call or by the text the message window sends, and reads,
+// counts, marks read and deletes only his own; another operator named in
+// any of these is refused and nothing changes.
+TEST_F(Rights, NoOneSendsReadsOrDeletesAnotherOperatorsMessages)
+{
+    AddOperatorOfOwnGroup("门市");
+    Exec("insert into d_ShortMessage (PEid, REid, SendTime, Data) values ('00002', '00003', '2026-03-05 10:00:00', '私事')");
+    const int message = Scalar("select max(Id) from d_ShortMessage").toInt();
+    auto clerk = OpenWorkstation("00004");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    using Args = std::vector<std::pair<std::string, Variant>>;
+    const auto send = [](const char* from) {
+        return Args{{"@PEid", Variant(from)}, {"@REid", Variant("00003")}, {"@Data", Variant("开会")}};
+    };
+    const auto read = [](const char* kind, const char* who) {
+        return Args{{"@Kind", Variant(kind)}, {"@Eid", Variant(who)}, {"@PREid", Variant("00002")}};
+    };
+    const auto modify = [message](const char* kind) {
+        return Args{{"@cKind", Variant(kind)}, {"@Eid", Variant("00003")}, {"@Id", Variant(message)}};
+    };
+    struct Case {
+        const char* what;
+        const char* proc;
+        Args args;
+    };
+    const std::vector<Case> cases = {
+        {"send as another", "d_WriteShortMessage", send("00002")},
+        {"read another's new messages", "d_GetShortMessages", read("G", "00003")},
+        {"read another's conversation", "d_GetShortMessages", read("H", "00003")},
+        {"read all another sent and received", "d_GetShortMessages", read("A", "00002")},
+        {"count another's new messages", "d_HasNewMessages", {{"@Eid", Variant("00003")}, {"@MsgNum", Variant(0)}}},
+        {"mark another's message read", "d_ModifyShortMsg", modify("R")},
+        {"delete another's message", "d_ModifyShortMsg", modify("D")},
+    };
+    const auto messages = [this] {
+        std::string f;
+        for (const auto& row : Query("select * from d_ShortMessage order by Id").rows)
+            for (const auto& v : row)
+                f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+        return f;
+    };
+    const std::string before = messages();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Variant out;
+        EXPECT_NE(errorOf([&] { d.Call(DISPID_ExecuteProc, {Variant(c.proc), ProcParams(c.args), ByRef(out)}); })
+                      .find("只能以登录的操作员本人的名义"),
+                  std::string::npos);
+    }
+    // The message window's own text, naming another sender.
+    EXPECT_NE(errorOf([&] {
+                  d.Call(DISPID_ExecuteSQL, {Variant(" EXEC d_WriteShortMessage @PEid='00002', @REid='00003', @Data='开会',"
+                                                     " @Kind='', @Status=0, @FileId=0\n")});
+              }).find("只能以登录的操作员本人的名义"),
+              std::string::npos);
+    // Nor does a text of his own read, change or add a message.
+    {
+        auto active = clerk->Activate();
+        TClientDataSet ds;
+        ASSERT_TRUE(DmOpenSQL("select PEid, Data from d_ShortMessage", &ds));
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            EXPECT_TRUE(ds.Fields(0)->AsVariant().isEmptyOrNull());
+            EXPECT_TRUE(ds.Fields(1)->AsVariant().isEmptyOrNull());
+        }
+        EXPECT_FALSE(DmOpenSQL("select Data from d_ShortMessage where Data = '私事'", &ds));
+    }
+    for (const char* text : {"update d_ShortMessage set RDeleted = 1",
+                             "insert into d_ShortMessage (PEid, REid, SendTime, Data)"
+                             " values ('00002', '00003', '2026-03-05 11:00:00', '开会')"})
+        EXPECT_NE(errorOf([&] { d.Call(DISPID_ExecuteSQL, {Variant(text)}); }).find("d_ShortMessage"), std::string::npos)
+            << text;
+    EXPECT_EQ(messages(), before);
+
+    // In his own name he sends, by a call and by the window's text, and
+    // reads his conversation.
+    Variant out;
+    EXPECT_EQ(errorOf([&] { d.Call(DISPID_ExecuteProc, {"d_WriteShortMessage", ProcParams(send("00004")), ByRef(out)}); }),
+              "");
+    EXPECT_EQ(errorOf([&] {
+                  d.Call(DISPID_ExecuteSQL, {Variant(" EXEC d_WriteShortMessage @PEid='00004', @REid='00003', @Data='散会',"
+                                                     " @Kind='', @Status=0, @FileId=0\n")});
+              }),
+              "");
+    EXPECT_EQ(Scalar("select count(*) from d_ShortMessage where PEid = '00004' and REid = '00003'").toInt(), 2);
+    EXPECT_EQ(errorOf([&] {
+                  Variant o;
+                  d.Call(DISPID_OpenProc, {"d_GetShortMessages", ProcParams(read("A", "00004"))});
+              }),
+              "");
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// A draft is written by a text of its maker, of an approver of its bill
+// type or of one who may change others' drafts; another clerk holding the
+// bill's function neither changes, deletes nor adds to it, its lines
+// included, nor takes it over by naming himself its maker.
+TEST_F(Rights, AnotherMakersDraftIsNotWrittenByAText)
+{
+    const std::string draft = std::to_string(draftOfOther);
+    const std::vector<std::string> texts = {
+        "update d_Bilndx set Summary = 'mine' where BilId = " + draft,
+        "update d_Bilndx set InputId = '00001' where BilId = " + draft,
+        "update d_BakDly set Num = 9 where Bilid = " + draft,
+        "insert into d_BakDly (Bilid, BilType, Gid, Sid, Num) values (" + draft + ", 12, '0000100001', '00001', 9)",
+        "delete from d_BakDly where Bilid = " + draft,
+        "delete from d_Bilndx where BilId = " + draft,
+    };
+    auto clerk = OpenWorkstation("00001");
+    const auto run = [](Workstation& w, const std::string& text) {
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(text)}); });
+    };
+    const std::string before = fingerprint(*this);
+    for (const std::string& text : texts)
+        EXPECT_NE(run(*clerk, text).find("【允许修改他人草稿】"), std::string::npos) << text;
+    EXPECT_TRUE(fingerprint(*this) == before);
+    // His own draft he writes as he likes.
+    Exec(saleTitle(12, "0000200001", "00001", "XS-OWN"));
+    const std::string own = Scalar("select max(BilId) from d_Bilndx").toString();
+    EXPECT_EQ(run(*clerk, "update d_Bilndx set Summary = 'mine' where BilId = " + own), "");
+    EXPECT_EQ(run(*clerk, "insert into d_BakDly (Bilid, BilType, Gid, Sid, Num) values (" + own +
+                              ", 12, '0000100001', '00001', 1)"),
+              "");
+    // As an approver of sales he signs 李娜's draft; its maker writes it too.
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '00001')");
+    EXPECT_EQ(run(*clerk, "update d_Bilndx set InputId1 = '00001' where BilId = " + draft), "");
+    Exec("delete from d_Bilcheck");
+    auto maker = OpenWorkstation("00002");
+    EXPECT_EQ(run(*maker, "update d_BakDly set Num = 2 where Bilid = " + draft), "");
+    EXPECT_EQ(Scalar("select Num from d_BakDly where Bilid = " + draft).toInt(), 2);
 }
 
 } // namespace rights_test

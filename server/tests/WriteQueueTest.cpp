@@ -744,7 +744,7 @@ struct AllButOneTable : ClientTextPolicy {
         return true;
     }
     bool mayRead(std::string_view, std::string_view) override { return true; }
-    void checkProcedure(std::string_view) override {}
+    void checkProcedure(std::string_view, const karst::sql::NamedValues&) override {}
     std::uint64_t generation() const override { return 7; }
 };
 } // namespace

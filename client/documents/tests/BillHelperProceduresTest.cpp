@@ -4,6 +4,7 @@
 // its filters, the review list, deleting and copying drafts, the payment
 // history of a bill, and the procedures of the bill interchange file.
 #include "BillHelperTestSupport.h"
+#include "uSysComn.h"
 
 #include <map>
 #include <set>
@@ -399,7 +400,7 @@ TEST_F(BillHelperProceduresTest, ImportWritesDraftsAndRefusesWhatItCannotResolve
              "@szAmount"},
             {Variant(typeName), Variant("01001"), Variant(partnerName), Variant("002"), Variant("李娜"), Variant("01"),
              Variant("总仓"), Variant("IM-1"), Variant(date), Variant("imported"), Variant(3), Variant("m"), Variant(""),
-             Variant("00002"), Variant(amount)});
+             Variant(OperatorID), Variant(amount)});
     };
     struct Refused {
         const char* what;
@@ -427,7 +428,7 @@ TEST_F(BillHelperProceduresTest, ImportWritesDraftsAndRefusesWhatItCannotResolve
     EXPECT_EQ(Trim(h.rows[0][2].toString()), Supplier);
     EXPECT_EQ(Trim(h.rows[0][3].toString()), "00002");
     EXPECT_EQ(Trim(h.rows[0][4].toString()), "00001");
-    EXPECT_EQ(Trim(h.rows[0][5].toString()), "00002");
+    EXPECT_EQ(Trim(h.rows[0][5].toString()), OperatorID);
     EXPECT_DOUBLE_EQ(h.rows[0][6].toDouble(), 1500);
     auto line = [&](int bil, const char* name, const char* num) {
         return DmExecuteProc("d_Importdetail;1",

@@ -4,6 +4,7 @@
 // record, whose posting there gives the same stock and balances.
 #include "BillHelperTestSupport.h"
 #include "uBillInterchange.h"
+#include "uSysComn.h"
 
 #include "platform/core/Gbk.h"
 
@@ -270,7 +271,7 @@ TEST_F(BillInterchangeImportTest, AFailingRowRemovesItsBillAndCountsWholeBills)
     const int drafts = Drafts();
     std::vector<TInterchangeRow> failing = rows;
     failing[5].SetByte(3, "不存在的科目");
-    const TInterchangeImport r = ImportInterchangeRows(failing, "00002");
+    const TInterchangeImport r = ImportInterchangeRows(failing, OperatorID);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Bills, 1);
     EXPECT_EQ(r.BadRow, 6);
@@ -282,7 +283,7 @@ TEST_F(BillInterchangeImportTest, AFailingRowRemovesItsBillAndCountsWholeBills)
     // A malformed figure writes nothing at all.
     std::vector<TInterchangeRow> malformed = rows;
     malformed[4].SetByte(4, "1O");
-    const TInterchangeImport m = ImportInterchangeRows(malformed, "00002");
+    const TInterchangeImport m = ImportInterchangeRows(malformed, OperatorID);
     EXPECT_FALSE(m.Ok);
     EXPECT_EQ(m.Bills, 0);
     EXPECT_EQ(m.Message, "第5行的“数量”（字段5）不是数字：1O");
@@ -311,7 +312,7 @@ TEST_F(BillInterchangeImportTest, ABillsLinesGoTogetherAndARefusedOneLeavesNothi
     for (const auto& c : CheckInterchangeRows(rows))
         ASSERT_TRUE(c.Passed);
     const int lines = Scalar("select count(*) from d_BakDly").toInt();
-    const TInterchangeImport done = ImportInterchangeRows(rows, "00002");
+    const TInterchangeImport done = ImportInterchangeRows(rows, OperatorID);
     ASSERT_TRUE(done.Ok) << done.Message;
     EXPECT_EQ(done.Bills, 1);
     const auto stored = Query("select l.Num, l.Memo, l.Amount, l.Bid from d_BakDly l join d_Bilndx b on b.BilId = l.Bilid"
@@ -331,7 +332,7 @@ TEST_F(BillInterchangeImportTest, ABillsLinesGoTogetherAndARefusedOneLeavesNothi
     failing[3].SetByte(2, "9999");
     failing[3].SetByte(3, "无此商品");
     const int drafts = Drafts();
-    const TInterchangeImport r = ImportInterchangeRows(failing, "00002");
+    const TInterchangeImport r = ImportInterchangeRows(failing, OperatorID);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.BadRow, 4);
     EXPECT_EQ(r.Bills, 0);
@@ -394,7 +395,7 @@ TEST_F(BillInterchangeImportTest, MalformedFilesAreRefusedWholeBeforeAnythingIsW
         std::string message;
         ASSERT_TRUE(ReadBillInterchange(FileOf(records), rows, message)) << message;
         CheckInterchangeRows(rows);
-        const TInterchangeImport r = ImportInterchangeRows(rows, "00002");
+        const TInterchangeImport r = ImportInterchangeRows(rows, OperatorID);
         EXPECT_FALSE(r.Ok);
         EXPECT_EQ(r.Message, c.message);
         EXPECT_EQ(r.Bills, 0);
@@ -405,7 +406,7 @@ TEST_F(BillInterchangeImportTest, MalformedFilesAreRefusedWholeBeforeAnythingIsW
     records[0][16] = std::string(254, 'a') + "汉";
     auto rows = Rows(records);
     CheckInterchangeRows(rows);
-    const TInterchangeImport done = ImportInterchangeRows(rows, "00002");
+    const TInterchangeImport done = ImportInterchangeRows(rows, OperatorID);
     EXPECT_TRUE(done.Ok) << done.Message;
     EXPECT_EQ(done.Bills, 2);
 }
@@ -455,7 +456,7 @@ TEST_F(BillInterchangeImportTest, AnErrorWhileWritingIsAClearMessage)
     Exec("create trigger stop_second before insert on d_BakDly when (select Number from d_Bilndx where BilId = new.Bilid)"
          " = 'ER-2' begin select raise(abort, 'NOT NULL constraint failed: d_BakDly.Date'); end");
     const std::string lines = Scalar("select count(*) from d_BakDly").toString();
-    const TInterchangeImport r = ImportInterchangeRows(rows, "00002");
+    const TInterchangeImport r = ImportInterchangeRows(rows, OperatorID);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Message, "数据写入失败,已引入1张单据！");
     EXPECT_EQ(r.BadRow, 4);

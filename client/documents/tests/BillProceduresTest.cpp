@@ -6,6 +6,7 @@
 #include "testing/ClientFixture.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
+#include "uSysComn.h"
 
 #include "platform/core/StrUtils.h"
 
@@ -60,7 +61,11 @@ protected:
         d->BilType = 2;
         d->Bid = DiscountId();
         d->Amount = 5;
+        // Saved by its maker, logged in.
+        const std::string was = OperatorID;
+        LoginAs(maker);
         EXPECT_GT(DmSaveBilSimple(t, lines, 'D'), 0);
+        LoginAs(was);
         return Scalar("select max(BilId) from d_Bilndx where Number = 'JH-T-1'").toInt();
     }
     int Load(int id, const char* mode, int type, const std::string& eid, TSClientDataSet* ds = nullptr)

@@ -5,6 +5,7 @@
 
 #include "BookDrafts.h"
 #include "uClientDM.h"
+#include "uSysComn.h"
 
 #include "database/TemplateBuilder.h"
 
@@ -49,7 +50,7 @@ inline int PostCiteBill(int type, const std::string& mmdd, const std::string& ui
     t.Uid = uid;
     t.Sid = kMainStock;
     t.Period = std::stoi(mmdd.substr(0, 2));
-    t.InputId = "00000";
+    t.InputId = OperatorID;   // the maker is the operator logged in
     karst::books::TBookLines l;
     double total = 0;
     for (const CiteGoods& g : goods) {

@@ -322,9 +322,12 @@ TEST_F(CiteWindows, TheSearchFiltersAndRedReversesWithTheEntryRight)
 {
     // A transfer entered by hand: the voucher 红冲 takes; the March bank
     // vouchers made from bills are reversed with their bills.
+    // The administrator keys it, logged in.
     ledgertest::VHead hand;
     hand.date = Day("03-06");
+    LoginAs("00000");
     ASSERT_EQ(ledgertest::SaveTestVoucher(hand, {{"0000100003", 70, 0}, {"0000100004", 0, 70}}), 0);
+    LoginAs("00003");
     const long long handMade = Count("select max(BilId) from d_CW_Bilndx");
     auto* f = new TfrmAccountSearch(Main.get(), ' ');
     f->AddDefaultConditions();

@@ -8,6 +8,7 @@
 
 #include "testing/ClientFixture.h"
 #include "uClientDM.h"
+#include "uSysComn.h"
 
 #include "database/TemplateBuilder.h"
 #include "platform/data/Params.h"
@@ -49,7 +50,7 @@ inline int SaveTestVoucher(const VHead& h, const std::vector<VLine>& lines, int 
     t.counttype = h.counttype;
     t.No = h.no;
     t.period = 3;
-    t.InPutId = "00000";
+    t.InPutId = OperatorID;   // the maker is the operator logged in
     t.draft = 3;
     t.SourceBilId = h.sourceBilId;
     for (const VLine& l : lines) {

@@ -14,6 +14,8 @@
 #include "uServerApp.h"
 #include "uSysComn.h"
 
+#include "testing/TestServer.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <filesystem>
 
 using namespace karst::uitest;
+using karst::testing::ScalarOn;
 
 namespace {
 
@@ -198,16 +201,24 @@ TEST_F(NewOperator, AFunctionThatRebuildsTheMenuCanBeChosenAgainAndTheProgramLef
 TEST_F(NewOperator, AChangeOfOperatorShowsTheNewOperatorAndTheirMessages)
 {
     logIn();
-    // What the new operator's unread messages are, read straight from the set.
-    TSClientDataSet ds;
-    DmOpenSQL("select count(*) as n from d_ShortMessage where REid = '00001' and Status = 0 and RDeleted = 0", &ds);
-    const int unread = ds.FieldByName("n")->AsInteger();
+    // What an operator's unread messages are, read straight from the set.
+    const auto unreadOf = [](const char* eid) {
+        return static_cast<int>(ScalarOn(DemoServer::Get().server->Context(), "demo",
+                                         "select count(*) from d_ShortMessage where REid = ? and Status = 0"
+                                         " and RDeleted = 0",
+                                         {Variant(eid)})
+                                    .toInt64());
+    };
+    const int unread = unreadOf("00001");
     ASSERT_GT(unread, 0);   // the demo set holds one for 张伟
     main->NewMessageCount = 0;
     main->StatusBar1->Panels->Items(3)->Text = "";
 
-    // The change-of-operator dialog checks the password and sets the session.
+    // The change-of-operator dialog checks the password (the server logs the
+    // operator in) and sets the session.
     registerOpener("OpenChangOperator", [](const TOpenerArgs&) {
+        EXPECT_EQ(DmExecuteProc("d_CheckPassword;1", {"@szOperatorID", "@szPassword"}, {Variant("00001"), Variant("")}),
+                  1);
         OperatorID = "00001";
         OperatorName = "张伟";
         return true;
@@ -220,14 +231,15 @@ TEST_F(NewOperator, AChangeOfOperatorShowsTheNewOperatorAndTheirMessages)
 
     // And back: nothing of 张伟 stays on the bar.
     registerOpener("OpenChangOperator", [](const TOpenerArgs&) {
+        EXPECT_EQ(DmExecuteProc("d_CheckPassword;1", {"@szOperatorID", "@szPassword"}, {Variant("00000"), Variant("")}),
+                  1);
         OperatorID = "00000";
         OperatorName = "系统管理员";
         return true;
     });
     OpenFunctionByCaption(0, 0, "更换操作员", nullptr);
     EXPECT_EQ(std::string(main->StatusBar1->Panels->Items(1)->Text), "操作员：系统管理员");
-    DmOpenSQL("select count(*) as n from d_ShortMessage where REid = '00000' and Status = 0 and RDeleted = 0", &ds);
-    EXPECT_EQ(main->NewMessageCount, ds.FieldByName("n")->AsInteger());
+    EXPECT_EQ(main->NewMessageCount, unreadOf("00000"));
     if (main->NewMessageCount == 0) {
         main->Timer2->Trigger();
         EXPECT_EQ(std::string(main->StatusBar1->Panels->Items(3)->Text), "");

@@ -142,6 +142,7 @@ TEST_F(SystemTest, DeletingHidesAMessageFromOneSideOnly)
     DmOpenProc("d_GetShortMessages;1", {"@Kind", "@Eid", "@DateBegin", "@DateEnd", "@Data"},
                {Variant("A"), Variant("00001"), Variant(""), Variant(""), Variant("删除")}, &ds);
     EXPECT_EQ(ds.RecordCount(), 0);
+    LoginAs("00002");
     DmOpenProc("d_GetShortMessages;1", {"@Kind", "@Eid", "@DateBegin", "@DateEnd", "@Data"},
                {Variant("A"), Variant("00002"), Variant(""), Variant(""), Variant("删除")}, &ds);
     EXPECT_EQ(ds.RecordCount(), 1);
@@ -149,7 +150,9 @@ TEST_F(SystemTest, DeletingHidesAMessageFromOneSideOnly)
     EXPECT_EQ(Scalar("select count(*) from d_ShortMessage where Id=" + std::to_string(msg)).toInt(), 0);
     EXPECT_EQ(Scalar("select count(*) from d_File where Rec=" + std::to_string(id)).toInt(), 0);
     // the text condition takes % and _ literally
+    LoginAs("00001");
     WriteShortMessages("00001", {"00002"}, "100% 完成", 0);
+    LoginAs("00002");
     DmOpenProc("d_GetShortMessages;1", {"@Kind", "@Eid", "@DateBegin", "@DateEnd", "@Data"},
                {Variant("A"), Variant("00002"), Variant(""), Variant(""), Variant("0%")}, &ds);
     EXPECT_EQ(ds.RecordCount(), 1);

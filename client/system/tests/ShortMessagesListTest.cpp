@@ -16,9 +16,12 @@ using SystemTest = karst::testing::ClientUiTest;
 
 TEST_F(SystemTest, MessageListFiltersByDirectionViewsAndDeletes)
 {
+    // Each message is sent by its sender, logged in.
     WriteShortMessages("00000", {"00001"}, "甲 去", 0);
+    LoginAs("00001");
     WriteShortMessages("00001", {"00000"}, "乙 来", 0);
     WriteShortMessages("00001", {"00002"}, "丙 别人的", 0);
+    LoginAs("00000");
     auto f = std::make_unique<TfrmShortMessages>(nullptr);
     EXPECT_EQ(f->ModuleCaption, "短消息管理");
     ASSERT_NE(f->Params->FindTerm(bCustom01), nullptr);

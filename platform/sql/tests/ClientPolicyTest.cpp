@@ -37,7 +37,7 @@ public:
         return false;
     }
     bool mayRead(std::string_view, std::string_view column) override { return !(secretsHidden && column == "Secret"); }
-    void checkProcedure(std::string_view name) override
+    void checkProcedure(std::string_view name, const NamedValues&) override
     {
         if (name.find("Forbidden") != std::string_view::npos)
             throw SqlError("no calling " + std::string(name));
