@@ -7,6 +7,7 @@
 #include "database/procedures/AdminProcedures.h"
 #include "platform/sql/Internal.h"
 #include "platform/sql/Session.h"
+#include <sqlite3.h>
 #include "platform/remote/Protocol.h"
 #include "uLoginThrottle.h"
 #include "uServerApp.h"
@@ -147,6 +148,13 @@ TEST_F(HostileSession, PasswordHashesNeverHoldTheWriteLock)
     auto writer = fx.serverOn("Alpha");
     writer->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
                        "' where eid = '00000'");
+    // A connection of its own that takes the write lock without waiting, over
+    // and over while the hash is being worked out: had the check held the
+    // lock at any moment, one of the tries would be refused at once. (No
+    // timing: a busy machine only makes the tries fewer.)
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(writer->DbSession()->currentFile().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(raw, 0);
     struct Case {
         const char* procedure;
         karst::sql::NamedValues args;
@@ -163,29 +171,30 @@ TEST_F(HostileSession, PasswordHashesNeverHoldTheWriteLock)
         guesser->ConnectDB("PC", "10.0.0.3");
         guesser->ChangeDB("Alpha");
         std::atomic<int> answer{99};
-        Clock::time_point checked;
+        std::atomic<bool> done{false};
         std::thread t([&] {
             try {
                 answer = guesser->DbSession()->callProcedure(c.procedure, c.args).returnValue;
             } catch (const std::exception& e) {
                 ADD_FAILURE() << e.what();
             }
-            checked = Clock::now();
+            done = true;
         });
-        // While the hash is being worked out another connection writes,
-        // and is done long before the check.
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        const std::string e = errorOf([&] {
-            writer->ExecuteSQL("insert into d_Goods (Gid) values ('" + std::string(c.procedure) + "')");
-        });
-        const auto written = Clock::now();
+        int taken = 0, refused = 0;
+        while (!done) {
+            if (sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                ++taken;
+                sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+            } else {
+                ++refused;
+            }
+        }
         t.join();
-        EXPECT_EQ(e, "");
         EXPECT_EQ(answer.load(), c.refused) << c.procedure;
-        // Had the hash held the lock, the write would end after the check.
-        EXPECT_LT(written, checked) << c.procedure;
+        EXPECT_GT(taken, 0) << c.procedure;
+        EXPECT_EQ(refused, 0) << c.procedure;
     }
-    EXPECT_EQ(fx.scalar("Alpha", "select count(*) from d_Goods").toInt(), 2);
+    sqlite3_close(raw);
 }
 
 TEST(LoginThrottle, GuessesQueueAtMostHalfAMinuteAndStopWithTheServer)
