@@ -151,7 +151,8 @@ TEST(ExportFixtures, DataSetAndDbaseWorkbooks)
     TDataPacket head = Packet({"标题", "日期", "制表"}, {{Variant("销售明细"), Variant("2024-03-01"), Variant("张三")}});
     TDataPacket body = Packet({"编号", "金额", "名称"},
                               {{Variant("007"), Variant("12.5"), Variant("abc")},
-                               {Variant("1,234.5"), Variant(""), Variant("多行\r\n文本")}});
+                               {Variant("1,234.5"), Variant(""), Variant("多行\r\n文本")},
+                               {Variant("6901234567890"), Variant("-12345678901.25"), Variant("123456789012")}});
     ASSERT_TRUE(sheetex::WAWExportExcel(&head, &body, false, (dir / "waw.xls").string()));
     std::filesystem::copy_file(sheetex::LastExportFile(), FixtureDir() / "waw.xls",
                                std::filesystem::copy_options::overwrite_existing);
