@@ -5,10 +5,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Gbk.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -150,6 +152,30 @@ std::string TwawHTMLWriter::Escape(std::string_view t)
     return r;
 }
 
+namespace {
+
+// A folder name as a relative link spells it: the characters a link gives
+// a meaning of its own ("#" a place in the page, "?" a query, "%" an
+// escape, a quote the end of the attribute) and blanks are escaped; other
+// characters, Chinese among them, stay as they are.
+std::string LinkPath(std::string_view name)
+{
+    static const std::string_view plain = "-._~!$'()*+,;=:@";
+    std::string r;
+    for (unsigned char c : name) {
+        if (c >= 0x80 || std::isalnum(c) || plain.find(static_cast<char>(c)) != std::string_view::npos) {
+            r += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            r += hex;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
 std::string TwawHTMLWriter::FramesetText(const std::string& base, const std::string& n)
 {
     Lines L;
@@ -162,8 +188,9 @@ std::string TwawHTMLWriter::FramesetText(const std::string& base, const std::str
     L.Close(1, "TITLE");
     L.Close(0, "HEAD");
     L.Line(1, "<FRAMESET rows=\"39,*\" border=0 width=0 frameborder=no framespacing=0>");
-    L.Line(2, "<FRAME name=\"header\" src=\"" + n + "/header.htm\" marginwidth=0 marginheight=0>");
-    L.Line(2, "<FRAME name=\"sheet\" src=\"" + n + "/Sheet0.htm\">");
+    const std::string link = LinkPath(n);
+    L.Line(2, "<FRAME name=\"header\" src=\"" + link + "/header.htm\" marginwidth=0 marginheight=0>");
+    L.Line(2, "<FRAME name=\"sheet\" src=\"" + link + "/Sheet0.htm\">");
     L.Line(1, "</FRAMESET>");
     L.Close(0, "HTML");
     return L.out;

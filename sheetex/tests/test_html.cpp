@@ -137,3 +137,34 @@ TEST(HtmlWriter, SavesFramesetFolderAndPagesInGbk)
     EXPECT_THROW(w.Save(b, (dir / "missing" / "x.htm").string()), EFileError);
     std::filesystem::remove_all(dir);
 }
+
+// The frames find their pages whatever the chosen file is called: a name
+// with "#", "%", "?", a blank or a quote is written into the links as a
+// link spells it, so that a browser does not take "#1_files/header.htm" for
+// a place in the page or end the link at the quote.
+TEST(HtmlWriter, FramesLinkTheirPagesWhateverTheFileName)
+{
+    auto dir = FreshDir("html");
+    TwawXLSWorkbook b;
+    b.AddSheet()->GetRange(0, 0, 0, 0)->SetText("x");
+    TwawHTMLWriter w;
+    const struct {
+        const char* file;
+        const char* link;
+    } cases[] = {
+        {"3月#1.htm", "3月%231_files"},
+        {"利润 100%.htm", "利润%20100%25_files"},
+        {"a?b\"c&d.htm", "a%3Fb%22c%26d_files"},
+        {"plain.htm", "plain_files"},
+    };
+    for (const auto& c : cases) {
+        w.Save(b, (dir / c.file).string());
+        const std::string frames = gbk::toUtf8(Slurp(dir / c.file));
+        EXPECT_NE(frames.find(std::string("src=\"") + c.link + "/header.htm\""), std::string::npos) << c.file << frames;
+        EXPECT_NE(frames.find(std::string("src=\"") + c.link + "/Sheet0.htm\""), std::string::npos) << c.file;
+        std::string folder = c.file;
+        folder = folder.substr(0, folder.size() - 4) + "_files";
+        EXPECT_TRUE(std::filesystem::exists(dir / folder / "Sheet0.htm")) << c.file;
+    }
+    std::filesystem::remove_all(dir);
+}
