@@ -6,6 +6,7 @@
 #include "platform/core/Gbk.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -128,31 +129,20 @@ void WriteGbk(const std::filesystem::path& p, const std::string& utf8)
     if (!ok) throw EFileError("写入文件" + p.string() + "时出错：" + std::strerror(err ? err : EIO));
 }
 
-} // namespace
-
-std::string TwawHTMLWriter::Escape(std::string_view t)
+// The length of the UTF-8 sequence a lead byte starts (1 for a stray byte).
+std::size_t Utf8Length(unsigned char lead)
 {
-    std::string r;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        char c = t[i];
-        switch (c) {
-        case '\n':
-            if (i > 0 && t[i - 1] == '\r') r += '\n';
-            else r += "<BR>";
-            break;
-        case '\r': r += "<BR>"; break;
-        case ' ': r += (i > 0 && t[i - 1] != ' ') ? " " : "&nbsp;"; break;
-        case '"': r += "&quot;"; break;
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        default: r += c;
-        }
-    }
-    return r;
+    return lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
-namespace {
+// The code point of one well-formed UTF-8 sequence.
+bool Utf8Code(std::string_view ch, std::uint32_t& code)
+{
+    if (!gbk::isUtf8(ch)) return false;
+    code = static_cast<unsigned char>(ch[0]) & (0x7F >> ch.size());
+    for (std::size_t k = 1; k < ch.size(); ++k) code = (code << 6) | (static_cast<unsigned char>(ch[k]) & 0x3F);
+    return true;
+}
 
 // A folder name as a relative link spells it: the characters a link gives
 // a meaning of its own ("#" a place in the page, "?" a query, "%" an
@@ -175,6 +165,43 @@ std::string LinkPath(std::string_view name)
 }
 
 } // namespace
+
+std::string TwawHTMLWriter::Escape(std::string_view t)
+{
+    std::string r;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        switch (c) {
+        case '\n':
+            if (i > 0 && t[i - 1] == '\r') r += '\n';
+            else r += "<BR>";
+            break;
+        case '\r': r += "<BR>"; break;
+        case ' ': r += (i > 0 && t[i - 1] != ' ') ? " " : "&nbsp;"; break;
+        case '"': r += "&quot;"; break;
+        case '&': r += "&amp;"; break;
+        case '<': r += "&lt;"; break;
+        case '>': r += "&gt;"; break;
+        default: {
+            if (static_cast<unsigned char>(c) < 0x80) {
+                r += c;
+                break;
+            }
+            // A character the page's GBK lacks is written as a character
+            // reference; GBK would turn it into "?".
+            const std::size_t len = Utf8Length(static_cast<unsigned char>(c));
+            const std::string_view ch = t.substr(i, len);
+            std::uint32_t code = 0;
+            if (len > 1 && ch.size() == len && gbk::fromUtf8(ch) == "?" && Utf8Code(ch, code))
+                r += "&#" + std::to_string(code) + ";";
+            else
+                r += ch;
+            i += ch.size() - 1;
+        }
+        }
+    }
+    return r;
+}
 
 std::string TwawHTMLWriter::FramesetText(const std::string& base, const std::string& n)
 {

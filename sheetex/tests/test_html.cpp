@@ -134,6 +134,12 @@ TEST(HtmlWriter, SavesFramesetFolderAndPagesInGbk)
     EXPECT_NE(sheet0.find(gbk::fromUtf8("第1页&lt;")), std::string::npos);
     EXPECT_NE(sheet0.find(gbk::fromUtf8("汉字")), std::string::npos);
     EXPECT_NE(sheet0.find("charset=GBK"), std::string::npos);
+    // Characters GBK lacks (a name's rare hanzi, the euro sign, one beyond
+    // the basic plane) are written as character references, not as "?".
+    s->GetRange(0, 1, 0, 1)->SetText("刘䶮 €5 𠮷?");
+    w.Save(b, (dir / "rep.htm").string());
+    sheet0 = gbk::toUtf8(Slurp(dir / "rep_files" / "Sheet0.htm"));
+    EXPECT_NE(sheet0.find("刘&#19886; €5 &#134071;?"), std::string::npos) << sheet0;
     EXPECT_THROW(w.Save(b, (dir / "missing" / "x.htm").string()), EFileError);
     std::filesystem::remove_all(dir);
 }
