@@ -457,8 +457,11 @@ bool TfrmExportAccount::CheckRows()
             refuse(1, swapFieldName(r, "制单日期", 1) + "不在本账套的会计期间内：" + date);
         for (int n : kSwapResolved) {
             TParams out;
+            // The record the operator picked for the cell, if any, stands
+            // while it has the cell's name.
             const int rc = DmExecuteProc("d_ImportAccountCheck;1", {"@szID", "@szValue", "@szMode"},
-                                         {Variant(""), Variant(GrdMain->GetCellByName(swapField(n), r)),
+                                         {Variant(GrdMain->GetCellByName("userID" + std::to_string(n), r)),
+                                          Variant(GrdMain->GetCellByName(swapField(n), r)),
                                           Variant(std::to_string(n))},
                                          &out);
             const TParam* id = out.FindParam("@szID");
