@@ -196,6 +196,17 @@ std::string ZeroPrefixed(std::string v, char prefix, bool exceptDecimal)
     return v;
 }
 
+// A value that a spreadsheet program reading the text would run as a
+// formula ("=1+1", "@SUM(A1)", or a sign before no number: "+86 138",
+// "-退货") gets the same mark, so that it stays the text it was.
+std::string FormulaPrefixed(std::string v, char prefix)
+{
+    const bool formula = !v.empty() && (v[0] == '=' || v[0] == '@' ||
+                                        ((v[0] == '+' || v[0] == '-') && v.size() > 1 && !IsNumberText(v, false)));
+    if (formula) v.insert(v.begin(), prefix);
+    return v;
+}
+
 } // namespace
 
 namespace Internal {
@@ -259,7 +270,7 @@ bool ExportExcelText(const TDataPacket* headPacket, const TDataPacket* bodyPacke
     for (body->First(); !body->Eof(); body->Next()) {
         for (int i = 0; i < body->FieldCount(); ++i) {
             if (i) text += '\t';
-            text += ZeroPrefixed(Internal::TsvField(FieldText(body->Fields(i))), '\x7F', true);
+            text += FormulaPrefixed(ZeroPrefixed(Internal::TsvField(FieldText(body->Fields(i))), '\x7F', true), '\x7F');
         }
         text += "\r\n";
         if (++n % 256 == 0) Internal::ProcessMessages();
@@ -355,7 +366,7 @@ bool GExportExcel(const TStringGridSource& grid, bool askFile, const std::string
     for (int row = 0; row <= grid.RowBound; ++row) {
         for (int col = 1; col <= grid.ColBound; ++col) {
             std::string v = grid.Cells(col, row);
-            if (row > 0) v = ZeroPrefixed(v, '\x1B', false);
+            if (row > 0) v = FormulaPrefixed(ZeroPrefixed(v, '\x1B', false), '\x1B');
             if (col > 1) text += '\t';
             text += Internal::TsvField(v);
         }

@@ -88,6 +88,25 @@ TEST_F(ExportTest, TabSeparatedTextBytes)
     EXPECT_FALSE(std::filesystem::exists(dir / "data"));
 }
 
+// Names and texts typed by anyone (a customer's name, a summary) that a
+// spreadsheet program would run as formulas stay texts in the text export:
+// they get the mark a code with a leading zero gets. Numbers keep their sign.
+TEST_F(ExportTest, TextsThatReadAsFormulasStayTexts)
+{
+    MessageCapture msgs;
+    TDataPacket body = Packet({"名称", "金额"}, {{Variant("=HYPERLINK(\"x\")"), Variant("-5")},
+                                                 {Variant("@SUM(A1)"), Variant("+12.5")},
+                                                 {Variant("+86 138"), Variant("-")},
+                                                 {Variant("-退货"), Variant("a=b")}});
+    ASSERT_TRUE(sheetex::ExportExcelText(nullptr, &body, false));
+    const std::string lines = gbk::toUtf8(Slurp(sheetex::LastExportFile()));
+    EXPECT_NE(lines.find("名称\t金额\r\n\x7F=HYPERLINK(\"x\")\t-5\r\n\x7F@SUM(A1)\t+12.5\r\n\x7F+86 138\t-\r\n"
+                         "\x7F-退货\ta=b\r\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
 TEST_F(ExportTest, WriteFailureWhenTheChosenFolderIsAFile)
 {
     MessageCapture msgs;
