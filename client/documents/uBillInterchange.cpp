@@ -258,10 +258,15 @@ TExportBill ExportBillOf(const std::function<std::string(const char*)>& cell)
     return b;
 }
 
-void AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExportBill>& bills)
+int AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExportBill>& bills)
 {
     int seq = 0;
     for (const TExportBill& b : bills) {
+        // A bill another workstation deleted since the list was read has
+        // no lines left to carry: it is left out.
+        TSClientDataSet still;
+        if (!DmOpenSQL("select BilId from d_Bilndx where BilId = " + std::to_string(b.BilId), &still) || still.IsEmpty())
+            continue;
         const std::string n = std::to_string(++seq);
         auto day = [](const std::string& t) { return t.size() > 10 && IsCalendarDate(t.substr(0, 10)) ? t.substr(0, 10) : t; };
         double amount = 0;
@@ -294,6 +299,7 @@ void AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExpor
                 writer.AddRecord({n, "B2", Trim(f("PersonCode")), Trim(f("FullName")), f("Amount"), Trim(f("Type"))});
             }
     }
+    return seq;
 }
 
 const std::string& TInterchangeRow::Byte(int n) const
