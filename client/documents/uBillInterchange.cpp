@@ -319,8 +319,10 @@ void TInterchangeRow::SetByte(int n, const std::string& value)
 bool ReadBillInterchange(std::string_view bytes, std::vector<TInterchangeRow>& rows, std::string& message)
 {
     rows.clear();
+    const bool utf8 = InterchangeFileIsUtf8(bytes, InterchangeHeading);
     const std::vector<std::string_view> lines = SplitFileLines(bytes);
-    if (lines.empty() || gbk::toUtf8(lines[0]).find(InterchangeHeading) == std::string::npos) {
+    if (lines.empty() ||
+        (utf8 ? std::string(lines[0]) : gbk::toUtf8(lines[0])).find(InterchangeHeading) == std::string::npos) {
         message = "该文件不是软件使用的业务单据文件!";
         return false;
     }
@@ -331,7 +333,7 @@ bool ReadBillInterchange(std::string_view bytes, std::vector<TInterchangeRow>& r
         if (lines[i].empty())
             continue;
         std::string text;
-        if (!GbkLineToUtf8(lines[i], text)) {
+        if (!InterchangeLineToUtf8(lines[i], utf8, text)) {
             message = icRowText(rowNo) + "含有不是GBK编码的字符，文件不能读入！";
             return false;
         }

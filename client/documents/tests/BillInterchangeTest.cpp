@@ -95,6 +95,29 @@ TEST(BillInterchangeFile, ReaderPlacesFieldsInFixAndBytesTrimmed)
     EXPECT_EQ(rows[2].Byte(40), "");
 }
 
+// A file an editor saved again as UTF-8 (with or without the byte-order
+// mark) is read as the same rows; the heading tells the two apart.
+TEST(BillInterchangeFile, AFileSavedAgainAsUtf8ReadsTheSameRows)
+{
+    const std::vector<std::vector<std::string>> records = {HeaderFields("1", "进货单", "JH-1"), GoodsFields("1"),
+                                                           AccountFields("1", "100")};
+    std::string utf8 = "业务单据\r\n";
+    for (const auto& r : records)
+        utf8 += Record(r);
+    std::vector<TInterchangeRow> want, rows;
+    std::string message;
+    ASSERT_TRUE(ReadBillInterchange(FileOf(records), want, message)) << message;
+    for (const std::string& bytes : {utf8, "\xEF\xBB\xBF" + utf8}) {
+        ASSERT_TRUE(ReadBillInterchange(bytes, rows, message)) << message;
+        ASSERT_EQ(rows.size(), want.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].Fields, want[i].Fields) << i;
+    }
+    // A UTF-8 file still needs the heading.
+    EXPECT_FALSE(ReadBillInterchange("单据\r\n" + Record(GoodsFields("1")), rows, message));
+    EXPECT_EQ(message, "该文件不是软件使用的业务单据文件!");
+}
+
 TEST(BillInterchangeFile, MalformedFilesAreRefusedWithAClearMessageAndNoRows)
 {
     const std::string good = FileOf({HeaderFields("1", "进货单", "JH-1"), GoodsFields("1")});

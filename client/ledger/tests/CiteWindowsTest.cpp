@@ -1040,5 +1040,29 @@ TEST_F(InterchangeWindows, ANameTwoRecordsShareIsPickedNotGuessed)
     EXPECT_EQ(w2->GrdMain->GetCellByName("userID20", 1), "0000200003");
 }
 
+// A file an editor saved again as UTF-8, with or without the byte-order
+// mark, is read as the text it holds: it was refused as no voucher file.
+TEST_F(InterchangeWindows, AFileSavedAgainAsUtf8IsReadAsItsText)
+{
+    const std::string d = Day("03-30");
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        std::string text = mark + "凭证导出,云杉标准版,x,2026\r\n";
+        for (const auto& fields : {Line(d, "记", "99", "收款", "1001", "30", ""), Line(d, "记", "99", "收款", "5101", "", "30")}) {
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                text += (i ? "," : "") + fields[i];
+            text += "\r\n";
+        }
+        const auto path = folder / "utf8.txt";
+        std::ofstream(path, std::ios::binary) << text;
+        auto w = Import(path.string());
+        EXPECT_EQ(w->Page, "2") << mark.size();
+        EXPECT_EQ(w->GrdMain->GetCellByName("user5", 1), "收款");
+        EXPECT_EQ(w->GrdMain->GetCellByName("user2", 2), "记");
+        ExpectMsgDlg("数据检查成功，可以运行导入！");
+        EXPECT_TRUE(w->CheckRows());
+        Modal.Verify();
+    }
+}
+
 } // namespace
 } // namespace ledgertest
