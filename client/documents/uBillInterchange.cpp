@@ -261,12 +261,16 @@ TExportBill ExportBillOf(const std::function<std::string(const char*)>& cell)
 int AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExportBill>& bills)
 {
     int seq = 0;
-    for (const TExportBill& b : bills) {
-        // A bill another workstation deleted since the list was read has
-        // no lines left to carry: it is left out.
-        TSClientDataSet still;
-        if (!DmOpenSQL("select BilId from d_Bilndx where BilId = " + std::to_string(b.BilId), &still) || still.IsEmpty())
+    for (const TExportBill& listed : bills) {
+        // The bill as it stands now: another workstation may have changed a
+        // draft since the list was read (its header then goes with its
+        // lines), or deleted it (it is left out, having no lines to carry).
+        TSClientDataSet now;
+        DmOpenProc("d_DispExport;1", {"@szBEGINDate", "@szENDDate", "@szBiltype", "@szDraft", "@szBilId"},
+                   {Variant(""), Variant(""), Variant(""), Variant("1"), Variant(std::to_string(listed.BilId))}, &now);
+        if (!now.Active() || now.IsEmpty())
             continue;
+        const TExportBill b = ExportBillOf([&](const char* f) { return InterchangeFieldText(now.FindField(f)); });
         const std::string n = std::to_string(++seq);
         auto day = [](const std::string& t) { return t.size() > 10 && IsCalendarDate(t.substr(0, 10)) ? t.substr(0, 10) : t; };
         double amount = 0;

@@ -626,6 +626,7 @@ TEST_F(BillInterchangeImportTest, BillsCarriedToAnotherSetPostToTheSameStockAndB
 // A draft that another workstation deletes after the list was read is left
 // out of the file and not counted: its header alone, without its lines,
 // was written and counted, and made the whole file refused where it was read.
+// One it changes goes with its header as it is now.
 TEST_F(BillInterchangeImportTest, ABillGoneSinceTheListIsLeftOutAndNotCounted)
 {
     const char* date = "2026-03-30";
@@ -635,9 +636,11 @@ TEST_F(BillInterchangeImportTest, ABillGoneSinceTheListIsLeftOutAndNotCounted)
     const std::vector<TExportBill> bills = Listed(date, "1", {kept, gone});
     ASSERT_EQ(bills.size(), 2u);
     ASSERT_EQ(DmExecuteProc("d_Jxc_DelDraft;1", {"@BilID"}, {Variant(gone)}), 0);
+    Exec("update d_Bilndx set Uid = '0000200002' where BilId = " + std::to_string(kept));
     BillInterchangeWriter w;
     EXPECT_EQ(AddInterchangeBills(w, bills), 1);
     const std::string text = gbk::toUtf8(w.Bytes());
+    EXPECT_NE(text.find("1\tB\t销售单\t02002\t新城中学\t"), std::string::npos) << text;
     EXPECT_NE(text.find("\tXS-G-1\t"), std::string::npos);
     EXPECT_EQ(text.find("XS-G-2"), std::string::npos) << text;
     std::vector<TInterchangeRow> rows;
