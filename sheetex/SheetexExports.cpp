@@ -10,11 +10,14 @@
 #include "platform/data/ClientDataSet.h"
 #include "tvk_wawBIFF8.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace sheetex {
 
@@ -118,23 +121,89 @@ void PutText(TwawXLSWorksheet* s, int col, int row, std::string_view text)
     s->GetRange(col, row, col, row)->SetText(text);
 }
 
+// A spreadsheet program shows a number in the general format with at most
+// 11 digits: a longer one (a bar code, an amount in the billions with its
+// cents) turns into 6.9E+12 or loses its last digits. Such a number gets
+// the format that shows the digits of its text; others keep the general.
+std::string FullDigitsFormat(std::string_view text)
+{
+    constexpr std::size_t kGeneralDigits = 11;
+    std::size_t whole = 0, decimals = 0;
+    bool point = false;
+    for (char c : text) {
+        if (c == 'e' || c == 'E') return {};   // shown with its exponent anyway
+        if (c == '.') point = true;
+        else if (!std::isdigit(static_cast<unsigned char>(c))) continue;
+        else if (point) ++decimals;
+        else if (whole > 0 || c != '0') ++whole;
+    }
+    if (whole + decimals <= kGeneralDigits) return {};
+    return decimals ? "0." + std::string(decimals, '0') : "0";
+}
+
+// The widest line of each column, in characters (a Chinese one counts two).
+class ColumnWidths {
+public:
+    void Note(int col, std::string_view text)
+    {
+        if (col < 0) return;
+        if (widths_.size() <= static_cast<std::size_t>(col)) widths_.resize(static_cast<std::size_t>(col) + 1, 0);
+        std::size_t from = 0;
+        while (from <= text.size()) {
+            const std::size_t end = std::min(text.find('\n', from), text.size());
+            widths_[static_cast<std::size_t>(col)] =
+                std::max(widths_[static_cast<std::size_t>(col)], gbk::byteLength(text.substr(from, end - from)));
+            from = end + 1;
+        }
+    }
+    // Columns narrower than their widest value (and a little room) are
+    // widened, so that every value shows whole.
+    void Apply(TwawXLSWorksheet* s) const
+    {
+        constexpr int kMostChars = 255;
+        for (std::size_t c = 0; c < widths_.size(); ++c) {
+            const int chars = static_cast<int>(std::min<std::size_t>(widths_[c] + 2, kMostChars));
+            if (chars * 256 > wawfmt::kDefaultColWidth) s->Cols(static_cast<int>(c))->Width = chars * 256;
+        }
+    }
+
+private:
+    std::vector<std::size_t> widths_;
+};
+
 // A body value: text, or a number when the whole text reads as one.
-void PutValue(TwawXLSWorksheet* s, int col, int row, std::string text)
+void PutValue(TwawXLSWorksheet* s, int col, int row, std::string text, ColumnWidths& widths)
 {
     text = CleanCellText(text);
     if (text.empty()) text = " ";
     TwawXLSRange* r = s->GetRange(col, row, col, row);
+    widths.Note(col, text);
     // A code with a leading zero ("01", "0401") is no number: it stays text,
     // as does one of more digits than a number keeps (a bank account).
     const bool code = text.size() > 1 && text[0] == '0' && text[1] != '.';
-    if (text == " " || code || !IsNumberText(text, false) || !NumberKeepsDigits(text)) r->SetText(text);
-    else r->SetFloat(AmountTextToFloat(text));
+    if (text == " " || code || !IsNumberText(text, false) || !NumberKeepsDigits(text)) {
+        r->SetText(text);
+        return;
+    }
+    r->SetFloat(AmountTextToFloat(text));
+    if (std::string format = FullDigitsFormat(text); !format.empty()) r->Style().Format = std::move(format);
 }
 
 // A leading zero marks the value as text for the spreadsheet program.
 std::string ZeroPrefixed(std::string v, char prefix, bool exceptDecimal)
 {
     if (v.size() > 1 && v[0] == '0' && !(exceptDecimal && v[1] == '.')) v.insert(v.begin(), prefix);
+    return v;
+}
+
+// A value that a spreadsheet program reading the text would run as a
+// formula ("=1+1", "@SUM(A1)", or a sign before no number: "+86 138",
+// "-退货") gets the same mark, so that it stays the text it was.
+std::string FormulaPrefixed(std::string v, char prefix)
+{
+    const bool formula = !v.empty() && (v[0] == '=' || v[0] == '@' ||
+                                        ((v[0] == '+' || v[0] == '-') && v.size() > 1 && !IsNumberText(v, false)));
+    if (formula) v.insert(v.begin(), prefix);
     return v;
 }
 
@@ -201,7 +270,7 @@ bool ExportExcelText(const TDataPacket* headPacket, const TDataPacket* bodyPacke
     for (body->First(); !body->Eof(); body->Next()) {
         for (int i = 0; i < body->FieldCount(); ++i) {
             if (i) text += '\t';
-            text += ZeroPrefixed(Internal::TsvField(FieldText(body->Fields(i))), '\x7F', true);
+            text += FormulaPrefixed(ZeroPrefixed(Internal::TsvField(FieldText(body->Fields(i))), '\x7F', true), '\x7F');
         }
         text += "\r\n";
         if (++n % 256 == 0) Internal::ProcessMessages();
@@ -224,12 +293,17 @@ bool WAWExportExcel(const TDataPacket* headPacket, const TDataPacket* bodyPacket
     TwawXLSWorksheet* s = ExportSheet(book);
     const int h = head->FieldCount();
     for (int i = 0; i < h; ++i) PutText(s, 0, i, head->Fields(i)->FieldName() + ":" + FieldText(head->Fields(i)));
-    for (int c = 0; c < body->FieldCount(); ++c) PutText(s, c, h, body->Fields(c)->FieldName());
+    ColumnWidths widths;
+    for (int c = 0; c < body->FieldCount(); ++c) {
+        PutText(s, c, h, body->Fields(c)->FieldName());
+        widths.Note(c, body->Fields(c)->FieldName());
+    }
     int n = 0;
     for (body->First(); !body->Eof(); body->Next(), ++n) {
-        for (int c = 0; c < body->FieldCount(); ++c) PutValue(s, c, h + 1 + n, FieldText(body->Fields(c)));
+        for (int c = 0; c < body->FieldCount(); ++c) PutValue(s, c, h + 1 + n, FieldText(body->Fields(c)), widths);
         if (n % 256 == 255) Internal::ProcessMessages();
     }
+    widths.Apply(s);
     const std::string file = Internal::ReportFileName(fileName);
     if (!SaveWorkbook(book, file)) return false;
     SetLastFile(file);
@@ -251,13 +325,18 @@ bool DBFExportExcel()
     TwawXLSWorksheet* s = ExportSheet(book);
     const int h = header.FieldCount();
     for (int c = 1; c <= h; ++c) PutText(s, 0, c - 1, header.FieldNoName(c) + ":" + header.FieldNoText(c));
-    for (int d = 1; d <= rows.FieldCount(); ++d) PutText(s, d - 1, h, rows.FieldNoName(d));
+    ColumnWidths widths;
+    for (int d = 1; d <= rows.FieldCount(); ++d) {
+        PutText(s, d - 1, h, rows.FieldNoName(d));
+        widths.Note(d - 1, rows.FieldNoName(d));
+    }
     rows.GotoTop();
     for (int e = 1; e <= rows.RecCount(); ++e) {
-        for (int i = 0; i < rows.FieldCount(); ++i) PutValue(s, i, h + e, rows.FieldNoText(i + 1));
+        for (int i = 0; i < rows.FieldCount(); ++i) PutValue(s, i, h + e, rows.FieldNoText(i + 1), widths);
         rows.Next();
         if (e % 256 == 0) Internal::ProcessMessages();
     }
+    widths.Apply(s);
     rows.f_Close();
     header.f_Close();
     const std::string file = (ModuleDataDir() / "ExportExcel.xls").string();
@@ -287,7 +366,7 @@ bool GExportExcel(const TStringGridSource& grid, bool askFile, const std::string
     for (int row = 0; row <= grid.RowBound; ++row) {
         for (int col = 1; col <= grid.ColBound; ++col) {
             std::string v = grid.Cells(col, row);
-            if (row > 0) v = ZeroPrefixed(v, '\x1B', false);
+            if (row > 0) v = FormulaPrefixed(ZeroPrefixed(v, '\x1B', false), '\x1B');
             if (col > 1) text += '\t';
             text += Internal::TsvField(v);
         }

@@ -5,10 +5,13 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Gbk.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -126,6 +129,41 @@ void WriteGbk(const std::filesystem::path& p, const std::string& utf8)
     if (!ok) throw EFileError("写入文件" + p.string() + "时出错：" + std::strerror(err ? err : EIO));
 }
 
+// The length of the UTF-8 sequence a lead byte starts (1 for a stray byte).
+std::size_t Utf8Length(unsigned char lead)
+{
+    return lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// The code point of one well-formed UTF-8 sequence.
+bool Utf8Code(std::string_view ch, std::uint32_t& code)
+{
+    if (!gbk::isUtf8(ch)) return false;
+    code = static_cast<unsigned char>(ch[0]) & (0x7F >> ch.size());
+    for (std::size_t k = 1; k < ch.size(); ++k) code = (code << 6) | (static_cast<unsigned char>(ch[k]) & 0x3F);
+    return true;
+}
+
+// A folder name as a relative link spells it: the characters a link gives
+// a meaning of its own ("#" a place in the page, "?" a query, "%" an
+// escape, a quote the end of the attribute) and blanks are escaped; other
+// characters, Chinese among them, stay as they are.
+std::string LinkPath(std::string_view name)
+{
+    static const std::string_view plain = "-._~!$'()*+,;=:@";
+    std::string r;
+    for (unsigned char c : name) {
+        if (c >= 0x80 || std::isalnum(c) || plain.find(static_cast<char>(c)) != std::string_view::npos) {
+            r += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            r += hex;
+        }
+    }
+    return r;
+}
+
 } // namespace
 
 std::string TwawHTMLWriter::Escape(std::string_view t)
@@ -144,7 +182,22 @@ std::string TwawHTMLWriter::Escape(std::string_view t)
         case '&': r += "&amp;"; break;
         case '<': r += "&lt;"; break;
         case '>': r += "&gt;"; break;
-        default: r += c;
+        default: {
+            if (static_cast<unsigned char>(c) < 0x80) {
+                r += c;
+                break;
+            }
+            // A character the page's GBK lacks is written as a character
+            // reference; GBK would turn it into "?".
+            const std::size_t len = Utf8Length(static_cast<unsigned char>(c));
+            const std::string_view ch = t.substr(i, len);
+            std::uint32_t code = 0;
+            if (len > 1 && ch.size() == len && gbk::fromUtf8(ch) == "?" && Utf8Code(ch, code))
+                r += "&#" + std::to_string(code) + ";";
+            else
+                r += ch;
+            i += ch.size() - 1;
+        }
         }
     }
     return r;
@@ -162,8 +215,9 @@ std::string TwawHTMLWriter::FramesetText(const std::string& base, const std::str
     L.Close(1, "TITLE");
     L.Close(0, "HEAD");
     L.Line(1, "<FRAMESET rows=\"39,*\" border=0 width=0 frameborder=no framespacing=0>");
-    L.Line(2, "<FRAME name=\"header\" src=\"" + n + "/header.htm\" marginwidth=0 marginheight=0>");
-    L.Line(2, "<FRAME name=\"sheet\" src=\"" + n + "/Sheet0.htm\">");
+    const std::string link = LinkPath(n);
+    L.Line(2, "<FRAME name=\"header\" src=\"" + link + "/header.htm\" marginwidth=0 marginheight=0>");
+    L.Line(2, "<FRAME name=\"sheet\" src=\"" + link + "/Sheet0.htm\">");
     L.Line(1, "</FRAMESET>");
     L.Close(0, "HTML");
     return L.out;

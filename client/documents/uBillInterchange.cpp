@@ -258,10 +258,19 @@ TExportBill ExportBillOf(const std::function<std::string(const char*)>& cell)
     return b;
 }
 
-void AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExportBill>& bills)
+int AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExportBill>& bills)
 {
     int seq = 0;
-    for (const TExportBill& b : bills) {
+    for (const TExportBill& listed : bills) {
+        // The bill as it stands now: another workstation may have changed a
+        // draft since the list was read (its header then goes with its
+        // lines), or deleted it (it is left out, having no lines to carry).
+        TSClientDataSet now;
+        DmOpenProc("d_DispExport;1", {"@szBEGINDate", "@szENDDate", "@szBiltype", "@szDraft", "@szBilId"},
+                   {Variant(""), Variant(""), Variant(""), Variant("1"), Variant(std::to_string(listed.BilId))}, &now);
+        if (!now.Active() || now.IsEmpty())
+            continue;
+        const TExportBill b = ExportBillOf([&](const char* f) { return InterchangeFieldText(now.FindField(f)); });
         const std::string n = std::to_string(++seq);
         auto day = [](const std::string& t) { return t.size() > 10 && IsCalendarDate(t.substr(0, 10)) ? t.substr(0, 10) : t; };
         double amount = 0;
@@ -294,6 +303,7 @@ void AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExpor
                 writer.AddRecord({n, "B2", Trim(f("PersonCode")), Trim(f("FullName")), f("Amount"), Trim(f("Type"))});
             }
     }
+    return seq;
 }
 
 const std::string& TInterchangeRow::Byte(int n) const
@@ -313,8 +323,10 @@ void TInterchangeRow::SetByte(int n, const std::string& value)
 bool ReadBillInterchange(std::string_view bytes, std::vector<TInterchangeRow>& rows, std::string& message)
 {
     rows.clear();
+    const bool utf8 = InterchangeFileIsUtf8(bytes, InterchangeHeading);
     const std::vector<std::string_view> lines = SplitFileLines(bytes);
-    if (lines.empty() || gbk::toUtf8(lines[0]).find(InterchangeHeading) == std::string::npos) {
+    if (lines.empty() ||
+        (utf8 ? std::string(lines[0]) : gbk::toUtf8(lines[0])).find(InterchangeHeading) == std::string::npos) {
         message = "该文件不是软件使用的业务单据文件!";
         return false;
     }
@@ -325,7 +337,7 @@ bool ReadBillInterchange(std::string_view bytes, std::vector<TInterchangeRow>& r
         if (lines[i].empty())
             continue;
         std::string text;
-        if (!GbkLineToUtf8(lines[i], text)) {
+        if (!InterchangeLineToUtf8(lines[i], utf8, text)) {
             message = icRowText(rowNo) + "含有不是GBK编码的字符，文件不能读入！";
             return false;
         }

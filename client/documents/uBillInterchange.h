@@ -65,8 +65,9 @@ TExportBill ExportBillOf(const std::function<std::string(const char*)>& cell);
 
 // Appends the bills' records, sequence numbers from 1: each "B" record, then
 // its goods lines ("d_GetDispExport;1") and account lines
-// ("d_GetExportAccount;1").
-void AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExportBill>& bills);
+// ("d_GetExportAccount;1"), each bill read anew: a bill deleted since the
+// list was read is left out. The number of bills written.
+int AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExportBill>& bills);
 
 // One record of a file read: Fields[0] is FIX (the sequence number),
 // Fields[n] is byte<n>. BilType is filled by the check for "B" records.

@@ -183,10 +183,10 @@ int TfrmExportBil::ExportTo(const std::string& file, std::string& message)
         if (Trim(GrdMain->GetCellByName("visible", r)) == CheckMark)
             bills.push_back(karst::documents::ExportBillOf([this, r](const char* f) { return GrdMain->GetCellByName(f, r); }));
     karst::documents::BillInterchangeWriter w;
-    karst::documents::AddInterchangeBills(w, bills);
+    const int written = karst::documents::AddInterchangeBills(w, bills);
     if (!w.Save(file, message))
         return -1;
-    return static_cast<int>(bills.size());
+    return written;
 }
 
 void TfrmExportBil::ExportClick()

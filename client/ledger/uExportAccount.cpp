@@ -92,6 +92,9 @@ std::string swapRefusalText(int code)
 
 std::string swapQuoted(const std::string& v) { return "'" + StringReplace(v, "'", "''", true, false) + "'"; }
 
+// What the first line of a voucher file holds.
+constexpr std::string_view kSwapHeading = "云杉";
+
 // The fields whose codes and names the check resolves.
 constexpr int kSwapResolved[] = {6, 13, 17, 18, 19, 20};
 
@@ -273,9 +276,13 @@ void TfrmExportAccount::NextClick()
         return;
     }
     std::ifstream in(name, std::ios::binary);
-    std::string first;
-    std::getline(in, first);
-    if (gbk::toUtf8(first).find("云杉") == std::string::npos) {
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string whole = buffer.str();
+    std::string_view bytes = whole;
+    const bool utf8 = InterchangeFileIsUtf8(bytes, kSwapHeading);
+    const std::string_view first = bytes.substr(0, bytes.find('\n'));
+    if ((utf8 ? std::string(first) : gbk::toUtf8(first)).find(kSwapHeading) == std::string::npos) {
         swapInfo("该文件不是软件使用的凭证列表文件！");
         return;
     }
@@ -357,7 +364,9 @@ bool TfrmExportAccount::ReadImportFile()
     std::ifstream in(Trim(std::string(edtFileName->Text)), std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const std::string bytes = buffer.str();
+    const std::string whole = buffer.str();
+    std::string_view bytes = whole;
+    const bool utf8 = InterchangeFileIsUtf8(bytes, kSwapHeading);
     const std::vector<std::string_view> lines = SplitFileLines(bytes);
     setupColumns();
     GrdMain->ClearRows();
@@ -365,7 +374,7 @@ bool TfrmExportAccount::ReadImportFile()
     std::vector<std::vector<std::string>> rows;
     for (size_t i = 1; i < lines.size(); ++i) {
         std::string line;
-        const bool gbkOnly = GbkLineToUtf8(lines[i], line);
+        const bool gbkOnly = InterchangeLineToUtf8(lines[i], utf8, line);
         if (Trim(line).empty())
             continue;
         auto fields = SplitString(line, ',');
@@ -457,8 +466,11 @@ bool TfrmExportAccount::CheckRows()
             refuse(1, swapFieldName(r, "制单日期", 1) + "不在本账套的会计期间内：" + date);
         for (int n : kSwapResolved) {
             TParams out;
+            // The record the operator picked for the cell, if any, stands
+            // while it has the cell's name.
             const int rc = DmExecuteProc("d_ImportAccountCheck;1", {"@szID", "@szValue", "@szMode"},
-                                         {Variant(""), Variant(GrdMain->GetCellByName(swapField(n), r)),
+                                         {Variant(GrdMain->GetCellByName("userID" + std::to_string(n), r)),
+                                          Variant(GrdMain->GetCellByName(swapField(n), r)),
                                           Variant(std::to_string(n))},
                                          &out);
             const TParam* id = out.FindParam("@szID");

@@ -223,8 +223,11 @@ void Tfrmfile::ExportClick()
         return;
     Bytes data;
     std::string stored;
-    if (!ReadFile(rec, data, stored))
+    // Another workstation may have removed it meanwhile.
+    if (!ReadFile(rec, data, stored)) {
+        fileInfo("此附件已不存在！");
         return;
+    }
     std::ofstream out(dlgSave->FileName, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     out.close();
@@ -242,8 +245,10 @@ void Tfrmfile::OpenClick()
         return;
     Bytes data;
     std::string stored;
-    if (!ReadFile(rec, data, stored))
+    if (!ReadFile(rec, data, stored)) {
+        fileInfo("此附件已不存在！");
         return;
+    }
     const std::string name = BareFileName(stored);
     // Files that would run a program are never started from here.
     if (RunsProgram(name, data)) {

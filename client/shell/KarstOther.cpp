@@ -665,6 +665,25 @@ bool GbkLineToUtf8(std::string_view bytes, std::string& utf8)
     return utf8.find("\xEF\xBF\xBD") == std::string::npos;
 }
 
+bool InterchangeFileIsUtf8(std::string_view& bytes, std::string_view heading)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, mark.size()) == mark) {
+        bytes.remove_prefix(mark.size());
+        return true;
+    }
+    const std::size_t end = bytes.find_first_of("\r\n");
+    return gbk::isUtf8(bytes) && bytes.substr(0, end).find(heading) != std::string_view::npos;
+}
+
+bool InterchangeLineToUtf8(std::string_view bytes, bool utf8, std::string& text)
+{
+    if (!utf8)
+        return GbkLineToUtf8(bytes, text);
+    text.assign(bytes);
+    return gbk::isUtf8(bytes);
+}
+
 bool IsBadDateText(std::string_view text)
 {
     const std::string bytes = gbk::fromUtf8(text);

@@ -150,6 +150,14 @@ bool IsCalendarDate(std::string_view text);
 std::vector<std::string_view> SplitFileLines(std::string_view bytes);
 // A line of GBK bytes as UTF-8; false when it holds bytes that are not GBK.
 bool GbkLineToUtf8(std::string_view bytes, std::string& utf8);
+// Whether an interchange file, written in GBK, was saved again as UTF-8 by
+// an editor: it starts with the UTF-8 byte-order mark (taken off `bytes`
+// then), or it is UTF-8 throughout and its first line holds `heading` as
+// UTF-8 (a GBK heading never reads so).
+bool InterchangeFileIsUtf8(std::string_view& bytes, std::string_view heading);
+// A line of an interchange file as UTF-8; false when it holds bytes of no
+// character of the file's encoding.
+bool InterchangeLineToUtf8(std::string_view bytes, bool utf8, std::string& text);
 
 // ---------------------------------------------------------------------------
 // Folders, configuration and machine

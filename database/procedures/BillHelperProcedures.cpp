@@ -427,10 +427,16 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
             {"@szUID", DataType::String, 50},
             {"@szSID", DataType::String, 50},
             {"@szDID", DataType::String, 50},
-            {"@szDraft", DataType::String, 10}},
+            {"@szDraft", DataType::String, 10},
+            {"@szBilId", DataType::String, 20, ParamDirection::Input, Variant(std::string())}},
            {},
            [](ProcCall& c) {
                BhWhere w;
+               // One bill alone, as it stands now, when its id is given.
+               if (const long long id = StrToInt64Def(procText(c["@szBilId"]), 0); id > 0) {
+                   w.sql += " and b.BilId = ?";
+                   w.args.push_back(Variant(id));
+               }
                w.from("b.Date", procText(c["@szBEGINDate"]));
                w.to("b.Date", procText(c["@szENDDate"]));
                w.record("b.Eid", procText(c["@szEID"]));

@@ -23,16 +23,24 @@ using namespace karst::sql;
 namespace karst::database {
 namespace {
 
-// The id of the leaf record of `table` whose full name, else whose code, is
-// `value`; empty when none.
-std::string swapFind(Session& s, const char* table, const std::string& value, const char* extra = "")
+// The id of the one leaf record of `table` whose full name, else whose
+// code, is `value`; empty when none, or when several share that name (or
+// code): the operator picks one then. An id already picked stands while
+// its record has that name or code.
+std::string swapFind(Session& s, const char* table, const std::string& value, const std::string& picked,
+                     const char* extra = "")
 {
+    const std::string leaf = std::string("select Id from ") + table + " where deleted = 0 and SonNum = 0 and ";
+    if (!picked.empty() &&
+        !procText(s.scalar(leaf + "Id = ? and (FullName = ? or PersonCode = ?)" + extra, {Variant(picked), Variant(value), Variant(value)}))
+             .empty())
+        return picked;
     for (const char* column : {"FullName", "PersonCode"}) {
-        const std::string id = procText(s.scalar(std::string("select Id from ") + table + " where deleted = 0 and SonNum = 0 and " +
-                                                     column + " = ?" + extra + " order by Id limit 1",
-                                                 {Variant(value)}));
-        if (!id.empty())
-            return id;
+        const ResultSet r = s.query(leaf + column + " = ?" + extra + " order by Id limit 2", {Variant(value)});
+        if (r.rows.size() == 1)
+            return procText(r.rows[0][0]);
+        if (r.rows.size() > 1)
+            return {};
     }
     return {};
 }
@@ -97,6 +105,7 @@ void RegisterLedgerInterchangeProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                Session& s = c.session();
                const std::string value = procText(c["@szValue"]);
+               const std::string picked = procText(c["@szID"]);
                const long long mode = procInt(c["@szMode"]);
                std::string id;
                c.set("@szID", Variant(std::string()));
@@ -111,7 +120,7 @@ void RegisterLedgerInterchangeProcedures(ProcedureRegistry& r)
                    if (value == "系统管理员")
                        id = "00000";
                    else if (!value.empty())
-                       id = swapFind(s, "d_Employee", value);
+                       id = swapFind(s, "d_Employee", value, picked);
                    break;
                case 17:
                case 18:
@@ -120,9 +129,9 @@ void RegisterLedgerInterchangeProcedures(ProcedureRegistry& r)
                    // An empty name names no record and passes.
                    if (value.empty())
                        return 0;
-                   id = mode == 17   ? swapFind(s, "d_Department", value)
-                        : mode == 18 ? swapFind(s, "d_Employee", value)
-                                     : swapFind(s, "d_Utype", value, mode == 19 ? " and IsClient = 0" : " and IsClient = 1");
+                   id = mode == 17   ? swapFind(s, "d_Department", value, picked)
+                        : mode == 18 ? swapFind(s, "d_Employee", value, picked)
+                                     : swapFind(s, "d_Utype", value, picked, mode == 19 ? " and IsClient = 0" : " and IsClient = 1");
                    break;
                default: break;
                }

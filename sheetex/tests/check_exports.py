@@ -16,6 +16,16 @@ def run(out, check):
     check(s.cell_value(5, 0) == "1,234.5", "1,234.5 stays text")
     check(s.cell_value(5, 1) == " ", "empty becomes one blank")
     check(s.cell_value(5, 2) == "多行\n文本", "line break kept in a workbook cell: %r" % s.cell_value(5, 2))
+    # Numbers of more digits than the general format shows (a bar code, an
+    # amount in the billions with cents) keep their value and are shown with
+    # every digit, in columns wide enough for them.
+    check(s.row_values(6) == [6901234567890.0, -12345678901.25, 123456789012.0], "long numbers %r" % s.row_values(6))
+    formats = [b.format_map[b.xf_list[s.cell_xf_index(6, c)].format_key].format_str for c in range(3)]
+    check(formats == ["0", "0.00", "0"], "long numbers shown whole: %r" % formats)
+    check(b.format_map[b.xf_list[s.cell_xf_index(4, 1)].format_key].format_str == "General", "12.5 in general")
+    widths = [s.colinfo_map[c].width if c in s.colinfo_map else s.defcolwidth * 256 if s.defcolwidth else 2304
+              for c in range(3)]
+    check(widths[0] >= 13 * 256 and widths[1] >= 15 * 256 and widths[2] >= 12 * 256, "column widths %r" % widths)
 
     b = xlrd.open_workbook(os.path.join(out, "dbf.xls"))
     s = b.sheet_by_index(0)

@@ -146,6 +146,16 @@ def main():
             check(rows[3][1:4] == ["-3", "￥1,234,567.00", "0.125"], "LibreOffice shows the currency: %r" % rows[3])
         else:
             check(False, "LibreOffice converted page_formats.xls")
+        # The data-set export as a reader sees it printed: long numbers whole.
+        subprocess.run(office + ["--headless", "--convert-to", "pdf", "--outdir", conv,
+                        os.path.join(out, "waw.xls")], capture_output=True, timeout=120)
+        pdf = os.path.join(conv, "waw.pdf")
+        if os.path.exists(pdf) and shutil.which("pdftotext"):
+            shown = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
+            check(all(n in shown.split() for n in ("6901234567890", "-12345678901.25", "123456789012")) and
+                  "E+" not in shown, "LibreOffice shows the long numbers whole: %r" % shown.splitlines()[-2:])
+        elif not os.path.exists(pdf):
+            check(False, "LibreOffice converted waw.xls to pdf")
         subprocess.run(office + ["--headless", "--convert-to", "fods", "--outdir", conv,
                         os.path.join(out, "page_formats.xls")], capture_output=True, timeout=120)
         fods = os.path.join(conv, "page_formats.fods")

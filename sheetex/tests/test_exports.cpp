@@ -88,6 +88,25 @@ TEST_F(ExportTest, TabSeparatedTextBytes)
     EXPECT_FALSE(std::filesystem::exists(dir / "data"));
 }
 
+// Names and texts typed by anyone (a customer's name, a summary) that a
+// spreadsheet program would run as formulas stay texts in the text export:
+// they get the mark a code with a leading zero gets. Numbers keep their sign.
+TEST_F(ExportTest, TextsThatReadAsFormulasStayTexts)
+{
+    MessageCapture msgs;
+    TDataPacket body = Packet({"名称", "金额"}, {{Variant("=HYPERLINK(\"x\")"), Variant("-5")},
+                                                 {Variant("@SUM(A1)"), Variant("+12.5")},
+                                                 {Variant("+86 138"), Variant("-")},
+                                                 {Variant("-退货"), Variant("a=b")}});
+    ASSERT_TRUE(sheetex::ExportExcelText(nullptr, &body, false));
+    const std::string lines = gbk::toUtf8(Slurp(sheetex::LastExportFile()));
+    EXPECT_NE(lines.find("名称\t金额\r\n\x7F=HYPERLINK(\"x\")\t-5\r\n\x7F@SUM(A1)\t+12.5\r\n\x7F+86 138\t-\r\n"
+                         "\x7F-退货\ta=b\r\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
 TEST_F(ExportTest, WriteFailureWhenTheChosenFolderIsAFile)
 {
     MessageCapture msgs;
@@ -151,7 +170,8 @@ TEST(ExportFixtures, DataSetAndDbaseWorkbooks)
     TDataPacket head = Packet({"标题", "日期", "制表"}, {{Variant("销售明细"), Variant("2024-03-01"), Variant("张三")}});
     TDataPacket body = Packet({"编号", "金额", "名称"},
                               {{Variant("007"), Variant("12.5"), Variant("abc")},
-                               {Variant("1,234.5"), Variant(""), Variant("多行\r\n文本")}});
+                               {Variant("1,234.5"), Variant(""), Variant("多行\r\n文本")},
+                               {Variant("6901234567890"), Variant("-12345678901.25"), Variant("123456789012")}});
     ASSERT_TRUE(sheetex::WAWExportExcel(&head, &body, false, (dir / "waw.xls").string()));
     std::filesystem::copy_file(sheetex::LastExportFile(), FixtureDir() / "waw.xls",
                                std::filesystem::copy_options::overwrite_existing);

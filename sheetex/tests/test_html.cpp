@@ -134,6 +134,43 @@ TEST(HtmlWriter, SavesFramesetFolderAndPagesInGbk)
     EXPECT_NE(sheet0.find(gbk::fromUtf8("第1页&lt;")), std::string::npos);
     EXPECT_NE(sheet0.find(gbk::fromUtf8("汉字")), std::string::npos);
     EXPECT_NE(sheet0.find("charset=GBK"), std::string::npos);
+    // Characters GBK lacks (a name's rare hanzi, the euro sign, one beyond
+    // the basic plane) are written as character references, not as "?".
+    s->GetRange(0, 1, 0, 1)->SetText("刘䶮 €5 𠮷?");
+    w.Save(b, (dir / "rep.htm").string());
+    sheet0 = gbk::toUtf8(Slurp(dir / "rep_files" / "Sheet0.htm"));
+    EXPECT_NE(sheet0.find("刘&#19886; €5 &#134071;?"), std::string::npos) << sheet0;
     EXPECT_THROW(w.Save(b, (dir / "missing" / "x.htm").string()), EFileError);
+    std::filesystem::remove_all(dir);
+}
+
+// The frames find their pages whatever the chosen file is called: a name
+// with "#", "%", "?", a blank or a quote is written into the links as a
+// link spells it, so that a browser does not take "#1_files/header.htm" for
+// a place in the page or end the link at the quote.
+TEST(HtmlWriter, FramesLinkTheirPagesWhateverTheFileName)
+{
+    auto dir = FreshDir("html");
+    TwawXLSWorkbook b;
+    b.AddSheet()->GetRange(0, 0, 0, 0)->SetText("x");
+    TwawHTMLWriter w;
+    const struct {
+        const char* file;
+        const char* link;
+    } cases[] = {
+        {"3月#1.htm", "3月%231_files"},
+        {"利润 100%.htm", "利润%20100%25_files"},
+        {"a?b\"c&d.htm", "a%3Fb%22c%26d_files"},
+        {"plain.htm", "plain_files"},
+    };
+    for (const auto& c : cases) {
+        w.Save(b, (dir / c.file).string());
+        const std::string frames = gbk::toUtf8(Slurp(dir / c.file));
+        EXPECT_NE(frames.find(std::string("src=\"") + c.link + "/header.htm\""), std::string::npos) << c.file << frames;
+        EXPECT_NE(frames.find(std::string("src=\"") + c.link + "/Sheet0.htm\""), std::string::npos) << c.file;
+        std::string folder = c.file;
+        folder = folder.substr(0, folder.size() - 4) + "_files";
+        EXPECT_TRUE(std::filesystem::exists(dir / folder / "Sheet0.htm")) << c.file;
+    }
     std::filesystem::remove_all(dir);
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,29 @@ TEST(BillInterchangeFile, ReaderPlacesFieldsInFixAndBytesTrimmed)
     EXPECT_EQ(rows[1].Byte(21), "门市部仓库");
     EXPECT_EQ(rows[2].Byte(4), "100");
     EXPECT_EQ(rows[2].Byte(40), "");
+}
+
+// A file an editor saved again as UTF-8 (with or without the byte-order
+// mark) is read as the same rows; the heading tells the two apart.
+TEST(BillInterchangeFile, AFileSavedAgainAsUtf8ReadsTheSameRows)
+{
+    const std::vector<std::vector<std::string>> records = {HeaderFields("1", "进货单", "JH-1"), GoodsFields("1"),
+                                                           AccountFields("1", "100")};
+    std::string utf8 = "业务单据\r\n";
+    for (const auto& r : records)
+        utf8 += Record(r);
+    std::vector<TInterchangeRow> want, rows;
+    std::string message;
+    ASSERT_TRUE(ReadBillInterchange(FileOf(records), want, message)) << message;
+    for (const std::string& bytes : {utf8, "\xEF\xBB\xBF" + utf8}) {
+        ASSERT_TRUE(ReadBillInterchange(bytes, rows, message)) << message;
+        ASSERT_EQ(rows.size(), want.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].Fields, want[i].Fields) << i;
+    }
+    // A UTF-8 file still needs the heading.
+    EXPECT_FALSE(ReadBillInterchange("单据\r\n" + Record(GoodsFields("1")), rows, message));
+    EXPECT_EQ(message, "该文件不是软件使用的业务单据文件!");
 }
 
 TEST(BillInterchangeFile, MalformedFilesAreRefusedWithAClearMessageAndNoRows)
@@ -220,6 +244,20 @@ protected:
         return rows;
     }
     int Drafts() { return Scalar("select count(*) from d_Bilndx where Draft = 3").toInt(); }
+    // The bills of the export list of one day (drafts too when asked) that
+    // are among `ids`, as the export window takes them from its rows.
+    std::vector<TExportBill> Listed(const char* date, const char* drafts, const std::set<int>& ids)
+    {
+        TSClientDataSet list;
+        EXPECT_EQ(DmOpenProc("d_DispExport;1", {"@szBEGINDate", "@szENDDate", "@szBiltype", "@szDraft"},
+                             {Variant(date), Variant(date), Variant(""), Variant(drafts)}, &list),
+                  0);
+        std::vector<TExportBill> bills;
+        for (list.First(); !list.Eof(); list.Next())
+            if (ids.count(list.FieldByName("BilId")->AsInteger()))
+                bills.push_back(ExportBillOf([&](const char* f) { return InterchangeFieldText(list.FindField(f)); }));
+        return bills;
+    }
     // What an import may write: bill headers and staged lines.
     std::string Fingerprint()
     {
@@ -506,16 +544,7 @@ TEST_F(BillInterchangeImportTest, BillsCarriedToAnotherSetPostToTheSameStockAndB
     const int receipt = SaveBill('S', 14, "SK-X-1", Client, {}, {{Cash, 500}}, 0, 0, "", "", 500, date);
     ASSERT_TRUE(purchase > 0 && sale > 0 && receipt > 0);
 
-    TSClientDataSet list;
-    ASSERT_EQ(DmOpenProc("d_DispExport;1", {"@szBEGINDate", "@szENDDate", "@szBiltype", "@szDraft"},
-                         {Variant(date), Variant(date), Variant(""), Variant("0")}, &list),
-              0);
-    std::vector<TExportBill> bills;
-    for (list.First(); !list.Eof(); list.Next()) {
-        const int id = list.FieldByName("BilId")->AsInteger();
-        if (id == purchase || id == sale || id == receipt)
-            bills.push_back(ExportBillOf([&](const char* f) { return InterchangeFieldText(list.FindField(f)); }));
-    }
+    const std::vector<TExportBill> bills = Listed(date, "0", {purchase, sale, receipt});
     ASSERT_EQ(bills.size(), 3u);
     BillInterchangeWriter w;
     AddInterchangeBills(w, bills);
@@ -593,6 +622,36 @@ TEST_F(BillInterchangeImportTest, BillsCarriedToAnotherSetPostToTheSameStockAndB
     const auto got = figures(target);
     for (const auto& [k, v] : expected)
         EXPECT_NEAR(got.at(k), v, 0.005) << k;
+}
+
+// A draft that another workstation deletes after the list was read is left
+// out of the file and not counted: its header alone, without its lines,
+// was written and counted, and made the whole file refused where it was read.
+// One it changes goes with its header as it is now.
+TEST_F(BillInterchangeImportTest, ABillGoneSinceTheListIsLeftOutAndNotCounted)
+{
+    const char* date = "2026-03-30";
+    const int kept = SaveBill('D', 12, "XS-G-1", Client, {{Monitor, 1, 990}}, {}, 0, 0, "", "", -1, date);
+    const int gone = SaveBill('D', 12, "XS-G-2", Client, {{Monitor, 2, 990}}, {}, 0, 0, "", "", -1, date);
+    ASSERT_TRUE(kept > 0 && gone > 0);
+    const std::vector<TExportBill> bills = Listed(date, "1", {kept, gone});
+    ASSERT_EQ(bills.size(), 2u);
+    ASSERT_EQ(DmExecuteProc("d_Jxc_DelDraft;1", {"@BilID"}, {Variant(gone)}), 0);
+    Exec("update d_Bilndx set Uid = '0000200002' where BilId = " + std::to_string(kept));
+    BillInterchangeWriter w;
+    EXPECT_EQ(AddInterchangeBills(w, bills), 1);
+    const std::string text = gbk::toUtf8(w.Bytes());
+    EXPECT_NE(text.find("1\tB\t销售单\t02002\t新城中学\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tXS-G-1\t"), std::string::npos);
+    EXPECT_EQ(text.find("XS-G-2"), std::string::npos) << text;
+    std::vector<TInterchangeRow> rows;
+    std::string message;
+    ASSERT_TRUE(ReadBillInterchange(w.Bytes(), rows, message)) << message;
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& c : CheckInterchangeRows(rows))
+        EXPECT_TRUE(c.Passed);
+    int badRow = 0;
+    EXPECT_TRUE(CheckInterchangeValues(rows, message, badRow)) << message;
 }
 
 } // namespace

@@ -1001,5 +1001,71 @@ TEST_F(InterchangeWindows, RefusalsShowTheServersTextAndNumbersAreKept)
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where draft = 3"), 0);
 }
 
+// Where names may repeat (only codes must not), two customers can share a
+// full name: a voucher line naming it is not put on either one unasked.
+// The check marks it for the operator to pick, and the picked one is the
+// one the line is stored with.
+TEST_F(InterchangeWindows, ANameTwoRecordsShareIsPickedNotGuessed)
+{
+    Exec("update d_BasicConfig set Kind = 2 where sNo = 1");
+    Exec("update d_Utype set FullName = '明远贸易有限公司' where Id = '0000200002'");
+    const std::string d = Day("03-30");
+    std::vector<std::string> debit = Line(d, "记", "97", "代垫运费", "1131", "50", "");
+    debit[19] = "明远贸易有限公司";
+    const std::string file =
+        WriteFile("twins.txt", "凭证导出,云杉标准版,x,2026", {debit, Line(d, "记", "97", "代垫运费", "1001", "", "50")});
+    auto w = Import(file);
+    ExpectMsgDlg("检查出有未知信息，请将变色的数据修改后再运行导入！");
+    EXPECT_FALSE(w->CheckRows());
+    Modal.Verify();
+    EXPECT_EQ(w->GrdMain->GetCellByName("userID20", 1), "");
+    EXPECT_EQ(w->GrdMain->GetBrushCell(w->GrdMain->Columns->ColumnIndex("user20"), 1)->Color, TColor(0xFFDDB3));
+    // The operator picks the second of the two.
+    w->ApplyPicked(20, 1, "明远贸易有限公司", "0000200002");
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    ASSERT_TRUE(w->CheckRows());
+    EXPECT_EQ(w->GrdMain->GetCellByName("userID20", 1), "0000200002");
+    ExpectMsgDlg("凭证导入完成，有1张凭证导入成功！");
+    EXPECT_EQ(w->ImportVouchers(), 1);
+    Modal.Verify();
+    const auto stored = Query("select a.Uid from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                              " where b.draft = 2 and b.No = 97 and a.debit = 50");
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_EQ(stored.rows[0][0].toString(), "0000200002");
+    // A name one record has passes the check alone, as before.
+    std::vector<std::string> single = Line(d, "记", "98", "代垫运费", "1131", "20", "");
+    single[19] = "海岸网络科技公司";
+    auto w2 = Import(WriteFile("single.txt", "凭证导出,云杉标准版,x,2026",
+                               {single, Line(d, "记", "98", "代垫运费", "1001", "", "20")}));
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    ASSERT_TRUE(w2->CheckRows());
+    Modal.Verify();
+    EXPECT_EQ(w2->GrdMain->GetCellByName("userID20", 1), "0000200003");
+}
+
+// A file an editor saved again as UTF-8, with or without the byte-order
+// mark, is read as the text it holds: it was refused as no voucher file.
+TEST_F(InterchangeWindows, AFileSavedAgainAsUtf8IsReadAsItsText)
+{
+    const std::string d = Day("03-30");
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        std::string text = mark + "凭证导出,云杉标准版,x,2026\r\n";
+        for (const auto& fields : {Line(d, "记", "99", "收款", "1001", "30", ""), Line(d, "记", "99", "收款", "5101", "", "30")}) {
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                text += (i ? "," : "") + fields[i];
+            text += "\r\n";
+        }
+        const auto path = folder / "utf8.txt";
+        std::ofstream(path, std::ios::binary) << text;
+        auto w = Import(path.string());
+        EXPECT_EQ(w->Page, "2") << mark.size();
+        EXPECT_EQ(w->GrdMain->GetCellByName("user5", 1), "收款");
+        EXPECT_EQ(w->GrdMain->GetCellByName("user2", 2), "记");
+        ExpectMsgDlg("数据检查成功，可以运行导入！");
+        EXPECT_TRUE(w->CheckRows());
+        Modal.Verify();
+    }
+}
+
 } // namespace
 } // namespace ledgertest

@@ -377,6 +377,15 @@ TEST_F(FilesContactsTest, DeletingWhatAnotherWorkstationRemovedIsNotReportedAsDo
         Click(list.btnAdd);
         Exec("delete from d_File");
         list.GrdMain->Row = 1;
+        // Exporting or opening it says so too, and writes nothing.
+        const std::string out = (dir / "gone.txt").string();
+        Modal.ExpectFileDialog(out);
+        ExpectMsg("此附件已不存在！");
+        Click(list.btnExport);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        ExpectMsg("此附件已不存在！");
+        Click(list.btnOpen);
+        EXPECT_TRUE(Modal.OpenedDocuments().empty());
         ExpectMsgDlg("是否要删除此附件？", "Yes");
         ExpectMsg("此附件已不存在！");
         Click(list.btnDel);
