@@ -458,8 +458,10 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
             add(n, {"@InPutID"});
         // The maker of the vouchers of an asset card, of its decrease and
         // of the depreciation (whose run gathers the cards he marked), and
-        // of an imported bill.
-        add("d_GD_AddCaptial", {"@Operator"});
+        // of an imported bill. A change or impairment of a card is booked by
+        // the operator making it.
+        for (const char* n : {"d_GD_AddCaptial", "d_GD_CaptialChangeDo"})
+            add(n, {"@Operator"});
         for (const char* n : {"D_GD_CaptialDecDo", "d_GD_CapitalDisDo"})
             add(n, {"@Eid"});
         add("d_ImportBil", {"@szInputID"});

@@ -544,14 +544,14 @@ bool TfrmInputCapital::SaveCard()
             "d_GD_CaptialChangeDo;1",
             {"@ckind", "@ID", "@Cid", "@DID", "@EID", "@State", "@OriAmount", "@Prerate", "@Prevalue", "@DisKind",
              "@Premonth", "@MonthRate", "@MonthAmount", "@Bid", "@IsList", "@LessFix", "@Period", "@Date", "@Place",
-             "@Msg"},
+             "@Msg", "@Operator"},
             {Variant(std::string(1, Kind)), Variant(0), Variant(CardId), Variant(Trim(std::string(edtDid->Typeid))),
              Variant(Trim(std::string(edtEid->Typeid))), Variant(StrToIntLoose(std::string(edtState->Typeid))),
              Variant(capitalAmount(edtOrgAmount)), Variant(capitalAmount(edtPreRate)), Variant(capitalAmount(edtPreValue)),
              Variant(method), Variant(StrToIntLoose(capitalText(edtPreMonth))), Variant(capitalAmount(edtMonthRate)),
              Variant(capitalAmount(edtMonthAmount)), Variant(Trim(std::string(edtBid->Typeid))),
              Variant(chkIsList->Checked ? 1 : 0), Variant(capitalAmount(edtLessFix)), Variant(CurrentPeriod),
-             Variant(LoginDateText), Variant(capitalText(edtPlace)), Variant("")});
+             Variant(LoginDateText), Variant(capitalText(edtPlace)), Variant(""), Variant(OperatorID)});
         rc = r.rc;
         if (rc == -1)
             AssetInfo(r.msg);

@@ -119,7 +119,8 @@ TfrmSetMonthOver::TfrmSetMonthOver(TComponent* AOwner, char kind) : TfrmDialogPa
     SetBounds(0, 0, 380, 200);
     SetDialogTitle(Mode == "U" ? "撤销结账" : "期末结账");
     closeLabel(MainPanle, "提示：结账后不能再录入本期间新的凭证！", 16, 16, 340);
-    Label2 = closeLabel(MainPanle, "（当前会计期间：" + std::to_string(CurrentPeriod) + "月）", 16, 44, 340);
+    ShownPeriod = CurrentPeriod;
+    Label2 = closeLabel(MainPanle, "（当前会计期间：" + std::to_string(ShownPeriod) + "月）", 16, 44, 340);
     btnOK = closeButton(BottomPanle, "确定", 180, 8);
     btnOK->Default = true;
     btnOK->OnClick = [this](TObject*) {
@@ -140,7 +141,7 @@ bool TfrmSetMonthOver::Run()
         // life (or work) is used up, or whose net value is down to its
         // residual value, is depreciated no more, and one already run in a
         // later period (the period was reopened) is not run in it any more.
-        const std::string period = std::to_string(CurrentPeriod);
+        const std::string period = std::to_string(ShownPeriod);
         const std::string periodStart = "(select substr(StartDate, 1, 10) from d_MonthProc where period = " + period + ")";
         TClientDataSet ds;
         if (DmOpenSQL(" select  Id  from  d_GD_Captial   where  round(OriAmount - AddupAmount - ReduceAmount - PreValue, 2) > 0"
@@ -158,7 +159,9 @@ bool TfrmSetMonthOver::Run()
         }
     }
     TParams out;
-    const int rc = DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(undo ? 1 : 0), Variant("")}, &out);
+    // Only the period the dialog shows is closed or reopened.
+    const int rc = DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage", "@Period"},
+                                 {Variant(undo ? 1 : 0), Variant(""), Variant(ShownPeriod)}, &out);
     if (rc < 0) {
         const std::string message = closeOut(out, "@ErrorMessage");
         closeInfo(!message.empty() ? message : undo ? "撤销月结存失败!" : "月结存失败!");

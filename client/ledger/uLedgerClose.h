@@ -39,6 +39,7 @@ class TfrmSetMonthOver : public TfrmDialogParent {
 public:
     TfrmSetMonthOver(TComponent* AOwner, char kind);
     std::string Mode; // "C" close, "U" undo
+    int ShownPeriod = 0; // the period the dialog shows and acts on
     TLabel* Label2;
     TButton* btnOK;
     TButton* BtnCancel;

@@ -819,9 +819,11 @@ int changeCapital(ProcCall& c)
         if (std::fabs(next.reduce - card.reduce) < 0.005)
             return assetRefuse(c, -1, "减值准备没有变化！");
     }
-    // The change carries no operator: its voucher is entered by the card's
-    // own operator.
-    const std::string who = procText(s.scalar("select InputId from d_GD_Captial where Id = ?", {Variant(cid)}));
+    // The voucher is entered by the operator making the change; a call that
+    // names no one leaves it to the card's own operator.
+    std::string who = procText(c["@Operator"]);
+    if (who.empty())
+        who = procText(s.scalar("select InputId from d_GD_Captial where Id = ?", {Variant(cid)}));
     const int rc = assetAtomically(s, [&]() -> int {
         s.exec("insert into d_GD_Change (Cid, Kind, Date, period, WayId, Amount, Memo) values (?, ?, ?, ?, ?, ?, '')",
                {Variant(cid), Variant(std::string(1, kind)), Variant(date), Variant(period), Variant(card.wayId),
@@ -1604,7 +1606,7 @@ void RegisterAssetProcedures(ProcedureRegistry& r)
             assetInt("@Cid"), assetStr("@DID"), assetStr("@EID"), assetInt("@State"), assetNum("@OriAmount"),
             assetNum("@Prerate"), assetNum("@Prevalue"), assetStr("@DisKind"), assetNum("@Premonth"),
             assetNum("@MonthRate"), assetNum("@MonthAmount"), assetStr("@Bid"), assetInt("@IsList"), assetNum("@LessFix"),
-            assetInt("@Period"), assetStr("@Date", 30), assetStr("@Place", 100), assetMsg()},
+            assetInt("@Period"), assetStr("@Date", 30), assetStr("@Place", 100), assetMsg(), assetStr("@Operator")},
            {},
            changeCapital});
     r.add({"d_GD_AddFixRelate",

@@ -480,15 +480,26 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                return 0;
            }});
 
-    // 0 closes the current period, 1 reopens the last closed one.
+    // 0 closes the current period, 1 reopens the last closed one. A caller
+    // that names the current period as it saw it (@Period) acts only while
+    // it is still current: another workstation may have closed or reopened
+    // a month since.
     r.add({"D_SetMonthOver",
-           {{"@nMode", DataType::Integer}, {"@ErrorMessage", DataType::String, 255, ParamDirection::InputOutput}},
+           {{"@nMode", DataType::Integer},
+            {"@ErrorMessage", DataType::String, 255, ParamDirection::InputOutput},
+            {"@Period", DataType::Integer, 0, ParamDirection::Input, Variant(0)}},
            {},
            [](ProcCall& c) {
                Session& s = c.session();
                const int mode = static_cast<int>(procInt(c["@nMode"]));
                if (closeSystemInt(s, "Iniover") != 1)
                    return closeRefuse(c, "@ErrorMessage", -1, "还未开账!");
+               const long long seen = procInt(c["@Period"]);
+               if (const long long now = closeSystemInt(s, "Period"); seen > 0 && now != seen) {
+                   const std::string text = "当前会计期间已是" + std::to_string(now) + "月，不是窗口显示的" +
+                                            std::to_string(seen) + "月（其他工作站已结账或撤销结账），本次未执行，请重新打开窗口！";
+                   return closeRefuse(c, "@ErrorMessage", -6, text.c_str());
+               }
                if (mode == 0) {
                    int period = 0;
                    std::string start, end;

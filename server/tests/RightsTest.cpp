@@ -1661,6 +1661,42 @@ TEST_F(Rights, AnAssetChangeAndAnImpairmentAreEachTheirOwnFunction)
     EXPECT_EQ(Scalar("select count(*) from d_GD_Change where Cid = " + c[0].toString()).toInt(), 2);
 }
 
+// The voucher of a change or an impairment is made by the operator who
+// makes it, not by the one who entered the card; he makes none in
+// another's name.
+TEST_F(Rights, AnAssetChangeIsBookedByTheOperatorMakingIt)
+{
+    AddOperatorOfOwnGroup("资产");
+    GrantOwnGroup("'固定资产变更', '固定资产减值准备'");
+    const auto card = Query("select Id, Did, StateId, OriAmount, DisKind, Life, BId from d_GD_Captial"
+                            " where kind <> 1 order by Id limit 1");
+    ASSERT_EQ(card.rows.size(), 1u);
+    const auto& c = card.rows[0];
+    Exec("update d_GD_Captial set InputId = '00000' where Id = " + c[0].toString());
+    const auto change = [&c](const char* kind, double ori, double lessFix, const char* by) {
+        return ProcArgs{{"@ckind", Variant(kind)},    {"@ID", Variant(0)},          {"@Cid", c[0]},
+                        {"@DID", c[1]},               {"@State", c[2]},             {"@OriAmount", Variant(ori)},
+                        {"@DisKind", c[4]},           {"@Premonth", c[5]},          {"@Bid", c[6]},
+                        {"@IsList", Variant(1)},      {"@LessFix", Variant(lessFix)}, {"@Period", Variant(3)},
+                        {"@Date", Variant("2026-03-20")}, {"@Msg", Variant("")}, {"@Operator", Variant(by)}};
+    };
+    const double ori = c[3].toDouble();
+    auto clerk = OpenWorkstation("00004");
+    const std::string before = fingerprint(*this);
+    EXPECT_NE(callProc(*clerk, "d_GD_CaptialChangeDo", change("B", ori + 1000, 0, "00000")).find("只能以登录的操作员本人的名义"),
+              std::string::npos);
+    EXPECT_TRUE(fingerprint(*this) == before);
+    for (const auto& [kind, args] : std::vector<std::pair<const char*, ProcArgs>>{
+             {"B", change("B", ori + 1000, 0, "00004")}, {"J", change("J", ori + 1000, 300, "00004")}}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(callProc(*clerk, "d_GD_CaptialChangeDo", args), "");
+        EXPECT_EQ(Scalar("select b.InPutId from d_GD_Change x join d_CW_Bilndx b on b.BilId = x.BilId"
+                         " where x.Rec = (select max(Rec) from d_GD_Change)")
+                      .toString(),
+                  "00004");
+    }
+}
+
 } // namespace rights_test
 
 namespace rights_test {

@@ -234,6 +234,49 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     EXPECT_EQ(CurrentPeriod, 4);
     ExpectBooks("closed");
 
+    // Another workstation closes or reopens a month while the dialog is
+    // open: 确定 acts on no other period than the one the dialog shows.
+    const auto otherWorkstation = [this](int mode) {
+        TParams out;
+        ASSERT_EQ(DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(mode), Variant("")}, &out), 0);
+    };
+    const auto closed = [this] {
+        return Query("select period from d_MonthProc where Closed = 1 order by period").rows.size();
+    };
+    const std::size_t closedMonths = closed();
+    Modal.ExpectForm("TfrmSetMonthOver", [&](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        EXPECT_NE(std::string(f.Label2->Caption).find("4月"), std::string::npos);
+        otherWorkstation(1);
+        ExpectMsgDlg("不是窗口显示的4月");
+        Click(f.btnOK);
+        EXPECT_NE(f.ModalResult, mrOk);
+        f.ModalResult = mrCancel;
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'U'));
+    Modal.Verify();
+    EXPECT_EQ(closed(), closedMonths - 1);
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1 and period = 2"), 1);
+    LoadCurrentPeriod();
+    EXPECT_EQ(CurrentPeriod, 3);
+    Modal.ExpectForm("TfrmSetMonthOver", [&](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+        EXPECT_NE(std::string(f.Label2->Caption).find("3月"), std::string::npos);
+        otherWorkstation(0);
+        ExpectMsgDlg("计提折旧", "Yes");
+        ExpectMsgDlg("不是窗口显示的3月");
+        Click(f.btnOK);
+        EXPECT_NE(f.ModalResult, mrOk);
+        f.ModalResult = mrCancel;
+    });
+    EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
+    Modal.Verify();
+    EXPECT_EQ(closed(), closedMonths);
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1 and period = 4"), 0);
+    LoadCurrentPeriod();
+    EXPECT_EQ(CurrentPeriod, 4);
+    ExpectBooks("closed elsewhere meanwhile");
+
     Modal.ExpectForm("TfrmSetMonthOver", [this](TForm& form) {
         auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
         ExpectMsgDlg("撤销月结存成功！");

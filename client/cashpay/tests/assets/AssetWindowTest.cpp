@@ -535,6 +535,9 @@ TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
 TEST_F(AssetWindowTest, ChangeThroughTheCardKeepsTheCardsOwnIdAndIsRefusedOnceRun)
 {
     const long long gd1 = CardId("GD001");
+    // Another operator entered the card: the change's voucher is still made
+    // by the operator making the change.
+    Exec("update d_GD_Captial set InputId = '00001' where Id = " + std::to_string(gd1));
     TfrmCapitalList* f = OpenList('B');
     ASSERT_NE(f, nullptr);
     f->GrdMain->Row = f->GrdMain->FindRow("PerSoncode", "GD001");
@@ -557,6 +560,10 @@ TEST_F(AssetWindowTest, ChangeThroughTheCardKeepsTheCardsOwnIdAndIsRefusedOnceRu
     // The accessory line went to the card, not to the change record's id.
     EXPECT_EQ(Num("select count(*) from d_GD_FixRelate where Cid = " + std::to_string(gd1)), 1);
     EXPECT_EQ(Num("select count(*) from d_GD_FixRelate"), 1);
+    EXPECT_EQ(Scalar("select b.InPutId from d_GD_Change x join d_CW_Bilndx b on b.BilId = x.BilId where x.Cid = " +
+                     std::to_string(gd1))
+                  .toString(),
+              OperatorID);
     ExpectBooksHold("change through the card");
 
     ASSERT_EQ(Run({gd1}).rc, 0);
