@@ -819,9 +819,13 @@ int changeCapital(ProcCall& c)
         if (std::fabs(next.reduce - card.reduce) < 0.005)
             return assetRefuse(c, -1, "减值准备没有变化！");
     }
-    // The voucher is entered by the operator making the change; a call that
-    // names no one leaves it to the card's own operator.
+    // The voucher is entered by the operator making the change: the one the
+    // call names (held to the login by the server), else the one logged in
+    // at the server; a call with neither (no login: the tools) leaves it to
+    // the card's own operator.
     std::string who = procText(c["@Operator"]);
+    if (who.empty())
+        who = procText(s.scalar("select karst_client_operator()"));
     if (who.empty())
         who = procText(s.scalar("select InputId from d_GD_Captial where Id = ?", {Variant(cid)}));
     const int rc = assetAtomically(s, [&]() -> int {

@@ -1687,7 +1687,9 @@ TEST_F(Rights, AnAssetChangeIsBookedByTheOperatorMakingIt)
               std::string::npos);
     EXPECT_TRUE(fingerprint(*this) == before);
     for (const auto& [kind, args] : std::vector<std::pair<const char*, ProcArgs>>{
-             {"B", change("B", ori + 1000, 0, "00004")}, {"J", change("J", ori + 1000, 300, "00004")}}) {
+             {"B", change("B", ori + 1000, 0, "00004")},
+             {"J", change("J", ori + 1000, 300, "00004")},
+             {"B naming no one", change("B", ori + 2000, 300, "")}}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(callProc(*clerk, "d_GD_CaptialChangeDo", args), "");
         EXPECT_EQ(Scalar("select b.InPutId from d_GD_Change x join d_CW_Bilndx b on b.BilId = x.BilId"
