@@ -856,6 +856,149 @@ TEST(Posting, ACopyOfABillMadeFromAnotherExecutesNothingOfIt)
     EXPECT_EQ(b.invariants(), "");
 }
 
+TEST(Posting, AReturnTakesNoMoreThanIsLeftOfTheLinesItIsMadeFrom)
+{
+    // 20 bought at 10 from S1, 10 sold at 20 to C1. Returns are made from the
+    // sale's line over the weeks, some drafted while more was left than when
+    // they are posted; and returns to S1 from the purchase line.
+    Books b;
+    long long purchase = 0;
+    BillHead buy = head(2, "01-02", "S1");
+    buy.amount = 200;
+    ASSERT_EQ(b.post(buy, {{"G1", 20, 10}}, &purchase), 0);
+    const long long buyLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(purchase)});
+    BillHead sale = head(12, "01-03", "C1");
+    sale.amount = 200;
+    long long saleId = 0;
+    ASSERT_EQ(b.post(sale, {{"G1", 10, 20}}, &saleId), 0);
+    const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(saleId)});
+    auto fromLine = [&](int type, const std::string& mmdd, const std::string& uid, long long source,
+                        std::vector<double> nums, double price, long long* id) {
+        BillHead h = head(type, mmdd, uid);
+        h.sourceType = type == 13 ? 12 : 2;
+        std::vector<BillLine> lines;
+        for (double n : nums) {
+            BillLine l{"G1", n, price};
+            l.source = source;
+            lines.push_back(l);
+            h.amount += n * price;
+        }
+        return b.post(h, lines, id);
+    };
+    long long firstReturn = 0;
+    ASSERT_EQ(fromLine(13, "01-05", "C1", saleLine, {6}, 20, &firstReturn), 0);
+    // What is left of the sale's line is 4: a return of 6 drafted when 10
+    // were left, two lines of 3 from the one line, or 5 are refused and
+    // write nothing.
+    const std::string before = b.fingerprint();
+    struct Refused {
+        const char* name;
+        std::vector<double> nums;
+    };
+    for (const Refused& r : {Refused{"6 of 4 left", {6}}, Refused{"3 and 3 of 4 left", {3, 3}}, Refused{"5 of 4 left", {5}}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(fromLine(13, "01-08", "C1", saleLine, r.nums, 20, nullptr), -1215);
+        EXPECT_EQ(b.fingerprint(), before);
+    }
+    b.s().begin();
+    const long long staged = [&] {
+        b.s().exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Period, SourceBilType, Draft, Amount)"
+                   " values (13, ?, 'TH', 'C1', 'W1', 1, 12, 3, 100)",
+                   {Variant(b.date("01-08"))});
+        const long long id = b.s().lastIdentity();
+        b.s().exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Sid, Gid, Num, Price, Amount, Discount,"
+                   " DiscountPrice, DiscountAmount, TaxAmount, Kind, SourceBilCode)"
+                   " values (?, 13, ?, 1, '0000100001', 'C1', 'W1', 'G1', 5, 20, 100, 1, 20, 100, 100, 1, ?)",
+                   {Variant(id), Variant(b.date("01-08")), Variant(saleLine)});
+        return id;
+    }();
+    const auto refused = b.s().callProcedure("D_createbill;1", {{"@nBilID", Variant(staged)}});
+    b.s().rollback();
+    EXPECT_EQ(refused.returnValue, -1215);
+    EXPECT_EQ(refused.param("@szMsg").toString(), "第1行退货数量5大于原单可退数量4，不能过账！");
+    // The 4 left are returned; then nothing is left.
+    ASSERT_EQ(fromLine(13, "01-09", "C1", saleLine, {1, 3}, 20, nullptr), 0);
+    EXPECT_EQ(fromLine(13, "01-10", "C1", saleLine, {1}, 20, nullptr), -1215);
+    // A reversed return gives back what it took: its 6 may be returned again.
+    ASSERT_EQ(b.reverse(firstReturn, "01-12"), 0);
+    EXPECT_EQ(fromLine(13, "01-13", "C1", saleLine, {7}, 20, nullptr), -1215);
+    ASSERT_EQ(fromLine(13, "01-13", "C1", saleLine, {6}, 20, nullptr), 0);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 10, 1e-9);
+    // Everything sold came back: 20 in stock at 10, C1 owes nothing.
+    EXPECT_NEAR(stockNum(b, "G1"), 20, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 200, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
+    // The purchase's line the same way: 15 of 20 back to S1, then 6 refused.
+    ASSERT_EQ(fromLine(3, "01-14", "S1", buyLine, {15}, 10, nullptr), 0);
+    const std::string bought = b.fingerprint();
+    EXPECT_EQ(fromLine(3, "01-14", "S1", buyLine, {6}, 10, nullptr), -1215);
+    EXPECT_EQ(b.fingerprint(), bought);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(buyLine)}), 15, 1e-9);
+    EXPECT_NEAR(stockNum(b, "G1"), 5, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 50, 1e-9);
+    // A reversed sale has nothing left to return: a return drafted from it
+    // before its reversal is refused.
+    BillHead late = head(12, "01-15", "C1");
+    late.amount = 60;
+    long long lateSale = 0;
+    ASSERT_EQ(b.post(late, {{"G1", 3, 20}}, &lateSale), 0);
+    const long long lateLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(lateSale)});
+    ASSERT_EQ(b.reverse(lateSale, "01-16"), 0);
+    const std::string reversed = b.fingerprint();
+    EXPECT_EQ(fromLine(13, "01-17", "C1", lateLine, {1}, 20, nullptr), -1215);
+    EXPECT_EQ(b.fingerprint(), reversed);
+    EXPECT_NEAR(stockNum(b, "G1"), 5, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, ALineWhoseGoodsWereChangedIsMadeFromNoLine)
+{
+    // 10 of G1 bought at 10 and 10 of G5 at 30; a sales order of 10 G1.
+    // A sale and a return are made by 选单 and the goods of a line changed
+    // to G5 afterwards: the line still names the G1 line it came from.
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}, {"G5", 10, 30}}), 0);
+    b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (11, ?, 'XD-1', 'C1')", {Variant(b.date("01-02"))});
+    const long long order = b.s().lastIdentity();
+    b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, 11, 'G1', 10)", {Variant(order)});
+    const long long orderLine = b.s().lastIdentity();
+    BillHead fromOrder = head(12, "01-03", "C1");
+    fromOrder.sourceType = 11;
+    fromOrder.amount = 150;
+    BillLine other{"G5", 3, 50};
+    other.source = orderLine;
+    ASSERT_EQ(b.post(fromOrder, {other}), 0);
+    // No G1 was delivered: the order line is as it was, the order open.
+    EXPECT_NEAR(b.real("select toNum from d_OrderDetail where Rec = ?", {Variant(orderLine)}), 0, 1e-9);
+    EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    // 4 G1 sold at 20; a return of 1 G5 named after that line comes back at
+    // G5's own cost (7 left at 30 after the sale of 3), not at G1's 10, and
+    // returns nothing of the G1 line.
+    BillHead sale = head(12, "01-04", "C1");
+    sale.amount = 80;
+    long long saleId = 0;
+    ASSERT_EQ(b.post(sale, {{"G1", 4, 20}}, &saleId), 0);
+    const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(saleId)});
+    BillHead back = head(13, "01-05", "C1");
+    back.sourceType = 12;
+    back.amount = 50;
+    BillLine g5{"G5", 1, 50};
+    g5.source = saleLine;
+    long long ret = 0;
+    ASSERT_EQ(b.post(back, {g5}, &ret), 0);
+    EXPECT_NEAR(lineCost(b, ret), 30, 1e-9);
+    EXPECT_NEAR(stockNum(b, "G5"), 8, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G5"), 240, 1e-9);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 0, 1e-9);
+    // Its reversal takes nothing back from the G1 line either.
+    ASSERT_EQ(b.reverse(ret, "01-06"), 0);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 0, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G5"), 210, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 230, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, SourcesAndLatestPrices)
 {
     Books b;
