@@ -82,6 +82,25 @@ protected:
     {
         return Num("select toNum from d_OrderDetail where BilId = " + std::to_string(order) + " and Gid = '" + gid + "'");
     }
+    // 选单 in window f of the partner's source bill of that number, every
+    // line of it taken.
+    void SelectWholeBill(TfrmBillParent* f, const std::string& partner, const std::string& partnerName,
+                         const std::string& number)
+    {
+        SetHeader(f, "UID", partner, partnerName);
+        AcceptConditions();
+        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+            auto& s = dynamic_cast<TfrmSelectBill&>(form);
+            const int row = RowOf(s.GrdTop, "NUMBER", number);
+            ASSERT_GT(row, 0);
+            s.GrdTop->Row = row;
+            s.GrdTopSelect(row);
+            s.LoadLines(s.CurrentBilId);
+            Click(s.tbSelect);
+        });
+        f->SelectSource('S');
+        Modal.Verify();
+    }
 };
 
 TEST_F(BillHelperWindowsTest, PurchaseTakesTwoOfThreeOrderLinesAndPostingExecutesThem)
@@ -202,6 +221,38 @@ TEST_F(BillHelperWindowsTest, SalesReturnTakesTheLinesOfASaleAndPostingMarksThem
                      0);
 }
 
+// A return made by 选单 from a sale of 3, typed up to 5, is refused with the
+// line and what was left, and posts nothing; a line whose goods are then
+// changed is made from no line of the sale.
+TEST_F(BillHelperWindowsTest, AReturnAboveTheSaleIsRefusedAndChangedGoodsLeaveTheSaleLine)
+{
+    const int sale = SaveBill('S', 12, "XS-R-2", Client, {{Desktop, 3, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    ASSERT_GT(sale, 0);
+    auto* f = OpenFromMenu<TfrmBilBuySale>("销售退货单");
+    ASSERT_NE(f, nullptr);
+    SelectWholeBill(f, Client, "明远贸易有限公司", "XS-R-2");
+    ASSERT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Desktop);
+    const std::string saleLine = std::to_string(
+        Scalar("select Rec from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" + Desktop + "'").toInt());
+    EXPECT_EQ(f->GrdMain->GetCellByName("SOURCEBILCODE", 1), saleLine);
+    Type(f, "NUM", 1, "5");
+    const double stock = StockNum(Desktop, "00001");
+    const double bills = Num("select count(*) from d_Bilndx where Draft = 2");
+    ExpectMsgDlg("第1行退货数量5大于原单可退数量3，不能过账！");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(StockNum(Desktop, "00001"), stock, 1e-9);
+    EXPECT_DOUBLE_EQ(Num("select count(*) from d_Bilndx where Draft = 2"), bills);
+    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Rec = " + saleLine), 0);
+    // The same goods picked again keeps the line's source; another goods
+    // leaves it.
+    Pick(f, 1, {Goods(Desktop, "0101", "联想台式电脑")});
+    EXPECT_EQ(f->GrdMain->GetCellByName("SOURCEBILCODE", 1), saleLine);
+    Pick(f, 1, {Goods(Monitor, "0201", "液晶显示器")});
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Monitor);
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("SOURCEBILCODE", 1)).empty());
+}
+
 // Lines at a tax-included price of 0.97 for 1000 (0.86 before tax, rounded
 // to the price digits, on an amount of 858.41 and a total of 970.00), one
 // whole and one with 400 already taken: the bill made from them by 选单
@@ -254,19 +305,7 @@ TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndBillsCarryTheSourceLinesAmou
 
         auto* f = OpenFromMenu<TfrmBilBuySale>(c.window);
         ASSERT_NE(f, nullptr);
-        SetHeader(f, "UID", c.partner, c.partnerName);
-        AcceptConditions();
-        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
-            auto& s = dynamic_cast<TfrmSelectBill&>(form);
-            const int row = RowOf(s.GrdTop, "NUMBER", number);
-            ASSERT_GT(row, 0);
-            s.GrdTop->Row = row;
-            s.GrdTopSelect(row);
-            s.LoadLines(s.CurrentBilId);
-            Click(s.tbSelect);
-        });
-        f->SelectSource('S');
-        Modal.Verify();
+        SelectWholeBill(f, c.partner, c.partnerName, number);
         struct Want {
             const char* gid;
             double num, amount, total;
