@@ -253,6 +253,34 @@ TEST_F(BillHelperWindowsTest, AReturnAboveTheSaleIsRefusedAndChangedGoodsLeaveTh
     EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("SOURCEBILCODE", 1)).empty());
 }
 
+// A sale's gift line taken into a return by 选单 stays a gift line: it is
+// posted at no price and the return's line is a gift too.
+TEST_F(BillHelperWindowsTest, AGiftLineOfASaleIsReturnedAsAGift)
+{
+    const int sale = SaveBill('S', 12, "XS-G-1", Client, {{Desktop, 3, 4200}, {Monitor, 1, 0}}, {}, 0, 0, "", "", -1,
+                              "2026-03-31");
+    ASSERT_GT(sale, 0);
+    Exec("update d_BilDetail set largess = 1 where Bilid = " + std::to_string(sale) + " and Gid = '" + Monitor + "'");
+    auto* f = OpenFromMenu<TfrmBilBuySale>("销售退货单");
+    ASSERT_NE(f, nullptr);
+    SelectWholeBill(f, Client, "明远贸易有限公司", "XS-G-1");
+    ASSERT_EQ(Trim(f->GrdMain->GetCellByName("GID", 2)), Monitor);
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("LARGESS", 1)), "否");
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("LARGESS", 2)), "是");
+    const double stock = StockNum(Monitor, "00001");
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(StockNum(Monitor, "00001"), stock + 1, 1e-9);
+    const int ret = Scalar("select max(BilId) from d_Bilndx where BilType = 13 and Draft = 2").toInt();
+    EXPECT_DOUBLE_EQ(Num("select largess from d_BilDetail where Bilid = " + std::to_string(ret) + " and Gid = '" +
+                         Monitor + "'"),
+                     1);
+    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" +
+                         Monitor + "'"),
+                     1);
+}
+
 // Lines at a tax-included price of 0.97 for 1000 (0.86 before tax, rounded
 // to the price digits, on an amount of 858.41 and a total of 970.00), one
 // whole and one with 400 already taken: the bill made from them by 选单
