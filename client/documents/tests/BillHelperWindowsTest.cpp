@@ -82,6 +82,12 @@ protected:
     {
         return Num("select toNum from d_OrderDetail where BilId = " + std::to_string(order) + " and Gid = '" + gid + "'");
     }
+    // A column of the posted line of the goods in bill `bil`.
+    double PostedLine(int bil, const std::string& gid, const char* column)
+    {
+        return Num(std::string("select ") + column + " from d_BilDetail where Bilid = " + std::to_string(bil) +
+                   " and Gid = '" + gid + "'");
+    }
     // 选单 in window f of the partner's source bill of that number, every
     // line of it taken.
     void SelectWholeBill(TfrmBillParent* f, const std::string& partner, const std::string& partnerName,
@@ -213,12 +219,8 @@ TEST_F(BillHelperWindowsTest, SalesReturnTakesTheLinesOfASaleAndPostingMarksThem
     f->tbtnSave->OnClick(f->tbtnSave);
     Modal.Verify();
     EXPECT_NEAR(StockNum(Desktop, "00001"), stock + 1, 1e-9);
-    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" +
-                         Desktop + "'"),
-                     1);
-    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" +
-                         Monitor + "'"),
-                     0);
+    EXPECT_DOUBLE_EQ(PostedLine(sale, Desktop, "ToNum"), 1);
+    EXPECT_DOUBLE_EQ(PostedLine(sale, Monitor, "ToNum"), 0);
 }
 
 // A return made by 选单 from a sale of 3, typed up to 5, is refused with the
@@ -273,12 +275,8 @@ TEST_F(BillHelperWindowsTest, AGiftLineOfASaleIsReturnedAsAGift)
     Modal.Verify();
     EXPECT_NEAR(StockNum(Monitor, "00001"), stock + 1, 1e-9);
     const int ret = Scalar("select max(BilId) from d_Bilndx where BilType = 13 and Draft = 2").toInt();
-    EXPECT_DOUBLE_EQ(Num("select largess from d_BilDetail where Bilid = " + std::to_string(ret) + " and Gid = '" +
-                         Monitor + "'"),
-                     1);
-    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" +
-                         Monitor + "'"),
-                     1);
+    EXPECT_DOUBLE_EQ(PostedLine(ret, Monitor, "largess"), 1);
+    EXPECT_DOUBLE_EQ(PostedLine(sale, Monitor, "ToNum"), 1);
 }
 
 // Lines at a tax-included price of 0.97 for 1000 (0.86 before tax, rounded
