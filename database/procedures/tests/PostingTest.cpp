@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <tuple>
 
 using namespace postingtest;
 
@@ -996,6 +998,115 @@ TEST(Posting, ALineWhoseGoodsWereChangedIsMadeFromNoLine)
     EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 0, 1e-9);
     EXPECT_NEAR(stockValue(b, "G5"), 210, 1e-9);
     EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 230, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, AnOrderDeliveredOverTheWeeksReversedAndEndedByHand)
+{
+    // A sales order to C1 of 10 G1 at 20 and 4 G5 at 50 (13% tax); 20 G1 and
+    // 10 G5 bought at 10 and 30. Week 1 delivers 6 G1 and the 4 G5, week 2
+    // the 4 G1 left; week 3 reverses week 2's sale, week 4 ends the order.
+    Books b;
+    BillHead buy = head(2, "01-02", "S1");
+    buy.amount = 500;
+    ASSERT_EQ(b.post(buy, {{"G1", 20, 10}, {"G5", 10, 30}}), 0);
+    b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (11, ?, 'XD-9', 'C1')", {Variant(b.date("01-02"))});
+    const long long order = b.s().lastIdentity();
+    std::map<std::string, long long> orderLine;
+    for (const auto& [gid, num, price] : {std::tuple{"G1", 10.0, 20.0}, std::tuple{"G5", 4.0, 50.0}}) {
+        b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num, price, Amount, discount, DiscountPrice, discountAmount,"
+                   " tax, TaxPrice, TaxAmount) values (?, 11, ?, ?, ?, ?, 1, ?, ?, 13, ?, ?)",
+                   {Variant(order), Variant(gid), Variant(num), Variant(price), Variant(num * price), Variant(price),
+                    Variant(num * price), Variant(price * 1.13), Variant(num * price * 1.13)});
+        orderLine[gid] = b.s().lastIdentity();
+    }
+    auto deliver = [&](const std::string& mmdd, const std::vector<std::pair<std::string, double>>& lines, long long* id) {
+        BillHead h = head(12, mmdd, "C1");
+        h.sourceType = 11;
+        std::vector<BillLine> out;
+        for (const auto& [gid, num] : lines) {
+            BillLine l{gid, num, gid == "G1" ? 20.0 : 50.0};
+            l.source = orderLine[gid];
+            h.amount += l.num * l.price;
+            out.push_back(l);
+        }
+        return b.post(h, out, id);
+    };
+    // Per order line: ordered, delivered and left in quantity, amount and
+    // amount with tax, from the order detail book.
+    struct Book {
+        double num, amount, tax, done, doneAmount, doneTax, left, leftAmount, leftTax;
+    };
+    auto book = [&] {
+        const ProcResult r = b.s().callProcedure(
+            "D_Jxc_OrderDetailBook;1", {{"@cMode", Variant("G")}, {"@ButOrSale", Variant(1)}, {"@UId", Variant("")},
+                                        {"@GID", Variant("")}, {"@EId", Variant("")}, {"@DID", Variant("")},
+                                        {"@SID", Variant("")}, {"@szBeginDate", Variant(b.date("01-01"))},
+                                        {"@szEndDate", Variant(b.date("01-31"))}});
+        std::vector<Book> rows;
+        for (const auto& row : r.resultSet.rows) {
+            Book x{};
+            double* f = &x.num;
+            for (int i = 0; i < 9; ++i)
+                f[i] = row[static_cast<std::size_t>(10 + i)].toDouble();
+            rows.push_back(x);
+        }
+        return rows;
+    };
+    auto expectBook = [&](double g1Done, bool open) {
+        const std::vector<Book> rows = book();
+        ASSERT_EQ(rows.size(), 2u);
+        const double done[] = {g1Done, 4};
+        const double price[] = {20, 50};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i == 0 ? "G1" : "G5");
+            const Book& x = rows[static_cast<std::size_t>(i)];
+            const double left = open ? x.num - done[i] : 0;
+            EXPECT_NEAR(x.done, done[i], 1e-9);
+            EXPECT_NEAR(x.doneAmount, done[i] * price[i], 0.005);
+            EXPECT_NEAR(x.doneTax, std::round(done[i] * price[i] * 113) / 100, 0.005);
+            EXPECT_NEAR(x.left, left, 1e-9);
+            EXPECT_NEAR(x.leftAmount, left * price[i], 0.005);
+            EXPECT_NEAR(x.leftTax, left * price[i] * 1.13, 0.005);
+            if (open) {
+                EXPECT_NEAR(x.done + x.left, x.num, 1e-9);
+                EXPECT_NEAR(x.doneAmount + x.leftAmount, x.amount, 0.005);
+                EXPECT_NEAR(x.doneTax + x.leftTax, x.tax, 0.005);
+            }
+        }
+    };
+    ASSERT_EQ(deliver("01-05", {{"G1", 6}, {"G5", 4}}, nullptr), 0);
+    expectBook(6, true);
+    EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    long long second = 0;
+    ASSERT_EQ(deliver("01-12", {{"G1", 4}}, &second), 0);
+    expectBook(10, true);
+    EXPECT_NE(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    // The reversal gives the 4 back to the order, which is open again.
+    ASSERT_EQ(b.reverse(second, "01-19"), 0);
+    expectBook(6, true);
+    EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    // Ended by hand: nothing is left to deliver and the picker no longer
+    // offers it; what was delivered stays.
+    auto offered = [&] {
+        const ProcResult picker = b.s().callProcedure(
+            "d_SelectBil;1", {{"@Biltype", Variant(11)}, {"@cMode", Variant("T")}, {"@BilID", Variant(0)},
+                              {"@cKind", Variant("S")}, {"@DispAll", Variant(0)}});
+        for (const auto& row : picker.resultSet.rows)
+            if (row[2].toInt64() == order)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(offered());
+    ASSERT_EQ(b.s().callProcedure("d_Jxc_OrderDo;1", {{"@BilId", Variant(order)}, {"@ckind", Variant("O")}}).returnValue, 0);
+    expectBook(6, false);
+    EXPECT_FALSE(offered());
+    // The stock and C1's balance are those of the first week's sale alone.
+    EXPECT_NEAR(stockNum(b, "G1"), 14, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 140, 1e-9);
+    EXPECT_NEAR(stockNum(b, "G5"), 6, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G5"), 180, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 320, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 }
 
