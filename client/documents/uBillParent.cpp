@@ -1139,6 +1139,10 @@ void TfrmBillParent::PlaceGoods(const TCArray& chosen)
             GrdMain->SetCellByName("SFULLNAME", row, sidEdit ? std::string(sidEdit->Text) : std::string());
             GrdMain->SetCellByName("SID", row, w);
         }
+        // A line taken over from an order or a bill (选单) is made from its
+        // source line only while it holds the same goods.
+        if (Trim(GrdMain->GetCellByName("GID", row)) != id)
+            GrdMain->SetCellByName("SOURCEBILCODE", row, "");
         GrdMain->SetCellByName("GID", row, id);
         GrdMain->SetCellByName("GPERSONCODE", row, rec.PersonCode);
         GrdMain->SetCellByName("GFULLNAME", row, name);

@@ -98,6 +98,7 @@ std::string TfrmBillParent::ResultMessage(int result, int billType, const std::s
     case -1212: return "系统保留仓库只能用于代销或借进借出的结算单据！";
     case -1213: return "单据中的文字超出长度，不能保存！";
     case -1214: return "收付款金额大于单据金额，不能过账！";
+    case -1215: return "退货数量大于原单可退数量，不能过账！";
     default:
         if (result == 0 || (result >= 1 && result <= 1000) || result == -5)
             return {};

@@ -138,7 +138,8 @@ ResultSet bhSourceLines(Session& s, long long type, long long id, bool all)
         " coalesce(st.PersonCode, '') as SPERSONCODE, coalesce(st.FullName, '') as SFULLNAME, l.Memo as Memo,";
     // What is left of each line, its amounts the left quantity's share of
     // the line's own: a bill taking the rest of a line comes to what the
-    // line itself stands at, not to the quantity at its rounded prices.
+    // line itself stands at, not to the quantity at its rounded prices. A
+    // bill's line brings its gift flag along.
     const std::string left = LeftShareSql("l", "Amount", "Price") + " as dAmount, " +
                              LeftShareSql("l", "DiscountAmount", "DiscountPrice") + " as dDiscountAmount, " +
                              LeftShareSql("l", "TaxAmount", "TaxPrice") + " as dTaxAmount,";
@@ -157,7 +158,8 @@ ResultSet bhSourceLines(Session& s, long long type, long long id, bool all)
                        " l.Discount as discount, l.DiscountPrice as discountprice,"
                        " l.DiscountAmount as discountamount, l.Tax as Tax, l.TaxPrice as TAXPRICE,"
                        " l.TaxAmount as taxamount, l.Block as BLOCK, l.ProDate as PRODATE,"
-                       " l.CostPrice as COSTPRICE, l.Rec as BilCode"
+                       " l.CostPrice as COSTPRICE, case when l.largess = 1 then '是' else '否' end as LARGESS,"
+                       " l.Rec as BilCode"
                        " from d_BilDetail l left join d_Goods g on g.Id = l.Gid"
                        " left join d_Stock st on st.Id = l.Sid where l.Bilid = ? and l.Gid <> ''" +
                        std::string(all ? "" : " and l.Num - l.ToNum > 0.0000001") + " order by l.Rec",

@@ -295,6 +295,44 @@ int CheckBillPaid(Session& s, long long bilId, std::string& message)
     return kBillPaidOverTotal;
 }
 
+int CheckBillReturns(Session& s, long long bilId, std::string& message)
+{
+    message.clear();
+    const ResultSet h = s.query("select BilType, SourceBilType from d_Bilndx where BilId = ?", {Variant(bilId)});
+    if (h.empty())
+        return 0;
+    const long long type = procInt(h.rows[0][0]);
+    const long long from = procInt(h.rows[0][1]);
+    if (!((type == 3 && from == 2) || (type == 13 && from == 12)))
+        return 0;
+    // The goods lines in their order, each with what its source line has
+    // left; lines naming one source line share what it has left.
+    // A reversed bill has nothing left to return.
+    const ResultSet lines = s.query("select l.Gid, l.Num, l.SourceBilCode,"
+                                    " case when b.RedOld = 'T' then 0 else d.Num - d.ToNum end from d_BakDly l"
+                                    " left join d_BilDetail d on d.Rec = l.SourceBilCode and d.BilType = ? and d.Gid = l.Gid"
+                                    " left join d_Bilndx b on b.BilId = d.Bilid"
+                                    " where l.Bilid = ? and l.Gid <> '' order by l.Rec",
+                                    {Variant(from), Variant(bilId)});
+    std::map<long long, double> taken;
+    long long line = 0;
+    for (const auto& r : lines.rows) {
+        ++line;
+        const long long source = procInt(r[2]);
+        if (source <= 0 || r[3].isEmptyOrNull())
+            continue;
+        const double left = procDouble(r[3]) - taken[source];
+        const double num = procDouble(r[1]);
+        taken[source] += num;
+        if (num - left > 0.0000001) {
+            message = "第" + std::to_string(line) + "行退货数量" + FloatToStr(num) + "大于原单可退数量" +
+                      FloatToStr(std::max(left, 0.0)) + "，不能过账！";
+            return kBillReturnOverSource;
+        }
+    }
+    return 0;
+}
+
 std::string DiscountAccountPattern(Session& s)
 {
     const std::string root = procText(s.scalar("select sysid from d_cw_ralation where namecn = '销售优惠'"));

@@ -23,6 +23,7 @@ inline constexpr int kBillValueDate = -1211;     // not a calendar date
 inline constexpr int kBillValueStock = -1212;    // a reserved warehouse on a bill type that does not use it
 inline constexpr int kBillValueText = -1213;     // a text longer than its column
 inline constexpr int kBillPaidOverTotal = -1214; // money paid with the bill above its total
+inline constexpr int kBillReturnOverSource = -1215; // a return above what is left of the line it is made from
 
 // Whether x may stand in a bill: finite and |x| < kBillValueLimit.
 bool BillNumberFits(double x);
@@ -46,6 +47,13 @@ int CheckBillValues(karst::sql::Session& s, BillStore store, long long bilId, st
 // kBillPaidOverTotal with `message` giving both amounts. The discount line
 // (the account of 销售优惠 or one below it) is no payment.
 int CheckBillPaid(karst::sql::Session& s, long long bilId, std::string& message);
+
+// A purchase or sales return made from a bill's lines takes back no more
+// than is left of each line (its quantity less what earlier returns took,
+// nothing once the bill is reversed):
+// 0, or kBillReturnOverSource with `message` naming the first line above
+// it and what was left.
+int CheckBillReturns(karst::sql::Session& s, long long bilId, std::string& message);
 
 // The discount line of a bill is an account line on the account of the
 // relation 销售优惠 or on an account below it: the bill windows store the

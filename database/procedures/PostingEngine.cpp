@@ -783,8 +783,8 @@ public:
             case 13: {
                 double unit = 0;
                 if (l.sourceCode > 0)
-                    unit = procDouble(s_.scalar("select CostPrice from d_BilDetail where Rec = ? and BilType = 12",
-                                         {Variant(l.sourceCode)}));
+                    unit = procDouble(s_.scalar("select CostPrice from d_BilDetail where Rec = ? and BilType = 12 and Gid = ?",
+                                                {Variant(l.sourceCode), Variant(l.gid)}));
                 if (unit <= 0) {
                     const Stream& st = stream(l.gid, l.sid);
                     unit = st.p > 0 ? st.p : l.entryCost;
@@ -1307,11 +1307,17 @@ public:
         for (const Line& l : b.lines) {
             if (l.sourceCode <= 0 || l.gid.empty())
                 continue;
+            // A line is made from its source line only while it holds the
+            // same goods: one whose goods were changed after the line was
+            // taken over executes or returns nothing of it.
             if (fromOrder) {
-                s_.exec("update d_OrderDetail set toNum = toNum + ? where Rec = ?", {Variant(sign * l.num), Variant(l.sourceCode)});
-                orders.insert(procInt(s_.scalar("select BilId from d_OrderDetail where Rec = ?", {Variant(l.sourceCode)})));
+                s_.exec("update d_OrderDetail set toNum = toNum + ? where Rec = ? and Gid = ?",
+                        {Variant(sign * l.num), Variant(l.sourceCode), Variant(l.gid)});
+                orders.insert(procInt(s_.scalar("select BilId from d_OrderDetail where Rec = ? and Gid = ?",
+                                                {Variant(l.sourceCode), Variant(l.gid)})));
             } else {
-                s_.exec("update d_BilDetail set ToNum = ToNum + ? where Rec = ?", {Variant(sign * l.num), Variant(l.sourceCode)});
+                s_.exec("update d_BilDetail set ToNum = ToNum + ? where Rec = ? and Gid = ?",
+                        {Variant(sign * l.num), Variant(l.sourceCode), Variant(l.gid)});
             }
         }
         for (long long o : orders) {

@@ -104,6 +104,8 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
                        return refused;
                    if (const int refused = CheckBillPaid(s, id, message))
                        return refused;
+                   if (const int refused = CheckBillReturns(s, id, message))
+                       return refused;
                    return posting::PostBill(s, id, named);
                });
                c.set("@szMsg", Variant(message));

@@ -82,6 +82,31 @@ protected:
     {
         return Num("select toNum from d_OrderDetail where BilId = " + std::to_string(order) + " and Gid = '" + gid + "'");
     }
+    // A column of the posted line of the goods in bill `bil`.
+    double PostedLine(int bil, const std::string& gid, const char* column)
+    {
+        return Num(std::string("select ") + column + " from d_BilDetail where Bilid = " + std::to_string(bil) +
+                   " and Gid = '" + gid + "'");
+    }
+    // 选单 in window f of the partner's source bill of that number, every
+    // line of it taken.
+    void SelectWholeBill(TfrmBillParent* f, const std::string& partner, const std::string& partnerName,
+                         const std::string& number)
+    {
+        SetHeader(f, "UID", partner, partnerName);
+        AcceptConditions();
+        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+            auto& s = dynamic_cast<TfrmSelectBill&>(form);
+            const int row = RowOf(s.GrdTop, "NUMBER", number);
+            ASSERT_GT(row, 0);
+            s.GrdTop->Row = row;
+            s.GrdTopSelect(row);
+            s.LoadLines(s.CurrentBilId);
+            Click(s.tbSelect);
+        });
+        f->SelectSource('S');
+        Modal.Verify();
+    }
 };
 
 TEST_F(BillHelperWindowsTest, PurchaseTakesTwoOfThreeOrderLinesAndPostingExecutesThem)
@@ -194,12 +219,64 @@ TEST_F(BillHelperWindowsTest, SalesReturnTakesTheLinesOfASaleAndPostingMarksThem
     f->tbtnSave->OnClick(f->tbtnSave);
     Modal.Verify();
     EXPECT_NEAR(StockNum(Desktop, "00001"), stock + 1, 1e-9);
-    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" +
-                         Desktop + "'"),
-                     1);
-    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" +
-                         Monitor + "'"),
-                     0);
+    EXPECT_DOUBLE_EQ(PostedLine(sale, Desktop, "ToNum"), 1);
+    EXPECT_DOUBLE_EQ(PostedLine(sale, Monitor, "ToNum"), 0);
+}
+
+// A return made by 选单 from a sale of 3, typed up to 5, is refused with the
+// line and what was left, and posts nothing; a line whose goods are then
+// changed is made from no line of the sale.
+TEST_F(BillHelperWindowsTest, AReturnAboveTheSaleIsRefusedAndChangedGoodsLeaveTheSaleLine)
+{
+    const int sale = SaveBill('S', 12, "XS-R-2", Client, {{Desktop, 3, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    ASSERT_GT(sale, 0);
+    auto* f = OpenFromMenu<TfrmBilBuySale>("销售退货单");
+    ASSERT_NE(f, nullptr);
+    SelectWholeBill(f, Client, "明远贸易有限公司", "XS-R-2");
+    ASSERT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Desktop);
+    const std::string saleLine = std::to_string(
+        Scalar("select Rec from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" + Desktop + "'").toInt());
+    EXPECT_EQ(f->GrdMain->GetCellByName("SOURCEBILCODE", 1), saleLine);
+    Type(f, "NUM", 1, "5");
+    const double stock = StockNum(Desktop, "00001");
+    const double bills = Num("select count(*) from d_Bilndx where Draft = 2");
+    ExpectMsgDlg("第1行退货数量5大于原单可退数量3，不能过账！");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(StockNum(Desktop, "00001"), stock, 1e-9);
+    EXPECT_DOUBLE_EQ(Num("select count(*) from d_Bilndx where Draft = 2"), bills);
+    EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Rec = " + saleLine), 0);
+    // The same goods picked again keeps the line's source; another goods
+    // leaves it.
+    Pick(f, 1, {Goods(Desktop, "0101", "联想台式电脑")});
+    EXPECT_EQ(f->GrdMain->GetCellByName("SOURCEBILCODE", 1), saleLine);
+    Pick(f, 1, {Goods(Monitor, "0201", "液晶显示器")});
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Monitor);
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("SOURCEBILCODE", 1)).empty());
+}
+
+// A sale's gift line taken into a return by 选单 stays a gift line: it is
+// posted at no price and the return's line is a gift too.
+TEST_F(BillHelperWindowsTest, AGiftLineOfASaleIsReturnedAsAGift)
+{
+    const int sale = SaveBill('S', 12, "XS-G-1", Client, {{Desktop, 3, 4200}, {Monitor, 1, 0}}, {}, 0, 0, "", "", -1,
+                              "2026-03-31");
+    ASSERT_GT(sale, 0);
+    Exec("update d_BilDetail set largess = 1 where Bilid = " + std::to_string(sale) + " and Gid = '" + Monitor + "'");
+    auto* f = OpenFromMenu<TfrmBilBuySale>("销售退货单");
+    ASSERT_NE(f, nullptr);
+    SelectWholeBill(f, Client, "明远贸易有限公司", "XS-G-1");
+    ASSERT_EQ(Trim(f->GrdMain->GetCellByName("GID", 2)), Monitor);
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("LARGESS", 1)), "否");
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("LARGESS", 2)), "是");
+    const double stock = StockNum(Monitor, "00001");
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(StockNum(Monitor, "00001"), stock + 1, 1e-9);
+    const int ret = Scalar("select max(BilId) from d_Bilndx where BilType = 13 and Draft = 2").toInt();
+    EXPECT_DOUBLE_EQ(PostedLine(ret, Monitor, "largess"), 1);
+    EXPECT_DOUBLE_EQ(PostedLine(sale, Monitor, "ToNum"), 1);
 }
 
 // Lines at a tax-included price of 0.97 for 1000 (0.86 before tax, rounded
@@ -254,19 +331,7 @@ TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndBillsCarryTheSourceLinesAmou
 
         auto* f = OpenFromMenu<TfrmBilBuySale>(c.window);
         ASSERT_NE(f, nullptr);
-        SetHeader(f, "UID", c.partner, c.partnerName);
-        AcceptConditions();
-        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
-            auto& s = dynamic_cast<TfrmSelectBill&>(form);
-            const int row = RowOf(s.GrdTop, "NUMBER", number);
-            ASSERT_GT(row, 0);
-            s.GrdTop->Row = row;
-            s.GrdTopSelect(row);
-            s.LoadLines(s.CurrentBilId);
-            Click(s.tbSelect);
-        });
-        f->SelectSource('S');
-        Modal.Verify();
+        SelectWholeBill(f, c.partner, c.partnerName, number);
         struct Want {
             const char* gid;
             double num, amount, total;

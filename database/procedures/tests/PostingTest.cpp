@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <tuple>
 
 using namespace postingtest;
 
@@ -853,6 +855,258 @@ TEST(Posting, ACopyOfABillMadeFromAnotherExecutesNothingOfIt)
     EXPECT_NEAR(b.real("select toNum from d_OrderDetail where Rec = ?", {Variant(orderLine)}), 6, 1e-9);
     EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
     EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 2, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, AReturnTakesNoMoreThanIsLeftOfTheLinesItIsMadeFrom)
+{
+    // 20 bought at 10 from S1, 10 sold at 20 to C1. Returns are made from the
+    // sale's line over the weeks, some drafted while more was left than when
+    // they are posted; and returns to S1 from the purchase line.
+    Books b;
+    long long purchase = 0;
+    BillHead buy = head(2, "01-02", "S1");
+    buy.amount = 200;
+    ASSERT_EQ(b.post(buy, {{"G1", 20, 10}}, &purchase), 0);
+    const long long buyLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(purchase)});
+    BillHead sale = head(12, "01-03", "C1");
+    sale.amount = 200;
+    long long saleId = 0;
+    ASSERT_EQ(b.post(sale, {{"G1", 10, 20}}, &saleId), 0);
+    const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(saleId)});
+    auto fromLine = [&](int type, const std::string& mmdd, const std::string& uid, long long source,
+                        std::vector<double> nums, double price, long long* id) {
+        BillHead h = head(type, mmdd, uid);
+        h.sourceType = type == 13 ? 12 : 2;
+        std::vector<BillLine> lines;
+        for (double n : nums) {
+            BillLine l{"G1", n, price};
+            l.source = source;
+            lines.push_back(l);
+            h.amount += n * price;
+        }
+        return b.post(h, lines, id);
+    };
+    long long firstReturn = 0;
+    ASSERT_EQ(fromLine(13, "01-05", "C1", saleLine, {6}, 20, &firstReturn), 0);
+    // What is left of the sale's line is 4: a return of 6 drafted when 10
+    // were left, two lines of 3 from the one line, or 5 are refused and
+    // write nothing.
+    const std::string before = b.fingerprint();
+    struct Refused {
+        const char* name;
+        std::vector<double> nums;
+    };
+    for (const Refused& r : {Refused{"6 of 4 left", {6}}, Refused{"3 and 3 of 4 left", {3, 3}}, Refused{"5 of 4 left", {5}}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(fromLine(13, "01-08", "C1", saleLine, r.nums, 20, nullptr), -1215);
+        EXPECT_EQ(b.fingerprint(), before);
+    }
+    b.s().begin();
+    const long long staged = [&] {
+        b.s().exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Period, SourceBilType, Draft, Amount)"
+                   " values (13, ?, 'TH', 'C1', 'W1', 1, 12, 3, 100)",
+                   {Variant(b.date("01-08"))});
+        const long long id = b.s().lastIdentity();
+        b.s().exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Sid, Gid, Num, Price, Amount, Discount,"
+                   " DiscountPrice, DiscountAmount, TaxAmount, Kind, SourceBilCode)"
+                   " values (?, 13, ?, 1, '0000100001', 'C1', 'W1', 'G1', 5, 20, 100, 1, 20, 100, 100, 1, ?)",
+                   {Variant(id), Variant(b.date("01-08")), Variant(saleLine)});
+        return id;
+    }();
+    const auto refused = b.s().callProcedure("D_createbill;1", {{"@nBilID", Variant(staged)}});
+    b.s().rollback();
+    EXPECT_EQ(refused.returnValue, -1215);
+    EXPECT_EQ(refused.param("@szMsg").toString(), "第1行退货数量5大于原单可退数量4，不能过账！");
+    // The 4 left are returned; then nothing is left.
+    ASSERT_EQ(fromLine(13, "01-09", "C1", saleLine, {1, 3}, 20, nullptr), 0);
+    EXPECT_EQ(fromLine(13, "01-10", "C1", saleLine, {1}, 20, nullptr), -1215);
+    // A reversed return gives back what it took: its 6 may be returned again.
+    ASSERT_EQ(b.reverse(firstReturn, "01-12"), 0);
+    EXPECT_EQ(fromLine(13, "01-13", "C1", saleLine, {7}, 20, nullptr), -1215);
+    ASSERT_EQ(fromLine(13, "01-13", "C1", saleLine, {6}, 20, nullptr), 0);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 10, 1e-9);
+    // Everything sold came back: 20 in stock at 10, C1 owes nothing.
+    EXPECT_NEAR(stockNum(b, "G1"), 20, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 200, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
+    // The purchase's line the same way: 15 of 20 back to S1, then 6 refused.
+    ASSERT_EQ(fromLine(3, "01-14", "S1", buyLine, {15}, 10, nullptr), 0);
+    const std::string bought = b.fingerprint();
+    EXPECT_EQ(fromLine(3, "01-14", "S1", buyLine, {6}, 10, nullptr), -1215);
+    EXPECT_EQ(b.fingerprint(), bought);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(buyLine)}), 15, 1e-9);
+    EXPECT_NEAR(stockNum(b, "G1"), 5, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 50, 1e-9);
+    // A reversed sale has nothing left to return: a return drafted from it
+    // before its reversal is refused.
+    BillHead late = head(12, "01-15", "C1");
+    late.amount = 60;
+    long long lateSale = 0;
+    ASSERT_EQ(b.post(late, {{"G1", 3, 20}}, &lateSale), 0);
+    const long long lateLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(lateSale)});
+    ASSERT_EQ(b.reverse(lateSale, "01-16"), 0);
+    const std::string reversed = b.fingerprint();
+    EXPECT_EQ(fromLine(13, "01-17", "C1", lateLine, {1}, 20, nullptr), -1215);
+    EXPECT_EQ(b.fingerprint(), reversed);
+    EXPECT_NEAR(stockNum(b, "G1"), 5, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, ALineWhoseGoodsWereChangedIsMadeFromNoLine)
+{
+    // 10 of G1 bought at 10 and 10 of G5 at 30; a sales order of 10 G1.
+    // A sale and a return are made by 选单 and the goods of a line changed
+    // to G5 afterwards: the line still names the G1 line it came from.
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}, {"G5", 10, 30}}), 0);
+    b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (11, ?, 'XD-1', 'C1')", {Variant(b.date("01-02"))});
+    const long long order = b.s().lastIdentity();
+    b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, 11, 'G1', 10)", {Variant(order)});
+    const long long orderLine = b.s().lastIdentity();
+    BillHead fromOrder = head(12, "01-03", "C1");
+    fromOrder.sourceType = 11;
+    fromOrder.amount = 150;
+    BillLine other{"G5", 3, 50};
+    other.source = orderLine;
+    ASSERT_EQ(b.post(fromOrder, {other}), 0);
+    // No G1 was delivered: the order line is as it was, the order open.
+    EXPECT_NEAR(b.real("select toNum from d_OrderDetail where Rec = ?", {Variant(orderLine)}), 0, 1e-9);
+    EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    // 4 G1 sold at 20; a return of 1 G5 named after that line comes back at
+    // G5's own cost (7 left at 30 after the sale of 3), not at G1's 10, and
+    // returns nothing of the G1 line.
+    BillHead sale = head(12, "01-04", "C1");
+    sale.amount = 80;
+    long long saleId = 0;
+    ASSERT_EQ(b.post(sale, {{"G1", 4, 20}}, &saleId), 0);
+    const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(saleId)});
+    BillHead back = head(13, "01-05", "C1");
+    back.sourceType = 12;
+    back.amount = 50;
+    BillLine g5{"G5", 1, 50};
+    g5.source = saleLine;
+    long long ret = 0;
+    ASSERT_EQ(b.post(back, {g5}, &ret), 0);
+    EXPECT_NEAR(lineCost(b, ret), 30, 1e-9);
+    EXPECT_NEAR(stockNum(b, "G5"), 8, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G5"), 240, 1e-9);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 0, 1e-9);
+    // Its reversal takes nothing back from the G1 line either.
+    ASSERT_EQ(b.reverse(ret, "01-06"), 0);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 0, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G5"), 210, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 230, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+TEST(Posting, AnOrderDeliveredOverTheWeeksReversedAndEndedByHand)
+{
+    // A sales order to C1 of 10 G1 at 20 and 4 G5 at 50 (13% tax); 20 G1 and
+    // 10 G5 bought at 10 and 30. Week 1 delivers 6 G1 and the 4 G5, week 2
+    // the 4 G1 left; week 3 reverses week 2's sale, week 4 ends the order.
+    Books b;
+    BillHead buy = head(2, "01-02", "S1");
+    buy.amount = 500;
+    ASSERT_EQ(b.post(buy, {{"G1", 20, 10}, {"G5", 10, 30}}), 0);
+    b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (11, ?, 'XD-9', 'C1')", {Variant(b.date("01-02"))});
+    const long long order = b.s().lastIdentity();
+    std::map<std::string, long long> orderLine;
+    for (const auto& [gid, num, price] : {std::tuple{"G1", 10.0, 20.0}, std::tuple{"G5", 4.0, 50.0}}) {
+        b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num, price, Amount, discount, DiscountPrice, discountAmount,"
+                   " tax, TaxPrice, TaxAmount) values (?, 11, ?, ?, ?, ?, 1, ?, ?, 13, ?, ?)",
+                   {Variant(order), Variant(gid), Variant(num), Variant(price), Variant(num * price), Variant(price),
+                    Variant(num * price), Variant(price * 1.13), Variant(num * price * 1.13)});
+        orderLine[gid] = b.s().lastIdentity();
+    }
+    auto deliver = [&](const std::string& mmdd, const std::vector<std::pair<std::string, double>>& lines, long long* id) {
+        BillHead h = head(12, mmdd, "C1");
+        h.sourceType = 11;
+        std::vector<BillLine> out;
+        for (const auto& [gid, num] : lines) {
+            BillLine l{gid, num, gid == "G1" ? 20.0 : 50.0};
+            l.source = orderLine[gid];
+            h.amount += l.num * l.price;
+            out.push_back(l);
+        }
+        return b.post(h, out, id);
+    };
+    // Per order line: ordered, delivered and left in quantity, amount and
+    // amount with tax, from the order detail book.
+    struct Book {
+        double num, amount, tax, done, doneAmount, doneTax, left, leftAmount, leftTax;
+    };
+    auto book = [&] {
+        const ProcResult r = b.s().callProcedure(
+            "D_Jxc_OrderDetailBook;1", {{"@cMode", Variant("G")}, {"@ButOrSale", Variant(1)}, {"@UId", Variant("")},
+                                        {"@GID", Variant("")}, {"@EId", Variant("")}, {"@DID", Variant("")},
+                                        {"@SID", Variant("")}, {"@szBeginDate", Variant(b.date("01-01"))},
+                                        {"@szEndDate", Variant(b.date("01-31"))}});
+        std::vector<Book> rows;
+        for (const auto& row : r.resultSet.rows) {
+            Book x{};
+            double* f = &x.num;
+            for (int i = 0; i < 9; ++i)
+                f[i] = row[static_cast<std::size_t>(10 + i)].toDouble();
+            rows.push_back(x);
+        }
+        return rows;
+    };
+    auto expectBook = [&](double g1Done, bool open) {
+        const std::vector<Book> rows = book();
+        ASSERT_EQ(rows.size(), 2u);
+        const double done[] = {g1Done, 4};
+        const double price[] = {20, 50};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i == 0 ? "G1" : "G5");
+            const Book& x = rows[static_cast<std::size_t>(i)];
+            const double left = open ? x.num - done[i] : 0;
+            EXPECT_NEAR(x.done, done[i], 1e-9);
+            EXPECT_NEAR(x.doneAmount, done[i] * price[i], 0.005);
+            EXPECT_NEAR(x.doneTax, std::round(done[i] * price[i] * 113) / 100, 0.005);
+            EXPECT_NEAR(x.left, left, 1e-9);
+            EXPECT_NEAR(x.leftAmount, left * price[i], 0.005);
+            EXPECT_NEAR(x.leftTax, left * price[i] * 1.13, 0.005);
+            if (open) {
+                EXPECT_NEAR(x.done + x.left, x.num, 1e-9);
+                EXPECT_NEAR(x.doneAmount + x.leftAmount, x.amount, 0.005);
+                EXPECT_NEAR(x.doneTax + x.leftTax, x.tax, 0.005);
+            }
+        }
+    };
+    ASSERT_EQ(deliver("01-05", {{"G1", 6}, {"G5", 4}}, nullptr), 0);
+    expectBook(6, true);
+    EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    long long second = 0;
+    ASSERT_EQ(deliver("01-12", {{"G1", 4}}, &second), 0);
+    expectBook(10, true);
+    EXPECT_NE(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    // The reversal gives the 4 back to the order, which is open again.
+    ASSERT_EQ(b.reverse(second, "01-19"), 0);
+    expectBook(6, true);
+    EXPECT_EQ(b.count("select orderover from d_Order where BilId = ?", {Variant(order)}), 0);
+    // Ended by hand: nothing is left to deliver and the picker no longer
+    // offers it; what was delivered stays.
+    auto offered = [&] {
+        const ProcResult picker = b.s().callProcedure(
+            "d_SelectBil;1", {{"@Biltype", Variant(11)}, {"@cMode", Variant("T")}, {"@BilID", Variant(0)},
+                              {"@cKind", Variant("S")}, {"@DispAll", Variant(0)}});
+        for (const auto& row : picker.resultSet.rows)
+            if (row[2].toInt64() == order)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(offered());
+    ASSERT_EQ(b.s().callProcedure("d_Jxc_OrderDo;1", {{"@BilId", Variant(order)}, {"@ckind", Variant("O")}}).returnValue, 0);
+    expectBook(6, false);
+    EXPECT_FALSE(offered());
+    // The stock and C1's balance are those of the first week's sale alone.
+    EXPECT_NEAR(stockNum(b, "G1"), 14, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 140, 1e-9);
+    EXPECT_NEAR(stockNum(b, "G5"), 6, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G5"), 180, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 320, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 }
 
