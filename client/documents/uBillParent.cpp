@@ -15,6 +15,8 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/StrUtils.h"
 
+#include <QApplication>
+
 #include <cmath>
 
 namespace {
@@ -391,6 +393,11 @@ void TfrmBillParent::Construct(int ABilId)
     // Step 6.
     BuildLayout();
     BindParamControls(0);
+    for (TSLabelBtnEdit* e : edtTitl)
+        e->OnSelectNextC = [this](TObject*) {
+            if (!focusLinesAfterHeader())
+                FocusNextControl();
+        };
     tbtnPrint->OnClick = [this](TObject*) { tbtnPrintClick(); };
     // The print items follow the print button's right (the button's Tag 2).
     MPrint->Visible = HasRight(tbtnPrint->Tag);
@@ -1034,6 +1041,27 @@ void TfrmBillParent::FormShow(TObject* Sender)
     }
     if (BilId < 1 && edtTitl[0] && edtTitl[0]->Visible && edtTitl[0]->Enabled)
         edtTitl[0]->SetFocus();
+}
+
+bool TfrmBillParent::focusLinesAfterHeader()
+{
+    if (HeaderEdits.empty() || !GrdMain->Visible || !GrdMain->Enabled)
+        return false;
+    QWidget* last = HeaderEdits.back()->Handle();
+    QWidget* current = QApplication::focusWidget();
+    if (!current || !isAncestorOf(current))
+        current = focusWidget();   // a picker opened by the same Enter has just closed
+    if (!current || (current != last && !last->isAncestorOf(current)))
+        return false;
+    GrdMain->SetFocus();
+    return true;
+}
+
+bool TfrmBillParent::focusNextPrevChild(bool next)
+{
+    if (next && focusLinesAfterHeader())
+        return true;
+    return TfrmMDIParent::focusNextPrevChild(next);
 }
 
 void TfrmBillParent::SetPriceColumnsEditable(bool editable)

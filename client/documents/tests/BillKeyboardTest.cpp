@@ -224,4 +224,45 @@ TEST_F(BillKeyboardTest, EscInTheHeaderLeavesTheBillEnterDoesNot)
     EXPECT_TRUE(!f || !f->isVisible());
 }
 
+TEST_F(BillKeyboardTest, EnterOrTabInTheLastHeaderEditGoesOnToTheLines)
+{
+    // The header is filled first and the goods next: leaving the last header
+    // edit forwards takes the keyboard to the lines, not to the payment
+    // account under them; the other header edits move on among themselves.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    ASSERT_GE(f->HeaderEdits.size(), 2u);
+    auto inGrid = [&f] {
+        QWidget* w = QApplication::focusWidget();
+        QWidget* grid = f->GrdMain->Handle();
+        return w && (w == grid || grid->isAncestorOf(w));
+    };
+    auto inEdit = [](TSLabelBtnEdit* e) {
+        QWidget* w = QApplication::focusWidget();
+        return w && (w == e->Handle() || e->Handle()->isAncestorOf(w));
+    };
+    TSLabelBtnEdit* last = f->HeaderEdits.back();
+    TSLabelBtnEdit* beforeLast = f->HeaderEdits[f->HeaderEdits.size() - 2];
+    for (WORD key : {WORD(VK_RETURN), WORD(VK_TAB)}) {
+        SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Tab");
+        Focus(beforeLast->InnerEdit());
+        ASSERT_TRUE(inEdit(beforeLast));
+        PressKey(beforeLast->InnerEdit(), key);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(inEdit(last)) << "the header edits move on in layout order";
+        Focus(last->InnerEdit());
+        PressKey(last->InnerEdit(), key);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(inGrid()) << "the keyboard did not go on to the lines";
+    }
+    // Shift+Tab from the last header edit goes back in the header.
+    Focus(last->InnerEdit());
+    PressKey(last->InnerEdit(), VK_TAB, {ssShift});
+    ProcessEvents();
+    EXPECT_TRUE(inEdit(beforeLast));
+    Modal.Verify();
+}
+
 } // namespace
