@@ -980,6 +980,17 @@ void TfrmBillParent::ClearForNewBill()
     for (int r = 1; r < GrdMain->RowCount; ++r)
         for (int c = 1; c < GrdMain->ColCount; ++c)
             GrdMain->SetCells(c, r, "");
+    // The next bill's lines start at the first cell of the first line, not
+    // in the column where the last bill's entry ended (a goods code typed
+    // there went into its price).
+    if (GrdMain->RowCount > 1) {
+        for (int c = 1; c < GrdMain->ColCount; ++c)
+            if (GrdMain->Columns->GetVisibleAt(c)) {
+                GrdMain->Col = c;
+                break;
+            }
+        GrdMain->Row = 1;
+    }
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         const std::string cls = c->ClassName();
