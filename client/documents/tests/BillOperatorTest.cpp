@@ -922,4 +922,38 @@ TEST_F(BillOperatorTest, TheDraftListShowsWholeBillNumbers)
     delete e;
 }
 
+// The source-bill picker opened from the keys takes them in its list of bills
+// at once, with bills to offer or none: Esc leaves it without first reaching
+// for the mouse.
+TEST_F(BillOperatorTest, TheSourceBillPickerHasTheKeyboardInItsListWhenItOpens)
+{
+    RegisterBillHelperOpeners();   // the real picker
+    for (const char* window : {"进货单", "进货退货单"}) {
+        SCOPED_TRACE(window);
+        QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>(window);
+        ASSERT_TRUE(f);
+        f->Show();
+        ProcessEvents();
+        bool inList = false;
+        TModalResult result = mrNone;
+        Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+            auto& s = dynamic_cast<TfrmSelectBill&>(form);
+            ProcessEvents();
+            QWidget* w = QApplication::focusWidget();
+            inList = w && (w == s.GrdTop->Handle() || s.GrdTop->Handle()->isAncestorOf(w));
+            karst::uitest::PressKeyOn(w ? w : form.Handle(), VK_ESCAPE);
+            result = form.ModalResult;
+            if (result == mrNone)
+                form.ModalResult = mrCancel;
+        });
+        PressKey(f->GrdMain, VK_F3);
+        ProcessEvents();
+        Modal.Verify();
+        EXPECT_TRUE(inList) << "the keyboard was not in the list of bills";
+        EXPECT_EQ(result, mrCancel) << "Esc did not leave the picker";
+        delete f;
+    }
+}
+
 } // namespace
