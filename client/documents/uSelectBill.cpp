@@ -159,7 +159,7 @@ bool TfrmSelectBill::Setup()
 void TfrmSelectBill::FormShow(TObject* Sender)
 {
     TfrmDialogParent::FormShow(Sender);
-    GrdTop->SetFocus();
+    GrdTop->FocusGrid();
 }
 
 void TfrmSelectBill::buildColumns()

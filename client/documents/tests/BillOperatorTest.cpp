@@ -942,6 +942,13 @@ TEST_F(BillOperatorTest, TheSourceBillPickerHasTheKeyboardInItsListWhenItOpens)
             ProcessEvents();
             QWidget* w = QApplication::focusWidget();
             inList = w && (w == s.GrdTop->Handle() || s.GrdTop->Handle()->isAncestorOf(w));
+            if (inList && s.GrdTop->RowCount > 2) {
+                // The arrow keys move through the bills.
+                const int row = s.GrdTop->Row;
+                karst::uitest::PressKeyOn(w, VK_DOWN);
+                ProcessEvents();
+                EXPECT_EQ(s.GrdTop->Row, row + 1) << "Down did not move to the next bill";
+            }
             karst::uitest::PressKeyOn(w ? w : form.Handle(), VK_ESCAPE);
             result = form.ModalResult;
             if (result == mrNone)
