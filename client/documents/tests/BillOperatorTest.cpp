@@ -455,6 +455,16 @@ TEST_F(BillOperatorTest, GoodsAddedFromTheLinesPickerAreTheCurrentRowThere)
         ProcessEvents();
         ASSERT_GT(p.GrdMain->Row, 0);
         EXPECT_EQ(Trim(p.GrdMain->GetCellByName("PersonCode", p.GrdMain->Row)), "9999");
+        // The keyboard is back in the list: the arrows move through it.
+        const int added = p.GrdMain->Row;
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        karst::uitest::PressKeyOn(w, VK_UP);
+        ProcessEvents();
+        EXPECT_EQ(p.GrdMain->Row, added - 1) << "Up did not move in the list";
+        karst::uitest::PressKeyOn(QApplication::focusWidget(), VK_DOWN);
+        ProcessEvents();
+        EXPECT_EQ(p.GrdMain->Row, added);
         PressKey(p.GrdMain, VK_RETURN);
         ProcessEvents();
         if (m.ModalResult == mrNone)
