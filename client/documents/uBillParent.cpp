@@ -1337,6 +1337,9 @@ void TfrmBillParent::SelectSource(char mode)
         list.AddTerm(bBilType, GetTitle(), std::to_string(BilType), std::to_string(BilType), true);
     } else {
         list.AddTerm(bStype, "仓库", "全部仓库", "00000", true);
+        // The lines taken come into the grid, which has the keyboard when
+        // the picker closes.
+        GrdMain->SetFocus();
         list.AddTerm(bBilType, GetTitle(), std::to_string(BilType - 1), std::to_string(BilType - 1), true);
     }
     TSClientDataSet head, lines;

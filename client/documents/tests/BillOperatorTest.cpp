@@ -973,4 +973,38 @@ TEST_F(BillOperatorTest, TheSourceBillPickerHasTheKeyboardInItsListWhenItOpens)
     }
 }
 
+// 选单 pressed in a header edit: the lines taken come into the grid, and the
+// keyboard is there to go on with them when the picker closes.
+TEST_F(BillOperatorTest, TheLinesTakenFromASourceBillHaveTheKeyboard)
+{
+    RegisterBillHelperOpeners();   // the real picker
+    QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>("进货退货单");
+    ASSERT_TRUE(f);
+    f->Show();
+    ProcessEvents();
+    TSLabelBtnEdit* partner = f->HeaderEdit("UID");
+    ASSERT_NE(partner, nullptr);
+    Focus(partner->InnerEdit());
+    Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+    Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+        auto& s = dynamic_cast<TfrmSelectBill&>(form);
+        ASSERT_GT(s.GrdTop->RowCount, 2);
+        s.GrdTop->Row = 1;
+        PressKey(s.GrdTop, VK_RETURN);
+        if (form.ModalResult == mrNone)
+            form.ModalResult = mrCancel;
+    });
+    PressKey(partner->InnerEdit(), VK_F3);
+    ProcessEvents();
+    Modal.Verify();
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    // The window's own keyboard place, which it takes up again when active.
+    QWidget* w = f->focusWidget();
+    QWidget* grid = f->GrdMain->Handle();
+    EXPECT_TRUE(w && (w == grid || grid->isAncestorOf(w))) << "the keyboard stayed in the header";
+    f->OnCloseQuery = nullptr;
+    delete f.data();
+}
+
 } // namespace
