@@ -15,6 +15,8 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/StrUtils.h"
 
+#include <QApplication>
+
 #include <cmath>
 
 namespace {
@@ -391,6 +393,11 @@ void TfrmBillParent::Construct(int ABilId)
     // Step 6.
     BuildLayout();
     BindParamControls(0);
+    for (TSLabelBtnEdit* e : edtTitl)
+        e->OnSelectNextC = [this](TObject*) {
+            if (!focusLinesAfterHeader())
+                FocusNextControl();
+        };
     tbtnPrint->OnClick = [this](TObject*) { tbtnPrintClick(); };
     // The print items follow the print button's right (the button's Tag 2).
     MPrint->Visible = HasRight(tbtnPrint->Tag);
@@ -973,6 +980,17 @@ void TfrmBillParent::ClearForNewBill()
     for (int r = 1; r < GrdMain->RowCount; ++r)
         for (int c = 1; c < GrdMain->ColCount; ++c)
             GrdMain->SetCells(c, r, "");
+    // The next bill's lines start at the first cell of the first line, not
+    // in the column where the last bill's entry ended (a goods code typed
+    // there went into its price).
+    if (GrdMain->RowCount > 1) {
+        for (int c = 1; c < GrdMain->ColCount; ++c)
+            if (GrdMain->Columns->GetVisibleAt(c)) {
+                GrdMain->Col = c;
+                break;
+            }
+        GrdMain->Row = 1;
+    }
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         const std::string cls = c->ClassName();
@@ -1034,6 +1052,27 @@ void TfrmBillParent::FormShow(TObject* Sender)
     }
     if (BilId < 1 && edtTitl[0] && edtTitl[0]->Visible && edtTitl[0]->Enabled)
         edtTitl[0]->SetFocus();
+}
+
+bool TfrmBillParent::focusLinesAfterHeader()
+{
+    if (HeaderEdits.empty() || !GrdMain->Visible || !GrdMain->Enabled)
+        return false;
+    QWidget* last = HeaderEdits.back()->Handle();
+    QWidget* current = QApplication::focusWidget();
+    if (!current || !isAncestorOf(current))
+        current = focusWidget();   // a picker opened by the same Enter has just closed
+    if (!current || (current != last && !last->isAncestorOf(current)))
+        return false;
+    GrdMain->SetFocus();
+    return true;
+}
+
+bool TfrmBillParent::focusNextPrevChild(bool next)
+{
+    if (next && focusLinesAfterHeader())
+        return true;
+    return TfrmMDIParent::focusNextPrevChild(next);
 }
 
 void TfrmBillParent::SetPriceColumnsEditable(bool editable)
@@ -1302,6 +1341,9 @@ void TfrmBillParent::SelectSource(char mode)
         list.AddTerm(bBilType, GetTitle(), std::to_string(BilType), std::to_string(BilType), true);
     } else {
         list.AddTerm(bStype, "仓库", "全部仓库", "00000", true);
+        // The lines taken come into the grid, which has the keyboard when
+        // the picker closes.
+        GrdMain->SetFocus();
         list.AddTerm(bBilType, GetTitle(), std::to_string(BilType - 1), std::to_string(BilType - 1), true);
     }
     TSClientDataSet head, lines;

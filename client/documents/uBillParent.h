@@ -240,6 +240,9 @@ public:
     // The base showing, then a new bill's first header edit takes the
     // keyboard (a focus set while the window is still hidden does not hold).
     void FormShow(TObject* Sender) override;
+    // Enter or Tab in the last header edit goes on to the lines, as the
+    // operator fills the header first and the goods next.
+    bool focusNextPrevChild(bool next) override;
 
     // The value shown in lblAmountZF (折后金额合计).
     double AmountZF = 0;
@@ -255,6 +258,7 @@ protected:
     int ABilType_ = 0;
 
 private:
+    bool focusLinesAfterHeader();
     void buildComponents();
     void addHeaderEdit(const std::string& field, const std::string& caption, bool required);
     TKarstTButton* toolButton(const char* name, const char* caption, int tag, TBtnType type = tbtNone);

@@ -156,6 +156,12 @@ bool TfrmSelectBill::Setup()
     return true;
 }
 
+void TfrmSelectBill::FormShow(TObject* Sender)
+{
+    TfrmDialogParent::FormShow(Sender);
+    GrdTop->FocusGrid();
+}
+
 void TfrmSelectBill::buildColumns()
 {
     TColumns& t = *GrdTop->Columns;

@@ -42,6 +42,9 @@ public:
     void tbSelectClick();
     void TbCondClick();
     void SCheckBox1Click();
+    // The list of bills takes the keyboard when the picker is shown, so
+    // that Enter takes a bill and Esc leaves from the start.
+    void FormShow(TObject* Sender) override;
 
 private:
     void buildColumns();

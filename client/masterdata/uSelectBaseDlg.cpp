@@ -552,7 +552,7 @@ void TfrmSelectBase::NewClick()
     }
     if (added > 0)
         SetRow(added);
-    GrdMain->SetFocus();
+    GrdMain->FocusGrid();
 }
 
 TCRecord TfrmSelectBase::rowRecord(int row) const

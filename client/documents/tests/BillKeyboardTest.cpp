@@ -224,4 +224,94 @@ TEST_F(BillKeyboardTest, EscInTheHeaderLeavesTheBillEnterDoesNot)
     EXPECT_TRUE(!f || !f->isVisible());
 }
 
+TEST_F(BillKeyboardTest, EnterOrTabInTheLastHeaderEditGoesOnToTheLines)
+{
+    // The header is filled first and the goods next: leaving the last header
+    // edit forwards takes the keyboard to the lines, not to the payment
+    // account under them; the other header edits move on among themselves.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    ASSERT_GE(f->HeaderEdits.size(), 2u);
+    auto inGrid = [&f] {
+        QWidget* w = QApplication::focusWidget();
+        QWidget* grid = f->GrdMain->Handle();
+        return w && (w == grid || grid->isAncestorOf(w));
+    };
+    auto inEdit = [](TSLabelBtnEdit* e) {
+        QWidget* w = QApplication::focusWidget();
+        return w && (w == e->Handle() || e->Handle()->isAncestorOf(w));
+    };
+    TSLabelBtnEdit* last = f->HeaderEdits.back();
+    TSLabelBtnEdit* beforeLast = f->HeaderEdits[f->HeaderEdits.size() - 2];
+    for (WORD key : {WORD(VK_RETURN), WORD(VK_TAB)}) {
+        SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Tab");
+        Focus(beforeLast->InnerEdit());
+        ASSERT_TRUE(inEdit(beforeLast));
+        PressKey(beforeLast->InnerEdit(), key);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(inEdit(last)) << "the header edits move on in layout order";
+        Focus(last->InnerEdit());
+        PressKey(last->InnerEdit(), key);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(inGrid()) << "the keyboard did not go on to the lines";
+    }
+    // Shift+Tab from the last header edit goes back in the header.
+    Focus(last->InnerEdit());
+    PressKey(last->InnerEdit(), VK_TAB, {ssShift});
+    ProcessEvents();
+    EXPECT_TRUE(inEdit(beforeLast));
+    Modal.Verify();
+}
+
+TEST_F(BillKeyboardTest, TheNextBillStartsItsLinesAtTheFirstGoodsCell)
+{
+    // The entry of a bill ends in its price or amount; once it is posted, or
+    // left for 新增, the next bill's lines start at the first line's goods
+    // code, where the code typed next belongs, not in the last bill's column.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    const int codeCol = ColOf(f, "GPERSONCODE");
+    ASSERT_EQ(codeCol, 1);
+    auto enterLine = [&] {
+        TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
+        ASSERT_NE(e, nullptr);
+        TypeText(e, "0101");
+        PressKey(e, VK_RETURN);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        for (const char* field : {"NUM", "PRICE"}) {
+            e = EditCell(f, field, 1);
+            ASSERT_NE(e, nullptr);
+            e->selectAll();
+            TypeText(e, "2");
+            PressKey(e, VK_RETURN);
+            ProcessEvents();
+            ASSERT_TRUE(f);
+        }
+        ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+        ASSERT_GT(f->GrdMain->Col, ColOf(f, "PRICE") - 1);
+    };
+
+    enterLine();
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    EXPECT_EQ(f->GrdMain->Row, 1);
+    EXPECT_EQ(f->GrdMain->Col, codeCol) << "after a post";
+
+    SetHeader(f, "UID", "0000100001", "华东电子科技有限公司");
+    enterLine();
+    Modal.ExpectForm("TfrmMessageBox", [](TForm& m) { karst::uitest::Click(m.Find<TSBitbtn>("No")); });
+    f->tbtnNew->OnClick(f->tbtnNew);
+    Modal.Verify();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    EXPECT_EQ(f->GrdMain->Row, 1);
+    EXPECT_EQ(f->GrdMain->Col, codeCol) << "after 新增";
+}
+
 } // namespace

@@ -455,6 +455,16 @@ TEST_F(BillOperatorTest, GoodsAddedFromTheLinesPickerAreTheCurrentRowThere)
         ProcessEvents();
         ASSERT_GT(p.GrdMain->Row, 0);
         EXPECT_EQ(Trim(p.GrdMain->GetCellByName("PersonCode", p.GrdMain->Row)), "9999");
+        // The keyboard is back in the list: the arrows move through it.
+        const int added = p.GrdMain->Row;
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        karst::uitest::PressKeyOn(w, VK_UP);
+        ProcessEvents();
+        EXPECT_EQ(p.GrdMain->Row, added - 1) << "Up did not move in the list";
+        karst::uitest::PressKeyOn(QApplication::focusWidget(), VK_DOWN);
+        ProcessEvents();
+        EXPECT_EQ(p.GrdMain->Row, added);
         PressKey(p.GrdMain, VK_RETURN);
         ProcessEvents();
         if (m.ModalResult == mrNone)
@@ -920,6 +930,81 @@ TEST_F(BillOperatorTest, TheDraftListShowsWholeBillNumbers)
     EXPECT_GE(e->GrdMain->Grid()->GetColWidths(exportCol),
               QFontMetrics(e->GrdMain->Grid()->font()).horizontalAdvance(QString::fromStdString(number)) + 4);
     delete e;
+}
+
+// The source-bill picker opened from the keys takes them in its list of bills
+// at once, with bills to offer or none: Esc leaves it without first reaching
+// for the mouse.
+TEST_F(BillOperatorTest, TheSourceBillPickerHasTheKeyboardInItsListWhenItOpens)
+{
+    RegisterBillHelperOpeners();   // the real picker
+    for (const char* window : {"进货单", "进货退货单"}) {
+        SCOPED_TRACE(window);
+        QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>(window);
+        ASSERT_TRUE(f);
+        f->Show();
+        ProcessEvents();
+        bool inList = false;
+        TModalResult result = mrNone;
+        Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+            auto& s = dynamic_cast<TfrmSelectBill&>(form);
+            ProcessEvents();
+            QWidget* w = QApplication::focusWidget();
+            inList = w && (w == s.GrdTop->Handle() || s.GrdTop->Handle()->isAncestorOf(w));
+            if (inList && s.GrdTop->RowCount > 2) {
+                // The arrow keys move through the bills.
+                const int row = s.GrdTop->Row;
+                karst::uitest::PressKeyOn(w, VK_DOWN);
+                ProcessEvents();
+                EXPECT_EQ(s.GrdTop->Row, row + 1) << "Down did not move to the next bill";
+            }
+            karst::uitest::PressKeyOn(w ? w : form.Handle(), VK_ESCAPE);
+            result = form.ModalResult;
+            if (result == mrNone)
+                form.ModalResult = mrCancel;
+        });
+        PressKey(f->GrdMain, VK_F3);
+        ProcessEvents();
+        Modal.Verify();
+        EXPECT_TRUE(inList) << "the keyboard was not in the list of bills";
+        EXPECT_EQ(result, mrCancel) << "Esc did not leave the picker";
+        delete f;
+    }
+}
+
+// 选单 pressed in a header edit: the lines taken come into the grid, and the
+// keyboard is there to go on with them when the picker closes.
+TEST_F(BillOperatorTest, TheLinesTakenFromASourceBillHaveTheKeyboard)
+{
+    RegisterBillHelperOpeners();   // the real picker
+    QPointer<TfrmBilBuySale> f = OpenFromMenu<TfrmBilBuySale>("进货退货单");
+    ASSERT_TRUE(f);
+    f->Show();
+    ProcessEvents();
+    TSLabelBtnEdit* partner = f->HeaderEdit("UID");
+    ASSERT_NE(partner, nullptr);
+    Focus(partner->InnerEdit());
+    Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+    Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+        auto& s = dynamic_cast<TfrmSelectBill&>(form);
+        ASSERT_GT(s.GrdTop->RowCount, 2);
+        s.GrdTop->Row = 1;
+        PressKey(s.GrdTop, VK_RETURN);
+        if (form.ModalResult == mrNone)
+            form.ModalResult = mrCancel;
+    });
+    PressKey(partner->InnerEdit(), VK_F3);
+    ProcessEvents();
+    Modal.Verify();
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    // The window's own keyboard place, which it takes up again when active.
+    QWidget* w = f->focusWidget();
+    QWidget* grid = f->GrdMain->Handle();
+    EXPECT_TRUE(w && (w == grid || grid->isAncestorOf(w))) << "the keyboard stayed in the header";
+    f->OnCloseQuery = nullptr;
+    delete f.data();
 }
 
 } // namespace
