@@ -403,6 +403,11 @@ void TfrmSelectBase::Reload(const std::string& text)
         LoadLevel();
     }
     GrdMain->LoadFromDataSet(cdsGetRecordSet);
+    // A new list starts at its first row: the row current in the list
+    // before (the class just entered, say) is some other record here, which
+    // Enter would take.
+    if (GrdMain->RowCount > 1)
+        SetRow(1);
 }
 
 void TfrmSelectBase::SetButtons()

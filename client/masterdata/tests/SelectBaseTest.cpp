@@ -231,6 +231,27 @@ TEST_F(SelectBaseTest, AClickTicksOnlyOnTheSelectCell)
     EXPECT_EQ(chosen[1].ID, "0000200003");
 }
 
+// A class entered by Enter lists its records from the first: the row of
+// the class in the list before is no choice in the new one.
+TEST_F(SelectBaseTest, AClassEnteredByKeyStartsAtItsFirstRecord)
+{
+    TCArray chosen;
+    std::string first;
+    OnPicker([&first](TfrmSelectBase& p) {
+        ASSERT_EQ(DataRows(p.GrdMain), 3);
+        SelectRow(p.GrdMain, "ID", "00003");   // the last class
+        ASSERT_EQ(p.GrdMain->Row, 3);
+        PressKey(p.GrdMain->Grid(), VK_RETURN);   // enters it
+        ASSERT_GE(DataRows(p.GrdMain), 3);
+        EXPECT_EQ(p.GrdMain->Row, 1);
+        first = Trim(p.GrdMain->GetCellByName("ID", 1));
+        PressKey(p.GrdMain->Grid(), VK_RETURN);   // takes the record shown current
+    });
+    ASSERT_TRUE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, first);
+}
+
 TEST_F(SelectBaseTest, MarksAllAndClassChoices)
 {
     TCArray chosen;
