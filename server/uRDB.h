@@ -315,6 +315,7 @@ private:
         bool mayBeLogin = true;   // the operator logged in may stand there
         std::string kept = {};    // what the stored draft saved from held
     };
+    static std::string columnList(const std::vector<TRecordedName>& names);
     std::vector<TRecordedName> storedNames(karst::sql::Session& s, long long draftId);
     void checkRecordedNames(karst::sql::Session& s, const char* table, long long id,
                             const std::vector<TRecordedName>& names);

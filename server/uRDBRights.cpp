@@ -536,6 +536,15 @@ namespace {
 constexpr std::string_view BillNameColumns[] = {"InputId", "InputId1", "InputId2", "InputId3", "InputId4"};
 }
 
+// The columns of the names, as a select list.
+std::string TKarstServer::columnList(const std::vector<TRecordedName>& names)
+{
+    std::string columns;
+    for (const TRecordedName& n : names)
+        columns += (columns.empty() ? "" : ", ") + std::string(n.column);
+    return columns;
+}
+
 // The maker and approvals of a bill: each the operator logged in, or what
 // the stored draft `draftId` (0: none) held, which an edit of the draft
 // keeps.
@@ -548,8 +557,7 @@ std::vector<TKarstServer::TRecordedName> TKarstServer::storedNames(Session& s, l
         return names;
     karst::sql::ResultSet row;
     try {
-        row = s.query("select InputId, InputId1, InputId2, InputId3, InputId4 from d_Bilndx where BilId = ? and Draft = 3",
-                      {Variant(draftId)});
+        row = s.query("select " + columnList(names) + " from d_Bilndx where BilId = ? and Draft = 3", {Variant(draftId)});
     } catch (const karst::sql::SqlError&) {
         return names;   // a set whose bills record no operators
     }
@@ -571,12 +579,9 @@ void TKarstServer::checkRecordedNames(Session& s, const char* table, long long i
     const TLogin* login = currentLogin();
     if (!login)
         return;
-    std::string columns;
-    for (const TRecordedName& n : names)
-        columns += (columns.empty() ? "" : ", ") + std::string(n.column);
     karst::sql::ResultSet row;
     try {
-        row = s.query("select " + columns + " from " + table + " where BilId = ?", {Variant(id)});
+        row = s.query("select " + columnList(names) + " from " + table + " where BilId = ?", {Variant(id)});
     } catch (const karst::sql::SqlError&) {
         return;   // a set whose headers record no operators
     }

@@ -7,6 +7,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Internal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <functional>
@@ -569,6 +570,20 @@ int readSchemaVersion(SessionState& s)
 // table built again by the connection itself takes its triggers with it,
 // and a column added later is watched by none. `schemaVersion`: the
 // database's schema version when the caller has just read it (-1: read it).
+// The names of a table's columns; none for a table the database lacks.
+std::vector<std::string> tableColumns(sqlite3* db, const std::string& table)
+{
+    std::vector<std::string> columns;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &raw, nullptr) != SQLITE_OK)
+        return columns;
+    StmtPtr st(raw);
+    sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(raw) == SQLITE_ROW)
+        columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+    return columns;
+}
+
 void installRowGuards(SessionState& s, int schemaVersion = -1)
 {
     sqlite3* db = s.db.get();
@@ -602,16 +617,7 @@ void installRowGuards(SessionState& s, int schemaVersion = -1)
     // The session's own upkeep: clear of the limits of the texts it serves.
     Uninterrupted clear(s);
     for (const auto& g : guards) {
-        std::vector<std::string> columns;
-        {
-            sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &raw, nullptr) != SQLITE_OK)
-                continue;
-            StmtPtr st(raw);
-            sqlite3_bind_text(raw, 1, g.table.data(), static_cast<int>(g.table.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(raw) == SQLITE_ROW)
-                columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-        }
+        const std::vector<std::string> columns = tableColumns(db, g.table);
         bool hasColumn = false;
         std::string watched;
         for (const auto& c : columns) {
@@ -644,17 +650,10 @@ void installRowGuards(SessionState& s, int schemaVersion = -1)
         execInternal(db, drop.c_str());
         bool present = true;
         for (const auto& [table, column] : t.needs) {
-            sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info(?) WHERE ? = '' OR name = ? COLLATE NOCASE",
-                                   -1, &raw, nullptr) != SQLITE_OK) {
-                present = false;
-                break;
-            }
-            StmtPtr st(raw);
-            sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(raw, 2, column.data(), static_cast<int>(column.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(raw, 3, column.data(), static_cast<int>(column.size()), SQLITE_TRANSIENT);
-            present = sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) > 0;
+            const std::vector<std::string> columns = tableColumns(db, table);
+            present = column.empty() ? !columns.empty()
+                                     : std::any_of(columns.begin(), columns.end(),
+                                                   [&column = column](const std::string& c) { return equalsNoCase(c, column); });
             if (!present)
                 break;
         }
