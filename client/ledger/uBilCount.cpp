@@ -27,6 +27,11 @@ namespace {
 
 constexpr const char* kCashPrefix = "0000100003";
 constexpr const char* kBankPrefix = "0000100004";
+// Grid store columns that keep, for a line loaded from the stored voucher,
+// the department, partner and employee it carries: the pickers show those of
+// the first line only, and a voucher made from several bills names each
+// bill's partner on its own line. kLineLoaded marks such a line.
+constexpr int kLineLoaded = 16, kLineDid = 17, kLineUid = 18, kLineEid = 19;
 
 bool voucherDateValid(const std::string& d)
 {
@@ -549,6 +554,8 @@ void TfrmBilCount::ClearWindow()
         Grid->SetRowData(r, "");
         Grid->SetCells_Debit(r, 0);
         Grid->SetCells_Lend(r, 0);
+        for (int c : {kLineLoaded, kLineDid, kLineUid, kLineEid})
+            Grid->SetCells(c, r, "");
         Grid->SetRowEditable(r, true);
     }
     VoucherId = 0;
@@ -558,6 +565,7 @@ void TfrmBilCount::ClearWindow()
     RequestedSourceId = 0;
     for (TPickField* f : {&Dept, &Unit, &Emp}) {
         f->Id.clear();
+        f->LoadedId.clear();
         f->Edit->SetText("");
     }
     MakerId.clear(), MakerName.clear(), AuditorId.clear(), AuditorName.clear(), PosterId.clear(), PosterName.clear();
@@ -654,12 +662,18 @@ bool TfrmBilCount::LoadVoucher()
             Grid->SetCells_Debit(r, lines.FieldByName("debit")->AsFloat());
             Grid->SetCells_Abstract(r, fieldText(lines, "Memo"));
             Grid->SetCells(20, r, fieldText(lines, "CashWater"));
+            Grid->SetCells(kLineLoaded, r, "1");
+            Grid->SetCells(kLineDid, r, fieldText(lines, "Did"));
+            Grid->SetCells(kLineUid, r, fieldText(lines, "Uid"));
+            Grid->SetCells(kLineEid, r, fieldText(lines, "Eid"));
             if (bid.rfind(kCashPrefix, 0) == 0 || bid.rfind(kBankPrefix, 0) == 0)
                 CashBank = true;
         }
         Grid->SetAutoCalcTotal(true);
         Grid->prcCalcTotal();
     }
+    for (TPickField* f : {&Dept, &Unit, &Emp})
+        f->LoadedId = f->Id;
     RefreshState();
     if (Origin == "3" || (Origin == "0" && SystemSwitch(103)))
         SetReadOnlyState(true);
@@ -788,9 +802,16 @@ bool TfrmBilCount::CollectLines()
         line.DATE = Title.Date;
         line.Biltype = Title.Biltype;
         line.memo = Grid->Cells_Abstract(r);
-        line.Uid = Unit.Id;
-        line.Eid = Emp.Id;
-        line.Did = Dept.Id;
+        // A line loaded from the stored voucher keeps its own department,
+        // partner and employee unless the operator picked another one; a new
+        // line takes the pickers'.
+        const bool loaded = Grid->Cells(kLineLoaded, r) == "1";
+        auto dimension = [&](const TPickField& f, int column) {
+            return loaded && f.Id == f.LoadedId ? Grid->Cells(column, r) : f.Id;
+        };
+        line.Uid = dimension(Unit, kLineUid);
+        line.Eid = dimension(Emp, kLineEid);
+        line.Did = dimension(Dept, kLineDid);
         if (gbk::byteLength(line.memo) > 160) {
             info("第" + std::to_string(r) + "行摘要太长超过160个字符,凭证不能保存。");
             tooLong = true;

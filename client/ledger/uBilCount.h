@@ -43,6 +43,8 @@ struct TPickField {
     TLabel* Label = nullptr;
     TJovBtnEdit* Edit = nullptr;
     std::string Id;
+    // The id as the stored voucher was loaded with (that of its first line).
+    std::string LoadedId;
     int PickKind = 0;
 };
 

@@ -3,6 +3,7 @@
 // and the type rules refusing with their texts and writing nothing; the
 // state display's bits; a demo voucher made from a bill opening read-only.
 // The books' check runs after every test.
+#include "CiteBills.h"
 #include "LedgerChecker.h"
 #include "LedgerFixture.h"
 #include "LedgerOpeners.h"
@@ -1091,6 +1092,85 @@ TEST_F(VoucherWindow, DeletingALineKeepsTheOthersAndTheCursorInTheGrid)
             EXPECT_TRUE((c.col == 3 ? g->DebitCell(slot) : g->LendCell(slot))->Focused());
         }
     }
+}
+
+// A voucher made from the bills of two clients names each client on its own
+// receivable line. Saved again from the window (its summary changed) each
+// line keeps the partner, employee and department it had, so that the
+// clients' auxiliary books stay as the bills made them; a partner chosen in
+// the window afresh goes on every line, as for a voucher typed by hand.
+TEST_F(VoucherWindow, ASavedVoucherKeepsTheDimensionsOfItsLines)
+{
+    const char* clientB = "0000200003";
+    int saleA = 0, saleB = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-10", kClient1, {{kPc, 1, 5000}}, {}, &saleA), 0);
+    ASSERT_EQ(PostCiteBill(12, "03-11", clientB, {{kPc, 2, 4500}}, {}, &saleB), 0);
+    TParams out;
+    ASSERT_EQ(DmExecuteProc("D_Cw_CreateCiteAccount;1", {"@szBilID", "@szDate", "@szBilNumber", "@nPeriod"},
+                            {Variant(std::to_string(saleA) + "," + std::to_string(saleB)), Variant(Day("03-28")), Variant(""),
+                             Variant(3)},
+                            &out),
+              0);
+    const long long vch = Count("select VchBilId from d_Bilndx where BilId = " + std::to_string(saleA));
+    ASSERT_GT(vch, 0);
+    ASSERT_EQ(Count("select VchBilId from d_Bilndx where BilId = " + std::to_string(saleB)), vch);
+    // Lines as account|partner|employee|department -> debit - credit.
+    auto lines = [&](long long id) {
+        std::map<std::string, double> m;
+        for (const auto& row : Query("select BId, Uid, Eid, Did, debit - lend from d_cw_Account where BilId = " +
+                                     std::to_string(id))
+                                   .rows)
+            m[row[0].toString() + "|" + row[1].toString() + "|" + row[2].toString() + "|" + row[3].toString()] +=
+                row[4].toDouble();
+        return m;
+    };
+    // The employee and department of one line: a hand change of the stored
+    // voucher's lines, as the interchange file can bring them.
+    Exec("update d_cw_Account set Eid = '00004', Did = '00004' where BilId = " + std::to_string(vch) +
+         " and BId = '0000100005' and Uid = '" + clientB + "'");
+    const auto made = lines(vch);
+    // The receivable of each client as its bill made it: 1 × 5000 and 2 × 4500.
+    const std::string ar = "0000100005|";
+    EXPECT_NEAR(made.at(ar + kClient1 + "||"), 5000, 0.005);
+    EXPECT_NEAR(made.at(ar + clientB + "|00004|00004"), 9000, 0.005);
+
+    // As the demo has it, a voucher from bills opens read-only but for its
+    // summary, date, number and attachments.
+    TfrmBilCount* f = Open(static_cast<int>(vch));
+    ASSERT_EQ(f->VoucherId, vch);
+    ASSERT_TRUE(f->IsReadOnly);
+    ASSERT_FALSE(f->edtSummary->ReadOnly);
+    f->edtSummary->Text = "两张销售单";
+    ExpectMsgDlg("保存成功!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    const long long saved = Count("select max(BilId) from d_CW_Bilndx");
+    ASSERT_NE(saved, vch);
+    EXPECT_EQ(Scalar("select summary from d_CW_Bilndx where BilId = " + std::to_string(saved)).toString(), "两张销售单");
+    EXPECT_EQ(lines(saved), made);
+
+    // The operator picks a partner (such vouchers open editable with switch
+    // 103 off): every line is that partner's now; the employee and
+    // department the window shows stay as each line had them.
+    Exec("update d_SystemCon set Stats = 0 where ConId = 103");
+    LoadSystemSwitches();
+    f = Open(static_cast<int>(saved));
+    ASSERT_EQ(f->VoucherId, saved);
+    ASSERT_FALSE(f->IsReadOnly);
+    f->Unit.Id = clientB;
+    f->Unit.Edit->SetText("海岸网络科技公司");
+    ExpectMsgDlg("保存成功!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    const long long picked = Count("select max(BilId) from d_CW_Bilndx");
+    ASSERT_NE(picked, saved);
+    std::map<std::string, double> want;
+    for (const auto& [key, net] : made) {
+        const auto bar = key.find('|'), bar2 = key.find('|', bar + 1);
+        want[key.substr(0, bar) + "|" + clientB + key.substr(bar2)] += net;
+    }
+    EXPECT_EQ(lines(picked), want);
+    EXPECT_EQ(Count("select count(*) from d_cw_Account where BilId = " + std::to_string(picked) + " and Uid <> '" + clientB + "'"), 0);
 }
 
 } // namespace
