@@ -562,9 +562,12 @@ int RunPreviewOrPrint(const TDataPacket* header, const TDataPacket* body, const 
         // them: such a report has its style, and a default one must not
         // replace it.
         if (style == -1 && TemplateKey(name) != name) style = store.ReadPTmodeID(TemplateKey(name));
-        if (style == -1) {
-            // A report without a style gets a basic one made from its
-            // packets, stored like any other so that it can be designed.
+        // A report without a style gets a basic one made from its packets,
+        // stored like any other so that it can be designed. Until somebody
+        // designs one, it is made again from each print's packets: the
+        // columns are as wide as this print's figures, not as the first
+        // print's, which cut larger ones.
+        if (style == -1 || (style == 0 && store.BasicStyleIsMade(name))) {
             if (MissingPacket(header) && MissingPacket(body)) {
                 ShowMsgBox("指定的打印样式不存在，请用自定义编辑进行修改!", mbIconError);
                 return 0;
@@ -573,7 +576,7 @@ int RunPreviewOrPrint(const TDataPacket* header, const TDataPacket* body, const 
             BuildDefaultTemplate(header, body, name, model);
             TMemoryStream made;
             model.SaveToStream(made, kTemplateVersion);
-            if (!store.WriteRPTMode(0, name, "默认样式", made)) return 0;
+            if (!store.WriteRPTMode(0, name, MadeStyleMemo, made)) return 0;
             style = 0;
         }
         if (!store.ReadRPTMode(style, name, stream, nullptr)) {

@@ -497,6 +497,57 @@ TEST_F(PrintEntryTest, ADefaultStyleNeverReplacesAStoredOne) {
     EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM printqxv").asInt(), 1);
 }
 
+TEST_F(PrintEntryTest, AMadeStyleIsMadeAgainForEachPrintUntilOneIsDesigned) {
+    // A summary printed first for a day of small sales, then for the year:
+    // the style made at the first print held 12.00 in a column the year's
+    // 1234567.89 was cut in. The made style follows each print's figures;
+    // a designed basic style stays as it was designed.
+    auto summary = [](const std::string& figure) {
+        TDataPacket b;
+        for (const char* n : {"商品全名", "销售数量", "销售收入", "价税合计", "销售成本", "销售毛利"})
+            b.Columns.push_back({n, TFieldType::ftString, 40});
+        b.Rows.push_back({Variant(std::string("云杉笔记本电脑")), Variant(figure), Variant(figure), Variant(figure),
+                          Variant(figure), Variant(figure)});
+        return b;
+    };
+    auto storedWidth = [](const std::string& report, int column) {
+        TRptModeFile store;
+        TMemoryStream s;
+        int mode = 0;
+        if (!store.ReadRPTMode(mode, report, s, nullptr)) return -1;
+        TReportModel m;
+        if (!m.LoadFromStream(s)) return -1;
+        for (int i = 0; i < m.LineCount(); ++i)
+            if (m.Line(i)->CellCount() > column && m.Line(i)->Cell(0)->CellText().rfind("#", 0) == 0)
+                return m.Line(i)->Cell(column)->CellWidth();
+        return -1;
+    };
+    TDataPacket h = Header();
+    const std::string big(std::string(20, '9') + ".99");
+    TDataPacket small = summary("12.00"), large = summary(big);
+    EXPECT_EQ(RunPreviewOrPrint(&h, &small, "商品销售汇总表", 0), 1000);
+    const int first = storedWidth("商品销售汇总表.KTX", 2);
+    EXPECT_EQ(RunPreviewOrPrint(&h, &large, "商品销售汇总表", 0), 1000);
+    const int second = storedWidth("商品销售汇总表.KTX", 2);
+    EXPECT_GT(second, first);
+    TReportModel wanted;
+    BuildDefaultTemplate(&h, &large, "商品销售汇总表", wanted);
+    for (int i = 0; i < wanted.LineCount(); ++i)
+        if (wanted.Line(i)->CellCount() > 2 && wanted.Line(i)->Cell(0)->CellText().rfind("#", 0) == 0) {
+            EXPECT_EQ(second, wanted.Line(i)->Cell(2)->CellWidth());
+        }
+    auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM printqxv").asInt(), 1);
+
+    // A designed basic style is printed as designed, whatever the figures.
+    StoreStyles("商品进货汇总表.KTX", {});
+    const int designed = storedWidth("商品进货汇总表.KTX", 1);
+    EXPECT_EQ(RunPreviewOrPrint(&h, &large, "商品进货汇总表", 0), 1000);
+    EXPECT_EQ(storedWidth("商品进货汇总表.KTX", 1), designed);
+    EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("商品进货汇总表.KTX"))}).asString(),
+              "基本");
+}
+
 TEST_F(PrintEntryTest, WideReportsAreLandscape) {
     TDataPacket b;
     for (int i = 0; i < 12; ++i) b.Columns.push_back({"很长的列名称" + std::to_string(i), TFieldType::ftString, 20});
