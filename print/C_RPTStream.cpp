@@ -241,6 +241,16 @@ int TRptModeFile::StyleCount(const std::string& name) {
     }
 }
 
+bool TRptModeFile::BasicStyleIsMade(const std::string& name) {
+    try {
+        auto db = OpenStore(file_);
+        const Variant memo = db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ? ORDER BY ID", {Variant(TemplateKey(name))});
+        return !memo.isNull() && memo.asString() == MadeStyleMemo;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 int ImportOldTemplates() {
     const std::string key = PrintResourceText(rsUpdateQxv);
     if (!GetConfig(key).empty()) return 0;

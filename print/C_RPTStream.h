@@ -25,6 +25,9 @@ std::string TemplateKey(const std::string& name);
 // -1 when the text does not start with a number and ":".
 int StyleOfListText(const std::string& text);
 
+// The memo of a basic style made from a report's data when it had none.
+inline constexpr const char* MadeStyleMemo = "默认样式";
+
 class TRptModeFile {
 public:
     // The store in `databaseFile`, or in PrintDB.mdb of the data folder.
@@ -57,6 +60,9 @@ public:
     bool SetStyleChoice(const std::string& name, int style);
     // Number of further styles of the report; 0 when it is not stored.
     int StyleCount(const std::string& name);
+    // Whether the report's basic style is the one made from its data when
+    // it was first printed (memo MadeStyleMemo), which nobody has designed.
+    bool BasicStyleIsMade(const std::string& name);
 
     const std::filesystem::path& DatabaseFile() const { return file_; }
 

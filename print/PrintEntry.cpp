@@ -72,6 +72,12 @@ TReportCell* AddCell(TReportLine* line, const std::string& text, int width, int 
     return c;
 }
 
+// A length measured at the cells' default font, at `font`'s size.
+int AtFontSize(int pixels, const TLogFont& font) {
+    const int base = std::abs(DefaultLogFont().lfHeight), size = std::abs(font.lfHeight);
+    return base > 0 && size > 0 && size != base ? (pixels * size + base / 2) / base : pixels;
+}
+
 // Pixels a column needs: its title or its widest value (the column size in
 // GBK bytes), 6 pixels a byte at the 9-point font, within 40..240.
 int ColumnWidth(const TColumnDesc& c) {
@@ -94,11 +100,11 @@ int ColumnWidth(const TColumnDesc& c) {
 // Pixels a one-line text needs in the cells' default font with the cell's
 // margins and borders. Without a window system: an ASCII character up to 8,
 // any other 13, bounds that hold for the fonts the faces map to.
-int TextNeed(const std::string& s) {
+int TextNeed(const std::string& s, const TLogFont& font = DefaultLogFont()) {
     // With a window system the real font measures the text, as the engine
     // and the painter will.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return FontMeasurer().TextWidth(DefaultLogFont(), s, 0) + 12;
+        return FontMeasurer().TextWidth(font, s, 0) + 12;
     int ascii = 0, other = 0;
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -110,7 +116,7 @@ int TextNeed(const std::string& s) {
             i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
         }
     }
-    return ascii * 8 + other * 13 + 12;
+    return AtFontSize(ascii * 8 + other * 13, font) + 12;
 }
 
 // A figure: digits with an optional sign, thousands commas and one point.
@@ -133,8 +139,11 @@ bool IsNumberType(TFieldType type) {
 
 struct ColumnPlan {
     int Need = 0;         // pixels its title and widest value need
+    // The least it can be given: a figure or code column its widest value
+    // (its title wraps), a text column 16 pixels.
+    int Least = 16;
     // Every value is a figure or a code (ASCII without blanks, which cannot
-    // wrap): the column is never narrower than Need.
+    // wrap): the column is never narrower than its widest value.
     bool Figures = false;
     // Every value is a number (a number column, or texts that are all
     // figures, as a window's grid hands them over).
@@ -151,12 +160,13 @@ bool IsCodeText(const std::string& s) {
     return true;
 }
 
-ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
+ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index, const TLogFont& font) {
     const TColumnDesc& c = body.Columns[index];
     ColumnPlan plan;
-    plan.Need = std::max(ColumnWidth(c), TextNeed(c.Name));
+    plan.Need = std::max(AtFontSize(ColumnWidth(c), font), TextNeed(c.Name, font));
     const auto type = c.DataType;
     plan.Figures = plan.Numbers = IsNumberType(type);
+    if (plan.Figures) plan.Least = std::min(plan.Need, AtFontSize(12 * 6, font) + 12);
     if (type != TFieldType::ftString && type != TFieldType::ftWideString) return plan;
     bool any = false, allFigures = true, allCodes = true, sameDecimals = true;
     int widest = 0, decimals = -1;
@@ -167,7 +177,7 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
         any = true;
         if (allFigures && !IsFigureText(v)) allFigures = false;
         if (allCodes && !IsCodeText(v)) allCodes = false;
-        widest = std::max(widest, TextNeed(v));
+        widest = std::max(widest, TextNeed(v, font));
         const auto point = v.find('.');
         const int d = point == std::string::npos ? 0 : static_cast<int>(v.size() - point - 1);
         if (decimals >= 0 && d != decimals) sameDecimals = false;
@@ -180,8 +190,86 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index) {
     if (allFigures && sameDecimals) plan.Decimals = decimals;
     // Measured from the values themselves; a long text may wrap, a figure
     // is never cut.
-    plan.Need = std::max({40, TextNeed(c.Name), plan.Figures ? widest : std::min(widest, 240)});
+    plan.Need = std::max({40, TextNeed(c.Name, font), plan.Figures ? widest : std::min(widest, 240)});
+    plan.Least = plan.Figures ? std::max(widest, 24) : 16;
     return plan;
+}
+
+// The widths of the columns within `width` (`natural` the sum of what they
+// need). Columns that need no more share it in proportion to what they
+// need. Otherwise figure columns keep what they need and text columns share
+// the rest, wrapping; where that leaves a text column less than 16 pixels,
+// figure columns keep their widest value (their titles wrap), text columns
+// 16 pixels, and what is left goes to every column in proportion to what it
+// lacks. False when even that cuts a figure: the columns then share the
+// width in proportion to what they need.
+bool FitColumns(const std::vector<ColumnPlan>& plans, int natural, int width, std::vector<int>& widths) {
+    widths.assign(plans.size(), 0);
+    if (plans.empty()) return true;
+    int figures = 0, texts = 0, textCount = 0, least = 0;
+    for (const ColumnPlan& p : plans) {
+        if (p.Figures) figures += p.Need;
+        else {
+            texts += p.Need;
+            ++textCount;
+        }
+        least += p.Least;
+    }
+    const int rest = width - figures;
+    if (natural > width && textCount > 0 && rest >= 16 * textCount) {
+        // Text columns narrower than 16 pixels by their share are held at
+        // 16 and the others share what is left.
+        std::vector<bool> held(plans.size(), false);
+        int left = rest, leftNeed = texts;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::size_t i = 0; i < plans.size(); ++i) {
+                if (plans[i].Figures || held[i] || leftNeed <= 0) continue;
+                if (plans[i].Need * left / leftNeed < 16) {
+                    held[i] = true;
+                    left -= 16;
+                    leftNeed -= plans[i].Need;
+                    changed = true;
+                }
+            }
+        }
+        std::size_t lastShared = plans.size();
+        int used = 0;
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            if (plans[i].Figures) widths[i] = plans[i].Need;
+            else if (held[i]) widths[i] = 16;
+            else {
+                widths[i] = plans[i].Need * left / std::max(leftNeed, 1);
+                lastShared = i;
+            }
+            used += widths[i];
+        }
+        // Rounding leaves a few pixels: the last shared text column takes
+        // them (the last text column when every one is held).
+        if (lastShared == plans.size())
+            for (std::size_t i = 0; i < plans.size(); ++i)
+                if (!plans[i].Figures) lastShared = i;
+        widths[lastShared] += width - used;
+        return true;
+    }
+    if (natural > width && least <= width) {
+        const int lacking = natural - least;
+        int used = 0;
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            const int lack = plans[i].Need - plans[i].Least;
+            widths[i] = plans[i].Least + (lacking > 0 ? static_cast<int>(static_cast<long long>(lack) * (width - least) / lacking) : 0);
+            used += widths[i];
+        }
+        widths.back() += width - used;
+        return true;
+    }
+    int used = 0;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        widths[i] = std::max(10, plans[i].Need * width / natural);
+        used += widths[i];
+    }
+    widths.back() = std::max(10, widths.back() + width - used);
+    return natural <= width;
 }
 
 // A column whose sum means something: numbers of a quantity or an amount
@@ -260,14 +348,18 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
 
     std::vector<TColumnDesc> cols;
     if (!MissingPacket(body)) cols = body->Columns;
-    std::vector<int> widths;
-    std::vector<ColumnPlan> plans;
+    auto planAt = [&](const TLogFont& font, int& natural) {
+        std::vector<ColumnPlan> out;
+        natural = 0;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            out.push_back(PlanColumn(*body, i, font));
+            natural += out.back().Need;
+        }
+        return out;
+    };
+    TLogFont font = DefaultLogFont();
     int natural = 0;
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-        plans.push_back(PlanColumn(*body, i));
-        widths.push_back(plans.back().Need);
-        natural += widths.back();
-    }
+    std::vector<ColumnPlan> plans = planAt(font, natural);
     // Portrait A4 unless the columns need the width of landscape.
     const int margin = MMToPixels(20);
     const int portraitWidth = TenthMMToPixels(2100) - 2 * margin;
@@ -282,75 +374,41 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     m.NewPageHeader = true;
     m.TablesPerPage = 1;
     const int width = m.PageWidth() - 2 * margin;
-    // Columns share the printable width in proportion to what they need.
-    // When even landscape is too narrow, figure columns keep their width and
-    // the text columns share the rest, wrapping what no longer fits on one
-    // line: a figure is never cut.
-    std::vector<bool> wraps(widths.size(), false);
-    if (!widths.empty()) {
-        int figures = 0, texts = 0, textCount = 0;
-        for (std::size_t i = 0; i < plans.size(); ++i) {
-            if (plans[i].Figures) figures += plans[i].Need;
-            else {
-                texts += plans[i].Need;
-                ++textCount;
-            }
+    // The columns in the cells' own font; where even landscape cannot hold
+    // their figures whole, in a smaller one (down to 6 points), so that a
+    // figure is never cut. Only where that does not do either do the
+    // columns share the width in proportion as before.
+    std::vector<int> widths;
+    bool fitted = FitColumns(plans, natural, width, widths);
+    for (int size = std::abs(font.lfHeight) - 1; !fitted && size >= 8; --size) {
+        TLogFont smaller = font;
+        smaller.lfHeight = -size;
+        int n = 0;
+        std::vector<ColumnPlan> p = planAt(smaller, n);
+        std::vector<int> w;
+        if (FitColumns(p, n, width, w)) {
+            font = smaller;
+            plans = std::move(p);
+            natural = n;
+            widths = std::move(w);
+            fitted = true;
         }
-        const int rest = width - figures;
-        const bool squeezeTexts = natural > width && textCount > 0 && rest >= 16 * textCount;
-        if (squeezeTexts) {
-            // Text columns narrower than 16 pixels by their share are held
-            // at 16 and the others share what is left.
-            std::vector<bool> held(widths.size(), false);
-            int left = rest, leftNeed = texts;
-            for (bool changed = true; changed;) {
-                changed = false;
-                for (std::size_t i = 0; i < widths.size(); ++i) {
-                    if (plans[i].Figures || held[i] || leftNeed <= 0) continue;
-                    if (plans[i].Need * left / leftNeed < 16) {
-                        held[i] = true;
-                        left -= 16;
-                        leftNeed -= plans[i].Need;
-                        changed = true;
-                    }
-                }
-            }
-            std::size_t lastShared = widths.size();
-            int used = 0;
-            for (std::size_t i = 0; i < widths.size(); ++i) {
-                if (plans[i].Figures) widths[i] = plans[i].Need;
-                else if (held[i]) widths[i] = 16;
-                else {
-                    widths[i] = plans[i].Need * left / std::max(leftNeed, 1);
-                    lastShared = i;
-                }
-                used += widths[i];
-            }
-            // Rounding leaves a few pixels: the last shared text column takes
-            // them (the last text column when every one is held).
-            if (lastShared == widths.size())
-                for (std::size_t i = 0; i < widths.size(); ++i)
-                    if (!plans[i].Figures) lastShared = i;
-            widths[lastShared] += width - used;
-        } else {
-            int used = 0;
-            for (std::size_t i = 0; i < widths.size(); ++i) {
-                widths[i] = std::max(10, widths[i] * width / natural);
-                used += widths[i];
-            }
-            widths.back() = std::max(10, widths.back() + width - used);
-        }
-        for (std::size_t i = 0; i < widths.size(); ++i) wraps[i] = !plans[i].Figures && widths[i] < plans[i].Need;
     }
+    std::vector<bool> wraps(widths.size(), false);
+    for (std::size_t i = 0; i < widths.size(); ++i) wraps[i] = !plans[i].Figures && widths[i] < plans[i].Need;
     // The most lines a wrapped value of these rows takes: the rows per page
-    // are counted for it, so that wrapped rows never run off the paper.
+    // are counted for it, so that wrapped rows never run off the paper. A
+    // column narrower than a character still takes one character a line.
     int rowLines = 1;
+    const int charWidth = std::max(1, TextNeed("中", font) - 12);
     for (std::size_t i = 0; i < widths.size(); ++i)
         if (wraps[i]) {
             // a tenth of each line kept for breaks that fall short of the edge
-            const int text = std::max(1, plans[i].Need - 12), room = std::max(1, (widths[i] - 12) * 9 / 10);
+            const int text = std::max(1, plans[i].Need - 12),
+                      room = std::max(charWidth * 9 / 10, std::max(1, (widths[i] - 12) * 9 / 10));
             rowLines = std::max(rowLines, (text + room - 1) / room);
         }
+    const bool smallerFont = !(font == DefaultLogFont());
 
     TReportLine* t = m.AddLine();
     TReportCell* tc = AddCell(t, title, width, 1);
@@ -398,13 +456,14 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
         for (std::size_t i = 0; i < cols.size(); ++i) {
             // A title wider than its squeezed column wraps rather than
             // being cut.
-            if (TextNeed(cols[i].Name) > widths[i]) {
-                AddCell(heads, cols[i].Name, widths[i], 1)->CellWrap = true;
+            TReportCell* head = AddCell(heads, cols[i].Name, widths[i], 1);
+            if (smallerFont) head->SetLogFont(font);
+            if (TextNeed(cols[i].Name, font) > widths[i]) {
+                head->CellWrap = true;
                 m.Wrap = true;
-            } else {
-                AddCell(heads, cols[i].Name, widths[i], 1);
             }
             TReportCell* d = AddCell(data, "#" + cols[i].Name, widths[i]);
+            if (smallerFont) d->SetLogFont(font);
             if (wraps[i]) {
                 d->CellWrap = true;
                 m.Wrap = true;
@@ -426,6 +485,7 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
                 for (std::size_t i = 0; i < cols.size(); ++i) {
                     TReportCell* t = AddCell(totals, i == 0 ? std::string("合计") : summed[i] ? "^" + cols[i].Name : "",
                                              widths[i], i == 0 ? 1 : 0);
+                    if (smallerFont) t->SetLogFont(font);
                     if (summed[i]) t->HorzAlign = 2;
                     ShowAsColumn(t, plans[i]);
                 }
@@ -438,8 +498,10 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
             if (amounts && !ownTotals) {
                 TReportLine* totals = m.AddLine();
                 for (std::size_t i = 0; i < cols.size(); ++i) {
-                    if (IsAmountColumn(cols[i].Name)) ShowAsColumn(AddCell(totals, "^" + cols[i].Name, widths[i], 2), plans[i]);
-                    else AddCell(totals, i == 0 ? "合计" : "", widths[i], i == 0 ? 1 : 0);
+                    TReportCell* t = IsAmountColumn(cols[i].Name) ? AddCell(totals, "^" + cols[i].Name, widths[i], 2)
+                                                                  : AddCell(totals, i == 0 ? "合计" : "", widths[i], i == 0 ? 1 : 0);
+                    if (IsAmountColumn(cols[i].Name)) ShowAsColumn(t, plans[i]);
+                    if (smallerFont) t->SetLogFont(font);
                 }
             }
             TReportLine* l = m.AddLine();
@@ -500,9 +562,12 @@ int RunPreviewOrPrint(const TDataPacket* header, const TDataPacket* body, const 
         // them: such a report has its style, and a default one must not
         // replace it.
         if (style == -1 && TemplateKey(name) != name) style = store.ReadPTmodeID(TemplateKey(name));
-        if (style == -1) {
-            // A report without a style gets a basic one made from its
-            // packets, stored like any other so that it can be designed.
+        // A report without a style gets a basic one made from its packets,
+        // stored like any other so that it can be designed. Until somebody
+        // designs one, it is made again from each print's packets: the
+        // columns are as wide as this print's figures, not as the first
+        // print's, which cut larger ones.
+        if (style == -1 || (style == 0 && store.BasicStyleIsMade(name))) {
             if (MissingPacket(header) && MissingPacket(body)) {
                 ShowMsgBox("指定的打印样式不存在，请用自定义编辑进行修改!", mbIconError);
                 return 0;
@@ -511,7 +576,7 @@ int RunPreviewOrPrint(const TDataPacket* header, const TDataPacket* body, const 
             BuildDefaultTemplate(header, body, name, model);
             TMemoryStream made;
             model.SaveToStream(made, kTemplateVersion);
-            if (!store.WriteRPTMode(0, name, "默认样式", made)) return 0;
+            if (!store.WriteRPTMode(0, name, MadeStyleMemo, made)) return 0;
             style = 0;
         }
         if (!store.ReadRPTMode(style, name, stream, nullptr)) {

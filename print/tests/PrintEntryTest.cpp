@@ -335,18 +335,12 @@ TEST_F(PrintEntryTest, ABodyWithItsOwnTotalsRowsIsNotTotalledAgain) {
     EXPECT_FALSE(Has(preview.FirstPage, "761684.2")) << "the balances added up";
 }
 
-TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
-    // A sales bill's twenty columns do not fit even landscape A4: the figure
-    // columns keep the width of their widest value in the real font, the
-    // text columns share the rest and wrap.
-    const std::vector<std::string> names = {"行号", "商品编号", "商品全名", "规格", "型号", "单位", "仓库编号",
-                                            "仓库", "数量", "单价", "金额", "折扣", "折后单价", "折后金额",
-                                            "税率", "含税单价", "价税合计", "税额", "赠品", "备注"};
-    const std::vector<std::vector<std::string>> rows = {
-        {"1", "0102", "云杉笔记本电脑（十四英寸轻薄版）", "N14-BLK", "", "台", "01", "总仓", "6", "5200", "31200", "1",
-         "5200", "31200", "13", "5876", "35256", "4056", "否", ""},
-        {"2", "0103", "启明一体机", "Q24", "", "台", "01", "总仓", "125", "4500.25", "562531.25", "0.95", "4275.24",
-         "534405", "13", "4831.02", "1234567.89", "-12925.5", "否", "加急送货上门"}};
+// The default style of a body of texts (as a window's grid hands them
+// over): every figure or code cell is as wide as its widest value in the
+// cell's own font, a text cell narrower than its value wraps, the columns
+// stay within the paper and a title wider than its column wraps.
+void ExpectNoFigureCut(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& rows,
+                       const std::string& report, bool totalsLine, int* fontHeight = nullptr) {
     TDataPacket b;
     for (const auto& n : names) b.Columns.push_back({n, TFieldType::ftString, 40});
     for (const auto& r : rows) {
@@ -356,7 +350,7 @@ TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
     }
     TDataPacket h = Header();
     TReportModel m;
-    BuildDefaultTemplate(&h, &b, "销售单", m);
+    BuildDefaultTemplate(&h, &b, report, m);
     m.UpdateLayout();
     EXPECT_EQ(m.Borientation, 1);
     // The rows' line (its cells name the fields), the 合计 line under it.
@@ -364,9 +358,10 @@ TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
     for (int i = 0; i < m.LineCount(); ++i)
         if (m.Line(i)->CellCount() > 0 && m.Line(i)->Cell(0)->CellText().rfind("#", 0) == 0) rowsLine = i;
     ASSERT_GE(rowsLine, 1);
-    EXPECT_EQ(m.Line(m.LineCount() - 1)->Cell(0)->CellText(), "合计");
+    EXPECT_EQ(m.Line(m.LineCount() - 1)->Cell(0)->CellText() == "合计", totalsLine);
     const TReportLine* data = m.Line(rowsLine);
     ASSERT_EQ(data->CellCount(), static_cast<int>(names.size()));
+    if (fontHeight) *fontHeight = data->Cell(0)->LogFont().lfHeight;
     int total = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const TReportCell* c = data->Cell(static_cast<int>(i));
@@ -388,14 +383,70 @@ TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
         }
     }
     EXPECT_LE(total, m.PageWidth() - m.LeftMarginPx - m.RightMarginPx);
-    // A title wider than its column wraps instead of being cut.
+    // A title wider than its column wraps instead of being cut, in the
+    // rows' font.
     const TReportLine* titles = m.Line(rowsLine - 1);
     for (int i = 0; i < titles->CellCount(); ++i) {
         const TReportCell* c = titles->Cell(i);
+        EXPECT_EQ(c->LogFont().lfHeight, data->Cell(i)->LogFont().lfHeight) << c->CellText();
         if (FontMeasurer().TextWidth(c->LogFont(), c->CellText(), 0) > c->TextRect.Width()) {
             EXPECT_TRUE(c->CellWrap) << c->CellText();
         }
     }
+}
+
+TEST_F(PrintEntryTest, TheDefaultStyleNeverCutsAFigure) {
+    // A sales bill's twenty columns do not fit even landscape A4: the figure
+    // columns keep the width of their widest value in the real font, the
+    // text columns share the rest and wrap.
+    int font = 0;
+    ExpectNoFigureCut({"行号", "商品编号", "商品全名", "规格", "型号", "单位", "仓库编号", "仓库", "数量", "单价", "金额",
+                       "折扣", "折后单价", "折后金额", "税率", "含税单价", "价税合计", "税额", "赠品", "备注"},
+                      {{"1", "0102", "云杉笔记本电脑（十四英寸轻薄版）", "N14-BLK", "", "台", "01", "总仓", "6", "5200",
+                        "31200", "1", "5200", "31200", "13", "5876", "35256", "4056", "否", ""},
+                       {"2", "0103", "启明一体机", "Q24", "", "台", "01", "总仓", "125", "4500.25", "562531.25", "0.95",
+                        "4275.24", "534405", "13", "4831.02", "1234567.89", "-12925.5", "否", "加急送货上门"}},
+                      "销售单", true, &font);
+    // It fits at the cells' own font.
+    EXPECT_EQ(font, DefaultLogFont().lfHeight);
+}
+
+TEST_F(PrintEntryTest, AReportWhoseFiguresOutgrowLandscapePrintsThemSmallerButWhole) {
+    // The sales summary by goods: fourteen figure columns whose titles alone
+    // outgrow landscape A4 printed its 57900.00 as "00.00". Their titles
+    // wrap over the figures' width, and where the figures still do not fit
+    // the rows print in a smaller font.
+    int font = 0;
+    ExpectNoFigureCut({"行号", "商品编号", "商品全名", "规格", "型号", "产地", "单位", "辅助单位", "单位关系", "辅助数量1",
+                       "辅助数量2", "销售数量", "销售均价", "折前金额", "折扣额", "销售收入", "含税均价", "价税合计",
+                       "成本均价", "销售成本", "销项税额", "销售比重", "单位毛利", "销售毛利", "销售毛利率"},
+                      {{"1..", "01", "电脑整机", "", "", "", "", "", "1", "12", "12.00", "12.00", "4825.00", "57900.00",
+                        "", "57900.00", "5452.25", "65427.00", "3734.83", "44817.95", "7527.00", "99.86%", "1090.17",
+                        "13082.05", "18.45%"},
+                       {"2..", "02", "电脑配件", "", "", "", "", "", "1", "6", "6.00", "6.00", "13.33", "80.00", "",
+                        "80.00", "15.07", "90.40", "-16.67", "-100.00", "10.40", "0.14%", "30.00", "180.00", "225.00%"},
+                       {"4", "合计", "", "", "", "", "", "", "", "", "18.00", "18.00", "", "57980.00", "", "57980.00", "",
+                        "65517.40", "", "44717.95", "7537.40", "", "", "13262.05", ""}},
+                      "商品销售汇总表", false, &font);
+    EXPECT_LE(std::abs(font), std::abs(DefaultLogFont().lfHeight));
+    EXPECT_GE(std::abs(font), 8);
+
+    // The movement table's forty-eight figure columns fit no page at any
+    // font that can be read: the columns share the width as before, but a
+    // page still holds many rows (a name squeezed below a character's width
+    // takes a character a line, not one line per pixel), where it held one.
+    TDataPacket b;
+    for (const char* n : {"行号", "商品编号", "商品全名"}) b.Columns.push_back({n, TFieldType::ftString, 40});
+    for (int k = 0; k < 48; ++k) b.Columns.push_back({(k % 2 ? "入库合计金额" : "出库合计数量") + std::to_string(k), TFieldType::ftString, 40});
+    for (int r = 0; r < 4; ++r) {
+        std::vector<Variant> v = {Variant(std::to_string(r + 1) + ".."), Variant("0" + std::to_string(r + 1)), Variant(std::string("电脑整机"))};
+        for (int k = 0; k < 48; ++k) v.push_back(Variant(std::string(k % 2 ? "103965.38" : "30.00")));
+        b.Rows.push_back(v);
+    }
+    TDataPacket h = Header();
+    TReportModel m;
+    BuildDefaultTemplate(&h, &b, "全能进销存变动表", m);
+    EXPECT_GE(m.MaxDataLines, 4);
 }
 
 TEST_F(PrintEntryTest, WrappedRowsOfTheDefaultStyleStayOnThePaper) {
@@ -444,6 +495,57 @@ TEST_F(PrintEntryTest, ADefaultStyleNeverReplacesAStoredOne) {
     auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
     EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("明细账.KTX"))}).asString(), "基本");
     EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM printqxv").asInt(), 1);
+}
+
+TEST_F(PrintEntryTest, AMadeStyleIsMadeAgainForEachPrintUntilOneIsDesigned) {
+    // A summary printed first for a day of small sales, then for the year:
+    // the style made at the first print held 12.00 in a column the year's
+    // 1234567.89 was cut in. The made style follows each print's figures;
+    // a designed basic style stays as it was designed.
+    auto summary = [](const std::string& figure) {
+        TDataPacket b;
+        for (const char* n : {"商品全名", "销售数量", "销售收入", "价税合计", "销售成本", "销售毛利"})
+            b.Columns.push_back({n, TFieldType::ftString, 40});
+        b.Rows.push_back({Variant(std::string("云杉笔记本电脑")), Variant(figure), Variant(figure), Variant(figure),
+                          Variant(figure), Variant(figure)});
+        return b;
+    };
+    auto storedWidth = [](const std::string& report, int column) {
+        TRptModeFile store;
+        TMemoryStream s;
+        int mode = 0;
+        if (!store.ReadRPTMode(mode, report, s, nullptr)) return -1;
+        TReportModel m;
+        if (!m.LoadFromStream(s)) return -1;
+        for (int i = 0; i < m.LineCount(); ++i)
+            if (m.Line(i)->CellCount() > column && m.Line(i)->Cell(0)->CellText().rfind("#", 0) == 0)
+                return m.Line(i)->Cell(column)->CellWidth();
+        return -1;
+    };
+    TDataPacket h = Header();
+    const std::string big(std::string(20, '9') + ".99");
+    TDataPacket small = summary("12.00"), large = summary(big);
+    EXPECT_EQ(RunPreviewOrPrint(&h, &small, "商品销售汇总表", 0), 1000);
+    const int first = storedWidth("商品销售汇总表.KTX", 2);
+    EXPECT_EQ(RunPreviewOrPrint(&h, &large, "商品销售汇总表", 0), 1000);
+    const int second = storedWidth("商品销售汇总表.KTX", 2);
+    EXPECT_GT(second, first);
+    TReportModel wanted;
+    BuildDefaultTemplate(&h, &large, "商品销售汇总表", wanted);
+    for (int i = 0; i < wanted.LineCount(); ++i)
+        if (wanted.Line(i)->CellCount() > 2 && wanted.Line(i)->Cell(0)->CellText().rfind("#", 0) == 0) {
+            EXPECT_EQ(second, wanted.Line(i)->Cell(2)->CellWidth());
+        }
+    auto db = karst::sql::Session::openFile(ModuleDataDir() / "PrintDB.mdb");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM printqxv").asInt(), 1);
+
+    // A designed basic style is printed as designed, whatever the figures.
+    StoreStyles("商品进货汇总表.KTX", {});
+    const int designed = storedWidth("商品进货汇总表.KTX", 1);
+    EXPECT_EQ(RunPreviewOrPrint(&h, &large, "商品进货汇总表", 0), 1000);
+    EXPECT_EQ(storedWidth("商品进货汇总表.KTX", 1), designed);
+    EXPECT_EQ(db->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("商品进货汇总表.KTX"))}).asString(),
+              "基本");
 }
 
 TEST_F(PrintEntryTest, WideReportsAreLandscape) {

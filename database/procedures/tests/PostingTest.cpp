@@ -643,6 +643,63 @@ TEST(Posting, TheGoodsSalesOfTheMonthAndYearLeaveOutBillsOfAClosedYear)
     }
 }
 
+// The goods distribution's latest purchase and sale prices are prices
+// dealt: a bill cancelled by a red reversal and a gift line (given at no
+// price) leave them at the last line that stands.
+TEST(Posting, TheGoodsLatestPricesAreOfLinesThatStand)
+{
+    struct Case {
+        const char* name;
+        double buyPrice, salePrice;   // the later purchase and sale
+        bool gift, reversed;
+        double wantBuy, wantSale;
+    };
+    const Case cases[] = {
+        {"standing", 12, 30, false, false, 12 * 0.9, 30 * 0.8},
+        {"reversed", 99, 77, false, true, 10 * 0.9, 20 * 0.8},
+        {"gift", 0, 0, true, false, 10 * 0.9, 20 * 0.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Books b;
+        BillLine buy{"G1", 10, 10};
+        buy.discount = 0.9;
+        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {buy}), 0);
+        BillLine sale{"G1", 2, 20};
+        sale.discount = 0.8;
+        ASSERT_EQ(b.post(head(12, "01-06", "C1"), {sale}), 0);
+        BillLine laterBuy{"G1", 5, c.buyPrice};
+        BillLine laterSale{"G1", 1, c.salePrice};
+        laterBuy.largess = laterSale.largess = c.gift ? 1 : 0;
+        if (!c.gift) {
+            laterBuy.discount = 0.9;
+            laterSale.discount = 0.8;
+        }
+        long long buyId = 0, saleId = 0;
+        ASSERT_EQ(b.post(head(2, "01-07", "S1"), {laterBuy}, &buyId), 0);
+        ASSERT_EQ(b.post(head(12, "01-08", "C1"), {laterSale}, &saleId), 0);
+        if (c.reversed) {
+            ASSERT_EQ(b.reverse(saleId, "01-09"), 0);
+            ASSERT_EQ(b.reverse(buyId, "01-09"), 0);
+        }
+        const karst::sql::ResultSet r =
+            b.s()
+                .callProcedure("d_Jxc_GoodsFB;1", {{"@cKind", Variant("W")}, {"@szGid", Variant("G1")},
+                                                  {"@period", Variant(1)}, {"@StartDate", Variant(b.date("01-01"))},
+                                                  {"@EndDate", Variant(b.date("01-31"))}})
+                .resultSet;
+        bool found = false;
+        for (const auto& row : r.rows)
+            if (row[0].toString() == "P") {
+                found = true;
+                EXPECT_NEAR(row[1].toDouble(), c.wantBuy, 1e-9);
+                EXPECT_NEAR(row[2].toDouble(), c.wantSale, 1e-9);
+            }
+        EXPECT_TRUE(found);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
 TEST(Posting, ReversalAndReplayMovementsNameTheirLines)
 {
     Books b;
