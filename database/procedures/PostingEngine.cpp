@@ -486,8 +486,18 @@ public:
         return 0;
     }
 
-    // Takes q of the line's goods out of warehouse sid at cost.
-    int issue(const Bill& b, const Line& l, const std::string& sid, double q, double& cost)
+    // A piece of an issue from goods costed by layers: the layer it drew
+    // on and what it took of it.
+    struct Taken {
+        long long layer = 0;
+        std::string date;
+        double n = 0, amount = 0;
+    };
+
+    // Takes q of the line's goods out of warehouse sid at cost; `taken`, when
+    // given, receives the layers drawn on (none for the moving average).
+    int issue(const Bill& b, const Line& l, const std::string& sid, double q, double& cost,
+              std::vector<Taken>* taken = nullptr)
     {
         Stream& st = stream(l.gid, sid);
         const int zeroCode = (l.largess || b.type == 25) ? -73 : -74;
@@ -567,6 +577,8 @@ public:
             Layer* x = layerByRec(st, pc.rec);
             setLayerNum(*x, x->num - pc.n);
             writeMove(b, l, st, -pc.n, -pc.amount, pc.rec);
+            if (taken)
+                taken->push_back({pc.rec, x->date, pc.n, pc.amount});
         }
         cost = sum;
         if (rest > 0) {
@@ -575,8 +587,43 @@ public:
             setLayerNum(x, -rest);
             writeMove(b, l, st, -rest, -a, x.rec);
             cost = rnd(cost + a);
+            if (taken)
+                taken->push_back({x.rec, x.date, rest, a});
         }
         return 0;
+    }
+
+    // Puts what a transfer took out into warehouse `to` with the value
+    // `value`. Goods costed by layers arrive as the layers they left, in
+    // their order and with their batches, each at what it cost (a transfer
+    // at a changed price shares its value over them by quantity), so that
+    // the warehouse they arrive in issues them by its method as the one they
+    // left would have.
+    void carry(const Bill& b, const Line& l, const std::string& to, std::vector<Taken> taken, double value)
+    {
+        if (method(l.gid) == 0 || taken.empty()) {
+            receive(b, l, to, l.num, value);
+            return;
+        }
+        std::stable_sort(taken.begin(), taken.end(), [](const Taken& x, const Taken& y) {
+            return x.date < y.date || (x.date == y.date && x.layer < y.layer);
+        });
+        double given = 0;
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const Taken& t = taken[i];
+            double a = t.amount;
+            if (b.type != 21)
+                a = i + 1 == taken.size() ? rnd(value - given) : rnd(value * t.n / l.num);
+            given = rnd(given + a);
+            Line piece = l;
+            const ResultSet src = s_.query("select Block, BlockNo, ProDate from d_StockBatch where Rec = ?", {Variant(t.layer)});
+            if (!src.empty()) {
+                piece.block = procText(src.rows[0][0]);
+                piece.blockNo = static_cast<int>(procInt(src.rows[0][1]));
+                piece.proDate = procText(src.rows[0][2]);
+            }
+            receive(b, piece, to, t.n, a);
+        }
     }
 
     // Puts q of the line's goods into warehouse sid with the value amount.
@@ -802,10 +849,10 @@ public:
                 if (src.q <= Tol || src.v < half_)
                     return refuse(-13, l.gid, l.sid);
                 l.priceIsCost = b.type == 21;
-                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                std::vector<Taken> taken;
+                if ((rc = issue(b, l, l.sid, l.num, cost, &taken)))
                     return rc;
-                const std::string to = l.sid2.empty() ? b.sid2 : l.sid2;
-                receive(b, l, to, l.num, b.type == 21 ? cost : rnd(l.amount));
+                carry(b, l, l.sid2.empty() ? b.sid2 : l.sid2, std::move(taken), b.type == 21 ? cost : rnd(l.amount));
                 setCost(l, cost);
                 break;
             }

@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 using namespace postingtest;
 
@@ -386,9 +387,34 @@ private:
                 const MStream& s = stream(l.gid, l.sid);
                 if (s.q <= Tol || s.v < 0.005)
                     return -13;
+                const std::size_t from = b.pieces.size();
                 if ((rc = issue(b, l, l.sid, l.num, cost)))
                     return rc;
-                receive(b, l, l.sid2, l.num, b.type == 21 ? cost : r2(l.amount));
+                const double value = b.type == 21 ? cost : r2(l.amount);
+                // Layers arrive as they left, in their order, with their
+                // batches; at a changed price the value is shared by quantity.
+                std::vector<std::tuple<std::string, long long, double, double, std::string>> taken;
+                for (std::size_t i = from; i < b.pieces.size(); ++i)
+                    if (b.pieces[i].layer > 0) {
+                        const MLayer* x = layer(stream(l.gid, l.sid), b.pieces[i].layer);
+                        taken.emplace_back(x->date, x->seq, -b.pieces[i].n, -b.pieces[i].a, x->block);
+                    }
+                if (taken.empty()) {
+                    receive(b, l, l.sid2, l.num, value);
+                } else {
+                    std::sort(taken.begin(), taken.end());
+                    double given = 0;
+                    for (std::size_t i = 0; i < taken.size(); ++i) {
+                        const auto& [date, seq, n, a0, block] = taken[i];
+                        double a = a0;
+                        if (b.type != 21)
+                            a = i + 1 == taken.size() ? r2(value - given) : r2(value * n / l.num);
+                        given = r2(given + a);
+                        MLine piece = l;
+                        piece.block = block;
+                        receive(b, piece, l.sid2, n, a);
+                    }
+                }
                 setCost(l, cost);
                 break;
             }
