@@ -496,8 +496,10 @@ public:
 
     // Takes q of the line's goods out of warehouse sid at cost; `taken`, when
     // given, receives the layers drawn on (none for the moving average).
+    // Goods costed by layers are taken from layer `first` before the others
+    // while it holds some.
     int issue(const Bill& b, const Line& l, const std::string& sid, double q, double& cost,
-              std::vector<Taken>* taken = nullptr)
+              std::vector<Taken>* taken = nullptr, long long first = 0)
     {
         Stream& st = stream(l.gid, sid);
         const int zeroCode = (l.largess || b.type == 25) ? -73 : -74;
@@ -546,6 +548,7 @@ public:
                     order.push_back(&x);
             if (m == 2)
                 std::reverse(order.begin(), order.end());
+            std::stable_partition(order.begin(), order.end(), [first](const Layer* x) { return x->rec == first; });
             for (Layer* x : order) {
                 if (rest <= Tol)
                     break;
@@ -591,6 +594,20 @@ public:
                 taken->push_back({x.rec, x.date, rest, a});
         }
         return 0;
+    }
+
+    // The layer that the purchase line a return is made from opened in the
+    // return's warehouse: the goods sent back are those goods, so a return
+    // of goods costed by layers takes them at what they cost while the layer
+    // holds some. 0 when there is none.
+    long long purchaseLayer(const Line& l)
+    {
+        if (l.sourceCode <= 0)
+            return 0;
+        return procInt(s_.scalar("select b.Rec from d_StockBatch b join d_BilDetail d on d.Rec = b.DlyRec and d.Bilid = b.BilId"
+                                 " where d.Rec = ? and d.BilType = 2 and d.Gid = ? and b.Gid = d.Gid and b.Sid = ?"
+                                 " order by b.Rec desc limit 1",
+                                 {Variant(l.sourceCode), Variant(l.gid), Variant(l.sid)}));
     }
 
     // Puts what a transfer took out into warehouse `to` with the value
@@ -823,7 +840,7 @@ public:
             case 25:
             case 28:
                 l.priceIsCost = b.type == 25 || b.type == 28;
-                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                if ((rc = issue(b, l, l.sid, l.num, cost, nullptr, b.type == 3 ? purchaseLayer(l) : 0)))
                     return rc;
                 setCost(l, cost);
                 break;

@@ -90,3 +90,48 @@ TEST(StockCost, ATransferCarriesTheLayersItTakes)
         EXPECT_EQ(b.invariants(), "");
     }
 }
+
+// A purchase return made from a purchase line sends back those goods: with
+// layers it takes the layer that purchase opened first, at what the goods
+// cost, and the rest (what that layer no longer holds) by the method; the
+// moving average issues at the average.
+TEST(StockCost, APurchaseReturnTakesTheGoodsOfItsPurchase)
+{
+    // 10 @ 10 on 01-02, 10 @ 20 on 01-03 (the purchase returned from), a
+    // sale of `sold` on 01-04, then 5 back to the supplier from the second
+    // purchase on 01-05.
+    struct Case {
+        const char* gid;
+        double sold;
+        double returnCost;   // by hand
+        const char* left;    // the layers left
+    };
+    for (const Case& c : {Case{"G1", 0, 75, ""}, Case{"G2", 0, 100, "10@10.00/ 5@20.00/"},
+                          Case{"G3", 0, 100, "10@10.00/ 5@20.00/"}, Case{"G4", 0, 100, "10@10.00/ 5@20.00/"},
+                          // FIFO sold the first purchase's goods: the second's layer is whole.
+                          Case{"G2", 8, 100, "2@10.00/ 5@20.00/"},
+                          // LIFO sold 8 of the second purchase: its 2 left, then 3 of the first.
+                          Case{"G3", 8, 70, "7@10.00/"}}) {
+        SCOPED_TRACE(std::string(c.gid) + " sold " + std::to_string(c.sold));
+        Books b;
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{c.gid, 10, 10}}), 0);
+        long long buy = 0;
+        BillHead h = billHead(2, "01-03", "S1");
+        h.amount = 200;
+        ASSERT_EQ(b.post(h, {{c.gid, 10, 20}}, &buy), 0);
+        if (c.sold > 0)
+            ASSERT_EQ(b.post(billHead(12, "01-04", "C1"), {{c.gid, c.sold, 30}}), 0);
+        BillHead r = billHead(3, "01-05", "S1");
+        r.sourceType = 2;
+        r.amount = 100;
+        BillLine back{c.gid, 5, 20};
+        back.source = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(buy)});
+        long long ret = 0;
+        ASSERT_EQ(b.post(r, {back}, &ret), 0);
+        EXPECT_NEAR(costOfLine(b, ret), c.returnCost, 1e-9);
+        EXPECT_NEAR(b.real("select Amount from d_stockGoods where Gid = ? and SId = 'W1'", {Variant(c.gid)}),
+                    300 - (c.sold > 0 ? (c.gid == std::string("G2") ? 80 : 160) : 0) - c.returnCost, 1e-9);
+        EXPECT_EQ(openLayers(b, c.gid, "W1"), c.left);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
