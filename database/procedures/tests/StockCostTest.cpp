@@ -119,8 +119,9 @@ TEST(StockCost, APurchaseReturnTakesTheGoodsOfItsPurchase)
         BillHead h = billHead(2, "01-03", "S1");
         h.amount = 200;
         ASSERT_EQ(b.post(h, {{c.gid, 10, 20}}, &buy), 0);
-        if (c.sold > 0)
+        if (c.sold > 0) {
             ASSERT_EQ(b.post(billHead(12, "01-04", "C1"), {{c.gid, c.sold, 30}}), 0);
+        }
         BillHead r = billHead(3, "01-05", "S1");
         r.sourceType = 2;
         r.amount = 100;
@@ -134,4 +135,140 @@ TEST(StockCost, APurchaseReturnTakesTheGoodsOfItsPurchase)
         EXPECT_EQ(openLayers(b, c.gid, "W1"), c.left);
         EXPECT_EQ(b.invariants(), "");
     }
+}
+
+namespace {
+
+// The voucher of one posted bill, made as the accountant cites it.
+int voucherOf(Books& b, long long bill)
+{
+    return b.s()
+        .callProcedure("D_Cw_CreateAccount;1", {{"@nBilID", Variant(std::to_string(bill))}, {"@szBIDo", Variant("")}})
+        .returnValue;
+}
+
+// The books against each other: the stock account of the ledger holds the
+// value of the stock, the consigned-out account the cost held with
+// consignees, the receivable and payable accounts the partners' balances.
+std::string ledgerAgainstBooks(Books& b)
+{
+    auto ledger = [&](const char* root) {
+        return b.real("select coalesce(sum(debit - lend), 0) from d_cw_Account a join d_CW_Bilndx v on v.BilId = a.BilId"
+                      " where v.draft = 2 and a.BId like ? || '%'",
+                      {Variant(std::string(root))});
+    };
+    std::string out;
+    auto check = [&](const char* what, double got, double want) {
+        if (std::fabs(got - want) >= 0.005)
+            out += std::string(what) + " " + std::to_string(got) + " vs " + std::to_string(want) + "; ";
+    };
+    check("stock", ledger("0000100001"), b.real("select coalesce(sum(Amount), 0) from d_stockGoods"));
+    check("consigned out", ledger("0000100019"), b.real("select coalesce(sum(CostAmount), 0) from d_Commission where Type = 2"));
+    check("receivable", ledger("0000100005"), b.real("select coalesce(sum(YSamount), 0) from d_Utype"));
+    check("payable", -ledger("0000200001"), b.real("select coalesce(sum(YFamount), 0) from d_Utype"));
+    return out + b.invariants();
+}
+
+} // namespace
+
+// A month of every kind of stock bill under each goods' cost method, each
+// bill booked by its voucher: after every step the ledger's stock account
+// holds the value of the stock. The month is closed and the next one goes on
+// from the stock it left, with a bill backdated before a bill already booked
+// and a bill of the closed month reversed.
+TEST(StockCost, TheLedgerHoldsTheStockValueAcrossAMonthEnd)
+{
+    Books b;
+    std::vector<long long> bills;
+    auto post = [&](BillHead h, const std::vector<BillLine>& lines) {
+        long long id = 0;
+        const int rc = b.post(h, lines, &id);
+        if (rc == 0) {
+            bills.push_back(id);
+            // A transfer at the same price makes no voucher; an assembly
+            // moves value between goods only and leaves no line to book.
+            EXPECT_EQ(voucherOf(b, id), h.type == 21 ? -1001 : h.type == 23 ? -1005 : 0) << "bill " << id;
+        }
+        EXPECT_EQ(ledgerAgainstBooks(b), "") << "after bill type " << h.type << " of " << h.date;
+        return rc == 0 ? id : -rc;
+    };
+    auto withUid = [](BillHead h, double amount) {
+        h.amount = amount;
+        return h;
+    };
+    const long long buy1 = post(withUid(billHead(2, "01-02", "S1"), 500),
+                                {{"G1", 10, 10}, {"G2", 10, 10}, {"G3", 10, 10}, batchedLine("G4", 10, 10, "A"), {"G5", 10, 10}});
+    const long long buy2 = post(withUid(billHead(2, "01-03", "S1"), 800),
+                                {{"G1", 10, 20}, {"G2", 10, 20}, {"G3", 10, 20}, batchedLine("G4", 10, 20, "B")});
+    const long long sale = post(withUid(billHead(12, "01-04", "C1"), 600),
+                                {{"G1", 5, 30}, {"G2", 5, 30}, {"G3", 5, 30}, batchedLine("G4", 5, 30, "B")});
+    // Costs of the sale by hand: average 75, FIFO 50, LIFO 100, batch B 100.
+    const double saleCosts[] = {75, 50, 100, 100};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Bilid = ? order by Rec limit 1 offset " + std::to_string(i),
+                           {Variant(sale)}),
+                    saleCosts[i], 1e-9);
+    auto firstLine = [&](long long bill, int nth) {
+        return b.count("select Rec from d_BilDetail where Bilid = ? order by Rec limit 1 offset " + std::to_string(nth),
+                       {Variant(bill)});
+    };
+    BillHead ret = withUid(billHead(13, "01-05", "C1"), 60);
+    ret.sourceType = 12;
+    BillLine back{"G2", 2, 30};
+    back.source = firstLine(sale, 1);
+    post(ret, {back});
+    BillHead pret = withUid(billHead(3, "01-06", "S1"), 60);
+    pret.sourceType = 2;
+    BillLine sent{"G3", 3, 20};
+    sent.source = firstLine(buy2, 2);
+    const long long pr = post(pret, {sent});
+    EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Bilid = ?", {Variant(pr)}), 60, 1e-9);
+    BillHead t = billHead(21, "01-07");
+    t.sid2 = "W2";
+    post(t, {{"G2", 6, 0}});
+    t.type = 22;
+    t.date = "01-08";
+    post(t, {{"G1", 4, 25}});
+    BillLine made{"G5", 1, 10};
+    made.kind = 2;
+    post(billHead(23, "01-09"), {{"G3", 2, 0}, batchedLine("G4", 1, 0, "A"), made});
+    post(billHead(27, "01-10"), {{"G1", 1, 12}});
+    const long long loss = post(billHead(28, "01-10"), {{"G2", 1, 0}});
+    post(billHead(25, "01-10"), {{"G3", 1, 0}});
+    post(billHead(24, "01-10"), {{"G5", 2, 8}});
+    const double g5 = b.real("select Num from d_stockGoods where Gid = 'G5' and SId = 'W1'");
+    post(billHead(29, "01-11"), {{"G5", g5, 11}});
+    post(billHead(51, "01-12", "C2"), {{"G1", 2, 0}});
+    post(billHead(52, "01-13", "C2"), {{"G1", 1, 0}});
+    post(withUid(billHead(53, "01-14", "C2"), 40), {{"G1", 1, 40}});
+    // A purchase backdated before the sale (no voucher is affected yet: the
+    // sale's cost would change, so it is refused).
+    EXPECT_EQ(post(withUid(billHead(2, "01-03", "S2"), 100), {{"G3", 10, 10}}), 17);
+
+    // January closes; February opens on the stock January left.
+    const double stockAtClose = b.real("select sum(Amount) from d_stockGoods");
+    b.s().exec("update d_MonthProc set Closed = 1 where period = 1");
+    b.s().exec("update d_SystemData set SValue = '2' where SName = 'Period'");
+    double num = 0, amount = 0;
+    for (const char* g : {"G1", "G2", "G3", "G4", "G5"}) {
+        const karst::sql::ProcResult r = b.s().callProcedure("d_GetOneGoodCurrent;1", {{"@szGId", Variant(g)}, {"@szSId", Variant("")},
+                                                                         {"@szEndDate", Variant(b.date("01-31"))}});
+        num += r.param("@dNum").toDouble();
+        amount += r.param("@dAmount").toDouble();
+    }
+    EXPECT_NEAR(amount, stockAtClose, 0.005);
+    post(withUid(billHead(12, "02-05", "C1"), 90), {{"G3", 3, 30}});
+    // A receipt backdated before a sale already booked whose cost it would
+    // change (last in, first out) is refused; one that changes no booked
+    // cost posts and re-costs nothing.
+    EXPECT_EQ(post(withUid(billHead(2, "02-02", "S2"), 25), {{"G3", 5, 5}}), 17);
+    EXPECT_GT(post(withUid(billHead(2, "02-02", "S2"), 50), {{"G1", 5, 10}}), 0);
+    // Bills of the closed month reversed in February: the purchase whose
+    // layers were drawn on cannot go back, the loss can, and its reversal
+    // is booked by its own voucher.
+    EXPECT_EQ(b.reverse(buy1, "02-07"), -1);
+    long long red = 0;
+    ASSERT_EQ(b.reverse(loss, "02-07", &red), 0);
+    EXPECT_EQ(voucherOf(b, red), 0);
+    EXPECT_EQ(ledgerAgainstBooks(b), "");
 }
