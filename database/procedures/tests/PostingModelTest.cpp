@@ -57,6 +57,7 @@ struct MLine {
     double num = 0, price = 0, amount = 0, costPrice = 0;
     int srcBill = -1, srcLine = -1;
     double cost = 0, unit = 0;   // worked out
+    long long opened = 0;        // the layer a purchase line opened
 };
 struct MBill {
     int type = 0;
@@ -150,7 +151,7 @@ private:
         return nullptr;
     }
 
-    int issue(MBill& b, MLine& l, const std::string& sid, double q, double& cost)
+    int issue(MBill& b, MLine& l, const std::string& sid, double q, double& cost, long long first = 0)
     {
         MStream& s = stream(l.gid, sid);
         const int zero = b.type == 25 ? -73 : -74;
@@ -197,6 +198,7 @@ private:
                     open.push_back(&x);
             if (m == 2)
                 std::reverse(open.begin(), open.end());
+            std::stable_partition(open.begin(), open.end(), [first](const MLayer* x) { return x->seq == first; });
             for (MLayer* x : open) {
                 if (rest <= Tol)
                     break;
@@ -241,12 +243,13 @@ private:
         return 0;
     }
 
-    void receive(MBill& b, const MLine& l, const std::string& sid, double q, double amount)
+    // The layer opened, 0 when none.
+    long long receive(MBill& b, const MLine& l, const std::string& sid, double q, double amount)
     {
         MStream& s = stream(l.gid, sid);
         if (method(l.gid) == 0) {
             move(b, l.gid, sid, q, amount, 0);
-            return;
+            return 0;
         }
         struct Fill { long long seq; double n, a; };
         std::vector<Fill> fills;
@@ -277,7 +280,9 @@ private:
             const double a = r2(amount - sum);
             MLayer& x = addLayer(s, b.date, rest, a / rest, l.block);
             move(b, l.gid, sid, rest, a, x.seq);
+            return x.seq;
         }
+        return 0;
     }
 
     int adjust(MBill& b, MLine& l)
@@ -362,14 +367,18 @@ private:
             int rc = 0;
             switch (b.type) {
             case 2: case 24: case 27:
-                receive(b, l, l.sid, l.num, r2(l.amount));
+                l.opened = receive(b, l, l.sid, l.num, r2(l.amount));
                 setCost(l, r2(l.amount));
                 break;
-            case 3: case 12: case 25: case 28:
-                if ((rc = issue(b, l, l.sid, l.num, cost)))
+            case 3: case 12: case 25: case 28: {
+                // A purchase return made from a purchase line takes the
+                // layer that line opened first.
+                const long long first = b.type == 3 && l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].opened : 0;
+                if ((rc = issue(b, l, l.sid, l.num, cost, first)))
                     return rc;
                 setCost(l, cost);
                 break;
+            }
             case 13: {
                 double unit = l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].unit : 0;
                 if (unit <= 0) {
@@ -619,6 +628,37 @@ public:
             cash.amount = 10 + pick(300);
             b.lines.push_back(cash);
             b.amount = cash.amount;
+            break;
+        }
+        case 3: {
+            // Half the purchase returns are made from a purchase line, of
+            // no more than is left of it.
+            std::vector<std::pair<int, int>> buys;
+            for (int i = 0; i < static_cast<int>(bills.size()); ++i)
+                if (bills[i].type == 2 && bills[i].redOf < 0 && !bills[i].reversed && bills[i].date <= b.date)
+                    for (int k = 0; k < static_cast<int>(bills[i].lines.size()); ++k)
+                        if (!bills[i].lines[k].gid.empty())
+                            buys.push_back({i, k});
+            if (!buys.empty() && pick(2)) {
+                const auto [bi, li] = buys[pick(static_cast<int>(buys.size()))];
+                const MLine& src = bills[bi].lines[li];
+                double left = src.num;
+                for (const MBill& x : bills)
+                    if (x.redOf < 0 && !x.reversed)
+                        for (const MLine& y : x.lines)
+                            if (y.srcBill == bi && y.srcLine == li)
+                                left -= y.num;
+                if (left > Tol) {
+                    MLine l = line(src.gid, src.sid, std::min(qty(), left), price());
+                    l.srcBill = bi;
+                    l.srcLine = li;
+                    b.uid = bills[bi].uid;
+                    b.lines.push_back(l);
+                    break;
+                }
+            }
+            for (int i = 0; i < n; ++i)
+                b.lines.push_back(line(g(), w(), qty(), price()));
             break;
         }
         case 13: {
