@@ -692,8 +692,7 @@ public:
         }
         if (rest > Tol) {
             const double a = rnd(amount - sum);
-            Layer& x = newLayer(st, b, l, b.date, 0, a / rest, l.block, l.blockNo);
-            setLayerNum(x, rest);
+            Layer& x = newLayer(st, b, l, b.date, rest, a / rest, l.block, l.blockNo);
             writeMove(b, l, st, rest, a, x.rec);
         }
     }
@@ -731,8 +730,7 @@ public:
             Layer* old = layerByRec(st, x.rec);
             setLayerNum(*old, 0);
             writeMove(b, l, st, -x.num, -out, x.rec);
-            Layer& y = newLayer(st, b, l, x.date, 0, newPrice, x.block, x.blockNo);
-            setLayerNum(y, x.num);
+            Layer& y = newLayer(st, b, l, x.date, x.num, newPrice, x.block, x.blockNo);
             writeMove(b, l, st, x.num, in, y.rec);
         }
         return 0;

@@ -87,6 +87,10 @@ TEST(StockCost, ATransferCarriesTheLayersItTakes)
         EXPECT_NEAR(b.real("select Amount from d_stockGoods where Gid = ? and SId = 'W2'", {Variant(c.gid)}), 150 - c.saleCost,
                     1e-9);
         EXPECT_EQ(openLayers(b, c.gid, "W2"), c.w2After);
+        // A layer received keeps what it received.
+        if (c.gid != std::string("G1")) {
+            EXPECT_EQ(b.count("select count(*) from d_StockBatch where BilId = ? and abs(InNum - 5) < 0.0000001", {Variant(tr)}), 2);
+        }
         EXPECT_EQ(b.invariants(), "");
     }
 }
