@@ -1590,7 +1590,9 @@ public:
         r.period = period;
         loadLines(r, "d_BilDetail");
         if (int rc = stockWithReplay(r)) {
-            msg = rc == -1 || rc == -40 ? "出现负库存红冲，系统不允许负库存操作，操作失败!" : "红冲失败";
+            msg = rc == -1 || rc == -40 ? "出现负库存红冲，系统不允许负库存操作，操作失败!"
+                  : rc == -17           ? "此日期之后有已生成凭证的单据，成本将改变，不能红冲！"
+                                        : "红冲失败";
             return rc;
         }
         // Partner balances: the original's movements, negated.

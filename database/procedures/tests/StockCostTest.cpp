@@ -276,3 +276,28 @@ TEST(StockCost, TheLedgerHoldsTheStockValueAcrossAMonthEnd)
     EXPECT_EQ(voucherOf(b, red), 0);
     EXPECT_EQ(ledgerAgainstBooks(b), "");
 }
+
+// A reversal dated before a bill already booked replays that bill; where its
+// cost would change the reversal is refused and says why.
+TEST(StockCost, AReversalThatWouldRecostABookedBillSaysWhy)
+{
+    Books b;
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G2", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{"G2", 10, 20}}), 0);
+    long long first = 0, booked = 0;
+    ASSERT_EQ(b.post(billHead(12, "01-04", "C1"), {{"G2", 5, 30}}, &first), 0);
+    // The second sale takes the first purchase's other 5 and 5 of the
+    // second: 150; with the first sale reversed before it, 100.
+    ASSERT_EQ(b.post(billHead(12, "01-06", "C1"), {{"G2", 10, 30}}, &booked), 0);
+    ASSERT_EQ(voucherOf(b, booked), 0);
+    const std::string before = b.fingerprint();
+    b.s().begin();
+    const karst::sql::ProcResult r =
+        b.s().callProcedure("D_CreateRedBil;1", {{"@date", Variant(b.date("01-05"))}, {"@nBilID", Variant(first)},
+                                                 {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}});
+    b.s().rollback();
+    EXPECT_EQ(r.returnValue, -17);
+    EXPECT_EQ(r.param("@Msg").toString(), "此日期之后有已生成凭证的单据，成本将改变，不能红冲！");
+    EXPECT_EQ(b.fingerprint(), before);
+    EXPECT_NEAR(costOfLine(b, booked), 150, 1e-9);
+}
