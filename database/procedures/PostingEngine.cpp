@@ -486,8 +486,20 @@ public:
         return 0;
     }
 
-    // Takes q of the line's goods out of warehouse sid at cost.
-    int issue(const Bill& b, const Line& l, const std::string& sid, double q, double& cost)
+    // A piece of an issue from goods costed by layers: the layer it drew
+    // on and what it took of it.
+    struct Taken {
+        long long layer = 0;
+        std::string date;
+        double n = 0, amount = 0;
+    };
+
+    // Takes q of the line's goods out of warehouse sid at cost; `taken`, when
+    // given, receives the layers drawn on (none for the moving average).
+    // Goods costed by layers are taken from layer `first` before the others
+    // while it holds some.
+    int issue(const Bill& b, const Line& l, const std::string& sid, double q, double& cost,
+              std::vector<Taken>* taken = nullptr, long long first = 0)
     {
         Stream& st = stream(l.gid, sid);
         const int zeroCode = (l.largess || b.type == 25) ? -73 : -74;
@@ -536,6 +548,7 @@ public:
                     order.push_back(&x);
             if (m == 2)
                 std::reverse(order.begin(), order.end());
+            std::stable_partition(order.begin(), order.end(), [first](const Layer* x) { return x->rec == first; });
             for (Layer* x : order) {
                 if (rest <= Tol)
                     break;
@@ -567,6 +580,8 @@ public:
             Layer* x = layerByRec(st, pc.rec);
             setLayerNum(*x, x->num - pc.n);
             writeMove(b, l, st, -pc.n, -pc.amount, pc.rec);
+            if (taken)
+                taken->push_back({pc.rec, x->date, pc.n, pc.amount});
         }
         cost = sum;
         if (rest > 0) {
@@ -575,8 +590,57 @@ public:
             setLayerNum(x, -rest);
             writeMove(b, l, st, -rest, -a, x.rec);
             cost = rnd(cost + a);
+            if (taken)
+                taken->push_back({x.rec, x.date, rest, a});
         }
         return 0;
+    }
+
+    // The layer that the purchase line a return is made from opened in the
+    // return's warehouse: the goods sent back are those goods, so a return
+    // of goods costed by layers takes them at what they cost while the layer
+    // holds some. 0 when there is none.
+    long long purchaseLayer(const Line& l)
+    {
+        if (l.sourceCode <= 0)
+            return 0;
+        return procInt(s_.scalar("select b.Rec from d_StockBatch b join d_BilDetail d on d.Rec = b.DlyRec and d.Bilid = b.BilId"
+                                 " where d.Rec = ? and d.BilType = 2 and d.Gid = ? and b.Gid = d.Gid and b.Sid = ?"
+                                 " order by b.Rec desc limit 1",
+                                 {Variant(l.sourceCode), Variant(l.gid), Variant(l.sid)}));
+    }
+
+    // Puts what a transfer took out into warehouse `to` with the value
+    // `value`. Goods costed by layers arrive as the layers they left, in
+    // their order and with their batches, each at what it cost (a transfer
+    // at a changed price shares its value over them by quantity), so that
+    // the warehouse they arrive in issues them by its method as the one they
+    // left would have.
+    void carry(const Bill& b, const Line& l, const std::string& to, std::vector<Taken> taken, double value)
+    {
+        if (method(l.gid) == 0 || taken.empty()) {
+            receive(b, l, to, l.num, value);
+            return;
+        }
+        std::stable_sort(taken.begin(), taken.end(), [](const Taken& x, const Taken& y) {
+            return x.date < y.date || (x.date == y.date && x.layer < y.layer);
+        });
+        double given = 0;
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const Taken& t = taken[i];
+            double a = t.amount;
+            if (b.type != 21)
+                a = i + 1 == taken.size() ? rnd(value - given) : rnd(value * t.n / l.num);
+            given = rnd(given + a);
+            Line piece = l;
+            const ResultSet src = s_.query("select Block, BlockNo, ProDate from d_StockBatch where Rec = ?", {Variant(t.layer)});
+            if (!src.empty()) {
+                piece.block = procText(src.rows[0][0]);
+                piece.blockNo = static_cast<int>(procInt(src.rows[0][1]));
+                piece.proDate = procText(src.rows[0][2]);
+            }
+            receive(b, piece, to, t.n, a);
+        }
     }
 
     // Puts q of the line's goods into warehouse sid with the value amount.
@@ -628,8 +692,7 @@ public:
         }
         if (rest > Tol) {
             const double a = rnd(amount - sum);
-            Layer& x = newLayer(st, b, l, b.date, 0, a / rest, l.block, l.blockNo);
-            setLayerNum(x, rest);
+            Layer& x = newLayer(st, b, l, b.date, rest, a / rest, l.block, l.blockNo);
             writeMove(b, l, st, rest, a, x.rec);
         }
     }
@@ -667,8 +730,7 @@ public:
             Layer* old = layerByRec(st, x.rec);
             setLayerNum(*old, 0);
             writeMove(b, l, st, -x.num, -out, x.rec);
-            Layer& y = newLayer(st, b, l, x.date, 0, newPrice, x.block, x.blockNo);
-            setLayerNum(y, x.num);
+            Layer& y = newLayer(st, b, l, x.date, x.num, newPrice, x.block, x.blockNo);
             writeMove(b, l, st, x.num, in, y.rec);
         }
         return 0;
@@ -776,7 +838,7 @@ public:
             case 25:
             case 28:
                 l.priceIsCost = b.type == 25 || b.type == 28;
-                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                if ((rc = issue(b, l, l.sid, l.num, cost, nullptr, b.type == 3 ? purchaseLayer(l) : 0)))
                     return rc;
                 setCost(l, cost);
                 break;
@@ -802,10 +864,10 @@ public:
                 if (src.q <= Tol || src.v < half_)
                     return refuse(-13, l.gid, l.sid);
                 l.priceIsCost = b.type == 21;
-                if ((rc = issue(b, l, l.sid, l.num, cost)))
+                std::vector<Taken> taken;
+                if ((rc = issue(b, l, l.sid, l.num, cost, &taken)))
                     return rc;
-                const std::string to = l.sid2.empty() ? b.sid2 : l.sid2;
-                receive(b, l, to, l.num, b.type == 21 ? cost : rnd(l.amount));
+                carry(b, l, l.sid2.empty() ? b.sid2 : l.sid2, std::move(taken), b.type == 21 ? cost : rnd(l.amount));
                 setCost(l, cost);
                 break;
             }
@@ -1528,7 +1590,9 @@ public:
         r.period = period;
         loadLines(r, "d_BilDetail");
         if (int rc = stockWithReplay(r)) {
-            msg = rc == -1 || rc == -40 ? "出现负库存红冲，系统不允许负库存操作，操作失败!" : "红冲失败";
+            msg = rc == -1 || rc == -40 ? "出现负库存红冲，系统不允许负库存操作，操作失败!"
+                  : rc == -17           ? "此日期之后有已生成凭证的单据，成本将改变，不能红冲！"
+                                        : "红冲失败";
             return rc;
         }
         // Partner balances: the original's movements, negated.

@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 using namespace postingtest;
 
@@ -56,6 +57,7 @@ struct MLine {
     double num = 0, price = 0, amount = 0, costPrice = 0;
     int srcBill = -1, srcLine = -1;
     double cost = 0, unit = 0;   // worked out
+    long long opened = 0;        // the layer a purchase line opened
 };
 struct MBill {
     int type = 0;
@@ -149,7 +151,7 @@ private:
         return nullptr;
     }
 
-    int issue(MBill& b, MLine& l, const std::string& sid, double q, double& cost)
+    int issue(MBill& b, MLine& l, const std::string& sid, double q, double& cost, long long first = 0)
     {
         MStream& s = stream(l.gid, sid);
         const int zero = b.type == 25 ? -73 : -74;
@@ -196,6 +198,7 @@ private:
                     open.push_back(&x);
             if (m == 2)
                 std::reverse(open.begin(), open.end());
+            std::stable_partition(open.begin(), open.end(), [first](const MLayer* x) { return x->seq == first; });
             for (MLayer* x : open) {
                 if (rest <= Tol)
                     break;
@@ -240,12 +243,13 @@ private:
         return 0;
     }
 
-    void receive(MBill& b, const MLine& l, const std::string& sid, double q, double amount)
+    // The layer opened, 0 when none.
+    long long receive(MBill& b, const MLine& l, const std::string& sid, double q, double amount)
     {
         MStream& s = stream(l.gid, sid);
         if (method(l.gid) == 0) {
             move(b, l.gid, sid, q, amount, 0);
-            return;
+            return 0;
         }
         struct Fill { long long seq; double n, a; };
         std::vector<Fill> fills;
@@ -276,7 +280,9 @@ private:
             const double a = r2(amount - sum);
             MLayer& x = addLayer(s, b.date, rest, a / rest, l.block);
             move(b, l.gid, sid, rest, a, x.seq);
+            return x.seq;
         }
+        return 0;
     }
 
     int adjust(MBill& b, MLine& l)
@@ -361,14 +367,18 @@ private:
             int rc = 0;
             switch (b.type) {
             case 2: case 24: case 27:
-                receive(b, l, l.sid, l.num, r2(l.amount));
+                l.opened = receive(b, l, l.sid, l.num, r2(l.amount));
                 setCost(l, r2(l.amount));
                 break;
-            case 3: case 12: case 25: case 28:
-                if ((rc = issue(b, l, l.sid, l.num, cost)))
+            case 3: case 12: case 25: case 28: {
+                // A purchase return made from a purchase line takes the
+                // layer that line opened first.
+                const long long first = b.type == 3 && l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].opened : 0;
+                if ((rc = issue(b, l, l.sid, l.num, cost, first)))
                     return rc;
                 setCost(l, cost);
                 break;
+            }
             case 13: {
                 double unit = l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].unit : 0;
                 if (unit <= 0) {
@@ -386,9 +396,34 @@ private:
                 const MStream& s = stream(l.gid, l.sid);
                 if (s.q <= Tol || s.v < 0.005)
                     return -13;
+                const std::size_t from = b.pieces.size();
                 if ((rc = issue(b, l, l.sid, l.num, cost)))
                     return rc;
-                receive(b, l, l.sid2, l.num, b.type == 21 ? cost : r2(l.amount));
+                const double value = b.type == 21 ? cost : r2(l.amount);
+                // Layers arrive as they left, in their order, with their
+                // batches; at a changed price the value is shared by quantity.
+                std::vector<std::tuple<std::string, long long, double, double, std::string>> taken;
+                for (std::size_t i = from; i < b.pieces.size(); ++i)
+                    if (b.pieces[i].layer > 0) {
+                        const MLayer* x = layer(stream(l.gid, l.sid), b.pieces[i].layer);
+                        taken.emplace_back(x->date, x->seq, -b.pieces[i].n, -b.pieces[i].a, x->block);
+                    }
+                if (taken.empty()) {
+                    receive(b, l, l.sid2, l.num, value);
+                } else {
+                    std::sort(taken.begin(), taken.end());
+                    double given = 0;
+                    for (std::size_t i = 0; i < taken.size(); ++i) {
+                        const auto& [date, seq, n, a0, block] = taken[i];
+                        double a = a0;
+                        if (b.type != 21)
+                            a = i + 1 == taken.size() ? r2(value - given) : r2(value * n / l.num);
+                        given = r2(given + a);
+                        MLine piece = l;
+                        piece.block = block;
+                        receive(b, piece, l.sid2, n, a);
+                    }
+                }
                 setCost(l, cost);
                 break;
             }
@@ -593,6 +628,37 @@ public:
             cash.amount = 10 + pick(300);
             b.lines.push_back(cash);
             b.amount = cash.amount;
+            break;
+        }
+        case 3: {
+            // Half the purchase returns are made from a purchase line, of
+            // no more than is left of it.
+            std::vector<std::pair<int, int>> buys;
+            for (int i = 0; i < static_cast<int>(bills.size()); ++i)
+                if (bills[i].type == 2 && bills[i].redOf < 0 && !bills[i].reversed && bills[i].date <= b.date)
+                    for (int k = 0; k < static_cast<int>(bills[i].lines.size()); ++k)
+                        if (!bills[i].lines[k].gid.empty())
+                            buys.push_back({i, k});
+            if (!buys.empty() && pick(2)) {
+                const auto [bi, li] = buys[pick(static_cast<int>(buys.size()))];
+                const MLine& src = bills[bi].lines[li];
+                double left = src.num;
+                for (const MBill& x : bills)
+                    if (x.redOf < 0 && !x.reversed)
+                        for (const MLine& y : x.lines)
+                            if (y.srcBill == bi && y.srcLine == li)
+                                left -= y.num;
+                if (left > Tol) {
+                    MLine l = line(src.gid, src.sid, std::min(qty(), left), price());
+                    l.srcBill = bi;
+                    l.srcLine = li;
+                    b.uid = bills[bi].uid;
+                    b.lines.push_back(l);
+                    break;
+                }
+            }
+            for (int i = 0; i < n; ++i)
+                b.lines.push_back(line(g(), w(), qty(), price()));
             break;
         }
         case 13: {
