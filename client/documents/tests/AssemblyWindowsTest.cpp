@@ -215,6 +215,131 @@ TEST_F(AssemblyWindowsTest, ReturnBeyondTheHoldingIsRefused)
     EXPECT_NEAR(Held("0000100001", "0000300002"), 2, 1e-9);
 }
 
+// Four weeks of consignment on both sides, each bill posted from its window
+// and booked into a voucher of its own: the consignment accounts follow the
+// holdings (受托代销商品 and, against it, 代销商品款 the value held for the
+// consignor; 委托代销商品 the cost sent out), the stock account the stock,
+// the receivable and payable accounts the partners, every voucher balances,
+// and a settlement's lines carry the figures worked out here by hand.
+TEST_F(AssemblyWindowsTest, ConsignmentVouchersOverFourWeeksKeepTheAccountsInStep)
+{
+    const std::string supplier = "0000100001", customer = "0000200001", paper = "0000300002";
+    const std::string goods =
+        Trim(Scalar("select Gid from d_stockGoods where SId = '00001' and Num >= 10 order by Gid limit 1").toString());
+    ASSERT_FALSE(goods.empty());
+    const std::string heldIn = "0000100020", heldOut = "0000100019", owedIn = "0000200012", stock = "0000100001",
+                      ar = "0000100005", ap = "0000200001", inTax = "000020000700001", outTax = "000020000700002",
+                      cost = "0000400001", income = "0000300001", cash = "0000100003";
+    auto balance = [&](const std::string& account) {
+        return Num("select coalesce(sum(debit - lend), 0) from d_cw_Account where BId like '" + account + "%'");
+    };
+    // Account, sub-ledger: the debit balance of the account moves as the
+    // sub-ledger does from the start of the scenario.
+    struct Pair {
+        const char* what;
+        std::string account;
+        std::string ledger;
+        double sign;
+        double account0 = 0, ledger0 = 0;
+    };
+    std::vector<Pair> pairs = {
+        {"受托代销商品", heldIn, "select coalesce(sum(CostAmount), 0) from d_Commission where Type = 1", 1},
+        {"代销商品款", owedIn, "select coalesce(sum(CostAmount), 0) from d_Commission where Type = 1", -1},
+        {"委托代销商品", heldOut, "select coalesce(sum(CostAmount), 0) from d_Commission where Type = 2", 1},
+        {"库存商品", stock, "select coalesce(sum(Amount), 0) from d_stockGoods", 1},
+        {"应收账款", ar, "select coalesce(sum(YSAmount), 0) from d_ArapMove", 1},
+        {"应付账款", ap, "select coalesce(sum(YFAmount), 0) from d_ArapMove", -1},
+    };
+    for (Pair& p : pairs) {
+        p.account0 = balance(p.account);
+        p.ledger0 = Num(p.ledger);
+    }
+    auto expectBooks = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        for (const Pair& p : pairs)
+            EXPECT_NEAR(p.sign * (balance(p.account) - p.account0), Num(p.ledger) - p.ledger0, 0.005) << p.what;
+        EXPECT_NEAR(Num("select coalesce(sum(debit - lend), 0) from d_cw_Account"), 0, 0.005);
+    };
+    // Posts a bill from its window and makes its voucher; the voucher's
+    // lines as account -> debit - credit.
+    auto post = [&](const char* function, int type, const std::string& date, const std::string& partner,
+                    const std::string& gid, const char* num, const char* price, const char* tax = nullptr,
+                    const char* paid = nullptr) {
+        std::map<std::string, double> lines;
+        auto* f = OpenFromMenu<TfrmBilCommission>(function);
+        EXPECT_NE(f, nullptr) << function;
+        if (!f)
+            return lines;
+        f->SetBillDate(date);
+        SetHeader(f, "UID", partner, "往来单位");
+        SetHeader(f, "SID", "00001", "总仓");
+        Pick(f, 1, {Goods(gid, "", "商品")});
+        Type(f, "NUM", 1, num);
+        if (price)
+            Type(f, "PRICE", 1, price);
+        if (tax)
+            Type(f, "TAX", 1, tax);
+        if (paid) {
+            f->edtAccount->Typeid = cash;
+            f->edtAccount->Text = "现金";
+            f->edtAmount->Text = paid;
+        }
+        ExpectMsgDlg("过账成功");
+        EXPECT_TRUE(f->PostCurrentBill()) << function;
+        Modal.Verify();
+        const int bill = LastBill(type);
+        EXPECT_EQ(DmExecuteProc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"}, {Variant(std::to_string(bill)), Variant("")}),
+                  0)
+            << function;
+        const std::string voucher =
+            Scalar("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)).toString();
+        for (const auto& row : Query("select BId, debit - lend from d_cw_Account where BilId = " + voucher).rows)
+            lines[Trim(row[0].toString())] += row[1].toDouble();
+        expectBooks(std::string(function) + " " + date);
+        return lines;
+    };
+    auto expectLines = [](const std::map<std::string, double>& got, const std::map<std::string, double>& want,
+                          const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(got.size(), want.size());
+        for (const auto& [account, net] : want) {
+            ASSERT_TRUE(got.count(account)) << account;
+            EXPECT_NEAR(got.at(account), net, 0.005) << account;
+        }
+    };
+
+    // Received on consignment: 10 at 30; 4 settled at 35 with 17 % tax, 40
+    // paid in cash; 2 sent back; the 4 left revalued to 35 and settled.
+    post("受托收货单", 41, "2026-03-02", supplier, paper, "10", "30");
+    // 4 x 35 = 140, tax 23.80: the goods held at 120 leave the consignor's
+    // account, what is owed for them (140) is the cost of the goods sold,
+    // the tax is input tax; 40 paid, 123.80 owed.
+    expectLines(post("受托结算单", 43, "2026-03-09", supplier, paper, "4", "35", "17", "40"),
+                {{heldIn, -120}, {owedIn, 120}, {cost, 140}, {inTax, 23.80}, {cash, -40}, {ap, -123.80}}, "first settlement");
+    post("受托退货单", 42, "2026-03-16", supplier, paper, "2", nullptr);
+    post("受托调价单", 44, "2026-03-16", supplier, paper, "4", "35");
+    EXPECT_NEAR(Held(supplier, paper, "CostAmount"), 140, 0.005);
+    expectLines(post("受托结算单", 43, "2026-03-23", supplier, paper, "4", "35", "17"),
+                {{heldIn, -140}, {owedIn, 140}, {cost, 140}, {inTax, 23.80}, {ap, -163.80}}, "second settlement");
+    EXPECT_NEAR(Held(supplier, paper, "Num"), 0, 1e-9);
+    EXPECT_NEAR(Held(supplier, paper, "CostAmount"), 0, 0.005);
+
+    // Sent on consignment: 10 out of stock, 4 settled at 35 with 17 % tax,
+    // 2 returned, the last 4 settled.
+    const double stockBefore = StockAmount(goods, "00001");
+    post("委托发货单", 51, "2026-03-03", customer, goods, "10", "30");
+    const double sent = Held(customer, goods, "CostAmount", 2);
+    EXPECT_NEAR(sent, stockBefore - StockAmount(goods, "00001"), 0.005);
+    const double firstCost = std::round(sent * 4 / 10 * 100) / 100;
+    expectLines(post("委托结算单", 53, "2026-03-10", customer, goods, "4", "35", "17"),
+                {{heldOut, -firstCost}, {cost, firstCost}, {ar, 163.80}, {outTax, -23.80}, {income, -140}},
+                "settlement with the consignee");
+    post("委托退货单", 52, "2026-03-17", customer, goods, "2", nullptr);
+    post("委托结算单", 53, "2026-03-24", customer, goods, "4", "35", "17");
+    EXPECT_NEAR(Held(customer, goods, "Num", 2), 0, 1e-9);
+    EXPECT_NEAR(Held(customer, goods, "CostAmount", 2), 0, 0.005);
+}
+
 } // namespace
 } // namespace documentstest
 
