@@ -849,13 +849,17 @@ public:
                 l.costPrice = l.num > Tol ? h.c / l.num : 0;
                 break;
             }
-            case 51:
-                l.priceIsCost = true;
+            case 51: {
+                // The goods leave stock at cost and are held with the
+                // consignee at the price they were sent at (the cost where
+                // the line names none); the line keeps that price.
                 if ((rc = issue(b, l, l.sid, l.num, cost)))
                     return rc;
-                holdMove(b, holding(2, uid, l.gid), l.num, cost, cost);
+                const double agreed = rnd(l.amount) > 0 ? rnd(l.amount) : cost;
+                holdMove(b, holding(2, uid, l.gid), l.num, agreed, cost);
                 setCost(l, cost);
                 break;
+            }
             case 52: {
                 double a = 0;
                 if ((rc = holdOut(b, holding(2, uid, l.gid), l.num, a, cost)))

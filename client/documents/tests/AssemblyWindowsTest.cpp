@@ -200,6 +200,68 @@ TEST_F(AssemblyWindowsTest, SettlementIsDueWithItsDiscountAndTax)
     EXPECT_NEAR(Held(customer, goods, "Num", 2), 6, 1e-9);
 }
 
+// Goods sent on consignment leave stock at cost and stay with the
+// consignee at the price they were sent at: the posted bill keeps the price,
+// amount, discount and tax typed (5 at 400 with 17 % tax = 2000 + 340), its
+// cost columns carry what left stock, and the consignee holds 2000 of
+// goods costing that much; a return of 2 takes back two fifths of each.
+TEST_F(AssemblyWindowsTest, GoodsSentOnConsignmentKeepThePriceTheyWereSentAt)
+{
+    const std::string customer = "0000200001";
+    const std::string goods =
+        Trim(Scalar("select Gid from d_stockGoods where SId = '00001' and Num >= 10 order by Gid limit 1").toString());
+    ASSERT_FALSE(goods.empty());
+    auto bill = [&](const char* function, const char* num, const char* price) {
+        auto* f = OpenFromMenu<TfrmBilCommission>(function);
+        if (!f)
+            return f;
+        SetHeader(f, "UID", customer, "客户");
+        SetHeader(f, "SID", "00001", "总仓");
+        Pick(f, 1, {Goods(goods, "", "商品")});
+        Type(f, "NUM", 1, num);
+        if (price)
+            Type(f, "PRICE", 1, price);
+        return f;
+    };
+    const double stockBefore = StockAmount(goods, "00001");
+    auto* f = bill("委托发货单", "5", "400");
+    ASSERT_NE(f, nullptr);
+    Type(f, "TAX", 1, "17");
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const double cost = stockBefore - StockAmount(goods, "00001");
+    ASSERT_GT(cost, 0);
+    const int sent = LastBill(51);
+    const auto line = Query("select Price, Amount, DiscountPrice, DiscountAmount, TaxAmount, taxtotal, CostAmount"
+                            " from d_BilDetail where Kind = 1 and BilId = " + std::to_string(sent));
+    ASSERT_EQ(line.rows.size(), 1u);
+    const double want[] = {400, 2000, 400, 2000, 2340, 340, cost};
+    for (size_t i = 0; i < std::size(want); ++i)
+        EXPECT_NEAR(line.rows[0][i].toDouble(), want[i], 0.005) << "column " << i;
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + std::to_string(sent)), 2340, 0.005);
+    EXPECT_NEAR(Held(customer, goods, "Amount", 2), 2000, 0.005);
+    EXPECT_NEAR(Held(customer, goods, "CostAmount", 2), cost, 0.005);
+
+    // The bill opened again shows what was sent.
+    auto* again = OpenBilCommission(51, sent);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NEAR(StrToAmount(again->GrdMain->GetCellByName("PRICE", 1)), 400, 0.005);
+    EXPECT_NEAR(StrToAmount(again->GrdMain->GetCellByName("AMOUNT", 1)), 2000, 0.005);
+    EXPECT_NEAR(StrToAmount(again->GrdMain->GetCellByName("TAXAMOUNT", 1)), 2340, 0.005);
+
+    auto* r = bill("委托退货单", "2", nullptr);
+    ASSERT_NE(r, nullptr);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(r->PostCurrentBill());
+    Modal.Verify();
+    const double back = std::round(cost * 2 / 5 * 100) / 100;
+    EXPECT_NEAR(Held(customer, goods, "Num", 2), 3, 1e-9);
+    EXPECT_NEAR(Held(customer, goods, "Amount", 2), 1200, 0.005);
+    EXPECT_NEAR(Held(customer, goods, "CostAmount", 2), cost - back, 0.005);
+    EXPECT_NEAR(stockBefore - StockAmount(goods, "00001"), cost - back, 0.005);
+}
+
 TEST_F(AssemblyWindowsTest, ReturnBeyondTheHoldingIsRefused)
 {
     auto* f = Bill("受托收货单", "2", "30");
