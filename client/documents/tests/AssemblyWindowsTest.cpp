@@ -101,8 +101,9 @@ TEST_F(AssemblyWindowsTest, TotalsAfterTheSaveButtonPostsAreThoseOfTheNewBill)
 
 // A settlement's goods lines name the partner's consigned goods, not a
 // warehouse of the business: they carry the settlement warehouse even when
-// the header names one, and the settlement leaves own stock as it was while
-// the partner's holding goes down.
+// the header names one, before the goods are picked or after, and the
+// settlement leaves own stock as it was while the partner's holding goes
+// down.
 TEST_F(AssemblyWindowsTest, SettlementLinesCarryTheSettlementWarehouseAndLeaveOwnStockAlone)
 {
     struct Side {
@@ -143,6 +144,9 @@ TEST_F(AssemblyWindowsTest, SettlementLinesCarryTheSettlementWarehouseAndLeaveOw
         Pick(b, 1, {Goods(paper, "", "商品")});
         Type(b, "NUM", 1, "4");
         Type(b, "PRICE", 1, "35");
+        EXPECT_EQ(Trim(b->GrdMain->GetCellByName("SID", 1)), s.stock);
+        // A header warehouse chosen after the goods leaves them where they are.
+        SetHeader(b, "SID", "00002", "门市部仓库");
         EXPECT_EQ(Trim(b->GrdMain->GetCellByName("SID", 1)), s.stock);
         ExpectMsgDlg("过账成功");
         ASSERT_TRUE(b->PostCurrentBill());
