@@ -1303,7 +1303,9 @@ void TfrmBillParent::HeaderEditChange(TSLabelBtnEdit* e)
         return;
     const std::string f = e->FieldName;
     const std::string id = e->Typeid;
-    if (f == "SID" && !id.empty()) {
+    // The goods of a settlement lie with the partner: their lines keep the
+    // settlement warehouse whatever warehouse the header names.
+    if (f == "SID" && !id.empty() && !oneOf(BilType, {43, 53, 63, 73})) {
         const bool keepOwn = SystemSwitch(5) && oneOf(BilType, {2, 3, 12, 13});
         for (int r = 1; r <= LastDataRow(); ++r) {
             if (Trim(GrdMain->GetCellByName("GID", r)).empty())

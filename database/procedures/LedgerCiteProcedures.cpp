@@ -250,6 +250,11 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
     const double held2 = citeSum(s, "select sum(CostAmount) from d_CommissionMove where BilId = ? and Type = 2", id);
     citeAdd(own, citeRoleLeaf(s, "受托代销商品", "0000100020"), "", held1);
     citeAdd(own, citeRoleLeaf(s, "委托代销商品", "0000100019"), "", held2);
+    // Goods received on consignment are the consignor's: 代销商品款 stands
+    // against 受托代销商品 at the same value whichever bill moves it, so
+    // the two net to nothing in the stock of the balance sheet.
+    const std::string owedForHeld = citeRoleLeaf(s, "代销商品款", "0000200012");
+    citeAdd(own, owedForHeld, "", -held1);
     for (const auto& row : s.query("select Uid, sum(YSAmount), sum(YFAmount) from d_ArapMove where BilId = ? group by Uid"
                                    " order by min(Rec)",
                                    {Variant(id)})
@@ -278,8 +283,8 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
         }
     }
     const double tax = citeSum(s, "select sum(taxtotal) from d_BilDetail where Bilid = ? and Gid <> ''", id);
-    if (t == 2 || t == 3)
-        citeAdd(own, citeRoleLeaf(s, "进项税额", "000020000700001"), "", t == 2 ? tax : -tax);
+    if (t == 2 || t == 3 || t == 43)
+        citeAdd(own, citeRoleLeaf(s, "进项税额", "000020000700001"), "", t == 3 ? -tax : tax);
     else if (t == 12 || t == 53 || t == 13)
         citeAdd(own, citeRoleLeaf(s, "销项税额", "000020000700002"), "", t == 13 ? tax : -tax);
     const std::string cost = citeRoleLeaf(s, "主营业务成本", "0000400001");
@@ -299,6 +304,11 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
     } else if (t == 25) {
         restRole = "营业费用";
         restId = "0000400006";
+    } else if (t == 43) {
+        // What the consignor is owed for the goods settled, less the tax,
+        // is the cost of the consigned goods sold.
+        restRole = "主营业务成本";
+        restId = "0000400001";
     } else if (t >= 41 && t <= 44) {
         restRole = "代销商品款";
         restId = "0000200012";

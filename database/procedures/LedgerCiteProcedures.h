@@ -10,12 +10,13 @@
 // |---|---|
 // | 库存商品 | the value of the bill's stock movements |
 // | 受托代销商品 / 委托代销商品 | the cost value of its consignment movements (Type 1 / 2) |
+// | 代销商品款 | minus the cost value of its Type 1 consignment movements (against 受托代销商品) |
 // | 应收账款 / 应付账款 (with the partner) | its receivable / minus its payable movement |
 // | the account lines (money) | received: debit (3, 12, 14, 53), paid: credit (2, 4, 13, 43) |
 // | 销售优惠 (the discount line of 4 and 14) | 14 debit, 4 credit |
-// | 进项税额 / 销项税额 | the line taxes: 2 debit, 3 credit / 12, 53 credit, 13 debit |
+// | 进项税额 / 销项税额 | the line taxes: 2, 43 debit, 3 credit / 12, 53 credit, 13 debit |
 // | 主营业务成本 | the cost of goods sold: minus the stock value (12, 13), minus the consigned-out value (53) |
-// | the rest, to balance | 主营业务收入 (12, 13, 53), 营业外收入 (24), 营业费用 (25), 代销商品款 (41-44), else 待处理财产损溢 |
+// | the rest, to balance | 主营业务收入 (12, 13, 53), 主营业务成本 (43: the consigned goods settled), 营业外收入 (24), 营业费用 (25), else 待处理财产损溢 |
 //
 // Lines of the same account and partner are summed; lines netting to zero
 // are left out. Several bills sum their lines into one voucher.

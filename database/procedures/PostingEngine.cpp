@@ -911,13 +911,17 @@ public:
                 l.costPrice = l.num > Tol ? h.c / l.num : 0;
                 break;
             }
-            case 51:
-                l.priceIsCost = true;
+            case 51: {
+                // The goods leave stock at cost and are held with the
+                // consignee at the price they were sent at (the cost where
+                // the line names none); the line keeps that price.
                 if ((rc = issue(b, l, l.sid, l.num, cost)))
                     return rc;
-                holdMove(b, holding(2, uid, l.gid), l.num, cost, cost);
+                const double agreed = rnd(l.amount) > 0 ? rnd(l.amount) : cost;
+                holdMove(b, holding(2, uid, l.gid), l.num, agreed, cost);
                 setCost(l, cost);
                 break;
+            }
             case 52: {
                 double a = 0;
                 if ((rc = holdOut(b, holding(2, uid, l.gid), l.num, a, cost)))
@@ -954,7 +958,8 @@ public:
     }
 
     // A red bill's stock and consignment movements are its original's,
-    // negated, at their exact costs and layers.
+    // negated, at their exact costs and layers; one that takes back all of
+    // an average stream or of a holding takes all of its value.
     int applyRed(Bill& b)
     {
         const ResultSet moves = s_.query("select Gid, Sid, Num, Amount, BatchRec, DlyRec from d_StockMove where BilId = ? order by Rec",
@@ -967,11 +972,19 @@ public:
         std::map<long long, long long> redLineOf;
         for (std::size_t i = 0; i < b.lines.size() && i < orig.lines.size(); ++i)
             redLineOf[orig.lines[i].rec] = b.lines[i].rec;
+        std::map<long long, double> takenBeyond;   // red line -> value taken beyond the original's
         for (const auto& row : moves.rows) {
             const std::string gid = procText(row[0]), sid = procText(row[1]);
-            const double n = -procDouble(row[2]), a = -procDouble(row[3]);
+            const double n = -procDouble(row[2]);
+            double a = -procDouble(row[3]);
             const long long batch = procInt(row[4]);
             Stream& st = stream(gid, sid);
+            // Taking back all that is in stock takes all its value, as an
+            // issue of the whole stock does: goods revalued since, or an
+            // average moved by later bills, leave no value without goods.
+            const double whole = batch <= 0 && n < -Tol && std::fabs(st.q + n) <= Tol ? -st.v : a;
+            const double beyond = rnd(whole - a);
+            a = whole;
             if (batch > 0) {
                 Layer* x = layerByRec(st, batch);
                 if (!x)
@@ -987,6 +1000,8 @@ public:
             const auto line = redLineOf.find(procInt(row[5]));
             ref.rec = line == redLineOf.end() ? 0 : line->second;
             writeMove(b, ref, st, n, a, batch);
+            if (beyond != 0)
+                takenBeyond[ref.rec] += beyond;
         }
         const ResultSet hold = s_.query("select Type, Uid, Gid, Num, Amount, CostAmount from d_CommissionMove where BilId = ? order by Rec",
                                         {Variant(b.redOf)});
@@ -995,11 +1010,15 @@ public:
             const double n = -procDouble(row[3]);
             if (n < 0 && h.n + n < -Tol)
                 return refuse(-111, h.gid, "");
-            holdMove(b, h, n, -procDouble(row[4]), -procDouble(row[5]));
+            // As with stock: taking back all that is held takes its value.
+            const bool whole = n < -Tol && std::fabs(h.n + n) <= Tol;
+            holdMove(b, h, n, whole ? -h.a : -procDouble(row[4]), whole ? -h.c : -procDouble(row[5]));
         }
-        // The red lines carry the original's costs, negated.
+        // The red lines carry the original's costs, negated (and what a
+        // line took beyond them).
         for (std::size_t i = 0; i < b.lines.size() && i < orig.lines.size(); ++i) {
-            b.lines[i].costAmount = -orig.lines[i].costAmount;
+            const auto beyond = takenBeyond.find(b.lines[i].rec);
+            b.lines[i].costAmount = -orig.lines[i].costAmount + (beyond == takenBeyond.end() ? 0 : beyond->second);
             b.lines[i].costPrice = orig.lines[i].costPrice;
         }
         return 0;

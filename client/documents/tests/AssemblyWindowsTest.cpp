@@ -101,8 +101,9 @@ TEST_F(AssemblyWindowsTest, TotalsAfterTheSaveButtonPostsAreThoseOfTheNewBill)
 
 // A settlement's goods lines name the partner's consigned goods, not a
 // warehouse of the business: they carry the settlement warehouse even when
-// the header names one, and the settlement leaves own stock as it was while
-// the partner's holding goes down.
+// the header names one, before the goods are picked or after, and the
+// settlement leaves own stock as it was while the partner's holding goes
+// down.
 TEST_F(AssemblyWindowsTest, SettlementLinesCarryTheSettlementWarehouseAndLeaveOwnStockAlone)
 {
     struct Side {
@@ -143,6 +144,9 @@ TEST_F(AssemblyWindowsTest, SettlementLinesCarryTheSettlementWarehouseAndLeaveOw
         Pick(b, 1, {Goods(paper, "", "商品")});
         Type(b, "NUM", 1, "4");
         Type(b, "PRICE", 1, "35");
+        EXPECT_EQ(Trim(b->GrdMain->GetCellByName("SID", 1)), s.stock);
+        // A header warehouse chosen after the goods leaves them where they are.
+        SetHeader(b, "SID", "00002", "门市部仓库");
         EXPECT_EQ(Trim(b->GrdMain->GetCellByName("SID", 1)), s.stock);
         ExpectMsgDlg("过账成功");
         ASSERT_TRUE(b->PostCurrentBill());
@@ -200,6 +204,68 @@ TEST_F(AssemblyWindowsTest, SettlementIsDueWithItsDiscountAndTax)
     EXPECT_NEAR(Held(customer, goods, "Num", 2), 6, 1e-9);
 }
 
+// Goods sent on consignment leave stock at cost and stay with the
+// consignee at the price they were sent at: the posted bill keeps the price,
+// amount, discount and tax typed (5 at 400 with 17 % tax = 2000 + 340), its
+// cost columns carry what left stock, and the consignee holds 2000 of
+// goods costing that much; a return of 2 takes back two fifths of each.
+TEST_F(AssemblyWindowsTest, GoodsSentOnConsignmentKeepThePriceTheyWereSentAt)
+{
+    const std::string customer = "0000200001";
+    const std::string goods =
+        Trim(Scalar("select Gid from d_stockGoods where SId = '00001' and Num >= 10 order by Gid limit 1").toString());
+    ASSERT_FALSE(goods.empty());
+    auto bill = [&](const char* function, const char* num, const char* price) {
+        auto* f = OpenFromMenu<TfrmBilCommission>(function);
+        if (!f)
+            return f;
+        SetHeader(f, "UID", customer, "客户");
+        SetHeader(f, "SID", "00001", "总仓");
+        Pick(f, 1, {Goods(goods, "", "商品")});
+        Type(f, "NUM", 1, num);
+        if (price)
+            Type(f, "PRICE", 1, price);
+        return f;
+    };
+    const double stockBefore = StockAmount(goods, "00001");
+    auto* f = bill("委托发货单", "5", "400");
+    ASSERT_NE(f, nullptr);
+    Type(f, "TAX", 1, "17");
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const double cost = stockBefore - StockAmount(goods, "00001");
+    ASSERT_GT(cost, 0);
+    const int sent = LastBill(51);
+    const auto line = Query("select Price, Amount, DiscountPrice, DiscountAmount, TaxAmount, taxtotal, CostAmount"
+                            " from d_BilDetail where Kind = 1 and BilId = " + std::to_string(sent));
+    ASSERT_EQ(line.rows.size(), 1u);
+    const double want[] = {400, 2000, 400, 2000, 2340, 340, cost};
+    for (size_t i = 0; i < std::size(want); ++i)
+        EXPECT_NEAR(line.rows[0][i].toDouble(), want[i], 0.005) << "column " << i;
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + std::to_string(sent)), 2340, 0.005);
+    EXPECT_NEAR(Held(customer, goods, "Amount", 2), 2000, 0.005);
+    EXPECT_NEAR(Held(customer, goods, "CostAmount", 2), cost, 0.005);
+
+    // The bill opened again shows what was sent.
+    auto* again = OpenBilCommission(51, sent);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NEAR(StrToAmount(again->GrdMain->GetCellByName("PRICE", 1)), 400, 0.005);
+    EXPECT_NEAR(StrToAmount(again->GrdMain->GetCellByName("AMOUNT", 1)), 2000, 0.005);
+    EXPECT_NEAR(StrToAmount(again->GrdMain->GetCellByName("TAXAMOUNT", 1)), 2340, 0.005);
+
+    auto* r = bill("委托退货单", "2", nullptr);
+    ASSERT_NE(r, nullptr);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(r->PostCurrentBill());
+    Modal.Verify();
+    const double back = std::round(cost * 2 / 5 * 100) / 100;
+    EXPECT_NEAR(Held(customer, goods, "Num", 2), 3, 1e-9);
+    EXPECT_NEAR(Held(customer, goods, "Amount", 2), 1200, 0.005);
+    EXPECT_NEAR(Held(customer, goods, "CostAmount", 2), cost - back, 0.005);
+    EXPECT_NEAR(stockBefore - StockAmount(goods, "00001"), cost - back, 0.005);
+}
+
 TEST_F(AssemblyWindowsTest, ReturnBeyondTheHoldingIsRefused)
 {
     auto* f = Bill("受托收货单", "2", "30");
@@ -213,6 +279,131 @@ TEST_F(AssemblyWindowsTest, ReturnBeyondTheHoldingIsRefused)
     EXPECT_FALSE(r->PostCurrentBill());
     Modal.Verify();
     EXPECT_NEAR(Held("0000100001", "0000300002"), 2, 1e-9);
+}
+
+// Four weeks of consignment on both sides, each bill posted from its window
+// and booked into a voucher of its own: the consignment accounts follow the
+// holdings (受托代销商品 and, against it, 代销商品款 the value held for the
+// consignor; 委托代销商品 the cost sent out), the stock account the stock,
+// the receivable and payable accounts the partners, every voucher balances,
+// and a settlement's lines carry the figures worked out here by hand.
+TEST_F(AssemblyWindowsTest, ConsignmentVouchersOverFourWeeksKeepTheAccountsInStep)
+{
+    const std::string supplier = "0000100001", customer = "0000200001", paper = "0000300002";
+    const std::string goods =
+        Trim(Scalar("select Gid from d_stockGoods where SId = '00001' and Num >= 10 order by Gid limit 1").toString());
+    ASSERT_FALSE(goods.empty());
+    const std::string heldIn = "0000100020", heldOut = "0000100019", owedIn = "0000200012", stock = "0000100001",
+                      ar = "0000100005", ap = "0000200001", inTax = "000020000700001", outTax = "000020000700002",
+                      cost = "0000400001", income = "0000300001", cash = "0000100003";
+    auto balance = [&](const std::string& account) {
+        return Num("select coalesce(sum(debit - lend), 0) from d_cw_Account where BId like '" + account + "%'");
+    };
+    // Account, sub-ledger: the debit balance of the account moves as the
+    // sub-ledger does from the start of the scenario.
+    struct Pair {
+        const char* what;
+        std::string account;
+        std::string ledger;
+        double sign;
+        double account0 = 0, ledger0 = 0;
+    };
+    std::vector<Pair> pairs = {
+        {"受托代销商品", heldIn, "select coalesce(sum(CostAmount), 0) from d_Commission where Type = 1", 1},
+        {"代销商品款", owedIn, "select coalesce(sum(CostAmount), 0) from d_Commission where Type = 1", -1},
+        {"委托代销商品", heldOut, "select coalesce(sum(CostAmount), 0) from d_Commission where Type = 2", 1},
+        {"库存商品", stock, "select coalesce(sum(Amount), 0) from d_stockGoods", 1},
+        {"应收账款", ar, "select coalesce(sum(YSAmount), 0) from d_ArapMove", 1},
+        {"应付账款", ap, "select coalesce(sum(YFAmount), 0) from d_ArapMove", -1},
+    };
+    for (Pair& p : pairs) {
+        p.account0 = balance(p.account);
+        p.ledger0 = Num(p.ledger);
+    }
+    auto expectBooks = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        for (const Pair& p : pairs)
+            EXPECT_NEAR(p.sign * (balance(p.account) - p.account0), Num(p.ledger) - p.ledger0, 0.005) << p.what;
+        EXPECT_NEAR(Num("select coalesce(sum(debit - lend), 0) from d_cw_Account"), 0, 0.005);
+    };
+    // Posts a bill from its window and makes its voucher; the voucher's
+    // lines as account -> debit - credit.
+    auto post = [&](const char* function, int type, const std::string& date, const std::string& partner,
+                    const std::string& gid, const char* num, const char* price, const char* tax = nullptr,
+                    const char* paid = nullptr) {
+        std::map<std::string, double> lines;
+        auto* f = OpenFromMenu<TfrmBilCommission>(function);
+        EXPECT_NE(f, nullptr) << function;
+        if (!f)
+            return lines;
+        f->SetBillDate(date);
+        SetHeader(f, "UID", partner, "往来单位");
+        SetHeader(f, "SID", "00001", "总仓");
+        Pick(f, 1, {Goods(gid, "", "商品")});
+        Type(f, "NUM", 1, num);
+        if (price)
+            Type(f, "PRICE", 1, price);
+        if (tax)
+            Type(f, "TAX", 1, tax);
+        if (paid) {
+            f->edtAccount->Typeid = cash;
+            f->edtAccount->Text = "现金";
+            f->edtAmount->Text = paid;
+        }
+        ExpectMsgDlg("过账成功");
+        EXPECT_TRUE(f->PostCurrentBill()) << function;
+        Modal.Verify();
+        const int bill = LastBill(type);
+        EXPECT_EQ(DmExecuteProc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"}, {Variant(std::to_string(bill)), Variant("")}),
+                  0)
+            << function;
+        const std::string voucher =
+            Scalar("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)).toString();
+        for (const auto& row : Query("select BId, debit - lend from d_cw_Account where BilId = " + voucher).rows)
+            lines[Trim(row[0].toString())] += row[1].toDouble();
+        expectBooks(std::string(function) + " " + date);
+        return lines;
+    };
+    auto expectLines = [](const std::map<std::string, double>& got, const std::map<std::string, double>& want,
+                          const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(got.size(), want.size());
+        for (const auto& [account, net] : want) {
+            ASSERT_TRUE(got.count(account)) << account;
+            EXPECT_NEAR(got.at(account), net, 0.005) << account;
+        }
+    };
+
+    // Received on consignment: 10 at 30; 4 settled at 35 with 17 % tax, 40
+    // paid in cash; 2 sent back; the 4 left revalued to 35 and settled.
+    post("受托收货单", 41, "2026-03-02", supplier, paper, "10", "30");
+    // 4 x 35 = 140, tax 23.80: the goods held at 120 leave the consignor's
+    // account, what is owed for them (140) is the cost of the goods sold,
+    // the tax is input tax; 40 paid, 123.80 owed.
+    expectLines(post("受托结算单", 43, "2026-03-09", supplier, paper, "4", "35", "17", "40"),
+                {{heldIn, -120}, {owedIn, 120}, {cost, 140}, {inTax, 23.80}, {cash, -40}, {ap, -123.80}}, "first settlement");
+    post("受托退货单", 42, "2026-03-16", supplier, paper, "2", nullptr);
+    post("受托调价单", 44, "2026-03-16", supplier, paper, "4", "35");
+    EXPECT_NEAR(Held(supplier, paper, "CostAmount"), 140, 0.005);
+    expectLines(post("受托结算单", 43, "2026-03-23", supplier, paper, "4", "35", "17"),
+                {{heldIn, -140}, {owedIn, 140}, {cost, 140}, {inTax, 23.80}, {ap, -163.80}}, "second settlement");
+    EXPECT_NEAR(Held(supplier, paper, "Num"), 0, 1e-9);
+    EXPECT_NEAR(Held(supplier, paper, "CostAmount"), 0, 0.005);
+
+    // Sent on consignment: 10 out of stock, 4 settled at 35 with 17 % tax,
+    // 2 returned, the last 4 settled.
+    const double stockBefore = StockAmount(goods, "00001");
+    post("委托发货单", 51, "2026-03-03", customer, goods, "10", "30");
+    const double sent = Held(customer, goods, "CostAmount", 2);
+    EXPECT_NEAR(sent, stockBefore - StockAmount(goods, "00001"), 0.005);
+    const double firstCost = std::round(sent * 4 / 10 * 100) / 100;
+    expectLines(post("委托结算单", 53, "2026-03-10", customer, goods, "4", "35", "17"),
+                {{heldOut, -firstCost}, {cost, firstCost}, {ar, 163.80}, {outTax, -23.80}, {income, -140}},
+                "settlement with the consignee");
+    post("委托退货单", 52, "2026-03-17", customer, goods, "2", nullptr);
+    post("委托结算单", 53, "2026-03-24", customer, goods, "4", "35", "17");
+    EXPECT_NEAR(Held(customer, goods, "Num", 2), 0, 1e-9);
+    EXPECT_NEAR(Held(customer, goods, "CostAmount", 2), 0, 0.005);
 }
 
 } // namespace

@@ -45,6 +45,7 @@ struct MPiece {
     std::string gid, sid;
     double n = 0, a = 0;
     long long layer = 0;
+    std::size_t line = 0;   // the bill's line it moves
 };
 struct MHoldMove {
     int type;
@@ -123,8 +124,9 @@ private:
     MStream& stream(const std::string& gid, const std::string& sid) { return streams[gid + "/" + sid]; }
     int shortCode() const { return candidate_ ? -1 : -40; }
 
-    void move(MBill& b, const std::string& gid, const std::string& sid, double n, double a, long long layer)
+    void move(MBill& b, const MLine& l, const std::string& sid, double n, double a, long long layer)
     {
+        const std::string& gid = l.gid;
         MStream& s = stream(gid, sid);
         s.q += n;
         if (std::fabs(s.q) < Tol)
@@ -135,7 +137,7 @@ private:
             s.p = s.v / s.q;
         else if (unit > 0)
             s.p = unit;
-        b.pieces.push_back({gid, sid, n, a, layer});
+        b.pieces.push_back({gid, sid, n, a, layer, static_cast<std::size_t>(&l - b.lines.data())});
     }
     MLayer& addLayer(MStream& s, const std::string& date, double num, double price, const std::string& block)
     {
@@ -174,7 +176,7 @@ private:
                     return -5;
                 cost = (have > Tol ? s.v : 0) + r2((q - have) * p);
             }
-            move(b, l.gid, sid, -q, -cost, 0);
+            move(b, l, sid, -q, -cost, 0);
             return 0;
         }
         struct Take { long long seq; double n, price, a; };
@@ -231,13 +233,13 @@ private:
             x->num -= t.n;
             if (std::fabs(x->num) < Tol)
                 x->num = 0;
-            move(b, l.gid, sid, -t.n, -t.a, t.seq);
+            move(b, l, sid, -t.n, -t.a, t.seq);
         }
         cost = sum;
         if (rest > 0) {
             const double a = r2(rest * shortPrice);
             MLayer& x = addLayer(s, b.date, -rest, shortPrice, l.block);
-            move(b, l.gid, sid, -rest, -a, x.seq);
+            move(b, l, sid, -rest, -a, x.seq);
             cost = r2(cost + a);
         }
         return 0;
@@ -248,7 +250,7 @@ private:
     {
         MStream& s = stream(l.gid, sid);
         if (method(l.gid) == 0) {
-            move(b, l.gid, sid, q, amount, 0);
+            move(b, l, sid, q, amount, 0);
             return 0;
         }
         struct Fill { long long seq; double n, a; };
@@ -274,12 +276,12 @@ private:
             x->num += f.n;
             if (std::fabs(x->num) < Tol)
                 x->num = 0;
-            move(b, l.gid, sid, f.n, f.a, f.seq);
+            move(b, l, sid, f.n, f.a, f.seq);
         }
         if (rest > Tol) {
             const double a = r2(amount - sum);
             MLayer& x = addLayer(s, b.date, rest, a / rest, l.block);
-            move(b, l.gid, sid, rest, a, x.seq);
+            move(b, l, sid, rest, a, x.seq);
             return x.seq;
         }
         return 0;
@@ -293,7 +295,7 @@ private:
         const double newV = r2(l.amount), delta = r2(newV - s.v);
         l.cost = delta;
         if (method(l.gid) == 0) {
-            move(b, l.gid, l.sid, 0, delta, 0);
+            move(b, l, l.sid, 0, delta, 0);
             return 0;
         }
         std::vector<MLayer> open;
@@ -310,9 +312,9 @@ private:
             const double in = last ? r2(newV - inSum) : r2(x.num * price);
             inSum = r2(inSum + in);
             layer(s, x.seq)->num = 0;
-            move(b, l.gid, l.sid, -x.num, -out, x.seq);
+            move(b, l, l.sid, -x.num, -out, x.seq);
             MLayer& y = addLayer(s, x.date, x.num, price, x.block);
-            move(b, l.gid, l.sid, x.num, in, y.seq);
+            move(b, l, l.sid, x.num, in, y.seq);
         }
         return 0;
     }
@@ -453,7 +455,7 @@ private:
             case 51:
                 if ((rc = issue(b, l, l.sid, l.num, cost)))
                     return rc;
-                holdMove(b, 2, l.gid, l.num, cost, cost);
+                holdMove(b, 2, l.gid, l.num, r2(l.amount) > 0 ? r2(l.amount) : cost, cost);
                 setCost(l, cost);
                 break;
             case 52:
@@ -491,6 +493,7 @@ private:
 
     int red(MBill& b, const MBill& o)
     {
+        std::vector<double> beyond(b.lines.size(), 0.0);
         for (const MPiece& p : o.pieces) {
             MStream& s = stream(p.gid, p.sid);
             const double n = -p.n;
@@ -504,18 +507,22 @@ private:
             } else if (n < 0 && s.q + n < -Tol && !neg_) {
                 return shortCode();
             }
-            move(b, p.gid, p.sid, n, -p.a, p.layer);
+            // Taking back the whole of an average stream takes its value.
+            const double a = p.layer <= 0 && n < -Tol && std::fabs(s.q + n) <= Tol ? -s.v : -p.a;
+            beyond[p.line] = r2(beyond[p.line] + a + p.a);
+            move(b, b.lines[p.line], p.sid, n, a, p.layer);
         }
         for (const MHoldMove& h : o.holds) {
             MHold& x = hold(h.type, h.uid, h.gid);
             if (-h.n < 0 && x.n - h.n < -Tol)
                 return -111;
             b.uid = h.uid;
-            holdMove(b, h.type, h.gid, -h.n, -h.a, -h.c);
+            const bool whole = -h.n < -Tol && std::fabs(x.n - h.n) <= Tol;
+            holdMove(b, h.type, h.gid, -h.n, whole ? -x.a : -h.a, whole ? -x.c : -h.c);
         }
         b.uid = o.uid;
         for (std::size_t i = 0; i < b.lines.size(); ++i)
-            b.lines[i].cost = -o.lines[i].cost;
+            b.lines[i].cost = r2(-o.lines[i].cost + beyond[i]);
         b.ys = -o.ys;
         b.yf = -o.yf;
         return 0;

@@ -1320,3 +1320,50 @@ TEST(Posting, PartnerBalancesAreStoredAtTheAmountDigits)
     ASSERT_EQ(b.reverse(id, "01-03"), 0);
     EXPECT_EQ(b.real("select YFamount from d_Utype where Id = 'S1'"), 0.1);
 }
+
+// A reversal that takes back all that is in stock or held on consignment
+// takes all its value: goods revalued since the receipt (调价单, 受托调价单,
+// 委托调价单) or an average moved by a later bill left value behind with
+// no goods (a purchase of 10 at 10 revalued to 150 and reversed left 50 in
+// stock at quantity 0).
+TEST(Posting, AReversalTakingBackAllLeavesNoValueWithoutGoods)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<BillHead, std::vector<BillLine>>> bills;
+        std::size_t reversed;        // the bill reversed
+        double num, value, redCost;  // the stock left, the reversal's line cost
+    };
+    const Case cases[] = {
+        {"purchase revalued", {{head(2, "01-02", "S1"), {{"G1", 10, 10}}}, {head(29, "01-03"), {{"G1", 10, 0, 150}}}}, 0, 0, 0,
+         -150},
+        {"average moved by a sale",
+         {{head(2, "01-02", "S1"), {{"G1", 10, 10}}},
+          {head(2, "01-03", "S1"), {{"G1", 10, 12}}},
+          {head(12, "01-04", "C1"), {{"G1", 10, 20}}}},
+         1, 0, 0, -110},
+        {"received on consignment, revalued",
+         {{head(41, "01-02", "S2"), {{"G3", 10, 30}}}, {head(44, "01-03", "S2"), {{"G3", 10, 40}}}}, 0, 0, 0, -300},
+        {"sent on consignment, revalued",
+         {{head(2, "01-02", "S1"), {{"G5", 10, 10}}}, {head(51, "01-03", "C1"), {{"G5", 10, 15}}},
+          {head(54, "01-04", "C1"), {{"G5", 10, 20}}}},
+         1, 10, 100, -100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Books b;
+        std::vector<long long> ids;
+        for (const auto& [h, lines] : c.bills) {
+            long long id = 0;
+            ASSERT_EQ(b.post(h, lines, &id), 0);
+            ids.push_back(id);
+        }
+        long long red = 0;
+        ASSERT_EQ(b.reverse(ids[c.reversed], "01-10", &red), 0);
+        EXPECT_NEAR(b.real("select coalesce(sum(Num), 0) from d_stockGoods"), c.num, 1e-9);
+        EXPECT_NEAR(b.real("select coalesce(sum(Amount), 0) from d_stockGoods"), c.value, 0.005);
+        EXPECT_NEAR(b.real("select coalesce(sum(abs(Num) + abs(Amount) + abs(CostAmount)), 0) from d_Commission"), 0, 0.005);
+        EXPECT_NEAR(lineCost(b, red), c.redCost, 0.005);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
