@@ -598,6 +598,49 @@ void TKarstServer::checkRecordedNames(Session& s, const char* table, long long i
     }
 }
 
+// Graded review (switch 40): a bill type with n review levels is posted
+// only once levels 2 to n are signed, and a level is signed only by one of
+// its approvers in 单据审核设置. A signature the stored draft already held
+// stays whoever saves; the window asks the same before it saves, and the
+// server holds it for every workstation.
+void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::vector<TRecordedName>& names, bool posting)
+{
+    if (!rightsNow() || id <= 0 || !currentLogin())
+        return;
+    karst::sql::ResultSet row;
+    try {
+        if (s.scalar("select Stats from d_SystemCon where ConId = 40").toInt64() == 0)
+            return;
+        row = s.query("select b.BilType, coalesce(t.Name, ''), coalesce(t.Inputn, 1), " + columnList(names) +
+                          " from d_Bilndx b left join d_Biltype t on t.Biltype = b.BilType where b.BilId = ?",
+                      {Variant(id)});
+    } catch (const karst::sql::SqlError&) {
+        return;   // a set without graded review
+    }
+    if (row.empty())
+        return;
+    const auto& r = row.rows[0];
+    const long long type = r[0].toInt64();
+    const std::string typeName = r[1].toString();
+    const long long levels = r[2].isEmptyOrNull() ? 1 : r[2].toInt64();
+    for (std::size_t i = 1; i < names.size() && i <= 4; ++i) {
+        const Variant& v = r[3 + i];
+        const std::string signedBy = v.isEmptyOrNull() ? std::string() : Trim(v.toString());
+        const long long level = static_cast<long long>(i) + 1;
+        if (signedBy.empty()) {
+            if (posting && level <= levels)
+                throw ERightRefused(typeName + "采用的分级审核，分级审核还没完成不能过账，只能存为草稿，进行审核后再过帐！");
+            continue;
+        }
+        if (signedBy == Trim(names[i].kept))
+            continue;
+        if (s.scalar("select 1 from d_Bilcheck where Biltype = ? and Level = ? and Eid = ?",
+                     {Variant(type), Variant(level), Variant(signedBy)})
+                .isEmptyOrNull())
+            throw ERightRefused("你没有[" + typeName + "]这一级的审核权限！");
+    }
+}
+
 void TKarstServer::trail(const std::string& call, const std::string& outcome)
 {
     trailed_ = true;
