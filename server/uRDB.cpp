@@ -719,6 +719,7 @@ std::vector<std::pair<std::string, Variant>> TKarstServer::bindChecked(const std
         throw;
     }
     checkProcedureRight(procedureName, args);
+    nameEventLogEntry(procedureName, args);
     return args;
 }
 

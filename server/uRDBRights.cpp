@@ -393,6 +393,12 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
     case TProcedureNeed::Special:
         break;
     }
+    // The server's own lines of the event log ("W") are the server's, for
+    // everybody; an entry a workstation writes names the operator logged in
+    // (the procedure sees to it), reading and clearing are 系统日志's.
+    const std::string eventLogMode = key == "D_GETEVENTLOG" ? UpperCase(argText(args, "@MODE")) : std::string();
+    if (eventLogMode == "W")
+        throw ERightRefused("系统日志中服务器记下的操作记录不能由客户端写入。");
     if (r->all)
         return;
     // Named in a text, its arguments are the text's: only with every right.
@@ -400,10 +406,7 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
         refuse(NoRightText(Trim(procedureName)), procedureName);
     Session& s = session();
     if (key == "D_GETEVENTLOG") {
-        const std::string mode = UpperCase(argText(args, "@MODE"));
-        if (mode == "W")
-            throw ERightRefused("系统日志中服务器记下的操作记录不能由客户端写入。");
-        if (mode == "S" || mode == "D")
+        if (eventLogMode == "S" || eventLogMode == "D")
             needFunction(EventLogFunction, procedureName);
         return;
     }
@@ -639,6 +642,34 @@ void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::ve
                 .isEmptyOrNull())
             throw ERightRefused("你没有[" + typeName + "]这一级的审核权限！");
     }
+}
+
+// An entry a workstation writes to the event log names the operator logged
+// in, whatever id and name its call gives.
+void TKarstServer::nameEventLogEntry(const std::string& procedureName,
+                                     std::vector<std::pair<std::string, Variant>>& args) const
+{
+    if (procedureKey(Variant(procedureName)) != "D_GETEVENTLOG")
+        return;
+    const std::string mode = UpperCase(argText(args, "@MODE"));
+    const TLogin* login = currentLogin();
+    if (mode == "S" || mode == "D" || !login)
+        return;
+    const std::string name = login->operatorName.empty() ? login->operatorId : login->operatorName;
+    bool eid = false, employee = false;
+    for (auto& [param, value] : args) {
+        if (SameText(param, "@EID")) {
+            value = Variant(login->operatorId);
+            eid = true;
+        } else if (SameText(param, "@Employee")) {
+            value = Variant(name);
+            employee = true;
+        }
+    }
+    if (!eid)
+        args.emplace_back("@EID", Variant(login->operatorId));
+    if (!employee)
+        args.emplace_back("@Employee", Variant(name));
 }
 
 void TKarstServer::trail(const std::string& call, const std::string& outcome)

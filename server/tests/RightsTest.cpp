@@ -1682,6 +1682,40 @@ TEST_F(Rights, GradedReviewIsHeldByTheServer)
     EXPECT_EQ(posted.rows[0][2].toString(), "00000");
 }
 
+// An entry a workstation writes to 系统日志 names the operator logged in,
+// whatever id and name the call gives; the server's own kind of line is
+// refused to everybody, the administrator too.
+TEST_F(Rights, AnEventLogEntryNamesTheOperatorLoggedIn)
+{
+    auto clerk = OpenWorkstation("00001");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto write = [](Workstation& by, const char* mode, const char* eid, const char* name, const char* event) {
+        return errorOf([&] {
+            Variant out;
+            by.Dm().AppServerDisp.Call(
+                DISPID_ExecuteProc,
+                {Variant("d_GetEventLog;1"),
+                 ProcParams({{"@MODE", Variant(mode)}, {"@Date", Variant("2026/03/05 10:00:00")},
+                             {"@Copmuter", Variant("PC-1")}, {"@EID", Variant(eid)}, {"@Event", Variant(event)},
+                             {"@Employee", Variant(name)}}),
+                 ByRef(out)});
+        });
+    };
+    EXPECT_EQ(write(*clerk, "I", "00002", "李娜", "entry 1"), "");
+    EXPECT_EQ(write(*clerk, "I", "00001", "李娜", "entry 2"), "");
+    EXPECT_EQ(write(*admin, "I", "00001", "张伟", "entry 3"), "");
+    const auto entries = Query("select Event, Eid, Employee from d_EventLog where Event like 'entry %' order by Event");
+    ASSERT_EQ(entries.rows.size(), 3u);
+    const char* expected[][2] = {{"00001", "张伟"}, {"00001", "张伟"}, {"00000", "系统管理员"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(entries.rows[i][1].toString(), expected[i][0]) << i;
+        EXPECT_EQ(entries.rows[i][2].toString(), expected[i][1]) << i;
+    }
+    for (Workstation* by : {clerk.get(), admin.get()})
+        EXPECT_NE(write(*by, "W", "00000", "系统管理员", "server line").find("不能由客户端写入"), std::string::npos);
+    EXPECT_EQ(Scalar("select count(*) from d_EventLog where Event = 'server line'").toInt(), 0);
+}
+
 } // namespace rights_test
 
 namespace rights_test {
