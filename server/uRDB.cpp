@@ -719,6 +719,7 @@ std::vector<std::pair<std::string, Variant>> TKarstServer::bindChecked(const std
         throw;
     }
     checkProcedureRight(procedureName, args);
+    nameEventLogEntry(procedureName, args);
     return args;
 }
 
@@ -1179,6 +1180,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 }
                 result = savedLines("d_BakDly", id, RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
                 checkRecordedNames(s, "d_Bilndx", id, names);
+                checkReviewSignatures(s, id, names, false);
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Staged, id))
                         result = refused;
@@ -1253,6 +1255,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     return SaveFailed;
                 }
                 checkRecordedNames(s, "d_Bilndx", StrToInt64Def(newId, 0), names);
+                checkReviewSignatures(s, StrToInt64Def(newId, 0), names, true);
                 karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},
                                                                              {"@szGIDo", Variant("")},
                                                                              {"@szUIDo", Variant("")},

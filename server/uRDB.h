@@ -319,6 +319,9 @@ private:
     std::vector<TRecordedName> storedNames(karst::sql::Session& s, long long draftId);
     void checkRecordedNames(karst::sql::Session& s, const char* table, long long id,
                             const std::vector<TRecordedName>& names);
+    void checkReviewSignatures(karst::sql::Session& s, long long id, const std::vector<TRecordedName>& names,
+                               bool posting);
+    void nameEventLogEntry(const std::string& procedureName, std::vector<std::pair<std::string, Variant>>& args) const;
     std::optional<bool> saleSideOf(const std::string& key, const std::vector<std::pair<std::string, Variant>>& args);
     [[noreturn]] void refuse(const std::string& text, const std::string& call);
     // One line of the trail: in the set's event log (inside the caller's

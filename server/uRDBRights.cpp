@@ -393,6 +393,12 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
     case TProcedureNeed::Special:
         break;
     }
+    // The server's own lines of the event log ("W") are the server's, for
+    // everybody; an entry a workstation writes names the operator logged in
+    // (the procedure sees to it), reading and clearing are 系统日志's.
+    const std::string eventLogMode = key == "D_GETEVENTLOG" ? UpperCase(argText(args, "@MODE")) : std::string();
+    if (eventLogMode == "W")
+        throw ERightRefused("系统日志中服务器记下的操作记录不能由客户端写入。");
     if (r->all)
         return;
     // Named in a text, its arguments are the text's: only with every right.
@@ -400,10 +406,7 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
         refuse(NoRightText(Trim(procedureName)), procedureName);
     Session& s = session();
     if (key == "D_GETEVENTLOG") {
-        const std::string mode = UpperCase(argText(args, "@MODE"));
-        if (mode == "W")
-            throw ERightRefused("系统日志中服务器记下的操作记录不能由客户端写入。");
-        if (mode == "S" || mode == "D")
+        if (eventLogMode == "S" || eventLogMode == "D")
             needFunction(EventLogFunction, procedureName);
         return;
     }
@@ -596,6 +599,77 @@ void TKarstServer::checkRecordedNames(Session& s, const char* table, long long i
         throw ERightRefused("只能以登录的操作员本人的名义保存单据和凭证：不能记下其他操作员为制单人或审核人，"
                             "凭证保存时也不能记下审核、出纳签字或记账。");
     }
+}
+
+// Graded review (switch 40): a bill type with n review levels is posted
+// only once levels 2 to n are signed, and a level is signed only by one of
+// its approvers in 单据审核设置. A signature the stored draft already held
+// stays whoever saves; the window asks the same before it saves, and the
+// server holds it for every workstation.
+void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::vector<TRecordedName>& names, bool posting)
+{
+    if (!rightsNow() || id <= 0 || !currentLogin())
+        return;
+    karst::sql::ResultSet row;
+    try {
+        if (s.scalar("select Stats from d_SystemCon where ConId = 40").toInt64() == 0)
+            return;
+        row = s.query("select b.BilType, coalesce(t.Name, ''), coalesce(t.Inputn, 1), " + columnList(names) +
+                          " from d_Bilndx b left join d_Biltype t on t.Biltype = b.BilType where b.BilId = ?",
+                      {Variant(id)});
+    } catch (const karst::sql::SqlError&) {
+        return;   // a set without graded review
+    }
+    if (row.empty())
+        return;
+    const auto& r = row.rows[0];
+    const long long type = r[0].toInt64();
+    const std::string typeName = r[1].toString();
+    const long long levels = r[2].isEmptyOrNull() ? 1 : r[2].toInt64();
+    for (std::size_t i = 1; i < names.size() && i <= 4; ++i) {
+        const Variant& v = r[3 + i];
+        const std::string signedBy = v.isEmptyOrNull() ? std::string() : Trim(v.toString());
+        const long long level = static_cast<long long>(i) + 1;
+        if (signedBy.empty()) {
+            if (posting && level <= levels)
+                throw ERightRefused(typeName + "采用的分级审核，分级审核还没完成不能过账，只能存为草稿，进行审核后再过帐！");
+            continue;
+        }
+        if (signedBy == Trim(names[i].kept))
+            continue;
+        if (s.scalar("select 1 from d_Bilcheck where Biltype = ? and Level = ? and Eid = ?",
+                     {Variant(type), Variant(level), Variant(signedBy)})
+                .isEmptyOrNull())
+            throw ERightRefused("你没有[" + typeName + "]这一级的审核权限！");
+    }
+}
+
+// An entry a workstation writes to the event log names the operator logged
+// in, whatever id and name its call gives.
+void TKarstServer::nameEventLogEntry(const std::string& procedureName,
+                                     std::vector<std::pair<std::string, Variant>>& args) const
+{
+    if (procedureKey(Variant(procedureName)) != "D_GETEVENTLOG")
+        return;
+    const std::string mode = UpperCase(argText(args, "@MODE"));
+    const TLogin* login = currentLogin();
+    if (mode == "S" || mode == "D" || !login)
+        return;
+    const std::string name = login->operatorName.empty() ? login->operatorId : login->operatorName;
+    bool eid = false, employee = false;
+    for (auto& [param, value] : args) {
+        if (SameText(param, "@EID")) {
+            value = Variant(login->operatorId);
+            eid = true;
+        } else if (SameText(param, "@Employee")) {
+            value = Variant(name);
+            employee = true;
+        }
+    }
+    if (!eid)
+        args.emplace_back("@EID", Variant(login->operatorId));
+    if (!employee)
+        args.emplace_back("@Employee", Variant(name));
 }
 
 void TKarstServer::trail(const std::string& call, const std::string& outcome)

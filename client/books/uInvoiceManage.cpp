@@ -11,6 +11,8 @@
 #include "uMsgDlg.h"
 #include "uSelectBase.h"
 #include "uSysComn.h"
+#include "SummaryTerms.h"
+#include "KarstTypes.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -57,8 +59,10 @@ TfrmInvoiceManage::TfrmInvoiceManage(TComponent* AOwner) : TfrmTradeGrid("发票
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
     cdsGetRecordSet->CalcExprList.Add("Noinvocetotal;TaxAmount-invoceAmount");
     DeclareConditions({InvoiceUnitTerm, TermDateBegin, TermDateEnd});
-    Params->AddTerm(InvoiceBillTypeTerm, "选择单据", "进货单,进货退货单,销售单,销售退货单", BillTypes);
-    Params->SetEditKind(InvoiceBillTypeTerm, 9);
+    // The four types to choose from, all chosen at first, in the box's
+    // advanced part.
+    static_assert(InvoiceBillTypeTerm == bBilType);
+    AddBillTypeTerm(*Params, "选择单据", "2,3,12,13");
 }
 
 void TfrmInvoiceManage::ReadConditions()

@@ -420,7 +420,8 @@ void TfrmCondBox::BuildEditors()
             g->Parent = MainPanle;
             g->Caption = t->Caption;
             g->Paratype = TPararType(t->Kind);
-            int top = 10, bottom = 10;
+            // The boxes start below the group's title line.
+            int top = 22, bottom = 22;
             for (rows.First(); !rows.Eof(); rows.Next()) {
                 auto* x = new TSCheckBox(this);
                 x->Parent = g;

@@ -308,7 +308,9 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
            true});
 
     // Drafts whose next unsigned review level the operator signs (graded
-    // review, switch 40, on).
+    // review, switch 40, on). Level 1 is the maker's; levels 2 to 5 are
+    // signed in InputId1 to InputId4, and a bill type with Inputn levels
+    // waits for levels 2 to Inputn.
     r.add({"d_MyCheckBil",
            {{"@EId", DataType::String, 50}},
            {},
@@ -316,8 +318,8 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                const bool graded = procInt(s.scalar("select Stats from d_SystemCon where ConId = 40")) != 0;
                const std::string level =
-                   "(case when b.InputId1 = '' then 1 when b.InputId2 = '' then 2"
-                   " when b.InputId3 = '' then 3 when b.InputId4 = '' then 4 else 5 end)";
+                   "(case when coalesce(b.InputId1, '') = '' then 2 when coalesce(b.InputId2, '') = '' then 3"
+                   " when coalesce(b.InputId3, '') = '' then 4 when coalesce(b.InputId4, '') = '' then 5 else 6 end)";
                c.setResult(s.query(std::string(bhDraftColumns) + ", " + level + " as Level" + bhDraftJoins +
                                        " where b.Draft = 3 and ? = 1 and " + level + " <= t.Inputn and exists"
                                        " (select 1 from d_Bilcheck k where k.Biltype = b.BilType and k.Eid = ? and"

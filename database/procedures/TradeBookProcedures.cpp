@@ -486,10 +486,12 @@ int tbInvoiceManage(ProcCall& c)
     const std::string where = tbSubtree("b.Uid", procText(c["@szUID"]), args);
     const bool rows = mode == "ROW";
     const std::string sql =
-        std::string("select b.Date, b.Number, b.Summary, coalesce(u.FullName, ''), ") +
-        (rows ? "coalesce(g.FullName, ''), coalesce(g.Standard, ''), coalesce(g.Type, ''), coalesce(g.Area, ''), l.Num,"
-                " l.TaxAmount, "
-              : "'', '', '', '', 0, b.Amount, ") +
+        // The goods (pFullName, by line only), then the trading unit
+        // (bFullname).
+        std::string("select b.Date, b.Number, b.Summary, ") + (rows ? "coalesce(g.FullName, '')" : "''") +
+        ", coalesce(u.FullName, ''), " +
+        (rows ? "coalesce(g.Standard, ''), coalesce(g.Type, ''), coalesce(g.Area, ''), l.Num, l.TaxAmount, "
+              : "'', '', '', 0, b.Amount, ") +
         "coalesce(i.Amount, 0), coalesce(i.InvDate, ''), coalesce(i.InvNumber, ''), coalesce(e.FullName, ''),"
         " coalesce(i.Eid, ''), b.BilId, " +
         (rows ? "l.Rec" : "b.BilId") +

@@ -1616,6 +1616,106 @@ TEST_F(Rights, NoOneSavesABillOrVoucherInAnotherOperatorsName)
     EXPECT_EQ(makers.rows[0][2].toString(), "00004");
 }
 
+// With graded review on, a sale of three levels is signed at level 2 by the
+// clerk and at level 3 by the administrator, as 单据审核设置 has it: the
+// server refuses a post before both have signed and a signature at a level
+// its operator does not approve, whatever the workstation sends.
+TEST_F(Rights, GradedReviewIsHeldByTheServer)
+{
+    AddOperatorOfOwnGroup("门市");
+    GrantOwnGroup("'销售单', '允许修改他人草稿'");
+    Exec("update d_SystemCon set Stats = 1 where ConId = 40");
+    Exec("update d_Biltype set Inputn = 3 where Biltype = 12");
+    Exec("delete from d_Bilcheck where Biltype = 12");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '00004'), (12, 3, '00000')");
+    auto clerk = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    Variant out;
+    const auto title = [](const std::string& number, const std::string& level2, const std::string& level3,
+                          const std::string& maker = "00004") {
+        return "Insert  d_Bilndx  (BilType,Date,Number,Summary,Uid,Eid,Sid,Period,InputId,InputId1,InputId2,Draft,"
+               "amount) Values (12,'2026-03-05','" + number + "','test','0000200001','00001','00001',3,'" + maker +
+               "','" + level2 + "','" + level3 + "',3,4200)";
+    };
+    const auto linesOf = [](int draft) {
+        const std::string id = std::to_string(draft);
+        std::string text = saleLine(12);
+        text.replace(text.find("#Bilid#"), 7, id);
+        return "delete from d_BakDly where Bilid = " + id + " " + text;
+    };
+    const auto refusal = [&](Workstation& by, std::vector<TArg> args) {
+        args.push_back(ByRef(out));
+        return errorOf([&] { by.Dm().AppServerDisp.Call(DISPID_SaveBil, args); });
+    };
+    constexpr const char* unsigned_ = "采用的分级审核，分级审核还没完成不能过账";
+    constexpr const char* notApprover = "这一级的审核权限";
+
+    const std::string before = fingerprint(*this);
+    EXPECT_NE(refusal(*clerk, {title("XS-G1", "", ""), saleLine(12), "S", 0}).find(unsigned_), std::string::npos);
+    EXPECT_NE(refusal(*clerk, {title("XS-G1", "00004", ""), saleLine(12), "S", 0}).find(unsigned_), std::string::npos)
+        << "level 3 is still unsigned";
+    EXPECT_NE(refusal(*clerk, {title("XS-G1", "00004", "00004"), saleLine(12), "D", 0}).find(notApprover),
+              std::string::npos)
+        << "the clerk does not sign level 3";
+    EXPECT_NE(refusal(*admin, {title("XS-G1", "00000", "", "00000"), saleLine(12), "D", 0}).find(notApprover),
+              std::string::npos)
+        << "nor does the administrator sign level 2";
+    EXPECT_TRUE(fingerprint(*this) == before);
+
+    // The clerk's draft, signed by him at level 2, then by the administrator
+    // at level 3, is posted with both signatures.
+    ASSERT_EQ(clerk->Dm().AppServerDisp.Call(DISPID_SaveBil, {title("XS-G1", "00004", ""), saleLine(12), "D", 0, ByRef(out)}),
+              Variant(1));
+    const int draft = Scalar("select BilId from d_Bilndx where Number = 'XS-G1'").toInt();
+    EXPECT_NE(refusal(*clerk, {title("XS-G1", "00004", ""), saleLine(12), "S", draft}).find(unsigned_), std::string::npos);
+    EXPECT_EQ(admin->Dm().AppServerDisp.Call(DISPID_SaveBil, {"update d_Bilndx set InputId2 = '00000' where BilId = " +
+                                                                  std::to_string(draft),
+                                                              linesOf(draft), "D", draft, ByRef(out)}),
+              Variant(1));
+    EXPECT_EQ(clerk->Dm().AppServerDisp.Call(DISPID_SaveBil,
+                                             {title("XS-G1", "00004", "00000"), saleLine(12), "S", draft, ByRef(out)}),
+              Variant(0));
+    const auto posted = Query("select Draft, InputId1, InputId2 from d_Bilndx where Number = 'XS-G1'");
+    ASSERT_EQ(posted.rows.size(), 1u);
+    EXPECT_EQ(posted.rows[0][0].toInt(), 2);
+    EXPECT_EQ(posted.rows[0][1].toString(), "00004");
+    EXPECT_EQ(posted.rows[0][2].toString(), "00000");
+}
+
+// An entry a workstation writes to 系统日志 names the operator logged in,
+// whatever id and name the call gives; the server's own kind of line is
+// refused to everybody, the administrator too.
+TEST_F(Rights, AnEventLogEntryNamesTheOperatorLoggedIn)
+{
+    auto clerk = OpenWorkstation("00001");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto write = [](Workstation& by, const char* mode, const char* eid, const char* name, const char* event) {
+        return errorOf([&] {
+            Variant out;
+            by.Dm().AppServerDisp.Call(
+                DISPID_ExecuteProc,
+                {Variant("d_GetEventLog;1"),
+                 ProcParams({{"@MODE", Variant(mode)}, {"@Date", Variant("2026/03/05 10:00:00")},
+                             {"@Copmuter", Variant("PC-1")}, {"@EID", Variant(eid)}, {"@Event", Variant(event)},
+                             {"@Employee", Variant(name)}}),
+                 ByRef(out)});
+        });
+    };
+    EXPECT_EQ(write(*clerk, "I", "00002", "李娜", "entry 1"), "");
+    EXPECT_EQ(write(*clerk, "I", "00001", "李娜", "entry 2"), "");
+    EXPECT_EQ(write(*admin, "I", "00001", "张伟", "entry 3"), "");
+    const auto entries = Query("select Event, Eid, Employee from d_EventLog where Event like 'entry %' order by Event");
+    ASSERT_EQ(entries.rows.size(), 3u);
+    const char* expected[][2] = {{"00001", "张伟"}, {"00001", "张伟"}, {"00000", "系统管理员"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(entries.rows[i][1].toString(), expected[i][0]) << i;
+        EXPECT_EQ(entries.rows[i][2].toString(), expected[i][1]) << i;
+    }
+    for (Workstation* by : {clerk.get(), admin.get()})
+        EXPECT_NE(write(*by, "W", "00000", "系统管理员", "server line").find("不能由客户端写入"), std::string::npos);
+    EXPECT_EQ(Scalar("select count(*) from d_EventLog where Event = 'server line'").toInt(), 0);
+}
+
 } // namespace rights_test
 
 namespace rights_test {

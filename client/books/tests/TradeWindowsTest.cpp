@@ -827,6 +827,29 @@ TEST_F(TradeWindows, InvoiceDialogRefusesANegativeAmountAndTheRowsFollowTheBillT
                                               Date("03-01") + "' and Date <= '" + Date("03-31") + "' and " + c.where))
             << c.types;
     }
+    // The window's own condition box offers the four types: leaving only
+    // 销售单 checked lists the sales alone.
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) {
+        auto& box = dynamic_cast<TfrmCondBox&>(f);
+        ASSERT_NE(box.BillTypeGroup, nullptr);
+        Click(box.tbtAdvance);
+        std::vector<std::string> offered;
+        for (int i = 0; i < f.ComponentCount(); ++i)
+            if (auto* x = dynamic_cast<TSCheckBox*>(f.Components(i)); x && x->Parent == box.BillTypeGroup) {
+                offered.push_back(std::string(x->DataValue));
+                x->Checked = std::string(x->DataValue) == "12";
+            }
+        EXPECT_EQ(offered, (std::vector<std::string>{"2", "3", "12", "13"}));
+        Click(box.btnOk);
+    });
+    ASSERT_TRUE(ShowConditionBox(inv->Title, *inv->Params));
+    inv->ReadConditions();
+    EXPECT_EQ(inv->BillTypes, "12");
+    inv->BeginDate = Date("03-01");
+    inv->EndDate = Date("03-31");
+    inv->Refresh();
+    EXPECT_EQ(inv->RowCountOfData(), Real(std::string("select count(*) from d_Bilndx where Draft = 2 and Date >= '") +
+                                          Date("03-01") + "' and Date <= '" + Date("03-31") + "' and BilType = 12"));
     EXPECT_EQ(InvoiceBillTypeFilter("2,3"), "BilType=2 or  BilType=3");
     EXPECT_EQ(InvoiceBillTypeFilter(""), "");
     EXPECT_EQ(InvoiceBillTypeFilter("2;drop"), "");
@@ -837,6 +860,23 @@ TEST_F(TradeWindows, InvoiceDialogRefusesANegativeAmountAndTheRowsFollowTheBillT
     inv->GrdMain->Row = 1;
     const std::string bil = Cell(inv->GrdMain, "BILID", 1);
     const double taxAmount = Number(inv->GrdMain, "TaxAmount", 1);
+    // Each row names the bill's trading unit; by line, the line's goods too.
+    EXPECT_EQ(Cell(inv->GrdMain, "bFullname", 1),
+              Scalar("select u.FullName from d_Bilndx b join d_Utype u on u.Id = b.Uid where b.BilId = " + bil).toString());
+    inv->Rows = true;
+    inv->Refresh();
+    ASSERT_GT(inv->RowCountOfData(), 0);
+    for (int r = 1; r <= inv->RowCountOfData(); ++r) {
+        const std::string line = Cell(inv->GrdMain, "BilCode", r);
+        EXPECT_EQ(Cell(inv->GrdMain, "pFullName", r),
+                  Scalar("select g.FullName from d_BilDetail l join d_Goods g on g.Id = l.Gid where l.Rec = " + line)
+                      .toString());
+        EXPECT_EQ(Cell(inv->GrdMain, "bFullname", r),
+                  Scalar("select u.FullName from d_BilDetail l join d_Utype u on u.Id = l.Uid where l.Rec = " + line)
+                      .toString());
+    }
+    inv->Rows = false;
+    inv->Refresh();
     // Without an invoice, what is left to invoice is the whole amount.
     EXPECT_NEAR(Number(inv->GrdMain, "Noinvocetotal", 1), taxAmount, 0.005);
     const std::string issuer = Scalar("select Id from d_Employee where SonNum = 0 order by Id limit 1").toString();

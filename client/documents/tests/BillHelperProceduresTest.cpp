@@ -185,8 +185,10 @@ TEST_F(BillHelperProceduresTest, DraftQueryFiltersTakeTextsLiterally)
 
 TEST_F(BillHelperProceduresTest, ReviewListShowsDraftsWhoseNextLevelTheOperatorSigns)
 {
-    Exec("update d_Biltype set Inputn = 2 where Biltype = 2");
-    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (2, 1, '00001'), (2, 2, '00003')");
+    // As 单据审核设置 stores them: three levels, the maker's and two more,
+    // whose approvers are kept under levels 2 and 3.
+    Exec("update d_Biltype set Inputn = 3 where Biltype = 2");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (2, 2, '00001'), (2, 3, '00003')");
     const int d = SaveBill('D', 2, "JH-R-1", Supplier, {{Paper, 1, 100}});
     auto listed = [&](const char* eid) {
         TSClientDataSet ds;
@@ -199,11 +201,11 @@ TEST_F(BillHelperProceduresTest, ReviewListShowsDraftsWhoseNextLevelTheOperatorS
     Switch40(false);
     EXPECT_EQ(listed("00001"), 0) << "without graded review nobody waits";
     Switch40(true);
-    EXPECT_EQ(listed("00001"), 1);
-    EXPECT_EQ(listed("00003"), 0) << "level 2 comes after level 1";
+    EXPECT_EQ(listed("00001"), 2);
+    EXPECT_EQ(listed("00003"), 0) << "level 3 comes after level 2";
     Exec("update d_Bilndx set InputId1 = '00001' where BilId = " + std::to_string(d));
     EXPECT_EQ(listed("00001"), 0);
-    EXPECT_EQ(listed("00003"), 2);
+    EXPECT_EQ(listed("00003"), 3);
     Exec("update d_Bilndx set InputId2 = '00003' where BilId = " + std::to_string(d));
     EXPECT_EQ(listed("00003"), 0) << "every level signed";
 }

@@ -590,8 +590,8 @@ TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
 TEST_F(BillHelperWindowsTest, ReviewListOffersNoBatchActions)
 {
     Switch(40, true);
-    Exec("update d_Biltype set Inputn = 1 where Biltype = 2");
-    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (2, 1, '00000')");
+    Exec("update d_Biltype set Inputn = 2 where Biltype = 2");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (2, 2, '00000')");
     const int d = SaveBill('D', 2, "JH-C-1", Supplier, {{Paper, 1, 100}});
     ASSERT_TRUE(OpenDraft('C'));
     auto* w = OpenedWindow<TfrmDraft>();
@@ -603,7 +603,7 @@ TEST_F(BillHelperWindowsTest, ReviewListOffersNoBatchActions)
     EXPECT_FALSE(w->tbtSave->Visible);
     const int r = RowOf(w->GrdMain, "BILID", std::to_string(d));
     ASSERT_GT(r, 0);
-    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Level", r)), "1");
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Level", r)), "2");
 }
 
 TEST_F(BillHelperWindowsTest, PaymentHistoryOfAPurchasePaidAtPostingAndByAPaymentBill)

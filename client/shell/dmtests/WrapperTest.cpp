@@ -208,9 +208,8 @@ TEST_F(DmTest, RightsAdministratorAndGroupUnion)
 
 TEST_F(DmTest, EventLogWritesOneEntry)
 {
-    OperatorName = "O'Brien";
     WriteEventLog('I', "进入[O'Brien模块]");
-    EXPECT_EQ(Scalar("select count(*) from d_EventLog where Event = '进入[O''Brien模块]' and Employee = 'O''Brien'"
+    EXPECT_EQ(Scalar("select count(*) from d_EventLog where Event = '进入[O''Brien模块]' and Employee = '系统管理员'"
                      " and Mode = 'I' and Eid = '00000'").toInt(),
               1);
     const std::string date = Scalar("select max(LogDate) from d_EventLog").toString();
