@@ -246,7 +246,10 @@ private:
     }
 
     // The layer opened, 0 when none.
-    long long receive(MBill& b, const MLine& l, const std::string& sid, double q, double amount)
+    // `block`: the batch of the layer opened, when not the line's own (a
+    // transfer's layers keep theirs).
+    long long receive(MBill& b, const MLine& l, const std::string& sid, double q, double amount,
+                      const std::string* block = nullptr)
     {
         MStream& s = stream(l.gid, sid);
         if (method(l.gid) == 0) {
@@ -280,7 +283,7 @@ private:
         }
         if (rest > Tol) {
             const double a = r2(amount - sum);
-            MLayer& x = addLayer(s, b.date, rest, a / rest, l.block);
+            MLayer& x = addLayer(s, b.date, rest, a / rest, block ? *block : l.block);
             move(b, l, sid, rest, a, x.seq);
             return x.seq;
         }
@@ -421,9 +424,7 @@ private:
                         if (b.type != 21)
                             a = i + 1 == taken.size() ? r2(value - given) : r2(value * n / l.num);
                         given = r2(given + a);
-                        MLine piece = l;
-                        piece.block = block;
-                        receive(b, piece, l.sid2, n, a);
+                        receive(b, l, l.sid2, n, a, &block);
                     }
                 }
                 setCost(l, cost);
