@@ -483,6 +483,24 @@ TEST_F(HeldRecordRace, ARecordDeletedElsewhereWhileABillWindowHoldsItIsNotTakenB
     EXPECT_NEAR(real("select coalesce(sum(YSamount), 0) + coalesce(sum(YFamount), 0) from d_Utype"), 0, 1e-9);
 }
 
+TEST_F(HeldRecordRace, ARecordThatBecameAClassElsewhereWhileABillWindowHoldsItIsRefused)
+{
+    // Another workstation adds a record under the one the window holds (it
+    // is used nowhere yet), which makes it a class: bills and vouchers use
+    // leaves only, and the class's books are the sums of its records.
+    auto other = workstation(1);
+    for (const HeldRecord& r : heldRecords()) {
+        SCOPED_TRACE(r.what);
+        const std::string held = add(*other, r, r.parent, std::string(r.code) + " parent", std::string(r.code) + "05");
+        ASSERT_FALSE(held.empty());
+        const std::string child = add(*other, r, held, std::string(r.code) + " child", std::string(r.code) + "0501");
+        ASSERT_EQ(db().scalar(std::string("select ParId from ") + r.table + " where Id = ?", {Variant(child)}).toString(), held);
+        expectRefused(r, held);
+    }
+    EXPECT_NEAR(real("select coalesce(sum(Num), 0) from d_stockGoods"), 0, 1e-9);
+    EXPECT_NEAR(real("select coalesce(sum(YSamount), 0) + coalesce(sum(YFamount), 0) from d_Utype"), 0, 1e-9);
+}
+
 TEST_F(SameBillRace, BillNumbersDrawnFromSeveralWorkstationsAtOnceAreEachDrawnOnce)
 {
     // Work 2 hands out the next number (with "Brule2" 1 each number handed
