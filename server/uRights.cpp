@@ -221,6 +221,20 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                          when + raise,
                      needs});
     }
+    // A month's wages are paid no further than they are allocated: the pay
+    // window checks what is left before it saves its voucher with its mark
+    // ('-4'), and two windows that checked at once would both pay it all.
+    // The mark is checked as it is written, in the voucher's save.
+    t.push_back({"karst_wages_overpaid",
+                 "CREATE TEMP TRIGGER karst_wages_overpaid BEFORE INSERT ON main.d_GZ_BaseSalary"
+                 " WHEN karst_client_write() AND NEW.Eid = '-4' AND NEW.Amount + coalesce((SELECT sum(p.Amount)"
+                 " FROM main.d_GZ_BaseSalary p WHERE p.Eid = '-4' AND p.Date = NEW.Date), 0) > coalesce((SELECT a.Amount"
+                 " FROM main.d_GZ_BaseSalary a WHERE a.Eid = '-1' AND a.PayItemId = '-1' AND a.Date = NEW.Date), 0) + 0.005"
+                 " BEGIN SELECT RAISE(ABORT, '支付的工资大于应发工资总额！'); END",
+                 {{"d_GZ_BaseSalary", "Eid"},
+                  {"d_GZ_BaseSalary", "PayItemId"},
+                  {"d_GZ_BaseSalary", "Date"},
+                  {"d_GZ_BaseSalary", "Amount"}}});
     return t;
 }
 
