@@ -494,6 +494,41 @@ TEST_F(PayrollWindowTest, WagesPaidFromTwoWindowsAtOnceArePaidOnce)
     CheckBooks();
 }
 
+// Two workstations allocate March's wages at the same moment: both windows
+// found the month not yet allocated. One allocation stands; the other is
+// told that the month is allocated already.
+TEST_F(PayrollWindowTest, WagesAllocatedFromTwoWindowsAtOnceAreAllocatedOnce)
+{
+    PrepareMarch();
+    for (int i = 0; i < 2; ++i) {
+        ChoosePeriodEntry(3);
+        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaySet"));
+    }
+    std::vector<TfrmPaySet*> windows;
+    for (int i = 0; i < Main->MDIChildCount(); ++i)
+        if (auto* f = dynamic_cast<TfrmPaySet*>(Main->MDIChildren(i))) {
+            f->edtInput->Text = "王芳";
+            f->edtInput->Typeid = "00003";
+            f->edtDate->Date = StrToDate("2026-03-31");
+            windows.push_back(f);
+        }
+    ASSERT_EQ(windows.size(), 2u);
+    ExpectMsgDlg("过账成功!");
+    EXPECT_TRUE(windows[0]->SaveVoucher());
+    Modal.Verify();
+    std::string refusal;
+    try {
+        windows[1]->SaveVoucher();
+    } catch (const std::exception& e) {
+        refusal = e.what();
+    }
+    Modal.Verify();
+    EXPECT_NE(refusal.find("本月工资已经分配"), std::string::npos) << refusal;
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and SourceBilId = -1 and period = 3"), 1);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), 1);
+    CheckBooks();
+}
+
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
 {
     TfrmPaySet* f = OpenPaySet(2);
