@@ -5,6 +5,10 @@
 #include "platform/sql/Session.h"
 
 #include <atomic>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using karst::sql::Session;
 
@@ -221,6 +225,27 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                          when + raise,
                      needs});
     }
+    // A month's wages are allocated once and paid no further than they are
+    // allocated: the pay windows check the month before they save their
+    // voucher with its mark ('-1' allocated, '-4' paid), and two windows
+    // that checked at once would both allocate it, or both pay it all. The
+    // mark is checked as it is written, in the voucher's save.
+    const std::vector<std::pair<std::string, std::string>> pay = {
+        {"d_GZ_BaseSalary", "Eid"}, {"d_GZ_BaseSalary", "PayItemId"}, {"d_GZ_BaseSalary", "Date"},
+        {"d_GZ_BaseSalary", "Amount"}};
+    const std::string allocated = "(SELECT a.Amount FROM main.d_GZ_BaseSalary a WHERE a.Eid = '-1' AND a.PayItemId = '-1'"
+                                  " AND a.Date = NEW.Date)";
+    for (const auto& [name, when, refusal] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"karst_wages_allocated", "NEW.Eid = '-1' AND NEW.PayItemId = '-1' AND " + allocated + " IS NOT NULL",
+              "本月工资已经分配，只能查看费用分配凭证！"},
+             {"karst_wages_overpaid",
+              "NEW.Eid = '-4' AND NEW.Amount + coalesce((SELECT sum(p.Amount) FROM main.d_GZ_BaseSalary p"
+              " WHERE p.Eid = '-4' AND p.Date = NEW.Date), 0) > coalesce(" + allocated + ", 0) + 0.005",
+              "支付的工资大于应发工资总额！"}})
+        t.push_back({name,
+                     "CREATE TEMP TRIGGER " + name + " BEFORE INSERT ON main.d_GZ_BaseSalary WHEN karst_client_write() AND " +
+                         when + " BEGIN SELECT RAISE(ABORT, '" + refusal + "'); END",
+                     pay});
     return t;
 }
 

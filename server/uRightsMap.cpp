@@ -383,6 +383,9 @@ const std::unordered_map<std::string, TTableRule>& tables()
         // stored through d_Set_Systemdata, which refuses the changes that
         // would undo a start; no window writes them with a text.
         add("d_SystemData", {TTableRule::Procedures, {}});
+        // The ids of deleted base records, kept by the deletion so that no
+        // record added later takes one of them.
+        add("d_RetiredId", {TTableRule::Procedures, {}});
         return t;
     }();
     return table;

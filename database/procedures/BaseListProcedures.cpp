@@ -7,6 +7,7 @@
 // whose id lies between the id and the id followed by "~" (ids hold digits
 // only, so the range is the subtree and the primary-key index serves it).
 #include "BaseListProcedures.h"
+#include "BaseRecordProcedures.h"
 #include "ProcedureValues.h"
 
 #include "platform/core/Format.h"
@@ -327,6 +328,7 @@ int deleteBaseRecord(Session& s, char letter, const std::string& id, std::string
     }
     const std::string parId = procTextUntrimmed(r.value(0, "ParId"));
     s.exec("delete from " + table + " where Id = ?", {Variant(id)});
+    RetireBaseId(s, table, id);
     if (!parId.empty() && parId != "00000")
         s.exec("update " + table + " set SonNum = SonNum - 1 where Id = ? and SonNum > 0", {Variant(parId)});
     // What belongs to the record alone goes with it.

@@ -21,6 +21,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -203,8 +204,20 @@ std::string segmentText(long long n)
     return buf;
 }
 
-// The id of a new child: the segment after the parent's last child, or the
-// lowest free one once the segments run out.
+// The greatest id under `prefix` that a deleted record of `table` held.
+std::string lastRetiredId(Session& s, const std::string& table, const std::string& prefix)
+{
+    try {
+        return procTextUntrimmed(s.scalar("select max(Id) from d_RetiredId where TableName = ? and Id > ? and Id < ?",
+                                          {Variant(table), Variant(prefix + "00000"), Variant(prefix + "99999~")}));
+    } catch (const SqlError&) {
+        return {};   // a set made before ids were kept has deleted none since
+    }
+}
+
+// The id of a new child: the segment after the parent's last child (or
+// after the last one deleted), or the lowest free one once the segments run
+// out.
 std::string nextChildId(Session& s, const std::string& table, const std::string& parent)
 {
     const std::string prefix = parent == RootId ? std::string() : parent;
@@ -213,7 +226,9 @@ std::string nextChildId(Session& s, const std::string& table, const std::string&
     const Variant last = s.scalar("select max(Id) from " + table + " where Id > ? and Id < ? and ParId <> ''",
                                   {Variant(prefix + "00000"), Variant(prefix + "99999~")});
     long long next = 1;
-    const std::string lastId = procTextUntrimmed(last);
+    std::string lastId = procTextUntrimmed(last);
+    // The id of a child deleted is not given again while segments are left.
+    lastId = std::max(lastId, lastRetiredId(s, table, prefix));
     if (lastId.size() >= prefix.size() + SegmentLength)
         next = StrToInt64Def(lastId.substr(prefix.size(), SegmentLength), 0) + 1;
     if (next <= 99999)
@@ -537,6 +552,15 @@ int saveAccount(ProcCall& c)
 }
 
 } // namespace
+
+void RetireBaseId(Session& s, const std::string& table, const std::string& id)
+{
+    s.exec("create table if not exists d_RetiredId (TableName VARCHAR(50) COLLATE CHS NOT NULL,"
+           " Id VARCHAR(50) COLLATE CHS NOT NULL, PRIMARY KEY (TableName, Id))");
+    s.exec("insert into d_RetiredId (TableName, Id) select ?, ? where not exists"
+           " (select 1 from d_RetiredId where TableName = ? and Id = ?)",
+           {Variant(table), Variant(id), Variant(table), Variant(id)});
+}
 
 void RegisterBaseRecordProcedures(ProcedureRegistry& r)
 {

@@ -9,6 +9,8 @@
 #pragma once
 #include "platform/sql/Procedures.h"
 
+#include <string>
+
 namespace karst::database {
 
 // Result codes of the add/edit procedures.
@@ -19,6 +21,10 @@ inline constexpr int BaseCannotClassify = -5;      // add under a used leaf (@Ms
 inline constexpr int BaseAccountRefused = -6;      // accounts: the reason is in @Msg
 inline constexpr int BaseDuplicateByRule = -9;     // against the duplicate rule of the kind
 inline constexpr int BaseAccountCodeLength = -1003;// accounts: code does not fit the code lengths
+
+// Keeps the id of a base record deleted from `table`, so that no record
+// added later takes it: a window elsewhere may still hold the id.
+void RetireBaseId(karst::sql::Session& s, const std::string& table, const std::string& id);
 
 // Adds "d_BaseOne", "d_BAS_insertG", "d_BAS_InsertE", "d_BAS_InsertU",
 // "d_BAS_InsertB", "d_BAS_InsertA", "D_BAS_insertD", "D_BAS_insertS",

@@ -864,6 +864,7 @@ const std::vector<RebuildTable>& RebuildTables()
         {"d_ProductDetail", T::Kept, "production templates"},
         {"d_StockWarn", T::Kept, "stock limits"},
         {"d_stockfenbu", T::Kept, "warehouse order of the stock distribution"},
+        {"d_RetiredId", T::Kept, "ids of deleted base records, which records added later do not take"},
         {"d_Bilndx", T::Optional, "posted bills cleared; drafts by option"},
         {"d_BakDly", T::Optional, "lines of drafts by option, staging lines cleared"},
         {"d_BilDetail", T::Cleared, "posted lines"},

@@ -226,10 +226,13 @@ public:
         return 0;
     }
 
+    // A record a bill may name: there, in use, and no class (one that became
+    // a class since the window chose it holds its records' sums; the
+    // consignment warehouses, outside the tree, count no children).
     bool usable(const char* table, const std::string& id)
     {
-        const ResultSet r = s_.query(std::string("select deleted from ") + table + " where Id = ?", {Variant(id)});
-        return !r.empty() && procInt(r.rows[0][0]) == 0;
+        const ResultSet r = s_.query(std::string("select deleted, SonNum from ") + table + " where Id = ?", {Variant(id)});
+        return !r.empty() && procInt(r.rows[0][0]) == 0 && procInt(r.rows[0][1]) <= 0;
     }
 
     int checkRecords(const Bill& b)

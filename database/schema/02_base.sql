@@ -272,3 +272,15 @@ CREATE TABLE d_stockfenbu (
   sid VARCHAR(50) COLLATE CHS NOT NULL PRIMARY KEY,
   ShowOrder INTEGER NOT NULL DEFAULT 0
 );
+
+-- Ids of base records that were deleted, by table. A record added later
+-- never takes one of them: a window on another workstation may still hold
+-- the id (the goods of a bill being entered, its partner, warehouse or
+-- bank account), and what it saves then must not land on a record its
+-- operator never chose. Sets made before this table are given it by their
+-- first deletion.
+CREATE TABLE d_RetiredId (
+  TableName VARCHAR(50) COLLATE CHS NOT NULL,
+  Id VARCHAR(50) COLLATE CHS NOT NULL,
+  PRIMARY KEY (TableName, Id)
+);

@@ -39,6 +39,8 @@
 #include <QCursor>
 
 #include <map>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -446,6 +448,85 @@ TEST_F(PayrollWindowTest, PaymentVoucherOpensAsADialogOverThePayOut)
     EXPECT_GT(shown, 0);
     EXPECT_EQ(shown, static_cast<int>(Real("select BilId from d_CW_Bilndx where Type = '2' and SourceBilId = -2 "
                                             "and period = 3")));
+}
+
+// Two workstations pay March's wages at the same moment: each window has
+// checked what is left to pay before either saves its voucher. The wages
+// are paid once; the second payment is refused and writes nothing.
+TEST_F(PayrollWindowTest, WagesPaidFromTwoWindowsAtOnceArePaidOnce)
+{
+    PrepareMarch();
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-31");
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    const MonthModel m = ModelMonth({}, {{"00001", 255}});
+    std::vector<std::unique_ptr<TfrmPaymentPay>> windows;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<TfrmPaymentPay>(Application);
+        p->LoadData();
+        EXPECT_NEAR(p->Payable, m.net(), 0.005);
+        p->LbDate->Date = StrToDate("2026-03-31");
+        p->EdtAccount->Text = "银行存款";
+        p->EdtAccount->Typeid = BankId;
+        p->EdtEname->Text = "王芳";
+        p->EdtEname->Typeid = "00003";
+        windows.push_back(std::move(p));
+    }
+    ExpectMsgDlg("过账成功!");
+    EXPECT_GT(windows[0]->SaveVoucher(m.net()), 0);
+    Modal.Verify();
+    std::string refusal;
+    try {
+        windows[1]->SaveVoucher(m.net());
+    } catch (const std::exception& e) {
+        refusal = e.what();
+    }
+    Modal.Verify();
+    EXPECT_NE(refusal.find("支付的工资大于应发工资总额"), std::string::npos) << refusal;
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and SourceBilId = -2 and period = 3"), 1);
+    EXPECT_NEAR(Real("select sum(Amount) from d_GZ_BaseSalary where Eid = '-4' and Date = '2026-03-01'"), m.net(), 0.005);
+    EXPECT_NEAR(Net(PayableId, -2), m.net(), 0.005);
+    EXPECT_NEAR(Net(BankId, -2), -m.net(), 0.005);
+    CheckBooks();
+}
+
+// Two workstations allocate March's wages at the same moment: both windows
+// found the month not yet allocated. One allocation stands; the other is
+// told that the month is allocated already.
+TEST_F(PayrollWindowTest, WagesAllocatedFromTwoWindowsAtOnceAreAllocatedOnce)
+{
+    PrepareMarch();
+    for (int i = 0; i < 2; ++i) {
+        ChoosePeriodEntry(3);
+        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaySet"));
+    }
+    std::vector<TfrmPaySet*> windows;
+    for (int i = 0; i < Main->MDIChildCount(); ++i)
+        if (auto* f = dynamic_cast<TfrmPaySet*>(Main->MDIChildren(i))) {
+            f->edtInput->Text = "王芳";
+            f->edtInput->Typeid = "00003";
+            f->edtDate->Date = StrToDate("2026-03-31");
+            windows.push_back(f);
+        }
+    ASSERT_EQ(windows.size(), 2u);
+    ExpectMsgDlg("过账成功!");
+    EXPECT_TRUE(windows[0]->SaveVoucher());
+    Modal.Verify();
+    std::string refusal;
+    try {
+        windows[1]->SaveVoucher();
+    } catch (const std::exception& e) {
+        refusal = e.what();
+    }
+    Modal.Verify();
+    EXPECT_NE(refusal.find("本月工资已经分配"), std::string::npos) << refusal;
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and SourceBilId = -1 and period = 3"), 1);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), 1);
+    CheckBooks();
 }
 
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)

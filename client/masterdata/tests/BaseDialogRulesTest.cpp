@@ -674,12 +674,14 @@ TEST_F(BaseDialogTest, AnEditIsNotWrittenOverARecordChangedElsewhereMeanwhile)
         bool serverAsked;
     };
     const Case cases[] = {
-        // The record is deleted and the next one added takes its id.
+        // The record is deleted and another takes its id (the one added
+        // next has an id of its own, but a text may write one there).
         {"replaced",
          [&](const std::string& id) {
              ASSERT_EQ(DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"}, {Variant("G"), Variant(id), Variant("")}), 0);
              ASSERT_EQ(addGoods("新到商品", "0392"), 0);
-             ASSERT_EQ(Text("select Id from d_Goods where FullName = '新到商品'"), id);
+             ASSERT_NE(Text("select Id from d_Goods where FullName = '新到商品'"), id);
+             Exec("update d_Goods set Id = '" + id + "' where FullName = '新到商品'");
          },
          "新到商品", changed.c_str(), false},
         {"renamed",

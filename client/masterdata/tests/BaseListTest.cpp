@@ -15,6 +15,9 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <string>
+#include <vector>
+
 using namespace karst::uitest;
 using masterdatatest::BaseListTest;
 
@@ -24,6 +27,16 @@ TfrmBaseList* OnlyList(TForm& main)
 {
     EXPECT_EQ(main.MDIChildCount(), 1);
     return main.MDIChildCount() == 1 ? dynamic_cast<TfrmBaseList*>(main.MDIChildren(0)) : nullptr;
+}
+
+// The statements by which goods of class 00003 come to hold `id` as
+// another workstation's text may write them (the goods the record dialog
+// adds take an id never held before).
+std::vector<std::string> GoodsTakingId(const std::string& id)
+{
+    return {"insert into d_Goods (Id, ParId, Rec, FullName, PersonCode) select '" + id +
+                "', '00003', max(Rec) + 1, '新到商品', '0305' from d_Goods",
+            "update d_Goods set SonNum = SonNum + 1 where Id = '00003'"};
 }
 
 } // namespace
@@ -160,10 +173,13 @@ TEST_F(BaseListTest, DeleteTakesOnlyTheRecordTheRowShows)
         const char* message;
         const char* fullNameAfter;   // of the id; empty: no such record
     };
+    auto takeId = [&] {
+        for (const std::string& sql : GoodsTakingId(id))
+            Exec(sql);
+    };
     const Case cases[] = {
-        // Deleted, and the next goods added in the class took its id.
-        {"replaced", [&] { ASSERT_EQ(deleteGoods(id), 0); ASSERT_EQ(addGoods("00003", "新到商品", "0305"), 0); },
-         "该记录已被其他操作员修改或删除", "新到商品"},
+        // Deleted, and another goods took its id.
+        {"replaced", [&] { ASSERT_EQ(deleteGoods(id), 0); takeId(); }, "该记录已被其他操作员修改或删除", "新到商品"},
         // Another goods added under it made it a class.
         {"made a class", [&] { ASSERT_EQ(addGoods(id.c_str(), "胶水A", "030401"), 0); }, "不能对一类资料进行删除！",
          "胶水"},
@@ -171,6 +187,7 @@ TEST_F(BaseListTest, DeleteTakesOnlyTheRecordTheRowShows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Exec("delete from d_Goods where Id like '" + id + "%'");
+        Exec("delete from d_RetiredId");
         Exec("update d_Goods set SonNum = 3 where Id = '00003'");
         ASSERT_EQ(addGoods("00003", "胶水", "0304"), 0);
         ASSERT_EQ(Scalar("select FullName from d_Goods where Id = '" + id + "'").toString(), "胶水");
@@ -200,9 +217,11 @@ TEST_F(BaseListTest, AddSonGoesOnlyUnderTheRecordTheRowShows)
     SelectRow(list->GrdMain, "ID", "00003");
     list->GridDblClick();
     SelectRow(list->GrdMain, "ID", id);
-    // Elsewhere 胶水 is deleted and the next goods takes its id.
+    // Elsewhere 胶水 is deleted and another goods takes its id (the goods
+    // added next have an id of their own, but a text may write one there).
     ASSERT_EQ(DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"}, {Variant("G"), Variant(id), Variant("")}), 0);
-    ASSERT_EQ(addGoods("新到商品", "0305"), 0);
+    for (const std::string& sql : GoodsTakingId(id))
+        Exec(sql);
     ExpectMsg("该记录已被其他操作员修改或删除");   // and no goods dialog
     list->AddSonClick();
     Modal.Verify();

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -384,4 +385,167 @@ TEST_F(SameBillRace, BillsPostedFromSeveralWorkstationsAtOnceUnderOneNumberPostO
     EXPECT_NEAR(real("select Num from d_stockGoods where Gid = 'G1' and SId = 'W1'"), 10, 1e-9);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 100, 1e-9);
     EXPECT_EQ(Invariants(db()), "");
+}
+
+namespace {
+
+// A base record a bill window holds: how it is added, listed and deleted,
+// and the bill the window posts with it.
+struct HeldRecord {
+    const char* what;
+    const char* add;        // the record dialog's procedure
+    const char* letter;     // the base list's kind
+    const char* table;
+    const char* parent;
+    const char* code;       // code of the record; its child's code adds "01"
+    std::function<std::pair<std::string, std::string>(const std::string&)> bill;   // header and lines
+    int refusal;
+};
+
+} // namespace
+
+class HeldRecordRace : public SameBillRace {
+protected:
+    std::vector<HeldRecord> heldRecords()
+    {
+        return {
+            {"goods on a line", "d_BAS_insertG;1", "G", "d_Goods", "00000", "NG",
+             [this](const std::string& id) {
+                 return std::make_pair(title(2, d("01-05"), "JH-G", "S1", 100), line("#Bilid#", 2, d("01-05"), id, 10, 10));
+             },
+             -132},
+            {"the partner of the bill", "d_BAS_InsertU;1", "U", "d_Utype", "00000", "NU",
+             [this](const std::string& id) {
+                 return std::make_pair(title(2, d("01-05"), "JH-U", id, 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10));
+             },
+             -133},
+            {"the warehouse of a line", "D_BAS_insertS;1", "S", "d_Stock", "00000", "NS",
+             [this](const std::string& id) {
+                 return std::make_pair(title(2, d("01-05"), "JH-S", "S1", 100),
+                                       lineText("#Bilid#", 2, d("01-05"), "G1", "10", "10", "100", "", "0000100001", id));
+             },
+             -135},
+            {"the bank account of a receipt", "d_BAS_InsertB;1", "B", "d_Bursary", "0000100004", "1002",
+             [this](const std::string& id) {
+                 return std::make_pair(title(14, d("01-07"), "SK-B", "C1", 50), line("#Bilid#", 14, d("01-07"), "", 1, 50, "", id));
+             },
+             -138},
+        };
+    }
+
+    // Adds a record under `parent` at workstation `ws`; its id.
+    std::string add(TKarstServer& ws, const HeldRecord& r, const std::string& parent, const std::string& name,
+                    const std::string& code)
+    {
+        Variant out;
+        EXPECT_EQ(ws.ExecuteProc(r.add, ProcParams({{"@kind", Variant("A")}, {"@ID", Variant("")}, {"@Parid", Variant(parent)},
+                                                    {"@FullName", Variant(name)}, {"@PersonCode", Variant(code)},
+                                                    {"@Msg", Variant("")}}),
+                                 out),
+                  0);
+        return db().scalar(std::string("select Id from ") + r.table + " where FullName = ?", {Variant(name)}).toString();
+    }
+
+    // The bill the window posts with the record it holds is refused and
+    // writes nothing; the books agree with each other.
+    void expectRefused(const HeldRecord& r, const std::string& held)
+    {
+        const std::string before = Fingerprint(db());
+        const auto [header, lines] = r.bill(held);
+        Variant out;
+        EXPECT_EQ(server->SaveBil(header, lines, "S", 0, out), r.refusal);
+        EXPECT_EQ(Fingerprint(db()), before);
+        EXPECT_EQ(Invariants(db()), "");
+    }
+};
+
+TEST_F(HeldRecordRace, ARecordDeletedElsewhereWhileABillWindowHoldsItIsNotTakenByTheNextRecordAdded)
+{
+    // The bill window holds a record's id; another workstation deletes the
+    // record (nothing uses it yet) and adds another in the same class. The
+    // bill posted then is refused for the record gone: the record added
+    // has an id of its own, and takes no stock, balance or money from it.
+    auto other = workstation(1);
+    for (const HeldRecord& r : heldRecords()) {
+        SCOPED_TRACE(r.what);
+        const std::string held = add(*other, r, r.parent, std::string(r.code) + " first", std::string(r.code) + "01");
+        ASSERT_FALSE(held.empty());
+        Variant out;
+        ASSERT_EQ(other->ExecuteProc("d_BaseDelete", ProcParams({{"@cMode", Variant(r.letter)}, {"@szID", Variant(held)},
+                                                                {"@Msg", Variant("")}}),
+                                     out),
+                  0);
+        const std::string added = add(*other, r, r.parent, std::string(r.code) + " second", std::string(r.code) + "02");
+        EXPECT_NE(added, held);
+        expectRefused(r, held);
+    }
+    EXPECT_NEAR(real("select coalesce(sum(Num), 0) from d_stockGoods"), 0, 1e-9);
+    EXPECT_NEAR(real("select coalesce(sum(YSamount), 0) + coalesce(sum(YFamount), 0) from d_Utype"), 0, 1e-9);
+}
+
+TEST_F(HeldRecordRace, ARecordThatBecameAClassElsewhereWhileABillWindowHoldsItIsRefused)
+{
+    // Another workstation adds a record under the one the window holds (it
+    // is used nowhere yet), which makes it a class: bills and vouchers use
+    // leaves only, and the class's books are the sums of its records.
+    auto other = workstation(1);
+    for (const HeldRecord& r : heldRecords()) {
+        SCOPED_TRACE(r.what);
+        const std::string held = add(*other, r, r.parent, std::string(r.code) + " parent", std::string(r.code) + "05");
+        ASSERT_FALSE(held.empty());
+        const std::string child = add(*other, r, held, std::string(r.code) + " child", std::string(r.code) + "0501");
+        ASSERT_EQ(db().scalar(std::string("select ParId from ") + r.table + " where Id = ?", {Variant(child)}).toString(), held);
+        expectRefused(r, held);
+    }
+    EXPECT_NEAR(real("select coalesce(sum(Num), 0) from d_stockGoods"), 0, 1e-9);
+    EXPECT_NEAR(real("select coalesce(sum(YSamount), 0) + coalesce(sum(YFamount), 0) from d_Utype"), 0, 1e-9);
+}
+
+TEST_F(SameBillRace, BillNumbersDrawnFromSeveralWorkstationsAtOnceAreEachDrawnOnce)
+{
+    // Work 2 hands out the next number (with "Brule2" 1 each number handed
+    // out counts); work 3 moves the counter on after a post. Each kind of
+    // counter (per bill type, per month, per day) counts every call of
+    // every workstation once.
+    auto draw = [](TKarstServer& ws, int work, std::string* number) {
+        Variant out;
+        const int rc = ws.ExecuteProc("d_GetBilNumber;1", ProcParams({{"@nWork", Variant(work)}, {"@nBiltype", Variant(12)},
+                                                                    {"@szDate", Variant("2026-03-05")}, {"@szNumberin", Variant("")},
+                                                                    {"@szNumber", Variant("")}}),
+                                      out);
+        if (number)
+            *number = OutParam(out, "@szNumber").toString();
+        return rc;
+    };
+    db().exec("update d_SystemData set SValue = '1' where SName = 'Brule2'");
+    constexpr int stations = 4, calls = 10;
+    for (const char* rule : {"0", "1", "2"}) {
+        SCOPED_TRACE(std::string("Brule3 ") + rule);
+        db().exec("update d_SystemData set SValue = ? where SName = 'Brule3'", {Variant(rule)});
+        std::vector<std::vector<std::string>> numbers(stations);
+        fromEach(stations, [&](TKarstServer& ws, int i) {
+            for (int k = 0; k < calls; ++k) {
+                std::string n;
+                EXPECT_EQ(draw(ws, 2, &n), 0);
+                numbers[static_cast<std::size_t>(i)].push_back(n);
+            }
+            return 0;
+        });
+        std::set<std::string> distinct;
+        for (const auto& list : numbers)
+            distinct.insert(list.begin(), list.end());
+        EXPECT_EQ(distinct.size(), static_cast<std::size_t>(stations * calls));
+        fromEach(stations, [&](TKarstServer& ws, int) {
+            for (int k = 0; k < calls; ++k)
+                EXPECT_EQ(draw(ws, 3, nullptr), 0);
+            return 0;
+        });
+        // Read without counting: the counter stands past every number drawn
+        // and every post counted.
+        db().exec("update d_SystemData set SValue = '0' where SName = 'Brule2'");
+        std::string last;
+        draw(*server, 2, &last);
+        db().exec("update d_SystemData set SValue = '1' where SName = 'Brule2'");
+        EXPECT_EQ(last, std::to_string(2 * stations * calls));
+    }
 }
