@@ -426,8 +426,12 @@ void TfrmRightSet::AddGroupClick(int kind)
         return;
     const char* kinds[] = {"", "E", "C"};
     const int id = kind == 0 ? 0 : StrToIntLoose(rec->Id);
-    DmExecuteProc("d_AddGroup;1", {"@Name", "@Id", "@Memo", "@Kind"},
-                  {Variant(name), Variant(id), Variant(memo), Variant(kinds[kind])});
+    const int result = DmExecuteProc("d_AddGroup;1", {"@Name", "@Id", "@Memo", "@Kind"},
+                                     {Variant(name), Variant(id), Variant(memo), Variant(kinds[kind])});
+    // A name another group has is refused by the server: said, so that a
+    // copy confirmed under the name it was offered is not taken for made.
+    if (result == -2)
+        info("组名【" + name + "】已经存在，请换一个组名！");
     LoadGroups();
 }
 
