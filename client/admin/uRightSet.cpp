@@ -580,9 +580,11 @@ TfrmSetGroup::TfrmSetGroup(TComponent* AOwner) : TfrmDialogParent(AOwner)
     btnCancel->Cancel = true;
     SetClientSize(300, 320);
     btnOk->OnClick = [this](TObject* s) { btnOkClick(s); };
+    // The chief accountant's system-group item stays as it was loaded, ticked
+    // or not.
     lstGroups->OnClickCheck = [this](TObject*) {
-        if (LockedItem >= 0 && !lstGroups->Checked(LockedItem))
-            lstGroups->SetChecked(LockedItem, true);
+        if (LockedItem >= 0 && lstGroups->Checked(LockedItem) != LockedChecked)
+            lstGroups->SetChecked(LockedItem, LockedChecked);
     };
 }
 
@@ -603,8 +605,10 @@ void TfrmSetGroup::Load(const std::string& operatorId, int mark)
         const int i = lstGroups->Items->Add(field(ds, "Name"));
         GroupIds.push_back(Trim(field(ds, "Id")));
         lstGroups->SetChecked(i, StrToIntLoose(field(ds, "sel")) == 1);
-        if (mark == 1 && GroupIds.back() == "1")
+        if (mark == 1 && GroupIds.back() == "1") {
             LockedItem = i;
+            LockedChecked = lstGroups->Checked(i);
+        }
     }
 }
 

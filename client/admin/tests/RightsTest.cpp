@@ -209,6 +209,29 @@ TEST_F(RightsTest, MembershipsOfAnOperatorWithATextIdAreShownAndKept)
         Click(dlg.btnCancel);
     });
     EXPECT_FALSE(OpenSetGroup("00003", 1));
+    // Nor ticked when he is not in it: a click on another group ticked the
+    // system group as well, and 确定 made him a system operator, who makes,
+    // deletes and restores account sets.
+    DmExecuteSQL("delete from d_UserGroup where Eid = '00003' and GroupId = 1");
+    Modal.ExpectForm("TfrmSetGroup", [](TForm& f) {
+        auto& dlg = static_cast<TfrmSetGroup&>(f);
+        ASSERT_GE(dlg.LockedItem, 0);
+        EXPECT_FALSE(dlg.lstGroups->Checked(dlg.LockedItem));
+        for (int i = 0; i < dlg.lstGroups->Items->Count(); ++i)
+            if (dlg.lstGroups->Items->Strings(i) == "业务组") {
+                dlg.lstGroups->SetChecked(i, true);
+                if (dlg.lstGroups->OnClickCheck)
+                    dlg.lstGroups->OnClickCheck(dlg.lstGroups);
+            }
+        dlg.lstGroups->SetChecked(dlg.LockedItem, true);
+        if (dlg.lstGroups->OnClickCheck)
+            dlg.lstGroups->OnClickCheck(dlg.lstGroups);
+        EXPECT_FALSE(dlg.lstGroups->Checked(dlg.LockedItem));
+        Click(dlg.btnOk);
+    });
+    EXPECT_TRUE(OpenSetGroup("00003", 1));
+    EXPECT_EQ(Scalar("select count(*) from d_UserGroup where Eid = '00003' and GroupId = 1").toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from d_UserGroup where Eid = '00003' and GroupId = 3").toInt(), 1);
 }
 
 TEST_F(RightsTest, SystemGroupAndChiefAccountantHoldEverything)
