@@ -126,6 +126,7 @@ struct TBackupEntry {
     std::string DatabaseName;
     std::string Date;
     std::string BackupName;
+    std::string SetMark;   // the mark of the set backed up; empty for a set without one
 };
 
 class TKarstServer : public IServerObject {
