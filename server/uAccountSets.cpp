@@ -13,6 +13,7 @@
 #include "uRDB.h"
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,40 @@ std::vector<std::string> readLines(const std::filesystem::path& file)
     return lines;
 }
 
+// An account set's own mark, given when the set is made and kept in it (and
+// so in its backups): a set made later under the name of a deleted one is
+// another set, whose mark differs. Sets made before the mark existed have
+// none and are told apart by their names alone.
+constexpr const char* SetMarkName = "SetMark";
+
+std::string newSetMark()
+{
+    std::random_device random;
+    static const char digits[] = "0123456789abcdef";
+    std::string mark;
+    for (int i = 0; i < 32; ++i)
+        mark += digits[random() % 16];
+    return mark;
+}
+
+// The mark of the set the session is in; empty when it has none.
+std::string setMarkOf(Session& s)
+{
+    try {
+        const Variant v = s.scalar("select SValue from d_SystemData where SName = ?", {Variant(SetMarkName)});
+        return v.isEmptyOrNull() ? std::string() : Trim(v.toString());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Whether a backup's entry belongs to the set of that mark: a backup or a
+// set without a mark is judged by the set's name alone.
+bool sameSetMark(const std::string& backupMark, const std::string& setMark)
+{
+    return backupMark.empty() || setMark.empty() || backupMark == setMark;
+}
+
 } // namespace
 
 std::vector<std::string> SplitScriptBatches(std::vector<std::string> lines)
@@ -180,7 +215,8 @@ std::vector<TBackupEntry> TKarstServer::ReadBackupList(const std::filesystem::pa
     for (int i = 0; i < sections.Count(); ++i) {
         const std::string s = sections[i];
         list.push_back({ini.ReadString(s, "ZTNAME", ""), ini.ReadString(s, "DATABASENAME", ""),
-                        ini.ReadString(s, "DATE", ""), ini.ReadString(s, "BACKUPNAME", "")});
+                        ini.ReadString(s, "DATE", ""), ini.ReadString(s, "BACKUPNAME", ""),
+                        ini.ReadString(s, "SETMARK", "")});
     }
     return list;
 }
@@ -251,6 +287,19 @@ int TKarstServer::CreateZT(const std::string& dbName, const std::string& isDemo)
         if (s.home().exists(dbName))
             return DatabaseErrorCode(ErrDatabaseExists);
         return DatabaseErrorCode(ErrBackupFailed);
+    }
+    // The new set's own mark (a set without one is still a set).
+    try {
+        karst::sql::SessionOptions options;
+        options.registry = context_.registry;
+        Session set(context_.home, options);
+        set.ChangeDB(dbName);
+        karst::sql::Transaction tx(set);
+        set.exec("delete from d_SystemData where SName = ?", {Variant(SetMarkName)});
+        set.exec("insert into d_SystemData (SName, SValue, Memo) values (?, ?, '')",
+                 {Variant(SetMarkName), Variant(newSetMark())});
+        tx.commit();
+    } catch (const std::exception&) {
     }
     // A set that cannot be entered in the catalog is not left behind
     // unlisted, where it would block its name.
@@ -355,6 +404,9 @@ int TKarstServer::BackUpDataBase(const std::string& ztName, const std::string& b
     ini.WriteString(backupName, "ZTNAME", ztName);
     ini.WriteString(backupName, "BACKUPNAME", backupName);
     ini.WriteString(backupName, "DATE", FormatDateTime("yyyy-mm-dd", Date()));
+    const std::string mark = setMarkOf(s);
+    if (!mark.empty())
+        ini.WriteString(backupName, "SETMARK", mark);
     ownerOnly(backupIniFile(context_.home));
     return 0;
 }
@@ -392,14 +444,20 @@ int TKarstServer::RestoreDataBase(const std::string& backupName, bool force)
     // account set is not known is not restored either. With force, a
     // system-group operator who has logged in to both sets (to this one
     // when the other is unknown) restores it all the same.
-    std::string backedUp;
+    // A backup made of another set under this set's name (one since
+    // deleted) is another set's as well.
+    std::string backedUp, backupMark;
     {
         std::lock_guard lock(backupIniMutex);
         const auto file = backupIniFile(context_.home);
-        if (std::filesystem::exists(file, ec))
-            backedUp = TIniFile(file).ReadString(backupName, "DATABASENAME", "");
+        if (std::filesystem::exists(file, ec)) {
+            const TIniFile ini(file);
+            backedUp = ini.ReadString(backupName, "DATABASENAME", "");
+            backupMark = ini.ReadString(backupName, "SETMARK", "");
+        }
     }
-    const bool otherSet = backedUp.empty() || !SameText(backedUp, database);
+    const bool otherSet =
+        backedUp.empty() || !SameText(backedUp, database) || !sameSetMark(backupMark, setMarkOf(s));
     if (otherSet) {
         if (!force)
             return DatabaseErrorCode(ErrOtherDatabase);
@@ -431,8 +489,9 @@ int TKarstServer::DisplayBackUp(TDataPacket& packet)
     const bool all = !context_.requireLogin;
     if (!all && (!LoggedIn() || inMaster()))
         return 0;
+    const std::string mark = all ? std::string() : setMarkOf(session());
     for (const auto& e : ReadBackupList(context_.home))
-        if (all || SameText(e.DatabaseName, CurrentDatabase()))
+        if (all || (SameText(e.DatabaseName, CurrentDatabase()) && sameSetMark(e.SetMark, mark)))
             packet.Rows.push_back({Variant(e.ZtName), Variant(e.DatabaseName), Variant(e.Date), Variant(e.BackupName)});
     return packet.RowCount();
 }

@@ -508,7 +508,8 @@ Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
     CheckCallAllowed(dispId, a);
     beginCall();
     CallEnd end{session_};
-    refreshRights();
+    if (refreshRights())
+        CheckCallAllowed(dispId, a);
     RightsRenewal renewal{policy_.get(), replacesRights(dispId)};
     trailed_ = false;
     try {
@@ -823,9 +824,9 @@ void TKarstServer::recordLogin(const std::string& operatorId)
 
 TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TParams& params)
 {
+    const bool spOpen = SameText(providerName, PV_SpOpenName) && spOpenPrepared_;
+    const std::string key = spOpen ? procedureKey(Variant(spOpenName_)) : std::string();
     if (context_.requireLogin) {
-        const bool spOpen = SameText(providerName, PV_SpOpenName) && spOpenPrepared_;
-        const std::string key = spOpen ? procedureKey(Variant(spOpenName_)) : std::string();
         if (inMaster() && key != "KARST_GETCS")
             throw Exception(logins_.empty() ? NotLoggedInText : MasterRefusedText);
         if (!LoggedIn() && !openBeforeLogin(key))
@@ -833,7 +834,8 @@ TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TPar
     }
     beginCall();
     CallEnd end{session_};
-    refreshRights();
+    if (refreshRights() && !openBeforeLogin(key))
+        throw Exception(NotLoggedInText);
     RightsRenewal renewal{policy_.get(), false};
     try {
         return records(providerName, params);
@@ -936,7 +938,8 @@ int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& de
         throw Exception(MasterRefusedText);
     beginCall();
     CallEnd end{session_};
-    refreshRights();
+    if (refreshRights())
+        throw Exception(NotLoggedInText);
     RightsRenewal renewal{policy_.get(), false};
     try {
         // The rows hold the set's write turn no longer than a text may.

@@ -126,6 +126,7 @@ struct TBackupEntry {
     std::string DatabaseName;
     std::string Date;
     std::string BackupName;
+    std::string SetMark;   // the mark of the set backed up; empty for a set without one
 };
 
 class TKarstServer : public IServerObject {
@@ -290,8 +291,10 @@ private:
 
     // Rights (uRDBRights.cpp): the current login's rights, read at the
     // start of each call when they may have changed, and the policy that
-    // holds the client's texts to them.
-    void refreshRights();
+    // holds the client's texts to them. True when the login's operator was
+    // deleted since: the login is dropped, and the call is decided again
+    // as one made before a login.
+    bool refreshRights();
     // Whether the login is still a system-group operator's (read again
     // from its set when any rights changed since).
     bool systemOperatorNow(const TLogin& login) const;

@@ -55,22 +55,33 @@ const TKarstServer::TLogin* TKarstServer::currentLogin() const
     return loginIn(session_->currentDatabase());
 }
 
-void TKarstServer::refreshRights()
+bool TKarstServer::refreshRights()
 {
     if (!context_.requireLogin || !session_)
-        return;
+        return false;
     const TLogin* login = currentLogin();
     if (!login)
-        return;
+        return false;
     const std::string key = UpperCase(session_->currentDatabase()) + "|" + login->operatorId;
     // The generation is taken before the tables are read: a change that
     // lands while they are read bumps it again and is read next time.
     const std::uint64_t generation = RightsGeneration();
     if (key == rightsFor_ && generation == rightsGeneration_)
-        return;
+        return false;
     rights_ = ReadOperatorRights(*session_, login->operatorId);
+    if (!rights_.known) {
+        // Deleted as an operator since his login: the connection is no
+        // longer logged in to this set.
+        logins_.erase(UpperCase(session_->currentDatabase()));
+        rightsFor_.clear();
+        rights_ = TOperatorRights{};
+        if (policy_)
+            policy_->LoginChanged();
+        return true;
+    }
     rightsFor_ = key;
     rightsGeneration_ = generation;
+    return false;
 }
 
 bool TKarstServer::systemOperatorNow(const TLogin& login) const

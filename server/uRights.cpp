@@ -44,15 +44,17 @@ TOperatorRights ReadOperatorRights(Session& s, const std::string& operatorId)
     r.operatorId = operatorId;
     if (operatorId == "00000") {
         r.all = true;
+        r.manager = true;
         return r;
     }
     try {
-        r.all = !s.scalar("select 1 from d_UserGroup u join d_Group g on g.Id = u.GroupId"
-                          " where u.Eid = ? and g.SysId = 1",
-                          {Variant(operatorId)})
-                     .isEmptyOrNull() ||
-                !s.scalar("select 1 from d_LoginUser where eid = ? and IsManager = 1", {Variant(operatorId)})
-                     .isEmptyOrNull();
+        r.known = !s.scalar("select 1 from d_LoginUser where eid = ?", {Variant(operatorId)}).isEmptyOrNull();
+        r.manager =
+            !s.scalar("select 1 from d_LoginUser where eid = ? and IsManager = 1", {Variant(operatorId)}).isEmptyOrNull();
+        r.all = r.manager || !s.scalar("select 1 from d_UserGroup u join d_Group g on g.Id = u.GroupId"
+                                       " where u.Eid = ? and g.SysId = 1",
+                                       {Variant(operatorId)})
+                                  .isEmptyOrNull();
         if (r.all)
             return r;
         const karst::sql::ResultSet rows = s.query("select m.OnClick, r.Detail from d_Right r"
@@ -82,6 +84,7 @@ TOperatorRights ReadOperatorRights(Session& s, const std::string& operatorId)
         }
     } catch (const std::exception&) {
         r.all = false;
+        r.manager = false;
         r.functions.clear();   // a set without the rights tables grants nothing
     }
     return r;
@@ -136,6 +139,10 @@ bool TRightsPolicy::mayWrite(std::string_view table, std::string& refusal)
     case TTableRule::Rights:
         if (!r->Holds(RightsAdminFunction)) {
             refusal = NoRightText(RightsAdminFunction);
+            return false;
+        }
+        if (!r->manager && SameText(table, "d_LoginUser")) {
+            refusal = OperatorTableRightText;
             return false;
         }
         rightsTouched_ = true;

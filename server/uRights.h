@@ -24,6 +24,11 @@ struct TOperatorRights {
     std::string operatorId;
     // 00000, a member of a system group, or a chief accountant.
     bool all = false;
+    // 00000 or a chief accountant (IsManager).
+    bool manager = false;
+    // Whether the set still lists him as an operator (false once he was
+    // deleted).
+    bool known = true;
     // Function name -> the detail-rights text united over his groups.
     std::unordered_map<std::string, std::string> functions;
 

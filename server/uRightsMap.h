@@ -121,6 +121,10 @@ inline constexpr std::string_view CostViewFunction = "成本查看";
 inline constexpr std::string_view OthersDraftsFunction = "允许修改他人草稿";
 inline constexpr std::string_view VoucherFunction = "凭证录入";
 inline constexpr std::string_view EventLogFunction = "系统日志";
+// The refusal of a client text writing the operators' table by an operator
+// who is no chief accountant: that table holds the passwords and the chief
+// accountant's mark, which only a chief accountant clears or gives.
+inline constexpr std::string_view OperatorTableRightText = "只有会计主管才能改写操作员的密码和会计主管标记！";
 // The detail rights of a bill function the server checks (character k of
 // the rights text).
 // The detail rights of a base record's function: those of the buttons of

@@ -79,8 +79,12 @@ void TfrmCreateAccount::btnOkClick(TObject*)
     int result = 0;
     try {
         result = CallCreateZT(name, "0");
-    } catch (const std::exception&) {
-        tell({"账套名称可能含有非法字符，系统建议单独使用字母或汉字!", "错误"});
+    } catch (const std::exception& e) {
+        // A name the server cannot take comes back as a result code; what
+        // is raised is its refusal (no login, no system-group operator) or
+        // a failure of the connection, shown as it comes: it is never the
+        // name's fault.
+        tell({std::string("创建账套失败：") + e.what(), "错误"});
         return;
     }
     const TAdminMessage m = CreateResultMessage(result, std::string(edtName->Text));

@@ -426,8 +426,12 @@ void TfrmRightSet::AddGroupClick(int kind)
         return;
     const char* kinds[] = {"", "E", "C"};
     const int id = kind == 0 ? 0 : StrToIntLoose(rec->Id);
-    DmExecuteProc("d_AddGroup;1", {"@Name", "@Id", "@Memo", "@Kind"},
-                  {Variant(name), Variant(id), Variant(memo), Variant(kinds[kind])});
+    const int result = DmExecuteProc("d_AddGroup;1", {"@Name", "@Id", "@Memo", "@Kind"},
+                                     {Variant(name), Variant(id), Variant(memo), Variant(kinds[kind])});
+    // A name another group has is refused by the server: said, so that a
+    // copy confirmed under the name it was offered is not taken for made.
+    if (result == -2)
+        info("组名【" + name + "】已经存在，请换一个组名！");
     LoadGroups();
 }
 
@@ -576,9 +580,11 @@ TfrmSetGroup::TfrmSetGroup(TComponent* AOwner) : TfrmDialogParent(AOwner)
     btnCancel->Cancel = true;
     SetClientSize(300, 320);
     btnOk->OnClick = [this](TObject* s) { btnOkClick(s); };
+    // The chief accountant's system-group item stays as it was loaded, ticked
+    // or not.
     lstGroups->OnClickCheck = [this](TObject*) {
-        if (LockedItem >= 0 && !lstGroups->Checked(LockedItem))
-            lstGroups->SetChecked(LockedItem, true);
+        if (LockedItem >= 0 && lstGroups->Checked(LockedItem) != LockedChecked)
+            lstGroups->SetChecked(LockedItem, LockedChecked);
     };
 }
 
@@ -599,8 +605,10 @@ void TfrmSetGroup::Load(const std::string& operatorId, int mark)
         const int i = lstGroups->Items->Add(field(ds, "Name"));
         GroupIds.push_back(Trim(field(ds, "Id")));
         lstGroups->SetChecked(i, StrToIntLoose(field(ds, "sel")) == 1);
-        if (mark == 1 && GroupIds.back() == "1")
+        if (mark == 1 && GroupIds.back() == "1") {
             LockedItem = i;
+            LockedChecked = lstGroups->Checked(i);
+        }
     }
 }
 

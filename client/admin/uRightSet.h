@@ -100,6 +100,7 @@ public:
     std::vector<std::string> GroupIds;
     std::string OperatorId;
     int LockedItem = -1;   // the system group of a chief accountant
+    bool LockedChecked = false;   // whether he was in it when the list was loaded
     void Load(const std::string& operatorId, int mark);
     void btnOkClick(TObject* Sender);
 };

@@ -482,6 +482,43 @@ TEST_F(AccountSetTest, ALoginDoesNotHoldInASetReplacedByAnotherSetsBackup)
     EXPECT_TRUE(other->LoggedIn());
 }
 
+// A set deleted and another made later under its name are two sets: the
+// backups of the first were listed to the second's operators and went back
+// into it as its own, bringing the old set's books, operators and
+// passwords under the logins made in the new set. Asked for, by a system
+// operator, the old backup still goes back (and those logins end).
+TEST_F(AccountSetTest, BackupsOfADeletedSetAreNotTheOwnOfASetMadeLaterUnderItsName)
+{
+    fx.context.requireLogin = true;
+    fx.serverOn("Home");
+    auto s = loggedInTo("Home", "00000", "", "PC");
+    ASSERT_EQ(s->CreateZT("Acme", "0"), 0);
+    {
+        auto old = fx.serverOn("Acme");
+        old->ExecuteSQL("insert into d_Goods (Gid) values ('old company')");
+        ASSERT_EQ(old->BackUpDataBase("甲公司", "Old1"), 0);
+    }
+    ASSERT_EQ(s->DeleteZT(std::to_string(idOf(*s, "Acme")), "Home", ""), 0);
+    ASSERT_EQ(s->CreateZT("Acme", "0"), 0);
+    auto clerk = loggedInTo("Acme", "00000", "", "PC2");
+    clerk->ChangeDB("Acme");
+    ASSERT_EQ(clerk->BackUpDataBase("乙公司", "New1"), 0);
+
+    TDataPacket p;
+    EXPECT_EQ(clerk->DisplayBackUp(p), 1);
+    ASSERT_EQ(p.RowCount(), 1);
+    EXPECT_EQ(p.Rows[0][3], Variant("New1"));
+    EXPECT_EQ(clerk->RestoreDataBase("Old1") & 0xFFFF, ErrOtherDatabase);
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods where Gid = 'old company'").toInt(), 0);
+    EXPECT_EQ(clerk->RestoreDataBase("New1"), 0);
+    EXPECT_TRUE(clerk->LoggedIn());
+
+    std::vector<Variant> restore{Variant("Old1"), Variant(true)};
+    ASSERT_EQ(clerk->Invoke(DISPID_RestoreDataBase, restore), Variant(0));
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods where Gid = 'old company'").toInt(), 1);
+    EXPECT_FALSE(clerk->LoggedIn());
+}
+
 TEST_F(AccountSetTest, RestoreRefusedWhileAnotherConnectionHoldsTheSet)
 {
     auto a = fx.serverOn("Acme");

@@ -662,6 +662,45 @@ TEST_F(Rights, TheRightsAdministratorWhoIsNoChiefAccountantMakesNone)
                                               ByRef(out)});
               }),
               "");
+    // The operators' table itself, with texts of his own: the rights window
+    // clears a password only for a chief accountant, and nobody else makes
+    // one. Cleared, the administrator's password let the clerk log in as
+    // 00000; the others made him or a new operator chief accountant.
+    const std::string operators = "select eid, coalesce(Password, 'none'), IsManager from d_LoginUser order by eid";
+    auto rowsOf = [&] {
+        std::string f;
+        for (const auto& row : Query(operators).rows)
+            for (const auto& v : row)
+                f += v.toString() + "|";
+        return f;
+    };
+    const std::string before = rowsOf();
+    for (const char* text : {"UPDATE d_LoginUser  SET Password=null  where eid='00000'",
+                             "UPDATE d_LoginUser  SET Password=null  where eid='00003'",
+                             "update d_LoginUser set IsManager = 1 where eid = '00001'",
+                             "insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT)"
+                             " values ('00005', null, 1, '005', '')",
+                             "delete from d_LoginUser where eid = '00003'"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(errorOf([&] { d.Call(DISPID_ExecuteSQL, {Variant(text)}); }).find(OperatorTableRightText),
+                  std::string::npos);
+    }
+    EXPECT_EQ(rowsOf(), before);
+    auto other = OpenWorkstation("00002");
+    EXPECT_EQ(other->Dm().AppServerDisp.Call(DISPID_ExecuteProc, {"d_CheckPassword;1",
+                                                                  ProcParams({{"@szOperatorID", Variant("00000")},
+                                                                              {"@szPassword", Variant("")}}),
+                                                                  ByRef(out)}),
+              Variant(0));
+    // The chief accountant clears the clerk's password, as his window does.
+    Exec("update d_LoginUser set Password = '" + karst::database::HashPassword("old") + "' where eid = '00001'");
+    auto chief = OpenWorkstation("00003");
+    EXPECT_EQ(errorOf([&] {
+                  chief->Dm().AppServerDisp.Call(DISPID_ExecuteSQL,
+                                                 {Variant("UPDATE d_LoginUser  SET Password=null  where eid='00001'")});
+              }),
+              "");
+    EXPECT_TRUE(Scalar("select Password from d_LoginUser where eid = '00001'").isEmptyOrNull());
 }
 
 TEST_F(Rights, AnOperatorTakenOutOfTheSystemGroupCreatesNoSetWithHisOpenConnection)
@@ -677,6 +716,45 @@ TEST_F(Rights, AnOperatorTakenOutOfTheSystemGroupCreatesNoSetWithHisOpenConnecti
     d.CallByName("ChangeDb", {"master"});
     EXPECT_EQ(errorOf([&] { d.Call(DISPID_CreateZT, {"FormerSet", "0"}); }), SystemOperatorOnlyText);
     EXPECT_FALSE(AccountSetExists(ContextOf(transport), "FormerSet"));
+}
+
+// An operator deleted in the rights window while his workstation is open
+// reads and writes nothing more with the connection he logged in on (he
+// read the whole books with it, and kept the open tables he needs no
+// function for); the others' connections go on.
+TEST_F(Rights, AnOperatorDeletedWhileLoggedInIsLoggedOut)
+{
+    auto clerk = OpenWorkstation("00001");
+    auto colleague = OpenWorkstation("00002");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    TDispatch other = colleague->Dm().AppServerDisp;
+    const std::string read = "select count(*) from d_Bilndx";
+    ASSERT_EQ(errorOf([&] { d.Call(DISPID_OpenSQL, {Variant(read)}); }), "");
+    auto admin = OpenWorkstation("00000", "boss");
+    {
+        auto active = admin->Activate();
+        ASSERT_EQ(DmExecuteProc("d_AddLoginUser;1", {"@cMode", "@szID"}, {Variant("D"), Variant("00001")}), 0);
+    }
+    Variant out;
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"read the books", [&] { d.Call(DISPID_OpenSQL, {Variant(read)}); }},
+        {"read his messages", [&] {
+             d.Call(DISPID_ExecuteProc, {"d_GetShortMessages;1",
+                                         ProcParams({{"@Kind", Variant("G")}, {"@Eid", Variant("00001")}}),
+                                         ByRef(out)});
+         }},
+        {"back up the set", [&] { d.Call(DISPID_BackUpDataBase, {dbName, "gone"}); }},
+    };
+    for (const auto& [what, call] : calls) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(errorOf(call), NotLoggedInText);
+    }
+    EXPECT_EQ(d.Call(DISPID_ExecuteProc, {"d_CheckPassword;1",
+                                          ProcParams({{"@szOperatorID", Variant("00001")}, {"@szPassword", Variant("")}}),
+                                          ByRef(out)}),
+              Variant(0));
+    EXPECT_EQ(errorOf([&] { d.Call(DISPID_OpenSQL, {Variant(read)}); }), NotLoggedInText);
+    EXPECT_EQ(errorOf([&] { other.Call(DISPID_OpenSQL, {Variant(read)}); }), "");
 }
 
 // Whichever way the administrator takes the right away: through the rights

@@ -154,6 +154,25 @@ TEST_F(AccountSetTest, CreatingAnExistingSetNamesItAndTouchesNothing)
     EXPECT_EQ(Company(), "原有数据");
 }
 
+// An operator who may not create sets is told so: the server's refusal was
+// shown as a name with illegal characters, so he renamed the set and tried
+// again for nothing.
+TEST_F(AccountSetTest, ACreationTheServerRefusesSaysWhy)
+{
+    LoginAs("00001");
+    const std::string name = "Refused" + NewDbName();
+    Modal.ExpectForm("TfrmCreateAccount", [&](TForm& f) {
+        auto& dlg = static_cast<TfrmCreateAccount&>(f);
+        dlg.edtName->Text = name;
+        Click(dlg.btnOk);
+        EXPECT_EQ(dlg.ModalResult, mrNone);
+        Click(dlg.btnCancel);
+    });
+    ExpectBox("创建账套失败：只有系统管理员组的操作员登录后才能新建账套。");
+    EXPECT_FALSE(OpenCreateAccount());
+    EXPECT_TRUE(CatalogId(name).empty());
+}
+
 TEST_F(AccountSetTest, NamesThatWouldLeaveTheDataFolderAreRefused)
 {
     // The dialog refuses them before asking the server...

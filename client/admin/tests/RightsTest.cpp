@@ -209,6 +209,29 @@ TEST_F(RightsTest, MembershipsOfAnOperatorWithATextIdAreShownAndKept)
         Click(dlg.btnCancel);
     });
     EXPECT_FALSE(OpenSetGroup("00003", 1));
+    // Nor ticked when he is not in it: a click on another group ticked the
+    // system group as well, and 确定 made him a system operator, who makes,
+    // deletes and restores account sets.
+    DmExecuteSQL("delete from d_UserGroup where Eid = '00003' and GroupId = 1");
+    Modal.ExpectForm("TfrmSetGroup", [](TForm& f) {
+        auto& dlg = static_cast<TfrmSetGroup&>(f);
+        ASSERT_GE(dlg.LockedItem, 0);
+        EXPECT_FALSE(dlg.lstGroups->Checked(dlg.LockedItem));
+        for (int i = 0; i < dlg.lstGroups->Items->Count(); ++i)
+            if (dlg.lstGroups->Items->Strings(i) == "业务组") {
+                dlg.lstGroups->SetChecked(i, true);
+                if (dlg.lstGroups->OnClickCheck)
+                    dlg.lstGroups->OnClickCheck(dlg.lstGroups);
+            }
+        dlg.lstGroups->SetChecked(dlg.LockedItem, true);
+        if (dlg.lstGroups->OnClickCheck)
+            dlg.lstGroups->OnClickCheck(dlg.lstGroups);
+        EXPECT_FALSE(dlg.lstGroups->Checked(dlg.LockedItem));
+        Click(dlg.btnOk);
+    });
+    EXPECT_TRUE(OpenSetGroup("00003", 1));
+    EXPECT_EQ(Scalar("select count(*) from d_UserGroup where Eid = '00003' and GroupId = 1").toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from d_UserGroup where Eid = '00003' and GroupId = 3").toInt(), 1);
 }
 
 TEST_F(RightsTest, SystemGroupAndChiefAccountantHoldEverything)
@@ -304,6 +327,48 @@ TEST_F(RightsTest, GroupsAreKeptButTheTwoSystemGroupsStay)
         });
         Click(f.miEditGroup);
     });
+}
+
+// A group named as another one is not made, and the window says so: the
+// copy offered under the copied group's name, confirmed as it stood, made
+// nothing without a word, and the operator went on as if it had.
+TEST_F(RightsTest, AGroupNameTakenIsSaid)
+{
+    auto groups = [this] {
+        std::string all;
+        for (const auto& row : Query("select Id, Name, coalesce(Memo, '') from d_Group order by Id").rows)
+            all += row[0].toString() + "," + row[1].toString() + "," + row[2].toString() + "|";
+        return all;
+    };
+    const std::string before = groups();
+    struct Case {
+        const char* what;
+        const char* selected;
+        TMenuItem* TfrmRightSet::*item;
+        const char* typed;   // null: confirmed as offered
+    };
+    const Case cases[] = {
+        {"新增组 named as a group", "业务组", &TfrmRightSet::miAddGroup, "业务组"},
+        {"复制新增组 under the name offered", "业务组", &TfrmRightSet::miCopyGroup, nullptr},
+        {"修改组 to another group's name", "业务组", &TfrmRightSet::miEditGroup, "会计组"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenWith([&](TfrmRightSet& f) {
+            f.TrvLeft->Selected = Child(f.GroupRoot, c.selected);
+            Modal.ExpectForm("TfrmAddGroup", [&](TForm& g) {
+                auto& dlg = static_cast<TfrmAddGroup&>(g);
+                if (c.typed)
+                    dlg.edtName->Text = c.typed;
+                Click(dlg.btnOk);
+            });
+            const std::string name = c.typed ? c.typed : c.selected;
+            ExpectMsgDlg("组名【" + name + "】已经存在，请换一个组名！");
+            Click(f.*c.item);
+            EXPECT_EQ(f.GroupRoot->Count(), 3);
+        });
+    }
+    EXPECT_EQ(groups(), before);
 }
 
 TEST_F(RightsTest, OperatorsComeFromEmployeesOnce)
