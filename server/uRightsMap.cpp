@@ -95,7 +95,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
                               "D_bilgoodsprice", "d_BilCheckOne", "d_jxc_StockWarnOne", "d_AccountDetati",
                               "D_GetOneCostPrice", "d_Tc_bursary", "d_Tc_Goods", "d_Tc_Utype", "d_Tc_Stock",
                               "d_Tc_Employee", "d_Tc_department", "d_Tc_Area", "d_Tc_Abstract", "d_Tc_Brand",
-                              "d_Tc_BilType", "d_Tc_FixKind", "d_Tc_Captial", "d_Tc_FootKind"})
+                              "d_Tc_BilType", "d_Tc_FixKind", "d_Tc_Captial", "d_Tc_FootKind", "d_GetFile"})
             add(n, open());
         // Short messages are each operator's own.
         for (const char* n : {"d_ModifyShortMsg", "d_WriteShortMessage"})
@@ -469,7 +469,7 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         // text), and whose messages are read, counted, marked read or
         // deleted.
         add("d_WriteShortMessage", {"@PEid", {}, {}, true});
-        for (const char* n : {"d_GetShortMessages", "d_HasNewMessages", "d_ModifyShortMsg"})
+        for (const char* n : {"d_GetShortMessages", "d_HasNewMessages", "d_ModifyShortMsg", "d_GetFile"})
             add(n, {"@Eid"});
         return t;
     }();
@@ -588,6 +588,8 @@ namespace {
 bool sensitiveTable(std::string_view table)
 {
     switch (table.size()) {
+    case 6:
+        return SameText(table, "d_File");
     case 11:   // d_LoginUser, d_StockMove, d_BilDetail
         return SameText(table, "d_LoginUser") || SameText(table, "d_StockMove") || SameText(table, "d_BilDetail");
     case 12:   // d_stockGoods, d_StockBatch, d_Commission
@@ -764,6 +766,8 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
 bool IsSecretColumn(std::string_view table, std::string_view column)
 {
     // The short messages are read through their procedures, each by its
-    // sender and receiver alone.
-    return (SameText(table, "d_LoginUser") && SameText(column, "Password")) || SameText(table, "d_ShortMessage");
+    // sender and receiver alone, and so are the attachments' contents
+    // (d_GetFile).
+    return (SameText(table, "d_LoginUser") && SameText(column, "Password")) || SameText(table, "d_ShortMessage") ||
+           (SameText(table, "d_File") && SameText(column, "File1"));
 }
