@@ -365,6 +365,16 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
             held = held || r->Holds(f);
         if (!held)
             refuse(NoRightText(need->functions.empty() ? std::string_view(key) : need->functions.front()), procedureName);
+        // The draft list deletes a draft as its bill window changes it: his
+        // own, or another maker's with 允许修改他人草稿 or as its approver.
+        // Named in a text, whose draft is not known here: only with the
+        // right to change every draft.
+        if (key == "D_JXC_DELDRAFT") {
+            if (fromText)
+                needFunction(OthersDraftsFunction, procedureName);
+            else
+                checkBillRight(session(), numberArg(args, "@BilID").value_or(0), "d_Bilndx", false, true);
+        }
         if (const TSideNeed* sides = ProcedureSidesOf(key); sides && !r->all) {
             // Named in a text, its side is the text's: only with every right.
             if (fromText)

@@ -2059,3 +2059,39 @@ TEST_F(Rights, ARecordsFilesAreWrittenByWhoHoldsItsList)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// The draft list deletes a draft as its bill window changes it: a clerk
+// deletes his own, not another maker's, by the list's call or named in a
+// text; an approver of its bill type deletes it.
+TEST_F(Rights, AnotherMakersDraftIsNotDeletedFromTheDraftList)
+{
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    const auto remove = [&d](int id) {
+        return errorOf([&] {
+            Variant out;
+            if (d.Call(DISPID_ExecuteProc, {"d_Jxc_DelDraft;1", ProcParams({{"@BilID", Variant(id)}}), ByRef(out)}).toInt() != 0)
+                throw Exception("not deleted");
+        });
+    };
+    const std::string before = fingerprint(*this);
+    ExpectRefusedFor(remove(draftOfOther), "允许修改他人草稿");
+    ExpectRefusedFor(errorOf([&] {
+                         d.Call(DISPID_ExecuteSQL, {Variant("EXEC d_Jxc_DelDraft @BilID=" + std::to_string(draftOfOther))});
+                     }),
+                     "允许修改他人草稿");
+    EXPECT_TRUE(fingerprint(*this) == before);
+    Exec(saleTitle(12, "0000200001", "00001", "XS-OWN"));
+    const int own = Scalar("select max(BilId) from d_Bilndx").toInt();
+    EXPECT_EQ(remove(own), "");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '00001')");
+    EXPECT_EQ(remove(draftOfOther), "");
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId in (" + std::to_string(own) + ", " +
+                     std::to_string(draftOfOther) + ")")
+                  .toInt(),
+              0);
+}
+
+} // namespace rights_test
