@@ -465,6 +465,10 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         for (const char* n : {"D_GD_CaptialDecDo", "d_GD_CapitalDisDo"})
             add(n, {"@Eid"});
         add("d_ImportBil", {"@szInputID"});
+        // The maker of a draft copied from a bill, and of one made from an
+        // assembly template.
+        add("d_jxc_CopyToDraft", {"@szEid"});
+        add("d_ProductToBakDly", {"@EId"});
         // Short messages: the sender (the message window sends them in one
         // text), and whose messages are read, counted, marked read or
         // deleted.

@@ -1605,6 +1605,15 @@ TEST_F(Rights, NoOneSavesABillOrVoucherInAnotherOperatorsName)
          {voucherTitle(", InPutId", ", '00004'"), voucherLines, 0}},
         {"the administrator posts a sale in the clerk's name", admin.get(), DISPID_SaveBil,
          {signedTitle(12, "XS-X", "00004", ""), saleLine(12), "S", 0}},
+        {"the administrator copies a bill into a draft of the clerk's", admin.get(), DISPID_ExecuteProc,
+         {Variant("d_jxc_CopyToDraft;1"),
+          ProcParams({{"@SourceBilId", Variant(draftOfOther)}, {"@SourceBilType", Variant(12)}, {"@Biltype", Variant(0)},
+                      {"@szEid", Variant("00004")}})}},
+        {"the administrator makes an assembly draft in the clerk's name", admin.get(), DISPID_ExecuteProc,
+         {Variant("d_ProductToBakDly;1"),
+          ProcParams({{"@Mid", Variant(1)}, {"@Num", Variant(1.0)}, {"@Date", Variant("2026-03-05")},
+                      {"@NumBer", Variant("ZZ-X")}, {"@EId", Variant("00004")}, {"@period", Variant(3)},
+                      {"@BilId", Variant(0)}})}},
     };
     const std::string before = fingerprint(*this);
     for (const Case& c : cases) {
