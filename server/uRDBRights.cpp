@@ -187,22 +187,50 @@ const TModeNeed* writingModeOf(const std::string& key, const std::vector<std::pa
 // (true: sales), read from its arguments as the procedure binds them;
 // nullopt when it touches neither side (an unknown bill), or when its
 // arguments do not bind, so that the call fails by itself.
-std::optional<bool> TKarstServer::saleSideOf(const std::string& key,
-                                             const std::vector<std::pair<std::string, Variant>>& args)
+std::optional<std::vector<karst::sql::ParamValue>> TKarstServer::boundArguments(
+    const std::string& key, const std::vector<std::pair<std::string, Variant>>& args) const
 {
     const karst::sql::ProcedureRegistry& registry =
         context_.registry ? *context_.registry : karst::sql::ProcedureRegistry::global();
     const karst::sql::ProcedureDef* def = registry.find(key);
     if (!def)
         return std::nullopt;
-    std::vector<karst::sql::ParamValue> bound;
     try {
-        bound = karst::sql::BindParameters(*def, args);
+        return karst::sql::BindParameters(*def, args);
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// Its mode is read from the arguments as the procedure binds them (a text's
+// included, whose values are literals): a mode named twice is the one the
+// procedure takes.
+void TKarstServer::checkOpenWritingMode(const std::string& key, const std::string& procedureName,
+                                        const std::vector<std::pair<std::string, Variant>>& args)
+{
+    const TProcedureNeed* need = ProcedureNeedOf(key);
+    const TOperatorRights* r = rightsNow();
+    if (!need || need->kind != TProcedureNeed::Open || !ProcedureModeNeedsOf(key) || !r)
+        return;
+    const auto bound = boundArguments(key, args);
+    if (!bound)
+        return;
+    std::vector<std::pair<std::string, Variant>> named;
+    for (const auto& p : *bound)
+        named.emplace_back(p.name, p.value);
+    const TModeNeed* mode = writingModeOf(key, named);
+    if (mode && std::none_of(mode->functions.begin(), mode->functions.end(), [r](std::string_view f) { return r->Holds(f); }))
+        refuse(NoRightText(mode->functions.front()), procedureName);
+}
+
+std::optional<bool> TKarstServer::saleSideOf(const std::string& key,
+                                             const std::vector<std::pair<std::string, Variant>>& args)
+{
+    const auto bound = boundArguments(key, args);
+    if (!bound)
+        return std::nullopt;
     auto value = [&bound](std::string_view name) -> Variant {
-        for (const auto& p : bound)
+        for (const auto& p : *bound)
             if (SameText(p.name, name))
                 return p.value;
         return Variant();
@@ -321,7 +349,9 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
                                        const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
     checkProcedureNeed(procedureName, args, fromText);
-    checkOperatorArg(karst::sql::ProcedureRegistry::normalizeName(procedureName), procedureName, args, fromText);
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    checkOperatorArg(key, procedureName, args, fromText);
+    checkOpenWritingMode(key, procedureName, args);
 }
 
 // A procedure a client text names: its need as a call without arguments
@@ -330,7 +360,10 @@ void TKarstServer::checkTextProcedure(const std::string& procedureName,
                                       const std::vector<std::pair<std::string, Variant>>& args)
 {
     checkProcedureNeed(procedureName, {}, true);
-    checkOperatorArg(karst::sql::ProcedureRegistry::normalizeName(procedureName), procedureName, args, true);
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    checkOperatorArg(key, procedureName, args, true);
+    // The rules window writes its rules in one text.
+    checkOpenWritingMode(key, procedureName, args);
 }
 
 void TKarstServer::checkProcedureNeed(const std::string& procedureName,

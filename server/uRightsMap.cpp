@@ -426,6 +426,9 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         add("D_CW_Accounts", {{"@Mode", "", {"记账"}, {1}}, {"@Mode", "", {"撤销记账"}, {-1}}});
         add("D_CW_KeepAccounts", {{"@Mode", "", {"撤销审核"}, {20}}});
         add("D_SetMonthOver", {{"@nMode", "", {"期末结账"}, {0}}, {"@nMode", "", {"撤销结账"}, {1}}});
+        // The rules for duplicate base records: every window reads them,
+        // their window writes them.
+        add("d_GetBasicConfig", {{"@cMode", "W", {"基本信息规则设置"}}});
         for (const char* n : {"d_Gz_PayModal", "d_Gz_PayModalDetail"})
             add(n, {{"@szMode", "ARD", {"计件工资模板"}}});
         return t;

@@ -2104,3 +2104,44 @@ TEST_F(Rights, AnotherMakersDraftIsNotDeletedFromTheDraftList)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// The rules for duplicate base records are read by every window and
+// written by their own: an operator without 基本信息规则设置 changes none,
+// by a call or by the text the rules window sends; one with it does.
+TEST_F(Rights, TheDuplicateRulesAreWrittenByTheirWindowAlone)
+{
+    AddOperatorOfOwnGroup("门市");
+    auto clerk = OpenWorkstation("00004");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    // A rule other than the one the set holds.
+    const int rule = (Scalar("select coalesce(max(Kind), 0) from d_BasicConfig where sNo = 1").toInt() + 1) % 3;
+    const auto call = [&d, rule](const char* mode) {
+        return errorOf([&] {
+            d.Call(DISPID_OpenProc,
+                   {"d_GetBasicConfig;1",
+                    ProcParams({{"@cPubLib", Variant("1")}, {"@cMode", Variant(mode)}, {"@lMode", Variant(rule)}})});
+        });
+    };
+    const auto text = [&d, rule] {
+        return errorOf([&] {
+            d.Call(DISPID_ExecuteSQL,
+                   {Variant(" EXEC d_GetBasicConfig @cPubLib='1', @cMode='W', @lMode=" + std::to_string(rule) + "\n")});
+        });
+    };
+    const std::string before = rowsText(*this, "select * from d_BasicConfig order by sNo");
+    ExpectRefusedFor(call("W"), "基本信息规则设置");
+    ExpectRefusedFor(call("w"), "基本信息规则设置");
+    ExpectRefusedFor(text(), "基本信息规则设置");
+    EXPECT_EQ(rowsText(*this, "select * from d_BasicConfig order by sNo"), before);
+    EXPECT_EQ(call("R"), "");
+    GrantOwnGroup("'基本信息规则设置'");
+    // (Rights written on the file hold for the connections opened after.)
+    auto keeper = OpenWorkstation("00004");
+    d = keeper->Dm().AppServerDisp;
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(Scalar("select Kind from d_BasicConfig where sNo = 1").toInt(), rule);
+}
+
+} // namespace rights_test
