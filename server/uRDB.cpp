@@ -966,14 +966,38 @@ int TKarstServer::applyUpdates(const std::string& providerName, const TDelta& de
         throw Exception("Unable to find table name in the query for the inserted rows");
     std::string sql = "INSERT INTO " + table + " (";
     std::string marks;
+    // A message's attachment records the operator who stored it as its
+    // owner (the message he sends names it), whatever the row gives.
+    const TLogin* login = rightsNow() ? currentLogin() : nullptr;
+    int kindColumn = -1, ownerColumn = -1;
     for (std::size_t i = 0; i < delta.Columns.size(); ++i) {
         const std::string col = stripBrackets(delta.Columns[i].Name);
         if (!isIdentifier(col))
             throw Exception("Invalid column name: " + delta.Columns[i].Name);
+        if (SameText(col, "Kind"))
+            kindColumn = static_cast<int>(i);
+        if (SameText(col, "Id"))
+            ownerColumn = static_cast<int>(i);
         sql += (i ? ", " : "") + col;
         marks += i ? ", ?" : "?";
     }
+    const bool attachments = login && SameText(table, "d_File") && kindColumn >= 0;
+    if (attachments && ownerColumn < 0) {
+        ownerColumn = static_cast<int>(delta.Columns.size());
+        sql += delta.Columns.empty() ? "Id" : ", Id";
+        marks += delta.Columns.empty() ? "?" : ", ?";
+    }
     sql += ") VALUES (" + marks + ")";
+    const auto valuesOf = [&](const std::vector<Variant>& given) {
+        std::vector<Variant> values = given;
+        if (!attachments)
+            return values;
+        values.resize(std::max(values.size(), static_cast<std::size_t>(ownerColumn) + 1), Variant(""));
+        const Variant kind = values[static_cast<std::size_t>(kindColumn)];
+        if (!kind.isEmptyOrNull() && SameText(Trim(kind.toString()), "Message"))
+            values[static_cast<std::size_t>(ownerColumn)] = Variant(login->operatorId);
+        return values;
+    };
     Session& s = session();
     // The rows go where a text of the client's could write them, and none
     // of them is a row such a text may not insert (a posted bill or
@@ -994,7 +1018,8 @@ int TKarstServer::applyUpdates(const std::string& providerName, const TDelta& de
     }
     karst::sql::Transaction tx(s);
     for (const auto& row : delta.Rows) {
-        s.exec(sql, row.NewValues);
+        // The guards of rows kept by their owner hold as for a text.
+        s.execForClient(sql, valuesOf(row.NewValues));
         for (std::size_t i = 0; i < guards.size(); ++i)
             if (!s.scalar(guards[i], {Variant(s.lastIdentity())}).isEmptyOrNull())
                 throw ERightRefused(refusals[i]);

@@ -326,6 +326,14 @@ private:
                                bool posting);
     void nameEventLogEntry(const std::string& procedureName, std::vector<std::pair<std::string, Variant>>& args) const;
     std::optional<bool> saleSideOf(const std::string& key, const std::vector<std::pair<std::string, Variant>>& args);
+    // The arguments as the procedure binds them (nullopt: they do not bind,
+    // and the call fails by itself).
+    std::optional<std::vector<karst::sql::ParamValue>> boundArguments(
+        const std::string& key, const std::vector<std::pair<std::string, Variant>>& args) const;
+    // The writing mode of a procedure every window may call needs its own
+    // function, whether a call or a text names it.
+    void checkOpenWritingMode(const std::string& key, const std::string& procedureName,
+                              const std::vector<std::pair<std::string, Variant>>& args);
     [[noreturn]] void refuse(const std::string& text, const std::string& call);
     // One line of the trail: in the set's event log (inside the caller's
     // transaction when one is open) and in the server log.

@@ -198,22 +198,50 @@ const TModeNeed* writingModeOf(const std::string& key, const std::vector<std::pa
 // (true: sales), read from its arguments as the procedure binds them;
 // nullopt when it touches neither side (an unknown bill), or when its
 // arguments do not bind, so that the call fails by itself.
-std::optional<bool> TKarstServer::saleSideOf(const std::string& key,
-                                             const std::vector<std::pair<std::string, Variant>>& args)
+std::optional<std::vector<karst::sql::ParamValue>> TKarstServer::boundArguments(
+    const std::string& key, const std::vector<std::pair<std::string, Variant>>& args) const
 {
     const karst::sql::ProcedureRegistry& registry =
         context_.registry ? *context_.registry : karst::sql::ProcedureRegistry::global();
     const karst::sql::ProcedureDef* def = registry.find(key);
     if (!def)
         return std::nullopt;
-    std::vector<karst::sql::ParamValue> bound;
     try {
-        bound = karst::sql::BindParameters(*def, args);
+        return karst::sql::BindParameters(*def, args);
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// Its mode is read from the arguments as the procedure binds them (a text's
+// included, whose values are literals): a mode named twice is the one the
+// procedure takes.
+void TKarstServer::checkOpenWritingMode(const std::string& key, const std::string& procedureName,
+                                        const std::vector<std::pair<std::string, Variant>>& args)
+{
+    const TProcedureNeed* need = ProcedureNeedOf(key);
+    const TOperatorRights* r = rightsNow();
+    if (!need || need->kind != TProcedureNeed::Open || !ProcedureModeNeedsOf(key) || !r)
+        return;
+    const auto bound = boundArguments(key, args);
+    if (!bound)
+        return;
+    std::vector<std::pair<std::string, Variant>> named;
+    for (const auto& p : *bound)
+        named.emplace_back(p.name, p.value);
+    const TModeNeed* mode = writingModeOf(key, named);
+    if (mode && std::none_of(mode->functions.begin(), mode->functions.end(), [r](std::string_view f) { return r->Holds(f); }))
+        refuse(NoRightText(mode->functions.front()), procedureName);
+}
+
+std::optional<bool> TKarstServer::saleSideOf(const std::string& key,
+                                             const std::vector<std::pair<std::string, Variant>>& args)
+{
+    const auto bound = boundArguments(key, args);
+    if (!bound)
+        return std::nullopt;
     auto value = [&bound](std::string_view name) -> Variant {
-        for (const auto& p : bound)
+        for (const auto& p : *bound)
             if (SameText(p.name, name))
                 return p.value;
         return Variant();
@@ -332,7 +360,9 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
                                        const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
     checkProcedureNeed(procedureName, args, fromText);
-    checkOperatorArg(karst::sql::ProcedureRegistry::normalizeName(procedureName), procedureName, args, fromText);
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    checkOperatorArg(key, procedureName, args, fromText);
+    checkOpenWritingMode(key, procedureName, args);
 }
 
 // A procedure a client text names: its need as a call without arguments
@@ -341,7 +371,10 @@ void TKarstServer::checkTextProcedure(const std::string& procedureName,
                                       const std::vector<std::pair<std::string, Variant>>& args)
 {
     checkProcedureNeed(procedureName, {}, true);
-    checkOperatorArg(karst::sql::ProcedureRegistry::normalizeName(procedureName), procedureName, args, true);
+    const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    checkOperatorArg(key, procedureName, args, true);
+    // The rules window writes its rules in one text.
+    checkOpenWritingMode(key, procedureName, args);
 }
 
 void TKarstServer::checkProcedureNeed(const std::string& procedureName,
@@ -376,6 +409,16 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
             held = held || r->Holds(f);
         if (!held)
             refuse(NoRightText(need->functions.empty() ? std::string_view(key) : need->functions.front()), procedureName);
+        // The draft list deletes a draft as its bill window changes it: his
+        // own, or another maker's with 允许修改他人草稿 or as its approver.
+        // Named in a text, whose draft is not known here: only with the
+        // right to change every draft.
+        if (key == "D_JXC_DELDRAFT") {
+            if (fromText)
+                needFunction(OthersDraftsFunction, procedureName);
+            else
+                checkBillRight(session(), numberArg(args, "@BilID").value_or(0), "d_Bilndx", false, true);
+        }
         if (const TSideNeed* sides = ProcedureSidesOf(key); sides && !r->all) {
             // Named in a text, its side is the text's: only with every right.
             if (fromText)

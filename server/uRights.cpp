@@ -105,6 +105,8 @@ std::string NoRightText(std::string_view function)
     return "没有【" + std::string(function) + "】的权限。";
 }
 
+const char* const CashierStartedText = "出纳账已启用，期初数据不能再修改！";
+
 std::string DerivedTableText(std::string_view table)
 {
     return "账簿表【" + std::string(table) + "】只能由服务器的过账过程改写，服务器拒绝了这条语句。";
@@ -195,6 +197,12 @@ std::string TRightsPolicy::clientOperator() const
     return r->operatorId;
 }
 
+bool TRightsPolicy::holds(std::string_view function) const
+{
+    const TOperatorRights* r = rights_();
+    return !r || tablesOpen_ || r->Holds(function);
+}
+
 std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTriggers() const
 {
     // A draft is another maker's to the operator a text is held to when he
@@ -253,6 +261,48 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                      "CREATE TEMP TRIGGER " + name + " BEFORE INSERT ON main.d_GZ_BaseSalary WHEN karst_client_write() AND " +
                          when + " BEGIN SELECT RAISE(ABORT, '" + refusal + "'); END",
                      pay});
+    // A message's attachment is written once, when it is stored; the
+    // message procedures alone remove it. The files of a base record are
+    // written by who holds the function of its list.
+    const std::string attachment = " BEGIN SELECT RAISE(ABORT, '短消息的附件只能由服务器的过程改写，服务器拒绝了这条语句。'); END";
+    t.push_back({"karst_message_file_UPDATE",
+                 "CREATE TEMP TRIGGER karst_message_file_UPDATE BEFORE UPDATE ON main.d_File WHEN karst_client_write() AND"
+                 " (OLD.Kind = 'Message' OR NEW.Kind = 'Message')" + attachment,
+                 {{"d_File", "Kind"}}});
+    t.push_back({"karst_message_file_DELETE",
+                 "CREATE TEMP TRIGGER karst_message_file_DELETE BEFORE DELETE ON main.d_File WHEN karst_client_write() AND"
+                 " OLD.Kind = 'Message'" + attachment,
+                 {{"d_File", "Kind"}}});
+    for (const auto& [kind, letter] :
+         {std::pair{"d_Employee", 'E'}, {"d_Department", 'D'}, {"d_Client", 'C'}, {"d_Supplier", 'U'}}) {
+        const std::string function(BaseKindFunction(letter));
+        for (const auto& [event, rows] : std::vector<std::pair<const char*, std::string>>{
+                 {"INSERT", std::string("NEW.Kind = '") + kind + "'"},
+                 {"UPDATE", std::string("(OLD.Kind = '") + kind + "' OR NEW.Kind = '" + kind + "')"},
+                 {"DELETE", std::string("OLD.Kind = '") + kind + "'"}}) {
+            const std::string name = std::string("karst_file_of_") + kind + "_" + event;
+            t.push_back({name,
+                         "CREATE TEMP TRIGGER " + name + " BEFORE " + event + " ON main.d_File WHEN karst_client_write() AND " +
+                             rows + " AND NOT karst_client_holds('" + function + "') BEGIN SELECT RAISE(ABORT, '" +
+                             NoRightText(function) + "'); END",
+                         {{"d_File", "Kind"}}});
+        }
+    }
+    // The bank openings the cashier's books were started on stay as they
+    // were: after the start a text writes none. The cash openings (type 0)
+    // are the procedure's, which checks the account and refuses them after
+    // the start as well.
+    const std::string started = "coalesce((SELECT trim(SValue) FROM main.d_SystemData WHERE SName = 'CNStart'), '') <> '0'";
+    for (const auto& [event, cash] : std::vector<std::pair<const char*, std::string>>{
+             {"INSERT", "NEW.Type = 0"}, {"UPDATE", "(OLD.Type = 0 OR NEW.Type = 0)"}, {"DELETE", "OLD.Type = 0"}}) {
+        const std::string name = std::string("karst_cash_opening_") + event;
+        t.push_back({name,
+                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event + " ON main.d_cn_CashInit WHEN karst_client_write()" +
+                         " BEGIN SELECT RAISE(ABORT, '" + CashierStartedText + "') WHERE " + started +
+                         "; SELECT RAISE(ABORT, '现金期初只能由【现金期初录入】保存，服务器拒绝了这条语句。') WHERE " + cash +
+                         "; END",
+                     {{"d_cn_CashInit", "Type"}, {"d_SystemData", "SName"}, {"d_SystemData", "SValue"}}});
+    }
     return t;
 }
 

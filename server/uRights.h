@@ -46,6 +46,9 @@ void BumpRightsGeneration();
 
 // "没有【进货单】的权限。"
 std::string NoRightText(std::string_view function);
+// The refusal of a text's write of the cashier's openings once his books
+// are started.
+extern const char* const CashierStartedText;
 // The refusal of a write to one of the books' derived tables.
 std::string DerivedTableText(std::string_view table);
 
@@ -69,6 +72,7 @@ public:
     // Drafts of other makers: the operator's own, but for one who may
     // change others' drafts (or every right), held to no maker.
     std::string clientOperator() const override;
+    bool holds(std::string_view function) const override;
     std::vector<GuardTrigger> guardTriggers() const override;
 
     // A new login on the connection (another operator's statements are

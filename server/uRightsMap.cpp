@@ -95,7 +95,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
                               "D_bilgoodsprice", "d_BilCheckOne", "d_jxc_StockWarnOne", "d_AccountDetati",
                               "D_GetOneCostPrice", "d_Tc_bursary", "d_Tc_Goods", "d_Tc_Utype", "d_Tc_Stock",
                               "d_Tc_Employee", "d_Tc_department", "d_Tc_Area", "d_Tc_Abstract", "d_Tc_Brand",
-                              "d_Tc_BilType", "d_Tc_FixKind", "d_Tc_Captial", "d_Tc_FootKind"})
+                              "d_Tc_BilType", "d_Tc_FixKind", "d_Tc_Captial", "d_Tc_FootKind", "d_GetFile"})
             add(n, open());
         // Short messages are each operator's own.
         for (const char* n : {"d_ModifyShortMsg", "d_WriteShortMessage"})
@@ -429,6 +429,9 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         add("D_CW_Accounts", {{"@Mode", "", {"记账"}, {1}}, {"@Mode", "", {"撤销记账"}, {-1}}});
         add("D_CW_KeepAccounts", {{"@Mode", "", {"撤销审核"}, {20}}});
         add("D_SetMonthOver", {{"@nMode", "", {"期末结账"}, {0}}, {"@nMode", "", {"撤销结账"}, {1}}});
+        // The rules for duplicate base records: every window reads them,
+        // their window writes them.
+        add("d_GetBasicConfig", {{"@cMode", "W", {"基本信息规则设置"}}});
         for (const char* n : {"d_Gz_PayModal", "d_Gz_PayModalDetail"})
             add(n, {{"@szMode", "ARD", {"计件工资模板"}}});
         return t;
@@ -468,11 +471,15 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         for (const char* n : {"D_GD_CaptialDecDo", "d_GD_CapitalDisDo"})
             add(n, {"@Eid"});
         add("d_ImportBil", {"@szInputID"});
+        // The maker of a draft copied from a bill, and of one made from an
+        // assembly template.
+        add("d_jxc_CopyToDraft", {"@szEid"});
+        add("d_ProductToBakDly", {"@EId"});
         // Short messages: the sender (the message window sends them in one
         // text), and whose messages are read, counted, marked read or
         // deleted.
         add("d_WriteShortMessage", {"@PEid", {}, {}, true});
-        for (const char* n : {"d_GetShortMessages", "d_HasNewMessages", "d_ModifyShortMsg"})
+        for (const char* n : {"d_GetShortMessages", "d_HasNewMessages", "d_ModifyShortMsg", "d_GetFile"})
             add(n, {"@Eid"});
         return t;
     }();
@@ -591,6 +598,8 @@ namespace {
 bool sensitiveTable(std::string_view table)
 {
     switch (table.size()) {
+    case 6:
+        return SameText(table, "d_File");
     case 11:   // d_LoginUser, d_StockMove, d_BilDetail
         return SameText(table, "d_LoginUser") || SameText(table, "d_StockMove") || SameText(table, "d_BilDetail");
     case 12:   // d_stockGoods, d_StockBatch, d_Commission
@@ -767,6 +776,8 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
 bool IsSecretColumn(std::string_view table, std::string_view column)
 {
     // The short messages are read through their procedures, each by its
-    // sender and receiver alone.
-    return (SameText(table, "d_LoginUser") && SameText(column, "Password")) || SameText(table, "d_ShortMessage");
+    // sender and receiver alone, and so are the attachments' contents
+    // (d_GetFile).
+    return (SameText(table, "d_LoginUser") && SameText(column, "Password")) || SameText(table, "d_ShortMessage") ||
+           (SameText(table, "d_File") && SameText(column, "File1"));
 }

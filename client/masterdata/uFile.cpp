@@ -5,6 +5,7 @@
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
+#include "uSysComn.h"
 
 #include "platform/core/FileIO.h"
 #include "platform/core/Format.h"
@@ -182,8 +183,11 @@ long long Tfrmfile::SelectedRec() const
 
 bool Tfrmfile::ReadFile(long long rec, Bytes& data, std::string& fileName) const
 {
+    // The content is read through the server's procedure, which hands it
+    // to the operator who may read it.
     TSClientDataSet ds;
-    if (!DmOpenSQL("select FileName1, File1 from d_File where Rec=" + std::to_string(rec), &ds) || ds.IsEmpty())
+    DmOpenProc("d_GetFile;1", {"@Eid", "@Rec"}, {Variant(OperatorID), Variant(rec)}, &ds);
+    if (ds.IsEmpty())
         return false;
     data = ds.FieldByName("File1")->AsBytes();
     fileName = ds.FieldByName("FileName1")->AsString();

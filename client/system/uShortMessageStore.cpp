@@ -3,6 +3,7 @@
 #include "KarstOther.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
+#include "uSysComn.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
@@ -105,8 +106,11 @@ bool LoadMessageAttachment(const std::string& attachmentId, Bytes& data)
     for (char ch : id)
         if (ch < '0' || ch > '9')
             return false;
+    // The server hands an attachment only to the sender and the receivers
+    // of its messages.
     TSClientDataSet ds;
-    if (!DmOpenSQL("select * from  d_File  where  Rec=" + id + " and  Kind=" + QuotedStr("Message"), &ds))
+    DmOpenProc("d_GetFile;1", {"@Eid", "@Rec"}, {Variant(OperatorID), Variant(StrToInt64Def(id, 0))}, &ds);
+    if (ds.IsEmpty())
         return false;
     data = ds.FieldByName("file1")->AsBytes();
     return true;

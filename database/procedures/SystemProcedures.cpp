@@ -184,9 +184,18 @@ void RegisterSystemProcedures(ProcedureRegistry& r)
                const long long fileId = procInt(c["@FileId"]);
                if (fileId != 0) {
                    const ResultSet f =
-                       s.query("select File1 from d_File where Rec = ? and Kind = 'Message'", {Variant(fileId)});
+                       s.query("select Id, File1 from d_File where Rec = ? and Kind = 'Message'", {Variant(fileId)});
                    if (f.empty())
                        throw SqlError("短消息的附件不存在！");
+                   // An attachment goes with the messages of the operator who
+                   // stored it (the server records him as its Id); one that
+                   // records no one, with those of its first sender.
+                   const std::string storer = Trim(procText(f.value(0, "Id")));
+                   if (storer.empty() ? !s.scalar("select 1 from d_ShortMessage where FileId = ? and PEid <> ?",
+                                                  {Variant(fileId), Variant(from)})
+                                             .isEmptyOrNull()
+                                      : storer != from)
+                       throw SqlError("只能发送本人保存的附件！");
                    const Variant data = f.value(0, "File1");
                    const long long size = data.isEmptyOrNull() ? 0 : static_cast<long long>(data.toBytes().size());
                    if (size > MessageAttachmentLimit)
@@ -196,6 +205,25 @@ void RegisterSystemProcedures(ProcedureRegistry& r)
                       " values (?, ?, ?, ?, ?, 0, ?)",
                       {Variant(from), Variant(to), Variant(FormatDateTime("yyyy-mm-dd hh:nn:ss", Now())),
                        Variant(procTextUntrimmed(c["@Data"])), Variant(procTextUntrimmed(c["@Kind"])), Variant(fileId)});
+               return 0;
+           }});
+
+    // The attached file @Rec: its name and content. A message's attachment
+    // only for the operator @Eid who stored it or who sent or received a
+    // message with it (and has not deleted that): no row for anyone else.
+    // Client texts never read an attachment's content.
+    r.add({"d_GetFile",
+           {{"@Eid", DataType::String, 50}, {"@Rec", DataType::Integer}},
+           {{"FileName1", DataType::String, 255}, {"File1", DataType::Blob}},
+           [](ProcCall& c) {
+               const Variant eid(Trim(procTextUntrimmed(c["@Eid"])));
+               if (eid.toString().empty())
+                   throw SqlError("d_GetFile: no operator given.");
+               c.setResult(c.session().query(
+                   "select f.FileName1, f.File1 from d_File f where f.Rec = ? and (f.Kind <> 'Message' or f.Id = ? or exists"
+                   " (select 1 from d_ShortMessage m where m.FileId = f.Rec and"
+                   " ((m.PEid = ? and m.PDeleted = 0) or (m.REid = ? and m.RDeleted = 0))))",
+                   {Variant(procInt(c["@Rec"])), eid, eid, eid}));
                return 0;
            }});
 

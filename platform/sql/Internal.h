@@ -106,6 +106,9 @@ struct SessionState {
     bool allowSchemaChanges = true;     // ... and may change the schema
     ClientTextPolicy* policy = nullptr; // what client texts may touch (tables, columns, procedures)
     std::string policyRefusal;          // why the policy refused the statement being prepared
+    // The columns (table, column) a client text being prepared reads as
+    // Null because the policy hides them.
+    std::vector<std::pair<std::string, std::string>> hiddenReads;
     std::string rowGuards;              // the guards installed on the connection, as one text (see installRowGuards)
     int rowGuardsSchema = -1;           // ... for this schema version of the database
     bool clientWriting = false;         // a client text's statement is running (the row guards hold)

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -395,7 +396,13 @@ int authorizer(void* user, int action, const char* a, const char* b, const char*
             return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_READ:
-        return s->clientText && s->policy && !inner && a && b && !s->policy->mayRead(a, b) ? SQLITE_IGNORE : SQLITE_OK;
+        if (s->clientText && s->policy && !inner && a && b && !s->policy->mayRead(a, b)) {
+            const std::pair<std::string, std::string> read(a, b);
+            if (std::find(s->hiddenReads.begin(), s->hiddenReads.end(), read) == s->hiddenReads.end())
+                s->hiddenReads.push_back(read);
+            return SQLITE_IGNORE;
+        }
+        return SQLITE_OK;
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
     case SQLITE_PRAGMA:
@@ -445,7 +452,7 @@ bool IsAllowedSqlFunction(std::string_view name)
         "karst_identity", "karst_getdate", "karst_convert", "karst_datediff", "karst_dateadd", "karst_len",
         "karst_charindex", "karst_left", "karst_right", "karst_tonum", "ifnull", "substr",
         // the system's own
-        "karst_round2", "karst_client_write", "karst_client_operator",
+        "karst_round2", "karst_client_write", "karst_client_operator", "karst_client_holds",
         // aggregates and plain functions of the texts
         "count", "sum", "max", "min", "avg", "coalesce", "like", "typeof", "abs", "round",
         "ltrim", "rtrim", "trim", "upper", "lower", "replace", "length",
@@ -540,6 +547,17 @@ void clientOperatorFunction(sqlite3_context* ctx, int, sqlite3_value**)
         sqlite3_result_null(ctx);
     else
         sqlite3_result_text(ctx, op.data(), static_cast<int>(op.size()), SQLITE_TRANSIENT);
+}
+
+// karst_client_holds(function): 1 when the operator the client's texts are
+// held to holds the function (or no policy holds them), else 0.
+void clientHoldsFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* s = static_cast<SessionState*>(sqlite3_user_data(ctx));
+    const auto* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string_view function =
+        name ? std::string_view(name, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))) : std::string_view();
+    sqlite3_result_int(ctx, !s || !s->policy || s->policy->holds(function) ? 1 : 0);
 }
 
 // The schema version of the session's open database (its statement is
@@ -770,6 +788,8 @@ void openDatabase(SessionState& s, const fs::path& file, std::string name, bool 
                                                nullptr, nullptr, nullptr));
     check(db.get(), sqlite3_create_function_v2(db.get(), "karst_client_operator", 0, SQLITE_UTF8, &s,
                                                clientOperatorFunction, nullptr, nullptr, nullptr));
+    check(db.get(), sqlite3_create_function_v2(db.get(), "karst_client_holds", 1, SQLITE_UTF8, &s, clientHoldsFunction,
+                                               nullptr, nullptr, nullptr));
     clearStatements(s);
     if (s.db)
         OpenFiles::instance().release(s.file);
@@ -1636,6 +1656,37 @@ bool executeInsertShape(Session& session, SessionState& s, std::string_view tsql
 }
 } // namespace
 
+namespace {
+// A column the policy hides reads as Null, and the database then no longer
+// says which column it is: a result column named after a hidden column (as
+// the text wrote it, quoted or not) keeps that column's name and declared
+// type, so that a row inserted through it carries the value as its type.
+void describeHiddenColumns(SessionState& s, ResultSet& rows)
+{
+    if (s.hiddenReads.empty())
+        return;
+    for (Column& col : rows.columns) {
+        if (!col.baseName.empty())
+            continue;
+        std::string name = col.name;
+        if (name.size() >= 2 && ((name.front() == '[' && name.back() == ']') || (name.front() == '"' && name.back() == '"') ||
+                                 (name.front() == '`' && name.back() == '`')))
+            name = name.substr(1, name.size() - 2);
+        for (const auto& [table, column] : s.hiddenReads) {
+            if (!equalsNoCase(name, column))
+                continue;
+            const char* decl = nullptr;
+            if (sqlite3_table_column_metadata(s.db.get(), nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
+                                              nullptr, nullptr) == SQLITE_OK &&
+                decl)
+                col.type = DataTypeFromDecl(decl, &col.size);
+            col.name = name;
+            break;
+        }
+    }
+}
+} // namespace
+
 ExecResult Session::execute(std::string_view tsql)
 {
     SessionState& s = *d_;
@@ -1731,6 +1782,7 @@ ExecResult Session::execute(std::string_view tsql)
             {
                 ClientTextGuard client(s);
                 s.policyRefusal.clear();
+                s.hiddenReads.clear();
                 try {
                     prepared = prepareOnce(db, st.sql);
                 } catch (const SqlError&) {
@@ -1747,6 +1799,7 @@ ExecResult Session::execute(std::string_view tsql)
             if (sqlite3_column_count(prepared.get()) > 0) {
                 ResultSet rows;
                 runStatement(db, prepared.get(), &rows, s.options.maxResultBytes);
+                describeHiddenColumns(s, rows);
                 result.hasResultSet = true;
                 result.resultSet = std::move(rows);
             } else {
@@ -2035,16 +2088,35 @@ void Session::queryEach(std::string_view sql, const std::vector<Variant>& params
     });
 }
 
-std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& params)
+namespace {
+// A statement of the server's that returns no rows; `forClient`: with the
+// guards of a client text's write holding while it runs.
+std::int64_t execStatement(Session& session, SessionState& s, std::string_view sql, const std::vector<Variant>& params,
+                           bool forClient)
 {
-    SessionState& s = *d_;
     StatementKind kind;
-    runPrepared(*this, s, sql, params, kind, [](sqlite3* db, sqlite3_stmt* prepared) { runStatement(db, prepared, nullptr); });
+    runPrepared(session, s, sql, params, kind, [&s, forClient](sqlite3* db, sqlite3_stmt* prepared) {
+        std::optional<ClientWriteGuard> writing;
+        if (forClient)
+            writing.emplace(s);
+        runStatement(db, prepared, nullptr);
+    });
     std::int64_t n = (kind == StatementKind::Insert || kind == StatementKind::Update || kind == StatementKind::Delete)
                          ? sqlite3_changes64(s.db.get())
                          : 0;
     s.lastRowsAffected = n;
     return n;
+}
+} // namespace
+
+std::int64_t Session::exec(std::string_view sql, const std::vector<Variant>& params)
+{
+    return execStatement(*this, *d_, sql, params, false);
+}
+
+std::int64_t Session::execForClient(std::string_view sql, const std::vector<Variant>& params)
+{
+    return execStatement(*this, *d_, sql, params, true);
 }
 
 Variant Session::scalar(std::string_view sql, const std::vector<Variant>& params)

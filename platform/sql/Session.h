@@ -114,6 +114,9 @@ public:
     // The operator a client text is held to, as karst_client_operator()
     // gives it to the guards below (empty: Null, no operator).
     virtual std::string clientOperator() const { return {}; }
+    // Whether that operator holds a function, as karst_client_holds(name)
+    // gives it to the guards below.
+    virtual bool holds(std::string_view) const { return true; }
     // Guards of rows kept by their owner: temporary triggers made with the
     // guarded rows' (`sql` makes the trigger `name`), each only where the
     // tables and columns it reads exist (`needs`: table and column, an
@@ -206,6 +209,10 @@ public:
     ResultSet query(std::string_view sql, const std::vector<Variant>& params = {});
     std::int64_t exec(std::string_view sql, const std::vector<Variant>& params = {});  // rows affected
     Variant scalar(std::string_view sql, const std::vector<Variant>& params = {});    // Null when no row
+    // A write the server makes for a client, of rows the client gave (the
+    // rows a workstation applies through a provider): run as exec, with the
+    // guards of the client policy's rows holding as for a client text's.
+    std::int64_t execForClient(std::string_view sql, const std::vector<Variant>& params = {});
     // Runs a query and hands each row to `each` as it is read, without
     // building a result set: for reading many rows into the caller's own
     // structures. An exception from `each` ends the query and passes on.

@@ -47,6 +47,16 @@ std::string saleLine(int type)
            "4200,'',1,'','',0,0,0,0,0)";
 }
 
+// The rows of a query as one text.
+std::string rowsText(ClientSession& c, const std::string& sql)
+{
+    std::string f;
+    for (const auto& row : c.Query(sql).rows)
+        for (const auto& v : row)
+            f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+    return f;
+}
+
 // What the books hold: everything a refused call must leave as it was (the
 // event log aside, where the refusal goes).
 std::string fingerprint(ClientSession& c)
@@ -54,12 +64,8 @@ std::string fingerprint(ClientSession& c)
     std::string f;
     for (const char* table : {"d_stockGoods", "d_StockMove", "d_StockBatch", "d_ArapMove", "d_Bilndx", "d_BilDetail",
                               "d_BakDly", "d_CW_Bilndx", "d_cw_Account", "d_MonthProc", "d_LoginUser", "d_UserGroup",
-                              "d_Right", "d_Group", "d_SystemCon", "d_SystemData"}) {
-        f += std::string(table) + ":";
-        for (const auto& row : c.Query(std::string("select * from ") + table).rows)
-            for (const auto& v : row)
-                f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
-    }
+                              "d_Right", "d_Group", "d_SystemCon", "d_SystemData"})
+        f += std::string(table) + ":" + rowsText(c, std::string("select * from ") + table);
     return f;
 }
 
@@ -82,6 +88,24 @@ std::string errorOf(const std::function<void()>& call)
         return e.what();
     }
     return {};
+}
+
+// Inserts one row through the query provider as a window stores it: the
+// query's columns, a row of the values given; the error text ("" when it
+// went in).
+std::string applyRow(Workstation& w, const std::string& query, const std::vector<std::pair<const char*, Variant>>& values)
+{
+    return errorOf([&] {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        DmOpenSQL(query, &ds);
+        ds.Append();
+        for (const auto& [name, value] : values)
+            ds.FieldByName(name)->SetAsVariant(value);
+        ds.Post();
+        if (ds.ApplyUpdates(-1) != 0)
+            throw Exception("not applied");
+    });
 }
 
 class Rights : public ClientTest<> {
@@ -1659,6 +1683,15 @@ TEST_F(Rights, NoOneSavesABillOrVoucherInAnotherOperatorsName)
          {voucherTitle(", InPutId", ", '00004'"), voucherLines, 0}},
         {"the administrator posts a sale in the clerk's name", admin.get(), DISPID_SaveBil,
          {signedTitle(12, "XS-X", "00004", ""), saleLine(12), "S", 0}},
+        {"the administrator copies a bill into a draft of the clerk's", admin.get(), DISPID_ExecuteProc,
+         {Variant("d_jxc_CopyToDraft;1"),
+          ProcParams({{"@SourceBilId", Variant(draftOfOther)}, {"@SourceBilType", Variant(12)}, {"@Biltype", Variant(0)},
+                      {"@szEid", Variant("00004")}})}},
+        {"the administrator makes an assembly draft in the clerk's name", admin.get(), DISPID_ExecuteProc,
+         {Variant("d_ProductToBakDly;1"),
+          ProcParams({{"@Mid", Variant(1)}, {"@Num", Variant(1.0)}, {"@Date", Variant("2026-03-05")},
+                      {"@NumBer", Variant("ZZ-X")}, {"@EId", Variant("00004")}, {"@period", Variant(3)},
+                      {"@BilId", Variant(0)}})}},
     };
     const std::string before = fingerprint(*this);
     for (const Case& c : cases) {
@@ -2014,6 +2047,279 @@ TEST_F(Rights, AnotherMakersDraftIsNotWrittenByAText)
     auto maker = OpenWorkstation("00002");
     EXPECT_EQ(run(*maker, "update d_BakDly set Num = 2 where Bilid = " + draft), "");
     EXPECT_EQ(Scalar("select Num from d_BakDly where Bilid = " + draft).toInt(), 2);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// Rows a workstation inserts through the query provider (as the attachment
+// and contact windows store theirs) are held to what its texts may write:
+// no line added to another maker's draft. Nor is a bank opening written,
+// by a text or through the provider, once the cashier's books are started
+// (before, the window's own text writes it), nor a cash opening ever (its
+// window calls the procedure).
+TEST_F(Rights, RowsAppliedThroughTheProviderKeepTheGuardsOfTexts)
+{
+    AddOperatorOfOwnGroup("出纳");
+    GrantOwnGroup("'销售单', '银行期初录入'");
+    auto clerk = OpenWorkstation("00004");
+    const auto apply = [&clerk](const std::string& query, const std::vector<std::pair<const char*, Variant>>& values) {
+        return applyRow(*clerk, query, values);
+    };
+    const auto text = [&clerk](const std::string& sql) {
+        return errorOf([&] { clerk->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const std::string openingText = "Delete  from  d_cn_CashInit where type<>0  and  Bid='0000100004'"
+                                    " Insert  Into d_cn_CashInit(type,Bid,Debit,Lend)Values(1,'0000100004',700,0)"
+                                    " Insert  Into d_cn_CashInit(type,Bid,Debit,Lend)Values(2,'0000100004',700,0)";
+    ASSERT_EQ(text(openingText), "");
+    // The cash openings are their own window's, which checks the account.
+    EXPECT_NE(text("insert into d_cn_CashInit (type, Bid, Debit, Lend) values (0, '0000100004', 999, 0)").find("【现金期初录入】"),
+              std::string::npos);
+    EXPECT_NE(text("update d_cn_CashInit set type = 0").find("【现金期初录入】"), std::string::npos);
+    Exec("update d_SystemData set SValue = '1' where SName = 'CNStart'");
+    const auto books = [this] { return fingerprint(*this) + rowsText(*this, "select * from d_cn_CashInit order by Type, Bid"); };
+    const std::string before = books();
+    const struct {
+        const char* what;
+        std::string error;
+        const char* refusal;
+    } cases[] = {
+        {"a line of another maker's draft",
+         apply("select Bilid, BilType, Gid, Sid, Num from d_BakDly where 1=0",
+               {{"Bilid", Variant(draftOfOther)}, {"BilType", Variant(12)}, {"Gid", Variant("0000100001")},
+                {"Sid", Variant("00001")}, {"Num", Variant(9)}}),
+         "【允许修改他人草稿】"},
+        {"a bank opening through the provider",
+         apply("select type, Bid, Debit, Lend from d_cn_CashInit where 1=0",
+               {{"type", Variant(1)}, {"Bid", Variant("0000100004")}, {"Debit", Variant(1000.0)}, {"Lend", Variant(0.0)}}),
+         "出纳账已启用"},
+        {"the bank openings by the window's text", text(openingText), "出纳账已启用"},
+        {"a bank opening changed by a text", text("update d_cn_CashInit set Debit = 1 where type = 2"), "出纳账已启用"},
+        {"the openings deleted by a text", text("delete from d_cn_CashInit"), "出纳账已启用"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(c.error.find(c.refusal), std::string::npos) << c.error;
+    }
+    EXPECT_EQ(books(), before);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// A message's attachment is read by the sender and the receiver of its
+// message alone, through the server's procedure: another operator neither
+// reads it by its number (with a text or the procedure), nor sends it on as
+// his own to read it, nor changes, takes over or deletes it with a text.
+// What he stores himself is recorded as his, whatever the row names.
+TEST_F(Rights, AMessagesAttachmentIsReadBySenderAndReceiverAlone)
+{
+    AddOperatorOfOwnGroup("门市");
+    Exec("insert into d_File (Id, Kind, FileName1, File1) values ('00002', 'Message', '名单.txt', '名单内容')");
+    const int file = Scalar("select max(Rec) from d_File").toInt();
+    Exec("insert into d_ShortMessage (PEid, REid, SendTime, Data, FileId) values ('00002', '00003', '2026-03-05 10:00:00',"
+         " '名单', " + std::to_string(file) + ")");
+    // One stored before its storer was recorded.
+    Exec("insert into d_File (Id, Kind, FileName1, File1) values ('', 'Message', '旧.txt', '旧内容')");
+    const std::string unowned = Scalar("select max(Rec) from d_File").toString();
+    Exec("insert into d_ShortMessage (PEid, REid, SendTime, Data, FileId) values ('00002', '00003', '2026-03-04 10:00:00',"
+         " '旧', " + unowned + ")");
+    Exec("insert into d_File (Id, Kind, FileName1, File1) values ('00001', 'd_Employee', '合同.txt', '合同内容')");
+    const int employeeFile = Scalar("select max(Rec) from d_File").toInt();
+    const auto readFile = [](Workstation& w, const std::string& eid, int rec) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        DmOpenProc("d_GetFile;1", {"@Eid", "@Rec"}, {Variant(eid), Variant(rec)}, &ds);
+        if (ds.IsEmpty())
+            return std::string("none");
+        const Bytes b = ds.FieldByName("File1")->AsBytes();
+        return std::string(b.begin(), b.end());
+    };
+    auto clerk = OpenWorkstation("00004");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    const auto text = [&d](const std::string& sql) { return errorOf([&] { d.Call(DISPID_ExecuteSQL, {Variant(sql)}); }); };
+    const auto stored = [this] { return rowsText(*this, "select * from d_File") + rowsText(*this, "select * from d_ShortMessage"); };
+    const std::string before = stored();
+    {
+        auto active = clerk->Activate();
+        TClientDataSet ds;
+        ASSERT_TRUE(DmOpenSQL("select File1 from d_File where Rec = " + std::to_string(file), &ds));
+        EXPECT_TRUE(ds.Fields(0)->AsVariant().isEmptyOrNull());
+    }
+    EXPECT_EQ(readFile(*clerk, "00004", file), "none");
+    const std::string rec = std::to_string(file);
+    const struct {
+        const char* what;
+        std::string error;
+        const char* refusal;
+    } refused[] = {
+        {"read it in the receiver's name", errorOf([&] { readFile(*clerk, "00003", file); }), "只能以登录的操作员本人的名义"},
+        {"send it on to himself",
+         text(" EXEC d_WriteShortMessage @PEid='00004', @REid='00004', @Data='x', @Kind='', @Status=0, @FileId=" + rec),
+         "只能发送本人保存的附件"},
+        {"send on one another sent before",
+         text(" EXEC d_WriteShortMessage @PEid='00004', @REid='00004', @Data='x', @Kind='', @Status=0, @FileId=" + unowned),
+         "只能发送本人保存的附件"},
+        {"change its content", text("update d_File set File1 = 'x' where Rec = " + rec), "短消息的附件"},
+        {"take it over", text("update d_File set Id = '00004' where Rec = " + rec), "短消息的附件"},
+        {"turn it into a record's file", text("update d_File set Kind = 'd_Employee' where Rec = " + rec), "短消息的附件"},
+        {"delete it", text("delete from d_File where Rec = " + rec), "短消息的附件"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_NE(r.error.find(r.refusal), std::string::npos) << r.error;
+    }
+    EXPECT_TRUE(stored() == before);
+
+    // The sender and the receiver read it; a base record's file is read by
+    // whoever reads the record.
+    auto sender = OpenWorkstation("00002");
+    auto receiver = OpenWorkstation("00003");
+    EXPECT_EQ(readFile(*sender, "00002", file), "名单内容");
+    EXPECT_EQ(readFile(*receiver, "00003", file), "名单内容");
+    EXPECT_EQ(readFile(*clerk, "00004", employeeFile), "合同内容");
+
+    // What he stores is his, and he sends it.
+    ASSERT_EQ(applyRow(*clerk, "select Id, Kind, Topic, FileName1, File1 from d_File where Rec = 0",
+                       {{"Id", Variant("00002")}, {"Kind", Variant("Message")}, {"Topic", Variant("")},
+                        {"FileName1", Variant("mine.txt")}, {"File1", Variant(Bytes{1, 2})}}),
+              "");
+    const std::string mine = Scalar("select max(Rec) from d_File").toString();
+    EXPECT_EQ(Scalar("select Id from d_File where Rec = " + mine).toString(), "00004");
+    EXPECT_EQ(readFile(*clerk, "00004", std::stoi(mine)), "\x01\x02");
+    // Stored as the bytes they are, though his texts read the column as Null.
+    EXPECT_EQ(Scalar("select typeof(File1) from d_File where Rec = " + mine).toString(), "blob");
+    EXPECT_EQ(text(" EXEC d_WriteShortMessage @PEid='00004', @REid='00003', @Data='x', @Kind='', @Status=0, @FileId=" + mine),
+              "");
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The files of a base record are written by who holds the function of its
+// list, by a text or through the provider as the attachment window stores
+// them.
+TEST_F(Rights, ARecordsFilesAreWrittenByWhoHoldsItsList)
+{
+    AddOperatorOfOwnGroup("门市");
+    GrantOwnGroup("'部门'");
+    Exec("insert into d_File (Id, Kind, FileName1, File1) values ('00001', 'd_Employee', '合同.txt', '合同内容')");
+    const std::string employeeFile = Scalar("select max(Rec) from d_File").toString();
+    Exec("insert into d_File (Id, Kind, FileName1, File1) values ('00001', 'd_Department', '章程.txt', '章程')");
+    const std::string departmentFile = Scalar("select max(Rec) from d_File").toString();
+    auto clerk = OpenWorkstation("00004");
+    const auto text = [&clerk](const std::string& sql) {
+        return errorOf([&] { clerk->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const auto store = [&clerk](const char* kind) {
+        return applyRow(*clerk, "select Id, Kind, Topic, FileName1, File1 from d_File where Rec = 0",
+                        {{"Id", Variant("00001")}, {"Kind", Variant(kind)}, {"Topic", Variant("")},
+                         {"FileName1", Variant("x.txt")}, {"File1", Variant(Bytes{1})}});
+    };
+    const auto files = [this] { return rowsText(*this, "select * from d_File order by Rec"); };
+    const std::string before = files();
+    const struct {
+        const char* what;
+        std::string error;
+    } refused[] = {
+        {"delete an employee's file", text("delete from d_File where Rec = " + employeeFile)},
+        {"delete every file of a kind", text("delete from d_File where Kind = 'd_Employee'")},
+        {"change an employee's file", text("update d_File set Topic = 'x' where Rec = " + employeeFile)},
+        {"move a file of his to an employee", text("update d_File set Kind = 'd_Employee' where Rec = " + departmentFile)},
+        {"add an employee's file by a text",
+         text("insert into d_File (Id, Kind, FileName1) values ('00001', 'd_Employee', 'x.txt')")},
+        {"store an employee's file", store("d_Employee")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        ExpectRefusedFor(r.error, "职员");
+    }
+    EXPECT_TRUE(files() == before);
+    // A department's files he keeps.
+    EXPECT_EQ(store("d_Department"), "");
+    EXPECT_EQ(text("delete from d_File where Rec = " + departmentFile), "");
+    EXPECT_EQ(Scalar("select count(*) from d_File where Kind = 'd_Department'").toInt(), 1);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The draft list deletes a draft as its bill window changes it: a clerk
+// deletes his own, not another maker's, by the list's call or named in a
+// text; an approver of its bill type deletes it.
+TEST_F(Rights, AnotherMakersDraftIsNotDeletedFromTheDraftList)
+{
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    const auto remove = [&d](int id) {
+        return errorOf([&] {
+            Variant out;
+            if (d.Call(DISPID_ExecuteProc, {"d_Jxc_DelDraft;1", ProcParams({{"@BilID", Variant(id)}}), ByRef(out)}).toInt() != 0)
+                throw Exception("not deleted");
+        });
+    };
+    const std::string before = fingerprint(*this);
+    ExpectRefusedFor(remove(draftOfOther), "允许修改他人草稿");
+    ExpectRefusedFor(errorOf([&] {
+                         d.Call(DISPID_ExecuteSQL, {Variant("EXEC d_Jxc_DelDraft @BilID=" + std::to_string(draftOfOther))});
+                     }),
+                     "允许修改他人草稿");
+    EXPECT_TRUE(fingerprint(*this) == before);
+    Exec(saleTitle(12, "0000200001", "00001", "XS-OWN"));
+    const int own = Scalar("select max(BilId) from d_Bilndx").toInt();
+    EXPECT_EQ(remove(own), "");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '00001')");
+    EXPECT_EQ(remove(draftOfOther), "");
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId in (" + std::to_string(own) + ", " +
+                     std::to_string(draftOfOther) + ")")
+                  .toInt(),
+              0);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The rules for duplicate base records are read by every window and
+// written by their own: an operator without 基本信息规则设置 changes none,
+// by a call or by the text the rules window sends; one with it does.
+TEST_F(Rights, TheDuplicateRulesAreWrittenByTheirWindowAlone)
+{
+    AddOperatorOfOwnGroup("门市");
+    auto clerk = OpenWorkstation("00004");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    // A rule other than the one the set holds.
+    const int rule = (Scalar("select coalesce(max(Kind), 0) from d_BasicConfig where sNo = 1").toInt() + 1) % 3;
+    const auto call = [&d, rule](const char* mode) {
+        return errorOf([&] {
+            d.Call(DISPID_OpenProc,
+                   {"d_GetBasicConfig;1",
+                    ProcParams({{"@cPubLib", Variant("1")}, {"@cMode", Variant(mode)}, {"@lMode", Variant(rule)}})});
+        });
+    };
+    const auto text = [&d, rule] {
+        return errorOf([&] {
+            d.Call(DISPID_ExecuteSQL,
+                   {Variant(" EXEC d_GetBasicConfig @cPubLib='1', @cMode='W', @lMode=" + std::to_string(rule) + "\n")});
+        });
+    };
+    const std::string before = rowsText(*this, "select * from d_BasicConfig order by sNo");
+    ExpectRefusedFor(call("W"), "基本信息规则设置");
+    ExpectRefusedFor(call("w"), "基本信息规则设置");
+    ExpectRefusedFor(text(), "基本信息规则设置");
+    EXPECT_EQ(rowsText(*this, "select * from d_BasicConfig order by sNo"), before);
+    EXPECT_EQ(call("R"), "");
+    GrantOwnGroup("'基本信息规则设置'");
+    // (Rights written on the file hold for the connections opened after.)
+    auto keeper = OpenWorkstation("00004");
+    d = keeper->Dm().AppServerDisp;
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(Scalar("select Kind from d_BasicConfig where sNo = 1").toInt(), rule);
 }
 
 } // namespace rights_test

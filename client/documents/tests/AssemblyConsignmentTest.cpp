@@ -3,6 +3,7 @@
 // posted through the server's SaveBil; every figure is checked against one
 // worked out here from the bills.
 #include "BillHelperTestSupport.h"
+#include "uSysComn.h"
 
 #include <cmath>
 #include <map>
@@ -109,7 +110,7 @@ protected:
     {
         TParams out;
         const int r = DmExecuteProc("d_ProductToBakDly;1", {"@Mid", "@Num", "@Date", "@NumBer", "@EId", "@period", "@BilId"},
-                                    {Variant(mid), Variant(num), Variant("2026-03-10"), Variant("SC-T-" + std::to_string(++drafts_)), Variant("00002"),
+                                    {Variant(mid), Variant(num), Variant("2026-03-10"), Variant("SC-T-" + std::to_string(++drafts_)), Variant(OperatorID),
                                      Variant(3), Variant(0)},
                                     &out);
         if (rc)
@@ -375,9 +376,10 @@ TEST_F(AssemblyConsignmentTest, TemplateDraftsPostWithStockValueUnchanged)
                 outCost += std::round(r[2].toDouble() * w.rows[0][1].toDouble() / w.rows[0][0].toDouble() * 100) / 100;
             }
         }
-        // The operator picks the warehouse, then posts.
-        Exec("update d_BakDly set Sid = '00001' where Bilid = " + std::to_string(id));
-        Exec("update d_Bilndx set Sid = '00001' where BilId = " + std::to_string(id));
+        // The operator picks the warehouse and the handler (the draft names
+        // him, and the administrator is no employee), then posts.
+        Exec("update d_BakDly set Sid = '00001', Eid = '00002' where Bilid = " + std::to_string(id));
+        Exec("update d_Bilndx set Sid = '00001', Eid = '00002' where BilId = " + std::to_string(id));
         const double before = StockValue();
         ASSERT_EQ(PostDraftAsIs(id), 0);
         EXPECT_NEAR(StockValue(), before, 0.02) << "value moves from the goods out to the goods in";

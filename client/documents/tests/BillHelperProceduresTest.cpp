@@ -233,14 +233,14 @@ TEST_F(BillHelperProceduresTest, CopyMakesANewDraftOfTheOperatorWithoutSignature
     ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID"}, {Variant("2026-03-07"), Variant(sale)}), 0);
     const int before = Scalar("select max(BilId) from d_Bilndx").toInt();
     ASSERT_EQ(DmExecuteProc("d_jxc_CopyToDraft;1", {"@SourceBilId", "@SourceBilType", "@Biltype", "@szEid"},
-                            {Variant(sale), Variant(12), Variant(0), Variant("00001")}),
+                            {Variant(sale), Variant(12), Variant(0), Variant(OperatorID)}),
               0);
     const int copy = Scalar("select max(BilId) from d_Bilndx").toInt();
     ASSERT_GT(copy, before);
     const auto h = Query("select Draft, InputId, InputId1, Red, RedOld, Number, Uid, Amount, BilType from d_Bilndx"
                          " where BilId = " + std::to_string(copy));
     EXPECT_EQ(h.rows[0][0].toInt(), 3);
-    EXPECT_EQ(Trim(h.rows[0][1].toString()), "00001");
+    EXPECT_EQ(Trim(h.rows[0][1].toString()), OperatorID);
     EXPECT_EQ(Trim(h.rows[0][2].toString()), "");
     EXPECT_EQ(Trim(h.rows[0][3].toString()) + Trim(h.rows[0][4].toString()), "FF");
     EXPECT_EQ(Trim(h.rows[0][5].toString()), "XS-C-1");
@@ -260,7 +260,7 @@ TEST_F(BillHelperProceduresTest, CopyMakesANewDraftOfTheOperatorWithoutSignature
     EXPECT_NEAR(StockNum(Desktop, "00001"), stock - 2, 1e-9);
     // A bill that is gone cannot be copied.
     EXPECT_NE(DmExecuteProc("d_jxc_CopyToDraft;1", {"@SourceBilId", "@SourceBilType", "@Biltype", "@szEid"},
-                            {Variant(999999), Variant(12), Variant(0), Variant("00001")}),
+                            {Variant(999999), Variant(12), Variant(0), Variant(OperatorID)}),
               0);
 }
 

@@ -686,8 +686,11 @@ TEST_F(CashierWindowTest, BalanceStatementSaysWhetherItBalances)
             EXPECT_GT(grid->GetColWidths(col), grid->Canvas->TextWidth(text)) << field << ": " << text;
         }
     }
-    // An unbalanced opening (statement one cent off) turns it red.
-    SetBankOpenings(LedgerAt(kBank, 3), LedgerAt(kBank, 3) + 150.01);
+    // An unbalanced opening (statement one cent off) turns it red. The
+    // books are started, so no workstation changes the opening any more:
+    // it is changed on the file.
+    Exec("update d_cn_CashInit set Debit = " + FormatFloat("0.00", LedgerAt(kBank, 3) + 150.01) +
+         " where Type = 2 and Bid = '" + kBank + "'");
     w->LoadData();
     EXPECT_EQ(w->lblResult->Caption.get(), "对不起，余额调节不平");
     EXPECT_EQ(w->lblResult->Font->Color, clRed);
