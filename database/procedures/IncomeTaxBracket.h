@@ -4,6 +4,7 @@
 // sessions, so both sides include it.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -25,6 +26,18 @@ int IncomeTaxBracket(double taxable, std::size_t count, const Bounds& bounds)
     if (count > 0 && bounds(count - 1).first < taxable)
         found = static_cast<int>(count - 1);
     return found;
+}
+
+// The tax of the bracket found on `taxable`: `rate` (a fraction) of it less
+// the quick deduction, to the cent, half a cent away from zero, as worked
+// out by hand. The product of two binary amounts lies a hair off its
+// decimal value (3503.05 x 10 % is 350.30499999... in floating point), so
+// the cents are read with a tolerance far below a cent; rounding the raw
+// product would take the half cent down on one side and up on the other.
+inline double IncomeTaxDue(double taxable, double rate, double quick)
+{
+    const double x = taxable * rate - quick;
+    return std::round(x * 100 + (x < 0 ? -1e-7 : 1e-7)) / 100;
 }
 
 } // namespace karst::payroll

@@ -265,7 +265,7 @@ double payTaxTotal(Session& s, const PayPeriod& p)
         });
         if (i >= 0) {
             const auto& in = brackets.rows[static_cast<std::size_t>(i)];
-            total += payRound2(above * procDouble(in[2]) - procDouble(in[3]));
+            total += karst::payroll::IncomeTaxDue(above, procDouble(in[2]), procDouble(in[3]));
         }
     }
     return total;

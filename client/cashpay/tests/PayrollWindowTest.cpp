@@ -448,6 +448,51 @@ TEST_F(PayrollWindowTest, PaymentVoucherOpensAsADialogOverThePayOut)
                                             "and period = 3")));
 }
 
+// 赵刚's allowance cut to 223.05 in March makes his pay subject to tax
+// 9,223.05 − 720 = 8,503.05: 3,503.05 × 10 % − 210 = 140.305, 140.31 by
+// hand. The pay data window stores that tax, and the allocation, whose
+// check works the month's taxes out anew, books it without calling the
+// month changed since.
+TEST_F(PayrollWindowTest, AHalfCentOfTaxIsStoredAndAllocatedAsByHand)
+{
+    const TProcNames names = {"@cMode", "@eid", "@payid", "@amount", "@Period"};
+    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names, {Variant("C"), Variant(""), Variant(""), Variant(0), Variant("3")}),
+              0);
+    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names,
+                            {Variant("W"), Variant("00006"), Variant("0003"), Variant(223.05), Variant("3")}),
+              1);
+    ChoosePeriodEntry(3);
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
+    TfrmPayData* data = Child<TfrmPayData>();
+    ASSERT_NE(data, nullptr);
+    const int row = data->GrdMain->FindRow("eid", "00006");
+    ASSERT_GT(row, 0);
+    EXPECT_NEAR(Num(data->GrdMain, "0000", row), 140.31, 0.001);
+    data->Close();
+    EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '00006' and PayItemId = '0000' "
+                     "and Date = '2026-03-01'"),
+                140.31, 0.001);
+
+    MonthModel m = ModelMonth();
+    m.gross += 223.05 - 2000;
+    m.admin += 223.05 - 2000;
+    m.tax += 140.31 - m.taxOf["00006"];
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), m.net(), 0.005);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-31");
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    Modal.Verify();
+    EXPECT_NEAR(Net(IncomeTaxId, -1), -m.tax, 0.005);
+    EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+    EXPECT_NEAR(Net(PensionId, -1), -m.pension, 0.005);
+    EXPECT_NEAR(Net(SellingId, -1), m.selling, 0.005);
+    EXPECT_NEAR(Net(AdminId, -1), m.admin, 0.005);
+}
+
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
 {
     TfrmPaySet* f = OpenPaySet(2);
