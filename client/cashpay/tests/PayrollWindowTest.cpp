@@ -493,6 +493,67 @@ TEST_F(PayrollWindowTest, AHalfCentOfTaxIsStoredAndAllocatedAsByHand)
     EXPECT_NEAR(Net(AdminId, -1), m.admin, 0.005);
 }
 
+// The allocation window stays open while the month's pay or an employee's
+// cost account changes elsewhere in a way that leaves the net pay as it
+// was (刘洋's allowance and pension each 100 more; 李娜 moved to the
+// selling costs): 生成凭证 does not book the figures the window read
+// before, it reads the month again and books it once the clerk has seen it.
+TEST_F(PayrollWindowTest, AllocationBooksThePayAsItIsWhenTheVoucherIsMade)
+{
+    PrepareMarch();
+    MonthModel m = ModelMonth({}, {{"00001", 255}});
+    const std::vector<std::function<void()>> changes = {
+        [&] {
+            const TProcNames names = {"@cMode", "@eid", "@payid", "@amount", "@Period"};
+            ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names,
+                                    {Variant("W"), Variant("00004"), Variant("0003"), Variant(500.0), Variant("3")}),
+                      1);
+            ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names,
+                                    {Variant("W"), Variant("00004"), Variant("0004"), Variant(484.0), Variant("3")}),
+                      1);
+            m.gross += 100;
+            m.pension += 100;
+            m.admin += 100;
+        },
+        [&] {
+            ASSERT_EQ(DmExecuteProc("d_Gz_GetFeeSet;1", {"@szPayAllot", "@szMode", "@szEid", "@szBid"},
+                                    {Variant("1"), Variant("R"), Variant("00002"), Variant(SellingId)}),
+                      0);
+            m.selling += m.grossOf["00002"];
+            m.admin -= m.grossOf["00002"];
+        },
+    };
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-31");
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        ExpectMsgDlg("已经改变");
+        Click(f->btnBilCount);
+        Modal.Verify();
+        EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 0);
+        // The window shows the month as it is now.
+        EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), m.net(), 0.005);
+        EXPECT_NEAR(Num(f->GrdMain, "Amount", 2), m.pension, 0.005);
+        const int liu = f->GrdDetail->FindRow("EID", "00004");
+        ASSERT_GT(liu, 0);
+        EXPECT_NEAR(StrToAmount(Trim(f->GrdDetail->GetCellByName("AMOUNT", liu))), m.grossOf["00004"] + 100, 0.005);
+        const int sun = f->GrdDetail->FindRow("EID", "00002");
+        ASSERT_GT(sun, 0);
+        EXPECT_EQ(Trim(f->GrdDetail->GetCellByName("BID", sun)), i == 0 ? AdminId : SellingId);
+    }
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    Modal.Verify();
+    EXPECT_NEAR(Net(SellingId, -1), m.selling, 0.005);
+    EXPECT_NEAR(Net(AdminId, -1), m.admin, 0.005);
+    EXPECT_NEAR(Net(PensionId, -1), -m.pension, 0.005);
+    EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+}
+
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
 {
     TfrmPaySet* f = OpenPaySet(2);
