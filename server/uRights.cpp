@@ -157,6 +157,12 @@ bool TRightsPolicy::mayRead(std::string_view table, std::string_view column)
         return true;
     if (IsSecretColumn(table, column))
         return false;
+    if (const auto* functions = PayColumnFunctions(table, column)) {
+        for (std::string_view f : *functions)
+            if (r->Holds(f))
+                return true;
+        return false;
+    }
     return !IsCostColumn(table, column) || r->Holds(CostViewFunction);
 }
 

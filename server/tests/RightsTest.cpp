@@ -1146,6 +1146,54 @@ TEST_F(Rights, PayrollAndAssetWritesAreEachTheirOwnWindows)
               1);
 }
 
+// A bookkeeper who enters and looks up vouchers but keeps no payroll reads
+// no one's pay: not the pay over the year through the pay report's
+// procedure, not the stored pay or the piece-rate wages through a text of
+// his own. Given the pay report, he reads both, as the administrator does.
+TEST_F(Rights, ABookkeeperWithoutThePayrollReadsNoOnesPay)
+{
+    Exec("insert into d_Gz_PieceRate (Eid, Date, period, Oid, Num, Price, Amount)"
+         " values ('00001', '2026-03-15', 3, 1, 10, 25.5, 255)");
+    AddOperatorOfOwnGroup("账务");
+    GrantOwnGroup("'凭证录入', '凭证查找'");
+    auto keeper = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto report = [](Workstation& w) {
+        auto active = w.Activate();
+        return errorOf([&] {
+            Variant out;
+            w.Dm().AppServerDisp.Call(
+                DISPID_ExecuteProc,
+                {Variant("D_GZ_EmployeePay"),
+                 ProcParams({{"@cMode", Variant("E")}, {"@cKind", Variant("E")}, {"@BeginDate", Variant("2026-01-01")},
+                             {"@EndDate", Variant("2026-12-31")}}),
+                 ByRef(out)});
+        });
+    };
+    const auto read = [](Workstation& w, const std::string& sql) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        EXPECT_TRUE(DmOpenSQL(sql, &ds)) << sql;
+        return ds.Fields(0)->AsVariant();
+    };
+    const char* const pay[] = {"select max(Amount) from d_GZ_BaseSalary where Eid not like '-%'",
+                               "select Amount from d_Gz_PieceRate", "select Num from d_Gz_PieceRate",
+                               "select Price from d_Gz_PieceRate"};
+    ExpectRefusedFor(report(*keeper), "工资项目设置");
+    for (const char* sql : pay)
+        EXPECT_TRUE(read(*keeper, sql).isEmptyOrNull()) << sql;
+    // Who is paid and when stays readable; the amounts do not.
+    EXPECT_FALSE(read(*keeper, "select max(Date) from d_GZ_BaseSalary").isEmptyOrNull());
+    ExpectRefusedFor(report(*admin), "");
+    for (const char* sql : pay)
+        EXPECT_FALSE(read(*admin, sql).isEmptyOrNull()) << sql;
+    GrantOwnGroup("'凭证录入', '凭证查找', '职员工资报表'");
+    auto clerk = OpenWorkstation("00004");
+    ExpectRefusedFor(report(*clerk), "");
+    for (const char* sql : pay)
+        EXPECT_FALSE(read(*clerk, sql).isEmptyOrNull()) << sql;
+}
+
 } // namespace rights_test
 
 namespace rights_test {
