@@ -392,7 +392,9 @@ int payData(ProcCall& c)
     case 'A': {
         if (!payEditable(s, p))
             return -3;
-        if (eid.empty() || s.scalar("select 1 from d_Employee where Id = ? and deleted = 0", {Variant(eid)}).isEmptyOrNull())
+        // An employee, not a class of them (the picker's 选中 takes a class).
+        if (eid.empty() ||
+            s.scalar("select 1 from d_Employee where Id = ? and deleted = 0 and SonNum = 0", {Variant(eid)}).isEmptyOrNull())
             return -1;
         if (!s.scalar("select 1 from d_GZ_BaseSalary where Date = ? and Eid = ?", {Variant(p.start), Variant(eid)})
                  .isEmptyOrNull())

@@ -77,6 +77,9 @@ TEST_F(PayDataTest, EditingIsAllowedOnlyInAnOpenUnallocatedPeriod)
     for (items.First(); !items.Eof(); items.Next())
         ids.push_back(Trim(items.FieldByName("id")->AsString()));
     EXPECT_EQ(ids, (std::vector<std::string>{"0001", "0002", "0003", "0004", "0000"}));
+    ASSERT_EQ(DmExecuteSQL("insert into d_Employee (Id, ParId, SonNum, PersonCode, FullName) values"
+                           " ('00090', '00000', 1, '090', '车间人员'), ('0009000001', '00090', 0, '09001', '车工甲')"),
+              2);
     // January and February are allocated and before the current period.
     struct Case {
         const char* mode;
@@ -96,6 +99,7 @@ TEST_F(PayDataTest, EditingIsAllowedOnlyInAnOpenUnallocatedPeriod)
         {"W", 3, "00001", "0099", 300, -1},     // no such item
         {"W", 13, "00001", "0001", 300, -1},    // no such period
         {"A", 3, "99999", "", 0, -1},           // no such employee
+        {"A", 3, "00090", "", 0, -1},           // a class of employees, as the picker's 选中 takes it
         {"C", 1, "", "", 0, -1},                // nothing before January
     };
     for (const Case& c : cases) {
