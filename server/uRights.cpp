@@ -210,6 +210,19 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
         return std::string("EXISTS (SELECT 1 FROM main.d_Bilndx b WHERE b.BilId = ") + id + " AND " + others("b") + ")";
     };
     std::vector<GuardTrigger> t;
+    // The pay of a month is written by the payroll's procedures, which keep
+    // an allocated or closed month as it was; a client text writes only the
+    // allocation ('-1') and payment ('-4') marks saved with their vouchers.
+    const std::string payRaise =
+        " BEGIN SELECT RAISE(ABORT, '数据表【d_GZ_BaseSalary】只能由服务器的过程改写，服务器拒绝了这条语句。'); END";
+    for (const auto& [event, when] : std::vector<std::pair<const char*, std::string>>{
+             {"INSERT", " AND CAST(NEW.Eid AS TEXT) NOT IN ('-1', '-4')"}, {"UPDATE", ""}, {"DELETE", ""}}) {
+        const std::string name = std::string("karst_pay_text_") + event;
+        t.push_back({name,
+                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event +
+                         " ON main.d_GZ_BaseSalary WHEN karst_client_write()" + when + payRaise,
+                     {{"d_GZ_BaseSalary", "Eid"}}});
+    }
     for (const char* event : {"UPDATE", "DELETE"}) {
         const std::string name = std::string("karst_others_draft_") + event;
         t.push_back({name,

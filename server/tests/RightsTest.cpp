@@ -1194,6 +1194,47 @@ TEST_F(Rights, ABookkeeperWithoutThePayrollReadsNoOnesPay)
         EXPECT_FALSE(read(*clerk, sql).isEmptyOrNull()) << sql;
 }
 
+// The pay of a month is written by the pay data window's procedure alone,
+// which keeps a month that is allocated or closed as it was: a text, even
+// one of a clerk holding 支付工资 or of the administrator, writes only the
+// allocation and payment marks that go with their vouchers.
+TEST_F(Rights, PayIsWrittenByItsProcedureAndTextsWriteOnlyTheMarks)
+{
+    AddOperatorOfOwnGroup("出纳");
+    GrantOwnGroup("'支付工资'");
+    auto cashier = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto write = [](Workstation& w, const std::string& sql) {
+        auto active = w.Activate();
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const auto pay = [this] {
+        std::string f;
+        for (const auto& row : Query("select Eid, PayItemId, Date, Amount from d_GZ_BaseSalary order by Rec").rows)
+            for (const auto& v : row)
+                f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+        return f;
+    };
+    const std::string before = pay();
+    const char* const refused[] = {
+        "update d_GZ_BaseSalary set Amount = 99999 where Eid = '00001' and PayItemId = '0001'",
+        "delete from d_GZ_BaseSalary where Eid = '00001'",
+        "insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) values ('00001', '0003', '2026-02-01', 5000)",
+        "update d_GZ_BaseSalary set Amount = 1 where Eid = '-4'",
+        "delete from d_GZ_BaseSalary where Eid = '-1'",
+    };
+    for (Workstation* w : {cashier.get(), admin.get()})
+        for (const char* sql : refused)
+            EXPECT_NE(write(*w, sql).find("只能由服务器的过程改写"), std::string::npos) << sql;
+    EXPECT_EQ(pay(), before);
+    // The marks the allocation and the payment write with their vouchers.
+    EXPECT_EQ(write(*cashier, "insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) values ('-4', '-77', '2026-03-01', 10)"),
+              "");
+    EXPECT_EQ(write(*admin, "insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) values (-1, -1, '2026-03-01', 10)"),
+              "");
+    EXPECT_EQ(Scalar("select count(*) from d_GZ_BaseSalary where Date = '2026-03-01' and Eid in ('-1', '-4')").toInt(), 2);
+}
+
 } // namespace rights_test
 
 namespace rights_test {
