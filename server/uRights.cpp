@@ -223,6 +223,29 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                          " ON main.d_GZ_BaseSalary WHEN karst_client_write()" + when + payRaise,
                      {{"d_GZ_BaseSalary", "Eid"}}});
     }
+    // A piece-rate record of a month that is allocated or closed makes pay
+    // already booked: a text writes it no more than the procedure does.
+    const auto lockedMonth = [](const std::string& row) {
+        const std::string day = "substr(" + row + ".Date, 1, 10)";
+        return "(" + day + " < (SELECT substr(m.StartDate, 1, 10) FROM main.d_MonthProc m WHERE m.period ="
+               " (SELECT cast(SValue AS INTEGER) FROM main.d_SystemData WHERE SName = 'Period'))"
+               " OR EXISTS (SELECT 1 FROM main.d_MonthProc m JOIN main.d_GZ_BaseSalary k ON k.Eid = '-1'"
+               " AND k.PayItemId = '-1' AND k.Date = substr(m.StartDate, 1, 10) WHERE " + day +
+               " BETWEEN substr(m.StartDate, 1, 10) AND substr(m.EndDate, 1, 10)))";
+    };
+    const std::string pieceRaise =
+        " BEGIN SELECT RAISE(ABORT, '已分配或已结账月份的计件记录只能由服务器的过程改写，服务器拒绝了这条语句。'); END";
+    for (const auto& [event, when] : std::vector<std::pair<const char*, std::string>>{
+             {"INSERT", lockedMonth("NEW")},
+             {"UPDATE", "(" + lockedMonth("OLD") + " OR " + lockedMonth("NEW") + ")"},
+             {"DELETE", lockedMonth("OLD")}}) {
+        const std::string name = std::string("karst_piece_text_") + event;
+        t.push_back({name,
+                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event +
+                         " ON main.d_Gz_PieceRate WHEN karst_client_write() AND " + when + pieceRaise,
+                     {{"d_Gz_PieceRate", "Date"}, {"d_MonthProc", "StartDate"}, {"d_SystemData", "SValue"},
+                      {"d_GZ_BaseSalary", "Eid"}}});
+    }
     for (const char* event : {"UPDATE", "DELETE"}) {
         const std::string name = std::string("karst_others_draft_") + event;
         t.push_back({name,

@@ -1235,6 +1235,42 @@ TEST_F(Rights, PayIsWrittenByItsProcedureAndTextsWriteOnlyTheMarks)
     EXPECT_EQ(Scalar("select count(*) from d_GZ_BaseSalary where Date = '2026-03-01' and Eid in ('-1', '-4')").toInt(), 2);
 }
 
+// Piece-rate records make a month's piece-rate wage: once the month is
+// allocated or closed its records stay as its pay was booked, and a text
+// (of a clerk holding 计件工资, or of the administrator) changes them no
+// more than the piece-rate window does. The open month's records a text
+// still writes.
+TEST_F(Rights, APieceRateRecordOfAClosedMonthIsNotWrittenByAText)
+{
+    Exec("insert into d_Gz_PieceRate (Eid, Date, period, Oid, Num, Price, Amount)"
+         " values ('00001', '2026-02-15', 2, 1, 10, 25.5, 255)");
+    AddOperatorOfOwnGroup("计件");
+    GrantOwnGroup("'计件工资'");
+    auto clerk = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto write = [](Workstation& w, const std::string& sql) {
+        auto active = w.Activate();
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const char* const refused[] = {
+        "update d_Gz_PieceRate set Num = 100, Amount = 2550 where Date = '2026-02-15'",
+        "delete from d_Gz_PieceRate where Date = '2026-02-15'",
+        "insert into d_Gz_PieceRate (Eid, Date, period, Oid, Num, Price, Amount)"
+        " values ('00002', '2026-01-20', 1, 1, 10, 25.5, 255)",
+        "update d_Gz_PieceRate set Date = '2026-03-15', period = 3 where Date = '2026-02-15'",
+    };
+    for (Workstation* w : {clerk.get(), admin.get()})
+        for (const char* sql : refused)
+            EXPECT_NE(write(*w, sql).find("只能由服务器的过程改写"), std::string::npos) << sql;
+    EXPECT_EQ(Scalar("select count(*) from d_Gz_PieceRate where Date < '2026-03-01'").toInt(), 1);
+    EXPECT_EQ(Scalar("select Amount from d_Gz_PieceRate where Date = '2026-02-15'").toDouble(), 255);
+    // March is open: its records are still the clerk's to write.
+    EXPECT_EQ(write(*clerk, "insert into d_Gz_PieceRate (Eid, Date, period, Oid, Num, Price, Amount)"
+                            " values ('00002', '2026-03-20', 3, 1, 10, 25.5, 255)"),
+              "");
+    EXPECT_EQ(write(*clerk, "update d_Gz_PieceRate set Num = 12, Amount = 306 where Date = '2026-03-20'"), "");
+}
+
 } // namespace rights_test
 
 namespace rights_test {
