@@ -505,6 +505,29 @@ bool payItemNameOk(const std::string& name)
     return !name.empty() && !(name[0] >= '0' && name[0] <= '9');
 }
 
+// Whether a pay item holds pay in a month that may still change (`open`)
+// and in one that no longer may (`locked`).
+struct PayItemUse {
+    bool open = false, locked = false;
+};
+
+PayItemUse payItemUse(Session& s, const std::string& id)
+{
+    const ResultSet used = s.query("select distinct b.Date, m.period from d_GZ_BaseSalary b"
+                                   " left join d_MonthProc m on m.StartDate = b.Date"
+                                   " where b.PayItemId = ? and b.Amount <> 0 and b.Eid not like '-%'",
+                                   {Variant(id)});
+    PayItemUse use;
+    for (std::size_t r = 0; r < used.rowCount(); ++r) {
+        PayPeriod p;
+        if (payPeriodOf(s, used.value(r, 1), p) && payEditable(s, p))
+            use.open = true;
+        else
+            use.locked = true;
+    }
+    return use;
+}
+
 int payInfo(ProcCall& c)
 {
     Session& s = c.session();
@@ -532,12 +555,13 @@ int payInfo(ProcCall& c)
     case 'E': {
         if (m == 'A' && procInt(s.scalar("select count(*) from d_GZ_PayItem")) >= payMaxItems)
             return -111;
-        std::string oldName;
+        std::string oldName, oldKind;
         if (m == 'E') {
-            const ResultSet old = s.query("select name from d_GZ_PayItem where ID = ?", {Variant(id)});
+            const ResultSet old = s.query("select name, kind from d_GZ_PayItem where ID = ?", {Variant(id)});
             if (old.rowCount() == 0)
                 return -4;
             oldName = procText(old.value(0, 0));
+            oldKind = procText(old.value(0, 1));
             if (oldName == "基本工资" || oldName == "计件工资")
                 return -3;
             if (id == payTaxItemId) {
@@ -559,6 +583,10 @@ int payInfo(ProcCall& c)
         if (!payUsableAccount(s, bid))
             return -5;
         if (m == 'E') {
+            // The months allocated or closed keep the kind they were paid
+            // with: their totals, reports and vouchers stay as they are.
+            if (kind != oldKind && payItemUse(s, id).locked)
+                return -6;
             s.exec("update d_GZ_PayItem set name = ?, kind = ?, deleted = ?, bid = ? where ID = ?",
                    {Variant(name), Variant(kind), Variant(paused ? 1 : 0), Variant(bid), Variant(id)});
             return 0;
@@ -585,16 +613,10 @@ int payInfo(ProcCall& c)
             return -4;
         // An amount of a month that may still change: in use; one of a month
         // already allocated or past: used.
-        const ResultSet used = s.query("select distinct b.Date, m.period from d_GZ_BaseSalary b"
-                                       " left join d_MonthProc m on m.StartDate = b.Date"
-                                       " where b.PayItemId = ? and b.Amount <> 0 and b.Eid not like '-%'",
-                                       {Variant(id)});
-        for (std::size_t r = 0; r < used.rowCount(); ++r) {
-            PayPeriod p;
-            if (payPeriodOf(s, used.value(r, 1), p) && payEditable(s, p))
-                return -5;
-        }
-        if (used.rowCount() > 0)
+        const PayItemUse use = payItemUse(s, id);
+        if (use.open)
+            return -5;
+        if (use.locked)
             return -6;
         s.exec("delete from d_GZ_BaseSalary where PayItemId = ? and Eid not like '-%'", {Variant(id)});
         s.exec("delete from d_GZ_PayItem where ID = ?", {Variant(id)});

@@ -779,6 +779,27 @@ TEST_F(PayrollWindowTest, PayItemsWindowGuardsTheSystemItems)
     ExpectMsgDlg("工资项目已经使用,不能删除！");
     Click(f->btnDelete);
     EXPECT_GT(g->FindRow("name", "岗位津贴"), 0);
+    // Nor does it turn into a deduction: the months paid with it keep it
+    // as an addition. A new item may still change its kind.
+    for (const char* name : {"岗位津贴", "交通补贴"}) {
+        SCOPED_TRACE(name);
+        g->Row = g->FindRow("name", name);
+        const bool used = std::string(name) == "岗位津贴";
+        Modal.ExpectForm("TfrmAddPayInfo", [this, used](TForm& form) {
+            auto& d = dynamic_cast<TfrmAddPayInfo&>(form);
+            d.ReduceCheck->Checked = true;
+            d.szBname->Text = "其他应付款";
+            d.szBname->Typeid = PensionId;
+            if (used)
+                ExpectMsgDlg("工资项目已经使用,不能修改增减类型！");
+            Click(d.btnOk);
+            if (used)
+                Click(d.btnCancel);
+        });
+        Click(f->btnEdit);
+        Modal.Verify();
+        EXPECT_EQ(Trim(g->GetCellByName("kind", g->FindRow("name", name))), used ? "增项" : "减项");
+    }
 }
 
 TEST_F(PayrollWindowTest, EmployeePayReportSumsTheStoredPayAndShowsTheMonths)
