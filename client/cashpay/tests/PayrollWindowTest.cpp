@@ -71,7 +71,7 @@ protected:
     }
     void CheckBooks()
     {
-        for (const auto& f : ledgertest::CheckLedger([this](const std::string& sql) { return Query(sql); }, 3))
+        for (const auto& f : ledgertest::CheckLedger([this](const std::string& sql) { return Query(sql); }, Period()))
             ADD_FAILURE() << f;
     }
     void ChoosePeriodEntry(int index)
@@ -552,6 +552,109 @@ TEST_F(PayrollWindowTest, AllocationBooksThePayAsItIsWhenTheVoucherIsMade)
     EXPECT_NEAR(Net(AdminId, -1), m.admin, 0.005);
     EXPECT_NEAR(Net(PensionId, -1), -m.pension, 0.005);
     EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+}
+
+// The clerk's March and April: March's pay allocated, paid out in full and
+// the month closed; April takes March's pay over, 刘洋 gets his raise, and
+// April is allocated and paid as well. Each month's vouchers book the pay
+// the model works out, March stays as it was booked, and the books hold.
+TEST_F(PayrollWindowTest, MarchIsClosedAndAprilTakesItsPayOver)
+{
+    PrepareMarch();
+    const auto allocate = [this](int entry, const char* date) {
+        TfrmPaySet* f = OpenPaySet(entry);
+        ASSERT_NE(f, nullptr);
+        f->edtInput->Text = "王芳";
+        f->edtInput->Typeid = "00003";
+        f->edtDate->Date = StrToDate(date);
+        ExpectMsgDlg("过账成功!");
+        Click(f->btnBilCount);
+        Modal.Verify();
+        f->Close();
+    };
+    const auto payOut = [this](const char* date, double amount) {
+        Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+            auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+            EXPECT_NEAR(p.Payable, amount, 0.005);
+            p.LbDate->Date = StrToDate(date);
+            p.EdtAccount->Text = "银行存款";
+            p.EdtAccount->Typeid = BankId;
+            p.EdtEname->Text = "王芳";
+            p.EdtEname->Typeid = "00003";
+            p.EdtAmount->Text = PayAmountText(amount);
+            ExpectMsgDlg("过账成功!");
+            Click(p.btnVoucher);
+            Click(p.btnClose);
+        });
+        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+        Modal.Verify();
+    };
+    // Debit less credit of an account on the payroll's vouchers of a month.
+    const auto net = [this](const char* bid, int source, int period) {
+        return Real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                    " where h.Type = '2' and h.SourceBilId = " + std::to_string(source) +
+                    " and h.period = " + std::to_string(period) + " and a.BId = '" + bid + "'");
+    };
+    const auto expectBooked = [&](const MonthModel& m, int period) {
+        SCOPED_TRACE(period);
+        EXPECT_NEAR(net(SellingId, -1, period), m.selling, 0.005);
+        EXPECT_NEAR(net(AdminId, -1, period), m.admin, 0.005);
+        EXPECT_NEAR(net(PayableId, -1, period), -m.net(), 0.005);
+        EXPECT_NEAR(net(PensionId, -1, period), -m.pension, 0.005);
+        EXPECT_NEAR(net(IncomeTaxId, -1, period), -m.tax, 0.005);
+        EXPECT_NEAR(net(PayableId, -2, period), m.net(), 0.005);
+        EXPECT_NEAR(net(BankId, -2, period), -m.net(), 0.005);
+    };
+
+    const MonthModel march = ModelMonth({}, {{"00001", 255}});
+    allocate(3, "2026-03-31");
+    payOut("2026-03-31", march.net());
+    expectBooked(march, 3);
+    CheckBooks();
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    LoadCurrentPeriod();
+    ASSERT_EQ(CurrentPeriod, 4);
+
+    // April takes March's pay over (the piece-rate wage is April's own:
+    // none), then 刘洋's raise with its pension.
+    ChoosePeriodEntry(0);
+    ExpectMsgDlg("继承上月工资数据");
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
+    TfrmPayData* data = Child<TfrmPayData>();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Period, "4");
+    const int liu = data->GrdMain->FindRow("eid", "00004");
+    ASSERT_GT(liu, 0);
+    data->GrdMain->Row = liu;
+    Modal.ExpectForm("TfrmEditPayDate", [](TForm& form) {
+        auto& e = dynamic_cast<TfrmEditPayDate&>(form);
+        ASSERT_EQ(e.EditItemIds, (std::vector<std::string>{"0001", "0003", "0004"}));
+        e.Edits[0]->Text = "5800";
+        e.Edits[2]->Text = "464";
+        Click(e.btnOk);
+    });
+    Click(data->btnSave);
+    Modal.Verify();
+    const MonthModel april = ModelMonth({{"00004", 1000}});
+    for (const auto& [eid, tax] : april.taxOf) {
+        const int row = data->GrdMain->FindRow("eid", eid);
+        ASSERT_GT(row, 0) << eid;
+        EXPECT_NEAR(Num(data->GrdMain, "0000", row), tax, 0.005) << eid;
+        EXPECT_NEAR(Num(data->GrdMain, "0002", row), 0, 0.005) << eid;
+    }
+    EXPECT_NEAR(Num(data->GrdMain, "SFtotal", data->GrdMain->RowCount - 1), april.net(), 0.005);
+    data->Close();
+
+    allocate(0, "2026-04-30");
+    payOut("2026-04-30", april.net());
+    expectBooked(april, 4);
+    // March stays as it was booked and paid, and can no longer change.
+    expectBooked(march, 3);
+    EXPECT_EQ(DmExecuteProc("D_GZ_PayData;1", {"@cMode", "@eid", "@payid", "@amount", "@Period"},
+                            {Variant("W"), Variant("00004"), Variant("0001"), Variant(9999.0), Variant("3")}),
+              -3);
+    CheckBooks();
 }
 
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
