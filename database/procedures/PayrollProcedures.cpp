@@ -270,6 +270,9 @@ double payTaxTotal(Session& s, const PayPeriod& p)
 {
     const double start =
         StrToFloatDef(Trim(procText(s.scalar("select SValue from d_SystemData where SName = 'StartAmount'"))), 0);
+    // The taxes are stored to the amounts' digits (金额保留小数位数).
+    const std::string digitsText = Trim(procText(s.scalar("select SValue from d_SystemData where SName = 'AmountDigit'")));
+    const int digits = digitsText.empty() ? 2 : static_cast<int>(StrToInt64Def(digitsText, 2));
     const ResultSet brackets = s.query("select min, max, rate / 100.0, tax from d_GZ_TaxRate order by ID");
     const ResultSet taxable = s.query("select eid, " + payTaxableSql() + " from (" + payAmountsSql() + ") group by eid",
                                       {Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),
@@ -286,7 +289,7 @@ double payTaxTotal(Session& s, const PayPeriod& p)
         });
         if (i >= 0) {
             const auto& in = brackets.rows[static_cast<std::size_t>(i)];
-            total += karst::payroll::IncomeTaxDue(above, procDouble(in[2]), procDouble(in[3]));
+            total += karst::payroll::IncomeTaxDue(above, procDouble(in[2]), procDouble(in[3]), digits);
         }
     }
     return total;

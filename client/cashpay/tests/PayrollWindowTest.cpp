@@ -657,6 +657,42 @@ TEST_F(PayrollWindowTest, MarchIsClosedAndAprilTakesItsPayOver)
     CheckBooks();
 }
 
+// A company that keeps its amounts in whole yuan (金额保留小数位数 0): the
+// pay data stores each tax in whole yuan, and the allocation, whose check
+// works the taxes out again, books the month instead of calling it changed
+// since its pay was entered.
+TEST_F(PayrollWindowTest, AMonthKeptInWholeYuanIsAllocated)
+{
+    SetSystemData("AmountDigit", "0");
+    LoadNumberDigits();
+    PrepareMarch();
+    // By hand, each tax to the yuan: 张伟 1,575 × 3 % = 47.25, 李娜 19.80,
+    // 王芳 73.20, 刘洋 none, 陈静 11.52, 赵刚 5,280 × 10 % − 210 = 318.
+    const std::map<std::string, double> taxes = {{"00001", 47}, {"00002", 20}, {"00003", 73},
+                                                 {"00004", 0},  {"00005", 12}, {"00006", 318}};
+    double tax = 0;
+    for (const auto& [eid, t] : taxes) {
+        EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where PayItemId = '0000' and Date = '2026-03-01'"
+                         " and Eid = '" + eid + "'"),
+                    t, 0.001)
+            << eid;
+        tax += t;
+    }
+    MonthModel m = ModelMonth({}, {{"00001", 255}});
+    m.tax = tax;
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    f->edtInput->Text = "王芳";
+    f->edtInput->Typeid = "00003";
+    f->edtDate->Date = StrToDate("2026-03-31");
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    Modal.Verify();
+    EXPECT_NEAR(Net(IncomeTaxId, -1), -tax, 0.005);
+    EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+    EXPECT_NEAR(Net(SellingId, -1) + Net(AdminId, -1), m.gross, 0.005);
+}
+
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
 {
     TfrmPaySet* f = OpenPaySet(2);
