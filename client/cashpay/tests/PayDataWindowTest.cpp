@@ -11,7 +11,6 @@
 #include "uClientDataSet.h"
 #include "uOpeners.h"
 #include "uPayData.h"
-#include "uSelectBase.h"
 
 #include "platform/core/StrUtils.h"
 
@@ -151,14 +150,7 @@ TEST_F(PayDataWindowTest, TheEmployeeEditedOrAddedStaysCurrent)
     ASSERT_EQ(DmExecuteSQL("insert into d_Employee (Id, ParId, PersonCode, FullName, Did) "
                            "values ('00099', '00000', '099', '新员工', '00002')"),
               1);
-    ReplaceOpener(SelectBaseOpenerName, [](const TOpenerArgs& a) {
-        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
-        TCRecord chosen;
-        chosen.ID = "00099";
-        chosen.FullName = "新员工";
-        request->Result.push_back(chosen);
-        return true;
-    });
+    PickRecord("00099", "新员工");
     Click(f->btnAddEmployee);
     ASSERT_GT(g->FindRow("eid", "00099"), 0);
     EXPECT_EQ(g->Row, g->FindRow("eid", "00099"));

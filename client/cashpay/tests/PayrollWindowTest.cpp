@@ -89,15 +89,38 @@ protected:
         ASSERT_GT(DmExecuteSQL("insert into d_Gz_PieceRate (Eid, [Date], period, Oid, Num, Price, Amount) "
                                "values ('00001', '2026-03-15', 3, 1, 10, 25.5, 255)"),
                   0);
-        ChoosePeriodEntry(3);
-        ExpectMsgDlg("继承上月工资数据");
-        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
-        TfrmPayData* data = Child<TfrmPayData>();
+        TfrmPayData* data = OpenPayData(3, true);
         ASSERT_NE(data, nullptr);
         const int row = data->GrdMain->FindRow("eid", "00001");
         ASSERT_GT(row, 0);
         EXPECT_NEAR(Num(data->GrdMain, "0002", row), 255, 0.005);
         data->Close();
+    }
+    // 王芳 hands the allocation in, dated `date`.
+    static void SetHandler(TfrmPaySet* f, const std::string& date)
+    {
+        f->edtInput->Text = "王芳";
+        f->edtInput->Typeid = "00003";
+        f->edtDate->Date = StrToDate(date);
+    }
+    // The allocation voucher made from the window, dated `date`.
+    void MakeAllocation(TfrmPaySet* f, const std::string& date = "2026-03-31")
+    {
+        SetHandler(f, date);
+        ExpectMsgDlg("过账成功!");
+        Click(f->btnBilCount);
+        Modal.Verify();
+    }
+    // The pay-data window of the period entry `index`, its taxes stored by
+    // the load; `inherit`: the month takes the month before over.
+    TfrmPayData* OpenPayData(int index, bool inherit = false)
+    {
+        ChoosePeriodEntry(index);
+        if (inherit)
+            ExpectMsgDlg("继承上月工资数据");
+        if (!TOpenerTable::Instance().Open("OpenPayData"))
+            return nullptr;
+        return Child<TfrmPayData>();
     }
     TfrmPaySet* OpenPaySet(int index = 3)
     {
@@ -138,17 +161,8 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
     AddHandler();
     // O'Brien joins March's pay through the pay-data window with 3000 basic
     // pay and 240 pension (no tax).
-    ReplaceOpener(SelectBaseOpenerName, [](const TOpenerArgs& a) {
-        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
-        TCRecord chosen;
-        chosen.ID = "00099";
-        chosen.FullName = "O'Brien";
-        request->Result.push_back(chosen);
-        return true;
-    });
-    ChoosePeriodEntry(3);
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
-    TfrmPayData* data = Child<TfrmPayData>();
+    PickRecord("00099", "O'Brien");
+    TfrmPayData* data = OpenPayData(3);
     ASSERT_NE(data, nullptr);
     Click(data->btnAddEmployee);
     const int added = data->GrdMain->FindRow("eid", "00099");
@@ -203,9 +217,7 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
     EXPECT_EQ(Trim(debit->GetCellByName("BID", 1)), "");
 
     // O'Brien has no cost account yet: his line is refused.
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-31");
+    SetHandler(f, "2026-03-31");
     Click(f->btnView);
     ExpectMsgDlg("借方工资分配科目不能为空，请修改！");
     Click(f->btnBilCount);
@@ -344,11 +356,7 @@ TEST_F(PayrollWindowTest, VouchersSavedAgainInTheVoucherWindowStayThePayrolls)
         ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
     TfrmPaySet* f = OpenPaySet();
     ASSERT_NE(f, nullptr);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-31");
-    ExpectMsgDlg("过账成功!");
-    Click(f->btnBilCount);
+    MakeAllocation(f);
     Modal.ExpectForm("TfrmPaymentPay", [this](TForm& form) {
         auto& p = dynamic_cast<TfrmPaymentPay&>(form);
         // The account paid from is asked first.
@@ -406,11 +414,7 @@ TEST_F(PayrollWindowTest, PaymentVoucherOpensAsADialogOverThePayOut)
     PrepareMarch();
     TfrmPaySet* f = OpenPaySet();
     ASSERT_NE(f, nullptr);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-31");
-    ExpectMsgDlg("过账成功!");
-    Click(f->btnBilCount);
+    MakeAllocation(f);
     ReplaceOpener("OpenCountDialog", [](const TOpenerArgs& a) {
         return karst::ledger::OpenCountDialog(a.BilId, a.BilType) != nullptr;
     });
@@ -461,9 +465,7 @@ TEST_F(PayrollWindowTest, AHalfCentOfTaxIsStoredAndAllocatedAsByHand)
     ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names,
                             {Variant("W"), Variant("00006"), Variant("0003"), Variant(223.05), Variant("3")}),
               1);
-    ChoosePeriodEntry(3);
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
-    TfrmPayData* data = Child<TfrmPayData>();
+    TfrmPayData* data = OpenPayData(3);
     ASSERT_NE(data, nullptr);
     const int row = data->GrdMain->FindRow("eid", "00006");
     ASSERT_GT(row, 0);
@@ -480,12 +482,7 @@ TEST_F(PayrollWindowTest, AHalfCentOfTaxIsStoredAndAllocatedAsByHand)
     TfrmPaySet* f = OpenPaySet();
     ASSERT_NE(f, nullptr);
     EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), m.net(), 0.005);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-31");
-    ExpectMsgDlg("过账成功!");
-    Click(f->btnBilCount);
-    Modal.Verify();
+    MakeAllocation(f);
     EXPECT_NEAR(Net(IncomeTaxId, -1), -m.tax, 0.005);
     EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
     EXPECT_NEAR(Net(PensionId, -1), -m.pension, 0.005);
@@ -525,9 +522,7 @@ TEST_F(PayrollWindowTest, AllocationBooksThePayAsItIsWhenTheVoucherIsMade)
     };
     TfrmPaySet* f = OpenPaySet();
     ASSERT_NE(f, nullptr);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-31");
+    SetHandler(f, "2026-03-31");
     for (std::size_t i = 0; i < changes.size(); ++i) {
         SCOPED_TRACE(i);
         changes[i]();
@@ -564,12 +559,7 @@ TEST_F(PayrollWindowTest, MarchIsClosedAndAprilTakesItsPayOver)
     const auto allocate = [this](int entry, const char* date) {
         TfrmPaySet* f = OpenPaySet(entry);
         ASSERT_NE(f, nullptr);
-        f->edtInput->Text = "王芳";
-        f->edtInput->Typeid = "00003";
-        f->edtDate->Date = StrToDate(date);
-        ExpectMsgDlg("过账成功!");
-        Click(f->btnBilCount);
-        Modal.Verify();
+        MakeAllocation(f, date);
         f->Close();
     };
     const auto payOut = [this](const char* date, double amount) {
@@ -618,10 +608,7 @@ TEST_F(PayrollWindowTest, MarchIsClosedAndAprilTakesItsPayOver)
 
     // April takes March's pay over (the piece-rate wage is April's own:
     // none), then 刘洋's raise with its pension.
-    ChoosePeriodEntry(0);
-    ExpectMsgDlg("继承上月工资数据");
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
-    TfrmPayData* data = Child<TfrmPayData>();
+    TfrmPayData* data = OpenPayData(0, true);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->Period, "4");
     const int liu = data->GrdMain->FindRow("eid", "00004");
@@ -682,12 +669,7 @@ TEST_F(PayrollWindowTest, AMonthKeptInWholeYuanIsAllocated)
     m.tax = tax;
     TfrmPaySet* f = OpenPaySet();
     ASSERT_NE(f, nullptr);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-31");
-    ExpectMsgDlg("过账成功!");
-    Click(f->btnBilCount);
-    Modal.Verify();
+    MakeAllocation(f);
     EXPECT_NEAR(Net(IncomeTaxId, -1), -tax, 0.005);
     EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
     EXPECT_NEAR(Net(SellingId, -1) + Net(AdminId, -1), m.gross, 0.005);
@@ -718,9 +700,7 @@ TEST_F(PayrollWindowTest, AMonthWithoutPayMakesNoVoucher)
     TfrmPaySet* f = OpenPaySet();
     ASSERT_NE(f, nullptr);
     EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), 0, 0.001);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-25");
+    SetHandler(f, "2026-03-25");
     ExpectMsgDlg("没有可以分配的工资，不能生成凭证！");
     Click(f->btnBilCount);
     EXPECT_TRUE(Opened.empty());
@@ -738,9 +718,7 @@ TEST_F(PayrollWindowTest, AllocationByHandChecksBothSides)
     EXPECT_FALSE(f->btnView->Visible);
     TVibGridsM* d = f->GrdDetail;
     ASSERT_EQ(d->RowCount, 4);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-25");
+    SetHandler(f, "2026-03-25");
     // By hand the debit amounts are typed; the account name takes no typing.
     const auto type = [d](const char* field, int row, const std::string& text) {
         return karst::testing::TypeIntoCell(d, d->Columns->ColumnIndex(field), row, text);
