@@ -170,6 +170,12 @@ bool TRightsPolicy::mayRead(std::string_view table, std::string_view column)
         return true;
     if (IsSecretColumn(table, column))
         return false;
+    if (const auto* functions = PayColumnFunctions(table, column)) {
+        for (std::string_view f : *functions)
+            if (r->Holds(f))
+                return true;
+        return false;
+    }
     return !IsCostColumn(table, column) || r->Holds(CostViewFunction);
 }
 
@@ -223,6 +229,42 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
         return std::string("EXISTS (SELECT 1 FROM main.d_Bilndx b WHERE b.BilId = ") + id + " AND " + others("b") + ")";
     };
     std::vector<GuardTrigger> t;
+    // The pay of a month is written by the payroll's procedures, which keep
+    // an allocated or closed month as it was; a client text writes only the
+    // allocation ('-1') and payment ('-4') marks saved with their vouchers.
+    const std::string payRaise =
+        " BEGIN SELECT RAISE(ABORT, '数据表【d_GZ_BaseSalary】只能由服务器的过程改写，服务器拒绝了这条语句。'); END";
+    for (const auto& [event, when] : std::vector<std::pair<const char*, std::string>>{
+             {"INSERT", " AND CAST(NEW.Eid AS TEXT) NOT IN ('-1', '-4')"}, {"UPDATE", ""}, {"DELETE", ""}}) {
+        const std::string name = std::string("karst_pay_text_") + event;
+        t.push_back({name,
+                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event +
+                         " ON main.d_GZ_BaseSalary WHEN karst_client_write()" + when + payRaise,
+                     {{"d_GZ_BaseSalary", "Eid"}}});
+    }
+    // A piece-rate record of a month that is allocated or closed makes pay
+    // already booked: a text writes it no more than the procedure does.
+    const auto lockedMonth = [](const std::string& row) {
+        const std::string day = "substr(" + row + ".Date, 1, 10)";
+        return "(" + day + " < (SELECT substr(m.StartDate, 1, 10) FROM main.d_MonthProc m WHERE m.period ="
+               " (SELECT cast(SValue AS INTEGER) FROM main.d_SystemData WHERE SName = 'Period'))"
+               " OR EXISTS (SELECT 1 FROM main.d_MonthProc m JOIN main.d_GZ_BaseSalary k ON k.Eid = '-1'"
+               " AND k.PayItemId = '-1' AND k.Date = substr(m.StartDate, 1, 10) WHERE " + day +
+               " BETWEEN substr(m.StartDate, 1, 10) AND substr(m.EndDate, 1, 10)))";
+    };
+    const std::string pieceRaise =
+        " BEGIN SELECT RAISE(ABORT, '已分配或已结账月份的计件记录只能由服务器的过程改写，服务器拒绝了这条语句。'); END";
+    for (const auto& [event, when] : std::vector<std::pair<const char*, std::string>>{
+             {"INSERT", lockedMonth("NEW")},
+             {"UPDATE", "(" + lockedMonth("OLD") + " OR " + lockedMonth("NEW") + ")"},
+             {"DELETE", lockedMonth("OLD")}}) {
+        const std::string name = std::string("karst_piece_text_") + event;
+        t.push_back({name,
+                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event +
+                         " ON main.d_Gz_PieceRate WHEN karst_client_write() AND " + when + pieceRaise,
+                     {{"d_Gz_PieceRate", "Date"}, {"d_MonthProc", "StartDate"}, {"d_SystemData", "SValue"},
+                      {"d_GZ_BaseSalary", "Eid"}}});
+    }
     for (const char* event : {"UPDATE", "DELETE"}) {
         const std::string name = std::string("karst_others_draft_") + event;
         t.push_back({name,

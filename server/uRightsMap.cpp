@@ -275,9 +275,10 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_GD_WorkUinteDo", writes({"工作量录入"}));
         for (const char* n : {"d_GD_AddFixRelate", "d_GD_CapitalDisDo"})
             add(n, reads(Assets));
-        for (const char* n : {"d_GZ_TaxSetup", "d_GZ_PayInfo", "d_Gz_GetFeeSet", "D_GZ_EmployeePay"})
+        for (const char* n : {"d_GZ_TaxSetup", "d_GZ_PayInfo", "d_Gz_GetFeeSet"})
             add(n, reads(join({&Payroll, &Vouchers})));
-        for (const char* n : {"D_GZ_PayData", "D_GZ_PayPutOut", "d_Gz_PaySet", "d_Gz_PayPayment"})
+        // Each employee's pay is the payroll's to read.
+        for (const char* n : {"D_GZ_PayData", "D_GZ_PayPutOut", "d_Gz_PaySet", "d_Gz_PayPayment", "D_GZ_EmployeePay"})
             add(n, reads(Payroll));
         for (const char* n : {"d_Gz_PayAssign", "d_Gz_RePayAssign"})
             add(n, writes({"工资费用分配"}));
@@ -604,10 +605,10 @@ bool sensitiveTable(std::string_view table)
         return SameText(table, "d_LoginUser") || SameText(table, "d_StockMove") || SameText(table, "d_BilDetail");
     case 12:   // d_stockGoods, d_StockBatch, d_Commission
         return SameText(table, "d_stockGoods") || SameText(table, "d_StockBatch") || SameText(table, "d_Commission");
-    case 14:
-        return SameText(table, "d_ShortMessage");
-    case 15:
-        return SameText(table, "d_inistockgoods");
+    case 14:   // d_ShortMessage, d_Gz_PieceRate
+        return SameText(table, "d_ShortMessage") || SameText(table, "d_Gz_PieceRate");
+    case 15:   // d_inistockgoods, d_GZ_BaseSalary
+        return SameText(table, "d_inistockgoods") || SameText(table, "d_GZ_BaseSalary");
     case 16:
         return SameText(table, "d_CommissionMove");
     default:
@@ -638,6 +639,18 @@ bool IsCostColumn(std::string_view table, std::string_view column)
         if (SameText(c.table, table) && SameText(c.column, column))
             return true;
     return false;
+}
+
+const std::vector<std::string_view>* PayColumnFunctions(std::string_view table, std::string_view column)
+{
+    // Each employee's pay and the piece-rate wages he earned.
+    static const Fns pay = Payroll;
+    static const Fns piece = join({&Payroll, &PieceRate});
+    if (SameText(table, "d_GZ_BaseSalary"))
+        return SameText(column, "Amount") ? &pay : nullptr;
+    if (SameText(table, "d_Gz_PieceRate"))
+        return SameText(column, "Amount") || SameText(column, "Num") || SameText(column, "Price") ? &piece : nullptr;
+    return nullptr;
 }
 
 std::string_view SystemValueFunctionOf(std::string_view name)

@@ -111,6 +111,9 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
 bool IsProtectedColumnTable(std::string_view table);
 // Whether the column holds a cost (read as Null without 成本查看).
 bool IsCostColumn(std::string_view table, std::string_view column);
+// The functions whose holders read a column of each employee's pay (any one
+// of them; Null to everyone else), or null when the column holds no pay.
+const std::vector<std::string_view>* PayColumnFunctions(std::string_view table, std::string_view column);
 // Whether the column holds a password hash or a short message (never readable
 // by a client text).
 bool IsSecretColumn(std::string_view table, std::string_view column);

@@ -55,7 +55,8 @@ TIncomeTaxCalc CalcIncomeTax(double start, const std::string& amountText, const 
     }
     out.Tax = taxable * rate - deduction;
     out.Computed = true;
-    AmountToStr(out.Result, out.Tax);
+    // The tax stored is the one the server checks the allocation against.
+    AmountToStr(out.Result, karst::payroll::IncomeTaxDue(taxable, rate, deduction, AmountDecimals));
     out.Text = "个人所得税：(" + taxNumber(amount) + "-" + taxNumber(start) + ")×" + taxNumber(rate) + "-" +
                taxWhole(deduction) + "=" + taxNumber(out.Tax) + " [" + taxNumber(amount) + "]";
     return out;

@@ -47,7 +47,10 @@ void PivotPayRows(const std::string& keyField, const std::string& nameField, con
         const std::string column = payGridText(data, nameField);
         const std::string value = payGridText(data, valueField);
         const int rows = grid->RowCount;
-        if (!grid->GetCellByName(keyField, 1).empty() && rows >= 3 && grid->GetCellByName(keyField, rows - 2) == key) {
+        // A record of the key of the last row started goes into that row,
+        // an empty key (the staff of no department) as well: the rows are
+        // told by how many were started, not by the first one's key.
+        if (rows >= 3 && grid->GetCellByName(keyField, rows - 2) == key) {
             grid->SetCellByName(column, rows - 2, value);
             continue;
         }

@@ -168,8 +168,19 @@ void TfrmPayData::btnSaveClick()
     const std::string eid = Trim(GrdMain->GetCellByName("eid", row));
     if (eid.empty())
         return;
-    if (EditPayData(eid, Period))
+    if (EditPayData(eid, Period)) {
         LoadData();
+        showEmployee(eid);
+    }
+}
+
+void TfrmPayData::showEmployee(const std::string& eid)
+{
+    // The reload starts again at the first row: the employee the clerk
+    // worked on stays current, so that he goes on from there.
+    const int row = GrdMain->FindRow("eid", eid);
+    if (row > 0)
+        GrdMain->Row = row;
 }
 
 void TfrmPayData::btnAddEmployeeClick()
@@ -185,6 +196,7 @@ void TfrmPayData::btnAddEmployeeClick()
     }
     DmExecuteProc("D_GZ_PayData;1", PayDataNames, payDataValues("A", Period, chosen[0].ID));
     LoadData();
+    showEmployee(chosen[0].ID);
 }
 
 void TfrmPayData::btnDelEmployeeClick()

@@ -40,6 +40,10 @@ public:
     void btnSaveClick();
     void btnAddEmployeeClick();
     void btnDelEmployeeClick();
+
+private:
+    // Makes the employee's row current after a reload.
+    void showEmployee(const std::string& eid);
 };
 
 class TfrmEditPayDate : public TfrmDialogParent {

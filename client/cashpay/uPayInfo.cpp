@@ -272,6 +272,8 @@ bool TfrmAddPayInfo::Save()
     } else if (rc == -1) {
         PayInform("数据库中已有相同的项目名称，不能保存！");
         szName->SetFocus();
+    } else if (rc == -6) {
+        PayInform("工资项目已经使用,不能修改增减类型！");
     }
     return rc == 0;
 }

@@ -36,6 +36,50 @@ const char* paySetReAssignMessage(int rc)
     }
 }
 
+std::string paySetMode()
+{
+    std::string mode;
+    GetSystemData("PayAllotSetup", mode);
+    mode = Trim(mode);
+    return mode.empty() ? "0" : mode;
+}
+
+// The rows of a grid, or of a data set read for it, as texts of their keys
+// and their amount to the cent; a row with no key and no amount is none.
+template <class Read>
+std::vector<std::string> paySetRows(int count, const std::vector<const char*>& keys, const char* amount, const Read& read)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < count; ++i) {
+        std::string line;
+        for (const char* k : keys)
+            line += Trim(read(i, k)) + "\t";
+        const double a = StrToFloatLoose(Trim(read(i, amount)), "0.0000");
+        if (a == 0 && Trim(line).empty())
+            continue;
+        rows.push_back(line + PayAmountText(a));
+    }
+    return rows;
+}
+
+template <class Grid>
+std::vector<std::string> paySetGridRows(Grid* grid, const std::vector<const char*>& keys, const char* amount)
+{
+    return paySetRows(grid->RowCount - 1, keys, amount,
+                      [grid](int i, const char* f) { return std::string(grid->GetCellByName(f, i + 1)); });
+}
+
+std::vector<std::string> paySetDataRows(TClientDataSet* ds, const std::vector<const char*>& keys, const char* amount)
+{
+    std::vector<std::string> all;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const std::vector<std::string> one =
+            paySetRows(1, keys, amount, [ds](int, const char* f) { return PayFieldText(ds, f); });
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+}
+
 } // namespace
 
 TfrmPaySet::TfrmPaySet(TComponent* AOwner)
@@ -152,9 +196,7 @@ void TfrmPaySet::declareColumns()
 
 void TfrmPaySet::LoadData()
 {
-    std::string mode;
-    GetSystemData("PayAllotSetup", mode);
-    Mode = Trim(mode) == "0" || Trim(mode).empty() ? "0" : Trim(mode);
+    Mode = paySetMode();
     btnView->Visible = Mode != "0";
     declareColumns();
     DmOpenProc("d_Gz_PaySet;1", PaySetNames, {Variant("L"), Variant(""), Variant(StartDate), Variant(EndDate)},
@@ -179,6 +221,24 @@ void TfrmPaySet::LoadData()
     }
     DetailRow = 1;
     DetailRowIncomplete = !detailRowComplete(1);
+}
+
+bool TfrmPaySet::rowsAsShown()
+{
+    if (paySetMode() != Mode)
+        return false;
+    TSClientDataSet ds;
+    DmOpenProc("d_Gz_PaySet;1", PaySetNames, {Variant("L"), Variant(""), Variant(StartDate), Variant(EndDate)}, &ds);
+    if (paySetDataRows(&ds, {"BID"}, "Amount") != paySetGridRows(GrdMain, {"BID"}, "Amount"))
+        return false;
+    // By hand the clerk types the debit side; otherwise it is the settings'.
+    if (Mode == "0")
+        return true;
+    DmOpenProc("d_Gz_PaySet;1", PaySetNames,
+               {Variant(std::string(btnView->Caption) == "按科目查看" ? "B" : "S"), Variant(""), Variant(StartDate),
+                Variant(EndDate)},
+               &ds);
+    return paySetDataRows(&ds, {"EID", "BID"}, "AMOUNT") == paySetGridRows(GrdDetail, {"EID", "BID"}, "AMOUNT");
 }
 
 bool TfrmPaySet::detailRowComplete(int row) const
@@ -226,6 +286,14 @@ void TfrmPaySet::btnBilCountClick()
     const std::string date = paySetDateText(edtDate->Date);
     if (date < StartDate || date > EndDate) {
         PayInform("制单日期只能在当前会计期间内！");
+        return;
+    }
+    // The voucher books what the window shows: pay changed since it was
+    // read (in a way that may keep the net pay the server checks) is read
+    // again for the clerk to see first.
+    if (!rowsAsShown()) {
+        PayInform("本月工资数据或分配设置已经改变，已重新读取，请核对后再生成凭证！");
+        LoadData();
         return;
     }
     double credit = 0, debit = 0;

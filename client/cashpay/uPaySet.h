@@ -58,6 +58,8 @@ public:
 private:
     void declareColumns();
     bool detailRowComplete(int row) const;
+    // Whether the month's pay and the settings still give the rows shown.
+    bool rowsAsShown();
 };
 
 TfrmPaySet* OpenPaySet();

@@ -4,6 +4,7 @@
 // sessions, so both sides include it.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -25,6 +26,20 @@ int IncomeTaxBracket(double taxable, std::size_t count, const Bounds& bounds)
     if (count > 0 && bounds(count - 1).first < taxable)
         found = static_cast<int>(count - 1);
     return found;
+}
+
+// The tax of the bracket found on `taxable`: `rate` (a fraction) of it less
+// the quick deduction, to the amounts' digits (2: the cent; 0: whole yuan),
+// half away from zero, as worked out by hand. The product of two binary
+// amounts lies a hair off its decimal value (3503.05 x 10 % is
+// 350.30499999... in floating point), so the digits are read with a
+// tolerance far below the last one; rounding the raw product would take
+// the half down on one side and up on the other.
+inline double IncomeTaxDue(double taxable, double rate, double quick, int digits = 2)
+{
+    const double scale = std::pow(10.0, digits < 0 ? 0 : digits > 2 ? 2 : digits);
+    const double x = taxable * rate - quick;
+    return std::round(x * scale + (x < 0 ? -1e-7 : 1e-7)) / scale;
 }
 
 } // namespace karst::payroll

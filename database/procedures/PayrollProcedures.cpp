@@ -207,9 +207,30 @@ bool payHasData(Session& s, const std::string& date)
                 .isEmptyOrNull();
 }
 
+// The pay items of the period ?1: those in use, and in a month that can no
+// longer change (`locked`) also a paused item the month was paid with, so
+// that pausing an item takes nothing from the months it was allocated and
+// paid in.
+std::string payItemsOfMonthSql(bool locked)
+{
+    return locked ? "(i.deleted = 0 or exists (select 1 from d_GZ_BaseSalary u where u.Date = ?1"
+                    " and u.PayItemId = i.ID and u.Eid not like '-%' and u.Amount <> 0))"
+                  : "i.deleted = 0";
+}
+
+// Whether the month starting on the date `date` (an expression) can no
+// longer change: it lies before the current period or is allocated.
+std::string payMonthLockedSql(const std::string& date)
+{
+    return "(" + date + " < coalesce((select substr(StartDate, 1, 10) from d_MonthProc where period ="
+                        " (select cast(SValue as integer) from d_SystemData where SName = 'Period')), '')"
+                        " or exists (select 1 from d_GZ_BaseSalary k where k.Eid = '-1' and k.PayItemId = '-1'"
+                        " and k.Date = " + date + "))";
+}
+
 // The amount of each employee and pay item of the period, the piece-rate
 // wage taken from the piece-rate records. `eidFilter` empty: every employee.
-std::string payAmountsSql()
+std::string payAmountsSql(bool locked = false)
 {
     return "with emp as (select Eid from d_GZ_BaseSalary where Date = ?1 and Eid not like '-%'"
            " and (?4 = '' or Eid = ?4)"
@@ -222,7 +243,7 @@ std::string payAmountsSql()
            " from emp cross join d_GZ_PayItem i"
            " left join d_GZ_BaseSalary b on b.Date = ?1 and b.Eid = emp.Eid and b.PayItemId = i.ID"
            " left join piece on piece.Eid = emp.Eid"
-           " where i.deleted = 0";
+           " where " + payItemsOfMonthSql(locked);
 }
 
 std::vector<Variant> payAmountsArgs(const PayPeriod& p, const std::string& piece, const std::string& eid)
@@ -249,6 +270,9 @@ double payTaxTotal(Session& s, const PayPeriod& p)
 {
     const double start =
         StrToFloatDef(Trim(procText(s.scalar("select SValue from d_SystemData where SName = 'StartAmount'"))), 0);
+    // The taxes are stored to the amounts' digits (金额保留小数位数).
+    const std::string digitsText = Trim(procText(s.scalar("select SValue from d_SystemData where SName = 'AmountDigit'")));
+    const int digits = digitsText.empty() ? 2 : static_cast<int>(StrToInt64Def(digitsText, 2));
     const ResultSet brackets = s.query("select min, max, rate / 100.0, tax from d_GZ_TaxRate order by ID");
     const ResultSet taxable = s.query("select eid, " + payTaxableSql() + " from (" + payAmountsSql() + ") group by eid",
                                       {Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),
@@ -265,7 +289,7 @@ double payTaxTotal(Session& s, const PayPeriod& p)
         });
         if (i >= 0) {
             const auto& in = brackets.rows[static_cast<std::size_t>(i)];
-            total += payRound2(above * procDouble(in[2]) - procDouble(in[3]));
+            total += karst::payroll::IncomeTaxDue(above, procDouble(in[2]), procDouble(in[3]), digits);
         }
     }
     return total;
@@ -292,9 +316,13 @@ int payData(ProcCall& c)
         return -1;
     const std::string piece = payPieceItem(s);
     switch (m) {
-    case 'I':
-        c.setResult(s.query("select ID as id, name from d_GZ_PayItem where deleted = 0 order by ShowOrder, ID"));
-        return payEditable(s, p) ? 1 : 0;
+    case 'I': {
+        const bool editable = payEditable(s, p);
+        c.setResult(s.query("select ID as id, name from d_GZ_PayItem i where " + payItemsOfMonthSql(!editable) +
+                                " order by ShowOrder, ID",
+                            editable ? std::vector<Variant>{} : std::vector<Variant>{Variant(p.start)}));
+        return editable ? 1 : 0;
+    }
     case 'B':
         if (p.period > 1 && payEditable(s, p) && !payHasData(s, p.start)) {
             PayPeriod before;
@@ -322,12 +350,13 @@ int payData(ProcCall& c)
                {Variant(p.start), Variant(piece), Variant(before.start)});
         return 0;
     }
-    case 'R':
+    case 'R': {
+        const bool locked = !payEditable(s, p);
         if (eid.empty()) {
             c.setResult(s.query("select a.eid, a.payitemid, a.amount, coalesce(d.FullName, '') as Dname,"
                                 " coalesce(e.PersonCode, '') as personcode, coalesce(e.FullName, '') as ename,"
                                 " coalesce(e.BankBill, '') as bankbill from (" +
-                                    payAmountsSql() +
+                                    payAmountsSql(locked) +
                                     ") a left join d_Employee e on e.Id = a.eid"
                                     " left join d_Department d on d.Id = e.Did"
                                     " order by e.PersonCode, a.eid, a.ShowOrder, a.payitemid",
@@ -335,22 +364,24 @@ int payData(ProcCall& c)
         } else {
             c.setResult(s.query("select a.payitemid as id, a.amount, coalesce(e.FullName, '') as ename,"
                                 " coalesce(e.PersonCode, '') as personcode from (" +
-                                    payAmountsSql() +
+                                    payAmountsSql(locked) +
                                     ") a left join d_Employee e on e.Id = a.eid order by a.ShowOrder, a.payitemid",
                                 payAmountsArgs(p, piece, eid)));
         }
         return 0;
+    }
     case 'F': {
         // Additions make the gross, deductions but the income tax the
         // deductions; items marked for the tax add (additions) to or take
         // (deductions) from the amount subject to tax. A period that can no
         // longer change has its tax computed already: Amount1 is then the
         // stored tax, which the window shows as it is.
-        const std::string amount1 = payEditable(s, p) ? payTaxableSql()
-                                                      : "round(sum(case when payitemid = ?5 then amount else 0 end), 2)";
+        const bool editable = payEditable(s, p);
+        const std::string amount1 = editable ? payTaxableSql()
+                                             : "round(sum(case when payitemid = ?5 then amount else 0 end), 2)";
         c.setResult(s.query("select eid, round(sum(case when kind = 'I' then amount else 0 end), 2) as YFamount,"
                             " round(sum(case when kind = 'D' and payitemid <> ?5 then amount else 0 end), 2) as YKamount, " +
-                                amount1 + " as Amount1 from (" + payAmountsSql() + ") group by eid order by eid",
+                                amount1 + " as Amount1 from (" + payAmountsSql(!editable) + ") group by eid order by eid",
                             {Variant(p.start), Variant(p.end), Variant(piece), Variant(""), Variant(payTaxItemId)}));
         return 0;
     }
@@ -392,7 +423,9 @@ int payData(ProcCall& c)
     case 'A': {
         if (!payEditable(s, p))
             return -3;
-        if (eid.empty() || s.scalar("select 1 from d_Employee where Id = ? and deleted = 0", {Variant(eid)}).isEmptyOrNull())
+        // An employee, not a class of them (the picker's 选中 takes a class).
+        if (eid.empty() ||
+            s.scalar("select 1 from d_Employee where Id = ? and deleted = 0 and SonNum = 0", {Variant(eid)}).isEmptyOrNull())
             return -1;
         if (!s.scalar("select 1 from d_GZ_BaseSalary where Date = ? and Eid = ?", {Variant(p.start), Variant(eid)})
                  .isEmptyOrNull())
@@ -425,10 +458,11 @@ int payPutOut(ProcCall& c)
     if (!payPeriodOf(s, c["@Period"], p))
         return -1;
     const std::string piece = payPieceItem(s);
+    const bool locked = !payEditable(s, p);
     if (m == 'E') {
         c.setResult(s.query("select coalesce(e.Did, '') as did, a.payitemid as id, round(sum(a.amount), 2) as amount,"
                             " coalesce(d.FullName, '') as fullname, coalesce(d.PersonCode, '') as personcode"
-                            " from (" + payAmountsSql() + ") a left join d_Employee e on e.Id = a.eid"
+                            " from (" + payAmountsSql(locked) + ") a left join d_Employee e on e.Id = a.eid"
                             " left join d_Department d on d.Id = e.Did"
                             " group by coalesce(e.Did, ''), a.payitemid"
                             " order by coalesce(d.PersonCode, ''), coalesce(e.Did, ''), min(a.ShowOrder), a.payitemid",
@@ -441,7 +475,7 @@ int payPutOut(ProcCall& c)
                             " round(sum(case when a.kind = 'I' then a.amount else 0 end), 2) as YFamount,"
                             " round(sum(case when a.kind = 'D' and a.payitemid <> ?5 then a.amount else 0 end), 2) as YKamount,"
                             " round(sum(case when a.payitemid = ?5 then a.amount else 0 end), 2) as Amount1"
-                            " from (" + payAmountsSql() + ") a left join d_Employee e on e.Id = a.eid"
+                            " from (" + payAmountsSql(locked) + ") a left join d_Employee e on e.Id = a.eid"
                             " group by " + key + " order by " + key,
                             {Variant(p.start), Variant(p.end), Variant(piece), Variant(""), Variant(payTaxItemId)}));
         return 0;
@@ -474,6 +508,29 @@ bool payItemNameOk(const std::string& name)
     return !name.empty() && !(name[0] >= '0' && name[0] <= '9');
 }
 
+// Whether a pay item holds pay in a month that may still change (`open`)
+// and in one that no longer may (`locked`).
+struct PayItemUse {
+    bool open = false, locked = false;
+};
+
+PayItemUse payItemUse(Session& s, const std::string& id)
+{
+    const ResultSet used = s.query("select distinct b.Date, m.period from d_GZ_BaseSalary b"
+                                   " left join d_MonthProc m on m.StartDate = b.Date"
+                                   " where b.PayItemId = ? and b.Amount <> 0 and b.Eid not like '-%'",
+                                   {Variant(id)});
+    PayItemUse use;
+    for (std::size_t r = 0; r < used.rowCount(); ++r) {
+        PayPeriod p;
+        if (payPeriodOf(s, used.value(r, 1), p) && payEditable(s, p))
+            use.open = true;
+        else
+            use.locked = true;
+    }
+    return use;
+}
+
 int payInfo(ProcCall& c)
 {
     Session& s = c.session();
@@ -501,12 +558,13 @@ int payInfo(ProcCall& c)
     case 'E': {
         if (m == 'A' && procInt(s.scalar("select count(*) from d_GZ_PayItem")) >= payMaxItems)
             return -111;
-        std::string oldName;
+        std::string oldName, oldKind;
         if (m == 'E') {
-            const ResultSet old = s.query("select name from d_GZ_PayItem where ID = ?", {Variant(id)});
+            const ResultSet old = s.query("select name, kind from d_GZ_PayItem where ID = ?", {Variant(id)});
             if (old.rowCount() == 0)
                 return -4;
             oldName = procText(old.value(0, 0));
+            oldKind = procText(old.value(0, 1));
             if (oldName == "基本工资" || oldName == "计件工资")
                 return -3;
             if (id == payTaxItemId) {
@@ -528,6 +586,10 @@ int payInfo(ProcCall& c)
         if (!payUsableAccount(s, bid))
             return -5;
         if (m == 'E') {
+            // The months allocated or closed keep the kind they were paid
+            // with: their totals, reports and vouchers stay as they are.
+            if (kind != oldKind && payItemUse(s, id).locked)
+                return -6;
             s.exec("update d_GZ_PayItem set name = ?, kind = ?, deleted = ?, bid = ? where ID = ?",
                    {Variant(name), Variant(kind), Variant(paused ? 1 : 0), Variant(bid), Variant(id)});
             return 0;
@@ -554,16 +616,10 @@ int payInfo(ProcCall& c)
             return -4;
         // An amount of a month that may still change: in use; one of a month
         // already allocated or past: used.
-        const ResultSet used = s.query("select distinct b.Date, m.period from d_GZ_BaseSalary b"
-                                       " left join d_MonthProc m on m.StartDate = b.Date"
-                                       " where b.PayItemId = ? and b.Amount <> 0 and b.Eid not like '-%'",
-                                       {Variant(id)});
-        for (std::size_t r = 0; r < used.rowCount(); ++r) {
-            PayPeriod p;
-            if (payPeriodOf(s, used.value(r, 1), p) && payEditable(s, p))
-                return -5;
-        }
-        if (used.rowCount() > 0)
+        const PayItemUse use = payItemUse(s, id);
+        if (use.open)
+            return -5;
+        if (use.locked)
             return -6;
         s.exec("delete from d_GZ_BaseSalary where PayItemId = ? and Eid not like '-%'", {Variant(id)});
         s.exec("delete from d_GZ_PayItem where ID = ?", {Variant(id)});
@@ -882,7 +938,11 @@ int employeePay(ProcCall& c)
     const std::vector<Variant> args{Variant(begin), Variant(end), Variant(payPieceItem(s)), Variant(procText(c["@eid"])),
                                     Variant(procText(c["@did"])), Variant(payTaxItemId)};
     if (m == 'I') {
-        c.setResult(s.query("select ID as id, name from d_GZ_PayItem where deleted = 0 order by ShowOrder, ID"));
+        c.setResult(s.query("select ID as id, name from d_GZ_PayItem i where i.deleted = 0"
+                            " or exists (select 1 from d_GZ_BaseSalary u where u.PayItemId = i.ID and u.Date >= ?"
+                            " and u.Date <= ? and u.Eid not like '-%' and u.Amount <> 0 and " +
+                                payMonthLockedSql("u.Date") + ") order by ShowOrder, ID",
+                            {Variant(begin), Variant(end)}));
         return 0;
     }
     // The range's dates are written into the text (the planner then reads
@@ -921,6 +981,7 @@ int employeePay(ProcCall& c)
         " from d_GZ_BaseSalary b where b.Date >= '" + begin + "' and b.Date <= '" + end + "' and ?1 = ?1 and ?2 = ?2"
         " and substr(b.Eid, 1, 1) <> '-'"
         " and b.PayItemId <> ?3" + filtersOn("b.Eid") +
+        " and (b.PayItemId in (select ID from d_GZ_PayItem where deleted = 0) or " + payMonthLockedSql("b.Date") + ")"
         " group by " + storedKey + ", b.PayItemId"
         " union all"
         " select " + pieceKey + ", ?3, sum(r.Amount) from d_Gz_PieceRate r"
@@ -928,7 +989,7 @@ int employeePay(ProcCall& c)
         " where 1 = 1" + filtersOn("r.Eid") +
         " group by " + pieceKey + "),"
         " x as (select g.k, g.payitemid, g.amount, i.kind, i.ShowOrder from g"
-        " join d_GZ_PayItem i on i.ID = g.payitemid and i.deleted = 0) ";
+        " join d_GZ_PayItem i on i.ID = g.payitemid and (i.deleted = 0 or g.payitemid <> ?3)) ";
     const std::string totals = "round(sum(case when x.kind = 'I' then x.amount else 0 end), 2) as YFamount,"
                                " round(sum(case when x.kind = 'D' and x.payitemid <> ?6 then x.amount else 0 end), 2)"
                                " as YKamount,"

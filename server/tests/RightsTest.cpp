@@ -1248,6 +1248,131 @@ TEST_F(Rights, PayrollAndAssetWritesAreEachTheirOwnWindows)
               1);
 }
 
+// A bookkeeper who enters and looks up vouchers but keeps no payroll reads
+// no one's pay: not the pay over the year through the pay report's
+// procedure, not the stored pay or the piece-rate wages through a text of
+// his own. Given the pay report, he reads both, as the administrator does.
+TEST_F(Rights, ABookkeeperWithoutThePayrollReadsNoOnesPay)
+{
+    Exec("insert into d_Gz_PieceRate (Eid, Date, period, Oid, Num, Price, Amount)"
+         " values ('00001', '2026-03-15', 3, 1, 10, 25.5, 255)");
+    AddOperatorOfOwnGroup("账务");
+    GrantOwnGroup("'凭证录入', '凭证查找'");
+    auto keeper = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto report = [](Workstation& w) {
+        auto active = w.Activate();
+        return errorOf([&] {
+            Variant out;
+            w.Dm().AppServerDisp.Call(
+                DISPID_ExecuteProc,
+                {Variant("D_GZ_EmployeePay"),
+                 ProcParams({{"@cMode", Variant("E")}, {"@cKind", Variant("E")}, {"@BeginDate", Variant("2026-01-01")},
+                             {"@EndDate", Variant("2026-12-31")}}),
+                 ByRef(out)});
+        });
+    };
+    const auto read = [](Workstation& w, const std::string& sql) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        EXPECT_TRUE(DmOpenSQL(sql, &ds)) << sql;
+        return ds.Fields(0)->AsVariant();
+    };
+    const char* const pay[] = {"select max(Amount) from d_GZ_BaseSalary where Eid not like '-%'",
+                               "select Amount from d_Gz_PieceRate", "select Num from d_Gz_PieceRate",
+                               "select Price from d_Gz_PieceRate"};
+    ExpectRefusedFor(report(*keeper), "工资项目设置");
+    for (const char* sql : pay)
+        EXPECT_TRUE(read(*keeper, sql).isEmptyOrNull()) << sql;
+    // Who is paid and when stays readable; the amounts do not.
+    EXPECT_FALSE(read(*keeper, "select max(Date) from d_GZ_BaseSalary").isEmptyOrNull());
+    ExpectRefusedFor(report(*admin), "");
+    for (const char* sql : pay)
+        EXPECT_FALSE(read(*admin, sql).isEmptyOrNull()) << sql;
+    GrantOwnGroup("'凭证录入', '凭证查找', '职员工资报表'");
+    auto clerk = OpenWorkstation("00004");
+    ExpectRefusedFor(report(*clerk), "");
+    for (const char* sql : pay)
+        EXPECT_FALSE(read(*clerk, sql).isEmptyOrNull()) << sql;
+}
+
+// The pay of a month is written by the pay data window's procedure alone,
+// which keeps a month that is allocated or closed as it was: a text, even
+// one of a clerk holding 支付工资 or of the administrator, writes only the
+// allocation and payment marks that go with their vouchers.
+TEST_F(Rights, PayIsWrittenByItsProcedureAndTextsWriteOnlyTheMarks)
+{
+    AddOperatorOfOwnGroup("出纳");
+    GrantOwnGroup("'支付工资'");
+    auto cashier = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto write = [](Workstation& w, const std::string& sql) {
+        auto active = w.Activate();
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const auto pay = [this] {
+        std::string f;
+        for (const auto& row : Query("select Eid, PayItemId, Date, Amount from d_GZ_BaseSalary order by Rec").rows)
+            for (const auto& v : row)
+                f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+        return f;
+    };
+    const std::string before = pay();
+    const char* const refused[] = {
+        "update d_GZ_BaseSalary set Amount = 99999 where Eid = '00001' and PayItemId = '0001'",
+        "delete from d_GZ_BaseSalary where Eid = '00001'",
+        "insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) values ('00001', '0003', '2026-02-01', 5000)",
+        "update d_GZ_BaseSalary set Amount = 1 where Eid = '-4'",
+        "delete from d_GZ_BaseSalary where Eid = '-1'",
+    };
+    for (Workstation* w : {cashier.get(), admin.get()})
+        for (const char* sql : refused)
+            EXPECT_NE(write(*w, sql).find("只能由服务器的过程改写"), std::string::npos) << sql;
+    EXPECT_EQ(pay(), before);
+    // The marks the allocation and the payment write with their vouchers.
+    EXPECT_EQ(write(*cashier, "insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) values ('-4', '-77', '2026-03-01', 10)"),
+              "");
+    EXPECT_EQ(write(*admin, "insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) values (-1, -1, '2026-03-01', 10)"),
+              "");
+    EXPECT_EQ(Scalar("select count(*) from d_GZ_BaseSalary where Date = '2026-03-01' and Eid in ('-1', '-4')").toInt(), 2);
+}
+
+// Piece-rate records make a month's piece-rate wage: once the month is
+// allocated or closed its records stay as its pay was booked, and a text
+// (of a clerk holding 计件工资, or of the administrator) changes them no
+// more than the piece-rate window does. The open month's records a text
+// still writes.
+TEST_F(Rights, APieceRateRecordOfAClosedMonthIsNotWrittenByAText)
+{
+    Exec("insert into d_Gz_PieceRate (Eid, Date, period, Oid, Num, Price, Amount)"
+         " values ('00001', '2026-02-15', 2, 1, 10, 25.5, 255)");
+    AddOperatorOfOwnGroup("计件");
+    GrantOwnGroup("'计件工资'");
+    auto clerk = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto write = [](Workstation& w, const std::string& sql) {
+        auto active = w.Activate();
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const char* const refused[] = {
+        "update d_Gz_PieceRate set Num = 100, Amount = 2550 where Date = '2026-02-15'",
+        "delete from d_Gz_PieceRate where Date = '2026-02-15'",
+        "insert into d_Gz_PieceRate (Eid, Date, period, Oid, Num, Price, Amount)"
+        " values ('00002', '2026-01-20', 1, 1, 10, 25.5, 255)",
+        "update d_Gz_PieceRate set Date = '2026-03-15', period = 3 where Date = '2026-02-15'",
+    };
+    for (Workstation* w : {clerk.get(), admin.get()})
+        for (const char* sql : refused)
+            EXPECT_NE(write(*w, sql).find("只能由服务器的过程改写"), std::string::npos) << sql;
+    EXPECT_EQ(Scalar("select count(*) from d_Gz_PieceRate where Date < '2026-03-01'").toInt(), 1);
+    EXPECT_EQ(Scalar("select Amount from d_Gz_PieceRate where Date = '2026-02-15'").toDouble(), 255);
+    // March is open: its records are still the clerk's to write.
+    EXPECT_EQ(write(*clerk, "insert into d_Gz_PieceRate (Eid, Date, period, Oid, Num, Price, Amount)"
+                            " values ('00002', '2026-03-20', 3, 1, 10, 25.5, 255)"),
+              "");
+    EXPECT_EQ(write(*clerk, "update d_Gz_PieceRate set Num = 12, Amount = 306 where Date = '2026-03-20'"), "");
+}
+
 } // namespace rights_test
 
 namespace rights_test {

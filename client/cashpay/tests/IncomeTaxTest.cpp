@@ -91,6 +91,34 @@ TEST_F(IncomeTaxTest, TaxAtEveryBracketEdgeIsWorkedOutByHand)
     }
 }
 
+// A tax that comes to a half cent is rounded up, as a hand does and as the
+// server works the month's taxes out when it checks the allocation: the
+// floating-point product lies a hair below the half cent for some of these
+// (0.105 is 0.10499999... as a double) and above it for others.
+TEST_F(IncomeTaxTest, HalfACentOfTaxIsRoundedUpAsByHand)
+{
+    const struct {
+        const char* pay;
+        const char* tax;
+    } cases[] = {
+        {"5001.5", "0.05"},      // 1.50 × 3 % = 0.045
+        {"5003.5", "0.11"},      // 3.50 × 3 % = 0.105
+        {"6234.5", "37.04"},     // 1,234.50 × 3 % = 37.035
+        {"8000.05", "90.01"},    // 3,000.05 × 10 % − 210 = 90.005
+        {"8503.05", "140.31"},   // 3,503.05 × 10 % − 210 = 140.305
+        {"30000.02", "3590.01"}, // 25,000.02 × 25 % − 2,660 = 3,590.005
+        {"40000.05", "6090.02"}, // 35,000.05 × 30 % − 4,410 = 6,090.015
+        {"60000.1", "12090.04"}, // 55,000.10 × 35 % − 7,160 = 12,090.035
+        {"85000.1", "20840.05"}, // 80,000.10 × 45 % − 15,160 = 20,840.045
+    };
+    const std::vector<TTaxBracket> brackets = LoadTaxBrackets();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pay);
+        EXPECT_EQ(ComputeIncomeTax("", c.pay), c.tax);
+        EXPECT_EQ(CalcIncomeTax(ModelStart, c.pay, brackets).Result, c.tax);
+    }
+}
+
 TEST_F(IncomeTaxTest, CalculationPicksTheBracketAndExplainsIt)
 {
     // A lower bound belongs to the bracket below, an upper bound to its own;

@@ -155,6 +155,7 @@ TEST_F(PayAllocationTest, PayItemsKeepTheirRulesAndRefuseBadInput)
         {"E", "基本工资2", "I", "", "0001", -3},            // system items
         {"E", "计件2", "I", "", "0002", -3},
         {"E", "交通补贴", "I", "", "0003", -1},             // renamed onto another item
+        {"E", "岗位津贴", "D", PensionId, "0003", -6},      // January and February paid it as an addition
         {"D", "", "", "", "0000", -2},
         {"D", "", "", "", "0001", -3},
         {"D", "", "", "", "0002", -4},

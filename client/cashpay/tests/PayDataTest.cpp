@@ -77,6 +77,9 @@ TEST_F(PayDataTest, EditingIsAllowedOnlyInAnOpenUnallocatedPeriod)
     for (items.First(); !items.Eof(); items.Next())
         ids.push_back(Trim(items.FieldByName("id")->AsString()));
     EXPECT_EQ(ids, (std::vector<std::string>{"0001", "0002", "0003", "0004", "0000"}));
+    ASSERT_EQ(DmExecuteSQL("insert into d_Employee (Id, ParId, SonNum, PersonCode, FullName) values"
+                           " ('00090', '00000', 1, '090', '车间人员'), ('0009000001', '00090', 0, '09001', '车工甲')"),
+              2);
     // January and February are allocated and before the current period.
     struct Case {
         const char* mode;
@@ -96,6 +99,7 @@ TEST_F(PayDataTest, EditingIsAllowedOnlyInAnOpenUnallocatedPeriod)
         {"W", 3, "00001", "0099", 300, -1},     // no such item
         {"W", 13, "00001", "0001", 300, -1},    // no such period
         {"A", 3, "99999", "", 0, -1},           // no such employee
+        {"A", 3, "00090", "", 0, -1},           // a class of employees, as the picker's 选中 takes it
         {"C", 1, "", "", 0, -1},                // nothing before January
     };
     for (const Case& c : cases) {
@@ -278,6 +282,75 @@ TEST_F(PayDataTest, InheritingSkipsDeletedStaffAndPieceWorkIsPaidToEveryoneWhoDi
     for (over.First(); !over.Eof(); over.Next())
         overGross[Trim(over.FieldByName("eid")->AsString())] = over.FieldByName("YFamount")->AsFloat();
     EXPECT_EQ(overGross, gross);
+}
+
+} // namespace
+
+namespace {
+
+// 岗位津贴 paused in March: January and February, allocated and paid with
+// it, keep it in their columns, their totals, the pay list and the pay over
+// the months, as their vouchers booked it; March, still open, leaves it out.
+TEST_F(PayDataTest, APausedItemStaysInTheMonthsPaidWithIt)
+{
+    ASSERT_EQ(Pay("C", 3), 0);
+    ASSERT_EQ(DmExecuteProc("d_GZ_PayInfo;1", {"@cMode", "@name", "@kind", "@deleted", "@tax", "@bid", "@id"},
+                            {Variant("E"), Variant("岗位津贴"), Variant("I"), Variant(1), Variant(1), Variant(""),
+                             Variant("0003")}),
+              0);
+    const auto ids = [](TSClientDataSet& ds) {
+        std::string out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out += Trim(ds.FieldByName("id")->AsString()) + " ";
+        return out;
+    };
+    // employee (or department) -> gross, from the totals of a call.
+    const auto gross = [](TSClientDataSet& ds) {
+        std::map<std::string, double> out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out[Trim(ds.FieldByName("eid")->AsString())] += ds.FieldByName("YFamount")->AsFloat();
+        return out;
+    };
+    TSClientDataSet ds;
+    Pay("I", 2, "", "", 0, &ds);
+    EXPECT_EQ(ids(ds), "0001 0002 0003 0004 0000 ");
+    Pay("I", 3, "", "", 0, &ds);
+    EXPECT_EQ(ids(ds), "0001 0002 0004 0000 ");
+    const auto february = Amounts(2);
+    const auto march = Amounts(3);
+    Pay("F", 2, "", "", 0, &ds);
+    const auto febGross = gross(ds);
+    Pay("F", 3, "", "", 0, &ds);
+    const auto marGross = gross(ds);
+    DmOpenProc("D_GZ_PayPutOut;1", PayNames, {Variant("F"), Variant("E"), Variant(""), Variant(0), Variant("2")}, &ds);
+    const auto listGross = gross(ds);
+    DmOpenProc("D_GZ_PayPutOut;1", PayNames, {Variant("F"), Variant("D"), Variant(""), Variant(0), Variant("2")}, &ds);
+    double departments = 0;
+    for (const auto& [_, v] : gross(ds))
+        departments += v;
+    const TProcNames empNames = {"@cMode", "@cKind", "@eid", "@did", "@BeginDate", "@EndDate"};
+    DmOpenProc("D_GZ_EmployeePay;1", empNames,
+               {Variant("I"), Variant(""), Variant(""), Variant(""), Variant("2026-01-01"), Variant("2026-03-31")}, &ds);
+    EXPECT_EQ(ids(ds), "0001 0002 0003 0004 0000 ");
+    DmOpenProc("D_GZ_EmployeePay;1", empNames,
+               {Variant("F"), Variant("E"), Variant(""), Variant(""), Variant("2026-01-01"), Variant("2026-03-31")}, &ds);
+    const auto quarter = gross(ds);
+    double total = 0;
+    for (const DemoPay& e : DemoStaff) {
+        SCOPED_TRACE(e.eid);
+        EXPECT_DOUBLE_EQ(february.at(e.eid).at("0003"), e.allowance);
+        EXPECT_EQ(march.at(e.eid).count("0003"), 0u);
+        EXPECT_NEAR(febGross.at(e.eid), e.basic + e.allowance, 0.005);
+        EXPECT_NEAR(listGross.at(e.eid), e.basic + e.allowance, 0.005);
+        EXPECT_NEAR(marGross.at(e.eid), e.basic, 0.005);
+        EXPECT_NEAR(quarter.at(e.eid), 2 * (e.basic + e.allowance) + e.basic, 0.005);
+        total += e.basic + e.allowance;
+    }
+    EXPECT_NEAR(departments, total, 0.005);
+    // February's gross is what its allocation booked to the cost accounts.
+    EXPECT_NEAR(Real("select sum(a.debit) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                     " where h.Type = '2' and h.SourceBilId = -1 and h.period = 2 and a.BId like '00004%'"),
+                total, 0.005);
 }
 
 } // namespace

@@ -121,6 +121,43 @@ TEST_F(PayDataWindowTest, TheEditDialogTakesTheTypedAmountAtOnce)
     EXPECT_NEAR(Num(g, "SFtotal", g->FindRow("eid", "00003")), 8600 - 560 - 94, 0.005);
 }
 
+// The clerk goes down the list entering each one's pay: after 修改 the
+// employee just edited stays the current row (the reload put the first
+// employee there, so the next 修改 opened 张伟 again), and an employee
+// added with 增加职员 becomes current, ready for his pay.
+TEST_F(PayDataWindowTest, TheEmployeeEditedOrAddedStaysCurrent)
+{
+    TfrmPayData* f = Open(0, true);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    std::string opened;
+    const auto editOnce = [&] {
+        Modal.ExpectForm("TfrmEditPayDate", [&opened](TForm& d) {
+            auto& e = dynamic_cast<TfrmEditPayDate&>(d);
+            opened = std::string(e.edtName->Text);
+            Click(e.btnOk);
+        });
+        Click(f->btnSave);
+        Modal.Verify();
+    };
+    g->Row = g->FindRow("eid", "00006");
+    editOnce();
+    EXPECT_EQ(opened, "赵刚");
+    EXPECT_EQ(g->Row, g->FindRow("eid", "00006"));
+    editOnce();
+    EXPECT_EQ(opened, "赵刚");
+
+    ASSERT_EQ(DmExecuteSQL("insert into d_Employee (Id, ParId, PersonCode, FullName, Did) "
+                           "values ('00099', '00000', '099', '新员工', '00002')"),
+              1);
+    PickRecord("00099", "新员工");
+    Click(f->btnAddEmployee);
+    ASSERT_GT(g->FindRow("eid", "00099"), 0);
+    EXPECT_EQ(g->Row, g->FindRow("eid", "00099"));
+    editOnce();
+    EXPECT_EQ(opened, "新员工");
+}
+
 TEST_F(PayDataWindowTest, AnAllocatedMonthShowsItsStoredTaxAndCannotBeEdited)
 {
     TfrmPayData* f = Open(2, false);

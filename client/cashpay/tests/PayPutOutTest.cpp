@@ -87,6 +87,22 @@ TEST_F(PayPutOutTest, PayListPerEmployeeAndPerDepartmentShowsTheStoredPay)
     ExpectRows(f->GrdMain, Stored(true));
 }
 
+// An employee of no department, listed first per department: the list
+// keeps one row per department (the employees of none in one row of their
+// own) and its totals are February's pay, not the rows of one department
+// counted over and over.
+TEST_F(PayPutOutTest, PayListPerDepartmentKeepsTheStaffOfNoDepartmentInOneRow)
+{
+    ASSERT_EQ(DmExecuteSQL("update d_Employee set Did = '' where Id in ('00002', '00004')"), 2);
+    TfrmPayPutOut* f = Open('O', 2);
+    ASSERT_NE(f, nullptr);
+    Click(f->btnSee);
+    const auto want = Stored(true);
+    ASSERT_EQ(want.count(""), 1u);
+    ExpectRows(f->GrdMain, want);
+    EXPECT_EQ(f->GrdMain->FindRow("eid", ""), 1);
+}
+
 TEST_F(PayPutOutTest, PaySlipsHaveNoDepartmentView)
 {
     TfrmPayPutOut* f = Open('P', 2);

@@ -7,6 +7,7 @@
 
 #include "PayrollOpeners.h"
 #include "uClientDM.h"
+#include "uSelectBase.h"
 #include "uSysComn.h"
 
 #include <memory>
@@ -34,6 +35,19 @@ protected:
         TParams out;
         const int rc = DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}, &out);
         ASSERT_EQ(rc, 0) << (out.FindParam("@ErrorMessage") ? out.FindParam("@ErrorMessage")->AsString() : "");
+    }
+
+    // The base-record picker answers with this one record.
+    void PickRecord(const std::string& id, const std::string& fullName)
+    {
+        ReplaceOpener(SelectBaseOpenerName, [id, fullName](const TOpenerArgs& a) {
+            auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+            TCRecord chosen;
+            chosen.ID = id;
+            chosen.FullName = fullName;
+            request->Result.push_back(chosen);
+            return true;
+        });
     }
 
     template <class F> F* Child()

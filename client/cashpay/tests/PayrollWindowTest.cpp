@@ -73,7 +73,7 @@ protected:
     }
     void CheckBooks()
     {
-        for (const auto& f : ledgertest::CheckLedger([this](const std::string& sql) { return Query(sql); }, 3))
+        for (const auto& f : ledgertest::CheckLedger([this](const std::string& sql) { return Query(sql); }, Period()))
             ADD_FAILURE() << f;
     }
     void ChoosePeriodEntry(int index)
@@ -91,15 +91,38 @@ protected:
         ASSERT_GT(DmExecuteSQL("insert into d_Gz_PieceRate (Eid, [Date], period, Oid, Num, Price, Amount) "
                                "values ('00001', '2026-03-15', 3, 1, 10, 25.5, 255)"),
                   0);
-        ChoosePeriodEntry(3);
-        ExpectMsgDlg("继承上月工资数据");
-        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
-        TfrmPayData* data = Child<TfrmPayData>();
+        TfrmPayData* data = OpenPayData(3, true);
         ASSERT_NE(data, nullptr);
         const int row = data->GrdMain->FindRow("eid", "00001");
         ASSERT_GT(row, 0);
         EXPECT_NEAR(Num(data->GrdMain, "0002", row), 255, 0.005);
         data->Close();
+    }
+    // 王芳 hands the allocation in, dated `date`.
+    static void SetHandler(TfrmPaySet* f, const std::string& date)
+    {
+        f->edtInput->Text = "王芳";
+        f->edtInput->Typeid = "00003";
+        f->edtDate->Date = StrToDate(date);
+    }
+    // The allocation voucher made from the window, dated `date`.
+    void MakeAllocation(TfrmPaySet* f, const std::string& date = "2026-03-31")
+    {
+        SetHandler(f, date);
+        ExpectMsgDlg("过账成功!");
+        Click(f->btnBilCount);
+        Modal.Verify();
+    }
+    // The pay-data window of the period entry `index`, its taxes stored by
+    // the load; `inherit`: the month takes the month before over.
+    TfrmPayData* OpenPayData(int index, bool inherit = false)
+    {
+        ChoosePeriodEntry(index);
+        if (inherit)
+            ExpectMsgDlg("继承上月工资数据");
+        if (!TOpenerTable::Instance().Open("OpenPayData"))
+            return nullptr;
+        return Child<TfrmPayData>();
     }
     TfrmPaySet* OpenPaySet(int index = 3)
     {
@@ -140,17 +163,8 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
     AddHandler();
     // O'Brien joins March's pay through the pay-data window with 3000 basic
     // pay and 240 pension (no tax).
-    ReplaceOpener(SelectBaseOpenerName, [](const TOpenerArgs& a) {
-        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
-        TCRecord chosen;
-        chosen.ID = "00099";
-        chosen.FullName = "O'Brien";
-        request->Result.push_back(chosen);
-        return true;
-    });
-    ChoosePeriodEntry(3);
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayData"));
-    TfrmPayData* data = Child<TfrmPayData>();
+    PickRecord("00099", "O'Brien");
+    TfrmPayData* data = OpenPayData(3);
     ASSERT_NE(data, nullptr);
     Click(data->btnAddEmployee);
     const int added = data->GrdMain->FindRow("eid", "00099");
@@ -205,9 +219,7 @@ TEST_F(PayrollWindowTest, MarchIsAllocatedPaidInTwoPartsAndReallocated)
     EXPECT_EQ(Trim(debit->GetCellByName("BID", 1)), "");
 
     // O'Brien has no cost account yet: his line is refused.
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-31");
+    SetHandler(f, "2026-03-31");
     Click(f->btnView);
     ExpectMsgDlg("借方工资分配科目不能为空，请修改！");
     Click(f->btnBilCount);
@@ -346,11 +358,7 @@ TEST_F(PayrollWindowTest, VouchersSavedAgainInTheVoucherWindowStayThePayrolls)
         ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
     TfrmPaySet* f = OpenPaySet();
     ASSERT_NE(f, nullptr);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-31");
-    ExpectMsgDlg("过账成功!");
-    Click(f->btnBilCount);
+    MakeAllocation(f);
     Modal.ExpectForm("TfrmPaymentPay", [this](TForm& form) {
         auto& p = dynamic_cast<TfrmPaymentPay&>(form);
         // The account paid from is asked first.
@@ -408,11 +416,7 @@ TEST_F(PayrollWindowTest, PaymentVoucherOpensAsADialogOverThePayOut)
     PrepareMarch();
     TfrmPaySet* f = OpenPaySet();
     ASSERT_NE(f, nullptr);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-31");
-    ExpectMsgDlg("过账成功!");
-    Click(f->btnBilCount);
+    MakeAllocation(f);
     ReplaceOpener("OpenCountDialog", [](const TOpenerArgs& a) {
         return karst::ledger::OpenCountDialog(a.BilId, a.BilType) != nullptr;
     });
@@ -529,6 +533,229 @@ TEST_F(PayrollWindowTest, WagesAllocatedFromTwoWindowsAtOnceAreAllocatedOnce)
     CheckBooks();
 }
 
+// 赵刚's allowance cut to 223.05 in March makes his pay subject to tax
+// 9,223.05 − 720 = 8,503.05: 3,503.05 × 10 % − 210 = 140.305, 140.31 by
+// hand. The pay data window stores that tax, and the allocation, whose
+// check works the month's taxes out anew, books it without calling the
+// month changed since.
+TEST_F(PayrollWindowTest, AHalfCentOfTaxIsStoredAndAllocatedAsByHand)
+{
+    const TProcNames names = {"@cMode", "@eid", "@payid", "@amount", "@Period"};
+    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names, {Variant("C"), Variant(""), Variant(""), Variant(0), Variant("3")}),
+              0);
+    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names,
+                            {Variant("W"), Variant("00006"), Variant("0003"), Variant(223.05), Variant("3")}),
+              1);
+    TfrmPayData* data = OpenPayData(3);
+    ASSERT_NE(data, nullptr);
+    const int row = data->GrdMain->FindRow("eid", "00006");
+    ASSERT_GT(row, 0);
+    EXPECT_NEAR(Num(data->GrdMain, "0000", row), 140.31, 0.001);
+    data->Close();
+    EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '00006' and PayItemId = '0000' "
+                     "and Date = '2026-03-01'"),
+                140.31, 0.001);
+
+    MonthModel m = ModelMonth();
+    m.gross += 223.05 - 2000;
+    m.admin += 223.05 - 2000;
+    m.tax += 140.31 - m.taxOf["00006"];
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), m.net(), 0.005);
+    MakeAllocation(f);
+    EXPECT_NEAR(Net(IncomeTaxId, -1), -m.tax, 0.005);
+    EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+    EXPECT_NEAR(Net(PensionId, -1), -m.pension, 0.005);
+    EXPECT_NEAR(Net(SellingId, -1), m.selling, 0.005);
+    EXPECT_NEAR(Net(AdminId, -1), m.admin, 0.005);
+}
+
+// The allocation window stays open while the month's pay or an employee's
+// cost account changes elsewhere in a way that leaves the net pay as it
+// was (刘洋's allowance and pension each 100 more; 李娜 moved to the
+// selling costs): 生成凭证 does not book the figures the window read
+// before, it reads the month again and books it once the clerk has seen it.
+TEST_F(PayrollWindowTest, AllocationBooksThePayAsItIsWhenTheVoucherIsMade)
+{
+    PrepareMarch();
+    MonthModel m = ModelMonth({}, {{"00001", 255}});
+    const std::vector<std::function<void()>> changes = {
+        [&] {
+            const TProcNames names = {"@cMode", "@eid", "@payid", "@amount", "@Period"};
+            ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names,
+                                    {Variant("W"), Variant("00004"), Variant("0003"), Variant(500.0), Variant("3")}),
+                      1);
+            ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names,
+                                    {Variant("W"), Variant("00004"), Variant("0004"), Variant(484.0), Variant("3")}),
+                      1);
+            m.gross += 100;
+            m.pension += 100;
+            m.admin += 100;
+        },
+        [&] {
+            ASSERT_EQ(DmExecuteProc("d_Gz_GetFeeSet;1", {"@szPayAllot", "@szMode", "@szEid", "@szBid"},
+                                    {Variant("1"), Variant("R"), Variant("00002"), Variant(SellingId)}),
+                      0);
+            m.selling += m.grossOf["00002"];
+            m.admin -= m.grossOf["00002"];
+        },
+    };
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    SetHandler(f, "2026-03-31");
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        ExpectMsgDlg("已经改变");
+        Click(f->btnBilCount);
+        Modal.Verify();
+        EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and period = 3"), 0);
+        // The window shows the month as it is now.
+        EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), m.net(), 0.005);
+        EXPECT_NEAR(Num(f->GrdMain, "Amount", 2), m.pension, 0.005);
+        const int liu = f->GrdDetail->FindRow("EID", "00004");
+        ASSERT_GT(liu, 0);
+        EXPECT_NEAR(StrToAmount(Trim(f->GrdDetail->GetCellByName("AMOUNT", liu))), m.grossOf["00004"] + 100, 0.005);
+        const int sun = f->GrdDetail->FindRow("EID", "00002");
+        ASSERT_GT(sun, 0);
+        EXPECT_EQ(Trim(f->GrdDetail->GetCellByName("BID", sun)), i == 0 ? AdminId : SellingId);
+    }
+    ExpectMsgDlg("过账成功!");
+    Click(f->btnBilCount);
+    Modal.Verify();
+    EXPECT_NEAR(Net(SellingId, -1), m.selling, 0.005);
+    EXPECT_NEAR(Net(AdminId, -1), m.admin, 0.005);
+    EXPECT_NEAR(Net(PensionId, -1), -m.pension, 0.005);
+    EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+}
+
+// The clerk's March and April: March's pay allocated, paid out in full and
+// the month closed; April takes March's pay over, 刘洋 gets his raise, and
+// April is allocated and paid as well. Each month's vouchers book the pay
+// the model works out, March stays as it was booked, and the books hold.
+TEST_F(PayrollWindowTest, MarchIsClosedAndAprilTakesItsPayOver)
+{
+    PrepareMarch();
+    const auto allocate = [this](int entry, const char* date) {
+        TfrmPaySet* f = OpenPaySet(entry);
+        ASSERT_NE(f, nullptr);
+        MakeAllocation(f, date);
+        f->Close();
+    };
+    const auto payOut = [this](const char* date, double amount) {
+        Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+            auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+            EXPECT_NEAR(p.Payable, amount, 0.005);
+            p.LbDate->Date = StrToDate(date);
+            p.EdtAccount->Text = "银行存款";
+            p.EdtAccount->Typeid = BankId;
+            p.EdtEname->Text = "王芳";
+            p.EdtEname->Typeid = "00003";
+            p.EdtAmount->Text = PayAmountText(amount);
+            ExpectMsgDlg("过账成功!");
+            Click(p.btnVoucher);
+            Click(p.btnClose);
+        });
+        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+        Modal.Verify();
+    };
+    // Debit less credit of an account on the payroll's vouchers of a month.
+    const auto net = [this](const char* bid, int source, int period) {
+        return Real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                    " where h.Type = '2' and h.SourceBilId = " + std::to_string(source) +
+                    " and h.period = " + std::to_string(period) + " and a.BId = '" + bid + "'");
+    };
+    const auto expectBooked = [&](const MonthModel& m, int period) {
+        SCOPED_TRACE(period);
+        EXPECT_NEAR(net(SellingId, -1, period), m.selling, 0.005);
+        EXPECT_NEAR(net(AdminId, -1, period), m.admin, 0.005);
+        EXPECT_NEAR(net(PayableId, -1, period), -m.net(), 0.005);
+        EXPECT_NEAR(net(PensionId, -1, period), -m.pension, 0.005);
+        EXPECT_NEAR(net(IncomeTaxId, -1, period), -m.tax, 0.005);
+        EXPECT_NEAR(net(PayableId, -2, period), m.net(), 0.005);
+        EXPECT_NEAR(net(BankId, -2, period), -m.net(), 0.005);
+    };
+
+    const MonthModel march = ModelMonth({}, {{"00001", 255}});
+    allocate(3, "2026-03-31");
+    payOut("2026-03-31", march.net());
+    expectBooked(march, 3);
+    CheckBooks();
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    LoadCurrentPeriod();
+    ASSERT_EQ(CurrentPeriod, 4);
+
+    // April takes March's pay over (the piece-rate wage is April's own:
+    // none), then 刘洋's raise with its pension.
+    TfrmPayData* data = OpenPayData(0, true);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Period, "4");
+    const int liu = data->GrdMain->FindRow("eid", "00004");
+    ASSERT_GT(liu, 0);
+    data->GrdMain->Row = liu;
+    Modal.ExpectForm("TfrmEditPayDate", [](TForm& form) {
+        auto& e = dynamic_cast<TfrmEditPayDate&>(form);
+        ASSERT_EQ(e.EditItemIds, (std::vector<std::string>{"0001", "0003", "0004"}));
+        e.Edits[0]->Text = "5800";
+        e.Edits[2]->Text = "464";
+        Click(e.btnOk);
+    });
+    Click(data->btnSave);
+    Modal.Verify();
+    const MonthModel april = ModelMonth({{"00004", 1000}});
+    for (const auto& [eid, tax] : april.taxOf) {
+        const int row = data->GrdMain->FindRow("eid", eid);
+        ASSERT_GT(row, 0) << eid;
+        EXPECT_NEAR(Num(data->GrdMain, "0000", row), tax, 0.005) << eid;
+        EXPECT_NEAR(Num(data->GrdMain, "0002", row), 0, 0.005) << eid;
+    }
+    EXPECT_NEAR(Num(data->GrdMain, "SFtotal", data->GrdMain->RowCount - 1), april.net(), 0.005);
+    data->Close();
+
+    allocate(0, "2026-04-30");
+    payOut("2026-04-30", april.net());
+    expectBooked(april, 4);
+    // March stays as it was booked and paid, and can no longer change.
+    expectBooked(march, 3);
+    EXPECT_EQ(DmExecuteProc("D_GZ_PayData;1", {"@cMode", "@eid", "@payid", "@amount", "@Period"},
+                            {Variant("W"), Variant("00004"), Variant("0001"), Variant(9999.0), Variant("3")}),
+              -3);
+    CheckBooks();
+}
+
+// A company that keeps its amounts in whole yuan (金额保留小数位数 0): the
+// pay data stores each tax in whole yuan, and the allocation, whose check
+// works the taxes out again, books the month instead of calling it changed
+// since its pay was entered.
+TEST_F(PayrollWindowTest, AMonthKeptInWholeYuanIsAllocated)
+{
+    SetSystemData("AmountDigit", "0");
+    LoadNumberDigits();
+    PrepareMarch();
+    // By hand, each tax to the yuan: 张伟 1,575 × 3 % = 47.25, 李娜 19.80,
+    // 王芳 73.20, 刘洋 none, 陈静 11.52, 赵刚 5,280 × 10 % − 210 = 318.
+    const std::map<std::string, double> taxes = {{"00001", 47}, {"00002", 20}, {"00003", 73},
+                                                 {"00004", 0},  {"00005", 12}, {"00006", 318}};
+    double tax = 0;
+    for (const auto& [eid, t] : taxes) {
+        EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where PayItemId = '0000' and Date = '2026-03-01'"
+                         " and Eid = '" + eid + "'"),
+                    t, 0.001)
+            << eid;
+        tax += t;
+    }
+    MonthModel m = ModelMonth({}, {{"00001", 255}});
+    m.tax = tax;
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    MakeAllocation(f);
+    EXPECT_NEAR(Net(IncomeTaxId, -1), -tax, 0.005);
+    EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+    EXPECT_NEAR(Net(SellingId, -1) + Net(AdminId, -1), m.gross, 0.005);
+}
+
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
 {
     TfrmPaySet* f = OpenPaySet(2);
@@ -554,9 +781,7 @@ TEST_F(PayrollWindowTest, AMonthWithoutPayMakesNoVoucher)
     TfrmPaySet* f = OpenPaySet();
     ASSERT_NE(f, nullptr);
     EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), 0, 0.001);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-25");
+    SetHandler(f, "2026-03-25");
     ExpectMsgDlg("没有可以分配的工资，不能生成凭证！");
     Click(f->btnBilCount);
     EXPECT_TRUE(Opened.empty());
@@ -574,9 +799,7 @@ TEST_F(PayrollWindowTest, AllocationByHandChecksBothSides)
     EXPECT_FALSE(f->btnView->Visible);
     TVibGridsM* d = f->GrdDetail;
     ASSERT_EQ(d->RowCount, 4);
-    f->edtInput->Text = "王芳";
-    f->edtInput->Typeid = "00003";
-    f->edtDate->Date = StrToDate("2026-03-25");
+    SetHandler(f, "2026-03-25");
     // By hand the debit amounts are typed; the account name takes no typing.
     const auto type = [d](const char* field, int row, const std::string& text) {
         return karst::testing::TypeIntoCell(d, d->Columns->ColumnIndex(field), row, text);
@@ -754,6 +977,27 @@ TEST_F(PayrollWindowTest, PayItemsWindowGuardsTheSystemItems)
     ExpectMsgDlg("工资项目已经使用,不能删除！");
     Click(f->btnDelete);
     EXPECT_GT(g->FindRow("name", "岗位津贴"), 0);
+    // Nor does it turn into a deduction: the months paid with it keep it
+    // as an addition. A new item may still change its kind.
+    for (const char* name : {"岗位津贴", "交通补贴"}) {
+        SCOPED_TRACE(name);
+        g->Row = g->FindRow("name", name);
+        const bool used = std::string(name) == "岗位津贴";
+        Modal.ExpectForm("TfrmAddPayInfo", [this, used](TForm& form) {
+            auto& d = dynamic_cast<TfrmAddPayInfo&>(form);
+            d.ReduceCheck->Checked = true;
+            d.szBname->Text = "其他应付款";
+            d.szBname->Typeid = PensionId;
+            if (used)
+                ExpectMsgDlg("工资项目已经使用,不能修改增减类型！");
+            Click(d.btnOk);
+            if (used)
+                Click(d.btnCancel);
+        });
+        Click(f->btnEdit);
+        Modal.Verify();
+        EXPECT_EQ(Trim(g->GetCellByName("kind", g->FindRow("name", name))), used ? "增项" : "减项");
+    }
 }
 
 TEST_F(PayrollWindowTest, EmployeePayReportSumsTheStoredPayAndShowsTheMonths)
