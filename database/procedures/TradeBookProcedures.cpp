@@ -500,7 +500,11 @@ int tbInvoiceManage(ProcCall& c)
                 " left join d_Invoice i on i.BilId = b.BilId and i.DlyRec = l.Rec"
               : "left join d_Invoice i on i.BilId = b.BilId and i.DlyRec = 0") +
         " left join d_Utype u on u.Id = b.Uid left join d_Employee e on e.Id = i.Eid"
-        " where b.Draft = 2 and b.BilType in (2, 3, 12, 13) and b.Date >= ? and b.Date <= ?" +
+        " where b.Draft = 2 and b.BilType in (2, 3, 12, 13) and b.Date >= ? and b.Date <= ?"
+        // A bill cancelled by a red reversal, and the reversal, are no sale
+        // or purchase to invoice (one invoiced before it was cancelled
+        // stays listed with its invoice).
+        " and not ((b.Red = 'T' or b.RedOld = 'T') and i.BilId is null)" +
         where + (rows ? " order by b.Date, b.BilId, l.Rec" : " order by b.Date, b.BilId");
     c.setResult(s.query(sql, args));
     return 0;

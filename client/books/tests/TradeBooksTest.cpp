@@ -371,6 +371,16 @@ TEST_F(TradeBooks, InvoicesPerBillAndPerLineAreSavedReloadedAndANegativeOneRefus
                       {Variant(from), Variant(to), Variant(""), Variant("BILL"), Variant(0), Variant(0), Variant("ALLOK"),
                        Variant(""), Variant(""), Variant("")});
     ASSERT_GT(bills->RecordCount(), 0);
+    // A sale cancelled by its red reversal is no sale to invoice: neither
+    // it nor the reversal is listed.
+    const std::string inRange = "Draft = 2 and BilType in (2, 3, 12, 13) and Date >= '" + from + "' and Date <= '" + to + "'";
+    ASSERT_GT(Real("select count(*) from d_Bilndx where " + inRange + " and Red = 'T'"), 0);
+    EXPECT_EQ(bills->RecordCount(),
+              Real("select count(*) from d_Bilndx where " + inRange + " and Red <> 'T' and RedOld <> 'T'"));
+    for (bills->First(); !bills->Eof(); bills->Next())
+        EXPECT_EQ(Real("select count(*) from d_Bilndx where BilId = " + bills->FieldByName("BILID")->AsString() +
+                       " and (Red = 'T' or RedOld = 'T')"),
+                  0);
     bills->First();
     const int bil = bills->FieldByName("BILID")->AsInteger();
     auto rows = Proc("D_ARAP_InvoiceManage;1", names,

@@ -824,7 +824,8 @@ TEST_F(TradeWindows, InvoiceDialogRefusesANegativeAmountAndTheRowsFollowTheBillT
         inv->BillTypes = c.types;
         inv->Refresh();
         EXPECT_EQ(inv->RowCountOfData(), Real(std::string("select count(*) from d_Bilndx where Draft = 2 and Date >= '") +
-                                              Date("03-01") + "' and Date <= '" + Date("03-31") + "' and " + c.where))
+                                              Date("03-01") + "' and Date <= '" + Date("03-31") + "' and " + c.where +
+                                              " and Red <> 'T' and RedOld <> 'T'"))
             << c.types;
     }
     // The window's own condition box offers the four types: leaving only
@@ -849,7 +850,8 @@ TEST_F(TradeWindows, InvoiceDialogRefusesANegativeAmountAndTheRowsFollowTheBillT
     inv->EndDate = Date("03-31");
     inv->Refresh();
     EXPECT_EQ(inv->RowCountOfData(), Real(std::string("select count(*) from d_Bilndx where Draft = 2 and Date >= '") +
-                                          Date("03-01") + "' and Date <= '" + Date("03-31") + "' and BilType = 12"));
+                                          Date("03-01") + "' and Date <= '" + Date("03-31") +
+                                          "' and BilType = 12 and Red <> 'T' and RedOld <> 'T'"));
     EXPECT_EQ(InvoiceBillTypeFilter("2,3"), "BilType=2 or  BilType=3");
     EXPECT_EQ(InvoiceBillTypeFilter(""), "");
     EXPECT_EQ(InvoiceBillTypeFilter("2;drop"), "");
