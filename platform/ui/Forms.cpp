@@ -799,7 +799,13 @@ void TForm::attachToMdi()
         }
         area->setProperty(kMaximisedAreaProperty, false);
     });
-    subWindow_->resize(subWindow_->sizeHint().expandedTo(size()));
+    // The frame's title bar and borders come around the form, as a
+    // window manager's do around a top-level form: the form keeps the
+    // size it was laid out to (and fitted to) instead of losing them at
+    // its bottom and right edges.
+    const QMargins frame = subWindow_->contentsMargins();
+    const QSize framed = size() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    subWindow_->resize(subWindow_->sizeHint().expandedTo(framed));
     // A window shown maximised comes back to the place the area chose for
     // it when it is restored: that place, too, is kept inside the area.
     QMdiSubWindow* sub = subWindow_;

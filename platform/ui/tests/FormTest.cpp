@@ -757,6 +757,45 @@ TEST_F(FormTest, AnMdiChildIsShownOnceBesideAMaximisedOne)
     }
 }
 
+TEST_F(FormTest, AnMdiChildShowsAllItsControlsInTheAreaNormalOrRestored)
+{
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
+    main->Show();
+    ProcessEvents();
+    // A window laid out to its height, its last line at the bottom edge;
+    // opened alone, or beside a maximised one (so it opens maximised) and
+    // then restored by the operator.
+    for (bool besideMaximised : {false, true}) {
+        TForm* start = nullptr;
+        if (besideMaximised) {
+            start = new TForm(Application);
+            start->FormStyle = fsMDIChild;
+            start->Show();
+            start->WindowState = wsMaximized;
+            ProcessEvents();
+        }
+        auto* child = new TForm(Application);
+        child->FormStyle = fsMDIChild;
+        child->SetBounds(0, 0, 400, 300);
+        auto* footer = new TLabel(child);
+        footer->Name = "lblFooter";
+        footer->Parent = child;
+        footer->SetBounds(20, 270, 200, 18);
+        child->Show();
+        ProcessEvents();
+        EXPECT_EQ(child->GetWindowState(), besideMaximised ? wsMaximized : wsNormal);
+        child->WindowState = wsNormal;
+        ProcessEvents();
+        EXPECT_EQ(ControlsOutside(*child), std::vector<std::string>{}) << besideMaximised;
+        EXPECT_GE(child->ClientHeight(), 288) << besideMaximised;
+        EXPECT_GE(child->ClientWidth(), 400) << besideMaximised;
+        delete child;
+        delete start;
+        ProcessEvents();
+    }
+}
+
 TEST_F(FormTest, AModalFormGivesTheKeyboardBackUnlessItOpenedAWindow)
 {
     MdiMainWindow frame(900, 600);
