@@ -127,6 +127,35 @@ private:
     QPointer<QWidget> lastTarget_;
 };
 
+// An MDI frame hides itself while it is maximised or restored, and the
+// keyboard, moved out of the hidden window, came back in the control after
+// the one it was in. The frame notes that control as it hides and hands the
+// keyboard back to it once its new state is in.
+class FrameFocusKeeper : public QObject {
+public:
+    explicit FrameFocusKeeper(QMdiSubWindow* sub) : QObject(sub), sub_(sub) { sub->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == sub_ && e->type() == QEvent::Hide) {
+            QWidget* f = QApplication::focusWidget();
+            focus_ = f && sub_->isAncestorOf(f) ? f : nullptr;
+        }
+        return false;
+    }
+    void Restore()
+    {
+        QWidget* f = focus_;
+        focus_ = nullptr;
+        if (!f || !f->isVisible() || !f->isEnabled() || QApplication::focusWidget() == f) return;
+        if (!sub_->mdiArea() || sub_->mdiArea()->activeSubWindow() != sub_) return;
+        f->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QMdiSubWindow* sub_;
+    QPointer<QWidget> focus_;
+};
+
 // The client area of a form: below its menu bar, holds its controls.
 class FormClient : public QWidget {
 public:
@@ -809,9 +838,11 @@ void TForm::attachToMdi()
     // A window shown maximised comes back to the place the area chose for
     // it when it is restored: that place, too, is kept inside the area.
     QMdiSubWindow* sub = subWindow_;
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub](Qt::WindowStates, Qt::WindowStates now) {
+    auto* keeper = new FrameFocusKeeper(sub);
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub, keeper](Qt::WindowStates, Qt::WindowStates now) {
         if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized)) && sub->mdiArea())
             keepInsideMdiArea(sub->mdiArea(), sub);
+        if (!(now & Qt::WindowMinimized)) keeper->Restore();
     });
     if (st == wsMaximized) subWindow_->setWindowState(Qt::WindowMaximized);
 }

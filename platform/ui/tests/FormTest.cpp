@@ -796,6 +796,37 @@ TEST_F(FormTest, AnMdiChildShowsAllItsControlsInTheAreaNormalOrRestored)
     }
 }
 
+TEST_F(FormTest, AnMdiChildKeepsItsFocusWhenMaximisedOrRestored)
+{
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
+    main->Show();
+    main->FrameWidget()->activateWindow();
+    ProcessEvents();
+    auto* child = new TfrmFreedChild(Application);
+    child->SetBounds(0, 0, 400, 300);
+    auto* number = new TEdit(child);
+    number->Parent = child;
+    number->SetBounds(10, 10, 100, 21);
+    auto* date = new TEdit(child);
+    date->Parent = child;
+    date->SetBounds(10, 40, 100, 21);
+    child->Show();
+    number->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(number->Focused());
+    // The operator maximises the window, restores it, maximises it again:
+    // the keyboard stays in the edit it was in.
+    for (TWindowState state : {wsMaximized, wsNormal, wsMaximized, wsNormal}) {
+        child->WindowState = state;
+        ProcessEvents();
+        EXPECT_EQ(child->GetWindowState(), state);
+        EXPECT_TRUE(number->Focused()) << int(state);
+    }
+    child->Close();
+    ProcessEvents();
+}
+
 TEST_F(FormTest, AModalFormGivesTheKeyboardBackUnlessItOpenedAWindow)
 {
     MdiMainWindow frame(900, 600);
