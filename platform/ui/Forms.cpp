@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -484,7 +485,7 @@ void TForm::SetBorderStyle(const TFormBorderStyle& v)
     Qt::WindowFlags f = Qt::Window;
     switch (v) {
     case bsNone: f |= Qt::FramelessWindowHint; break;
-    case bsDialog: f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    case bsDialog: f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
     case bsToolWindow: case bsSizeToolWin: f = Qt::Tool; break;
     default: break;
     }
@@ -622,6 +623,17 @@ int TForm::ShowModal()
     ++karst::ui::g_modalRuns;
     modalResult_ = mrNone;
     inModal_ = true;
+    // A modal form offers no minimise button: minimised, it would leave the
+    // program waiting on a window the operator no longer sees.
+    if (!subWindow_ && !isVisible()) {
+        Qt::WindowFlags f = windowFlags();
+        if (!(f & Qt::CustomizeWindowHint)) {
+            f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (borderStyle_ == bsSizeable || borderStyle_ == bsSingle) f |= Qt::WindowMaximizeButtonHint;
+        }
+        f &= ~Qt::WindowMinimizeButtonHint;
+        if (f != windowFlags()) setWindowFlags(f);
+    }
     if (TModalHook* hook = ModalHook()) {
         SetVisible(true);
         hook->RunModalForm(*this);
@@ -1053,6 +1065,17 @@ void TForm::changeEvent(QEvent* e)
 {
     TControlT<QWidget>::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) Fire(OnActivate, this);
+    // A modal form minimised all the same (a window manager that keeps the
+    // button) comes straight back: the program waits on it.
+    if (e->type() == QEvent::WindowStateChange && inModal_ && !subWindow_ && isMinimized()) {
+        QPointer<TForm> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->inModal_ || !self->isMinimized()) return;
+            self->showNormal();
+            self->raise();
+            self->activateWindow();
+        });
+    }
 }
 
 // ---- TScreen -------------------------------------------------------------

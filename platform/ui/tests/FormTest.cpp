@@ -827,6 +827,35 @@ TEST_F(FormTest, AnMdiChildKeepsItsFocusWhenMaximisedOrRestored)
     ProcessEvents();
 }
 
+TEST_F(FormTest, AModalFormOffersNoMinimiseButton)
+{
+    // Minimised, a modal form would leave the program waiting on a window
+    // the operator no longer sees: neither a dialog nor a sizeable form run
+    // modally has the button; a dialog has none shown on its own either.
+    for (TFormBorderStyle style : {bsDialog, bsSizeable, bsSingle}) {
+        TForm f(nullptr);
+        f.BorderStyle = style;
+        f.SetBounds(100, 100, 300, 200);
+        if (style == bsDialog) {
+            EXPECT_TRUE(f.FrameWidget()->windowFlags() & Qt::CustomizeWindowHint);
+            EXPECT_FALSE(f.FrameWidget()->windowFlags() & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(f.FrameWidget()->windowFlags() & Qt::WindowMaximizeButtonHint);
+        }
+        Modal.ExpectForm(f.ClassName(), [style](TForm& shown) {
+            const Qt::WindowFlags flags = shown.FrameWidget()->windowFlags();
+            EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << int(style);
+            EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << int(style);
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << int(style);
+            // Minimised all the same, it comes back at once.
+            shown.FrameWidget()->setWindowState(Qt::WindowMinimized);
+            ProcessEvents();
+            EXPECT_FALSE(shown.FrameWidget()->isMinimized()) << int(style);
+            shown.ModalResult = mrOk;
+        });
+        EXPECT_EQ(f.ShowModal(), mrOk);
+    }
+}
+
 TEST_F(FormTest, AModalFormGivesTheKeyboardBackUnlessItOpenedAWindow)
 {
     MdiMainWindow frame(900, 600);
