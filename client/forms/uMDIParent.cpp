@@ -12,6 +12,9 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/StrUtils.h"
 
+#include <QScreen>
+#include <QWidget>
+
 #include <algorithm>
 #include <memory>
 
@@ -351,6 +354,8 @@ TfrmCondBox::TfrmCondBox(TComponent* AOwner, const TParamsList* AList) : TfrmDia
 
 namespace {
 constexpr int EditorLeft = 135, EditorWidth = 150;
+// Room kept below a dialog's client area for its title bar and borders.
+constexpr int FrameAllowance = 40;
 
 } // namespace
 
@@ -447,20 +452,67 @@ void TfrmCondBox::BuildEditors()
     LayoutEditors();
 }
 
+void TfrmCondBox::FlowBillTypes(int columns)
+{
+    std::vector<TControl*> boxes;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* x = dynamic_cast<TSCheckBox*>(Components(i)); x && x->Parent == BillTypeGroup)
+            boxes.push_back(x);
+    if (boxes.empty()) return;
+    const int perColumn = (int(boxes.size()) + columns - 1) / columns;
+    int bottom = 10;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        TControl* x = boxes[i];
+        const int column = int(i) / perColumn, row = int(i) % perColumn;
+        x->SetBounds(60 + column * EditorWidth, 10 + row * (x->Height + 10), EditorWidth, x->Height);
+        bottom = std::max(bottom, x->Top + x->Height);
+    }
+    const int columnsUsed = (int(boxes.size()) + perColumn - 1) / perColumn;
+    BillTypeGroup->SetBounds(BillTypeGroup->Left, BillTypeGroup->Top, 230 + (columnsUsed - 1) * EditorWidth,
+                             bottom + 10);
+}
+
 void TfrmCondBox::LayoutEditors()
 {
-    int top = 30, sum = 0;
-    for (const Editor& e : Editors) {
-        const bool shown = AdvancedMode || e.Flag == "0";
-        e.Control->Visible = shown;
-        if (!shown) continue;
-        e.Control->Top = top;
-        top += e.Control->Height + 10;
-        sum += e.Control->Height + 10;
+    auto place = [this] {
+        int top = 30, sum = 0;
+        for (const Editor& e : Editors) {
+            const bool shown = AdvancedMode || e.Flag == "0";
+            e.Control->Visible = shown;
+            if (!shown) continue;
+            e.Control->Top = top;
+            top += e.Control->Height + 10;
+            sum += e.Control->Height + 10;
+        }
+        int height = 30 + sum + BottomPanle->Height + MainPanle->Top;
+        if (height > 150 && !BillTypeGroup) height -= 25;
+        return height;
+    };
+    int height = place();
+    // A box taller than the screen (the advanced mode's bill types, one
+    // a line) would have its buttons below the screen's edge: the bill
+    // types then stand in as many columns as it takes to fit.
+    if (BillTypeGroup && BillTypeGroup->Visible) {
+        const int room = Screen ? Screen->WorkAreaHeight() - FrameAllowance : height;
+        for (int columns = 1; columns <= 6; ++columns) {
+            FlowBillTypes(columns);
+            height = place();
+            if (height <= room) break;
+        }
     }
-    int height = 30 + sum + BottomPanle->Height + MainPanle->Top;
-    if (height > 150 && !BillTypeGroup) height -= 25;
-    SetClientSize(MainPanle->Left + 355, height);
+    int width = MainPanle->Left + 355;
+    if (BillTypeGroup && BillTypeGroup->Visible)
+        width = std::max(width, MainPanle->Left + BillTypeGroup->Left + BillTypeGroup->Width + 10);
+    SetClientSize(width, height);
+    // Grown while shown (by 高级), the box moves up as far as it takes to
+    // keep its lower edge, and its buttons, on the screen.
+    if (Visible) {
+        QWidget* frame = FrameWidget();
+        const QRect area = frame->screen() ? frame->screen()->availableGeometry() : QRect();
+        const QRect g = frame->frameGeometry();
+        if (area.isValid() && g.bottom() > area.bottom())
+            frame->move(g.x(), std::max(area.top(), area.bottom() + 1 - g.height()));
+    }
     // The buttons keep to the right of the bottom panel.
     const int w = 75, h = 25, btop = (BottomPanle->Height - h) / 2, right = ClientWidth() - 10;
     btCancle->SetBounds(right - w, btop, w, h);

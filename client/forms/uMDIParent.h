@@ -111,6 +111,8 @@ public:
     void BuildEditors();
     // Basic mode shows the editors with flag "0", advanced mode all.
     void LayoutEditors();
+    // The bill types' boxes in that many columns, the group sized to them.
+    void FlowBillTypes(int columns);
     void tbtAdvanceClick(TObject* Sender);
     // The checks of 确定; false (after telling the operator) keeps the box open.
     bool CheckEditors();

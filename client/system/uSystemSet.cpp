@@ -180,14 +180,16 @@ TfrmSystemSet::TfrmSystemSet(TComponent* AOwner) : TfrmDialogParent(AOwner)
     const char* const heads[12] = {"最大级数", "最大长度", "单级最大长度", "第一级", "第二级", "第三级",
                                    "第四级", "第五级", "第六级", "第七级", "第八级", "第九级"};
     for (int c = 1; c < 13; ++c) {
-        // written vertically: a line break before every character
+        // Written vertically, one character a line: the grid breaks a
+        // cell's lines at carriage returns.
         std::string vertical;
         const std::string head = heads[c - 1];
         for (std::size_t i = 0; i < head.size();) {
             std::size_t n = 1;
             while (i + n < head.size() && (static_cast<unsigned char>(head[i + n]) & 0xC0) == 0x80)
                 ++n;
-            vertical += "\n" + head.substr(i, n);
+            if (!vertical.empty()) vertical += '\r';
+            vertical += head.substr(i, n);
             i += n;
         }
         sgLevels->Cells(c, 0) = vertical;

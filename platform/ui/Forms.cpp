@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -125,6 +126,35 @@ public:
 private:
     QEvent* last_ = nullptr;
     QPointer<QWidget> lastTarget_;
+};
+
+// An MDI frame hides itself while it is maximised or restored, and the
+// keyboard, moved out of the hidden window, came back in the control after
+// the one it was in. The frame notes that control as it hides and hands the
+// keyboard back to it once its new state is in.
+class FrameFocusKeeper : public QObject {
+public:
+    explicit FrameFocusKeeper(QMdiSubWindow* sub) : QObject(sub), sub_(sub) { sub->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == sub_ && e->type() == QEvent::Hide) {
+            QWidget* f = QApplication::focusWidget();
+            focus_ = f && sub_->isAncestorOf(f) ? f : nullptr;
+        }
+        return false;
+    }
+    void Restore()
+    {
+        QWidget* f = focus_;
+        focus_ = nullptr;
+        if (!f || !f->isVisible() || !f->isEnabled() || QApplication::focusWidget() == f) return;
+        if (!sub_->mdiArea() || sub_->mdiArea()->activeSubWindow() != sub_) return;
+        f->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QMdiSubWindow* sub_;
+    QPointer<QWidget> focus_;
 };
 
 // The client area of a form: below its menu bar, holds its controls.
@@ -455,7 +485,7 @@ void TForm::SetBorderStyle(const TFormBorderStyle& v)
     Qt::WindowFlags f = Qt::Window;
     switch (v) {
     case bsNone: f |= Qt::FramelessWindowHint; break;
-    case bsDialog: f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    case bsDialog: f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
     case bsToolWindow: case bsSizeToolWin: f = Qt::Tool; break;
     default: break;
     }
@@ -593,6 +623,17 @@ int TForm::ShowModal()
     ++karst::ui::g_modalRuns;
     modalResult_ = mrNone;
     inModal_ = true;
+    // A modal form offers no minimise button: minimised, it would leave the
+    // program waiting on a window the operator no longer sees.
+    if (!subWindow_ && !isVisible()) {
+        Qt::WindowFlags f = windowFlags();
+        if (!(f & Qt::CustomizeWindowHint)) {
+            f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (borderStyle_ == bsSizeable || borderStyle_ == bsSingle) f |= Qt::WindowMaximizeButtonHint;
+        }
+        f &= ~Qt::WindowMinimizeButtonHint;
+        if (f != windowFlags()) setWindowFlags(f);
+    }
     if (TModalHook* hook = ModalHook()) {
         SetVisible(true);
         hook->RunModalForm(*this);
@@ -799,13 +840,21 @@ void TForm::attachToMdi()
         }
         area->setProperty(kMaximisedAreaProperty, false);
     });
-    subWindow_->resize(subWindow_->sizeHint().expandedTo(size()));
+    // The frame's title bar and borders come around the form, as a
+    // window manager's do around a top-level form: the form keeps the
+    // size it was laid out to (and fitted to) instead of losing them at
+    // its bottom and right edges.
+    const QMargins frame = subWindow_->contentsMargins();
+    const QSize framed = size() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    subWindow_->resize(subWindow_->sizeHint().expandedTo(framed));
     // A window shown maximised comes back to the place the area chose for
     // it when it is restored: that place, too, is kept inside the area.
     QMdiSubWindow* sub = subWindow_;
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub](Qt::WindowStates, Qt::WindowStates now) {
+    auto* keeper = new FrameFocusKeeper(sub);
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub, keeper](Qt::WindowStates, Qt::WindowStates now) {
         if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized)) && sub->mdiArea())
             keepInsideMdiArea(sub->mdiArea(), sub);
+        if (!(now & Qt::WindowMinimized)) keeper->Restore();
     });
     if (st == wsMaximized) subWindow_->setWindowState(Qt::WindowMaximized);
 }
@@ -1016,6 +1065,17 @@ void TForm::changeEvent(QEvent* e)
 {
     TControlT<QWidget>::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) Fire(OnActivate, this);
+    // A modal form minimised all the same (a window manager that keeps the
+    // button) comes straight back: the program waits on it.
+    if (e->type() == QEvent::WindowStateChange && inModal_ && !subWindow_ && isMinimized()) {
+        QPointer<TForm> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->inModal_ || !self->isMinimized()) return;
+            self->showNormal();
+            self->raise();
+            self->activateWindow();
+        });
+    }
 }
 
 // ---- TScreen -------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 
 using namespace karst::uitest;
 
@@ -138,6 +139,58 @@ TEST_F(MDIParentTest, CancelLeavesTheListAndAnEmptyBoxStillClosesWithOk)
     EXPECT_EQ(list.GetParamText(bStype), "一号仓");
 }
 
+TEST_F(MDIParentTest, AdvancedConditionsFitTheScreenWithEveryBillType)
+{
+    // A box of the bill search: eight conditions, and in advanced mode one
+    // box per bill type, one a line, which is taller than the screen.
+    TParamsList list;
+    for (int kind : {bCType, bEType, bPtype, bDType, bStype, bDateBegin, bDateEnd, bCustom01})
+        list.AddTerm(kind, "条件" + std::to_string(kind), "", "");
+    list.AddTerm(bBilType, "单据类型", "", "");
+    list.SetEditKind(bBilType, 9);
+    std::string types;
+    const int count = Scalar("select count(*) from d_Biltype where Biltype<60").toInt();
+    for (int i = 0; i < count; ++i)
+        types += (i ? "," : "") +
+                 Scalar("select Biltype from d_Biltype where Biltype<60 order by Biltype limit 1 offset " +
+                        std::to_string(i))
+                     .toString();
+    list.FindTerm(bBilType)->ExtraText = types;
+    list.FindTerm(bBilType)->Advanced = 1;
+    ASSERT_GT(count, 20);
+    Modal.ExpectForm("TfrmCondBox", [&](TForm& f) {
+        TfrmCondBox& box = Box(f);
+        ASSERT_NE(box.BillTypeGroup, nullptr);
+        Click(box.tbtAdvance);
+        ASSERT_TRUE(box.AdvancedMode);
+        ASSERT_TRUE(box.BillTypeGroup->Visible);
+        EXPECT_LE(box.Height, Screen->WorkAreaHeight() - 30);
+        const QRect screen = f.FrameWidget()->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(f.FrameWidget()->frameGeometry()))
+            << f.FrameWidget()->frameGeometry().y() << "+" << f.FrameWidget()->frameGeometry().height();
+        // Every type keeps its box, inside the group and clear of the others.
+        std::vector<TSCheckBox*> boxes;
+        for (int i = 0; i < f.ComponentCount(); ++i)
+            if (auto* x = dynamic_cast<TSCheckBox*>(f.Components(i)); x && x->Parent == box.BillTypeGroup)
+                boxes.push_back(x);
+        ASSERT_EQ(int(boxes.size()), count);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const QRect a = boxes[i]->Widget()->geometry();
+            EXPECT_TRUE(QRect(QPoint(0, 0), box.BillTypeGroup->Widget()->size()).contains(a)) << i;
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(a.intersects(boxes[j]->Widget()->geometry())) << i << " " << j;
+        }
+        EXPECT_EQ(ControlsOutside(f), std::vector<std::string>{});
+        // Back to the basic mode: the group goes, the box is as the few
+        // conditions make it.
+        Click(box.tbtAdvance);
+        EXPECT_FALSE(box.BillTypeGroup->Visible);
+        EXPECT_EQ(box.ClientWidth(), box.MainPanle->Left + 355);
+        Click(box.btCancle);
+    });
+    EXPECT_FALSE(ShowConditionBox("", list));
+}
+
 TEST_F(MDIParentTest, BillTypeGroupJoinsTheCheckedTypes)
 {
     const std::string n1 = Scalar("select Name from d_Biltype where Biltype = 1").toString();
@@ -157,6 +210,8 @@ TEST_F(MDIParentTest, BillTypeGroupJoinsTheCheckedTypes)
         ASSERT_EQ(boxes.size(), 3u);
         for (auto* x : boxes) EXPECT_TRUE(x->Checked);
         EXPECT_EQ(std::string(box.BillTypeGroup->Caption), "单据类型");
+        EXPECT_EQ(box.BillTypeGroup->Width, 230);   // a few types: one column
+        for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i]->Left, 60) << i;
         boxes[1]->Checked = false;
         Click(box.btnOk);
     });

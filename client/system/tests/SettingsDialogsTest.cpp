@@ -20,6 +20,8 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <QImage>
+
 using namespace karst::system;
 using namespace karst::uitest;
 using SystemTest = karst::testing::ClientUiTest;
@@ -154,6 +156,44 @@ TEST_F(SystemTest, OptionsDialogSwitchesLevelsAndStartedBooks)
     ExpectMsg("保存失败");
     EXPECT_FALSE(d.SaveAll());
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName='companyname'").toString(), "云杉电脑");
+}
+
+namespace {
+
+// The rows from the first to the last with dark pixels (text) within a
+// cell of a grabbed grid, above the cell's sunken edge.
+int InkHeight(const QImage& shot, const TRect& r)
+{
+    int first = -1, last = -1;
+    for (int y = r.Top + 1; y < r.Bottom - 3; ++y)
+        for (int x = r.Left + 2; x < r.Right - 3; ++x)
+            if (qGray(shot.pixel(x, y)) < 96) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
+
+TEST_F(SystemTest, OptionsDialogWritesTheLevelHeadersOneCharacterALine)
+{
+    BooksOpened = false;
+    TfrmSystemSet d(nullptr);
+    d.LoadData();
+    d.Show();
+    d.pcMain->ActivePageIndex = 4;
+    karst::uitest::ProcessEvents();
+    const QImage shot = d.sgLevels->grab().toImage();
+    // Each header stands in its narrow column a character a line, so its
+    // text reaches down a line for every character after the first:
+    // 最大级数, 最大长度, 第一级 .. 第九级; 单级最大长度 fills the row.
+    const int line = d.sgLevels->Canvas->TextHeight("第");
+    const std::pair<int, int> columns[] = {{1, 4}, {2, 4}, {3, 5}, {4, 3}, {5, 3}, {12, 3}};
+    for (const auto& [col, chars] : columns)
+        EXPECT_GT(InkHeight(shot, d.sgLevels->CellRect(col, 0)), (chars - 1) * line) << col;
+    d.Hide();
 }
 
 TEST_F(SystemTest, OptionsDialogDisablesLevelsOnceTheBooksAreStarted)

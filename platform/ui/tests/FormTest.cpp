@@ -757,6 +757,105 @@ TEST_F(FormTest, AnMdiChildIsShownOnceBesideAMaximisedOne)
     }
 }
 
+TEST_F(FormTest, AnMdiChildShowsAllItsControlsInTheAreaNormalOrRestored)
+{
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
+    main->Show();
+    ProcessEvents();
+    // A window laid out to its height, its last line at the bottom edge;
+    // opened alone, or beside a maximised one (so it opens maximised) and
+    // then restored by the operator.
+    for (bool besideMaximised : {false, true}) {
+        TForm* start = nullptr;
+        if (besideMaximised) {
+            start = new TForm(Application);
+            start->FormStyle = fsMDIChild;
+            start->Show();
+            start->WindowState = wsMaximized;
+            ProcessEvents();
+        }
+        auto* child = new TForm(Application);
+        child->FormStyle = fsMDIChild;
+        child->SetBounds(0, 0, 400, 300);
+        auto* footer = new TLabel(child);
+        footer->Name = "lblFooter";
+        footer->Parent = child;
+        footer->SetBounds(20, 270, 200, 18);
+        child->Show();
+        ProcessEvents();
+        EXPECT_EQ(child->GetWindowState(), besideMaximised ? wsMaximized : wsNormal);
+        child->WindowState = wsNormal;
+        ProcessEvents();
+        EXPECT_EQ(ControlsOutside(*child), std::vector<std::string>{}) << besideMaximised;
+        EXPECT_GE(child->ClientHeight(), 288) << besideMaximised;
+        EXPECT_GE(child->ClientWidth(), 400) << besideMaximised;
+        delete child;
+        delete start;
+        ProcessEvents();
+    }
+}
+
+TEST_F(FormTest, AnMdiChildKeepsItsFocusWhenMaximisedOrRestored)
+{
+    MdiMainWindow frame(900, 600);
+    TForm* main = frame.main;
+    main->Show();
+    main->FrameWidget()->activateWindow();
+    ProcessEvents();
+    auto* child = new TfrmFreedChild(Application);
+    child->SetBounds(0, 0, 400, 300);
+    auto* number = new TEdit(child);
+    number->Parent = child;
+    number->SetBounds(10, 10, 100, 21);
+    auto* date = new TEdit(child);
+    date->Parent = child;
+    date->SetBounds(10, 40, 100, 21);
+    child->Show();
+    number->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(number->Focused());
+    // The operator maximises the window, restores it, maximises it again:
+    // the keyboard stays in the edit it was in.
+    for (TWindowState state : {wsMaximized, wsNormal, wsMaximized, wsNormal}) {
+        child->WindowState = state;
+        ProcessEvents();
+        EXPECT_EQ(child->GetWindowState(), state);
+        EXPECT_TRUE(number->Focused()) << int(state);
+    }
+    child->Close();
+    ProcessEvents();
+}
+
+TEST_F(FormTest, AModalFormOffersNoMinimiseButton)
+{
+    // Minimised, a modal form would leave the program waiting on a window
+    // the operator no longer sees: neither a dialog nor a sizeable form run
+    // modally has the button; a dialog has none shown on its own either.
+    for (TFormBorderStyle style : {bsDialog, bsSizeable, bsSingle}) {
+        TForm f(nullptr);
+        f.BorderStyle = style;
+        f.SetBounds(100, 100, 300, 200);
+        if (style == bsDialog) {
+            EXPECT_TRUE(f.FrameWidget()->windowFlags() & Qt::CustomizeWindowHint);
+            EXPECT_FALSE(f.FrameWidget()->windowFlags() & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(f.FrameWidget()->windowFlags() & Qt::WindowMaximizeButtonHint);
+        }
+        Modal.ExpectForm(f.ClassName(), [style](TForm& shown) {
+            const Qt::WindowFlags flags = shown.FrameWidget()->windowFlags();
+            EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << int(style);
+            EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << int(style);
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << int(style);
+            // Minimised all the same, it comes back at once.
+            shown.FrameWidget()->setWindowState(Qt::WindowMinimized);
+            ProcessEvents();
+            EXPECT_FALSE(shown.FrameWidget()->isMinimized()) << int(style);
+            shown.ModalResult = mrOk;
+        });
+        EXPECT_EQ(f.ShowModal(), mrOk);
+    }
+}
+
 TEST_F(FormTest, AModalFormGivesTheKeyboardBackUnlessItOpenedAWindow)
 {
     MdiMainWindow frame(900, 600);
