@@ -354,6 +354,8 @@ TfrmCondBox::TfrmCondBox(TComponent* AOwner, const TParamsList* AList) : TfrmDia
 
 namespace {
 constexpr int EditorLeft = 135, EditorWidth = 150;
+// The first bill-type box of the group stands below the group's title line.
+constexpr int BillTypeTop = 22;
 // Room kept below a dialog's client area for its title bar and borders.
 constexpr int FrameAllowance = 40;
 
@@ -425,8 +427,7 @@ void TfrmCondBox::BuildEditors()
             g->Parent = MainPanle;
             g->Caption = t->Caption;
             g->Paratype = TPararType(t->Kind);
-            // The boxes start below the group's title line.
-            int top = 22, bottom = 22;
+            int top = BillTypeTop, bottom = BillTypeTop;
             for (rows.First(); !rows.Eof(); rows.Next()) {
                 auto* x = new TSCheckBox(this);
                 x->Parent = g;
@@ -460,11 +461,11 @@ void TfrmCondBox::FlowBillTypes(int columns)
             boxes.push_back(x);
     if (boxes.empty()) return;
     const int perColumn = (int(boxes.size()) + columns - 1) / columns;
-    int bottom = 10;
+    int bottom = BillTypeTop;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         TControl* x = boxes[i];
         const int column = int(i) / perColumn, row = int(i) % perColumn;
-        x->SetBounds(60 + column * EditorWidth, 10 + row * (x->Height + 10), EditorWidth, x->Height);
+        x->SetBounds(60 + column * EditorWidth, BillTypeTop + row * (x->Height + 10), EditorWidth, x->Height);
         bottom = std::max(bottom, x->Top + x->Height);
     }
     const int columnsUsed = (int(boxes.size()) + perColumn - 1) / perColumn;
