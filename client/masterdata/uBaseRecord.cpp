@@ -244,10 +244,21 @@ bool TfrmBaseRecord::CheckInput()
 std::string TfrmBaseRecord::QuickCode() const
 {
     const std::string typed = edtPy->Text;
-    if (!IsBlank(typed)) return typed;
     std::string code;
     MakePyCode(std::string(edtFullName->Text), code);
-    return code;
+    if (IsBlank(typed)) return code;
+    // The box opened with the code of the record read (the one edited, or
+    // the one an add starts from): when that is the code its name gives and
+    // the name has changed, the code follows the new name, or the pickers
+    // would find the record by the initials of a name it no longer bears.
+    if (cdsGetRecordSet->Active() && !cdsGetRecordSet->IsEmpty()) {
+        const std::string readName = Field("fullName");
+        std::string readCode;
+        MakePyCode(readName, readCode);
+        if (Trim(readName) != Trim(std::string(edtFullName->Text)) && !readCode.empty() && Trim(typed) == readCode)
+            return code;
+    }
+    return typed;
 }
 
 void TfrmBaseRecord::DefaultShortName(TSLabelBtnEdit* edtName)

@@ -335,6 +335,8 @@ using AddExtras = std::function<void(Session&, const std::string& parent, const 
 
 // The shared body of the add/edit procedures. `fields` are the columns of
 // the record's own data (both modes); `addOnly` are written on add only.
+// The full name and the code come trimmed, and are stored and checked for a
+// repeat so: a blank typed before them would make another record of them.
 int saveRecord(ProcCall& c, const Kind& k, const std::string& fullName, const std::string& code, Fields fields,
                const Fields& addOnly = {}, const AddExtras& extras = nullptr)
 {
@@ -494,7 +496,7 @@ bool accountHoldsBalance(Session& s, const std::string& id)
 int saveAccount(ProcCall& c)
 {
     Session& s = c.session();
-    const std::string fullName = procTextUntrimmed(c["@FullName"]);
+    const std::string fullName = Trim(procTextUntrimmed(c["@FullName"]));
     // The code is stored trimmed, and checked for a repeat as stored.
     const std::string code = Trim(procTextUntrimmed(c["@PersonCode"]));
     Fields fields{{"FullName", Variant(fullName)},
@@ -590,8 +592,8 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                const int digits = systemDigits(s, "PriceDigit");
                auto price = [&](const char* name) { return Variant(RoundTo(numOf(c[name]), digits)); };
                const long long costKind = procInt(c["@CostKind"]);
-               const std::string fullName = procTextUntrimmed(c["@FullName"]);
-               const std::string code = procTextUntrimmed(c["@PersonCode"]);
+               const std::string fullName = Trim(procTextUntrimmed(c["@FullName"]));
+               const std::string code = Trim(procTextUntrimmed(c["@PersonCode"]));
                Fields fields{{"FullName", Variant(fullName)},
                              {"Uid", trimmedOf(c, "@Uid")},
                              {"Name", textOf(c, "@Name")},
@@ -642,8 +644,8 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                if (const int bad = refuseBadNumbers(c, {"@yflimit", "@Pay"}))
                    return bad;
                const int digits = systemDigits(c.session(), "AmountDigit");
-               const std::string fullName = procTextUntrimmed(c["@FullName"]);
-               const std::string code = procTextUntrimmed(c["@PersonCode"]);
+               const std::string fullName = Trim(procTextUntrimmed(c["@FullName"]));
+               const std::string code = Trim(procTextUntrimmed(c["@PersonCode"]));
                auto choice = [&](const char* name) { return Variant(Trim(procTextUntrimmed(c[name])) == "1" ? "1" : "0"); };
                Fields fields{{"FullName", Variant(fullName)},     {"PersonCode", Variant(code)},
                              {"Did", trimmedOf(c, "@DId")},        {"Telephone", textOf(c, "@Telephone")},
@@ -682,8 +684,8 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                const int digits = systemDigits(s, "AmountDigit");
                const bool client = procInt(c["@isclient"]) != 0;
-               const std::string fullName = procTextUntrimmed(c["@FullName"]);
-               const std::string code = procTextUntrimmed(c["@PersonCode"]);
+               const std::string fullName = Trim(procTextUntrimmed(c["@FullName"]));
+               const std::string code = Trim(procTextUntrimmed(c["@PersonCode"]));
                const std::string checkBill = UpperCase(Trim(procTextUntrimmed(c["@CheckBill"])));
                const bool reconcile = checkBill == "TRUE" || checkBill == "-1" || procInt(c["@CheckBill"]) != 0;
                std::string checkDay = Trim(procTextUntrimmed(c["@CheckDay"]));
@@ -718,8 +720,8 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
     // The small kinds: full name, code, quick-search code, memo and 停用.
     auto small = [](const Kind& k, bool hasMemo, bool hasName) {
         return [&k, hasMemo, hasName](ProcCall& c) {
-            const std::string fullName = procTextUntrimmed(c["@FullName"]);
-            const std::string code = procTextUntrimmed(c["@PersonCode"]);
+            const std::string fullName = Trim(procTextUntrimmed(c["@FullName"]));
+            const std::string code = Trim(procTextUntrimmed(c["@PersonCode"]));
             Fields fields{{"FullName", Variant(fullName)},
                           {"PersonCode", Variant(code)},
                           {k.pyColumn, textOf(c, "@Py")},

@@ -119,9 +119,9 @@ TEST_F(BaseDialogTest, GoodsUnitRelationIsCheckedOnlyWithTwoUnits)
             EXPECT_EQ(SaveCalls(), calls);
             EXPECT_EQ(Fingerprint("d_Goods"), before);
         } else {
-            // sent untrimmed; the short name is cut from the trimmed name
-            EXPECT_EQ(Text("select UnitRate1 from d_Goods where FullName = '  " + name + "  '"), c.savedRate);
-            EXPECT_EQ(Text("select Name from d_Goods where FullName = '  " + name + "  '"), "一二三四五六七八九十");
+            // stored without the blanks; the short name is cut from the trimmed name
+            EXPECT_EQ(Text("select UnitRate1 from d_Goods where FullName = '" + name + "'"), c.savedRate);
+            EXPECT_EQ(Text("select Name from d_Goods where FullName = '" + name + "'"), "一二三四五六七八九十");
         }
     }
 }

@@ -412,3 +412,45 @@ TEST_F(BaseDialogTest, EditsLeaveOpeningsBalancesAndSetPricesAlone)
     for (const char* column : {"Price4", "Price5", "LowSalePrice", "Price2", "RetailPrice"})
         EXPECT_EQ(after[column], before.at(column)) << column;
 }
+
+// The 助记码 box holds the code of the name the dialog was opened with (the
+// record edited, or the record an add starts from): a new full name takes
+// its own code unless the operator wrote one of his own, so that the
+// pickers find the record by its name's initials and not by another's.
+TEST_F(BaseDialogTest, AQuickCodeFollowsANewNameUnlessTheOperatorWroteHisOwn)
+{
+    Exec("update d_Area set Py = 'DONG' where Id = '00001'");   // the operator's own code
+    struct Case {
+        const char* form;
+        Opener open;
+        const char* id;
+        const char* parent;
+        char mode;
+        const char* newName;
+        const char* typedPy;   // null: the box is left as it opened
+        const char* table;
+        const char* py;
+    } cases[] = {
+        {"TfrmBaseE", OpenBaseE, "00001", "00000", 'E', "李明", nullptr, "d_Employee", "LM"},
+        {"TfrmBaseD", OpenBaseD, "00004", "00000", 'A', "后勤部", nullptr, "d_Department", "HQB"},
+        {"TfrmBaseU", OpenBaseU, "0000100001", "00001", 'A', "南方五金有限公司", nullptr, "d_Utype", "NFWJYXGS"},
+        {"TfrmBaseU", OpenBaseU, "0000100001", "00001", 'E', "华东电子有限公司", nullptr, "d_Utype", "HDDZYXGS"},
+        {"TfrmBaseE", OpenBaseE, "00002", "00000", 'E', "李明明", "XM", "d_Employee", "XM"},
+        {"TfrmuBaseA", OpenBaseA, "00001", "00000", 'E', "华东区", nullptr, "d_Area", "DONG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.mode + " " + c.newName);
+        Modal.ExpectForm(c.form, [&](TForm& f) {
+            Put(f, "edtFullName", c.newName);
+            if (c.mode == 'A') Put(f, "edtPersonCode", "");
+            if (c.typedPy) Put(f, "edtPy", c.typedPy);
+            ClickButton(f, "btnOk");
+            if (c.mode == 'A') ClickButton(f, "edtCanCle");
+        });
+        c.open(c.id, c.parent, c.mode);
+        Modal.Verify();
+        EXPECT_EQ(Text(std::string("select Py from ") + c.table + " where FullName = '" + c.newName + "'"), c.py);
+    }
+    // the record an add started from keeps its own
+    EXPECT_EQ(Text("select Py from d_Department where Id = '00004'"), "XSB");
+}

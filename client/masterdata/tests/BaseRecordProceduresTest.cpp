@@ -260,6 +260,44 @@ TEST_F(BaseRecordProcedures, DuplicateRulesFollowTheBaseInformationSettings)
     EXPECT_EQ(Call("D_BAS_insertP;1", AddArgs("00000", "云杉", "")).returnValue, -9);
 }
 
+// A blank typed before or after a name or a code does not make another
+// record of it: the rule that refuses a repeated name or code holds, and
+// what is stored is the name and code without the blanks.
+TEST_F(BaseRecordProcedures, NamesAndCodesRepeatAlsoWhenTypedWithBlanks)
+{
+    struct Case {
+        const char* proc;
+        const char* table;
+        const char* parent;
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {"d_BAS_insertG;1", "d_Goods", "00001", "云杉商用台式机 ", "X1"},
+        {"d_BAS_insertG;1", "d_Goods", "00001", " 云杉商用台式机", "X2"},
+        {"d_BAS_insertG;1", "d_Goods", "00001", "另一台", "0101 "},
+        {"d_BAS_InsertU;1", "d_Utype", "00001", "华东电子科技有限公司  ", ""},
+        {"d_BAS_InsertE;1", "d_Employee", "00000", "张伟 ", ""},
+        {"D_BAS_insertS;1", "d_Stock", "00000", " 总仓", ""},
+        {"D_BAS_insertD;1", "d_Department", "00000", "销售部\t", ""},
+        {"D_BAS_insertP;1", "d_Brand", "00000", "云杉 ", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        SCOPED_TRACE(std::string(c.proc) + " [" + name + "][" + c.code + "]");
+        const std::string before = Fingerprint(c.table);
+        EXPECT_EQ(Call(c.proc, AddArgs(c.parent, name, c.code)).returnValue, -9);
+        EXPECT_EQ(Fingerprint(c.table), before);
+    }
+    // an edit cannot give a record another's name or code that way either
+    EXPECT_EQ(Call("d_BAS_insertG;1", {{"@kind", Variant("E")}, {"@ID", Variant("0000100002")},
+                                       {"@FullName", Variant("云杉商用台式机 ")}, {"@PersonCode", Variant("X9")}})
+                  .returnValue,
+              -9);
+    // a new record is stored without the blanks
+    ASSERT_EQ(Call("D_BAS_insertS;1", AddArgs("00000", "  三号仓 ", " S3 ")).returnValue, 0);
+    EXPECT_EQ(Int("select count(*) from d_Stock where FullName = '三号仓' and PersonCode = 'S3'"), 1);
+}
+
 TEST_F(BaseRecordProcedures, EditsNeitherMoveRecordsNorTouchMoney)
 {
     // an area under a class, edited the way the area dialog sends it ("00000")
