@@ -1151,6 +1151,13 @@ void TfrmBillParent::PlaceGoods(const TCArray& chosen)
         int row = GrdMain->Row;
         if (row < 1)
             row = GrdMain->Row = 1;
+        if (i > 0 && row <= LastDataRow() && RowHasKey(row)) {
+            // The second and further goods of one pick go to lines of their
+            // own: a line entered below the picked one is not written over.
+            GrdMain->InsertRow(row);
+            for (int r = row; r <= LastDataRow(); ++r)
+                GrdMain->SetCellByName("FIX", r, std::to_string(r));
+        }
         if (row >= LastDataRow()) {
             GrdMain->InsertRow(GrdMain->RowCount - 1);
             GrdMain->ResetRow(GrdMain->RowCount - 2);
