@@ -1450,12 +1450,15 @@ void TfrmBillParent::tbtnNewClick()
 {
     if (!ConfirmUnsavedBill())
         return;
+    // The grid takes the new bill's size before it is emptied: emptied
+    // first, the shown bill's totals row kept its zeros among the new
+    // lines and the new totals row stayed blank.
+    GrdMain->RowCount = 20;
     ClearForNewBill();
     SetBhaveData(false);
     SetnDraft(3);
     tbtnSave->Enabled = true;
     BilId = 0;
-    GrdMain->RowCount = 20;
     GrdMain->ApplyColumns();
     if (edtTitl[0]->Visible && edtTitl[0]->Enabled)
         edtTitl[0]->SetFocus();
