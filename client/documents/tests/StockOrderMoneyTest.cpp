@@ -340,6 +340,16 @@ TEST_F(StockOrderMoneyTest, StockAlarmWhenPickingSkipsRefusedGoods)
     // The refused goods is skipped; the other is placed.
     EXPECT_EQ(f->GrdMain->FindRow("GID", "0000300001"), -1);
     EXPECT_GT(f->GrdMain->FindRow("GID", "0000300003"), 0);
+    // Picked again on a line above another: the refused goods takes no line,
+    // the first goods placed takes the picked one, and the line below stays.
+    Pick(f, 2, {Goods("0000200001", "0201", "液晶显示器")});
+    ExpectMsgDlg("所选商品的余量超过上限报警,请确定是否要继续?", "No");
+    Pick(f, 1, {Goods("0000300001", "0301", "激光打印机"), Goods("0000200002", "0202", "固态硬盘"),
+                Goods("0000200003", "0203", "内存条")});
+    Modal.Verify();
+    const char* const lines[] = {"0000200002", "0000200003", "0000200001"};
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(f->GrdMain->GetCellByName("GID", r), lines[r - 1]) << r;
 }
 } // namespace
 
