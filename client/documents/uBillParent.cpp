@@ -1146,6 +1146,7 @@ void TfrmBillParent::PlaceGoods(const TCArray& chosen)
 {
     const std::string w = pickStock_.empty() ? GetTitleValue("SID", false) : pickStock_;
     TSLabelBtnEdit* sidEdit = HeaderEdit("SID");
+    bool placed = false;
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         const TCRecord& rec = chosen[i];
         int row = GrdMain->Row;
@@ -1159,20 +1160,28 @@ void TfrmBillParent::PlaceGoods(const TCArray& chosen)
         if (CheckPickedGoods(id, w, name, 'G'))
             continue;
         GoodsJustPicked = true;
+        std::string stockQty;
         if (BilType == 29) {
             if (GrdMain->FindRow("GID", id) > 0) {
                 info("商品:\"" + name + "\"已经录入不能重复录入!");
                 GrdMain->Row = row + 1;
                 continue;
             }
-            std::string qty;
-            GetStockQty(id, w, qty);
-            if (!(StrToQty(qty) > 0)) {
+            GetStockQty(id, w, stockQty);
+            if (!(StrToQty(stockQty) > 0)) {
                 info("商品:\"" + name + "\"数量小于等于零，不能调价!");
                 continue;
             }
-            GrdMain->SetCellByName("NUM", row, qty);
         }
+        if (placed && RowHasKey(row)) {
+            // The first goods placed takes the picked line; the others go to
+            // lines of their own: a line entered below it is not written over.
+            GrdMain->InsertRow(row);
+            for (int r = row; r <= LastDataRow(); ++r)
+                GrdMain->SetCellByName("FIX", r, std::to_string(r));
+        }
+        if (BilType == 29)
+            GrdMain->SetCellByName("NUM", row, stockQty);
         if (Trim(GrdMain->GetCellByName("SID", row)).empty()) {
             GrdMain->SetCellByName("SPERSONCODE", row, sidEdit ? std::string(sidEdit->PerSonCode) : std::string());
             GrdMain->SetCellByName("SFULLNAME", row, sidEdit ? std::string(sidEdit->Text) : std::string());
@@ -1204,6 +1213,7 @@ void TfrmBillParent::PlaceGoods(const TCArray& chosen)
         if (GrdMain->Columns->GetVisible("DISCOUNT"))
             GrdMain->SetCellByName("DISCOUNT", row, discount);
         GrdMain->CalcRow(GrdMain->Columns->ColumnIndex("PRICE"), row);
+        placed = true;
         if (i + 1 < chosen.size())
             GrdMain->Row = row + 1;
     }
@@ -1443,12 +1453,15 @@ void TfrmBillParent::tbtnNewClick()
 {
     if (!ConfirmUnsavedBill())
         return;
+    // The grid takes the new bill's size before it is emptied: emptied
+    // first, the shown bill's totals row kept its zeros among the new
+    // lines and the new totals row stayed blank.
+    GrdMain->RowCount = 20;
     ClearForNewBill();
     SetBhaveData(false);
     SetnDraft(3);
     tbtnSave->Enabled = true;
     BilId = 0;
-    GrdMain->RowCount = 20;
     GrdMain->ApplyColumns();
     if (edtTitl[0]->Visible && edtTitl[0]->Enabled)
         edtTitl[0]->SetFocus();

@@ -177,6 +177,38 @@ TEST_F(BillCycleTest, DraftDeletedElsewhereIsNotReportedAsSaved)
     EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = '" + f->GetBillNumber() + "'").toInt(), 0);
 }
 
+// 新增 on a stored bill: the new bill's lines are empty, the stored bill's
+// totals row among them too, and its totals stand in its own totals row.
+TEST_F(BillCycleTest, NewBillFromAStoredOneStartsWithEmptyLines)
+{
+    auto* f = EnterPurchase();
+    ASSERT_NE(f, nullptr);
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    const int id = LastBill(2);
+    OpenFunctionByCaption(id, 2, "");
+    auto* shown = WindowOf<TfrmBilBuySale>(id);
+    ASSERT_NE(shown, nullptr);
+    const int storedTotals = shown->GrdMain->RowCount - 1;
+    ASSERT_EQ(shown->GrdMain->GetCellByName("GID", 2), "0000200001");
+    shown->tbtnNew->OnClick(shown->tbtnNew);
+    ASSERT_GT(shown->LastDataRow(), storedTotals);
+    for (int r = 1; r <= shown->LastDataRow(); ++r)
+        for (const char* c : {"GID", "NUM", "AMOUNT", "DISCOUNTAMOUNT", "TAXAMOUNT", "TAXTOTAL"})
+            EXPECT_EQ(Trim(shown->GrdMain->GetCellByName(c, r)), "") << c << " on line " << r;
+    const int totals = shown->GrdMain->RowCount - 1;
+    EXPECT_EQ(shown->GrdMain->GetCellByName("FIX", totals), "合计");
+    for (const char* c : {"NUM", "AMOUNT", "TAXAMOUNT"})
+        EXPECT_EQ(shown->GrdMain->GetCellByName(c, totals), "0") << c;
+    // A line entered now counts in the totals row.
+    Pick(shown, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(shown, "NUM", 1, "2");
+    Type(shown, "PRICE", 1, "310");
+    EXPECT_EQ(shown->GrdMain->GetCellByName("AMOUNT", totals), "620");
+    EXPECT_DOUBLE_EQ(shown->GrdMain->Amount, 620);
+}
+
 TEST_F(BillCycleTest, RedReversalFromTheWindowMarksTheOriginal)
 {
     const double tonerBefore = StockNum("0000300003", Store);

@@ -340,6 +340,16 @@ TEST_F(StockOrderMoneyTest, StockAlarmWhenPickingSkipsRefusedGoods)
     // The refused goods is skipped; the other is placed.
     EXPECT_EQ(f->GrdMain->FindRow("GID", "0000300001"), -1);
     EXPECT_GT(f->GrdMain->FindRow("GID", "0000300003"), 0);
+    // Picked again on a line above another: the refused goods takes no line,
+    // the first goods placed takes the picked one, and the line below stays.
+    Pick(f, 2, {Goods("0000200001", "0201", "液晶显示器")});
+    ExpectMsgDlg("所选商品的余量超过上限报警,请确定是否要继续?", "No");
+    Pick(f, 1, {Goods("0000300001", "0301", "激光打印机"), Goods("0000200002", "0202", "固态硬盘"),
+                Goods("0000200003", "0203", "内存条")});
+    Modal.Verify();
+    const char* const lines[] = {"0000200002", "0000200003", "0000200001"};
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(f->GrdMain->GetCellByName("GID", r), lines[r - 1]) << r;
 }
 } // namespace
 
@@ -389,6 +399,56 @@ TEST_F(StockOrderMoneyTest, HeaderWarehouseFillsTheLines)
         f->OnCloseQuery = nullptr;
         delete f;
     }
+}
+
+// Several goods picked on a line in the middle of a bill: the first takes
+// that line, the others go to new lines below it; no line already entered
+// is written over, and the lines stay numbered in order.
+TEST_F(StockOrderMoneyTest, GoodsPickedInTheMiddleKeepTheLinesBelow)
+{
+    auto* f = OpenFromMenu<TfrmBilBuySale>("销售单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", Store, "总仓");
+    Pick(f, 1, {Goods("0000200001", "0201", "液晶显示器"), Goods("0000200002", "0202", "固态硬盘"),
+                Goods("0000200003", "0203", "内存条")});
+    const std::pair<const char*, const char*> typed[] = {{"3", "980"}, {"2.5", "560"}, {"7", "340"}};
+    for (int r = 1; r <= 3; ++r) {
+        Type(f, "NUM", r, typed[r - 1].first);
+        Type(f, "PRICE", r, typed[r - 1].second);
+    }
+    // Line 1 is picked again with two goods.
+    Pick(f, 1, {Goods("0000200004", "0204", "无线键鼠套装"), Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "4");
+    Type(f, "PRICE", 1, "128");
+    const int toner = f->GrdMain->FindRow("GID", "0000300003");
+    ASSERT_GT(toner, 0);
+    Type(f, "NUM", toner, "1");
+    Type(f, "PRICE", toner, "100");
+    struct Want {
+        const char* gid;
+        double num, amount;
+    };
+    const Want want[] = {{"0000200004", 4, 512},
+                         {"0000300003", 1, 100},
+                         {"0000200002", 2.5, 1400},
+                         {"0000200003", 7, 2380}};
+    double num = 0, amount = 0;
+    for (const Want& w : want) {
+        const int r = f->GrdMain->FindRow("GID", w.gid);
+        ASSERT_GT(r, 0) << w.gid;
+        EXPECT_DOUBLE_EQ(StrToQty(f->GrdMain->GetCellByName("NUM", r)), w.num) << w.gid;
+        EXPECT_DOUBLE_EQ(StrToAmount(f->GrdMain->GetCellByName("AMOUNT", r)), w.amount) << w.gid;
+        num += w.num;
+        amount += w.amount;
+    }
+    EXPECT_EQ(f->GrdMain->FindRow("GID", "0000300003"), 2);
+    for (int r = 1; r <= f->LastDataRow(); ++r)
+        EXPECT_EQ(f->GrdMain->GetCellByName("FIX", r), std::to_string(r));
+    // 4 + 1 + 2.5 + 7 and 512 + 100 + 1400 + 2380.
+    EXPECT_DOUBLE_EQ(f->GrdMain->Num, num);
+    EXPECT_DOUBLE_EQ(f->GrdMain->Amount, amount);
+    EXPECT_DOUBLE_EQ(f->GrdMain->Num, 14.5);
+    EXPECT_DOUBLE_EQ(f->GrdMain->Amount, 4392);
 }
 
 TEST_F(StockOrderMoneyTest, NextBillKeepsWarehouseAndHandlerUnderSwitch18)
