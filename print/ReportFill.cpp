@@ -381,6 +381,17 @@ std::string TReportRun::PageVariable(const std::string& name) {
     return {};
 }
 
+namespace {
+// A total in capitals: the total as the cell formats it, written in capital
+// amount numerals when it is a figure. Thousands separators are only how
+// the figure is shown, so a grouped figure is written in capitals as well.
+std::string CapitalsOfTotal(const std::string& formatted) {
+    std::string plain = formatted;
+    if (formatted.find(',') != std::string::npos && formatted.size() > 3) std::erase(plain, ',');
+    return IsNumberText(plain, false) ? AmountToCapitals(AmountTextToFloat(plain)) : formatted;
+}
+} // namespace
+
 std::string TReportRun::FillCell(const TReportCell& cell) {
     const std::string& text = cell.CellText();
     if (SameText(text, "#qxv")) return std::to_string(body_.RecNo());
@@ -407,14 +418,12 @@ std::string TReportRun::FillCell(const TReportCell& cell) {
         if (chars <= 2) return text;
         const double v = kind == '!' ? PageTotal(name, text) : RunningTotal(name, text);
         const std::string formatted = totalText(v);
-        if (text[1] == kind && IsNumberText(formatted, false)) return AmountToCapitals(AmountTextToFloat(formatted));
-        return formatted;
+        return text[1] == kind ? CapitalsOfTotal(formatted) : formatted;
     }
     case '^': return grandShown ? totalText(GrandTotal(name, text)) : std::string();
     case '~': {
         if (!grandShown) return {};
-        const std::string formatted = totalText(GrandTotal(name, text));
-        return IsNumberText(formatted, false) ? AmountToCapitals(AmountTextToFloat(formatted)) : formatted;
+        return CapitalsOfTotal(totalText(GrandTotal(name, text)));
     }
     case '|': return totalText(DocumentTotal(name, text));
     case '\\': {

@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 
+#include <cmath>
 #include <numeric>
 #include <sys/stat.h>
 
@@ -742,6 +743,49 @@ TEST(ReportRun, PageTotalsOfAmountsInCentsShowTheirCents) {
         EXPECT_EQ(totals[0], FloatToStr(page)) << p;
         EXPECT_LE(totals[0].size() - totals[0].find('.'), 3u) << p << ": " << totals[0];
         EXPECT_EQ(totals[1], FloatToStr(running)) << p;
+    }
+}
+
+TEST(ReportRun, TotalsInCapitalsStayCapitalsWithThousandsSeparators) {
+    // A capitals cell (!!, **, ~) formatted with thousands separators or
+    // decimals still writes its total in capitals: the separators are part
+    // of how the figure is shown, not a sign that the total is no number.
+    // Two pages of 3 rows each; the totals are worked out here.
+    PrintHome home;
+    const double amounts[] = {1200.5, 3000, 800.25, 10000, 0.05, 5};
+    const double page1 = 1200.5 + 3000 + 800.25, page2 = 10000 + 0.05 + 5, all = page1 + page2;
+    ASSERT_EQ(AmountToCapitals(page1), "伍仟圆柒角伍分");
+    ASSERT_EQ(AmountToCapitals(all), "壹万伍仟零伍圆捌角");
+    struct Case {
+        int displayFormat;
+        bool accountFormat;
+    } cases[] = {{-1, true}, {2, true}, {0, true}, {2, false}, {-1, false}};
+    for (const auto& c : cases) {
+        Tpl t;
+        t.m.MaxDataLines = 3;
+        t.Line({"#名称", "#金额"});
+        t.Line({"!!金额", "**金额", "~金额"});
+        for (int k = 0; k < 3; ++k) {
+            t.Cell(1, k)->DisplayFormat = c.displayFormat;
+            t.Cell(1, k)->AccountFormat = c.accountFormat;
+        }
+        TDataPacket body = Packet({Str("名称"), Num("金额")}, {});
+        for (double a : amounts) body.Rows.push_back({Variant(std::string("货")), Variant(a)});
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        ASSERT_EQ(run.PageCount, 2);
+        // Rounded as the cell shows the figure: no decimals round 5000.75 up.
+        auto shown = [&](double v) { return c.displayFormat == 0 ? std::round(v) : v; };
+        const std::string label = std::to_string(c.displayFormat) + (c.accountFormat ? " grouped" : "");
+        EXPECT_EQ(ReadPage(run.PageFile(1)).Lines.back().Texts,
+                  (std::vector<std::string>{AmountToCapitals(shown(page1)), AmountToCapitals(shown(page1)), ""}))
+            << label;
+        EXPECT_EQ(ReadPage(run.PageFile(2)).Lines.back().Texts,
+                  (std::vector<std::string>{AmountToCapitals(shown(page2)), AmountToCapitals(shown(all)), AmountToCapitals(shown(all))}))
+            << label;
     }
 }
 
