@@ -208,24 +208,26 @@ std::string TReportRun::FormatCellValue(const TReportCell& cell, const std::stri
     if (!cell.AccountFormat && cell.CellExpression.empty() && cell.DisplayFormat == -1) return text;
     if (cell.DisplayFormat == -4) return LongDateText(text);
     if (!IsNumberText(text, false)) return text;
-    double value = 0;
+    double value = 0, exact = 0;
     if (!cell.CellExpression.empty()) {
         try {
             auto e = CreateExpression(text + cell.CellExpression);
             if (!e) return text;
-            value = e->AsFloat();
+            exact = e->AsFloat();
         } catch (const std::exception&) {
             // A formula that does not evaluate leaves the text as it is.
             return text;
         }
         // Nudged away from zero, so that a result a hair below a half
-        // (binary fractions) rounds as the written value would.
-        value += value < 0 ? -1e-7 : 1e-7;
+        // (binary fractions) rounds as the written value would. Quantity
+        // capitals write every digit and are not rounded: they take the
+        // result itself, or the nudge would show as 点零零零零零零壹.
+        value = exact + (exact < 0 ? -1e-7 : 1e-7);
     } else {
-        value = AmountTextToFloat(text);
+        value = exact = AmountTextToFloat(text);
     }
     switch (cell.DisplayFormat) {
-    case -3: return QuantityToCapitals(value);
+    case -3: return QuantityToCapitals(exact);
     case -2: return AmountToCapitals(value);
     case -1: return cell.AccountFormat ? FormatFloat("#,##0.00", value) : text;
     default: {

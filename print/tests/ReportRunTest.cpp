@@ -893,6 +893,12 @@ TEST(ReportRun, CellValues) {
         {"`不认识", -1, false, "", false, ""},
         {"#金额", 2, false, "*0.5", false, "0.75"},
         {"#金额", 2, false, "*(", false, "1.5"},   // a formula that fails leaves the text
+        // Capitals of a computed figure write the figure, not the nudge
+        // that makes its halves round up.
+        {"#金额", -3, false, "*2", false, "叁"},
+        {"#金额", -3, false, "*-5", false, "负柒点伍"},
+        {"#金额", -3, false, "/3", false, "零点伍"},
+        {"#金额", -2, false, "*2", false, "叁圆整"},
     };
     for (const auto& c : cases) {
         TReportCell cell;
