@@ -363,7 +363,9 @@ std::string TReportRun::PageVariable(const std::string& name) {
     if (name == "时间日期" || name == "日期时间") return FormatDateTime("yyyy-mm-dd hh:nn:ss", now);
     if (name == "总页码") return "第" + std::to_string(page) + "/" + std::to_string(pages) + "页";
     if (name == "凭证分号") {
+        // The document's number: a bill's 单据编号, a voucher's 凭证号.
         TField* f = header_.Active() ? header_.FindField("单据编号") : nullptr;
+        if (!f && header_.Active()) f = header_.FindField("凭证号");
         if (!f) return {};
         const std::string v = f->AsString();
         if (pages >= 2) return v + "-" + std::to_string(page) + "/" + std::to_string(pages);

@@ -821,6 +821,40 @@ TEST(ReportRun, TotalsOfAmountsThatCancelAreZero) {
     }
 }
 
+TEST(ReportRun, TheSubNumberOfAPageFollowsTheDocumentsNumber) {
+    // 凭证分号 is the document's number with the page: a bill's 单据编号, a
+    // voucher's 凭证号 (the voucher window's name for its number), that
+    // number alone on a single page, nothing without a number.
+    PrintHome home;
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> header;
+        int rows;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {{{"单据编号", "XS-001"}}, 8, "XS-001-1/2", "XS-001-2/2"},
+        {{{"凭证号", "记字7"}}, 8, "记字7-1/2", "记字7-2/2"},
+        {{{"凭证号", "记字7"}}, 3, "记字7", "记字7"},
+        {{{"单据编号", "XS-001"}, {"凭证号", "记字7"}}, 3, "XS-001", "XS-001"},
+        {{{"公司名称", "云杉商贸"}}, 8, "", ""},
+    };
+    for (const auto& c : cases) {
+        ListReport r(c.rows, 5);
+        std::vector<TColumnDesc> cols;
+        std::vector<Variant> values;
+        for (const auto& [name, value] : c.header) {
+            cols.push_back(Str(name));
+            values.push_back(Variant(value));
+        }
+        r.header = Packet(cols, {values});
+        r.t.m.Line(2)->Cell(0)->SetCellText("`凭证分号");
+        r.Build();
+        const std::string label = c.header.front().first + " " + std::to_string(c.rows);
+        EXPECT_EQ(r.P(1).Lines.back().Texts[0], c.first) << label;
+        EXPECT_EQ(r.P(r.run->PageCount).Lines.back().Texts[0], c.last) << label;
+    }
+}
+
 TEST(ReportRun, PageNumbersCountFromTheFirstPageNumber) {
     // The template's first page number (less one) is added to every page
     // number, up to the largest a template can hold.
