@@ -422,9 +422,16 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
     const bool company = !MissingPacket(header) && header->IndexOfColumn("公司名称") >= 0;
     const int side = std::min(width / 3, 200);
     NoBorders(AddCell(info, company ? "@公司名称" : "", width - 2 * side));
-    // A document prints its own date (制单日期), a list the day it is printed.
-    const bool ownDate = !MissingPacket(header) && header->IndexOfColumn("制单日期") >= 0;
-    NoBorders(AddCell(info, ownDate ? "@制单日期" : "`日期", side, 1));
+    // A document prints its own date (a voucher's 制单日期, a bill's
+    // 录单日期), a list the day it is printed.
+    std::string dateCell = "`日期";
+    if (!MissingPacket(header))
+        for (const char* own : {"制单日期", "录单日期"})
+            if (header->IndexOfColumn(own) >= 0) {
+                dateCell = std::string("@") + own;
+                break;
+            }
+    NoBorders(AddCell(info, dateCell, side, 1));
     NoBorders(AddCell(info, "`总页码", side, 2));
 
     int dataLine = -1;   // the rows' line, when there are columns

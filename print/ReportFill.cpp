@@ -208,24 +208,26 @@ std::string TReportRun::FormatCellValue(const TReportCell& cell, const std::stri
     if (!cell.AccountFormat && cell.CellExpression.empty() && cell.DisplayFormat == -1) return text;
     if (cell.DisplayFormat == -4) return LongDateText(text);
     if (!IsNumberText(text, false)) return text;
-    double value = 0;
+    double value = 0, exact = 0;
     if (!cell.CellExpression.empty()) {
         try {
             auto e = CreateExpression(text + cell.CellExpression);
             if (!e) return text;
-            value = e->AsFloat();
+            exact = e->AsFloat();
         } catch (const std::exception&) {
             // A formula that does not evaluate leaves the text as it is.
             return text;
         }
         // Nudged away from zero, so that a result a hair below a half
-        // (binary fractions) rounds as the written value would.
-        value += value < 0 ? -1e-7 : 1e-7;
+        // (binary fractions) rounds as the written value would. Quantity
+        // capitals write every digit and are not rounded: they take the
+        // result itself, or the nudge would show as 点零零零零零零壹.
+        value = exact + (exact < 0 ? -1e-7 : 1e-7);
     } else {
-        value = AmountTextToFloat(text);
+        value = exact = AmountTextToFloat(text);
     }
     switch (cell.DisplayFormat) {
-    case -3: return QuantityToCapitals(value);
+    case -3: return QuantityToCapitals(exact);
     case -2: return AmountToCapitals(value);
     case -1: return cell.AccountFormat ? FormatFloat("#,##0.00", value) : text;
     default: {
@@ -361,7 +363,9 @@ std::string TReportRun::PageVariable(const std::string& name) {
     if (name == "时间日期" || name == "日期时间") return FormatDateTime("yyyy-mm-dd hh:nn:ss", now);
     if (name == "总页码") return "第" + std::to_string(page) + "/" + std::to_string(pages) + "页";
     if (name == "凭证分号") {
+        // The document's number: a bill's 单据编号, a voucher's 凭证号.
         TField* f = header_.Active() ? header_.FindField("单据编号") : nullptr;
+        if (!f && header_.Active()) f = header_.FindField("凭证号");
         if (!f) return {};
         const std::string v = f->AsString();
         if (pages >= 2) return v + "-" + std::to_string(page) + "/" + std::to_string(pages);
@@ -380,6 +384,17 @@ std::string TReportRun::PageVariable(const std::string& name) {
     if (name == "总行数") return std::to_string(body_.RecordCount());
     return {};
 }
+
+namespace {
+// A total in capitals: the total as the cell formats it, written in capital
+// amount numerals when it is a figure. Thousands separators are only how
+// the figure is shown, so a grouped figure is written in capitals as well.
+std::string CapitalsOfTotal(const std::string& formatted) {
+    std::string plain = formatted;
+    if (formatted.find(',') != std::string::npos && formatted.size() > 3) std::erase(plain, ',');
+    return IsNumberText(plain, false) ? AmountToCapitals(AmountTextToFloat(plain)) : formatted;
+}
+} // namespace
 
 std::string TReportRun::FillCell(const TReportCell& cell) {
     const std::string& text = cell.CellText();
@@ -407,14 +422,12 @@ std::string TReportRun::FillCell(const TReportCell& cell) {
         if (chars <= 2) return text;
         const double v = kind == '!' ? PageTotal(name, text) : RunningTotal(name, text);
         const std::string formatted = totalText(v);
-        if (text[1] == kind && IsNumberText(formatted, false)) return AmountToCapitals(AmountTextToFloat(formatted));
-        return formatted;
+        return text[1] == kind ? CapitalsOfTotal(formatted) : formatted;
     }
     case '^': return grandShown ? totalText(GrandTotal(name, text)) : std::string();
     case '~': {
         if (!grandShown) return {};
-        const std::string formatted = totalText(GrandTotal(name, text));
-        return IsNumberText(formatted, false) ? AmountToCapitals(AmountTextToFloat(formatted)) : formatted;
+        return CapitalsOfTotal(totalText(GrandTotal(name, text)));
     }
     case '|': return totalText(DocumentTotal(name, text));
     case '\\': {

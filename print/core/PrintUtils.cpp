@@ -299,19 +299,22 @@ std::string QuantityToCapitals(double value) {
         }
     }
     if (code.size() >= 2 && code.back() == '0') code.pop_back();
-    auto followsWithin = [&](std::size_t at, char what, std::size_t span) {
-        for (std::size_t k = 1; k <= span && at + k < code.size(); ++k)
-            if (code[at + k] == what) return true;
-        return false;
+    // Within the 万 and the 亿 group only the last place written names the
+    // group: 壹佰零贰万 (1020000), not 壹百万零贰万. A place letter of the
+    // group becomes its plain 拾, 佰 or 仟 when a lower place of the same
+    // group follows; the groups' letters are told apart, so the search
+    // never crosses into the next group.
+    auto follows = [&](std::size_t at, std::string_view lower) {
+        return code.find_first_of(lower, at + 1) != std::string::npos;
     };
     for (std::size_t i = 0; i < code.size(); ++i) {
         char& c = code[i];
-        if (c == 'Y' && followsWithin(i, 'W', 3)) c = 'S';
-        else if (c == 'U' && followsWithin(i, 'Y', 2)) c = 'B';
-        else if (c == 'I' && followsWithin(i, 'U', 3)) c = 'Q';
-        else if (c == 'P' && followsWithin(i, 'O', 3)) c = 'S';
-        else if (c == 'G' && followsWithin(i, 'P', 3)) c = 'B';
-        else if (c == 'H' && followsWithin(i, 'G', 2)) c = 'Q';
+        if (c == 'Y' && follows(i, "W")) c = 'S';
+        else if (c == 'U' && follows(i, "YW")) c = 'B';
+        else if (c == 'I' && follows(i, "UYW")) c = 'Q';
+        else if (c == 'P' && follows(i, "O")) c = 'S';
+        else if (c == 'G' && follows(i, "PO")) c = 'B';
+        else if (c == 'H' && follows(i, "GPO")) c = 'Q';
     }
     if (!fp.empty()) code += "D" + fp;
     return sign + SpellCode(code, QuantityLetter);

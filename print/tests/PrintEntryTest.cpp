@@ -281,6 +281,42 @@ TEST_F(PrintEntryTest, TheDefaultStyleClosesAVoucherWithItsTotalsAndSignatures) 
             EXPECT_NE(plain.Line(i)->Cell(c)->CellText(), "会计主管：");
 }
 
+TEST_F(PrintEntryTest, TheDefaultStylePrintsADocumentOnItsOwnDate) {
+    // The date beside the page number is the document's own date, by
+    // whichever name its window gives it (a voucher's 制单日期, a bill's
+    // 录单日期): a bill printed weeks later does not show the day of
+    // printing where its date belongs. A list shows the day of printing.
+    struct Case {
+        const char* Report;
+        const char* DateField;   // empty: the window has no date of its own
+        const char* Want;
+    } cases[] = {
+        {"销售单-", "录单日期", "@录单日期"},
+        {"记账凭证", "制单日期", "@制单日期"},
+        {"商品列表", "", "`日期"},
+    };
+    for (const Case& c : cases) {
+        TDataPacket h;
+        h.Columns = {{"系统日期", TFieldType::ftString, 10}, {"公司名称", TFieldType::ftString, 40},
+                     {"单据编号", TFieldType::ftString, 20}};
+        h.Rows = {{Variant(std::string("2026-12-15")), Variant(std::string("云杉商贸")), Variant(std::string("XS-2026-03-05-0001"))}};
+        if (*c.DateField) {
+            h.Columns.push_back({c.DateField, TFieldType::ftString, 10});
+            h.Rows[0].push_back(Variant(std::string("2026-03-05")));
+        }
+        TDataPacket b = Goods(2);
+        TReportModel m;
+        BuildDefaultTemplate(&h, &b, c.Report, m);
+        EXPECT_EQ(m.Line(1)->Cell(1)->CellText(), c.Want) << c.Report;
+        if (*c.DateField) {
+            preview = {};
+            EXPECT_EQ(RunPreviewOrPrint(&h, &b, c.Report, 0), 1000) << c.Report;
+            EXPECT_EQ(std::count(preview.FirstPage.begin(), preview.FirstPage.end(), std::string("2026-03-05")), 2) << c.Report;
+            EXPECT_FALSE(Has(preview.FirstPage, "2026-12-15")) << c.Report;
+        }
+    }
+}
+
 TEST_F(PrintEntryTest, ABodyWithItsOwnTotalsRowsIsNotTotalledAgain) {
     // A report window's list ends with its own 合计 row (row number, 合计,
     // the sums): the default style prints it as it stands and adds no 合计

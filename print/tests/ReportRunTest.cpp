@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 
+#include <cmath>
 #include <numeric>
 #include <sys/stat.h>
 
@@ -745,6 +746,49 @@ TEST(ReportRun, PageTotalsOfAmountsInCentsShowTheirCents) {
     }
 }
 
+TEST(ReportRun, TotalsInCapitalsStayCapitalsWithThousandsSeparators) {
+    // A capitals cell (!!, **, ~) formatted with thousands separators or
+    // decimals still writes its total in capitals: the separators are part
+    // of how the figure is shown, not a sign that the total is no number.
+    // Two pages of 3 rows each; the totals are worked out here.
+    PrintHome home;
+    const double amounts[] = {1200.5, 3000, 800.25, 10000, 0.05, 5};
+    const double page1 = 1200.5 + 3000 + 800.25, page2 = 10000 + 0.05 + 5, all = page1 + page2;
+    ASSERT_EQ(AmountToCapitals(page1), "伍仟圆柒角伍分");
+    ASSERT_EQ(AmountToCapitals(all), "壹万伍仟零伍圆捌角");
+    struct Case {
+        int displayFormat;
+        bool accountFormat;
+    } cases[] = {{-1, true}, {2, true}, {0, true}, {2, false}, {-1, false}};
+    for (const auto& c : cases) {
+        Tpl t;
+        t.m.MaxDataLines = 3;
+        t.Line({"#名称", "#金额"});
+        t.Line({"!!金额", "**金额", "~金额"});
+        for (int k = 0; k < 3; ++k) {
+            t.Cell(1, k)->DisplayFormat = c.displayFormat;
+            t.Cell(1, k)->AccountFormat = c.accountFormat;
+        }
+        TDataPacket body = Packet({Str("名称"), Num("金额")}, {});
+        for (double a : amounts) body.Rows.push_back({Variant(std::string("货")), Variant(a)});
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        ASSERT_EQ(run.PageCount, 2);
+        // Rounded as the cell shows the figure: no decimals round 5000.75 up.
+        auto shown = [&](double v) { return c.displayFormat == 0 ? std::round(v) : v; };
+        const std::string label = std::to_string(c.displayFormat) + (c.accountFormat ? " grouped" : "");
+        EXPECT_EQ(ReadPage(run.PageFile(1)).Lines.back().Texts,
+                  (std::vector<std::string>{AmountToCapitals(shown(page1)), AmountToCapitals(shown(page1)), ""}))
+            << label;
+        EXPECT_EQ(ReadPage(run.PageFile(2)).Lines.back().Texts,
+                  (std::vector<std::string>{AmountToCapitals(shown(page2)), AmountToCapitals(shown(all)), AmountToCapitals(shown(all))}))
+            << label;
+    }
+}
+
 TEST(ReportRun, TotalsOfAmountsThatCancelAreZero) {
     // Amounts that add up to nothing total 0 in every kind of total, and
     // others their decimal sum: the binary sum of 0.1, 0.2 and -0.3 is
@@ -774,6 +818,40 @@ TEST(ReportRun, TotalsOfAmountsThatCancelAreZero) {
         ASSERT_TRUE(run.SetData(nullptr, &body));
         run.BuildPages();
         EXPECT_EQ(ReadPage(run.PageFile(1)).Lines.back().Texts, std::vector<std::string>(4, c.total)) << c.total;
+    }
+}
+
+TEST(ReportRun, TheSubNumberOfAPageFollowsTheDocumentsNumber) {
+    // 凭证分号 is the document's number with the page: a bill's 单据编号, a
+    // voucher's 凭证号 (the voucher window's name for its number), that
+    // number alone on a single page, nothing without a number.
+    PrintHome home;
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> header;
+        int rows;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {{{"单据编号", "XS-001"}}, 8, "XS-001-1/2", "XS-001-2/2"},
+        {{{"凭证号", "记字7"}}, 8, "记字7-1/2", "记字7-2/2"},
+        {{{"凭证号", "记字7"}}, 3, "记字7", "记字7"},
+        {{{"单据编号", "XS-001"}, {"凭证号", "记字7"}}, 3, "XS-001", "XS-001"},
+        {{{"公司名称", "云杉商贸"}}, 8, "", ""},
+    };
+    for (const auto& c : cases) {
+        ListReport r(c.rows, 5);
+        std::vector<TColumnDesc> cols;
+        std::vector<Variant> values;
+        for (const auto& [name, value] : c.header) {
+            cols.push_back(Str(name));
+            values.push_back(Variant(value));
+        }
+        r.header = Packet(cols, {values});
+        r.t.m.Line(2)->Cell(0)->SetCellText("`凭证分号");
+        r.Build();
+        const std::string label = c.header.front().first + " " + std::to_string(c.rows);
+        EXPECT_EQ(r.P(1).Lines.back().Texts[0], c.first) << label;
+        EXPECT_EQ(r.P(r.run->PageCount).Lines.back().Texts[0], c.last) << label;
     }
 }
 
@@ -849,6 +927,12 @@ TEST(ReportRun, CellValues) {
         {"`不认识", -1, false, "", false, ""},
         {"#金额", 2, false, "*0.5", false, "0.75"},
         {"#金额", 2, false, "*(", false, "1.5"},   // a formula that fails leaves the text
+        // Capitals of a computed figure write the figure, not the nudge
+        // that makes its halves round up.
+        {"#金额", -3, false, "*2", false, "叁"},
+        {"#金额", -3, false, "*-5", false, "负柒点伍"},
+        {"#金额", -3, false, "/3", false, "零点伍"},
+        {"#金额", -2, false, "*2", false, "叁圆整"},
     };
     for (const auto& c : cases) {
         TReportCell cell;
