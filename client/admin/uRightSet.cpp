@@ -510,7 +510,13 @@ void TfrmRightSet::ClearPasswordClick()
     TPtreeRec* rec = LeftRec();
     if (!rec || rec->IsGroup || rec->Id.empty())
         return;
-    DmExecuteSQL("UPDATE d_LoginUser  SET Password=null  where eid=" + sqlQuoted(rec->Id));
+    // An operator deleted on another workstation meanwhile has no password
+    // to clear: the list is read again instead of telling of a success.
+    if (DmExecuteSQL("UPDATE d_LoginUser  SET Password=null  where eid=" + sqlQuoted(rec->Id)) < 1) {
+        info("没有找到该条记录，可能已被其他用户删除！");
+        LoadOperators();
+        return;
+    }
     info("清除密码成功！");
 }
 

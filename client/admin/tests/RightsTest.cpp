@@ -371,6 +371,28 @@ TEST_F(RightsTest, AGroupNameTakenIsSaid)
     EXPECT_EQ(groups(), before);
 }
 
+// 清空用户密码 clears the operator's password and says so; an operator
+// deleted on another workstation meanwhile is no success: the window says
+// the record is gone and lists the operators as they are.
+TEST_F(RightsTest, ClearingThePasswordOfAnOperatorGoneMeanwhileIsNoSuccess)
+{
+    Exec("update d_LoginUser set Password = 'x' where eid in ('00001', '00002')");
+    OpenWith([&](TfrmRightSet& f) {
+        f.TrvLeft->Selected = Child(f.OperatorRoot, "张伟");
+        ExpectMsgDlg("清除密码成功！");
+        Click(f.miClearPassword);
+        Modal.Verify();
+        EXPECT_TRUE(Scalar("select Password from d_LoginUser where eid = '00001'").isEmptyOrNull());
+
+        f.TrvLeft->Selected = Child(f.OperatorRoot, "李娜");
+        Exec("delete from d_LoginUser where eid = '00002'");
+        ExpectMsgDlg("没有找到该条记录，可能已被其他用户删除！");
+        Click(f.miClearPassword);
+        Modal.Verify();
+        EXPECT_EQ(Child(f.OperatorRoot, "李娜"), nullptr);
+    });
+}
+
 TEST_F(RightsTest, OperatorsComeFromEmployeesOnce)
 {
     karst::admin::Hooks().SelectEmployees = [](bool multi, TCArray& chosen) {
