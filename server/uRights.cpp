@@ -14,6 +14,31 @@ using karst::sql::Session;
 
 namespace {
 std::atomic<std::uint64_t> generation{1};
+
+using GuardTrigger = karst::sql::ClientTextPolicy::GuardTrigger;
+using GuardNeeds = std::vector<std::pair<std::string, std::string>>;
+
+// A guard on `table`: before `event`, a client text's write of the rows
+// `when` names (empty: of every row) runs `body`.
+GuardTrigger guardOn(const std::string& name, const char* event, const char* table, const std::string& when,
+                     const std::string& body, GuardNeeds needs)
+{
+    return {name,
+            "CREATE TEMP TRIGGER " + name + " BEFORE " + event + " ON main." + table + " WHEN karst_client_write()" +
+                (when.empty() ? std::string() : " AND " + when) + " BEGIN " + body + " END",
+            std::move(needs)};
+}
+
+std::string refusalOf(const std::string& text) { return "SELECT RAISE(ABORT, '" + text + "');"; }
+
+// The three writes of rows, each with the rows it touches as `rows` of
+// "NEW" or "OLD" names them: an insert its new row, a delete its old one,
+// an update either.
+template <class Rows>
+std::vector<std::pair<const char*, std::string>> rowWrites(const Rows& rows)
+{
+    return {{"INSERT", rows("NEW")}, {"UPDATE", "(" + rows("OLD") + " OR " + rows("NEW") + ")"}, {"DELETE", rows("OLD")}};
+}
 } // namespace
 
 bool TOperatorRights::Holds(std::string_view function) const
@@ -221,27 +246,21 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                ".InputId) <> karst_client_operator() AND NOT EXISTS (SELECT 1 FROM main.d_Bilcheck c"
                " WHERE c.Biltype = " + row + ".BilType AND c.Eid = karst_client_operator())";
     };
-    const std::string raise = " BEGIN SELECT RAISE(ABORT, '" + NoRightText(OthersDraftsFunction) + "'); END";
-    const std::vector<std::pair<std::string, std::string>> needs = {
-        {"d_Bilndx", "InputId"}, {"d_Bilndx", "Draft"}, {"d_Bilndx", "BilType"}, {"d_Bilcheck", "Biltype"},
-        {"d_Bilcheck", "Eid"},   {"d_BakDly", "Bilid"}};
-    const auto line = [&others](const char* id) {
-        return std::string("EXISTS (SELECT 1 FROM main.d_Bilndx b WHERE b.BilId = ") + id + " AND " + others("b") + ")";
+    const std::string raise = refusalOf(NoRightText(OthersDraftsFunction));
+    const GuardNeeds needs = {{"d_Bilndx", "InputId"}, {"d_Bilndx", "Draft"}, {"d_Bilndx", "BilType"},
+                              {"d_Bilcheck", "Biltype"}, {"d_Bilcheck", "Eid"},  {"d_BakDly", "Bilid"}};
+    const auto line = [&others](const std::string& row) {
+        return "EXISTS (SELECT 1 FROM main.d_Bilndx b WHERE b.BilId = " + row + ".Bilid AND " + others("b") + ")";
     };
     std::vector<GuardTrigger> t;
     // The pay of a month is written by the payroll's procedures, which keep
     // an allocated or closed month as it was; a client text writes only the
     // allocation ('-1') and payment ('-4') marks saved with their vouchers.
-    const std::string payRaise =
-        " BEGIN SELECT RAISE(ABORT, '数据表【d_GZ_BaseSalary】只能由服务器的过程改写，服务器拒绝了这条语句。'); END";
+    const std::string payRaise = refusalOf("数据表【d_GZ_BaseSalary】只能由服务器的过程改写，服务器拒绝了这条语句。");
     for (const auto& [event, when] : std::vector<std::pair<const char*, std::string>>{
-             {"INSERT", " AND CAST(NEW.Eid AS TEXT) NOT IN ('-1', '-4')"}, {"UPDATE", ""}, {"DELETE", ""}}) {
-        const std::string name = std::string("karst_pay_text_") + event;
-        t.push_back({name,
-                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event +
-                         " ON main.d_GZ_BaseSalary WHEN karst_client_write()" + when + payRaise,
-                     {{"d_GZ_BaseSalary", "Eid"}}});
-    }
+             {"INSERT", "CAST(NEW.Eid AS TEXT) NOT IN ('-1', '-4')"}, {"UPDATE", ""}, {"DELETE", ""}})
+        t.push_back(guardOn(std::string("karst_pay_text_") + event, event, "d_GZ_BaseSalary", when, payRaise,
+                            {{"d_GZ_BaseSalary", "Eid"}}));
     // A piece-rate record of a month that is allocated or closed makes pay
     // already booked: a text writes it no more than the procedure does.
     const auto lockedMonth = [](const std::string& row) {
@@ -253,43 +272,22 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                " BETWEEN substr(m.StartDate, 1, 10) AND substr(m.EndDate, 1, 10)))";
     };
     const std::string pieceRaise =
-        " BEGIN SELECT RAISE(ABORT, '已分配或已结账月份的计件记录只能由服务器的过程改写，服务器拒绝了这条语句。'); END";
-    for (const auto& [event, when] : std::vector<std::pair<const char*, std::string>>{
-             {"INSERT", lockedMonth("NEW")},
-             {"UPDATE", "(" + lockedMonth("OLD") + " OR " + lockedMonth("NEW") + ")"},
-             {"DELETE", lockedMonth("OLD")}}) {
-        const std::string name = std::string("karst_piece_text_") + event;
-        t.push_back({name,
-                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event +
-                         " ON main.d_Gz_PieceRate WHEN karst_client_write() AND " + when + pieceRaise,
-                     {{"d_Gz_PieceRate", "Date"}, {"d_MonthProc", "StartDate"}, {"d_SystemData", "SValue"},
-                      {"d_GZ_BaseSalary", "Eid"}}});
-    }
-    for (const char* event : {"UPDATE", "DELETE"}) {
-        const std::string name = std::string("karst_others_draft_") + event;
-        t.push_back({name,
-                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event +
-                         " ON main.d_Bilndx WHEN karst_client_write() AND " + others("OLD") + raise,
-                     needs});
-    }
-    for (const auto& [event, when] : std::vector<std::pair<const char*, std::string>>{
-             {"INSERT", line("NEW.Bilid")},
-             {"UPDATE", "(" + line("OLD.Bilid") + " OR " + line("NEW.Bilid") + ")"},
-             {"DELETE", line("OLD.Bilid")}}) {
-        const std::string name = std::string("karst_others_draft_line_") + event;
-        t.push_back({name,
-                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event + " ON main.d_BakDly WHEN karst_client_write() AND " +
-                         when + raise,
-                     needs});
-    }
+        refusalOf("已分配或已结账月份的计件记录只能由服务器的过程改写，服务器拒绝了这条语句。");
+    for (const auto& [event, when] : rowWrites(lockedMonth))
+        t.push_back(guardOn(std::string("karst_piece_text_") + event, event, "d_Gz_PieceRate", when, pieceRaise,
+                            {{"d_Gz_PieceRate", "Date"}, {"d_MonthProc", "StartDate"}, {"d_SystemData", "SValue"},
+                             {"d_GZ_BaseSalary", "Eid"}}));
+    for (const char* event : {"UPDATE", "DELETE"})
+        t.push_back(guardOn(std::string("karst_others_draft_") + event, event, "d_Bilndx", others("OLD"), raise, needs));
+    for (const auto& [event, when] : rowWrites(line))
+        t.push_back(guardOn(std::string("karst_others_draft_line_") + event, event, "d_BakDly", when, raise, needs));
     // A month's wages are allocated once and paid no further than they are
     // allocated: the pay windows check the month before they save their
     // voucher with its mark ('-1' allocated, '-4' paid), and two windows
     // that checked at once would both allocate it, or both pay it all. The
     // mark is checked as it is written, in the voucher's save.
-    const std::vector<std::pair<std::string, std::string>> pay = {
-        {"d_GZ_BaseSalary", "Eid"}, {"d_GZ_BaseSalary", "PayItemId"}, {"d_GZ_BaseSalary", "Date"},
-        {"d_GZ_BaseSalary", "Amount"}};
+    const GuardNeeds pay = {{"d_GZ_BaseSalary", "Eid"}, {"d_GZ_BaseSalary", "PayItemId"}, {"d_GZ_BaseSalary", "Date"},
+                            {"d_GZ_BaseSalary", "Amount"}};
     const std::string allocated = "(SELECT a.Amount FROM main.d_GZ_BaseSalary a WHERE a.Eid = '-1' AND a.PayItemId = '-1'"
                                   " AND a.Date = NEW.Date)";
     for (const auto& [name, when, refusal] : std::vector<std::tuple<std::string, std::string, std::string>>{
@@ -299,52 +297,36 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
               "NEW.Eid = '-4' AND NEW.Amount + coalesce((SELECT sum(p.Amount) FROM main.d_GZ_BaseSalary p"
               " WHERE p.Eid = '-4' AND p.Date = NEW.Date), 0) > coalesce(" + allocated + ", 0) + 0.005",
               "支付的工资大于应发工资总额！"}})
-        t.push_back({name,
-                     "CREATE TEMP TRIGGER " + name + " BEFORE INSERT ON main.d_GZ_BaseSalary WHEN karst_client_write() AND " +
-                         when + " BEGIN SELECT RAISE(ABORT, '" + refusal + "'); END",
-                     pay});
+        t.push_back(guardOn(name, "INSERT", "d_GZ_BaseSalary", when, refusalOf(refusal), pay));
     // A message's attachment is written once, when it is stored; the
     // message procedures alone remove it. The files of a base record are
     // written by who holds the function of its list.
-    const std::string attachment = " BEGIN SELECT RAISE(ABORT, '短消息的附件只能由服务器的过程改写，服务器拒绝了这条语句。'); END";
-    t.push_back({"karst_message_file_UPDATE",
-                 "CREATE TEMP TRIGGER karst_message_file_UPDATE BEFORE UPDATE ON main.d_File WHEN karst_client_write() AND"
-                 " (OLD.Kind = 'Message' OR NEW.Kind = 'Message')" + attachment,
-                 {{"d_File", "Kind"}}});
-    t.push_back({"karst_message_file_DELETE",
-                 "CREATE TEMP TRIGGER karst_message_file_DELETE BEFORE DELETE ON main.d_File WHEN karst_client_write() AND"
-                 " OLD.Kind = 'Message'" + attachment,
-                 {{"d_File", "Kind"}}});
+    const std::string attachment = refusalOf("短消息的附件只能由服务器的过程改写，服务器拒绝了这条语句。");
+    t.push_back(guardOn("karst_message_file_UPDATE", "UPDATE", "d_File", "(OLD.Kind = 'Message' OR NEW.Kind = 'Message')",
+                        attachment, {{"d_File", "Kind"}}));
+    t.push_back(guardOn("karst_message_file_DELETE", "DELETE", "d_File", "OLD.Kind = 'Message'", attachment,
+                        {{"d_File", "Kind"}}));
     for (const auto& [kind, letter] :
          {std::pair{"d_Employee", 'E'}, {"d_Department", 'D'}, {"d_Client", 'C'}, {"d_Supplier", 'U'}}) {
         const std::string function(BaseKindFunction(letter));
-        for (const auto& [event, rows] : std::vector<std::pair<const char*, std::string>>{
-                 {"INSERT", std::string("NEW.Kind = '") + kind + "'"},
-                 {"UPDATE", std::string("(OLD.Kind = '") + kind + "' OR NEW.Kind = '" + kind + "')"},
-                 {"DELETE", std::string("OLD.Kind = '") + kind + "'"}}) {
-            const std::string name = std::string("karst_file_of_") + kind + "_" + event;
-            t.push_back({name,
-                         "CREATE TEMP TRIGGER " + name + " BEFORE " + event + " ON main.d_File WHEN karst_client_write() AND " +
-                             rows + " AND NOT karst_client_holds('" + function + "') BEGIN SELECT RAISE(ABORT, '" +
-                             NoRightText(function) + "'); END",
-                         {{"d_File", "Kind"}}});
-        }
+        const auto ofKind = [kind = std::string(kind)](const std::string& row) { return row + ".Kind = '" + kind + "'"; };
+        for (const auto& [event, rows] : rowWrites(ofKind))
+            t.push_back(guardOn(std::string("karst_file_of_") + kind + "_" + event, event, "d_File",
+                                rows + " AND NOT karst_client_holds('" + function + "')", refusalOf(NoRightText(function)),
+                                {{"d_File", "Kind"}}));
     }
     // The bank openings the cashier's books were started on stay as they
     // were: after the start a text writes none. The cash openings (type 0)
     // are the procedure's, which checks the account and refuses them after
     // the start as well.
     const std::string started = "coalesce((SELECT trim(SValue) FROM main.d_SystemData WHERE SName = 'CNStart'), '') <> '0'";
-    for (const auto& [event, cash] : std::vector<std::pair<const char*, std::string>>{
-             {"INSERT", "NEW.Type = 0"}, {"UPDATE", "(OLD.Type = 0 OR NEW.Type = 0)"}, {"DELETE", "OLD.Type = 0"}}) {
-        const std::string name = std::string("karst_cash_opening_") + event;
-        t.push_back({name,
-                     "CREATE TEMP TRIGGER " + name + " BEFORE " + event + " ON main.d_cn_CashInit WHEN karst_client_write()" +
-                         " BEGIN SELECT RAISE(ABORT, '" + CashierStartedText + "') WHERE " + started +
-                         "; SELECT RAISE(ABORT, '现金期初只能由【现金期初录入】保存，服务器拒绝了这条语句。') WHERE " + cash +
-                         "; END",
-                     {{"d_cn_CashInit", "Type"}, {"d_SystemData", "SName"}, {"d_SystemData", "SValue"}}});
-    }
+    const auto cash = [](const std::string& row) { return row + ".Type = 0"; };
+    for (const auto& [event, rows] : rowWrites(cash))
+        t.push_back(guardOn(std::string("karst_cash_opening_") + event, event, "d_cn_CashInit", "",
+                            "SELECT RAISE(ABORT, '" + std::string(CashierStartedText) + "') WHERE " + started +
+                                "; SELECT RAISE(ABORT, '现金期初只能由【现金期初录入】保存，服务器拒绝了这条语句。') WHERE " +
+                                rows + ";",
+                            {{"d_cn_CashInit", "Type"}, {"d_SystemData", "SName"}, {"d_SystemData", "SValue"}}));
     return t;
 }
 
