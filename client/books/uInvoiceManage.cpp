@@ -23,7 +23,6 @@ using namespace karst::books;
 
 namespace {
 constexpr int InvoiceUnitTerm = 4;
-constexpr int InvoiceBillTypeTerm = 13;
 } // namespace
 
 std::string InvoiceBillTypeFilter(const std::string& types)
@@ -61,7 +60,6 @@ TfrmInvoiceManage::TfrmInvoiceManage(TComponent* AOwner) : TfrmTradeGrid("发票
     DeclareConditions({InvoiceUnitTerm, TermDateBegin, TermDateEnd});
     // The four types to choose from, all chosen at first, in the box's
     // advanced part.
-    static_assert(InvoiceBillTypeTerm == bBilType);
     AddBillTypeTerm(*Params, "选择单据", "2,3,12,13");
 }
 
@@ -70,7 +68,7 @@ void TfrmInvoiceManage::ReadConditions()
     Uid = Term(InvoiceUnitTerm);
     BeginDate = Term(TermDateBegin);
     EndDate = Term(TermDateEnd);
-    BillTypes = Term(InvoiceBillTypeTerm);
+    BillTypes = Term(bBilType);
 }
 
 void TfrmInvoiceManage::Refresh()
