@@ -19,6 +19,7 @@
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "testing/TestServer.h"
+#include "uLoginThrottle.h"
 #include "uServerApp.h"
 #include "uWriteQueue.h"
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -92,7 +94,45 @@ struct BillNames {
     bool refusals = true;   // every tenth post carries a line the posting refuses
 };
 
-void clientLoop(int port, int index, std::chrono::steady_clock::time_point until, Totals& t, const BillNames& names)
+// The timed window opens once every workstation is connected and logged
+// in: a login hashes the password on purpose slowly, and a workstation logs
+// in once a day, not once per bill. Twenty logins at once would otherwise
+// take the first second or two of the twenty's window and none of the one's.
+struct Window {
+    explicit Window(int clients) : loggedIn(clients) {}
+    std::mutex m;
+    std::condition_variable opened;
+    int loggedIn;
+    bool open = false;
+    std::chrono::steady_clock::time_point until;
+
+    void arrive()
+    {
+        std::lock_guard l(m);
+        --loggedIn;
+        opened.notify_all();
+    }
+    void waitForAll()
+    {
+        std::unique_lock l(m);
+        opened.wait(l, [&] { return loggedIn <= 0; });
+    }
+    std::chrono::steady_clock::time_point waitForOpen()
+    {
+        std::unique_lock l(m);
+        opened.wait(l, [&] { return open; });
+        return until;
+    }
+    void openFor(std::chrono::steady_clock::time_point end)
+    {
+        std::lock_guard l(m);
+        until = end;
+        open = true;
+        opened.notify_all();
+    }
+};
+
+void clientLoop(int port, int index, Window& window, Totals& t, const BillNames& names)
 {
     TSocketConnection c;
     c.SetAddress("127.0.0.1");
@@ -102,14 +142,27 @@ void clientLoop(int port, int index, std::chrono::steady_clock::time_point until
     TDispatch d = c.AppServer();
     d.CallByName("ConnectDb", {"BENCH-" + std::to_string(index), "10.0.0." + std::to_string(index + 1)});
     d.CallByName("ChangeDb", {"Load"});
-    // The server answers data calls only after an operator's login.
-    Variant loginOut;
-    d.Call(DISPID_ExecuteProc,
-           {"d_CheckPassword;1",
-            Variant::array(std::vector<Variant>{
-                Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
-                Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
-            ByRef(loginOut)});
+    // The server answers data calls only after an operator's login. Twenty
+    // at once may find every password check taken ("服务器正忙于核对…"): the
+    // workstation tries again a moment later, as its operator would.
+    for (int attempt = 0;; ++attempt) {
+        Variant loginOut;
+        try {
+            d.Call(DISPID_ExecuteProc,
+                   {"d_CheckPassword;1",
+                    Variant::array(std::vector<Variant>{
+                        Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
+                        Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
+                    ByRef(loginOut)});
+            break;
+        } catch (const ERemoteError& e) {
+            if (attempt >= 100 || std::string(e.what()).find(ServerBusyCheckingText) == std::string::npos)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    window.arrive();
+    const std::chrono::steady_clock::time_point until = window.waitForOpen();
     std::vector<int> mine;
     std::vector<double> millis;
     const std::string type = std::to_string(names.type);
@@ -194,13 +247,17 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
 
     const WriteQueueFigures queueBefore = WriteQueueFiguresOf(home / "data" / "Load.db");
     Totals t;
-    double rssWarm = 0, rssEnd = 0, elapsed = 0;
+    double rssWarm = 0, rssEnd = 0, elapsed = 0, logins = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto until = start + std::chrono::seconds(seconds);
+        Window window(clients);
+        const auto connecting = std::chrono::steady_clock::now();
         std::vector<std::thread> threads;
         for (int i = 0; i < clients; ++i)
-            threads.emplace_back(clientLoop, server.Port(), i, until, std::ref(t), std::cref(names));
+            threads.emplace_back(clientLoop, server.Port(), i, std::ref(window), std::ref(t), std::cref(names));
+        window.waitForAll();
+        const auto start = std::chrono::steady_clock::now();
+        logins = std::chrono::duration<double>(start - connecting).count();
+        window.openFor(start + std::chrono::seconds(seconds));
         std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 1000 / 5));
         rssWarm = residentMB();
         for (auto& th : threads)
@@ -236,6 +293,7 @@ void BM_TwentyClientsSaveAndPost(benchmark::State& state)
     state.counters["rss_warm_MB"] = rssWarm;
     state.counters["rss_end_MB"] = rssEnd;
     state.counters["seconds"] = elapsed;
+    state.counters["logins_s"] = logins;   // before the window: connecting and logging in
     // One workstation's figure of the same kind of run (same disk, same
     // set) stands next to the many's, with the floors they are held to.
     static std::map<std::pair<bool, bool>, double> oneClient;

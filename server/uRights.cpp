@@ -330,6 +330,14 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
     return t;
 }
 
+// Every operator's texts are held by the same guards (they ask the
+// connection whose text runs, not whom they were made for).
+std::uint64_t TRightsPolicy::guardsKey() const
+{
+    static const std::uint64_t key = std::hash<std::string_view>{}("TRightsPolicy guards") | 1;
+    return key;
+}
+
 std::vector<karst::sql::ClientTextPolicy::GuardedRows> TRightsPolicy::guardedRows() const
 {
     // The client's own texts still mark a posted bill's settlement date

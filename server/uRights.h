@@ -74,6 +74,7 @@ public:
     std::string clientOperator() const override;
     bool holds(std::string_view function) const override;
     std::vector<GuardTrigger> guardTriggers() const override;
+    std::uint64_t guardsKey() const override;
 
     // A new login on the connection (another operator's statements are
     // never kept for him).

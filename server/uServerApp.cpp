@@ -1,5 +1,6 @@
 // The server program's start-up and its transport host.
 #include "uServerApp.h"
+#include "uWriteQueue.h"
 #include "ServerHost.h"
 #include "database/TemplateBuilder.h"
 #include "platform/core/Host.h"
@@ -208,6 +209,7 @@ void THubrexServer::Stop()
         TLoginThrottle::Instance().Interrupt(false);
         karst::sql::InterruptAllSessions(false);
         host_.reset();
+        ReleaseIdleWriteSessions();
         if (log_)
             log_->info("stopped");
     }

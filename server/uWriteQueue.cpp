@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using karst::sql::Session;
 
@@ -60,6 +61,30 @@ public:
     int members = 0;                      // saves in the open group
     int groupLimit = WriteGroupLimit;     // the most saves one group holds
     WriteQueueFigures figures;
+    // The session every group runs on, made like the first save's own. One
+    // connection does all the writing, so its pages stay in its cache from
+    // one group to the next; a group on whichever client's session came
+    // first would find the pages the other connections wrote since stale,
+    // and read them all again.
+    std::unique_ptr<Session> writer;
+
+    // The writer, made when the first group opens (the turn is held); the
+    // save's own session when it cannot be made.
+    Session* writerLike(Session* own)
+    {
+        if (!writer) {
+            try {
+                auto w = std::make_unique<Session>(own->home().home(), own->options());
+                w->ChangeDB(own->currentDatabase());
+                w->setSchemaChangesAllowed(false);
+                w->setWriteGate(&ServerWriteGate());
+                writer = std::move(w);
+            } catch (const std::exception&) {
+                return own;
+            }
+        }
+        return writer.get();
+    }
 
     void hold()
     {
@@ -141,7 +166,9 @@ public:
 namespace {
 
 std::mutex queuesMutex;
-std::map<std::string, std::shared_ptr<TWriteQueue>> queues;   // database file -> its queue
+// database file -> its queue; never destroyed, as a queue's writer may
+// outlive the statics of the database layer at the process's end
+auto& queues = *new std::map<std::string, std::shared_ptr<TWriteQueue>>;
 
 std::shared_ptr<TWriteQueue> queueFor(const std::filesystem::path& file)
 {
@@ -151,6 +178,39 @@ std::shared_ptr<TWriteQueue> queueFor(const std::filesystem::path& file)
         q = std::make_shared<TWriteQueue>();
     return q;
 }
+
+// Closes the writers of the queues of `file` (all queues when empty) that
+// hold no turn and no open group; a busy one keeps its file in use.
+void releaseIdleWriters(const std::filesystem::path& file)
+{
+    std::vector<std::shared_ptr<TWriteQueue>> matching;
+    {
+        std::error_code ec;
+        const std::filesystem::path wanted = file.empty() ? file : std::filesystem::weakly_canonical(file, ec);
+        std::lock_guard lock(queuesMutex);
+        for (const auto& [name, q] : queues) {
+            if (!file.empty()) {
+                std::error_code e2;
+                if (name != file.lexically_normal().string() && std::filesystem::weakly_canonical(name, e2) != wanted)
+                    continue;
+            }
+            matching.push_back(q);
+        }
+    }
+    for (const auto& q : matching) {
+        std::unique_ptr<Session> closing;
+        {
+            std::lock_guard l(q->m);
+            if (!q->busy && !q->group)
+                closing = std::move(q->writer);
+        }
+    }
+}
+
+const bool idleReleaseInstalled = [] {
+    karst::sql::SetIdleHolderRelease(releaseIdleWriters);
+    return true;
+}();
 
 // Waits for the turn in arrival order; false when it did not come by the
 // deadline (the writer then leaves the line).
@@ -263,6 +323,8 @@ std::string lostGroupText(const std::string& why)
 }
 
 } // namespace
+
+void ReleaseIdleWriteSessions() { releaseIdleWriters({}); }
 
 karst::sql::WriteGate& ServerWriteGate()
 {
@@ -392,8 +454,10 @@ void TWriteTurn::join(std::unique_lock<std::mutex>& l, Session* own, int callTim
     }
     if (!q.group) {
         l.unlock();
+        Session* writer = own;
         try {
-            own->begin();
+            writer = q.writerLike(own);
+            writer->begin();
         } catch (...) {
             if (!deferred_) {
                 l.lock();
@@ -403,7 +467,7 @@ void TWriteTurn::join(std::unique_lock<std::mutex>& l, Session* own, int callTim
             throw;
         }
         l.lock();
-        q.group = own;
+        q.group = writer;
         ++q.groupSeq;
         q.members = 0;
         q.outcome = std::make_shared<TGroupOutcome>();

@@ -55,6 +55,10 @@ bool IsDatabaseBusyError(const std::exception& e);
 // time limit.
 karst::sql::WriteGate& ServerWriteGate();
 
+// Closes the connections the queues keep for writing that are idle (a
+// server that stops lets go of its account sets' files).
+void ReleaseIdleWriteSessions();
+
 // One save's turn. Made at the save's start (it waits for the turn and then
 // points `session` at the group's session, inside the save's savepoint);
 // commit() or rollback() ends it and gives the caller its own session back.

@@ -5,8 +5,10 @@
 // session uses is refused instead of pulling the file from under it.
 #include "platform/sql/Database.h"
 #include "platform/sql/Internal.h"
+#include "platform/sql/Session.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -157,10 +159,29 @@ void OpenFiles::endExclusive(const fs::path& file)
 
 namespace {
 
+std::mutex& idleReleaseMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const fs::path&)>& idleRelease()
+{
+    static std::function<void(const fs::path&)> f;
+    return f;
+}
+
 struct ExclusiveGuard {
     fs::path file;
     ExclusiveGuard(fs::path f, int allowed, std::string_view what) : file(std::move(f))
     {
+        std::function<void(const fs::path&)> release;
+        {
+            std::lock_guard l(idleReleaseMutex());
+            release = idleRelease();
+        }
+        if (release)
+            release(file);
         OpenFiles::instance().beginExclusive(file, allowed, what);
     }
     ~ExclusiveGuard() { OpenFiles::instance().endExclusive(file); }
@@ -393,6 +414,12 @@ void ServerHome::restore(std::string_view name, const fs::path& fromFile)
     Internal::makeOwnerOnly(file, false);
     Internal::backupInto(from.get(), to.get());
     Internal::execInternal(to.get(), "PRAGMA journal_mode=WAL");
+}
+
+void SetIdleHolderRelease(std::function<void(const fs::path&)> release)
+{
+    std::lock_guard l(Internal::idleReleaseMutex());
+    Internal::idleRelease() = std::move(release);
 }
 
 } // namespace karst::sql

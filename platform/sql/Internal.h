@@ -111,6 +111,7 @@ struct SessionState {
     std::vector<std::pair<std::string, std::string>> hiddenReads;
     std::string rowGuards;              // the guards installed on the connection, as one text (see installRowGuards)
     int rowGuardsSchema = -1;           // ... for this schema version of the database
+    std::uint64_t rowGuardsKey = 0;     // ... made for policies of this guardsKey (0: none)
     bool clientWriting = false;         // a client text's statement is running (the row guards hold)
     // The time limit of the current call (checked by the progress handler).
     bool hasDeadline = false;

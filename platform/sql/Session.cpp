@@ -611,6 +611,12 @@ void installRowGuards(SessionState& s, int schemaVersion = -1)
     // server's clients all guard the same rows) changes no trigger: a save
     // that takes its own policy onto its group's session does so inside the
     // group's transaction.
+    const std::uint64_t key = s.policy->guardsKey();
+    if (key != 0 && key == s.rowGuardsKey) {
+        const int version = schemaVersion >= 0 ? schemaVersion : readSchemaVersion(s);
+        if (version == s.rowGuardsSchema || !sqlite3_get_autocommit(db))
+            return;
+    }
     const auto guards = s.policy->guardedRows();
     const auto triggers = s.policy->guardTriggers();
     std::string installed;
@@ -632,6 +638,7 @@ void installRowGuards(SessionState& s, int schemaVersion = -1)
         return;
     s.rowGuards = std::move(installed);
     s.rowGuardsSchema = version;
+    s.rowGuardsKey = key;
     // The session's own upkeep: clear of the limits of the texts it serves.
     Uninterrupted clear(s);
     for (const auto& g : guards) {
@@ -799,6 +806,7 @@ void openDatabase(SessionState& s, const fs::path& file, std::string name, bool 
     s.schemaVersion = -1;
     s.translator.setSchema(SchemaInfo{});
     s.rowGuards.clear();
+    s.rowGuardsKey = 0;
     installRowGuards(s);
 }
 
@@ -1442,6 +1450,8 @@ int Session::schemaVersion()
     refreshSchema(*d_);
     return d_->schemaVersion;
 }
+
+const SessionOptions& Session::options() const { return d_->options; }
 
 ServerHome& Session::home()
 {

@@ -127,6 +127,11 @@ public:
         std::vector<std::pair<std::string, std::string>> needs;
     };
     virtual std::vector<GuardTrigger> guardTriggers() const { return {}; }
+    // Policies of one kind whose guarded rows and guard triggers are always
+    // the same give the same non-zero key: a session taking one of them
+    // after another keeps the guards in place without building them again
+    // (0: compare the guards themselves).
+    virtual std::uint64_t guardsKey() const { return 0; }
 
 private:
     static std::uint64_t nextIdentity();
@@ -191,6 +196,8 @@ public:
     int schemaVersion();
     // The server home; SqlError for a session opened on one file.
     ServerHome& home();
+    // What the session was opened with.
+    const SessionOptions& options() const;
 
     // --- T-SQL from clients and the server ---------------------------------
     // Runs a batch; rows affected summed, last identity, last result set.
@@ -283,6 +290,12 @@ private:
     Session();
     std::unique_ptr<Internal::SessionState> d_;
 };
+
+// Called before a database file is taken for its restore or removal (or
+// made anew): a holder of the file that can let go of it (a write queue's
+// session, idle between saves) does, so that only the connections of
+// clients keep the file from being taken.
+void SetIdleHolderRelease(std::function<void(const std::filesystem::path&)> release);
 
 // While on, every statement of every session of the process is stopped
 // (with an SqlError) at its next step: the program is shutting down.

@@ -1167,8 +1167,8 @@ void TApplication::install()
     TFont f;
     QApplication::setFont(f.ToQFont());
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* oldW, QWidget* newW) {
-        TControl* o = oldW && !IsTakenDown(oldW) ? ControlOf(oldW) : nullptr;
-        TControl* n = newW && !IsTakenDown(newW) ? ControlOf(newW) : nullptr;
+        TControl* o = oldW && !Internal::IsTakenDown(oldW) ? ControlOf(oldW) : nullptr;
+        TControl* n = newW && !Internal::IsTakenDown(newW) ? ControlOf(newW) : nullptr;
         if (o == n) return;
         if (o && !dynamic_cast<TForm*>(o)) Fire(o->OnExit, o);
         if (n && !dynamic_cast<TForm*>(n)) Fire(n->OnEnter, n);

@@ -778,7 +778,8 @@ TEST(WriteQueue, ASaveOnAnotherWorkstationsSessionKeepsItsOwnRights)
         joiner->setClientPolicy(&joinerRights);
 
         // The holder opens the group, and its own text of the same
-        // statement is prepared on its session first.
+        // statement is prepared on the group's session first.
+        Session* holdersOwn = holder.get();
         auto turn = std::make_unique<TWriteTurn>(holder, 0);
         try {
             holder->execute(staged);
@@ -801,7 +802,6 @@ TEST(WriteQueue, ASaveOnAnotherWorkstationsSessionKeepsItsOwnRights)
             });
         });
         ASSERT_EQ(WqWaitInLine(file, 1), 1u);
-        Session* groupSession = holder.get();
         turn->rollback();   // the joiner's save runs in the group the holder opened
         turn.reset();
         station.join();
@@ -811,7 +811,7 @@ TEST(WriteQueue, ASaveOnAnotherWorkstationsSessionKeepsItsOwnRights)
         if (!c.joinerWrites) {
             EXPECT_NE(joinerError.find("no right to write d_BakDly"), std::string::npos) << joinerError;
         }
-        EXPECT_EQ(holder.get(), groupSession);
+        EXPECT_EQ(holder.get(), holdersOwn);
         EXPECT_EQ(holder->clientPolicy(), &holderRights);
         EXPECT_EQ(joiner->clientPolicy(), &joinerRights);
         // And the holder's own texts are held to its own rights again.
@@ -862,6 +862,49 @@ TEST(WriteQueue, ASaveOnAnotherWorkstationsSessionLeavesEachItsOwnLastIdentity)
     ASSERT_GT(joinerRow, holderRow);
     EXPECT_EQ(identity(*holder), holderRow);
     EXPECT_EQ(identity(*joiner), joinerRow);
+}
+
+// Every workstation's saves are written through one connection the queue
+// keeps for the account set; like the workstations' own, it lets go of the
+// file when the set is restored or removed with no workstation on it.
+TEST(WriteQueue, ASetSavedIntoIsRestoredAndRemovedOnceItsWorkstationsHaveLeft)
+{
+    WqServer s;
+    s.CreateLoadSet();
+    const auto& ctx = s.server->Context();
+    const fs::path file = s.home.path() / "data" / "Load.db";
+    const fs::path backup = s.home.path() / "before-the-bills.bak";
+    s.ServerLikeSession()->backupDatabase(backup);
+    const auto post = [&](const std::string& number) {
+        TKarstServer station(ctx);
+        station.ConnectDB("WS", "127.0.0.1");
+        station.ChangeDB("Load");
+        karst::testing::LogInServerObject(station);
+        Variant out;
+        return station.SaveBil("insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', '" + number +
+                                   "', 3)",
+                               "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values "
+                               "(#Bilid#, 12, '2026-12-14', 'G0', '00001', 2, 3.5, 7)",
+                               "S", 0, out);
+    };
+    const auto count = [&](const char* number) {
+        return karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_Bilndx where Number = ?", {Variant(number)}).toInt();
+    };
+    ASSERT_EQ(post("BEFORE"), 0);
+    ASSERT_EQ(count("BEFORE"), 1);
+
+    SessionOptions o;
+    o.registry = &s.registry;
+    Session admin(s.home.path(), o);
+    ASSERT_NO_THROW(admin.restoreDatabase("Load", backup));
+    EXPECT_EQ(count("BEFORE"), 0);
+    // The saves after it go into the restored set.
+    ASSERT_EQ(post("AFTER"), 0);
+    EXPECT_EQ(count("AFTER"), 1);
+    EXPECT_EQ(karst::testing::ScalarOn(ctx, "Load", "select count(*) from d_BilDetail").toInt(), 1);
+
+    ASSERT_NO_THROW(admin.deleteDatabase("Load"));
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(WriteQueue, TheDatabasesLockTextIsRecognisedWhateverItsForm)
