@@ -107,4 +107,106 @@ TEST_F(Receivables, ASettlementKeepsEachBillWithinItsAmount)
     EXPECT_NEAR(open(other), 120, 0.005);
 }
 
+// A return a receipt took adds its credit to what the receipt settles:
+// 100 received settles the return of 30 and all 130 of the sale. Reversing
+// the return then would leave the sale settled by 30 never paid (the
+// receipt settling 130 of its 100) while the customer owes those 30; it is
+// refused until the receipt is re-settled, and goes through after.
+TEST_F(Receivables, AReturnTakenByAReceiptIsReversedOnlyAfterTheReceiptIsReSettled)
+{
+    post(2, "01-05", "JH-1", "S1", 20, 10);
+    const long long sale = post(12, "01-06", "XS-1", "C1", 2, 65);
+    const long long back = post(13, "01-07", "XT-1", "C1", 1, 30);
+    const long long receipt = money(14, "01-08", "SK-1", "C1", 100);
+    ASSERT_EQ(settle(receipt, "C1", back, -30), 0);
+    ASSERT_EQ(settle(receipt, "C1", sale, 130), 0);
+    expectBalance("C1", 0);
+    auto reverse = [&](long long bill, std::string& msg) {
+        Variant o;
+        const int rc = server->ExecuteProc("D_CreateRedBil;1", ProcParams({{"@date", Variant(d("01-09"))}, {"@nBilID", Variant(bill)},
+                                                                          {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}}),
+                                           o);
+        msg = OutParam(o, "@Msg").toString();
+        return rc;
+    };
+    std::string msg;
+    EXPECT_EQ(reverse(back, msg), -1005);
+    EXPECT_EQ(msg, "退货单已在【SK-1】中结算，请先重新结算该单据！");
+    EXPECT_EQ(db().scalar("select RedOld from d_Bilndx where BilId = ?", {Variant(back)}).toString(), "F");
+    expectBalance("C1", 0);
+    EXPECT_NEAR(open(sale), 0, 0.005);
+    // Re-settled to the sale alone (100 of it), the return goes back.
+    db().exec("delete from d_Gathering where BilId = ?", {Variant(receipt)});
+    ASSERT_EQ(settle(receipt, "C1", sale, 100), 0);
+    EXPECT_EQ(reverse(back, msg), 0) << msg;
+    expectBalance("C1", 30);
+    EXPECT_NEAR(open(sale), 30, 0.005);
+}
+
+// A customer over three months, as his statement shows him: a sale in
+// January part settled, a sale paid in part at the counter and a return in
+// February, a receipt in March settling the return and both sales with 90
+// left over, and January's receipt reversed in March. The book and the
+// detail of February to March against the figures by hand, the balance
+// against the bills at every month's end.
+TEST_F(Receivables, AStatementOverThreeMonthsAgreesWithTheBills)
+{
+    post(2, "01-05", "JH-1", "S1", 20, 10);
+    const long long first = post(12, "01-06", "XS-1", "C1", 2, 50);
+    const long long january = money(14, "01-20", "SK-1", "C1", 60);
+    ASSERT_EQ(settle(january, "C1", first, 60), 0);
+    expectBalance("C1", 40);
+    // Bills are posted in the current month only: the months go on.
+    auto month = [&](int period) { db().exec("update d_SystemData set SValue = ? where SName = 'Period'", {Variant(std::to_string(period))}); };
+    month(2);
+    const long long second = post(12, "02-03", "XS-2", "C1", 3, 50, 50);
+    const long long back = post(13, "02-10", "XT-1", "C1", 1, 30);
+    expectBalance("C1", 40 + 150 - 50 - 30);
+    month(3);
+    const long long march = money(14, "03-05", "SK-2", "C1", 200);
+    ASSERT_EQ(settle(march, "C1", back, -30), 0);
+    ASSERT_EQ(settle(march, "C1", first, 40), 0);
+    ASSERT_EQ(settle(march, "C1", second, 100), 0);
+    expectBalance("C1", 110 - 200);
+    Variant o;
+    ASSERT_EQ(server->ExecuteProc("D_CreateRedBil;1", ProcParams({{"@date", Variant(d("03-08"))}, {"@nBilID", Variant(january)},
+                                                                  {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}}),
+                                  o),
+              0);
+    expectBalance("C1", -90 + 60);
+    EXPECT_NEAR(open(first), 60, 0.005);
+    EXPECT_NEAR(open(second), 0, 0.005);
+    EXPECT_NEAR(open(back), 0, 0.005);
+
+    // The book from February: opening 40; the sale less what was paid at
+    // the counter raises it by 100; the return, the receipt and the
+    // reversal (a negative decrease) lower it by 30 + 200 - 60.
+    const auto rows = db().callProcedure("D_APAPBOOK;1", {{"@mode", Variant("1")}, {"@islie", Variant(1)}, {"@UId", Variant("")},
+                                                          {"@szBeginDate", Variant(d("02-01"))}, {"@szEndDate", Variant(d("03-31"))}});
+    bool seen = false;
+    for (const auto& r : rows.resultSet.rows)
+        if (r[0].toString() == "C1") {
+            seen = true;
+            EXPECT_NEAR(r[5].toDouble(), 40, 0.005) << "QC";
+            EXPECT_NEAR(r[6].toDouble(), 100, 0.005) << "debit";
+            EXPECT_NEAR(r[7].toDouble(), 30 + 200 - 60, 0.005) << "credit";
+            EXPECT_NEAR(r[8].toDouble(), -30, 0.005) << "QM";
+        }
+    EXPECT_TRUE(seen);
+    // The detail: February's two lines, March's two, the running balance
+    // ending where the book does.
+    const auto detail = db().callProcedure("D_APAPDetail;1", {{"@mode", Variant(1)}, {"@UID", Variant("C1")},
+                                                              {"@szBeginDate", Variant(d("02-01"))}, {"@szEndDate", Variant(d("03-31"))}});
+    const double expected[][2] = {{100, 0}, {0, 30}, {0, 200}, {0, -60}};
+    ASSERT_EQ(detail.resultSet.rows.size(), 4u);
+    double balance = 40;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& r = detail.resultSet.rows[i];
+        EXPECT_NEAR(r[6].toDouble(), expected[i][0], 0.005) << i;
+        EXPECT_NEAR(r[7].toDouble(), expected[i][1], 0.005) << i;
+        balance += r[6].toDouble() - r[7].toDouble();
+    }
+    EXPECT_NEAR(balance, -30, 0.005);
+}
+
 } // namespace
