@@ -1,6 +1,7 @@
 #include "uRights.h"
 #include "uRightsMap.h"
 
+#include "database/procedures/PostingProcedures.h"
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
@@ -298,6 +299,15 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
               " WHERE p.Eid = '-4' AND p.Date = NEW.Date), 0) > coalesce(" + allocated + ", 0) + 0.005",
               "支付的工资大于应发工资总额！"}})
         t.push_back(guardOn(name, "INSERT", "d_GZ_BaseSalary", when, refusalOf(refusal), pay));
+    // A payment or receipt re-settled by its window's own text is held to
+    // the rule d_SaveGathering holds a settlement to, row by row as the text
+    // writes them: the bills it lists may have been settled from another
+    // workstation since the window showed them open.
+    t.push_back(guardOn("karst_settlement_text", "INSERT", "d_Gathering",
+                        karst::database::SettlementRefusedSql("NEW.BilId", "NEW.GatherBilId", "NEW.Amount", "main."),
+                        refusalOf("结算金额不能大于未结算金额！"),
+                        {{"d_Gathering", "GatherBilId"}, {"d_Bilndx", "RedOld"}, {"d_BilDetail", "Bid"},
+                         {"d_cw_ralation", "sysid"}, {"d_view_VchBalance", "BalanceAmount"}}));
     // A message's attachment is written once, when it is stored; the
     // message procedures alone remove it. The files of a base record are
     // written by who holds the function of its list.

@@ -323,12 +323,20 @@ bool TfrmCheckCountDetail::CanClose()
 std::vector<std::string> TfrmCheckCountDetail::MakeDrafts()
 {
     std::vector<std::string> told;
+    // The drafts are dated the count's day, so that they bring the stock of
+    // that day to the count, while the day lies in the current period; a
+    // bill of another day cannot be posted, so the drafts of a count of
+    // such a day are dated the login day. The period is the books' as they
+    // stand (another workstation may have closed the month since the login).
+    std::string start, end;
+    GetPeriodDates(GetCurrentPeriod(), start, end);
+    const std::string date = !start.empty() && start <= CountDate && CountDate <= end ? CountDate : LoginDateText;
     TBookLines overage, loss;
-    SplitCountLines(Lines, Sid, CountDate, CurrentPeriod, overage, loss);
+    SplitCountLines(Lines, Sid, date, CurrentPeriod, overage, loss);
     for (TBookLines* lines : {&overage, &loss}) {
         if (lines->Rows.empty())
             continue;
-        TBookTitle t = CountDraftTitle(lines->Rows[0].BilType, Sid, CountDate, CurrentPeriod, OperatorId, *lines);
+        TBookTitle t = CountDraftTitle(lines->Rows[0].BilType, Sid, date, CurrentPeriod, OperatorId, *lines);
         // Numbered as a bill entered by hand, so that it can be posted.
         t.Number = NewDraftNumber(t.BilType, t.Date);
         const int rc = DmSaveBilSimple(t, *lines, 'D');

@@ -11,6 +11,7 @@
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -474,20 +475,32 @@ void TfrmBilMoney::btnRGatheringClick()
     // One batch: the old settlements go and the new ones come, or nothing changes.
     std::string batch = "delete from d_Gathering where BilId=" + std::to_string(BilId);
     const std::string uid = GetTitleValue("UID", false);
+    // The credits (returns) first, as after posting: the server settles no
+    // bill beyond what the payment has brought so far.
     if (AmountValue() >= 0)
-        for (int r = 1; r <= LastDataRow(); ++r) {
-            const int bill = StrToIntLooseSigned(GrdMain->GetCellByName("BILID", r));
-            const double g = StrToAmount(GrdMain->GetCellByName("GATHERAMOUNT", r));
-            if (bill <= 0 || std::fabs(g) < 0.005)
-                continue;
-            const int type = StrToIntLoose(GrdMain->GetCellByName("BILTYPE", r));
-            const int side = type == 2 || type == 3 || type == 43 ? 1 : type == 12 || type == 13 || type == 53 ? 2 : (BilType == 4 ? 1 : 2);
-            batch += " insert into d_Gathering (BilId, GatherBilId, Uid, Date, Type, Amount, Memo) values (" +
-                     std::to_string(BilId) + "," + std::to_string(bill) + "," + quoted(uid) + "," +
-                     quoted(GetBillDate()) + "," + std::to_string(side) + "," + floatText(std::round(g * 100) / 100) +
-                     "," + quoted(GrdMain->GetCellByName("MEMO", r)) + ")";
-        }
-    DmExecuteSQL(batch);
+        for (const bool credits : {true, false})
+            for (int r = 1; r <= LastDataRow(); ++r) {
+                const int bill = StrToIntLooseSigned(GrdMain->GetCellByName("BILID", r));
+                const double g = StrToAmount(GrdMain->GetCellByName("GATHERAMOUNT", r));
+                if (bill <= 0 || std::fabs(g) < 0.005 || (g < 0) != credits)
+                    continue;
+                const int type = StrToIntLoose(GrdMain->GetCellByName("BILTYPE", r));
+                const int side = type == 2 || type == 3 || type == 43 ? 1 : type == 12 || type == 13 || type == 53 ? 2 : (BilType == 4 ? 1 : 2);
+                batch += " insert into d_Gathering (BilId, GatherBilId, Uid, Date, Type, Amount, Memo) values (" +
+                         std::to_string(BilId) + "," + std::to_string(bill) + "," + quoted(uid) + "," +
+                         quoted(GetBillDate()) + "," + std::to_string(side) + "," + floatText(std::round(g * 100) / 100) +
+                         "," + quoted(GrdMain->GetCellByName("MEMO", r)) + ")";
+            }
+    // The server holds each settlement to its rule as the batch writes it
+    // (a bill listed open may have been settled from another workstation
+    // meanwhile): a refusal changes nothing and the window stays in
+    // 保存结算 to be corrected.
+    try {
+        DmExecuteSQL(batch);
+    } catch (const std::exception& e) {
+        ShowMsgDlg(e.what(), "", mkWarning, {mbOK});
+        return;
+    }
     Reopened.clear();
     info("重新结算成功！");
     btnRGathering->Caption = "重新结算";
@@ -504,8 +517,11 @@ void TfrmBilMoney::MoneyCloseQuery(bool& canClose)
         canClose = false;
         return;
     }
-    if (answer == mrSave)
+    if (answer == mrSave) {
         btnRGatheringClick();
+        // A re-settlement the server refused keeps the window open.
+        canClose = std::string(btnRGathering->Caption) != "保存结算";
+    }
 }
 
 void TfrmBilMoney::tbtnNewClick()

@@ -1588,6 +1588,18 @@ public:
             msg = "单据已有退货，请先红冲其退货单！";
             return -1004;
         }
+        // A return whose credit a payment or receipt took added to what that
+        // payment settles: reversed, it would leave the payment's other bills
+        // settled by money never paid. The payment is re-settled first.
+        if (o.type == 3 || o.type == 13) {
+            const ResultSet payer = s_.query("select b.Number from d_Gathering g join d_Bilndx b on b.BilId = g.BilId"
+                                             " where g.GatherBilId = ? and g.BilId <> ? order by g.Rec limit 1",
+                                             {Variant(id), Variant(id)});
+            if (!payer.empty()) {
+                msg = "退货单已在【" + procText(payer.rows[0][0]) + "】中结算，请先重新结算该单据！";
+                return -1005;
+            }
+        }
         const int period = periodOf(date);
         s_.exec("insert into d_Bilndx (BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Period, SourceBilid, SourceBilType,"
                 " Did, GatheringDate, Custom1, Custom2, Custom3, Custom4, Custom5, MEMO, InputId, InputId1, InputId2, InputId3,"

@@ -29,57 +29,56 @@ int atomically(Session& s, F&& work)
     return procAtomically(s, "karst_posting", std::forward<F>(work));
 }
 
-// A settlement refused: a bill of it (the one that settles or the one
-// settled) was cancelled by a red reversal, the bill settled has less open
-// than the amount, or a payment or receipt settles another partner's bill
-// or more than it brings.
+// A settlement refused (SettlementRefusedSql).
 constexpr int kSettlementRefused = -2;
+
+} // namespace
+
+std::string SettlementRefusedSql(const std::string& bil, const std::string& gather, const std::string& amount,
+                                 const std::string& schema)
+{
+    const std::string bills = schema + "d_Bilndx";
+    const auto cancelled = [&](const std::string& id) {
+        return "exists (select 1 from " + bills + " x where x.BilId = " + id + " and (x.Red = 'T' or x.RedOld = 'T'))";
+    };
+    // The account lines of the paying bill: its discount lines (on the
+    // discount account or under it), and the others, what it paid.
+    const std::string accountLines = "from " + schema + "d_BilDetail l where l.Bilid = " + bil + " and l.Gid = '' and l.Bid <> ''";
+    const std::string discountLine = "upper(l.Bid) like (select upper(r.sysid) || '%' from " + schema +
+                                     "d_cw_ralation r where r.namecn = '销售优惠' and r.sysid <> '')";
+    const std::string paid = "coalesce((select sum(l.Amount) " + accountLines + " and not coalesce(" + discountLine + ", 0)), 0)";
+    const std::string discounted = "coalesce((select sum(l.Amount) " + accountLines + " and " + discountLine + "), 0)";
+    const std::string open = "(select v.Amount, v.BalanceAmount - (" + amount + ") as leftOpen from " + schema +
+                             "d_view_VchBalance v where v.BilId = " + gather + ")";
+    const std::string payer = "(select p.BilType from " + bills + " p where p.BilId = " + bil + ")";
+    return "(case"
+           // Only a posted bill settles: one gone (a window left open over
+           // the year close that removed it) has nothing to settle with.
+           " when " + cancelled(bil) + " or not exists (select 1 from " + bills + " x where x.BilId = " + bil +
+           " and x.Draft = 2) then 1"
+           // A bill settles itself by no more than was paid with it.
+           " when " + gather + " = " + bil + " then abs(" + amount + ") - abs(" + paid + ") > 0.005"
+           " when " + gather + " <= 0 then 0"
+           " when " + cancelled(gather) + " then 1"
+           " when not exists (select 1 from " + schema + "d_view_VchBalance v where v.BilId = " + gather + ") then 0"
+           " when exists (select 1 from " + open + " o where o.leftOpen < min(0, o.Amount) - 0.005"
+           " or o.leftOpen > max(0, o.Amount) + 0.005) then 1"
+           " when coalesce(" + payer + " not in (4, 14), 1) then 0"
+           " when not exists (select 1 from " + bills + " p join " + bills + " q on upper(q.Uid) = upper(p.Uid)"
+           " where p.BilId = " + bil + " and q.BilId = " + gather + ") then 1"
+           " else coalesce((select sum(g.Amount) from " + schema + "d_Gathering g where g.BilId = " + bil +
+           " and g.GatherBilId <> " + bil + "), 0) + (" + amount + ") - ((select p.Amount from " + bills +
+           " p where p.BilId = " + bil + ") + " + discounted + ") > 0.005"
+           " end)";
+}
+
+namespace {
 
 // Whether bill `bil` settling `amount` (in the settled bill's own sense) of
 // bill `gather` is refused.
 bool settlementRefused(Session& s, long long bil, long long gather, double amount)
 {
-    auto cancelled = [&s](long long id) {
-        const ResultSet bill = s.query("select Red, RedOld from d_Bilndx where BilId = ?", {Variant(id)});
-        return !bill.empty() && (procText(bill.rows[0][0]) == "T" || procText(bill.rows[0][1]) == "T");
-    };
-    if (cancelled(bil) || (gather > 0 && gather != bil && cancelled(gather)))
-        return true;
-    // Only a posted bill settles: one gone (a window left open over the
-    // year close that removed it) has nothing to settle with.
-    if (s.query("select 1 from d_Bilndx where BilId = ? and Draft = 2", {Variant(bil)}).empty())
-        return true;
-    const std::string discount = DiscountAccountPattern(s);
-    // The account lines of the paying bill: what it paid (or received), and
-    // its discount.
-    double paid = 0, discounted = 0;
-    for (const auto& row :
-         s.query("select Bid, Amount from d_BilDetail where Bilid = ? and Gid = '' and Bid <> ''", {Variant(bil)}).rows)
-        (!discount.empty() && IsDiscountAccount(procText(row[0]), discount) ? discounted : paid) += procDouble(row[1]);
-    // A bill settles itself by no more than was paid with it.
-    if (gather == bil)
-        return std::fabs(amount) - std::fabs(paid) > 0.005;
-    if (gather <= 0)
-        return false;
-    const ResultSet open = s.query("select Amount, BalanceAmount from d_view_VchBalance where BilId = ?", {Variant(gather)});
-    if (open.empty())
-        return false;
-    const double total = procDouble(open.rows[0][0]);
-    const double left = procDouble(open.rows[0][1]) - amount;
-    if ((total > 0 && left < -0.005) || (total < 0 && left > 0.005))
-        return true;
-    // A payment or receipt settles bills of its own partner, no more in all
-    // (returns counting against it) than its amount and its discount.
-    const ResultSet payer = s.query("select BilType, Uid, Amount from d_Bilndx where BilId = ?", {Variant(bil)});
-    if (payer.empty() || (procInt(payer.rows[0][0]) != 4 && procInt(payer.rows[0][0]) != 14))
-        return false;
-    if (!SameText(procText(payer.rows[0][1]), procText(s.scalar("select Uid from d_Bilndx where BilId = ?", {Variant(gather)}))))
-        return true;
-    const double brings = procDouble(payer.rows[0][2]) + discounted;
-    const double settled =
-        procDouble(s.scalar("select coalesce(sum(Amount), 0) from d_Gathering where BilId = ? and GatherBilId <> ?",
-                            {Variant(bil), Variant(bil)}));
-    return settled + amount - brings > 0.005;
+    return procInt(s.scalar("select " + SettlementRefusedSql("?1", "?2", "?3"), {Variant(bil), Variant(gather), Variant(amount)})) != 0;
 }
 
 } // namespace

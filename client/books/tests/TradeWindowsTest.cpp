@@ -1156,6 +1156,60 @@ TEST_F(TradeWindows, PostedCountDraftsMakeTheBooksTheCountedStock)
     karst::uitest::ProcessEvents();
 }
 
+// A count's drafts can be posted whatever day the count is of: dated the
+// count's day while it lies in the current period (March), else the login
+// day. A count of the end of February or of early April made drafts of its
+// own day that the posting refused (制单日期不在当前会计期间 /
+// 日期没在当前会计期间内), so the keeper could not post them as made. Each
+// count here finds 1 内存条 more and 1 desktop less than its book figure,
+// and the posted drafts move the current stock by just that.
+TEST_F(TradeWindows, CountDraftsOfAnyDayArePostable)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    const std::string desktop = "0000100001";
+    auto stockOf = [&](const std::string& gid) {
+        return Real("select coalesce(sum(Num), 0) from d_StockMove where Gid = '" + gid + "' and Sid = '" +
+                    std::string(MainStock) + "'");
+    };
+    const struct {
+        const char* day;
+        const char* draftDay;
+    } cases[] = {{"02-27", "03-31"}, {"04-02", "03-31"}, {"03-26", "03-26"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        const double ramBefore = stockOf(Ram), desktopBefore = stockOf(desktop);
+        auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date(c.day));
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->AddGoods(Ram));
+        ASSERT_TRUE(f->AddGoods(desktop));
+        ASSERT_EQ(f->Lines.size(), 2u);
+        ASSERT_GE(f->Lines[1].Num, 1);
+        f->SetCounted(Ram, f->Lines[0].Num + 1);
+        f->SetCounted(desktop, f->Lines[1].Num - 1);
+        const long long firstNew = Scalar("select coalesce(max(BilId), 0) from d_Bilndx").toInt64() + 1;
+        ASSERT_EQ(f->MakeDrafts().size(), 2u);
+        const auto drafts = Query("select BilId, BilType, Date from d_Bilndx where Draft = 3 and BilId >= " +
+                                  std::to_string(firstNew) + " order by BilId");
+        ASSERT_EQ(drafts.rowCount(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const int type = static_cast<int>(drafts.value(i, "BilType").toInt64());
+            SCOPED_TRACE(type);
+            EXPECT_EQ(drafts.value(i, "Date").toString(), Date(c.draftDay));
+            if (Modal.Pending() == 0)
+                ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+            EXPECT_TRUE(AutoPostBilStock(type, static_cast<int>(drafts.value(i, "BilId").toInt64())));
+            karst::uitest::ProcessEvents();
+        }
+        Modal.Verify();
+        EXPECT_NEAR(stockOf(Ram), ramBefore + 1, 1e-9);
+        EXPECT_NEAR(stockOf(desktop), desktopBefore - 1, 1e-9);
+        f->Modified = false;
+        f->Close();
+        karst::uitest::ProcessEvents();
+    }
+}
+
 // A saved count opened again while its window is open (修改明细 twice) comes
 // back as that window: a second window of the same count saved over the
 // first one's counts, and closing either freed the count while the other

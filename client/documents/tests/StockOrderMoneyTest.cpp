@@ -258,6 +258,101 @@ TEST_F(StockOrderMoneyTest, PaymentSettlesOpenBillsAndIsResettledWithoutLosingSe
                 open[0].second - 30, 0.005);
 }
 
+// A receipt re-settled against a sale that another workstation settled
+// while the window listed it open: 保存结算 is refused, the receipt keeps
+// what it had (nothing) and the sale stays settled once, not twice with a
+// balance of minus its amount.
+TEST_F(StockOrderMoneyTest, AReSettlementIsRefusedForABillSettledMeanwhile)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'PayGetKind'");
+    if (Scalar("select count(*) from d_SystemData where SName = 'PayGetKind'").toInt() == 0)
+        Exec("insert into d_SystemData (SName, SValue) values ('PayGetKind', '0')");
+    const std::string customer = "0000200003";
+    const auto open = OpenBalances(customer);
+    ASSERT_FALSE(open.empty());
+    ASSERT_GT(open.front().second, 0);
+    const int sale = open.front().first;
+    const double owed = open.front().second;
+    const double balance = Num("select YSamount from d_Utype where Id = '" + customer + "'");
+    // A receipt of the sale's balance, settling nothing yet (an advance).
+    auto receive = [&](bool allocate) {
+        auto* f = OpenFromMenu<TfrmBilMoney>("收款单");
+        EXPECT_NE(f, nullptr);
+        SetHeader(f, "UID", customer, "海岸网络科技公司");
+        SetHeader(f, "BID", Cash, "现金");
+        f->HeaderEdit("AMOUNT")->Text = std::to_string(owed);
+        if (allocate)
+            f->btnAutoClick();
+        ExpectMsgDlg("过账成功");
+        EXPECT_TRUE(f->PostCurrentBill());
+        Modal.Verify();
+        return LastBill(14);
+    };
+    const int advance = receive(false);
+    EXPECT_EQ(Scalar("select count(*) from d_Gathering where BilId = " + std::to_string(advance)).toInt(), 0);
+    OpenFunctionByCaption(advance, 14, "");
+    auto* p = WindowOf<TfrmBilMoney>(advance);
+    ASSERT_NE(p, nullptr);
+    p->btnRGatheringClick();
+    const int r = p->GrdMain->FindRow("BILID", std::to_string(sale));
+    ASSERT_GT(r, 0);
+    EXPECT_NEAR(StrToAmount(p->GrdMain->GetCellByName("BALANCEAMOUNT", r)), owed, 0.005);
+    // Another receipt settles the sale meanwhile.
+    receive(true);
+    EXPECT_NEAR(Num("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(sale)), 0, 0.005);
+    p->GrdMain->SetCellByName("GATHERAMOUNT", r, std::to_string(owed));
+    ExpectMsgDlg("结算金额不能大于未结算金额！");
+    p->btnRGatheringClick();
+    Modal.Verify();
+    EXPECT_EQ(std::string(p->btnRGathering->Caption), "保存结算");
+    EXPECT_EQ(Scalar("select count(*) from d_Gathering where BilId = " + std::to_string(advance)).toInt(), 0);
+    EXPECT_NEAR(Num("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(sale)), 0, 0.005);
+    // The customer paid the sale twice: he owes it less, once over.
+    EXPECT_NEAR(Num("select YSamount from d_Utype where Id = '" + customer + "'"), balance - 2 * owed, 0.005);
+}
+
+// Re-settling writes the credits it takes first, as posting does, so that
+// the server's rule (no bill settled beyond what the receipt has brought so
+// far) passes a receipt of 1000 that takes the customer's return of 1265.60
+// and 2265.60 of the sale listed above it.
+TEST_F(StockOrderMoneyTest, AReSettlementTakesTheReturnsBeforeTheSalesListedAboveThem)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'PayGetKind'");
+    if (Scalar("select count(*) from d_SystemData where SName = 'PayGetKind'").toInt() == 0)
+        Exec("insert into d_SystemData (SName, SValue) values ('PayGetKind', '0')");
+    const std::string customer = "0000200003";
+    const auto open = OpenBalances(customer);
+    ASSERT_GE(open.size(), 2u);
+    ASSERT_LT(open.back().second, 0) << "the return is listed after the sales";
+    auto* f = OpenFromMenu<TfrmBilMoney>("收款单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "UID", customer, "海岸网络科技公司");
+    SetHeader(f, "BID", Cash, "现金");
+    f->HeaderEdit("AMOUNT")->Text = "1000";
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const int receipt = LastBill(14);
+    OpenFunctionByCaption(receipt, 14, "");
+    auto* p = WindowOf<TfrmBilMoney>(receipt);
+    ASSERT_NE(p, nullptr);
+    p->btnRGatheringClick();
+    p->btnAutoClick();
+    ExpectMsgDlg("重新结算成功！");
+    p->btnRGatheringClick();
+    Modal.Verify();
+    std::vector<double> balances;
+    for (const auto& b : open)
+        balances.push_back(b.second);
+    const std::vector<double> allocation = Allocate(1000, balances);
+    for (std::size_t i = 0; i < open.size(); ++i)
+        EXPECT_NEAR(Num("select coalesce(sum(Amount), 0) from d_Gathering where BilId = " + std::to_string(receipt) +
+                        " and GatherBilId = " + std::to_string(open[i].first)),
+                    allocation[i], 0.005)
+            << open[i].first;
+    EXPECT_NEAR(Num("select sum(Amount) from d_Gathering where BilId = " + std::to_string(receipt)), 1000, 0.005);
+}
+
 // A receipt that takes a customer's open return first (its money grows by
 // the return) records the settlements whole, whatever the order of the
 // bills in its grid: 1000 received settles the return of 1265.60 and
