@@ -1,6 +1,7 @@
 #include "SummaryTerms.h"
 
 #include "ParamsList.h"
+#include "uBillHelperCommon.h"
 
 namespace karst::books {
 
@@ -23,15 +24,7 @@ void UseConditionEditors(TParamsList& list)
 
 void AddBillTypeTerm(TParamsList& list, const char* caption, const char* types)
 {
-    list.AddTerm(bBilType, caption, types, types, true);
-    ToneTerm* t = list.FindTerm(bBilType);
-    t->Caption = caption;
-    t->Text = types;
-    t->Value = types;
-    t->ExtraText = types;
-    t->EditKind = 9;
-    t->Advanced = 1;
-    t->Visible = true;
+    karst::documents::UseBillTypeList(list, caption, types);
 }
 
 } // namespace karst::books

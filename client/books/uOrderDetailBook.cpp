@@ -88,6 +88,9 @@ TfrmOrderDetailBook::TfrmOrderDetailBook(TComponent* AOwner, char kind)
     SetColumns(cols);
     // The grouped rows carry their own subtotals and total.
     GrdMain->DispTotal = false;
+    // The headings, 小计 and 合计 rows stand among the lines: a sort by a
+    // header would scatter them.
+    GrdMain->SetSort(false);
     TStringList head;
     head.Add("订货");
     head.Add(sale ? "发货" : "收货");

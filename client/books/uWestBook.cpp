@@ -61,8 +61,10 @@ TfrmWestBook::TfrmWestBook(TComponent* AOwner, char AKind) : TfrmMDIParent(AOwne
     GrdMain->Parent = PanelMain;
     GrdMain->Align = alClient;
     GrdMain->OnDblClick = [this](TObject*) { BillClick(); };
-    // The grouped rows carry their own subtotals and total.
+    // The grouped rows carry their own subtotals and total; a sort by a
+    // header would tear them from their bills.
     GrdMain->DispTotal = false;
+    GrdMain->SetSort(false);
     std::vector<int> terms = {TermDateBegin, TermDateEnd};
     if (wbKind(Kind).term)
         terms.push_back(wbKind(Kind).term);

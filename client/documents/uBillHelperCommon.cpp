@@ -1,5 +1,6 @@
 #include "uBillHelperCommon.h"
 
+#include "ParamsList.h"
 #include "uMsgDlg.h"
 
 namespace karst::documents {
@@ -24,6 +25,20 @@ void HelperInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {
 bool HelperConfirm(const std::string& text, const std::string& caption)
 {
     return ShowMsgDlg(text, caption, mkConfirmation, {mbOK, mbCancel}) == mrOk;
+}
+
+void UseBillTypeList(TParamsList& list, const char* caption, const char* types)
+{
+    if (!list.FindTerm(bBilType))
+        list.AddTerm(bBilType, caption, types, types, true);
+    ToneTerm* t = list.FindTerm(bBilType);
+    t->Caption = caption;
+    t->Text = types;
+    t->Value = types;
+    t->ExtraText = types;
+    t->EditKind = 9;
+    t->Advanced = 1;
+    t->Visible = true;
 }
 
 } // namespace karst::documents

@@ -15,6 +15,12 @@
 
 using karst::documents::HelperInfo;
 
+namespace {
+// Every bill that can be stored as a draft: the business bills, not the
+// orders (kept with the orders).
+constexpr const char* DraftBillTypes = "2,3,4,12,13,14,21,22,23,24,25,27,28,29,41,42,43,44,51,52,53,54";
+} // namespace
+
 TfrmDraft::TfrmDraft(TComponent* AOwner, char AKind) : TfrmMDIParent(AOwner, AKind, nullptr)
 {
     Name = "frmDraft";
@@ -58,6 +64,10 @@ TfrmDraft::TfrmDraft(TComponent* AOwner, char AKind) : TfrmMDIParent(AOwner, AKi
         Params->SetParamCaption(bCustom03, "单据备注");
         for (int k : {bCustom01, bCustom02, bCustom03})
             Params->SetEditKind(k, 8);
+        // The types a draft can be of, picked in a list: a lone radio
+        // button would send "1" (purchase orders, never drafts) once
+        // ticked, and could not be unticked.
+        karst::documents::UseBillTypeList(*Params, "单据类型", DraftBillTypes);
         SetTitle("草稿查询");
         ShowConditionDialog();
     }
@@ -146,6 +156,10 @@ void TfrmDraft::SelectedRows(int& first, int& last) const
 
 void TfrmDraft::tbModifyClick()
 {
+    // A double click and Enter open the bill too: they ask for the
+    // button's right.
+    if (!HasRight(tbModify->Tag))
+        return;
     const int id = RowBilId(GrdMain->Row);
     if (id > 0)
         OpenFunctionByCaption(id, 0, "");

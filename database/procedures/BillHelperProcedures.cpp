@@ -291,10 +291,9 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
                    w.args.push_back(Variant(gid));
                    w.args.push_back(Variant(gid));
                }
-               if (const long long t = StrToInt64Def(procText(c["@BilType"]), 0); t > 0) {
-                   w.sql += " and b.BilType = ?";
-                   w.args.push_back(Variant(t));
-               }
+               // A list of bill types ("12,13"); nothing or "0" for every type.
+               if (const std::vector<long long> types = BillTypeList(procText(c["@BilType"])); !types.empty())
+                   w.sql += " and b.BilType in (" + procPlaceholders(types, w.args) + ")";
                w.contains("b.Number", procText(c["@szBillNumber"]));
                w.contains("b.Summary", procText(c["@szSummary"]));
                w.contains("b.MEMO", procText(c["@szComment"]));

@@ -331,27 +331,6 @@ std::vector<ParamDef> smGatherParams(bool salesNames)
 
 // ---- gross profit per bill -----------------------------------------------------------------
 
-// A list of bill types "12,13" as numbers; anything that is not a number
-// is dropped.
-std::vector<long long> smTypes(const std::string& text)
-{
-    std::vector<long long> out;
-    std::string cur;
-    for (char ch : text + ",") {
-        if (ch == ',' || ch == ';' || ch == ' ') {
-            if (!cur.empty()) {
-                const long long t = StrToInt64Def(cur, -1);
-                if (t > 0)
-                    out.push_back(t);
-            }
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    return out;
-}
-
 int bilProfitBook(ProcCall& c)
 {
     Session& s = c.session();
@@ -376,7 +355,7 @@ int bilProfitBook(ProcCall& c)
         c.setResult(std::move(rs));
         return 0;
     }
-    std::vector<long long> types = smTypes(procText(c["@Custom1"]));
+    std::vector<long long> types = BillTypeList(procText(c["@Custom1"]));
     if (types.empty())
         types = {12, 13};
     std::vector<Variant> args;
@@ -720,7 +699,7 @@ int saleDetailBook(ProcCall& c)
     const char kind = modeText.empty() ? 'G' : static_cast<char>(std::toupper(static_cast<unsigned char>(modeText[0])));
     const bool byGoods = procText(c["@lMode"]) == "1";
     const SmDetailGroup grp = smDetailGroup(kind);
-    std::vector<long long> types = smTypes(procText(c["@Custom1"]));
+    std::vector<long long> types = BillTypeList(procText(c["@Custom1"]));
     if (types.empty())
         types = {12, 13, 53};
     std::vector<Variant> args;
@@ -923,11 +902,30 @@ int getPriceprepare(ProcCall& c)
 
 // ---- bill search ---------------------------------------------------------------------------
 
+std::vector<long long> BillTypeList(const std::string& text)
+{
+    std::vector<long long> out;
+    std::string cur;
+    for (char ch : text + ",") {
+        if (ch == ',' || ch == ';' || ch == ' ') {
+            if (!cur.empty()) {
+                const long long t = StrToInt64Def(cur, -1);
+                if (t > 0)
+                    out.push_back(t);
+            }
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    return out;
+}
+
 int BilQueryPosted(ProcCall& c)
 {
     Session& s = c.session();
     // Bill types: a list ("12,13"), nothing or "0" for every type.
-    const std::vector<long long> types = smTypes(procText(c["@BilType"]));
+    const std::vector<long long> types = BillTypeList(procText(c["@BilType"]));
     // Builds the conditions of one of the two tables; `lines` is the line
     // table the goods condition and the quantity read.
     auto conditions = [&](const char* lines, const char* summary, std::vector<Variant>& args) {

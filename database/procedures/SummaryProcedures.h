@@ -8,6 +8,9 @@
 #pragma once
 #include "platform/sql/Procedures.h"
 
+#include <string>
+#include <vector>
+
 namespace karst::database {
 
 // Adds "D_Jxc_BuyGatherBook", "D_Jxc_saleGatherBook",
@@ -22,5 +25,9 @@ void RegisterSummaryProcedures(karst::sql::ProcedureRegistry& registry);
 // subtrees, the bill-type list picks types (nothing or "0": all), the
 // number, summary and remark texts match as literal parts.
 int BilQueryPosted(karst::sql::ProcCall& call);
+
+// The bill types of a condition's list ("12,13"; commas, semicolons or
+// blanks between them); empty for nothing, "0" or no valid type.
+std::vector<long long> BillTypeList(const std::string& text);
 
 } // namespace karst::database

@@ -117,6 +117,31 @@ void BooksTest::SelectRow(TVibGrid* grid, const char* column, const std::string&
     grid->Row = r;
 }
 
+bool BooksTest::DoubleClickHeader(TVibGrid* grid, const char* column)
+{
+    const int col = grid->Columns->ColumnIndex(column);
+    if (col < 0)
+        return false;
+    grid->Grid()->LeftCol = std::max(int(grid->Grid()->FixedCols), col);
+    const TRect r = grid->Grid()->CellRect(col, 0);
+    if (r.Width() <= 0)
+        return false;
+    karst::uitest::DoubleClick(grid->Grid(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    return true;
+}
+
+std::vector<std::string> BooksTest::RowTexts(TVibGrid* grid, const std::vector<const char*>& columns)
+{
+    std::vector<std::string> out;
+    for (int r = 1; r < grid->RowCount; ++r) {
+        std::string line;
+        for (const char* c : columns)
+            line += Cell(grid, c, r) + "|";
+        out.push_back(line);
+    }
+    return out;
+}
+
 std::string BooksTest::Cell(TVibGrid* grid, const char* column, int row)
 {
     return Trim(grid->GetCellByName(column, row));

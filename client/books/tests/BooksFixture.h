@@ -54,6 +54,11 @@ protected:
     static void SelectRow(TVibGrid* grid, const char* column, const std::string& value);
     static std::string Cell(TVibGrid* grid, const char* column, int row);
     static double Number(TVibGrid* grid, const char* column, int row);
+    // The operator double-clicks the header of a column; false when the
+    // column is not shown.
+    static bool DoubleClickHeader(TVibGrid* grid, const char* column);
+    // Every row of the grid as the texts of the given columns joined.
+    static std::vector<std::string> RowTexts(TVibGrid* grid, const std::vector<const char*>& columns);
 
     struct Call {
         std::string Opener;

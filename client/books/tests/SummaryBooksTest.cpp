@@ -509,6 +509,43 @@ TEST_F(SummaryWindows, RunningAccountsGroupThePartnersBillsWithSubtotals)
     EXPECT_EQ(Modal.Pending(), 0);
 }
 
+// A double click on a header of a running account leaves the book as it
+// is: sorting would tear the bills from their group's heading and put the
+// 小计 and 合计 rows among them.
+TEST_F(SummaryWindows, RunningAccountsKeepTheirOrderWhenAHeaderIsDoubleClicked)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    for (const char* name : {"客户流水账", "仓库流水账", "时间段流水账"}) {
+        SCOPED_TRACE(name);
+        AcceptConditions(std::string(name) == "时间段流水账" ? 2 : 3);
+        OpenFunctionByCaption(0, 0, name);
+        auto* book = Child<TfrmWestBook>();
+        ASSERT_NE(book, nullptr);
+        ASSERT_EQ(book->Title, name);
+        book->Params->SetParamValue(18, Date("03-01"));
+        book->Params->SetParamValue(19, Date("03-31"));
+        book->LoadData();
+        TVibGrid* g = book->GrdMain;
+        const std::vector<const char*> columns = {"Date", "NUMBER", "Amount"};
+        const auto before = RowTexts(g, columns);
+        ASSERT_GT(RowOf(g, "NUMBER", Cell(g, "NUMBER", 2)), 0);
+        for (const char* header : {"Amount", "NUMBER", "Date"}) {
+            ASSERT_TRUE(DoubleClickHeader(g, header)) << header;
+            EXPECT_EQ(RowTexts(g, columns), before) << header;
+        }
+        if (std::string(name) != "时间段流水账") {
+            // The total still closes the book.
+            int last = g->RowCount - 1;
+            while (last > 1 && Cell(g, "Date", last).empty())
+                --last;
+            EXPECT_EQ(Cell(g, "Date", last), "合计");
+        }
+        book->Close();
+        Application->ProcessMessages();
+    }
+    EXPECT_EQ(Modal.Pending(), 0);
+}
+
 TEST_F(SummaryWindows, AreaBookAsksForDatesOnlyAndHidesListAndCheckBox)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());

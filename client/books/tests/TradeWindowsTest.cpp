@@ -1366,6 +1366,14 @@ TEST_F(TradeWindows, OrderWindowsShowTheGroupsOfTheOrderLines)
         EXPECT_EQ(subtotals, 1) << kind;
         EXPECT_NEAR(sub, received, 1e-9) << kind;
         EXPECT_NEAR(total, ordered, 1e-9) << kind;
+        // A double click on a header sorts nothing: the heading, 小计 and
+        // 合计 keep their places.
+        const std::vector<const char*> columns = {"Date", "Num", "Num1"};
+        const auto before = RowTexts(grouped->GrdMain, columns);
+        for (const char* header : {"Num", "Date"}) {
+            ASSERT_TRUE(DoubleClickHeader(grouped->GrdMain, header)) << header;
+            EXPECT_EQ(RowTexts(grouped->GrdMain, columns), before) << kind << " " << header;
+        }
         grouped->Close();
     }
 }

@@ -22,6 +22,7 @@
 #include "platform/core/FileIO.h"
 #include "platform/core/Gbk.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -585,6 +586,112 @@ TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
     bill->OnCloseQuery = nullptr;
     while (main->MDIChildCount() > 0)
         delete main->MDIChildren(0);
+}
+
+// The drafts' bill-type condition is a list of the types a draft can be
+// of: leaving 销售单 and 收款单 ticked lists the drafts of those two types
+// and no other; all ticked (as it comes) lists every draft.
+TEST_F(BillHelperWindowsTest, DraftListPicksTheTickedBillTypes)
+{
+    const int sale = SaveBill('D', 12, "XS-T-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    const int buy = SaveBill('D', 2, "JH-T-1", Supplier, {{Paper, 2, 100}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    const int receipt = SaveBill('D', 14, "SK-T-1", Client, {}, {{Cash, 50}}, 0, 0, "", "", 50, "2026-03-31");
+    ASSERT_TRUE(sale > 0 && buy > 0 && receipt > 0);
+    std::vector<std::string> offered;
+    Modal.ExpectForm("TfrmCondBox", [&offered](TForm& f) {
+        auto& box = dynamic_cast<TfrmCondBox&>(f);
+        ASSERT_NE(box.BillTypeGroup, nullptr);
+        Click(box.tbtAdvance);
+        for (int i = 0; i < f.ComponentCount(); ++i)
+            if (auto* x = dynamic_cast<TSCheckBox*>(f.Components(i)); x && x->Parent == box.BillTypeGroup) {
+                offered.push_back(std::string(x->DataValue));
+                x->Checked = std::string(x->DataValue) == "12" || std::string(x->DataValue) == "14";
+            }
+        Click(box.btnOk);
+    });
+    ASSERT_TRUE(OpenDraft('G'));
+    Modal.Verify();
+    auto* w = OpenedWindow<TfrmDraft>();
+    ASSERT_NE(w, nullptr);
+    // Orders are kept with the orders, never as drafts: not offered.
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "1") + std::count(offered.begin(), offered.end(), "11"), 0);
+    for (const char* t : {"2", "4", "12", "13", "14", "21", "23", "28"})
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), t), 1) << t;
+    EXPECT_EQ(w->Params->GetParamValue(bBilType), "12,14");
+    EXPECT_GT(RowOf(w->GrdMain, "BILID", std::to_string(sale)), 0);
+    EXPECT_GT(RowOf(w->GrdMain, "BILID", std::to_string(receipt)), 0);
+    EXPECT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(buy)), 0);
+    for (int r = 1; r < w->GrdMain->RowCount; ++r) {
+        const std::string type = Trim(w->GrdMain->GetCellByName("Biltype", r));
+        EXPECT_TRUE(type.empty() || type == "12" || type == "14") << r << " " << type;
+    }
+    EXPECT_EQ(Rows(w->GrdMain, "BILID"),
+              Scalar("select count(*) from d_Bilndx where Draft = 3 and BilType in (12, 14)").toInt());
+
+    // Every type ticked, or the condition left empty: every draft.
+    const int drafts = Scalar("select count(*) from d_Bilndx where Draft = 3").toInt();
+    for (const char* types : {"2,3,4,12,13,14,21,22,23,24,25,27,28,29,41,42,43,44,51,52,53,54", "", "0"}) {
+        w->Params->SetParamValue(bBilType, types);
+        w->LoadList();
+        EXPECT_EQ(Rows(w->GrdMain, "BILID"), drafts) << types;
+        EXPECT_GT(RowOf(w->GrdMain, "BILID", std::to_string(buy)), 0) << types;
+    }
+    // One type alone.
+    w->Params->SetParamValue(bBilType, "2");
+    w->LoadList();
+    EXPECT_EQ(Rows(w->GrdMain, "BILID"), Scalar("select count(*) from d_Bilndx where Draft = 3 and BilType = 2").toInt());
+    EXPECT_GT(RowOf(w->GrdMain, "BILID", std::to_string(buy)), 0);
+}
+
+// An operator without the right to open bills from the lists (调阅单据)
+// opens none by a double click or Enter either, in the drafts and in the
+// review list; with the right both open the draft.
+TEST_F(BillHelperWindowsTest, ListsOpenBillsOnlyWithTheRightToOpenThem)
+{
+    Switch(40, true);
+    Exec("update d_Biltype set Inputn = 2 where Biltype = 12");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '" + OperatorID + "')");
+    const int d = SaveBill('D', 12, "XS-R-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    ASSERT_GT(d, 0);
+    auto billWindows = [] {
+        int n = 0;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            n += dynamic_cast<TfrmBillParent*>(Screen->Forms(i)) != nullptr;
+        return n;
+    };
+    auto closeBills = [] {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* b = dynamic_cast<TfrmBillParent*>(Screen->Forms(i))) {
+                b->OnCloseQuery = nullptr;
+                delete b;
+            }
+    };
+    AcceptConditions();
+    ASSERT_TRUE(OpenDraft('G'));
+    Modal.Verify();
+    ASSERT_TRUE(OpenDraft('C'));
+    std::vector<TfrmDraft*> lists;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* w = dynamic_cast<TfrmDraft*>(Screen->Forms(i)))
+            lists.push_back(w);
+    ASSERT_EQ(lists.size(), 2u);
+    for (TfrmDraft* w : lists) {
+        SCOPED_TRACE(w->Title);
+        const int row = RowOf(w->GrdMain, "BILID", std::to_string(d));
+        ASSERT_GT(row, 0);
+        w->GrdMain->Row = row;
+        w->RightString = std::string(101, '1');
+        w->RightString[4] = '0';
+        DoubleClickCell(w->GrdMain, "NUMBER", row);
+        karst::uitest::PressKey(w->GrdMain->Grid(), VK_RETURN);
+        w->tbModifyClick();
+        EXPECT_EQ(billWindows(), 0);
+        w->RightString[4] = '1';
+        DoubleClickCell(w->GrdMain, "NUMBER", row);
+        EXPECT_EQ(billWindows(), 1);
+        closeBills();
+    }
+    EXPECT_EQ(Modal.Pending(), 0);
 }
 
 TEST_F(BillHelperWindowsTest, ReviewListOffersNoBatchActions)
