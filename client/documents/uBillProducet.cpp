@@ -183,8 +183,9 @@ void TfrmBillProducet::BottomAfterEdit(int col, int row)
         const std::string gid = Trim(GrdBottom->GetCellByName("GID", row));
         const double qty = StrToQty(GrdBottom->GetCellByName("NUM", row));
         double price = bpNumber(GrdBottom->GetCellByName("PRICE", row));
-        if (price == 0 && !gid.empty()) {
-            // No price: the goods' cost in the in warehouse.
+        if (price == 0 && !gid.empty() && CanViewCost) {
+            // No price: the goods' cost in the in warehouse. An operator who
+            // may not see costs is not shown it: he values the goods made.
             const std::string in = Trim(GetTitleValue("SID2", false));
             price = std::fabs(GetCostPrice(gid, in, StrToIntLoose(Trim(GrdBottom->GetCellByName("COSTKIND", row))), qty));
         }
@@ -227,6 +228,10 @@ void TfrmBillProducet::ShowInTotals()
     for (int r = 1; r < GrdBottom->RowCount - 1 && !made; ++r)
         made = !Trim(GrdBottom->GetCellByName("GID", r)).empty();
     AmountToStr(amount, made ? GrdMain->Amount : 0.0);
+    // That cost is hidden from whom may not see costs, as the total of the
+    // goods taken out is.
+    if (!CanViewCost)
+        amount = "***";
     lblInNum->Caption = "入库数量合计：" + num;
     lblInAmount->Caption = "入库金额合计：" + amount;
 }

@@ -884,6 +884,34 @@ TEST_F(ProducetWindowTest, TheGoodsMadeTotalIsTheCostOfTheGoodsTakenOut)
     EXPECT_NEAR(Num("select sum(CostAmount) from d_BilDetail where Kind = 2 and Bilid = " + std::to_string(id)), out3, 0.0101);
 }
 
+// An operator without the right to see costs sees no cost of the goods
+// taken out: neither their total nor the goods made's total, which is that
+// cost.
+TEST_F(ProducetWindowTest, WithoutTheCostRightNeitherTotalShowsTheCost)
+{
+    CanViewCost = false;
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "2");
+    ASSERT_GT(f->GrdMain->Amount, 0);
+    // The desktops held in 总仓 have a cost; a quantity typed without a
+    // price does not bring it in: the operator values the goods made.
+    ASSERT_GT(StockAmount("0000100001", "00001"), 0);
+    f->GrdBottom->SetCellByName("GID", 1, "0000100001");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("NUM"), 1, "1"));
+    EXPECT_EQ(StrToFloatLoose(f->GrdBottom->GetCellByName("PRICE", 1), "0.0000"), 0)
+        << f->GrdBottom->GetCellByName("PRICE", 1);
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("PRICE"), 1, "100"));
+    EXPECT_EQ(std::string(f->lblAmountZF->Caption), "出库金额合计 : ***");
+    EXPECT_EQ(std::string(f->lblInAmount->Caption), "入库金额合计：***");
+    CanViewCost = true;
+    f->ShowBillTotals();
+    EXPECT_NE(std::string(f->lblInAmount->Caption), "入库金额合计：***");
+}
+
 // After 保存 posts the bill the window holds a new one: the goods made are
 // empty lines again (as many as a new bill has) and their totals read 0.
 TEST_F(ProducetWindowTest, AfterThePostTheGoodsMadeStartAgainEmpty)
