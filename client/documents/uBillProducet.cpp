@@ -300,8 +300,11 @@ void TfrmBillProducet::ShowBillRows()
     ShowInTotals();
     ShowBillTotals();
     if (nDraft == 3) {
-        GrdMain->InsertRow(GrdMain->RowCount - 1);
-        GrdMain->ResetRow(GrdMain->RowCount - 2);
+        // A draft takes more lines in both grids: an empty one under each.
+        for (TVibGridsM* g : {GrdMain, GrdBottom}) {
+            g->InsertRow(g->RowCount - 1);
+            g->ResetRow(g->RowCount - 2);
+        }
     }
     SetBottomEditable(nDraft != 2);
     RefreshCostPrices();

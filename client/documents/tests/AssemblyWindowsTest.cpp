@@ -912,6 +912,30 @@ TEST_F(ProducetWindowTest, WithoutTheCostRightNeitherTotalShowsTheCost)
     EXPECT_NE(std::string(f->lblInAmount->Caption), "入库金额合计：***");
 }
 
+// A draft made from a template offers an empty line under its goods made,
+// as under its goods taken out: another goods made is picked there, and the
+// one the draft holds stays with its quantity.
+TEST_F(ProducetWindowTest, ADraftTakesAnotherGoodsMadeBesideItsOwn)
+{
+    const int id = Template(2, "0000200001", {{"0000300003", 2}});
+    ASSERT_GT(id, 0);
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->MakeFromTemplate(id, 3));
+    ASSERT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "0000300003");
+    const int last = f->GrdBottom->RowCount - 2;   // the last line above the totals row
+    ASSERT_GT(last, 1);
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", last)), "");
+    Chosen = {Goods("0000300002", "0302", "打印纸")};
+    f->GrdBottom->Row = last;
+    f->GrdBottom->Col = f->GrdBottom->Columns->ColumnIndex("GFULLNAME");
+    f->PickInGoods("");
+    Chosen.clear();
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "0000300003");
+    EXPECT_NEAR(StrToFloatLoose(f->GrdBottom->GetCellByName("NUM", 1), "0.0000"), 6, 1e-9);
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", last)), "0000300002");
+}
+
 // After 保存 posts the bill the window holds a new one: the goods made are
 // empty lines again (as many as a new bill has) and their totals read 0.
 TEST_F(ProducetWindowTest, AfterThePostTheGoodsMadeStartAgainEmpty)
