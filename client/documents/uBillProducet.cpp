@@ -89,6 +89,12 @@ void TfrmBillProducet::SetupForBillType()
     edtYF->Visible = false;
     lblYF->Visible = false;
     GrdBottom->Columns->AssignColumns(*GrdMain->Columns);
+    // Its prices and amounts are costs as well (the cost of the goods taken
+    // out shared, or a goods' cost brought in): hidden alike from whom may
+    // not see costs.
+    GrdBottom->CostColumns.Clear();
+    for (int i = 0; i < GrdMain->CostColumns.Count(); ++i)
+        GrdBottom->CostColumns.Add(GrdMain->CostColumns.Strings(i));
     // The goods made are valued by the operator.
     GrdBottom->Columns->SetReadOnly("PRICE", false);
     GrdBottom->DispTotal = true;
@@ -183,9 +189,8 @@ void TfrmBillProducet::BottomAfterEdit(int col, int row)
         const std::string gid = Trim(GrdBottom->GetCellByName("GID", row));
         const double qty = StrToQty(GrdBottom->GetCellByName("NUM", row));
         double price = bpNumber(GrdBottom->GetCellByName("PRICE", row));
-        if (price == 0 && !gid.empty() && CanViewCost) {
-            // No price: the goods' cost in the in warehouse. An operator who
-            // may not see costs is not shown it: he values the goods made.
+        if (price == 0 && !gid.empty()) {
+            // No price: the goods' cost in the in warehouse.
             const std::string in = Trim(GetTitleValue("SID2", false));
             price = std::fabs(GetCostPrice(gid, in, StrToIntLoose(Trim(GrdBottom->GetCellByName("COSTKIND", row))), qty));
         }

@@ -886,8 +886,9 @@ TEST_F(ProducetWindowTest, TheGoodsMadeTotalIsTheCostOfTheGoodsTakenOut)
 
 // An operator without the right to see costs sees no cost of the goods
 // taken out: neither their total nor the goods made's total, which is that
-// cost.
-TEST_F(ProducetWindowTest, WithoutTheCostRightNeitherTotalShowsTheCost)
+// cost, nor the goods made's prices and amounts, which share it (a price
+// left 0 takes the goods' cost, hidden as well), on screen or in print.
+TEST_F(ProducetWindowTest, WithoutTheCostRightNoFigureOfTheGoodsMadeShowsTheCost)
 {
     CanViewCost = false;
     auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
@@ -897,13 +898,17 @@ TEST_F(ProducetWindowTest, WithoutTheCostRightNeitherTotalShowsTheCost)
     Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
     Type(f, "NUM", 1, "2");
     ASSERT_GT(f->GrdMain->Amount, 0);
-    // The desktops held in 总仓 have a cost; a quantity typed without a
-    // price does not bring it in: the operator values the goods made.
     ASSERT_GT(StockAmount("0000100001", "00001"), 0);
     f->GrdBottom->SetCellByName("GID", 1, "0000100001");
     ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("NUM"), 1, "1"));
-    EXPECT_EQ(StrToFloatLoose(f->GrdBottom->GetCellByName("PRICE", 1), "0.0000"), 0)
-        << f->GrdBottom->GetCellByName("PRICE", 1);
+    EXPECT_GT(StrToFloatLoose(f->GrdBottom->GetCellByName("PRICE", 1), "0.0000"), 0);
+    auto view = karst::forms::Internal::PrintGridViewOf(f->GrdBottom);
+    ASSERT_NE(view, nullptr);
+    for (const char* column : {"PRICE", "AMOUNT"}) {
+        const int c = f->GrdBottom->Columns->ColumnIndex(column);
+        EXPECT_GE(f->GrdBottom->MaskedCols.IndexOf(std::to_string(c)), 0) << column;
+        EXPECT_EQ(view->PrintedCell(c, 1), "***") << column;
+    }
     ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("PRICE"), 1, "100"));
     EXPECT_EQ(std::string(f->lblAmountZF->Caption), "出库金额合计 : ***");
     EXPECT_EQ(std::string(f->lblInAmount->Caption), "入库金额合计：***");
