@@ -189,3 +189,30 @@ TEST(Production, ADraftFromATemplateScalesItsLines)
     }
     EXPECT_NEAR(b.real("select Amount from d_Bilndx where BilId = ? and Draft = 3", {Variant(id)}), 33, 1e-9);
 }
+
+TEST(Production, AcrossTheMonthEndAReversalGivesItsLayersBack)
+{
+    Books b;
+    ASSERT_EQ(b.post(ph(2, "01-05", "S1"), {{"G2", 10, 4}, {"G1", 10, 10}}), 0);
+    long long a1 = 0, a2 = 0;
+    ASSERT_EQ(b.post(ph(23, "01-20"), {{"G2", 5, 0}, {"G1", 2, 0}, pm("G5", 1, 40)}, &a1), 0);
+    EXPECT_NEAR(pCost(b, a1, "G5", 2), 40, 1e-9);
+    b.s().exec("update d_MonthProc set Closed = 1 where period = 1");
+    b.s().exec("update d_SystemData set SValue = '2' where SName = 'Period'");
+    ASSERT_EQ(b.post(ph(2, "02-03", "S1"), {{"G2", 10, 6}}), 0);
+    ASSERT_EQ(b.post(ph(23, "02-05"), {{"G2", 8, 0}, pm("G3", 2, 1)}, &a2), 0);
+    EXPECT_NEAR(pCost(b, a2, "G3", 2), 38, 1e-9);
+    EXPECT_EQ(b.reverse(a1, "01-25"), -12);
+    ASSERT_EQ(b.reverse(a1, "02-06"), 0);
+    EXPECT_NEAR(pValue(b, "G1"), 100, 1e-9);
+    EXPECT_NEAR(pValue(b, "G5"), 0, 1e-9);
+    ASSERT_EQ(b.post(ph(2, "02-04", "S1"), {{"G2", 10, 5}}), 0);
+    EXPECT_NEAR(pCost(b, a2, "G3", 2), 38, 1e-9);
+    EXPECT_NEAR(pNum(b, "G2"), 22, 1e-9);
+    EXPECT_NEAR(pValue(b, "G2"), 112, 1e-9);
+    // The next issue of G2 takes the layer the reversal gave back first.
+    long long s = 0;
+    ASSERT_EQ(b.post(ph(12, "02-07", "C1"), {{"G2", 6, 9}}, &s), 0);
+    EXPECT_NEAR(pCost(b, s, "G2", 1), 5 * 4 + 6, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
