@@ -89,6 +89,12 @@ void TfrmBillProducet::SetupForBillType()
     edtYF->Visible = false;
     lblYF->Visible = false;
     GrdBottom->Columns->AssignColumns(*GrdMain->Columns);
+    // Its prices and amounts are costs as well (the cost of the goods taken
+    // out shared, or a goods' cost brought in): hidden alike from whom may
+    // not see costs.
+    GrdBottom->CostColumns.Clear();
+    for (int i = 0; i < GrdMain->CostColumns.Count(); ++i)
+        GrdBottom->CostColumns.Add(GrdMain->CostColumns.Strings(i));
     // The goods made are valued by the operator.
     GrdBottom->Columns->SetReadOnly("PRICE", false);
     GrdBottom->DispTotal = true;
@@ -227,6 +233,10 @@ void TfrmBillProducet::ShowInTotals()
     for (int r = 1; r < GrdBottom->RowCount - 1 && !made; ++r)
         made = !Trim(GrdBottom->GetCellByName("GID", r)).empty();
     AmountToStr(amount, made ? GrdMain->Amount : 0.0);
+    // That cost is hidden from whom may not see costs, as the total of the
+    // goods taken out is.
+    if (!CanViewCost)
+        amount = "***";
     lblInNum->Caption = "入库数量合计：" + num;
     lblInAmount->Caption = "入库金额合计：" + amount;
 }
@@ -295,8 +305,11 @@ void TfrmBillProducet::ShowBillRows()
     ShowInTotals();
     ShowBillTotals();
     if (nDraft == 3) {
-        GrdMain->InsertRow(GrdMain->RowCount - 1);
-        GrdMain->ResetRow(GrdMain->RowCount - 2);
+        // A draft takes more lines in both grids: an empty one under each.
+        for (TVibGridsM* g : {GrdMain, GrdBottom}) {
+            g->InsertRow(g->RowCount - 1);
+            g->ResetRow(g->RowCount - 2);
+        }
     }
     SetBottomEditable(nDraft != 2);
     RefreshCostPrices();

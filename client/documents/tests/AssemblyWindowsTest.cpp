@@ -884,6 +884,63 @@ TEST_F(ProducetWindowTest, TheGoodsMadeTotalIsTheCostOfTheGoodsTakenOut)
     EXPECT_NEAR(Num("select sum(CostAmount) from d_BilDetail where Kind = 2 and Bilid = " + std::to_string(id)), out3, 0.0101);
 }
 
+// An operator without the right to see costs sees no cost of the goods
+// taken out: neither their total nor the goods made's total, which is that
+// cost, nor the goods made's prices and amounts, which share it (a price
+// left 0 takes the goods' cost, hidden as well), on screen or in print.
+TEST_F(ProducetWindowTest, WithoutTheCostRightNoFigureOfTheGoodsMadeShowsTheCost)
+{
+    CanViewCost = false;
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(f, "NUM", 1, "2");
+    ASSERT_GT(f->GrdMain->Amount, 0);
+    ASSERT_GT(StockAmount("0000100001", "00001"), 0);
+    f->GrdBottom->SetCellByName("GID", 1, "0000100001");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("NUM"), 1, "1"));
+    EXPECT_GT(StrToFloatLoose(f->GrdBottom->GetCellByName("PRICE", 1), "0.0000"), 0);
+    auto view = karst::forms::Internal::PrintGridViewOf(f->GrdBottom);
+    ASSERT_NE(view, nullptr);
+    for (const char* column : {"PRICE", "AMOUNT"}) {
+        const int c = f->GrdBottom->Columns->ColumnIndex(column);
+        EXPECT_GE(f->GrdBottom->MaskedCols.IndexOf(std::to_string(c)), 0) << column;
+        EXPECT_EQ(view->PrintedCell(c, 1), "***") << column;
+    }
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("PRICE"), 1, "100"));
+    EXPECT_EQ(std::string(f->lblAmountZF->Caption), "出库金额合计 : ***");
+    EXPECT_EQ(std::string(f->lblInAmount->Caption), "入库金额合计：***");
+    CanViewCost = true;
+    f->ShowBillTotals();
+    EXPECT_NE(std::string(f->lblInAmount->Caption), "入库金额合计：***");
+}
+
+// A draft made from a template offers an empty line under its goods made,
+// as under its goods taken out: another goods made is picked there, and the
+// one the draft holds stays with its quantity.
+TEST_F(ProducetWindowTest, ADraftTakesAnotherGoodsMadeBesideItsOwn)
+{
+    const int id = Template(2, "0000200001", {{"0000300003", 2}});
+    ASSERT_GT(id, 0);
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->MakeFromTemplate(id, 3));
+    ASSERT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "0000300003");
+    const int last = f->GrdBottom->RowCount - 2;   // the last line above the totals row
+    ASSERT_GT(last, 1);
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", last)), "");
+    Chosen = {Goods("0000300002", "0302", "打印纸")};
+    f->GrdBottom->Row = last;
+    f->GrdBottom->Col = f->GrdBottom->Columns->ColumnIndex("GFULLNAME");
+    f->PickInGoods("");
+    Chosen.clear();
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "0000300003");
+    EXPECT_NEAR(StrToFloatLoose(f->GrdBottom->GetCellByName("NUM", 1), "0.0000"), 6, 1e-9);
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", last)), "0000300002");
+}
+
 // After 保存 posts the bill the window holds a new one: the goods made are
 // empty lines again (as many as a new bill has) and their totals read 0.
 TEST_F(ProducetWindowTest, AfterThePostTheGoodsMadeStartAgainEmpty)
