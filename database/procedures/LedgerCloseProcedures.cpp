@@ -590,7 +590,7 @@ std::string closeMonthEnd(const std::string& d)
 std::string closeDayAfter(const std::string& d)
 {
     const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
-    char out[16];
+    char out[40];
     std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, day + 1);
     if (procCalendarDate(out))
         return out;
@@ -601,7 +601,7 @@ std::string closeDayAfter(const std::string& d)
 std::string closeDayBefore(const std::string& d)
 {
     const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
-    char out[16];
+    char out[40];
     if (day > 1)
         std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, day - 1);
     else
