@@ -586,6 +586,29 @@ std::string closeMonthEnd(const std::string& d)
     return out;
 }
 
+// The day after a date and the day before it.
+std::string closeDayAfter(const std::string& d)
+{
+    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
+    char out[40];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, day + 1);
+    if (procCalendarDate(out))
+        return out;
+    std::snprintf(out, sizeof out, "%04d-%02d-01", m < 12 ? y : y + 1, m < 12 ? m + 1 : 1);
+    return out;
+}
+
+std::string closeDayBefore(const std::string& d)
+{
+    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
+    char out[40];
+    if (day > 1)
+        std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, day - 1);
+    else
+        std::snprintf(out, sizeof out, "%04d-%02d-01", m > 1 ? y : y - 1, m > 1 ? m - 1 : 12);
+    return day > 1 ? std::string(out) : closeMonthEnd(out);
+}
+
 // The cashier's and the payroll's part of the year close.
 //
 // Cashier: every book's balance at the year end becomes its new opening
@@ -687,17 +710,31 @@ void closeKeepOpenBills(Session& s)
 // periods move on a year.
 void closeCarryYear(Session& s, bool dropDeleted)
 {
-    // The new year's periods: calendar months stay calendar months.
+    // The new year's periods: each starts a year after the old one did,
+    // and ends on the day before the next one starts, so that no day falls
+    // between two periods (a February 29 stays inside its period); the
+    // first starts on the day after the old year ended (a first year begun
+    // inside a month is followed by a whole year), the last ends a year
+    // after the old last did, a calendar month at its month's end.
     std::vector<std::pair<std::string, std::string>> periods;
+    std::string lastEnd;
+    bool lastCalendar = false;
     for (const auto& row : s.query("select StartDate, EndDate from d_MonthProc where period between 1 and 12 order by period").rows) {
         const std::string start = procText(row[0]), end = procText(row[1]);
         if (!procCalendarDate(start) || !procCalendarDate(end))
             throw std::runtime_error("bad period dates");
-        const bool calendar = start.substr(8) == "01" && end.substr(0, 7) == start.substr(0, 7) &&
-                              end == closeMonthEnd(start);
-        const std::string ns = closeNextYear(start);
-        const std::string ne = calendar ? closeMonthEnd(ns) : closeNextYear(end);
-        periods.emplace_back(ns, ne);
+        lastCalendar = start.substr(8) == "01" && end.substr(0, 7) == start.substr(0, 7) && end == closeMonthEnd(start);
+        lastEnd = end;
+        periods.emplace_back(closeNextYear(start), std::string());
+    }
+    if (!periods.empty()) {
+        periods.front().first = closeDayAfter(lastEnd);
+        for (size_t i = 0; i + 1 < periods.size(); ++i)
+            periods[i].second = closeDayBefore(periods[i + 1].first);
+        periods.back().second = lastCalendar ? closeMonthEnd(periods.back().first) : closeNextYear(lastEnd);
+        for (const auto& [start, end] : periods)
+            if (end < start)
+                throw std::runtime_error("bad period dates");
     }
     const std::string oldStart = procText(s.scalar("select StartDate from d_MonthProc where period = 1"));
     const std::string oldEnd = procText(s.scalar("select EndDate from d_MonthProc where period = 12"));

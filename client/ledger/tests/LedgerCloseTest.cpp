@@ -987,5 +987,160 @@ TEST_F(LedgerClose, PeriodsAreListedAndFixedOnceTheBooksStart)
     Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
 }
 
+
+// Two year ends as the accountant goes through them: the year's profit is
+// carried month by month and moved to 利润分配 in December, the year is
+// closed, January opens on December's closing in every book (trial
+// balance, detail ledger, the employee book of 其他应收款, the balance
+// sheet), its profit statement counts the year afresh, a voucher dated in
+// the closed year is refused, and the second year closes the same way.
+TEST_F(LedgerClose, TwoYearEndsOpenEachYearOnTheLastOnesClosing)
+{
+    karst::uitest::TestApplication();
+    const long long year1 = karst::database::DemoYear;
+    const auto closeYear = [&](int lastMonth) {
+        for (int m = CurrentMonth(); m <= lastMonth; m = CurrentMonth()) {
+            AuditAll();
+            CarryIfNeeded(m);
+            ASSERT_EQ(Post().rc, 0);
+            std::string message;
+            ASSERT_EQ(MonthOver(0, &message), 0) << m << message;
+        }
+    };
+    const auto trial = [&](const std::string& begin, const std::string& end) {
+        TClientDataSet ds;
+        DmOpenProc("D_CW_AccountBalance;1", {"@szBeginDate", "@szEndDate", "@szBaccount", "@szEaccount", "@nInclude"},
+                   {Variant(begin), Variant(end), Variant(""), Variant(""), Variant(1)}, &ds);
+        std::map<std::string, std::vector<double>> out; // init, debit, credit, year debit, year credit, end
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out[ds.FieldByName("ID")->AsString()] = {
+                ds.FieldByName("InitAmount")->AsFloat(), ds.FieldByName("D2")->AsFloat(),     ds.FieldByName("C2")->AsFloat(),
+                ds.FieldByName("DebitLj")->AsFloat(),    ds.FieldByName("LendLj")->AsFloat(), ds.FieldByName("EndAmount")->AsFloat()};
+        return out;
+    };
+    const auto employeeBook = [&](const std::string& begin, const std::string& end) {
+        TClientDataSet ds;
+        DmOpenProc("D_CW_FeiYongBook;1", {"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"},
+                   {Variant("E"), Variant("0000100006"), Variant(""), Variant(""), Variant(""), Variant(begin), Variant(end),
+                    Variant("1")},
+                   &ds);
+        std::map<std::string, std::pair<double, double>> out; // opening, closing
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const double opening = ds.FieldByName("Amount")->AsFloat();
+            out[ds.FieldByName("ID")->AsString()] = {
+                opening, opening + ds.FieldByName("Debit")->AsFloat() - ds.FieldByName("Credit")->AsFloat()};
+        }
+        return out;
+    };
+    const auto opening = [&](const char* bid, const std::string& begin) {
+        TClientDataSet ds;
+        DmOpenProc("D_CW_SubAccount;1", {"@szAccount", "@szBeginDate", "@szEndDate", "@nInclude", "@nMode"},
+                   {Variant(bid), Variant(begin), Variant(begin), Variant(1), Variant(1)}, &ds);
+        return ds.IsEmpty() ? -999999.0 : ds.FieldByName("QC")->AsFloat();
+    };
+
+    // December of the first year: 1000 sold by 财务部, 300 spent by 张伟,
+    // 500 advanced to 张伟.
+    closeYear(11);
+    VHead h;
+    h.date = Day("12-10");
+    ASSERT_EQ(Save(h, {{"0000100003", 1000, 0, "收现"}, {"0000300001", 0, 1000, "收现", "", "", "00002"}}), 0);
+    ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "差旅", "", "00001"}, {"0000100003", 0, 300, "差旅"}}), 0);
+    ASSERT_EQ(Save(h, {{"0000100006", 500, 0, "借支", "", "00001"}, {"0000100003", 0, 500, "借支"}}), 0);
+    AuditAll();
+    CarryIfNeeded(12);
+    ASSERT_EQ(Post().rc, 0);
+    TClientDataSet dec;
+    ASSERT_TRUE(LoadStatementAccounts(dec));
+    auto g12 = ComputeStatement('G', dec, 12, 12);
+    EXPECT_NEAR(StatementCell(*g12, 'C', 16), 700, Cent);
+    // The year's profit is what 本年利润 received; it moves to 利润分配.
+    const double profit1 = Real("select LendYe12 - DebitYe12 from d_Bursary where Id = '0000500004'") -
+                           Real("select LendYe0 - DebitYe0 from d_Bursary where Id = '0000500004'");
+    auto gYear = ComputeStatement('G', dec, 0, 12);
+    EXPECT_NEAR(StatementCell(*gYear, 'D', 16), profit1, Cent);
+    const double toDistribute = Real("select LendYe12 - DebitYe12 from d_Bursary where Id = '0000500004'");
+    h.date = Day("12-31");
+    ASSERT_EQ(Save(h, {{"0000500004", toDistribute, 0, "结转本年利润"}, {"0000500005", 0, toDistribute, "结转本年利润"}}), 0);
+    closeYear(12);
+    TClientDataSet dec2;
+    ASSERT_TRUE(LoadStatementAccounts(dec2));
+    auto b12 = ComputeStatement('B', dec2, 12, 12);
+    EXPECT_NEAR(StatementCell(*b12, 'D', 19), StatementCell(*b12, 'H', 19), Cent);
+    // Retained profit grew by the year's profit.
+    EXPECT_NEAR(StatementCell(*b12, 'H', 17) - StatementCell(*b12, 'G', 17), profit1, Cent);
+    const auto closing1 = trial(Day("01-01"), Day("12-31"));
+    const auto employees1 = employeeBook(Day("12-01"), Day("12-31"));
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+
+    // January of the second year.
+    const std::string y2 = std::to_string(year1 + 1);
+    const auto jan = trial(y2 + "-01-01", y2 + "-01-31");
+    ASSERT_FALSE(jan.empty());
+    for (const auto& [id, f] : closing1) {
+        const auto it = jan.find(id);
+        const double init = it == jan.end() ? 0 : it->second[0];
+        EXPECT_NEAR(init, f[5], Cent) << id;
+        if (it != jan.end())
+            for (size_t k = 1; k <= 4; ++k)
+                EXPECT_NEAR(it->second[k], 0, Cent) << id << " " << k;
+    }
+    EXPECT_NEAR(jan.at("0000500004")[0], 0, Cent);
+    EXPECT_NEAR(opening("0000100003", y2 + "-01-01"), closing1.at("0000100003")[5], Cent);
+    EXPECT_NEAR(opening("0000500005", y2 + "-01-01"), closing1.at("0000500005")[5], Cent);
+    for (const auto& [eid, f] : employees1)
+        EXPECT_NEAR(employeeBook(y2 + "-01-01", y2 + "-01-31")[eid].first, f.second, Cent) << eid;
+    // A voucher dated in the closed year is refused.
+    h.date = Day("12-20");
+    EXPECT_LT(Save(h, CashSale(10)), 0);
+
+    // The second year: 2000 sold, 600 spent, 张伟 pays back 200.
+    h.date = y2 + "-01-15";
+    ASSERT_EQ(Save(h, {{"0000100003", 2000, 0, "收现"}, {"0000300001", 0, 2000, "收现", "", "", "00004"}}), 0);
+    ASSERT_EQ(Save(h, {{"0000400007", 600, 0, "办公", "", "", "00002"}, {"0000100003", 0, 600, "办公"}}), 0);
+    ASSERT_EQ(Save(h, {{"0000100003", 200, 0, "还款"}, {"0000100006", 0, 200, "还款", "", "00001"}}), 0);
+    AuditAll();
+    CarryIfNeeded(1);
+    ASSERT_EQ(Post().rc, 0);
+    TClientDataSet jan2;
+    ASSERT_TRUE(LoadStatementAccounts(jan2));
+    auto g1 = ComputeStatement('G', jan2, 1, 1);
+    EXPECT_NEAR(StatementCell(*g1, 'C', 16), 1400, Cent);
+    EXPECT_NEAR(StatementCell(*g1, 'D', 16), 1400, Cent);
+    EXPECT_NEAR(StatementCell(*g1, 'D', 1), 2000, Cent);
+    auto b1 = ComputeStatement('B', jan2, 1, 1);
+    EXPECT_NEAR(StatementCell(*b1, 'D', 19), StatementCell(*b1, 'H', 19), Cent);
+    EXPECT_NEAR(StatementCell(*b1, 'G', 17), StatementCell(*b12, 'H', 17), Cent);
+    EXPECT_NEAR(StatementCell(*b1, 'H', 17) - StatementCell(*b1, 'G', 17), 1400, Cent);
+    for (int line = 1; line <= 19; ++line) {
+        EXPECT_NEAR(StatementCell(*b1, 'C', line), StatementCell(*b12, 'D', line), Cent) << line;
+        EXPECT_NEAR(StatementCell(*b1, 'G', line), StatementCell(*b12, 'H', line), Cent) << line;
+    }
+
+    // The second year end, the profit moved to 利润分配 again.
+    closeYear(11);
+    const double toDistribute2 = Real("select LendYe12 - DebitYe12 from d_Bursary where Id = '0000500004'");
+    EXPECT_NEAR(toDistribute2, 1400, Cent);
+    h.date = y2 + "-12-31";
+    ASSERT_EQ(Save(h, {{"0000500004", toDistribute2, 0, "结转本年利润"}, {"0000500005", 0, toDistribute2, "结转本年利润"}}), 0);
+    closeYear(12);
+    const auto closing2 = trial(y2 + "-01-01", y2 + "-12-31");
+    EXPECT_NEAR(closing2.at("0000500005")[5], closing1.at("0000500005")[5] - 1400, Cent);
+    const auto employees2 = employeeBook(y2 + "-12-01", y2 + "-12-31");
+    EXPECT_NEAR(employees2.at("00001").second, employees1.at("00001").second - 200, Cent);
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    const std::string y3 = std::to_string(year1 + 2);
+    const auto jan3 = trial(y3 + "-01-01", y3 + "-01-31");
+    for (const auto& [id, f] : closing2) {
+        const auto it = jan3.find(id);
+        EXPECT_NEAR(it == jan3.end() ? 0 : it->second[0], f[5], Cent) << id;
+    }
+    for (const auto& [eid, f] : employees2)
+        EXPECT_NEAR(employeeBook(y3 + "-01-01", y3 + "-01-31")[eid].first, f.second, Cent) << eid;
+    EXPECT_EQ(Count("select SValue from d_SystemData where SName = 'CurrentYear'"), year1 + 2);
+    EXPECT_EQ(Scalar("select StartDate from d_MonthProc where period = 1").toString(), y3 + "-01-01");
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 12").toString(), y3 + "-12-31");
+}
+
 } // namespace
 } // namespace ledgertest

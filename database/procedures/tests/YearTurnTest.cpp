@@ -348,6 +348,77 @@ TEST(YearTurn, TheStockOfTheLastDayIsTheNewYearsOpening)
     EXPECT_NEAR(before["goods G2"], 5, 1e-9);
 }
 
+// The year after a close starts on the day after the closed year ended
+// and runs for a year with no day left out: after a first year that began
+// inside January, the next starts on January 1; after a same-day chain
+// ending on the 28th, the days up to December 31 are the next year's
+// first; a February of a leap year keeps its 29th. Each case: the
+// closed year's periods, the first and last day of the next year and a
+// day of it that must take a bill.
+TEST(YearTurn, TheNextYearStartsTheDayAfterTheClosedOneEnds)
+{
+    auto day = [](int year, int month, int d) {
+        char out[32];
+        std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, month, d);
+        return std::string(out);
+    };
+    struct Case {
+        const char* name;
+        int year;
+        std::vector<std::pair<std::string, std::string>> periods;
+        std::string first, last, billDay;
+    };
+    std::vector<Case> cases;
+    {
+        // Begun on January 15, then calendar months.
+        Case c{"begun inside January", 2026, {}, "2027-01-01", "2027-12-31", "2027-01-05"};
+        c.periods.push_back({"2026-01-15", "2026-01-31"});
+        const int ends[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        for (int m = 2; m <= 12; ++m)
+            c.periods.push_back({day(2026, m, 1), day(2026, m, ends[m])});
+        cases.push_back(c);
+    }
+    {
+        // The chain from January 30: January 31 to February 28, then the
+        // 1st or 29th to the 28th; the next year holds February 29.
+        Case c{"same-day chain from January 30", 2027, {}, "2027-12-29", "2028-12-28", "2028-01-02"};
+        c.periods.push_back({"2027-01-01", "2027-01-30"});
+        c.periods.push_back({"2027-01-31", "2027-02-28"});
+        c.periods.push_back({"2027-03-01", "2027-03-28"});
+        for (int m = 4; m <= 12; ++m)
+            c.periods.push_back({day(2027, m - 1, 29), day(2027, m, 28)});
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Books b;
+        b.s().exec("delete from d_MonthProc");
+        for (size_t i = 0; i < c.periods.size(); ++i)
+            b.s().exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (?, ?, ?, 0)",
+                       {Variant(static_cast<long long>(i + 1)), Variant(c.periods[i].first), Variant(c.periods[i].second)});
+        b.s().exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (13, ?, ?, 0)",
+                   {Variant(c.periods.back().second), Variant(c.periods.back().second)});
+        ASSERT_NO_FATAL_FAILURE(closeTheYear(b));
+        const auto next = b.s().query("select period, StartDate, EndDate from d_MonthProc where period between 1 and 12"
+                                      " order by period");
+        ASSERT_EQ(next.rows.size(), 12u);
+        EXPECT_EQ(next.rows.front()[1].toString(), c.first);
+        EXPECT_EQ(next.rows.back()[2].toString(), c.last);
+        // Each period starts on the day after the one before ends.
+        for (size_t i = 1; i < next.rows.size(); ++i) {
+            const std::string end = next.rows[i - 1][2].toString();
+            const std::string start = next.rows[i][1].toString();
+            const int y = std::stoi(end.substr(0, 4)), m = std::stoi(end.substr(5, 2)), d = std::stoi(end.substr(8, 2));
+            const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+            const int monthDays[] = {0, 31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            const std::string after = d < monthDays[m] ? day(y, m, d + 1) : m < 12 ? day(y, m + 1, 1) : day(y + 1, 1, 1);
+            EXPECT_EQ(start, after) << "period " << i + 1;
+        }
+        EXPECT_EQ(b.post(head(2, c.billDay, "S1", 10), {{"G1", 1, 10}}), 0);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
 // An accounting year whose months run from the 26th to the 25th starts in
 // the December before its calendar year: those days are days of its first
 // period, for bills and their vouchers alike, in the first year and in
