@@ -711,12 +711,10 @@ void TfrmReport::FormalCheckRows(std::vector<int>& parents, std::vector<int>& mi
             continue;
         }
         bool any = false, allOne = true;
-        int total = 0;
         for (int c = first; c <= last; ++c) {
             const int n = StrToIntLoose(TraceGrid->GetCells(c, r));
             any = any || n != 0;
             allOne = allOne && n == 1;
-            total += n;
         }
         if (StrToIntLoose(TraceGrid->GetCells(0, r)) != 0) {
             if (any)
@@ -728,8 +726,7 @@ void TfrmReport::FormalCheckRows(std::vector<int>& parents, std::vector<int>& mi
             continue;
         if (Kind == 'G' && (cls == 1 || cls == 2 || cls == 5))
             continue;
-        // Cash-flow items: the inflow and outflow counters together must be 1.
-        if (Kind == 'C' ? total != 1 : !allOne)
+        if (!allOne)
             uneven.push_back(r);
     }
 }

@@ -2,6 +2,7 @@
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 #include "LedgerCloseProcedures.h"
+#include "StatementProcedures.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -555,6 +556,12 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    // Whatever named the old voucher names the new one.
                    const std::vector<Variant> ids{Variant(newId), Variant(oldId)};
                    s.exec("update D_cn_MoneyData set BilId = ? where BilId = ?", ids);
+                   // Changed so that it moves no money, the voucher has no
+                   // cash flow left: its allocation would count money that
+                   // never moved, with no voucher listed to correct it.
+                   s.exec("delete from D_cn_MoneyData where BilId = ? and not exists (select 1 from d_cw_Account a"
+                          " where a.BilId = ? and " + StatementMoneyAccount("a.BId") + ")",
+                          {Variant(newId), Variant(newId)});
                    s.exec("update d_Bilndx set VchBilId = ? where VchBilId = ?", ids);
                    s.exec("update d_cn_BankAccount set BilId = ?, BilCode = 0 where BilId = ?", ids);
                    // The stored lines are new rows: an entry follows its line to the new
@@ -735,6 +742,12 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                           " select ?, LineNo, BId, Uid, Eid, Did, Biltype, ?, ?, readonly, -debit, -lend, memo, -Amount,"
                           " -DebitNum, -LendNum, Kindtype from d_cw_Account where BilId = ? order by LineNo, Rec",
                           {Variant(redId), Variant(date), Variant(period), Variant(id)});
+                   // The red voucher takes back the cash flow of the voucher as
+                   // it takes back its lines: its allocation is the negated one
+                   // (the voucher window allocates no red voucher).
+                   s.exec("insert into D_cn_MoneyData (TypeID, BilId, period, InAmount, OutAmount)"
+                          " select TypeID, ?, ?, -InAmount, -OutAmount from D_cn_MoneyData where BilId = ? order by Rec",
+                          {Variant(redId), Variant(period), Variant(id)});
                    s.exec("update d_CW_Bilndx set RedOld = 'T', RedBilId = ? where BilId = ?", {Variant(redId), Variant(id)});
                    ledgerApply(s, redId, 1, books.current());
                    return 0;

@@ -57,6 +57,11 @@ const char* kStmtCells = "Mid, RowNo, A, B, C, D, E, F, G, H";
 
 } // namespace
 
+std::string StatementMoneyAccount(const std::string& column)
+{
+    return "substr(" + column + ", 1, 10) in ('0000100003', '0000100004', '0000100021')";
+}
+
 void RegisterStatementProcedures(ProcedureRegistry& r)
 {
     // Lines of a formula set (@Mid 0), of an archive (@Mid > 0), or with
@@ -240,9 +245,7 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                const long long from = procInt(c["@szPeriodBegin"]);
                const long long to = procInt(c["@szPeriodEnd"]);
                const bool withDone = procText(c["@szMode"]) == "1";
-               // The money accounts of 货币资金: cash, bank and other monetary
-               // funds; money moved among them is no cash flow.
-               const std::string cash = "substr(a.BId, 1, 10) in ('0000100003', '0000100004', '0000100021')";
+               const std::string cash = StatementMoneyAccount("a.BId");
                ResultSet rows = s.query(
                    "select * from (select b.Date as Date, coalesce(t.Name, '') || '-' || substr('0000' || b.No, -4) as TypeName,"
                    " coalesce(u.FullName, '') as BFullName, a.memo as memo, a.debit as debit, a.lend as lend,"

@@ -7,9 +7,16 @@
 #pragma once
 #include "platform/sql/Procedures.h"
 
+#include <string>
+
 namespace karst::database {
 
 // Adds the procedures, replacing any of the same names.
 void RegisterStatementProcedures(karst::sql::ProcedureRegistry& registry);
+
+// The SQL condition that the account id in `column` is a money account of
+// 货币资金 (cash, bank or other monetary funds): the lines whose movements
+// the cash-flow items take up; money moved among them is no cash flow.
+std::string StatementMoneyAccount(const std::string& column);
 
 } // namespace karst::database

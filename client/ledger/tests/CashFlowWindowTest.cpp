@@ -821,6 +821,56 @@ TEST_F(StatementWindow, CashFlowStatementSaysWhatNobodyAllocated)
         << std::string(f->lblUnallotted->Caption);
 }
 
+// Money that moves against an item's direction belongs to that item's
+// line: a refund paid to a customer comes off the cash received from
+// sales, a refund received from a supplier off the cash paid for goods.
+// Worked by hand: the refund of 300 and the repayment of 200 move line 2
+// by -300, line 6 by -200, the subtotals with them and the net increase
+// by -300 + 200 = -100, the change of cash and bank the two vouchers make;
+// the formula check finds every item named once each way.
+TEST_F(StatementWindow, CashFlowLinesNetMoneyAllocatedAgainstTheItemsDirection)
+{
+    TfrmReport* f = OpenReport('C');
+    ASSERT_NE(f, nullptr);
+    f->SumFor(3);
+    const auto cell = [f](int line) { return StrToAmount(f->StatementGrid->GetCells(3, line)); };
+    std::map<int, double> before;
+    for (int line : {2, 5, 6, 10, 11, 33})
+        before[line] = cell(line);
+    const double unallotted = f->UnallottedAmount;
+
+    VHead h;
+    h.date = Day("03-22");
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000300001", 300, 0, "销售退回退款"}, {"0000100003", 0, 300, "销售退回退款"}}), 0);
+    const long long refund = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000100004", 200, 0, "供应商退回货款"}, {"0000100001", 0, 200, "供应商退回货款"}}), 0);
+    const long long repaid = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    const auto allot = [](long long bil, const char* item, double in, double out) {
+        return DmExecuteProc("d_cn_CashDataFlux;1", {"@szBilId", "@szDate", "@InAmount", "@OutAmount", "@szTypeId", "@szMode"},
+                             {Variant(std::to_string(bil)), Variant(Day("03-22")), Variant(in), Variant(out), Variant(item),
+                              Variant("R")});
+    };
+    ASSERT_EQ(allot(refund, "1", 0, 300), 0);
+    ASSERT_EQ(allot(repaid, "4", 200, 0), 0);
+    f->SumFor(3);
+
+    const std::map<int, double> moved{{2, -300}, {5, -300}, {6, -200}, {10, -200}, {11, -100}, {33, -100}};
+    for (const auto& [line, by] : moved)
+        EXPECT_NEAR(cell(line) - before[line], by, 0.005) << "line " << line;
+    // Both vouchers are allocated in full: nothing more is left out.
+    EXPECT_NEAR(f->UnallottedAmount, unallotted, 0.005);
+
+    std::vector<std::string> parents, missing, uneven;
+    f->FormalCheck(parents, missing, uneven);
+    EXPECT_TRUE(parents.empty());
+    EXPECT_TRUE(missing.empty());
+    EXPECT_TRUE(uneven.empty()) << uneven.size() << " " << (uneven.empty() ? "" : uneven.front());
+    // An item named for its inflow only is named unevenly.
+    f->FormulaGrid->SetCells(3, 3, "=(01,流入)");
+    f->FormalCheck(parents, missing, uneven);
+    EXPECT_EQ(uneven, std::vector<std::string>{"01"});
+}
+
 TEST_F(StatementWindow, BalanceSheetComputesSavesLocksAndArchives)
 {
     TfrmReport* f = OpenReport('B');

@@ -364,6 +364,100 @@ TEST_F(Statements, AnAccountNamedByAStatementFormulaIsNotDeleted)
     EXPECT_EQ(Count("select count(*) from d_Bursary where Id = '" + id + "'"), 0);
 }
 
+// A voucher changed after its allocation: while it still moves money its
+// allocation follows it (finished again only when the amount still agrees);
+// changed so that it moves no money at all, it takes its allocation out of
+// the items' sums, which would otherwise count cash that never moved, with
+// no voucher left in the allocation list to correct it.
+TEST_F(Statements, AChangedVoucherKeepsItsAllocationOnlyWhileItMovesMoney)
+{
+    const auto last = [this] { return Count("select max(BilId) from d_CW_Bilndx where draft = 2"); };
+    const auto inMarch = [this](int item) {
+        EXPECT_EQ(CashSum(3), 0);
+        return Real("select InAmount3 from d_CN_MoneyType where ID = " + std::to_string(item));
+    };
+    const auto isOver = [](long long bil) {
+        TClientDataSet cred;
+        DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"},
+                   {Variant("3"), Variant("3"), Variant("1")}, &cred);
+        for (cred.First(); !cred.Eof(); cred.Next())
+            if (cred.FieldByName("BilID")->AsInteger() == bil)
+                return cred.FieldByName("IsOver")->AsString();
+        return std::string("not listed");
+    };
+    const double item3 = inMarch(3);
+    VHead h;
+    h.date = Day("03-26");
+    ASSERT_EQ(Save(h, CashSale(1000, "收押金")), 0);
+    long long id = last();
+    ASSERT_EQ(Flux(id, "3", 1000, 0), 0);
+    EXPECT_NEAR(inMarch(3), item3 + 1000, Cent);
+    EXPECT_EQ(isOver(id), "0");
+
+    // The memo changed: the allocation stays, still finished.
+    ASSERT_EQ(Save(h, CashSale(1000, "收押金（更正摘要）"), static_cast<int>(id)), 0);
+    id = last();
+    EXPECT_NEAR(inMarch(3), item3 + 1000, Cent);
+    EXPECT_EQ(isOver(id), "0");
+    // The amount changed: the allocation stays and the voucher is open again.
+    ASSERT_EQ(Save(h, CashSale(800, "收押金"), static_cast<int>(id)), 0);
+    id = last();
+    EXPECT_EQ(isOver(id), "1");
+    // The cash replaced by a receivable: no money moved, nothing counted.
+    ASSERT_EQ(Save(h, {{"0000100006", 800, 0, "押金挂账"}, {"0000300001", 0, 800, "押金挂账"}}, static_cast<int>(id)), 0);
+    id = last();
+    EXPECT_EQ(isOver(id), "not listed");
+    EXPECT_NEAR(inMarch(3), item3, Cent);
+    EXPECT_EQ(Count("select count(*) from D_cn_MoneyData where BilId = " + std::to_string(id)), 0);
+}
+
+// A red reversal takes back the cash flow of the voucher it reverses: the
+// red voucher's money lines are the negated ones, so is its allocation, and
+// it is finished as it is made. Sale of 1000 in cash reversed in the same
+// month: item 1 of March back where it was, and cash changed by nothing.
+TEST_F(Statements, ARedReversalTakesBackTheCashFlow)
+{
+    const auto inMarch = [this](int item) {
+        EXPECT_EQ(CashSum(3), 0);
+        return Real("select InAmount3 - OutAmount3 from d_CN_MoneyType where ID = " + std::to_string(item));
+    };
+    const double item1 = inMarch(1), item7 = inMarch(7);
+    VHead h;
+    h.date = Day("03-27");
+    ASSERT_EQ(Save(h, CashSale(1000, "现销")), 0);
+    const long long sale = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_EQ(Flux(sale, "1", 1000, 0), 0);
+    // A receipt less the bank's fee, split over two items.
+    ASSERT_EQ(Save(h, {{"0000100004", 970, 0, "收款扣手续费"}, {"0000400007", 30, 0, "手续费"}, {"0000300001", 0, 1000, "收款"}}), 0);
+    const long long net = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_EQ(Flux(net, "1", 1000, 0), 0);
+    ASSERT_EQ(Flux(net, "7", 0, 30), 0);
+    EXPECT_NEAR(inMarch(1), item1 + 2000, Cent);
+    EXPECT_NEAR(inMarch(7), item7 - 30, Cent);
+
+    for (long long id : {sale, net}) {
+        std::string msg;
+        ASSERT_EQ(Red(id, Day("03-28"), &msg), 0) << msg;
+        const long long red = Count("select RedBilId from d_CW_Bilndx where BilId = " + std::to_string(id));
+        ASSERT_GT(red, id);
+        // Finished: its allocation is its money, negated with it.
+        EXPECT_NEAR(Real("select sum(InAmount - OutAmount) from D_cn_MoneyData where BilId = " + std::to_string(red)),
+                    -Real("select sum(InAmount - OutAmount) from D_cn_MoneyData where BilId = " + std::to_string(id)), Cent);
+        TClientDataSet cred;
+        DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"},
+                   {Variant("3"), Variant("3"), Variant("0")}, &cred);
+        for (cred.First(); !cred.Eof(); cred.Next())
+            EXPECT_NE(cred.FieldByName("BilID")->AsInteger(), red);
+    }
+    EXPECT_NEAR(inMarch(1), item1, Cent);
+    EXPECT_NEAR(inMarch(7), item7, Cent);
+    // Deleting a red voucher takes its allocation with it.
+    const long long red = Count("select RedBilId from d_CW_Bilndx where BilId = " + std::to_string(sale));
+    ASSERT_EQ(Delete(red), 0);
+    EXPECT_EQ(Count("select count(*) from D_cn_MoneyData where BilId = " + std::to_string(red)), 0);
+    EXPECT_NEAR(inMarch(1), item1 + 1000, Cent);
+}
+
 TEST_F(Statements, ItemsRefuseBadCodesDuplicatesAndUsedOnes)
 {
     struct Case {
