@@ -339,6 +339,13 @@ std::string DiscountAccountPattern(Session& s)
     return root.empty() ? std::string() : root + "%";
 }
 
+std::string DiscountAccountSql(const std::string& column, const std::string& schema)
+{
+    const std::string root = "(select trim(r.sysid) from " + schema + "d_cw_ralation r where r.namecn = '销售优惠')";
+    return "coalesce(" + root + " <> '' and upper(substr(" + column + ", 1, length(" + root + "))) = upper(" + root +
+           "), 0)";
+}
+
 bool IsDiscountAccount(const std::string& bid, const std::string& pattern)
 {
     if (pattern.empty() || bid.empty())

@@ -65,4 +65,9 @@ std::string DiscountAccountPattern(karst::sql::Session& s);
 // Whether an account line's account matches DiscountAccountPattern.
 bool IsDiscountAccount(const std::string& bid, const std::string& pattern);
 
+// The same test as an SQL condition on the account id in `column` (true or
+// false, never Null), for a statement or trigger that reads the relation
+// itself; `schema` prefixes the table ("main." in a temporary trigger).
+std::string DiscountAccountSql(const std::string& column, const std::string& schema = "");
+
 } // namespace karst::database

@@ -44,9 +44,8 @@ std::string SettlementRefusedSql(const std::string& bil, const std::string& gath
     // The account lines of the paying bill: its discount lines (on the
     // discount account or under it), and the others, what it paid.
     const std::string accountLines = "from " + schema + "d_BilDetail l where l.Bilid = " + bil + " and l.Gid = '' and l.Bid <> ''";
-    const std::string discountLine = "upper(l.Bid) like (select upper(r.sysid) || '%' from " + schema +
-                                     "d_cw_ralation r where r.namecn = '销售优惠' and r.sysid <> '')";
-    const std::string paid = "coalesce((select sum(l.Amount) " + accountLines + " and not coalesce(" + discountLine + ", 0)), 0)";
+    const std::string discountLine = DiscountAccountSql("l.Bid", schema);
+    const std::string paid = "coalesce((select sum(l.Amount) " + accountLines + " and not " + discountLine + "), 0)";
     const std::string discounted = "coalesce((select sum(l.Amount) " + accountLines + " and " + discountLine + "), 0)";
     const std::string open = "(select v.Amount, v.BalanceAmount - (" + amount + ") as leftOpen from " + schema +
                              "d_view_VchBalance v where v.BilId = " + gather + ")";
