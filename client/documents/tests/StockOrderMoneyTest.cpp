@@ -22,6 +22,14 @@ protected:
                 return f;
         return nullptr;
     }
+    // Receipts and payments settle the partner's bills one by one
+    // (PayGetKind 0), the open bills listed in their window.
+    void SettleByBill()
+    {
+        Exec("update d_SystemData set SValue = '0' where SName = 'PayGetKind'");
+        if (Scalar("select count(*) from d_SystemData where SName = 'PayGetKind'").toInt() == 0)
+            Exec("insert into d_SystemData (SName, SValue) values ('PayGetKind', '0')");
+    }
     std::vector<std::pair<int, double>> OpenBalances(const std::string& uid)
     {
         std::vector<std::pair<int, double>> out;
@@ -198,9 +206,7 @@ TEST_F(StockOrderMoneyTest, AutomaticAllocationTakesCreditsFirst)
 
 TEST_F(StockOrderMoneyTest, PaymentSettlesOpenBillsAndIsResettledWithoutLosingSettlements)
 {
-    Exec("update d_SystemData set SValue = '0' where SName = 'PayGetKind'");
-    if (Scalar("select count(*) from d_SystemData where SName = 'PayGetKind'").toInt() == 0)
-        Exec("insert into d_SystemData (SName, SValue) values ('PayGetKind', '0')");
+    SettleByBill();
     const auto open = OpenBalances(Supplier);
     ASSERT_FALSE(open.empty());
     auto* f = OpenFromMenu<TfrmBilMoney>("付款单");
@@ -264,9 +270,7 @@ TEST_F(StockOrderMoneyTest, PaymentSettlesOpenBillsAndIsResettledWithoutLosingSe
 // balance of minus its amount.
 TEST_F(StockOrderMoneyTest, AReSettlementIsRefusedForABillSettledMeanwhile)
 {
-    Exec("update d_SystemData set SValue = '0' where SName = 'PayGetKind'");
-    if (Scalar("select count(*) from d_SystemData where SName = 'PayGetKind'").toInt() == 0)
-        Exec("insert into d_SystemData (SName, SValue) values ('PayGetKind', '0')");
+    SettleByBill();
     const std::string customer = "0000200003";
     const auto open = OpenBalances(customer);
     ASSERT_FALSE(open.empty());
@@ -317,9 +321,7 @@ TEST_F(StockOrderMoneyTest, AReSettlementIsRefusedForABillSettledMeanwhile)
 // and 2265.60 of the sale listed above it.
 TEST_F(StockOrderMoneyTest, AReSettlementTakesTheReturnsBeforeTheSalesListedAboveThem)
 {
-    Exec("update d_SystemData set SValue = '0' where SName = 'PayGetKind'");
-    if (Scalar("select count(*) from d_SystemData where SName = 'PayGetKind'").toInt() == 0)
-        Exec("insert into d_SystemData (SName, SValue) values ('PayGetKind', '0')");
+    SettleByBill();
     const std::string customer = "0000200003";
     const auto open = OpenBalances(customer);
     ASSERT_GE(open.size(), 2u);
@@ -359,9 +361,7 @@ TEST_F(StockOrderMoneyTest, AReSettlementTakesTheReturnsBeforeTheSalesListedAbov
 // 2265.60 of the earlier sale listed above it.
 TEST_F(StockOrderMoneyTest, AReceiptTakingAReturnFirstRecordsEverySettlement)
 {
-    Exec("update d_SystemData set SValue = '0' where SName = 'PayGetKind'");
-    if (Scalar("select count(*) from d_SystemData where SName = 'PayGetKind'").toInt() == 0)
-        Exec("insert into d_SystemData (SName, SValue) values ('PayGetKind', '0')");
+    SettleByBill();
     const std::string customer = "0000200003";
     const auto open = OpenBalances(customer);
     ASSERT_GE(open.size(), 2u);
