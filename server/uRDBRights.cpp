@@ -766,17 +766,33 @@ void hideCosts(const std::vector<std::string_view>& columns, karst::sql::ProcRes
                     p.value = Variant::null();
             continue;
         }
+        // "column/field=value": the column in the rows whose field holds
+        // the value only.
+        std::string_view field, value;
+        if (const auto slash = name.find('/'); slash != std::string_view::npos) {
+            const std::string_view rowTest = name.substr(slash + 1);
+            name = name.substr(0, slash);
+            const auto eq = rowTest.find('=');
+            field = rowTest.substr(0, eq);
+            value = eq == std::string_view::npos ? std::string_view() : rowTest.substr(eq + 1);
+        }
         const bool prefix = name.back() == '*';
         if (prefix)
             name.remove_suffix(1);
         const auto& columns = result.resultSet.columns;
+        std::size_t fieldAt = columns.size();
+        for (std::size_t i = 0; i < columns.size() && !field.empty(); ++i)
+            if (SameText(columns[i].name, field))
+                fieldAt = i;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const std::string_view column = columns[i].name;
             if (!(prefix ? column.size() >= name.size() && SameText(column.substr(0, name.size()), name)
                          : SameText(column, name)))
                 continue;
             for (auto& row : result.resultSet.rows)
-                row[i] = Variant::null();
+                // A row test whose field the rows lack masks every row.
+                if (field.empty() || fieldAt >= columns.size() || SameText(Trim(row[fieldAt].toString()), value))
+                    row[i] = Variant::null();
         }
     }
 }

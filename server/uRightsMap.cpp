@@ -601,6 +601,8 @@ bool sensitiveTable(std::string_view table)
     switch (table.size()) {
     case 6:
         return SameText(table, "d_File");
+    case 7:   // the tracked purchase and sale prices
+        return SameText(table, "d_Price");
     case 11:   // d_LoginUser, d_StockMove, d_BilDetail
         return SameText(table, "d_LoginUser") || SameText(table, "d_StockMove") || SameText(table, "d_BilDetail");
     case 12:   // d_stockGoods, d_StockBatch, d_Commission
@@ -634,6 +636,9 @@ bool IsCostColumn(std::string_view table, std::string_view column)
         {"d_Commission", "CostAmount"}, {"d_Commission", "IniCostAmount"}, {"d_CommissionMove", "CostAmount"},
         {"d_inistockgoods", "Price"},
         {"d_inistockgoods", "Amount"},
+        // The price tracking is a view of costs as a whole: the last prices
+        // dealt with each supplier and client.
+        {"d_Price", "Price"},
     };
     for (const auto& c : costs)
         if (SameText(c.table, table) && SameText(c.column, column))
@@ -675,7 +680,6 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
                                            const std::function<std::string(std::string_view)>& arg)
 {
     static const std::unordered_map<std::string, std::vector<std::string_view>> table = {
-        {"D_GOODSSTATUS", {"Amount"}},
         {"D_GETONEGOODDETAL", {"Amount"}},
         {"D_GETGOODBEGINDATA", {"@inAmount", "@outAmount"}},
         {"D_GETONEGOODCURRENT", {"@dAmount"}},
@@ -686,6 +690,11 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         {"D_JXC_BUYGATHERBOOK", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
         {"D_JXC_BUYGATHERBOOKLIE", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
         {"D_JXC_BILPROFITBOOK", {"costamount", "CostPrice"}},
+        // The purchase prices of the price analysis and the points of its
+        // curve.
+        {"D_PRICEPREPARE",
+         {"minprice", "avgprice", "newprice", "Dminprice", "Davgprice", "Dnewprice", "Tminprice", "Tavgprice", "Tnewprice"}},
+        {"D_GETPRICEPREPARE", {"price", "Amount", "DiscountPrice", "discountAmount", "TaxPrice", "TaxAmount"}},
         {"D_JXC_COMMISSIONUTYPE", {"Amount", "CostAmount"}},
         // The goods picker's stock value.
         {"D_TC_GOODS", {"Amount"}},
@@ -740,12 +749,21 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
             return {};
         return {"Amount", "BackAmount", "YFAmount", "Ye"};
     }
+    if (key == "D_GOODSSTATUS") {
+        // The stock valued at its cost (mode 0, also when the mode is left
+        // out) or at the last purchase price (7); a wholesale or the last
+        // sale price is no cost. A mode the book does not know is masked.
+        const std::string mode = Trim(arg("@lPriceMode"));
+        if (mode.size() == 1 && mode[0] >= '1' && mode[0] <= '6')
+            return {};
+        return {"Amount"};
+    }
     if (key == "D_JXC_GOODSFB") {
-        // A goods' stock per warehouse (the sales summary beside it shows
-        // its amounts).
+        // A goods' stock per warehouse; of its sales figures the last
+        // purchase price (row P, in Num) alone.
         if (kindOf("@cKind") == "G")
             return {"Amount"};
-        return {};
+        return {"Num/Kind=P"};
     }
     if (key == "D_JXC_YEARMONTHDAY") {
         // The purchases' trend (kind I) shows no amount; the sales' no cost.

@@ -104,7 +104,8 @@ std::string_view SystemValueFunctionOf(std::string_view name);
 // procedure that hold costs: Null for an operator without 成本查看. arg
 // gives a parameter of the call as text (empty when not passed): some books
 // show costs in some of their kinds only. A name ending in "*" stands for
-// every column whose name begins with the rest.
+// every column whose name begins with the rest; "column/field=value" for
+// the column in the rows whose field holds the value only.
 std::vector<std::string_view> CostColumnsOf(std::string_view key,
                                            const std::function<std::string(std::string_view)>& arg);
 // Whether a column of the table may hold a cost or a secret at all.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,109 @@ TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
          {"Num"}},
     };
     expectCostsHidden(books);
+}
+
+// The stock status book values the stock at its cost in price modes 0 and
+// 7 (the last purchase price) only: at a wholesale or the last sale price
+// the clerk sees the amounts as the administrator does.
+TEST_F(Rights, TheStockStatusBookMasksItsAmountsInTheCostPriceModesOnly)
+{
+    auto status = [](const Variant& mode) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@szSid", Variant("")}, {"@szGid", Variant("00000")}, {"@lPriceMode", mode}, {"@isliebiao", Variant(1)}};
+    };
+    expectCostsHidden({
+        {"D_GoodsStatus;1", status(Variant("0")), {"Amount"}, {"Num"}},
+        {"D_GoodsStatus;1", status(Variant(7)), {"Amount"}, {"Num"}},
+        {"D_GoodsStatus;1", status(Variant(" 7")), {"Amount"}, {"Num"}},
+        {"D_GoodsStatus;1", status(Variant("")), {"Amount"}, {"Num"}},
+        {"D_GoodsStatus;1", status(Variant(1)), {}, {"Num", "Amount"}},
+        {"D_GoodsStatus;1", status(Variant("6")), {}, {"Num", "Amount"}},
+    });
+}
+
+// The price analysis and its curve list purchase prices, which the windows
+// mask (and the curve would draw) without 成本查看.
+TEST_F(Rights, ThePriceAnalysisGivesTheClerkNoPurchasePrices)
+{
+    Exec(saleTitle(2, "0000100001", "00000", "JH-P1"));
+    const std::string purchase = Scalar("select max(BilId) from d_Bilndx").toString();
+    Exec("update d_Bilndx set Draft = 2 where BilId = " + purchase);
+    Exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Gid, Sid, Uid, Kind, Num, Price, Amount, DiscountPrice,"
+         " DiscountAmount, TaxPrice, TaxAmount) values (" +
+         purchase + ", 2, '2026-03-05', 3, '0000100001', '00001', '0000100001', 1, 2, 300, 600, 270, 540, 315.9, 631.8)");
+    const std::vector<std::pair<std::string, Variant>> args = {
+        {"@szGid", Variant("0000100001")}, {"@szBeginDate", Variant("2026-03-01")}, {"@szEndDate", Variant("2026-03-31")}};
+    expectCostsHidden({
+        {"d_Priceprepare;1",
+         args,
+         {"minprice", "avgprice", "newprice", "Dminprice", "Davgprice", "Dnewprice", "Tminprice", "Tavgprice", "Tnewprice"},
+         {"PersonCode", "FullName"}},
+        {"d_GetPriceprepare;1",
+         args,
+         {"price", "Amount", "DiscountPrice", "discountAmount", "TaxPrice", "TaxAmount"},
+         {"FullName", "date", "Num"}},
+    });
+}
+
+// The goods distribution dialog's last purchase price (row P of the sales
+// figures) and the tracked prices of the price tracking are costs: the
+// clerk gets them Null, the rest of what he reads as the administrator.
+TEST_F(Rights, TheLastPurchasePricesOfTheStockWindowsAreCostsToTheClerk)
+{
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNO, Detail from d_Right r where GroupId = 1"
+         " and not exists (select 1 from d_Right o where o.GroupId = 3 and o.ModuleNO = r.ModuleNO)"
+         " and ModuleNO <> 9901");
+    // A purchase at 300 less 10 % (the goods' last) and a sale.
+    for (const auto& [type, price] : {std::pair{2, 270.0}, std::pair{12, 420.0}}) {
+        Exec(saleTitle(type, type == 2 ? "0000100001" : "0000200001", "00000", "P-" + std::to_string(type)));
+        const std::string bill = Scalar("select max(BilId) from d_Bilndx").toString();
+        Exec("update d_Bilndx set Draft = 2 where BilId = " + bill);
+        Exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Gid, Sid, Uid, Kind, Num, DiscountPrice,"
+             " DiscountAmount) values (" + bill + ", " + std::to_string(type) + ", '2026-03-05', 3, '0000100001', '00001',"
+             " '', 1, 2, " + std::to_string(price) + ", " + std::to_string(2 * price) + ")");
+    }
+    Exec("delete from d_Price where Gid = '0000100001' and Uid = '0000100001'");
+    Exec("insert into d_Price (Gid, Uid, Price, disCount) values ('0000100001', '0000100001', 270, 0.9)");
+    auto clerk = OpenWorkstation("00001");
+    auto admin = OpenWorkstation("00000", "boss");
+    auto figures = [](Workstation& w) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        DmOpenProc("d_Jxc_GoodsFB;1", {"@cKind", "@szGid", "@period", "@StartDate", "@EndDate"},
+                   {Variant("W"), Variant("0000100001"), Variant(3), Variant("2026-03-01"), Variant("2026-03-07")}, &ds);
+        std::map<std::string, std::pair<Variant, Variant>> out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out[ds.FieldByName("Kind")->AsString()] = {ds.FieldByName("Num")->AsVariant(),
+                                                       ds.FieldByName("Amount")->AsVariant()};
+        return out;
+    };
+    const auto mine = figures(*clerk), boss = figures(*admin);
+    ASSERT_EQ(boss.size(), 4u);
+    ASSERT_EQ(mine.size(), 4u);
+    EXPECT_DOUBLE_EQ(boss.at("P").first.toDouble(), 270);
+    EXPECT_TRUE(mine.at("P").first.isEmptyOrNull());
+    // The last sale price is no cost.
+    EXPECT_GT(boss.at("P").second.toDouble(), 0);
+    EXPECT_DOUBLE_EQ(mine.at("P").second.toDouble(), boss.at("P").second.toDouble());
+    for (const char* kind : {"W", "M", "Y"}) {
+        EXPECT_DOUBLE_EQ(mine.at(kind).first.toDouble(), boss.at(kind).first.toDouble()) << kind;
+        EXPECT_DOUBLE_EQ(mine.at(kind).second.toDouble(), boss.at(kind).second.toDouble()) << kind;
+    }
+    EXPECT_DOUBLE_EQ(boss.at("W").first.toDouble(), 2);
+    // The price tracking's list.
+    auto tracked = [](Workstation& w) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        DmOpenSQL("select p.*, G.FullName GFullName from d_Price p, d_Goods G where p.Gid = G.Id and p.Uid = '0000100001'"
+                  " and p.Gid = '0000100001'",
+                  &ds);
+        return std::pair{ds.FieldByName("Price")->AsVariant(), ds.FieldByName("GFullName")->AsString()};
+    };
+    const auto myPrice = tracked(*clerk), bossPrice = tracked(*admin);
+    EXPECT_DOUBLE_EQ(bossPrice.first.toDouble(), 270);
+    EXPECT_TRUE(myPrice.first.isEmptyOrNull());
+    EXPECT_EQ(myPrice.second, bossPrice.second);
 }
 
 // The consignment books likewise: what is taken in shows none of its
