@@ -51,9 +51,11 @@ SlotField amountOf(SlotField numSlot) { return static_cast<SlotField>(static_cas
 
 const char* SlotFieldName(SlotField f) { return SlotNames[static_cast<int>(f)]; }
 
-bool SlotsOfBillType(int billType, double num, SlotField& numSlot, SlotField& amountSlot, int& sign)
+bool SlotsOfBillType(int billType, double num, double amount, SlotField& numSlot, SlotField& amountSlot, int& sign)
 {
-    const bool in = num > 0;
+    // A line of value alone (a price adjustment at the moving average) is
+    // a receipt when it adds value and an issue when it takes value away.
+    const bool in = num > 0 || (num == 0 && amount > 0);
     switch (billType) {
     case 2: numSlot = S::BuyNum; sign = 1; break;
     case 3: numSlot = S::BuyBackNum; sign = -1; break;
@@ -134,7 +136,7 @@ void TStockChangeTable::AddMovements(TClientDataSet* lines)
         const double num = scFloat(lines, "Num"), amount = scFloat(lines, "Amount");
         SlotField ns, as;
         int sign = 0;
-        if (!SlotsOfBillType(type, num, ns, as, sign)) {
+        if (!SlotsOfBillType(type, num, amount, ns, as, sign)) {
             // Told once per line, not once per level walked.
             if (OnUnknownType)
                 OnUnknownType(type);

@@ -38,9 +38,10 @@ struct TStockChangeRow {
 };
 
 // Which columns a bill type's line goes to: the receipt pair when the line
-// adds quantity, else the issue pair; sign +1 adds, -1 subtracts. False for
+// adds quantity (or, without quantity, value), else the issue pair; sign +1
+// adds, -1 subtracts. False for
 // a bill type the table does not handle.
-bool SlotsOfBillType(int billType, double num, SlotField& numSlot, SlotField& amountSlot, int& sign);
+bool SlotsOfBillType(int billType, double num, double amount, SlotField& numSlot, SlotField& amountSlot, int& sign);
 
 class TStockChangeTable {
 public:

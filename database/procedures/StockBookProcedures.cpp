@@ -257,7 +257,9 @@ int goodCurrent(ProcCall& c)
 // ---- movement table -----------------------------------------------------------------------
 
 // Mode "1": the own-stock movements of the range by goods record number,
-// bill type and direction (receipts apart from issues), openings left out.
+// bill type and direction (receipts apart from issues: a movement of value
+// alone, as a price adjustment at the moving average makes, is a receipt
+// when it adds value), openings left out.
 // Mode "2": the movements after the end date by goods record number.
 int stockChangeBil(ProcCall& c)
 {
@@ -303,7 +305,8 @@ int stockChangeBil(ProcCall& c)
         rs = s.query("select g.Rec as REC, m.BilType as Biltype, sum(m.Num) as Num, sum(m.Amount) as Amount"
                      " from d_StockMove m join d_Goods g on g.Id = m.Gid" +
                          where +
-                         " group by g.Rec, m.BilType, case when m.Num > 0 then 1 else 0 end order by g.Rec, m.BilType",
+                         " group by g.Rec, m.BilType, case when m.Num > 0 or (m.Num = 0 and m.Amount > 0) then 1 else 0 end"
+                         " order by g.Rec, m.BilType",
                      args);
         rs.columns = {sbCol("REC", DataType::Integer), sbCol("Biltype", DataType::Integer), sbCol("Num", DataType::Float),
                       sbCol("Amount", DataType::Float)};

@@ -206,6 +206,46 @@ TEST_F(StockFigures, TheScriptedBillsGiveTheFiguresWorkedOutByHand)
     EXPECT_EQ(rows[7].Red, "T");
 }
 
+// A price adjustment of goods at the moving average moves value without
+// quantity: raising the value is a receipt (调价 under 本期入), lowering it
+// an issue (调价 under 本期出), each shown as a positive figure, as the
+// ledger tells them apart.
+TEST_F(StockFigures, ARevaluationWithoutQuantityIsAReceiptOrAnIssueByItsValue)
+{
+    const std::string gid = "0000200001";   // 液晶显示器, moving average
+    const std::string sid = Scalar("select SId from d_stockGoods where Gid = '" + gid + "' and Num > 0 order by SId").toString();
+    ASSERT_FALSE(sid.empty());
+    const Figure before = Moves(gid, sid);
+    ASSERT_GT(before.num, 0);
+    // Up by 120.00, then down by 50.00: the new values over the quantity.
+    ASSERT_EQ(Post(29, "03-20", sid, "", "", {{gid, before.num, (before.amount + 120) / before.num}}), 0);
+    ASSERT_EQ(Post(29, "03-21", sid, "", "", {{gid, before.num, (before.amount + 70) / before.num}}), 0);
+    EXPECT_TRUE(near(Moves(gid, sid).amount, before.amount + 70));
+    EXPECT_TRUE(near(Moves(gid, sid).num, before.num));
+
+    TStockChangeTable table;
+    CalcStockMovements(table, sid, Date("03-20"), Date("03-21"));
+    const TStockChangeRow& r = *table.ByRec(Scalar("select Rec from d_Goods where Id = '" + gid + "'").toInt64());
+    struct Expect {
+        SlotField f;
+        double v;
+    };
+    const Expect expected[] = {
+        {SlotField::AdjustNum, 0},   {SlotField::AdjustAmount, 120}, {SlotField::AdjustOutNum, 0},
+        {SlotField::AdjustOutAmount, 50}, {SlotField::InNum, 0},     {SlotField::InAmount, 120},
+        {SlotField::OutNum, 0},      {SlotField::OutAmount, 50},     {SlotField::InitNum, before.num},
+        {SlotField::InitAmount, before.amount}, {SlotField::Num, before.num}, {SlotField::Amount, before.amount + 70},
+    };
+    for (const auto& e : expected)
+        EXPECT_TRUE(near(r[e.f], e.v)) << SlotFieldName(e.f) << " = " << r[e.f] << ", expected " << e.v;
+
+    // The ledger of the two days: one receipt of 120.00, one issue of 50.00.
+    const auto rows = Detail(gid, sid, Date("03-20"), Date("03-21"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(near(rows[0].Amount, 120));
+    EXPECT_TRUE(near(rows[1].Amount, -50));
+}
+
 TEST_F(StockFigures, PriceModesValueTheQuantityAtTheGoodsPrices)
 {
     // 液晶显示器 (0000200001): 39 in stock; its prices by mode.
