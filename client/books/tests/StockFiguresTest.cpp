@@ -246,6 +246,55 @@ TEST_F(StockFigures, ARevaluationWithoutQuantityIsAReceiptOrAnIssueByItsValue)
     EXPECT_TRUE(near(rows[1].Amount, -50));
 }
 
+// The bill statistics of the bills that move stock at cost agree with the
+// movement table's columns of the same bills, per warehouse: an overage of
+// 2 at 300 and the loss of 1 reversed red on top of the scripted bills.
+TEST_F(StockFigures, BillStatisticsAgreeWithTheMovementTable)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    ASSERT_EQ(Post(27, "03-30", ShopStock, "", "", {{Ram, 2, 300}}), 0);
+    const long long loss = Scalar("select max(BilId) from d_Bilndx where BilType = 28 and Draft = 2").toInt64();
+    TParams outs;
+    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                            {Variant(Date("03-31")), Variant(loss), Variant("00000"), Variant("")}, &outs),
+              0);
+    const std::string begin = Date("03-01"), end = Date("03-31");
+    auto stat = [&](int type, const std::string& sid, const std::string& sid2, const char* field) {
+        auto ds = Proc("D_jxc_BilStatistic;1",
+                       {"@isLie", "@BilType", "@szBId", "@szGID", "@szUID", "@szEID", "@szSID", "@szSId2", "@szDID",
+                        "@szBeginDate", "@szEndDate"},
+                       {Variant(1), Variant(type), Variant(""), Variant("00000"), Variant(""), Variant(""), Variant(sid),
+                        Variant(sid2), Variant(""), Variant(begin), Variant(end)});
+        return ds->Locate("ID", Variant(Ram)) ? ds->FieldByName(field)->AsFloat() : 0.0;
+    };
+    const long long rec = Scalar(std::string("select Rec from d_Goods where Id = '") + Ram + "'").toInt64();
+    TStockChangeTable shop, main;
+    CalcStockMovements(shop, ShopStock, begin, end);
+    CalcStockMovements(main, MainStock, begin, end);
+    struct Case {
+        int type;
+        const char* field;
+        bool intoMain;   // the receipt of a transfer, read in 总仓
+        SlotField slot;
+        double byHand;
+    };
+    const Case cases[] = {
+        {2, "num", false, SlotField::BuyNum, 20},          {2, "amount", false, SlotField::BuyAmount, 5400},
+        {27, "num", false, SlotField::MoreNum, 2},         {27, "amount", false, SlotField::MoreAmount, 600},
+        {28, "num", false, SlotField::LostNum, 0},         {28, "amount", false, SlotField::LostAmount, 0},
+        {21, "outnum", false, SlotField::MoveOutNum, 3},   {21, "outamount", false, SlotField::MoveOutAmount, 840},
+        {21, "innum", true, SlotField::MoveNum, 3},        {21, "inamount", true, SlotField::MoveAmount, 840},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.field);
+        const double statistic = c.type == 21 ? stat(c.type, ShopStock, MainStock, c.field)
+                                              : stat(c.type, ShopStock, "", c.field);
+        const double table = (*(c.intoMain ? main : shop).ByRec(rec))[c.slot];
+        EXPECT_TRUE(near(statistic, c.byHand)) << statistic;
+        EXPECT_TRUE(near(table, c.byHand)) << table;
+    }
+}
+
 TEST_F(StockFigures, PriceModesValueTheQuantityAtTheGoodsPrices)
 {
     // 液晶显示器 (0000200001): 39 in stock; its prices by mode.
