@@ -560,8 +560,8 @@ int orderDateWarn(ProcCall& c)
 // the sold quantity (sales less sales returns), the mode's own column and
 // the base of the mode: B purchases less purchase returns (both); N the
 // stock before the range, the base adding B; E the stock at the end (both);
-// O other receipts (gifts, overage, transfers and assembly in), the base
-// adding B. C and Z keep the goods that sold at least / at most
+// O other receipts (gifts, overage, transfers and assembly in, less those
+// a red reversal took back), the base adding B. C and Z keep the goods that sold at least / at most
 // the given quantity.
 int salable(ProcCall& c)
 {
@@ -608,7 +608,10 @@ int salable(ProcCall& c)
         std::vector<Variant> a;
         std::string w = range("Date", a);
         w += sbSubtree("Sid", sid, a);
-        const ResultSet r = s.query("select Gid, sum(case when Num > 0 and BilType in (21, 22, 23, 24, 27) then Num else 0 end),"
+        // A red reversal takes its bill's receipts back (its own issues
+        // into the store the bill took from are no receipts).
+        const ResultSet r = s.query("select Gid, sum(case when BilType in (21, 22, 23, 24, 27) and"
+                                    " ((Red <> 'T' and Num > 0) or (Red = 'T' and Num < 0)) then Num else 0 end),"
                                     " count(*) from d_StockMove where BilType <> 0" +
                                         w + " group by Gid",
                                     a);

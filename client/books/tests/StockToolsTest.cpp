@@ -547,6 +547,37 @@ TEST_F(StockTools, BestAndSlowSellersOfTheScriptedBills)
     EXPECT_EQ(RowOf(slow->GrdMain, "PersonCode", "0203"), -1);
 }
 
+// A transfer reversed red brought nothing into the store it went to and
+// took nothing back into the one it left: the other receipts (mode O) of
+// both leave it out, its goods and their sales as before.
+TEST_F(StockTools, AReversedTransferIsNoOtherReceiptOfEitherStore)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto other = [this](const char* sid) {
+        auto ds = Proc("d_jxc_salable;1", {"@szSid", "@cMode", "@dNum", "@szBeginDate", "@szEndDate"},
+                       {Variant(sid), Variant("O"), Variant(0.0), Variant(Date("03-01")), Variant(Date("03-31"))});
+        EXPECT_TRUE(ds->Locate("PersonCode", Variant("0203")));
+        return std::pair{ds->FieldByName("OtherStockNum")->AsFloat(), ds->FieldByName("OutNum")->AsFloat()};
+    };
+    const auto mainBefore = other(MainStock), shopBefore = other(ShopStock);
+    // The scripted transfer of 3 from the shop into the main store.
+    EXPECT_NEAR(mainBefore.first - Real("select coalesce(sum(Num), 0) from d_StockMove where Sid = '" + std::string(MainStock) +
+                                        "' and Gid = '" + Ram + "' and Num > 0 and BilType in (22, 23, 24, 27) and Date >= '" +
+                                        Date("03-01") + "' and Date <= '" + Date("03-31") + "'"),
+                3, 1e-9);
+    EXPECT_NEAR(shopBefore.first, 0, 1e-9);
+    const long long transfer = Scalar("select max(BilId) from d_Bilndx where BilType = 21 and Draft = 2").toInt64();
+    TParams outs;
+    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                            {Variant(Date("03-31")), Variant(transfer), Variant("00000"), Variant("")}, &outs),
+              0);
+    const auto mainAfter = other(MainStock), shopAfter = other(ShopStock);
+    EXPECT_NEAR(mainAfter.first, mainBefore.first - 3, 1e-9);
+    EXPECT_NEAR(shopAfter.first, 0, 1e-9);
+    EXPECT_NEAR(mainAfter.second, mainBefore.second, 1e-9);
+    EXPECT_NEAR(shopAfter.second, shopBefore.second, 1e-9);
+}
+
 // The warehouse and goods pickers on the stock windows carry their caption
 // to the left of the box: the caption must stand inside the window, not
 // be pushed off its left edge.
