@@ -358,7 +358,8 @@ void TfrmGoodSDistributing::LoadData(const std::string& goodsId)
     DmOpenProc("d_Jxc_GoodsFB;1", {"@cKind", "@szGid", "@period", "@StartDate", "@EndDate"},
                {Variant("G"), Variant(goodsId), Variant(CurrentPeriod), Variant(""), Variant("")}, cdsStock);
     GrdMain->LoadFromDataSet(cdsStock);
-    // The week around the login date, Sunday to the next Sunday.
+    // The week around the login date: the Saturday before it and the
+    // Saturday that ends it (the week runs from the Sunday after the first).
     const int dow = DayOfWeek(LoginDate);
     std::string start, end;
     DateToText(start, LoginDate - dow);

@@ -392,7 +392,8 @@ int goodsFenbu(ProcCall& c)
 
 // "G": the goods' stock in every leaf warehouse (a 停用 one only while it
 // holds some of the goods). "W": its sales (sales
-// less sales returns) of the two dates ('W'), of the period ('M') and of
+// less sales returns) of the week after the first date up to the second
+// ('W'), of the period ('M') and of
 // the year ('Y'), and ('P') the last discounted purchase price in Num and
 // the last discounted sale price in Amount.
 int goodsFB(ProcCall& c)
@@ -422,7 +423,9 @@ int goodsFB(ProcCall& c)
                                     a);
         return std::make_pair(procFloat(r.rows[0][0]), procFloat(r.rows[0][1]));
     };
-    const auto w = sales(" and Date >= ? and Date <= ?", {Variant(procText(c["@StartDate"])), Variant(procText(c["@EndDate"]))});
+    // The week: the window sends the Saturday before it and the Saturday
+    // that ends it, so the first date is the last day of the week before.
+    const auto w = sales(" and Date > ? and Date <= ?", {Variant(procText(c["@StartDate"])), Variant(procText(c["@EndDate"]))});
     out.rows.push_back({Variant("W"), Variant(w.first), Variant(w.second)});
     // The month and the year are this year's: a bill of an earlier year
     // that the year close kept open (unsettled) is left out.

@@ -414,6 +414,21 @@ TEST_F(StockTools, DistributionColumnsPerChosenWarehouseAndTheirTotals)
     EXPECT_EQ(d->lstSale->Items->Get(0).rfind("本周销售数量：", 0), 0u);
 }
 
+// The goods distribution's week is the login date's, Sunday to Saturday:
+// logged in on Tuesday 03-31 it sends the Saturday before (03-28) and the
+// Saturday ending the week (04-04), and the sale of 15 on 03-28 belongs to
+// the week before. The week holds the return of 2 at 306 on 03-29 and the
+// sale of 2 on 03-30 with its reversal on 03-31.
+TEST_F(StockTools, TheGoodsDistributionWeekRunsFromSundayToSaturday)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing(Ram, "内存条"));
+    ASSERT_EQ(d->lstSale->Items->Count(), 8);
+    EXPECT_EQ(d->lstSale->Items->Get(0), "本周销售数量：-2");
+    EXPECT_EQ(d->lstSale->Items->Get(1), "本周销售金额：-612");
+}
+
 // A 停用 warehouse that still holds the goods stays in the goods'
 // distribution, so that its rows add up to the goods' stock; one that holds
 // none of it is left out.

@@ -629,10 +629,12 @@ TEST(Posting, TheGoodsSalesOfTheMonthAndYearLeaveOutBillsOfAClosedYear)
     BillHead s2 = head(12, next, "C1");
     s2.amount = 50;
     ASSERT_EQ(b.post(s2, {{"G1", 2, 25}}), 0);
+    // The week sent as the day before it and its last day.
     const karst::sql::ResultSet r =
         b.s()
             .callProcedure("d_Jxc_GoodsFB;1", {{"@cKind", Variant("W")}, {"@szGid", Variant("G1")}, {"@period", Variant(1)},
-                                              {"@StartDate", Variant(next)}, {"@EndDate", Variant(next)}})
+                                              {"@StartDate", Variant(std::to_string(b.year + 1) + "-01-14")},
+                                              {"@EndDate", Variant(next)}})
             .resultSet;
     std::map<std::string, std::pair<double, double>> kinds;
     for (const auto& row : r.rows)
