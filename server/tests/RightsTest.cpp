@@ -1953,6 +1953,42 @@ TEST_F(Rights, AnEventLogEntryNamesTheOperatorLoggedIn)
     EXPECT_EQ(Scalar("select count(*) from d_EventLog where Event = 'server line'").toInt(), 0);
 }
 
+// The settings windows store their options in one text of the option
+// procedure (the options, the numbering rules, the counter reset): an
+// operator holding the window's function stores them so, and one who does
+// not is refused and changes nothing.
+TEST_F(Rights, TheSettingsWindowsStoreTheirOptionsInOneTextForWhoHoldsThem)
+{
+    AddOperatorOfOwnGroup("设置");
+    const struct {
+        const char* function;
+        const char* text;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"用户配置",
+         " EXEC d_Set_Systemdata @szName='companyname', @szValue='新名称'\n EXEC d_Set_Systemdata @szName='AmountDigit', @szValue='1'",
+         "companyname", "新名称"},
+        {"单据编号设置", " EXEC d_Set_Systemdata @szName='Brule3', @szValue='2'\n EXEC d_Set_Systemdata @szName='SNMax', @szValue='0'",
+         "Brule3", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        const std::string before = rowsText(*this, "select * from d_SystemData order by SName");
+        GrantOwnGroup("'商品'");
+        {
+            auto other = OpenWorkstation("00004");
+            ExpectRefusedFor(errorOf([&] { other->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(c.text)}); }),
+                             c.function);
+        }
+        EXPECT_EQ(rowsText(*this, "select * from d_SystemData order by SName"), before);
+        GrantOwnGroup(std::string("'") + c.function + "'");
+        auto keeper = OpenWorkstation("00004");
+        EXPECT_EQ(errorOf([&] { keeper->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(c.text)}); }), "");
+        EXPECT_EQ(Scalar(std::string("select SValue from d_SystemData where SName = '") + c.name + "'").toString(), c.value);
+    }
+}
+
 // The event log's mode is one letter: a longer one is the procedure's first
 // letter, so reading and clearing need 系统日志 however the mode is spelt.
 TEST_F(Rights, TheEventLogIsReadAndClearedWithItsFunctionHoweverItsModeIsSpelt)
