@@ -701,8 +701,17 @@ std::vector<std::pair<std::string, Variant>> TKarstServer::bindInputs(const std:
         // A parameter the packet does not name gets no value, so that its
         // default applies.
         Variant v;
-        if (FindParamValue(inputParams, p.name, v))
-            args.emplace_back(p.name, v);
+        if (!FindParamValue(inputParams, p.name, v))
+            continue;
+        // The value as the procedure will take it (a text cut to its
+        // parameter's width, "Dx" for a one-letter mode being "D"), so that
+        // the rights are decided on what the procedure acts on. One that
+        // does not convert goes as it came, for the procedure to refuse.
+        try {
+            v = karst::sql::CoerceValue(v, p.type, p.size);
+        } catch (const std::exception&) {
+        }
+        args.emplace_back(p.name, v);
     }
     return args;
 }

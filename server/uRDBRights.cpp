@@ -370,8 +370,26 @@ void TKarstServer::checkProcedureRight(const std::string& procedureName,
 void TKarstServer::checkTextProcedure(const std::string& procedureName,
                                       const std::vector<std::pair<std::string, Variant>>& args)
 {
-    checkProcedureNeed(procedureName, {}, true);
     const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    // The settings windows store their options in one text: an option is
+    // decided by the name the text gives it, as the procedure takes it.
+    if (key == "D_SET_SYSTEMDATA") {
+        const TOperatorRights* r = rightsNow();
+        if (!r || r->all)
+            return;
+        const auto bound = boundArguments(key, args);
+        std::string name;
+        if (bound)
+            for (const auto& p : *bound)
+                if (SameText(p.name, "@szName"))
+                    name = p.value.isEmptyOrNull() ? std::string() : Trim(p.value.toString());
+        if (name.empty())
+            refuse(NoRightText(Trim(procedureName)), procedureName);
+        if (const std::string_view f = SystemValueFunctionOf(name); !f.empty())
+            needFunction(f, procedureName);
+        return;
+    }
+    checkProcedureNeed(procedureName, {}, true);
     checkOperatorArg(key, procedureName, args, true);
     // The rules window writes its rules in one text.
     checkOpenWritingMode(key, procedureName, args);

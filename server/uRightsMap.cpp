@@ -668,7 +668,8 @@ std::string_view SystemValueFunctionOf(std::string_view name)
         {"BackDate", ""},           {"bDateBegin", ""},        {"bDateEnd", ""},
         {"LoginWarn", ""},          {"StartAmount", "个人所得税设置"}, {"PayAllotSetup", "分配设置"},
         {"CloseAccountCN", "出纳轧账"}, {"CurrentYear", "设置会计期间"}, {"OpenPeriod", "设置会计期间"},
-        {"Period", "设置会计期间"},
+        {"Period", "设置会计期间"},  {"Brule1", "单据编号设置"},   {"Brule2", "单据编号设置"},
+        {"Brule3", "单据编号设置"}, {"SNMax", "单据编号设置"},
     };
     for (const auto& v : values)
         if (SameText(v.name, name))

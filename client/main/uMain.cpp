@@ -382,8 +382,15 @@ int TfrmMain::PollNewMessages()
 
 void TfrmMain::Timer2Timer(TObject*)
 {
-    if (NewMessageCount <= 0)
+    if (NewMessageCount <= 0) {
+        // Nothing new (any more): the panel says nothing, whichever half of
+        // the blink it was in when the last new message went.
+        if (blinkOn_) {
+            blinkOn_ = false;
+            StatusBar1->Panels->Items(3)->Text = "";
+        }
         return;
+    }
     blinkOn_ = !blinkOn_;
     StatusBar1->Panels->Items(3)->Text = blinkOn_ ? "您有" + IntToStr(NewMessageCount) + "条新短消息" : std::string();
 }

@@ -95,12 +95,18 @@ public:
     Engine(Session& s, Named& named) : s_(s), named_(named)
     {
         // The account set's options and periods, read once per call.
+        std::string amountDigits;
         for (const auto& row : s_.query("select SName, SValue from d_SystemData"
                                         " where SName in ('AmountDigit', 'costmode', 'Iniover', 'CurrentYear', 'Period')")
-                                   .rows)
-            system_[UpperCase(procText(row[0]))] = procInt(row[1]);
-        digits_ = static_cast<int>(system_["AMOUNTDIGIT"]);
-        if (digits_ <= 0 || digits_ > 6)
+                                   .rows) {
+            const std::string name = UpperCase(procText(row[0]));
+            system_[name] = procInt(row[1]);
+            if (name == "AMOUNTDIGIT")
+                amountDigits = Trim(procText(row[1]));
+        }
+        // Amounts in whole yuan (0) are kept so; an option never set, 2.
+        digits_ = static_cast<int>(StrToInt64Def(amountDigits, 2));
+        if (digits_ < 0 || digits_ > 6)
             digits_ = 2;
         half_ = 0.5 * std::pow(10.0, -digits_);
         costmode_ = static_cast<int>(system_["COSTMODE"]);

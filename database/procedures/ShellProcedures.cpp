@@ -286,7 +286,9 @@ void RegisterShellProcedures(ProcedureRegistry& r)
     // of the type (@szDate holds the asking bill's id); work 2: the last
     // counter of the type for the date in @szNumber (with "Brule2" 1 every
     // number handed out counts, so the counter advances); work 3: advances
-    // the counter.
+    // the counter after a save, unless numbers count as they are handed out
+    // ("Brule2" 1), where the saved bill's number has been counted already
+    // and counting it again would skip a number after every bill.
     r.add({"d_GetBilNumber",
            {{"@nWork", DataType::Integer},
             {"@nBiltype", DataType::Integer},
@@ -317,7 +319,8 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    return 0;
                }
                if (work == 3) {
-                   writeCounter(s, place, counter + 1);
+                   if (intOf(Variant(systemValue(s, "Brule2"))) != 1)
+                       writeCounter(s, place, counter + 1);
                    return 0;
                }
                return -1;

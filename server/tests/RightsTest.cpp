@@ -2057,6 +2057,73 @@ TEST_F(Rights, AnEventLogEntryNamesTheOperatorLoggedIn)
     EXPECT_EQ(Scalar("select count(*) from d_EventLog where Event = 'server line'").toInt(), 0);
 }
 
+// The settings windows store their options in one text of the option
+// procedure (the options, the numbering rules, the counter reset): an
+// operator holding the window's function stores them so, and one who does
+// not is refused and changes nothing.
+TEST_F(Rights, TheSettingsWindowsStoreTheirOptionsInOneTextForWhoHoldsThem)
+{
+    AddOperatorOfOwnGroup("设置");
+    const struct {
+        const char* function;
+        const char* text;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"用户配置",
+         " EXEC d_Set_Systemdata @szName='companyname', @szValue='新名称'\n EXEC d_Set_Systemdata @szName='AmountDigit', @szValue='1'",
+         "companyname", "新名称"},
+        {"单据编号设置", " EXEC d_Set_Systemdata @szName='Brule3', @szValue='2'\n EXEC d_Set_Systemdata @szName='SNMax', @szValue='0'",
+         "Brule3", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        const std::string before = rowsText(*this, "select * from d_SystemData order by SName");
+        GrantOwnGroup("'商品'");
+        {
+            auto other = OpenWorkstation("00004");
+            ExpectRefusedFor(errorOf([&] { other->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(c.text)}); }),
+                             c.function);
+        }
+        EXPECT_EQ(rowsText(*this, "select * from d_SystemData order by SName"), before);
+        GrantOwnGroup(std::string("'") + c.function + "'");
+        auto keeper = OpenWorkstation("00004");
+        EXPECT_EQ(errorOf([&] { keeper->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(c.text)}); }), "");
+        EXPECT_EQ(Scalar(std::string("select SValue from d_SystemData where SName = '") + c.name + "'").toString(), c.value);
+    }
+}
+
+// The event log's mode is one letter: a longer one is the procedure's first
+// letter, so reading and clearing need 系统日志 however the mode is spelt.
+TEST_F(Rights, TheEventLogIsReadAndClearedWithItsFunctionHoweverItsModeIsSpelt)
+{
+    auto clerk = OpenWorkstation("00001");
+    Exec("insert into d_EventLog (Mode, LogDate, Computer, Eid, Event, Employee)"
+         " values ('I', '2026-03-05 10:00:00', 'PC-1', '00002', 'kept entry', '李娜')");
+    const auto call = [&clerk](int dispatch, const char* mode) {
+        return errorOf([&] {
+            const Variant params = ProcParams({{"@MODE", Variant(mode)}, {"@EID", Variant("2000-01-01")},
+                                               {"@Employee", Variant("2100-01-01")}, {"@Copmuter", Variant("")},
+                                               {"@Event", Variant("")}, {"@Date", Variant("2026/03/05 10:00:00")}});
+            Variant out;
+            if (dispatch == DISPID_OpenProc)
+                clerk->Dm().AppServerDisp.Call(DISPID_OpenProc, {Variant("d_GetEventLog;1"), params});
+            else
+                clerk->Dm().AppServerDisp.Call(DISPID_ExecuteProc, {Variant("d_GetEventLog;1"), params, ByRef(out)});
+        });
+    };
+    const struct {
+        int dispatch;
+        const char* mode;
+    } cases[] = {{DISPID_OpenProc, "S"}, {DISPID_OpenProc, "Sx"},  {DISPID_OpenProc, "sELECT"},
+                 {DISPID_ExecuteProc, "D"}, {DISPID_ExecuteProc, "Dx"}, {DISPID_ExecuteProc, "delete"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ExpectRefusedFor(call(c.dispatch, c.mode), "系统日志");
+    }
+    EXPECT_EQ(Scalar("select count(*) from d_EventLog where Event = 'kept entry'").toInt(), 1);
+}
+
 } // namespace rights_test
 
 namespace rights_test {

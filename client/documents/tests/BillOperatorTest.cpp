@@ -647,6 +647,50 @@ TEST_F(BillOperatorTest, ARedReversalFromTheWindowShowsTheMarkAndTakesTheStockBa
     EXPECT_NEAR(StockAmount(gid, store), valueBefore, 0.005);
 }
 
+// Bills posted one after another carry numbers one after another, whether a
+// number counts once its bill is saved ("Brule2" 0) or as soon as it is
+// handed out (1): a number handed out is not counted again by the post.
+TEST_F(BillOperatorTest, BillsPostedOneAfterAnotherTakeNumbersOneAfterAnother)
+{
+    RegisterBaseListOpeners();
+    // The number after n: its trailing digits plus one, as wide as before.
+    auto following = [](const std::string& n) {
+        size_t p = n.size();
+        while (p > 0 && std::isdigit(static_cast<unsigned char>(n[p - 1])))
+            --p;
+        if (p == n.size())
+            return n + "?";
+        std::string digits = std::to_string(std::stoi(n.substr(p)) + 1);
+        if (digits.size() < n.size() - p)
+            digits.insert(0, n.size() - p - digits.size(), '0');
+        return n.substr(0, p) + digits;
+    };
+    for (const char* rule : {"0", "1"}) {
+        SCOPED_TRACE(std::string("Brule2 ") + rule);
+        Exec(std::string("update d_SystemData set SValue = '") + rule + "' where SName = 'Brule2'");
+        QPointer<TfrmBilBuySale> f = OpenPurchase();
+        ASSERT_TRUE(f);
+        std::vector<std::string> shown{Trim(std::string(f->edtNumber->Text))};
+        ASSERT_FALSE(shown.back().empty());
+        for (int bill = 0; bill < 2; ++bill) {
+            PickHeader(f, "UID", "华东电子");
+            PickHeader(f, "SID", "总仓");
+            TypeCell(f, "GPERSONCODE", 1, "0101");
+            TypeCell(f, "NUM", 1, "1");
+            TypeCell(f, "PRICE", 1, "10");
+            ExpectMsgDlg("过账成功");
+            Click(f->tbtnSave);
+            ProcessEvents();
+            Modal.Verify();
+            EXPECT_EQ(Num("select count(*) from d_Bilndx where BilType = 2 and Draft = 2 and Number = '" + shown.back() + "'"), 1);
+            shown.push_back(Trim(std::string(f->edtNumber->Text)));
+        }
+        EXPECT_EQ(shown[1], following(shown[0]));
+        EXPECT_EQ(shown[2], following(shown[1]));
+        delete f;
+    }
+}
+
 // F4 pressed while a price is being typed makes the line a gift: the line
 // keeps no price or amount once the editor is gone, whichever way the
 // operator then leaves the cell, and the gift is stored with amount 0.

@@ -250,6 +250,35 @@ TEST_F(NewOperator, AChangeOfOperatorShowsTheNewOperatorAndTheirMessages)
     EXPECT_EQ(std::string(main->StatusBar1->Panels->Items(1)->Text), "操作员：系统管理员");
 }
 
+// The bar blinks while the operator has new messages, and says nothing once
+// he has none left (he deleted the new one from the message list): the text
+// of the last blink does not stay behind, claiming a message there is not.
+TEST_F(NewOperator, TheBarStopsAnnouncingMessagesOnceNoneIsNew)
+{
+    logIn();
+    const TServerContext& ctx = DemoServer::Get().server->Context();
+    ASSERT_EQ(ScalarOn(ctx, "demo", "select count(*) from d_ShortMessage where REid = '00000' and Status = 0 and RDeleted = 0")
+                  .toInt64(),
+              0);
+    karst::testing::ExecOn(ctx, "demo",
+           "insert into d_ShortMessage (PEid, REid, SendTime, Data, Kind, Status, FileId)"
+           " values ('00001', '00000', '2026-03-15 09:00:00', 'bar test', '', 0, 0)");
+    main->Shown = true;   // the poll runs once the window has been shown
+    main->Timer1->Trigger();
+    EXPECT_EQ(main->NewMessageCount, 1);
+    main->Timer2->Trigger();
+    if (std::string(main->StatusBar1->Panels->Items(3)->Text).empty())
+        main->Timer2->Trigger();
+    EXPECT_EQ(std::string(main->StatusBar1->Panels->Items(3)->Text), "您有1条新短消息");
+    // Deleted from the receiver's list: nothing new is left.
+    karst::testing::ExecOn(ctx, "demo", "update d_ShortMessage set RDeleted = 1 where Data = 'bar test'");
+    main->Timer1->Trigger();
+    EXPECT_EQ(main->NewMessageCount, 0);
+    main->Timer2->Trigger();
+    EXPECT_EQ(std::string(main->StatusBar1->Panels->Items(3)->Text), "");
+    karst::testing::ExecOn(ctx, "demo", "delete from d_ShortMessage where Data = 'bar test'");
+}
+
 TEST_F(NewOperator, HomeAndTheProductPageOpenOneAddress)
 {
     EXPECT_EQ(std::string(ProductWebPage), std::string(NavigatorHomePage));

@@ -1323,6 +1323,24 @@ TEST(Posting, PartnerBalancesAreStoredAtTheAmountDigits)
     EXPECT_EQ(b.real("select YFamount from d_Utype where Id = 'S1'"), 0.1);
 }
 
+// A company that keeps its amounts in whole yuan (amount digits 0) has its
+// costs, stock values and balances stored in whole yuan: 4 at 41 on average,
+// one sold costs 41 / 4 = 10.25, stored as 10, and 31 stay in stock.
+TEST(Posting, AmountsInWholeYuanAreStoredInWholeYuan)
+{
+    Books b;
+    b.s().exec("update d_SystemData set SValue = '0' where SName = 'AmountDigit'");
+    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 3, 10}}), 0);
+    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G1", 1, 11}}), 0);
+    EXPECT_NEAR(b.real("select sum(Amount) from d_stockGoods where Gid = 'G1'"), 41, 1e-9);
+    long long sale = 0;
+    ASSERT_EQ(b.post(head(12, "01-04", "C1"), {{"G1", 1, 20}}, &sale), 0);
+    EXPECT_DOUBLE_EQ(b.real("select sum(CostAmount) from d_BilDetail where BilId = ?", {Variant(sale)}), 10);
+    EXPECT_DOUBLE_EQ(b.real("select sum(Amount) from d_stockGoods where Gid = 'G1'"), 31);
+    EXPECT_NEAR(b.real("select sum(Num) from d_stockGoods where Gid = 'G1'"), 3, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 // A reversal that takes back all that is in stock or held on consignment
 // takes all its value: goods revalued since the receipt (调价单, 受托调价单,
 // 委托调价单) or an average moved by a later bill left value behind with

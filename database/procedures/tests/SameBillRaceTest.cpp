@@ -504,7 +504,8 @@ TEST_F(HeldRecordRace, ARecordThatBecameAClassElsewhereWhileABillWindowHoldsItIs
 TEST_F(SameBillRace, BillNumbersDrawnFromSeveralWorkstationsAtOnceAreEachDrawnOnce)
 {
     // Work 2 hands out the next number (with "Brule2" 1 each number handed
-    // out counts); work 3 moves the counter on after a post. Each kind of
+    // out counts); work 3 moves the counter on after a post (with "Brule2"
+    // 0, where a number counts once its bill is saved). Each kind of
     // counter (per bill type, per month, per day) counts every call of
     // every workstation once.
     auto draw = [](TKarstServer& ws, int work, std::string* number) {
@@ -535,6 +536,8 @@ TEST_F(SameBillRace, BillNumbersDrawnFromSeveralWorkstationsAtOnceAreEachDrawnOn
         for (const auto& list : numbers)
             distinct.insert(list.begin(), list.end());
         EXPECT_EQ(distinct.size(), static_cast<std::size_t>(stations * calls));
+        // Posts count their numbers where numbers count once saved.
+        db().exec("update d_SystemData set SValue = '0' where SName = 'Brule2'");
         fromEach(stations, [&](TKarstServer& ws, int) {
             for (int k = 0; k < calls; ++k)
                 EXPECT_EQ(draw(ws, 3, nullptr), 0);
@@ -542,7 +545,6 @@ TEST_F(SameBillRace, BillNumbersDrawnFromSeveralWorkstationsAtOnceAreEachDrawnOn
         });
         // Read without counting: the counter stands past every number drawn
         // and every post counted.
-        db().exec("update d_SystemData set SValue = '0' where SName = 'Brule2'");
         std::string last;
         draw(*server, 2, &last);
         db().exec("update d_SystemData set SValue = '1' where SName = 'Brule2'");
