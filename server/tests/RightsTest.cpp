@@ -134,6 +134,18 @@ protected:
         ASSERT_EQ(admin->Dm().AppServerDisp.Call(DISPID_BackUpDataBase, {dbName, dbName + "-rb"}), Variant(0));
     }
 
+    // A posted purchase of 华东电子 numbered `number` with one line of goods
+    // 0000100001 in 总仓 on 03-05, its further columns and values given.
+    std::string PostedPurchaseLine(const std::string& number, const std::string& columns, const std::string& values)
+    {
+        Exec(saleTitle(2, "0000100001", "00000", number));
+        const std::string purchase = Scalar("select max(BilId) from d_Bilndx").toString();
+        Exec("update d_Bilndx set Draft = 2 where BilId = " + purchase);
+        Exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Gid, Sid, Uid, Kind, " + columns + ") values (" + purchase +
+             ", 2, '2026-03-05', 3, '0000100001', '00001', '0000100001', 1, " + values + ")");
+        return purchase;
+    }
+
     // Operator 00004, alone in a group of his own (60), and the functions
     // that group holds (quoted and separated by commas) in place of those
     // it held.
@@ -448,12 +460,8 @@ TEST_F(Rights, APostedBillsLinesShowTheClerkNoCost)
 TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
 {
     // A purchase, that the purchase books have a line.
-    Exec(saleTitle(2, "0000100001", "00000", "JH-C1"));
-    const std::string purchase = Scalar("select max(BilId) from d_Bilndx").toString();
-    Exec("update d_Bilndx set Draft = 2 where BilId = " + purchase);
-    Exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Gid, Sid, Uid, Kind, Num, Price, Amount, DiscountPrice,"
-         " DiscountAmount, TaxPrice, TaxAmount, CostPrice, CostAmount) values (" +
-         purchase + ", 2, '2026-03-05', 3, '0000100001', '00001', '0000100001', 1, 2, 300, 600, 300, 600, 300, 600, 300, 600)");
+    const std::string purchase = PostedPurchaseLine("JH-C1", "Num, Price, Amount, DiscountPrice, DiscountAmount, TaxPrice, TaxAmount, CostPrice, CostAmount",
+                                                    "2, 300, 600, 300, 600, 300, 600, 300, 600");
     const std::string from = "2000-01-01", to = "2099-12-31";
     auto gather = [&](const char* mode, bool sales) {
         std::vector<std::pair<std::string, Variant>> a = {{"@cMode", Variant(mode)}};
@@ -583,12 +591,8 @@ TEST_F(Rights, TheStockStatusBookMasksItsAmountsInTheCostPriceModesOnly)
 // mask (and the curve would draw) without 成本查看.
 TEST_F(Rights, ThePriceAnalysisGivesTheClerkNoPurchasePrices)
 {
-    Exec(saleTitle(2, "0000100001", "00000", "JH-P1"));
-    const std::string purchase = Scalar("select max(BilId) from d_Bilndx").toString();
-    Exec("update d_Bilndx set Draft = 2 where BilId = " + purchase);
-    Exec("insert into d_BilDetail (Bilid, BilType, Date, Period, Gid, Sid, Uid, Kind, Num, Price, Amount, DiscountPrice,"
-         " DiscountAmount, TaxPrice, TaxAmount) values (" +
-         purchase + ", 2, '2026-03-05', 3, '0000100001', '00001', '0000100001', 1, 2, 300, 600, 270, 540, 315.9, 631.8)");
+    const std::string purchase = PostedPurchaseLine("JH-P1", "Num, Price, Amount, DiscountPrice, DiscountAmount, TaxPrice, TaxAmount",
+                                                    "2, 300, 600, 270, 540, 315.9, 631.8");
     const std::vector<std::pair<std::string, Variant>> args = {
         {"@szGid", Variant("0000100001")}, {"@szBeginDate", Variant("2026-03-01")}, {"@szEndDate", Variant("2026-03-31")}};
     expectCostsHidden({

@@ -68,6 +68,20 @@ protected:
         PressKey(e->InnerEdit(), VK_RETURN);
         ProcessEvents();
     }
+    // Enters a purchase of one line from 华东电子 into 总仓 as the operator
+    // does, and posts it.
+    void PostPurchaseLine(TfrmBilBuySale* f, const std::string& code, const std::string& num, const std::string& price)
+    {
+        PickHeader(f, "UID", "华东电子");
+        PickHeader(f, "SID", "总仓");
+        TypeCell(f, "GPERSONCODE", 1, code);
+        TypeCell(f, "NUM", 1, num);
+        TypeCell(f, "PRICE", 1, price);
+        ExpectMsgDlg("过账成功");
+        Click(f->tbtnSave);
+        ProcessEvents();
+        Modal.Verify();
+    }
     // A right click on the control: the menu that opens, by its name.
     static std::string RightClickMenu(TfrmBillParent* f, QWidget* on)
     {
@@ -544,15 +558,7 @@ TEST_F(BillOperatorTest, APaymentAllocatedAndPostedSettlesTheOpenBillsInOrder)
         // A second open bill of the supplier: 2 x 10 bought on account.
         QPointer<TfrmBilBuySale> p = OpenPurchase();
         ASSERT_TRUE(p);
-        PickHeader(p, "UID", "华东电子");
-        PickHeader(p, "SID", "总仓");
-        TypeCell(p, "GPERSONCODE", 1, "0101");
-        TypeCell(p, "NUM", 1, "2");
-        TypeCell(p, "PRICE", 1, "10");
-        ExpectMsgDlg("过账成功");
-        Click(p->tbtnSave);
-        ProcessEvents();
-        Modal.Verify();
+        PostPurchaseLine(p, "0101", "2", "10");
         p->OnCloseQuery = nullptr;
         delete p.data();
     }
@@ -673,15 +679,7 @@ TEST_F(BillOperatorTest, BillsPostedOneAfterAnotherTakeNumbersOneAfterAnother)
         std::vector<std::string> shown{Trim(std::string(f->edtNumber->Text))};
         ASSERT_FALSE(shown.back().empty());
         for (int bill = 0; bill < 2; ++bill) {
-            PickHeader(f, "UID", "华东电子");
-            PickHeader(f, "SID", "总仓");
-            TypeCell(f, "GPERSONCODE", 1, "0101");
-            TypeCell(f, "NUM", 1, "1");
-            TypeCell(f, "PRICE", 1, "10");
-            ExpectMsgDlg("过账成功");
-            Click(f->tbtnSave);
-            ProcessEvents();
-            Modal.Verify();
+            PostPurchaseLine(f, "0101", "1", "10");
             EXPECT_EQ(Num("select count(*) from d_Bilndx where BilType = 2 and Draft = 2 and Number = '" + shown.back() + "'"), 1);
             shown.push_back(Trim(std::string(f->edtNumber->Text)));
         }
