@@ -338,6 +338,28 @@ TEST_F(VoucherWindow, AVoucherLeftUnnumberedFollowsTheLastVoucher)
     EXPECT_EQ(Count("select No from d_CW_Bilndx where BilId = (select max(BilId) from d_CW_Bilndx)"), lastNo + 1);
 }
 
+// Tab walks the header from the attachments through the three pickers to
+// the summary and back with Shift+Tab: no picker holds the keyboard.
+TEST_F(VoucherWindow, TabPassesThroughThePickersOfTheHeader)
+{
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    const std::vector<TControl*> chain{f->edtSheet, f->Dept.Edit->Edit, f->Unit.Edit->Edit, f->Emp.Edit->Edit,
+                                       f->edtSummary};
+    Focus(chain.front());
+    for (size_t i = 1; i < chain.size(); ++i) {
+        PressKey(chain[i - 1], VK_TAB);
+        ProcessEvents();
+        EXPECT_TRUE(chain[i]->Focused()) << "Tab from field " << i - 1;
+    }
+    for (size_t i = chain.size() - 1; i > 0; --i) {
+        PressKey(chain[i], VK_TAB, {ssShift});
+        ProcessEvents();
+        EXPECT_TRUE(chain[i - 1]->Focused()) << "Shift+Tab from field " << i;
+    }
+}
+
 TEST_F(VoucherWindow, StateDisplayBits)
 {
     using karst::ledger::TVoucherState;
