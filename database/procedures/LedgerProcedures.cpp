@@ -791,6 +791,16 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        return kReversedDelete;
                    if (ledgerMadeByAssets(s, id))
                        return kAssetDelete;
+                   // The payroll's mark of a pay voucher goes with it: a
+                   // payment's names the voucher, the allocation's the month
+                   // it books. Left behind, the month stood paid or allocated
+                   // with nothing in the books, and could be neither paid nor
+                   // allocated again.
+                   s.exec("delete from d_GZ_BaseSalary where Eid = '-4' and PayItemId = ?", {Variant(std::to_string(-id))});
+                   s.exec("delete from d_GZ_BaseSalary where Eid = '-1' and PayItemId = '-1' and Date ="
+                          " (select substr(m.StartDate, 1, 10) from d_MonthProc m where m.period = ?)"
+                          " and exists (select 1 from d_CW_Bilndx v where v.BilId = ? and v.Type = '2' and v.SourceBilId = -1)",
+                          {Variant(h.period), Variant(id)});
                    ledgerRemove(s, id);
                    s.exec("delete from D_cn_MoneyData where BilId = ?", {Variant(id)});
                    s.exec("update d_Bilndx set VchBilId = 0 where VchBilId = ?", {Variant(id)});

@@ -275,6 +275,60 @@ TEST_F(LedgerProcedures, AVoucherIsChangedByItsMakerUnlessTheSwitchLetsOthers)
     LoginAs("00000");
 }
 
+// A pay voucher deleted in the voucher window takes the payroll's mark of
+// it along, as the payroll's own saves write the mark with the voucher: the
+// payment's (naming the voucher) and the allocation's (naming the month).
+TEST_F(LedgerProcedures, ADeletedPayVoucherTakesItsPayrollMarkAlong)
+{
+    const std::string start = this->Scalar("select StartDate from d_MonthProc where period = 3").toString().substr(0, 10);
+    ASSERT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date = '" + start + "'"), 0);
+    // As the payroll saves them: the voucher and its mark in one save.
+    auto save = [&](int source, const std::string& mark, const std::vector<VLine>& lines) {
+        karst::ledger::TTitleCount t;
+        karst::ledger::TAccounCols cols;
+        t.Biltype = 81;
+        t.Date = Day("03-28");
+        t.Type = "2";
+        t.summary = "工资";
+        t.counttype = 1;
+        t.period = 3;
+        t.InPutId = OperatorID;
+        t.draft = 3;
+        t.SourceBilId = source;
+        for (const VLine& l : lines) {
+            auto& d = cols.AddRow();
+            d.Biltype = 81;
+            d.DATE = t.Date;
+            d.period = 3;
+            d.Bid = l.bid;
+            d.debit = l.debit;
+            d.lend = l.lend;
+        }
+        std::string title, detail, err;
+        t.GetStrTitle(title);
+        cols.GetStrDetail(detail);
+        detail += " INSERT INTO d_GZ_BaseSalary(Eid, PayItemId, [Date], Amount) VALUES(" + mark + ", '" + start + "', 9000)";
+        return DmSaveCount(title, detail, 0, err);
+    };
+    ASSERT_EQ(save(-1, "'-1', '-1'", {{"0000400007", 9000, 0}, {"0000200005", 0, 9000}}), 0);
+    const long long allocation = LastVoucher();
+    ASSERT_EQ(save(-2, "'-4', '-#Bilid#'", {{"0000200005", 9000, 0}, {"0000100004", 0, 9000}}), 0);
+    const long long payment = LastVoucher();
+    const std::string marks = "select count(*) from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date = '" + start + "'";
+    ASSERT_EQ(Count(marks), 2);
+    ASSERT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid = '-4' and PayItemId = '-" + std::to_string(payment) + "'"), 1);
+
+    std::string msg;
+    EXPECT_EQ(Delete(payment, &msg), 0) << msg;
+    EXPECT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid = '-4' and Date = '" + start + "'"), 0);
+    EXPECT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid = '-1' and Date = '" + start + "'"), 1);
+    EXPECT_EQ(Delete(allocation, &msg), 0) << msg;
+    EXPECT_EQ(Count(marks), 0);
+    // February's marks stay with February's vouchers.
+    EXPECT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date < '" + start + "'"),
+              Count("select count(*) from d_CW_Bilndx where Type = '2' and SourceBilId in (-1, -2) and period < 3"));
+}
+
 TEST_F(LedgerProcedures, StateTransitionsAndWhatTheyLock)
 {
     ASSERT_EQ(Save(VHead{}, CashSale(10)), 0);
