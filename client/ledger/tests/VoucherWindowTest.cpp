@@ -358,6 +358,18 @@ TEST_F(VoucherWindow, TabPassesThroughThePickersOfTheHeader)
         ProcessEvents();
         EXPECT_TRUE(chain[i - 1]->Focused()) << "Shift+Tab from field " << i;
     }
+    // From the summary Tab enters the lines where a line begins: its
+    // summary, in the editor, whatever amount cell took the keyboard.
+    Focus(f->edtSummary);
+    PressKey(f->edtSummary, VK_TAB);
+    ProcessEvents();
+    EXPECT_EQ(f->Grid->Row(), 1);
+    EXPECT_EQ(f->Grid->Col(), 1);
+    EXPECT_TRUE(f->Grid->Editor()->Edit->Focused());
+    TypeText(f->Grid->Editor()->Edit, "rent");
+    PressKey(f->Grid->Editor()->Edit, VK_RETURN);
+    EXPECT_EQ(f->Grid->Cells_Abstract(1), "rent");
+    EXPECT_EQ(f->Grid->Col(), 2);
 }
 
 TEST_F(VoucherWindow, StateDisplayBits)
