@@ -175,7 +175,10 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_CheckLoadBil", reads({VoucherFunction, "凭证引入"}));
         add("D_CW_KeepAccounts", writes({"记账", "撤销记账", "撤销审核"}));
         add("D_CW_Accounts", writes({"撤销记账", "记账"}));
-        add("d_DoMonthProc", writes({"期末结账", "撤销结账"}));
+        // The periods: read by whoever opens their window (its own
+        // function, the voucher window's 会计期间, the closes), set by
+        // 设置会计期间 (see its writing modes).
+        add("d_DoMonthProc", writes({"设置会计期间", VoucherFunction, "期末结账", "撤销结账"}));
         add("D_CW_JieZhanShunYi", writes({"结转损益"}));
         add("D_SetMonthOver", writes({"期末结账", "撤销结账"}));
         add("D_JXC_YearClose", writes({"年结存"}));
@@ -430,6 +433,7 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         add("D_CW_Accounts", {{"@Mode", "", {"记账"}, {1}}, {"@Mode", "", {"撤销记账"}, {-1}}});
         add("D_CW_KeepAccounts", {{"@Mode", "", {"撤销审核"}, {20}}});
         add("D_SetMonthOver", {{"@nMode", "", {"期末结账"}, {0}}, {"@nMode", "", {"撤销结账"}, {1}}});
+        add("d_DoMonthProc", {{"@sMode", "DIW", {"设置会计期间"}}});
         // The rules for duplicate base records: every window reads them,
         // their window writes them.
         add("d_GetBasicConfig", {{"@cMode", "W", {"基本信息规则设置"}}});

@@ -404,9 +404,11 @@ TJovBtnEdit::TJovBtnEdit(TComponent* AOwner)
     Edit->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
         if (OnEditKeyDown)
             OnEditKeyDown(sender, key, shift);
-        if (key == VK_TAB || key == VK_RETURN || key == VK_UP || key == VK_DOWN) {
-            if (OnCtrlKeyDown)
-                OnCtrlKeyDown(this, key);
+        // The moving keys go to the owner that moves with them (the grid's
+        // editor); an edit whose owner takes none lets Tab move the keyboard
+        // on as in any other field instead of holding it.
+        if (OnCtrlKeyDown && (key == VK_TAB || key == VK_RETURN || key == VK_UP || key == VK_DOWN)) {
+            OnCtrlKeyDown(this, key);
             key = 0;
         }
     };

@@ -4,6 +4,8 @@
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -17,6 +19,39 @@ std::string cellRangeText(int col, int row)
 {
     return "列数=" + std::to_string(col) + ",行数=" + std::to_string(row) + " 不在有效范围。";
 }
+
+// Tab and Shift+Tab from the fields around the grid give the keyboard to
+// the first amount cell that takes it, not to the grid: the grid is entered
+// all the same (the current line's summary, or its account, with the
+// editor), once the focus has settled. The keyboard Qt moves on by itself
+// inside the grid (from the editor it hides) is the grid's own move.
+class TabEntryFilter : public QObject {
+public:
+    TabEntryFilter(QWidget* grid, std::function<void()> enter) : QObject(grid), grid_(grid), enter_(std::move(enter))
+    {
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+            if (!pending_)
+                return;
+            pending_ = false;
+            if (old && grid_->isAncestorOf(old))
+                return;
+            QMetaObject::invokeMethod(this, [this] { enter_(); }, Qt::QueuedConnection);
+        });
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn) {
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+            pending_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason;
+        }
+        return false;
+    }
+
+private:
+    QWidget* grid_;
+    std::function<void()> enter_;
+    bool pending_ = false;
+};
 
 } // namespace
 
@@ -124,6 +159,10 @@ TJovAccountGrid::TJovAccountGrid(TComponent* AOwner)
         goTo(p, col_, true);
     });
     OnEnter = [this](TObject*) { GridEnter(); };
+    auto* tabEntry = new TabEntryFilter(Widget(), [this] { GridEnter(); });
+    for (int k = 1; k <= Slots; ++k)
+        for (TJovVoucherEdit* cell : {DebitCell(k), LendCell(k)})
+            cell->Widget()->installEventFilter(tabEntry);
     OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int x, int y) { BackgroundMouseDown(b, x, y); };
     for (TLabel* l : {totalLabel_, abstractHead_, subjectHead_, debitHead_, lendHead_})
         l->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int) {

@@ -212,11 +212,15 @@ void TfrmMain::ReloadMenu()
     RefreshStatusBar();
 
     if (BooksOpened) {
+        // The navigator stays behind the other windows: brought to the front
+        // when it is made (the books just started or logged in to), not over
+        // the window the operator works in when the menu is rebuilt after a
+        // month close, its undo or the periods set.
         if (!Navigator) {
             Navigator = new TFrmGraphFace(this);
             Navigator->Show();
+            Navigator->BringToFront();
         }
-        Navigator->BringToFront();
     } else if (Navigator) {
         // Freed once the current event is done: it is a child window of the
         // frame, which must let go of it first.

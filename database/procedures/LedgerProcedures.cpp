@@ -32,6 +32,7 @@ constexpr int kReversedChange = -1053;
 constexpr int kReversedDelete = -1054;
 constexpr int kAssetChange = -1055;
 constexpr int kAssetDelete = -1056;
+constexpr int kOthersVoucher = -1057;
 
 // Whether the fixed-asset register made the voucher (origin '3'). Its
 // cards, changes, decreases and depreciation runs name the voucher and
@@ -329,9 +330,12 @@ int ledgerStore(Session& s, long long id, long long oldId, bool stoppedAccounts 
                 {Variant(id)});
     if (lines.empty())
         return kNoLines;
+    // The lines are stored at two decimals, so it is the rounded amounts
+    // that must balance: 100.004 + 100.004 against 200.008 balances as
+    // typed but would be stored as 200.00 against 200.01.
     double debit = 0, lend = 0;
     for (const auto& row : lines.rows) {
-        const double d = procDouble(row[4]), l = procDouble(row[5]);
+        const double d = procDouble(row[6]), l = procDouble(row[7]);
         if ((std::fabs(d) < 0.005) == (std::fabs(l) < 0.005))
             return kBadLine;
         debit += d;
@@ -496,6 +500,7 @@ const char* LedgerCodeMessage(int code)
     case kReversedDelete: return "凭证已经红冲,请先删除它的红字凭证!";
     case kAssetChange: return "固定资产生成的凭证不能被修改！";
     case kAssetDelete: return "固定资产生成的凭证不能删除，只能在固定资产中撤销！";
+    case kOthersVoucher: return "不允许修改其他人制作的凭证";
     default: return "数据操作失败!";
     }
 }
@@ -532,6 +537,18 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        return locked;
                    if (ledgerMadeByAssets(s, oldId))
                        return kAssetChange;
+                   // Unless switch 105 lets anyone change them, a voucher is
+                   // changed by its maker alone: the new header names the
+                   // operator logged in (the save checks it), the old one its
+                   // maker. A voucher that names no maker is anyone's.
+                   if (procInt(s.scalar("select Stats from d_SystemCon where ConId = 105")) == 0) {
+                       const std::string maker =
+                           procText(s.scalar("select InPutId from d_CW_Bilndx where BilId = ?", {Variant(oldId)}));
+                       const std::string changer =
+                           procText(s.scalar("select InPutId from d_CW_Bilndx where BilId = ?", {Variant(newId)}));
+                       if (!maker.empty() && maker != changer)
+                           return kOthersVoucher;
+                   }
                    // A reversed voucher and its reversal cancel each other
                    // line by line: a change to either would leave a
                    // difference that the lists, leaving both out, never show.
@@ -774,6 +791,16 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        return kReversedDelete;
                    if (ledgerMadeByAssets(s, id))
                        return kAssetDelete;
+                   // The payroll's mark of a pay voucher goes with it: a
+                   // payment's names the voucher, the allocation's the month
+                   // it books. Left behind, the month stood paid or allocated
+                   // with nothing in the books, and could be neither paid nor
+                   // allocated again.
+                   s.exec("delete from d_GZ_BaseSalary where Eid = '-4' and PayItemId = ?", {Variant(std::to_string(-id))});
+                   s.exec("delete from d_GZ_BaseSalary where Eid = '-1' and PayItemId = '-1' and Date ="
+                          " (select substr(m.StartDate, 1, 10) from d_MonthProc m where m.period = ?)"
+                          " and exists (select 1 from d_CW_Bilndx v where v.BilId = ? and v.Type = '2' and v.SourceBilId = -1)",
+                          {Variant(h.period), Variant(id)});
                    ledgerRemove(s, id);
                    s.exec("delete from D_cn_MoneyData where BilId = ?", {Variant(id)});
                    s.exec("update d_Bilndx set VchBilId = 0 where VchBilId = ?", {Variant(id)});

@@ -8,6 +8,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <limits>
 #include <string>
 
 using namespace karst::sql;
@@ -367,7 +368,10 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                }
                if (work == 3) {
                    const Variant period(intOf(Variant(date)));
-                   const Variant no(intOf(c["@szNumberin"]));
+                   // No number yet: the voucher will be numbered after the
+                   // last one, which is then its only neighbour.
+                   const int typed = intOf(c["@szNumberin"]);
+                   const Variant no(typed > 0 ? typed : std::numeric_limits<int>::max());
                    c.set("@szNumber",
                          Variant(procTextUntrimmed(s.scalar("select Date from d_CW_Bilndx where draft = 2 and period = ? and counttype = ? and No < ?"
                                                " order by No desc, BilId desc limit 1",

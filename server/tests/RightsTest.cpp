@@ -277,7 +277,7 @@ protected:
              "【进货单】"},
             {"audit vouchers", proc("D_CW_Check;1", {}), "【审核】"},
             {"post vouchers", proc("D_CW_KeepAccounts;1", {}), "【记账】"},
-            {"close March", proc("d_DoMonthProc", {}), "【期末结账】"},
+            {"close March", proc("D_SetMonthOver;1", {{"@nMode", Variant(0)}}), "【期末结账】"},
             {"save a voucher",
              [](TDispatch& d) {
                  Variant out;

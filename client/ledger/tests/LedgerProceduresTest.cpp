@@ -81,6 +81,9 @@ TEST_F(LedgerProcedures, RefusedSavesLeaveNothingBehind)
         {"both sides", Day("03-05"), {{"0000100003", 5, 5}, {"0000300001", 0, 0.01}}, 0, -1031, ""},
         {"neither side", Day("03-05"), {{"0000100003", 5, 0}, {"0000300001", 0, 5}, {"0000300002", 0, 0}}, 0, -1031, ""},
         {"unbalanced", Day("03-05"), {{"0000100003", 5, 0}, {"0000300001", 0, 4}}, 0, -1032, ""},
+        // Stored at cents, the lines would read 100.00 + 100.00 against 200.01.
+        {"balanced only before the cents", Day("03-05"),
+         {{"0000100003", 100.004, 0}, {"0000100004", 100.004, 0}, {"0000300001", 0, 200.008}}, 0, -1032, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,6 +226,107 @@ TEST_F(LedgerProcedures, ChangedVoucherTakesItsLinksAlong)
     EXPECT_EQ(Save(clash, CashSale(5), std::stoi(newId), &err), -1040);
     EXPECT_EQ(err, "凭证遍号重复，保存失败!");
     EXPECT_EQ(Count("select count(*) from d_cw_Account where BilId = " + newId), 2);
+}
+
+// Whose voucher may be changed: with switch 105 off only its maker's, as
+// the window says; the server holds to it for any caller. The refused
+// change leaves the voucher and its balances as they were.
+TEST_F(LedgerProcedures, AVoucherIsChangedByItsMakerUnlessTheSwitchLetsOthers)
+{
+    const struct {
+        int allowOthers;
+        const char* maker;
+        const char* changer;
+        int code;
+    } cases[] = {
+        {0, "00000", "00003", -1057},
+        {0, "00003", "00003", 0},
+        {1, "00000", "00003", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.maker) + " -> " + c.changer + " switch " + std::to_string(c.allowOthers));
+        Exec("update d_SystemCon set Stats = " + std::to_string(c.allowOthers) + " where ConId = 105");
+        LoginAs(c.maker);
+        VHead h;
+        ASSERT_EQ(Save(h, CashSale(300)), 0);
+        const long long id = LastVoucher();
+        const double cash3 = Real("select Debit3 from d_Bursary where Id = '0000100003'");
+        const double income3 = Real("select Lend3 from d_Bursary where Id = '0000300001'");
+
+        LoginAs(c.changer);
+        std::string err;
+        EXPECT_EQ(Save(h, CashSale(450), static_cast<int>(id), &err), c.code) << err;
+        if (c.code != 0) {
+            EXPECT_EQ(err, "不允许修改其他人制作的凭证");
+            EXPECT_EQ(LastVoucher(), id);
+            EXPECT_NEAR(Real("select sum(debit) from d_cw_Account where BilId = " + std::to_string(id)), 300, 0.001);
+            EXPECT_EQ(this->Scalar("select InPutId from d_CW_Bilndx where BilId = " + std::to_string(id)).toString(), c.maker);
+            EXPECT_NEAR(Real("select Debit3 from d_Bursary where Id = '0000100003'"), cash3, 0.001);
+            EXPECT_NEAR(Real("select Lend3 from d_Bursary where Id = '0000300001'"), income3, 0.001);
+        } else {
+            const long long changed = LastVoucher();
+            EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(id)), 0);
+            EXPECT_EQ(this->Scalar("select InPutId from d_CW_Bilndx where BilId = " + std::to_string(changed)).toString(),
+                      c.changer);
+            EXPECT_NEAR(Real("select Debit3 from d_Bursary where Id = '0000100003'"), cash3 + 150, 0.001);
+            EXPECT_NEAR(Real("select Lend3 from d_Bursary where Id = '0000300001'"), income3 + 150, 0.001);
+        }
+    }
+    LoginAs("00000");
+}
+
+// A pay voucher deleted in the voucher window takes the payroll's mark of
+// it along, as the payroll's own saves write the mark with the voucher: the
+// payment's (naming the voucher) and the allocation's (naming the month).
+TEST_F(LedgerProcedures, ADeletedPayVoucherTakesItsPayrollMarkAlong)
+{
+    const std::string start = this->Scalar("select StartDate from d_MonthProc where period = 3").toString().substr(0, 10);
+    ASSERT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date = '" + start + "'"), 0);
+    // As the payroll saves them: the voucher and its mark in one save.
+    auto save = [&](int source, const std::string& mark, const std::vector<VLine>& lines) {
+        karst::ledger::TTitleCount t;
+        karst::ledger::TAccounCols cols;
+        t.Biltype = 81;
+        t.Date = Day("03-28");
+        t.Type = "2";
+        t.summary = "工资";
+        t.counttype = 1;
+        t.period = 3;
+        t.InPutId = OperatorID;
+        t.draft = 3;
+        t.SourceBilId = source;
+        for (const VLine& l : lines) {
+            auto& d = cols.AddRow();
+            d.Biltype = 81;
+            d.DATE = t.Date;
+            d.period = 3;
+            d.Bid = l.bid;
+            d.debit = l.debit;
+            d.lend = l.lend;
+        }
+        std::string title, detail, err;
+        t.GetStrTitle(title);
+        cols.GetStrDetail(detail);
+        detail += " INSERT INTO d_GZ_BaseSalary(Eid, PayItemId, [Date], Amount) VALUES(" + mark + ", '" + start + "', 9000)";
+        return DmSaveCount(title, detail, 0, err);
+    };
+    ASSERT_EQ(save(-1, "'-1', '-1'", {{"0000400007", 9000, 0}, {"0000200005", 0, 9000}}), 0);
+    const long long allocation = LastVoucher();
+    ASSERT_EQ(save(-2, "'-4', '-#Bilid#'", {{"0000200005", 9000, 0}, {"0000100004", 0, 9000}}), 0);
+    const long long payment = LastVoucher();
+    const std::string marks = "select count(*) from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date = '" + start + "'";
+    ASSERT_EQ(Count(marks), 2);
+    ASSERT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid = '-4' and PayItemId = '-" + std::to_string(payment) + "'"), 1);
+
+    std::string msg;
+    EXPECT_EQ(Delete(payment, &msg), 0) << msg;
+    EXPECT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid = '-4' and Date = '" + start + "'"), 0);
+    EXPECT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid = '-1' and Date = '" + start + "'"), 1);
+    EXPECT_EQ(Delete(allocation, &msg), 0) << msg;
+    EXPECT_EQ(Count(marks), 0);
+    // February's marks stay with February's vouchers.
+    EXPECT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date < '" + start + "'"),
+              Count("select count(*) from d_CW_Bilndx where Type = '2' and SourceBilId in (-1, -2) and period < 3"));
 }
 
 TEST_F(LedgerProcedures, StateTransitionsAndWhatTheyLock)

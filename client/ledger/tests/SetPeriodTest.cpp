@@ -259,3 +259,65 @@ TEST_F(SetPeriodWindow, ThePickerMovesABoundaryAndTheOpeningPeriodGreysTheRowsBe
 
 } // namespace
 } // namespace ledgertest
+
+namespace ledgertest {
+namespace {
+
+// The periods are 设置会计期间's: an operator holding it (a clerk of the
+// business group, without the month close) reads the year's stored periods
+// in the window, not calendar months in their place, and sets the year
+// before the books start.
+TEST_F(SetPeriodWindow, TheOperatorSettingThePeriodsReadsAndSavesThem)
+{
+    const std::string y = std::to_string(karst::database::DemoYear);
+    Exec("update d_MonthProc set EndDate = '" + y + "-03-25' where period = 3");
+    Exec("update d_MonthProc set StartDate = '" + y + "-03-26' where period = 4");
+    LoginAs("00001");
+    {
+        TfrmSetPeriod f(nullptr);
+        f.Prepare();
+        ASSERT_EQ(f.Rows.size(), 12u);
+        EXPECT_EQ(f.Rows[2].end, y + "-03-25");
+        EXPECT_EQ(f.Rows[3].start, y + "-03-26");
+        EXPECT_EQ(f.Rows[2].days, "25");
+    }
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    TfrmSetPeriod f(nullptr);
+    f.Prepare();
+    ASSERT_FALSE(f.BooksOpened);
+    f.Rows[0].end = y + "-01-25";
+    RecalcAfterEdit(f.Rows, 2, 0, y + "-03-01");
+    f.OpenPeriod = 1;
+    ExpectMsgDlg("你确定要保存所有的更改", "OK");
+    EXPECT_TRUE(f.SavePeriods());
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 1").toString(), y + "-01-25");
+    EXPECT_EQ(Scalar("select StartDate from d_MonthProc where period = 2").toString(), y + "-01-26");
+    // Given the voucher window instead of 设置会计期间, the clerk reads the
+    // periods (its 会计期间) and may not set them.
+    LoginAs("00000");
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO = 30009");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 60001, '" + std::string(51, '1') + "')");
+    LoginAs("00001");
+    {
+        TfrmSetPeriod g(nullptr);
+        g.Prepare();
+        ASSERT_EQ(g.Rows.size(), 12u);
+        EXPECT_EQ(g.Rows[0].end, y + "-01-25");
+    }
+    std::string starts, ends;
+    for (int m = 1; m <= 12; ++m) {
+        const auto b = MonthBounds(karst::database::DemoYear, m);
+        starts += (m > 1 ? "," : "") + b.first;
+        ends += (m > 1 ? "," : "") + b.second;
+    }
+    EXPECT_ANY_THROW(DmExecuteProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
+                                   {Variant(1), Variant(starts), Variant(ends), Variant("W"), Variant(y)}));
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 1").toString(), y + "-01-25");
+    LoginAs("00000");
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
+}
+
+} // namespace
+} // namespace ledgertest

@@ -295,6 +295,83 @@ TEST_F(VoucherWindow, SaveChecksRefuseWithTheirTextsAndWriteNothing)
     Exec("update d_SystemData set SValue = '3' where SName = 'Period'");
 }
 
+// Numbers typed by hand (switch 100 off) with the dates kept in the order
+// of the numbers (switch 102): a voucher left without a number is numbered
+// last by the server, so its date is held against the last voucher's only.
+TEST_F(VoucherWindow, AVoucherLeftUnnumberedFollowsTheLastVoucher)
+{
+    Exec("update d_SystemCon set Stats = 0 where ConId = 100");
+    Exec("update d_SystemCon set Stats = 1 where ConId = 102");
+    LoadSystemSwitches();
+    const auto dates = Query("select min(Date), max(Date), max(No) from d_CW_Bilndx where draft = 2 and period = 3"
+                             " and counttype = 1");
+    const std::string first = dates.rows[0][0].toString(), last = dates.rows[0][1].toString();
+    const long long lastNo = dates.rows[0][2].toInt64();
+    ASSERT_LT(first, last);
+    ASSERT_LT(last, std::to_string(karst::database::DemoYear) + "-03-31");
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::string(f->edtNo->Text), "");
+    auto lines = [&] {
+        f->Grid->SetRowCount(2);
+        f->Grid->SetRowData(1, "0000400007");
+        f->Grid->SetCells_Subject(1, "邮费");
+        f->Grid->SetCells_Debit(1, 25);
+        f->Grid->SetRowData(2, "0000100003");
+        f->Grid->SetCells_Subject(2, "现金");
+        f->Grid->SetCells_Lend(2, 25);
+    };
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    // Dated before the last voucher: it would stand numbered after it.
+    f->edtDate->Text = first;
+    lines();
+    ExpectMsgDlg("凭证日期不能小于上张凭证的日期！");
+    EXPECT_FALSE(f->SaveVoucher());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before);
+    // Dated at the month's end, after every voucher of the month.
+    f->edtDate->Text = std::to_string(karst::database::DemoYear) + "-03-31";
+    ExpectMsgDlg("过账成功!");
+    EXPECT_TRUE(f->SaveVoucher());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
+    EXPECT_EQ(Count("select No from d_CW_Bilndx where BilId = (select max(BilId) from d_CW_Bilndx)"), lastNo + 1);
+}
+
+// Tab walks the header from the attachments through the three pickers to
+// the summary and back with Shift+Tab: no picker holds the keyboard.
+TEST_F(VoucherWindow, TabPassesThroughThePickersOfTheHeader)
+{
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    const std::vector<TControl*> chain{f->edtSheet, f->Dept.Edit->Edit, f->Unit.Edit->Edit, f->Emp.Edit->Edit,
+                                       f->edtSummary};
+    Focus(chain.front());
+    for (size_t i = 1; i < chain.size(); ++i) {
+        PressKey(chain[i - 1], VK_TAB);
+        ProcessEvents();
+        EXPECT_TRUE(chain[i]->Focused()) << "Tab from field " << i - 1;
+    }
+    for (size_t i = chain.size() - 1; i > 0; --i) {
+        PressKey(chain[i], VK_TAB, {ssShift});
+        ProcessEvents();
+        EXPECT_TRUE(chain[i - 1]->Focused()) << "Shift+Tab from field " << i;
+    }
+    // From the summary Tab enters the lines where a line begins: its
+    // summary, in the editor, whatever amount cell took the keyboard.
+    Focus(f->edtSummary);
+    PressKey(f->edtSummary, VK_TAB);
+    ProcessEvents();
+    EXPECT_EQ(f->Grid->Row(), 1);
+    EXPECT_EQ(f->Grid->Col(), 1);
+    EXPECT_TRUE(f->Grid->Editor()->Edit->Focused());
+    TypeText(f->Grid->Editor()->Edit, "rent");
+    PressKey(f->Grid->Editor()->Edit, VK_RETURN);
+    EXPECT_EQ(f->Grid->Cells_Abstract(1), "rent");
+    EXPECT_EQ(f->Grid->Col(), 2);
+}
+
 TEST_F(VoucherWindow, StateDisplayBits)
 {
     using karst::ledger::TVoucherState;

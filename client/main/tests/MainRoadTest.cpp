@@ -375,6 +375,28 @@ TEST_F(MainRoad, ARegistryThatNeverAnswersEndsWithTheMessageInTime)
     EXPECT_TRUE(terminated);
 }
 
+// The menu rebuilt after a month close (or its undo) leaves the window the
+// operator works in at the front: the navigator made at the login stays
+// behind it.
+TEST_F(MainRoad, TheMenuRebuiltAfterAMonthCloseKeepsTheWorkingWindowInFront)
+{
+    logIn();
+    ASSERT_NE(main->Navigator, nullptr);
+    EXPECT_EQ(main->ActiveMDIChild(), main->Navigator);
+    auto* work = new TForm(Application);
+    work->FormStyle = fsMDIChild;
+    work->SetBounds(0, 0, 500, 300);
+    work->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+    work->Show();
+    ProcessEvents();
+    ASSERT_EQ(main->ActiveMDIChild(), work);
+    main->ReloadMenu();
+    ProcessEvents();
+    EXPECT_EQ(main->ActiveMDIChild(), work);
+    delete work;
+    ProcessEvents();
+}
+
 TEST_F(MainRoad, CancelledReloginKeepsTheSession)
 {
     logIn();
