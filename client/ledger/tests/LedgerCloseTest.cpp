@@ -86,8 +86,9 @@ protected:
     {
         const std::string p = std::to_string(m);
         if (Count("select count(*) from d_Bursary where SonNum = 0 and (Id like '00003%' or Id like '00004%')"
-                  " and (abs(DebitYe" + p + ") > 0.001 or abs(LendYe" + p + ") > 0.001)") > 0)
+                  " and (abs(DebitYe" + p + ") > 0.001 or abs(LendYe" + p + ") > 0.001)") > 0) {
             ASSERT_EQ(CarryForward(1), 0) << m;
+        }
     }
     void AuditAll()
     {
@@ -435,8 +436,9 @@ TEST_F(LedgerClose, YearCloseCarriesTheBooksIntoTheNextYear)
         AuditAll();
         CarryIfNeeded(m);
         ASSERT_EQ(Post().rc, 0);
-        if (m == 12)
+        if (m == 12) {
             EXPECT_EQ(yearClose(0), -1);
+        }
         ASSERT_EQ(MonthOver(0), 0) << m;
     }
     // A profit-and-loss balance left at the year end is refused.
@@ -1081,9 +1083,10 @@ TEST_F(LedgerClose, TwoYearEndsOpenEachYearOnTheLastOnesClosing)
         const auto it = jan.find(id);
         const double init = it == jan.end() ? 0 : it->second[0];
         EXPECT_NEAR(init, f[5], Cent) << id;
-        if (it != jan.end())
+        if (it != jan.end()) {
             for (size_t k = 1; k <= 4; ++k)
                 EXPECT_NEAR(it->second[k], 0, Cent) << id << " " << k;
+        }
     }
     EXPECT_NEAR(jan.at("0000500004")[0], 0, Cent);
     EXPECT_NEAR(opening("0000100003", y2 + "-01-01"), closing1.at("0000100003")[5], Cent);
