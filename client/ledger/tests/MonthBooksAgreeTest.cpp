@@ -129,14 +129,14 @@ protected:
         }
         return qc + *debit - *lend;
     }
-    // A transfer of goods between the two stores, as the stock bill window
-    // posts it.
-    int PostTransfer(const std::string& mmdd, const std::string& gid, double num, int* id)
+    // A transfer of goods between the two stores (same price 21, or 22 at
+    // `amount` in the receiving store), as the stock bill window posts it.
+    int PostTransfer(int type, const std::string& mmdd, const std::string& gid, double num, double amount, int* id)
     {
         karst::books::TBookTitle t;
-        t.BilType = 21;
+        t.BilType = type;
         t.Date = Day(mmdd.c_str());
-        t.Number = "T-21-1";
+        t.Number = "T-" + std::to_string(type) + "-" + mmdd;
         t.Summary = "调拨";
         t.Sid = kMainStock;
         t.Sid2 = "00002";
@@ -144,7 +144,7 @@ protected:
         t.InputId = OperatorID;
         karst::books::TBookLines l;
         auto& r = l.AddRow();
-        r.BilType = 21;
+        r.BilType = type;
         r.Date = t.Date;
         r.Period = 3;
         r.Sid = kMainStock;
@@ -152,13 +152,17 @@ protected:
         r.Sid2 = "00002";
         r.Gid = gid;
         r.Num = num;
+        r.Price = r.DiscountPrice = r.TaxPrice = num != 0 ? amount / num : 0;
+        r.Amount = r.DiscountAmount = r.TaxAmount = amount;
+        t.Amount = amount;
         std::string g, u, b, s;
         return DmSaveBil(t, l, g, u, b, s, *id, 'S');
     }
     // The bills of the month, posted, cited, audited and posted.
     int buy = 0, buyBack = 0, sale = 0, saleBack = 0, receipt = 0, payment = 0, transfer = 0, loss = 0, gain = 0,
-        counter = 0, wrong = 0;
+        counter = 0, wrong = 0, repriced = 0, revalued = 0;
     long long red = 0;
+    double pcNum = 0, pcValue = 0;
     void PlayTheMonth()
     {
         // The month, with the figures each bill should move.
@@ -168,7 +172,13 @@ protected:
         ASSERT_EQ(PostCiteBill(13, "03-23", kClient1, {{kPc, 1, 4000}}, {}, &saleBack), 0);
         ASSERT_EQ(PostCiteBill(14, "03-24", kClient1, {}, {{kBankAccount, 3000}}, &receipt), 0);
         ASSERT_EQ(PostCiteBill(4, "03-24", kSupplier1, {}, {{kBankAccount, 2000}}, &payment), 0);
-        ASSERT_EQ(PostTransfer("03-25", kSsd, 1, &transfer), 0);
+        ASSERT_EQ(PostTransfer(21, "03-25", kSsd, 1, 0, &transfer), 0);
+        ASSERT_EQ(PostTransfer(22, "03-25", kSsd, 1, 900, &repriced), 0);
+        // The main store's computers revalued 10 a piece above their cost.
+        pcNum = Real("select Num from d_stockGoods where Gid = '" + std::string(kPc) + "' and Sid = '" + kMainStock + "'");
+        pcValue = Real("select Amount from d_stockGoods where Gid = '" + std::string(kPc) + "' and Sid = '" + kMainStock + "'");
+        ASSERT_GT(pcNum, 0);
+        ASSERT_EQ(PostCiteBill(29, "03-25", "", {{kPc, pcNum, std::round(pcValue / pcNum) + 10}}, {}, &revalued), 0);
         ASSERT_EQ(PostCiteBill(28, "03-25", "", {{kSsd, 1, 0}}, {}, &loss), 0);
         ASSERT_EQ(PostCiteBill(27, "03-25", "", {{kSsd, 1, 500}}, {}, &gain), 0);
         ASSERT_EQ(PostCiteBill(12, "03-26", kClient1, {{kSsd, 3, 700}}, {{kCashAccount, 1000}}, &counter), 0);
@@ -179,8 +189,10 @@ protected:
         red = Count("select RedBilId from d_Bilndx where BilId = " + std::to_string(wrong));
         ASSERT_GT(red, 0);
 
-        // Every bill into its voucher; the transfer moves no value and makes none.
-        for (long long id : std::vector<long long>{buy, buyBack, sale, saleBack, receipt, payment, loss, gain, counter, wrong, red})
+        // Every bill into its voucher; the same-price transfer moves no value
+        // and makes none.
+        for (long long id : std::vector<long long>{buy, buyBack, sale, saleBack, receipt, payment, repriced, revalued, loss,
+                                                   gain, counter, wrong, red})
             EXPECT_EQ(CiteOneBill(id), 0) << id;
         for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
             ASSERT_EQ(Check(11, row[0].toInt64(), OperatorID), 0);
@@ -224,6 +236,12 @@ TEST_F(MonthBooksAgree, AMonthOfOrdinaryBusinessLeavesTheBooksInStep)
     EXPECT_NEAR(after.closing.at(kCashAccount) - before.closing.at(kCashAccount), 1000, 0.005);
     EXPECT_NEAR(after.closing.at(kBankAccount) - before.closing.at(kBankAccount), 1000, 0.005);
 
+    // The revaluation: the computers' new value less their old one, on 库存商品.
+    const double revaluation = pcNum * (std::round(pcValue / pcNum) + 10) - pcValue;
+    EXPECT_NEAR(Real("select sum(debit - lend) from d_cw_Account where BId = '" + std::string(kStockAccount) +
+                     "' and BilId = (select VchBilId from d_Bilndx where BilId = " + std::to_string(revalued) + ")"),
+                revaluation, 0.005);
+
     // The books against each other.
     EXPECT_NEAR(after.stockBook, after.closing.at(kStockAccount), 0.005);
     EXPECT_NEAR(after.receivables, after.closing.at(kReceivable), 0.005);
@@ -237,6 +255,37 @@ TEST_F(MonthBooksAgree, AMonthOfOrdinaryBusinessLeavesTheBooksInStep)
         EXPECT_NEAR(DetailClosing(bid, &d, &l), after.closing.at(bid), 0.005);
         EXPECT_NEAR(d, after.marchDebit.at(bid), 0.005);
         EXPECT_NEAR(l, after.marchLend.at(bid), 0.005);
+    }
+
+    // Each book's other views come to the same totals: the stock status book
+    // as a tree and store by store, the partner books as a tree, the sales
+    // summary by goods, employee, department and store.
+    auto total = [this](const std::string& proc, const TProcNames& names, const TProcValues& values, const char* field) {
+        int rc = -9;
+        double t = 0;
+        for (const Row& r : Open(proc, names, values, &rc))
+            t += N(r, field);
+        EXPECT_EQ(rc, 0) << proc;
+        return t;
+    };
+    const TProcNames stock{"@szSid", "@szGid", "@lPriceMode", "@isliebiao"};
+    EXPECT_NEAR(total("D_GoodsStatus;1", stock, {Variant(""), Variant(""), Variant(0), Variant(0)}, "Amount"), after.stockBook, 0.005);
+    EXPECT_NEAR(total("D_GoodsStatus;1", stock, {Variant(kMainStock), Variant(""), Variant(0), Variant(1)}, "Amount") +
+                    total("D_GoodsStatus;1", stock, {Variant("00002"), Variant(""), Variant(0), Variant(1)}, "Amount"),
+                after.stockBook, 0.005);
+    const TProcNames partners{"@mode", "@islie", "@UId", "@szBeginDate", "@szEndDate"};
+    for (bool receivable : {true, false})
+        EXPECT_NEAR(total("D_APAPBOOK;1", partners,
+                          {Variant(receivable ? "1" : "0"), Variant(0), Variant(""), Variant(Day("03-01")), Variant(Day("03-31"))},
+                          "QM"),
+                    receivable ? after.receivables : after.payables, 0.005);
+    const TProcNames summary{"@cMode", "@GId", "@UId", "@EId", "@DId", "@SId", "@szBeginDate", "@szEndDate"};
+    for (const char* kind : {"G", "E", "D", "S"}) {
+        SCOPED_TRACE(kind);
+        const TProcValues v{Variant(kind), Variant(""), Variant(""), Variant(""), Variant(""), Variant(""),
+                            Variant(Day("03-01")), Variant(Day("03-31"))};
+        EXPECT_NEAR(total("D_Jxc_saleGatherBook;1", summary, v, "Amount"), after.saleAmount, 0.005);
+        EXPECT_NEAR(total("D_Jxc_saleGatherBook;1", summary, v, "CostAmount"), after.saleCost, 0.005);
     }
 }
 
