@@ -387,6 +387,94 @@ TEST_F(MonthBooksAgree, TheCashierJournalsKeptAlongsideCloseOnTheLedgersBalances
     }
 }
 
+// March carried forward and closed, then a sale in April paid 300 of 800 at
+// the counter: April opens on March's closings in every book, and the books
+// move together by the hand-worked figures.
+TEST_F(MonthBooksAgree, AprilOpensOnMarchsClosingsInEveryBook)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 28);
+    PlayTheMonth();
+    ASSERT_FALSE(HasFatalFailure());
+    const Books march = Read();
+    const TProcNames bulk{"@Mode", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber", "@CountType", "@VchRow",
+                          "@ErrorMessage"};
+    const TProcValues postAll{Variant(1), Variant(OperatorID), Variant(""), Variant(""), Variant("0"), Variant("0"),
+                              Variant("0"), Variant(0), Variant("")};
+    ASSERT_EQ(Proc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                   {Variant(1), Variant(Day("03-31")), Variant(OperatorID), Variant(0), Variant("")}),
+              0);
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where Checke = '' and CheckError = ''").rows)
+        ASSERT_EQ(Check(11, row[0].toInt64(), OperatorID), 0);
+    ASSERT_EQ(Proc("D_CW_Accounts;1", bulk, postAll), 0);
+    ASSERT_EQ(Proc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}), 0);
+    SetLoginDate(karst::database::DemoYear, 4, 2);
+    int sale = 0;
+    ASSERT_EQ(PostCiteBill(12, "04-02", kClient1, {{kSsd, 1, 800}}, {{kCashAccount, 300}}, &sale), 0);
+    ASSERT_EQ(CiteOneBill(sale), 0);
+    const double cost = Real("select sum(CostAmount) from d_BilDetail where Gid <> '' and Bilid = " + std::to_string(sale));
+
+    // The trial balance of April, account by account: opening and closing.
+    struct Figure {
+        double init = 0, end = 0;
+    };
+    std::map<std::string, Figure> april;
+    for (const Row& r : Open("D_CW_AccountBalance;1", {"@szBeginDate", "@szEndDate", "@szBaccount", "@szEaccount", "@nInclude"},
+                             {Variant(Day("04-01")), Variant(Day("04-30")), Variant(""), Variant(""), Variant(1)}))
+        april[S(r, "ID")] = {N(r, "InitAmount"), N(r, "EndAmount")};
+    ASSERT_TRUE(april.count(kStockAccount));
+    double tbInit = 0, tbEnd = 0;
+    for (const auto& [id, f] : april)
+        if (id.size() == 5) {
+            tbInit += f.init;
+            tbEnd += f.end;
+        }
+    EXPECT_NEAR(tbInit, 0, 0.005);
+    EXPECT_NEAR(tbEnd, 0, 0.005);
+    // March's closings open April; the profit and loss accounts open empty.
+    for (const char* bid : {kStockAccount, kCashAccount, kReceivable, kPayable}) {
+        SCOPED_TRACE(bid);
+        EXPECT_NEAR(april.at(bid).init, march.closing.at(bid), 0.005);
+    }
+    EXPECT_NEAR(april.at(kRevenue).init, 0, 0.005);
+    EXPECT_NEAR(april.at(kCost).init, 0, 0.005);
+    // April's sale: 800 of revenue, 500 owed, 300 in cash, the goods' cost.
+    EXPECT_NEAR(april.at(kRevenue).end, -800, 0.005);
+    EXPECT_NEAR(april.at(kCost).end, cost, 0.005);
+    EXPECT_NEAR(april.at(kCashAccount).end - april.at(kCashAccount).init, 300, 0.005);
+    EXPECT_NEAR(april.at(kReceivable).end - april.at(kReceivable).init, 500, 0.005);
+    EXPECT_NEAR(april.at(kStockAccount).end - april.at(kStockAccount).init, -cost, 0.005);
+
+    // The trade books of April against the ledger.
+    double stock = 0;
+    for (const Row& r : Open("D_GoodsStatus;1", {"@szSid", "@szGid", "@lPriceMode", "@isliebiao"},
+                             {Variant(""), Variant(""), Variant(0), Variant(1)}))
+        stock += N(r, "Amount");
+    EXPECT_NEAR(stock, april.at(kStockAccount).end, 0.005);
+    for (bool receivable : {true, false}) {
+        SCOPED_TRACE(receivable);
+        double qc = 0, qm = 0;
+        for (const Row& r : Open("D_APAPBOOK;1", {"@mode", "@islie", "@UId", "@szBeginDate", "@szEndDate"},
+                                 {Variant(receivable ? "1" : "0"), Variant(1), Variant(""), Variant(Day("04-01")),
+                                  Variant(Day("04-30"))})) {
+            qc += N(r, "QC");
+            qm += N(r, "QM");
+        }
+        const double sign = receivable ? 1 : -1;
+        const char* bid = receivable ? kReceivable : kPayable;
+        EXPECT_NEAR(qc, sign * april.at(bid).init, 0.005);
+        EXPECT_NEAR(qm, sign * april.at(bid).end, 0.005);
+    }
+    double amount = 0, saleCost = 0;
+    for (const Row& r : Open("D_Jxc_saleGatherBook;1", {"@cMode", "@GId", "@UId", "@EId", "@DId", "@SId", "@szBeginDate", "@szEndDate"},
+                             {Variant("G"), Variant(""), Variant(""), Variant(""), Variant(""), Variant(""), Variant(Day("04-01")),
+                              Variant(Day("04-30"))})) {
+        amount += N(r, "Amount");
+        saleCost += N(r, "CostAmount");
+    }
+    EXPECT_NEAR(amount, 800, 0.005);
+    EXPECT_NEAR(saleCost, cost, 0.005);
+}
+
 } // namespace
 } // namespace ledgertest
 
