@@ -1,13 +1,15 @@
 // The auditor's look at the demo's March after a month of ordinary business:
 // one bill of each common kind posted (purchase, purchase return, sale, sale
-// return, receipt, payment, transfer, loss, gain, a sale paid in part at the
-// counter, a sale reversed in red), every bill cited into a voucher, the
-// vouchers audited and posted. The books the windows show are then read
-// through their own calls and held against figures worked out here and
-// against each other: the stock status book against 库存商品, the
-// receivable and payable books against 应收账款 and 应付账款, the sales
-// summary against 主营业务收入 and 主营业务成本, the trial balance, and the
-// detail ledger against the general ledger.
+// return, receipt, payment, transfers at the same and at a new price, a
+// revaluation, loss, gain, a sale paid in part at the counter, a sale
+// reversed in red), every bill cited into a voucher, the vouchers audited
+// and posted. The books the windows show are then read through their own
+// calls and held against figures worked out here and against each other:
+// the stock status book against 库存商品, the receivable and payable books
+// against 应收账款 and 应付账款, the sales summary against 主营业务收入 and
+// 主营业务成本, the trial balance, the detail ledger against the general
+// ledger, the cashier's journals against the cash and bank accounts, and
+// after the close April's openings against March's closings.
 #include "CiteBills.h"
 #include "LedgerFixture.h"
 
