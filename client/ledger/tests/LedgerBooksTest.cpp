@@ -41,22 +41,6 @@ struct ModelLine {
 
 class LedgerBooks : public LedgerFixture {
 protected:
-    std::vector<Row> Open(const std::string& proc, const TProcNames& names, const TProcValues& values,
-                          TParams* out = nullptr, int* rc = nullptr)
-    {
-        TClientDataSet ds;
-        const int r = DmOpenProc(proc, names, values, &ds, out);
-        if (rc)
-            *rc = r;
-        std::vector<Row> rows;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            Row row;
-            for (int i = 0; i < ds.FieldCount(); ++i)
-                row[ds.Fields(i)->FieldName()] = ds.Fields(i)->AsVariant();
-            rows.push_back(std::move(row));
-        }
-        return rows;
-    }
     // The multi-column ledger's rows as a model works them out from the
     // stored lines under `parent` in the range: in the book's order
     // (voucher date, type, number, voucher, line), a row per voucher and

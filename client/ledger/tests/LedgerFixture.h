@@ -12,9 +12,11 @@
 
 #include "database/TemplateBuilder.h"
 #include "platform/data/Params.h"
+#include "uClientDataSet.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,11 @@ struct VHead {
 inline std::string Day(const char* mmdd) { return std::to_string(karst::database::DemoYear) + "-" + mmdd; }
 
 // Saves a March voucher through the client's SaveCount with the texts the
-// window renders: new when oldId is 0.
-inline int SaveTestVoucher(const VHead& h, const std::vector<VLine>& lines, int oldId = 0, std::string* error = nullptr)
+// window renders: new when oldId is 0. `alongside` is a statement saved in
+// the same text after the lines (as the payroll saves its mark with its
+// vouchers).
+inline int SaveTestVoucher(const VHead& h, const std::vector<VLine>& lines, int oldId = 0, std::string* error = nullptr,
+                           const std::string& alongside = {})
 {
     karst::ledger::TTitleCount t;
     karst::ledger::TAccounCols cols;
@@ -69,6 +74,8 @@ inline int SaveTestVoucher(const VHead& h, const std::vector<VLine>& lines, int 
     std::string title, detail, err;
     t.GetStrTitle(title);
     cols.GetStrDetail(detail);
+    if (!alongside.empty())
+        detail += " " + alongside;
     const int rc = DmSaveCount(title, detail, oldId, err);
     if (error)
         *error = err;
@@ -108,6 +115,24 @@ protected:
     int Proc(const std::string& name, const TProcNames& names, const TProcValues& values, TParams* out = nullptr)
     {
         return DmExecuteProc(name, names, values, out);
+    }
+    // The rows a book's procedure gives, each by its field names, as the
+    // window's data set holds them.
+    std::vector<std::map<std::string, Variant>> Open(const std::string& proc, const TProcNames& names, const TProcValues& values,
+                                                     TParams* out = nullptr, int* rc = nullptr)
+    {
+        TClientDataSet ds;
+        const int r = DmOpenProc(proc, names, values, &ds, out);
+        if (rc)
+            *rc = r;
+        std::vector<std::map<std::string, Variant>> rows;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            std::map<std::string, Variant> row;
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                row[ds.Fields(i)->FieldName()] = ds.Fields(i)->AsVariant();
+            rows.push_back(std::move(row));
+        }
+        return rows;
     }
     int Check(int mode, long long id, const std::string& who, std::string* message = nullptr)
     {

@@ -284,31 +284,13 @@ TEST_F(LedgerProcedures, ADeletedPayVoucherTakesItsPayrollMarkAlong)
     ASSERT_EQ(Count("select count(*) from d_GZ_BaseSalary where Eid in ('-1', '-4') and Date = '" + start + "'"), 0);
     // As the payroll saves them: the voucher and its mark in one save.
     auto save = [&](int source, const std::string& mark, const std::vector<VLine>& lines) {
-        karst::ledger::TTitleCount t;
-        karst::ledger::TAccounCols cols;
-        t.Biltype = 81;
-        t.Date = Day("03-28");
-        t.Type = "2";
-        t.summary = "工资";
-        t.counttype = 1;
-        t.period = 3;
-        t.InPutId = OperatorID;
-        t.draft = 3;
-        t.SourceBilId = source;
-        for (const VLine& l : lines) {
-            auto& d = cols.AddRow();
-            d.Biltype = 81;
-            d.DATE = t.Date;
-            d.period = 3;
-            d.Bid = l.bid;
-            d.debit = l.debit;
-            d.lend = l.lend;
-        }
-        std::string title, detail, err;
-        t.GetStrTitle(title);
-        cols.GetStrDetail(detail);
-        detail += " INSERT INTO d_GZ_BaseSalary(Eid, PayItemId, [Date], Amount) VALUES(" + mark + ", '" + start + "', 9000)";
-        return DmSaveCount(title, detail, 0, err);
+        VHead h;
+        h.date = Day("03-28");
+        h.type = "2";
+        h.summary = "工资";
+        h.sourceBilId = source;
+        return SaveTestVoucher(h, lines, 0, nullptr,
+                               "INSERT INTO d_GZ_BaseSalary(Eid, PayItemId, [Date], Amount) VALUES(" + mark + ", '" + start + "', 9000)");
     };
     ASSERT_EQ(save(-1, "'-1', '-1'", {{"0000400007", 9000, 0}, {"0000200005", 0, 9000}}), 0);
     const long long allocation = LastVoucher();

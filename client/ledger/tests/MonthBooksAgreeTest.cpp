@@ -44,21 +44,6 @@ constexpr const char* kCost = "0000400001";
 
 class MonthBooksAgree : public LedgerFixture {
 protected:
-    std::vector<Row> Open(const std::string& proc, const TProcNames& names, const TProcValues& values, int* rc = nullptr)
-    {
-        TClientDataSet ds;
-        const int r = DmOpenProc(proc, names, values, &ds);
-        if (rc)
-            *rc = r;
-        std::vector<Row> rows;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            Row row;
-            for (int i = 0; i < ds.FieldCount(); ++i)
-                row[ds.Fields(i)->FieldName()] = ds.Fields(i)->AsVariant();
-            rows.push_back(std::move(row));
-        }
-        return rows;
-    }
 
     // The figures the auditor reads, each from the book that shows it.
     struct Books {
@@ -75,7 +60,7 @@ protected:
         Books b;
         int rc = -9;
         for (const Row& r : Open("D_GoodsStatus;1", {"@szSid", "@szGid", "@lPriceMode", "@isliebiao"},
-                                 {Variant(""), Variant(""), Variant(0), Variant(1)}, &rc))
+                                 {Variant(""), Variant(""), Variant(0), Variant(1)}, nullptr, &rc))
             b.stockBook += N(r, "Amount");
         EXPECT_EQ(rc, 0);
         for (bool receivable : {true, false}) {
@@ -90,7 +75,7 @@ protected:
                                  {"@cMode", "@szGId", "@szUId", "@szEId", "@szDId", "@szSId", "@szBeginDate", "@szEndDate"},
                                  {Variant("G"), Variant(""), Variant(""), Variant(""), Variant(""), Variant(""),
                                   Variant(Day("03-01")), Variant(Day("03-31"))},
-                                 &rc)) {
+                                 nullptr, &rc)) {
             b.saleAmount += N(r, "Amount");
             b.saleCost += N(r, "CostAmount");
         }
@@ -265,7 +250,7 @@ TEST_F(MonthBooksAgree, AMonthOfOrdinaryBusinessLeavesTheBooksInStep)
     auto total = [this](const std::string& proc, const TProcNames& names, const TProcValues& values, const char* field) {
         int rc = -9;
         double t = 0;
-        for (const Row& r : Open(proc, names, values, &rc))
+        for (const Row& r : Open(proc, names, values, nullptr, &rc))
             t += N(r, field);
         EXPECT_EQ(rc, 0) << proc;
         return t;
