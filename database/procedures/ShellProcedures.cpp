@@ -122,6 +122,14 @@ void writeCounter(Session& s, const CounterPlace& p, int value)
     }
 }
 
+// The options the options dialog greys out once the books are started.
+bool fixedWithTheBooks(const std::string& name)
+{
+    if (SameText(name, "costmode") || SameText(name, "counttype") || SameText(name, "AuToSum"))
+        return true;
+    return name.size() == 7 && SameText(name.substr(0, 6), "Length") && name[6] >= '1' && name[6] <= '9';
+}
+
 // ---- voucher numbers ------------------------------------------------------------
 
 Variant periodOfDate(Session& s, const std::string& date)
@@ -192,14 +200,18 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    if (SameText(name, "CNStart") || started)
                        return -1;
                }
-               if (SameText(name, "costmode")) {
-                   // The cost method is fixed with the books: stock received
-                   // under one method has no layers for another, so a switch
-                   // would leave it unissuable. The same method again (the
-                   // options dialog stores what it shows) is no change.
+               if (fixedWithTheBooks(name)) {
+                   // Fixed once the books are started: the cost method (stock
+                   // received under one method has no layers for another, so
+                   // a switch would leave it unissuable), the code length of
+                   // each account level (the chart's codes are cut by them),
+                   // the voucher types (the stored vouchers are numbered and
+                   // grouped by them) and the summing of the openings. The
+                   // same value again (the options dialog stores what it
+                   // shows) is no change.
                    Session& s = c.session();
                    if (procInt(Variant(systemValue(s, "Iniover"))) == 1 &&
-                       procInt(c["@szValue"]) != procInt(Variant(systemValue(s, "costmode"))))
+                       procInt(c["@szValue"]) != procInt(Variant(systemValue(s, name))))
                        return -1;
                }
                setSystemValue(c.session(), name, procTextUntrimmed(c["@szValue"]));

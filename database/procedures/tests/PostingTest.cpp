@@ -460,6 +460,43 @@ TEST(Posting, TheCostMethodIsFixedOnceTheBooksAreStarted)
     EXPECT_EQ(stored(), "1");
 }
 
+// The chart's code lengths, the voucher types and the summing of the
+// openings are fixed with the books as the cost method is: a call changing
+// one once the books are started is refused and the option stays, the value
+// the options dialog shows again is stored as no change, and before the
+// start every one may change.
+TEST(Posting, TheChartsCodeLengthsAndVoucherTypesAreFixedOnceTheBooksAreStarted)
+{
+    Books b(0);
+    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+    auto set = [&](const std::string& name, const std::string& value) {
+        return b.s().callProcedure("d_Set_Systemdata;1", {{"@szName", Variant(name)}, {"@szValue", Variant(value)}}).returnValue;
+    };
+    auto stored = [&](const std::string& name) {
+        return b.s().scalar("select SValue from d_SystemData where SName = ?", {Variant(name)}).toString();
+    };
+    const struct {
+        const char* name;
+        const char* kept;
+        const char* other;
+    } options[] = {{"Length1", "4", "3"}, {"Length2", "2", "4"}, {"counttype", "1", "3"}, {"AuToSum", "0", "1"}};
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.name);
+        ASSERT_EQ(set(o.name, o.kept), 0);
+        EXPECT_LT(set(o.name, o.other), 0);
+        EXPECT_EQ(stored(o.name), o.kept);
+        EXPECT_EQ(set(o.name, o.kept), 0);
+    }
+    EXPECT_EQ(set("BackDays", "9"), 0);
+    EXPECT_EQ(stored("BackDays"), "9");
+    b.s().exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.name);
+        EXPECT_EQ(set(o.name, o.other), 0);
+        EXPECT_EQ(stored(o.name), o.other);
+    }
+}
+
 // A bill of many lines: every posted line carries its own cost, and where
 // the price follows the cost (a transfer at cost) its price and amount.
 TEST(Posting, ALongBillPostsEveryLineWithItsCost)
