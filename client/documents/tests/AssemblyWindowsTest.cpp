@@ -664,6 +664,20 @@ protected:
     {
         return StockAmount(gid, "00001") / StockNum(gid, "00001");
     }
+    // A production bill opened from the menu, both warehouses 总仓, taking
+    // out `num` toner cartridges (0303) on its first line.
+    TfrmBillProducet* OpenTakingOutToner(const std::string& num)
+    {
+        auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return nullptr;
+        SetHeader(f, "SID", "00001", "总仓");
+        SetHeader(f, "SID2", "00001", "总仓");
+        Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
+        Type(f, "NUM", 1, num);
+        return f;
+    }
 };
 
 TEST_F(ProducetWindowTest, TemplateDraftWithWarehousesPostsAtTheComponentsCost)
@@ -856,12 +870,8 @@ TEST_F(ProducetWindowTest, TotalsNameTheGoodsTakenAndTheGoodsMade)
 // stores it.
 TEST_F(ProducetWindowTest, TheGoodsMadeTotalIsTheCostOfTheGoodsTakenOut)
 {
-    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    auto* f = OpenTakingOutToner("2");
     ASSERT_NE(f, nullptr);
-    SetHeader(f, "SID", "00001", "总仓");
-    SetHeader(f, "SID2", "00001", "总仓");
-    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
-    Type(f, "NUM", 1, "2");
     const double out = StrToFloatLoose(f->GrdMain->GetCellByName("AMOUNT", 1), "0.0000");
     ASSERT_GT(out, 0);
     f->GrdBottom->SetCellByName("GID", 1, "0000100001");
@@ -891,12 +901,8 @@ TEST_F(ProducetWindowTest, TheGoodsMadeTotalIsTheCostOfTheGoodsTakenOut)
 TEST_F(ProducetWindowTest, WithoutTheCostRightNoFigureOfTheGoodsMadeShowsTheCost)
 {
     CanViewCost = false;
-    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    auto* f = OpenTakingOutToner("2");
     ASSERT_NE(f, nullptr);
-    SetHeader(f, "SID", "00001", "总仓");
-    SetHeader(f, "SID2", "00001", "总仓");
-    Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
-    Type(f, "NUM", 1, "2");
     ASSERT_GT(f->GrdMain->Amount, 0);
     ASSERT_GT(StockAmount("0000100001", "00001"), 0);
     f->GrdBottom->SetCellByName("GID", 1, "0000100001");
@@ -983,12 +989,8 @@ TEST_F(ProducetWindowTest, BadGoodsMadeAreRefusedWithNothingWritten)
         {"0000100001", "0", "100", "入库仓库数量不能小于0！"},
     };
     for (const Case& c : cases) {
-        auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+        auto* f = OpenTakingOutToner("1");
         ASSERT_NE(f, nullptr);
-        SetHeader(f, "SID", "00001", "总仓");
-        SetHeader(f, "SID2", "00001", "总仓");
-        Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
-        Type(f, "NUM", 1, "1");
         f->GrdBottom->SetCellByName("GID", 1, c.gid);
         f->GrdBottom->SetCellByName("NUM", 1, c.num);
         f->GrdBottom->SetCellByName("PRICE", 1, c.price);
