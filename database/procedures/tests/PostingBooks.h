@@ -39,6 +39,25 @@ struct BillHead {
     std::string memo;
 };
 
+// A bill of `type` dated `date` ("mm-dd" of the current year, or a full
+// date) with partner `uid`, into W1.
+inline BillHead billHead(int type, const std::string& date, const std::string& uid = "")
+{
+    BillHead h;
+    h.type = type;
+    h.date = date;
+    h.uid = uid;
+    return h;
+}
+
+// A goods line of batch `block`.
+inline BillLine batchedLine(const std::string& gid, double num, double price, const std::string& block)
+{
+    BillLine l{gid, num, price};
+    l.block = block;
+    return l;
+}
+
 // Starts the books of an account set (period 1 of its year), sets the cost
 // method and switch 14, and adds goods G1..G5 (G1, G5 average, G2 FIFO, G3
 // LIFO, G4 batch; GX deleted), partners S1, S2, C1, C2 and warehouses W1,

@@ -30,15 +30,6 @@ double stockValue(Books& b, const std::string& gid, const std::string& sid = "W1
     return b.real("select Amount from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
 }
 
-BillHead head(int type, const std::string& mmdd, const std::string& uid = "")
-{
-    BillHead h;
-    h.type = type;
-    h.date = mmdd;
-    h.uid = uid;
-    return h;
-}
-
 // Closes every month of the year (no vouchers wait) and the year.
 void closeYear(Books& b)
 {
@@ -63,7 +54,7 @@ struct SaleAndReturn {
 SaleAndReturn saleAndReturn(Books& b, double num, double back, long long orderLine = 0)
 {
     SaleAndReturn x;
-    BillHead s = head(12, "01-03", "C1");
+    BillHead s = billHead(12, "01-03", "C1");
     s.amount = num * 20;
     BillLine l{"G1", num, 20};
     if (orderLine) {
@@ -72,7 +63,7 @@ SaleAndReturn saleAndReturn(Books& b, double num, double back, long long orderLi
     }
     EXPECT_EQ(b.post(s, {l}, &x.sale), 0);
     x.line = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(x.sale)});
-    BillHead r = head(13, "01-04", "C1");
+    BillHead r = billHead(13, "01-04", "C1");
     r.sourceType = 12;
     r.amount = back * 20;
     BillLine bl{"G1", back, 20};
@@ -90,10 +81,10 @@ TEST(Posting, IssueCostByMethod)
     for (const Case& c : {Case{"G1", 172.50, 57.50}, Case{"G2", 165.00, 65.00}, Case{"G3", 180.00, 50.00}}) {
         SCOPED_TRACE(c.gid);
         Books b;
-        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{c.gid, 10, 10}}), 0);
-        ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{c.gid, 10, 13}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{c.gid, 10, 10}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{c.gid, 10, 13}}), 0);
         long long sale = 0;
-        ASSERT_EQ(b.post(head(12, "01-04", "C1"), {{c.gid, 15, 20}}, &sale), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-04", "C1"), {{c.gid, 15, 20}}, &sale), 0);
         EXPECT_NEAR(lineCost(b, sale), c.cost, 0.001);
         EXPECT_NEAR(stockNum(b, c.gid), 5, 1e-9);
         EXPECT_NEAR(stockValue(b, c.gid), c.leftValue, 0.001);
@@ -110,11 +101,11 @@ TEST(Posting, WholeIssueTakesTheWholeValueAndThirdsRound)
     for (const Case& k : {Case{"G1", 3.33, 3.34, 3.33}, Case{"G2", 3.33, 3.33, 3.34}, Case{"G3", 3.33, 3.33, 3.34}}) {
         SCOPED_TRACE(k.gid);
         Books b;
-        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{k.gid, 3, 0, 10.00}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{k.gid, 3, 0, 10.00}}), 0);
         long long a = 0, c = 0, d = 0;
-        ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{k.gid, 1, 5}}, &a), 0);
-        ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{k.gid, 1, 5}}, &c), 0);
-        ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{k.gid, 1, 5}}, &d), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-03", "C1"), {{k.gid, 1, 5}}, &a), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-03", "C1"), {{k.gid, 1, 5}}, &c), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-03", "C1"), {{k.gid, 1, 5}}, &d), 0);
         EXPECT_NEAR(lineCost(b, a), k.first, 1e-9);
         EXPECT_NEAR(lineCost(b, c), k.second, 1e-9);
         EXPECT_NEAR(lineCost(b, d), k.third, 1e-9);
@@ -123,10 +114,10 @@ TEST(Posting, WholeIssueTakesTheWholeValueAndThirdsRound)
     }
     // An issue of the whole stock in one line takes the whole value.
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 3, 0, 10.00}}), 0);
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 4, 0, 10.01}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 3, 0, 10.00}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 4, 0, 10.01}}), 0);
     long long all = 0;
-    ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{"G1", 7, 5}}, &all), 0);
+    ASSERT_EQ(b.post(billHead(12, "01-03", "C1"), {{"G1", 7, 5}}, &all), 0);
     EXPECT_NEAR(lineCost(b, all), 20.01, 1e-9);
     EXPECT_NEAR(stockValue(b, "G1"), 0, 1e-9);
 }
@@ -135,40 +126,40 @@ TEST(Posting, ShortfallRefusedOrLeftAtTheLastCost)
 {
     {
         Books b(4, false);
-        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
         const std::string before = b.fingerprint();
         std::string named;
-        EXPECT_EQ(b.post(head(12, "01-03", "C1"), {{"G1", 15, 20}}, nullptr, &named), -1);
+        EXPECT_EQ(b.post(billHead(12, "01-03", "C1"), {{"G1", 15, 20}}, nullptr, &named), -1);
         EXPECT_EQ(named, "G1");
         EXPECT_EQ(b.fingerprint(), before);
     }
     for (const char* gid : {"G1", "G2"}) {
         SCOPED_TRACE(gid);
         Books b(4, true);
-        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{gid, 10, 10}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{gid, 10, 10}}), 0);
         long long sale = 0;
-        ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{gid, 15, 20}}, &sale), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-03", "C1"), {{gid, 15, 20}}, &sale), 0);
         EXPECT_NEAR(lineCost(b, sale), 150, 1e-9);
         EXPECT_NEAR(stockNum(b, gid), -5, 1e-9);
         EXPECT_NEAR(stockValue(b, gid), -50, 1e-9);
         // The next receipt fills the shortfall first.
-        ASSERT_EQ(b.post(head(2, "01-04", "S1"), {{gid, 10, 12}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-04", "S1"), {{gid, 10, 12}}), 0);
         EXPECT_NEAR(stockNum(b, gid), 5, 1e-9);
         EXPECT_NEAR(stockValue(b, gid), 70, 1e-9);
         long long next = 0;
-        ASSERT_EQ(b.post(head(12, "01-05", "C1"), {{gid, 5, 20}}, &next), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-05", "C1"), {{gid, 5, 20}}, &next), 0);
         EXPECT_NEAR(lineCost(b, next), 70, 1e-9);
         EXPECT_EQ(b.invariants(), "");
     }
     // Nothing in stock and no cost known: the line's cost price, else -5.
     Books b(4, true);
     std::string named;
-    EXPECT_EQ(b.post(head(12, "01-03", "C1"), {{"G1", 2, 20}}, nullptr, &named), -5);
+    EXPECT_EQ(b.post(billHead(12, "01-03", "C1"), {{"G1", 2, 20}}, nullptr, &named), -5);
     EXPECT_EQ(named, "G1");
     BillLine l{"G1", 2, 20};
     l.costPrice = 7;
     long long sale = 0;
-    ASSERT_EQ(b.post(head(12, "01-03", "C1"), {l}, &sale), 0);
+    ASSERT_EQ(b.post(billHead(12, "01-03", "C1"), {l}, &sale), 0);
     EXPECT_NEAR(lineCost(b, sale), 14, 1e-9);
 }
 
@@ -177,14 +168,14 @@ TEST(Posting, PriceAdjustmentSetsTheValue)
     for (const char* gid : {"G1", "G2"}) {
         SCOPED_TRACE(gid);
         Books b;
-        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{gid, 4, 10}}), 0);
-        ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{gid, 6, 12}}), 0);
-        EXPECT_EQ(b.post(head(29, "01-03"), {{gid, 9, 15}}), -29);
-        ASSERT_EQ(b.post(head(29, "01-03"), {{gid, 10, 15}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{gid, 4, 10}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{gid, 6, 12}}), 0);
+        EXPECT_EQ(b.post(billHead(29, "01-03"), {{gid, 9, 15}}), -29);
+        ASSERT_EQ(b.post(billHead(29, "01-03"), {{gid, 10, 15}}), 0);
         EXPECT_NEAR(stockNum(b, gid), 10, 1e-9);
         EXPECT_NEAR(stockValue(b, gid), 150, 1e-9);
         long long sale = 0;
-        ASSERT_EQ(b.post(head(12, "01-04", "C1"), {{gid, 3, 20}}, &sale), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-04", "C1"), {{gid, 3, 20}}, &sale), 0);
         EXPECT_NEAR(lineCost(b, sale), 45, 1e-9);
         EXPECT_EQ(b.invariants(), "");
     }
@@ -196,27 +187,27 @@ TEST(Posting, BackdatedReceiptRecostsLaterIssues)
     for (const Case& c : {Case{"G1", 50, 57.50}, Case{"G2", 50, 50}, Case{"G3", 50, 65}}) {
         SCOPED_TRACE(c.gid);
         Books b;
-        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{c.gid, 10, 10}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{c.gid, 10, 10}}), 0);
         long long sale = 0;
-        ASSERT_EQ(b.post(head(12, "01-10", "C1"), {{c.gid, 5, 20}}, &sale), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-10", "C1"), {{c.gid, 5, 20}}, &sale), 0);
         EXPECT_NEAR(lineCost(b, sale), c.before, 1e-9);
-        ASSERT_EQ(b.post(head(2, "01-07", "S1"), {{c.gid, 10, 13}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-07", "S1"), {{c.gid, 10, 13}}), 0);
         EXPECT_NEAR(lineCost(b, sale), c.after, 1e-9);
         EXPECT_NEAR(stockValue(b, c.gid), 230 - c.after, 1e-9);
         EXPECT_EQ(b.invariants(), "");
     }
     // A backdated issue that leaves a later balance below zero: -40.
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
-    ASSERT_EQ(b.post(head(12, "01-10", "C1"), {{"G1", 8, 20}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(12, "01-10", "C1"), {{"G1", 8, 20}}), 0);
     const std::string before = b.fingerprint();
-    EXPECT_EQ(b.post(head(12, "01-06", "C1"), {{"G1", 5, 20}}), -40);
+    EXPECT_EQ(b.post(billHead(12, "01-06", "C1"), {{"G1", 5, 20}}), -40);
     EXPECT_EQ(b.fingerprint(), before);
     // A later bill already in a voucher may not change its cost: -17.
     long long sale = b.count("select max(BilId) from d_Bilndx where BilType = 12 and Draft = 2");
     b.s().exec("update d_Bilndx set VchBilId = 99 where BilId = ?", {Variant(sale)});
-    EXPECT_EQ(b.post(head(2, "01-07", "S1"), {{"G1", 10, 13}}), -17);
-    EXPECT_EQ(b.post(head(2, "01-11", "S1"), {{"G1", 10, 13}}), 0);
+    EXPECT_EQ(b.post(billHead(2, "01-07", "S1"), {{"G1", 10, 13}}), -17);
+    EXPECT_EQ(b.post(billHead(2, "01-11", "S1"), {{"G1", 10, 13}}), 0);
 }
 
 TEST(Posting, SpecificBatchTakesTheNamedLayer)
@@ -226,16 +217,16 @@ TEST(Posting, SpecificBatchTakesTheNamedLayer)
     a.block = "A";
     BillLine c{"G4", 5, 20};
     c.block = "B";
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {a, c}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {a, c}), 0);
     BillLine take{"G4", 3, 30};
     take.block = "B";
     long long sale = 0;
-    ASSERT_EQ(b.post(head(12, "01-03", "C1"), {take}, &sale), 0);
+    ASSERT_EQ(b.post(billHead(12, "01-03", "C1"), {take}, &sale), 0);
     EXPECT_NEAR(lineCost(b, sale), 60, 1e-9);
     BillLine tooMany{"G4", 6, 30};
     tooMany.block = "A";
-    EXPECT_EQ(b.post(head(12, "01-03", "C1"), {tooMany}), -1);
-    ASSERT_EQ(b.post(head(12, "01-03", "C1"), {{"G4", 6, 30}}, &sale), 0);   // none named: oldest first
+    EXPECT_EQ(b.post(billHead(12, "01-03", "C1"), {tooMany}), -1);
+    ASSERT_EQ(b.post(billHead(12, "01-03", "C1"), {{"G4", 6, 30}}, &sale), 0);   // none named: oldest first
     EXPECT_NEAR(lineCost(b, sale), 5 * 10 + 1 * 20, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 }
@@ -249,13 +240,13 @@ TEST(Posting, LayeredStreamsIssueFromTheirOpenLayersAfterManyUsedUpOnes)
         SCOPED_TRACE(c.gid);
         Books b;
         for (int k = 0; k < 20; ++k) {
-            ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{c.gid, 2, 10.0 + k}}), 0);
-            ASSERT_EQ(b.post(head(12, "01-05", "C1"), {{c.gid, 2, 40}}), 0);
+            ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{c.gid, 2, 10.0 + k}}), 0);
+            ASSERT_EQ(b.post(billHead(12, "01-05", "C1"), {{c.gid, 2, 40}}), 0);
         }
-        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{c.gid, 3, 50}}), 0);
-        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{c.gid, 4, 60}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{c.gid, 3, 50}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{c.gid, 4, 60}}), 0);
         long long sale = 0;
-        ASSERT_EQ(b.post(head(12, "01-05", "C1"), {{c.gid, 5, 80}}, &sale), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-05", "C1"), {{c.gid, 5, 80}}, &sale), 0);
         EXPECT_NEAR(lineCost(b, sale), c.cost, 1e-9);
         EXPECT_NEAR(stockNum(b, c.gid), 2, 1e-9);
         EXPECT_NEAR(stockValue(b, c.gid), c.leftValue, 1e-9);
@@ -282,8 +273,8 @@ TEST(Posting, LayeredStreamsIssueFromTheirOpenLayersAfterManyUsedUpOnes)
 TEST(Posting, TransfersAssemblyAndGifts)
 {
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}, {"G2", 10, 4}}), 0);
-    BillHead t = head(21, "01-03");
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}, {"G2", 10, 4}}), 0);
+    BillHead t = billHead(21, "01-03");
     t.sid2 = "W2";
     long long tr = 0;
     ASSERT_EQ(b.post(t, {{"G1", 4, 99}}, &tr), 0);
@@ -296,7 +287,7 @@ TEST(Posting, TransfersAssemblyAndGifts)
     EXPECT_NEAR(stockValue(b, "G1", "W2"), 70, 1e-9);
     EXPECT_NEAR(stockValue(b, "G1"), 40, 1e-9);
     // From an empty warehouse: -13.
-    BillHead back = head(21, "01-03");
+    BillHead back = billHead(21, "01-03");
     back.sid = "W2";
     back.sid2 = "W1";
     EXPECT_EQ(b.post(back, {{"G2", 1, 4}}), -13);
@@ -306,11 +297,11 @@ TEST(Posting, TransfersAssemblyAndGifts)
     BillLine in2{"G3", 2, 10};
     in2.kind = 2;
     long long asm_ = 0;
-    ASSERT_EQ(b.post(head(23, "01-04"), {{"G2", 2, 0}, {"G1", 1, 0}, in1, in2}, &asm_), 0);
+    ASSERT_EQ(b.post(billHead(23, "01-04"), {{"G2", 2, 0}, {"G1", 1, 0}, in1, in2}, &asm_), 0);
     EXPECT_NEAR(stockValue(b, "G5"), 10.80, 1e-9);
     EXPECT_NEAR(stockValue(b, "G3"), 7.20, 1e-9);
     // Gifts: received at the entered amount, given at cost.
-    ASSERT_EQ(b.post(head(24, "01-05"), {{"G5", 1, 5}}), 0);
+    ASSERT_EQ(b.post(billHead(24, "01-05"), {{"G5", 1, 5}}), 0);
     EXPECT_NEAR(stockValue(b, "G5"), 15.80, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 }
@@ -321,17 +312,17 @@ TEST(Posting, TransfersAssemblyAndGifts)
 TEST(Posting, ATransferIntoTheWarehouseItLeavesIsRefused)
 {
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
-    BillHead intoW2 = head(2, "01-02", "S1");
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    BillHead intoW2 = billHead(2, "01-02", "S1");
     intoW2.sid = "W2";
     ASSERT_EQ(b.post(intoW2, {{"G1", 10, 10}}), 0);
     const std::string before = b.fingerprint();
     for (int type : {21, 22}) {
-        BillHead same = head(type, "01-03");
+        BillHead same = billHead(type, "01-03");
         same.sid2 = "W1";
         EXPECT_EQ(b.post(same, {{"G1", 4, 30}}), -137) << type;
         // W1 to W2 by the header, the second line from W2 itself.
-        BillHead h = head(type, "01-03");
+        BillHead h = billHead(type, "01-03");
         h.sid2 = "W2";
         BillLine own{"G1", 4, 30};
         own.sid = "W2";
@@ -341,7 +332,7 @@ TEST(Posting, ATransferIntoTheWarehouseItLeavesIsRefused)
     EXPECT_NEAR(stockValue(b, "G1"), 100, 1e-9);
     EXPECT_NEAR(stockValue(b, "G1", "W2"), 100, 1e-9);
     // Between two warehouses at the same price the total value stays.
-    BillHead t = head(21, "01-03");
+    BillHead t = billHead(21, "01-03");
     t.sid2 = "W2";
     ASSERT_EQ(b.post(t, {{"G1", 4, 30}}), 0);
     EXPECT_NEAR(stockValue(b, "G1") + stockValue(b, "G1", "W2"), 200, 1e-9);
@@ -359,10 +350,10 @@ TEST(Posting, ABillPricedAtCostCarriesItsCostInItsTotals)
     for (int type : {28, 25, 21}) {
         SCOPED_TRACE(type);
         Books b;
-        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
-        ASSERT_EQ(b.post(head(2, "01-10", "S1"), {{"G1", 10, 20}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-10", "S1"), {{"G1", 10, 20}}), 0);
         // Typed on 01-10 at the average 15, dated 01-07 when it was 10.
-        BillHead h = head(type, "01-07", type == 25 ? "C1" : "");
+        BillHead h = billHead(type, "01-07", type == 25 ? "C1" : "");
         h.amount = 75;
         if (type == 21)
             h.sid2 = "W2";
@@ -386,7 +377,7 @@ TEST(Posting, ABillPricedAtCostCarriesItsCostInItsTotals)
         ASSERT_EQ(book.resultSet.rows.size(), 1u);
         EXPECT_NEAR(book.resultSet.rows[0][4].toDouble(), 50, 1e-9);
         // A receipt dated before it costs it anew: (100 + 130) / 20 x 5.
-        ASSERT_EQ(b.post(head(2, "01-06", "S1"), {{"G1", 10, 13}}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-06", "S1"), {{"G1", 10, 13}}), 0);
         EXPECT_EQ(totals(id), std::vector<double>(4, 57.50));
         long long red = 0;
         ASSERT_EQ(b.reverse(id, "01-11", &red), 0);
@@ -396,9 +387,9 @@ TEST(Posting, ABillPricedAtCostCarriesItsCostInItsTotals)
     // An assembly: the goods taken out carry their cost, the goods made
     // keep the amounts that share it (here all of it).
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
-    ASSERT_EQ(b.post(head(2, "01-10", "S1"), {{"G1", 10, 20}}), 0);
-    BillHead h = head(23, "01-07");
+    ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-10", "S1"), {{"G1", 10, 20}}), 0);
+    BillHead h = billHead(23, "01-07");
     h.amount = 75;
     BillLine made{"G5", 1, 80};
     made.kind = 2;
@@ -425,7 +416,7 @@ TEST(Posting, ABillPricedAtCostCarriesItsCostInItsTotals)
 TEST(Posting, TheCostMethodIsFixedOnceTheBooksAreStarted)
 {
     Books b(0);
-    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
     auto set = [&](const std::string& value) {
         return b.s()
             .callProcedure("d_Set_Systemdata;1", {{"@szName", Variant("costmode")}, {"@szValue", Variant(value)}})
@@ -440,7 +431,7 @@ TEST(Posting, TheCostMethodIsFixedOnceTheBooksAreStarted)
         EXPECT_EQ(stored(), "0");
     }
     EXPECT_EQ(set("0"), 0);
-    EXPECT_EQ(b.post(head(12, "01-06", "C1"), {{"G1", 2, 20}}), 0);
+    EXPECT_EQ(b.post(billHead(12, "01-06", "C1"), {{"G1", 2, 20}}), 0);
     // Nor does a call mark the books as not started (only their opening and
     // rebuilding do), which would open the way to the switch.
     auto option = [&](const char* name, const char* value) {
@@ -468,7 +459,7 @@ TEST(Posting, TheCostMethodIsFixedOnceTheBooksAreStarted)
 TEST(Posting, TheChartsCodeLengthsAndVoucherTypesAreFixedOnceTheBooksAreStarted)
 {
     Books b(0);
-    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{"G1", 10, 10}}), 0);
     auto set = [&](const std::string& name, const std::string& value) {
         return b.s().callProcedure("d_Set_Systemdata;1", {{"@szName", Variant(name)}, {"@szValue", Variant(value)}}).returnValue;
     };
@@ -507,8 +498,8 @@ TEST(Posting, ALongBillPostsEveryLineWithItsCost)
         buy.push_back({"G1", 1, 10.0 + (i % 2)});   // 115 at 10 and 115 at 11
         move.push_back({"G1", 2, 99});
     }
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), buy), 0);
-    BillHead t = head(21, "01-03");
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), buy), 0);
+    BillHead t = billHead(21, "01-03");
     t.sid2 = "W2";
     long long tr = 0;
     ASSERT_EQ(b.post(t, std::vector<BillLine>(move.begin(), move.begin() + 115), &tr), 0);
@@ -527,11 +518,11 @@ TEST(Posting, ReversalNetsToZeroOnce)
 {
     Books b;
     long long buy = 0, sale = 0;
-    BillHead p = head(2, "01-02", "S1");
+    BillHead p = billHead(2, "01-02", "S1");
     p.amount = 113;
     ASSERT_EQ(b.post(p, {{"G2", 10, 10}, {"", 0, 0, 30, "", 1, 0, 0, "", 0, "0000100003"}}, &buy), 0);
     EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 83, 1e-9);
-    BillHead s = head(12, "01-03", "C1");
+    BillHead s = billHead(12, "01-03", "C1");
     s.amount = 60;
     ASSERT_EQ(b.post(s, {{"G2", 3, 20}}, &sale), 0);
     long long red = 0;
@@ -551,15 +542,15 @@ TEST(Posting, ReversalNetsToZeroOnce)
     // A receipt whose layer was partly issued cannot be reversed without
     // negative stock.
     long long buy2 = 0;
-    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G2", 4, 10}}, &buy2), 0);
-    ASSERT_EQ(b.post(head(12, "01-06", "C1"), {{"G2", 1, 20}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{"G2", 4, 10}}, &buy2), 0);
+    ASSERT_EQ(b.post(billHead(12, "01-06", "C1"), {{"G2", 1, 20}}), 0);
     const std::string before = b.fingerprint();
     EXPECT_EQ(b.reverse(buy2, "01-06"), -1);
     EXPECT_EQ(b.fingerprint(), before);
     // A reversal dated before its bill is refused: it would stand before
     // the movements it takes back.
     long long sale2 = 0;
-    ASSERT_EQ(b.post(head(12, "01-09", "C1"), {{"G2", 1, 20}}, &sale2), 0);
+    ASSERT_EQ(b.post(billHead(12, "01-09", "C1"), {{"G2", 1, 20}}, &sale2), 0);
     const std::string beforeEarly = b.fingerprint();
     EXPECT_EQ(b.reverse(sale2, "01-08"), -1002);
     EXPECT_EQ(b.fingerprint(), beforeEarly);
@@ -576,10 +567,10 @@ TEST(Posting, BillsOfAClosedYearAreNotReversed)
 {
     Books b;
     long long buy = 0, sale = 0;
-    BillHead p = head(2, "01-10", "S1");
+    BillHead p = billHead(2, "01-10", "S1");
     p.amount = 100;
     ASSERT_EQ(b.post(p, {{"G1", 10, 10}}, &buy), 0);
-    BillHead s = head(12, "01-11", "C1");
+    BillHead s = billHead(12, "01-11", "C1");
     s.amount = 60;
     ASSERT_EQ(b.post(s, {{"G1", 3, 20}}, &sale), 0);
     ASSERT_NO_FATAL_FAILURE(closeYear(b));
@@ -597,7 +588,7 @@ TEST(Posting, BillsOfAClosedYearAreNotReversed)
     EXPECT_EQ(b.invariants(), "");
     // A bill of the new year reverses as before.
     long long buy2 = 0;
-    ASSERT_EQ(b.post(head(2, next, "S1"), {{"G1", 2, 10}}, &buy2), 0);
+    ASSERT_EQ(b.post(billHead(2, next, "S1"), {{"G1", 2, 10}}, &buy2), 0);
     ASSERT_EQ(b.reverse(buy2, next), 0);
     EXPECT_NEAR(stockNum(b, "G1"), 7, 1e-9);
     EXPECT_EQ(b.invariants(), "");
@@ -610,10 +601,10 @@ TEST(Posting, BillsOfAClosedYearMakeNoVoucher)
 {
     Books b;
     long long buy = 0, sale = 0;
-    BillHead p = head(2, "01-10", "S1");
+    BillHead p = billHead(2, "01-10", "S1");
     p.amount = 100;
     ASSERT_EQ(b.post(p, {{"G1", 10, 10}, {"", 0, 0, 30, "", 1, 0, 0, "", 0, "0000100003"}}, &buy), 0);
-    BillHead s = head(12, "01-11", "C1");
+    BillHead s = billHead(12, "01-11", "C1");
     s.amount = 60;
     ASSERT_EQ(b.post(s, {{"G1", 3, 20}}, &sale), 0);
     auto citeOne = [&](long long id) {
@@ -644,7 +635,7 @@ TEST(Posting, BillsOfAClosedYearMakeNoVoucher)
     }
     // A bill of the new year makes its voucher as before.
     long long buy2 = 0;
-    BillHead p2 = head(2, next, "S1");
+    BillHead p2 = billHead(2, next, "S1");
     p2.amount = 20;
     ASSERT_EQ(b.post(p2, {{"G1", 2, 10}}, &buy2), 0);
     EXPECT_EQ(listed(), 1u);
@@ -657,13 +648,13 @@ TEST(Posting, BillsOfAClosedYearMakeNoVoucher)
 TEST(Posting, TheGoodsSalesOfTheMonthAndYearLeaveOutBillsOfAClosedYear)
 {
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-10", "S1"), {{"G1", 10, 10}}), 0);
-    BillHead s = head(12, "01-11", "C1");
+    ASSERT_EQ(b.post(billHead(2, "01-10", "S1"), {{"G1", 10, 10}}), 0);
+    BillHead s = billHead(12, "01-11", "C1");
     s.amount = 60;
     ASSERT_EQ(b.post(s, {{"G1", 3, 20}}), 0);
     ASSERT_NO_FATAL_FAILURE(closeYear(b));
     const std::string next = std::to_string(b.year + 1) + "-01-15";
-    BillHead s2 = head(12, next, "C1");
+    BillHead s2 = billHead(12, next, "C1");
     s2.amount = 50;
     ASSERT_EQ(b.post(s2, {{"G1", 2, 25}}), 0);
     // The week sent as the day before it and its last day.
@@ -703,10 +694,10 @@ TEST(Posting, TheGoodsLatestPricesAreOfLinesThatStand)
         Books b;
         BillLine buy{"G1", 10, 10};
         buy.discount = 0.9;
-        ASSERT_EQ(b.post(head(2, "01-05", "S1"), {buy}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {buy}), 0);
         BillLine sale{"G1", 2, 20};
         sale.discount = 0.8;
-        ASSERT_EQ(b.post(head(12, "01-06", "C1"), {sale}), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-06", "C1"), {sale}), 0);
         BillLine laterBuy{"G1", 5, c.buyPrice};
         BillLine laterSale{"G1", 1, c.salePrice};
         laterBuy.largess = laterSale.largess = c.gift ? 1 : 0;
@@ -715,8 +706,8 @@ TEST(Posting, TheGoodsLatestPricesAreOfLinesThatStand)
             laterSale.discount = 0.8;
         }
         long long buyId = 0, saleId = 0;
-        ASSERT_EQ(b.post(head(2, "01-07", "S1"), {laterBuy}, &buyId), 0);
-        ASSERT_EQ(b.post(head(12, "01-08", "C1"), {laterSale}, &saleId), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-07", "S1"), {laterBuy}, &buyId), 0);
+        ASSERT_EQ(b.post(billHead(12, "01-08", "C1"), {laterSale}, &saleId), 0);
         if (c.reversed) {
             ASSERT_EQ(b.reverse(saleId, "01-09"), 0);
             ASSERT_EQ(b.reverse(buyId, "01-09"), 0);
@@ -743,7 +734,7 @@ TEST(Posting, ReversalAndReplayMovementsNameTheirLines)
 {
     Books b;
     long long buy = 0, red = 0;
-    ASSERT_EQ(b.post(head(2, "01-05", "S1"), {{"G1", 4, 10}, {"G1", 6, 12}}, &buy), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {{"G1", 4, 10}, {"G1", 6, 12}}, &buy), 0);
     ASSERT_EQ(b.reverse(buy, "01-08", &red), 0);
     auto expectLinesNamed = [&](const char* step) {
         SCOPED_TRACE(step);
@@ -771,21 +762,21 @@ TEST(Posting, ReversalAndReplayMovementsNameTheirLines)
     };
     expectLinesNamed("reversed");
     // A backdated receipt replays the reversal after it.
-    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G1", 2, 9}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{"G1", 2, 9}}), 0);
     expectLinesNamed("replayed");
 }
 
 TEST(Posting, ConsignmentHoldings)
 {
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
-    ASSERT_EQ(b.post(head(51, "01-03", "C1"), {{"G1", 6, 15}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(51, "01-03", "C1"), {{"G1", 6, 15}}), 0);
     EXPECT_NEAR(stockNum(b, "G1"), 4, 1e-9);
     EXPECT_NEAR(b.real("select CostAmount from d_Commission where Type = 2 and Uid = 'C1' and Gid = 'G1'"), 60, 1e-9);
-    EXPECT_EQ(b.post(head(52, "01-04", "C1"), {{"G1", 7, 10}}), -111);
-    ASSERT_EQ(b.post(head(52, "01-04", "C1"), {{"G1", 2, 10}}), 0);
+    EXPECT_EQ(b.post(billHead(52, "01-04", "C1"), {{"G1", 7, 10}}), -111);
+    ASSERT_EQ(b.post(billHead(52, "01-04", "C1"), {{"G1", 2, 10}}), 0);
     EXPECT_NEAR(stockValue(b, "G1"), 60, 1e-9);
-    BillHead settle = head(53, "01-05", "C1");
+    BillHead settle = billHead(53, "01-05", "C1");
     settle.amount = 90;
     EXPECT_EQ(b.post(settle, {{"G1", 5, 18}}), -111);
     long long st = 0;
@@ -794,8 +785,8 @@ TEST(Posting, ConsignmentHoldings)
     EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 90, 1e-9);
     EXPECT_NEAR(b.real("select Num from d_Commission where Type = 2 and Uid = 'C1'"), 0, 1e-9);
     // Goods received on consignment never enter own stock.
-    ASSERT_EQ(b.post(head(41, "01-05", "S2"), {{"G3", 5, 8}}), 0);
-    EXPECT_EQ(b.post(head(42, "01-06", "S2"), {{"G3", 6, 8}}), -111);
+    ASSERT_EQ(b.post(billHead(41, "01-05", "S2"), {{"G3", 5, 8}}), 0);
+    EXPECT_EQ(b.post(billHead(42, "01-06", "S2"), {{"G3", 6, 8}}), -111);
     EXPECT_NEAR(stockNum(b, "G3"), 0, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 }
@@ -803,7 +794,7 @@ TEST(Posting, ConsignmentHoldings)
 TEST(Posting, PaymentsMustAddUp)
 {
     Books b;
-    BillHead pay = head(4, "01-02", "S1");
+    BillHead pay = billHead(4, "01-02", "S1");
     pay.amount = 100;
     BillLine cash{"", 0, 0, 60};
     cash.bid = "0000100003";
@@ -827,9 +818,9 @@ TEST(Posting, DiscountOnAnAccountBelowTheDiscountAccountIsNoPayment)
         b.s().exec("insert into d_Bursary (Id, ParId, SonNum, FullName, Name, leveal) select ?, Id, 0, FullName || ?, Name, 3"
                    " from d_Bursary where Id = '0000400003'",
                    {Variant(std::string(id)), Variant(std::string(id).substr(12))});
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
     // A sale of 100 with 优惠 10 and 30 received: 90 due, 60 still open.
-    BillHead sale = head(12, "01-03", "C1");
+    BillHead sale = billHead(12, "01-03", "C1");
     sale.amount = 90;
     long long id = 0;
     ASSERT_EQ(b.post(sale, {{"G1", 5, 20}, accountLine("000040000300001", 10), accountLine("0000100003", 30)}, &id), 0);
@@ -844,7 +835,7 @@ TEST(Posting, DiscountOnAnAccountBelowTheDiscountAccountIsNoPayment)
         EXPECT_EQ(loaded.resultSet.rows[0][0].toString(), want) << mode;
     }
     // A receipt of 50 with a discount of 5 on the other leaf takes 55 off.
-    BillHead receipt = head(14, "01-04", "C1");
+    BillHead receipt = billHead(14, "01-04", "C1");
     receipt.amount = 50;
     ASSERT_EQ(b.post(receipt, {accountLine("0000100003", 50), accountLine("000040000300002", 5)}), 0);
     EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 5, 1e-9);
@@ -854,24 +845,24 @@ TEST(Posting, DiscountOnAnAccountBelowTheDiscountAccountIsNoPayment)
 TEST(Posting, RefusalsInTheirOrderWriteNothing)
 {
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
     const std::string before = b.fingerprint();
     struct Case { const char* name; BillHead h; std::vector<BillLine> lines; int code; };
-    BillHead farYear = head(12, std::to_string(b.year + 1) + "-01-05", "C1");
-    BillHead later = head(12, "02-05", "C1");
-    BillHead quoted = head(12, "01-05", "C1");
+    BillHead farYear = billHead(12, std::to_string(b.year + 1) + "-01-05", "C1");
+    BillHead later = billHead(12, "02-05", "C1");
+    BillHead quoted = billHead(12, "01-05", "C1");
     quoted.memo = "O'Brien #bilid#";
-    BillHead gone = head(12, "01-05", "C1");
+    BillHead gone = billHead(12, "01-05", "C1");
     gone.uid = "NOBODY";
-    BillHead windowless = head(61, "01-05", "C1");
+    BillHead windowless = billHead(61, "01-05", "C1");
     const std::vector<Case> cases = {
         {"other year", farYear, {{"G1", 1, 5}}, -203},
         {"after the period", later, {{"G1", 1, 5}}, -16},
-        {"unknown goods", head(12, "01-05", "C1"), {{"NOPE", 1, 5}}, -132},
-        {"deleted goods", head(12, "01-05", "C1"), {{"GX", 1, 5}}, -132},
+        {"unknown goods", billHead(12, "01-05", "C1"), {{"NOPE", 1, 5}}, -132},
+        {"deleted goods", billHead(12, "01-05", "C1"), {{"GX", 1, 5}}, -132},
         {"unknown partner", gone, {{"G1", 1, 5}}, -133},
-        {"zero quantity", head(12, "01-05", "C1"), {{"G1", 0, 5}}, -1001},
-        {"negative quantity", head(12, "01-05", "C1"), {{"G1", -2, 5}}, -1001},
+        {"zero quantity", billHead(12, "01-05", "C1"), {{"G1", 0, 5}}, -1001},
+        {"negative quantity", billHead(12, "01-05", "C1"), {{"G1", -2, 5}}, -1001},
         {"windowless type", windowless, {{"G1", 1, 5}}, -1001},
         {"quoted text, too much", quoted, {{"G1", 11, 5}}, -1},
     };
@@ -893,18 +884,18 @@ TEST(Posting, RefusalsInTheirOrderWriteNothing)
     // Books not started, a closed period, a date before the current one.
     b.s().exec("update d_MonthProc set Closed = 1 where period = 1");
     b.s().exec("update d_SystemData set SValue = '2' where SName = 'Period'");
-    EXPECT_EQ(b.post(head(12, "01-20", "C1"), {{"G1", 1, 5}}), -12);
+    EXPECT_EQ(b.post(billHead(12, "01-20", "C1"), {{"G1", 1, 5}}), -12);
     b.s().exec("update d_MonthProc set Closed = 0 where period = 1");
-    EXPECT_EQ(b.post(head(12, "01-20", "C1"), {{"G1", 1, 5}}), -202);
+    EXPECT_EQ(b.post(billHead(12, "01-20", "C1"), {{"G1", 1, 5}}), -202);
     b.s().exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
-    EXPECT_EQ(b.post(head(12, "02-03", "C1"), {{"G1", 1, 5}}), -11);
+    EXPECT_EQ(b.post(billHead(12, "02-03", "C1"), {{"G1", 1, 5}}), -11);
 }
 
 TEST(Posting, ABillIsReversedOnlyAfterTheReturnsMadeFromIt)
 {
     // 10 bought at 10, sold at 20, 3 of them returned from the sale.
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
     const auto [sale, line, ret] = saleAndReturn(b, 10, 3);
     // Reversing the sale first would take the 3 back a second time: 13 in
     // stock of the 10 ever bought, and 60 owed to the customer.
@@ -930,7 +921,7 @@ TEST(Posting, ACopyOfABillMadeFromAnotherExecutesNothingOfIt)
 {
     // A sales order of 10; a sale of 6 from it, and 2 returned from the sale.
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 20, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 20, 10}}), 0);
     b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (11, ?, 'XD-1', 'C1')", {Variant(b.date("01-02"))});
     const long long order = b.s().lastIdentity();
     b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, 11, 'G1', 10)", {Variant(order)});
@@ -961,18 +952,18 @@ TEST(Posting, AReturnTakesNoMoreThanIsLeftOfTheLinesItIsMadeFrom)
     // they are posted; and returns to S1 from the purchase line.
     Books b;
     long long purchase = 0;
-    BillHead buy = head(2, "01-02", "S1");
+    BillHead buy = billHead(2, "01-02", "S1");
     buy.amount = 200;
     ASSERT_EQ(b.post(buy, {{"G1", 20, 10}}, &purchase), 0);
     const long long buyLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(purchase)});
-    BillHead sale = head(12, "01-03", "C1");
+    BillHead sale = billHead(12, "01-03", "C1");
     sale.amount = 200;
     long long saleId = 0;
     ASSERT_EQ(b.post(sale, {{"G1", 10, 20}}, &saleId), 0);
     const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(saleId)});
     auto fromLine = [&](int type, const std::string& mmdd, const std::string& uid, long long source,
                         std::vector<double> nums, double price, long long* id) {
-        BillHead h = head(type, mmdd, uid);
+        BillHead h = billHead(type, mmdd, uid);
         h.sourceType = type == 13 ? 12 : 2;
         std::vector<BillLine> lines;
         for (double n : nums) {
@@ -1036,7 +1027,7 @@ TEST(Posting, AReturnTakesNoMoreThanIsLeftOfTheLinesItIsMadeFrom)
     EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 50, 1e-9);
     // A reversed sale has nothing left to return: a return drafted from it
     // before its reversal is refused.
-    BillHead late = head(12, "01-15", "C1");
+    BillHead late = billHead(12, "01-15", "C1");
     late.amount = 60;
     long long lateSale = 0;
     ASSERT_EQ(b.post(late, {{"G1", 3, 20}}, &lateSale), 0);
@@ -1056,12 +1047,12 @@ TEST(Posting, ALineWhoseGoodsWereChangedIsMadeFromNoLine)
     // A sale and a return are made by 选单 and the goods of a line changed
     // to G5 afterwards: the line still names the G1 line it came from.
     Books b;
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}, {"G5", 10, 30}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}, {"G5", 10, 30}}), 0);
     b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (11, ?, 'XD-1', 'C1')", {Variant(b.date("01-02"))});
     const long long order = b.s().lastIdentity();
     b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, 11, 'G1', 10)", {Variant(order)});
     const long long orderLine = b.s().lastIdentity();
-    BillHead fromOrder = head(12, "01-03", "C1");
+    BillHead fromOrder = billHead(12, "01-03", "C1");
     fromOrder.sourceType = 11;
     fromOrder.amount = 150;
     BillLine other{"G5", 3, 50};
@@ -1073,12 +1064,12 @@ TEST(Posting, ALineWhoseGoodsWereChangedIsMadeFromNoLine)
     // 4 G1 sold at 20; a return of 1 G5 named after that line comes back at
     // G5's own cost (7 left at 30 after the sale of 3), not at G1's 10, and
     // returns nothing of the G1 line.
-    BillHead sale = head(12, "01-04", "C1");
+    BillHead sale = billHead(12, "01-04", "C1");
     sale.amount = 80;
     long long saleId = 0;
     ASSERT_EQ(b.post(sale, {{"G1", 4, 20}}, &saleId), 0);
     const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(saleId)});
-    BillHead back = head(13, "01-05", "C1");
+    BillHead back = billHead(13, "01-05", "C1");
     back.sourceType = 12;
     back.amount = 50;
     BillLine g5{"G5", 1, 50};
@@ -1103,7 +1094,7 @@ TEST(Posting, AnOrderDeliveredOverTheWeeksReversedAndEndedByHand)
     // 10 G5 bought at 10 and 30. Week 1 delivers 6 G1 and the 4 G5, week 2
     // the 4 G1 left; week 3 reverses week 2's sale, week 4 ends the order.
     Books b;
-    BillHead buy = head(2, "01-02", "S1");
+    BillHead buy = billHead(2, "01-02", "S1");
     buy.amount = 500;
     ASSERT_EQ(b.post(buy, {{"G1", 20, 10}, {"G5", 10, 30}}), 0);
     b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (11, ?, 'XD-9', 'C1')", {Variant(b.date("01-02"))});
@@ -1117,7 +1108,7 @@ TEST(Posting, AnOrderDeliveredOverTheWeeksReversedAndEndedByHand)
         orderLine[gid] = b.s().lastIdentity();
     }
     auto deliver = [&](const std::string& mmdd, const std::vector<std::pair<std::string, double>>& lines, long long* id) {
-        BillHead h = head(12, mmdd, "C1");
+        BillHead h = billHead(12, mmdd, "C1");
         h.sourceType = 11;
         std::vector<BillLine> out;
         for (const auto& [gid, num] : lines) {
@@ -1213,7 +1204,7 @@ TEST(Posting, SourcesAndLatestPrices)
     const long long order = b.s().lastIdentity();
     b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, 1, 'G1', 10)", {Variant(order)});
     const long long orderLine = b.s().lastIdentity();
-    BillHead fromOrder = head(2, "01-05", "S1");
+    BillHead fromOrder = billHead(2, "01-05", "S1");
     fromOrder.sourceType = 1;
     BillLine part{"G1", 6, 11};
     part.source = orderLine;
@@ -1227,10 +1218,10 @@ TEST(Posting, SourcesAndLatestPrices)
     // The latest-dated purchase sets the last prices; an earlier-dated one
     // posted later does not.
     EXPECT_NEAR(b.real("select recBuyPrice from d_Goods where Id = 'G1'"), 11, 1e-9);
-    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G1", 1, 9}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{"G1", 1, 9}}), 0);
     EXPECT_NEAR(b.real("select recBuyPrice from d_Goods where Id = 'G1'"), 11, 1e-9);
     EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = 'S1'"), 11, 1e-9);
-    ASSERT_EQ(b.post(head(2, "01-06", "S1"), {{"G1", 1, 12}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-06", "S1"), {{"G1", 1, 12}}), 0);
     EXPECT_NEAR(b.real("select recBuyPrice from d_Goods where Id = 'G1'"), 12, 1e-9);
     EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = 'S1'"), 12, 1e-9);
     // A return names the purchase line it returns: its ToNum grows, and a
@@ -1239,7 +1230,7 @@ TEST(Posting, SourcesAndLatestPrices)
     BillLine back{"G1", 2, 11};
     back.source = line;
     long long ret = 0;
-    ASSERT_EQ(b.post(head(3, "01-07", "S1"), {back}, &ret), 0);
+    ASSERT_EQ(b.post(billHead(3, "01-07", "S1"), {back}, &ret), 0);
     EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(line)}), 2, 1e-9);
     ASSERT_EQ(b.reverse(ret, "01-08"), 0);
     EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(line)}), 0, 1e-9);
@@ -1275,9 +1266,9 @@ TEST(Posting, ThePartnersLastPriceKeepsTheDiscountOfTheLine)
         SCOPED_TRACE(c.what);
         Books b;
         if (c.type == 12) {
-            ASSERT_EQ(b.post(head(2, "01-02", "S2"), {{"G1", 2000, 0.5}}), 0);
+            ASSERT_EQ(b.post(billHead(2, "01-02", "S2"), {{"G1", 2000, 0.5}}), 0);
         }
-        ASSERT_EQ(b.post(head(c.type, "01-03", c.uid), {c.line}), 0);
+        ASSERT_EQ(b.post(billHead(c.type, "01-03", c.uid), {c.line}), 0);
         EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = ?", {Variant(c.uid)}), c.price, 1e-9);
         EXPECT_NEAR(b.real("select disCount from d_Price where Gid = 'G1' and Uid = ?", {Variant(c.uid)}), c.discount, 1e-9);
         EXPECT_NEAR(b.real(std::string("select ") + (c.type == 2 ? "recBuyPrice" : "recSalePrice") +
@@ -1294,11 +1285,11 @@ TEST(Posting, AReversedBillGivesBackTheLastPricesItSet)
     // earlier bill leaves the prices of a later one alone.
     Books b;
     auto price = [&b](const char* sql) { return b.real(sql); };
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
     long long wrongBuy = 0, wrongSale = 0;
-    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G1", 10, 99}}, &wrongBuy), 0);
-    ASSERT_EQ(b.post(head(12, "01-04", "C1"), {{"G1", 2, 20}}), 0);
-    ASSERT_EQ(b.post(head(12, "01-05", "C1"), {{"G1", 1, 200}}, &wrongSale), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{"G1", 10, 99}}, &wrongBuy), 0);
+    ASSERT_EQ(b.post(billHead(12, "01-04", "C1"), {{"G1", 2, 20}}), 0);
+    ASSERT_EQ(b.post(billHead(12, "01-05", "C1"), {{"G1", 1, 200}}, &wrongSale), 0);
     EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 99, 1e-9);
     ASSERT_EQ(b.reverse(wrongBuy, "01-05"), 0);
     ASSERT_EQ(b.reverse(wrongSale, "01-05"), 0);
@@ -1307,12 +1298,12 @@ TEST(Posting, AReversedBillGivesBackTheLastPricesItSet)
     EXPECT_NEAR(price("select recSalePrice from d_Goods where Id = 'G1'"), 20, 1e-9);
     EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'C1'"), 20, 1e-9);
     // A bill dated before the reversed one is now the latest that stands.
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 1, 11}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 1, 11}}), 0);
     EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 11, 1e-9);
 
     long long first = 0;
-    ASSERT_EQ(b.post(head(2, "01-06", "S2"), {{"G1", 5, 8}}, &first), 0);
-    ASSERT_EQ(b.post(head(2, "01-07", "S2"), {{"G1", 5, 12}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-06", "S2"), {{"G1", 5, 8}}, &first), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-07", "S2"), {{"G1", 5, 12}}), 0);
     ASSERT_EQ(b.reverse(first, "01-07"), 0);
     EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 12, 1e-9);
     EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'S2'"), 12, 1e-9);
@@ -1323,25 +1314,25 @@ TEST(Posting, ZeroCostAndOppositeSignsAreRefused)
 {
     Books b;
     // Goods received for nothing have no cost to issue at.
-    ASSERT_EQ(b.post(head(27, "01-02"), {{"G1", 5, 0, 0.001}}), 0);
+    ASSERT_EQ(b.post(billHead(27, "01-02"), {{"G1", 5, 0, 0.001}}), 0);
     b.s().exec("update d_stockGoods set Amount = 0 where Gid = 'G1'");
     b.s().exec("update d_StockMove set Amount = 0 where Gid = 'G1'");
     const std::string before = b.fingerprint();
     std::string named;
-    EXPECT_EQ(b.post(head(12, "01-03", "C1"), {{"G1", 1, 9}}, nullptr, &named), -74);
+    EXPECT_EQ(b.post(billHead(12, "01-03", "C1"), {{"G1", 1, 9}}, nullptr, &named), -74);
     EXPECT_EQ(named, "G1");
-    EXPECT_EQ(b.post(head(25, "01-03"), {{"G1", 1, 0}}), -73);
+    EXPECT_EQ(b.post(billHead(25, "01-03"), {{"G1", 1, 0}}), -73);
     BillLine gift{"G1", 1, 0};
     gift.largess = 1;
-    EXPECT_EQ(b.post(head(12, "01-03", "C1"), {gift}), -73);
+    EXPECT_EQ(b.post(billHead(12, "01-03", "C1"), {gift}), -73);
     EXPECT_EQ(b.fingerprint(), before);
     // A value set below zero leaves quantity and value of opposite signs:
     // nothing may leave until it is repriced.
-    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G5", 4, 10}}), 0);
-    ASSERT_EQ(b.post(head(29, "01-04"), {{"G5", 4, 0, -8}}), 0);
-    EXPECT_EQ(b.post(head(12, "01-05", "C1"), {{"G5", 1, 9}}), -110);
-    ASSERT_EQ(b.post(head(29, "01-05"), {{"G5", 4, 5}}), 0);
-    EXPECT_EQ(b.post(head(12, "01-05", "C1"), {{"G5", 1, 9}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{"G5", 4, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(29, "01-04"), {{"G5", 4, 0, -8}}), 0);
+    EXPECT_EQ(b.post(billHead(12, "01-05", "C1"), {{"G5", 1, 9}}), -110);
+    ASSERT_EQ(b.post(billHead(29, "01-05"), {{"G5", 4, 5}}), 0);
+    EXPECT_EQ(b.post(billHead(12, "01-05", "C1"), {{"G5", 1, 9}}), 0);
     EXPECT_EQ(b.invariants(), "");
 }
 
@@ -1351,7 +1342,7 @@ TEST(Posting, PartnerBalancesAreStoredAtTheAmountDigits)
     // would be stored as 0.30000000000000004.
     Books b;
     b.s().exec("update d_Utype set YFamount = 0.1 where Id = 'S1'");
-    BillHead buy = head(2, "01-02", "S1");
+    BillHead buy = billHead(2, "01-02", "S1");
     buy.amount = 0.2;
     long long id = 0;
     ASSERT_EQ(b.post(buy, {{"G1", 1, 0.2}}, &id), 0);
@@ -1367,11 +1358,11 @@ TEST(Posting, AmountsInWholeYuanAreStoredInWholeYuan)
 {
     Books b;
     b.s().exec("update d_SystemData set SValue = '0' where SName = 'AmountDigit'");
-    ASSERT_EQ(b.post(head(2, "01-02", "S1"), {{"G1", 3, 10}}), 0);
-    ASSERT_EQ(b.post(head(2, "01-03", "S1"), {{"G1", 1, 11}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 3, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{"G1", 1, 11}}), 0);
     EXPECT_NEAR(b.real("select sum(Amount) from d_stockGoods where Gid = 'G1'"), 41, 1e-9);
     long long sale = 0;
-    ASSERT_EQ(b.post(head(12, "01-04", "C1"), {{"G1", 1, 20}}, &sale), 0);
+    ASSERT_EQ(b.post(billHead(12, "01-04", "C1"), {{"G1", 1, 20}}, &sale), 0);
     EXPECT_DOUBLE_EQ(b.real("select sum(CostAmount) from d_BilDetail where BilId = ?", {Variant(sale)}), 10);
     EXPECT_DOUBLE_EQ(b.real("select sum(Amount) from d_stockGoods where Gid = 'G1'"), 31);
     EXPECT_NEAR(b.real("select sum(Num) from d_stockGoods where Gid = 'G1'"), 3, 1e-9);
@@ -1392,18 +1383,18 @@ TEST(Posting, AReversalTakingBackAllLeavesNoValueWithoutGoods)
         double num, value, redCost;  // the stock left, the reversal's line cost
     };
     const Case cases[] = {
-        {"purchase revalued", {{head(2, "01-02", "S1"), {{"G1", 10, 10}}}, {head(29, "01-03"), {{"G1", 10, 0, 150}}}}, 0, 0, 0,
+        {"purchase revalued", {{billHead(2, "01-02", "S1"), {{"G1", 10, 10}}}, {billHead(29, "01-03"), {{"G1", 10, 0, 150}}}}, 0, 0, 0,
          -150},
         {"average moved by a sale",
-         {{head(2, "01-02", "S1"), {{"G1", 10, 10}}},
-          {head(2, "01-03", "S1"), {{"G1", 10, 12}}},
-          {head(12, "01-04", "C1"), {{"G1", 10, 20}}}},
+         {{billHead(2, "01-02", "S1"), {{"G1", 10, 10}}},
+          {billHead(2, "01-03", "S1"), {{"G1", 10, 12}}},
+          {billHead(12, "01-04", "C1"), {{"G1", 10, 20}}}},
          1, 0, 0, -110},
         {"received on consignment, revalued",
-         {{head(41, "01-02", "S2"), {{"G3", 10, 30}}}, {head(44, "01-03", "S2"), {{"G3", 10, 40}}}}, 0, 0, 0, -300},
+         {{billHead(41, "01-02", "S2"), {{"G3", 10, 30}}}, {billHead(44, "01-03", "S2"), {{"G3", 10, 40}}}}, 0, 0, 0, -300},
         {"sent on consignment, revalued",
-         {{head(2, "01-02", "S1"), {{"G5", 10, 10}}}, {head(51, "01-03", "C1"), {{"G5", 10, 15}}},
-          {head(54, "01-04", "C1"), {{"G5", 10, 20}}}},
+         {{billHead(2, "01-02", "S1"), {{"G5", 10, 10}}}, {billHead(51, "01-03", "C1"), {{"G5", 10, 15}}},
+          {billHead(54, "01-04", "C1"), {{"G5", 10, 20}}}},
          1, 10, 100, -100},
     };
     for (const Case& c : cases) {

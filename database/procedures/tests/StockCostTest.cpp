@@ -14,22 +14,6 @@ using namespace postingtest;
 
 namespace {
 
-BillHead billHead(int type, const std::string& mmdd, const std::string& uid = "")
-{
-    BillHead h;
-    h.type = type;
-    h.date = mmdd;
-    h.uid = uid;
-    return h;
-}
-
-BillLine batchedLine(const std::string& gid, double num, double price, const std::string& block)
-{
-    BillLine l{gid, num, price};
-    l.block = block;
-    return l;
-}
-
 double costOfLine(Books& b, long long bil)
 {
     return b.real("select CostAmount from d_BilDetail where Bilid = ? and Gid <> '' order by Rec limit 1", {Variant(bil)});
