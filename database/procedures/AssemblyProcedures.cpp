@@ -11,6 +11,7 @@
 // from the client are always bound, never pasted into SQL.
 #include "AssemblyProcedures.h"
 #include "ProcedureValues.h"
+#include "SystemDigits.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -61,12 +62,6 @@ int asKindType(const Variant& v)
 {
     const std::string k = UpperCase(procText(v));
     return k == "W" || k == "2" ? 2 : 1;
-}
-
-int asAmountDigits(Session& s)
-{
-    const std::string t = procText(s.scalar("select SValue from d_SystemData where SName = 'AmountDigit'"));
-    return t.empty() ? 2 : static_cast<int>(StrToInt64Def(t, 2));
 }
 
 Column asCol(const char* name, DataType t = DataType::String) { return Column{name, t, 0}; }
@@ -271,7 +266,7 @@ int commissionJS(ProcCall& c)
     AsFigMap costs;
     for (const auto& [g, v] : closingCost)
         costs[g].v[0] = v;
-    const int digits = asAmountDigits(s);
+    const int digits = SystemDigits(s, "AmountDigit");
     const auto price = [digits](double a, double n) {
         // No quantity: no unit price (blank rather than a division by zero).
         return std::abs(n) < 1e-9 ? Variant::null() : Variant(procRoundAbs(a / n, std::max(digits, 4)));
@@ -654,7 +649,7 @@ int productToBakDly(ProcCall& c)
     if (headNum <= 1e-9 || lines.rows.size() < 2)
         return -3;
     const double scale = num / headNum;
-    const int digits = asAmountDigits(s);
+    const int digits = SystemDigits(s, "AmountDigit");
     struct L {
         std::string gid;
         double num;

@@ -16,6 +16,7 @@
 #include "BaseRecordProcedures.h"
 #include "BillValueCheck.h"
 #include "ProcedureValues.h"
+#include "SystemDigits.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -45,13 +46,6 @@ double numOf(const Variant& v)
         return v.toDouble();
     double d = 0;
     return TryStrToFloat(Trim(v.toString()), d) ? d : 0;
-}
-
-int systemDigits(Session& s, const char* name)
-{
-    const Variant v = s.scalar("select SValue from d_SystemData where SName = ?", {Variant(name)});
-    const long long d = v.isEmptyOrNull() ? 2 : StrToInt64Def(Trim(v.toString()), 2);
-    return d < 0 ? 0 : (d > 8 ? 8 : static_cast<int>(d));
 }
 
 // A column that refers to records of a kind: a record named there is in use.
@@ -589,7 +583,7 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                                                         "@RetailPrice", "@price5", "@LowSalePrice", "@Safeday"}))
                    return bad;
                Session& s = c.session();
-               const int digits = systemDigits(s, "PriceDigit");
+               const int digits = SystemDigits(s, "PriceDigit");
                auto price = [&](const char* name) { return Variant(RoundTo(numOf(c[name]), digits)); };
                const long long costKind = procInt(c["@CostKind"]);
                const std::string fullName = Trim(procTextUntrimmed(c["@FullName"]));
@@ -643,7 +637,7 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                if (const int bad = refuseBadNumbers(c, {"@yflimit", "@Pay"}))
                    return bad;
-               const int digits = systemDigits(c.session(), "AmountDigit");
+               const int digits = SystemDigits(c.session(), "AmountDigit");
                const std::string fullName = Trim(procTextUntrimmed(c["@FullName"]));
                const std::string code = Trim(procTextUntrimmed(c["@PersonCode"]));
                auto choice = [&](const char* name) { return Variant(Trim(procTextUntrimmed(c[name])) == "1" ? "1" : "0"); };
@@ -682,7 +676,7 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
            {},
            [](ProcCall& c) {
                Session& s = c.session();
-               const int digits = systemDigits(s, "AmountDigit");
+               const int digits = SystemDigits(s, "AmountDigit");
                const bool client = procInt(c["@isclient"]) != 0;
                const std::string fullName = Trim(procTextUntrimmed(c["@FullName"]));
                const std::string code = Trim(procTextUntrimmed(c["@PersonCode"]));

@@ -20,6 +20,7 @@
 #include "LedgerProcedures.h"
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
+#include "SystemDigits.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -49,17 +50,10 @@ void setSystemValue(Session& s, const char* name, const std::string& value)
         s.exec("insert into d_SystemData (SName, SValue) values (?, ?)", {Variant(std::string(name)), Variant(value)});
 }
 
-int digitsOf(Session& s, const char* name)
-{
-    const std::string v = systemValue(s, name);
-    const long long d = StrToInt64Def(v, 2);
-    return d < 0 || d > 8 ? 2 : static_cast<int>(d);
-}
-
 struct Digits {
     int qty, price, amount;
     explicit Digits(Session& s)
-        : qty(digitsOf(s, "NumDigit")), price(digitsOf(s, "PriceDigit")), amount(digitsOf(s, "AmountDigit")) {}
+        : qty(SystemDigits(s, "NumDigit")), price(SystemDigits(s, "PriceDigit")), amount(SystemDigits(s, "AmountDigit")) {}
 };
 
 bool booksStarted(Session& s) { return systemValue(s, "Iniover") == "1"; }
@@ -816,7 +810,7 @@ void BalanceOpeningCapital(Session& s)
     const double others = procFloat(
         s.scalar("select sum(DebitYe0 - LendYe0) from d_Bursary where SonNum = 0 and Id <> ?", {Variant(leaf)}));
     const std::string dc = procText(s.scalar("select DC from d_Bursary where Id = ?", {Variant(leaf)}));
-    const int amountDigits = digitsOf(s, "AmountDigit");
+    const int amountDigits = SystemDigits(s, "AmountDigit");
     setOwnSide(s, leaf, procRoundTo(SameText(dc, "C") ? others : -others, amountDigits));
     rollUp(s, leaf, amountDigits);
 }

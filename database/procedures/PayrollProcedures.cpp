@@ -6,6 +6,7 @@
 // "T" hands the rate over as a fraction and the quick deduction as it is.
 #include "PayrollProcedures.h"
 #include "ProcedureValues.h"
+#include "SystemDigits.h"
 #include "IncomeTaxBracket.h"
 #include "LedgerProcedures.h"
 
@@ -271,8 +272,7 @@ double payTaxTotal(Session& s, const PayPeriod& p)
     const double start =
         StrToFloatDef(Trim(procText(s.scalar("select SValue from d_SystemData where SName = 'StartAmount'"))), 0);
     // The taxes are stored to the amounts' digits (金额保留小数位数).
-    const std::string digitsText = Trim(procText(s.scalar("select SValue from d_SystemData where SName = 'AmountDigit'")));
-    const int digits = digitsText.empty() ? 2 : static_cast<int>(StrToInt64Def(digitsText, 2));
+    const int digits = SystemDigits(s, "AmountDigit");
     const ResultSet brackets = s.query("select min, max, rate / 100.0, tax from d_GZ_TaxRate order by ID");
     const ResultSet taxable = s.query("select eid, " + payTaxableSql() + " from (" + payAmountsSql() + ") group by eid",
                                       {Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),

@@ -13,6 +13,7 @@
 // changing and deleting are refused; so are they once the period is closed.
 #include "PieceRateProcedures.h"
 #include "ProcedureValues.h"
+#include "SystemDigits.h"
 
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
@@ -47,12 +48,6 @@ std::string prDay(const Variant& v)
 {
     const std::string t = procText(v);
     return t.substr(0, std::min<std::size_t>(10, t.size()));
-}
-
-int prAmountDigits(Session& s)
-{
-    const std::string t = procText(s.scalar("select SValue from d_SystemData where SName = 'AmountDigit'"));
-    return t.empty() ? 2 : static_cast<int>(StrToInt64Def(t, 2));
 }
 
 bool prExists(Session& s, const std::string& sql, const std::vector<Variant>& args)
@@ -258,7 +253,7 @@ int prPieceRate(ProcCall& c)
         // the order's price (a negative price makes a deduction).
         if (!(num >= 0) || !(amount * price >= 0))
             return -101;
-        const double stored = procRoundAbs(amount, prAmountDigits(s));
+        const double stored = procRoundAbs(amount, SystemDigits(s, "AmountDigit"));
         if (mode == 'A') {
             s.exec("insert into d_Gz_PieceRate (Eid, Did, Date, period, Wid, Oid, Num, Price, Amount)"
                    " values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -368,14 +363,14 @@ int prPayModalDetail(ProcCall& c)
     switch (mode) {
     case 'S':
         if (mdid > 0)
-            c.setResult(s.query(prLineSql(prAmountDigits(s)) + " where d.Rec = ?", {Variant(mdid)}));
+            c.setResult(s.query(prLineSql(SystemDigits(s, "AmountDigit")) + " where d.Rec = ?", {Variant(mdid)}));
         else if (mid > 0)
-            c.setResult(s.query(prLineSql(prAmountDigits(s)) + " where d.Mid = ? order by d.Rec", {Variant(mid)}));
+            c.setResult(s.query(prLineSql(SystemDigits(s, "AmountDigit")) + " where d.Mid = ? order by d.Rec", {Variant(mid)}));
         else
-            c.setResult(s.query(prLineSql(prAmountDigits(s)) + " order by d.Mid, d.Rec"));
+            c.setResult(s.query(prLineSql(SystemDigits(s, "AmountDigit")) + " order by d.Mid, d.Rec"));
         return 0;
     case 'M':
-        c.setResult(s.query(prLineSql(prAmountDigits(s)) +
+        c.setResult(s.query(prLineSql(SystemDigits(s, "AmountDigit")) +
                             " join d_Gz_PayModel m on m.id = d.Mid where m.Deleted = 0 and d.Deleted = 0"
                             " order by d.Mid, d.Rec"));
         return 0;

@@ -105,9 +105,7 @@ public:
                 amountDigits = Trim(procText(row[1]));
         }
         // Amounts in whole yuan (0) are kept so; an option never set, 2.
-        digits_ = static_cast<int>(StrToInt64Def(amountDigits, 2));
-        if (digits_ < 0 || digits_ > 6)
-            digits_ = 2;
+        digits_ = procDigits(amountDigits);
         half_ = 0.5 * std::pow(10.0, -digits_);
         costmode_ = static_cast<int>(system_["COSTMODE"]);
         negAllowed_ = procInt(s_.scalar("select Stats from d_SystemCon where ConId = 14")) != 0;

@@ -52,6 +52,26 @@ inline long long procInt(const Variant& v)
     return StrToInt64Def(Trim(v.toString()), 0);
 }
 
+// The places an account set's digit option ("NumDigit", "PriceDigit",
+// "AmountDigit", ...) keeps, from its stored text: a whole number up to
+// MostDigits; anything else (never set, not a number, out of range), 2.
+inline constexpr int MostDigits = 8;
+inline int procDigits(const std::string& stored)
+{
+    const std::string t = Trim(stored);
+    if (t.empty() || t.size() > 2 || t.find_first_not_of("0123456789") != std::string::npos)
+        return 2;
+    const int d = std::stoi(t);
+    return d <= MostDigits ? d : 2;
+}
+
+// The most places an option may be set to: the amounts keep cents at most,
+// the other figures MostDigits.
+inline int procMostDigits(const std::string& option)
+{
+    return SameText(option, "AmountDigit") ? 2 : MostDigits;
+}
+
 // An amount rounded to cents with std::round.
 inline double procRound2(double x) { return std::round(x * 100.0) / 100.0; }
 

@@ -130,6 +130,15 @@ bool fixedWithTheBooks(const std::string& name)
     return name.size() == 7 && SameText(name.substr(0, 6), "Length") && name[6] >= '1' && name[6] <= '9';
 }
 
+// The options that say how many places a figure keeps.
+bool digitOption(const std::string& name)
+{
+    for (const char* option : {"NumDigit", "PriceDigit", "AmountDigit", "TaxDigit", "DiscountDigit"})
+        if (SameText(name, option))
+            return true;
+    return false;
+}
+
 // ---- voucher numbers ------------------------------------------------------------
 
 Variant periodOfDate(Session& s, const std::string& date)
@@ -198,6 +207,15 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    if (same)
                        return 0;
                    if (SameText(name, "CNStart") || started)
+                       return -1;
+               }
+               if (digitOption(name)) {
+                   // The places a figure keeps: a whole number up to the most
+                   // its figures take (cents for amounts), or nothing for the
+                   // default. The options dialog holds its fields to these.
+                   const std::string value = Trim(procTextUntrimmed(c["@szValue"]));
+                   if (!value.empty() && (value.find_first_not_of("0123456789") != std::string::npos ||
+                                          value.size() > 2 || std::stoi(value) > procMostDigits(name)))
                        return -1;
                }
                if (fixedWithTheBooks(name)) {

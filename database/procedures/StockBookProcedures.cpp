@@ -11,6 +11,7 @@
 // the range).
 #include "StockBookProcedures.h"
 #include "ProcedureValues.h"
+#include "SystemDigits.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -38,13 +39,6 @@ std::string sbSubtree(const char* col, const std::string& id, std::vector<Varian
     args.emplace_back(id);
     args.emplace_back(id + "~");
     return std::string(" and ") + col + " >= ? and " + col + " < ?";
-}
-
-int sbDigits(Session& s, const char* name, int def)
-{
-    const Variant v = s.scalar("select SValue from d_SystemData where SName = ?", {Variant(name)});
-    const std::string t = procText(v);
-    return t.empty() ? def : static_cast<int>(StrToInt64Def(t, def));
 }
 
 // Half away from zero, as the books store their amounts.
@@ -115,7 +109,7 @@ int goodsStatus(ProcCall& c)
     if (mode < 0 || mode > 7)
         return -1;
     const bool list = procInt(c["@isliebiao"]) != 0;
-    const int amountDigits = sbDigits(s, "AmountDigit", 2);
+    const int amountDigits = SystemDigits(s, "AmountDigit");
     const auto stock = sbLeafStock(s, sid, static_cast<int>(mode), amountDigits);
 
     const char* cols = "select Id, ParId, SonNum, PersonCode, FullName, Standard, Type, Area, Unit1, Unit2, UnitRate1,"
@@ -250,7 +244,7 @@ int goodCurrent(ProcCall& c)
     double num = 0, amount = 0;
     sbStockAt(c.session(), procText(c["@szGId"]), procText(c["@szSId"]), procText(c["@szEndDate"]), num, amount);
     c.set("@dNum", Variant(num));
-    c.set("@dAmount", Variant(procRoundAbs(amount, sbDigits(c.session(), "AmountDigit", 2))));
+    c.set("@dAmount", Variant(procRoundAbs(amount, SystemDigits(c.session(), "AmountDigit"))));
     return 0;
 }
 

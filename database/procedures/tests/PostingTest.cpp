@@ -3,6 +3,7 @@
 // the refusals, each checked against figures worked out by hand.
 #include "PostingBooks.h"
 #include "database/tests/TemplateFixture.h"
+#include "platform/core/StrUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -1366,6 +1367,42 @@ TEST(Posting, AmountsInWholeYuanAreStoredInWholeYuan)
     EXPECT_DOUBLE_EQ(b.real("select sum(CostAmount) from d_BilDetail where BilId = ?", {Variant(sale)}), 10);
     EXPECT_DOUBLE_EQ(b.real("select sum(Amount) from d_stockGoods where Gid = 'G1'"), 31);
     EXPECT_NEAR(b.real("select sum(Num) from d_stockGoods where Gid = 'G1'"), 3, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+// The digit options take a whole number of places up to what their figures
+// keep (cents for amounts), or nothing for the default; every procedure
+// reads a value stored otherwise (a set from before the check) as 2.
+TEST(Posting, TheDigitOptionsHoldPlacesTheBooksCanKeep)
+{
+    Books b;
+    auto set = [&](const std::string& name, const std::string& value) {
+        return b.s().callProcedure("d_Set_Systemdata;1", {{"@szName", Variant(name)}, {"@szValue", Variant(value)}}).returnValue;
+    };
+    const struct {
+        const char* name;
+        const char* value;
+        bool taken;
+    } cases[] = {{"AmountDigit", "0", true},  {"AmountDigit", " 1 ", true}, {"AmountDigit", "", true},
+                 {"AmountDigit", "3", false}, {"AmountDigit", "-1", false}, {"AmountDigit", "1.5", false},
+                 {"AmountDigit", "x", false}, {"NumDigit", "8", true},      {"NumDigit", "9", false},
+                 {"PriceDigit", "4", true},   {"TaxDigit", "12", false},    {"DiscountDigit", "0", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " = '" + k.value + "'");
+        b.s().exec("update d_SystemData set SValue = '2' where SName = ?", {Variant(k.name)});
+        EXPECT_EQ(set(k.name, k.value), k.taken ? 0 : -1);
+        EXPECT_EQ(Trim(b.s().scalar("select SValue from d_SystemData where SName = ?", {Variant(k.name)}).toString()),
+                  k.taken ? Trim(k.value) : "2");
+    }
+
+    // 10 at 10.37 is 103.70; an amount option of -1 rounded the stock book's
+    // figure to tens (100) where the posting kept cents.
+    b.s().exec("update d_SystemData set SValue = '-1' where SName = 'AmountDigit'");
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10.37}}), 0);
+    EXPECT_NEAR(b.real("select sum(Amount) from d_stockGoods where Gid = 'G1'"), 103.7, 1e-9);
+    const auto r = b.s().callProcedure("d_GetOneGoodCurrent;1",
+                                       {{"@szGId", Variant("G1")}, {"@szSId", Variant("")}, {"@szEndDate", Variant("")}});
+    EXPECT_NEAR(r.param("@dAmount").toDouble(), 103.7, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 }
 
