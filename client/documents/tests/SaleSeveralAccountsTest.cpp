@@ -1,17 +1,22 @@
 // A sale taken partly in cash and partly by bank through the accounts
 // dialog of the sale window, posted through the server: what each account
 // received, the customer's balance, the sale's own settlement and its
-// payment history, checked against figures worked out here by hand.
+// payment history, checked against figures worked out here by hand; and
+// the sale's number as the history and the source-bill picker show it.
 #include "DocumentsFixture.h"
 
 #include "BillHelperOpeners.h"
 #include "uMoneyProcess.h"
+#include "uMDIParent.h"
 #include "uMoreAccountIO.h"
+#include "uSelectBill.h"
 
 #include "KarstVibGrid.h"
 #include "KarstVibGridsM.h"
 
 #include "testing/GridTyping.h"
+
+#include <QFontMetrics>
 
 using namespace documentstest;
 using karst::uitest::Click;
@@ -175,6 +180,45 @@ TEST_F(SaleSeveralAccountsTest, ASalePaidInCashAndByBankThenPartlyByAReceipt)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NEAR(rows[0], 300, 0.005);
     EXPECT_NEAR(rows[1], 150, 0.005);
+}
+
+} // namespace
+
+namespace {
+
+// The bill number of the sale shows whole in the payment history and in the
+// source-bill picker of a return made from it (both cut "XS-2026-00009" to
+// "XS-2026-0000").
+TEST_F(SaleSeveralAccountsTest, TheHistoryAndThePickerShowWholeBillNumbers)
+{
+    auto* f = NewSale();
+    ASSERT_NE(f, nullptr);
+    const std::string number = f->GetBillNumber();
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const int sale = LastBill(12);
+    auto wideEnough = [&number](TVibGrid* grid, const char* where) {
+        const int col = grid->Columns->ColumnIndex("NUMBER");
+        ASSERT_GE(col, 0) << where;
+        EXPECT_GE(grid->Grid()->GetColWidths(col),
+                  QFontMetrics(grid->Grid()->font()).horizontalAdvance(QString::fromStdString(number)) + 4)
+            << where;
+    };
+    TfrmMoneyProcess h(nullptr, sale);
+    h.LoadHistory();
+    wideEnough(h.GrdMain, "收款过程");
+
+    auto* r = OpenFromMenu<TfrmBilBuySale>("销售退货单");
+    ASSERT_NE(r, nullptr);
+    Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+    Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+        auto& s = dynamic_cast<TfrmSelectBill&>(form);
+        wideEnough(s.GrdTop, "单据选择");
+        Click(s.tbClose);
+    });
+    r->SelectSource('S');
+    Modal.Verify();
 }
 
 } // namespace
