@@ -222,3 +222,36 @@ TEST_F(SaleSeveralAccountsTest, TheHistoryAndThePickerShowWholeBillNumbers)
 }
 
 } // namespace
+
+namespace {
+
+// The sale stored as a draft with cash 100 and bank 200, then posted
+// silently as the draft list's 过账 posts it: the posted sale takes the
+// same accounts and is settled by their 300, and the draft is gone.
+TEST_F(SaleSeveralAccountsTest, ADraftPaidThroughSeveralAccountsPostsAsItWasStored)
+{
+    const double owedBefore = Receivable();
+    auto* f = NewSale();
+    ASSERT_NE(f, nullptr);
+    TypeAccounts(f, {{Cash, "100"}, {Bank, "200"}});
+    ExpectMsgDlg("存为草稿成功");
+    f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+    Modal.Verify();
+    const int draft = LastBill(12, 3);
+    ASSERT_GT(draft, 0);
+    const int before = LastBill(12);
+    ExpectMsgDlg("是否要删除这张草稿？", "Yes");   // switch 85 of the demo set
+    ASSERT_TRUE(AutoPostBilBuySale(12, draft));
+    Modal.Verify();
+    const int sale = LastBill(12);
+    ASSERT_GT(sale, before);
+    EXPECT_EQ(Num("select count(*) from d_Bilndx where BilId = " + std::to_string(draft)), 0) << "the draft went";
+    EXPECT_NEAR(AccountLine(sale, Cash), 100, 0.005);
+    EXPECT_NEAR(AccountLine(sale, Bank), 200, 0.005);
+    const std::string id = std::to_string(sale);
+    EXPECT_NEAR(Num("select Amount from d_Gathering where BilId = " + id + " and GatherBilId = " + id), 300, 0.005);
+    EXPECT_NEAR(Num("select BalanceAmount from d_view_VchBalance where BilId = " + id), 1700, 0.005);
+    EXPECT_NEAR(Receivable(), owedBefore + 1700, 0.005);
+}
+
+} // namespace
