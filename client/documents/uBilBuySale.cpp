@@ -291,6 +291,14 @@ bool TfrmBilBuySale::PostCurrentBill()
     }
     if (!TfrmBillParent::PostCurrentBill())
         return false;
+    // No account takes money below zero (the accounts dialog refuses it
+    // too): the bill would be posted with nothing paid and then settled by
+    // the negative figure.
+    if (StrToAmount(std::string(edtAmount->Text)) < 0) {
+        info("现金银行科目不能小于0！");
+        edtAmount->SetFocus();
+        return false;
+    }
     if (!std::string(edtAccount->Typeid).empty() && StrToAmount(std::string(edtAmount->Text)) != 0 &&
         std::string(edtAccount->Text) != MultiAccount) {
         ClearAccountAmounts();

@@ -255,3 +255,33 @@ TEST_F(SaleSeveralAccountsTest, ADraftPaidThroughSeveralAccountsPostsAsItWasStor
 }
 
 } // namespace
+
+namespace {
+
+// A receipt typed below zero (-100 into 收款金额 with 现金) is refused before
+// the sale is posted, as the accounts dialog refuses one: the sale posted
+// with nothing received and then failed to record a settlement of -100
+// (结算记录保存失败(错误号：-2)).
+TEST_F(SaleSeveralAccountsTest, ANegativeAmountReceivedIsRefusedBeforePosting)
+{
+    const int before = LastBill(12);
+    auto* f = NewSale();
+    ASSERT_NE(f, nullptr);
+    f->edtAccount->Typeid = Cash;
+    f->edtAccount->Text = "现金";
+    f->edtAmount->Text = "-100";
+    ExpectMsgDlg("现金银行科目不能小于0！");
+    EXPECT_FALSE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_EQ(LastBill(12), before) << "nothing is posted";
+    // Put right, it posts with the 100 received.
+    f->edtAmount->Text = "100";
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const int sale = LastBill(12);
+    EXPECT_NEAR(AccountLine(sale, Cash), 100, 0.005);
+    EXPECT_NEAR(Num("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(sale)), 1900, 0.005);
+}
+
+} // namespace
