@@ -291,6 +291,14 @@ bool TfrmBilBuySale::PostCurrentBill()
     }
     if (!TfrmBillParent::PostCurrentBill())
         return false;
+    // No account takes money below zero (the accounts dialog refuses it
+    // too): the bill would be posted with nothing paid and then settled by
+    // the negative figure.
+    if (StrToAmount(std::string(edtAmount->Text)) < 0) {
+        info("现金银行科目不能小于0！");
+        edtAmount->SetFocus();
+        return false;
+    }
     if (!std::string(edtAccount->Typeid).empty() && StrToAmount(std::string(edtAmount->Text)) != 0 &&
         std::string(edtAccount->Text) != MultiAccount) {
         ClearAccountAmounts();
@@ -303,6 +311,15 @@ bool TfrmBilBuySale::PostCurrentBill()
             return false;
         }
     }
+    // Over several accounts the amount shown is typed freely, and the
+    // accounts keep theirs: the accounts take the money, and the bill is
+    // settled by the amount shown, so the two must be the same figure.
+    if (std::string(edtAccount->Text) == MultiAccount &&
+        std::fabs(AccountsTotal() - StrToAmount(std::string(edtAmount->Text))) >= 0.005) {
+        info("收付款金额不等!");
+        edtAmount->SetFocus();
+        return false;
+    }
     if (GrdMain->Row > 0)
         GrdMain->CalcRow(GrdMain->Col, GrdMain->Row);
     GrdMain->CalcTotals();
@@ -312,10 +329,7 @@ bool TfrmBilBuySale::PostCurrentBill()
         edtYF->SetFocus();
         return false;
     }
-    double paid = 0;
-    for (int i = 0; i < AccountList.Count(); ++i)
-        paid += amountDigits(std::string(AccountList.GetGridColumn(i)->ColValue));
-    if (paid - DiscountedTotal >= 0.005) {
+    if (AccountsTotal() - DiscountedTotal >= 0.005) {
         info(std::string(edtAmount->Caption) + "不能大于优惠后金额！");
         edtAmount->SetFocus();
         return false;
@@ -475,6 +489,14 @@ void TfrmBilBuySale::ClearAccountAmounts()
 {
     for (int i = 0; i < AccountList.Count(); ++i)
         AccountList.GetGridColumn(i)->ColValue.clear();
+}
+
+double TfrmBilBuySale::AccountsTotal() const
+{
+    double paid = 0;
+    for (int i = 0; i < AccountList.Count(); ++i)
+        paid += amountDigits(std::string(AccountList.GetGridColumn(i)->ColValue));
+    return paid;
 }
 
 double TfrmBilBuySale::AccountAmount(const std::string& accountId) const

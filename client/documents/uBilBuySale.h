@@ -54,6 +54,8 @@ public:
     void AutoAmount();
     void ClearAccountAmounts();
     double AccountAmount(const std::string& accountId) const;
+    // What the accounts take, each read to the account set's amount digits.
+    double AccountsTotal() const;
     void SetAccountAmount(const std::string& accountId, const std::string& amount);
 
 private:

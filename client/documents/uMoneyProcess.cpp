@@ -63,7 +63,8 @@ void TfrmMoneyProcess::LoadHistory()
     c.Clear();
     c.AddColumn("FIX", "行号", colkind::Text, -1, 0, true);
     c.AddColumn("Date", paying ? "付款日期" : "收款日期", colkind::Text, -1, 0, true);
-    c.AddColumn("NUMBER", "单据编号", colkind::Text, -1, 0, true);
+    // Wide enough for a whole bill number ("XS-2026-00010").
+    c.AddColumn("NUMBER", "单据编号", colkind::Text, -1, 120, true);
     c.AddColumn("summary", "摘要", colkind::Text, -1, 0, true);
     c.AddColumn("Amount", "金额", colkind::Amount, -1, 0, true);
     c.AddColumn("GatherAmount", paying ? "本次付款额" : "本次收款额", colkind::Amount, -1, 0, true);

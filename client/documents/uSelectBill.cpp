@@ -165,12 +165,12 @@ void TfrmSelectBill::FormShow(TObject* Sender)
 void TfrmSelectBill::buildColumns()
 {
     TColumns& t = *GrdTop->Columns;
-    auto top = [&t](const char* f, const char* caption, TColKind kind = colkind::Text, bool visible = true) {
-        t.AddColumn(f, caption, kind, -1, 0, visible);
-    };
+    auto top = [&t](const char* f, const char* caption, TColKind kind = colkind::Text, bool visible = true,
+                    int width = 0) { t.AddColumn(f, caption, kind, -1, width, visible); };
     top("FIX", "行号");
     top("Date", "日期");
-    top("NUMBER", "单据编号");
+    // Wide enough for a whole bill number ("XS-2026-00010").
+    top("NUMBER", "单据编号", colkind::Text, true, 120);
     top("UFullName", "往来单位");
     top("sFullName", "仓库");
     top("summary", "摘要");

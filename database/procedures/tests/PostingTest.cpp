@@ -1042,6 +1042,55 @@ TEST(Posting, AReturnTakesNoMoreThanIsLeftOfTheLinesItIsMadeFrom)
     EXPECT_EQ(b.invariants(), "");
 }
 
+TEST(Posting, AReturnIsMadeOnlyFromItsOwnPartnersBill)
+{
+    // 20 bought at 10 from S1, 10 sold at 20 to C1. A return made from those
+    // lines whose partner was then changed to C2 (or S2) would credit C2 with
+    // 40 for goods he never bought and leave C1's line standing 2 returned:
+    // it is refused and writes nothing. The same return for C1 and S1 posts.
+    Books b;
+    long long purchase = 0, saleId = 0;
+    BillHead buy = billHead(2, "01-02", "S1");
+    buy.amount = 200;
+    ASSERT_EQ(b.post(buy, {{"G1", 20, 10}}, &purchase), 0);
+    BillHead sale = billHead(12, "01-03", "C1");
+    sale.amount = 200;
+    ASSERT_EQ(b.post(sale, {{"G1", 10, 20}}, &saleId), 0);
+    const long long buyLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(purchase)});
+    const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(saleId)});
+    struct Case {
+        int type;
+        const char* uid;
+        long long line;
+        double price;
+        int rc;
+    };
+    for (const Case& c : {Case{13, "C2", saleLine, 20, -1216}, Case{3, "S2", buyLine, 10, -1216},
+                          Case{13, "C1", saleLine, 20, 0}, Case{3, "S1", buyLine, 10, 0}}) {
+        SCOPED_TRACE(std::string(c.uid) + " " + std::to_string(c.type));
+        const std::string before = b.fingerprint();
+        BillHead h = billHead(c.type, "01-05", c.uid);
+        h.sourceType = c.type == 13 ? 12 : 2;
+        h.amount = 2 * c.price;
+        BillLine l{"G1", 2, c.price};
+        l.source = c.line;
+        EXPECT_EQ(b.post(h, {l}, nullptr), c.rc);
+        if (c.rc != 0)
+            EXPECT_EQ(b.fingerprint(), before);
+    }
+    // Only the own partners' returns count: 2 back of each line, C1 owes
+    // 200 - 40, S1 is owed 200 - 20, C2 and S2 nothing; 20 - 10 + 2 - 2 = 10
+    // in stock.
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 2, 1e-9);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(buyLine)}), 2, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 160, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 180, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C2'"), 0, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S2'"), 0, 1e-9);
+    EXPECT_NEAR(stockNum(b, "G1"), 10, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, ALineWhoseGoodsWereChangedIsMadeFromNoLine)
 {
     // 10 of G1 bought at 10 and 10 of G5 at 30; a sales order of 10 G1.
