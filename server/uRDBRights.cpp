@@ -558,7 +558,7 @@ void TKarstServer::checkOperatorArg(const std::string& key, const std::string& p
 }
 
 // A bill of the index `table` by id: for a new one its type's function
-// (with the save detail when it is posted); for a stored draft of another
+// (with the save detail when it is posted, or is an order); for a stored draft of another
 // maker, 允许修改他人草稿 or a place among the bill type's approvers.
 void TKarstServer::checkBillRight(Session& s, long long bilId, const char* table, bool post, bool existing)
 {

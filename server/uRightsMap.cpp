@@ -797,6 +797,13 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
             return {};
         return {"Amount"};
     }
+    if (key == "D_JXC_ORDERGATHERBOOK" || key == "D_JXC_ORDERDETAILBOOK" || key == "D_JXC_ORDERDETAIL") {
+        // The sales orders show their amounts; those of the purchase orders
+        // (ordered, received and left alike) are purchase prices.
+        if (StrToInt64Def(Trim(arg("@ButOrSale")), 0) == 1)
+            return {};
+        return {"Amount*", "TaxAmount*", "DiscountAmount*"};
+    }
     if (key == "D_JXC_BILSTATISTIC") {
         // The statistics (and their list) of the bills that move stock at
         // cost.
