@@ -2765,4 +2765,50 @@ TEST_F(Rights, AnOrderIsSavedWithTheSaveDetailOfItsFunction)
     EXPECT_EQ(Scalar("select count(*) from d_Order where Number = 'XD-NOSAVE'").toInt(), 1);
 }
 
+// The source-bill picker of the bill windows lists the orders and bills of
+// the type a window takes its lines from (选单) or of its own (单据查找):
+// an accountant holding no bill function reads neither the purchase orders
+// nor a sale's lines (their prices and costs) through it, and the clerk who
+// makes purchases reads the purchase orders, but not a sale's lines by
+// naming the sale as an order or a purchase.
+TEST_F(Rights, ThePickerListsTheBillsOfTheWindowsTheOperatorHolds)
+{
+    const long long sale = Scalar("select min(BilId) from d_Bilndx where Draft = 2 and BilType = 12").toInt64();
+    ASSERT_GT(sale, 0);
+    const auto picker = [](Workstation& w, int type, const char* mode, long long bil, int* rows = nullptr) {
+        const auto args = ProcParams({{"@Biltype", Variant(type)}, {"@cMode", Variant(mode)}, {"@BilID", Variant(bil)},
+                                      {"@cKind", Variant("S")}, {"@DispAll", Variant(1)}});
+        const std::string error = errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_OpenProc, {"d_SelectBil;1", args}); });
+        if (error.empty() && rows) {
+            auto active = w.Activate();
+            TClientDataSet ds;
+            DmOpenProc("d_SelectBil;1", {"@Biltype", "@cMode", "@BilID", "@cKind", "@DispAll"},
+                       {Variant(type), Variant(mode), Variant(bil), Variant("S"), Variant(1)}, &ds);
+            *rows = ds.Active() ? ds.RecordCount() : -1;
+        }
+        return error;
+    };
+    AddOperatorOfOwnGroup("账务");
+    GrantOwnGroup("'凭证录入', '总分类账'");
+    {
+        auto accountant = OpenWorkstation("00004");
+        ExpectRefusedFor(picker(*accountant, 1, "T", 0), "进货订单");
+        ExpectRefusedFor(picker(*accountant, 1, "", 1), "进货订单");
+        ExpectRefusedFor(picker(*accountant, 12, "", sale), "销售单");
+    }
+    GrantOwnGroup("'进货单'");
+    auto clerk = OpenWorkstation("00004");
+    int rows = -1;
+    EXPECT_EQ(picker(*clerk, 1, "T", 0, &rows), "");
+    EXPECT_EQ(rows, 1);   // the demo's purchase order
+    EXPECT_EQ(picker(*clerk, 1, "", 1, &rows), "");
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(picker(*clerk, 2, "T", 0, &rows), "");   // the purchases, for his 单据查找
+    ExpectRefusedFor(picker(*clerk, 12, "", sale), "销售单");
+    ExpectRefusedFor(picker(*clerk, 11, "", 2), "销售订单");
+    // The sale named as a purchase gives none of its lines.
+    EXPECT_EQ(picker(*clerk, 2, "", sale, &rows), "");
+    EXPECT_EQ(rows, 0);
+}
+
 } // namespace rights_test
