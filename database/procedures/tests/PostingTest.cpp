@@ -1286,6 +1286,19 @@ TEST(Posting, ABillExecutesOnlyTheOrderOrBillLinesItsTypeIsMadeFrom)
     ASSERT_EQ(b.post(sale, {l}), 0);
     EXPECT_NEAR(executed(orderLine[11]), 4, 1e-9);
     EXPECT_NEAR(executed(orderLine[1]), 0, 1e-9);
+    // Reversed, it gives them back. Each order line's executed quantity is
+    // the sum of the lines of its side's bills made from it, the red ones
+    // included.
+    const long long saleId = b.count("select max(BilId) from d_Bilndx where BilType = 12 and Red = 'F'");
+    ASSERT_EQ(b.reverse(saleId, "01-07"), 0);
+    EXPECT_NEAR(executed(orderLine[11]), 0, 1e-9);
+    for (int type : {1, 11})
+        EXPECT_NEAR(executed(orderLine[type]),
+                    b.real("select coalesce(sum(l.Num), 0) from d_BilDetail l join d_Bilndx h on h.BilId = l.Bilid"
+                           " where l.SourceBilCode = ? and h.SourceBilType = ? and h.BilType = ?",
+                           {Variant(orderLine[type]), Variant(type), Variant(type + 1)}),
+                    1e-9)
+            << type;
     EXPECT_EQ(b.invariants(), "");
 }
 
