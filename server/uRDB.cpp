@@ -1234,7 +1234,10 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     turn.rollback();
                     return SaveFailed;
                 }
-                checkBillRight(s, StrToInt64Def(newId, 0), "d_Order", false, false);
+                // Saving is all an order window does with an order (its 保存
+                // button, shown with the save detail): the order is saved
+                // with that detail, as a bill is posted.
+                checkBillRight(s, StrToInt64Def(newId, 0), "d_Order", true, false);
                 if (numberTaken("d_Order", "")) {
                     turn.rollback();
                     return -1;

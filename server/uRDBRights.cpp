@@ -520,6 +520,29 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
             refuse(NoRightText(f), procedureName);
         return;
     }
+    if (key == "D_SELECTBIL") {
+        // The picker of a bill window lists the bills of its own type
+        // (单据查找) or those its bills are made from (选单: purchases from
+        // purchase orders, purchase returns from purchases, and the same on
+        // the sales side): the function of the type listed or of the type
+        // made from it.
+        const long long type = StrToInt64Def(argText(args, "@Biltype"), 0);
+        const bool madeFrom = type == 1 || type == 2 || type == 11 || type == 12;
+        std::string first;
+        for (const long long t : {type, madeFrom ? type + 1 : 0LL}) {
+            if (t <= 0)
+                continue;
+            const Variant name = s.scalar("select Name from d_Biltype where Biltype = ?", {Variant(t)});
+            if (name.isEmptyOrNull())
+                continue;
+            const std::string function = Trim(name.toString());
+            if (r->Holds(function))
+                return;
+            if (first.empty())
+                first = function;
+        }
+        refuse(NoRightText(first.empty() ? Trim(procedureName) : first), procedureName);
+    }
     if (key == "D_CREATEREDBIL") {
         const long long id = StrToInt64Def(argText(args, "@nBilID"), 0);
         const Variant name = s.scalar("select t.Name from d_Bilndx b join d_Biltype t on t.Biltype = b.BilType"
@@ -558,7 +581,7 @@ void TKarstServer::checkOperatorArg(const std::string& key, const std::string& p
 }
 
 // A bill of the index `table` by id: for a new one its type's function
-// (with the save detail when it is posted); for a stored draft of another
+// (with the save detail when it is posted, or is an order); for a stored draft of another
 // maker, 允许修改他人草稿 or a place among the bill type's approvers.
 void TKarstServer::checkBillRight(Session& s, long long bilId, const char* table, bool post, bool existing)
 {

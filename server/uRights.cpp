@@ -278,6 +278,21 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
         t.push_back(guardOn(std::string("karst_piece_text_") + event, event, "d_Gz_PieceRate", when, pieceRaise,
                             {{"d_Gz_PieceRate", "Date"}, {"d_MonthProc", "StartDate"}, {"d_SystemData", "SValue"},
                              {"d_GZ_BaseSalary", "Eid"}}));
+    // A saved order is written once, by its save's text, and changed only by
+    // the server: the posts and red reversals of the bills made from it
+    // (the quantity executed, its completion), and the order query's
+    // deletion and forced completion, which refuse an order that goods were
+    // delivered against or that is complete. A client text neither changes
+    // nor deletes an order or its lines, and the lines it writes are those
+    // of the order it has just written, with nothing executed yet.
+    const std::string orderRaise = refusalOf("已保存的订单只能由服务器的过程改写，服务器拒绝了这条语句。");
+    for (const char* table : {"d_Order", "d_OrderDetail"})
+        for (const char* event : {"UPDATE", "DELETE"})
+            t.push_back(guardOn(std::string("karst_order_text_") + table + "_" + event, event, table, "", orderRaise,
+                                {{table, ""}}));
+    t.push_back(guardOn("karst_order_text_d_OrderDetail_INSERT", "INSERT", "d_OrderDetail",
+                        "(coalesce(NEW.toNum, 0) <> 0 OR NEW.BilId IS NOT (SELECT max(o.BilId) FROM main.d_Order o))",
+                        orderRaise, {{"d_OrderDetail", "toNum"}, {"d_OrderDetail", "BilId"}, {"d_Order", "BilId"}}));
     for (const char* event : {"UPDATE", "DELETE"})
         t.push_back(guardOn(std::string("karst_others_draft_") + event, event, "d_Bilndx", others("OLD"), raise, needs));
     for (const auto& [event, when] : rowWrites(line))

@@ -91,7 +91,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         for (const char* n : {"D_SysTemMenu", "d_HasNewMessages", "d_LoadLoginUser", "d_CheckPassword", "Karst_GetCS",
                               "d_Get_Systemdata", "d_CheckRight", "d_GetRightDetail", "d_GetBilNumber",
                               "D_CW_GetBilNumber", "d_GetLoginUser", "d_GetShortMessages", "d_GetBasicConfig",
-                              "d_BaseOne", "d_BaseGroup", "d_BaseList", "d_GetMenuListClass", "d_SelectBil",
+                              "d_BaseOne", "d_BaseGroup", "d_BaseList", "d_GetMenuListClass",
                               "D_bilgoodsprice", "d_BilCheckOne", "d_jxc_StockWarnOne", "d_AccountDetati",
                               "D_GetOneCostPrice", "d_Tc_bursary", "d_Tc_Goods", "d_Tc_Utype", "d_Tc_Stock",
                               "d_Tc_Employee", "d_Tc_department", "d_Tc_Area", "d_Tc_Abstract", "d_Tc_Brand",
@@ -109,6 +109,9 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_GetEventLog", special());
         add("d_ChangePassword", special());
         add("d_LoadBil", special(false));
+        // The source-bill picker and finder of the bill windows: by the
+        // bill type it lists (uRDBRights.cpp).
+        add("d_SelectBil", special(false));
         add("D_CreateRedBil", special());
 
         // Rights.
@@ -796,6 +799,13 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         if (kindOf("@cMode") == "C")
             return {};
         return {"Amount"};
+    }
+    if (key == "D_JXC_ORDERGATHERBOOK" || key == "D_JXC_ORDERDETAILBOOK" || key == "D_JXC_ORDERDETAIL") {
+        // The sales orders show their amounts; those of the purchase orders
+        // (ordered, received and left alike) are purchase prices.
+        if (StrToInt64Def(Trim(arg("@ButOrSale")), 0) == 1)
+            return {};
+        return {"Amount*", "TaxAmount*", "DiscountAmount*"};
     }
     if (key == "D_JXC_BILSTATISTIC") {
         // The statistics (and their list) of the bills that move stock at

@@ -388,8 +388,12 @@ bool TfrmBillParent::GatherTitle()
     if (Header.Summary.empty())
         Header.Summary = MakeSummary();
     Header.GatheringDate = GatheringDateText;
-    Header.SourceBilid = SourceBilid;
-    Header.SourceBilType = SourceBilType;
+    // A posted bill saved again as a draft (存为草稿) is a copy, a bill of
+    // its own: it is made from no order or bill, so its post executes none
+    // of the order lines or returns none of the bill lines the copied bill
+    // was made from.
+    Header.SourceBilid = Header.CopyFlag ? 0 : SourceBilid;
+    Header.SourceBilType = Header.CopyFlag ? 0 : SourceBilType;
     Header.BillType = nBillKind;
     return CheckHeaderTexts();
 }
@@ -462,6 +466,8 @@ void TfrmBillParent::GatherRows()
         }
         if (d->Sid.empty())
             d->Sid = Header.Sid;
+        if (Header.CopyFlag)
+            d->SourceBilCode = 0;
         if (BilType == 3) {
             d->CostPrice = StrToPrice(GrdMain->GetCellByName("DISCOUNTPRICE", r));
             d->CostAmount = StrToAmount(GrdMain->GetCellByName("DISCOUNTAMOUNT", r));

@@ -136,10 +136,11 @@ ResultSet bhSourceLines(Session& s, long long type, long long id, bool all)
         " coalesce(g.Unit1, '') as UNIT1, coalesce(g.UnitRate1, 1) as UnitRate1,"
         " coalesce(g.RetailPrice, 0) as RETAILPRICE, l.Sid as SID,"
         " coalesce(st.PersonCode, '') as SPERSONCODE, coalesce(st.FullName, '') as SFULLNAME, l.Memo as Memo,";
-    // What is left of each line, its amounts the left quantity's share of
-    // the line's own: a bill taking the rest of a line comes to what the
-    // line itself stands at, not to the quantity at its rounded prices. A
-    // bill's line brings its gift flag along.
+    // The lines of a bill of the type listed only (the caller's right is
+    // that type's). What is left of each line, its amounts the left
+    // quantity's share of the line's own: a bill taking the rest of a line
+    // comes to what the line itself stands at, not to the quantity at its
+    // rounded prices. A bill's line brings its gift flag along.
     const std::string left = LeftShareSql("l", "Amount", "Price") + " as dAmount, " +
                              LeftShareSql("l", "DiscountAmount", "DiscountPrice") + " as dDiscountAmount, " +
                              LeftShareSql("l", "TaxAmount", "TaxPrice") + " as dTaxAmount,";
@@ -150,9 +151,10 @@ ResultSet bhSourceLines(Session& s, long long type, long long id, bool all)
                            " l.discountAmount as discountamount, l.tax as Tax, l.TaxPrice as TAXPRICE,"
                            " l.TaxAmount as taxamount, l.Block as BLOCK, l.ProDate as PRODATE, l.Rec as BilCode"
                            " from d_OrderDetail l left join d_Goods g on g.Id = l.Gid"
-                           " left join d_Stock st on st.Id = l.Sid where l.BilId = ? and l.Gid <> ''" +
+                           " left join d_Stock st on st.Id = l.Sid where l.BilId = ? and l.Gid <> ''"
+                           " and exists (select 1 from d_Order h where h.BilId = l.BilId and h.BilType = ?)" +
                            std::string(all ? "" : " and l.Num - l.toNum > 0.0000001") + " order by l.Rec",
-                       {Variant(id)});
+                       {Variant(id), Variant(type)});
     return s.query(std::string("select") + goods + left +
                        " l.Num as Num, l.ToNum as ToNum, l.Num - l.ToNum as dNum, l.Price as PRICE,"
                        " l.Discount as discount, l.DiscountPrice as discountprice,"
@@ -161,9 +163,10 @@ ResultSet bhSourceLines(Session& s, long long type, long long id, bool all)
                        " l.CostPrice as COSTPRICE, case when l.largess = 1 then '是' else '否' end as LARGESS,"
                        " l.Rec as BilCode"
                        " from d_BilDetail l left join d_Goods g on g.Id = l.Gid"
-                       " left join d_Stock st on st.Id = l.Sid where l.Bilid = ? and l.Gid <> ''" +
+                       " left join d_Stock st on st.Id = l.Sid where l.Bilid = ? and l.Gid <> ''"
+                       " and exists (select 1 from d_Bilndx h where h.BilId = l.Bilid and h.BilType = ?)" +
                        std::string(all ? "" : " and l.Num - l.ToNum > 0.0000001") + " order by l.Rec",
-                   {Variant(id)});
+                   {Variant(id), Variant(type)});
 }
 
 // The list columns of drafts and bills waiting for review.

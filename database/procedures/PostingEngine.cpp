@@ -1390,7 +1390,19 @@ public:
 
     void sourceEffects(const Bill& b, double sign)
     {
-        const bool fromOrder = b.sourceType == 1 || b.sourceType == 11;
+        // What a bill is made from is fixed by its type: a purchase or a
+        // sale from an order of its side, a return from a purchase or a
+        // sale. A line naming a line of anything else (the other side's
+        // order, a bill of another type) executes or returns nothing of it.
+        long long from = 0;
+        switch (b.type) {
+        case 2: from = 1; break;
+        case 12: from = 11; break;
+        case 3: from = 2; break;
+        case 13: from = 12; break;
+        default: return;
+        }
+        const bool fromOrder = from == 1 || from == 11;
         std::set<long long> orders;
         for (const Line& l : b.lines) {
             if (l.sourceCode <= 0 || l.gid.empty())
@@ -1399,13 +1411,14 @@ public:
             // same goods: one whose goods were changed after the line was
             // taken over executes or returns nothing of it.
             if (fromOrder) {
-                s_.exec("update d_OrderDetail set toNum = toNum + ? where Rec = ? and Gid = ?",
-                        {Variant(sign * l.num), Variant(l.sourceCode), Variant(l.gid)});
-                orders.insert(procInt(s_.scalar("select BilId from d_OrderDetail where Rec = ? and Gid = ?",
-                                                {Variant(l.sourceCode), Variant(l.gid)})));
+                const std::string line = " where Rec = ? and Gid = ? and BilId in (select BilId from d_Order where BilType = ?)";
+                s_.exec("update d_OrderDetail set toNum = toNum + ?" + line,
+                        {Variant(sign * l.num), Variant(l.sourceCode), Variant(l.gid), Variant(from)});
+                orders.insert(procInt(s_.scalar("select BilId from d_OrderDetail" + line,
+                                                {Variant(l.sourceCode), Variant(l.gid), Variant(from)})));
             } else {
-                s_.exec("update d_BilDetail set ToNum = ToNum + ? where Rec = ? and Gid = ?",
-                        {Variant(sign * l.num), Variant(l.sourceCode), Variant(l.gid)});
+                s_.exec("update d_BilDetail set ToNum = ToNum + ? where Rec = ? and Gid = ? and BilType = ?",
+                        {Variant(sign * l.num), Variant(l.sourceCode), Variant(l.gid), Variant(from)});
             }
         }
         for (long long o : orders) {

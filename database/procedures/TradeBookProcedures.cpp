@@ -703,9 +703,13 @@ int tbOrderBil(ProcCall& c)
     std::string where = " where h.BilType = ? and h.Date >= ? and h.Date <= ?";
     where += tbSubtree("h.Uid", procText(c["@UID"]), args);
     where += tbSubtree("h.Eid", procText(c["@EID"]), args);
+    // Orders due by the delivery date asked for. The condition always holds
+    // a date (the box's date edit cannot be left empty), so an order saved
+    // without a delivery date, which is due at no date, is listed whatever
+    // it says: else it could never be found, opened, deleted or ended here.
     const std::string toDate = procText(c["@ToDate"]);
     if (!toDate.empty()) {
-        where += " and h.todate <> '' and h.todate <= ?";
+        where += " and (h.todate = '' or h.todate <= ?)";
         args.emplace_back(toDate);
     }
     ResultSet rs = c.session().query(

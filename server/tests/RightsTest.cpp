@@ -568,6 +568,46 @@ TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
     expectCostsHidden(books);
 }
 
+// The order books show the purchase orders' amounts (ordered, received and
+// left) as the purchase prices they are: the clerk without 成本查看 gets the
+// quantities alone, as his windows show them; of the sales orders he sees
+// the amounts.
+TEST_F(Rights, TheOrderBooksGiveTheClerkNoPurchaseOrderAmounts)
+{
+    // The demo's purchase order, 4 of its 10 first goods received yet.
+    Exec("update d_Order set orderover = 0 where BilId = 1");
+    Exec("update d_OrderDetail set toNum = 4 where BilId = 1 and Gid = '0000100001'");
+    Exec("update d_OrderDetail set toNum = 6 where BilId = 2");
+    auto book = [](int side, bool grouped) {
+        std::vector<std::pair<std::string, Variant>> a = {{"@cMode", Variant("G")}, {"@ButOrSale", Variant(side)}};
+        if (grouped)
+            a.emplace_back("@islie", Variant(1));
+        for (const char* n : {"@UId", "@GID", "@EId", "@DID", "@SID"})
+            a.emplace_back(n, Variant(""));
+        a.emplace_back("@szBeginDate", Variant("2026-01-01"));
+        a.emplace_back("@szEndDate", Variant("2026-12-31"));
+        return a;
+    };
+    auto detail = [&book](int side) {
+        auto a = book(side, false);
+        a[0].second = Variant("O");
+        return a;
+    };
+    expectCostsHidden({
+        {"D_Jxc_OrderGatherBook;1", book(0, true),
+         {"Amount", "TaxAmount", "Amount1", "TaxAmount1", "Amount2", "TaxAmount2"},
+         {"Num", "Num1", "Num2"}},
+        {"D_Jxc_OrderGatherBook;1", book(1, true), {}, {"Num", "Amount", "TaxAmount1", "Amount2"}},
+        {"D_Jxc_OrderDetailBook;1", detail(0),
+         {"DiscountAmount", "Amount", "DiscountAmount1", "Amount1", "DiscountAmount2", "Amount2"},
+         {"Num", "Num1", "Num2"}},
+        {"D_Jxc_OrderDetailBook;1", detail(1), {}, {"Num", "DiscountAmount", "Amount1"}},
+        {"D_Jxc_OrderDetaiL;1", book(0, false), {"DiscountAmount", "DiscountAmount1", "DiscountAmount2"},
+         {"Num", "Num1", "Num2"}},
+        {"D_Jxc_OrderDetaiL;1", book(1, false), {}, {"Num", "DiscountAmount", "DiscountAmount2"}},
+    });
+}
+
 // The stock status book values the stock at its cost in price modes 0 and
 // 7 (the last purchase price) only: at a wholesale or the last sale price
 // the clerk sees the amounts as the administrator does.
@@ -2623,6 +2663,152 @@ TEST_F(Rights, TheDuplicateRulesAreWrittenByTheirWindowAlone)
     d = keeper->Dm().AppServerDisp;
     EXPECT_EQ(text(), "");
     EXPECT_EQ(Scalar("select Kind from d_BasicConfig where sNo = 1").toInt(), rule);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// A saved order is changed by the server alone: the posts of the bills made
+// from it, and the order query's deletion and forced completion, which
+// refuse an order goods were delivered against. A clerk holding the sales
+// orders (whose functions let his texts write the bill tables) neither
+// deletes the purchase order received in full, nor reopens, ends, changes
+// or adds to an order by a text of his own; the administrator's text is
+// held alike. His order saves and he ends it through the order query.
+TEST_F(Rights, ASavedOrderIsChangedByTheServerAlone)
+{
+    AddOperatorOfOwnGroup("门市");
+    GrantOwnGroup("'销售单', '销售订单', '销售订单查询'");
+    auto clerk = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto orders = [this] {
+        return rowsText(*this, "select * from d_Order order by BilId") + "#" +
+               rowsText(*this, "select * from d_OrderDetail order by Rec");
+    };
+    const std::string before = orders();
+    const auto text = [](Workstation& w, const std::string& sql) {
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const struct {
+        const char* what;
+        Workstation* by;
+        std::string sql;
+    } refused[] = {
+        {"delete the purchase order received in full", clerk.get(), "delete from d_Order where BilId = 1"},
+        {"delete its lines", clerk.get(), "delete from d_OrderDetail where BilId = 1"},
+        {"reopen it", clerk.get(), "update d_OrderDetail set toNum = 0 where BilId = 1"},
+        {"end the sales order", clerk.get(), "update d_Order set orderover = 1, userover = 1 where BilId = 2"},
+        {"order more on it", clerk.get(), "update d_OrderDetail set Num = 100, Amount = 445000 where BilId = 2"},
+        {"add a line to the purchase order", clerk.get(),
+         "insert into d_OrderDetail (BilId, Biltype, Gid, Num, toNum) values (1, 1, '0000100003', 5, 0)"},
+        {"add a line delivered already", clerk.get(),
+         "insert into d_OrderDetail (BilId, Biltype, Gid, Num, toNum) values (2, 11, '0000100003', 5, 5)"},
+        {"the administrator deletes the purchase order", admin.get(), "delete from d_Order where BilId = 1"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_NE(text(*r.by, r.sql).find("已保存的订单只能由服务器的过程改写"), std::string::npos);
+    }
+    EXPECT_EQ(orders(), before);
+
+    // His own order: saved by its text, lines and all, and ended through the
+    // order query.
+    Variant out;
+    const std::string order = "Insert InTo d_Order (BilType, Date, Number, Uid, Eid, Sid, period, InputId, draft) "
+                              "Values (11, '2026-03-05', 'XD-MINE', '0000200001', '00004', '00001', 3, '00004', 2)";
+    const std::string lines = "insert into d_OrderDetail (BilId, BilType, Date, Gid, Sid, Num, Price, Amount) "
+                              "values (#Bilid#, 11, '2026-03-05', '0000100001', '00001', 2, 10, 20) "
+                              "insert into d_OrderDetail (BilId, BilType, Date, Gid, Sid, Num, Price, Amount) "
+                              "values (#Bilid#, 11, '2026-03-05', '0000100003', '00001', 3, 10, 30)";
+    EXPECT_EQ(clerk->Dm().AppServerDisp.Call(DISPID_SaveBil, {order, lines, "O", 0, ByRef(out)}), Variant(2));
+    const int mine = Scalar("select BilId from d_Order where Number = 'XD-MINE'").toInt();
+    ASSERT_GT(mine, 2);
+    EXPECT_EQ(Scalar("select count(*) from d_OrderDetail where BilId = " + std::to_string(mine)).toInt(), 2);
+    EXPECT_EQ(errorOf([&] {
+                  clerk->Dm().AppServerDisp.Call(
+                      DISPID_ExecuteProc,
+                      {"d_Jxc_OrderDo;1", ProcParams({{"@BilId", Variant(mine)}, {"@ckind", Variant("O")}}), ByRef(out)});
+              }),
+              "");
+    EXPECT_NE(Scalar("select userover from d_Order where BilId = " + std::to_string(mine)).toInt(), 0);
+}
+
+// The order window saves with its 保存 button alone, which it shows with the
+// save detail (保存单据) of the order's function: a clerk given 销售订单
+// without that detail saves no order by calling the save himself; given
+// it, he does.
+TEST_F(Rights, AnOrderIsSavedWithTheSaveDetailOfItsFunction)
+{
+    AddOperatorOfOwnGroup("门市");
+    std::string noSave(51, '1');
+    noSave[SaveBillDetail] = '0';
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + noSave +
+         "' from d_MenuList where OnClick = '销售订单'");
+    ASSERT_EQ(Scalar("select count(*) from d_Right where GroupId = 60").toInt(), 1);
+    const std::string order = "Insert InTo d_Order (BilType, Date, Number, Uid, Eid, Sid, period, InputId, draft) "
+                              "Values (11, '2026-03-05', 'XD-NOSAVE', '0000200001', '00004', '00001', 3, '00004', 2)";
+    const std::string line = "insert into d_OrderDetail (BilId, BilType, Date, Gid, Sid, Num, Price, Amount) "
+                             "values (#Bilid#, 11, '2026-03-05', '0000100001', '00001', 2, 10, 20)";
+    const auto save = [&](Workstation& w) {
+        Variant out;
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_SaveBil, {order, line, "O", 0, ByRef(out)}); });
+    };
+    {
+        auto clerk = OpenWorkstation("00004");
+        ExpectRefusedFor(save(*clerk), "销售订单");
+        EXPECT_EQ(Scalar("select count(*) from d_Order where Number = 'XD-NOSAVE'").toInt(), 0);
+    }
+    Exec("update d_Right set Detail = '" + std::string(51, '1') + "' where GroupId = 60");
+    auto clerk = OpenWorkstation("00004");
+    EXPECT_EQ(save(*clerk), "");
+    EXPECT_EQ(Scalar("select count(*) from d_Order where Number = 'XD-NOSAVE'").toInt(), 1);
+}
+
+// The source-bill picker of the bill windows lists the orders and bills of
+// the type a window takes its lines from (选单) or of its own (单据查找):
+// an accountant holding no bill function reads neither the purchase orders
+// nor a sale's lines (their prices and costs) through it, and the clerk who
+// makes purchases reads the purchase orders, but not a sale's lines by
+// naming the sale as an order or a purchase.
+TEST_F(Rights, ThePickerListsTheBillsOfTheWindowsTheOperatorHolds)
+{
+    const long long sale = Scalar("select min(BilId) from d_Bilndx where Draft = 2 and BilType = 12").toInt64();
+    ASSERT_GT(sale, 0);
+    const auto picker = [](Workstation& w, int type, const char* mode, long long bil, int* rows = nullptr) {
+        const auto args = ProcParams({{"@Biltype", Variant(type)}, {"@cMode", Variant(mode)}, {"@BilID", Variant(bil)},
+                                      {"@cKind", Variant("S")}, {"@DispAll", Variant(1)}});
+        const std::string error = errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_OpenProc, {"d_SelectBil;1", args}); });
+        if (error.empty() && rows) {
+            auto active = w.Activate();
+            TClientDataSet ds;
+            DmOpenProc("d_SelectBil;1", {"@Biltype", "@cMode", "@BilID", "@cKind", "@DispAll"},
+                       {Variant(type), Variant(mode), Variant(bil), Variant("S"), Variant(1)}, &ds);
+            *rows = ds.Active() ? ds.RecordCount() : -1;
+        }
+        return error;
+    };
+    AddOperatorOfOwnGroup("账务");
+    GrantOwnGroup("'凭证录入', '总分类账'");
+    {
+        auto accountant = OpenWorkstation("00004");
+        ExpectRefusedFor(picker(*accountant, 1, "T", 0), "进货订单");
+        ExpectRefusedFor(picker(*accountant, 1, "", 1), "进货订单");
+        ExpectRefusedFor(picker(*accountant, 12, "", sale), "销售单");
+    }
+    GrantOwnGroup("'进货单'");
+    auto clerk = OpenWorkstation("00004");
+    int rows = -1;
+    EXPECT_EQ(picker(*clerk, 1, "T", 0, &rows), "");
+    EXPECT_EQ(rows, 1);   // the demo's purchase order
+    EXPECT_EQ(picker(*clerk, 1, "", 1, &rows), "");
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(picker(*clerk, 2, "T", 0, &rows), "");   // the purchases, for his 单据查找
+    ExpectRefusedFor(picker(*clerk, 12, "", sale), "销售单");
+    ExpectRefusedFor(picker(*clerk, 11, "", 2), "销售订单");
+    // The sale named as a purchase gives none of its lines.
+    EXPECT_EQ(picker(*clerk, 2, "", sale, &rows), "");
+    EXPECT_EQ(rows, 0);
 }
 
 } // namespace rights_test

@@ -559,8 +559,11 @@ TEST_F(TradeBooks, OrderBooksSplitOrderedExecutedAndOutstanding)
                      {"@nMode", "@BuyOrSale", "@UID", "@EID", "@ToDate", "@szBeginDate", "@szEndDate"},
                      {Variant(0), Variant(0), Variant(""), Variant(""), Variant(Date("03-25")), Variant(Date("03-01")),
                       Variant(Date("03-31"))});
-    ASSERT_EQ(list->RecordCount(), 1);   // only the order due by the date
+    // The order due by the date, and the one due at no date.
+    ASSERT_EQ(list->RecordCount(), 2);
     EXPECT_EQ(list->FieldByName("NUMBER")->AsString(), "PO-A");
+    list->Next();
+    EXPECT_EQ(list->FieldByName("NUMBER")->AsString(), "PO-B");
 
     struct Act {
         int bil;

@@ -33,6 +33,7 @@
 #include "database/TemplateBuilder.h"
 
 #include "platform/core/Format.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Gbk.h"
 
 namespace bookstest {
@@ -362,6 +363,47 @@ TEST_F(TradeWindows, OrderListTellsEveryRefusal)
     f->RightString[4] = '1';
     EXPECT_TRUE(f->GridDblClick());
     EXPECT_EQ(opened, 1);
+    f->Close();
+}
+
+// The order query opened from the menu takes its conditions from the box,
+// whose 交货日期 always holds a date (the month's end by default): the
+// orders due by it are listed, and so is an order saved without a delivery
+// date (the date is optional in the order window), which else could never
+// be listed, deleted or ended; one due after the date is not.
+TEST_F(TradeWindows, OrderQueryListsTheOrdersWithoutADeliveryDate)
+{
+    const std::string day = Date("03-10");
+    ClientSession::Exec("insert into d_Order (BilId, BilType, Date, Number, Uid, todate) values"
+                        " (9301, 1, '" + day + "', 'PO-DUE', '" + Supplier + "', '" + Date("03-20") + "'),"
+                        " (9302, 1, '" + day + "', 'PO-UNDATED', '" + Supplier + "', ''),"
+                        " (9303, 1, '" + day + "', 'PO-LATER', '" + Supplier + "', '" + Date("04-15") + "')");
+    for (int bil : {9301, 9302, 9303})
+        ClientSession::Exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (" + std::to_string(bil) +
+                            ", 1, '" + std::string(Ram) + "', 2)");
+    // The box as the operator leaves it: March, the orders due by the 25th.
+    Modal.ExpectForm("TfrmCondBox", [this](TForm& form) {
+        auto& box = dynamic_cast<TfrmCondBox&>(form);
+        for (const auto& e : box.Editors)
+            if (auto* d = dynamic_cast<TSLabelDate*>(e.Control)) {
+                const char* day = d->Paratype == 17 ? "03-25" : d->Paratype == TermDateBegin ? "03-01" : "03-31";
+                d->Date = StrToDateDef(Date(day), Now());
+            }
+        Click(box.btnOk);
+    });
+    auto* f = OpenOrderBil(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ToDate, Date("03-25"));
+    EXPECT_GT(RowOf(f->GrdMain, "NUMBER", "PO-DUE"), 0);
+    EXPECT_GT(RowOf(f->GrdMain, "NUMBER", "PO-UNDATED"), 0);
+    EXPECT_LT(RowOf(f->GrdMain, "NUMBER", "PO-LATER"), 0);
+    // Listed, the undated order is deleted as any other order nothing was
+    // received against.
+    SelectRow(f->GrdMain, "NUMBER", "PO-UNDATED");
+    ExpectMsgDlg(OrderDeleteQuestion, "OK");
+    EXPECT_EQ(f->OrderDo('D'), 0);
+    EXPECT_EQ(Real("select count(*) from d_Order where BilId = 9302"), 0);
+    EXPECT_LT(RowOf(f->GrdMain, "NUMBER", "PO-UNDATED"), 0);
     f->Close();
 }
 

@@ -178,6 +178,69 @@ TEST_F(StockOrderMoneyTest, OrderSavedThenExecutedByAPurchase)
     EXPECT_EQ(shown->DispState, dOver);
 }
 
+// A purchase made from an order, opened again and saved as a draft (存为草稿),
+// is copied into a bill of its own: the draft names neither the order nor
+// its lines, and posted it receives nothing more against the order (5 of 5
+// received stays 5, where the copy made it 10).
+TEST_F(StockOrderMoneyTest, APurchaseFromAnOrderCopiedToADraftReceivesNothingMoreAgainstIt)
+{
+    auto* o = OpenFromMenu<TfrmbilOrder>("进货订单");
+    ASSERT_NE(o, nullptr);
+    SetHeader(o, "UID", Supplier, "华东电子科技有限公司");
+    SetHeader(o, "SID", Store, "总仓");
+    Pick(o, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(o, "NUM", 1, "5");
+    ExpectMsgDlg("保存成功");
+    EXPECT_TRUE(o->PostCurrentBill());
+    Modal.Verify();
+    const int order = Scalar("select max(BilId) from d_Order where BilType = 1").toInt();
+    const std::string received = "select sum(toNum) from d_OrderDetail where BilId = " + std::to_string(order);
+
+    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
+    SetHeader(f, "SID", Store, "总仓");
+    SourceBill = [order](TSourceBillRequest& r) {
+        r.Lines->CalcExprList.Clear();
+        DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
+                   {Variant(order), Variant("T"), Variant(1), Variant(OperatorID)}, r.Header);
+        DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
+                   {Variant(order), Variant("D"), Variant(1), Variant(OperatorID)}, r.Lines);
+        return true;
+    };
+    f->MselectBil->OnClick(f->MselectBil);
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(Num(received), 5);
+    const int purchase = Scalar("select max(BilId) from d_Bilndx where BilType = 2 and Draft = 2").toInt();
+    ASSERT_EQ(Scalar("select SourceBilid from d_Bilndx where BilId = " + std::to_string(purchase)).toInt(), order);
+
+    // The posted purchase opened again and saved as a draft.
+    OpenFunctionByCaption(purchase, 2, "");
+    auto* posted = WindowOf<TfrmBilBuySale>(purchase);
+    ASSERT_NE(posted, nullptr);
+    ASSERT_EQ(posted->nDraft, 2);
+    ExpectMsgDlg("存为草稿成功");
+    posted->tbtnSaveAs->OnClick(posted->tbtnSaveAs);
+    Modal.Verify();
+    const int copy = Scalar("select max(BilId) from d_Bilndx where BilType = 2 and Draft = 3").toInt();
+    ASSERT_GT(copy, purchase);
+    EXPECT_EQ(Scalar("select SourceBilid + SourceBilType from d_Bilndx where BilId = " + std::to_string(copy)).toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from d_BakDly where SourceBilCode <> 0 and Bilid = " + std::to_string(copy)).toInt(), 0);
+    EXPECT_DOUBLE_EQ(Num("select sum(Num) from d_BakDly where Bilid = " + std::to_string(copy)), 5);
+
+    // Posted, the copy is a purchase of 5 more, and the order stays at 5.
+    OpenFunctionByCaption(copy, 2, "");
+    auto* draft = WindowOf<TfrmBilBuySale>(copy);
+    ASSERT_NE(draft, nullptr);
+    ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(draft->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(Num(received), 5);
+}
+
 TEST_F(StockOrderMoneyTest, AutomaticAllocationTakesCreditsFirst)
 {
     auto* f = OpenFromMenu<TfrmBilMoney>("付款单");

@@ -1287,6 +1287,71 @@ TEST(Posting, SourcesAndLatestPrices)
     EXPECT_EQ(b.invariants(), "");
 }
 
+TEST(Posting, ABillExecutesOnlyTheOrderOrBillLinesItsTypeIsMadeFrom)
+{
+    // 20 G1 bought at 10; a purchase order and a sales order of 10 G1 each.
+    Books b;
+    long long purchase = 0;
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 20, 10}}, &purchase), 0);
+    const long long purchaseLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(purchase)});
+    std::map<int, long long> orderLine;
+    for (int type : {1, 11}) {
+        b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (?, ?, 'DD', ?)",
+                   {Variant(type), Variant(b.date("01-02")), Variant(type == 1 ? "S1" : "C1")});
+        const long long order = b.s().lastIdentity();
+        b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, ?, 'G1', 10)", {Variant(order), Variant(type)});
+        orderLine[type] = b.s().lastIdentity();
+    }
+    const auto executed = [&b](long long rec) { return b.real("select toNum from d_OrderDetail where Rec = ?", {Variant(rec)}); };
+    // Bills naming a line of what their type is not made from.
+    struct Case {
+        const char* what;
+        int type, sourceType;
+        const char* uid;
+        long long source;
+    } cases[] = {
+        {"a purchase naming the sales order", 2, 11, "S1", orderLine[11]},
+        {"a sale naming the purchase order", 12, 11, "C1", orderLine[1]},
+        {"a sales return naming the purchase", 13, 12, "C1", purchaseLine},
+        {"a gain naming the sales order", 27, 11, "", orderLine[11]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BillHead h = billHead(c.type, "01-05", c.uid);
+        h.sourceType = c.sourceType;
+        BillLine l{"G1", 3, c.type == 2 || c.type == 27 ? 10.0 : 20.0};
+        l.source = c.source;
+        h.amount = c.type == 27 ? 0 : l.num * l.price;
+        ASSERT_EQ(b.post(h, {l}), 0);
+    }
+    EXPECT_NEAR(executed(orderLine[1]), 0, 1e-9);
+    EXPECT_NEAR(executed(orderLine[11]), 0, 1e-9);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(purchaseLine)}), 0, 1e-9);
+    // The sale made from the sales order delivers against it.
+    BillHead sale = billHead(12, "01-06", "C1");
+    sale.sourceType = 11;
+    sale.amount = 80;
+    BillLine l{"G1", 4, 20};
+    l.source = orderLine[11];
+    ASSERT_EQ(b.post(sale, {l}), 0);
+    EXPECT_NEAR(executed(orderLine[11]), 4, 1e-9);
+    EXPECT_NEAR(executed(orderLine[1]), 0, 1e-9);
+    // Reversed, it gives them back. Each order line's executed quantity is
+    // the sum of the lines of its side's bills made from it, the red ones
+    // included.
+    const long long saleId = b.count("select max(BilId) from d_Bilndx where BilType = 12 and Red = 'F'");
+    ASSERT_EQ(b.reverse(saleId, "01-07"), 0);
+    EXPECT_NEAR(executed(orderLine[11]), 0, 1e-9);
+    for (int type : {1, 11})
+        EXPECT_NEAR(executed(orderLine[type]),
+                    b.real("select coalesce(sum(l.Num), 0) from d_BilDetail l join d_Bilndx h on h.BilId = l.Bilid"
+                           " where l.SourceBilCode = ? and h.SourceBilType = ? and h.BilType = ?",
+                           {Variant(orderLine[type]), Variant(type), Variant(type + 1)}),
+                    1e-9)
+            << type;
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, ThePartnersLastPriceKeepsTheDiscountOfTheLine)
 {
     // The price is stored at the price digits while the amounts follow the
