@@ -352,6 +352,38 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                                 "; SELECT RAISE(ABORT, '现金期初只能由【现金期初录入】保存，服务器拒绝了这条语句。') WHERE " +
                                 rows + ";",
                             {{"d_cn_CashInit", "Type"}, {"d_SystemData", "SName"}, {"d_SystemData", "SValue"}}));
+    // The openings and balances of the partners and the accounts are the
+    // books': written by the opening procedures and by posting, never by a
+    // text of the partner or chart windows' holders (a text that changed
+    // them moved a receivable or a ledger balance without a movement,
+    // opening or voucher, so the books no longer agreed).
+    const auto balances = [&t](const char* table, const std::vector<std::string>& columns, const char* refusal) {
+        std::string list;
+        GuardNeeds needs;
+        for (const std::string& c : columns) {
+            list += (list.empty() ? "" : ", ") + c;
+            needs.emplace_back(table, c);
+        }
+        // A row holding any of them.
+        const auto held = [&columns](const std::string& row) {
+            std::string any;
+            for (const std::string& c : columns)
+                any += (any.empty() ? "(" : " OR ") + ("coalesce(" + row + "." + c + ", 0) <> 0");
+            return any + ")";
+        };
+        const std::string raise = refusalOf(refusal);
+        const std::string name = std::string("karst_balances_") + table;
+        t.push_back(guardOn(name + "_UPDATE", ("UPDATE OF " + list).c_str(), table, "", raise, needs));
+        t.push_back(guardOn(name + "_INSERT", "INSERT", table, held("NEW"), raise, needs));
+        t.push_back(guardOn(name + "_DELETE", "DELETE", table, held("OLD"), raise, needs));
+    };
+    balances("d_Utype", {"YSamount00", "YFamount00", "YSamount", "YFamount"},
+             "往来单位的期初和余额只能由服务器的过程改写，服务器拒绝了这条语句。");
+    std::vector<std::string> ledger = {"DebitLend", "DebitYe", "LendYe"};
+    for (int m = 0; m <= 13; ++m)
+        for (const char* c : {"DebitYe", "LendYe", "Debit", "Lend", "DebitNum", "LendNum"})
+            ledger.push_back(c + std::to_string(m));
+    balances("d_Bursary", ledger, "会计科目的期初和余额只能由服务器的过程改写，服务器拒绝了这条语句。");
     return t;
 }
 

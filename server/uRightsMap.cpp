@@ -136,7 +136,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_GD_AddFixKind", writes(Assets));
 
         // Opening of the books.
-        add("d_iniModifyAccount", writes({"期初应收账款", "期初应付账款"}));
+        add("d_iniModifyAccount", writes({"期初应收账款", "期初应付账款", "期初会计科目"}));
         add("d_GetIniGoodsStock", reads({"期初库存商品"}));
         add("d_inisavegoods", writes({"期初库存商品"}));
         add("D_initover", writes({"开账"}));
@@ -437,6 +437,16 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         add("D_CW_KeepAccounts", {{"@Mode", "", {"撤销审核"}, {20}}});
         add("D_SetMonthOver", {{"@nMode", "", {"期末结账"}, {0}}, {"@nMode", "", {"撤销结账"}, {1}}});
         add("d_DoMonthProc", {{"@sMode", "DIW", {"设置会计期间"}}});
+        // The opening window serves clients, suppliers and accounts by its
+        // kind: each kind is its own function's, to read as to write.
+        add("d_iniModifyAccount", {{"@szAccount", "R", {"期初应收账款"}},
+                                   {"@szAccount", "P", {"期初应付账款"}},
+                                   {"@szAccount", "A", {"期初会计科目"}}});
+        // Cash flow: the statement's reader reads the items and the months
+        // before the start; the items are written by their codes' window,
+        // those months by the opening data's.
+        add("d_cn_CashFlux", {{"@szMode", "ARD", {"现金流量代码设置"}}});
+        add("d_cn_RCashInit", {{"@szMode", "R", {"现金流量初始数据"}}});
         // The rules for duplicate base records: every window reads them,
         // their window writes them.
         add("d_GetBasicConfig", {{"@cMode", "W", {"基本信息规则设置"}}});

@@ -9,6 +9,7 @@
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
+#include "uSmallDialogs.h"
 
 #include <vector>
 #include "uSysComn.h"
@@ -354,6 +355,9 @@ bool EditOpeningConsignment(double& num, double& amount, double& costAmount, cha
 {
     auto dlg = std::make_unique<TfrmInputIniCommission>(nullptr, kind);
     dlg->SetValues(num, amount, costAmount);
+    // A figure typed over the one shown replaces it.
+    for (TSEdit* e : {dlg->edtNum, dlg->edtPrice, dlg->edtAmount, dlg->edtCostPrice, dlg->edtCostAmount})
+        SelectTextOnEntry(e);
     if (dlg->ShowModal() != mrOk)
         return false;
     num = dlg->Num();

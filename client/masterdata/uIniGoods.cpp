@@ -584,6 +584,12 @@ void Tfrminigoodsinsert::btnOkClick(TObject*)
     const std::string date = Trim(std::string(SLabelBtnEdit2->Text));
     if (!date.empty() && CheckDateText(date, true))
         return;
+    // As the single entry: a batch of no quantity carries no value.
+    if (loose(edtNum->Text) == 0 && loose(edtAmount->Text) != 0) {
+        info("商品数量为零，金额也必须为零！");
+        edtAmount->SetFocus();
+        return;
+    }
     ModalResult = mrOk;
 }
 

@@ -373,6 +373,11 @@ int saveIniGoods(ProcCall& c)
     // Negative opening stock only where switch 83 allows it.
     if (n < 0 && !switchOn(s, 83))
         return -3;
+    // A value without a quantity is no stock: no issue would ever take it
+    // (a batch of none valued 30 kept 30 in the stock and in 库存商品 after
+    // every unit had been sold).
+    if (std::fabs(n) < 1e-9 && std::fabs(a) > 1e-9)
+        return -3;
 
     return atomically(s, [&] {
         if (mode == "M") {

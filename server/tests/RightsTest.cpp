@@ -2811,4 +2811,185 @@ TEST_F(Rights, ThePickerListsTheBillsOfTheWindowsTheOperatorHolds)
     EXPECT_EQ(rows, 0);
 }
 
+// The one opening window serves three functions by its kind: 期初应收账款
+// writes the clients' openings, 期初应付账款 the suppliers', 期初会计科目
+// the accounts'. Each kind needs its own function, reading as writing;
+// holding one of them reaches neither of the others.
+TEST_F(Rights, EachKindOfOpeningNeedsItsOwnFunction)
+{
+    // Back in the opening state, so that an allowed write is stored.
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    const std::string client =
+        Scalar("select min(Id) from d_Utype where SonNum = 0 and IsClient = 1 and deleted = 0").toString();
+    const std::string supplier =
+        Scalar("select min(Id) from d_Utype where SonNum = 0 and IsClient = 0 and deleted = 0").toString();
+    const std::string account = Scalar("select min(Id) from d_Bursary where SonNum = 0 and DC = 'D' and Id like '00001%'"
+                                       " and Id not in ('0000100001', '0000100005')")
+                                    .toString();
+    ASSERT_FALSE(client.empty() || supplier.empty() || account.empty());
+    AddOperatorOfOwnGroup("期初");
+    const auto opening = [](Workstation& w, const std::string& id, const char* rw, const char* kind, double amount) {
+        const std::string expand = std::string(rw) == "W" ? "F" : "T";
+        return callProc(w, "d_iniModifyAccount;1",
+                        {{"@szid", Variant(id)}, {"@szRW", Variant(rw)}, {"@szAccount", Variant(kind)},
+                         {"@szRowExpand", Variant(expand)}, {"@szDirection", Variant("D")},
+                         {"@szAmount", Variant(amount)}});
+    };
+    struct Case {
+        const char* what;
+        std::string id;
+        const char* rw;
+        const char* kind;
+        const char* refusal;   // under 期初应收账款 alone
+        const char* refusal2;  // under 期初会计科目 alone
+    };
+    const std::vector<Case> cases = {
+        {"read the clients", "", "R", "R", "", "期初应收账款"},
+        {"write a client's opening", client, "W", "R", "", "期初应收账款"},
+        {"read the suppliers", "", "R", "P", "期初应付账款", "期初应付账款"},
+        {"write a supplier's opening", supplier, "W", "P", "期初应付账款", "期初应付账款"},
+        {"read the accounts", "", "R", "A", "期初会计科目", ""},
+        {"write an account's opening", account, "W", "A", "期初会计科目", ""},
+    };
+    GrantOwnGroup("'期初应收账款'");
+    {
+        auto clerk = OpenWorkstation("00004");
+        const std::string supplierBefore = rowsText(*this, "select YFamount00 from d_Utype where Id = '" + supplier + "'");
+        const std::string accountBefore = rowsText(*this, "select DebitYe0, LendYe0 from d_Bursary where Id = '" + account + "'");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("期初应收账款: ") + c.what);
+            ExpectRefusedFor(opening(*clerk, c.id, c.rw, c.kind, 321.5), c.refusal);
+        }
+        // Only the client's opening moved.
+        EXPECT_DOUBLE_EQ(Scalar("select YSamount00 from d_Utype where Id = '" + client + "'").toDouble(), 321.5);
+        EXPECT_EQ(rowsText(*this, "select YFamount00 from d_Utype where Id = '" + supplier + "'"), supplierBefore);
+        EXPECT_EQ(rowsText(*this, "select DebitYe0, LendYe0 from d_Bursary where Id = '" + account + "'"), accountBefore);
+    }
+    GrantOwnGroup("'期初会计科目'");
+    {
+        auto keeper = OpenWorkstation("00004");
+        const std::string before = rowsText(*this, "select Id, YSamount00, YFamount00 from d_Utype order by Id");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("期初会计科目: ") + c.what);
+            ExpectRefusedFor(opening(*keeper, c.id, c.rw, c.kind, 654.25), c.refusal2);
+        }
+        EXPECT_EQ(rowsText(*this, "select Id, YSamount00, YFamount00 from d_Utype order by Id"), before);
+        EXPECT_DOUBLE_EQ(Scalar("select DebitYe0 - LendYe0 from d_Bursary where Id = '" + account + "'").toDouble(), 654.25);
+    }
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The cash-flow statement's reader reads the items and the data of the
+// months before the start, as the statement does; the items are written by
+// 现金流量代码设置 and those months by 现金流量初始数据 alone.
+TEST_F(Rights, TheCashFlowItemsAndOpeningsAreWrittenByTheirWindowsAlone)
+{
+    const long long item = Scalar("select min(ID) from d_CN_MoneyType where deleted = 0").toInt64();
+    const std::string code = Scalar("select PerSonCode from d_CN_MoneyType where ID = " + std::to_string(item)).toString();
+    AddOperatorOfOwnGroup("报表");
+    GrantOwnGroup("'现金流量表'");
+    auto reader = OpenWorkstation("00004");
+    ProcArgs months = {{"@szMode", Variant("R")}, {"@szID", Variant(std::to_string(item))}};
+    for (int m = 1; m <= 12; ++m) {
+        months.push_back({"@szInAmount" + std::to_string(m), Variant(m == 2 ? 1234.56 : 0.0)});
+        months.push_back({"@szOutAmount" + std::to_string(m), Variant(0.0)});
+    }
+    const auto itemArgs = [&](const char* mode, const std::string& id, const std::string& itemCode) -> ProcArgs {
+        return {{"@szMode", Variant(mode)}, {"@szID", Variant(id)}, {"@szPerSonCode", Variant(itemCode)},
+                {"@szName", Variant("其他现金流入")}, {"@szDirection", Variant("+")}};
+    };
+    const auto stored = [this] {
+        return rowsText(*this, "select ID, PerSonCode, Name, Direction, deleted from d_CN_MoneyType order by ID") +
+               rowsText(*this, "select * from d_CN_MoneyInit order by TypeID, period");
+    };
+    const std::string before = stored();
+    struct Case {
+        const char* what;
+        const char* proc;
+        ProcArgs args;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"read the items", "d_cn_CashFlux;1", itemArgs("S", "", ""), ""},
+        {"add an item", "d_cn_CashFlux;1", itemArgs("A", "", "99"), "现金流量代码设置"},
+        {"rename an item", "d_cn_CashFlux;1", itemArgs("R", std::to_string(item), code), "现金流量代码设置"},
+        {"delete an item", "d_cn_CashFlux;1", itemArgs("D", std::to_string(item), code), "现金流量代码设置"},
+        {"read the months before the start", "d_cn_RCashInit;1", {{"@szMode", Variant("S")}, {"@szID", Variant("")}}, ""},
+        {"write the months before the start", "d_cn_RCashInit;1", months, "现金流量初始数据"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRefusedFor(callProc(*reader, c.proc, c.args), c.refusal);
+    }
+    EXPECT_EQ(stored(), before);
+    // Given the window, its keeper stores February's inflow.
+    GrantOwnGroup("'现金流量初始数据'");
+    auto keeper = OpenWorkstation("00004");
+    EXPECT_EQ(callProc(*keeper, "d_cn_RCashInit;1", months), "");
+    EXPECT_DOUBLE_EQ(Scalar("select InAmount from d_CN_MoneyInit where period = 2 and TypeID = " + std::to_string(item))
+                         .toDouble(),
+                     1234.56);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The keeper of the partner and account lists edits their records with
+// texts of his own, but their openings and balances are the books': no text
+// of his changes a receivable, a payable or a ledger balance, adds a
+// partner or account holding one, or deletes one that holds one.
+TEST_F(Rights, TheListsKeeperWritesNoOpeningOrBalanceWithAText)
+{
+    AddOperatorOfOwnGroup("资料");
+    GrantOwnGroup("'客户', '供应商', '会计科目'");
+    auto keeper = OpenWorkstation("00004");
+    const std::string client =
+        Scalar("select min(Id) from d_Utype where SonNum = 0 and IsClient = 1 and YSamount <> 0").toString();
+    const std::string account =
+        Scalar("select min(Id) from d_Bursary where SonNum = 0 and (DebitYe3 <> 0 or LendYe3 <> 0)").toString();
+    ASSERT_FALSE(client.empty() || account.empty());
+    const auto text = [&keeper](const std::string& sql) {
+        return errorOf([&] { keeper->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const auto books = [this] {
+        return rowsText(*this, "select Id, YSamount00, YFamount00, YSamount, YFamount from d_Utype order by Id") +
+               rowsText(*this, "select * from d_Bursary order by Id");
+    };
+    const std::string before = books();
+    const char* const partners = "往来单位的期初和余额只能由服务器的过程改写";
+    const char* const ledger = "会计科目的期初和余额只能由服务器的过程改写";
+    struct Case {
+        std::string sql;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"update d_Utype set YSamount00 = 0, YSamount = 0 where Id = '" + client + "'", partners},
+        {"update d_Utype set YFamount = YFamount + 100", partners},
+        {"insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, IsClient, YSamount00, YSamount)"
+         " values ('99999', '00000', 0, 'X9', '新客户', 1, 500, 500)",
+         partners},
+        {"delete from d_Utype where Id = '" + client + "'", partners},
+        {"update d_Bursary set DebitYe0 = DebitYe0 + 100 where Id = '" + account + "'", ledger},
+        {"update d_Bursary set LendYe3 = 0, DebitYe3 = 0 where Id = '" + account + "'", ledger},
+        {"update d_Bursary set DebitLend = 5", ledger},
+        {"insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, DC, DebitYe0)"
+         " values ('0000199999', '00001', 0, '1999', '新科目', 'D', 300)",
+         ledger},
+        {"delete from d_Bursary where Id = '" + account + "'", ledger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_NE(text(c.sql).find(c.refusal), std::string::npos);
+    }
+    EXPECT_EQ(books(), before);
+    // What the lists are for goes through.
+    EXPECT_EQ(text("update d_Utype set Telephone = '0571-1234' where Id = '" + client + "'"), "");
+    EXPECT_EQ(text("update d_Bursary set Memo = '备注' where Id = '" + account + "'"), "");
+    EXPECT_EQ(Scalar("select Telephone from d_Utype where Id = '" + client + "'").toString(), "0571-1234");
+}
+
 } // namespace rights_test

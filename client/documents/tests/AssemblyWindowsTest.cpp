@@ -616,6 +616,31 @@ TEST_F(IniCommissionWindowTest, OpeningEnteredBeforeTheStartAndBadFiguresRefused
     Modal.Verify();
 }
 
+// A figure typed over the one the opening's box shows replaces it: the box
+// opened with its figures unselected, so 5 typed over a holding of 3 stored
+// 35 held.
+TEST_F(IniCommissionWindowTest, AFigureTypedOverTheShownOneReplacesIt)
+{
+    auto* f = OpenOnPaper(false);
+    ASSERT_NE(f, nullptr);
+    Answer("3", "12");
+    f->EditClick();
+    Modal.Verify();
+    ASSERT_NEAR(Held("0000100001", "0000300002"), 3, 1e-9);
+    Modal.ExpectForm("TfrmInputIniCommission", [](TForm& dlg) {
+        auto& d = dynamic_cast<TfrmInputIniCommission&>(dlg);
+        karst::uitest::ProcessEvents();
+        karst::uitest::TypeText(d.edtNum, "5");
+        EXPECT_EQ(std::string(d.edtNum->Text), "5");
+        karst::uitest::Click(d.btnOk);
+    });
+    f->EditClick();
+    Modal.Verify();
+    // The price shown stays 12 / 3 = 4: five at 4 are 20.
+    EXPECT_NEAR(Held("0000100001", "0000300002"), 5, 1e-9);
+    EXPECT_NEAR(Held("0000100001", "0000300002", "Amount"), 20, 1e-9);
+}
+
 TEST_F(IniCommissionWindowTest, AfterTheStartTheFiguresAreOnlyShown)
 {
     auto* f = OpenOnPaper(true);

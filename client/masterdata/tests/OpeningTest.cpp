@@ -329,6 +329,63 @@ TEST_F(OpeningTest, EntryChecksRefuseBadInputAndWriteNothing)
     EXPECT_EQ(boxes[1], "选择错误:请选择仓库!");
 }
 
+// A value typed without a quantity is no opening stock, single or batch:
+// no issue takes a batch of none, so its value would stay in the stock and
+// in 库存商品 after every unit was sold. The server refuses it whoever
+// calls, the batch dialog as the single entry does, and nothing changes.
+TEST_F(OpeningTest, AValueWithoutAQuantityIsNoOpeningStock)
+{
+    auto save = [](int fid, const char* mode, const char* gid, double n, double a, const char* block) {
+        return DmExecuteProc("d_inisavegoods;1", {"@Fid", "@costmode", "@stockid", "@goodsid", "@number", "@price",
+                                                  "@amount", "@block", "@OutFactoryDate", "@blockno"},
+                             {Variant(fid), Variant(mode), Variant("00001"), Variant(gid), Variant(n), Variant(0.0),
+                              Variant(a), Variant(block), Variant(""), Variant(0)});
+    };
+    ASSERT_EQ(save(1, "M", "00001", 4, 50, ""), 0);
+    ASSERT_EQ(save(0, "N", "00002", 5, 52.5, "B1"), 0);
+    const int batch = Scalar("select ID from d_inistockgoods where Gid = '00002'").toInt();
+    const auto stored = [this] {
+        return Query("select Gid, num, price, amount, block from d_inistockgoods order by ID").rows.size() == 2 &&
+               Num("select sum(amount) from d_inistockgoods") == 102.5 &&
+               Num("select DebitYe0 from d_Bursary where Id = '0000100001'") == 102.5;
+    };
+    struct Case {
+        const char* what;
+        int fid;
+        const char* mode;
+        const char* gid;
+        double n, a;
+    };
+    const Case cases[] = {
+        {"single entry", 1, "M", "00001", 0, 30},
+        {"single entry, a quantity below the digits", 1, "M", "00001", 0.001, 30},
+        {"new batch", 0, "N", "00002", 0, 30},
+        {"batch changed", batch, "E", "00002", 0, 52.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(save(c.fid, c.mode, c.gid, c.n, c.a, "B2"), -3);
+        EXPECT_TRUE(stored());
+    }
+    // Nothing at all is no stock either: the single entry's opening goes.
+    EXPECT_EQ(save(1, "M", "00001", 0, 0, ""), 0);
+    EXPECT_DOUBLE_EQ(Num("select DebitYe0 from d_Bursary where Id = '0000100001'"), 52.5);
+
+    // The batch dialog says so and stays open; with a quantity it closes.
+    Tfrminigoodsinsert d(nullptr);
+    d.edtNum->Text = "0";
+    d.edtAmount->Text = "30";
+    ExpectMsg("商品数量为零，金额也必须为零！");
+    Click(d.btnOk);
+    Modal.Verify();
+    EXPECT_NE(d.ModalResult, mrOk);
+    d.edtNum->Text = "3";
+    EXPECT_EQ(std::string(d.edtAmount->Text), "0");
+    d.edtAmount->Text = "30";
+    Click(d.btnOk);
+    EXPECT_EQ(d.ModalResult, mrOk);
+}
+
 TEST_F(OpeningTest, EntryArithmeticAtTheSessionDigits)
 {
     struct Case {
