@@ -1212,6 +1212,9 @@ void TfrmBillParent::PlaceGoods(const TCArray& chosen)
         GrdMain->SetCellByName("PRICE", row, price);
         if (GrdMain->Columns->GetVisible("DISCOUNT"))
             GrdMain->SetCellByName("DISCOUNT", row, discount);
+        // New goods make a new line: its price is worked out whatever text
+        // the cell being typed in (the code or name searched for) began with.
+        GrdMain->EditStartText.clear();
         GrdMain->CalcRow(GrdMain->Columns->ColumnIndex("PRICE"), row);
         placed = true;
         if (i + 1 < chosen.size())
@@ -1261,7 +1264,14 @@ void TfrmBillParent::GridDblClick()
         PickGoods('D');
 }
 
-void TfrmBillParent::GridBeforeEdit(int col, int row) { rememberedText_ = Trim(GrdMain->GetCells(col, row)); }
+// The text a cell had when its editing began is also the grid's measure of
+// a change: a cell left as it was is no new figure to work the line out from
+// (working it back from a rounded figure moves the others by cents).
+void TfrmBillParent::GridBeforeEdit(int col, int row)
+{
+    rememberedText_ = Trim(GrdMain->GetCells(col, row));
+    GrdMain->EditStartText = rememberedText_;
+}
 
 void TfrmBillParent::GridAfterEdit(int col, int row)
 {
@@ -1282,6 +1292,9 @@ void TfrmBillParent::GridAfterEdit(int col, int row)
     }
     GrdMain->FillDefaultDiscount();
     GrdMain->CalcRow(col, row);
+    // The edit is over: a later recomputation by the window (goods placed,
+    // a price chosen) is not measured against this cell's text.
+    GrdMain->EditStartText.clear();
 }
 
 void TfrmBillParent::DeleteCurrentLine()
