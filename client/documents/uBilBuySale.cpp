@@ -398,7 +398,7 @@ void TfrmBilBuySale::GridDblClick()
         a.Text2 = &gid;
         if (TOpenerTable::Instance().Open("SelectGoodsPrice", a) && !price.empty()) {
             GrdMain->SetCellByName("PRICE", row, price);
-            GrdMain->CalcRow(GrdMain->Col, row);
+            RecalcLineFrom(GrdMain->Col, row);
             GrdMain->CalcTotals();
             ShowBillTotals();
             AutoAmount();

@@ -1096,7 +1096,7 @@ void TfrmBillParent::RefreshCostPrices()
         if (stock.empty())
             continue;
         GrdMain->SetCellByName("PRICE", r, priceText(std::fabs(GetCostPrice(gid, stock, 0, 1))));
-        GrdMain->CalcRow(GrdMain->Columns->ColumnIndex("PRICE"), r);
+        RecalcLineFrom(GrdMain->Columns->ColumnIndex("PRICE"), r);
     }
     if (BilType != 23) {
         GrdMain->CalcTotals();
@@ -1212,10 +1212,7 @@ void TfrmBillParent::PlaceGoods(const TCArray& chosen)
         GrdMain->SetCellByName("PRICE", row, price);
         if (GrdMain->Columns->GetVisible("DISCOUNT"))
             GrdMain->SetCellByName("DISCOUNT", row, discount);
-        // New goods make a new line: its price is worked out whatever text
-        // the cell being typed in (the code or name searched for) began with.
-        GrdMain->EditStartText.clear();
-        GrdMain->CalcRow(GrdMain->Columns->ColumnIndex("PRICE"), row);
+        RecalcLineFrom(GrdMain->Columns->ColumnIndex("PRICE"), row);
         placed = true;
         if (i + 1 < chosen.size())
             GrdMain->Row = row + 1;
@@ -1295,6 +1292,12 @@ void TfrmBillParent::GridAfterEdit(int col, int row)
     // The edit is over: a later recomputation by the window (goods placed,
     // a price chosen) is not measured against this cell's text.
     GrdMain->EditStartText.clear();
+}
+
+void TfrmBillParent::RecalcLineFrom(int col, int row)
+{
+    GrdMain->EditStartText.clear();
+    GrdMain->CalcRow(col, row);
 }
 
 void TfrmBillParent::DeleteCurrentLine()

@@ -220,6 +220,10 @@ public:
     void KeepGridFocus();
     void GridBeforeEdit(int col, int row);
     virtual void GridAfterEdit(int col, int row);
+    // Works a line out from a cell the window itself has just set (goods
+    // placed, a price chosen, a cost taken): that is a new figure whatever
+    // the text of a cell being edited began with.
+    void RecalcLineFrom(int col, int row);
     void HeaderEditChange(TSLabelBtnEdit* edit);
     virtual void DeleteCurrentLine();
     // 商品 of the grid menu: the record of the goods of the grid's current

@@ -112,4 +112,145 @@ TEST_F(LineFiguresTest, APriceTypedOverDoesNotHoldBackTheNextGoodsPlaced)
     EXPECT_EQ(Cell(f, "TAXPRICE", 2), "21.6");
 }
 
+// Paper kept in packs (包) and sold in boxes of five (箱), with a bar code:
+// the scanned code finds the goods, a purchase at a discount with tax and a
+// sale at the client's preset wholesale level with a discount, tax, a 优惠
+// and part paid, then the sale reversed. Quantities stay in packs, and the
+// stock, the partner balances and the sales summary follow the hand figures
+// and each other; a later change of the box size changes only how many boxes
+// a stored quantity makes.
+TEST_F(LineFiguresTest, GoodsInPacksAndBoxesBoughtScannedSoldAndReversed)
+{
+    const char* const Client = "0000200001";   // 明远贸易有限公司
+    Exec(std::string("update d_Goods set Unit1 = '包', Unit2 = '箱', UnitRate1 = 5, BarCode = '6901234567892',"
+                     " Price1 = 30, Price2 = 28 where Id = '") + Paper + "'");
+    Exec(std::string("update d_Utype set PriceKind = 1 where Id = '") + Client + "'");
+    Exec(std::string("delete from d_Price where Gid = '") + Paper + "'");
+    // The scanned code, as the picker searches it, finds the paper alone.
+    TSClientDataSet found;
+    DmOpenProc("d_Tc_Goods;1", {"@cMode", "@cKind", "@szParID", "@szStr", "@szStockid"},
+               {Variant(" "), Variant("L"), Variant("00000"), Variant("%6901234567892%"), Variant(Store)}, &found);
+    ASSERT_TRUE(found.Active());
+    ASSERT_EQ(found.RecordCount(), 1);
+    EXPECT_EQ(Trim(found.FieldByName("ID")->AsString()), Paper);
+    TCRecord paper = Goods(Paper, "0302", "复印纸");
+    paper.Unit1 = found.FieldByName("Unit1")->AsString();
+    paper.Unit2 = found.FieldByName("Unit2")->AsString();
+    paper.UnitRate1 = found.FieldByName("UnitRate1")->AsFloat();
+    paper.BarCode = found.FieldByName("BarCode")->AsString();
+    ASSERT_EQ(paper.UnitRate1, 5);
+
+    const double stockBefore = StockNum(Paper, Store), valueBefore = StockAmount(Paper, Store);
+    const double owedBefore = Num(std::string("select YSamount from d_Utype where Id = '") + Client + "'");
+
+    // Bought: 4 boxes, 20 packs at 21.6, 10 % off, 13 %: 388.8 into stock.
+    auto* buy = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(buy, nullptr);
+    SetHeader(buy, "UID", Supplier, "南方办公设备公司");
+    SetHeader(buy, "SID", Store, "总仓");
+    Pick(buy, 1, {paper});
+    EXPECT_EQ(Cell(buy, "UNIT1"), "包");
+    EXPECT_EQ(Cell(buy, "UNITRATE1"), "5");
+    Type(buy, "NUM", 1, "20");
+    EXPECT_EQ(Cell(buy, "FZNUM"), "4");
+    Type(buy, "PRICE", 1, "21.6");
+    Type(buy, "DISCOUNT", 1, "0.9");
+    Type(buy, "TAX", 1, "13");
+    ExpectMsgDlg("过账成功");
+    buy->tbtnSave->OnClick(buy->tbtnSave);
+    Modal.Verify();
+    const std::string purchase = std::to_string(LastBill(2));
+    EXPECT_NEAR(StockNum(Paper, Store), stockBefore + 20, 1e-9);
+    EXPECT_NEAR(StockAmount(Paper, Store), valueBefore + 388.8, 0.001);
+
+    // Sold: 3 boxes, 15 packs at the second wholesale price 28, 5 % off:
+    // 26.6 a pack, 399; with 13 %: 30.058 a pack, 450.87, tax 51.87. Less
+    // 4.6 优惠 the client owes 446.27, 200 paid at once.
+    auto* sell = OpenFromMenu<TfrmBilBuySale>("销售单");
+    ASSERT_NE(sell, nullptr);
+    SetHeader(sell, "UID", Client, "明远贸易有限公司");
+    SetHeader(sell, "SID", Store, "总仓");
+    Pick(sell, 1, {paper});
+    EXPECT_EQ(Cell(sell, "PRICE"), "28");
+    Type(sell, "NUM", 1, "15");
+    EXPECT_EQ(Cell(sell, "FZNUM"), "3");
+    Type(sell, "DISCOUNT", 1, "0.95");
+    Type(sell, "TAX", 1, "13");
+    EXPECT_EQ(Cell(sell, "DISCOUNTAMOUNT"), "399");
+    EXPECT_EQ(Cell(sell, "TAXAMOUNT"), "450.87");
+    EXPECT_EQ(Cell(sell, "TAXTOTAL"), "51.87");
+    sell->edtYF->Text = "4.6";
+    sell->edtAccount->Typeid = "0000100003";
+    sell->edtAccount->Text = "现金";
+    sell->edtAmount->Text = "200";
+    ExpectMsgDlg("过账成功");
+    sell->tbtnSave->OnClick(sell->tbtnSave);
+    Modal.Verify();
+    const int sale = LastBill(12);
+    const std::string saleId = std::to_string(sale);
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + saleId), 446.27, 0.001);
+    // The stock average of the 20 packs bought here is 19.44 only when the
+    // store held none before; the cost is worked out from what it held.
+    const double unitCost = (valueBefore + 388.8) / (stockBefore + 20);
+    const double cost = std::round(15 * unitCost * 100) / 100;
+    EXPECT_NEAR(Num("select CostAmount from d_BilDetail where Bilid = " + saleId + " and Gid <> ''"), cost, 0.001);
+    EXPECT_NEAR(StockNum(Paper, Store), stockBefore + 5, 1e-9);
+    EXPECT_NEAR(Num(std::string("select YSamount from d_Utype where Id = '") + Client + "'"), owedBefore + 246.27, 0.001);
+
+    // The sales summary of the goods: 420 before the discount, 399 sold,
+    // 450.87 with tax, the cost and the tax as above.
+    auto summary = [&](const char* field) {
+        TSClientDataSet ds;
+        DmOpenProc("D_Jxc_saleGatherBook;1", {"@cMode", "@GId", "@UId", "@EId", "@DId", "@SId", "@szBeginDate", "@szEndDate"},
+                   {Variant("G"), Variant("00003"), Variant(Client), Variant(""), Variant(""), Variant(""),
+                    Variant("2026-03-01"), Variant("2026-03-31")},
+                   &ds);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (Trim(ds.FieldByName("ID")->AsString()) == Paper)
+                return ds.FieldByName(field)->AsFloat();
+        return -1.0;
+    };
+    EXPECT_NEAR(summary("Num"), 15, 1e-9);
+    EXPECT_NEAR(summary("AmountBefore"), 420, 0.001);
+    EXPECT_NEAR(summary("Amount"), 399, 0.001);
+    EXPECT_NEAR(summary("TaxAmount"), 450.87, 0.001);
+    EXPECT_NEAR(summary("TaxTotal"), 51.87, 0.001);
+    EXPECT_NEAR(summary("CostAmount"), cost, 0.001);
+
+    // Reversed, the sale leaves the stock, the balance and the summary as
+    // they were before it.
+    TParams out;
+    EXPECT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                            {Variant("2026-03-31"), Variant(sale), Variant("00000"), Variant("")}, &out),
+              0);
+    EXPECT_NEAR(StockNum(Paper, Store), stockBefore + 20, 1e-9);
+    EXPECT_NEAR(StockAmount(Paper, Store), valueBefore + 388.8, 0.001);
+    EXPECT_NEAR(Num(std::string("select YSamount from d_Utype where Id = '") + Client + "'"), owedBefore, 0.001);
+    EXPECT_NEAR(summary("Num"), 0, 1e-9);
+    EXPECT_NEAR(summary("Amount"), 0, 0.001);
+    // The books agree with their movements (the opening balance is one).
+    EXPECT_NEAR(StockNum(Paper, Store), Num(std::string("select sum(Num) from d_StockMove where Gid = '") + Paper +
+                                            "' and Sid = '" + Store + "'"),
+                1e-9);
+    EXPECT_NEAR(StockAmount(Paper, Store), Num(std::string("select sum(Amount) from d_StockMove where Gid = '") +
+                                               Paper + "' and Sid = '" + Store + "'"),
+                0.001);
+    EXPECT_NEAR(Num(std::string("select YSamount from d_Utype where Id = '") + Client + "'"),
+                Num(std::string("select coalesce(sum(YSAmount), 0) from d_ArapMove where Uid = '") + Client + "'"),
+                0.001);
+
+    // Boxes of ten from now on: the stored purchase keeps its 20 packs,
+    // which make 2 boxes where they made 4.
+    Exec(std::string("update d_Goods set UnitRate1 = 10 where Id = '") + Paper + "'");
+    EXPECT_NEAR(Num("select Num from d_BilDetail where Bilid = " + purchase + " and Gid <> ''"), 20, 1e-9);
+    TSClientDataSet lines;
+    lines.CalcExprList.Add("FZNUM;Num/UnitRate1");
+    DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
+               {Variant(std::stoi(purchase)), Variant("D"), Variant(2), Variant("00000")}, &lines);
+    ASSERT_TRUE(lines.Active());
+    lines.First();
+    EXPECT_NEAR(lines.FieldByName("NUM")->AsFloat(), 20, 1e-9);
+    EXPECT_NEAR(StrToFloatLoose(lines.FieldByName("FZNUM")->AsString(), "0.0000"), 2, 1e-9);
+}
+
 } // namespace
