@@ -303,8 +303,7 @@ bool TfrmBilBuySale::PostCurrentBill()
             return false;
         }
     }
-    if (GrdMain->Row > 0)
-        GrdMain->CalcRow(GrdMain->Col, GrdMain->Row);
+    RecalcPendingEdit();
     GrdMain->CalcTotals();
     ShowBillTotals();
     if (amountDigits(floatText(AmountZF)) < StrToAmount(std::string(edtYF->Text))) {

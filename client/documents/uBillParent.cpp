@@ -967,7 +967,7 @@ int TfrmBillParent::LastDataRow() const { return GrdMain->RowCount - 2; }
 bool TfrmBillParent::BillHasRows()
 {
     if (!GrdMain->EnterPressed && GrdMain->Row > 0)
-        GrdMain->CalcRow(GrdMain->Col, GrdMain->Row);
+        RecalcPendingEdit();
     for (int r = 1; r <= LastDataRow(); ++r)
         if (RowHasKey(r))
             return true;
@@ -977,6 +977,7 @@ bool TfrmBillParent::BillHasRows()
 void TfrmBillParent::ClearForNewBill()
 {
     BilId = 0;
+    editStarts_.clear();
     for (int r = 1; r < GrdMain->RowCount; ++r)
         for (int c = 1; c < GrdMain->ColCount; ++c)
             GrdMain->SetCells(c, r, "");
@@ -1267,6 +1268,7 @@ void TfrmBillParent::GridDblClick()
 void TfrmBillParent::GridBeforeEdit(int col, int row)
 {
     rememberedText_ = Trim(GrdMain->GetCells(col, row));
+    editStarts_[{col, row}] = rememberedText_;
     GrdMain->EditStartText = rememberedText_;
 }
 
@@ -1288,9 +1290,24 @@ void TfrmBillParent::GridAfterEdit(int col, int row)
         }
     }
     GrdMain->FillDefaultDiscount();
+    // Measured against the text this cell began with (none known: worked
+    // out); the edit is then over.
+    const auto start = editStarts_.find({col, row});
+    GrdMain->EditStartText = start != editStarts_.end() ? start->second : std::string();
+    if (start != editStarts_.end())
+        editStarts_.erase(start);
     GrdMain->CalcRow(col, row);
-    // The edit is over: a later recomputation by the window (goods placed,
-    // a price chosen) is not measured against this cell's text.
+    GrdMain->EditStartText.clear();
+}
+
+void TfrmBillParent::RecalcPendingEdit()
+{
+    const int col = GrdMain->Col, row = GrdMain->Row;
+    const auto start = editStarts_.find({col, row});
+    if (row < 1 || start == editStarts_.end())
+        return;
+    GrdMain->EditStartText = start->second;
+    GrdMain->CalcRow(col, row);
     GrdMain->EditStartText.clear();
 }
 

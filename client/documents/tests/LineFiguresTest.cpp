@@ -86,6 +86,51 @@ TEST_F(LineFiguresTest, CellsLeftUnchangedKeepTheLineAsTyped)
     EXPECT_NEAR(Num("select TaxAmount from d_BilDetail where Bilid = " + id + " and Gid <> ''"), 439.34, 0.001);
 }
 
+// Saving works out again only a cell whose typing is not yet over. A clerk
+// who clicks into the tax-included price and then on 保存 has changed
+// nothing: the bill is posted as typed, whether the editor of the cell left
+// before (its end reported after the next cell's start, as the grid posts
+// it) or is still open.
+TEST_F(LineFiguresTest, SavingWithTheCursorInAComputedCellPostsTheLineAsTyped)
+{
+    const int amount = 0, taxPrice = 1;
+    struct Step {
+        bool begin;
+        int cell;
+    };
+    const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
+        {"clicked in, then saved", {{true, taxPrice}}},
+        {"clicked in and left, then saved", {{true, taxPrice}, {false, taxPrice}}},
+        {"the cell before ends after the click", {{true, amount}, {true, taxPrice}, {false, amount}}},
+    };
+    for (const auto& [what, steps] : cases) {
+        auto* f = EnterPurchase();
+        ASSERT_NE(f, nullptr);
+        for (const Step& st : steps) {
+            const int c = f->GrdMain->Columns->ColumnIndex(st.cell == amount ? "AMOUNT" : "TAXPRICE");
+            f->GrdMain->Row = 1;
+            f->GrdMain->Col = c;
+            if (st.begin)
+                f->GridBeforeEdit(c, 1);
+            else
+                f->GridAfterEdit(c, 1);
+        }
+        f->GrdMain->Col = f->GrdMain->Columns->ColumnIndex("TAXPRICE");
+        f->GrdMain->EnterPressed = false;
+        ExpectMsgDlg("过账成功");
+        f->tbtnSave->OnClick(f->tbtnSave);
+        Modal.Verify();
+        const std::string id = std::to_string(LastBill(2));
+        // As typed: 432 before the discount, 388.8 after, 439.34 with tax.
+        EXPECT_NEAR(Num("select Amount from d_BilDetail where Bilid = " + id + " and Gid <> ''"), 432, 0.001) << what;
+        EXPECT_NEAR(Num("select DiscountAmount from d_BilDetail where Bilid = " + id + " and Gid <> ''"), 388.8, 0.001)
+            << what;
+        EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + id), 439.34, 0.001) << what;
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+}
+
 // A figure typed into one line does not hold back the working out of a line
 // filled later by the window itself: goods placed on the next line at the
 // very price that was typed over before still get their amounts.
