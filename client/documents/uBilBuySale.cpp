@@ -320,8 +320,7 @@ bool TfrmBilBuySale::PostCurrentBill()
         edtAmount->SetFocus();
         return false;
     }
-    if (GrdMain->Row > 0)
-        GrdMain->CalcRow(GrdMain->Col, GrdMain->Row);
+    RecalcPendingEdit();
     GrdMain->CalcTotals();
     ShowBillTotals();
     if (amountDigits(floatText(AmountZF)) < StrToAmount(std::string(edtYF->Text))) {
@@ -412,7 +411,7 @@ void TfrmBilBuySale::GridDblClick()
         a.Text2 = &gid;
         if (TOpenerTable::Instance().Open("SelectGoodsPrice", a) && !price.empty()) {
             GrdMain->SetCellByName("PRICE", row, price);
-            GrdMain->CalcRow(GrdMain->Col, row);
+            RecalcLineFrom(GrdMain->Col, row);
             GrdMain->CalcTotals();
             ShowBillTotals();
             AutoAmount();

@@ -126,7 +126,7 @@ void TfrmBilCommission::GridDblClick()
     if (!TOpenerTable::Instance().Open("SelectGoodsPrice", a) || price.empty())
         return;
     GrdMain->SetCellByName("PRICE", row, price);
-    GrdMain->CalcRow(GrdMain->Col, row);
+    RecalcLineFrom(GrdMain->Col, row);
     GrdMain->CalcTotals();
     ShowBillTotals();
 }

@@ -136,6 +136,9 @@ void TfrmBilStock::GridAfterEdit(int col, int row)
                                                    StrToIntLoose(GrdMain->GetCellByName("COSTKIND", row)), qty));
         GrdMain->SetCellByName("PRICE", row, priceText(cost));
         GrdMain->SetCellByName("AMOUNT", row, amountText(cost * qty));
+        // The cost just taken is a new price: the line is worked out from
+        // it even when the quantity was left as it was.
+        GrdMain->EditStartText.clear();
     }
     TfrmBillParent::GridAfterEdit(col, row);
     GrdMain->CalcTotals();

@@ -967,7 +967,7 @@ int TfrmBillParent::LastDataRow() const { return GrdMain->RowCount - 2; }
 bool TfrmBillParent::BillHasRows()
 {
     if (!GrdMain->EnterPressed && GrdMain->Row > 0)
-        GrdMain->CalcRow(GrdMain->Col, GrdMain->Row);
+        RecalcPendingEdit();
     for (int r = 1; r <= LastDataRow(); ++r)
         if (RowHasKey(r))
             return true;
@@ -977,6 +977,7 @@ bool TfrmBillParent::BillHasRows()
 void TfrmBillParent::ClearForNewBill()
 {
     BilId = 0;
+    editStarts_.clear();
     for (int r = 1; r < GrdMain->RowCount; ++r)
         for (int c = 1; c < GrdMain->ColCount; ++c)
             GrdMain->SetCells(c, r, "");
@@ -1096,7 +1097,7 @@ void TfrmBillParent::RefreshCostPrices()
         if (stock.empty())
             continue;
         GrdMain->SetCellByName("PRICE", r, priceText(std::fabs(GetCostPrice(gid, stock, 0, 1))));
-        GrdMain->CalcRow(GrdMain->Columns->ColumnIndex("PRICE"), r);
+        RecalcLineFrom(GrdMain->Columns->ColumnIndex("PRICE"), r);
     }
     if (BilType != 23) {
         GrdMain->CalcTotals();
@@ -1212,7 +1213,7 @@ void TfrmBillParent::PlaceGoods(const TCArray& chosen)
         GrdMain->SetCellByName("PRICE", row, price);
         if (GrdMain->Columns->GetVisible("DISCOUNT"))
             GrdMain->SetCellByName("DISCOUNT", row, discount);
-        GrdMain->CalcRow(GrdMain->Columns->ColumnIndex("PRICE"), row);
+        RecalcLineFrom(GrdMain->Columns->ColumnIndex("PRICE"), row);
         placed = true;
         if (i + 1 < chosen.size())
             GrdMain->Row = row + 1;
@@ -1261,7 +1262,15 @@ void TfrmBillParent::GridDblClick()
         PickGoods('D');
 }
 
-void TfrmBillParent::GridBeforeEdit(int col, int row) { rememberedText_ = Trim(GrdMain->GetCells(col, row)); }
+// The text a cell had when its editing began is also the grid's measure of
+// a change: a cell left as it was is no new figure to work the line out from
+// (working it back from a rounded figure moves the others by cents).
+void TfrmBillParent::GridBeforeEdit(int col, int row)
+{
+    rememberedText_ = Trim(GrdMain->GetCells(col, row));
+    editStarts_[{col, row}] = rememberedText_;
+    GrdMain->EditStartText = rememberedText_;
+}
 
 void TfrmBillParent::GridAfterEdit(int col, int row)
 {
@@ -1281,6 +1290,30 @@ void TfrmBillParent::GridAfterEdit(int col, int row)
         }
     }
     GrdMain->FillDefaultDiscount();
+    // Measured against the text this cell began with (none known: worked
+    // out); the edit is then over.
+    const auto start = editStarts_.find({col, row});
+    GrdMain->EditStartText = start != editStarts_.end() ? start->second : std::string();
+    if (start != editStarts_.end())
+        editStarts_.erase(start);
+    GrdMain->CalcRow(col, row);
+    GrdMain->EditStartText.clear();
+}
+
+void TfrmBillParent::RecalcPendingEdit()
+{
+    const int col = GrdMain->Col, row = GrdMain->Row;
+    const auto start = editStarts_.find({col, row});
+    if (row < 1 || start == editStarts_.end())
+        return;
+    GrdMain->EditStartText = start->second;
+    GrdMain->CalcRow(col, row);
+    GrdMain->EditStartText.clear();
+}
+
+void TfrmBillParent::RecalcLineFrom(int col, int row)
+{
+    GrdMain->EditStartText.clear();
     GrdMain->CalcRow(col, row);
 }
 

@@ -18,6 +18,7 @@
 #include "uSysComn.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +221,14 @@ public:
     void KeepGridFocus();
     void GridBeforeEdit(int col, int row);
     virtual void GridAfterEdit(int col, int row);
+    // Works a line out from a cell the window itself has just set (goods
+    // placed, a price chosen, a cost taken): that is a new figure whatever
+    // the text of a cell being edited began with.
+    void RecalcLineFrom(int col, int row);
+    // Before a save: works the line out from the current cell when its
+    // editing has not ended yet and its text changed (an ended edit has
+    // been worked out already).
+    void RecalcPendingEdit();
     void HeaderEditChange(TSLabelBtnEdit* edit);
     virtual void DeleteCurrentLine();
     // 商品 of the grid menu: the record of the goods of the grid's current
@@ -255,6 +264,10 @@ protected:
     // The window's data set of the loaded bill.
     TSClientDataSet* Loaded() const { return cdsGetRecordSet; }
     std::string rememberedText_;
+    // The text each cell being edited began with, by (column, row): the
+    // grid reports the end of one cell's editing after the start of the
+    // next, so the starts are kept per cell until their ends.
+    std::map<std::pair<int, int>, std::string> editStarts_;
     int ABilType_ = 0;
 
 private:

@@ -278,7 +278,7 @@ bool TfrmBillParent::CheckCostChange(int row)
                        "当前商品单价：" + priceText(price),
                    "提示", mkInformation, {mbOK});
         GrdMain->SetCellByName("PRICE", row, priceText(cost));
-        GrdMain->CalcRow(GrdMain->Columns->ColumnIndex("PRICE"), row);
+        RecalcLineFrom(GrdMain->Columns->ColumnIndex("PRICE"), row);
     }
     return true;
 }
