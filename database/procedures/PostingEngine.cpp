@@ -485,6 +485,12 @@ public:
     }
     int shortCode() const { return replaying_ ? -40 : -1; }
 
+    // Goods with a value of the other sign, or a value with no goods.
+    bool valueAgainstGoods(double q, double v) const
+    {
+        return (q > Tol && v < -half_) || (q < -Tol && v > half_) || (std::fabs(q) <= Tol && std::fabs(v) >= half_);
+    }
+
     // The price a shortfall leaves at: the stream's last unit cost, else the
     // line's entered cost price; -5 asks for one.
     int shortfallPrice(const Stream& st, const Line& l, double& p)
@@ -1004,6 +1010,13 @@ public:
             } else if (n < 0 && st.q + n < -Tol && !negAllowed_) {
                 return refuse(shortCode(), gid, sid);
             }
+            // Taken back at the original's cost after the average moved (a
+            // dear receipt reversed once some goods left at the average, a
+            // price adjustment reversed after its goods were sold), what
+            // stays would be goods valued below nothing or value without
+            // goods, which every later issue refuses.
+            if (batch <= 0 && n < Tol && valueAgainstGoods(st.q + n, rnd(st.v + a)))
+                return refuse(-110, gid, sid);
             Line ref;
             ref.gid = gid;
             const auto line = redLineOf.find(procInt(row[5]));
@@ -1019,9 +1032,13 @@ public:
             const double n = -procDouble(row[3]);
             if (n < 0 && h.n + n < -Tol)
                 return refuse(-111, h.gid, "");
-            // As with stock: taking back all that is held takes its value.
+            // As with stock: taking back all that is held takes its value,
+            // and what stays held keeps a value of its sign.
             const bool whole = n < -Tol && std::fabs(h.n + n) <= Tol;
-            holdMove(b, h, n, whole ? -h.a : -procDouble(row[4]), whole ? -h.c : -procDouble(row[5]));
+            const double a = whole ? -h.a : -procDouble(row[4]), c = whole ? -h.c : -procDouble(row[5]);
+            if (n < Tol && (valueAgainstGoods(h.n + n, rnd(h.a + a)) || valueAgainstGoods(h.n + n, rnd(h.c + c))))
+                return refuse(-110, h.gid, "");
+            holdMove(b, h, n, a, c);
         }
         // The red lines carry the original's costs, negated (and what a
         // line took beyond them).
@@ -1632,6 +1649,7 @@ public:
         if (int rc = stockWithReplay(r)) {
             msg = rc == -1 || rc == -40 ? "出现负库存红冲，系统不允许负库存操作，操作失败!"
                   : rc == -17           ? "此日期之后有已生成凭证的单据，成本将改变，不能红冲！"
+                  : rc == -110          ? "红冲后库存数量与金额将不符（数值反号或无数量而有金额），不能红冲！"
                                         : "红冲失败";
             return rc;
         }

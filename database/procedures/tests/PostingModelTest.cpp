@@ -123,6 +123,10 @@ private:
     }
     MStream& stream(const std::string& gid, const std::string& sid) { return streams[gid + "/" + sid]; }
     int shortCode() const { return candidate_ ? -1 : -40; }
+    static bool againstGoods(double q, double v)
+    {
+        return (q > Tol && v < -0.005) || (q < -Tol && v > 0.005) || (std::fabs(q) <= Tol && std::fabs(v) >= 0.005);
+    }
 
     void move(MBill& b, const MLine& l, const std::string& sid, double n, double a, long long layer)
     {
@@ -510,6 +514,10 @@ private:
             }
             // Taking back the whole of an average stream takes its value.
             const double a = p.layer <= 0 && n < -Tol && std::fabs(s.q + n) <= Tol ? -s.v : -p.a;
+            // What stays of an average stream it takes from keeps a value
+            // of the goods' sign.
+            if (p.layer <= 0 && n < Tol && againstGoods(s.q + n, r2(s.v + a)))
+                return -110;
             beyond[p.line] = r2(beyond[p.line] + a + p.a);
             move(b, b.lines[p.line], p.sid, n, a, p.layer);
         }
@@ -519,7 +527,10 @@ private:
                 return -111;
             b.uid = h.uid;
             const bool whole = -h.n < -Tol && std::fabs(x.n - h.n) <= Tol;
-            holdMove(b, h.type, h.gid, -h.n, whole ? -x.a : -h.a, whole ? -x.c : -h.c);
+            const double a = whole ? -x.a : -h.a, c = whole ? -x.c : -h.c;
+            if (-h.n < Tol && (againstGoods(x.n - h.n, r2(x.a + a)) || againstGoods(x.n - h.n, r2(x.c + c))))
+                return -110;
+            holdMove(b, h.type, h.gid, -h.n, a, c);
         }
         b.uid = o.uid;
         for (std::size_t i = 0; i < b.lines.size(); ++i)

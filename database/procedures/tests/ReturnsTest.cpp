@@ -1,0 +1,191 @@
+// Returns and red reversals as a shop owner corrects the month's mistakes:
+// goods sent back to the supplier and taken back from customers, bills
+// reversed after later bills moved the cost of their goods. Each case is
+// worked out by hand from the cost method's rule, and the books are checked
+// against each other after it.
+#include "PostingBooks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace postingtest;
+
+namespace {
+
+using Bills = std::vector<std::pair<BillHead, std::vector<BillLine>>>;
+
+BillHead withAmount(BillHead h, double amount)
+{
+    h.amount = amount;
+    return h;
+}
+
+double stockNum(Books& b, const std::string& gid, const char* sid = "W1")
+{
+    return b.real("select coalesce(sum(Num), 0) from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+}
+
+double stockValue(Books& b, const std::string& gid, const char* sid = "W1")
+{
+    return b.real("select coalesce(sum(Amount), 0) from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+}
+
+double lineCost(Books& b, long long bil)
+{
+    return b.real("select coalesce(sum(CostAmount), 0) from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(bil)});
+}
+
+// The reversal as the bill window asks for it: the code and the message.
+std::pair<int, std::string> reverseAsTheWindowDoes(Books& b, long long bil, const std::string& mmdd)
+{
+    b.s().begin();
+    const karst::sql::ProcResult r =
+        b.s().callProcedure("D_CreateRedBil;1", {{"@date", Variant(b.date(mmdd))}, {"@nBilID", Variant(bil)},
+                                                 {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}});
+    if (r.returnValue == 0)
+        b.s().commit();
+    else
+        b.s().rollback();
+    return {r.returnValue, r.param("@Msg").toString()};
+}
+
+} // namespace
+
+// A reversal takes back its bill's movements at their own costs. Once the
+// average has moved, that can be more value than the goods left hold (a
+// purchase entered at a wrong price, reversed after some goods were sold at
+// the average it made), or value whose goods are gone (a price adjustment
+// reversed after the goods were sold): what stayed would be goods valued
+// below nothing, or a value without goods, that no later issue could take.
+// Such a reversal is refused, writes nothing, and the goods go on being
+// sold at their average.
+TEST(Returns, AReversalLeavesNoGoodsValuedAgainstThem)
+{
+    struct Case {
+        const char* what;
+        Bills bills;
+        std::size_t reversed;
+        double num, value;   // the stock of G1 in W1, by hand, before and after the refusal
+    };
+    BillHead back = billHead(13, "01-04", "C1");
+    const Case cases[] = {
+        // 20 for 1090 (54.50 each); 2 sold for 109; taking back 10 at 990
+        // would leave 8 valued -9.
+        {"a purchase at 99 for 10, reversed after a sale",
+         {{billHead(2, "01-02", "S1"), {{"G1", 10, 10}}},
+          {billHead(2, "01-03", "S1"), {{"G1", 10, 99}}},
+          {billHead(12, "01-04", "C1"), {{"G1", 2, 20}}}},
+         1, 18, 981},
+        // 10 revalued from 100 to 150 and sold for 150: taking back the 50
+        // would leave -50 with nothing in stock.
+        {"a price adjustment reversed after its goods were sold",
+         {{billHead(2, "01-02", "S1"), {{"G1", 10, 10}}},
+          {billHead(29, "01-03"), {{"G1", 10, 0, 150}}},
+          {billHead(12, "01-04", "C1"), {{"G1", 10, 20}}}},
+         1, 0, 0},
+        // 10 at 30 sold; 5 taken back at the last cost, 30 (150); 10 bought
+        // at 3: 15 for 180 (12 each); 9 sold for 108 leave 6 for 72. Sending
+        // the 5 out again at 150 would leave 1 valued -78.
+        {"a sale return reversed after the average fell",
+         {{billHead(2, "01-02", "S1"), {{"G1", 10, 30}}},
+          {billHead(12, "01-03", "C1"), {{"G1", 10, 40}}},
+          {back, {{"G1", 5, 40}}},
+          {billHead(2, "01-05", "S1"), {{"G1", 10, 3}}},
+          {billHead(12, "01-06", "C1"), {{"G1", 9, 40}}}},
+         2, 6, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Books b;
+        std::vector<long long> ids;
+        for (const auto& [h, lines] : c.bills) {
+            long long id = 0;
+            ASSERT_EQ(b.post(h, lines, &id), 0);
+            ids.push_back(id);
+        }
+        ASSERT_NEAR(stockNum(b, "G1"), c.num, 1e-9);
+        ASSERT_NEAR(stockValue(b, "G1"), c.value, 0.005);
+        const std::string before = b.fingerprint();
+        const auto [rc, msg] = reverseAsTheWindowDoes(b, ids[c.reversed], "01-10");
+        EXPECT_EQ(rc, -110);
+        EXPECT_EQ(msg, "红冲后库存数量与金额将不符（数值反号或无数量而有金额），不能红冲！");
+        EXPECT_EQ(b.fingerprint(), before);
+        EXPECT_EQ(b.count("select count(*) from d_Bilndx where RedOld = 'T' or Red = 'T'"), 0);
+        if (c.num > 0) {
+            long long sale = 0;
+            ASSERT_EQ(b.post(billHead(12, "01-11", "C2"), {{"G1", 1, 100}}, &sale), 0);
+            EXPECT_NEAR(lineCost(b, sale), c.value / c.num, 0.005);
+        }
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
+// Reversed in the order they came (the sale first), the purchase entered at
+// the wrong price goes back whole, and the books are those of the right
+// purchase alone.
+TEST(Returns, BillsReversedLatestFirstLeaveTheBooksOfTheBillsThatStand)
+{
+    Books b;
+    long long wrong = 0, sale = 0;
+    ASSERT_EQ(b.post(withAmount(billHead(2, "01-02", "S1"), 100), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(withAmount(billHead(2, "01-03", "S1"), 990), {{"G1", 10, 99}}, &wrong), 0);
+    ASSERT_EQ(b.post(withAmount(billHead(12, "01-04", "C1"), 40), {{"G1", 2, 20}}, &sale), 0);
+    EXPECT_EQ(b.reverse(wrong, "01-10"), -110);
+    ASSERT_EQ(b.reverse(sale, "01-10"), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 20, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 1090, 0.005);
+    ASSERT_EQ(b.reverse(wrong, "01-10"), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 10, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 100, 0.005);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 100, 0.005);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 0.005);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+// What a partner holds keeps a value of its sign the same way: goods
+// received on consignment at 300, revalued to 400 and sent back at 400 hold
+// nothing; taking the 100 back would leave -100 held with no goods.
+TEST(Returns, AReversalLeavesNoValueHeldWithoutGoods)
+{
+    Books b;
+    long long revalued = 0;
+    ASSERT_EQ(b.post(billHead(41, "01-02", "S2"), {{"G3", 10, 30}}), 0);
+    ASSERT_EQ(b.post(billHead(44, "01-03", "S2"), {{"G3", 10, 40}}, &revalued), 0);
+    ASSERT_EQ(b.post(billHead(42, "01-04", "S2"), {{"G3", 10, 0}}), 0);
+    const std::string before = b.fingerprint();
+    EXPECT_EQ(b.reverse(revalued, "01-05"), -110);
+    EXPECT_EQ(b.fingerprint(), before);
+    // Received again, the goods are held at what they came at.
+    long long back = 0;
+    ASSERT_EQ(b.post(billHead(41, "01-06", "S2"), {{"G3", 2, 30}}), 0);
+    ASSERT_EQ(b.post(billHead(42, "01-06", "S2"), {{"G3", 1, 0}}, &back), 0);
+    EXPECT_NEAR(lineCost(b, back), 30, 0.005);
+    EXPECT_NEAR(b.real("select CostAmount from d_Commission where Type = 1 and Uid = 'S2' and Gid = 'G3'"), 30, 0.005);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+// A sale backdated before a reversal replays it: where the reversal would
+// then leave the goods valued against them, the sale is refused and writes
+// nothing. 10 at 10 and 10 at 50; the second purchase reversed on 01-05
+// leaves 10 for 100. A sale of 5 on 01-04 would take 150 of 20 for 600,
+// and the reversal 500 of the 15 for 450 left.
+TEST(Returns, ASaleBackdatedBeforeAReversalIsHeldToTheSameRule)
+{
+    Books b;
+    long long dear = 0;
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{"G1", 10, 50}}, &dear), 0);
+    ASSERT_EQ(b.reverse(dear, "01-05"), 0);
+    EXPECT_NEAR(stockValue(b, "G1"), 100, 0.005);
+    const std::string before = b.fingerprint();
+    EXPECT_EQ(b.post(billHead(12, "01-04", "C1"), {{"G1", 5, 60}}), -110);
+    EXPECT_EQ(b.fingerprint(), before);
+    // Dated after the reversal, it sells at the average left.
+    long long sale = 0;
+    ASSERT_EQ(b.post(billHead(12, "01-06", "C1"), {{"G1", 5, 60}}, &sale), 0);
+    EXPECT_NEAR(lineCost(b, sale), 50, 0.005);
+    EXPECT_EQ(b.invariants(), "");
+}
