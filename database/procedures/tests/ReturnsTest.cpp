@@ -189,3 +189,123 @@ TEST(Returns, ASaleBackdatedBeforeAReversalIsHeldToTheSameRule)
     EXPECT_NEAR(lineCost(b, sale), 50, 0.005);
     EXPECT_EQ(b.invariants(), "");
 }
+
+namespace {
+
+// The id of the nth goods line of a posted bill.
+long long lineOf(Books& b, long long bil, int nth = 0)
+{
+    return b.count("select Rec from d_BilDetail where Bilid = ? and Gid <> '' order by Rec limit 1 offset " + std::to_string(nth),
+                   {Variant(bil)});
+}
+
+BillLine from(BillLine l, long long source)
+{
+    l.source = source;
+    return l;
+}
+
+BillLine paidInCash(double amount)
+{
+    BillLine l;
+    l.amount = amount;
+    l.bid = "0000100003";
+    return l;
+}
+
+} // namespace
+
+// A shop's month of returns under each goods' cost method (G1 average, G2
+// first in first out, G3 last in first out), every bill booked by its
+// voucher: goods taken back from a customer with part of the money paid
+// back in cash, goods sent back to the supplier at a price of their own and
+// set against what is owed him, that return reversed, a transfer and more
+// sales. Each cost is worked out by hand; after every bill the ledger holds
+// the stock, the receivables and the payables.
+TEST(Returns, AMonthOfReturnsAgreesWithTheLedger)
+{
+    Books b;
+    auto booked = [&b](long long id, int voucher = 0) {
+        EXPECT_EQ(VoucherOf(b, id), voucher) << "bill " << id;
+        EXPECT_EQ(LedgerAgainstBooks(b), "") << "after bill " << id;
+        return id;
+    };
+    auto post = [&](const BillHead& h, const std::vector<BillLine>& lines) {
+        long long id = 0;
+        EXPECT_EQ(b.post(h, lines, &id), 0) << "bill type " << h.type << " of " << h.date;
+        return id;
+    };
+    const long long p1 = booked(post(withAmount(billHead(2, "01-02", "S1"), 300), {{"G1", 10, 10}, {"G2", 10, 10}, {"G3", 10, 10}}));
+    const long long p2 = booked(post(withAmount(billHead(2, "01-03", "S1"), 600), {{"G1", 10, 20}, {"G2", 10, 20}, {"G3", 10, 20}}));
+    (void)p1;
+    // 8 of each sold: the average 15 (120), the first 8 at 10 (80), the
+    // last 8 at 20 (160).
+    const long long sale = booked(post(withAmount(billHead(12, "01-04", "C1"), 720), {{"G1", 8, 30}, {"G2", 8, 30}, {"G3", 8, 30}}));
+    EXPECT_NEAR(lineCost(b, sale), 360, 1e-9);
+    // 3 of each back from the sale at what they cost there, 15, 10 and 20
+    // (135); 100 of the 270 paid back in cash.
+    BillHead back = withAmount(billHead(13, "01-05", "C1"), 270);
+    back.sourceType = 12;
+    const long long taken = booked(post(back, {from({"G1", 3, 30}, lineOf(b, sale, 0)), from({"G2", 3, 30}, lineOf(b, sale, 1)),
+                                               from({"G3", 3, 30}, lineOf(b, sale, 2)), paidInCash(100)}));
+    EXPECT_NEAR(lineCost(b, taken), 135, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 550, 1e-9);
+    // 4 of each sent back to S1 from the second purchase at 18, set against
+    // what is owed him (216): the average 15 (60); the purchase's own layer
+    // at 20 (80); of the last in, the 2 left of that layer and 2 of the 3
+    // taken back at 20 (80).
+    BillHead sent = withAmount(billHead(3, "01-06", "S1"), 216);
+    sent.sourceType = 2;
+    const long long returned = booked(post(sent, {from({"G1", 4, 18}, lineOf(b, p2, 0)), from({"G2", 4, 18}, lineOf(b, p2, 1)),
+                                                  from({"G3", 4, 18}, lineOf(b, p2, 2))}));
+    EXPECT_NEAR(lineCost(b, returned), 220, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 684, 1e-9);
+    // 5 of G2 to W2: the first in, 2 at 10 and 3 at 20 (80); 4 sold there:
+    // 2 at 10 and 2 at 20 (60).
+    BillHead move = billHead(21, "01-07");
+    move.sid2 = "W2";
+    booked(post(move, {{"G2", 5, 0}}), -1001);
+    BillHead there = withAmount(billHead(12, "01-08", "C2"), 120);
+    there.sid = "W2";
+    const long long soldThere = booked(post(there, {{"G2", 4, 30}}));
+    EXPECT_NEAR(lineCost(b, soldThere), 60, 1e-9);
+    // The return to S1 reversed: its goods go back to the layers they left,
+    // and S1 is owed the 216 again.
+    long long red = 0;
+    ASSERT_EQ(b.reverse(returned, "01-09", &red), 0);
+    booked(red);
+    EXPECT_NEAR(lineCost(b, red), -220, 1e-9);
+    // 5 of G1 at the average 15 (75); the last 5 of G3 in, all at 20 (100).
+    const long long late = booked(post(withAmount(billHead(12, "01-10", "C1"), 300), {{"G1", 5, 30}, {"G3", 5, 30}}));
+    EXPECT_NEAR(lineCost(b, late), 175, 1e-9);
+    BillHead receipt = withAmount(billHead(14, "01-11", "C1"), 500);
+    booked(post(receipt, {paidInCash(500)}));
+    BillHead payment = withAmount(billHead(4, "01-11", "S1"), 600);
+    booked(post(payment, {paidInCash(600)}));
+
+    struct Stock {
+        const char* gid;
+        const char* sid;
+        double num, value;
+    };
+    for (const Stock& s : {Stock{"G1", "W1", 10, 150}, Stock{"G2", "W1", 10, 170}, Stock{"G3", "W1", 10, 100},
+                           Stock{"G2", "W2", 1, 20}}) {
+        SCOPED_TRACE(std::string(s.gid) + " in " + s.sid);
+        EXPECT_NEAR(stockNum(b, s.gid, s.sid), s.num, 1e-9);
+        EXPECT_NEAR(stockValue(b, s.gid, s.sid), s.value, 1e-9);
+    }
+    // Bought 900, cost of sales 360 - 135 + 60 + 175 = 460, stock 440.
+    EXPECT_NEAR(LedgerNet(b, "0000100001"), 440, 1e-9);
+    EXPECT_NEAR(LedgerNet(b, "0000400001"), 460, 1e-9);
+    // Sold 720 - 270 + 120 + 300 = 870; cash 500 in, 100 and 600 out.
+    EXPECT_NEAR(LedgerNet(b, "0000300001"), -870, 1e-9);
+    EXPECT_NEAR(LedgerNet(b, "0000100003"), -200, 1e-9);
+    // C1 720 - 170 + 300 - 500, C2 120, S1 900 - 216 + 216 - 600.
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 350, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C2'"), 120, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 300, 1e-9);
+    // What the return to S1 made of its price against its cost (216 for
+    // 220) went to the suspense account and came back with its reversal.
+    EXPECT_NEAR(LedgerNet(b, "0000100018"), 0, 1e-9);
+    EXPECT_EQ(LedgerAgainstBooks(b), "");
+}
