@@ -625,6 +625,35 @@ public:
                                  {Variant(l.sourceCode), Variant(l.gid), Variant(l.sid)}));
     }
 
+    // The unit cost of the sale line a sale return is made from (0 when the
+    // line is no sale line of its goods). The return that brings back the
+    // last of the line takes back what is left of the line's cost after the
+    // returns before it (in posting order, a reversed one netted by its
+    // reversal, and the bill's own lines before it in `taken`), so that
+    // goods sold and all taken back leave no cost of sales: that return's
+    // cost is in `lastCost` and the answer is true.
+    bool saleLineCost(const Bill& b, const Line& l, const std::map<long long, std::pair<double, double>>& taken, double& unit,
+                      double& lastCost)
+    {
+        const ResultSet src = s_.query("select CostPrice, Num, CostAmount from d_BilDetail where Rec = ? and BilType = 12 and Gid = ?",
+                                       {Variant(l.sourceCode), Variant(l.gid)});
+        if (src.empty())
+            return false;
+        unit = procDouble(src.rows[0][0]);
+        if (unit <= 0)
+            return false;
+        const ResultSet before = s_.query(
+            "select coalesce(sum(d.Num), 0), coalesce(sum(d.CostAmount), 0) from d_BilDetail d join d_Bilndx x on x.BilId = d.Bilid"
+            " where d.Gid = ? and d.Date <= ? and d.SourceBilCode = ? and d.BilType = 13 and (x.Date < ? or (x.Date = ? and x.BilId < ?))",
+            {Variant(l.gid), Variant(b.date), Variant(l.sourceCode), Variant(b.date), Variant(b.date), Variant(b.id)});
+        const auto own = taken.find(l.sourceCode);
+        const double num = procDouble(before.rows[0][0]) + (own == taken.end() ? 0 : own->second.first) + l.num;
+        if (std::fabs(num - procDouble(src.rows[0][1])) > Tol)
+            return false;
+        lastCost = rnd(procDouble(src.rows[0][2]) - procDouble(before.rows[0][1]) - (own == taken.end() ? 0 : own->second.second));
+        return lastCost > 0;
+    }
+
     // Puts what a transfer took out into warehouse `to` with the value
     // `value`. Goods costed by layers arrive as the layers they left, in
     // their order and with their batches, each at what it cost (a transfer
@@ -833,6 +862,7 @@ public:
         const std::string& uid = b.uid;
         double assemblyCost = 0;
         std::vector<Line*> assemblyIn;
+        std::map<long long, std::pair<double, double>> takenBack;   // sale line -> num, cost this bill took back
         for (Line& l : b.lines) {
             if (l.gid.empty())
                 continue;
@@ -859,16 +889,19 @@ public:
                 break;
             case 13: {
                 double unit = 0;
-                if (l.sourceCode > 0)
-                    unit = procDouble(s_.scalar("select CostPrice from d_BilDetail where Rec = ? and BilType = 12 and Gid = ?",
-                                                {Variant(l.sourceCode), Variant(l.gid)}));
+                const bool last = l.sourceCode > 0 && saleLineCost(b, l, takenBack, unit, cost);
                 if (unit <= 0) {
                     const Stream& st = stream(l.gid, l.sid);
                     unit = st.p > 0 ? st.p : l.entryCost;
                 }
                 if (unit <= 0)
                     return refuse(-5, l.gid, l.sid);
-                cost = rnd(l.num * unit);
+                if (!last)
+                    cost = rnd(l.num * unit);
+                if (l.sourceCode > 0) {
+                    takenBack[l.sourceCode].first += l.num;
+                    takenBack[l.sourceCode].second = rnd(takenBack[l.sourceCode].second + cost);
+                }
                 receive(b, l, l.sid, l.num, cost);
                 setCost(l, cost);
                 break;

@@ -84,6 +84,7 @@ public:
     {
         streams.clear();
         holds.clear();
+        takenBack_.clear();
         ys.clear();
         yf.clear();
         seq_ = 0;
@@ -103,6 +104,13 @@ public:
                 failed = i;
                 return rc;
             }
+            if (b.redOf >= 0 && b.type == 13)
+                for (const MLine& l : b.lines)
+                    if (l.srcBill >= 0) {
+                        auto& back = takenBack_[{l.srcBill, l.srcLine}];
+                        back.first -= l.num;
+                        back.second = r2(back.second + l.cost);
+                    }
             ys[b.uid] += b.ys;
             yf[b.uid] += b.yf;
         }
@@ -390,13 +398,30 @@ private:
             }
             case 13: {
                 double unit = l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].unit : 0;
+                // The return bringing back the last of its sale line takes
+                // what is left of the line's cost.
+                bool last = false;
+                if (unit > 0) {
+                    const MLine& sold = bills[l.srcBill].lines[l.srcLine];
+                    const auto& back = takenBack_[{l.srcBill, l.srcLine}];
+                    if (std::fabs(back.first + l.num - sold.num) <= Tol && r2(sold.cost - back.second) > 0) {
+                        cost = r2(sold.cost - back.second);
+                        last = true;
+                    }
+                }
                 if (unit <= 0) {
                     const MStream& s = stream(l.gid, l.sid);
                     unit = s.p > 0 ? s.p : l.costPrice;
                 }
                 if (unit <= 0)
                     return -5;
-                cost = r2(l.num * unit);
+                if (!last)
+                    cost = r2(l.num * unit);
+                if (l.srcBill >= 0) {
+                    auto& back = takenBack_[{l.srcBill, l.srcLine}];
+                    back.first += l.num;
+                    back.second = r2(back.second + cost);
+                }
                 receive(b, l, l.sid, l.num, cost);
                 setCost(l, cost);
                 break;
@@ -542,6 +567,7 @@ private:
 
     int costmode_;
     bool neg_;
+    std::map<std::pair<int, int>, std::pair<double, double>> takenBack_;   // sale line -> num, cost taken back
     bool candidate_ = false;
     long long seq_ = 0;
 };

@@ -215,6 +215,44 @@ BillLine paidInCash(double amount)
 
 } // namespace
 
+// Three goods bought for 100 and sold, then taken back one at a time (one
+// return reversed on the way, the last two on one bill): the goods are back
+// in stock at the 100 they cost and the sale leaves no cost of sales, where
+// each third taken back at 33.33 left 99.99 and a cent of cost behind.
+TEST(Returns, ASaleTakenBackInPartsGivesBackItsWholeCost)
+{
+    for (const char* gid : {"G1", "G2", "G3", "G4"}) {
+        SCOPED_TRACE(gid);
+        Books b;
+        ASSERT_EQ(b.post(withAmount(billHead(2, "01-02", "S1"), 100), {{gid, 3, 0, 100}}), 0);
+        long long sale = 0;
+        ASSERT_EQ(b.post(withAmount(billHead(12, "01-03", "C1"), 150), {{gid, 3, 50}}, &sale), 0);
+        ASSERT_NEAR(lineCost(b, sale), 100, 1e-9);
+        const long long sold = lineOf(b, sale);
+        BillHead back = withAmount(billHead(13, "01-04", "C1"), 50);
+        back.sourceType = 12;
+        long long first = 0, second = 0, last = 0;
+        ASSERT_EQ(b.post(back, {from({gid, 1, 50}, sold)}, &first), 0);
+        ASSERT_EQ(b.post(back, {from({gid, 1, 50}, sold)}, &second), 0);
+        EXPECT_NEAR(lineCost(b, first), 33.33, 1e-9);
+        EXPECT_NEAR(lineCost(b, second), 33.33, 1e-9);
+        ASSERT_EQ(b.reverse(second, "01-05"), 0);
+        back.date = "01-06";
+        back.amount = 100;
+        ASSERT_EQ(b.post(back, {from({gid, 1, 50}, sold), from({gid, 1, 50}, sold)}, &last), 0);
+        EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Rec = ?", {Variant(lineOf(b, last, 0))}), 33.33, 1e-9);
+        EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Rec = ?", {Variant(lineOf(b, last, 1))}), 33.34, 1e-9);
+        EXPECT_NEAR(stockNum(b, gid), 3, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), 100, 1e-9);
+        // The cost of sales of the sale and its returns that stand.
+        EXPECT_NEAR(b.real("select sum(case when BilType = 12 then CostAmount else -CostAmount end) from d_BilDetail"
+                           " where BilType in (12, 13) and Gid <> ''"),
+                    0, 1e-9);
+        EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
 // A shop's month of returns under each goods' cost method (G1 average, G2
 // first in first out, G3 last in first out), every bill booked by its
 // voucher: goods taken back from a customer with part of the money paid
