@@ -413,6 +413,13 @@ public:
         return &*st.layers.insert(pos, l);
     }
 
+    // Whether layer `rec` was opened by no receipt: a shortfall, left
+    // below nothing by an issue beyond stock.
+    bool shortfallLayer(long long rec)
+    {
+        return procDouble(s_.scalar("select InNum from d_StockBatch where Rec = ?", {Variant(rec)})) < Tol;
+    }
+
     void setLayerNum(Layer& l, double n)
     {
         l.num = std::fabs(n) < Tol ? 0 : n;
@@ -1037,7 +1044,10 @@ public:
                 Layer* x = layerByRec(st, batch);
                 if (!x)
                     return refuse(-1, gid, sid);
-                if (n < 0 && x->num + n < -Tol)
+                // A layer goes below nothing only where it was a shortfall
+                // (an issue beyond stock opened it empty) that the movement
+                // taken back filled, and negative stock is allowed.
+                if (n < 0 && x->num + n < -Tol && !(negAllowed_ && shortfallLayer(batch)))
                     return refuse(shortCode(), gid, sid);
                 setLayerNum(*x, x->num + n);
             } else if (n < 0 && st.q + n < -Tol && !negAllowed_) {

@@ -33,6 +33,7 @@ struct MLayer {
     std::string date;
     double num = 0, price = 0;
     std::string block;
+    bool shortfall = false;   // opened below nothing by an issue beyond stock
 };
 struct MStream {
     double q = 0, v = 0, p = 0;
@@ -153,7 +154,7 @@ private:
     }
     MLayer& addLayer(MStream& s, const std::string& date, double num, double price, const std::string& block)
     {
-        MLayer l{++seq_, date, num, price, block};
+        MLayer l{++seq_, date, num, price, block, num < Tol};
         auto pos = std::find_if(s.layers.begin(), s.layers.end(), [&](const MLayer& x) { return x.date > date; });
         return *s.layers.insert(pos, l);
     }
@@ -529,7 +530,7 @@ private:
             const double n = -p.n;
             if (p.layer > 0) {
                 MLayer* x = layer(s, p.layer);
-                if (n < 0 && x->num + n < -Tol)
+                if (n < 0 && x->num + n < -Tol && !(neg_ && x->shortfall))
                     return shortCode();
                 x->num += n;
                 if (std::fabs(x->num) < Tol)

@@ -347,3 +347,35 @@ TEST(Returns, AMonthOfReturnsAgreesWithTheLedger)
     EXPECT_NEAR(LedgerNet(b, "0000100018"), 0, 1e-9);
     EXPECT_EQ(LedgerAgainstBooks(b), "");
 }
+
+// With negative stock allowed a shop sells before the goods come: 5 at 10
+// in stock, 8 sold (the 3 beyond at the last cost, 10), then 10 bought for
+// 120, which fill the 3 at 10 (30) and bring 7 for 90. That purchase,
+// entered against the wrong supplier, is reversed: the 3 are short again at
+// 10, and the right purchase fills them as the first did. Under every cost
+// method, where goods costed by layers were refused as negative stock.
+TEST(Returns, WithNegativeStockAReceiptThatFilledAShortfallIsReversed)
+{
+    for (const char* gid : {"G1", "G2", "G3", "G4"}) {
+        SCOPED_TRACE(gid);
+        Books b(4, true);
+        ASSERT_EQ(b.post(withAmount(billHead(2, "01-02", "S1"), 50), {{gid, 5, 10}}), 0);
+        long long sale = 0, wrong = 0;
+        ASSERT_EQ(b.post(withAmount(billHead(12, "01-03", "C1"), 160), {{gid, 8, 20}}, &sale), 0);
+        EXPECT_NEAR(lineCost(b, sale), 80, 1e-9);
+        ASSERT_EQ(b.post(withAmount(billHead(2, "01-04", "S2"), 120), {{gid, 10, 12}}, &wrong), 0);
+        EXPECT_NEAR(stockNum(b, gid), 7, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), 90, 1e-9);
+        long long red = 0;
+        ASSERT_EQ(b.reverse(wrong, "01-05", &red), 0);
+        EXPECT_NEAR(lineCost(b, red), -120, 1e-9);
+        EXPECT_NEAR(stockNum(b, gid), -3, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), -30, 1e-9);
+        EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S2'"), 0, 1e-9);
+        ASSERT_EQ(b.post(withAmount(billHead(2, "01-05", "S1"), 110), {{gid, 10, 11}}), 0);
+        EXPECT_NEAR(stockNum(b, gid), 7, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), 80, 1e-9);
+        EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 160, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
