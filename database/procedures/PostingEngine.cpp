@@ -411,6 +411,13 @@ public:
         return &*st.layers.insert(pos, l);
     }
 
+    // Whether layer `rec` was opened by no receipt: a shortfall, left
+    // below nothing by an issue beyond stock.
+    bool shortfallLayer(long long rec)
+    {
+        return procDouble(s_.scalar("select InNum from d_StockBatch where Rec = ?", {Variant(rec)})) < Tol;
+    }
+
     void setLayerNum(Layer& l, double n)
     {
         l.num = std::fabs(n) < Tol ? 0 : n;
@@ -482,6 +489,12 @@ public:
         return code;
     }
     int shortCode() const { return replaying_ ? -40 : -1; }
+
+    // Goods with a value of the other sign, or a value with no goods.
+    bool valueAgainstGoods(double q, double v) const
+    {
+        return (q > Tol && v < -half_) || (q < -Tol && v > half_) || (std::fabs(q) <= Tol && std::fabs(v) >= half_);
+    }
 
     // The price a shortfall leaves at: the stream's last unit cost, else the
     // line's entered cost price; -5 asks for one.
@@ -615,6 +628,35 @@ public:
                                  " where d.Rec = ? and d.BilType = 2 and d.Gid = ? and b.Gid = d.Gid and b.Sid = ?"
                                  " order by b.Rec desc limit 1",
                                  {Variant(l.sourceCode), Variant(l.gid), Variant(l.sid)}));
+    }
+
+    // The unit cost of the sale line a sale return is made from (0 when the
+    // line is no sale line of its goods). The return that brings back the
+    // last of the line takes back what is left of the line's cost after the
+    // returns before it (in posting order, a reversed one netted by its
+    // reversal, and the bill's own lines before it in `taken`), so that
+    // goods sold and all taken back leave no cost of sales: that return's
+    // cost is in `lastCost` and the answer is true.
+    bool saleLineCost(const Bill& b, const Line& l, const std::map<long long, std::pair<double, double>>& taken, double& unit,
+                      double& lastCost)
+    {
+        const ResultSet src = s_.query("select CostPrice, Num, CostAmount from d_BilDetail where Rec = ? and BilType = 12 and Gid = ?",
+                                       {Variant(l.sourceCode), Variant(l.gid)});
+        if (src.empty())
+            return false;
+        unit = procDouble(src.rows[0][0]);
+        if (unit <= 0)
+            return false;
+        const ResultSet before = s_.query(
+            "select coalesce(sum(d.Num), 0), coalesce(sum(d.CostAmount), 0) from d_BilDetail d join d_Bilndx x on x.BilId = d.Bilid"
+            " where d.Gid = ? and d.Date <= ? and d.SourceBilCode = ? and d.BilType = 13 and (x.Date < ? or (x.Date = ? and x.BilId < ?))",
+            {Variant(l.gid), Variant(b.date), Variant(l.sourceCode), Variant(b.date), Variant(b.date), Variant(b.id)});
+        const auto own = taken.find(l.sourceCode);
+        const double num = procDouble(before.rows[0][0]) + (own == taken.end() ? 0 : own->second.first) + l.num;
+        if (std::fabs(num - procDouble(src.rows[0][1])) > Tol)
+            return false;
+        lastCost = rnd(procDouble(src.rows[0][2]) - procDouble(before.rows[0][1]) - (own == taken.end() ? 0 : own->second.second));
+        return lastCost > 0;
     }
 
     // Puts what a transfer took out into warehouse `to` with the value
@@ -825,6 +867,7 @@ public:
         const std::string& uid = b.uid;
         double assemblyCost = 0;
         std::vector<Line*> assemblyIn;
+        std::map<long long, std::pair<double, double>> takenBack;   // sale line -> num, cost this bill took back
         for (Line& l : b.lines) {
             if (l.gid.empty())
                 continue;
@@ -851,16 +894,19 @@ public:
                 break;
             case 13: {
                 double unit = 0;
-                if (l.sourceCode > 0)
-                    unit = procDouble(s_.scalar("select CostPrice from d_BilDetail where Rec = ? and BilType = 12 and Gid = ?",
-                                                {Variant(l.sourceCode), Variant(l.gid)}));
+                const bool last = l.sourceCode > 0 && saleLineCost(b, l, takenBack, unit, cost);
                 if (unit <= 0) {
                     const Stream& st = stream(l.gid, l.sid);
                     unit = st.p > 0 ? st.p : l.entryCost;
                 }
                 if (unit <= 0)
                     return refuse(-5, l.gid, l.sid);
-                cost = rnd(l.num * unit);
+                if (!last)
+                    cost = rnd(l.num * unit);
+                if (l.sourceCode > 0) {
+                    takenBack[l.sourceCode].first += l.num;
+                    takenBack[l.sourceCode].second = rnd(takenBack[l.sourceCode].second + cost);
+                }
                 receive(b, l, l.sid, l.num, cost);
                 setCost(l, cost);
                 break;
@@ -996,12 +1042,22 @@ public:
                 Layer* x = layerByRec(st, batch);
                 if (!x)
                     return refuse(-1, gid, sid);
-                if (n < 0 && x->num + n < -Tol)
+                // A layer goes below nothing only where it was a shortfall
+                // (an issue beyond stock opened it empty) that the movement
+                // taken back filled, and negative stock is allowed.
+                if (n < 0 && x->num + n < -Tol && !(negAllowed_ && shortfallLayer(batch)))
                     return refuse(shortCode(), gid, sid);
                 setLayerNum(*x, x->num + n);
             } else if (n < 0 && st.q + n < -Tol && !negAllowed_) {
                 return refuse(shortCode(), gid, sid);
             }
+            // Taken back at the original's cost after the average moved (a
+            // dear receipt reversed once some goods left at the average, a
+            // price adjustment reversed after its goods were sold), what
+            // stays would be goods valued below nothing or value without
+            // goods, which every later issue refuses.
+            if (batch <= 0 && n < Tol && valueAgainstGoods(st.q + n, rnd(st.v + a)))
+                return refuse(-110, gid, sid);
             Line ref;
             ref.gid = gid;
             const auto line = redLineOf.find(procInt(row[5]));
@@ -1017,9 +1073,13 @@ public:
             const double n = -procDouble(row[3]);
             if (n < 0 && h.n + n < -Tol)
                 return refuse(-111, h.gid, "");
-            // As with stock: taking back all that is held takes its value.
+            // As with stock: taking back all that is held takes its value,
+            // and what stays held keeps a value of its sign.
             const bool whole = n < -Tol && std::fabs(h.n + n) <= Tol;
-            holdMove(b, h, n, whole ? -h.a : -procDouble(row[4]), whole ? -h.c : -procDouble(row[5]));
+            const double a = whole ? -h.a : -procDouble(row[4]), c = whole ? -h.c : -procDouble(row[5]);
+            if (n < Tol && (valueAgainstGoods(h.n + n, rnd(h.a + a)) || valueAgainstGoods(h.n + n, rnd(h.c + c))))
+                return refuse(-110, h.gid, "");
+            holdMove(b, h, n, a, c);
         }
         // The red lines carry the original's costs, negated (and what a
         // line took beyond them).
@@ -1643,6 +1703,7 @@ public:
         if (int rc = stockWithReplay(r)) {
             msg = rc == -1 || rc == -40 ? "出现负库存红冲，系统不允许负库存操作，操作失败!"
                   : rc == -17           ? "此日期之后有已生成凭证的单据，成本将改变，不能红冲！"
+                  : rc == -110          ? "红冲后库存数量与金额将不符（数值反号或无数量而有金额），不能红冲！"
                                         : "红冲失败";
             return rc;
         }

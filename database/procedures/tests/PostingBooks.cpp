@@ -129,6 +129,38 @@ long long Books::count(const std::string& sql, const std::vector<Variant>& args)
     return v.isEmptyOrNull() ? 0 : v.toInt64();
 }
 
+int VoucherOf(Books& b, long long bill)
+{
+    return b.s()
+        .callProcedure("D_Cw_CreateAccount;1", {{"@nBilID", Variant(std::to_string(bill))}, {"@szBIDo", Variant("")}})
+        .returnValue;
+}
+
+double LedgerNet(Books& b, const std::string& root)
+{
+    return b.real("select coalesce(sum(debit - lend), 0) from d_cw_Account a join d_CW_Bilndx v on v.BilId = a.BilId"
+                  " where v.draft = 2 and a.BId like ? || '%'",
+                  {Variant(root)});
+}
+
+std::string LedgerAgainstBooks(Books& b)
+{
+    std::string out;
+    auto check = [&](const char* what, double got, double want) {
+        if (std::fabs(got - want) >= 0.005)
+            out += std::string(what) + " " + std::to_string(got) + " vs " + std::to_string(want) + "; ";
+    };
+    check("trial balance", b.real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx v"
+                                  " on v.BilId = a.BilId where v.draft = 2"),
+          0);
+    check("stock", LedgerNet(b, "0000100001"), b.real("select coalesce(sum(Amount), 0) from d_stockGoods"));
+    check("consigned out", LedgerNet(b, "0000100019"),
+          b.real("select coalesce(sum(CostAmount), 0) from d_Commission where Type = 2"));
+    check("receivable", LedgerNet(b, "0000100005"), b.real("select coalesce(sum(YSamount), 0) from d_Utype"));
+    check("payable", -LedgerNet(b, "0000200001"), b.real("select coalesce(sum(YFamount), 0) from d_Utype"));
+    return out + b.invariants();
+}
+
 std::string Fingerprint(karst::sql::Session& s)
 {
     auto real = [&](const char* sql) {

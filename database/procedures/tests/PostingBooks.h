@@ -74,6 +74,22 @@ std::string Fingerprint(karst::sql::Session& s);
 // names a line of its bill; empty when all hold.
 std::string Invariants(karst::sql::Session& s);
 
+class Books;
+
+// The voucher of one posted bill, made as the accountant cites it
+// ("D_Cw_CreateAccount"); its code.
+int VoucherOf(Books& b, long long bill);
+
+// The net (debit less credit) of the stored voucher lines on the account
+// `root` and the accounts under it.
+double LedgerNet(Books& b, const std::string& root);
+
+// The books against each other: the vouchers balance, the stock account of
+// the ledger holds the value of the stock, the consigned-out account the
+// cost held with consignees, the receivable and payable accounts the
+// partners' balances, and the invariants hold; empty when all do.
+std::string LedgerAgainstBooks(Books& b);
+
 class Books {
 public:
     // costmode 4: the goods' own kinds (G1 average, G2 FIFO, G3 LIFO, G4

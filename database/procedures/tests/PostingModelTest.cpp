@@ -33,6 +33,7 @@ struct MLayer {
     std::string date;
     double num = 0, price = 0;
     std::string block;
+    bool shortfall = false;   // opened below nothing by an issue beyond stock
 };
 struct MStream {
     double q = 0, v = 0, p = 0;
@@ -84,6 +85,7 @@ public:
     {
         streams.clear();
         holds.clear();
+        takenBack_.clear();
         ys.clear();
         yf.clear();
         seq_ = 0;
@@ -103,6 +105,13 @@ public:
                 failed = i;
                 return rc;
             }
+            if (b.redOf >= 0 && b.type == 13)
+                for (const MLine& l : b.lines)
+                    if (l.srcBill >= 0) {
+                        auto& back = takenBack_[{l.srcBill, l.srcLine}];
+                        back.first -= l.num;
+                        back.second = r2(back.second + l.cost);
+                    }
             ys[b.uid] += b.ys;
             yf[b.uid] += b.yf;
         }
@@ -123,6 +132,10 @@ private:
     }
     MStream& stream(const std::string& gid, const std::string& sid) { return streams[gid + "/" + sid]; }
     int shortCode() const { return candidate_ ? -1 : -40; }
+    static bool againstGoods(double q, double v)
+    {
+        return (q > Tol && v < -0.005) || (q < -Tol && v > 0.005) || (std::fabs(q) <= Tol && std::fabs(v) >= 0.005);
+    }
 
     void move(MBill& b, const MLine& l, const std::string& sid, double n, double a, long long layer)
     {
@@ -141,7 +154,7 @@ private:
     }
     MLayer& addLayer(MStream& s, const std::string& date, double num, double price, const std::string& block)
     {
-        MLayer l{++seq_, date, num, price, block};
+        MLayer l{++seq_, date, num, price, block, num < Tol};
         auto pos = std::find_if(s.layers.begin(), s.layers.end(), [&](const MLayer& x) { return x.date > date; });
         return *s.layers.insert(pos, l);
     }
@@ -386,13 +399,30 @@ private:
             }
             case 13: {
                 double unit = l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].unit : 0;
+                // The return bringing back the last of its sale line takes
+                // what is left of the line's cost.
+                bool last = false;
+                if (unit > 0) {
+                    const MLine& sold = bills[l.srcBill].lines[l.srcLine];
+                    const auto& back = takenBack_[{l.srcBill, l.srcLine}];
+                    if (std::fabs(back.first + l.num - sold.num) <= Tol && r2(sold.cost - back.second) > 0) {
+                        cost = r2(sold.cost - back.second);
+                        last = true;
+                    }
+                }
                 if (unit <= 0) {
                     const MStream& s = stream(l.gid, l.sid);
                     unit = s.p > 0 ? s.p : l.costPrice;
                 }
                 if (unit <= 0)
                     return -5;
-                cost = r2(l.num * unit);
+                if (!last)
+                    cost = r2(l.num * unit);
+                if (l.srcBill >= 0) {
+                    auto& back = takenBack_[{l.srcBill, l.srcLine}];
+                    back.first += l.num;
+                    back.second = r2(back.second + cost);
+                }
                 receive(b, l, l.sid, l.num, cost);
                 setCost(l, cost);
                 break;
@@ -500,7 +530,7 @@ private:
             const double n = -p.n;
             if (p.layer > 0) {
                 MLayer* x = layer(s, p.layer);
-                if (n < 0 && x->num + n < -Tol)
+                if (n < 0 && x->num + n < -Tol && !(neg_ && x->shortfall))
                     return shortCode();
                 x->num += n;
                 if (std::fabs(x->num) < Tol)
@@ -510,6 +540,10 @@ private:
             }
             // Taking back the whole of an average stream takes its value.
             const double a = p.layer <= 0 && n < -Tol && std::fabs(s.q + n) <= Tol ? -s.v : -p.a;
+            // What stays of an average stream it takes from keeps a value
+            // of the goods' sign.
+            if (p.layer <= 0 && n < Tol && againstGoods(s.q + n, r2(s.v + a)))
+                return -110;
             beyond[p.line] = r2(beyond[p.line] + a + p.a);
             move(b, b.lines[p.line], p.sid, n, a, p.layer);
         }
@@ -519,7 +553,10 @@ private:
                 return -111;
             b.uid = h.uid;
             const bool whole = -h.n < -Tol && std::fabs(x.n - h.n) <= Tol;
-            holdMove(b, h.type, h.gid, -h.n, whole ? -x.a : -h.a, whole ? -x.c : -h.c);
+            const double a = whole ? -x.a : -h.a, c = whole ? -x.c : -h.c;
+            if (-h.n < Tol && (againstGoods(x.n - h.n, r2(x.a + a)) || againstGoods(x.n - h.n, r2(x.c + c))))
+                return -110;
+            holdMove(b, h.type, h.gid, -h.n, a, c);
         }
         b.uid = o.uid;
         for (std::size_t i = 0; i < b.lines.size(); ++i)
@@ -531,6 +568,7 @@ private:
 
     int costmode_;
     bool neg_;
+    std::map<std::pair<int, int>, std::pair<double, double>> takenBack_;   // sale line -> num, cost taken back
     bool candidate_ = false;
     long long seq_ = 0;
 };

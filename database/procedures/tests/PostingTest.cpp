@@ -1402,10 +1402,10 @@ TEST(Posting, AReversedBillGivesBackTheLastPricesItSet)
     auto price = [&b](const char* sql) { return b.real(sql); };
     ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
     long long wrongBuy = 0, wrongSale = 0;
-    ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{"G1", 10, 99}}, &wrongBuy), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{"G1", 10, 15}}, &wrongBuy), 0);
     ASSERT_EQ(b.post(billHead(12, "01-04", "C1"), {{"G1", 2, 20}}), 0);
     ASSERT_EQ(b.post(billHead(12, "01-05", "C1"), {{"G1", 1, 200}}, &wrongSale), 0);
-    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 99, 1e-9);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 15, 1e-9);
     ASSERT_EQ(b.reverse(wrongBuy, "01-05"), 0);
     ASSERT_EQ(b.reverse(wrongSale, "01-05"), 0);
     EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 10, 1e-9);

@@ -125,40 +125,6 @@ TEST(StockCost, APurchaseReturnTakesTheGoodsOfItsPurchase)
     }
 }
 
-namespace {
-
-// The voucher of one posted bill, made as the accountant cites it.
-int voucherOf(Books& b, long long bill)
-{
-    return b.s()
-        .callProcedure("D_Cw_CreateAccount;1", {{"@nBilID", Variant(std::to_string(bill))}, {"@szBIDo", Variant("")}})
-        .returnValue;
-}
-
-// The books against each other: the stock account of the ledger holds the
-// value of the stock, the consigned-out account the cost held with
-// consignees, the receivable and payable accounts the partners' balances.
-std::string ledgerAgainstBooks(Books& b)
-{
-    auto ledger = [&](const char* root) {
-        return b.real("select coalesce(sum(debit - lend), 0) from d_cw_Account a join d_CW_Bilndx v on v.BilId = a.BilId"
-                      " where v.draft = 2 and a.BId like ? || '%'",
-                      {Variant(std::string(root))});
-    };
-    std::string out;
-    auto check = [&](const char* what, double got, double want) {
-        if (std::fabs(got - want) >= 0.005)
-            out += std::string(what) + " " + std::to_string(got) + " vs " + std::to_string(want) + "; ";
-    };
-    check("stock", ledger("0000100001"), b.real("select coalesce(sum(Amount), 0) from d_stockGoods"));
-    check("consigned out", ledger("0000100019"), b.real("select coalesce(sum(CostAmount), 0) from d_Commission where Type = 2"));
-    check("receivable", ledger("0000100005"), b.real("select coalesce(sum(YSamount), 0) from d_Utype"));
-    check("payable", -ledger("0000200001"), b.real("select coalesce(sum(YFamount), 0) from d_Utype"));
-    return out + b.invariants();
-}
-
-} // namespace
-
 // A month of every kind of stock bill under each goods' cost method, each
 // bill booked by its voucher: after every step the ledger's stock account
 // holds the value of the stock. The month is closed and the next one goes on
@@ -175,9 +141,9 @@ TEST(StockCost, TheLedgerHoldsTheStockValueAcrossAMonthEnd)
             bills.push_back(id);
             // A transfer at the same price makes no voucher; an assembly
             // moves value between goods only and leaves no line to book.
-            EXPECT_EQ(voucherOf(b, id), h.type == 21 ? -1001 : h.type == 23 ? -1005 : 0) << "bill " << id;
+            EXPECT_EQ(VoucherOf(b, id), h.type == 21 ? -1001 : h.type == 23 ? -1005 : 0) << "bill " << id;
         }
-        EXPECT_EQ(ledgerAgainstBooks(b), "") << "after bill type " << h.type << " of " << h.date;
+        EXPECT_EQ(LedgerAgainstBooks(b), "") << "after bill type " << h.type << " of " << h.date;
         return rc == 0 ? id : -rc;
     };
     auto withUid = [](BillHead h, double amount) {
@@ -257,8 +223,8 @@ TEST(StockCost, TheLedgerHoldsTheStockValueAcrossAMonthEnd)
     EXPECT_EQ(b.reverse(buy1, "02-07"), -1);
     long long red = 0;
     ASSERT_EQ(b.reverse(loss, "02-07", &red), 0);
-    EXPECT_EQ(voucherOf(b, red), 0);
-    EXPECT_EQ(ledgerAgainstBooks(b), "");
+    EXPECT_EQ(VoucherOf(b, red), 0);
+    EXPECT_EQ(LedgerAgainstBooks(b), "");
 }
 
 // A reversal dated before a bill already booked replays that bill; where its
@@ -273,7 +239,7 @@ TEST(StockCost, AReversalThatWouldRecostABookedBillSaysWhy)
     // The second sale takes the first purchase's other 5 and 5 of the
     // second: 150; with the first sale reversed before it, 100.
     ASSERT_EQ(b.post(billHead(12, "01-06", "C1"), {{"G2", 10, 30}}, &booked), 0);
-    ASSERT_EQ(voucherOf(b, booked), 0);
+    ASSERT_EQ(VoucherOf(b, booked), 0);
     const std::string before = b.fingerprint();
     b.s().begin();
     const karst::sql::ProcResult r =

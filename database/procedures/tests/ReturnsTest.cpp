@@ -1,0 +1,381 @@
+// Returns and red reversals as a shop owner corrects the month's mistakes:
+// goods sent back to the supplier and taken back from customers, bills
+// reversed after later bills moved the cost of their goods. Each case is
+// worked out by hand from the cost method's rule, and the books are checked
+// against each other after it.
+#include "PostingBooks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace postingtest;
+
+namespace {
+
+using Bills = std::vector<std::pair<BillHead, std::vector<BillLine>>>;
+
+BillHead withAmount(BillHead h, double amount)
+{
+    h.amount = amount;
+    return h;
+}
+
+double stockNum(Books& b, const std::string& gid, const char* sid = "W1")
+{
+    return b.real("select coalesce(sum(Num), 0) from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+}
+
+double stockValue(Books& b, const std::string& gid, const char* sid = "W1")
+{
+    return b.real("select coalesce(sum(Amount), 0) from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+}
+
+double lineCost(Books& b, long long bil)
+{
+    return b.real("select coalesce(sum(CostAmount), 0) from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(bil)});
+}
+
+// The reversal as the bill window asks for it: the code and the message.
+std::pair<int, std::string> reverseAsTheWindowDoes(Books& b, long long bil, const std::string& mmdd)
+{
+    b.s().begin();
+    const karst::sql::ProcResult r =
+        b.s().callProcedure("D_CreateRedBil;1", {{"@date", Variant(b.date(mmdd))}, {"@nBilID", Variant(bil)},
+                                                 {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}});
+    if (r.returnValue == 0)
+        b.s().commit();
+    else
+        b.s().rollback();
+    return {r.returnValue, r.param("@Msg").toString()};
+}
+
+} // namespace
+
+// A reversal takes back its bill's movements at their own costs. Once the
+// average has moved, that can be more value than the goods left hold (a
+// purchase entered at a wrong price, reversed after some goods were sold at
+// the average it made), or value whose goods are gone (a price adjustment
+// reversed after the goods were sold): what stayed would be goods valued
+// below nothing, or a value without goods, that no later issue could take.
+// Such a reversal is refused, writes nothing, and the goods go on being
+// sold at their average.
+TEST(Returns, AReversalLeavesNoGoodsValuedAgainstThem)
+{
+    struct Case {
+        const char* what;
+        Bills bills;
+        std::size_t reversed;
+        double num, value;   // the stock of G1 in W1, by hand, before and after the refusal
+    };
+    BillHead back = billHead(13, "01-04", "C1");
+    const Case cases[] = {
+        // 20 for 1090 (54.50 each); 2 sold for 109; taking back 10 at 990
+        // would leave 8 valued -9.
+        {"a purchase at 99 for 10, reversed after a sale",
+         {{billHead(2, "01-02", "S1"), {{"G1", 10, 10}}},
+          {billHead(2, "01-03", "S1"), {{"G1", 10, 99}}},
+          {billHead(12, "01-04", "C1"), {{"G1", 2, 20}}}},
+         1, 18, 981},
+        // 10 revalued from 100 to 150 and sold for 150: taking back the 50
+        // would leave -50 with nothing in stock.
+        {"a price adjustment reversed after its goods were sold",
+         {{billHead(2, "01-02", "S1"), {{"G1", 10, 10}}},
+          {billHead(29, "01-03"), {{"G1", 10, 0, 150}}},
+          {billHead(12, "01-04", "C1"), {{"G1", 10, 20}}}},
+         1, 0, 0},
+        // 10 at 30 sold; 5 taken back at the last cost, 30 (150); 10 bought
+        // at 3: 15 for 180 (12 each); 9 sold for 108 leave 6 for 72. Sending
+        // the 5 out again at 150 would leave 1 valued -78.
+        {"a sale return reversed after the average fell",
+         {{billHead(2, "01-02", "S1"), {{"G1", 10, 30}}},
+          {billHead(12, "01-03", "C1"), {{"G1", 10, 40}}},
+          {back, {{"G1", 5, 40}}},
+          {billHead(2, "01-05", "S1"), {{"G1", 10, 3}}},
+          {billHead(12, "01-06", "C1"), {{"G1", 9, 40}}}},
+         2, 6, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Books b;
+        std::vector<long long> ids;
+        for (const auto& [h, lines] : c.bills) {
+            long long id = 0;
+            ASSERT_EQ(b.post(h, lines, &id), 0);
+            ids.push_back(id);
+        }
+        ASSERT_NEAR(stockNum(b, "G1"), c.num, 1e-9);
+        ASSERT_NEAR(stockValue(b, "G1"), c.value, 0.005);
+        const std::string before = b.fingerprint();
+        const auto [rc, msg] = reverseAsTheWindowDoes(b, ids[c.reversed], "01-10");
+        EXPECT_EQ(rc, -110);
+        EXPECT_EQ(msg, "红冲后库存数量与金额将不符（数值反号或无数量而有金额），不能红冲！");
+        EXPECT_EQ(b.fingerprint(), before);
+        EXPECT_EQ(b.count("select count(*) from d_Bilndx where RedOld = 'T' or Red = 'T'"), 0);
+        if (c.num > 0) {
+            long long sale = 0;
+            ASSERT_EQ(b.post(billHead(12, "01-11", "C2"), {{"G1", 1, 100}}, &sale), 0);
+            EXPECT_NEAR(lineCost(b, sale), c.value / c.num, 0.005);
+        }
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
+// Reversed in the order they came (the sale first), the purchase entered at
+// the wrong price goes back whole, and the books are those of the right
+// purchase alone.
+TEST(Returns, BillsReversedLatestFirstLeaveTheBooksOfTheBillsThatStand)
+{
+    Books b;
+    long long wrong = 0, sale = 0;
+    ASSERT_EQ(b.post(withAmount(billHead(2, "01-02", "S1"), 100), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(withAmount(billHead(2, "01-03", "S1"), 990), {{"G1", 10, 99}}, &wrong), 0);
+    ASSERT_EQ(b.post(withAmount(billHead(12, "01-04", "C1"), 40), {{"G1", 2, 20}}, &sale), 0);
+    EXPECT_EQ(b.reverse(wrong, "01-10"), -110);
+    ASSERT_EQ(b.reverse(sale, "01-10"), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 20, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 1090, 0.005);
+    ASSERT_EQ(b.reverse(wrong, "01-10"), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 10, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 100, 0.005);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 100, 0.005);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 0.005);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+// What a partner holds keeps a value of its sign the same way: goods
+// received on consignment at 300, revalued to 400 and sent back at 400 hold
+// nothing; taking the 100 back would leave -100 held with no goods.
+TEST(Returns, AReversalLeavesNoValueHeldWithoutGoods)
+{
+    Books b;
+    long long revalued = 0;
+    ASSERT_EQ(b.post(billHead(41, "01-02", "S2"), {{"G3", 10, 30}}), 0);
+    ASSERT_EQ(b.post(billHead(44, "01-03", "S2"), {{"G3", 10, 40}}, &revalued), 0);
+    ASSERT_EQ(b.post(billHead(42, "01-04", "S2"), {{"G3", 10, 0}}), 0);
+    const std::string before = b.fingerprint();
+    EXPECT_EQ(b.reverse(revalued, "01-05"), -110);
+    EXPECT_EQ(b.fingerprint(), before);
+    // Received again, the goods are held at what they came at.
+    long long back = 0;
+    ASSERT_EQ(b.post(billHead(41, "01-06", "S2"), {{"G3", 2, 30}}), 0);
+    ASSERT_EQ(b.post(billHead(42, "01-06", "S2"), {{"G3", 1, 0}}, &back), 0);
+    EXPECT_NEAR(lineCost(b, back), 30, 0.005);
+    EXPECT_NEAR(b.real("select CostAmount from d_Commission where Type = 1 and Uid = 'S2' and Gid = 'G3'"), 30, 0.005);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+// A sale backdated before a reversal replays it: where the reversal would
+// then leave the goods valued against them, the sale is refused and writes
+// nothing. 10 at 10 and 10 at 50; the second purchase reversed on 01-05
+// leaves 10 for 100. A sale of 5 on 01-04 would take 150 of 20 for 600,
+// and the reversal 500 of the 15 for 450 left.
+TEST(Returns, ASaleBackdatedBeforeAReversalIsHeldToTheSameRule)
+{
+    Books b;
+    long long dear = 0;
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {{"G1", 10, 50}}, &dear), 0);
+    ASSERT_EQ(b.reverse(dear, "01-05"), 0);
+    EXPECT_NEAR(stockValue(b, "G1"), 100, 0.005);
+    const std::string before = b.fingerprint();
+    EXPECT_EQ(b.post(billHead(12, "01-04", "C1"), {{"G1", 5, 60}}), -110);
+    EXPECT_EQ(b.fingerprint(), before);
+    // Dated after the reversal, it sells at the average left.
+    long long sale = 0;
+    ASSERT_EQ(b.post(billHead(12, "01-06", "C1"), {{"G1", 5, 60}}, &sale), 0);
+    EXPECT_NEAR(lineCost(b, sale), 50, 0.005);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+namespace {
+
+// The id of the nth goods line of a posted bill.
+long long lineOf(Books& b, long long bil, int nth = 0)
+{
+    return b.count("select Rec from d_BilDetail where Bilid = ? and Gid <> '' order by Rec limit 1 offset " + std::to_string(nth),
+                   {Variant(bil)});
+}
+
+BillLine from(BillLine l, long long source)
+{
+    l.source = source;
+    return l;
+}
+
+BillLine paidInCash(double amount)
+{
+    BillLine l;
+    l.amount = amount;
+    l.bid = "0000100003";
+    return l;
+}
+
+} // namespace
+
+// Three goods bought for 100 and sold, then taken back one at a time (one
+// return reversed on the way, the last two on one bill): the goods are back
+// in stock at the 100 they cost and the sale leaves no cost of sales, where
+// each third taken back at 33.33 left 99.99 and a cent of cost behind.
+TEST(Returns, ASaleTakenBackInPartsGivesBackItsWholeCost)
+{
+    for (const char* gid : {"G1", "G2", "G3", "G4"}) {
+        SCOPED_TRACE(gid);
+        Books b;
+        ASSERT_EQ(b.post(withAmount(billHead(2, "01-02", "S1"), 100), {{gid, 3, 0, 100}}), 0);
+        long long sale = 0;
+        ASSERT_EQ(b.post(withAmount(billHead(12, "01-03", "C1"), 150), {{gid, 3, 50}}, &sale), 0);
+        ASSERT_NEAR(lineCost(b, sale), 100, 1e-9);
+        const long long sold = lineOf(b, sale);
+        BillHead back = withAmount(billHead(13, "01-04", "C1"), 50);
+        back.sourceType = 12;
+        long long first = 0, second = 0, last = 0;
+        ASSERT_EQ(b.post(back, {from({gid, 1, 50}, sold)}, &first), 0);
+        ASSERT_EQ(b.post(back, {from({gid, 1, 50}, sold)}, &second), 0);
+        EXPECT_NEAR(lineCost(b, first), 33.33, 1e-9);
+        EXPECT_NEAR(lineCost(b, second), 33.33, 1e-9);
+        ASSERT_EQ(b.reverse(second, "01-05"), 0);
+        back.date = "01-06";
+        back.amount = 100;
+        ASSERT_EQ(b.post(back, {from({gid, 1, 50}, sold), from({gid, 1, 50}, sold)}, &last), 0);
+        EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Rec = ?", {Variant(lineOf(b, last, 0))}), 33.33, 1e-9);
+        EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Rec = ?", {Variant(lineOf(b, last, 1))}), 33.34, 1e-9);
+        EXPECT_NEAR(stockNum(b, gid), 3, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), 100, 1e-9);
+        // The cost of sales of the sale and its returns that stand.
+        EXPECT_NEAR(b.real("select sum(case when BilType = 12 then CostAmount else -CostAmount end) from d_BilDetail"
+                           " where BilType in (12, 13) and Gid <> ''"),
+                    0, 1e-9);
+        EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
+// A shop's month of returns under each goods' cost method (G1 average, G2
+// first in first out, G3 last in first out), every bill booked by its
+// voucher: goods taken back from a customer with part of the money paid
+// back in cash, goods sent back to the supplier at a price of their own and
+// set against what is owed him, that return reversed, a transfer and more
+// sales. Each cost is worked out by hand; after every bill the ledger holds
+// the stock, the receivables and the payables.
+TEST(Returns, AMonthOfReturnsAgreesWithTheLedger)
+{
+    Books b;
+    auto booked = [&b](long long id, int voucher = 0) {
+        EXPECT_EQ(VoucherOf(b, id), voucher) << "bill " << id;
+        EXPECT_EQ(LedgerAgainstBooks(b), "") << "after bill " << id;
+        return id;
+    };
+    auto post = [&](const BillHead& h, const std::vector<BillLine>& lines) {
+        long long id = 0;
+        EXPECT_EQ(b.post(h, lines, &id), 0) << "bill type " << h.type << " of " << h.date;
+        return id;
+    };
+    const long long p1 = booked(post(withAmount(billHead(2, "01-02", "S1"), 300), {{"G1", 10, 10}, {"G2", 10, 10}, {"G3", 10, 10}}));
+    const long long p2 = booked(post(withAmount(billHead(2, "01-03", "S1"), 600), {{"G1", 10, 20}, {"G2", 10, 20}, {"G3", 10, 20}}));
+    (void)p1;
+    // 8 of each sold: the average 15 (120), the first 8 at 10 (80), the
+    // last 8 at 20 (160).
+    const long long sale = booked(post(withAmount(billHead(12, "01-04", "C1"), 720), {{"G1", 8, 30}, {"G2", 8, 30}, {"G3", 8, 30}}));
+    EXPECT_NEAR(lineCost(b, sale), 360, 1e-9);
+    // 3 of each back from the sale at what they cost there, 15, 10 and 20
+    // (135); 100 of the 270 paid back in cash.
+    BillHead back = withAmount(billHead(13, "01-05", "C1"), 270);
+    back.sourceType = 12;
+    const long long taken = booked(post(back, {from({"G1", 3, 30}, lineOf(b, sale, 0)), from({"G2", 3, 30}, lineOf(b, sale, 1)),
+                                               from({"G3", 3, 30}, lineOf(b, sale, 2)), paidInCash(100)}));
+    EXPECT_NEAR(lineCost(b, taken), 135, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 550, 1e-9);
+    // 4 of each sent back to S1 from the second purchase at 18, set against
+    // what is owed him (216): the average 15 (60); the purchase's own layer
+    // at 20 (80); of the last in, the 2 left of that layer and 2 of the 3
+    // taken back at 20 (80).
+    BillHead sent = withAmount(billHead(3, "01-06", "S1"), 216);
+    sent.sourceType = 2;
+    const long long returned = booked(post(sent, {from({"G1", 4, 18}, lineOf(b, p2, 0)), from({"G2", 4, 18}, lineOf(b, p2, 1)),
+                                                  from({"G3", 4, 18}, lineOf(b, p2, 2))}));
+    EXPECT_NEAR(lineCost(b, returned), 220, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 684, 1e-9);
+    // 5 of G2 to W2: the first in, 2 at 10 and 3 at 20 (80); 4 sold there:
+    // 2 at 10 and 2 at 20 (60).
+    BillHead move = billHead(21, "01-07");
+    move.sid2 = "W2";
+    booked(post(move, {{"G2", 5, 0}}), -1001);
+    BillHead there = withAmount(billHead(12, "01-08", "C2"), 120);
+    there.sid = "W2";
+    const long long soldThere = booked(post(there, {{"G2", 4, 30}}));
+    EXPECT_NEAR(lineCost(b, soldThere), 60, 1e-9);
+    // The return to S1 reversed: its goods go back to the layers they left,
+    // and S1 is owed the 216 again.
+    long long red = 0;
+    ASSERT_EQ(b.reverse(returned, "01-09", &red), 0);
+    booked(red);
+    EXPECT_NEAR(lineCost(b, red), -220, 1e-9);
+    // 5 of G1 at the average 15 (75); the last 5 of G3 in, all at 20 (100).
+    const long long late = booked(post(withAmount(billHead(12, "01-10", "C1"), 300), {{"G1", 5, 30}, {"G3", 5, 30}}));
+    EXPECT_NEAR(lineCost(b, late), 175, 1e-9);
+    BillHead receipt = withAmount(billHead(14, "01-11", "C1"), 500);
+    booked(post(receipt, {paidInCash(500)}));
+    BillHead payment = withAmount(billHead(4, "01-11", "S1"), 600);
+    booked(post(payment, {paidInCash(600)}));
+
+    struct Stock {
+        const char* gid;
+        const char* sid;
+        double num, value;
+    };
+    for (const Stock& s : {Stock{"G1", "W1", 10, 150}, Stock{"G2", "W1", 10, 170}, Stock{"G3", "W1", 10, 100},
+                           Stock{"G2", "W2", 1, 20}}) {
+        SCOPED_TRACE(std::string(s.gid) + " in " + s.sid);
+        EXPECT_NEAR(stockNum(b, s.gid, s.sid), s.num, 1e-9);
+        EXPECT_NEAR(stockValue(b, s.gid, s.sid), s.value, 1e-9);
+    }
+    // Bought 900, cost of sales 360 - 135 + 60 + 175 = 460, stock 440.
+    EXPECT_NEAR(LedgerNet(b, "0000100001"), 440, 1e-9);
+    EXPECT_NEAR(LedgerNet(b, "0000400001"), 460, 1e-9);
+    // Sold 720 - 270 + 120 + 300 = 870; cash 500 in, 100 and 600 out.
+    EXPECT_NEAR(LedgerNet(b, "0000300001"), -870, 1e-9);
+    EXPECT_NEAR(LedgerNet(b, "0000100003"), -200, 1e-9);
+    // C1 720 - 170 + 300 - 500, C2 120, S1 900 - 216 + 216 - 600.
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 350, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C2'"), 120, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 300, 1e-9);
+    // What the return to S1 made of its price against its cost (216 for
+    // 220) went to the suspense account and came back with its reversal.
+    EXPECT_NEAR(LedgerNet(b, "0000100018"), 0, 1e-9);
+    EXPECT_EQ(LedgerAgainstBooks(b), "");
+}
+
+// With negative stock allowed a shop sells before the goods come: 5 at 10
+// in stock, 8 sold (the 3 beyond at the last cost, 10), then 10 bought for
+// 120, which fill the 3 at 10 (30) and bring 7 for 90. That purchase,
+// entered against the wrong supplier, is reversed: the 3 are short again at
+// 10, and the right purchase fills them as the first did. Under every cost
+// method, where goods costed by layers were refused as negative stock.
+TEST(Returns, WithNegativeStockAReceiptThatFilledAShortfallIsReversed)
+{
+    for (const char* gid : {"G1", "G2", "G3", "G4"}) {
+        SCOPED_TRACE(gid);
+        Books b(4, true);
+        ASSERT_EQ(b.post(withAmount(billHead(2, "01-02", "S1"), 50), {{gid, 5, 10}}), 0);
+        long long sale = 0, wrong = 0;
+        ASSERT_EQ(b.post(withAmount(billHead(12, "01-03", "C1"), 160), {{gid, 8, 20}}, &sale), 0);
+        EXPECT_NEAR(lineCost(b, sale), 80, 1e-9);
+        ASSERT_EQ(b.post(withAmount(billHead(2, "01-04", "S2"), 120), {{gid, 10, 12}}, &wrong), 0);
+        EXPECT_NEAR(stockNum(b, gid), 7, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), 90, 1e-9);
+        long long red = 0;
+        ASSERT_EQ(b.reverse(wrong, "01-05", &red), 0);
+        EXPECT_NEAR(lineCost(b, red), -120, 1e-9);
+        EXPECT_NEAR(stockNum(b, gid), -3, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), -30, 1e-9);
+        EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S2'"), 0, 1e-9);
+        ASSERT_EQ(b.post(withAmount(billHead(2, "01-05", "S1"), 110), {{gid, 10, 11}}), 0);
+        EXPECT_NEAR(stockNum(b, gid), 7, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), 80, 1e-9);
+        EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 160, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
