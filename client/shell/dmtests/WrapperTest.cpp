@@ -151,9 +151,9 @@ TEST_F(DmTest, PeriodsSwitchesAndDigits)
     EXPECT_TRUE(SystemSwitch(14));
     EXPECT_FALSE(SystemSwitch(15));
 
-    SetSystemData("AmountDigit", "3");
+    SetSystemData("AmountDigit", "1");
     LoadNumberDigits();
-    EXPECT_EQ(AmountFormat, "0.000");
+    EXPECT_EQ(AmountFormat, "0.0");
     SetNumberDigits(2, 2, 2, 2, 2);
 }
 
