@@ -16,13 +16,9 @@ protected:
     TfrmBilBuySale* NewSale(const std::string& gid, const std::string& name, const std::string& num,
                             const std::string& price)
     {
-        auto* f = OpenFromMenu<TfrmBilBuySale>("销售单");
-        EXPECT_NE(f, nullptr);
+        auto* f = OpenBill<TfrmBilBuySale>("销售单", Client, "零售客户", {Goods(gid, "x", name)});
         if (!f)
             return nullptr;
-        SetHeader(f, "UID", Client, "零售客户");
-        SetHeader(f, "SID", Store, "总仓");
-        Pick(f, 1, {Goods(gid, "x", name)});
         Type(f, "NUM", 1, num);
         Type(f, "PRICE", 1, price);
         return f;

@@ -143,6 +143,20 @@ protected:
         f->GrdMain->SetCellByName(column, row, value);
         f->GridAfterEdit(c, row);
     }
+    // Opens the bill window of the menu function with the partner and the
+    // main store (总仓) in its header and `goods` picked from line 1 on.
+    template <class T>
+    T* OpenBill(const std::string& function, const std::string& partner, const std::string& partnerName, TCArray goods)
+    {
+        auto* f = OpenFromMenu<T>(function);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return nullptr;
+        SetHeader(f, "UID", partner, partnerName);
+        SetHeader(f, "SID", "00001", "总仓");
+        Pick(f, 1, std::move(goods));
+        return f;
+    }
     double Num(const std::string& sql) { return Scalar(sql).toDouble(); }
     double StockNum(const std::string& gid, const std::string& sid)
     {

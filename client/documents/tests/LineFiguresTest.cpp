@@ -32,13 +32,9 @@ protected:
     // A purchase of 20 packs of paper at 21.6, 10 % off, 13 % tax.
     TfrmBilBuySale* EnterPurchase()
     {
-        auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
-        EXPECT_NE(f, nullptr);
+        auto* f = OpenBill<TfrmBilBuySale>("进货单", Supplier, "南方办公设备公司", {Goods(Paper, "0302", "复印纸")});
         if (!f)
             return nullptr;
-        SetHeader(f, "UID", Supplier, "南方办公设备公司");
-        SetHeader(f, "SID", Store, "总仓");
-        Pick(f, 1, {Goods(Paper, "0302", "复印纸")});
         Type(f, "NUM", 1, "20");
         Type(f, "PRICE", 1, "21.6");
         Type(f, "DISCOUNT", 1, "0.9");
@@ -189,11 +185,8 @@ TEST_F(LineFiguresTest, GoodsInPacksAndBoxesBoughtScannedSoldAndReversed)
     const double owedBefore = Num(std::string("select YSamount from d_Utype where Id = '") + Client + "'");
 
     // Bought: 4 boxes, 20 packs at 21.6, 10 % off, 13 %: 388.8 into stock.
-    auto* buy = OpenFromMenu<TfrmBilBuySale>("进货单");
+    auto* buy = OpenBill<TfrmBilBuySale>("进货单", Supplier, "南方办公设备公司", {paper});
     ASSERT_NE(buy, nullptr);
-    SetHeader(buy, "UID", Supplier, "南方办公设备公司");
-    SetHeader(buy, "SID", Store, "总仓");
-    Pick(buy, 1, {paper});
     EXPECT_EQ(Cell(buy, "UNIT1"), "包");
     EXPECT_EQ(Cell(buy, "UNITRATE1"), "5");
     Type(buy, "NUM", 1, "20");
@@ -211,11 +204,8 @@ TEST_F(LineFiguresTest, GoodsInPacksAndBoxesBoughtScannedSoldAndReversed)
     // Sold: 3 boxes, 15 packs at the second wholesale price 28, 5 % off:
     // 26.6 a pack, 399; with 13 %: 30.058 a pack, 450.87, tax 51.87. Less
     // 4.6 优惠 the client owes 446.27, 200 paid at once.
-    auto* sell = OpenFromMenu<TfrmBilBuySale>("销售单");
+    auto* sell = OpenBill<TfrmBilBuySale>("销售单", Client, "明远贸易有限公司", {paper});
     ASSERT_NE(sell, nullptr);
-    SetHeader(sell, "UID", Client, "明远贸易有限公司");
-    SetHeader(sell, "SID", Store, "总仓");
-    Pick(sell, 1, {paper});
     EXPECT_EQ(Cell(sell, "PRICE"), "28");
     Type(sell, "NUM", 1, "15");
     EXPECT_EQ(Cell(sell, "FZNUM"), "3");

@@ -20,13 +20,10 @@ protected:
     // A purchase of 10 toner (310) and 4 monitors (750) from the supplier into the main store.
     TfrmBilBuySale* EnterPurchase()
     {
-        auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
-        EXPECT_NE(f, nullptr);
+        auto* f = OpenBill<TfrmBilBuySale>("进货单", Supplier, "华东电子科技有限公司",
+                                           {Goods("0000300003", "0303", "硒鼓"), Goods("0000200001", "0201", "液晶显示器")});
         if (!f)
             return nullptr;
-        SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
-        SetHeader(f, "SID", Store, "总仓");
-        Pick(f, 1, {Goods("0000300003", "0303", "硒鼓"), Goods("0000200001", "0201", "液晶显示器")});
         Type(f, "NUM", 1, "10");
         Type(f, "NUM", 2, "4");
         return f;

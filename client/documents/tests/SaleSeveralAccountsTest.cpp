@@ -25,7 +25,6 @@ using karst::uitest::ProcessEvents;
 namespace {
 
 const char* const Client = "0000200004";
-const char* const Store = "00001";
 const char* const Cash = "0000100003";
 const char* const Bank = "0000100004";
 const char* const Toner = "0000300003";
@@ -42,13 +41,9 @@ protected:
     // A sale of 5 toner at 400 (2000) to the retail customer.
     TfrmBilBuySale* NewSale()
     {
-        auto* f = OpenFromMenu<TfrmBilBuySale>("销售单");
-        EXPECT_NE(f, nullptr);
+        auto* f = OpenBill<TfrmBilBuySale>("销售单", Client, "零售客户", {Goods(Toner, "0303", "硒鼓")});
         if (!f)
             return nullptr;
-        SetHeader(f, "UID", Client, "零售客户");
-        SetHeader(f, "SID", Store, "总仓");
-        Pick(f, 1, {Goods(Toner, "0303", "硒鼓")});
         Type(f, "NUM", 1, "5");
         Type(f, "PRICE", 1, "400");
         return f;

@@ -184,11 +184,8 @@ TEST_F(StockOrderMoneyTest, OrderSavedThenExecutedByAPurchase)
 // received stays 5, where the copy made it 10).
 TEST_F(StockOrderMoneyTest, APurchaseFromAnOrderCopiedToADraftReceivesNothingMoreAgainstIt)
 {
-    auto* o = OpenFromMenu<TfrmbilOrder>("进货订单");
+    auto* o = OpenBill<TfrmbilOrder>("进货订单", Supplier, "华东电子科技有限公司", {Goods("0000300003", "0303", "硒鼓")});
     ASSERT_NE(o, nullptr);
-    SetHeader(o, "UID", Supplier, "华东电子科技有限公司");
-    SetHeader(o, "SID", Store, "总仓");
-    Pick(o, 1, {Goods("0000300003", "0303", "硒鼓")});
     Type(o, "NUM", 1, "5");
     ExpectMsgDlg("保存成功");
     EXPECT_TRUE(o->PostCurrentBill());
