@@ -58,6 +58,17 @@ std::string Books::date(const std::string& mmdd) const
     return mmdd.size() == 5 ? std::to_string(year) + "-" + mmdd : mmdd;
 }
 
+int Books::postEach(const std::vector<std::pair<BillHead, std::vector<BillLine>>>& bills, std::vector<long long>& ids)
+{
+    for (const auto& [h, lines] : bills) {
+        long long id = 0;
+        if (const int rc = post(h, lines, &id))
+            return rc;
+        ids.push_back(id);
+    }
+    return 0;
+}
+
 int Books::post(const BillHead& h, const std::vector<BillLine>& lines, long long* id, std::string* namedGid)
 {
     Session& x = *session_;

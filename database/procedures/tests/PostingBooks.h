@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace postingtest {
@@ -103,6 +104,9 @@ public:
     int post(const BillHead& h, const std::vector<BillLine>& lines, long long* id = nullptr,
              std::string* namedGid = nullptr);
     int reverse(long long id, const std::string& mmdd, long long* redId = nullptr);
+    // Posts the bills in turn up to the first refused; that one's code (0
+    // when all are posted), `ids` the ids of those posted.
+    int postEach(const std::vector<std::pair<BillHead, std::vector<BillLine>>>& bills, std::vector<long long>& ids);
 
     double real(const std::string& sql, const std::vector<Variant>& args = {});
     long long count(const std::string& sql, const std::vector<Variant>& args = {});

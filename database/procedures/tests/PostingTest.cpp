@@ -1552,11 +1552,7 @@ TEST(Posting, AReversalTakingBackAllLeavesNoValueWithoutGoods)
         SCOPED_TRACE(c.what);
         Books b;
         std::vector<long long> ids;
-        for (const auto& [h, lines] : c.bills) {
-            long long id = 0;
-            ASSERT_EQ(b.post(h, lines, &id), 0);
-            ids.push_back(id);
-        }
+        ASSERT_EQ(b.postEach(c.bills, ids), 0);
         long long red = 0;
         ASSERT_EQ(b.reverse(ids[c.reversed], "01-10", &red), 0);
         EXPECT_NEAR(b.real("select coalesce(sum(Num), 0) from d_stockGoods"), c.num, 1e-9);

@@ -101,11 +101,7 @@ TEST(Returns, AReversalLeavesNoGoodsValuedAgainstThem)
         SCOPED_TRACE(c.what);
         Books b;
         std::vector<long long> ids;
-        for (const auto& [h, lines] : c.bills) {
-            long long id = 0;
-            ASSERT_EQ(b.post(h, lines, &id), 0);
-            ids.push_back(id);
-        }
+        ASSERT_EQ(b.postEach(c.bills, ids), 0);
         ASSERT_NEAR(stockNum(b, "G1"), c.num, 1e-9);
         ASSERT_NEAR(stockValue(b, "G1"), c.value, 0.005);
         const std::string before = b.fingerprint();
