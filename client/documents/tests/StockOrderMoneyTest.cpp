@@ -22,6 +22,22 @@ protected:
                 return f;
         return nullptr;
     }
+    // The source-bill picker's choice: purchase order `order`, its header
+    // and its lines as the picker loads them; `check` looks at what the
+    // window asked the picker first.
+    void ChooseTheOrder(int order, std::function<void(TSourceBillRequest&)> check = {})
+    {
+        SourceBill = [order, check](TSourceBillRequest& r) {
+            if (check)
+                check(r);
+            r.Lines->CalcExprList.Clear();
+            DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
+                       {Variant(order), Variant("T"), Variant(1), Variant(OperatorID)}, r.Header);
+            DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
+                       {Variant(order), Variant("D"), Variant(1), Variant(OperatorID)}, r.Lines);
+            return true;
+        };
+    }
     // Receipts and payments settle the partner's bills one by one
     // (PayGetKind 0), the open bills listed in their window.
     void SettleByBill()
@@ -153,16 +169,10 @@ TEST_F(StockOrderMoneyTest, OrderSavedThenExecutedByAPurchase)
     ASSERT_NE(f, nullptr);
     SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
     SetHeader(f, "SID", Store, "总仓");
-    SourceBill = [order](TSourceBillRequest& r) {
+    ChooseTheOrder(order, [](TSourceBillRequest& r) {
         EXPECT_EQ(r.Mode, 'S');
         EXPECT_EQ(r.Conditions->GetParamValue(bBilType), "1");   // purchases are made from purchase orders
-        r.Lines->CalcExprList.Clear();
-        DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
-                   {Variant(order), Variant("T"), Variant(1), Variant(OperatorID)}, r.Header);
-        DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
-                   {Variant(order), Variant("D"), Variant(1), Variant(OperatorID)}, r.Lines);
-        return true;
-    };
+    });
     f->MselectBil->OnClick(f->MselectBil);
     EXPECT_EQ(Calls["SelectSourceBill"], 1);
     EXPECT_TRUE(f->FromSourceBill);
@@ -197,14 +207,7 @@ TEST_F(StockOrderMoneyTest, APurchaseFromAnOrderCopiedToADraftReceivesNothingMor
     ASSERT_NE(f, nullptr);
     SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
     SetHeader(f, "SID", Store, "总仓");
-    SourceBill = [order](TSourceBillRequest& r) {
-        r.Lines->CalcExprList.Clear();
-        DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
-                   {Variant(order), Variant("T"), Variant(1), Variant(OperatorID)}, r.Header);
-        DmOpenProc("d_LoadBil;1", {"@BilId", "@cMode", "@Biltype", "@Eid"},
-                   {Variant(order), Variant("D"), Variant(1), Variant(OperatorID)}, r.Lines);
-        return true;
-    };
+    ChooseTheOrder(order);
     f->MselectBil->OnClick(f->MselectBil);
     ExpectMsgDlg("过账成功");
     EXPECT_TRUE(f->PostCurrentBill());
