@@ -122,7 +122,11 @@ TfrmBilBuySale::TfrmBilBuySale(TComponent* AOwner, int ABilType, int ABilId) : T
     N5 = kindItem("N5", "-", 0, -1);
     MenPj = kindItem("MenPj", "税票", 2, 1);
     MenSj = kindItem("MenSj", "收据", 1, 2);
-    edtBillKind->OnBtnClick = [this](TObject*) { popBillKind->Popup(0, 0); };
+    // The kinds open under the edit.
+    edtBillKind->OnBtnClick = [this](TObject*) {
+        const TPoint p = edtBillKind->ClientToScreen(Point(0, edtBillKind->Height));
+        popBillKind->Popup(p.X, p.Y);
+    };
 
     edtGatheringDate = new TSLabelEmptyDate(this);
     edtGatheringDate->Name = "edtGatheringDate";

@@ -341,6 +341,7 @@ TPopupMenu::~TPopupMenu()
 
 void TPopupMenu::Popup(int x, int y)
 {
+    popupPoint_ = Point(x, y);
     Fire(OnPopup, this);
     if (karst::ui::Headless()) return;   // nothing to show on; the items stay callable
     QSignalBlocker block(menu_);

@@ -122,11 +122,14 @@ public:
     TProperty<&TPopupMenu::GetImages, &TPopupMenu::SetImages> Images{this};
     // Shows the menu at a screen position and returns at once.
     void Popup(int x, int y);
+    // Where the menu was last asked to show.
+    TPoint PopupPoint() const { return popupPoint_; }
     TNotifyEvent OnPopup;
     QMenu* Menu() const { return menu_; }
 
 private:
     QMenu* menu_;
+    TPoint popupPoint_;
 };
 
 namespace karst::ui::Internal {

@@ -62,6 +62,11 @@ TEST_F(BillFrameworkTest, LayoutComesFromTheColumnTable)
     EXPECT_TRUE(f->HeaderEdits[0]->CheckSpace);
     EXPECT_NE(f->HeaderEdit("CUSTOM2"), nullptr);
     EXPECT_TRUE(c.GetVisible("TAX"));
+    // The kinds open under their edit.
+    f->edtBillKind->OnBtnClick(f->edtBillKind);
+    const TPoint under = f->edtBillKind->ClientToScreen(Point(0, f->edtBillKind->Height));
+    EXPECT_GT(under.Y, 0);
+    EXPECT_EQ(f->popBillKind->PopupPoint(), under);
     // The tax invoice kind shows the columns and fields set for it.
     f->ChooseBillKind(1);
     EXPECT_EQ(f->nBillKind, 1);
