@@ -476,14 +476,22 @@ void Tfrminigoodspici::btnNewClick(TObject*)
     SaveIniGoodsBatch(0, 'N', num, price, amount, block, date);
 }
 
+// A row that holds a batch; the totals row (no batch id) is none. Says so
+// for `action` (修改, 删除) where the row holds none.
+bool Tfrminigoodspici::OnABatch(const char* action)
+{
+    if ((RowCell("num").empty() && RowCell("amount").empty()) || RowCell("ID").empty()) {
+        karst::shell::ShowSystemMessage(std::string("移动到有数据的行才可以") + action + "!", "选择错误",
+                                        karst::shell::MessageIcon::Information);
+        return false;
+    }
+    return true;
+}
+
 void Tfrminigoodspici::btnEditClick(TObject*)
 {
-    // The totals row (no batch id) is no batch either.
-    if ((RowCell("num").empty() && RowCell("amount").empty()) || RowCell("ID").empty()) {
-        karst::shell::ShowSystemMessage("移动到有数据的行才可以修改!", "选择错误",
-                                        karst::shell::MessageIcon::Information);
+    if (!OnABatch("修改"))
         return;
-    }
     std::string date = RowCell("outfactorydate");
     std::string block = RowCell("block");
     double num = loose(RowCell("num"));
@@ -503,6 +511,8 @@ void Tfrminigoodspici::btnEditClick(TObject*)
 
 void Tfrminigoodspici::btnDeleteClick(TObject*)
 {
+    if (!OnABatch("删除"))
+        return;
     const long long id = StrToIntLoose(RowCell("ID"));
     if (ShowMsgDlg("  是否删除数据？请按[确定]按钮删除；按[取消]返回！", "", mkInformation, {mbOK, mbCancel}) != mrOk)
         return;

@@ -90,6 +90,7 @@ public:
     void DeclareColumns();
     void LoadBatches();
     std::string RowCell(const char* field) const;
+    bool OnABatch(const char* action);
     void btnNewClick(TObject* Sender);
     void btnEditClick(TObject* Sender);
     void btnDeleteClick(TObject* Sender);

@@ -589,7 +589,8 @@ TEST_F(OpeningTest, BatchListEditsAndDeletesTheChosenRow)
 }
 
 // The batch list's totals row sums the batches' quantities and amounts (not
-// their unit prices), and it is no batch: 修改 there edits nothing.
+// their unit prices), and it is no batch: 修改 and 删除 there change nothing
+// (删除 asked and then sent a batch of no id, refused "数据库操作失败！").
 TEST_F(OpeningTest, BatchTotalsSumQuantitiesAndAmountsAndAreNotABatch)
 {
     Exec("insert into d_inistockgoods (Gid, Sid, num, price, amount, block) values"
@@ -607,12 +608,13 @@ TEST_F(OpeningTest, BatchTotalsSumQuantitiesAndAmountsAndAreNotABatch)
         EXPECT_EQ(Cell(l.GrdMain, "price", totals), "") << "unit prices are not summed";
         l.GrdMain->Row = totals;
         Click(l.btnEdit);
+        Click(l.btnDelete);
         Click(l.btnClose);
     });
     OpenIniGoodsBatches("总仓", "内存条", "00001", "00002");
     Modal.Verify();
     karst::shell::SetSystemMessageHandler(previous);
-    EXPECT_EQ(boxes, std::vector<std::string>{"选择错误:移动到有数据的行才可以修改!"});
+    EXPECT_EQ(boxes, (std::vector<std::string>{"选择错误:移动到有数据的行才可以修改!", "选择错误:移动到有数据的行才可以删除!"}));
     EXPECT_EQ(Scalar("select sum(num) || ':' || sum(amount) || ':' || count(*) from d_inistockgoods").toString(), before);
 }
 
