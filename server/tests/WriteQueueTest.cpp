@@ -12,6 +12,7 @@
 #include "procedures/ServerProcedures.h"
 #include "testing/ChildRun.h"
 #include "testing/TestServer.h"
+#include "uLoginThrottle.h"
 #include "uServerApp.h"
 #include "uWriteQueue.h"
 
@@ -112,14 +113,24 @@ TDispatch WqLogIn(TSocketConnection& c, int port, int index)
     TDispatch d = c.AppServer();
     d.CallByName("ConnectDb", {"WS-" + std::to_string(index), "10.0.0." + std::to_string(index + 1)});
     d.CallByName("ChangeDb", {"Load"});
-    Variant out;
-    d.Call(DISPID_ExecuteProc,
-           {"d_CheckPassword;1",
-            Variant::array(std::vector<Variant>{
-                Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
-                Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
-            ByRef(out)});
-    return d;
+    // A server busy checking other logins' passwords says so, and the
+    // workstation tries again, as an operator would.
+    for (int tries = 1;; ++tries) {
+        try {
+            Variant out;
+            d.Call(DISPID_ExecuteProc,
+                   {"d_CheckPassword;1",
+                    Variant::array(std::vector<Variant>{
+                        Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
+                        Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
+                    ByRef(out)});
+            return d;
+        } catch (const std::exception& e) {
+            if (tries == 20 || std::string(e.what()).find(ServerBusyCheckingText) == std::string::npos)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 // One workstation: logs in, posts bills until `until` (every fifth one is
@@ -286,12 +297,15 @@ void WqTwentyWorkstations(int groupLimit)
     EXPECT_GT(o.logins.load(), 20);
     WqCheckFile(s.home.path(), o, true);
     // Saves that came together were committed together, no more of them
-    // to a commit than the limit.
+    // to a commit than the limit. Whether any came together here depends on
+    // the machine's pace (on a loaded one each save may find the line
+    // empty); that saves in line share a commit is held by the tests below
+    // that line them up.
     const WriteQueueFigures after = WriteQueueFiguresOf(file);
     const auto saves = after.saves - before.saves;
     const auto commits = after.commits - before.commits;
     EXPECT_EQ(saves, o.acknowledged.size() + o.refused.size());
-    EXPECT_LT(commits, saves);
+    EXPECT_LE(commits, saves);
     EXPECT_GE(commits * static_cast<std::uint64_t>(groupLimit > 0 ? groupLimit : WriteGroupLimit), saves);
     EXPECT_EQ(after.waiting, 0u);
     ::testing::Test::RecordProperty("saves", std::to_string(saves));
