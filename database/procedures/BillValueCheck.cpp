@@ -298,7 +298,8 @@ int CheckBillPaid(Session& s, long long bilId, std::string& message)
 int CheckBillReturns(Session& s, long long bilId, std::string& message)
 {
     message.clear();
-    const ResultSet h = s.query("select BilType, SourceBilType, Uid from d_Bilndx where BilId = ?", {Variant(bilId)});
+    const ResultSet h =
+        s.query("select BilType, SourceBilType, Uid, Date from d_Bilndx where BilId = ?", {Variant(bilId)});
     if (h.empty())
         return 0;
     const long long type = procInt(h.rows[0][0]);
@@ -306,11 +307,12 @@ int CheckBillReturns(Session& s, long long bilId, std::string& message)
     if (!((type == 3 && from == 2) || (type == 13 && from == 12)))
         return 0;
     const std::string partner = UpperCase(Trim(procText(h.rows[0][2])));
+    const std::string date = NormalBillDate(procText(h.rows[0][3]));
     // The goods lines in their order, each with what its source line has
     // left; lines naming one source line share what it has left.
     // A reversed bill has nothing left to return.
     const ResultSet lines = s.query("select l.Gid, l.Num, l.SourceBilCode,"
-                                    " case when b.RedOld = 'T' then 0 else d.Num - d.ToNum end, b.Uid from d_BakDly l"
+                                    " case when b.RedOld = 'T' then 0 else d.Num - d.ToNum end, b.Uid, b.Date from d_BakDly l"
                                     " left join d_BilDetail d on d.Rec = l.SourceBilCode and d.BilType = ? and d.Gid = l.Gid"
                                     " left join d_Bilndx b on b.BilId = d.Bilid"
                                     " where l.Bilid = ? and l.Gid <> '' order by l.Rec",
@@ -328,6 +330,13 @@ int CheckBillReturns(Session& s, long long bilId, std::string& message)
         if (UpperCase(Trim(procText(r[4]))) != partner) {
             message = "第" + std::to_string(line) + "行的原单不是该往来单位的单据，不能过账！";
             return kBillReturnOtherPartner;
+        }
+        // Goods come back after they went: a return dated before its bill
+        // would take them in before they left, and the bill, replayed
+        // after it, would take them out again.
+        if (date < NormalBillDate(procText(r[5]))) {
+            message = "第" + std::to_string(line) + "行的原单日期晚于退货日期，不能过账！";
+            return kBillReturnBeforeSource;
         }
         const double left = procDouble(r[3]) - taken[source];
         const double num = procDouble(r[1]);

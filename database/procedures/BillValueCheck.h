@@ -25,6 +25,7 @@ inline constexpr int kBillValueText = -1213;     // a text longer than its colum
 inline constexpr int kBillPaidOverTotal = -1214; // money paid with the bill above its total
 inline constexpr int kBillReturnOverSource = -1215; // a return above what is left of the line it is made from
 inline constexpr int kBillReturnOtherPartner = -1216; // a return made from another partner's bill
+inline constexpr int kBillReturnBeforeSource = -1217; // a return dated before the bill it is made from
 
 // Whether x may stand in a bill: finite and |x| < kBillValueLimit.
 bool BillNumberFits(double x);
@@ -54,7 +55,8 @@ int CheckBillPaid(karst::sql::Session& s, long long bilId, std::string& message)
 // nothing once the bill is reversed):
 // 0, or kBillReturnOverSource with `message` naming the first line above
 // it and what was left. A line made from another partner's bill is
-// refused with kBillReturnOtherPartner.
+// refused with kBillReturnOtherPartner, one dated before the return with
+// kBillReturnBeforeSource.
 int CheckBillReturns(karst::sql::Session& s, long long bilId, std::string& message);
 
 // The discount line of a bill is an account line on the account of the

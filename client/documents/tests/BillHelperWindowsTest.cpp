@@ -64,6 +64,9 @@ protected:
     {
         Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
     }
+    // A return is dated on or after the bill it is made from: the window
+    // opens on the login date, 03-05, before the sales dated 03-31.
+    static void DateReturn(TfrmBillParent* f) { f->dtpBillDate->Date = EncodeDate(2026, 3, 31); }
     static int Rows(TVibGrid* g, const char* key)
     {
         int n = 0;
@@ -196,6 +199,7 @@ TEST_F(BillHelperWindowsTest, SalesReturnTakesTheLinesOfASaleAndPostingMarksThem
     ASSERT_GT(sale, 0);
     auto* f = OpenFromMenu<TfrmBilBuySale>("销售退货单");
     ASSERT_NE(f, nullptr);
+    DateReturn(f);
     SetHeader(f, "UID", Client, "明远贸易有限公司");
     AcceptConditions();
     Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
@@ -233,6 +237,7 @@ TEST_F(BillHelperWindowsTest, AReturnAboveTheSaleIsRefusedAndChangedGoodsLeaveTh
     ASSERT_GT(sale, 0);
     auto* f = OpenFromMenu<TfrmBilBuySale>("销售退货单");
     ASSERT_NE(f, nullptr);
+    DateReturn(f);
     SelectWholeBill(f, Client, "明远贸易有限公司", "XS-R-2");
     ASSERT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Desktop);
     const std::string saleLine = std::to_string(
@@ -256,6 +261,33 @@ TEST_F(BillHelperWindowsTest, AReturnAboveTheSaleIsRefusedAndChangedGoodsLeaveTh
     EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("SOURCEBILCODE", 1)).empty());
 }
 
+// A return made by 选单 from a sale of 03-31 but dated 03-05, the day the
+// window opens on, is refused and posts nothing; dated 03-31 it posts.
+TEST_F(BillHelperWindowsTest, AReturnDatedBeforeTheSaleIsRefused)
+{
+    const int sale = SaveBill('S', 12, "XS-R-3", Client, {{Desktop, 3, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    ASSERT_GT(sale, 0);
+    auto* f = OpenFromMenu<TfrmBilBuySale>("销售退货单");
+    ASSERT_NE(f, nullptr);
+    SelectWholeBill(f, Client, "明远贸易有限公司", "XS-R-3");
+    ASSERT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Desktop);
+    EXPECT_EQ(f->GetBillDate(), "2026-03-05");
+    const double stock = StockNum(Desktop, "00001");
+    const double bills = Num("select count(*) from d_Bilndx where Draft = 2");
+    ExpectMsgDlg("第1行的原单日期晚于退货日期，不能过账！");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(StockNum(Desktop, "00001"), stock, 1e-9);
+    EXPECT_DOUBLE_EQ(Num("select count(*) from d_Bilndx where Draft = 2"), bills);
+    EXPECT_DOUBLE_EQ(PostedLine(sale, Desktop, "ToNum"), 0);
+    DateReturn(f);
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(StockNum(Desktop, "00001"), stock + 3, 1e-9);
+    EXPECT_DOUBLE_EQ(PostedLine(sale, Desktop, "ToNum"), 3);
+}
+
 // A sale's gift line taken into a return by 选单 stays a gift line: it is
 // posted at no price and the return's line is a gift too.
 TEST_F(BillHelperWindowsTest, AGiftLineOfASaleIsReturnedAsAGift)
@@ -266,6 +298,7 @@ TEST_F(BillHelperWindowsTest, AGiftLineOfASaleIsReturnedAsAGift)
     Exec("update d_BilDetail set largess = 1 where Bilid = " + std::to_string(sale) + " and Gid = '" + Monitor + "'");
     auto* f = OpenFromMenu<TfrmBilBuySale>("销售退货单");
     ASSERT_NE(f, nullptr);
+    DateReturn(f);
     SelectWholeBill(f, Client, "明远贸易有限公司", "XS-G-1");
     ASSERT_EQ(Trim(f->GrdMain->GetCellByName("GID", 2)), Monitor);
     EXPECT_EQ(Trim(f->GrdMain->GetCellByName("LARGESS", 1)), "否");
@@ -332,6 +365,8 @@ TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndBillsCarryTheSourceLinesAmou
 
         auto* f = OpenFromMenu<TfrmBilBuySale>(c.window);
         ASSERT_NE(f, nullptr);
+        if (!order)
+            DateReturn(f);
         SelectWholeBill(f, c.partner, c.partnerName, number);
         struct Want {
             const char* gid;

@@ -1091,6 +1091,59 @@ TEST(Posting, AReturnIsMadeOnlyFromItsOwnPartnersBill)
     EXPECT_EQ(b.invariants(), "");
 }
 
+TEST(Posting, AReturnIsDatedNoEarlierThanItsBill)
+{
+    // 20 bought at 10 from S1 on 01-05, 10 sold at 20 to C1 on 01-10. A
+    // return of 2 dated the day before its bill would take the goods back
+    // before they came or went, the bill replayed after it: it is refused
+    // and writes nothing. On the bill's own day or later it posts.
+    Books b;
+    long long purchase = 0, saleId = 0;
+    BillHead buy = billHead(2, "01-05", "S1");
+    buy.amount = 200;
+    ASSERT_EQ(b.post(buy, {{"G1", 20, 10}}, &purchase), 0);
+    BillHead sale = billHead(12, "01-10", "C1");
+    sale.amount = 200;
+    ASSERT_EQ(b.post(sale, {{"G1", 10, 20}}, &saleId), 0);
+    const long long buyLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(purchase)});
+    const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(saleId)});
+    struct Case {
+        const char* what;
+        int type;
+        const char* date;
+        int rc;
+    };
+    for (const Case& c : {Case{"sales return the day before the sale", 13, "01-09", -1217},
+                          Case{"purchase return the day before the purchase", 3, "01-04", -1217},
+                          Case{"sales return on the sale's day", 13, "01-10", 0},
+                          Case{"purchase return on the purchase's day", 3, "01-05", 0},
+                          Case{"sales return after the sale", 13, "01-11", 0},
+                          Case{"purchase return after the purchase", 3, "01-12", 0}}) {
+        SCOPED_TRACE(c.what);
+        const bool sales = c.type == 13;
+        const std::string before = b.fingerprint();
+        BillHead h = billHead(c.type, c.date, sales ? "C1" : "S1");
+        h.sourceType = sales ? 12 : 2;
+        h.amount = sales ? 40 : 20;
+        BillLine l{"G1", 2, sales ? 20.0 : 10.0};
+        l.source = sales ? saleLine : buyLine;
+        EXPECT_EQ(b.post(h, {l}, nullptr), c.rc);
+        if (c.rc != 0)
+            EXPECT_EQ(b.fingerprint(), before);
+    }
+    // Two returns of 2 posted from each line: 4 back of each. In stock
+    // 20 - 10 + 4 - 4 = 10 at 10 (the sale's goods come back at their cost
+    // of 10); C1 owes 200 - 4 x 20 = 120, S1 is owed 200 - 4 x 10 = 160.
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(saleLine)}), 4, 1e-9);
+    EXPECT_NEAR(b.real("select ToNum from d_BilDetail where Rec = ?", {Variant(buyLine)}), 4, 1e-9);
+    EXPECT_EQ(b.count("select count(*) from d_Bilndx where BilType in (3, 13) and Draft = 2"), 4);
+    EXPECT_NEAR(stockNum(b, "G1"), 10, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 100, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 120, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 160, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, ALineWhoseGoodsWereChangedIsMadeFromNoLine)
 {
     // 10 of G1 bought at 10 and 10 of G5 at 30; a sales order of 10 G1.
