@@ -1042,6 +1042,21 @@ TEST(Posting, AReturnTakesNoMoreThanIsLeftOfTheLinesItIsMadeFrom)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// 20 bought at 10 from S1 and 10 sold at 20 to C1 (each bill 200), on the
+// days given; the ids of the purchase's and the sale's lines.
+void boughtAndSold(Books& b, const char* buyDay, const char* saleDay, long long& buyLine, long long& saleLine)
+{
+    long long purchase = 0, sale = 0;
+    BillHead buy = billHead(2, buyDay, "S1");
+    buy.amount = 200;
+    ASSERT_EQ(b.post(buy, {{"G1", 20, 10}}, &purchase), 0);
+    BillHead sell = billHead(12, saleDay, "C1");
+    sell.amount = 200;
+    ASSERT_EQ(b.post(sell, {{"G1", 10, 20}}, &sale), 0);
+    buyLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(purchase)});
+    saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(sale)});
+}
+
 TEST(Posting, AReturnIsMadeOnlyFromItsOwnPartnersBill)
 {
     // 20 bought at 10 from S1, 10 sold at 20 to C1. A return made from those
@@ -1049,15 +1064,8 @@ TEST(Posting, AReturnIsMadeOnlyFromItsOwnPartnersBill)
     // 40 for goods he never bought and leave C1's line standing 2 returned:
     // it is refused and writes nothing. The same return for C1 and S1 posts.
     Books b;
-    long long purchase = 0, saleId = 0;
-    BillHead buy = billHead(2, "01-02", "S1");
-    buy.amount = 200;
-    ASSERT_EQ(b.post(buy, {{"G1", 20, 10}}, &purchase), 0);
-    BillHead sale = billHead(12, "01-03", "C1");
-    sale.amount = 200;
-    ASSERT_EQ(b.post(sale, {{"G1", 10, 20}}, &saleId), 0);
-    const long long buyLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(purchase)});
-    const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(saleId)});
+    long long buyLine = 0, saleLine = 0;
+    ASSERT_NO_FATAL_FAILURE(boughtAndSold(b, "01-02", "01-03", buyLine, saleLine));
     struct Case {
         int type;
         const char* uid;
@@ -1075,8 +1083,9 @@ TEST(Posting, AReturnIsMadeOnlyFromItsOwnPartnersBill)
         BillLine l{"G1", 2, c.price};
         l.source = c.line;
         EXPECT_EQ(b.post(h, {l}, nullptr), c.rc);
-        if (c.rc != 0)
+        if (c.rc != 0) {
             EXPECT_EQ(b.fingerprint(), before);
+        }
     }
     // Only the own partners' returns count: 2 back of each line, C1 owes
     // 200 - 40, S1 is owed 200 - 20, C2 and S2 nothing; 20 - 10 + 2 - 2 = 10
@@ -1098,15 +1107,8 @@ TEST(Posting, AReturnIsDatedNoEarlierThanItsBill)
     // before they came or went, the bill replayed after it: it is refused
     // and writes nothing. On the bill's own day or later it posts.
     Books b;
-    long long purchase = 0, saleId = 0;
-    BillHead buy = billHead(2, "01-05", "S1");
-    buy.amount = 200;
-    ASSERT_EQ(b.post(buy, {{"G1", 20, 10}}, &purchase), 0);
-    BillHead sale = billHead(12, "01-10", "C1");
-    sale.amount = 200;
-    ASSERT_EQ(b.post(sale, {{"G1", 10, 20}}, &saleId), 0);
-    const long long buyLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(purchase)});
-    const long long saleLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(saleId)});
+    long long buyLine = 0, saleLine = 0;
+    ASSERT_NO_FATAL_FAILURE(boughtAndSold(b, "01-05", "01-10", buyLine, saleLine));
     struct Case {
         const char* what;
         int type;
@@ -1128,8 +1130,9 @@ TEST(Posting, AReturnIsDatedNoEarlierThanItsBill)
         BillLine l{"G1", 2, sales ? 20.0 : 10.0};
         l.source = sales ? saleLine : buyLine;
         EXPECT_EQ(b.post(h, {l}, nullptr), c.rc);
-        if (c.rc != 0)
+        if (c.rc != 0) {
             EXPECT_EQ(b.fingerprint(), before);
+        }
     }
     // Two returns of 2 posted from each line: 4 back of each. In stock
     // 20 - 10 + 4 - 4 = 10 at 10 (the sale's goods come back at their cost
