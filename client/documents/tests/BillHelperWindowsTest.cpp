@@ -67,6 +67,18 @@ protected:
     // A return is dated on or after the bill it is made from: the window
     // opens on the login date, 03-05, before the sales dated 03-31.
     static void DateReturn(TfrmBillParent* f) { f->dtpBillDate->Date = EncodeDate(2026, 3, 31); }
+    // 保存 is refused with `message`: the main store's stock of `gid` and the
+    // posted bills stay as they were.
+    void ExpectSaveRefused(TfrmBillParent* f, const std::string& message, const std::string& gid)
+    {
+        const double stock = StockNum(gid, "00001");
+        const double bills = Num("select count(*) from d_Bilndx where Draft = 2");
+        ExpectMsgDlg(message);
+        f->tbtnSave->OnClick(f->tbtnSave);
+        Modal.Verify();
+        EXPECT_NEAR(StockNum(gid, "00001"), stock, 1e-9);
+        EXPECT_DOUBLE_EQ(Num("select count(*) from d_Bilndx where Draft = 2"), bills);
+    }
     static int Rows(TVibGrid* g, const char* key)
     {
         int n = 0;
@@ -244,13 +256,7 @@ TEST_F(BillHelperWindowsTest, AReturnAboveTheSaleIsRefusedAndChangedGoodsLeaveTh
         Scalar("select Rec from d_BilDetail where Bilid = " + std::to_string(sale) + " and Gid = '" + Desktop + "'").toInt());
     EXPECT_EQ(f->GrdMain->GetCellByName("SOURCEBILCODE", 1), saleLine);
     Type(f, "NUM", 1, "5");
-    const double stock = StockNum(Desktop, "00001");
-    const double bills = Num("select count(*) from d_Bilndx where Draft = 2");
-    ExpectMsgDlg("第1行退货数量5大于原单可退数量3，不能过账！");
-    f->tbtnSave->OnClick(f->tbtnSave);
-    Modal.Verify();
-    EXPECT_NEAR(StockNum(Desktop, "00001"), stock, 1e-9);
-    EXPECT_DOUBLE_EQ(Num("select count(*) from d_Bilndx where Draft = 2"), bills);
+    ExpectSaveRefused(f, "第1行退货数量5大于原单可退数量3，不能过账！", Desktop);
     EXPECT_DOUBLE_EQ(Num("select ToNum from d_BilDetail where Rec = " + saleLine), 0);
     // The same goods picked again keeps the line's source; another goods
     // leaves it.
@@ -273,12 +279,7 @@ TEST_F(BillHelperWindowsTest, AReturnDatedBeforeTheSaleIsRefused)
     ASSERT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), Desktop);
     EXPECT_EQ(f->GetBillDate(), "2026-03-05");
     const double stock = StockNum(Desktop, "00001");
-    const double bills = Num("select count(*) from d_Bilndx where Draft = 2");
-    ExpectMsgDlg("第1行的原单日期晚于退货日期，不能过账！");
-    f->tbtnSave->OnClick(f->tbtnSave);
-    Modal.Verify();
-    EXPECT_NEAR(StockNum(Desktop, "00001"), stock, 1e-9);
-    EXPECT_DOUBLE_EQ(Num("select count(*) from d_Bilndx where Draft = 2"), bills);
+    ExpectSaveRefused(f, "第1行的原单日期晚于退货日期，不能过账！", Desktop);
     EXPECT_DOUBLE_EQ(PostedLine(sale, Desktop, "ToNum"), 0);
     DateReturn(f);
     ExpectMsgDlg("过账成功");
