@@ -52,17 +52,24 @@ inline long long procInt(const Variant& v)
     return StrToInt64Def(Trim(v.toString()), 0);
 }
 
+inline constexpr int MostDigits = 8;
+// The whole number of places a text names (blanks trimmed), up to
+// MostDigits; -1 for any other text, the empty one included.
+inline int procPlaces(const std::string& text)
+{
+    const std::string t = Trim(text);
+    if (t.empty() || t.size() > 2 || t.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const int d = std::stoi(t);
+    return d <= MostDigits ? d : -1;
+}
 // The places an account set's digit option ("NumDigit", "PriceDigit",
 // "AmountDigit", ...) keeps, from its stored text: a whole number up to
 // MostDigits; anything else (never set, not a number, out of range), 2.
-inline constexpr int MostDigits = 8;
 inline int procDigits(const std::string& stored)
 {
-    const std::string t = Trim(stored);
-    if (t.empty() || t.size() > 2 || t.find_first_not_of("0123456789") != std::string::npos)
-        return 2;
-    const int d = std::stoi(t);
-    return d <= MostDigits ? d : 2;
+    const int d = procPlaces(stored);
+    return d < 0 ? 2 : d;
 }
 
 // The most places an option may be set to: the amounts keep cents at most,

@@ -213,9 +213,9 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    // The places a figure keeps: a whole number up to the most
                    // its figures take (cents for amounts), or nothing for the
                    // default. The options dialog holds its fields to these.
-                   const std::string value = Trim(procTextUntrimmed(c["@szValue"]));
-                   if (!value.empty() && (value.find_first_not_of("0123456789") != std::string::npos ||
-                                          value.size() > 2 || std::stoi(value) > procMostDigits(name)))
+                   const std::string value = procTextUntrimmed(c["@szValue"]);
+                   const int places = procPlaces(value);
+                   if (!Trim(value).empty() && (places < 0 || places > procMostDigits(name)))
                        return -1;
                }
                if (fixedWithTheBooks(name)) {
