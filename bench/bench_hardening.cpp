@@ -9,6 +9,7 @@
 #include "database/procedures/LoginProcedures.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
+#include "testing/WireLogin.h"
 #include "uServerApp.h"
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -79,13 +80,7 @@ struct Rig {
         if (!logIn)
             return c;
         d.CallByName("ChangeDb", {"Load"});
-        Variant out;
-        d.Call(DISPID_ExecuteProc,
-               {"d_CheckPassword;1",
-                Variant::array(std::vector<Variant>{
-                    Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
-                    Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
-                ByRef(out)});
+        karst::testing::WireCheckPassword(d, "00000", "");
         return c;
     }
 };

@@ -19,7 +19,7 @@
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "testing/TestServer.h"
-#include "uLoginThrottle.h"
+#include "testing/WireLogin.h"
 #include "uServerApp.h"
 #include "uWriteQueue.h"
 #include <algorithm>
@@ -135,32 +135,10 @@ struct Window {
 void clientLoop(int port, int index, Window& window, Totals& t, const BillNames& names)
 {
     TSocketConnection c;
-    c.SetAddress("127.0.0.1");
-    c.SetPort(port);
-    c.VerifyServer = [](const std::string&, const std::string&) { return std::string(); };   // the bench's own server
-    c.Open();
-    TDispatch d = c.AppServer();
-    d.CallByName("ConnectDb", {"BENCH-" + std::to_string(index), "10.0.0." + std::to_string(index + 1)});
-    d.CallByName("ChangeDb", {"Load"});
-    // The server answers data calls only after an operator's login. Twenty
-    // at once may find every password check taken ("服务器正忙于核对…"): the
-    // workstation tries again a moment later, as its operator would.
-    for (int attempt = 0;; ++attempt) {
-        Variant loginOut;
-        try {
-            d.Call(DISPID_ExecuteProc,
-                   {"d_CheckPassword;1",
-                    Variant::array(std::vector<Variant>{
-                        Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
-                        Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
-                    ByRef(loginOut)});
-            break;
-        } catch (const ERemoteError& e) {
-            if (attempt >= 100 || std::string(e.what()).find(ServerBusyCheckingText) == std::string::npos)
-                throw;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
+    // The server answers data calls only after an operator's login.
+    TDispatch d = karst::testing::WireWorkstation(c, port, "BENCH-" + std::to_string(index),
+                                                  "10.0.0." + std::to_string(index + 1), "Load", 100,
+                                                  std::chrono::milliseconds(100));
     window.arrive();
     const std::chrono::steady_clock::time_point until = window.waitForOpen();
     std::vector<int> mine;

@@ -7,6 +7,7 @@
 #include "SocketConnection.h"
 #include "platform/core/StrUtils.h"
 #include "platform/remote/Wire.h"
+#include "testing/WireLogin.h"
 #include "uServerApp.h"
 #include <asio.hpp>
 #include <gtest/gtest.h>
@@ -56,14 +57,7 @@ protected:
     // wizard's last step makes it.
     static void logIn(const TDispatch& d)
     {
-        Variant out;
-        EXPECT_EQ(d.Call(DISPID_ExecuteProc,
-                         {"d_CheckPassword;1",
-                          Variant::array(std::vector<Variant>{
-                              Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
-                              Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
-                          ByRef(out)}),
-                  Variant(1));
+        EXPECT_EQ(karst::testing::WireCheckPassword(d, "00000", ""), Variant(1));
     }
     TDataPacket openSql(TSocketConnection& c, const std::string& sql)
     {

@@ -14,6 +14,7 @@
 #include "uServerApp.h"
 #include "uWriteQueue.h"
 #include "testing/ProcParams.h"
+#include "testing/WireLogin.h"
 #include <asio.hpp>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -228,11 +229,7 @@ protected:
     }
     static int checkPassword(const TDispatch& d, const std::string& eid, const std::string& password)
     {
-        Variant out;
-        return d.Call(DISPID_ExecuteProc, {"d_CheckPassword;1",
-                                           ProcParams({{"@szOperatorID", Variant(eid)}, {"@szPassword", Variant(password)}}),
-                                           ByRef(out)})
-            .toInt();
+        return karst::testing::WireCheckPassword(d, eid, password).toInt();
     }
     // The client logged in to the set as the operator (no password).
     std::unique_ptr<TSocketConnection> loggedIn(const std::string& db, const std::string& eid = "00000")

@@ -14,6 +14,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/data/ClientDataSet.h"
 #include "testing/ProcParams.h"
+#include "testing/WireLogin.h"
 
 #include <gtest/gtest.h>
 
@@ -859,11 +860,7 @@ TEST_F(Rights, TheRightsAdministratorWhoIsNoChiefAccountantMakesNone)
     }
     EXPECT_EQ(rowsOf(), before);
     auto other = OpenWorkstation("00002");
-    EXPECT_EQ(other->Dm().AppServerDisp.Call(DISPID_ExecuteProc, {"d_CheckPassword;1",
-                                                                  ProcParams({{"@szOperatorID", Variant("00000")},
-                                                                              {"@szPassword", Variant("")}}),
-                                                                  ByRef(out)}),
-              Variant(0));
+    EXPECT_EQ(karst::testing::WireCheckPassword(other->Dm().AppServerDisp, "00000", ""), Variant(0));
     // The chief accountant clears the clerk's password, as his window does.
     Exec("update d_LoginUser set Password = '" + karst::database::HashPassword("old") + "' where eid = '00001'");
     auto chief = OpenWorkstation("00003");
@@ -921,10 +918,7 @@ TEST_F(Rights, AnOperatorDeletedWhileLoggedInIsLoggedOut)
         SCOPED_TRACE(what);
         EXPECT_EQ(errorOf(call), NotLoggedInText);
     }
-    EXPECT_EQ(d.Call(DISPID_ExecuteProc, {"d_CheckPassword;1",
-                                          ProcParams({{"@szOperatorID", Variant("00001")}, {"@szPassword", Variant("")}}),
-                                          ByRef(out)}),
-              Variant(0));
+    EXPECT_EQ(karst::testing::WireCheckPassword(d, "00001", ""), Variant(0));
     EXPECT_EQ(errorOf([&] { d.Call(DISPID_OpenSQL, {Variant(read)}); }), NotLoggedInText);
     EXPECT_EQ(errorOf([&] { other.Call(DISPID_OpenSQL, {Variant(read)}); }), "");
 }

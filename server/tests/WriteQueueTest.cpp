@@ -12,6 +12,7 @@
 #include "procedures/ServerProcedures.h"
 #include "testing/ChildRun.h"
 #include "testing/TestServer.h"
+#include "testing/WireLogin.h"
 #include "uLoginThrottle.h"
 #include "uServerApp.h"
 #include "uWriteQueue.h"
@@ -106,43 +107,21 @@ struct WqOutcome {
 
 TDispatch WqLogIn(TSocketConnection& c, int port, int index)
 {
-    c.SetAddress("127.0.0.1");
-    c.SetPort(port);
-    c.VerifyServer = [](const std::string&, const std::string&) { return std::string(); };   // the test's own server
-    c.Open();
-    TDispatch d = c.AppServer();
-    d.CallByName("ConnectDb", {"WS-" + std::to_string(index), "10.0.0." + std::to_string(index + 1)});
-    d.CallByName("ChangeDb", {"Load"});
-    // A server busy checking other logins' passwords says so, and the
-    // workstation tries again, as an operator would.
-    for (int tries = 1;; ++tries) {
-        try {
-            Variant out;
-            d.Call(DISPID_ExecuteProc,
-                   {"d_CheckPassword;1",
-                    Variant::array(std::vector<Variant>{
-                        Variant::array(std::vector<Variant>{Variant("@szOperatorID"), Variant("00000"), Variant(), Variant()}),
-                        Variant::array(std::vector<Variant>{Variant("@szPassword"), Variant(""), Variant(), Variant()})}),
-                    ByRef(out)});
-            return d;
-        } catch (const std::exception& e) {
-            if (tries == 20 || std::string(e.what()).find(ServerBusyCheckingText) == std::string::npos)
-                throw;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    return karst::testing::WireWorkstation(c, port, "WS-" + std::to_string(index), "10.0.0." + std::to_string(index + 1), "Load", 20,
+                           std::chrono::milliseconds(50));
 }
 
 // One workstation: logs in, posts bills until `until` (every fifth one is
 // refused by its posting), and every few bills logs in again on a new
-// connection. With stopOnError it ends at the first failed call (the
-// server is gone).
+// connection. Each makes two bills at least, with a login between them,
+// however slow the machine. With stopOnError it ends at the first failed
+// call (the server is gone).
 void WqWorkstation(int port, int index, std::chrono::steady_clock::time_point until, WqOutcome& o,
                    bool stopOnError)
 {
     std::unique_ptr<TSocketConnection> c;
     TDispatch d;
-    for (long n = 0; std::chrono::steady_clock::now() < until; ++n) {
+    for (long n = 0; n < 2 || std::chrono::steady_clock::now() < until; ++n) {
         const bool refuse = n % 5 == 4;
         const std::string number = (refuse ? "F-" : "K-") + std::to_string(index) + "-" + std::to_string(n);
         try {
