@@ -295,7 +295,36 @@ int CheckBillPaid(Session& s, long long bilId, std::string& message)
     return kBillPaidOverTotal;
 }
 
-int CheckBillReturns(Session& s, long long bilId, std::string& message)
+namespace {
+
+const char* otherPartnerText = "行的原单不是该往来单位的单据，不能过账！";
+
+// A purchase or sale made from an order executes the order of the partner
+// it is dealt with: one for another partner would mark his order received
+// or delivered for goods he never had. An order that names no partner is
+// anyone's.
+int checkOrderPartner(Session& s, long long bilId, long long from, const std::string& partner, std::string& message)
+{
+    const ResultSet lines = s.query("select o.Uid from d_BakDly l"
+                                    " left join d_OrderDetail d on d.Rec = l.SourceBilCode and d.Gid = l.Gid"
+                                    " left join d_Order o on o.BilId = d.BilId and o.BilType = ?"
+                                    " where l.Bilid = ? and l.Gid <> '' order by l.Rec",
+                                    {Variant(from), Variant(bilId)});
+    long long line = 0;
+    for (const auto& r : lines.rows) {
+        ++line;
+        const std::string of = UpperCase(Trim(procText(r[0])));
+        if (!of.empty() && of != partner) {
+            message = "第" + std::to_string(line) + otherPartnerText;
+            return kBillReturnOtherPartner;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int CheckBillSources(Session& s, long long bilId, std::string& message)
 {
     message.clear();
     const ResultSet h =
@@ -304,9 +333,11 @@ int CheckBillReturns(Session& s, long long bilId, std::string& message)
         return 0;
     const long long type = procInt(h.rows[0][0]);
     const long long from = procInt(h.rows[0][1]);
+    const std::string partner = UpperCase(Trim(procText(h.rows[0][2])));
+    if ((type == 2 && from == 1) || (type == 12 && from == 11))
+        return checkOrderPartner(s, bilId, from, partner, message);
     if (!((type == 3 && from == 2) || (type == 13 && from == 12)))
         return 0;
-    const std::string partner = UpperCase(Trim(procText(h.rows[0][2])));
     const std::string date = NormalBillDate(procText(h.rows[0][3]));
     // The goods lines in their order, each with what its source line has
     // left; lines naming one source line share what it has left.
@@ -328,7 +359,7 @@ int CheckBillReturns(Session& s, long long bilId, std::string& message)
         // partner would credit him for the sale and mark the buyer's line
         // returned.
         if (UpperCase(Trim(procText(r[4]))) != partner) {
-            message = "第" + std::to_string(line) + "行的原单不是该往来单位的单据，不能过账！";
+            message = "第" + std::to_string(line) + otherPartnerText;
             return kBillReturnOtherPartner;
         }
         // Goods come back after they went: a return dated before its bill

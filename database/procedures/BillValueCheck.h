@@ -24,7 +24,7 @@ inline constexpr int kBillValueStock = -1212;    // a reserved warehouse on a bi
 inline constexpr int kBillValueText = -1213;     // a text longer than its column
 inline constexpr int kBillPaidOverTotal = -1214; // money paid with the bill above its total
 inline constexpr int kBillReturnOverSource = -1215; // a return above what is left of the line it is made from
-inline constexpr int kBillReturnOtherPartner = -1216; // a return made from another partner's bill
+inline constexpr int kBillReturnOtherPartner = -1216; // a return or bill made from another partner's bill or order
 inline constexpr int kBillReturnBeforeSource = -1217; // a return dated before the bill it is made from
 
 // Whether x may stand in a bill: finite and |x| < kBillValueLimit.
@@ -54,10 +54,11 @@ int CheckBillPaid(karst::sql::Session& s, long long bilId, std::string& message)
 // than is left of each line (its quantity less what earlier returns took,
 // nothing once the bill is reversed):
 // 0, or kBillReturnOverSource with `message` naming the first line above
-// it and what was left. A line made from another partner's bill is
-// refused with kBillReturnOtherPartner, one dated before the return with
+// it and what was left. A line made from another partner's bill or order
+// (a purchase or sale made from an order) is refused with
+// kBillReturnOtherPartner, a return dated before its bill with
 // kBillReturnBeforeSource.
-int CheckBillReturns(karst::sql::Session& s, long long bilId, std::string& message);
+int CheckBillSources(karst::sql::Session& s, long long bilId, std::string& message);
 
 // The discount line of a bill is an account line on the account of the
 // relation 销售优惠 or on an account below it: the bill windows store the

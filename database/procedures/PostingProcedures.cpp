@@ -102,7 +102,7 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
                        return refused;
                    if (const int refused = CheckBillPaid(s, id, message))
                        return refused;
-                   if (const int refused = CheckBillReturns(s, id, message))
+                   if (const int refused = CheckBillSources(s, id, message))
                        return refused;
                    return posting::PostBill(s, id, named);
                });

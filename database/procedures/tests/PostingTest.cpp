@@ -1100,6 +1100,56 @@ TEST(Posting, AReturnIsMadeOnlyFromItsOwnPartnersBill)
     EXPECT_EQ(b.invariants(), "");
 }
 
+TEST(Posting, ABillIsMadeOnlyFromItsOwnPartnersOrder)
+{
+    // A purchase order of 10 G1 from S1 and a sales order of 10 G1 to C1.
+    // A purchase from S2 or a sale to C2 made from those lines (the partner
+    // changed after the order was taken over) would mark S1's or C1's order
+    // received or delivered for goods they never had: it is refused and
+    // writes nothing. The same bills for S1 and C1 post and execute them.
+    Books b;
+    BillHead bought = billHead(2, "01-02", "S1");
+    bought.amount = 200;
+    ASSERT_EQ(b.post(bought, {{"G1", 20, 10}}), 0);
+    std::map<int, long long> orderLine;
+    for (int type : {1, 11}) {
+        b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (?, ?, 'DD', ?)",
+                   {Variant(type), Variant(b.date("01-02")), Variant(type == 1 ? "S1" : "C1")});
+        const long long order = b.s().lastIdentity();
+        b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, ?, 'G1', 10)", {Variant(order), Variant(type)});
+        orderLine[type] = b.s().lastIdentity();
+    }
+    struct Case {
+        int type;
+        const char* uid;
+        double price;
+        int rc;
+    };
+    for (const Case& c : {Case{12, "C2", 20, -1216}, Case{2, "S2", 10, -1216}, Case{12, "C1", 20, 0}, Case{2, "S1", 10, 0}}) {
+        SCOPED_TRACE(std::string(c.uid) + " " + std::to_string(c.type));
+        const std::string before = b.fingerprint();
+        BillHead h = billHead(c.type, "01-05", c.uid);
+        h.sourceType = c.type - 1;
+        h.amount = 3 * c.price;
+        BillLine l{"G1", 3, c.price};
+        l.source = orderLine[c.type - 1];
+        EXPECT_EQ(b.post(h, {l}, nullptr), c.rc);
+        if (c.rc != 0) {
+            EXPECT_EQ(b.fingerprint(), before);
+        }
+    }
+    // Only the own partners' bills count: 3 of each order executed; C1 owes
+    // 60, S1 is owed 200 + 30, C2 and S2 nothing; 20 + 3 - 3 = 20 in stock.
+    for (int type : {1, 11})
+        EXPECT_NEAR(b.real("select toNum from d_OrderDetail where Rec = ?", {Variant(orderLine[type])}), 3, 1e-9) << type;
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 60, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 230, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C2'"), 0, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S2'"), 0, 1e-9);
+    EXPECT_NEAR(stockNum(b, "G1"), 20, 1e-9);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 TEST(Posting, AReturnIsDatedNoEarlierThanItsBill)
 {
     // 20 bought at 10 from S1 on 01-05, 10 sold at 20 to C1 on 01-10. A
