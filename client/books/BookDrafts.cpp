@@ -89,6 +89,12 @@ std::string NewDraftNumber(int billType, const std::string& date, bool order)
     return number;
 }
 
+void CountDraftNumber(int billType, const std::string& date, bool order)
+{
+    if (order || SystemSwitch(90))
+        AdvanceBillCounter(billType, date);
+}
+
 std::string DraftResultText(int result)
 {
     if (result >= 1 && result <= 1000)

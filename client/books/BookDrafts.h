@@ -48,6 +48,12 @@ public:
 // the type (orders when `order`), as several are made at once.
 std::string NewDraftNumber(int billType, const std::string& date, bool order = false);
 
+// After such a bill is saved, its number is counted as a bill window counts
+// one: an order's always, a draft's when numbers are taken by drafts too
+// (option 单据编号存为草稿时有效), so that a window opened next does not
+// propose it again.
+void CountDraftNumber(int billType, const std::string& date, bool order = false);
+
 // The text for the result of a draft save (`DmSaveBil` in mode 'D'): the
 // line count 1..1000 is success, every other answer is a refusal with its
 // reason (the codes the bill save answers), or with its code when it has

@@ -217,8 +217,10 @@ std::vector<std::string> TfrmBuyAdvise::MakeBills(int type)
         std::string g, u, b, s;
         int id = 0;
         const int rc = DmSaveBil(t, lines, g, u, b, s, id, order ? 'O' : 'D');
-        if (rc <= 0)
+        if (rc <= 0 || rc > 1000)
             tell(karst::books::DraftResultText(rc));
+        else
+            karst::books::CountDraftNumber(type, t.Date, order);
     }
     return told;
 }

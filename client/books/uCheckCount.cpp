@@ -340,6 +340,8 @@ std::vector<std::string> TfrmCheckCountDetail::MakeDrafts()
         // Numbered as a bill entered by hand, so that it can be posted.
         t.Number = NewDraftNumber(t.BilType, t.Date);
         const int rc = DmSaveBilSimple(t, *lines, 'D');
+        if (rc >= 1 && rc <= 1000)
+            CountDraftNumber(t.BilType, t.Date);
         told.push_back(rc >= 1 && rc <= 1000 ? "［" + std::string(CountDetailTitle) + "］【" + t.Number + "】保存成功" : DraftResultText(rc));
     }
     if (told.empty())

@@ -778,12 +778,6 @@ bool TfrmBillParent::BillNumberTaken(int bilId, int billType, const std::string&
            0;
 }
 
-bool TfrmBillParent::AdvanceBillCounter(int billType, const std::string& dateText)
-{
-    return DmExecuteProc("d_GetBilNumber;1", {"@nWork", "@nBiltype", "@szDate", "@szNumberin", "@szNumber"},
-                         {Variant(3), Variant(billType), Variant(dateText), Variant(""), Variant("")}) == 0;
-}
-
 bool TfrmBillParent::NavigateBill(int direction)
 {
     Loading = true;

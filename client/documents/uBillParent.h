@@ -177,7 +177,6 @@ public:
     // its own number, so none is drawn (nor the counter moved past it).
     bool LoadingStoredBill = false;
     bool BillNumberTaken(int bilId, int billType, const std::string& number);
-    bool AdvanceBillCounter(int billType, const std::string& dateText);
     bool NavigateBill(int direction);
 
     // ---- checks and saving -----------------------------------------------------------------

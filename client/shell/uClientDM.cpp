@@ -384,6 +384,12 @@ bool GetBillCounter(int billType, std::string_view date, std::string& counter)
     return false;
 }
 
+bool AdvanceBillCounter(int billType, std::string_view date)
+{
+    return DmExecuteProc("d_GetBilNumber;1", {"@nWork", "@nBiltype", "@szDate", "@szNumberin", "@szNumber"},
+                         {Variant(3), Variant(billType), Variant(date), Variant(""), Variant("")}) == 0;
+}
+
 void FormatBillNumber(TBills bills, std::string& number, TDateTime date)
 {
     number.clear();

@@ -91,6 +91,9 @@ void WriteEventLog(char mode, std::string_view event);
 // ---- bills -------------------------------------------------------------------------------
 bool RedReverseBill(int bilId);
 bool GetBillCounter(int billType, std::string_view date, std::string& counter);
+// Moves the bill type's number counter on past a bill just saved (the
+// server does nothing when the counter moves as numbers are handed out).
+bool AdvanceBillCounter(int billType, std::string_view date);
 void FormatBillNumber(TBills bills, std::string& number, TDateTime date);
 void GetVoucherNumber(int work, std::string_view date, std::string_view numberIn, std::string& number,
                       std::string& secondDate);

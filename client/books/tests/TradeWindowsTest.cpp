@@ -597,11 +597,28 @@ TEST_F(TradeWindows, AdviceMakesOneOrderPerSupplierFromTypedQuantities)
     };
     pick(5, MainStock, "总仓");
     ExpectMsgDlg("表格中有2家供应商，系统将尝试生成2张进货订单");
+    std::string counterBefore, counterAfter;
+    ASSERT_TRUE(GetBillCounter(1, LoginDateText, counterBefore));
     const auto told = f->MakeBills(1);
     EXPECT_EQ(told.size(), 1u) << (told.size() > 1 ? told[1] : std::string());
     EXPECT_EQ(f->StockId, MainStock);
     EXPECT_EQ(asked, std::vector<std::string>{Cell(g, "id", b)});
     EXPECT_EQ(Real("select count(*) from d_Order where BilType = 1") - before, 2);
+    // Each order made moves the order numbers on, as an order saved in its
+    // window does: the number an order window proposes next is free.
+    ASSERT_TRUE(GetBillCounter(1, LoginDateText, counterAfter));
+    EXPECT_EQ(StrToIntDef(counterAfter, -1), StrToIntDef(counterBefore, -1) + 2);
+    {
+        TSClientDataSet type;
+        ASSERT_TRUE(DmOpenSQL("select numberhead, FormatStr from d_Biltype where Biltype = 1", &type));
+        TBills orders;
+        orders.BilType = 1;
+        orders.numberhead = type.FieldByName("numberhead")->AsString();
+        orders.FormatStr = type.FieldByName("FormatStr")->AsString();
+        std::string proposed;
+        FormatBillNumber(orders, proposed, LoginDate);
+        EXPECT_EQ(Real("select count(*) from d_Order where BilType = 1 and Number = '" + proposed + "'"), 0) << proposed;
+    }
     struct Want {
         std::string uid, gid;
         double num, price;
