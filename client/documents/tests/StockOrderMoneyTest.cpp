@@ -241,6 +241,35 @@ TEST_F(StockOrderMoneyTest, APurchaseFromAnOrderCopiedToADraftReceivesNothingMor
     EXPECT_DOUBLE_EQ(Num(received), 5);
 }
 
+// A purchase made from 华东电子's order whose supplier is changed to 南方办公
+// before 保存 is refused: it would mark 华东电子's order received for goods
+// 南方办公 delivered. Nothing is posted and the order stays open.
+TEST_F(StockOrderMoneyTest, APurchaseFromAnotherSuppliersOrderIsRefused)
+{
+    auto* o = OpenBill<TfrmbilOrder>("进货订单", Supplier, "华东电子科技有限公司", {Goods("0000300003", "0303", "硒鼓")});
+    ASSERT_NE(o, nullptr);
+    Type(o, "NUM", 1, "5");
+    ExpectMsgDlg("保存成功");
+    EXPECT_TRUE(o->PostCurrentBill());
+    Modal.Verify();
+    const int order = Scalar("select max(BilId) from d_Order where BilType = 1").toInt();
+
+    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
+    SetHeader(f, "SID", Store, "总仓");
+    ChooseTheOrder(order);
+    f->MselectBil->OnClick(f->MselectBil);
+    ASSERT_EQ(f->GrdMain->GetCellByName("GID", 1), "0000300003");
+    SetHeader(f, "UID", "0000100002", "南方办公设备公司");
+    const int posted = Scalar("select count(*) from d_Bilndx where Draft = 2").toInt();
+    ExpectMsgDlg("原单不是该往来单位的单据，不能过账！");
+    EXPECT_FALSE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 2").toInt(), posted);
+    EXPECT_DOUBLE_EQ(Num("select sum(toNum) from d_OrderDetail where BilId = " + std::to_string(order)), 0);
+}
+
 TEST_F(StockOrderMoneyTest, AutomaticAllocationTakesCreditsFirst)
 {
     auto* f = OpenFromMenu<TfrmBilMoney>("付款单");
