@@ -252,10 +252,14 @@ public:
             if (l.gid.empty())
                 continue;
             goods.insert(l.gid);
-            if (!l.sid.empty())
-                stocks.insert(l.sid);
-            if ((b.type == 21 || b.type == 22) && !l.sid2.empty())
-                stocks.insert(l.sid2);
+            // A line that names no warehouse posts into the header's, so
+            // the header's is checked as a line's would be.
+            const std::string& sid = l.sid.empty() ? b.sid : l.sid;
+            if (!sid.empty())
+                stocks.insert(sid);
+            const std::string& sid2 = l.sid2.empty() ? b.sid2 : l.sid2;
+            if ((b.type == 21 || b.type == 22) && !sid2.empty())
+                stocks.insert(sid2);
         }
         if (!goods.empty()) {
             std::vector<Variant> args;

@@ -340,6 +340,57 @@ TEST(Posting, ATransferIntoTheWarehouseItLeavesIsRefused)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// Lines that name no warehouse take the header's, and the header's
+// warehouses are held to what a line's are: one that is not there, stopped
+// or a class is refused and nothing is written; goods never land in a
+// warehouse that the books do not list.
+TEST(Posting, TheHeadersWarehousesAreCheckedAsTheLinesAre)
+{
+    Books b;
+    b.s().exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName, deleted) values ('W3', '00000', 0, 'W3', 'W3', 1)");
+    b.s().exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName) values ('W9', '00000', 2, 'W9', 'W9')");
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    const std::string before = b.fingerprint();
+    // A bill of 4 of G1 at 10 whose one line names no warehouse.
+    auto post = [&b](int type, const char* sid, const char* sid2, long long* id = nullptr) {
+        Session& x = b.s();
+        x.begin();
+        x.exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Sid2, Period, Draft, Amount) values (?,?,'N',?,?,?,1,3,40)",
+               {Variant(type), Variant(b.date("01-03")), Variant(type == 2 ? "S1" : ""), Variant(sid), Variant(sid2)});
+        const long long bil = x.lastIdentity();
+        x.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Sid, Sid2, Gid, Num, Price, Amount, Discount, DiscountPrice,"
+               " DiscountAmount, TaxAmount, Kind) values (?,?,?,1,'','','G1',4,10,40,1,10,40,40,1)",
+               {Variant(bil), Variant(type), Variant(b.date("01-03"))});
+        const int rc = x.callProcedure("D_createbill;1", {{"@nBilID", Variant(bil)}}).returnValue;
+        if (rc == 0)
+            x.commit();
+        else
+            x.rollback();
+        if (id)
+            *id = bil;
+        return rc;
+    };
+    struct Case {
+        int type;
+        const char* sid;
+        const char* sid2;
+    };
+    for (const Case& c : {Case{2, "NOPE", ""}, Case{2, "W3", ""}, Case{2, "W9", ""}, Case{28, "NOPE", ""},
+                          Case{27, "W9", ""}, Case{21, "NOPE", "W2"}, Case{21, "W1", "NOPE"}, Case{21, "W1", "W3"},
+                          Case{22, "W1", "W9"}, Case{21, "W1", ""}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.sid + " -> " + c.sid2);
+        EXPECT_EQ(post(c.type, c.sid, c.sid2), -135);
+        EXPECT_EQ(b.fingerprint(), before);
+    }
+    // The header's warehouses, when they are there, are the lines'.
+    long long id = 0;
+    ASSERT_EQ(post(21, "W1", "W2", &id), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 6, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1", "W2"), 40, 1e-9);
+    EXPECT_EQ(b.count("select count(*) from d_BilDetail where Bilid = ? and Sid = 'W1' and Sid2 = 'W2'", {Variant(id)}), 1);
+    EXPECT_EQ(b.invariants(), "");
+}
+
 // A loss, a gift given or a transfer at cost entered at the window's
 // estimate (the average of the day it was typed) and dated back: the posted
 // bill carries the cost it really moved, in its line's amounts after any
