@@ -1600,6 +1600,11 @@ public:
             if ((b.type >= 41 && b.type <= 44) || (b.type >= 51 && b.type <= 54))
                 if (b.uid.empty())
                     return refuse(-133, l.gid, "");
+            // Goods taken in at the value the line names (a transfer at a
+            // changed price, a gain, a gift received) never arrive valued
+            // below nothing: every issue of them would be refused after.
+            if ((b.type == 22 || b.type == 24 || b.type == 27) && rnd(l.amount) < 0)
+                return refuse(kBillValueNumber, l.gid, l.sid);
         }
         if (isStockType(b.type) && !anyGoods)
             return -1001;

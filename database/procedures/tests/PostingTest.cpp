@@ -391,6 +391,41 @@ TEST(Posting, TheHeadersWarehousesAreCheckedAsTheLinesAre)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// Goods taken into stock at the value their line names - a transfer at a
+// changed price, a gain, a gift received - never arrive valued below
+// nothing: 4 moved to W2 at -10 left W2 holding 4 valued -40, whose every
+// issue was then refused, and a gain of 4 at -10 took 40 out of the value
+// of goods that grew. Such a line is refused and nothing is written; at
+// nothing (a gift) or at a price the goods come in as before.
+TEST(Posting, GoodsReceivedAtTheirLinesValueNeverArriveBelowNothing)
+{
+    struct Case {
+        int type;
+        double price;
+        int code;
+        double w1Num, w1Value, w2Num, w2Value;   // by hand, after the bill
+    };
+    for (const Case& c : {Case{22, -10, -1210, 10, 100, 0, 0}, Case{27, -10, -1210, 10, 100, 0, 0},
+                          Case{24, -10, -1210, 10, 100, 0, 0}, Case{22, 12.5, 0, 6, 60, 4, 50},
+                          Case{27, 12.5, 0, 14, 150, 0, 0}, Case{24, 0, 0, 14, 100, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.price));
+        Books b;
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+        const std::string before = b.fingerprint();
+        BillHead h = billHead(c.type, "01-03");
+        if (c.type == 22)
+            h.sid2 = "W2";
+        EXPECT_EQ(b.post(h, {{"G1", 4, c.price}}), c.code);
+        if (c.code != 0)
+            EXPECT_EQ(b.fingerprint(), before);
+        EXPECT_NEAR(stockNum(b, "G1"), c.w1Num, 1e-9);
+        EXPECT_NEAR(stockValue(b, "G1"), c.w1Value, 1e-9);
+        EXPECT_NEAR(stockNum(b, "G1", "W2"), c.w2Num, 1e-9);
+        EXPECT_NEAR(stockValue(b, "G1", "W2"), c.w2Value, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
 // A loss, a gift given or a transfer at cost entered at the window's
 // estimate (the average of the day it was typed) and dated back: the posted
 // bill carries the cost it really moved, in its line's amounts after any
