@@ -391,6 +391,50 @@ TEST(Posting, TheHeadersWarehousesAreCheckedAsTheLinesAre)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// A draft saved before another bill of the same day and posted after it
+// comes after it in the stock's running balance, as it was posted: the
+// stock at that day is what both moved, and a bill backdated later goes on
+// from it. The draft's older number once put it first, so the day's stock
+// was read from the other bill's balance (without the draft's goods) and a
+// later backdated post rebuilt the stock without them.
+TEST(Posting, ADraftPostedAfterABillOfItsDayComesAfterItInTheBalances)
+{
+    Books b;
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    // The draft: 5 bought at 16 on 01-05, saved and not yet posted.
+    Session& x = b.s();
+    x.exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Period, Draft, Amount) values (2, ?, 'D', 'S1', 'W1', 1, 3, 80)",
+           {Variant(b.date("01-05"))});
+    const long long draft = x.lastIdentity();
+    x.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Uid, Sid, Gid, Num, Price, Amount, Discount, DiscountPrice,"
+           " DiscountAmount, TaxAmount, Kind) values (?, 2, ?, 1, 'S1', 'W1', 'G1', 5, 16, 80, 1, 16, 80, 80, 1)",
+           {Variant(draft), Variant(b.date("01-05"))});
+    // 4 sold on 01-05 (40 at the average of 10), then the draft posted: 11
+    // for 140.
+    ASSERT_EQ(b.post(billHead(12, "01-05", "C1"), {{"G1", 4, 20}}), 0);
+    x.begin();
+    ASSERT_EQ(x.callProcedure("D_createbill;1", {{"@nBilID", Variant(draft)}}).returnValue, 0);
+    x.commit();
+    auto stockAt = [&x](const std::string& date) {
+        const karst::sql::ProcResult r = x.callProcedure(
+            "d_GetOneGoodCurrent;1", {{"@szGId", Variant("G1")}, {"@szSId", Variant("W1")}, {"@szEndDate", Variant(date)}});
+        return std::make_pair(r.param("@dNum").toDouble(), r.param("@dAmount").toDouble());
+    };
+    EXPECT_EQ(stockAt(b.date("01-05")), std::make_pair(11.0, 140.0));
+    // 2 sold on 01-08 at 140/11 (25.45), then 1 bought at 20 backdated to
+    // 01-06: 12 for 160, and the sale recosted at 160/12 (26.67).
+    long long sale = 0;
+    ASSERT_EQ(b.post(billHead(12, "01-08", "C1"), {{"G1", 2, 20}}, &sale), 0);
+    EXPECT_NEAR(lineCost(b, sale), 25.45, 1e-9);
+    ASSERT_EQ(b.post(billHead(2, "01-06", "S1"), {{"G1", 1, 20}}), 0);
+    EXPECT_NEAR(lineCost(b, sale), 26.67, 1e-9);
+    EXPECT_NEAR(stockNum(b, "G1"), 10, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 133.33, 1e-9);
+    EXPECT_EQ(stockAt(b.date("01-06")), std::make_pair(12.0, 160.0));
+    EXPECT_EQ(stockAt(b.date("01-31")), std::make_pair(10.0, 133.33));
+    EXPECT_EQ(b.invariants(), "");
+}
+
 // Goods taken into stock at the value their line names - a transfer at a
 // changed price, a gain, a gift received - never arrive valued below
 // nothing: 4 moved to W2 at -10 left W2 holding 4 valued -40, whose every
