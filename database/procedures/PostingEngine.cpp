@@ -252,10 +252,14 @@ public:
             if (l.gid.empty())
                 continue;
             goods.insert(l.gid);
-            if (!l.sid.empty())
-                stocks.insert(l.sid);
-            if ((b.type == 21 || b.type == 22) && !l.sid2.empty())
-                stocks.insert(l.sid2);
+            // A line that names no warehouse posts into the header's, so
+            // the header's is checked as a line's would be.
+            const std::string& sid = l.sid.empty() ? b.sid : l.sid;
+            if (!sid.empty())
+                stocks.insert(sid);
+            const std::string& sid2 = l.sid2.empty() ? b.sid2 : l.sid2;
+            if ((b.type == 21 || b.type == 22) && !sid2.empty())
+                stocks.insert(sid2);
         }
         if (!goods.empty()) {
             std::vector<Variant> args;
@@ -1293,18 +1297,21 @@ public:
             const Variant lastDay = s_.scalar("select max(Date) from d_StockMove where Sid = ? and Gid = ? and Date < ?", k);
             if (lastDay.isEmptyOrNull())
                 continue;   // nothing before the date: the stream starts empty
-            const ResultSet day = s_.query("select BilId, Rec, BalNum, BalAmount, Num, Amount from d_StockMove"
+            // The day's last movement is the last written: each carries the
+            // balance after the movements written before it (a draft posted
+            // after a bill of its day comes after it, older number or not).
+            const ResultSet day = s_.query("select Rec, BalNum, BalAmount, Num, Amount from d_StockMove"
                                            " where Sid = ? and Gid = ? and Date = ?",
                                            {Variant(key.second), Variant(key.first), lastDay});
             const std::vector<Variant>* last = nullptr;
             for (const auto& r : day.rows)
-                if (!last || std::make_pair(procInt(r[0]), procInt(r[1])) > std::make_pair(procInt((*last)[0]), procInt((*last)[1])))
+                if (!last || procInt(r[0]) > procInt((*last)[0]))
                     last = &r;
             if (!last)
                 continue;
-            st.q = std::fabs(procDouble((*last)[2])) < Tol ? 0 : procDouble((*last)[2]);
-            st.v = procDouble((*last)[3]);
-            const double n = procDouble((*last)[4]), unit = std::fabs(n) > Tol ? procDouble((*last)[5]) / n : 0;
+            st.q = std::fabs(procDouble((*last)[1])) < Tol ? 0 : procDouble((*last)[1]);
+            st.v = procDouble((*last)[2]);
+            const double n = procDouble((*last)[3]), unit = std::fabs(n) > Tol ? procDouble((*last)[4]) / n : 0;
             if (st.q > Tol)
                 st.p = st.v / st.q;
             else if (unit > 0)
@@ -1316,13 +1323,13 @@ public:
             Stream& st = rebuilt[key];
             st = Stream{};
             for (const auto& row : s_.query("select Num, Amount from d_StockMove where Gid = ? and Sid = ? and Date < ?"
-                                            " order by Date, BilId, Rec",
+                                            " order by Date, Rec",
                                             {Variant(key.first), Variant(key.second), Variant(date)})
                                        .rows)
                 walk(st, procDouble(row[0]), procDouble(row[1]));
         }
         for (const auto& row : s_.query("select Gid, Sid, Num, Amount from d_StockMove where Gid in " + gin +
-                                            " and Date >= ? order by Gid, Sid, Date, BilId, Rec",
+                                            " and Date >= ? order by Gid, Sid, Date, Rec",
                                         fromDate)
                                    .rows)
             walk(rebuilt[{procText(row[0]), procText(row[1])}], procDouble(row[2]), procDouble(row[3]));
@@ -1596,6 +1603,11 @@ public:
             if ((b.type >= 41 && b.type <= 44) || (b.type >= 51 && b.type <= 54))
                 if (b.uid.empty())
                     return refuse(-133, l.gid, "");
+            // Goods taken in at the value the line names (a transfer at a
+            // changed price, a gain, a gift received) never arrive valued
+            // below nothing: every issue of them would be refused after.
+            if ((b.type == 22 || b.type == 24 || b.type == 27) && rnd(l.amount) < 0)
+                return refuse(kBillValueNumber, l.gid, l.sid);
         }
         if (isStockType(b.type) && !anyGoods)
             return -1001;

@@ -170,7 +170,7 @@ int oneGoodDetail(ProcCall& c)
         " coalesce(t.Name, '') as BfullName, sum(m.Num) as Num, sum(m.Amount) as Amount,"
         " coalesce(b.Red, 'F') as Red, coalesce(b.RedOld, 'F') as RedOld, m.BilId as BilID"
         " from d_StockMove m left join d_Bilndx b on b.BilId = m.BilId left join d_Biltype t on t.Biltype = m.BilType" +
-            where + " group by m.BilId, m.DlyRec, m.Sid, m.Date, m.Period order by m.Date, m.BilId, min(m.Rec)",
+            where + " group by m.BilId, m.DlyRec, m.Sid, m.Date, m.Period order by m.Date, min(m.Rec)",
         args);
     rs.columns = c.definition().resultColumns;
     c.setResult(std::move(rs));
@@ -214,7 +214,7 @@ const char* const sbOpeningSql =
     "select coalesce(sum(Num), 0), coalesce(sum(Amount), 0) from d_StockMove where Sid = ? and Gid = ? and BilType = 0";
 
 // Stock of one goods at the end of a date, summed over the warehouses: the
-// balance after the last movement of each warehouse's stream up to it. The
+// balance after the last movement written in each warehouse's stream up to it. The
 // openings lie before every date (a day of the closed year reads the stock
 // the new year opened with).
 void sbStockAt(Session& s, const std::string& gid, const std::string& sid, const std::string& date, double& num,
@@ -231,7 +231,7 @@ void sbStockAt(Session& s, const std::string& gid, const std::string& sid, const
             sql += " and Date <= ?";
             a.emplace_back(date);
         }
-        ResultSet last = s.query(sql + " order by Date desc, BilId desc, Rec desc limit 1", a);
+        ResultSet last = s.query(sql + " order by Date desc, Rec desc limit 1", a);
         if (last.empty())
             last = s.query(sbOpeningSql, {r[0], Variant(gid)});
         num += procFloat(last.rows[0][0]);
@@ -277,7 +277,7 @@ int stockChangeBil(ProcCall& c)
         std::vector<Variant> a{Variant(end), Variant(end)};
         const std::string w = sbSubtree("k.SId", procText(c["@szSId"]), a);
         const char* last = " from d_StockMove m where m.Sid = k.SId and m.Gid = k.Gid and m.Date <= ?"
-                           " order by m.Date desc, m.BilId desc, m.Rec desc limit 1), (select sum(m.";
+                           " order by m.Date desc, m.Rec desc limit 1), (select sum(m.";
         const char* opening = ") from d_StockMove m where m.Sid = k.SId and m.Gid = k.Gid and m.BilType = 0)";
         rs = s.query(std::string("select g.Rec as REC, sum(k.Num - coalesce((select m.BalNum") + last + "Num" + opening +
                          ", 0)) as Num, sum(k.Amount - coalesce((select m.BalAmount" + last + "Amount" + opening +

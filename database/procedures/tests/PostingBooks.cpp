@@ -242,12 +242,12 @@ std::string Invariants(Session& s)
         " where l.Rec = b.DlyRec and l.Bilid = b.BilId and l.Gid = b.Gid)");
     if (unnamedLayers > 0)
         o << unnamedLayers << " layers name no line of their bill; ";
-    // Balance columns: each stream's last movement (in date order) carries
-    // the stream's balance.
+    // Balance columns: each stream's last movement (in date order, the
+    // last written of its day) carries the stream's balance.
     const ResultSet last = s.query(
         "select g.Gid, g.SId, g.Num, g.Amount, (select m.BalNum from d_StockMove m where m.Gid = g.Gid and m.Sid = g.SId"
-        " order by m.Date desc, m.BilId desc, m.Rec desc limit 1), (select m.BalAmount from d_StockMove m where m.Gid = g.Gid"
-        " and m.Sid = g.SId order by m.Date desc, m.BilId desc, m.Rec desc limit 1) from d_stockGoods g");
+        " order by m.Date desc, m.Rec desc limit 1), (select m.BalAmount from d_StockMove m where m.Gid = g.Gid"
+        " and m.Sid = g.SId order by m.Date desc, m.Rec desc limit 1) from d_stockGoods g");
     for (const auto& r : last.rows)
         if (!r[4].isEmptyOrNull() &&
             (std::fabs(r[2].toDouble() - r[4].toDouble()) > 1e-6 || std::fabs(r[3].toDouble() - r[5].toDouble()) > 0.005))
@@ -273,9 +273,10 @@ std::string Invariants(Session& s)
               << r[4].toDouble() << " but moves " << r[5].toDouble() << "; ";
     }
     // Every movement's balance columns: the stream's balance after it, in
-    // (date, bill, movement) order, as the books read stock at a date.
+    // (date, movement) order - a day's movements in the order they were
+    // written - as the books read stock at a date.
     const ResultSet moves = s.query("select Gid, Sid, Num, Amount, BalNum, BalAmount, BilId, Date from d_StockMove"
-                                    " order by Gid, Sid, Date, BilId, Rec");
+                                    " order by Gid, Sid, Date, Rec");
     std::string key;
     double q = 0, v = 0;
     for (const auto& r : moves.rows) {

@@ -340,6 +340,136 @@ TEST(Posting, ATransferIntoTheWarehouseItLeavesIsRefused)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// Lines that name no warehouse take the header's, and the header's
+// warehouses are held to what a line's are: one that is not there, stopped
+// or a class is refused and nothing is written; goods never land in a
+// warehouse that the books do not list.
+TEST(Posting, TheHeadersWarehousesAreCheckedAsTheLinesAre)
+{
+    Books b;
+    b.s().exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName, deleted) values ('W3', '00000', 0, 'W3', 'W3', 1)");
+    b.s().exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName) values ('W9', '00000', 2, 'W9', 'W9')");
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    const std::string before = b.fingerprint();
+    // A bill of 4 of G1 at 10 whose one line names no warehouse.
+    auto post = [&b](int type, const char* sid, const char* sid2, long long* id = nullptr) {
+        Session& x = b.s();
+        x.begin();
+        x.exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Sid2, Period, Draft, Amount) values (?,?,'N',?,?,?,1,3,40)",
+               {Variant(type), Variant(b.date("01-03")), Variant(type == 2 ? "S1" : ""), Variant(sid), Variant(sid2)});
+        const long long bil = x.lastIdentity();
+        x.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Sid, Sid2, Gid, Num, Price, Amount, Discount, DiscountPrice,"
+               " DiscountAmount, TaxAmount, Kind) values (?,?,?,1,'','','G1',4,10,40,1,10,40,40,1)",
+               {Variant(bil), Variant(type), Variant(b.date("01-03"))});
+        const int rc = x.callProcedure("D_createbill;1", {{"@nBilID", Variant(bil)}}).returnValue;
+        if (rc == 0)
+            x.commit();
+        else
+            x.rollback();
+        if (id)
+            *id = bil;
+        return rc;
+    };
+    struct Case {
+        int type;
+        const char* sid;
+        const char* sid2;
+    };
+    for (const Case& c : {Case{2, "NOPE", ""}, Case{2, "W3", ""}, Case{2, "W9", ""}, Case{28, "NOPE", ""},
+                          Case{27, "W9", ""}, Case{21, "NOPE", "W2"}, Case{21, "W1", "NOPE"}, Case{21, "W1", "W3"},
+                          Case{22, "W1", "W9"}, Case{21, "W1", ""}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.sid + " -> " + c.sid2);
+        EXPECT_EQ(post(c.type, c.sid, c.sid2), -135);
+        EXPECT_EQ(b.fingerprint(), before);
+    }
+    // The header's warehouses, when they are there, are the lines'.
+    long long id = 0;
+    ASSERT_EQ(post(21, "W1", "W2", &id), 0);
+    EXPECT_NEAR(stockNum(b, "G1"), 6, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1", "W2"), 40, 1e-9);
+    EXPECT_EQ(b.count("select count(*) from d_BilDetail where Bilid = ? and Sid = 'W1' and Sid2 = 'W2'", {Variant(id)}), 1);
+    EXPECT_EQ(b.invariants(), "");
+}
+
+// A draft saved before another bill of the same day and posted after it
+// comes after it in the stock's running balance, as it was posted: the
+// stock at that day is what both moved, and a bill backdated later goes on
+// from it. The draft's older number once put it first, so the day's stock
+// was read from the other bill's balance (without the draft's goods) and a
+// later backdated post rebuilt the stock without them.
+TEST(Posting, ADraftPostedAfterABillOfItsDayComesAfterItInTheBalances)
+{
+    Books b;
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    // The draft: 5 bought at 16 on 01-05, saved and not yet posted.
+    Session& x = b.s();
+    x.exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Period, Draft, Amount) values (2, ?, 'D', 'S1', 'W1', 1, 3, 80)",
+           {Variant(b.date("01-05"))});
+    const long long draft = x.lastIdentity();
+    x.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Uid, Sid, Gid, Num, Price, Amount, Discount, DiscountPrice,"
+           " DiscountAmount, TaxAmount, Kind) values (?, 2, ?, 1, 'S1', 'W1', 'G1', 5, 16, 80, 1, 16, 80, 80, 1)",
+           {Variant(draft), Variant(b.date("01-05"))});
+    // 4 sold on 01-05 (40 at the average of 10), then the draft posted: 11
+    // for 140.
+    ASSERT_EQ(b.post(billHead(12, "01-05", "C1"), {{"G1", 4, 20}}), 0);
+    x.begin();
+    ASSERT_EQ(x.callProcedure("D_createbill;1", {{"@nBilID", Variant(draft)}}).returnValue, 0);
+    x.commit();
+    auto stockAt = [&x](const std::string& date) {
+        const karst::sql::ProcResult r = x.callProcedure(
+            "d_GetOneGoodCurrent;1", {{"@szGId", Variant("G1")}, {"@szSId", Variant("W1")}, {"@szEndDate", Variant(date)}});
+        return std::make_pair(r.param("@dNum").toDouble(), r.param("@dAmount").toDouble());
+    };
+    EXPECT_EQ(stockAt(b.date("01-05")), std::make_pair(11.0, 140.0));
+    // 2 sold on 01-08 at 140/11 (25.45), then 1 bought at 20 backdated to
+    // 01-06: 12 for 160, and the sale recosted at 160/12 (26.67).
+    long long sale = 0;
+    ASSERT_EQ(b.post(billHead(12, "01-08", "C1"), {{"G1", 2, 20}}, &sale), 0);
+    EXPECT_NEAR(lineCost(b, sale), 25.45, 1e-9);
+    ASSERT_EQ(b.post(billHead(2, "01-06", "S1"), {{"G1", 1, 20}}), 0);
+    EXPECT_NEAR(lineCost(b, sale), 26.67, 1e-9);
+    EXPECT_NEAR(stockNum(b, "G1"), 10, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 133.33, 1e-9);
+    EXPECT_EQ(stockAt(b.date("01-06")), std::make_pair(12.0, 160.0));
+    EXPECT_EQ(stockAt(b.date("01-31")), std::make_pair(10.0, 133.33));
+    EXPECT_EQ(b.invariants(), "");
+}
+
+// Goods taken into stock at the value their line names - a transfer at a
+// changed price, a gain, a gift received - never arrive valued below
+// nothing: 4 moved to W2 at -10 left W2 holding 4 valued -40, whose every
+// issue was then refused, and a gain of 4 at -10 took 40 out of the value
+// of goods that grew. Such a line is refused and nothing is written; at
+// nothing (a gift) or at a price the goods come in as before.
+TEST(Posting, GoodsReceivedAtTheirLinesValueNeverArriveBelowNothing)
+{
+    struct Case {
+        int type;
+        double price;
+        int code;
+        double w1Num, w1Value, w2Num, w2Value;   // by hand, after the bill
+    };
+    for (const Case& c : {Case{22, -10, -1210, 10, 100, 0, 0}, Case{27, -10, -1210, 10, 100, 0, 0},
+                          Case{24, -10, -1210, 10, 100, 0, 0}, Case{22, 12.5, 0, 6, 60, 4, 50},
+                          Case{27, 12.5, 0, 14, 150, 0, 0}, Case{24, 0, 0, 14, 100, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.price));
+        Books b;
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+        const std::string before = b.fingerprint();
+        BillHead h = billHead(c.type, "01-03");
+        if (c.type == 22)
+            h.sid2 = "W2";
+        EXPECT_EQ(b.post(h, {{"G1", 4, c.price}}), c.code);
+        if (c.code != 0)
+            EXPECT_EQ(b.fingerprint(), before);
+        EXPECT_NEAR(stockNum(b, "G1"), c.w1Num, 1e-9);
+        EXPECT_NEAR(stockValue(b, "G1"), c.w1Value, 1e-9);
+        EXPECT_NEAR(stockNum(b, "G1", "W2"), c.w2Num, 1e-9);
+        EXPECT_NEAR(stockValue(b, "G1", "W2"), c.w2Value, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
 // A loss, a gift given or a transfer at cost entered at the window's
 // estimate (the average of the day it was typed) and dated back: the posted
 // bill carries the cost it really moved, in its line's amounts after any
