@@ -729,6 +729,7 @@ std::vector<std::pair<std::string, Variant>> TKarstServer::bindChecked(const std
         throw;
     }
     checkProcedureRight(procedureName, args);
+    nameUnnamedOperator(procedureName, args);
     nameEventLogEntry(procedureName, args);
     return args;
 }

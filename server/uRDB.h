@@ -307,6 +307,9 @@ private:
                             bool fromText);
     void checkOperatorArg(const std::string& key, const std::string& procedureName,
                           const std::vector<std::pair<std::string, Variant>>& args, bool fromText);
+    // Names the operator logged in where a call of a procedure that records
+    // him leaves its operator argument empty (TOperatorArg::loginWhenUnnamed).
+    void nameUnnamedOperator(const std::string& procedureName, std::vector<std::pair<std::string, Variant>>& args) const;
     void checkProcedureRight(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
                              bool fromText = false);
     void checkTextProcedure(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args);

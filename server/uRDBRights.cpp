@@ -580,6 +580,21 @@ void TKarstServer::checkOperatorArg(const std::string& key, const std::string& p
         throw ERightRefused("只能以登录的操作员本人的名义调用过程【" + Trim(procedureName) + "】。");
 }
 
+void TKarstServer::nameUnnamedOperator(const std::string& procedureName,
+                                       std::vector<std::pair<std::string, Variant>>& args) const
+{
+    const TOperatorArg* arg = OperatorArgOf(karst::sql::ProcedureRegistry::normalizeName(procedureName));
+    const TLogin* login = arg && arg->loginWhenUnnamed ? currentLogin() : nullptr;
+    if (!login || !argText(args, arg->param).empty())
+        return;
+    for (auto& [name, value] : args)
+        if (SameText(name, arg->param)) {
+            value = Variant(login->operatorId);
+            return;
+        }
+    args.emplace_back(std::string(arg->param), Variant(login->operatorId));
+}
+
 // A bill of the index `table` by id: for a new one its type's function
 // (with the save detail when it is posted, or is an order); for a stored draft of another
 // maker, 允许修改他人草稿 or a place among the bill type's approvers.

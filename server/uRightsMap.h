@@ -60,6 +60,9 @@ struct TOperatorArg {
     // Whether a client text may name the procedure (its arguments are then
     // checked as a call's).
     bool namedInTexts = false;
+    // Whether a call that names no one is made in the name of the operator
+    // logged in (the procedure would otherwise record someone else).
+    bool loginWhenUnnamed = false;
 };
 // The operator argument of a procedure by its normalised name; null when it
 // has none.

@@ -73,9 +73,19 @@ const SwapField kSwapFigures[] = {{7, "借方金额"},     {8, "贷方金额"}, 
 const SwapField kSwapTexts[] = {{2, "凭证类别", 50}, {5, "摘要", 255}, {6, "科目编码", 255}, {13, "制单人姓名", 255},
                                 {17, "部门", 255},   {18, "经办人", 255}, {19, "供应商", 255}, {20, "客户", 255}};
 
-std::string swapFieldName(int row, const char* caption, int n)
+std::string swapFieldName(int row, const std::string& caption, int n)
 {
     return "第" + std::to_string(row) + "行的“" + caption + "”（user" + std::to_string(n) + "）";
+}
+
+// The caption of field user<n> of the file.
+std::string swapCaption(int n)
+{
+    static const char* const captions[] = {"制单日期", "凭证类别", "凭证号", "附件张数", "摘要", "科目编码", "借方金额",
+                                           "贷方金额", "借方外币金额", "贷方外币金额", "借方数量", "贷方数量", "制单人姓名",
+                                           "14", "15", "16", "部门", "经办人", "供应商", "客户", "项目", "结算方式",
+                                           "结算日期", "结算票号"};
+    return n <= 24 ? captions[n - 1] : "自定义项目" + std::to_string(n - 24);
 }
 
 // The server's text for a refusal of an imported voucher.
@@ -210,12 +220,8 @@ void TfrmExportAccount::setupColumns()
     c.Clear();
     c.AddColumn("Fix", "Fix", colkind::Text, 0, 30, false);
     c.AddColumn("State", "状态", colkind::Text, 0, 80, true);
-    static const char* const captions[] = {"制单日期", "凭证类别", "凭证号", "附件张数", "摘要", "科目编码", "借方金额",
-                                           "贷方金额", "借方外币金额", "贷方外币金额", "借方数量", "贷方数量", "制单人姓名",
-                                           "14", "15", "16", "部门", "经办人", "供应商", "客户", "项目", "结算方式",
-                                           "结算日期", "结算票号"};
     for (int n = 1; n <= 40; ++n) {
-        const std::string caption = n <= 24 ? captions[n - 1] : "自定义项目" + std::to_string(n - 24);
+        const std::string caption = swapCaption(n);
         const bool hidden = n == 14 || n == 15 || n == 16 || n >= 21;
         const TColKind kind = n >= 7 && n <= 10 ? colkind::Float8 : n == 11 || n == 12 ? colkind::Qty : colkind::Text;
         c.AddColumn(swapField(n), caption, kind, n >= 7 && n <= 10 ? 8 : 0, n == 1 ? 90 : 80,
@@ -341,8 +347,17 @@ bool TfrmExportAccount::WriteExportFile()
         if (Trim(GrdMain->GetCellByName("user1", r)).empty())
             continue;
         std::string line;
-        for (int n = 1; n <= 40; ++n)
-            line += (n > 1 ? "," : "") + swapFileText(GrdMain->GetCellByName(swapField(n), r));
+        for (int n = 1; n <= 40; ++n) {
+            const std::string field = swapFileText(GrdMain->GetCellByName(swapField(n), r));
+            // The file is GBK: a character GBK lacks would be written as
+            // "?", and the text read back would not be the voucher's.
+            if (gbk::toUtf8(gbk::fromUtf8(field)) != field) {
+                swapInfo("凭证导出出错，操作失败！" + swapFieldName(r, swapCaption(n), n) + "含有GBK编码不能表示的字符：" +
+                         field);
+                return false;
+            }
+            line += (n > 1 ? "," : "") + field;
+        }
         text += line + "\r\n";
         rows.push_back(r);
     }

@@ -1862,6 +1862,71 @@ TEST_F(Rights, AssetVouchersAreMadeInTheNameOfTheOperatorLoggedIn)
               "00004");
 }
 
+// Vouchers made from bills, and vouchers read from or written to the
+// interchange file, need their own functions: an operator of the trade
+// who holds 进货单 and 销售单 only is refused every call and nothing is
+// written. One who holds 凭证引入 cites a bill; the voucher is his, also
+// when the call names no maker (the bill's maker did not make it).
+TEST_F(Rights, VouchersFromBillsAndTheInterchangeNeedTheirFunctions)
+{
+    AddOperatorOfOwnGroup("开单");
+    GrantOwnGroup("'进货单', '销售单'");
+    // A posted sale of March made by 00001, its voucher taken away by the
+    // administrator so that it waits to be cited.
+    const long long bill = Scalar("select min(b.BilId) from d_Bilndx b join d_CW_Bilndx v on v.BilId = b.VchBilId"
+                                  " where b.Draft = 2 and b.BilType = 12 and b.Period = 3 and v.Checke = ''"
+                                  " and v.Casher = '' and v.Accounter = ''")
+                               .toInt64();
+    ASSERT_GT(bill, 0);
+    Exec("update d_Bilndx set InputId = '00001' where BilId = " + std::to_string(bill));
+    const Variant voucher = Scalar("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill));
+    auto admin = OpenWorkstation("00000", "boss");
+    ASSERT_EQ(callProc(*admin, "D_Cw_DelAccount", {{"@nBilID", voucher}, {"@Msg", Variant("")}}), "");
+    ASSERT_EQ(Scalar("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)).toInt64(), 0);
+
+    const ProcArgs cite = {{"@nBilID", Variant(std::to_string(bill))}, {"@szBIDo", Variant("")}};
+    const ProcArgs merge = {{"@szBilID", Variant(std::to_string(bill))}, {"@szDate", Variant("2026-03-31")},
+                            {"@szBilNumber", Variant("")}, {"@nPeriod", Variant(3)}};
+    const ProcArgs header = {{"@szDate", Variant("2026-03-20")}, {"@szSummary", Variant("导入")},
+                             {"@szCounttype", Variant("记")},    {"@szNo", Variant("90")},
+                             {"@szInPutID", Variant("00004")},  {"@szSheet", Variant("1")},
+                             {"@szAmount", Variant("10")},      {"@szBilID", Variant("0")}};
+    const ProcArgs line = {{"@szBilId", Variant("1")},    {"@szBid", Variant("0000100003")}, {"@szDate", Variant("2026-03-20")},
+                           {"@szDebit", Variant("10")}, {"@szLend", Variant("0")},       {"@szAmount", Variant("10")}};
+    const ProcArgs range = {{"@szDateBegin", Variant("2026-03-01")}, {"@szDateEnd", Variant("2026-03-31")}};
+    const ProcArgs list = {{"@szBEGINDate", Variant("2026-03-01")}, {"@szENDDate", Variant("2026-03-31")},
+                           {"@szBiltype", Variant("")}, {"@szEID", Variant("")}, {"@szUID", Variant("")},
+                           {"@szDID", Variant("")}, {"@szBilNum", Variant("0")}};
+    const struct {
+        const char* proc;
+        ProcArgs args;
+        const char* function;
+    } cases[] = {
+        {"d_Cw_GetCiteBil", list, "凭证引入"},
+        {"D_Cw_CreateAccount", cite, "凭证引入"},
+        {"D_Cw_CreateCiteAccount", merge, "凭证引入"},
+        {"d_ExportAccount", range, "导出凭证"},
+        {"d_ImportAccountCheck", {{"@szID", Variant("")}, {"@szValue", Variant("1001")}, {"@szMode", Variant("6")}}, "导入凭证"},
+        {"d_ImportAccount", header, "导入凭证"},
+        {"d_ImportAccountDetail", line, "导入凭证"},
+    };
+    auto clerk = OpenWorkstation("00004");
+    const std::string before = fingerprint(*this);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proc);
+        EXPECT_NE(callProc(*clerk, c.proc, c.args).find(std::string("没有【") + c.function + "】的权限。"), std::string::npos);
+    }
+    EXPECT_TRUE(fingerprint(*this) == before);
+    EXPECT_EQ(Scalar("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)).toInt64(), 0);
+
+    GrantOwnGroup("'凭证引入'");
+    clerk = OpenWorkstation("00004");
+    EXPECT_EQ(callProc(*clerk, "D_Cw_CreateAccount", cite), "");
+    const long long made = Scalar("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)).toInt64();
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(Scalar("select InPutId from d_CW_Bilndx where BilId = " + std::to_string(made)).toString(), "00004");
+}
+
 } // namespace rights_test
 
 namespace rights_test {

@@ -9,6 +9,9 @@
 
 #include "database/TemplateBuilder.h"
 
+#include "platform/core/Format.h"
+
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,84 @@ inline int PostCiteBill(int type, const std::string& mmdd, const std::string& ui
         r.Amount = discount;
     }
     t.Amount = goods.empty() ? paid : total - discount;
+    std::string g, u, b, s;
+    int newId = 0;
+    const int rc = DmSaveBil(t, l, g, u, b, s, newId, 'S');
+    if (id)
+        *id = newId;
+    return rc;
+}
+
+// A goods line with value-added tax at `rate` percent, as the purchase and
+// sale window sends it: the amount after discount, the tax on it to the
+// cent and the amount with tax.
+struct TaxedGoods {
+    std::string gid;
+    double num = 0, price = 0, rate = 0;
+    double amount() const { return num * price; }
+    double tax() const { return std::round(amount() * rate) / 100; }
+};
+
+// The line texts of the bill save for taxed goods lines and account lines.
+class TaxedCiteLines : public TBilColumns {
+public:
+    int type = 0, period = 0;
+    std::string date, uid;
+    std::vector<TaxedGoods> goods;
+    std::vector<CiteMoney> money;
+    void GetStrDetail(char, std::string& out) const override
+    {
+        out.clear();
+        auto text = [](const std::string& v) { return "'" + v + "'"; };
+        auto num = [](double v) { return FloatToStr(v); };
+        auto row = [&](const std::string& bid, const std::string& gid, double n, double price, double amount, double rate,
+                       double tax) {
+            out += " Insert  d_BakDly ( Bilid,BilType,Date,Period,Bid,Uid,Eid,Sid,Sid2,Gid,Red,DID,Custom1,Custom2,Custom3,"
+                   "Block,BlockNo ,ProDate, CostKind, unit, Num, Price, Amount, Discount, DiscountPrice, DiscountAmount, "
+                   "CostAmount, CostPrice, Tax, TaxPrice, TaxAmount, InvoceAmount, Memo, Kind,Custom4,Custom5, SourceBilCode,"
+                   "largess,taxtotal,debit,Lend)Values(#Bilid#," +
+                   std::to_string(type) + "," + text(date) + "," + std::to_string(period) + "," + text(bid) + "," + text(uid) +
+                   ",''," + text(gid.empty() ? "" : kMainStock) + ",''," + text(gid) + ",'','','','','','',0,'',0,0," + num(n) +
+                   "," + num(price) + "," + num(amount) + ",1," + num(price) + "," + num(amount) + ",0,0," + num(rate) + "," +
+                   num(n != 0 ? (amount + tax) / n : 0) + "," + num(amount + tax) + ",0,'',1,'','',0,0," + num(tax) + ",0,0)";
+        };
+        for (const TaxedGoods& g : goods)
+            row("0000100001", g.gid, g.num, g.price, g.amount(), g.rate, g.tax());
+        for (const CiteMoney& m : money)
+            row(m.bid, "", 0, 0, m.amount, 0, 0);
+    }
+};
+
+// Posts a bill of taxed goods dated DemoYear-`mmdd`, paid through `money`
+// (the discount account's line is 优惠): the header total is the goods with
+// their tax less the discount. 0 and the id, or the posting's refusal.
+inline int PostTaxedBill(int type, const std::string& mmdd, const std::string& uid, const std::vector<TaxedGoods>& goods,
+                         const std::vector<CiteMoney>& money, int* id = nullptr)
+{
+    karst::books::TBookTitle t;
+    t.BilType = type;
+    t.Date = std::to_string(karst::database::DemoYear) + "-" + mmdd;
+    static int serial = 0;
+    t.Number = "T-" + std::to_string(type) + "-" + std::to_string(++serial);
+    t.Summary = "含税引入";
+    t.Uid = uid;
+    t.Sid = kMainStock;
+    t.Period = std::stoi(mmdd.substr(0, 2));
+    t.InputId = OperatorID;
+    TaxedCiteLines l;
+    l.type = type;
+    l.period = t.Period;
+    l.date = t.Date;
+    l.uid = uid;
+    l.goods = goods;
+    l.money = money;
+    double total = 0;
+    for (const TaxedGoods& g : goods)
+        total += g.amount() + g.tax();
+    for (const CiteMoney& m : money)
+        if (m.bid == kDiscountAccount)
+            total -= m.amount;
+    t.Amount = std::round(total * 100) / 100;
     std::string g, u, b, s;
     int newId = 0;
     const int rc = DmSaveBil(t, l, g, u, b, s, newId, 'S');

@@ -442,6 +442,128 @@ TEST_F(CiteProcedures, ABillsVoucherIsReversedWithItsBillNeverAlone)
     ExpectBooks("reversed");
 }
 
+// A month of taxed business (13% value-added tax): purchases paid in part
+// and with 优惠, a purchase return, sales on credit and at the counter with
+// 优惠, a sales return, a receipt into two accounts and a payment.
+struct TaxedMonth {
+    int buy = 0, buyDiscount = 0, buyReturn = 0, sale = 0, counterSale = 0, saleReturn = 0, receipt = 0, payment = 0;
+};
+
+TaxedMonth PostTaxedMonth()
+{
+    TaxedMonth m;
+    const std::string cash = "0000100003", discount = kDiscountAccount;
+    EXPECT_EQ(PostTaxedBill(2, "03-26", kSupplier1, {{kSsd, 10, 480, 13}}, {{kBankAccount, 2000}}, &m.buy), 0);
+    EXPECT_EQ(PostTaxedBill(2, "03-26", kSupplier1, {{kPc, 1, 3000, 13}}, {{discount, 90}}, &m.buyDiscount), 0);
+    EXPECT_EQ(PostTaxedBill(3, "03-27", kSupplier1, {{kSsd, 2, 480, 13}}, {}, &m.buyReturn), 0);
+    EXPECT_EQ(PostTaxedBill(12, "03-27", kClient1, {{kPc, 2, 4100, 13}}, {}, &m.sale), 0);
+    EXPECT_EQ(PostTaxedBill(12, "03-28", kClient1, {{kSsd, 1, 600, 13}}, {{cash, 670}, {discount, 8}}, &m.counterSale), 0);
+    EXPECT_EQ(PostTaxedBill(13, "03-28", kClient1, {{kPc, 1, 4100, 13}}, {}, &m.saleReturn), 0);
+    EXPECT_EQ(PostCiteBill(14, "03-29", kClient1, {}, {{kBankAccount, 3000}, {cash, 1000}}, &m.receipt), 0);
+    EXPECT_EQ(PostCiteBill(4, "03-29", kSupplier1, {}, {{kBankAccount, 1500}}, &m.payment), 0);
+    return m;
+}
+
+// The voucher lines of the taxed month's bills worked out by hand: 4800 +
+// 624 tax with 2000 paid; 3000 + 390 tax less 90 优惠; 960 + 124.80 tax
+// back; 8200 + 1066; 600 + 78 less 8 优惠, paid 670 in cash; 4100 + 533
+// back; the goods at the values the stock books gave them.
+std::vector<std::pair<int, std::map<std::string, double>>> TaxedMonthLines(const TaxedMonth& m, double returned,
+                                                                           double saleCost, double counterCost, double backCost)
+{
+    const std::string ap = std::string("0000200001|") + kSupplier1, ar = std::string("0000100005|") + kClient1;
+    const std::string stock = "0000100001|", bank = "0000100004|", cash = "0000100003|", disc = std::string(kDiscountAccount) + "|";
+    const std::string input = "000020000700001|", output = "000020000700002|", revenue = "0000300001|", cost = "0000400001|",
+                      pending = "0000100018|";
+    return {
+        {m.buy, {{stock, 4800}, {input, 624}, {bank, -2000}, {ap, -3424}}},
+        {m.buyDiscount, {{stock, 3000}, {input, 390}, {disc, -90}, {ap, -3300}}},
+        {m.buyReturn, {{stock, -returned}, {input, -124.80}, {ap, 1084.80}, {pending, returned - 960}}},
+        {m.sale, {{ar, 9266}, {revenue, -8200}, {output, -1066}, {cost, saleCost}, {stock, -saleCost}}},
+        {m.counterSale, {{cash, 670}, {disc, 8}, {revenue, -600}, {output, -78}, {cost, counterCost}, {stock, -counterCost}}},
+        {m.saleReturn, {{ar, -4633}, {revenue, 4100}, {output, 533}, {cost, -backCost}, {stock, backCost}}},
+        {m.receipt, {{bank, 3000}, {cash, 1000}, {ar, -4000}}},
+        {m.payment, {{bank, -1500}, {ap, 1500}}},
+    };
+}
+
+class TaxedCite : public CiteProcedures {
+protected:
+    // Cites the taxed month one voucher per bill, or merged by bill type,
+    // checks every voucher against the lines worked out by hand, then
+    // audits and posts them and holds the books against each other.
+    void CiteAndPost(bool merged)
+    {
+        const TaxedMonth m = PostTaxedMonth();
+        ASSERT_FALSE(HasFailure());
+        const double returned = -Real("select sum(Amount) from d_StockMove where BilId = " + std::to_string(m.buyReturn));
+        const double saleCost = LineCost(m.sale), counterCost = LineCost(m.counterSale), backCost = LineCost(m.saleReturn);
+        ASSERT_GT(returned, 0);
+        ASSERT_GT(saleCost, 0);
+        // The header totals: goods with tax, less 优惠.
+        EXPECT_NEAR(Real("select Amount from d_Bilndx where BilId = " + std::to_string(m.buy)), 5424, 0.005);
+        EXPECT_NEAR(Real("select Amount from d_Bilndx where BilId = " + std::to_string(m.counterSale)), 670, 0.005);
+        const auto want = TaxedMonthLines(m, returned, saleCost, counterCost, backCost);
+        const std::string bankBefore = "select DebitYe3 - LendYe3 from d_Bursary where Id = '0000100004'";
+        const std::string cashBefore = "select DebitYe3 - LendYe3 from d_Bursary where Id = '0000100003'";
+        const double bank0 = Real(bankBefore), cash0 = Real(cashBefore);
+        if (!merged) {
+            for (const auto& [bill, lines] : want) {
+                ASSERT_EQ(CiteOne(bill), 0) << Number(bill);
+                auto w = lines;
+                std::erase_if(w, [](const auto& line) { return std::fabs(line.second) < 0.005; });
+                ExpectLines(VoucherOf(bill), w, Number(bill));
+            }
+        } else {
+            // 进货单 with its returns, 销售单 with its returns, 收款单, 付款单.
+            const std::vector<std::vector<int>> groups = {
+                {m.buy, m.buyDiscount, m.buyReturn}, {m.sale, m.counterSale, m.saleReturn}, {m.receipt}, {m.payment}};
+            for (const auto& group : groups) {
+                std::string ids;
+                std::map<std::string, double> w;
+                for (int bill : group) {
+                    ids += (ids.empty() ? "" : ",") + std::to_string(bill);
+                    for (const auto& [bill2, lines] : want)
+                        if (bill2 == bill)
+                            for (const auto& [key, net] : lines)
+                                w[key] += net;
+                }
+                ASSERT_EQ(group.size() == 1 ? CiteOne(group[0]) : CiteMany(ids, Day("03-31"), 3), 0) << ids;
+                std::erase_if(w, [](const auto& line) { return std::fabs(line.second) < 0.005; });
+                const long long v = VoucherOf(group[0]);
+                for (int bill : group)
+                    EXPECT_EQ(VoucherOf(bill), v);
+                ExpectLines(v, w, ids);
+                // Income keeps its credit side and expense its debit side.
+                EXPECT_EQ(Count("select count(*) from d_cw_Account where BilId = " + std::to_string(v) +
+                                " and ((BId like '00003%' and debit <> 0) or (BId like '00004%' and lend <> 0))"),
+                          0);
+            }
+        }
+        EXPECT_TRUE(List().ids.empty());
+        // Audited and posted, the books hold, the stock and partner accounts
+        // equal their sub-ledgers, the bank and cash accounts moved by what
+        // the bills paid: 3000 - 2000 - 1500 and 670 + 1000.
+        for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
+            ASSERT_EQ(Check(11, row[0].toInt64(), OperatorID), 0);
+        ASSERT_EQ(Proc("D_CW_Accounts;1",
+                       {"@Mode", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber", "@CountType", "@VchRow",
+                        "@ErrorMessage"},
+                       {Variant(1), Variant(OperatorID), Variant(""), Variant(""), Variant("0"), Variant("0"), Variant("0"),
+                        Variant(0), Variant("")}),
+                  0);
+        EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and Accounter = ''"), 0);
+        EXPECT_NEAR(Real(bankBefore) - bank0, 3000 - 2000 - 1500, 0.005);
+        EXPECT_NEAR(Real(cashBefore) - cash0, 670 + 1000, 0.005);
+        ExpectBooks("taxed month posted");
+        ExpectAccountsMatchStockAndPartners("taxed month posted");
+    }
+};
+
+TEST_F(TaxedCite, OneVoucherPerBillBooksTheTax) { CiteAndPost(false); }
+
+TEST_F(TaxedCite, OneVoucherPerBillTypeSumsTheBillsLines) { CiteAndPost(true); }
+
 TEST_F(CiteProcedures, TheMonthPlayedThroughKeepsTheBooksInStep)
 {
     int buy = 0, sale1 = 0, sale2 = 0, receipt = 0, loss = 0;

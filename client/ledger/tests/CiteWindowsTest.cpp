@@ -597,6 +597,66 @@ TEST_F(InterchangeWindows, ExportedMarchReadBackKeepsVouchersAndBalances)
     EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
 }
 
+// The file is GBK: a text with a character GBK lacks (a bullet, a trade
+// mark, a rare name character) is not written as "?" under a message of
+// success; the export names the row and field and writes no file. Texts
+// GBK holds (full-width signs, circled numbers) go out as they are.
+TEST_F(InterchangeWindows, TextsGbkCannotHoldRefuseTheExportNamingTheField)
+{
+    const long long first = Count("select min(BilId) from d_CW_Bilndx where period = 3");
+    const std::string client = Scalar("select Uid from d_cw_Account where Uid <> '' and BilId in"
+                                      " (select BilId from d_CW_Bilndx where period = 3) order by BilId, LineNo limit 1")
+                                   .toString();
+    ASSERT_FALSE(client.empty());
+    const std::string clientName = Scalar("select FullName from d_Utype where Id = '" + client + "'").toString();
+    const struct {
+        const char* what;
+        std::string memo, partner;
+        const char* field;   // empty: written
+    } cases[] = {
+        {"a bullet in a summary", "货款•三月", clientName, "“摘要”（user5）含有GBK编码不能表示的字符：货款•三月"},
+        {"a trade mark", "商标™", clientName, "“摘要”（user5）含有GBK编码不能表示的字符：商标™"},
+        {"a rare character in a partner's name", "货款", "王䶮商行", "含有GBK编码不能表示的字符：王䶮商行"},
+        {"full-width signs and circled numbers", "货款（含税）①", clientName, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("update d_cw_Account set memo = '" + c.memo + "' where BilId = " + std::to_string(first));
+        Exec("update d_Utype set FullName = '" + c.partner + "' where Id = '" + client + "'");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        TfrmExportAccount out(nullptr, 'E');
+        out.ExportFolder = folder.string();
+        out.btnDateBegin->Text = Day("03-01");
+        out.btnDateEnd->Text = Day("03-31");
+        out.NextClick();
+        ASSERT_GT(out.DataRows(), 0);
+        if (*c.field) {
+            std::string shown;
+            Modal.ExpectForm("TfrmMessageBox", [&shown](TForm& f) {
+                auto* label = f.Find<TLabel>("Message");
+                ASSERT_NE(label, nullptr);
+                shown = std::string(label->Caption);
+                karst::uitest::PressKey(&f, VK_RETURN);
+            });
+            EXPECT_FALSE(out.WriteExportFile());
+            Modal.Verify();
+            EXPECT_EQ(shown.rfind("凭证导出出错，操作失败！第", 0), 0u) << shown;
+            EXPECT_NE(shown.find(c.field), std::string::npos) << shown;
+            EXPECT_TRUE(std::filesystem::is_empty(folder));
+            EXPECT_EQ(out.GrdMain->GetCellByName("State", 1), "");
+        } else {
+            ExpectMsgDlg("凭证导出成功，文件路径！");
+            ASSERT_TRUE(out.WriteExportFile());
+            Modal.Verify();
+            std::ifstream in(out.LastFile, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            EXPECT_NE(gbk::toUtf8(ss.str()).find(c.memo), std::string::npos);
+        }
+    }
+}
+
 TEST_F(InterchangeWindows, TheMenuOpensBothWizardsAndAnEmptyRangeHasNothingToWrite)
 {
     for (const char kind : {'E', 'I'}) {
