@@ -467,7 +467,9 @@ int TKarstServer::RestoreDataBase(const std::string& backupName, bool force)
     if (HoldersOf(database) > 1)
         return DatabaseErrorCode(ErrDatabaseInUse);
     try {
-        s.restoreDatabase(database, path);
+        // An account set keeps its options and its operators: a file
+        // without them is no backup of one.
+        s.restoreDatabase(database, path, {"d_SystemData", "d_LoginUser"});
     } catch (const SqlError&) {
         if (HoldersOf(database) > 1)
             return DatabaseErrorCode(ErrDatabaseInUse);

@@ -532,6 +532,41 @@ TEST_F(AccountSetTest, RestoreRefusedWhileAnotherConnectionHoldsTheSet)
     EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods").toInt(), 0);
 }
 
+// A file that holds no account set is not restored and the set stays as it
+// was: an empty file opens as an empty database, and any other database
+// passed the file checks, so either took the place of the set's books.
+TEST_F(AccountSetTest, AFileThatHoldsNoAccountSetIsNotRestored)
+{
+    auto a = fx.serverOn("Acme");
+    a->ExecuteSQL("insert into d_Goods (Gid) values ('kept')");
+    const auto folder = fx.home.path() / "backup";
+    std::ofstream(folder / "Empty1", std::ios::binary).flush();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder / "Other1").c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "create table t (a int); insert into t values (1)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    std::filesystem::copy_file(fx.home.path() / "data" / "master.db", folder / "Catalog1");
+    {
+        TIniFile ini(folder / "BackUp.INI");
+        for (const char* name : {"Empty1", "Other1", "Catalog1"}) {
+            ini.WriteString(name, "DATABASENAME", "Acme");
+            ini.WriteString(name, "BACKUPNAME", name);
+        }
+    }
+    for (const char* name : {"Empty1", "Other1", "Catalog1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(a->RestoreDataBase(name) & 0xFFFF, ErrBackupFailed);
+        // Asked for as another set's backup, by a system operator: no more.
+        std::vector<Variant> forced{Variant(name), Variant(true)};
+        EXPECT_EQ(a->Invoke(DISPID_RestoreDataBase, forced).toInt() & 0xFFFF, ErrBackupFailed);
+        EXPECT_EQ(a->CurrentDatabase(), "Acme");
+        EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods where Gid = 'kept'").toInt(), 1);
+        EXPECT_EQ(a->ExecuteSQL("update d_Goods set Name = 'still here'"), 1);
+    }
+}
+
 TEST(ScriptBatches, SplitAtGoLines)
 {
     struct Case {
