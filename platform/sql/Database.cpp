@@ -63,6 +63,11 @@ void CheckBackupName(std::string_view name)
     // would overwrite the list (or the list would be restored as a set).
     if (equalsNoCase(name, BackupListFileName))
         throw SqlError("Invalid backup name '" + std::string(name) + "': the name is reserved.");
+    // The list's entries are sections named by the backups: a bracket ends
+    // or begins a section's name there, so the entry of such a name could
+    // never be found again (nor its backup restored).
+    if (name.find_first_of("[]") != std::string_view::npos)
+        throw SqlError("Invalid backup name '" + std::string(name) + "': brackets are not allowed.");
 }
 
 std::string UnknownDatabaseMessage(std::string_view name)

@@ -694,6 +694,24 @@ TEST_F(AccountSetTest, AnOperatorWithoutTheBackupRightMakesTheAutomaticBackupWhe
     EXPECT_FALSE(automatic());
 }
 
+// The list's entries are sections named by their backups: a name holding a
+// bracket was backed up and reported made, but its entry came out as one
+// section per key under the name cut at the bracket, listed as rows without
+// a name and never found again, so the backup could not be restored. Such a
+// name is refused before anything is written.
+TEST_F(AccountSetTest, ABackupNameWithABracketIsRefusedBeforeAnythingIsWritten)
+{
+    auto s = fx.serverOn("Acme");
+    for (const char* bad : {"云杉[总部]2026-03-31@10-00-00", "a]b", "[a", "a[b]"}) {
+        EXPECT_EQ(s->BackUpDataBase("云杉[总部]", bad) & 0xFFFF, ErrBackupDevice) << bad;
+        EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "backup" / bad)) << bad;
+        EXPECT_EQ(s->RestoreDataBase(bad), -1) << bad;
+    }
+    TDataPacket p;
+    EXPECT_EQ(s->DisplayBackUp(p), 0);
+    EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "backup" / "BackUp.INI"));
+}
+
 TEST(ScriptBatches, SplitAtGoLines)
 {
     struct Case {

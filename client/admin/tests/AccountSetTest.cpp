@@ -356,6 +356,43 @@ TEST_F(AccountSetTest, AnOperatorHoldingRestoreAloneListsDeletesAndRestores)
     EXPECT_EQ(Company(), before);
 }
 
+// The automatic backup is named after the set's name, which a rename may
+// give brackets ("云杉[总部]"): the backup was made, but the server's list
+// could not hold its entry, the restore window showed rows without a name
+// and the backup could not be restored. The brackets become "-".
+TEST_F(AccountSetTest, TheAutomaticBackupOfASetNamedWithBracketsIsListedAndRestored)
+{
+    const std::string before = Company();
+    const std::string ztName = CurrentZtName;
+    CurrentZtName = "云杉[总部]" + dbName;
+    Exec("update d_SystemData set SValue = '' where SName = 'BackDate'");
+    Modal.ExpectForm("TFrmAutobackup", [](TForm& f) { static_cast<TFrmAutobackup&>(f).Timer1->Trigger(); });
+    EXPECT_TRUE(AutoBackupOnExit());
+    Modal.Verify();
+    Exec("update d_SystemData set SValue = '改过的名称' where SName = 'companyfullname'");
+    bool ended = false;
+    karst::admin::Hooks().EndProgram = [&] { ended = true; };
+    Modal.ExpectForm("TfrmResToreBak", [&](TForm& f) {
+        auto& dlg = static_cast<TfrmResToreBak&>(f);
+        int row = -1;
+        for (int r = 1; r < dlg.GrdMain->RowCount; ++r)
+            if (dlg.GrdMain->Cells(1, r).str() == "云杉[总部]" + dbName)
+                row = r;
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(dlg.GrdMain->Cells(4, row).str().rfind("云杉-总部-" + dbName + LoginDateText + "@", 0), 0u)
+            << dlg.GrdMain->Cells(4, row).str();
+        dlg.SelectRow(row);
+        Click(dlg.btnRestore);
+    });
+    ExpectBox("请确定是否要恢复数据？", IDOK);
+    ExpectBox("数据恢复成功，请确定退出后重新运行程序！");
+    OpenResToreBak();
+    EXPECT_TRUE(ended);
+    karst::admin::Hooks().EndProgram = nullptr;
+    CurrentZtName = ztName;
+    EXPECT_EQ(Company(), before);
+}
+
 } // namespace
 
 // The main window's close query runs the automatic backup through the
