@@ -378,6 +378,74 @@ int TKarstServer::RenameZT(const std::string& id, const std::string& fullName)
     return 0;
 }
 
+namespace {
+
+// Whether a backup name has the automatic backup's form: the set's name, the
+// book-keeping date and "@hh-nn-ss", the time the backup was made.
+bool automaticBackupName(const std::string& name)
+{
+    if (name.size() < 10)
+        return false;
+    const std::string tail = name.substr(name.size() - 9);
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = tail[i];
+        const bool ok = i == 0 ? c == '@' : (i == 3 || i == 6) ? c == '-' : c >= '0' && c <= '9';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// The whole days a set's option text gives (leading blanks, then digits;
+// anything else counts 0, as the client reads it).
+int optionDays(const std::string& text)
+{
+    std::size_t i = text.find_first_not_of(' ');
+    long long value = 0;
+    bool digits = false;
+    for (; i != std::string::npos && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        digits = true;
+        if (value > 100000)
+            return 100000;
+    }
+    return digits ? static_cast<int>(value) : 0;
+}
+
+} // namespace
+
+bool TKarstServer::AutomaticBackupDue(const std::string& backupName)
+{
+    if (!automaticBackupName(backupName) || !session_ || inMaster())
+        return false;
+    Session& s = session();
+    int days = 0;
+    try {
+        const Variant v = s.scalar("select SValue from d_SystemData where SName = 'BackDays'");
+        days = v.isEmptyOrNull() ? 0 : optionDays(v.toString());
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (days <= 0)
+        return true;   // a backup at every close
+    // Due when the set's newest backup is that many days old (or dated
+    // after today, the server's clock having been set back).
+    const std::string mark = setMarkOf(s);
+    const int today = static_cast<int>(Date());
+    bool any = false;
+    int newest = 0;
+    for (const auto& e : ReadBackupList(context_.home)) {
+        TDateTime made = 0;
+        if (!SameText(e.DatabaseName, CurrentDatabase()) || !sameSetMark(e.SetMark, mark) || !TryStrToDate(e.Date, made))
+            continue;
+        const int day = static_cast<int>(made);
+        if (!any || day > newest)
+            newest = day;
+        any = true;
+    }
+    return !any || today - newest >= days || today < newest;
+}
+
 int TKarstServer::BackUpDataBase(const std::string& ztName, const std::string& backupName)
 {
     if (!validBackupName(backupName))
@@ -467,7 +535,9 @@ int TKarstServer::RestoreDataBase(const std::string& backupName, bool force)
     if (HoldersOf(database) > 1)
         return DatabaseErrorCode(ErrDatabaseInUse);
     try {
-        s.restoreDatabase(database, path);
+        // An account set keeps its options and its operators: a file
+        // without them is no backup of one.
+        s.restoreDatabase(database, path, {"d_SystemData", "d_LoginUser"});
     } catch (const SqlError&) {
         if (HoldersOf(database) > 1)
             return DatabaseErrorCode(ErrDatabaseInUse);
@@ -499,7 +569,7 @@ int TKarstServer::DisplayBackUp(TDataPacket& packet)
 void TKarstServer::UpdateData(const std::string& scriptName, int& result, std::string& errorMessage)
 {
     result = -100;
-    if (!MayUpgrade()) {
+    if (!MayUpgrade(DISPID_UpdateData)) {
         result = -104;
         errorMessage = UpgradeRightText;
         return;

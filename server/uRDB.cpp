@@ -338,7 +338,7 @@ bool TKarstServer::SystemOperatorIn(const std::string& dbName) const
     return login && systemOperatorNow(*login);
 }
 
-bool TKarstServer::MayUpgrade() const
+bool TKarstServer::MayUpgrade(int dispId) const
 {
     if (!context_.requireLogin)
         return true;
@@ -346,7 +346,7 @@ bool TKarstServer::MayUpgrade() const
         return false;
     // The rights as they stand now, where the set keeps them.
     if (const TOperatorRights* r = rightsNow(); r && !rightsFor_.empty())
-        return r->Holds(MaintenanceFunctionOf(DISPID_UpdateData));
+        return r->HoldsAny(MaintenanceFunctionsOf(dispId));
     const TLogin* login = loginIn(session_->currentDatabase());
     return login && login->upgradeRight;
 }
@@ -513,7 +513,7 @@ Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
     RightsRenewal renewal{policy_.get(), replacesRights(dispId)};
     trailed_ = false;
     try {
-        checkMaintenanceRight(dispId);
+        checkMaintenanceRight(dispId, a);
         Variant result = dispatch(dispId, a);
         if ((dispId == DISPID_SaveBil || dispId == DISPID_SaveCount) && !trailed_ && rightsNow())
             trail(callName(dispId, a), "未保存，返回 " + result.toString());

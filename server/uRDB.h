@@ -214,7 +214,14 @@ public:
     // Whether the current account set's login is a system-group operator's
     // or holds the upgrade right (always true without requireLogin).
     bool SystemOperatorIn(const std::string& dbName) const;
-    bool MayUpgrade() const;
+    // The upgrade script of the server (UpdateData) or one of the
+    // operator's own (ExecuteScript).
+    bool MayUpgrade(int dispId = DISPID_ExecuteScript) const;
+    // Whether a backup of that name is the current set's automatic backup
+    // and one is due: the set's BackDays are 0, or as many days have passed
+    // since its newest backup. Every operator's client makes it when he
+    // closes the program, whether he holds the backup right or not.
+    bool AutomaticBackupDue(const std::string& backupName);
     // Raises the refusal unless the call may run now.
     void CheckCallAllowed(int dispId, const std::vector<Variant>& args) const;
 
@@ -302,7 +309,7 @@ private:
     const TLogin* currentLogin() const;
     void needFunction(std::string_view function, const std::string& call);
     void needDetail(std::string_view function, int detail, const std::string& call);
-    void checkMaintenanceRight(int dispId);
+    void checkMaintenanceRight(int dispId, const std::vector<Variant>& args);
     void checkProcedureNeed(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
                             bool fromText);
     void checkOperatorArg(const std::string& key, const std::string& procedureName,

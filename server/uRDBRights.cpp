@@ -138,14 +138,19 @@ void TKarstServer::needDetail(std::string_view function, int detail, const std::
         refuse(NoRightText(function), call);
 }
 
-void TKarstServer::checkMaintenanceRight(int dispId)
+void TKarstServer::checkMaintenanceRight(int dispId, const std::vector<Variant>& args)
 {
     // The upgrade methods answer their refusal themselves (MayUpgrade).
     if (dispId == DISPID_UpdateData || dispId == DISPID_ExecuteScript)
         return;
-    const std::string_view f = MaintenanceFunctionOf(dispId);
-    if (!f.empty())
-        needFunction(f, std::string());
+    const auto& functions = MaintenanceFunctionsOf(dispId);
+    const TOperatorRights* r = rightsNow();
+    if (functions.empty() || !r || r->HoldsAny(functions))
+        return;
+    if (dispId == DISPID_BackUpDataBase && args.size() > 1 && !args[1].isEmptyOrNull() &&
+        AutomaticBackupDue(args[1].toString()))
+        return;
+    refuse(NoRightText(functions.front()), std::string());
 }
 
 namespace {
@@ -422,10 +427,7 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
             return;
         throw ERightRefused("过程【" + Trim(procedureName) + "】只能由服务器在保存单据或凭证时调用。");
     case TProcedureNeed::AnyOf: {
-        bool held = false;
-        for (std::string_view f : need->functions)
-            held = held || r->Holds(f);
-        if (!held)
+        if (!r->HoldsAny(need->functions))
             refuse(NoRightText(need->functions.empty() ? std::string_view(key) : need->functions.front()), procedureName);
         // The draft list deletes a draft as its bill window changes it: his
         // own, or another maker's with 允许修改他人草稿 or as its approver.

@@ -51,6 +51,14 @@ bool TOperatorRights::Holds(std::string_view function) const
     return it != functions.end() && (it->second.empty() || it->second[0] == '1');
 }
 
+bool TOperatorRights::HoldsAny(const std::vector<std::string_view>& functions) const
+{
+    for (std::string_view f : functions)
+        if (Holds(f))
+            return true;
+    return false;
+}
+
 bool TOperatorRights::HoldsDetail(std::string_view function, int k) const
 {
     if (all)

@@ -33,6 +33,8 @@ struct TOperatorRights {
     std::unordered_map<std::string, std::string> functions;
 
     bool Holds(std::string_view function) const;
+    // Whether he holds one of the functions (none when the list is empty).
+    bool HoldsAny(const std::vector<std::string_view>& functions) const;
     // Character k of the function's rights text (k = 1..50: detail k).
     bool HoldsDetail(std::string_view function, int k) const;
 };

@@ -586,21 +586,39 @@ const TProcedureNeed* ProcedureNeedOf(std::string_view key)
     return it == t.end() ? nullptr : &it->second;
 }
 
-std::string_view MaintenanceFunctionOf(int dispId)
+const std::vector<std::string_view>& MaintenanceFunctionsOf(int dispId)
 {
+    // The backup begins the repair and the year close as well; the list of
+    // backups and its 删除 are the restore window's as much as the backup's;
+    // the repair runs the server's own upgrade script (the operator's own
+    // script texts stay the patch's).
+    static const std::vector<std::string_view> backup{"备份", "账套修复", "年结存"};
+    static const std::vector<std::string_view> backupList{"备份", "恢复"};
+    static const std::vector<std::string_view> restore{"恢复"};
+    static const std::vector<std::string_view> upgradeScript{"升级补丁", "账套修复"};
+    static const std::vector<std::string_view> patch{"升级补丁"};
+    static const std::vector<std::string_view> none;
     switch (dispId) {
     case DISPID_BackUpDataBase:
+        return backup;
     case DISPID_DeleteBackup:
     case DISPID_DisplayBackUp:
-        return "备份";
+        return backupList;
     case DISPID_RestoreDataBase:
-        return "恢复";
+        return restore;
     case DISPID_UpdateData:
+        return upgradeScript;
     case DISPID_ExecuteScript:
-        return "升级补丁";
+        return patch;
     default:
-        return {};   // CreateZT and DeleteZT: the system group and the database login
+        return none;   // CreateZT and DeleteZT: the system group and the database login
     }
+}
+
+std::string_view MaintenanceFunctionOf(int dispId)
+{
+    const auto& functions = MaintenanceFunctionsOf(dispId);
+    return functions.empty() ? std::string_view() : functions.front();
 }
 
 const TTableRule* TableRuleOf(std::string_view table)

@@ -79,8 +79,11 @@ struct TSideNeed {
 // The sides of a procedure by its normalised name; null when it has none.
 const TSideNeed* ProcedureSidesOf(std::string_view key);
 
-// The function a maintenance method needs (by dispatch number); empty when
-// it needs none of its own (the login gate decides it).
+// The functions any one of which opens a maintenance method (by dispatch
+// number): those the client checks before the windows that make the call;
+// empty when it needs none of its own (the login gate decides it).
+const std::vector<std::string_view>& MaintenanceFunctionsOf(int dispId);
+// The first of them: the one a refusal names.
 std::string_view MaintenanceFunctionOf(int dispId);
 
 // Who may write a table with a client text.

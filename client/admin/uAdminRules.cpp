@@ -203,7 +203,8 @@ std::string SafeFileName(std::string_view name)
     std::string out;
     for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
-        out += (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) ? '-' : c;
+        // Brackets as well: the server's list of backups cannot hold them.
+        out += (c == '/' || c == '\\' || c == ':' || c == '[' || c == ']' || u < 0x20 || u == 0x7F) ? '-' : c;
     }
     for (std::size_t p; (p = out.find("..")) != std::string::npos;)
         out[p] = '-';

@@ -73,8 +73,8 @@ std::string AutoBackupName(std::string_view ztName, std::string_view loginDateTe
 // The name of the backup made before a repair: "Y", the database and 17
 // digits of date and time down to the millisecond.
 std::string RepairBackupName(std::string_view dbName, TDateTime now);
-// Keeps a name usable as a file name: path separators, ":" and control
-// characters become "-", and ".." is broken up.
+// Keeps a name usable as a backup's file name: path separators, ":",
+// brackets and control characters become "-", and ".." is broken up.
 std::string SafeFileName(std::string_view name);
 
 // ---- rights -------------------------------------------------------------------------------

@@ -63,6 +63,11 @@ void CheckBackupName(std::string_view name)
     // would overwrite the list (or the list would be restored as a set).
     if (equalsNoCase(name, BackupListFileName))
         throw SqlError("Invalid backup name '" + std::string(name) + "': the name is reserved.");
+    // The list's entries are sections named by the backups: a bracket ends
+    // or begins a section's name there, so the entry of such a name could
+    // never be found again (nor its backup restored).
+    if (name.find_first_of("[]") != std::string_view::npos)
+        throw SqlError("Invalid backup name '" + std::string(name) + "': brackets are not allowed.");
 }
 
 std::string UnknownDatabaseMessage(std::string_view name)
@@ -389,7 +394,7 @@ void ServerHome::backup(std::string_view name, const fs::path& toFile)
     Internal::copyDatabase(db.get(), toFile);
 }
 
-void ServerHome::restore(std::string_view name, const fs::path& fromFile)
+void ServerHome::restore(std::string_view name, const fs::path& fromFile, const std::vector<std::string>& requiredTables)
 {
     CheckDatabaseName(name);
     fs::path file = findDatabase(name);
@@ -408,6 +413,22 @@ void ServerHome::restore(std::string_view name, const fs::path& fromFile)
         if (sqlite3_step(raw) != SQLITE_ROW ||
             std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))) != "ok")
             throw SqlError("The backup file " + fromFile.filename().string() + " is damaged.");
+    }
+    // An empty file opens as an empty database, and any other database file
+    // passes the checks above: restored, either would take the place of the
+    // account set's books.
+    for (const std::string& table : requiredTables) {
+        Internal::StmtPtr st;
+        sqlite3_stmt* raw = nullptr;
+        Internal::check(from.get(), sqlite3_prepare_v2(from.get(),
+                                                       "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND "
+                                                       "name = ?1 COLLATE NOCASE",
+                                                       -1, &raw, nullptr));
+        st.reset(raw);
+        sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(raw) != SQLITE_ROW)
+            throw SqlError("The file " + fromFile.filename().string() + " is no backup of an account set: it has no table " +
+                           table + ".");
     }
     Internal::ExclusiveGuard guard(file, 0, "restore");
     Internal::DbPtr to = Internal::openConnection(file, true, 10000);

@@ -63,9 +63,12 @@ public:
     // replaced). Safe while other sessions read and write it.
     void backup(std::string_view name, const std::filesystem::path& toFile);
     // Replaces a database by the contents of a backup file. SqlError when
-    // another session holds the database, or the file is not a database; the
-    // database is left as it was on every failure.
-    void restore(std::string_view name, const std::filesystem::path& fromFile);
+    // another session holds the database, or the file is not a database, or
+    // it lacks one of the tables named (the caller's check that the file is
+    // a backup of what it restores); the database is left as it was on
+    // every failure.
+    void restore(std::string_view name, const std::filesystem::path& fromFile,
+                 const std::vector<std::string>& requiredTables = {});
 
 private:
     std::filesystem::path home_;

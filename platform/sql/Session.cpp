@@ -2391,7 +2391,8 @@ void Session::backupDatabase(const fs::path& toFile)
     Internal::copyDatabase(requireDb(*d_), toFile);
 }
 
-void Session::restoreDatabase(std::string_view name, const fs::path& fromFile)
+void Session::restoreDatabase(std::string_view name, const fs::path& fromFile,
+                              const std::vector<std::string>& requiredTables)
 {
     ServerHome& h = home();
     CheckDatabaseName(name);
@@ -2402,7 +2403,7 @@ void Session::restoreDatabase(std::string_view name, const fs::path& fromFile)
     if (current)
         openDatabase(*d_, h.masterFile(), std::string(MasterDatabase), false);
     try {
-        h.restore(name, fromFile);
+        h.restore(name, fromFile, requiredTables);
     } catch (...) {
         if (current)
             ChangeDB(name);

@@ -252,8 +252,10 @@ public:
     void backupDatabase(const std::filesystem::path& toFile);
     // Replaces a database by a backup. This session lets go of it while it is
     // restored and opens it again afterwards when it was current; refused
-    // when another session has it open.
-    void restoreDatabase(std::string_view name, const std::filesystem::path& fromFile);
+    // when another session has it open, and when the backup lacks one of
+    // the tables named.
+    void restoreDatabase(std::string_view name, const std::filesystem::path& fromFile,
+                         const std::vector<std::string>& requiredTables = {});
     std::vector<std::string> listDatabases();
 
     // --- limits for texts from clients ----------------------------------------

@@ -5,8 +5,10 @@
 #include "database/Passwords.h"
 #include "database/TemplateBuilder.h"
 #include "testing/TestServer.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Host.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/StringList.h"
 #include "platform/remote/Wire.h"
 #include "uServerConfig.h"
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace servertest;
@@ -530,6 +533,183 @@ TEST_F(AccountSetTest, RestoreRefusedWhileAnotherConnectionHoldsTheSet)
     b->ChangeDB("master");
     EXPECT_EQ(a->RestoreDataBase("A1"), 0);
     EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods").toInt(), 0);
+}
+
+// A file that holds no account set is not restored and the set stays as it
+// was: an empty file opens as an empty database, and any other database
+// passed the file checks, so either took the place of the set's books.
+TEST_F(AccountSetTest, AFileThatHoldsNoAccountSetIsNotRestored)
+{
+    auto a = fx.serverOn("Acme");
+    a->ExecuteSQL("insert into d_Goods (Gid) values ('kept')");
+    const auto folder = fx.home.path() / "backup";
+    std::ofstream(folder / "Empty1", std::ios::binary).flush();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder / "Other1").c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "create table t (a int); insert into t values (1)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    std::filesystem::copy_file(fx.home.path() / "data" / "master.db", folder / "Catalog1");
+    {
+        TIniFile ini(folder / "BackUp.INI");
+        for (const char* name : {"Empty1", "Other1", "Catalog1"}) {
+            ini.WriteString(name, "DATABASENAME", "Acme");
+            ini.WriteString(name, "BACKUPNAME", name);
+        }
+    }
+    for (const char* name : {"Empty1", "Other1", "Catalog1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(a->RestoreDataBase(name) & 0xFFFF, ErrBackupFailed);
+        // Asked for as another set's backup, by a system operator: no more.
+        std::vector<Variant> forced{Variant(name), Variant(true)};
+        EXPECT_EQ(a->Invoke(DISPID_RestoreDataBase, forced).toInt() & 0xFFFF, ErrBackupFailed);
+        EXPECT_EQ(a->CurrentDatabase(), "Acme");
+        EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods where Gid = 'kept'").toInt(), 1);
+        EXPECT_EQ(a->ExecuteSQL("update d_Goods set Name = 'still here'"), 1);
+    }
+}
+
+namespace {
+// Whether a call is let through (it answers) or refused (it raises).
+bool letThrough(const std::function<void()>& call)
+{
+    try {
+        call();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+} // namespace
+
+// Each maintenance call is open to the functions of the windows that make
+// it: the backup begins the repair and the year close, the list of backups
+// and its 删除 are the restore window's, the repair runs the server's
+// upgrade script. The server let the backup and the list through to 备份
+// alone and the script to 升级补丁 alone, so an operator granted the
+// repair, the year close or the restore alone was refused in the middle of
+// his window's work. The operator's own script text stays the patch's.
+TEST_F(AccountSetTest, MaintenanceCallsAreOpenToTheFunctionsOfTheWindowsThatMakeThem)
+{
+    fx.context.requireLogin = true;
+    auto admin = fx.serverOn("Acme");
+    for (const char* sql :
+         {"insert into d_MenuList (ModuleNo, ParentNo, Caption, OnClick) values (10015, 100, '账套修复', '账套修复'),"
+          " (10024, 100, '年结存', '年结存')",
+          "insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')",
+          "insert into d_Group (Id, Name, SysId) values (60, '维护', 0)",
+          "insert into d_UserGroup (Eid, GroupId) values ('00004', 60)"})
+        karst::testing::ExecOn(fx.context, "Acme", sql);
+    writeScript("KarstUpdate.sql", "update d_Goods set Name = Name\r\nGO\r\n");
+    struct Case {
+        const char* function;
+        int module;
+        bool backUp, list, restore, repair, patch;
+    };
+    const Case cases[] = {
+        {"备份", 10013, true, true, false, false, false},     {"恢复", 10014, false, true, true, false, false},
+        {"账套修复", 10015, true, false, false, true, false}, {"年结存", 10024, true, false, false, false, false},
+        {"升级补丁", 10016, false, false, false, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        karst::testing::ExecOn(fx.context, "Acme", "delete from d_Right where GroupId = 60");
+        karst::testing::ExecOn(fx.context, "Acme",
+                               "insert into d_Right (GroupId, ModuleNO, Detail) values (60, " + std::to_string(c.module) +
+                                   ", '" + std::string(51, '1') + "')");
+        auto s = loggedInTo("Acme", "00004", "", "PC4");
+        s->ChangeDB("Acme");
+        const std::string name = "Mine" + std::to_string(++n);
+        std::vector<Variant> backUp{Variant("甲"), Variant(name)};
+        EXPECT_EQ(letThrough([&] { EXPECT_EQ(s->Invoke(DISPID_BackUpDataBase, backUp), Variant(0)); }), c.backUp);
+        EXPECT_EQ(std::filesystem::exists(fx.home.path() / "backup" / name), c.backUp);
+        std::vector<Variant> list{Variant()};
+        EXPECT_EQ(letThrough([&] { s->Invoke(DISPID_DisplayBackUp, list); }), c.list);
+        std::vector<Variant> erase{Variant("NoSuchBackup")};
+        EXPECT_EQ(letThrough([&] { s->Invoke(DISPID_DeleteBackup, erase); }), c.list);
+        // The administrator holds the set: a restore let through answers
+        // that it is in use.
+        std::vector<Variant> restore{Variant(name)};
+        EXPECT_EQ(letThrough([&] { s->Invoke(DISPID_RestoreDataBase, restore); }), c.restore);
+        std::vector<Variant> repair{Variant("KarstUpdate"), Variant(), Variant()};
+        s->Invoke(DISPID_UpdateData, repair);
+        EXPECT_EQ(repair[1], Variant(c.repair ? 0 : -104)) << repair[2].toString();
+        std::vector<Variant> patch{Variant("update d_Goods set Name = Name"), Variant(), Variant()};
+        s->Invoke(DISPID_ExecuteScript, patch);
+        EXPECT_EQ(patch[1], Variant(c.patch ? 0 : -104)) << patch[2].toString();
+    }
+}
+
+// Every operator's client makes the automatic backup when he closes the
+// program, whether he holds 备份 or not; the server refused it to all but
+// 备份's holders, so the set was never backed up at a clerk's close. An
+// operator without the right makes it when it is due: at every close with
+// BackDays 0, else when the set's newest backup is BackDays days old (or
+// dated after today). A backup under a name of his own stays refused.
+TEST_F(AccountSetTest, AnOperatorWithoutTheBackupRightMakesTheAutomaticBackupWhenItIsDue)
+{
+    fx.context.requireLogin = true;
+    auto admin = fx.serverOn("Acme");
+    karst::testing::ExecOn(fx.context, "Acme",
+                           "insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, "
+                           "'004', '')");
+    karst::testing::ExecOn(fx.context, "Acme", "insert into d_SystemData (SName, SValue) values ('BackDays', '0')");
+    ASSERT_EQ(fx.serverOn("Beta")->BackUpDataBase("乙", "BetaToday"), 0);   // another set's backups do not count
+    auto clerk = loggedInTo("Acme", "00004", "", "PC4");
+    clerk->ChangeDB("Acme");
+    int second = 0;
+    auto backUp = [&](const std::string& name) {
+        std::vector<Variant> args{Variant("甲"), Variant(name)};
+        return letThrough([&] { EXPECT_EQ(clerk->Invoke(DISPID_BackUpDataBase, args), Variant(0)) << name; });
+    };
+    auto automatic = [&] { return backUp("甲2026-03-31@17-05-" + std::to_string(10 + second++)); };
+
+    // BackDays 0: at every close; never under another name.
+    EXPECT_TRUE(automatic());
+    EXPECT_TRUE(automatic());
+    for (const char* name : {"mine", "甲2026-03-31@17-05", "甲2026-03-31@17:05:09", "甲2026-03-31@1x-05-09", "@17-05-09"})
+        EXPECT_FALSE(backUp(name)) << name;
+
+    // BackDays 7: the age of the set's newest backup decides.
+    karst::testing::ExecOn(fx.context, "Acme", "update d_SystemData set SValue = '7' where SName = 'BackDays'");
+    struct Age {
+        int days;   // of every backup of the set
+        bool due;
+    };
+    for (const Age& age : {Age{0, false}, Age{6, false}, Age{7, true}, Age{-3, true}, Age{30, true}}) {
+        SCOPED_TRACE(age.days);
+        {
+            TIniFile ini(fx.home.path() / "backup" / "BackUp.INI");
+            TStringList sections;
+            ini.ReadSections(sections);
+            for (int i = 0; i < sections.Count(); ++i)
+                if (ini.ReadString(sections[i], "DATABASENAME", "") == "Acme")
+                    ini.WriteString(sections[i], "DATE", FormatDateTime("yyyy-mm-dd", Date() - age.days));
+        }
+        EXPECT_EQ(automatic(), age.due);
+    }
+    // The one just made is today's: not due again.
+    EXPECT_FALSE(automatic());
+}
+
+// The list's entries are sections named by their backups: a name holding a
+// bracket was backed up and reported made, but its entry came out as one
+// section per key under the name cut at the bracket, listed as rows without
+// a name and never found again, so the backup could not be restored. Such a
+// name is refused before anything is written.
+TEST_F(AccountSetTest, ABackupNameWithABracketIsRefusedBeforeAnythingIsWritten)
+{
+    auto s = fx.serverOn("Acme");
+    for (const char* bad : {"云杉[总部]2026-03-31@10-00-00", "a]b", "[a", "a[b]"}) {
+        EXPECT_EQ(s->BackUpDataBase("云杉[总部]", bad) & 0xFFFF, ErrBackupDevice) << bad;
+        EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "backup" / bad)) << bad;
+        EXPECT_EQ(s->RestoreDataBase(bad), -1) << bad;
+    }
+    TDataPacket p;
+    EXPECT_EQ(s->DisplayBackUp(p), 0);
+    EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "backup" / "BackUp.INI"));
 }
 
 TEST(ScriptBatches, SplitAtGoLines)

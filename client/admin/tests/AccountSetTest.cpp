@@ -279,6 +279,120 @@ TEST_F(AccountSetTest, AutomaticBackupOnlyWhenDue)
     EXPECT_EQ(mine, 1);
 }
 
+// Every operator's client backs the set up by itself when he closes the
+// program; 李娜 of 业务组 holds no function of the system menu. The server
+// refused her backup as one made without 备份, the window closed without a
+// word, BackDate stayed empty and the set was never backed up at a clerk's
+// close. The automatic backup goes through (once it is due), a backup of
+// her own choosing does not.
+TEST_F(AccountSetTest, AClerksCloseMakesTheAutomaticBackupAndNoOtherBackup)
+{
+    Exec("update d_SystemData set SValue = '7' where SName = 'BackDays'");
+    Exec("update d_SystemData set SValue = '' where SName = 'BackDate'");
+    LoginAs("00002");
+    auto listed = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : TKarstServer::ReadBackupList(SharedServer::Get().home))
+            if (e.DatabaseName == dbName)
+                names.push_back(e.BackupName);
+        return names;
+    };
+    Modal.ExpectForm("TFrmAutobackup", [](TForm& f) { static_cast<TFrmAutobackup&>(f).Timer1->Trigger(); });
+    EXPECT_TRUE(AutoBackupOnExit());
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'BackDate'").toString(), LoginDateText);
+    const auto names = listed();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind(CurrentZtName + LoginDateText + "@", 0), 0u) << names[0];
+    EXPECT_TRUE(std::filesystem::is_regular_file(SharedServer::Get().home / "backup" / names[0]));
+
+    // Not due again within the seven days: no window, no backup.
+    EXPECT_TRUE(AutoBackupOnExit());
+    // Nor does she make one under a name of her own, or under the
+    // automatic backup's name before the seven days have passed.
+    EXPECT_THROW(karst::admin::CallBackUpDataBase(CurrentZtName, "mine1"), std::exception);
+    EXPECT_THROW(karst::admin::CallBackUpDataBase(CurrentZtName, CurrentZtName + "2026-03-31@10-00-00"), std::exception);
+    EXPECT_EQ(listed().size(), 1u);
+}
+
+// The restore window lists the set's backups and deletes one from the list:
+// an operator granted 恢复 alone was refused both (they were 备份's), and
+// his restore window raised the refusal before it opened.
+TEST_F(AccountSetTest, AnOperatorHoldingRestoreAloneListsDeletesAndRestores)
+{
+    ASSERT_EQ(karst::admin::CallBackUpDataBase(CurrentZtName, "keep" + dbName), 0);
+    ASSERT_EQ(karst::admin::CallBackUpDataBase(CurrentZtName, "drop" + dbName), 0);
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 10014, '" + std::string(51, '1') + "')");
+    const std::string before = Company();
+    Exec("update d_SystemData set SValue = '改过的名称' where SName = 'companyfullname'");
+    LoginAs("00002");
+    bool ended = false;
+    karst::admin::Hooks().EndProgram = [&] { ended = true; };
+    auto rowOf = [](TfrmResToreBak& dlg, const std::string& name) {
+        for (int r = 1; r < dlg.GrdMain->RowCount; ++r)
+            if (dlg.GrdMain->Cells(4, r).str() == name)
+                return r;
+        return -1;
+    };
+    Modal.ExpectForm("TfrmResToreBak", [&](TForm& f) {
+        auto& dlg = static_cast<TfrmResToreBak&>(f);
+        ASSERT_GT(rowOf(dlg, "keep" + dbName), 0);
+        const int drop = rowOf(dlg, "drop" + dbName);
+        ASSERT_GT(drop, 0);
+        dlg.GrdMain->Row = drop;
+        Click(dlg.btnDelete);
+        EXPECT_EQ(rowOf(dlg, "drop" + dbName), -1);
+        const int keep = rowOf(dlg, "keep" + dbName);
+        ASSERT_GT(keep, 0);
+        dlg.SelectRow(keep);
+        Click(dlg.btnRestore);
+    });
+    ExpectMsgDlg("是否要删除备份，删除后将不能恢复？", "Yes");
+    ExpectBox("请确定是否要恢复数据？", IDOK);
+    ExpectBox("数据恢复成功，请确定退出后重新运行程序！");
+    OpenResToreBak();
+    EXPECT_TRUE(ended);
+    karst::admin::Hooks().EndProgram = nullptr;
+    EXPECT_EQ(Company(), before);
+}
+
+// The automatic backup is named after the set's name, which a rename may
+// give brackets ("云杉[总部]"): the backup was made, but the server's list
+// could not hold its entry, the restore window showed rows without a name
+// and the backup could not be restored. The brackets become "-".
+TEST_F(AccountSetTest, TheAutomaticBackupOfASetNamedWithBracketsIsListedAndRestored)
+{
+    const std::string before = Company();
+    const std::string ztName = CurrentZtName;
+    CurrentZtName = "云杉[总部]" + dbName;
+    Exec("update d_SystemData set SValue = '' where SName = 'BackDate'");
+    Modal.ExpectForm("TFrmAutobackup", [](TForm& f) { static_cast<TFrmAutobackup&>(f).Timer1->Trigger(); });
+    EXPECT_TRUE(AutoBackupOnExit());
+    Modal.Verify();
+    Exec("update d_SystemData set SValue = '改过的名称' where SName = 'companyfullname'");
+    bool ended = false;
+    karst::admin::Hooks().EndProgram = [&] { ended = true; };
+    Modal.ExpectForm("TfrmResToreBak", [&](TForm& f) {
+        auto& dlg = static_cast<TfrmResToreBak&>(f);
+        int row = -1;
+        for (int r = 1; r < dlg.GrdMain->RowCount; ++r)
+            if (dlg.GrdMain->Cells(1, r).str() == "云杉[总部]" + dbName)
+                row = r;
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(dlg.GrdMain->Cells(4, row).str().rfind("云杉-总部-" + dbName + LoginDateText + "@", 0), 0u)
+            << dlg.GrdMain->Cells(4, row).str();
+        dlg.SelectRow(row);
+        Click(dlg.btnRestore);
+    });
+    ExpectBox("请确定是否要恢复数据？", IDOK);
+    ExpectBox("数据恢复成功，请确定退出后重新运行程序！");
+    OpenResToreBak();
+    EXPECT_TRUE(ended);
+    karst::admin::Hooks().EndProgram = nullptr;
+    CurrentZtName = ztName;
+    EXPECT_EQ(Company(), before);
+}
+
 } // namespace
 
 // The main window's close query runs the automatic backup through the

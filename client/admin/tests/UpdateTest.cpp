@@ -4,6 +4,7 @@
 #include "testing/ClientUiFixture.h"
 
 #include "uAdminRules.h"
+#include "uAdminServer.h"
 #include "uMsgDlg.h"
 #include "uSysComn.h"
 #include "uUpdate.h"
@@ -146,6 +147,35 @@ TEST_F(UpdateTest, RepairBacksUpFirstAndChecksTheVersion)
     ExpectBox("系统将自动备份数据", IDOK);
     ExpectBox("升级的SQL文件KarstUpdate.SQL不存在。");
     EXPECT_FALSE(OpenUpdate());
+}
+
+// 账套修复 alone opens the repair: its backup was 备份's and the server's
+// upgrade script 升级补丁's, so an operator granted the repair alone saw
+// the backup fail and the set stayed at its old version. The operator's
+// own script texts stay the patch's.
+TEST_F(UpdateTest, AnOperatorHoldingRepairAloneRepairsTheSet)
+{
+    const auto script = SharedServer::Get().home / "data" / "KarstUpdate.sql";
+    WriteFile(script, "update d_SystemData set SValue = 'KTXST200000' where SName = 'Versionno'\r\n");
+    Exec("update d_SystemData set SValue = 'OLD' where SName = 'Versionno'");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 10015, '" + std::string(51, '1') + "')");
+    LoginAs("00002");
+    Modal.ExpectForm("TfrmUpdate", [](TForm& f) { Click(static_cast<TfrmUpdate&>(f).btnOk); });
+    ExpectBox("系统将自动备份数据", IDOK);
+    ExpectBox("数据库升级成功！");
+    EXPECT_TRUE(OpenUpdate());
+    std::filesystem::remove(script);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Versionno'").toString(), "KTXST200000");
+    int backups = 0;
+    for (const auto& e : TKarstServer::ReadBackupList(SharedServer::Get().home))
+        backups += e.DatabaseName == dbName && e.BackupName.rfind("Y" + dbName, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(backups, 1);
+
+    int result = 0;
+    std::string text;
+    karst::admin::CallExecuteScript("update d_SystemData set SValue = 'MINE' where SName = 'Versionno'", result, text);
+    EXPECT_EQ(result, -104);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Versionno'").toString(), "KTXST200000");
 }
 
 TEST_F(UpdateTest, ProgressThreadMovesTheBarOnlyWhileResumedAndStopsAtTheEnd)
