@@ -1,3 +1,5 @@
+#include "BiffReader.h"
+#include "CompoundReader.h"
 #include "MessageCapture.h"
 #include "SheetexExports.h"
 #include "TestDir.h"
@@ -196,4 +198,31 @@ TEST_F(ExportTest, DbaseExportNeedsBothTables)
     EXPECT_FALSE(sheetex::DBFExportExcel());
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_NE(msgs.shown[0].text.find("Table_b1.dbf不存在"), std::string::npos);
+}
+
+// A dBASE table whose header counts 100,000 records where the file holds
+// four (a copy cut short) is exported up to the last record there is,
+// with the reader's one message: it asked the operator for every missing
+// record, 99,997 message boxes, and then refused the oversized sheet.
+TEST_F(ExportTest, DbaseExportEndsAtTheFirstUnreadableRecord)
+{
+    std::filesystem::create_directories(dir / "data");
+    for (const char* f : {"table_m1.dbf", "Table_b1.dbf"})
+        std::filesystem::copy_file(std::filesystem::path(SHEETEX_TEST_DATA) / f, dir / "data" / f);
+    {
+        std::fstream t(dir / "data" / "table_m1.dbf", std::ios::binary | std::ios::in | std::ios::out);
+        t.seekp(4);
+        t.write("\xA0\x86\x01\x00", 4);     // 100000
+    }
+    MessageCapture msgs;
+    EXPECT_TRUE(sheetex::DBFExportExcel());
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_NE(msgs.shown[0].text.find("f_loadcurrentrecnobuffer"), std::string::npos) << msgs.shown[0].text;
+    const auto cells = ReadBiffCells(compound::StreamOfFile((dir / "data" / "ExportExcel.xls").string(), "Workbook"));
+    int lastRow = -1;
+    for (const auto& [key, cell] : cells) lastRow = std::max(lastRow, std::get<1>(key));
+    // two header lines, the titles, the four records
+    EXPECT_EQ(lastRow, 6);
+    EXPECT_TRUE(cells.at({0, 6, 0}).text == u"删除的行");
+    EXPECT_EQ(cells.at({0, 3, 1}).number, 12.5);
 }
