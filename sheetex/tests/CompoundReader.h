@@ -54,8 +54,9 @@ inline std::string Stream(const std::string& file, const std::string& name)
     for (std::uint32_t s : fatSectors) {
         const std::size_t at = sectorAt(s);
         for (std::size_t i = 0; i < perSector; ++i) fat.push_back(Get32(file, at + 4 * i));
-        if (fat[s] != 0xFFFFFFFD) fail("a FAT sector not marked as one");
     }
+    for (std::uint32_t s : fatSectors)
+        if (fat[s] != 0xFFFFFFFD) fail("a FAT sector not marked as one");
     // A chain of sectors through a table, every sector once.
     auto chain = [&](const std::vector<std::uint32_t>& table, std::uint32_t start) {
         std::vector<std::uint32_t> out;
